@@ -1,0 +1,38 @@
+# Fails when a source file includes a header of an area that comes later in the
+# library order, or when a headless area includes a GUI header.
+set(order platform common model feed store bridge shell grids trackmap windows setup exchange)
+set(headless platform common model feed store bridge)
+
+set(failures "")
+foreach(area IN LISTS order)
+    list(FIND order ${area} rank)
+    file(GLOB_RECURSE files "${SOURCE_DIR}/${area}/*.h" "${SOURCE_DIR}/${area}/*.cpp")
+    foreach(file IN LISTS files)
+        file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
+        foreach(line IN LISTS lines)
+            if(line MATCHES "#[ \t]*include[ \t]*\"([a-z]+)/")
+                set(target_area ${CMAKE_MATCH_1})
+                list(FIND order ${target_area} target_rank)
+                if(target_rank GREATER rank)
+                    list(APPEND failures "${file}: ${area} includes ${target_area}")
+                endif()
+            endif()
+            # Header-only GUI adapters ("*_gui.h") may sit in a headless folder,
+            # but only GUI areas include them.
+            list(FIND headless ${area} is_headless)
+            get_filename_component(fname ${file} NAME)
+            if(is_headless GREATER -1 AND line MATCHES "_gui\\.h\"")
+                list(APPEND failures "${file}: headless area ${area} includes a GUI adapter")
+            endif()
+            if(is_headless GREATER -1 AND NOT fname MATCHES "_gui\\.h$" AND line MATCHES "<Qt(Gui|Widgets|PrintSupport)/|<Q(Widget|Color|Painter|Image|Pixmap|Application|GuiApplication|Font|Printer|Clipboard)>")
+                list(APPEND failures "${file}: headless area ${area} includes a GUI header")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(failures)
+    list(JOIN failures "\n" text)
+    message(FATAL_ERROR "Include check failed:\n${text}")
+endif()
+message(STATUS "Include check passed")

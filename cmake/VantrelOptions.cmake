@@ -1,0 +1,76 @@
+# Settings every target of ours shares, and the precompiled-header sets.
+
+add_library(vantrel_options INTERFACE)
+target_compile_features(vantrel_options INTERFACE cxx_std_20)
+target_compile_options(vantrel_options INTERFACE -Wall -Wextra)
+if(VANTREL_WERROR)
+    target_compile_options(vantrel_options INTERFACE -Werror)
+endif()
+target_compile_definitions(vantrel_options INTERFACE
+    QT_RESTRICTED_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_CAST_FROM_BYTEARRAY
+    QT_NO_URL_CAST_FROM_STRING)
+
+# Fails configuring when a headless area links a GUI module.
+function(vantrel_require_headless target)
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    foreach(lib IN LISTS libs)
+        if(lib MATCHES "Qt6::(Gui|Widgets|PrintSupport)")
+            message(FATAL_ERROR "${target} is headless and must not link ${lib}")
+        endif()
+    endforeach()
+endfunction()
+
+# Our own targets use range-for everywhere; qcustomplot.h still uses foreach,
+# so only the targets that include it leave this out.
+function(vantrel_no_foreach target)
+    target_compile_definitions(${target} PRIVATE QT_NO_FOREACH)
+endfunction()
+
+# A precompiled header is only used where the Qt module macros match the ones it
+# was built with, so every area of a kind links the same Qt modules.
+set(VANTREL_QT_HEADLESS Qt6::Core Qt6::Network Qt6::Sql)
+set(VANTREL_QT_GUI ${VANTREL_QT_HEADLESS} Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+
+# Precompiled headers: stable third-party headers only, never ours.
+set(VANTREL_PCH_CORE
+    <algorithm> <cstdint> <functional> <memory> <optional> <stdexcept> <string> <vector>
+    <QtCore/QByteArray> <QtCore/QDateTime> <QtCore/QDir> <QtCore/QFile> <QtCore/QFileInfo>
+    <QtCore/QHash> <QtCore/QList> <QtCore/QLocale> <QtCore/QObject> <QtCore/QString>
+    <QtCore/QStringList> <QtCore/QVariant> <QtSql/QSqlDatabase> <QtSql/QSqlQuery>)
+set(VANTREL_PCH_GUI ${VANTREL_PCH_CORE}
+    <QtWidgets/QWidget> <QtWidgets/QMainWindow> <QtWidgets/QTableView>
+    <QtWidgets/QMenu> <QtGui/QAction> <QtGui/QPainter> <QtGui/QColor>)
+
+file(WRITE ${CMAKE_BINARY_DIR}/vantrel_pch_stub.cpp "// precompiled-header carrier\n")
+
+add_library(vantrel_pch_core STATIC ${CMAKE_BINARY_DIR}/vantrel_pch_stub.cpp)
+target_link_libraries(vantrel_pch_core PRIVATE vantrel_options ${VANTREL_QT_HEADLESS})
+target_compile_definitions(vantrel_pch_core PRIVATE QT_NO_FOREACH)
+target_precompile_headers(vantrel_pch_core PRIVATE ${VANTREL_PCH_CORE})
+
+add_library(vantrel_pch_gui STATIC ${CMAKE_BINARY_DIR}/vantrel_pch_stub.cpp)
+target_link_libraries(vantrel_pch_gui PRIVATE vantrel_options ${VANTREL_QT_GUI})
+target_compile_definitions(vantrel_pch_gui PRIVATE QT_NO_FOREACH)
+target_precompile_headers(vantrel_pch_gui PRIVATE ${VANTREL_PCH_GUI})
+
+# Adds a headless area library: vantrel_<area>, alias vantrel::<area>.
+function(vantrel_add_headless_library area)
+    add_library(vantrel_${area} STATIC)
+    add_library(vantrel::${area} ALIAS vantrel_${area})
+    target_include_directories(vantrel_${area} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(vantrel_${area} PUBLIC ${VANTREL_QT_HEADLESS} PRIVATE vantrel_options)
+    vantrel_no_foreach(vantrel_${area})
+    target_precompile_headers(vantrel_${area} REUSE_FROM vantrel_pch_core)
+endfunction()
+
+# Adds a GUI area library.
+function(vantrel_add_gui_library area)
+    add_library(vantrel_${area} STATIC)
+    add_library(vantrel::${area} ALIAS vantrel_${area})
+    target_include_directories(vantrel_${area} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(vantrel_${area} PUBLIC ${VANTREL_QT_GUI} PRIVATE vantrel_options)
+    vantrel_no_foreach(vantrel_${area})
+    target_precompile_headers(vantrel_${area} REUSE_FROM vantrel_pch_gui)
+endfunction()

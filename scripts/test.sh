@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything, and runs every test.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VANTREL_BUILD_DIR:-$root/build}"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_BENCH=ON
+ctest --test-dir "$build" --output-on-failure -j "${VANTREL_JOBS:-$(nproc)}"

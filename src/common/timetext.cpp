@@ -1,0 +1,344 @@
+#include "common/timetext.h"
+
+#include "platform/checked.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+constexpr int64_t SecondsPerYear = 31'536'000; // 365 days; leap days are not counted
+
+QString decimalSeparator()
+{
+    return QLocale().decimalPoint();
+}
+
+// Cuts the next field off the front of line at the first delimiter, the way
+// the shared field cutter does: a field that starts with a double quote ends
+// at the first quote followed by the delimiter.
+QString cutField(const QString &delimiter, QString &line)
+{
+    QString delim = delimiter;
+    if (line.startsWith(u'"')) {
+        line.remove(0, 1);
+        delim.prepend(u'"');
+    }
+    const qsizetype at = line.indexOf(delim);
+    if (at >= 0) {
+        QString field = line.left(at);
+        line.remove(0, at + delim.size());
+        return field;
+    }
+    QString field = line;
+    line.clear();
+    if (delim.size() >= 2 && delim.startsWith(u'"') && field.endsWith(u'"'))
+        field.chop(1);
+    return field;
+}
+
+// The pad repeated behind the text as often as it is short of width, cut to width.
+QString padRight(const QString &text, qsizetype width, const QString &pad)
+{
+    QString result = text;
+    for (qsizetype i = text.size(); i < width; ++i)
+        result += pad;
+    return result.left(std::max<qsizetype>(width, 0));
+}
+
+std::optional<int32_t> readInt(const QString &text)
+{
+    bool ok = false;
+    const int32_t value = text.toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+// A decimal number in the default locale's format; group separators are not
+// accepted, so "1.234" is no number where "." groups thousands.
+std::optional<double> readDecimal(const QString &text)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = locale.toDouble(text, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// (hours x 60 + minutes) x 60 in 32-bit arithmetic; nullopt on overflow.
+std::optional<int32_t> wholeSeconds(int32_t hours, int32_t minutes)
+{
+    int32_t r;
+    if (__builtin_mul_overflow(hours, 60, &r) || __builtin_add_overflow(r, minutes, &r)
+        || __builtin_mul_overflow(r, 60, &r))
+        return std::nullopt;
+    return r;
+}
+
+QString twoDigits(int64_t v)
+{
+    return QString::number(v).rightJustified(2, u'0');
+}
+
+int64_t powerOfTen(int32_t decimals)
+{
+    int64_t scale = 1;
+    for (int32_t i = 0; i < decimals; ++i)
+        scale = checkedMul<int64_t>(scale, 10);
+    return scale;
+}
+
+// "1H30M15S" and its shorter forms; text is upper-cased and has no blanks.
+std::optional<double> unitFormSeconds(QString text)
+{
+    int32_t hours = 0;
+    if (text.contains(u'H')) {
+        const QString part = cutField(u"H"_s, text).trimmed();
+        if (part.contains(u'.')) {
+            const auto decimalHours = readDecimal(part);
+            if (!decimalHours)
+                return std::nullopt;
+            return *decimalHours * 3600.0;
+        }
+        const auto h = readInt(part);
+        if (!h)
+            return std::nullopt;
+        hours = *h;
+        if (!text.contains(u'M')) {
+            const auto whole = wholeSeconds(hours, 0);
+            if (!whole)
+                return std::nullopt;
+            return double(*whole);
+        }
+    }
+
+    const QString part = cutField(u"M"_s, text).trimmed();
+    if (part.contains(u'.')) {
+        const auto decimalMinutes = readDecimal(part);
+        int32_t hourMinutes;
+        if (!decimalMinutes || __builtin_mul_overflow(hours, 60, &hourMinutes))
+            return std::nullopt;
+        return (double(hourMinutes) + *decimalMinutes) * 60.0;
+    }
+    const auto minutes = readInt(part);
+    if (!minutes)
+        return std::nullopt;
+    const auto whole = wholeSeconds(hours, *minutes);
+    if (!whole)
+        return std::nullopt;
+
+    if (text.contains(u'S')) {
+        const auto seconds = readDecimal(cutField(u"S"_s, text).trimmed());
+        if (!seconds)
+            return std::nullopt;
+        return double(*whole) + *seconds;
+    }
+    if (!text.isEmpty()) {
+        // A trailing rest that is no number still leaves the whole minutes.
+        const auto seconds = readDecimal(text.trimmed());
+        return double(*whole) + seconds.value_or(0.0);
+    }
+    return double(*whole);
+}
+
+// "h:m:s", "m:s" or "s"; the sign has been removed.
+std::optional<double> colonFormSeconds(QString text)
+{
+    int32_t hours = 0;
+    int32_t minutes = 0;
+    if (text.contains(u':')) {
+        auto m = readInt(cutField(u":"_s, text));
+        if (!m)
+            return std::nullopt;
+        if (text.contains(u':')) {
+            hours = *m;
+            m = readInt(cutField(u":"_s, text));
+            if (!m)
+                return std::nullopt;
+        }
+        minutes = *m;
+    }
+    const auto seconds = readDecimal(text.trimmed());
+    const auto whole = wholeSeconds(hours, minutes);
+    if (!seconds || !whole)
+        return std::nullopt;
+    return double(*whole) + *seconds;
+}
+
+// Removes every "-" and blank and reads "'" as ":"; returns whether a "-" was seen.
+bool stripSignAndBlanks(QString &text)
+{
+    const bool negative = text.contains(u'-');
+    text.remove(u'-');
+    text.remove(u' ');
+    text.replace(u'\'', u':');
+    return negative;
+}
+
+} // namespace
+
+QString SecondsToTimeText(double seconds, bool compact, int32_t decimals)
+{
+    if (decimals < 0)
+        throw std::invalid_argument("SecondsToTimeText: negative number of decimals");
+    const bool negative = seconds < 0; // -0.0 is not negative
+    const int64_t scale = powerOfTen(decimals);
+    // Round once, before splitting, so 59.9996 becomes a whole minute.
+    const int64_t scaled = roundTo<int64_t>(std::fabs(seconds) * double(scale));
+    int64_t whole = scaled / scale;
+    const int64_t fraction = scaled % scale;
+    if (whole > SecondsPerYear || (whole == SecondsPerYear && fraction > 0))
+        whole %= SecondsPerYear;
+
+    const int32_t s = int32_t(whole);
+    const int32_t secs = s % 60;
+    const int32_t mins = (s / 60) % 60;
+    int32_t hours = s / 3600;
+
+    QString text;
+    bool daysPrefix = false;
+    // 24:xx:xx stays as hours; the days prefix starts at 25 hours.
+    if (hours >= 25) {
+        text = QString::number(hours / 24) + u'd';
+        hours %= 24;
+        daysPrefix = true;
+    }
+    if (compact && !daysPrefix) {
+        if (hours > 0)
+            text = QString::number(hours) + u':' + twoDigits(mins) + u':' + twoDigits(secs);
+        else if (mins > 0)
+            text = QString::number(mins) + u':' + twoDigits(secs);
+        else if (secs > 0)
+            text = QString::number(secs);
+        else
+            text = u"0"_s;
+    } else {
+        text += twoDigits(hours) + u':' + twoDigits(mins) + u':' + twoDigits(secs);
+    }
+    if (decimals > 0)
+        text += decimalSeparator() + QString::number(fraction).rightJustified(decimals, u'0');
+    if (negative)
+        text.prepend(u'-');
+    return text;
+}
+
+QString NormalizeTimeText(const QString &text)
+{
+    const double seconds = TimeTextToSeconds(text);
+    const int64_t ms = roundTo<int64_t>(std::fabs(seconds) * 1000.0);
+    const int64_t whole = ms / 1000;
+    const int64_t hours = whole / 3600;
+    const int64_t mins = (whole / 60) % 60;
+    const int64_t secs = whole % 60;
+
+    QString result;
+    if (hours > 0)
+        result = QString::number(hours) + u':' + twoDigits(mins) + u':' + twoDigits(secs);
+    else if (mins > 0)
+        result = QString::number(mins) + u':' + twoDigits(secs);
+    else
+        result = QString::number(secs);
+    result += decimalSeparator() + QString::number(ms % 1000).rightJustified(3, u'0');
+    if (seconds < 0)
+        result.prepend(u'-');
+    return result;
+}
+
+double TimeTextToSeconds(const QString &text)
+{
+    if (text.isEmpty() || text == u"N/A"_s || text.contains(u'<'))
+        return 0.0;
+    QString t = text;
+    const bool negative = stripSignAndBlanks(t);
+    t = t.toUpper();
+    if (t.isEmpty() || t == u"."_s)
+        return 0.0;
+
+    if (t.contains(u'H') || t.contains(u'M')) {
+        // The unit form carries no sign: "-1H" reads as one hour.
+        return unitFormSeconds(t).value_or(0.0);
+    }
+    const auto seconds = colonFormSeconds(t);
+    if (!seconds)
+        return 0.0;
+    return negative ? -*seconds : *seconds;
+}
+
+int32_t TimeTextToMs(const QString &text)
+{
+    QString t = text;
+    const bool negative = stripSignAndBlanks(t);
+    if (t.isEmpty() || t == u"."_s)
+        return 0;
+
+    int32_t hours = 0;
+    int32_t minutes = 0;
+    if (t.contains(u':')) {
+        auto m = readInt(cutField(u":"_s, t));
+        if (!m)
+            return 0;
+        if (t.contains(u':')) {
+            hours = *m;
+            m = readInt(cutField(u":"_s, t));
+            if (!m)
+                return 0;
+        }
+        minutes = *m;
+    }
+
+    const QString separator = decimalSeparator();
+    if (!t.contains(separator))
+        t += separator + u"000"_s;
+    const auto seconds = readInt(cutField(separator, t));
+    // Digits beyond the third are cut, not rounded.
+    const auto fraction = readInt(padRight(t, 3, u"000"_s));
+    const auto whole = wholeSeconds(hours, minutes);
+    if (!seconds || !fraction || !whole)
+        return 0;
+    int32_t ms;
+    if (__builtin_add_overflow(*whole, *seconds, &ms) || __builtin_mul_overflow(ms, 1000, &ms)
+        || __builtin_add_overflow(ms, *fraction, &ms))
+        return 0;
+    return negative ? -ms : ms;
+}
+
+double UnixSecondsToDateTime(int64_t seconds)
+{
+    constexpr double UnixEpochDateTime = 25569.0; // 1970-01-01 as days since 1899-12-30
+    return double(seconds) / 86400.0 + UnixEpochDateTime;
+}
+
+int64_t TruncToInt64(double v)
+{
+    constexpr double Bound = 9'223'372'036'854'775'808.0; // 2^63
+    if (v >= Bound)
+        return truncTo<int64_t>(Bound - v);
+    return truncTo<int64_t>(v);
+}
+
+int32_t TruncToInt32(double v)
+{
+    constexpr double Bound = 2'147'483'647.0;
+    const int64_t wide = v >= Bound ? truncTo<int64_t>(Bound - v) : truncTo<int64_t>(v);
+    return int32_t(uint32_t(uint64_t(wide))); // the low 32 bits, as the bridge expects
+}
+
+QString StripDecimals(const QString &text)
+{
+    const qsizetype at = text.indexOf(decimalSeparator());
+    if (at > 0)
+        return text.left(at);
+    return text;
+}
+
+} // namespace vantrel
