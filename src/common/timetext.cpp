@@ -1,5 +1,6 @@
 #include "common/timetext.h"
 
+#include "common/textutils.h"
 #include "platform/checked.h"
 
 #include <QLocale>
@@ -19,38 +20,6 @@ constexpr int64_t SecondsPerYear = 31'536'000; // 365 days; leap days are not co
 QString decimalSeparator()
 {
     return QLocale().decimalPoint();
-}
-
-// Cuts the next field off the front of line at the first delimiter, the way
-// the shared field cutter does: a field that starts with a double quote ends
-// at the first quote followed by the delimiter.
-QString cutField(const QString &delimiter, QString &line)
-{
-    QString delim = delimiter;
-    if (line.startsWith(u'"')) {
-        line.remove(0, 1);
-        delim.prepend(u'"');
-    }
-    const qsizetype at = line.indexOf(delim);
-    if (at >= 0) {
-        QString field = line.left(at);
-        line.remove(0, at + delim.size());
-        return field;
-    }
-    QString field = line;
-    line.clear();
-    if (delim.size() >= 2 && delim.startsWith(u'"') && field.endsWith(u'"'))
-        field.chop(1);
-    return field;
-}
-
-// The pad repeated behind the text as often as it is short of width, cut to width.
-QString padRight(const QString &text, qsizetype width, const QString &pad)
-{
-    QString result = text;
-    for (qsizetype i = text.size(); i < width; ++i)
-        result += pad;
-    return result.left(std::max<qsizetype>(width, 0));
 }
 
 std::optional<int32_t> readInt(const QString &text)
@@ -103,7 +72,7 @@ std::optional<double> unitFormSeconds(QString text)
 {
     int32_t hours = 0;
     if (text.contains(u'H')) {
-        const QString part = cutField(u"H"_s, text).trimmed();
+        const QString part = NextField(u"H"_s, text).trimmed();
         if (part.contains(u'.')) {
             const auto decimalHours = readDecimal(part);
             if (!decimalHours)
@@ -122,7 +91,7 @@ std::optional<double> unitFormSeconds(QString text)
         }
     }
 
-    const QString part = cutField(u"M"_s, text).trimmed();
+    const QString part = NextField(u"M"_s, text).trimmed();
     if (part.contains(u'.')) {
         const auto decimalMinutes = readDecimal(part);
         int32_t hourMinutes;
@@ -138,7 +107,7 @@ std::optional<double> unitFormSeconds(QString text)
         return std::nullopt;
 
     if (text.contains(u'S')) {
-        const auto seconds = readDecimal(cutField(u"S"_s, text).trimmed());
+        const auto seconds = readDecimal(NextField(u"S"_s, text).trimmed());
         if (!seconds)
             return std::nullopt;
         return double(*whole) + *seconds;
@@ -157,12 +126,12 @@ std::optional<double> colonFormSeconds(QString text)
     int32_t hours = 0;
     int32_t minutes = 0;
     if (text.contains(u':')) {
-        auto m = readInt(cutField(u":"_s, text));
+        auto m = readInt(NextField(u":"_s, text));
         if (!m)
             return std::nullopt;
         if (text.contains(u':')) {
             hours = *m;
-            m = readInt(cutField(u":"_s, text));
+            m = readInt(NextField(u":"_s, text));
             if (!m)
                 return std::nullopt;
         }
@@ -284,12 +253,12 @@ int32_t TimeTextToMs(const QString &text)
     int32_t hours = 0;
     int32_t minutes = 0;
     if (t.contains(u':')) {
-        auto m = readInt(cutField(u":"_s, t));
+        auto m = readInt(NextField(u":"_s, t));
         if (!m)
             return 0;
         if (t.contains(u':')) {
             hours = *m;
-            m = readInt(cutField(u":"_s, t));
+            m = readInt(NextField(u":"_s, t));
             if (!m)
                 return 0;
         }
@@ -299,9 +268,9 @@ int32_t TimeTextToMs(const QString &text)
     const QString separator = decimalSeparator();
     if (!t.contains(separator))
         t += separator + u"000"_s;
-    const auto seconds = readInt(cutField(separator, t));
+    const auto seconds = readInt(NextField(separator, t));
     // Digits beyond the third are cut, not rounded.
-    const auto fraction = readInt(padRight(t, 3, u"000"_s));
+    const auto fraction = readInt(PadRight(t, 3, u"000"_s));
     const auto whole = wholeSeconds(hours, minutes);
     if (!seconds || !fraction || !whole)
         return 0;
