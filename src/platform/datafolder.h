@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace vantrel {
+
+// Where the program keeps its data and settings files, decided once at start-up on the main
+// thread by CheckProgramLocation, and the per-user record of where each program version lives.
+
+// The folder for data and settings files, ending with "/": the program's folder when it can be
+// written (a portable install), else the per-user data folder. Empty until CheckProgramLocation.
+const QString &DataFolder();
+
+// A path whose extension callers replace (".ini" gives the program settings file): the program
+// file itself, or DataFolder followed by the program file's name.
+const QString &SettingsBasePath();
+
+// What the location check works with. current() gives the running program's values; the shell
+// adds showMessage, tests replace the folders.
+struct ProgramLocation
+{
+    QString programFile; // full path of the program file
+    QString perUserFolder; // the user's data folder for this program
+    QString desktopFolder; // a program started from here keeps its data per user
+    QString versionText; // "major.minor.release.build" of the program file
+    QString registryFile; // the ProgramRegistry file
+    std::function<void(const QString &text)> showMessage; // a plain message, OK only
+
+    static ProgramLocation current();
+};
+
+// Sets DataFolder and SettingsBasePath, proving with "testfile.tmp" that the folder can be
+// written, and records this version's location and start in the registry. Returns true: start-up
+// goes on.
+bool CheckProgramLocation(const ProgramLocation &location = ProgramLocation::current());
+
+// Erases the records of every version (this one included, "Application" excepted), then records
+// this version anew. The program files that older records name are never deleted: removing
+// installed versions is the package manager's job. Returns true.
+bool CleanRegistryVersions(
+    bool deleteOldFiles, const ProgramLocation &location = ProgramLocation::current());
+
+// Guards trace lines that are never to be produced.
+bool AlwaysFalse();
+
+} // namespace vantrel

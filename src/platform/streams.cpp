@@ -1,0 +1,147 @@
+#include "platform/streams.h"
+
+#include <QBuffer>
+#include <QIODevice>
+
+#include <zlib.h>
+
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+constexpr qint64 ChunkBytes = 64 * 1024;
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+qsizetype lastDelimiter(const QString &text, const QString &delimiters)
+{
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        if (delimiters.contains(text.at(i)))
+            return i;
+    }
+    return -1;
+}
+
+void writeAll(QIODevice &destination, const QByteArray &bytes)
+{
+    if (destination.write(bytes) != bytes.size())
+        throw CompressionError("Stream write error: " + destination.errorString().toStdString());
+}
+
+struct Inflater
+{
+    z_stream z {};
+    Inflater()
+    {
+        if (inflateInit(&z) != Z_OK)
+            throw CompressionError("zlib: cannot initialise inflate");
+    }
+    ~Inflater() { inflateEnd(&z); }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+};
+
+} // namespace
+
+void CompressStream(const QBuffer &source, QIODevice &destination)
+{
+    const QByteArray &data = source.data();
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    QByteArray packed(static_cast<qsizetype>(size), Qt::Uninitialized);
+    const int rc = compress2(reinterpret_cast<Bytef *>(packed.data()), &size,
+        reinterpret_cast<const Bytef *>(data.constData()), static_cast<uLong>(data.size()),
+        Z_BEST_COMPRESSION);
+    if (rc != Z_OK)
+        throw CompressionError(std::string("zlib: ") + zError(rc));
+    packed.truncate(static_cast<qsizetype>(size));
+    writeAll(destination, packed);
+}
+
+void DecompressStream(QIODevice &source, QBuffer &destination, qint64 maxOutput)
+{
+    QByteArray input = source.read(ChunkBytes);
+    if (input.isEmpty()) {
+        destination.seek(0);
+        return;
+    }
+
+    // Inflate completely before writing, so a failure leaves the destination as it was.
+    Inflater inflater;
+    z_stream &z = inflater.z;
+    z.next_in = reinterpret_cast<Bytef *>(input.data());
+    z.avail_in = static_cast<uInt>(input.size());
+    QByteArray out;
+    QByteArray chunk(ChunkBytes, Qt::Uninitialized);
+    for (;;) {
+        if (z.avail_in == 0) {
+            input = source.read(ChunkBytes);
+            if (input.isEmpty())
+                throw CompressionError("zlib: truncated stream");
+            z.next_in = reinterpret_cast<Bytef *>(input.data());
+            z.avail_in = static_cast<uInt>(input.size());
+        }
+        z.next_out = reinterpret_cast<Bytef *>(chunk.data());
+        z.avail_out = static_cast<uInt>(chunk.size());
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        const bool needsInput = rc == Z_BUF_ERROR && z.avail_in == 0;
+        if (rc != Z_OK && rc != Z_STREAM_END && !needsInput)
+            throw CompressionError(std::string("zlib: ") + (z.msg ? z.msg : zError(rc)));
+        const qint64 produced = chunk.size() - qint64(z.avail_out);
+        if (out.size() + produced > maxOutput)
+            throw CompressionError("zlib: inflated data exceed the allowed size");
+        out.append(chunk.constData(), static_cast<qsizetype>(produced));
+        if (rc == Z_STREAM_END)
+            break; // bytes after the end of the stream are not part of it
+    }
+    writeAll(destination, out);
+    destination.seek(0);
+}
+
+QString UrlDecode(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'+') {
+            out.append(u' ');
+        } else if (c == u'%') {
+            const int hi = i + 1 < text.size() ? hexValue(text.at(i + 1)) : -1;
+            const int lo = i + 2 < text.size() ? hexValue(text.at(i + 2)) : -1;
+            if (hi < 0 || lo < 0)
+                throw ConversionError("Invalid URL escape at position " + std::to_string(i + 1));
+            out.append(QChar(char16_t(hi * 16 + lo)));
+            i += 2;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QString ExtractUrlPath(const QString &text, const QString &delimiters)
+{
+    const qsizetype at = lastDelimiter(text, delimiters);
+    return at < 0 ? QString() : UrlDecode(text.left(at + 1));
+}
+
+QString ExtractUrlFileName(const QString &text, const QString &delimiters)
+{
+    return UrlDecode(text.mid(lastDelimiter(text, delimiters) + 1));
+}
+
+} // namespace vantrel

@@ -1,0 +1,176 @@
+#include "platform/datafolder.h"
+#include "platform/programregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+
+namespace {
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write("program");
+}
+
+class ProgramLocationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        setProgramFolder(u"opt/vantrel"_s);
+    }
+
+    void setProgramFolder(const QString &relative)
+    {
+        m_programFolder = m_root.filePath(relative);
+        m_programFile = m_programFolder + u"/vantrel"_s;
+        touch(m_programFile);
+    }
+
+    ProgramLocation location()
+    {
+        ProgramLocation l;
+        l.programFile = m_programFile;
+        l.perUserFolder = perUserFolder();
+        l.desktopFolder = m_root.filePath(u"home/Desktop"_s);
+        l.versionText = u"4.2.0.1"_s;
+        l.registryFile = registryFile();
+        l.showMessage = [this](const QString &text) { m_messages << text; };
+        return l;
+    }
+
+    QString perUserFolder() const { return m_root.filePath(u"home/.local/share/Gadrel/Vantrel"_s); }
+    QString registryFile() const { return m_root.filePath(u"config/registry.ini"_s); }
+
+    QTemporaryDir m_root;
+    QString m_programFolder;
+    QString m_programFile;
+    QStringList m_messages;
+};
+
+} // namespace
+
+TEST_F(ProgramLocationTest, WritableProgramFolderKeepsTheDataBesideTheProgram)
+{
+    EXPECT_TRUE(CheckProgramLocation(location()));
+    EXPECT_EQ(DataFolder(), m_programFolder + u'/');
+    EXPECT_EQ(SettingsBasePath(), m_programFile);
+    EXPECT_FALSE(QFile::exists(m_programFolder + u"/testfile.tmp"_s));
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(perUserFolder()));
+
+    const ProgramRegistry registry(registryFile());
+    EXPECT_EQ(
+        registry.readString(u"4.2.0.1"_s, ProgramRegistry::FileLocationKey, {}), m_programFile);
+    // 45292 is 2024-01-01, 73051 is 2100-01-01 (days since 1899-12-30).
+    const double lastUsed = registry.readDateTime(u"4.2.0.1"_s, ProgramRegistry::LastUsedKey, 0);
+    EXPECT_GT(lastUsed, 45292.0);
+    EXPECT_LT(lastUsed, 73051.0);
+}
+
+TEST_F(ProgramLocationTest, UnwritableProgramFolderMovesSilentlyToTheUserFolder)
+{
+    // A folder in the way of the test file fails the write test for every user, root included.
+    ASSERT_TRUE(QDir().mkpath(m_programFolder + u"/testfile.tmp"_s));
+    QFile::setPermissions(m_programFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    EXPECT_TRUE(CheckProgramLocation(location()));
+    QFile::setPermissions(
+        m_programFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(DataFolder(), perUserFolder() + u'/');
+    EXPECT_EQ(SettingsBasePath(), perUserFolder() + u"/vantrel"_s);
+    EXPECT_TRUE(QFileInfo(perUserFolder()).isDir()); // created with its missing parents
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(ProgramLocationTest, ProgramOnTheDesktopKeepsItsDataPerUserAndSaysSo)
+{
+    setProgramFolder(u"home/Desktop"_s);
+    EXPECT_TRUE(CheckProgramLocation(location()));
+
+    const QString user = perUserFolder() + u'/';
+    EXPECT_EQ(DataFolder(), user);
+    EXPECT_EQ(SettingsBasePath(), user + u"vantrel"_s);
+    EXPECT_TRUE(QFileInfo(perUserFolder()).isDir());
+    EXPECT_FALSE(QFile::exists(user + u"testfile.tmp"_s));
+    EXPECT_FALSE(QFile::exists(m_programFolder + u"/testfile.tmp"_s));
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages.at(0),
+        u"Running "_s + m_programFile
+            + u" from Desktop is not recommended. Please consider moving "_s + m_programFile
+            + u" to a different location.\nSaving data files to "_s + user);
+}
+
+TEST_F(ProgramLocationTest, FolderMerelyNamedDesktopIsNotTheDesktop)
+{
+    setProgramFolder(u"projects/Desktop"_s);
+    EXPECT_TRUE(CheckProgramLocation(location()));
+    EXPECT_EQ(DataFolder(), m_programFolder + u'/');
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(ProgramLocationTest, VersionRecordPointsAtTheRunningProgram)
+{
+    const QString older = m_root.filePath(u"old/vantrel"_s);
+    touch(older);
+    {
+        ProgramRegistry registry(registryFile());
+        registry.writeString(u"Application"_s, ProgramRegistry::MapPathKey, u"/maps/"_s);
+        registry.writeString(u"4.1.0.12"_s, ProgramRegistry::FileLocationKey, older);
+    }
+    // First start of 4.2.0.1 beside an installed 4.1.0.12: noted, nothing moved or asked.
+    EXPECT_TRUE(CheckProgramLocation(location()));
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_TRUE(QFile::exists(older));
+    {
+        const ProgramRegistry registry(registryFile());
+        EXPECT_EQ(registry.readString(u"4.1.0.12"_s, ProgramRegistry::FileLocationKey, {}), older);
+        EXPECT_EQ(
+            registry.readString(u"4.2.0.1"_s, ProgramRegistry::FileLocationKey, {}), m_programFile);
+    }
+
+    // A record naming another path is overwritten with the running one.
+    {
+        ProgramRegistry registry(registryFile());
+        registry.writeString(u"4.2.0.1"_s, ProgramRegistry::FileLocationKey, u"/elsewhere/x"_s);
+    }
+    EXPECT_TRUE(CheckProgramLocation(location()));
+    const ProgramRegistry registry(registryFile());
+    EXPECT_EQ(
+        registry.readString(u"4.2.0.1"_s, ProgramRegistry::FileLocationKey, {}), m_programFile);
+}
+
+TEST_F(ProgramLocationTest, CleanRegistryKeepsApplicationAndThisVersionButNoFiles)
+{
+    const QString older = m_root.filePath(u"old/vantrel"_s);
+    touch(older);
+    {
+        ProgramRegistry registry(registryFile());
+        registry.writeString(u"4.0.0.3"_s, ProgramRegistry::FileLocationKey, older);
+        registry.writeString(u"Application"_s, ProgramRegistry::MapPathKey, u"/maps/"_s);
+        registry.writeString(u"4.1.0.12"_s, ProgramRegistry::FileLocationKey, u"/gone"_s);
+        registry.writeString(u"4.2.0.1"_s, ProgramRegistry::FileLocationKey, u"/elsewhere"_s);
+        registry.writeString(u"4.2.0.1"_s, u"Extra"_s, u"dropped"_s);
+    }
+    EXPECT_TRUE(CleanRegistryVersions(true, location()));
+
+    const ProgramRegistry registry(registryFile());
+    EXPECT_EQ(registry.readSections(), (QStringList {u"Application"_s, u"4.2.0.1"_s}));
+    EXPECT_EQ(registry.readString(u"Application"_s, ProgramRegistry::MapPathKey, {}), u"/maps/"_s);
+    EXPECT_EQ(registry.readSection(u"4.2.0.1"_s),
+        (QStringList {ProgramRegistry::FileLocationKey, ProgramRegistry::LastUsedKey}));
+    EXPECT_EQ(
+        registry.readString(u"4.2.0.1"_s, ProgramRegistry::FileLocationKey, {}), m_programFile);
+    EXPECT_TRUE(QFile::exists(older)); // records only; the files stay
+    EXPECT_TRUE(QFile::exists(m_programFile));
+}

@@ -1,0 +1,277 @@
+#include "platform/archive.h"
+#include "platform/download.h"
+
+#include "zipwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <future>
+#include <memory>
+#include <mutex>
+#include <ostream>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+using vantrel::test::ZipWriter;
+
+namespace {
+
+// A minimal HTTP server on 127.0.0.1 for the blocking download to talk to; it runs its own thread
+// because the download blocks the test's thread.
+class LocalHttpServer
+{
+public:
+    struct Reply
+    {
+        QByteArray status = "200 OK";
+        QByteArray body;
+        qint64 declaredLength = -1; // more than the body: the connection drops mid-transfer
+    };
+
+    LocalHttpServer()
+    {
+        std::promise<quint16> port;
+        auto ready = port.get_future();
+        m_thread.reset(QThread::create([this, &port] {
+            QTcpServer server;
+            if (!server.listen(QHostAddress::LocalHost, 0)) {
+                port.set_value(0);
+                return;
+            }
+            QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+                while (QTcpSocket *socket = server.nextPendingConnection())
+                    serve(socket);
+            });
+            port.set_value(server.serverPort());
+            QEventLoop loop;
+            loop.exec();
+        }));
+        m_thread->start();
+        m_port = ready.get();
+    }
+
+    ~LocalHttpServer()
+    {
+        m_thread->quit();
+        m_thread->wait();
+    }
+
+    bool isListening() const { return m_port != 0; }
+
+    void set(const QByteArray &path, Reply reply)
+    {
+        std::lock_guard lock(m_mutex);
+        m_replies.insert(path, std::move(reply));
+    }
+
+    QString url(const QString &path) const
+    {
+        return u"http://127.0.0.1:%1%2"_s.arg(m_port).arg(path);
+    }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            QByteArray &request = m_pending[socket];
+            request += socket->readAll();
+            if (!request.contains("\r\n\r\n"))
+                return;
+            const QByteArray path = request.split(' ').value(1);
+            m_pending.remove(socket);
+            Reply reply {"404 Not Found", "no such file", -1};
+            {
+                std::lock_guard lock(m_mutex);
+                reply = m_replies.value(path, reply);
+            }
+            const qint64 length
+                = reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size();
+            socket->write("HTTP/1.1 " + reply.status + "\r\nContent-Length: "
+                + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n" + reply.body);
+            socket->disconnectFromHost();
+        });
+    }
+
+    std::unique_ptr<QThread> m_thread;
+    quint16 m_port = 0;
+    std::mutex m_mutex;
+    QHash<QByteArray, Reply> m_replies;
+    QHash<QTcpSocket *, QByteArray> m_pending; // server thread only
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void write(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+QByteArray archiveWith(const QByteArray &name, const QByteArray &data)
+{
+    ZipWriter zip;
+    zip.add(name, data);
+    return zip.bytes();
+}
+
+class DownloadTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_server.isListening());
+        // The test server is local; no proxy of the machine may stand in between.
+        for (const char *name :
+            {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(name);
+        m_downloads = m_dir.filePath(u"Downloads/"_s);
+        m_install = m_dir.filePath(u"program/"_s);
+        m_options.downloadFolder = m_downloads;
+        m_options.showMessage = [this](const QString &text) { m_messages << text; };
+    }
+
+    QStringList downloadedFiles() const
+    {
+        QStringList files = QDir(m_downloads).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        return files;
+    }
+
+    QTemporaryDir m_dir;
+    LocalHttpServer m_server;
+    QString m_downloads;
+    QString m_install;
+    DownloadOptions m_options;
+    QStringList m_messages;
+};
+
+} // namespace
+
+TEST_F(DownloadTest, NewFileTakesTheNameAndThePreviousBecomesBak)
+{
+    write(m_downloads + u"Bridge.zip"_s, "previous");
+    write(m_downloads + u"Bridge.bak"_s, "the one before");
+    write(m_downloads + u"Bridge.tmp"_s, "left over");
+    m_server.set("/dl/Bridge.zip", {"200 OK", "fresh", -1});
+
+    EXPECT_TRUE(DownloadFile(m_server.url(u"/dl/Bridge.zip"_s), QString(), m_options));
+
+    EXPECT_EQ(downloadedFiles(), (QStringList {u"Bridge.bak"_s, u"Bridge.zip"_s}));
+    EXPECT_EQ(contents(m_downloads + u"Bridge.zip"_s), "fresh");
+    EXPECT_EQ(contents(m_downloads + u"Bridge.bak"_s), "previous");
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(DownloadTest, ArchiveThatArrivedIsUnpacked)
+{
+    write(m_install + u"bridge.txt"_s, "installed");
+    m_server.set("/dl/Bridge.zip", {"200 OK", archiveWith("bridge.txt", "new version"), -1});
+
+    EXPECT_TRUE(DownloadFile(m_server.url(u"/dl/Bridge.zip"_s), m_install, m_options));
+
+    EXPECT_EQ(contents(m_install + u"bridge.txt"_s), "new version");
+    const QStringList kept = QDir(m_install).entryList({u"bridge_*.txt"_s}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(contents(m_install + kept.at(0)), "installed");
+}
+
+struct FailedReply
+{
+    const char *label;
+    LocalHttpServer::Reply reply;
+};
+
+class DownloadFails : public DownloadTest, public testing::WithParamInterface<FailedReply>
+{
+};
+
+TEST_P(DownloadFails, KeepsThePreviousFileAndUnpacksNothing)
+{
+    const QByteArray previous = archiveWith("bridge.txt", "previous version");
+    write(m_downloads + u"Bridge.zip"_s, previous);
+    m_server.set("/dl/Bridge.zip", GetParam().reply);
+
+    EXPECT_THROW(
+        DownloadFile(m_server.url(u"/dl/Bridge.zip"_s), m_install, m_options), DownloadError);
+
+    EXPECT_EQ(downloadedFiles(), QStringList {u"Bridge.zip"_s});
+    EXPECT_EQ(contents(m_downloads + u"Bridge.zip"_s), previous);
+    EXPECT_FALSE(QFile::exists(m_install + u"bridge.txt"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadFails,
+    testing::Values(FailedReply {"NotFound", {"404 Not Found", "error page", -1}},
+        FailedReply {"ServerError", {"500 Internal Server Error", "oops", -1}},
+        FailedReply {"DroppedMidTransfer", {"200 OK", "PK\x03\x04 half", 100000}}),
+    [](const testing::TestParamInfo<FailedReply> &info) { return std::string(info.param.label); });
+
+TEST_F(DownloadTest, NameFromTheAddressStaysInTheFolder)
+{
+    m_server.set("/dl/..%2F..%2Fevil.sh", {"200 OK", "payload", -1});
+
+    EXPECT_TRUE(DownloadFile(m_server.url(u"/dl/..%2F..%2Fevil.sh"_s), QString(), m_options));
+
+    EXPECT_EQ(downloadedFiles(), QStringList {u".._.._evil.sh"_s});
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(u"evil.sh"_s)));
+}
+
+TEST_F(DownloadTest, AddressWithoutFileOrOfAnotherKindIsRefused)
+{
+    EXPECT_THROW(DownloadFile(m_server.url(u"/dl/"_s), QString(), m_options), DownloadError);
+    EXPECT_THROW(DownloadFile(m_server.url(u"/dl/.."_s), QString(), m_options), DownloadError);
+    write(m_dir.filePath(u"secret.txt"_s), "local file");
+    EXPECT_THROW(DownloadFile(u"file://"_s + m_dir.filePath(u"secret.txt"_s), QString(), m_options),
+        DownloadError);
+    EXPECT_TRUE(downloadedFiles().isEmpty());
+}
+
+struct NameCase
+{
+    const char16_t *fromUrl;
+    const char16_t *local;
+
+    friend void PrintTo(const NameCase &c, std::ostream *os)
+    {
+        *os << QString::fromUtf16(c.fromUrl).toStdString();
+    }
+};
+
+class DownloadFileName : public testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(DownloadFileName, IsCleaned)
+{
+    EXPECT_EQ(downloadFileName(QString::fromUtf16(GetParam().fromUrl)),
+        QString::fromUtf16(GetParam().local));
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadFileName,
+    testing::Values(NameCase {u"Bridge.zip", u"Bridge.zip"}, NameCase {u"  a b.zip\t", u"a b.zip"},
+        NameCase {u"a:b*c?d\"e<f>g|h.zip", u"a_b_c_d_e_f_g_h.zip"}, NameCase {u"../x", u".._x"},
+        NameCase {u"..\\x", u".._x"}, NameCase {u"a\u0001b", u"a_b"}, NameCase {u".", u""},
+        NameCase {u"..", u""}, NameCase {u"   ", u""}, NameCase {u"", u""}));
+
+TEST(DownloadFileNameLength, LongNamesAreCutKeepingTheExtension)
+{
+    const QString name = downloadFileName(QString(300, u'n') + u".zip"_s);
+    EXPECT_EQ(name, QString(196, u'n') + u".zip"_s);
+}
