@@ -1,0 +1,226 @@
+#pragma once
+
+#include "platform/dynarray.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vantrel {
+
+// The records the timing feed writes into the session model: section passages,
+// timing-line crossings, telemetry samples, laps and flag periods. They are
+// plain values; their packed stream layout is in model/recordfields.h. Like the
+// rest of the model they are read and written only under the model lock
+// (InputLock). Fields that carry no name are named after their type and byte
+// offset (`Double348`); reserved spans keep their bytes so that records read
+// from a snapshot are written back unchanged.
+
+// One section passage of a car (129 bytes packed).
+struct TSectionTimes
+{
+    int32_t Lap = 0;
+    QString Section; // section name; in session-best records the holder's car number
+    int32_t SectionTime = 0; // time units, 0 = none
+    int32_t ElapsedTime = 0;
+    int64_t TOD = 0;
+    int32_t StartTOD = 0; // time of day ($S records) or elapsed time (laps, crossings)
+    int32_t EndTOD = 0;
+    double StartDateTime = 0; // days since 1899-12-30
+    double EndDateTime = 0;
+    int32_t GapOnTrack = 0;
+    QString PriorCar;
+    QString Status; // "T" track, "P" pit, "U" unknown
+    QString TrackStatus;
+    int32_t Rank = 0; // leader's lap in lap records, section rank in best/optimal laps
+    int32_t TimesPassed = 0;
+    int32_t Passes = 0;
+    bool PushToPassUsed = false;
+    int32_t PushToPassRemaining = 0;
+    int32_t PushToPassStart = 0; // push-to-pass count at the section's start (or used in it)
+    std::array<uint8_t, 28> Reserved101 {};
+};
+
+// One timing-line crossing of a car (121 bytes packed).
+struct TCrossingInfo
+{
+    QString Number;
+    int64_t ElapsedTime = 0;
+    int64_t TOD = 0;
+    QString TrackStatus;
+    QString CrossingStatus; // "T" or "P"
+    QString Source;
+    int32_t Lap = 0;
+    QString PriorCar;
+    int64_t GapOnTrack = 0;
+    std::array<uint8_t, 1> Reserved68 {};
+    int32_t OT_Event = 0;
+    int32_t OT_Remain = 0;
+    QString TimeLine;
+    std::array<uint8_t, 16> Reserved85 {};
+    int32_t LeaderLap = 0;
+    std::array<uint8_t, 8> Reserved105 {};
+    double CrossingDateTime = 0;
+};
+
+// One telemetry sample and the car's live position state (600 bytes packed).
+struct TTelemetryData
+{
+    uint8_t Byte0 = 0; // cleared when Speed or RPM is 0 and by the telemetry reset
+    double SampleTime = 0; // local date-time of the latest telemetry record
+    int32_t Int9 = 0; // sample-frequency counter of the telemetry table
+    int64_t Int13 = 0; // cleared with Int9
+    double Double21 = 0; // copied into a SectionLog row's TOD by the crossing path
+    double Distance = 0;
+    std::array<uint8_t, 8> Reserved37 {};
+    double Speed = 0;
+    double RPM = 0;
+    double Gear = 0;
+    double Brake = 0;
+    double Throttle = 0;
+    double Steering = 0;
+    double Double93 = 0; // cleared by the telemetry reset
+    std::array<uint8_t, 64> Reserved101 {};
+    QString String165;
+    QString String173;
+    QString String181;
+    QString String189;
+    double FuelUsed = 0;
+    double PushToPassRemain = 0;
+    double Double213 = 0; // re-published as field 14 of the $P line
+    double Double221 = 0; // first to fourth values of a $B record
+    double Double229 = 0;
+    double Double237 = 0;
+    double Double245 = 0;
+    double AccelLateral = 0;
+    double AccelLongitudal = 0;
+    double AccelVertical = 0;
+    std::array<uint8_t, 8> Reserved277 {};
+    QString TireText;
+    double PushToPassEvent = 0;
+    bool PushToPassActive = false;
+    std::array<uint8_t, 12> Reserved302 {};
+    double PctRemain = 0;
+    bool DeployActive = false;
+    bool RegenActive = false;
+    double Double324 = 0; // LapDistance (m) of the line the car crossed last
+    double Double332 = 0; // local date-time of the last crossing that moved the car
+    std::array<uint8_t, 8> Reserved340 {};
+    double Double348 = 0; // pace ratio, 1.0 when unknown
+    std::array<uint8_t, 8> Reserved356 {};
+    int32_t CurrentSectionIndex = 0; // index in TrackData.SectionList, -1 unknown
+    int32_t LastLineIndex = 0; // index in TrackData.TimeLines of the last line crossed
+    int32_t TrackLineIndex = 0; // index of the main-track line standing for it
+    QString LastLineName;
+    QString String384; // track status sent with the last line crossing
+    int32_t LastLineTime = 0; // elapsed time of that crossing
+    std::array<uint8_t, 64> Reserved396 {};
+    double TimeOfDay = 0; // milliseconds
+    std::array<uint8_t, 60> Reserved468 {};
+    QString String528; // source of the sample
+    double GPSAltitude = 0;
+    double GPSLatitude = 0;
+    double GPSLongitude = 0;
+    std::array<uint8_t, 40> Reserved560 {};
+};
+
+// One car's telemetry log (20 bytes packed), as telemetry log files hold it.
+struct ArrayOfTelemetryData
+{
+    QString Number;
+    int32_t Int8 = 0;
+    DynArray<TTelemetryData> Samples;
+};
+using ArrayOfTelemLog = DynArray<ArrayOfTelemetryData>;
+
+// A list of telemetry samples that a lap or a car owns. Only the program
+// creates these; records read from a snapshot start without one.
+struct TelemetrySampleList
+{
+    std::vector<TTelemetryData> samples;
+};
+
+// One lap of one car (318 bytes packed). Copying a lap shares its SectionTimes
+// and Crossings buffers with the source (DynArray), as every special-lap copy
+// relies on; TelemetryList is shared by copies and released only by the
+// competitor clean-up.
+struct TLapTimes
+{
+    int32_t Rank = 0;
+    int32_t ClassRank = 0;
+    int32_t Lap = 0;
+    int64_t LapTime = 0;
+    int64_t ElapsedTime = 0;
+    int64_t TOD = 0;
+    QString Diff;
+    QString Gap;
+    int32_t Passes = 0;
+    int32_t TimesPassed = 0;
+    QString LapStatus;
+    QString TrackStatus;
+    QString Driver;
+    int32_t GapOnTrack = 0;
+    int32_t MinimumGap = 0;
+    int32_t MinGapOnStraights = 0;
+    QString PriorCar;
+    QString MinGapPriorCar;
+    int32_t LeaderLap = 0;
+    int32_t ClassLeaderLap = 0;
+    double Brake = 0;
+    double Throttle = 0;
+    std::array<uint8_t, 4> Reserved136 {};
+    double FuelUsed = 0;
+    double MeasuredFuelUsed = 0; // litres, cumulative
+    QString TireType;
+    int32_t OTEvent = 0;
+    int32_t PushToPass = 0;
+    int32_t DP2P = 0;
+    bool P2PUsed = false;
+    bool TowLap = false;
+    int32_t StintLap = 0;
+    double TrackTemp = 0;
+    double AmbTemp = 0;
+    double Humidity = 0;
+    double Pressure = 0;
+    double WindSpeed = 0;
+    QString WindDirection;
+    std::array<uint8_t, 8> Reserved230 {};
+    double WindChill = 0;
+    double RainToday = 0;
+    double RainYesterday = 0;
+    std::array<uint8_t, 8> Reserved262 {};
+    double DewPoint = 0;
+    double HeatIndex = 0;
+    DynArray<TSectionTimes> SectionTimes; // element k = section k of TrackData.SectionList
+    DynArray<TCrossingInfo> Crossings; // element k = timing line k of TrackData.TimeLines
+    std::shared_ptr<TelemetrySampleList> TelemetryList;
+    int64_t ChartValue = 0;
+};
+using TLapTimesArray = DynArray<TLapTimes>;
+
+// One track-status (flag) period (88 bytes packed).
+struct TFlagInfo
+{
+    int32_t Sequence = 0;
+    QString TrackStatus;
+    std::array<uint8_t, 8> Reserved12 {};
+    int32_t StartElapsed = 0;
+    QString Leader;
+    int32_t LeaderLap = 0;
+    int32_t GreenTime = 0;
+    int32_t GreenLaps = 0;
+    int32_t YellowTime = 0;
+    int32_t YellowLaps = 0;
+    int32_t RedTime = 0;
+    int32_t NumYellows = 0;
+    int32_t LeadChanges = 0;
+    double AverageSpeed = 0;
+    std::array<uint8_t, 8> Reserved72 {};
+    QString Comment;
+};
+using ArrayOfFlagInfo = DynArray<TFlagInfo>;
+
+} // namespace vantrel

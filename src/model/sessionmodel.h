@@ -1,0 +1,136 @@
+#pragma once
+
+#include "model/competitor.h"
+#include "model/diagnosticlogwriter.h"
+#include "model/feedrecords.h"
+#include "model/orders.h"
+#include "model/sessioninfo.h"
+#include "model/trackdata.h"
+#include "platform/dynarray.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace vantrel {
+
+// The in-memory model of one timing session: the field of cars, the session
+// header, the track, the sorted orders, the classes, the replay view, the lap
+// chart, the crossing tables, the flag periods and the model's settings. The
+// program owns the live instance; whoever works on it is handed it.
+//
+// Threads and locking: the model takes no lock of its own. Its single guard is
+// the model lock InputLock (a recursive mutex owned by the feed): the decoder
+// holds it while it decodes, and any other thread holds it while it reads or
+// writes the model, the main thread included while the parse worker runs.
+// Copies of records share their DynArray buffers with the model, so they too
+// may only be read under the lock.
+//
+// Members keep the names of the values they stand for; their start values are
+// those of a freshly started program.
+class SessionModel
+{
+public:
+    SessionModel();
+
+    // Field, header and team car.
+    ArrayOfCompetitors LiveCompetitors;
+    TSessionInfo LiveSessionInfo;
+    int32_t TeamCarIndex = -1;
+    TCompetitorInfo TeamCarInfo; // detached copy of the team car's record
+    int32_t DefaultCarColor = 0; // TColor; 0 until the track map loads its setting
+    DiagnosticLogWriter DiagnosticLog;
+    QString ModelErrorText;
+
+    // Track.
+    TTrackData TrackData;
+    QString PitLaneSection = QStringLiteral("L2");
+    QString PitInLine = QStringLiteral("PI");
+    QString PitOutLine = QStringLiteral("PO");
+    QString BlendLine = QStringLiteral("PO");
+    QString BlendTrack;
+    QString StintStartLine;
+    QString StintEndLine;
+    QString PitInCommitLine = QStringLiteral("PIC");
+    int32_t PitInLineIndex = -1;
+    int32_t PitOutLineIndex = -1;
+    int32_t PitLaneSectionIndex = -1;
+    QString TrackMapFile;
+
+    // Standings and sorted orders; each starts with its placeholder entry.
+    TArrayOfScoreboard OverallScoreboard;
+    TArrayOfScoreboard BestTimeScoreboard;
+    TArrayOfScoreboard QualifyingScoreboard;
+    TArrayOfScoreboard BestValidLapScoreboard;
+    TArrayOfScoreboard LineOrderScoreboard;
+    TArrayOfScoreboard LastLapScoreboard;
+    TArrayOfScoreboard TrackOrderScoreboard;
+    TArrayOfScoreboard PitLaneScoreboard;
+    TArrayOfScoreboard RunningOrderScoreboard;
+
+    // Classes and colours.
+    ArrayOfLeaders ClassList;
+    DynArray<int32_t> CarColorPalette;
+
+    // Replay copy and the view onto live or replay data. ViewCompetitors and
+    // ViewScoreboard are second handles to the same buffers; ViewSessionInfo
+    // is a copy that writers copy back.
+    TReplayState ReplayState;
+    ArrayOfCompetitors ViewCompetitors;
+    TArrayOfScoreboard ViewScoreboard;
+    TSessionInfo ViewSessionInfo;
+
+    // Lap chart, crossing tables and flag periods.
+    TLapChartPositions LapChartPositions;
+    TLapTimesArray LapLeaderList;
+    DynArray<TLineCrossings> LineCrossingList;
+    DynArray<TLapDetails> LapDetailList;
+    ArrayOfFlagInfo FlagPeriods;
+
+    // Session section records.
+    TLapTimes SessionBestSections;
+    TLapTimes GreenRollingLap;
+    TLapTimes YellowRollingLap;
+    DynArray<TSectionTimes> MinSectionTimes;
+
+    // Settings the shell, the setup dialog and the analysis windows edit.
+    bool DatabaseLogging = true;
+    bool IgnoreInLapSectionTimes = false;
+    int32_t MinimumPitStopTime = 0; // time units
+    int32_t LapsToAverage = 3;
+    int32_t YellowLapsToAverage = 1;
+    bool NewSplitFlag = false;
+    bool TowFilter = false;
+    int32_t TowThreshold = 70000; // time units
+    QString TowTimeLines = QStringLiteral(",SF,SFT,T1,T1T,BS,T3,T3T,FS,");
+    int32_t MaxLapTime = 1200000; // time units
+    bool HideInactive = false;
+    int32_t LiveSectionsDigits = 4;
+    bool ShowMinutes = true;
+    bool UseSectionTime = false;
+    int32_t LeaderLapTime = 0; // time units
+    bool SectionRankByPercent = false;
+    bool UseIndividualMaxLaps = false;
+    double FuelCapacity = 18.5; // program-wide default tank size, US gallons
+};
+
+// Puts LiveSessionInfo into the waiting state ("Waiting to Begin", track
+// status "U", counters and times zero) and empties the class list. Title,
+// event and run names, run type, decimals, weather, pit thresholds and the
+// value list keep their values; a TimeUnit of 0 becomes 1.
+void ResetSessionInfo(SessionModel &model);
+
+// Releases every car's owned objects, empties the field and the class list and
+// cuts the overall and best-time scoreboards back to their placeholder entry.
+void ClearCompetitors(SessionModel &model);
+
+// Removes the car at index (0 .. length - 1) after releasing its owned
+// objects; later cars move down one place. Throws RangeError for a bad index.
+void DeleteCompetitor(SessionModel &model, int32_t index);
+
+// Releases the objects a car record owns (car image, telemetry lists, the
+// telemetry lists of its laps) and empties those slots. Only objects this
+// program created can be in a slot; records read from a snapshot carry none.
+void releaseOwnedObjects(TCompetitorInfo &car);
+
+} // namespace vantrel

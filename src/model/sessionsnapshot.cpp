@@ -1,0 +1,173 @@
+#include "model/sessionsnapshot.h"
+
+#include "model/recordfields.h"
+#include "model/sessionmodel.h"
+#include "model/voskdynamic.h"
+
+#include <QIODevice>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// Every string in the snapshot is UTF-16; the code-page flag changes only the
+// header byte, which readers of existing snapshots expect.
+constexpr TVoskDynamicOptions SnapshotOptions = qzoAnsiStringCodePage;
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+template<typename T> void writeValue(QIODevice &stream, const T &value)
+{
+    TVoskDynamic::WriteTo(stream, value, SessionSnapshotVersion, SnapshotOptions, true);
+}
+
+template<typename T> bool readValue(QIODevice &stream, T &value)
+{
+    return TVoskDynamic::ReadFrom(stream, value, SessionSnapshotVersion, false);
+}
+
+// A recomputation whose failure must not end the load.
+template<typename Hook, typename... Args> void runIgnoringErrors(const Hook &hook, Args &&...args)
+{
+    if (!hook)
+        return;
+    try {
+        hook(std::forward<Args>(args)...);
+    } catch (const std::exception &) {
+        // The derived values stay as they were; the loaded data are complete.
+    }
+}
+
+// The lap after the best one in time order is the second best; laps sorted
+// before the best (no time yet) are passed over. A car whose best lap is its
+// last in that order keeps the values it had.
+void takeSecondBestLap(TCompetitorInfo &car)
+{
+    const TLapTimesArray &sorted = car.SortedLaps;
+    int64_t i = 0;
+    while (i < sorted.length() && sorted[i].LapTime < car.FastTime)
+        ++i;
+    ++i;
+    if (i < sorted.length()) {
+        car.SecondBestLap = sorted[i].Lap;
+        car.SecondBestTime = sorted[i].LapTime;
+    }
+}
+
+void rebuildCar(SessionModel &model, int64_t index, const SnapshotLoadHooks &hooks)
+{
+    const QString className = model.LiveCompetitors[index].ClassName;
+    if (!className.isEmpty() && hooks.FindOrAddClass) {
+        const int32_t classIndex = hooks.FindOrAddClass(model, className);
+        model.LiveCompetitors[index].ClassIndex = classIndex;
+    }
+    TCompetitorInfo &car = model.LiveCompetitors[index];
+    if (!car.LapList.isEmpty()) {
+        if (hooks.SortLapsByTime) {
+            TLapTimesArray sorted = car.LapList.copy();
+            hooks.SortLapsByTime(sorted);
+            car.SortedLaps = sorted;
+        }
+        if (hooks.AverageLapTime)
+            car.AvgLapTime = hooks.AverageLapTime(car.LapList, 0, QString(), QString());
+        if (hooks.SortLapsByTime)
+            takeSecondBestLap(car);
+    }
+    if (hooks.UpdateBestSectionTimes)
+        hooks.UpdateBestSectionTimes(model, int32_t(index), -1);
+}
+
+void rebuildDerivedState(SessionModel &model, const SnapshotLoadHooks &hooks)
+{
+    if (hooks.BuildTrackModel)
+        hooks.BuildTrackModel(model, true);
+    if (hooks.OpenSessionDatabase)
+        hooks.OpenSessionDatabase(model);
+    runIgnoringErrors(hooks.UpdateClassRank, model);
+    model.ViewCompetitors = model.LiveCompetitors;
+    runIgnoringErrors(hooks.UpdateStandings, model);
+    runIgnoringErrors(hooks.UpdateBestTimeOrder, model);
+    if (hooks.UpdateLapPositions)
+        hooks.UpdateLapPositions(model, -1);
+    if (hooks.Confirm && hooks.Confirm(SaveLineCrossingLogQuestion.toString())) {
+        if (hooks.SetCaption)
+            hooks.SetCaption(u"Saving Line Crossings to database."_s);
+        if (hooks.SaveLineCrossingLog)
+            hooks.SaveLineCrossingLog(model);
+        if (hooks.SetCaption)
+            hooks.SetCaption(u"Saved Line Crossings to database."_s);
+    }
+    runIgnoringErrors(hooks.UpdateBestValidLaps, model);
+    for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
+        rebuildCar(model, i, hooks);
+    runIgnoringErrors(hooks.UpdateAllLapDeltas, model);
+    if (hooks.FindMostPositionsGained)
+        hooks.FindMostPositionsGained(model);
+    if (hooks.WriteStintsTable)
+        hooks.WriteStintsTable(model, false);
+}
+
+} // namespace
+
+bool SaveSessionSnapshot(const SessionModel &model, QIODevice &stream, QString *error)
+{
+    try {
+        TSessionInfo header = model.LiveSessionInfo;
+        header.Values = {};
+        writeValue(stream, model.TrackData);
+        writeValue(stream, header);
+        writeValue(stream, model.LiveCompetitors);
+        writeValue(stream, model.FlagPeriods);
+        return true;
+    } catch (const std::exception &e) {
+        setError(error, u"Session snapshot not written: %1"_s.arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+bool LoadSessionSnapshot(
+    SessionModel &model, QIODevice &stream, const SnapshotLoadHooks &hooks, QString *error)
+{
+    const qint64 start = stream.pos();
+    TTrackData track;
+    TSessionInfo header;
+    ArrayOfCompetitors competitors;
+    ArrayOfFlagInfo flagPeriods;
+    try {
+        if (!readValue(stream, track) || !readValue(stream, header)
+            || !readValue(stream, competitors) || !readValue(stream, flagPeriods)) {
+            stream.seek(start);
+            setError(error, u"The session snapshot has another format or version."_s);
+            return false;
+        }
+    } catch (const std::exception &e) {
+        stream.seek(start);
+        setError(error, u"The session snapshot is damaged: %1"_s.arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+
+    model.TrackData = std::move(track);
+    model.LiveSessionInfo = std::move(header);
+    model.LiveCompetitors = std::move(competitors);
+    model.FlagPeriods = std::move(flagPeriods);
+
+    try {
+        rebuildDerivedState(model, hooks);
+    } catch (const std::exception &e) {
+        setError(error,
+            u"The session snapshot was loaded but not rebuilt: %1"_s.arg(
+                QString::fromUtf8(e.what())));
+        return false;
+    }
+    return true;
+}
+
+} // namespace vantrel
