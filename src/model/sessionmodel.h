@@ -87,6 +87,11 @@ public:
     DynArray<TLapDetails> LapDetailList;
     ArrayOfFlagInfo FlagPeriods;
 
+    // Telemetry samples per car (index = competitor index) and the car that
+    // gained the most positions (-1 none).
+    ArrayOfTelemLog TelemetryLog;
+    int32_t MostPositionsGainedCar = -1;
+
     // Session section records.
     TLapTimes SessionBestSections;
     TLapTimes GreenRollingLap;

@@ -214,6 +214,14 @@ TEST(SessionSnapshot, EmptySessionIsFourHeadersAndEmptyValues)
     EXPECT_EQ(bytes.right(8), QByteArray(8, '\0'));
 }
 
+TEST(SessionSnapshot, AnEmptyCarIsItsImageWithFourByteStrings)
+{
+    // 7018 bytes: 36 strings of its own, fifteen embedded laps of nine strings
+    // and two telemetry records of eight; arrays and object slots keep 8 bytes.
+    EXPECT_EQ(TVoskDynamic::GetSizeNH(TCompetitorInfo{}), 7018 - (36 + 15 * 9 + 2 * 8) * 4);
+    EXPECT_EQ(emptyEncodedSize<TCompetitorInfo>(), 7018 - 187 * 4);
+}
+
 TEST(SessionSnapshot, ValuesAreStreamedEmptyAndKeptInTheLiveHeader)
 {
     SessionModel model;

@@ -1,0 +1,127 @@
+#include "store/snapshotfiles.h"
+
+#include "common/textutils.h"
+#include "model/recordfields.h"
+#include "model/sessionmodel.h"
+#include "model/voskdynamic.h"
+#include "platform/streams.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// Keeps "<name>.db" within the 255-byte file-name limit whatever the text.
+constexpr qsizetype MaxDatabaseBaseNameLength = 80;
+constexpr uint16_t TelemetryLogVersion = 1;
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+QByteArray CompressedSessionSnapshot(const SessionModel &model)
+{
+    QBuffer plain;
+    plain.open(QIODevice::WriteOnly);
+    QString failure;
+    if (!SaveSessionSnapshot(model, plain, &failure))
+        throw EVoskDynamic(failure.toStdString());
+    QBuffer packed;
+    packed.open(QIODevice::WriteOnly);
+    CompressStream(plain, packed);
+    return packed.data();
+}
+
+bool SaveSnapshotFile(const SessionModel &model, const QString &fileName, QString *error)
+{
+    QByteArray bytes;
+    try {
+        bytes = CompressedSessionSnapshot(model);
+    } catch (const std::exception &e) {
+        setError(error, QString::fromUtf8(e.what()));
+        return false;
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool LoadCompressedSnapshot(SessionModel &model, const QByteArray &compressed,
+    const SnapshotLoadHooks &hooks, QString *error)
+{
+    QBuffer packed;
+    packed.setData(compressed);
+    packed.open(QIODevice::ReadOnly);
+    QBuffer plain;
+    plain.open(QIODevice::ReadWrite);
+    try {
+        DecompressStream(packed, plain, MaxSnapshotBytes);
+    } catch (const std::exception &e) {
+        setError(error, QString::fromUtf8(e.what()));
+        return false;
+    }
+    return LoadSessionSnapshot(model, plain, hooks, error);
+}
+
+bool LoadSnapshotFile(
+    SessionModel &model, const QString &fileName, const SnapshotLoadHooks &hooks, QString *error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    if (file.size() > MaxSnapshotBytes) {
+        setError(error, u"The session file is too large: %1"_s.arg(fileName));
+        return false;
+    }
+    const QByteArray compressed = file.readAll();
+    if (compressed.size() != file.size()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    return LoadCompressedSnapshot(model, compressed, hooks, error);
+}
+
+QString SnapshotDatabaseFileName(const TSessionInfo &info)
+{
+    QString base = SanitizeName(info.EventName + u'_' + info.SessionCode);
+    if (base.size() > MaxDatabaseBaseNameLength) {
+        qsizetype cut = MaxDatabaseBaseNameLength;
+        if (base.at(cut - 1).isHighSurrogate())
+            --cut; // never split a character
+        base.truncate(cut);
+    }
+    return base + u".db"_s;
+}
+
+void LoadTelemetryLog(ArrayOfTelemLog &telemetryLog, int64_t competitorCount, QIODevice &stream)
+{
+    telemetryLog.setLength(competitorCount);
+    try {
+        for (int64_t i = 0; i < competitorCount; ++i) {
+            ArrayOfTelemetryData entry;
+            if (!TVoskDynamic::ReadFrom(stream, entry, TelemetryLogVersion))
+                return;
+            telemetryLog[i] = std::move(entry);
+        }
+    } catch (const std::exception &) {
+        // A short or damaged log ends the reading; what was read stays.
+    }
+}
+
+} // namespace vantrel

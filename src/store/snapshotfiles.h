@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/feedrecords.h"
+#include "model/sessionsnapshot.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+class QIODevice;
+
+namespace vantrel {
+
+class SessionModel;
+struct TSessionInfo;
+
+// The session snapshot as it leaves memory: zlib-compressed (level 9) into a
+// ".bin" file or into the bytes sent to another workstation, and inflated
+// again with a size limit before it is loaded. Also the telemetry log file.
+// Main thread, with the model lock held by the caller.
+
+// Largest snapshot inflated or file read; a larger one is refused as damaged.
+inline constexpr int64_t MaxSnapshotBytes = int64_t(1) << 30;
+
+// The compressed snapshot of the model (what a ".bin" file and the session
+// transfer hold). Throws on a failing encode (the EVoskDynamic family) or
+// compression (CompressionError).
+QByteArray CompressedSessionSnapshot(const SessionModel &model);
+
+// Writes the compressed snapshot to fileName through a temporary file in the
+// same folder that replaces the old file only when complete: a failed save
+// leaves the previous file as it was. Returns false with error set.
+bool SaveSnapshotFile(const SessionModel &model, const QString &fileName, QString *error = nullptr);
+
+// Inflates compressed snapshot bytes (a file's content or a received
+// transfer) and loads them into the model; false with error set and the model
+// untouched when the bytes are damaged, too large or of another version.
+bool LoadCompressedSnapshot(SessionModel &model, const QByteArray &compressed,
+    const SnapshotLoadHooks &hooks = {}, QString *error = nullptr);
+bool LoadSnapshotFile(SessionModel &model, const QString &fileName,
+    const SnapshotLoadHooks &hooks = {}, QString *error = nullptr);
+
+// File name (in the database folder) of the session database a loaded
+// snapshot opens: the event name, "_" and the session code, cleaned for use
+// as a file name and capped in length, with ".db".
+QString SnapshotDatabaseFileName(const TSessionInfo &info);
+
+// Reads a telemetry log (one encoded ArrayOfTelemetryData per competitor
+// position) into telemetryLog, sized first to competitorCount (the length of
+// the field); entries already there stay up to that size. Reading stops
+// silently at the first value that is missing, damaged or of another version;
+// the values read so far stay.
+void LoadTelemetryLog(ArrayOfTelemLog &telemetryLog, int64_t competitorCount, QIODevice &stream);
+
+} // namespace vantrel
