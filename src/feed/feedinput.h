@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
+
+namespace vantrel {
+
+// The shared feed input: received feed text not yet decoded, and InputLock,
+// the one lock that guards this buffer and the live session model together.
+// The program owns one FeedInput next to the live SessionModel and its decoder
+// and hands it to everything that touches either: the intake thread appends
+// under the lock, the parse drivers hold it around each decoder call, and the
+// main thread holds it while it reads the model for a refresh. Recursive, so a
+// holder may call code that takes it again; nobody waits for another thread
+// while holding it.
+struct FeedInput
+{
+    QByteArray InputBuffer; // 8-bit feed text, decoded only where stored
+    mutable QRecursiveMutex InputLock;
+
+    void append(const QByteArray &bytes)
+    {
+        const QMutexLocker lock(&InputLock);
+        InputBuffer.append(bytes);
+    }
+
+    // The setup dialog's reset and a disconnect start over with an empty buffer.
+    void clear()
+    {
+        const QMutexLocker lock(&InputLock);
+        InputBuffer.clear();
+    }
+
+    qsizetype size() const
+    {
+        const QMutexLocker lock(&InputLock);
+        return InputBuffer.size();
+    }
+};
+
+} // namespace vantrel

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "feed/feednumbers.h"
+#include "feed/timegearsettings.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace vantrel {
+
+class SessionModel;
+struct TCompetitorInfo;
+struct FeedKindRule; // one entry of the dispatch table (timegear.cpp)
+
+// The feed decoder: cuts one record at a time off the front of an input
+// buffer, applies the session filter and the record-kind switches and hands
+// the record to the handler of its kind letter. The program owns one decoder,
+// bound to the live SessionModel, for the life of the program. Not reentrant:
+// one thread at a time decodes, holding InputLock (see feed/feedinput.h) around
+// every call; the handlers take no lock of their own.
+//
+// Handlers of the record kinds are registered with setHandler(). A handler
+// receives the whole record (field 1 included), cuts its own fields with
+// NextFieldAnsi and FieldSeparator, and fails by throwing; what its failure
+// and its return value mean is fixed per kind by the dispatch table.
+class TTimeGear
+{
+public:
+    // Returns the handler's value (used by the kinds whose result is the
+    // handler's); throws to fail the record.
+    using Handler = std::function<int32_t(const QByteArray &record)>;
+    // One line of the program log ("*** ..."); may be called on the decoding thread.
+    using ProgramLogSink = std::function<void(const QString &line)>;
+    // A car completed a lap and its rows were written: the car and its lap count.
+    using LapCompletedEvent = std::function<void(const TCompetitorInfo &car, int32_t laps)>;
+
+    static constexpr char FieldSeparator = '\xA6';
+    // The handler slot of the DRIVERID record (text beginning "$Tessor:").
+    static constexpr char DriverIdKind = '#';
+
+    // Result codes of ProcessRecord.
+    static constexpr int32_t ResultFailed = -1; // nothing decoded, or the handler failed
+    static constexpr int32_t ResultNone = 0; // consumed, nothing for the display
+    static constexpr int32_t ResultEntry = 1; // entry or DRIVERID applied
+    static constexpr int32_t ResultLapUpdateNoCar = 2; // completed-lap update without its car
+    static constexpr int32_t ResultSection = 4;
+    static constexpr int32_t ResultAnnouncement = 5; // text for the announcement list
+    static constexpr int32_t ResultWeather = 6;
+    static constexpr int32_t ResultTelemetry = -10;
+    static constexpr int32_t ResultTrackMapCheck = -99;
+    static constexpr int32_t ResultCarBase = 100; // + car index: lap, overall, qualifying
+    static constexpr int32_t ResultCrossingBase = 1000; // + car index: line crossing
+
+    explicit TTimeGear(SessionModel &session);
+
+    TTimeGear(const TTimeGear &) = delete;
+    TTimeGear &operator=(const TTimeGear &) = delete;
+
+    SessionModel &session() { return m_session; }
+
+    // Decodes at most one record from the front of buffer (removing it) and
+    // returns a result code. Sets FeedStatusText to ">" first. The record is
+    // always gone before its handler runs. A failure of the $D, $U or DRIVERID
+    // handler is not caught here: it reaches the caller, which counts it as -1.
+    // A kind whose handler is not registered yet returns 0 and is counted.
+    int32_t ProcessRecord(QByteArray &buffer);
+
+    // The next complete record without its CR LF, trimmed of bytes <= 0x20 at
+    // both ends, removed from the buffer with everything before it; empty when
+    // no complete record is there yet. Of a run of "$" the last starts the
+    // record. A partial record longer than MaxPartialRecordBytes is dropped
+    // (logged) and the buffer restarts at the next "$".
+    QByteArray ExtractRecord(QByteArray &buffer);
+
+    // Registers the handler of a kind letter of the dispatch table, or of
+    // DriverIdKind; an empty handler removes it. Returns false (and changes
+    // nothing) for a kind outside the table and for "V", which the decoder
+    // handles itself.
+    bool setHandler(char kind, Handler handler);
+    bool hasHandler(char kind) const;
+    // The kinds decoded now, in table order: the letters with a handler, "V",
+    // and DriverIdKind when the DRIVERID record has one.
+    QByteArray handledKinds() const;
+    // Records that reached their kind's handler slot while it was empty.
+    int64_t unhandledCount(char kind) const;
+
+    // Session filter (8-bit text, held in upper case; empty = no filtering).
+    void setSessionFilter(const QByteArray &filter);
+    const QByteArray &sessionFilter() const { return m_sessionFilter; }
+
+    // The protocol version of the last $V record that named one, and the
+    // number rule it selects.
+    const QByteArray &protocolVersion() const { return m_protocolVersion; }
+    void setProtocolVersion(const QByteArray &version);
+    bool numbersAreHex() const { return m_numbersHex; }
+    // An integer field that follows the protocol version's rule.
+    int32_t versionedInteger(const QByteArray &field) const
+    {
+        return ParseFeedInteger(field, m_numbersHex);
+    }
+
+    // Loads the settings from the file (missing keys give their defaults) and
+    // sets the session's time unit from switch 17, as every record does.
+    void LoadSettings(const QString &fileName);
+    // Writes [TimeGear] and [Encryption] into the file, keeping its other
+    // sections; throws SettingsFileError when the file cannot be written.
+    void SaveSettings(const QString &fileName) const;
+    // Frees the switches at program close.
+    void FreeCheckBoxes();
+
+    void setProgramLog(ProgramLogSink sink) { m_programLog = std::move(sink); }
+    void logLine(const QString &line) const;
+
+    // Decoder state that handlers, the input processing and the windows read
+    // and write (under InputLock).
+    TimeGearSettings Settings;
+    QString RecordMessage; // emptied before each record; after $L it becomes FeedStatusText
+    QString RecordNote; // emptied before each record
+    QString FeedStatusText; // ">" at each call; handlers append; the input processing empties it
+    int32_t InCount = 0; // records accepted (length and "$" tests passed)
+    bool HeartbeatSeen = false;
+    bool SeriesHeartbeatSeen = false;
+    QByteArray VersionText; // fields 5 and 6 of the last $V record joined by "."
+    bool JumpActive = false; // the replay is jumping ahead
+    bool DatabaseWritesEnabled = true; // handlers write session-database rows only while set
+    LapCompletedEvent OnLapCompleted;
+
+private:
+    static const FeedKindRule *ruleFor(char kind, bool driverId);
+    static int slotOf(char kind);
+
+    bool passesSessionFilter(const QByteArray &record, bool isQualifying) const;
+    bool kindEnabled(const FeedKindRule &rule) const;
+    int32_t dropTelemetry(QByteArray &buffer);
+    int32_t processVersion(const QByteArray &record);
+    int32_t runHandler(const FeedKindRule &rule, const QByteArray &record);
+    void applyTimeUnit();
+
+    SessionModel &m_session;
+    QByteArray m_sessionFilter;
+    QByteArray m_protocolVersion;
+    bool m_numbersHex = true;
+    ProgramLogSink m_programLog;
+    // Slots 0-25 for "A".."Z", slot 26 for the DRIVERID record.
+    std::array<Handler, 27> m_handlers;
+    std::array<int64_t, 27> m_unhandled {};
+};
+
+} // namespace vantrel

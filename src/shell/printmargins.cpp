@@ -1,0 +1,101 @@
+#include "shell/printmargins.h"
+
+#include "platform/checked.h"
+#include "platform/inifile.h"
+
+#include <QInputDialog>
+#include <QLocale>
+#include <QPrinter>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+const QString PrintSection = u"Print"_s;
+const QString TopKey = u"Top Margin"_s;
+const QString LeftKey = u"Left Margin"_s;
+const QString BottomKey = u"Bottom Margin"_s;
+// Spelled so in every settings file written so far.
+const QString RightKey = u"Righ Margin"_s;
+
+QRect paintRect(const QPrinter &printer)
+{
+    return printer.pageLayout().paintRectPixels(printer.resolution());
+}
+
+} // namespace
+
+PrintMargins LoadPrintMargins(const IniFile &ini)
+{
+    PrintMargins margins;
+    margins.top = ini.readFloat(PrintSection, TopKey, 0.0);
+    margins.bottom = ini.readFloat(PrintSection, BottomKey, 0.0);
+    margins.left = ini.readFloat(PrintSection, LeftKey, 0.0);
+    margins.right = ini.readFloat(PrintSection, RightKey, 0.0);
+    return margins;
+}
+
+void SavePrintMargins(IniFile &ini, const PrintMargins &margins)
+{
+    ini.writeFloat(PrintSection, TopKey, margins.top);
+    ini.writeFloat(PrintSection, BottomKey, margins.bottom);
+    ini.writeFloat(PrintSection, LeftKey, margins.left);
+    ini.writeFloat(PrintSection, RightKey, margins.right);
+}
+
+int32_t MarginPixels(double inches, int32_t pixelsPerInch)
+{
+    return roundTo<int32_t>(inches * pixelsPerInch);
+}
+
+int32_t PrinterPixelsPerInch(const QPaintDevice &printer)
+{
+    return printer.logicalDpiX();
+}
+
+int32_t PrinterOffsetX(const QPrinter &printer)
+{
+    return paintRect(printer).left();
+}
+
+int32_t PrinterOffsetY(const QPrinter &printer)
+{
+    return paintRect(printer).top();
+}
+
+void EditPrintMargins(PrintMargins &margins, const MarginQuestion &ask)
+{
+    const std::array<std::pair<QString, double *>, 4> questions {{
+        {u"Top Margin (inches)"_s, &margins.top},
+        {u"Left Margin (inches)"_s, &margins.left},
+        {u"Bottom Margin (inches)"_s, &margins.bottom},
+        {u"Right Margin (inches)"_s, &margins.right},
+    }};
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    for (const auto &[prompt, value] : questions) {
+        const QString shown = locale.toString(*value, 'g', 15);
+        const QString answer = ask(prompt, shown).value_or(shown);
+        bool ok = false;
+        const double number = locale.toDouble(answer.trimmed(), &ok);
+        if (!ok)
+            return;
+        *value = number;
+    }
+}
+
+void EditPrintMargins(PrintMargins &margins, QWidget *parent)
+{
+    EditPrintMargins(margins, [parent](const QString &prompt, const QString &shown) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(
+            parent, u"Set Print Margins"_s, prompt, QLineEdit::Normal, shown, &ok);
+        return ok ? std::optional<QString>(answer) : std::nullopt;
+    });
+}
+
+} // namespace vantrel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QPaintDevice;
+class QPrinter;
+class QWidget;
+
+namespace vantrel {
+
+class IniFile;
+
+// The page margins every printout shares (inches, 0 until the settings are
+// read) and the printer measures the page headers and footers need. The
+// application shell owns the margins and keeps them in its settings file.
+// Main thread.
+struct PrintMargins
+{
+    double top = 0.0;
+    double left = 0.0;
+    double bottom = 0.0;
+    double right = 0.0;
+};
+
+// Section [Print]: "Top Margin", "Left Margin", "Bottom Margin", "Righ Margin".
+PrintMargins LoadPrintMargins(const IniFile &ini);
+void SavePrintMargins(IniFile &ini, const PrintMargins &margins);
+
+// A margin in device pixels: round(inches x the horizontal resolution), for
+// the top and bottom margins too.
+int32_t MarginPixels(double inches, int32_t pixelsPerInch);
+
+// The printer's horizontal resolution in pixels per inch.
+int32_t PrinterPixelsPerInch(const QPaintDevice &printer);
+// The unprintable offsets of the page's printable area, in pixels.
+int32_t PrinterOffsetX(const QPrinter &printer);
+int32_t PrinterOffsetY(const QPrinter &printer);
+
+// Asks one question: the prompt and the value shown; no answer when cancelled.
+using MarginQuestion
+    = std::function<std::optional<QString>(const QString &prompt, const QString &shown)>;
+
+// Asks for the top, left, bottom and right margins in turn, each showing its
+// current value in the locale's format, and stores each answer at once. A
+// cancelled question keeps the value; the first answer that is no number ends
+// the questions, leaving the rest as they were.
+void EditPrintMargins(PrintMargins &margins, const MarginQuestion &ask);
+// The same with input boxes titled "Set Print Margins".
+void EditPrintMargins(PrintMargins &margins, QWidget *parent);
+
+} // namespace vantrel
