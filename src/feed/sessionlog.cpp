@@ -1,0 +1,359 @@
+#include "feed/sessionlog.h"
+
+#include "common/textutils.h"
+#include "platform/win1252.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMutexLocker>
+#include <QThread>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+const QString LogExtension = u".log"_s;
+const QString FallbackFolderName = u"logfiles"_s;
+
+// Feed fields are separated by the broken-bar byte of Windows-1252.
+constexpr char FieldSeparator = '\xA6';
+
+QString markerText(SessionLogMarker marker)
+{
+    switch (marker) {
+    case SessionLogMarker::StartLog:
+        return u"Start Log ("_s;
+    case SessionLogMarker::Connected:
+        return u"Connected ("_s;
+    case SessionLogMarker::Closed:
+        return u"Closed ("_s;
+    case SessionLogMarker::ResetIdle:
+        return u"Reset Input Connection (idle) ("_s;
+    }
+    return {};
+}
+
+// Cuts the name's stem, never inside a character, until the whole name fits in maxBytes of
+// UTF-8; the extension stays.
+QString capNameBytes(const QString &name, const QString &extension, qsizetype maxBytes)
+{
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    QString stem = name.left(name.size() - extension.size());
+    const qsizetype extensionBytes = extension.toUtf8().size();
+    while (!stem.isEmpty() && stem.toUtf8().size() + extensionBytes > maxBytes) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem + extension;
+}
+
+// Outside text names the log: cleaned of separators and control characters, no hidden file,
+// short enough for any file system.
+QString cleanLogName(const QString &raw)
+{
+    QString name = SanitizeName(raw);
+    for (qsizetype i = 0; i < name.size() && name.at(i) == u'.'; ++i)
+        name[i] = u'_';
+    return capNameBytes(name, LogExtension, SessionLog::MaxFileNameBytes);
+}
+
+} // namespace
+
+SessionLog::SessionLog(const QString &logFolder, const QString &dataFolder,
+    const QString &programTitle, const QString &programVersion)
+    : m_logFolder(logFolder)
+    , m_dataFolder(dataFolder)
+    , m_title(programTitle)
+    , m_version(programVersion)
+{ }
+
+SessionLog::~SessionLog()
+{
+    const QMutexLocker lock(&m_mutex);
+    closeLocked();
+}
+
+void SessionLog::setProgramLog(ProgramLogSink sink)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_programLog = std::move(sink);
+}
+
+void SessionLog::setClock(Clock clock)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_clock = std::move(clock);
+}
+
+void SessionLog::setEndpoint(const QString &address, const QString &port)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_address = address;
+    m_port = port;
+}
+
+QString SessionLog::logFolder() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_logFolder;
+}
+
+QString SessionLog::SessionLogFileName() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_fileName;
+}
+
+bool SessionLog::isOpen() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_file.isOpen();
+}
+
+NewSessionResult SessionLog::NewSession(const SessionLogInfo &info)
+{
+    const QMutexLocker lock(&m_mutex);
+    if (info.SessionCode == u"new"_s)
+        return {};
+    closeLocked();
+
+    const QDateTime stamp = now();
+    const QString name = sessionLogName(info, m_title, stamp.date());
+    const QString details = info.EventName + u" ("_s + info.SessionCode + u") ("_s + endpointText()
+        + u") : "_s + programText() + u" @"_s + stampText(stamp);
+
+    const QString path = QDir(m_logFolder).filePath(name);
+    m_fileName = path;
+    if (QFileInfo::exists(path)) {
+        if (openForAppend(path))
+            return {true, {}};
+        // The log of this session holds data we must keep: continue in a file of its own.
+        const QString other = UniqueFilePath(path);
+        if (!other.isEmpty() && openNew(other)) {
+            m_fileName = other;
+            writeCommentLocked(u"*** New Session (append failed) - "_s + details);
+            programLog(
+                u"*** Session log "_s + path + u" could not be appended to; writing to "_s + other);
+            return {true, {}};
+        }
+    } else if (openNew(path)) {
+        writeCommentLocked(u"*** New Session - "_s + details);
+        return {true, {}};
+    }
+
+    const QString fallbackFolder = QDir(m_dataFolder).filePath(FallbackFolderName);
+    QDir().mkpath(fallbackFolder);
+    m_logFolder = fallbackFolder;
+    const QString fallbackPath = QDir(fallbackFolder).filePath(name);
+    m_fileName = fallbackPath;
+    // Appending creates a missing file and never empties an existing one.
+    if (openForAppend(fallbackPath)) {
+        writeCommentLocked(u"*** New Session (2nd attempt) - "_s + details);
+        return {true, {}};
+    }
+    closeLocked();
+    return {false,
+        u"Could not open logifle. Please check write permissions for file "_s + fallbackPath};
+}
+
+void SessionLog::writeFeedLine(const QByteArray &line)
+{
+    const QMutexLocker lock(&m_mutex);
+    writeLocked(line);
+}
+
+void SessionLog::writeMarker(SessionLogMarker marker, const QString &sessionCode)
+{
+    const QMutexLocker lock(&m_mutex);
+    const QString details = endpointText() + u") : "_s + programText() + u" "_s + stampText(now());
+    writeLocked(markerLine(marker, sessionCode, details));
+}
+
+void SessionLog::writeComment(const QString &text)
+{
+    const QMutexLocker lock(&m_mutex);
+    writeCommentLocked(text);
+}
+
+void SessionLog::closeForThreadStart(const SessionLogInfo &info)
+{
+    const QMutexLocker lock(&m_mutex);
+    if (!m_file.isOpen())
+        return;
+    writeCommentLocked(u"*** Close Session from Thread.Execute - "_s + info.EventName + u" ("_s
+        + info.SessionCode + u") ("_s + endpointText() + u") : "_s + programText() + u" @"_s
+        + stampText(now()));
+    closeLocked();
+}
+
+QString SessionLog::CloseSession(
+    const SessionLogInfo &info, bool connected, const std::function<void()> &saveSessionFiles)
+{
+    {
+        const QMutexLocker lock(&m_mutex);
+        writeCommentLocked(u"*** Close Session - "_s + info.EventName + u" ("_s + info.SessionCode
+            + u") "_s + programText() + u" @"_s + stampText(now()));
+        closeLocked();
+    }
+    // Saving may take InputLock; the log's mutex is not held meanwhile.
+    if (saveSessionFiles)
+        saveSessionFiles();
+    if (!connected)
+        return {};
+
+    const QMutexLocker lock(&m_mutex);
+    const QDateTime stamp = now();
+    if (!m_fileName.isEmpty()) {
+        const QString finalPath
+            = QDir(m_logFolder).filePath(sessionLogName(info, m_title, stamp.date()));
+        if (finalPath != m_fileName) {
+            const QString target
+                = QFileInfo::exists(finalPath) ? UniqueFilePath(finalPath) : finalPath;
+            // QFile::rename never replaces an existing file.
+            if (!target.isEmpty() && QFile::rename(m_fileName, target))
+                m_fileName = target;
+            else
+                programLog(u"*** Session log "_s + m_fileName + u" could not be renamed to "_s
+                    + finalPath);
+        }
+    }
+    const QString closedLog = m_fileName;
+
+    m_fileName = QDir(m_logFolder).filePath(betweenSessionsLogName(m_title, stamp.date()));
+    if (openForAppend(m_fileName)) {
+        const QString threadId
+            = QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+        writeCommentLocked(u"*** Log Intersession - "_s + info.EventName + u" - "_s + info.RunName
+            + u" ("_s + info.SessionCode + u") @"_s + stamp.toString(u"yyyy-MM-dd hh:mm:ss"_s)
+            + u" Thread:"_s + threadId + u" ***"_s);
+    }
+    return closedLog;
+}
+
+QString SessionLog::sessionLogName(
+    const SessionLogInfo &info, const QString &programTitle, const QDate &date)
+{
+    if (info.EventName.isEmpty())
+        return betweenSessionsLogName(programTitle, date);
+    const QString day = date.toString(u"yyyy-MM-dd"_s);
+    QString name = info.EventName + u"("_s + info.TrackName + u")-"_s + info.RunName;
+    if (!info.SessionCode.isEmpty() && info.SessionCode != u"new"_s)
+        name += u"_("_s + info.SessionCode + u")_"_s + day;
+    else
+        name += u"_"_s + info.Series + u"_"_s + day;
+    return cleanLogName(name + LogExtension);
+}
+
+QString SessionLog::betweenSessionsLogName(const QString &programTitle, const QDate &date)
+{
+    return cleanLogName(programTitle + u"_"_s + date.toString(u"yyyy-MM-dd"_s) + LogExtension);
+}
+
+QByteArray SessionLog::markerLine(
+    SessionLogMarker marker, const QString &sessionCode, const QString &details)
+{
+    QByteArray line("$V");
+    for (const char *field : {"N", "1"}) {
+        line += FieldSeparator;
+        line += field;
+    }
+    line += FieldSeparator;
+    line += encodeWindows1252(sessionCode);
+    for (const char *field : {"0", "0"}) {
+        line += FieldSeparator;
+        line += field;
+    }
+    line += FieldSeparator;
+    line += encodeWindows1252(markerText(marker) + details);
+    line += "\r\n";
+    return line;
+}
+
+void SessionLog::closeLocked()
+{
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+bool SessionLog::writeLocked(const QByteArray &bytes)
+{
+    if (!m_file.isOpen())
+        return false;
+    const bool written = m_file.write(bytes) == bytes.size();
+    return m_file.flush() && written;
+}
+
+void SessionLog::writeCommentLocked(const QString &text)
+{
+    writeLocked(encodeWindows1252(text) + "\r\n");
+}
+
+void SessionLog::programLog(const QString &line) const
+{
+    if (m_programLog)
+        m_programLog(line);
+}
+
+QString SessionLog::endpointText() const
+{
+    return m_address + u":"_s + m_port;
+}
+
+QString SessionLog::programText() const
+{
+    return m_title + u" "_s + m_version;
+}
+
+// The system's short date and long time.
+QString SessionLog::stampText(const QDateTime &now) const
+{
+    const QLocale locale;
+    return locale.toString(now.date(), QLocale::ShortFormat) + u" "_s
+        + now.time().toString(u"hh:mm:ss"_s);
+}
+
+QDateTime SessionLog::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+bool SessionLog::openForAppend(const QString &path)
+{
+    closeLocked();
+    m_file.setFileName(path);
+    return m_file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+bool SessionLog::openNew(const QString &path)
+{
+    closeLocked();
+    m_file.setFileName(path);
+    return m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+QString StampRunName(const QString &runName, const QDateTime &feedDateTime)
+{
+    return runName + u"("_s + feedDateTime.toString(u"yyyy-MM-dd_hmmss"_s) + u")"_s;
+}
+
+QString UniqueFilePath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u"."_s + info.suffix();
+    const QString stem = info.dir().filePath(info.completeBaseName());
+    for (int n = 2; n < 10000; ++n) {
+        const QString candidate = stem + u"_"_s + QString::number(n) + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace vantrel

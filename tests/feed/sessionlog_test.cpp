@@ -1,0 +1,324 @@
+#include "feed/sessionlog.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QTemporaryDir>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+SessionLogInfo springRace()
+{
+    return {u"Spring Race"_s, u"Oval"_s, u"Practice 1"_s, u"Indy"_s, u"P1"_s};
+}
+
+const QDateTime MayFirst(QDate(2024, 5, 1), QTime(9, 5, 7));
+
+struct NameCase
+{
+    const char *event;
+    const char *track;
+    const char *run;
+    const char *series;
+    const char *code;
+    const char *expected;
+};
+
+class SessionLogName : public testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(SessionLogName, BuildsCleanNames)
+{
+    const NameCase &c = GetParam();
+    const SessionLogInfo info {QString::fromUtf8(c.event), QString::fromUtf8(c.track),
+        QString::fromUtf8(c.run), QString::fromUtf8(c.series), QString::fromUtf8(c.code)};
+    EXPECT_EQ(SessionLog::sessionLogName(info, u"Vantrel"_s, QDate(2024, 5, 1)),
+        QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SessionLogName,
+    testing::Values(NameCase {"Spring Race", "Oval", "Practice 1", "Indy", "P1",
+                        "Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"},
+        NameCase {"Spring Race", "Oval", "Practice 1", "Indy", "",
+            "Spring Race(Oval)-Practice 1_Indy_2024-05-01.log"},
+        NameCase {"Spring Race", "Oval", "Practice 1", "Indy", "new",
+            "Spring Race(Oval)-Practice 1_Indy_2024-05-01.log"},
+        NameCase {"", "Oval", "Practice 1", "Indy", "P1", "Vantrel_2024-05-01.log"},
+        NameCase {"Spring Race", "Oval", "Q1: 10/12", "Indy", "Q1",
+            "Spring Race(Oval)-Q1_ 10_12_(Q1)_2024-05-01.log"},
+        // Outside text may never name a path outside the log folder or a hidden file.
+        NameCase {
+            "../../etc/x", "Oval", "R", "Indy", "P1", "___.._etc_x(Oval)-R_(P1)_2024-05-01.log"},
+        NameCase {".hidden", "Oval", "R", "", "P1", "_hidden(Oval)-R_(P1)_2024-05-01.log"}));
+
+TEST(SessionLogNameCap, LongNamesKeepTheirExtensionAndWholeCharacters)
+{
+    const SessionLogInfo info {QString(300, QChar(0x00E9)), u"Oval"_s, u"R"_s, {}, u"P1"_s};
+    const QString name = SessionLog::sessionLogName(info, u"Vantrel"_s, QDate(2024, 5, 1));
+    EXPECT_LE(name.toUtf8().size(), 200);
+    EXPECT_GE(name.toUtf8().size(), 199); // one two-byte character may not fit
+    EXPECT_TRUE(name.endsWith(u".log"_s));
+    EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);
+}
+
+TEST(StampRunName, AppendsFeedDateAndTime)
+{
+    EXPECT_EQ(StampRunName(u"Practice 1"_s, MayFirst), u"Practice 1(2024-05-01_90507)"_s);
+    EXPECT_EQ(StampRunName(u"R"_s, QDateTime(QDate(2024, 12, 31), QTime(23, 59, 0))),
+        u"R(2024-12-31_235900)"_s);
+}
+
+TEST(SessionLogMarker, HasTheFieldsOfAVersionRecord)
+{
+    EXPECT_EQ(SessionLog::markerLine(SessionLogMarker::StartLog, u"P1"_s, u"x"_s),
+        QByteArray("$V\xA6N\xA6"
+                   "1\xA6P1\xA6"
+                   "0\xA6"
+                   "0\xA6Start Log (x\r\n"));
+    EXPECT_EQ(SessionLog::markerLine(SessionLogMarker::ResetIdle, {}, u"y"_s),
+        QByteArray("$V\xA6N\xA6"
+                   "1\xA6\xA6"
+                   "0\xA6"
+                   "0\xA6Reset Input Connection (idle) (y\r\n"));
+}
+
+class SessionLogTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkpath(u"logs"_s);
+        QDir(m_dir.path()).mkpath(u"data"_s);
+    }
+
+    std::unique_ptr<SessionLog> makeLog(const QString &logFolder)
+    {
+        auto log = std::make_unique<SessionLog>(logFolder, path(u"data"_s), u"Vantrel"_s, u"1.0"_s);
+        log->setClock([] { return MayFirst; });
+        log->setEndpoint(u"127.0.0.1"_s, u"50005"_s);
+        log->setProgramLog([this](const QString &line) {
+            const QMutexLocker lock(&m_programLogMutex);
+            m_programLog.append(line);
+        });
+        return log;
+    }
+
+    QString path(const QString &relative) const { return QDir(m_dir.path()).filePath(relative); }
+
+    QTemporaryDir m_dir;
+    QMutex m_programLogMutex;
+    QStringList m_programLog;
+};
+
+TEST_F(SessionLogTest, NewSessionCreatesTheLogAndAppendsOnTheSameNames)
+{
+    auto log = makeLog(path(u"logs"_s));
+    ASSERT_TRUE(log->NewSession(springRace()).opened);
+    const QString file = path(u"logs/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s);
+    EXPECT_EQ(log->SessionLogFileName(), file);
+    log->writeFeedLine(QByteArray("$H\xA6"
+                                  "a\r\n"));
+
+    ASSERT_TRUE(log->NewSession(springRace()).opened); // same day, same names
+    log->writeFeedLine(QByteArray("$H\xA6"
+                                  "b\r\n"));
+    log.reset();
+
+    const QByteArray header
+        = "*** New Session - Spring Race (P1) (127.0.0.1:50005) : Vantrel 1.0 @";
+    const QByteArray content = readFile(file);
+    EXPECT_TRUE(content.startsWith(header)) << content.constData();
+    EXPECT_EQ(content.count("*** New Session"), 1);
+    EXPECT_TRUE(content.endsWith(QByteArray("\r\n$H\xA6"
+                                            "a\r\n$H\xA6"
+                                            "b\r\n")));
+}
+
+TEST_F(SessionLogTest, SessionCodeNewOpensNothing)
+{
+    auto log = makeLog(path(u"logs"_s));
+    SessionLogInfo info = springRace();
+    info.SessionCode = u"new"_s;
+    EXPECT_FALSE(log->NewSession(info).opened);
+    EXPECT_FALSE(log->isOpen());
+    EXPECT_TRUE(QDir(path(u"logs"_s)).isEmpty());
+}
+
+TEST_F(SessionLogTest, LogThatRefusesAppendingIsKeptAndAnotherFileOpened)
+{
+    // A folder in the log's place cannot be appended to, even by root.
+    const QString blocked = path(u"logs/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s);
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    auto log = makeLog(path(u"logs"_s));
+    ASSERT_TRUE(log->NewSession(springRace()).opened);
+    const QString other = path(u"logs/Spring Race(Oval)-Practice 1_(P1)_2024-05-01_2.log"_s);
+    EXPECT_EQ(log->SessionLogFileName(), other);
+    log.reset();
+    EXPECT_TRUE(readFile(other).startsWith("*** New Session (append failed) - Spring Race (P1)"));
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    ASSERT_EQ(m_programLog.size(), 1);
+    EXPECT_TRUE(m_programLog.first().contains(other));
+}
+
+TEST_F(SessionLogTest, UnusableLogFolderFallsBackToDataFolder)
+{
+    ASSERT_TRUE(writeFile(path(u"plainfile"_s), "x"));
+    auto log = makeLog(path(u"plainfile/logs"_s)); // a folder below a file cannot exist
+    ASSERT_TRUE(log->NewSession(springRace()).opened);
+    EXPECT_EQ(log->logFolder(), path(u"data/logfiles"_s));
+    const QString file = path(u"data/logfiles/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s);
+    EXPECT_EQ(log->SessionLogFileName(), file);
+    log.reset();
+    EXPECT_TRUE(readFile(file).startsWith("*** New Session (2nd attempt) - Spring Race (P1)"));
+}
+
+TEST_F(SessionLogTest, NoUsableFolderGivesTheMessage)
+{
+    ASSERT_TRUE(writeFile(path(u"plainfile"_s), "x"));
+    auto log = std::make_unique<SessionLog>(
+        path(u"plainfile/logs"_s), path(u"plainfile/data"_s), u"Vantrel"_s, u"1.0"_s);
+    log->setClock([] { return MayFirst; });
+    const NewSessionResult result = log->NewSession(springRace());
+    EXPECT_FALSE(result.opened);
+    EXPECT_EQ(result.message,
+        u"Could not open logifle. Please check write permissions for file "_s
+            + path(u"plainfile/data/logfiles/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s));
+    EXPECT_FALSE(log->isOpen());
+}
+
+TEST_F(SessionLogTest, CloseWhileConnectedRenamesWithStampAndStartsTheBetweenSessionsLog)
+{
+    auto log = makeLog(path(u"logs"_s));
+    SessionLogInfo info = springRace();
+    ASSERT_TRUE(log->NewSession(info).opened);
+    log->writeFeedLine(QByteArray("$H\xA6"
+                                  "a\r\n"));
+
+    info.RunName = StampRunName(info.RunName, MayFirst);
+    bool saved = false;
+    const QString closed = log->CloseSession(info, true, [&saved] { saved = true; });
+    EXPECT_TRUE(saved);
+
+    const QString stamped
+        = path(u"logs/Spring Race(Oval)-Practice 1(2024-05-01_90507)_(P1)_2024-05-01.log"_s);
+    EXPECT_EQ(closed, stamped);
+    EXPECT_FALSE(
+        QFileInfo::exists(path(u"logs/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s)));
+    const QByteArray content = readFile(stamped);
+    EXPECT_TRUE(content.contains("\r\n$H\xA6"
+                                 "a\r\n*** Close Session - Spring Race (P1) Vantrel 1.0 @"));
+
+    const QString between = path(u"logs/Vantrel_2024-05-01.log"_s);
+    EXPECT_EQ(log->SessionLogFileName(), between);
+    EXPECT_TRUE(log->isOpen());
+    log->writeFeedLine("$F\r\n"); // the feed goes on into the between-sessions log
+    log.reset();
+    const QByteArray betweenContent = readFile(between);
+    EXPECT_TRUE(betweenContent.startsWith("*** Log Intersession - Spring Race - Practice "
+                                          "1(2024-05-01_90507) (P1) @2024-05-01 09:05:07 Thread:"))
+        << betweenContent.constData();
+    EXPECT_TRUE(betweenContent.endsWith(" ***\r\n$F\r\n"));
+}
+
+TEST_F(SessionLogTest, CloseWhileNotConnectedOnlyClosesTheLog)
+{
+    auto log = makeLog(path(u"logs"_s));
+    SessionLogInfo info = springRace();
+    ASSERT_TRUE(log->NewSession(info).opened);
+    const QString file = log->SessionLogFileName();
+    info.RunName = StampRunName(info.RunName, MayFirst);
+    EXPECT_TRUE(log->CloseSession(info, false, {}).isEmpty());
+    EXPECT_FALSE(log->isOpen());
+    EXPECT_EQ(log->SessionLogFileName(), file);
+    EXPECT_EQ(
+        QDir(path(u"logs"_s)).entryList(QDir::Files), QStringList {QFileInfo(file).fileName()});
+    EXPECT_TRUE(readFile(file).contains("*** Close Session - Spring Race (P1)"));
+}
+
+TEST_F(SessionLogTest, RenameNeverReplacesAnExistingFile)
+{
+    auto log = makeLog(path(u"logs"_s));
+    SessionLogInfo info = springRace();
+    ASSERT_TRUE(log->NewSession(info).opened);
+    info.RunName = StampRunName(info.RunName, MayFirst);
+    const QString taken
+        = path(u"logs/Spring Race(Oval)-Practice 1(2024-05-01_90507)_(P1)_2024-05-01.log"_s);
+    ASSERT_TRUE(writeFile(taken, "other data"));
+
+    const QString closed = log->CloseSession(info, true, {});
+    EXPECT_EQ(closed,
+        path(u"logs/Spring Race(Oval)-Practice 1(2024-05-01_90507)_(P1)_2024-05-01_2.log"_s));
+    EXPECT_EQ(readFile(taken), QByteArray("other data"));
+    EXPECT_TRUE(readFile(closed).startsWith("*** New Session - "));
+}
+
+TEST_F(SessionLogTest, ThreadStartClosesALogLeftOpen)
+{
+    auto log = makeLog(path(u"logs"_s));
+    log->closeForThreadStart(springRace()); // nothing open: nothing written
+    ASSERT_TRUE(log->NewSession(springRace()).opened);
+    const QString file = log->SessionLogFileName();
+    log->closeForThreadStart(springRace());
+    EXPECT_FALSE(log->isOpen());
+    EXPECT_TRUE(readFile(file).contains("\r\n*** Close Session from Thread.Execute - Spring Race "
+                                        "(P1) (127.0.0.1:50005) : Vantrel 1.0 @"));
+}
+
+TEST_F(SessionLogTest, LinesFromTwoThreadsNeverInterleave)
+{
+    auto log = makeLog(path(u"logs"_s));
+    ASSERT_TRUE(log->NewSession(springRace()).opened);
+    const QString file = log->SessionLogFileName();
+    const QByteArray lineA = QByteArray(300, 'a') + "\r\n";
+    const QByteArray lineB = QByteArray(300, 'b') + "\r\n";
+    std::thread other([&] {
+        for (int i = 0; i < 500; ++i)
+            log->writeFeedLine(lineA);
+    });
+    for (int i = 0; i < 500; ++i) {
+        log->writeMarker(SessionLogMarker::Connected, u"P1"_s);
+        log->writeFeedLine(lineB);
+    }
+    other.join();
+    log.reset();
+
+    const QList<QByteArray> lines = readFile(file).split('\n');
+    int a = 0;
+    int b = 0;
+    for (const QByteArray &line : lines) {
+        if (line.startsWith('a')) {
+            EXPECT_EQ(line + '\n', lineA);
+            ++a;
+        } else if (line.startsWith('b')) {
+            EXPECT_EQ(line + '\n', lineB);
+            ++b;
+        }
+    }
+    EXPECT_EQ(a, 500);
+    EXPECT_EQ(b, 500);
+}
+
+} // namespace
+} // namespace vantrel
