@@ -1,0 +1,211 @@
+#include "store/tabledefinition.h"
+
+#include "common/dbtools.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+void exec(QSqlQuery &query, const QString &sql)
+{
+    if (!query.exec(sql))
+        throwDatabaseError(u"%1: %2"_s.arg(sql, query.lastError().text()));
+}
+
+void execPrepared(QSqlQuery &query)
+{
+    if (!query.exec())
+        throwDatabaseError(u"%1: %2"_s.arg(query.lastQuery(), query.lastError().text()));
+}
+
+bool isPrimaryField(const TableDef &def, const QString &field)
+{
+    for (const IndexDef &index : def.indexes) {
+        if (index.primary && index.fields.size() == 1
+            && index.fields.first().compare(field, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+FieldDef fieldFromDeclared(const QString &name, const QString &declared, bool primaryKey)
+{
+    static const QRegularExpression widthPattern(
+        u"^VARCHAR\\((\\d+)\\)$"_s, QRegularExpression::CaseInsensitiveOption);
+    const QString type = declared.trimmed().toUpper();
+    if (primaryKey && type == "INTEGER"_L1)
+        return {name, FieldType::AutoInc, 0};
+    if (type == "AUTOINC"_L1)
+        return {name, FieldType::AutoInc, 0};
+    if (const auto match = widthPattern.match(type); match.hasMatch())
+        return {name, FieldType::String, match.captured(1).toInt()};
+    if (type == "INTEGER"_L1)
+        return {name, FieldType::Integer, 0};
+    if (type == "BIGINT"_L1)
+        return {name, FieldType::Largeint, 0};
+    if (type == "DOUBLE"_L1)
+        return {name, FieldType::Float, 0};
+    if (type == "DATETIME"_L1)
+        return {name, FieldType::DateTime, 0};
+    if (type == "BOOLEAN"_L1)
+        return {name, FieldType::Boolean, 0};
+    // Tables this store did not create: the nearest kind by SQLite's own
+    // affinity rules, text without a width limit.
+    if (type.contains("CHAR"_L1) || type.contains("TEXT"_L1) || type.contains("CLOB"_L1))
+        return {name, FieldType::String, 0};
+    if (type.contains("INT"_L1))
+        return {name, FieldType::Largeint, 0};
+    return {name, FieldType::Float, 0};
+}
+
+} // namespace
+
+void throwDatabaseError(const QString &message)
+{
+    throw DatabaseError(message.toStdString());
+}
+
+QString storedIndexName(const QString &table, const QString &index)
+{
+    return table + u'.' + index;
+}
+
+QString declaredType(const FieldDef &field, bool primaryKey)
+{
+    switch (field.type) {
+    case FieldType::AutoInc:
+        // An INTEGER PRIMARY KEY is SQLite's own row number: numbered on insert
+        // and ordered without an extra index.
+        return primaryKey ? u"INTEGER PRIMARY KEY"_s : u"AUTOINC"_s;
+    case FieldType::String:
+        return u"VARCHAR(%1)"_s.arg(field.size);
+    case FieldType::Integer:
+        return u"INTEGER"_s;
+    case FieldType::Largeint:
+        return u"BIGINT"_s;
+    case FieldType::Float:
+        return u"DOUBLE"_s;
+    case FieldType::DateTime:
+        return u"DATETIME"_s;
+    case FieldType::Boolean:
+        return u"BOOLEAN"_s;
+    }
+    return u"DOUBLE"_s;
+}
+
+bool tableExists(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery query(db);
+    query.prepare(
+        u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s);
+    query.addBindValue(table);
+    execPrepared(query);
+    return query.next();
+}
+
+void createTable(const QSqlDatabase &db, const TableDef &def)
+{
+    QStringList columns;
+    for (const FieldDef &field : def.fields) {
+        const bool primaryKey = field.type == FieldType::AutoInc && isPrimaryField(def, field.name);
+        columns.append(QuoteSqlIdentifier(field.name) + u' ' + declaredType(field, primaryKey));
+    }
+    QSqlQuery query(db);
+    exec(query, u"CREATE TABLE %1 (%2)"_s.arg(QuoteSqlIdentifier(def.name), columns.join(u", "_s)));
+    for (const IndexDef &index : def.indexes) {
+        if (!index.primary)
+            addIndex(db, def.name, index);
+    }
+}
+
+void addIndex(const QSqlDatabase &db, const QString &table, const IndexDef &index)
+{
+    QStringList columns;
+    for (const QString &field : index.fields) {
+        const bool descending = index.descFields.contains(field, Qt::CaseInsensitive);
+        columns.append(QuoteSqlIdentifier(field) + (descending ? u" DESC"_s : QString()));
+    }
+    QSqlQuery query(db);
+    exec(query,
+        u"CREATE INDEX %1 ON %2 (%3)"_s.arg(QuoteSqlIdentifier(storedIndexName(table, index.name)),
+            QuoteSqlIdentifier(table), columns.join(u", "_s)));
+}
+
+void deleteTable(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery query(db);
+    exec(query, u"DROP TABLE %1"_s.arg(QuoteSqlIdentifier(table)));
+}
+
+void emptyTable(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery query(db);
+    exec(query, u"DELETE FROM %1"_s.arg(QuoteSqlIdentifier(table)));
+}
+
+TableDef readTableDef(const QSqlDatabase &db, const QString &table)
+{
+    if (!db.isOpen())
+        throwDatabaseError(u"Table %1: the database is not open"_s.arg(table));
+    TableDef def;
+    QSqlQuery query(db);
+    query.prepare(
+        u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s);
+    query.addBindValue(table);
+    execPrepared(query);
+    if (!query.next())
+        throwDatabaseError(u"Table %1 does not exist"_s.arg(table));
+    def.name = query.value(0).toString();
+
+    query.prepare(u"SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"_s);
+    query.addBindValue(def.name);
+    execPrepared(query);
+    QString primaryField;
+    while (query.next()) {
+        const bool primaryKey = query.value(2).toInt() == 1;
+        const FieldDef field
+            = fieldFromDeclared(query.value(0).toString(), query.value(1).toString(), primaryKey);
+        if (primaryKey && field.type == FieldType::AutoInc)
+            primaryField = field.name;
+        def.fields.append(field);
+    }
+    if (!primaryField.isEmpty())
+        def.indexes.append({u"Primary"_s, {primaryField}, {}, true});
+
+    // sqlite_master keeps rows in the order they were created.
+    query.prepare(u"SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                  "AND sql IS NOT NULL ORDER BY rowid"_s);
+    query.addBindValue(def.name);
+    execPrepared(query);
+    QStringList storedNames;
+    while (query.next())
+        storedNames.append(query.value(0).toString());
+
+    const QString prefix = def.name + u'.';
+    for (const QString &stored : storedNames) {
+        IndexDef index;
+        index.name
+            = stored.startsWith(prefix, Qt::CaseInsensitive) ? stored.mid(prefix.size()) : stored;
+        QSqlQuery columns(db);
+        columns.prepare(
+            u"SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno"_s);
+        columns.addBindValue(stored);
+        execPrepared(columns);
+        while (columns.next()) {
+            const QString field = columns.value(0).toString();
+            index.fields.append(field);
+            if (columns.value(1).toInt() == 1)
+                index.descFields.append(field);
+        }
+        def.indexes.append(index);
+    }
+    return def;
+}
+
+} // namespace vantrel

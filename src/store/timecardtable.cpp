@@ -1,0 +1,249 @@
+#include "store/timecardtable.h"
+
+#include "common/dbtools.h"
+#include "model/sessionmodel.h"
+#include "model/tracklookups.h"
+#include "platform/checked.h"
+#include "store/databasetransaction.h"
+#include "store/tablecursor.h"
+#include "store/tabledefinition.h"
+
+#include <QSet>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+const QString TimeCardTable = u"TimeCard"_s;
+constexpr double KilometresPerMile = 1.609344;
+constexpr double KilopascalsPerInchOfMercury = 3.386389;
+
+// SQLite compares column names without regard to ASCII case only.
+QString columnKey(const QString &name)
+{
+    QString key = name;
+    for (QChar &c : key) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return key;
+}
+
+bool hasTimedColumns(const TSectionData &section)
+{
+    return section.Length > 0 && section.Name != "LAP"_L1;
+}
+
+struct TimeCardLayout
+{
+    TableDef def;
+    QSet<QString> sectionColumns; // column keys of the section time columns
+};
+
+TimeCardLayout timeCardLayout(const TTrackData &track)
+{
+    const QList<FieldDef> leading = {{u"P"_s, FieldType::String, 3},
+        {u"Car"_s, FieldType::String, 6}, {u"Driver"_s, FieldType::String, 16},
+        {u"Lap"_s, FieldType::Integer, 0}, {u"LapTime"_s, FieldType::Float, 0},
+        {u"Diff"_s, FieldType::String, 16}, {u"Gap"_s, FieldType::String, 16},
+        {u"Status"_s, FieldType::String, 1}, {u"Speed"_s, FieldType::Float, 0},
+        {u"LSP"_s, FieldType::Integer, 0}, {u"Flag"_s, FieldType::String, 1}};
+    const QList<FieldDef> trailing
+        = {{u"ElapsedTime"_s, FieldType::Float, 0}, {u"GapOnTrack"_s, FieldType::Float, 0},
+            {u"LeaderLap"_s, FieldType::Integer, 0}, {u"TOD"_s, FieldType::Float, 0},
+            {u"MinimumGap"_s, FieldType::Float, 0}, {u"MinGapOnStraight"_s, FieldType::Float, 0},
+            {u"Tire"_s, FieldType::String, 2}, {u"OT_Remain"_s, FieldType::Integer, 0},
+            {u"OT_Used"_s, FieldType::Integer, 0}, {u"Track"_s, FieldType::Integer, 0},
+            {u"Ambient"_s, FieldType::Integer, 0}, {u"Humidity"_s, FieldType::Integer, 0},
+            {u"Pressure"_s, FieldType::Float, 0}, {u"WindSpeed"_s, FieldType::Float, 0},
+            {u"WindDirection"_s, FieldType::String, 10}, {u"WindChill"_s, FieldType::Float, 0}};
+
+    TimeCardLayout layout;
+    layout.def.name = TimeCardTable;
+    layout.def.fields = leading;
+    QSet<QString> used;
+    for (const FieldDef &field : leading + trailing)
+        used.insert(columnKey(field.name));
+
+    for (const TSectionData &section : track.SectionList) {
+        if (!hasTimedColumns(section))
+            continue;
+        // Section names come from the feed. A name that a column already has
+        // (a fixed column such as "TOD", or an earlier section of the same
+        // name, which FindSectionIndex resolves to that earlier section
+        // anyway) gets no second column.
+        const QString otName = section.Name + u"_OT"_s;
+        if (used.contains(columnKey(section.Name)) || used.contains(columnKey(otName)))
+            continue;
+        used.insert(columnKey(section.Name));
+        used.insert(columnKey(otName));
+        layout.sectionColumns.insert(columnKey(section.Name));
+        layout.def.fields.append({section.Name, FieldType::Float, 0});
+        layout.def.fields.append({otName, FieldType::Boolean, 0});
+        layout.def.indexes.append({section.Name, {section.Name}, {}, false});
+    }
+    layout.def.fields.append(trailing);
+    for (const QString &name : {u"Car"_s, u"Lap"_s, u"LapTime"_s, u"ElapsedTime"_s, u"TOD"_s})
+        layout.def.indexes.append({name, {name}, {}, false});
+    layout.def.defaultIndex = u"ElapsedTime"_s;
+    return layout;
+}
+
+struct Units
+{
+    double timeUnit = 1;
+    bool metric = false;
+
+    double seconds(int64_t time) const { return double(time) / 1000.0 / timeUnit; }
+    // Miles per hour, or kilometres per hour in metric mode; 0 without a
+    // positive length and time.
+    double speed(double lengthMiles, int64_t time) const
+    {
+        if (lengthMiles <= 0 || time <= 0)
+            return 0;
+        const double mph = lengthMiles / double(time) * 3600000.0 * timeUnit;
+        return metric ? mph * KilometresPerMile : mph;
+    }
+    int32_t temperature(double fahrenheit) const
+    {
+        return roundTo<int32_t>(metric ? (fahrenheit - 32.0) * 5.0 / 9.0 : fahrenheit);
+    }
+};
+
+void fillLap(TableCursor &card, const TCompetitorInfo &car, const TLapTimesArray &laps,
+    int64_t index, int64_t lapsSincePit, const TTrackData &track, const Units &units)
+{
+    const TLapTimes &lap = laps[index];
+    card.setValue(u"P"_s, QString::number(lap.Rank));
+    card.setValue(u"Car"_s, car.Number);
+    card.setValue(u"Driver"_s,
+        lap.Driver.isEmpty() ? (car.FirstName + u' ' + car.LastName).trimmed() : lap.Driver);
+    card.setValue(u"Lap"_s, qint64(index));
+    card.setValue(u"LapTime"_s, units.seconds(lap.LapTime));
+    card.setValue(u"Diff"_s, lap.Diff);
+    card.setValue(u"Gap"_s, lap.Gap);
+    card.setValue(u"Speed"_s, units.speed(track.TrackLength, lap.LapTime));
+    card.setValue(u"Status"_s, lap.LapStatus);
+    card.setValue(u"Flag"_s, lap.TrackStatus);
+    card.setValue(u"ElapsedTime"_s, units.seconds(lap.ElapsedTime));
+    card.setValue(u"GapOnTrack"_s, units.seconds(lap.GapOnTrack));
+    card.setValue(u"LSP"_s, qint64(lapsSincePit));
+    card.setValue(u"LeaderLap"_s, lap.LeaderLap);
+    card.setValue(u"TOD"_s, units.seconds(lap.TOD));
+    card.setValue(u"MinimumGap"_s, units.seconds(lap.MinimumGap));
+    card.setValue(u"MinGapOnStraight"_s, units.seconds(lap.MinGapOnStraights));
+    card.setValue(u"Tire"_s, lap.TireType);
+    card.setValue(u"OT_Remain"_s, lap.PushToPass);
+    if (index > 0)
+        card.setValue(u"OT_Used"_s, checkedSub(laps[index - 1].PushToPass, lap.PushToPass));
+    card.setValue(u"Track"_s, units.temperature(lap.TrackTemp));
+    card.setValue(u"Ambient"_s, units.temperature(lap.AmbTemp));
+    card.setValue(u"Humidity"_s, roundTo<int32_t>(lap.Humidity * 100.0));
+    card.setValue(
+        u"Pressure"_s, units.metric ? lap.Pressure * KilopascalsPerInchOfMercury : lap.Pressure);
+    card.setValue(u"WindSpeed"_s, units.metric ? lap.WindSpeed * KilometresPerMile : lap.WindSpeed);
+    card.setValue(u"WindDirection"_s, lap.WindDirection);
+    card.setValue(u"WindChill"_s, lap.WindChill);
+}
+
+void fillSections(TableCursor &card, const SessionModel &model, const TLapTimes &lap,
+    const QSet<QString> &sectionColumns, const Units &units)
+{
+    const TTrackData &track = model.TrackData;
+    // A section time of an hour or more is no time.
+    const double limit = units.timeUnit * 3600000.0 - 1;
+    for (const TSectionData &section : track.SectionList) {
+        try {
+            if (!hasTimedColumns(section) || !sectionColumns.contains(columnKey(section.Name)))
+                continue;
+            const int32_t position = FindSectionIndex(model, section.Name);
+            if (position < 0 || position >= lap.SectionTimes.length())
+                continue;
+            const TSectionTimes &entry = lap.SectionTimes[position];
+            if (entry.SectionTime <= 0 || entry.SectionTime >= limit)
+                continue;
+            const bool trap = section.SectionType.contains(u'T');
+            card.setValue(section.Name,
+                trap ? units.speed(section.Length, entry.SectionTime)
+                     : units.seconds(entry.SectionTime));
+            const QString otName = section.Name + u"_OT"_s;
+            if (card.fieldExists(otName))
+                card.setValue(otName, entry.PushToPassUsed);
+        } catch (const std::exception &) {
+            // The section stays empty; the row goes on.
+        }
+    }
+}
+
+} // namespace
+
+void BuildTimeCardTable(const SessionModel &model, const QSqlDatabase &db)
+{
+    const TTrackData &track = model.TrackData;
+    const TimeCardLayout layout = timeCardLayout(track);
+
+    // A table left by an earlier build holds the columns of the track of that
+    // time: with sections it is built again from scratch.
+    if (tableExists(db, TimeCardTable) && track.SectionList.length() > 0) {
+        try {
+            deleteTable(db, TimeCardTable);
+        } catch (const DatabaseError &) {
+            // Kept as it is; its rows are filled up below.
+        }
+    }
+    if (!tableExists(db, TimeCardTable))
+        createTable(db, layout.def);
+
+    TableCursor card(db, TimeCardTable);
+    card.setIndexName(u"ElapsedTime"_s);
+
+    Units units;
+    units.timeUnit = model.LiveSessionInfo.TimeUnit > 0 ? model.LiveSessionInfo.TimeUnit : 1;
+    units.metric = model.LiveSessionInfo.Metric;
+    const bool withSections = track.SectionList.length() > 1;
+
+    DatabaseTransaction transaction(db);
+    for (const TCompetitorInfo &car : model.LiveCompetitors) {
+        try {
+            const TLapTimesArray &laps = car.LapList;
+            int64_t lastPitLap = 0;
+            for (int64_t index = 0; index < laps.length(); ++index) {
+                const TLapTimes &lap = laps[index];
+                if (lap.Lap <= 0)
+                    continue;
+                // Counted for every lap, also those already in the table, so
+                // laps added later still count from the right pit stop.
+                const int64_t lapsSincePit = index - lastPitLap;
+                if (lap.LapStatus == "P"_L1)
+                    lastPitLap = index;
+
+                const double elapsed = units.seconds(lap.ElapsedTime);
+                if (card.locate(u"Car;ElapsedTime"_s, {car.Number.left(6), elapsed}))
+                    continue;
+                card.insert();
+                try {
+                    fillLap(card, car, laps, index, lapsSincePit, track, units);
+                } catch (const std::exception &) {
+                    // The row keeps the values set so far.
+                }
+                if (withSections)
+                    fillSections(card, model, lap, layout.sectionColumns, units);
+                try {
+                    card.post();
+                } catch (const DatabaseError &) {
+                    card.cancel();
+                }
+            }
+        } catch (const std::exception &) {
+            if (card.state() != TableCursor::State::Browse)
+                card.cancel();
+        }
+    }
+    transaction.commit();
+}
+
+} // namespace vantrel
