@@ -1,0 +1,308 @@
+#include "model/competitorregistry.h"
+
+#include "common/textutils.h"
+#include "model/tracklookups.h"
+#include "platform/datafolder.h"
+#include "platform/inifile.h"
+#include "platform/tcolor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// Car numbers and run types come from the feed; the parts of file names built
+// from them are cut to this length.
+constexpr qsizetype MaxNameStemLength = 64;
+// A number picture is a small image; anything larger is not read into memory.
+constexpr qint64 MaxCarImageBytes = 16 * 1024 * 1024;
+
+constexpr TColor White = 0xFFFFFF;
+
+bool matchesKeys(const TCompetitorInfo &car, const QString &number, int32_t classIndex,
+    int32_t transponder, int32_t qualId, bool anyNegativeTransponder)
+{
+    if (car.Number != number)
+        return false;
+    if (classIndex >= 0 && car.ClassIndex != -1 && car.ClassIndex != classIndex)
+        return false;
+    const bool carHasNoTransponder
+        = anyNegativeTransponder ? car.TransponderID < 0 : car.TransponderID == -1;
+    if (transponder >= 0 && !carHasNoTransponder && car.TransponderID != transponder)
+        return false;
+    if (qualId >= 0 && car.QualId > 0 && car.QualId != qualId)
+        return false;
+    return true;
+}
+
+// A file name part made from outside text: cleaned of path and reserved
+// characters and cut short, so that the name stays a single entry of its folder.
+QString fileNameStem(const QString &text)
+{
+    return SanitizeName(text).left(MaxNameStemLength);
+}
+
+// The path of name inside folder, or empty when name would leave the folder.
+// Without a folder (the data folder not decided yet) there is no file at all,
+// never one in the working folder.
+QString pathInFolder(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || name.isEmpty() || name == u"."_s || name == u".."_s)
+        return {};
+    const QDir dir(folder);
+    const QString path = dir.filePath(name);
+    if (QFileInfo(path).absolutePath() != dir.absolutePath())
+        return {};
+    return path;
+}
+
+std::shared_ptr<CarNumberImage> readImageFile(const QString &path)
+{
+    QFile file(path);
+    if (file.size() > MaxCarImageBytes || !file.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto image = std::make_shared<CarNumberImage>();
+    image->fileName = path;
+    image->bytes = file.readAll();
+    if (image->bytes.isEmpty())
+        return nullptr;
+    return image;
+}
+
+// Loads path into the car's image slot; a file that cannot be read leaves the
+// car without an image. The window that shows the image decodes it.
+void loadCarImage(SessionModel &model, TCompetitorInfo &car, const QString &path)
+{
+    car.CarImage = readImageFile(path);
+    if (!car.CarImage)
+        model.DiagnosticLog.writeLine(u"*** Could not load "_s + path);
+}
+
+// The first existing number picture of the car: each extension in order, in
+// the data folder's "CarNumbers" folder first, then in the one beside the
+// program. Empty when there is none.
+QString findNumberImage(const QString &number, const CarSettingsFolders &folders,
+    const std::array<QString, 3> &extensions)
+{
+    const QString stem = fileNameStem(number);
+    if (stem.isEmpty())
+        return {};
+    for (const QString &base : {folders.dataFolder, folders.programFolder}) {
+        if (base.isEmpty())
+            continue;
+        const QString folder = QDir(base).filePath(u"CarNumbers"_s);
+        for (const QString &extension : extensions) {
+            const QString path = pathInFolder(folder, stem + extension);
+            if (!path.isEmpty() && QFileInfo(path).isFile())
+                return path;
+        }
+    }
+    return {};
+}
+
+void loadCarColors(SessionModel &model, TCompetitorInfo &car, const CarSettingsFolders &folders)
+{
+    const IniFile ini(CarColorsFileName(model.LiveSessionInfo, folders.dataFolder));
+    const QString &section = car.Number;
+    car.CarImage.reset(); // a reload shows what the files hold now
+    if (ini.sectionExists(section)) {
+        car.Selected = ini.readBool(section, u"Selected"_s, false);
+        car.CarColor = ini.readInteger(section, u"CarColor"_s, model.DefaultCarColor);
+        car.PenColor = ini.readInteger(section, u"PenColor"_s, 0);
+        car.GraphColor = ini.readInteger(section, u"GraphColor"_s, -1);
+        car.GraphShape = ini.readInteger(section, u"GraphShape"_s, -1);
+        car.GraphSize = ini.readInteger(section, u"GraphSize"_s, -1);
+        car.GraphWidth = ini.readInteger(section, u"GraphWidth"_s, -1);
+        const QString bitmap = ini.readString(section, u"bitmap"_s, QString());
+        if (!bitmap.isEmpty()) {
+            // The user named this picture; a missing file means no picture,
+            // not a fall-back to the number folder.
+            if (QFileInfo(bitmap).isFile())
+                loadCarImage(model, car, bitmap);
+            return;
+        }
+        const QString path
+            = findNumberImage(car.Number, folders, {u".bmp"_s, u".png"_s, u".jpg"_s});
+        if (!path.isEmpty())
+            loadCarImage(model, car, path);
+        return;
+    }
+
+    car.CarColor = model.DefaultCarColor;
+    car.Selected = false;
+    car.GraphColor = -1;
+    car.GraphShape = -1;
+    car.GraphSize = -1;
+    car.GraphWidth = -1;
+    // A black car gets a white number unless the file says otherwise.
+    car.PenColor
+        = ini.readInteger(u"default"_s, u"PenColor"_s, model.DefaultCarColor == 0 ? White : 0);
+    const QString path = findNumberImage(car.Number, folders, {u".png"_s, u".jpg"_s, u".bmp"_s});
+    if (!path.isEmpty())
+        loadCarImage(model, car, path);
+}
+
+void loadFuelEconomy(SessionModel &model, TCompetitorInfo &car, const QString &dataFolder)
+{
+    const IniFile ini(pathInFolder(dataFolder, u"FuelEconomy.ini"_s));
+    const QString common = u"FuelEconomy"_s;
+    if (model.LiveSessionInfo.PaceLaps == 0)
+        model.LiveSessionInfo.PaceLaps = ini.readInteger(common, u"PaceLaps"_s, 2);
+    const QString own = u"Car_"_s + car.Number;
+    car.FuelGreen = ini.readFloat(own, u"Green"_s, ini.readFloat(common, u"Green"_s, 3.25));
+    car.FuelYellow = ini.readFloat(own, u"Yellow"_s, ini.readFloat(common, u"Yellow"_s, 7.0));
+    car.FuelCapacity = ini.readFloat(
+        own, u"Capacity"_s, ini.readFloat(common, u"Capacity"_s, model.FuelCapacity));
+}
+
+void loadPracticeTime(TCompetitorInfo &car, const QString &dataFolder)
+{
+    const IniFile ini(pathInFolder(dataFolder, u"PracticeTimes.ini"_s));
+    car.PracticeTime = ini.readInt64(car.Number, u"PracticeTime"_s, 0);
+}
+
+// The first of the driver name, the full name and the car number that is a key
+// of section; false when none is.
+bool readPoints(
+    const IniFile &ini, const QString &section, const TCompetitorInfo &car, int32_t &points)
+{
+    const QString fullName = (car.FirstName + u' ' + car.LastName).trimmed();
+    for (const QString &key : {car.Driver, fullName, car.Number}) {
+        if (!key.isEmpty() && ini.valueExists(section, key)) {
+            points = ini.readInteger(section, key, points);
+            return true;
+        }
+    }
+    return false;
+}
+
+void loadPoints(const SessionModel &model, TCompetitorInfo &car, const QString &dataFolder)
+{
+    const IniFile ini(pathInFolder(dataFolder, u"CurrentPoints.Txt"_s));
+    const ArrayOfLeaders &classes = model.ClassList;
+    if (car.ClassIndex >= 0 && car.ClassIndex < classes.length() && classes.length() > 1) {
+        const QString className = classes[car.ClassIndex].Name;
+        if (ini.sectionExists(className) && readPoints(ini, className, car, car.Points))
+            return;
+    }
+    if (ini.sectionExists(u"CurrentPoints"_s))
+        readPoints(ini, u"CurrentPoints"_s, car, car.Points);
+}
+
+} // namespace
+
+CarSettingsFolders CarSettingsFolders::current()
+{
+    return {DataFolder(), QCoreApplication::applicationDirPath()};
+}
+
+QString CarColorsFileName(const TSessionInfo &session, const QString &dataFolder)
+{
+    if (session.SessionCode.size() > 2) {
+        const QString ownFile
+            = pathInFolder(dataFolder, u"CarColors"_s + fileNameStem(session.RunType) + u".ini"_s);
+        if (!ownFile.isEmpty() && QFileInfo(ownFile).isFile())
+            return ownFile;
+    }
+    return pathInFolder(dataFolder, u"CarColors.ini"_s);
+}
+
+void LoadCompetitorSettings(SessionModel &model, int32_t index, const CarSettingsFolders &folders)
+{
+    TCompetitorInfo &car = model.LiveCompetitors[index];
+    loadCarColors(model, car, folders);
+    loadFuelEconomy(model, car, folders.dataFolder);
+    loadPracticeTime(car, folders.dataFolder);
+    loadPoints(model, car, folders.dataFolder);
+}
+
+int32_t FindOrAddCompetitor(SessionModel &model, const QString &number, int32_t classIndex,
+    bool add, int32_t transponder, int32_t qualId, bool reload, const CarSettingsFolders &folders)
+{
+    if (number.trimmed().isEmpty())
+        return -1;
+
+    int32_t found = -1;
+    const ArrayOfCompetitors &field = model.LiveCompetitors;
+    for (int64_t i = 0; i < field.length(); ++i) {
+        if (matchesKeys(field[i], number, classIndex, transponder, qualId, false))
+            found = static_cast<int32_t>(i);
+    }
+    const bool loadSettings = number != u"PPS"_s;
+    if (found >= 0) {
+        if (reload && loadSettings)
+            LoadCompetitorSettings(model, found, folders);
+        return found;
+    }
+    if (!add)
+        return -1;
+
+    // Growing the field gives LiveCompetitors a buffer of its own; a live view
+    // must follow it or it would miss the new car until the next view switch.
+    const bool viewOnLive
+        = model.ReplayState.Active == 0 && model.ViewCompetitors.sharesWith(model.LiveCompetitors);
+    const auto index = static_cast<int32_t>(model.LiveCompetitors.append(TCompetitorInfo {}));
+    if (viewOnLive)
+        model.ViewCompetitors = model.LiveCompetitors;
+
+    const int32_t pitInLine = FindOrAddTimeLine(model, u"PI"_s, false);
+    const int32_t pitLaneSection = FindSectionIndex(model, u"L2"_s);
+    TCompetitorInfo &car = model.LiveCompetitors[index];
+    car.CarImage.reset();
+    car.Number = number;
+    car.DisplayNumber = number;
+    car.TransponderID = transponder;
+    car.ClassIndex = -1;
+    car.Marker = -1;
+    car.ElapsedTime = -1;
+    car.CurrentStint = -1;
+    car.Laps = 0;
+    car.CurrentLap = 0;
+    car.Int4249 = 0;
+    car.Status = u"IN PIT"_s;
+    car.Telemetry.LastLineIndex = pitInLine >= 0 ? pitInLine : 0;
+    car.Telemetry.CurrentSectionIndex = pitLaneSection;
+
+    if (loadSettings)
+        LoadCompetitorSettings(model, index, folders);
+    return index;
+}
+
+int32_t FindCompetitorIndices(const SessionModel &model, const QString &number,
+    std::span<int32_t> indices, int32_t classIndex, int32_t transponder, int32_t qualId)
+{
+    if (number.trimmed().isEmpty())
+        return 0;
+    int32_t count = 0;
+    const ArrayOfCompetitors &field = model.LiveCompetitors;
+    for (int64_t i = 0; i < field.length(); ++i) {
+        if (!matchesKeys(field[i], number, classIndex, transponder, qualId, true))
+            continue;
+        if (static_cast<size_t>(count) < indices.size())
+            indices[static_cast<size_t>(count)] = static_cast<int32_t>(i);
+        ++count;
+    }
+    return count;
+}
+
+int32_t FindOrAddTeamDriver(const QString &name, TCompetitorInfo &car)
+{
+    for (int64_t i = 0; i < car.Drivers.length(); ++i) {
+        if (car.Drivers[i].DisplayName == name)
+            return static_cast<int32_t>(i);
+    }
+    TTeamDriver driver;
+    driver.DisplayName = name;
+    return static_cast<int32_t>(car.Drivers.append(driver));
+}
+
+} // namespace vantrel
