@@ -1,0 +1,395 @@
+#include "model/sessioninfotables.h"
+
+#include "common/dbtools.h"
+#include "model/sessionmodel.h"
+#include "model/tracklookups.h"
+#include "model/trackmodel.h"
+#include "model/tracknames.h"
+#include "platform/checked.h"
+#include "platform/inifile.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+
+#include <cmath>
+#include <exception>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+constexpr double InchesPerMile = 63360;
+
+const QString SessionInfoTable = u"SessionInfo"_s;
+const QString SectionInfoTable = u"SectionInfo"_s;
+
+QString q(const QString &identifier)
+{
+    return QuoteSqlIdentifier(identifier);
+}
+
+void exec(QSqlQuery &query, const QString &what)
+{
+    if (!query.exec())
+        throw DatabaseError((what + u": "_s + query.lastError().text()).toStdString());
+}
+
+void prepare(QSqlQuery &query, const QString &sql)
+{
+    if (!query.prepare(sql))
+        throw DatabaseError((sql + u": "_s + query.lastError().text()).toStdString());
+}
+
+// Session codes are keys: an empty code is the empty text, never null, so a
+// session without a code still finds its own row again.
+QString keyText(const QString &code)
+{
+    return code.isNull() ? u""_s : code;
+}
+
+// The session code condition of both tables; rows written as null count as empty.
+QString sessionCodeMatches()
+{
+    return u"coalesce(%1, '') = ?"_s.arg(q(u"SessionCode"_s));
+}
+
+// Starts a transaction unless the caller holds one on this connection; the
+// guard rolls back what it started when the save fails.
+class OwnTransaction
+{
+public:
+    explicit OwnTransaction(QSqlDatabase &db)
+        : m_db(db)
+        , m_active(db.transaction())
+    { }
+    ~OwnTransaction()
+    {
+        if (m_active)
+            m_db.rollback();
+    }
+    OwnTransaction(const OwnTransaction &) = delete;
+    OwnTransaction &operator=(const OwnTransaction &) = delete;
+
+    void commit()
+    {
+        if (m_active && !m_db.commit())
+            throw DatabaseError(
+                (u"Commit SessionInfo: "_s + m_db.lastError().text()).toStdString());
+        m_active = false;
+    }
+
+private:
+    QSqlDatabase &m_db;
+    bool m_active;
+};
+
+void writeHeaderRow(SessionModel &model, QSqlDatabase &db)
+{
+    const QSqlRecord columns = db.record(SessionInfoTable);
+    if (columns.isEmpty())
+        throw DatabaseError("Table SessionInfo not found");
+    const TTrackData &track = model.TrackData;
+    const QString code = keyText(model.LiveSessionInfo.SessionCode);
+
+    QStringList names {u"SessionCode"_s};
+    QVariantList values {code};
+    if (columns.contains(u"Venue"_s)) {
+        names << u"Venue"_s;
+        values << track.Venue;
+    }
+    names << u"TrackLength"_s << u"Sections"_s << u"TrackName"_s;
+    values << track.TrackLength << track.Sections << track.TrackName;
+
+    QSqlQuery query(db);
+    prepare(query,
+        u"SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1"_s.arg(
+            q(SessionInfoTable), sessionCodeMatches()));
+    query.addBindValue(code);
+    exec(query, u"Locate SessionInfo"_s);
+    const bool found = query.next();
+    const qint64 rowId = found ? query.value(0).toLongLong() : 0;
+    query.finish();
+
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << q(name);
+    if (found) {
+        QStringList assignments;
+        for (const QString &name : quoted)
+            assignments << name + u" = ?"_s;
+        prepare(query,
+            u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(
+                q(SessionInfoTable), assignments.join(u", "_s)));
+        values << rowId;
+    } else {
+        const QStringList marks(quoted.size(), u"?"_s);
+        prepare(query,
+            u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                q(SessionInfoTable), quoted.join(u", "_s), marks.join(u", "_s)));
+    }
+    for (const QVariant &value : std::as_const(values))
+        query.addBindValue(value);
+    exec(query, u"Post SessionInfo"_s);
+}
+
+// A column of the header row: absent when the row has no such column, null
+// when the column holds no value.
+const QVariant *columnValue(const QSqlRecord &row, const QString &name, QVariant &holder)
+{
+    const int index = row.indexOf(name);
+    if (index < 0 || row.isNull(index))
+        return nullptr;
+    holder = row.value(index);
+    return &holder;
+}
+
+class HeaderReader
+{
+public:
+    HeaderReader(SessionModel &model, const QSqlRecord &row)
+        : m_model(model)
+        , m_row(row)
+    { }
+
+    bool text(const QString &column, QString &target)
+    {
+        QVariant holder;
+        const QVariant *value = columnValue(m_row, column, holder);
+        if (!value)
+            return false;
+        target = value->toString();
+        return true;
+    }
+
+    bool number(const QString &column, double &target)
+    {
+        QVariant holder;
+        const QVariant *value = columnValue(m_row, column, holder);
+        if (!value)
+            return false;
+        bool ok = false;
+        const double v = value->toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            return rejected(column);
+        target = v;
+        return true;
+    }
+
+    bool integer(const QString &column, int32_t &target)
+    {
+        QVariant holder;
+        const QVariant *value = columnValue(m_row, column, holder);
+        if (!value)
+            return false;
+        bool ok = false;
+        const qlonglong v = value->toLongLong(&ok);
+        if (!ok || v < std::numeric_limits<int32_t>::min()
+            || v > std::numeric_limits<int32_t>::max())
+            return rejected(column);
+        target = static_cast<int32_t>(v);
+        return true;
+    }
+
+    // Older rows hold the length in thousandths of a mile.
+    bool trackLength(double &target)
+    {
+        double miles = 0;
+        if (!number(u"TrackLength"_s, miles))
+            return false;
+        target = miles > 100 ? miles / 1000 : miles;
+        return true;
+    }
+
+private:
+    bool rejected(const QString &column)
+    {
+        m_model.DiagnosticLog.writeLine(
+            u"*** Error in RestoreSessionInfo: unusable value in column "_s + column);
+        return false;
+    }
+
+    SessionModel &m_model;
+    const QSqlRecord &m_row;
+};
+
+void readHeaderRow(SessionModel &model, const QSqlRecord &row)
+{
+    HeaderReader read(model, row);
+    TSessionInfo &session = model.LiveSessionInfo;
+    TTrackData &track = model.TrackData;
+    read.text(u"TrackName"_s, session.Title2);
+    read.trackLength(session.TrackLength);
+    read.integer(u"PitLaps"_s, session.QLaps);
+    read.integer(u"StartTime"_s, session.StartTime);
+    read.integer(u"StartDate"_s, session.StartDate);
+    read.number(u"StartDateTime"_s, session.StartDateTime);
+    read.text(u"Venue"_s, session.Title);
+    read.trackLength(track.TrackLength);
+    read.text(u"TrackName"_s, track.TrackName);
+    read.text(u"SessionCode"_s, track.SessionCode);
+    if (read.text(u"Venue"_s, track.Venue))
+        track.IsOval = track.Venue == u"O"_s || track.Venue == u"I"_s;
+    read.integer(u"Sections"_s, track.Sections);
+}
+
+// Replaces the track's sections by the rows of the query (Name, Length, Start,
+// End) and rebuilds the model. Throws whatever reading or rebuilding throws.
+void readSectionRows(SessionModel &model, QSqlQuery &rows, const TrackModelContext &context)
+{
+    TTrackData &track = model.TrackData;
+    track.LSections = 0;
+    track.SPSections = 0;
+    track.SSections = 0;
+    track.SectionList.setLength(0);
+    track.TimeLines.setLength(0);
+    track.LastTrackRecord.clear();
+    track.LastTimelineRecord.clear();
+
+    int32_t count = 0;
+    do {
+        if (count == MaxTrackSections) {
+            model.DiagnosticLog.writeLine(
+                u"*** Error in RestoreSessionInfo: more than %1 sections, the rest skipped"_s.arg(
+                    MaxTrackSections));
+            break;
+        }
+        const QString name = rows.value(0).toString();
+        int64_t index = FindSectionIndex(model, name);
+        if (index < 0)
+            index = track.SectionList.append(TSectionData());
+        TSectionData &section = track.SectionList[index];
+        section.Name = name;
+        section.Length = rows.value(1).toDouble() / InchesPerMile;
+        section.StartLine = rows.value(2).toString();
+        section.EndLine = rows.value(3).toString();
+        section.StartDistance = -1.0; // placed by the rebuild
+        section.EndDistance = -1.0;
+        typeRestoredSection(model, index);
+        ++count;
+    } while (rows.next());
+    track.Sections = count;
+    BuildTrackModel(model, true, context);
+}
+
+} // namespace
+
+void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &trackIniFile)
+{
+    TTrackData &track = model.TrackData;
+    const QString code = keyText(model.LiveSessionInfo.SessionCode);
+    IniFile trackIni = trackIniFile.isEmpty() ? IniFile() : IniFile(trackIniFile);
+
+    OwnTransaction transaction(db);
+    writeHeaderRow(model, db);
+    track.TrackChanged = true;
+
+    QSqlQuery query(db);
+    // Rows of other sessions stay; a failure here leaves the old rows, which
+    // the inserts below then follow.
+    if (query.prepare(
+            u"DELETE FROM %1 WHERE %2"_s.arg(q(SectionInfoTable), sessionCodeMatches()))) {
+        query.addBindValue(code);
+        query.exec();
+    }
+    prepare(query,
+        u"INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(
+            q(SectionInfoTable), q(u"SessionCode"_s), q(u"ID"_s), q(u"Name"_s), q(u"Length"_s),
+            q(u"Start"_s), q(u"End"_s)));
+    for (int64_t i = 0; i < track.SectionList.length(); ++i) {
+        const TSectionData &section = track.SectionList[i];
+        if (!trackIniFile.isEmpty())
+            trackIni.writeString(u"Alias"_s, section.Name, section.Alias);
+        query.addBindValue(code);
+        query.addBindValue(static_cast<int>(i));
+        query.addBindValue(section.Name);
+        query.addBindValue(roundTo<int32_t>(section.Length * InchesPerMile));
+        query.addBindValue(section.StartLine);
+        query.addBindValue(section.EndLine);
+        exec(query, u"Post SectionInfo"_s);
+        if (section.StartLine.isEmpty() || section.EndLine.isEmpty())
+            track.TrackChanged = false;
+    }
+    transaction.commit();
+
+    if (!trackIniFile.isEmpty() && !trackIni.updateFile())
+        model.DiagnosticLog.writeLine(u"*** Error in SaveSessionInfo: "_s + trackIni.errorString());
+}
+
+void RestoreSessionInfo(SessionModel &model, const QSqlDatabase &db, const QSqlRecord &sessionRow,
+    const TrackModelContext &context)
+{
+    readHeaderRow(model, sessionRow);
+
+    QSqlQuery rows(db);
+    prepare(rows,
+        u"SELECT %1, %2, %3, %4 FROM %5 WHERE %6 ORDER BY rowid"_s.arg(q(u"Name"_s), q(u"Length"_s),
+            q(u"Start"_s), q(u"End"_s), q(SectionInfoTable), sessionCodeMatches()));
+    rows.addBindValue(keyText(model.TrackData.SessionCode));
+    exec(rows, u"Open SectionInfo"_s);
+    if (rows.next()) {
+        try {
+            readSectionRows(model, rows, context);
+        } catch (const std::exception &) {
+            // What was read stays; the track is rebuilt at its next change.
+        }
+    }
+    model.TrackData.TrackChanged = true;
+}
+
+void RestoreSessionInfo(
+    SessionModel &model, const QSqlDatabase &db, const TrackModelContext &context)
+{
+    QSqlQuery first(db);
+    prepare(first, u"SELECT * FROM %1 ORDER BY rowid LIMIT 1"_s.arg(q(SessionInfoTable)));
+    exec(first, u"Open SessionInfo"_s);
+    const QSqlRecord row = first.next() ? first.record() : QSqlRecord();
+    first.finish();
+    RestoreSessionInfo(model, db, row, context);
+}
+
+void typeRestoredSection(SessionModel &model, int64_t sectionIndex)
+{
+    TTrackData &track = model.TrackData;
+    TSectionData &section = track.SectionList[sectionIndex];
+    const QString &name = section.Name;
+    const QString upper = asciiUpper(name);
+    QString type;
+    if (beginsWithLetter(name, u'S') && upper != u"SPD"_s && upper != u"SPS"_s
+        && upper != u"STOPTIME"_s) {
+        const bool hasHalves = name.size() == 2 && FindSectionIndex(model, name + u'A') >= 0
+            && FindSectionIndex(model, name + u'B') >= 0;
+        if (hasHalves) {
+            type = u"L"_s;
+            ++track.LSections;
+        } else {
+            type = u"S"_s;
+            ++track.SSections;
+        }
+    } else if ((name.size() == 2 && (beginsWithLetter(name, u'T') || beginsWithLetter(name, u'P')))
+        || name == u"TSF"_s || name == u"SFT"_s || upper == u"SPD"_s
+        || (name.size() == 3 && beginsWithLetter(name, u'P'))) {
+        ++track.SPSections;
+        track.TrapSections.append(section); // with the kind it had before
+        type = u"T"_s;
+    } else if (beginsWithLetter(name, u'I') && name != u"IL"_s) {
+        type = u"I"_s;
+    } else {
+        type = u"L"_s;
+        ++track.LSections;
+    }
+    // Pit-lane sections and sections timed at pit lines carry a "P".
+    if (name.contains(u'P', Qt::CaseInsensitive)
+        || section.StartLine.contains(u'P', Qt::CaseInsensitive)
+        || section.EndLine.contains(u'P', Qt::CaseInsensitive))
+        type += u'P';
+    section.SectionType = type;
+}
+
+} // namespace vantrel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class QSqlDatabase;
+class QSqlRecord;
+
+namespace vantrel {
+
+class SessionModel;
+struct TrackModelContext;
+
+// The session's header row (table SessionInfo, one row per session code) and
+// its track sections (table SectionInfo) in the session database, and the
+// sections' aliases in the track INI. Main thread, on that thread's connection
+// to the session database, with the model lock held.
+
+// Writes the live session code and the track's venue (when the table has that
+// column), length in miles, section count and name into the SessionInfo row
+// of that code (added when missing), replaces the SectionInfo rows of that
+// code by the current sections (ID = index, Length in inches) and stores each
+// section's alias under [Alias] of trackIniFile (none when empty). The rows go
+// in one transaction unless the caller already holds one. Marks the track
+// changed, unless a section lacks a start or end line. Throws DatabaseError
+// (rows rolled back) or OverflowError for a length that cannot be stored.
+void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &trackIniFile);
+
+// Reads a stored session header row into the live header and the track: track
+// name and length (a length above 100 is thousandths of a mile), pit laps and
+// start date and time when the row has those columns, venue, session code and
+// section count; a null value or missing column changes nothing, a value that
+// does not fit its field is logged and skipped. Then replaces the sections by
+// the SectionInfo rows of that session code, types them by their names and
+// rebuilds the track model; an error while reading the sections or rebuilding
+// is ignored and keeps what was read. Marks the track changed. Throws
+// DatabaseError when a table cannot be read.
+void RestoreSessionInfo(SessionModel &model, const QSqlDatabase &db, const QSqlRecord &sessionRow,
+    const TrackModelContext &context);
+// The same with the first row of table SessionInfo (nothing read when empty).
+void RestoreSessionInfo(
+    SessionModel &model, const QSqlDatabase &db, const TrackModelContext &context);
+
+// Gives a section read back from SectionInfo its kind by its name, among the
+// sections already read: "S.." a split, or a loop when its "A" and "B" halves
+// exist; two-letter "T."/"P.", "TSF", "SFT", "SPD" and three-letter "P.." speed
+// traps (copied to TrapSections first); "I.." (not "IL") kind "I"; any other a
+// loop. "P" is appended when the name or a line name holds a "p" of any case.
+// Counts the loops, splits and traps of the track.
+void typeRestoredSection(SessionModel &model, int64_t sectionIndex);
+
+} // namespace vantrel

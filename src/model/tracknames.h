@@ -1,0 +1,41 @@
+#pragma once
+
+#include "model/trackdata.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace vantrel {
+
+// The most sections a track description from a file or database may bring; a
+// circuit has tens. A larger count is damaged input, not a track.
+inline constexpr int32_t MaxTrackSections = 1000;
+
+// Name rules shared by the track-model builders. Section and line names come
+// from the feed as short upper-case texts; "begins with" compares the first
+// character exactly, and upper-casing touches ASCII letters only, so a
+// non-ASCII letter never turns into a name the rules look for.
+
+// A section the builders work on: named, and not the "STOPTIME" pseudo-section.
+inline bool isValidTrackSection(const TSectionData &section)
+{
+    return !section.Name.isEmpty() && section.Name != QLatin1String("STOPTIME");
+}
+
+inline bool beginsWithLetter(const QString &name, char16_t letter)
+{
+    return !name.isEmpty() && name.front().unicode() == letter;
+}
+
+inline QString asciiUpper(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        if (c.unicode() >= u'a' && c.unicode() <= u'z')
+            c = QChar(char16_t(c.unicode() - (u'a' - u'A')));
+    }
+    return result;
+}
+
+} // namespace vantrel
