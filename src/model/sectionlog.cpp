@@ -1,0 +1,83 @@
+#include "model/sectionlog.h"
+
+#include "common/dbtools.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// Cuts text to the width of its column, as the store's own writers do.
+QString cut(const QString &text, qsizetype width)
+{
+    if (text.size() <= width)
+        return text;
+    qsizetype size = width;
+    if (text.at(size - 1).isHighSurrogate())
+        --size; // never keep half of a surrogate pair
+    return text.left(size);
+}
+
+const QString &insertStatement()
+{
+    static const QString statement = [] {
+        const QStringList columns = {u"SessionCode"_s, u"Number"_s, u"Driver"_s, u"TransponderID"_s,
+            u"Section"_s, u"ElapsedTime"_s, u"TOD"_s, u"SectionTime"_s, u"Lap"_s, u"TrackStatus"_s,
+            u"Status"_s, u"GapOnTrack"_s, u"PriorCar"_s, u"LapStatus"_s, u"TireType"_s,
+            u"OT_Status"_s};
+        QStringList quoted;
+        QStringList marks;
+        for (const QString &column : columns) {
+            quoted.append(QuoteSqlIdentifier(column));
+            marks.append(u"?"_s);
+        }
+        return u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+            QuoteSqlIdentifier(u"SectionLog"_s), quoted.join(u", "_s), marks.join(u", "_s));
+    }();
+    return statement;
+}
+
+template<typename T> QVariant optionalValue(const std::optional<T> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+} // namespace
+
+void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(insertStatement()))
+        throw DatabaseError(u"SectionLog: %1"_s.arg(query.lastError().text()).toStdString());
+    query.addBindValue(cut(row.SessionCode, 4));
+    query.addBindValue(cut(row.Number, 4));
+    query.addBindValue(cut(row.Driver, 50));
+    query.addBindValue(row.TransponderID);
+    query.addBindValue(cut(row.Section, 5));
+    query.addBindValue(optionalValue(row.ElapsedTime));
+    query.addBindValue(optionalValue(row.TOD));
+    query.addBindValue(row.SectionTime);
+    query.addBindValue(row.Lap);
+    query.addBindValue(cut(row.TrackStatus, 1));
+    query.addBindValue(cut(row.Status, 10));
+    query.addBindValue(QVariant::fromValue(row.GapOnTrack));
+    query.addBindValue(cut(row.PriorCar, 4));
+    query.addBindValue(cut(row.LapStatus, 1));
+    query.addBindValue(cut(row.TireType, 3));
+    query.addBindValue(row.OT_Status);
+    if (!query.exec())
+        throw DatabaseError(u"SectionLog: %1"_s.arg(query.lastError().text()).toStdString());
+}
+
+SectionLogWriter sqlSectionLogWriter(const QSqlDatabase &db)
+{
+    return [db](const SectionLogRow &row) { AppendSectionLogRow(db, row); };
+}
+
+} // namespace vantrel
