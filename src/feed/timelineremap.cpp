@@ -1,0 +1,117 @@
+#include "feed/timelineremap.h"
+
+#include "feed/laprecordwalk.h"
+#include "model/sessionmodel.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace vantrel {
+
+namespace {
+
+// A copy of a line-indexed table with every entry at its line's new place.
+template<typename T>
+DynArray<T> permuted(const DynArray<T> &table, const std::vector<int32_t> &newIndexOf)
+{
+    const int64_t length = table.length();
+    const auto lineCount = static_cast<int64_t>(newIndexOf.size());
+    int64_t newLength = length;
+    for (int64_t i = 0; i < std::min(length, lineCount); ++i)
+        newLength = std::max(newLength, int64_t(newIndexOf[size_t(i)]) + 1);
+    std::vector<T> moved(static_cast<size_t>(newLength));
+    const std::vector<T> &old = table.vector();
+    for (int64_t i = 0; i < length; ++i) {
+        // Entries beyond the line list have no line to follow; they stay put,
+        // behind every moved entry.
+        const int64_t target = i < lineCount ? newIndexOf[size_t(i)] : i;
+        moved[size_t(target)] = old[size_t(i)];
+    }
+    return DynArray<T>::fromVector(std::move(moved));
+}
+
+// Moves line-indexed tables that several records may share (a lap copy shares
+// its crossings with the lap it was taken from). Each buffer is moved once;
+// every handle to it gets the moved table, so sharing survives. The old
+// buffers are held until the pass ends, so that no new buffer can take the
+// address of a released one and be mistaken for it.
+template<typename T> class SharedTableRemap
+{
+public:
+    explicit SharedTableRemap(const std::vector<int32_t> &newIndexOf)
+        : m_newIndexOf(newIndexOf)
+    { }
+
+    void apply(DynArray<T> &table)
+    {
+        if (table.isEmpty())
+            return;
+        const void *buffer = &table.vector();
+        if (m_moved.count(buffer) != 0)
+            return;
+        const auto seen = m_replaced.find(buffer);
+        if (seen != m_replaced.end()) {
+            table = seen->second.second;
+            return;
+        }
+        DynArray<T> moved = permuted(table, m_newIndexOf);
+        m_moved.insert(&moved.vector());
+        m_replaced.emplace(buffer, std::make_pair(table, moved));
+        table = std::move(moved);
+    }
+
+private:
+    const std::vector<int32_t> &m_newIndexOf;
+    std::unordered_map<const void *, std::pair<DynArray<T>, DynArray<T>>> m_replaced;
+    std::unordered_set<const void *> m_moved;
+};
+
+void remapIndex(int32_t &index, const std::vector<int32_t> &newIndexOf)
+{
+    if (index >= 0 && size_t(index) < newIndexOf.size())
+        index = newIndexOf[size_t(index)];
+}
+
+} // namespace
+
+void RemapTimeLineTables(SessionModel &model, const std::vector<int32_t> &newIndexOf)
+{
+    SharedTableRemap<TCrossingInfo> crossings(newIndexOf);
+    const auto remapLaps = [&crossings](TLapTimesArray &laps) {
+        for (TLapTimes &lap : laps)
+            crossings.apply(lap.Crossings);
+    };
+
+    forEachCompetitorRecord(model, [&](TCompetitorInfo &car) {
+        remapLaps(car.LapList);
+        remapLaps(car.SortedLaps);
+        remapLaps(car.QLapTimes);
+        for (TLapTimes *lap : singleLapRecords(car))
+            crossings.apply(lap->Crossings);
+        for (TTelemetryData *sample : {&car.Telemetry, &car.PrevTelemetry}) {
+            remapIndex(sample->LastLineIndex, newIndexOf);
+            remapIndex(sample->TrackLineIndex, newIndexOf);
+        }
+    });
+
+    for (ArrayOfLeaders *classes : {&model.ClassList, &model.ReplayState.ClassList}) {
+        for (TClassLeader &cls : *classes) {
+            for (TLapTimes *lap : {&cls.ClassLapA, &cls.ClassLapB, &cls.ClassOptimalLap})
+                crossings.apply(lap->Crossings);
+        }
+    }
+    remapLaps(model.LapLeaderList);
+    for (TLapTimes *lap :
+        {&model.SessionBestSections, &model.GreenRollingLap, &model.YellowRollingLap})
+        crossings.apply(lap->Crossings);
+
+    if (!model.LineCrossingList.isEmpty())
+        model.LineCrossingList = permuted(model.LineCrossingList, newIndexOf);
+    SharedTableRemap<TLineCrossings> detailLines(newIndexOf);
+    for (TLapDetails &row : model.LapDetailList)
+        detailLines.apply(row.Lines);
+}
+
+} // namespace vantrel
