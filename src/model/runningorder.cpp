@@ -1,0 +1,358 @@
+#include "model/runningorder.h"
+
+#include "common/timetext.h"
+#include "platform/checked.h"
+
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+bool validIndex(int32_t index, int64_t length)
+{
+    return index >= 0 && index < length;
+}
+
+bool inPit(const TCompetitorInfo &car)
+{
+    return car.Status.compare(u"IN PIT"_s, Qt::CaseInsensitive) == 0;
+}
+
+// A car "IN PIT" whose last line lies on the track (past the blend line, or
+// any line that is not a pit line) is still running and ordered with the
+// track cars.
+bool onTrack(const SessionModel &model, const TCompetitorInfo &car)
+{
+    if (car.Status == u"Active"_s)
+        return true;
+    if (!inPit(car))
+        return false;
+    const QString &line = car.Telemetry.LastLineName;
+    if (!line.isEmpty() && line == model.BlendLine)
+        return true;
+    if (!line.isEmpty() && !line.startsWith(u'P') && line != u"SFP"_s)
+        return true;
+    return line.startsWith(u"PT"_s) || line.startsWith(u"PSS"_s);
+}
+
+// Track order: further round the lap first; on one line the earlier crossing,
+// a crossing time of 0 counting as earliest; cars without times by rank.
+bool aheadOnTrack(const TCompetitorInfo &a, const TCompetitorInfo &b)
+{
+    const TTelemetryData &ta = a.Telemetry;
+    const TTelemetryData &tb = b.Telemetry;
+    if (ta.TrackLineIndex != tb.TrackLineIndex)
+        return ta.TrackLineIndex > tb.TrackLineIndex;
+    if (ta.LastLineTime < tb.LastLineTime)
+        return true;
+    if (ta.LastLineTime > 0 || tb.LastLineTime > 0)
+        return false;
+    return a.Rank < b.Rank;
+}
+
+// Pit lane by timing line: cars past the pit-in line first, then the line
+// further along, then the earlier telemetry arrival.
+bool aheadInPitLane(const TCompetitorInfo &a, const TCompetitorInfo &b, int32_t pitInLine)
+{
+    const int32_t la = a.Telemetry.TrackLineIndex;
+    const int32_t lb = b.Telemetry.TrackLineIndex;
+    const bool pastA = la >= pitInLine;
+    const bool pastB = lb >= pitInLine;
+    if (pastA != pastB)
+        return pastA;
+    if (la != lb)
+        return la > lb;
+    return b.Telemetry.SampleTime > a.Telemetry.SampleTime;
+}
+
+int32_t lastPitInTOD(const TCompetitorInfo &car)
+{
+    const DynArray<TSectionTimes> &passages = car.PitLanePassages;
+    return passages.isEmpty() ? 0 : passages[passages.high()].StartTOD;
+}
+
+// Merged pit lane: the earlier pit entry first, by PitInTime where both cars
+// carry one, else by the pit-in crossing of the last pit-lane passage.
+bool enteredPitEarlier(const TCompetitorInfo &a, const TCompetitorInfo &b)
+{
+    if (a.PitInTime > 0 && b.PitInTime > 0 && b.PitInTime > a.PitInTime)
+        return true;
+    const int32_t todA = lastPitInTOD(a);
+    if (todA <= 0)
+        return false;
+    const int32_t todB = lastPitInTOD(b);
+    return todB == 0 || todA < todB;
+}
+
+// Puts car index at position count + 1 and moves it forward while it is
+// ahead of the entry before it. Returns the new count.
+template<typename Ahead>
+int32_t insertCar(const ArrayOfCompetitors &field, TArrayOfScoreboard &board, int32_t count,
+    int32_t index, Ahead ahead)
+{
+    const int32_t position = count + 1;
+    if (board.length() < position + 1)
+        board.setLength(position + 1);
+    board[position] = TScoreboard {index, field[index].CurrentLap};
+    for (int32_t k = position; k >= 2; --k) {
+        if (!ahead(field[board[k].CompetitorIndex], field[board[k - 1].CompetitorIndex]))
+            break;
+        std::swap(board[k], board[k - 1]);
+    }
+    return position;
+}
+
+// The merged pit lane sorts by one pass from the new entry to the front that
+// never stops early: a pair that stays put does not end the walk.
+int32_t insertByPitIn(
+    const ArrayOfCompetitors &field, TArrayOfScoreboard &board, int32_t count, int32_t index)
+{
+    const int32_t position = count + 1;
+    if (board.length() < position + 1)
+        board.setLength(position + 1);
+    board[position] = TScoreboard {index, field[index].CurrentLap};
+    for (int32_t k = position; k >= 2; --k) {
+        if (enteredPitEarlier(field[board[k].CompetitorIndex], field[board[k - 1].CompetitorIndex]))
+            std::swap(board[k], board[k - 1]);
+    }
+    return position;
+}
+
+bool runningCar(const TCompetitorInfo &car)
+{
+    const QString &line = car.Telemetry.LastLineName;
+    return car.Status == u"Active"_s && !line.isEmpty() && !line.startsWith(u'P')
+        && car.ClassName != u"Safety"_s && !car.TrackStatus.isEmpty()
+        && !car.TrackStatus.startsWith(u'K') && !car.TrackStatus.startsWith(u'C');
+}
+
+// Scans positions from..1 of the track order for the first running car.
+int32_t lastRunningFrom(
+    const ArrayOfCompetitors &field, const TArrayOfScoreboard &board, int64_t from)
+{
+    for (int64_t p = from; p >= 1; --p) {
+        const int32_t index = board[p].CompetitorIndex;
+        if (validIndex(index, field.length()) && runningCar(field[index]))
+            return index;
+    }
+    return -1;
+}
+
+} // namespace
+
+void FormatGapOnTrack(const SessionModel &model, TCompetitorInfo &car)
+{
+    if (car.Status != u"Active"_s
+        || car.Telemetry.LastLineIndex >= model.TrackData.TimeLines.length()) {
+        car.GapOnTrackText.clear();
+        return;
+    }
+    const int64_t gap = car.GapOnTrack;
+    if (gap <= 0)
+        return;
+    const TSessionInfo &info = model.LiveSessionInfo;
+    const int64_t unit = info.TimeUnit;
+    const int32_t decimals = std::min(info.Decimals, model.LiveSectionsDigits);
+    QString text = SecondsToTimeText(double(gap) / 1000.0 / double(info.TimeUnit), true, decimals);
+    if (gap < 100 * unit)
+        text.prepend(u"**"_s);
+    else if (gap < 250 * unit)
+        text.prepend(u'+');
+    else if (gap < 500 * unit)
+        text.prepend(u'*');
+    car.GapOnTrackText = text;
+}
+
+void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource source)
+{
+    const SourceRecords records = sourceRecords(model, source);
+    ArrayOfCompetitors &field = records.competitors;
+    const int64_t n = field.length();
+    if (n == 0)
+        return;
+
+    // A copy that is not on view is ordered on boards of its own, which are
+    // dropped afterwards: the shared boards keep indexing the copy on view.
+    const bool shown = source == SelectedViewSource(model);
+    TArrayOfScoreboard scratchTrack;
+    TArrayOfScoreboard scratchPit;
+    TArrayOfScoreboard scratchRunning;
+    TArrayOfScoreboard &track = shown ? model.TrackOrderScoreboard : scratchTrack;
+    TArrayOfScoreboard &pit = shown ? model.PitLaneScoreboard : scratchPit;
+    TArrayOfScoreboard &running = shown ? model.RunningOrderScoreboard : scratchRunning;
+
+    int32_t nTrack = 0;
+    int32_t nPit = 0;
+    int32_t maxTrackLap = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        TCompetitorInfo &car = field[i];
+        car.RunningPosition = 0;
+        if (car.DisplayNumber.isEmpty())
+            continue;
+        if (onTrack(model, car)) {
+            maxTrackLap = std::max(maxTrackLap, car.CurrentLap);
+            nTrack = insertCar(field, track, nTrack, i, aheadOnTrack);
+        } else if (car.Number != u"PPS"_s && inPit(car)) {
+            if (mergePitLane) {
+                nPit = insertByPitIn(field, pit, nPit, i);
+            } else {
+                const int32_t pitInLine = model.PitInLineIndex;
+                nPit = insertCar(field, pit, nPit, i,
+                    [pitInLine](const TCompetitorInfo &a, const TCompetitorInfo &b) {
+                        return aheadInPitLane(a, b, pitInLine);
+                    });
+            }
+        }
+    }
+    track.setLength(nTrack + 1);
+    pit.setLength(nPit + 1);
+    running.setLength(nTrack + nPit + 1);
+
+    const TSessionInfo &view = records.sessionInfo;
+    const TArrayOfScoreboard &overall = records.overallScoreboard;
+    const double startDateTime = model.LiveSessionInfo.StartDateTime;
+    const bool searchLeader = view.RunType == u"R"_s && overall.length() >= 2;
+    // Once the overall leader has a lap, the leader on the road is the first
+    // car of the track order on the highest lap; before that, rank 1.
+    const bool leaderByLap = searchLeader && view.TrackStatus != u"U"_s && overall[1].Value >= 1;
+
+    int32_t pos = 0;
+    int32_t leaderSlot = 0;
+    for (int32_t i = 1; i <= nTrack; ++i) {
+        const int32_t index = track[i].CompetitorIndex;
+        if (!validIndex(index, n))
+            continue;
+        TCompetitorInfo &car = field[index];
+        if (car.Laps < 1) {
+            const bool started = car.ElapsedTime > 0
+                || (startDateTime > 0 && car.Telemetry.SampleTime > startDateTime);
+            car.CurrentLap = started ? 1 : 0;
+        }
+        track[i].Value = car.CurrentLap;
+
+        if (leaderSlot == 0 && searchLeader) {
+            const bool leader = leaderByLap ? car.CurrentLap >= maxTrackLap : car.Rank == 1;
+            if (leader) {
+                running[1] = track[i];
+                pos = 1;
+                leaderSlot = i;
+                car.RunningPosition = 1;
+            }
+            continue;
+        }
+
+        ++pos;
+        running[pos] = track[i];
+        car.RunningPosition = pos;
+        const TCompetitorInfo &first = field[running[1].CompetitorIndex];
+        const int32_t line = car.Telemetry.LastLineIndex;
+        const int32_t firstLine = first.Telemetry.LastLineIndex;
+        if (car.Laps < first.Laps
+            && (line < firstLine
+                || (line == firstLine && car.LastLineElapsed > first.LastLineElapsed))) {
+            car.LapsDown = std::max(0, checkedSub(first.Laps, car.Laps));
+        }
+    }
+
+    // The cars ahead of the leader on the road are about to be lapped: they
+    // follow the cars behind it.
+    if (leaderSlot > 0) {
+        for (int32_t i = 1; i < leaderSlot; ++i) {
+            const int32_t index = track[i].CompetitorIndex;
+            if (!validIndex(index, n))
+                continue;
+            ++pos;
+            running[pos] = track[i];
+            field[index].RunningPosition = pos;
+        }
+        running[1] = track[leaderSlot];
+        field[track[leaderSlot].CompetitorIndex].RunningPosition = 1;
+    }
+
+    for (int32_t i = 1; i <= nPit; ++i) {
+        const int32_t index = pit[i].CompetitorIndex;
+        if (!validIndex(index, n))
+            continue;
+        TCompetitorInfo &car = field[index];
+        pit[i].Value = car.CurrentLap;
+        ++pos;
+        if (pos < running.length())
+            running[pos] = pit[i];
+        car.RunningPosition = pos;
+    }
+    // A race whose leader is not on track leaves positions unfilled; they are
+    // dropped rather than left holding an earlier order's cars.
+    running.setLength(pos + 1);
+
+    if (shown && validIndex(model.TeamCarIndex, n))
+        model.TeamCarInfo = field[model.TeamCarIndex];
+}
+
+int32_t FindLastCarOnLap(const SessionModel &model)
+{
+    const ArrayOfCompetitors &field = model.ViewCompetitors;
+    const TArrayOfScoreboard &board = model.TrackOrderScoreboard;
+    const int64_t last = board.high();
+    if (model.LiveSessionInfo.RunType != u"R"_s)
+        return lastRunningFrom(field, board, last);
+
+    int64_t linePosition = 0;
+    for (int64_t p = last; p >= 1; --p) {
+        const int32_t index = board[p].CompetitorIndex;
+        if (validIndex(index, field.length()) && field[index].ProjectedPosition == 1) {
+            linePosition = p;
+            break;
+        }
+    }
+    if (linePosition == 0)
+        return -1;
+    const int32_t behind
+        = lastRunningFrom(field, board, linePosition == 1 ? last : linePosition - 1);
+    return behind >= 0 ? behind : lastRunningFrom(field, board, last);
+}
+
+void MarkOverdueCars(SessionModel &model, const StintHooks &stints)
+{
+    if (!model.HideInactive)
+        return;
+    const TSessionInfo &info = model.LiveSessionInfo;
+    const double now = info.ElapsedSeconds * 1000.0 * double(info.TimeUnit);
+    ArrayOfCompetitors &field = model.LiveCompetitors;
+
+    int64_t leaderLapTime = 0;
+    if (model.OverallScoreboard.length() >= 2) {
+        const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
+        if (validIndex(leader, field.length()))
+            leaderLapTime = field[leader].LapTime;
+    }
+    const bool fewLines = model.TrackData.TimeLines.length() < 3;
+
+    for (int64_t i = 0; i < field.length(); ++i) {
+        TCompetitorInfo &car = field[i];
+        if (car.Status != u"Active"_s)
+            continue;
+        const double since = now - double(car.ElapsedTime);
+        const double sinceLine = now - double(car.Telemetry.LastLineTime);
+        const bool notPittedThisLap = car.LastPitLap < car.Laps;
+        const bool overdue
+            = (car.LapTime > 0 && since > 3.0 * double(car.LapTime) && notPittedThisLap)
+            || (fewLines && since > 1.5 * double(car.LapTime) && notPittedThisLap)
+            || (car.FastTime > 0 && since > 3.0 * double(car.FastTime) && notPittedThisLap)
+            || (!notPittedThisLap && leaderLapTime > 0 && sinceLine > double(leaderLapTime))
+            || (car.LapTime <= 0 && leaderLapTime > 0 && sinceLine > double(leaderLapTime));
+        if (!overdue)
+            continue;
+        car.Status = u"(Active)"_s;
+        if (!car.Stints.isEmpty() && car.Stints[car.Stints.high()].EndTime == 0
+            && stints.CloseStint) {
+            stints.CloseStint(
+                model, car, checkedNarrow<int32_t>(car.ElapsedTime), -1, -1.0, -1, -1);
+        }
+    }
+}
+
+} // namespace vantrel
