@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/sessionmodel.h"
+
+#include <cstdint>
+
+namespace vantrel {
+
+// The lap chart: LapChartPositions holds, per lap, the cars in their order at
+// the end of that lap (row l = lap l, entry p = position p, entry 0 a
+// placeholder), and LapLeaderList the lap record of each lap's leader. Rows
+// are only ever added. Both routines work on LiveCompetitors; callers hold the
+// model lock (InputLock). A lap's elapsed time must fit 32 bits, else
+// OverflowError is thrown.
+
+// Orders the cars that completed lap by their elapsed time at its end
+// (earliest first, then the cars without the lap in field order), writes the
+// positions into the lap's row (grown to one entry per car; positions nobody
+// takes are emptied) and each placed car's lap record Rank. A negative lap
+// runs every lap from 1 to the last row.
+void UpdateLapPositions(SessionModel &model, int32_t lap);
+
+// Rebuilds the chart of a race (run type "R" with at least one car in the
+// overall order; otherwise nothing happens). The table first grows to the race
+// length or the leader's laps, whichever is larger, when it is shorter. Then
+// byElapsedTime orders every lap with UpdateLapPositions; otherwise each lap
+// record's Rank places its car, LapLeaderList takes the lap records of
+// position 1 that it does not hold yet, and each row is cleared behind the
+// highest position any car holds. Ranks outside 0 .. MaxLapChartPosition are
+// ignored.
+void BuildLapChart(SessionModel &model, bool byElapsedTime);
+
+// The highest position a lap record's Rank may place on the chart; a larger
+// rank is not a position in any field and would only size the row.
+inline constexpr int32_t MaxLapChartPosition = 9999;
+
+} // namespace vantrel

@@ -1,0 +1,203 @@
+#include "model/lapdeltas.h"
+
+#include "model/sectionbests.h"
+#include "model/tracklookups.h"
+#include "platform/checked.h"
+
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+namespace {
+
+void fitSections(DynArray<TSectionTimes> &sections, int64_t count)
+{
+    if (sections.length() != count)
+        sections.setLength(count);
+}
+
+// How the ranking treats each section of the track.
+struct SectionKind
+{
+    bool split = false;
+    bool composite = false; // a split made of its "A" and "B" parts: ranked in track order
+    bool custom = false;
+};
+
+SectionKind sectionKind(const SessionModel &model, int64_t index)
+{
+    SectionKind kind;
+    const DynArray<TSectionData> &sections = model.TrackData.SectionList;
+    if (index >= sections.length())
+        return kind;
+    const TSectionData &section = sections[index];
+    kind.split = section.SectionType.contains(u'S');
+    kind.custom = section.SectionType.contains(u'C');
+    kind.composite = kind.split && section.Name.size() == 2
+        && (FindSectionIndex(model, section.Name + u'A') >= 0
+            || FindSectionIndex(model, section.Name + u'B') >= 0);
+    return kind;
+}
+
+class SectionRanking
+{
+public:
+    SectionRanking(const SessionModel &model, const DynArray<TSectionTimes> &diff,
+        const DynArray<TSectionTimes> &source, bool byPercent)
+        : m_diff(diff)
+        , m_source(source)
+        , m_byPercent(byPercent)
+    {
+        for (int64_t x = 0; x < diff.length(); ++x)
+            m_kinds.push_back(sectionKind(model, x));
+    }
+
+    // Splits by time lost, the other sections behind them in track order.
+    std::vector<int64_t> splitOrder() const
+    {
+        std::vector<int64_t> order;
+        for (int64_t x = 0; x < m_diff.length(); ++x) {
+            order.push_back(x);
+            if (!rankedSplit(x))
+                continue;
+            for (size_t pos = order.size() - 1; pos > 0; --pos) {
+                const int64_t y = order[pos - 1];
+                if (rankedSplit(y) && !splitPasses(x, y))
+                    break;
+                std::swap(order[pos - 1], order[pos]);
+            }
+        }
+        return order;
+    }
+
+    // The custom sections among themselves, by time lost.
+    std::vector<int64_t> customOrder() const
+    {
+        std::vector<int64_t> order;
+        for (int64_t x = 0; x < m_diff.length(); ++x) {
+            if (!m_kinds[size_t(x)].custom)
+                continue;
+            order.push_back(x);
+            for (size_t pos = order.size() - 1; pos > 0; --pos) {
+                if (!customPasses(x, order[pos - 1]))
+                    break;
+                std::swap(order[pos - 1], order[pos]);
+            }
+        }
+        return order;
+    }
+
+private:
+    int64_t d(int64_t x) const { return m_diff[x].SectionTime; }
+    int64_t a(int64_t x) const { return x < m_source.length() ? m_source[x].SectionTime : 0; }
+    // Only formed where a(x) is not 0.
+    double r(int64_t x) const { return double(d(x)) / double(a(x)); }
+
+    bool rankedSplit(int64_t x) const
+    {
+        return m_kinds[size_t(x)].split && !m_kinds[size_t(x)].composite;
+    }
+
+    // Whether split x moves ahead of split y. A section without a lap-A time
+    // has no share of time and is passed by every moving split.
+    bool splitPasses(int64_t x, int64_t y) const
+    {
+        if (!m_byPercent)
+            return (d(x) > 0 && d(y) < d(x)) || a(y) == 0;
+        return a(y) == 0 || (a(x) > 0 && r(y) < r(x));
+    }
+
+    bool customPasses(int64_t x, int64_t y) const
+    {
+        if (!m_byPercent)
+            return d(x) >= 1 && d(x) > d(y);
+        return a(x) >= 1 && (a(y) == 0 || r(x) > r(y));
+    }
+
+    const DynArray<TSectionTimes> &m_diff;
+    const DynArray<TSectionTimes> &m_source;
+    bool m_byPercent;
+    std::vector<SectionKind> m_kinds;
+};
+
+const TArrayOfScoreboard *referenceBoard(const SessionModel &model)
+{
+    const QString &runType = model.LiveSessionInfo.RunType;
+    if (runType.isEmpty())
+        return nullptr;
+    // In a race the standings go by laps; the fastest car leads the best-time order.
+    return runType.front() == u'R' ? &model.BestTimeScoreboard : &model.OverallScoreboard;
+}
+
+int64_t referenceCarIndex(const SessionModel &model)
+{
+    const TArrayOfScoreboard *board = referenceBoard(model);
+    if (!board || board->length() < 2)
+        return -1;
+    const int64_t index = (*board)[1].CompetitorIndex;
+    return index >= 0 && index < model.LiveCompetitors.length() ? index : -1;
+}
+
+TLapTimes difference(const SessionModel &model, TLapTimes &a, TLapTimes &b)
+{
+    TLapTimes result;
+    LapDifference(model, result, a, b, model.SectionRankByPercent);
+    return result;
+}
+
+} // namespace
+
+TLapTimes &LapDifference(
+    const SessionModel &model, TLapTimes &result, TLapTimes &a, TLapTimes &b, bool byPercent)
+{
+    const DynArray<TSectionData> &track = model.TrackData.SectionList;
+    const int64_t count = track.length();
+    fitSections(result.SectionTimes, count);
+    fitSections(a.SectionTimes, count);
+    fitSections(b.SectionTimes, count);
+    for (int64_t i = 0; i < count; ++i) {
+        TSectionTimes &entry = result.SectionTimes[i];
+        entry.Section = track[i].Name;
+        entry.SectionTime
+            = checkedSub(a.SectionTimes[i].SectionTime, b.SectionTimes[i].SectionTime);
+    }
+    if (a.LapTime > 0 && b.LapTime > 0)
+        result.LapTime = a.LapTime - b.LapTime;
+    RankSectionDifferences(model, result.SectionTimes, a.SectionTimes, byPercent);
+    return result;
+}
+
+void RankSectionDifferences(const SessionModel &model, DynArray<TSectionTimes> &diff,
+    const DynArray<TSectionTimes> &source, bool byPercent)
+{
+    const SectionRanking ranking(model, diff, source, byPercent);
+    const std::vector<int64_t> splits = ranking.splitOrder();
+    const std::vector<int64_t> customs = ranking.customOrder();
+    for (size_t p = 0; p < splits.size(); ++p)
+        diff[splits[p]].Rank = int32_t(p + 1);
+    for (size_t p = 0; p < customs.size(); ++p)
+        diff[customs[p]].Rank = int32_t(p + 1);
+}
+
+void UpdateLapDeltas(SessionModel &model, TCompetitorInfo &car)
+{
+    const int64_t reference = referenceCarIndex(model);
+    car.OptimalToSessionBest = difference(model, car.OptimalLap, model.SessionBestSections);
+    if (reference < 0)
+        return;
+    // The reference may be car itself: its differences are then all 0.
+    TCompetitorInfo &leader = model.LiveCompetitors[reference];
+    car.BestLapDelta = difference(model, car.BestLap, leader.BestLap);
+    car.OptimalLapDelta = difference(model, car.OptimalLap, leader.OptimalLap);
+    car.BestRollingLapDelta = difference(model, car.BestRollingLap, leader.BestRollingLap);
+}
+
+void UpdateAllLapDeltas(SessionModel &model)
+{
+    RankBestSections(model);
+    for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
+        UpdateLapDeltas(model, model.LiveCompetitors[i]);
+}
+
+} // namespace vantrel
