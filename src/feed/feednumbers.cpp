@@ -1,4 +1,5 @@
 #include "feed/feednumbers.h"
+#include "platform/hexdigit.h"
 
 #include <limits>
 #include <string>
@@ -13,16 +14,6 @@ namespace {
         + (hexadecimal ? "hexadecimal" : "decimal") + " integer");
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 int32_t parseHex(const QByteArray &field)
 {
@@ -30,7 +21,7 @@ int32_t parseHex(const QByteArray &field)
         throwNotANumber(field, true);
     uint32_t value = 0;
     for (const char c : field) {
-        const int digit = hexDigit(c);
+        const int digit = hexDigitValue(c);
         // A fifth nibble would not fit: only eight significant digits wrap.
         if (digit < 0 || value > 0x0FFFFFFFu)
             throwNotANumber(field, true);

@@ -1,4 +1,5 @@
 #include "platform/inifile.h"
+#include "platform/hexdigit.h"
 
 #include "platform/win1252.h"
 
@@ -31,17 +32,6 @@ bool isCommentLine(QStringView line)
     return line.startsWith(u';') || line.startsWith(u'#');
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 // Decimal within the signed range, or hexadecimal ("$1F", "0x1F") of at most the
 // type's width, which wraps into the signed range as the old settings files expect
@@ -70,7 +60,7 @@ std::optional<T> parseInteger(QStringView text)
     U magnitude = 0;
     if (hex) {
         for (const QChar c : text) {
-            const int d = hexDigit(c);
+            const int d = hexDigitValue(c.unicode());
             if (d < 0 || magnitude > (std::numeric_limits<U>::max() >> 4))
                 return std::nullopt;
             magnitude = static_cast<U>((magnitude << 4) | static_cast<U>(d));

@@ -1,4 +1,5 @@
 #include "platform/streams.h"
+#include "platform/hexdigit.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -15,17 +16,6 @@ namespace {
 
 constexpr qint64 ChunkBytes = 64 * 1024;
 
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 qsizetype lastDelimiter(const QString &text, const QString &delimiters)
 {
@@ -120,8 +110,8 @@ QString UrlDecode(const QString &text)
         if (c == u'+') {
             out.append(u' ');
         } else if (c == u'%') {
-            const int hi = i + 1 < text.size() ? hexValue(text.at(i + 1)) : -1;
-            const int lo = i + 2 < text.size() ? hexValue(text.at(i + 2)) : -1;
+            const int hi = i + 1 < text.size() ? hexDigitValue(text.at(i + 1).unicode()) : -1;
+            const int lo = i + 2 < text.size() ? hexDigitValue(text.at(i + 2).unicode()) : -1;
             if (hi < 0 || lo < 0)
                 throw ConversionError("Invalid URL escape at position " + std::to_string(i + 1));
             out.append(QChar(char16_t(hi * 16 + lo)));
