@@ -1,16 +1,44 @@
+#include "shell/alertwindow.h"
+#include "shell/mainwindow.h"
+#include "shell/windowregistry.h"
+
 #include <QApplication>
-#include <QMainWindow>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One line per window whose own code exists; every other start-up window is an empty frame
+// until its code arrives.
+void registerWindows(vantrel::WindowRegistry &registry)
+{
+    registry.registerWindow(
+        u"TfrmAlert"_s, [](QWidget *main) { return new vantrel::TfrmAlert(main); });
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Gadrel"));
-    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    // The title also names the single-instance guard and the per-user folders and registry.
+    const QString title = u"CORVO Brenn Vantrel T&S Analysis Module"_s;
+    QApplication::setOrganizationName(u"Gadrel"_s);
+    QApplication::setApplicationName(title);
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("frmMain"));
-    window.setWindowTitle(QStringLiteral("Vantrel"));
-    window.resize(1024, 768);
-    window.show();
-    return QApplication::exec();
+    try {
+        vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title));
+        if (!frmMain.DataFolderUsable())
+            return 0;
+        vantrel::WindowRegistry registry;
+        registerWindows(registry);
+        frmMain.setStartupWindows(registry.createStartupWindows(&frmMain));
+        frmMain.show();
+        return QApplication::exec();
+    } catch (const std::exception &error) {
+        qCritical("Unhandled error: %s", error.what());
+        return 1;
+    }
 }

@@ -1,0 +1,381 @@
+#include "shell/mainmenus.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalBlocker>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// Menus and submenus: name, caption, parent (empty: the menu bar; a popup has no parent and is
+// marked as such).
+struct MenuDef
+{
+    const char16_t *name;
+    const char16_t *caption;
+    const char16_t *parent;
+    bool popup = false;
+};
+
+constexpr MenuDef MenuTable[] = {
+    {u"mnuFile", u"&File", u""},
+    {u"mnuOptions", u"&Options", u""},
+    {u"mnuLayout", u"&Layout", u"mnuOptions"},
+    {u"mnuTrackStatusMenu", u"Track Status", u"mnuOptions"},
+    {u"mnuTelemetryMenu", u"Telemetry", u"mnuOptions"},
+    {u"mnuTelemetryAlignment", u"Alignment", u"mnuTelemetryMenu"},
+    {u"mnuTelemetrySortOrder", u"Sort Order", u"mnuTelemetryMenu"},
+    {u"mnuWindows", u"&Windows", u""},
+    {u"mnuHelp", u"&Help", u""},
+    {u"ppmSessionResults", u"", u"", true},
+    {u"ppmLiveSections", u"", u"", true},
+    {u"mnuLiveSectionClasses", u"Classes", u"ppmLiveSections"},
+    {u"ppmAnnouncements", u"", u"", true},
+};
+
+enum ItemFlag : unsigned {
+    Plain = 0,
+    Check = 1,
+    Checked = 2 | Check,
+    Hidden = 4,
+    Disabled = 8,
+};
+
+struct ItemDef
+{
+    const char16_t *menu;
+    const char16_t *name;
+    const char16_t *caption;
+    unsigned flags = Plain;
+    int radioGroup = -1;
+    const char16_t *shortcut = u"";
+};
+
+// As the window is designed. Ctrl+G and Ctrl+F each belong to one item only ("GREEN" and
+// "Find Car"): Qt fires neither action of an ambiguous shortcut.
+constexpr ItemDef ItemTable[] = {
+    {u"mnuFile", u"mnuLoadSettings", u"Load Settings"},
+    {u"mnuFile", u"mnuSaveSettings", u"Save Settings"},
+    {u"mnuFile", u"mnuGetSession", u"Get Session", Plain, -1, u"Ctrl+Shift+G"},
+    {u"mnuFile", u"mnuUploadLogfile", u"Upload Logfile", Plain, -1, u"Ctrl+U"},
+    {u"mnuFile", u"mnuPlay", u"Play", Disabled, -1, u"Ctrl+Shift+P"},
+    {u"mnuFile", u"mnuCloseFile", u"Close File", Disabled},
+    {u"mnuFile", u"mnuPlaybackSpeed", u"Speed", Plain, -1, u"Ctrl+Shift+S"},
+    {u"mnuFile", u"mnuDisableDB", u"Disable DB", Check | Disabled},
+    {u"mnuFile", u"mnuExit", u"Exit"},
+
+    {u"mnuOptions", u"mnuConnecttoTimingScoring", u"Connect T&&S", Check, -1, u"Shift+F10"},
+    {u"mnuOptions", u"mnuRelayServer", u"Relay Server", Check},
+    {u"mnuOptions", u"mnuTessorWebSocket", u"Tessor WebSocket", Check},
+    {u"mnuOptions", u"mnuAccLoop", u"AccLoop", Check},
+    {u"mnuOptions", u"mnuFilterSession", u"Filter Session"},
+    {u"mnuOptions", u"mnuSetTeamCar", u"Set Team Car(s)"},
+    {u"mnuOptions", u"mnuTrackStatus", u"Track Status", Plain, -1, u"Ctrl+Shift+F"},
+    {u"mnuOptions", u"mnuDarkTheme", u"Dark Theme", Check},
+    {u"mnuOptions", u"mnuShowMinutes", u"m:ss.nnn", Checked},
+    {u"mnuOptions", u"mnuExcludeOtherClasses", u"Exclude Other Classes", Checked},
+    {u"mnuOptions", u"mnuMetric", u"Metric (L, Km)", Check},
+    {u"mnuOptions", u"mnuCombineQ", u"Combine Q Sessions", Check},
+    {u"mnuOptions", u"mnuTowFilter", u"Tow Filter", Check, -1, u"Alt+T"},
+    {u"mnuOptions", u"mnuHideInactive", u"Hide Inactive", Check},
+    {u"mnuOptions", u"mnuValidateTimelines", u"Validate Timelines", Check | Hidden},
+    {u"mnuOptions", u"mnuCalculateQRollingLapAverage", u"Calculate Q Rolling Lap Average", Check,
+        -1, u"Alt+Q"},
+    {u"mnuOptions", u"mnuMonitorDataFeed", u"Monitor Data Feed", Check},
+    {u"mnuOptions", u"mnuUpdateElapsedTime", u"Update ElapsedTime"},
+    {u"mnuOptions", u"mnuResetFlagTimesonFirstFlag", u"Reset Flag Times on First Flag", Check},
+    {u"mnuOptions", u"mnuMergePitLane", u"Merge Pit Lane", Check},
+    {u"mnuOptions", u"mnuDisplayRenderTimes", u"Display Render Times", Check},
+    {u"mnuOptions", u"mnuUseThread", u"Use ProcessInputThread", Check},
+    {u"mnuOptions", u"mnuDisableDocking", u"Docking Locked", Checked, -1, u"Ctrl+D"},
+
+    {u"mnuLayout", u"mnuLoadTemplate", u"Load", Check},
+    {u"mnuLayout", u"mnuAutoTemplate", u"Auto", Checked},
+    {u"mnuLayout", u"mnuRaceOval", u"Race Oval", Check, 1},
+    {u"mnuLayout", u"mnuRaceRoad", u"Race Road", Check, 1},
+    {u"mnuLayout", u"mnuPracticeOval", u"Practice Oval", Check, 1},
+    {u"mnuLayout", u"mnuPracticeRoad", u"Practice Road", Check, 1},
+    {u"mnuLayout", u"mnuQualifyingOval", u"Qualifying Oval", Check, 1},
+    {u"mnuLayout", u"mnuQualifyingRoad", u"Qualifying Road", Check, 1},
+
+    {u"mnuTrackStatusMenu", u"mnuFlagGREEN", u"GREEN", Plain, -1, u"Ctrl+G"},
+
+    {u"mnuTelemetryMenu", u"mnuTelemetryPopup", u"Telemetry Popup"},
+    {u"mnuTelemetryMenu", u"mnuTelemetryAllCars", u"Include All Cars", Plain, -1, u"Ctrl+Alt+T"},
+    {u"mnuTelemetryMenu", u"mnuSetWindowSize", u"Set Window Size"},
+    {u"mnuTelemetryMenu", u"mnuSetDecryptionKey", u"Set Decryption Key"},
+    {u"mnuTelemetryMenu", u"mnuLogTelemetry", u"Log Telemetry", Check},
+    {u"mnuTelemetryAlignment", u"mnuTelemetryTopLeft", u"Top Left", Checked, 0},
+    {u"mnuTelemetryAlignment", u"mnuTelemetryTopRight", u"Top Right", Check, 0},
+    {u"mnuTelemetryAlignment", u"mnuTelemetryCenter", u"Center", Check, 0},
+    {u"mnuTelemetryAlignment", u"mnuTelemetryBottomLeft", u"Bottom Left", Check, 0},
+    {u"mnuTelemetryAlignment", u"mnuTelemetryBottomRight", u"Bottom Right", Check, 0},
+    {u"mnuTelemetrySortOrder", u"mnuTelemetryByCarNumber", u"By Car Number", Plain, -1, u"Alt+N"},
+    {u"mnuTelemetrySortOrder", u"mnuTelemetryByTrackPosition", u"By Track Position", Check, -1,
+        u"Alt+T"},
+    {u"mnuTelemetrySortOrder", u"mnuTelemetryByRank", u"By Rank", Check, -1, u"Alt+R"},
+
+    {u"mnuWindows", u"mnuTavrinBridge", u"Tavrin Bridge", Plain, -1, u"Ctrl+F10"},
+    {u"mnuWindows", u"mnuLineChart", u"Line Chart \u03b2", Plain, -1, u"Shift+F9"},
+    {u"mnuWindows", u"mnuLineAudit", u"Line Audit", Plain, -1, u"Ctrl+F9"},
+    {u"mnuWindows", u"mnuStartAudit", u"Start Audit"},
+    {u"mnuWindows", u"mnuRestartAnalysis", u"Restart Analysis"},
+    {u"mnuWindows", u"mnuStintReport", u"Stint Report", Plain, -1, u"Alt+F2"},
+    {u"mnuWindows", u"mnuDriveTimes", u"Drive Times"},
+    {u"mnuWindows", u"mnuPitLaneMonitor", u"Pit Lane Monitor", Plain, -1, u"Alt+F9"},
+    {u"mnuWindows", u"mnuDriverPerformanceReport", u"Driver Performance Report", Plain, -1,
+        u"Ctrl+F4"},
+
+    {u"mnuHelp", u"mnuOpenAllPopups", u"Open all popups"},
+
+    {u"ppmSessionResults", u"mnuSessionTime", u"Session Time", Check},
+    {u"ppmSessionResults", u"mnuSortByQRankPlus", u"Sort by QRank+", Check},
+    {u"ppmSessionResults", u"mnuFindCar", u"Find Car", Plain, -1, u"Ctrl+F"},
+
+    {u"ppmLiveSections", u"mnuTelemetry", u"Telemetry Fields", Check},
+    {u"ppmLiveSections", u"mnuLiveSectionsExcludeOtherClasses", u"Exclude Other Classes", Checked},
+    {u"ppmLiveSections", u"mnuVsCarBestSplits", u"Delta vs Car BestSplits", Check | Hidden, 1},
+    {u"ppmLiveSections", u"mnuvsCarBestLap", u"Delta vs Car Best Lap", Check | Hidden, 1},
+
+    {u"ppmAnnouncements", u"mnuMonitorSteering", u"Monitor Steering", Check | Hidden | Disabled},
+};
+
+// What every start forces: -1 leaves the property alone.
+struct StartupState
+{
+    const char16_t *name;
+    int visible;
+    int enabled;
+    int checked;
+};
+
+constexpr StartupState StartupTable[] = {
+    {u"mnuOpenAllPopups", 0, -1, -1},
+    {u"mnuDisplayRenderTimes", 0, -1, 0},
+    {u"mnuUseThread", 0, 0, 0},
+    {u"mnuTavrinBridge", 1, 1, -1},
+    {u"mnuSortByQRankPlus", 1, 1, -1},
+    {u"mnuValidateTimelines", 1, 1, -1},
+    {u"mnuLineChart", 1, 1, -1},
+    {u"mnuResetFlagTimesonFirstFlag", 0, 0, 0},
+    {u"mnuTelemetry", 0, 0, 0},
+    {u"mnuMonitorSteering", 0, 0, 0},
+    {u"mnuCalculateQRollingLapAverage", 0, 0, 0},
+    {u"mnuUpdateElapsedTime", 0, 0, 0},
+    {u"mnuMonitorDataFeed", 0, 0, 0},
+    {u"mnuMergePitLane", 0, 0, 0},
+    {u"mnuExcludeOtherClasses", 0, -1, 0},
+    {u"mnuLiveSectionsExcludeOtherClasses", 0, -1, 0},
+    {u"mnuTelemetryPopup", 0, -1, -1},
+    {u"mnuTelemetryAllCars", 0, -1, -1},
+    {u"mnuSetWindowSize", 0, -1, -1},
+    {u"mnuTelemetryAlignment", 0, -1, -1},
+    {u"mnuTelemetryTopLeft", 0, -1, -1},
+    {u"mnuTelemetryTopRight", 0, -1, -1},
+    {u"mnuTelemetryCenter", 0, -1, -1},
+    {u"mnuTelemetryBottomLeft", 0, -1, -1},
+    {u"mnuTelemetryBottomRight", 0, -1, -1},
+    {u"mnuTelemetrySortOrder", 0, -1, -1},
+    {u"mnuTelemetryByCarNumber", 0, -1, -1},
+    {u"mnuTelemetryByTrackPosition", 0, -1, -1},
+    {u"mnuTelemetryByRank", 0, -1, -1},
+    {u"mnuSetDecryptionKey", 0, -1, -1},
+    {u"mnuLiveSectionClasses", 0, -1, -1},
+    {u"mnuLogTelemetry", 0, -1, 0},
+    {u"mnuCombineQ", 1, 1, 1},
+    {u"mnuStartAudit", 0, 0, -1},
+    {u"mnuUploadLogfile", 0, 0, -1},
+    {u"mnuLineAudit", 0, 0, -1},
+    {u"mnuStintReport", 0, 0, -1},
+    {u"mnuTrackStatus", 0, 0, -1},
+    {u"mnuAccLoop", 0, 0, -1},
+    {u"mnuvsCarBestLap", 0, 0, -1},
+    {u"mnuRestartAnalysis", 0, 0, -1},
+    {u"mnuDriverPerformanceReport", 0, 0, -1},
+    {u"mnuDriveTimes", 0, 0, -1},
+    {u"mnuPitLaneMonitor", 0, 0, -1},
+    {u"mnuTessorWebSocket", 0, 0, -1},
+    {u"mnuVsCarBestSplits", -1, 0, -1},
+    {u"mnuLoadTemplate", -1, -1, 0},
+    {u"mnuDisableDocking", -1, -1, 1},
+    {u"mnuDisableDB", -1, -1, 0},
+};
+
+QString text(const char16_t *value)
+{
+    return QString::fromUtf16(value);
+}
+
+} // namespace
+
+MainMenus::MainMenus(QMainWindow *window)
+    : m_bar(window->menuBar())
+{
+    m_bar->setObjectName(u"MainMenu"_s);
+    for (const MenuDef &def : MenuTable) {
+        const QString name = text(def.name);
+        QMenu *menu = nullptr;
+        if (def.popup) {
+            menu = new QMenu(window);
+            menu->setObjectName(name);
+            m_popups.insert(name, menu);
+        } else {
+            const QString parent = text(def.parent);
+            menu = parent.isEmpty() ? m_bar->addMenu(text(def.caption))
+                                    : menuFor(parent)->addMenu(text(def.caption));
+            menu->setObjectName(name);
+            // The item that opens the menu carries the name, as its settings key.
+            menu->menuAction()->setObjectName(name);
+            m_items.insert(name, menu->menuAction());
+        }
+        m_menus.insert(name, menu);
+    }
+
+    QHash<QString, QActionGroup *> groups;
+    for (const ItemDef &def : ItemTable) {
+        const QString menuName = text(def.menu);
+        QMenu *menu = menuFor(menuName);
+        QAction *action = menu->addAction(text(def.caption));
+        action->setObjectName(text(def.name));
+        action->setCheckable(def.flags & Check);
+        action->setChecked((def.flags & Checked) == Checked);
+        action->setVisible(!(def.flags & Hidden));
+        action->setEnabled(!(def.flags & Disabled));
+        if (def.shortcut[0] != u'\0')
+            action->setShortcut(QKeySequence(text(def.shortcut)));
+        if (def.radioGroup >= 0) {
+            // Radio groups are per parent menu, as the numbers are.
+            const QString key = menuName + u'#' + QString::number(def.radioGroup);
+            QActionGroup *&group = groups[key];
+            if (!group) {
+                group = new QActionGroup(menu);
+                group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+            }
+            group->addAction(action);
+        }
+        m_items.insert(action->objectName(), action);
+    }
+    // Shortcuts of popup items work while the main window has the focus.
+    for (QMenu *popup : std::as_const(m_popups))
+        window->addActions(popup->actions());
+}
+
+QMenu *MainMenus::menuFor(const QString &name) const
+{
+    return m_menus.value(name);
+}
+
+QAction *MainMenus::item(const QString &name) const
+{
+    return m_items.value(name);
+}
+
+QMenu *MainMenus::popup(const QString &name) const
+{
+    return m_popups.value(name);
+}
+
+QList<QObject *> MainMenus::menus() const
+{
+    QList<QObject *> result {m_bar};
+    for (const MenuDef &def : MenuTable) {
+        if (def.popup)
+            result.append(m_popups.value(text(def.name)));
+    }
+    return result;
+}
+
+const QStringList &MainMenus::SessionTypeItems()
+{
+    static const QStringList items {u"mnuRaceOval"_s, u"mnuPracticeOval"_s, u"mnuQualifyingOval"_s,
+        u"mnuRaceRoad"_s, u"mnuPracticeRoad"_s, u"mnuQualifyingRoad"_s};
+    return items;
+}
+
+QAction *MainMenus::checkedSessionType() const
+{
+    for (const QString &name : SessionTypeItems()) {
+        QAction *action = item(name);
+        if (action && action->isChecked())
+            return action;
+    }
+    return nullptr;
+}
+
+QString MainMenus::TemplateItemName(DisplayTemplate kind)
+{
+    switch (kind) {
+    case DisplayTemplate::PracticeOval:
+        return u"mnuPracticeOval"_s;
+    case DisplayTemplate::QualifyingOval:
+        return u"mnuQualifyingOval"_s;
+    case DisplayTemplate::RaceOval:
+        return u"mnuRaceOval"_s;
+    case DisplayTemplate::PracticeRoad:
+        return u"mnuPracticeRoad"_s;
+    case DisplayTemplate::QualifyingRoad:
+        return u"mnuQualifyingRoad"_s;
+    case DisplayTemplate::RaceRoad:
+        return u"mnuRaceRoad"_s;
+    }
+    return u"mnuRaceRoad"_s;
+}
+
+bool MainMenus::checked(const QString &name) const
+{
+    const QAction *action = item(name);
+    return action && action->isChecked();
+}
+
+ParseOptions MainMenus::parseOptions() const
+{
+    ParseOptions options;
+    options.UseThread = checked(u"mnuUseThread"_s);
+    options.MonitorSteering = checked(u"mnuMonitorSteering"_s);
+    // "Reset on NewSession" and "Sort by QRank" as the window is designed, until their items
+    // are built.
+    options.ResetOnNewSession
+        = item(u"mnuResetonNewSession"_s) ? checked(u"mnuResetonNewSession"_s) : true;
+    options.MergePitLane = checked(u"mnuMergePitLane"_s);
+    options.SortByQRank = checked(u"mnuSortbyQRank"_s);
+    options.CalculateQRollingLapAverage = checked(u"mnuCalculateQRollingLapAverage"_s);
+    return options;
+}
+
+SessionChangeOptions MainMenus::sessionChangeOptions() const
+{
+    SessionChangeOptions options;
+    options.CombineQ = checked(u"mnuCombineQ"_s);
+    options.IgnoreNewSessionPrompt = checked(u"mnuIgnoreNewSessionPrompt"_s);
+    options.AutoTemplate = checked(u"mnuAutoTemplate"_s);
+    return options;
+}
+
+void MainMenus::applyStartupStates(bool connectAtStart)
+{
+    for (const StartupState &state : StartupTable) {
+        QAction *action = item(text(state.name));
+        if (!action)
+            continue;
+        const QSignalBlocker blocker(action); // forcing a state is not a click
+        if (state.visible >= 0)
+            action->setVisible(state.visible != 0);
+        if (state.enabled >= 0)
+            action->setEnabled(state.enabled != 0);
+        if (state.checked >= 0)
+            action->setChecked(state.checked != 0);
+    }
+    if (QAction *connect = item(u"mnuConnecttoTimingScoring"_s)) {
+        const QSignalBlocker blocker(connect);
+        connect->setChecked(connectAtStart);
+    }
+}
+
+} // namespace vantrel

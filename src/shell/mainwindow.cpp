@@ -1,0 +1,649 @@
+#include "shell/mainwindow.h"
+
+#include "common/colorutils.h"
+#include "feed/timegear.h"
+#include "feed/timegearsettings.h"
+#include "model/classes.h"
+#include "platform/inifile.h"
+#include "platform/qerltimer.h"
+#include "platform/singleinstance.h"
+#include "shell/alertwindow.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindowui.h"
+#include "shell/sessionhost.h"
+#include "shell/startuprules.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowregistry.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QMutexLocker>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QThread>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+const QString ClosingCaption = u"Vantrel closing... "_s;
+const QString SavingCaption = ClosingCaption + u"Saving settings..."_s;
+
+// Seconds since a start, with 3 decimals, as the progress captions show them.
+QString seconds(const QElapsedTimer &timer)
+{
+    return QLocale().toString(double(timer.elapsed()) / 1000.0, 'f', 3);
+}
+
+// A guarded step of the close: its failure is swallowed and the next step follows.
+template<typename Step> void guarded(Step step)
+{
+    try {
+        step();
+    } catch (...) { }
+}
+
+QString programName(const ProgramEnvironment &environment)
+{
+    const QString name = QFileInfo(environment.location.programFile).completeBaseName();
+    return name.isEmpty() ? u"vantrel"_s : name;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidget *parent)
+    : QMainWindow(parent)
+    , m_environment(std::move(environment))
+    , m_hooks(std::move(hooks))
+    , m_layout(this)
+{
+    setObjectName(u"frmMain"_s);
+    resize(1024, 768);
+    m_versionText = m_environment.location.versionText;
+    m_host = std::make_unique<SessionHost>(
+        m_environment.title, m_versionText, programName(m_environment));
+    m_menus = std::make_unique<MainMenus>(this);
+    m_ui = std::make_unique<MainWindowUi>(this);
+    for (QObject *menu : m_menus->menus())
+        m_layout.add(menu, FormLayout::Kind::Menu);
+
+    m_tmrProcessInput = new TQerlTimer(this);
+    m_tmrProcessInput->setObjectName(u"tmrProcessInput"_s);
+    m_tmrProcessInput->setOnTimer([this](TQerlTimer *) { ProcessInputTimer(); });
+    m_tmrDisplay.setObjectName(u"tmrDisplay"_s);
+    m_tmrDisplay.setInterval(500);
+    m_tmrStatus.setObjectName(u"tmrStatus"_s);
+    m_tmrStatus.setInterval(1000);
+    connect(&m_tmrStatus, &QTimer::timeout, this, [this] {
+        if (m_hooks.statusTimer)
+            m_hooks.statusTimer(*this);
+    });
+
+    connect(item(u"mnuExit"_s), &QAction::triggered, this, &QWidget::close);
+    connect(item(u"mnuSaveSettings"_s), &QAction::triggered, this, [this] {
+        try {
+            saveProgramSettings();
+        } catch (const std::exception &error) {
+            ShowUserMessage(UserMessageKind::Error, QString::fromStdString(error.what()));
+        }
+    });
+    connect(item(u"mnuLoadSettings"_s), &QAction::triggered, this,
+        [this] { LoadSettings(item(u"mnuLoadSettings"_s)); });
+    connect(item(u"mnuConnecttoTimingScoring"_s), &QAction::triggered, this,
+        [this] { ConnectToTimingScoring(true); });
+
+    registerVersion();
+}
+
+TfrmMain::~TfrmMain()
+{
+    FormDestroy();
+}
+
+QAction *TfrmMain::item(const QString &name) const
+{
+    return m_menus->item(name);
+}
+
+void TfrmMain::registerVersion()
+{
+    const QStringList &arguments = m_environment.arguments;
+    setActivateWindowHandler([this](const QString &className) {
+        if (className == u"TfrmMain"_s) {
+            showNormal();
+            raise();
+            activateWindow();
+        }
+    });
+    if (StartedByUpdater(arguments))
+        EnsureSingleInstance(u"TfrmMain"_s);
+
+    m_dataFolderUsable = CheckProgramLocation(m_environment.location);
+    if (!m_dataFolderUsable)
+        return;
+    const QString data = DataFolder();
+    m_settings.LogFolder = data + u"Logfiles/"_s;
+    m_settings.DatabaseFolder = data + u"Databases/"_s;
+    m_driverStore = std::make_unique<IniFile>(data + u"Drivers.txt"_s);
+    m_host->programLog().setFileName(ProgramLog::defaultFileName(data, m_host->programName()));
+    m_host->database().setMessageHandler(
+        [](const QString &text) { ShowUserMessage(UserMessageKind::Information, text); });
+
+    IniFile ini(ProgramSettingsFileName());
+    ini.writeString(u"Application"_s, u"Version"_s, m_versionText);
+    ini.updateFile();
+    RestoreFormLayout(m_layout, ini, true);
+    readQRankLap(ini);
+
+    applyStyle(item(u"mnuDarkTheme"_s)->isChecked());
+    {
+        const QMutexLocker lock(&m_host->input().InputLock);
+        ResetSessionInfo(m_host->model());
+    }
+    setCaption(
+        u"ThreadID:"_s + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId())));
+}
+
+void TfrmMain::readQRankLap(const IniFile &ini)
+{
+    m_settings.QRankLap = ini.readInteger(u"QRank"_s, u"Lap"_s, -1);
+    if (item(u"mnuSortByQRankPlus"_s)->isChecked() && m_hooks.setSortByQRankPlus)
+        m_hooks.setSortByQRankPlus(*this);
+}
+
+void TfrmMain::applyStyle(bool dark)
+{
+    m_darkStyle = dark;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, dark ? Qt::black : Qt::white);
+    setPalette(palette);
+    m_settings.Colors.Application = dark ? Colors::Black : Colors::White;
+    if (!dark)
+        return;
+    const QMutexLocker lock(&m_host->input().InputLock);
+    DynArray<int32_t> &colours = m_host->model().CarColorPalette;
+    for (int64_t i = 0; i < colours.length(); ++i)
+        colours[i] = LightenColor(colours[i], 50);
+}
+
+QString TfrmMain::dataFolder() const
+{
+    return m_loadedDataFolder.isEmpty() ? DataFolder() : m_loadedDataFolder;
+}
+
+QString TfrmMain::ProgramSettingsFileName() const
+{
+    if (!m_loadedSettingsFile.isEmpty())
+        return m_loadedSettingsFile;
+    return ProgramSettingsFile(SettingsBasePath(), m_environment.location.programFile);
+}
+
+void TfrmMain::setStartupWindows(std::vector<QPointer<QWidget>> windows)
+{
+    m_windows = std::move(windows);
+}
+
+QWidget *TfrmMain::startupWindow(const QString &formName) const
+{
+    return FindStartupWindow(m_windows, formName);
+}
+
+TfrmAlert *TfrmMain::alertWindow() const
+{
+    return qobject_cast<TfrmAlert *>(startupWindow(u"frmAlert"_s));
+}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Once per process; restoring the window's style inside the set-up may show it again.
+    if (!m_formShowStarted && m_dataFolderUsable) {
+        m_formShowStarted = true;
+        FormShow(this);
+    }
+}
+
+void TfrmMain::FormShow(QObject *sender)
+{
+    m_closeQueryAttached = false; // a close request during start-up is not questioned
+    InitForm(sender);
+    LoadSettings(sender);
+
+    m_ui->pgMaster->setCurrentIndex(0);
+    if (m_hooks.toggleMenuItem)
+        m_hooks.toggleMenuItem(*this, nullptr);
+
+    showStartupBanner();
+    m_tmrProcessInput->setInterval(125);
+    m_tmrProcessInput->setEnabled(true);
+    m_closeQueryAttached = true;
+
+    if (m_hooks.checkForUpdate) {
+        QPointer<TfrmMain> self(this);
+        guarded([&] {
+            m_hooks.checkForUpdate(*this, [self](const UpdateNotice &notice) {
+                if (self)
+                    self->reportUpdate(notice);
+            });
+        });
+    }
+    if (QAction *sessionType = m_menus->checkedSessionType(); sessionType && m_hooks.loadTemplate)
+        m_hooks.loadTemplate(*this, sessionType);
+    if (item(u"mnuConnecttoTimingScoring"_s)->isChecked() && m_host->inputSocketClosed())
+        ConnectToTimingScoring(false);
+    m_formShowDone = true;
+}
+
+void TfrmMain::showStartupBanner()
+{
+    TfrmAlert *alert = alertWindow();
+    if (!alert)
+        return;
+    alert->showAlert(m_environment.title + u' ' + m_versionText, 10000, 12);
+}
+
+void TfrmMain::reportUpdate(const UpdateNotice &notice)
+{
+    const QString line = u"New Version Available. Updated "_s + notice.date + u" V"_s
+        + notice.newVersion + u" vs Current Version V"_s + notice.runningVersion + u'.';
+    if (TfrmAlert *alert = alertWindow(); alert && alert->isVisible()) {
+        alert->setAlertText(alert->alertText() + u"\r\n"_s + line);
+        alert->txtAlert()->setText(alert->alertText());
+    }
+    AddAnnouncement(line);
+    setCaption(windowTitle() + u" ***"_s + line.chopped(1) + u"***"_s);
+}
+
+void TfrmMain::InitForm(QObject *sender)
+{
+    const bool fromLoadSettings = sender == item(u"mnuLoadSettings"_s);
+    SessionModel &model = m_host->model();
+    QRecursiveMutex &inputLock = m_host->input().InputLock;
+    int32_t timeUnit = 1;
+    {
+        const QMutexLocker lock(&inputLock);
+        if (model.LiveSessionInfo.TimeUnit == 0)
+            model.LiveSessionInfo.TimeUnit = 1;
+        timeUnit = model.LiveSessionInfo.TimeUnit;
+    }
+    m_versionText = m_environment.location.versionText;
+
+    const QString settingsFile = ProgramSettingsFileName();
+    TTimeGear &decoder = m_host->createDecoder();
+    if (!fromLoadSettings) {
+        const QMutexLocker lock(&inputLock);
+        decoder.LoadSettings(settingsFile);
+    }
+    createFeedDrivers();
+    setCaption(m_environment.title + u" - Vantrel "_s + m_versionText);
+
+    // Read only: the disk file is written by the settings save alone.
+    IniFile ini(settingsFile);
+    ini.writeString(u"Application"_s, u"Version"_s, m_versionText);
+    RestoreFormLayout(m_layout, ini, true);
+    readQRankLap(ini);
+
+    if (!m_menus->checkedSessionType() && m_hooks.loadTemplate)
+        m_hooks.loadTemplate(*this, nullptr);
+    {
+        const QMutexLocker lock(&inputLock);
+        GenerateColorPalette(model, 99, 0.0F, 0.0F, 1.0F);
+    }
+    m_layout.setFormStyle(0);
+    if (windowFlags() & Qt::WindowStaysOnTopHint) {
+        // New flags hide the window; it comes back at once.
+        const bool visible = isVisible();
+        setWindowFlags(windowFlags() & ~Qt::WindowStaysOnTopHint);
+        if (visible)
+            show();
+    }
+
+    const bool connectAtStart = ConnectAtStart(m_environment.arguments);
+    m_menus->applyStartupStates(connectAtStart);
+
+    ProgramSettings settings = m_settings;
+    m_ui->collect(settings);
+    settings.Colors.Application = m_darkStyle ? Colors::Black : Colors::White;
+    ReadProgramSettings(ini, settings, dataFolder(), timeUnit);
+    settings.HoldTime = 50000.0; // the display template may change it
+    m_settings = settings;
+    applyProgramSettings();
+    if (!ini.valueExists(u"SessionResults"_s, u"ColumnWidth_0"_s)
+        && m_hooks.setDefaultResultsColumns)
+        m_hooks.setDefaultResultsColumns(*this);
+    m_ui->setSessionStatusHeader(item(u"mnuSessionTime"_s)->isChecked());
+
+    m_host->setLogFolders(m_settings.LogFolder, dataFolder());
+    openSessionDatabase(ini);
+    {
+        const QMutexLocker lock(&inputLock);
+        model.LiveSessionInfo.TimeOfDayText = u"0:00:00"_s;
+        model.ShowMinutes = item(u"mnuShowMinutes"_s)->isChecked();
+    }
+    m_heatMap = DefaultHeatMap();
+    m_host->createInputThread(settingsFile);
+
+    if (m_hooks.toggleMenuItem)
+        m_hooks.toggleMenuItem(*this, nullptr);
+    {
+        const QSignalBlocker blocker(item(u"mnuConnecttoTimingScoring"_s));
+        item(u"mnuConnecttoTimingScoring"_s)->setChecked(connectAtStart);
+    }
+    {
+        const QMutexLocker lock(&inputLock);
+        GenerateColorPalette(model, 99, 0.0F, 0.0F, 1.0F);
+    }
+    applyStyle(item(u"mnuDarkTheme"_s)->isChecked());
+}
+
+// The values the start-up read go to the model, the decoder, the controls and the captions.
+void TfrmMain::applyProgramSettings()
+{
+    const ProgramSettings &s = m_settings;
+    m_host->applySettings(s, item(u"mnuTowFilter"_s)->isChecked(),
+        item(u"mnuHideInactive"_s)->isChecked(), item(u"mnuMetric"_s)->isChecked());
+    m_ui->apply(s);
+    item(u"mnuPlaybackSpeed"_s)->setText(PlaybackSpeedCaption(s.PlaybackSpeed));
+    item(u"mnuFilterSession"_s)->setText(FilterSessionCaption(s.SessionFilter));
+    item(u"mnuSetTeamCar"_s)->setText(TeamCarCaption(s.TeamCars));
+    item(u"mnuRelayServer"_s)->setText(RelayServerCaption(s.RelayServerPort));
+}
+
+void TfrmMain::openSessionDatabase(const IniFile &ini)
+{
+    const bool inMemory = ini.readBool(u"Database"_s, u"InMemory"_s, false);
+    SessionHost::DatabaseStart start;
+    try {
+        start = m_host->startSessionDatabase(
+            m_settings.DatabaseFolder, dataFolder(), inMemory, QDateTime::currentDateTime());
+    } catch (const std::exception &error) {
+        // The program runs on without a session database; the user is told once.
+        const QString text = QString::fromStdString(error.what());
+        m_host->programLog().write(u"*** Error opening the session database: "_s + text);
+        ShowUserMessage(UserMessageKind::Error, text);
+    }
+    if (!start.archivePath.isEmpty())
+        m_host->programLog().write(u"*** Previous session database kept as "_s + start.archivePath);
+}
+
+void TfrmMain::LoadSettings(QObject *sender)
+{
+    const bool fromMain = sender == this;
+    QString chosen = ProgramSettingsFileName();
+    if (!fromMain) {
+        const std::optional<QString> answer = AskOpenFileName(
+            {u"Load Settings"_s, u"Configuration|*.ini|All Files|*.*"_s, u".ini"_s, chosen});
+        if (!answer)
+            return;
+        chosen = *answer;
+    }
+    m_loadedSettingsFile = chosen;
+    m_loadedDataFolder = QFileInfo(chosen).absolutePath() + u'/';
+    if (!fromMain)
+        InitForm(sender);
+    // The other windows take their settings from the chosen file as they are built.
+    m_loadedSettingsFile.clear();
+    m_loadedDataFolder.clear();
+}
+
+void TfrmMain::saveProgramSettings()
+{
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer step;
+    const QString file = ProgramSettingsSaveFile(SettingsBasePath());
+
+    if (TTimeGear *decoder = m_host->decoder()) {
+        const QMutexLocker lock(&m_host->input().InputLock);
+        decoder->SaveSettings(file);
+    }
+    setCaption(u"Saved Input Settings: "_s + seconds(total) + u'.');
+
+    step.start();
+    setCaption(windowTitle() + u" Saving Car Color Settings."_s);
+    {
+        const QMutexLocker lock(&m_host->input().InputLock);
+        const SessionModel &model = m_host->model();
+        for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
+            SaveCarColors(model, model.LiveCompetitors[i]);
+    }
+    setCaption(
+        u"Saved Car Color Settings: "_s + seconds(total) + u" ("_s + seconds(step) + u")."_s);
+
+    IniFile ini(file);
+    step.restart();
+    SaveFormLayout(m_layout, ini, true);
+    setCaption(u"Saved Form Settings: "_s + seconds(total) + u" ("_s + seconds(step) + u')');
+
+    step.restart();
+    setCaption(windowTitle() + u" Saving Application Configuration Settings."_s);
+    m_ui->collect(m_settings);
+    m_settings.Version = m_versionText;
+    m_settings.WindowState = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
+    WriteProgramSettings(ini, m_settings);
+    setCaption(u"Saved Application Configuration Settings: "_s + seconds(total) + u" ("_s
+        + seconds(step) + u')');
+
+    // Scoreboard, map and graph windows each add their sections here as they arrive; none of
+    // them exists yet.
+    const QString windowSteps[][2] = {
+        {u" Saving TimingWindows Settings."_s, u"Saved TimingWindows Settings: "_s},
+        {u" Saving Maps Settings."_s, u"Saved Maps Settings: "_s},
+    };
+    for (const auto &texts : windowSteps) {
+        step.restart();
+        setCaption(windowTitle() + texts[0]);
+        setCaption(texts[1] + seconds(total) + u" ("_s + seconds(step) + u')');
+    }
+    step.restart();
+    setCaption(windowTitle() + u" Saving Graphs Settings."_s);
+    m_settings.TimingWindows = 0;
+    m_settings.Maps = 0;
+    m_settings.Graphs = 0;
+    WriteWindowCounts(ini, m_settings);
+    WriteClientSocket(ini, m_settings);
+    if (!ini.updateFile())
+        throw SettingsFileError(
+            "cannot write " + file.toStdString() + ": " + ini.errorString().toStdString());
+    setCaption(u"Saved Settings: "_s + seconds(total) + u" ("_s + seconds(step) + u')');
+}
+
+void TfrmMain::askServer(QString &address, QString &port)
+{
+    const QString title = u"Timing and Scoring Server"_s;
+    if (const auto answer
+        = AskText({title, u"Please enter the Timing and Scoring IP Address."_s, address}))
+        address = *answer;
+    if (const auto answer
+        = AskText({title, u"Please enter the Timing and Scoring Port Number"_s, port}))
+        port = *answer;
+}
+
+void TfrmMain::ConnectToTimingScoring(bool fromMenu)
+{
+    m_host->connectTimingScoring(item(u"mnuConnecttoTimingScoring"_s)->isChecked(), fromMenu,
+        ProgramSettingsFileName(), ProgramSettingsSaveFile(SettingsBasePath()),
+        [this](QString &address, QString &port) { askServer(address, port); });
+}
+
+void TfrmMain::AddAnnouncement(const QString &text)
+{
+    if (FeedDrivers *drivers = m_host->feedDrivers())
+        drivers->announcements().AddAnnouncement(text); // mirrored into the list
+    else
+        m_ui->addAnnouncement(text);
+}
+
+void TfrmMain::createFeedDrivers()
+{
+    if (m_host->feedDrivers())
+        return;
+    FeedDrivers::Hooks hooks;
+    hooks.programLog = [log = &m_host->programLog()](const QString &line) { log->write(line); };
+    hooks.setCaption = [this](const QString &caption) { setCaption(caption); };
+    hooks.writeSessionLog = [this](const QString &text) {
+        if (SessionLog *log = m_host->sessionLog())
+            log->writeComment(text);
+    };
+    hooks.NewSessionLog = [this] {
+        if (m_host->inputThread() && m_host->sessionLog())
+            m_host->sessionLog()->NewSession(m_host->sessionLogInfo());
+    };
+    hooks.templateChecked = [this](DisplayTemplate kind) {
+        return item(MainMenus::TemplateItemName(kind))->isChecked();
+    };
+    hooks.LoadTemplate = [this](DisplayTemplate kind) {
+        if (m_hooks.loadTemplate)
+            m_hooks.loadTemplate(*this, item(MainMenus::TemplateItemName(kind)));
+    };
+    FeedDrivers &drivers = m_host->createFeedDrivers(std::move(hooks));
+    connect(&drivers.announcements(), &AnnouncementLines::announcementAdded, this,
+        [this](const QString &text) { m_ui->addAnnouncement(text); });
+}
+
+void TfrmMain::ProcessInputTimer()
+{
+    FeedDrivers *drivers = m_host->feedDrivers();
+    if (!drivers)
+        return;
+    drivers->setOptions(m_menus->parseOptions(), m_menus->sessionChangeOptions());
+    drivers->ProcessInputTimer();
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TfrmMain::FormActivate()
+{
+    // Once closing began, nothing may start the intake again.
+    if (m_closing || !m_formShowDone)
+        return;
+    const bool bridgeConnected = m_hooks.bridgeConnected && m_hooks.bridgeConnected(*this);
+    if (item(u"mnuConnecttoTimingScoring"_s)->isChecked() && m_host->inputSocketClosed()
+        && !bridgeConnected && ReconnectOnActivation(m_environment.arguments))
+        ConnectToTimingScoring(false);
+    m_tmrStatus.start();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_closed || m_closing) {
+        event->accept();
+        return;
+    }
+    if (m_closeQueryAttached && !FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    m_closed = true;
+    event->accept();
+}
+
+bool TfrmMain::FormCloseQuery()
+{
+    QAction *play = item(u"mnuPlay"_s);
+    const bool replayRunning = play->text().contains(u"Pause"_s);
+    if (replayRunning)
+        play->trigger();
+
+    bool allowed = false;
+    QTabWidget *pages = m_ui->pgMaster;
+    if (pages->currentWidget() == m_ui->tabDefault) {
+        allowed = AskQuestion({u"Close Vantrel?"_s, QuestionButtons::YesNo, QuestionAnswer::Yes})
+            == QuestionAnswer::Yes;
+    } else {
+        const int index = pages->currentIndex();
+        const QString text
+            = u"Close Tab "_s + pages->tabText(index) + u" (Yes)? or Close Application (All)?"_s;
+        const QuestionAnswer answer
+            = AskQuestion({text, QuestionButtons::YesCancelAll, QuestionAnswer::Yes});
+        if (answer == QuestionAnswer::All) {
+            allowed = true;
+        } else if (answer == QuestionAnswer::Yes) {
+            m_ui->closeActivePage(this);
+        }
+    }
+    if (replayRunning && !allowed)
+        play->trigger();
+    if (!replayRunning || allowed) {
+        QAction *closeFile = item(u"mnuCloseFile"_s);
+        if (closeFile->isEnabled())
+            closeFile->trigger();
+    }
+    return allowed;
+}
+
+void TfrmMain::FormClose()
+{
+    m_closing = true;
+    QElapsedTimer t0;
+    t0.start();
+    setCaption(SavingCaption);
+
+    m_tmrDisplay.stop();
+    m_tmrProcessInput->setEnabled(false);
+    m_tmrStatus.stop();
+    guarded([&] { m_host->stopParsing(); });
+    if (QWidget *remote = startupWindow(u"frmReplayRemote"_s)) {
+        if (auto *button = remote->findChild<QAbstractButton *>(u"btnPlay"_s))
+            button->setText(u">"_s);
+    }
+
+    setCaption(SavingCaption + u" Closing Input - "_s + seconds(t0));
+    // Joined here, so its socket is closed and freed in its own thread while the session log
+    // it writes to still exists; the intake object and the log go with the destroy step.
+    guarded([&] { m_host->stopIntake(); });
+    setCaption(ClosingCaption + u"Input Thread Terminated. "_s + seconds(t0));
+
+    const QuestionAnswer save
+        = AskQuestion({u"Save Settings"_s, QuestionButtons::YesNo, QuestionAnswer::No});
+    if (save == QuestionAnswer::Yes) {
+        t0.restart();
+        setCaption(SavingCaption + u" Saving Program Settings - "_s + seconds(t0));
+        guarded([&] {
+            saveProgramSettings();
+            if (m_hooks.saveTemplate)
+                m_hooks.saveTemplate(*this);
+        });
+    }
+    setCaption(SavingCaption + u" Saving Track Map - "_s + seconds(t0));
+
+    if (m_host->sessionNeedsSave()) {
+        setCaption(SavingCaption + u" Saving Session - "_s + seconds(t0));
+        guarded([&] { m_host->saveSessionOnClose(DataFolder()); });
+    }
+    guarded([&] { m_host->closeDatabases(); });
+    guarded([&] { m_host->freeDecoder(); });
+    m_host->releaseCarObjects();
+    setCaption(ClosingCaption + u"Settings Saved. - "_s + seconds(t0));
+}
+
+void TfrmMain::FormDestroy()
+{
+    setActivateWindowHandler({});
+    if (m_driverStore) {
+        m_driverStore->updateFile();
+        m_driverStore.reset();
+    }
+    m_tmrProcessInput->setEnabled(false);
+    m_host->stopIntake();
+    m_host->releaseIntake();
+}
+
+} // namespace vantrel
+
+#include "moc_mainwindow.cpp"

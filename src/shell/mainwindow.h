@@ -1,0 +1,140 @@
+#pragma once
+
+#include "shell/formlayout.h"
+#include "shell/heatmap.h"
+#include "shell/mainwindowhooks.h"
+#include "shell/programsettings.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+
+namespace vantrel {
+
+class IniFile;
+class MainMenus;
+class MainWindowUi;
+class SessionHost;
+class TQerlTimer;
+class TfrmAlert;
+
+// The main window ("frmMain") and the life of the program around it: creating it chooses the
+// data folder and opens the settings; its first show sets it up from the program settings,
+// opens the session database, creates the decoder and the intake, starts the parse timer and
+// connects; closing it stops the feed, offers to save the settings and saves the session. It
+// owns the live session (SessionHost). Main thread only.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Runs the creation steps: single-instance test when started by the updater, data folder
+    // check, folders, driver store, the version in the settings file, the window's stored
+    // layout and menu checks, the style, the waiting session.
+    explicit TfrmMain(
+        ProgramEnvironment environment, MainWindowHooks hooks = {}, QWidget *parent = nullptr);
+    ~TfrmMain() override; // writes the driver store back; frees the intake
+
+    // False when the data folder cannot be used: the program then ends at once.
+    bool DataFolderUsable() const { return m_dataFolderUsable; }
+    QString VersionText() const { return m_versionText; }
+    const ProgramEnvironment &environment() const { return m_environment; }
+
+    // The windows the start-up created after this one (the alert among them).
+    void setStartupWindows(std::vector<QPointer<QWidget>> windows);
+    QWidget *startupWindow(const QString &formName) const;
+    TfrmAlert *alertWindow() const;
+
+    SessionHost &host() { return *m_host; }
+    MainMenus &menus() { return *m_menus; }
+    MainWindowUi &ui() { return *m_ui; }
+    FormLayout &formLayout() { return m_layout; }
+    ProgramSettings &settings() { return m_settings; }
+    const ArrayOfHeatMap &HeatMap() const { return m_heatMap; }
+    IniFile *DriverStore() const { return m_driverStore.get(); }
+    QString LogFolder() const { return m_settings.LogFolder; }
+    QString DatabaseFolder() const { return m_settings.DatabaseFolder; }
+
+    TQerlTimer &tmrProcessInput() { return *m_tmrProcessInput; }
+    QTimer &tmrDisplay() { return m_tmrDisplay; }
+    QTimer &tmrStatus() { return m_tmrStatus; }
+
+    // The program settings file by the lookup rule (the chosen file while Load Settings
+    // applies one).
+    QString ProgramSettingsFileName() const;
+
+    // Save Settings: the decoder's sections, the car colours, the main window's layout and keys.
+    void saveProgramSettings();
+    // Load Settings: sender null or another object asks for a file and applies it once; the
+    // main window as sender (start-up) uses the program settings file without asking.
+    void LoadSettings(QObject *sender);
+    // Set-up from the settings; sender is the main window at start-up or mnuLoadSettings.
+    void InitForm(QObject *sender);
+    // First-show steps; the settings import runs them again with no sender.
+    void FormShow(QObject *sender);
+
+    // The Connect T&S command (checked: connect, unchecked: disconnect).
+    void ConnectToTimingScoring(bool fromMenu);
+    // Inserts a line at the top of the announcement list.
+    void AddAnnouncement(const QString &text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void registerVersion();
+    void createFeedDrivers();
+    void ProcessInputTimer();
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+    void applyStyle(bool dark);
+    void applyProgramSettings();
+    void readQRankLap(const IniFile &ini);
+    void openSessionDatabase(const IniFile &ini);
+    void showStartupBanner();
+    void reportUpdate(const UpdateNotice &notice);
+    void setCaption(const QString &caption) { setWindowTitle(caption); }
+    QString dataFolder() const;
+    void askServer(QString &address, QString &port);
+    QAction *item(const QString &name) const;
+
+    ProgramEnvironment m_environment;
+    MainWindowHooks m_hooks;
+    std::unique_ptr<SessionHost> m_host;
+    std::unique_ptr<MainMenus> m_menus;
+    std::unique_ptr<MainWindowUi> m_ui;
+    FormLayout m_layout;
+    ProgramSettings m_settings;
+    ArrayOfHeatMap m_heatMap;
+    std::unique_ptr<IniFile> m_driverStore;
+    std::vector<QPointer<QWidget>> m_windows;
+
+    TQerlTimer *m_tmrProcessInput = nullptr;
+    QTimer m_tmrDisplay;
+    QTimer m_tmrStatus;
+
+    QString m_versionText;
+    // While Load Settings applies a chosen file: that file and its folder.
+    QString m_loadedSettingsFile;
+    QString m_loadedDataFolder;
+    bool m_dataFolderUsable = false;
+    bool m_formShowStarted = false;
+    bool m_formShowDone = false;
+    bool m_closeQueryAttached = false;
+    bool m_closing = false;
+    bool m_closed = false;
+    bool m_darkStyle = false;
+};
+
+} // namespace vantrel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/datafolder.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+
+namespace vantrel {
+
+class TfrmMain;
+
+// What the main window is started with: the application title, the command line and where the
+// data-folder check looks. current() gives the running program's; tests point the folders at a
+// temporary one.
+struct ProgramEnvironment
+{
+    QString title;
+    QStringList arguments; // the whole command line, program path first
+    ProgramLocation location; // program file, version text, per-user and registry folders
+
+    static ProgramEnvironment current(const QString &title);
+};
+
+// "New Version Available" facts that the update check reports.
+struct UpdateNotice
+{
+    QString date; // in the short date form
+    QString newVersion;
+    QString runningVersion;
+};
+
+// The steps of the start-up and close that belong to windows and commands built elsewhere
+// (check-menu options, display templates, the updater, the status timer). An empty hook skips
+// its step. All run on the main thread.
+struct MainWindowHooks
+{
+    // Applies the check items to the program's state; sender null applies them all.
+    std::function<void(TfrmMain &, QAction *sender)> toggleMenuItem;
+    // Loads the display template of a session-type item; null loads the layout of the program
+    // settings file.
+    std::function<void(TfrmMain &, QAction *item)> loadTemplate;
+    // Writes the display template of the checked session type after the program settings were
+    // saved (or the program settings file when none is checked).
+    std::function<void(TfrmMain &)> saveTemplate;
+    // Starts the update check; it must return at once and may call report later, on the main
+    // thread, when an update is available.
+    std::function<void(TfrmMain &, std::function<void(const UpdateNotice &)> report)>
+        checkForUpdate;
+    // Applies the QRank+ sort when its item is checked at start-up.
+    std::function<void(TfrmMain &)> setSortByQRankPlus;
+    // The results grid's default columns of the session type.
+    std::function<void(TfrmMain &)> setDefaultResultsColumns;
+    // The once-a-second status timer.
+    std::function<void(TfrmMain &)> statusTimer;
+    // The race-information bridge's client socket is connected (no reconnection then).
+    std::function<bool(TfrmMain &)> bridgeConnected;
+};
+
+} // namespace vantrel

@@ -1,0 +1,242 @@
+#include "shell/mainwindowui.h"
+
+#include "shell/layoutcodes.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+constexpr int StatusColumns = 6;
+constexpr int MapMinimumWidth = 100;
+
+template<typename T> T *named(T *widget, const QString &name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QTableWidget *grid(const QString &name)
+{
+    auto *table = named(new QTableWidget, name);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return table;
+}
+
+SettingsFont fontOf(const QWidget *widget)
+{
+    SettingsFont font;
+    font.Name = widget->font().family();
+    font.Size = widget->font().pointSize();
+    font.Style = FontStyleCode(widget->font());
+    font.Color = PaletteColorCode(widget, QPalette::WindowText, Colors::SysWindowText);
+    return font;
+}
+
+void applyFont(QWidget *widget, const SettingsFont &settings, bool withColor)
+{
+    QFont font = widget->font();
+    if (!settings.Name.isEmpty())
+        font.setFamily(settings.Name);
+    if (settings.Size > 0)
+        font.setPointSize(settings.Size);
+    ApplyFontStyleCode(font, settings.Style);
+    widget->setFont(font);
+    if (withColor)
+        ApplyPaletteColorCode(widget, QPalette::WindowText, settings.Color);
+}
+
+// A size read from a file is bounded before it reaches a layout.
+int boundedSize(int value, int fallback)
+{
+    return value >= 0 && value <= 20000 ? value : fallback;
+}
+
+} // namespace
+
+MainWindowUi::MainWindowUi(QWidget *window)
+{
+    pgMaster = named(new QTabWidget, u"pgMaster"_s);
+    tabDefault = named(new QWidget, u"tabDefault"_s);
+    pgMaster->addTab(tabDefault, u"Session"_s);
+
+    pnlTrackMap = named(new QWidget, u"pnlTrackMap"_s);
+    pnlTrackMap->setMinimumWidth(MapMinimumWidth);
+    imgTrackmap = named(new QLabel, u"imgTrackmap"_s);
+    imgTrackmap->setAlignment(Qt::AlignCenter);
+    auto *mapLayout = new QVBoxLayout(pnlTrackMap);
+    mapLayout->setContentsMargins(0, 0, 0, 0);
+    mapLayout->addWidget(imgTrackmap);
+
+    pnlSessionResults = named(new QWidget, u"pnlSessionResults"_s);
+    imgPitStatus = named(new QLabel, u"imgPitStatus"_s);
+    sgdSessionStatus = grid(u"sgdSessionStatus"_s);
+    sgdSessionStatus->setColumnCount(StatusColumns);
+    sgdSessionStatus->setRowCount(1);
+    sgdSessionResults = grid(u"sgdSessionResults"_s);
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(imgPitStatus);
+    statusRow->addWidget(sgdSessionStatus, 1);
+    auto *resultsLayout = new QVBoxLayout(pnlSessionResults);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->addLayout(statusRow);
+    resultsLayout->addWidget(sgdSessionResults, 1);
+
+    pnlTop = named(new QWidget, u"pnlTop"_s);
+    splSessionResults = named(new QSplitter(Qt::Horizontal), u"splSessionResults"_s);
+    splSessionResults->addWidget(pnlTrackMap);
+    splSessionResults->addWidget(pnlSessionResults);
+    splSessionResults->setStretchFactor(1, 1);
+    auto *topLayout = new QVBoxLayout(pnlTop);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(splSessionResults);
+
+    pgMain = named(new QTabWidget, u"pgMain"_s);
+    tabPQ = named(new QWidget, u"tabPQ"_s);
+    pgMain->addTab(tabPQ, u"Live Sections"_s);
+    pnlSplits = named(new QWidget, u"pnlSplits"_s);
+    sgdLiveSections = grid(u"sgdLiveSections"_s);
+    sgdFastestSplits = grid(u"sgdFastestSplits"_s);
+    auto *splitsLayout = new QVBoxLayout(pnlSplits);
+    splitsLayout->setContentsMargins(0, 0, 0, 0);
+    splitsLayout->addWidget(sgdLiveSections, 1);
+    splitsLayout->addWidget(sgdFastestSplits);
+    auto *pageLayout = new QVBoxLayout(tabPQ);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(pnlSplits);
+
+    lstAnnouncements = named(new QListWidget, u"lstAnnouncements"_s);
+    splAnnouncements = named(new QSplitter(Qt::Vertical), u"splAnnouncements"_s);
+    splAnnouncements->addWidget(pgMain);
+    splAnnouncements->addWidget(lstAnnouncements);
+    splAnnouncements->setStretchFactor(0, 1);
+
+    splLiveSplits = named(new QSplitter(Qt::Vertical), u"splLiveSplits"_s);
+    splLiveSplits->addWidget(pnlTop);
+    splLiveSplits->addWidget(splAnnouncements);
+    splLiveSplits->setStretchFactor(1, 1);
+
+    pnlRightSide = named(new QWidget, u"pnlRightSide"_s);
+    splRunningOrder = named(new QSplitter(Qt::Horizontal), u"splRunningOrder"_s);
+    splRunningOrder->addWidget(splLiveSplits);
+    splRunningOrder->addWidget(pnlRightSide);
+    splRunningOrder->setStretchFactor(0, 1);
+    splRunningOrder->setSizes({1, 0}); // the dock panel takes room only when a window docks
+
+    auto *pageMain = new QVBoxLayout(tabDefault);
+    pageMain->setContentsMargins(0, 0, 0, 0);
+    pageMain->addWidget(splRunningOrder);
+
+    if (auto *main = qobject_cast<QMainWindow *>(window))
+        main->setCentralWidget(pgMaster);
+    setSessionStatusHeader(false);
+}
+
+void MainWindowUi::collect(ProgramSettings &s) const
+{
+    // Before the window is laid out the widgets have no real sizes yet: the last applied
+    // values stand.
+    const bool laidOut = pnlTop->isVisible();
+    s.TopHeight = laidOut ? pnlTop->height() : m_topHeight;
+    s.MapWidth = laidOut && pnlTrackMap->isVisible() ? pnlTrackMap->width() : m_mapWidth;
+    s.ResultsWidth = laidOut ? pnlSessionResults->width() : 0;
+    s.AnnouncementsHeight = laidOut ? lstAnnouncements->height() : m_announcementsHeight;
+    s.MainPageTabIndex = pgMain->currentIndex() < 0 ? 0 : pgMain->currentIndex();
+    s.ResultsFont = fontOf(pnlSessionResults);
+    s.LiveSectionsFont = fontOf(sgdLiveSections);
+    s.AnnouncementsFont = fontOf(lstAnnouncements);
+    s.ResultsColumns = gridColumns(sgdSessionResults);
+    s.LiveSectionsColumns = gridColumns(sgdLiveSections);
+}
+
+void MainWindowUi::apply(const ProgramSettings &s)
+{
+    m_topHeight = boundedSize(s.TopHeight, m_topHeight);
+    m_mapWidth = std::max(boundedSize(s.MapWidth, m_mapWidth), pnlTrackMap->minimumWidth());
+    m_announcementsHeight = boundedSize(s.AnnouncementsHeight, m_announcementsHeight);
+
+    const int total = std::max(splLiveSplits->height(), m_topHeight + 1);
+    splLiveSplits->setSizes({m_topHeight, total - m_topHeight});
+    const int width = std::max(splSessionResults->width(), m_mapWidth + 1);
+    splSessionResults->setSizes({m_mapWidth, width - m_mapWidth});
+    const int lower = std::max(splAnnouncements->height(), m_announcementsHeight + 1);
+    splAnnouncements->setSizes({lower - m_announcementsHeight, m_announcementsHeight});
+
+    const int page
+        = s.MainPageTabIndex >= 0 && s.MainPageTabIndex < pgMain->count() ? s.MainPageTabIndex : 0;
+    pgMain->setCurrentIndex(page);
+
+    applyFont(pnlSessionResults, s.ResultsFont, true);
+    applyFont(sgdLiveSections, s.LiveSectionsFont, true);
+    applyFont(lstAnnouncements, s.AnnouncementsFont, false);
+    setGridColumns(sgdSessionResults, s.ResultsColumns);
+}
+
+std::vector<GridColumn> MainWindowUi::gridColumns(const QTableWidget *grid)
+{
+    std::vector<GridColumn> columns;
+    for (int n = 0; n < grid->columnCount(); ++n) {
+        const QTableWidgetItem *header = grid->horizontalHeaderItem(n);
+        columns.push_back({header ? header->text() : QString(), grid->columnWidth(n)});
+    }
+    return columns;
+}
+
+void MainWindowUi::setGridColumns(QTableWidget *grid, const std::vector<GridColumn> &columns)
+{
+    grid->setColumnCount(int(columns.size()));
+    for (int n = 0; n < int(columns.size()); ++n) {
+        grid->setHorizontalHeaderItem(n, new QTableWidgetItem(columns[size_t(n)].Title));
+        grid->setColumnWidth(n, boundedSize(columns[size_t(n)].Width, grid->columnWidth(n)));
+    }
+}
+
+void MainWindowUi::setSessionStatusHeader(bool sessionTime)
+{
+    const QStringList titles {u"Time"_s, sessionTime ? u"Session"_s : u"Elapsed"_s, u"To Go"_s,
+        u"Green"_s, u"Yellow"_s, u"Red"_s};
+    sgdSessionStatus->setFont(pnlSessionResults->font());
+    const QFontMetrics metrics(sgdSessionStatus->font());
+    const int width = metrics.horizontalAdvance(u"0:00:00.000"_s) + 8;
+    for (int n = 0; n < StatusColumns; ++n) {
+        sgdSessionStatus->setHorizontalHeaderItem(n, new QTableWidgetItem(titles.at(n)));
+        sgdSessionStatus->setColumnWidth(n, width);
+    }
+    sgdSessionStatus->verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
+}
+
+void MainWindowUi::closeActivePage(QWidget *owner)
+{
+    const int index = pgMaster->currentIndex();
+    QWidget *page = pgMaster->widget(index);
+    if (!page || page == tabDefault)
+        return;
+    const auto docked = page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *window : docked) {
+        window->setParent(owner, Qt::Window);
+        window->close();
+    }
+    pgMaster->removeTab(index);
+    page->deleteLater();
+}
+
+void MainWindowUi::addAnnouncement(const QString &text)
+{
+    lstAnnouncements->insertItem(0, text);
+    lstAnnouncements->scrollToTop();
+}
+
+} // namespace vantrel

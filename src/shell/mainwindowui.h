@@ -1,0 +1,74 @@
+#pragma once
+
+#include "shell/programsettings.h"
+
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QSplitter;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+
+namespace vantrel {
+
+// The controls of the main window's first page, each under its original name: the results
+// panel (session status and results grids) beside the track-map panel, the page control with
+// the live sections below them, the announcement list and the right-hand dock panel. The grids
+// and panels get their content from their own code; this class builds them and moves the
+// layout values of the settings file in and out. Owned by the main window; main thread.
+class MainWindowUi
+{
+public:
+    // Builds the controls as the central widget of window.
+    explicit MainWindowUi(QWidget *window);
+
+    QTabWidget *pgMaster = nullptr;
+    QWidget *tabDefault = nullptr;
+    QSplitter *splRunningOrder = nullptr;
+    QSplitter *splLiveSplits = nullptr;
+    QWidget *pnlTop = nullptr;
+    QSplitter *splSessionResults = nullptr;
+    QWidget *pnlTrackMap = nullptr;
+    QLabel *imgTrackmap = nullptr;
+    QWidget *pnlSessionResults = nullptr;
+    QLabel *imgPitStatus = nullptr;
+    QTableWidget *sgdSessionStatus = nullptr;
+    QTableWidget *sgdSessionResults = nullptr;
+    QSplitter *splAnnouncements = nullptr;
+    QTabWidget *pgMain = nullptr;
+    QWidget *tabPQ = nullptr;
+    QWidget *pnlSplits = nullptr;
+    QTableWidget *sgdLiveSections = nullptr;
+    QTableWidget *sgdFastestSplits = nullptr;
+    QListWidget *lstAnnouncements = nullptr;
+    QWidget *pnlRightSide = nullptr;
+
+    // Layout values as the settings file keeps them; the defaults of a first start.
+    void collect(ProgramSettings &settings) const;
+    // Applies what the start-up reads: sizes, the main page, the announcement list's font
+    // and height, the fonts of the results panel and the live sections.
+    void apply(const ProgramSettings &settings);
+
+    static std::vector<GridColumn> gridColumns(const QTableWidget *grid);
+    static void setGridColumns(QTableWidget *grid, const std::vector<GridColumn> &columns);
+
+    // The session status grid's header row: "Time", "Session" or "Elapsed", "To Go", "Green",
+    // "Yellow", "Red", each column as wide as "0:00:00.000".
+    void setSessionStatusHeader(bool sessionTime);
+
+    // Closes the active page of pgMaster: every window docked on it floats again (owned by
+    // owner) and closes, then the page goes.
+    void closeActivePage(QWidget *owner);
+
+    // Inserts the text as the top line of the announcement list and shows it.
+    void addAnnouncement(const QString &text);
+
+private:
+    int m_topHeight = 300;
+    int m_mapWidth = 300;
+    int m_announcementsHeight = 80;
+};
+
+} // namespace vantrel

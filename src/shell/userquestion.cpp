@@ -1,0 +1,130 @@
+#include "shell/userquestion.h"
+
+#include "shell/menustates.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+QuestionHandler &questionHandler()
+{
+    static QuestionHandler handler;
+    return handler;
+}
+
+TextPromptHandler &textHandler()
+{
+    static TextPromptHandler handler;
+    return handler;
+}
+
+OpenFileHandler &openFileHandler()
+{
+    static OpenFileHandler handler;
+    return handler;
+}
+
+QuestionAnswer askWithDialog(const Question &question)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), question.text,
+        QMessageBox::NoButton, QApplication::activeWindow());
+    QAbstractButton *yes = box.addButton(QMessageBox::Yes);
+    QAbstractButton *no = nullptr;
+    QAbstractButton *cancel = nullptr;
+    QAbstractButton *all = nullptr;
+    if (question.buttons == QuestionButtons::YesNo) {
+        no = box.addButton(QMessageBox::No);
+        box.setEscapeButton(no);
+    } else {
+        cancel = box.addButton(QMessageBox::Cancel);
+        all = box.addButton(u"All"_s, QMessageBox::AcceptRole);
+        box.setEscapeButton(cancel);
+    }
+    QAbstractButton *focus = yes;
+    if (question.defaultAnswer == QuestionAnswer::No && no)
+        focus = no;
+    else if (question.defaultAnswer == QuestionAnswer::Cancel && cancel)
+        focus = cancel;
+    else if (question.defaultAnswer == QuestionAnswer::All && all)
+        focus = all;
+    if (auto *button = qobject_cast<QPushButton *>(focus))
+        box.setDefaultButton(button);
+    box.exec();
+    const QAbstractButton *clicked = box.clickedButton();
+    if (clicked == yes)
+        return QuestionAnswer::Yes;
+    if (clicked && clicked == all)
+        return QuestionAnswer::All;
+    return question.buttons == QuestionButtons::YesNo ? QuestionAnswer::No : QuestionAnswer::Cancel;
+}
+
+} // namespace
+
+QuestionAnswer AskQuestion(const Question &question)
+{
+    if (const QuestionHandler &handler = questionHandler())
+        return handler(question);
+    return askWithDialog(question);
+}
+
+QuestionHandler SetQuestionHandler(QuestionHandler handler)
+{
+    return std::exchange(questionHandler(), std::move(handler));
+}
+
+std::optional<QString> AskText(const TextPrompt &prompt)
+{
+    if (const TextPromptHandler &handler = textHandler())
+        return handler(prompt);
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), prompt.title,
+        prompt.prompt, QLineEdit::Normal, prompt.value, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+TextPromptHandler SetTextPromptHandler(TextPromptHandler handler)
+{
+    return std::exchange(textHandler(), std::move(handler));
+}
+
+std::optional<QString> AskOpenFileName(const OpenFilePrompt &prompt)
+{
+    if (const OpenFileHandler &handler = openFileHandler())
+        return handler(prompt);
+    QFileDialog dialog(QApplication::activeWindow(), prompt.title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    SetFileTypes(dialog, prompt.filter);
+    dialog.setDefaultSuffix(prompt.defaultExtension.startsWith(u'.')
+            ? prompt.defaultExtension.mid(1)
+            : prompt.defaultExtension);
+    if (!prompt.fileName.isEmpty()) {
+        const QFileInfo offered(prompt.fileName);
+        dialog.setDirectory(offered.absolutePath());
+        dialog.selectFile(offered.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+OpenFileHandler SetOpenFileHandler(OpenFileHandler handler)
+{
+    return std::exchange(openFileHandler(), std::move(handler));
+}
+
+} // namespace vantrel

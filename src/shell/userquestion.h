@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vantrel {
+
+// Questions the shell asks the user: confirmations, a line of text, a file to open. Each goes to
+// a dialog unless a handler is installed, as tests and unattended runs do, so no question ever
+// blocks a run without a user. Main thread.
+
+enum class QuestionAnswer { Yes, No, Cancel, All };
+
+enum class QuestionButtons {
+    YesNo, // the dialog closed otherwise answers No
+    YesCancelAll, // the dialog closed otherwise answers Cancel
+};
+
+struct Question
+{
+    QString text;
+    QuestionButtons buttons = QuestionButtons::YesNo;
+    QuestionAnswer defaultAnswer = QuestionAnswer::Yes; // the button that has the focus
+};
+
+using QuestionHandler = std::function<QuestionAnswer(const Question &question)>;
+
+QuestionAnswer AskQuestion(const Question &question);
+// Installs handler (an empty one restores the dialogs) and returns the previous one.
+QuestionHandler SetQuestionHandler(QuestionHandler handler);
+
+// One line of text, shown with its current value; no answer when cancelled.
+struct TextPrompt
+{
+    QString title;
+    QString prompt;
+    QString value;
+};
+
+using TextPromptHandler = std::function<std::optional<QString>(const TextPrompt &prompt)>;
+
+std::optional<QString> AskText(const TextPrompt &prompt);
+TextPromptHandler SetTextPromptHandler(TextPromptHandler handler);
+
+// A file to open: dialog title, filter text ("Name|*.ext|All Files|*.*"), default extension and
+// the file offered first; no answer when cancelled.
+struct OpenFilePrompt
+{
+    QString title;
+    QString filter;
+    QString defaultExtension;
+    QString fileName;
+};
+
+using OpenFileHandler = std::function<std::optional<QString>(const OpenFilePrompt &prompt)>;
+
+std::optional<QString> AskOpenFileName(const OpenFilePrompt &prompt);
+OpenFileHandler SetOpenFileHandler(OpenFileHandler handler);
+
+} // namespace vantrel

@@ -1,0 +1,401 @@
+#include "shell/mainwindow.h"
+
+#include "feed/inputthread.h"
+#include "feed/timegear.h"
+#include "platform/datafolder.h"
+#include "platform/inifile.h"
+#include "platform/qerltimer.h"
+#include "shell/alertwindow.h"
+#include "shell/mainmenus.h"
+#include "shell/sessionhost.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowframe.h"
+#include "shell/windowregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+const QString Title = u"CORVO Brenn Vantrel T&S Analysis Module"_s;
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template<typename Predicate> bool waitUntil(Predicate done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        runFor(20);
+    }
+    return true;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+// A program installed in a temporary folder: its data folder is that folder unless a test says
+// otherwise. Every question is answered here; none may reach a dialog.
+class MainWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetQuestionHandler([this](const Question &question) {
+            questions.append(question.text);
+            return question.text == u"Save Settings"_s ? saveAnswer : QuestionAnswer::Yes;
+        });
+        SetTextPromptHandler([](const TextPrompt &) { return std::optional<QString>(); });
+        SetOpenFileHandler([](const OpenFilePrompt &) { return std::optional<QString>(); });
+        SetUserMessageHandler([](UserMessageKind, const QString &) {});
+    }
+
+    void TearDown() override
+    {
+        SetQuestionHandler({});
+        SetTextPromptHandler({});
+        SetOpenFileHandler({});
+        SetUserMessageHandler({});
+    }
+
+    QString data() const { return dir.path() + u'/'; }
+    QString settingsFile() const { return data() + u"vantrel.ini"_s; }
+
+    ProgramEnvironment environment(const QStringList &parameters = {u"-OFFLINE"_s}) const
+    {
+        ProgramEnvironment result;
+        result.title = Title;
+        result.location.programFile = data() + u"vantrel"_s;
+        result.location.perUserFolder = data() + u"user"_s;
+        result.location.versionText = u"4.1.0.12"_s;
+        result.location.registryFile = data() + u"registry.ini"_s;
+        result.arguments = QStringList {result.location.programFile} + parameters;
+        return result;
+    }
+
+    // Creates the main window and the start-up windows as the program does, and shows it.
+    std::unique_ptr<TfrmMain> start(const ProgramEnvironment &env)
+    {
+        auto window = std::make_unique<TfrmMain>(env, hooks);
+        EXPECT_TRUE(window->DataFolderUsable());
+        WindowRegistry registry;
+        registry.registerWindow(u"TfrmAlert"_s, [](QWidget *main) { return new TfrmAlert(main); });
+        window->setStartupWindows(registry.createStartupWindows(window.get()));
+        window->show();
+        return window;
+    }
+
+    void addCar(TfrmMain &window, const QString &number)
+    {
+        SessionModel &model = window.host().model();
+        const QMutexLocker lock(&window.host().input().InputLock);
+        TCompetitorInfo car;
+        car.Number = number;
+        car.DisplayNumber = number;
+        model.LiveCompetitors.append(car);
+    }
+
+    QTemporaryDir dir;
+    MainWindowHooks hooks;
+    QStringList questions;
+    QuestionAnswer saveAnswer = QuestionAnswer::No;
+};
+
+TEST_F(MainWindowTest, StartUpCreatesTheWindowsInOrderAndShowsTheBanner)
+{
+    auto window = start(environment());
+    EXPECT_EQ(window->objectName(), u"frmMain"_s);
+    EXPECT_EQ(window->windowTitle(), Title + u" - Vantrel 4.1.0.12"_s);
+
+    const QStringList &order = WindowRegistry::StartupOrder();
+    ASSERT_EQ(order.size(), 34);
+    const auto children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    QStringList created;
+    for (QWidget *child : children) {
+        if (child->isWindow() && !qobject_cast<QMenu *>(child))
+            created.append(child->objectName());
+    }
+    QStringList expected;
+    for (const QString &className : order)
+        expected.append(WindowRegistry::FormName(className));
+    EXPECT_EQ(created, expected);
+    auto *frame = qobject_cast<WindowFrame *>(window->startupWindow(u"F7"_s));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->className(), u"TF7"_s);
+    EXPECT_FALSE(frame->isVisible());
+
+    TfrmAlert *alert = window->alertWindow();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->txtAlert()->text(), Title + u" 4.1.0.12"_s);
+    EXPECT_EQ(alert->Timer()->interval(), 10000);
+    EXPECT_TRUE(window->tmrProcessInput().enabled());
+    EXPECT_EQ(window->tmrProcessInput().interval(), 125U);
+
+    const ArrayOfHeatMap &heat = window->HeatMap();
+    const double thresholds[]
+        = {-100.0, -10.0, -5.0, -2.0, -1.0, -0.5, -1e-7, 0.0, 0.5, 1.0, 2.0, 5.0, 10.0, 100.0};
+    const TColor colours[] = {255, 17919, 36095, 42495, 55295, 65535, 8388736, 10025880, 3329330,
+        65280, 8388352, 10156544, 32768, 25600};
+    ASSERT_EQ(heat.length(), 14);
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(heat[i].Threshold, thresholds[i]) << i;
+        EXPECT_EQ(heat[i].Color, colours[i]) << i;
+    }
+    // "-OFFLINE": no connection at start.
+    EXPECT_FALSE(window->menus().item(u"mnuConnecttoTimingScoring"_s)->isChecked());
+    ASSERT_NE(window->host().inputThread(), nullptr);
+    EXPECT_FALSE(window->host().inputThread()->isRunning());
+}
+
+TEST_F(MainWindowTest, PreviousSessionDatabaseIsArchivedAndANewOneStartsEmpty)
+{
+    const QString folder = data() + u"Databases/"_s;
+    QDir().mkpath(folder);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"previous"_s);
+        db.setDatabaseName(folder + u"vantrel.db"_s);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(u"CREATE TABLE Competitors (Number TEXT)"_s));
+        ASSERT_TRUE(query.exec(u"INSERT INTO Competitors VALUES ('12')"_s));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"previous"_s);
+
+    auto window = start(environment());
+    const QStringList archives = QDir(folder).entryList({u"vantrel_2*.db"_s}, QDir::Files);
+    ASSERT_EQ(archives.size(), 1);
+    EXPECT_EQ(window->host().sessionDatabaseFile(), folder + u"vantrel.db"_s);
+    QSqlQuery query(window->host().database().connection());
+    ASSERT_TRUE(query.exec(u"SELECT count(*) FROM Competitors"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 0);
+
+    // Settings commands never move or empty the open database.
+    window->InitForm(window->menus().item(u"mnuLoadSettings"_s));
+    EXPECT_EQ(QDir(folder).entryList({u"vantrel_2*.db"_s}, QDir::Files).size(), 1);
+}
+
+TEST_F(MainWindowTest, OnlyTheProgramIniIsReadAndTheFirstSaveCreatesTheSettingsFile)
+{
+    // Started from the desktop: data and settings go to the per-user folder, so the file
+    // beside the program is found only by the second lookup step.
+    ProgramEnvironment env = environment();
+    env.location.desktopFolder = dir.path();
+    env.location.showMessage = [](const QString &) {};
+    writeFile(data() + u"vantrel.ini"_s,
+        u"[Team]\nTeamCars= 12, 7 ,3\n[Playback]\nSpeed=-2\n[PitStops]\nFuelCapacity=2\n"
+        "[Layout]\nRowsToShade=0\n[SessionResults]\nColumnWidth_0=30\nColumnTitle_0=LastTime\n"_s);
+    const QString userSettings = data() + u"user/vantrel.ini"_s;
+    saveAnswer = QuestionAnswer::Yes;
+    {
+        auto window = start(env);
+        EXPECT_EQ(SettingsBasePath(), data() + u"user/vantrel"_s);
+        EXPECT_EQ(window->settings().TeamCars, u"12,7,3"_s);
+        EXPECT_EQ(window->menus().item(u"mnuSetTeamCar"_s)->text(), u"Set Team Car [12,7,3]"_s);
+        EXPECT_EQ(window->menus().item(u"mnuPlaybackSpeed"_s)->text(), u"Speed [1x]"_s);
+        EXPECT_EQ(window->settings().FuelCapacity, 18.5);
+        EXPECT_EQ(window->settings().RowsToShade, 1);
+        ASSERT_FALSE(window->settings().ResultsColumns.empty());
+        EXPECT_EQ(window->settings().ResultsColumns[0].Title, u"LapTime"_s);
+        EXPECT_FALSE(QFile::exists(userSettings));
+        window->close();
+    }
+    IniFile saved(userSettings);
+    EXPECT_EQ(saved.readString(u"Team"_s, u"TeamCars"_s, {}), u"12,7,3"_s);
+    EXPECT_EQ(saved.readString(u"SessionResults"_s, u"ColumnTitle_0"_s, {}), u"LapTime"_s);
+    EXPECT_TRUE(saved.sectionExists(u"frmMain"_s));
+    // The file beside the program is never written by the save.
+    EXPECT_FALSE(IniFile(data() + u"vantrel.ini"_s).sectionExists(u"frmMain"_s));
+}
+
+TEST_F(MainWindowTest, SaveSettingsAnsweredNoWritesNeitherSettingsNorTemplate)
+{
+    int templateSaves = 0;
+    hooks.saveTemplate = [&](TfrmMain &) { ++templateSaves; };
+    {
+        auto window = start(environment());
+        addCar(*window, u"12"_s);
+        {
+            const QMutexLocker lock(&window->host().input().InputLock);
+            window->host().model().LiveSessionInfo.EventName = u"Indy 500"_s;
+            window->host().model().TrackData.Venue = u"O"_s;
+            window->host().model().LiveSessionInfo.RunName = u"Race"_s;
+        }
+        window->host().setSessionUnsaved(true);
+        window->close();
+        EXPECT_FALSE(window->isVisible());
+    }
+    EXPECT_EQ(questions, (QStringList {u"Close Vantrel?"_s, u"Save Settings"_s}));
+    EXPECT_EQ(templateSaves, 0);
+    const IniFile ini(settingsFile());
+    EXPECT_FALSE(ini.sectionExists(u"frmMain"_s));
+    EXPECT_FALSE(ini.sectionExists(u"Layout"_s));
+    // The session had run: its snapshot is saved beside the session database.
+    EXPECT_EQ(QDir(data() + u"Databases"_s).entryList({u"*.bin"_s}, QDir::Files),
+        QStringList {u"Indy 500_O_Race.bin"_s});
+}
+
+TEST_F(MainWindowTest, SaveSettingsAnsweredYesWritesBothAndNoCarsMeansNoSnapshot)
+{
+    int templateSaves = 0;
+    hooks.saveTemplate = [&](TfrmMain &) { ++templateSaves; };
+    saveAnswer = QuestionAnswer::Yes;
+    {
+        auto window = start(environment());
+        window->host().setSessionUnsaved(true);
+        window->close();
+    }
+    EXPECT_EQ(templateSaves, 1);
+    const IniFile ini(settingsFile());
+    EXPECT_EQ(ini.readString(u"Application"_s, u"Version"_s, {}), u"4.1.0.12"_s);
+    EXPECT_TRUE(ini.sectionExists(u"frmMain"_s));
+    EXPECT_TRUE(ini.valueExists(u"frmMain"_s, u"mnuDarkTheme"_s));
+    EXPECT_TRUE(ini.valueExists(u"Layout"_s, u"TopHeight"_s));
+    EXPECT_TRUE(ini.sectionExists(u"TimeGear"_s)); // the decoder saves its own sections first
+    EXPECT_TRUE(QDir(data() + u"Databases"_s).entryList({u"*.bin"_s}).isEmpty());
+    EXPECT_TRUE(QFile::exists(data() + u"Drivers.txt"_s));
+}
+
+TEST_F(MainWindowTest, LoadSettingsAppliesAnotherFileOnceAndTheSaveWritesOurOwn)
+{
+    const QString other = data() + u"other/team.ini"_s;
+    writeFile(other, u"[Team]\nTeamCars=44 45\n"_s);
+    auto window = start(environment());
+    QAction *load = window->menus().item(u"mnuLoadSettings"_s);
+
+    load->trigger(); // the dialog is cancelled: nothing changes
+    EXPECT_EQ(window->settings().TeamCars, QString());
+
+    SetOpenFileHandler([&](const OpenFilePrompt &prompt) {
+        EXPECT_EQ(prompt.title, u"Load Settings"_s);
+        EXPECT_EQ(prompt.fileName, settingsFile());
+        return std::optional<QString>(other);
+    });
+    load->trigger();
+    EXPECT_EQ(window->settings().TeamCars, u"44,45"_s);
+    EXPECT_EQ(window->menus().item(u"mnuSetTeamCar"_s)->text(), u"Set Team Car [44,45]"_s);
+    EXPECT_EQ(window->ProgramSettingsFileName(), settingsFile());
+
+    window->saveProgramSettings();
+    EXPECT_EQ(IniFile(settingsFile()).readString(u"Team"_s, u"TeamCars"_s, {}), u"44,45"_s);
+    EXPECT_FALSE(IniFile(other).sectionExists(u"frmMain"_s));
+}
+
+TEST_F(MainWindowTest, RefusedCloseKeepsTheProgramRunning)
+{
+    auto window = start(environment());
+    SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->tmrProcessInput().enabled());
+}
+
+// A timing server on the loopback interface that sends a few lines to whoever connects.
+class LoopbackServer : public QObject
+{
+public:
+    explicit LoopbackServer(QByteArray lines)
+        : m_lines(std::move(lines))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                socket->write(m_lines);
+                socket->flush();
+                ++connections;
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    int connections = 0;
+
+private:
+    QTcpServer m_server;
+    QByteArray m_lines;
+};
+
+TEST_F(MainWindowTest, RunsAgainstALoopbackServerAndLeavesItsLogAndSettings)
+{
+    const QByteArray lines = "$H\xA6"
+                             "1\xA6"
+                             "12:00:00\r\n$H\xA6"
+                             "2\xA6"
+                             "12:00:01\r\n"
+                             "$F\xA6"
+                             "99\xA6"
+                             "0:10:00\xA6"
+                             "12:00:02\r\n";
+    LoopbackServer server(lines);
+    ASSERT_NE(server.port(), 0);
+    // The stored check of the connect item is not used: the program connects at start.
+    writeFile(settingsFile(),
+        u"[Primary]\nAddr=127.0.0.1\nPort=%1\n[frmMain]\nmnuConnecttoTimingScoring=0\n"_s.arg(
+            server.port()));
+    saveAnswer = QuestionAnswer::Yes;
+
+    QString rawLog;
+    {
+        auto window = start(environment({}));
+        EXPECT_TRUE(window->menus().item(u"mnuConnecttoTimingScoring"_s)->isChecked());
+        ASSERT_TRUE(waitUntil([&] { return window->host().input().size() >= lines.size(); }, 5000));
+        runFor(1500); // the timers run for a while
+        // The parse timer hands the buffered lines to the decoder.
+        EXPECT_TRUE(waitUntil([&] { return window->host().input().size() == 0; }, 2000));
+        EXPECT_EQ(window->host().decoder()->InCount, 3);
+        EXPECT_EQ(server.connections, 1);
+        rawLog = window->host().sessionLog()->SessionLogFileName();
+        window->close();
+        // Joined before the log goes: the socket's close is the log's last line.
+        EXPECT_FALSE(window->host().inputThread()->isRunning());
+        const QByteArray text = readFile(rawLog);
+        EXPECT_TRUE(text.trimmed().split('\n').last().contains("Closed ("));
+    }
+    EXPECT_TRUE(rawLog.startsWith(data() + u"Logfiles/"_s));
+    const QByteArray text = readFile(rawLog);
+    EXPECT_TRUE(text.contains(lines)) << text.constData();
+    const IniFile ini(settingsFile());
+    EXPECT_TRUE(ini.sectionExists(u"frmMain"_s));
+    EXPECT_EQ(ini.readInteger(u"Primary"_s, u"Port"_s, 0), server.port());
+}
+
+} // namespace
+} // namespace vantrel

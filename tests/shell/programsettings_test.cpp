@@ -1,0 +1,223 @@
+#include "shell/programsettings.h"
+
+#include "platform/inifile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+void writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+TEST(ProgramSettingsFile, LookupRuleAndSaveFile)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(u"data/vantrel"_s);
+    const QString program = dir.filePath(u"bin/vantrel"_s);
+    QDir().mkpath(dir.filePath(u"data"_s));
+    QDir().mkpath(dir.filePath(u"bin"_s));
+
+    // Neither file: the data folder's file, which the first save creates.
+    EXPECT_EQ(ProgramSettingsFile(base, program), base + u".ini"_s);
+    // Only the file beside the program: it is read, but a save still goes to the data folder.
+    writeFile(dir.filePath(u"bin/vantrel.ini"_s), u"[Team]\nTeamCars=5\n"_s);
+    EXPECT_EQ(ProgramSettingsFile(base, program), dir.filePath(u"bin/vantrel.ini"_s));
+    EXPECT_EQ(ProgramSettingsSaveFile(base), base + u".ini"_s);
+    // Once the data folder's file exists it wins.
+    writeFile(base + u".ini"_s, u"[Team]\nTeamCars=7\n"_s);
+    EXPECT_EQ(ProgramSettingsFile(base, program), base + u".ini"_s);
+}
+
+struct KeyCase
+{
+    const char *name;
+    const char *text; // the settings file
+    double speed;
+    const char *speedCaption;
+    double fuelCapacity;
+    int rowsToShade;
+    const char *teamCars;
+    const char *teamCaption;
+};
+
+void PrintTo(const KeyCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ReadKeys : public testing::TestWithParam<KeyCase>
+{
+};
+
+TEST_P(ReadKeys, AppliesTheReadingRules)
+{
+    const KeyCase &c = GetParam();
+    QTemporaryDir dir;
+    IniFile ini;
+    ini.setText(QString::fromUtf8(c.text));
+    ProgramSettings settings;
+    ReadProgramSettings(ini, settings, dir.path() + u'/', 1);
+    EXPECT_EQ(settings.PlaybackSpeed, c.speed);
+    EXPECT_EQ(PlaybackSpeedCaption(settings.PlaybackSpeed), QString::fromUtf8(c.speedCaption));
+    EXPECT_EQ(settings.FuelCapacity, c.fuelCapacity);
+    EXPECT_EQ(settings.RowsToShade, c.rowsToShade);
+    EXPECT_EQ(settings.TeamCars, QString::fromUtf8(c.teamCars));
+    EXPECT_EQ(TeamCarCaption(settings.TeamCars), QString::fromUtf8(c.teamCaption));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadKeys,
+    testing::Values(KeyCase {"Defaults", "", 1.0, "Speed [1x]", 18.5, 1, "", "Set Team Car []"},
+        KeyCase {"SpeedZero", "[Playback]\nSpeed=0\n", 1.0, "Speed [1x]", 18.5, 1, "",
+            "Set Team Car []"},
+        KeyCase {"SpeedNegative", "[Playback]\nSpeed=-2\n", 1.0, "Speed [1x]", 18.5, 1, "",
+            "Set Team Car []"},
+        KeyCase {"SpeedFraction", "[Playback]\nSpeed=2.5\n", 2.5, "Speed [2.5x]", 18.5, 1, "",
+            "Set Team Car []"},
+        KeyCase {"FuelTwo", "[PitStops]\nFuelCapacity=2\n", 1.0, "Speed [1x]", 18.5, 1, "",
+            "Set Team Car []"},
+        KeyCase {"FuelTwoAndAHalf", "[PitStops]\nFuelCapacity=2.5\n", 1.0, "Speed [1x]", 2.5, 1, "",
+            "Set Team Car []"},
+        KeyCase {"RowsZero", "[Layout]\nRowsToShade=0\n", 1.0, "Speed [1x]", 18.5, 1, "",
+            "Set Team Car []"},
+        KeyCase {"RowsThree", "[Layout]\nRowsToShade=3\n", 1.0, "Speed [1x]", 18.5, 3, "",
+            "Set Team Car []"},
+        KeyCase {"TeamCarsBlanks", "[Team]\nTeamCars= 12, 7 ,3\n", 1.0, "Speed [1x]", 18.5, 1,
+            "12,7,3", "Set Team Car [12,7,3]"}),
+    [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
+
+TEST(NormalizeTeamCars, OnePassOverDoubleCommas)
+{
+    EXPECT_EQ(NormalizeTeamCars(u" 12, 7 ,3"_s), u"12,7,3"_s);
+    EXPECT_EQ(NormalizeTeamCars(u"5 9"_s), u"5,9"_s);
+    // Three blanks become ",,," and one left-to-right pass leaves ",,".
+    EXPECT_EQ(NormalizeTeamCars(u"5   9"_s), u"5,,9"_s);
+    EXPECT_EQ(NormalizeTeamCars(u"  "_s), QString());
+}
+
+TEST(ReadResultsColumns, SkipsEmptyTitlesRenamesLastTimeAndFindsNr)
+{
+    IniFile ini;
+    ini.setText(u"[SessionResults]\n"
+                "ColumnWidth_0=30\nColumnTitle_0=Pos\n"
+                "ColumnWidth_1=40\nColumnTitle_1=Nr\n"
+                "ColumnWidth_2=99\nColumnTitle_2=\n"
+                "ColumnWidth_3=70\nColumnTitle_3=LastTime\n"
+                "ColumnWidth_4=80\nColumnTitle_4=Name\n"_s);
+    std::vector<GridColumn> columns {{u"A"_s, 10}, {u"B"_s, 11}, {u"C"_s, 12}};
+    int32_t numberColumn = -1;
+    ASSERT_TRUE(ReadResultsColumns(ini, columns, numberColumn, 64));
+    ASSERT_EQ(columns.size(), 5U);
+    EXPECT_EQ(columns[0].Title, u"Pos"_s);
+    EXPECT_EQ(columns[1].Title, u"Nr"_s);
+    EXPECT_EQ(columns[2].Title, u"C"_s); // left as it was
+    EXPECT_EQ(columns[2].Width, 12);
+    EXPECT_EQ(columns[3].Title, u"LapTime"_s);
+    EXPECT_EQ(columns[3].Width, 70);
+    EXPECT_EQ(columns[4].Title, u"Name"_s);
+    EXPECT_EQ(columns[4].Width, 80);
+    EXPECT_EQ(numberColumn, 1);
+
+    IniFile none;
+    none.setText(u"[SessionResults]\nColumnWidth_1=40\n"_s);
+    EXPECT_FALSE(ReadResultsColumns(none, columns, numberColumn, 64));
+    EXPECT_EQ(columns.size(), 5U);
+}
+
+TEST(WriteProgramSettings, KeepsKeysTheSaveDoesNotOwnAndDropsStaleColumns)
+{
+    IniFile ini;
+    ini.setText(u"[SessionResults]\nMaxTrackTime=250000\nLTRThreshold=3\n"
+                "ColumnWidth_0=30\nColumnTitle_0=Pos\nColumnWidth_5=30\nColumnTitle_5=Old\n"_s);
+    ProgramSettings settings;
+    settings.ResultsColumns = {{u"Pos"_s, 31}, {u"LastTime"_s, 60}};
+    ReadResultsColumns(ini, settings.ResultsColumns, settings.ResultsNumberColumn, 64);
+    WriteProgramSettings(ini, settings);
+
+    EXPECT_EQ(ini.readInteger(u"SessionResults"_s, u"MaxTrackTime"_s, 0), 250000);
+    EXPECT_EQ(ini.readInteger(u"SessionResults"_s, u"LTRThreshold"_s, 0), 3);
+    EXPECT_EQ(ini.readString(u"SessionResults"_s, u"ColumnTitle_1"_s, {}), u"LastTime"_s);
+    EXPECT_FALSE(ini.valueExists(u"SessionResults"_s, u"ColumnWidth_5"_s));
+    EXPECT_FALSE(ini.valueExists(u"SessionResults"_s, u"ColumnTitle_5"_s));
+    // The live sections have no columns yet: their saved ones stay.
+    IniFile live;
+    live.setText(u"[LiveSections]\nColumnWidth_0=44\nColumnTitle_0=Car\n"_s);
+    WriteProgramSettings(live, ProgramSettings());
+    EXPECT_EQ(live.readInteger(u"LiveSections"_s, u"ColumnWidth_0"_s, 0), 44);
+}
+
+TEST(WriteProgramSettings, RoundTripsThroughTheReader)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + u'/';
+    ProgramSettings saved;
+    saved.TeamCars = u"12,7"_s;
+    saved.PlaybackSpeed = 4.0;
+    saved.FuelCapacity = 22.0;
+    saved.PitStopTime = 123456;
+    saved.Colors.Flash = 4242;
+    saved.RelayServerPort = u"9100"_s;
+    saved.LogFolder = data + u"logs/"_s;
+    saved.DatabaseFolder = data + u"dbs/"_s;
+    saved.ResultsColumns = {{u"Pos"_s, 30}, {u"Nr"_s, 40}};
+    IniFile ini;
+    WriteProgramSettings(ini, saved);
+    // Written as "Time", read as "time": the same key.
+    EXPECT_EQ(ini.readInteger(u"PitStops"_s, u"time"_s, 0), 123456);
+
+    ProgramSettings read;
+    ReadProgramSettings(ini, read, data, 1);
+    EXPECT_EQ(read.TeamCars, u"12,7"_s);
+    EXPECT_EQ(read.PlaybackSpeed, 4.0);
+    EXPECT_EQ(read.FuelCapacity, 22.0);
+    EXPECT_EQ(read.PitStopTime, 123456);
+    EXPECT_EQ(read.Colors.Flash, 4242);
+    EXPECT_EQ(read.RelayServerPort, u"9100"_s);
+    EXPECT_EQ(read.LogFolder, data + u"logs/"_s);
+    EXPECT_EQ(read.DatabaseFolder, data + u"dbs/"_s);
+    ASSERT_EQ(read.ResultsColumns.size(), 2U);
+    EXPECT_EQ(read.ResultsNumberColumn, 1);
+    // Made while reading, as the folder rule says.
+    EXPECT_TRUE(QDir(data + u"logs"_s).exists());
+}
+
+TEST(ResolveWorkFolder, FallsBackForRelativeAndUnusableFolders)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + u'/';
+    EXPECT_EQ(ResolveWorkFolder(data + u"a/b"_s, data, u"Logfiles"_s), data + u"a/b/"_s);
+    EXPECT_TRUE(QDir(data + u"a/b"_s).exists());
+    // A path from another system would land in the working folder: the fallback takes over.
+    EXPECT_EQ(ResolveWorkFolder(u"C:\\Vantrel\\Logfiles\\"_s, data, u"Logfiles"_s),
+        data + u"Logfiles/"_s);
+    EXPECT_EQ(ResolveWorkFolder(QString(), data, u"Databases"_s), data + u"Databases/"_s);
+    // A file where the folder should be.
+    writeFile(data + u"blocked"_s, u"x"_s);
+    EXPECT_EQ(ResolveWorkFolder(data + u"blocked"_s, data, u"Logfiles"_s), data + u"Logfiles/"_s);
+}
+
+TEST(ReadProgramSettings, MaximumTimesFollowTheTimeUnit)
+{
+    QTemporaryDir dir;
+    IniFile ini;
+    ProgramSettings settings;
+    ReadProgramSettings(ini, settings, dir.path() + u'/', 10);
+    EXPECT_EQ(settings.MaxLapTime, 1200000);
+    EXPECT_EQ(settings.MaxTrackTime, 1800000);
+    ini.setText(u"[SessionResults]\nMaxTrackTime=5\n"_s);
+    ReadProgramSettings(ini, settings, dir.path() + u'/', 1);
+    EXPECT_EQ(settings.MaxTrackTime, 5);
+}
+
+} // namespace
+} // namespace vantrel
