@@ -105,6 +105,10 @@ public:
     int32_t LapsToAverage = 3;
     int32_t YellowLapsToAverage = 1;
     bool NewSplitFlag = false;
+    // Raised by the lap record when a lap, or a car's best lap, completes; the
+    // input processing refreshes the lap windows and clears them.
+    bool NewLapFlag = false;
+    bool NewBestLapFlag = false;
     bool TowFilter = false;
     int32_t TowThreshold = 70000; // time units
     QString TowTimeLines = QStringLiteral(",SF,SFT,T1,T1T,BS,T3,T3T,FS,");

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "feed/replaystatus.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdint>
+
+namespace vantrel {
+
+// The texts the display refresh writes into the main window: its caption, the replay menu's
+// progress and the session download's progress. Pure functions; any thread. Decimal separators
+// come from the locale (QLocale()), since the texts are for the screen.
+
+// Everything the main window's caption is composed of.
+struct WindowTitleState
+{
+    QString ProgramTitle;
+    QString ProgramVersion;
+    QString Venue; // TrackData.Venue
+    QString RunName;
+    QString SessionCode;
+    bool Metric = false;
+
+    // The alert window, which shows the progress of a session restore.
+    bool AlertExists = false;
+    bool AlertVisible = false;
+    QString AlertMessage;
+    qint64 RestorePosition = 0; // row of the session table being restored
+    qint64 RestoreRowCount = 0;
+
+    // The intake thread and its socket, and the race-information bridge.
+    bool IntakeExists = false;
+    bool IntakeConnected = false;
+    QString IntakeAddress;
+    bool BridgeExists = false;
+    bool BridgeActive = false;
+    bool BridgeConnected = false;
+
+    bool HeartbeatSeen = false;
+    bool SeriesHeartbeatSeen = false;
+    QString SessionFilter;
+    bool TowFilter = false;
+    int32_t TowThreshold = 0; // time units
+    int32_t TimeUnit = 1;
+};
+
+// The timing server of a standard installation; a connection elsewhere is named in the title.
+QString StandardTimingServerAddress();
+
+// "Vantrel (V1.2) - O Race (R1)[10.0.0.5 NOT CONNECTED] (MLP+Mav)", with the session filter in
+// front ("[ ABC ONLY ] ") and the tow filter behind.
+QString ComposeWindowTitle(const WindowTitleState &state);
+
+// The Replay menu's caption: "Replay [||] (512/1024 - 50%)" while a loaded file is paused,
+// "Replay [>] (...)" while it plays, "Replay" without a file or with an empty one.
+QString ReplayMenuCaption(const ReplayStatus &replay);
+
+// "Get Session - Receiving: 12.500/50.000 KB (2.250 s) - 25%".
+QString SessionDownloadText(qint64 receivedBytes, qint64 expectedBytes, double seconds);
+
+} // namespace vantrel

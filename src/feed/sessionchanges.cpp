@@ -1,0 +1,282 @@
+#include "feed/sessionchanges.h"
+
+#include "feed/announcementlines.h"
+#include "feed/feedinput.h"
+#include "feed/userprompts.h"
+#include "model/sessionmodel.h"
+
+#include <QMutexLocker>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+int32_t sectionSum(const TTrackData &track)
+{
+    return track.LSections + track.SPSections + track.SSections;
+}
+
+bool ovalVenue(const QString &venue)
+{
+    return venue == u"I"_s || venue == u"O"_s;
+}
+
+// "h:nn:ss.zzz", the stamp of announcements and program-log lines.
+QString timeStamp(const QDateTime &now)
+{
+    return now.toString(u"h:mm:ss.zzz"_s);
+}
+
+} // namespace
+
+std::optional<DisplayTemplate> AutoDisplayTemplate(const QString &runType, bool oval)
+{
+    if (runType.isEmpty())
+        return std::nullopt;
+    switch (runType.at(0).unicode()) {
+    case u'P':
+        return oval ? DisplayTemplate::PracticeOval : DisplayTemplate::PracticeRoad;
+    case u'Q':
+        return oval ? DisplayTemplate::QualifyingOval : DisplayTemplate::QualifyingRoad;
+    case u'R':
+        return oval ? DisplayTemplate::RaceOval : DisplayTemplate::RaceRoad;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool IsClosedTrackStatus(const QString &status)
+{
+    return status == u"COLD"_s || status == u"C"_s;
+}
+
+bool SessionClosesOn(const QString &previousStatus, const QString &status)
+{
+    return !previousStatus.isEmpty() && !IsClosedTrackStatus(previousStatus)
+        && IsClosedTrackStatus(status);
+}
+
+SessionCheckState SessionCheckState::take(const SessionModel &model)
+{
+    SessionCheckState state;
+    state.SessionCode = model.LiveSessionInfo.SessionCode;
+    state.RunType = model.LiveSessionInfo.RunType;
+    state.TrackStatus = model.LiveSessionInfo.TrackStatus;
+    state.TrackRecord = model.TrackData.LastTrackRecord;
+    state.SectionSum = sectionSum(model.TrackData);
+    state.IsOval = model.TrackData.IsOval;
+    return state;
+}
+
+SessionFacts SessionFacts::of(const SessionModel &model)
+{
+    SessionFacts facts;
+    facts.SessionCode = model.LiveSessionInfo.SessionCode;
+    facts.RunType = model.LiveSessionInfo.RunType;
+    facts.TrackStatus = model.LiveSessionInfo.TrackStatus;
+    facts.EventName = model.LiveSessionInfo.EventName;
+    facts.Venue = model.TrackData.Venue;
+    facts.TrackRecord = model.TrackData.LastTrackRecord;
+    facts.SectionSum = sectionSum(model.TrackData);
+    facts.TrackChanged = model.TrackData.TrackChanged;
+    return facts;
+}
+
+SessionChanges::SessionChanges(SessionModel &model, FeedInput &input,
+    AnnouncementLines &announcements, UserPrompts &prompts, SessionChangeHooks hooks)
+    : m_model(model)
+    , m_input(input)
+    , m_announcements(announcements)
+    , m_prompts(prompts)
+    , m_hooks(std::move(hooks))
+{ }
+
+QDateTime SessionChanges::now() const
+{
+    return m_hooks.clock ? m_hooks.clock() : QDateTime::currentDateTime();
+}
+
+void SessionChanges::log(const QString &line) const
+{
+    if (m_hooks.programLog)
+        m_hooks.programLog(line);
+}
+
+QString SessionChanges::finishedText(const QString &status) const
+{
+    const TSessionInfo &info = m_model.LiveSessionInfo;
+    return u"Session Finished - "_s + info.EventName + u" - "_s + info.RunName + u" ("_s
+        + info.SessionCode + u") @"_s + now().toString(u"yyyy-MM-dd hh:mm:ss"_s) + u' ' + status
+        + u" to COLD ***"_s;
+}
+
+SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
+{
+    SessionCheckOutcome outcome;
+    QMutexLocker lock(&m_input.InputLock);
+    TSessionInfo &info = m_model.LiveSessionInfo;
+
+    // 1. A new session code. The first code of the day and a change away from the placeholder
+    // codes "XT00" and "XT01" start nothing.
+    if (info.SessionCode != previous.SessionCode && !previous.SessionCode.isEmpty()
+        && previous.SessionCode != u"XT01"_s && previous.SessionCode != u"XT00"_s) {
+        const bool replayLoaded = m_hooks.replayStatus && m_hooks.replayStatus().FileOpen;
+        if (m_options.CombineQ && info.RunType == u"Q"_s) {
+            resetForCombinedQualifying();
+        } else if (replayLoaded) {
+            const QString code = info.SessionCode;
+            lock.unlock();
+            const bool clear = confirmNewSession(code, previous.SessionCode);
+            lock.relock();
+            if (!clear) {
+                m_input.InputBuffer.clear();
+                info.SessionCode = previous.SessionCode;
+                lock.unlock();
+                if (m_hooks.restoreWindowsAfterPrompt)
+                    m_hooks.restoreWindowsAfterPrompt(false);
+                outcome.refused = true;
+                return outcome;
+            }
+            previous.SessionCleared = true;
+            m_announcements.AddAnnouncement(
+                u"Clear Data - New Session found. "_s + timeStamp(now()));
+            if (m_hooks.ClearData)
+                m_hooks.ClearData();
+            lock.unlock();
+            if (m_hooks.resumeReplay)
+                m_hooks.resumeReplay();
+            if (m_hooks.restoreWindowsAfterPrompt)
+                m_hooks.restoreWindowsAfterPrompt(true);
+            lock.relock();
+        } else {
+            previous.SessionCleared = true;
+            if (SessionClosesOn(previous.TrackStatus, info.TrackStatus)) {
+                closeSessionLog(previous.TrackStatus, u"CloseSession @ "_s);
+                previous.TrackStatus = info.TrackStatus;
+            } else {
+                log(u"*** new session without calling CloseSession @ "_s + timeStamp(now())
+                    + u" - "_s + finishedText(previous.TrackStatus));
+            }
+            if (m_hooks.NewSessionLog)
+                m_hooks.NewSessionLog();
+            m_announcements.AddAnnouncement(
+                u"Clear Data - New Session found. "_s + timeStamp(now()));
+            if (m_hooks.ClearData)
+                m_hooks.ClearData();
+        }
+    }
+
+    // 2. Oval flag and automatic display template.
+    autoTemplate(previous);
+
+    // 3. A changed track definition.
+    trackDefinition(previous, outcome);
+
+    // 4. A session that runs has something to save.
+    if (!m_sessionUnsaved
+        && (info.TrackStatus.startsWith(u'G') || info.TrackStatus.startsWith(u'Y')))
+        m_sessionUnsaved = true;
+
+    // 5. The end of a session without a new code: until the next session the feed goes to the
+    // between-sessions log.
+    if (SessionClosesOn(previous.TrackStatus, info.TrackStatus))
+        closeSessionLog(previous.TrackStatus, u"CloseSession - Session COLD @ "_s);
+
+    // Compared with the status after the last record, not the one the loop started with, so a
+    // session closes whichever tick or batch its records arrive in.
+    previous.TrackStatus = info.TrackStatus;
+    return outcome;
+}
+
+void SessionChanges::resetForCombinedQualifying()
+{
+    // The cars and laps of the earlier run stay; only what places a car on track goes.
+    for (TCompetitorInfo &car : m_model.LiveCompetitors) {
+        car.Rank = 0;
+        car.Telemetry.LastLineIndex = -1;
+        car.Telemetry.LastLineName.clear();
+        car.LastLineElapsed = -1;
+        car.LapStartElapsed = -1;
+    }
+    m_model.OverallScoreboard.setLength(1);
+}
+
+bool SessionChanges::confirmNewSession(const QString &code, const QString &previousCode)
+{
+    if (m_hooks.pauseReplay)
+        m_hooks.pauseReplay();
+    if (m_hooks.hideWindowsForPrompt)
+        m_hooks.hideWindowsForPrompt();
+    if (m_options.IgnoreNewSessionPrompt)
+        return true;
+    return m_prompts.confirm(u"New Session Starting ("_s + code
+        + u"), okay to clear previous session ("_s + previousCode + u")?"_s);
+}
+
+void SessionChanges::closeSessionLog(const QString &previousStatus, const QString &programLogPrefix)
+{
+    const QString status = m_model.LiveSessionInfo.TrackStatus;
+    if (m_hooks.writeSessionLog)
+        m_hooks.writeSessionLog(u"*** "_s + finishedText(previousStatus));
+    log(programLogPrefix + timeStamp(now()) + u" - "_s + finishedText(status));
+    if (m_hooks.CloseSession)
+        m_hooks.CloseSession();
+}
+
+void SessionChanges::autoTemplate(SessionCheckState &previous)
+{
+    TSessionInfo &info = m_model.LiveSessionInfo;
+    TTrackData &track = m_model.TrackData;
+    track.IsOval = ovalVenue(track.Venue);
+
+    if (m_options.AutoTemplate
+        && ((!info.RunType.isEmpty() && info.RunType != previous.RunType)
+            || track.IsOval != previous.IsOval)) {
+        if (track.IsOval) {
+            if (info.Series == u"PRO"_s)
+                info.QRunLaps = 2;
+            else if (info.Series == u"CORVO"_s)
+                info.QRunLaps = 4;
+        }
+        const std::optional<DisplayTemplate> chosen
+            = AutoDisplayTemplate(info.RunType, track.IsOval);
+        if (chosen && !(m_hooks.templateChecked && m_hooks.templateChecked(*chosen))
+            && m_hooks.LoadTemplate)
+            m_hooks.LoadTemplate(*chosen);
+    }
+    previous.SessionCode = info.SessionCode;
+    previous.RunType = info.RunType;
+    // A template is chosen once per change of track kind, not after every record that follows.
+    previous.IsOval = track.IsOval;
+}
+
+void SessionChanges::trackDefinition(SessionCheckState &previous, SessionCheckOutcome &outcome)
+{
+    const TTrackData &track = m_model.TrackData;
+    // The model is complete once a rebuild has cleared TrackChanged.
+    if (track.LastTrackRecord == previous.TrackRecord || m_model.LiveSessionInfo.EventName.isEmpty()
+        || (sectionSum(track) == previous.SectionSum && !track.TrackChanged))
+        return;
+    try {
+        if (m_hooks.UpdateTrackDefinition)
+            m_hooks.UpdateTrackDefinition(previous.SessionCleared);
+        previous.TrackRecord = track.LastTrackRecord;
+        previous.SectionSum = sectionSum(track);
+        if (m_hooks.requestMapRefresh)
+            m_hooks.requestMapRefresh();
+    } catch (...) {
+        // Not remembered: the next record tries again.
+        outcome.failed = true;
+        if (m_hooks.setCaption)
+            m_hooks.setCaption(u"Error in UpdateTrackDefintion"_s);
+        log(u"*** Error in UpdateTrackDefinition"_s);
+    }
+    if (m_hooks.markScoreboardsTrackChanged)
+        m_hooks.markScoreboardsTrackChanged();
+    if (m_hooks.refreshTrackEditor)
+        m_hooks.refreshTrackEditor();
+}
+
+} // namespace vantrel

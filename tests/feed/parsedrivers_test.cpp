@@ -1,0 +1,95 @@
+#include "feed/inputprocessor.h"
+
+#include "parserig.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+using vantrel::DisplayTemplate;
+using vantrel::ParseOptions;
+using vantrel::test::ParseRig;
+
+namespace {
+
+// The same two-session log through the timer's loop on the main thread and through the parse
+// worker must leave the same rows, model, session logs and announcements: the worker stops its
+// batch at every session change, so the checks on the main thread see the same states.
+class ParseDrivers : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(ParseDrivers, TwoSessionLogGivesTheSameRowsAndModel)
+{
+    const bool useThread = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ParseRig rig(dir.filePath(u"rows.db"_s));
+    rig.processor.setOptions({.UseThread = useThread});
+
+    QFile log(vantrel::test::feedDataDir() + u"/parse/two_sessions.log"_s);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    rig.feed(log.readAll());
+    ASSERT_TRUE(rig.drain());
+    EXPECT_EQ(rig.processor.workerRunning(), useThread);
+
+    EXPECT_EQ(rig.rows(),
+        (std::vector<QString> {u"R1/7/1/90000"_s, u"R1/12/1/91000"_s, u"Q2/3/1/88000"_s}));
+    ASSERT_EQ(rig.model.LiveCompetitors.length(), 1);
+    EXPECT_EQ(rig.model.LiveCompetitors[0].Number, u"3"_s);
+    EXPECT_EQ(rig.model.LiveCompetitors[0].Laps, 1);
+    EXPECT_EQ(rig.model.LiveSessionInfo.SessionCode, u"Q2"_s);
+    EXPECT_EQ(rig.model.LiveSessionInfo.TrackStatus, u"C"_s);
+    EXPECT_EQ(int(rig.model.LiveSessionInfo.PitLaneStatus), int(u'O'));
+    EXPECT_EQ(rig.gear.InCount, 15);
+
+    EXPECT_EQ(rig.calls[u"CloseSession"_s], 1);
+    EXPECT_EQ(rig.calls[u"NewSessionLog"_s], 1);
+    EXPECT_EQ(rig.calls[u"ClearData"_s], 1);
+    EXPECT_EQ(rig.loadedTemplates,
+        (QStringList {QString::number(int(DisplayTemplate::RaceRoad)),
+            QString::number(int(DisplayTemplate::QualifyingRoad))}));
+    EXPECT_TRUE(rig.changes.sessionUnsaved());
+    EXPECT_EQ(rig.sessionLog,
+        QStringList {
+            u"*** Session Finished - Spring Race - Race 1 (R1) @2024-05-01 12:00:00 G to COLD ***"_s});
+    EXPECT_EQ(rig.announcements.lines(),
+        (QStringList {
+            u"Clear Data - New Session found. 12:00:00.000"_s, u"[1]12:00:01-> Pits are open"_s}));
+    EXPECT_TRUE(rig.captions.isEmpty());
+
+    // Only the timer's loop does the display work of the result codes.
+    if (useThread) {
+        EXPECT_TRUE(rig.processor.LapChangedCars.isEmpty());
+        EXPECT_TRUE(rig.crossingsAtPitStart.empty());
+    } else {
+        EXPECT_EQ(rig.processor.LapChangedCars, (QStringList {u"7"_s, u"12"_s, u"3"_s}));
+        EXPECT_EQ(rig.crossingsAtPitStart, std::vector<int32_t> {1});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TimerAndWorker, ParseDrivers, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool> &info) { return info.param ? "Worker" : "Timer"; });
+
+TEST(ParseWorker, RefusedNewSessionDiscardsTheRestOfTheBuffer)
+{
+    ParseRig rig;
+    rig.replay.FileOpen = true;
+    rig.prompts.answer = false;
+    rig.processor.setOptions({.UseThread = true});
+    QFile log(vantrel::test::feedDataDir() + u"/parse/two_sessions.log"_s);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    rig.feed(log.readAll());
+    ASSERT_TRUE(rig.drain());
+
+    EXPECT_EQ(rig.prompts.questions,
+        QStringList {u"New Session Starting (Q2), okay to clear previous session (R1)?"_s});
+    EXPECT_EQ(rig.model.LiveSessionInfo.SessionCode, u"R1"_s);
+    EXPECT_EQ(rig.model.LiveCompetitors.length(), 2); // car 3 of Q2 was never decoded
+    EXPECT_EQ(rig.input.size(), 0);
+    EXPECT_EQ(rig.calls[u"ClearData"_s], 0);
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+
+namespace vantrel {
+
+struct ReplayOptions
+{
+    QString logFile; // a session log, or a ".zip" holding one
+    QString outFolder; // where the session database is made
+};
+
+// What one run decoded.
+struct ReplaySummary
+{
+    QString log; // the file (and archive entry) read
+    int64_t recordsRead = 0; // lines holding a record start
+    std::map<QByteArray, int64_t> recordsByKind; // "$C", ..., "DRIVERID"
+    int64_t recordsDecoded = 0; // accepted by the decoder
+    std::map<QByteArray, int64_t> notDecodedYet; // kinds still without a handler
+    int64_t linesSkipped = 0; // too long to be a record
+    int32_t sessionsCleared = 0; // new sessions whose data replaced the previous one
+    int32_t sessionsClosed = 0; // track status turned "COLD" or "C"
+    int64_t cars = 0;
+    int64_t laps = 0; // completed laps of all cars
+    QStringList overallOrder; // car numbers, leader first
+    QString database; // the session database written
+};
+
+// Runs the log through the program's parse loop (the input buffer, the decoder and its result
+// codes, the session checks answering "Yes" as a replay does) into a session database in the
+// out folder, named after the log. False with the reason in *error when the log or the database
+// cannot be opened.
+bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *error);
+
+// The summary as printed: one "Name: value" line each.
+QString FormatSummary(const ReplaySummary &summary);
+
+// The kind of record a log line holds ("$C", "DRIVERID"), or empty for a line without one:
+// the last "$" of the first run of "$" and the letter after it, as the decoder reads it.
+QByteArray RecordKindOfLine(const QByteArray &line);
+
+} // namespace vantrel
