@@ -1,0 +1,531 @@
+#include "feed/completedlap.h"
+
+#include "common/textutils.h"
+#include "feed/completedlapfill.h"
+#include "feed/feedlimits.h"
+#include "feed/feednumbers.h"
+#include "feed/feedrecordrules.h"
+#include "feed/laprows.h"
+#include "feed/timegear.h"
+#include "model/sectionentries.h"
+#include "model/sessionmodel.h"
+#include "model/tracklookups.h"
+#include "platform/checked.h"
+#include "platform/win1252.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+constexpr int LastHeadField = 25; // the record is ignored when this field is empty
+constexpr int LastField = 27;
+constexpr qsizetype LongestTimeField = 15; // a longer lap or elapsed time reads as "0"
+constexpr int64_t UnrankedPosition = 65535; // a rank the overall order does not take
+constexpr int32_t PushToPassUnknown = 65535;
+
+const QByteArray &separator()
+{
+    static const QByteArray sep(1, TTimeGear::FieldSeparator);
+    return sep;
+}
+
+// One completed-lap record on its way through the model. The car is looked up
+// by index at each use, since the routines it calls may move array handles.
+class CompletedLap
+{
+public:
+    CompletedLap(TTimeGear &gear, const QByteArray &record, const CompletedLapHooks &hooks)
+        : m_gear(gear)
+        , m_model(gear.session())
+        , m_info(m_model.LiveSessionInfo)
+        , m_hooks(hooks)
+        , m_record(record)
+    { }
+
+    int32_t run();
+
+private:
+    TCompetitorInfo &car() { return m_model.LiveCompetitors[m_index]; }
+    QString text(int n) const { return decodeWindows1252(m_f[n]); }
+    int32_t hex(int n) const { return ParseFeedHex(m_f[n]); }
+    int64_t timeUnit() const { return sessionTimeUnit(m_model); }
+    double seconds(int64_t time) const { return double(time) / 1000.0 / double(timeUnit()); }
+    bool isRace() const { return m_info.RunType == u"R"_s; }
+    bool standingsFromThisRecord() const;
+
+    void takeStanding();
+    void takeTimes();
+    void takeStatusAndStops();
+    NewLapFields newLapFields() const;
+    void placeInOrders();
+    void copySpecialLaps();
+    bool writeRows();
+    CompletedLapRow buildRow();
+    void tellLapCompleted();
+    void markStale();
+
+    TTimeGear &m_gear;
+    SessionModel &m_model;
+    TSessionInfo &m_info;
+    const CompletedLapHooks &m_hooks;
+    const QByteArray &m_record;
+    CompletedLapSettings m_settings;
+    QByteArray m_f[LastField + 1]; // m_f[n] is field n
+    QString m_sessionCode;
+    int32_t m_transponder = -1;
+    int32_t m_index = -1;
+    int32_t m_previousRank = 0;
+    bool m_newLap = false;
+};
+
+bool CompletedLap::standingsFromThisRecord() const
+{
+    const TimeGearSettings &s = m_gear.Settings;
+    return !s.switchOn(TimeGearSettings::SwitchO) && !s.switchOn(TimeGearSettings::SwitchQ)
+        && !s.switchOn(TimeGearSettings::SwitchX);
+}
+
+int32_t CompletedLap::run()
+{
+    m_settings = m_hooks.settings ? m_hooks.settings() : CompletedLapSettings {};
+
+    QByteArray rest = m_record;
+    for (int n = 1; n <= LastHeadField; ++n)
+        m_f[n] = NextFieldAnsi(separator(), rest);
+    int32_t result = m_f[2] == "U" ? TTimeGear::ResultLapUpdateNoCar : TTimeGear::ResultFailed;
+    const QByteArray &code = m_f[4];
+    m_sessionCode
+        = code.size() >= 3 && code.size() <= 5 && code.contains('.') ? text(4) : m_info.SessionCode;
+    if (m_f[20].isEmpty())
+        m_f[20] = "Active";
+    if (m_f[LastHeadField].isEmpty())
+        return result;
+    for (int n = LastHeadField + 1; n <= LastField; ++n)
+        m_f[n] = NextFieldAnsi(separator(), rest);
+
+    if (m_f[10].size() > LongestTimeField)
+        m_f[10] = "0";
+    if (m_f[9].size() > LongestTimeField)
+        m_f[9] = "0";
+
+    const QByteArray transponder = m_f[7].trimmed();
+    try {
+        m_transponder = transponder.isEmpty() ? -1 : ParseFeedHex(transponder);
+    } catch (const FeedConversionError &) {
+        m_transponder = -1;
+    }
+
+    const QString number = text(6);
+    const CarSettingsFolders folders
+        = m_hooks.carSettingsFolders ? m_hooks.carSettingsFolders() : CarSettingsFolders::current();
+    m_index = FindOrAddCompetitor(m_model, number, -1, true, m_transponder, -1, false, folders);
+    if (m_index < 0)
+        throw FeedRecordError("completed lap without a car number");
+    result = TTimeGear::ResultCarBase + m_index;
+    car().Number = number;
+
+    takeStanding();
+    takeTimes();
+    takeStatusAndStops();
+
+    const NewLapFields fields = newLapFields();
+    if (m_newLap) {
+        FillNewLap(m_model, m_index, fields, m_settings.Digits);
+        KeepNewLapBests(m_model, m_index, fields, m_hooks);
+    } else if (!(isRace() && car().Status == u"Active"_s)) {
+        RefreshRepeatedLapGaps(m_model, m_index, fields, m_settings.Digits);
+    }
+
+    placeInOrders();
+    copySpecialLaps();
+    if (!writeRows())
+        return result;
+    markStale();
+    return result;
+}
+
+// Rank, qualifying position, the repeat test and the lap counts.
+void CompletedLap::takeStanding()
+{
+    TCompetitorInfo &c = car();
+    m_previousRank = c.Rank;
+    const bool ovalQualifier
+        = !c.QStatus.isEmpty() && m_model.TrackData.IsOval && m_info.RunType == u"Q"_s;
+    if (!ovalQualifier)
+        c.Rank = hex(5);
+    if (c.QualifyingPosition == 0 || c.QStatus.isEmpty())
+        c.QualifyingPosition = hex(5);
+
+    // The lap count becomes an index of the lap list; bound it before anything is stored.
+    const int32_t laps = RequireFeedLap(hex(8));
+    m_newLap = !(laps <= c.Laps && text(3) == c.LapFlagsText && hex(9) <= c.ElapsedTime
+        && hex(10) == c.LapTime);
+
+    if (m_newLap) {
+        const int64_t i = c.Laps;
+        if (i >= 0 && i < c.LapList.length()) {
+            if (c.LapList[i].Rank >= 1)
+                c.PrevRank = c.LapList[i].Rank;
+            else if (i > 0 && c.LapList[i - 1].Rank > 0)
+                c.PrevRank = c.LapList[i - 1].Rank;
+            else
+                c.PrevRank = m_previousRank;
+        } else {
+            c.PrevRank = m_previousRank;
+        }
+    }
+
+    c.LapFlagsText = text(3);
+    c.Laps = laps;
+    c.LapTime = hex(10);
+    c.FastTime = hex(12);
+    c.FastLap = hex(13);
+}
+
+// Speeds, elapsed time, laps down, the times behind, best-time rank and best time.
+void CompletedLap::takeTimes()
+{
+    TCompetitorInfo &c = car();
+    const double length = m_info.TrackLength;
+    const auto speed = [&](int64_t time) {
+        return length > 0 && time > 0 ? length / seconds(time) * 3600.0 : 0.0;
+    };
+    c.LastLapSpeed = speed(c.LapTime);
+    const TArrayOfScoreboard &overall = m_model.OverallScoreboard;
+    const ArrayOfCompetitors &field = m_model.LiveCompetitors;
+    if (overall.length() > 1 && overall[1].CompetitorIndex >= 0
+        && overall[1].CompetitorIndex < field.length()) {
+        c.Double348 = c.LastLapSpeed > 0
+            ? c.LastLapSpeed - field[overall[1].CompetitorIndex].LastLapSpeed
+            : 0.0;
+    }
+    c.BestLapSpeed = speed(c.FastTime);
+
+    if (m_f[21] != "U") {
+        c.ElapsedTime = hex(9);
+        const int64_t redTime = roundTo<int64_t>(m_info.RedTime * double(timeUnit()) * 1000.0);
+        c.LastCrossingTOD
+            = checkedAdd(checkedAdd(c.ElapsedTime, int64_t(m_info.StartTime)), redTime);
+        c.CurrentLap = checkedAdd(c.Laps, 1);
+        if (isRace()) {
+            if (c.Rank == 1) {
+                m_info.LeaderCurrentLap = c.CurrentLap;
+                c.LapsDown = 0;
+            } else {
+                const int32_t leaderLap = m_info.LeaderCurrentLap;
+                // A car that already crossed behind the leader (or is off the
+                // track) has lost the leader's current lap as well.
+                const bool lostLeaderLap = overall.length() > 1
+                    && (c.ElapsedTime >= field[overall[1].CompetitorIndex].ElapsedTime
+                        || (c.Status != u"Active"_s && c.Status.toUpper() != u"IN PIT"_s))
+                    && leaderLap > 1;
+                const int32_t down = checkedSub(leaderLap, c.CurrentLap);
+                c.LapsDown = std::max(0, lostLeaderLap ? down : checkedSub(down, 1));
+            }
+        } else {
+            m_info.LeaderCurrentLap = std::max(m_info.LeaderCurrentLap, c.CurrentLap);
+            c.LapsDown = 0;
+        }
+        // These two are tolerant: a field that is no number keeps the value.
+        try {
+            if (!m_f[14].isEmpty())
+                c.DiffTime = hex(14);
+        } catch (const FeedConversionError &) { }
+        try {
+            if (!m_f[16].isEmpty())
+                c.GapTime = hex(16);
+        } catch (const FeedConversionError &) { }
+    } else {
+        c.ElapsedTime = -1;
+        c.LastCrossingTOD = m_info.FeedTOD;
+        c.CurrentLap = 0;
+    }
+
+    if (!m_f[18].isEmpty() && standingsFromThisRecord())
+        c.OverallRank = hex(18);
+    if (!m_f[19].isEmpty())
+        c.OverallBestTime = hex(19);
+}
+
+// Status, pit stops, start position, laps led, driver, push-to-pass, pit-lane position.
+void CompletedLap::takeStatusAndStops()
+{
+    TCompetitorInfo &c = car();
+    const QString status = text(20);
+    const bool keepsOwnStatus = status == u"Active"_s
+        && (c.Status == u"(Active)"_s || c.Status == u"Off-Track"_s
+            || c.Status.toUpper() == u"IN PIT"_s);
+    if (!keepsOwnStatus && status != u"Unknown"_s)
+        c.Status = status;
+
+    if (!m_f[22].isEmpty() && m_f[22] != "0") {
+        c.PitStops = hex(22);
+    } else {
+        // Without reported stops, a lap slower than MaxTrackTime on a track
+        // without timing loops was a stop in the pit lane.
+        if (m_model.TrackData.Sections < 3 && c.Laps > 0 && c.LapTime > m_settings.MaxTrackTime
+            && c.LastPitLap != c.Laps) {
+            c.PitStops = checkedAdd<int64_t>(c.PitStops, 1);
+            c.LastPitLap = c.Laps;
+        }
+        if (c.Laps > 0 && c.Laps == c.LastPitLap)
+            m_f[11] = "P";
+    }
+    if (!m_f[11].isEmpty())
+        c.LapStatus = text(11);
+
+    const QByteArray &trackStatus = m_f[21];
+    const bool underFlag
+        = trackStatus.startsWith('G') || trackStatus.startsWith('R') || trackStatus.startsWith('Y');
+    if (!m_f[23].isEmpty() && m_f[23] != "0" && underFlag) {
+        c.LastPitLap = hex(23);
+        const DynArray<TSectionTimes> &stops = c.PitLanePassages;
+        if (c.PitStops > 0
+            && (stops.length() == 0 || stops[stops.length() - 1].Lap < c.LastPitLap)) {
+            TSectionTimes stop;
+            stop.Lap = checkedNarrow<int32_t>(c.LastPitLap);
+            stop.TOD = hex(9);
+            stop.Status = c.Status;
+            stop.TrackStatus = m_info.TrackStatus;
+            stop.GapOnTrack = c.GapOnTrack;
+            stop.PriorCar = c.PriorCar;
+            c.PitLanePassages.append(stop);
+        }
+    }
+
+    if (!m_f[24].isEmpty()) {
+        c.StartPosition = hex(24);
+        if (c.BestPosition == 0 || c.BestPosition > c.StartPosition)
+            c.BestPosition = checkedNarrow<int32_t>(c.StartPosition);
+        if (c.WorstPosition == 0 || c.WorstPosition < c.StartPosition)
+            c.WorstPosition = checkedNarrow<int32_t>(c.StartPosition);
+    }
+    c.LapsLed = hex(25);
+    if (!m_f[26].isEmpty())
+        c.Driver = text(26);
+    if (!m_f[27].isEmpty())
+        c.PushToPassRemaining = hex(27);
+    if (c.PushToPassRemaining == PushToPassUnknown)
+        c.PushToPassRemaining = 0;
+
+    if (c.Status == u"IN PIT"_s) {
+        c.Telemetry.CurrentSectionIndex = FindSectionIndex(m_model, m_model.PitLaneSection);
+        c.Telemetry.LastLineIndex = std::max(m_model.PitInLineIndex, 0);
+    }
+}
+
+NewLapFields CompletedLap::newLapFields() const
+{
+    return NewLapFields {m_f[9], m_f[10], m_f[11], m_f[14], m_f[15], m_f[16], m_f[17], m_f[21]};
+}
+
+// The car's place in the best-time and overall orders as the record gives it.
+void CompletedLap::placeInOrders()
+{
+    TCompetitorInfo &c = car();
+    if (!m_f[18].isEmpty() && standingsFromThisRecord()) {
+        TArrayOfScoreboard &best = m_model.BestTimeScoreboard;
+        if (best.length() < int64_t(c.OverallRank) + 1)
+            best.setLength(int64_t(RequireFeedPosition(c.OverallRank)) + 1);
+        best[c.OverallRank].CompetitorIndex = m_index;
+    }
+    if (c.Rank < UnrankedPosition) {
+        TArrayOfScoreboard &overall = m_model.OverallScoreboard;
+        if (overall.length() < int64_t(c.Rank) + 1)
+            overall.setLength(int64_t(RequireFeedPosition(c.Rank)) + 1);
+        if (c.Rank > 0)
+            overall[c.Rank] = TScoreboard {m_index, c.Laps};
+    }
+}
+
+// Team-car copy, last in-lap and out-lap, and the qualifying laps.
+void CompletedLap::copySpecialLaps()
+{
+    TCompetitorInfo &c = car();
+    const QString teamCar = m_settings.TeamCars.section(u',', 0, 0).trimmed();
+    if (!m_settings.TeamCars.isEmpty() && teamCar == c.Number)
+        m_model.TeamCarInfo = c;
+
+    const auto lapWithTimedSection = [&](int32_t section) -> const TLapTimes * {
+        if (section < 0 || c.LapList.length() <= c.Laps)
+            return nullptr;
+        const TSectionTimes *entry = sectionEntry(c.LapList[c.Laps], section);
+        return entry && IsPlausibleSectionTime(entry->SectionTime) ? &c.LapList[c.Laps] : nullptr;
+    };
+    if (const TLapTimes *inLap = lapWithTimedSection(m_model.TrackData.InLapIndex))
+        c.LapRecord3580 = *inLap;
+    if (const TLapTimes *outLap = lapWithTimedSection(m_model.TrackData.OutLapIndex))
+        c.LapRecord3262 = *outLap;
+
+    // Series records carry the qualifying runs of their own; without them the
+    // laps stand in.
+    if (!m_gear.SeriesHeartbeatSeen) {
+        c.QualifyingPosition = c.Rank;
+        c.QLaps = c.Laps;
+        c.QTotalTime = checkedNarrow<int32_t>(c.ElapsedTime);
+        c.QLapTimes.setLength(5);
+        if (c.Laps >= 0 && c.Laps <= 4)
+            c.QLapTimes[c.Laps] = c.LapList[c.Laps];
+    }
+}
+
+// Returns false when the record ends here without its stale-car check.
+bool CompletedLap::writeRows()
+{
+    if (!m_gear.DatabaseWritesEnabled)
+        return true;
+    LapRows *rows = m_hooks.rows;
+    if (!rows || !rows->sessionTableExists() || car().ClassName.isEmpty())
+        return false;
+    const CompletedLapRow row = buildRow();
+    rows->writeSessionRow(row);
+    if (!m_newLap)
+        return true;
+    if (!rows->sessionLogTableExists())
+        return false;
+    rows->appendSessionLogRow(row);
+
+    // The next lap's minimum gaps start from the gap the car has now.
+    TCompetitorInfo &c = car();
+    c.MinimumGap = c.GapOnTrack;
+    c.MinGapOnStraights = c.GapOnTrack;
+    tellLapCompleted();
+    return true;
+}
+
+CompletedLapRow CompletedLap::buildRow()
+{
+    const TCompetitorInfo &c = car();
+    CompletedLapRow row;
+    row.SessionCode = m_sessionCode;
+    row.Number = text(6);
+    row.TransponderID = m_transponder;
+    row.Driver = c.Driver;
+    row.Class = c.ClassName;
+    row.Rank = c.Rank;
+    row.Laps = c.Laps;
+    row.ElapsedTime = c.ElapsedTime;
+    row.TOD = LapTimeOfDay(m_info, c.ElapsedTime);
+    row.LapTime = c.LapTime;
+    row.LapStatus = c.LapStatus;
+    row.FastTime = c.FastTime;
+    row.FastLap = c.FastLap;
+    row.TimeBLeader = hex(14);
+    row.LapsBLeader = hex(15);
+    row.TimeBPrec = hex(16);
+    row.LapsBPrec = hex(17);
+    row.OverallRank = c.OverallRank;
+    row.OverallBestTime = c.OverallBestTime;
+    row.Status = text(20);
+    row.TrackStatus = c.TrackStatus;
+    row.PitStops = c.PitStops;
+    row.LastPitLap = c.LastPitLap;
+    row.StartPosition = c.StartPosition;
+    row.LapsLed = c.LapsLed;
+    row.TimeStamp = QDateTime::currentDateTime();
+    row.GreenFlagStops = c.GreenFlagStops;
+    row.PushToPass = c.PushToPassRemaining;
+    row.TireType = c.Tire;
+    row.GapOnTrack = c.GapOnTrack;
+    row.PriorCar = c.PriorCar;
+    row.MinimumGap = c.MinimumGap;
+    row.MinGapOnStraights = c.MinGapOnStraights;
+    if (c.Laps >= 0 && c.LapList.length() > c.Laps) {
+        const TLapTimes &l = c.LapList[c.Laps];
+        row.LeaderLap = l.LeaderLap;
+        row.Weather = LapWeatherValues {l.TrackTemp, l.AmbTemp, l.Humidity, l.Pressure, l.WindSpeed,
+            l.WindDirection, l.WindChill, l.DewPoint, l.HeatIndex};
+        if (c.Laps > 0)
+            row.DP2P = checkedSub(c.LapList[c.Laps - 1].PushToPass, l.PushToPass);
+    }
+    return row;
+}
+
+// The lap's listeners (the live CSV) must not undo a lap that is stored.
+void CompletedLap::tellLapCompleted()
+{
+    if (!m_gear.OnLapCompleted)
+        return;
+    try {
+        m_gear.OnLapCompleted(car(), car().Laps);
+    } catch (const std::exception &e) {
+        m_gear.logLine(u"*** Error in OnLapCompleted: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+// While inactive cars are hidden, an "Active" car that has not completed a
+// lap for too long becomes "(Active)".
+void CompletedLap::markStale()
+{
+    TCompetitorInfo &c = car();
+    if (!m_model.HideInactive || c.Status != u"Active"_s)
+        return;
+    const double now = m_info.ElapsedSeconds * 1000.0 * double(timeUnit());
+    const double idle = now - double(c.ElapsedTime);
+    if (c.LapTime > 0) {
+        const double lapTime = double(c.LapTime);
+        bool stale = idle > 3.0 * lapTime;
+        if (m_model.TrackData.TimeLines.length() < 3) {
+            stale = stale || idle > 1.5 * lapTime
+                || (c.FastTime > 0 && idle > 1.5 * double(c.FastTime));
+        }
+        if (stale && c.LastPitLap < c.Laps)
+            c.Status = u"(Active)"_s;
+        return;
+    }
+    const TArrayOfScoreboard &overall = m_model.OverallScoreboard;
+    const ArrayOfCompetitors &field = m_model.LiveCompetitors;
+    if (overall.length() > 1 && overall[1].CompetitorIndex > 0
+        && overall[1].CompetitorIndex < field.length()) {
+        const int64_t leaderLapTime = field[overall[1].CompetitorIndex].LapTime;
+        if (leaderLapTime > 0
+            && now - double(c.Telemetry.LastLineTime) > 3.0 * double(leaderLapTime))
+            c.Status = u"(Active)"_s;
+    }
+}
+
+} // namespace
+
+int32_t ProcessCompletedLap(
+    TTimeGear &gear, const QByteArray &record, const CompletedLapHooks &hooks)
+{
+    return CompletedLap(gear, record, hooks).run();
+}
+
+void registerCompletedLapHandler(TTimeGear &gear, CompletedLapHooks hooks)
+{
+    gear.setHandler('C', [&gear, hooks = std::move(hooks)](const QByteArray &record) {
+        return ProcessCompletedLap(gear, record, hooks);
+    });
+}
+
+QString FixedSecondsText(double seconds, int32_t precision, int32_t decimals)
+{
+    decimals = std::max(decimals, 0);
+    QString text;
+    if (seconds != 0 && std::isfinite(seconds)) {
+        const int digitsBeforePoint = int(std::floor(std::log10(std::fabs(seconds)))) + 1;
+        if (digitsBeforePoint > precision) {
+            text = QString::number(seconds, 'E', std::max(precision - 1, 0));
+        } else {
+            const int significantDecimals = precision - digitsBeforePoint;
+            if (significantDecimals < decimals) {
+                const double scale = std::pow(10.0, significantDecimals);
+                seconds = std::nearbyint(seconds * scale) / scale;
+            }
+        }
+    }
+    if (text.isEmpty())
+        text = QString::number(seconds, 'f', decimals);
+    return text.replace(u'.', QLocale().decimalPoint());
+}
+
+} // namespace vantrel

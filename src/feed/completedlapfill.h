@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace vantrel {
+
+class SessionModel;
+struct CompletedLapHooks;
+
+// The new-lap half of the completed-lap record ($C): filling the lap record,
+// then the car's bests, the lap chart and the orders; and the gap refresh of a
+// repeated lap. Called by ProcessCompletedLap after it has taken the car's
+// standing; runs on the thread that decodes, under InputLock. Each throws for
+// a value that does not fit or an index outside a list, leaving what it
+// changed before.
+
+// The fields of the record these steps read, as the record has them by then:
+// fields 9 and 10 are "0" when they were too long, field 11 is "P" for the
+// car's last pit lap.
+struct NewLapFields
+{
+    QByteArray ElapsedTime; // field 9
+    QByteArray LapTime; // field 10
+    QByteArray LapStatus; // field 11
+    QByteArray TimeBLeader; // field 14
+    QByteArray LapsBLeader; // field 15
+    QByteArray TimeBPrec; // field 16
+    QByteArray LapsBPrec; // field 17
+    QByteArray TrackStatus; // field 21
+};
+
+// Creates lap car.Laps of the car at carIndex of LiveCompetitors (growing the
+// lap list) and fills it: times, status, the "LAP" section, weather,
+// push-to-pass, minimum gaps, the gap texts of car and lap, and fuel. digits
+// is [SessionResults] Digits, the most decimals of a gap text.
+void FillNewLap(SessionModel &model, int32_t carIndex, const NewLapFields &fields, int32_t digits);
+
+// The car's second-best and best laps, laps to go, lap chart and leader laps,
+// best non-tow lap, the best-valid-lap and last-lap orders, its rolling lap,
+// the session's rolling sections and lap counters, and on a track without
+// timing loops its place in the running order.
+void KeepNewLapBests(SessionModel &model, int32_t carIndex, const NewLapFields &fields,
+    const CompletedLapHooks &hooks);
+
+// A repeat of the car's last lap: the times behind and the gap texts from the
+// corrected fields.
+void RefreshRepeatedLapGaps(
+    SessionModel &model, int32_t carIndex, const NewLapFields &fields, int32_t digits);
+
+// A section time that counts: above 0 and below ten hours (a bound that is not
+// scaled by the time unit).
+bool IsPlausibleSectionTime(int64_t time);
+
+} // namespace vantrel

@@ -1,0 +1,280 @@
+#include "store/laprowwriter.h"
+
+#include "feed/completedlap.h"
+#include "feed/timegear.h"
+#include "feed/trackhandlers.h"
+#include "model/competitorregistry.h"
+#include "model/sessionmodel.h"
+#include "platform/inifile.h"
+#include "store/databasetransaction.h"
+#include "store/sessiondatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+// One column of every row of a table, in row order, as text ("null" for none).
+QStringList column(const QSqlDatabase &db, const QString &table, const QString &field,
+    const QString &order = u"IDX"_s)
+{
+    QSqlQuery query(db);
+    EXPECT_TRUE(
+        query.exec(u"SELECT \"%1\" FROM \"%2\" ORDER BY \"%3\""_s.arg(field, table, order)));
+    QStringList values;
+    while (query.next())
+        values << (query.value(0).isNull() ? u"null"_s : query.value(0).toString());
+    return values;
+}
+
+class SessionDatabaseFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        database.setDatabaseFolder(m_dir.path() + u'/');
+        database.setDataFolder(m_dir.path() + u'/');
+        OpenSessionDatabase(database, u"Laps.db"_s, true, true);
+        ASSERT_TRUE(database.isOpen());
+    }
+
+    void TearDown() override { database.releaseThreadConnections(); }
+
+    QStringList sessionColumn(const QString &field, const QString &order = u"IDX"_s)
+    {
+        return column(database.connection(), u"Session"_s, field, order);
+    }
+    QStringList logColumn(const QString &field)
+    {
+        return column(database.connection(), u"SessionLog"_s, field);
+    }
+
+    QTemporaryDir m_dir;
+    SessionDatabase database {u"vantrel"_s};
+};
+
+CompletedLapRow lapRow(const QString &number, int32_t laps)
+{
+    CompletedLapRow row;
+    row.SessionCode = u"R1"_s;
+    row.Number = number;
+    row.TransponderID = 100;
+    row.Driver = u"Ann Driver"_s;
+    row.Class = u"IC"_s;
+    row.Rank = 1;
+    row.Laps = laps;
+    row.ElapsedTime = laps * 90000;
+    row.TOD = 36000000 + laps * 90000;
+    row.LapTime = 90000;
+    row.LapStatus = u"P"_s;
+    row.Status = u"Active"_s;
+    row.TrackStatus = u"G"_s;
+    row.TimeStamp = QDateTime(QDate(2024, 5, 26), QTime(12, 0));
+    return row;
+}
+
+using LapRowWriterTest = SessionDatabaseFixture;
+
+TEST_F(LapRowWriterTest, SessionRowOfACarIsEditedInPlace)
+{
+    LapRowWriter writer(database);
+    CompletedLapRow first = lapRow(u"7"_s, 1);
+    first.Weather = LapWeatherValues {101.5, 80, 40, 29.9, 5, u"NW"_s, 79, 50, 82};
+    first.LeaderLap = 1;
+    writer.writeSessionRow(first);
+    CompletedLapRow second = lapRow(u"7"_s, 2); // no lap record: weather and leader lap stay
+    writer.writeSessionRow(second);
+    CompletedLapRow other = lapRow(u"7"_s, 1);
+    other.TransponderID = 200; // another car with the same number
+    writer.writeSessionRow(other);
+
+    EXPECT_EQ(sessionColumn(u"Laps"_s), (QStringList {u"2"_s, u"1"_s}));
+    EXPECT_EQ(sessionColumn(u"TransponderID"_s), (QStringList {u"100"_s, u"200"_s}));
+    EXPECT_EQ(sessionColumn(u"TrackTemp"_s), (QStringList {u"101.5"_s, u"null"_s}));
+    EXPECT_EQ(sessionColumn(u"WindDirection"_s), (QStringList {u"NW"_s, u"null"_s}));
+    EXPECT_EQ(sessionColumn(u"LeaderLap"_s), (QStringList {u"1"_s, u"null"_s}));
+    EXPECT_EQ(sessionColumn(u"TOD"_s), (QStringList {u"36180000"_s, u"36090000"_s}));
+    EXPECT_EQ(sessionColumn(u"Class"_s), (QStringList {u"IC"_s, u"IC"_s}));
+}
+
+TEST_F(LapRowWriterTest, LongKeysFindTheRowTheyWereStoredAs)
+{
+    LapRowWriter writer(database);
+    CompletedLapRow row = lapRow(u"12345"_s, 1);
+    row.SessionCode = u"R.123"_s; // both columns hold four characters
+    writer.writeSessionRow(row);
+    row.Laps = 2;
+    writer.writeSessionRow(row);
+
+    EXPECT_EQ(sessionColumn(u"SessionCode"_s), QStringList {u"R.12"_s});
+    EXPECT_EQ(sessionColumn(u"Number"_s), QStringList {u"1234"_s});
+    EXPECT_EQ(sessionColumn(u"Laps"_s), QStringList {u"2"_s});
+}
+
+TEST_F(LapRowWriterTest, SessionLogGetsOneRowPerCall)
+{
+    LapRowWriter writer(database);
+    CompletedLapRow lap0 = lapRow(u"7"_s, 0);
+    lap0.LeaderLap = 0;
+    writer.appendSessionLogRow(lap0);
+    CompletedLapRow lap1 = lapRow(u"7"_s, 1);
+    lap1.DP2P = -2;
+    lap1.LeaderLap = 1;
+    lap1.GapOnTrack = 1500;
+    lap1.PriorCar = u"9"_s;
+    lap1.MinimumGap = 900;
+    lap1.MinGapOnStraights = 1200;
+    lap1.Weather = LapWeatherValues {101.5, 80, 40, 29.9, 5, u"NW"_s, 79, 50, 82};
+    writer.appendSessionLogRow(lap1);
+
+    EXPECT_EQ(logColumn(u"Laps"_s), (QStringList {u"0"_s, u"1"_s}));
+    EXPECT_EQ(logColumn(u"DP2P"_s), (QStringList {u"null"_s, u"-2"_s}));
+    EXPECT_EQ(logColumn(u"Driver"_s), (QStringList {u"Ann Driver"_s, u"Ann Driver"_s}));
+    EXPECT_EQ(logColumn(u"MinGapOnStraights"_s), (QStringList {u"0"_s, u"1200"_s}));
+    EXPECT_EQ(logColumn(u"PriorCar"_s)[1], u"9"_s);
+    EXPECT_EQ(logColumn(u"HeatIndex"_s), (QStringList {u"null"_s, u"82"_s}));
+    EXPECT_EQ(logColumn(u"LapStatus"_s), (QStringList {u"P"_s, u"P"_s}));
+    EXPECT_EQ(logColumn(u"TimeStamp"_s).size(), 2);
+    EXPECT_EQ(sessionColumn(u"Number"_s), QStringList {}); // the Session table is not touched
+}
+
+TEST_F(LapRowWriterTest, RowsJoinTheParsePassTransaction)
+{
+    LapRowWriter writer(database);
+    {
+        DatabaseTransaction pass(database.connection());
+        writer.writeSessionRow(lapRow(u"7"_s, 1));
+        writer.appendSessionLogRow(lapRow(u"7"_s, 1));
+        pass.rollback();
+    }
+    EXPECT_TRUE(sessionColumn(u"Number"_s).isEmpty());
+    EXPECT_TRUE(logColumn(u"Number"_s).isEmpty());
+}
+
+TEST(LapRowWriterClosed, WritesNothingWhileNoDatabaseIsOpen)
+{
+    SessionDatabase database(u"vantrel"_s);
+    LapRowWriter writer(database);
+    EXPECT_FALSE(writer.sessionTableExists());
+    EXPECT_FALSE(writer.sessionLogTableExists());
+}
+
+// A hand-written session log run through the decoder into the session
+// database: a track record, then three cars over five laps, one lap sent twice
+// with corrected gaps; car 12 passes car 5 on lap 4.
+class CompletedLapsLog : public SessionDatabaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        SessionDatabaseFixture::SetUp();
+        gear.Settings.load(IniFile());
+        gear.Settings.setSwitch(TimeGearSettings::SwitchUseTenthMs, false);
+        gear.setProgramLog([this](const QString &line) { log << line; });
+        model.LiveSessionInfo.RunType = u"R"_s; // as the run record of a race sets it
+        registerTrackHandlers(gear, {});
+        CompletedLapHooks hooks;
+        hooks.rows = &writer;
+        hooks.carSettingsFolders = [] { return CarSettingsFolders {}; };
+        registerCompletedLapHandler(gear, hooks);
+        gear.OnLapCompleted = [this](const TCompetitorInfo &car, int32_t laps) {
+            completed << car.Number + u':' + QString::number(laps);
+        };
+        // The entry list gives the cars their class.
+        const std::pair<const char *, int32_t> entries[]
+            = {{"5", 1005}, {"12", 1012}, {"27", 1027}};
+        for (const auto &[number, transponder] : entries) {
+            const int32_t index = FindOrAddCompetitor(model, QString::fromLatin1(number), -1, true,
+                transponder, -1, false, CarSettingsFolders {});
+            model.LiveCompetitors[index].ClassName = u"IC"_s;
+        }
+    }
+
+    // The log lives with the feed's test data; this suite's data folder is its sibling.
+    QString logFile() const
+    {
+        return QDir::cleanPath(
+            QStringLiteral(VANTREL_TEST_DATA_DIR) + u"/../../feed/data/completed_laps.log"_s);
+    }
+
+    SessionModel model;
+    TTimeGear gear {model};
+    LapRowWriter writer {database};
+    QStringList log;
+    QStringList completed;
+};
+
+TEST_F(CompletedLapsLog, GivesTheSessionAndSessionLogRowsAndTheOverallOrder)
+{
+    QFile file(logFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << logFile().toStdString();
+    QByteArray buffer = file.readAll();
+    QList<int32_t> results;
+    {
+        DatabaseTransaction pass(database.connection());
+        while (buffer.size() > 4)
+            results << gear.ProcessRecord(buffer);
+        pass.commit();
+    }
+    EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+    EXPECT_EQ(results.size(), 17);
+    EXPECT_FALSE(results.contains(TTimeGear::ResultFailed));
+
+    QStringList order;
+    for (int64_t p = 1; p < model.OverallScoreboard.length(); ++p)
+        order << model.LiveCompetitors[model.OverallScoreboard[p].CompetitorIndex].Number;
+    EXPECT_EQ(order, (QStringList {u"12"_s, u"5"_s, u"27"_s}));
+
+    // One Session row per car, its standing after its fifth lap.
+    EXPECT_EQ(sessionColumn(u"Number"_s, u"Rank"_s), (QStringList {u"12"_s, u"5"_s, u"27"_s}));
+    EXPECT_EQ(sessionColumn(u"SessionCode"_s), (QStringList {u"R1"_s, u"R1"_s, u"R1"_s}));
+    EXPECT_EQ(sessionColumn(u"TransponderID"_s, u"Rank"_s),
+        (QStringList {u"1012"_s, u"1005"_s, u"1027"_s}));
+    EXPECT_EQ(sessionColumn(u"Laps"_s), (QStringList {u"5"_s, u"5"_s, u"5"_s}));
+    EXPECT_EQ(sessionColumn(u"ElapsedTime"_s, u"Rank"_s),
+        (QStringList {u"448500"_s, u"448700"_s, u"451000"_s}));
+    EXPECT_EQ(
+        sessionColumn(u"LapTime"_s, u"Rank"_s), (QStringList {u"89500"_s, u"89200"_s, u"90000"_s}));
+    EXPECT_EQ(sessionColumn(u"FastTime"_s, u"Rank"_s),
+        (QStringList {u"88900"_s, u"89200"_s, u"89600"_s}));
+    EXPECT_EQ(sessionColumn(u"FastLap"_s, u"Rank"_s), (QStringList {u"4"_s, u"5"_s, u"4"_s}));
+    EXPECT_EQ(
+        sessionColumn(u"TimeBLeader"_s, u"Rank"_s), (QStringList {u"0"_s, u"200"_s, u"2500"_s}));
+    EXPECT_EQ(
+        sessionColumn(u"TimeBPrec"_s, u"Rank"_s), (QStringList {u"0"_s, u"200"_s, u"2300"_s}));
+    EXPECT_EQ(sessionColumn(u"LapsLed"_s, u"Rank"_s), (QStringList {u"2"_s, u"3"_s, u"0"_s}));
+    EXPECT_EQ(sessionColumn(u"StartPosition"_s, u"Rank"_s), (QStringList {u"2"_s, u"1"_s, u"3"_s}));
+    EXPECT_EQ(sessionColumn(u"LeaderLap"_s, u"Rank"_s), (QStringList {u"5"_s, u"5"_s, u"5"_s}));
+
+    // One SessionLog row per new lap, in the order the laps were completed; the
+    // repeated lap 3 of car 27 added none and its row keeps the first gaps.
+    QStringList laps;
+    const QStringList numbers = logColumn(u"Number"_s);
+    const QStringList lapNumbers = logColumn(u"Laps"_s);
+    const QStringList ranks = logColumn(u"Rank"_s);
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        laps << numbers[i] + u'/' + lapNumbers[i] + u'/' + ranks[i];
+    EXPECT_EQ(laps,
+        (QStringList {u"5/1/1"_s, u"12/1/2"_s, u"27/1/3"_s, u"5/2/1"_s, u"12/2/2"_s, u"27/2/3"_s,
+            u"5/3/1"_s, u"12/3/2"_s, u"27/3/3"_s, u"12/4/1"_s, u"5/4/2"_s, u"27/4/3"_s, u"12/5/1"_s,
+            u"5/5/2"_s, u"27/5/3"_s}));
+    EXPECT_EQ(logColumn(u"TimeBLeader"_s)[8], u"2100"_s);
+    EXPECT_EQ(logColumn(u"ElapsedTime"_s)[9], u"359000"_s);
+    EXPECT_EQ(logColumn(u"Driver"_s)[9], u"Ben Brook"_s);
+    EXPECT_EQ(logColumn(u"LeaderLap"_s)[9], u"4"_s);
+    EXPECT_EQ(completed.size(), 15);
+    EXPECT_EQ(completed.last(), u"27:5"_s);
+}
+
+} // namespace
+} // namespace vantrel
