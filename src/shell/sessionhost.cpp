@@ -4,6 +4,7 @@
 #include "feed/inputthread.h"
 #include "feed/timegear.h"
 #include "model/defaultlap.h"
+#include "model/trackmodel.h"
 #include "platform/inifile.h"
 #include "platform/win1252.h"
 #include "shell/databasearchive.h"
@@ -52,6 +53,15 @@ TTimeGear &SessionHost::createDecoder()
     if (!m_decoder) {
         m_decoder = std::make_unique<TTimeGear>(m_model);
         m_decoder->setProgramLog([this](const QString &line) { m_programLog.write(line); });
+        RecordHandlerSetup setup;
+        setup.trackModelContext = [this] {
+            TrackModelContext context;
+            context.trackIniFile = trackIniFileName(m_model.TrackMapFile);
+            context.dataFolder = m_dataFolder;
+            return context;
+        };
+        setup.lapSettings = [this] { return m_lapSettings; };
+        m_recordHandlers = std::make_unique<RecordHandlers>(*m_decoder, m_database, setup);
     }
     return *m_decoder;
 }
@@ -94,6 +104,7 @@ void SessionHost::freeDecoder()
         return;
     const QMutexLocker lock(&m_input.InputLock);
     m_decoder->FreeCheckBoxes();
+    m_recordHandlers.reset();
     m_decoder.reset();
 }
 
@@ -174,6 +185,9 @@ void SessionHost::applySettings(
     const ProgramSettings &s, bool towFilter, bool hideInactive, bool metric)
 {
     const QMutexLocker lock(&m_input.InputLock);
+    m_lapSettings.MaxTrackTime = s.MaxTrackTime;
+    m_lapSettings.Digits = s.ResultsDigits;
+    m_lapSettings.TeamCars = s.TeamCars;
     m_model.FuelCapacity = s.FuelCapacity;
     m_model.MaxLapTime = s.MaxLapTime;
     m_model.UseSectionTime = s.UseSectionTime;

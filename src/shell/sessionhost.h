@@ -6,6 +6,7 @@
 #include "shell/feeddrivers.h"
 #include "shell/programlog.h"
 #include "shell/programsettings.h"
+#include "store/recordhandlers.h"
 #include "store/sessiondatabase.h"
 
 #include <QDateTime>
@@ -131,6 +132,8 @@ private:
     ProgramLog m_programLog;
     SessionDatabase m_database;
     std::unique_ptr<TTimeGear> m_decoder;
+    std::unique_ptr<RecordHandlers> m_recordHandlers; // registered on the decoder: goes first
+    CompletedLapSettings m_lapSettings; // copied by applySettings, read under InputLock
     std::unique_ptr<FeedDrivers> m_drivers; // uses the decoder: goes before it
     bool m_sessionUnsaved = false; // while there is no parse loop
     std::unique_ptr<SessionLog> m_sessionLog;

@@ -12,6 +12,7 @@
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "store/databasetransaction.h"
+#include "store/recordhandlers.h"
 #include "store/sessiondatabase.h"
 
 #include <QDir>
@@ -151,6 +152,17 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
     TTimeGear gear(model);
     gear.Settings.load(IniFile());
     gear.setProgramLog(programLog);
+    // The replay keeps to its output folder: no per-car or track files of the user's data folder.
+    RecordHandlerSetup handlerSetup;
+    handlerSetup.trackModelContext = [&options] {
+        TrackModelContext context;
+        context.dataFolder = options.outFolder;
+        return context;
+    };
+    handlerSetup.carSettingsFolders = [&options] {
+        return CarSettingsFolders{options.outFolder, QString()};
+    };
+    RecordHandlers handlers(gear, database, handlerSetup);
     AnnouncementLines announcements;
     AlwaysYes prompts;
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "feed/completedlap.h"
+#include "feed/trackinforecord.h"
+#include "store/laprowwriter.h"
+
+#include <functional>
+
+namespace vantrel {
+
+class SessionDatabase;
+class TTimeGear;
+
+// What the record handlers read from the program beyond the model and the
+// session database. Empty members take the handlers' defaults.
+struct RecordHandlerSetup
+{
+    std::function<TrackModelContext()> trackModelContext;
+    std::function<QByteArray()> customTrackRecord;
+    std::function<CompletedLapSettings()> lapSettings;
+    std::function<CarSettingsFolders()> carSettingsFolders;
+};
+
+// The feed's record handlers wired to one session database: track and
+// timeline records, completed laps and line crossings, with the row writers
+// they use. The program and the replayer each own one beside their decoder;
+// it must live as long as the decoder decodes. Made on the main thread; the
+// handlers then run wherever the decoder runs, under InputLock.
+class RecordHandlers
+{
+public:
+    RecordHandlers(TTimeGear &gear, SessionDatabase &database, RecordHandlerSetup setup);
+    RecordHandlers(const RecordHandlers &) = delete;
+    RecordHandlers &operator=(const RecordHandlers &) = delete;
+
+private:
+    LapRowWriter m_lapRows;
+};
+
+} // namespace vantrel
