@@ -61,6 +61,7 @@ TTimeGear &SessionHost::createDecoder()
             return context;
         };
         setup.lapSettings = [this] { return m_lapSettings; };
+        setup.teamCars = [this] { return m_lapSettings.TeamCars; };
         m_recordHandlers = std::make_unique<RecordHandlers>(*m_decoder, m_database, setup);
     }
     return *m_decoder;

@@ -2,6 +2,9 @@
 
 #include "feed/timegear.h"
 #include "feed/trackhandlers.h"
+#include "model/sectionlog.h"
+#include "store/crossingrowwriter.h"
+#include "store/sessiondatabase.h"
 
 namespace vantrel {
 
@@ -19,6 +22,23 @@ RecordHandlers::RecordHandlers(
     laps.carSettingsFolders = setup.carSettingsFolders;
     laps.rows = &m_lapRows;
     registerCompletedLapHandler(gear, std::move(laps));
+
+    // Stints come with the stint store; until then the section times run without them.
+    LineCrossingHooks crossings;
+    crossings.rows = std::make_shared<CrossingRowWriter>(database);
+    crossings.sections.appendSectionLogRow = [&database](const SectionLogRow &row) {
+        if (database.isOpen())
+            AppendSectionLogRow(database.connection(), row);
+    };
+    crossings.sections.setFeedStatusText = [&gear](const QString &text) {
+        gear.FeedStatusText = text;
+    };
+    crossings.sessionConnection = [&database] { return database.connection(); };
+    crossings.trackModelContext = setup.trackModelContext;
+    crossings.carSettingsFolders = setup.carSettingsFolders;
+    crossings.teamCars = setup.teamCars;
+    crossings.debugTrace = setup.debugTrace;
+    registerLineCrossing(gear, std::move(crossings));
 }
 
 } // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feed/completedlap.h"
+#include "feed/linecrossing.h"
 #include "feed/trackinforecord.h"
 #include "store/laprowwriter.h"
 
@@ -19,6 +20,8 @@ struct RecordHandlerSetup
     std::function<QByteArray()> customTrackRecord;
     std::function<CompletedLapSettings()> lapSettings;
     std::function<CarSettingsFolders()> carSettingsFolders;
+    std::function<QString()> teamCars;
+    std::function<void(const QString &text)> debugTrace;
 };
 
 // The feed's record handlers wired to one session database: track and

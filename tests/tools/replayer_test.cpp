@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -39,8 +41,9 @@ ReplayRun replay(const QStringList &arguments)
     return run;
 }
 
-// What the decoder makes of the log while only the version record has a handler of its own. The
-// $H line is too short to be a record: read, not decoded.
+// What the decoder makes of the log's stand-in records. The $C records carry no laps-led field and
+// change nothing; the $L record adds its car but names no timing line of the track. The $H line
+// is too short to be a record: read, not decoded.
 QString expectedSummary(const QString &log, const QString &database)
 {
     return u"Log: "_s + log
@@ -48,10 +51,10 @@ QString expectedSummary(const QString &log, const QString &database)
           "Records read: 16\n"
           "Records by kind: $A 2, $C 3, $E 3, $F 3, $H 1, $L 1, $R 2, $V 1\n"
           "Records decoded: 15\n"
-          "Not decoded yet: $A 2, $C 3, $E 3, $F 3, $L 1, $R 2\n"
+          "Not decoded yet: $A 2, $E 3, $F 3, $R 2\n"
           "Sessions cleared: 0\n"
           "Sessions closed: 0\n"
-          "Cars: 0\n"
+          "Cars: 1\n"
           "Laps: 0\n"
           "Overall order: -\n"
           "Database: "_s
@@ -95,6 +98,44 @@ TEST(Replayer, ReadsTheLogOutOfAZipArchive)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out,
         expectedSummary(archive + u" (logs/two_sessions.log)"_s, out.filePath(u"day.db"_s)));
+}
+
+// A track, three cars over three laps of crossings and completed laps: the crossings and the
+// section passages reach the database and the laps give the overall order.
+TEST(Replayer, DecodesTrackCrossingsAndLapsEndToEnd)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString log = QStringLiteral(VANTREL_CROSSING_LOG);
+    const ReplayRun run = replay({log, u"--out"_s, out.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString database = out.filePath(u"three_cars.db"_s);
+    EXPECT_EQ(run.out,
+        u"Log: "_s + log
+            + u"\n"
+              "Records read: 52\n"
+              "Records by kind: $C 9, $H 11, $L 30, $R 1, $T 1\n"
+              "Records decoded: 52\n"
+              "Not decoded yet: $H 11, $R 1\n"
+              "Sessions cleared: 0\n"
+              "Sessions closed: 0\n"
+              "Cars: 3\n"
+              "Laps: 9\n"
+              "Overall order: 1, 3, 2\n"
+              "Database: "_s
+            + database + u'\n');
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"replayed"_s);
+        db.setDatabaseName(database);
+        ASSERT_TRUE(db.open());
+        QSqlQuery count(db);
+        ASSERT_TRUE(count.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && count.next());
+        EXPECT_EQ(count.value(0).toInt(), 30);
+        ASSERT_TRUE(count.exec(u"SELECT COUNT(*) FROM \"SectionLog\""_s) && count.next());
+        EXPECT_EQ(count.value(0).toInt(), 21);
+    }
+    QSqlDatabase::removeDatabase(u"replayed"_s);
 }
 
 TEST(Replayer, RefusesAMissingLogAndMissingArguments)
