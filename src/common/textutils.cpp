@@ -1,4 +1,5 @@
 #include "common/textutils.h"
+#include "platform/asciitext.h"
 
 #include "platform/checked.h"
 
@@ -91,11 +92,6 @@ bool isBlankOrControl(QChar c)
 bool isAsciiLetter(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
-
-char16_t asciiUpper(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
 }
 
 QString trimBlanksAndControls(const QString &text)

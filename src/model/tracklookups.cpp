@@ -1,28 +1,7 @@
 #include "model/tracklookups.h"
+#include "platform/asciitext.h"
 
 namespace vantrel {
-
-namespace {
-
-char16_t asciiUpper(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
-}
-
-// Equal when only ASCII letters differ in case; other characters must match
-// exactly, so "é" and "É" stay different names.
-bool equalIgnoringAsciiCase(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiUpper(a.at(i).unicode()) != asciiUpper(b.at(i).unicode()))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 int32_t FindSectionIndex(const SessionModel &model, const QString &name)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/trackdata.h"
+#include "platform/asciitext.h"
 
 #include <QString>
 
@@ -28,14 +29,5 @@ inline bool beginsWithLetter(const QString &name, char16_t letter)
     return !name.isEmpty() && name.front().unicode() == letter;
 }
 
-inline QString asciiUpper(const QString &text)
-{
-    QString result = text;
-    for (QChar &c : result) {
-        if (c.unicode() >= u'a' && c.unicode() <= u'z')
-            c = QChar(char16_t(c.unicode() - (u'a' - u'A')));
-    }
-    return result;
-}
 
 } // namespace vantrel

@@ -1,4 +1,5 @@
 #include "platform/processes.h"
+#include "platform/asciitext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,18 +11,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-// Only a to z fold: the switch words and executable names are compared the way the command line
-// has always been read, independent of the locale.
-QString asciiUpper(const QString &text)
-{
-    QString out = text;
-    for (QChar &c : out) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    }
-    return out;
-}
 
 // What a process is known by: its executable's full path and file name, or, where the link is
 // not readable (another user's process), the program named by its first argument.

@@ -1,4 +1,5 @@
 #include "shell/startuprules.h"
+#include "platform/asciitext.h"
 
 #include "platform/processes.h"
 
@@ -7,16 +8,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-QString upperAscii(const QString &text)
-{
-    QString result = text;
-    for (QChar &c : result) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    }
-    return result;
-}
 
 QStringList parametersOf(const QStringList &arguments)
 {
@@ -29,7 +20,7 @@ bool ConnectAtStart(const QStringList &arguments)
 {
     static const QStringList Switches {u"-OFFLINE"_s, u"-TAVRIN"_s, u"-BRASK"_s};
     for (const QString &argument : arguments) {
-        if (Switches.contains(upperAscii(argument)))
+        if (Switches.contains(asciiUpper(argument)))
             return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "store/timecardtable.h"
+#include "platform/asciitext.h"
 
 #include "common/dbtools.h"
 #include "model/sessionmodel.h"
@@ -25,12 +26,7 @@ constexpr double KilopascalsPerInchOfMercury = 3.386389;
 // SQLite compares column names without regard to ASCII case only.
 QString columnKey(const QString &name)
 {
-    QString key = name;
-    for (QChar &c : key) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return key;
+    return asciiLower(name);
 }
 
 bool hasTimedColumns(const TSectionData &section)
