@@ -18,12 +18,16 @@ FeedDrivers::FeedDrivers(SessionModel &model, FeedInput &input, TTimeGear &decod
     changeHooks.NewSessionLog = hooks.NewSessionLog;
     changeHooks.templateChecked = hooks.templateChecked;
     changeHooks.LoadTemplate = hooks.LoadTemplate;
+    changeHooks.ClearData = hooks.ClearData;
+    changeHooks.CloseSession = hooks.CloseSession;
     m_changes
         = std::make_unique<SessionChanges>(model, input, m_announcements, m_prompts, changeHooks);
 
     InputProcessorHooks processorHooks;
     processorHooks.programLog = hooks.programLog;
     processorHooks.setCaption = hooks.setCaption;
+    processorHooks.beginParsePass = hooks.beginParsePass;
+    processorHooks.workerThreadEnding = hooks.workerThreadEnding;
     m_processor = std::make_unique<InputProcessor>(
         decoder, input, m_announcements, *m_changes, processorHooks);
 }

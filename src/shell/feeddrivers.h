@@ -31,6 +31,11 @@ public:
         std::function<void()> NewSessionLog; // the new session's raw log, when the intake exists
         std::function<bool(DisplayTemplate)> templateChecked;
         std::function<void(DisplayTemplate)> LoadTemplate;
+        std::function<void()> ClearData; // New Session's model side; the checks hold the lock
+        std::function<void()> CloseSession; // ends the session's raw log
+        // One transaction per parse pass on the decoding thread's connection.
+        std::function<std::unique_ptr<ParsePass>()> beginParsePass;
+        std::function<void()> workerThreadEnding; // the worker releases its connection
     };
 
     FeedDrivers(SessionModel &model, FeedInput &input, TTimeGear &decoder, Hooks hooks);

@@ -4,6 +4,7 @@
 #include "feed/timegear.h"
 #include "feed/timegearsettings.h"
 #include "model/classes.h"
+#include "model/newsession.h"
 #include "platform/inifile.h"
 #include "platform/qerltimer.h"
 #include "platform/singleinstance.h"
@@ -15,6 +16,7 @@
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
+#include "store/storeparsepass.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -505,6 +507,15 @@ void TfrmMain::createFeedDrivers()
         if (m_hooks.loadTemplate)
             m_hooks.loadTemplate(*this, item(MainMenus::TemplateItemName(kind)));
     };
+    hooks.ClearData = [this] { ClearSessionData(m_host->model()); };
+    hooks.CloseSession = [this] { m_host->closeSessionLog(); };
+    hooks.beginParsePass = [this]() -> std::unique_ptr<ParsePass> {
+        SessionDatabase &db = m_host->database();
+        if (!db.isOpen())
+            return nullptr;
+        return std::make_unique<StoreParsePass>(db.connection());
+    };
+    hooks.workerThreadEnding = [this] { m_host->database().releaseThreadConnections(); };
     FeedDrivers &drivers = m_host->createFeedDrivers(std::move(hooks));
     connect(&drivers.announcements(), &AnnouncementLines::announcementAdded, this,
         [this](const QString &text) { m_ui->addAnnouncement(text); });

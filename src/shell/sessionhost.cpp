@@ -2,6 +2,8 @@
 
 #include "common/textutils.h"
 #include "feed/inputthread.h"
+#include "feed/logarchive.h"
+#include "platform/datafolder.h"
 #include "feed/timegear.h"
 #include "model/defaultlap.h"
 #include "model/trackmodel.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +49,8 @@ SessionHost::~SessionHost()
     stopParsing();
     stopIntake();
     releaseIntake();
+    // A closed log may still be zipping or uploading; it writes to the program log.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 TTimeGear &SessionHost::createDecoder()
@@ -259,6 +264,25 @@ void SessionHost::releaseCarObjects()
             // One car's objects must not keep the others from being released.
         }
     }
+}
+
+void SessionHost::closeSessionLog()
+{
+    if (!m_sessionLog)
+        return;
+    const QString closed = m_sessionLog->CloseSession(
+        sessionLogInfo(), !inputSocketClosed(), [this] { SaveDefaultLap(m_model, m_dataFolder); });
+    if (closed.isEmpty())
+        return;
+    // Zipping and the upload take their time: they run off the main thread, and their
+    // announcements go to the program log.
+    const QString settingsBase = SettingsBasePath();
+    const QString dataFolder = m_dataFolder;
+    ProgramLog *log = &m_programLog;
+    QThreadPool::globalInstance()->start([closed, settingsBase, dataFolder, log] {
+        ArchiveClosedLog(closed, QString(), settingsBase, dataFolder,
+            [log](const QString &text) { log->write(text); });
+    });
 }
 
 SessionLogInfo SessionHost::sessionLogInfo() const

@@ -113,6 +113,11 @@ public:
     // Releases every car's owned objects (car-number images and telemetry lists).
     void releaseCarObjects();
 
+    // Ends the session's raw log (the session checks call it on a closed or changed session):
+    // the default lap is saved, and while the intake is connected the log is renamed and
+    // archived. Main thread.
+    void closeSessionLog();
+
     // The fields that name a raw session log, copied under InputLock.
     SessionLogInfo sessionLogInfo() const;
 

@@ -397,5 +397,35 @@ TEST_F(MainWindowTest, RunsAgainstALoopbackServerAndLeavesItsLogAndSettings)
     EXPECT_EQ(ini.readInteger(u"Primary"_s, u"Port"_s, 0), server.port());
 }
 
+// Crossings reach the session database through the program's own parse loop, and a track record
+// of another session starts the field over.
+TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheField)
+{
+    const QByteArray firstSession = "$T\xA6U\xA6x\xA6" "24R\xA6Test Park\xA6R\xA6" "2.5\xA6" "3\xA6"
+                                    "S1\xA6" "52800\xA6SF\xA6T1\xA6S2\xA6" "52800\xA6T1\xA6T2\xA6"
+                                    "S3\xA6" "52800\xA6T2\xA6SF\r\n"
+                                    "$L\xA6U\xA6x\xA6" "24R\xA6" "1\xA6" "65\xA6SF\xA6" "A\xA6" "3E8\xA6G\xA6\r\n"
+                                    "$L\xA6U\xA6x\xA6" "24R\xA6" "2\xA6" "66\xA6SF\xA6" "A\xA6" "5DC\xA6G\xA6\r\n";
+    QByteArray nextSession = firstSession.left(firstSession.indexOf("\r\n") + 2);
+    nextSession.replace("24R", "25Q");
+
+    auto window = start(environment());
+    SessionHost &host = window->host();
+    host.input().append(firstSession);
+    ASSERT_TRUE(waitUntil([&] { return host.input().size() == 0; }, 5000));
+    {
+        const QMutexLocker lock(&host.input().InputLock);
+        EXPECT_EQ(host.model().LiveCompetitors.length(), 2);
+    }
+    QSqlQuery rows(host.database().connection());
+    ASSERT_TRUE(rows.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), 2);
+
+    host.input().append(nextSession);
+    ASSERT_TRUE(waitUntil([&] { return host.input().size() == 0; }, 5000));
+    const QMutexLocker lock(&host.input().InputLock);
+    EXPECT_EQ(host.model().LiveCompetitors.length(), 0);
+}
+
 } // namespace
 } // namespace vantrel

@@ -9,10 +9,12 @@
 #include "feed/sessionchanges.h"
 #include "feed/timegear.h"
 #include "feed/userprompts.h"
+#include "model/newsession.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "store/databasetransaction.h"
 #include "store/recordhandlers.h"
+#include "store/storeparsepass.h"
 #include "store/sessiondatabase.h"
 
 #include <QDir>
@@ -37,51 +39,6 @@ class AlwaysYes : public UserPrompts
 public:
     bool confirm(const QString &) override { return true; }
 };
-
-// The rows of one parse pass in one transaction of the session database, as in the program.
-class StorePass : public ParsePass
-{
-public:
-    explicit StorePass(const QSqlDatabase &db)
-        : m_transaction(db)
-    { }
-    void commit() override { m_transaction.commit(); }
-
-private:
-    DatabaseTransaction m_transaction;
-};
-
-// The model side of the New Session command: the field, the session header, the lap chart, the
-// crossing tables and the track's sections and lines start over.
-void clearSessionData(SessionModel &model)
-{
-    model.TrackOrderScoreboard.setLength(1);
-    model.PitLaneScoreboard.setLength(1);
-    ClearCompetitors(model);
-    model.LineCrossingList = {};
-    ResetSessionInfo(model);
-    model.LiveSessionInfo.Values = {};
-    model.LapChartPositions = {};
-    model.SessionBestSections.LapTime = 0;
-    model.SessionBestSections.SectionTimes = {};
-    model.GreenRollingLap.LapTime = 0;
-    model.GreenRollingLap.SectionTimes = {};
-    TTrackData &track = model.TrackData;
-    track.SectionList = {};
-    track.TrapSections = {};
-    track.SpareSectionsA = {};
-    track.SpareSectionsB = {};
-    track.CustomSectionList = {};
-    track.TimeLines = {};
-    track.LastTrackRecord.clear();
-    track.LastTimelineRecord.clear();
-    track.Sections = 0;
-    track.LSections = 0;
-    track.SPSections = 0;
-    model.TeamCarInfo.Laps = 0;
-    model.TeamCarIndex = -1;
-    model.LapDetailList = {};
-}
 
 QString databaseBaseName(const QString &logFile)
 {
@@ -179,7 +136,7 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
     changeHooks.programLog = programLog;
     changeHooks.ClearData = [&] {
         ++summary.sessionsCleared;
-        clearSessionData(model);
+        ClearSessionData(model);
         // The program keeps one session database and empties it for every new session.
         OpenSessionDatabase(database, databaseFile, true);
     };
@@ -192,7 +149,7 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
     hooks.beginParsePass = [&database]() -> std::unique_ptr<ParsePass> {
         if (!database.isOpen())
             return nullptr;
-        return std::make_unique<StorePass>(database.connection());
+        return std::make_unique<StoreParsePass>(database.connection());
     };
     InputProcessor processor(gear, input, announcements, changes, hooks);
 

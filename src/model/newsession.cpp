@@ -1,0 +1,37 @@
+#include "model/newsession.h"
+
+#include "model/sessionmodel.h"
+
+namespace vantrel {
+
+void ClearSessionData(SessionModel &model)
+{
+    model.TrackOrderScoreboard.setLength(1);
+    model.PitLaneScoreboard.setLength(1);
+    ClearCompetitors(model);
+    model.LineCrossingList = {};
+    ResetSessionInfo(model);
+    model.LiveSessionInfo.Values = {};
+    model.LapChartPositions = {};
+    model.SessionBestSections.LapTime = 0;
+    model.SessionBestSections.SectionTimes = {};
+    model.GreenRollingLap.LapTime = 0;
+    model.GreenRollingLap.SectionTimes = {};
+    TTrackData &track = model.TrackData;
+    track.SectionList = {};
+    track.TrapSections = {};
+    track.SpareSectionsA = {};
+    track.SpareSectionsB = {};
+    track.CustomSectionList = {};
+    track.TimeLines = {};
+    track.LastTrackRecord.clear();
+    track.LastTimelineRecord.clear();
+    track.Sections = 0;
+    track.LSections = 0;
+    track.SPSections = 0;
+    model.TeamCarInfo.Laps = 0;
+    model.TeamCarIndex = -1;
+    model.LapDetailList = {};
+}
+
+} // namespace vantrel
