@@ -1,6 +1,7 @@
 #include "shell/mainwindow.h"
 
 #include "common/colorutils.h"
+#include "feed/inputthread.h"
 #include "feed/timegear.h"
 #include "feed/timegearsettings.h"
 #include "model/classes.h"
@@ -81,8 +82,6 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     m_tmrProcessInput = new TQerlTimer(this);
     m_tmrProcessInput->setObjectName(u"tmrProcessInput"_s);
     m_tmrProcessInput->setOnTimer([this](TQerlTimer *) { ProcessInputTimer(); });
-    m_tmrDisplay.setObjectName(u"tmrDisplay"_s);
-    m_tmrDisplay.setInterval(500);
     m_tmrStatus.setObjectName(u"tmrStatus"_s);
     m_tmrStatus.setInterval(1000);
     connect(&m_tmrStatus, &QTimer::timeout, this, [this] {
@@ -227,6 +226,8 @@ void TfrmMain::FormShow(QObject *sender)
     showStartupBanner();
     m_tmrProcessInput->setInterval(125);
     m_tmrProcessInput->setEnabled(true);
+    if (m_displayRefresh)
+        m_displayRefresh->start();
     m_closeQueryAttached = true;
 
     if (m_hooks.checkForUpdate) {
@@ -517,6 +518,23 @@ void TfrmMain::createFeedDrivers()
     };
     hooks.workerThreadEnding = [this] { m_host->database().releaseThreadConnections(); };
     FeedDrivers &drivers = m_host->createFeedDrivers(std::move(hooks));
+
+    DisplayRefreshHooks display;
+    display.mainWindowVisible = [this] { return isVisible(); };
+    display.setCaption = [this](const QString &caption) { setCaption(caption); };
+    display.titleState = [this] {
+        WindowTitleState state;
+        state.ProgramTitle = m_environment.title;
+        state.ProgramVersion = m_versionText;
+        if (TInputThread *intake = m_host->inputThread()) {
+            state.IntakeExists = true;
+            state.IntakeConnected = intake->socketConnected();
+        }
+        return state;
+    };
+    display.programLog = [log = &m_host->programLog()](const QString &line) { log->write(line); };
+    m_displayRefresh = std::make_unique<DisplayRefresh>(*m_host->decoder(), m_host->input(), display);
+    m_displayRefresh->displayTimer().setObjectName(u"tmrDisplay"_s);
     connect(&drivers.announcements(), &AnnouncementLines::announcementAdded, this,
         [this](const QString &text) { m_ui->addAnnouncement(text); });
 }
@@ -605,7 +623,8 @@ void TfrmMain::FormClose()
     t0.start();
     setCaption(SavingCaption);
 
-    m_tmrDisplay.stop();
+    if (m_displayRefresh)
+        m_displayRefresh->displayTimer().stop();
     m_tmrProcessInput->setEnabled(false);
     m_tmrStatus.stop();
     guarded([&] { m_host->stopParsing(); });

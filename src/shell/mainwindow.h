@@ -1,5 +1,7 @@
 #pragma once
 
+#include "feed/displayrefresh.h"
+
 #include "shell/formlayout.h"
 #include "shell/heatmap.h"
 #include "shell/mainwindowhooks.h"
@@ -63,7 +65,8 @@ public:
     QString DatabaseFolder() const { return m_settings.DatabaseFolder; }
 
     TQerlTimer &tmrProcessInput() { return *m_tmrProcessInput; }
-    QTimer &tmrDisplay() { return m_tmrDisplay; }
+    // The 500 ms display refresh; made with the parse loop (first show).
+    DisplayRefresh *displayRefresh() { return m_displayRefresh.get(); }
     QTimer &tmrStatus() { return m_tmrStatus; }
 
     // The program settings file by the lookup rule (the chosen file while Load Settings
@@ -121,7 +124,7 @@ private:
     std::vector<QPointer<QWidget>> m_windows;
 
     TQerlTimer *m_tmrProcessInput = nullptr;
-    QTimer m_tmrDisplay;
+    std::unique_ptr<DisplayRefresh> m_displayRefresh; // tmrDisplay
     QTimer m_tmrStatus;
 
     QString m_versionText;
