@@ -637,15 +637,7 @@ void CrossingProcessor::rankAtLine()
     }
     const QSqlDatabase db
         = m_hooks.sessionConnection ? m_hooks.sessionConnection() : QSqlDatabase();
-    if (db.isOpen()) {
-        UpdateTimeLineRank(m_model, car(), db);
-        return;
-    }
-    // Without a session database only the rank query (oval qualifying) has
-    // nothing to read; it fails alone and the crossing goes on.
-    try {
-        UpdateTimeLineRank(m_model, car(), db);
-    } catch (const DatabaseError &) { }
+    UpdateTimeLineRank(m_model, car(), db);
 }
 
 // Counts a pass over the car whose crossing of this line was just moved behind

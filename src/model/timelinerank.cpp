@@ -403,7 +403,8 @@ void UpdateTimeLineRank(SessionModel &model, TCompetitorInfo &car, const QSqlDat
                 projectPositionByBestTime(model, car);
             } else {
                 projectQualifying(model, car);
-                car.LineRank = lineRank(model, car, db);
+                // Without a session database there are no logged crossings to rank.
+                car.LineRank = db.isOpen() ? lineRank(model, car, db) : -1;
             }
         }
     }

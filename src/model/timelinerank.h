@@ -29,7 +29,8 @@ namespace vantrel {
 // order of the live field (UpdateLineOrder); while a replay is shown the line
 // order the displays read stays the replay's.
 //
-// Throws DatabaseError when the line-crossing query fails and OverflowError
+// Without an open session database the rank at the line is -1 and the rest
+// runs. Throws DatabaseError when the line-crossing query fails and OverflowError
 // when a time leaves its 32-bit field; what was set before stays.
 void UpdateTimeLineRank(SessionModel &model, TCompetitorInfo &car, const QSqlDatabase &db);
 

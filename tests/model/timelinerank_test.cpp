@@ -240,8 +240,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineRankAtLine,
 TEST_F(TimeLineRank, FailingQueryIsReported)
 {
     ovalQualifying();
+    QSqlQuery drop(db());
+    ASSERT_TRUE(drop.exec(u"DROP TABLE LineCrossingLog"_s));
 
-    EXPECT_THROW(UpdateTimeLineRank(m, car(), QSqlDatabase()), DatabaseError);
+    EXPECT_THROW(UpdateTimeLineRank(m, car(), db()), DatabaseError);
+}
+
+TEST_F(TimeLineRank, WithoutSessionDatabaseOnlyTheRankIsUnknown)
+{
+    ovalQualifying();
+
+    UpdateTimeLineRank(m, car(), QSqlDatabase());
+
+    EXPECT_EQ(car().LineRank, -1);
+    EXPECT_EQ(car().ProjectedQualTotal, 356000);
+    EXPECT_EQ(car().ProjectedPosition, 2);
 }
 
 TEST_F(TimeLineRank, CarNotActiveIsClearedWithoutQuery)
