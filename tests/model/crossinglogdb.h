@@ -1,5 +1,8 @@
 #pragma once
 
+#include "store/sessionschema.h"
+#include "store/tabledefinition.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -33,23 +36,7 @@ protected:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(QStringLiteral(":memory:"));
         ASSERT_TRUE(db.open());
-        QSqlQuery create(db);
-        ASSERT_TRUE(create.exec(QStringLiteral(
-            "CREATE TABLE \"LineCrossingLog\" (\"IDX\" INTEGER PRIMARY KEY, "
-            "\"SessionCode\" VARCHAR(4), \"Number\" VARCHAR(4), \"TransponderID\" INTEGER, "
-            "\"TimeLine\" VARCHAR(6), \"Source\" VARCHAR(1), \"ElapsedTime\" INTEGER, "
-            "\"TOD\" BIGINT, \"TrackStatus\" VARCHAR(1), \"CrossingStatus\" VARCHAR(1), "
-            "\"Driver\" VARCHAR(50), \"Lap\" INTEGER, \"LeaderLap\" INTEGER, "
-            "\"GapOnTrack\" INTEGER, \"PriorCar\" VARCHAR(4), \"TimeStamp\" DATETIME, "
-            "\"TimeToLine\" INTEGER, \"OT_Event\" INTEGER, \"OT_Remain\" INTEGER, "
-            "\"QTimeToLine\" INTEGER)")));
-        for (const char *index : {"CREATE INDEX \"LineCrossingLog.Number\" ON "
-                                  "\"LineCrossingLog\" (\"Number\")",
-                 "CREATE INDEX \"LineCrossingLog.ElapsedTime\" ON \"LineCrossingLog\" "
-                 "(\"ElapsedTime\")",
-                 "CREATE INDEX \"LineCrossingLog.TimeLine\" ON \"LineCrossingLog\" "
-                 "(\"TimeLine\")"})
-            ASSERT_TRUE(create.exec(QString::fromLatin1(index)));
+        createTable(db, *findTableDef(QStringLiteral("LineCrossingLog")));
     }
 
     void TearDown() override

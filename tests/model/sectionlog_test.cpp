@@ -1,4 +1,6 @@
 #include "model/sectionlog.h"
+#include "store/sessionschema.h"
+#include "store/tabledefinition.h"
 
 #include "common/dbtools.h"
 #include "model/sectiontimes.h"
@@ -25,14 +27,7 @@ protected:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(QStringLiteral(":memory:"));
         ASSERT_TRUE(db.open());
-        QSqlQuery create(db);
-        ASSERT_TRUE(create.exec(QStringLiteral(
-            "CREATE TABLE \"SectionLog\" (\"IDX\" INTEGER PRIMARY KEY, \"SessionCode\" VARCHAR(4), "
-            "\"Number\" VARCHAR(4), \"Driver\" VARCHAR(50), \"TransponderID\" INTEGER, "
-            "\"Section\" VARCHAR(5), \"ElapsedTime\" INTEGER, \"TOD\" BIGINT, "
-            "\"SectionTime\" INTEGER, \"Lap\" INTEGER, \"TrackStatus\" VARCHAR(1), "
-            "\"Status\" VARCHAR(10), \"GapOnTrack\" INTEGER, \"PriorCar\" VARCHAR(4), "
-            "\"LapStatus\" VARCHAR(1), \"TireType\" VARCHAR(3), \"OT_Status\" BOOLEAN)")));
+        createTable(db, *findTableDef(QStringLiteral("SectionLog")));
     }
 
     void TearDown() override

@@ -1,4 +1,6 @@
 #include "model/sessioninfotables.h"
+#include "store/sessionschema.h"
+#include "store/tabledefinition.h"
 
 #include "common/dbtools.h"
 #include "model/sessionmodel.h"
@@ -22,19 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The two tables as the session store creates them.
-const QString CreateSessionInfo
-    = u"CREATE TABLE \"SessionInfo\" (\"IDX\" INTEGER PRIMARY KEY, \"SessionCode\" VARCHAR(4), "
-      "\"EventName\" VARCHAR(80), \"EventShortName\" VARCHAR(20), \"RunName\" VARCHAR(80), "
-      "\"Series\" VARCHAR(50), \"RunType\" VARCHAR(1), \"RunNr\" INTEGER, \"StartDate\" BIGINT, "
-      "\"StartTime\" BIGINT, \"StartDateTime\" DATETIME, \"QLaps\" INTEGER, \"PitLaps\" INTEGER, "
-      "\"TrackName\" VARCHAR(80), \"Venue\" VARCHAR(20), \"TrackLength\" DOUBLE, "
-      "\"Sections\" INTEGER)"_s;
-const QString CreateSectionInfo
-    = u"CREATE TABLE \"SectionInfo\" (\"IDX\" INTEGER PRIMARY KEY, \"SessionCode\" VARCHAR(4), "
-      "\"ID\" INTEGER, \"Name\" VARCHAR(4), \"Length\" INTEGER, \"Start\" VARCHAR(6), "
-      "\"End\" VARCHAR(6))"_s;
-
 class SessionTables : public testing::Test
 {
 protected:
@@ -46,8 +35,9 @@ protected:
         m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
         m_db.setDatabaseName(u":memory:"_s);
         ASSERT_TRUE(m_db.open());
-        run(CreateSessionInfo);
-        run(CreateSectionInfo);
+        // The two tables as the session store creates them.
+        createTable(m_db, *findTableDef(u"SessionInfo"_s));
+        createTable(m_db, *findTableDef(u"SectionInfo"_s));
 
         m.BlendLine.clear();
         m.LiveSessionInfo.TimeUnit = 1;
