@@ -71,7 +71,7 @@ void BM_ProcessRecordMixedKinds(benchmark::State &state)
         buffer.detach();
         state.ResumeTiming();
         while (buffer.size() > 4) {
-            benchmark::DoNotOptimize(gear.ProcessRecord(buffer));
+            benchmark::DoNotOptimize(gear.ProcessRecord(buffer).kind);
             ++decoded;
         }
     }

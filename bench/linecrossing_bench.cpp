@@ -193,7 +193,7 @@ struct Pipeline
         while (buffer.size() > 4) {
             DatabaseTransaction pass(database.connection());
             for (int i = 0; i < RecordsPerPass && buffer.size() > 4; ++i) {
-                if (gear.ProcessRecord(buffer) == TTimeGear::ResultFailed)
+                if (gear.ProcessRecord(buffer).kind == RecordResult::Kind::Rejected)
                     ++failed;
             }
             pass.commit();

@@ -4,7 +4,9 @@
 #include "feed/announcementlines.h"
 #include "feed/feedinput.h"
 #include "feed/feedlimits.h"
+#include "feed/livesessionevents.h"
 #include "feed/sessionchanges.h"
+#include "feed/sessionsteps.h"
 #include "feed/timegear.h"
 #include "model/runningorder.h"
 #include "model/sessionmodel.h"
@@ -58,10 +60,12 @@ template<typename Model> bool takeNewBestLapFlag(Model &model)
 struct WorkerBatch
 {
     SessionCheckState state; // taken before the batch's first record
-    QStringList announcements; // texts of result 5 before the last record
-    int32_t lastResult = TTimeGear::ResultFailed;
-    QString lastStatus; // FeedStatusText after the last record
+    WindowWork work; // of the records before the last
+    WindowWork lastWork; // of the last record: done only when the checks keep its session
+    RecordResult last; // the last record's result
+    bool fastReplay = false; // read on the main thread when the batch was asked for
     bool failed = false; // the decoder threw
+    QString commitError; // the batch's rows could not be stored
 };
 
 QString AnnouncementMessage(const QString &text)
@@ -70,14 +74,35 @@ QString AnnouncementMessage(const QString &text)
     return text.mid(text.indexOf(u"->"_s) + 3);
 }
 
+void WindowWork::append(WindowWork &&later)
+{
+    announcements += later.announcements;
+    steering += later.steering;
+    for (const QString &car : std::as_const(later.lapCars)) {
+        if (!lapCars.contains(car))
+            lapCars.append(car);
+    }
+    startFinishCrossings.insert(startFinishCrossings.end(), later.startFinishCrossings.begin(),
+        later.startFinishCrossings.end());
+    blendLineCrossings.insert(blendLineCrossings.end(), later.blendLineCrossings.begin(),
+        later.blendLineCrossings.end());
+    trackMapChecks.insert(
+        trackMapChecks.end(), later.trackMapChecks.begin(), later.trackMapChecks.end());
+    crossingWindows = crossingWindows || later.crossingWindows;
+    splitWindows = splitWindows || later.splitWindows;
+    trackMapRedraw = trackMapRedraw || later.trackMapRedraw;
+    runningOrderChanged = runningOrderChanged || later.runningOrderChanged;
+}
+
 InputProcessor::InputProcessor(TTimeGear &gear, FeedInput &input, AnnouncementLines &announcements,
-    SessionChanges &changes, InputProcessorHooks hooks, QObject *parent)
+    SessionChanges &changes, SessionSteps &steps, LiveSessionEvents &events, QObject *parent)
     : QObject(parent)
     , m_gear(gear)
     , m_input(input)
     , m_announcements(announcements)
     , m_changes(changes)
-    , m_hooks(std::move(hooks))
+    , m_steps(steps)
+    , m_events(events)
 {
     m_timer.setObjectName(u"tmrProcessInput"_s);
     m_timer.setThreadPriority(TThreadPriority::tpHigher);
@@ -87,38 +112,32 @@ InputProcessor::InputProcessor(TTimeGear &gear, FeedInput &input, AnnouncementLi
 
 InputProcessor::~InputProcessor()
 {
-    m_timer.setEnabled(false);
     stopWorker();
 }
 
 void InputProcessor::startParseTimer()
 {
+    if (m_stopped)
+        return;
     m_timer.setInterval(ParseInterval);
     m_timer.setEnabled(true);
 }
 
 void InputProcessor::log(const QString &line) const
 {
-    if (m_hooks.programLog)
-        m_hooks.programLog(line);
-}
-
-void InputProcessor::setCaption(const QString &text) const
-{
-    if (m_hooks.setCaption)
-        m_hooks.setCaption(text);
+    m_events.programLog(line);
 }
 
 bool InputProcessor::fastReplay() const
 {
-    return m_hooks.replayStatus && m_hooks.replayStatus().fastReplay();
+    return m_events.replayStatus().fastReplay();
 }
 
 void InputProcessor::ProcessInputTimer()
 {
     LastTimerTick = QDateTime::currentDateTime();
     try {
-        if (m_input.size() <= 5 || m_busy.isSet())
+        if (m_stopped || m_input.size() <= 5 || m_busy.isSet())
             return;
         if (m_options.UseThread)
             kickWorker();
@@ -131,31 +150,48 @@ void InputProcessor::ProcessInputTimer()
 
 std::unique_ptr<ParsePass> InputProcessor::beginPass() const
 {
-    if (!m_hooks.beginParsePass)
-        return nullptr;
     try {
-        return m_hooks.beginParsePass();
+        return m_steps.beginParsePass();
+    } catch (const std::exception &e) {
+        log(u"*** Error in ProcessInput: no parse pass: "_s + QString::fromUtf8(e.what()));
     } catch (...) {
         log(u"*** Error in ProcessInput: no parse pass"_s);
-        return nullptr;
     }
+    return nullptr;
 }
 
-void InputProcessor::endPass(std::unique_ptr<ParsePass> &pass) const
+QString InputProcessor::endPass(std::unique_ptr<ParsePass> &pass) const
 {
     if (!pass)
-        return;
+        return {};
     // What the records stored stays: a pass is committed whatever became of its records.
+    QString error;
     try {
         pass->commit();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
     } catch (...) {
-        log(u"*** Error in ProcessInput: parse pass not committed"_s);
+        error = u"unknown error"_s;
     }
     pass.reset();
+    if (!error.isEmpty())
+        log(u"*** Error in ProcessInput: parse pass not committed: "_s + error);
+    return error;
+}
+
+void InputProcessor::reportCommitFailure(const QString &error)
+{
+    if (error.isEmpty())
+        return;
+    // The rows of the pass are lost to the database (the model has them); the user must know
+    // at once, and decoding goes on in a fresh transaction.
+    m_events.reportError(u"The session database could not store the latest records: "_s + error);
 }
 
 void InputProcessor::ProcessInput()
 {
+    if (m_stopped)
+        return;
     const bool fast = fastReplay();
     {
         InputBusyScope busy(m_busy);
@@ -172,71 +208,130 @@ void InputProcessor::ProcessInput()
         m_runningOrderChanged = false;
 
         std::unique_ptr<ParsePass> pass = beginPass();
-        const auto commitPass = qScopeGuard([&] { endPass(pass); });
-        for (;;) {
-            int32_t result;
-            bool changed;
-            {
-                const QMutexLocker lock(&m_input.InputLock);
-                try {
-                    result = m_gear.ProcessRecord(m_input.InputBuffer);
-                } catch (...) {
-                    result = TTimeGear::ResultFailed;
-                    setCaption(u"Error in ProcessInput"_s);
-                    log(u"*** Error in ProcessInput"_s);
+        QStringList commitErrors;
+        {
+            const auto commitPass = qScopeGuard([&] { commitErrors << endPass(pass); });
+            for (;;) {
+                RecordResult result;
+                WindowWork work;
+                bool changed;
+                {
+                    const QMutexLocker lock(&m_input.InputLock);
+                    try {
+                        result = m_gear.ProcessRecord(m_input.InputBuffer);
+                    } catch (const std::exception &e) {
+                        result = {RecordResult::Kind::Rejected};
+                        m_events.setCaption(u"Error in ProcessInput"_s);
+                        log(u"*** Error in ProcessInput: "_s + QString::fromUtf8(e.what()));
+                    }
+                    if (result.incomplete())
+                        break;
+                    applyResult(result, fast, work);
+                    changed = SessionFacts::of(m_gear.session()) != facts;
                 }
-                changed = SessionFacts::of(m_gear.session()) != facts;
+                // The checks may clear, close or reopen the session's database: the rows
+                // decoded before them are committed first.
+                if (changed)
+                    commitErrors << endPass(pass);
+                const SessionCheckOutcome outcome = m_changes.run(state);
+                {
+                    const QMutexLocker lock(&m_input.InputLock);
+                    facts = SessionFacts::of(m_gear.session());
+                }
+                if (outcome.refused)
+                    break;
+                if (changed)
+                    pass = beginPass();
+                {
+                    const QMutexLocker lock(&m_input.InputLock);
+                    deliver(work);
+                }
+                if (outcome.failed || m_input.size() < 5)
+                    break;
             }
-            // The checks may clear, close or reopen the session's database: the rows decoded
-            // before them are committed first.
-            if (changed)
-                endPass(pass);
-            const SessionCheckOutcome outcome = m_changes.run(state);
-            {
-                const QMutexLocker lock(&m_input.InputLock);
-                facts = SessionFacts::of(m_gear.session());
-            }
-            if (outcome.refused)
-                break;
-            if (changed)
-                pass = beginPass();
-            if (outcome.failed)
-                result = TTimeGear::ResultFailed;
-            {
-                const QMutexLocker lock(&m_input.InputLock);
-                actOnResult(result, fast);
-            }
-            if (result == TTimeGear::ResultFailed || m_input.size() < 5)
-                break;
         }
+        for (const QString &error : std::as_const(commitErrors))
+            reportCommitFailure(error);
     }
     afterLoop(fast);
 }
 
-void InputProcessor::actOnResult(int32_t result, bool fastReplay)
+void InputProcessor::applyResult(const RecordResult &result, bool fastReplay, WindowWork &work)
 {
+    using K = RecordResult::Kind;
     SessionModel &model = m_gear.session();
-    if (result == TTimeGear::ResultLapUpdateNoCar) {
+    switch (result.kind) {
+    case K::LapUpdateNoCar:
         model.MostPositionsGainedCar = FindMostPositionsGained(model);
-        m_runningOrderChanged = true;
+        work.runningOrderChanged = true;
         UpdateRunningOrder(model, m_options.MergePitLane, ViewSource::Live);
-        if (m_hooks.RefreshCrossingWindows)
-            m_hooks.RefreshCrossingWindows(-1);
-    } else if (result == TTimeGear::ResultAnnouncement) {
-        announce(m_gear.FeedStatusText);
+        work.crossingWindows = true;
+        break;
+    case K::Announcement:
+        work.announcements << m_gear.FeedStatusText;
         m_gear.FeedStatusText.clear();
-    } else if (result == TTimeGear::ResultWeather) {
-        if (m_hooks.requestTrackMapRedraw)
-            m_hooks.requestTrackMapRedraw();
-    } else if (result == TTimeGear::ResultTrackMapCheck) {
-        trackMapCheck();
-    } else if (result >= TTimeGear::ResultCarBase && result < TTimeGear::ResultCrossingBase) {
-        lapResult(result - TTimeGear::ResultCarBase, fastReplay);
-    } else if (result >= TTimeGear::ResultCrossingBase
-        && result < 2 * TTimeGear::ResultCrossingBase) {
+        break;
+    case K::Weather:
+        work.trackMapRedraw = true;
+        break;
+    case K::TrackMapCheck:
+        trackMapCheck(work);
+        break;
+    case K::CarUpdate:
+        lapResult(result.car, fastReplay, work);
+        break;
+    case K::Crossing:
         if (!fastReplay)
-            crossingResult(result - TTimeGear::ResultCrossingBase);
+            crossingResult(result.car, work);
+        break;
+    case K::Incomplete:
+    case K::Rejected:
+    case K::None:
+    case K::Entry:
+    case K::Section:
+    case K::Telemetry:
+        break;
     }
+}
+
+void InputProcessor::deliver(const WindowWork &work)
+{
+    for (const QString &text : work.announcements)
+        announce(text);
+    for (const QString &text : work.steering) {
+        if (m_announcements.contains(text))
+            continue;
+        m_announcements.AddAnnouncement(text);
+        m_events.showAnnouncement(text);
+    }
+    const SessionModel &model = m_gear.session();
+    for (const QString &number : work.lapCars) {
+        if (!LapChangedCars.contains(number))
+            LapChangedCars.append(number);
+        if (!m_excelUpdate) {
+            const std::optional<bool> gapAhead = m_events.excelGapAhead();
+            if (gapAhead && (number == model.TeamCarInfo.DisplayNumber || *gapAhead))
+                m_excelUpdate = true;
+        }
+    }
+    for (const int32_t car : work.startFinishCrossings)
+        m_events.addStartFinishCrossing(car);
+    for (const int32_t car : work.blendLineCrossings)
+        m_events.addBlendLineCrossing(car);
+    if (work.crossingWindows)
+        m_events.refreshCrossingWindows(-1);
+    if (work.splitWindows)
+        m_events.refreshSplitWindows();
+    if (work.trackMapRedraw)
+        m_events.requestTrackMapRedraw();
+    for (const auto &[controlLine, pitControlLine] : work.trackMapChecks) {
+        m_events.validateTrackMap(controlLine, pitControlLine);
+        if (m_options.ResetOnNewSession)
+            m_events.resetLiveSectionsColumns();
+        m_events.requestMapRefresh();
+    }
+    if (work.runningOrderChanged)
+        m_runningOrderChanged = true;
 }
 
 void InputProcessor::announce(const QString &text)
@@ -252,11 +347,10 @@ void InputProcessor::announce(const QString &text)
     else if (upper.contains(u"PITS ARE CLOSED"_s))
         info.PitLaneStatus = u'C';
     m_announcements.AddAnnouncement(text);
-    if (m_hooks.showAnnouncement)
-        m_hooks.showAnnouncement(text);
+    m_events.showAnnouncement(text);
 }
 
-void InputProcessor::trackMapCheck()
+void InputProcessor::trackMapCheck(WindowWork &work)
 {
     const SessionModel &model = m_gear.session();
     if (model.LiveSessionInfo.TrackStatus == u"COLD"_s || model.TrackMapFile.contains(u"_PQ"_s))
@@ -266,63 +360,45 @@ void InputProcessor::trackMapCheck()
     const QString pitControlLine = NextField(u","_s, rest).trimmed();
     if (controlLine.isEmpty() || pitControlLine.isEmpty())
         return;
-    if (m_hooks.ValidateTrackMap)
-        m_hooks.ValidateTrackMap(controlLine, pitControlLine);
-    if (m_options.ResetOnNewSession && m_hooks.resetLiveSectionsColumns)
-        m_hooks.resetLiveSectionsColumns();
-    if (m_hooks.requestMapRefresh)
-        m_hooks.requestMapRefresh();
+    work.trackMapChecks.emplace_back(controlLine, pitControlLine);
 }
 
-void InputProcessor::refreshSplitWindows()
-{
-    m_gear.session().NewSplitFlag = false;
-    if (m_hooks.RefreshSplitWindows)
-        m_hooks.RefreshSplitWindows();
-}
-
-void InputProcessor::lapResult(int32_t carIndex, bool fastReplay)
+void InputProcessor::lapResult(int32_t carIndex, bool fastReplay, WindowWork &work)
 {
     SessionModel &model = m_gear.session();
-    if (fastReplay || carIndex >= model.LiveCompetitors.length())
+    if (fastReplay || carIndex < 0 || carIndex >= model.LiveCompetitors.length())
         return;
     const QString number = model.LiveCompetitors[carIndex].DisplayNumber;
-    if (!LapChangedCars.contains(number))
-        LapChangedCars.append(number);
-    if (!m_excelUpdate && m_hooks.excelGapAhead) {
-        const std::optional<bool> gapAhead = m_hooks.excelGapAhead();
-        if (gapAhead && (number == model.TeamCarInfo.DisplayNumber || *gapAhead))
-            m_excelUpdate = true;
-    }
+    if (!work.lapCars.contains(number))
+        work.lapCars.append(number);
     model.MostPositionsGainedCar = FindMostPositionsGained(model);
-    m_runningOrderChanged = true;
-    if (model.NewSplitFlag)
-        refreshSplitWindows();
+    work.runningOrderChanged = true;
+    if (model.NewSplitFlag) {
+        model.NewSplitFlag = false;
+        work.splitWindows = true;
+    }
 }
 
-void InputProcessor::crossingResult(int32_t carIndex)
+void InputProcessor::crossingResult(int32_t carIndex, WindowWork &work)
 {
     SessionModel &model = m_gear.session();
-    if (carIndex >= model.LiveCompetitors.length())
+    if (carIndex < 0 || carIndex >= model.LiveCompetitors.length())
         return;
     const TCompetitorInfo &car = model.LiveCompetitors[carIndex];
     const QString &line = car.Telemetry.LastLineName;
-    if (line == model.PitInLine && m_hooks.AddStartFinishCrossing)
-        m_hooks.AddStartFinishCrossing(car);
-    if (line == model.BlendLine && m_hooks.AddBlendLineCrossing)
-        m_hooks.AddBlendLineCrossing(car);
-    if (m_hooks.RefreshCrossingWindows)
-        m_hooks.RefreshCrossingWindows(-1);
-    if (model.NewSplitFlag)
-        refreshSplitWindows();
+    if (line == model.PitInLine)
+        work.startFinishCrossings.push_back(carIndex);
+    if (line == model.BlendLine)
+        work.blendLineCrossings.push_back(carIndex);
+    work.crossingWindows = true;
+    if (model.NewSplitFlag) {
+        model.NewSplitFlag = false;
+        work.splitWindows = true;
+    }
 
     const QString text = m_gear.FeedStatusText;
-    if (m_options.MonitorSteering && !AnnouncementMessage(text).isEmpty()
-        && !m_announcements.contains(text)) {
-        m_announcements.AddAnnouncement(text);
-        if (m_hooks.showAnnouncement)
-            m_hooks.showAnnouncement(text);
-    }
+    if (m_options.MonitorSteering && !AnnouncementMessage(text).isEmpty())
+        work.steering << text;
     m_gear.FeedStatusText.clear();
 }
 
@@ -339,20 +415,17 @@ void InputProcessor::afterLoop(bool fastReplay)
     if (takeNewLapFlag(model)) {
         const QString &runType = model.LiveSessionInfo.RunType;
         if (m_options.CalculateQRollingLapAverage && runType != u"Q"_s && runType != u"R"_s
-            && model.TrackData.IsOval && m_hooks.CalculateQRollingLapAverage)
-            m_hooks.CalculateQRollingLapAverage();
-        if (m_hooks.RefreshLapWindows)
-            m_hooks.RefreshLapWindows();
+            && model.TrackData.IsOval)
+            m_events.calculateQRollingLapAverage();
+        m_events.refreshLapWindows();
     }
-    if (!fastReplay && takeNewBestLapFlag(model) && m_hooks.RefreshTrackerWindows)
-        m_hooks.RefreshTrackerWindows();
+    if (!fastReplay && takeNewBestLapFlag(model))
+        m_events.refreshTrackerWindows();
     if (m_excelUpdate) {
         m_excelUpdate = false;
-        if (m_hooks.setExcelUpdateNewLaps)
-            m_hooks.setExcelUpdateNewLaps();
+        m_events.setExcelUpdateNewLaps();
     }
-    if (m_hooks.showInCount)
-        m_hooks.showInCount(m_gear.InCount);
+    m_events.showInCount(m_gear.InCount);
 }
 
 void InputProcessor::applyQualifyingRankView()
@@ -384,23 +457,29 @@ bool InputProcessor::workerRunning() const
 
 void InputProcessor::kickWorker()
 {
+    if (m_stopped)
+        return;
     if (!m_workerThread) {
         m_workerThread = std::make_unique<QThread>();
         m_workerThread->setObjectName(u"ProcessInputThread"_s);
         m_workerContext = new QObject;
         m_workerContext->moveToThread(m_workerThread.get());
         connect(m_workerThread.get(), &QThread::finished, m_workerContext, &QObject::deleteLater);
-        if (m_hooks.workerThreadEnding)
-            connect(m_workerThread.get(), &QThread::finished, m_workerContext,
-                m_hooks.workerThreadEnding, Qt::DirectConnection);
+        connect(
+            m_workerThread.get(), &QThread::finished, m_workerContext,
+            [this] { m_steps.workerThreadEnding(); }, Qt::DirectConnection);
         m_workerThread->start();
     }
+    // The replay's speed is read here, on the main thread, for the whole batch.
+    const bool fast = fastReplay();
     QMetaObject::invokeMethod(
-        m_workerContext, [this] { workerPass(); }, Qt::QueuedConnection);
+        m_workerContext, [this, fast] { workerPass(fast); }, Qt::QueuedConnection);
 }
 
 void InputProcessor::stopWorker()
 {
+    m_stopped = true;
+    m_timer.setEnabled(false);
     if (!m_workerThread)
         return;
     m_workerThread->requestInterruption(); // the batch ends after its current record
@@ -410,7 +489,7 @@ void InputProcessor::stopWorker()
     m_workerContext = nullptr;
 }
 
-void InputProcessor::workerPass()
+void InputProcessor::workerPass(bool fastReplay)
 {
     if (QThread::currentThread()->isInterruptionRequested())
         return;
@@ -418,7 +497,7 @@ void InputProcessor::workerPass()
     if (!busy || m_input.size() == 0)
         return;
     try {
-        auto batch = std::make_shared<WorkerBatch>(decodeBatch());
+        auto batch = std::make_shared<WorkerBatch>(decodeBatch(fastReplay));
         // The flag stays set until the main thread has run the checks, so nothing of a new
         // session is decoded before the old one is cleared.
         busy.handOver();
@@ -429,9 +508,10 @@ void InputProcessor::workerPass()
     }
 }
 
-WorkerBatch InputProcessor::decodeBatch()
+WorkerBatch InputProcessor::decodeBatch(bool fastReplay)
 {
     WorkerBatch batch;
+    batch.fastReplay = fastReplay;
     SessionFacts before;
     {
         const QMutexLocker lock(&m_input.InputLock);
@@ -440,34 +520,31 @@ WorkerBatch InputProcessor::decodeBatch()
     }
     // Committed before the batch goes to the main thread, whose checks may clear the session.
     std::unique_ptr<ParsePass> pass = beginPass();
-    const auto commitPass = qScopeGuard([&] { endPass(pass); });
-    bool first = true;
+    const auto commitPass = qScopeGuard([&] { batch.commitError = endPass(pass); });
     for (;;) {
         const QMutexLocker lock(&m_input.InputLock);
-        int32_t result;
+        RecordResult result;
         try {
             result = m_gear.ProcessRecord(m_input.InputBuffer);
-        } catch (...) {
-            result = TTimeGear::ResultFailed;
+        } catch (const std::exception &e) {
+            result = {RecordResult::Kind::Rejected};
             batch.failed = true;
-            log(u"*** Error in ProcessInput"_s);
+            log(u"*** Error in ProcessInput: "_s + QString::fromUtf8(e.what()));
         }
-        if (!first && batch.lastResult == TTimeGear::ResultAnnouncement)
-            batch.announcements.append(batch.lastStatus);
-        first = false;
-        batch.lastResult = result;
-        batch.lastStatus = m_gear.FeedStatusText;
-        if (result == TTimeGear::ResultAnnouncement)
-            m_gear.FeedStatusText.clear();
-        if (result == TTimeGear::ResultFailed || m_input.InputBuffer.size() <= 4
-            || SessionFacts::of(m_gear.session()) != before
+        if (result.incomplete())
+            break;
+        batch.work.append(std::move(batch.lastWork));
+        batch.lastWork = {};
+        batch.last = result;
+        applyResult(result, fastReplay, batch.lastWork);
+        if (m_input.InputBuffer.size() <= 4 || SessionFacts::of(m_gear.session()) != before
             || QThread::currentThread()->isInterruptionRequested())
             break;
     }
     return batch;
 }
 
-void InputProcessor::finishWorkerBatch(const WorkerBatch &batch)
+void InputProcessor::finishWorkerBatch(WorkerBatch &batch)
 {
     bool again = false;
     {
@@ -479,25 +556,25 @@ void InputProcessor::finishWorkerBatch(const WorkerBatch &batch)
         try {
             {
                 const QMutexLocker lock(&m_input.InputLock);
-                for (const QString &text : batch.announcements)
-                    announce(text);
+                deliver(batch.work);
             }
             if (batch.failed)
-                setCaption(u"Error in ProcessInput"_s);
+                m_events.setCaption(u"Error in ProcessInput"_s);
+            reportCommitFailure(batch.commitError);
             SessionCheckState state = batch.state;
             const SessionCheckOutcome outcome = m_changes.run(state);
-            if (!outcome.refused && batch.lastResult == TTimeGear::ResultAnnouncement) {
+            if (!outcome.refused) {
                 const QMutexLocker lock(&m_input.InputLock);
-                announce(batch.lastStatus);
+                deliver(batch.lastWork);
             }
             // A batch that ended on a session change leaves records waiting; one that ended on
             // an incomplete record waits for the next tick instead of spinning on it.
-            again = !outcome.refused && !outcome.failed
-                && batch.lastResult != TTimeGear::ResultFailed;
+            again = !outcome.refused && !outcome.failed && !batch.last.incomplete();
         } catch (...) {
             log(u"*** Error in ProcessingInString"_s);
         }
     }
+    afterLoop(batch.fastReplay);
     if (again && m_options.UseThread && m_input.size() > 4)
         kickWorker();
 }

@@ -2,6 +2,8 @@
 
 #include "feed/announcementlines.h"
 #include "feed/feedinput.h"
+#include "feed/livesessionevents.h"
+#include "feed/sessionsteps.h"
 #include "feed/userprompts.h"
 #include "model/sessionmodel.h"
 
@@ -85,23 +87,24 @@ SessionFacts SessionFacts::of(const SessionModel &model)
 }
 
 SessionChanges::SessionChanges(SessionModel &model, FeedInput &input,
-    AnnouncementLines &announcements, UserPrompts &prompts, SessionChangeHooks hooks)
+    AnnouncementLines &announcements, UserPrompts &prompts, SessionSteps &steps,
+    LiveSessionEvents &events)
     : m_model(model)
     , m_input(input)
     , m_announcements(announcements)
     , m_prompts(prompts)
-    , m_hooks(std::move(hooks))
+    , m_steps(steps)
+    , m_events(events)
 { }
 
 QDateTime SessionChanges::now() const
 {
-    return m_hooks.clock ? m_hooks.clock() : QDateTime::currentDateTime();
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
 void SessionChanges::log(const QString &line) const
 {
-    if (m_hooks.programLog)
-        m_hooks.programLog(line);
+    m_events.programLog(line);
 }
 
 QString SessionChanges::finishedText(const QString &status) const
@@ -122,7 +125,7 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
     // codes "XT00" and "XT01" start nothing.
     if (info.SessionCode != previous.SessionCode && !previous.SessionCode.isEmpty()
         && previous.SessionCode != u"XT01"_s && previous.SessionCode != u"XT00"_s) {
-        const bool replayLoaded = m_hooks.replayStatus && m_hooks.replayStatus().FileOpen;
+        const bool replayLoaded = m_events.replayStatus().FileOpen;
         if (m_options.CombineQ && info.RunType == u"Q"_s) {
             resetForCombinedQualifying();
         } else if (replayLoaded) {
@@ -134,21 +137,17 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
                 m_input.InputBuffer.clear();
                 info.SessionCode = previous.SessionCode;
                 lock.unlock();
-                if (m_hooks.restoreWindowsAfterPrompt)
-                    m_hooks.restoreWindowsAfterPrompt(false);
+                m_events.restoreWindowsAfterPrompt(false);
                 outcome.refused = true;
                 return outcome;
             }
             previous.SessionCleared = true;
             m_announcements.AddAnnouncement(
                 u"Clear Data - New Session found. "_s + timeStamp(now()));
-            if (m_hooks.ClearData)
-                m_hooks.ClearData();
+            m_steps.clearData();
             lock.unlock();
-            if (m_hooks.resumeReplay)
-                m_hooks.resumeReplay();
-            if (m_hooks.restoreWindowsAfterPrompt)
-                m_hooks.restoreWindowsAfterPrompt(true);
+            m_events.resumeReplay();
+            m_events.restoreWindowsAfterPrompt(true);
             lock.relock();
         } else {
             previous.SessionCleared = true;
@@ -159,12 +158,10 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
                 log(u"*** new session without calling CloseSession @ "_s + timeStamp(now())
                     + u" - "_s + finishedText(previous.TrackStatus));
             }
-            if (m_hooks.NewSessionLog)
-                m_hooks.NewSessionLog();
+            m_steps.newSessionLog();
             m_announcements.AddAnnouncement(
                 u"Clear Data - New Session found. "_s + timeStamp(now()));
-            if (m_hooks.ClearData)
-                m_hooks.ClearData();
+            m_steps.clearData();
         }
     }
 
@@ -205,10 +202,8 @@ void SessionChanges::resetForCombinedQualifying()
 
 bool SessionChanges::confirmNewSession(const QString &code, const QString &previousCode)
 {
-    if (m_hooks.pauseReplay)
-        m_hooks.pauseReplay();
-    if (m_hooks.hideWindowsForPrompt)
-        m_hooks.hideWindowsForPrompt();
+    m_events.pauseReplay();
+    m_events.hideWindowsForPrompt();
     if (m_options.IgnoreNewSessionPrompt)
         return true;
     return m_prompts.confirm(u"New Session Starting ("_s + code
@@ -218,11 +213,10 @@ bool SessionChanges::confirmNewSession(const QString &code, const QString &previ
 void SessionChanges::closeSessionLog(const QString &previousStatus, const QString &programLogPrefix)
 {
     const QString status = m_model.LiveSessionInfo.TrackStatus;
-    if (m_hooks.writeSessionLog)
-        m_hooks.writeSessionLog(u"*** "_s + finishedText(previousStatus));
+    m_steps.writeSessionLog(u"*** "_s + finishedText(previousStatus));
     log(programLogPrefix + timeStamp(now()) + u" - "_s + finishedText(status));
-    if (m_hooks.CloseSession)
-        m_hooks.CloseSession();
+    m_steps.closeSession();
+    m_events.sessionClosed();
 }
 
 void SessionChanges::autoTemplate(SessionCheckState &previous)
@@ -242,9 +236,8 @@ void SessionChanges::autoTemplate(SessionCheckState &previous)
         }
         const std::optional<DisplayTemplate> chosen
             = AutoDisplayTemplate(info.RunType, track.IsOval);
-        if (chosen && !(m_hooks.templateChecked && m_hooks.templateChecked(*chosen))
-            && m_hooks.LoadTemplate)
-            m_hooks.LoadTemplate(*chosen);
+        if (chosen && !m_events.templateChecked(*chosen))
+            m_events.loadTemplate(*chosen);
     }
     previous.SessionCode = info.SessionCode;
     previous.RunType = info.RunType;
@@ -260,23 +253,18 @@ void SessionChanges::trackDefinition(SessionCheckState &previous, SessionCheckOu
         || (sectionSum(track) == previous.SectionSum && !track.TrackChanged))
         return;
     try {
-        if (m_hooks.UpdateTrackDefinition)
-            m_hooks.UpdateTrackDefinition(previous.SessionCleared);
+        m_events.updateTrackDefinition(previous.SessionCleared);
         previous.TrackRecord = track.LastTrackRecord;
         previous.SectionSum = sectionSum(track);
-        if (m_hooks.requestMapRefresh)
-            m_hooks.requestMapRefresh();
+        m_events.requestMapRefresh();
     } catch (...) {
         // Not remembered: the next record tries again.
         outcome.failed = true;
-        if (m_hooks.setCaption)
-            m_hooks.setCaption(u"Error in UpdateTrackDefintion"_s);
+        m_events.setCaption(u"Error in UpdateTrackDefintion"_s);
         log(u"*** Error in UpdateTrackDefinition"_s);
     }
-    if (m_hooks.markScoreboardsTrackChanged)
-        m_hooks.markScoreboardsTrackChanged();
-    if (m_hooks.refreshTrackEditor)
-        m_hooks.refreshTrackEditor();
+    m_events.markScoreboardsTrackChanged();
+    m_events.refreshTrackEditor();
 }
 
 } // namespace vantrel

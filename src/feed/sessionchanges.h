@@ -1,7 +1,5 @@
 #pragma once
 
-#include "feed/replaystatus.h"
-
 #include <QDateTime>
 #include <QString>
 
@@ -12,7 +10,9 @@
 namespace vantrel {
 
 class AnnouncementLines;
+class LiveSessionEvents;
 class SessionModel;
+class SessionSteps;
 class UserPrompts;
 struct FeedInput;
 
@@ -76,35 +76,6 @@ struct SessionChangeOptions
     bool AutoTemplate = true; // mnuAutoTemplate
 };
 
-// What the checks need of the program. Empty hooks are skipped. All run on the main thread with
-// InputLock held, except the four around the new-session question (pauseReplay,
-// hideWindowsForPrompt, restoreWindowsAfterPrompt, resumeReplay), which run without it.
-struct SessionChangeHooks
-{
-    std::function<ReplayStatus()> replayStatus; // a loaded file means: ask before clearing
-    std::function<void()> pauseReplay;
-    std::function<void()> resumeReplay; // must not run the play loop inside this call
-    // Minimises the visible stay-on-top track maps and the main window, then brings the main
-    // window back to the front, so the question is not hidden behind a map.
-    std::function<void()> hideWindowsForPrompt;
-    // The main window becomes a normal window again; the maps come back only after a Yes.
-    std::function<void(bool restoreMaps)> restoreWindowsAfterPrompt;
-    std::function<void()> ClearData; // called while the input-busy flag is held
-    std::function<void(const QString &)> writeSessionLog; // a comment line; failures ignored
-    std::function<void(const QString &)> programLog; // one line, flushed
-    std::function<void()> CloseSession; // ends the session log (stamp off)
-    std::function<void()> NewSessionLog; // opens the new session's log when the intake exists
-    std::function<bool(DisplayTemplate)> templateChecked;
-    std::function<void(DisplayTemplate)> LoadTemplate;
-    // Rebuilds the track definition; throws on failure.
-    std::function<void(bool sessionCleared)> UpdateTrackDefinition;
-    std::function<void()> requestMapRefresh; // the primary track map's refresh request
-    std::function<void()> markScoreboardsTrackChanged;
-    std::function<void()> refreshTrackEditor; // when the setup dialog shows its track editor
-    std::function<void(const QString &)> setCaption; // the main window's caption
-    std::function<QDateTime()> clock; // local time of log lines; tests pin it
-};
-
 struct SessionCheckOutcome
 {
     bool refused = false; // the user kept the previous session: InputBuffer was emptied
@@ -114,13 +85,17 @@ struct SessionCheckOutcome
 // The checks the parse loop runs after every record (on the main thread, also for the parse
 // worker's batches): a new session code (clear the old data, close and open session logs, or
 // ask first while a replay file is loaded), the automatic display template, a changed track
-// definition, the unsaved-session flag and the end of a session. Owned by the input processing.
-// Call run() without InputLock held: it takes the lock itself and releases it while it asks.
+// definition, the unsaved-session flag and the end of a session. Owned by the live session.
+// Call run() without InputLock held: it takes the lock itself and releases it while it asks,
+// and while it calls the events that the interface states run without it.
 class SessionChanges
 {
 public:
     SessionChanges(SessionModel &model, FeedInput &input, AnnouncementLines &announcements,
-        UserPrompts &prompts, SessionChangeHooks hooks);
+        UserPrompts &prompts, SessionSteps &steps, LiveSessionEvents &events);
+
+    // Local time of log lines and announcements; tests pin it.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     void setOptions(const SessionChangeOptions &options) { m_options = options; }
     const SessionChangeOptions &options() const { return m_options; }
@@ -146,7 +121,9 @@ private:
     FeedInput &m_input;
     AnnouncementLines &m_announcements;
     UserPrompts &m_prompts;
-    SessionChangeHooks m_hooks;
+    SessionSteps &m_steps;
+    LiveSessionEvents &m_events;
+    std::function<QDateTime()> m_clock;
     SessionChangeOptions m_options;
     bool m_sessionUnsaved = false;
 };

@@ -3,7 +3,6 @@
 #include "common/textutils.h"
 #include "feed/feedlimits.h"
 #include "model/sessionmodel.h"
-#include "platform/checked.h"
 #include "platform/inifile.h"
 #include "platform/win1252.h"
 
@@ -29,7 +28,7 @@ enum class Gate : uint8_t {
 enum class Outcome : uint8_t {
     Fixed, // the kind's fixed result
     HandlerValue, // the handler's value
-    Crossing, // ResultCrossingBase + the handler's value, then FeedStatusText = RecordMessage
+    Crossing, // the handler's value is the crossing car; then FeedStatusText = RecordMessage
 };
 
 // What a handler failure becomes.
@@ -232,7 +231,7 @@ void TTimeGear::applyTimeUnit()
     info.Decimals = info.TimeUnit == 10 ? 4 : 3;
 }
 
-int32_t TTimeGear::ProcessRecord(QByteArray &buffer)
+RecordResult TTimeGear::ProcessRecord(QByteArray &buffer)
 {
     FeedStatusText = u">"_s;
 
@@ -242,8 +241,12 @@ int32_t TTimeGear::ProcessRecord(QByteArray &buffer)
     } catch (const std::exception &) {
         record.clear();
     }
-    if (record.size() < 8 || record.at(0) != '$')
-        return ResultFailed;
+    if (record.isEmpty())
+        return {RecordResult::Kind::Incomplete};
+    if (record.size() < 8 || record.at(0) != '$') {
+        logLine(u"*** Record too short, skipped: "_s + decodeWindows1252(record.left(80)));
+        return {RecordResult::Kind::Rejected};
+    }
 
     applyTimeUnit();
     InCount = InCount < std::numeric_limits<int32_t>::max() ? InCount + 1 : 0;
@@ -256,18 +259,18 @@ int32_t TTimeGear::ProcessRecord(QByteArray &buffer)
 
     if (rule && rule->filtered && !m_sessionFilter.isEmpty()
         && !passesSessionFilter(record, !driverId && kind == 'Q'))
-        return ResultNone;
+        return {RecordResult::Kind::None};
 
     if (!rule) {
         FeedStatusText += u" Invalid Message:"_s + decodeWindows1252(record);
-        return ResultNone;
+        return {RecordResult::Kind::None};
     }
     if (rule->gate == Gate::Telemetry) {
         if (JumpActive || !Settings.switchOn(rule->switchIndex)
             || buffer.size() >= TelemetryBacklogLimit)
             return dropTelemetry(buffer);
     } else if (!kindEnabled(*rule)) {
-        return ResultNone;
+        return {RecordResult::Kind::None};
     }
     if (rule->gate == Gate::Version)
         return processVersion(record);
@@ -313,11 +316,11 @@ bool TTimeGear::passesSessionFilter(const QByteArray &record, bool isQualifying)
     return passes && (!isQualifying || m_session.LiveSessionInfo.RunType == u"Q"_s);
 }
 
-int32_t TTimeGear::dropTelemetry(QByteArray &buffer)
+RecordResult TTimeGear::dropTelemetry(QByteArray &buffer)
 {
     // Without a track the backlog is left alone.
     if (m_session.LiveSessionInfo.Title2.isEmpty())
-        return ResultNone;
+        return {RecordResult::Kind::None};
     for (;;) {
         QByteArray next = ExtractRecord(buffer);
         if (next.size() > 2 && next.at(1) == 'P')
@@ -326,10 +329,10 @@ int32_t TTimeGear::dropTelemetry(QByteArray &buffer)
             buffer.prepend(next + "\r\n");
         break;
     }
-    return ResultTelemetry;
+    return {RecordResult::Kind::Telemetry};
 }
 
-int32_t TTimeGear::processVersion(const QByteArray &record)
+RecordResult TTimeGear::processVersion(const QByteArray &record)
 {
     QByteArray rest = record;
     for (int i = 0; i < 4; ++i)
@@ -343,10 +346,69 @@ int32_t TTimeGear::processVersion(const QByteArray &record)
     // log keeps the number base its server announced.
     if (!protocol.isEmpty())
         setProtocolVersion(protocol);
-    return ResultNone;
+    return {RecordResult::Kind::None};
 }
 
-int32_t TTimeGear::runHandler(const FeedKindRule &rule, const QByteArray &record)
+namespace {
+
+RecordResult fixedResultOf(int32_t code)
+{
+    using K = RecordResult::Kind;
+    switch (code) {
+    case TTimeGear::ResultEntry:
+        return {K::Entry};
+    case TTimeGear::ResultLapUpdateNoCar:
+        return {K::LapUpdateNoCar};
+    case TTimeGear::ResultSection:
+        return {K::Section};
+    case TTimeGear::ResultAnnouncement:
+        return {K::Announcement};
+    case TTimeGear::ResultWeather:
+        return {K::Weather};
+    case TTimeGear::ResultTelemetry:
+        return {K::Telemetry};
+    case TTimeGear::ResultTrackMapCheck:
+        return {K::TrackMapCheck};
+    default:
+        return {K::None};
+    }
+}
+
+} // namespace
+
+// A car index must name a car of the field: an index from a stale or failed lookup would put
+// one car's refresh on another.
+RecordResult TTimeGear::resultOf(const FeedKindRule &rule, int32_t value) const
+{
+    using K = RecordResult::Kind;
+    const int64_t field = m_session.LiveCompetitors.length();
+    switch (rule.outcome) {
+    case Outcome::Fixed:
+        return fixedResultOf(rule.fixedResult);
+    case Outcome::Crossing:
+        // A crossing of a line the track does not know places no car.
+        if (value < 0)
+            return {K::None};
+        if (value >= field)
+            break;
+        return {K::Crossing, value};
+    case Outcome::HandlerValue:
+        if (value == ResultFailed) {
+            logLine(u"*** %1 record not applied"_s.arg(kindName(rule.kind)));
+            return {K::Rejected};
+        }
+        if (value < ResultCarBase)
+            return fixedResultOf(value);
+        if (value - ResultCarBase >= field)
+            break;
+        return {K::CarUpdate, value - ResultCarBase};
+    }
+    logLine(u"*** %1 record named car index %2 outside the field of %3"_s.arg(
+        kindName(rule.kind), QString::number(value), QString::number(field)));
+    return {K::Rejected};
+}
+
+RecordResult TTimeGear::runHandler(const FeedKindRule &rule, const QByteArray &record)
 {
     const int slot = slotOf(rule.kind);
     const Handler &handler = m_handlers[size_t(slot)];
@@ -354,23 +416,14 @@ int32_t TTimeGear::runHandler(const FeedKindRule &rule, const QByteArray &record
         if (m_unhandled[size_t(slot)]++ == 0)
             logLine(u"*** No handler for %1 records yet; they are counted and skipped"_s.arg(
                 kindName(rule.kind)));
-        return ResultNone;
+        return {RecordResult::Kind::None};
     }
 
-    const auto run = [&]() -> int32_t {
+    const auto run = [&]() -> RecordResult {
         const int32_t value = handler(record);
-        switch (rule.outcome) {
-        case Outcome::Fixed:
-            return rule.fixedResult;
-        case Outcome::HandlerValue:
-            return value;
-        case Outcome::Crossing: {
-            const int32_t result = checkedAdd<int32_t>(ResultCrossingBase, value);
+        if (rule.outcome == Outcome::Crossing)
             FeedStatusText = RecordMessage;
-            return result;
-        }
-        }
-        return rule.fixedResult;
+        return resultOf(rule, value);
     };
 
     if (rule.onFailure == OnFailure::Propagate)
@@ -380,7 +433,8 @@ int32_t TTimeGear::runHandler(const FeedKindRule &rule, const QByteArray &record
     } catch (const std::exception &e) {
         logLine(
             u"*** Error in %1 record: %2"_s.arg(kindName(rule.kind), QString::fromUtf8(e.what())));
-        return rule.onFailure == OnFailure::KeepResult ? rule.fixedResult : ResultFailed;
+        return rule.onFailure == OnFailure::KeepResult ? fixedResultOf(rule.fixedResult)
+                                                       : RecordResult {RecordResult::Kind::Rejected};
     }
 }
 

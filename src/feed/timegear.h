@@ -16,6 +16,33 @@ class SessionModel;
 struct TCompetitorInfo;
 struct FeedKindRule; // one entry of the dispatch table (timegear.cpp)
 
+// What one call of TTimeGear::ProcessRecord did. A car travels as its own index beside the kind,
+// never folded into a number range, so a lap of one car cannot read as a crossing of another.
+struct RecordResult
+{
+    enum class Kind : uint8_t {
+        Incomplete, // no complete record in the buffer yet: wait for more bytes
+        Rejected, // a record was taken off the buffer but failed (logged)
+        None, // consumed, nothing for the display
+        Entry, // entry or DRIVERID applied
+        LapUpdateNoCar, // completed-lap update without its car
+        Section,
+        Announcement, // FeedStatusText holds a text for the announcement list
+        Weather,
+        Telemetry,
+        TrackMapCheck, // FeedStatusText holds the control and pit control lines
+        CarUpdate, // lap, overall or qualifying record of the car
+        Crossing, // line crossing of the car
+    };
+
+    Kind kind = Kind::None;
+    int32_t car = -1; // CarUpdate and Crossing: the car's index (0 or more); -1 otherwise
+
+    bool operator==(const RecordResult &) const = default;
+    // The buffer holds no complete record: the parse loop waits for the next tick.
+    bool incomplete() const { return kind == Kind::Incomplete; }
+};
+
 // The feed decoder: cuts one record at a time off the front of an input
 // buffer, applies the session filter and the record-kind switches and hands
 // the record to the handler of its kind letter. The program owns one decoder,
@@ -42,8 +69,9 @@ public:
     // The handler slot of the DRIVERID record (text beginning "$Tessor:").
     static constexpr char DriverIdKind = '#';
 
-    // Result codes of ProcessRecord.
-    static constexpr int32_t ResultFailed = -1; // nothing decoded, or the handler failed
+    // The values a handler returns where its kind's result is the handler's. They never leave
+    // the decoder: ProcessRecord turns them into a RecordResult.
+    static constexpr int32_t ResultFailed = -1; // the handler failed
     static constexpr int32_t ResultNone = 0; // consumed, nothing for the display
     static constexpr int32_t ResultEntry = 1; // entry or DRIVERID applied
     static constexpr int32_t ResultLapUpdateNoCar = 2; // completed-lap update without its car
@@ -53,7 +81,6 @@ public:
     static constexpr int32_t ResultTelemetry = -10;
     static constexpr int32_t ResultTrackMapCheck = -99;
     static constexpr int32_t ResultCarBase = 100; // + car index: lap, overall, qualifying
-    static constexpr int32_t ResultCrossingBase = 1000; // + car index: line crossing
 
     explicit TTimeGear(SessionModel &session);
 
@@ -63,11 +90,12 @@ public:
     SessionModel &session() { return m_session; }
 
     // Decodes at most one record from the front of buffer (removing it) and
-    // returns a result code. Sets FeedStatusText to ">" first. The record is
+    // says what it did. Sets FeedStatusText to ">" first. The record is
     // always gone before its handler runs. A failure of the $D, $U or DRIVERID
-    // handler is not caught here: it reaches the caller, which counts it as -1.
-    // A kind whose handler is not registered yet returns 0 and is counted.
-    int32_t ProcessRecord(QByteArray &buffer);
+    // handler is not caught here: it reaches the caller, which counts the
+    // record as rejected. A kind whose handler is not registered yet gives
+    // None and is counted. A car index outside the field rejects the record.
+    RecordResult ProcessRecord(QByteArray &buffer);
 
     // The next complete record without its CR LF, trimmed of bytes <= 0x20 at
     // both ends, removed from the buffer with everything before it; empty when
@@ -135,9 +163,10 @@ private:
 
     bool passesSessionFilter(const QByteArray &record, bool isQualifying) const;
     bool kindEnabled(const FeedKindRule &rule) const;
-    int32_t dropTelemetry(QByteArray &buffer);
-    int32_t processVersion(const QByteArray &record);
-    int32_t runHandler(const FeedKindRule &rule, const QByteArray &record);
+    RecordResult dropTelemetry(QByteArray &buffer);
+    RecordResult processVersion(const QByteArray &record);
+    RecordResult runHandler(const FeedKindRule &rule, const QByteArray &record);
+    RecordResult resultOf(const FeedKindRule &rule, int32_t value) const;
     void applyTimeUnit();
 
     SessionModel &m_session;

@@ -11,6 +11,7 @@
 #include <QSysInfo>
 
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <vector>
@@ -117,6 +118,14 @@ bool ReadVersionInfo(QStringList &list)
             list.append(field.label + u" = "_s + value);
     }
     return true;
+}
+
+int64_t PeakResidentKiB()
+{
+    rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return usage.ru_maxrss; // KiB on Linux
 }
 
 } // namespace vantrel

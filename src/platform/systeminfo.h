@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -36,5 +38,8 @@ QString GetKnownFolderPath(KnownFolder id);
 // Replaces the list's contents with "label = value" lines of the program's version block; fields
 // that are empty are left out. Returns true.
 bool ReadVersionInfo(QStringList &list);
+
+// The most resident memory this process has used so far, in KiB; 0 when unknown.
+int64_t PeakResidentKiB();
 
 } // namespace vantrel

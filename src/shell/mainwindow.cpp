@@ -9,15 +9,15 @@
 #include "platform/inifile.h"
 #include "platform/qerltimer.h"
 #include "platform/singleinstance.h"
+#include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/mainmenus.h"
+#include "shell/mainwindowevents.h"
 #include "shell/mainwindowui.h"
-#include "shell/sessionhost.h"
 #include "shell/startuprules.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
-#include "store/storeparsepass.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -72,10 +72,14 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     setObjectName(u"frmMain"_s);
     resize(1024, 768);
     m_versionText = m_environment.location.versionText;
-    m_host = std::make_unique<SessionHost>(
-        m_environment.title, m_versionText, programName(m_environment));
+    m_events = std::make_unique<MainWindowEvents>(*this);
+    m_session = std::make_unique<LiveSession>(
+        LiveSessionNames {m_environment.title, m_versionText, programName(m_environment)}, *m_events,
+        *m_events);
     m_menus = std::make_unique<MainMenus>(this);
     m_ui = std::make_unique<MainWindowUi>(this);
+    connect(&m_session->announcements(), &AnnouncementLines::announcementAdded, this,
+        [this](const QString &text) { m_ui->addAnnouncement(text); });
     for (QObject *menu : m_menus->menus())
         m_layout.add(menu, FormLayout::Kind::Menu);
 
@@ -135,8 +139,9 @@ void TfrmMain::registerVersion()
     m_settings.LogFolder = data + u"Logfiles/"_s;
     m_settings.DatabaseFolder = data + u"Databases/"_s;
     m_driverStore = std::make_unique<IniFile>(data + u"Drivers.txt"_s);
-    m_host->programLog().setFileName(ProgramLog::defaultFileName(data, m_host->programName()));
-    m_host->database().setMessageHandler(
+    m_programLog.setFileName(
+        ProgramLog::defaultFileName(data, m_session->names().programName));
+    m_session->database().setMessageHandler(
         [](const QString &text) { ShowUserMessage(UserMessageKind::Information, text); });
 
     IniFile ini(ProgramSettingsFileName());
@@ -147,8 +152,8 @@ void TfrmMain::registerVersion()
 
     applyStyle(item(u"mnuDarkTheme"_s)->isChecked());
     {
-        const QMutexLocker lock(&m_host->input().InputLock);
-        ResetSessionInfo(m_host->model());
+        const QMutexLocker lock(&m_session->input().InputLock);
+        ResetSessionInfo(m_session->model());
     }
     setCaption(
         u"ThreadID:"_s + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId())));
@@ -170,8 +175,8 @@ void TfrmMain::applyStyle(bool dark)
     m_settings.Colors.Application = dark ? Colors::Black : Colors::White;
     if (!dark)
         return;
-    const QMutexLocker lock(&m_host->input().InputLock);
-    DynArray<int32_t> &colours = m_host->model().CarColorPalette;
+    const QMutexLocker lock(&m_session->input().InputLock);
+    DynArray<int32_t> &colours = m_session->model().CarColorPalette;
     for (int64_t i = 0; i < colours.length(); ++i)
         colours[i] = LightenColor(colours[i], 50);
 }
@@ -241,7 +246,7 @@ void TfrmMain::FormShow(QObject *sender)
     }
     if (QAction *sessionType = m_menus->checkedSessionType(); sessionType && m_hooks.loadTemplate)
         m_hooks.loadTemplate(*this, sessionType);
-    if (item(u"mnuConnecttoTimingScoring"_s)->isChecked() && m_host->inputSocketClosed())
+    if (item(u"mnuConnecttoTimingScoring"_s)->isChecked() && m_session->inputSocketClosed())
         ConnectToTimingScoring(false);
     m_formShowDone = true;
 }
@@ -269,8 +274,8 @@ void TfrmMain::reportUpdate(const UpdateNotice &notice)
 void TfrmMain::InitForm(QObject *sender)
 {
     const bool fromLoadSettings = sender == item(u"mnuLoadSettings"_s);
-    SessionModel &model = m_host->model();
-    QRecursiveMutex &inputLock = m_host->input().InputLock;
+    SessionModel &model = m_session->model();
+    QRecursiveMutex &inputLock = m_session->input().InputLock;
     int32_t timeUnit = 1;
     {
         const QMutexLocker lock(&inputLock);
@@ -281,12 +286,11 @@ void TfrmMain::InitForm(QObject *sender)
     m_versionText = m_environment.location.versionText;
 
     const QString settingsFile = ProgramSettingsFileName();
-    TTimeGear &decoder = m_host->createDecoder();
     if (!fromLoadSettings) {
         const QMutexLocker lock(&inputLock);
-        decoder.LoadSettings(settingsFile);
+        m_session->decoder().LoadSettings(settingsFile);
     }
-    createFeedDrivers();
+    createDisplayRefresh();
     setCaption(m_environment.title + u" - Vantrel "_s + m_versionText);
 
     // Read only: the disk file is written by the settings save alone.
@@ -325,7 +329,11 @@ void TfrmMain::InitForm(QObject *sender)
         m_hooks.setDefaultResultsColumns(*this);
     m_ui->setSessionStatusHeader(item(u"mnuSessionTime"_s)->isChecked());
 
-    m_host->setLogFolders(m_settings.LogFolder, dataFolder());
+    LiveSessionFolders folders;
+    folders.logFolder = m_settings.LogFolder;
+    folders.dataFolder = dataFolder();
+    folders.carSettings = CarSettingsFolders::current();
+    m_session->setFolders(folders);
     openSessionDatabase(ini);
     {
         const QMutexLocker lock(&inputLock);
@@ -333,7 +341,7 @@ void TfrmMain::InitForm(QObject *sender)
         model.ShowMinutes = item(u"mnuShowMinutes"_s)->isChecked();
     }
     m_heatMap = DefaultHeatMap();
-    m_host->createInputThread(settingsFile);
+    m_session->createInputThread(settingsFile);
 
     if (m_hooks.toggleMenuItem)
         m_hooks.toggleMenuItem(*this, nullptr);
@@ -352,8 +360,23 @@ void TfrmMain::InitForm(QObject *sender)
 void TfrmMain::applyProgramSettings()
 {
     const ProgramSettings &s = m_settings;
-    m_host->applySettings(s, item(u"mnuTowFilter"_s)->isChecked(),
-        item(u"mnuHideInactive"_s)->isChecked(), item(u"mnuMetric"_s)->isChecked());
+    LiveSessionSettings live;
+    live.MaxTrackTime = s.MaxTrackTime;
+    live.ResultsDigits = s.ResultsDigits;
+    live.TeamCars = s.TeamCars;
+    live.FuelCapacity = s.FuelCapacity;
+    live.MaxLapTime = s.MaxLapTime;
+    live.UseSectionTime = s.UseSectionTime;
+    live.TowThreshold = s.TowThreshold;
+    live.MinimumTime = s.MinimumTime;
+    live.LiveSectionsDigits = s.LiveSectionsDigits;
+    live.WarningTheshold = s.WarningTheshold;
+    live.AlertTheshold = s.AlertTheshold;
+    live.SessionFilter = s.SessionFilter;
+    live.TowFilter = item(u"mnuTowFilter"_s)->isChecked();
+    live.HideInactive = item(u"mnuHideInactive"_s)->isChecked();
+    live.Metric = item(u"mnuMetric"_s)->isChecked();
+    m_session->applySettings(live);
     m_ui->apply(s);
     item(u"mnuPlaybackSpeed"_s)->setText(PlaybackSpeedCaption(s.PlaybackSpeed));
     item(u"mnuFilterSession"_s)->setText(FilterSessionCaption(s.SessionFilter));
@@ -364,18 +387,18 @@ void TfrmMain::applyProgramSettings()
 void TfrmMain::openSessionDatabase(const IniFile &ini)
 {
     const bool inMemory = ini.readBool(u"Database"_s, u"InMemory"_s, false);
-    SessionHost::DatabaseStart start;
+    LiveSession::DatabaseStart start;
     try {
-        start = m_host->startSessionDatabase(
-            m_settings.DatabaseFolder, dataFolder(), inMemory, QDateTime::currentDateTime());
+        start = m_session->startProgramDatabase(
+            m_settings.DatabaseFolder, inMemory, QDateTime::currentDateTime());
     } catch (const std::exception &error) {
         // The program runs on without a session database; the user is told once.
         const QString text = QString::fromStdString(error.what());
-        m_host->programLog().write(u"*** Error opening the session database: "_s + text);
+        m_programLog.write(u"*** Error opening the session database: "_s + text);
         ShowUserMessage(UserMessageKind::Error, text);
     }
     if (!start.archivePath.isEmpty())
-        m_host->programLog().write(u"*** Previous session database kept as "_s + start.archivePath);
+        m_programLog.write(u"*** Previous session database kept as "_s + start.archivePath);
 }
 
 void TfrmMain::LoadSettings(QObject *sender)
@@ -405,17 +428,17 @@ void TfrmMain::saveProgramSettings()
     QElapsedTimer step;
     const QString file = ProgramSettingsSaveFile(SettingsBasePath());
 
-    if (TTimeGear *decoder = m_host->decoder()) {
-        const QMutexLocker lock(&m_host->input().InputLock);
-        decoder->SaveSettings(file);
+    {
+        const QMutexLocker lock(&m_session->input().InputLock);
+        m_session->decoder().SaveSettings(file);
     }
     setCaption(u"Saved Input Settings: "_s + seconds(total) + u'.');
 
     step.start();
     setCaption(windowTitle() + u" Saving Car Color Settings."_s);
     {
-        const QMutexLocker lock(&m_host->input().InputLock);
-        const SessionModel &model = m_host->model();
+        const QMutexLocker lock(&m_session->input().InputLock);
+        const SessionModel &model = m_session->model();
         for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
             SaveCarColors(model, model.LiveCompetitors[i]);
     }
@@ -473,52 +496,31 @@ void TfrmMain::askServer(QString &address, QString &port)
 
 void TfrmMain::ConnectToTimingScoring(bool fromMenu)
 {
-    m_host->connectTimingScoring(item(u"mnuConnecttoTimingScoring"_s)->isChecked(), fromMenu,
+    m_session->connectTimingScoring(item(u"mnuConnecttoTimingScoring"_s)->isChecked(), fromMenu,
         ProgramSettingsFileName(), ProgramSettingsSaveFile(SettingsBasePath()),
         [this](QString &address, QString &port) { askServer(address, port); });
 }
 
 void TfrmMain::AddAnnouncement(const QString &text)
 {
-    if (FeedDrivers *drivers = m_host->feedDrivers())
-        drivers->announcements().AddAnnouncement(text); // mirrored into the list
-    else
-        m_ui->addAnnouncement(text);
+    m_session->announcements().AddAnnouncement(text); // mirrored into the list
 }
 
-void TfrmMain::createFeedDrivers()
+void TfrmMain::loadTemplate(QAction *item)
 {
-    if (m_host->feedDrivers())
-        return;
-    FeedDrivers::Hooks hooks;
-    hooks.programLog = [log = &m_host->programLog()](const QString &line) { log->write(line); };
-    hooks.setCaption = [this](const QString &caption) { setCaption(caption); };
-    hooks.writeSessionLog = [this](const QString &text) {
-        if (SessionLog *log = m_host->sessionLog())
-            log->writeComment(text);
-    };
-    hooks.NewSessionLog = [this] {
-        if (m_host->inputThread() && m_host->sessionLog())
-            m_host->sessionLog()->NewSession(m_host->sessionLogInfo());
-    };
-    hooks.templateChecked = [this](DisplayTemplate kind) {
-        return item(MainMenus::TemplateItemName(kind))->isChecked();
-    };
-    hooks.LoadTemplate = [this](DisplayTemplate kind) {
-        if (m_hooks.loadTemplate)
-            m_hooks.loadTemplate(*this, item(MainMenus::TemplateItemName(kind)));
-    };
-    hooks.ClearData = [this] { ClearSessionData(m_host->model()); };
-    hooks.CloseSession = [this] { m_host->closeSessionLog(); };
-    hooks.beginParsePass = [this]() -> std::unique_ptr<ParsePass> {
-        SessionDatabase &db = m_host->database();
-        if (!db.isOpen())
-            return nullptr;
-        return std::make_unique<StoreParsePass>(db.connection());
-    };
-    hooks.workerThreadEnding = [this] { m_host->database().releaseThreadConnections(); };
-    FeedDrivers &drivers = m_host->createFeedDrivers(std::move(hooks));
+    if (m_hooks.loadTemplate)
+        m_hooks.loadTemplate(*this, item);
+}
 
+void TfrmMain::reportError(const QString &text)
+{
+    m_events->reportError(text);
+}
+
+void TfrmMain::createDisplayRefresh()
+{
+    if (m_displayRefresh)
+        return;
     DisplayRefreshHooks display;
     display.mainWindowVisible = [this] { return isVisible(); };
     display.setCaption = [this](const QString &caption) { setCaption(caption); };
@@ -526,26 +528,22 @@ void TfrmMain::createFeedDrivers()
         WindowTitleState state;
         state.ProgramTitle = m_environment.title;
         state.ProgramVersion = m_versionText;
-        if (TInputThread *intake = m_host->inputThread()) {
+        if (TInputThread *intake = m_session->inputThread()) {
             state.IntakeExists = true;
             state.IntakeConnected = intake->socketConnected();
         }
         return state;
     };
-    display.programLog = [log = &m_host->programLog()](const QString &line) { log->write(line); };
-    m_displayRefresh = std::make_unique<DisplayRefresh>(*m_host->decoder(), m_host->input(), display);
+    display.programLog = [log = &m_programLog](const QString &line) { log->write(line); };
+    m_displayRefresh
+        = std::make_unique<DisplayRefresh>(m_session->decoder(), m_session->input(), display);
     m_displayRefresh->displayTimer().setObjectName(u"tmrDisplay"_s);
-    connect(&drivers.announcements(), &AnnouncementLines::announcementAdded, this,
-        [this](const QString &text) { m_ui->addAnnouncement(text); });
 }
 
 void TfrmMain::ProcessInputTimer()
 {
-    FeedDrivers *drivers = m_host->feedDrivers();
-    if (!drivers)
-        return;
-    drivers->setOptions(m_menus->parseOptions(), m_menus->sessionChangeOptions());
-    drivers->ProcessInputTimer();
+    m_session->setOptions(m_menus->parseOptions(), m_menus->sessionChangeOptions());
+    m_session->ProcessInputTimer();
 }
 
 void TfrmMain::changeEvent(QEvent *event)
@@ -561,7 +559,7 @@ void TfrmMain::FormActivate()
     if (m_closing || !m_formShowDone)
         return;
     const bool bridgeConnected = m_hooks.bridgeConnected && m_hooks.bridgeConnected(*this);
-    if (item(u"mnuConnecttoTimingScoring"_s)->isChecked() && m_host->inputSocketClosed()
+    if (item(u"mnuConnecttoTimingScoring"_s)->isChecked() && m_session->inputSocketClosed()
         && !bridgeConnected && ReconnectOnActivation(m_environment.arguments))
         ConnectToTimingScoring(false);
     m_tmrStatus.start();
@@ -627,7 +625,7 @@ void TfrmMain::FormClose()
         m_displayRefresh->displayTimer().stop();
     m_tmrProcessInput->setEnabled(false);
     m_tmrStatus.stop();
-    guarded([&] { m_host->stopParsing(); });
+    guarded([&] { m_session->stopParsing(); });
     if (QWidget *remote = startupWindow(u"frmReplayRemote"_s)) {
         if (auto *button = remote->findChild<QAbstractButton *>(u"btnPlay"_s))
             button->setText(u">"_s);
@@ -636,30 +634,44 @@ void TfrmMain::FormClose()
     setCaption(SavingCaption + u" Closing Input - "_s + seconds(t0));
     // Joined here, so its socket is closed and freed in its own thread while the session log
     // it writes to still exists; the intake object and the log go with the destroy step.
-    guarded([&] { m_host->stopIntake(); });
+    guarded([&] { m_session->stopIntake(); });
     setCaption(ClosingCaption + u"Input Thread Terminated. "_s + seconds(t0));
 
+    bool failed = false;
     const QuestionAnswer save
         = AskQuestion({u"Save Settings"_s, QuestionButtons::YesNo, QuestionAnswer::No});
     if (save == QuestionAnswer::Yes) {
         t0.restart();
         setCaption(SavingCaption + u" Saving Program Settings - "_s + seconds(t0));
-        guarded([&] {
+        try {
             saveProgramSettings();
             if (m_hooks.saveTemplate)
                 m_hooks.saveTemplate(*this);
-        });
+        } catch (const std::exception &error) {
+            failed = true;
+            reportError(u"Settings NOT Saved: "_s + QString::fromUtf8(error.what()));
+        }
     }
     setCaption(SavingCaption + u" Saving Track Map - "_s + seconds(t0));
 
-    if (m_host->sessionNeedsSave()) {
+    if (m_session->sessionNeedsSave()) {
         setCaption(SavingCaption + u" Saving Session - "_s + seconds(t0));
-        guarded([&] { m_host->saveSessionOnClose(DataFolder()); });
+        try {
+            if (m_session->saveSessionOnClose() == LiveSession::SnapshotSave::Failed)
+                failed = true;
+        } catch (const std::exception &error) {
+            failed = true;
+            reportError(u"Session NOT Saved: "_s + QString::fromUtf8(error.what()));
+        }
     }
-    guarded([&] { m_host->closeDatabases(); });
-    guarded([&] { m_host->freeDecoder(); });
-    m_host->releaseCarObjects();
-    setCaption(ClosingCaption + u"Settings Saved. - "_s + seconds(t0));
+    guarded([&] { m_session->closeDatabases(); });
+    {
+        const QMutexLocker lock(&m_session->input().InputLock);
+        m_session->decoder().FreeCheckBoxes();
+    }
+    m_session->releaseCarObjects();
+    setCaption(ClosingCaption + (failed ? u"Settings NOT Saved. - "_s : u"Settings Saved. - "_s)
+        + seconds(t0));
 }
 
 void TfrmMain::FormDestroy()
@@ -670,8 +682,8 @@ void TfrmMain::FormDestroy()
         m_driverStore.reset();
     }
     m_tmrProcessInput->setEnabled(false);
-    m_host->stopIntake();
-    m_host->releaseIntake();
+    m_session->stopIntake();
+    m_session->releaseIntake();
 }
 
 } // namespace vantrel

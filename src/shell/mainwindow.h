@@ -5,6 +5,7 @@
 #include "shell/formlayout.h"
 #include "shell/heatmap.h"
 #include "shell/mainwindowhooks.h"
+#include "shell/programlog.h"
 #include "shell/programsettings.h"
 
 #include <QElapsedTimer>
@@ -22,8 +23,9 @@ namespace vantrel {
 
 class IniFile;
 class MainMenus;
+class LiveSession;
+class MainWindowEvents;
 class MainWindowUi;
-class SessionHost;
 class TQerlTimer;
 class TfrmAlert;
 
@@ -31,7 +33,7 @@ class TfrmAlert;
 // data folder and opens the settings; its first show sets it up from the program settings,
 // opens the session database, creates the decoder and the intake, starts the parse timer and
 // connects; closing it stops the feed, offers to save the settings and saves the session. It
-// owns the live session (SessionHost). Main thread only.
+// owns the live session and shows its events (MainWindowEvents). Main thread only.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -54,7 +56,8 @@ public:
     QWidget *startupWindow(const QString &formName) const;
     TfrmAlert *alertWindow() const;
 
-    SessionHost &host() { return *m_host; }
+    LiveSession &session() { return *m_session; }
+    ProgramLog &programLog() { return m_programLog; }
     MainMenus &menus() { return *m_menus; }
     MainWindowUi &ui() { return *m_ui; }
     FormLayout &formLayout() { return m_layout; }
@@ -87,6 +90,8 @@ public:
     void ConnectToTimingScoring(bool fromMenu);
     // Inserts a line at the top of the announcement list.
     void AddAnnouncement(const QString &text);
+    // Loads the display template of a session-type item (null: the program settings file's).
+    void loadTemplate(QAction *item);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -95,7 +100,7 @@ protected:
 
 private:
     void registerVersion();
-    void createFeedDrivers();
+    void createDisplayRefresh();
     void ProcessInputTimer();
     void FormActivate();
     bool FormCloseQuery();
@@ -108,13 +113,16 @@ private:
     void showStartupBanner();
     void reportUpdate(const UpdateNotice &notice);
     void setCaption(const QString &caption) { setWindowTitle(caption); }
+    void reportError(const QString &text);
     QString dataFolder() const;
     void askServer(QString &address, QString &port);
     QAction *item(const QString &name) const;
 
     ProgramEnvironment m_environment;
     MainWindowHooks m_hooks;
-    std::unique_ptr<SessionHost> m_host;
+    ProgramLog m_programLog; // before the session, which writes to it until it is gone
+    std::unique_ptr<MainWindowEvents> m_events;
+    std::unique_ptr<LiveSession> m_session;
     std::unique_ptr<MainMenus> m_menus;
     std::unique_ptr<MainWindowUi> m_ui;
     FormLayout m_layout;

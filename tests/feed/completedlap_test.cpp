@@ -667,7 +667,7 @@ TEST_F(CompletedLapTest, RegisteredHandlerDecodesCRecords)
     enter("7");
     enter("9");
     QByteArray buffer = lapRecord("9", 1, 90000, 90000) + "\r\n";
-    EXPECT_EQ(gear.ProcessRecord(buffer), 101);
+    EXPECT_EQ(gear.ProcessRecord(buffer), (RecordResult {RecordResult::Kind::CarUpdate, 1}));
     EXPECT_EQ(car(1).Laps, 1);
 }
 

@@ -21,6 +21,7 @@ namespace vantrel {
 namespace {
 
 using test::feedLine;
+using K = RecordResult::Kind;
 
 // Collects the rows the handler writes; can play a missing table or a failing one.
 class FakeRows : public CrossingRows
@@ -114,14 +115,14 @@ protected:
     }
 
     // One $L record through the decoder; returns its result code.
-    int32_t cross(const QByteArray &number, const QByteArray &line, int64_t elapsed,
+    RecordResult cross(const QByteArray &number, const QByteArray &line, int64_t elapsed,
         const QByteArray &trackStatus = "G", const QByteArray &crossingStatus = "",
         const QByteArray &transponder = "1F", const QByteArray &sessionCode = "24R")
     {
         return crossText(number, line, QByteArray::number(elapsed, 16).toUpper(), trackStatus,
             crossingStatus, transponder, sessionCode);
     }
-    int32_t crossText(const QByteArray &number, const QByteArray &line, const QByteArray &time,
+    RecordResult crossText(const QByteArray &number, const QByteArray &line, const QByteArray &time,
         const QByteArray &trackStatus = "G", const QByteArray &crossingStatus = "",
         const QByteArray &transponder = "1F", const QByteArray &sessionCode = "24R")
     {
@@ -180,7 +181,7 @@ class LineCrossingFields : public LineCrossingTest, public testing::WithParamInt
 TEST_P(LineCrossingFields, SessionCodeAndCrossingStatus)
 {
     const FieldCase &c = GetParam();
-    ASSERT_EQ(cross("7", c.line, 5000, "G", c.crossingStatus, "1F", c.sessionCode), 1000);
+    ASSERT_EQ(cross("7", c.line, 5000, "G", c.crossingStatus, "1F", c.sessionCode), (RecordResult {K::Crossing, 0}));
     ASSERT_EQ(rows->rows.size(), 1u);
     EXPECT_EQ(lastRow().SessionCode, QString::fromLatin1(c.expectedCode));
     EXPECT_EQ(lastRow().CrossingStatus, QString::fromLatin1(c.expectedStatus));
@@ -219,7 +220,7 @@ TEST_P(LineCrossingTimes, NormalAndTimestampMode)
     const TimeCase &c = GetParam();
     model.LiveSessionInfo.StartDateTime = c.start;
     model.LiveSessionInfo.TimeOfDay = c.heartbeat;
-    ASSERT_EQ(crossText("7", "T1", c.time, "G", "", c.transponder), 1000);
+    ASSERT_EQ(crossText("7", "T1", c.time, "G", "", c.transponder), (RecordResult {K::Crossing, 0}));
     EXPECT_EQ(lastRow().ElapsedTime, c.expectedElapsed);
 }
 
@@ -240,11 +241,11 @@ TEST_F(LineCrossingTest, TimestampModeStartsTheSessionClockAndFailsOnBadTime)
 {
     // 1.5 s after the moment the session clock is started at (45000.25).
     model.LiveSessionInfo.TimeOfDay = 45000.25;
-    ASSERT_EQ(crossText("7", "T1", "5F6EA0E045B60", "G", "", "-1"), 1000);
+    ASSERT_EQ(crossText("7", "T1", "5F6EA0E045B60", "G", "", "-1"), (RecordResult {K::Crossing, 0}));
     EXPECT_EQ(model.LiveSessionInfo.StartDateTime, 45000.25);
     EXPECT_NEAR(lastRow().ElapsedTime, 1500, 1); // a day count near 45000 holds 0.6 ms
 
-    EXPECT_EQ(crossText("7", "T2", "XYZ", "G", "", "-1"), TTimeGear::ResultFailed);
+    EXPECT_EQ(crossText("7", "T2", "XYZ", "G", "", "-1"), RecordResult {K::Rejected});
     EXPECT_EQ(rows->rows.size(), 1u);
 }
 
@@ -259,10 +260,10 @@ TEST_F(LineCrossingTest, TransponderIsReadAsHexOrMinusOne)
 
 // --- car and line -----------------------------------------------------------
 
-TEST_F(LineCrossingTest, UnknownLineGives999AndLeavesTheLinesAlone)
+TEST_F(LineCrossingTest, UnknownLineNamesNoCarAndLeavesTheLinesAlone)
 {
     const DynArray<TTimeLine> before = model.TrackData.TimeLines.copy();
-    EXPECT_EQ(cross("7", "ZZ", 5000), 999);
+    EXPECT_EQ(cross("7", "ZZ", 5000), RecordResult {K::None});
     const DynArray<TTimeLine> &after = model.TrackData.TimeLines;
     ASSERT_EQ(after.length(), before.length());
     for (int64_t i = 0; i < after.length(); ++i) {
@@ -272,7 +273,7 @@ TEST_F(LineCrossingTest, UnknownLineGives999AndLeavesTheLinesAlone)
     }
     EXPECT_TRUE(rows->rows.empty());
     EXPECT_TRUE(model.LineCrossingList.isEmpty());
-    EXPECT_EQ(cross("", "T1", 5000), 999);
+    EXPECT_EQ(cross("", "T1", 5000), RecordResult {K::None});
 }
 
 TEST_F(LineCrossingTest, QualifyingRunPicksTheRecordOnItsAttempt)
@@ -287,9 +288,9 @@ TEST_F(LineCrossingTest, QualifyingRunPicksTheRecordOnItsAttempt)
         c.ClassIndex = -1;
         c.QStatus = i == 0 ? u"Qualifying"_s : u"Waiting"_s;
     }
-    EXPECT_EQ(cross("5", "T1", 5000), 1000);
+    EXPECT_EQ(cross("5", "T1", 5000), (RecordResult {K::Crossing, 0}));
     model.LiveCompetitors[0].QStatus = u"Done"_s;
-    EXPECT_EQ(cross("5", "T2", 6000), 1001); // none qualifies: the last match
+    EXPECT_EQ(cross("5", "T2", 6000), (RecordResult {K::Crossing, 1})); // none qualifies: the last match
 }
 
 // --- gaps and the timing line -------------------------------------------------
@@ -521,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineCrossingPit, testing::Values(
 TEST_F(LineCrossingTest, PitInCommitmentUnderCautionIsReported)
 {
     model.LiveSessionInfo.PitLaneStatus = u'O';
-    EXPECT_EQ(cross("7", "PIC", 50000, "Y"), 1000);
+    EXPECT_EQ(cross("7", "PIC", 50000, "Y"), (RecordResult {K::Crossing, 0}));
     EXPECT_EQ(gear.FeedStatusText, u"Car 7 Crossed PIC under Caution."_s);
     EXPECT_EQ(car(u"7"_s).Int4472, 50000);
     EXPECT_EQ(car(u"7"_s).String4464, u"YO"_s);
@@ -713,7 +714,7 @@ TEST_P(LineCrossingWrites, ModelStepsRunWhateverHappensToTheRow)
     gear.DatabaseWritesEnabled = c.writesEnabled;
     rows->available = c.tableAvailable;
     rows->failing = c.failing;
-    EXPECT_EQ(cross("7", "T1", 5000), 1000);
+    EXPECT_EQ(cross("7", "T1", 5000), (RecordResult {K::Crossing, 0}));
     EXPECT_EQ(rows->rows.size(), c.expectedRows);
     EXPECT_EQ(
         log.filter(u"*** LineCrossingLog row of car 7 not written"_s).size(), c.logged ? 1 : 0);

@@ -15,11 +15,14 @@
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
+using vantrel::RecordResult;
 using vantrel::SessionModel;
 using vantrel::TimeGearSettings;
 using vantrel::TTimeGear;
 
 namespace {
+
+using K = RecordResult::Kind;
 
 // One feed line: the fields joined by the separator byte, ended by CR LF.
 QByteArray line(std::initializer_list<const char *> fields)
@@ -65,7 +68,7 @@ protected:
         });
     }
 
-    int32_t process(const QByteArray &text)
+    RecordResult process(const QByteArray &text)
     {
         buffer = text;
         return gear.ProcessRecord(buffer);
@@ -89,14 +92,14 @@ TEST_F(TimeGearTest, LastDollarOfARunStartsTheRecord)
 
 TEST_F(TimeGearTest, BufferWithoutDollarIsEmptied)
 {
-    EXPECT_EQ(process("no record here\r\n"), TTimeGear::ResultFailed);
+    EXPECT_EQ(process("no record here\r\n"), RecordResult {K::Incomplete});
     EXPECT_TRUE(buffer.isEmpty());
 }
 
 TEST_F(TimeGearTest, TrailingDollarsWaitForMore)
 {
     for (const QByteArray &text : {QByteArray("abc$"), QByteArray("abc$$"), QByteArray("$")}) {
-        EXPECT_EQ(process(text), TTimeGear::ResultFailed) << text.constData();
+        EXPECT_EQ(process(text), RecordResult {K::Incomplete}) << text.constData();
         EXPECT_EQ(buffer, text);
     }
 }
@@ -104,7 +107,7 @@ TEST_F(TimeGearTest, TrailingDollarsWaitForMore)
 TEST_F(TimeGearTest, PartialRecordWaitsForItsLineEnd)
 {
     const QByteArray partial = "junk$C\xA6U\xA6x\xA6S1";
-    EXPECT_EQ(process(partial), TTimeGear::ResultFailed);
+    EXPECT_EQ(process(partial), RecordResult {K::Incomplete});
     EXPECT_EQ(buffer, partial.mid(4)); // what came before the "$" is gone
     EXPECT_EQ(gear.InCount, 0);
 }
@@ -116,10 +119,10 @@ TEST_F(TimeGearTest, ShortRecordIsConsumedAndTheNextDecodes)
              "1\xA6"
              "2\r\n"
         + record('H');
-    EXPECT_EQ(gear.ProcessRecord(buffer), TTimeGear::ResultFailed);
+    EXPECT_EQ(gear.ProcessRecord(buffer), RecordResult {K::Rejected}); // told apart from waiting
     EXPECT_EQ(buffer, record('H'));
     EXPECT_EQ(gear.InCount, 0);
-    EXPECT_EQ(gear.ProcessRecord(buffer), TTimeGear::ResultNone);
+    EXPECT_EQ(gear.ProcessRecord(buffer), RecordResult {K::None});
     EXPECT_EQ(calls['H'], 1);
     EXPECT_EQ(gear.InCount, 1);
 }
@@ -132,7 +135,7 @@ TEST_F(TimeGearTest, TextBeforeTheRecordIsDroppedAndRecordTrimmed)
         return 0;
     });
     buffer = "\r\ntail of a broken line" + line({"$H", "1", "2", "S1 \t"});
-    EXPECT_EQ(gear.ProcessRecord(buffer), TTimeGear::ResultNone);
+    EXPECT_EQ(gear.ProcessRecord(buffer), RecordResult {K::None});
     EXPECT_EQ(seen,
         "$H\xA6"
         "1\xA6"
@@ -144,7 +147,7 @@ TEST_F(TimeGearTest, OverlongPartialRecordIsDroppedAtTheNextDollar)
 {
     QByteArray text = "$C" + QByteArray(vantrel::MaxPartialRecordBytes, 'x') + "$H";
     buffer = text;
-    EXPECT_EQ(gear.ProcessRecord(buffer), TTimeGear::ResultFailed);
+    EXPECT_EQ(gear.ProcessRecord(buffer), RecordResult {K::Incomplete});
     EXPECT_EQ(buffer, "$H");
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith(u"*** "_s));
@@ -152,7 +155,7 @@ TEST_F(TimeGearTest, OverlongPartialRecordIsDroppedAtTheNextDollar)
     // Just at the limit it is kept.
     buffer = "$C" + QByteArray(vantrel::MaxPartialRecordBytes - 2, 'x');
     const QByteArray kept = buffer;
-    EXPECT_EQ(gear.ProcessRecord(buffer), TTimeGear::ResultFailed);
+    EXPECT_EQ(gear.ProcessRecord(buffer), RecordResult {K::Incomplete});
     EXPECT_EQ(buffer, kept);
 }
 
@@ -177,10 +180,10 @@ TEST_P(SessionFilterTest, DecidesWhichRecordsReachTheirHandler)
     gear.setSessionFilter(c.filter);
     model.LiveSessionInfo.RunType = QString::fromLatin1(c.runType);
     handle(c.kind, 1);
-    const int32_t result = process(record(c.kind, c.code));
+    const RecordResult result = process(record(c.kind, c.code));
     EXPECT_EQ(calls[c.kind], c.passes ? 1 : 0);
     if (!c.passes) {
-        EXPECT_EQ(result, TTimeGear::ResultNone);
+        EXPECT_EQ(result, RecordResult {K::None});
     }
     EXPECT_EQ(gear.InCount, 1); // counted before filtering
 }
@@ -205,8 +208,8 @@ TEST_F(TimeGearTest, DriverIdRecordIsFiltered)
 {
     handle(TTimeGear::DriverIdKind, 1);
     gear.setSessionFilter("ABC");
-    EXPECT_EQ(process(line({"$Tessor:1", "U", "x", "XYZ"})), TTimeGear::ResultNone);
-    EXPECT_EQ(process(line({"$Tessor:1", "U", "x", "ABC"})), TTimeGear::ResultEntry);
+    EXPECT_EQ(process(line({"$Tessor:1", "U", "x", "XYZ"})), RecordResult {K::None});
+    EXPECT_EQ(process(line({"$Tessor:1", "U", "x", "ABC"})), RecordResult {K::Entry});
     EXPECT_EQ(calls[TTimeGear::DriverIdKind], 1);
 }
 
@@ -215,7 +218,7 @@ TEST_F(TimeGearTest, DriverIdRecordIsFiltered)
 TEST_F(TimeGearTest, UnknownKindIsReportedInStatusText)
 {
     const QByteArray z = record('Z');
-    EXPECT_EQ(process(z), TTimeGear::ResultNone);
+    EXPECT_EQ(process(z), RecordResult {K::None});
     EXPECT_EQ(gear.FeedStatusText, u"> Invalid Message:$Z\u00a6U\u00a6x\u00a6S1\u00a6payload"_s);
 }
 
@@ -233,8 +236,8 @@ TEST_F(TimeGearTest, HandledKindsAreListed)
 
 TEST_F(TimeGearTest, KindWithoutHandlerIsCountedAndLoggedOnce)
 {
-    EXPECT_EQ(process(record('C')), TTimeGear::ResultNone);
-    EXPECT_EQ(process(record('C')), TTimeGear::ResultNone);
+    EXPECT_EQ(process(record('C')), RecordResult {K::None});
+    EXPECT_EQ(process(record('C')), RecordResult {K::None});
     EXPECT_EQ(gear.unhandledCount('C'), 2);
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith(u"*** "_s));
@@ -245,8 +248,8 @@ struct ResultCase
 {
     char kind;
     int32_t handlerValue;
-    int32_t ok; // result when the handler returns handlerValue
-    int32_t failed; // result when the handler throws
+    RecordResult ok; // result when the handler returns handlerValue
+    RecordResult failed; // result when the handler throws
 };
 
 class DispatchResultTest : public TimeGearTest, public testing::WithParamInterface<ResultCase>
@@ -257,6 +260,7 @@ TEST_P(DispatchResultTest, ResultFollowsTheKind)
 {
     const ResultCase &c = GetParam();
     model.LiveSessionInfo.StartTime = 1000; // the section rule must not matter here
+    model.LiveCompetitors.setLength(6); // the cars the handler values name
     handle(c.kind, c.handlerValue);
     EXPECT_EQ(process(record(c.kind)), c.ok);
     EXPECT_EQ(calls[c.kind], 1);
@@ -271,26 +275,26 @@ TEST_P(DispatchResultTest, ResultFollowsTheKind)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Kinds, DispatchResultTest, testing::Values(
-    ResultCase{'A', 77, 5, 5},     // failure ignored
-    ResultCase{'B', 77, 0, 0},
-    ResultCase{'C', 103, 103, -1},
-    ResultCase{'E', 77, 1, -1},
-    ResultCase{'F', 77, 0, -1},
-    ResultCase{'G', 77, 0, -1},
-    ResultCase{'H', 77, 0, -1},
-    ResultCase{'I', 77, 0, -1},
-    ResultCase{'L', 3, 1003, -1},
-    ResultCase{'M', 5, 5, -1},
-    ResultCase{'N', 77, 0, -1},
-    ResultCase{'O', 104, 104, -1},
-    ResultCase{'P', 77, -10, -1},
-    ResultCase{'Q', 105, 105, -1},
-    ResultCase{'R', 77, 0, -1},
-    ResultCase{'S', 77, 4, 4},     // failure ignored
-    ResultCase{'T', 77, 0, -1},
-    ResultCase{'W', 77, 6, -1},
-    ResultCase{'X', 5, 5, -1},
-    ResultCase{'Y', 77, 0, 0}));
+    ResultCase{'A', 77, {K::Announcement}, {K::Announcement}}, // failure ignored
+    ResultCase{'B', 77, {K::None}, {K::None}},
+    ResultCase{'C', 103, {K::CarUpdate, 3}, {K::Rejected}},
+    ResultCase{'E', 77, {K::Entry}, {K::Rejected}},
+    ResultCase{'F', 77, {K::None}, {K::Rejected}},
+    ResultCase{'G', 77, {K::None}, {K::Rejected}},
+    ResultCase{'H', 77, {K::None}, {K::Rejected}},
+    ResultCase{'I', 77, {K::None}, {K::Rejected}},
+    ResultCase{'L', 3, {K::Crossing, 3}, {K::Rejected}},
+    ResultCase{'M', 5, {K::Announcement}, {K::Rejected}},
+    ResultCase{'N', 77, {K::None}, {K::Rejected}},
+    ResultCase{'O', 104, {K::CarUpdate, 4}, {K::Rejected}},
+    ResultCase{'P', 77, {K::Telemetry}, {K::Rejected}},
+    ResultCase{'Q', 105, {K::CarUpdate, 5}, {K::Rejected}},
+    ResultCase{'R', 77, {K::None}, {K::Rejected}},
+    ResultCase{'S', 77, {K::Section}, {K::Section}},     // failure ignored
+    ResultCase{'T', 77, {K::None}, {K::Rejected}},
+    ResultCase{'W', 77, {K::Weather}, {K::Rejected}},
+    ResultCase{'X', 5, {K::Announcement}, {K::Rejected}},
+    ResultCase{'Y', 77, {K::None}, {K::None}}));
 // clang-format on
 
 TEST_F(TimeGearTest, SomeFailuresReachTheCaller)
@@ -310,8 +314,27 @@ TEST_F(TimeGearTest, LineCrossingHandsItsMessageToTheStatusText)
         gear.RecordMessage = u"12,L3"_s;
         return 4;
     });
-    EXPECT_EQ(process(record('L')), 1004);
+    model.LiveCompetitors.setLength(5);
+    EXPECT_EQ(process(record('L')), (RecordResult {K::Crossing, 4}));
     EXPECT_EQ(gear.FeedStatusText, u"12,L3"_s);
+}
+
+// A car index travels beside its kind and must name a car of the field: a lap of car 900 can
+// no longer read as a crossing of car 0, nor an unknown line as a lap of another car.
+TEST_F(TimeGearTest, CarIndexesOutsideTheFieldAreRejected)
+{
+    model.LiveCompetitors.setLength(2);
+    handle('C', TTimeGear::ResultCarBase + 900);
+    EXPECT_EQ(process(record('C')), RecordResult {K::Rejected});
+    handle('C', TTimeGear::ResultCarBase + 1);
+    EXPECT_EQ(process(record('C')), (RecordResult {K::CarUpdate, 1}));
+    handle('L', 2);
+    EXPECT_EQ(process(record('L')), RecordResult {K::Rejected});
+    handle('L', -1); // a line the track does not know
+    EXPECT_EQ(process(record('L')), RecordResult {K::None});
+    handle('L', 0);
+    EXPECT_EQ(process(record('L')), (RecordResult {K::Crossing, 0}));
+    EXPECT_EQ(log.filter(u"outside the field"_s).size(), 2);
 }
 
 TEST_F(TimeGearTest, RecordTextsAreEmptiedBeforeEachRecord)
@@ -331,10 +354,10 @@ TEST_F(TimeGearTest, SwitchedOffKindIsSkipped)
     handle('C');
     handle('W');
     gear.Settings.setSwitch(TimeGearSettings::SwitchC, false);
-    EXPECT_EQ(process(record('C')), TTimeGear::ResultNone);
+    EXPECT_EQ(process(record('C')), RecordResult {K::None});
     EXPECT_EQ(calls['C'], 0);
     gear.Settings.freeSwitches(); // W has no switch
-    EXPECT_EQ(process(record('W')), TTimeGear::ResultWeather);
+    EXPECT_EQ(process(record('W')), RecordResult {K::Weather});
     EXPECT_EQ(calls['W'], 1);
 }
 
@@ -360,22 +383,22 @@ TEST_F(TimeGearTest, SectionRecordsRunWhileTheStartIsUnknown)
     handle('S');
     gear.Settings.setSwitch(TimeGearSettings::SwitchS, false);
     model.LiveSessionInfo.StartTime = 0;
-    EXPECT_EQ(process(record('S')), TTimeGear::ResultSection);
+    EXPECT_EQ(process(record('S')), RecordResult {K::Section});
     EXPECT_EQ(calls['S'], 1);
     model.LiveSessionInfo.StartTime = 5;
-    EXPECT_EQ(process(record('S')), TTimeGear::ResultNone);
+    EXPECT_EQ(process(record('S')), RecordResult {K::None});
     EXPECT_EQ(calls['S'], 1);
 }
 
 TEST_F(TimeGearTest, TimelineRecordsNeedAWarmTrackAndNoPQMap)
 {
     handle('U', -99);
-    EXPECT_EQ(process(record('U')), TTimeGear::ResultTrackMapCheck);
+    EXPECT_EQ(process(record('U')), RecordResult {K::TrackMapCheck});
     model.LiveSessionInfo.TrackStatus = u"COLD"_s;
-    EXPECT_EQ(process(record('U')), TTimeGear::ResultNone);
+    EXPECT_EQ(process(record('U')), RecordResult {K::None});
     model.LiveSessionInfo.TrackStatus = u"G"_s;
     model.TrackMapFile = u"/maps/Road_PQ.csv"_s;
-    EXPECT_EQ(process(record('U')), TTimeGear::ResultNone);
+    EXPECT_EQ(process(record('U')), RecordResult {K::None});
     EXPECT_EQ(calls['U'], 1);
 }
 
@@ -386,7 +409,7 @@ TEST_F(TimeGearTest, VersionRecordSelectsTheNumberBase)
     EXPECT_TRUE(gear.numbersAreHex());
     EXPECT_EQ(gear.versionedInteger("10"), 16);
 
-    EXPECT_EQ(process(line({"$V", "U", "x", "S1", "4", "2", "-", "1.5.3"})), TTimeGear::ResultNone);
+    EXPECT_EQ(process(line({"$V", "U", "x", "S1", "4", "2", "-", "1.5.3"})), RecordResult {K::None});
     EXPECT_EQ(gear.VersionText, "4.2");
     EXPECT_EQ(gear.protocolVersion(), "1.5.3");
     EXPECT_FALSE(gear.numbersAreHex());
@@ -450,10 +473,10 @@ TEST_F(TimeGearTest, TelemetryBacklogIsThinnedWhenTheTrackIsKnown)
     handle('C');
     model.LiveSessionInfo.Title2 = u"Road Course"_s;
     buffer = telemetryBacklog(4);
-    EXPECT_EQ(gear.ProcessRecord(buffer), TTimeGear::ResultTelemetry);
+    EXPECT_EQ(gear.ProcessRecord(buffer), RecordResult {K::Telemetry});
     EXPECT_EQ(calls['P'], 0);
     EXPECT_TRUE(buffer.startsWith(record('C'))); // the other P records went too
-    EXPECT_EQ(gear.ProcessRecord(buffer), TTimeGear::ResultNone);
+    EXPECT_EQ(gear.ProcessRecord(buffer), RecordResult {K::None});
     EXPECT_EQ(calls['C'], 1);
 }
 
@@ -462,7 +485,7 @@ TEST_F(TimeGearTest, TelemetryBacklogWithoutTrackDropsOneRecord)
     handle('P');
     buffer = telemetryBacklog(4);
     const qsizetype before = buffer.size();
-    EXPECT_EQ(gear.ProcessRecord(buffer), TTimeGear::ResultNone);
+    EXPECT_EQ(gear.ProcessRecord(buffer), RecordResult {K::None});
     EXPECT_EQ(calls['P'], 0);
     EXPECT_EQ(buffer.size(), before - record('P').size());
 }
@@ -473,10 +496,10 @@ TEST_F(TimeGearTest, TelemetryJustBelowTheBacklogIsDecoded)
     model.LiveSessionInfo.Title2 = u"Road Course"_s;
     const QByteArray p = record('P');
     buffer = p + QByteArray(vantrel::TelemetryBacklogLimit - 1, ' ');
-    EXPECT_EQ(gear.ProcessRecord(buffer), TTimeGear::ResultTelemetry);
+    EXPECT_EQ(gear.ProcessRecord(buffer), RecordResult {K::Telemetry});
     EXPECT_EQ(calls['P'], 1);
     buffer = p + QByteArray(vantrel::TelemetryBacklogLimit, ' ');
-    EXPECT_EQ(gear.ProcessRecord(buffer), TTimeGear::ResultTelemetry);
+    EXPECT_EQ(gear.ProcessRecord(buffer), RecordResult {K::Telemetry});
     EXPECT_EQ(calls['P'], 1);
 }
 
@@ -487,7 +510,7 @@ TEST_F(TimeGearTest, TelemetryIsDroppedDuringAJump)
     model.LiveSessionInfo.Title2 = u"Road Course"_s;
     gear.JumpActive = true;
     buffer = record('P') + record('P') + record('H');
-    EXPECT_EQ(gear.ProcessRecord(buffer), TTimeGear::ResultTelemetry);
+    EXPECT_EQ(gear.ProcessRecord(buffer), RecordResult {K::Telemetry});
     EXPECT_EQ(buffer, record('H'));
     EXPECT_EQ(calls['P'], 0);
 }

@@ -376,7 +376,7 @@ protected:
         registerTrackHandlers(gear, {});
     }
 
-    int32_t process(const QByteArray &line)
+    RecordResult process(const QByteArray &line)
     {
         QByteArray buffer = line;
         return gear.ProcessRecord(buffer);
@@ -390,19 +390,19 @@ protected:
 TEST_F(TrackHandlerRegistration, DecodesTrackAndTimelineRecords)
 {
     EXPECT_EQ(gear.handledKinds(), "TUV");
-    EXPECT_EQ(process(roadCourse() + "\r\n"), TTimeGear::ResultNone);
+    EXPECT_EQ(process(roadCourse() + "\r\n"), RecordResult {RecordResult::Kind::None});
     EXPECT_EQ(model.TrackData.SectionList.length(), 4);
 
     // SF marked on a track whose pit control line is "SFP": a map check.
     EXPECT_EQ(process(feedLine({"$U", "U", "x", "S1", "", "", "2.5", "1", "SF*", "T", "0"})),
-        TTimeGear::ResultTrackMapCheck);
+        RecordResult {RecordResult::Kind::TrackMapCheck});
     EXPECT_EQ(gear.FeedStatusText, u"SF,SF"_s);
 }
 
 TEST_F(TrackHandlerRegistration, BrokenTrackRecordFailsAndIsLogged)
 {
     EXPECT_EQ(process(feedLine({"$T", "U", "x", "S1", "Indy", "R", "2.5", "ZZ"})),
-        TTimeGear::ResultFailed);
+        RecordResult {RecordResult::Kind::Rejected});
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log.front().startsWith(u"*** Error in $T record"_s)) << log.front().toStdString();
 }

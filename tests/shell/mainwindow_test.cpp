@@ -5,9 +5,9 @@
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
 #include "platform/qerltimer.h"
+#include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/mainmenus.h"
-#include "shell/sessionhost.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowframe.h"
@@ -124,8 +124,8 @@ protected:
 
     void addCar(TfrmMain &window, const QString &number)
     {
-        SessionModel &model = window.host().model();
-        const QMutexLocker lock(&window.host().input().InputLock);
+        SessionModel &model = window.session().model();
+        const QMutexLocker lock(&window.session().input().InputLock);
         TCompetitorInfo car;
         car.Number = number;
         car.DisplayNumber = number;
@@ -181,8 +181,8 @@ TEST_F(MainWindowTest, StartUpCreatesTheWindowsInOrderAndShowsTheBanner)
     }
     // "-OFFLINE": no connection at start.
     EXPECT_FALSE(window->menus().item(u"mnuConnecttoTimingScoring"_s)->isChecked());
-    ASSERT_NE(window->host().inputThread(), nullptr);
-    EXPECT_FALSE(window->host().inputThread()->isRunning());
+    ASSERT_NE(window->session().inputThread(), nullptr);
+    EXPECT_FALSE(window->session().inputThread()->isRunning());
 }
 
 TEST_F(MainWindowTest, PreviousSessionDatabaseIsArchivedAndANewOneStartsEmpty)
@@ -203,8 +203,8 @@ TEST_F(MainWindowTest, PreviousSessionDatabaseIsArchivedAndANewOneStartsEmpty)
     auto window = start(environment());
     const QStringList archives = QDir(folder).entryList({u"vantrel_2*.db"_s}, QDir::Files);
     ASSERT_EQ(archives.size(), 1);
-    EXPECT_EQ(window->host().sessionDatabaseFile(), folder + u"vantrel.db"_s);
-    QSqlQuery query(window->host().database().connection());
+    EXPECT_EQ(window->session().sessionDatabaseFile(), folder + u"vantrel.db"_s);
+    QSqlQuery query(window->session().database().connection());
     ASSERT_TRUE(query.exec(u"SELECT count(*) FROM Competitors"_s));
     ASSERT_TRUE(query.next());
     EXPECT_EQ(query.value(0).toInt(), 0);
@@ -255,12 +255,12 @@ TEST_F(MainWindowTest, SaveSettingsAnsweredNoWritesNeitherSettingsNorTemplate)
         auto window = start(environment());
         addCar(*window, u"12"_s);
         {
-            const QMutexLocker lock(&window->host().input().InputLock);
-            window->host().model().LiveSessionInfo.EventName = u"Indy 500"_s;
-            window->host().model().TrackData.Venue = u"O"_s;
-            window->host().model().LiveSessionInfo.RunName = u"Race"_s;
+            const QMutexLocker lock(&window->session().input().InputLock);
+            window->session().model().LiveSessionInfo.EventName = u"Indy 500"_s;
+            window->session().model().TrackData.Venue = u"O"_s;
+            window->session().model().LiveSessionInfo.RunName = u"Race"_s;
         }
-        window->host().setSessionUnsaved(true);
+        window->session().setSessionUnsaved(true);
         window->close();
         EXPECT_FALSE(window->isVisible());
     }
@@ -281,7 +281,7 @@ TEST_F(MainWindowTest, SaveSettingsAnsweredYesWritesBothAndNoCarsMeansNoSnapshot
     saveAnswer = QuestionAnswer::Yes;
     {
         auto window = start(environment());
-        window->host().setSessionUnsaved(true);
+        window->session().setSessionUnsaved(true);
         window->close();
     }
     EXPECT_EQ(templateSaves, 1);
@@ -376,16 +376,16 @@ TEST_F(MainWindowTest, RunsAgainstALoopbackServerAndLeavesItsLogAndSettings)
     {
         auto window = start(environment({}));
         EXPECT_TRUE(window->menus().item(u"mnuConnecttoTimingScoring"_s)->isChecked());
-        ASSERT_TRUE(waitUntil([&] { return window->host().input().size() >= lines.size(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return window->session().input().size() >= lines.size(); }, 5000));
         runFor(1500); // the timers run for a while
         // The parse timer hands the buffered lines to the decoder.
-        EXPECT_TRUE(waitUntil([&] { return window->host().input().size() == 0; }, 2000));
-        EXPECT_EQ(window->host().decoder()->InCount, 3);
+        EXPECT_TRUE(waitUntil([&] { return window->session().input().size() == 0; }, 2000));
+        EXPECT_EQ(window->session().decoder().InCount, 3);
         EXPECT_EQ(server.connections, 1);
-        rawLog = window->host().sessionLog()->SessionLogFileName();
+        rawLog = window->session().sessionLog()->SessionLogFileName();
         window->close();
         // Joined before the log goes: the socket's close is the log's last line.
-        EXPECT_FALSE(window->host().inputThread()->isRunning());
+        EXPECT_FALSE(window->session().inputThread()->isRunning());
         const QByteArray text = readFile(rawLog);
         EXPECT_TRUE(text.trimmed().split('\n').last().contains("Closed ("));
     }
@@ -410,7 +410,7 @@ TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheFie
     nextSession.replace("24R", "25Q");
 
     auto window = start(environment());
-    SessionHost &host = window->host();
+    LiveSession &host = window->session();
     host.input().append(firstSession);
     ASSERT_TRUE(waitUntil([&] { return host.input().size() == 0; }, 5000));
     {
@@ -423,8 +423,13 @@ TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheFie
 
     host.input().append(nextSession);
     ASSERT_TRUE(waitUntil([&] { return host.input().size() == 0; }, 5000));
-    const QMutexLocker lock(&host.input().InputLock);
-    EXPECT_EQ(host.model().LiveCompetitors.length(), 0);
+    {
+        const QMutexLocker lock(&host.input().InputLock);
+        EXPECT_EQ(host.model().LiveCompetitors.length(), 0);
+    }
+    // New Session empties the database in place: the two sessions' rows never mix.
+    ASSERT_TRUE(rows.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), 0);
 }
 
 } // namespace

@@ -238,7 +238,7 @@ protected:
     TTimeGear m_gear {m_model};
     LapRowWriter m_lapRows {m_db};
     std::shared_ptr<CrossingRowWriter> m_crossingRows = std::make_shared<CrossingRowWriter>(m_db);
-    std::vector<int32_t> m_results;
+    std::vector<RecordResult> m_results;
     QStringList m_log;
 };
 
@@ -246,9 +246,11 @@ TEST_F(CrossingPipelineTest, ThreeCarsOverThreeLaps)
 {
     replay(u"three_cars.log"_s);
     EXPECT_TRUE(m_log.isEmpty()) << qPrintable(m_log.join(u'\n'));
-    EXPECT_EQ(std::count(m_results.begin(), m_results.end(), TTimeGear::ResultFailed), 0);
+    EXPECT_EQ(std::count(
+                  m_results.begin(), m_results.end(), RecordResult {RecordResult::Kind::Rejected}),
+        0);
     EXPECT_EQ(std::count_if(m_results.begin(), m_results.end(),
-                  [](int32_t r) { return r >= TTimeGear::ResultCrossingBase; }),
+                  [](const RecordResult &r) { return r.kind == RecordResult::Kind::Crossing; }),
         30);
 
     // One row per crossing: the start and three laps of three lines, three cars.

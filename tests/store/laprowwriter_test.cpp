@@ -219,7 +219,7 @@ TEST_F(CompletedLapsLog, GivesTheSessionAndSessionLogRowsAndTheOverallOrder)
     QFile file(logFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << logFile().toStdString();
     QByteArray buffer = file.readAll();
-    QList<int32_t> results;
+    QList<RecordResult> results;
     {
         DatabaseTransaction pass(database.connection());
         while (buffer.size() > 4)
@@ -228,7 +228,7 @@ TEST_F(CompletedLapsLog, GivesTheSessionAndSessionLogRowsAndTheOverallOrder)
     }
     EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
     EXPECT_EQ(results.size(), 17);
-    EXPECT_FALSE(results.contains(TTimeGear::ResultFailed));
+    EXPECT_FALSE(results.contains(RecordResult {RecordResult::Kind::Rejected}));
 
     QStringList order;
     for (int64_t p = 1; p < model.OverallScoreboard.length(); ++p)

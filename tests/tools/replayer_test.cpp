@@ -37,6 +37,10 @@ ReplayRun replay(const QStringList &arguments)
         return run;
     run.exitCode = process.exitCode();
     run.out = QString::fromUtf8(process.readAllStandardOutput());
+    // The peak memory differs from run to run; it is reported, and the rest is compared.
+    const qsizetype memory = run.out.indexOf(u"Peak memory: "_s);
+    if (memory >= 0)
+        run.out.remove(memory, run.out.indexOf(u'\n', memory) + 1 - memory);
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }

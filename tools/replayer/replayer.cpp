@@ -2,24 +2,17 @@
 
 #include "logreader.h"
 
-#include "feed/announcementlines.h"
-#include "feed/feedinput.h"
-#include "feed/inputprocessor.h"
-#include "feed/parsepass.h"
-#include "feed/sessionchanges.h"
-#include "feed/timegear.h"
-#include "feed/userprompts.h"
-#include "model/newsession.h"
-#include "model/sessionmodel.h"
-#include "platform/inifile.h"
-#include "store/databasetransaction.h"
-#include "store/recordhandlers.h"
-#include "store/storeparsepass.h"
-#include "store/sessiondatabase.h"
+#include "platform/systeminfo.h"
+#include "session/headlessevents.h"
+#include "session/livesession.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QTextStream>
+#include <QThread>
 
 #include <exception>
 #include <memory>
@@ -32,13 +25,32 @@ namespace {
 
 constexpr qsizetype BatchBytes = 32000;
 
-// A replay asks before it clears a session; the replayer always agrees, as a user who plays a
-// log through would.
-class AlwaysYes : public UserPrompts
+// Counts the session changes the replay went through.
+class ReplayEvents : public HeadlessSessionEvents
 {
 public:
-    bool confirm(const QString &) override { return true; }
+    ReplayEvents(Sink sink, ReplayStatus replay, ReplaySummary &summary)
+        : HeadlessSessionEvents(std::move(sink), replay)
+        , m_summary(summary)
+    { }
+    void sessionCleared() override { ++m_summary.sessionsCleared; }
+    void sessionClosed() override { ++m_summary.sessionsClosed; }
+
+private:
+    ReplaySummary &m_summary;
 };
+
+// The parse worker decodes in batches that the main thread finishes through its event loop.
+void drainWorker(LiveSession &session)
+{
+    for (;;) {
+        session.ProcessInputTimer();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (session.input().size() <= 5 && !session.processor().inputBusy().isSet())
+            return;
+        QThread::msleep(1);
+    }
+}
 
 QString databaseBaseName(const QString &logFile)
 {
@@ -85,88 +97,43 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
         return false;
     }
     QTextStream err(stderr);
-    const auto programLog = [&err](const QString &line) { err << line << Qt::endl; };
+    // The whole log counts as one loaded replay file, played at speed 1.
+    ReplayStatus replay;
+    replay.FileOpen = true;
+    replay.Playing = true;
+    ReplayEvents events([&err](const QString &line) { err << line << Qt::endl; }, replay,
+        summary);
 
-    SessionDatabase database(u"vantrel-replay"_s);
-    database.setDatabaseFolder(options.outFolder);
-    database.setDataFolder(options.outFolder);
-    database.setMessageHandler(programLog);
-    const QString databaseFile = databaseBaseName(options.logFile) + u".db"_s;
+    LiveSession session({u"vantrel-replay"_s, QString(), u"vantrel-replay"_s}, events, events);
+    // The replay keeps to its output folder: no per-car or track files of the user's data folder.
+    LiveSessionFolders folders;
+    folders.logFolder = options.outFolder;
+    folders.dataFolder = options.outFolder;
+    folders.carSettings = CarSettingsFolders {options.outFolder, QString()};
+    session.setFolders(folders);
+    session.database().setDatabaseFolder(options.outFolder);
     try {
-        OpenSessionDatabase(database, databaseFile, true);
+        session.openDatabase(databaseBaseName(options.logFile) + u".db"_s, false);
     } catch (const std::exception &e) {
         *error = QString::fromUtf8(e.what());
         return false;
     }
-    if (!database.isOpen()) {
+    if (!session.database().isOpen()) {
         *error = u"Cannot open the session database in "_s + options.outFolder;
         return false;
     }
-    summary.database = database.fileName();
+    summary.database = session.sessionDatabaseFile();
+    if (options.useWorker)
+        session.setOptions({.UseThread = true}, {});
 
-    SessionModel model;
-    FeedInput input;
-    TTimeGear gear(model);
-    gear.Settings.load(IniFile());
-    gear.setProgramLog(programLog);
-    // The replay keeps to its output folder: no per-car or track files of the user's data folder.
-    RecordHandlerSetup handlerSetup;
-    handlerSetup.trackModelContext = [&options] {
-        TrackModelContext context;
-        context.dataFolder = options.outFolder;
-        return context;
-    };
-    handlerSetup.carSettingsFolders = [&options] {
-        return CarSettingsFolders{options.outFolder, QString()};
-    };
-    RecordHandlers handlers(gear, database, handlerSetup);
-    AnnouncementLines announcements;
-    AlwaysYes prompts;
-
-    // The whole log counts as one loaded replay file, played at speed 1.
-    const auto replayStatus = [] {
-        ReplayStatus status;
-        status.FileOpen = true;
-        status.Playing = true;
-        return status;
-    };
-
-    SessionChangeHooks changeHooks;
-    changeHooks.replayStatus = replayStatus;
-    changeHooks.programLog = programLog;
-    changeHooks.ClearData = [&] {
-        ++summary.sessionsCleared;
-        ClearSessionData(model);
-        // The program keeps one session database and empties it for every new session.
-        OpenSessionDatabase(database, databaseFile, true);
-    };
-    changeHooks.CloseSession = [&] { ++summary.sessionsClosed; };
-    SessionChanges changes(model, input, announcements, prompts, changeHooks);
-
-    InputProcessorHooks hooks;
-    hooks.programLog = programLog;
-    hooks.replayStatus = replayStatus;
-    hooks.beginParsePass = [&database]() -> std::unique_ptr<ParsePass> {
-        if (!database.isOpen())
-            return nullptr;
-        return std::make_unique<StoreParsePass>(database.connection());
-    };
-    InputProcessor processor(gear, input, announcements, changes, hooks);
-
-    // The loop decodes whatever is buffered, checking the session after every record, so
-    // handing it the log in blocks decodes the same as line by line, with far fewer
-    // transactions.
-    // A failed record ends a loop, as at a tick of the parse timer; the next loop goes on.
+    FeedInput &input = session.input();
+    // Handing the loop the log in blocks decodes the same as line by line, with far fewer
+    // transactions: it checks the session after every record either way.
     const auto decode = [&] {
-        qsizetype before;
-        do {
-            before = input.size();
-            try {
-                processor.ProcessInput();
-            } catch (const std::exception &e) {
-                programLog(u"*** Error in ProcessInput: "_s + QString::fromUtf8(e.what()));
-            }
-        } while (input.size() >= 5 && input.size() < before);
+        if (options.useWorker)
+            drainWorker(session);
+        else
+            session.decodeBuffered();
     };
     QByteArray line;
     while (reader.readLine(line)) {
@@ -180,8 +147,12 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
             decode();
     }
     decode();
+    session.stopParsing();
     summary.linesSkipped = reader.skippedLines();
 
+    const QMutexLocker lock(&input.InputLock);
+    const TTimeGear &gear = session.decoder();
+    const SessionModel &model = session.model();
     summary.recordsDecoded = gear.InCount;
     for (char kind = 'A'; kind <= 'Z'; ++kind) {
         if (const int64_t count = gear.unhandledCount(kind))
@@ -197,7 +168,8 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
         if (index >= 0 && index < model.LiveCompetitors.length())
             summary.overallOrder << model.LiveCompetitors[index].Number;
     }
-    database.releaseThreadConnections();
+    summary.errors = events.reportedErrors();
+    summary.peakResidentKiB = PeakResidentKiB();
     return true;
 }
 
@@ -219,6 +191,11 @@ QString FormatSummary(const ReplaySummary &s)
     out << "Overall order: " << (s.overallOrder.isEmpty() ? u"-"_s : s.overallOrder.join(u", "_s))
         << '\n';
     out << "Database: " << s.database << '\n';
+    if (!s.errors.isEmpty())
+        out << "Errors: " << s.errors.join(u"; "_s) << '\n';
+    if (s.peakResidentKiB > 0)
+        out << "Peak memory: " << QString::number(double(s.peakResidentKiB) / 1024.0, 'f', 1)
+            << " MiB\n";
     return text;
 }
 

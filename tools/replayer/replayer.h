@@ -13,6 +13,7 @@ struct ReplayOptions
 {
     QString logFile; // a session log, or a ".zip" holding one
     QString outFolder; // where the session database is made
+    bool useWorker = false; // decode on the parse worker thread instead of this one
 };
 
 // What one run decoded.
@@ -30,12 +31,15 @@ struct ReplaySummary
     int64_t laps = 0; // completed laps of all cars
     QStringList overallOrder; // car numbers, leader first
     QString database; // the session database written
+    QStringList errors; // failures reported to the user (rows that could not be stored)
+    int64_t peakResidentKiB = 0; // of the whole process, at the end of the run
 };
 
-// Runs the log through the program's parse loop (the input buffer, the decoder and its result
-// codes, the session checks answering "Yes" as a replay does) into a session database in the
+// Runs the log through the program's live session (the input buffer, the decoder and its
+// results, the session checks answering "Yes" as a replay does) into a session database in the
 // out folder, named after the log. False with the reason in *error when the log or the database
-// cannot be opened.
+// cannot be opened. With useWorker the caller's thread must run a Qt event loop's events (a
+// QCoreApplication exists).
 bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *error);
 
 // The summary as printed: one "Name: value" line each.

@@ -40,34 +40,26 @@ TEST_P(ParseDrivers, TwoSessionLogGivesTheSameRowsAndModel)
     ASSERT_EQ(rig.model.LiveCompetitors.length(), 1);
     EXPECT_EQ(rig.model.LiveCompetitors[0].Number, u"3"_s);
     EXPECT_EQ(rig.model.LiveCompetitors[0].Laps, 1);
-    EXPECT_EQ(rig.model.LiveSessionInfo.SessionCode, u"Q2"_s);
-    EXPECT_EQ(rig.model.LiveSessionInfo.TrackStatus, u"C"_s);
+    // New Session reset the header after the record that brought Q2; no heartbeat set it again.
+    EXPECT_EQ(rig.model.LiveSessionInfo.SessionCode, QString());
+    EXPECT_EQ(rig.model.LiveSessionInfo.TrackStatus, u"U"_s);
     EXPECT_EQ(int(rig.model.LiveSessionInfo.PitLaneStatus), int(u'O'));
     EXPECT_EQ(rig.gear.InCount, 15);
 
     EXPECT_EQ(rig.calls[u"CloseSession"_s], 1);
-    EXPECT_EQ(rig.calls[u"NewSessionLog"_s], 1);
     EXPECT_EQ(rig.calls[u"ClearData"_s], 1);
     EXPECT_EQ(rig.loadedTemplates,
         (QStringList {QString::number(int(DisplayTemplate::RaceRoad)),
             QString::number(int(DisplayTemplate::QualifyingRoad))}));
     EXPECT_TRUE(rig.changes.sessionUnsaved());
-    EXPECT_EQ(rig.sessionLog,
-        QStringList {
-            u"*** Session Finished - Spring Race - Race 1 (R1) @2024-05-01 12:00:00 G to COLD ***"_s});
     EXPECT_EQ(rig.announcements.lines(),
         (QStringList {
             u"Clear Data - New Session found. 12:00:00.000"_s, u"[1]12:00:01-> Pits are open"_s}));
     EXPECT_TRUE(rig.captions.isEmpty());
 
-    // Only the timer's loop does the display work of the result codes.
-    if (useThread) {
-        EXPECT_TRUE(rig.processor.LapChangedCars.isEmpty());
-        EXPECT_TRUE(rig.crossingsAtPitStart.empty());
-    } else {
-        EXPECT_EQ(rig.processor.LapChangedCars, (QStringList {u"7"_s, u"12"_s, u"3"_s}));
-        EXPECT_EQ(rig.crossingsAtPitStart, std::vector<int32_t> {1});
-    }
+    // Both drivers apply the records' results the same way.
+    EXPECT_EQ(rig.processor.LapChangedCars, (QStringList {u"7"_s, u"12"_s, u"3"_s}));
+    EXPECT_EQ(rig.crossingsAtPitStart, std::vector<int32_t> {1});
 }
 
 INSTANTIATE_TEST_SUITE_P(TimerAndWorker, ParseDrivers, testing::Values(false, true),

@@ -10,7 +10,7 @@ using vantrel::SessionCheckOutcome;
 using vantrel::SessionCheckState;
 using vantrel::TCompetitorInfo;
 using vantrel::TScoreboard;
-using vantrel::test::ParseRig;
+using vantrel::test::ChangesRig;
 
 namespace {
 
@@ -46,7 +46,7 @@ protected:
         rig.model.LiveCompetitors.append(car);
     }
 
-    ParseRig rig;
+    ChangesRig rig;
     SessionCheckState state;
 };
 
@@ -293,7 +293,7 @@ TEST_F(TrackDefinition, NewTrackRecordRebuildsOnce)
 {
     run();
     EXPECT_EQ(calls("UpdateTrackDefinition"), 1);
-    EXPECT_EQ(calls("trackMapRefresh"), 1);
+    EXPECT_EQ(calls("mapRefresh"), 1);
     EXPECT_EQ(calls("scoreboardsTrackChanged"), 1);
     run();
     EXPECT_EQ(calls("UpdateTrackDefinition"), 1);
@@ -305,7 +305,7 @@ TEST_F(TrackDefinition, FailedRebuildEndsTheLoopAndIsTriedAgain)
     EXPECT_TRUE(run().failed);
     EXPECT_EQ(rig.captions, QStringList {u"Error in UpdateTrackDefintion"_s});
     EXPECT_EQ(rig.programLog, QStringList {u"*** Error in UpdateTrackDefinition"_s});
-    EXPECT_EQ(calls("trackMapRefresh"), 0);
+    EXPECT_EQ(calls("mapRefresh"), 0);
     EXPECT_EQ(calls("scoreboardsTrackChanged"), 1);
 
     rig.failTrackDefinition = false;

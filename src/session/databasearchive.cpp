@@ -1,4 +1,4 @@
-#include "shell/databasearchive.h"
+#include "session/databasearchive.h"
 
 #include "feed/sessionlog.h"
 

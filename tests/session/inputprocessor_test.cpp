@@ -88,20 +88,21 @@ TEST(InputProcessor, OneTickDecodesTheWholeBacklog)
     EXPECT_EQ(rig.input.InputBuffer, QByteArray("$E\xA6N")); // the partial record waits
 }
 
-TEST(InputProcessor, FailingRecordEndsTheLoopAndTheRestFollowsNextTick)
+// A record that fails is logged and the pass goes on with the next one: only an incomplete
+// record waits for the next tick.
+TEST(InputProcessor, FailingRecordIsLoggedAndThePassGoesOn)
 {
     ParseRig rig;
     // A $D handler's failure is not caught by the decoder.
     rig.gear.setHandler(
         'D', [](const QByteArray &) -> int32_t { throw std::runtime_error("bad lap"); });
-    rig.feed(feedLine({"$D", "N", "1", "R1", "7"}) + entry("7"));
+    rig.feed(feedLine({"$D", "N", "1", "R1", "7"}) + "$H\xA6" "1\r\n" + entry("7"));
     rig.processor.ProcessInputTimer();
     EXPECT_EQ(rig.captions, QStringList {u"Error in ProcessInput"_s});
-    EXPECT_TRUE(rig.programLog.contains(u"*** Error in ProcessInput"_s));
-    EXPECT_EQ(rig.model.LiveCompetitors.length(), 0);
-
-    rig.processor.ProcessInputTimer();
+    EXPECT_TRUE(rig.programLog.contains(u"*** Error in ProcessInput: bad lap"_s));
+    EXPECT_TRUE(rig.programLog.contains(u"*** Record too short, skipped: $H\u00a6" "1"_s));
     EXPECT_EQ(rig.model.LiveCompetitors.length(), 1);
+    EXPECT_EQ(rig.input.size(), 0);
 }
 
 TEST(AnnouncementMessage, IsTheTextAfterTheArrowAndOneCharacter)

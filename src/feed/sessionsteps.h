@@ -1,0 +1,34 @@
+#pragma once
+
+#include "feed/parsepass.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace vantrel {
+
+// The steps of the live session itself that the parse loop and the session checks call: the
+// session database, New Session and the raw session log. The live session implements them; they
+// are never left to a window. Each method states its thread and lock.
+class SessionSteps
+{
+public:
+    virtual ~SessionSteps() = default;
+
+    // Starts a parse pass on the decoding thread, without InputLock; null without a database.
+    virtual std::unique_ptr<ParsePass> beginParsePass() = 0;
+    // The parse worker thread is ending: its database connection goes with it.
+    virtual void workerThreadEnding() = 0;
+    // New Session: the model and the session database are emptied. Main thread, InputLock held,
+    // with the input-busy flag held so no record is decoded meanwhile.
+    virtual void clearData() = 0;
+    // Ends the session's raw log. Main thread, InputLock held.
+    virtual void closeSession() = 0;
+    // Opens the new session's raw log when there is an intake. Main thread, InputLock held.
+    virtual void newSessionLog() = 0;
+    // One comment line in the raw session log; failures are reported, not thrown.
+    virtual void writeSessionLog(const QString &text) = 0;
+};
+
+} // namespace vantrel

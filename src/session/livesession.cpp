@@ -1,0 +1,372 @@
+#include "session/livesession.h"
+
+#include "common/textutils.h"
+#include "feed/inputthread.h"
+#include "feed/livesessionevents.h"
+#include "feed/logarchive.h"
+#include "feed/userprompts.h"
+#include "model/defaultlap.h"
+#include "model/newsession.h"
+#include "model/trackmodel.h"
+#include "platform/datafolder.h"
+#include "platform/inifile.h"
+#include "platform/win1252.h"
+#include "session/databasearchive.h"
+#include "store/snapshotfiles.h"
+#include "store/storeparsepass.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThreadPool>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// Bytes of a snapshot file name (UTF-8), extension included.
+constexpr qsizetype MaxSnapshotNameBytes = 200;
+
+QString capNameBytes(QString base, const QString &extension)
+{
+    while (!base.isEmpty() && (base + extension).toUtf8().size() > MaxSnapshotNameBytes)
+        base.chop(1);
+    return base + extension;
+}
+
+} // namespace
+
+LiveSession::LiveSession(LiveSessionNames names, UserPrompts &prompts, LiveSessionEvents &events)
+    : m_names(std::move(names))
+    , m_prompts(prompts)
+    , m_events(events)
+    , m_database(m_names.programName)
+    , m_decoder(m_model)
+    , m_recordHandlers(m_decoder, m_database, handlerSetup())
+    , m_changes(m_model, m_input, m_announcements, m_prompts, *this, m_events)
+    , m_processor(m_decoder, m_input, m_announcements, m_changes, *this, m_events)
+{
+    m_decoder.Settings.load(IniFile());
+    m_decoder.setProgramLog([this](const QString &line) { log(line); });
+    m_database.setMessageHandler([this](const QString &text) { log(u"*** "_s + text); });
+}
+
+LiveSession::~LiveSession()
+{
+    m_processor.stopWorker();
+    stopIntake();
+    releaseIntake();
+    // A closed log may still be zipping or uploading; it writes to the program log.
+    QThreadPool::globalInstance()->waitForDone();
+    m_database.releaseThreadConnections();
+}
+
+void LiveSession::log(const QString &line) const
+{
+    m_events.programLog(line);
+}
+
+RecordHandlerSetup LiveSession::handlerSetup()
+{
+    // Read on the decoding thread while the main thread may change the folders or settings:
+    // each call takes a copy under the folder lock.
+    RecordHandlerSetup setup;
+    setup.trackModelContext = [this] {
+        TrackModelContext context;
+        context.trackIniFile = trackIniFileName(m_model.TrackMapFile);
+        context.dataFolder = folders().dataFolder;
+        return context;
+    };
+    setup.carSettingsFolders = [this] { return folders().carSettings; };
+    setup.lapSettings = [this] {
+        const QMutexLocker lock(&m_folderMutex);
+        return m_lapSettings;
+    };
+    setup.teamCars = [this] {
+        const QMutexLocker lock(&m_folderMutex);
+        return m_lapSettings.TeamCars;
+    };
+    return setup;
+}
+
+void LiveSession::setFolders(const LiveSessionFolders &folders)
+{
+    const QMutexLocker lock(&m_folderMutex);
+    m_folders = folders;
+    m_database.setDataFolder(folders.dataFolder);
+}
+
+LiveSessionFolders LiveSession::folders() const
+{
+    const QMutexLocker lock(&m_folderMutex);
+    return m_folders;
+}
+
+void LiveSession::applySettings(const LiveSessionSettings &s)
+{
+    {
+        const QMutexLocker lock(&m_folderMutex);
+        m_lapSettings.MaxTrackTime = s.MaxTrackTime;
+        m_lapSettings.Digits = s.ResultsDigits;
+        m_lapSettings.TeamCars = s.TeamCars;
+    }
+    const QMutexLocker lock(&m_input.InputLock);
+    m_model.FuelCapacity = s.FuelCapacity;
+    m_model.MaxLapTime = s.MaxLapTime;
+    m_model.UseSectionTime = s.UseSectionTime;
+    m_model.TowThreshold = s.TowThreshold;
+    m_model.MinimumPitStopTime = s.MinimumTime;
+    m_model.LiveSectionsDigits = s.LiveSectionsDigits;
+    m_model.TowFilter = s.TowFilter;
+    m_model.HideInactive = s.HideInactive;
+    m_model.LiveSessionInfo.Metric = s.Metric;
+    m_model.LiveSessionInfo.WarningTheshold = s.WarningTheshold;
+    m_model.LiveSessionInfo.AlertTheshold = s.AlertTheshold;
+    // The filter is held as 8-bit text, like the session codes it is compared with.
+    m_decoder.setSessionFilter(encodeWindows1252(s.SessionFilter));
+}
+
+void LiveSession::setOptions(const ParseOptions &parse, const SessionChangeOptions &changes)
+{
+    m_processor.setOptions(parse);
+    m_changes.setOptions(changes);
+}
+
+void LiveSession::openDatabase(const QString &fileName, bool inMemory)
+{
+    OpenSessionDatabase(m_database, fileName, true, inMemory);
+}
+
+LiveSession::DatabaseStart LiveSession::startProgramDatabase(
+    const QString &databaseFolder, bool inMemory, const QDateTime &now)
+{
+    DatabaseStart result;
+    if (m_databaseStarted)
+        return result;
+    m_databaseStarted = true;
+
+    m_database.setDatabaseFolder(databaseFolder);
+    QString file = QDir(databaseFolder).filePath(m_names.programName + u".db"_s);
+    const DatabaseArchiveResult archive = ArchiveSessionDatabase(file, now);
+    result.archivePath = archive.archivePath;
+    if (archive.failed) {
+        // Emptying a file we could not move would lose the previous session: use one of our own.
+        result.archiveFailed = true;
+        log(u"*** Session database "_s + file
+            + u" could not be archived; this run uses its own file"_s);
+        file = QDir(databaseFolder)
+                   .filePath(m_names.programName + u"_"_s
+                       + QString::number(QCoreApplication::applicationPid()) + u".db"_s);
+    }
+    openDatabase(file, inMemory);
+    result.opened = m_database.isOpen();
+    return result;
+}
+
+void LiveSession::decodeBuffered()
+{
+    // Each loop ends at a refused new session or a failed track rebuild; another loop goes on
+    // while it still takes records off the buffer.
+    qsizetype before;
+    do {
+        before = m_input.size();
+        try {
+            m_processor.ProcessInput();
+        } catch (const std::exception &e) {
+            log(u"*** Error in ProcessInput: "_s + QString::fromUtf8(e.what()));
+        }
+    } while (m_input.size() >= 5 && m_input.size() < before);
+}
+
+std::unique_ptr<ParsePass> LiveSession::beginParsePass()
+{
+    if (!m_database.isOpen())
+        return nullptr;
+    return std::make_unique<StoreParsePass>(m_database.connection());
+}
+
+void LiveSession::workerThreadEnding()
+{
+    m_database.releaseThreadConnections();
+}
+
+void LiveSession::ClearData()
+{
+    InputBusyScope busy(m_processor.inputBusy());
+    const QMutexLocker lock(&m_input.InputLock);
+    clearData();
+}
+
+void LiveSession::clearData()
+{
+    ClearSessionData(m_model);
+    // The database file stays the same from session to session: New Session empties it in
+    // place, so the rows of two sessions never mix.
+    if (!m_database.fileName().isEmpty()) {
+        try {
+            OpenSessionDatabase(m_database, m_database.fileName(), true, m_database.inMemory());
+        } catch (const std::exception &e) {
+            log(u"*** Error emptying the session database: "_s + QString::fromUtf8(e.what()));
+        }
+    }
+    m_events.sessionCleared();
+}
+
+void LiveSession::closeSession()
+{
+    closeSessionLog();
+}
+
+void LiveSession::newSessionLog()
+{
+    if (m_inputThread && m_sessionLog)
+        m_sessionLog->NewSession(sessionLogInfo());
+}
+
+void LiveSession::writeSessionLog(const QString &text)
+{
+    if (m_sessionLog)
+        m_sessionLog->writeComment(text);
+}
+
+std::unique_ptr<TInputThread> LiveSession::makeInputThread(const QString &settingsFile)
+{
+    if (!m_sessionLog) {
+        const LiveSessionFolders f = folders();
+        m_sessionLog = std::make_unique<SessionLog>(
+            f.logFolder, f.dataFolder, m_names.programTitle, m_names.versionText);
+        m_sessionLog->setProgramLog([this](const QString &line) { log(line); });
+    }
+    InputThreadHooks hooks;
+    hooks.sessionInfo = [this] { return sessionLogInfo(); };
+    hooks.programLog = [this](const QString &line) { log(line); };
+    return std::make_unique<TInputThread>(
+        InputThreadSettings::read(IniFile(settingsFile)), *m_sessionLog, m_input, hooks);
+}
+
+void LiveSession::createInputThread(const QString &settingsFile)
+{
+    if (!m_inputThread)
+        m_inputThread = makeInputThread(settingsFile);
+}
+
+void LiveSession::connectTimingScoring(bool checked, bool fromMenu, const QString &settingsFile,
+    const QString &saveFile, const AskServer &askServer)
+{
+    ConnectToTimingScoringHooks hooks;
+    hooks.createThread = [this, settingsFile] { return makeInputThread(settingsFile); };
+    hooks.askServer = askServer;
+    hooks.settingsFile = saveFile;
+    ConnectToTimingScoring(m_inputThread, m_input, checked, fromMenu, hooks);
+}
+
+bool LiveSession::inputSocketClosed() const
+{
+    return !m_inputThread || !m_inputThread->socketConnected();
+}
+
+void LiveSession::stopIntake()
+{
+    if (m_inputThread)
+        m_inputThread->stop();
+}
+
+void LiveSession::releaseIntake()
+{
+    m_inputThread.reset();
+    m_sessionLog.reset();
+}
+
+bool LiveSession::sessionNeedsSave() const
+{
+    const QMutexLocker lock(&m_input.InputLock);
+    return !m_model.LiveCompetitors.isEmpty() && sessionUnsaved();
+}
+
+LiveSession::SnapshotSave LiveSession::saveSessionOnClose(QString *savedFile)
+{
+    const QMutexLocker lock(&m_input.InputLock);
+    if (m_model.LiveCompetitors.isEmpty() || !sessionUnsaved())
+        return SnapshotSave::NotNeeded;
+    const QString dataFolder = folders().dataFolder;
+    const QString folder = QFileInfo(m_database.fileName()).absolutePath();
+    const QString file = AutomaticSnapshotFileName(
+        m_model.LiveSessionInfo, m_model.TrackData, folder.isEmpty() ? dataFolder : folder);
+    QString error;
+    if (!SaveSnapshotFile(m_model, file, &error)) {
+        const QString text = u"Session NOT Saved "_s + file + u": "_s + error;
+        log(u"*** "_s + text);
+        m_events.reportError(text);
+        return SnapshotSave::Failed;
+    }
+    setSessionUnsaved(false);
+    if (savedFile)
+        *savedFile = file;
+    SaveDefaultLap(m_model, dataFolder);
+    return SnapshotSave::Saved;
+}
+
+void LiveSession::closeDatabases()
+{
+    m_database.releaseThreadConnections();
+}
+
+void LiveSession::releaseCarObjects()
+{
+    const QMutexLocker lock(&m_input.InputLock);
+    for (int64_t i = 0; i < m_model.LiveCompetitors.length(); ++i) {
+        try {
+            releaseOwnedObjects(m_model.LiveCompetitors[i]);
+        } catch (...) {
+            // One car's objects must not keep the others from being released.
+        }
+    }
+}
+
+void LiveSession::closeSessionLog()
+{
+    if (!m_sessionLog)
+        return;
+    const QString dataFolder = folders().dataFolder;
+    const QString closed = m_sessionLog->CloseSession(sessionLogInfo(), !inputSocketClosed(),
+        [this, dataFolder] { SaveDefaultLap(m_model, dataFolder); });
+    if (closed.isEmpty())
+        return;
+    // Zipping and the upload take their time: they run off the main thread, and their
+    // announcements go to the program log.
+    const QString settingsBase = SettingsBasePath();
+    LiveSessionEvents *events = &m_events;
+    QThreadPool::globalInstance()->start([closed, settingsBase, dataFolder, events] {
+        ArchiveClosedLog(closed, QString(), settingsBase, dataFolder,
+            [events](const QString &text) { events->programLog(text); });
+    });
+}
+
+SessionLogInfo LiveSession::sessionLogInfo() const
+{
+    const QMutexLocker lock(&m_input.InputLock);
+    SessionLogInfo info;
+    info.EventName = m_model.LiveSessionInfo.EventName;
+    info.TrackName = m_model.TrackData.TrackName;
+    info.RunName = m_model.LiveSessionInfo.RunName;
+    info.Series = m_model.LiveSessionInfo.Series;
+    info.SessionCode = m_model.LiveSessionInfo.SessionCode;
+    return info;
+}
+
+QString AutomaticSnapshotFileName(
+    const TSessionInfo &session, const TTrackData &track, const QString &folder)
+{
+    QString name;
+    if (!session.EventName.isEmpty())
+        name += session.EventName + u'_';
+    if (!track.Venue.isEmpty())
+        name += track.Venue + u'_';
+    name += session.RunName.isEmpty() ? session.SessionCode : session.RunName;
+    return QDir(folder).filePath(capNameBytes(SanitizeName(name), u".bin"_s));
+}
+
+} // namespace vantrel

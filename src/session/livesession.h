@@ -1,0 +1,207 @@
+#pragma once
+
+#include "feed/announcementlines.h"
+#include "feed/completedlap.h"
+#include "feed/feedinput.h"
+#include "feed/inputprocessor.h"
+#include "feed/sessionchanges.h"
+#include "feed/sessionlog.h"
+#include "feed/sessionsteps.h"
+#include "feed/timegear.h"
+#include "model/competitorregistry.h"
+#include "model/sessionmodel.h"
+#include "store/recordhandlers.h"
+#include "store/sessiondatabase.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+
+namespace vantrel {
+
+class LiveSessionEvents;
+class TInputThread;
+class UserPrompts;
+
+// The names a live session gives its files: programTitle and versionText name the raw session
+// logs, programName the session database ("<programName>.db").
+struct LiveSessionNames
+{
+    QString programTitle;
+    QString versionText;
+    QString programName;
+};
+
+// The program settings the model and the decoder keep, with the check states of the tow
+// filter, hide-inactive and metric items.
+struct LiveSessionSettings
+{
+    int32_t MaxTrackTime = 180000;
+    int32_t ResultsDigits = 4;
+    QString TeamCars;
+    double FuelCapacity = 18.5;
+    int32_t MaxLapTime = 120000;
+    bool UseSectionTime = false;
+    int32_t TowThreshold = 70000;
+    int32_t MinimumTime = 0;
+    int32_t LiveSectionsDigits = 4;
+    int32_t WarningTheshold = 32;
+    int32_t AlertTheshold = 34;
+    QString SessionFilter;
+    bool TowFilter = false;
+    bool HideInactive = false;
+    bool Metric = false;
+};
+
+// Where the session's files go. The record handlers read them on the decoding thread, so they
+// are kept behind their own lock.
+struct LiveSessionFolders
+{
+    QString logFolder; // raw session logs
+    QString dataFolder; // per-car and track files; its "Logfiles" folder takes over for logs
+    CarSettingsFolders carSettings; // where a car met for the first time finds its files
+};
+
+// The live session: the session model, the feed input with InputLock, the decoder with every
+// record handler, the session database, the raw session log, both parse drivers, the session
+// checks, New Session and session close. The program, the replayer and the tests build it the
+// same way and differ only in what they plug in: the intake (a socket thread, or lines appended
+// to input()), the user prompts and the events. Made, driven and destroyed on the main thread;
+// the model is read and written under InputLock.
+class LiveSession : private SessionSteps
+{
+public:
+    // prompts and events must outlive the session.
+    LiveSession(LiveSessionNames names, UserPrompts &prompts, LiveSessionEvents &events);
+    ~LiveSession() override; // stops parsing and the intake before anything they use goes
+    LiveSession(const LiveSession &) = delete;
+    LiveSession &operator=(const LiveSession &) = delete;
+
+    SessionModel &model() { return m_model; }
+    FeedInput &input() { return m_input; }
+    SessionDatabase &database() { return m_database; }
+    TTimeGear &decoder() { return m_decoder; }
+    AnnouncementLines &announcements() { return m_announcements; }
+    SessionChanges &changes() { return m_changes; }
+    InputProcessor &processor() { return m_processor; }
+    TInputThread *inputThread() { return m_inputThread.get(); }
+    SessionLog *sessionLog() { return m_sessionLog.get(); }
+    const LiveSessionNames &names() const { return m_names; }
+
+    // The live session has run since its snapshot was last saved: set by the session checks,
+    // cleared by a snapshot save.
+    bool sessionUnsaved() const { return m_changes.sessionUnsaved(); }
+    void setSessionUnsaved(bool unsaved) { m_changes.setSessionUnsaved(unsaved); }
+
+    void setFolders(const LiveSessionFolders &folders);
+    LiveSessionFolders folders() const;
+    void applySettings(const LiveSessionSettings &settings);
+    void setOptions(const ParseOptions &parse, const SessionChangeOptions &changes);
+
+    // Opens fileName as the session database, every table empty. The database stays open for
+    // the life of the session; New Session empties it in place.
+    void openDatabase(const QString &fileName, bool inMemory);
+    QString sessionDatabaseFile() const { return m_database.fileName(); }
+
+    // The program's database at start-up: the previous run's file is moved aside
+    // (time-stamped, the newest few kept) and an empty one opened in databaseFolder. A file
+    // that cannot be moved is kept, and this run takes its own file and says so.
+    struct DatabaseStart
+    {
+        bool opened = false;
+        QString archivePath;
+        bool archiveFailed = false;
+    };
+    DatabaseStart startProgramDatabase(
+        const QString &databaseFolder, bool inMemory, const QDateTime &now);
+
+    // One tick of the parse timer.
+    void ProcessInputTimer() { m_processor.ProcessInputTimer(); }
+    // Decodes everything buffered on this thread, through the same loop as the parse timer,
+    // until no complete record is left or the session checks refuse a new session.
+    void decodeBuffered();
+    // Ends parsing for good (closing): joins the parse worker.
+    void stopParsing() { m_processor.stopWorker(); }
+
+    // New Session: the model and the session database start over, and the windows are told.
+    // Main thread; takes InputLock.
+    void ClearData();
+
+    // The intake (not started) and its session log are made when there is none; the intake
+    // reads its server and time-out from settingsFile.
+    void createInputThread(const QString &settingsFile);
+    // The connect item's command (checked: make, ask when needed and start the intake;
+    // unchecked: stop and free it). askServer may change the address and port. A new intake
+    // reads settingsFile; the server addresses are saved into saveFile.
+    using AskServer = std::function<void(QString &address, QString &port)>;
+    void connectTimingScoring(bool checked, bool fromMenu, const QString &settingsFile,
+        const QString &saveFile, const AskServer &askServer);
+    // True when there is no intake or its socket is not connected.
+    bool inputSocketClosed() const;
+    // Closing, in order: ask the intake to stop and join it (its socket is closed in its own
+    // thread, writing its last marker into the still open log); then free the intake and only
+    // after it the session log.
+    void stopIntake();
+    void releaseIntake();
+
+    // Saves the snapshot under its automatic name (and the default lap) when cars exist and the
+    // session is unsaved. A failure is reported to the user and the program log.
+    enum class SnapshotSave { NotNeeded, Saved, Failed };
+    bool sessionNeedsSave() const;
+    SnapshotSave saveSessionOnClose(QString *savedFile = nullptr);
+
+    // The session and weather connections of this thread are closed.
+    void closeDatabases();
+    // Releases every car's owned objects (car-number images and telemetry lists).
+    void releaseCarObjects();
+
+    // Ends the session's raw log: the default lap is saved, and while the intake is connected
+    // the log is renamed and archived (zipped and uploaded off the main thread).
+    void closeSessionLog();
+    // The fields that name a raw session log, copied under InputLock.
+    SessionLogInfo sessionLogInfo() const;
+
+private:
+    std::unique_ptr<ParsePass> beginParsePass() override;
+    void workerThreadEnding() override;
+    void clearData() override;
+    void closeSession() override;
+    void newSessionLog() override;
+    void writeSessionLog(const QString &text) override;
+
+    std::unique_ptr<TInputThread> makeInputThread(const QString &settingsFile);
+    RecordHandlerSetup handlerSetup();
+    void log(const QString &line) const;
+
+    const LiveSessionNames m_names;
+    UserPrompts &m_prompts;
+    LiveSessionEvents &m_events;
+
+    mutable QMutex m_folderMutex; // m_folders and m_lapSettings; taken for copies only
+    LiveSessionFolders m_folders;
+    CompletedLapSettings m_lapSettings;
+
+    // Declared so that the parse loop goes before the decoder, the decoder before the model,
+    // and the intake before its log.
+    SessionModel m_model;
+    FeedInput m_input;
+    SessionDatabase m_database;
+    TTimeGear m_decoder;
+    RecordHandlers m_recordHandlers; // registered on the decoder
+    AnnouncementLines m_announcements;
+    SessionChanges m_changes;
+    InputProcessor m_processor;
+    std::unique_ptr<SessionLog> m_sessionLog;
+    std::unique_ptr<TInputThread> m_inputThread;
+    bool m_databaseStarted = false;
+};
+
+// The automatic snapshot file of a session: event name + "_", venue + "_" (each only when not
+// empty) and the run name (or, without one, the session code) + ".bin", cleaned for use as a
+// file name, length-capped, in folder.
+QString AutomaticSnapshotFileName(
+    const TSessionInfo &session, const TTrackData &track, const QString &folder);
+
+} // namespace vantrel

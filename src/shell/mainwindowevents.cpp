@@ -1,0 +1,118 @@
+#include "shell/mainwindowevents.h"
+
+#include "feed/sessionchanges.h"
+#include "shell/alertwindow.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
+#include "shell/programlog.h"
+#include "shell/userquestion.h"
+
+#include <QAction>
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// How long an error stays in the alert window, in ms.
+constexpr int ErrorAlertMs = 15000;
+
+} // namespace
+
+MainWindowEvents::MainWindowEvents(TfrmMain &window)
+    : m_window(window)
+{ }
+
+bool MainWindowEvents::confirm(const QString &text)
+{
+    return AskQuestion({text, QuestionButtons::YesNo, QuestionAnswer::Yes}) == QuestionAnswer::Yes;
+}
+
+void MainWindowEvents::programLog(const QString &line)
+{
+    m_window.programLog().write(line);
+}
+
+void MainWindowEvents::reportError(const QString &text)
+{
+    m_window.programLog().write(u"*** "_s + text);
+    if (TfrmAlert *alert = m_window.alertWindow())
+        alert->showAlert(text, ErrorAlertMs);
+}
+
+void MainWindowEvents::setCaption(const QString &text)
+{
+    m_window.setWindowTitle(text);
+}
+
+ReplayStatus MainWindowEvents::replayStatus()
+{
+    // Replay comes with its own commands; until then no log file is ever loaded.
+    return {};
+}
+
+void MainWindowEvents::showAnnouncement(const QString &) { }
+
+void MainWindowEvents::refreshCrossingWindows(int32_t) { }
+
+void MainWindowEvents::refreshSplitWindows() { }
+
+void MainWindowEvents::refreshLapWindows() { }
+
+void MainWindowEvents::refreshTrackerWindows() { }
+
+void MainWindowEvents::calculateQRollingLapAverage() { }
+
+void MainWindowEvents::addStartFinishCrossing(int32_t) { }
+
+void MainWindowEvents::addBlendLineCrossing(int32_t) { }
+
+void MainWindowEvents::requestTrackMapRedraw() { }
+
+void MainWindowEvents::validateTrackMap(const QString &, const QString &) { }
+
+void MainWindowEvents::resetLiveSectionsColumns() { }
+
+void MainWindowEvents::requestMapRefresh() { }
+
+std::optional<bool> MainWindowEvents::excelGapAhead()
+{
+    return std::nullopt;
+}
+
+void MainWindowEvents::setExcelUpdateNewLaps() { }
+
+void MainWindowEvents::showInCount(int32_t) { }
+
+void MainWindowEvents::pauseReplay() { }
+
+void MainWindowEvents::resumeReplay() { }
+
+void MainWindowEvents::hideWindowsForPrompt() { }
+
+void MainWindowEvents::restoreWindowsAfterPrompt(bool) { }
+
+bool MainWindowEvents::templateChecked(DisplayTemplate kind)
+{
+    return m_window.menus().item(MainMenus::TemplateItemName(kind))->isChecked();
+}
+
+void MainWindowEvents::loadTemplate(DisplayTemplate kind)
+{
+    m_window.loadTemplate(m_window.menus().item(MainMenus::TemplateItemName(kind)));
+}
+
+void MainWindowEvents::updateTrackDefinition(bool) { }
+
+void MainWindowEvents::markScoreboardsTrackChanged() { }
+
+void MainWindowEvents::refreshTrackEditor() { }
+
+void MainWindowEvents::sessionCleared() { }
+
+void MainWindowEvents::sessionClosed() { }
+
+} // namespace vantrel

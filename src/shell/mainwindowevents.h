@@ -1,0 +1,56 @@
+#pragma once
+
+#include "feed/livesessionevents.h"
+#include "feed/userprompts.h"
+
+namespace vantrel {
+
+class TfrmMain;
+
+// The live session's events as the main window shows them: captions, the announcement list,
+// the alert window, the program log, display templates and the questions of the session checks.
+// Windows that do not exist yet have nothing to refresh. Owned by the main window; main thread,
+// except programLog (any thread).
+class MainWindowEvents : public LiveSessionEvents, public UserPrompts
+{
+public:
+    explicit MainWindowEvents(TfrmMain &window);
+
+    bool confirm(const QString &text) override;
+
+    void programLog(const QString &line) override;
+    void reportError(const QString &text) override;
+    void setCaption(const QString &text) override;
+    ReplayStatus replayStatus() override;
+    void showAnnouncement(const QString &text) override;
+    void refreshCrossingWindows(int32_t carIndex) override;
+    void refreshSplitWindows() override;
+    void refreshLapWindows() override;
+    void refreshTrackerWindows() override;
+    void calculateQRollingLapAverage() override;
+    void addStartFinishCrossing(int32_t carIndex) override;
+    void addBlendLineCrossing(int32_t carIndex) override;
+    void requestTrackMapRedraw() override;
+    void validateTrackMap(const QString &controlLine, const QString &pitControlLine) override;
+    void resetLiveSectionsColumns() override;
+    void requestMapRefresh() override;
+    std::optional<bool> excelGapAhead() override;
+    void setExcelUpdateNewLaps() override;
+    void showInCount(int32_t inCount) override;
+    void pauseReplay() override;
+    void resumeReplay() override;
+    void hideWindowsForPrompt() override;
+    void restoreWindowsAfterPrompt(bool restoreMaps) override;
+    bool templateChecked(DisplayTemplate kind) override;
+    void loadTemplate(DisplayTemplate kind) override;
+    void updateTrackDefinition(bool sessionCleared) override;
+    void markScoreboardsTrackChanged() override;
+    void refreshTrackEditor() override;
+    void sessionCleared() override;
+    void sessionClosed() override;
+
+private:
+    TfrmMain &m_window;
+};
+
+} // namespace vantrel
