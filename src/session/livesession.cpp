@@ -30,6 +30,14 @@ namespace {
 // Bytes of a snapshot file name (UTF-8), extension included.
 constexpr qsizetype MaxSnapshotNameBytes = 200;
 
+// A local date-time as days since 1899-12-30, as the session tables store it.
+double dayCount(const QDateTime &time)
+{
+    static const QDate epoch(1899, 12, 30);
+    return double(epoch.daysTo(time.date()))
+        + double(time.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
 QString capNameBytes(QString base, const QString &extension)
 {
     while (!base.isEmpty() && (base + extension).toUtf8().size() > MaxSnapshotNameBytes)
@@ -85,11 +93,29 @@ RecordHandlerSetup LiveSession::handlerSetup()
         const QMutexLocker lock(&m_folderMutex);
         return m_lapSettings;
     };
+    setup.now = [this] {
+        Clock clock;
+        {
+            const QMutexLocker lock(&m_folderMutex);
+            clock = m_clock;
+        }
+        return dayCount(clock ? clock() : QDateTime::currentDateTime());
+    };
     setup.teamCars = [this] {
         const QMutexLocker lock(&m_folderMutex);
         return m_lapSettings.TeamCars;
     };
     return setup;
+}
+
+void LiveSession::setClock(Clock clock)
+{
+    {
+        const QMutexLocker lock(&m_folderMutex);
+        m_clock = clock;
+    }
+    m_changes.setClock(clock);
+    m_announcements.setClock(clock);
 }
 
 void LiveSession::setFolders(const LiveSessionFolders &folders)

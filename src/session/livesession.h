@@ -95,6 +95,10 @@ public:
     bool sessionUnsaved() const { return m_changes.sessionUnsaved(); }
     void setSessionUnsaved(bool unsaved) { m_changes.setSessionUnsaved(unsaved); }
 
+    // The local time of time stamps (crossings, log lines, announcements); tests pin it.
+    using Clock = std::function<QDateTime()>;
+    void setClock(Clock clock);
+
     void setFolders(const LiveSessionFolders &folders);
     LiveSessionFolders folders() const;
     void applySettings(const LiveSessionSettings &settings);
@@ -182,6 +186,7 @@ private:
     mutable QMutex m_folderMutex; // m_folders and m_lapSettings; taken for copies only
     LiveSessionFolders m_folders;
     CompletedLapSettings m_lapSettings;
+    Clock m_clock;
 
     // Declared so that the parse loop goes before the decoder, the decoder before the model,
     // and the intake before its log.

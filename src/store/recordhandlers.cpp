@@ -38,6 +38,7 @@ RecordHandlers::RecordHandlers(
     crossings.carSettingsFolders = setup.carSettingsFolders;
     crossings.teamCars = setup.teamCars;
     crossings.debugTrace = setup.debugTrace;
+    crossings.now = setup.now;
     registerLineCrossing(gear, std::move(crossings));
 }
 

@@ -22,6 +22,8 @@ struct RecordHandlerSetup
     std::function<CarSettingsFolders()> carSettingsFolders;
     std::function<QString()> teamCars;
     std::function<void(const QString &text)> debugTrace;
+    // The local date-time now, in days since 1899-12-30. Empty: the system clock.
+    std::function<double()> now;
 };
 
 // The feed's record handlers wired to one session database: track and

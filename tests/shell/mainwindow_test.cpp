@@ -5,6 +5,8 @@
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
 #include "platform/qerltimer.h"
+#include "replayer.h"
+#include "session/headlessevents.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/mainmenus.h"
@@ -25,6 +27,7 @@
 #include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -431,6 +434,165 @@ TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheFie
     ASSERT_TRUE(rows.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && rows.next());
     EXPECT_EQ(rows.value(0).toInt(), 0);
 }
+
+// Every row of the session tables the feed writes, table by table in row order.
+QStringList sessionRows(const QSqlDatabase &db)
+{
+    QStringList rows;
+    for (const QString &table : {u"Session"_s, u"SessionLog"_s, u"LineCrossingLog"_s,
+             u"SectionLog"_s, u"SectionInfo"_s, u"Competitors"_s}) {
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(u"SELECT * FROM \""_s + table + u"\" ORDER BY rowid"_s));
+        while (query.next()) {
+            QStringList values;
+            for (int c = 0; c < query.record().count(); ++c)
+                values << query.value(c).toString();
+            rows << table + u": "_s + values.join(u'|');
+        }
+    }
+    return rows;
+}
+
+// Two sessions of one log: three cars over three laps, then a track record of another session,
+// which starts it over (and empties the track), the track again and two crossings of the new
+// session.
+QByteArray twoSessionLog()
+{
+    QFile file(QStringLiteral(VANTREL_CROSSING_LOG));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray log = file.readAll();
+    QByteArray track = log.mid(log.indexOf("$T"));
+    track = track.left(track.indexOf("\r\n") + 2);
+    QByteArray next = track;
+    next.replace("24R", "25Q");
+    return log + next + next
+        + "$L\xA6U\xA6x\xA6" "25Q\xA6" "7\xA6" "47\xA6SF\xA6" "A\xA6" "3E8\xA6G\xA6\r\n"
+          "$L\xA6U\xA6x\xA6" "25Q\xA6" "7\xA6" "47\xA6T1\xA6" "A\xA6" "5208\xA6G\xA6\r\n";
+}
+
+QDateTime pinnedNow()
+{
+    return QDateTime(QDate(2024, 5, 26), QTime(14, 23, 5));
+}
+
+// What the feed made of the model: the session, the track and every car, as text.
+QStringList modelText(const SessionModel &model)
+{
+    const TSessionInfo &info = model.LiveSessionInfo;
+    QStringList text {u"session "_s + info.SessionCode + u' ' + info.TrackStatus,
+        u"track "_s + model.TrackData.TrackName + u' '
+            + QString::number(model.TrackData.TimeLines.length()) + u" lines "_s
+            + QString::number(model.TrackData.SectionList.length()) + u" sections"_s,
+        u"crossings "_s + QString::number(model.LineCrossingList.length())};
+    for (const TCompetitorInfo &car : model.LiveCompetitors) {
+        text << u"car "_s + car.Number
+                + u" laps=%1 rank=%2 elapsed=%3 lap=%4 fast=%5 fastLap=%6 gap=%7 line=%8"_s
+                      .arg(car.Laps)
+                      .arg(car.Rank)
+                      .arg(car.ElapsedTime)
+                      .arg(car.LapTime)
+                      .arg(car.FastTime)
+                      .arg(car.FastLap)
+                      .arg(car.GapOnTrack)
+                      .arg(car.Telemetry.LastLineName);
+    }
+    QStringList order;
+    for (int64_t p = 1; p < model.OverallScoreboard.length(); ++p)
+        order << QString::number(model.OverallScoreboard[p].CompetitorIndex);
+    text << u"overall "_s + order.join(u',');
+    return text;
+}
+
+struct SessionOutcome
+{
+    QStringList rows;
+    QStringList model;
+};
+
+class SessionParity : public MainWindowTest, public testing::WithParamInterface<bool>
+{
+};
+
+// The replayer and the program build the same live session: one log through either, with either
+// parse driver, leaves the same rows and the same model.
+TEST_P(SessionParity, ReplayerAndProgramAgree)
+{
+    const bool useWorker = GetParam();
+    const QByteArray log = twoSessionLog();
+
+    SessionOutcome replayed;
+    {
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        const QString logFile = out.filePath(u"two.log"_s);
+        QFile file(logFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(log);
+        file.close();
+        ReplayOptions options;
+        options.logFile = logFile;
+        options.outFolder = out.filePath(u"db"_s);
+        options.useWorker = useWorker;
+        options.clock = pinnedNow;
+        ReplaySummary summary;
+        QString error;
+        ASSERT_TRUE(RunReplay(options, summary, &error)) << error.toStdString();
+        EXPECT_EQ(summary.sessionsCleared, 1);
+        EXPECT_TRUE(summary.errors.isEmpty()) << summary.errors.join(u'\n').toStdString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"parity"_s);
+            db.setDatabaseName(summary.database);
+            ASSERT_TRUE(db.open());
+            replayed.rows = sessionRows(db);
+        }
+        QSqlDatabase::removeDatabase(u"parity"_s);
+    }
+
+    SessionOutcome program;
+    {
+        auto window = start(environment());
+        window->menus().item(u"mnuUseThread"_s)->setChecked(useWorker);
+        LiveSession &live = window->session();
+        live.setClock(pinnedNow);
+        live.input().append(log);
+        ASSERT_TRUE(waitUntil(
+            [&] { return live.input().size() == 0 && !live.processor().inputBusy().isSet(); },
+            10000));
+        EXPECT_EQ(live.processor().workerRunning(), useWorker);
+        program.rows = sessionRows(live.database().connection());
+        const QMutexLocker lock(&live.input().InputLock);
+        program.model = modelText(live.model());
+    }
+    {
+        // The replay's model, from a second run that keeps its session open.
+        QTemporaryDir out;
+        HeadlessSessionEvents events;
+        LiveSession live({u"t"_s, QString(), u"t"_s}, events, events);
+        live.database().setDatabaseFolder(out.path());
+        LiveSessionFolders folders;
+        folders.dataFolder = out.path();
+        folders.logFolder = out.path();
+        folders.carSettings = CarSettingsFolders {out.path(), QString()};
+        live.setFolders(folders);
+        live.setClock(pinnedNow);
+        live.openDatabase(u"t.db"_s, false);
+        live.input().append(log);
+        live.decodeBuffered();
+        const QMutexLocker lock(&live.input().InputLock);
+        replayed.model = modelText(live.model());
+    }
+
+    ASSERT_FALSE(program.rows.isEmpty());
+    // Only the new session's rows remain: New Session emptied the tables of the first.
+    for (const QString &row : std::as_const(program.rows))
+        EXPECT_FALSE(row.contains(u"24R"_s)) << row.toStdString();
+    EXPECT_EQ(program.rows.join(u'\n').toStdString(), replayed.rows.join(u'\n').toStdString());
+    EXPECT_EQ(program.model.join(u'\n').toStdString(), replayed.model.join(u'\n').toStdString());
+    EXPECT_EQ(program.model.value(0), u"session 25Q U"_s); // the header starts over
+}
+
+INSTANTIATE_TEST_SUITE_P(TimerAndWorker, SessionParity, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool> &info) { return info.param ? "Worker" : "Timer"; });
 
 } // namespace
 } // namespace vantrel

@@ -111,6 +111,8 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
     folders.dataFolder = options.outFolder;
     folders.carSettings = CarSettingsFolders {options.outFolder, QString()};
     session.setFolders(folders);
+    if (options.clock)
+        session.setClock(options.clock);
     session.database().setDatabaseFolder(options.outFolder);
     try {
         session.openDatabase(databaseBaseName(options.logFile) + u".db"_s, false);

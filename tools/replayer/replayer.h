@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 namespace vantrel {
@@ -14,6 +16,7 @@ struct ReplayOptions
     QString logFile; // a session log, or a ".zip" holding one
     QString outFolder; // where the session database is made
     bool useWorker = false; // decode on the parse worker thread instead of this one
+    std::function<QDateTime()> clock; // the local time of time stamps; empty: the system clock
 };
 
 // What one run decoded.
