@@ -277,6 +277,32 @@ TEST_F(MainWindowTest, SaveSettingsAnsweredNoWritesNeitherSettingsNorTemplate)
         QStringList {u"Indy 500_O_Race.bin"_s});
 }
 
+// Nothing that fails on closing passes for saved: each failure reaches the program log and the
+// alert window, and the last caption says so.
+TEST_F(MainWindowTest, FailedSavesOnClosingAreReported)
+{
+    hooks.saveTemplate = [](TfrmMain &) { throw std::runtime_error("disk full"); };
+    saveAnswer = QuestionAnswer::Yes;
+    auto window = start(environment());
+    addCar(*window, u"12"_s);
+    {
+        const QMutexLocker lock(&window->session().input().InputLock);
+        window->session().model().LiveSessionInfo.RunName = u"Race"_s;
+    }
+    window->session().setSessionUnsaved(true);
+    // A folder stands where the snapshot would be written.
+    ASSERT_TRUE(QDir(data() + u"Databases"_s).mkdir(u"Race.bin"_s));
+    window->close();
+
+    EXPECT_TRUE(window->windowTitle().contains(u"Settings NOT Saved."_s))
+        << window->windowTitle().toStdString();
+    const QString log = QString::fromUtf8(readFile(window->programLog().fileName()));
+    EXPECT_TRUE(log.contains(u"*** Settings NOT Saved: disk full"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"*** Session NOT Saved "_s)) << log.toStdString();
+    ASSERT_NE(window->alertWindow(), nullptr);
+    EXPECT_TRUE(window->alertWindow()->alertText().startsWith(u"Session NOT Saved "_s));
+}
+
 TEST_F(MainWindowTest, SaveSettingsAnsweredYesWritesBothAndNoCarsMeansNoSnapshot)
 {
     int templateSaves = 0;
