@@ -77,8 +77,8 @@ SessionLog::SessionLog(const QString &logFolder, const QString &dataFolder,
 SessionLog::~SessionLog()
 {
     const QMutexLocker lock(&m_mutex);
-    // Lines still waiting for a log are written before the program ends.
-    if (!m_waiting.isEmpty() && !m_file.isOpen() && !m_openFailed)
+    // Lines still waiting for a log get one more try before the program ends.
+    if (!m_waiting.isEmpty() && !m_file.isOpen())
         openBetweenSessionsLocked(m_lastInfo, now());
     closeLocked();
 }
