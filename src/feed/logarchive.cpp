@@ -5,13 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <curl/curl.h>
 #include <zip.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -63,6 +67,23 @@ size_t readFromFile(char *buffer, size_t size, size_t count, void *userData)
     auto *file = static_cast<QFile *>(userData);
     const qint64 read = file->read(buffer, static_cast<qint64>(size * count));
     return read < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(read);
+}
+
+bool isCancelled(const CancelCheck &cancelled)
+{
+    return cancelled && cancelled();
+}
+
+// libcurl's progress callback, called at least once a second in every phase of a transfer,
+// waiting for a silent server included; non-zero aborts the transfer.
+int transferProgress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return isCancelled(*static_cast<const CancelCheck *>(userData)) ? 1 : 0;
+}
+
+int zipCancel(zip_t *, void *userData)
+{
+    return isCancelled(*static_cast<const CancelCheck *>(userData)) ? 1 : 0;
 }
 
 void initCurl()
@@ -153,11 +174,16 @@ bool WriteLoggingConfig(const QString &fileName, const LoggingConfig &config)
     return file.commit();
 }
 
-QString ZipClosedLog(const QString &closedLog, const QString &extraFileName, QString *error)
+QString ZipClosedLog(const QString &closedLog, const QString &extraFileName, QString *error,
+    const CancelCheck &cancelled)
 {
     QString ignored;
     if (!error)
         error = &ignored;
+    if (isCancelled(cancelled)) {
+        *error = u"cancelled"_s;
+        return {};
+    }
     const QFileInfo log(closedLog);
     if (!log.isFile()) {
         *error = u"no log file "_s + closedLog;
@@ -176,6 +202,9 @@ QString ZipClosedLog(const QString &closedLog, const QString &extraFileName, QSt
         zip_error_fini(&zipError);
         return {};
     }
+    if (cancelled)
+        zip_register_cancel_callback_with_state(
+            zip.get(), &zipCancel, nullptr, const_cast<CancelCheck *>(&cancelled));
     if (!addFile(zip.get(), closedLog, error))
         return {};
     if (!extraFileName.isEmpty()) {
@@ -199,7 +228,10 @@ UploadResult UploadArchive(
     const UploadResult couldNotConnect {UploadOutcome::CouldNotConnect,
         u"File "_s + archive + u" NOT Sent. Could not connect to server: "_s + host};
     const UploadResult notSent {UploadOutcome::NotSent, u"File "_s + archive + u" NOT Sent."_s};
+    const UploadResult cancelled {UploadOutcome::Cancelled, notSent.announcement};
 
+    if (isCancelled(options.cancelled))
+        return cancelled;
     if (!isPlainHost(host))
         return couldNotConnect;
     QFile file(archive);
@@ -231,12 +263,21 @@ UploadResult UploadArchive(
     if (!config.Passive)
         curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeout.count()));
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
-    // A transfer that stalls for a minute is given up rather than blocking for ever.
+    // A server that stalls is given up rather than blocking for ever.
+    const long stall = static_cast<long>(options.stallTimeout.count());
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall);
+    if (options.cancelled) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &transferProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<CancelCheck *>(&options.cancelled));
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
-    if (curl_easy_perform(c) == CURLE_OK)
+    const CURLcode first = curl_easy_perform(c);
+    if (first == CURLE_ABORTED_BY_CALLBACK)
+        return cancelled;
+    if (first == CURLE_OK)
         return {UploadOutcome::Sent,
             u"File "_s + archive + u" Sent to "_s + host + u":"_s + remoteFile + u" @ "_s
                 + localTimeText(options)};
@@ -248,7 +289,10 @@ UploadResult UploadArchive(
 
     if (!file.seek(0))
         return notSent;
-    if (curl_easy_perform(c) == CURLE_OK)
+    const CURLcode second = curl_easy_perform(c);
+    if (second == CURLE_ABORTED_BY_CALLBACK)
+        return cancelled;
+    if (second == CURLE_OK)
         return {UploadOutcome::SentSecondAttempt,
             u"File "_s + archive + u" Sent to "_s + host + u"/"_s + remoteFile
                 + u" on 2nd attempt."_s + u" @ "_s + localTimeText(options)};
@@ -267,14 +311,82 @@ void ArchiveClosedLog(const QString &closedLog, const QString &extraFileName,
     const LoggingConfig config = LoggingConfig::read(IniFile(configFile));
 
     QString error;
-    const QString archive = ZipClosedLog(closedLog, extraFileName, &error);
-    if (config.HostName.isEmpty())
+    const QString archive = ZipClosedLog(closedLog, extraFileName, &error, options.cancelled);
+    if (config.HostName.isEmpty() || isCancelled(options.cancelled))
         return;
     const UploadResult result = archive.isEmpty()
         ? UploadResult {UploadOutcome::NotSent, u"File "_s + closedLog + u" NOT Sent."_s}
         : UploadArchive(archive, config, options);
+    if (result.outcome == UploadOutcome::Cancelled)
+        return;
     if (announce)
         announce(result.announcement);
+}
+
+// What a job needs of its archiver; a job keeps it alive, so a job that outlives the archiver
+// finds it cancelled with no announcement left to make.
+struct LogArchiver::Shared
+{
+    std::atomic<bool> cancelled {false};
+    QMutex announceMutex; // held while announcing, so cancelAndWait can wait an announcement out
+    Announce announce;
+};
+
+LogArchiver::LogArchiver(Announce announce, UploadOptions options)
+    : m_shared(std::make_shared<Shared>())
+    , m_options(std::move(options))
+    , m_pool(new QThreadPool)
+{
+    m_shared->announce = std::move(announce);
+    // One at a time: the announcements come in the order the sessions closed.
+    m_pool->setMaxThreadCount(1);
+    m_pool->setObjectName(u"LogArchiver"_s);
+}
+
+LogArchiver::~LogArchiver()
+{
+    if (cancelAndWait())
+        delete m_pool;
+    // else: the pool is left to its last job, which ends on its own (it is cancelled and only
+    // touches the shared state); deleting it here would wait for it.
+}
+
+void LogArchiver::archive(const QString &closedLog, const QString &extraFileName,
+    const QString &settingsBasePath, const QString &dataFolder)
+{
+    if (m_shared->cancelled.load() || closedLog.isEmpty())
+        return;
+    UploadOptions options = m_options;
+    std::shared_ptr<Shared> shared = m_shared;
+    options.cancelled = [shared] { return shared->cancelled.load(); };
+    m_poolIdle = false;
+    m_pool->start([shared, options, closedLog, extraFileName, settingsBasePath, dataFolder] {
+        if (shared->cancelled.load())
+            return;
+        ArchiveClosedLog(
+            closedLog, extraFileName, settingsBasePath, dataFolder,
+            [&shared](const QString &text) {
+                const QMutexLocker lock(&shared->announceMutex);
+                if (!shared->cancelled.load() && shared->announce)
+                    shared->announce(text);
+            },
+            options);
+    });
+}
+
+bool LogArchiver::cancelAndWait(std::chrono::milliseconds maxWait)
+{
+    m_shared->cancelled = true;
+    {
+        // An announcement under way ends before this returns; none starts afterwards.
+        const QMutexLocker lock(&m_shared->announceMutex);
+        m_shared->announce = nullptr;
+    }
+    if (m_poolIdle)
+        return true;
+    m_pool->clear();
+    m_poolIdle = m_pool->waitForDone(int(maxWait.count()));
+    return m_poolIdle;
 }
 
 } // namespace vantrel

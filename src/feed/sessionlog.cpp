@@ -77,6 +77,9 @@ SessionLog::SessionLog(const QString &logFolder, const QString &dataFolder,
 SessionLog::~SessionLog()
 {
     const QMutexLocker lock(&m_mutex);
+    // Lines still waiting for a log get one more try before the program ends.
+    if (!m_waiting.isEmpty() && !m_file.isOpen())
+        openBetweenSessionsLocked(m_lastInfo, now());
     closeLocked();
 }
 
@@ -123,6 +126,8 @@ NewSessionResult SessionLog::NewSession(const SessionLogInfo &info)
     if (info.SessionCode == u"new"_s)
         return {};
     closeLocked();
+    m_lastInfo = info;
+    m_openFailed = false;
 
     const QDateTime stamp = now();
     const QString name = sessionLogName(info, m_title, stamp.date());
@@ -132,19 +137,23 @@ NewSessionResult SessionLog::NewSession(const SessionLogInfo &info)
     const QString path = QDir(m_logFolder).filePath(name);
     m_fileName = path;
     if (QFileInfo::exists(path)) {
-        if (openForAppend(path))
+        if (openForAppend(path)) {
+            writeWaitingLocked();
             return {true, {}};
+        }
         // The log of this session holds data we must keep: continue in a file of its own.
         const QString other = UniqueFilePath(path);
         if (!other.isEmpty() && openNew(other)) {
             m_fileName = other;
             writeCommentLocked(u"*** New Session (append failed) - "_s + details);
+            writeWaitingLocked();
             programLog(
                 u"*** Session log "_s + path + u" could not be appended to; writing to "_s + other);
             return {true, {}};
         }
     } else if (openNew(path)) {
         writeCommentLocked(u"*** New Session - "_s + details);
+        writeWaitingLocked();
         return {true, {}};
     }
 
@@ -156,9 +165,12 @@ NewSessionResult SessionLog::NewSession(const SessionLogInfo &info)
     // Appending creates a missing file and never empties an existing one.
     if (openForAppend(fallbackPath)) {
         writeCommentLocked(u"*** New Session (2nd attempt) - "_s + details);
+        writeWaitingLocked();
         return {true, {}};
     }
     closeLocked();
+    // Received lines wait in memory for the next log that opens.
+    m_openFailed = true;
     return {false,
         u"Could not open logifle. Please check write permissions for file "_s + fallbackPath};
 }
@@ -179,7 +191,7 @@ void SessionLog::writeMarker(SessionLogMarker marker, const QString &sessionCode
 void SessionLog::writeComment(const QString &text)
 {
     const QMutexLocker lock(&m_mutex);
-    writeCommentLocked(text);
+    writeLocked(encodeWindows1252(text) + "\r\n");
 }
 
 void SessionLog::closeForThreadStart(const SessionLogInfo &info)
@@ -196,45 +208,55 @@ void SessionLog::closeForThreadStart(const SessionLogInfo &info)
 QString SessionLog::CloseSession(
     const SessionLogInfo &info, bool connected, const std::function<void()> &saveSessionFiles)
 {
+    QString closedPath;
     {
         const QMutexLocker lock(&m_mutex);
-        writeCommentLocked(u"*** Close Session - "_s + info.EventName + u" ("_s + info.SessionCode
-            + u") "_s + programText() + u" @"_s + stampText(now()));
+        if (m_file.isOpen())
+            appendLocked(
+                encodeWindows1252(u"*** Close Session - "_s + info.EventName + u" ("_s
+                    + info.SessionCode + u") "_s + programText() + u" @"_s + stampText(now()))
+                + "\r\n");
         closeLocked();
+        closedPath = m_fileName;
+        m_lastInfo = info;
+        // Until the next log is open, received lines wait for it: the closed log is about to be
+        // renamed and archived.
+        m_closing = true;
     }
     // Saving may take InputLock; the log's mutex is not held meanwhile.
     if (saveSessionFiles)
         saveSessionFiles();
-    if (!connected)
-        return {};
 
     const QMutexLocker lock(&m_mutex);
+    m_closing = false;
+    m_openFailed = false;
     const QDateTime stamp = now();
-    if (!m_fileName.isEmpty()) {
+    if (!connected) {
+        // Lines came in while saving: the connection is back, so they go to the log between
+        // sessions, as they would have after a close while connected.
+        if (!m_waiting.isEmpty() && !m_file.isOpen())
+            openBetweenSessionsLocked(info, stamp);
+        return {};
+    }
+    if (!closedPath.isEmpty()) {
         const QString finalPath
             = QDir(m_logFolder).filePath(sessionLogName(info, m_title, stamp.date()));
-        if (finalPath != m_fileName) {
+        if (finalPath != closedPath) {
             const QString target
                 = QFileInfo::exists(finalPath) ? UniqueFilePath(finalPath) : finalPath;
             // QFile::rename never replaces an existing file.
-            if (!target.isEmpty() && QFile::rename(m_fileName, target))
-                m_fileName = target;
+            if (!target.isEmpty() && QFile::rename(closedPath, target))
+                closedPath = target;
             else
-                programLog(u"*** Session log "_s + m_fileName + u" could not be renamed to "_s
+                programLog(u"*** Session log "_s + closedPath + u" could not be renamed to "_s
                     + finalPath);
         }
     }
-    const QString closedLog = m_fileName;
-
-    m_fileName = QDir(m_logFolder).filePath(betweenSessionsLogName(m_title, stamp.date()));
-    if (openForAppend(m_fileName)) {
-        const QString threadId
-            = QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
-        writeCommentLocked(u"*** Log Intersession - "_s + info.EventName + u" - "_s + info.RunName
-            + u" ("_s + info.SessionCode + u") @"_s + stamp.toString(u"yyyy-MM-dd hh:mm:ss"_s)
-            + u" Thread:"_s + threadId + u" ***"_s);
-    }
-    return closedLog;
+    // A log opened during the save step (a new session) stays the log in use.
+    if (m_file.isOpen())
+        return closedPath;
+    openBetweenSessionsLocked(info, stamp);
+    return closedPath;
 }
 
 QString SessionLog::sessionLogName(
@@ -282,17 +304,80 @@ void SessionLog::closeLocked()
         m_file.close();
 }
 
-bool SessionLog::writeLocked(const QByteArray &bytes)
+void SessionLog::writeLocked(const QByteArray &bytes)
+{
+    if (!m_file.isOpen() && !m_closing && !m_openFailed)
+        openBetweenSessionsLocked(m_lastInfo, now());
+    if (!m_file.isOpen()) {
+        keepWaitingLocked(bytes);
+        return;
+    }
+    appendLocked(bytes);
+}
+
+bool SessionLog::appendLocked(const QByteArray &bytes)
 {
     if (!m_file.isOpen())
         return false;
     const bool written = m_file.write(bytes) == bytes.size();
-    return m_file.flush() && written;
+    if (m_file.flush() && written) {
+        m_writeFailed = false;
+        return true;
+    }
+    // One report per run of failures: a full disk would otherwise add a line per feed line.
+    if (!m_writeFailed) {
+        m_writeFailed = true;
+        programLog(u"*** Session log "_s + m_fileName + u" could not be written: "_s
+            + m_file.errorString());
+    }
+    return false;
+}
+
+void SessionLog::keepWaitingLocked(const QByteArray &bytes)
+{
+    if (m_waiting.size() + bytes.size() <= MaxWaitingBytes) {
+        m_waiting += bytes;
+        return;
+    }
+    if (!m_waitingLost) {
+        m_waitingLost = true;
+        programLog(u"*** Session log: no log is open and %1 bytes are waiting; received lines are "
+                   u"lost until a log opens"_s.arg(m_waiting.size()));
+    }
+}
+
+void SessionLog::writeWaitingLocked()
+{
+    if (m_waitingLost)
+        appendLocked(QByteArrayLiteral("*** Received lines were lost while no log was open\r\n"));
+    if (!m_waiting.isEmpty())
+        appendLocked(m_waiting);
+    m_waiting.clear();
+    m_waitingLost = false;
+}
+
+// The log between sessions: appended to when it exists. Takes the lines that waited.
+bool SessionLog::openBetweenSessionsLocked(const SessionLogInfo &info, const QDateTime &stamp)
+{
+    m_fileName = QDir(m_logFolder).filePath(betweenSessionsLogName(m_title, stamp.date()));
+    if (!openForAppend(m_fileName)) {
+        m_openFailed = true;
+        programLog(u"*** Session log "_s + m_fileName + u" could not be opened: "_s
+            + m_file.errorString());
+        return false;
+    }
+    const QString threadId
+        = QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    writeCommentLocked(u"*** Log Intersession - "_s + info.EventName + u" - "_s + info.RunName
+        + u" ("_s + info.SessionCode + u") @"_s + stamp.toString(u"yyyy-MM-dd hh:mm:ss"_s)
+        + u" Thread:"_s + threadId + u" ***"_s);
+    writeWaitingLocked();
+    return true;
 }
 
 void SessionLog::writeCommentLocked(const QString &text)
 {
-    writeLocked(encodeWindows1252(text) + "\r\n");
+    appendLocked(encodeWindows1252(text) + "\r\n");
 }
 
 void SessionLog::programLog(const QString &line) const

@@ -38,6 +38,9 @@ struct NewSessionResult
 // The intake thread appends feed lines and markers; the main thread opens, closes, renames and
 // writes comments. Every member takes the log's own mutex for a line-sized write and never
 // takes InputLock, so any thread may call it, with or without InputLock held.
+// No received line is dropped while no log is open: during the save step of CloseSession lines
+// wait in memory for the log that follows; at any other time the between-sessions log is
+// opened at once to take them. A write that fails is reported to the program log.
 class SessionLog
 {
 public:
@@ -70,7 +73,8 @@ public:
     // file with a unique suffix is opened instead. Does nothing for the session code "new".
     NewSessionResult NewSession(const SessionLogInfo &info);
 
-    // A received line exactly as it came (it carries its own CR LF), flushed at once.
+    // A received line exactly as it came (it carries its own CR LF), flushed at once. While no
+    // log is open the line goes to the log that opens next (see the class comment).
     void writeFeedLine(const QByteArray &line);
     void writeMarker(SessionLogMarker marker, const QString &sessionCode);
     // A line of the log's own ("*** ..."); CR LF is added.
@@ -85,7 +89,9 @@ public:
     // existing file is never replaced), opens the between-sessions log with its
     // "*** Log Intersession - " line and returns the closed log's path for archiving. Returns
     // an empty path when not connected. The caller stamps info.RunName first (StampRunName)
-    // and stores the stamped name in the model.
+    // and stores the stamped name in the model. Lines that arrive during saveSessionFiles
+    // follow in the between-sessions log, also when not connected (the log is then opened for
+    // them only); the closed log never receives another line.
     QString CloseSession(
         const SessionLogInfo &info, bool connected, const std::function<void()> &saveSessionFiles);
 
@@ -99,10 +105,17 @@ public:
         SessionLogMarker marker, const QString &sessionCode, const QString &details);
 
     static constexpr qsizetype MaxFileNameBytes = 200;
+    // Received bytes kept in memory while no log can take them; beyond this they are lost and
+    // the loss is reported.
+    static constexpr qsizetype MaxWaitingBytes = 16 * 1024 * 1024;
 
 private:
     void closeLocked();
-    bool writeLocked(const QByteArray &bytes);
+    void writeLocked(const QByteArray &bytes);
+    bool appendLocked(const QByteArray &bytes);
+    void keepWaitingLocked(const QByteArray &bytes);
+    void writeWaitingLocked();
+    bool openBetweenSessionsLocked(const SessionLogInfo &info, const QDateTime &stamp);
     void writeCommentLocked(const QString &text);
     void programLog(const QString &line) const;
     QString endpointText() const;
@@ -123,6 +136,13 @@ private:
     QString m_port;
     ProgramLogSink m_programLog;
     Clock m_clock;
+
+    SessionLogInfo m_lastInfo; // names the between-sessions log opened for late lines
+    QByteArray m_waiting; // received while no log was open, for the next log
+    bool m_closing = false; // CloseSession's save step: lines wait for the log that follows
+    bool m_openFailed = false; // a log for late lines could not be opened: they wait
+    bool m_writeFailed = false; // reported once until a write succeeds again
+    bool m_waitingLost = false; // reported once until the waiting lines were written
 };
 
 // The run name with the feed's date and time appended as "(yyyy-mm-dd_hnnss)", the form a

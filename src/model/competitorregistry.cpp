@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -245,6 +246,11 @@ int32_t FindOrAddCompetitor(SessionModel &model, const QString &number, int32_t 
     }
     if (!add)
         return -1;
+    // Every new number would otherwise add a car and read its settings files
+    // under the model lock, for as long as a feed sends new numbers.
+    if (model.LiveCompetitors.length() >= MaxFieldCars)
+        throw FieldFullError("car " + number.left(MaxNameStemLength).toStdString()
+            + " not added: the field already holds " + std::to_string(MaxFieldCars) + " cars");
 
     // Growing the field gives LiveCompetitors a buffer of its own; a live view
     // must follow it or it would miss the new car until the next view switch.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 
 namespace vantrel {
 
@@ -26,9 +27,25 @@ struct CarSettingsFolders
     static CarSettingsFolders current();
 };
 
+// The most cars the field holds: the decoder's position limit
+// (MaxFeedPositions), which result codes and orders rely on. Every count of
+// cars taken from outside input stays within it.
+inline constexpr int32_t MaxFieldCars = 1000;
+
+// A record would add a car to a field that already holds MaxFieldCars cars.
+// The record fails alone; its handler's caller logs the message.
+class FieldFullError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Index of the car, or -1 when the number is blank, or when the car is not in
-// the field and add is false. A key argument below 0 means "any"; a car whose
-// own ClassIndex or TransponderID is -1 (QualId 0 or less) matches any value.
+// the field and add is false. A new car that would make the field larger than
+// MaxFieldCars throws FieldFullError, before any settings file is read and
+// with the model unchanged; cars already in the field are still found. A key
+// argument below 0 means "any"; a car whose own ClassIndex or TransponderID is
+// -1 (QualId 0 or less) matches any value.
 // The number is compared exactly as received, so " 7" and "7" are two cars.
 // When several cars match, the last one wins. A new car starts "IN PIT" with
 // its settings loaded (none for the projected post-pit car "PPS"); reload

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -81,6 +82,71 @@ DatabaseArchiveResult ArchiveSessionDatabase(const QString &path, const QDateTim
         result.removed.append(archives.at(i));
     }
     return result;
+}
+
+SessionDatabaseLock::SessionDatabaseLock(const QString &databasePath)
+    : m_databasePath(databasePath)
+{ }
+
+SessionDatabaseLock::~SessionDatabaseLock() = default;
+
+SessionDatabaseLock::Outcome SessionDatabaseLock::tryLock()
+{
+    if (isLocked())
+        return Outcome::Locked;
+    auto lock = std::make_unique<QLockFile>(lockFileName(m_databasePath));
+    // A running copy holds its database for hours: only a copy that is gone leaves a stale lock.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        m_lock = std::move(lock);
+        return Outcome::Locked;
+    }
+    return lock->error() == QLockFile::LockFailedError ? Outcome::InUse : Outcome::NoLockFile;
+}
+
+void SessionDatabaseLock::unlock()
+{
+    m_lock.reset();
+}
+
+bool SessionDatabaseLock::isLocked() const
+{
+    return m_lock && m_lock->isLocked();
+}
+
+QString SessionDatabaseLock::lockFileName(const QString &databasePath)
+{
+    return databasePath + u".lock"_s;
+}
+
+SessionDatabaseClaim ClaimSessionDatabase(
+    const QString &path, const QDateTime &now, qint64 processId, int keep)
+{
+    SessionDatabaseClaim claim;
+    claim.lock = std::make_unique<SessionDatabaseLock>(path);
+    const SessionDatabaseLock::Outcome outcome = claim.lock->tryLock();
+    if (outcome == SessionDatabaseLock::Outcome::InUse) {
+        claim.inUse = true;
+    } else {
+        // Without a lock file nothing tells of another copy; the archive step still never
+        // empties a file it could not move.
+        claim.archive = ArchiveSessionDatabase(path, now, keep);
+        if (!claim.archive.failed) {
+            claim.file = path;
+            return claim;
+        }
+    }
+
+    const QFileInfo shared(path);
+    claim.file = shared.dir().filePath(
+        shared.completeBaseName() + u'_' + QString::number(processId) + u'.' + shared.suffix());
+    claim.lock = std::make_unique<SessionDatabaseLock>(claim.file);
+    claim.lock->tryLock();
+    const QString reason
+        = claim.inUse ? u" is in use by another running copy"_s : u" could not be archived"_s;
+    claim.message = u"*** Session database "_s + path + reason + u"; this run uses its own file "_s
+        + claim.file;
+    return claim;
 }
 
 } // namespace vantrel

@@ -7,7 +7,9 @@
 #include "platform/streams.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <exception>
@@ -21,6 +23,8 @@ namespace {
 // Keeps "<name>.db" within the 255-byte file-name limit whatever the text.
 constexpr qsizetype MaxDatabaseBaseNameLength = 80;
 constexpr uint16_t TelemetryLogVersion = 1;
+// "<base>_2.bin" .. "<base>_1000.bin": enough for any day's sessions of one name.
+constexpr int MaxSnapshotNameVariants = 1000;
 
 void setError(QString *error, const QString &text)
 {
@@ -95,6 +99,63 @@ bool LoadSnapshotFile(
         return false;
     }
     return LoadCompressedSnapshot(model, compressed, hooks, error);
+}
+
+bool ReadSnapshotSessionInfo(const QString &fileName, TSessionInfo &session, QString *error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    if (file.size() > MaxSnapshotBytes) {
+        setError(error, u"The session file is too large: %1"_s.arg(fileName));
+        return false;
+    }
+    QBuffer packed;
+    packed.setData(file.readAll());
+    packed.open(QIODevice::ReadOnly);
+    QBuffer plain;
+    plain.open(QIODevice::ReadWrite);
+    try {
+        DecompressStream(packed, plain, MaxSnapshotBytes);
+        TTrackData track;
+        TSessionInfo header;
+        if (!TVoskDynamic::ReadFrom(plain, track, SessionSnapshotVersion, false)
+            || !TVoskDynamic::ReadFrom(plain, header, SessionSnapshotVersion, false)) {
+            setError(error, u"The session snapshot has another format or version."_s);
+            return false;
+        }
+        session = std::move(header);
+    } catch (const std::exception &e) {
+        setError(error, u"The session snapshot is damaged: %1"_s.arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    return true;
+}
+
+QString SnapshotFileForSession(const QString &automaticPath, const SessionModel &model)
+{
+    const TSessionInfo &live = model.LiveSessionInfo;
+    const auto usable = [&live](const QString &path) {
+        if (!QFileInfo::exists(path))
+            return true;
+        TSessionInfo other;
+        // An unreadable file may still be the only copy of another session: it is kept.
+        return ReadSnapshotSessionInfo(path, other) && other.SessionCode == live.SessionCode
+            && other.EventName == live.EventName;
+    };
+    if (usable(automaticPath))
+        return automaticPath;
+    const QFileInfo info(automaticPath);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u"."_s + info.suffix();
+    const QString stem = info.dir().filePath(info.completeBaseName());
+    for (int n = 2; n <= MaxSnapshotNameVariants; ++n) {
+        const QString candidate = stem + u"_"_s + QString::number(n) + suffix;
+        if (usable(candidate))
+            return candidate;
+    }
+    return {};
 }
 
 QString SnapshotDatabaseFileName(const TSessionInfo &info)

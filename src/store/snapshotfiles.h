@@ -41,6 +41,20 @@ bool LoadCompressedSnapshot(SessionModel &model, const QByteArray &compressed,
 bool LoadSnapshotFile(SessionModel &model, const QString &fileName,
     const SnapshotLoadHooks &hooks = {}, QString *error = nullptr);
 
+// Reads the session header of a snapshot file (the track and the header,
+// not the field) into session; false with error set for a file that cannot
+// be read, is damaged, too large or of another version.
+bool ReadSnapshotSessionInfo(
+    const QString &fileName, TSessionInfo &session, QString *error = nullptr);
+
+// The file the close-time snapshot of the model's live session goes to, given
+// its automatic name: that path when no file is there or the file there holds
+// the same session (same session code and event name), else the first of
+// "<base>_2.bin", "<base>_3.bin", ... beside it that is free or holds this
+// session. A file that cannot be read or is damaged counts as another
+// session's and is kept. Empty when no name is free. Caller holds InputLock.
+QString SnapshotFileForSession(const QString &automaticPath, const SessionModel &model);
+
 // File name (in the database folder) of the session database a loaded
 // snapshot opens: the event name, "_" and the session code, cleaned for use
 // as a file name and capped in length, with ".db".

@@ -295,6 +295,37 @@ TEST_F(InputThreadTest, DroppedConnectionReconnectsFromTheSameLocalAddress)
     EXPECT_GT(log.indexOf("Closed ("), log.indexOf("$A\r\n"));
 }
 
+TEST_F(InputThreadTest, LinesAfterASessionClosedWhileDisconnectedGoToTheNextLog)
+{
+    FeedServer server;
+    m_thread = makeThread(fastSettings(server.portText(), 600));
+    m_thread->start();
+    ASSERT_TRUE(waitFor([&] { return server.connections() == 1 && m_thread->Connected(); }));
+    server.send("$A\r\n");
+    ASSERT_TRUE(waitFor([&] { return inputBuffer() == "$A\r\n"; }));
+    const QString sessionFile = m_log->SessionLogFileName();
+
+    // The connection drops and the session ends meanwhile (its close renames nothing).
+    server.dropClients();
+    const SessionLogInfo info {u"Spring Race"_s, u"Oval"_s, u"Practice 1"_s, u"Indy"_s, u"P1"_s};
+    EXPECT_TRUE(m_log->CloseSession(info, false, {}).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return server.connections() == 2 && m_thread->socketConnected(); }));
+    server.send("$B\r\n");
+    ASSERT_TRUE(waitFor([&] { return inputBuffer() == "$A\r\n$B\r\n"; }));
+    m_thread.reset();
+
+    const QString between = m_log->SessionLogFileName();
+    EXPECT_NE(between, sessionFile);
+    QFile closed(sessionFile);
+    ASSERT_TRUE(closed.open(QIODevice::ReadOnly));
+    const QByteArray closedText = closed.readAll();
+    EXPECT_TRUE(closedText.contains("$A\r\n"));
+    EXPECT_FALSE(closedText.contains("$B\r\n"));
+    const QByteArray betweenText = logText();
+    EXPECT_TRUE(betweenText.startsWith("*** Log Intersession - Spring Race - Practice 1 (P1) @"));
+    EXPECT_TRUE(betweenText.contains("\r\n$B\r\n"));
+}
+
 TEST_F(InputThreadTest, StoppingWhileConnectedClosesAndJoins)
 {
     FeedServer server;

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <future>
 #include <memory>
 
@@ -425,6 +426,130 @@ TEST_F(LogArchiveTest, MissingLogGivesNoArchive)
     EXPECT_TRUE(ZipClosedLog(path(u"logs/none.log"_s), {}, &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path(u"logs/none.zip"_s)));
+}
+
+// A server that takes connections (the system completes them) and never says a word: the
+// greeting an upload waits for never comes.
+class SilentServer
+{
+public:
+    SilentServer() { m_server.listen(QHostAddress::LocalHost, 0); }
+    QString host() const { return u"127.0.0.1:"_s + QString::number(m_server.serverPort()); }
+    // Blocks until the upload has connected.
+    bool waitForClient() { return m_server.waitForNewConnection(30000); }
+
+private:
+    QTcpServer m_server;
+};
+
+// Long enough that only cancelling can end the waits below.
+UploadOptions patientOptions()
+{
+    UploadOptions options;
+    options.connectTimeout = std::chrono::seconds(600);
+    options.stallTimeout = std::chrono::seconds(600);
+    return options;
+}
+
+TEST_F(LogArchiveTest, AnUploadWaitingForASilentServerIsCancelled)
+{
+    QString error;
+    ASSERT_EQ(ZipClosedLog(m_log, {}, &error), m_zip);
+    SilentServer server;
+    LoggingConfig config;
+    config.HostName = server.host();
+    std::atomic<bool> stop {false};
+    UploadOptions options = patientOptions();
+    options.cancelled = [&stop] { return stop.load(); };
+
+    std::future<UploadResult> upload
+        = std::async(std::launch::async, [&] { return UploadArchive(m_zip, config, options); });
+    ASSERT_TRUE(server.waitForClient());
+    stop = true;
+    // A guard against a hang, not a speed goal: without the cancel this waits ten minutes.
+    ASSERT_EQ(upload.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const UploadResult result = upload.get();
+    EXPECT_EQ(result.outcome, UploadOutcome::Cancelled);
+    EXPECT_EQ(result.announcement, u"File "_s + m_zip + u" NOT Sent."_s);
+}
+
+TEST_F(LogArchiveTest, CancelledPackingLeavesTheOlderArchive)
+{
+    ASSERT_TRUE(writeFile(m_zip, "older archive"));
+    QString error;
+    int checks = 0;
+    // The first check passes; the packing itself is stopped.
+    EXPECT_TRUE(ZipClosedLog(m_log, {}, &error, [&checks] { return ++checks > 1; }).isEmpty());
+    EXPECT_GT(checks, 1);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFile(m_zip), QByteArray("older archive"));
+    EXPECT_EQ(QDir(path(u"logs"_s)).entryList(QDir::Files).size(), 2); // no temporary left
+}
+
+TEST_F(LogArchiveTest, ArchiverAnnouncesInTheOrderTheLogsClosed)
+{
+    FtpTestServer server({});
+    LoggingConfig config;
+    config.HostName = server.host();
+    config.UserName = u"alice"_s;
+    config.Password = u"secret"_s;
+    ASSERT_TRUE(WriteLoggingConfig(path(u"data/logging.config"_s), config));
+    const QString second = path(u"logs/second.log"_s);
+    ASSERT_TRUE(writeFile(second, "$H\r\n"));
+
+    QMutex mutex;
+    QStringList announced;
+    {
+        LogArchiver archiver(
+            [&](const QString &text) {
+                const QMutexLocker lock(&mutex);
+                announced.append(text);
+            },
+            options());
+        archiver.archive(m_log, {}, path(u"Vantrel"_s), path(u"data"_s));
+        archiver.archive(second, {}, path(u"Vantrel"_s), path(u"data"_s));
+        archiver.archive({}, {}, path(u"Vantrel"_s), path(u"data"_s)); // nothing to do
+        // Done by hand: ending the archiver now would cancel what is still queued.
+        for (int i = 0; i < 600; ++i) {
+            {
+                const QMutexLocker lock(&mutex);
+                if (announced.size() == 2)
+                    break;
+            }
+            QThread::msleep(50);
+        }
+    }
+    ASSERT_EQ(announced.size(), 2);
+    EXPECT_TRUE(announced[0].startsWith(u"File "_s + m_zip + u" Sent to "_s))
+        << announced[0].toStdString();
+    EXPECT_TRUE(announced[1].startsWith(u"File "_s + path(u"logs/second.zip"_s) + u" Sent to "_s))
+        << announced[1].toStdString();
+}
+
+TEST_F(LogArchiveTest, ExitCancelsTheRunningUploadAndDropsTheQueuedOnes)
+{
+    SilentServer server;
+    LoggingConfig config;
+    config.HostName = server.host();
+    ASSERT_TRUE(WriteLoggingConfig(path(u"data/logging.config"_s), config));
+    const QString queued = path(u"logs/queued.log"_s);
+    ASSERT_TRUE(writeFile(queued, "$H\r\n"));
+
+    QStringList announced;
+    LogArchiver archiver(
+        [&announced](const QString &text) { announced.append(text); }, patientOptions());
+    archiver.archive(m_log, {}, path(u"Vantrel"_s), path(u"data"_s));
+    archiver.archive(queued, {}, path(u"Vantrel"_s), path(u"data"_s));
+    ASSERT_TRUE(server.waitForClient()); // the first upload waits for its greeting
+
+    EXPECT_TRUE(archiver.cancelAndWait(std::chrono::seconds(30)));
+    EXPECT_TRUE(announced.isEmpty()); // closing: nobody is left to read them
+    EXPECT_FALSE(QFileInfo::exists(path(u"logs/queued.zip"_s)));
+
+    // After the exit step nothing new starts.
+    archiver.archive(queued, {}, path(u"Vantrel"_s), path(u"data"_s));
+    EXPECT_TRUE(archiver.cancelAndWait());
+    EXPECT_FALSE(QFileInfo::exists(path(u"logs/queued.zip"_s)));
 }
 
 } // namespace

@@ -286,6 +286,144 @@ TEST_F(SessionLogTest, ThreadStartClosesALogLeftOpen)
                                         "(P1) (127.0.0.1:50005) : Vantrel 1.0 @"));
 }
 
+TEST_F(SessionLogTest, LinesDuringTheSaveStepFollowTheIntersessionLine)
+{
+    auto log = makeLog(path(u"logs"_s));
+    SessionLogInfo info = springRace();
+    ASSERT_TRUE(log->NewSession(info).opened);
+    info.RunName = StampRunName(info.RunName, MayFirst);
+    // The intake goes on while the main thread saves the snapshot.
+    const QString closed = log->CloseSession(info, true, [&log] {
+        log->writeFeedLine("$F\xA6"
+                           "during save\r\n");
+        log->writeMarker(SessionLogMarker::Closed, u"P1"_s);
+    });
+    log->writeFeedLine("$F\xA6"
+                       "after\r\n");
+    log.reset();
+
+    EXPECT_FALSE(readFile(closed).contains("during save")); // the archived log is complete
+    const QList<QByteArray> lines = readFile(path(u"logs/Vantrel_2024-05-01.log"_s)).split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].startsWith("*** Log Intersession - Spring Race - "));
+    EXPECT_EQ(lines[1],
+        QByteArray("$F\xA6"
+                   "during save\r"));
+    EXPECT_TRUE(lines[2].startsWith("$V\xA6N\xA6"
+                                    "1\xA6P1\xA6"
+                                    "0\xA6"
+                                    "0\xA6"
+                                    "Closed ("));
+    EXPECT_EQ(lines[3],
+        QByteArray("$F\xA6"
+                   "after\r"));
+    EXPECT_TRUE(m_programLog.isEmpty()) << m_programLog.join(u'\n').toStdString();
+}
+
+TEST_F(SessionLogTest, LinesAfterACloseWithoutConnectionOpenTheIntersessionLog)
+{
+    auto log = makeLog(path(u"logs"_s));
+    SessionLogInfo info = springRace();
+    ASSERT_TRUE(log->NewSession(info).opened);
+    const QString sessionFile = log->SessionLogFileName();
+    EXPECT_TRUE(log->CloseSession(info, false, {}).isEmpty());
+    EXPECT_FALSE(log->isOpen()); // nothing arrived: no file is made (a replay stays quiet)
+    EXPECT_EQ(QDir(path(u"logs"_s)).entryList(QDir::Files).size(), 1);
+
+    // The socket comes back while the session is closed.
+    log->writeMarker(SessionLogMarker::StartLog, u"P1"_s);
+    log->writeFeedLine("$F\xA6"
+                       "back\r\n");
+    const QString between = path(u"logs/Vantrel_2024-05-01.log"_s);
+    EXPECT_EQ(log->SessionLogFileName(), between);
+    log.reset();
+
+    EXPECT_FALSE(readFile(sessionFile).contains("back"));
+    const QByteArray content = readFile(between);
+    EXPECT_TRUE(content.startsWith("*** Log Intersession - Spring Race - Practice 1 (P1) @"))
+        << content.constData();
+    EXPECT_TRUE(content.contains("\xA6Start Log (127.0.0.1:50005) : Vantrel 1.0 "));
+    EXPECT_TRUE(content.endsWith("\r\n$F\xA6"
+                                 "back\r\n"));
+}
+
+TEST_F(SessionLogTest, LinesDuringASaveWithoutConnectionAreKeptToo)
+{
+    auto log = makeLog(path(u"logs"_s));
+    ASSERT_TRUE(log->NewSession(springRace()).opened);
+    const QString sessionFile = log->SessionLogFileName();
+    log->CloseSession(springRace(), false, [&log] { log->writeFeedLine("$F\xA6z\r\n"); });
+    EXPECT_TRUE(log->isOpen());
+    log.reset();
+    EXPECT_FALSE(readFile(sessionFile).contains("$F"));
+    EXPECT_TRUE(readFile(path(u"logs/Vantrel_2024-05-01.log"_s)).endsWith(" ***\r\n$F\xA6z\r\n"));
+}
+
+TEST_F(SessionLogTest, LinesBeforeTheFirstSessionAreKept)
+{
+    // The intake starts before the feed named a session: its code is still "new".
+    auto log = makeLog(path(u"logs"_s));
+    SessionLogInfo unnamed;
+    unnamed.SessionCode = u"new"_s;
+    log->closeForThreadStart(unnamed);
+    EXPECT_FALSE(log->NewSession(unnamed).opened);
+    log->writeFeedLine("$I\xA6"
+                       "1\r\n");
+    ASSERT_TRUE(log->NewSession(springRace()).opened);
+    log->writeFeedLine("$H\xA6"
+                       "2\r\n");
+    log.reset();
+    EXPECT_TRUE(readFile(path(u"logs/Vantrel_2024-05-01.log"_s))
+                    .endsWith(" ***\r\n$I\xA6"
+                              "1\r\n"));
+    EXPECT_TRUE(readFile(path(u"logs/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s))
+                    .endsWith("\r\n$H\xA6"
+                              "2\r\n"));
+}
+
+TEST_F(SessionLogTest, LinesWaitWhileNoFolderTakesALogAndFollowInTheNextOne)
+{
+    ASSERT_TRUE(writeFile(path(u"blocked"_s), "x"));
+    auto log = std::make_unique<SessionLog>(
+        path(u"blocked/logs"_s), path(u"blocked/data"_s), u"Vantrel"_s, u"1.0"_s);
+    log->setClock([] { return MayFirst; });
+    QStringList reports;
+    log->setProgramLog([&reports](const QString &line) { reports.append(line); });
+    EXPECT_FALSE(log->NewSession(springRace()).opened);
+    log->writeFeedLine("$H\xA6"
+                       "kept\r\n");
+
+    // The folder becomes usable (the user fixed it): the next session's log takes the line.
+    ASSERT_TRUE(QFile::remove(path(u"blocked"_s)));
+    ASSERT_TRUE(QDir().mkpath(path(u"blocked/data/logfiles"_s)));
+    ASSERT_TRUE(log->NewSession(springRace()).opened);
+    const QString file = log->SessionLogFileName();
+    log.reset();
+    EXPECT_EQ(
+        file, path(u"blocked/data/logfiles/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s));
+    EXPECT_TRUE(readFile(file).endsWith("\r\n$H\xA6"
+                                        "kept\r\n"));
+}
+
+TEST_F(SessionLogTest, AFailedWriteIsReportedOnce)
+{
+    // A log whose every write fails: the session's name leads to a full device.
+    const QString name = path(u"logs/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s);
+    if (!QFileInfo::exists(u"/dev/full"_s))
+        GTEST_SKIP() << "needs /dev/full";
+    ASSERT_TRUE(QFile::link(u"/dev/full"_s, name));
+    auto log = makeLog(path(u"logs"_s));
+    ASSERT_TRUE(log->NewSession(springRace()).opened);
+    log->writeFeedLine("$H\xA6"
+                       "1\r\n");
+    log->writeFeedLine("$H\xA6"
+                       "2\r\n");
+    ASSERT_EQ(m_programLog.size(), 1);
+    EXPECT_TRUE(m_programLog.first().startsWith(
+        u"*** Session log "_s + name + u" could not be written: "_s))
+        << m_programLog.first().toStdString();
+}
+
 TEST_F(SessionLogTest, LinesFromTwoThreadsNeverInterleave)
 {
     auto log = makeLog(path(u"logs"_s));

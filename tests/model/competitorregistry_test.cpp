@@ -302,6 +302,33 @@ TEST_F(Registry, PaceLapsAlreadySetAreKept)
     EXPECT_EQ(fresh.LiveCompetitors[0].FuelGreen, 3.25);
 }
 
+TEST_F(Registry, FieldStopsGrowingAtItsLimitWithoutReadingSettings)
+{
+    // A full field but for one car; the car settings would set the pace laps.
+    writeData(u"FuelEconomy.ini"_s, "[FuelEconomy]\nPaceLaps=4\n");
+    m_model.LiveCompetitors.setLength(MaxFieldCars - 1);
+    for (int32_t i = 0; i < MaxFieldCars - 1; ++i)
+        m_model.LiveCompetitors[i].Number = QString::number(i + 1);
+
+    EXPECT_EQ(add(u"1000"_s), 999); // the last place is taken
+    EXPECT_EQ(m_model.LiveSessionInfo.PaceLaps, 4);
+    m_model.LiveSessionInfo.PaceLaps = 0;
+
+    try {
+        add(u"1001"_s);
+        FAIL() << "a car beyond the limit was added";
+    } catch (const FieldFullError &e) {
+        EXPECT_STREQ(e.what(), "car 1001 not added: the field already holds 1000 cars");
+    }
+    EXPECT_EQ(m_model.LiveCompetitors.length(), 1000);
+    EXPECT_EQ(m_model.LiveSessionInfo.PaceLaps, 0); // no settings file was read
+
+    // Cars already in the field are found as before, with or without add.
+    EXPECT_EQ(add(u"1"_s), 0);
+    EXPECT_EQ(add(u"1000"_s), 999);
+    EXPECT_EQ(FindOrAddCompetitor(m_model, u"1001"_s, -1, false, -1, -1, false, m_folders), -1);
+}
+
 TEST_F(Registry, PracticeTimeAndPointsOfANewCar)
 {
     writeData(u"PracticeTimes.ini"_s, "[7]\nPracticeTime=91234\n");

@@ -257,4 +257,79 @@ TEST_F(TelemetryLogFile, ADamagedValueEndsTheReadingSilently)
     EXPECT_TRUE(log[1].Samples.isEmpty());
 }
 
+// The close-time snapshot of one session never takes the file of another.
+class SnapshotFileForSessionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_live.LiveSessionInfo.EventName = u"Grand Prix"_s;
+        m_live.LiveSessionInfo.SessionCode = u"Q2"_s;
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // A snapshot of a session with this code saved under name.
+    void saveSession(const QString &name, const QString &code)
+    {
+        SessionModel other;
+        other.LiveSessionInfo.EventName = u"Grand Prix"_s;
+        other.LiveSessionInfo.SessionCode = code;
+        ASSERT_TRUE(SaveSnapshotFile(other, path(name)));
+    }
+
+    QTemporaryDir m_dir;
+    SessionModel m_live;
+};
+
+TEST_F(SnapshotFileForSessionTest, FreeNameOrSameSessionKeepsTheAutomaticName)
+{
+    const QString automatic = path(u"Grand Prix_Qualifying.bin"_s);
+    EXPECT_EQ(SnapshotFileForSession(automatic, m_live), automatic);
+    saveSession(u"Grand Prix_Qualifying.bin"_s, u"Q2"_s); // an earlier close of this session
+    EXPECT_EQ(SnapshotFileForSession(automatic, m_live), automatic);
+
+    TSessionInfo read;
+    QString error;
+    ASSERT_TRUE(ReadSnapshotSessionInfo(automatic, read, &error)) << error.toStdString();
+    EXPECT_EQ(read.SessionCode, u"Q2"_s);
+    EXPECT_EQ(read.EventName, u"Grand Prix"_s);
+}
+
+TEST_F(SnapshotFileForSessionTest, AnotherSessionsFileIsNeverTaken)
+{
+    const QString automatic = path(u"Grand Prix_Qualifying.bin"_s);
+    saveSession(u"Grand Prix_Qualifying.bin"_s, u"Q1"_s);
+    EXPECT_EQ(SnapshotFileForSession(automatic, m_live), path(u"Grand Prix_Qualifying_2.bin"_s));
+
+    // "_2" holds yet another session; "_3" is this one from an earlier close and is reused.
+    saveSession(u"Grand Prix_Qualifying_2.bin"_s, u"Q3"_s);
+    saveSession(u"Grand Prix_Qualifying_3.bin"_s, u"Q2"_s);
+    EXPECT_EQ(SnapshotFileForSession(automatic, m_live), path(u"Grand Prix_Qualifying_3.bin"_s));
+
+    // The same code at another event is another session.
+    m_live.LiveSessionInfo.EventName = u"Spring Race"_s;
+    EXPECT_EQ(SnapshotFileForSession(automatic, m_live), path(u"Grand Prix_Qualifying_4.bin"_s));
+}
+
+TEST_F(SnapshotFileForSessionTest, DamagedOrUnreadableFilesAreKept)
+{
+    const QString automatic = path(u"Grand Prix_Qualifying.bin"_s);
+    writeFile(automatic, QByteArray("not a snapshot"));
+    SessionModel saved;
+    saved.LiveSessionInfo = m_live.LiveSessionInfo;
+    QByteArray cut = CompressedSessionSnapshot(saved);
+    cut.chop(cut.size() / 2);
+    writeFile(path(u"Grand Prix_Qualifying_2.bin"_s), cut); // this session's, but truncated
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"Grand Prix_Qualifying_3.bin"_s)); // not a file at all
+
+    EXPECT_EQ(SnapshotFileForSession(automatic, m_live), path(u"Grand Prix_Qualifying_4.bin"_s));
+    TSessionInfo read;
+    QString error;
+    EXPECT_FALSE(ReadSnapshotSessionInfo(automatic, read, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(automatic), QByteArray("not a snapshot"));
+}
+
 } // namespace vantrel
