@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +55,7 @@ LiveSession::LiveSession(LiveSessionNames names, UserPrompts &prompts, LiveSessi
     , m_recordHandlers(m_decoder, m_database, handlerSetup())
     , m_changes(m_model, m_input, m_announcements, m_prompts, *this, m_events)
     , m_processor(m_decoder, m_input, m_announcements, m_changes, *this, m_events)
+    , m_logArchiver([this](const QString &text) { log(text); })
 {
     m_decoder.Settings.load(IniFile());
     m_decoder.setProgramLog([this](const QString &line) { log(line); });
@@ -67,8 +67,8 @@ LiveSession::~LiveSession()
     m_processor.stopWorker();
     stopIntake();
     releaseIntake();
-    // A closed log may still be zipping or uploading; it writes to the program log.
-    QThreadPool::globalInstance()->waitForDone();
+    // A log still uploading is cancelled: closing never waits long for a slow server.
+    m_logArchiver.cancelAndWait();
     m_database.releaseThreadConnections();
 }
 
@@ -175,19 +175,19 @@ LiveSession::DatabaseStart LiveSession::startProgramDatabase(
     m_databaseStarted = true;
 
     m_database.setDatabaseFolder(databaseFolder);
-    QString file = QDir(databaseFolder).filePath(m_names.programName + u".db"_s);
-    const DatabaseArchiveResult archive = ArchiveSessionDatabase(file, now);
-    result.archivePath = archive.archivePath;
-    if (archive.failed) {
-        // Emptying a file we could not move would lose the previous session: use one of our own.
-        result.archiveFailed = true;
-        log(u"*** Session database "_s + file
-            + u" could not be archived; this run uses its own file"_s);
-        file = QDir(databaseFolder)
-                   .filePath(m_names.programName + u"_"_s
-                       + QString::number(QCoreApplication::applicationPid()) + u".db"_s);
-    }
-    openDatabase(file, inMemory);
+    // Emptying a file that another copy uses, or that could not be moved aside, would lose a
+    // session: this run then takes a file of its own.
+    SessionDatabaseClaim claim
+        = ClaimSessionDatabase(QDir(databaseFolder).filePath(m_names.programName + u".db"_s), now,
+            QCoreApplication::applicationPid());
+    result.archivePath = claim.archive.archivePath;
+    result.archiveFailed = claim.archive.failed;
+    result.inUse = claim.inUse;
+    result.message = claim.message;
+    if (!claim.message.isEmpty())
+        log(claim.message);
+    m_databaseLock = std::move(claim.lock);
+    openDatabase(claim.file, inMemory);
     result.opened = m_database.isOpen();
     return result;
 }
@@ -319,10 +319,12 @@ LiveSession::SnapshotSave LiveSession::saveSessionOnClose(QString *savedFile)
         return SnapshotSave::NotNeeded;
     const QString dataFolder = folders().dataFolder;
     const QString folder = QFileInfo(m_database.fileName()).absolutePath();
-    const QString file = AutomaticSnapshotFileName(
-        m_model.LiveSessionInfo, m_model.TrackData, folder.isEmpty() ? dataFolder : folder);
-    QString error;
-    if (!SaveSnapshotFile(m_model, file, &error)) {
+    const QString file = SnapshotFileForSession(AutomaticSnapshotFileName(m_model.LiveSessionInfo,
+                                                    m_model.TrackData,
+                                                    folder.isEmpty() ? dataFolder : folder),
+        m_model);
+    QString error = u"no free file name"_s;
+    if (file.isEmpty() || !SaveSnapshotFile(m_model, file, &error)) {
         const QString text = u"Session NOT Saved "_s + file + u": "_s + error;
         log(u"*** "_s + text);
         m_events.reportError(text);
@@ -363,12 +365,7 @@ void LiveSession::closeSessionLog()
         return;
     // Zipping and the upload take their time: they run off the main thread, and their
     // announcements go to the program log.
-    const QString settingsBase = SettingsBasePath();
-    LiveSessionEvents *events = &m_events;
-    QThreadPool::globalInstance()->start([closed, settingsBase, dataFolder, events] {
-        ArchiveClosedLog(closed, QString(), settingsBase, dataFolder,
-            [events](const QString &text) { events->programLog(text); });
-    });
+    m_logArchiver.archive(closed, QString(), SettingsBasePath(), dataFolder);
 }
 
 SessionLogInfo LiveSession::sessionLogInfo() const

@@ -4,6 +4,7 @@
 #include "feed/completedlap.h"
 #include "feed/feedinput.h"
 #include "feed/inputprocessor.h"
+#include "feed/logarchive.h"
 #include "feed/sessionchanges.h"
 #include "feed/sessionlog.h"
 #include "feed/sessionsteps.h"
@@ -22,6 +23,7 @@
 namespace vantrel {
 
 class LiveSessionEvents;
+class SessionDatabaseLock;
 class TInputThread;
 class UserPrompts;
 
@@ -117,6 +119,8 @@ public:
         bool opened = false;
         QString archivePath;
         bool archiveFailed = false;
+        bool inUse = false; // another running copy has the shared file: this run has its own
+        QString message; // why this run took its own file; empty otherwise
     };
     DatabaseStart startProgramDatabase(
         const QString &databaseFolder, bool inMemory, const QDateTime &now);
@@ -151,7 +155,9 @@ public:
     void releaseIntake();
 
     // Saves the snapshot under its automatic name (and the default lap) when cars exist and the
-    // session is unsaved. A failure is reported to the user and the program log.
+    // session is unsaved; a file of that name that holds another session is kept, and the
+    // snapshot takes a numbered name beside it. A failure is reported to the user and the
+    // program log.
     enum class SnapshotSave { NotNeeded, Saved, Failed };
     bool sessionNeedsSave() const;
     SnapshotSave saveSessionOnClose(QString *savedFile = nullptr);
@@ -198,6 +204,8 @@ private:
     AnnouncementLines m_announcements;
     SessionChanges m_changes;
     InputProcessor m_processor;
+    std::unique_ptr<SessionDatabaseLock> m_databaseLock; // held while the database is in use
+    LogArchiver m_logArchiver; // zips and uploads closed logs; waits only briefly at the end
     std::unique_ptr<SessionLog> m_sessionLog;
     std::unique_ptr<TInputThread> m_inputThread;
     bool m_databaseStarted = false;

@@ -399,6 +399,8 @@ void TfrmMain::openSessionDatabase(const IniFile &ini)
     }
     if (!start.archivePath.isEmpty())
         m_programLog.write(u"*** Previous session database kept as "_s + start.archivePath);
+    if (start.inUse)
+        ShowUserMessage(UserMessageKind::Information, start.message.mid(4)); // without "*** "
 }
 
 void TfrmMain::LoadSettings(QObject *sender)

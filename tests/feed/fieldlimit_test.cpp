@@ -50,7 +50,7 @@ protected:
         }
     }
 
-    int32_t process(QByteArray line) { return gear.ProcessRecord(line); }
+    RecordResult process(QByteArray line) { return gear.ProcessRecord(line); }
 
     static QByteArray lapLine(const QByteArray &number)
     {
@@ -71,8 +71,8 @@ protected:
 
 TEST_F(FullField, ANewCarFailsOnlyItsOwnRecordAndIsLogged)
 {
-    EXPECT_EQ(process(lapLine("1001")), TTimeGear::ResultFailed);
-    EXPECT_EQ(process(crossingLine("1002")), TTimeGear::ResultFailed);
+    EXPECT_EQ(process(lapLine("1001")), RecordResult {RecordResult::Kind::Rejected});
+    EXPECT_EQ(process(crossingLine("1002")), RecordResult {RecordResult::Kind::Rejected});
     EXPECT_EQ(model.LiveCompetitors.length(), MaxFieldCars);
     EXPECT_EQ(log,
         (QStringList {
@@ -80,7 +80,7 @@ TEST_F(FullField, ANewCarFailsOnlyItsOwnRecordAndIsLogged)
             u"*** Error in $L record: car 1002 not added: the field already holds 1000 cars"_s}));
 
     // The next record of a car in the field is decoded as usual.
-    EXPECT_EQ(process(lapLine("7")), TTimeGear::ResultCarBase + 6);
+    EXPECT_EQ(process(lapLine("7")), (RecordResult {RecordResult::Kind::CarUpdate, 6}));
     EXPECT_EQ(model.LiveCompetitors[6].Laps, 1);
 }
 

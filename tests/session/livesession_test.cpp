@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -85,13 +86,18 @@ TEST(ParseWorker, StoppedStaysStopped)
 TEST(LiveSessionClose, FailedSnapshotIsReported)
 {
     QTemporaryDir dir;
-    ParseRig rig(dir.filePath(u"session.db"_s));
+    const QString folder = dir.filePath(u"db"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ParseRig rig(folder + u"/session.db"_s);
     rig.feed(feedLine({"$R", "N", "1", "R1", "Spring Race", "Race 1", "R"})
         + feedLine({"$E", "N", "1", "R1", "7"}) + feedLine({"$F", "N", "1", "R1", "G"}));
     ASSERT_TRUE(rig.drain());
     ASSERT_TRUE(rig.live.sessionNeedsSave());
-    // A folder where the snapshot file would go.
-    ASSERT_TRUE(QDir(dir.path()).mkdir(u"Spring Race_Race 1.bin"_s));
+    // The database's folder is gone, and a file stands in its place.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
 
     EXPECT_EQ(rig.live.saveSessionOnClose(), LiveSession::SnapshotSave::Failed);
     const QStringList errors = rig.events.reportedErrors();

@@ -290,8 +290,9 @@ TEST_F(MainWindowTest, FailedSavesOnClosingAreReported)
         window->session().model().LiveSessionInfo.RunName = u"Race"_s;
     }
     window->session().setSessionUnsaved(true);
-    // A folder stands where the snapshot would be written.
-    ASSERT_TRUE(QDir(data() + u"Databases"_s).mkdir(u"Race.bin"_s));
+    // The database folder is gone, and a file stands in its place.
+    ASSERT_TRUE(QDir(data() + u"Databases"_s).removeRecursively());
+    writeFile(data() + u"Databases"_s, u"not a folder"_s);
     window->close();
 
     EXPECT_TRUE(window->windowTitle().contains(u"Settings NOT Saved."_s))
