@@ -13,11 +13,11 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 DisplayRefresh::DisplayRefresh(
-    TTimeGear &gear, FeedInput &input, DisplayRefreshHooks hooks, QObject *parent)
+    TTimeGear &gear, FeedInput &input, DisplayTargets &targets, QObject *parent)
     : QObject(parent)
     , m_gear(gear)
     , m_input(input)
-    , m_hooks(std::move(hooks))
+    , m_targets(targets)
 {
     m_timer.setObjectName(u"tmrDisplay"_s);
     m_timer.setInterval(DisplayInterval);
@@ -26,24 +26,20 @@ DisplayRefresh::DisplayRefresh(
 
 void DisplayRefresh::triggerUpdateDisplays()
 {
-    if (m_hooks.mainWindowVisible && !m_hooks.mainWindowVisible()) {
+    if (!m_targets.mainWindowVisible()) {
         if (!m_timer.isActive())
             m_timer.start();
         return;
     }
     m_timer.stop();
     try {
-        const ReplayStatus replay = m_hooks.replayStatus ? m_hooks.replayStatus() : ReplayStatus();
-        if (m_hooks.setReplayMenuCaption)
-            m_hooks.setReplayMenuCaption(ReplayMenuCaption(replay));
+        m_targets.setReplayMenuCaption(ReplayMenuCaption(m_targets.replayStatus()));
         applyView();
         UpdateDisplays();
-        if (m_hooks.sessionDownload) {
-            const std::optional<SessionDownloadState> download = m_hooks.sessionDownload();
-            if (download && download->ExpectedSize > 0 && m_hooks.showAnnouncementLine)
-                m_hooks.showAnnouncementLine(SessionDownloadText(
-                    download->ReceivedSize, download->ExpectedSize, download->Seconds));
-        }
+        const std::optional<SessionDownloadState> download = m_targets.sessionDownload();
+        if (download && download->ExpectedSize > 0)
+            m_targets.showAnnouncementLine(SessionDownloadText(
+                download->ReceivedSize, download->ExpectedSize, download->Seconds));
     } catch (...) {
         // The input-busy flag is left to whoever holds it; only the refresh's own guard is
         // reset here.
@@ -60,7 +56,7 @@ void DisplayRefresh::applyView()
 
 WindowTitleState DisplayRefresh::titleState() const
 {
-    WindowTitleState state = m_hooks.titleState ? m_hooks.titleState() : WindowTitleState();
+    WindowTitleState state = m_targets.titleState();
     const SessionModel &model = m_gear.session();
     const TSessionInfo &info = model.LiveSessionInfo;
     state.Venue = model.TrackData.Venue;
@@ -76,25 +72,21 @@ WindowTitleState DisplayRefresh::titleState() const
     return state;
 }
 
-void DisplayRefresh::runStep(const std::function<void()> &step, const QString &name)
+void DisplayRefresh::runStep(void (DisplayTargets::*step)(), const QString &name)
 {
-    if (!step)
-        return;
     try {
-        step();
+        (m_targets.*step)();
     } catch (...) {
-        if (m_hooks.setCaption)
-            m_hooks.setCaption(u"Error in "_s + name);
-        if (m_hooks.programLog)
-            m_hooks.programLog(u"*** Error in "_s + name);
+        m_targets.setCaption(u"Error in "_s + name);
+        m_targets.programLog(u"*** Error in "_s + name);
     }
 }
 
 void DisplayRefresh::UpdateDisplays()
 {
-    if (m_hooks.mainWindowVisible && !m_hooks.mainWindowVisible())
+    if (!m_targets.mainWindowVisible())
         return;
-    const ReplayStatus replay = m_hooks.replayStatus ? m_hooks.replayStatus() : ReplayStatus();
+    const ReplayStatus replay = m_targets.replayStatus();
     if (replay.Playing && replay.PlaybackSpeed == 99.0)
         return;
     // A refresh re-entered from a nested event loop leaves the running one alone.
@@ -102,8 +94,7 @@ void DisplayRefresh::UpdateDisplays()
         return;
 
     const QMutexLocker lock(&m_input.InputLock);
-    if (m_hooks.setCaption)
-        m_hooks.setCaption(ComposeWindowTitle(titleState()));
+    m_targets.setCaption(ComposeWindowTitle(titleState()));
 
     struct Busy
     {
@@ -116,14 +107,14 @@ void DisplayRefresh::UpdateDisplays()
         ~Busy() { flag = false; }
     } busy(m_displayBusy);
 
-    runStep(m_hooks.UpdateSessionInfo, u"UpdateSessionInfo"_s);
+    runStep(&DisplayTargets::UpdateSessionInfo, u"UpdateSessionInfo"_s);
     if (replay.fastReplay())
         return;
-    runStep(m_hooks.UpdateScoreboard, u"UpdateScoreboard"_s);
-    runStep(m_hooks.RefreshLiveSections, u"RefreshLiveSections"_s);
-    runStep(m_hooks.RefreshPitStops, u"RefreshPitStops"_s);
-    if (m_hooks.timeCardsPending && m_hooks.timeCardsPending())
-        runStep(m_hooks.DisplayTimeCard, u"DisplayTimeCard"_s);
+    runStep(&DisplayTargets::UpdateScoreboard, u"UpdateScoreboard"_s);
+    runStep(&DisplayTargets::RefreshLiveSections, u"RefreshLiveSections"_s);
+    runStep(&DisplayTargets::RefreshPitStops, u"RefreshPitStops"_s);
+    if (m_targets.timeCardsPending())
+        runStep(&DisplayTargets::DisplayTimeCard, u"DisplayTimeCard"_s);
 }
 
 } // namespace vantrel

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
 #include <optional>
 
 namespace vantrel {
@@ -23,27 +22,31 @@ struct SessionDownloadState
     double Seconds = 0; // since the transfer started
 };
 
-// What the display refresh asks of the main window. Empty hooks are skipped. All run on the main
-// thread; the refresh steps and titleState run with InputLock held.
-struct DisplayRefreshHooks
+// What the display refresh shows: the main window's caption, grids and panels. The main window
+// implements it; every method is pure, so none is forgotten. All run on the main thread; the
+// refresh steps and titleState run with InputLock held.
+class DisplayTargets
 {
-    std::function<bool()> mainWindowVisible;
-    std::function<ReplayStatus()> replayStatus;
-    std::function<void(const QString &)> setReplayMenuCaption; // `mnuReplay`
+public:
+    virtual ~DisplayTargets() = default;
+
+    virtual bool mainWindowVisible() = 0;
+    virtual ReplayStatus replayStatus() = 0;
+    virtual void setReplayMenuCaption(const QString &text) = 0; // `mnuReplay`
     // The caption's parts outside the session: program, alert window, intake, bridge.
-    std::function<WindowTitleState()> titleState;
-    std::function<void(const QString &)> setCaption;
-    // The refresh steps, each guarded on its own.
-    std::function<void()> UpdateSessionInfo;
-    std::function<void()> UpdateScoreboard;
-    std::function<void()> RefreshLiveSections;
-    std::function<void()> RefreshPitStops; // empty while the pit windows do not exist
-    std::function<bool()> timeCardsPending; // cars whose laps changed are waiting
-    std::function<void()> DisplayTimeCard;
+    virtual WindowTitleState titleState() = 0;
+    virtual void setCaption(const QString &text) = 0;
+    // The refresh steps; a step that throws is logged and the next one runs.
+    virtual void UpdateSessionInfo() = 0;
+    virtual void UpdateScoreboard() = 0;
+    virtual void RefreshLiveSections() = 0;
+    virtual void RefreshPitStops() = 0;
+    virtual bool timeCardsPending() = 0; // cars whose laps changed are waiting
+    virtual void DisplayTimeCard() = 0;
     // A session download in progress, or nullopt.
-    std::function<std::optional<SessionDownloadState>()> sessionDownload;
-    std::function<void(const QString &)> showAnnouncementLine; // `txtAnnouncements`
-    std::function<void(const QString &)> programLog;
+    virtual std::optional<SessionDownloadState> sessionDownload() = 0;
+    virtual void showAnnouncementLine(const QString &text) = 0; // `txtAnnouncements`
+    virtual void programLog(const QString &line) = 0;
 };
 
 // The main window's display refresh: every 500 ms (`tmrDisplay`) it points the view at the live
@@ -58,8 +61,9 @@ class DisplayRefresh : public QObject
 public:
     static constexpr int DisplayInterval = 500; // ms
 
+    // targets must outlive the refresh.
     DisplayRefresh(
-        TTimeGear &gear, FeedInput &input, DisplayRefreshHooks hooks, QObject *parent = nullptr);
+        TTimeGear &gear, FeedInput &input, DisplayTargets &targets, QObject *parent = nullptr);
 
     QTimer &displayTimer() { return m_timer; } // `tmrDisplay`
     void start() { m_timer.start(); }
@@ -74,13 +78,13 @@ public:
     void setDisplayBusy(bool busy) { m_displayBusy = busy; }
 
 private:
-    void runStep(const std::function<void()> &step, const QString &name);
+    void runStep(void (DisplayTargets::*step)(), const QString &name);
     WindowTitleState titleState() const;
     void applyView();
 
     TTimeGear &m_gear;
     FeedInput &m_input;
-    DisplayRefreshHooks m_hooks;
+    DisplayTargets &m_targets;
     QTimer m_timer;
     bool m_displayBusy = false;
 };

@@ -523,22 +523,8 @@ void TfrmMain::createDisplayRefresh()
 {
     if (m_displayRefresh)
         return;
-    DisplayRefreshHooks display;
-    display.mainWindowVisible = [this] { return isVisible(); };
-    display.setCaption = [this](const QString &caption) { setCaption(caption); };
-    display.titleState = [this] {
-        WindowTitleState state;
-        state.ProgramTitle = m_environment.title;
-        state.ProgramVersion = m_versionText;
-        if (TInputThread *intake = m_session->inputThread()) {
-            state.IntakeExists = true;
-            state.IntakeConnected = intake->socketConnected();
-        }
-        return state;
-    };
-    display.programLog = [log = &m_programLog](const QString &line) { log->write(line); };
     m_displayRefresh
-        = std::make_unique<DisplayRefresh>(m_session->decoder(), m_session->input(), display);
+        = std::make_unique<DisplayRefresh>(m_session->decoder(), m_session->input(), *m_events);
     m_displayRefresh->displayTimer().setObjectName(u"tmrDisplay"_s);
 }
 

@@ -1,6 +1,8 @@
 #include "shell/mainwindowevents.h"
 
+#include "feed/inputthread.h"
 #include "feed/sessionchanges.h"
+#include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -10,6 +12,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 
 using namespace Qt::StringLiterals;
 
@@ -114,5 +117,51 @@ void MainWindowEvents::refreshTrackEditor() { }
 void MainWindowEvents::sessionCleared() { }
 
 void MainWindowEvents::sessionClosed() { }
+
+bool MainWindowEvents::mainWindowVisible()
+{
+    return m_window.isVisible();
+}
+
+void MainWindowEvents::setReplayMenuCaption(const QString &text)
+{
+    // The replay menu comes with the replay commands.
+    if (auto *menu = m_window.findChild<QMenu *>(u"mnuReplay"_s))
+        menu->setTitle(text);
+}
+
+WindowTitleState MainWindowEvents::titleState()
+{
+    WindowTitleState state;
+    state.ProgramTitle = m_window.environment().title;
+    state.ProgramVersion = m_window.VersionText();
+    if (TInputThread *intake = m_window.session().inputThread()) {
+        state.IntakeExists = true;
+        state.IntakeConnected = intake->socketConnected();
+    }
+    return state;
+}
+
+void MainWindowEvents::UpdateSessionInfo() { }
+
+void MainWindowEvents::UpdateScoreboard() { }
+
+void MainWindowEvents::RefreshLiveSections() { }
+
+void MainWindowEvents::RefreshPitStops() { }
+
+bool MainWindowEvents::timeCardsPending()
+{
+    return false;
+}
+
+void MainWindowEvents::DisplayTimeCard() { }
+
+std::optional<SessionDownloadState> MainWindowEvents::sessionDownload()
+{
+    return std::nullopt;
+}
+
+void MainWindowEvents::showAnnouncementLine(const QString &) { }
 
 } // namespace vantrel

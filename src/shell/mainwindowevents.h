@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feed/displayrefresh.h"
 #include "feed/livesessionevents.h"
 #include "feed/userprompts.h"
 
@@ -7,11 +8,11 @@ namespace vantrel {
 
 class TfrmMain;
 
-// The live session's events as the main window shows them: captions, the announcement list,
-// the alert window, the program log, display templates and the questions of the session checks.
-// Windows that do not exist yet have nothing to refresh. Owned by the main window; main thread,
-// except programLog (any thread).
-class MainWindowEvents : public LiveSessionEvents, public UserPrompts
+// The live session's events and the display refresh's targets as the main window shows them:
+// captions, the announcement list, the alert window, the program log, display templates and the
+// questions of the session checks. Windows that do not exist yet have nothing to refresh. Owned
+// by the main window; main thread, except programLog (any thread).
+class MainWindowEvents : public LiveSessionEvents, public DisplayTargets, public UserPrompts
 {
 public:
     explicit MainWindowEvents(TfrmMain &window);
@@ -48,6 +49,18 @@ public:
     void refreshTrackEditor() override;
     void sessionCleared() override;
     void sessionClosed() override;
+
+    bool mainWindowVisible() override;
+    void setReplayMenuCaption(const QString &text) override;
+    WindowTitleState titleState() override;
+    void UpdateSessionInfo() override;
+    void UpdateScoreboard() override;
+    void RefreshLiveSections() override;
+    void RefreshPitStops() override;
+    bool timeCardsPending() override;
+    void DisplayTimeCard() override;
+    std::optional<SessionDownloadState> sessionDownload() override;
+    void showAnnouncementLine(const QString &text) override;
 
 private:
     TfrmMain &m_window;

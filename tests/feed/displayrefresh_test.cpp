@@ -14,7 +14,6 @@
 using namespace Qt::StringLiterals;
 using vantrel::ComposeWindowTitle;
 using vantrel::DisplayRefresh;
-using vantrel::DisplayRefreshHooks;
 using vantrel::ReplayMenuCaption;
 using vantrel::ReplayStatus;
 using vantrel::SessionDownloadText;
@@ -167,35 +166,36 @@ TEST(SessionDownloadText, ShowsSizesTimeAndShare)
         u"Get Session - Receiving: 12.500/50.000 KB (2.250 s) - 25%"_s);
 }
 
-class DisplayRefreshTest : public testing::Test
+class DisplayRefreshTest : public testing::Test, public vantrel::DisplayTargets
 {
 protected:
-    DisplayRefreshHooks hooks()
+    bool mainWindowVisible() override { return true; }
+    ReplayStatus replayStatus() override { return replay; }
+    void setReplayMenuCaption(const QString &text) override { replayCaption = text; }
+    WindowTitleState titleState() override
     {
-        DisplayRefreshHooks h;
-        h.replayStatus = [this] { return replay; };
-        h.titleState = [] {
-            WindowTitleState s;
-            s.ProgramTitle = u"Vantrel"_s;
-            s.ProgramVersion = u"1.2"_s;
-            return s;
-        };
-        h.setCaption = [this](const QString &text) { captions << text; };
-        h.setReplayMenuCaption = [this](const QString &text) { replayCaption = text; };
-        h.UpdateSessionInfo = [this] { steps << u"UpdateSessionInfo"_s; };
-        h.UpdateScoreboard = [this] {
-            steps << u"UpdateScoreboard"_s;
-            if (failScoreboard)
-                throw std::runtime_error("bad row");
-            if (reenter)
-                refresh.UpdateDisplays();
-        };
-        h.RefreshLiveSections = [this] { steps << u"RefreshLiveSections"_s; };
-        h.timeCardsPending = [this] { return timeCards; };
-        h.DisplayTimeCard = [this] { steps << u"DisplayTimeCard"_s; };
-        h.programLog = [this](const QString &line) { log << line; };
-        return h;
+        WindowTitleState s;
+        s.ProgramTitle = u"Vantrel"_s;
+        s.ProgramVersion = u"1.2"_s;
+        return s;
     }
+    void setCaption(const QString &text) override { captions << text; }
+    void UpdateSessionInfo() override { steps << u"UpdateSessionInfo"_s; }
+    void UpdateScoreboard() override
+    {
+        steps << u"UpdateScoreboard"_s;
+        if (failScoreboard)
+            throw std::runtime_error("bad row");
+        if (reenter)
+            refresh.UpdateDisplays();
+    }
+    void RefreshLiveSections() override { steps << u"RefreshLiveSections"_s; }
+    void RefreshPitStops() override { } // no pit windows here
+    bool timeCardsPending() override { return timeCards; }
+    void DisplayTimeCard() override { steps << u"DisplayTimeCard"_s; }
+    std::optional<vantrel::SessionDownloadState> sessionDownload() override { return {}; }
+    void showAnnouncementLine(const QString &) override { }
+    void programLog(const QString &line) override { log << line; }
 
     vantrel::SessionModel model;
     vantrel::FeedInput input;
@@ -208,7 +208,7 @@ protected:
     bool failScoreboard = false;
     bool reenter = false;
     bool timeCards = false;
-    DisplayRefresh refresh {gear, input, hooks()};
+    DisplayRefresh refresh {gear, input, *this};
 };
 
 TEST_F(DisplayRefreshTest, EveryRefreshShowsTheFilterOnce)

@@ -18,18 +18,22 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(u"log"_s, u"The session log, or a .zip archive holding one."_s);
     const QCommandLineOption outOption(u"out"_s, u"Folder of the session database."_s, u"folder"_s);
     parser.addOption(outOption);
+    const QCommandLineOption workerOption(
+        u"worker"_s, u"Decode on the parse worker thread, as the program does with that option."_s);
+    parser.addOption(workerOption);
     parser.process(app);
 
     QTextStream err(stderr);
     const QStringList args = parser.positionalArguments();
     if (args.size() != 1 || !parser.isSet(outOption)) {
-        err << "usage: vantrel-replay <log file or .zip> --out <folder>" << Qt::endl;
+        err << "usage: vantrel-replay <log file or .zip> --out <folder> [--worker]" << Qt::endl;
         return 2;
     }
 
     vantrel::ReplayOptions options;
     options.logFile = args.first();
     options.outFolder = parser.value(outOption);
+    options.useWorker = parser.isSet(workerOption);
     vantrel::ReplaySummary summary;
     QString error;
     if (!vantrel::RunReplay(options, summary, &error)) {
