@@ -81,8 +81,10 @@ bool LoadCompressedSnapshot(SessionModel &model, const QByteArray &compressed,
     return LoadSessionSnapshot(model, plain, hooks, error);
 }
 
-bool LoadSnapshotFile(
-    SessionModel &model, const QString &fileName, const SnapshotLoadHooks &hooks, QString *error)
+namespace {
+
+// The compressed bytes of a snapshot file, refused when larger than any snapshot may be.
+bool readSnapshotFile(const QString &fileName, QByteArray &compressed, QString *error)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -93,27 +95,31 @@ bool LoadSnapshotFile(
         setError(error, u"The session file is too large: %1"_s.arg(fileName));
         return false;
     }
-    const QByteArray compressed = file.readAll();
+    compressed = file.readAll();
     if (compressed.size() != file.size()) {
         setError(error, file.errorString());
         return false;
     }
-    return LoadCompressedSnapshot(model, compressed, hooks, error);
+    return true;
+}
+
+} // namespace
+
+bool LoadSnapshotFile(
+    SessionModel &model, const QString &fileName, const SnapshotLoadHooks &hooks, QString *error)
+{
+    QByteArray compressed;
+    return readSnapshotFile(fileName, compressed, error)
+        && LoadCompressedSnapshot(model, compressed, hooks, error);
 }
 
 bool ReadSnapshotSessionInfo(const QString &fileName, TSessionInfo &session, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
+    QByteArray compressed;
+    if (!readSnapshotFile(fileName, compressed, error))
         return false;
-    }
-    if (file.size() > MaxSnapshotBytes) {
-        setError(error, u"The session file is too large: %1"_s.arg(fileName));
-        return false;
-    }
     QBuffer packed;
-    packed.setData(file.readAll());
+    packed.setData(compressed);
     packed.open(QIODevice::ReadOnly);
     QBuffer plain;
     plain.open(QIODevice::ReadWrite);
