@@ -84,8 +84,8 @@ void WindowWork::append(WindowWork &&later)
     }
     startFinishCrossings.insert(startFinishCrossings.end(), later.startFinishCrossings.begin(),
         later.startFinishCrossings.end());
-    blendLineCrossings.insert(blendLineCrossings.end(), later.blendLineCrossings.begin(),
-        later.blendLineCrossings.end());
+    blendLineCrossings.insert(
+        blendLineCrossings.end(), later.blendLineCrossings.begin(), later.blendLineCrossings.end());
     trackMapChecks.insert(
         trackMapChecks.end(), later.trackMapChecks.begin(), later.trackMapChecks.end());
     crossingWindows = crossingWindows || later.crossingWindows;
@@ -491,6 +491,8 @@ void InputProcessor::stopWorker()
 
 void InputProcessor::workerPass(bool fastReplay)
 {
+    const auto counted
+        = qScopeGuard([this] { m_workerPasses.fetch_add(1, std::memory_order_release); });
     if (QThread::currentThread()->isInterruptionRequested())
         return;
     InputBusyScope busy(m_busy);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -102,6 +103,9 @@ public:
     // nothing starts it again; a batch it already decoded is still finished on the main thread.
     void stopWorker();
     bool stopped() const { return m_stopped; }
+    // Passes of the parse worker so far, finished or found with nothing to do; any thread. A
+    // caller that waits for the worker compares it before and after asking for a batch.
+    uint64_t workerPasses() const { return m_workerPasses.load(std::memory_order_acquire); }
 
     // Display numbers of the cars whose laps changed, for the time cards, which empty it.
     QStringList LapChangedCars;
@@ -137,6 +141,7 @@ private:
     InputBusyFlag m_busy;
     TQerlTimer m_timer;
     bool m_stopped = false;
+    std::atomic<uint64_t> m_workerPasses {0};
 
     // Of the current parse loop.
     bool m_runningOrderChanged = false;

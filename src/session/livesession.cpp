@@ -219,13 +219,6 @@ void LiveSession::workerThreadEnding()
     m_database.releaseThreadConnections();
 }
 
-void LiveSession::ClearData()
-{
-    InputBusyScope busy(m_processor.inputBusy());
-    const QMutexLocker lock(&m_input.InputLock);
-    clearData();
-}
-
 void LiveSession::clearData()
 {
     ClearSessionData(m_model);
@@ -319,10 +312,10 @@ LiveSession::SnapshotSave LiveSession::saveSessionOnClose(QString *savedFile)
         return SnapshotSave::NotNeeded;
     const QString dataFolder = folders().dataFolder;
     const QString folder = QFileInfo(m_database.fileName()).absolutePath();
-    const QString file = SnapshotFileForSession(AutomaticSnapshotFileName(m_model.LiveSessionInfo,
-                                                    m_model.TrackData,
-                                                    folder.isEmpty() ? dataFolder : folder),
-        m_model);
+    const QString file
+        = SnapshotFileForSession(AutomaticSnapshotFileName(m_model.LiveSessionInfo,
+                                     m_model.TrackData, folder.isEmpty() ? dataFolder : folder),
+            m_model);
     QString error = u"no free file name"_s;
     if (file.isEmpty() || !SaveSnapshotFile(m_model, file, &error)) {
         const QString text = u"Session NOT Saved "_s + file + u": "_s + error;

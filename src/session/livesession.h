@@ -133,10 +133,6 @@ public:
     // Ends parsing for good (closing): joins the parse worker.
     void stopParsing() { m_processor.stopWorker(); }
 
-    // New Session: the model and the session database start over, and the windows are told.
-    // Main thread; takes InputLock.
-    void ClearData();
-
     // The intake (not started) and its session log are made when there is none; the intake
     // reads its server and time-out from settingsFile.
     void createInputThread(const QString &settingsFile);

@@ -57,46 +57,64 @@ ReplayStatus MainWindowEvents::replayStatus()
     return {};
 }
 
-void MainWindowEvents::showAnnouncement(const QString &) { }
+void MainWindowEvents::showAnnouncement(const QString &)
+{ }
 
-void MainWindowEvents::refreshCrossingWindows(int32_t) { }
+void MainWindowEvents::refreshCrossingWindows(int32_t)
+{ }
 
-void MainWindowEvents::refreshSplitWindows() { }
+void MainWindowEvents::refreshSplitWindows()
+{ }
 
-void MainWindowEvents::refreshLapWindows() { }
+void MainWindowEvents::refreshLapWindows()
+{ }
 
-void MainWindowEvents::refreshTrackerWindows() { }
+void MainWindowEvents::refreshTrackerWindows()
+{ }
 
-void MainWindowEvents::calculateQRollingLapAverage() { }
+void MainWindowEvents::calculateQRollingLapAverage()
+{ }
 
-void MainWindowEvents::addStartFinishCrossing(int32_t) { }
+void MainWindowEvents::addStartFinishCrossing(int32_t)
+{ }
 
-void MainWindowEvents::addBlendLineCrossing(int32_t) { }
+void MainWindowEvents::addBlendLineCrossing(int32_t)
+{ }
 
-void MainWindowEvents::requestTrackMapRedraw() { }
+void MainWindowEvents::requestTrackMapRedraw()
+{ }
 
-void MainWindowEvents::validateTrackMap(const QString &, const QString &) { }
+void MainWindowEvents::validateTrackMap(const QString &, const QString &)
+{ }
 
-void MainWindowEvents::resetLiveSectionsColumns() { }
+void MainWindowEvents::resetLiveSectionsColumns()
+{ }
 
-void MainWindowEvents::requestMapRefresh() { }
+void MainWindowEvents::requestMapRefresh()
+{ }
 
 std::optional<bool> MainWindowEvents::excelGapAhead()
 {
     return std::nullopt;
 }
 
-void MainWindowEvents::setExcelUpdateNewLaps() { }
+void MainWindowEvents::setExcelUpdateNewLaps()
+{ }
 
-void MainWindowEvents::showInCount(int32_t) { }
+void MainWindowEvents::showInCount(int32_t)
+{ }
 
-void MainWindowEvents::pauseReplay() { }
+void MainWindowEvents::pauseReplay()
+{ }
 
-void MainWindowEvents::resumeReplay() { }
+void MainWindowEvents::resumeReplay()
+{ }
 
-void MainWindowEvents::hideWindowsForPrompt() { }
+void MainWindowEvents::hideWindowsForPrompt()
+{ }
 
-void MainWindowEvents::restoreWindowsAfterPrompt(bool) { }
+void MainWindowEvents::restoreWindowsAfterPrompt(bool)
+{ }
 
 bool MainWindowEvents::templateChecked(DisplayTemplate kind)
 {
@@ -108,15 +126,20 @@ void MainWindowEvents::loadTemplate(DisplayTemplate kind)
     m_window.loadTemplate(m_window.menus().item(MainMenus::TemplateItemName(kind)));
 }
 
-void MainWindowEvents::updateTrackDefinition(bool) { }
+void MainWindowEvents::updateTrackDefinition(bool)
+{ }
 
-void MainWindowEvents::markScoreboardsTrackChanged() { }
+void MainWindowEvents::markScoreboardsTrackChanged()
+{ }
 
-void MainWindowEvents::refreshTrackEditor() { }
+void MainWindowEvents::refreshTrackEditor()
+{ }
 
-void MainWindowEvents::sessionCleared() { }
+void MainWindowEvents::sessionCleared()
+{ }
 
-void MainWindowEvents::sessionClosed() { }
+void MainWindowEvents::sessionClosed()
+{ }
 
 bool MainWindowEvents::mainWindowVisible()
 {
@@ -142,26 +165,32 @@ WindowTitleState MainWindowEvents::titleState()
     return state;
 }
 
-void MainWindowEvents::UpdateSessionInfo() { }
+void MainWindowEvents::UpdateSessionInfo()
+{ }
 
-void MainWindowEvents::UpdateScoreboard() { }
+void MainWindowEvents::UpdateScoreboard()
+{ }
 
-void MainWindowEvents::RefreshLiveSections() { }
+void MainWindowEvents::RefreshLiveSections()
+{ }
 
-void MainWindowEvents::RefreshPitStops() { }
+void MainWindowEvents::RefreshPitStops()
+{ }
 
 bool MainWindowEvents::timeCardsPending()
 {
     return false;
 }
 
-void MainWindowEvents::DisplayTimeCard() { }
+void MainWindowEvents::DisplayTimeCard()
+{ }
 
 std::optional<SessionDownloadState> MainWindowEvents::sessionDownload()
 {
     return std::nullopt;
 }
 
-void MainWindowEvents::showAnnouncementLine(const QString &) { }
+void MainWindowEvents::showAnnouncementLine(const QString &)
+{ }
 
 } // namespace vantrel

@@ -41,14 +41,24 @@ private:
 };
 
 // The parse worker decodes in batches that the main thread finishes through its event loop.
+// Done when a whole batch leaves the buffer as it was: empty, or holding only the start of a
+// record.
 void drainWorker(LiveSession &session)
 {
+    InputProcessor &processor = session.processor();
     for (;;) {
-        session.ProcessInputTimer();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (session.input().size() <= 5 && !session.processor().inputBusy().isSet())
+        const qsizetype before = session.input().size();
+        if (before <= 5 || processor.stopped())
             return;
-        QThread::msleep(1);
+        const uint64_t passes = processor.workerPasses();
+        session.ProcessInputTimer();
+        while (processor.workerPasses() == passes || processor.inputBusy().isSet()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::usleep(200);
+        }
+        QCoreApplication::processEvents();
+        if (session.input().size() == before)
+            return;
     }
 }
 
@@ -101,8 +111,7 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
     ReplayStatus replay;
     replay.FileOpen = true;
     replay.Playing = true;
-    ReplayEvents events([&err](const QString &line) { err << line << Qt::endl; }, replay,
-        summary);
+    ReplayEvents events([&err](const QString &line) { err << line << Qt::endl; }, replay, summary);
 
     LiveSession session({u"vantrel-replay"_s, QString(), u"vantrel-replay"_s}, events, events);
     // The replay keeps to its output folder: no per-car or track files of the user's data folder.
