@@ -3,7 +3,7 @@
 // of that work: splitting the same bytes into lines and fields with memchr
 // and nothing else. Prints both rates and their ratio.
 
-#include "common/textutils.h"
+#include "feed/feedfieldcursor.h"
 #include "feed/timegear.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
@@ -56,14 +56,14 @@ const QByteArray &feed()
     return generated;
 }
 
-// Every handler cuts all of its record's fields, as the real ones do.
+// Every handler cuts all of its record's fields, as the line-crossing
+// handler does: views into the record, no copies.
 int32_t cutFields(const QByteArray &record)
 {
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    QByteArray rest = record;
+    vantrel::FeedFieldCursor cursor(record);
     int32_t fields = 0;
-    while (!rest.isEmpty()) {
-        benchmark::DoNotOptimize(vantrel::NextFieldAnsi(sep, rest));
+    while (!cursor.atEnd()) {
+        benchmark::DoNotOptimize(cursor.next());
         ++fields;
     }
     return fields;

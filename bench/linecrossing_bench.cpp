@@ -17,6 +17,7 @@
 #include "model/databasetransaction.h"
 #include "model/sectionlog.h"
 #include "model/sessionmodel.h"
+#include "model/sessionsnapshot.h"
 #include "platform/inifile.h"
 #include "store/crossingrowwriter.h"
 #include "store/laprowwriter.h"
@@ -27,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -516,6 +518,24 @@ void BM_SnapshotSave(benchmark::State &state)
     state.counters["bytes"] = double(QFile(file).size());
 }
 
+// The save without compression and file: where the save's time goes.
+void BM_SnapshotEncode(benchmark::State &state)
+{
+    const RaceRows &rows = raceRows();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QString error;
+        if (!SaveSessionSnapshot(rows.pipeline->model, buffer, &error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+        bytes = buffer.size();
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
 void BM_SnapshotLoad(benchmark::State &state)
 {
     const RaceRows &rows = raceRows();
@@ -556,6 +576,7 @@ bool writeLog(const char *fileName)
 BENCHMARK(BM_LineCrossingSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_StorageFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SnapshotSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SnapshotEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_SnapshotLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char **argv)
