@@ -4,9 +4,9 @@
 // the same crossings from memory into that table. The cars run at slightly
 // different paces from a reversed grid, so trips see real passes.
 
+#include "model/databasetransaction.h"
 #include "model/linecrossinglog.h"
 #include "model/passes.h"
-#include "store/databasetransaction.h"
 #include "store/sessiondatabase.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Inserts 100,000 SessionLog rows through the table cursor, one transaction per
 // batch as the parse passes write them, and reports rows per second.
 
-#include "store/databasetransaction.h"
+#include "model/databasetransaction.h"
 #include "store/sessiondatabase.h"
 #include "store/tablecursor.h"
 

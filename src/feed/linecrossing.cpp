@@ -2,6 +2,7 @@
 
 #include "common/dbtools.h"
 #include "common/textutils.h"
+#include "feed/feedfieldcursor.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
 #include "feed/feedrecordrules.h"
@@ -22,6 +23,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <ctime>
 #include <exception>
 #include <optional>
 #include <span>
@@ -34,23 +36,30 @@ namespace vantrel {
 
 namespace {
 
+static_assert(FeedFieldCursor::Separator == TTimeGear::FieldSeparator);
+
 constexpr double MetresPerMile = 1609.344;
 constexpr double MillisecondsPerDay = 86400000.0;
 constexpr double MicrosecondsPerDay = 86400000000.0;
 constexpr double UnixEpochDay = 25569.0; // 1970-01-01 as a day count from 1899-12-30
 
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
-
+// The local wall clock, to the millisecond. localtime_r reads the time-zone
+// rules once; QDateTime::currentDateTime() looks at the zone file again at
+// every call, which cost more than the rest of a crossing.
 double localDateTimeNow()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(now.date()))
-        + double(now.time().msecsSinceStartOfDay()) / MillisecondsPerDay;
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const time_t seconds = now.tv_sec;
+    tm local {};
+    if (!localtime_r(&seconds, &local))
+        return 0;
+    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
+    const qint64 day
+        = QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).toJulianDay() - epoch;
+    const int64_t msecs = (int64_t(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000
+        + now.tv_nsec / 1000000;
+    return double(day) + double(msecs) / MillisecondsPerDay;
 }
 
 int hexDigit(char c)
@@ -185,10 +194,11 @@ double CrossingProcessor::now()
 
 void CrossingProcessor::readFields()
 {
-    QByteArray rest = m_record;
+    // The fields borrow the record's bytes: none of them outlives the record.
+    FeedFieldCursor cursor(m_record);
     QByteArray fields[12];
     for (int i = 1; i <= 11; ++i)
-        fields[i] = NextFieldAnsi(separator(), rest);
+        fields[i] = cursor.nextBorrowed();
 
     const QByteArray &code = fields[4];
     m_f.sessionCode = code.size() >= 3 && code.size() <= 5 && code.contains('.')

@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "platform/win1252.h"
 
+#include <cstring>
 #include <exception>
 #include <limits>
 
@@ -50,6 +51,23 @@ const QByteArray DriverIdPrefix = QByteArrayLiteral("$Tessor:");
 QString kindName(char kind)
 {
     return kind == TTimeGear::DriverIdKind ? u"DRIVERID"_s : u"$"_s + QLatin1Char(kind);
+}
+
+// Where the first CR LF of buffer starts, -1 without one. memchr finds the CR
+// at the speed of the memory; a generic substring search costs several times that.
+qsizetype lineEnd(const QByteArray &buffer)
+{
+    const char *const begin = buffer.constData();
+    const char *const end = begin + buffer.size();
+    for (const char *p = begin; p < end;) {
+        const auto *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(end - p)));
+        if (!cr || cr + 1 >= end)
+            return -1;
+        if (cr[1] == '\n')
+            return cr - begin;
+        p = cr + 1;
+    }
+    return -1;
 }
 
 bool isFeedBlank(char c)
@@ -200,7 +218,7 @@ QByteArray TTimeGear::ExtractRecord(QByteArray &buffer)
         return {};
     buffer.remove(0, start);
 
-    const qsizetype end = buffer.indexOf("\r\n");
+    const qsizetype end = lineEnd(buffer);
     if (end < 0) {
         if (buffer.size() > MaxPartialRecordBytes) {
             logLine(u"*** Feed line without line end dropped after %1 bytes"_s.arg(buffer.size()));

@@ -1,7 +1,8 @@
 #include "model/linecrossinglog.h"
 
 #include "common/dbtools.h"
-#include "model/sqlsavepoint.h"
+#include "model/connectionstatements.h"
+#include "model/databasetransaction.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -15,10 +16,22 @@ namespace vantrel {
 
 namespace {
 
-// The columns this routine writes, in binding order; the others (Source,
-// TimeStamp, TimeToLine, OT_Event, OT_Remain, QTimeToLine) keep what a row
-// holds.
-const QStringList &writtenColumns()
+const QString TableName = u"LineCrossingLog"_s;
+
+// Every column the line-crossing record writes, in binding order.
+const QStringList &appendedColumns()
+{
+    static const QStringList columns = {u"SessionCode"_s, u"Number"_s, u"TransponderID"_s,
+        u"Driver"_s, u"TimeLine"_s, u"Source"_s, u"ElapsedTime"_s, u"TOD"_s, u"TrackStatus"_s,
+        u"CrossingStatus"_s, u"Lap"_s, u"LeaderLap"_s, u"OT_Event"_s, u"OT_Remain"_s,
+        u"GapOnTrack"_s, u"PriorCar"_s, u"TimeToLine"_s, u"QTimeToLine"_s, u"TimeStamp"_s};
+    return columns;
+}
+
+// The columns SaveLineCrossingLog writes, in binding order; the others
+// (Source, TimeStamp, TimeToLine, OT_Event, OT_Remain, QTimeToLine) keep what
+// a row holds.
+const QStringList &savedColumns()
 {
     static const QStringList columns = {u"SessionCode"_s, u"Number"_s, u"TransponderID"_s,
         u"TimeLine"_s, u"ElapsedTime"_s, u"TOD"_s, u"TrackStatus"_s, u"CrossingStatus"_s,
@@ -26,13 +39,54 @@ const QStringList &writtenColumns()
     return columns;
 }
 
-QString tableName()
+QString insertStatement(const QStringList &columns)
 {
-    return QuoteSqlIdentifier(u"LineCrossingLog"_s);
+    QStringList quoted;
+    QStringList marks;
+    for (const QString &column : columns) {
+        quoted.append(QuoteSqlIdentifier(column));
+        marks.append(u"?"_s);
+    }
+    return u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+        QuoteSqlIdentifier(TableName), quoted.join(u", "_s), marks.join(u", "_s));
 }
 
-// Cuts text to the width of its column, as every writer of the table does, so
-// that a row written here is found again by the same values.
+const QString &appendStatement()
+{
+    static const QString statement = insertStatement(appendedColumns());
+    return statement;
+}
+
+const QString &saveInsertStatement()
+{
+    static const QString statement = insertStatement(savedColumns());
+    return statement;
+}
+
+// The unary + keeps SQLite on the ElapsedTime index: one elapsed time holds a
+// crossing or two, a line or a car thousands.
+const QString &findStatement()
+{
+    static const QString statement
+        = u"SELECT \"IDX\" FROM %1 WHERE +\"Number\" = ? AND +\"TimeLine\" = ? "
+          u"AND \"ElapsedTime\" = ? ORDER BY \"IDX\" LIMIT 1"_s.arg(QuoteSqlIdentifier(TableName));
+    return statement;
+}
+
+const QString &updateStatement()
+{
+    static const QString statement = [] {
+        QStringList assignments;
+        for (const QString &column : savedColumns())
+            assignments.append(QuoteSqlIdentifier(column) + u" = ?"_s);
+        return u"UPDATE %1 SET %2 WHERE \"IDX\" = ?"_s.arg(
+            QuoteSqlIdentifier(TableName), assignments.join(u", "_s));
+    }();
+    return statement;
+}
+
+// Cuts text to the width of its column, so that a row written here is found
+// again by the same values.
 QString cut(const QString &text, qsizetype width)
 {
     if (text.size() <= width)
@@ -43,88 +97,67 @@ QString cut(const QString &text, qsizetype width)
     return text.left(size);
 }
 
-[[noreturn]] void fail(const QSqlQuery &query)
+// Writes one crossing held in memory: the row of the same car, line and
+// elapsed time is updated, else one is added.
+void saveCrossing(const QSqlDatabase &db, const QString &sessionCode, const TCompetitorInfo &car,
+    const TLapTimes &lap, int32_t lapNumber, const TCrossingInfo &crossing)
 {
-    throw DatabaseError(u"LineCrossingLog: %1"_s.arg(query.lastError().text()).toStdString());
-}
+    const QString number = cut(car.Number, 4);
+    const QString line = cut(crossing.TimeLine, 6);
+    const QVariant elapsed = QVariant::fromValue<qint64>(crossing.ElapsedTime);
+    const QVariantList values = {cut(sessionCode, 4), number, car.TransponderID, line, elapsed,
+        QVariant::fromValue<qint64>(crossing.TOD), cut(crossing.TrackStatus, 1),
+        cut(crossing.CrossingStatus, 1), cut(lap.Driver, 50), lapNumber, lap.LeaderLap,
+        QVariant::fromValue<qint64>(crossing.GapOnTrack), cut(crossing.PriorCar, 4)};
 
-void prepare(QSqlQuery &query, const QString &sql)
-{
-    if (!query.prepare(sql))
-        fail(query);
-}
+    QSqlQuery &find = execPrepared(db, findStatement(), TableName, [&](QSqlQuery &query) {
+        query.bindValue(0, number);
+        query.bindValue(1, line);
+        query.bindValue(2, elapsed);
+    });
+    const bool found = find.next();
+    const QVariant idx = found ? find.value(0) : QVariant();
+    find.finish();
 
-class CrossingWriter
-{
-public:
-    explicit CrossingWriter(const QSqlDatabase &db)
-        : m_find(db)
-        , m_insert(db)
-        , m_update(db)
-    {
-        const QString table = tableName();
-        // The unary + keeps SQLite on the ElapsedTime index: one elapsed time
-        // holds a crossing or two, a line or a car thousands.
-        prepare(m_find,
-            u"SELECT \"IDX\" FROM %1 WHERE +\"Number\" = ? AND +\"TimeLine\" = ? "
-            u"AND \"ElapsedTime\" = ? ORDER BY \"IDX\" LIMIT 1"_s.arg(table));
-        QStringList quoted;
-        QStringList marks;
-        QStringList assignments;
-        for (const QString &column : writtenColumns()) {
-            quoted.append(QuoteSqlIdentifier(column));
-            marks.append(u"?"_s);
-            assignments.append(QuoteSqlIdentifier(column) + u" = ?"_s);
-        }
-        prepare(m_insert,
-            u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-                table, quoted.join(u", "_s), marks.join(u", "_s)));
-        prepare(m_update,
-            u"UPDATE %1 SET %2 WHERE \"IDX\" = ?"_s.arg(table, assignments.join(u", "_s)));
-    }
-
-    void write(const QString &sessionCode, const TCompetitorInfo &car, const TLapTimes &lap,
-        int32_t lapNumber, const TCrossingInfo &crossing)
-    {
-        const QString number = cut(car.Number, 4);
-        const QString line = cut(crossing.TimeLine, 6);
-        const QVariant elapsed = QVariant::fromValue<qint64>(crossing.ElapsedTime);
-        const QVariantList values = {cut(sessionCode, 4), number, car.TransponderID, line, elapsed,
-            QVariant::fromValue<qint64>(crossing.TOD), cut(crossing.TrackStatus, 1),
-            cut(crossing.CrossingStatus, 1), cut(lap.Driver, 50), lapNumber, lap.LeaderLap,
-            QVariant::fromValue<qint64>(crossing.GapOnTrack), cut(crossing.PriorCar, 4)};
-
-        m_find.bindValue(0, number);
-        m_find.bindValue(1, line);
-        m_find.bindValue(2, elapsed);
-        if (!m_find.exec())
-            fail(m_find);
-        const bool found = m_find.next();
-        const QVariant idx = found ? m_find.value(0) : QVariant();
-        m_find.finish();
-
-        QSqlQuery &query = found ? m_update : m_insert;
+    const QString &sql = found ? updateStatement() : saveInsertStatement();
+    QSqlQuery &written = execPrepared(db, sql, TableName, [&](QSqlQuery &query) {
         int position = 0;
         for (const QVariant &value : values)
             query.bindValue(position++, value);
         if (found)
             query.bindValue(position, idx);
-        if (!query.exec())
-            fail(query);
-    }
+    });
+    written.finish();
+}
 
-    void finish()
-    {
-        m_find.finish();
-        m_insert.finish();
-        m_update.finish();
-    }
+} // namespace
 
-private:
-    QSqlQuery m_find;
-    QSqlQuery m_insert;
-    QSqlQuery m_update;
-};
+void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
+{
+    execPrepared(db, appendStatement(), TableName, [&row](QSqlQuery &query) {
+        query.bindValue(0, cut(row.SessionCode, 4));
+        query.bindValue(1, cut(row.Number, 4));
+        query.bindValue(2, row.TransponderID);
+        query.bindValue(3, cut(row.Driver, 50));
+        query.bindValue(4, cut(row.TimeLine, 6));
+        query.bindValue(5, cut(row.Source, 1));
+        query.bindValue(6, row.ElapsedTime);
+        query.bindValue(7, QVariant::fromValue<qint64>(row.TOD));
+        query.bindValue(8, cut(row.TrackStatus, 1));
+        query.bindValue(9, cut(row.CrossingStatus, 1));
+        query.bindValue(10, row.Lap);
+        query.bindValue(11, row.LeaderLap);
+        query.bindValue(12, row.OT_Event);
+        query.bindValue(13, row.OT_Remain);
+        query.bindValue(14, row.GapOnTrack);
+        query.bindValue(15, cut(row.PriorCar, 4));
+        query.bindValue(16, row.TimeToLine);
+        query.bindValue(17, row.QTimeToLine);
+        query.bindValue(18, row.TimeStamp);
+    });
+}
+
+namespace {
 
 bool isEmptySlot(const TCrossingInfo &crossing)
 {
@@ -147,16 +180,14 @@ int32_t lapNumberOf(const TCompetitorInfo &car, const TLapTimes &lap, int64_t in
 bool SaveLineCrossingLog(
     const SessionModel &model, const QSqlDatabase &db, const LineCrossingLogProgress &progress)
 {
-    SqlSavepoint savepoint(db, u"SaveLineCrossingLog"_s);
-    CrossingWriter writer(db);
+    DatabaseTransaction transaction(db);
     const ArrayOfCompetitors &cars = model.LiveCompetitors;
     const QString &sessionCode = model.LiveSessionInfo.SessionCode;
     for (int64_t i = 0; i < cars.length(); ++i) {
         const TCompetitorInfo &car = cars[i];
         if (progress
             && !progress(LineCrossingLogCaption(car.Number, i, cars.length()), i, cars.length())) {
-            writer.finish();
-            savepoint.rollback();
+            transaction.rollback();
             return false;
         }
         for (int64_t j = 0; j < car.LapList.length(); ++j) {
@@ -164,12 +195,11 @@ bool SaveLineCrossingLog(
             const int32_t lapNumber = lapNumberOf(car, lap, j);
             for (const TCrossingInfo &crossing : lap.Crossings) {
                 if (!isEmptySlot(crossing))
-                    writer.write(sessionCode, car, lap, lapNumber, crossing);
+                    saveCrossing(db, sessionCode, car, lap, lapNumber, crossing);
             }
         }
     }
-    writer.finish();
-    savepoint.release();
+    transaction.commit();
     return true;
 }
 

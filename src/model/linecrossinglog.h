@@ -10,6 +10,43 @@
 
 namespace vantrel {
 
+// One row of the session database's LineCrossingLog table: one timing-line
+// crossing of a car as the line-crossing record logs it. Columns keep their
+// table names; times are in the session's time units, TimeStamp is a local
+// date-time in days since 1899-12-30.
+struct LineCrossingLogRow
+{
+    QString SessionCode;
+    QString Number;
+    int32_t TransponderID = -1;
+    QString Driver;
+    QString TimeLine;
+    QString Source;
+    int32_t ElapsedTime = 0;
+    int64_t TOD = 0;
+    QString TrackStatus;
+    QString CrossingStatus;
+    int32_t Lap = 0;
+    int32_t LeaderLap = 0;
+    int32_t OT_Event = 0;
+    int32_t OT_Remain = 0;
+    int32_t GapOnTrack = 0;
+    QString PriorCar;
+    int32_t TimeToLine = 0;
+    int32_t QTimeToLine = 0;
+    double TimeStamp = 0;
+};
+
+// Every row of the LineCrossingLog table is written here: the line-crossing
+// record's rows one by one (through the store's CrossingRowWriter) and the
+// crossings held in memory by SaveLineCrossingLog. Texts are cut to their
+// column widths the same way on both paths, so a row written by one is found
+// again by the other. Statements are kept prepared per connection.
+
+// Appends row to the LineCrossingLog table of db, joining the transaction open
+// on db. Runs on the thread that owns db. Throws DatabaseError.
+void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row);
+
 // Writes the timing-line crossings held in memory into the session database's
 // LineCrossingLog table, which the line chart and the pass counting read: a
 // session loaded from a snapshot file has its crossings only in its lap

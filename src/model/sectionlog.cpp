@@ -1,8 +1,8 @@
 #include "model/sectionlog.h"
 
 #include "common/dbtools.h"
+#include "model/connectionstatements.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -52,27 +52,24 @@ template<typename T> QVariant optionalValue(const std::optional<T> &value)
 
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 {
-    QSqlQuery query(db);
-    if (!query.prepare(insertStatement()))
-        throw DatabaseError(u"SectionLog: %1"_s.arg(query.lastError().text()).toStdString());
-    query.addBindValue(cut(row.SessionCode, 4));
-    query.addBindValue(cut(row.Number, 4));
-    query.addBindValue(cut(row.Driver, 50));
-    query.addBindValue(row.TransponderID);
-    query.addBindValue(cut(row.Section, 5));
-    query.addBindValue(optionalValue(row.ElapsedTime));
-    query.addBindValue(optionalValue(row.TOD));
-    query.addBindValue(row.SectionTime);
-    query.addBindValue(row.Lap);
-    query.addBindValue(cut(row.TrackStatus, 1));
-    query.addBindValue(cut(row.Status, 10));
-    query.addBindValue(QVariant::fromValue(row.GapOnTrack));
-    query.addBindValue(cut(row.PriorCar, 4));
-    query.addBindValue(cut(row.LapStatus, 1));
-    query.addBindValue(cut(row.TireType, 3));
-    query.addBindValue(row.OT_Status);
-    if (!query.exec())
-        throw DatabaseError(u"SectionLog: %1"_s.arg(query.lastError().text()).toStdString());
+    execPrepared(db, insertStatement(), u"SectionLog"_s, [&row](QSqlQuery &query) {
+        query.bindValue(0, cut(row.SessionCode, 4));
+        query.bindValue(1, cut(row.Number, 4));
+        query.bindValue(2, cut(row.Driver, 50));
+        query.bindValue(3, row.TransponderID);
+        query.bindValue(4, cut(row.Section, 5));
+        query.bindValue(5, optionalValue(row.ElapsedTime));
+        query.bindValue(6, optionalValue(row.TOD));
+        query.bindValue(7, row.SectionTime);
+        query.bindValue(8, row.Lap);
+        query.bindValue(9, cut(row.TrackStatus, 1));
+        query.bindValue(10, cut(row.Status, 10));
+        query.bindValue(11, QVariant::fromValue(row.GapOnTrack));
+        query.bindValue(12, cut(row.PriorCar, 4));
+        query.bindValue(13, cut(row.LapStatus, 1));
+        query.bindValue(14, cut(row.TireType, 3));
+        query.bindValue(15, row.OT_Status);
+    });
 }
 
 SectionLogWriter sqlSectionLogWriter(const QSqlDatabase &db)

@@ -37,8 +37,10 @@ using SectionLogWriter = std::function<void(const SectionLogRow &row)>;
 
 // Appends row to the SectionLog table of db with bound values. Texts are cut to
 // their column widths as every writer of the table does. The row joins the
-// transaction open on db, so the rows of one parse pass commit together.
-// Runs on the thread that owns db. Throws DatabaseError when the insert fails.
+// transaction open on db, so the rows of one parse pass commit together. The
+// statement is prepared once per connection and kept with it
+// (model/connectionstatements.h). Runs on the thread that owns db. Throws
+// DatabaseError when the insert fails.
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
 
 // A writer that appends to the SectionLog table of db.

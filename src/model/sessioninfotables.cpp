@@ -1,6 +1,7 @@
 #include "model/sessioninfotables.h"
 
 #include "common/dbtools.h"
+#include "model/databasetransaction.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
@@ -59,36 +60,6 @@ QString sessionCodeMatches()
 {
     return u"coalesce(%1, '') = ?"_s.arg(q(u"SessionCode"_s));
 }
-
-// Starts a transaction unless the caller holds one on this connection; the
-// guard rolls back what it started when the save fails.
-class OwnTransaction
-{
-public:
-    explicit OwnTransaction(QSqlDatabase &db)
-        : m_db(db)
-        , m_active(db.transaction())
-    { }
-    ~OwnTransaction()
-    {
-        if (m_active)
-            m_db.rollback();
-    }
-    OwnTransaction(const OwnTransaction &) = delete;
-    OwnTransaction &operator=(const OwnTransaction &) = delete;
-
-    void commit()
-    {
-        if (m_active && !m_db.commit())
-            throw DatabaseError(
-                (u"Commit SessionInfo: "_s + m_db.lastError().text()).toStdString());
-        m_active = false;
-    }
-
-private:
-    QSqlDatabase &m_db;
-    bool m_active;
-};
 
 void writeHeaderRow(SessionModel &model, QSqlDatabase &db)
 {
@@ -286,18 +257,16 @@ void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &track
     const QString code = keyText(model.LiveSessionInfo.SessionCode);
     IniFile trackIni = trackIniFile.isEmpty() ? IniFile() : IniFile(trackIniFile);
 
-    OwnTransaction transaction(db);
+    DatabaseTransaction transaction(db);
     writeHeaderRow(model, db);
     track.TrackChanged = true;
 
     QSqlQuery query(db);
-    // Rows of other sessions stay; a failure here leaves the old rows, which
-    // the inserts below then follow.
-    if (query.prepare(
-            u"DELETE FROM %1 WHERE %2"_s.arg(q(SectionInfoTable), sessionCodeMatches()))) {
-        query.addBindValue(code);
-        query.exec();
-    }
+    // Rows of other sessions stay. A failed delete ends the save (and rolls
+    // the header back): the inserts would add a second set of sections.
+    prepare(query, u"DELETE FROM %1 WHERE %2"_s.arg(q(SectionInfoTable), sessionCodeMatches()));
+    query.addBindValue(code);
+    exec(query, u"Delete SectionInfo"_s);
     prepare(query,
         u"INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(
             q(SectionInfoTable), q(u"SessionCode"_s), q(u"ID"_s), q(u"Name"_s), q(u"Length"_s),

@@ -22,9 +22,10 @@ struct TrackModelContext;
 // of that code (added when missing), replaces the SectionInfo rows of that
 // code by the current sections (ID = index, Length in inches) and stores each
 // section's alias under [Alias] of trackIniFile (none when empty). The rows go
-// in one transaction unless the caller already holds one. Marks the track
-// changed, unless a section lacks a start or end line. Throws DatabaseError
-// (rows rolled back) or OverflowError for a length that cannot be stored.
+// in one transaction (a savepoint inside one the caller holds). Marks the
+// track changed, unless a section lacks a start or end line. Throws
+// DatabaseError (rows rolled back, also when the old SectionInfo rows cannot
+// be deleted) or OverflowError for a length that cannot be stored.
 void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &trackIniFile);
 
 // Reads a stored session header row into the live header and the track: track

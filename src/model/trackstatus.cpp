@@ -1,7 +1,7 @@
 #include "model/trackstatus.h"
 
 #include "common/dbtools.h"
-#include "model/sqlsavepoint.h"
+#include "model/databasetransaction.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -109,7 +109,7 @@ void stampCrossingLog(const ArrayOfFlagInfo &periods, const QSqlDatabase &db)
     if (changes.empty())
         return;
 
-    SqlSavepoint savepoint(db, u"AssignFlagsToLaps"_s);
+    DatabaseTransaction transaction(db);
     QSqlQuery update(db);
     if (!update.prepare(u"UPDATE %1 SET \"TrackStatus\" = ? WHERE \"IDX\" = ?"_s.arg(table)))
         throw DatabaseError(u"LineCrossingLog: %1"_s.arg(update.lastError().text()).toStdString());
@@ -121,7 +121,7 @@ void stampCrossingLog(const ArrayOfFlagInfo &periods, const QSqlDatabase &db)
                 u"LineCrossingLog: %1"_s.arg(update.lastError().text()).toStdString());
     }
     update.finish();
-    savepoint.release();
+    transaction.commit();
 }
 
 } // namespace

@@ -1,8 +1,20 @@
 #include "store/laprowwriter.h"
 
-#include "store/databasetransaction.h"
+#include "common/dbtools.h"
+#include "model/connectionstatements.h"
+#include "model/databasetransaction.h"
 #include "store/sessiondatabase.h"
-#include "store/tablecursor.h"
+#include "store/sessionschema.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -10,58 +22,242 @@ namespace vantrel {
 
 namespace {
 
-// A text as a column of the table stores it: cut to the column's width, never
-// keeping half of a surrogate pair.
-QString storedText(const TableCursor &table, const QString &field, const QString &text)
+const QString SessionTable = u"Session"_s;
+const QString SessionLogTable = u"SessionLog"_s;
+
+// Day number and fraction of the day since 1899-12-30 on the local wall clock,
+// the way the session tables hold date-times.
+double toDayNumber(const QDateTime &dt)
 {
-    for (const FieldDef &def : table.definition().fields) {
-        if (def.name.compare(field, Qt::CaseInsensitive) != 0)
-            continue;
-        if (def.type != FieldType::String || def.size <= 0 || text.size() <= def.size)
-            return text;
-        qsizetype cut = def.size;
-        if (text.at(cut - 1).isHighSurrogate())
-            --cut;
-        return text.left(cut);
+    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
+    return double(dt.date().toJulianDay() - epoch) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+// A text as its column stores it: cut to the column's width, never keeping
+// half of a surrogate pair.
+QString cut(const QString &text, int width)
+{
+    if (width <= 0 || text.size() <= width)
+        return text;
+    qsizetype size = width;
+    if (text.at(size - 1).isHighSurrogate())
+        --size;
+    return text.left(size);
+}
+
+// The width of a text column of the store's schema; 0 for other columns.
+int widthOf(const QString &table, const QString &column)
+{
+    if (const TableDef *def = findTableDef(table)) {
+        for (const FieldDef &field : def->fields) {
+            if (field.type == FieldType::String
+                && field.name.compare(column, Qt::CaseInsensitive) == 0)
+                return field.size;
+        }
     }
-    return text;
+    return 0;
 }
 
-// The columns both tables take in the same place of the order, from Rank to LapsLed.
-void setStanding(TableCursor &table, const CompletedLapRow &row)
+// The values of one row in the order of its statement's columns; texts are
+// cut to the widths of those columns.
+class RowValues
 {
-    table.setValue(u"Laps"_s, row.Laps);
-    table.setValue(u"ElapsedTime"_s, qint64(row.ElapsedTime));
-    table.setValue(u"TOD"_s, qint64(row.TOD));
-    table.setValue(u"LapTime"_s, qint64(row.LapTime));
-    table.setValue(u"LapStatus"_s, row.LapStatus);
-    table.setValue(u"FastTime"_s, qint64(row.FastTime));
-    table.setValue(u"FastLap"_s, row.FastLap);
-    table.setValue(u"TimeBLeader"_s, row.TimeBLeader);
-    table.setValue(u"LapsBLeader"_s, row.LapsBLeader);
-    table.setValue(u"TimeBPrec"_s, row.TimeBPrec);
-    table.setValue(u"LapsBPrec"_s, row.LapsBPrec);
-    table.setValue(u"OverallRank"_s, row.OverallRank);
-    table.setValue(u"OverallBestTime"_s, qint64(row.OverallBestTime));
-    table.setValue(u"Status"_s, row.Status);
-    table.setValue(u"TrackStatus"_s, row.TrackStatus);
-    table.setValue(u"PitStops"_s, qint64(row.PitStops));
-    table.setValue(u"LastPitLap"_s, qint64(row.LastPitLap));
-    table.setValue(u"StartPosition"_s, qint64(row.StartPosition));
-    table.setValue(u"LapsLed"_s, qint64(row.LapsLed));
+public:
+    explicit RowValues(const std::vector<int> &widths)
+        : m_widths(widths)
+    { }
+
+    void set(const QString &, const QVariant &value) { m_values.append(value); }
+    void setText(const QString &, const QString &text)
+    {
+        m_values.append(cut(text, m_widths.at(size_t(m_values.size()))));
+    }
+
+    const QVariantList &values() const { return m_values; }
+
+private:
+    const std::vector<int> &m_widths;
+    QVariantList m_values;
+};
+
+// The columns both tables take in the same place of the order, from Laps to LapsLed.
+template<typename Row> void setStanding(Row &table, const CompletedLapRow &row)
+{
+    table.set(u"Laps"_s, row.Laps);
+    table.set(u"ElapsedTime"_s, qint64(row.ElapsedTime));
+    table.set(u"TOD"_s, qint64(row.TOD));
+    table.set(u"LapTime"_s, qint64(row.LapTime));
+    table.setText(u"LapStatus"_s, row.LapStatus);
+    table.set(u"FastTime"_s, qint64(row.FastTime));
+    table.set(u"FastLap"_s, row.FastLap);
+    table.set(u"TimeBLeader"_s, row.TimeBLeader);
+    table.set(u"LapsBLeader"_s, row.LapsBLeader);
+    table.set(u"TimeBPrec"_s, row.TimeBPrec);
+    table.set(u"LapsBPrec"_s, row.LapsBPrec);
+    table.set(u"OverallRank"_s, row.OverallRank);
+    table.set(u"OverallBestTime"_s, qint64(row.OverallBestTime));
+    table.setText(u"Status"_s, row.Status);
+    table.setText(u"TrackStatus"_s, row.TrackStatus);
+    table.set(u"PitStops"_s, qint64(row.PitStops));
+    table.set(u"LastPitLap"_s, qint64(row.LastPitLap));
+    table.set(u"StartPosition"_s, qint64(row.StartPosition));
+    table.set(u"LapsLed"_s, qint64(row.LapsLed));
 }
 
-void setWeather(TableCursor &table, const LapWeatherValues &weather)
+template<typename Row> void setWeather(Row &table, const LapWeatherValues &weather)
 {
-    table.setValue(u"TrackTemp"_s, weather.TrackTemp);
-    table.setValue(u"AmbTemp"_s, weather.AmbTemp);
-    table.setValue(u"Humidity"_s, weather.Humidity);
-    table.setValue(u"Pressure"_s, weather.Pressure);
-    table.setValue(u"WindSpeed"_s, weather.WindSpeed);
-    table.setValue(u"WindDirection"_s, weather.WindDirection);
-    table.setValue(u"WindChill"_s, weather.WindChill);
-    table.setValue(u"DewPoint"_s, weather.DewPoint);
-    table.setValue(u"HeatIndex"_s, weather.HeatIndex);
+    table.set(u"TrackTemp"_s, weather.TrackTemp);
+    table.set(u"AmbTemp"_s, weather.AmbTemp);
+    table.set(u"Humidity"_s, weather.Humidity);
+    table.set(u"Pressure"_s, weather.Pressure);
+    table.set(u"WindSpeed"_s, weather.WindSpeed);
+    table.setText(u"WindDirection"_s, weather.WindDirection);
+    table.set(u"WindChill"_s, weather.WindChill);
+    table.set(u"DewPoint"_s, weather.DewPoint);
+    table.set(u"HeatIndex"_s, weather.HeatIndex);
+}
+
+// The Session row's columns after its key, as writeSessionRow sets them.
+template<typename Row> void setSessionColumns(Row &table, const CompletedLapRow &row)
+{
+    table.set(u"Rank"_s, row.Rank);
+    table.setText(u"Class"_s, row.Class);
+    setStanding(table, row);
+    table.set(u"TimeStamp"_s, toDayNumber(row.TimeStamp));
+    table.set(u"GreenFlagStops"_s, row.GreenFlagStops);
+    table.set(u"PushToPass"_s, row.PushToPass);
+    table.setText(u"TireType"_s, row.TireType);
+    if (row.Weather)
+        setWeather(table, *row.Weather);
+    if (row.LeaderLap)
+        table.set(u"LeaderLap"_s, *row.LeaderLap);
+}
+
+template<typename Row> void setSessionLogColumns(Row &table, const CompletedLapRow &row)
+{
+    table.setText(u"SessionCode"_s, row.SessionCode);
+    table.setText(u"Number"_s, row.Number);
+    table.set(u"TransponderID"_s, row.TransponderID);
+    table.setText(u"Driver"_s, row.Driver);
+    table.setText(u"Class"_s, row.Class);
+    table.set(u"Rank"_s, row.Rank);
+    setStanding(table, row);
+    table.set(u"LeaderLap"_s, row.LeaderLap ? QVariant(*row.LeaderLap) : QVariant());
+    table.set(u"GreenFlagStops"_s, row.GreenFlagStops);
+    table.set(u"PushToPass"_s, row.PushToPass);
+    table.set(u"DP2P"_s, row.DP2P ? QVariant(*row.DP2P) : QVariant());
+    table.setText(u"TireType"_s, row.TireType);
+    table.set(u"GapOnTrack"_s, row.GapOnTrack);
+    table.setText(u"PriorCar"_s, row.PriorCar);
+    table.set(u"MinimumGap"_s, row.MinimumGap);
+    table.set(u"MinGapOnStraights"_s, row.MinGapOnStraights);
+    table.set(u"TimeStamp"_s, toDayNumber(row.TimeStamp));
+    if (row.Weather)
+        setWeather(table, *row.Weather);
+}
+
+// Collects only the column names of a row shape, to build its statements once.
+class ColumnNames
+{
+public:
+    void set(const QString &column, const QVariant &) { names.append(column); }
+    void setText(const QString &column, const QString &) { names.append(column); }
+    QStringList names;
+};
+
+QString insertStatement(const QString &table, const QStringList &columns)
+{
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted.append(QuoteSqlIdentifier(column));
+    return u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(QuoteSqlIdentifier(table), quoted.join(u", "_s),
+        QStringList(columns.size(), u"?"_s).join(u", "_s));
+}
+
+// Rows differ in shape only by whether they carry the weather and the
+// leader's lap: four statements of each kind, built once.
+size_t shapeOf(const CompletedLapRow &row)
+{
+    return (row.Weather ? 1 : 0) | (row.LeaderLap ? 2 : 0);
+}
+
+CompletedLapRow sampleOfShape(size_t shape)
+{
+    CompletedLapRow row;
+    if (shape & 1)
+        row.Weather = LapWeatherValues();
+    if (shape & 2)
+        row.LeaderLap = 0;
+    return row;
+}
+
+// The statements of one row shape and the widths of their columns.
+struct Shape
+{
+    std::vector<int> widths;
+    QString insert;
+    QString update; // Session only
+};
+
+Shape shapeFor(const QString &table, const QStringList &columns)
+{
+    Shape shape;
+    for (const QString &column : columns)
+        shape.widths.push_back(widthOf(table, column));
+    shape.insert = insertStatement(table, columns);
+    QStringList assignments;
+    for (const QString &column : columns)
+        assignments.append(QuoteSqlIdentifier(column) + u" = ?"_s);
+    shape.update = u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(
+        QuoteSqlIdentifier(table), assignments.join(u", "_s));
+    return shape;
+}
+
+// The key columns come first, then the others as writeSessionRow sets them.
+const Shape &sessionShape(size_t shape)
+{
+    static const std::array<Shape, 4> shapes = [] {
+        std::array<Shape, 4> all;
+        for (size_t s = 0; s < all.size(); ++s) {
+            ColumnNames names;
+            names.names = {u"SessionCode"_s, u"Number"_s, u"TransponderID"_s};
+            setSessionColumns(names, sampleOfShape(s));
+            all[s] = shapeFor(SessionTable, names.names);
+        }
+        return all;
+    }();
+    return shapes[shape];
+}
+
+const Shape &sessionLogShape(size_t shape)
+{
+    static const std::array<Shape, 4> shapes = [] {
+        std::array<Shape, 4> all;
+        for (size_t s = 0; s < all.size(); ++s) {
+            ColumnNames names;
+            setSessionLogColumns(names, sampleOfShape(s));
+            all[s] = shapeFor(SessionLogTable, names.names);
+        }
+        return all;
+    }();
+    return shapes[shape];
+}
+
+// The first row of the key in row order; null values match null.
+const QString &sessionLocate()
+{
+    static const QString statement
+        = u"SELECT rowid FROM %1 WHERE %2 IS ? AND %3 IS ? AND %4 IS ? ORDER BY rowid LIMIT 1"_s
+              .arg(QuoteSqlIdentifier(SessionTable), QuoteSqlIdentifier(u"SessionCode"_s),
+                  QuoteSqlIdentifier(u"Number"_s), QuoteSqlIdentifier(u"TransponderID"_s));
+    return statement;
+}
+
+void bindAll(QSqlQuery &query, const QVariantList &values)
+{
+    int position = 0;
+    for (const QVariant &value : values)
+        query.bindValue(position++, value);
 }
 
 } // namespace
@@ -82,62 +278,42 @@ bool LapRowWriter::sessionLogTableExists()
 
 void LapRowWriter::writeSessionRow(const CompletedLapRow &row)
 {
-    // A cursor per row: the connection is the calling thread's and is reopened
-    // when the program switches session files, which would strand a kept one.
     const QSqlDatabase db = m_database.connection();
-    DatabaseTransaction transaction(db);
-    TableCursor table(db, u"Session"_s);
-    const QString code = storedText(table, u"SessionCode"_s, row.SessionCode);
-    const QString number = storedText(table, u"Number"_s, row.Number);
-    if (table.locate(u"SessionCode;Number;TransponderID"_s, {code, number, row.TransponderID}))
-        table.edit();
-    else
-        table.insert();
-    table.setValue(u"SessionCode"_s, code);
-    table.setValue(u"Number"_s, number);
-    table.setValue(u"TransponderID"_s, row.TransponderID);
-    table.setValue(u"Rank"_s, row.Rank);
-    table.setValue(u"Class"_s, row.Class);
-    setStanding(table, row);
-    table.setValue(u"TimeStamp"_s, row.TimeStamp);
-    table.setValue(u"GreenFlagStops"_s, row.GreenFlagStops);
-    table.setValue(u"PushToPass"_s, row.PushToPass);
-    table.setValue(u"TireType"_s, row.TireType);
-    if (row.Weather)
-        setWeather(table, *row.Weather);
-    if (row.LeaderLap)
-        table.setValue(u"LeaderLap"_s, *row.LeaderLap);
-    table.post();
-    transaction.commit();
+    // Finding the row and writing it go together; inside a parse pass they
+    // are part of its transaction already.
+    std::optional<DatabaseTransaction> own;
+    if (!DatabaseTransaction::active(db))
+        own.emplace(db);
+
+    const Shape &shape = sessionShape(shapeOf(row));
+    RowValues values(shape.widths);
+    values.setText(u"SessionCode"_s, row.SessionCode);
+    values.setText(u"Number"_s, row.Number);
+    values.set(u"TransponderID"_s, row.TransponderID);
+    QSqlQuery &locate = execPrepared(db, sessionLocate(), SessionTable,
+        [&](QSqlQuery &query) { bindAll(query, values.values()); });
+    const qint64 rowId = locate.next() ? locate.value(0).toLongLong() : -1;
+    locate.finish();
+
+    setSessionColumns(values, row);
+    const QString &sql = rowId >= 0 ? shape.update : shape.insert;
+    execPrepared(db, sql, SessionTable, [&](QSqlQuery &query) {
+        bindAll(query, values.values());
+        if (rowId >= 0)
+            query.bindValue(int(values.values().size()), rowId);
+    });
+    if (own)
+        own->commit();
 }
 
 void LapRowWriter::appendSessionLogRow(const CompletedLapRow &row)
 {
     const QSqlDatabase db = m_database.connection();
-    DatabaseTransaction transaction(db);
-    TableCursor table(db, u"SessionLog"_s);
-    table.insert();
-    table.setValue(u"SessionCode"_s, row.SessionCode);
-    table.setValue(u"Number"_s, row.Number);
-    table.setValue(u"TransponderID"_s, row.TransponderID);
-    table.setValue(u"Driver"_s, row.Driver);
-    table.setValue(u"Class"_s, row.Class);
-    table.setValue(u"Rank"_s, row.Rank);
-    setStanding(table, row);
-    table.setValue(u"LeaderLap"_s, row.LeaderLap ? QVariant(*row.LeaderLap) : QVariant());
-    table.setValue(u"GreenFlagStops"_s, row.GreenFlagStops);
-    table.setValue(u"PushToPass"_s, row.PushToPass);
-    table.setValue(u"DP2P"_s, row.DP2P ? QVariant(*row.DP2P) : QVariant());
-    table.setValue(u"TireType"_s, row.TireType);
-    table.setValue(u"GapOnTrack"_s, row.GapOnTrack);
-    table.setValue(u"PriorCar"_s, row.PriorCar);
-    table.setValue(u"MinimumGap"_s, row.MinimumGap);
-    table.setValue(u"MinGapOnStraights"_s, row.MinGapOnStraights);
-    table.setValue(u"TimeStamp"_s, row.TimeStamp);
-    if (row.Weather)
-        setWeather(table, *row.Weather);
-    table.post();
-    transaction.commit();
+    const Shape &shape = sessionLogShape(shapeOf(row));
+    RowValues values(shape.widths);
+    setSessionLogColumns(values, row);
+    execPrepared(db, shape.insert, SessionLogTable,
+        [&](QSqlQuery &query) { bindAll(query, values.values()); });
 }
 
 } // namespace vantrel

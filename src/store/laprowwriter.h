@@ -5,12 +5,12 @@
 namespace vantrel {
 
 class SessionDatabase;
-class TableCursor;
 
 // Writes the completed-lap record's rows into the Session and SessionLog
 // tables of the open session database. Each call works on the calling
-// thread's connection with bound values, and the rows join the transaction
-// open on that connection (the parse pass's), else commit on their own. The
+// thread's connection with bound values and statements kept prepared for that
+// connection, and the rows join the transaction open on that connection (the
+// parse pass's), else commit on their own. The
 // program owns it beside the database, which must outlive it; used on the
 // thread that decodes, under InputLock.
 class LapRowWriter : public LapRows

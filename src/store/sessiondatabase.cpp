@@ -1,7 +1,8 @@
 #include "store/sessiondatabase.h"
 
 #include "common/dbtools.h"
-#include "store/databasetransaction.h"
+#include "model/connectionstatements.h"
+#include "model/databasetransaction.h"
 #include "store/sessionschema.h"
 
 #include <QCoreApplication>
@@ -115,10 +116,18 @@ SessionDatabase::~SessionDatabase()
 {
     for (const auto &connections : m_connections) {
         for (const ThreadConnection &connection : connections) {
+            dropPreparedStatements(connection.name);
             if (QSqlDatabase::contains(connection.name))
                 QSqlDatabase::removeDatabase(connection.name);
         }
     }
+}
+
+void SessionDatabase::closeConnection(const QString &name)
+{
+    // A kept statement must never outlive its connection.
+    dropPreparedStatements(name);
+    QSqlDatabase::database(name, false).close();
 }
 
 QString SessionDatabase::databaseFolder() const
@@ -148,6 +157,11 @@ void SessionDatabase::setDataFolder(const QString &folder)
 void SessionDatabase::setMessageHandler(MessageHandler handler)
 {
     m_messageHandler = std::move(handler);
+}
+
+void SessionDatabase::setLogHandler(MessageHandler handler)
+{
+    m_logHandler = std::move(handler);
 }
 
 QString SessionDatabase::fileName() const
@@ -180,6 +194,14 @@ void SessionDatabase::message(const QString &text) const
         m_messageHandler(text);
     else
         qWarning("%s", qUtf8Printable(text));
+}
+
+void SessionDatabase::log(const QString &text) const
+{
+    if (m_logHandler)
+        m_logHandler(text);
+    else
+        message(text);
 }
 
 QString SessionDatabase::fallbackPath(const QString &path) const
@@ -220,12 +242,13 @@ QSqlDatabase SessionDatabase::threadConnection(Kind kind)
         db = QSqlDatabase::database(entry.name, false);
         if (!db.isValid()) {
             // Left behind by an ended thread that had the same address.
+            dropPreparedStatements(entry.name);
             QSqlDatabase::removeDatabase(entry.name);
         } else if (db.isOpen() && entry.generation == target.generation
             && !target.location.isEmpty()) {
             return db;
         } else {
-            db.close();
+            closeConnection(entry.name);
         }
     }
     if (target.location.isEmpty())
@@ -262,6 +285,14 @@ QSqlDatabase SessionDatabase::weatherConnection()
     return threadConnection(Weather);
 }
 
+QSqlDatabase SessionDatabase::openConnection()
+{
+    if (!isOpen())
+        return {};
+    QSqlDatabase db = threadConnection(Session);
+    return db.isValid() && db.isOpen() ? db : QSqlDatabase();
+}
+
 void SessionDatabase::releaseThreadConnections()
 {
     QThread *const thread = QThread::currentThread();
@@ -272,7 +303,7 @@ void SessionDatabase::releaseThreadConnections()
             name = m_connections[kind].take(thread).name;
         }
         if (!name.isEmpty() && QSqlDatabase::contains(name)) {
-            QSqlDatabase::database(name, false).close();
+            closeConnection(name);
             QSqlDatabase::removeDatabase(name);
         }
     }
@@ -407,8 +438,11 @@ void SessionDatabase::open(const QString &fileName, bool emptyTables, bool inMem
             if (emptyTables) {
                 try {
                     emptyTable(db, def.name);
-                } catch (const DatabaseError &) {
-                    // The table keeps its rows; the session goes on.
+                } catch (const DatabaseError &e) {
+                    // The table keeps its rows and the session goes on, but
+                    // the old rows now mix with the new session's.
+                    log(u"*** Could not empty table %1: %2"_s.arg(
+                        def.name, QString::fromUtf8(e.what())));
                 }
             }
         }

@@ -43,6 +43,10 @@ public:
     // Receives the messages the original showed in a message box; the shell
     // connects a dialog. Without a handler they go to the warning log.
     void setMessageHandler(MessageHandler handler);
+    // Receives lines for the program log (a step that failed without ending
+    // the open, such as a table that could not be emptied). Without a handler
+    // they go to the message handler.
+    void setLogHandler(MessageHandler handler);
 
     // The session file in use (also while the tables are in memory); empty
     // before the first open or when the last open could not create it.
@@ -57,7 +61,12 @@ public:
     // session database is open. Throws DatabaseError when the file cannot be opened.
     QSqlDatabase connection();
     QSqlDatabase weatherConnection();
-    // Closes the calling thread's connections; a worker calls this before it ends.
+    // The calling thread's connection while the session database is open
+    // (isOpen()), else an invalid one: what a row writer checks per row.
+    // Throws DatabaseError when the file cannot be opened.
+    QSqlDatabase openConnection();
+    // Closes the calling thread's connections, dropping the statements kept
+    // prepared on them first; a worker calls this before it ends.
     void releaseThreadConnections();
 
     // A cursor on a table of either database on the calling thread's
@@ -85,11 +94,14 @@ private:
     void setTarget(Kind kind, const QString &location, bool memory);
     void clearTarget(Kind kind);
     void message(const QString &text) const;
+    void log(const QString &text) const;
+    void closeConnection(const QString &name);
     QString fallbackPath(const QString &path) const;
 
     const QString m_programName;
     const quint64 m_serial;
     MessageHandler m_messageHandler;
+    MessageHandler m_logHandler;
 
     mutable QMutex m_mutex; // guards everything below; other threads read the targets
     QString m_databaseFolder;

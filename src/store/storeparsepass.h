@@ -1,7 +1,7 @@
 #pragma once
 
 #include "feed/parsepass.h"
-#include "store/databasetransaction.h"
+#include "model/databasetransaction.h"
 
 namespace vantrel {
 

@@ -2,10 +2,10 @@
 #include "platform/asciitext.h"
 
 #include "common/dbtools.h"
+#include "model/databasetransaction.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
-#include "store/databasetransaction.h"
 #include "store/tablecursor.h"
 #include "store/tabledefinition.h"
 

@@ -187,6 +187,22 @@ TEST_F(SessionTables, FailedSaveRollsBackTheHeaderRow)
     EXPECT_EQ(rows(u"SELECT count(*) FROM SessionInfo"_s), QStringList {u"0"_s});
 }
 
+TEST_F(SessionTables, FailedSectionDeleteAbortsTheInserts)
+{
+    addSection(u"S1"_s, 0.5, u"SF"_s, u"T1"_s);
+    setTrack(u"R1"_s, u"Road"_s, 2.0);
+    SaveSessionInfo(m, m_db, QString());
+    run(u"CREATE TRIGGER keep BEFORE DELETE ON SectionInfo "
+        "BEGIN SELECT RAISE(ABORT, 'rows kept'); END"_s);
+    setTrack(u"R1"_s, u"Road"_s, 3.0);
+
+    EXPECT_THROW(SaveSessionInfo(m, m_db, QString()), DatabaseError);
+
+    // Neither a second set of sections nor the new header.
+    EXPECT_EQ(rows(u"SELECT count(*) FROM SectionInfo"_s), QStringList {u"1"_s});
+    EXPECT_EQ(rows(u"SELECT TrackLength FROM SessionInfo"_s), QStringList {u"2"_s});
+}
+
 TEST_F(SessionTables, SaveAndRestoreRoundTripTheTrack)
 {
     addSection(u"S1"_s, 0.5, u"SF"_s, u"T1"_s);

@@ -4,9 +4,9 @@
 #include "feed/timegear.h"
 #include "feed/trackhandlers.h"
 #include "model/competitorregistry.h"
+#include "model/databasetransaction.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
-#include "store/databasetransaction.h"
 #include "store/sessiondatabase.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
 #include "common/dbtools.h"
+#include "model/connectionstatements.h"
+#include "model/sectionlog.h"
 #include "store/sessiondatabase.h"
 #include "store/tablecursor.h"
 
@@ -214,6 +216,62 @@ TEST_F(SessionDatabaseTest, EveryThreadWritesThroughItsOwnConnection)
     EXPECT_TRUE(workerError.isEmpty()) << qPrintable(workerError);
     EXPECT_NE(workerConnection, mainConnection);
     EXPECT_EQ(rows(u"SessionLog"_s), 3);
+}
+
+TEST_F(SessionDatabaseTest, KeptStatementsGoWithTheirConnection)
+{
+    OpenSessionDatabase(m_db, u"Race.db"_s, true);
+    const QString mainConnection = m_db.connection().connectionName();
+    AppendSectionLogRow(m_db.connection(), SectionLogRow {});
+    EXPECT_EQ(preparedStatementCount(mainConnection), 1);
+    // Reopening closes this thread's connection under the kept statement.
+    OpenSessionDatabase(m_db, u"Next.db"_s, true);
+    EXPECT_EQ(preparedStatementCount(mainConnection), 0);
+    AppendSectionLogRow(m_db.connection(), SectionLogRow {});
+    EXPECT_EQ(preparedStatementCount(mainConnection), 1);
+
+    QString workerConnection;
+    qsizetype keptWhileOpen = -1;
+    qsizetype keptAfterRelease = -1;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        workerConnection = m_db.connection().connectionName();
+        AppendSectionLogRow(m_db.connection(), SectionLogRow {});
+        keptWhileOpen = preparedStatementCount(workerConnection);
+        m_db.releaseThreadConnections();
+        keptAfterRelease = preparedStatementCount(workerConnection);
+    }));
+    worker->start();
+    worker->wait();
+    EXPECT_EQ(keptWhileOpen, 1);
+    EXPECT_EQ(keptAfterRelease, 0);
+    EXPECT_EQ(rows(u"SectionLog"_s), 2);
+}
+
+TEST_F(SessionDatabaseTest, TableThatCannotBeEmptiedIsLogged)
+{
+    QStringList logged;
+    m_db.setLogHandler([&logged](const QString &line) { logged << line; });
+    OpenSessionDatabase(m_db, u"Race.db"_s, true);
+    addCar(u"7"_s);
+    QSqlQuery trigger(m_db.connection());
+    ASSERT_TRUE(trigger.exec(u"CREATE TRIGGER keep BEFORE DELETE ON Session "
+                             "BEGIN SELECT RAISE(ABORT, 'rows kept'); END"_s));
+    ASSERT_TRUE(logged.isEmpty());
+
+    OpenSessionDatabase(m_db, u"Race.db"_s, true);
+
+    EXPECT_TRUE(m_db.isOpen());
+    EXPECT_EQ(rows(u"Session"_s), 1);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().contains(u"Session"_s)) << qPrintable(logged.first());
+    EXPECT_TRUE(logged.first().contains(u"rows kept"_s)) << qPrintable(logged.first());
+    EXPECT_TRUE(m_messages.isEmpty());
+
+    // Without a log handler the line goes to the message handler.
+    m_db.setLogHandler({});
+    OpenSessionDatabase(m_db, u"Race.db"_s, true);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages.first().contains(u"Session"_s));
 }
 
 TEST_F(SessionDatabaseTest, SecondOpenLeavesEveryTableReady)

@@ -1,5 +1,5 @@
 #include "common/dbtools.h"
-#include "store/databasetransaction.h"
+#include "model/databasetransaction.h"
 #include "store/sessiondatabase.h"
 #include "store/tablecursor.h"
 #include "store/tabledefinition.h"

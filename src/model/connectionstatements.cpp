@@ -1,0 +1,112 @@
+#include "model/connectionstatements.h"
+
+#include "common/dbtools.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+struct Kept
+{
+    const QSqlDriver *driver = nullptr;
+    // Few per connection; the queries stay where they are while the list grows.
+    std::vector<std::pair<QString, std::unique_ptr<QSqlQuery>>> statements;
+};
+
+// Every thread's connections; each thread uses only its own entries.
+struct Registry
+{
+    QMutex mutex;
+    std::unordered_map<QString, Kept> connections;
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+// Takes the connection's statements out of the registry (only those of driver,
+// when given); the caller destroys them outside the lock.
+Kept take(const QString &connectionName, const QSqlDriver *driver = nullptr)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    const auto it = r.connections.find(connectionName);
+    if (it == r.connections.end() || (driver && it->second.driver != driver))
+        return {};
+    Kept kept = std::move(it->second);
+    r.connections.erase(it);
+    return kept;
+}
+
+} // namespace
+
+QSqlQuery &preparedStatement(const QSqlDatabase &db, const QString &sql, bool fresh)
+{
+    Registry &r = registry();
+    const QString name = db.connectionName();
+    QSqlDriver *const driver = db.driver();
+    QMutexLocker lock(&r.mutex);
+    Kept &kept = r.connections[name];
+    if (kept.driver != driver) {
+        kept.statements.clear();
+        kept.driver = driver;
+        // A connection removed without dropping its statements takes them
+        // along when its driver goes; the driver has finished them by then.
+        QObject::connect(driver, &QObject::destroyed, [name, driver] { take(name, driver); });
+    }
+    auto it = kept.statements.begin();
+    // Callers pass the same static text each time: comparing where it lies
+    // first skips comparing the characters.
+    while (
+        it != kept.statements.end() && it->first.constData() != sql.constData() && it->first != sql)
+        ++it;
+    if (it != kept.statements.end() && !fresh)
+        return *it->second;
+
+    auto query = std::make_unique<QSqlQuery>(db);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throw DatabaseError(u"%1: %2"_s.arg(sql, query->lastError().text()).toStdString());
+    if (it != kept.statements.end()) {
+        it->second = std::move(query);
+        return *it->second;
+    }
+    kept.statements.emplace_back(sql, std::move(query));
+    return *kept.statements.back().second;
+}
+
+void dropPreparedStatements(const QString &connectionName)
+{
+    // The statements end here, before the caller closes their connection.
+    take(connectionName);
+}
+
+qsizetype preparedStatementCount(const QString &connectionName)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    const auto it = r.connections.find(connectionName);
+    return it == r.connections.end() ? 0 : qsizetype(it->second.statements.size());
+}
+
+void throwStatementError(const QString &table, const QSqlQuery &query)
+{
+    throw DatabaseError(u"%1: %2"_s.arg(table, query.lastError().text()).toStdString());
+}
+
+} // namespace vantrel

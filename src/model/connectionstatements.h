@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QSqlQuery>
+#include <QString>
+
+class QSqlDatabase;
+
+namespace vantrel {
+
+// Statements kept prepared for one database connection, so that a row writer
+// called for every record does not parse the same statement for each row.
+// They are kept per connection name: a connection belongs to one thread, and
+// only that thread uses what is kept for it. Whoever closes or removes a
+// connection drops its statements first (dropPreparedStatements), because a
+// statement must not outlive the connection it was prepared on. A connection
+// removed and added again under the same name (a new driver) starts afresh.
+
+// The statement sql, prepared on db's connection at its first use; fresh
+// prepares it again. Throws DatabaseError when it cannot be prepared.
+QSqlQuery &preparedStatement(const QSqlDatabase &db, const QString &sql, bool fresh = false);
+
+// Forgets every statement kept for the connection. Call it on the thread that
+// owns the connection (or once that thread has ended) before closing it.
+void dropPreparedStatements(const QString &connectionName);
+
+// How many statements are kept for the connection.
+qsizetype preparedStatementCount(const QString &connectionName);
+
+// Throws DatabaseError with the table name and the statement's last error.
+[[noreturn]] void throwStatementError(const QString &table, const QSqlQuery &query);
+
+// Runs the kept statement sql with the values bind(query) sets and returns it,
+// for reading its rows. A failure is tried once more with the statement
+// prepared afresh before it counts: a connection closed and opened again by
+// other means than the session database leaves its kept statements unusable.
+// Throws DatabaseError naming table.
+template<typename Bind>
+QSqlQuery &execPrepared(
+    const QSqlDatabase &db, const QString &sql, const QString &table, const Bind &bind)
+{
+    QSqlQuery *query = &preparedStatement(db, sql);
+    bind(*query);
+    if (query->exec())
+        return *query;
+    query = &preparedStatement(db, sql, true);
+    bind(*query);
+    if (!query->exec())
+        throwStatementError(table, *query);
+    return *query;
+}
+
+} // namespace vantrel
