@@ -124,9 +124,16 @@ int32_t CompletedLap::run()
     }
 
     const QString number = text(6);
-    const CarSettingsFolders folders
-        = m_hooks.carSettingsFolders ? m_hooks.carSettingsFolders() : CarSettingsFolders::current();
-    m_index = FindOrAddCompetitor(m_model, number, -1, true, m_transponder, -1, false, folders);
+    // Looking first without adding keeps the settings folders (read only for
+    // a car met for the first time) off the path of every lap.
+    m_index = FindOrAddCompetitor(
+        m_model, number, -1, false, m_transponder, -1, false, CarSettingsFolders {});
+    if (m_index < 0) {
+        const CarSettingsFolders folders = m_hooks.carSettingsFolders
+            ? m_hooks.carSettingsFolders()
+            : CarSettingsFolders::current();
+        m_index = FindOrAddCompetitor(m_model, number, -1, true, m_transponder, -1, false, folders);
+    }
     if (m_index < 0)
         throw FeedRecordError("completed lap without a car number");
     result = TTimeGear::ResultCarBase + m_index;

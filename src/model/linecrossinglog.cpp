@@ -157,6 +157,21 @@ void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row
     });
 }
 
+void SetLineCrossingTrackStatus(
+    const QSqlDatabase &db, const std::vector<std::pair<qint64, QString>> &letters)
+{
+    static const QString sql = u"UPDATE %1 SET \"TrackStatus\" = ? WHERE \"IDX\" = ?"_s.arg(
+        QuoteSqlIdentifier(TableName));
+    DatabaseTransaction transaction(db);
+    for (const auto &[idx, letter] : letters) {
+        execPrepared(db, sql, TableName, [&](QSqlQuery &query) {
+            query.bindValue(0, letter);
+            query.bindValue(1, idx);
+        });
+    }
+    transaction.commit();
+}
+
 namespace {
 
 bool isEmptySlot(const TCrossingInfo &crossing)

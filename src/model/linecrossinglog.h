@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace vantrel {
 
@@ -38,14 +40,20 @@ struct LineCrossingLogRow
 };
 
 // Every row of the LineCrossingLog table is written here: the line-crossing
-// record's rows one by one (through the store's CrossingRowWriter) and the
-// crossings held in memory by SaveLineCrossingLog. Texts are cut to their
+// record's rows one by one (through the store's CrossingRowWriter), the
+// crossings held in memory by SaveLineCrossingLog and the flag letters that
+// AssignFlagsToLaps corrects. Texts are cut to their
 // column widths the same way on both paths, so a row written by one is found
 // again by the other. Statements are kept prepared per connection.
 
 // Appends row to the LineCrossingLog table of db, joining the transaction open
 // on db. Runs on the thread that owns db. Throws DatabaseError.
 void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row);
+
+// Sets the TrackStatus letter of the rows with the given IDX, all or none.
+// Throws DatabaseError.
+void SetLineCrossingTrackStatus(
+    const QSqlDatabase &db, const std::vector<std::pair<qint64, QString>> &letters);
 
 // Writes the timing-line crossings held in memory into the session database's
 // LineCrossingLog table, which the line chart and the pass counting read: a

@@ -1,7 +1,7 @@
 #include "model/trackstatus.h"
 
 #include "common/dbtools.h"
-#include "model/databasetransaction.h"
+#include "model/linecrossinglog.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -109,19 +109,7 @@ void stampCrossingLog(const ArrayOfFlagInfo &periods, const QSqlDatabase &db)
     if (changes.empty())
         return;
 
-    DatabaseTransaction transaction(db);
-    QSqlQuery update(db);
-    if (!update.prepare(u"UPDATE %1 SET \"TrackStatus\" = ? WHERE \"IDX\" = ?"_s.arg(table)))
-        throw DatabaseError(u"LineCrossingLog: %1"_s.arg(update.lastError().text()).toStdString());
-    for (const auto &[idx, letter] : changes) {
-        update.bindValue(0, letter);
-        update.bindValue(1, idx);
-        if (!update.exec())
-            throw DatabaseError(
-                u"LineCrossingLog: %1"_s.arg(update.lastError().text()).toStdString());
-    }
-    update.finish();
-    transaction.commit();
+    SetLineCrossingTrackStatus(db, changes);
 }
 
 } // namespace
