@@ -60,6 +60,7 @@ LiveSession::LiveSession(LiveSessionNames names, UserPrompts &prompts, LiveSessi
     m_decoder.Settings.load(IniFile());
     m_decoder.setProgramLog([this](const QString &line) { log(line); });
     m_database.setMessageHandler([this](const QString &text) { log(u"*** "_s + text); });
+    m_database.setLogHandler([this](const QString &text) { log(text); });
 }
 
 LiveSession::~LiveSession()
