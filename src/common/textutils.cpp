@@ -402,4 +402,14 @@ QPoint RotatePoint(const QPoint &point, double angle, const QPoint &centre)
     return RotatePointXY(point.x(), point.y(), angle, centre.x(), centre.y());
 }
 
+QString CutToColumnWidth(const QString &text, qsizetype width)
+{
+    if (width <= 0 || text.size() <= width)
+        return text;
+    qsizetype size = width;
+    if (text.at(size - 1).isHighSurrogate())
+        --size;
+    return text.left(size);
+}
+
 } // namespace vantrel

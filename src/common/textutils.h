@@ -30,6 +30,10 @@ QString NextField(const QString &delimiter, QString &line);
 QString PadLeft(const QString &text, int32_t width, const QString &pad);
 QString PadRight(const QString &text, int32_t width, const QString &pad);
 
+// A text as a column of that width stores it: cut to width characters, never keeping half of a
+// surrogate pair. A width of 0 or less keeps the whole text.
+QString CutToColumnWidth(const QString &text, qsizetype width);
+
 // Split a driver's full name into first and last name. The last name takes a
 // particle ("de", "von", "van") and a suffix ("Jr", "III", "(R)", ...) with it.
 // With fewer than two words the first name is a single blank and the last name

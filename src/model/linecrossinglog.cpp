@@ -1,6 +1,7 @@
 #include "model/linecrossinglog.h"
 
 #include "common/dbtools.h"
+#include "common/textutils.h"
 #include "model/connectionstatements.h"
 #include "model/databasetransaction.h"
 
@@ -85,30 +86,19 @@ const QString &updateStatement()
     return statement;
 }
 
-// Cuts text to the width of its column, so that a row written here is found
-// again by the same values.
-QString cut(const QString &text, qsizetype width)
-{
-    if (text.size() <= width)
-        return text;
-    qsizetype size = width;
-    if (text.at(size - 1).isHighSurrogate())
-        --size; // never keep half of a surrogate pair
-    return text.left(size);
-}
 
 // Writes one crossing held in memory: the row of the same car, line and
 // elapsed time is updated, else one is added.
 void saveCrossing(const QSqlDatabase &db, const QString &sessionCode, const TCompetitorInfo &car,
     const TLapTimes &lap, int32_t lapNumber, const TCrossingInfo &crossing)
 {
-    const QString number = cut(car.Number, 4);
-    const QString line = cut(crossing.TimeLine, 6);
+    const QString number = CutToColumnWidth(car.Number, 4);
+    const QString line = CutToColumnWidth(crossing.TimeLine, 6);
     const QVariant elapsed = QVariant::fromValue<qint64>(crossing.ElapsedTime);
-    const QVariantList values = {cut(sessionCode, 4), number, car.TransponderID, line, elapsed,
-        QVariant::fromValue<qint64>(crossing.TOD), cut(crossing.TrackStatus, 1),
-        cut(crossing.CrossingStatus, 1), cut(lap.Driver, 50), lapNumber, lap.LeaderLap,
-        QVariant::fromValue<qint64>(crossing.GapOnTrack), cut(crossing.PriorCar, 4)};
+    const QVariantList values = {CutToColumnWidth(sessionCode, 4), number, car.TransponderID, line, elapsed,
+        QVariant::fromValue<qint64>(crossing.TOD), CutToColumnWidth(crossing.TrackStatus, 1),
+        CutToColumnWidth(crossing.CrossingStatus, 1), CutToColumnWidth(lap.Driver, 50), lapNumber, lap.LeaderLap,
+        QVariant::fromValue<qint64>(crossing.GapOnTrack), CutToColumnWidth(crossing.PriorCar, 4)};
 
     QSqlQuery &find = execPrepared(db, findStatement(), TableName, [&](QSqlQuery &query) {
         query.bindValue(0, number);
@@ -135,22 +125,22 @@ void saveCrossing(const QSqlDatabase &db, const QString &sessionCode, const TCom
 void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
 {
     execPrepared(db, appendStatement(), TableName, [&row](QSqlQuery &query) {
-        query.bindValue(0, cut(row.SessionCode, 4));
-        query.bindValue(1, cut(row.Number, 4));
+        query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
+        query.bindValue(1, CutToColumnWidth(row.Number, 4));
         query.bindValue(2, row.TransponderID);
-        query.bindValue(3, cut(row.Driver, 50));
-        query.bindValue(4, cut(row.TimeLine, 6));
-        query.bindValue(5, cut(row.Source, 1));
+        query.bindValue(3, CutToColumnWidth(row.Driver, 50));
+        query.bindValue(4, CutToColumnWidth(row.TimeLine, 6));
+        query.bindValue(5, CutToColumnWidth(row.Source, 1));
         query.bindValue(6, row.ElapsedTime);
         query.bindValue(7, QVariant::fromValue<qint64>(row.TOD));
-        query.bindValue(8, cut(row.TrackStatus, 1));
-        query.bindValue(9, cut(row.CrossingStatus, 1));
+        query.bindValue(8, CutToColumnWidth(row.TrackStatus, 1));
+        query.bindValue(9, CutToColumnWidth(row.CrossingStatus, 1));
         query.bindValue(10, row.Lap);
         query.bindValue(11, row.LeaderLap);
         query.bindValue(12, row.OT_Event);
         query.bindValue(13, row.OT_Remain);
         query.bindValue(14, row.GapOnTrack);
-        query.bindValue(15, cut(row.PriorCar, 4));
+        query.bindValue(15, CutToColumnWidth(row.PriorCar, 4));
         query.bindValue(16, row.TimeToLine);
         query.bindValue(17, row.QTimeToLine);
         query.bindValue(18, row.TimeStamp);

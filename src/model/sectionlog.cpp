@@ -1,6 +1,7 @@
 #include "model/sectionlog.h"
 
 #include "common/dbtools.h"
+#include "common/textutils.h"
 #include "model/connectionstatements.h"
 
 #include <QSqlQuery>
@@ -13,16 +14,6 @@ namespace vantrel {
 
 namespace {
 
-// Cuts text to the width of its column, as the store's own writers do.
-QString cut(const QString &text, qsizetype width)
-{
-    if (text.size() <= width)
-        return text;
-    qsizetype size = width;
-    if (text.at(size - 1).isHighSurrogate())
-        --size; // never keep half of a surrogate pair
-    return text.left(size);
-}
 
 const QString &insertStatement()
 {
@@ -53,21 +44,21 @@ template<typename T> QVariant optionalValue(const std::optional<T> &value)
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 {
     execPrepared(db, insertStatement(), u"SectionLog"_s, [&row](QSqlQuery &query) {
-        query.bindValue(0, cut(row.SessionCode, 4));
-        query.bindValue(1, cut(row.Number, 4));
-        query.bindValue(2, cut(row.Driver, 50));
+        query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
+        query.bindValue(1, CutToColumnWidth(row.Number, 4));
+        query.bindValue(2, CutToColumnWidth(row.Driver, 50));
         query.bindValue(3, row.TransponderID);
-        query.bindValue(4, cut(row.Section, 5));
+        query.bindValue(4, CutToColumnWidth(row.Section, 5));
         query.bindValue(5, optionalValue(row.ElapsedTime));
         query.bindValue(6, optionalValue(row.TOD));
         query.bindValue(7, row.SectionTime);
         query.bindValue(8, row.Lap);
-        query.bindValue(9, cut(row.TrackStatus, 1));
-        query.bindValue(10, cut(row.Status, 10));
+        query.bindValue(9, CutToColumnWidth(row.TrackStatus, 1));
+        query.bindValue(10, CutToColumnWidth(row.Status, 10));
         query.bindValue(11, QVariant::fromValue(row.GapOnTrack));
-        query.bindValue(12, cut(row.PriorCar, 4));
-        query.bindValue(13, cut(row.LapStatus, 1));
-        query.bindValue(14, cut(row.TireType, 3));
+        query.bindValue(12, CutToColumnWidth(row.PriorCar, 4));
+        query.bindValue(13, CutToColumnWidth(row.LapStatus, 1));
+        query.bindValue(14, CutToColumnWidth(row.TireType, 3));
         query.bindValue(15, row.OT_Status);
     });
 }

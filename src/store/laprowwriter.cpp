@@ -1,6 +1,7 @@
 #include "store/laprowwriter.h"
 
 #include "common/dbtools.h"
+#include "common/textutils.h"
 #include "model/connectionstatements.h"
 #include "model/databasetransaction.h"
 #include "store/sessiondatabase.h"
@@ -33,17 +34,6 @@ double toDayNumber(const QDateTime &dt)
     return double(dt.date().toJulianDay() - epoch) + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-// A text as its column stores it: cut to the column's width, never keeping
-// half of a surrogate pair.
-QString cut(const QString &text, int width)
-{
-    if (width <= 0 || text.size() <= width)
-        return text;
-    qsizetype size = width;
-    if (text.at(size - 1).isHighSurrogate())
-        --size;
-    return text.left(size);
-}
 
 // The width of a text column of the store's schema; 0 for other columns.
 int widthOf(const QString &table, const QString &column)
@@ -70,7 +60,7 @@ public:
     void set(const QString &, const QVariant &value) { m_values.append(value); }
     void setText(const QString &, const QString &text)
     {
-        m_values.append(cut(text, m_widths.at(size_t(m_values.size()))));
+        m_values.append(CutToColumnWidth(text, m_widths.at(size_t(m_values.size()))));
     }
 
     const QVariantList &values() const { return m_values; }

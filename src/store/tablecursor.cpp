@@ -1,6 +1,7 @@
 #include "store/tablecursor.h"
 
 #include "common/dbtools.h"
+#include "common/textutils.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -28,15 +29,7 @@ QVariant coerce(const FieldDef &field, const QVariant &value)
         return {};
     switch (field.type) {
     case FieldType::String: {
-        QString text = value.toString();
-        if (field.size > 0 && text.size() > field.size) {
-            qsizetype cut = field.size;
-            // Never keep half of a surrogate pair.
-            if (text.at(cut - 1).isHighSurrogate())
-                --cut;
-            text.truncate(cut);
-        }
-        return text;
+        return CutToColumnWidth(value.toString(), field.size);
     }
     case FieldType::DateTime:
         if (value.metaType().id() == QMetaType::QDateTime)
