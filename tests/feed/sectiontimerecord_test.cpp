@@ -203,6 +203,30 @@ TEST_F(SectionTimeRecordTest, CalibratesTheStartTimeAtTheControlLine)
     EXPECT_EQ(model.LiveSessionInfo.TODOffset, 4000);
 }
 
+TEST_F(SectionTimeRecordTest, PaceRatioComparesTheBestLapWithTheCurrentOne)
+{
+    car().Laps = 2;
+    car().BestLap.SectionTimes.setLength(5);
+    car().BestLap.SectionTimes[0].SectionTime = 27000;
+    send("S1", "2263B60", "7530", "1"); // lap 2, 30 s against a best of 27 s
+    EXPECT_DOUBLE_EQ(car().Telemetry.Double348, 0.9);
+
+    // A crossing newer than the section's end leaves the ratio unknown.
+    car().Telemetry.LastLineTime = 5;
+    send("S1", "2263B60", "7530", "1");
+    EXPECT_DOUBLE_EQ(car().Telemetry.Double348, 1.0);
+}
+
+TEST_F(SectionTimeRecordTest, CarBeforeItsFirstCrossingInARaceIsNoted)
+{
+    model.LiveSessionInfo.RunType = u"r"_s;
+    car().ElapsedTime = -1;
+    send("S1", "2263B60", "7530", "0");
+    EXPECT_EQ(gear.FeedStatusText, u"not crossed S/F yet"_s);
+    EXPECT_EQ(car().LastCrossingTOD, 36060000);
+    EXPECT_EQ(rows.size(), 1u); // the record is still filed
+}
+
 struct AverageCase
 {
     const char *name;
