@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -156,6 +159,27 @@ TEST_F(RecordRowsTest, WeatherRecordAddsAWeatherRow)
     EXPECT_EQ(table.value(u"WindDirection"_s).toString(), u"NE"_s);
     EXPECT_DOUBLE_EQ(table.value(u"HeatIndex"_s).toDouble(), 30.0);
     EXPECT_DOUBLE_EQ(table.value(u"DewPoint"_s).toDouble(), 16.0);
+}
+
+TEST_F(RecordRowsTest, WeatherRecordWritesTheDayLogWhereTheSetupSaysSo)
+{
+    const QString logs = m_dir.filePath(u"logs"_s);
+    ASSERT_TRUE(QDir().mkpath(logs));
+    RecordHandlerSetup setup;
+    setup.weatherLogFolder = [logs] { return logs; };
+    setup.applicationTitle = u"Vantrel Test"_s;
+    SessionModel model;
+    TTimeGear gear(model);
+    gear.Settings.load(IniFile());
+    RecordHandlers handlers(gear, m_db, setup);
+    QByteArray buffer = feedLine({"$W", "U", "x", "24R", "2932E00", "1C", "", "", "", "20", "0"});
+    EXPECT_EQ(gear.ProcessRecord(buffer).kind, RecordResult::Kind::Weather);
+
+    const QStringList files = QDir(logs).entryList({u"WeatherLog_*.csv"_s}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile file(QDir(logs).filePath(files[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Vantrel Test"));
 }
 
 } // namespace
