@@ -102,6 +102,8 @@ RecordHandlerSetup LiveSession::handlerSetup()
         }
         return dayCount(clock ? clock() : QDateTime::currentDateTime());
     };
+    setup.weatherLogFolder = [this] { return folders().logFolder; };
+    setup.applicationTitle = m_names.programTitle;
     setup.teamCars = [this] {
         const QMutexLocker lock(&m_folderMutex);
         return m_lapSettings.TeamCars;

@@ -1,10 +1,16 @@
 #include "store/recordhandlers.h"
 
+#include "feed/carvaluerecords.h"
+#include "feed/lapcorrectionrecords.h"
+#include "feed/sectiontimerecord.h"
+#include "feed/telemetryrecord.h"
 #include "feed/timegear.h"
 #include "feed/trackhandlers.h"
 #include "model/sectionlog.h"
 #include "store/crossingrowwriter.h"
+#include "store/recordrows.h"
 #include "store/sessiondatabase.h"
+#include "store/weatherlog.h"
 
 namespace vantrel {
 
@@ -40,6 +46,68 @@ RecordHandlers::RecordHandlers(
     crossings.debugTrace = setup.debugTrace;
     crossings.now = setup.now;
     registerLineCrossing(gear, std::move(crossings));
+
+    SectionTimeHooks sectionTimes;
+    sectionTimes.putSectionLogRow = [&database](const SectionLogRow &row) {
+        if (!database.isOpen())
+            return false;
+        PutSectionLogRow(database.connection(), row);
+        return true;
+    };
+    sectionTimes.carSettingsFolders = setup.carSettingsFolders;
+    registerSectionTime(gear, std::move(sectionTimes));
+
+    LapCorrectionHooks corrections;
+    corrections.invalidateLapRow = [&database](const QString &sessionCode, const QString &number,
+                                       int32_t elapsedTime, int32_t transponderId) {
+        if (!database.isOpen())
+            return false;
+        InvalidateSessionLogRow(
+            database.connection(), sessionCode, number, elapsedTime, transponderId);
+        return true;
+    };
+    corrections.deleteLapRows = [&database](const QString &sessionCode, const QString &number,
+                                    int32_t lap, int32_t elapsedTime) {
+        if (!database.isOpen())
+            return false;
+        DeleteSessionLogRows(database.connection(), sessionCode, number, lap, elapsedTime);
+        return true;
+    };
+    corrections.carSettingsFolders = setup.carSettingsFolders;
+    registerLapCorrections(gear, std::move(corrections));
+
+    WeatherHooks weather;
+    if (setup.weatherLogFolder) {
+        weather.appendWeatherLog
+            = [this, folder = setup.weatherLogFolder, title = setup.applicationTitle](
+                  const TSessionInfo &session, const TTrackData &track) {
+                  if (!m_weatherLog)
+                      m_weatherLog = std::make_unique<WeatherLog>(folder(), title);
+                  AppendWeatherLog(*m_weatherLog, session, track, false);
+              };
+    }
+    weather.appendWeatherRow = [&database](const WeatherRow &row) {
+        if (!database.isOpen())
+            return false;
+        AppendWeatherRow(database.weatherConnection(), row);
+        return true;
+    };
+    weather.now = setup.now;
+    registerWeather(gear, std::move(weather));
+
+    TelemetryHooks telemetry;
+    telemetry.now = setup.now;
+    telemetry.carSettingsFolders = setup.carSettingsFolders;
+    registerTelemetry(gear, std::move(telemetry));
+
+    CarValueHooks carValues;
+    carValues.debugLog = setup.debugTrace;
+    carValues.trackModelContext = setup.trackModelContext;
+    carValues.applyDriverChange = setup.applyDriverChange;
+    carValues.carSettingsFolders = setup.carSettingsFolders;
+    registerCarValues(gear, std::move(carValues));
 }
+
+RecordHandlers::~RecordHandlers() = default;
 
 } // namespace vantrel

@@ -6,11 +6,13 @@
 #include "store/laprowwriter.h"
 
 #include <functional>
+#include <memory>
 
 namespace vantrel {
 
 class SessionDatabase;
 class TTimeGear;
+class WeatherLog;
 
 // What the record handlers read from the program beyond the model and the
 // session database. Empty members take the handlers' defaults.
@@ -24,6 +26,12 @@ struct RecordHandlerSetup
     std::function<void(const QString &text)> debugTrace;
     // The local date-time now, in days since 1899-12-30. Empty: the system clock.
     std::function<double()> now;
+    // The folder of the day's weather log and the title in its banner. Empty
+    // folder function: no weather log.
+    std::function<QString()> weatherLogFolder;
+    QString applicationTitle;
+    // A DRIVERID record named a new driver: start the car's stint. Empty: no stint.
+    std::function<void(SessionModel &model, TCompetitorInfo &car)> applyDriverChange;
 };
 
 // The feed's record handlers wired to one session database: track and
@@ -35,11 +43,13 @@ class RecordHandlers
 {
 public:
     RecordHandlers(TTimeGear &gear, SessionDatabase &database, RecordHandlerSetup setup);
+    ~RecordHandlers();
     RecordHandlers(const RecordHandlers &) = delete;
     RecordHandlers &operator=(const RecordHandlers &) = delete;
 
 private:
     LapRowWriter m_lapRows;
+    std::unique_ptr<WeatherLog> m_weatherLog; // opened at the first weather record
 };
 
 } // namespace vantrel

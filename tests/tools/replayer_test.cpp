@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -140,6 +141,53 @@ TEST(Replayer, DecodesTrackCrossingsAndLapsEndToEnd)
         EXPECT_EQ(count.value(0).toInt(), 21);
     }
     QSqlDatabase::removeDatabase(u"replayed"_s);
+}
+
+// Section times of two cars: each passage gives one SectionLog row, a repeated record updates
+// its row, and records marked "R" or without a time give none. The records bring their cars.
+TEST(Replayer, DecodesSectionTimesIntoSectionLogRows)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString log = QStringLiteral(VANTREL_SECTION_LOG);
+    const ReplayRun run = replay({log, u"--out"_s, out.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString database = out.filePath(u"two_cars.db"_s);
+    EXPECT_EQ(run.out,
+        u"Log: "_s + log
+            + u"\n"
+              "Records read: 10\n"
+              "Records by kind: $S 8, $T 1, $V 1\n"
+              "Records decoded: 10\n"
+              "Not decoded yet: -\n"
+              "Sessions cleared: 0\n"
+              "Sessions closed: 0\n"
+              "Cars: 2\n"
+              "Laps: 0\n"
+              "Overall order: -\n"
+              "Database: "_s
+            + database + u'\n');
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"sections"_s);
+        db.setDatabaseName(database);
+        ASSERT_TRUE(db.open());
+        QSqlQuery rows(db);
+        ASSERT_TRUE(rows.exec(u"SELECT \"Number\", \"TransponderID\", \"Section\", \"Lap\", "
+                              "\"SectionTime\", \"TOD\" FROM \"SectionLog\" ORDER BY \"IDX\""_s));
+        QStringList seen;
+        while (rows.next()) {
+            QStringList row;
+            for (int c = 0; c < 6; ++c)
+                row << rows.value(c).toString();
+            seen << row.join(u' ');
+        }
+        EXPECT_EQ(seen,
+            QStringList({u"1 101 S1 0 30000 36060000"_s, u"2 102 S1 0 31000 36061000"_s,
+                u"1 101 S2 0 30000 36090000"_s, u"1 101 S3 0 31000 36121000"_s,
+                u"2 102 XX 0 32768 36122000"_s}));
+    }
+    QSqlDatabase::removeDatabase(u"sections"_s);
 }
 
 TEST(Replayer, RefusesAMissingLogAndMissingArguments)

@@ -1,0 +1,103 @@
+#include "feed/lapcorrectionrecords.h"
+
+#include "common/textutils.h"
+#include "feed/feednumbers.h"
+#include "feed/timegear.h"
+#include "model/sessionmodel.h"
+#include "platform/win1252.h"
+
+#include <array>
+#include <exception>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+const QByteArray &separator()
+{
+    static const QByteArray sep(1, TTimeGear::FieldSeparator);
+    return sep;
+}
+
+QByteArray trimFeedBlanks(const QByteArray &field)
+{
+    qsizetype first = 0;
+    qsizetype last = field.size();
+    while (first < last && static_cast<unsigned char>(field.at(first)) <= 0x20)
+        ++first;
+    while (last > first && static_cast<unsigned char>(field.at(last - 1)) <= 0x20)
+        --last;
+    return field.mid(first, last - first);
+}
+
+// Fields 1 .. Count of the record; element n is field n, element 0 unused.
+template<int Count> std::array<QByteArray, Count + 1> cutFields(const QByteArray &record)
+{
+    std::array<QByteArray, Count + 1> f;
+    QByteArray rest = record;
+    for (int n = 1; n <= Count; ++n)
+        f[size_t(n)] = NextFieldAnsi(separator(), rest);
+    return f;
+}
+
+} // namespace
+
+void ProcessInvalidLap(TTimeGear &gear, const QByteArray &record, const LapCorrectionHooks &hooks)
+{
+    try {
+        const auto f = cutFields<7>(record);
+        if (!gear.DatabaseWritesEnabled || f[2] != "N" || !hooks.invalidateLapRow)
+            return;
+        hooks.invalidateLapRow(decodeWindows1252(f[4]), decodeWindows1252(f[5]), ParseFeedHex(f[7]),
+            ParseFeedHex(f[6]));
+    } catch (const std::exception &) {
+        // A correction that cannot be applied is dropped; the lap keeps its row.
+    }
+}
+
+void ProcessDeleteLap(TTimeGear &gear, const QByteArray &record, const LapCorrectionHooks &hooks)
+{
+    auto f = cutFields<9>(record);
+    for (int n = 2; n <= 9; ++n)
+        f[size_t(n)] = trimFeedBlanks(f[size_t(n)]);
+    SessionModel &model = gear.session();
+
+    if (f[2] == "I") {
+        const int32_t transponder = ParseFeedHex(f[5]);
+        const int32_t index = FindOrAddCompetitor(model, decodeWindows1252(f[7]), -1, false,
+            transponder, -1, false,
+            hooks.carSettingsFolders ? hooks.carSettingsFolders() : CarSettingsFolders::current());
+        if (index < 0)
+            return;
+        const int32_t lap = ParseFeedHex(f[8]);
+        ParseFeedHex(f[9]); // must read, though the lap is found by its number
+        TCompetitorInfo &car = model.LiveCompetitors[index];
+        if (lap >= 0 && lap < car.LapList.length())
+            car.LapList[lap].LapStatus = u"Invalidated"_s;
+    } else if (f[2] == "D") {
+        const int32_t elapsed = ParseFeedHex(f[9]);
+        const int32_t lap = ParseFeedHex(f[8]);
+        if (gear.DatabaseWritesEnabled && hooks.deleteLapRows)
+            hooks.deleteLapRows(decodeWindows1252(f[4]), decodeWindows1252(f[7]), lap, elapsed);
+    }
+}
+
+void registerLapCorrections(TTimeGear &gear, LapCorrectionHooks hooks)
+{
+    auto shared = std::make_shared<const LapCorrectionHooks>(std::move(hooks));
+    gear.setHandler('I', [&gear, shared](const QByteArray &record) {
+        ProcessInvalidLap(gear, record, *shared);
+        return TTimeGear::ResultNone;
+    });
+    gear.setHandler('D', [&gear, shared](const QByteArray &record) {
+        ProcessDeleteLap(gear, record, *shared);
+        return TTimeGear::ResultNone;
+    });
+    // A new leader is announced but shows nowhere: the standings follow the laps.
+    gear.setHandler('N', [](const QByteArray &) { return TTimeGear::ResultNone; });
+}
+
+} // namespace vantrel

@@ -1,0 +1,144 @@
+#include "store/recordrows.h"
+
+#include "common/dbtools.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// Cuts text to the width of its column, as every writer of the tables does.
+QString cut(const QString &text, qsizetype width)
+{
+    if (text.size() <= width)
+        return text;
+    qsizetype size = width;
+    if (text.at(size - 1).isHighSurrogate())
+        --size;
+    return text.left(size);
+}
+
+QSqlQuery prepared(const QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(statement))
+        throw DatabaseError(query.lastError().text().toStdString());
+    return query;
+}
+
+void execute(QSqlQuery &query, const char *table)
+{
+    if (!query.exec())
+        throw DatabaseError(
+            u"%1: %2"_s.arg(QString::fromLatin1(table), query.lastError().text()).toStdString());
+}
+
+template<typename T> QVariant optionalValue(const std::optional<T> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+} // namespace
+
+void PutSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
+{
+    QSqlQuery find = prepared(db,
+        u"SELECT \"IDX\" FROM \"SectionLog\" WHERE \"SessionCode\" = ? AND \"Number\" = ? AND "
+        "\"TransponderID\" = ? AND \"Section\" = ? AND \"Lap\" = ? AND \"SectionTime\" = ? "
+        "ORDER BY \"IDX\" LIMIT 1"_s);
+    find.addBindValue(cut(row.SessionCode, 4));
+    find.addBindValue(cut(row.Number, 4));
+    find.addBindValue(row.TransponderID);
+    find.addBindValue(cut(row.Section, 5));
+    find.addBindValue(row.Lap);
+    find.addBindValue(row.SectionTime);
+    execute(find, "SectionLog");
+    if (!find.next()) {
+        AppendSectionLogRow(db, row);
+        return;
+    }
+    const QVariant idx = find.value(0);
+    find.finish();
+
+    QSqlQuery update = prepared(db,
+        u"UPDATE \"SectionLog\" SET \"SessionCode\" = ?, \"Number\" = ?, \"Driver\" = ?, "
+        "\"TransponderID\" = ?, \"Section\" = ?, \"ElapsedTime\" = ?, \"TOD\" = ?, "
+        "\"SectionTime\" = ?, \"Lap\" = ?, \"TrackStatus\" = ?, \"Status\" = ?, "
+        "\"GapOnTrack\" = ?, \"PriorCar\" = ?, \"LapStatus\" = ?, \"TireType\" = ?, "
+        "\"OT_Status\" = ? WHERE \"IDX\" = ?"_s);
+    update.addBindValue(cut(row.SessionCode, 4));
+    update.addBindValue(cut(row.Number, 4));
+    update.addBindValue(cut(row.Driver, 50));
+    update.addBindValue(row.TransponderID);
+    update.addBindValue(cut(row.Section, 5));
+    update.addBindValue(optionalValue(row.ElapsedTime));
+    update.addBindValue(optionalValue(row.TOD));
+    update.addBindValue(row.SectionTime);
+    update.addBindValue(row.Lap);
+    update.addBindValue(cut(row.TrackStatus, 1));
+    update.addBindValue(cut(row.Status, 10));
+    update.addBindValue(QVariant::fromValue(row.GapOnTrack));
+    update.addBindValue(cut(row.PriorCar, 4));
+    update.addBindValue(cut(row.LapStatus, 1));
+    update.addBindValue(cut(row.TireType, 3));
+    update.addBindValue(row.OT_Status);
+    update.addBindValue(idx);
+    execute(update, "SectionLog");
+}
+
+bool InvalidateSessionLogRow(const QSqlDatabase &db, const QString &sessionCode,
+    const QString &number, int32_t elapsedTime, int32_t transponderId)
+{
+    // SQLite compares texts case-sensitively with "=", as the lookup must.
+    QSqlQuery update = prepared(db,
+        u"UPDATE \"SessionLog\" SET \"Status\" = 'Invalidated' WHERE \"IDX\" = (SELECT \"IDX\" "
+        "FROM \"SessionLog\" WHERE \"SessionCode\" = ? AND \"Number\" = ? AND \"ElapsedTime\" = ? "
+        "AND \"TransponderID\" = ? ORDER BY \"IDX\" LIMIT 1)"_s);
+    update.addBindValue(sessionCode);
+    update.addBindValue(number);
+    update.addBindValue(elapsedTime);
+    update.addBindValue(transponderId);
+    execute(update, "SessionLog");
+    return update.numRowsAffected() > 0;
+}
+
+int DeleteSessionLogRows(const QSqlDatabase &db, const QString &sessionCode, const QString &number,
+    int32_t laps, int32_t elapsedTime)
+{
+    QSqlQuery update = prepared(db,
+        u"UPDATE \"SessionLog\" SET \"Status\" = 'DELETED' WHERE \"SessionCode\" = ? AND "
+        "\"Number\" = ? AND \"Laps\" = ? AND \"ElapsedTime\" = ?"_s);
+    update.addBindValue(sessionCode);
+    update.addBindValue(number);
+    update.addBindValue(laps);
+    update.addBindValue(elapsedTime);
+    execute(update, "SessionLog");
+    return update.numRowsAffected();
+}
+
+void AppendWeatherRow(const QSqlDatabase &db, const WeatherRow &row)
+{
+    QSqlQuery insert = prepared(db,
+        u"INSERT INTO \"Weather\" (\"TrackStatus\", \"TOD\", \"ElapsedTime\", \"TrackTemp\", "
+        "\"AmbientTemp\", \"Pressure\", \"Humidity\", \"DewPoint\", \"HeatIndex\", "
+        "\"WindSpeed\", \"WindDirection\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    insert.addBindValue(cut(row.TrackStatus, 10));
+    insert.addBindValue(row.TOD);
+    insert.addBindValue(row.ElapsedTime);
+    insert.addBindValue(row.TrackTemp);
+    insert.addBindValue(row.AmbientTemp);
+    insert.addBindValue(row.Pressure);
+    insert.addBindValue(row.Humidity);
+    insert.addBindValue(row.DewPoint);
+    insert.addBindValue(row.HeatIndex);
+    insert.addBindValue(row.WindSpeed);
+    insert.addBindValue(cut(row.WindDirection, 3));
+    execute(insert, "Weather");
+}
+
+} // namespace vantrel
