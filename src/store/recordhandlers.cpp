@@ -1,5 +1,6 @@
 #include "store/recordhandlers.h"
 
+#include "feed/overallrecord.h"
 #include "feed/timegear.h"
 #include "feed/trackhandlers.h"
 #include "model/sectionlog.h"
@@ -11,6 +12,8 @@ namespace vantrel {
 RecordHandlers::RecordHandlers(
     TTimeGear &gear, SessionDatabase &database, RecordHandlerSetup setup)
     : m_lapRows(database)
+    , m_competitorRows(database)
+    , m_qualifyingRows(database)
 {
     TrackFeedHooks track;
     track.trackModelContext = setup.trackModelContext;
@@ -40,6 +43,22 @@ RecordHandlers::RecordHandlers(
     crossings.debugTrace = setup.debugTrace;
     crossings.now = setup.now;
     registerLineCrossing(gear, std::move(crossings));
+
+    // Driver changes reach the stints with the stint store; until then the entry only names them.
+    EntryRecordHooks entries;
+    entries.rows = &m_competitorRows;
+    entries.carSettingsFolders = setup.carSettingsFolders;
+    registerEntryHandler(gear, std::move(entries));
+
+    StandingRecordHooks standings;
+    standings.rows = &m_qualifyingRows;
+    standings.carSettingsFolders = setup.carSettingsFolders;
+    standings.displayDigits = [lapSettings = setup.lapSettings] {
+        return lapSettings ? lapSettings().Digits : CompletedLapSettings {}.Digits;
+    };
+    standings.now = setup.now;
+    registerQualifyingHandler(gear, standings);
+    registerOverallHandler(gear, std::move(standings));
 }
 
 } // namespace vantrel

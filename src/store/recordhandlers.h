@@ -3,7 +3,9 @@
 #include "feed/completedlap.h"
 #include "feed/linecrossing.h"
 #include "feed/trackinforecord.h"
+#include "store/competitorrowwriter.h"
 #include "store/laprowwriter.h"
+#include "store/qualifyingrowwriter.h"
 
 #include <functional>
 
@@ -40,6 +42,8 @@ public:
 
 private:
     LapRowWriter m_lapRows;
+    CompetitorRowWriter m_competitorRows;
+    QualifyingRowWriter m_qualifyingRows;
 };
 
 } // namespace vantrel
