@@ -18,9 +18,6 @@ namespace vantrel {
 namespace {
 
 constexpr int CountField = 9;
-// The most extra fields a record may announce. Real entry lists carry about a
-// dozen; the bound keeps a damaged count from sizing the list.
-constexpr int32_t MaxEntryFieldCount = 255;
 
 // Extra fields by index.
 constexpr int ClassField = 0;
@@ -138,7 +135,8 @@ void Entry::takeDriver(const QString &name)
 // the supplier code.
 void Entry::takeEntryFields(int32_t count)
 {
-    RequireFeedRange(count, -1, MaxEntryFieldCount, "entry field count");
+    // Real entry lists carry about a dozen; the bound keeps a damaged count from sizing the list.
+    RequireFeedRange(count, -1, MaxFeedEntryFields, "entry field count");
     // The list keeps count + 1 texts: a record that carries exactly count
     // fields leaves the last one empty.
     DynArray<QString> fields;
