@@ -91,6 +91,9 @@ public:
     // gained the most positions (-1 none).
     ArrayOfTelemLog TelemetryLog;
     int32_t MostPositionsGainedCar = -1;
+    // The car on its qualifying attempt as the qualifying and overall records
+    // last named it (-1 none); it may lie outside a field cleared since.
+    int32_t CurrentQualifier = -1;
 
     // Session section records.
     TLapTimes SessionBestSections;

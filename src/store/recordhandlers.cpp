@@ -4,6 +4,8 @@
 #include "feed/lapcorrectionrecords.h"
 #include "feed/sectiontimerecord.h"
 #include "feed/telemetryrecord.h"
+
+#include "feed/overallrecord.h"
 #include "feed/timegear.h"
 #include "feed/trackhandlers.h"
 #include "model/sectionlog.h"
@@ -17,6 +19,8 @@ namespace vantrel {
 RecordHandlers::RecordHandlers(
     TTimeGear &gear, SessionDatabase &database, RecordHandlerSetup setup)
     : m_lapRows(database)
+    , m_competitorRows(database)
+    , m_qualifyingRows(database)
 {
     TrackFeedHooks track;
     track.trackModelContext = setup.trackModelContext;
@@ -106,6 +110,22 @@ RecordHandlers::RecordHandlers(
     carValues.applyDriverChange = setup.applyDriverChange;
     carValues.carSettingsFolders = setup.carSettingsFolders;
     registerCarValues(gear, std::move(carValues));
+
+    // Driver changes reach the stints with the stint store; until then the entry only names them.
+    EntryRecordHooks entries;
+    entries.rows = &m_competitorRows;
+    entries.carSettingsFolders = setup.carSettingsFolders;
+    registerEntryHandler(gear, std::move(entries));
+
+    StandingRecordHooks standings;
+    standings.rows = &m_qualifyingRows;
+    standings.carSettingsFolders = setup.carSettingsFolders;
+    standings.displayDigits = [lapSettings = setup.lapSettings] {
+        return lapSettings ? lapSettings().Digits : CompletedLapSettings {}.Digits;
+    };
+    standings.now = setup.now;
+    registerQualifyingHandler(gear, standings);
+    registerOverallHandler(gear, std::move(standings));
 }
 
 RecordHandlers::~RecordHandlers() = default;

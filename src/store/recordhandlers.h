@@ -3,7 +3,9 @@
 #include "feed/completedlap.h"
 #include "feed/linecrossing.h"
 #include "feed/trackinforecord.h"
+#include "store/competitorrowwriter.h"
 #include "store/laprowwriter.h"
+#include "store/qualifyingrowwriter.h"
 
 #include <functional>
 #include <memory>
@@ -50,6 +52,8 @@ public:
 private:
     LapRowWriter m_lapRows;
     std::unique_ptr<WeatherLog> m_weatherLog; // opened at the first weather record
+    CompetitorRowWriter m_competitorRows;
+    QualifyingRowWriter m_qualifyingRows;
 };
 
 } // namespace vantrel

@@ -46,9 +46,10 @@ ReplayRun replay(const QStringList &arguments)
     return run;
 }
 
-// What the decoder makes of the log's stand-in records. The $C records carry no laps-led field and
-// change nothing; the $L record adds its car but names no timing line of the track. The $H line
-// is too short to be a record: read, not decoded.
+// What the decoder makes of the log's stand-in records. The $E records enter cars 7, 12 and 3 by
+// number alone; the $C records carry no laps-led field and change nothing; the $L record finds
+// car 12 but names no timing line of the track. The $H line is too short to be a record: read,
+// not decoded.
 QString expectedSummary(const QString &log, const QString &database)
 {
     return u"Log: "_s + log
@@ -56,10 +57,10 @@ QString expectedSummary(const QString &log, const QString &database)
           "Records read: 16\n"
           "Records by kind: $A 2, $C 3, $E 3, $F 3, $H 1, $L 1, $R 2, $V 1\n"
           "Records decoded: 15\n"
-          "Not decoded yet: $A 2, $E 3, $F 3, $R 2\n"
+          "Not decoded yet: $A 2, $F 3, $R 2\n"
           "Sessions cleared: 0\n"
           "Sessions closed: 0\n"
-          "Cars: 1\n"
+          "Cars: 3\n"
           "Laps: 0\n"
           "Overall order: -\n"
           "Database: "_s
@@ -141,6 +142,91 @@ TEST(Replayer, DecodesTrackCrossingsAndLapsEndToEnd)
         EXPECT_EQ(count.value(0).toInt(), 21);
     }
     QSqlDatabase::removeDatabase(u"replayed"_s);
+}
+
+// The entry list comes first: its cars get their drivers (one name in the feed's 8-bit code page)
+// and classes, so the laps that follow write their Session and SessionLog rows and every crossing
+// carries its driver.
+TEST(Replayer, EntriesGiveCompetitorsDriversAndLapRows)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString log = QStringLiteral(VANTREL_ENTRY_LOG);
+    const ReplayRun run = replay({log, u"--out"_s, out.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString database = out.filePath(u"three_entered_cars.db"_s);
+    EXPECT_EQ(run.out,
+        u"Log: "_s + log
+            + u"\n"
+              "Records read: 58\n"
+              "Records by kind: $C 12, $E 3, $H 11, $L 30, $R 1, $T 1\n"
+              "Records decoded: 58\n"
+              "Not decoded yet: $H 11, $R 1\n"
+              "Sessions cleared: 0\n"
+              "Sessions closed: 0\n"
+              "Cars: 3\n"
+              "Laps: 9\n"
+              "Overall order: 1, 3, 2\n"
+              "Database: "_s
+            + database + u'\n');
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"entered"_s);
+        db.setDatabaseName(database);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(u"SELECT \"SessionCode\", \"Number\", \"TransponderID\", "
+                               "\"FirstName\", \"LastName\", \"FullName\", \"ShortName\", "
+                               "\"StartPosition\", \"Class\", \"Chassis\", \"TeamName\" "
+                               "FROM \"Competitors\" ORDER BY \"Number\""_s));
+        QStringList competitors;
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < 11; ++i)
+                values << (query.isNull(i) ? u"null"_s : query.value(i).toString());
+            competitors << values.join(u'|');
+        }
+        EXPECT_EQ(competitors,
+            (QStringList {u"24R|1|101|Ann|Arbor|Ann Arbor|Arbor|1|IC|null|null"_s,
+                u"24R|2|102|Jos\u00e9|P\u00e9rez|Jos\u00e9 P\u00e9rez|P\u00e9rez|2|IC|D-D-C-F|"
+                u"Equipo P\u00e9rez"_s,
+                u"24R|3|103|Cy|Crane|Cy Crane|Crane|3|GT|null|null"_s}));
+
+        // One Session row per car and one SessionLog row per lap, lap 0 included.
+        ASSERT_TRUE(query.exec(u"SELECT \"Number\", \"Class\", \"Laps\" FROM \"Session\" "
+                               "ORDER BY \"Number\""_s));
+        QStringList sessionRows;
+        while (query.next())
+            sessionRows << query.value(0).toString() + u'|' + query.value(1).toString() + u'|'
+                    + query.value(2).toString();
+        EXPECT_EQ(sessionRows, (QStringList {u"1|IC|3"_s, u"2|IC|3"_s, u"3|GT|3"_s}));
+        ASSERT_TRUE(query.exec(u"SELECT \"Number\", \"Laps\", \"Driver\" FROM \"SessionLog\" "
+                               "ORDER BY \"Number\", \"Laps\""_s));
+        QStringList laps;
+        while (query.next())
+            laps << query.value(0).toString() + u':' + query.value(1).toString() + u':'
+                    + query.value(2).toString();
+        QStringList expectedLaps;
+        for (const QString &car :
+            {u"1:%1:Ann Arbor"_s, u"2:%1:Jos\u00e9 P\u00e9rez"_s, u"3:%1:Cy Crane"_s}) {
+            for (int lap = 0; lap <= 3; ++lap)
+                expectedLaps << car.arg(lap);
+        }
+        EXPECT_EQ(laps, expectedLaps);
+
+        // The crossings carry the driver from the first one on.
+        ASSERT_TRUE(query.exec(u"SELECT \"Number\", \"Driver\", COUNT(*) FROM "
+                               "\"LineCrossingLog\" GROUP BY \"Number\", \"Driver\" "
+                               "ORDER BY \"Number\""_s));
+        QStringList crossings;
+        while (query.next())
+            crossings << query.value(0).toString() + u':' + query.value(1).toString() + u':'
+                    + query.value(2).toString();
+        EXPECT_EQ(crossings,
+            (QStringList {
+                u"1:Ann Arbor:10"_s, u"2:Jos\u00e9 P\u00e9rez:10"_s, u"3:Cy Crane:10"_s}));
+    }
+    QSqlDatabase::removeDatabase(u"entered"_s);
 }
 
 // Section times of two cars: each passage gives one SectionLog row, a repeated record updates

@@ -1,0 +1,76 @@
+#include "store/competitorrowwriter.h"
+
+#include "model/databasetransaction.h"
+#include "store/sessiondatabase.h"
+#include "store/tablecursor.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// A text as a column of the table stores it: cut to the column's width, never
+// keeping half of a surrogate pair.
+QString storedText(const TableCursor &table, const QString &field, const QString &text)
+{
+    for (const FieldDef &def : table.definition().fields) {
+        if (def.name.compare(field, Qt::CaseInsensitive) != 0)
+            continue;
+        if (def.type != FieldType::String || def.size <= 0 || text.size() <= def.size)
+            return text;
+        qsizetype cut = def.size;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        return text.left(cut);
+    }
+    return text;
+}
+
+} // namespace
+
+CompetitorRowWriter::CompetitorRowWriter(SessionDatabase &database)
+    : m_database(database)
+{ }
+
+bool CompetitorRowWriter::competitorsTableExists()
+{
+    return m_database.isOpen();
+}
+
+void CompetitorRowWriter::writeCompetitorRow(const CompetitorEntryRow &row)
+{
+    // A cursor per row: the connection is the calling thread's and is reopened
+    // when the program switches session files, which would strand a kept one.
+    const QSqlDatabase db = m_database.connection();
+    DatabaseTransaction transaction(db);
+    TableCursor table(db, u"Competitors"_s);
+    const QString code = storedText(table, u"SessionCode"_s, row.SessionCode);
+    const QString number = storedText(table, u"Number"_s, row.Number);
+    if (table.locate(u"SessionCode;Number;TransponderID"_s, {code, number, row.TransponderID}))
+        table.edit();
+    else
+        table.insert();
+    table.setValue(u"SessionCode"_s, code);
+    table.setValue(u"Number"_s, number);
+    table.setValue(u"TransponderID"_s, row.TransponderID);
+    table.setValue(u"ShortName"_s, row.ShortName);
+    if (row.StartPosition)
+        table.setValue(u"StartPosition"_s, qint64(*row.StartPosition));
+    table.setValue(u"FirstName"_s, row.FirstName);
+    table.setValue(u"LastName"_s, row.LastName);
+    table.setValue(u"FullName"_s, row.FullName);
+    const auto setIfGiven = [&table](const QString &field, const std::optional<QString> &value) {
+        if (value)
+            table.setValue(field, *value);
+    };
+    setIfGiven(u"HomeTown"_s, row.HomeTown);
+    setIfGiven(u"Class"_s, row.Class);
+    setIfGiven(u"Chassis"_s, row.Chassis);
+    setIfGiven(u"TeamName"_s, row.TeamName);
+    setIfGiven(u"Engine"_s, row.Engine);
+    table.post();
+    transaction.commit();
+}
+
+} // namespace vantrel

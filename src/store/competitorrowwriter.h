@@ -1,0 +1,28 @@
+#pragma once
+
+#include "feed/entryrecord.h"
+
+namespace vantrel {
+
+class SessionDatabase;
+
+// Writes the entry record's row into the Competitors table of the open
+// session database, on the calling thread's connection with bound values; the
+// row joins the transaction open on that connection (the parse pass's), else
+// commits on its own. The program owns it beside the database, which must
+// outlive it; used on the thread that decodes, under InputLock.
+class CompetitorRowWriter : public EntryRows
+{
+public:
+    explicit CompetitorRowWriter(SessionDatabase &database);
+
+    bool competitorsTableExists() override;
+    // The key is matched as the columns will hold it (texts cut to their
+    // widths), so a long session code or car number finds its own row again.
+    void writeCompetitorRow(const CompetitorEntryRow &row) override;
+
+private:
+    SessionDatabase &m_database;
+};
+
+} // namespace vantrel

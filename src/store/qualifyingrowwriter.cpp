@@ -1,0 +1,71 @@
+#include "store/qualifyingrowwriter.h"
+
+#include "model/databasetransaction.h"
+#include "store/sessiondatabase.h"
+#include "store/tablecursor.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// A text as a column of the table stores it: cut to the column's width, never
+// keeping half of a surrogate pair.
+QString storedText(const TableCursor &table, const QString &field, const QString &text)
+{
+    for (const FieldDef &def : table.definition().fields) {
+        if (def.name.compare(field, Qt::CaseInsensitive) != 0)
+            continue;
+        if (def.type != FieldType::String || def.size <= 0 || text.size() <= def.size)
+            return text;
+        qsizetype cut = def.size;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        return text.left(cut);
+    }
+    return text;
+}
+
+} // namespace
+
+QualifyingRowWriter::QualifyingRowWriter(SessionDatabase &database)
+    : m_database(database)
+{ }
+
+bool QualifyingRowWriter::sessionTableExists()
+{
+    return m_database.isOpen();
+}
+
+void QualifyingRowWriter::writeQualifyingRow(const QualifyingSessionRow &row)
+{
+    // A cursor per row: the connection is the calling thread's and is reopened
+    // when the program switches session files, which would strand a kept one.
+    const QSqlDatabase db = m_database.connection();
+    DatabaseTransaction transaction(db);
+    TableCursor table(db, u"Session"_s);
+    const QString code = storedText(table, u"SessionCode"_s, row.SessionCode);
+    const QString number = storedText(table, u"Number"_s, row.Number);
+    if (table.locate(u"SessionCode;Number;TransponderID"_s, {code, number, row.TransponderID}))
+        table.edit();
+    else
+        table.insert();
+    table.setValue(u"SessionCode"_s, code);
+    table.setValue(u"Number"_s, number);
+    table.setValue(u"TransponderID"_s, row.TransponderID);
+    table.setValue(u"QRank"_s, row.QRank);
+    table.setValue(u"WUTime"_s, qint64(row.WUTime));
+    table.setValue(u"L1Time"_s, qint64(row.L1Time));
+    table.setValue(u"L2Time"_s, qint64(row.L2Time));
+    table.setValue(u"L3Time"_s, qint64(row.L3Time));
+    table.setValue(u"L4Time"_s, qint64(row.L4Time));
+    table.setValue(u"QTime"_s, row.QTime);
+    table.setValue(u"QLaps"_s, row.QLaps);
+    table.setValue(u"QStatus"_s, row.QStatus);
+    table.setValue(u"TimeStamp"_s, row.TimeStamp);
+    table.post();
+    transaction.commit();
+}
+
+} // namespace vantrel
