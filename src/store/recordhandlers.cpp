@@ -1,10 +1,12 @@
 #include "store/recordhandlers.h"
 
+#include "feed/sessionrecords.h"
 #include "feed/timegear.h"
 #include "feed/trackhandlers.h"
 #include "model/sectionlog.h"
 #include "store/crossingrowwriter.h"
 #include "store/sessiondatabase.h"
+#include "store/sessionrowwriter.h"
 
 namespace vantrel {
 
@@ -40,6 +42,12 @@ RecordHandlers::RecordHandlers(
     crossings.debugTrace = setup.debugTrace;
     crossings.now = setup.now;
     registerLineCrossing(gear, std::move(crossings));
+
+    SessionRecordHooks session;
+    session.rows = std::make_shared<SessionRowWriter>(database);
+    session.now = setup.now;
+    session.clockMismatch = setup.clockMismatch;
+    registerSessionRecordHandlers(gear, std::move(session));
 }
 
 } // namespace vantrel

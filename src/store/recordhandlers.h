@@ -24,6 +24,9 @@ struct RecordHandlerSetup
     std::function<void(const QString &text)> debugTrace;
     // The local date-time now, in days since 1899-12-30. Empty: the system clock.
     std::function<double()> now;
+    // The computer's clock runs days behind the feed (called once, on the decoding thread
+    // under InputLock; post the warning, never wait). Empty: the program log.
+    std::function<void(const QString &text)> clockMismatch;
 };
 
 // The feed's record handlers wired to one session database: track and
