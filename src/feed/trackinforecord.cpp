@@ -203,7 +203,8 @@ void refreshTrackIndexes(SessionModel &model)
     track.PitControlLineIndex = lineIndexOrZero(model, track.PitControlLine);
     track.OutLapIndex = FindSectionIndex(model, track.OutLap);
     track.InLapIndex = FindSectionIndex(model, track.InLap);
-    track.PitCrossesControlLine = track.ControlLine != track.PitControlLine;
+    // PitCrossesControlLine belongs to the track model's rebuild; whether the pit lane has a
+    // control line of its own is ControlLine against PitControlLine.
     if (track.StartLine.isEmpty())
         track.StartLine = track.ControlLine;
     track.StartLineIndex = lineIndexOrZero(model, track.StartLine);

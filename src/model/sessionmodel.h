@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/announcements.h"
 #include "model/competitor.h"
 #include "model/diagnosticlogwriter.h"
 #include "model/feedrecords.h"
@@ -86,6 +87,8 @@ public:
     DynArray<TLineCrossings> LineCrossingList;
     DynArray<TLapDetails> LapDetailList;
     ArrayOfFlagInfo FlagPeriods;
+    // Race-control announcements by number; entries between numbers stay empty.
+    ArrayOfAnnouncements AnnouncementList;
 
     // Telemetry samples per car (index = competitor index) and the car that
     // gained the most positions (-1 none).

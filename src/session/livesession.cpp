@@ -108,6 +108,13 @@ RecordHandlerSetup LiveSession::handlerSetup()
         const QMutexLocker lock(&m_folderMutex);
         return m_lapSettings.TeamCars;
     };
+    // A clock days behind the feed is told once, from the main thread, without holding up the
+    // decoding; the parse loop's object drops the call when the session goes first.
+    setup.clockMismatch = [this](const QString &text) {
+        log(u"*** "_s + text);
+        QMetaObject::invokeMethod(
+            &m_processor, [this, text] { m_events.reportError(text); }, Qt::QueuedConnection);
+    };
     return setup;
 }
 

@@ -6,6 +6,7 @@
 #include "feed/telemetryrecord.h"
 
 #include "feed/overallrecord.h"
+#include "feed/sessionrecords.h"
 #include "feed/timegear.h"
 #include "feed/trackhandlers.h"
 #include "model/sectionlog.h"
@@ -13,6 +14,7 @@
 #include "store/recordrows.h"
 #include "store/sessiondatabase.h"
 #include "store/weatherlog.h"
+#include "store/sessionrowwriter.h"
 
 namespace vantrel {
 
@@ -126,6 +128,11 @@ RecordHandlers::RecordHandlers(
     standings.now = setup.now;
     registerQualifyingHandler(gear, standings);
     registerOverallHandler(gear, std::move(standings));
+    SessionRecordHooks session;
+    session.rows = std::make_shared<SessionRowWriter>(database);
+    session.now = setup.now;
+    session.clockMismatch = setup.clockMismatch;
+    registerSessionRecordHandlers(gear, std::move(session));
 }
 
 RecordHandlers::~RecordHandlers() = default;

@@ -34,6 +34,9 @@ struct RecordHandlerSetup
     QString applicationTitle;
     // A DRIVERID record named a new driver: start the car's stint. Empty: no stint.
     std::function<void(SessionModel &model, TCompetitorInfo &car)> applyDriverChange;
+    // The computer's clock runs days behind the feed (called once, on the decoding thread
+    // under InputLock; post the warning, never wait). Empty: the program log.
+    std::function<void(const QString &text)> clockMismatch;
 };
 
 // The feed's record handlers wired to one session database: track and

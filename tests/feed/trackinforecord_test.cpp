@@ -241,6 +241,8 @@ TEST_F(TrackInfoRecord, IdenticalRecordOnlyRefreshesIndexes)
     track.StartLine.clear();
     track.StartLineIndex = 77;
     track.IsOval = true;
+    const bool pitCrosses = !track.PitCrossesControlLine;
+    track.PitCrossesControlLine = pitCrosses;
 
     ProcessTrackInfo(model, roadCourse(), hooks);
 
@@ -251,7 +253,7 @@ TEST_F(TrackInfoRecord, IdenticalRecordOnlyRefreshesIndexes)
     EXPECT_EQ(track.StartLine, u"SF"_s);
     EXPECT_EQ(track.StartLineIndex, track.ControlLineIndex);
     EXPECT_FALSE(track.IsOval);
-    EXPECT_TRUE(track.PitCrossesControlLine); // "SF" and "SFP" differ
+    EXPECT_EQ(track.PitCrossesControlLine, pitCrosses); // the rebuild's, not the record's
 }
 
 TEST_F(TrackInfoRecord, ChangedHeadFieldRebuilds)

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <vector>
+
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -48,7 +50,8 @@ ReplayRun replay(const QStringList &arguments)
 
 // What the decoder makes of the log's stand-in records. The $E records enter cars 7, 12 and 3 by
 // number alone; the $C records carry no laps-led field and change nothing; the $L record finds
-// car 12 but names no timing line of the track. The $H line is too short to be a record: read,
+// car 12 but names no timing line of the track. The second $R record brings the session Q2,
+// which clears the first session and its cars. The $H line is too short to be a record: read,
 // not decoded.
 QString expectedSummary(const QString &log, const QString &database)
 {
@@ -57,10 +60,10 @@ QString expectedSummary(const QString &log, const QString &database)
           "Records read: 16\n"
           "Records by kind: $A 2, $C 3, $E 3, $F 3, $H 1, $L 1, $R 2, $V 1\n"
           "Records decoded: 15\n"
-          "Not decoded yet: $A 2, $F 3, $R 2\n"
-          "Sessions cleared: 0\n"
+          "Not decoded yet: -\n"
+          "Sessions cleared: 1\n"
           "Sessions closed: 0\n"
-          "Cars: 3\n"
+          "Cars: 1\n"
           "Laps: 0\n"
           "Overall order: -\n"
           "Database: "_s
@@ -122,7 +125,7 @@ TEST(Replayer, DecodesTrackCrossingsAndLapsEndToEnd)
               "Records read: 52\n"
               "Records by kind: $C 9, $H 11, $L 30, $R 1, $T 1\n"
               "Records decoded: 52\n"
-              "Not decoded yet: $H 11, $R 1\n"
+              "Not decoded yet: -\n"
               "Sessions cleared: 0\n"
               "Sessions closed: 0\n"
               "Cars: 3\n"
@@ -161,7 +164,7 @@ TEST(Replayer, EntriesGiveCompetitorsDriversAndLapRows)
               "Records read: 58\n"
               "Records by kind: $C 12, $E 3, $H 11, $L 30, $R 1, $T 1\n"
               "Records decoded: 58\n"
-              "Not decoded yet: $H 11, $R 1\n"
+              "Not decoded yet: -\n"
               "Sessions cleared: 0\n"
               "Sessions closed: 0\n"
               "Cars: 3\n"
@@ -274,6 +277,83 @@ TEST(Replayer, DecodesSectionTimesIntoSectionLogRows)
                 u"2 102 XX 0 32768 36122000"_s}));
     }
     QSqlDatabase::removeDatabase(u"sections"_s);
+}
+
+// A race that runs green, yellow for 60 s and green again: the run's SessionInfo row and one
+// FlagTimes row per flag period, with durations in seconds and the accumulators in time units of
+// 0.1 ms (the default).
+TEST(Replayer, KeepsTheSessionClockAndFlagPeriodsEndToEnd)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString log = QStringLiteral(VANTREL_FLAG_LOG);
+    const ReplayRun run = replay({log, u"--out"_s, out.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString database = out.filePath(u"green_yellow_green.db"_s);
+    EXPECT_EQ(run.out,
+        u"Log: "_s + log
+            + u"\n"
+              "Records read: 13\n"
+              "Records by kind: $F 6, $H 6, $R 1\n"
+              "Records decoded: 13\n"
+              "Not decoded yet: -\n"
+              "Sessions cleared: 0\n"
+              "Sessions closed: 0\n"
+              "Cars: 0\n"
+              "Laps: 0\n"
+              "Overall order: -\n"
+              "Database: "_s
+            + database + u'\n');
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"flags"_s);
+        db.setDatabaseName(database);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(u"SELECT \"SessionCode\", \"EventName\", \"EventShortName\", "
+                               "\"RunName\", \"RunType\", \"StartDateTime\" FROM \"SessionInfo\""_s));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), u"R1"_s);
+        EXPECT_EQ(query.value(1).toString(), u"Corvo 500"_s);
+        EXPECT_EQ(query.value(2).toString(), u"C500"_s);
+        EXPECT_EQ(query.value(3).toString(), u"Race"_s);
+        EXPECT_EQ(query.value(4).toString(), u"R"_s);
+        // 2024-07-13 16:00:00 as days since 1899-12-30.
+        EXPECT_DOUBLE_EQ(query.value(5).toDouble(), 45486.0 + 16.0 / 24.0);
+        EXPECT_FALSE(query.next());
+
+        struct FlagRow
+        {
+            QString status;
+            double duration;
+            int greenTime;
+            int yellowTime;
+            int greenLaps;
+            int numYellows;
+            double averageSpeed;
+        };
+        const std::vector<FlagRow> expected = {
+            {u"G"_s, 60, 0, 0, 1, 0, 151.2},
+            {u"Y"_s, 30, 1000000, 0, 1, 1, 140.3},
+            {u"G"_s, 40, 1000000, 600000, 2, 1, 141.7},
+        };
+        ASSERT_TRUE(query.exec(u"SELECT \"TrackStatus\", \"Duration\", \"GreenTime\", "
+                               "\"YellowTime\", \"GreenLaps\", \"NumYellows\", "
+                               "\"AverageSpeed\", \"Leader\" FROM \"FlagTimes\" ORDER BY \"IDX\""_s));
+        for (const FlagRow &row : expected) {
+            ASSERT_TRUE(query.next()) << row.status.toStdString();
+            EXPECT_EQ(query.value(0).toString(), row.status);
+            EXPECT_DOUBLE_EQ(query.value(1).toDouble(), row.duration) << row.status.toStdString();
+            EXPECT_EQ(query.value(2).toInt(), row.greenTime);
+            EXPECT_EQ(query.value(3).toInt(), row.yellowTime);
+            EXPECT_EQ(query.value(4).toInt(), row.greenLaps);
+            EXPECT_EQ(query.value(5).toInt(), row.numYellows);
+            EXPECT_DOUBLE_EQ(query.value(6).toDouble(), row.averageSpeed);
+            EXPECT_EQ(query.value(7).toString(), u"7"_s);
+        }
+        EXPECT_FALSE(query.next());
+    }
+    QSqlDatabase::removeDatabase(u"flags"_s);
 }
 
 TEST(Replayer, RefusesAMissingLogAndMissingArguments)

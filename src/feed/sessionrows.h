@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace vantrel {
+
+// One row of the session database's FlagTimes table as the flag, heartbeat
+// and series heartbeat records write it. Times are Int32 time units, Duration
+// is seconds. A column left empty (nullopt) is not written: the heartbeats do
+// not set the leader, only the series heartbeat sets ElapsedTime and TOD.
+struct FlagTimesRow
+{
+    // False: TrackStatus to AverageSpeed are not written (a continued period
+    // whose row only gets its clock columns).
+    bool statistics = true;
+    QString TrackStatus;
+    int32_t GreenTime = 0;
+    int32_t GreenLaps = 0;
+    int32_t YellowTime = 0;
+    int32_t YellowLaps = 0;
+    int32_t RedTime = 0;
+    int32_t NumYellows = 0;
+    int32_t LeadChanges = 0;
+    double AverageSpeed = 0;
+    std::optional<int32_t> LeaderLap;
+    std::optional<QString> Leader;
+    std::optional<double> Duration;
+    std::optional<double> ElapsedTime;
+    std::optional<double> TOD;
+};
+
+// The columns of a session's SessionInfo row that the run information record
+// writes. StartDateTime is a date-time in days since 1899-12-30.
+struct SessionInfoRow
+{
+    QString SessionCode;
+    QString EventName;
+    QString EventShortName;
+    QString RunName;
+    QString RunType;
+    double StartDateTime = 0;
+};
+
+// Where the session records write their rows. The session store implements it
+// on the decoding thread's connection, so the rows join the parse pass's
+// transaction; tests use a fake. Called on the decoding thread with InputLock
+// held. Every method throws (any std::exception) when the row cannot be written.
+class SessionRows
+{
+public:
+    virtual ~SessionRows() = default;
+
+    // True while there is a session database to write to.
+    virtual bool isOpen() = 0;
+    virtual void insertFlagTimesRow(const FlagTimesRow &row) = 0;
+    // Rewrites the given columns of the newest FlagTimes row; inserts the row
+    // when the table is empty.
+    virtual void updateLastFlagTimesRow(const FlagTimesRow &row) = 0;
+    // Updates the row of row.SessionCode (exact match), or inserts one.
+    virtual void writeSessionInfoRow(const SessionInfoRow &row) = 0;
+};
+
+} // namespace vantrel

@@ -1,0 +1,157 @@
+#include "store/sessionrowwriter.h"
+
+#include "common/dbtools.h"
+#include "store/sessiondatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// Cuts text to the width of its column, never keeping half a surrogate pair.
+QString cut(const QString &text, qsizetype width)
+{
+    if (text.size() <= width)
+        return text;
+    qsizetype size = width;
+    if (text.at(size - 1).isHighSurrogate())
+        --size;
+    return text.left(size);
+}
+
+using Columns = std::vector<std::pair<QString, QVariant>>;
+
+Columns flagColumns(const FlagTimesRow &row)
+{
+    Columns columns;
+    if (row.statistics) {
+        columns = {{u"TrackStatus"_s, cut(row.TrackStatus, 10)}, {u"GreenTime"_s, row.GreenTime},
+            {u"GreenLaps"_s, row.GreenLaps}, {u"YellowTime"_s, row.YellowTime},
+            {u"YellowLaps"_s, row.YellowLaps}, {u"RedTime"_s, row.RedTime},
+            {u"NumYellows"_s, row.NumYellows}, {u"LeadChanges"_s, row.LeadChanges},
+            {u"AverageSpeed"_s, row.AverageSpeed}};
+    }
+    if (row.Leader)
+        columns.emplace_back(u"Leader"_s, cut(*row.Leader, 4));
+    if (row.LeaderLap)
+        columns.emplace_back(u"LeaderLap"_s, *row.LeaderLap);
+    if (row.Duration)
+        columns.emplace_back(u"Duration"_s, *row.Duration);
+    if (row.ElapsedTime)
+        columns.emplace_back(u"ElapsedTime"_s, *row.ElapsedTime);
+    if (row.TOD)
+        columns.emplace_back(u"TOD"_s, *row.TOD);
+    return columns;
+}
+
+void run(QSqlQuery &query, const QString &statement, const std::vector<QVariant> &values)
+{
+    if (!query.prepare(statement))
+        throw DatabaseError(query.lastError().text().toStdString());
+    for (size_t i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values[i]);
+    if (!query.exec())
+        throw DatabaseError(query.lastError().text().toStdString());
+}
+
+void insert(const QSqlDatabase &db, const QString &table, const Columns &columns)
+{
+    QStringList names;
+    QStringList marks;
+    std::vector<QVariant> values;
+    for (const auto &[name, value] : columns) {
+        names << QuoteSqlIdentifier(name);
+        marks << u"?"_s;
+        values.push_back(value);
+    }
+    QSqlQuery query(db);
+    run(query,
+        u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+            QuoteSqlIdentifier(table), names.join(u", "_s), marks.join(u", "_s)),
+        values);
+}
+
+// Updates the row whose IDX is idx.
+void update(const QSqlDatabase &db, const QString &table, const Columns &columns, qint64 idx)
+{
+    if (columns.empty())
+        return;
+    QStringList sets;
+    std::vector<QVariant> values;
+    for (const auto &[name, value] : columns) {
+        sets << QuoteSqlIdentifier(name) + u" = ?"_s;
+        values.push_back(value);
+    }
+    values.emplace_back(idx);
+    QSqlQuery query(db);
+    run(query,
+        u"UPDATE %1 SET %2 WHERE \"IDX\" = ?"_s.arg(QuoteSqlIdentifier(table), sets.join(u", "_s)),
+        values);
+}
+
+// The IDX of the first row found by the statement, or -1.
+qint64 findRow(
+    const QSqlDatabase &db, const QString &statement, const std::vector<QVariant> &values)
+{
+    QSqlQuery query(db);
+    run(query, statement, values);
+    if (query.next() && !query.value(0).isNull())
+        return query.value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+SessionRowWriter::SessionRowWriter(SessionDatabase &database)
+    : m_database(database)
+{ }
+
+bool SessionRowWriter::isOpen()
+{
+    if (!m_database.isOpen())
+        return false;
+    const QSqlDatabase db = m_database.connection();
+    return db.isValid() && db.isOpen();
+}
+
+void SessionRowWriter::insertFlagTimesRow(const FlagTimesRow &row)
+{
+    insert(m_database.connection(), u"FlagTimes"_s, flagColumns(row));
+}
+
+void SessionRowWriter::updateLastFlagTimesRow(const FlagTimesRow &row)
+{
+    const QSqlDatabase db = m_database.connection();
+    const qint64 last = findRow(db, u"SELECT MAX(\"IDX\") FROM \"FlagTimes\""_s, {});
+    if (last < 0)
+        insert(db, u"FlagTimes"_s, flagColumns(row));
+    else
+        update(db, u"FlagTimes"_s, flagColumns(row), last);
+}
+
+void SessionRowWriter::writeSessionInfoRow(const SessionInfoRow &row)
+{
+    const QSqlDatabase db = m_database.connection();
+    const Columns columns = {{u"SessionCode"_s, cut(row.SessionCode, 4)},
+        {u"EventName"_s, cut(row.EventName, 80)},
+        {u"EventShortName"_s, cut(row.EventShortName, 20)}, {u"RunName"_s, cut(row.RunName, 80)},
+        {u"RunType"_s, cut(row.RunType, 1)}, {u"StartDateTime"_s, row.StartDateTime}};
+    const qint64 found = findRow(db,
+        u"SELECT \"IDX\" FROM \"SessionInfo\" WHERE \"SessionCode\" = ? ORDER BY \"IDX\" LIMIT 1"_s,
+        {cut(row.SessionCode, 4)});
+    if (found < 0)
+        insert(db, u"SessionInfo"_s, columns);
+    else
+        update(db, u"SessionInfo"_s, columns, found);
+}
+
+} // namespace vantrel

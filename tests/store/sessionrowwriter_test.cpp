@@ -1,0 +1,96 @@
+#include "store/sessionrowwriter.h"
+
+#include "store/sessiondatabase.h"
+#include "store/tablecursor.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+class SessionRowWriterTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_db.setDatabaseFolder(m_dir.path());
+        m_db.setDataFolder(m_dir.path());
+    }
+
+    QTemporaryDir m_dir;
+    SessionDatabase m_db {u"vantrel"_s};
+    SessionRowWriter m_writer {m_db};
+};
+
+TEST_F(SessionRowWriterTest, NothingToWriteToBeforeTheDatabaseOpens)
+{
+    EXPECT_FALSE(m_writer.isOpen());
+    OpenSessionDatabase(m_db, u"Race.db"_s, true);
+    EXPECT_TRUE(m_writer.isOpen());
+}
+
+TEST_F(SessionRowWriterTest, SessionInfoRowIsFoundByItsCodeAndRewritten)
+{
+    OpenSessionDatabase(m_db, u"Race.db"_s, true);
+    QSqlQuery seed(m_db.connection());
+    ASSERT_TRUE(
+        seed.exec(u"INSERT INTO \"SessionInfo\" (\"SessionCode\", \"RunNr\", \"TrackName\") "
+                  "VALUES ('R1', 3, 'Corvo Park')"_s));
+
+    SessionInfoRow row {u"R1"_s, u"Corvo 500"_s, u"C500"_s, u"Race"_s, u"Race"_s, 45486.5};
+    m_writer.writeSessionInfoRow(row);
+    row.SessionCode = u"Q2.LONG"_s; // cut to the column
+    m_writer.writeSessionInfoRow(row);
+    m_writer.writeSessionInfoRow(row);
+
+    TableCursor table = m_db.openTable(u"SessionInfo"_s);
+    ASSERT_EQ(table.recordCount(), 2);
+    ASSERT_TRUE(table.first());
+    EXPECT_EQ(table.value(u"SessionCode"_s).toString(), u"R1"_s);
+    EXPECT_EQ(table.value(u"EventName"_s).toString(), u"Corvo 500"_s);
+    EXPECT_EQ(table.value(u"RunType"_s).toString(), u"R"_s);
+    EXPECT_DOUBLE_EQ(table.value(u"StartDateTime"_s).toDouble(), 45486.5);
+    EXPECT_EQ(table.value(u"RunNr"_s).toInt(), 3); // columns the record does not carry stay
+    EXPECT_EQ(table.value(u"TrackName"_s).toString(), u"Corvo Park"_s);
+    ASSERT_TRUE(table.next());
+    EXPECT_EQ(table.value(u"SessionCode"_s).toString(), u"Q2.L"_s);
+}
+
+TEST_F(SessionRowWriterTest, LastFlagTimesRowGetsOnlyTheColumnsGiven)
+{
+    OpenSessionDatabase(m_db, u"Race.db"_s, true);
+    FlagTimesRow row;
+    row.TrackStatus = u"G"_s;
+    row.GreenTime = 600000;
+    row.Leader = u"27"_s;
+    row.Duration = 0.0;
+    m_writer.insertFlagTimesRow(row);
+    row.TrackStatus = u"Y"_s;
+    m_writer.insertFlagTimesRow(row);
+
+    FlagTimesRow clock;
+    clock.statistics = false;
+    clock.ElapsedTime = 720000;
+    clock.TOD = 30.0;
+    m_writer.updateLastFlagTimesRow(clock);
+
+    TableCursor table = m_db.openTable(u"FlagTimes"_s);
+    ASSERT_EQ(table.recordCount(), 2);
+    ASSERT_TRUE(table.first());
+    EXPECT_TRUE(table.value(u"ElapsedTime"_s).isNull());
+    ASSERT_TRUE(table.next());
+    EXPECT_EQ(table.value(u"TrackStatus"_s).toString(), u"Y"_s);
+    EXPECT_EQ(table.value(u"GreenTime"_s).toInt(), 600000);
+    EXPECT_EQ(table.value(u"Leader"_s).toString(), u"27"_s);
+    EXPECT_DOUBLE_EQ(table.value(u"ElapsedTime"_s).toDouble(), 720000.0);
+    EXPECT_DOUBLE_EQ(table.value(u"TOD"_s).toDouble(), 30.0);
+}
+
+} // namespace
+} // namespace vantrel
