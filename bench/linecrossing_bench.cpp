@@ -19,6 +19,7 @@
 #include "model/sessionmodel.h"
 #include "model/sessionsnapshot.h"
 #include "platform/inifile.h"
+#include "platform/streams.h"
 #include "store/crossingrowwriter.h"
 #include "store/laprowwriter.h"
 #include "store/sessiondatabase.h"
@@ -536,6 +537,52 @@ void BM_SnapshotEncode(benchmark::State &state)
     state.counters["bytes"] = double(bytes);
 }
 
+// The compression of the encoded snapshot alone, at the zlib level given as the argument: what
+// each level costs in time and file size.
+void BM_SnapshotCompress(benchmark::State &state)
+{
+    const RaceRows &rows = raceRows();
+    QBuffer plain;
+    plain.open(QIODevice::WriteOnly);
+    QString error;
+    if (!SaveSessionSnapshot(rows.pipeline->model, plain, &error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QBuffer packed;
+        packed.open(QIODevice::WriteOnly);
+        CompressStream(plain, packed, int(state.range(0)));
+        bytes = packed.size();
+    }
+    state.counters["bytes"] = double(bytes);
+}
+
+// The load without file and inflation: the decoding of the 44 MB stream into a model.
+void BM_SnapshotDecode(benchmark::State &state)
+{
+    const RaceRows &rows = raceRows();
+    QBuffer plain;
+    plain.open(QIODevice::ReadWrite);
+    QString error;
+    if (!SaveSessionSnapshot(rows.pipeline->model, plain, &error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        plain.seek(0);
+        auto loaded = std::make_unique<SessionModel>();
+        if (!LoadSessionSnapshot(*loaded, plain, {}, &error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_SnapshotLoad(benchmark::State &state)
 {
     const RaceRows &rows = raceRows();
@@ -577,6 +624,15 @@ BENCHMARK(BM_LineCrossingSession)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_StorageFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SnapshotSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_SnapshotEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SnapshotCompress)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(6)
+    ->Arg(9);
+BENCHMARK(BM_SnapshotDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_SnapshotLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char **argv)

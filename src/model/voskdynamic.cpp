@@ -15,7 +15,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr qsizetype FlushBytes = 64 * 1024;
 constexpr int64_t WordMax = 65535;
 constexpr int64_t Int32Max = std::numeric_limits<int32_t>::max();
 constexpr uint16_t DefaultAnsiCodePage = 1252;
@@ -56,11 +55,6 @@ std::string limitMessage(int64_t length, int64_t maxLength)
 {
     return "Invalid dynamic array size " + std::to_string(length) + " (max "
         + std::to_string(maxLength) + ")";
-}
-
-[[noreturn]] void throwShortRead()
-{
-    throw StreamReadError("Stream read error");
 }
 
 } // namespace
@@ -137,20 +131,33 @@ void preAllocate(QIODevice &device, int64_t bytes)
 Writer::Writer(QIODevice &device, TVoskDynamicOptions options)
     : m_device(device)
     , m_options(options)
+    , m_block(new char[BlockBytes])
 { }
 
-void Writer::bytes(const void *data, qsizetype size)
+void Writer::largeBytes(const void *data, qsizetype size)
 {
-    m_pending.append(static_cast<const char *>(data), size);
-    if (m_pending.size() >= FlushBytes)
-        flush();
+    const char *from = static_cast<const char *>(data);
+    while (size > 0) {
+        if (m_used == BlockBytes)
+            flush();
+        const qsizetype part = std::min(size, BlockBytes - m_used);
+        std::memcpy(m_block.get() + m_used, from, size_t(part));
+        m_used += part;
+        from += part;
+        size -= part;
+    }
 }
 
-void Writer::zeros(qsizetype size)
+void Writer::largeZeros(qsizetype size)
 {
-    m_pending.append(size, '\0');
-    if (m_pending.size() >= FlushBytes)
-        flush();
+    while (size > 0) {
+        if (m_used == BlockBytes)
+            flush();
+        const qsizetype part = std::min(size, BlockBytes - m_used);
+        std::memset(m_block.get() + m_used, 0, size_t(part));
+        m_used += part;
+        size -= part;
+    }
 }
 
 void Writer::lengthField(int64_t length)
@@ -175,11 +182,11 @@ void Writer::countField(int64_t count)
 
 void Writer::flush()
 {
-    if (m_pending.isEmpty())
+    if (m_used == 0)
         return;
-    if (m_device.write(m_pending) != m_pending.size())
+    if (m_device.write(m_block.get(), m_used) != m_used)
         throw StreamWriteError("Stream write error: " + m_device.errorString().toStdString());
-    m_pending.resize(0);
+    m_used = 0;
 }
 
 Reader::Reader(QIODevice &device, TVoskDynamicOptions options)
@@ -202,31 +209,36 @@ Reader::~Reader()
         m_device.seek(m_pos);
 }
 
-qint64 Reader::remaining() const
+void Reader::throwShortRead()
 {
-    return m_data ? m_size - m_pos : m_device.bytesAvailable();
+    throw StreamReadError("Stream read error");
 }
 
-void Reader::bytes(void *data, qint64 size)
+qint64 Reader::deviceRemaining() const
+{
+    return m_device.bytesAvailable();
+}
+
+void Reader::deviceBytes(void *data, qint64 size)
 {
     if (size < 0 || size > remaining())
-        throwShortRead();
+        Reader::throwShortRead();
     if (m_data) {
         std::memcpy(data, m_data + m_pos, size_t(size));
         m_pos += size;
     } else if (m_device.read(static_cast<char *>(data), size) != size) {
-        throwShortRead();
+        Reader::throwShortRead();
     }
 }
 
 void Reader::skip(qint64 size)
 {
     if (size < 0 || size > remaining())
-        throwShortRead();
+        Reader::throwShortRead();
     if (m_data)
         m_pos += size;
     else if (m_device.skip(size) != size)
-        throwShortRead();
+        Reader::throwShortRead();
 }
 
 void Reader::unread(qint64 size)
@@ -235,6 +247,18 @@ void Reader::unread(qint64 size)
         m_pos -= size;
     else
         m_device.seek(m_device.pos() - size);
+}
+
+QString Reader::sharedText(const char16_t *units, qsizetype length)
+{
+    uint32_t hash = 2166136261u;
+    for (qsizetype i = 0; i < length; ++i)
+        hash = (hash ^ units[i]) * 16777619u;
+    QString &known = m_texts[(hash ^ (hash >> 15)) % m_texts.size()];
+    if (known.size() != length
+        || std::memcmp(known.utf16(), units, size_t(length) * sizeof(char16_t)) != 0)
+        known = QString(reinterpret_cast<const QChar *>(units), length);
+    return known;
 }
 
 int64_t Reader::countField(int64_t minElementBytes)
@@ -299,7 +323,7 @@ void readString(Reader &r, QString &value)
     }
     if (r.options().testFlag(qzoUTF16ToUTF8)) {
         if (length > r.remaining())
-            throwShortRead();
+            Reader::throwShortRead();
         QByteArray utf8(qsizetype(length), Qt::Uninitialized);
         r.bytes(utf8.data(), length);
         if (!isValidUtf8(utf8))
@@ -308,7 +332,17 @@ void readString(Reader &r, QString &value)
         return;
     }
     if (length > r.remaining() / 2)
-        throwShortRead();
+        Reader::throwShortRead();
+    if (length <= Reader::SharedTextLength) {
+        char16_t units[Reader::SharedTextLength];
+        r.bytes(units, length * 2);
+        if constexpr (!LittleEndianHost) {
+            for (qint64 i = 0; i < length; ++i)
+                units[i] = qFromLittleEndian(units[i]);
+        }
+        value = r.sharedText(units, qsizetype(length));
+        return;
+    }
     QString text(qsizetype(length), Qt::Uninitialized);
     r.bytes(text.data(), length * 2);
     if constexpr (!LittleEndianHost) {
@@ -354,7 +388,7 @@ void readAnsiString(Reader &r, AnsiString &value)
         return;
     }
     if (length > r.remaining())
-        throwShortRead();
+        Reader::throwShortRead();
     QByteArray bytes(qsizetype(length), Qt::Uninitialized);
     r.bytes(bytes.data(), length);
     value.Bytes = std::move(bytes);

@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -103,15 +104,33 @@ public:
 
 namespace voskdetail {
 
-// Collects encoded bytes and hands them to the device in large blocks.
+// Collects encoded bytes in a block of its own and hands them to the device
+// a block at a time: a value of many small fields costs one device write per
+// block, not one per field.
 class Writer
 {
 public:
     Writer(QIODevice &device, TVoskDynamicOptions options);
     TVoskDynamicOptions options() const { return m_options; }
 
-    void bytes(const void *data, qsizetype size);
-    void zeros(qsizetype size);
+    void bytes(const void *data, qsizetype size)
+    {
+        if (size <= BlockBytes - m_used) {
+            std::memcpy(m_block.get() + m_used, data, size_t(size));
+            m_used += size;
+        } else {
+            largeBytes(data, size);
+        }
+    }
+    void zeros(qsizetype size)
+    {
+        if (size <= BlockBytes - m_used) {
+            std::memset(m_block.get() + m_used, 0, size_t(size));
+            m_used += size;
+        } else {
+            largeZeros(size);
+        }
+    }
     void lengthField(int64_t length); // string length: 2 or 4 bytes, limits checked
     void countField(int64_t count); // array count: 2, 4 or 8 bytes, limits checked
     template<typename T> void scalar(T value)
@@ -122,9 +141,15 @@ public:
     void flush();
 
 private:
+    static constexpr qsizetype BlockBytes = 256 * 1024;
+
+    void largeBytes(const void *data, qsizetype size);
+    void largeZeros(qsizetype size);
+
     QIODevice &m_device;
     TVoskDynamicOptions m_options;
-    QByteArray m_pending;
+    std::unique_ptr<char[]> m_block;
+    qsizetype m_used = 0;
 };
 
 // Reads from a device; a QBuffer is read in place. Every length and count is
@@ -140,8 +165,29 @@ public:
     TVoskDynamicOptions options() const { return m_options; }
     void setOptions(TVoskDynamicOptions options) { m_options = options; }
 
-    qint64 remaining() const;
-    void bytes(void *data, qint64 size);
+    qint64 remaining() const { return m_data ? m_size - m_pos : deviceRemaining(); }
+    void bytes(void *data, qint64 size)
+    {
+        if (m_data && size >= 0 && size <= m_size - m_pos) {
+            std::memcpy(data, m_data + m_pos, size_t(size));
+            m_pos += size;
+        } else {
+            deviceBytes(data, size);
+        }
+    }
+    // The next size bytes in place, or null when they are not in memory (a
+    // device other than a QBuffer); the caller then reads them with bytes().
+    // Throws when fewer remain.
+    const char *view(qint64 size)
+    {
+        if (size < 0 || size > remaining())
+            throwShortRead();
+        if (!m_data)
+            return nullptr;
+        const char *at = m_data + m_pos;
+        m_pos += size;
+        return at;
+    }
     void skip(qint64 size);
     void unread(qint64 size);
     template<typename T> T scalar()
@@ -154,12 +200,26 @@ public:
     // minElementBytes each fit in what remains.
     int64_t countField(int64_t minElementBytes);
 
+    [[noreturn]] static void throwShortRead();
+
+    // Texts of up to this many UTF-16 units are shared between equal values.
+    static constexpr qint64 SharedTextLength = 16;
+    // The text of these units, sharing the buffer of an equal text decoded
+    // before where there is one: a snapshot repeats the same car numbers,
+    // statuses and section names in every lap, and a shared text costs no
+    // allocation and no memory of its own.
+    QString sharedText(const char16_t *units, qsizetype length);
+
 private:
+    qint64 deviceRemaining() const;
+    void deviceBytes(void *data, qint64 size);
+
     QIODevice &m_device;
     TVoskDynamicOptions m_options;
     const char *m_data = nullptr; // set when reading a QBuffer in place
     qint64 m_size = 0;
     qint64 m_pos = 0;
+    std::array<QString, 1024> m_texts; // by a hash of their units
 };
 
 int lengthFieldBytes(TVoskDynamicOptions options);
@@ -332,11 +392,8 @@ template<typename T> void decode(Reader &r, T &value)
         std::vector<E> items;
         // Grow as elements arrive: memory follows the bytes actually read.
         items.reserve(size_t(std::min<int64_t>(count, 4096)));
-        for (int64_t i = 0; i < count; ++i) {
-            E element {};
-            decode(r, element);
-            items.push_back(std::move(element));
-        }
+        for (int64_t i = 0; i < count; ++i)
+            decode(r, items.emplace_back());
         value = T::fromVector(std::move(items));
     } else if constexpr (ByteBlockTraits<T>::value) {
         r.bytes(value.data(), qint64(value.size()));

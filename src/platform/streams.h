@@ -26,10 +26,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Compresses the whole source buffer, from its first byte whatever its position, at zlib level 9
-// (zlib format: header, deflate data, Adler-32) and writes the result at the destination's
-// position, which is left after the written bytes.
-void CompressStream(const QBuffer &source, QIODevice &destination);
+// Compresses the whole source buffer, from its first byte whatever its position, at the given
+// zlib level, 9 unless told (zlib format: header, deflate data, Adler-32), and writes the result
+// at the destination's position, which is left after the written bytes. Every level inflates the
+// same way; the level trades time for size. A source over 1 MB is deflated in 1 MB pieces on
+// several threads: its stream differs from a single run's (and is a little larger) but inflates
+// to the same bytes, and the same source always gives the same stream.
+void CompressStream(const QBuffer &source, QIODevice &destination, int level = 9);
 
 // Inflates the zlib stream from the source's position to its end and writes the result at the
 // destination's position; with no bytes left nothing is written. On success and when nothing is

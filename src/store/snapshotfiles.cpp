@@ -25,6 +25,10 @@ constexpr qsizetype MaxDatabaseBaseNameLength = 80;
 constexpr uint16_t TelemetryLogVersion = 1;
 // "<base>_2.bin" .. "<base>_1000.bin": enough for any day's sessions of one name.
 constexpr int MaxSnapshotNameVariants = 1000;
+// zlib level of snapshot files and transfers. Any level inflates the same way, so files written
+// at level 9 load as before. Level 1 keeps the save of a full race (44 MB encoded) within a
+// fraction of a second: level 9 spends seconds on it for a file only a fifth smaller.
+constexpr int SnapshotCompressionLevel = 1;
 
 void setError(QString *error, const QString &text)
 {
@@ -43,7 +47,7 @@ QByteArray CompressedSessionSnapshot(const SessionModel &model)
         throw EVoskDynamic(failure.toStdString());
     QBuffer packed;
     packed.open(QIODevice::WriteOnly);
-    CompressStream(plain, packed);
+    CompressStream(plain, packed, SnapshotCompressionLevel);
     return packed.data();
 }
 

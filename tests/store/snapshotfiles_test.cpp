@@ -71,7 +71,7 @@ TEST(SnapshotFiles, SaveAndLoadRoundTrip)
     ASSERT_TRUE(SaveSnapshotFile(original, fileName, &error)) << error.toStdString();
     const QByteArray saved = readAll(fileName);
     ASSERT_GE(saved.size(), 2);
-    EXPECT_EQ(saved.left(2), QByteArray::fromHex("78da")); // zlib, best compression
+    EXPECT_EQ(saved.left(2), QByteArray::fromHex("7801")); // zlib, fastest level
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {u"Grand Prix_Q2.bin"_s});
 
     SessionModel loaded;
