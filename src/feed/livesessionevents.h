@@ -25,7 +25,8 @@ public:
     // anything but the log itself.
     virtual void programLog(const QString &line) = 0;
     // A failure the user must see at once (a pass whose rows could not be stored, a snapshot
-    // that could not be written). Main thread, without InputLock.
+    // that could not be written); it goes to the program log too. Main thread, without
+    // InputLock, and never as a modal box: decoding goes on.
     virtual void reportError(const QString &text) = 0;
     // The main window's caption.
     virtual void setCaption(const QString &text) = 0;

@@ -110,8 +110,8 @@ RecordHandlerSetup LiveSession::handlerSetup()
     };
     // A clock days behind the feed is told once, from the main thread, without holding up the
     // decoding; the parse loop's object drops the call when the session goes first.
+    // Reported errors reach the program log as well; the decoding thread never waits for it.
     setup.clockMismatch = [this](const QString &text) {
-        log(u"*** "_s + text);
         QMetaObject::invokeMethod(
             &m_processor, [this, text] { m_events.reportError(text); }, Qt::QueuedConnection);
     };
@@ -317,27 +317,29 @@ bool LiveSession::sessionNeedsSave() const
 
 LiveSession::SnapshotSave LiveSession::saveSessionOnClose(QString *savedFile)
 {
-    const QMutexLocker lock(&m_input.InputLock);
-    if (m_model.LiveCompetitors.isEmpty() || !sessionUnsaved())
-        return SnapshotSave::NotNeeded;
-    const QString dataFolder = folders().dataFolder;
-    const QString folder = QFileInfo(m_database.fileName()).absolutePath();
-    const QString file
-        = SnapshotFileForSession(AutomaticSnapshotFileName(m_model.LiveSessionInfo,
-                                     m_model.TrackData, folder.isEmpty() ? dataFolder : folder),
-            m_model);
+    QString file;
     QString error = u"no free file name"_s;
-    if (file.isEmpty() || !SaveSnapshotFile(m_model, file, &error)) {
-        const QString text = u"Session NOT Saved "_s + file + u": "_s + error;
-        log(u"*** "_s + text);
-        m_events.reportError(text);
-        return SnapshotSave::Failed;
+    {
+        const QMutexLocker lock(&m_input.InputLock);
+        if (m_model.LiveCompetitors.isEmpty() || !sessionUnsaved())
+            return SnapshotSave::NotNeeded;
+        const QString dataFolder = folders().dataFolder;
+        const QString folder = QFileInfo(m_database.fileName()).absolutePath();
+        file
+            = SnapshotFileForSession(AutomaticSnapshotFileName(m_model.LiveSessionInfo,
+                                         m_model.TrackData, folder.isEmpty() ? dataFolder : folder),
+                m_model);
+        if (!file.isEmpty() && SaveSnapshotFile(m_model, file, &error)) {
+            setSessionUnsaved(false);
+            if (savedFile)
+                *savedFile = file;
+            SaveDefaultLap(m_model, dataFolder);
+            return SnapshotSave::Saved;
+        }
     }
-    setSessionUnsaved(false);
-    if (savedFile)
-        *savedFile = file;
-    SaveDefaultLap(m_model, dataFolder);
-    return SnapshotSave::Saved;
+    // Told without the lock held: the user sees it while the feed could go on.
+    m_events.reportError(u"Session NOT Saved "_s + file + u": "_s + error);
+    return SnapshotSave::Failed;
 }
 
 void LiveSession::closeDatabases()
