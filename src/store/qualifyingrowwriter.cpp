@@ -8,27 +8,6 @@ using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
-namespace {
-
-// A text as a column of the table stores it: cut to the column's width, never
-// keeping half of a surrogate pair.
-QString storedText(const TableCursor &table, const QString &field, const QString &text)
-{
-    for (const FieldDef &def : table.definition().fields) {
-        if (def.name.compare(field, Qt::CaseInsensitive) != 0)
-            continue;
-        if (def.type != FieldType::String || def.size <= 0 || text.size() <= def.size)
-            return text;
-        qsizetype cut = def.size;
-        if (text.at(cut - 1).isHighSurrogate())
-            --cut;
-        return text.left(cut);
-    }
-    return text;
-}
-
-} // namespace
-
 QualifyingRowWriter::QualifyingRowWriter(SessionDatabase &database)
     : m_database(database)
 { }
@@ -45,8 +24,8 @@ void QualifyingRowWriter::writeQualifyingRow(const QualifyingSessionRow &row)
     const QSqlDatabase db = m_database.connection();
     DatabaseTransaction transaction(db);
     TableCursor table(db, u"Session"_s);
-    const QString code = storedText(table, u"SessionCode"_s, row.SessionCode);
-    const QString number = storedText(table, u"Number"_s, row.Number);
+    const QString code = table.storedText(u"SessionCode"_s, row.SessionCode);
+    const QString number = table.storedText(u"Number"_s, row.Number);
     if (table.locate(u"SessionCode;Number;TransponderID"_s, {code, number, row.TransponderID}))
         table.edit();
     else

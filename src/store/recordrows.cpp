@@ -1,6 +1,7 @@
 #include "store/recordrows.h"
 
 #include "common/dbtools.h"
+#include "common/textutils.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,17 +12,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-// Cuts text to the width of its column, as every writer of the tables does.
-QString cut(const QString &text, qsizetype width)
-{
-    if (text.size() <= width)
-        return text;
-    qsizetype size = width;
-    if (text.at(size - 1).isHighSurrogate())
-        --size;
-    return text.left(size);
-}
 
 QSqlQuery prepared(const QSqlDatabase &db, const QString &statement)
 {
@@ -51,10 +41,10 @@ void PutSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
         u"SELECT \"IDX\" FROM \"SectionLog\" WHERE \"SessionCode\" = ? AND \"Number\" = ? AND "
         "\"TransponderID\" = ? AND \"Section\" = ? AND \"Lap\" = ? AND \"SectionTime\" = ? "
         "ORDER BY \"IDX\" LIMIT 1"_s);
-    find.addBindValue(cut(row.SessionCode, 4));
-    find.addBindValue(cut(row.Number, 4));
+    find.addBindValue(CutToColumnWidth(row.SessionCode, 4));
+    find.addBindValue(CutToColumnWidth(row.Number, 4));
     find.addBindValue(row.TransponderID);
-    find.addBindValue(cut(row.Section, 5));
+    find.addBindValue(CutToColumnWidth(row.Section, 5));
     find.addBindValue(row.Lap);
     find.addBindValue(row.SectionTime);
     execute(find, "SectionLog");
@@ -71,21 +61,21 @@ void PutSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
         "\"SectionTime\" = ?, \"Lap\" = ?, \"TrackStatus\" = ?, \"Status\" = ?, "
         "\"GapOnTrack\" = ?, \"PriorCar\" = ?, \"LapStatus\" = ?, \"TireType\" = ?, "
         "\"OT_Status\" = ? WHERE \"IDX\" = ?"_s);
-    update.addBindValue(cut(row.SessionCode, 4));
-    update.addBindValue(cut(row.Number, 4));
-    update.addBindValue(cut(row.Driver, 50));
+    update.addBindValue(CutToColumnWidth(row.SessionCode, 4));
+    update.addBindValue(CutToColumnWidth(row.Number, 4));
+    update.addBindValue(CutToColumnWidth(row.Driver, 50));
     update.addBindValue(row.TransponderID);
-    update.addBindValue(cut(row.Section, 5));
+    update.addBindValue(CutToColumnWidth(row.Section, 5));
     update.addBindValue(optionalValue(row.ElapsedTime));
     update.addBindValue(optionalValue(row.TOD));
     update.addBindValue(row.SectionTime);
     update.addBindValue(row.Lap);
-    update.addBindValue(cut(row.TrackStatus, 1));
-    update.addBindValue(cut(row.Status, 10));
+    update.addBindValue(CutToColumnWidth(row.TrackStatus, 1));
+    update.addBindValue(CutToColumnWidth(row.Status, 10));
     update.addBindValue(QVariant::fromValue(row.GapOnTrack));
-    update.addBindValue(cut(row.PriorCar, 4));
-    update.addBindValue(cut(row.LapStatus, 1));
-    update.addBindValue(cut(row.TireType, 3));
+    update.addBindValue(CutToColumnWidth(row.PriorCar, 4));
+    update.addBindValue(CutToColumnWidth(row.LapStatus, 1));
+    update.addBindValue(CutToColumnWidth(row.TireType, 3));
     update.addBindValue(row.OT_Status);
     update.addBindValue(idx);
     execute(update, "SectionLog");
@@ -127,7 +117,7 @@ void AppendWeatherRow(const QSqlDatabase &db, const WeatherRow &row)
         u"INSERT INTO \"Weather\" (\"TrackStatus\", \"TOD\", \"ElapsedTime\", \"TrackTemp\", "
         "\"AmbientTemp\", \"Pressure\", \"Humidity\", \"DewPoint\", \"HeatIndex\", "
         "\"WindSpeed\", \"WindDirection\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    insert.addBindValue(cut(row.TrackStatus, 10));
+    insert.addBindValue(CutToColumnWidth(row.TrackStatus, 10));
     insert.addBindValue(row.TOD);
     insert.addBindValue(row.ElapsedTime);
     insert.addBindValue(row.TrackTemp);
@@ -137,7 +127,7 @@ void AppendWeatherRow(const QSqlDatabase &db, const WeatherRow &row)
     insert.addBindValue(row.DewPoint);
     insert.addBindValue(row.HeatIndex);
     insert.addBindValue(row.WindSpeed);
-    insert.addBindValue(cut(row.WindDirection, 3));
+    insert.addBindValue(CutToColumnWidth(row.WindDirection, 3));
     execute(insert, "Weather");
 }
 

@@ -1,6 +1,7 @@
 #include "store/sessionrowwriter.h"
 
 #include "common/dbtools.h"
+#include "common/textutils.h"
 #include "store/sessiondatabase.h"
 
 #include <QSqlError>
@@ -17,31 +18,20 @@ namespace vantrel {
 
 namespace {
 
-// Cuts text to the width of its column, never keeping half a surrogate pair.
-QString cut(const QString &text, qsizetype width)
-{
-    if (text.size() <= width)
-        return text;
-    qsizetype size = width;
-    if (text.at(size - 1).isHighSurrogate())
-        --size;
-    return text.left(size);
-}
-
 using Columns = std::vector<std::pair<QString, QVariant>>;
 
 Columns flagColumns(const FlagTimesRow &row)
 {
     Columns columns;
     if (row.statistics) {
-        columns = {{u"TrackStatus"_s, cut(row.TrackStatus, 10)}, {u"GreenTime"_s, row.GreenTime},
+        columns = {{u"TrackStatus"_s, CutToColumnWidth(row.TrackStatus, 10)}, {u"GreenTime"_s, row.GreenTime},
             {u"GreenLaps"_s, row.GreenLaps}, {u"YellowTime"_s, row.YellowTime},
             {u"YellowLaps"_s, row.YellowLaps}, {u"RedTime"_s, row.RedTime},
             {u"NumYellows"_s, row.NumYellows}, {u"LeadChanges"_s, row.LeadChanges},
             {u"AverageSpeed"_s, row.AverageSpeed}};
     }
     if (row.Leader)
-        columns.emplace_back(u"Leader"_s, cut(*row.Leader, 4));
+        columns.emplace_back(u"Leader"_s, CutToColumnWidth(*row.Leader, 4));
     if (row.LeaderLap)
         columns.emplace_back(u"LeaderLap"_s, *row.LeaderLap);
     if (row.Duration)
@@ -141,13 +131,13 @@ void SessionRowWriter::updateLastFlagTimesRow(const FlagTimesRow &row)
 void SessionRowWriter::writeSessionInfoRow(const SessionInfoRow &row)
 {
     const QSqlDatabase db = m_database.connection();
-    const Columns columns = {{u"SessionCode"_s, cut(row.SessionCode, 4)},
-        {u"EventName"_s, cut(row.EventName, 80)},
-        {u"EventShortName"_s, cut(row.EventShortName, 20)}, {u"RunName"_s, cut(row.RunName, 80)},
-        {u"RunType"_s, cut(row.RunType, 1)}, {u"StartDateTime"_s, row.StartDateTime}};
+    const Columns columns = {{u"SessionCode"_s, CutToColumnWidth(row.SessionCode, 4)},
+        {u"EventName"_s, CutToColumnWidth(row.EventName, 80)},
+        {u"EventShortName"_s, CutToColumnWidth(row.EventShortName, 20)}, {u"RunName"_s, CutToColumnWidth(row.RunName, 80)},
+        {u"RunType"_s, CutToColumnWidth(row.RunType, 1)}, {u"StartDateTime"_s, row.StartDateTime}};
     const qint64 found = findRow(db,
         u"SELECT \"IDX\" FROM \"SessionInfo\" WHERE \"SessionCode\" = ? ORDER BY \"IDX\" LIMIT 1"_s,
-        {cut(row.SessionCode, 4)});
+        {CutToColumnWidth(row.SessionCode, 4)});
     if (found < 0)
         insert(db, u"SessionInfo"_s, columns);
     else

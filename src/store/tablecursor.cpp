@@ -476,4 +476,13 @@ void TableCursor::cancel()
     m_state = State::Browse;
 }
 
+QString TableCursor::storedText(const QString &field, const QString &text) const
+{
+    for (const FieldDef &def : m_def.fields) {
+        if (def.name.compare(field, Qt::CaseInsensitive) == 0)
+            return def.type == FieldType::String ? CutToColumnWidth(text, def.size) : text;
+    }
+    return text;
+}
+
 } // namespace vantrel

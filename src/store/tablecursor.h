@@ -41,6 +41,9 @@ public:
     const QString &tableName() const { return m_def.name; }
     // Columns and indexes as the database holds them.
     const TableDef &definition() const { return m_def; }
+    // A text as the field stores it: cut to a text column's width, so that a row is found again
+    // by the same values it was written with.
+    QString storedText(const QString &field, const QString &text) const;
     bool fieldExists(const QString &field) const;
 
     // Orders the rows by a named index of the table ("Primary" is the row
