@@ -2,6 +2,7 @@
 #include "common/timetext.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
+#include "feed/feedtext.h"
 #include "feed/sessionrecords.h"
 #include "feed/timegear.h"
 #include "model/sessionmodel.h"
@@ -18,12 +19,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
 
 void watchPitLane(TSessionInfo &s, const QString &text)
 {
@@ -107,7 +102,7 @@ void ProcessAnnouncement(SessionRecordContext &context, const QByteArray &record
     std::array<QByteArray, 10> f; // f[1] .. f[9]
     QByteArray rest = record;
     for (size_t i = 1; i < f.size(); ++i)
-        f[i] = NextFieldAnsi(separator(), rest);
+        f[i] = NextFieldAnsi(FeedSeparator(), rest);
 
     TTimeGear &gear = context.gear;
     SessionModel &model = context.session();
@@ -154,7 +149,7 @@ int32_t ProcessMessage(SessionRecordContext &context, const QByteArray &record)
     std::array<QByteArray, 9> f; // f[1] .. f[8]
     QByteArray rest = record;
     for (size_t i = 1; i < f.size(); ++i) {
-        f[i] = NextFieldAnsi(separator(), rest);
+        f[i] = NextFieldAnsi(FeedSeparator(), rest);
         if (i != 1 && i != 5)
             f[i] = f[i].trimmed();
     }

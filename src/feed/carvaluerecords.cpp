@@ -3,6 +3,7 @@
 #include "common/textutils.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
+#include "feed/feedtext.h"
 #include "feed/timegear.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
@@ -21,12 +22,6 @@ namespace vantrel {
 
 namespace {
 
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
-
 const QString StopTimeSection = u"STOPTIME"_s;
 constexpr int32_t LongestHundredthsStop = 19999; // longer stop times are sent in time units
 
@@ -35,7 +30,7 @@ template<int Count> std::array<QByteArray, Count + 1> cutFields(QByteArray &rest
 {
     std::array<QByteArray, Count + 1> f;
     for (int n = 1; n <= Count; ++n)
-        f[size_t(n)] = NextFieldAnsi(separator(), rest);
+        f[size_t(n)] = NextFieldAnsi(FeedSeparator(), rest);
     return f;
 }
 
@@ -105,8 +100,8 @@ void ProcessPitStopTime(TTimeGear &gear, const QByteArray &record, const CarValu
         int32_t lap = 0;
         int32_t time = 0;
         try {
-            lap = ParseFeedHex(NextFieldAnsi(separator(), rest));
-            time = ParseFeedHex(NextFieldAnsi(separator(), rest));
+            lap = ParseFeedHex(NextFieldAnsi(FeedSeparator(), rest));
+            time = ParseFeedHex(NextFieldAnsi(FeedSeparator(), rest));
         } catch (const FeedConversionError &) {
             return;
         }

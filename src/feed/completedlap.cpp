@@ -5,6 +5,7 @@
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
 #include "feed/feedrecordrules.h"
+#include "feed/feedtext.h"
 #include "feed/laprows.h"
 #include "feed/timegear.h"
 #include "model/sectionentries.h"
@@ -30,12 +31,6 @@ constexpr int LastField = 27;
 constexpr qsizetype LongestTimeField = 15; // a longer lap or elapsed time reads as "0"
 constexpr int64_t UnrankedPosition = 65535; // a rank the overall order does not take
 constexpr int32_t PushToPassUnknown = 65535;
-
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
 
 // One completed-lap record on its way through the model. The car is looked up
 // by index at each use, since the routines it calls may move array handles.
@@ -99,7 +94,7 @@ int32_t CompletedLap::run()
 
     QByteArray rest = m_record;
     for (int n = 1; n <= LastHeadField; ++n)
-        m_f[n] = NextFieldAnsi(separator(), rest);
+        m_f[n] = NextFieldAnsi(FeedSeparator(), rest);
     int32_t result = m_f[2] == "U" ? TTimeGear::ResultLapUpdateNoCar : TTimeGear::ResultFailed;
     const QByteArray &code = m_f[4];
     m_sessionCode
@@ -109,7 +104,7 @@ int32_t CompletedLap::run()
     if (m_f[LastHeadField].isEmpty())
         return result;
     for (int n = LastHeadField + 1; n <= LastField; ++n)
-        m_f[n] = NextFieldAnsi(separator(), rest);
+        m_f[n] = NextFieldAnsi(FeedSeparator(), rest);
 
     if (m_f[10].size() > LongestTimeField)
         m_f[10] = "0";

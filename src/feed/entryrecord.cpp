@@ -3,6 +3,7 @@
 #include "common/textutils.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
+#include "feed/feedtext.h"
 #include "feed/qualifyingstatus.h"
 #include "feed/timegear.h"
 #include "model/classes.h"
@@ -25,12 +26,6 @@ constexpr int SupplierField = 3;
 constexpr int TeamField = 5;
 constexpr int EngineField = 7;
 constexpr int HomeTownField = 9;
-
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
 
 // A hexadecimal field, or nothing when it is no such number.
 std::optional<int32_t> hexOrNothing(const QByteArray &field)
@@ -75,7 +70,7 @@ private:
 void Entry::run()
 {
     for (int n = 1; n <= CountField; ++n) {
-        m_f[n] = NextFieldAnsi(separator(), m_rest);
+        m_f[n] = NextFieldAnsi(FeedSeparator(), m_rest);
         if (n >= 5)
             m_f[n] = m_f[n].trimmed();
     }
@@ -142,7 +137,7 @@ void Entry::takeEntryFields(int32_t count)
     DynArray<QString> fields;
     fields.setLength(int64_t(count) + 1);
     for (int32_t i = 0; i <= count; ++i)
-        fields[i] = decodeWindows1252(NextFieldAnsi(separator(), m_rest).trimmed());
+        fields[i] = decodeWindows1252(NextFieldAnsi(FeedSeparator(), m_rest).trimmed());
 
     TCompetitorInfo &c = car();
     c.DriverID = fields;

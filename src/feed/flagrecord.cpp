@@ -1,6 +1,7 @@
 #include "common/textutils.h"
 #include "common/timetext.h"
 #include "feed/feednumbers.h"
+#include "feed/feedtext.h"
 #include "feed/sessionrecords.h"
 #include "feed/sessionrows.h"
 #include "feed/timegear.h"
@@ -17,12 +18,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
 
 // The flag name of a status letter; empty for a letter outside the table.
 QString flagName(char letter)
@@ -63,7 +58,7 @@ void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
     std::array<QByteArray, 16> f; // f[1] .. f[15]
     QByteArray rest = record;
     for (size_t i = 1; i < f.size(); ++i)
-        f[i] = NextFieldAnsi(separator(), rest);
+        f[i] = NextFieldAnsi(FeedSeparator(), rest);
     // Records with operation "R" carry nothing this system uses.
     if (f[2] == "R")
         return;

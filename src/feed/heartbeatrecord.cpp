@@ -1,6 +1,7 @@
 #include "common/textutils.h"
 #include "common/timetext.h"
 #include "feed/feednumbers.h"
+#include "feed/feedtext.h"
 #include "feed/sessionrecords.h"
 #include "feed/sessionrows.h"
 #include "feed/timegear.h"
@@ -23,12 +24,6 @@ namespace {
 
 // A series heartbeat this recent owns the time to go (days).
 constexpr double SeriesClockWindow = 5.0 / 86400.0;
-
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
 
 QString dateText(double dateTime)
 {
@@ -70,17 +65,17 @@ HeartbeatFields cutFields(const QByteArray &record)
 {
     QByteArray rest = record;
     HeartbeatFields f;
-    NextFieldAnsi(separator(), rest);
-    NextFieldAnsi(separator(), rest);
-    f.sequence = NextFieldAnsi(separator(), rest);
-    f.sessionCode = NextFieldAnsi(separator(), rest);
-    f.status = NextFieldAnsi(separator(), rest);
-    f.timeOfDay = NextFieldAnsi(separator(), rest);
-    f.elapsed = NextFieldAnsi(separator(), rest);
-    f.lapsToGo = NextFieldAnsi(separator(), rest);
+    NextFieldAnsi(FeedSeparator(), rest);
+    NextFieldAnsi(FeedSeparator(), rest);
+    f.sequence = NextFieldAnsi(FeedSeparator(), rest);
+    f.sessionCode = NextFieldAnsi(FeedSeparator(), rest);
+    f.status = NextFieldAnsi(FeedSeparator(), rest);
+    f.timeOfDay = NextFieldAnsi(FeedSeparator(), rest);
+    f.elapsed = NextFieldAnsi(FeedSeparator(), rest);
+    f.lapsToGo = NextFieldAnsi(FeedSeparator(), rest);
     if (!rest.isEmpty()) {
         f.hasTimeToGo = true;
-        f.timeToGo = NextFieldAnsi(separator(), rest);
+        f.timeToGo = NextFieldAnsi(FeedSeparator(), rest);
     }
     return f;
 }

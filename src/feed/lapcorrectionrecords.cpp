@@ -2,6 +2,7 @@
 
 #include "common/textutils.h"
 #include "feed/feednumbers.h"
+#include "feed/feedtext.h"
 #include "feed/timegear.h"
 #include "model/sessionmodel.h"
 #include "platform/win1252.h"
@@ -16,30 +17,13 @@ namespace vantrel {
 
 namespace {
 
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
-
-QByteArray trimFeedBlanks(const QByteArray &field)
-{
-    qsizetype first = 0;
-    qsizetype last = field.size();
-    while (first < last && static_cast<unsigned char>(field.at(first)) <= 0x20)
-        ++first;
-    while (last > first && static_cast<unsigned char>(field.at(last - 1)) <= 0x20)
-        --last;
-    return field.mid(first, last - first);
-}
-
 // Fields 1 .. Count of the record; element n is field n, element 0 unused.
 template<int Count> std::array<QByteArray, Count + 1> cutFields(const QByteArray &record)
 {
     std::array<QByteArray, Count + 1> f;
     QByteArray rest = record;
     for (int n = 1; n <= Count; ++n)
-        f[size_t(n)] = NextFieldAnsi(separator(), rest);
+        f[size_t(n)] = NextFieldAnsi(FeedSeparator(), rest);
     return f;
 }
 
@@ -62,7 +46,7 @@ void ProcessDeleteLap(TTimeGear &gear, const QByteArray &record, const LapCorrec
 {
     auto f = cutFields<9>(record);
     for (int n = 2; n <= 9; ++n)
-        f[size_t(n)] = trimFeedBlanks(f[size_t(n)]);
+        f[size_t(n)] = TrimFeedBlanks(f[size_t(n)]);
     SessionModel &model = gear.session();
 
     if (f[2] == "I") {

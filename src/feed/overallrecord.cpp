@@ -3,6 +3,7 @@
 #include "common/textutils.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
+#include "feed/feedtext.h"
 #include "feed/qualifyingstatus.h"
 #include "feed/timegear.h"
 #include "model/sectionentries.h"
@@ -27,12 +28,6 @@ constexpr int LastField = 51;
 constexpr int QualifyingLapEntries = 5;
 // Telemetry newer than this (two minutes, in days) owns the push-to-pass and tyre values.
 constexpr double FreshTelemetryDays = 2.0 / (24.0 * 60.0);
-
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
 
 double localDateTimeNow()
 {
@@ -116,11 +111,11 @@ int32_t Overall::run()
 {
     QByteArray rest = m_record;
     for (int n = 1; n <= 4; ++n)
-        m_f[n] = NextFieldAnsi(separator(), rest);
+        m_f[n] = NextFieldAnsi(FeedSeparator(), rest);
     if (skippedSession())
         return TTimeGear::ResultFailed;
     for (int n = 5; n <= LastField; ++n)
-        m_f[n] = NextFieldAnsi(separator(), rest);
+        m_f[n] = NextFieldAnsi(FeedSeparator(), rest);
     applyLayout();
 
     const int32_t transponder = numberOrNothing(m_f[5]).value_or(-1);

@@ -2,6 +2,7 @@
 
 #include "common/textutils.h"
 #include "feed/feednumbers.h"
+#include "feed/feedtext.h"
 #include "feed/qualifyingstatus.h"
 #include "feed/timegear.h"
 #include "model/sessionmodel.h"
@@ -19,12 +20,6 @@ namespace {
 
 constexpr int LastField = 55;
 constexpr int QualifyingLapEntries = 5; // the warm-up lap and four timed laps
-
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
 
 std::optional<int32_t> parsed(const QByteArray &field, bool hex)
 {
@@ -80,7 +75,7 @@ int32_t Qualifying::run()
 
     QByteArray rest = m_record;
     for (int n = 1; n <= LastField; ++n)
-        m_f[n] = NextFieldAnsi(separator(), rest);
+        m_f[n] = NextFieldAnsi(FeedSeparator(), rest);
     if (!applyLayout())
         return TTimeGear::ResultFailed;
 

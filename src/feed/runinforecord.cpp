@@ -1,6 +1,7 @@
 #include "common/textutils.h"
 #include "common/timetext.h"
 #include "feed/feednumbers.h"
+#include "feed/feedtext.h"
 #include "feed/sessionrecords.h"
 #include "feed/sessionrows.h"
 #include "feed/timegear.h"
@@ -15,12 +16,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
 
 QString genericRunName(QChar first)
 {
@@ -84,21 +79,21 @@ void applySessionCodePattern(TSessionInfo &s, const QString &code)
 void ProcessRunInfo(SessionRecordContext &context, const QByteArray &record)
 {
     QByteArray rest = record;
-    NextFieldAnsi(separator(), rest);
-    NextFieldAnsi(separator(), rest);
-    const QByteArray runId = NextFieldAnsi(separator(), rest);
-    QString code = decodeWindows1252(NextFieldAnsi(separator(), rest));
-    const QString eventName = decodeWindows1252(NextFieldAnsi(separator(), rest));
-    QString eventShortName = decodeWindows1252(NextFieldAnsi(separator(), rest));
+    NextFieldAnsi(FeedSeparator(), rest);
+    NextFieldAnsi(FeedSeparator(), rest);
+    const QByteArray runId = NextFieldAnsi(FeedSeparator(), rest);
+    QString code = decodeWindows1252(NextFieldAnsi(FeedSeparator(), rest));
+    const QString eventName = decodeWindows1252(NextFieldAnsi(FeedSeparator(), rest));
+    QString eventShortName = decodeWindows1252(NextFieldAnsi(FeedSeparator(), rest));
     if (eventShortName.isEmpty())
         eventShortName = u"X"_s;
-    const QString field7 = decodeWindows1252(NextFieldAnsi(separator(), rest)).trimmed();
-    QString runType = decodeWindows1252(NextFieldAnsi(separator(), rest));
-    QByteArray start = NextFieldAnsi(separator(), rest);
+    const QString field7 = decodeWindows1252(NextFieldAnsi(FeedSeparator(), rest)).trimmed();
+    QString runType = decodeWindows1252(NextFieldAnsi(FeedSeparator(), rest));
+    QByteArray start = NextFieldAnsi(FeedSeparator(), rest);
     // The longer form carries one more field before the run type.
     if (!rest.isEmpty()) {
         runType = decodeWindows1252(start);
-        start = NextFieldAnsi(separator(), rest);
+        start = NextFieldAnsi(FeedSeparator(), rest);
     }
 
     TTimeGear &gear = context.gear;

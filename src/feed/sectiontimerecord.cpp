@@ -4,6 +4,7 @@
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
 #include "feed/feedrecordrules.h"
+#include "feed/feedtext.h"
 #include "feed/timegear.h"
 #include "model/lapdeltas.h"
 #include "model/sectionaverages.h"
@@ -24,23 +25,6 @@ namespace vantrel {
 namespace {
 
 constexpr int FieldCount = 10;
-
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
-
-QByteArray trimFeedBlanks(const QByteArray &field)
-{
-    qsizetype first = 0;
-    qsizetype last = field.size();
-    while (first < last && static_cast<unsigned char>(field.at(first)) <= 0x20)
-        ++first;
-    while (last > first && static_cast<unsigned char>(field.at(last - 1)) <= 0x20)
-        --last;
-    return field.mid(first, last - first);
-}
 
 // A hexadecimal field whose failure the record tolerates.
 std::optional<int32_t> tolerantHex(const QByteArray &field)
@@ -112,11 +96,11 @@ void SectionTimeRecord::run(const QByteArray &record)
 {
     QByteArray rest = record;
     for (int n = 1; n <= 9; ++n)
-        m_f[size_t(n)] = NextFieldAnsi(separator(), rest);
+        m_f[size_t(n)] = NextFieldAnsi(FeedSeparator(), rest);
     if (m_f[2] == "R" || m_f[9] == "0" || m_f[9].isEmpty())
         return;
-    m_f[10] = NextFieldAnsi(separator(), rest);
-    const int32_t transponder = tolerantHex(trimFeedBlanks(m_f[6])).value_or(-1);
+    m_f[10] = NextFieldAnsi(FeedSeparator(), rest);
+    const int32_t transponder = tolerantHex(TrimFeedBlanks(m_f[6])).value_or(-1);
 
     const int32_t index = findCar(transponder);
     if (index < 0)

@@ -1,6 +1,7 @@
 #include "common/textutils.h"
 #include "common/timetext.h"
 #include "feed/feednumbers.h"
+#include "feed/feedtext.h"
 #include "feed/sessionrecords.h"
 #include "feed/sessionrows.h"
 #include "feed/timegear.h"
@@ -24,12 +25,6 @@ namespace {
 // A heartbeat this recent (days) owns the track status and the clock.
 constexpr double HeartbeatWindow = 5.0 / 86400.0;
 
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
-
 bool startsWith(const QString &text, char16_t letter)
 {
     return !text.isEmpty() && text.front() == letter;
@@ -51,7 +46,7 @@ public:
     {
         QByteArray rest = record;
         for (size_t i = 1; i < m_f.size(); ++i) {
-            m_f[i] = NextFieldAnsi(separator(), rest);
+            m_f[i] = NextFieldAnsi(FeedSeparator(), rest);
             if (i >= 17)
                 m_f[i] = m_f[i].trimmed();
         }

@@ -2,6 +2,7 @@
 
 #include "common/textutils.h"
 #include "feed/feedlimits.h"
+#include "feed/feedtext.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "platform/win1252.h"
@@ -38,12 +39,6 @@ enum class OnFailure : uint8_t {
     KeepResult, // logged, the fixed result stands
     Propagate, // not caught here: the caller's failure scope gets it
 };
-
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
 
 const QByteArray DriverIdPrefix = QByteArrayLiteral("$Tessor:");
 
@@ -319,8 +314,8 @@ bool TTimeGear::passesSessionFilter(const QByteArray &record, bool isQualifying)
 {
     QByteArray rest = record;
     for (int i = 0; i < 3; ++i)
-        NextFieldAnsi(separator(), rest);
-    const QByteArray code = NextFieldAnsi(separator(), rest).toUpper();
+        NextFieldAnsi(FeedSeparator(), rest);
+    const QByteArray code = NextFieldAnsi(FeedSeparator(), rest).toUpper();
 
     bool passes;
     if (m_sessionFilter.contains('*')) {
@@ -354,11 +349,11 @@ RecordResult TTimeGear::processVersion(const QByteArray &record)
 {
     QByteArray rest = record;
     for (int i = 0; i < 4; ++i)
-        NextFieldAnsi(separator(), rest);
-    const QByteArray major = NextFieldAnsi(separator(), rest);
-    const QByteArray minor = NextFieldAnsi(separator(), rest);
-    NextFieldAnsi(separator(), rest);
-    const QByteArray protocol = NextFieldAnsi(separator(), rest);
+        NextFieldAnsi(FeedSeparator(), rest);
+    const QByteArray major = NextFieldAnsi(FeedSeparator(), rest);
+    const QByteArray minor = NextFieldAnsi(FeedSeparator(), rest);
+    NextFieldAnsi(FeedSeparator(), rest);
+    const QByteArray protocol = NextFieldAnsi(FeedSeparator(), rest);
     VersionText = major + '.' + minor;
     // The session log's own marker lines carry no protocol version; a replayed
     // log keeps the number base its server announced.

@@ -3,6 +3,7 @@
 #include "common/textutils.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
+#include "feed/feedtext.h"
 #include "feed/timegear.h"
 #include "model/customsections.h"
 #include "model/sessionmodel.h"
@@ -24,15 +25,9 @@ namespace {
 constexpr double InchesPerMile = 63360.0;
 constexpr double MetresPerMile = 1609.344;
 
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
-
 QByteArray nextField(QByteArray &rest)
 {
-    return NextFieldAnsi(separator(), rest);
+    return NextFieldAnsi(FeedSeparator(), rest);
 }
 
 QString nextText(QByteArray &rest)

@@ -3,6 +3,7 @@
 #include "common/textutils.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
+#include "feed/feedtext.h"
 #include "feed/timegear.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
@@ -20,23 +21,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-const QByteArray &separator()
-{
-    static const QByteArray sep(1, TTimeGear::FieldSeparator);
-    return sep;
-}
-
-QByteArray trimFeedBlanks(const QByteArray &field)
-{
-    qsizetype first = 0;
-    qsizetype last = field.size();
-    while (first < last && static_cast<unsigned char>(field.at(first)) <= 0x20)
-        ++first;
-    while (last > first && static_cast<unsigned char>(field.at(last - 1)) <= 0x20)
-        --last;
-    return field.mid(first, last - first);
-}
 
 // A reading that is kept as it was when its field is empty or not hexadecimal.
 std::optional<int32_t> reading(const QByteArray &field)
@@ -61,7 +45,7 @@ double localDateTimeNow()
 // Cuts the next field off rest, trimmed.
 QByteArray nextField(QByteArray &rest)
 {
-    return trimFeedBlanks(NextFieldAnsi(separator(), rest));
+    return TrimFeedBlanks(NextFieldAnsi(FeedSeparator(), rest));
 }
 
 } // namespace
