@@ -23,6 +23,7 @@ settings="$demo/vantrel.ini"
 touch "$settings"
 awk -v port="$port" '
     function flush() { if (inside) { if (!addr) print "Addr=127.0.0.1"; if (!prt) print "Port=" port } }
+    { sub(/\r$/, "") }
     /^\[/ { flush(); inside = (tolower($0) == "[primary]"); if (inside) seen = 1; addr = prt = 0 }
     inside && tolower($0) ~ /^addr=/ { print "Addr=127.0.0.1"; addr = 1; next }
     inside && tolower($0) ~ /^port=/ { print "Port=" port; prt = 1; next }
