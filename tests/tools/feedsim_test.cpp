@@ -250,13 +250,14 @@ TEST(FeedSimulator, DemoRaceHasLappedCarsPitStopsAndLeadChanges)
     const int64_t yellow = spreadOfTen(5); // lap 6, the last under yellow
     ASSERT_GT(green, 0);
     ASSERT_GT(yellow, 0);
-    EXPECT_EQ(yellow, 9 * 700); // nose to tail, the queue's spacing
+    EXPECT_EQ(yellow, 9 * 7000); // nose to tail, 0.7 s apart (times in 0.1 ms)
     EXPECT_LT(yellow, green);
 }
 
 struct PacingCase
 {
     const char *name;
+    int32_t unitsPerMs;
     std::vector<QByteArray> lines;
     std::vector<int64_t> ms;
 };
@@ -271,7 +272,7 @@ TEST_P(LogPacing, TimesEachLineByTheRecordsBeforeIt)
     QByteArray log;
     for (const QByteArray &line : c.lines)
         log += line;
-    const std::vector<PacedLine> paced = PaceLog(log);
+    const std::vector<PacedLine> paced = PaceLog(log, c.unitsPerMs);
     ASSERT_EQ(paced.size(), c.ms.size());
     for (size_t i = 0; i < paced.size(); ++i) {
         EXPECT_EQ(paced[i].ms, c.ms[i]) << i;
@@ -280,7 +281,7 @@ TEST_P(LogPacing, TimesEachLineByTheRecordsBeforeIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, LogPacing,
-    testing::Values(PacingCase {"HeartbeatCrossingAndLap",
+    testing::Values(PacingCase {"HeartbeatCrossingAndLap", 1,
                         {"$E\xa6N\xa6"
                          "1\xa6R1\xa6"
                          "7\r\n",
@@ -305,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Logs, LogPacing,
                         {0, 0, 0, 1000, 2000}},
         // A late crossing does not turn the clock back; a big step back is a new session whose
         // clock goes on from where the last one stood.
-        PacingCase {"LateCrossingAndNewSession",
+        PacingCase {"LateCrossingAndNewSession", 1,
             {"$H\xa6N\xa6"
              "1\xa6R1\xa6G\xa6"
              "0\xa6"
@@ -331,7 +332,20 @@ INSTANTIATE_TEST_SUITE_P(Logs, LogPacing,
                 "1F4\r\n"},
             {0, 0, 65000, 65000, 65000, 65500}},
         // Damaged or foreign values leave the clock alone; the last line may lack its end.
-        PacingCase {"DamagedFieldsAndOpenLastLine",
+        // The server's 0.1 ms unit.
+        PacingCase {"TenthsOfAMillisecond", 10,
+            {"$H\xa6N\xa6"
+             "1\xa6R1\xa6G\xa6"
+             "0\xa6"
+             "2710\r\n",
+                "$L\xa6N\xa6"
+                "1\xa6R1\xa6"
+                "7\xa6"
+                "1\xa6SF\xa6"
+                "A\xa6"
+                "4E20\r\n"},
+            {0, 1000}},
+        PacingCase {"DamagedFieldsAndOpenLastLine", 1,
             {"$H\xa6N\xa6"
              "1\xa6R1\xa6G\xa6"
              "0\xa6"

@@ -12,7 +12,7 @@ constexpr int64_t MaxElapsedMs = int64_t(30) * 24 * 3600 * 1000;
 constexpr int64_t NewSessionBackstepMs = 60000;
 
 // Field 9 of $L and $C, field 7 of $H, as hexadecimal milliseconds.
-std::optional<int64_t> elapsedOf(const QByteArray &line)
+std::optional<int64_t> elapsedOf(const QByteArray &line, int32_t unitsPerMs)
 {
     const qsizetype start = line.indexOf('$');
     if (start < 0 || start + 1 >= line.size())
@@ -34,15 +34,16 @@ std::optional<int64_t> elapsedOf(const QByteArray &line)
     const QByteArray text = line.mid(from, to - from).trimmed();
     bool ok = false;
     const qlonglong value = text.toLongLong(&ok, 16);
-    if (!ok || value < 0 || value > MaxElapsedMs)
+    if (!ok || value < 0 || value / unitsPerMs > MaxElapsedMs)
         return std::nullopt;
-    return int64_t(value);
+    return int64_t(value) / unitsPerMs;
 }
 
 } // namespace
 
-std::vector<PacedLine> PaceLog(const QByteArray &log)
+std::vector<PacedLine> PaceLog(const QByteArray &log, int32_t unitsPerMs)
 {
+    unitsPerMs = unitsPerMs > 1 ? unitsPerMs : 1;
     std::vector<PacedLine> lines;
     int64_t clock = 0;
     std::optional<int64_t> last;
@@ -52,7 +53,7 @@ std::vector<PacedLine> PaceLog(const QByteArray &log)
         end = end < 0 ? log.size() : end + 1;
         PacedLine line;
         line.bytes = log.mid(from, end - from);
-        if (const std::optional<int64_t> elapsed = elapsedOf(line.bytes)) {
+        if (const std::optional<int64_t> elapsed = elapsedOf(line.bytes, unitsPerMs)) {
             if (!last || *elapsed >= *last) {
                 clock += last ? *elapsed - *last : 0;
                 last = elapsed;

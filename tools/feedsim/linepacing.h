@@ -18,7 +18,7 @@ struct PacedLine
 // records that carry it ($H, $L and $C): a line is sent when the newest such time at or before it
 // is due. The clock never runs backwards; an elapsed time that falls back by more than a minute
 // starts a new session and the clock goes on from where it stood. A final line without a line
-// end is kept as it is.
-std::vector<PacedLine> PaceLog(const QByteArray &log);
+// end is kept as it is. unitsPerMs is the log's time unit: 10 for 0.1 ms, 1 for milliseconds.
+std::vector<PacedLine> PaceLog(const QByteArray &log, int32_t unitsPerMs = 10);
 
 } // namespace vantrel

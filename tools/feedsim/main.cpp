@@ -64,6 +64,9 @@ int main(int argc, char *argv[])
         {u"track"_s, u"road or oval."_s, u"track"_s},
         {u"session"_s, u"Session type: R race, Q qualifying, P practice."_s, u"type"_s},
         {u"no-caution"_s, u"A race without the yellow period."_s},
+        {u"ms"_s,
+            u"Time fields in milliseconds instead of the server's 0.1 ms, for generating and "
+            "for pacing a served log."_s},
         {u"write"_s, u"Write the generated session to this session log."_s, u"file"_s},
         {u"log"_s, u"Serve this session log instead of a generated session."_s, u"file"_s},
         {u"serve"_s, u"Serve the session over TCP."_s},
@@ -100,6 +103,8 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(u"no-caution"_s))
         options.caution = false;
+    if (parser.isSet(u"ms"_s))
+        options.unitsPerMs = 1;
 
     const bool serve = parser.isSet(u"serve"_s);
     const QString writeTo = parser.value(u"write"_s);
@@ -148,7 +153,7 @@ int main(int argc, char *argv[])
     if (address.isNull())
         return fail(u"--listen takes an IP address"_s);
 
-    FeedServer server(PaceLog(log), speed);
+    FeedServer server(PaceLog(log, options.unitsPerMs), speed);
     if (!server.listen(address, quint16(port)))
         return fail(u"cannot listen on "_s + listen + u':' + QString::number(port) + u": "_s
             + server.errorString());

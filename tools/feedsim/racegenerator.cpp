@@ -25,6 +25,7 @@ SimOptions SimOptions::fullRace()
     options.laps = 200;
     options.track = Track::Oval;
     options.sequentialNumbers = true;
+    options.unitsPerMs = 1; // the benchmarks decode in milliseconds
     return options;
 }
 
@@ -192,6 +193,8 @@ public:
         m_options.laps = std::clamp(m_options.laps, 1, SimOptions::MaxLaps);
         if (m_options.sessionType != 'Q' && m_options.sessionType != 'P')
             m_options.sessionType = 'R';
+        if (m_options.unitsPerMs != 1)
+            m_options.unitsPerMs = 10;
         if (m_options.sessionCode.isEmpty())
             m_options.sessionCode = "R1";
         m_race = m_options.sessionType == 'R';
@@ -223,6 +226,8 @@ private:
         return record;
     }
     int64_t todMs(int64_t time) const { return (m_options.startUnixSeconds % 86400) * 1000 + time; }
+    // Times go out in the session's time unit: 0.1 ms from the server unless told otherwise.
+    QByteArray units(int64_t ms) const { return HexText(ms * m_options.unitsPerMs); }
     int64_t unixSeconds(int64_t time) const { return m_options.startUnixSeconds + time / 1000; }
     int32_t leaderLaps() const { return int32_t(m_lapLeaderTime.size()) - 1; }
     int32_t rankOf(size_t index) const;
@@ -420,7 +425,7 @@ void Generator::heartbeatsUpTo(int64_t time)
         const int32_t toGo = m_race ? std::max(0, m_options.laps - leader) : 0;
         SimRecord beat("$H");
         beat.text("N").hex(m_heartbeats++).text(m_options.sessionCode).text(QByteArray(1, m_flag));
-        beat.hex(unixSeconds(t)).hex(t).hex(toGo).hex(0);
+        beat.hex(unixSeconds(t)).text(units(t)).hex(toGo).hex(0);
         put(beat, "$H");
         if (t % SeriesHeartbeatMs == 0) {
             const int64_t green = (m_greenMs + (m_flag == 'G' ? t - m_flagStart : 0)) / 1000;
@@ -434,7 +439,7 @@ void Generator::heartbeatsUpTo(int64_t time)
                     .hex(yellow)
                     .hex(0)
                     .text(QByteArray(1, m_flag))
-                    .hex(m_flagStart)
+                    .text(units(m_flagStart))
                     .hex(0)
                     .hex(m_options.laps)
                     .text("0")
@@ -454,7 +459,7 @@ void Generator::heartbeatsUpTo(int64_t time)
             const int64_t minutes = t / 60000;
             const int64_t track = 3850 - minutes * 6 + m_random.range(-20, 20);
             put(head("$W")
-                    .hex(todMs(t))
+                    .text(units(todMs(t)))
                     .hex(78 - minutes / 20)
                     .hex(4850 + m_random.range(-60, 60))
                     .hex(2992 + m_random.range(-3, 3))
@@ -494,7 +499,12 @@ void Generator::setFlag(char status, int64_t time)
         = time > 0 ? m_layout.lengthInches * lap * 36000000 / (InchesPerMile * time) : 0;
     SimRecord flag("$F");
     flag.text("N").hex(++m_flagRecords).text(m_options.sessionCode).text(QByteArray(1, status));
-    flag.hex(lap + 1).hex(m_greenMs).hex(m_greenLaps).hex(m_yellowMs).hex(m_yellowLaps).hex(0);
+    flag.hex(lap + 1)
+        .text(units(m_greenMs))
+        .hex(m_greenLaps)
+        .text(units(m_yellowMs))
+        .hex(m_yellowLaps)
+        .hex(0);
     flag.hex(m_yellows).text(leader).hex(m_session.leadChanges).text(FixedText(speed, 1));
     put(flag, "$F");
 }
@@ -546,7 +556,12 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
         ++car.out.lapsLed;
         if (lap > 1 && m_lapLeader[size_t(lap) - 1] != index) {
             ++m_session.leadChanges;
-            put(head("$N").text(car.out.number).hex(car.out.transponder).hex(lap).hex(time).empty(),
+            put(head("$N")
+                    .text(car.out.number)
+                    .hex(car.out.transponder)
+                    .hex(lap)
+                    .text(units(time))
+                    .empty(),
                 "$N");
         }
     }
@@ -593,17 +608,17 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
         .text(car.out.number)
         .hex(car.out.transponder)
         .hex(lap)
-        .hex(time)
-        .hex(lapTime)
+        .text(units(time))
+        .text(units(lapTime))
         .text(pitLane ? "P" : "T")
-        .hex(car.best)
+        .text(units(car.best))
         .hex(car.bestLap)
-        .hex(behindLeader)
+        .text(units(behindLeader))
         .hex(lapsBehind)
-        .hex(behindAhead)
+        .text(units(behindAhead))
         .hex(lapsBehindAhead)
         .hex(bestRank)
-        .hex(car.best)
+        .text(units(car.best))
         .text(status)
         .text(QByteArray(1, m_flag))
         .hex(stops)
@@ -615,7 +630,7 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
     put(completed, "$C");
 
     if (index == m_invalidCar && lap == m_invalidLap)
-        put(head("$I").text(car.out.number).hex(car.out.transponder).hex(time), "$I");
+        put(head("$I").text(car.out.number).hex(car.out.transponder).text(units(time)), "$I");
     if (index == m_deletedCar && lap == m_deletedLap) {
         put(SimRecord("$D")
                 .fields({"I", "1", m_options.sessionCode})
@@ -623,14 +638,21 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
                 .empty()
                 .text(car.out.number)
                 .hex(lap)
-                .hex(time),
+                .text(units(time)),
             "$D");
     }
     if (m_options.sessionType == 'Q' && !start) {
         SimRecord qualifying = head("$Q");
         qualifying.hex(car.out.transponder).empty(2).hex(bestRank).hex(bestRank);
-        qualifying.hex(car.out.startPosition).hex(car.best).hex(car.bestLap).hex(lapTime);
-        qualifying.hex(lap).hex(time).empty(5).hex(car.best).fields({"0", "", "", "", "0", "0"});
+        qualifying.hex(car.out.startPosition)
+            .text(units(car.best))
+            .hex(car.bestLap)
+            .text(units(lapTime));
+        qualifying.hex(lap)
+            .text(units(time))
+            .empty(5)
+            .text(units(car.best))
+            .fields({"0", "", "", "", "0", "0"});
         qualifying.empty(2).fields({car.out.number, car.firstName, car.lastName, car.out.className,
             "D-H-F", "", car.out.team, "0", "0", "", "0", "0", "0", "0", "1", "1"});
         put(qualifying, "$Q");
@@ -657,8 +679,9 @@ void Generator::standings()
         const int32_t stops = int32_t(car.out.pitLaps.size());
         SimRecord overall = head("$O");
         overall.hex(car.out.transponder).empty(2).hex(rank).text("0").hex(car.out.startPosition);
-        overall.hex(car.best).hex(car.bestLap).hex(car.lastLapTime).hex(car.laps);
-        overall.hex(std::max<int64_t>(car.lapStart, 0)).fields({"0", "0", "0", "0", "0", "0", "0"});
+        overall.text(units(car.best)).hex(car.bestLap).text(units(car.lastLapTime)).hex(car.laps);
+        overall.text(units(std::max<int64_t>(car.lapStart, 0)))
+            .fields({"0", "0", "0", "0", "0", "0", "0"});
         overall.empty(2).text("1").hex(stops).hex(stops > 0 ? car.out.pitLaps.back() : 0).empty(2);
         overall.fields({car.out.number, car.firstName, car.lastName, car.out.className, "D-H-F", "",
             car.out.team, "0", "0", "", "0", "0", "0", "", "0", "", "0"});
@@ -681,7 +704,7 @@ void Generator::cross(size_t index, int64_t time)
             .hex(car.out.transponder)
             .text(line)
             .text("A")
-            .hex(time)
+            .text(units(time))
             .text(QByteArray(1, m_flag))
             .text(onTrack ? "T" : "P"),
         "$L");
@@ -696,8 +719,8 @@ void Generator::cross(size_t index, int64_t time)
                 .text(car.out.number)
                 .hex(car.out.transponder)
                 .text(sectionName(car.line))
-                .hex(tod)
-                .hex(time - car.lastTime)
+                .text(units(tod))
+                .text(units(time - car.lastTime))
                 .hex(car.laps),
             "$S");
     }
@@ -708,14 +731,14 @@ void Generator::cross(size_t index, int64_t time)
                 .text(car.out.number)
                 .hex(car.out.transponder)
                 .text(PitLaneSection)
-                .hex(tod)
-                .hex(time - car.pitInTime)
+                .text(units(tod))
+                .text(units(time - car.pitInTime))
                 .hex(std::max(0, car.laps - 1)),
             "$S");
         SimRecord stops = head("$G");
         stops.text(car.out.number).hex(int64_t(car.out.pitLaps.size()));
         for (size_t s = 0; s < car.out.pitLaps.size(); ++s)
-            stops.hex(car.out.pitLaps[s]).hex(car.out.pitStopMs[s]);
+            stops.hex(car.out.pitLaps[s]).text(units(car.out.pitStopMs[s]));
         put(stops, "$G");
     }
 

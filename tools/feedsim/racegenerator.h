@@ -25,6 +25,9 @@ struct SimOptions
     // Cars numbered 1 .. cars with transponders 1000 + index, as the benchmarks enter them
     // beforehand; otherwise numbers are drawn from 1 .. 99.
     bool sequentialNumbers = false;
+    // Time fields are sent in units of 1/unitsPerMs ms: 10 (0.1 ms, the server's and the
+    // program's default) or 1.
+    int32_t unitsPerMs = 10;
 
     static constexpr int32_t MaxCars = 99;
     static constexpr int32_t MaxLaps = 2000;
