@@ -2,6 +2,8 @@
 
 #include "feed/displayrefresh.h"
 
+#include "shell/checkmenuoptions.h"
+#include "shell/dockhost.h"
 #include "shell/formlayout.h"
 #include "shell/heatmap.h"
 #include "shell/mainwindowhooks.h"
@@ -21,6 +23,7 @@ class QAction;
 
 namespace vantrel {
 
+class DockManager;
 class IniFile;
 class MainMenus;
 class LiveSession;
@@ -28,6 +31,7 @@ class MainWindowEvents;
 class MainWindowUi;
 class TQerlTimer;
 class TfrmAlert;
+class WindowCommands;
 
 // The main window ("frmMain") and the life of the program around it: creating it chooses the
 // data folder and opens the settings; its first show sets it up from the program settings,
@@ -55,11 +59,18 @@ public:
     void setStartupWindows(std::vector<QPointer<QWidget>> windows);
     QWidget *startupWindow(const QString &formName) const;
     TfrmAlert *alertWindow() const;
+    // Makes a start-up window again by form name (the pit stop analysis after it was closed).
+    void setWindowMaker(std::function<QWidget *(const QString &formName)> maker);
+    // Where the dock host keeps its place and visibility.
+    TfrmDockHost::SettingsFiles dockHostSettingsFiles() const;
 
     LiveSession &session() { return *m_session; }
     ProgramLog &programLog() { return m_programLog; }
     MainMenus &menus() { return *m_menus; }
     MainWindowUi &ui() { return *m_ui; }
+    DockManager &docking() { return *m_docking; }
+    WindowCommands &windowCommands() { return *m_windowCommands; }
+    const MenuOptions &menuOptions() const { return m_menuOptions; }
     FormLayout &formLayout() { return m_layout; }
     ProgramSettings &settings() { return m_settings; }
     const ArrayOfHeatMap &HeatMap() const { return m_heatMap; }
@@ -90,6 +101,8 @@ public:
     void ConnectToTimingScoring(bool fromMenu);
     // Inserts a line at the top of the announcement list.
     void AddAnnouncement(const QString &text);
+    // Applies the check items to the program's state (sender null: all of them).
+    void toggleMenuItem(QAction *sender);
     // Loads the display template of a session-type item (null: the program settings file's).
     void loadTemplate(QAction *item);
 
@@ -125,6 +138,10 @@ private:
     std::unique_ptr<LiveSession> m_session;
     std::unique_ptr<MainMenus> m_menus;
     std::unique_ptr<MainWindowUi> m_ui;
+    std::unique_ptr<DockManager> m_docking;
+    WindowCommands *m_windowCommands = nullptr; // a child of this window
+    std::function<QWidget *(const QString &)> m_makeWindow;
+    MenuOptions m_menuOptions;
     FormLayout m_layout;
     ProgramSettings m_settings;
     ArrayOfHeatMap m_heatMap;
