@@ -11,6 +11,7 @@
 #include "platform/singleinstance.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
+#include "shell/exportcommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindowevents.h"
 #include "shell/mainwindowui.h"
@@ -78,6 +79,7 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
         *m_events);
     m_menus = std::make_unique<MainMenus>(this);
     m_ui = std::make_unique<MainWindowUi>(this);
+    m_exportCommands = new ExportCommands(*this);
     connect(&m_session->announcements(), &AnnouncementLines::announcementAdded, this,
         [this](const QString &text) { m_ui->addAnnouncement(text); });
     for (QObject *menu : m_menus->menus())
@@ -334,6 +336,7 @@ void TfrmMain::InitForm(QObject *sender)
     folders.dataFolder = dataFolder();
     folders.carSettings = CarSettingsFolders::current();
     m_session->setFolders(folders);
+    m_exportCommands->applyLiveCsv(); // the restored "AutoSave CSV" state attaches the writer
     openSessionDatabase(ini);
     {
         const QMutexLocker lock(&inputLock);

@@ -21,6 +21,7 @@ class QAction;
 
 namespace vantrel {
 
+class ExportCommands;
 class IniFile;
 class MainMenus;
 class LiveSession;
@@ -59,6 +60,7 @@ public:
     LiveSession &session() { return *m_session; }
     ProgramLog &programLog() { return m_programLog; }
     MainMenus &menus() { return *m_menus; }
+    ExportCommands &exportCommands() { return *m_exportCommands; }
     MainWindowUi &ui() { return *m_ui; }
     FormLayout &formLayout() { return m_layout; }
     ProgramSettings &settings() { return m_settings; }
@@ -125,6 +127,7 @@ private:
     std::unique_ptr<LiveSession> m_session;
     std::unique_ptr<MainMenus> m_menus;
     std::unique_ptr<MainWindowUi> m_ui;
+    ExportCommands *m_exportCommands = nullptr; // child object
     FormLayout m_layout;
     ProgramSettings m_settings;
     ArrayOfHeatMap m_heatMap;
