@@ -11,6 +11,7 @@
 #include "feed/timegear.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
+#include "session/livecsv.h"
 #include "store/recordhandlers.h"
 #include "store/sessiondatabase.h"
 
@@ -85,6 +86,7 @@ public:
     FeedInput &input() { return m_input; }
     SessionDatabase &database() { return m_database; }
     TTimeGear &decoder() { return m_decoder; }
+    LiveCsv &liveCsv() { return m_liveCsv; }
     AnnouncementLines &announcements() { return m_announcements; }
     SessionChanges &changes() { return m_changes; }
     InputProcessor &processor() { return m_processor; }
@@ -163,8 +165,9 @@ public:
     // Releases every car's owned objects (car-number images and telemetry lists).
     void releaseCarObjects();
 
-    // Ends the session's raw log: the default lap is saved, and while the intake is connected
-    // the log is renamed and archived (zipped and uploaded off the main thread).
+    // Ends the session's raw log: the default lap (and, with "AutoSave CSV", the session CSV) is
+    // saved, and while the intake is connected the log is renamed and archived with that CSV
+    // (zipped and uploaded off the main thread).
     void closeSessionLog();
     // The fields that name a raw session log, copied under InputLock.
     SessionLogInfo sessionLogInfo() const;
@@ -196,6 +199,7 @@ private:
     FeedInput m_input;
     SessionDatabase m_database;
     TTimeGear m_decoder;
+    LiveCsv m_liveCsv; // writes through the decoder's completed-lap event
     RecordHandlers m_recordHandlers; // registered on the decoder
     AnnouncementLines m_announcements;
     SessionChanges m_changes;

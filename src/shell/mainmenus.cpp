@@ -26,6 +26,7 @@ struct MenuDef
 
 constexpr MenuDef MenuTable[] = {
     {u"mnuFile", u"&File", u""},
+    {u"mnuSave", u"Save", u"mnuFile"},
     {u"mnuOptions", u"&Options", u""},
     {u"mnuLayout", u"&Layout", u"mnuOptions"},
     {u"mnuTrackStatusMenu", u"Track Status", u"mnuOptions"},
@@ -67,6 +68,7 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuFile", u"mnuLoadSettings", u"Load Settings"},
     {u"mnuFile", u"mnuSaveSettings", u"Save Settings"},
     {u"mnuFile", u"mnuGetSession", u"Get Session", Plain, -1, u"Ctrl+Shift+G"},
+    {u"mnuFile", u"mnuGetEntryList", u"Get Entry List"},
     {u"mnuFile", u"mnuUploadLogfile", u"Upload Logfile", Plain, -1, u"Ctrl+U"},
     {u"mnuFile", u"mnuPlay", u"Play", Disabled, -1, u"Ctrl+Shift+P"},
     {u"mnuFile", u"mnuCloseFile", u"Close File", Disabled},
@@ -76,6 +78,8 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuFile", u"mnuAutoSaveCSV", u"AutoSave CSV", Check},
     {u"mnuFile", u"mnuBasicCSV", u"Basic CSV", Check},
     {u"mnuFile", u"mnuExit", u"Exit"},
+    {u"mnuSave", u"mnuSaveEntryList", u"Save Entry List"},
+    {u"mnuSave", u"mnuSaveCSV", u"Save CSV"},
 
     {u"mnuOptions", u"mnuConnecttoTimingScoring", u"Connect T&&S", Check, -1, u"Shift+F10"},
     {u"mnuOptions", u"mnuRelayServer", u"Relay Server", Check},
@@ -118,6 +122,8 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuOptions", u"mnuIgnoreNewSessionPrompt", u"Ignore New Session Prompt", Check},
     {u"mnuOptions", u"mnuDisplayRenderTimes", u"Display Render Times", Check},
     {u"mnuOptions", u"mnuUseThread", u"Use ProcessInputThread", Check},
+    {u"mnuOptions", u"mnuAutoSaveCSV", u"AutoSave CSV", Check},
+    {u"mnuOptions", u"mnuBasicCSV", u"Basic CSV", Check},
     {u"mnuOptions", u"mnuDisableDocking", u"Docking Locked", Checked, -1, u"Ctrl+D"},
 
     {u"mnuLayout", u"mnuLoadTemplate", u"Load", Check},

@@ -12,6 +12,7 @@
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/dockmanager.h"
+#include "shell/exportcommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindowevents.h"
 #include "shell/mainwindowui.h"
@@ -91,6 +92,7 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
         if (QAction *action = item(name))
             connect(action, &QAction::triggered, this, [this, action] { toggleMenuItem(action); });
     }
+    m_exportCommands = new ExportCommands(*this);
     connect(&m_session->announcements(), &AnnouncementLines::announcementAdded, this,
         [this](const QString &text) { m_ui->addAnnouncement(text); });
     for (QObject *menu : m_menus->menus())
@@ -391,6 +393,7 @@ void TfrmMain::InitForm(QObject *sender)
     folders.dataFolder = dataFolder();
     folders.carSettings = CarSettingsFolders::current();
     m_session->setFolders(folders);
+    m_exportCommands->applyLiveCsv(); // the restored "AutoSave CSV" state attaches the writer
     openSessionDatabase(ini);
     {
         const QMutexLocker lock(&inputLock);

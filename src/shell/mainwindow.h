@@ -24,6 +24,7 @@ class QAction;
 namespace vantrel {
 
 class DockManager;
+class ExportCommands;
 class IniFile;
 class MainMenus;
 class LiveSession;
@@ -67,6 +68,7 @@ public:
     LiveSession &session() { return *m_session; }
     ProgramLog &programLog() { return m_programLog; }
     MainMenus &menus() { return *m_menus; }
+    ExportCommands &exportCommands() { return *m_exportCommands; }
     MainWindowUi &ui() { return *m_ui; }
     DockManager &docking() { return *m_docking; }
     WindowCommands &windowCommands() { return *m_windowCommands; }
@@ -142,6 +144,7 @@ private:
     WindowCommands *m_windowCommands = nullptr; // a child of this window
     std::function<QWidget *(const QString &)> m_makeWindow;
     MenuOptions m_menuOptions;
+    ExportCommands *m_exportCommands = nullptr; // child object
     FormLayout m_layout;
     ProgramSettings m_settings;
     ArrayOfHeatMap m_heatMap;
