@@ -12,7 +12,9 @@
 #include "platform/inifile.h"
 #include "platform/win1252.h"
 #include "session/databasearchive.h"
+#include "store/sessiontables.h"
 #include "store/snapshotfiles.h"
+#include "store/stintrowwriter.h"
 #include "store/storeparsepass.h"
 
 #include <QCoreApplication>
@@ -77,6 +79,27 @@ LiveSession::~LiveSession()
 void LiveSession::log(const QString &line) const
 {
     m_events.programLog(line);
+}
+
+void LiveSession::writeSessionTables()
+{
+    const QMutexLocker lock(&m_input.InputLock);
+    if (!m_database.isOpen())
+        return;
+    Clock clock;
+    {
+        const QMutexLocker folderLock(&m_folderMutex);
+        clock = m_clock;
+    }
+    WriteSessionTables(
+        m_model, m_database.connection(), dayCount(clock ? clock() : QDateTime::currentDateTime()));
+}
+
+void LiveSession::writeStintsTable(bool emptyFirst)
+{
+    const QMutexLocker lock(&m_input.InputLock);
+    if (m_database.isOpen())
+        WriteStintsTable(m_model, m_database.connection(), emptyFirst);
 }
 
 RecordHandlerSetup LiveSession::handlerSetup()

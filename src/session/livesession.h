@@ -160,6 +160,13 @@ public:
     bool sessionNeedsSave() const;
     SnapshotSave saveSessionOnClose(QString *savedFile = nullptr);
 
+    // Bring the session database in line with the model at once, on the main thread's
+    // connection under InputLock: the Competitors, SessionInfo and Session rows (after an
+    // import), or every stint row (after the stints were edited; emptyFirst rewrites the
+    // table). Nothing happens while no database is open. Throw DatabaseError.
+    void writeSessionTables();
+    void writeStintsTable(bool emptyFirst);
+
     // The session and weather connections of this thread are closed.
     void closeDatabases();
     // Releases every car's owned objects (car-number images and telemetry lists).
