@@ -14,12 +14,15 @@
 #include "session/livecsv.h"
 #include "store/recordhandlers.h"
 #include "store/sessiondatabase.h"
+#include "store/sessionrestore.h"
 
 #include <QDateTime>
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 namespace vantrel {
 
@@ -166,6 +169,13 @@ public:
     // table). Nothing happens while no database is open. Throw DatabaseError.
     void writeSessionTables();
     void writeStintsTable(bool emptyFirst);
+    // Restores the stored session of the open session database into the model (nothing is
+    // emptied first) on the calling thread's connection, with the team cars and gap digits of the
+    // settings. The input-busy flag is held throughout, so no parse pass runs; the model lock is
+    // held while the model is written and let go between cars. Refused (nullopt) while a parse
+    // pass or another restore holds the flag. Skipped rows and a failure go to the program log.
+    std::optional<RestoreResult> restoreSession(double startDateTime,
+        const std::atomic<bool> *abort = nullptr, RestoreProgressCallback progress = {});
 
     // The session and weather connections of this thread are closed.
     void closeDatabases();
