@@ -327,8 +327,7 @@ void NewLap::keepBests(const CompletedLapHooks &hooks)
     {
         TCompetitorInfo &c = car();
         if (c.LapList.length() > 0) {
-            c.SortedLaps = c.LapList.copy();
-            SortLapsByTime(c.SortedLaps);
+            SortLapsByTimeInto(c.SortedLaps, c.LapList);
             // The entry after the best lap is the second best; laps faster than
             // the best (those without a time) are passed over.
             int64_t i = 0;

@@ -20,4 +20,17 @@ void SortIntegers(DynArray<int32_t> &values, int32_t high);
 // lap records is changed.
 void SortLapsByTime(TLapTimesArray &laps);
 
+// A new list (a buffer of its own, as copy() gives) holding the laps in the
+// order SortLapsByTime puts them. Sorts positions by key and copies each lap
+// once, where copying and then sorting moves whole lap records around.
+TLapTimesArray LapsSortedByTime(const TLapTimesArray &laps);
+
+// Makes sorted what LapsSortedByTime(laps) gives, in sorted's own buffer: a
+// record in it that is already what a copy of its new lap would be (same values
+// and texts, the same shared section and crossing lists and telemetry) is left
+// as it is. Sorting a car's laps again after each new lap then copies only what
+// changed, where a new list copies every lap. A buffer that other handles share
+// is copied first, so they keep what they had.
+void SortLapsByTimeInto(TLapTimesArray &sorted, const TLapTimesArray &laps);
+
 } // namespace vantrel

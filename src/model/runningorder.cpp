@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -97,11 +98,17 @@ int32_t insertCar(const ArrayOfCompetitors &field, TArrayOfScoreboard &board, in
     const int32_t position = count + 1;
     if (board.length() < position + 1)
         board.setLength(position + 1);
-    board[position] = TScoreboard {index, field[index].CurrentLap};
+    // Runs for every car at every crossing. Positions 1 .. position and the
+    // cars in them were all placed by this ordering, so they are in range and
+    // read without the per-access checks.
+    const std::vector<TCompetitorInfo> &cars = field.vector();
+    const auto places = board.begin();
+    places[position] = TScoreboard {index, cars[size_t(index)].CurrentLap};
     for (int32_t k = position; k >= 2; --k) {
-        if (!ahead(field[board[k].CompetitorIndex], field[board[k - 1].CompetitorIndex]))
+        if (!ahead(cars[size_t(places[k].CompetitorIndex)],
+                cars[size_t(places[k - 1].CompetitorIndex)]))
             break;
-        std::swap(board[k], board[k - 1]);
+        std::swap(places[k], places[k - 1]);
     }
     return position;
 }
@@ -114,10 +121,13 @@ int32_t insertByPitIn(
     const int32_t position = count + 1;
     if (board.length() < position + 1)
         board.setLength(position + 1);
-    board[position] = TScoreboard {index, field[index].CurrentLap};
+    const std::vector<TCompetitorInfo> &cars = field.vector();
+    const auto places = board.begin();
+    places[position] = TScoreboard {index, cars[size_t(index)].CurrentLap};
     for (int32_t k = position; k >= 2; --k) {
-        if (enteredPitEarlier(field[board[k].CompetitorIndex], field[board[k - 1].CompetitorIndex]))
-            std::swap(board[k], board[k - 1]);
+        if (enteredPitEarlier(cars[size_t(places[k].CompetitorIndex)],
+                cars[size_t(places[k - 1].CompetitorIndex)]))
+            std::swap(places[k], places[k - 1]);
     }
     return position;
 }

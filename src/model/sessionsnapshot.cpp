@@ -136,7 +136,12 @@ bool SaveSessionSnapshot(const SessionModel &model, QIODevice &stream, QString *
 bool LoadSessionSnapshot(
     SessionModel &model, QIODevice &stream, const SnapshotLoadHooks &hooks, QString *error)
 {
+    // A sequential stream (one inflated as it is read) cannot go back after a failure.
     const qint64 start = stream.pos();
+    const auto rewind = [&stream, start] {
+        if (!stream.isSequential())
+            stream.seek(start);
+    };
     TTrackData track;
     TSessionInfo header;
     ArrayOfCompetitors competitors;
@@ -144,12 +149,12 @@ bool LoadSessionSnapshot(
     try {
         if (!readValue(stream, track) || !readValue(stream, header)
             || !readValue(stream, competitors) || !readValue(stream, flagPeriods)) {
-            stream.seek(start);
+            rewind();
             setError(error, u"The session snapshot has another format or version."_s);
             return false;
         }
     } catch (const std::exception &e) {
-        stream.seek(start);
+        rewind();
         setError(error, u"The session snapshot is damaged: %1"_s.arg(QString::fromUtf8(e.what())));
         return false;
     }

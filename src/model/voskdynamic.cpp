@@ -1,6 +1,7 @@
 #include "model/voskdynamic.h"
 
 #include "platform/checked.h"
+#include "platform/inflatedevice.h"
 #include "platform/win1252.h"
 
 #include <QBuffer>
@@ -200,50 +201,94 @@ Reader::Reader(QIODevice &device, TVoskDynamicOptions options)
         m_data = data.constData();
         m_size = data.size();
         m_pos = buffer->pos();
+    } else if (auto *inflating = dynamic_cast<InflateDevice *>(&device)) {
+        m_inflating = inflating;
+        const QByteArrayView block = inflating->chunk();
+        m_data = block.data();
+        m_size = block.size();
     }
 }
 
 Reader::~Reader()
 {
-    if (m_data)
+    if (m_inflating)
+        m_inflating->advance(m_pos);
+    else if (m_data)
         m_device.seek(m_pos);
 }
 
-void Reader::throwShortRead()
+void Reader::throwShortRead() const
 {
+    if (m_inflating && m_inflating->failed())
+        throw StreamReadError("Stream read error: " + m_inflating->errorString().toStdString());
     throw StreamReadError("Stream read error");
 }
 
 qint64 Reader::deviceRemaining() const
 {
+    if (m_inflating)
+        return (m_size - m_pos) + m_inflating->boundAfterChunk();
     return m_device.bytesAvailable();
+}
+
+// Moves on to the inflating stream's next block; false at its end.
+bool Reader::nextBlock()
+{
+    m_inflating->advance(m_pos);
+    const QByteArrayView block = m_inflating->chunk();
+    m_data = block.data();
+    m_size = block.size();
+    m_pos = 0;
+    return m_size > 0;
 }
 
 void Reader::deviceBytes(void *data, qint64 size)
 {
     if (size < 0 || size > remaining())
-        Reader::throwShortRead();
-    if (m_data) {
+        throwShortRead();
+    if (m_inflating) {
+        char *to = static_cast<char *>(data);
+        while (size > 0) {
+            if (m_pos == m_size && !nextBlock())
+                throwShortRead();
+            const qint64 part = std::min(size, m_size - m_pos);
+            std::memcpy(to, m_data + m_pos, size_t(part));
+            m_pos += part;
+            to += part;
+            size -= part;
+        }
+    } else if (m_data) {
         std::memcpy(data, m_data + m_pos, size_t(size));
         m_pos += size;
     } else if (m_device.read(static_cast<char *>(data), size) != size) {
-        Reader::throwShortRead();
+        throwShortRead();
     }
 }
 
 void Reader::skip(qint64 size)
 {
     if (size < 0 || size > remaining())
-        Reader::throwShortRead();
-    if (m_data)
+        throwShortRead();
+    if (m_inflating) {
+        while (size > 0) {
+            if (m_pos == m_size && !nextBlock())
+                throwShortRead();
+            const qint64 part = std::min(size, m_size - m_pos);
+            m_pos += part;
+            size -= part;
+        }
+    } else if (m_data) {
         m_pos += size;
-    else if (m_device.skip(size) != size)
-        Reader::throwShortRead();
+    } else if (m_device.skip(size) != size) {
+        throwShortRead();
+    }
 }
 
 void Reader::unread(qint64 size)
 {
-    if (m_data)
+    if (m_inflating)
+        m_pos -= std::min(size, m_pos);
+    else if (m_data)
         m_pos -= size;
     else
         m_device.seek(m_device.pos() - size);
@@ -279,6 +324,23 @@ int64_t Reader::countField(int64_t minElementBytes)
 }
 
 namespace {
+
+// Texts longer than this grow as their bytes arrive.
+constexpr qint64 GrowStepUnits = 512 * 1024;
+
+// Reads length units into text that grows with the bytes actually read: the
+// length of a damaged inflating stream is bounded only by the size limit, and
+// must not cost that much memory before its bytes run out.
+template<typename Text> void readGrowing(Reader &r, Text &text, qint64 length)
+{
+    constexpr qint64 unitBytes = sizeof(*text.data());
+    for (qint64 done = 0; done < length;) {
+        const qint64 part = std::min(length - done, GrowStepUnits);
+        text.resize(qsizetype(done + part));
+        r.bytes(text.data() + done, part * unitBytes);
+        done += part;
+    }
+}
 
 int64_t readLengthField(Reader &r)
 {
@@ -323,16 +385,16 @@ void readString(Reader &r, QString &value)
     }
     if (r.options().testFlag(qzoUTF16ToUTF8)) {
         if (length > r.remaining())
-            Reader::throwShortRead();
-        QByteArray utf8(qsizetype(length), Qt::Uninitialized);
-        r.bytes(utf8.data(), length);
+            r.throwShortRead();
+        QByteArray utf8;
+        readGrowing(r, utf8, length);
         if (!isValidUtf8(utf8))
             throw EVoskDynamic("Utf8ToUnicode failed!");
         value = QString::fromUtf8(utf8);
         return;
     }
     if (length > r.remaining() / 2)
-        Reader::throwShortRead();
+        r.throwShortRead();
     if (length <= Reader::SharedTextLength) {
         char16_t units[Reader::SharedTextLength];
         r.bytes(units, length * 2);
@@ -343,8 +405,8 @@ void readString(Reader &r, QString &value)
         value = r.sharedText(units, qsizetype(length));
         return;
     }
-    QString text(qsizetype(length), Qt::Uninitialized);
-    r.bytes(text.data(), length * 2);
+    QString text;
+    readGrowing(r, text, length);
     if constexpr (!LittleEndianHost) {
         for (QChar &c : text)
             c = QChar(qFromLittleEndian(c.unicode()));
@@ -388,9 +450,9 @@ void readAnsiString(Reader &r, AnsiString &value)
         return;
     }
     if (length > r.remaining())
-        Reader::throwShortRead();
-    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
-    r.bytes(bytes.data(), length);
+        r.throwShortRead();
+    QByteArray bytes;
+    readGrowing(r, bytes, length);
     value.Bytes = std::move(bytes);
     if (r.options().testFlag(qzoAnsiStringCodePage))
         value.CodePage = r.scalar<uint16_t>();

@@ -24,6 +24,8 @@ class QIODevice;
 
 namespace vantrel {
 
+class InflateDevice;
+
 // The byte format of session snapshots and telemetry logs: a value of a
 // record, string or dynamic-array type written by its type description (the
 // RecordLayout field tables), behind a 4-byte header that names the format,
@@ -152,8 +154,9 @@ private:
     qsizetype m_used = 0;
 };
 
-// Reads from a device; a QBuffer is read in place. Every length and count is
-// checked against the bytes that remain before anything is allocated.
+// Reads from a device; a QBuffer and the blocks of an InflateDevice are read in
+// place. Every length and count is checked against the bytes that remain (for an
+// inflating stream, the most that can remain) before anything is allocated.
 class Reader
 {
 public:
@@ -165,7 +168,7 @@ public:
     TVoskDynamicOptions options() const { return m_options; }
     void setOptions(TVoskDynamicOptions options) { m_options = options; }
 
-    qint64 remaining() const { return m_data ? m_size - m_pos : deviceRemaining(); }
+    qint64 remaining() const { return m_data && !m_inflating ? m_size - m_pos : deviceRemaining(); }
     void bytes(void *data, qint64 size)
     {
         if (m_data && size >= 0 && size <= m_size - m_pos) {
@@ -175,20 +178,23 @@ public:
             deviceBytes(data, size);
         }
     }
-    // The next size bytes in place, or null when they are not in memory (a
-    // device other than a QBuffer); the caller then reads them with bytes().
-    // Throws when fewer remain.
+    // The next size bytes in place, or null when they are not in memory in
+    // one piece (a device other than a QBuffer, or bytes across two blocks of
+    // an inflating stream); the caller then reads them with bytes(). Throws
+    // when fewer remain.
     const char *view(qint64 size)
     {
         if (size < 0 || size > remaining())
             throwShortRead();
-        if (!m_data)
+        if (!m_data || size > m_size - m_pos)
             return nullptr;
         const char *at = m_data + m_pos;
         m_pos += size;
         return at;
     }
     void skip(qint64 size);
+    // Goes back over bytes just read; an inflating stream goes back only within
+    // its current block.
     void unread(qint64 size);
     template<typename T> T scalar()
     {
@@ -200,7 +206,7 @@ public:
     // minElementBytes each fit in what remains.
     int64_t countField(int64_t minElementBytes);
 
-    [[noreturn]] static void throwShortRead();
+    [[noreturn]] void throwShortRead() const;
 
     // Texts of up to this many UTF-16 units are shared between equal values.
     static constexpr qint64 SharedTextLength = 16;
@@ -213,10 +219,14 @@ public:
 private:
     qint64 deviceRemaining() const;
     void deviceBytes(void *data, qint64 size);
+    bool nextBlock();
 
     QIODevice &m_device;
     TVoskDynamicOptions m_options;
-    const char *m_data = nullptr; // set when reading a QBuffer in place
+    InflateDevice *m_inflating = nullptr;
+    // Set when reading in place: the whole QBuffer, or the inflating stream's
+    // current block.
+    const char *m_data = nullptr;
     qint64 m_size = 0;
     qint64 m_pos = 0;
     std::array<QString, 1024> m_texts; // by a hash of their units

@@ -31,7 +31,8 @@ public:
 // at the destination's position, which is left after the written bytes. Every level inflates the
 // same way; the level trades time for size. A source over 1 MB is deflated in 1 MB pieces on
 // several threads: its stream differs from a single run's (and is a little larger) but inflates
-// to the same bytes, and the same source always gives the same stream.
+// to the same bytes, and the same source always gives the same stream: the one a DeflateDevice
+// writes for these bytes.
 void CompressStream(const QBuffer &source, QIODevice &destination, int level = 9);
 
 // Inflates the zlib stream from the source's position to its end and writes the result at the

@@ -4,6 +4,8 @@
 #include "model/recordfields.h"
 #include "model/sessionmodel.h"
 #include "model/voskdynamic.h"
+#include "platform/deflatedevice.h"
+#include "platform/inflatedevice.h"
 #include "platform/streams.h"
 
 #include <QBuffer>
@@ -38,30 +40,47 @@ void setError(QString *error, const QString &text)
 
 } // namespace
 
+namespace {
+
+// Encodes the snapshot straight into the compressor: the plain bytes of a full race (tens of
+// megabytes) are never held whole.
+bool writeCompressedSnapshot(const SessionModel &model, QIODevice &destination, QString *error)
+{
+    DeflateDevice deflater(destination, SnapshotCompressionLevel);
+    if (!SaveSessionSnapshot(model, deflater, error))
+        return false;
+    if (!deflater.finish()) {
+        setError(error, deflater.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray CompressedSessionSnapshot(const SessionModel &model)
 {
-    QBuffer plain;
-    plain.open(QIODevice::WriteOnly);
-    QString failure;
-    if (!SaveSessionSnapshot(model, plain, &failure))
-        throw EVoskDynamic(failure.toStdString());
     QBuffer packed;
     packed.open(QIODevice::WriteOnly);
-    CompressStream(plain, packed, SnapshotCompressionLevel);
+    QString failure;
+    DeflateDevice deflater(packed, SnapshotCompressionLevel);
+    if (!SaveSessionSnapshot(model, deflater, &failure))
+        throw EVoskDynamic(failure.toStdString());
+    if (!deflater.finish())
+        throw CompressionError(deflater.errorString().toStdString());
     return packed.data();
 }
 
 bool SaveSnapshotFile(const SessionModel &model, const QString &fileName, QString *error)
 {
-    QByteArray bytes;
-    try {
-        bytes = CompressedSessionSnapshot(model);
-    } catch (const std::exception &e) {
-        setError(error, QString::fromUtf8(e.what()));
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, file.errorString());
         return false;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!writeCompressedSnapshot(model, file, error))
+        return false; // the unfinished file is dropped with the QSaveFile
+    if (!file.commit()) {
         setError(error, file.errorString());
         return false;
     }
@@ -71,17 +90,9 @@ bool SaveSnapshotFile(const SessionModel &model, const QString &fileName, QStrin
 bool LoadCompressedSnapshot(SessionModel &model, const QByteArray &compressed,
     const SnapshotLoadHooks &hooks, QString *error)
 {
-    QBuffer packed;
-    packed.setData(compressed);
-    packed.open(QIODevice::ReadOnly);
-    QBuffer plain;
-    plain.open(QIODevice::ReadWrite);
-    try {
-        DecompressStream(packed, plain, MaxSnapshotBytes);
-    } catch (const std::exception &e) {
-        setError(error, QString::fromUtf8(e.what()));
-        return false;
-    }
+    // Inflated block by block as the decoder reads: a damaged stream fails the decoding, which
+    // leaves the model untouched.
+    InflateDevice plain(compressed, MaxSnapshotBytes);
     return LoadSessionSnapshot(model, plain, hooks, error);
 }
 
@@ -122,13 +133,9 @@ bool ReadSnapshotSessionInfo(const QString &fileName, TSessionInfo &session, QSt
     QByteArray compressed;
     if (!readSnapshotFile(fileName, compressed, error))
         return false;
-    QBuffer packed;
-    packed.setData(compressed);
-    packed.open(QIODevice::ReadOnly);
-    QBuffer plain;
-    plain.open(QIODevice::ReadWrite);
+    // Only the start of the stream is inflated.
+    InflateDevice plain(compressed, MaxSnapshotBytes);
     try {
-        DecompressStream(packed, plain, MaxSnapshotBytes);
         TTrackData track;
         TSessionInfo header;
         if (!TVoskDynamic::ReadFrom(plain, track, SessionSnapshotVersion, false)
