@@ -176,6 +176,12 @@ public:
     // pass or another restore holds the flag. Skipped rows and a failure go to the program log.
     std::optional<RestoreResult> restoreSession(double startDateTime,
         const std::atomic<bool> *abort = nullptr, RestoreProgressCallback progress = {});
+    // Opens fileName as the session database with its rows kept, for a restore. Main thread.
+    void openStoredDatabase(const QString &fileName);
+    // What follows a restore on the main thread: the grids and maps take the restored track, the
+    // leader's laps to go are projected again, and the caption names the restored session
+    // (applicationTitle first). A failed track rebuild is reported, never thrown.
+    void finishRestore(const QString &applicationTitle);
 
     // The session and weather connections of this thread are closed.
     void closeDatabases();

@@ -1,7 +1,10 @@
 #include "session/livesession.h"
 
 #include "feed/inputbusyflag.h"
+#include "feed/livesessionevents.h"
+#include "model/lapstogo.h"
 #include "model/trackmodel.h"
+#include "store/sessiondatabase.h"
 
 #include <QMutexLocker>
 
@@ -43,6 +46,43 @@ std::optional<RestoreResult> LiveSession::restoreSession(
     if (!result.completed)
         log(u"*** Error in RestoreSession: "_s + result.error);
     return result;
+}
+
+void LiveSession::openStoredDatabase(const QString &fileName)
+{
+    OpenSessionDatabase(m_database, fileName, false, false);
+}
+
+void LiveSession::finishRestore(const QString &applicationTitle)
+{
+    QString failure;
+    QMutexLocker lock(&m_input.InputLock);
+    try {
+        m_events.updateTrackDefinition(false);
+    } catch (const std::exception &error) {
+        failure = u"Track definition not rebuilt after the restore: "_s
+            + QString::fromLocal8Bit(error.what());
+    }
+    if (m_model.OverallScoreboard.length() > 1) {
+        const int32_t leader = m_model.OverallScoreboard[1].CompetitorIndex;
+        if (leader >= 0 && leader < m_model.LiveCompetitors.length()) {
+            try {
+                UpdateLapsToGo(m_model, m_model.LiveCompetitors[leader], ViewSource::Live);
+            } catch (const std::exception &error) {
+                log(u"*** Laps to go not projected after the restore: "_s
+                    + QString::fromLocal8Bit(error.what()));
+            }
+        }
+    }
+    const TSessionInfo &info = m_model.LiveSessionInfo;
+    // Sessions timed in tenths of a millisecond carry their mark in the caption.
+    const QString separator = info.TimeUnit == 1 ? u" "_s : u" [HALVARD] "_s;
+    m_events.setCaption(applicationTitle + u" - Vantrel"_s + separator + m_model.TrackData.Venue
+        + u" "_s + info.RunName + u" ("_s + info.SessionCode + u")"_s);
+    lock.unlock();
+    // Reported without the lock: the report may show a window.
+    if (!failure.isEmpty())
+        m_events.reportError(failure);
 }
 
 } // namespace vantrel

@@ -67,6 +67,7 @@ struct ItemDef
 constexpr ItemDef ItemTable[] = {
     {u"mnuFile", u"mnuLoadSettings", u"Load Settings"},
     {u"mnuFile", u"mnuSaveSettings", u"Save Settings"},
+    {u"mnuFile", u"mnuRestoreSession", u"Restore Session", Plain, -1, u"Ctrl+R"},
     {u"mnuFile", u"mnuGetSession", u"Get Session", Plain, -1, u"Ctrl+Shift+G"},
     {u"mnuFile", u"mnuGetEntryList", u"Get Entry List"},
     {u"mnuFile", u"mnuUploadLogfile", u"Upload Logfile", Plain, -1, u"Ctrl+U"},

@@ -13,6 +13,7 @@
 #include "shell/alertwindow.h"
 #include "shell/dockmanager.h"
 #include "shell/exportcommands.h"
+#include "shell/restorecommand.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindowevents.h"
 #include "shell/mainwindowui.h"
@@ -93,6 +94,7 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
             connect(action, &QAction::triggered, this, [this, action] { toggleMenuItem(action); });
     }
     m_exportCommands = new ExportCommands(*this);
+    m_restoreCommand = new RestoreCommand(*this);
     connect(&m_session->announcements(), &AnnouncementLines::announcementAdded, this,
         [this](const QString &text) { m_ui->addAnnouncement(text); });
     for (QObject *menu : m_menus->menus())
@@ -614,6 +616,11 @@ void TfrmMain::FormActivate()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    // The model is half rebuilt until the restore ends (Cancel ends it at its next check).
+    if (m_restoreCommand && m_restoreCommand->running()) {
+        event->ignore();
+        return;
+    }
     if (m_closed || m_closing) {
         event->accept();
         return;

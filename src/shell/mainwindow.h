@@ -25,6 +25,7 @@ namespace vantrel {
 
 class DockManager;
 class ExportCommands;
+class RestoreCommand;
 class IniFile;
 class MainMenus;
 class LiveSession;
@@ -69,6 +70,7 @@ public:
     ProgramLog &programLog() { return m_programLog; }
     MainMenus &menus() { return *m_menus; }
     ExportCommands &exportCommands() { return *m_exportCommands; }
+    RestoreCommand &restoreCommand() { return *m_restoreCommand; }
     MainWindowUi &ui() { return *m_ui; }
     DockManager &docking() { return *m_docking; }
     WindowCommands &windowCommands() { return *m_windowCommands; }
@@ -145,6 +147,7 @@ private:
     std::function<QWidget *(const QString &)> m_makeWindow;
     MenuOptions m_menuOptions;
     ExportCommands *m_exportCommands = nullptr; // child object
+    RestoreCommand *m_restoreCommand = nullptr; // child object
     FormLayout m_layout;
     ProgramSettings m_settings;
     ArrayOfHeatMap m_heatMap;

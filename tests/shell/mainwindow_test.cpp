@@ -10,6 +10,7 @@
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/mainmenus.h"
+#include "shell/restorecommand.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowframe.h"
@@ -528,6 +529,54 @@ QStringList modelText(const SessionModel &model)
         order << QString::number(model.OverallScoreboard[p].CompetitorIndex);
     text << u"overall "_s + order.join(u',');
     return text;
+}
+
+// File > Restore Session rebuilds a stored session on a thread of its own: while it runs, Exit
+// and a second restore wait; afterwards the field is the stored one and the caption names it.
+// Cancelled at once, it still ends cleanly and gives the commands back.
+TEST_F(MainWindowTest, RestoreSessionRebuildsAStoredSessionAndCanBeCancelled)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    ReplayOptions options;
+    options.logFile = QStringLiteral(VANTREL_DEMO_RACE);
+    options.outFolder = out.path();
+    ReplaySummary summary;
+    QString error;
+    ASSERT_TRUE(RunReplay(options, summary, &error)) << error.toStdString();
+    ASSERT_GT(summary.cars, 0);
+
+    auto window = start(environment());
+    RestoreCommand &restore = window->restoreCommand();
+    QAction *exit = window->menus().item(u"mnuExit"_s);
+    QAction *item = window->menus().item(u"mnuRestoreSession"_s);
+
+    ASSERT_TRUE(restore.start(summary.database));
+    EXPECT_FALSE(exit->isEnabled());
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(restore.start(summary.database));
+    ASSERT_TRUE(waitUntil([&] { return restore.lastResult().has_value(); }, 10000));
+    EXPECT_TRUE(restore.lastResult()->completed) << restore.lastResult()->error.toStdString();
+    EXPECT_TRUE(exit->isEnabled());
+    EXPECT_TRUE(item->isEnabled());
+    {
+        LiveSession &live = window->session();
+        const QMutexLocker lock(&live.input().InputLock);
+        EXPECT_EQ(live.model().LiveCompetitors.length(), summary.cars);
+        int64_t laps = 0;
+        for (const TCompetitorInfo &car : live.model().LiveCompetitors)
+            laps += car.Laps;
+        EXPECT_EQ(laps, summary.laps);
+    }
+    EXPECT_TRUE(window->windowTitle().startsWith(Title + u" - Vantrel"_s))
+        << window->windowTitle().toStdString();
+
+    ASSERT_TRUE(restore.start(summary.database));
+    restore.cancel();
+    ASSERT_TRUE(waitUntil([&] { return restore.lastResult().has_value(); }, 10000));
+    EXPECT_TRUE(restore.lastResult()->cancelled);
+    EXPECT_TRUE(exit->isEnabled());
+    EXPECT_FALSE(window->session().processor().inputBusy().isSet());
 }
 
 struct SessionOutcome

@@ -1,0 +1,164 @@
+#include "shell/restorecommand.h"
+
+#include "feed/inputthread.h"
+#include "session/livesession.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/usermessage.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QProgressDialog>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// What must not run while the model is being rebuilt: another restore, leaving the program, and
+// the commands that replace or reload the whole session.
+constexpr const char16_t *BlockedCommands[] = {u"mnuRestoreSession", u"mnuExit", u"mnuLoadFile",
+    u"mnuGetSession", u"mnuNew", u"mnuNewDatabase", u"mnuLoadStream", u"mnuSaveStream"};
+
+} // namespace
+
+RestoreCommand::RestoreCommand(TfrmMain &window)
+    : QObject(&window)
+    , m_window(window)
+{
+    if (QAction *item = window.menus().item(u"mnuRestoreSession"_s)) {
+        item->setStatusTip(u"Restore stints and pit stops"_s);
+        connect(item, &QAction::triggered, this, [this] { run(); });
+    }
+}
+
+RestoreCommand::~RestoreCommand()
+{
+    if (m_thread.joinable()) {
+        m_abort = true;
+        m_thread.join();
+    }
+}
+
+void RestoreCommand::run()
+{
+    if (running())
+        return;
+    const QString file = QFileDialog::getOpenFileName(&m_window, u"Open Session to load"_s,
+        m_window.settings().DatabaseLoadPath, u"Database (*.db);;All Files (*)"_s);
+    if (!file.isEmpty())
+        start(file);
+}
+
+bool RestoreCommand::start(const QString &file)
+{
+    if (running())
+        return false;
+    LiveSession &session = m_window.session();
+    // A replay would go on feeding the model that is being rebuilt.
+    if (QAction *closeFile = m_window.menus().item(u"mnuCloseFile"_s);
+        closeFile && closeFile->isEnabled())
+        closeFile->trigger();
+    try {
+        session.openStoredDatabase(file);
+    } catch (const std::exception &error) {
+        ShowUserMessage(UserMessageKind::Error, u"Session not restored from "_s + file + u": "_s
+            + QString::fromLocal8Bit(error.what()));
+        return false;
+    }
+    if (TInputThread *intake = session.inputThread()) {
+        intake->suspend();
+        m_intakePaused = true;
+    }
+    m_file = file;
+    m_abort = false;
+    m_lastResult.reset();
+    setCommandsEnabled(false);
+    m_window.setWindowTitle(u"Restoring Session "_s + file);
+
+    m_progress = new QProgressDialog(
+        u"Loading Session \r\n"_s + RestoreDisplayName(file), u"Cancel"_s, 0, 100, &m_window);
+    m_progress->setWindowTitle(u"Restore Session"_s);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setMinimumDuration(0);
+    connect(m_progress, &QProgressDialog::canceled, this, [this] { cancel(); });
+    m_progress->show();
+
+    m_thread = std::thread([this, &session] {
+        std::optional<RestoreResult> result;
+        try {
+            result = session.restoreSession(0, &m_abort, [this](const RestoreProgress &progress) {
+                QMetaObject::invokeMethod(
+                    this, [this, progress] { showProgress(progress); }, Qt::QueuedConnection);
+                return true;
+            });
+        } catch (const std::exception &error) {
+            RestoreResult failed;
+            failed.error = QString::fromLocal8Bit(error.what());
+            result = failed;
+        }
+        // This thread's connection must not outlive it.
+        session.database().releaseThreadConnections();
+        QMetaObject::invokeMethod(
+            this, [this, result] { finish(result); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void RestoreCommand::showProgress(const RestoreProgress &progress)
+{
+    if (!m_progress)
+        return;
+    m_progress->setLabelText(QString(progress.text).replace(u"\r\n"_s, u"\n"_s));
+    m_progress->setValue(int(std::clamp(progress.percent, 0.0, 100.0)));
+}
+
+void RestoreCommand::finish(std::optional<RestoreResult> result)
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_progress)
+        m_progress->deleteLater();
+    LiveSession &session = m_window.session();
+    if (!result) {
+        ShowUserMessage(UserMessageKind::Error, u"Session not restored: the feed was being decoded. Try again."_s);
+    } else if (!result->completed) {
+        ShowUserMessage(UserMessageKind::Error, u"Session restore of "_s + m_file + u" ended early: "_s + result->error);
+    }
+    if (result && result->completed)
+        session.finishRestore(m_window.environment().title);
+    if (m_intakePaused) {
+        if (TInputThread *intake = session.inputThread())
+            intake->resume();
+        m_intakePaused = false;
+    }
+    setCommandsEnabled(true);
+    m_lastResult = std::move(result);
+}
+
+void RestoreCommand::setCommandsEnabled(bool enabled)
+{
+    if (enabled) {
+        for (const QPointer<QAction> &item : m_disabled) {
+            if (item)
+                item->setEnabled(true);
+        }
+        m_disabled.clear();
+        return;
+    }
+    for (const char16_t *name : BlockedCommands) {
+        QAction *item = m_window.menus().item(QString::fromUtf16(name));
+        if (item && item->isEnabled()) {
+            item->setEnabled(false);
+            m_disabled.emplace_back(item);
+        }
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "store/sessionrestore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class QAction;
+class QProgressDialog;
+
+namespace vantrel {
+
+class TfrmMain;
+
+// File > "Restore Session": rebuilds the model from a stored session database. The restore
+// runs on a thread of its own (with its own database connection) while the main window stays
+// responsive: the parse loop is held off by the input-busy flag the restore takes, the intake is
+// paused, Exit and the whole-session commands are disabled, and a progress box offers Cancel,
+// which stops the restore at its next check and leaves the cars read so far consistent.
+// Owned by the main window; main thread.
+class RestoreCommand : public QObject
+{
+public:
+    explicit RestoreCommand(TfrmMain &window);
+    ~RestoreCommand() override; // cancels a running restore and waits for it
+
+    // The menu: asks for the database, then starts.
+    void run();
+    // Starts restoring the newest session of file; false (and nothing changes) while a restore
+    // already runs.
+    bool start(const QString &file);
+    bool running() const { return m_thread.joinable(); }
+    void cancel() { m_abort = true; }
+
+    // The outcome of the last restore, once it has finished (tests wait for it).
+    const std::optional<RestoreResult> &lastResult() const { return m_lastResult; }
+
+private:
+    void showProgress(const RestoreProgress &progress);
+    void finish(std::optional<RestoreResult> result);
+    void setCommandsEnabled(bool enabled);
+
+    TfrmMain &m_window;
+    std::thread m_thread;
+    std::atomic<bool> m_abort {false};
+    QPointer<QProgressDialog> m_progress;
+    QString m_file;
+    bool m_intakePaused = false;
+    std::vector<QPointer<QAction>> m_disabled; // the commands this restore switched off
+    std::optional<RestoreResult> m_lastResult;
+};
+
+} // namespace vantrel
