@@ -4,6 +4,8 @@
 #include "feed/inputthread.h"
 #include "feed/livesessionevents.h"
 #include "feed/logarchive.h"
+#include "feed/relayserver.h"
+#include "feed/sessiontransferclient.h"
 #include "feed/userprompts.h"
 #include "model/defaultlap.h"
 #include "model/newsession.h"
@@ -64,6 +66,7 @@ LiveSession::LiveSession(LiveSessionNames names, UserPrompts &prompts, LiveSessi
     m_decoder.setProgramLog([this](const QString &line) { log(line); });
     m_database.setMessageHandler([this](const QString &text) { log(u"*** "_s + text); });
     m_database.setLogHandler([this](const QString &text) { log(text); });
+    createSessionTransfer();
 }
 
 LiveSession::~LiveSession()
@@ -150,6 +153,8 @@ void LiveSession::setClock(Clock clock)
     }
     m_changes.setClock(clock);
     m_announcements.setClock(clock);
+    m_relayServer->setClock(clock);
+    m_transferClient->setClock(clock);
 }
 
 void LiveSession::setFolders(const LiveSessionFolders &folders)
@@ -157,6 +162,7 @@ void LiveSession::setFolders(const LiveSessionFolders &folders)
     const QMutexLocker lock(&m_folderMutex);
     m_folders = folders;
     m_database.setDataFolder(folders.dataFolder);
+    m_transferClient->setDataFolder(folders.dataFolder);
 }
 
 LiveSessionFolders LiveSession::folders() const
@@ -296,8 +302,11 @@ std::unique_ptr<TInputThread> LiveSession::makeInputThread(const QString &settin
     InputThreadHooks hooks;
     hooks.sessionInfo = [this] { return sessionLogInfo(); };
     hooks.programLog = [this](const QString &line) { log(line); };
-    return std::make_unique<TInputThread>(
+    auto thread = std::make_unique<TInputThread>(
         InputThreadSettings::read(IniFile(settingsFile)), *m_sessionLog, m_input, hooks);
+    QObject::connect(thread.get(), &TInputThread::lineReceived, m_relayServer.get(),
+        &RelayServer::relayLiveLine);
+    return thread;
 }
 
 void LiveSession::createInputThread(const QString &settingsFile)
@@ -312,6 +321,7 @@ void LiveSession::connectTimingScoring(bool checked, bool fromMenu, const QStrin
     ConnectToTimingScoringHooks hooks;
     hooks.createThread = [this, settingsFile] { return makeInputThread(settingsFile); };
     hooks.askServer = askServer;
+    hooks.toggleRelayServer = m_relayServerCheck;
     hooks.settingsFile = saveFile;
     ConnectToTimingScoring(m_inputThread, m_input, checked, fromMenu, hooks);
 }

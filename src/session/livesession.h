@@ -27,7 +27,9 @@
 namespace vantrel {
 
 class LiveSessionEvents;
+class RelayServer;
 class SessionDatabaseLock;
+class SessionTransferClient;
 class TInputThread;
 class UserPrompts;
 
@@ -95,6 +97,10 @@ public:
     InputProcessor &processor() { return m_processor; }
     TInputThread *inputThread() { return m_inputThread.get(); }
     SessionLog *sessionLog() { return m_sessionLog.get(); }
+    // The relay of the feed to other workstations, which also serves the session snapshot.
+    RelayServer &relayServer() { return *m_relayServer; }
+    // The download of the session from another workstation's relay.
+    SessionTransferClient &transferClient() { return *m_transferClient; }
     const LiveSessionNames &names() const { return m_names; }
 
     // The live session has run since its snapshot was last saved: set by the session checks,
@@ -145,6 +151,8 @@ public:
     // unchecked: stop and free it). askServer may change the address and port. A new intake
     // reads settingsFile; the server addresses are saved into saveFile.
     using AskServer = std::function<void(QString &address, QString &port)>;
+    // Repeats the relay server's port test whenever the intake is made or its server changes.
+    void setRelayServerCheck(std::function<void()> check) { m_relayServerCheck = std::move(check); }
     void connectTimingScoring(bool checked, bool fromMenu, const QString &settingsFile,
         const QString &saveFile, const AskServer &askServer);
     // True when there is no intake or its socket is not connected.
@@ -204,6 +212,9 @@ private:
     void writeSessionLog(const QString &text) override;
 
     std::unique_ptr<TInputThread> makeInputThread(const QString &settingsFile);
+    void createSessionTransfer();
+    bool writeSnapshot(QByteArray &snapshot, QString *error);
+    bool loadTransferredSession(const QByteArray &compressed, QString *error);
     RecordHandlerSetup handlerSetup();
     void log(const QString &line) const;
 
@@ -231,6 +242,10 @@ private:
     LogArchiver m_logArchiver; // zips and uploads closed logs; waits only briefly at the end
     std::unique_ptr<SessionLog> m_sessionLog;
     std::unique_ptr<TInputThread> m_inputThread;
+    // Last, so they go first: the client holds the parse loop's busy flag.
+    std::unique_ptr<RelayServer> m_relayServer;
+    std::unique_ptr<SessionTransferClient> m_transferClient;
+    std::function<void()> m_relayServerCheck;
     bool m_databaseStarted = false;
 };
 

@@ -122,6 +122,7 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
         [this] { LoadSettings(item(u"mnuLoadSettings"_s)); });
     connect(item(u"mnuConnecttoTimingScoring"_s), &QAction::triggered, this,
         [this] { ConnectToTimingScoring(true); });
+    setupRelay();
 
     registerVersion();
 }
@@ -404,6 +405,7 @@ void TfrmMain::InitForm(QObject *sender)
     }
     m_heatMap = DefaultHeatMap();
     m_session->createInputThread(settingsFile);
+    toggleRelayServer(false);
 
     toggleMenuItem(nullptr);
     {

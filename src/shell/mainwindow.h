@@ -133,6 +133,10 @@ private:
     void reportError(const QString &text);
     QString dataFolder() const;
     void askServer(QString &address, QString &port);
+    void setupRelay();
+    // The Relay Server item's command (fromMenu) and its re-check when the intake changes.
+    void toggleRelayServer(bool fromMenu);
+    void mnuGetSessionClick();
     QAction *item(const QString &name) const;
 
     ProgramEnvironment m_environment;

@@ -2,6 +2,7 @@
 
 #include "feed/inputthread.h"
 #include "feed/sessionchanges.h"
+#include "feed/sessiontransferclient.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/mainmenus.h"
@@ -187,7 +188,7 @@ void MainWindowEvents::DisplayTimeCard()
 
 std::optional<SessionDownloadState> MainWindowEvents::sessionDownload()
 {
-    return std::nullopt;
+    return m_window.session().transferClient().downloadState();
 }
 
 void MainWindowEvents::showAnnouncementLine(const QString &)

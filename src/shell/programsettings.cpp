@@ -1,5 +1,6 @@
 #include "shell/programsettings.h"
 
+#include "feed/relayserver.h"
 #include "feed/timegearsettings.h"
 #include "platform/inifile.h"
 
@@ -33,7 +34,8 @@ const QString Announcements = u"Announcements"_s;
 const QString SessionResults = u"SessionResults"_s;
 const QString LiveSections = u"LiveSections"_s;
 const QString Reports = u"Reports"_s;
-const QString RelayServer = u"RelayServer"_s;
+const QString RelayServerSection = u"RelayServer"_s;
+const QString AllowedClients = u"AllowedClients"_s;
 
 // Keys used in more than one section.
 const QString Path = u"Path"_s;
@@ -291,8 +293,10 @@ void ReadProgramSettings(
     s.MaxTrackTime = ini.readInteger(SessionResults, u"MaxTrackTime"_s, 180000 * timeUnit);
     s.LapFactor = ini.readInteger(SessionResults, u"LapFactor"_s, s.LapFactor);
     s.ResultsDigits = ini.readInteger(SessionResults, Digits, s.ResultsDigits);
-    s.RelayServerAddress = ini.readString(RelayServer, u"Address"_s, s.RelayServerAddress);
-    s.RelayServerPort = ini.readString(RelayServer, Port, s.RelayServerPort);
+    s.RelayServerAddress = ini.readString(RelayServerSection, u"Address"_s, s.RelayServerAddress);
+    s.RelayServerPort = ini.readString(RelayServerSection, Port, s.RelayServerPort);
+    s.RelayServerAllowedClients = ini.readString(
+        RelayServerSection, AllowedClients, RelayAllowList::DefaultText.toString());
 
     // Kept by the display templates, which read them from this file when no session type is
     // chosen; read here too so that a save writes back what the file held.
@@ -327,8 +331,11 @@ void WriteProgramSettings(IniFile &ini, const ProgramSettings &s)
     writeFont(ini, LiveSections, s.LiveSectionsFont);
     ini.writeInteger(QRank, u"Lap"_s, s.QRankLap);
     ini.writeInteger(Reports, Digits, s.ReportDigits);
-    ini.writeString(RelayServer, u"Address"_s, s.RelayServerAddress);
-    ini.writeString(RelayServer, Port, s.RelayServerPort);
+    ini.writeString(RelayServerSection, u"Address"_s, s.RelayServerAddress);
+    ini.writeString(RelayServerSection, Port, s.RelayServerPort);
+    ini.writeString(RelayServerSection, AllowedClients,
+        s.RelayServerAllowedClients.isEmpty() ? RelayAllowList::DefaultText.toString()
+                                              : s.RelayServerAllowedClients);
     writeColumns(ini, LiveSections, s.LiveSectionsColumns, false);
     if (!s.ResultsColumns.empty())
         deleteColumnKeys(ini, SessionResults);

@@ -138,6 +138,8 @@ struct ProgramSettings
     // [RelayServer]
     QString RelayServerAddress = QStringLiteral("0.0.0.0");
     QString RelayServerPort = QStringLiteral("9000");
+    // Address ranges relay clients may come from; empty (never read) means the default ranges.
+    QString RelayServerAllowedClients;
 };
 
 // Team car numbers as the list keeps them: "," becomes a blank, the text is trimmed, blanks

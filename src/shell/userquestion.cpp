@@ -40,13 +40,18 @@ QuestionAnswer askWithDialog(const Question &question)
 {
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), question.text,
         QMessageBox::NoButton, QApplication::activeWindow());
-    QAbstractButton *yes = box.addButton(QMessageBox::Yes);
+    const bool okAbort = question.buttons == QuestionButtons::OkAbort;
+    QAbstractButton *yes = box.addButton(okAbort ? QMessageBox::Ok : QMessageBox::Yes);
     QAbstractButton *no = nullptr;
     QAbstractButton *cancel = nullptr;
     QAbstractButton *all = nullptr;
     if (question.buttons == QuestionButtons::YesNo) {
         no = box.addButton(QMessageBox::No);
         box.setEscapeButton(no);
+    } else if (okAbort) {
+        // Escape must not throw away a download: it keeps going, as OK does.
+        cancel = box.addButton(QMessageBox::Abort);
+        box.setEscapeButton(yes);
     } else {
         cancel = box.addButton(QMessageBox::Cancel);
         all = box.addButton(u"All"_s, QMessageBox::AcceptRole);
@@ -67,6 +72,8 @@ QuestionAnswer askWithDialog(const Question &question)
         return QuestionAnswer::Yes;
     if (clicked && clicked == all)
         return QuestionAnswer::All;
+    if (okAbort)
+        return clicked && clicked == cancel ? QuestionAnswer::Cancel : QuestionAnswer::Yes;
     return question.buttons == QuestionButtons::YesNo ? QuestionAnswer::No : QuestionAnswer::Cancel;
 }
 

@@ -16,6 +16,7 @@ enum class QuestionAnswer { Yes, No, Cancel, All };
 enum class QuestionButtons {
     YesNo, // the dialog closed otherwise answers No
     YesCancelAll, // the dialog closed otherwise answers Cancel
+    OkAbort, // OK answers Yes, Abort answers Cancel; the dialog closed otherwise answers Yes
 };
 
 struct Question

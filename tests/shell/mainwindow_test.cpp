@@ -1,6 +1,7 @@
 #include "shell/mainwindow.h"
 
 #include "feed/inputthread.h"
+#include "feed/relayserver.h"
 #include "feed/timegear.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
@@ -426,6 +427,101 @@ TEST_F(MainWindowTest, RunsAgainstALoopbackServerAndLeavesItsLogAndSettings)
     const IniFile ini(settingsFile());
     EXPECT_TRUE(ini.sectionExists(u"frmMain"_s));
     EXPECT_EQ(ini.readInteger(u"Primary"_s, u"Port"_s, 0), server.port());
+}
+
+// The relay item listens where it is told, but never on the port the feed connection takes on
+// this machine; a client gets the banner and the feed, and leaves when the item is unchecked.
+TEST_F(MainWindowTest, RelayServerRefusesTheFeedPortAndRelaysTheFeed)
+{
+    writeFile(settingsFile(), u"[Primary]\nAddr=127.0.0.1\nPort=9555\n"_s);
+    QStringList messages;
+    SetUserMessageHandler(
+        [&messages](UserMessageKind, const QString &text) { messages.append(text); });
+    QString relayPort = u"9555"_s;
+    SetTextPromptHandler([&relayPort](const TextPrompt &prompt) -> std::optional<QString> {
+        if (prompt.title == u"Relay Server IP Address"_s)
+            return u"127.0.0.1"_s;
+        if (prompt.title == u"Relay Server Port"_s)
+            return relayPort;
+        return std::nullopt;
+    });
+    auto window = start(environment());
+    QAction *relayItem = window->menus().item(u"mnuRelayServer"_s);
+    RelayServer &relay = window->session().relayServer();
+
+    relayItem->trigger();
+    EXPECT_FALSE(relayItem->isChecked());
+    EXPECT_EQ(relayItem->text(), u"Relay Server"_s);
+    EXPECT_FALSE(relay.isListening());
+    EXPECT_EQ(
+        messages, QStringList {RelayPortConflictMessage(u"9555"_s, u"127.0.0.1"_s, u"9555"_s)});
+
+    relayPort = u"0"_s; // any free port
+    relayItem->trigger();
+    ASSERT_TRUE(relayItem->isChecked());
+    ASSERT_TRUE(relay.isListening());
+    EXPECT_EQ(relayItem->text(), u"Relay Server (0)"_s);
+    QTcpSocket client;
+    QByteArray received;
+    QObject::connect(
+        &client, &QTcpSocket::readyRead, &client, [&] { received += client.readAll(); });
+    client.connectToHost(QHostAddress::LocalHost, relay.serverPort());
+    ASSERT_TRUE(waitUntil([&] { return received == "Vantrel Relay Server\r\n"; }, 5000));
+    EXPECT_EQ(relayItem->text(), u"Relay Server (0) - 1"_s);
+    emit window->session().inputThread()->lineReceived("$H\xA6"
+                                                       "1\r\n");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return received.endsWith("$H\xA6"
+                                     "1\r\n");
+        },
+        5000));
+
+    relayItem->trigger();
+    EXPECT_EQ(relayItem->text(), u"Relay Server"_s);
+    EXPECT_FALSE(relay.isListening());
+    EXPECT_TRUE(
+        waitUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 5000));
+}
+
+// Get Session asks for the server and takes the session it serves (here this program's own
+// relay), announcing each step.
+TEST_F(MainWindowTest, GetSessionLoadsTheSessionARelayServes)
+{
+    writeFile(settingsFile(), u"[Primary]\nAddr=10.0.0.9\nPort=9555\n"_s);
+    QString port;
+    SetTextPromptHandler([&port](const TextPrompt &prompt) -> std::optional<QString> {
+        if (prompt.title == u"Relay Server IP Address"_s)
+            return u"127.0.0.1"_s;
+        if (prompt.title == u"Relay Server Port"_s)
+            return u"0"_s;
+        if (prompt.prompt == u"Session Server IP Address"_s)
+            return u"127.0.0.1"_s;
+        if (prompt.prompt == u"Session Server Port"_s)
+            return port;
+        return std::nullopt;
+    });
+    auto window = start(environment());
+    addCar(*window, u"12"_s);
+    window->menus().item(u"mnuRelayServer"_s)->trigger();
+    ASSERT_TRUE(window->session().relayServer().isListening());
+    port = QString::number(window->session().relayServer().serverPort());
+
+    window->menus().item(u"mnuGetSession"_s)->trigger();
+    const AnnouncementLines &announcements = window->session().announcements();
+    ASSERT_TRUE(waitUntil(
+        [&] { return announcements.lines().filter(u"Session Processed: "_s).size() == 1; }, 10000))
+        << announcements.lines().join(u'\n').toStdString();
+    EXPECT_EQ(announcements.lines()
+                  .filter(u"Get Session Requested from server 127.0.0.1:"_s + port)
+                  .size(),
+        1);
+    EXPECT_EQ(announcements.lines().filter(u"Session Sent to: 127.0.0.1"_s).size(), 1);
+    EXPECT_FALSE(window->session().processor().inputBusy().isSet());
+    EXPECT_EQ(window->settings().ClientSocketPort, port);
+    const QMutexLocker lock(&window->session().input().InputLock);
+    ASSERT_EQ(window->session().model().LiveCompetitors.length(), 1);
+    EXPECT_EQ(window->session().model().LiveCompetitors[0].Number, u"12"_s);
 }
 
 // Crossings reach the session database through the program's own parse loop, and a track record
