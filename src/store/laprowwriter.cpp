@@ -34,20 +34,6 @@ double toDayNumber(const QDateTime &dt)
     return double(dt.date().toJulianDay() - epoch) + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-
-// The width of a text column of the store's schema; 0 for other columns.
-int widthOf(const QString &table, const QString &column)
-{
-    if (const TableDef *def = findTableDef(table)) {
-        for (const FieldDef &field : def->fields) {
-            if (field.type == FieldType::String
-                && field.name.compare(column, Qt::CaseInsensitive) == 0)
-                return field.size;
-        }
-    }
-    return 0;
-}
-
 // The values of one row in the order of its statement's columns; texts are
 // cut to the widths of those columns.
 class RowValues
@@ -193,7 +179,7 @@ Shape shapeFor(const QString &table, const QStringList &columns)
 {
     Shape shape;
     for (const QString &column : columns)
-        shape.widths.push_back(widthOf(table, column));
+        shape.widths.push_back(TextColumnWidth(table, column));
     shape.insert = insertStatement(table, columns);
     QStringList assignments;
     for (const QString &column : columns)

@@ -13,23 +13,11 @@ namespace vantrel {
 
 namespace {
 
-int columnWidth(const QString &table, const QString &column)
-{
-    if (const TableDef *def = findTableDef(table)) {
-        for (const FieldDef &field : def->fields) {
-            if (field.type == FieldType::String
-                && field.name.compare(column, Qt::CaseInsensitive) == 0)
-                return field.size;
-        }
-    }
-    return 0;
-}
-
 QVariant stored(const QString &table, const QString &column, const QVariant &value)
 {
     if (value.typeId() != QMetaType::QString)
         return value;
-    const int width = columnWidth(table, column);
+    const int width = TextColumnWidth(table, column);
     return width > 0 ? QVariant(CutToColumnWidth(value.toString(), width)) : value;
 }
 

@@ -226,4 +226,16 @@ const TableDef *findTableDef(const QString &tableName)
     return nullptr;
 }
 
+int TextColumnWidth(const QString &tableName, const QString &column)
+{
+    if (const TableDef *def = findTableDef(tableName)) {
+        for (const FieldDef &field : def->fields) {
+            if (field.type == FieldType::String
+                && field.name.compare(column, Qt::CaseInsensitive) == 0)
+                return field.size;
+        }
+    }
+    return 0;
+}
+
 } // namespace vantrel

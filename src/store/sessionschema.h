@@ -23,4 +23,8 @@ const TableDef &weatherTableDef();
 // nullptr for other names.
 const TableDef *findTableDef(const QString &tableName);
 
+// The width of a text column of those tables (column names case-insensitive);
+// 0 for other columns and tables.
+int TextColumnWidth(const QString &tableName, const QString &column);
+
 } // namespace vantrel

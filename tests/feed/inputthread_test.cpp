@@ -3,6 +3,8 @@
 #include "feed/feedinput.h"
 #include "platform/inifile.h"
 
+#include "support/eventwait.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -26,20 +28,7 @@ using namespace std::chrono_literals;
 namespace vantrel {
 namespace {
 
-// Runs the main thread's event loop until the condition holds; false after the deadline.
-template<typename Condition> bool waitFor(Condition condition, int deadlineMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > deadlineMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using test::waitFor;
 
 // A timing server on the loopback interface: accepts every connection, sends on request,
 // drops its clients on request.

@@ -2,6 +2,8 @@
 
 #include "platform/streams.h"
 
+#include "support/eventwait.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -19,21 +21,7 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-// Runs the event loop until the condition holds; the deadline only keeps a broken case from
-// hanging the suite.
-template<typename Condition> bool waitFor(Condition condition, int deadlineMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > deadlineMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using test::waitFor;
 
 // A relay client that keeps every byte it receives and notices when the server closes.
 struct Peer

@@ -4,6 +4,8 @@
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 
+#include "support/eventwait.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -24,19 +26,7 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-template<typename Condition> bool waitFor(Condition condition, int deadlineMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > deadlineMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using test::waitFor;
 
 QByteArray entryLog()
 {
