@@ -472,7 +472,7 @@ void TfrmMain::LoadSettings(QObject *sender)
     QString chosen = ProgramSettingsFileName();
     if (!fromMain) {
         const std::optional<QString> answer = AskOpenFileName(
-            {u"Load Settings"_s, u"Configuration|*.ini|All Files|*.*"_s, u".ini"_s, chosen});
+            {u"Load Settings"_s, u"Configuration|*.ini|All Files|*.*"_s, u".ini"_s, chosen, {}});
         if (!answer)
             return;
         chosen = *answer;

@@ -5,10 +5,9 @@
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/usermessage.h"
+#include "shell/userquestion.h"
 
 #include <QAction>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QProgressDialog>
 
@@ -49,10 +48,12 @@ void RestoreCommand::run()
 {
     if (running())
         return;
-    const QString file = QFileDialog::getOpenFileName(&m_window, u"Open Session to load"_s,
-        m_window.settings().DatabaseLoadPath, u"Database (*.db);;All Files (*)"_s);
-    if (!file.isEmpty())
-        start(file);
+    OpenFilePrompt prompt;
+    prompt.title = u"Open Session to load"_s;
+    prompt.filter = u"Database|*.db|All Files|*.*"_s;
+    prompt.folder = m_window.settings().DatabaseLoadPath;
+    if (const std::optional<QString> file = AskOpenFileName(prompt))
+        start(*file);
 }
 
 bool RestoreCommand::start(const QString &file)

@@ -123,6 +123,8 @@ std::optional<QString> AskOpenFileName(const OpenFilePrompt &prompt)
         const QFileInfo offered(prompt.fileName);
         dialog.setDirectory(offered.absolutePath());
         dialog.selectFile(offered.fileName());
+    } else if (!prompt.folder.isEmpty()) {
+        dialog.setDirectory(prompt.folder);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -53,6 +53,7 @@ struct OpenFilePrompt
     QString filter;
     QString defaultExtension;
     QString fileName;
+    QString folder; // where the dialog opens when no file is offered
 };
 
 using OpenFileHandler = std::function<std::optional<QString>(const OpenFilePrompt &prompt)>;

@@ -647,7 +647,14 @@ TEST_F(MainWindowTest, RestoreSessionRebuildsAStoredSessionAndCanBeCancelled)
     QAction *exit = window->menus().item(u"mnuExit"_s);
     QAction *item = window->menus().item(u"mnuRestoreSession"_s);
 
-    ASSERT_TRUE(restore.start(summary.database));
+    QString asked;
+    SetOpenFileHandler([&](const OpenFilePrompt &prompt) {
+        asked = prompt.title;
+        return std::optional<QString>(summary.database);
+    });
+    item->trigger();
+    EXPECT_EQ(asked, u"Open Session to load"_s);
+    ASSERT_TRUE(restore.running());
     EXPECT_FALSE(exit->isEnabled());
     EXPECT_FALSE(item->isEnabled());
     EXPECT_FALSE(restore.start(summary.database));
