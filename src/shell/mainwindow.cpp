@@ -14,6 +14,7 @@
 #include "shell/mainmenus.h"
 #include "shell/mainwindowevents.h"
 #include "shell/mainwindowui.h"
+#include "shell/replaycommands.h"
 #include "shell/startuprules.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -78,6 +79,7 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
         *m_events);
     m_menus = std::make_unique<MainMenus>(this);
     m_ui = std::make_unique<MainWindowUi>(this);
+    m_replayCommands = new ReplayCommands(*this);
     connect(&m_session->announcements(), &AnnouncementLines::announcementAdded, this,
         [this](const QString &text) { m_ui->addAnnouncement(text); });
     for (QObject *menu : m_menus->menus())
@@ -378,7 +380,7 @@ void TfrmMain::applyProgramSettings()
     live.Metric = item(u"mnuMetric"_s)->isChecked();
     m_session->applySettings(live);
     m_ui->apply(s);
-    item(u"mnuPlaybackSpeed"_s)->setText(PlaybackSpeedCaption(s.PlaybackSpeed));
+    m_replayCommands->setPlaybackSpeed(false);
     item(u"mnuFilterSession"_s)->setText(FilterSessionCaption(s.SessionFilter));
     item(u"mnuSetTeamCar"_s)->setText(TeamCarCaption(s.TeamCars));
     item(u"mnuRelayServer"_s)->setText(RelayServerCaption(s.RelayServerPort));

@@ -26,6 +26,7 @@ class MainMenus;
 class LiveSession;
 class MainWindowEvents;
 class MainWindowUi;
+class ReplayCommands;
 class TQerlTimer;
 class TfrmAlert;
 
@@ -60,6 +61,9 @@ public:
     ProgramLog &programLog() { return m_programLog; }
     MainMenus &menus() { return *m_menus; }
     MainWindowUi &ui() { return *m_ui; }
+    MainWindowEvents &events() { return *m_events; }
+    // The Replay menu; null until the menus exist.
+    ReplayCommands *replayCommands() const { return m_replayCommands; }
     FormLayout &formLayout() { return m_layout; }
     ProgramSettings &settings() { return m_settings; }
     const ArrayOfHeatMap &HeatMap() const { return m_heatMap; }
@@ -125,6 +129,7 @@ private:
     std::unique_ptr<LiveSession> m_session;
     std::unique_ptr<MainMenus> m_menus;
     std::unique_ptr<MainWindowUi> m_ui;
+    ReplayCommands *m_replayCommands = nullptr; // child object
     FormLayout m_layout;
     ProgramSettings m_settings;
     ArrayOfHeatMap m_heatMap;
