@@ -1,5 +1,5 @@
-// Decodes a generated race (33 cars, 200 laps, 12 timing lines) of line-crossing
-// and completed-lap records through the decoder into a session database file,
+// Decodes the feed simulator's full race (33 cars, 200 laps, 12 timing lines) with
+// its line-crossing and completed-lap records through the decoder into a session database file,
 // one transaction per parse pass, and reports records per second. Beside it:
 //   - the storage floor: the same rows (same tables, indexes and row counts
 //     per table and per pass) written with one prepared statement per table
@@ -20,6 +20,7 @@
 #include "model/sessionsnapshot.h"
 #include "platform/inifile.h"
 #include "platform/streams.h"
+#include "racegenerator.h"
 #include "store/crossingrowwriter.h"
 #include "store/laprowwriter.h"
 #include "store/sessiondatabase.h"
@@ -53,107 +54,27 @@ using namespace vantrel;
 namespace {
 
 constexpr int Cars = 33;
-constexpr int Laps = 200;
-constexpr int Lines = 12; // SF and L1 .. L11, one section from each to the next
 constexpr int RecordsPerPass = 250; // about what the parse timer finds in 125 ms at a busy race
-constexpr int SectionInches = 13200; // 12 x 13200 inches = 2.5 miles
 
-QByteArray record(std::initializer_list<QByteArray> fields)
-{
-    QByteArray text;
-    for (const QByteArray &field : fields) {
-        if (!text.isEmpty())
-            text += TTimeGear::FieldSeparator;
-        text += field;
-    }
-    return text + "\r\n";
-}
-
-QByteArray hex(int64_t value)
-{
-    return QByteArray::number(qlonglong(value), 16).toUpper();
-}
-
-QByteArray lineName(int line)
-{
-    return line == 0 ? QByteArray("SF") : "L" + QByteArray::number(line);
-}
-
-QByteArray trackRecord()
-{
-    std::vector<QByteArray> fields = {"$T", "U", "x", "R1", "Bench Park", "R", "2.5", hex(Lines)};
-    for (int s = 0; s < Lines; ++s) {
-        fields.push_back("S" + QByteArray::number(s + 1));
-        fields.push_back(QByteArray::number(SectionInches));
-        fields.push_back(lineName(s));
-        fields.push_back(lineName((s + 1) % Lines));
-    }
-    QByteArray text;
-    for (const QByteArray &field : fields) {
-        if (!text.isEmpty())
-            text += TTimeGear::FieldSeparator;
-        text += field;
-    }
-    return text + "\r\n";
-}
-
-// The race as the feed sends it: every crossing in time order (now and then
-// two arriving swapped, as loops report late), a completed lap after each
-// start/finish crossing. Car c runs laps of 60 s + 40 ms x c, so the field
-// spreads out and the leader laps the back markers.
+// The race as the feed simulator generates it: 33 cars numbered 1 to 33 on an oval with 12
+// timing lines, 200 laps of the leader with a caution, pit stops, lapped cars and every record
+// kind a race carries. The pipeline here decodes the track, crossing and lap records and counts
+// the other kinds as skipped.
 struct GeneratedRace
 {
     QByteArray feed;
     int64_t records = 0;
+    int64_t crossings = 0; // $L records, one LineCrossingLog row each
 };
 
 GeneratedRace generateRace()
 {
-    struct Event
-    {
-        int64_t time;
-        int car;
-        int line;
-        int lap;
-    };
-    std::vector<Event> events;
-    events.reserve(size_t(Cars) * Laps * Lines);
-    for (int car = 0; car < Cars; ++car) {
-        const int64_t lapTime = 60000 + 40 * car;
-        const int64_t start = 1000 + 150 * car;
-        for (int lap = 1; lap <= Laps; ++lap) {
-            for (int line = 1; line <= Lines; ++line) {
-                const int64_t time = start + (lap - 1) * lapTime + lapTime * line / Lines;
-                events.push_back({time, car, line % Lines, lap});
-            }
-        }
-    }
-    std::stable_sort(events.begin(), events.end(),
-        [](const Event &a, const Event &b) { return a.time < b.time; });
-    for (size_t i = 97; i + 1 < events.size(); i += 97)
-        std::swap(events[i], events[i + 1]);
-
+    const GeneratedSession session = GenerateSession(SimOptions::fullRace());
     GeneratedRace race;
-    race.feed = trackRecord();
-    std::vector<int64_t> best(Cars, 0);
-    for (const Event &e : events) {
-        const QByteArray number = QByteArray::number(e.car + 1);
-        const QByteArray transponder = hex(1000 + e.car);
-        race.feed += record({"$L", "U", "x", "R1", number, transponder, lineName(e.line), "A",
-            hex(e.time), "G", ""});
-        ++race.records;
-        if (e.line != 0)
-            continue;
-        const int64_t lapTime = 60000 + 40 * e.car;
-        if (best[size_t(e.car)] == 0 || lapTime < best[size_t(e.car)])
-            best[size_t(e.car)] = lapTime;
-        race.feed += record({"$C", "N", transponder + hex(e.lap).rightJustified(4, '0'), "R1",
-            hex(e.car + 1), number, transponder, hex(e.lap), hex(e.time), hex(lapTime), "T",
-            hex(best[size_t(e.car)]), "1", "0", "0", "0", "0", hex(e.car + 1),
-            hex(best[size_t(e.car)]), "Active", "G", "0", "0", hex(e.car + 1), "0",
-            "Driver " + number, ""});
-        ++race.records;
-    }
+    race.feed = session.feed;
+    race.records = session.records;
+    for (const SimCar &car : session.cars)
+        race.crossings += car.crossings;
     return race;
 }
 
@@ -366,7 +287,7 @@ void BM_LineCrossingSession(benchmark::State &state)
         seconds += double(clock.nsecsElapsed()) / 1e9;
         state.PauseTiming();
         const qint64 rows = pipeline->database.openTable(u"LineCrossingLog"_s).recordCount();
-        if (failed != 0 || rows != int64_t(Cars) * Laps * Lines) {
+        if (failed != 0 || rows != session.crossings) {
             const std::string message = std::to_string(failed) + " records failed, "
                 + std::to_string(rows) + " LineCrossingLog rows";
             state.SkipWithError(

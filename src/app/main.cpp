@@ -1,8 +1,11 @@
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
+#include "shell/dockhost.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowevents.h"
 #include "shell/replayremotewindow.h"
+#include "shell/windowcommands.h"
+#include "shell/windowmanager.h"
 #include "shell/windowregistry.h"
 
 #include <QApplication>
@@ -34,6 +37,18 @@ void registerWindows(vantrel::WindowRegistry &registry, vantrel::TfrmMain &frmMa
         return new vantrel::TfrmReplayRemote(
             session.model(), session.input().InputLock, hooks, main);
     });
+    registry.registerWindow(u"TfrmWindowManager"_s, [](QWidget *main) {
+        return new vantrel::TfrmWindowManager(main, [main] {
+            QList<QWidget *> forms {main};
+            forms.append(vantrel::OwnedForms(main));
+            return forms;
+        });
+    });
+    registry.registerWindow(u"TfrmDockHost"_s, [](QWidget *main) {
+        auto *frmMain = qobject_cast<vantrel::TfrmMain *>(main);
+        return new vantrel::TfrmDockHost(main,
+            frmMain ? frmMain->dockHostSettingsFiles() : vantrel::TfrmDockHost::SettingsFiles {});
+    });
 }
 
 } // namespace
@@ -53,6 +68,13 @@ int main(int argc, char *argv[])
         vantrel::WindowRegistry registry;
         registerWindows(registry, frmMain);
         frmMain.setStartupWindows(registry.createStartupWindows(&frmMain));
+        frmMain.setWindowMaker([&registry, &frmMain](const QString &formName) -> QWidget * {
+            for (const QString &className : vantrel::WindowRegistry::StartupOrder()) {
+                if (vantrel::WindowRegistry::FormName(className) == formName)
+                    return registry.create(className, &frmMain);
+            }
+            return nullptr;
+        });
         frmMain.show();
         return QApplication::exec();
     } catch (const std::exception &error) {

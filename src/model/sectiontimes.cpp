@@ -352,6 +352,15 @@ void applyEndLine(const CrossingPass &pass, int64_t i, const TSectionData &secti
     updateCrossingAverages(pass, i, section);
 }
 
+// The crossing's time of day as a stint start holds it: on the session's date when the session
+// has one, as StartStint dates its starts.
+double crossingTimeOfDay(const SessionModel &model, int64_t tod)
+{
+    const double day = double(tod) / double(oneDayInTimeUnits(model));
+    const double start = model.LiveSessionInfo.StartDateTime;
+    return start > 0 ? std::floor(start) + day : day;
+}
+
 void updateStints(const CrossingPass &pass)
 {
     SessionModel &model = pass.model;
@@ -378,7 +387,7 @@ void updateStints(const CrossingPass &pass)
             TStint &stint = car.Stints[car.Stints.high()];
             stint.StartTime = pass.elapsed;
             stint.StartLap = pass.crossing.Lap;
-            stint.StartTOD = double(pass.crossing.TOD) / double(oneDayInTimeUnits(model));
+            stint.StartTOD = crossingTimeOfDay(model, pass.crossing.TOD);
             if (stints.SetStintDriver)
                 stints.SetStintDriver(model, car, QString(), -1, -1, -1, -1, -1.0);
         }

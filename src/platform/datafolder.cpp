@@ -89,6 +89,7 @@ ProgramLocation ProgramLocation::current()
     location.desktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     location.versionText = GetFileVersionText(location.programFile);
     location.registryFile = ProgramRegistry::defaultFileName();
+    location.dataFolder = qEnvironmentVariable("VANTREL_DATA_FOLDER");
     return location;
 }
 
@@ -101,7 +102,13 @@ bool CheckProgramLocation(const ProgramLocation &location)
     QString dataFolder = withSlash(program.absolutePath());
     QString settingsBase = location.programFile;
 
-    if (!location.desktopFolder.isEmpty() && dataFolder == withSlash(location.desktopFolder)) {
+    if (!location.dataFolder.isEmpty()) {
+        dataFolder = withSlash(QDir(location.dataFolder).absolutePath());
+        settingsBase = dataFolder + program.fileName();
+        if (!QDir().mkpath(dataFolder))
+            qWarning("Cannot create the data folder %s", qPrintable(dataFolder));
+    } else if (!location.desktopFolder.isEmpty()
+        && dataFolder == withSlash(location.desktopFolder)) {
         dataFolder = perUserFolder;
         settingsBase = perUserBase;
         if (location.showMessage)

@@ -26,6 +26,10 @@ struct ProgramLocation
     QString desktopFolder; // a program started from here keeps its data per user
     QString versionText; // "major.minor.release.build" of the program file
     QString registryFile; // the ProgramRegistry file
+    // A folder named by the environment variable VANTREL_DATA_FOLDER: data and settings go there
+    // (created when missing) instead of beside the program, so a demo or a test run leaves the
+    // user's own files alone. Empty: the usual choice.
+    QString dataFolder;
     std::function<void(const QString &text)> showMessage; // a plain message, OK only
 
     static ProgramLocation current();

@@ -114,7 +114,8 @@ bool DownloadFile(const QString &url, const QString &unzipFolder, const Download
             options.showMessage(text);
     };
 
-    const QString name = downloadFileName(ExtractUrlFileName(url, u"/"_s));
+    const QString name = downloadFileName(
+        options.fileName.isEmpty() ? ExtractUrlFileName(url, u"/"_s) : options.fileName);
     if (name.isEmpty())
         throw DownloadError("The address names no file: " + url.toStdString());
     QString folder = options.downloadFolder.isEmpty() ? GetKnownFolderPath(KnownFolder::Downloads)

@@ -18,18 +18,20 @@ public:
 struct DownloadOptions
 {
     QString downloadFolder; // empty: the user's Downloads folder
+    // The local file name, cleaned like a name from the URL; empty: the name the URL ends with.
+    QString fileName;
     // Shows the messages about the download's own files that could not be deleted or renamed;
     // the steps go on after them.
     std::function<void(const QString &text)> showMessage;
 };
 
 // Fetches the URL (http or https, certificates verified, 30 s without progress ends it) into the
-// download folder under the file name the URL ends with, decoded and cleaned so it stays in that
-// folder. The data go to name.tmp first; only a complete transfer replaces the file, whose earlier
-// copy is kept as name.bak. When an unzip folder is given and the file arrived, it is unpacked
-// there with UnzipWithBackup. Returns true when the file arrived under its name. A failed transfer
-// throws DownloadError and leaves the earlier file as it was; unpacking errors throw ArchiveError.
-// Blocks until the transfer ends; any thread.
+// download folder under options.fileName or else the file name the URL ends with, decoded, each
+// cleaned so it stays in that folder. The data go to name.tmp first; only a complete transfer
+// replaces the file, whose earlier copy is kept as name.bak. When an unzip folder is given and the
+// file arrived, it is unpacked there with UnzipWithBackup. Returns true when the file arrived under
+// its name. A failed transfer throws DownloadError and leaves the earlier file as it was; unpacking
+// errors throw ArchiveError. Blocks until the transfer ends; any thread.
 bool DownloadFile(
     const QString &url, const QString &unzipFolder, const DownloadOptions &options = {});
 

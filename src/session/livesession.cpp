@@ -12,7 +12,9 @@
 #include "platform/inifile.h"
 #include "platform/win1252.h"
 #include "session/databasearchive.h"
+#include "store/sessiontables.h"
 #include "store/snapshotfiles.h"
+#include "store/stintrowwriter.h"
 #include "store/storeparsepass.h"
 
 #include <QCoreApplication>
@@ -52,6 +54,7 @@ LiveSession::LiveSession(LiveSessionNames names, UserPrompts &prompts, LiveSessi
     , m_events(events)
     , m_database(m_names.programName)
     , m_decoder(m_model)
+    , m_liveCsv(m_decoder, m_input.InputLock)
     , m_recordHandlers(m_decoder, m_database, handlerSetup())
     , m_changes(m_model, m_input, m_announcements, m_prompts, *this, m_events)
     , m_processor(m_decoder, m_input, m_announcements, m_changes, *this, m_events)
@@ -76,6 +79,27 @@ LiveSession::~LiveSession()
 void LiveSession::log(const QString &line) const
 {
     m_events.programLog(line);
+}
+
+void LiveSession::writeSessionTables()
+{
+    const QMutexLocker lock(&m_input.InputLock);
+    if (!m_database.isOpen())
+        return;
+    Clock clock;
+    {
+        const QMutexLocker folderLock(&m_folderMutex);
+        clock = m_clock;
+    }
+    WriteSessionTables(
+        m_model, m_database.connection(), dayCount(clock ? clock() : QDateTime::currentDateTime()));
+}
+
+void LiveSession::writeStintsTable(bool emptyFirst)
+{
+    const QMutexLocker lock(&m_input.InputLock);
+    if (m_database.isOpen())
+        WriteStintsTable(m_model, m_database.connection(), emptyFirst);
 }
 
 RecordHandlerSetup LiveSession::handlerSetup()
@@ -364,13 +388,17 @@ void LiveSession::closeSessionLog()
     if (!m_sessionLog)
         return;
     const QString dataFolder = folders().dataFolder;
-    const QString closed = m_sessionLog->CloseSession(sessionLogInfo(), !inputSocketClosed(),
-        [this, dataFolder] { SaveDefaultLap(m_model, dataFolder); });
+    QString csvFile;
+    const QString closed = m_sessionLog->CloseSession(
+        sessionLogInfo(), !inputSocketClosed(), [this, dataFolder, &csvFile] {
+            SaveDefaultLap(m_model, dataFolder);
+            csvFile = m_liveCsv.saveOnSessionClose(m_sessionLog->logFolder());
+        });
     if (closed.isEmpty())
         return;
     // Zipping and the upload take their time: they run off the main thread, and their
     // announcements go to the program log.
-    m_logArchiver.archive(closed, QString(), SettingsBasePath(), dataFolder);
+    m_logArchiver.archive(closed, csvFile, SettingsBasePath(), dataFolder);
 }
 
 SessionLogInfo LiveSession::sessionLogInfo() const

@@ -11,14 +11,18 @@
 #include "feed/timegear.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
+#include "session/livecsv.h"
 #include "store/recordhandlers.h"
 #include "store/sessiondatabase.h"
+#include "store/sessionrestore.h"
 
 #include <QDateTime>
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 namespace vantrel {
 
@@ -85,6 +89,7 @@ public:
     FeedInput &input() { return m_input; }
     SessionDatabase &database() { return m_database; }
     TTimeGear &decoder() { return m_decoder; }
+    LiveCsv &liveCsv() { return m_liveCsv; }
     AnnouncementLines &announcements() { return m_announcements; }
     SessionChanges &changes() { return m_changes; }
     InputProcessor &processor() { return m_processor; }
@@ -161,13 +166,28 @@ public:
     bool sessionNeedsSave() const;
     SnapshotSave saveSessionOnClose(QString *savedFile = nullptr);
 
+    // Bring the session database in line with the model at once, on the main thread's
+    // connection under InputLock: the Competitors, SessionInfo and Session rows (after an
+    // import), or every stint row (after the stints were edited; emptyFirst rewrites the
+    // table). Nothing happens while no database is open. Throw DatabaseError.
+    void writeSessionTables();
+    void writeStintsTable(bool emptyFirst);
+    // Restores the stored session of the open session database into the model (nothing is
+    // emptied first) on the calling thread's connection, with the team cars and gap digits of the
+    // settings. The input-busy flag is held throughout, so no parse pass runs; the model lock is
+    // held while the model is written and let go between cars. Refused (nullopt) while a parse
+    // pass or another restore holds the flag. Skipped rows and a failure go to the program log.
+    std::optional<RestoreResult> restoreSession(double startDateTime,
+        const std::atomic<bool> *abort = nullptr, RestoreProgressCallback progress = {});
+
     // The session and weather connections of this thread are closed.
     void closeDatabases();
     // Releases every car's owned objects (car-number images and telemetry lists).
     void releaseCarObjects();
 
-    // Ends the session's raw log: the default lap is saved, and while the intake is connected
-    // the log is renamed and archived (zipped and uploaded off the main thread).
+    // Ends the session's raw log: the default lap (and, with "AutoSave CSV", the session CSV) is
+    // saved, and while the intake is connected the log is renamed and archived with that CSV
+    // (zipped and uploaded off the main thread).
     void closeSessionLog();
     // The fields that name a raw session log, copied under InputLock.
     SessionLogInfo sessionLogInfo() const;
@@ -199,6 +219,7 @@ private:
     FeedInput m_input;
     SessionDatabase m_database;
     TTimeGear m_decoder;
+    LiveCsv m_liveCsv; // writes through the decoder's completed-lap event
     RecordHandlers m_recordHandlers; // registered on the decoder
     AnnouncementLines m_announcements;
     SessionChanges m_changes;

@@ -11,6 +11,8 @@
 #include "platform/singleinstance.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
+#include "shell/dockmanager.h"
+#include "shell/exportcommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindowevents.h"
 #include "shell/mainwindowui.h"
@@ -18,13 +20,17 @@
 #include "shell/startuprules.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
+#include "shell/windowcommands.h"
 #include "shell/windowregistry.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMutexLocker>
 #include <QSignalBlocker>
@@ -80,6 +86,15 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     m_menus = std::make_unique<MainMenus>(this);
     m_ui = std::make_unique<MainWindowUi>(this);
     m_replayCommands = new ReplayCommands(*this);
+    m_docking = std::make_unique<DockManager>(
+        DockSites {this, m_ui->pgMaster, m_ui->pgMain, m_ui->pnlTrackMap, m_ui->pnlRightSide,
+            m_ui->splRunningOrder},
+        item(u"mnuDisableDocking"_s));
+    for (const QString &name : CheckMenuItemNames()) {
+        if (QAction *action = item(name))
+            connect(action, &QAction::triggered, this, [this, action] { toggleMenuItem(action); });
+    }
+    m_exportCommands = new ExportCommands(*this);
     connect(&m_session->announcements(), &AnnouncementLines::announcementAdded, this,
         [this](const QString &text) { m_ui->addAnnouncement(text); });
     for (QObject *menu : m_menus->menus())
@@ -198,6 +213,51 @@ QString TfrmMain::ProgramSettingsFileName() const
 void TfrmMain::setStartupWindows(std::vector<QPointer<QWidget>> windows)
 {
     m_windows = std::move(windows);
+    if (auto *host = qobject_cast<TfrmDockHost *>(startupWindow(u"frmDockHost"_s)))
+        m_docking->setDockHost(host);
+    delete m_windowCommands;
+    m_windowCommands = new WindowCommands(
+        *m_menus, *m_ui, *m_docking, this,
+        [this](const QString &formName) { return startupWindow(formName); },
+        [this](const QString &formName) {
+            QWidget *made = m_makeWindow ? m_makeWindow(formName) : nullptr;
+            if (made)
+                m_windows.emplace_back(made);
+            return made;
+        });
+}
+
+void TfrmMain::setWindowMaker(std::function<QWidget *(const QString &formName)> maker)
+{
+    m_makeWindow = std::move(maker);
+}
+
+TfrmDockHost::SettingsFiles TfrmMain::dockHostSettingsFiles() const
+{
+    return {[this] { return ProgramSettingsFileName(); },
+        [] { return ProgramSettingsSaveFile(SettingsBasePath()); }};
+}
+
+void TfrmMain::toggleMenuItem(QAction *sender)
+{
+    CheckMenuTargets targets;
+    targets.model = &m_session->model();
+    targets.inputLock = &m_session->input().InputLock;
+    targets.TeamCarNumbers = m_settings.TeamCars;
+    targets.classMenusFile = QDir(dataFolder()).filePath(u"ClassMenus.ini"_s);
+    targets.docking = m_docking.get();
+    targets.ui = m_ui.get();
+    targets.askCompareCar = [this](const QString &current) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, u"Compare vs Specific Car"_s,
+            u"Enter Car to compare with"_s, QLineEdit::Normal, current, &ok);
+        return ok ? answer : current;
+    };
+    targets.refreshGrids = [this](QAction *item) {
+        if (m_hooks.toggleMenuItem)
+            m_hooks.toggleMenuItem(*this, item);
+    };
+    vantrel::toggleMenuItem(*m_menus, m_menuOptions, targets, sender);
 }
 
 QWidget *TfrmMain::startupWindow(const QString &formName) const
@@ -227,8 +287,7 @@ void TfrmMain::FormShow(QObject *sender)
     LoadSettings(sender);
 
     m_ui->pgMaster->setCurrentIndex(0);
-    if (m_hooks.toggleMenuItem)
-        m_hooks.toggleMenuItem(*this, nullptr);
+    toggleMenuItem(nullptr);
 
     showStartupBanner();
     m_tmrProcessInput->setInterval(125);
@@ -336,6 +395,7 @@ void TfrmMain::InitForm(QObject *sender)
     folders.dataFolder = dataFolder();
     folders.carSettings = CarSettingsFolders::current();
     m_session->setFolders(folders);
+    m_exportCommands->applyLiveCsv(); // the restored "AutoSave CSV" state attaches the writer
     openSessionDatabase(ini);
     {
         const QMutexLocker lock(&inputLock);
@@ -345,8 +405,7 @@ void TfrmMain::InitForm(QObject *sender)
     m_heatMap = DefaultHeatMap();
     m_session->createInputThread(settingsFile);
 
-    if (m_hooks.toggleMenuItem)
-        m_hooks.toggleMenuItem(*this, nullptr);
+    toggleMenuItem(nullptr);
     {
         const QSignalBlocker blocker(item(u"mnuConnecttoTimingScoring"_s));
         item(u"mnuConnecttoTimingScoring"_s)->setChecked(connectAtStart);

@@ -2,6 +2,8 @@
 
 #include "feed/displayrefresh.h"
 
+#include "shell/checkmenuoptions.h"
+#include "shell/dockhost.h"
 #include "shell/formlayout.h"
 #include "shell/heatmap.h"
 #include "shell/mainwindowhooks.h"
@@ -21,6 +23,8 @@ class QAction;
 
 namespace vantrel {
 
+class DockManager;
+class ExportCommands;
 class IniFile;
 class MainMenus;
 class LiveSession;
@@ -29,6 +33,7 @@ class MainWindowUi;
 class ReplayCommands;
 class TQerlTimer;
 class TfrmAlert;
+class WindowCommands;
 
 // The main window ("frmMain") and the life of the program around it: creating it chooses the
 // data folder and opens the settings; its first show sets it up from the program settings,
@@ -56,14 +61,22 @@ public:
     void setStartupWindows(std::vector<QPointer<QWidget>> windows);
     QWidget *startupWindow(const QString &formName) const;
     TfrmAlert *alertWindow() const;
+    // Makes a start-up window again by form name (the pit stop analysis after it was closed).
+    void setWindowMaker(std::function<QWidget *(const QString &formName)> maker);
+    // Where the dock host keeps its place and visibility.
+    TfrmDockHost::SettingsFiles dockHostSettingsFiles() const;
 
     LiveSession &session() { return *m_session; }
     ProgramLog &programLog() { return m_programLog; }
     MainMenus &menus() { return *m_menus; }
+    ExportCommands &exportCommands() { return *m_exportCommands; }
     MainWindowUi &ui() { return *m_ui; }
     MainWindowEvents &events() { return *m_events; }
     // The Replay menu; null until the menus exist.
     ReplayCommands *replayCommands() const { return m_replayCommands; }
+    DockManager &docking() { return *m_docking; }
+    WindowCommands &windowCommands() { return *m_windowCommands; }
+    const MenuOptions &menuOptions() const { return m_menuOptions; }
     FormLayout &formLayout() { return m_layout; }
     ProgramSettings &settings() { return m_settings; }
     const ArrayOfHeatMap &HeatMap() const { return m_heatMap; }
@@ -94,6 +107,8 @@ public:
     void ConnectToTimingScoring(bool fromMenu);
     // Inserts a line at the top of the announcement list.
     void AddAnnouncement(const QString &text);
+    // Applies the check items to the program's state (sender null: all of them).
+    void toggleMenuItem(QAction *sender);
     // Loads the display template of a session-type item (null: the program settings file's).
     void loadTemplate(QAction *item);
 
@@ -130,6 +145,11 @@ private:
     std::unique_ptr<MainMenus> m_menus;
     std::unique_ptr<MainWindowUi> m_ui;
     ReplayCommands *m_replayCommands = nullptr; // child object
+    std::unique_ptr<DockManager> m_docking;
+    WindowCommands *m_windowCommands = nullptr; // a child of this window
+    std::function<QWidget *(const QString &)> m_makeWindow;
+    MenuOptions m_menuOptions;
+    ExportCommands *m_exportCommands = nullptr; // child object
     FormLayout m_layout;
     ProgramSettings m_settings;
     ArrayOfHeatMap m_heatMap;

@@ -23,7 +23,12 @@ RecordHandlers::RecordHandlers(
     : m_lapRows(database)
     , m_competitorRows(database)
     , m_qualifyingRows(database)
+    , m_stintRows(database)
 {
+    // The stints follow the crossings and driver changes; their rows join the parse pass's
+    // transaction like every other row.
+    const StintWriting stints {&m_stintRows, setup.now};
+
     TrackFeedHooks track;
     track.trackModelContext = setup.trackModelContext;
     track.customTrackRecord = setup.customTrackRecord;
@@ -35,8 +40,8 @@ RecordHandlers::RecordHandlers(
     laps.rows = &m_lapRows;
     registerCompletedLapHandler(gear, std::move(laps));
 
-    // Stints come with the stint store; until then the section times run without them.
     LineCrossingHooks crossings;
+    crossings.sections.stints = MakeStintHooks(stints);
     crossings.rows = std::make_shared<CrossingRowWriter>(database);
     crossings.sections.appendSectionLogRow = [&database](const SectionLogRow &row) {
         if (database.isOpen())
@@ -109,12 +114,16 @@ RecordHandlers::RecordHandlers(
     CarValueHooks carValues;
     carValues.debugLog = setup.debugTrace;
     carValues.trackModelContext = setup.trackModelContext;
-    carValues.applyDriverChange = setup.applyDriverChange;
+    carValues.applyDriverChange = [stints](SessionModel &model, TCompetitorInfo &car) {
+        ApplyDriverChange(model, car, stints);
+    };
     carValues.carSettingsFolders = setup.carSettingsFolders;
     registerCarValues(gear, std::move(carValues));
 
-    // Driver changes reach the stints with the stint store; until then the entry only names them.
     EntryRecordHooks entries;
+    entries.applyDriverChange = [stints](SessionModel &model, int32_t carIndex) {
+        ApplyDriverChange(model, model.LiveCompetitors[carIndex], stints);
+    };
     entries.rows = &m_competitorRows;
     entries.carSettingsFolders = setup.carSettingsFolders;
     registerEntryHandler(gear, std::move(entries));

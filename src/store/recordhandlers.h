@@ -6,6 +6,7 @@
 #include "store/competitorrowwriter.h"
 #include "store/laprowwriter.h"
 #include "store/qualifyingrowwriter.h"
+#include "store/stintrowwriter.h"
 
 #include <functional>
 #include <memory>
@@ -32,8 +33,6 @@ struct RecordHandlerSetup
     // folder function: no weather log.
     std::function<QString()> weatherLogFolder;
     QString applicationTitle;
-    // A DRIVERID record named a new driver: start the car's stint. Empty: no stint.
-    std::function<void(SessionModel &model, TCompetitorInfo &car)> applyDriverChange;
     // The computer's clock runs days behind the feed (called once, on the decoding thread
     // under InputLock; post the warning, never wait). Empty: the program log.
     std::function<void(const QString &text)> clockMismatch;
@@ -57,6 +56,7 @@ private:
     std::unique_ptr<WeatherLog> m_weatherLog; // opened at the first weather record
     CompetitorRowWriter m_competitorRows;
     QualifyingRowWriter m_qualifyingRows;
+    StintRowWriter m_stintRows;
 };
 
 } // namespace vantrel

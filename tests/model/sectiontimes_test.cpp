@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace vantrel;
 using namespace vantrel::test;
 
@@ -466,23 +468,28 @@ INSTANTIATE_TEST_SUITE_P(Lines, StintBookkeeping,
 
 TEST(RecordSectionCrossing, PitOutOnTheStintsOwnLapRestartsIt)
 {
-    SessionModel m;
-    standardTrack(m);
-    m.LiveSessionInfo.TimeUnit = 10;
-    TCompetitorInfo car = carWithLaps(m, 1);
-    car.Status = QStringLiteral("Active");
-    TStint open;
-    open.StartLap = 12;
-    open.StartTime = 100;
-    car.Stints.append(open);
-    RecordingHooks rec;
-    // Noon in tenths of a millisecond.
-    RecordSectionCrossing(m, car, crossingAt("PO", 432000000, 380000, "G", 12), rec.hooks());
-    EXPECT_EQ(car.Stints[0].StartTime, 380000);
-    EXPECT_EQ(car.Stints[0].StartLap, 12);
-    EXPECT_DOUBLE_EQ(car.Stints[0].StartTOD, 0.5);
-    const std::vector<std::string> calls = {"SetStintDriver '' -1 -1 -1 -1 -1"};
-    EXPECT_EQ(rec.stintCalls, calls);
+    // Without a session date the start is noon alone; with one, noon of that day.
+    for (const auto &[startDateTime, startTOD] :
+        std::vector<std::pair<double, double>> {{0.0, 0.5}, {46000.4, 46000.5}}) {
+        SessionModel m;
+        standardTrack(m);
+        m.LiveSessionInfo.TimeUnit = 10;
+        m.LiveSessionInfo.StartDateTime = startDateTime;
+        TCompetitorInfo car = carWithLaps(m, 1);
+        car.Status = QStringLiteral("Active");
+        TStint open;
+        open.StartLap = 12;
+        open.StartTime = 100;
+        car.Stints.append(open);
+        RecordingHooks rec;
+        // Noon in tenths of a millisecond.
+        RecordSectionCrossing(m, car, crossingAt("PO", 432000000, 380000, "G", 12), rec.hooks());
+        EXPECT_EQ(car.Stints[0].StartTime, 380000);
+        EXPECT_EQ(car.Stints[0].StartLap, 12);
+        EXPECT_DOUBLE_EQ(car.Stints[0].StartTOD, startTOD);
+        const std::vector<std::string> calls = {"SetStintDriver '' -1 -1 -1 -1 -1"};
+        EXPECT_EQ(rec.stintCalls, calls);
+    }
 }
 
 TEST(RecordSectionCrossing, RejectsACrossingBeyondTheSectionFieldsBeforeChangingAnything)

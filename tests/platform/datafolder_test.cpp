@@ -78,6 +78,20 @@ TEST_F(ProgramLocationTest, WritableProgramFolderKeepsTheDataBesideTheProgram)
     EXPECT_LT(lastUsed, 73051.0);
 }
 
+TEST_F(ProgramLocationTest, NamedDataFolderIsMadeAndHoldsDataAndSettings)
+{
+    // Even from the desktop, where the data would otherwise move to the user's folder.
+    setProgramFolder(u"home/Desktop"_s);
+    ProgramLocation named = location();
+    named.dataFolder = m_root.filePath(u"build/demo/data"_s);
+    EXPECT_TRUE(CheckProgramLocation(named));
+    EXPECT_EQ(DataFolder(), named.dataFolder + u'/');
+    EXPECT_EQ(SettingsBasePath(), named.dataFolder + u"/vantrel"_s);
+    EXPECT_TRUE(QFileInfo(named.dataFolder).isDir());
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(perUserFolder()));
+}
+
 TEST_F(ProgramLocationTest, UnwritableProgramFolderMovesSilentlyToTheUserFolder)
 {
     // A folder in the way of the test file fails the write test for every user, root included.

@@ -108,3 +108,26 @@ TEST(LiveSessionClose, FailedSnapshotIsReported)
 
 } // namespace
 } // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// A restore never runs beside a parse pass: while one holds the input-busy flag it is refused,
+// and afterwards it runs and lets go of the flag again.
+TEST(LiveSessionRestore, IsRefusedWhileAParsePassHoldsTheInput)
+{
+    QTemporaryDir dir;
+    ParseRig rig(dir.filePath(u"session.db"_s));
+    {
+        InputBusyScope parsing(rig.processor.inputBusy());
+        ASSERT_TRUE(parsing);
+        EXPECT_FALSE(rig.live.restoreSession(0).has_value());
+    }
+    const std::optional<RestoreResult> result = rig.live.restoreSession(0);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->completed) << result->error.toStdString();
+    EXPECT_FALSE(rig.processor.inputBusy().isSet());
+}
+
+} // namespace
+} // namespace vantrel

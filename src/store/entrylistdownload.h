@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vantrel {
+
+// Get Entry List: fetches the main entry-list pair and every class's pair from the entry-list
+// server into the Downloads folder and moves each file that arrived into the data folder. Blocks
+// until the last transfer has ended; any thread, but it touches no model: the caller loads the
+// entries afterwards (LoadEntryListEntries) under InputLock.
+
+struct EntryListDownloadOptions
+{
+    QString serverAddress; // scheme and host, e.g. "https://host"; the path is added
+    QString downloadFolder; // empty: the user's Downloads folder
+    QString dataFolder; // where the files go
+    // A line for the top of the announcement list.
+    std::function<void(const QString &text)> announce;
+    // The messages about the download's own files that could not be deleted or renamed.
+    std::function<void(const QString &text)> showMessage;
+};
+
+// The folder on the server under which the entry lists lie.
+inline constexpr char16_t EntryListServerPath[] = u"/Logfiles/Halvard/";
+
+// Fetches "EntryList.txt", "EntryList.ini" and, for every class name in order, its ".txt" and
+// ".ini" file. A class name goes into the address percent-encoded; its local files are named by
+// EntryListClassFileName, never from the address, so no name can reach outside the folders. A
+// request that fails is announced as "<address> not found." and leaves the earlier files of that
+// name as they were. Returns the data-folder paths of the files that arrived.
+QStringList GetEntryListFiles(
+    const QStringList &classNames, const EntryListDownloadOptions &options);
+
+} // namespace vantrel

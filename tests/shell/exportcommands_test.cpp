@@ -1,0 +1,182 @@
+#include "shell/exportcommands.h"
+
+#include "model/sessionmodel.h"
+#include "platform/inifile.h"
+#include "session/livesession.h"
+#include "shell/alertwindow.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
+#include "shell/savefileprompt.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowregistry.h"
+#include "support/localhttpserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMutexLocker>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The program installed in a temporary folder, which is its data folder; no question or
+// message reaches a dialog.
+class ExportCommandsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+        SetTextPromptHandler([](const TextPrompt &) { return std::optional<QString>(); });
+        SetOpenFileHandler([](const OpenFilePrompt &) { return std::optional<QString>(); });
+        SetUserMessageHandler(
+            [this](UserMessageKind, const QString &text) { messages.append(text); });
+        SetSaveFileHandler([this](const SaveFilePrompt &prompt) {
+            prompts.append(prompt.title);
+            return saveAnswer;
+        });
+    }
+
+    void TearDown() override
+    {
+        SetQuestionHandler({});
+        SetTextPromptHandler({});
+        SetOpenFileHandler({});
+        SetUserMessageHandler({});
+        SetSaveFileHandler({});
+    }
+
+    QString data() const { return dir.path() + u'/'; }
+
+    std::unique_ptr<TfrmMain> start()
+    {
+        ProgramEnvironment env;
+        env.title = u"Vantrel"_s;
+        env.location.programFile = data() + u"vantrel"_s;
+        env.location.perUserFolder = data() + u"user"_s;
+        env.location.versionText = u"4.1.0.12"_s;
+        env.location.registryFile = data() + u"registry.ini"_s;
+        env.arguments = {env.location.programFile, u"-OFFLINE"_s};
+        auto window = std::make_unique<TfrmMain>(env);
+        EXPECT_TRUE(window->DataFolderUsable());
+        WindowRegistry registry;
+        registry.registerWindow(u"TfrmAlert"_s, [](QWidget *main) { return new TfrmAlert(main); });
+        window->setStartupWindows(registry.createStartupWindows(window.get()));
+        window->show();
+        return window;
+    }
+
+    QTemporaryDir dir;
+    std::optional<QString> saveAnswer;
+    QStringList prompts;
+    QStringList messages;
+};
+
+TEST_F(ExportCommandsTest, AutoSaveStateRestoredAtStartAttachesTheWriterAndUncheckingDetaches)
+{
+    IniFile ini(data() + u"vantrel.ini"_s);
+    ini.writeBool(u"frmMain"_s, u"mnuAutoSaveCSV"_s, true);
+    ini.writeBool(u"frmMain"_s, u"mnuBasicCSV"_s, true);
+    ASSERT_TRUE(ini.updateFile());
+
+    auto window = start();
+    LiveCsv &csv = window->session().liveCsv();
+    EXPECT_TRUE(csv.attached());
+    EXPECT_TRUE(csv.settings().options.basic);
+    EXPECT_EQ(csv.settings().logFolder, window->LogFolder());
+
+    window->menus().item(u"mnuBasicCSV"_s)->trigger();
+    EXPECT_FALSE(csv.settings().options.basic);
+    window->menus().item(u"mnuAutoSaveCSV"_s)->trigger();
+    EXPECT_FALSE(csv.attached());
+    window->menus().item(u"mnuAutoSaveCSV"_s)->trigger();
+    EXPECT_TRUE(csv.attached());
+}
+
+TEST_F(ExportCommandsTest, SaveCsvWritesTheChosenFileAndShowsItsTime)
+{
+    auto window = start();
+    window->setWindowTitle(u"before"_s);
+    window->menus().item(u"mnuSaveCSV"_s)->trigger(); // cancelled
+    EXPECT_EQ(prompts, QStringList {u"Save CSV"_s});
+    EXPECT_EQ(window->windowTitle(), u"before"_s);
+
+    saveAnswer = data() + u"laps.csv"_s;
+    window->menus().item(u"mnuSaveCSV"_s)->trigger();
+    EXPECT_TRUE(readFile(*saveAnswer).startsWith("\"Car\",\"Driver Name\",\"Lap\""));
+    EXPECT_TRUE(window->windowTitle().startsWith(u"SaveCSV:"_s));
+    EXPECT_TRUE(window->windowTitle().endsWith(u"s."_s));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ExportCommandsTest, SaveAndGetEntryListKeepEveryFileInTheDataFolder)
+{
+    vantrel::test::LocalHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(name);
+
+    auto window = start();
+    {
+        const QMutexLocker lock(&window->session().input().InputLock);
+        SessionModel &model = window->session().model();
+        TClassLeader leader;
+        leader.Name = u"../GT"_s;
+        model.ClassList.append(leader);
+        TCompetitorInfo car;
+        car.Number = u"7"_s;
+        car.DisplayNumber = u"7"_s;
+        car.ClassIndex = 0;
+        car.TeamName = u"Saved Team"_s;
+        model.LiveCompetitors.append(car);
+    }
+    saveAnswer = data() + u"EntryList.txt"_s;
+    window->menus().item(u"mnuSaveEntryList"_s)->trigger();
+    EXPECT_EQ(prompts, QStringList {u"Open Entry List"_s});
+    EXPECT_TRUE(readFile(data() + u".._GT.txt"_s).startsWith("7|../GT|,|Saved Team|"));
+
+    server.set("/Logfiles/Halvard/..%2FGT.ini", {"200 OK", "[7]\nTeam=Downloaded\n", -1});
+    window->exportCommands().setEntryListServer(server.url(QString()));
+    window->exportCommands().setDownloadFolder(data() + u"Downloads"_s);
+    window->menus().item(u"mnuGetEntryList"_s)->trigger();
+
+    EXPECT_EQ(readFile(data() + u".._GT.ini"_s), "[7]\nTeam=Downloaded\n");
+    {
+        const QMutexLocker lock(&window->session().input().InputLock);
+        EXPECT_EQ(window->session().model().LiveCompetitors[0].TeamName, u"Downloaded"_s);
+    }
+    QStringList announcements;
+    for (int i = 0; i < window->ui().lstAnnouncements->count(); ++i)
+        announcements << window->ui().lstAnnouncements->item(i)->text();
+    EXPECT_TRUE(
+        announcements.contains(server.url(u"/Logfiles/Halvard/EntryList.txt"_s) + u" not found."_s))
+        << announcements.join(u'\n').toStdString();
+    QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        EXPECT_FALSE(file.contains(u"GT"_s) && QFileInfo(file).path() != dir.path())
+            << file.toStdString();
+    }
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,131 @@
+#include "store/entrylistdownload.h"
+
+#include "support/localhttpserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+using vantrel::test::LocalHttpServer;
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void write(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+class GetEntryListTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_server.isListening());
+        // The test server is local; no proxy of the machine may stand in between.
+        for (const char *name :
+            {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(name);
+        // Folders two levels down, so a name that climbs out would land in the temporary folder.
+        m_downloads = m_dir.filePath(u"user/Downloads"_s);
+        m_data = m_dir.filePath(u"program/data"_s);
+        ASSERT_TRUE(QDir().mkpath(m_downloads));
+        ASSERT_TRUE(QDir().mkpath(m_data));
+        m_options.serverAddress = m_server.url(QString());
+        m_options.downloadFolder = m_downloads;
+        m_options.dataFolder = m_data;
+        m_options.announce = [this](const QString &text) { m_announced << text; };
+    }
+
+    QStringList allFiles() const
+    {
+        QStringList files;
+        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(m_dir.path()).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+
+    QTemporaryDir m_dir;
+    LocalHttpServer m_server;
+    QString m_downloads;
+    QString m_data;
+    EntryListDownloadOptions m_options;
+    QStringList m_announced;
+};
+
+TEST_F(GetEntryListTest, FilesArriveInTheDataFolderAndMissingOnesAreAnnounced)
+{
+    m_server.set("/Logfiles/Halvard/EntryList.txt", {"200 OK", "main text", -1});
+    m_server.set("/Logfiles/Halvard/EntryList.ini", {"200 OK", "[1]\n", -1});
+    m_server.set("/Logfiles/Halvard/GT%20Pro%2FAm.txt", {"200 OK", "class text", -1});
+    write(m_data + u"/GT-Pro_Am.ini"_s, "earlier class ini");
+
+    const QStringList arrived = GetEntryListFiles({u"GT Pro/Am"_s}, m_options);
+
+    EXPECT_EQ(arrived.size(), 3);
+    EXPECT_EQ(m_server.requested(),
+        (QList<QByteArray> {"/Logfiles/Halvard/EntryList.txt", "/Logfiles/Halvard/EntryList.ini",
+            "/Logfiles/Halvard/GT%20Pro%2FAm.txt", "/Logfiles/Halvard/GT%20Pro%2FAm.ini"}));
+    EXPECT_EQ(contents(m_data + u"/EntryList.txt"_s), "main text");
+    EXPECT_EQ(contents(m_data + u"/GT-Pro_Am.txt"_s), "class text");
+    EXPECT_EQ(contents(m_data + u"/GT-Pro_Am.ini"_s), "earlier class ini");
+    const QString missing = m_server.url(u"/Logfiles/Halvard/GT%20Pro%2FAm.ini"_s);
+    EXPECT_TRUE(m_announced.contains(missing + u" not found."_s))
+        << m_announced.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        m_announced.contains(u"Downloading "_s + m_server.url(u"/Logfiles/Halvard/EntryList.txt"_s)
+            + u" to "_s + m_downloads + u"/EntryList.txt"_s));
+    EXPECT_TRUE(m_announced.contains(u"Downloaded "_s + m_downloads
+        + u"/EntryList.txt, renamed to "_s + m_data + u"/EntryList.txt"_s));
+    EXPECT_EQ(allFiles(),
+        (QStringList {u"program/data/EntryList.ini"_s, u"program/data/EntryList.txt"_s,
+            u"program/data/GT-Pro_Am.ini"_s, u"program/data/GT-Pro_Am.txt"_s}));
+}
+
+TEST_F(GetEntryListTest, ClassNameThatClimbsCannotWriteOutsideTheFolders)
+{
+    for (const char *name : {"../../escaped", "..", "/abs/path", "..\\..\\win"}) {
+        const QByteArray encoded = QUrl::toPercentEncoding(QString::fromLatin1(name));
+        for (const char *extension : {".txt", ".ini"})
+            m_server.set("/Logfiles/Halvard/" + encoded + extension, {"200 OK", "payload", -1});
+    }
+
+    GetEntryListFiles({u"../../escaped"_s, u".."_s, u"/abs/path"_s, u"..\\..\\win"_s}, m_options);
+
+    EXPECT_EQ(allFiles(),
+        (QStringList {u"program/data/..-..-win.ini"_s, u"program/data/..-..-win.txt"_s,
+            u"program/data/...ini"_s, u"program/data/...txt"_s, u"program/data/.._.._escaped.ini"_s,
+            u"program/data/.._.._escaped.txt"_s, u"program/data/_abs_path.ini"_s,
+            u"program/data/_abs_path.txt"_s}));
+    EXPECT_FALSE(QFile::exists(u"/abs/path.txt"_s));
+}
+
+TEST_F(GetEntryListTest, ServerThatIsDownLeavesEveryFile)
+{
+    write(m_data + u"/EntryList.txt"_s, "kept");
+    m_options.serverAddress = u"http://127.0.0.1:1"_s; // nothing listens there
+
+    EXPECT_TRUE(GetEntryListFiles({u"GT"_s}, m_options).isEmpty());
+
+    EXPECT_EQ(contents(m_data + u"/EntryList.txt"_s), "kept");
+    EXPECT_EQ(allFiles(), QStringList {u"program/data/EntryList.txt"_s});
+    EXPECT_EQ(m_announced.filter(u" not found."_s).size(), 4);
+}
+
+} // namespace

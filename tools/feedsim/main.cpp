@@ -1,0 +1,172 @@
+// vantrel-feedsim: a stand-in for the timing-and-scoring server, for development and demos.
+//
+//   vantrel-feedsim --demo --write race.log          write the demo race as a session log
+//   vantrel-feedsim --demo --serve --speed 4          serve it on 127.0.0.1:50005 at 4x
+//   vantrel-feedsim --log race.log --serve --port 50100
+//
+// It listens on the loopback address unless --listen names another one.
+
+#include "feedserver.h"
+#include "linepacing.h"
+#include "racegenerator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+
+namespace {
+
+void say(const QString &text)
+{
+    std::fputs(qPrintable(text + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+int fail(const QString &text)
+{
+    std::fputs(qPrintable(u"vantrel-feedsim: "_s + text + u'\n'), stderr);
+    return 2;
+}
+
+bool readInteger(const QCommandLineParser &parser, const QString &name, qlonglong &value)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    value = parser.value(name).toLongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"vantrel-feedsim"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Generates timing-feed sessions, writes them as session logs and serves logs over "
+        "TCP like a timing-and-scoring server (a developer and demo tool)."_s);
+    parser.addHelpOption();
+    parser.addOptions({
+        {u"demo"_s, u"The bundled demo race: 20 cars, 10 laps, one caution, pit stops."_s},
+        {u"full-race"_s, u"The benchmarks' race: 33 cars, 200 laps on the oval."_s},
+        {u"seed"_s, u"Random seed; the same seed gives the same bytes."_s, u"n"_s},
+        {u"cars"_s, u"Number of cars (1 to 99)."_s, u"n"_s},
+        {u"laps"_s, u"Laps of the leader (1 to 2000)."_s, u"n"_s},
+        {u"track"_s, u"road or oval."_s, u"track"_s},
+        {u"session"_s, u"Session type: R race, Q qualifying, P practice."_s, u"type"_s},
+        {u"no-caution"_s, u"A race without the yellow period."_s},
+        {u"ms"_s,
+            u"Time fields in milliseconds instead of the server's 0.1 ms, for generating and "
+            "for pacing a served log."_s},
+        {u"write"_s, u"Write the generated session to this session log."_s, u"file"_s},
+        {u"log"_s, u"Serve this session log instead of a generated session."_s, u"file"_s},
+        {u"serve"_s, u"Serve the session over TCP."_s},
+        {u"listen"_s, u"Address to listen on (default 127.0.0.1)."_s, u"address"_s},
+        {u"port"_s, u"Port to listen on (default 50005)."_s, u"port"_s},
+        {u"speed"_s, u"Speed-up: 1 real time, 0 as fast as possible (default 1)."_s, u"x"_s},
+    });
+    parser.process(app);
+
+    SimOptions options = parser.isSet(u"full-race"_s) ? SimOptions::fullRace()
+        : parser.isSet(u"demo"_s)                     ? SimOptions::demoRace()
+                                                      : SimOptions();
+    qlonglong seed = qlonglong(options.seed), cars = options.cars, laps = options.laps;
+    if (!readInteger(parser, u"seed"_s, seed) || !readInteger(parser, u"cars"_s, cars)
+        || !readInteger(parser, u"laps"_s, laps))
+        return fail(u"--seed, --cars and --laps take whole numbers"_s);
+    if (cars < 1 || cars > SimOptions::MaxCars || laps < 1 || laps > SimOptions::MaxLaps)
+        return fail(u"--cars takes 1 to 99, --laps 1 to 2000"_s);
+    options.seed = uint64_t(seed);
+    options.cars = int32_t(cars);
+    options.laps = int32_t(laps);
+    if (parser.isSet(u"track"_s)) {
+        const QString track = parser.value(u"track"_s);
+        if (track != u"road"_s && track != u"oval"_s)
+            return fail(u"--track takes road or oval"_s);
+        options.track = track == u"oval"_s ? SimOptions::Track::Oval : SimOptions::Track::Road;
+    }
+    if (parser.isSet(u"session"_s)) {
+        const QString type = parser.value(u"session"_s).toUpper();
+        if (type != u"R"_s && type != u"Q"_s && type != u"P"_s)
+            return fail(u"--session takes R, Q or P"_s);
+        options.sessionType = char(type.at(0).unicode());
+        options.sessionCode = type.toLatin1() + '1';
+    }
+    if (parser.isSet(u"no-caution"_s))
+        options.caution = false;
+    if (parser.isSet(u"ms"_s))
+        options.unitsPerMs = 1;
+
+    const bool serve = parser.isSet(u"serve"_s);
+    const QString writeTo = parser.value(u"write"_s);
+    if (!serve && writeTo.isEmpty())
+        return fail(u"nothing to do: give --write <file>, --serve, or both (--help)"_s);
+
+    QByteArray log;
+    QString what;
+    if (parser.isSet(u"log"_s)) {
+        QFile file(parser.value(u"log"_s));
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(u"cannot read "_s + file.fileName() + u": "_s + file.errorString());
+        log = file.readAll();
+        what = file.fileName();
+    } else {
+        const GeneratedSession session = GenerateSession(options);
+        log = session.feed;
+        what = u"a generated session (seed %1, %2 cars, %3 laps, %4 records)"_s.arg(
+            QString::number(options.seed), QString::number(options.cars),
+            QString::number(options.laps), QString::number(session.records));
+    }
+
+    if (!writeTo.isEmpty()) {
+        // Written whole or not at all: an existing log is replaced only by a complete one.
+        QSaveFile file(writeTo);
+        if (!file.open(QIODevice::WriteOnly) || file.write(log) != log.size() || !file.commit())
+            return fail(u"cannot write "_s + writeTo + u": "_s + file.errorString());
+        say(u"Wrote "_s + what + u" to "_s + writeTo + u" ("_s + QString::number(log.size())
+            + u" bytes)"_s);
+    }
+    if (!serve)
+        return 0;
+
+    double speed = 1.0;
+    if (parser.isSet(u"speed"_s)) {
+        bool ok = false;
+        speed = parser.value(u"speed"_s).toDouble(&ok);
+        if (!ok || speed < 0)
+            return fail(u"--speed takes a number of 0 or more"_s);
+    }
+    qlonglong port = 50005;
+    if (!readInteger(parser, u"port"_s, port) || port < 0 || port > 65535)
+        return fail(u"--port takes 0 to 65535"_s);
+    const QString listen = parser.isSet(u"listen"_s) ? parser.value(u"listen"_s) : u"127.0.0.1"_s;
+    const QHostAddress address(listen);
+    if (address.isNull())
+        return fail(u"--listen takes an IP address"_s);
+
+    FeedServer server(PaceLog(log, options.unitsPerMs), speed);
+    if (!server.listen(address, quint16(port)))
+        return fail(u"cannot listen on "_s + listen + u':' + QString::number(port) + u": "_s
+            + server.errorString());
+    QObject::connect(&server, &FeedServer::clientConnected, &app, [](const QString &peer) {
+        say(u"Client "_s + peer + u" connected: sending from the start"_s);
+    });
+    QObject::connect(&server, &FeedServer::clientServed, &app,
+        [](const QString &peer) { say(u"Client "_s + peer + u": whole log sent"_s); });
+    QObject::connect(&server, &FeedServer::clientGone, &app,
+        [](const QString &peer) { say(u"Client "_s + peer + u" disconnected"_s); });
+    say(u"Serving "_s + what + u" on "_s + listen + u':' + QString::number(server.serverPort())
+        + (address.isLoopback() ? u" (loopback only)"_s : u" (reachable from other machines)"_s)
+        + u", speed "_s + (speed > 0 ? QString::number(speed) + u'x' : u"unpaced"_s)
+        + u". A developer and demo tool, not a timing server."_s);
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,868 @@
+#include "racegenerator.h"
+
+#include "simrecords.h"
+
+#include <algorithm>
+#include <queue>
+#include <utility>
+
+namespace vantrel {
+
+SimOptions SimOptions::demoRace()
+{
+    SimOptions options;
+    options.seed = 2026;
+    options.cars = 20;
+    options.laps = 10;
+    return options;
+}
+
+SimOptions SimOptions::fullRace()
+{
+    SimOptions options;
+    options.seed = 500;
+    options.cars = 33;
+    options.laps = 200;
+    options.track = Track::Oval;
+    options.sequentialNumbers = true;
+    options.unitsPerMs = 1; // the benchmarks decode in milliseconds
+    return options;
+}
+
+namespace {
+
+// splitmix64: small, fast and the same on every platform, unlike the standard distributions.
+class SimRandom
+{
+public:
+    explicit SimRandom(uint64_t seed)
+        : m_state(seed)
+    { }
+
+    uint64_t next()
+    {
+        uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+
+    // lo .. hi, both included.
+    int64_t range(int64_t lo, int64_t hi) { return lo + int64_t(next() % uint64_t(hi - lo + 1)); }
+
+    // -width .. width, most often near 0 (the mean of three draws).
+    int64_t spread(int64_t width)
+    {
+        return (range(-width, width) + range(-width, width) + range(-width, width)) / 3;
+    }
+
+    bool chance(int percent) { return range(0, 99) < percent; }
+
+    template<typename T> void shuffle(std::vector<T> &items)
+    {
+        for (size_t i = items.size(); i > 1; --i)
+            std::swap(items[i - 1], items[size_t(range(0, int64_t(i) - 1))]);
+    }
+
+private:
+    uint64_t m_state;
+};
+
+// Distances along the lap are in 1/10000 of the lap from the start/finish line.
+constexpr int64_t LapParts = 10000;
+constexpr int64_t HeartbeatMs = 1000;
+constexpr int64_t SeriesHeartbeatMs = 60000;
+constexpr int64_t WeatherMs = 300000;
+constexpr int64_t InchesPerMile = 63360;
+
+struct Layout
+{
+    QByteArray name;
+    QByteArray event;
+    char venue = 'R';
+    QByteArray lengthText; // miles
+    int64_t lengthInches = 0;
+    int64_t lapMs = 0; // a good lap of the fastest car
+    std::vector<std::pair<QByteArray, int64_t>> lines; // track timing lines, SF first
+    int64_t pitIn = 0; // the pit-entry line, before SF
+    int64_t pitOut = 0; // the pit-exit line, after SF and before the first intermediate
+};
+
+Layout layoutOf(SimOptions::Track track)
+{
+    Layout layout;
+    if (track == SimOptions::Track::Oval) {
+        layout.name = "Calder Speedway";
+        layout.event = "Calder 500";
+        layout.venue = 'O';
+        layout.lengthText = "2.500";
+        layout.lengthInches = 158400;
+        layout.lapMs = 40000;
+        for (int i = 0; i < 12; ++i)
+            layout.lines.push_back(
+                {i == 0 ? QByteArray("SF") : "I" + QByteArray::number(i), i * LapParts / 12});
+        layout.pitIn = 9600;
+        layout.pitOut = 500;
+    } else {
+        layout.name = "Harrow Bay Circuit";
+        layout.event = "Harrow Bay Classic";
+        layout.venue = 'R';
+        layout.lengthText = "2.400";
+        layout.lengthInches = 152064;
+        layout.lapMs = 86000;
+        layout.lines = {{"SF", 0}, {"I1", 3400}, {"I2", 6900}};
+        layout.pitIn = 9500;
+        layout.pitOut = 600;
+    }
+    return layout;
+}
+
+const QByteArray PitInLine = "PI";
+const QByteArray PitControlLine = "SFP";
+const QByteArray PitOutLine = "PO";
+// The names under which the program looks for the pit lane and its in and out parts unless told
+// otherwise.
+const QByteArray PitLaneSection = "L2";
+const QByteArray OutLapSection = "L3";
+const QByteArray InLapSection = "L4";
+
+// Windows-1252 bytes: a few accented names, one with a letter from the 0x80-0x9F range.
+const char *const FirstNames[] = {"Jos\xe9", "S\xf8ren", "Tom\xe1\x9a", "Fran\xe7ois", "J\xfcrgen",
+    "Ana", "Liam", "Marta", "Kenji", "Noah", "In\xe8s", "Oskar"};
+const char *const LastNames[] = {"P\xe9rez",
+    "\xc5"
+    "berg",
+    "Nov\xe1k",
+    "Mar\xe9"
+    "chal",
+    "M\xfcller", "Concei\xe7\xe3o", "Walsh", "Brennan", "Okafor", "Lindqvist", "Duarte",
+    "Nakamura"};
+const char *const Teams[]
+    = {"Harbour Racing", "\xc9quipe Lumi\xe8re", "Northgate Motorsport", "Red Kite Racing",
+        "Blackwater Engineering", "Velox Team", "Saltmarsh Autosport", "Tidewater Racing",
+        "Greyfield Motorsport", "Kestrel Racing", "Ironbridge Racing", "Coastline Competition"};
+const char *const Towns[] = {"M\xe1laga", "Aarhus", "Brno", "Lyon", "K\xf6ln", "Porto", "Dublin",
+    "Leeds", "Osaka", "Lagos", "Bordeaux", "Malm\xf6"};
+
+struct CarRun
+{
+    enum class Where { Track, PitIn, PitControl, PitOut };
+
+    SimCar out;
+    QByteArray firstName;
+    QByteArray lastName;
+    int64_t paceMs = 0; // this car's clean lap
+    int32_t laps = 0;
+    Where where = Where::Track;
+    size_t line = 0; // track line index while on track
+    int64_t lastTime = 0; // last crossing
+    int64_t lapStart = 0; // last control-line crossing
+    int64_t lapPace = 0; // the pace of the lap in progress
+    int64_t best = 0;
+    int32_t bestLap = 0;
+    std::vector<int32_t> plannedPits;
+    size_t nextPit = 0;
+    bool pitThisLap = false;
+    int64_t pitInTime = 0;
+    int32_t lapsSincePit = 0;
+    int64_t lastLapTime = 0;
+    bool cameAlongTrack = false; // the last stretch was a track section
+    bool started = false; // crossed the line at the start
+    bool finished = false;
+};
+
+struct Event
+{
+    int64_t time;
+    size_t car;
+    bool operator>(const Event &other) const
+    {
+        return time != other.time ? time > other.time : car > other.car;
+    }
+};
+
+class Generator
+{
+public:
+    explicit Generator(const SimOptions &options)
+        : m_options(options)
+        , m_layout(layoutOf(options.track))
+        , m_random(options.seed)
+    {
+        m_options.cars = std::clamp(m_options.cars, 1, SimOptions::MaxCars);
+        m_options.laps = std::clamp(m_options.laps, 1, SimOptions::MaxLaps);
+        if (m_options.sessionType != 'Q' && m_options.sessionType != 'P')
+            m_options.sessionType = 'R';
+        if (m_options.unitsPerMs != 1)
+            m_options.unitsPerMs = 10;
+        if (m_options.sessionCode.isEmpty())
+            m_options.sessionCode = "R1";
+        m_race = m_options.sessionType == 'R';
+        if (m_race && m_options.caution && m_options.laps >= 4) {
+            m_cautionAfterLap = m_options.laps * 2 / 5;
+            m_greenAtLap = m_cautionAfterLap + std::max(2, m_options.laps / 25);
+        }
+        m_lastScheduled.assign(m_layout.lines.size(), 0);
+    }
+
+    GeneratedSession run();
+
+private:
+    void makeCars();
+    void preRace();
+    void heartbeatsUpTo(int64_t time);
+    void cross(size_t index, int64_t time);
+    void completeLap(CarRun &car, int64_t time, bool pitLane);
+    void standings();
+    void scheduleNext(size_t index, int64_t time);
+    void setFlag(char status, int64_t time);
+    void announce(int64_t time, const QByteArray &text);
+    void put(const SimRecord &record, const QByteArray &kind);
+
+    SimRecord head(const char *kind) const
+    {
+        SimRecord record(kind);
+        record.fields({"N", "1", m_options.sessionCode});
+        return record;
+    }
+    int64_t todMs(int64_t time) const { return (m_options.startUnixSeconds % 86400) * 1000 + time; }
+    // Times go out in the session's time unit: 0.1 ms from the server unless told otherwise.
+    QByteArray units(int64_t ms) const { return HexText(ms * m_options.unitsPerMs); }
+    int64_t unixSeconds(int64_t time) const { return m_options.startUnixSeconds + time / 1000; }
+    int32_t leaderLaps() const { return int32_t(m_lapLeaderTime.size()) - 1; }
+    int32_t rankOf(size_t index) const;
+    QByteArray sectionName(size_t endLine) const
+    {
+        const size_t sections = m_layout.lines.size();
+        return "S" + QByteArray::number(qulonglong((endLine + sections - 1) % sections + 1));
+    }
+
+    SimOptions m_options;
+    Layout m_layout;
+    SimRandom m_random;
+    GeneratedSession m_session;
+    std::vector<CarRun> m_cars;
+    std::priority_queue<Event, std::vector<Event>, std::greater<>> m_events;
+    std::vector<int64_t> m_lastScheduled; // per track line: the latest arrival planned there
+    std::vector<int64_t> m_lapLeaderTime; // per lap: when its first car completed it
+    std::vector<size_t> m_lapLeader;
+    std::vector<int64_t> m_lastCompletion; // per lap: the latest car to complete it
+    bool m_race = true;
+    int32_t m_cautionAfterLap = -1; // the yellow comes out on the leader's next lap
+    int32_t m_greenAtLap = -1;
+    bool m_yellowShown = false;
+    bool m_chequered = false;
+    char m_flag = 'U';
+    int64_t m_flagStart = 0;
+    int32_t m_flagStartLap = 0;
+    int64_t m_greenMs = 0;
+    int64_t m_yellowMs = 0;
+    int32_t m_greenLaps = 0;
+    int32_t m_yellowLaps = 0;
+    int32_t m_yellows = 0;
+    int64_t m_nextHeartbeat = 0;
+    int32_t m_heartbeats = 0;
+    int32_t m_announcements = 0;
+    int32_t m_flagRecords = 0;
+    size_t m_repairCar = 0;
+    size_t m_invalidCar = 0;
+    int32_t m_invalidLap = -1;
+    size_t m_deletedCar = 0;
+    int32_t m_deletedLap = -1;
+};
+
+void Generator::put(const SimRecord &record, const QByteArray &kind)
+{
+    m_session.feed += record.line();
+    ++m_session.records;
+    ++m_session.recordsByKind[kind];
+}
+
+void Generator::makeCars()
+{
+    const int32_t count = m_options.cars;
+    std::vector<int32_t> numbers(99);
+    for (int32_t i = 0; i < 99; ++i)
+        numbers[size_t(i)] = i + 1;
+    m_random.shuffle(numbers);
+    std::vector<int32_t> names(std::size(FirstNames) * std::size(LastNames));
+    for (size_t i = 0; i < names.size(); ++i)
+        names[i] = int32_t(i);
+    m_random.shuffle(names);
+
+    std::vector<std::pair<int64_t, size_t>> grid;
+    for (int32_t i = 0; i < count; ++i) {
+        CarRun car;
+        const int32_t number = m_options.sequentialNumbers ? i + 1 : numbers[size_t(i)];
+        car.out.number = QByteArray::number(number);
+        car.out.transponder = m_options.sequentialNumbers ? 1000 + i : 2000000 + i * 4099 + number;
+        const size_t name = size_t(names[size_t(i)]);
+        car.firstName = FirstNames[name / std::size(LastNames)];
+        car.lastName = LastNames[name % std::size(LastNames)];
+        car.out.driver = car.firstName + ' ' + car.lastName;
+        car.out.className = i % 3 == 2 ? "AM" : "PRO";
+        car.out.team = Teams[size_t(i / 2) % std::size(Teams)];
+        // The field spreads over 2.5 % of a lap; the amateurs are slower still.
+        const int64_t skill = m_random.range(0, 250) + (car.out.className == "AM" ? 300 : 0);
+        car.paceMs = m_layout.lapMs * (LapParts + skill) / LapParts;
+        // Qualifying is not quite the pace order, so the field sorts itself out on track.
+        grid.push_back({skill + m_random.range(0, 120), size_t(i)});
+        m_cars.push_back(car);
+    }
+    std::sort(grid.begin(), grid.end());
+    for (size_t p = 0; p < grid.size(); ++p)
+        m_cars[grid[p].second].out.startPosition = int32_t(p) + 1;
+
+    if (!m_race)
+        return;
+    const int32_t laps = m_options.laps;
+    const int32_t stops = laps >= 60 ? laps / 60 + 1 : (laps >= 3 ? 1 : 0);
+    for (CarRun &car : m_cars) {
+        for (int32_t s = 0; s < stops; ++s) {
+            const int32_t nominal = laps * (s + 1) / (stops + 1);
+            const int32_t reach = std::max(1, laps / (4 * (stops + 1)));
+            int32_t lap = nominal + int32_t(m_random.range(-reach, reach));
+            // Half the field takes the caution to stop.
+            if (s == 0 && m_cautionAfterLap > 0 && m_random.chance(50))
+                lap = m_cautionAfterLap + 1;
+            car.plannedPits.push_back(std::clamp(lap, 1, laps - 1));
+        }
+        std::sort(car.plannedPits.begin(), car.plannedPits.end());
+        car.plannedPits.erase(
+            std::unique(car.plannedPits.begin(), car.plannedPits.end()), car.plannedPits.end());
+    }
+    m_repairCar = size_t(m_random.range(0, count - 1));
+    if (laps >= 4 && count >= 2) {
+        m_invalidCar = size_t(m_random.range(0, count - 1));
+        m_invalidLap = int32_t(m_random.range(2, laps - 1));
+        m_deletedCar = (m_invalidCar + 1) % size_t(count);
+        m_deletedLap = int32_t(m_random.range(2, laps - 1));
+    }
+}
+
+void Generator::preRace()
+{
+    const SimOptions &o = m_options;
+    put(head("$V").fields({"1", "4", "Timing and scoring server", "1.4.0"}), "$V");
+    const QByteArray runName = m_race ? "Race" : (o.sessionType == 'Q' ? "Qualifying" : "Practice");
+    put(head("$R")
+            .fields({m_layout.event, m_layout.event.left(3).toUpper(), runName,
+                QByteArray(1, o.sessionType)})
+            .hex(o.startUnixSeconds),
+        "$R");
+
+    const size_t lines = m_layout.lines.size();
+    SimRecord track = head("$T");
+    track.fields({m_layout.name, QByteArray(1, m_layout.venue), m_layout.lengthText})
+        .hex(int64_t(lines) + 3);
+    for (size_t s = 0; s < lines; ++s) {
+        const int64_t from = m_layout.lines[s].second;
+        const int64_t to = s + 1 < lines ? m_layout.lines[s + 1].second : LapParts;
+        track.text(sectionName(s + 1))
+            .dec((to - from) * m_layout.lengthInches / LapParts)
+            .fields({m_layout.lines[s].first, m_layout.lines[(s + 1) % lines].first});
+    }
+    const int64_t pitLane = LapParts - m_layout.pitIn + m_layout.pitOut;
+    const int64_t inLap = LapParts - m_layout.pitIn;
+    track.text(PitLaneSection)
+        .dec(pitLane * m_layout.lengthInches / LapParts)
+        .fields({PitInLine, PitOutLine});
+    track.text(OutLapSection)
+        .dec((pitLane - inLap) * m_layout.lengthInches / LapParts)
+        .fields({PitControlLine, PitOutLine});
+    track.text(InLapSection)
+        .dec(inLap * m_layout.lengthInches / LapParts)
+        .fields({PitInLine, PitControlLine});
+    put(track, "$T");
+
+    SimRecord timelines = head("$U");
+    timelines.empty(2).text(m_layout.lengthText).hex(int64_t(lines) + 3);
+    for (size_t i = 0; i < lines; ++i) {
+        const QByteArray name = i == 0 ? "*" + m_layout.lines[i].first : m_layout.lines[i].first;
+        timelines.fields({name, "T"})
+            .dec(m_layout.lines[i].second * m_layout.lengthInches / LapParts);
+    }
+    timelines.fields({PitInLine, "P"}).dec(m_layout.pitIn * m_layout.lengthInches / LapParts);
+    timelines.fields({"*" + PitControlLine, "P", "0"});
+    timelines.fields({PitOutLine, "P"}).dec(m_layout.pitOut * m_layout.lengthInches / LapParts);
+    put(timelines, "$U");
+
+    for (size_t i = 0; i < m_cars.size(); ++i) {
+        const SimCar &car = m_cars[i].out;
+        put(head("$E")
+                .text(car.number)
+                .hex(car.transponder)
+                .text(car.driver)
+                .hex(car.startPosition)
+                .hex(10)
+                .fields({car.className, "", "", "D-H-F", "", car.team, "", i % 2 == 0 ? "Hx" : "Cv",
+                    "", Towns[i % std::size(Towns)]}),
+            "$E");
+    }
+    for (const CarRun &car : m_cars) {
+        SimRecord driver("$Tessor:DRIVERID");
+        driver.text("N")
+            .dec(car.out.transponder)
+            .text(m_options.sessionCode)
+            .dec(0)
+            .text(car.out.driver);
+        put(driver, "DRIVERID");
+    }
+    announce(0, "Pit lane is open");
+}
+
+void Generator::announce(int64_t time, const QByteArray &text)
+{
+    ++m_announcements;
+    put(head("$A").hex(m_announcements).fields({"", "RC"}).hex(unixSeconds(time)).text(text), "$A");
+}
+
+void Generator::heartbeatsUpTo(int64_t time)
+{
+    while (m_nextHeartbeat <= time) {
+        const int64_t t = m_nextHeartbeat;
+        const int32_t leader = std::max(0, leaderLaps());
+        const int32_t toGo = m_race ? std::max(0, m_options.laps - leader) : 0;
+        SimRecord beat("$H");
+        beat.text("N").hex(m_heartbeats++).text(m_options.sessionCode).text(QByteArray(1, m_flag));
+        beat.hex(unixSeconds(t)).text(units(t)).hex(toGo).hex(0);
+        put(beat, "$H");
+        if (t % SeriesHeartbeatMs == 0) {
+            const int64_t green = (m_greenMs + (m_flag == 'G' ? t - m_flagStart : 0)) / 1000;
+            const int64_t yellow = (m_yellowMs + (m_flag == 'Y' ? t - m_flagStart : 0)) / 1000;
+            const QByteArray state
+                = m_flag == 'Y' ? "Caution" : (m_flag == 'K' ? "Finish" : "Running");
+            put(head("$X")
+                    .fields({m_layout.event, m_layout.name, m_layout.lengthText,
+                        QByteArray(1, m_layout.venue)})
+                    .hex(green)
+                    .hex(yellow)
+                    .hex(0)
+                    .text(QByteArray(1, m_flag))
+                    .text(units(m_flagStart))
+                    .hex(0)
+                    .hex(m_options.laps)
+                    .text("0")
+                    .hex(unixSeconds(t))
+                    .hex(t / 1000)
+                    .hex(m_options.laps)
+                    .hex(leader)
+                    .empty()
+                    .text(QByteArray(1, m_options.sessionType))
+                    .text(state)
+                    .empty()
+                    .text(ClockText(todMs(t))),
+                "$X");
+        }
+        if (t % WeatherMs == 0) {
+            // A warm afternoon that cools slowly; the wind backs a little.
+            const int64_t minutes = t / 60000;
+            const int64_t track = 3850 - minutes * 6 + m_random.range(-20, 20);
+            put(head("$W")
+                    .text(units(todMs(t)))
+                    .hex(78 - minutes / 20)
+                    .hex(4850 + m_random.range(-60, 60))
+                    .hex(2992 + m_random.range(-3, 3))
+                    .hex(6 + m_random.range(0, 5))
+                    .hex(std::clamp<int64_t>(40 + minutes, 0, 255))
+                    .dec(1)
+                    .text("SF")
+                    .hex(track)
+                    .hex(82 - minutes / 20)
+                    .hex(56),
+                "$W");
+        }
+        m_nextHeartbeat += HeartbeatMs;
+    }
+}
+
+void Generator::setFlag(char status, int64_t time)
+{
+    const int32_t lap = std::max(0, leaderLaps());
+    if (m_flag == 'G') {
+        m_greenMs += time - m_flagStart;
+        m_greenLaps += lap - m_flagStartLap;
+    } else if (m_flag == 'Y') {
+        m_yellowMs += time - m_flagStart;
+        m_yellowLaps += lap - m_flagStartLap;
+    }
+    if (status == 'Y')
+        ++m_yellows;
+    m_flag = status;
+    m_flagStart = time;
+    m_flagStartLap = lap;
+    m_session.flags.push_back({status, time, lap + 1});
+
+    const QByteArray leader = lap > 0 ? m_cars[m_lapLeader[size_t(lap)]].out.number : QByteArray();
+    // Average speed of the leader so far, in tenths of a mile per hour.
+    const int64_t speed
+        = time > 0 ? m_layout.lengthInches * lap * 36000000 / (InchesPerMile * time) : 0;
+    SimRecord flag("$F");
+    flag.text("N").hex(++m_flagRecords).text(m_options.sessionCode).text(QByteArray(1, status));
+    flag.hex(lap + 1)
+        .text(units(m_greenMs))
+        .hex(m_greenLaps)
+        .text(units(m_yellowMs))
+        .hex(m_yellowLaps)
+        .hex(0);
+    flag.hex(m_yellows).text(leader).hex(m_session.leadChanges).text(FixedText(speed, 1));
+    put(flag, "$F");
+}
+
+int32_t Generator::rankOf(size_t index) const
+{
+    const CarRun &car = m_cars[index];
+    int32_t rank = 1;
+    for (size_t i = 0; i < m_cars.size(); ++i) {
+        if (i == index)
+            continue;
+        const CarRun &other = m_cars[i];
+        if (!other.started)
+            continue;
+        if (other.laps > car.laps || (other.laps == car.laps && other.lapStart < car.lapStart))
+            ++rank;
+    }
+    return rank;
+}
+
+void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
+{
+    const size_t index = size_t(&car - m_cars.data());
+    const bool start = !car.started;
+    car.started = true;
+    if (!start)
+        ++car.laps;
+    const int32_t lap = car.laps;
+    const int64_t lapTime = start ? 0 : time - car.lapStart;
+    car.lapStart = time;
+    car.lastLapTime = lapTime;
+    if (lapTime > 0 && (car.best == 0 || lapTime < car.best)) {
+        car.best = lapTime;
+        car.bestLap = lap;
+    }
+    if (pitLane) {
+        car.out.pitLaps.push_back(lap);
+        car.lapsSincePit = 0;
+    } else {
+        ++car.lapsSincePit;
+    }
+
+    bool ledLap = false;
+    if (!start && size_t(lap) >= m_lapLeaderTime.size()) {
+        m_lapLeaderTime.resize(size_t(lap) + 1, time);
+        m_lapLeader.resize(size_t(lap) + 1, index);
+        m_lastCompletion.resize(size_t(lap) + 1, 0);
+        ledLap = true;
+        ++car.out.lapsLed;
+        if (lap > 1 && m_lapLeader[size_t(lap) - 1] != index) {
+            ++m_session.leadChanges;
+            put(head("$N")
+                    .text(car.out.number)
+                    .hex(car.out.transponder)
+                    .hex(lap)
+                    .text(units(time))
+                    .empty(),
+                "$N");
+        }
+    }
+    if (ledLap && lap == m_greenAtLap && m_flag == 'Y') {
+        setFlag('G', time);
+        put(head("$M").hex(unixSeconds(time)).empty().fields({"T", "Green flag"}), "$M");
+    }
+    if (ledLap && lap == m_options.laps) {
+        setFlag('K', time);
+        announce(time, "Chequered flag");
+        m_chequered = true;
+    }
+    if (m_chequered && !start)
+        car.finished = true;
+
+    const int32_t rank = rankOf(index);
+    int64_t behindLeader = 0;
+    int32_t lapsBehind = 0;
+    int64_t behindAhead = 0;
+    int32_t lapsBehindAhead = 0;
+    if (!start && rank > 1) {
+        behindLeader = time - m_lapLeaderTime[size_t(lap)];
+        lapsBehind = leaderLaps() - lap;
+        if (m_lastCompletion[size_t(lap)] > 0) {
+            behindAhead = time - m_lastCompletion[size_t(lap)];
+        } else if (size_t(lap) + 1 < m_lastCompletion.size()) {
+            behindAhead = time - m_lastCompletion[size_t(lap) + 1];
+            lapsBehindAhead = 1;
+        }
+    }
+    if (!start)
+        m_lastCompletion[size_t(lap)] = time;
+    int32_t bestRank = 1;
+    for (const CarRun &other : m_cars) {
+        if (other.best > 0 && car.best > 0 && other.best < car.best)
+            ++bestRank;
+    }
+    const int32_t stops = int32_t(car.out.pitLaps.size());
+    const QByteArray status = pitLane ? "In Pit" : "Active";
+    const QByteArray lapId = HexText(car.out.transponder) + HexText(lap).rightJustified(4, '0');
+    SimRecord completed("$C");
+    completed.fields({"N", lapId, m_options.sessionCode})
+        .hex(rank)
+        .text(car.out.number)
+        .hex(car.out.transponder)
+        .hex(lap)
+        .text(units(time))
+        .text(units(lapTime))
+        .text(pitLane ? "P" : "T")
+        .text(units(car.best))
+        .hex(car.bestLap)
+        .text(units(behindLeader))
+        .hex(lapsBehind)
+        .text(units(behindAhead))
+        .hex(lapsBehindAhead)
+        .hex(bestRank)
+        .text(units(car.best))
+        .text(status)
+        .text(QByteArray(1, m_flag))
+        .hex(stops)
+        .hex(stops > 0 ? car.out.pitLaps.back() : 0)
+        .hex(car.out.startPosition)
+        .hex(car.out.lapsLed)
+        .text(car.out.driver)
+        .empty();
+    put(completed, "$C");
+
+    if (index == m_invalidCar && lap == m_invalidLap)
+        put(head("$I").text(car.out.number).hex(car.out.transponder).text(units(time)), "$I");
+    if (index == m_deletedCar && lap == m_deletedLap) {
+        put(SimRecord("$D")
+                .fields({"I", "1", m_options.sessionCode})
+                .hex(car.out.transponder)
+                .empty()
+                .text(car.out.number)
+                .hex(lap)
+                .text(units(time)),
+            "$D");
+    }
+    if (m_options.sessionType == 'Q' && !start) {
+        SimRecord qualifying = head("$Q");
+        qualifying.hex(car.out.transponder).empty(2).hex(bestRank).hex(bestRank);
+        qualifying.hex(car.out.startPosition)
+            .text(units(car.best))
+            .hex(car.bestLap)
+            .text(units(lapTime));
+        qualifying.hex(lap)
+            .text(units(time))
+            .empty(5)
+            .text(units(car.best))
+            .fields({"0", "", "", "", "0", "0"});
+        qualifying.empty(2).fields({car.out.number, car.firstName, car.lastName, car.out.className,
+            "D-H-F", "", car.out.team, "0", "0", "", "0", "0", "0", "0", "1", "1"});
+        put(qualifying, "$Q");
+    }
+    if (ledLap)
+        standings();
+
+    car.lapPace = car.paceMs * (LapParts + m_random.spread(40) + std::min(car.lapsSincePit, 40) * 3)
+        / LapParts;
+    if (start)
+        car.lapPace += car.paceMs / 20; // the first lap from the rolling start
+    car.pitThisLap = !m_chequered && car.nextPit < car.plannedPits.size()
+        && car.plannedPits[car.nextPit] == lap + 1;
+    if (car.pitThisLap)
+        ++car.nextPit;
+}
+
+// What the server sends when a new lap is led: every car's standing and live rank.
+void Generator::standings()
+{
+    for (size_t i = 0; i < m_cars.size(); ++i) {
+        const CarRun &car = m_cars[i];
+        const int32_t rank = rankOf(i);
+        const int32_t stops = int32_t(car.out.pitLaps.size());
+        SimRecord overall = head("$O");
+        overall.hex(car.out.transponder).empty(2).hex(rank).text("0").hex(car.out.startPosition);
+        overall.text(units(car.best)).hex(car.bestLap).text(units(car.lastLapTime)).hex(car.laps);
+        overall.text(units(std::max<int64_t>(car.lapStart, 0)))
+            .fields({"0", "0", "0", "0", "0", "0", "0"});
+        overall.empty(2).text("1").hex(stops).hex(stops > 0 ? car.out.pitLaps.back() : 0).empty(2);
+        overall.fields({car.out.number, car.firstName, car.lastName, car.out.className, "D-H-F", "",
+            car.out.team, "0", "0", "", "0", "0", "0", "", "0", "", "0"});
+        overall.hex(150).text("1");
+        put(overall, "$O");
+        put(head("$Y").text(car.out.number).hex(rank).hex(0).hex(0).hex(0), "$Y");
+    }
+}
+
+void Generator::cross(size_t index, int64_t time)
+{
+    CarRun &car = m_cars[index];
+    const bool onTrack = car.where == CarRun::Where::Track;
+    const QByteArray line = onTrack              ? m_layout.lines[car.line].first
+        : car.where == CarRun::Where::PitIn      ? PitInLine
+        : car.where == CarRun::Where::PitControl ? PitControlLine
+                                                 : PitOutLine;
+    put(head("$L")
+            .text(car.out.number)
+            .hex(car.out.transponder)
+            .text(line)
+            .text("A")
+            .text(units(time))
+            .text(QByteArray(1, m_flag))
+            .text(onTrack ? "T" : "P"),
+        "$L");
+    ++car.out.crossings;
+    if (!onTrack)
+        ++car.out.pitLaneCrossings;
+
+    const int64_t tod = todMs(time);
+    // A track section is timed only when the car came along it, not out of the pit lane.
+    if (onTrack && car.cameAlongTrack) {
+        put(head("$S")
+                .text(car.out.number)
+                .hex(car.out.transponder)
+                .text(sectionName(car.line))
+                .text(units(tod))
+                .text(units(time - car.lastTime))
+                .hex(car.laps),
+            "$S");
+    }
+    if (car.where == CarRun::Where::PitIn)
+        car.pitInTime = time;
+    if (car.where == CarRun::Where::PitOut) {
+        put(head("$S")
+                .text(car.out.number)
+                .hex(car.out.transponder)
+                .text(PitLaneSection)
+                .text(units(tod))
+                .text(units(time - car.pitInTime))
+                .hex(std::max(0, car.laps - 1)),
+            "$S");
+        SimRecord stops = head("$G");
+        stops.text(car.out.number).hex(int64_t(car.out.pitLaps.size()));
+        for (size_t s = 0; s < car.out.pitLaps.size(); ++s)
+            stops.hex(car.out.pitLaps[s]).text(units(car.out.pitStopMs[s]));
+        put(stops, "$G");
+    }
+
+    if (onTrack && car.line == 1) {
+        if (m_cautionAfterLap > 0 && !m_yellowShown && car.laps == m_cautionAfterLap) {
+            // Debris: the yellow comes out as the leader reaches the first intermediate.
+            m_yellowShown = true;
+            setFlag('Y', time);
+            announce(time, "Full course yellow: debris at turn 4");
+            put(head("$M").hex(unixSeconds(time)).empty().fields({"T", "Full course caution"}),
+                "$M");
+        }
+        // Telemetry in the layout of 24 fields, decimal numbers.
+        const int64_t speed = 1500 + m_random.range(0, 300);
+        SimRecord sample("$P");
+        sample.text(car.out.number).text(ClockTextMs(tod)).text("0").text(FixedText(speed, 1));
+        sample.dec(10200 + m_random.range(0, 900)).dec(5 + m_random.range(0, 1)).dec(0).dec(100);
+        sample.text(FixedText(m_random.range(-30, 30), 1)).text("0.12").text("1.85").text("0.98");
+        sample.text("0").text(car.lapsSincePit < 15 ? "P" : "A").dec(0).dec(150).dec(0);
+        sample.text("12.5").text("50.9123").text("-1.4567").dec(100).dec(0).dec(0);
+        put(sample, "$P");
+    }
+    if (onTrack && car.line == 2 && car.out.startPosition <= 3) {
+        SimRecord body("$B");
+        body.text(car.out.number).text("1").text(FixedText(1400 + m_random.range(0, 250), 1));
+        body.text("36.9").text("98.2").text("18.0").text("0.0").text("0.0").text("0.0");
+        put(body, "$B");
+    }
+
+    if (car.where == CarRun::Where::PitControl || (onTrack && car.line == 0)) {
+        completeLap(car, time, !onTrack);
+    }
+    car.lastTime = time;
+    if (!car.finished)
+        scheduleNext(index, time);
+}
+
+void Generator::scheduleNext(size_t index, int64_t time)
+{
+    CarRun &car = m_cars[index];
+    const size_t lines = m_layout.lines.size();
+    const auto at
+        = [&](size_t line) { return line < lines ? m_layout.lines[line].second : LapParts; };
+    const auto share = [&](int64_t parts) { return parts * car.lapPace / LapParts; };
+    int64_t duration = 0;
+    car.cameAlongTrack = false;
+    switch (car.where) {
+    case CarRun::Where::Track:
+        if (car.line + 1 == lines && car.pitThisLap) {
+            duration = share(m_layout.pitIn - at(car.line));
+            car.where = CarRun::Where::PitIn;
+        } else {
+            duration = share(at(car.line + 1) - at(car.line));
+            car.line = (car.line + 1) % lines;
+            car.cameAlongTrack = true;
+        }
+        break;
+    case CarRun::Where::PitIn: {
+        // The pit-lane limit makes the lane about three times as slow as the track.
+        // One car's first stop is a repair that costs it laps.
+        const bool repair = index == m_repairCar && car.out.pitStopMs.empty();
+        const int64_t stop = repair ? m_random.range(95000, 125000) : m_random.range(7000, 13000);
+        car.out.pitStopMs.push_back(int32_t(stop));
+        duration = share(LapParts - m_layout.pitIn) * 3 + stop;
+        car.where = CarRun::Where::PitControl;
+        break;
+    }
+    case CarRun::Where::PitControl:
+        duration = share(m_layout.pitOut) * 3;
+        car.where = CarRun::Where::PitOut;
+        break;
+    case CarRun::Where::PitOut:
+        duration = share(at(1) - m_layout.pitOut) * 11 / 10;
+        car.where = CarRun::Where::Track;
+        car.line = 1 % lines;
+        break;
+    }
+    int64_t arrival = time + duration;
+    if (car.where == CarRun::Where::Track) {
+        int64_t &last = m_lastScheduled[car.line];
+        if (m_flag == 'Y') {
+            // No passing under yellow. The first car of the queue follows the safety car; the
+            // others close up on the car ahead at a little more than their own pace.
+            const bool followsSafetyCar = last < time;
+            arrival = followsSafetyCar ? time + duration * 16 / 10
+                                       : std::max(time + duration * 115 / 100, last + 700);
+        }
+        last = std::max(last, arrival);
+    }
+    m_events.push({arrival, index});
+}
+
+GeneratedSession Generator::run()
+{
+    makeCars();
+    preRace();
+    heartbeatsUpTo(0);
+    setFlag('G', 0);
+    // A rolling start: the field crosses the line in grid order.
+    for (size_t i = 0; i < m_cars.size(); ++i) {
+        m_cars[i].lapPace = m_cars[i].paceMs;
+        const int64_t spacing = m_race ? 600 : 4000;
+        m_events.push({(m_cars[i].out.startPosition - 1) * spacing, i});
+    }
+    while (!m_events.empty()) {
+        const Event event = m_events.top();
+        m_events.pop();
+        heartbeatsUpTo(event.time);
+        cross(event.car, event.time);
+        m_session.endMs = event.time;
+    }
+    for (size_t i = 0; i < m_cars.size(); ++i) {
+        m_cars[i].out.laps = m_cars[i].laps;
+        m_cars[i].out.finishRank = rankOf(i);
+        m_session.cars.push_back(m_cars[i].out);
+    }
+    return std::move(m_session);
+}
+
+} // namespace
+
+GeneratedSession GenerateSession(const SimOptions &options)
+{
+    return Generator(options).run();
+}
+
+} // namespace vantrel
