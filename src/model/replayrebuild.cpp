@@ -10,8 +10,11 @@
 #include "model/standings.h"
 #include "model/tracklookups.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -246,6 +249,29 @@ bool rebuildCar(
     return crossingFound;
 }
 
+// The order the rebuild starts from: the cars on their grid, those without a start position
+// after them in array order. Until the car in first place has a finished lap the race order
+// stands as it is, so a board left at its new, zeroed entries would list the first car in
+// every place.
+TArrayOfScoreboard gridOrder(ArrayOfCompetitors &cars)
+{
+    std::vector<int32_t> order(size_t(cars.length()));
+    std::iota(order.begin(), order.end(), 0);
+    const auto grid = [&cars](int32_t i) {
+        const int64_t p = cars[i].StartPosition;
+        return p >= 1 ? p : std::numeric_limits<int64_t>::max();
+    };
+    std::stable_sort(
+        order.begin(), order.end(), [&grid](int32_t a, int32_t b) { return grid(a) < grid(b); });
+    TArrayOfScoreboard board;
+    board.setLength(cars.length() + 1);
+    for (size_t k = 0; k < order.size(); ++k) {
+        board[int64_t(k) + 1].CompetitorIndex = order[k];
+        cars[order[k]].Rank = int32_t(k) + 1;
+    }
+    return board;
+}
+
 } // namespace
 
 void ShowLiveData(SessionModel &model)
@@ -274,9 +300,7 @@ ReplayRebuildResult RebuildReplayState(SessionModel &model, int32_t target)
         for (const TCompetitorInfo &car : live)
             cars.append(replayCopy(car));
         replay.Competitors = cars;
-        TArrayOfScoreboard overall;
-        overall.setLength(cars.length() + 1);
-        replay.OverallScoreboard = overall;
+        replay.OverallScoreboard = gridOrder(cars);
         PointViewAt(model, ViewSource::Replay);
 
         for (int64_t i = 0; i < cars.length(); ++i) {

@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, ReadAnswer,
         AnswerCase {u"0:44.5", K::Elapsed, -1, 44, -1, u""}, // half to even
         AnswerCase {u"0:00", K::Elapsed, -1, 0, -1, u""},
         AnswerCase {u"1:xx", K::Elapsed, -1, -1, -1, u""}, // unreadable: unset
-        AnswerCase {u"tod=1:00:00", K::Elapsed, -1, 3600, -1, u""}, // "TOD=" in capitals only
+        // "TOD=" in capitals only; as an elapsed time "tod=1" is no number of minutes.
+        AnswerCase {u"tod=1:00:00", K::Elapsed, -1, -1, -1, u""},
         AnswerCase {u"Y", K::Flag, -1, -1, -1, u"Y"},
         AnswerCase {u"GREEN", K::Flag, -1, -1, -1, u"GREEN"},
         AnswerCase {u"g", K::Lap, -1, -1, -1, u""}, // lowercase is no flag and no lap

@@ -54,7 +54,9 @@ protected:
         session->database().setDatabaseFolder(m_dir.path());
         session->openDatabase(QDir(m_dir.path()).filePath(QStringLiteral("replay.db")), true);
         {
+            // The suite's logs count in milliseconds.
             const QMutexLocker lock(&session->input().InputLock);
+            session->decoder().Settings.setSwitch(TimeGearSettings::SwitchUseTenthMs, false);
             session->model().LiveSessionInfo.TimeUnit = 1;
         }
         SessionReplayHooks hooks;

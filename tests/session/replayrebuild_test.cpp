@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-// The three cars of the log (65, 66, 67) finish lap 1 at 61.0, 62.3 and 63.5 s, lap 2 at 121.0,
+// The three cars of the log (1, 2, 3) finish lap 1 at 61.0, 62.3 and 63.5 s, lap 2 at 121.0,
 // 123.4 and 123.0 s, lap 3 at 181.0, 184.0 and 183.5 s, and cross T1 about 20 s into each lap.
 class ReplayRebuild : public test::ReplayFixture
 {
@@ -88,10 +88,12 @@ TEST_F(ReplayRebuild, NeverChangesTheLiveModel)
 
 struct CarAtTarget
 {
+    const char *name;
     int32_t target;
     std::vector<const char16_t *> order;
     int32_t laps;
-    std::vector<int64_t> fastTimes; // per car in array order: 65, 66, 67
+    int32_t currentLap; // 0 before the car's first crossing
+    std::vector<int64_t> fastTimes; // per car in array order: 1, 2, 3
     const char16_t *lastLine;
     QStringList withoutCrossing;
 };
@@ -114,7 +116,9 @@ TEST_P(CarsAtTarget, StandAsTheyDidThen)
     for (int64_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(cars[i].Number.toStdString());
         EXPECT_EQ(cars[i].Laps, c.laps);
-        EXPECT_EQ(cars[i].CurrentLap, c.laps + 1);
+        EXPECT_EQ(cars[i].CurrentLap, c.currentLap);
+        ASSERT_TRUE(cars[i].Rank >= 1 && cars[i].Rank <= 3) << cars[i].Rank;
+        EXPECT_EQ(order[size_t(cars[i].Rank - 1)], cars[i].Number); // the rank is its place
         EXPECT_EQ(cars[i].FastTime, c.fastTimes[size_t(i)]);
         EXPECT_EQ(cars[i].Status, u"Active"_s);
         if (c.withoutCrossing.isEmpty()) {
@@ -129,15 +133,33 @@ constexpr int64_t NoLap = 2147483647;
 INSTANTIATE_TEST_SUITE_P(Targets, CarsAtTarget,
     testing::Values(
         // Before any finished lap: the start order, no best time, no crossing before 0.
+        CarAtTarget {"AtTheStart", 0, {u"1", u"2", u"3"}, 0, 0, {NoLap, NoLap, NoLap}, u"",
+            {u"1"_s, u"2"_s, u"3"_s}},
+        CarAtTarget {"OnLapTwo", 90000, {u"1", u"2", u"3"}, 1, 2, {60000, 60800, 61500}, u"T1", {}},
+        // Car 3 passed car 2 on lap 2 with the best lap of the race.
         CarAtTarget {
-            0, {u"65", u"66", u"67"}, 0, {NoLap, NoLap, NoLap}, u"", {u"65"_s, u"66"_s, u"67"_s}},
-        CarAtTarget {90000, {u"65", u"66", u"67"}, 1, {60000, 60800, 61500}, u"T1", {}},
-        CarAtTarget {150000, {u"65", u"67", u"66"}, 2, {60000, 60800, 59500}, u"T1", {}}));
+            "OnLapThree", 150000, {u"1", u"3", u"2"}, 2, 3, {60000, 60800, 59500}, u"T1", {}}),
+    [](const testing::TestParamInfo<CarAtTarget> &info) { return std::string(info.param.name); });
+
+// Until the car in first place has a finished lap a race keeps the order it started from:
+// the grid, whatever the order of the cars in the field or of the live standings.
+TEST_F(ReplayRebuild, BeforeTheFirstLapTheCarsStandOnTheirGrid)
+{
+    model().LiveCompetitors[0].StartPosition = 3;
+    model().LiveCompetitors[1].StartPosition = 0; // unknown: after the others
+    model().LiveCompetitors[2].StartPosition = 1;
+    RebuildReplayState(model(), 30000);
+    EXPECT_EQ(replayOrder(), (std::vector<QString> {u"3"_s, u"1"_s, u"2"_s}));
+    const ArrayOfCompetitors &cars = model().ReplayState.Competitors;
+    EXPECT_EQ(cars[2].Rank, 1);
+    EXPECT_EQ(cars[0].Rank, 2);
+    EXPECT_EQ(cars[1].Rank, 3);
+}
 
 TEST_F(ReplayRebuild, ATargetAfterTheDataGivesTheLiveStandingsWithTheClockAtTheTarget)
 {
     RebuildReplayState(model(), 1000000000);
-    EXPECT_EQ(replayOrder(), (std::vector<QString> {u"65"_s, u"67"_s, u"66"_s}));
+    EXPECT_EQ(replayOrder(), (std::vector<QString> {u"1"_s, u"3"_s, u"2"_s}));
     for (const TCompetitorInfo &car : model().ReplayState.Competitors)
         EXPECT_EQ(car.Laps, 3);
     EXPECT_EQ(model().ReplayState.SessionInfo.ElapsedSeconds, 1000000.0);
@@ -235,8 +257,9 @@ TEST_F(RemoteControl, InvalidTimeAndLive)
     control->statusTick();
     EXPECT_EQ(control->liveButtonColor(), 0x0000FF); // red while the replay is shown
     EXPECT_EQ(refreshes, 1);
-    EXPECT_FALSE(control->goTo(u"999999:00:00"_s));
-    EXPECT_EQ(control->statusPanels()[1], u"Invalid Time:999999:00:00"_s);
+    // 600 hours read as a time, but are more milliseconds than the 32-bit target holds.
+    EXPECT_FALSE(control->goTo(u"600:00:00"_s));
+    EXPECT_EQ(control->statusPanels()[1], u"Invalid Time:600:00:00"_s);
     EXPECT_FALSE(control->replayShown());
 
     control->goTo(u"1:00"_s);

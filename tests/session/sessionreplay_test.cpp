@@ -167,7 +167,7 @@ TEST_F(SessionReplayTest, JumpToDecodesOnlyTheClockRecordsUpToTheTarget)
     runToEnd();
     const QMutexLocker lock(&session->input().InputLock);
     ASSERT_EQ(model().LiveCompetitors.length(), 3);
-    EXPECT_EQ(model().LiveCompetitors[0].Number, u"65"_s);
+    EXPECT_EQ(model().LiveCompetitors[0].Number, u"1"_s);
 }
 
 TEST_F(SessionReplayTest, JumpToALapNotReachedReadsToTheEnd)

@@ -55,6 +55,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         session.database().setDatabaseFolder(m_dir.path());
         session.openDatabase(m_dir.filePath(u"remote.db"_s), true);
+        // The log counts in milliseconds.
+        session.decoder().Settings.setSwitch(TimeGearSettings::SwitchUseTenthMs, false);
         QFile log(LogFile);
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         session.input().append(log.readAll());
@@ -101,11 +103,10 @@ TEST_F(ReplayRemoteWindow, DrivesTheReplayViewToTheEndOfTheSession)
     play->click();
     EXPECT_EQ(play->text(), u"||"_s);
     EXPECT_TRUE(window.replayTimer()->enabled());
-    // 5 s of session a tick: 31 ticks pass the last lap at 184 s.
-    for (int tick = 0; tick < 31; ++tick)
-        window.SetReplayElapsedTime(window.replayTimer());
-    EXPECT_EQ(replayCars(3), 3);
-    EXPECT_EQ(position->value(), position->maximum()); // the bar moved with the target
+    // 5 s of session a tick of 100 ms: about 3 s to pass the last lap at 184 s.
+    ASSERT_TRUE(waitUntil([this] { return replayCars(3) == 3; }, 15000));
+    // The bar moves with the target, to its end at the end of the live data (185 s).
+    ASSERT_TRUE(waitUntil([&] { return position->value() == position->maximum(); }, 5000));
 
     window.findChild<QPushButton *>(u"btnLive"_s)->click();
     EXPECT_FALSE(window.control().replayShown());
