@@ -1,11 +1,15 @@
+#include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/dockhost.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindowevents.h"
+#include "shell/replayremotewindow.h"
 #include "shell/windowcommands.h"
 #include "shell/windowmanager.h"
 #include "shell/windowregistry.h"
 
 #include <QApplication>
+#include <QMutexLocker>
 
 #include <exception>
 
@@ -15,10 +19,24 @@ namespace {
 
 // One line per window whose own code exists; every other start-up window is an empty frame
 // until its code arrives.
-void registerWindows(vantrel::WindowRegistry &registry)
+void registerWindows(vantrel::WindowRegistry &registry, vantrel::TfrmMain &frmMain)
 {
     registry.registerWindow(
         u"TfrmAlert"_s, [](QWidget *main) { return new vantrel::TfrmAlert(main); });
+    registry.registerWindow(u"TfrmReplayRemote"_s, [&frmMain](QWidget *main) {
+        vantrel::LiveSession &session = frmMain.session();
+        vantrel::ReplayRemoteControl::Hooks hooks;
+        hooks.refreshReplayWindows = [&frmMain, &session] {
+            const QMutexLocker lock(&session.input().InputLock);
+            vantrel::MainWindowEvents &events = frmMain.events();
+            events.refreshCrossingWindows(-1);
+            events.refreshSplitWindows();
+            events.refreshTrackerWindows();
+            events.refreshLapWindows();
+        };
+        return new vantrel::TfrmReplayRemote(
+            session.model(), session.input().InputLock, hooks, main);
+    });
     registry.registerWindow(u"TfrmWindowManager"_s, [](QWidget *main) {
         return new vantrel::TfrmWindowManager(main, [main] {
             QList<QWidget *> forms {main};
@@ -48,7 +66,7 @@ int main(int argc, char *argv[])
         if (!frmMain.DataFolderUsable())
             return 0;
         vantrel::WindowRegistry registry;
-        registerWindows(registry);
+        registerWindows(registry, frmMain);
         frmMain.setStartupWindows(registry.createStartupWindows(&frmMain));
         frmMain.setWindowMaker([&registry, &frmMain](const QString &formName) -> QWidget * {
             for (const QString &className : vantrel::WindowRegistry::StartupOrder()) {

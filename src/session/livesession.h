@@ -141,6 +141,9 @@ public:
     // Decodes everything buffered on this thread, through the same loop as the parse timer,
     // until no complete record is left or the session checks refuse a new session.
     void decodeBuffered();
+    // A parse pass (one transaction of rows) for a party that decodes by itself on this thread,
+    // the replay's jump; null without a database.
+    std::unique_ptr<ParsePass> openParsePass() { return beginParsePass(); }
     // Ends parsing for good (closing): joins the parse worker.
     void stopParsing() { m_processor.stopWorker(); }
 

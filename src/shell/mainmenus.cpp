@@ -26,6 +26,7 @@ struct MenuDef
 
 constexpr MenuDef MenuTable[] = {
     {u"mnuFile", u"&File", u""},
+    {u"mnuReplay", u"Replay", u""},
     {u"mnuSave", u"Save", u"mnuFile"},
     {u"mnuOptions", u"&Options", u""},
     {u"mnuLayout", u"&Layout", u"mnuOptions"},
@@ -71,16 +72,23 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuFile", u"mnuGetSession", u"Get Session", Plain, -1, u"Ctrl+Shift+G"},
     {u"mnuFile", u"mnuGetEntryList", u"Get Entry List"},
     {u"mnuFile", u"mnuUploadLogfile", u"Upload Logfile", Plain, -1, u"Ctrl+U"},
-    {u"mnuFile", u"mnuPlay", u"Play", Disabled, -1, u"Ctrl+Shift+P"},
-    {u"mnuFile", u"mnuCloseFile", u"Close File", Disabled},
-    {u"mnuFile", u"mnuPlaybackSpeed", u"Speed", Plain, -1, u"Ctrl+Shift+S"},
-    {u"mnuFile", u"mnuDisableDB", u"Disable DB", Check | Disabled},
     {u"mnuFile", u"mnuMain", u"Main", Hidden, -1, u"Home"},
     {u"mnuFile", u"mnuAutoSaveCSV", u"AutoSave CSV", Check},
     {u"mnuFile", u"mnuBasicCSV", u"Basic CSV", Check},
     {u"mnuFile", u"mnuExit", u"Exit"},
     {u"mnuSave", u"mnuSaveEntryList", u"Save Entry List"},
     {u"mnuSave", u"mnuSaveCSV", u"Save CSV"},
+
+    // Play Until has no shortcut of its own: Ctrl+Shift+G is Get Session's.
+    {u"mnuReplay", u"mnuLoadFile", u"Load File", Plain, -1, u"Ctrl+Shift+L"},
+    {u"mnuReplay", u"mnuPlay", u"Play", Disabled, -1, u"Ctrl+Shift+P"},
+    {u"mnuReplay", u"mnuPlaybackSpeed", u"Speed", Plain, -1, u"Ctrl+Shift+S"},
+    {u"mnuReplay", u"mnuCloseFile", u"Close File", Disabled},
+    {u"mnuReplay", u"mnuRemoteControl", u"Remote Control (\u03b2eta)", Plain, -1, u"Ctrl+Shift+R"},
+    {u"mnuReplay", u"mnuPlayUntil", u"Play Until", Disabled},
+    {u"mnuReplay", u"mnuJumpTo", u"Jump To...", Disabled, -1, u"Ctrl+Shift+J"},
+    {u"mnuReplay", u"mnuDisableDB", u"Disable DB", Check | Disabled},
+    {u"mnuReplay", u"mnuIgnoreNewSessionPrompt", u"Ignore New Session Prompt", Check},
 
     {u"mnuOptions", u"mnuConnecttoTimingScoring", u"Connect T&&S", Check, -1, u"Shift+F10"},
     {u"mnuOptions", u"mnuRelayServer", u"Relay Server", Check},

@@ -17,6 +17,7 @@
 #include "shell/mainmenus.h"
 #include "shell/mainwindowevents.h"
 #include "shell/mainwindowui.h"
+#include "shell/replaycommands.h"
 #include "shell/startuprules.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -85,6 +86,7 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
         *m_events);
     m_menus = std::make_unique<MainMenus>(this);
     m_ui = std::make_unique<MainWindowUi>(this);
+    m_replayCommands = new ReplayCommands(*this);
     m_docking = std::make_unique<DockManager>(
         DockSites {this, m_ui->pgMaster, m_ui->pgMain, m_ui->pnlTrackMap, m_ui->pnlRightSide,
             m_ui->splRunningOrder},
@@ -441,7 +443,7 @@ void TfrmMain::applyProgramSettings()
     live.Metric = item(u"mnuMetric"_s)->isChecked();
     m_session->applySettings(live);
     m_ui->apply(s);
-    item(u"mnuPlaybackSpeed"_s)->setText(PlaybackSpeedCaption(s.PlaybackSpeed));
+    m_replayCommands->setPlaybackSpeed(false);
     item(u"mnuFilterSession"_s)->setText(FilterSessionCaption(s.SessionFilter));
     item(u"mnuSetTeamCar"_s)->setText(TeamCarCaption(s.TeamCars));
     item(u"mnuRelayServer"_s)->setText(RelayServerCaption(s.RelayServerPort));

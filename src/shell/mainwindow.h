@@ -31,6 +31,7 @@ class MainMenus;
 class LiveSession;
 class MainWindowEvents;
 class MainWindowUi;
+class ReplayCommands;
 class TQerlTimer;
 class TfrmAlert;
 class WindowCommands;
@@ -72,6 +73,9 @@ public:
     ExportCommands &exportCommands() { return *m_exportCommands; }
     RestoreCommand &restoreCommand() { return *m_restoreCommand; }
     MainWindowUi &ui() { return *m_ui; }
+    MainWindowEvents &events() { return *m_events; }
+    // The Replay menu; null until the menus exist.
+    ReplayCommands *replayCommands() const { return m_replayCommands; }
     DockManager &docking() { return *m_docking; }
     WindowCommands &windowCommands() { return *m_windowCommands; }
     const MenuOptions &menuOptions() const { return m_menuOptions; }
@@ -146,6 +150,7 @@ private:
     std::unique_ptr<LiveSession> m_session;
     std::unique_ptr<MainMenus> m_menus;
     std::unique_ptr<MainWindowUi> m_ui;
+    ReplayCommands *m_replayCommands = nullptr; // child object
     std::unique_ptr<DockManager> m_docking;
     WindowCommands *m_windowCommands = nullptr; // a child of this window
     std::function<QWidget *(const QString &)> m_makeWindow;

@@ -9,6 +9,7 @@
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
 #include "shell/programlog.h"
+#include "shell/replaycommands.h"
 #include "shell/userquestion.h"
 
 #include <QAction>
@@ -54,8 +55,8 @@ void MainWindowEvents::setCaption(const QString &text)
 
 ReplayStatus MainWindowEvents::replayStatus()
 {
-    // Replay comes with its own commands; until then no log file is ever loaded.
-    return {};
+    const ReplayCommands *replay = m_window.replayCommands();
+    return replay ? replay->status() : ReplayStatus {};
 }
 
 void MainWindowEvents::showAnnouncement(const QString &)
@@ -106,10 +107,16 @@ void MainWindowEvents::showInCount(int32_t)
 { }
 
 void MainWindowEvents::pauseReplay()
-{ }
+{
+    if (ReplayCommands *replay = m_window.replayCommands())
+        replay->pauseForPrompt();
+}
 
 void MainWindowEvents::resumeReplay()
-{ }
+{
+    if (ReplayCommands *replay = m_window.replayCommands())
+        replay->resumeAfterPrompt();
+}
 
 void MainWindowEvents::hideWindowsForPrompt()
 { }
@@ -149,7 +156,6 @@ bool MainWindowEvents::mainWindowVisible()
 
 void MainWindowEvents::setReplayMenuCaption(const QString &text)
 {
-    // The replay menu comes with the replay commands.
     if (auto *menu = m_window.findChild<QMenu *>(u"mnuReplay"_s))
         menu->setTitle(text);
 }

@@ -1,7 +1,6 @@
 #include "replayer.h"
 
-#include "logreader.h"
-
+#include "feed/replayfile.h"
 #include "platform/systeminfo.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
@@ -95,7 +94,7 @@ QByteArray RecordKindOfLine(const QByteArray &line)
 
 bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *error)
 {
-    LogReader reader;
+    ReplayFile reader;
     if (!reader.open(options.logFile, error))
         return false;
     summary.log = reader.entryName().isEmpty()

@@ -1,4 +1,4 @@
-#include "logreader.h"
+#include "feed/replayfile.h"
 
 #include <zip.h>
 
@@ -21,12 +21,35 @@ struct EntryCloser
 
 } // namespace
 
-bool LogReader::open(const QString &path, QString *error)
+bool ReplayFile::isArchiveName(const QString &path)
+{
+    return path.endsWith(u".zip"_s);
+}
+
+void ReplayFile::close()
 {
     m_device = nullptr;
+    m_file.close();
+    m_buffer.close();
+    m_buffer.setData(QByteArray());
     m_entryName.clear();
+}
+
+qint64 ReplayFile::position() const
+{
+    return m_device ? m_device->pos() / BlockBytes : 0;
+}
+
+qint64 ReplayFile::size() const
+{
+    return m_device ? m_device->size() / BlockBytes : 0;
+}
+
+bool ReplayFile::open(const QString &path, QString *error)
+{
+    close();
     m_skipped = 0;
-    if (path.endsWith(u".zip"_s))
+    if (isArchiveName(path))
         return openArchive(path, error);
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly)) {
@@ -37,7 +60,7 @@ bool LogReader::open(const QString &path, QString *error)
     return true;
 }
 
-bool LogReader::openArchive(const QString &path, QString *error)
+bool ReplayFile::openArchive(const QString &path, QString *error)
 {
     int code = 0;
     std::unique_ptr<zip_t, ArchiveCloser> archive(
@@ -80,7 +103,7 @@ bool LogReader::openArchive(const QString &path, QString *error)
     return true;
 }
 
-bool LogReader::readLine(QByteArray &line)
+bool ReplayFile::readLine(QByteArray &line)
 {
     if (m_chunk.isEmpty())
         m_chunk.resize(qsizetype(MaxLineBytes) + 1);

@@ -1,0 +1,394 @@
+#include "session/sessionreplay.h"
+
+#include "common/timetext.h"
+#include "feed/inputthread.h"
+#include "feed/replaypacing.h"
+#include "session/livesession.h"
+
+#include <QElapsedTimer>
+#include <QMutexLocker>
+
+#include <cmath>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// The catch-up speed and the speeds above which the track map stops animating.
+constexpr double CatchUpSpeed = 99.0;
+constexpr double StillMapSpeed = 30.0;
+
+int64_t steadyMs()
+{
+    static const QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+
+} // namespace
+
+SessionReplay::SessionReplay(LiveSession &session, SessionReplayHooks hooks, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_hooks(std::move(hooks))
+{
+    m_pump.setSingleShot(true);
+    connect(&m_pump, &QTimer::timeout, this, [this] {
+        const int next = pumpStep();
+        if (next >= 0)
+            schedule(next);
+    });
+}
+
+SessionReplay::~SessionReplay()
+{
+    m_pump.stop();
+    if (TInputThread *intake = m_session.inputThread()) {
+        if (m_runSuspended)
+            intake->resume();
+        if (m_loadSuspended)
+            intake->resume();
+    }
+}
+
+int64_t SessionReplay::nowMs() const
+{
+    return m_hooks.clockMs ? m_hooks.clockMs() : steadyMs();
+}
+
+void SessionReplay::changed()
+{
+    if (m_hooks.stateChanged)
+        m_hooks.stateChanged();
+}
+
+void SessionReplay::setDatabaseWrites(bool enabled)
+{
+    const QMutexLocker lock(&m_session.input().InputLock);
+    m_session.decoder().DatabaseWritesEnabled = enabled;
+}
+
+void SessionReplay::setDisableDatabase(bool checked)
+{
+    m_disableDatabase = checked;
+    setDatabaseWrites(!checked);
+}
+
+ReplayStatus SessionReplay::status() const
+{
+    ReplayStatus s;
+    s.FileOpen = m_file.isOpen();
+    s.Playing = m_playing;
+    s.FileSize = m_file.size();
+    s.Position = m_file.position();
+    s.PlaybackSpeed = m_speed;
+    return s;
+}
+
+bool SessionReplay::load(const QString &path, QString *error)
+{
+    m_playing = false; // a run of the previous file ends at its next step
+    if (m_file.isOpen()) {
+        m_file.close();
+        setDatabaseWrites(true);
+    }
+    m_fileName.clear();
+    QString reason;
+    if (!m_file.open(path, &reason)) {
+        if (error)
+            *error = reason;
+        changed();
+        return false;
+    }
+    m_fileName = path;
+    // A loaded file holds the intake off; the lines the server sends meanwhile wait for it.
+    TInputThread *intake = m_session.inputThread();
+    if (intake && !intake->isSuspended() && !m_loadSuspended) {
+        intake->suspend();
+        m_loadSuspended = true;
+    }
+    changed();
+    return true;
+}
+
+void SessionReplay::close()
+{
+    m_playing = false;
+    setDatabaseWrites(true);
+    m_file.close();
+    m_fileName.clear();
+    if (m_loadSuspended) {
+        if (TInputThread *intake = m_session.inputThread())
+            intake->resume();
+        m_loadSuspended = false;
+    }
+    if (m_runActive)
+        schedule(0); // the run is wound up at its next step
+    changed();
+}
+
+void SessionReplay::setSpeed(double speed)
+{
+    m_speed = speed > 0 ? speed : 1.0;
+    if (m_hooks.setTrackMapSpeed && m_playing)
+        m_hooks.setTrackMapSpeed(m_speed);
+}
+
+void SessionReplay::playPause()
+{
+    setDatabaseWrites(!m_disableDatabase);
+    if (m_playing) {
+        pause();
+        return;
+    }
+    if (!m_file.isOpen())
+        return;
+    m_playing = true;
+    if (m_hooks.setTrackMapSpeed)
+        m_hooks.setTrackMapSpeed(m_speed);
+    if (m_replayStartMs < 0)
+        m_replayStartMs = nowMs();
+    m_referenceMs = nowMs();
+    m_afterWait = false;
+    if (!m_runActive)
+        beginRun();
+    changed();
+    schedule(0);
+}
+
+void SessionReplay::pause()
+{
+    m_playing = false;
+    if (m_hooks.setTrackMapSpeed)
+        m_hooks.setTrackMapSpeed(1.0);
+    if (m_runActive)
+        schedule(0);
+    changed();
+}
+
+void SessionReplay::beginRun()
+{
+    m_runActive = true;
+    if (TInputThread *intake = m_session.inputThread()) {
+        intake->suspend();
+        m_runSuspended = true;
+    }
+    m_trackMapInterval = m_hooks.trackMapInterval ? m_hooks.trackMapInterval() : 0;
+    if (m_speed > StillMapSpeed && m_hooks.setTrackMapTimer) {
+        int interval = m_trackMapInterval;
+        if (interval != 0 && 1000.0 / m_speed > interval)
+            interval = int(std::nearbyint(1000.0 / m_speed));
+        m_hooks.setTrackMapTimer(interval, false);
+    }
+}
+
+void SessionReplay::endRun()
+{
+    m_runActive = false;
+    m_afterWait = false;
+    if (m_runSuspended) {
+        if (TInputThread *intake = m_session.inputThread())
+            intake->resume();
+        m_runSuspended = false;
+    }
+    // The map animates again afterwards, even when its timer was off before the run.
+    if (m_hooks.setTrackMapTimer)
+        m_hooks.setTrackMapTimer(m_trackMapInterval, true);
+    if (m_playing && m_file.atEnd()) {
+        m_file.close();
+        m_fileName.clear();
+        if (m_loadSuspended) {
+            if (TInputThread *intake = m_session.inputThread())
+                intake->resume();
+            m_loadSuspended = false;
+        }
+        if (m_hooks.setReplayCaption)
+            m_hooks.setReplayCaption(u"Replay"_s);
+        m_playing = false;
+        setDatabaseWrites(true);
+        if (m_hooks.message) {
+            const double seconds = double(nowMs() - m_replayStartMs) / 1000.0;
+            m_hooks.message(u"Replay took: "_s + SecondsToTimeText(seconds, true, 0));
+        }
+    }
+    m_playing = false;
+    if (m_hooks.setTrackMapSpeed)
+        m_hooks.setTrackMapSpeed(1.0);
+    changed();
+}
+
+void SessionReplay::schedule(int ms)
+{
+    m_pump.start(ms);
+}
+
+void SessionReplay::decodeLine()
+{
+    InputProcessor &processor = m_session.processor();
+    if (processor.options().UseThread)
+        processor.ProcessInputTimer(); // starts the worker unless it runs
+    else
+        m_session.decodeBuffered();
+}
+
+bool SessionReplay::testStopPoints(int64_t referenceMs)
+{
+    QStringList messages;
+    {
+        const QMutexLocker lock(&m_session.input().InputLock);
+        messages = TestStopPoints(m_stops, m_session.model().LiveSessionInfo,
+            ReplayDurationText(nowMs() - referenceMs), false);
+    }
+    if (messages.isEmpty())
+        return false;
+    if (m_playing)
+        pause();
+    if (m_hooks.message) {
+        for (const QString &text : std::as_const(messages))
+            m_hooks.message(text);
+    }
+    return true;
+}
+
+int SessionReplay::pumpStep()
+{
+    if (!m_runActive)
+        return -1;
+    if (m_afterWait && m_playing && m_file.isOpen()) {
+        m_afterWait = false;
+        m_referenceMs = nowMs();
+        testStopPoints(m_referenceMs);
+    }
+    QByteArray marker;
+    {
+        const QMutexLocker lock(&m_session.input().InputLock);
+        const TimeGearSettings &settings = m_session.decoder().Settings;
+        marker = ReplayPaceMarker(settings.switchOn(TimeGearSettings::SwitchH),
+            settings.switchOn(TimeGearSettings::SwitchX));
+    }
+    QByteArray line;
+    while (m_playing && m_file.isOpen() && !m_file.atEnd()) {
+        if (!m_file.readLine(line))
+            break;
+        const QByteArray framed = line + "\r\n";
+        m_session.input().append(framed);
+        if (m_hooks.relayLine)
+            m_hooks.relayLine(framed);
+        decodeLine();
+
+        const ReplayPace pace = PaceAfterLine(double(m_speed), double(nowMs() - m_referenceMs),
+            line.contains(marker), m_session.input().size());
+        if (pace.step == ReplayPace::Step::Wait) {
+            m_afterWait = true;
+            return pace.waitMs;
+        }
+        const int64_t reference = m_referenceMs;
+        if (pace.resetReference)
+            m_referenceMs = nowMs();
+        if (pace.showProgress && m_hooks.setReplayCaption) {
+            const ReplayStatus s = status();
+            const int percent = s.FileSize > 0
+                ? int(std::nearbyint(100.0 * double(s.Position) / double(s.FileSize)))
+                : 0;
+            m_hooks.setReplayCaption(u"Replay ("_s + QString::number(s.Position) + u'/'
+                + QString::number(s.FileSize) + u" - "_s + QString::number(percent) + u"%)"_s);
+        }
+        if (pace.testStops)
+            testStopPoints(reference);
+        // The catch-up speed goes back to the event loop as well, so that Pause and Close
+        // File still reach a replay that runs for minutes.
+        if (pace.step == ReplayPace::Step::Yield || pace.showProgress)
+            return 0;
+    }
+    endRun();
+    return -1;
+}
+
+SessionReplay::JumpResult SessionReplay::jumpTo(const QString &answer)
+{
+    if (answer.isEmpty())
+        return JumpResult::Done;
+    if (!m_file.isOpen())
+        return JumpResult::NoFile;
+    InputProcessor &processor = m_session.processor();
+    InputBusyScope busy(processor.inputBusy());
+    if (!busy)
+        return JumpResult::Busy;
+
+    FeedInput &input = m_session.input();
+    TTimeGear &gear = m_session.decoder();
+    {
+        const QMutexLocker lock(&input.InputLock);
+        TSessionInfo &info = m_session.model().LiveSessionInfo;
+        // An old value must not satisfy the new target at once.
+        switch (m_stops.readAnswer(answer)) {
+        case ReplayStopPoints::Kind::TimeOfDay:
+            info.FeedTOD = 0;
+            break;
+        case ReplayStopPoints::Kind::Elapsed:
+            info.ElapsedSeconds = 0;
+            break;
+        case ReplayStopPoints::Kind::Flag:
+            info.TrackStatus = u"U"_s;
+            break;
+        case ReplayStopPoints::Kind::Lap:
+            break;
+        }
+        gear.JumpActive = true;
+    }
+    const int64_t start = nowMs();
+    std::unique_ptr<ParsePass> pass = m_session.openParsePass();
+    QStringList messages;
+    QByteArray line;
+    while (!m_file.atEnd() && messages.isEmpty()) {
+        if (!m_file.readLine(line))
+            break;
+        const QMutexLocker lock(&input.InputLock);
+        input.InputBuffer.append(line + "\r\n");
+        RecordResult result;
+        try {
+            result = gear.ProcessRecord(input.InputBuffer);
+        } catch (const std::exception &) {
+            result = {RecordResult::Kind::Rejected};
+            if (m_hooks.setCaption)
+                m_hooks.setCaption(u"Error in ProcessInput"_s);
+            if (m_hooks.programLog)
+                m_hooks.programLog(u"*** Error in ProcessInput"_s);
+        }
+        if (result.kind == RecordResult::Kind::None)
+            messages = TestStopPoints(m_stops, m_session.model().LiveSessionInfo,
+                ReplayDurationText(nowMs() - start), true);
+    }
+    {
+        const QMutexLocker lock(&input.InputLock);
+        gear.JumpActive = false;
+    }
+    if (pass) {
+        try {
+            pass->commit();
+        } catch (const std::exception &e) {
+            if (m_hooks.programLog)
+                m_hooks.programLog(
+                    u"*** Error in Jump To: rows not stored: "_s + QString::fromUtf8(e.what()));
+        }
+    }
+    if (m_hooks.message) {
+        for (const QString &text : std::as_const(messages))
+            m_hooks.message(text);
+        if (m_file.atEnd())
+            m_hooks.message(
+                u"Jump To Point not found. "_s + ReplayDurationText(nowMs() - start) + u'.');
+    }
+    changed();
+    return JumpResult::Done;
+}
+
+} // namespace vantrel
+
+#include "moc_sessionreplay.cpp"

@@ -1,0 +1,232 @@
+#include "replayfixture.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+using test::ReplayFixture;
+
+class SessionReplayTest : public ReplayFixture
+{
+};
+
+// The log's heartbeats come once every 20 seconds of the session: $H lines 3, 7, 11, ...
+TEST_F(SessionReplayTest, PlaysALogToItsEndLikeTheLiveFeed)
+{
+    load("three_cars.log");
+    EXPECT_TRUE(replay->fileOpen());
+    replay->setSpeed(45);
+    replay->playPause();
+    EXPECT_TRUE(replay->playing());
+    EXPECT_TRUE(runToEnd().empty()); // within a second of the reference: no yield at 45
+    EXPECT_FALSE(replay->fileOpen());
+    EXPECT_FALSE(replay->playing());
+    EXPECT_EQ(messages, QStringList {u"Replay took: 0"_s});
+    EXPECT_EQ(replayCaptions, QStringList {u"Replay"_s});
+
+    const QMutexLocker lock(&session->input().InputLock);
+    ASSERT_EQ(model().LiveCompetitors.length(), 3);
+    for (const TCompetitorInfo &car : model().LiveCompetitors)
+        EXPECT_EQ(car.Laps, 3) << car.Number.toStdString();
+    EXPECT_TRUE(session->decoder().DatabaseWritesEnabled);
+    QFile log(test::replayLog("three_cars.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(relayed, log.readAll()); // every line, CR LF ended, went to the relay
+}
+
+struct PaceRun
+{
+    double speed;
+    std::vector<int> firstWaits;
+};
+
+class PacedReplay : public ReplayFixture, public testing::WithParamInterface<PaceRun>
+{
+};
+
+// On a clock that stands still every heartbeat line waits its whole share of a second.
+TEST_P(PacedReplay, WaitsAfterEachHeartbeat)
+{
+    load("three_cars.log");
+    replay->setSpeed(GetParam().speed);
+    replay->playPause();
+    std::vector<int> waits;
+    for (size_t i = 0; i < GetParam().firstWaits.size(); ++i)
+        waits.push_back(replay->pumpStep());
+    EXPECT_EQ(waits, GetParam().firstWaits);
+    EXPECT_TRUE(replay->playing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, PacedReplay,
+    testing::Values(PaceRun {1, {1000, 1000, 1000}}, PaceRun {2, {500, 500}},
+        PaceRun {20, {50, 50}}, PaceRun {20.5, {0, 0, 0}}));
+
+TEST_F(SessionReplayTest, StopPointPausesTheRunAndTellsWhere)
+{
+    load("three_cars.log");
+    replay->stopPoints().readAnswer(u"2"_s); // the leader starts lap 2
+    replay->stopPoints().readAnswer(u"TOD=12:01:05"_s);
+    replay->setSpeed(25); // stop points tested after every line
+    replay->playPause();
+    runToEnd();
+    EXPECT_FALSE(replay->playing());
+    EXPECT_TRUE(replay->fileOpen());
+    EXPECT_EQ(messages, QStringList {u"Replay paused on Lap 2. 0:00:00.000."_s});
+    EXPECT_EQ(info().LeaderCurrentLap, 2);
+    EXPECT_EQ(replay->stopPoints().StopLap, -1);
+
+    // Play goes on from the next line up to the next point.
+    messages.clear();
+    replay->playPause();
+    runToEnd();
+    EXPECT_EQ(messages, QStringList {u"Replay paused at 12:01:05. 0:00:00.000."_s});
+    EXPECT_EQ(info().FeedTOD, 43265000); // 12:01:05 in ms
+}
+
+TEST_F(SessionReplayTest, TwoPointsAtOnceGiveTwoMessagesAndOnePause)
+{
+    load("three_cars.log");
+    replay->stopPoints().readAnswer(u"0:00:05"_s);
+    replay->stopPoints().readAnswer(u"TOD=12:00:05"_s);
+    replay->setSpeed(25);
+    replay->playPause();
+    runToEnd();
+    EXPECT_EQ(messages,
+        QStringList(
+            {u"Replay paused at 5. 0:00:00.000."_s, u"Replay paused at 12:00:05. 0:00:00.000."_s}));
+    EXPECT_FALSE(replay->playing());
+    EXPECT_TRUE(replay->fileOpen());
+}
+
+TEST_F(SessionReplayTest, CloseDuringPlaybackEndsTheRunWithoutTheTime)
+{
+    load("three_cars.log");
+    replay->setSpeed(1);
+    replay->playPause();
+    EXPECT_EQ(replay->pumpStep(), 1000);
+    replay->close();
+    EXPECT_EQ(replay->pumpStep(), -1);
+    EXPECT_FALSE(replay->fileOpen());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(SessionReplayTest, AFileAtItsEndClosesAtOnce)
+{
+    load("three_cars.log");
+    replay->setSpeed(45);
+    replay->playPause();
+    runToEnd();
+    ASSERT_TRUE(replay->load(test::replayLog("three_cars.log"), nullptr));
+    replay->jumpTo(u"99"_s); // reads to the end
+    messages.clear();
+    clock = 65000;
+    replay->playPause();
+    EXPECT_EQ(replay->pumpStep(), -1);
+    EXPECT_FALSE(replay->fileOpen());
+    // Counted from the first Play since the start, across files.
+    EXPECT_EQ(messages, QStringList {u"Replay took: 1:05"_s});
+}
+
+TEST_F(SessionReplayTest, DisableDatabaseHoldsRowsOffForTheRun)
+{
+    load("three_cars.log");
+    replay->setDisableDatabase(true);
+    replay->setSpeed(1);
+    replay->playPause();
+    replay->pumpStep();
+    EXPECT_FALSE(session->decoder().DatabaseWritesEnabled);
+    replay->setSpeed(45);
+    runToEnd();
+    EXPECT_TRUE(session->decoder().DatabaseWritesEnabled); // the end of the file sets it again
+}
+
+// A jump decodes only the records that keep the clock and a few car values current.
+TEST_F(SessionReplayTest, JumpToDecodesOnlyTheClockRecordsUpToTheTarget)
+{
+    load("three_cars.log");
+    EXPECT_EQ(replay->jumpTo(u"0:01:40"_s), SessionReplay::JumpResult::Done);
+    EXPECT_EQ(messages, QStringList {u"Replay paused at 1:40. 0:00:00.000."_s});
+    EXPECT_EQ(info().ElapsedSeconds, 105.0); // the heartbeat at 1:45
+    {
+        const QMutexLocker lock(&session->input().InputLock);
+        EXPECT_TRUE(model().LiveCompetitors.isEmpty()); // no $L, $C or $R was decoded
+        EXPECT_FALSE(session->decoder().JumpActive);
+    }
+    EXPECT_TRUE(replay->fileOpen());
+
+    // Play continues with the line after the heartbeat: the second lap's crossings.
+    messages.clear();
+    replay->setSpeed(45);
+    replay->playPause();
+    runToEnd();
+    const QMutexLocker lock(&session->input().InputLock);
+    ASSERT_EQ(model().LiveCompetitors.length(), 3);
+    EXPECT_EQ(model().LiveCompetitors[0].Number, u"1"_s);
+}
+
+TEST_F(SessionReplayTest, JumpToALapNotReachedReadsToTheEnd)
+{
+    load("three_cars.log");
+    EXPECT_EQ(replay->jumpTo(u"3"_s), SessionReplay::JumpResult::Done);
+    EXPECT_EQ(messages, QStringList {u"Jump To Point not found. 0:00:00.000."_s});
+    EXPECT_EQ(replay->stopPoints().StopLap, 3); // left set for a later Play
+    EXPECT_TRUE(replay->fileOpen());
+}
+
+TEST_F(SessionReplayTest, JumpTargetsResetTheirLiveValueFirst)
+{
+    load("three_cars.log");
+    {
+        const QMutexLocker lock(&session->input().InputLock);
+        model().LiveSessionInfo.TrackStatus = u"YELLOW"_s;
+    }
+    // Without the reset the old "YELLOW" would end the jump at once; the log is green only.
+    replay->jumpTo(u"Y"_s);
+    EXPECT_EQ(messages, QStringList {u"Jump To Point not found. 0:00:00.000."_s});
+    EXPECT_TRUE(info().TrackStatus.startsWith(u'G')) << info().TrackStatus.toStdString();
+}
+
+TEST_F(SessionReplayTest, EmptyJumpAnswerChangesNothing)
+{
+    load("three_cars.log");
+    replay->stopPoints().StopLap = 4;
+    EXPECT_EQ(replay->jumpTo(QString()), SessionReplay::JumpResult::Done);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(replay->stopPoints().StopLap, 4);
+    EXPECT_EQ(replay->status().Position, 0);
+}
+
+TEST_F(SessionReplayTest, JumpWaitsForAnotherDecoder)
+{
+    load("three_cars.log");
+    ASSERT_TRUE(session->processor().inputBusy().tryAcquire());
+    EXPECT_EQ(replay->jumpTo(u"0:01:40"_s), SessionReplay::JumpResult::Busy);
+    EXPECT_EQ(replay->stopPoints().StopElapsed, -1); // the answer is not read yet
+    session->processor().inputBusy().release();
+}
+
+// The program drives the pump with its timer through the event loop.
+TEST_F(SessionReplayTest, TheTimerDrivesARunToItsEnd)
+{
+    load("three_cars.log");
+    replay->setSpeed(99);
+    QEventLoop loop;
+    replay->playPause();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(10000);
+    while (replay->fileOpen() && guard.isActive())
+        loop.processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(replay->fileOpen());
+    EXPECT_EQ(messages, QStringList {u"Replay took: 0"_s});
+}
+
+} // namespace
+} // namespace vantrel
