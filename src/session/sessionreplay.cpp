@@ -279,7 +279,7 @@ int SessionReplay::pumpStep()
         const QByteArray framed = line + "\r\n";
         m_session.input().append(framed);
         if (m_hooks.relayLine)
-            m_hooks.relayLine(framed);
+            m_hooks.relayLine(line);
         decodeLine();
 
         const ReplayPace pace = PaceAfterLine(double(m_speed), double(nowMs() - m_referenceMs),

@@ -30,7 +30,7 @@ struct SessionReplayHooks
     std::function<void(const QString &)> setReplayCaption; // `mnuReplay`
     std::function<void(const QString &)> setCaption; // the main window's caption
     std::function<void(const QString &)> programLog;
-    // Every replayed line goes to the relay server's clients.
+    // Every replayed line, without its line end, goes to the relay server's clients.
     std::function<void(const QByteArray &)> relayLine;
     // The primary track map: its speed factor and its refresh timer.
     std::function<void(double)> setTrackMapSpeed;

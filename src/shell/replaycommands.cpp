@@ -1,5 +1,6 @@
 #include "shell/replaycommands.h"
 
+#include "feed/relayserver.h"
 #include "session/livesession.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -79,6 +80,9 @@ SessionReplayHooks ReplayCommands::hooks()
     };
     h.setCaption = [this](const QString &text) { m_window.setWindowTitle(text); };
     h.programLog = [this](const QString &line) { m_window.programLog().write(line); };
+    h.relayLine = [this](const QByteArray &line) {
+        m_window.session().relayServer().relayReplayLine(line);
+    };
     return h;
 }
 
@@ -106,9 +110,8 @@ void ReplayCommands::LoadFile()
     ProgramSettings &settings = m_window.settings();
     for (;;) {
         const std::optional<QString> chosen = AskOpenFileName({u"Open Replay File"_s,
-            u"Replay Files|*.log;*.txt|Zipped Files|*.zip|All Files|*.*"_s, QString(),
-            settings.PlaybackPath.isEmpty() ? QString()
-                                            : QDir(settings.PlaybackPath).path() + u'/'});
+            u"Replay Files|*.log;*.txt|Zipped Files|*.zip|All Files|*.*"_s, QString(), QString(),
+            settings.PlaybackPath});
         if (!chosen)
             return;
         settings.PlaybackPath = QFileInfo(*chosen).absolutePath();
