@@ -4,6 +4,8 @@
 #include "platform/inifile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -131,6 +133,31 @@ QStringList FileTypeFilters(const QString &fileTypes)
 void SetFileTypes(QFileDialog &dialog, const QString &fileTypes)
 {
     dialog.setNameFilters(FileTypeFilters(fileTypes));
+}
+
+std::optional<QString> ExecFileDialog(const FileDialogRequest &request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), request.title);
+    if (request.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    SetFileTypes(dialog, request.fileTypes);
+    dialog.setDefaultSuffix(request.defaultExtension.startsWith(u'.')
+            ? request.defaultExtension.mid(1)
+            : request.defaultExtension);
+    if (!request.fileName.isEmpty()) {
+        const QFileInfo offered(request.fileName);
+        dialog.setDirectory(offered.absolutePath());
+        dialog.selectFile(offered.fileName());
+    } else if (!request.folder.isEmpty()) {
+        dialog.setDirectory(request.folder);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace vantrel

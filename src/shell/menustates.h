@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QFileDialog;
 class QObject;
 class QTableView;
@@ -43,5 +45,19 @@ void RestoreGridColumns(QTableView *grid, const IniFile &ini);
 QStringList FileTypeFilters(const QString &fileTypes);
 // Replaces the dialog's name filters by FileTypeFilters(fileTypes).
 void SetFileTypes(QFileDialog &dialog, const QString &fileTypes);
+
+// Asks for a file in a modal open (an existing file) or save dialog with the file-type text, the
+// default extension ("." optional) and the file offered first, else the folder it opens in;
+// nothing when cancelled.
+struct FileDialogRequest
+{
+    bool save = false;
+    QString title;
+    QString fileTypes;
+    QString defaultExtension;
+    QString fileName;
+    QString folder;
+};
+std::optional<QString> ExecFileDialog(const FileDialogRequest &request);
 
 } // namespace vantrel

@@ -3,8 +3,6 @@
 #include "shell/menustates.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -112,23 +110,8 @@ std::optional<QString> AskOpenFileName(const OpenFilePrompt &prompt)
 {
     if (const OpenFileHandler &handler = openFileHandler())
         return handler(prompt);
-    QFileDialog dialog(QApplication::activeWindow(), prompt.title);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    SetFileTypes(dialog, prompt.filter);
-    dialog.setDefaultSuffix(prompt.defaultExtension.startsWith(u'.')
-            ? prompt.defaultExtension.mid(1)
-            : prompt.defaultExtension);
-    if (!prompt.fileName.isEmpty()) {
-        const QFileInfo offered(prompt.fileName);
-        dialog.setDirectory(offered.absolutePath());
-        dialog.selectFile(offered.fileName());
-    } else if (!prompt.folder.isEmpty()) {
-        dialog.setDirectory(prompt.folder);
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return ExecFileDialog({false, prompt.title, prompt.filter, prompt.defaultExtension,
+        prompt.fileName, prompt.folder});
 }
 
 OpenFileHandler SetOpenFileHandler(OpenFileHandler handler)
