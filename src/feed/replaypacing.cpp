@@ -1,5 +1,7 @@
 #include "feed/replaypacing.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -57,6 +59,16 @@ ReplayPace PaceAfterLine(
 QByteArray ReplayPaceMarker(bool heartbeatOn, bool seriesHeartbeatOn)
 {
     return !heartbeatOn && seriesHeartbeatOn ? QByteArrayLiteral("$X") : QByteArrayLiteral("$H");
+}
+
+int64_t ReplayClockMs()
+{
+    static const QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
 }
 
 } // namespace vantrel

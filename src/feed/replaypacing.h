@@ -41,4 +41,7 @@ ReplayPace PaceAfterLine(
 // series heartbeat kind on, else "$H".
 QByteArray ReplayPaceMarker(bool heartbeatOn, bool seriesHeartbeatOn);
 
+// Milliseconds of a steady clock (never set back), which the replay and its remote pace by.
+int64_t ReplayClockMs();
+
 } // namespace vantrel

@@ -1,10 +1,10 @@
 #include "feed/replayremote.h"
 
 #include "common/timetext.h"
+#include "feed/replaypacing.h"
 #include "model/replayrebuild.h"
 #include "model/sessionmodel.h"
 
-#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QTime>
 
@@ -22,16 +22,6 @@ namespace {
 
 constexpr int32_t Lime = 0x00FF00;
 constexpr int32_t Red = 0x0000FF;
-
-int64_t steadyMs()
-{
-    static const QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
 
 // Truncated toward zero; nullopt when it does not fit the 32-bit target.
 std::optional<int64_t> truncatedTarget(double value)
@@ -57,7 +47,7 @@ ReplayRemoteControl::ReplayRemoteControl(
 
 int64_t ReplayRemoteControl::nowMs() const
 {
-    return m_hooks.clockMs ? m_hooks.clockMs() : steadyMs();
+    return m_hooks.clockMs ? m_hooks.clockMs() : ReplayClockMs();
 }
 
 QString ReplayRemoteControl::wallClock() const

@@ -5,7 +5,6 @@
 #include "feed/replaypacing.h"
 #include "session/livesession.h"
 
-#include <QElapsedTimer>
 #include <QMutexLocker>
 
 #include <cmath>
@@ -20,16 +19,6 @@ namespace {
 // The catch-up speed and the speeds above which the track map stops animating.
 constexpr double CatchUpSpeed = 99.0;
 constexpr double StillMapSpeed = 30.0;
-
-int64_t steadyMs()
-{
-    static const QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
 
 } // namespace
 
@@ -59,7 +48,7 @@ SessionReplay::~SessionReplay()
 
 int64_t SessionReplay::nowMs() const
 {
-    return m_hooks.clockMs ? m_hooks.clockMs() : steadyMs();
+    return m_hooks.clockMs ? m_hooks.clockMs() : ReplayClockMs();
 }
 
 void SessionReplay::changed()
