@@ -187,8 +187,14 @@ public:
     // pass or another restore holds the flag. Skipped rows and a failure go to the program log.
     std::optional<RestoreResult> restoreSession(double startDateTime,
         const std::atomic<bool> *abort = nullptr, RestoreProgressCallback progress = {});
-    // Opens fileName as the session database with its rows kept, for a restore. Main thread.
-    void openStoredDatabase(const QString &fileName);
+    // A restore of another file in two steps, so that the file is switched only once no parse
+    // pass can run: openForRestore takes the input-busy flag and opens fileName with its rows
+    // kept (main thread); false, with nothing changed, while a parse pass holds the flag. Throws
+    // DatabaseError (the flag is let go). restoreOpenedSession then restores on any thread and
+    // lets go of the flag at its end.
+    bool openForRestore(const QString &fileName);
+    RestoreResult restoreOpenedSession(double startDateTime, const std::atomic<bool> *abort = nullptr,
+        RestoreProgressCallback progress = {});
     // What follows a restore on the main thread: the grids and maps take the restored track, the
     // leader's laps to go are projected again, and the caption names the restored session
     // (applicationTitle first). A failed track rebuild is reported, never thrown.

@@ -17,9 +17,30 @@ namespace vantrel {
 std::optional<RestoreResult> LiveSession::restoreSession(
     double startDateTime, const std::atomic<bool> *abort, RestoreProgressCallback progress)
 {
+    if (!m_processor.inputBusy().tryAcquire())
+        return std::nullopt;
+    return restoreOpenedSession(startDateTime, abort, std::move(progress));
+}
+
+bool LiveSession::openForRestore(const QString &fileName)
+{
     InputBusyScope busy(m_processor.inputBusy());
     if (!busy)
-        return std::nullopt;
+        return false;
+    OpenSessionDatabase(m_database, fileName, false, false);
+    busy.handOver();
+    return true;
+}
+
+RestoreResult LiveSession::restoreOpenedSession(
+    double startDateTime, const std::atomic<bool> *abort, RestoreProgressCallback progress)
+{
+    // Taken by restoreSession or openForRestore; let go on every way out.
+    struct Release
+    {
+        InputBusyFlag &flag;
+        ~Release() { flag.release(); }
+    } release {m_processor.inputBusy()};
 
     RestoreOptions options;
     options.startDateTime = startDateTime;
@@ -46,11 +67,6 @@ std::optional<RestoreResult> LiveSession::restoreSession(
     if (!result.completed)
         log(u"*** Error in RestoreSession: "_s + result.error);
     return result;
-}
-
-void LiveSession::openStoredDatabase(const QString &fileName)
-{
-    OpenSessionDatabase(m_database, fileName, false, false);
 }
 
 void LiveSession::finishRestore(const QString &applicationTitle)

@@ -66,7 +66,11 @@ bool RestoreCommand::start(const QString &file)
         closeFile && closeFile->isEnabled())
         closeFile->trigger();
     try {
-        session.openStoredDatabase(file);
+        if (!session.openForRestore(file)) {
+            ShowUserMessage(UserMessageKind::Error,
+                u"Session not restored: the feed was being decoded. Try again."_s);
+            return false;
+        }
     } catch (const std::exception &error) {
         ShowUserMessage(UserMessageKind::Error, u"Session not restored from "_s + file + u": "_s
             + QString::fromLocal8Bit(error.what()));
@@ -92,17 +96,16 @@ bool RestoreCommand::start(const QString &file)
     m_progress->show();
 
     m_thread = std::thread([this, &session] {
-        std::optional<RestoreResult> result;
+        RestoreResult result;
         try {
-            result = session.restoreSession(0, &m_abort, [this](const RestoreProgress &progress) {
-                QMetaObject::invokeMethod(
-                    this, [this, progress] { showProgress(progress); }, Qt::QueuedConnection);
-                return true;
-            });
+            result = session.restoreOpenedSession(
+                0, &m_abort, [this](const RestoreProgress &progress) {
+                    QMetaObject::invokeMethod(
+                        this, [this, progress] { showProgress(progress); }, Qt::QueuedConnection);
+                    return true;
+                });
         } catch (const std::exception &error) {
-            RestoreResult failed;
-            failed.error = QString::fromLocal8Bit(error.what());
-            result = failed;
+            result.error = QString::fromLocal8Bit(error.what());
         }
         // This thread's connection must not outlive it.
         session.database().releaseThreadConnections();
@@ -120,20 +123,18 @@ void RestoreCommand::showProgress(const RestoreProgress &progress)
     m_progress->setValue(int(std::clamp(progress.percent, 0.0, 100.0)));
 }
 
-void RestoreCommand::finish(std::optional<RestoreResult> result)
+void RestoreCommand::finish(RestoreResult result)
 {
     if (m_thread.joinable())
         m_thread.join();
     if (m_progress)
         m_progress->deleteLater();
     LiveSession &session = m_window.session();
-    if (!result) {
-        ShowUserMessage(UserMessageKind::Error, u"Session not restored: the feed was being decoded. Try again."_s);
-    } else if (!result->completed) {
-        ShowUserMessage(UserMessageKind::Error, u"Session restore of "_s + m_file + u" ended early: "_s + result->error);
-    }
-    if (result && result->completed)
+    if (result.completed)
         session.finishRestore(m_window.environment().title);
+    else
+        ShowUserMessage(UserMessageKind::Error,
+            u"Session restore of "_s + m_file + u" ended early: "_s + result.error);
     if (m_intakePaused) {
         if (TInputThread *intake = session.inputThread())
             intake->resume();

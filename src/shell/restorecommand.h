@@ -43,7 +43,7 @@ public:
 
 private:
     void showProgress(const RestoreProgress &progress);
-    void finish(std::optional<RestoreResult> result);
+    void finish(RestoreResult result);
     void setCommandsEnabled(bool enabled);
 
     TfrmMain &m_window;

@@ -122,6 +122,10 @@ TEST(LiveSessionRestore, IsRefusedWhileAParsePassHoldsTheInput)
         InputBusyScope parsing(rig.processor.inputBusy());
         ASSERT_TRUE(parsing);
         EXPECT_FALSE(rig.live.restoreSession(0).has_value());
+        // Nor is the database switched to another file meanwhile.
+        const QString before = rig.live.sessionDatabaseFile();
+        EXPECT_FALSE(rig.live.openForRestore(dir.filePath(u"other.db"_s)));
+        EXPECT_EQ(rig.live.sessionDatabaseFile(), before);
     }
     const std::optional<RestoreResult> result = rig.live.restoreSession(0);
     ASSERT_TRUE(result.has_value());
