@@ -93,6 +93,7 @@ bool RestoreCommand::start(const QString &file)
     m_progress->setAutoReset(false);
     m_progress->setMinimumDuration(0);
     connect(m_progress, &QProgressDialog::canceled, this, [this] { cancel(); });
+    m_progress->setValue(0);
     m_progress->show();
 
     m_thread = std::thread([this, &session] {

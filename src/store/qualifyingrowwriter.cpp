@@ -24,15 +24,7 @@ void QualifyingRowWriter::writeQualifyingRow(const QualifyingSessionRow &row)
     const QSqlDatabase db = m_database.connection();
     DatabaseTransaction transaction(db);
     TableCursor table(db, u"Session"_s);
-    const QString code = table.storedText(u"SessionCode"_s, row.SessionCode);
-    const QString number = table.storedText(u"Number"_s, row.Number);
-    if (table.locate(u"SessionCode;Number;TransponderID"_s, {code, number, row.TransponderID}))
-        table.edit();
-    else
-        table.insert();
-    table.setValue(u"SessionCode"_s, code);
-    table.setValue(u"Number"_s, number);
-    table.setValue(u"TransponderID"_s, row.TransponderID);
+    EditCarRow(table, row.SessionCode, row.Number, row.TransponderID);
     table.setValue(u"QRank"_s, row.QRank);
     table.setValue(u"WUTime"_s, qint64(row.WUTime));
     table.setValue(u"L1Time"_s, qint64(row.L1Time));

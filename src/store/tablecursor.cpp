@@ -485,4 +485,18 @@ QString TableCursor::storedText(const QString &field, const QString &text) const
     return text;
 }
 
+void EditCarRow(
+    TableCursor &table, const QString &sessionCode, const QString &number, int32_t transponderId)
+{
+    const QString code = table.storedText(u"SessionCode"_s, sessionCode);
+    const QString car = table.storedText(u"Number"_s, number);
+    if (table.locate(u"SessionCode;Number;TransponderID"_s, {code, car, transponderId}))
+        table.edit();
+    else
+        table.insert();
+    table.setValue(u"SessionCode"_s, code);
+    table.setValue(u"Number"_s, car);
+    table.setValue(u"TransponderID"_s, transponderId);
+}
+
 } // namespace vantrel

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -137,5 +138,10 @@ private:
 
     QHash<QString, std::shared_ptr<QSqlQuery>> m_queries;
 };
+
+// Leaves table editing the car's row of a session table (the first whose SessionCode, Number and
+// TransponderID equal these, texts as the table stores them), or on a new row with those keys.
+void EditCarRow(TableCursor &table, const QString &sessionCode, const QString &number,
+    int32_t transponderId);
 
 } // namespace vantrel
