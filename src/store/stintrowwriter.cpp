@@ -56,13 +56,14 @@ void completeRow(
 
 } // namespace
 
-StintRowWriter::StintRowWriter(SessionDatabase &database)
+StintRowWriter::StintRowWriter(SessionDatabase &database, const bool *writesEnabled)
     : m_database(database)
+    , m_writesEnabled(writesEnabled)
 { }
 
 bool StintRowWriter::isOpen()
 {
-    return m_database.isOpen();
+    return (!m_writesEnabled || *m_writesEnabled) && m_database.isOpen();
 }
 
 void StintRowWriter::startStintRows(

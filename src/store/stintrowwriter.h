@@ -15,7 +15,9 @@ class SessionDatabase;
 class StintRowWriter : public StintRows
 {
 public:
-    explicit StintRowWriter(SessionDatabase &database);
+    // With writesEnabled (the decoder's database-writes switch), no row is written while it is
+    // off, as no other feed row is (a replay with Disable DB); the stints in memory still follow.
+    explicit StintRowWriter(SessionDatabase &database, const bool *writesEnabled = nullptr);
 
     bool isOpen() override;
     void startStintRows(
@@ -27,6 +29,7 @@ public:
 
 private:
     SessionDatabase &m_database;
+    const bool *m_writesEnabled;
 };
 
 // Writes every stint of every live car to the Stints table on db: the row of

@@ -241,6 +241,21 @@ TEST(StintRowWriter, LeavesTheStintsInMemoryBeforeTheDatabaseOpens)
     EXPECT_EQ(car.Stints.length(), 1);
 }
 
+// With the decoder's database writes off (a replay with Disable DB) the stints follow in memory
+// and no row is written.
+TEST_F(StintRowsTest, NoRowsWhileDatabaseWritesAreOff)
+{
+    bool writesEnabled = false;
+    StintRowWriter writer(m_db, &writesEnabled);
+    EXPECT_FALSE(writer.isOpen());
+    TCompetitorInfo car;
+    StartStint(m_model, car, 1000, 1, -1.0, -1, {&writer, {}});
+    EXPECT_EQ(car.Stints.length(), 1);
+    EXPECT_TRUE(rows().empty());
+    writesEnabled = true;
+    EXPECT_TRUE(writer.isOpen());
+}
+
 TEST_F(StintRowsTest, WriteStintsTableRewritesEveryStintByItsStartLap)
 {
     TStint closed;
