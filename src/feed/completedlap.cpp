@@ -382,7 +382,7 @@ void CompletedLap::copySpecialLaps()
 // Returns false when the record ends here without its stale-car check.
 bool CompletedLap::writeRows()
 {
-    if (!m_gear.DatabaseWritesEnabled)
+    if (!m_gear.session().DatabaseLogging)
         return true;
     LapRows *rows = m_hooks.rows;
     if (!rows || !rows->sessionTableExists() || car().ClassName.isEmpty())

@@ -50,7 +50,7 @@ struct CompletedLapHooks
 // orders; a repeat of the car's last lap only refreshes the gaps. Then it
 // places the car in the overall and best-time orders, writes the Session row
 // (and the SessionLog row of a new lap, after which gear.OnLapCompleted is
-// told) while gear.DatabaseWritesEnabled is set, and marks a car that stopped
+// told) while gear.session().DatabaseLogging is set, and marks a car that stopped
 // reporting as "(Active)" while HideInactive is on.
 //
 // Result: 100 + the car's index; 2 for an update record ("U") without its

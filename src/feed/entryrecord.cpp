@@ -168,7 +168,7 @@ void Entry::takeEntryFields(int32_t count)
 
 void Entry::writeRow()
 {
-    if (!m_gear.DatabaseWritesEnabled || !m_hooks.rows || !m_hooks.rows->competitorsTableExists())
+    if (!m_gear.session().DatabaseLogging || !m_hooks.rows || !m_hooks.rows->competitorsTableExists())
         return;
     try {
         m_hooks.rows->writeCompetitorRow(m_row);

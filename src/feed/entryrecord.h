@@ -66,7 +66,7 @@ struct EntryRecordHooks
 
 // Decodes one $E record (the whole line, field 1 included): finds or adds the
 // car, takes its driver's names, keeps its driver roster, entry texts, class
-// and makers, then writes its Competitors row while gear.DatabaseWritesEnabled
+// and makers, then writes its Competitors row while gear.session().DatabaseLogging
 // is set. A record names its driver by "First Last"; a name holding a "/"
 // (a shared entry) never replaces a driver the car already has.
 //

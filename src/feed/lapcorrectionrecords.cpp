@@ -33,7 +33,7 @@ void ProcessInvalidLap(TTimeGear &gear, const QByteArray &record, const LapCorre
 {
     try {
         const auto f = cutFields<7>(record);
-        if (!gear.DatabaseWritesEnabled || f[2] != "N" || !hooks.invalidateLapRow)
+        if (!gear.session().DatabaseLogging || f[2] != "N" || !hooks.invalidateLapRow)
             return;
         hooks.invalidateLapRow(decodeWindows1252(f[4]), decodeWindows1252(f[5]), ParseFeedHex(f[7]),
             ParseFeedHex(f[6]));
@@ -64,7 +64,7 @@ void ProcessDeleteLap(TTimeGear &gear, const QByteArray &record, const LapCorrec
     } else if (f[2] == "D") {
         const int32_t elapsed = ParseFeedHex(f[9]);
         const int32_t lap = ParseFeedHex(f[8]);
-        if (gear.DatabaseWritesEnabled && hooks.deleteLapRows)
+        if (gear.session().DatabaseLogging && hooks.deleteLapRows)
             hooks.deleteLapRows(decodeWindows1252(f[4]), decodeWindows1252(f[7]), lap, elapsed);
     }
 }

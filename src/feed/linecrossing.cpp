@@ -506,7 +506,7 @@ int32_t CrossingProcessor::leaderLapOfRow() const
 
 void CrossingProcessor::writeLogRow()
 {
-    if (!m_gear.DatabaseWritesEnabled || !m_hooks.rows)
+    if (!m_gear.session().DatabaseLogging || !m_hooks.rows)
         return;
     try {
         const TCompetitorInfo &c = car();

@@ -69,7 +69,7 @@ struct StandingRecordHooks
 // qualifying id, takes positions, laps, the qualifying run and status, gaps,
 // stops, names, makers and points, places the car in the overall, qualifying
 // and best-time orders and writes its Session row (also while
-// gear.DatabaseWritesEnabled is clear).
+// gear.session().DatabaseLogging is clear).
 //
 // Returns 0 outside qualifying (a known run type other than "Q"); -1 for a
 // record without its off-track field or its car number; else 100 + the car's

@@ -146,7 +146,7 @@ void SectionTimeRecord::run(const QByteArray &record)
             m_model, car, known ? section : -1, m_lap, text(7), m_tod, m_sectionTime))
         return;
 
-    if (m_gear.DatabaseWritesEnabled && !writeRow(car, transponder))
+    if (m_gear.session().DatabaseLogging && !writeRow(car, transponder))
         return;
     UpdateLapDeltas(m_model, car);
 }

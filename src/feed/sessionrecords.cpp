@@ -69,7 +69,7 @@ double SessionRecordContext::now() const
 
 SessionRows *SessionRecordContext::rows() const
 {
-    if (!gear.DatabaseWritesEnabled || !hooks.rows || !hooks.rows->isOpen())
+    if (!gear.session().DatabaseLogging || !hooks.rows || !hooks.rows->isOpen())
         return nullptr;
     return hooks.rows.get();
 }

@@ -154,7 +154,6 @@ public:
     bool SeriesHeartbeatSeen = false;
     QByteArray VersionText; // fields 5 and 6 of the last $V record joined by "."
     bool JumpActive = false; // the replay is jumping ahead
-    bool DatabaseWritesEnabled = true; // handlers write session-database rows only while set
     LapCompletedEvent OnLapCompleted;
 
 private:

@@ -126,7 +126,7 @@ void ProcessWeather(TTimeGear &gear, const QByteArray &record, const WeatherHook
     if (hooks.appendWeatherLog)
         hooks.appendWeatherLog(session, model.TrackData);
 
-    if (!gear.DatabaseWritesEnabled || !hooks.appendWeatherRow)
+    if (!gear.session().DatabaseLogging || !hooks.appendWeatherRow)
         return;
     WeatherRow row;
     row.TrackStatus = session.TrackStatus;

@@ -105,7 +105,7 @@ public:
     DynArray<TSectionTimes> MinSectionTimes;
 
     // Settings the shell, the setup dialog and the analysis windows edit.
-    bool DatabaseLogging = true;
+    bool DatabaseLogging = true; // feed handlers write session-database rows only while set
     bool IgnoreInLapSectionTimes = false;
     int32_t MinimumPitStopTime = 0; // time units
     int32_t LapsToAverage = 3;

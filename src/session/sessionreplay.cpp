@@ -60,7 +60,7 @@ void SessionReplay::changed()
 void SessionReplay::setDatabaseWrites(bool enabled)
 {
     const QMutexLocker lock(&m_session.input().InputLock);
-    m_session.decoder().DatabaseWritesEnabled = enabled;
+    m_session.model().DatabaseLogging = enabled;
 }
 
 void SessionReplay::setDisableDatabase(bool checked)

@@ -23,7 +23,7 @@ RecordHandlers::RecordHandlers(
     : m_lapRows(database)
     , m_competitorRows(database)
     , m_qualifyingRows(database)
-    , m_stintRows(database, &gear.DatabaseWritesEnabled)
+    , m_stintRows(database, &gear.session().DatabaseLogging)
 {
     // The stints follow the crossings and driver changes; their rows join the parse pass's
     // transaction like every other row.

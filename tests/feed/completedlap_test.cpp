@@ -370,7 +370,7 @@ TEST_P(MinimumGaps, TakeOnlyTheTowLinesForTheStraights)
 {
     const TowLinesCase &c = GetParam();
     model.TowTimeLines = QString::fromLatin1(c.towTimeLines);
-    gear.DatabaseWritesEnabled = false; // rows would reset the car's minima
+    gear.session().DatabaseLogging = false; // rows would reset the car's minima
     setTrack(model, 4, {u"SF"_s, u"T1"_s, u"T2"_s, u"T3"_s});
     TCompetitorInfo &car7 = enter("7");
     car7.GapOnTrack = 8000;
@@ -421,7 +421,7 @@ TEST_F(CompletedLapTest, NoRowsWithoutClassOrWritesOrDatabase)
         car7.LapList[1].Crossings[1].GapOnTrack = 1000;
         if (c == NoClass)
             car7.ClassName.clear();
-        gear.DatabaseWritesEnabled = c != WritesOff;
+        gear.session().DatabaseLogging = c != WritesOff;
         rows.open = c != NoDatabase;
 
         EXPECT_EQ(process(lapRecord("7", 1, 90000, 90000)), 100);

@@ -269,13 +269,13 @@ TEST_F(EntryRecordTest, KeysAndGatesOfTheRow)
     EXPECT_EQ(rows.rows[1].StartPosition, std::nullopt);
     EXPECT_EQ(model.ClassList.length(), 2);
 
-    gear.DatabaseWritesEnabled = false;
+    gear.session().DatabaseLogging = false;
     process({"7", "64", "Cy Crane", "1", "1", "IC", ""});
     EXPECT_EQ(car().Driver, u"Cy Crane"_s);
     EXPECT_EQ(rows.rows.size(), 2u);
     EXPECT_EQ(changes.size(), 2u); // not applied while rows are off
 
-    gear.DatabaseWritesEnabled = true;
+    gear.session().DatabaseLogging = true;
     rows.failing = true;
     process({"7", "64", "Dee Dale", "1", "1", "IC", ""});
     EXPECT_EQ(changes.size(), 3u); // a row that fails does not keep the change back

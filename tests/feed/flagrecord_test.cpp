@@ -151,7 +151,7 @@ TEST_F(FlagRecord, PeriodTakesTheLeadersCurrentLap)
 
 TEST_F(FlagRecord, NoRowsWhileDatabaseWritesAreOff)
 {
-    gear.DatabaseWritesEnabled = false;
+    gear.session().DatabaseLogging = false;
     flag(record("G"));
     EXPECT_EQ(model.FlagPeriods.length(), 1);
     EXPECT_TRUE(rows->flagRows.empty());

@@ -711,7 +711,7 @@ class LineCrossingWrites : public LineCrossingTest, public testing::WithParamInt
 TEST_P(LineCrossingWrites, ModelStepsRunWhateverHappensToTheRow)
 {
     const WriteCase &c = GetParam();
-    gear.DatabaseWritesEnabled = c.writesEnabled;
+    gear.session().DatabaseLogging = c.writesEnabled;
     rows->available = c.tableAvailable;
     rows->failing = c.failing;
     EXPECT_EQ(cross("7", "T1", 5000), (RecordResult {K::Crossing, 0}));

@@ -247,7 +247,7 @@ TEST_F(QualifyingRecordTest, FailuresEndTheRecordWhereTheyHappen)
     rows.open = false;
     EXPECT_EQ(process(qualifyingRecord()), 101);
     rows.open = true;
-    gear.DatabaseWritesEnabled = false;
+    gear.session().DatabaseLogging = false;
     process(qualifyingRecord());
     EXPECT_EQ(rows.rows.size(), 1u);
 }

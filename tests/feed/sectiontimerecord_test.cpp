@@ -170,12 +170,12 @@ TEST_F(SectionTimeRecordTest, UnknownSectionStillWritesItsRow)
 
 TEST_F(SectionTimeRecordTest, RowsWaitForDatabaseWritesAndSurviveAFailingTable)
 {
-    gear.DatabaseWritesEnabled = false;
+    gear.session().DatabaseLogging = false;
     send("S1", "2263B60", "7530", "2");
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(car().LapList[3].SectionTimes[0].SectionTime, 30000);
 
-    gear.DatabaseWritesEnabled = true;
+    gear.session().DatabaseLogging = true;
     hooks.putSectionLogRow
         = [](const SectionLogRow &) -> bool { throw std::runtime_error("disk I/O error"); };
     EXPECT_NO_THROW(send("S2", "2263B60", "7530", "2"));

@@ -34,7 +34,7 @@ TEST_F(SessionReplayTest, PlaysALogToItsEndLikeTheLiveFeed)
     ASSERT_EQ(model().LiveCompetitors.length(), 3);
     for (const TCompetitorInfo &car : model().LiveCompetitors)
         EXPECT_EQ(car.Laps, 3) << car.Number.toStdString();
-    EXPECT_TRUE(session->decoder().DatabaseWritesEnabled);
+    EXPECT_TRUE(session->model().DatabaseLogging);
     QFile log(test::replayLog("three_cars.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(relayed, log.readAll()); // every line, CR LF ended, went to the relay
@@ -140,10 +140,10 @@ TEST_F(SessionReplayTest, DisableDatabaseHoldsRowsOffForTheRun)
     replay->setSpeed(1);
     replay->playPause();
     replay->pumpStep();
-    EXPECT_FALSE(session->decoder().DatabaseWritesEnabled);
+    EXPECT_FALSE(session->model().DatabaseLogging);
     replay->setSpeed(45);
     runToEnd();
-    EXPECT_TRUE(session->decoder().DatabaseWritesEnabled); // the end of the file sets it again
+    EXPECT_TRUE(session->model().DatabaseLogging); // the end of the file sets it again
 }
 
 // A jump decodes only the records that keep the clock and a few car values current.

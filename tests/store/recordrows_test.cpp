@@ -113,11 +113,11 @@ TEST_F(RecordRowsTest, InvalidLapMarksTheMatchingRowOnly)
     addLapRow("7", 26, 1000, 101);
     addLapRow("7", 27, 1000, 102);
     feed(feedLine({"$I", "U", "x", "24R", "7", "65", "3E8"}));
-    m_gear.DatabaseWritesEnabled = false;
+    m_gear.session().DatabaseLogging = false;
     feed(feedLine({"$I", "N", "x", "24R", "7", "65", "3E8"}));
     EXPECT_EQ(statuses(), u"Active,Active"_s);
 
-    m_gear.DatabaseWritesEnabled = true;
+    m_gear.session().DatabaseLogging = true;
     feed(feedLine({"$I", "N", "x", "24R", "7", "65", "3E8"}));
     EXPECT_EQ(statuses(), u"Invalidated,Active"_s);
 }
