@@ -1,12 +1,12 @@
 #include "model/timelinerank.h"
 
 #include "common/dbtools.h"
+#include "model/connectionstatements.h"
 #include "model/replayview.h"
 #include "model/sortedorders.h"
 #include "platform/checked.h"
 
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -305,24 +305,25 @@ void projectQualifying(const SessionModel &model, TCompetitorInfo &car)
 // is bound, never spliced into the text.
 int32_t lineRank(const SessionModel &model, const TCompetitorInfo &car, const QSqlDatabase &db)
 {
+    static const QString sql = u"SELECT Number FROM LineCrossingLog WHERE TimeLine = ? AND Lap = ? "
+                               u"AND TrackStatus = ? ORDER BY QTimeToLine ASC, IDX ASC"_s;
     const QString &trackStatus = model.LiveSessionInfo.TrackStatus;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(u"SELECT Number FROM LineCrossingLog WHERE TimeLine = ? AND Lap = ? "
-                       u"AND TrackStatus = ? ORDER BY QTimeToLine ASC, IDX ASC"_s))
-        throw DatabaseError(u"LineCrossingLog: %1"_s.arg(query.lastError().text()).toStdString());
-    query.addBindValue(car.Telemetry.LastLineName);
-    query.addBindValue(QVariant::fromValue(qlonglong(car.Laps) + 1));
-    query.addBindValue(trackStatus.isEmpty() ? u"G"_s : trackStatus.left(1));
-    if (!query.exec())
-        throw DatabaseError(u"LineCrossingLog: %1"_s.arg(query.lastError().text()).toStdString());
+    QSqlQuery &query = execPrepared(db, sql, u"LineCrossingLog"_s, [&](QSqlQuery &q) {
+        q.bindValue(0, car.Telemetry.LastLineName);
+        q.bindValue(1, QVariant::fromValue(qlonglong(car.Laps) + 1));
+        q.bindValue(2, trackStatus.isEmpty() ? u"G"_s : trackStatus.left(1));
+    });
     int32_t row = 0;
+    int32_t rank = -1;
     while (query.next()) {
         ++row;
-        if (query.value(0).toString() == car.Number)
-            return row;
+        if (query.value(0).toString() == car.Number) {
+            rank = row;
+            break;
+        }
     }
-    return -1;
+    query.finish();
+    return rank;
 }
 
 // The line order of the live field. While the replay copy is shown, the order

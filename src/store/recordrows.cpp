@@ -2,6 +2,7 @@
 
 #include "common/dbtools.h"
 #include "common/textutils.h"
+#include "model/connectionstatements.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -37,48 +38,53 @@ template<typename T> QVariant optionalValue(const std::optional<T> &value)
 
 void PutSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 {
-    QSqlQuery find = prepared(db,
-        u"SELECT \"IDX\" FROM \"SectionLog\" WHERE \"SessionCode\" = ? AND \"Number\" = ? AND "
-        "\"TransponderID\" = ? AND \"Section\" = ? AND \"Lap\" = ? AND \"SectionTime\" = ? "
-        "ORDER BY \"IDX\" LIMIT 1"_s);
-    find.addBindValue(CutToColumnWidth(row.SessionCode, 4));
-    find.addBindValue(CutToColumnWidth(row.Number, 4));
-    find.addBindValue(row.TransponderID);
-    find.addBindValue(CutToColumnWidth(row.Section, 5));
-    find.addBindValue(row.Lap);
-    find.addBindValue(row.SectionTime);
-    execute(find, "SectionLog");
-    if (!find.next()) {
+    static const QString findSql
+        = u"SELECT \"IDX\" FROM \"SectionLog\" WHERE \"SessionCode\" = ? AND \"Number\" = ? AND "
+          "\"TransponderID\" = ? AND \"Section\" = ? AND \"Lap\" = ? AND \"SectionTime\" = ? "
+          "ORDER BY \"IDX\" LIMIT 1"_s;
+    static const QString updateSql
+        = u"UPDATE \"SectionLog\" SET \"SessionCode\" = ?, \"Number\" = ?, \"Driver\" = ?, "
+          "\"TransponderID\" = ?, \"Section\" = ?, \"ElapsedTime\" = ?, \"TOD\" = ?, "
+          "\"SectionTime\" = ?, \"Lap\" = ?, \"TrackStatus\" = ?, \"Status\" = ?, "
+          "\"GapOnTrack\" = ?, \"PriorCar\" = ?, \"LapStatus\" = ?, \"TireType\" = ?, "
+          "\"OT_Status\" = ? WHERE \"IDX\" = ?"_s;
+    const QString table = u"SectionLog"_s;
+    QSqlQuery &find = execPrepared(db, findSql, table, [&row](QSqlQuery &query) {
+        query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
+        query.bindValue(1, CutToColumnWidth(row.Number, 4));
+        query.bindValue(2, row.TransponderID);
+        query.bindValue(3, CutToColumnWidth(row.Section, 5));
+        query.bindValue(4, row.Lap);
+        query.bindValue(5, row.SectionTime);
+    });
+    const bool found = find.next();
+    const QVariant idx = found ? find.value(0) : QVariant();
+    find.finish();
+    if (!found) {
         AppendSectionLogRow(db, row);
         return;
     }
-    const QVariant idx = find.value(0);
-    find.finish();
 
-    QSqlQuery update = prepared(db,
-        u"UPDATE \"SectionLog\" SET \"SessionCode\" = ?, \"Number\" = ?, \"Driver\" = ?, "
-        "\"TransponderID\" = ?, \"Section\" = ?, \"ElapsedTime\" = ?, \"TOD\" = ?, "
-        "\"SectionTime\" = ?, \"Lap\" = ?, \"TrackStatus\" = ?, \"Status\" = ?, "
-        "\"GapOnTrack\" = ?, \"PriorCar\" = ?, \"LapStatus\" = ?, \"TireType\" = ?, "
-        "\"OT_Status\" = ? WHERE \"IDX\" = ?"_s);
-    update.addBindValue(CutToColumnWidth(row.SessionCode, 4));
-    update.addBindValue(CutToColumnWidth(row.Number, 4));
-    update.addBindValue(CutToColumnWidth(row.Driver, 50));
-    update.addBindValue(row.TransponderID);
-    update.addBindValue(CutToColumnWidth(row.Section, 5));
-    update.addBindValue(optionalValue(row.ElapsedTime));
-    update.addBindValue(optionalValue(row.TOD));
-    update.addBindValue(row.SectionTime);
-    update.addBindValue(row.Lap);
-    update.addBindValue(CutToColumnWidth(row.TrackStatus, 1));
-    update.addBindValue(CutToColumnWidth(row.Status, 10));
-    update.addBindValue(QVariant::fromValue(row.GapOnTrack));
-    update.addBindValue(CutToColumnWidth(row.PriorCar, 4));
-    update.addBindValue(CutToColumnWidth(row.LapStatus, 1));
-    update.addBindValue(CutToColumnWidth(row.TireType, 3));
-    update.addBindValue(row.OT_Status);
-    update.addBindValue(idx);
-    execute(update, "SectionLog");
+    QSqlQuery &update = execPrepared(db, updateSql, table, [&row, &idx](QSqlQuery &query) {
+        query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
+        query.bindValue(1, CutToColumnWidth(row.Number, 4));
+        query.bindValue(2, CutToColumnWidth(row.Driver, 50));
+        query.bindValue(3, row.TransponderID);
+        query.bindValue(4, CutToColumnWidth(row.Section, 5));
+        query.bindValue(5, optionalValue(row.ElapsedTime));
+        query.bindValue(6, optionalValue(row.TOD));
+        query.bindValue(7, row.SectionTime);
+        query.bindValue(8, row.Lap);
+        query.bindValue(9, CutToColumnWidth(row.TrackStatus, 1));
+        query.bindValue(10, CutToColumnWidth(row.Status, 10));
+        query.bindValue(11, QVariant::fromValue(row.GapOnTrack));
+        query.bindValue(12, CutToColumnWidth(row.PriorCar, 4));
+        query.bindValue(13, CutToColumnWidth(row.LapStatus, 1));
+        query.bindValue(14, CutToColumnWidth(row.TireType, 3));
+        query.bindValue(15, row.OT_Status);
+        query.bindValue(16, idx);
+    });
+    update.finish();
 }
 
 bool InvalidateSessionLogRow(const QSqlDatabase &db, const QString &sessionCode,

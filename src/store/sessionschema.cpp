@@ -145,7 +145,10 @@ TableDef sectionLog()
         {primary(), index(u"Number"_s, {u"Number"_s}),
             index(u"LastSection"_s, {u"ElapsedTime"_s}, {u"ElapsedTime"_s}),
             index(u"FastSection"_s, {u"SectionTime"_s}), index(u"Lap"_s, {u"Lap"_s}),
-            index(u"Section"_s, {u"Section"_s})},
+            index(u"Section"_s, {u"Section"_s}),
+            // A car's row of one section and lap, found again when its time is resent: the
+            // single-column indexes above each hold a share of the whole session.
+            index(u"CarLap"_s, {u"Number"_s, u"Lap"_s, u"Section"_s})},
         u"Primary"_s};
 }
 
@@ -161,7 +164,11 @@ TableDef lineCrossingLog()
             integer(u"OT_Remain"_s), integer(u"QTimeToLine"_s)},
         {primary(), index(u"Number"_s, {u"Number"_s}),
             index(u"LastLine"_s, {u"ElapsedTime"_s}, {u"ElapsedTime"_s}),
-            index(u"ElapsedTime"_s, {u"ElapsedTime"_s}), index(u"TimeLine"_s, {u"TimeLine"_s})},
+            index(u"ElapsedTime"_s, {u"ElapsedTime"_s}), index(u"TimeLine"_s, {u"TimeLine"_s}),
+            // The crossings of one line and lap under one flag in the order of their time to
+            // the line: a car's rank at the line reads a few dozen rows, not the line's
+            // whole session.
+            index(u"LineRank"_s, {u"TimeLine"_s, u"Lap"_s, u"TrackStatus"_s, u"QTimeToLine"_s})},
         u"Primary"_s};
 }
 

@@ -77,7 +77,7 @@ const SchemaCase kSchema[] = {
      "TrackStatus String1, Status String10, GapOnTrack Integer, PriorCar String4, LapStatus "
      "String1, TireType String3, OT_Status Boolean",
      "Primary!(IDX), Number(Number), LastSection(ElapsedTime-), FastSection(SectionTime), "
-     "Lap(Lap), Section(Section)"},
+     "Lap(Lap), Section(Section), CarLap(Number, Lap, Section)"},
     {"LineCrossingLog",
      "IDX AutoInc, SessionCode String4, Number String4, TransponderID Integer, TimeLine String6, "
      "Source String1, ElapsedTime Integer, TOD Largeint, TrackStatus String1, CrossingStatus "
@@ -85,7 +85,7 @@ const SchemaCase kSchema[] = {
      "String4, TimeStamp DateTime, TimeToLine Integer, OT_Event Integer, OT_Remain Integer, "
      "QTimeToLine Integer",
      "Primary!(IDX), Number(Number), LastLine(ElapsedTime-), ElapsedTime(ElapsedTime), "
-     "TimeLine(TimeLine)"},
+     "TimeLine(TimeLine), LineRank(TimeLine, Lap, TrackStatus, QTimeToLine)"},
     {"Stints",
      "IDX AutoInc, SessionCode String4, Number String4, Class String20, TransponderID Integer, "
      "DriverName String50, StartTime Integer, EndTime Integer, StartLap Integer, EndLap Integer, "
