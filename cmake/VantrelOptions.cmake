@@ -6,6 +6,21 @@ target_compile_options(vantrel_options INTERFACE -Wall -Wextra)
 if(VANTREL_WERROR)
     target_compile_options(vantrel_options INTERFACE -Werror)
 endif()
+# Sanitizer builds instrument every target of ours alike, libraries included, because each one
+# links vantrel_options: the fuzz targets with ASan and UBSan (and libFuzzer's coverage), the
+# thread-sanitizer job with VANTREL_SANITIZE=thread. A finding stops the program.
+if(VANTREL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VANTREL_FUZZ needs clang (libFuzzer)")
+    endif()
+    target_compile_options(vantrel_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+        -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(vantrel_options INTERFACE -fsanitize=address,undefined)
+elseif(VANTREL_SANITIZE)
+    target_compile_options(vantrel_options INTERFACE -fsanitize=${VANTREL_SANITIZE}
+        -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(vantrel_options INTERFACE -fsanitize=${VANTREL_SANITIZE})
+endif()
 target_compile_definitions(vantrel_options INTERFACE
     QT_RESTRICTED_CAST_FROM_ASCII
     QT_NO_CAST_TO_ASCII

@@ -9,6 +9,7 @@ packages=(
     libqcustomplot-dev
     libzip-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
 )
 
 missing=()

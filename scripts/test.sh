@@ -6,3 +6,5 @@ build="${VANTREL_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_BENCH=ON
 ctest --test-dir "$build" --output-on-failure -j "${VANTREL_JOBS:-$(nproc)}"
+# Every fuzz target for a short time, in a build of its own with the sanitizers.
+VANTREL_FUZZ_BUILD_DIR="$build-fuzz" "$root/scripts/fuzz.sh" 20

@@ -153,10 +153,10 @@ void SetLineCrossingTrackStatus(
     static const QString sql = u"UPDATE %1 SET \"TrackStatus\" = ? WHERE \"IDX\" = ?"_s.arg(
         QuoteSqlIdentifier(TableName));
     DatabaseTransaction transaction(db);
-    for (const auto &[idx, letter] : letters) {
+    for (const auto &entry : letters) {
         execPrepared(db, sql, TableName, [&](QSqlQuery &query) {
-            query.bindValue(0, letter);
-            query.bindValue(1, idx);
+            query.bindValue(0, entry.second);
+            query.bindValue(1, entry.first);
         });
     }
     transaction.commit();

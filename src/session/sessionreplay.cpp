@@ -16,8 +16,7 @@ namespace vantrel {
 
 namespace {
 
-// The catch-up speed and the speeds above which the track map stops animating.
-constexpr double CatchUpSpeed = 99.0;
+// The speeds above which the track map stops animating.
 constexpr double StillMapSpeed = 30.0;
 
 } // namespace

@@ -148,6 +148,21 @@ TEST_F(LapRowWriterTest, SessionLogGetsOneRowPerCall)
     EXPECT_EQ(sessionColumn(u"Number"_s), QStringList {}); // the Session table is not touched
 }
 
+// Time stamps are stored as days since 1899-12-30; a row without one stores day 0, not a number
+// wrapped out of the date's range.
+TEST_F(LapRowWriterTest, TimeStampsAreDayNumbersAndAMissingOneIsDayZero)
+{
+    LapRowWriter writer(database);
+    writer.appendSessionLogRow(lapRow(u"7"_s, 1));
+    CompletedLapRow unstamped = lapRow(u"7"_s, 2);
+    unstamped.TimeStamp = QDateTime();
+    writer.appendSessionLogRow(unstamped);
+    writer.writeSessionRow(unstamped);
+
+    EXPECT_EQ(logColumn(u"TimeStamp"_s), (QStringList {u"45438.5"_s, u"0"_s}));
+    EXPECT_EQ(sessionColumn(u"TimeStamp"_s), QStringList {u"0"_s});
+}
+
 TEST_F(LapRowWriterTest, RowsJoinTheParsePassTransaction)
 {
     LapRowWriter writer(database);

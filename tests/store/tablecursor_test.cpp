@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -237,6 +240,16 @@ TEST_F(TableCursorTest, DateTimeIsStoredAsDayNumber)
     flags.post();
     ASSERT_TRUE(flags.first());
     EXPECT_DOUBLE_EQ(flags.value(u"TOD"_s).toDouble(), 45438.5);
+
+    // An empty date-time is day 0, not a day number wrapped out of range.
+    flags.insert();
+    flags.setValue(u"TOD"_s, QDateTime());
+    flags.post();
+    std::vector<double> stored;
+    for (bool row = flags.first(); row && !flags.eof(); row = flags.next())
+        stored.push_back(flags.value(u"TOD"_s).toDouble());
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (std::vector<double> {0.0, 45438.5}));
 }
 
 } // namespace
