@@ -122,9 +122,10 @@ private:
     std::vector<Saved> m_sections;
 };
 
-// Walks the crossings of one car; false when cancelled.
-bool recalculateCar(
-    SessionModel &model, const QSqlDatabase &db, int64_t carIndex, const PassesProgress &progress)
+// Walks the crossings of one car, counting the trips it compares in iterations; false when
+// cancelled. Entry k of a lap's crossings belongs to the track's timing line k.
+bool recalculateCar(SessionModel &model, const QSqlDatabase &db, int64_t carIndex,
+    const PassesProgress &progress, int64_t &iterations)
 {
     TCompetitorInfo &car = model.LiveCompetitors[carIndex];
     const int64_t carCount = model.LiveCompetitors.length();
@@ -132,25 +133,29 @@ bool recalculateCar(
     int64_t previousElapsed = 0;
     QString previousLine;
     for (int64_t j = 1; j < car.LapList.length(); ++j) {
-        if (progress
-            && !progress(
-                RecalculatePassesCaption(car.Number, carIndex, carCount, j), carIndex, carCount, j))
-            return false;
         // Nothing after the checkered flag is racing.
         const bool afterCheckered = car.LapList[j - 1].TrackStatus == u"K"_s;
         const DynArray<TCrossingInfo> crossings = car.LapList[j].Crossings;
-        for (const TCrossingInfo &crossing : crossings) {
-            if (crossing.ElapsedTime <= 0)
+        for (int64_t k = 0; k < crossings.length(); ++k) {
+            const TCrossingInfo &crossing = crossings[k];
+            if (crossing.ElapsedTime < 1)
                 continue;
+            const QString line = model.TrackData.TimeLines[k].Name;
+            const int32_t elapsed = checkedNarrow<int32_t>(crossing.ElapsedTime);
             const QString &flag = crossing.TrackStatus;
             if (havePrevious && !afterCheckered && flag != u"U"_s && flag != u"C"_s
                 && flag != u"R"_s) {
+                ++iterations;
+                if (progress
+                    && !progress(RecalculatePassesCaption(car.Number, carIndex, carCount, j),
+                        carIndex, carCount, j))
+                    return false;
                 UpdatePasses(model, db, car, checkedNarrow<int32_t>(previousElapsed), previousLine,
-                    checkedNarrow<int32_t>(crossing.ElapsedTime), crossing.TimeLine, int32_t(j));
+                    elapsed, line, int32_t(j));
             }
             havePrevious = true;
-            previousElapsed = crossing.ElapsedTime;
-            previousLine = crossing.TimeLine;
+            previousElapsed = elapsed;
+            previousLine = line;
         }
     }
     return true;
@@ -216,29 +221,31 @@ void UpdatePasses(SessionModel &model, const QSqlDatabase &db, TCompetitorInfo &
     UpdatePasses(model, db, car, startTime, fromLine, endTime, toLine, car.CurrentLap);
 }
 
-bool RecalculatePasses(SessionModel &model, const QSqlDatabase &db, const PassesProgress &progress)
+std::optional<int64_t> RecalculatePasses(
+    SessionModel &model, const QSqlDatabase &db, const PassesProgress &progress)
 {
     const PassCounters before(model.LiveCompetitors);
     PassCounters::clear(model.LiveCompetitors);
+    int64_t iterations = 0;
     try {
         for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i) {
-            if (!recalculateCar(model, db, i, progress)) {
+            if (!recalculateCar(model, db, i, progress, iterations)) {
                 before.restore(model.LiveCompetitors);
-                return false;
+                return std::nullopt;
             }
         }
     } catch (...) {
         before.restore(model.LiveCompetitors);
         throw;
     }
-    return true;
+    return iterations;
 }
 
 QString RecalculatePassesCaption(
     const QString &number, int64_t carIndex, int64_t carCount, int64_t lap)
 {
     // One arg() call: a car number holding "%2" must not take a later value.
-    return u"Calculating Passes: #%1 (%2 of %3) Lap %4"_s.arg(
+    return u"Calculating Passes: #%1 (%2/%3) Lap %4"_s.arg(
         number, QString::number(carIndex + 1), QString::number(carCount), QString::number(lap));
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace vantrel {
 
@@ -35,24 +36,28 @@ void UpdatePasses(SessionModel &model, const QSqlDatabase &db, TCompetitorInfo &
     int32_t startTime, const QString &fromLine, int32_t endTime, const QString &toLine);
 
 // Where RecalculatePasses stands: the car being counted (competitor index of
-// carCount) and the lap being walked. Return false to cancel.
+// carCount) and the lap index of the trip about to be counted. Return false to
+// cancel.
 using PassesProgress
     = std::function<bool(const QString &caption, int64_t carIndex, int64_t carCount, int64_t lap)>;
 
 // Counts every pass of the session again: clears the pass counters of every
 // lap and section of LiveCompetitors, then runs UpdatePasses for each pair of
-// consecutive crossings (ElapsedTime above 0) of each car, walking its laps
-// from 1 and each lap's crossings in list order, and credits the times passed
-// to the lap that holds the trip's end crossing. A trip is skipped when the
-// lap before the one being walked ended under the checkered flag ("K") or its
-// end crossing's flag is "U", "C" or "R". progress is called once per lap of
-// each car. Returns false when cancelled; a cancelled or failed run puts the
-// counters back as they were (failures rethrow DatabaseError).
-bool RecalculatePasses(
+// consecutive crossings (ElapsedTime of 1 or more) of each car, walking its
+// laps from 1 and each lap's crossings in list order (entry k names the track's
+// timing line k; a list longer than the track's lines throws RangeError), and
+// credits the times passed to the lap that holds the trip's end crossing. A
+// trip is skipped when the lap before the one being walked ended under the
+// checkered flag ("K") or its end crossing's flag is "U", "C" or "R"; its end
+// crossing still starts the next trip. progress is called before each trip
+// that is counted. Returns the number of trips counted, or nullopt when
+// cancelled; a cancelled or failed run puts the counters back as they were
+// (failures rethrow).
+std::optional<int64_t> RecalculatePasses(
     SessionModel &model, const QSqlDatabase &db, const PassesProgress &progress = {});
 
 // The caption of the recalculation's progress, e.g.
-// "Calculating Passes: #7 (3 of 33) Lap 12".
+// "Calculating Passes: #7 (3/33) Lap 12".
 QString RecalculatePassesCaption(
     const QString &number, int64_t carIndex, int64_t carCount, int64_t lap);
 

@@ -395,15 +395,20 @@ void LiveSession::releaseCarObjects()
 
 void LiveSession::closeSessionLog()
 {
+    closeSessionLog(!inputSocketClosed());
+}
+
+void LiveSession::closeSessionLog(bool connected)
+{
     if (!m_sessionLog)
         return;
     const QString dataFolder = folders().dataFolder;
     QString csvFile;
-    const QString closed = m_sessionLog->CloseSession(
-        sessionLogInfo(), !inputSocketClosed(), [this, dataFolder, &csvFile] {
-            SaveDefaultLap(m_model, dataFolder);
-            csvFile = m_liveCsv.saveOnSessionClose(m_sessionLog->logFolder());
-        });
+    const QString closed
+        = m_sessionLog->CloseSession(sessionLogInfo(), connected, [this, dataFolder, &csvFile] {
+              SaveDefaultLap(m_model, dataFolder);
+              csvFile = m_liveCsv.saveOnSessionClose(m_sessionLog->logFolder());
+          });
     if (closed.isEmpty())
         return;
     // Zipping and the upload take their time: they run off the main thread, and their

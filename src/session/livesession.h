@@ -10,6 +10,7 @@
 #include "feed/sessionsteps.h"
 #include "feed/timegear.h"
 #include "model/competitorregistry.h"
+#include "model/passes.h"
 #include "model/sessionmodel.h"
 #include "session/livecsv.h"
 #include "store/recordhandlers.h"
@@ -200,6 +201,52 @@ public:
     // (applicationTitle first). A failed track rebuild is reported, never thrown.
     void finishRestore(const QString &applicationTitle);
 
+    // The main window's whole-session commands and race-control corrections. Main thread,
+    // without InputLock held (each takes it). Those that change the session database or the
+    // field take the input-busy flag first and are refused (false, nullopt or Busy, with nothing
+    // changed) while a parse pass, a restore or a session download holds it.
+    // New Session from the menu: the announcements go, then everything clearData() empties.
+    bool newSession();
+    // New Database: the open database is kept under its time-stamped archive name and the
+    // session goes on in an empty database; when the archive cannot be written, the old file
+    // stays as it is and the empty database takes the archive name. Nothing happens (done false)
+    // without a database.
+    struct NewDatabaseResult
+    {
+        bool done = false;
+        QString archive; // the old session's rows; empty when they stayed in the old file
+        QString file; // the database now in use
+    };
+    std::optional<NewDatabaseResult> newDatabase(const QDateTime &now);
+    enum class CommandResult { Done, Busy, Failed };
+    // Copy Database: every table into fileName (replaced only once complete).
+    CommandResult copyDatabase(const QString &fileName, QString *error = nullptr);
+    // New Log File (only with an intake): the open log gets its closing line and is closed and
+    // archived like a finished session's, then the session's log opens again.
+    void newLogFile();
+    // Insert Message: one comment line into the open session log; nothing without one.
+    void insertMessage(const QString &text);
+    // New Track: the next track record from the feed rebuilds the track model.
+    void newTrack();
+    // New Weather: the weather table is emptied; false when it could not be.
+    bool newWeather();
+    // Create TimeCard table; throws DatabaseError.
+    void buildTimeCardTable();
+    // The session filter, taken by the next record decoded.
+    void setSessionFilter(const QString &filter);
+    // The team-car list the record handlers read.
+    void setTeamCars(const QString &teamCars);
+    // Track status set by hand ("G", "Y").
+    void setTrackStatus(const QString &status);
+    // Recalculate Passes from the session database's crossings; the trips counted, or nullopt
+    // when cancelled through progress. Throws (the counters are then as before).
+    std::optional<int64_t> recalculatePasses(const PassesProgress &progress = {});
+    // Populate Lap Data: lap chart and flags rebuilt. Throws DatabaseError.
+    void populateLapData();
+    // Validate Timelines switched: the decoder's "Monitor Timelines" switch follows, and the
+    // timeline check runs for the times the session asks for.
+    void validateTimelines(bool on);
+
     // The session and weather connections of this thread are closed.
     void closeDatabases();
     // Releases every car's owned objects (car-number images and telemetry lists).
@@ -213,6 +260,7 @@ public:
     SessionLogInfo sessionLogInfo() const;
 
 private:
+    void closeSessionLog(bool connected);
     std::unique_ptr<ParsePass> beginParsePass() override;
     void workerThreadEnding() override;
     void clearData() override;

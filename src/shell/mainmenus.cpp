@@ -43,6 +43,7 @@ constexpr MenuDef MenuTable[] = {
     {u"mnuLiveSectionClasses", u"Classes", u"ppmLiveSections"},
     {u"ppmAnnouncements", u"", u"", true},
     {u"ppmFastestSplits", u"", u"", true},
+    {u"mnuFileNew", u"New", u"mnuFile"},
 };
 
 enum ItemFlag : unsigned {
@@ -247,6 +248,23 @@ constexpr ItemDef ItemTable[] = {
     {u"ppmFastestSplits", u"mnuHideLiveTeam", u"Hide Team Live", Check},
     {u"ppmFastestSplits", u"mnuShowLoss", u"% Loss", Check},
     {u"ppmFastestSplits", u"mnuFLTAsPercentage", u"FLT %", Check},
+
+    // The whole-session commands, the session parameters and the race-control corrections.
+    {u"mnuFileNew", u"mnuNew", u"Session", Plain, -1, u"Ctrl+N"},
+    {u"mnuFileNew", u"mnuNewDatabase", u"Database"},
+    {u"mnuFileNew", u"mnuNewLogfile", u"Logfile"},
+    {u"mnuFileNew", u"mnuNewTrack", u"Track"},
+    {u"mnuFileNew", u"mnuNewWeather", u"Weather"},
+    {u"mnuFile", u"mnuReset", u"Reset"},
+    {u"mnuFile", u"mnuCopyDatabase", u"Copy Database"},
+    {u"mnuFile", u"mnuCreateTimeCardtable", u"Create TimeCard table"},
+    {u"mnuTrackStatusMenu", u"mnuFlagYELLOW", u"YELLOW", Plain, -1, u"Ctrl+Y"},
+    {u"mnuOptions", u"mnuOverRideAverageLaptime", u"OverRide Average Laptime"},
+    {u"ppmSessionResults", u"mnuSetLapFactor", u"Set Lap Factor"},
+    {u"mnuHelp", u"mnuInsertMessage", u"Insert Message", Plain, -1, u"Ctrl+Alt+I"},
+    {u"mnuHelp", u"mnuRecalculatePasses", u"Recalculate Passes"},
+    {u"mnuHelp", u"mnuPopulateLapData", u"Populate Lap Data"},
+    {u"mnuHelp", u"mnuFixMap", u"Fix Map"},
 };
 
 // What every start forces: -1 leaves the property alone.

@@ -11,13 +11,16 @@
 #include "platform/singleinstance.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
+#include "shell/correctioncommands.h"
 #include "shell/dockmanager.h"
 #include "shell/exportcommands.h"
 #include "shell/restorecommand.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindowevents.h"
 #include "shell/mainwindowui.h"
+#include "shell/parametercommands.h"
 #include "shell/replaycommands.h"
+#include "shell/sessioncommands.h"
 #include "shell/startuprules.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -97,6 +100,9 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     }
     m_exportCommands = new ExportCommands(*this);
     m_restoreCommand = new RestoreCommand(*this);
+    m_sessionCommands = new SessionCommands(*this);
+    m_parameterCommands = new ParameterCommands(*this);
+    m_correctionCommands = new CorrectionCommands(*this);
     connect(&m_session->announcements(), &AnnouncementLines::announcementAdded, this,
         [this](const QString &text) { m_ui->addAnnouncement(text); });
     for (QObject *menu : m_menus->menus())

@@ -24,7 +24,9 @@ class QAction;
 namespace vantrel {
 
 class DockManager;
+class CorrectionCommands;
 class ExportCommands;
+class ParameterCommands;
 class RestoreCommand;
 class IniFile;
 class MainMenus;
@@ -32,6 +34,7 @@ class LiveSession;
 class MainWindowEvents;
 class MainWindowUi;
 class ReplayCommands;
+class SessionCommands;
 class TQerlTimer;
 class TfrmAlert;
 class WindowCommands;
@@ -72,6 +75,9 @@ public:
     MainMenus &menus() { return *m_menus; }
     ExportCommands &exportCommands() { return *m_exportCommands; }
     RestoreCommand &restoreCommand() { return *m_restoreCommand; }
+    SessionCommands &sessionCommands() { return *m_sessionCommands; }
+    ParameterCommands &parameterCommands() { return *m_parameterCommands; }
+    CorrectionCommands &correctionCommands() { return *m_correctionCommands; }
     MainWindowUi &ui() { return *m_ui; }
     MainWindowEvents &events() { return *m_events; }
     // The Replay menu; null until the menus exist.
@@ -157,6 +163,9 @@ private:
     MenuOptions m_menuOptions;
     ExportCommands *m_exportCommands = nullptr; // child object
     RestoreCommand *m_restoreCommand = nullptr; // child object
+    SessionCommands *m_sessionCommands = nullptr; // child objects
+    ParameterCommands *m_parameterCommands = nullptr;
+    CorrectionCommands *m_correctionCommands = nullptr;
     FormLayout m_layout;
     ProgramSettings m_settings;
     ArrayOfHeatMap m_heatMap;

@@ -3,6 +3,7 @@
 #include "feed/inputthread.h"
 #include "feed/sessionchanges.h"
 #include "feed/sessiontransferclient.h"
+#include "model/sessionparameters.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/mainmenus.h"
@@ -10,11 +11,13 @@
 #include "shell/mainwindowui.h"
 #include "shell/programlog.h"
 #include "shell/replaycommands.h"
+#include "shell/sessioncommands.h"
 #include "shell/userquestion.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMutexLocker>
 
 using namespace Qt::StringLiterals;
 
@@ -75,7 +78,11 @@ void MainWindowEvents::refreshTrackerWindows()
 { }
 
 void MainWindowEvents::calculateQRollingLapAverage()
-{ }
+{
+    LiveSession &session = m_window.session();
+    const QMutexLocker lock(&session.input().InputLock);
+    CalculateQRollingLapAverage(session.model(), 0);
+}
 
 void MainWindowEvents::addStartFinishCrossing(int32_t)
 { }
@@ -144,7 +151,9 @@ void MainWindowEvents::refreshTrackEditor()
 { }
 
 void MainWindowEvents::sessionCleared()
-{ }
+{
+    m_window.sessionCommands().clearSessionWindows();
+}
 
 void MainWindowEvents::sessionClosed()
 { }

@@ -212,29 +212,43 @@ protected:
 TEST_F(Recalculation, CreditsTheLapOfEachTrip)
 {
     std::vector<QString> captions;
-    const bool done
+    const std::optional<int64_t> iterations
         = RecalculatePasses(m, db(), [&](const QString &caption, int64_t, int64_t, int64_t) {
               captions.push_back(caption);
               return true;
           });
 
-    EXPECT_TRUE(done);
+    // Lap 1: SF-T1 ends under "U" (skipped), T1-T2 counts; lap 2: T2-SF, SF-T1 and T1-T2
+    // count; lap 3 follows the checkered lap and counts nothing.
+    EXPECT_EQ(iterations, 4);
     EXPECT_EQ(passed().LapList[1].Passes, 0);
     EXPECT_EQ(counts(1, 1), (Counts {0, 0, 0, 0, 0}));
     EXPECT_EQ(counts(2, 2), (Counts {1, 1, 0, 0, 1}));
     EXPECT_EQ(counts(3, 3), (Counts {0, 0, 0, 0, 0}));
-    ASSERT_FALSE(captions.empty());
-    EXPECT_EQ(captions.front(), u"Calculating Passes: #7 (1 of 2) Lap 1"_s);
+    ASSERT_EQ(captions.size(), 4U);
+    EXPECT_EQ(captions.front(), u"Calculating Passes: #7 (1/2) Lap 1"_s);
+    EXPECT_EQ(captions.back(), u"Calculating Passes: #7 (1/2) Lap 2"_s);
 }
 
 TEST_F(Recalculation, CancelPutsTheCountersBack)
 {
-    const bool done = RecalculatePasses(
-        m, db(), [](const QString &, int64_t, int64_t, int64_t lap) { return lap < 3; });
+    const std::optional<int64_t> iterations = RecalculatePasses(
+        m, db(), [](const QString &, int64_t, int64_t, int64_t lap) { return lap < 2; });
 
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(iterations.has_value());
     EXPECT_EQ(passed().LapList[1].Passes, 5);
     EXPECT_EQ(counts(2, 2), (Counts {0, 0, 0, 0, 0}));
+}
+
+// A session whose laps hold no crossing counts nothing and clears what an earlier count left.
+TEST_F(Passes, RecalculationWithoutCrossingsCountsNoTrip)
+{
+    passed().LapList[2].Passes = 3;
+    passer().LapList[1].TimesPassed = 2;
+
+    EXPECT_EQ(RecalculatePasses(m, db()), 0);
+    EXPECT_EQ(passed().LapList[2].Passes, 0);
+    EXPECT_EQ(passer().LapList[1].TimesPassed, 0);
 }
 
 } // namespace
