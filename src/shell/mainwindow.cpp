@@ -11,8 +11,10 @@
 #include "platform/singleinstance.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
+#include "shell/colourscheme.h"
 #include "shell/dockmanager.h"
 #include "shell/exportcommands.h"
+#include "shell/mainframecommands.h"
 #include "shell/restorecommand.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindowevents.h"
@@ -97,6 +99,7 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     }
     m_exportCommands = new ExportCommands(*this);
     m_restoreCommand = new RestoreCommand(*this);
+    m_frameCommands = new MainFrameCommands(*this);
     connect(&m_session->announcements(), &AnnouncementLines::announcementAdded, this,
         [this](const QString &text) { m_ui->addAnnouncement(text); });
     for (QObject *menu : m_menus->menus())
@@ -189,6 +192,7 @@ void TfrmMain::readQRankLap(const IniFile &ini)
 void TfrmMain::applyStyle(bool dark)
 {
     m_darkStyle = dark;
+    ApplyProgramStyle(dark);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, dark ? Qt::black : Qt::white);
     setPalette(palette);

@@ -29,6 +29,7 @@ class RestoreCommand;
 class IniFile;
 class MainMenus;
 class LiveSession;
+class MainFrameCommands;
 class MainWindowEvents;
 class MainWindowUi;
 class ReplayCommands;
@@ -74,6 +75,9 @@ public:
     RestoreCommand &restoreCommand() { return *m_restoreCommand; }
     MainWindowUi &ui() { return *m_ui; }
     MainWindowEvents &events() { return *m_events; }
+    const MainWindowHooks &hooks() const { return m_hooks; }
+    // Column, selection, colour, print and status commands of the window's frame.
+    MainFrameCommands &frameCommands() { return *m_frameCommands; }
     // The Replay menu; null until the menus exist.
     ReplayCommands *replayCommands() const { return m_replayCommands; }
     DockManager &docking() { return *m_docking; }
@@ -156,6 +160,7 @@ private:
     std::function<QWidget *(const QString &)> m_makeWindow;
     MenuOptions m_menuOptions;
     ExportCommands *m_exportCommands = nullptr; // child object
+    MainFrameCommands *m_frameCommands = nullptr; // child object
     RestoreCommand *m_restoreCommand = nullptr; // child object
     FormLayout m_layout;
     ProgramSettings m_settings;
