@@ -171,6 +171,12 @@ LiveSessionFolders LiveSession::folders() const
     return m_folders;
 }
 
+void LiveSession::setTeamCars(const QString &teamCars)
+{
+    const QMutexLocker lock(&m_folderMutex);
+    m_lapSettings.TeamCars = teamCars;
+}
+
 void LiveSession::applySettings(const LiveSessionSettings &s)
 {
     {

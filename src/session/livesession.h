@@ -116,6 +116,8 @@ public:
     void setFolders(const LiveSessionFolders &folders);
     LiveSessionFolders folders() const;
     void applySettings(const LiveSessionSettings &settings);
+    // The team car list alone (the team-car commands change nothing else).
+    void setTeamCars(const QString &teamCars);
     void setOptions(const ParseOptions &parse, const SessionChangeOptions &changes);
 
     // Opens fileName as the session database, every table empty. The database stays open for

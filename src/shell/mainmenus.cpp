@@ -73,6 +73,7 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuFile", u"mnuGetSession", u"Get Session", Plain, -1, u"Ctrl+Shift+G"},
     {u"mnuFile", u"mnuGetEntryList", u"Get Entry List"},
     {u"mnuFile", u"mnuUploadLogfile", u"Upload Logfile", Plain, -1, u"Ctrl+U"},
+    {u"mnuFile", u"mnuPrintSetup", u"Print Setup"},
     {u"mnuFile", u"mnuMain", u"Main", Hidden, -1, u"Home"},
     {u"mnuFile", u"mnuAutoSaveCSV", u"AutoSave CSV", Check},
     {u"mnuFile", u"mnuBasicCSV", u"Basic CSV", Check},
@@ -99,6 +100,9 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuOptions", u"mnuSetTeamCar", u"Set Team Car(s)"},
     {u"mnuOptions", u"mnuTrackStatus", u"Track Status", Plain, -1, u"Ctrl+Shift+F"},
     {u"mnuOptions", u"mnuDarkTheme", u"Dark Theme", Check},
+    {u"mnuOptions", u"mnuRefresh", u"Refresh", Plain, -1, u"F5"},
+    {u"mnuOptions", u"mnuRefreshAll", u"Refresh All", Plain, -1, u"Ctrl+F5"},
+    {u"mnuOptions", u"mnuUnstickCars", u"Unstick Cars", Plain, -1, u"Ctrl+Shift+F5"},
     {u"mnuOptions", u"mnuHideAnnouncements", u"Hide Announcements", Check},
     {u"mnuOptions", u"mnuShowMinutes", u"m:ss.nnn", Checked},
     {u"mnuOptions", u"mnuShadeRows", u"Shade Rows", Checked},
@@ -144,6 +148,7 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuLayout", u"mnuPracticeRoad", u"Practice Road", Check, 1},
     {u"mnuLayout", u"mnuQualifyingOval", u"Qualifying Oval", Check, 1},
     {u"mnuLayout", u"mnuQualifyingRoad", u"Qualifying Road", Check, 1},
+    {u"mnuLayout", u"mnuResetFonts", u"Reset Fonts"},
 
     {u"mnuTrackStatusMenu", u"mnuFlagGREEN", u"GREEN", Plain, -1, u"Ctrl+G"},
 
@@ -191,8 +196,23 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuWindows", u"mnuResetWindowLocations", u"Reset"},
 
     {u"mnuHelp", u"mnuOpenAllPopups", u"Open all popups"},
+    {u"mnuHelp", u"mnuRenderColorList", u"Render ColorList"},
 
+    // Ctrl+C and Shift+Ctrl+C belong to the results grid's copies only: the popups' items are
+    // window shortcuts, and Qt fires no action of an ambiguous one.
+    {u"ppmSessionResults", u"mnuEditColumn", u"Edit Column"},
+    {u"ppmSessionResults", u"mnuAddColumn", u"Insert Column"},
+    {u"ppmSessionResults", u"mnuDeleteColumn", u"Delete Column"},
     {u"ppmSessionResults", u"mnuSortColumnTitles", u"Sort Column Titles", Check},
+    {u"ppmSessionResults", u"mnuAutoSizeResultsColumns1", u"AutoSize Columns"},
+    {u"ppmSessionResults", u"mnuResultsFont", u"Font"},
+    {u"ppmSessionResults", u"mnuResultsSelectAll", u"Select All"},
+    {u"ppmSessionResults", u"mnuResultsClearAll", u"Clear All"},
+    {u"ppmSessionResults", u"mnuCopyToClipboard", u"Copy To Clipboard", Plain, -1, u"Ctrl+C"},
+    {u"ppmSessionResults", u"mnuCopytoClipboardCSV", u"Copy to Clipboard (CSV)"},
+    {u"ppmSessionResults", u"mnuCopyGraphicToClipboard", u"Copy Graphic To Clipboard", Plain, -1,
+        u"Shift+Ctrl+C"},
+    {u"ppmSessionResults", u"mnuPrintResults", u"Print"},
     {u"ppmSessionResults", u"mnuSessionTime", u"Session Time", Check},
     {u"ppmSessionResults", u"mnuFullName", u"Full Name", Checked},
     {u"ppmSessionResults", u"mnuResultsShowAsSpeed", u"Show As Speed", Check},
@@ -212,6 +232,16 @@ constexpr ItemDef ItemTable[] = {
     {u"ppmSessionResults", u"mnuSortByQRankPlus", u"Sort by QRank+", Check},
     {u"ppmSessionResults", u"mnuFindCar", u"Find Car", Plain, -1, u"Ctrl+F"},
 
+    {u"ppmLiveSections", u"mnuResetLiveSectionColumns", u"Reset Columns"},
+    {u"ppmLiveSections", u"mnuResetSectionColumns", u"Reset Section Columns"},
+    {u"ppmLiveSections", u"mnuShowColumnAsSpeed", u"Show Column as Speed"},
+    {u"ppmLiveSections", u"mnuHideColumn", u"Hide Column"},
+    {u"ppmLiveSections", u"mnuFreezeColumns", u"Freeze Columns"},
+    {u"ppmLiveSections", u"mnuSetLiveSectionFont", u"Font"},
+    {u"ppmLiveSections", u"mnuHideCompetitor", u"Hide Competitor", Plain, -1, u"Ctrl+H"},
+    {u"ppmLiveSections", u"mnuHideAllCars", u"Hide All Cars"},
+    {u"ppmLiveSections", u"mnuCopyLiveSectionsToClipboard", u"Copy To Clipboard"},
+    {u"ppmLiveSections", u"mnuCopyLiveSectionsGraphicToClipboard", u"Copy Graphic To Clipboard"},
     {u"ppmLiveSections", u"mnuSnTn", u"Track Sections (Sn/Tn)", Checked},
     {u"ppmLiveSections", u"mnuIn", u"Intermediates (In)", Check},
     {u"ppmLiveSections", u"mnuLn", u"Logical Sections (Ln)", Check},
@@ -240,6 +270,8 @@ constexpr ItemDef ItemTable[] = {
     {u"ppmLiveSections", u"mnuvsCarBestLap", u"Delta vs Car Best Lap", Check | Hidden, 1},
 
     {u"ppmAnnouncements", u"mnuMonitorSteering", u"Monitor Steering", Check | Hidden | Disabled},
+    {u"ppmAnnouncements", u"mnuClearAnnouncements", u"Clear"},
+    {u"ppmAnnouncements", u"mnuSaveAnnouncements", u"Save Announcements"},
 
     {u"ppmFastestSplits", u"mnuvsOptimal", u"vs Session Optimal", Checked, 2},
     {u"ppmFastestSplits", u"mnuvsP1Optimal", u"vs P1 Optimal", Check, 2},
@@ -265,6 +297,8 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuHelp", u"mnuRecalculatePasses", u"Recalculate Passes"},
     {u"mnuHelp", u"mnuPopulateLapData", u"Populate Lap Data"},
     {u"mnuHelp", u"mnuFixMap", u"Fix Map"},
+    {u"ppmFastestSplits", u"mnuCopyFastestSplitsToClipboard", u"Copy to Clipboard"},
+    {u"ppmFastestSplits", u"mnuCopyFastestSplitsGraphicToClipboard", u"Copy Graphic To Clipboard"},
 };
 
 // What every start forces: -1 leaves the property alone.

@@ -12,8 +12,10 @@
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/correctioncommands.h"
+#include "shell/colourscheme.h"
 #include "shell/dockmanager.h"
 #include "shell/exportcommands.h"
+#include "shell/mainframecommands.h"
 #include "shell/restorecommand.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindowevents.h"
@@ -103,6 +105,7 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     m_sessionCommands = new SessionCommands(*this);
     m_parameterCommands = new ParameterCommands(*this);
     m_correctionCommands = new CorrectionCommands(*this);
+    m_frameCommands = new MainFrameCommands(*this);
     connect(&m_session->announcements(), &AnnouncementLines::announcementAdded, this,
         [this](const QString &text) { m_ui->addAnnouncement(text); });
     for (QObject *menu : m_menus->menus())
@@ -195,6 +198,7 @@ void TfrmMain::readQRankLap(const IniFile &ini)
 void TfrmMain::applyStyle(bool dark)
 {
     m_darkStyle = dark;
+    ApplyProgramStyle(dark);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, dark ? Qt::black : Qt::white);
     setPalette(palette);

@@ -31,6 +31,7 @@ class RestoreCommand;
 class IniFile;
 class MainMenus;
 class LiveSession;
+class MainFrameCommands;
 class MainWindowEvents;
 class MainWindowUi;
 class ReplayCommands;
@@ -80,6 +81,9 @@ public:
     CorrectionCommands &correctionCommands() { return *m_correctionCommands; }
     MainWindowUi &ui() { return *m_ui; }
     MainWindowEvents &events() { return *m_events; }
+    const MainWindowHooks &hooks() const { return m_hooks; }
+    // Column, selection, colour, print and status commands of the window's frame.
+    MainFrameCommands &frameCommands() { return *m_frameCommands; }
     // The Replay menu; null until the menus exist.
     ReplayCommands *replayCommands() const { return m_replayCommands; }
     DockManager &docking() { return *m_docking; }
@@ -162,6 +166,7 @@ private:
     std::function<QWidget *(const QString &)> m_makeWindow;
     MenuOptions m_menuOptions;
     ExportCommands *m_exportCommands = nullptr; // child object
+    MainFrameCommands *m_frameCommands = nullptr; // child object
     RestoreCommand *m_restoreCommand = nullptr; // child object
     SessionCommands *m_sessionCommands = nullptr; // child objects
     ParameterCommands *m_parameterCommands = nullptr;

@@ -185,10 +185,16 @@ void MainWindowEvents::UpdateSessionInfo()
 { }
 
 void MainWindowEvents::UpdateScoreboard()
-{ }
+{
+    if (const auto &step = m_window.hooks().updateScoreboard)
+        step(m_window);
+}
 
 void MainWindowEvents::RefreshLiveSections()
-{ }
+{
+    if (const auto &step = m_window.hooks().refreshLiveSections)
+        step(m_window);
+}
 
 void MainWindowEvents::RefreshPitStops()
 { }

@@ -185,23 +185,55 @@ void MainWindowUi::apply(const ProgramSettings &s)
     setGridColumns(sgdSessionResults, s.ResultsColumns);
 }
 
-std::vector<GridColumn> MainWindowUi::gridColumns(const QTableWidget *grid)
+std::vector<GridColumn> MainWindowUi::gridColumns(const QTableView *grid)
 {
     std::vector<GridColumn> columns;
-    for (int n = 0; n < grid->columnCount(); ++n) {
-        const QTableWidgetItem *header = grid->horizontalHeaderItem(n);
-        columns.push_back({header ? header->text() : QString(), grid->columnWidth(n)});
-    }
+    const QAbstractItemModel *model = grid->model();
+    if (!model)
+        return columns;
+    for (int n = 0; n < model->columnCount(); ++n)
+        columns.push_back(
+            {model->headerData(n, Qt::Horizontal).toString(), grid->columnWidth(n)});
     return columns;
 }
 
-void MainWindowUi::setGridColumns(QTableWidget *grid, const std::vector<GridColumn> &columns)
+void MainWindowUi::setGridColumns(QTableView *grid, const std::vector<GridColumn> &columns)
 {
-    grid->setColumnCount(int(columns.size()));
-    for (int n = 0; n < int(columns.size()); ++n) {
-        grid->setHorizontalHeaderItem(n, new QTableWidgetItem(columns[size_t(n)].Title));
+    QAbstractItemModel *model = grid->model();
+    if (!model)
+        return;
+    const int wanted = int(columns.size());
+    const int count = model->columnCount();
+    if (count < wanted)
+        model->insertColumns(count, wanted - count);
+    else if (count > wanted)
+        model->removeColumns(wanted, count - wanted);
+    auto *table = qobject_cast<QTableWidget *>(grid);
+    for (int n = 0; n < std::min(wanted, model->columnCount()); ++n) {
+        // A placeholder's header cells are items of their own, made on first use.
+        if (table)
+            table->setHorizontalHeaderItem(n, new QTableWidgetItem(columns[size_t(n)].Title));
+        else
+            model->setHeaderData(n, Qt::Horizontal, columns[size_t(n)].Title);
         grid->setColumnWidth(n, boundedSize(columns[size_t(n)].Width, grid->columnWidth(n)));
     }
+}
+
+void MainWindowUi::replaceGrid(QTableView *old, QTableView *view)
+{
+    QTableView **slot = old == sgdSessionResults ? &sgdSessionResults
+        : old == sgdLiveSections                 ? &sgdLiveSections
+        : old == sgdFastestSplits                ? &sgdFastestSplits
+                                                 : nullptr;
+    QWidget *parent = old ? old->parentWidget() : nullptr;
+    if (!slot || !view || !parent || !parent->layout())
+        return;
+    view->setObjectName(old->objectName());
+    view->setFont(old->font());
+    view->setShowGrid(old->showGrid());
+    delete parent->layout()->replaceWidget(old, view);
+    *slot = view;
+    delete old;
 }
 
 void MainWindowUi::setSessionStatusHeader(bool sessionTime)
@@ -216,6 +248,11 @@ void MainWindowUi::setSessionStatusHeader(bool sessionTime)
         sgdSessionStatus->setColumnWidth(n, width);
     }
     sgdSessionStatus->verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
+    // Two rows high (titles and values); the results grid takes the rest of the panel.
+    sgdSessionStatus->setFixedHeight(sgdSessionStatus->horizontalHeader()->sizeHint().height()
+        + metrics.height() + 4 + 2 * sgdSessionStatus->frameWidth());
+    sgdSessionStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sgdSessionStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void MainWindowUi::closeActivePage(QWidget *owner)

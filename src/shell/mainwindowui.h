@@ -8,6 +8,7 @@ class QLabel;
 class QListWidget;
 class QSplitter;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 class QWidget;
 
@@ -35,13 +36,14 @@ public:
     QWidget *pnlSessionResults = nullptr;
     QLabel *imgPitStatus = nullptr;
     QTableWidget *sgdSessionStatus = nullptr;
-    QTableWidget *sgdSessionResults = nullptr;
+    // The grids are placeholders until their own views are installed (replaceGrid).
+    QTableView *sgdSessionResults = nullptr;
     QSplitter *splAnnouncements = nullptr;
     QTabWidget *pgMain = nullptr;
     QWidget *tabPQ = nullptr;
     QWidget *pnlSplits = nullptr;
-    QTableWidget *sgdLiveSections = nullptr;
-    QTableWidget *sgdFastestSplits = nullptr;
+    QTableView *sgdLiveSections = nullptr;
+    QTableView *sgdFastestSplits = nullptr;
     QListWidget *lstAnnouncements = nullptr;
     QWidget *pnlRightSide = nullptr;
 
@@ -51,8 +53,15 @@ public:
     // and height, the fonts of the results panel and the live sections.
     void apply(const ProgramSettings &settings);
 
-    static std::vector<GridColumn> gridColumns(const QTableWidget *grid);
-    static void setGridColumns(QTableWidget *grid, const std::vector<GridColumn> &columns);
+    // A grid's columns as its model's header titles and the view's widths; setting them adds or
+    // removes model columns to match, so any model that can insert and remove columns and set
+    // its header titles holds a column set.
+    static std::vector<GridColumn> gridColumns(const QTableView *grid);
+    static void setGridColumns(QTableView *grid, const std::vector<GridColumn> &columns);
+
+    // Puts view in the place of one of the three grids (same layout slot, same object name);
+    // the old view is deleted. The member that named it names the new view.
+    void replaceGrid(QTableView *old, QTableView *view);
 
     // The session status grid's header row: "Time", "Session" or "Elapsed", "To Go", "Green",
     // "Yellow", "Red", each column as wide as "0:00:00.000".

@@ -1,0 +1,54 @@
+#include "model/teamcar.h"
+
+#include "model/competitorregistry.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+QString NormalizeTeamCarList(const QString &text)
+{
+    QString list = text;
+    list.replace(u',', u' ');
+    list = list.trimmed();
+    list.replace(u' ', u',');
+    list.replace(u",,"_s, u","_s);
+    return list;
+}
+
+QString FirstTeamCar(const QString &teamCarNumbers)
+{
+    return teamCarNumbers.section(u',', 0, 0).trimmed();
+}
+
+int32_t ResolveTeamCar(SessionModel &model, const QString &teamCarNumbers)
+{
+    if (teamCarNumbers.isEmpty()) {
+        model.TeamCarIndex = -1;
+        model.TeamCarInfo.Number.clear();
+        return -1;
+    }
+    const QString first = FirstTeamCar(teamCarNumbers);
+    model.TeamCarIndex = first.isEmpty() ? -1 : FindOrAddCompetitor(model, first, -1, false);
+    if (model.TeamCarIndex >= 0)
+        model.TeamCarInfo = model.LiveCompetitors[model.TeamCarIndex];
+    return model.TeamCarIndex;
+}
+
+QString ToggleTeamCar(const QString &teamCarNumbers, const QString &number, bool append)
+{
+    if (teamCarNumbers.isEmpty())
+        return number;
+    if (!(u',' + teamCarNumbers + u',').contains(u',' + number + u',')) {
+        return append ? teamCarNumbers + u',' + number : number + u',' + teamCarNumbers;
+    }
+    // Blanks stand for the commas while the number is cut out, so that it is found whole at
+    // either end of the list.
+    QString spaced = u' ' + QString(teamCarNumbers).replace(u',', u' ') + u' ';
+    const QString needle = u' ' + number + u' ';
+    if (const qsizetype at = spaced.indexOf(needle); at >= 0)
+        spaced.replace(at, needle.size(), u" "_s);
+    return spaced.trimmed().replace(u' ', u',');
+}
+
+} // namespace vantrel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/sessionmodel.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace vantrel {
+
+// The team cars: a comma-separated list of car numbers whose first entry is "the team car", the
+// reference of the team-car columns, maps and "My Class". The list itself is a setting; these
+// routines resolve it against the field and edit it. Callers hold the model lock (InputLock)
+// for the routines that take a model.
+
+// The team car list as it is kept: "," becomes a blank, the text is trimmed, blanks become ","
+// and then each ",," becomes "," once, left to right (so three blanks leave two commas).
+QString NormalizeTeamCarList(const QString &text);
+
+// The first number of the list (up to the first comma, trimmed); empty for an empty list.
+QString FirstTeamCar(const QString &teamCarNumbers);
+
+// Resolves the first car of the list without adding a car: TeamCarIndex takes its index (-1
+// when the list is empty or the car is not in the field) and, when found, TeamCarInfo becomes a
+// copy of its record. An empty list also clears TeamCarInfo's car number. Returns TeamCarIndex.
+int32_t ResolveTeamCar(SessionModel &model, const QString &teamCarNumbers);
+
+// Adds or removes one car in the list: an empty list becomes the number; a number not in the
+// list is put in front (it becomes the team car) or, with append, at the end; a number in the
+// list is removed. The result is not normalised beyond what the removal does.
+QString ToggleTeamCar(const QString &teamCarNumbers, const QString &number, bool append);
+
+} // namespace vantrel

@@ -1,0 +1,138 @@
+#include "shell/carselection.h"
+
+#include "common/textutils.h"
+#include "model/classes.h"
+#include "model/competitorregistry.h"
+#include "platform/inifile.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+QString CarNumberFromCell(const QString &cell)
+{
+    QString number = cell;
+    if (const qsizetype k = number.indexOf(u'K'); k >= 0)
+        number.remove(k, 1);
+    if (const qsizetype c = number.indexOf(u'C'); c >= 0)
+        number.remove(c, 1);
+    return number.trimmed();
+}
+
+int32_t ToggleCarSelection(SessionModel &model, const QString &number, const QString &dataFolder)
+{
+    const int32_t index = FindOrAddCompetitor(model, number, -1, false);
+    if (index < 0)
+        return -1;
+    TCompetitorInfo &car = model.LiveCompetitors[index];
+    car.Selected = !car.Selected;
+    IniFile ini(QDir(dataFolder).filePath(u"CarColors.ini"_s));
+    ini.writeBool(car.Number, u"Selected"_s, car.Selected);
+    ini.updateFile();
+    return index;
+}
+
+void SelectAllResults(
+    SessionModel &model, const QStringList &numberCells, const QString &dataFolder)
+{
+    for (const QString &cell : numberCells)
+        ToggleCarSelection(model, CarNumberFromCell(cell), dataFolder);
+}
+
+void DeselectAllResults(SessionModel &model,
+    const std::function<std::optional<bool>(const QString &className)> &classChecked)
+{
+    const bool byClass = model.ClassList.length() > 1;
+    const TArrayOfScoreboard &order = model.OverallScoreboard;
+    for (int64_t position = 1; position < order.length(); ++position) {
+        const int32_t index = order[position].CompetitorIndex;
+        if (index < 0 || index >= model.LiveCompetitors.length())
+            continue;
+        TCompetitorInfo &car = model.LiveCompetitors[index];
+        if (byClass && classChecked) {
+            const std::optional<bool> checked = classChecked(car.ClassName);
+            if (checked && !*checked)
+                continue;
+        }
+        car.Selected = false;
+    }
+}
+
+HideCompetitorResult HideCompetitor(SessionModel &model, const QString &number)
+{
+    HideCompetitorResult result;
+    result.index = FindOrAddCompetitor(model, number, -1, false);
+    if (result.index < 0)
+        return result;
+    TCompetitorInfo &car = model.LiveCompetitors[result.index];
+    if (car.Status == u"Active"_s || car.Status.compare(u"IN PIT"_s, Qt::CaseInsensitive) == 0) {
+        car.Status = u"(Active)"_s;
+        result.hidden = true;
+        return result;
+    }
+    result.prompt = u"Change Car Satus ("_s + car.Status + u')';
+    result.defaultStatus = u"Active"_s;
+    return result;
+}
+
+void ApplyCarStatus(SessionModel &model, int32_t index, const QString &status)
+{
+    if (index >= 0 && index < model.LiveCompetitors.length())
+        model.LiveCompetitors[index].Status = status;
+}
+
+void HideAllCars(SessionModel &model)
+{
+    for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i) {
+        TCompetitorInfo &car = model.LiveCompetitors[i];
+        car.Status = car.Status == u"Active"_s ? u"(Active)"_s : u"(Pit)"_s;
+    }
+}
+
+void UnstickCars(SessionModel &model)
+{
+    for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
+        model.LiveCompetitors[i].LastLineElapsed = 0;
+    DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
+    for (int64_t i = 0; i < lines.length(); ++i)
+        lines[i].LastCrossing = 0;
+}
+
+QString ClassItemName(const QString &className)
+{
+    QString name = className;
+    name.replace(u'-', u'_');
+    name.remove(u' ');
+    return SanitizeName(u"mnu"_s + name);
+}
+
+QStringList SessionClassNames(const SessionModel &model)
+{
+    QStringList names;
+    for (int64_t i = 0; i < model.ClassList.length(); ++i) {
+        if (!model.ClassList[i].Name.isEmpty())
+            names.append(model.ClassList[i].Name);
+    }
+    return names;
+}
+
+GridGesture ClassifyGridClick(const GridClick &c)
+{
+    if (!c.resultsGrid || !c.leftButton)
+        return GridGesture::None;
+    if (c.ctrl && c.columnTitle == u"CLASS"_s && c.row >= 0)
+        return GridGesture::ClassColor;
+    if (c.row < 1)
+        return GridGesture::None;
+    if (c.ctrl && c.columnTitle == u"Nr"_s)
+        return GridGesture::CarColors;
+    if (c.ctrl && c.shift && c.columnTitle != u"Nr"_s)
+        return GridGesture::ClearTeamCars;
+    if (c.shift && !c.ctrl)
+        return c.alt ? GridGesture::AppendTeamCar : GridGesture::ToggleTeamCar;
+    return GridGesture::None;
+}
+
+} // namespace vantrel

@@ -1,0 +1,1055 @@
+#include "shell/mainframecommands.h"
+
+#include "model/classes.h"
+#include "model/teamcar.h"
+#include "platform/datafolder.h"
+#include "platform/inifile.h"
+#include "platform/tcolor_gui.h"
+#include "session/livesession.h"
+#include "shell/carselection.h"
+#include "shell/colourscheme.h"
+#include "shell/gridcopy.h"
+#include "shell/mainlayout.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowevents.h"
+#include "shell/mainwindowui.h"
+#include "shell/printmargins.h"
+#include "shell/savefileprompt.h"
+#include "shell/userquestion.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFontDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+MainFrameCommands::ColorQuestion &colorQuestion()
+{
+    static MainFrameCommands::ColorQuestion question;
+    return question;
+}
+
+std::optional<TColor> askColor(QWidget *parent, const QString &caption, TColor current)
+{
+    if (colorQuestion())
+        return colorQuestion()(caption, current);
+    const QColor chosen = QColorDialog::getColor(toQColor(current), parent, caption);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return fromQColor(chosen);
+}
+
+// The twelve fixed live-sections columns the sections follow.
+const QStringList &LiveSectionsFixedTitles()
+{
+    static const QStringList titles {u"P"_s, u"Nr"_s, u"Name"_s, u"Time"_s, u"Proj."_s, u"P+"_s,
+        u"\u00b1 FLT"_s, u"Gap"_s, u"FL"_s, u"FastTime"_s, u"Lap"_s, u"\u00b1 P1"_s};
+    return titles;
+}
+
+std::vector<LiveSection> liveSectionsOf(const SessionModel &model)
+{
+    std::vector<LiveSection> sections;
+    const DynArray<TSectionData> &list = model.TrackData.SectionList;
+    for (int64_t i = 0; i < list.length(); ++i)
+        sections.push_back({list[i].Name, list[i].Alias, list[i].SectionType});
+    return sections;
+}
+
+int textHeight(const QWidget *widget, const QString &text)
+{
+    return QFontMetrics(widget->font()).boundingRect(text).height();
+}
+
+} // namespace
+
+MainFrameCommands::MainFrameCommands(TfrmMain &window)
+    : QObject(&window)
+    , m_window(window)
+{
+    setObjectName(u"MainFrameCommands"_s);
+    MainWindowUi &ui = m_window.ui();
+    m_fieldList = new QComboBox(ui.pnlSessionResults);
+    m_fieldList->setObjectName(u"cbxFieldList"_s);
+    m_fieldList->setEditable(true);
+    m_fieldList->setInsertPolicy(QComboBox::NoInsert);
+    m_fieldList->hide();
+    connect(m_fieldList->lineEdit(), &QLineEdit::editingFinished, this,
+        [this] { changeResultsField(m_fieldList->currentText()); });
+    connect(m_fieldList, &QComboBox::activated, this,
+        [this] { changeResultsField(m_fieldList->currentText()); });
+
+    for (QTableView *view :
+        {static_cast<QTableView *>(ui.sgdSessionResults), ui.sgdLiveSections, ui.sgdFastestSplits})
+        watchGrid(view);
+    ui.lstAnnouncements->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(
+        ui.lstAnnouncements, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+            if (QMenu *popup = m_window.menus().popup(u"ppmAnnouncements"_s))
+                popup->popup(m_window.ui().lstAnnouncements->mapToGlobal(pos));
+        });
+    if (QAction *refreshAll = item(u"mnuRefreshAll"_s))
+        refreshAll->setStatusTip(u"Reset Results Columns"_s);
+    connectItems();
+    connect(&m_window.tmrStatus(), &QTimer::timeout, this, &MainFrameCommands::statusTimer);
+}
+
+QAction *MainFrameCommands::item(const QString &name) const
+{
+    return m_window.menus().item(name);
+}
+
+bool MainFrameCommands::checked(const QString &name) const
+{
+    const QAction *action = item(name);
+    return action && action->isChecked();
+}
+
+QTableView *MainFrameCommands::grid(const QString &name) const
+{
+    MainWindowUi &ui = m_window.ui();
+    if (name == u"sgdSessionResults"_s)
+        return ui.sgdSessionResults;
+    if (name == u"sgdLiveSections"_s)
+        return ui.sgdLiveSections;
+    if (name == u"sgdFastestSplits"_s)
+        return ui.sgdFastestSplits;
+    return nullptr;
+}
+
+void MainFrameCommands::connectItems()
+{
+    const auto on = [this](const QString &name, auto handler) {
+        if (QAction *action = item(name))
+            connect(action, &QAction::triggered, this, handler);
+    };
+    on(u"mnuEditColumn"_s, [this] { EditColumn(); });
+    on(u"mnuAddColumn"_s, [this] { InsertColumn(); });
+    on(u"mnuDeleteColumn"_s, [this] { DeleteColumn(); });
+    on(u"mnuAutoSizeResultsColumns1"_s, [this] { AutoSizeResultsColumns(); });
+    on(u"mnuResultsFont"_s, [this] { setResultsFont(); });
+    on(u"mnuResultsSelectAll"_s, [this] { SelectAllResults(); });
+    on(u"mnuResultsClearAll"_s, [this] { DeselectAllResults(); });
+    on(u"mnuSetTeamCar"_s, [this] { setTeamCar(true); });
+    on(u"mnuCopyToClipboard"_s, [this] { copyGrid(MainGrid::Results, false); });
+    on(u"mnuCopytoClipboardCSV"_s, [this] { copyGrid(MainGrid::Results, true); });
+    on(u"mnuCopyGraphicToClipboard"_s,
+        [this] { CopyGraphicToClipboard(m_window.ui().sgdSessionResults); });
+    on(u"mnuPrintResults"_s, [this] { PrintResults(); });
+
+    on(u"mnuResetLiveSectionColumns"_s, [this] { ResetLiveSectionColumns(); });
+    on(u"mnuResetSectionColumns"_s, [this] { ResetSectionColumns(); });
+    on(u"mnuShowColumnAsSpeed"_s, [this] {
+        ShowAsSpeed();
+        SyncFastestSplitsColumns();
+    });
+    on(u"mnuHideColumn"_s, [this] { HideColumn(); });
+    on(u"mnuFreezeColumns"_s, [this] { FreezeColumns(); });
+    on(u"mnuSetLiveSectionFont"_s, [this] { SetLiveSectionsFont(); });
+    on(u"mnuHideCompetitor"_s, [this] { HideCompetitor(); });
+    on(u"mnuHideAllCars"_s, [this] { HideAllCars(); });
+    on(u"mnuUnstickCars"_s, [this] { UnstickCars(); });
+    on(u"mnuCopyLiveSectionsToClipboard"_s, [this] { copyGrid(MainGrid::LiveSections, false); });
+    on(u"mnuCopyLiveSectionsGraphicToClipboard"_s,
+        [this] { CopyGraphicToClipboard(m_window.ui().sgdLiveSections); });
+    on(u"mnuCopyFastestSplitsToClipboard"_s, [this] { copyGrid(MainGrid::FastestSplits, false); });
+    on(u"mnuCopyFastestSplitsGraphicToClipboard"_s,
+        [this] { CopyGraphicToClipboard(m_window.ui().sgdFastestSplits); });
+    on(u"mnuvsOptimal"_s, [this] { SyncFastestSplitsColumns(); });
+    on(u"mnuvsP1Optimal"_s, [this] { SyncFastestSplitsColumns(); });
+    for (const QString &name : {u"mnuHideFastestSplits"_s, u"mnuHideTeamCar"_s,
+             u"mnuHideDeltaRank"_s, u"mnuHideLiveTeam"_s})
+        on(name, [this] { pnlSplitsResize(); });
+
+    on(u"mnuClearAnnouncements"_s, [this] { ClearAnnouncements(); });
+    on(u"mnuSaveAnnouncements"_s, [this] { SaveAnnouncements(); });
+    on(u"mnuPrintSetup"_s, [this] { PrintSetup(); });
+    on(u"mnuRefresh"_s, [this] { refreshGrids(false); });
+    on(u"mnuRefreshAll"_s, [this] { refreshGrids(true); });
+    on(u"mnuResetFonts"_s, [this] { ResetFonts(); });
+    on(u"mnuDarkTheme"_s, [this] { toggleDarkTheme(); });
+    on(u"mnuRenderColorList"_s, [this] { RenderColorList(); });
+
+    for (const QString &name : {u"ppmSessionResults"_s, u"ppmLiveSections"_s}) {
+        if (QMenu *popup = m_window.menus().popup(name))
+            connect(popup, &QMenu::aboutToShow, this, [this, popup] { FillClassesSubMenu(popup); });
+    }
+}
+
+void MainFrameCommands::watchGrid(QTableView *view)
+{
+    if (!view)
+        return;
+    view->viewport()->installEventFilter(this);
+    view->horizontalHeader()->viewport()->installEventFilter(this);
+    view->setContextMenuPolicy(Qt::NoContextMenu); // the filter opens the grid's popup
+}
+
+void MainFrameCommands::installGrid(const QString &name, QTableView *view)
+{
+    QTableView *old = grid(name);
+    if (!old || !view || old == view)
+        return;
+    const std::vector<GridColumn> columns = MainWindowUi::gridColumns(old);
+    m_window.ui().replaceGrid(old, view);
+    MainWindowUi::setGridColumns(view, columns);
+    watchGrid(view);
+}
+
+void MainFrameCommands::setPopupCell(QTableView *view, int column, int row)
+{
+    m_popup.grid = view;
+    m_popup.column = column;
+    m_popup.row = row;
+}
+
+// --- Results columns -------------------------------------------------------------------------
+
+ResultsColumnSet MainFrameCommands::resultsColumns() const
+{
+    ResultsColumnSet set;
+    set.columns = MainWindowUi::gridColumns(m_window.ui().sgdSessionResults);
+    set.CarNumberColumn = m_window.settings().ResultsNumberColumn;
+    return set;
+}
+
+void MainFrameCommands::setResultsColumns(const ResultsColumnSet &set)
+{
+    MainWindowUi::setGridColumns(m_window.ui().sgdSessionResults, set.columns);
+    m_window.settings().ResultsNumberColumn = set.CarNumberColumn;
+}
+
+void MainFrameCommands::EditColumn()
+{
+    QTableView *view = m_window.ui().sgdSessionResults;
+    const int column = m_popup.column;
+    if (column < 0 || column >= view->model()->columnCount())
+        return;
+    QHeaderView *header = view->horizontalHeader();
+    if (header->sectionViewportPosition(column) < 0) {
+        // Scrolled out of view: the window grows to show every column.
+        int total = 0;
+        for (int n = 0; n < header->count(); ++n)
+            total += header->sectionSize(n);
+        m_window.resize(m_window.width() - view->viewport()->width() + total, m_window.height());
+    }
+    m_fieldList->clear();
+    m_fieldList->setFont(view->font());
+    const QFontMetrics metrics(view->font());
+    const int arrow = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int width = 50;
+    const QStringList codes = FieldListItems(checked(u"mnuSortColumnTitles"_s));
+    for (const QString &code : codes)
+        width = std::max(width, metrics.horizontalAdvance(code) + arrow);
+    m_fieldList->addItems(codes);
+
+    ResultsColumnSet set = resultsColumns();
+    const QSignalBlocker blocker(m_fieldList);
+    m_fieldList->setEditText(set.title(column));
+    const QPoint topLeft = view->mapTo(m_window.ui().pnlSessionResults,
+        QPoint(view->frameWidth() + header->sectionViewportPosition(column), 0));
+    width = std::max(width, header->sectionSize(column));
+    int left = topLeft.x();
+    const int right = view->geometry().right();
+    if (left + width > right)
+        left = right - width;
+    m_fieldList->setGeometry(left, topLeft.y(), width, m_fieldList->sizeHint().height());
+    m_fieldList->show();
+    m_fieldList->raise();
+    m_fieldList->setFocus();
+    BeginEditColumn(set, column);
+    setResultsColumns(set);
+}
+
+void MainFrameCommands::changeResultsField(const QString &text)
+{
+    // Leaving the editor fires both its signals; the first one decides.
+    if (m_committing || !m_fieldList->isVisible())
+        return;
+    m_committing = true;
+    if (m_popup.column >= 0) {
+        ResultsColumnSet set = resultsColumns();
+        ChangeResultsField(set, m_popup.column, text);
+        setResultsColumns(set);
+    }
+    m_fieldList->hide();
+    m_committing = false;
+}
+
+void MainFrameCommands::InsertColumn()
+{
+    ResultsColumnSet set = resultsColumns();
+    const int width = m_window.ui().sgdSessionResults->horizontalHeader()->defaultSectionSize();
+    const int column = vantrel::InsertColumn(set, m_popup.column, width);
+    setResultsColumns(set);
+    m_popup.column = column;
+    EditColumn();
+}
+
+void MainFrameCommands::DeleteColumn()
+{
+    ResultsColumnSet set = resultsColumns();
+    vantrel::DeleteColumn(set, m_popup.column);
+    setResultsColumns(set);
+}
+
+void MainFrameCommands::AutoSizeResultsColumns()
+{
+    AutoSizeGridColumns(m_window.ui().sgdSessionResults, 10, true, true);
+}
+
+void MainFrameCommands::SaveResultsColumns()
+{
+    IniFile ini(m_window.ProgramSettingsFileName());
+    if (QMenu *popup = m_window.menus().popup(u"ppmSessionResults"_s)) {
+        for (const QAction *action : popup->actions()) {
+            if (!action->objectName().isEmpty())
+                ini.writeBool(u"frmMain"_s, action->objectName(), action->isChecked());
+        }
+    }
+    WriteResultsColumns(ini, resultsColumns().columns);
+    ini.updateFile();
+}
+
+// --- Live-sections columns -------------------------------------------------------------------
+
+void MainFrameCommands::ResetLiveSectionColumns()
+{
+    std::vector<GridColumn> columns;
+    const int width = m_window.ui().sgdLiveSections->horizontalHeader()->defaultSectionSize();
+    for (const QString &title : LiveSectionsFixedTitles())
+        columns.push_back({title, width});
+    MainWindowUi::setGridColumns(m_window.ui().sgdLiveSections, columns);
+    ResetSectionColumns();
+}
+
+void MainFrameCommands::ResetSectionColumns()
+{
+    QTableView *view = m_window.ui().sgdLiveSections;
+    std::vector<GridColumn> columns = MainWindowUi::gridColumns(view);
+    std::vector<LiveSection> sections;
+    int32_t digits = 4;
+    {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        sections = liveSectionsOf(m_window.session().model());
+        digits = m_window.session().model().LiveSectionsDigits;
+    }
+    SectionColumnOptions options;
+    options.SnTn = checked(u"mnuSnTn"_s);
+    options.SpeedSections = checked(u"mnuSpeedSections"_s);
+    options.Ln = checked(u"mnuLn"_s);
+    options.Pn = checked(u"mnuPn"_s);
+    options.In = checked(u"mnuIn"_s);
+    options.CustomSections = checked(u"mnuCustomSections"_s);
+    options.AllAsSpeed = checked(u"mnuAllAsSpeed"_s);
+    options.OnlyDeltas = checked(u"mnuOnlyDeltas"_s);
+    options.HideDeltas = checked(u"mnuHideDeltas"_s);
+    const int sample = QFontMetrics(view->font()).horizontalAdvance(SectionSampleText(digits));
+    vantrel::ResetSectionColumns(columns, sections, options, sample);
+    MainWindowUi::setGridColumns(view, columns);
+    view->viewport()->update();
+    SyncFastestSplitsColumns();
+}
+
+void MainFrameCommands::ShowAsSpeed()
+{
+    QTableView *view = m_window.ui().sgdLiveSections;
+    if (m_popup.grid != view || m_popup.column < 0)
+        return;
+    std::vector<GridColumn> columns = MainWindowUi::gridColumns(view);
+    if (size_t(m_popup.column) >= columns.size())
+        return;
+    std::vector<LiveSection> sections;
+    {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        sections = liveSectionsOf(m_window.session().model());
+    }
+    if (const auto title = ToggleSpeedTitle(columns[size_t(m_popup.column)].Title, sections)) {
+        columns[size_t(m_popup.column)].Title = *title;
+        MainWindowUi::setGridColumns(view, columns);
+    }
+}
+
+void MainFrameCommands::HideColumn()
+{
+    QTableView *view = m_window.ui().sgdLiveSections;
+    if (m_popup.grid == view && m_popup.column >= 0)
+        view->setColumnWidth(m_popup.column, 0);
+    SyncFastestSplitsColumns();
+}
+
+void MainFrameCommands::FreezeColumns()
+{
+    if (m_popup.grid != m_window.ui().sgdLiveSections || m_popup.column < 0)
+        return;
+    m_frozenColumns = m_popup.column;
+    if (QAction *freeze = item(u"mnuFreezeColumns"_s))
+        freeze->setText(FreezeColumnsCaption(m_frozenColumns));
+}
+
+void MainFrameCommands::SyncFastestSplitsColumns()
+{
+    MainWindowUi &ui = m_window.ui();
+    MainWindowUi::setGridColumns(
+        ui.sgdFastestSplits, MainWindowUi::gridColumns(ui.sgdLiveSections));
+    pnlSplitsResize();
+}
+
+// --- Car and class selection -----------------------------------------------------------------
+
+void MainFrameCommands::setTeamCar(bool ask)
+{
+    ProgramSettings &settings = m_window.settings();
+    QString list = settings.TeamCars;
+    if (ask) {
+        // Cancel keeps the list as it was.
+        list = AskText({u"Set Team Car"_s, u"Enter Car Number"_s, list}).value_or(list);
+    }
+    settings.TeamCars = NormalizeTeamCarList(list);
+    if (QAction *action = item(u"mnuSetTeamCar"_s))
+        action->setText(TeamCarCaption(settings.TeamCars));
+    {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        ResolveTeamCar(m_window.session().model(), settings.TeamCars);
+    }
+    m_window.session().setTeamCars(settings.TeamCars);
+    pnlSplitsResize();
+    m_window.events().refreshTrackerWindows();
+    m_window.events().refreshSplitWindows();
+    m_window.events().refreshLapWindows();
+}
+
+QString MainFrameCommands::cellText(QTableView *view, int column, int row) const
+{
+    if (!view || !view->model() || column < 0)
+        return {};
+    if (row == 0)
+        return view->model()->headerData(column, Qt::Horizontal).toString();
+    return view->model()->index(row - 1, column).data().toString();
+}
+
+int MainFrameCommands::titleColumn(QTableView *view, const QString &title) const
+{
+    if (!view || !view->model())
+        return -1;
+    for (int n = 0; n < view->model()->columnCount(); ++n) {
+        if (view->model()->headerData(n, Qt::Horizontal).toString() == title)
+            return n;
+    }
+    return -1;
+}
+
+QString MainFrameCommands::numberCell(int row) const
+{
+    QTableView *view = m_window.ui().sgdSessionResults;
+    int column = titleColumn(view, u"Nr"_s);
+    if (column < 0)
+        column = 2;
+    return cellText(view, column, row);
+}
+
+void MainFrameCommands::runUpdateScoreboard()
+{
+    const QMutexLocker lock(&m_window.session().input().InputLock);
+    m_window.events().UpdateScoreboard();
+}
+
+void MainFrameCommands::setCompetitorCheckmark(int column, int row)
+{
+    QTableView *view = m_window.ui().sgdSessionResults;
+    if (row >= 1 && cellText(view, column, 0) == u"CK"_s) {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        ToggleCarSelection(m_window.session().model(), CarNumberFromCell(numberCell(row)),
+            m_window.session().folders().dataFolder);
+    }
+    runUpdateScoreboard();
+}
+
+void MainFrameCommands::SelectAllResults()
+{
+    QTableView *view = m_window.ui().sgdSessionResults;
+    if (titleColumn(view, u"CK"_s) < 0)
+        return;
+    QStringList numbers;
+    for (int row = 1; row <= view->model()->rowCount(); ++row)
+        numbers.append(numberCell(row));
+    {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        vantrel::SelectAllResults(
+            m_window.session().model(), numbers, m_window.session().folders().dataFolder);
+    }
+    runUpdateScoreboard();
+}
+
+void MainFrameCommands::DeselectAllResults()
+{
+    QMenu *classes = item(u"mnuClasses"_s) ? item(u"mnuClasses"_s)->menu() : nullptr;
+    const auto classChecked = [classes](const QString &name) -> std::optional<bool> {
+        if (!classes)
+            return std::nullopt;
+        for (const QAction *action : classes->actions()) {
+            if (action->text() == name && action->isCheckable())
+                return action->isChecked();
+        }
+        return std::nullopt;
+    };
+    const QMutexLocker lock(&m_window.session().input().InputLock);
+    vantrel::DeselectAllResults(m_window.session().model(), classChecked);
+}
+
+void MainFrameCommands::HideCompetitor()
+{
+    QTableView *view = m_window.ui().sgdLiveSections;
+    if (m_popup.grid != view || m_popup.row < 1)
+        return;
+    const QString shown = cellText(view, m_popup.column, 0) == u"Nr"_s
+        ? cellText(view, m_popup.column, m_popup.row)
+        : QString();
+    const std::optional<QString> number
+        = AskText({u"Hide Competitor"_s, u"Hide Competitor"_s, shown});
+    if (!number)
+        return;
+    HideCompetitorResult result;
+    {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        result = vantrel::HideCompetitor(m_window.session().model(), *number);
+    }
+    if (result.index < 0 || result.hidden)
+        return;
+    if (const auto status
+        = AskText({u"Change Car Status"_s, result.prompt, result.defaultStatus})) {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        ApplyCarStatus(m_window.session().model(), result.index, *status);
+    }
+}
+
+void MainFrameCommands::HideAllCars()
+{
+    const QMutexLocker lock(&m_window.session().input().InputLock);
+    vantrel::HideAllCars(m_window.session().model());
+}
+
+void MainFrameCommands::UnstickCars()
+{
+    {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        vantrel::UnstickCars(m_window.session().model());
+    }
+    m_window.tmrProcessInput().setEnabled(true);
+}
+
+namespace {
+
+QMenu *classesSubmenu(QMenu *popup)
+{
+    for (QAction *action : popup->actions()) {
+        if (action->menu() && QString(action->text()).remove(u'&') == u"Classes"_s)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+bool fixedClassItem(const QAction *action)
+{
+    const QString caption = QString(action->text()).remove(u'&');
+    return caption == u"All"_s || caption == u"My Class"_s;
+}
+
+} // namespace
+
+void MainFrameCommands::FillClassesSubMenu(QMenu *popup)
+{
+    if (popup->objectName() == u"ppmSessionResults"_s) {
+        if (QAction *remove = item(u"mnuDeleteColumn"_s))
+            remove->setVisible(m_popup.column >= 0);
+    }
+    QMenu *classes = classesSubmenu(popup);
+    if (!classes)
+        return;
+    QStringList names;
+    {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        names = SessionClassNames(m_window.session().model());
+    }
+    if (names.size() < 2) {
+        classes->menuAction()->setVisible(false);
+        return;
+    }
+    classes->menuAction()->setVisible(true);
+    for (QAction *action : classes->actions()) {
+        if (!fixedClassItem(action) && !action->isSeparator())
+            action->setVisible(names.contains(action->text(), Qt::CaseInsensitive));
+    }
+    const IniFile classMenus(
+        QDir(m_window.session().folders().dataFolder).filePath(u"ClassMenus.ini"_s));
+    for (const QString &name : names) {
+        const auto actions = classes->actions();
+        const auto existing = std::find_if(actions.begin(), actions.end(),
+            [&](const QAction *action) { return action->text() == name; });
+        if (existing != actions.end()) {
+            (*existing)->setVisible(true);
+            continue;
+        }
+        QAction *classItem = classes->addAction(name);
+        classItem->setObjectName(ClassItemName(name));
+        classItem->setCheckable(true);
+        classItem->setChecked(classMenus.readBool(u"frmMain"_s, classItem->objectName(), true));
+        connect(classItem, &QAction::triggered, &m_window,
+            [this, classItem] { m_window.toggleMenuItem(classItem); });
+    }
+}
+
+void MainFrameCommands::ClearClassesSubMenu(QMenu *popup)
+{
+    QMenu *classes = classesSubmenu(popup);
+    if (!classes)
+        return;
+    const QList<QAction *> actions = classes->actions();
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+        if (!fixedClassItem(*it))
+            delete *it;
+    }
+}
+
+// --- Colours, fonts and theme ----------------------------------------------------------------
+
+MainFrameCommands::ColorQuestion MainFrameCommands::setColorQuestion(ColorQuestion question)
+{
+    ColorQuestion previous = std::move(colorQuestion());
+    colorQuestion() = std::move(question);
+    return previous;
+}
+
+void MainFrameCommands::askDisplayColor(TColor ProgramColors::*value)
+{
+    TColor &colour = m_window.settings().Colors.*value;
+    if (const auto chosen = askColor(&m_window, QString(), colour))
+        colour = *chosen;
+}
+
+void MainFrameCommands::toggleDarkTheme()
+{
+    const bool dark = checked(u"mnuDarkTheme"_s);
+    {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        RefreshCarColorPalette(m_window.session().model(), dark);
+    }
+    ApplyProgramStyle(dark);
+    ProgramColors &colors = m_window.settings().Colors;
+    ApplyThemeColors(colors, dark);
+    QPalette palette = m_window.palette();
+    palette.setColor(QPalette::Window, toQColor(colors.Application));
+    m_window.setPalette(palette);
+    IniFile ini(ProgramSettingsSaveFile(SettingsBasePath()));
+    WriteThemeSettings(ini, colors, dark);
+    ini.updateFile();
+}
+
+void MainFrameCommands::RenderColorList()
+{
+    DynArray<int32_t> palette;
+    {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        palette = m_window.session().model().CarColorPalette;
+        palette.setLength(palette.length()); // a copy of its own before the lock goes
+    }
+    vantrel::RenderColorList(palette).save(u"ColorList.bmp"_s, "BMP");
+}
+
+void MainFrameCommands::setResultsFont()
+{
+    MainWindowUi &ui = m_window.ui();
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, ui.pnlSessionResults->font(), &m_window);
+    if (!ok)
+        return;
+    ui.pnlSessionResults->setFont(font);
+    ui.sgdSessionResults->setFont(font);
+    ui.sgdSessionResults->verticalHeader()->setDefaultSectionSize(
+        textHeight(ui.sgdSessionResults, u"0"_s));
+    ui.setSessionStatusHeader(checked(u"mnuSessionTime"_s));
+}
+
+void MainFrameCommands::SetLiveSectionsFont()
+{
+    MainWindowUi &ui = m_window.ui();
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, ui.sgdLiveSections->font(), &m_window);
+    if (!ok)
+        return;
+    ui.sgdLiveSections->setFont(font);
+    ui.sgdFastestSplits->setFont(font);
+    pnlSplitsResize();
+    ResetSectionColumns();
+}
+
+void MainFrameCommands::ResetFonts()
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, m_window.font(), &m_window);
+    if (!ok)
+        return;
+    m_window.setFont(font);
+    MainWindowUi &ui = m_window.ui();
+    const std::initializer_list<QWidget *> widgets {ui.pnlSessionResults, ui.lstAnnouncements,
+        ui.imgPitStatus, ui.sgdLiveSections, ui.sgdFastestSplits};
+    for (QWidget *widget : widgets)
+        widget->setFont(font);
+    ui.setSessionStatusHeader(checked(u"mnuSessionTime"_s));
+    // Every other window's grids take the font, with rows as high as "Xg".
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == &m_window)
+            continue;
+        for (QTableView *view : top->findChildren<QTableView *>()) {
+            view->setFont(font);
+            view->verticalHeader()->setDefaultSectionSize(textHeight(view, u"Xg"_s));
+        }
+    }
+    pnlSplitsResize();
+}
+
+// --- Grid gestures ---------------------------------------------------------------------------
+
+void MainFrameCommands::setPopUpSource(
+    QTableView *view, const QPoint &pos, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex index = view->indexAt(pos);
+    const int column = view->columnAt(pos.x());
+    setPopupCell(view, column, index.isValid() ? index.row() + 1 : -1);
+    if (view == m_window.ui().sgdLiveSections && column >= 0) {
+        if (QAction *speed = item(u"mnuShowColumnAsSpeed"_s))
+            speed->setText(ShowAsSpeedCaption(cellText(view, column, 0)));
+    }
+    GridClick click;
+    click.resultsGrid = view == m_window.ui().sgdSessionResults;
+    click.leftButton = button == Qt::LeftButton;
+    click.ctrl = modifiers.testFlag(Qt::ControlModifier);
+    click.shift = modifiers.testFlag(Qt::ShiftModifier);
+    click.alt = modifiers.testFlag(Qt::AltModifier);
+    click.row = m_popup.row;
+    click.columnTitle = cellText(view, column, 0);
+    switch (ClassifyGridClick(click)) {
+    case GridGesture::None:
+        break;
+    case GridGesture::ClassColor:
+        colorGesture(view, column, m_popup.row, true);
+        break;
+    case GridGesture::CarColors:
+        colorGesture(view, column, m_popup.row, false);
+        break;
+    case GridGesture::ClearTeamCars:
+        m_window.settings().TeamCars.clear();
+        setTeamCar(false);
+        break;
+    case GridGesture::ToggleTeamCar:
+    case GridGesture::AppendTeamCar: {
+        const bool append = ClassifyGridClick(click) == GridGesture::AppendTeamCar;
+        const QString number = CarNumberFromCell(numberCell(m_popup.row));
+        m_window.settings().TeamCars = ToggleTeamCar(m_window.settings().TeamCars, number, append);
+        setTeamCar(false);
+        break;
+    }
+    }
+}
+
+void MainFrameCommands::colorGesture(QTableView *view, int column, int row, bool classColour)
+{
+    SessionModel &model = m_window.session().model();
+    QRecursiveMutex &lock = m_window.session().input().InputLock;
+    const QString folder = m_window.session().folders().dataFolder;
+    if (classColour) {
+        const QString name = cellText(view, column, row);
+        m_window.setWindowTitle(u"Set Color for Class: "_s + name);
+        TColor current = 0;
+        {
+            const QMutexLocker locker(&lock);
+            current = GetClassColor(model, name, folder);
+        }
+        if (const auto chosen = askColor(&m_window, m_window.windowTitle(), current)) {
+            const QMutexLocker locker(&lock);
+            SetClassColor(model, name, *chosen, folder);
+        }
+        QString venue, runName, code;
+        {
+            const QMutexLocker locker(&lock);
+            venue = model.TrackData.Venue;
+            runName = model.LiveSessionInfo.RunName;
+            code = model.TrackData.SessionCode;
+        }
+        m_window.setWindowTitle(m_window.environment().title + u" - Vantrel "_s + venue + u' '
+            + runName + u" ("_s + code + u')');
+        return;
+    }
+    const QString number = CarNumberFromCell(cellText(view, column, row));
+    int32_t index = -1;
+    TColor carColour = 0;
+    TColor penColour = 0;
+    {
+        const QMutexLocker locker(&lock);
+        index = FindOrAddCompetitor(model, number, -1, false);
+        if (index >= 0) {
+            carColour = model.LiveCompetitors[index].CarColor;
+            penColour = model.LiveCompetitors[index].PenColor;
+        }
+    }
+    if (index < 0)
+        return;
+    m_window.setWindowTitle(u"Change Car Color"_s);
+    const auto car = askColor(&m_window, m_window.windowTitle(), carColour);
+    if (!car)
+        return;
+    m_window.setWindowTitle(u"Change Outline Color"_s);
+    const auto pen = askColor(&m_window, m_window.windowTitle(), penColour);
+    {
+        const QMutexLocker locker(&lock);
+        TCompetitorInfo &competitor = model.LiveCompetitors[index];
+        competitor.CarColor = *car;
+        if (pen)
+            competitor.PenColor = *pen;
+        SaveCarColors(model, competitor, folder);
+    }
+    runUpdateScoreboard();
+}
+
+void MainFrameCommands::showPopup(QTableView *view, const QPoint &globalPos)
+{
+    QString name;
+    if (view == m_window.ui().sgdSessionResults)
+        name = u"ppmSessionResults"_s;
+    else if (view == m_window.ui().sgdLiveSections)
+        name = u"ppmLiveSections"_s;
+    else if (view == m_window.ui().sgdFastestSplits)
+        name = u"ppmFastestSplits"_s;
+    if (QMenu *popup = m_window.menus().popup(name))
+        popup->popup(globalPos);
+}
+
+bool MainFrameCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+        return QObject::eventFilter(watched, event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    auto *view = widget ? qobject_cast<QTableView *>(widget->parentWidget()) : nullptr;
+    auto *header = widget ? qobject_cast<QHeaderView *>(widget->parentWidget()) : nullptr;
+    if (header)
+        view = qobject_cast<QTableView *>(header->parentWidget());
+    if (!view)
+        return QObject::eventFilter(watched, event);
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint pos = mouse->position().toPoint();
+    if (type == QEvent::MouseButtonPress) {
+        if (header) {
+            // The title row: row 0 of the grid.
+            const int column = header->logicalIndexAt(pos);
+            setPopupCell(view, column, column >= 0 ? 0 : -1);
+            GridClick click;
+            click.resultsGrid = view == m_window.ui().sgdSessionResults;
+            click.leftButton = mouse->button() == Qt::LeftButton;
+            click.ctrl = mouse->modifiers().testFlag(Qt::ControlModifier);
+            click.shift = mouse->modifiers().testFlag(Qt::ShiftModifier);
+            click.row = 0;
+            click.columnTitle = cellText(view, column, 0);
+            if (ClassifyGridClick(click) == GridGesture::ClassColor)
+                colorGesture(view, column, 0, true);
+        } else {
+            setPopUpSource(view, pos, mouse->button(), mouse->modifiers());
+        }
+        if (mouse->button() == Qt::RightButton) {
+            showPopup(view, mouse->globalPosition().toPoint());
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    if (!header && view == m_window.ui().sgdSessionResults && mouse->button() == Qt::LeftButton) {
+        const QModelIndex index = view->indexAt(pos);
+        setCompetitorCheckmark(view->columnAt(pos.x()), index.isValid() ? index.row() + 1 : -1);
+    }
+    if (header && view == m_window.ui().sgdLiveSections)
+        SyncFastestSplitsColumns();
+    return QObject::eventFilter(watched, event);
+}
+
+// --- Printing and clipboard ------------------------------------------------------------------
+
+void MainFrameCommands::copyGrid(MainGrid which, bool csv)
+{
+    MainWindowUi &ui = m_window.ui();
+    QTableView *view = which == MainGrid::Results ? static_cast<QTableView *>(ui.sgdSessionResults)
+        : which == MainGrid::LiveSections         ? ui.sgdLiveSections
+                                                  : ui.sgdFastestSplits;
+    CopyMainGrid(view, which, csv);
+}
+
+void MainFrameCommands::CopyGraphicToClipboard(QTableView *view)
+{
+    // What the grid shows now: its visible part, not the rows scrolled out of view.
+    QGuiApplication::clipboard()->setImage(view->grab().toImage());
+}
+
+void MainFrameCommands::PrintResults()
+{
+    QString eventName, secondTitle;
+    {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        const TSessionInfo &info = m_window.session().model().LiveSessionInfo;
+        eventName = info.EventName;
+        secondTitle = info.Title2;
+    }
+    vantrel::PrintResults(m_window.ui().sgdSessionResults, m_window.settings().Print,
+        PrintHeaderText(m_window.environment().title),
+        ResultsPrintTitle(eventName, secondTitle, QDateTime::currentDateTime()),
+        [this](QPrinter &printer) {
+            QPrintDialog dialog(&printer, &m_window);
+            dialog.setObjectName(u"PrintDialog"_s);
+            return dialog.exec() == QDialog::Accepted;
+        });
+}
+
+void MainFrameCommands::PrintSetup()
+{
+    EditPrintMargins(m_window.settings().Print, &m_window);
+}
+
+// --- Layout and status -----------------------------------------------------------------------
+
+void MainFrameCommands::pnlSplitsResize()
+{
+    MainWindowUi &ui = m_window.ui();
+    if (!ui.pnlSplits->isVisible())
+        return;
+    QTableView *splits = ui.sgdFastestSplits;
+    splits->setVisible(!checked(u"mnuHideFastestSplits"_s));
+    const int rowHeight = textHeight(splits, u"0"_s);
+    if (splits->model()->rowCount() != FastestSplitsRows) {
+        const int rows = splits->model()->rowCount();
+        if (rows < FastestSplitsRows)
+            splits->model()->insertRows(rows, FastestSplitsRows - rows);
+        else
+            splits->model()->removeRows(FastestSplitsRows, rows - FastestSplitsRows);
+    }
+    FastestSplitsRowOptions options;
+    options.HideTeamCar = checked(u"mnuHideTeamCar"_s);
+    options.HideDeltaRank = checked(u"mnuHideDeltaRank"_s);
+    options.HideLiveTeam = checked(u"mnuHideLiveTeam"_s);
+    options.noTeamCars = m_window.settings().TeamCars.isEmpty();
+    {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        const SessionModel &model = m_window.session().model();
+        options.oval = model.TrackData.IsOval;
+        options.runType = model.LiveSessionInfo.RunType;
+    }
+    const auto hidden = FastestSplitsHiddenRows(options);
+    int height = 4 + splits->horizontalHeader()->height();
+    for (int row = 0; row < FastestSplitsRows; ++row) {
+        splits->setRowHidden(row, hidden[size_t(row)]);
+        splits->setRowHeight(row, rowHeight);
+        if (!hidden[size_t(row)])
+            height += rowHeight + (splits->showGrid() ? 1 : 0);
+    }
+    splits->setFixedHeight(height);
+}
+
+void MainFrameCommands::refreshGrids(bool all)
+{
+    {
+        const QMutexLocker lock(&m_window.session().input().InputLock);
+        RecomputeForRefresh(m_window.session().model());
+        try {
+            m_window.events().UpdateScoreboard();
+        } catch (const std::exception &) {
+            // A failing refresh leaves the grid as it was; the next tick tries again.
+        }
+    }
+    QTableView *view = m_window.ui().sgdSessionResults;
+    if (all && view->model()) {
+        // Column 0 keeps its width; the others fit their widest text, titles included.
+        const int first = view->columnWidth(0);
+        AutoSizeGridColumns(view, 10, true, true);
+        view->setColumnWidth(0, first);
+    }
+    m_window.events().refreshTrackerWindows();
+    if (all) {
+        const QRect screen = m_window.screen() ? m_window.screen()->availableGeometry() : QRect();
+        if (screen.isValid() && !screen.intersects(m_window.frameGeometry()))
+            m_window.move(screen.topLeft());
+    }
+}
+
+void MainFrameCommands::statusTimer()
+{
+    try {
+        StatusTick tick;
+        {
+            LiveSession &session = m_window.session();
+            const QMutexLocker lock(&session.input().InputLock);
+            tick = RunStatusTick(
+                session.model(), m_window.settings().TeamCars, session.input().InputBuffer.size());
+        }
+        if (QWidget *setup = m_window.startupWindow(u"frmSetup"_s); setup && setup->isVisible()) {
+            if (auto *bar = setup->findChild<QStatusBar *>())
+                bar->showMessage(QString::number(tick.inputLength));
+        }
+    } catch (const std::exception &) {
+        m_window.setWindowTitle(u"error StatusTimer"_s);
+    }
+}
+
+// --- Announcements ---------------------------------------------------------------------------
+
+void MainFrameCommands::ClearAnnouncements()
+{
+    m_window.ui().lstAnnouncements->clear();
+}
+
+void MainFrameCommands::SaveAnnouncements()
+{
+    const std::optional<QString> file = AskSaveFileName({u"Save Announcements"_s,
+        u"Text Files|*.txt|All Files|*.*"_s, u".txt"_s, QString(), m_window.LogFolder()});
+    if (!file)
+        return;
+    QStringList lines;
+    const QListWidget *list = m_window.ui().lstAnnouncements;
+    for (int n = 0; n < list->count(); ++n)
+        lines.append(list->item(n)->text());
+    QSaveFile out(*file);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write((lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8());
+        out.commit();
+    }
+}
+
+} // namespace vantrel
+
+#include "moc_mainframecommands.cpp"

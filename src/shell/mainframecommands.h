@@ -1,0 +1,136 @@
+#pragma once
+
+#include "platform/tcolor.h"
+#include "shell/mainprint.h"
+#include "shell/programsettings.h"
+#include "shell/resultscolumns.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QMouseEvent;
+class QTableView;
+
+namespace vantrel {
+
+class TfrmMain;
+
+// The main window's frame commands: the column editing of the results and live-sections grids,
+// car and class selection, the colour, font and theme commands, the grid gestures, printing and
+// copying, Refresh and the once-a-second status. The work is done by the headless routines
+// (resultscolumns, carselection, colourscheme, mainlayout, mainprint); this class connects them
+// to the menu items and the grids and asks the user. A child of the main window; main thread.
+class MainFrameCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MainFrameCommands(TfrmMain &window);
+
+    // The cell of the last mouse-down on one of the three grids (row 0 is the title row, -1
+    // outside the cells); every grid command works on it.
+    struct PopupCell
+    {
+        QPointer<QTableView> grid;
+        int column = -1;
+        int row = -1;
+    };
+    const PopupCell &popupCell() const { return m_popup; }
+    void setPopupCell(QTableView *grid, int column, int row);
+
+    // Puts a grid view in place of the frame's grid of that object name (the results grids'
+    // own view and model replace the placeholders), keeping the columns and the gestures.
+    void installGrid(const QString &name, QTableView *view);
+
+    // Results columns.
+    ResultsColumnSet resultsColumns() const;
+    void setResultsColumns(const ResultsColumnSet &set);
+    void EditColumn();
+    void changeResultsField(const QString &text);
+    void InsertColumn();
+    void DeleteColumn();
+    void AutoSizeResultsColumns();
+    void SaveResultsColumns();
+    QComboBox *fieldList() const { return m_fieldList; }
+
+    // Live-sections columns.
+    void ResetLiveSectionColumns();
+    void ResetSectionColumns();
+    void ShowAsSpeed();
+    void HideColumn();
+    void FreezeColumns();
+    void SyncFastestSplitsColumns();
+    int frozenColumns() const { return m_frozenColumns; }
+
+    // Car and class selection.
+    void setTeamCar(bool ask);
+    void setCompetitorCheckmark(int column, int row);
+    void SelectAllResults();
+    void DeselectAllResults();
+    void HideCompetitor();
+    void HideAllCars();
+    void UnstickCars();
+    void FillClassesSubMenu(QMenu *popup);
+    void ClearClassesSubMenu(QMenu *popup);
+
+    // Colours, fonts and theme.
+    using ColorQuestion
+        = std::function<std::optional<TColor>(const QString &caption, TColor current)>;
+    // Installs a colour question (an empty one restores the dialog); returns the previous one.
+    static ColorQuestion setColorQuestion(ColorQuestion question);
+    void askDisplayColor(TColor ProgramColors::*value);
+    void toggleDarkTheme();
+    void RenderColorList();
+    void setResultsFont();
+    void SetLiveSectionsFont();
+    void ResetFonts();
+
+    // Mouse-down on a grid: records the cell and runs the colour and team-car gestures.
+    void setPopUpSource(QTableView *grid, const QPoint &pos, Qt::MouseButton button,
+        Qt::KeyboardModifiers modifiers);
+
+    // Printing and clipboard.
+    void copyGrid(MainGrid which, bool csv);
+    void CopyGraphicToClipboard(QTableView *grid);
+    void PrintResults();
+    void PrintSetup();
+
+    // Layout and status.
+    void pnlSplitsResize();
+    void refreshGrids(bool all);
+    void statusTimer();
+
+    // Announcements.
+    void ClearAnnouncements();
+    void SaveAnnouncements();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAction *item(const QString &name) const;
+    bool checked(const QString &name) const;
+    QTableView *grid(const QString &name) const;
+    void connectItems();
+    void watchGrid(QTableView *view);
+    void showPopup(QTableView *view, const QPoint &globalPos);
+    void runUpdateScoreboard();
+    void colorGesture(QTableView *view, int column, int row, bool classColour);
+    QString numberCell(int row) const;
+    QString cellText(QTableView *view, int column, int row) const;
+    int titleColumn(QTableView *view, const QString &title) const;
+
+    TfrmMain &m_window;
+    PopupCell m_popup;
+    QComboBox *m_fieldList = nullptr; // cbxFieldList
+    int m_frozenColumns = 0;
+    bool m_committing = false;
+};
+
+} // namespace vantrel

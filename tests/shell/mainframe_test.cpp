@@ -1,0 +1,318 @@
+#include "shell/mainframecommands.h"
+
+#include "platform/inifile.h"
+#include "replayer.h"
+#include "session/livesession.h"
+#include "shell/alertwindow.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
+#include "shell/restorecommand.h"
+#include "shell/savefileprompt.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowregistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMutexLocker>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <future>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+QStringList titles(const QTableView *grid)
+{
+    QStringList result;
+    for (const GridColumn &column : MainWindowUi::gridColumns(grid))
+        result.append(column.Title);
+    return result;
+}
+
+// The program in a temporary folder, started offline; every question is answered here.
+class MainFrame : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+        SetTextPromptHandler([this](const TextPrompt &prompt) -> std::optional<QString> {
+            m_prompts.append(prompt.title + u'|' + prompt.prompt + u'|' + prompt.value);
+            if (m_answers.isEmpty())
+                return std::nullopt;
+            return m_answers.takeFirst();
+        });
+        SetUserMessageHandler([](UserMessageKind, const QString &) {});
+        MainFrameCommands::setColorQuestion(
+            [](const QString &, TColor) { return std::optional<TColor>(); });
+
+        ProgramEnvironment env;
+        env.title = u"Timing"_s;
+        const QString data = m_dir.path() + u'/';
+        env.location.programFile = data + u"vantrel"_s;
+        env.location.perUserFolder = data + u"user"_s;
+        env.location.versionText = u"4.1.0.12"_s;
+        env.location.registryFile = data + u"registry.ini"_s;
+        env.arguments = {env.location.programFile, u"-OFFLINE"_s};
+        m_window = std::make_unique<TfrmMain>(env, m_hooks);
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        WindowRegistry registry;
+        registry.registerWindow(u"TfrmAlert"_s, [](QWidget *main) { return new TfrmAlert(main); });
+        m_window->setStartupWindows(registry.createStartupWindows(m_window.get()));
+        m_window->show();
+    }
+
+    void TearDown() override
+    {
+        m_window->close();
+        m_window.reset();
+        SetQuestionHandler({});
+        SetTextPromptHandler({});
+        SetUserMessageHandler({});
+        MainFrameCommands::setColorQuestion({});
+    }
+
+    MainFrameCommands &frame() { return m_window->frameCommands(); }
+    MainWindowUi &ui() { return m_window->ui(); }
+    QAction *item(const QString &name) { return m_window->menus().item(name); }
+    SessionModel &model() { return m_window->session().model(); }
+
+    int32_t addCar(const QString &number, const QString &status = u"Active"_s)
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        TCompetitorInfo car;
+        car.Number = number;
+        car.DisplayNumber = number;
+        car.Status = status;
+        return int32_t(model().LiveCompetitors.append(car));
+    }
+
+    // The results placeholder with the given titles and one row per car number.
+    void fillResults(const QStringList &columnTitles, const QStringList &numbers)
+    {
+        std::vector<GridColumn> columns;
+        for (const QString &title : columnTitles)
+            columns.push_back({title, 40});
+        MainWindowUi::setGridColumns(ui().sgdSessionResults, columns);
+        auto *grid = qobject_cast<QTableWidget *>(ui().sgdSessionResults);
+        ASSERT_NE(grid, nullptr);
+        grid->setRowCount(int(numbers.size()));
+        const int nr = int(columnTitles.indexOf(u"Nr"_s));
+        for (int row = 0; row < numbers.size(); ++row)
+            grid->setItem(row, nr, new QTableWidgetItem(numbers.at(row)));
+    }
+
+    QPoint cellCentre(QTableView *grid, int column, int dataRow)
+    {
+        return grid->visualRect(grid->model()->index(dataRow, column)).center();
+    }
+
+    QTemporaryDir m_dir;
+    MainWindowHooks m_hooks;
+    std::unique_ptr<TfrmMain> m_window;
+    QStringList m_prompts;
+    QStringList m_answers;
+};
+
+TEST_F(MainFrame, InsertOnTheNumberColumnThenTypeACode)
+{
+    fillResults({u"P"_s, u"Nr"_s, u"Name"_s}, {});
+    m_window->settings().ResultsNumberColumn = 1;
+    frame().setPopupCell(ui().sgdSessionResults, 1, 0);
+    item(u"mnuAddColumn"_s)->trigger();
+    EXPECT_EQ(titles(ui().sgdSessionResults), (QStringList {u"P"_s, u""_s, u"Nr"_s, u"Name"_s}));
+    EXPECT_EQ(m_window->settings().ResultsNumberColumn, 2);
+    ASSERT_TRUE(frame().fieldList()->isVisible());
+    EXPECT_EQ(frame().fieldList()->count(), 87);
+
+    frame().changeResultsField(u"gap"_s);
+    EXPECT_FALSE(frame().fieldList()->isVisible());
+    EXPECT_EQ(titles(ui().sgdSessionResults), (QStringList {u"P"_s, u"Gap"_s, u"Nr"_s, u"Name"_s}));
+
+    // Delete Column shows only over a column.
+    QMenu *popup = m_window->menus().popup(u"ppmSessionResults"_s);
+    frame().setPopupCell(ui().sgdSessionResults, -1, -1);
+    emit popup->aboutToShow();
+    EXPECT_FALSE(item(u"mnuDeleteColumn"_s)->isVisible());
+    frame().setPopupCell(ui().sgdSessionResults, 1, 3);
+    emit popup->aboutToShow();
+    EXPECT_TRUE(item(u"mnuDeleteColumn"_s)->isVisible());
+    item(u"mnuDeleteColumn"_s)->trigger();
+    EXPECT_EQ(titles(ui().sgdSessionResults), (QStringList {u"P"_s, u"Nr"_s, u"Name"_s}));
+    EXPECT_EQ(m_window->settings().ResultsNumberColumn, 1);
+}
+
+TEST_F(MainFrame, SectionColumnsFollowTheTrackFreezeAndSpeed)
+{
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        TSectionData s1;
+        s1.Name = u"S1"_s;
+        s1.SectionType = u"S"_s;
+        model().TrackData.SectionList.append(s1);
+    }
+    item(u"mnuResetLiveSectionColumns"_s)->trigger();
+    QStringList expected {u"P"_s, u"Nr"_s, u"Name"_s, u"Time"_s, u"Proj."_s, u"P+"_s,
+        u"\u00b1 FLT"_s, u"Gap"_s, u"FL"_s, u"FastTime"_s, u"Lap"_s, u"\u00b1 P1"_s, u"S1"_s,
+        u"DS1"_s};
+    EXPECT_EQ(titles(ui().sgdLiveSections), expected);
+    EXPECT_GT(ui().sgdLiveSections->columnWidth(12), 0);
+    EXPECT_EQ(ui().sgdLiveSections->columnWidth(13), 0) << "deltas are hidden at first";
+    EXPECT_EQ(titles(ui().sgdFastestSplits), expected) << "the best splits follow";
+
+    frame().setPopupCell(ui().sgdLiveSections, 12, 0);
+    item(u"mnuShowColumnAsSpeed"_s)->trigger();
+    EXPECT_EQ(titles(ui().sgdLiveSections).at(12), u"S1*"_s);
+    EXPECT_EQ(titles(ui().sgdFastestSplits).at(12), u"S1*"_s);
+    item(u"mnuResetSectionColumns"_s)->trigger();
+    EXPECT_EQ(titles(ui().sgdLiveSections), expected);
+
+    frame().setPopupCell(ui().sgdLiveSections, 5, 2);
+    item(u"mnuFreezeColumns"_s)->trigger();
+    EXPECT_EQ(frame().frozenColumns(), 5);
+    EXPECT_EQ(item(u"mnuFreezeColumns"_s)->text(), u"Freeze Columns [5]"_s);
+}
+
+TEST_F(MainFrame, HideCompetitorOnAFinishedCarAsksForItsStatus)
+{
+    const int32_t car = addCar(u"7"_s, u"Finished"_s);
+    auto *live = qobject_cast<QTableWidget *>(ui().sgdLiveSections);
+    ASSERT_NE(live, nullptr);
+    item(u"mnuResetLiveSectionColumns"_s)->trigger();
+    live->setRowCount(1);
+    live->setItem(0, 1, new QTableWidgetItem(u"7"_s));
+    frame().setPopupCell(live, 1, 1);
+
+    m_answers = {u"7"_s, u"Active"_s};
+    item(u"mnuHideCompetitor"_s)->trigger();
+    ASSERT_EQ(m_prompts.size(), 2);
+    EXPECT_EQ(m_prompts.at(0), u"Hide Competitor|Hide Competitor|7"_s);
+    EXPECT_EQ(m_prompts.at(1), u"Change Car Status|Change Car Satus (Finished)|Active"_s);
+    const QMutexLocker lock(&m_window->session().input().InputLock);
+    EXPECT_EQ(model().LiveCompetitors[car].Status, u"Active"_s);
+}
+
+TEST_F(MainFrame, ShiftClicksEditTheTeamCars)
+{
+    addCar(u"12"_s);
+    const int32_t seven = addCar(u"7"_s);
+    fillResults({u"P"_s, u"Nr"_s, u"Gap"_s}, {u"12"_s, u"K7"_s});
+    QTableView *grid = ui().sgdSessionResults;
+    m_window->settings().TeamCars = u"12"_s;
+
+    frame().setPopUpSource(grid, cellCentre(grid, 2, 1), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(m_window->settings().TeamCars, u"7,12"_s);
+    EXPECT_EQ(item(u"mnuSetTeamCar"_s)->text(), u"Set Team Car [7,12]"_s);
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        EXPECT_EQ(model().TeamCarIndex, seven);
+    }
+    frame().setPopUpSource(grid, cellCentre(grid, 2, 1), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(m_window->settings().TeamCars, u"12"_s) << "the team car itself is removed";
+
+    frame().setPopUpSource(
+        grid, cellCentre(grid, 0, 1), Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(m_window->settings().TeamCars, u"12,7"_s);
+    frame().setPopUpSource(
+        grid, cellCentre(grid, 2, 0), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(m_window->settings().TeamCars, QString());
+    EXPECT_EQ(item(u"mnuSetTeamCar"_s)->text(), u"Set Team Car []"_s);
+    const QMutexLocker lock(&m_window->session().input().InputLock);
+    EXPECT_EQ(model().TeamCarIndex, -1);
+}
+
+TEST_F(MainFrame, InstalledGridKeepsItsPlaceNameAndColumnsAndRefreshReachesIt)
+{
+    fillResults({u"P"_s, u"Nr"_s}, {});
+    int refreshes = 0;
+    bool lockHeld = false;
+    m_hooks.updateScoreboard = [&](TfrmMain &window) {
+        ++refreshes;
+        // The refresh holds the model lock: another thread cannot take it now.
+        QRecursiveMutex &lock = window.session().input().InputLock;
+        lockHeld = !std::async(std::launch::async, [&lock] {
+            const bool taken = lock.tryLock();
+            if (taken)
+                lock.unlock();
+            return taken;
+        }).get();
+    };
+    // The hooks are copied at construction: a window made with this hook.
+    m_window->close();
+    m_window.reset();
+    SetUp();
+    fillResults({u"P"_s, u"Nr"_s}, {});
+
+    auto *model = new QStandardItemModel(0, 0);
+    auto *view = new QTableView;
+    view->setModel(model);
+    frame().installGrid(u"sgdSessionResults"_s, view);
+    EXPECT_EQ(ui().sgdSessionResults, view);
+    EXPECT_EQ(view->objectName(), u"sgdSessionResults"_s);
+    EXPECT_EQ(titles(view), (QStringList {u"P"_s, u"Nr"_s}));
+    EXPECT_EQ(m_window->findChildren<QTableView *>(u"sgdSessionResults"_s).size(), 1);
+
+    m_window->displayRefresh()->UpdateDisplays();
+    EXPECT_GE(refreshes, 1);
+    EXPECT_TRUE(lockHeld);
+}
+
+// The frame after a replayed session was restored: the session status, the grids under their
+// names and the announcements, as a user would see them.
+TEST_F(MainFrame, ReplayedSessionShowsTheFrame)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    ReplayOptions options;
+    options.logFile = QStringLiteral(VANTREL_DEMO_RACE);
+    options.outFolder = out.path();
+    ReplaySummary summary;
+    QString error;
+    ASSERT_TRUE(RunReplay(options, summary, &error)) << error.toStdString();
+
+    SetOpenFileHandler(
+        [&](const OpenFilePrompt &) { return std::optional<QString>(summary.database); });
+    m_window->resize(1280, 800);
+    item(u"mnuRestoreSession"_s)->trigger();
+    RestoreCommand &restore = m_window->restoreCommand();
+    const QDeadlineTimer deadline(20000);
+    while (!restore.lastResult() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    SetOpenFileHandler({});
+    ASSERT_TRUE(restore.lastResult() && restore.lastResult()->completed);
+    fillResults({u"P"_s, u"Nr"_s, u"Name"_s, u"Laps"_s, u"LapTime"_s, u"Gap"_s, u"CK"_s}, {});
+    m_window->settings().TeamCars = u"3"_s;
+    frame().setTeamCar(false);
+    item(u"mnuResetLiveSectionColumns"_s)->trigger();
+    item(u"mnuRefreshAll"_s)->trigger();
+    m_window->displayRefresh()->UpdateDisplays();
+
+    const QImage shot = m_window->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_TRUE(ui().sgdSessionResults->isVisible());
+    EXPECT_TRUE(ui().sgdLiveSections->isVisible());
+    EXPECT_TRUE(ui().sgdFastestSplits->isVisible());
+    EXPECT_EQ(ui().sgdLiveSections->model()->columnCount(), 12) << "the fixed columns";
+}
+
+} // namespace
+} // namespace vantrel
