@@ -143,6 +143,8 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuLayout", u"mnuPracticeRoad", u"Practice Road", Check, 1},
     {u"mnuLayout", u"mnuQualifyingOval", u"Qualifying Oval", Check, 1},
     {u"mnuLayout", u"mnuQualifyingRoad", u"Qualifying Road", Check, 1},
+    {u"mnuLayout", u"mnuExportSettings", u"Export Settings"},
+    {u"mnuLayout", u"mnuImportSettings", u"Import Settings"},
 
     {u"mnuTrackStatusMenu", u"mnuFlagGREEN", u"GREEN", Plain, -1, u"Ctrl+G"},
 
@@ -190,6 +192,13 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuWindows", u"mnuResetWindowLocations", u"Reset"},
 
     {u"mnuHelp", u"mnuOpenAllPopups", u"Open all popups"},
+    {u"mnuHelp", u"mnuAbout", u"About"},
+    {u"mnuHelp", u"mnuLaunchVantrelcom", u"vantrel.example"},
+    {u"mnuHelp", u"mnuLaunchMaps", u"Maps"},
+    {u"mnuHelp", u"mnuLaunchLogfiles", u"Replay Files"},
+    {u"mnuHelp", u"mnuLaunchDocumentation", u"Documentation"},
+    {u"mnuHelp", u"mnuPackageAndSendFiles", u"Package and Send configuration and log files"},
+    {u"mnuHelp", u"mnuCleanRegistry", u"Clean Registry"},
 
     {u"ppmSessionResults", u"mnuSortColumnTitles", u"Sort Column Titles", Check},
     {u"ppmSessionResults", u"mnuSessionTime", u"Session Time", Check},
