@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache
     qt6-base-dev libqt6sql6-sqlite libqt6opengl6-dev
     libqcustomplot-dev
-    libzip-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev
+    libzip-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
 )

@@ -1,9 +1,11 @@
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/dockhost.h"
+#include "shell/helpcommands.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowevents.h"
 #include "shell/replayremotewindow.h"
+#include "shell/updater.h"
 #include "shell/windowcommands.h"
 #include "shell/windowmanager.h"
 #include "shell/windowregistry.h"
@@ -44,6 +46,9 @@ void registerWindows(vantrel::WindowRegistry &registry, vantrel::TfrmMain &frmMa
             return forms;
         });
     });
+    registry.registerWindow(u"TKelvoUpdater"_s, [](QWidget *main) {
+        return new vantrel::TKelvoUpdater(vantrel::UpdaterSetup::current(), main);
+    });
     registry.registerWindow(u"TfrmDockHost"_s, [](QWidget *main) {
         auto *frmMain = qobject_cast<vantrel::TfrmMain *>(main);
         return new vantrel::TfrmDockHost(main,
@@ -62,12 +67,15 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(title);
 
     try {
-        vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title));
+        vantrel::MainWindowHooks hooks;
+        hooks.checkForUpdate = &vantrel::CheckForUpdateAtStart;
+        vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title), hooks);
         if (!frmMain.DataFolderUsable())
             return 0;
         vantrel::WindowRegistry registry;
         registerWindows(registry, frmMain);
         frmMain.setStartupWindows(registry.createStartupWindows(&frmMain));
+        vantrel::AttachHelpCommands(frmMain);
         frmMain.setWindowMaker([&registry, &frmMain](const QString &formName) -> QWidget * {
             for (const QString &className : vantrel::WindowRegistry::StartupOrder()) {
                 if (vantrel::WindowRegistry::FormName(className) == formName)

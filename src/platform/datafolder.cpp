@@ -1,6 +1,7 @@
 #include "platform/datafolder.h"
 
 #include "platform/programregistry.h"
+#include "platform/programupdate.h"
 #include "platform/systeminfo.h"
 
 #include <QCoreApplication>
@@ -162,8 +163,12 @@ bool CleanRegistryVersions(bool deleteOldFiles, const ProgramLocation &location)
         if (!isApplicationSection(*it))
             registry.eraseSection(*it);
     }
-    if (deleteOldFiles)
-        qInfo("Older program files are left to the package manager; only their records are erased");
+    // Installed versions belong to the package manager; only the copies that the updater moved
+    // aside in the program's own folder are ours to delete.
+    if (deleteOldFiles) {
+        for (const QString &file : DeleteProgramBackups(location.programFile))
+            qInfo("Deleted the old program version %s", qPrintable(file));
+    }
     recordThisVersion(registry, location);
     return true;
 }

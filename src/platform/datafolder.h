@@ -41,8 +41,9 @@ struct ProgramLocation
 bool CheckProgramLocation(const ProgramLocation &location = ProgramLocation::current());
 
 // Erases the records of every version (this one included, "Application" excepted), then records
-// this version anew. The program files that older records name are never deleted: removing
-// installed versions is the package manager's job. Returns true.
+// this version anew. Asked to delete old files, it deletes only the backups that the updater left
+// in the program's folder (DeleteProgramBackups); the program files that older records name are
+// never deleted: removing installed versions is the package manager's job. Returns true.
 bool CleanRegistryVersions(
     bool deleteOldFiles, const ProgramLocation &location = ProgramLocation::current());
 

@@ -31,15 +31,31 @@ struct CurlCloser
     void operator()(CURL *c) const { curl_easy_cleanup(c); }
 };
 
+struct Transfer
+{
+    QFile *file = nullptr;
+    const DownloadOptions *options = nullptr;
+    CURL *curl = nullptr;
+    qint64 received = 0;
+};
+
 size_t writeToFile(char *data, size_t size, size_t count, void *userData)
 {
-    auto *file = static_cast<QFile *>(userData);
+    auto *transfer = static_cast<Transfer *>(userData);
     const qint64 bytes = qint64(size * count);
     // A short count makes curl abort the transfer with a write error.
-    return file->write(data, bytes) == bytes ? size * count : 0;
+    if (transfer->file->write(data, bytes) != bytes)
+        return 0;
+    transfer->received += bytes;
+    if (transfer->options->progress) {
+        curl_off_t total = -1;
+        curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        transfer->options->progress(transfer->received, qint64(total));
+    }
+    return size * count;
 }
 
-void fetch(const QString &url, QFile &file)
+void fetch(const QString &url, QFile &file, const DownloadOptions &options)
 {
     initCurl();
     std::unique_ptr<CURL, CurlCloser> curl(curl_easy_init());
@@ -67,8 +83,12 @@ void fetch(const QString &url, QFile &file)
     // The time-out is for a stalled transfer, not for a large file on a slow line.
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, TimeoutSeconds);
+    const QByteArray caFile = QFile::encodeName(options.caFile);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+    Transfer transfer {&file, &options, c};
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeToFile);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &file);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
         const std::string why = error[0] ? std::string(error) : std::string(curl_easy_strerror(rc));
@@ -136,7 +156,7 @@ bool DownloadFile(const QString &url, const QString &unzipFolder, const Download
             throw DownloadError("Cannot create " + file.fileName().toStdString() + ": "
                 + file.errorString().toStdString());
         try {
-            fetch(url, file);
+            fetch(url, file, options);
         } catch (...) {
             file.remove(); // a partial file must never be taken for the download
             throw;

@@ -23,6 +23,11 @@ struct DownloadOptions
     // Shows the messages about the download's own files that could not be deleted or renamed;
     // the steps go on after them.
     std::function<void(const QString &text)> showMessage;
+    // Certificates to trust instead of the system's (a private update server); empty: the system's.
+    QString caFile;
+    // Told of the body bytes received so far and the announced length (0 or less: unknown), on
+    // the downloading thread.
+    std::function<void(qint64 received, qint64 total)> progress;
 };
 
 // Fetches the URL (http or https, certificates verified, 30 s without progress ends it) into the

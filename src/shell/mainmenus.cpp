@@ -149,6 +149,8 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuLayout", u"mnuQualifyingOval", u"Qualifying Oval", Check, 1},
     {u"mnuLayout", u"mnuQualifyingRoad", u"Qualifying Road", Check, 1},
     {u"mnuLayout", u"mnuResetFonts", u"Reset Fonts"},
+    {u"mnuLayout", u"mnuExportSettings", u"Export Settings"},
+    {u"mnuLayout", u"mnuImportSettings", u"Import Settings"},
 
     {u"mnuTrackStatusMenu", u"mnuFlagGREEN", u"GREEN", Plain, -1, u"Ctrl+G"},
 
@@ -197,6 +199,13 @@ constexpr ItemDef ItemTable[] = {
 
     {u"mnuHelp", u"mnuOpenAllPopups", u"Open all popups"},
     {u"mnuHelp", u"mnuRenderColorList", u"Render ColorList"},
+    {u"mnuHelp", u"mnuAbout", u"About"},
+    {u"mnuHelp", u"mnuLaunchVantrelcom", u"vantrel.example"},
+    {u"mnuHelp", u"mnuLaunchMaps", u"Maps"},
+    {u"mnuHelp", u"mnuLaunchLogfiles", u"Replay Files"},
+    {u"mnuHelp", u"mnuLaunchDocumentation", u"Documentation"},
+    {u"mnuHelp", u"mnuPackageAndSendFiles", u"Package and Send configuration and log files"},
+    {u"mnuHelp", u"mnuCleanRegistry", u"Clean Registry"},
 
     // Ctrl+C and Shift+Ctrl+C belong to the results grid's copies only: the popups' items are
     // window shortcuts, and Qt fires no action of an ambiguous one.

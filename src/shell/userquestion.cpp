@@ -39,7 +39,8 @@ QuestionAnswer askWithDialog(const Question &question)
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), question.text,
         QMessageBox::NoButton, QApplication::activeWindow());
     const bool okAbort = question.buttons == QuestionButtons::OkAbort;
-    QAbstractButton *yes = box.addButton(okAbort ? QMessageBox::Ok : QMessageBox::Yes);
+    const bool okIgnore = question.buttons == QuestionButtons::OkCancelIgnoreAll;
+    QAbstractButton *yes = box.addButton(okAbort || okIgnore ? QMessageBox::Ok : QMessageBox::Yes);
     QAbstractButton *no = nullptr;
     QAbstractButton *cancel = nullptr;
     QAbstractButton *all = nullptr;
@@ -52,6 +53,8 @@ QuestionAnswer askWithDialog(const Question &question)
         box.setEscapeButton(yes);
     } else {
         cancel = box.addButton(QMessageBox::Cancel);
+        if (okIgnore)
+            no = box.addButton(QMessageBox::Ignore);
         all = box.addButton(u"All"_s, QMessageBox::AcceptRole);
         box.setEscapeButton(cancel);
     }
@@ -72,6 +75,8 @@ QuestionAnswer askWithDialog(const Question &question)
         return QuestionAnswer::All;
     if (okAbort)
         return clicked && clicked == cancel ? QuestionAnswer::Cancel : QuestionAnswer::Yes;
+    if (okIgnore && clicked && clicked == no)
+        return QuestionAnswer::No;
     return question.buttons == QuestionButtons::YesNo ? QuestionAnswer::No : QuestionAnswer::Cancel;
 }
 

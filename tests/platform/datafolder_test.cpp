@@ -188,3 +188,25 @@ TEST_F(ProgramLocationTest, CleanRegistryKeepsApplicationAndThisVersionButNoFile
     EXPECT_TRUE(QFile::exists(older)); // records only; the files stay
     EXPECT_TRUE(QFile::exists(m_programFile));
 }
+
+TEST_F(ProgramLocationTest, DeletingOldVersionsTakesOnlyTheUpdatersBackups)
+{
+    const QString backup = m_programFolder + u"/vantrel_V4.1.0.12"_s;
+    const QString lookAlike = m_programFolder + u"/vantrel_V4.1.0.12.ini"_s;
+    const QString recorded = m_root.filePath(u"old/vantrel_V4.0.0.3"_s);
+    for (const QString &file : {backup, lookAlike, recorded})
+        touch(file);
+    {
+        ProgramRegistry registry(registryFile());
+        registry.writeString(u"4.0.0.3"_s, ProgramRegistry::FileLocationKey, recorded);
+    }
+
+    EXPECT_TRUE(CleanRegistryVersions(false, location()));
+    EXPECT_TRUE(QFile::exists(backup)); // "No": records only
+
+    EXPECT_TRUE(CleanRegistryVersions(true, location()));
+    EXPECT_FALSE(QFile::exists(backup));
+    EXPECT_TRUE(QFile::exists(lookAlike));
+    EXPECT_TRUE(QFile::exists(recorded)); // outside the program's folder
+    EXPECT_TRUE(QFile::exists(m_programFile));
+}

@@ -2,9 +2,14 @@
 
 #include <QByteArray>
 #include <QEventLoop>
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,11 +21,20 @@
 
 namespace vantrel::test {
 
-// A minimal HTTP server on 127.0.0.1 for the blocking download to talk to; it runs its own thread
-// because the download blocks the test's thread.
+// A minimal HTTP or HTTPS server on 127.0.0.1 for the blocking download to talk to; it runs its
+// own thread because the download blocks the test's thread. HTTPS uses the test-only certificate
+// in tests/support/tls (self-signed for 127.0.0.1), which a client must be told to trust.
 class LocalHttpServer
 {
 public:
+    enum class Protocol { Http, Https };
+
+    // The certificate an HTTPS client trusts to reach this server.
+    static QString certificateFile()
+    {
+        return QStringLiteral(VANTREL_TEST_TLS_DIR "/localhost.crt");
+    }
+
     struct Reply
     {
         QByteArray status = "200 OK";
@@ -28,20 +42,31 @@ public:
         qint64 declaredLength = -1; // more than the body: the connection drops mid-transfer
     };
 
-    LocalHttpServer()
+    explicit LocalHttpServer(Protocol protocol = Protocol::Http)
+        : m_scheme(protocol == Protocol::Https ? "https" : "http")
     {
         std::promise<quint16> port;
         auto ready = port.get_future();
-        m_thread.reset(QThread::create([this, &port] {
-            QTcpServer server;
+        m_thread.reset(QThread::create([this, &port, protocol] {
+            std::unique_ptr<QTcpServer> owned;
+            if (protocol == Protocol::Https) {
+                auto tls = std::make_unique<QSslServer>();
+                tls->setSslConfiguration(tlsConfiguration());
+                owned = std::move(tls);
+            } else {
+                owned = std::make_unique<QTcpServer>();
+            }
+            QTcpServer &server = *owned;
             if (!server.listen(QHostAddress::LocalHost, 0)) {
                 port.set_value(0);
                 return;
             }
-            QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
-                while (QTcpSocket *socket = server.nextPendingConnection())
-                    serve(socket);
-            });
+            // A TLS connection is pending only once its handshake is done.
+            QObject::connect(
+                &server, &QTcpServer::pendingConnectionAvailable, &server, [this, &server] {
+                    while (QTcpSocket *socket = server.nextPendingConnection())
+                        serve(socket);
+                });
             port.set_value(server.serverPort());
             QEventLoop loop;
             loop.exec();
@@ -73,10 +98,24 @@ public:
 
     QString url(const QString &path) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3")
+            .arg(QString::fromLatin1(m_scheme))
+            .arg(m_port)
+            .arg(path);
     }
 
 private:
+    static QSslConfiguration tlsConfiguration()
+    {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        QFile key(QStringLiteral(VANTREL_TEST_TLS_DIR "/localhost.key"));
+        if (key.open(QIODevice::ReadOnly))
+            config.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+        config.setLocalCertificateChain(QSslCertificate::fromPath(certificateFile()));
+        config.setPeerVerifyMode(QSslSocket::VerifyNone); // clients show no certificate
+        return config;
+    }
+
     void serve(QTcpSocket *socket)
     {
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -104,6 +143,7 @@ private:
         });
     }
 
+    const char *m_scheme;
     std::unique_ptr<QThread> m_thread;
     quint16 m_port = 0;
     std::mutex m_mutex;
