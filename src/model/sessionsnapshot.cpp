@@ -1,6 +1,7 @@
 #include "model/sessionsnapshot.h"
 
 #include "model/recordfields.h"
+#include "model/replayview.h"
 #include "model/sessionmodel.h"
 #include "model/voskdynamic.h"
 
@@ -92,7 +93,10 @@ void rebuildDerivedState(SessionModel &model, const SnapshotLoadHooks &hooks)
     if (hooks.OpenSessionDatabase)
         hooks.OpenSessionDatabase(model);
     runIgnoringErrors(hooks.UpdateClassRank, model);
-    model.ViewCompetitors = model.LiveCompetitors;
+    // The orders read the whole view: the loaded header (run type, time unit) and the overall
+    // order, not only the field. A view still holding the replaced header would order a race
+    // by best times.
+    PointViewAt(model, ViewSource::Live);
     runIgnoringErrors(hooks.UpdateStandings, model);
     runIgnoringErrors(hooks.UpdateBestTimeOrder, model);
     if (hooks.UpdateLapPositions)
@@ -113,6 +117,7 @@ void rebuildDerivedState(SessionModel &model, const SnapshotLoadHooks &hooks)
         hooks.FindMostPositionsGained(model);
     if (hooks.WriteStintsTable)
         hooks.WriteStintsTable(model, false);
+    ApplyViewSwitch(model);
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include "platform/win1252.h"
 #include "session/databasearchive.h"
 #include "store/sessiontables.h"
-#include "store/snapshotfiles.h"
 #include "store/stintrowwriter.h"
 #include "store/storeparsepass.h"
 
@@ -357,25 +356,16 @@ bool LiveSession::sessionNeedsSave() const
 
 LiveSession::SnapshotSave LiveSession::saveSessionOnClose(QString *savedFile)
 {
-    QString file;
-    QString error = u"no free file name"_s;
-    {
+    if (!sessionNeedsSave())
+        return SnapshotSave::NotNeeded;
+    const QString file = automaticSnapshotFile();
+    QString error;
+    if (saveSessionStream(file, &error)) {
+        if (savedFile)
+            *savedFile = file;
         const QMutexLocker lock(&m_input.InputLock);
-        if (m_model.LiveCompetitors.isEmpty() || !sessionUnsaved())
-            return SnapshotSave::NotNeeded;
-        const QString dataFolder = folders().dataFolder;
-        const QString folder = QFileInfo(m_database.fileName()).absolutePath();
-        file
-            = SnapshotFileForSession(AutomaticSnapshotFileName(m_model.LiveSessionInfo,
-                                         m_model.TrackData, folder.isEmpty() ? dataFolder : folder),
-                m_model);
-        if (!file.isEmpty() && SaveSnapshotFile(m_model, file, &error)) {
-            setSessionUnsaved(false);
-            if (savedFile)
-                *savedFile = file;
-            SaveDefaultLap(m_model, dataFolder);
-            return SnapshotSave::Saved;
-        }
+        SaveDefaultLap(m_model, folders().dataFolder);
+        return SnapshotSave::Saved;
     }
     // Told without the lock held: the user sees it while the feed could go on.
     m_events.reportError(u"Session NOT Saved "_s + file + u": "_s + error);
@@ -412,6 +402,8 @@ void LiveSession::closeSessionLog(bool connected)
     QString csvFile;
     const QString closed
         = m_sessionLog->CloseSession(sessionLogInfo(), connected, [this, dataFolder, &csvFile] {
+              // Failures are announced and logged; the log is closed all the same.
+              saveSessionStream(automaticSnapshotFile());
               SaveDefaultLap(m_model, dataFolder);
               csvFile = m_liveCsv.saveOnSessionClose(m_sessionLog->logFolder());
           });

@@ -28,6 +28,7 @@
 namespace vantrel {
 
 class LiveSessionEvents;
+struct SnapshotLoadHooks;
 class RelayServer;
 class SessionDatabaseLock;
 class SessionTransferClient;
@@ -248,6 +249,31 @@ public:
     // Validate Timelines switched: the decoder's "Monitor Timelines" switch follows, and the
     // timeline check runs for the times the session asks for.
     void validateTimelines(bool on);
+    // Session files (Load Session, Save Session, the session transfer). Main thread, without
+    // InputLock: the line-crossing question of a load is asked before the lock is taken.
+    //
+    // The one way a snapshot enters the live model: inflates compressed snapshot bytes (a ".bin"
+    // file or a transfer), replaces the model and rebuilds what derives from it (track model,
+    // orders, bests, a session database of its own named after the session, its stints and, on
+    // request, its crossings), then applies the team car. False with error set and the model
+    // untouched when the bytes are no snapshot. The caller holds the input-busy flag.
+    bool loadSnapshotBytes(const QByteArray &compressed, QString *error = nullptr);
+    // Load Session: a file whose extension is exactly ".bin" is loaded as a snapshot; any other
+    // file only names the load, which rebuilds the last session of the open session database.
+    // Announces "Session Loading " and "Session Loaded " (or "Session NOT Loaded ") lines. False,
+    // with error set, when the load failed or a parse pass holds the input.
+    bool loadSessionStream(const QString &file, QString *error = nullptr);
+    // The file an automatic save writes: the automatic name in the session database's folder,
+    // numbered when a file of that name holds another session; empty when no name is free.
+    QString automaticSnapshotFile() const;
+    // Save Session into file through a temporary file: a failed save keeps the previous file.
+    // Announces "Session Saved ", "ERROR: Session NOT Saved " (the model could not be encoded)
+    // or "COMPRESS ERROR: Session NOT Saved " (the file could not be written); a save clears the
+    // unsaved mark. False, with error set, when nothing was saved.
+    bool saveSessionStream(const QString &file, QString *error = nullptr);
+    // Makes the first of the configured team cars the team car (TeamCarIndex, TeamCarInfo), as
+    // a new field needs after a load; -1 when no car has that number.
+    void applyTeamCar();
 
     // The session and weather connections of this thread are closed.
     void closeDatabases();
@@ -274,6 +300,11 @@ private:
     void createSessionTransfer();
     bool writeSnapshot(QByteArray &snapshot, QString *error);
     bool loadTransferredSession(const QByteArray &compressed, QString *error);
+    SnapshotLoadHooks snapshotLoadHooks(bool saveLineCrossings);
+    // The database folder setting (databaseFolderFirst) or else the open database file's folder,
+    // else the data folder.
+    QString sessionFileFolder(bool databaseFolderFirst) const;
+    QDateTime now() const;
     RecordHandlerSetup handlerSetup();
     void log(const QString &line) const;
 

@@ -5,7 +5,6 @@
 #include "feed/relayserver.h"
 #include "feed/sessiontransferclient.h"
 #include "model/sessionsnapshot.h"
-#include "store/snapshotfiles.h"
 
 #include <QBuffer>
 #include <QMutexLocker>
@@ -47,15 +46,8 @@ bool LiveSession::writeSnapshot(QByteArray &snapshot, QString *error)
 
 bool LiveSession::loadTransferredSession(const QByteArray &compressed, QString *error)
 {
-    const QMutexLocker lock(&m_input.InputLock);
-    try {
-        if (!LoadCompressedSnapshot(m_model, compressed, {}, error))
-            return false;
-    } catch (const std::exception &failure) {
-        if (error)
-            *error = QString::fromLocal8Bit(failure.what());
+    if (!loadSnapshotBytes(compressed, error))
         return false;
-    }
     // A copied session is not saved here until it is saved as this workstation's own.
     setSessionUnsaved(true);
     return true;

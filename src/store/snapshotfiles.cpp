@@ -43,17 +43,23 @@ void setError(QString *error, const QString &text)
 namespace {
 
 // Encodes the snapshot straight into the compressor: the plain bytes of a full race (tens of
-// megabytes) are never held whole.
-bool writeCompressedSnapshot(const SessionModel &model, QIODevice &destination, QString *error)
+// megabytes) are never held whole. A failure is the encoder's unless the destination refused
+// bytes or the compressor failed.
+SnapshotFileFailure writeCompressedSnapshot(
+    const SessionModel &model, QFileDevice &destination, QString *error)
 {
     DeflateDevice deflater(destination, SnapshotCompressionLevel);
-    if (!SaveSessionSnapshot(model, deflater, error))
-        return false;
+    if (!SaveSessionSnapshot(model, deflater, error)) {
+        if (destination.error() == QFileDevice::NoError)
+            return SnapshotFileFailure::Encoding;
+        setError(error, destination.errorString());
+        return SnapshotFileFailure::Writing;
+    }
     if (!deflater.finish()) {
         setError(error, deflater.errorString());
-        return false;
+        return SnapshotFileFailure::Writing;
     }
-    return true;
+    return SnapshotFileFailure::None;
 }
 
 } // namespace
@@ -71,19 +77,31 @@ QByteArray CompressedSessionSnapshot(const SessionModel &model)
     return packed.data();
 }
 
-bool SaveSnapshotFile(const SessionModel &model, const QString &fileName, QString *error)
+bool SaveSnapshotFile(const SessionModel &model, const QString &fileName, QString *error,
+    SnapshotFileFailure *failure)
 {
+    const auto failed = [failure](SnapshotFileFailure step) {
+        if (failure)
+            *failure = step;
+        return false;
+    };
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         setError(error, file.errorString());
-        return false;
+        return failed(SnapshotFileFailure::Writing);
     }
-    if (!writeCompressedSnapshot(model, file, error))
-        return false; // the unfinished file is dropped with the QSaveFile
-    if (!file.commit()) {
+    // The unfinished file is dropped with the QSaveFile.
+    if (const SnapshotFileFailure step = writeCompressedSnapshot(model, file, error);
+        step != SnapshotFileFailure::None)
+        return failed(step);
+    // Bytes still buffered are written here: a failure at this last step (a full disk) must not
+    // be committed, and commit() alone does not report it.
+    if (!file.flush() || file.error() != QFileDevice::NoError || !file.commit()) {
         setError(error, file.errorString());
-        return false;
+        return failed(SnapshotFileFailure::Writing);
     }
+    if (failure)
+        *failure = SnapshotFileFailure::None;
     return true;
 }
 
@@ -96,10 +114,7 @@ bool LoadCompressedSnapshot(SessionModel &model, const QByteArray &compressed,
     return LoadSessionSnapshot(model, plain, hooks, error);
 }
 
-namespace {
-
-// The compressed bytes of a snapshot file, refused when larger than any snapshot may be.
-bool readSnapshotFile(const QString &fileName, QByteArray &compressed, QString *error)
+bool ReadSnapshotFile(const QString &fileName, QByteArray &compressed, QString *error)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -118,20 +133,18 @@ bool readSnapshotFile(const QString &fileName, QByteArray &compressed, QString *
     return true;
 }
 
-} // namespace
-
 bool LoadSnapshotFile(
     SessionModel &model, const QString &fileName, const SnapshotLoadHooks &hooks, QString *error)
 {
     QByteArray compressed;
-    return readSnapshotFile(fileName, compressed, error)
+    return ReadSnapshotFile(fileName, compressed, error)
         && LoadCompressedSnapshot(model, compressed, hooks, error);
 }
 
 bool ReadSnapshotSessionInfo(const QString &fileName, TSessionInfo &session, QString *error)
 {
     QByteArray compressed;
-    if (!readSnapshotFile(fileName, compressed, error))
+    if (!ReadSnapshotFile(fileName, compressed, error))
         return false;
     // Only the start of the stream is inflated.
     InflateDevice plain(compressed, MaxSnapshotBytes);

@@ -28,16 +28,25 @@ inline constexpr int64_t MaxSnapshotBytes = int64_t(1) << 30;
 // compression (CompressionError).
 QByteArray CompressedSessionSnapshot(const SessionModel &model);
 
+// Which step of a snapshot file save failed: encoding the model, or writing
+// the compressed bytes (creating, compressing into or replacing the file).
+enum class SnapshotFileFailure { None, Encoding, Writing };
+
 // Writes the compressed snapshot to fileName through a temporary file in the
 // same folder that replaces the old file only when complete: a failed save
-// leaves the previous file as it was. Returns false with error set.
-bool SaveSnapshotFile(const SessionModel &model, const QString &fileName, QString *error = nullptr);
+// leaves the previous file as it was. Returns false with error (and failure,
+// when given) set.
+bool SaveSnapshotFile(const SessionModel &model, const QString &fileName, QString *error = nullptr,
+    SnapshotFileFailure *failure = nullptr);
 
 // Inflates compressed snapshot bytes (a file's content or a received
 // transfer) and loads them into the model; false with error set and the model
 // untouched when the bytes are damaged, too large or of another version.
 bool LoadCompressedSnapshot(SessionModel &model, const QByteArray &compressed,
     const SnapshotLoadHooks &hooks = {}, QString *error = nullptr);
+// The compressed bytes of a snapshot file; false with error set for a file
+// that cannot be read or is larger than any snapshot may be.
+bool ReadSnapshotFile(const QString &fileName, QByteArray &compressed, QString *error = nullptr);
 bool LoadSnapshotFile(SessionModel &model, const QString &fileName,
     const SnapshotLoadHooks &hooks = {}, QString *error = nullptr);
 

@@ -240,7 +240,12 @@ TEST(SessionTransfer, LoadsTheSessionOfAnotherWorkstation)
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
     const QByteArray serverBytes = expected.readAll();
     EXPECT_GT(ws.cars(), 0);
-    EXPECT_EQ(snapshotOf(ws.live), serverBytes);
+    // The transferred session is the server's as a load of its snapshot rebuilds it here.
+    Workstation reference;
+    QString error;
+    ASSERT_TRUE(reference.live.loadSnapshotBytes(compressed(serverBytes), &error))
+        << error.toStdString();
+    EXPECT_EQ(snapshotOf(ws.live), snapshotOf(reference.live));
 
     QFile kept(ws.dir.filePath(u"instream.bin"_s));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

@@ -1,0 +1,244 @@
+// The live session's session files: the one place a snapshot is loaded with every rebuild step
+// (Load Session and the session transfer), Load Session and Save Session.
+
+#include "session/livesession.h"
+
+#include "feed/inputbusyflag.h"
+#include "feed/livesessionevents.h"
+#include "feed/userprompts.h"
+#include "model/classes.h"
+#include "model/competitorcleanup.h"
+#include "model/lapchart.h"
+#include "model/lapdeltas.h"
+#include "model/lapvalidity.h"
+#include "model/linecrossinglog.h"
+#include "model/listsorting.h"
+#include "model/sectionbests.h"
+#include "model/sessionsnapshot.h"
+#include "model/sortedorders.h"
+#include "model/standings.h"
+#include "model/trackmodel.h"
+#include "store/snapshotfiles.h"
+#include "store/stintrowwriter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+const QString StampFormat = u"yyyy-MM-dd h:mm:ss"_s;
+
+// Wall-clock seconds of a load or save, fixed with three decimals.
+QString secondsText(const QElapsedTimer &timer)
+{
+    return QString::number(double(timer.nsecsElapsed()) / 1e9, 'f', 3);
+}
+
+QString errorText(const std::exception &failure)
+{
+    return QString::fromLocal8Bit(failure.what());
+}
+
+} // namespace
+
+QDateTime LiveSession::now() const
+{
+    Clock clock;
+    {
+        const QMutexLocker lock(&m_folderMutex);
+        clock = m_clock;
+    }
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+QString LiveSession::sessionFileFolder(bool databaseFolderFirst) const
+{
+    QString folder = databaseFolderFirst ? m_database.databaseFolder() : QString();
+    if (folder.isEmpty() && !m_database.fileName().isEmpty())
+        folder = QFileInfo(m_database.fileName()).absolutePath();
+    return folder.isEmpty() ? folders().dataFolder : folder;
+}
+
+SnapshotLoadHooks LiveSession::snapshotLoadHooks(bool saveLineCrossings)
+{
+    SnapshotLoadHooks hooks;
+    hooks.BuildTrackModel = [this](SessionModel &model, bool recalculate) {
+        TrackModelContext context;
+        context.trackIniFile = trackIniFileName(model.TrackMapFile);
+        context.dataFolder = folders().dataFolder;
+        BuildTrackModel(model, recalculate, context);
+    };
+    // The loaded session gets a database of its own, so the feed that follows never mixes its
+    // rows into the file of the session that ran here before.
+    hooks.OpenSessionDatabase = [this](SessionModel &model) {
+        OpenSessionDatabase(m_database,
+            QDir(sessionFileFolder(true)).filePath(SnapshotDatabaseFileName(model.LiveSessionInfo)),
+            false, m_database.inMemory());
+    };
+    hooks.UpdateClassRank = [](SessionModel &model) { UpdateClassRank(model); };
+    hooks.UpdateStandings = [](SessionModel &model) { UpdateStandings(model); };
+    hooks.UpdateBestTimeOrder = [](SessionModel &model) { UpdateBestTimeOrder(model); };
+    hooks.UpdateLapPositions
+        = [](SessionModel &model, int32_t lap) { UpdateLapPositions(model, lap); };
+    // The answer was given before the model lock was taken.
+    hooks.Confirm = [saveLineCrossings](const QString &) { return saveLineCrossings; };
+    hooks.SetCaption = [this](const QString &caption) { m_events.setCaption(caption); };
+    hooks.SaveLineCrossingLog = [this](SessionModel &model) {
+        if (m_database.isOpen())
+            SaveLineCrossingLog(model, m_database.connection());
+    };
+    hooks.UpdateBestValidLaps = [](SessionModel &model) { UpdateBestValidLaps(model); };
+    hooks.FindOrAddClass = [this](SessionModel &model, const QString &name) {
+        return FindOrAddClass(model, name, true, folders().dataFolder);
+    };
+    hooks.SortLapsByTime = [](TLapTimesArray &laps) { SortLapsByTime(laps); };
+    hooks.AverageLapTime = [this](const TLapTimesArray &laps, int32_t limit,
+                               const QString &trackStatus, const QString &lapStatus) {
+        return AverageLapTime(m_model, laps, limit, trackStatus, lapStatus);
+    };
+    hooks.UpdateBestSectionTimes = [](SessionModel &model, int32_t car, int32_t section) {
+        if (car >= 0 && car < model.LiveCompetitors.length())
+            UpdateBestSectionTimes(model, model.LiveCompetitors[car], section);
+    };
+    hooks.UpdateAllLapDeltas = [](SessionModel &model) { UpdateAllLapDeltas(model); };
+    hooks.FindMostPositionsGained = [](SessionModel &model) {
+        model.MostPositionsGainedCar = FindMostPositionsGained(model);
+    };
+    hooks.WriteStintsTable = [this](SessionModel &model, bool emptyFirst) {
+        if (m_database.isOpen())
+            WriteStintsTable(model, m_database.connection(), emptyFirst);
+    };
+    return hooks;
+}
+
+bool LiveSession::loadSnapshotBytes(const QByteArray &compressed, QString *error)
+{
+    // Asked first, without the model lock: a question runs an event loop.
+    const bool saveLineCrossings = m_prompts.confirm(SaveLineCrossingLogQuestion.toString());
+    const QMutexLocker lock(&m_input.InputLock);
+    try {
+        if (!LoadCompressedSnapshot(
+                m_model, compressed, snapshotLoadHooks(saveLineCrossings), error))
+            return false;
+        applyTeamCar();
+    } catch (const std::exception &failure) {
+        if (error)
+            *error = errorText(failure);
+        return false;
+    }
+    return true;
+}
+
+void LiveSession::applyTeamCar()
+{
+    const QMutexLocker lock(&m_input.InputLock);
+    QString teamCar;
+    {
+        const QMutexLocker folderLock(&m_folderMutex);
+        teamCar = m_lapSettings.TeamCars.section(u',', 0, 0).trimmed();
+    }
+    if (teamCar.isEmpty()) {
+        m_model.TeamCarIndex = -1;
+        m_model.TeamCarInfo = TCompetitorInfo();
+        return;
+    }
+    // A number that no car has leaves the last copy of the team car's record.
+    m_model.TeamCarIndex = FindOrAddCompetitor(m_model, teamCar, -1, false);
+    if (m_model.TeamCarIndex >= 0)
+        m_model.TeamCarInfo = m_model.LiveCompetitors[m_model.TeamCarIndex];
+}
+
+bool LiveSession::loadSessionStream(const QString &file, QString *error)
+{
+    m_events.setCaption(u"Load Session"_s);
+    QElapsedTimer timer;
+    timer.start();
+    m_announcements.AddAnnouncement(
+        u"Session Loading "_s + file + u" @ "_s + now().toString(StampFormat));
+    QString failure;
+    // Only this exact extension is a snapshot file; any other file names a rebuild of the last
+    // session of the database that is open.
+    if (file.endsWith(u".bin"_s, Qt::CaseSensitive)) {
+        InputBusyScope busy(m_processor.inputBusy());
+        QByteArray compressed;
+        if (!busy)
+            failure = u"the feed is being decoded"_s;
+        else if (!ReadSnapshotFile(file, compressed, &failure)
+            || !loadSnapshotBytes(compressed, &failure)) {
+            if (failure.isEmpty())
+                failure = u"the file is not a session snapshot"_s;
+        }
+    } else {
+        const std::optional<RestoreResult> result = restoreSession(0.0);
+        if (!result)
+            failure = u"the feed is being decoded"_s;
+        else if (!result->completed)
+            failure = result->error;
+    }
+    if (!failure.isEmpty()) {
+        m_announcements.AddAnnouncement(u"Session NOT Loaded "_s + file + u" ("_s
+            + secondsText(timer) + u"s) @ "_s + now().toString(StampFormat));
+        log(u"*** Session NOT Loaded "_s + file + u": "_s + failure);
+        if (error)
+            *error = failure;
+        return false;
+    }
+    m_announcements.AddAnnouncement(u"Session Loaded "_s + file + u" ("_s + secondsText(timer)
+        + u"s) @ "_s + now().toString(StampFormat));
+    return true;
+}
+
+QString LiveSession::automaticSnapshotFile() const
+{
+    const QMutexLocker lock(&m_input.InputLock);
+    // A file of that name that holds another session is kept: the snapshot takes a numbered
+    // name beside it.
+    return SnapshotFileForSession(AutomaticSnapshotFileName(m_model.LiveSessionInfo,
+                                      m_model.TrackData, sessionFileFolder(false)),
+        m_model);
+}
+
+bool LiveSession::saveSessionStream(const QString &file, QString *error)
+{
+    if (file.isEmpty()) {
+        if (error)
+            *error = u"no free file name"_s;
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QString failureText;
+    SnapshotFileFailure failure = SnapshotFileFailure::None;
+    {
+        const QMutexLocker lock(&m_input.InputLock);
+        SaveSnapshotFile(m_model, file, &failureText, &failure);
+    }
+    const QString tail
+        = file + u" ("_s + secondsText(timer) + u"s) @ "_s + now().toString(StampFormat);
+    switch (failure) {
+    case SnapshotFileFailure::None:
+        m_announcements.AddAnnouncement(u"Session Saved "_s + tail);
+        setSessionUnsaved(false);
+        return true;
+    case SnapshotFileFailure::Encoding:
+        m_announcements.AddAnnouncement(u"ERROR: Session NOT Saved "_s + tail);
+        break;
+    case SnapshotFileFailure::Writing:
+        m_announcements.AddAnnouncement(u"COMPRESS ERROR: Session NOT Saved "_s + tail);
+        break;
+    }
+    log(u"*** Session NOT Saved "_s + file + u": "_s + failureText);
+    if (error)
+        *error = failureText;
+    return false;
+}
+
+} // namespace vantrel
