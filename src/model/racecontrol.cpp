@@ -1,7 +1,7 @@
 #include "model/racecontrol.h"
 
-#include "model/competitorregistry.h"
 #include "model/lapchart.h"
+#include "model/teamcar.h"
 #include "model/trackstatus.h"
 
 using namespace Qt::StringLiterals;
@@ -9,17 +9,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-// The list as the team-car setting keeps it: commas and blanks separate entries, and one pass
-// folds each doubled comma.
-QString normalizedList(QString list)
-{
-    list.replace(u',', u' ');
-    list = list.trimmed();
-    list.replace(u' ', u',');
-    list.replace(u",,"_s, u","_s);
-    return list;
-}
 
 // "," + list + ",", with every ",entry," replaced by ",".
 QString withoutEntry(const QString &list, const QString &entry)
@@ -41,20 +30,7 @@ QString FindCarList(const QString &list, const QString &answer)
     } else if (!answer.isEmpty()) {
         result = answer + withoutEntry(list, answer);
     }
-    return normalizedList(result);
-}
-
-void ResolveTeamCar(SessionModel &model, const QString &list)
-{
-    const QString first = list.section(u',', 0, 0).trimmed();
-    const int32_t index = first.isEmpty()
-        ? -1
-        : FindOrAddCompetitor(model, first, -1, false, -1, -1, false, CarSettingsFolders {});
-    model.TeamCarIndex = index;
-    if (index >= 0)
-        model.TeamCarInfo = model.LiveCompetitors[index];
-    else
-        model.TeamCarInfo.Number.clear();
+    return NormalizeTeamCarList(result);
 }
 
 void PopulateLapData(SessionModel &model, const QSqlDatabase &db)

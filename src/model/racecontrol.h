@@ -19,11 +19,6 @@ namespace vantrel {
 // The result is normalised: blanks and commas separate entries, no empty entries.
 QString FindCarList(const QString &list, const QString &answer);
 
-// The team car is the list's first entry: TeamCarIndex becomes its index in the field (no car is
-// added; -1 when absent) and TeamCarInfo its copy, or only TeamCarInfo's number is emptied when
-// it is absent.
-void ResolveTeamCar(SessionModel &model, const QString &list);
-
 // The lap chart rebuilt from the laps' ranks, then every lap, lap detail and crossing stamped
 // with the flag in force at its time (rows of db's LineCrossingLog as well when db is open).
 void PopulateLapData(SessionModel &model, const QSqlDatabase &db);

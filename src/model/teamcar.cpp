@@ -35,6 +35,13 @@ int32_t ResolveTeamCar(SessionModel &model, const QString &teamCarNumbers)
     return model.TeamCarIndex;
 }
 
+int32_t ResolveTeamCarClearingAbsent(SessionModel &model, const QString &teamCarNumbers)
+{
+    if (ResolveTeamCar(model, teamCarNumbers) < 0)
+        model.TeamCarInfo.Number.clear();
+    return model.TeamCarIndex;
+}
+
 QString ToggleTeamCar(const QString &teamCarNumbers, const QString &number, bool append)
 {
     if (teamCarNumbers.isEmpty())

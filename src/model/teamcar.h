@@ -25,6 +25,10 @@ QString FirstTeamCar(const QString &teamCarNumbers);
 // copy of its record. An empty list also clears TeamCarInfo's car number. Returns TeamCarIndex.
 int32_t ResolveTeamCar(SessionModel &model, const QString &teamCarNumbers);
 
+// As ResolveTeamCar, but a first car that is not in the field also empties TeamCarInfo's car
+// number, so nothing keeps showing a car that left (the status tick and Find Car).
+int32_t ResolveTeamCarClearingAbsent(SessionModel &model, const QString &teamCarNumbers);
+
 // Adds or removes one car in the list: an empty list becomes the number; a number not in the
 // list is put in front (it becomes the team car) or, with append, at the end; a number in the
 // list is removed. The result is not normalised beyond what the removal does.

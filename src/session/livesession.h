@@ -237,8 +237,6 @@ public:
     void buildTimeCardTable();
     // The session filter, taken by the next record decoded.
     void setSessionFilter(const QString &filter);
-    // The team-car list the record handlers read.
-    void setTeamCars(const QString &teamCars);
     // Track status set by hand ("G", "Y").
     void setTrackStatus(const QString &status);
     // Recalculate Passes from the session database's crossings; the trips counted, or nullopt

@@ -146,12 +146,6 @@ void LiveSession::setSessionFilter(const QString &filter)
     m_decoder.setSessionFilter(encodeWindows1252(filter));
 }
 
-void LiveSession::setTeamCars(const QString &teamCars)
-{
-    const QMutexLocker lock(&m_folderMutex);
-    m_lapSettings.TeamCars = teamCars;
-}
-
 void LiveSession::setTrackStatus(const QString &status)
 {
     const QMutexLocker lock(&m_input.InputLock);

@@ -2,6 +2,7 @@
 
 #include "common/timetext.h"
 #include "model/racecontrol.h"
+#include "model/teamcar.h"
 #include "session/livesession.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -101,7 +102,7 @@ void CorrectionCommands::FindCar()
     session.setTeamCars(list);
     {
         const QMutexLocker lock(&session.input().InputLock);
-        ResolveTeamCar(session.model(), list);
+        ResolveTeamCarClearingAbsent(session.model(), list);
     }
     if (QAction *teamCar = item(u"mnuSetTeamCar"))
         teamCar->setText(TeamCarCaption(list));

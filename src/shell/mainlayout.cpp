@@ -60,11 +60,8 @@ StatusTick RunStatusTick(SessionModel &model, const QString &teamCarNumbers, qsi
 {
     StatusTick tick;
     tick.inputLength = inputLength;
-    if (!teamCarNumbers.trimmed().isEmpty()) {
-        ResolveTeamCar(model, teamCarNumbers);
-        if (model.TeamCarIndex < 0)
-            model.TeamCarInfo.Number.clear();
-    }
+    if (!teamCarNumbers.trimmed().isEmpty())
+        ResolveTeamCarClearingAbsent(model, teamCarNumbers);
     tick.TeamCarIndex = model.TeamCarIndex;
     if (model.TeamCarIndex >= 0)
         tick.teamCarNumber = model.TeamCarInfo.Number;

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QMutexLocker>
 #include <QSignalBlocker>
+#include <QTableView>
 #include <QTableWidget>
 
 using namespace Qt::StringLiterals;
@@ -42,8 +43,10 @@ ParameterCommands::ParameterCommands(TfrmMain &window)
         connect(ui.sgdSessionStatus, &QTableWidget::cellDoubleClicked, this,
             [this] { SetTODoffset(); });
     if (ui.sgdFastestSplits)
-        connect(ui.sgdFastestSplits, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int column) { setMinimumSectionTime(column, row + 1); });
+        connect(
+            ui.sgdFastestSplits, &QTableView::doubleClicked, this, [this](const QModelIndex &cell) {
+                setMinimumSectionTime(cell.column(), cell.row() + 1);
+            });
 }
 
 QAction *ParameterCommands::item(const char16_t *name) const
@@ -106,9 +109,10 @@ void ParameterCommands::SetTODoffset()
 
 void ParameterCommands::setMinimumSectionTime(int column, int row)
 {
-    QTableWidget *grid = m_window.ui().sgdFastestSplits;
-    const QTableWidgetItem *header = grid ? grid->horizontalHeaderItem(column) : nullptr;
-    const QString title = header ? header->text() : QString();
+    const QTableView *grid = m_window.ui().sgdFastestSplits;
+    const QString title = grid && grid->model()
+        ? grid->model()->headerData(column, Qt::Horizontal).toString()
+        : QString();
     LiveSession &session = m_window.session();
     SessionModel &model = session.model();
     QRecursiveMutex &lock = session.input().InputLock;

@@ -11,11 +11,12 @@
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <exception>
 
@@ -25,8 +26,26 @@ namespace vantrel {
 
 namespace {
 
-constexpr int ClearedGridRows = 5;
+// The grids keep five rows: the title row (the header) and four empty ones.
+constexpr int ClearedGridRows = 4;
 constexpr int ResetLiveSectionColumns = 12;
+
+// Grows or shrinks a grid's model to rows and columns (-1 leaves that count alone); the title
+// row is the model's header, so the rows counted are the grid's rows below it.
+void resizeGridModel(QTableView *grid, int rows, int columns)
+{
+    QAbstractItemModel *model = grid ? grid->model() : nullptr;
+    if (!model)
+        return;
+    if (rows >= 0 && model->rowCount() > rows)
+        model->removeRows(rows, model->rowCount() - rows);
+    else if (rows >= 0 && model->rowCount() < rows)
+        model->insertRows(model->rowCount(), rows - model->rowCount());
+    if (columns >= 0 && model->columnCount() > columns)
+        model->removeColumns(columns, model->columnCount() - columns);
+    else if (columns >= 0 && model->columnCount() < columns)
+        model->insertColumns(model->columnCount(), columns - model->columnCount());
+}
 
 QString errorText(const std::exception &error)
 {
@@ -93,15 +112,13 @@ void SessionCommands::ClearData()
 void SessionCommands::clearSessionWindows()
 {
     MainWindowUi &ui = m_window.ui();
-    for (QTableWidget *grid : {ui.sgdSessionResults, ui.sgdLiveSections}) {
-        if (grid)
-            grid->setRowCount(ClearedGridRows);
-    }
-    for (QTableWidget *grid : {ui.sgdSessionResults, ui.sgdLiveSections, ui.sgdFastestSplits})
+    for (QTableView *grid : {ui.sgdSessionResults, ui.sgdLiveSections})
+        resizeGridModel(grid, ClearedGridRows, -1);
+    for (QTableView *grid : {ui.sgdSessionResults, ui.sgdLiveSections, ui.sgdFastestSplits})
         ClearStringGrid(grid);
     QAction *reset = m_window.menus().item(u"mnuResetonNewSession"_s);
-    if (ui.sgdLiveSections && reset && reset->isChecked())
-        ui.sgdLiveSections->setColumnCount(ResetLiveSectionColumns);
+    if (reset && reset->isChecked())
+        resizeGridModel(ui.sgdLiveSections, -1, ResetLiveSectionColumns);
 }
 
 void SessionCommands::NewDatabase()

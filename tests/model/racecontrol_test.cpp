@@ -1,4 +1,5 @@
 #include "model/racecontrol.h"
+#include "model/teamcar.h"
 
 #include "fieldbuilder.h"
 
@@ -53,17 +54,17 @@ TEST(TeamCar, IsTheListsFirstCarWhenItIsInTheField)
     addCar(m, "5");
     const int32_t seven = addCar(m, "7");
 
-    ResolveTeamCar(m, u"7,5"_s);
+    ResolveTeamCarClearingAbsent(m, u"7,5"_s);
     EXPECT_EQ(m.TeamCarIndex, seven);
     EXPECT_EQ(m.TeamCarInfo.Number, u"7"_s);
 
     // A first car that is not in the field leaves no team car and adds none.
-    ResolveTeamCar(m, u"99,5"_s);
+    ResolveTeamCarClearingAbsent(m, u"99,5"_s);
     EXPECT_EQ(m.TeamCarIndex, -1);
     EXPECT_TRUE(m.TeamCarInfo.Number.isEmpty());
     EXPECT_EQ(m.LiveCompetitors.length(), 2);
 
-    ResolveTeamCar(m, QString());
+    ResolveTeamCarClearingAbsent(m, QString());
     EXPECT_EQ(m.TeamCarIndex, -1);
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QFileInfo>
 #include <QListWidget>
@@ -103,15 +104,17 @@ TEST_F(SessionMenuTest, NewSessionClearsTheFieldTheGridsAndTheAnnouncements)
 {
     addCar(u"7"_s);
     window->AddAnnouncement(u"Pits open"_s);
-    window->ui().sgdSessionResults->setRowCount(30);
+    QAbstractItemModel *results = window->ui().sgdSessionResults->model();
+    results->insertRows(0, 30 - results->rowCount());
     ASSERT_EQ(window->ui().lstAnnouncements->count(), 1);
 
     item(u"mnuNew"_s)->trigger();
 
     EXPECT_EQ(model().LiveCompetitors.length(), 0);
     EXPECT_EQ(window->ui().lstAnnouncements->count(), 0);
-    EXPECT_EQ(window->ui().sgdSessionResults->rowCount(), 5);
-    EXPECT_EQ(window->ui().sgdLiveSections->columnCount(), 12); // "Reset on NewSession"
+    // Five grid rows: the title row and four empty ones.
+    EXPECT_EQ(window->ui().sgdSessionResults->model()->rowCount(), 4);
+    EXPECT_EQ(window->ui().sgdLiveSections->model()->columnCount(), 12); // "Reset on NewSession"
 }
 
 TEST_F(SessionMenuTest, CopyDatabaseOffersATimeStampedNameAndAnnouncesTheCopy)
@@ -254,9 +257,10 @@ TEST_F(SessionMenuTest, SectionMinimumTimeFromTheBestSplitsGrid)
         model().LiveSessionInfo.TimeUnit = 1;
         model().LiveSessionInfo.Decimals = 3;
     }
-    QTableWidget *grid = window->ui().sgdFastestSplits;
-    grid->setColumnCount(5);
-    grid->setHorizontalHeaderItem(4, new QTableWidgetItem(u"S1*"_s));
+    QAbstractItemModel *grid = window->ui().sgdFastestSplits->model();
+    if (grid->columnCount() < 5)
+        grid->insertColumns(grid->columnCount(), 5 - grid->columnCount());
+    grid->setHeaderData(4, Qt::Horizontal, u"S1*"_s);
 
     answers = {u"21.5"_s};
     window->parameterCommands().setMinimumSectionTime(4, 1);
