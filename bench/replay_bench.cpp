@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -55,22 +56,26 @@ void BM_ReplayPerCrossing(benchmark::State &state)
     file.close();
 
     int run = 0;
+    double seconds = 0;
     for (auto _ : state) {
         ReplayOptions options;
         options.logFile = logFile;
         options.outFolder = QDir(dir.path()).filePath(u"out%1"_s.arg(++run));
         ReplaySummary summary;
         QString error;
+        QElapsedTimer timer;
+        timer.start();
         if (!RunReplay(options, summary, &error) || !summary.errors.isEmpty()) {
             state.SkipWithError(
                 (error.isEmpty() ? summary.errors.join(u"; "_s) : error).toStdString().c_str());
             break;
         }
+        seconds += double(timer.nsecsElapsed()) / 1e9;
     }
     state.counters["crossings"] = static_cast<double>(log.crossings);
-    // Time per crossing record (all other records included), in microseconds.
-    state.counters["us_per_crossing"] = benchmark::Counter(static_cast<double>(log.crossings) / 1e6,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Wall time per crossing record, all other records of the session included.
+    if (run > 0 && log.crossings > 0)
+        state.counters["us_per_crossing"] = seconds * 1e6 / run / double(log.crossings);
 }
 
 } // namespace

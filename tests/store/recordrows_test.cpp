@@ -5,12 +5,15 @@
 #include "platform/inifile.h"
 #include "store/recordhandlers.h"
 #include "store/sessiondatabase.h"
+#include "store/sessionschema.h"
 #include "store/tablecursor.h"
+#include "store/tabledefinition.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -106,6 +109,43 @@ TEST_F(RecordRowsTest, SectionLogRowWithTheSameKeyIsOverwritten)
     row.SectionTime = 30001; // part of the key: another passage
     PutSectionLogRow(m_db.connection(), row);
     EXPECT_EQ(m_db.openTable(u"SectionLog"_s).recordCount(), 2);
+}
+
+TEST_F(RecordRowsTest, SectionLogRowOfAnOlderFileWithoutTheCarLapIndexIsOverwritten)
+{
+    // A file written before the SectionLog had its car-lap index: the table is used as it
+    // stands, and the lookup finds the row all the same.
+    const QString file = QDir(m_dir.path()).filePath(u"Old.db"_s);
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"old"_s);
+        old.setDatabaseName(file);
+        ASSERT_TRUE(old.open());
+        TableDef def = *findTableDef(u"SectionLog"_s);
+        def.indexes.removeIf([](const IndexDef &index) { return index.name == u"CarLap"_s; });
+        createTable(old, def);
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(u"old"_s);
+    OpenSessionDatabase(m_db, u"Old.db"_s, false);
+    ASSERT_TRUE(m_db.isOpen());
+    ASSERT_EQ(m_db.fileName(), file);
+
+    SectionLogRow row;
+    row.SessionCode = u"24R"_s;
+    row.Number = u"7"_s;
+    row.TransponderID = 101;
+    row.Section = u"S1"_s;
+    row.Lap = 3;
+    row.SectionTime = 30000;
+    row.Driver = u"Ann Lee"_s;
+    PutSectionLogRow(m_db.connection(), row);
+    row.Driver = u"Bo Tan"_s;
+    PutSectionLogRow(m_db.connection(), row);
+    TableCursor table = m_db.openTable(u"SectionLog"_s);
+    EXPECT_EQ(table.recordCount(), 1);
+    EXPECT_EQ(table.value(u"Driver"_s).toString(), u"Bo Tan"_s);
+    for (const IndexDef &index : table.definition().indexes)
+        EXPECT_NE(index.name, u"CarLap"_s);
 }
 
 TEST_F(RecordRowsTest, InvalidLapMarksTheMatchingRowOnly)
