@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <algorithm>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
