@@ -13,11 +13,12 @@
 #include "shell/alertwindow.h"
 #include "shell/dockmanager.h"
 #include "shell/exportcommands.h"
-#include "shell/restorecommand.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindowevents.h"
 #include "shell/mainwindowui.h"
 #include "shell/replaycommands.h"
+#include "shell/restorecommand.h"
+#include "shell/sessionfilecommands.h"
 #include "shell/startuprules.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -97,6 +98,7 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     }
     m_exportCommands = new ExportCommands(*this);
     m_restoreCommand = new RestoreCommand(*this);
+    new SessionFileCommands(*this); // a child object
     connect(&m_session->announcements(), &AnnouncementLines::announcementAdded, this,
         [this](const QString &text) { m_ui->addAnnouncement(text); });
     for (QObject *menu : m_menus->menus())
