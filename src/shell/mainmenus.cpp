@@ -69,6 +69,7 @@ struct ItemDef
 constexpr ItemDef ItemTable[] = {
     {u"mnuFile", u"mnuLoadSettings", u"Load Settings"},
     {u"mnuFile", u"mnuSaveSettings", u"Save Settings"},
+    {u"mnuFile", u"mnuLoadStream", u"Load Session", Plain, -1, u"Ctrl+L"},
     {u"mnuFile", u"mnuRestoreSession", u"Restore Session", Plain, -1, u"Ctrl+R"},
     {u"mnuFile", u"mnuGetSession", u"Get Session", Plain, -1, u"Ctrl+Shift+G"},
     {u"mnuFile", u"mnuGetEntryList", u"Get Entry List"},
@@ -78,6 +79,7 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuFile", u"mnuAutoSaveCSV", u"AutoSave CSV", Check},
     {u"mnuFile", u"mnuBasicCSV", u"Basic CSV", Check},
     {u"mnuFile", u"mnuExit", u"Exit"},
+    {u"mnuSave", u"mnuSaveStream", u"Save Session", Plain, -1, u"Ctrl+S"},
     {u"mnuSave", u"mnuSaveEntryList", u"Save Entry List"},
     {u"mnuSave", u"mnuSaveCSV", u"Save CSV"},
 

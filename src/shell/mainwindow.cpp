@@ -16,13 +16,14 @@
 #include "shell/dockmanager.h"
 #include "shell/exportcommands.h"
 #include "shell/mainframecommands.h"
-#include "shell/restorecommand.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindowevents.h"
 #include "shell/mainwindowui.h"
 #include "shell/parametercommands.h"
 #include "shell/replaycommands.h"
 #include "shell/sessioncommands.h"
+#include "shell/restorecommand.h"
+#include "shell/sessionfilecommands.h"
 #include "shell/startuprules.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -106,6 +107,7 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     m_parameterCommands = new ParameterCommands(*this);
     m_correctionCommands = new CorrectionCommands(*this);
     m_frameCommands = new MainFrameCommands(*this);
+    new SessionFileCommands(*this); // a child object
     connect(&m_session->announcements(), &AnnouncementLines::announcementAdded, this,
         [this](const QString &text) { m_ui->addAnnouncement(text); });
     for (QObject *menu : m_menus->menus())

@@ -247,5 +247,23 @@ TEST(SessionFiles, AutomaticNameOfAnUnnamedSession)
     EXPECT_EQ(station.live.automaticSnapshotFile(), station.path(u".bin"_s));
 }
 
+// Closing the session's raw log saves the session under its automatic name beside the database.
+TEST(SessionFiles, ClosingTheSessionLogSavesTheSession)
+{
+    Station station;
+    station.live.createInputThread(station.path(u"vantrel.ini"_s));
+    station.decodeEntries();
+    const QString automatic = station.live.automaticSnapshotFile();
+    EXPECT_EQ(QFileInfo(automatic).dir(), QDir(station.dir.path()));
+    EXPECT_TRUE(QFileInfo(automatic).fileName().startsWith(u"Test Event_"_s))
+        << automatic.toStdString();
+    station.live.closeSessionLog();
+    EXPECT_TRUE(station.announced().first().contains(announcementOf(u"Session Saved"_s, automatic)))
+        << station.announced().first().toStdString();
+    Station copy;
+    ASSERT_TRUE(copy.live.loadSessionStream(automatic));
+    EXPECT_EQ(copy.cars(), station.cars());
+}
+
 } // namespace
 } // namespace vantrel

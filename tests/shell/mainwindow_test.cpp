@@ -503,6 +503,11 @@ TEST_F(MainWindowTest, GetSessionLoadsTheSessionARelayServes)
     });
     auto window = start(environment());
     addCar(*window, u"12"_s);
+    {
+        // A car the load keeps: a loaded field drops cars without a driver name.
+        const QMutexLocker lock(&window->session().input().InputLock);
+        window->session().model().LiveCompetitors[0].LastName = u"Crane"_s;
+    }
     window->menus().item(u"mnuRelayServer"_s)->trigger();
     ASSERT_TRUE(window->session().relayServer().isListening());
     port = QString::number(window->session().relayServer().serverPort());

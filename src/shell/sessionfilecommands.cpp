@@ -1,0 +1,93 @@
+#include "shell/sessionfilecommands.h"
+
+#include "feed/sessiontransferclient.h"
+#include "session/livesession.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowevents.h"
+#include "shell/savefileprompt.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+const QString SessionFileFilter = u"Session File|*.bin|All Files|*.*"_s;
+
+// The session database's file with the extension ".bin": what both dialogs offer first.
+QString offeredFileName(LiveSession &session)
+{
+    const QString database = session.sessionDatabaseFile();
+    if (database.isEmpty())
+        return {};
+    const QFileInfo info(database);
+    return info.dir().filePath(info.completeBaseName() + u".bin"_s);
+}
+
+} // namespace
+
+SessionFileCommands::SessionFileCommands(TfrmMain &window)
+    : QObject(&window)
+    , m_window(window)
+{
+    MainMenus &menus = window.menus();
+    connect(
+        menus.item(u"mnuLoadStream"_s), &QAction::triggered, this, [this] { LoadSessionStream(); });
+    connect(
+        menus.item(u"mnuSaveStream"_s), &QAction::triggered, this, [this] { SaveSessionStream(); });
+    // A session fetched from another workstation is a new field too.
+    connect(&window.session().transferClient(), &SessionTransferClient::sessionLoaded, this,
+        [this] { setTeamCarWithoutPrompt(); });
+}
+
+void SessionFileCommands::LoadSessionStream()
+{
+    LiveSession &session = m_window.session();
+    OpenFilePrompt prompt;
+    prompt.title = u"Load Session"_s;
+    prompt.filter = SessionFileFilter;
+    prompt.fileName = offeredFileName(session);
+    const std::optional<QString> file = AskOpenFileName(prompt);
+    if (!file)
+        return;
+    QString error;
+    if (!session.loadSessionStream(*file, &error)) {
+        ShowUserMessage(
+            UserMessageKind::Error, u"Session not loaded from "_s + *file + u": "_s + error);
+        return;
+    }
+    setTeamCarWithoutPrompt();
+}
+
+void SessionFileCommands::SaveSessionStream()
+{
+    LiveSession &session = m_window.session();
+    SaveFilePrompt prompt;
+    prompt.title = u"Save Session"_s;
+    prompt.filter = SessionFileFilter;
+    prompt.defaultExtension = u".bin"_s;
+    prompt.fileName = offeredFileName(session);
+    if (const std::optional<QString> file = AskSaveFileName(prompt))
+        session.saveSessionStream(*file); // the outcome is announced
+}
+
+void SessionFileCommands::setTeamCarWithoutPrompt()
+{
+    LiveSession &session = m_window.session();
+    session.applyTeamCar();
+    const QMutexLocker lock(&session.input().InputLock);
+    MainWindowEvents &events = m_window.events();
+    events.refreshLapWindows();
+    events.refreshTrackerWindows();
+    events.refreshSplitWindows();
+}
+
+} // namespace vantrel
