@@ -257,13 +257,12 @@ TEST_F(SessionMenuTest, SectionMinimumTimeFromTheBestSplitsGrid)
         model().LiveSessionInfo.TimeUnit = 1;
         model().LiveSessionInfo.Decimals = 3;
     }
-    QAbstractItemModel *grid = window->ui().sgdFastestSplits->model();
-    if (grid->columnCount() < 5)
-        grid->insertColumns(grid->columnCount(), 5 - grid->columnCount());
-    grid->setHeaderData(4, Qt::Horizontal, u"S1*"_s);
+    MainWindowUi::setGridColumns(window->ui().sgdFastestSplits,
+        {{u"Nr"_s, 30}, {u"A"_s, 30}, {u"B"_s, 30}, {u"C"_s, 30}, {u"S1*"_s, 30}});
 
     answers = {u"21.5"_s};
     window->parameterCommands().setMinimumSectionTime(4, 1);
+    ASSERT_FALSE(prompts.isEmpty());
     EXPECT_EQ(prompts.last(), u"Set Section Minimum Time for:S1"_s);
     EXPECT_EQ(model().MinSectionTimes[0].SectionTime, 21500);
 
