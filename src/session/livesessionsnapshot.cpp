@@ -17,6 +17,7 @@
 #include "model/sessionsnapshot.h"
 #include "model/sortedorders.h"
 #include "model/standings.h"
+#include "model/teamcar.h"
 #include "model/trackmodel.h"
 #include "store/snapshotfiles.h"
 #include "store/stintrowwriter.h"
@@ -140,20 +141,12 @@ bool LiveSession::loadSnapshotBytes(const QByteArray &compressed, QString *error
 void LiveSession::applyTeamCar()
 {
     const QMutexLocker lock(&m_input.InputLock);
-    QString teamCar;
+    QString teamCars;
     {
         const QMutexLocker folderLock(&m_folderMutex);
-        teamCar = m_lapSettings.TeamCars.section(u',', 0, 0).trimmed();
+        teamCars = m_lapSettings.TeamCars;
     }
-    if (teamCar.isEmpty()) {
-        m_model.TeamCarIndex = -1;
-        m_model.TeamCarInfo = TCompetitorInfo();
-        return;
-    }
-    // A number that no car has leaves the last copy of the team car's record.
-    m_model.TeamCarIndex = FindOrAddCompetitor(m_model, teamCar, -1, false);
-    if (m_model.TeamCarIndex >= 0)
-        m_model.TeamCarInfo = m_model.LiveCompetitors[m_model.TeamCarIndex];
+    ResolveTeamCar(m_model, teamCars);
 }
 
 bool LiveSession::loadSessionStream(const QString &file, QString *error)

@@ -445,6 +445,7 @@ void MainFrameCommands::setTeamCar(bool ask)
     }
     m_window.session().setTeamCars(settings.TeamCars);
     pnlSplitsResize();
+    const QMutexLocker lock(&m_window.session().input().InputLock);
     m_window.events().refreshTrackerWindows();
     m_window.events().refreshSplitWindows();
     m_window.events().refreshLapWindows();

@@ -2,6 +2,7 @@
 
 #include "feed/sessiontransferclient.h"
 #include "session/livesession.h"
+#include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowevents.h"
@@ -81,13 +82,8 @@ void SessionFileCommands::SaveSessionStream()
 
 void SessionFileCommands::setTeamCarWithoutPrompt()
 {
-    LiveSession &session = m_window.session();
-    session.applyTeamCar();
-    const QMutexLocker lock(&session.input().InputLock);
-    MainWindowEvents &events = m_window.events();
-    events.refreshLapWindows();
-    events.refreshTrackerWindows();
-    events.refreshSplitWindows();
+    // A new field: the team car, its caption, the splits panel and the windows that follow it.
+    m_window.frameCommands().setTeamCar(false);
 }
 
 } // namespace vantrel
