@@ -41,26 +41,30 @@ template<typename T> QVariant optionalValue(const std::optional<T> &value)
 
 } // namespace
 
+void BindSectionLogRow(QSqlQuery &query, const SectionLogRow &row)
+{
+    query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
+    query.bindValue(1, CutToColumnWidth(row.Number, 4));
+    query.bindValue(2, CutToColumnWidth(row.Driver, 50));
+    query.bindValue(3, row.TransponderID);
+    query.bindValue(4, CutToColumnWidth(row.Section, 5));
+    query.bindValue(5, optionalValue(row.ElapsedTime));
+    query.bindValue(6, optionalValue(row.TOD));
+    query.bindValue(7, row.SectionTime);
+    query.bindValue(8, row.Lap);
+    query.bindValue(9, CutToColumnWidth(row.TrackStatus, 1));
+    query.bindValue(10, CutToColumnWidth(row.Status, 10));
+    query.bindValue(11, QVariant::fromValue(row.GapOnTrack));
+    query.bindValue(12, CutToColumnWidth(row.PriorCar, 4));
+    query.bindValue(13, CutToColumnWidth(row.LapStatus, 1));
+    query.bindValue(14, CutToColumnWidth(row.TireType, 3));
+    query.bindValue(15, row.OT_Status);
+}
+
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 {
-    execPrepared(db, insertStatement(), u"SectionLog"_s, [&row](QSqlQuery &query) {
-        query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
-        query.bindValue(1, CutToColumnWidth(row.Number, 4));
-        query.bindValue(2, CutToColumnWidth(row.Driver, 50));
-        query.bindValue(3, row.TransponderID);
-        query.bindValue(4, CutToColumnWidth(row.Section, 5));
-        query.bindValue(5, optionalValue(row.ElapsedTime));
-        query.bindValue(6, optionalValue(row.TOD));
-        query.bindValue(7, row.SectionTime);
-        query.bindValue(8, row.Lap);
-        query.bindValue(9, CutToColumnWidth(row.TrackStatus, 1));
-        query.bindValue(10, CutToColumnWidth(row.Status, 10));
-        query.bindValue(11, QVariant::fromValue(row.GapOnTrack));
-        query.bindValue(12, CutToColumnWidth(row.PriorCar, 4));
-        query.bindValue(13, CutToColumnWidth(row.LapStatus, 1));
-        query.bindValue(14, CutToColumnWidth(row.TireType, 3));
-        query.bindValue(15, row.OT_Status);
-    });
+    execPrepared(db, insertStatement(), u"SectionLog"_s,
+        [&row](QSqlQuery &query) { BindSectionLogRow(query, row); });
 }
 
 SectionLogWriter sqlSectionLogWriter(const QSqlDatabase &db)

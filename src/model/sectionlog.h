@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class QSqlQuery;
+
 namespace vantrel {
 
 // One row of the session database's SectionLog table: a completed section
@@ -42,6 +44,10 @@ using SectionLogWriter = std::function<void(const SectionLogRow &row)>;
 // (model/connectionstatements.h). Runs on the thread that owns db. Throws
 // DatabaseError when the insert fails.
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
+
+// Binds the row's sixteen columns, in table order, as values 0 to 15 of query (texts cut to
+// their column widths); an update binds its key after them.
+void BindSectionLogRow(QSqlQuery &query, const SectionLogRow &row);
 
 // A writer that appends to the SectionLog table of db.
 SectionLogWriter sqlSectionLogWriter(const QSqlDatabase &db);

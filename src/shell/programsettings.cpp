@@ -2,6 +2,7 @@
 
 #include "feed/relayserver.h"
 #include "feed/timegearsettings.h"
+#include "model/teamcar.h"
 #include "platform/inifile.h"
 
 #include <QDir>
@@ -170,16 +171,6 @@ QString ProgramSettingsSaveFile(const QString &settingsBasePath)
     return TimeGearSettings::settingsFileForSave(settingsBasePath);
 }
 
-QString NormalizeTeamCars(const QString &text)
-{
-    QString list = text;
-    list.replace(u',', u' ');
-    list = list.trimmed();
-    list.replace(u' ', u',');
-    list.replace(u",,"_s, u","_s);
-    return list;
-}
-
 QString PlaybackSpeedCaption(double speed)
 {
     return u"Speed ["_s + QLocale().toString(speed, 'g', 15) + u"x]"_s;
@@ -272,7 +263,7 @@ void ReadProgramSettings(
     s.BoldFont = ini.readBool(Team, u"BoldFont"_s, s.BoldFont);
     s.UseSectionTime = ini.readBool(Application, u"UseSectionTime"_s, s.UseSectionTime);
     s.FastLapMargin = ini.readInteger(Options, u"FastLapMargin"_s, s.FastLapMargin);
-    s.TeamCars = NormalizeTeamCars(ini.readString(Team, u"TeamCars"_s, s.TeamCars));
+    s.TeamCars = NormalizeTeamCarList(ini.readString(Team, u"TeamCars"_s, s.TeamCars));
     s.TopHeight = ini.readInteger(Layout, u"TopHeight"_s, s.TopHeight);
     s.MapWidth = ini.readInteger(Layout, u"MapWidth"_s, s.MapWidth);
     s.MainPageTabIndex = ini.readInteger(Layout, u"MainPageTabIndex"_s, s.MainPageTabIndex);

@@ -142,9 +142,6 @@ struct ProgramSettings
     QString RelayServerAllowedClients;
 };
 
-// Team car numbers as the list keeps them: "," becomes a blank, the text is trimmed, blanks
-// become "," and then each ",," becomes "," once, left to right.
-QString NormalizeTeamCars(const QString &text);
 
 // Menu captions that show a setting.
 QString PlaybackSpeedCaption(double speed); // "Speed [1x]"

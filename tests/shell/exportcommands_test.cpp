@@ -13,6 +13,8 @@
 #include "shell/windowregistry.h"
 #include "support/localhttpserver.h"
 
+#include "offlinewindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -69,19 +71,10 @@ protected:
 
     std::unique_ptr<TfrmMain> start()
     {
-        ProgramEnvironment env;
-        env.title = u"Vantrel"_s;
-        env.location.programFile = data() + u"vantrel"_s;
-        env.location.perUserFolder = data() + u"user"_s;
-        env.location.versionText = u"4.1.0.12"_s;
-        env.location.registryFile = data() + u"registry.ini"_s;
-        env.arguments = {env.location.programFile, u"-OFFLINE"_s};
-        auto window = std::make_unique<TfrmMain>(env);
+        auto window = std::make_unique<TfrmMain>(test::OfflineEnvironment(dir.path()));
         EXPECT_TRUE(window->DataFolderUsable());
         WindowRegistry registry;
-        registry.registerWindow(u"TfrmAlert"_s, [](QWidget *main) { return new TfrmAlert(main); });
-        window->setStartupWindows(registry.createStartupWindows(window.get()));
-        window->show();
+        test::ShowWithStartupWindows(*window, registry);
         return window;
     }
 

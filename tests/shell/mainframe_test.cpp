@@ -13,6 +13,8 @@
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
 
+#include "offlinewindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -62,20 +64,11 @@ protected:
         MainFrameCommands::setColorQuestion(
             [](const QString &, TColor) { return std::optional<TColor>(); });
 
-        ProgramEnvironment env;
-        env.title = u"Timing"_s;
-        const QString data = m_dir.path() + u'/';
-        env.location.programFile = data + u"vantrel"_s;
-        env.location.perUserFolder = data + u"user"_s;
-        env.location.versionText = u"4.1.0.12"_s;
-        env.location.registryFile = data + u"registry.ini"_s;
-        env.arguments = {env.location.programFile, u"-OFFLINE"_s};
-        m_window = std::make_unique<TfrmMain>(env, m_hooks);
+        m_window = std::make_unique<TfrmMain>(
+            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), m_hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
         WindowRegistry registry;
-        registry.registerWindow(u"TfrmAlert"_s, [](QWidget *main) { return new TfrmAlert(main); });
-        m_window->setStartupWindows(registry.createStartupWindows(m_window.get()));
-        m_window->show();
+        test::ShowWithStartupWindows(*m_window, registry);
     }
 
     void TearDown() override

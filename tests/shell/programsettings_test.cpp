@@ -1,5 +1,6 @@
 #include "shell/programsettings.h"
 
+#include "model/teamcar.h"
 #include "platform/inifile.h"
 
 #include <gtest/gtest.h>
@@ -98,11 +99,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadKeys,
 
 TEST(NormalizeTeamCars, OnePassOverDoubleCommas)
 {
-    EXPECT_EQ(NormalizeTeamCars(u" 12, 7 ,3"_s), u"12,7,3"_s);
-    EXPECT_EQ(NormalizeTeamCars(u"5 9"_s), u"5,9"_s);
+    EXPECT_EQ(NormalizeTeamCarList(u" 12, 7 ,3"_s), u"12,7,3"_s);
+    EXPECT_EQ(NormalizeTeamCarList(u"5 9"_s), u"5,9"_s);
     // Three blanks become ",,," and one left-to-right pass leaves ",,".
-    EXPECT_EQ(NormalizeTeamCars(u"5   9"_s), u"5,,9"_s);
-    EXPECT_EQ(NormalizeTeamCars(u"  "_s), QString());
+    EXPECT_EQ(NormalizeTeamCarList(u"5   9"_s), u"5,,9"_s);
+    EXPECT_EQ(NormalizeTeamCarList(u"  "_s), QString());
 }
 
 TEST(ReadResultsColumns, SkipsEmptyTitlesRenamesLastTimeAndFindsNr)

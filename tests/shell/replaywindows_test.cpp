@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "offlinewindow.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -148,23 +150,15 @@ protected:
 
     std::unique_ptr<TfrmMain> start()
     {
-        ProgramEnvironment env;
-        env.title = u"Vantrel"_s;
-        const QString data = m_dir.path() + u'/';
-        env.location.programFile = data + u"vantrel"_s;
-        env.location.perUserFolder = data + u"user"_s;
-        env.location.versionText = u"1.0"_s;
-        env.location.registryFile = data + u"registry.ini"_s;
-        env.arguments = QStringList {env.location.programFile, u"-OFFLINE"_s};
-        auto window = std::make_unique<TfrmMain>(env);
+        auto window = std::make_unique<TfrmMain>(
+            test::OfflineEnvironment(m_dir.path(), u"Vantrel"_s, u"1.0"_s));
         TfrmMain *main = window.get();
         WindowRegistry registry;
         registry.registerWindow(u"TfrmReplayRemote"_s, [main](QWidget *parent) {
             LiveSession &live = main->session();
             return new TfrmReplayRemote(live.model(), live.input().InputLock, {}, parent);
         });
-        window->setStartupWindows(registry.createStartupWindows(window.get()));
-        window->show();
+        test::ShowWithStartupWindows(*window, registry, false);
         return window;
     }
 

@@ -12,6 +12,8 @@
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
 
+#include "offlinewindow.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -53,18 +55,11 @@ protected:
         SetUserMessageHandler(
             [this](UserMessageKind, const QString &text) { messages.append(text); });
 
-        ProgramEnvironment env;
-        env.title = u"Vantrel Test"_s;
-        env.location.programFile = dir.filePath(u"vantrel"_s);
-        env.location.perUserFolder = dir.filePath(u"user"_s);
-        env.location.versionText = u"4.1.0.12"_s;
-        env.location.registryFile = dir.filePath(u"registry.ini"_s);
-        env.arguments = QStringList {env.location.programFile, u"-OFFLINE"_s};
-        window = std::make_unique<TfrmMain>(env);
+        window
+            = std::make_unique<TfrmMain>(test::OfflineEnvironment(dir.path(), u"Vantrel Test"_s));
         ASSERT_TRUE(window->DataFolderUsable());
         WindowRegistry registry;
-        window->setStartupWindows(registry.createStartupWindows(window.get()));
-        window->show();
+        test::ShowWithStartupWindows(*window, registry, false);
     }
 
     void TearDown() override

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "shell/alertwindow.h"
+#include "shell/mainwindowhooks.h"
+#include "shell/windowregistry.h"
+
+#include <QDir>
+#include <QString>
+#include <QWidget>
+
+namespace vantrel::test {
+
+// A main window's start without a feed: program, settings and registry files all live in
+// folder, so a test never reads or writes the user's own.
+inline ProgramEnvironment OfflineEnvironment(const QString &folder,
+    const QString &title = QStringLiteral("Vantrel"),
+    const QString &version = QStringLiteral("4.1.0.12"))
+{
+    const QDir dir(folder);
+    ProgramEnvironment env;
+    env.title = title;
+    env.location.programFile = dir.filePath(QStringLiteral("vantrel"));
+    env.location.perUserFolder = dir.filePath(QStringLiteral("user"));
+    env.location.versionText = version;
+    env.location.registryFile = dir.filePath(QStringLiteral("registry.ini"));
+    env.arguments = {env.location.programFile, QStringLiteral("-OFFLINE")};
+    return env;
+}
+
+// The start-up windows of registry (the alert window added when withAlert) are made and the
+// main window shown, as the program's start does.
+template<typename MainWindow>
+void ShowWithStartupWindows(MainWindow &window, WindowRegistry &registry, bool withAlert = true)
+{
+    if (withAlert)
+        registry.registerWindow(
+            QStringLiteral("TfrmAlert"), [](QWidget *main) { return new TfrmAlert(main); });
+    window.setStartupWindows(registry.createStartupWindows(&window));
+    window.show();
+}
+
+} // namespace vantrel::test
