@@ -197,8 +197,8 @@ public:
     // DatabaseError (the flag is let go). restoreOpenedSession then restores on any thread and
     // lets go of the flag at its end.
     bool openForRestore(const QString &fileName);
-    RestoreResult restoreOpenedSession(double startDateTime, const std::atomic<bool> *abort = nullptr,
-        RestoreProgressCallback progress = {});
+    RestoreResult restoreOpenedSession(double startDateTime,
+        const std::atomic<bool> *abort = nullptr, RestoreProgressCallback progress = {});
     // What follows a restore on the main thread: the grids and maps take the restored track, the
     // leader's laps to go are projected again, and the caption names the restored session
     // (applicationTitle first). A failed track rebuild is reported, never thrown.
@@ -269,6 +269,10 @@ public:
     // or "COMPRESS ERROR: Session NOT Saved " (the file could not be written); a save clears the
     // unsaved mark. False, with error set, when nothing was saved.
     bool saveSessionStream(const QString &file, QString *error = nullptr);
+    // Load Telemetry: the telemetry log of file, one entry per car of the field (a short file
+    // keeps what was read), then "Session Telemetry Loaded " is announced. False, with error set,
+    // only when the file cannot be opened.
+    bool loadTelemetry(const QString &file, QString *error = nullptr);
     // Makes the first of the configured team cars the team car (TeamCarIndex, TeamCarInfo), as
     // a new field needs after a load; -1 when no car has that number.
     void applyTeamCar();

@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -147,6 +148,25 @@ void LiveSession::applyTeamCar()
         teamCars = m_lapSettings.TeamCars;
     }
     ResolveTeamCar(m_model, teamCars);
+}
+
+bool LiveSession::loadTelemetry(const QString &file, QString *error)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QFile stream(file);
+    if (!stream.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = stream.errorString();
+        return false;
+    }
+    {
+        const QMutexLocker lock(&m_input.InputLock);
+        LoadTelemetryLog(m_model.TelemetryLog, m_model.LiveCompetitors.length(), stream);
+    }
+    m_announcements.AddAnnouncement(u"Session Telemetry Loaded "_s + file + u" ("_s
+        + secondsText(timer) + u"s) @ "_s + now().toString(StampFormat));
+    return true;
 }
 
 bool LiveSession::loadSessionStream(const QString &file, QString *error)

@@ -159,6 +159,7 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuTelemetryMenu", u"mnuTelemetryEnabled", u"Enabled", Check},
     {u"mnuTelemetryMenu", u"mnuTelemetryGrouped", u"Grouped", Checked},
     {u"mnuTelemetryMenu", u"mnuTelemetryPopup", u"Telemetry Popup"},
+    {u"mnuTelemetryMenu", u"mnuLoadTelemetry", u"Load Telemetry"},
     {u"mnuTelemetryMenu", u"mnuTelemetryAllCars", u"Include All Cars", Plain, -1, u"Ctrl+Alt+T"},
     {u"mnuTelemetryMenu", u"mnuSetWindowSize", u"Set Window Size"},
     {u"mnuTelemetryMenu", u"mnuSetDecryptionKey", u"Set Decryption Key"},

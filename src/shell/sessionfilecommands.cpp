@@ -44,6 +44,8 @@ SessionFileCommands::SessionFileCommands(TfrmMain &window)
         menus.item(u"mnuLoadStream"_s), &QAction::triggered, this, [this] { LoadSessionStream(); });
     connect(
         menus.item(u"mnuSaveStream"_s), &QAction::triggered, this, [this] { SaveSessionStream(); });
+    connect(
+        menus.item(u"mnuLoadTelemetry"_s), &QAction::triggered, this, [this] { LoadTelemetry(); });
     // A session fetched from another workstation is a new field too.
     connect(&window.session().transferClient(), &SessionTransferClient::sessionLoaded, this,
         [this] { setTeamCarWithoutPrompt(); });
@@ -63,6 +65,22 @@ void SessionFileCommands::LoadSessionStream()
     if (!session.loadSessionStream(*file, &error)) {
         ShowUserMessage(
             UserMessageKind::Error, u"Session not loaded from "_s + *file + u": "_s + error);
+        return;
+    }
+    setTeamCarWithoutPrompt();
+}
+
+void SessionFileCommands::LoadTelemetry()
+{
+    OpenFilePrompt prompt;
+    prompt.title = u"Load Telemetry"_s;
+    const std::optional<QString> file = AskOpenFileName(prompt);
+    if (!file)
+        return;
+    QString error;
+    if (!m_window.session().loadTelemetry(*file, &error)) {
+        ShowUserMessage(
+            UserMessageKind::Error, u"Telemetry not loaded from "_s + *file + u": "_s + error);
         return;
     }
     setTeamCarWithoutPrompt();

@@ -16,6 +16,7 @@ public:
 
     // The menu commands; a cancelled dialog does nothing.
     void LoadSessionStream();
+    void LoadTelemetry();
     void SaveSessionStream();
 
 private:

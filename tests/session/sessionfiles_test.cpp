@@ -1,4 +1,6 @@
+#include "model/recordfields.h"
 #include "model/sessionsnapshot.h"
+#include "model/voskdynamic.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 #include "store/snapshotfiles.h"
@@ -263,6 +265,40 @@ TEST(SessionFiles, ClosingTheSessionLogSavesTheSession)
     Station copy;
     ASSERT_TRUE(copy.live.loadSessionStream(automatic));
     EXPECT_EQ(copy.cars(), station.cars());
+}
+
+// Load Telemetry reads one telemetry entry per car of the field and says so; a file that cannot
+// be opened is reported and changes nothing.
+TEST(SessionFiles, LoadTelemetryTakesOneEntryPerCar)
+{
+    Station station;
+    station.decodeEntries();
+    const int64_t cars = station.cars();
+    ASSERT_GT(cars, 1);
+    const QString file = station.path(u"telemetry.log"_s);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ArrayOfTelemetryData entry;
+        entry.Number = u"7"_s;
+        TTelemetryData sample;
+        sample.Speed = 180.5;
+        entry.Samples = {sample};
+        TVoskDynamic::WriteTo(out, entry, 1); // one entry: the rest of the field stays empty
+    }
+
+    EXPECT_FALSE(station.live.loadTelemetry(station.path(u"missing.log"_s)));
+    ASSERT_TRUE(station.live.loadTelemetry(file));
+    EXPECT_TRUE(
+        station.announced().first().contains(announcementOf(u"Session Telemetry Loaded"_s, file)))
+        << station.announced().first().toStdString();
+    const QMutexLocker lock(&station.live.input().InputLock);
+    const ArrayOfTelemLog &log = station.live.model().TelemetryLog;
+    ASSERT_EQ(log.length(), cars);
+    EXPECT_EQ(log[0].Number, u"7"_s);
+    ASSERT_EQ(log[0].Samples.length(), 1);
+    EXPECT_EQ(log[0].Samples[0].Speed, 180.5);
+    EXPECT_TRUE(log[1].Samples.isEmpty());
 }
 
 } // namespace
