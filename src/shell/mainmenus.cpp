@@ -304,6 +304,7 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuFile", u"mnuCreateTimeCardtable", u"Create TimeCard table"},
     {u"mnuTrackStatusMenu", u"mnuFlagYELLOW", u"YELLOW", Plain, -1, u"Ctrl+Y"},
     {u"mnuOptions", u"mnuOverRideAverageLaptime", u"OverRide Average Laptime"},
+    {u"mnuOptions", u"mnuSetFuelEconomy", u"Set Fuel Economy"},
     {u"ppmSessionResults", u"mnuSetLapFactor", u"Set Lap Factor"},
     {u"mnuHelp", u"mnuInsertMessage", u"Insert Message", Plain, -1, u"Ctrl+Alt+I"},
     {u"mnuHelp", u"mnuRecalculatePasses", u"Recalculate Passes"},

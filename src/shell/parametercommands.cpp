@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QMutexLocker>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -36,6 +37,8 @@ ParameterCommands::ParameterCommands(TfrmMain &window)
             &ParameterCommands::mnuCalculateQRollingLapAverageClick);
     if (QAction *qrank = item(u"mnuSortByQRankPlus"))
         connect(qrank, &QAction::triggered, this, [this] { setSortByQRankPlus(true); });
+    if (QAction *fuel = item(u"mnuSetFuelEconomy"))
+        connect(fuel, &QAction::triggered, this, &ParameterCommands::SetFuelEconomy);
     if (QAction *factor = item(u"mnuSetLapFactor"))
         connect(factor, &QAction::triggered, this, &ParameterCommands::SetLapFactor);
     MainWindowUi &ui = window.ui();
@@ -256,6 +259,21 @@ void ParameterCommands::setSortByQRankPlus(bool fromMenu)
         const QSignalBlocker blocker(menu);
         menu->setChecked(settings.QRankLap >= 0);
         menu->setText(QRankPlusCaption(settings.QRankLap));
+    }
+}
+
+void ParameterCommands::SetFuelEconomy()
+{
+    QWidget *setup = m_window.startupWindow(u"frmSetup"_s);
+    if (!setup)
+        return;
+    setup->show();
+    setup->raise();
+    setup->activateWindow();
+    auto *pitStops = setup->findChild<QWidget *>(u"tabPitStops"_s);
+    for (auto *pages : setup->findChildren<QTabWidget *>()) {
+        if (pitStops && pages->indexOf(pitStops) >= 0)
+            pages->setCurrentWidget(pitStops);
     }
 }
 

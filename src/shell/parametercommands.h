@@ -27,6 +27,8 @@ public:
     void mnuCalculateQRollingLapAverageClick();
     void setSortByQRankPlus(bool fromMenu);
     void SetLapFactor();
+    // Shows the setup window (when there is one) in front, on its "Pit Stops" page.
+    void SetFuelEconomy();
 
 private:
     QAction *item(const char16_t *name) const;
