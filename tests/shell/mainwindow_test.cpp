@@ -1,5 +1,6 @@
 #include "shell/mainwindow.h"
 
+#include "feed/displayrefresh.h"
 #include "feed/inputthread.h"
 #include "feed/relayserver.h"
 #include "feed/timegear.h"
@@ -648,6 +649,9 @@ TEST_F(MainWindowTest, RestoreSessionRebuildsAStoredSessionAndCanBeCancelled)
     ASSERT_GT(summary.cars, 0);
 
     auto window = start(environment());
+    // The restore's caption is checked before the next display refresh would rewrite it.
+    if (window->displayRefresh())
+        window->displayRefresh()->displayTimer().stop();
     RestoreCommand &restore = window->restoreCommand();
     QAction *exit = window->menus().item(u"mnuExit"_s);
     QAction *item = window->menus().item(u"mnuRestoreSession"_s);
