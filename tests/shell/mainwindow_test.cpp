@@ -409,9 +409,10 @@ TEST_F(MainWindowTest, RunsAgainstALoopbackServerAndLeavesItsLogAndSettings)
     {
         auto window = start(environment({}));
         EXPECT_TRUE(window->menus().item(u"mnuConnecttoTimingScoring"_s)->isChecked());
-        ASSERT_TRUE(waitUntil([&] { return window->session().input().size() >= lines.size(); }, 5000));
+        // The parse timer hands the received lines to the decoder (as they come: on a busy
+        // machine it may take them before all three are in the buffer).
+        ASSERT_TRUE(waitUntil([&] { return window->session().decoder().InCount >= 3; }, 10000));
         runFor(1500); // the timers run for a while
-        // The parse timer hands the buffered lines to the decoder.
         EXPECT_TRUE(waitUntil([&] { return window->session().input().size() == 0; }, 2000));
         EXPECT_EQ(window->session().decoder().InCount, 3);
         EXPECT_EQ(server.connections, 1);
