@@ -374,7 +374,8 @@ void CompletedLap::copySpecialLaps()
         c.QLaps = c.Laps;
         c.QTotalTime = checkedNarrow<int32_t>(c.ElapsedTime);
         c.QLapTimes.setLength(5);
-        if (c.Laps >= 0 && c.Laps <= 4)
+        // A car whose lap list was cut short (a later record restarting it) has no such lap.
+        if (c.Laps >= 0 && c.Laps <= 4 && c.Laps < c.LapList.length())
             c.QLapTimes[c.Laps] = c.LapList[c.Laps];
     }
 }
