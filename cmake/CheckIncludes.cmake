@@ -1,7 +1,7 @@
 # Fails when a source file includes a header of an area that comes later in the
 # library order, or when a headless area includes a GUI header.
-set(order platform common model feed store session bridge shell grids trackmap windows setup exchange)
-set(headless platform common model feed store session bridge)
+set(order platform common model feed store session analysis bridge shell grids trackmap windows setup exchange)
+set(headless platform common model feed store session analysis bridge)
 
 set(failures "")
 foreach(area IN LISTS order)
