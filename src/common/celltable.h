@@ -49,8 +49,8 @@ struct GridCell
 };
 
 // Row-major table of cells with a title row kept apart (data row 0 is the first row under the
-// titles): titles are the column codes (the results
-// grid) or the column titles (the section grids), and their cells hold the painted title.
+// titles): titles are the column codes (the results grid) or the column titles (the section
+// grids), and their cells hold the painted title.
 class CellTable
 {
 public:
