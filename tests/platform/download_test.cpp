@@ -56,10 +56,6 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(m_server.isListening());
-        // The test server is local; no proxy of the machine may stand in between.
-        for (const char *name :
-            {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(name);
         m_downloads = m_dir.filePath(u"Downloads/"_s);
         m_install = m_dir.filePath(u"program/"_s);
         m_options.downloadFolder = m_downloads;
