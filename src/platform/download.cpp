@@ -31,28 +31,21 @@ struct CurlCloser
     void operator()(CURL *c) const { curl_easy_cleanup(c); }
 };
 
-struct Transfer
-{
-    QFile *file = nullptr;
-    const DownloadOptions *options = nullptr;
-    CURL *curl = nullptr;
-    qint64 received = 0;
-};
-
 size_t writeToFile(char *data, size_t size, size_t count, void *userData)
 {
-    auto *transfer = static_cast<Transfer *>(userData);
+    auto *file = static_cast<QFile *>(userData);
     const qint64 bytes = qint64(size * count);
     // A short count makes curl abort the transfer with a write error.
-    if (transfer->file->write(data, bytes) != bytes)
-        return 0;
-    transfer->received += bytes;
-    if (transfer->options->progress) {
-        curl_off_t total = -1;
-        curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-        transfer->options->progress(transfer->received, qint64(total));
-    }
-    return size * count;
+    return file->write(data, bytes) == bytes ? size * count : 0;
+}
+
+int reportProgress(void *userData, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
+{
+    const auto *options = static_cast<const DownloadOptions *>(userData);
+    // curl also calls while nothing has arrived yet; the length is 0 as long as it is unknown.
+    if (received > 0)
+        options->progress(qint64(received), total > 0 ? qint64(total) : -1);
+    return 0;
 }
 
 void fetch(const QString &url, QFile &file, const DownloadOptions &options)
@@ -86,9 +79,13 @@ void fetch(const QString &url, QFile &file, const DownloadOptions &options)
     const QByteArray caFile = QFile::encodeName(options.caFile);
     if (!caFile.isEmpty())
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
-    Transfer transfer {&file, &options, c};
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeToFile);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &file);
+    if (options.progress) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &reportProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<DownloadOptions *>(&options));
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
         const std::string why = error[0] ? std::string(error) : std::string(curl_easy_strerror(rc));
