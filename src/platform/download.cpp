@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <curl/curl.h>
 
@@ -101,6 +102,18 @@ QString withExtension(const QString &name, const QString &extension)
 
 } // namespace
 
+QString DownloadTarget(const QString &url, const DownloadOptions &options)
+{
+    const QString name = downloadFileName(
+        options.fileName.isEmpty() ? ExtractUrlFileName(url, u"/"_s) : options.fileName);
+    const QString folder = options.downloadFolder.isEmpty()
+        ? GetKnownFolderPath(KnownFolder::Downloads)
+        : options.downloadFolder;
+    if (name.isEmpty() || folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(name);
+}
+
 QString downloadFileName(const QString &urlFileName)
 {
     qsizetype begin = 0;
@@ -131,16 +144,14 @@ bool DownloadFile(const QString &url, const QString &unzipFolder, const Download
             options.showMessage(text);
     };
 
-    const QString name = downloadFileName(
-        options.fileName.isEmpty() ? ExtractUrlFileName(url, u"/"_s) : options.fileName);
-    if (name.isEmpty())
-        throw DownloadError("The address names no file: " + url.toStdString());
-    QString folder = options.downloadFolder.isEmpty() ? GetKnownFolderPath(KnownFolder::Downloads)
-                                                      : options.downloadFolder;
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    const QString target = DownloadTarget(url, options);
+    if (target.isEmpty())
+        throw DownloadError("The address names no file or there is no folder to download into: "
+            + url.toStdString());
+    const QString folder = QFileInfo(target).path() + u'/';
+    const QString name = QFileInfo(target).fileName();
+    if (!QDir().mkpath(folder))
         throw DownloadError("No folder to download into: " + folder.toStdString());
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
     const QString tmpName = withExtension(name, u".tmp"_s);
     const QString bakName = withExtension(name, u".bak"_s);
 

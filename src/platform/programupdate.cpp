@@ -155,24 +155,27 @@ UpdateCheck CheckForUpdate(const UpdateCheckRequest &request)
     options.downloadFolder = request.cacheFolder;
     options.caFile = request.caFile;
     options.progress = request.progress;
-    QStringList messages;
-    options.showMessage = [&messages](const QString &text) { messages << text; };
 
     const QString folderUrl = request.checkUrl.left(request.checkUrl.lastIndexOf(u'/') + 1);
     const QString reportUrl = folderUrl + u"Register/"_s + query;
+    // The answer is not used. Its name must not end in ".tmp": the download's own temporary file
+    // would have the same name.
+    options.fileName = u"register.txt"_s;
     try {
-        options.fileName = u"register.tmp"_s;
         DownloadFile(reportUrl, QString(), options);
-        QFile::remove(withFolderSlash(request.cacheFolder) + options.fileName);
     } catch (const std::exception &) {
         result.log << u"Could not register version info: "_s + reportUrl;
+    }
+    if (const QString reportFile = DownloadTarget(reportUrl, options); !reportFile.isEmpty()) {
+        QFile::remove(reportFile);
+        // A copy of an earlier answer, kept by the download when that one was not deleted.
+        QFile::remove(QFileInfo(reportFile).path() + u"/register.bak"_s);
     }
 
     result.log << u"Connecting to server: "_s + request.checkUrl;
     const QString infoUrl = request.checkUrl + query;
     options.fileName = ExtractUrlFileName(request.checkUrl, u"/"_s);
-    const QString infoFile
-        = withFolderSlash(request.cacheFolder) + downloadFileName(options.fileName);
+    const QString infoFile = DownloadTarget(infoUrl, options);
     try {
         DownloadFile(infoUrl, QString(), options);
     } catch (const std::exception &) {
@@ -215,24 +218,26 @@ PackageDownload DownloadPackage(const PackageDownloadRequest &request)
     const QString name = PackageFileName(request.packageUrl);
     if (name.isEmpty())
         return result;
-    const QString folder = withFolderSlash(request.downloadFolder);
-    result.packageFile = folder + name;
+    DownloadOptions options;
+    options.downloadFolder = request.downloadFolder;
+    options.fileName = name;
+    options.caFile = request.caFile;
+    options.progress = request.progress;
+    options.showMessage = [&result](const QString &text) { result.messages << text; };
+    result.packageFile = DownloadTarget(request.packageUrl, options);
+    if (result.packageFile.isEmpty())
+        return result;
+    const QString folder = withFolderSlash(QFileInfo(result.packageFile).path());
     if (!isHttps(request.packageUrl)) {
         result.log << u"The update package's address must begin with https: "_s
                 + request.packageUrl;
         return result;
     }
-    DownloadOptions options;
-    options.downloadFolder = request.downloadFolder;
-    options.caFile = request.caFile;
-    options.progress = request.progress;
-    options.showMessage = [&result](const QString &text) { result.messages << text; };
 
     result.log << u"Downloading "_s + request.packageUrl + u" to "_s + result.packageFile;
     // A signature left from an earlier package must never stand for this one.
     QFile::remove(result.packageFile + u".sig"_s);
     try {
-        options.fileName = name;
         if (!DownloadFile(request.packageUrl, QString(), options))
             return result;
         const QUrl signatureUrl = QUrl(request.packageUrl);

@@ -1,10 +1,11 @@
 #include "shell/updater.h"
 
+#include "platform/download.h"
+#include "platform/processes.h"
 #include "platform/systeminfo.h"
 #include "shell/usermessage.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -297,13 +298,19 @@ void TKelvoUpdater::DownloadUpdate()
         });
 }
 
+QString TKelvoUpdater::downloadedPackage() const
+{
+    DownloadOptions options;
+    options.downloadFolder = m_setup.downloadFolder;
+    options.fileName = PackageFileName(m_updateUrl);
+    return options.fileName.isEmpty() ? QString() : DownloadTarget(m_updateUrl, options);
+}
+
 void TKelvoUpdater::btnInstallUpdateClick()
 {
     QString package = m_packageFile;
-    if (package.isEmpty() && !m_updateUrl.isEmpty()) {
-        QString folder = m_setup.downloadFolder;
-        package = QDir(folder).filePath(PackageFileName(m_updateUrl));
-    }
+    if (package.isEmpty() && !m_updateUrl.isEmpty())
+        package = downloadedPackage();
     if (package.isEmpty() || m_busy)
         return;
     InstallRequest request;
@@ -345,8 +352,8 @@ void TKelvoUpdater::ContinueInstall()
     NeedUpdate([this](bool) {
         if (m_updateUrl.isEmpty())
             return;
-        const QString package = QDir(m_setup.downloadFolder).filePath(PackageFileName(m_updateUrl));
-        if (!QFileInfo::exists(package))
+        const QString package = downloadedPackage();
+        if (package.isEmpty() || !QFileInfo::exists(package))
             return;
         m_packageFile = package;
         btnInstallUpdate->setEnabled(true);

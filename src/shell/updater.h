@@ -95,6 +95,8 @@ private:
     template<typename Result>
     void runInBackground(std::function<Result()> work, std::function<void(const Result &)> finish);
     TransferProgress progressReporter();
+    // Where DownloadUpdate puts the package the server offers; empty when its address names none.
+    QString downloadedPackage() const;
 
     UpdaterSetup m_setup;
     std::shared_ptr<Mailbox> m_mailbox;

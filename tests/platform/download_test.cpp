@@ -157,6 +157,19 @@ TEST_F(DownloadTest, AddressWithoutFileOrOfAnotherKindIsRefused)
     EXPECT_TRUE(downloadedFiles().isEmpty());
 }
 
+TEST_F(DownloadTest, TargetIsWhereTheFileArrives)
+{
+    m_server.set("/dl/Bridge%20v2.zip", {"200 OK", "data", -1});
+    const QString url = m_server.url(u"/dl/Bridge%20v2.zip"_s);
+
+    const QString target = DownloadTarget(url, m_options);
+    EXPECT_TRUE(DownloadFile(url, QString(), m_options));
+
+    EXPECT_EQ(contents(target), "data");
+    EXPECT_EQ(downloadedFiles(), QStringList {QFileInfo(target).fileName()});
+    EXPECT_TRUE(DownloadTarget(m_server.url(u"/dl/"_s), m_options).isEmpty());
+}
+
 struct NameCase
 {
     const char16_t *fromUrl;

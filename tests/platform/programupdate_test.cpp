@@ -198,6 +198,20 @@ TEST_F(UpdaterTest, CheckReadsTheInformationAndSendsOnlyTheVersion)
             "/updates/Register/?version=4.2.9.7", "/updates/vantrel.txt?version=4.2.9.7"}));
 }
 
+TEST_F(UpdaterTest, AnsweredVersionReportLeavesNothingInTheCache)
+{
+    serveInfo("[Updater]\nVersion=4.2.10.0\n");
+    m_server.set("/updates/Register/?version=4.2.9.7", {"200 OK", "thanks", -1});
+
+    const UpdateCheck result = check();
+
+    EXPECT_TRUE(result.reached);
+    EXPECT_EQ(
+        result.log.first(), u"Connecting to server: "_s + m_server.url(u"/updates/vantrel.txt"_s));
+    EXPECT_EQ(QDir(m_dir.filePath(u"cache"_s)).entryList(QDir::Files | QDir::Hidden),
+        QStringList {u"vantrel.txt"_s});
+}
+
 TEST_F(UpdaterTest, ADateThatIsNoDateDoesNotEndTheCheck)
 {
     serveInfo("[Updater]\nVersion=4.3\ndate=2025-13-45\n");
