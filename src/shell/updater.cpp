@@ -30,13 +30,10 @@ namespace {
 const QString UpdateServerFolder = u"https://vantrel.example/updates/"_s;
 const QString NotAvailable = u"N/A"_s;
 
-bool hasSwitch(const QStringList &arguments, const QString &text)
+// The program path does not count: a program in a folder of that name is not installing.
+bool isInstalling(const QStringList &arguments)
 {
-    for (const QString &argument : arguments) {
-        if (argument.toUpper().contains(text))
-            return true;
-    }
-    return false;
+    return parametersHaveSwitch(arguments.mid(1), u"INSTALLING"_s);
 }
 
 QString versionValue(const QStringList &lines, const QString &label)
@@ -155,7 +152,7 @@ TKelvoUpdater::TKelvoUpdater(UpdaterSetup setup, QWidget *parent)
     // Shown here only: nothing of it is sent anywhere.
     addLog(u"Your IP Addresses:"_s);
     addLog(GetLocalIPAddresses());
-    if (hasSwitch(m_setup.arguments, u"INSTALLING"_s))
+    if (isInstalling(m_setup.arguments))
         show();
 }
 
@@ -385,7 +382,7 @@ void TKelvoUpdater::showEvent(QShowEvent *event)
     raise();
     activateWindow();
     fillIdentity();
-    if (hasSwitch(m_setup.arguments, u"INSTALLING"_s)) {
+    if (isInstalling(m_setup.arguments)) {
         tmrUpdate.disconnect(this);
         connect(&tmrUpdate, &QTimer::timeout, this, [this] {
             tmrUpdate.stop();
