@@ -28,8 +28,6 @@ void addMatching(std::vector<ZipSource> &sources, QStringList &names, const QStr
         found << it.next();
     found.sort();
     for (const QString &path : found) {
-        if (IsCredentialFile(path))
-            continue;
         const QString name = prefix + base.relativeFilePath(path);
         sources.push_back({path, name});
         names << name;

@@ -175,7 +175,6 @@ void HelpCommands::upload(const QString &archive, const LoggingConfig &config,
                 [owner, result, then] {
                     owner->m_worker->thread = nullptr;
                     then(result);
-                    emit owner->uploadFinished();
                 },
                 Qt::QueuedConnection);
         }

@@ -208,7 +208,6 @@ void TKelvoUpdater::runInBackground(
                   window.m_busy = false;
                   window.btnCheckUpdate->setEnabled(true);
                   finish(result);
-                  emit window.stepFinished();
               });
           });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -322,23 +321,19 @@ void TKelvoUpdater::btnInstallUpdateClick()
                 ? UserMessageKind::Information
                 : UserMessageKind::Error,
             result.message);
-    if (result.outcome != InstallOutcome::Installed) {
-        emit stepFinished();
+    if (result.outcome != InstallOutcome::Installed)
         return;
-    }
     btnInstallUpdate->setEnabled(false);
     addLog(u"Restarting Application"_s);
     // The close handlers stay in place unless the new copy is really on its way.
     if (m_setup.startProgram && m_setup.startProgram(m_setup.programFile, {u"-UPDATING"_s})) {
         addLog(u"If this window does not close within 30 seconds, please close the program "
                u"manually."_s);
-        emit stepFinished();
         if (m_setup.endProgram)
             m_setup.endProgram();
         return;
     }
     addLog(u"*** The updated program could not be started. Please start it again by hand."_s);
-    emit stepFinished();
 }
 
 void TKelvoUpdater::ContinueInstall()

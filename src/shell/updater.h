@@ -73,10 +73,6 @@ public:
     QPushButton *btnInstallUpdate = nullptr;
     QPlainTextEdit *mmoUpdate = nullptr;
 
-signals:
-    // A check, download or installation step has ended and its lines are in the log.
-    void stepFinished();
-
 protected:
     void showEvent(QShowEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
