@@ -14,7 +14,10 @@
 
 #include <sodium.h>
 
+#include <array>
+#include <cstdint>
 #include <exception>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -71,8 +74,8 @@ bool defaultFolderWritable(const QString &folder)
     return info.isDir() && info.isWritable();
 }
 
-} // namespace
-
+// "major.minor.release.build" as four numbers; missing parts are 0. Empty when a part is not a
+// number or there are more than four.
 std::optional<std::array<int64_t, 4>> VersionParts(const QString &text)
 {
     const QStringList parts = text.trimmed().split(u'.');
@@ -89,6 +92,21 @@ std::optional<std::array<int64_t, 4>> VersionParts(const QString &text)
     return numbers;
 }
 
+UpdateInfo ReadUpdateInfo(const QString &fileName)
+{
+    const IniFile ini(fileName);
+    UpdateInfo info;
+    info.version = ini.readString(UpdaterSection, u"Version"_s, NotAvailable).trimmed();
+    info.dateText = ini.readString(UpdaterSection, u"date"_s, NotAvailable).trimmed();
+    info.date = QDate::fromString(info.dateText, u"MM/dd/yyyy"_s);
+    if (!info.date.isValid())
+        info.date = QDate::fromString(info.dateText, u"M/d/yyyy"_s);
+    info.url = ini.readString(UpdaterSection, u"URL"_s, QString()).trimmed();
+    return info;
+}
+
+} // namespace
+
 bool IsNewerVersion(const QString &update, const QString &current)
 {
     const auto newer = VersionParts(update);
@@ -101,19 +119,6 @@ VersionLabel UpdateVersionLabel(const QString &current, const QString &update)
     if (IsNewerVersion(update, current))
         return {u"Current: "_s + current + u". New version available: "_s + update + u'.', true};
     return {u"Current: "_s + current + u" is up to date ("_s + update + u")."_s, false};
-}
-
-UpdateInfo ReadUpdateInfo(const QString &fileName)
-{
-    const IniFile ini(fileName);
-    UpdateInfo info;
-    info.version = ini.readString(UpdaterSection, u"Version"_s, NotAvailable).trimmed();
-    info.dateText = ini.readString(UpdaterSection, u"date"_s, NotAvailable).trimmed();
-    info.date = QDate::fromString(info.dateText, u"MM/dd/yyyy"_s);
-    if (!info.date.isValid())
-        info.date = QDate::fromString(info.dateText, u"M/d/yyyy"_s);
-    info.url = ini.readString(UpdaterSection, u"URL"_s, QString()).trimmed();
-    return info;
 }
 
 QString UpdateCheckAddress(const QString &updateFolderUrl, const QString &programFile)
