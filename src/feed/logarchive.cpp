@@ -124,13 +124,18 @@ bool addFile(zip_t *zip, const QString &file, QString *error)
 
 LoggingConfig LoggingConfig::read(const IniFile &config)
 {
+    return read(config, FtpSection);
+}
+
+LoggingConfig LoggingConfig::read(const IniFile &config, const QString &section)
+{
     LoggingConfig result;
-    result.HostName = config.readString(FtpSection, HostNameKey, {}).trimmed();
-    result.UserName = config.readString(FtpSection, UserNameKey, {});
-    result.Password = config.readString(FtpSection, PasswordKey, {});
-    result.Passive = config.readBool(FtpSection, PassiveKey, true);
-    result.HostDirName = config.readString(FtpSection, HostDirNameKey, {});
-    result.RequireTLS = config.readBool(FtpSection, RequireTlsKey, false);
+    result.HostName = config.readString(section, HostNameKey, {}).trimmed();
+    result.UserName = config.readString(section, UserNameKey, {});
+    result.Password = config.readString(section, PasswordKey, {});
+    result.Passive = config.readBool(section, PassiveKey, true);
+    result.HostDirName = config.readString(section, HostDirNameKey, {});
+    result.RequireTLS = config.readBool(section, RequireTlsKey, false);
     return result;
 }
 
