@@ -1,6 +1,7 @@
 #include "feed/logarchive.h"
 
 #include "platform/inifile.h"
+#include "platform/ziphandles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QUrl>
 
 #include <curl/curl.h>
-#include <zip.h>
 
 #include <atomic>
 #include <memory>
@@ -91,11 +91,6 @@ void initCurl()
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-struct ZipDeleter
-{
-    void operator()(zip_t *zip) const { zip_discard(zip); }
-};
 
 bool addFile(zip_t *zip, const QString &file, QString *error)
 {
@@ -198,7 +193,7 @@ QString ZipClosedLog(const QString &closedLog, const QString &extraFileName, QSt
 
     int code = 0;
     // libzip writes a temporary file and replaces the old archive only when closing succeeds.
-    std::unique_ptr<zip_t, ZipDeleter> zip(
+    ZipArchiveHandle zip(
         zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!zip) {
         zip_error_t zipError;

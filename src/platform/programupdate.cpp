@@ -4,7 +4,6 @@
 #include "platform/download.h"
 #include "platform/inifile.h"
 #include "platform/streams.h"
-#include "platform/zipfiles.h"
 
 #include <QDir>
 #include <QFile>

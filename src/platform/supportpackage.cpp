@@ -1,7 +1,6 @@
 #include "platform/supportpackage.h"
 
-#include "platform/settingsexchange.h"
-#include "platform/zipfiles.h"
+#include "platform/archive.h"
 
 #include <QDir>
 #include <QDirIterator>
