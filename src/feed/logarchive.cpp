@@ -1,6 +1,7 @@
 #include "feed/logarchive.h"
 
 #include "platform/inifile.h"
+#include "platform/ziphandles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QUrl>
 
 #include <curl/curl.h>
-#include <zip.h>
 
 #include <atomic>
 #include <memory>
@@ -92,11 +92,6 @@ void initCurl()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct ZipDeleter
-{
-    void operator()(zip_t *zip) const { zip_discard(zip); }
-};
-
 bool addFile(zip_t *zip, const QString &file, QString *error)
 {
     const QByteArray path = QFile::encodeName(file);
@@ -124,13 +119,18 @@ bool addFile(zip_t *zip, const QString &file, QString *error)
 
 LoggingConfig LoggingConfig::read(const IniFile &config)
 {
+    return read(config, FtpSection);
+}
+
+LoggingConfig LoggingConfig::read(const IniFile &config, const QString &section)
+{
     LoggingConfig result;
-    result.HostName = config.readString(FtpSection, HostNameKey, {}).trimmed();
-    result.UserName = config.readString(FtpSection, UserNameKey, {});
-    result.Password = config.readString(FtpSection, PasswordKey, {});
-    result.Passive = config.readBool(FtpSection, PassiveKey, true);
-    result.HostDirName = config.readString(FtpSection, HostDirNameKey, {});
-    result.RequireTLS = config.readBool(FtpSection, RequireTlsKey, false);
+    result.HostName = config.readString(section, HostNameKey, {}).trimmed();
+    result.UserName = config.readString(section, UserNameKey, {});
+    result.Password = config.readString(section, PasswordKey, {});
+    result.Passive = config.readBool(section, PassiveKey, true);
+    result.HostDirName = config.readString(section, HostDirNameKey, {});
+    result.RequireTLS = config.readBool(section, RequireTlsKey, false);
     return result;
 }
 
@@ -193,7 +193,7 @@ QString ZipClosedLog(const QString &closedLog, const QString &extraFileName, QSt
 
     int code = 0;
     // libzip writes a temporary file and replaces the old archive only when closing succeeds.
-    std::unique_ptr<zip_t, ZipDeleter> zip(
+    ZipArchiveHandle zip(
         zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!zip) {
         zip_error_t zipError;

@@ -28,7 +28,9 @@ struct LoggingConfig
     QString HostDirName; // remote folder
     bool RequireTLS = false; // refuse to log in without TLS; otherwise TLS is used when offered
 
+    // From section [FTP], or the named section with the same keys (the support server's account).
     static LoggingConfig read(const IniFile &config);
+    static LoggingConfig read(const IniFile &config, const QString &section);
 };
 
 // The upload configuration in use: the settings base path with "_logging.config" in place of

@@ -1,25 +1,10 @@
 #include "feed/replayfile.h"
 
-#include <zip.h>
-
-#include <memory>
+#include "platform/ziphandles.h"
 
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
-
-namespace {
-
-struct ArchiveCloser
-{
-    void operator()(zip_t *archive) const { zip_discard(archive); }
-};
-struct EntryCloser
-{
-    void operator()(zip_file_t *entry) const { zip_fclose(entry); }
-};
-
-} // namespace
 
 bool ReplayFile::isArchiveName(const QString &path)
 {
@@ -63,8 +48,7 @@ bool ReplayFile::open(const QString &path, QString *error)
 bool ReplayFile::openArchive(const QString &path, QString *error)
 {
     int code = 0;
-    std::unique_ptr<zip_t, ArchiveCloser> archive(
-        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code));
+    ZipArchiveHandle archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code));
     if (!archive) {
         *error = u"Unable to open archive:"_s + path;
         return false;
@@ -90,8 +74,7 @@ bool ReplayFile::openArchive(const QString &path, QString *error)
         return false;
     }
     m_entryName = QString::fromUtf8(stat.name);
-    std::unique_ptr<zip_file_t, EntryCloser> entry(
-        zip_fopen_index(archive.get(), zip_uint64_t(chosen), 0));
+    ZipEntryHandle entry(zip_fopen_index(archive.get(), zip_uint64_t(chosen), 0));
     QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
     if (!entry || zip_fread(entry.get(), bytes.data(), stat.size) != zip_int64_t(stat.size)) {
         *error = u"Unable to read "_s + m_entryName + u" from "_s + path;

@@ -1,11 +1,11 @@
 #include "platform/archive.h"
 
+#include "platform/ziphandles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <zip.h>
 
 #include <sys/stat.h>
 
@@ -17,18 +17,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-struct ArchiveCloser
-{
-    void operator()(zip_t *za) const { zip_discard(za); } // read-only: nothing to write back
-};
-using ArchiveHandle = std::unique_ptr<zip_t, ArchiveCloser>;
-
-struct EntryCloser
-{
-    void operator()(zip_file_t *f) const { zip_fclose(f); }
-};
-using EntryHandle = std::unique_ptr<zip_file_t, EntryCloser>;
 
 struct Entry
 {
@@ -42,6 +30,84 @@ struct Entry
 [[noreturn]] void fail(const QString &text)
 {
     throw ArchiveError(text.toStdString());
+}
+
+QString openError(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString why = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return why;
+}
+
+ZipArchiveHandle openForReading(const QString &archiveFile)
+{
+    int code = 0;
+    ZipArchiveHandle za(zip_open(QFile::encodeName(archiveFile).constData(), ZIP_RDONLY, &code));
+    if (!za)
+        fail(u"Cannot open the archive %1: %2"_s.arg(archiveFile, openError(code)));
+    return za;
+}
+
+// An entry as stored, with the Unix mode bits when the archive was made on Unix (else 0).
+struct StoredEntry
+{
+    ZipEntryInfo info;
+    zip_uint32_t mode = 0;
+};
+
+std::vector<StoredEntry> storedEntries(zip_t *za, const QString &archiveFile)
+{
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    if (count < 0)
+        fail(u"Cannot read the entries of %1"_s.arg(archiveFile));
+    std::vector<StoredEntry> entries;
+    for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
+        const char *raw = zip_get_name(za, i, ZIP_FL_ENC_GUESS);
+        if (!raw)
+            fail(u"Cannot read the name of entry %1 of %2"_s.arg(i).arg(archiveFile));
+        StoredEntry entry;
+        entry.info.name = QString::fromUtf8(raw);
+        entry.info.isDir = entry.info.name.endsWith(u'/') || entry.info.name.endsWith(u'\\');
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) == 0
+            && opsys == ZIP_OPSYS_UNIX) {
+            entry.mode = attributes >> 16;
+            entry.info.isLink = (entry.mode & S_IFMT) == S_IFLNK;
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// Copies an entry's data into targetFile, which is replaced only once the data are complete.
+void copyEntry(zip_t *za, zip_uint64_t index, const QString &entryName, const QString &targetFile,
+    QFileDevice::Permissions permissions = {})
+{
+    ZipEntryHandle in(zip_fopen_index(za, index, 0));
+    if (!in)
+        fail(u"Cannot read archive entry %1: %2"_s.arg(
+            entryName, QString::fromUtf8(zip_strerror(za))));
+    QSaveFile out(targetFile);
+    if (!out.open(QIODevice::WriteOnly))
+        fail(u"Cannot write %1: %2"_s.arg(targetFile, out.errorString()));
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
+        if (n < 0)
+            fail(u"Cannot read archive entry %1: %2"_s.arg(
+                entryName, QString::fromUtf8(zip_file_strerror(in.get()))));
+        if (n == 0)
+            break;
+        if (out.write(buffer.data(), n) != n)
+            fail(u"Cannot write %1: %2"_s.arg(targetFile, out.errorString()));
+    }
+    if (permissions.toInt() != 0)
+        out.setPermissions(permissions);
+    if (!out.commit())
+        fail(u"Cannot write %1: %2"_s.arg(targetFile, out.errorString()));
 }
 
 // Archives made on Windows may separate folders with "\"; on the way in both separators count.
@@ -104,34 +170,22 @@ QFileDevice::Permissions unixPermissions(zip_uint32_t mode)
     return p;
 }
 
-std::vector<Entry> checkedEntries(zip_t *za, const QString &folder, const QString &canonicalRoot)
+std::vector<Entry> checkedEntries(
+    zip_t *za, const QString &archiveFile, const QString &folder, const QString &canonicalRoot)
 {
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    if (count < 0)
-        fail(u"Cannot read the archive's entries"_s);
     std::vector<Entry> entries;
-    for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
-        const char *raw = zip_get_name(za, i, ZIP_FL_ENC_GUESS);
-        if (!raw)
-            fail(u"Cannot read the name of archive entry %1"_s.arg(i));
-        const QString name = QString::fromUtf8(raw);
+    for (const StoredEntry &stored : storedEntries(za, archiveFile)) {
+        const QString &name = stored.info.name;
         Entry entry;
-        entry.index = i;
+        entry.index = zip_uint64_t(entries.size());
         entry.relativePath = checkedRelativePath(name);
         if (entry.relativePath.isEmpty())
             fail(u"Archive entry \"%1\" would be written outside the target folder"_s.arg(name));
-        entry.isDir = name.endsWith(u'/') || name.endsWith(u'\\');
-
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) == 0
-            && opsys == ZIP_OPSYS_UNIX) {
-            const zip_uint32_t mode = attributes >> 16;
-            if ((mode & S_IFMT) == S_IFLNK)
-                fail(u"Archive entry \"%1\" is a link"_s.arg(name));
-            if (!entry.isDir && mode != 0)
-                entry.permissions = unixPermissions(mode);
-        }
+        entry.isDir = stored.info.isDir;
+        if (stored.info.isLink)
+            fail(u"Archive entry \"%1\" is a link"_s.arg(name));
+        if (!entry.isDir && stored.mode != 0)
+            entry.permissions = unixPermissions(stored.mode);
         entry.targetPath = folder + entry.relativePath;
         if (!parentStaysInside(entry.targetPath, canonicalRoot))
             fail(u"Archive entry \"%1\" would be written outside the target folder"_s.arg(name));
@@ -145,28 +199,7 @@ void extract(zip_t *za, const Entry &entry, const QString &canonicalRoot)
     const QString parent = QFileInfo(entry.targetPath).absolutePath();
     if (!QDir().mkpath(parent) || !isInside(QFileInfo(parent).canonicalFilePath(), canonicalRoot))
         fail(u"Cannot create the folder %1"_s.arg(parent));
-    EntryHandle in(zip_fopen_index(za, entry.index, 0));
-    if (!in)
-        fail(u"Cannot read archive entry %1: %2"_s.arg(
-            entry.relativePath, QString::fromUtf8(zip_strerror(za))));
-    QSaveFile out(entry.targetPath);
-    if (!out.open(QIODevice::WriteOnly))
-        fail(u"Cannot write %1: %2"_s.arg(entry.targetPath, out.errorString()));
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
-        if (n < 0)
-            fail(u"Cannot read archive entry %1: %2"_s.arg(
-                entry.relativePath, QString::fromUtf8(zip_file_strerror(in.get()))));
-        if (n == 0)
-            break;
-        if (out.write(buffer.data(), n) != n)
-            fail(u"Cannot write %1: %2"_s.arg(entry.targetPath, out.errorString()));
-    }
-    if (entry.permissions.toInt() != 0)
-        out.setPermissions(entry.permissions);
-    if (!out.commit())
-        fail(u"Cannot write %1: %2"_s.arg(entry.targetPath, out.errorString()));
+    copyEntry(za, entry.index, entry.relativePath, entry.targetPath, entry.permissions);
 }
 
 } // namespace
@@ -178,15 +211,7 @@ bool UnzipWithBackup(const QString &archiveFile, const QString &targetFolder)
 
 bool UnzipWithBackup(const QString &archiveFile, const QString &targetFolder, const QDateTime &now)
 {
-    int error = 0;
-    ArchiveHandle za(zip_open(QFile::encodeName(archiveFile).constData(), ZIP_RDONLY, &error));
-    if (!za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, error);
-        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        fail(u"Cannot open the archive %1: %2"_s.arg(archiveFile, why));
-    }
+    const ZipArchiveHandle za = openForReading(archiveFile);
 
     QString folder = QDir(targetFolder).absolutePath();
     if (!QDir().mkpath(folder))
@@ -195,7 +220,7 @@ bool UnzipWithBackup(const QString &archiveFile, const QString &targetFolder, co
     if (!folder.endsWith(u'/'))
         folder += u'/';
 
-    const std::vector<Entry> entries = checkedEntries(za.get(), folder, canonicalRoot);
+    const std::vector<Entry> entries = checkedEntries(za.get(), archiveFile, folder, canonicalRoot);
 
     for (const Entry &entry : entries) {
         const QFileInfo existing(entry.targetPath);
@@ -215,6 +240,74 @@ bool UnzipWithBackup(const QString &archiveFile, const QString &targetFolder, co
         }
     }
     return true;
+}
+
+void WriteZipArchive(const QString &archiveFile, const std::vector<ZipSource> &files)
+{
+    QDir().mkpath(QFileInfo(archiveFile).absolutePath());
+    if (files.empty()) {
+        // libzip writes no file for an archive without entries (and deletes an earlier one); an
+        // empty package still exists.
+        QSaveFile empty(archiveFile);
+        static const char endRecord[22] = {0x50, 0x4b, 0x05, 0x06};
+        if (!empty.open(QIODevice::WriteOnly) || empty.write(endRecord, sizeof endRecord) != 22
+            || !empty.commit())
+            fail(u"Cannot create the archive %1"_s.arg(archiveFile));
+        return;
+    }
+    // Nothing is written before zip_close, which writes a temporary file beside the archive and
+    // renames it into place: an earlier archive stays whole until the new one is.
+    int code = 0;
+    ZipArchiveHandle za(
+        zip_open(QFile::encodeName(archiveFile).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    if (!za)
+        fail(u"Cannot create the archive %1: %2"_s.arg(archiveFile, openError(code)));
+    const auto cannotAdd = [&za](const ZipSource &source) {
+        fail(u"Cannot add %1: %2"_s.arg(source.file, QString::fromUtf8(zip_strerror(za.get()))));
+    };
+    for (const ZipSource &source : files) {
+        zip_source_t *data
+            = zip_source_file(za.get(), QFile::encodeName(source.file).constData(), 0, 0);
+        if (!data)
+            cannotAdd(source);
+        const zip_int64_t index = zip_file_add(za.get(), source.entryName.toUtf8().constData(),
+            data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(data);
+            cannotAdd(source);
+        }
+        if (zip_set_file_compression(za.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 9) != 0)
+            cannotAdd(source);
+    }
+    if (zip_close(za.get()) != 0)
+        fail(u"Cannot write the archive %1: %2"_s.arg(
+            archiveFile, QString::fromUtf8(zip_strerror(za.get()))));
+    za.release(); // zip_close freed it
+}
+
+std::vector<ZipEntryInfo> ReadZipEntries(const QString &archiveFile)
+{
+    const ZipArchiveHandle za = openForReading(archiveFile);
+    std::vector<ZipEntryInfo> entries;
+    for (const StoredEntry &stored : storedEntries(za.get(), archiveFile))
+        entries.push_back(stored.info);
+    return entries;
+}
+
+bool IsSafeZipEntryName(const QString &name)
+{
+    return !checkedRelativePath(name).isEmpty();
+}
+
+void ExtractZipEntry(
+    const QString &archiveFile, const QString &entryName, const QString &targetFile)
+{
+    const ZipArchiveHandle za = openForReading(archiveFile);
+    const zip_int64_t index = zip_name_locate(za.get(), entryName.toUtf8().constData(), 0);
+    if (index < 0)
+        fail(u"%1 holds no entry %2"_s.arg(archiveFile, entryName));
+    QDir().mkpath(QFileInfo(targetFile).absolutePath());
+    copyEntry(za.get(), zip_uint64_t(index), entryName, targetFile);
 }
 
 } // namespace vantrel

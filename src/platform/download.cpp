@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <curl/curl.h>
 
@@ -31,28 +32,21 @@ struct CurlCloser
     void operator()(CURL *c) const { curl_easy_cleanup(c); }
 };
 
-struct Transfer
-{
-    QFile *file = nullptr;
-    const DownloadOptions *options = nullptr;
-    CURL *curl = nullptr;
-    qint64 received = 0;
-};
-
 size_t writeToFile(char *data, size_t size, size_t count, void *userData)
 {
-    auto *transfer = static_cast<Transfer *>(userData);
+    auto *file = static_cast<QFile *>(userData);
     const qint64 bytes = qint64(size * count);
     // A short count makes curl abort the transfer with a write error.
-    if (transfer->file->write(data, bytes) != bytes)
-        return 0;
-    transfer->received += bytes;
-    if (transfer->options->progress) {
-        curl_off_t total = -1;
-        curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-        transfer->options->progress(transfer->received, qint64(total));
-    }
-    return size * count;
+    return file->write(data, bytes) == bytes ? size * count : 0;
+}
+
+int reportProgress(void *userData, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
+{
+    const auto *options = static_cast<const DownloadOptions *>(userData);
+    // curl also calls while nothing has arrived yet; the length is 0 as long as it is unknown.
+    if (received > 0)
+        options->progress(qint64(received), total > 0 ? qint64(total) : -1);
+    return 0;
 }
 
 void fetch(const QString &url, QFile &file, const DownloadOptions &options)
@@ -86,9 +80,13 @@ void fetch(const QString &url, QFile &file, const DownloadOptions &options)
     const QByteArray caFile = QFile::encodeName(options.caFile);
     if (!caFile.isEmpty())
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
-    Transfer transfer {&file, &options, c};
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeToFile);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &file);
+    if (options.progress) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &reportProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<DownloadOptions *>(&options));
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
         const std::string why = error[0] ? std::string(error) : std::string(curl_easy_strerror(rc));
@@ -103,6 +101,18 @@ QString withExtension(const QString &name, const QString &extension)
 }
 
 } // namespace
+
+QString DownloadTarget(const QString &url, const DownloadOptions &options)
+{
+    const QString name = downloadFileName(
+        options.fileName.isEmpty() ? ExtractUrlFileName(url, u"/"_s) : options.fileName);
+    const QString folder = options.downloadFolder.isEmpty()
+        ? GetKnownFolderPath(KnownFolder::Downloads)
+        : options.downloadFolder;
+    if (name.isEmpty() || folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(name);
+}
 
 QString downloadFileName(const QString &urlFileName)
 {
@@ -134,16 +144,14 @@ bool DownloadFile(const QString &url, const QString &unzipFolder, const Download
             options.showMessage(text);
     };
 
-    const QString name = downloadFileName(
-        options.fileName.isEmpty() ? ExtractUrlFileName(url, u"/"_s) : options.fileName);
-    if (name.isEmpty())
-        throw DownloadError("The address names no file: " + url.toStdString());
-    QString folder = options.downloadFolder.isEmpty() ? GetKnownFolderPath(KnownFolder::Downloads)
-                                                      : options.downloadFolder;
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    const QString target = DownloadTarget(url, options);
+    if (target.isEmpty())
+        throw DownloadError("The address names no file or there is no folder to download into: "
+            + url.toStdString());
+    const QString folder = QFileInfo(target).path() + u'/';
+    const QString name = QFileInfo(target).fileName();
+    if (!QDir().mkpath(folder))
         throw DownloadError("No folder to download into: " + folder.toStdString());
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
     const QString tmpName = withExtension(name, u".tmp"_s);
     const QString bakName = withExtension(name, u".bak"_s);
 

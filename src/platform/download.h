@@ -40,6 +40,11 @@ struct DownloadOptions
 bool DownloadFile(
     const QString &url, const QString &unzipFolder, const DownloadOptions &options = {});
 
+// The path DownloadFile(url, ..., options) writes: the download folder (the user's Downloads
+// folder when options name none) and the cleaned file name. Empty when the address names no file
+// or there is no folder to download into.
+QString DownloadTarget(const QString &url, const DownloadOptions &options = {});
+
 // The local file name for a name taken from a URL: trimmed, with separators, the characters
 // " * : < > ? | and control characters replaced by "_", at most 200 characters (the extension
 // kept); empty when nothing usable is left ("", ".", "..").

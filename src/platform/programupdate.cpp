@@ -4,7 +4,6 @@
 #include "platform/download.h"
 #include "platform/inifile.h"
 #include "platform/streams.h"
-#include "platform/zipfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +13,10 @@
 
 #include <sodium.h>
 
+#include <array>
+#include <cstdint>
 #include <exception>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -71,8 +73,8 @@ bool defaultFolderWritable(const QString &folder)
     return info.isDir() && info.isWritable();
 }
 
-} // namespace
-
+// "major.minor.release.build" as four numbers; missing parts are 0. Empty when a part is not a
+// number or there are more than four.
 std::optional<std::array<int64_t, 4>> VersionParts(const QString &text)
 {
     const QStringList parts = text.trimmed().split(u'.');
@@ -89,6 +91,21 @@ std::optional<std::array<int64_t, 4>> VersionParts(const QString &text)
     return numbers;
 }
 
+UpdateInfo ReadUpdateInfo(const QString &fileName)
+{
+    const IniFile ini(fileName);
+    UpdateInfo info;
+    info.version = ini.readString(UpdaterSection, u"Version"_s, NotAvailable).trimmed();
+    info.dateText = ini.readString(UpdaterSection, u"date"_s, NotAvailable).trimmed();
+    info.date = QDate::fromString(info.dateText, u"MM/dd/yyyy"_s);
+    if (!info.date.isValid())
+        info.date = QDate::fromString(info.dateText, u"M/d/yyyy"_s);
+    info.url = ini.readString(UpdaterSection, u"URL"_s, QString()).trimmed();
+    return info;
+}
+
+} // namespace
+
 bool IsNewerVersion(const QString &update, const QString &current)
 {
     const auto newer = VersionParts(update);
@@ -101,19 +118,6 @@ VersionLabel UpdateVersionLabel(const QString &current, const QString &update)
     if (IsNewerVersion(update, current))
         return {u"Current: "_s + current + u". New version available: "_s + update + u'.', true};
     return {u"Current: "_s + current + u" is up to date ("_s + update + u")."_s, false};
-}
-
-UpdateInfo ReadUpdateInfo(const QString &fileName)
-{
-    const IniFile ini(fileName);
-    UpdateInfo info;
-    info.version = ini.readString(UpdaterSection, u"Version"_s, NotAvailable).trimmed();
-    info.dateText = ini.readString(UpdaterSection, u"date"_s, NotAvailable).trimmed();
-    info.date = QDate::fromString(info.dateText, u"MM/dd/yyyy"_s);
-    if (!info.date.isValid())
-        info.date = QDate::fromString(info.dateText, u"M/d/yyyy"_s);
-    info.url = ini.readString(UpdaterSection, u"URL"_s, QString()).trimmed();
-    return info;
 }
 
 QString UpdateCheckAddress(const QString &updateFolderUrl, const QString &programFile)
@@ -155,24 +159,27 @@ UpdateCheck CheckForUpdate(const UpdateCheckRequest &request)
     options.downloadFolder = request.cacheFolder;
     options.caFile = request.caFile;
     options.progress = request.progress;
-    QStringList messages;
-    options.showMessage = [&messages](const QString &text) { messages << text; };
 
     const QString folderUrl = request.checkUrl.left(request.checkUrl.lastIndexOf(u'/') + 1);
     const QString reportUrl = folderUrl + u"Register/"_s + query;
+    // The answer is not used. Its name must not end in ".tmp": the download's own temporary file
+    // would have the same name.
+    options.fileName = u"register.txt"_s;
     try {
-        options.fileName = u"register.tmp"_s;
         DownloadFile(reportUrl, QString(), options);
-        QFile::remove(withFolderSlash(request.cacheFolder) + options.fileName);
     } catch (const std::exception &) {
         result.log << u"Could not register version info: "_s + reportUrl;
+    }
+    if (const QString reportFile = DownloadTarget(reportUrl, options); !reportFile.isEmpty()) {
+        QFile::remove(reportFile);
+        // A copy of an earlier answer, kept by the download when that one was not deleted.
+        QFile::remove(QFileInfo(reportFile).path() + u"/register.bak"_s);
     }
 
     result.log << u"Connecting to server: "_s + request.checkUrl;
     const QString infoUrl = request.checkUrl + query;
     options.fileName = ExtractUrlFileName(request.checkUrl, u"/"_s);
-    const QString infoFile
-        = withFolderSlash(request.cacheFolder) + downloadFileName(options.fileName);
+    const QString infoFile = DownloadTarget(infoUrl, options);
     try {
         DownloadFile(infoUrl, QString(), options);
     } catch (const std::exception &) {
@@ -215,24 +222,26 @@ PackageDownload DownloadPackage(const PackageDownloadRequest &request)
     const QString name = PackageFileName(request.packageUrl);
     if (name.isEmpty())
         return result;
-    const QString folder = withFolderSlash(request.downloadFolder);
-    result.packageFile = folder + name;
+    DownloadOptions options;
+    options.downloadFolder = request.downloadFolder;
+    options.fileName = name;
+    options.caFile = request.caFile;
+    options.progress = request.progress;
+    options.showMessage = [&result](const QString &text) { result.messages << text; };
+    result.packageFile = DownloadTarget(request.packageUrl, options);
+    if (result.packageFile.isEmpty())
+        return result;
+    const QString folder = withFolderSlash(QFileInfo(result.packageFile).path());
     if (!isHttps(request.packageUrl)) {
         result.log << u"The update package's address must begin with https: "_s
                 + request.packageUrl;
         return result;
     }
-    DownloadOptions options;
-    options.downloadFolder = request.downloadFolder;
-    options.caFile = request.caFile;
-    options.progress = request.progress;
-    options.showMessage = [&result](const QString &text) { result.messages << text; };
 
     result.log << u"Downloading "_s + request.packageUrl + u" to "_s + result.packageFile;
     // A signature left from an earlier package must never stand for this one.
     QFile::remove(result.packageFile + u".sig"_s);
     try {
-        options.fileName = name;
         if (!DownloadFile(request.packageUrl, QString(), options))
             return result;
         const QUrl signatureUrl = QUrl(request.packageUrl);

@@ -5,10 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
-#include <cstdint>
 #include <functional>
-#include <optional>
 
 namespace vantrel {
 
@@ -16,10 +13,6 @@ namespace vantrel {
 // checking for an update, fetching a package with its detached signature, and replacing the
 // program file with a verified package. Each step is blocking and stateless, so the updater
 // window runs it on a worker thread; log lines come back in the result. Any thread.
-
-// "major.minor.release.build" as four numbers; missing parts are 0. Empty when a part is not a
-// number or there are more than four.
-std::optional<std::array<int64_t, 4>> VersionParts(const QString &text);
 
 // True when update is a newer version than current, part by part as numbers (4.2.10.0 is newer
 // than 4.2.9.7). A text that is no version is never newer, nor is anything newer than one.
@@ -41,7 +34,6 @@ struct UpdateInfo
     QDate date; // "mm/dd/yyyy"; null when the text is no such date
     QString url; // the package; empty when absent
 };
-UpdateInfo ReadUpdateInfo(const QString &fileName);
 
 // The information file's address: the update folder's address (ending in "/") followed by the
 // program file's base name and ".txt".

@@ -1,7 +1,6 @@
 #include "platform/settingsexchange.h"
 
 #include "platform/archive.h"
-#include "platform/zipfiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,6 @@
 #include "platform/supportpackage.h"
 
-#include "platform/settingsexchange.h"
-#include "platform/zipfiles.h"
+#include "platform/archive.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,8 +27,6 @@ void addMatching(std::vector<ZipSource> &sources, QStringList &names, const QStr
         found << it.next();
     found.sort();
     for (const QString &path : found) {
-        if (IsCredentialFile(path))
-            continue;
         const QString name = prefix + base.relativeFilePath(path);
         sources.push_back({path, name});
         names << name;

@@ -45,26 +45,10 @@ const QString SettingsFilter = u"Zip Files|*.zip|All Files|*.*"_s;
 // The support server's account lives beside the log upload's, in the same owner-only file.
 const QString SupportSection = u"SupportFTP"_s;
 
-LoggingConfig readSupportConfig(const QString &fileName)
+QString pleaseSend(const QString &archive, const IniFile &config)
 {
-    LoggingConfig config;
-    if (fileName.isEmpty())
-        return config;
-    const IniFile ini(fileName);
-    config.HostName = ini.readString(SupportSection, u"HostName"_s, QString()).trimmed();
-    config.UserName = ini.readString(SupportSection, u"UserName"_s, QString());
-    config.Password = ini.readString(SupportSection, u"Password"_s, QString());
-    config.Passive = ini.readBool(SupportSection, u"Passive"_s, true);
-    config.HostDirName = ini.readString(SupportSection, u"HostDirName"_s, QString());
-    return config;
-}
-
-QString pleaseSend(const QString &archive, const QString &fileName)
-{
-    const IniFile ini(fileName);
-    const QString address = fileName.isEmpty()
-        ? QString()
-        : ini.readString(SupportSection, u"SupportAddress"_s, QString()).trimmed();
+    const QString address
+        = config.readString(SupportSection, u"SupportAddress"_s, QString()).trimmed();
     return u"Please Send file:"_s + archive + u" to "_s
         + (address.isEmpty() ? u"the program's support"_s : address) + u". Thank you."_s;
 }
@@ -175,7 +159,6 @@ void HelpCommands::upload(const QString &archive, const LoggingConfig &config,
                 [owner, result, then] {
                     owner->m_worker->thread = nullptr;
                     then(result);
-                    emit owner->uploadFinished();
                 },
                 Qt::QueuedConnection);
         }
@@ -224,8 +207,10 @@ void HelpCommands::PackageAndSendFiles()
 
     const QString configFile
         = FindLoggingConfig(m_targets.settingsBasePath(), m_targets.dataFolder());
-    const LoggingConfig config = readSupportConfig(configFile);
-    const QString sendByHand = pleaseSend(archive, configFile);
+    // No file: an empty configuration, which names no server.
+    const IniFile ini(configFile);
+    const LoggingConfig config = LoggingConfig::read(ini, SupportSection);
+    const QString sendByHand = pleaseSend(archive, ini);
     if (config.HostName.isEmpty()) {
         // No support server set up: the package stays for the user to send another way.
         ShowUserMessage(UserMessageKind::Information, sendByHand);

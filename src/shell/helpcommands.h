@@ -59,10 +59,6 @@ public:
     // True while an upload runs on the worker thread.
     bool uploading() const;
 
-signals:
-    // An upload started by a command has ended and its announcements are made.
-    void uploadFinished();
-
 private:
     struct Worker;
 

@@ -1,10 +1,11 @@
 #include "shell/updater.h"
 
+#include "platform/download.h"
+#include "platform/processes.h"
 #include "platform/systeminfo.h"
 #include "shell/usermessage.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,13 +30,10 @@ namespace {
 const QString UpdateServerFolder = u"https://vantrel.example/updates/"_s;
 const QString NotAvailable = u"N/A"_s;
 
-bool hasSwitch(const QStringList &arguments, const QString &text)
+// The program path does not count: a program in a folder of that name is not installing.
+bool isInstalling(const QStringList &arguments)
 {
-    for (const QString &argument : arguments) {
-        if (argument.toUpper().contains(text))
-            return true;
-    }
-    return false;
+    return parametersHaveSwitch(arguments.mid(1), u"INSTALLING"_s);
 }
 
 QString versionValue(const QStringList &lines, const QString &label)
@@ -154,7 +152,7 @@ TKelvoUpdater::TKelvoUpdater(UpdaterSetup setup, QWidget *parent)
     // Shown here only: nothing of it is sent anywhere.
     addLog(u"Your IP Addresses:"_s);
     addLog(GetLocalIPAddresses());
-    if (hasSwitch(m_setup.arguments, u"INSTALLING"_s))
+    if (isInstalling(m_setup.arguments))
         show();
 }
 
@@ -210,7 +208,6 @@ void TKelvoUpdater::runInBackground(
                   window.m_busy = false;
                   window.btnCheckUpdate->setEnabled(true);
                   finish(result);
-                  emit window.stepFinished();
               });
           });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -297,13 +294,19 @@ void TKelvoUpdater::DownloadUpdate()
         });
 }
 
+QString TKelvoUpdater::downloadedPackage() const
+{
+    DownloadOptions options;
+    options.downloadFolder = m_setup.downloadFolder;
+    options.fileName = PackageFileName(m_updateUrl);
+    return options.fileName.isEmpty() ? QString() : DownloadTarget(m_updateUrl, options);
+}
+
 void TKelvoUpdater::btnInstallUpdateClick()
 {
     QString package = m_packageFile;
-    if (package.isEmpty() && !m_updateUrl.isEmpty()) {
-        QString folder = m_setup.downloadFolder;
-        package = QDir(folder).filePath(PackageFileName(m_updateUrl));
-    }
+    if (package.isEmpty() && !m_updateUrl.isEmpty())
+        package = downloadedPackage();
     if (package.isEmpty() || m_busy)
         return;
     InstallRequest request;
@@ -318,23 +321,19 @@ void TKelvoUpdater::btnInstallUpdateClick()
                 ? UserMessageKind::Information
                 : UserMessageKind::Error,
             result.message);
-    if (result.outcome != InstallOutcome::Installed) {
-        emit stepFinished();
+    if (result.outcome != InstallOutcome::Installed)
         return;
-    }
     btnInstallUpdate->setEnabled(false);
     addLog(u"Restarting Application"_s);
     // The close handlers stay in place unless the new copy is really on its way.
     if (m_setup.startProgram && m_setup.startProgram(m_setup.programFile, {u"-UPDATING"_s})) {
         addLog(u"If this window does not close within 30 seconds, please close the program "
                u"manually."_s);
-        emit stepFinished();
         if (m_setup.endProgram)
             m_setup.endProgram();
         return;
     }
     addLog(u"*** The updated program could not be started. Please start it again by hand."_s);
-    emit stepFinished();
 }
 
 void TKelvoUpdater::ContinueInstall()
@@ -345,8 +344,8 @@ void TKelvoUpdater::ContinueInstall()
     NeedUpdate([this](bool) {
         if (m_updateUrl.isEmpty())
             return;
-        const QString package = QDir(m_setup.downloadFolder).filePath(PackageFileName(m_updateUrl));
-        if (!QFileInfo::exists(package))
+        const QString package = downloadedPackage();
+        if (package.isEmpty() || !QFileInfo::exists(package))
             return;
         m_packageFile = package;
         btnInstallUpdate->setEnabled(true);
@@ -378,7 +377,7 @@ void TKelvoUpdater::showEvent(QShowEvent *event)
     raise();
     activateWindow();
     fillIdentity();
-    if (hasSwitch(m_setup.arguments, u"INSTALLING"_s)) {
+    if (isInstalling(m_setup.arguments)) {
         tmrUpdate.disconnect(this);
         connect(&tmrUpdate, &QTimer::timeout, this, [this] {
             tmrUpdate.stop();

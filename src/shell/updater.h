@@ -73,10 +73,6 @@ public:
     QPushButton *btnInstallUpdate = nullptr;
     QPlainTextEdit *mmoUpdate = nullptr;
 
-signals:
-    // A check, download or installation step has ended and its lines are in the log.
-    void stepFinished();
-
 protected:
     void showEvent(QShowEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -95,6 +91,8 @@ private:
     template<typename Result>
     void runInBackground(std::function<Result()> work, std::function<void(const Result &)> finish);
     TransferProgress progressReporter();
+    // Where DownloadUpdate puts the package the server offers; empty when its address names none.
+    QString downloadedPackage() const;
 
     UpdaterSetup m_setup;
     std::shared_ptr<Mailbox> m_mailbox;

@@ -1,5 +1,6 @@
 #include "platform/archive.h"
 
+#include "support/zipentries.h"
 #include "zipwriter.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,12 @@
 
 using namespace Qt::StringLiterals;
 using vantrel::ArchiveError;
+using vantrel::ExtractZipEntry;
+using vantrel::ReadZipEntries;
 using vantrel::UnzipWithBackup;
+using vantrel::WriteZipArchive;
+using vantrel::ZipSource;
+using vantrel::test::zipEntryNames;
 using vantrel::test::ZipWriter;
 
 namespace {
@@ -153,4 +159,35 @@ TEST_F(UnzipTest, MissingOrDamagedArchiveThrows)
     write(m_archive, "PK\x03\x04 but nothing more");
     EXPECT_THROW(UnzipWithBackup(m_archive, m_target), ArchiveError);
     EXPECT_TRUE(targetFiles().isEmpty());
+}
+
+TEST_F(UnzipTest, WrittenArchiveReplacesTheEarlierOneOnlyOnceComplete)
+{
+    const QString first = m_dir.filePath(u"first.txt"_s);
+    const QString second = m_dir.filePath(u"second.txt"_s);
+    write(first, "first");
+    write(second, "second");
+    const auto folderEntries = [this] {
+        return QDir(m_dir.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    };
+
+    WriteZipArchive(m_archive, {{first, u"first.txt"_s}, {second, u"sub/second.txt"_s}});
+    EXPECT_EQ(zipEntryNames(m_archive), (QStringList {u"first.txt"_s, u"sub/second.txt"_s}));
+
+    // A source that cannot be read fails the whole write; the earlier archive stays usable and no
+    // half-written file is left beside it.
+    const std::vector<ZipSource> broken {
+        {second, u"second.txt"_s}, {m_dir.filePath(u"missing.txt"_s), u"missing.txt"_s}};
+    EXPECT_THROW(WriteZipArchive(m_archive, broken), ArchiveError);
+    EXPECT_EQ(zipEntryNames(m_archive), (QStringList {u"first.txt"_s, u"sub/second.txt"_s}));
+    EXPECT_EQ(folderEntries(),
+        (QStringList {u"Bridge.zip"_s, u"first.txt"_s, u"program"_s, u"second.txt"_s}));
+    const QString extracted = m_dir.filePath(u"out/second.txt"_s);
+    ExtractZipEntry(m_archive, u"sub/second.txt"_s, extracted);
+    EXPECT_EQ(contents(extracted), "second");
+
+    // Without entries it is still an archive, one that lists nothing.
+    WriteZipArchive(m_archive, {});
+    EXPECT_TRUE(ReadZipEntries(m_archive).empty());
 }

@@ -56,10 +56,6 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(m_server.isListening());
-        // The test server is local; no proxy of the machine may stand in between.
-        for (const char *name :
-            {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(name);
         m_downloads = m_dir.filePath(u"Downloads/"_s);
         m_install = m_dir.filePath(u"program/"_s);
         m_options.downloadFolder = m_downloads;
@@ -159,6 +155,19 @@ TEST_F(DownloadTest, AddressWithoutFileOrOfAnotherKindIsRefused)
     EXPECT_THROW(DownloadFile(u"file://"_s + m_dir.filePath(u"secret.txt"_s), QString(), m_options),
         DownloadError);
     EXPECT_TRUE(downloadedFiles().isEmpty());
+}
+
+TEST_F(DownloadTest, TargetIsWhereTheFileArrives)
+{
+    m_server.set("/dl/Bridge%20v2.zip", {"200 OK", "data", -1});
+    const QString url = m_server.url(u"/dl/Bridge%20v2.zip"_s);
+
+    const QString target = DownloadTarget(url, m_options);
+    EXPECT_TRUE(DownloadFile(url, QString(), m_options));
+
+    EXPECT_EQ(contents(target), "data");
+    EXPECT_EQ(downloadedFiles(), QStringList {QFileInfo(target).fileName()});
+    EXPECT_TRUE(DownloadTarget(m_server.url(u"/dl/"_s), m_options).isEmpty());
 }
 
 struct NameCase

@@ -1,6 +1,7 @@
 #include "platform/programupdate.h"
 
 #include "support/localhttpserver.h"
+#include "support/updatekeys.h"
 #include "zipwriter.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 using namespace Qt::StringLiterals;
 using namespace vantrel;
 using vantrel::test::LocalHttpServer;
+using vantrel::test::sign;
+using vantrel::test::testKeys;
 using vantrel::test::ZipWriter;
 
 namespace {
@@ -64,39 +67,6 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionOrder,
         VersionCase {"4.2.9.7.1", "4.2.9.6", false}, // five parts are no version
         VersionCase {"4.-1.0.0", "4.0.0.0", false}, VersionCase {"", "4.2.9.7", false}));
 
-// -- Update key pair used only by these tests ----------------------------------------------------
-
-struct TestKeys
-{
-    QByteArray publicKey;
-    QByteArray secretKey;
-};
-
-const TestKeys &testKeys()
-{
-    static const TestKeys keys = [] {
-        EXPECT_GE(sodium_init(), 0);
-        const QByteArray seed(crypto_sign_SEEDBYTES, '\x5a');
-        TestKeys made {
-            QByteArray(crypto_sign_PUBLICKEYBYTES, 0), QByteArray(crypto_sign_SECRETKEYBYTES, 0)};
-        crypto_sign_seed_keypair(reinterpret_cast<unsigned char *>(made.publicKey.data()),
-            reinterpret_cast<unsigned char *>(made.secretKey.data()),
-            reinterpret_cast<const unsigned char *>(seed.constData()));
-        return made;
-    }();
-    return keys;
-}
-
-QByteArray sign(const QByteArray &data, const QByteArray &secretKey = testKeys().secretKey)
-{
-    QByteArray signature(crypto_sign_BYTES, 0);
-    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-        reinterpret_cast<const unsigned char *>(data.constData()),
-        static_cast<unsigned long long>(data.size()),
-        reinterpret_cast<const unsigned char *>(secretKey.constData()));
-    return signature;
-}
-
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -135,9 +105,6 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(m_server.isListening());
-        for (const char *name :
-            {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(name);
         m_programFile = m_dir.filePath(u"program/vantrel"_s);
         write(m_programFile, "running program");
         QFile::setPermissions(m_programFile,
@@ -229,6 +196,20 @@ TEST_F(UpdaterTest, CheckReadsTheInformationAndSendsOnlyTheVersion)
     EXPECT_EQ(m_server.requested(),
         (QList<QByteArray> {
             "/updates/Register/?version=4.2.9.7", "/updates/vantrel.txt?version=4.2.9.7"}));
+}
+
+TEST_F(UpdaterTest, AnsweredVersionReportLeavesNothingInTheCache)
+{
+    serveInfo("[Updater]\nVersion=4.2.10.0\n");
+    m_server.set("/updates/Register/?version=4.2.9.7", {"200 OK", "thanks", -1});
+
+    const UpdateCheck result = check();
+
+    EXPECT_TRUE(result.reached);
+    EXPECT_EQ(
+        result.log.first(), u"Connecting to server: "_s + m_server.url(u"/updates/vantrel.txt"_s));
+    EXPECT_EQ(QDir(m_dir.filePath(u"cache"_s)).entryList(QDir::Files | QDir::Hidden),
+        QStringList {u"vantrel.txt"_s});
 }
 
 TEST_F(UpdaterTest, ADateThatIsNoDateDoesNotEndTheCheck)

@@ -1,7 +1,7 @@
 #include "platform/archive.h"
 #include "platform/settingsexchange.h"
-#include "platform/zipfiles.h"
 
+#include "support/zipentries.h"
 #include "zipwriter.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
+using vantrel::test::zipEntryNames;
 using vantrel::test::ZipWriter;
 
 namespace {
@@ -31,14 +32,6 @@ void write(const QString &path, const QByteArray &data)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
-}
-
-QStringList entryNames(const QString &archive)
-{
-    QStringList names;
-    for (const ZipEntryInfo &entry : ReadZipEntries(archive))
-        names << entry.name;
-    return names;
 }
 
 class SettingsExchangeTest : public testing::Test
@@ -82,7 +75,7 @@ TEST_F(SettingsExchangeTest, ExportThenImportRestoresTheSettings)
     EXPECT_EQ(exported,
         (QStringList {u"RaceOval.ini"_s, u"vantrel.ini"_s, u"chart.tee"_s, u"trace.dbg"_s,
             u"bridge.config"_s, u"results.fields"_s}));
-    EXPECT_EQ(entryNames(m_archive), exported);
+    EXPECT_EQ(zipEntryNames(m_archive), exported);
 
     for (const QString &name : settings)
         write(m_data + name, "changed since");

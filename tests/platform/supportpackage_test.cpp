@@ -1,5 +1,6 @@
 #include "platform/supportpackage.h"
-#include "platform/zipfiles.h"
+
+#include "support/zipentries.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
+using vantrel::test::zipEntryNames;
 
 namespace {
 
@@ -25,14 +27,6 @@ void write(const QString &path, const QByteArray &data, const QDateTime &changed
     file.write(data);
     file.flush(); // a later flush would stamp the file again
     ASSERT_TRUE(file.setFileTime(changed, QFileDevice::FileModificationTime));
-}
-
-QStringList entryNames(const QString &archive)
-{
-    QStringList names;
-    for (const ZipEntryInfo &entry : ReadZipEntries(archive))
-        names << entry.name;
-    return names;
 }
 
 class SupportPackageTest : public testing::Test
@@ -63,7 +57,7 @@ protected:
 
     QStringList packagedLogs() const
     {
-        return entryNames(m_request.archiveFile).filter(u"Logfiles/"_s);
+        return zipEntryNames(m_request.archiveFile).filter(u"Logfiles/"_s);
     }
 
     QTemporaryDir m_dir;
@@ -97,7 +91,7 @@ TEST_F(SupportPackageTest, HoldsSettingsAndCrashReportsButNoCredentials)
     EXPECT_EQ(names,
         (QStringList {u"crash.el"_s, u"crash.elf"_s, u"Templates/RaceOval.ini"_s, u"chart.tee"_s,
             u"trace.dbg"_s, u"vantrel.ini"_s, u"vantrel_logging.ini"_s}));
-    EXPECT_EQ(entryNames(m_request.archiveFile), names);
+    EXPECT_EQ(zipEntryNames(m_request.archiveFile), names);
     EXPECT_EQ(m_askedWithCount, -1);
 }
 

@@ -1,10 +1,11 @@
 #include "shell/helpcommands.h"
 
-#include "platform/zipfiles.h"
+#include "platform/archive.h"
 #include "shell/mainmenus.h"
 #include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
+#include "support/zipentries.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
+using vantrel::test::zipEntryNames;
 
 namespace {
 
@@ -135,10 +137,7 @@ TEST_F(HelpCommandsTest, ExportThenImportThroughTheMenusRestoresSettings)
     trigger(u"mnuExportSettings"_s);
 
     EXPECT_EQ(m_offered, QStringList {m_data + u"vantrel_Settings.zip"_s});
-    QStringList names;
-    for (const ZipEntryInfo &entry : ReadZipEntries(archive))
-        names << entry.name;
-    EXPECT_EQ(names, (QStringList {u"vantrel.ini"_s, u"results.fields"_s}));
+    EXPECT_EQ(zipEntryNames(archive), (QStringList {u"vantrel.ini"_s, u"results.fields"_s}));
 
     write(m_data + u"results.fields"_s, "changed");
     trigger(u"mnuImportSettings"_s);

@@ -4,6 +4,7 @@
 
 #include "support/eventwait.h"
 #include "support/localhttpserver.h"
+#include "support/updatekeys.h"
 
 #include <gtest/gtest.h>
 
@@ -20,34 +21,11 @@
 using namespace Qt::StringLiterals;
 using namespace vantrel;
 using vantrel::test::LocalHttpServer;
+using vantrel::test::sign;
+using vantrel::test::testKeys;
 using vantrel::test::waitFor;
 
 namespace {
-
-struct TestKeys
-{
-    QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, 0);
-    QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, 0);
-
-    TestKeys()
-    {
-        EXPECT_GE(sodium_init(), 0);
-        const QByteArray seed(crypto_sign_SEEDBYTES, '\x21');
-        crypto_sign_seed_keypair(reinterpret_cast<unsigned char *>(publicKey.data()),
-            reinterpret_cast<unsigned char *>(secretKey.data()),
-            reinterpret_cast<const unsigned char *>(seed.constData()));
-    }
-
-    QByteArray sign(const QByteArray &data) const
-    {
-        QByteArray signature(crypto_sign_BYTES, 0);
-        crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-            reinterpret_cast<const unsigned char *>(data.constData()),
-            static_cast<unsigned long long>(data.size()),
-            reinterpret_cast<const unsigned char *>(secretKey.constData()));
-        return signature;
-    }
-};
 
 QByteArray contents(const QString &path)
 {
@@ -62,9 +40,6 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(m_server.isListening());
-        for (const char *name :
-            {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            qunsetenv(name);
         m_programFile = m_dir.filePath(u"program/vantrel"_s);
         QDir().mkpath(QFileInfo(m_programFile).absolutePath());
         QFile program(m_programFile);
@@ -77,7 +52,7 @@ protected:
         setup.downloadFolder = m_dir.filePath(u"Downloads"_s);
         setup.cacheFolder = m_dir.filePath(u"cache"_s);
         setup.caFile = LocalHttpServer::certificateFile();
-        setup.publicKey = m_keys.publicKey;
+        setup.publicKey = testKeys().publicKey;
         setup.programFile = m_programFile;
         setup.startProgram = [this](const QString &program, const QStringList &arguments) {
             m_started << program + u' ' + arguments.join(u' ');
@@ -119,7 +94,6 @@ protected:
         m_updater->btnInstallUpdate->click();
     }
 
-    TestKeys m_keys;
     QTemporaryDir m_dir;
     LocalHttpServer m_server {LocalHttpServer::Protocol::Https};
     QString m_programFile;
@@ -150,7 +124,7 @@ TEST_F(UpdaterWindowTest, ShowsTheProgramsIdentity)
 
 TEST_F(UpdaterWindowTest, NewerSignedVersionIsInstalledAndTheProgramRestarted)
 {
-    serveUpdate("99999.0.0.0", "new program", m_keys.sign("new program"));
+    serveUpdate("99999.0.0.0", "new program", sign("new program"));
 
     checkDownloadInstall();
 
@@ -164,7 +138,7 @@ TEST_F(UpdaterWindowTest, NewerSignedVersionIsInstalledAndTheProgramRestarted)
 
 TEST_F(UpdaterWindowTest, TamperedPackageIsRefusedAndTheProgramKeepsRunning)
 {
-    serveUpdate("99999.0.0.0", "new program", m_keys.sign("other bytes"));
+    serveUpdate("99999.0.0.0", "new program", sign("other bytes"));
 
     checkDownloadInstall();
 

@@ -42,9 +42,14 @@ public:
         qint64 declaredLength = -1; // more than the body: the connection drops mid-transfer
     };
 
+    // Clears the proxy variables of the environment: a client would send its requests for
+    // 127.0.0.1 through a proxy named there.
     explicit LocalHttpServer(Protocol protocol = Protocol::Http)
         : m_scheme(protocol == Protocol::Https ? "https" : "http")
     {
+        for (const char *name :
+            {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(name);
         std::promise<quint16> port;
         auto ready = port.get_future();
         m_thread.reset(QThread::create([this, &port, protocol] {
