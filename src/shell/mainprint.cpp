@@ -55,7 +55,6 @@ QString ResultsPrintTitle(
 void PrintResultsPages(PrintCanvas &canvas, const PrintMargins &margins, QTableView *grid,
     const QString &header, const QString &title, int offsetY)
 {
-    const QPoint position = grid->pos();
     const int dpi = canvas.dpiX();
     const int left = MarginPixels(margins.left, dpi);
     const int top = MarginPixels(margins.top, dpi);
@@ -64,7 +63,6 @@ void PrintResultsPages(PrintCanvas &canvas, const PrintMargins &margins, QTableV
     PrintStringGrid(canvas, margins, grid, title, top + lineHeight, 0, false, 3, false);
     setPrintFont(canvas);
     canvas.drawTitle(left, canvas.pageHeight() - offsetY - canvas.metrics().height(), header);
-    grid->move(position);
 }
 
 bool PrintResults(QTableView *grid, const PrintMargins &margins, const QString &header,
