@@ -1,5 +1,6 @@
 #include "shell/mainframecommands.h"
 
+#include "feed/displaytexts.h"
 #include "model/classes.h"
 #include "model/teamcar.h"
 #include "platform/datafolder.h"
@@ -808,8 +809,7 @@ void MainFrameCommands::colorGesture(QTableView *view, int column, int row, bool
             runName = model.LiveSessionInfo.RunName;
             code = model.TrackData.SessionCode;
         }
-        m_window.setWindowTitle(m_window.environment().title + u" - Vantrel "_s + venue + u' '
-            + runName + u" ("_s + code + u')');
+        m_window.setWindowTitle(SessionCaption(m_window.environment().title, venue, runName, code));
         return;
     }
     const QString number = CarNumberFromCell(cellText(view, column, row));

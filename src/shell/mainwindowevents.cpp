@@ -165,8 +165,8 @@ bool MainWindowEvents::mainWindowVisible()
 
 void MainWindowEvents::setReplayMenuCaption(const QString &text)
 {
-    if (auto *menu = m_window.findChild<QMenu *>(u"mnuReplay"_s))
-        menu->setTitle(text);
+    if (QAction *menu = m_window.menus().item(u"mnuReplay"_s))
+        menu->setText(text);
 }
 
 WindowTitleState MainWindowEvents::titleState()
