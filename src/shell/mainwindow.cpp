@@ -268,6 +268,7 @@ void TfrmMain::toggleMenuItem(QAction *sender)
             u"Enter Car to compare with"_s, QLineEdit::Normal, current, &ok);
         return ok ? answer : current;
     };
+    targets.sizeLiveSectionsColumns = [this] { m_frameCommands->ResetSectionColumns(); };
     targets.refreshGrids = [this](QAction *item) {
         if (m_hooks.toggleMenuItem)
             m_hooks.toggleMenuItem(*this, item);
