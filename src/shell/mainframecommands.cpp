@@ -667,12 +667,9 @@ void MainFrameCommands::toggleDarkTheme()
         const QMutexLocker lock(&m_window.session().input().InputLock);
         RefreshCarColorPalette(m_window.session().model(), dark);
     }
-    ApplyProgramStyle(dark);
+    m_window.applyWindowTheme(dark);
     ProgramColors &colors = m_window.settings().Colors;
     ApplyThemeColors(colors, dark);
-    QPalette palette = m_window.palette();
-    palette.setColor(QPalette::Window, toQColor(colors.Application));
-    m_window.setPalette(palette);
     IniFile ini(ProgramSettingsSaveFile(SettingsBasePath()));
     WriteThemeSettings(ini, colors, dark);
     ini.updateFile();
