@@ -437,19 +437,28 @@ void MainFrameCommands::setTeamCar(bool ask)
         // Cancel keeps the list as it was.
         list = AskText({u"Set Team Car"_s, u"Enter Car Number"_s, list}).value_or(list);
     }
-    settings.TeamCars = NormalizeTeamCarList(list);
-    if (QAction *action = item(u"mnuSetTeamCar"_s))
-        action->setText(TeamCarCaption(settings.TeamCars));
-    {
-        const QMutexLocker lock(&m_window.session().input().InputLock);
-        ResolveTeamCar(m_window.session().model(), settings.TeamCars);
-    }
-    m_window.session().setTeamCars(settings.TeamCars);
+    applyTeamCarList(NormalizeTeamCarList(list), false);
     pnlSplitsResize();
     const QMutexLocker lock(&m_window.session().input().InputLock);
     m_window.events().refreshTrackerWindows();
     m_window.events().refreshSplitWindows();
     m_window.events().refreshLapWindows();
+}
+
+void MainFrameCommands::applyTeamCarList(const QString &list, bool clearAbsent)
+{
+    m_window.settings().TeamCars = list;
+    if (QAction *action = item(u"mnuSetTeamCar"_s))
+        action->setText(TeamCarCaption(list));
+    LiveSession &session = m_window.session();
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        if (clearAbsent)
+            ResolveTeamCarClearingAbsent(session.model(), list);
+        else
+            ResolveTeamCar(session.model(), list);
+    }
+    session.setTeamCars(list);
 }
 
 QString MainFrameCommands::cellText(QTableView *view, int column, int row) const

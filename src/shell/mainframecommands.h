@@ -70,6 +70,10 @@ public:
 
     // Car and class selection.
     void setTeamCar(bool ask);
+    // Makes list the team cars: the setting, the Set Team Car caption, the model's team car and
+    // the session's copy. With clearAbsent a first car not in the field clears the team car's
+    // number (ResolveTeamCarClearingAbsent).
+    void applyTeamCarList(const QString &list, bool clearAbsent);
     void setCompetitorCheckmark(int column, int row);
     void SelectAllResults();
     void DeselectAllResults();
