@@ -22,7 +22,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -54,22 +53,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-MainFrameCommands::ColorQuestion &colorQuestion()
-{
-    static MainFrameCommands::ColorQuestion question;
-    return question;
-}
-
-std::optional<TColor> askColor(QWidget *parent, const QString &caption, TColor current)
-{
-    if (colorQuestion())
-        return colorQuestion()(caption, current);
-    const QColor chosen = QColorDialog::getColor(toQColor(current), parent, caption);
-    if (!chosen.isValid())
-        return std::nullopt;
-    return fromQColor(chosen);
-}
 
 // The twelve fixed live-sections columns the sections follow.
 const QStringList &LiveSectionsFixedTitles()
@@ -328,19 +311,6 @@ void MainFrameCommands::DeleteColumn()
 void MainFrameCommands::AutoSizeResultsColumns()
 {
     AutoSizeGridColumns(m_window.ui().sgdSessionResults, 10, true, true);
-}
-
-void MainFrameCommands::SaveResultsColumns()
-{
-    IniFile ini(m_window.ProgramSettingsFileName());
-    if (QMenu *popup = m_window.menus().popup(u"ppmSessionResults"_s)) {
-        for (const QAction *action : popup->actions()) {
-            if (!action->objectName().isEmpty())
-                ini.writeBool(u"frmMain"_s, action->objectName(), action->isChecked());
-        }
-    }
-    WriteResultsColumns(ini, resultsColumns().columns);
-    ini.updateFile();
 }
 
 // --- Live-sections columns -------------------------------------------------------------------
@@ -622,8 +592,7 @@ void MainFrameCommands::FillClassesSubMenu(QMenu *popup)
         if (!fixedClassItem(action) && !action->isSeparator())
             action->setVisible(names.contains(action->text(), Qt::CaseInsensitive));
     }
-    const IniFile classMenus(
-        QDir(m_window.session().folders().dataFolder).filePath(u"ClassMenus.ini"_s));
+    std::optional<IniFile> classMenus; // read only when a class gets its first item
     for (const QString &name : names) {
         const auto actions = classes->actions();
         const auto existing = std::find_if(actions.begin(), actions.end(),
@@ -635,39 +604,16 @@ void MainFrameCommands::FillClassesSubMenu(QMenu *popup)
         QAction *classItem = classes->addAction(name);
         classItem->setObjectName(ClassItemName(name));
         classItem->setCheckable(true);
-        classItem->setChecked(classMenus.readBool(u"frmMain"_s, classItem->objectName(), true));
+        if (!classMenus)
+            classMenus.emplace(
+                QDir(m_window.session().folders().dataFolder).filePath(u"ClassMenus.ini"_s));
+        classItem->setChecked(classMenus->readBool(u"frmMain"_s, classItem->objectName(), true));
         connect(classItem, &QAction::triggered, &m_window,
             [this, classItem] { m_window.toggleMenuItem(classItem); });
     }
 }
 
-void MainFrameCommands::ClearClassesSubMenu(QMenu *popup)
-{
-    QMenu *classes = classesSubmenu(popup);
-    if (!classes)
-        return;
-    const QList<QAction *> actions = classes->actions();
-    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
-        if (!fixedClassItem(*it))
-            delete *it;
-    }
-}
-
 // --- Colours, fonts and theme ----------------------------------------------------------------
-
-MainFrameCommands::ColorQuestion MainFrameCommands::setColorQuestion(ColorQuestion question)
-{
-    ColorQuestion previous = std::move(colorQuestion());
-    colorQuestion() = std::move(question);
-    return previous;
-}
-
-void MainFrameCommands::askDisplayColor(TColor ProgramColors::*value)
-{
-    TColor &colour = m_window.settings().Colors.*value;
-    if (const auto chosen = askColor(&m_window, QString(), colour))
-        colour = *chosen;
-}
 
 void MainFrameCommands::toggleDarkTheme()
 {
@@ -804,7 +750,7 @@ void MainFrameCommands::colorGesture(QTableView *view, int column, int row, bool
             const QMutexLocker locker(&lock);
             current = GetClassColor(model, name, folder);
         }
-        if (const auto chosen = askColor(&m_window, m_window.windowTitle(), current)) {
+        if (const auto chosen = AskColor({m_window.windowTitle(), current})) {
             const QMutexLocker locker(&lock);
             SetClassColor(model, name, *chosen, folder);
         }
@@ -833,11 +779,11 @@ void MainFrameCommands::colorGesture(QTableView *view, int column, int row, bool
     if (index < 0)
         return;
     m_window.setWindowTitle(u"Change Car Color"_s);
-    const auto car = askColor(&m_window, m_window.windowTitle(), carColour);
+    const auto car = AskColor({m_window.windowTitle(), carColour});
     if (!car)
         return;
     m_window.setWindowTitle(u"Change Outline Color"_s);
-    const auto pen = askColor(&m_window, m_window.windowTitle(), penColour);
+    const auto pen = AskColor({m_window.windowTitle(), penColour});
     {
         const QMutexLocker locker(&lock);
         TCompetitorInfo &competitor = model.LiveCompetitors[index];

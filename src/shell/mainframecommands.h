@@ -33,15 +33,6 @@ class MainFrameCommands : public QObject
 public:
     explicit MainFrameCommands(TfrmMain &window);
 
-    // The cell of the last mouse-down on one of the three grids (row 0 is the title row, -1
-    // outside the cells); every grid command works on it.
-    struct PopupCell
-    {
-        QPointer<QTableView> grid;
-        int column = -1;
-        int row = -1;
-    };
-    const PopupCell &popupCell() const { return m_popup; }
     void setPopupCell(QTableView *grid, int column, int row);
 
     // Puts a grid view in place of the frame's grid of that object name (the results grids'
@@ -56,7 +47,6 @@ public:
     void InsertColumn();
     void DeleteColumn();
     void AutoSizeResultsColumns();
-    void SaveResultsColumns();
     QComboBox *fieldList() const { return m_fieldList; }
 
     // Live-sections columns.
@@ -81,14 +71,8 @@ public:
     void HideAllCars();
     void UnstickCars();
     void FillClassesSubMenu(QMenu *popup);
-    void ClearClassesSubMenu(QMenu *popup);
 
     // Colours, fonts and theme.
-    using ColorQuestion
-        = std::function<std::optional<TColor>(const QString &caption, TColor current)>;
-    // Installs a colour question (an empty one restores the dialog); returns the previous one.
-    static ColorQuestion setColorQuestion(ColorQuestion question);
-    void askDisplayColor(TColor ProgramColors::*value);
     void toggleDarkTheme();
     void RenderColorList();
     void setResultsFont();
@@ -118,6 +102,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The cell of the last mouse-down on one of the three grids (row 0 is the title row, -1
+    // outside the cells); every grid command works on it.
+    struct PopupCell
+    {
+        QPointer<QTableView> grid;
+        int column = -1;
+        int row = -1;
+    };
+
     QAction *item(const QString &name) const;
     bool checked(const QString &name) const;
     QTableView *grid(const QString &name) const;

@@ -62,8 +62,7 @@ protected:
             return m_answers.takeFirst();
         });
         SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        MainFrameCommands::setColorQuestion(
-            [](const QString &, TColor) { return std::optional<TColor>(); });
+        SetColorPromptHandler([](const ColorPrompt &) { return std::optional<TColor>(); });
 
         m_window = std::make_unique<TfrmMain>(
             test::OfflineEnvironment(m_dir.path(), u"Timing"_s), m_hooks);
@@ -79,7 +78,7 @@ protected:
         SetQuestionHandler({});
         SetTextPromptHandler({});
         SetUserMessageHandler({});
-        MainFrameCommands::setColorQuestion({});
+        SetColorPromptHandler({});
     }
 
     MainFrameCommands &frame() { return m_window->frameCommands(); }
