@@ -149,7 +149,7 @@ void MainFrameCommands::connectItems()
     on(u"mnuCopyToClipboard"_s, [this] { copyGrid(MainGrid::Results, false); });
     on(u"mnuCopytoClipboardCSV"_s, [this] { copyGrid(MainGrid::Results, true); });
     on(u"mnuCopyGraphicToClipboard"_s,
-        [this] { CopyGraphicToClipboard(m_window.ui().sgdSessionResults); });
+        [this] { CopyToClipboard(m_window.ui().sgdSessionResults); });
     on(u"mnuPrintResults"_s, [this] { PrintResults(); });
 
     on(u"mnuResetLiveSectionColumns"_s, [this] { ResetLiveSectionColumns(); });
@@ -166,10 +166,10 @@ void MainFrameCommands::connectItems()
     on(u"mnuUnstickCars"_s, [this] { UnstickCars(); });
     on(u"mnuCopyLiveSectionsToClipboard"_s, [this] { copyGrid(MainGrid::LiveSections, false); });
     on(u"mnuCopyLiveSectionsGraphicToClipboard"_s,
-        [this] { CopyGraphicToClipboard(m_window.ui().sgdLiveSections); });
+        [this] { CopyToClipboard(m_window.ui().sgdLiveSections); });
     on(u"mnuCopyFastestSplitsToClipboard"_s, [this] { copyGrid(MainGrid::FastestSplits, false); });
     on(u"mnuCopyFastestSplitsGraphicToClipboard"_s,
-        [this] { CopyGraphicToClipboard(m_window.ui().sgdFastestSplits); });
+        [this] { CopyToClipboard(m_window.ui().sgdFastestSplits); });
     on(u"mnuvsOptimal"_s, [this] { SyncFastestSplitsColumns(); });
     on(u"mnuvsP1Optimal"_s, [this] { SyncFastestSplitsColumns(); });
     for (const QString &name : {u"mnuHideFastestSplits"_s, u"mnuHideTeamCar"_s,
@@ -862,13 +862,7 @@ void MainFrameCommands::copyGrid(MainGrid which, bool csv)
     QTableView *view = which == MainGrid::Results ? static_cast<QTableView *>(ui.sgdSessionResults)
         : which == MainGrid::LiveSections         ? ui.sgdLiveSections
                                                   : ui.sgdFastestSplits;
-    CopyMainGrid(view, which, csv);
-}
-
-void MainFrameCommands::CopyGraphicToClipboard(QTableView *view)
-{
-    // What the grid shows now: its visible part, not the rows scrolled out of view.
-    QGuiApplication::clipboard()->setImage(view->grab().toImage());
+    QGuiApplication::clipboard()->setText(MainGridCopyText(view, which, csv));
 }
 
 void MainFrameCommands::PrintResults()

@@ -85,7 +85,6 @@ public:
 
     // Printing and clipboard.
     void copyGrid(MainGrid which, bool csv);
-    void CopyGraphicToClipboard(QTableView *grid);
     void PrintResults();
     void PrintSetup();
 

@@ -6,9 +6,7 @@
 #include "shell/printcanvas.h"
 #include "shell/printmargins.h"
 
-#include <QClipboard>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
 #include <QTableView>
@@ -33,11 +31,6 @@ QString MainGridCopyText(const QTableView *grid, MainGrid which, bool csv)
     const bool results = which == MainGrid::Results;
     const QString separator = results && csv ? u","_s : QString();
     return GridCopyText(TextGridOf(grid), results, separator);
-}
-
-void CopyMainGrid(const QTableView *grid, MainGrid which, bool csv)
-{
-    QGuiApplication::clipboard()->setText(MainGridCopyText(grid, which, csv));
 }
 
 QString PrintHeaderText(const QString &applicationTitle)
