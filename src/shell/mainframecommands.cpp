@@ -123,12 +123,10 @@ bool MainFrameCommands::checked(const QString &name) const
 QTableView *MainFrameCommands::grid(const QString &name) const
 {
     MainWindowUi &ui = m_window.ui();
-    if (name == u"sgdSessionResults"_s)
-        return ui.sgdSessionResults;
-    if (name == u"sgdLiveSections"_s)
-        return ui.sgdLiveSections;
-    if (name == u"sgdFastestSplits"_s)
-        return ui.sgdFastestSplits;
+    for (const MainWindowUi::FrameGrid &frameGrid : MainWindowUi::FrameGrids) {
+        if (name == QStringView(frameGrid.name))
+            return ui.*frameGrid.view;
+    }
     return nullptr;
 }
 
@@ -635,8 +633,8 @@ void MainFrameCommands::RenderColorList()
     DynArray<int32_t> palette;
     {
         const QMutexLocker lock(&m_window.session().input().InputLock);
-        palette = m_window.session().model().CarColorPalette;
-        palette.setLength(palette.length()); // a copy of its own before the lock goes
+        // A copy of its own before the lock goes.
+        palette = m_window.session().model().CarColorPalette.copy();
     }
     vantrel::RenderColorList(palette).save(u"ColorList.bmp"_s, "BMP");
 }
@@ -664,8 +662,7 @@ void MainFrameCommands::SetLiveSectionsFont()
         return;
     ui.sgdLiveSections->setFont(font);
     ui.sgdFastestSplits->setFont(font);
-    pnlSplitsResize();
-    ResetSectionColumns();
+    ResetSectionColumns(); // sizes the panel too
 }
 
 void MainFrameCommands::ResetFonts()
@@ -705,15 +702,9 @@ void MainFrameCommands::setPopUpSource(
         if (QAction *speed = item(u"mnuShowColumnAsSpeed"_s))
             speed->setText(ShowAsSpeedCaption(cellText(view, column, 0)));
     }
-    GridClick click;
-    click.resultsGrid = view == m_window.ui().sgdSessionResults;
-    click.leftButton = button == Qt::LeftButton;
-    click.ctrl = modifiers.testFlag(Qt::ControlModifier);
-    click.shift = modifiers.testFlag(Qt::ShiftModifier);
-    click.alt = modifiers.testFlag(Qt::AltModifier);
-    click.row = m_popup.row;
-    click.columnTitle = cellText(view, column, 0);
-    switch (ClassifyGridClick(click)) {
+    const GridGesture gesture
+        = ClassifyGridClick(gridClick(view, column, m_popup.row, button, modifiers));
+    switch (gesture) {
     case GridGesture::None:
         break;
     case GridGesture::ClassColor:
@@ -728,13 +719,27 @@ void MainFrameCommands::setPopUpSource(
         break;
     case GridGesture::ToggleTeamCar:
     case GridGesture::AppendTeamCar: {
-        const bool append = ClassifyGridClick(click) == GridGesture::AppendTeamCar;
+        const bool append = gesture == GridGesture::AppendTeamCar;
         const QString number = CarNumberFromCell(numberCell(m_popup.row));
         m_window.settings().TeamCars = ToggleTeamCar(m_window.settings().TeamCars, number, append);
         setTeamCar(false);
         break;
     }
     }
+}
+
+GridClick MainFrameCommands::gridClick(QTableView *view, int column, int row,
+    Qt::MouseButton button, Qt::KeyboardModifiers modifiers) const
+{
+    GridClick click;
+    click.resultsGrid = view == m_window.ui().sgdSessionResults;
+    click.leftButton = button == Qt::LeftButton;
+    click.ctrl = modifiers.testFlag(Qt::ControlModifier);
+    click.shift = modifiers.testFlag(Qt::ShiftModifier);
+    click.alt = modifiers.testFlag(Qt::AltModifier);
+    click.row = row;
+    click.columnTitle = cellText(view, column, 0);
+    return click;
 }
 
 void MainFrameCommands::colorGesture(QTableView *view, int column, int row, bool classColour)
@@ -797,15 +802,14 @@ void MainFrameCommands::colorGesture(QTableView *view, int column, int row, bool
 
 void MainFrameCommands::showPopup(QTableView *view, const QPoint &globalPos)
 {
-    QString name;
-    if (view == m_window.ui().sgdSessionResults)
-        name = u"ppmSessionResults"_s;
-    else if (view == m_window.ui().sgdLiveSections)
-        name = u"ppmLiveSections"_s;
-    else if (view == m_window.ui().sgdFastestSplits)
-        name = u"ppmFastestSplits"_s;
-    if (QMenu *popup = m_window.menus().popup(name))
-        popup->popup(globalPos);
+    MainWindowUi &ui = m_window.ui();
+    for (const MainWindowUi::FrameGrid &frameGrid : MainWindowUi::FrameGrids) {
+        if (view != ui.*frameGrid.view)
+            continue;
+        if (QMenu *popup = m_window.menus().popup(QString::fromUtf16(frameGrid.popup)))
+            popup->popup(globalPos);
+        return;
+    }
 }
 
 bool MainFrameCommands::eventFilter(QObject *watched, QEvent *event)
@@ -827,13 +831,7 @@ bool MainFrameCommands::eventFilter(QObject *watched, QEvent *event)
             // The title row: row 0 of the grid.
             const int column = header->logicalIndexAt(pos);
             setPopupCell(view, column, column >= 0 ? 0 : -1);
-            GridClick click;
-            click.resultsGrid = view == m_window.ui().sgdSessionResults;
-            click.leftButton = mouse->button() == Qt::LeftButton;
-            click.ctrl = mouse->modifiers().testFlag(Qt::ControlModifier);
-            click.shift = mouse->modifiers().testFlag(Qt::ShiftModifier);
-            click.row = 0;
-            click.columnTitle = cellText(view, column, 0);
+            const GridClick click = gridClick(view, column, 0, mouse->button(), mouse->modifiers());
             if (ClassifyGridClick(click) == GridGesture::ClassColor)
                 colorGesture(view, column, 0, true);
         } else {

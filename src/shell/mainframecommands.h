@@ -20,6 +20,7 @@ class QTableView;
 namespace vantrel {
 
 class TfrmMain;
+struct GridClick;
 
 // The main window's frame commands: the column editing of the results and live-sections grids,
 // car and class selection, the colour, font and theme commands, the grid gestures, printing and
@@ -117,6 +118,9 @@ private:
     void watchGrid(QTableView *view);
     void showPopup(QTableView *view, const QPoint &globalPos);
     void runUpdateScoreboard();
+    // A mouse-down on a grid cell as the gesture rules see it.
+    GridClick gridClick(QTableView *view, int column, int row, Qt::MouseButton button,
+        Qt::KeyboardModifiers modifiers) const;
     void colorGesture(QTableView *view, int column, int row, bool classColour);
     QString numberCell(int row) const;
     QString cellText(QTableView *view, int column, int row) const;
