@@ -28,6 +28,13 @@ QLocale screenLocale()
 
 } // namespace
 
+QString SessionCaption(const QString &programTitle, const QString &venue, const QString &runName,
+    const QString &sessionCode, bool tenthsMark)
+{
+    return programTitle + u" - Vantrel"_s + (tenthsMark ? u" [HALVARD] "_s : u" "_s) + venue + u' '
+        + runName + u" ("_s + sessionCode + u')';
+}
+
 QString StandardTimingServerAddress()
 {
     return InputThreadSettings().PrimaryAddr;

@@ -53,6 +53,12 @@ QString StandardTimingServerAddress();
 // front ("[ ABC ONLY ] ") and the tow filter behind.
 QString ComposeWindowTitle(const WindowTitleState &state);
 
+// The caption of a loaded or replayed session: "<program title> - Vantrel <venue> <run name>
+// (<session code>)". A session timed in tenths of a millisecond carries " [HALVARD] " after the
+// product name instead of the blank.
+QString SessionCaption(const QString &programTitle, const QString &venue, const QString &runName,
+    const QString &sessionCode, bool tenthsMark = false);
+
 // The Replay menu's caption: "Replay [||] (512/1024 - 50%)" while a loaded file is paused,
 // "Replay [>] (...)" while it plays, "Replay" without a file or with an empty one.
 QString ReplayMenuCaption(const ReplayStatus &replay);

@@ -13,6 +13,7 @@
 #include "model/runningorder.h"
 #include "model/sectionrebuild.h"
 #include "model/sessionmodel.h"
+#include "model/teamcar.h"
 #include "model/timelinerank.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
@@ -752,7 +753,7 @@ void CrossingProcessor::refreshTeamCar()
     const QString teamCars = m_hooks.teamCars();
     if (teamCars.isEmpty())
         return;
-    const QString first = teamCars.section(u',', 0, 0).trimmed();
+    const QString first = FirstTeamCar(teamCars);
     if (first == car().Number)
         m_model.TeamCarInfo = car();
 }

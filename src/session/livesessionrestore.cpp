@@ -1,5 +1,6 @@
 #include "session/livesession.h"
 
+#include "feed/displaytexts.h"
 #include "feed/inputbusyflag.h"
 #include "feed/livesessionevents.h"
 #include "model/lapstogo.h"
@@ -92,9 +93,8 @@ void LiveSession::finishRestore(const QString &applicationTitle)
     }
     const TSessionInfo &info = m_model.LiveSessionInfo;
     // Sessions timed in tenths of a millisecond carry their mark in the caption.
-    const QString separator = info.TimeUnit == 1 ? u" "_s : u" [HALVARD] "_s;
-    m_events.setCaption(applicationTitle + u" - Vantrel"_s + separator + m_model.TrackData.Venue
-        + u" "_s + info.RunName + u" ("_s + info.SessionCode + u")"_s);
+    m_events.setCaption(SessionCaption(applicationTitle, m_model.TrackData.Venue, info.RunName,
+        info.SessionCode, info.TimeUnit != 1));
     lock.unlock();
     // Reported without the lock: the report may show a window.
     if (!failure.isEmpty())

@@ -21,24 +21,46 @@ QString CarNumberFromCell(const QString &cell)
     return number.trimmed();
 }
 
-int32_t ToggleCarSelection(SessionModel &model, const QString &number, const QString &dataFolder)
+namespace {
+
+// Flips the car's mark and records it in the open CarColors.ini; -1 when the car is unknown.
+int32_t toggleSelection(SessionModel &model, const QString &number, IniFile &carColors)
 {
     const int32_t index = FindOrAddCompetitor(model, number, -1, false);
     if (index < 0)
         return -1;
     TCompetitorInfo &car = model.LiveCompetitors[index];
     car.Selected = !car.Selected;
-    IniFile ini(QDir(dataFolder).filePath(u"CarColors.ini"_s));
-    ini.writeBool(car.Number, u"Selected"_s, car.Selected);
-    ini.updateFile();
+    carColors.writeBool(car.Number, u"Selected"_s, car.Selected);
+    return index;
+}
+
+QString carColorsFile(const QString &dataFolder)
+{
+    return QDir(dataFolder).filePath(u"CarColors.ini"_s);
+}
+
+} // namespace
+
+int32_t ToggleCarSelection(SessionModel &model, const QString &number, const QString &dataFolder)
+{
+    IniFile ini(carColorsFile(dataFolder));
+    const int32_t index = toggleSelection(model, number, ini);
+    if (index >= 0)
+        ini.updateFile();
     return index;
 }
 
 void SelectAllResults(
     SessionModel &model, const QStringList &numberCells, const QString &dataFolder)
 {
+    // One read and one write of the file for the whole grid.
+    IniFile ini(carColorsFile(dataFolder));
+    bool changed = false;
     for (const QString &cell : numberCells)
-        ToggleCarSelection(model, CarNumberFromCell(cell), dataFolder);
+        changed = toggleSelection(model, CarNumberFromCell(cell), ini) >= 0 || changed;
+    if (changed)
+        ini.updateFile();
 }
 
 void DeselectAllResults(SessionModel &model,

@@ -5,6 +5,7 @@
 #include "model/lapdeltas.h"
 #include "model/lapvalidity.h"
 #include "model/sessionmodel.h"
+#include "model/teamcar.h"
 #include "platform/inifile.h"
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
@@ -59,11 +60,6 @@ private:
     SessionModel *m_model;
     std::optional<QMutexLocker<QRecursiveMutex>> m_locker;
 };
-
-QString teamCarNumber(const QString &teamCarNumbers)
-{
-    return teamCarNumbers.section(u',', 0, 0).trimmed();
-}
 
 void saveClassItems(const QList<QAction *> &items, const QString &fileName)
 {
@@ -220,7 +216,7 @@ void toggleMenuItem(
         if (options.HideInactive && is(sender, u"mnuHideInactive"_s) && targets.markOverdueCars)
             targets.markOverdueCars(model);
         model.TeamCarIndex
-            = FindOrAddCompetitor(model, teamCarNumber(targets.TeamCarNumbers), -1, false);
+            = FindOrAddCompetitor(model, FirstTeamCar(targets.TeamCarNumbers), -1, false);
         if (model.TeamCarIndex >= 0)
             model.TeamCarInfo = model.LiveCompetitors[model.TeamCarIndex];
     }

@@ -4,6 +4,7 @@
 #include "model/classes.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
+#include "platform/tcolor.h"
 #include "platform/tcolor_gui.h"
 
 #include <QApplication>
@@ -17,19 +18,15 @@ namespace vantrel {
 
 namespace {
 
-constexpr TColor Black = 0;
-constexpr TColor White = 16777215;
 constexpr TColor DarkShade = 2105376; // (32, 32, 32)
-constexpr TColor Silver = 12632256;
-constexpr TColor Grey = 8421504;
 
 } // namespace
 
 void ApplyThemeColors(ProgramColors &colors, bool dark)
 {
-    colors.Application = dark ? Black : White;
-    colors.Shaded = dark ? DarkShade : Silver;
-    colors.Title = dark ? Black : Grey;
+    colors.Application = dark ? Colors::Black : Colors::White;
+    colors.Shaded = dark ? DarkShade : Colors::Silver;
+    colors.Title = dark ? Colors::Black : Colors::Gray;
 }
 
 QPalette DarkPalette()

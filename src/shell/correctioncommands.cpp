@@ -4,6 +4,7 @@
 #include "model/racecontrol.h"
 #include "model/teamcar.h"
 #include "session/livesession.h"
+#include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
@@ -96,16 +97,8 @@ void CorrectionCommands::FindCar()
         u"Enter Car Number(s) to Find. Use comma or space to separate car numbers.\n"
         u"Enter 'x' to clear all, 'xNr' to remove Nr"_s,
         QString()});
-    const QString list = FindCarList(settings.TeamCars, answer.value_or(QString()));
-    settings.TeamCars = list;
-    LiveSession &session = m_window.session();
-    session.setTeamCars(list);
-    {
-        const QMutexLocker lock(&session.input().InputLock);
-        ResolveTeamCarClearingAbsent(session.model(), list);
-    }
-    if (QAction *teamCar = item(u"mnuSetTeamCar"))
-        teamCar->setText(TeamCarCaption(list));
+    m_window.frameCommands().applyTeamCarList(
+        FindCarList(settings.TeamCars, answer.value_or(QString())), true);
 }
 
 void CorrectionCommands::FixMap()

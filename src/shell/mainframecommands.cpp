@@ -1,5 +1,6 @@
 #include "shell/mainframecommands.h"
 
+#include "feed/displaytexts.h"
 #include "model/classes.h"
 #include "model/teamcar.h"
 #include "platform/datafolder.h"
@@ -21,7 +22,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -53,22 +53,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-MainFrameCommands::ColorQuestion &colorQuestion()
-{
-    static MainFrameCommands::ColorQuestion question;
-    return question;
-}
-
-std::optional<TColor> askColor(QWidget *parent, const QString &caption, TColor current)
-{
-    if (colorQuestion())
-        return colorQuestion()(caption, current);
-    const QColor chosen = QColorDialog::getColor(toQColor(current), parent, caption);
-    if (!chosen.isValid())
-        return std::nullopt;
-    return fromQColor(chosen);
-}
 
 // The twelve fixed live-sections columns the sections follow.
 const QStringList &LiveSectionsFixedTitles()
@@ -139,12 +123,10 @@ bool MainFrameCommands::checked(const QString &name) const
 QTableView *MainFrameCommands::grid(const QString &name) const
 {
     MainWindowUi &ui = m_window.ui();
-    if (name == u"sgdSessionResults"_s)
-        return ui.sgdSessionResults;
-    if (name == u"sgdLiveSections"_s)
-        return ui.sgdLiveSections;
-    if (name == u"sgdFastestSplits"_s)
-        return ui.sgdFastestSplits;
+    for (const MainWindowUi::FrameGrid &frameGrid : MainWindowUi::FrameGrids) {
+        if (name == QStringView(frameGrid.name))
+            return ui.*frameGrid.view;
+    }
     return nullptr;
 }
 
@@ -165,7 +147,7 @@ void MainFrameCommands::connectItems()
     on(u"mnuCopyToClipboard"_s, [this] { copyGrid(MainGrid::Results, false); });
     on(u"mnuCopytoClipboardCSV"_s, [this] { copyGrid(MainGrid::Results, true); });
     on(u"mnuCopyGraphicToClipboard"_s,
-        [this] { CopyGraphicToClipboard(m_window.ui().sgdSessionResults); });
+        [this] { CopyToClipboard(m_window.ui().sgdSessionResults); });
     on(u"mnuPrintResults"_s, [this] { PrintResults(); });
 
     on(u"mnuResetLiveSectionColumns"_s, [this] { ResetLiveSectionColumns(); });
@@ -182,10 +164,10 @@ void MainFrameCommands::connectItems()
     on(u"mnuUnstickCars"_s, [this] { UnstickCars(); });
     on(u"mnuCopyLiveSectionsToClipboard"_s, [this] { copyGrid(MainGrid::LiveSections, false); });
     on(u"mnuCopyLiveSectionsGraphicToClipboard"_s,
-        [this] { CopyGraphicToClipboard(m_window.ui().sgdLiveSections); });
+        [this] { CopyToClipboard(m_window.ui().sgdLiveSections); });
     on(u"mnuCopyFastestSplitsToClipboard"_s, [this] { copyGrid(MainGrid::FastestSplits, false); });
     on(u"mnuCopyFastestSplitsGraphicToClipboard"_s,
-        [this] { CopyGraphicToClipboard(m_window.ui().sgdFastestSplits); });
+        [this] { CopyToClipboard(m_window.ui().sgdFastestSplits); });
     on(u"mnuvsOptimal"_s, [this] { SyncFastestSplitsColumns(); });
     on(u"mnuvsP1Optimal"_s, [this] { SyncFastestSplitsColumns(); });
     for (const QString &name : {u"mnuHideFastestSplits"_s, u"mnuHideTeamCar"_s,
@@ -329,19 +311,6 @@ void MainFrameCommands::AutoSizeResultsColumns()
     AutoSizeGridColumns(m_window.ui().sgdSessionResults, 10, true, true);
 }
 
-void MainFrameCommands::SaveResultsColumns()
-{
-    IniFile ini(m_window.ProgramSettingsFileName());
-    if (QMenu *popup = m_window.menus().popup(u"ppmSessionResults"_s)) {
-        for (const QAction *action : popup->actions()) {
-            if (!action->objectName().isEmpty())
-                ini.writeBool(u"frmMain"_s, action->objectName(), action->isChecked());
-        }
-    }
-    WriteResultsColumns(ini, resultsColumns().columns);
-    ini.updateFile();
-}
-
 // --- Live-sections columns -------------------------------------------------------------------
 
 void MainFrameCommands::ResetLiveSectionColumns()
@@ -436,19 +405,28 @@ void MainFrameCommands::setTeamCar(bool ask)
         // Cancel keeps the list as it was.
         list = AskText({u"Set Team Car"_s, u"Enter Car Number"_s, list}).value_or(list);
     }
-    settings.TeamCars = NormalizeTeamCarList(list);
-    if (QAction *action = item(u"mnuSetTeamCar"_s))
-        action->setText(TeamCarCaption(settings.TeamCars));
-    {
-        const QMutexLocker lock(&m_window.session().input().InputLock);
-        ResolveTeamCar(m_window.session().model(), settings.TeamCars);
-    }
-    m_window.session().setTeamCars(settings.TeamCars);
+    applyTeamCarList(NormalizeTeamCarList(list), false);
     pnlSplitsResize();
     const QMutexLocker lock(&m_window.session().input().InputLock);
     m_window.events().refreshTrackerWindows();
     m_window.events().refreshSplitWindows();
     m_window.events().refreshLapWindows();
+}
+
+void MainFrameCommands::applyTeamCarList(const QString &list, bool clearAbsent)
+{
+    m_window.settings().TeamCars = list;
+    if (QAction *action = item(u"mnuSetTeamCar"_s))
+        action->setText(TeamCarCaption(list));
+    LiveSession &session = m_window.session();
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        if (clearAbsent)
+            ResolveTeamCarClearingAbsent(session.model(), list);
+        else
+            ResolveTeamCar(session.model(), list);
+    }
+    session.setTeamCars(list);
 }
 
 QString MainFrameCommands::cellText(QTableView *view, int column, int row) const
@@ -612,8 +590,7 @@ void MainFrameCommands::FillClassesSubMenu(QMenu *popup)
         if (!fixedClassItem(action) && !action->isSeparator())
             action->setVisible(names.contains(action->text(), Qt::CaseInsensitive));
     }
-    const IniFile classMenus(
-        QDir(m_window.session().folders().dataFolder).filePath(u"ClassMenus.ini"_s));
+    std::optional<IniFile> classMenus; // read only when a class gets its first item
     for (const QString &name : names) {
         const auto actions = classes->actions();
         const auto existing = std::find_if(actions.begin(), actions.end(),
@@ -625,39 +602,16 @@ void MainFrameCommands::FillClassesSubMenu(QMenu *popup)
         QAction *classItem = classes->addAction(name);
         classItem->setObjectName(ClassItemName(name));
         classItem->setCheckable(true);
-        classItem->setChecked(classMenus.readBool(u"frmMain"_s, classItem->objectName(), true));
+        if (!classMenus)
+            classMenus.emplace(
+                QDir(m_window.session().folders().dataFolder).filePath(u"ClassMenus.ini"_s));
+        classItem->setChecked(classMenus->readBool(u"frmMain"_s, classItem->objectName(), true));
         connect(classItem, &QAction::triggered, &m_window,
             [this, classItem] { m_window.toggleMenuItem(classItem); });
     }
 }
 
-void MainFrameCommands::ClearClassesSubMenu(QMenu *popup)
-{
-    QMenu *classes = classesSubmenu(popup);
-    if (!classes)
-        return;
-    const QList<QAction *> actions = classes->actions();
-    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
-        if (!fixedClassItem(*it))
-            delete *it;
-    }
-}
-
 // --- Colours, fonts and theme ----------------------------------------------------------------
-
-MainFrameCommands::ColorQuestion MainFrameCommands::setColorQuestion(ColorQuestion question)
-{
-    ColorQuestion previous = std::move(colorQuestion());
-    colorQuestion() = std::move(question);
-    return previous;
-}
-
-void MainFrameCommands::askDisplayColor(TColor ProgramColors::*value)
-{
-    TColor &colour = m_window.settings().Colors.*value;
-    if (const auto chosen = askColor(&m_window, QString(), colour))
-        colour = *chosen;
-}
 
 void MainFrameCommands::toggleDarkTheme()
 {
@@ -666,12 +620,9 @@ void MainFrameCommands::toggleDarkTheme()
         const QMutexLocker lock(&m_window.session().input().InputLock);
         RefreshCarColorPalette(m_window.session().model(), dark);
     }
-    ApplyProgramStyle(dark);
+    m_window.applyWindowTheme(dark);
     ProgramColors &colors = m_window.settings().Colors;
     ApplyThemeColors(colors, dark);
-    QPalette palette = m_window.palette();
-    palette.setColor(QPalette::Window, toQColor(colors.Application));
-    m_window.setPalette(palette);
     IniFile ini(ProgramSettingsSaveFile(SettingsBasePath()));
     WriteThemeSettings(ini, colors, dark);
     ini.updateFile();
@@ -682,8 +633,8 @@ void MainFrameCommands::RenderColorList()
     DynArray<int32_t> palette;
     {
         const QMutexLocker lock(&m_window.session().input().InputLock);
-        palette = m_window.session().model().CarColorPalette;
-        palette.setLength(palette.length()); // a copy of its own before the lock goes
+        // A copy of its own before the lock goes.
+        palette = m_window.session().model().CarColorPalette.copy();
     }
     vantrel::RenderColorList(palette).save(u"ColorList.bmp"_s, "BMP");
 }
@@ -711,8 +662,7 @@ void MainFrameCommands::SetLiveSectionsFont()
         return;
     ui.sgdLiveSections->setFont(font);
     ui.sgdFastestSplits->setFont(font);
-    pnlSplitsResize();
-    ResetSectionColumns();
+    ResetSectionColumns(); // sizes the panel too
 }
 
 void MainFrameCommands::ResetFonts()
@@ -752,15 +702,9 @@ void MainFrameCommands::setPopUpSource(
         if (QAction *speed = item(u"mnuShowColumnAsSpeed"_s))
             speed->setText(ShowAsSpeedCaption(cellText(view, column, 0)));
     }
-    GridClick click;
-    click.resultsGrid = view == m_window.ui().sgdSessionResults;
-    click.leftButton = button == Qt::LeftButton;
-    click.ctrl = modifiers.testFlag(Qt::ControlModifier);
-    click.shift = modifiers.testFlag(Qt::ShiftModifier);
-    click.alt = modifiers.testFlag(Qt::AltModifier);
-    click.row = m_popup.row;
-    click.columnTitle = cellText(view, column, 0);
-    switch (ClassifyGridClick(click)) {
+    const GridGesture gesture
+        = ClassifyGridClick(gridClick(view, column, m_popup.row, button, modifiers));
+    switch (gesture) {
     case GridGesture::None:
         break;
     case GridGesture::ClassColor:
@@ -775,13 +719,27 @@ void MainFrameCommands::setPopUpSource(
         break;
     case GridGesture::ToggleTeamCar:
     case GridGesture::AppendTeamCar: {
-        const bool append = ClassifyGridClick(click) == GridGesture::AppendTeamCar;
+        const bool append = gesture == GridGesture::AppendTeamCar;
         const QString number = CarNumberFromCell(numberCell(m_popup.row));
         m_window.settings().TeamCars = ToggleTeamCar(m_window.settings().TeamCars, number, append);
         setTeamCar(false);
         break;
     }
     }
+}
+
+GridClick MainFrameCommands::gridClick(QTableView *view, int column, int row,
+    Qt::MouseButton button, Qt::KeyboardModifiers modifiers) const
+{
+    GridClick click;
+    click.resultsGrid = view == m_window.ui().sgdSessionResults;
+    click.leftButton = button == Qt::LeftButton;
+    click.ctrl = modifiers.testFlag(Qt::ControlModifier);
+    click.shift = modifiers.testFlag(Qt::ShiftModifier);
+    click.alt = modifiers.testFlag(Qt::AltModifier);
+    click.row = row;
+    click.columnTitle = cellText(view, column, 0);
+    return click;
 }
 
 void MainFrameCommands::colorGesture(QTableView *view, int column, int row, bool classColour)
@@ -797,7 +755,7 @@ void MainFrameCommands::colorGesture(QTableView *view, int column, int row, bool
             const QMutexLocker locker(&lock);
             current = GetClassColor(model, name, folder);
         }
-        if (const auto chosen = askColor(&m_window, m_window.windowTitle(), current)) {
+        if (const auto chosen = AskColor({m_window.windowTitle(), current})) {
             const QMutexLocker locker(&lock);
             SetClassColor(model, name, *chosen, folder);
         }
@@ -808,8 +766,7 @@ void MainFrameCommands::colorGesture(QTableView *view, int column, int row, bool
             runName = model.LiveSessionInfo.RunName;
             code = model.TrackData.SessionCode;
         }
-        m_window.setWindowTitle(m_window.environment().title + u" - Vantrel "_s + venue + u' '
-            + runName + u" ("_s + code + u')');
+        m_window.setWindowTitle(SessionCaption(m_window.environment().title, venue, runName, code));
         return;
     }
     const QString number = CarNumberFromCell(cellText(view, column, row));
@@ -827,11 +784,11 @@ void MainFrameCommands::colorGesture(QTableView *view, int column, int row, bool
     if (index < 0)
         return;
     m_window.setWindowTitle(u"Change Car Color"_s);
-    const auto car = askColor(&m_window, m_window.windowTitle(), carColour);
+    const auto car = AskColor({m_window.windowTitle(), carColour});
     if (!car)
         return;
     m_window.setWindowTitle(u"Change Outline Color"_s);
-    const auto pen = askColor(&m_window, m_window.windowTitle(), penColour);
+    const auto pen = AskColor({m_window.windowTitle(), penColour});
     {
         const QMutexLocker locker(&lock);
         TCompetitorInfo &competitor = model.LiveCompetitors[index];
@@ -845,15 +802,14 @@ void MainFrameCommands::colorGesture(QTableView *view, int column, int row, bool
 
 void MainFrameCommands::showPopup(QTableView *view, const QPoint &globalPos)
 {
-    QString name;
-    if (view == m_window.ui().sgdSessionResults)
-        name = u"ppmSessionResults"_s;
-    else if (view == m_window.ui().sgdLiveSections)
-        name = u"ppmLiveSections"_s;
-    else if (view == m_window.ui().sgdFastestSplits)
-        name = u"ppmFastestSplits"_s;
-    if (QMenu *popup = m_window.menus().popup(name))
-        popup->popup(globalPos);
+    MainWindowUi &ui = m_window.ui();
+    for (const MainWindowUi::FrameGrid &frameGrid : MainWindowUi::FrameGrids) {
+        if (view != ui.*frameGrid.view)
+            continue;
+        if (QMenu *popup = m_window.menus().popup(QString::fromUtf16(frameGrid.popup)))
+            popup->popup(globalPos);
+        return;
+    }
 }
 
 bool MainFrameCommands::eventFilter(QObject *watched, QEvent *event)
@@ -875,13 +831,7 @@ bool MainFrameCommands::eventFilter(QObject *watched, QEvent *event)
             // The title row: row 0 of the grid.
             const int column = header->logicalIndexAt(pos);
             setPopupCell(view, column, column >= 0 ? 0 : -1);
-            GridClick click;
-            click.resultsGrid = view == m_window.ui().sgdSessionResults;
-            click.leftButton = mouse->button() == Qt::LeftButton;
-            click.ctrl = mouse->modifiers().testFlag(Qt::ControlModifier);
-            click.shift = mouse->modifiers().testFlag(Qt::ShiftModifier);
-            click.row = 0;
-            click.columnTitle = cellText(view, column, 0);
+            const GridClick click = gridClick(view, column, 0, mouse->button(), mouse->modifiers());
             if (ClassifyGridClick(click) == GridGesture::ClassColor)
                 colorGesture(view, column, 0, true);
         } else {
@@ -910,13 +860,7 @@ void MainFrameCommands::copyGrid(MainGrid which, bool csv)
     QTableView *view = which == MainGrid::Results ? static_cast<QTableView *>(ui.sgdSessionResults)
         : which == MainGrid::LiveSections         ? ui.sgdLiveSections
                                                   : ui.sgdFastestSplits;
-    CopyMainGrid(view, which, csv);
-}
-
-void MainFrameCommands::CopyGraphicToClipboard(QTableView *view)
-{
-    // What the grid shows now: its visible part, not the rows scrolled out of view.
-    QGuiApplication::clipboard()->setImage(view->grab().toImage());
+    QGuiApplication::clipboard()->setText(MainGridCopyText(view, which, csv));
 }
 
 void MainFrameCommands::PrintResults()

@@ -20,6 +20,7 @@ class QTableView;
 namespace vantrel {
 
 class TfrmMain;
+struct GridClick;
 
 // The main window's frame commands: the column editing of the results and live-sections grids,
 // car and class selection, the colour, font and theme commands, the grid gestures, printing and
@@ -33,15 +34,6 @@ class MainFrameCommands : public QObject
 public:
     explicit MainFrameCommands(TfrmMain &window);
 
-    // The cell of the last mouse-down on one of the three grids (row 0 is the title row, -1
-    // outside the cells); every grid command works on it.
-    struct PopupCell
-    {
-        QPointer<QTableView> grid;
-        int column = -1;
-        int row = -1;
-    };
-    const PopupCell &popupCell() const { return m_popup; }
     void setPopupCell(QTableView *grid, int column, int row);
 
     // Puts a grid view in place of the frame's grid of that object name (the results grids'
@@ -56,7 +48,6 @@ public:
     void InsertColumn();
     void DeleteColumn();
     void AutoSizeResultsColumns();
-    void SaveResultsColumns();
     QComboBox *fieldList() const { return m_fieldList; }
 
     // Live-sections columns.
@@ -70,6 +61,10 @@ public:
 
     // Car and class selection.
     void setTeamCar(bool ask);
+    // Makes list the team cars: the setting, the Set Team Car caption, the model's team car and
+    // the session's copy. With clearAbsent a first car not in the field clears the team car's
+    // number (ResolveTeamCarClearingAbsent).
+    void applyTeamCarList(const QString &list, bool clearAbsent);
     void setCompetitorCheckmark(int column, int row);
     void SelectAllResults();
     void DeselectAllResults();
@@ -77,14 +72,8 @@ public:
     void HideAllCars();
     void UnstickCars();
     void FillClassesSubMenu(QMenu *popup);
-    void ClearClassesSubMenu(QMenu *popup);
 
     // Colours, fonts and theme.
-    using ColorQuestion
-        = std::function<std::optional<TColor>(const QString &caption, TColor current)>;
-    // Installs a colour question (an empty one restores the dialog); returns the previous one.
-    static ColorQuestion setColorQuestion(ColorQuestion question);
-    void askDisplayColor(TColor ProgramColors::*value);
     void toggleDarkTheme();
     void RenderColorList();
     void setResultsFont();
@@ -97,7 +86,6 @@ public:
 
     // Printing and clipboard.
     void copyGrid(MainGrid which, bool csv);
-    void CopyGraphicToClipboard(QTableView *grid);
     void PrintResults();
     void PrintSetup();
 
@@ -114,6 +102,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The cell of the last mouse-down on one of the three grids (row 0 is the title row, -1
+    // outside the cells); every grid command works on it.
+    struct PopupCell
+    {
+        QPointer<QTableView> grid;
+        int column = -1;
+        int row = -1;
+    };
+
     QAction *item(const QString &name) const;
     bool checked(const QString &name) const;
     QTableView *grid(const QString &name) const;
@@ -121,6 +118,9 @@ private:
     void watchGrid(QTableView *view);
     void showPopup(QTableView *view, const QPoint &globalPos);
     void runUpdateScoreboard();
+    // A mouse-down on a grid cell as the gesture rules see it.
+    GridClick gridClick(QTableView *view, int column, int row, Qt::MouseButton button,
+        Qt::KeyboardModifiers modifiers) const;
     void colorGesture(QTableView *view, int column, int row, bool classColour);
     QString numberCell(int row) const;
     QString cellText(QTableView *view, int column, int row) const;

@@ -6,9 +6,7 @@
 #include "shell/printcanvas.h"
 #include "shell/printmargins.h"
 
-#include <QClipboard>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
 #include <QTableView>
@@ -35,11 +33,6 @@ QString MainGridCopyText(const QTableView *grid, MainGrid which, bool csv)
     return GridCopyText(TextGridOf(grid), results, separator);
 }
 
-void CopyMainGrid(const QTableView *grid, MainGrid which, bool csv)
-{
-    QGuiApplication::clipboard()->setText(MainGridCopyText(grid, which, csv));
-}
-
 QString PrintHeaderText(const QString &applicationTitle)
 {
     return applicationTitle + u" - "_s + u"Copyright \u00a9 the Vantrel authors"_s;
@@ -55,7 +48,6 @@ QString ResultsPrintTitle(
 void PrintResultsPages(PrintCanvas &canvas, const PrintMargins &margins, QTableView *grid,
     const QString &header, const QString &title, int offsetY)
 {
-    const QPoint position = grid->pos();
     const int dpi = canvas.dpiX();
     const int left = MarginPixels(margins.left, dpi);
     const int top = MarginPixels(margins.top, dpi);
@@ -64,7 +56,6 @@ void PrintResultsPages(PrintCanvas &canvas, const PrintMargins &margins, QTableV
     PrintStringGrid(canvas, margins, grid, title, top + lineHeight, 0, false, 3, false);
     setPrintFont(canvas);
     canvas.drawTitle(left, canvas.pageHeight() - offsetY - canvas.metrics().height(), header);
-    grid->move(position);
 }
 
 bool PrintResults(QTableView *grid, const PrintMargins &margins, const QString &header,

@@ -22,8 +22,6 @@ enum class MainGrid { Results, LiveSections, FastestSplits };
 // The text a copy command puts on the clipboard: tab-separated, or comma-separated for the
 // results' CSV copy (other grids have none and always use tabs).
 QString MainGridCopyText(const QTableView *grid, MainGrid which, bool csv);
-// Puts MainGridCopyText on the clipboard.
-void CopyMainGrid(const QTableView *grid, MainGrid which, bool csv);
 
 // The header and footer line of every page set: the application title, " - " and the notice.
 QString PrintHeaderText(const QString &applicationTitle);

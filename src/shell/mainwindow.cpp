@@ -197,14 +197,18 @@ void TfrmMain::readQRankLap(const IniFile &ini)
         m_hooks.setSortByQRankPlus(*this);
 }
 
-void TfrmMain::applyStyle(bool dark)
+void TfrmMain::applyWindowTheme(bool dark)
 {
-    m_darkStyle = dark;
     ApplyProgramStyle(dark);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, dark ? Qt::black : Qt::white);
     setPalette(palette);
     m_settings.Colors.Application = dark ? Colors::Black : Colors::White;
+}
+
+void TfrmMain::applyStyle(bool dark)
+{
+    applyWindowTheme(dark);
     if (!dark)
         return;
     const QMutexLocker lock(&m_session->input().InputLock);
@@ -268,6 +272,7 @@ void TfrmMain::toggleMenuItem(QAction *sender)
             u"Enter Car to compare with"_s, QLineEdit::Normal, current, &ok);
         return ok ? answer : current;
     };
+    targets.sizeLiveSectionsColumns = [this] { m_frameCommands->ResetSectionColumns(); };
     targets.refreshGrids = [this](QAction *item) {
         if (m_hooks.toggleMenuItem)
             m_hooks.toggleMenuItem(*this, item);
@@ -395,7 +400,8 @@ void TfrmMain::InitForm(QObject *sender)
 
     ProgramSettings settings = m_settings;
     m_ui->collect(settings);
-    settings.Colors.Application = m_darkStyle ? Colors::Black : Colors::White;
+    settings.Colors.Application
+        = item(u"mnuDarkTheme"_s)->isChecked() ? Colors::Black : Colors::White;
     ReadProgramSettings(ini, settings, dataFolder(), timeUnit);
     settings.HoldTime = 50000.0; // the display template may change it
     m_settings = settings;

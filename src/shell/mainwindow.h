@@ -62,6 +62,10 @@ public:
     QString VersionText() const { return m_versionText; }
     const ProgramEnvironment &environment() const { return m_environment; }
 
+    // The program style, the window background and the application colour for the light or
+    // dark theme; the car colours are left to the caller.
+    void applyWindowTheme(bool dark);
+
     // The windows the start-up created after this one (the alert among them).
     void setStartupWindows(std::vector<QPointer<QWidget>> windows);
     QWidget *startupWindow(const QString &formName) const;
@@ -191,7 +195,6 @@ private:
     bool m_closeQueryAttached = false;
     bool m_closing = false;
     bool m_closed = false;
-    bool m_darkStyle = false;
 };
 
 } // namespace vantrel

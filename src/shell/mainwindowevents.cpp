@@ -6,6 +6,7 @@
 #include "model/sessionparameters.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
+#include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
@@ -97,7 +98,11 @@ void MainWindowEvents::validateTrackMap(const QString &, const QString &)
 { }
 
 void MainWindowEvents::resetLiveSectionsColumns()
-{ }
+{
+    // Called on the main thread while the processor holds InputLock; the column reset takes the
+    // same (recursive) lock to read the track's sections.
+    m_window.frameCommands().ResetLiveSectionColumns();
+}
 
 void MainWindowEvents::requestMapRefresh()
 { }
@@ -165,8 +170,8 @@ bool MainWindowEvents::mainWindowVisible()
 
 void MainWindowEvents::setReplayMenuCaption(const QString &text)
 {
-    if (auto *menu = m_window.findChild<QMenu *>(u"mnuReplay"_s))
-        menu->setTitle(text);
+    if (QAction *menu = m_window.menus().item(u"mnuReplay"_s))
+        menu->setText(text);
 }
 
 WindowTitleState MainWindowEvents::titleState()

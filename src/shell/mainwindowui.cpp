@@ -221,10 +221,11 @@ void MainWindowUi::setGridColumns(QTableView *grid, const std::vector<GridColumn
 
 void MainWindowUi::replaceGrid(QTableView *old, QTableView *view)
 {
-    QTableView **slot = old == sgdSessionResults ? &sgdSessionResults
-        : old == sgdLiveSections                 ? &sgdLiveSections
-        : old == sgdFastestSplits                ? &sgdFastestSplits
-                                                 : nullptr;
+    QTableView **slot = nullptr;
+    for (const FrameGrid &frameGrid : FrameGrids) {
+        if (old && old == this->*frameGrid.view)
+            slot = &(this->*frameGrid.view);
+    }
     QWidget *parent = old ? old->parentWidget() : nullptr;
     if (!slot || !view || !parent || !parent->layout())
         return;

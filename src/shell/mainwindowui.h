@@ -47,6 +47,20 @@ public:
     QListWidget *lstAnnouncements = nullptr;
     QWidget *pnlRightSide = nullptr;
 
+    // The three grids that the frame commands serve: the member, its object name and the
+    // object name of its popup menu.
+    struct FrameGrid
+    {
+        QTableView *MainWindowUi::*view;
+        const char16_t *name;
+        const char16_t *popup;
+    };
+    static constexpr FrameGrid FrameGrids[] = {
+        {&MainWindowUi::sgdSessionResults, u"sgdSessionResults", u"ppmSessionResults"},
+        {&MainWindowUi::sgdLiveSections, u"sgdLiveSections", u"ppmLiveSections"},
+        {&MainWindowUi::sgdFastestSplits, u"sgdFastestSplits", u"ppmFastestSplits"},
+    };
+
     // Layout values as the settings file keeps them; the defaults of a first start.
     void collect(ProgramSettings &settings) const;
     // Applies what the start-up reads: sizes, the main page, the announcement list's font

@@ -206,6 +206,13 @@ QString ResolveWorkFolder(
     return withSlash(dataFolder);
 }
 
+void WriteResultsColumns(IniFile &ini, const std::vector<GridColumn> &columns)
+{
+    if (!columns.empty())
+        deleteColumnKeys(ini, SessionResults);
+    writeColumns(ini, SessionResults, columns, true);
+}
+
 bool ReadResultsColumns(const IniFile &ini, std::vector<GridColumn> &columns, int32_t &numberColumn,
     int32_t defaultWidth)
 {
@@ -328,9 +335,7 @@ void WriteProgramSettings(IniFile &ini, const ProgramSettings &s)
         s.RelayServerAllowedClients.isEmpty() ? RelayAllowList::DefaultText.toString()
                                               : s.RelayServerAllowedClients);
     writeColumns(ini, LiveSections, s.LiveSectionsColumns, false);
-    if (!s.ResultsColumns.empty())
-        deleteColumnKeys(ini, SessionResults);
-    writeColumns(ini, SessionResults, s.ResultsColumns, true);
+    WriteResultsColumns(ini, s.ResultsColumns);
     ini.writeFloat(SessionResults, u"HoldTime"_s, s.HoldTime);
     ini.writeInteger(SessionResults, u"MaxLapTime"_s, s.MaxLapTime);
     ini.writeInteger(SessionResults, u"LapFactor"_s, s.LapFactor);

@@ -170,6 +170,11 @@ void ReadProgramSettings(
 bool ReadResultsColumns(const IniFile &ini, std::vector<GridColumn> &columns, int32_t &numberColumn,
     int32_t defaultWidth);
 
+// Writes the results columns to section "SessionResults" as "ColumnTitle_<n>" and
+// "ColumnWidth_<n>" from column 0 on. A non-empty list first drops every column key there, so
+// columns the grid no longer has do not come back on the next read.
+void WriteResultsColumns(IniFile &ini, const std::vector<GridColumn> &columns);
+
 // The main window's keys of a save, in the order the file has always had them. Keys of its
 // sections that the save does not own stay in the file.
 void WriteProgramSettings(IniFile &ini, const ProgramSettings &settings);

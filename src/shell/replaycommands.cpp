@@ -1,9 +1,11 @@
 #include "shell/replaycommands.h"
 
+#include "feed/displaytexts.h"
 #include "feed/relayserver.h"
 #include "session/livesession.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindowevents.h"
 #include "shell/programsettings.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -74,10 +76,8 @@ SessionReplayHooks ReplayCommands::hooks()
             0, this, [text] { ShowUserMessage(UserMessageKind::Information, text); });
     };
     h.stateChanged = [this] { updateItems(); };
-    h.setReplayCaption = [this](const QString &text) {
-        if (QAction *menu = m_window.menus().item(u"mnuReplay"_s))
-            menu->setText(text);
-    };
+    h.setReplayCaption
+        = [this](const QString &text) { m_window.events().setReplayMenuCaption(text); };
     h.setCaption = [this](const QString &text) { m_window.setWindowTitle(text); };
     h.programLog = [this](const QString &line) { m_window.programLog().write(line); };
     h.relayLine = [this](const QByteArray &line) {
@@ -101,8 +101,8 @@ QString ReplayCommands::sessionTitle() const
     LiveSession &session = m_window.session();
     const QMutexLocker lock(&session.input().InputLock);
     const SessionModel &model = session.model();
-    return m_window.environment().title + u" - Vantrel "_s + model.TrackData.Venue + u' '
-        + model.LiveSessionInfo.RunName + u" ("_s + model.LiveSessionInfo.SessionCode + u')';
+    return SessionCaption(m_window.environment().title, model.TrackData.Venue,
+        model.LiveSessionInfo.RunName, model.LiveSessionInfo.SessionCode);
 }
 
 void ReplayCommands::LoadFile()

@@ -1,7 +1,5 @@
 #include "shell/resultscolumns.h"
 
-#include "platform/inifile.h"
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -133,16 +131,6 @@ void DeleteColumn(ResultsColumnSet &set, int32_t popupColumn)
             set.CarNumberColumn = n;
     }
     set.columns.pop_back();
-}
-
-void WriteResultsColumns(IniFile &ini, const std::vector<GridColumn> &columns)
-{
-    const QString section = u"SessionResults"_s;
-    for (size_t n = 0; n < columns.size(); ++n) {
-        const QString suffix = QString::number(n);
-        ini.writeString(section, u"ColumnTitle_"_s + suffix, columns[n].Title);
-        ini.writeInteger(section, u"ColumnWidth_"_s + suffix, columns[n].Width);
-    }
 }
 
 QString SectionSampleText(int32_t digits)

@@ -11,8 +11,6 @@
 
 namespace vantrel {
 
-class IniFile;
-
 // The column sets of the main window's results and live-sections grids and the commands that
 // edit them. A results column is its title text, a column code that the results refresh looks
 // up; the live-sections grid has fixed columns followed by a time and a delta column per track
@@ -53,10 +51,6 @@ int32_t InsertColumn(ResultsColumnSet &set, int32_t popupColumn, int32_t newWidt
 // Delete Column: the columns right of popupColumn move one place left and the last goes. The
 // car-number column follows "Nr"; deleting "Nr" itself leaves no car-number column.
 void DeleteColumn(ResultsColumnSet &set, int32_t popupColumn);
-
-// Writes the results columns to section "SessionResults" as "ColumnTitle_<n>" and
-// "ColumnWidth_<n>" from column 0 on.
-void WriteResultsColumns(IniFile &ini, const std::vector<GridColumn> &columns);
 
 // What the live-sections grid knows of a track section.
 struct LiveSection

@@ -1,8 +1,10 @@
 #include "shell/userquestion.h"
 
+#include "platform/tcolor_gui.h"
 #include "shell/menustates.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,6 +33,12 @@ TextPromptHandler &textHandler()
 OpenFileHandler &openFileHandler()
 {
     static OpenFileHandler handler;
+    return handler;
+}
+
+ColorPromptHandler &colorHandler()
+{
+    static ColorPromptHandler handler;
     return handler;
 }
 
@@ -122,6 +130,22 @@ std::optional<QString> AskOpenFileName(const OpenFilePrompt &prompt)
 OpenFileHandler SetOpenFileHandler(OpenFileHandler handler)
 {
     return std::exchange(openFileHandler(), std::move(handler));
+}
+
+std::optional<TColor> AskColor(const ColorPrompt &prompt)
+{
+    if (const ColorPromptHandler &handler = colorHandler())
+        return handler(prompt);
+    const QColor chosen = QColorDialog::getColor(
+        toQColor(prompt.current), QApplication::activeWindow(), prompt.caption);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return fromQColor(chosen);
+}
+
+ColorPromptHandler SetColorPromptHandler(ColorPromptHandler handler)
+{
+    return std::exchange(colorHandler(), std::move(handler));
 }
 
 } // namespace vantrel

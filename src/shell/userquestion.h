@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tcolor.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,9 +9,9 @@
 
 namespace vantrel {
 
-// Questions the shell asks the user: confirmations, a line of text, a file to open. Each goes to
-// a dialog unless a handler is installed, as tests and unattended runs do, so no question ever
-// blocks a run without a user. Main thread.
+// Questions the shell asks the user: confirmations, a line of text, a file to open, a colour. Each
+// goes to a dialog unless a handler is installed, as tests and unattended runs do, so no question
+// ever blocks a run without a user. Main thread.
 
 enum class QuestionAnswer { Yes, No, Cancel, All };
 
@@ -62,5 +64,17 @@ using OpenFileHandler = std::function<std::optional<QString>(const OpenFilePromp
 
 std::optional<QString> AskOpenFileName(const OpenFilePrompt &prompt);
 OpenFileHandler SetOpenFileHandler(OpenFileHandler handler);
+
+// A colour, offered with the current one; no answer when cancelled.
+struct ColorPrompt
+{
+    QString caption;
+    TColor current = 0;
+};
+
+using ColorPromptHandler = std::function<std::optional<TColor>(const ColorPrompt &prompt)>;
+
+std::optional<TColor> AskColor(const ColorPrompt &prompt);
+ColorPromptHandler SetColorPromptHandler(ColorPromptHandler handler);
 
 } // namespace vantrel

@@ -9,6 +9,7 @@
 #include "model/listsorting.h"
 #include "model/sessioninfotables.h"
 #include "model/sessionmodel.h"
+#include "model/teamcar.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 #include "store/restorephases.h"
@@ -411,7 +412,7 @@ void restore(RestoreContext &context, ModelLockHolder &lock)
 
     // The team car is restored whole first, so that its windows fill first.
     model.TeamCarIndex = -1;
-    const QString teamCar = context.options.teamCarNumbers.section(u',', 0, 0).trimmed();
+    const QString teamCar = FirstTeamCar(context.options.teamCarNumbers);
     if (!teamCar.isEmpty())
         model.TeamCarIndex = FindOrAddCompetitor(
             model, teamCar, -1, false, -1, -1, false, context.options.carFolders);

@@ -16,6 +16,7 @@ using vantrel::ComposeWindowTitle;
 using vantrel::DisplayRefresh;
 using vantrel::ReplayMenuCaption;
 using vantrel::ReplayStatus;
+using vantrel::SessionCaption;
 using vantrel::SessionDownloadText;
 using vantrel::WindowTitleState;
 
@@ -159,6 +160,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplayCaption,
         CaptionCase {{.FileOpen = true, .FileSize = 8, .Position = 3}, "Replay [||] (3/8 - 38%)"},
         CaptionCase {{.FileOpen = true, .FileSize = 0}, "Replay"},
         CaptionCase {{.FileSize = 1024, .Position = 512}, "Replay"}));
+
+TEST(SessionCaption, NamesVenueRunAndCodeWithTheTenthsMark)
+{
+    EXPECT_EQ(SessionCaption(u"Timing"_s, u"Sebring"_s, u"Race"_s, u"R1"_s),
+        u"Timing - Vantrel Sebring Race (R1)"_s);
+    EXPECT_EQ(SessionCaption(u"Timing"_s, u"Sebring"_s, u"Race"_s, u"R1"_s, true),
+        u"Timing - Vantrel [HALVARD] Sebring Race (R1)"_s);
+    EXPECT_EQ(SessionCaption(u"Timing"_s, {}, {}, {}), u"Timing - Vantrel   ()"_s);
+}
 
 TEST(SessionDownloadText, ShowsSizesTimeAndShare)
 {

@@ -6,6 +6,7 @@
 #include "shell/alertwindow.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindowevents.h"
 #include "shell/mainwindowui.h"
 #include "shell/restorecommand.h"
 #include "shell/savefileprompt.h"
@@ -61,8 +62,7 @@ protected:
             return m_answers.takeFirst();
         });
         SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        MainFrameCommands::setColorQuestion(
-            [](const QString &, TColor) { return std::optional<TColor>(); });
+        SetColorPromptHandler([](const ColorPrompt &) { return std::optional<TColor>(); });
 
         m_window = std::make_unique<TfrmMain>(
             test::OfflineEnvironment(m_dir.path(), u"Timing"_s), m_hooks);
@@ -78,7 +78,7 @@ protected:
         SetQuestionHandler({});
         SetTextPromptHandler({});
         SetUserMessageHandler({});
-        MainFrameCommands::setColorQuestion({});
+        SetColorPromptHandler({});
     }
 
     MainFrameCommands &frame() { return m_window->frameCommands(); }
@@ -180,6 +180,32 @@ TEST_F(MainFrame, SectionColumnsFollowTheTrackFreezeAndSpeed)
     item(u"mnuFreezeColumns"_s)->trigger();
     EXPECT_EQ(frame().frozenColumns(), 5);
     EXPECT_EQ(item(u"mnuFreezeColumns"_s)->text(), u"Freeze Columns [5]"_s);
+}
+
+// A new track from the feed sets the live-sections grid back to its fixed columns plus the
+// track's sections; a section-kind check item sizes the section columns again.
+TEST_F(MainFrame, NewTrackAndSectionItemsResizeTheSectionColumns)
+{
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        TSectionData s1;
+        s1.Name = u"S1"_s;
+        s1.SectionType = u"S"_s;
+        model().TrackData.SectionList.append(s1);
+        MainWindowUi::setGridColumns(ui().sgdLiveSections, {{u"Stale"_s, 40}});
+        m_window->events().resetLiveSectionsColumns();
+    }
+    const QStringList expected {u"P"_s, u"Nr"_s, u"Name"_s, u"Time"_s, u"Proj."_s, u"P+"_s,
+        u"\u00b1 FLT"_s, u"Gap"_s, u"FL"_s, u"FastTime"_s, u"Lap"_s, u"\u00b1 P1"_s, u"S1"_s,
+        u"DS1"_s};
+    EXPECT_EQ(titles(ui().sgdLiveSections), expected);
+    ASSERT_EQ(ui().sgdLiveSections->columnWidth(13), 0) << "deltas are hidden at first";
+
+    ASSERT_TRUE(item(u"mnuHideDeltas"_s)->isChecked());
+    item(u"mnuHideDeltas"_s)->trigger();
+    EXPECT_GT(ui().sgdLiveSections->columnWidth(13), 0) << "showing deltas widens DS1";
+    item(u"mnuHideDeltas"_s)->trigger();
+    EXPECT_EQ(ui().sgdLiveSections->columnWidth(13), 0);
 }
 
 TEST_F(MainFrame, HideCompetitorOnAFinishedCarAsksForItsStatus)

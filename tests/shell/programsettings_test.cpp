@@ -135,6 +135,25 @@ TEST(ReadResultsColumns, SkipsEmptyTitlesRenamesLastTimeAndFindsNr)
     EXPECT_EQ(columns.size(), 5U);
 }
 
+TEST(WriteResultsColumns, WrittenColumnsReadBackWithoutStaleOnes)
+{
+    IniFile ini;
+    ini.setText(u"[SessionResults]\nColumnWidth_3=30\nColumnTitle_3=Old\n"_s);
+    const std::vector<GridColumn> written {{u"P"_s, 20}, {u"Nr"_s, 30}, {u"Gap"_s, 55}};
+    WriteResultsColumns(ini, written);
+    EXPECT_EQ(ini.readString(u"SessionResults"_s, u"ColumnTitle_2"_s, {}), u"Gap"_s);
+
+    std::vector<GridColumn> read;
+    int32_t numberColumn = -1;
+    ASSERT_TRUE(ReadResultsColumns(ini, read, numberColumn, 64));
+    QStringList titles;
+    for (const GridColumn &column : read)
+        titles.append(column.Title);
+    EXPECT_EQ(titles, (QStringList {u"P"_s, u"Nr"_s, u"Gap"_s})) << "column 3 is gone";
+    EXPECT_EQ(read[2].Width, 55);
+    EXPECT_EQ(numberColumn, 1);
+}
+
 TEST(WriteProgramSettings, KeepsKeysTheSaveDoesNotOwnAndDropsStaleColumns)
 {
     IniFile ini;

@@ -1,7 +1,5 @@
 #include "shell/resultscolumns.h"
 
-#include "platform/inifile.h"
-
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -101,21 +99,6 @@ TEST(ResultsColumnEditing, InsertOutsideTheCellsAppendsDeleteOfNumberLeavesNone)
     DeleteColumn(set, 0);
     EXPECT_EQ(titlesOf(set.columns), (QStringList {u"Name"_s, u""_s}));
     EXPECT_EQ(set.CarNumberColumn, -1);
-}
-
-TEST(ResultsColumnEditing, WrittenColumnsReadBack)
-{
-    IniFile ini;
-    const std::vector<GridColumn> written {{u"P"_s, 20}, {u"Nr"_s, 30}, {u"Gap"_s, 55}};
-    WriteResultsColumns(ini, written);
-    EXPECT_EQ(ini.readString(u"SessionResults"_s, u"ColumnTitle_2"_s, {}), u"Gap"_s);
-
-    std::vector<GridColumn> read;
-    int32_t numberColumn = -1;
-    ASSERT_TRUE(ReadResultsColumns(ini, read, numberColumn, 64));
-    EXPECT_EQ(titlesOf(read), titlesOf(written));
-    EXPECT_EQ(read[2].Width, 55);
-    EXPECT_EQ(numberColumn, 1);
 }
 
 const std::vector<LiveSection> Sections {
