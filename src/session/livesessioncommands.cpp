@@ -148,9 +148,7 @@ void LiveSession::populateLapData()
 void LiveSession::validateTimelines(bool on)
 {
     const QMutexLocker lock(&m_input.InputLock);
-    TimeGearSettings &settings = m_decoder.Settings;
-    if (TimeGearSettings::SwitchMonitorTimelines < int32_t(settings.Switches.size()))
-        settings.Switches[TimeGearSettings::SwitchMonitorTimelines].Checked = on;
+    m_decoder.Settings.setSwitch(TimeGearSettings::SwitchMonitorTimelines, on);
     for (const int32_t time : TimelineCheckTimes(m_model))
         MonitorTimelines(m_decoder, time);
 }
