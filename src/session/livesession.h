@@ -113,6 +113,8 @@ public:
     // The local time of time stamps (crossings, log lines, announcements); tests pin it.
     using Clock = std::function<QDateTime()>;
     void setClock(Clock clock);
+    // The clock's time, or the system's when none is set. Any thread.
+    QDateTime now() const;
 
     void setFolders(const LiveSessionFolders &folders);
     LiveSessionFolders folders() const;
@@ -306,7 +308,6 @@ private:
     // The database folder setting (databaseFolderFirst) or else the open database file's folder,
     // else the data folder.
     QString sessionFileFolder(bool databaseFolderFirst) const;
-    QDateTime now() const;
     RecordHandlerSetup handlerSetup();
     void log(const QString &line) const;
 
