@@ -275,9 +275,6 @@ public:
     // keeps what was read), then "Session Telemetry Loaded " is announced. False, with error set,
     // only when the file cannot be opened.
     bool loadTelemetry(const QString &file, QString *error = nullptr);
-    // Makes the first of the configured team cars the team car (TeamCarIndex, TeamCarInfo), as
-    // a new field needs after a load; -1 when no car has that number.
-    void applyTeamCar();
 
     // The session and weather connections of this thread are closed.
     void closeDatabases();
@@ -305,6 +302,9 @@ private:
     bool writeSnapshot(QByteArray &snapshot, QString *error);
     bool loadTransferredSession(const QByteArray &compressed, QString *error);
     SnapshotLoadHooks snapshotLoadHooks(bool saveLineCrossings);
+    // Makes the first of the configured team cars the team car (TeamCarIndex, TeamCarInfo), as
+    // a new field needs after a load; -1 when no car has that number.
+    void applyTeamCar();
     // The database folder setting (databaseFolderFirst) or else the open database file's folder,
     // else the data folder.
     QString sessionFileFolder(bool databaseFolderFirst) const;
