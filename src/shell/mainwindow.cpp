@@ -193,8 +193,8 @@ void TfrmMain::registerVersion()
 void TfrmMain::readQRankLap(const IniFile &ini)
 {
     m_settings.QRankLap = ini.readInteger(u"QRank"_s, u"Lap"_s, -1);
-    if (item(u"mnuSortByQRankPlus"_s)->isChecked() && m_hooks.setSortByQRankPlus)
-        m_hooks.setSortByQRankPlus(*this);
+    if (item(u"mnuSortByQRankPlus"_s)->isChecked())
+        m_parameterCommands->setSortByQRankPlus(false);
 }
 
 void TfrmMain::applyStyle(bool dark)
