@@ -341,10 +341,13 @@ bool LiveSession::sessionNeedsSave() const
     return !m_model.LiveCompetitors.isEmpty() && sessionUnsaved();
 }
 
-LiveSession::SnapshotSave LiveSession::saveSessionOnClose(QString *savedFile)
+LiveSession::SnapshotSave LiveSession::saveSessionOnClose(
+    const std::function<void()> &saving, QString *savedFile)
 {
     if (!sessionNeedsSave())
         return SnapshotSave::NotNeeded;
+    if (saving)
+        saving();
     const QString file = automaticSnapshotFile();
     QString error;
     if (saveSessionStream(file, &error)) {

@@ -175,10 +175,11 @@ public:
     // Saves the snapshot under its automatic name (and the default lap) when cars exist and the
     // session is unsaved; a file of that name that holds another session is kept, and the
     // snapshot takes a numbered name beside it. A failure is reported to the user and the
-    // program log.
+    // program log. saving, when set, runs first when a save is needed (the closing caption).
     enum class SnapshotSave { NotNeeded, Saved, Failed };
     bool sessionNeedsSave() const;
-    SnapshotSave saveSessionOnClose(QString *savedFile = nullptr);
+    SnapshotSave saveSessionOnClose(
+        const std::function<void()> &saving = {}, QString *savedFile = nullptr);
 
     // Bring the session database in line with the model at once, on the main thread's
     // connection under InputLock: the Competitors, SessionInfo and Session rows (after an
