@@ -22,13 +22,23 @@ private:
 
 // Holds the input-busy flag for a scope and clears it on every way out, exceptions included.
 // handOver() keeps the flag set past the scope for a party that finishes the work elsewhere (the
-// worker's batch is finished on the main thread, which then releases it).
+// worker's batch is finished on the main thread, which then releases it); the party that finishes
+// it takes the flag over with the AlreadySet constructor.
 class InputBusyScope
 {
 public:
+    struct AlreadySet
+    {
+    };
+
     explicit InputBusyScope(InputBusyFlag &flag)
         : m_flag(flag)
         , m_owned(flag.tryAcquire())
+    { }
+    // Owns a flag its caller has set already, without testing it again.
+    InputBusyScope(InputBusyFlag &flag, AlreadySet)
+        : m_flag(flag)
+        , m_owned(true)
     { }
     ~InputBusyScope()
     {

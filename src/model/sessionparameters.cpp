@@ -7,6 +7,7 @@
 #include "model/qualifyingruns.h"
 #include "model/sectionbests.h"
 #include "model/tracklookups.h"
+#include "model/trackstatus.h"
 #include "platform/checked.h"
 
 #include <QLocale>
@@ -48,8 +49,8 @@ std::optional<int32_t> ReadWholeNumber(const QString &text)
 
 QString TimeUnitsToSecondsText(int64_t value, int32_t timeUnit, int32_t decimals)
 {
-    const double seconds = double(value) / 1000.0 / double(unitOrOne(timeUnit));
-    return QLocale().toString(seconds, 'f', std::clamp(decimals, 0, 7));
+    // The prompts show at most seven decimals.
+    return LeaderGapText(value, timeUnit, std::min(decimals, 7));
 }
 
 std::optional<int32_t> SecondsTextToTimeUnits(const QString &text, int32_t timeUnit)

@@ -31,6 +31,9 @@ QString SessionFilterFromInput(const QString &text);
 bool SessionFilterMayBeSaved(const QString &filter);
 inline constexpr char16_t SessionFilterSaveQuestion[]
     = u"Save SessionFilter (restore filter between sessions)?";
+// Where the program settings file keeps a saved filter.
+inline constexpr char16_t SessionFilterSection[] = u"TimeGear";
+inline constexpr char16_t SessionFilterKey[] = u"SessionFilter";
 
 // The team car's custom average lap time as typed: "m:ss.nnn" (read to whole milliseconds) or
 // seconds (sub-millisecond digits kept), in time units; nullopt when unreadable.

@@ -88,13 +88,7 @@ void LiveSession::writeSessionTables()
     const QMutexLocker lock(&m_input.InputLock);
     if (!m_database.isOpen())
         return;
-    Clock clock;
-    {
-        const QMutexLocker folderLock(&m_folderMutex);
-        clock = m_clock;
-    }
-    WriteSessionTables(
-        m_model, m_database.connection(), dayCount(clock ? clock() : QDateTime::currentDateTime()));
+    WriteSessionTables(m_model, m_database.connection(), dayCount(now()));
 }
 
 void LiveSession::writeStintsTable(bool emptyFirst)
@@ -120,14 +114,7 @@ RecordHandlerSetup LiveSession::handlerSetup()
         const QMutexLocker lock(&m_folderMutex);
         return m_lapSettings;
     };
-    setup.now = [this] {
-        Clock clock;
-        {
-            const QMutexLocker lock(&m_folderMutex);
-            clock = m_clock;
-        }
-        return dayCount(clock ? clock() : QDateTime::currentDateTime());
-    };
+    setup.now = [this] { return dayCount(now()); };
     setup.weatherLogFolder = [this] { return folders().logFolder; };
     setup.applicationTitle = m_names.programTitle;
     setup.teamCars = [this] {
@@ -354,10 +341,13 @@ bool LiveSession::sessionNeedsSave() const
     return !m_model.LiveCompetitors.isEmpty() && sessionUnsaved();
 }
 
-LiveSession::SnapshotSave LiveSession::saveSessionOnClose(QString *savedFile)
+LiveSession::SnapshotSave LiveSession::saveSessionOnClose(
+    const std::function<void()> &saving, QString *savedFile)
 {
     if (!sessionNeedsSave())
         return SnapshotSave::NotNeeded;
+    if (saving)
+        saving();
     const QString file = automaticSnapshotFile();
     QString error;
     if (saveSessionStream(file, &error)) {

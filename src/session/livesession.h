@@ -113,6 +113,8 @@ public:
     // The local time of time stamps (crossings, log lines, announcements); tests pin it.
     using Clock = std::function<QDateTime()>;
     void setClock(Clock clock);
+    // The clock's time, or the system's when none is set. Any thread.
+    QDateTime now() const;
 
     void setFolders(const LiveSessionFolders &folders);
     LiveSessionFolders folders() const;
@@ -173,10 +175,11 @@ public:
     // Saves the snapshot under its automatic name (and the default lap) when cars exist and the
     // session is unsaved; a file of that name that holds another session is kept, and the
     // snapshot takes a numbered name beside it. A failure is reported to the user and the
-    // program log.
+    // program log. saving, when set, runs first when a save is needed (the closing caption).
     enum class SnapshotSave { NotNeeded, Saved, Failed };
     bool sessionNeedsSave() const;
-    SnapshotSave saveSessionOnClose(QString *savedFile = nullptr);
+    SnapshotSave saveSessionOnClose(
+        const std::function<void()> &saving = {}, QString *savedFile = nullptr);
 
     // Bring the session database in line with the model at once, on the main thread's
     // connection under InputLock: the Competitors, SessionInfo and Session rows (after an
@@ -273,9 +276,6 @@ public:
     // keeps what was read), then "Session Telemetry Loaded " is announced. False, with error set,
     // only when the file cannot be opened.
     bool loadTelemetry(const QString &file, QString *error = nullptr);
-    // Makes the first of the configured team cars the team car (TeamCarIndex, TeamCarInfo), as
-    // a new field needs after a load; -1 when no car has that number.
-    void applyTeamCar();
 
     // The session and weather connections of this thread are closed.
     void closeDatabases();
@@ -303,10 +303,12 @@ private:
     bool writeSnapshot(QByteArray &snapshot, QString *error);
     bool loadTransferredSession(const QByteArray &compressed, QString *error);
     SnapshotLoadHooks snapshotLoadHooks(bool saveLineCrossings);
+    // Makes the first of the configured team cars the team car (TeamCarIndex, TeamCarInfo), as
+    // a new field needs after a load; -1 when no car has that number.
+    void applyTeamCar();
     // The database folder setting (databaseFolderFirst) or else the open database file's folder,
     // else the data folder.
     QString sessionFileFolder(bool databaseFolderFirst) const;
-    QDateTime now() const;
     RecordHandlerSetup handlerSetup();
     void log(const QString &line) const;
 

@@ -18,15 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
-namespace {
-
-QDateTime nowOf(const LiveSession::Clock &clock)
-{
-    return clock ? clock() : QDateTime::currentDateTime();
-}
-
-} // namespace
-
 bool LiveSession::newSession()
 {
     InputBusyScope busy(m_processor.inputBusy());
@@ -87,16 +78,11 @@ void LiveSession::newLogFile()
 {
     if (!m_inputThread || !m_sessionLog)
         return;
-    Clock clock;
-    {
-        const QMutexLocker lock(&m_folderMutex);
-        clock = m_clock;
-    }
     const QMutexLocker lock(&m_input.InputLock);
     if (m_sessionLog->isOpen()) {
         const TSessionInfo &info = m_model.LiveSessionInfo;
         m_sessionLog->writeComment(NewLogFileCloseLine(info.EventName, info.SessionCode,
-            info.TrackStatus, m_names.programTitle, m_names.versionText, nowOf(clock)));
+            info.TrackStatus, m_names.programTitle, m_names.versionText, now()));
         // Closed as at a session's end while connected: renamed, zipped and uploaded.
         closeSessionLog(true);
     }
@@ -107,12 +93,7 @@ void LiveSession::insertMessage(const QString &text)
 {
     if (!m_inputThread || !m_sessionLog || !m_sessionLog->isOpen())
         return;
-    Clock clock;
-    {
-        const QMutexLocker lock(&m_folderMutex);
-        clock = m_clock;
-    }
-    m_sessionLog->writeComment(InsertMessageLine(text, nowOf(clock)));
+    m_sessionLog->writeComment(InsertMessageLine(text, now()));
 }
 
 void LiveSession::newTrack()
@@ -167,9 +148,7 @@ void LiveSession::populateLapData()
 void LiveSession::validateTimelines(bool on)
 {
     const QMutexLocker lock(&m_input.InputLock);
-    TimeGearSettings &settings = m_decoder.Settings;
-    if (TimeGearSettings::SwitchMonitorTimelines < int32_t(settings.Switches.size()))
-        settings.Switches[TimeGearSettings::SwitchMonitorTimelines].Checked = on;
+    m_decoder.Settings.setSwitch(TimeGearSettings::SwitchMonitorTimelines, on);
     for (const int32_t time : TimelineCheckTimes(m_model))
         MonitorTimelines(m_decoder, time);
 }

@@ -37,11 +37,7 @@ RestoreResult LiveSession::restoreOpenedSession(
     double startDateTime, const std::atomic<bool> *abort, RestoreProgressCallback progress)
 {
     // Taken by restoreSession or openForRestore; let go on every way out.
-    struct Release
-    {
-        InputBusyFlag &flag;
-        ~Release() { flag.release(); }
-    } release {m_processor.inputBusy()};
+    const InputBusyScope busy(m_processor.inputBusy(), InputBusyScope::AlreadySet {});
 
     RestoreOptions options;
     options.startDateTime = startDateTime;

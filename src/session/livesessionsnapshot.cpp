@@ -19,6 +19,7 @@
 #include "model/standings.h"
 #include "model/teamcar.h"
 #include "model/trackmodel.h"
+#include "session/sessioncommandtexts.h"
 #include "store/snapshotfiles.h"
 #include "store/stintrowwriter.h"
 
@@ -36,12 +37,12 @@ namespace vantrel {
 
 namespace {
 
-const QString StampFormat = u"yyyy-MM-dd h:mm:ss"_s;
-
-// Wall-clock seconds of a load or save, fixed with three decimals.
-QString secondsText(const QElapsedTimer &timer)
+// The end of a load or save announcement: "file (secs s) @ time", the wall-clock seconds fixed
+// with three decimals.
+QString fileTimeText(const QString &file, const QElapsedTimer &timer, const QDateTime &now)
 {
-    return QString::number(double(timer.nsecsElapsed()) / 1e9, 'f', 3);
+    return file + u" ("_s + QString::number(double(timer.nsecsElapsed()) / 1e9, 'f', 3) + u"s)"_s
+        + CommandTimeStamp(now);
 }
 
 QString errorText(const std::exception &failure)
@@ -164,8 +165,8 @@ bool LiveSession::loadTelemetry(const QString &file, QString *error)
         const QMutexLocker lock(&m_input.InputLock);
         LoadTelemetryLog(m_model.TelemetryLog, m_model.LiveCompetitors.length(), stream);
     }
-    m_announcements.AddAnnouncement(u"Session Telemetry Loaded "_s + file + u" ("_s
-        + secondsText(timer) + u"s) @ "_s + now().toString(StampFormat));
+    m_announcements.AddAnnouncement(
+        u"Session Telemetry Loaded "_s + fileTimeText(file, timer, now()));
     return true;
 }
 
@@ -174,8 +175,7 @@ bool LiveSession::loadSessionStream(const QString &file, QString *error)
     m_events.setCaption(u"Load Session"_s);
     QElapsedTimer timer;
     timer.start();
-    m_announcements.AddAnnouncement(
-        u"Session Loading "_s + file + u" @ "_s + now().toString(StampFormat));
+    m_announcements.AddAnnouncement(u"Session Loading "_s + file + CommandTimeStamp(now()));
     QString failure;
     // Only this exact extension is a snapshot file; any other file names a rebuild of the last
     // session of the database that is open.
@@ -197,15 +197,14 @@ bool LiveSession::loadSessionStream(const QString &file, QString *error)
             failure = result->error;
     }
     if (!failure.isEmpty()) {
-        m_announcements.AddAnnouncement(u"Session NOT Loaded "_s + file + u" ("_s
-            + secondsText(timer) + u"s) @ "_s + now().toString(StampFormat));
+        m_announcements.AddAnnouncement(
+            u"Session NOT Loaded "_s + fileTimeText(file, timer, now()));
         log(u"*** Session NOT Loaded "_s + file + u": "_s + failure);
         if (error)
             *error = failure;
         return false;
     }
-    m_announcements.AddAnnouncement(u"Session Loaded "_s + file + u" ("_s + secondsText(timer)
-        + u"s) @ "_s + now().toString(StampFormat));
+    m_announcements.AddAnnouncement(u"Session Loaded "_s + fileTimeText(file, timer, now()));
     return true;
 }
 
@@ -234,8 +233,7 @@ bool LiveSession::saveSessionStream(const QString &file, QString *error)
         const QMutexLocker lock(&m_input.InputLock);
         SaveSnapshotFile(m_model, file, &failureText, &failure);
     }
-    const QString tail
-        = file + u" ("_s + secondsText(timer) + u"s) @ "_s + now().toString(StampFormat);
+    const QString tail = fileTimeText(file, timer, now());
     switch (failure) {
     case SnapshotFileFailure::None:
         m_announcements.AddAnnouncement(u"Session Saved "_s + tail);

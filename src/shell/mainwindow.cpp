@@ -193,8 +193,8 @@ void TfrmMain::registerVersion()
 void TfrmMain::readQRankLap(const IniFile &ini)
 {
     m_settings.QRankLap = ini.readInteger(u"QRank"_s, u"Lap"_s, -1);
-    if (item(u"mnuSortByQRankPlus"_s)->isChecked() && m_hooks.setSortByQRankPlus)
-        m_hooks.setSortByQRankPlus(*this);
+    if (item(u"mnuSortByQRankPlus"_s)->isChecked())
+        m_parameterCommands->setSortByQRankPlus(false);
 }
 
 void TfrmMain::applyWindowTheme(bool dark)
@@ -730,15 +730,14 @@ void TfrmMain::FormClose()
     }
     setCaption(SavingCaption + u" Saving Track Map - "_s + seconds(t0));
 
-    if (m_session->sessionNeedsSave()) {
-        setCaption(SavingCaption + u" Saving Session - "_s + seconds(t0));
-        try {
-            if (m_session->saveSessionOnClose() == LiveSession::SnapshotSave::Failed)
-                failed = true;
-        } catch (const std::exception &error) {
+    try {
+        const LiveSession::SnapshotSave save = m_session->saveSessionOnClose(
+            [&] { setCaption(SavingCaption + u" Saving Session - "_s + seconds(t0)); });
+        if (save == LiveSession::SnapshotSave::Failed)
             failed = true;
-            reportError(u"Session NOT Saved: "_s + QString::fromUtf8(error.what()));
-        }
+    } catch (const std::exception &error) {
+        failed = true;
+        reportError(u"Session NOT Saved: "_s + QString::fromUtf8(error.what()));
     }
     guarded([&] { m_session->closeDatabases(); });
     {

@@ -50,8 +50,6 @@ struct MainWindowHooks
     // thread, when an update is available.
     std::function<void(TfrmMain &, std::function<void(const UpdateNotice &)> report)>
         checkForUpdate;
-    // Applies the QRank+ sort when its item is checked at start-up.
-    std::function<void(TfrmMain &)> setSortByQRankPlus;
     // The results grid's default columns of the session type.
     std::function<void(TfrmMain &)> setDefaultResultsColumns;
     // The once-a-second status timer (besides the frame's own status step).

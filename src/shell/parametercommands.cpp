@@ -77,10 +77,12 @@ void ParameterCommands::SetSessionCode(bool fromMenu)
         && AskQuestion({QString::fromUtf16(SessionFilterSaveQuestion), QuestionButtons::YesNo,
                QuestionAnswer::Yes})
             == QuestionAnswer::Yes;
+    const QString section = QString::fromUtf16(SessionFilterSection);
+    const QString key = QString::fromUtf16(SessionFilterKey);
     if (save)
-        ini.writeString(u"TimeGear"_s, u"SessionFilter"_s, filter);
+        ini.writeString(section, key, filter);
     else
-        ini.deleteKey(u"TimeGear"_s, u"SessionFilter"_s);
+        ini.deleteKey(section, key);
     if (!ini.updateFile())
         ShowUserMessage(
             UserMessageKind::Error, u"Session filter not saved: "_s + ini.errorString());

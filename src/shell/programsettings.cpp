@@ -2,6 +2,7 @@
 
 #include "feed/relayserver.h"
 #include "feed/timegearsettings.h"
+#include "model/sessionparameters.h"
 #include "model/teamcar.h"
 #include "platform/inifile.h"
 
@@ -26,7 +27,6 @@ const QString ClientSocket = u"ClientSocket"_s;
 const QString Log = u"Log"_s;
 const QString Database = u"Database"_s;
 const QString PitStops = u"PitStops"_s;
-const QString TimeGear = u"TimeGear"_s;
 const QString ColorsSection = u"Colors"_s;
 const QString Layout = u"Layout"_s;
 const QString Team = u"Team"_s;
@@ -259,7 +259,8 @@ void ReadProgramSettings(
     if (s.PlaybackSpeed <= 0.0)
         s.PlaybackSpeed = 1.0;
     s.PitStopTime = ini.readInteger(PitStops, u"time"_s, s.PitStopTime);
-    s.SessionFilter = ini.readString(TimeGear, u"SessionFilter"_s, s.SessionFilter);
+    s.SessionFilter = ini.readString(QString::fromUtf16(SessionFilterSection),
+        QString::fromUtf16(SessionFilterKey), s.SessionFilter);
     s.PitStopRange = ini.readInteger(PitStops, u"PitStopRange"_s, s.PitStopRange);
     s.FuelFlowRate = ini.readFloat(PitStops, u"FuelFlowRate"_s, s.FuelFlowRate);
     s.WarningTheshold = ini.readInteger(PitStops, u"WarningTheshold"_s, s.WarningTheshold);

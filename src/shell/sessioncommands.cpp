@@ -79,11 +79,6 @@ SessionCommands::SessionCommands(TfrmMain &window)
     });
 }
 
-QDateTime SessionCommands::now() const
-{
-    return m_clock ? m_clock() : QDateTime::currentDateTime();
-}
-
 void SessionCommands::refused(const QString &command)
 {
     ShowUserMessage(
@@ -123,9 +118,10 @@ void SessionCommands::clearSessionWindows()
 
 void SessionCommands::NewDatabase()
 {
+    LiveSession &session = m_window.session();
     std::optional<LiveSession::NewDatabaseResult> result;
     try {
-        result = m_window.session().newDatabase(now());
+        result = session.newDatabase(session.now());
     } catch (const std::exception &error) {
         ShowUserMessage(UserMessageKind::Error, u"New database not opened: "_s + errorText(error));
         return;
@@ -156,7 +152,8 @@ void SessionCommands::mnuNewWeatherClick()
 void SessionCommands::mnuCopyDatabaseClick()
 {
     LiveSession &session = m_window.session();
-    const QString defaultName = CopyDatabaseDefaultName(session.sessionDatabaseFile(), now());
+    const QString defaultName
+        = CopyDatabaseDefaultName(session.sessionDatabaseFile(), session.now());
     SaveFilePrompt prompt;
     prompt.title = u"Save Session Database"_s;
     prompt.filter = u"Database|*.db|All Files|*.*"_s;
@@ -169,7 +166,8 @@ void SessionCommands::mnuCopyDatabaseClick()
     QString error;
     switch (session.copyDatabase(*file, &error)) {
     case LiveSession::CommandResult::Done:
-        m_window.AddAnnouncement(u"Database copied to "_s + *file + CommandTimeStamp(now()));
+        m_window.AddAnnouncement(
+            u"Database copied to "_s + *file + CommandTimeStamp(session.now()));
         break;
     case LiveSession::CommandResult::Busy:
         refused(u"Copy Database"_s);

@@ -3,10 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
-class QDateTime;
-
 namespace vantrel {
 
 class TfrmMain;
@@ -19,9 +15,6 @@ class SessionCommands : public QObject
 {
 public:
     explicit SessionCommands(TfrmMain &window);
-
-    // Local time of names and announcements; tests pin it.
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     void ClearData(); // mnuNew
     void NewDatabase();
@@ -38,11 +31,9 @@ public:
     void clearSessionWindows();
 
 private:
-    QDateTime now() const;
     void refused(const QString &command);
 
     TfrmMain &m_window;
-    std::function<QDateTime()> m_clock;
 };
 
 } // namespace vantrel

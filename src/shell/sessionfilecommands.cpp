@@ -5,7 +5,6 @@
 #include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
-#include "shell/mainwindowevents.h"
 #include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -13,7 +12,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutexLocker>
 
 using namespace Qt::StringLiterals;
 
@@ -48,7 +46,7 @@ SessionFileCommands::SessionFileCommands(TfrmMain &window)
         menus.item(u"mnuLoadTelemetry"_s), &QAction::triggered, this, [this] { LoadTelemetry(); });
     // A session fetched from another workstation is a new field too.
     connect(&window.session().transferClient(), &SessionTransferClient::sessionLoaded, this,
-        [this] { setTeamCarWithoutPrompt(); });
+        [this] { m_window.frameCommands().setTeamCar(false); });
 }
 
 void SessionFileCommands::LoadSessionStream()
@@ -67,7 +65,8 @@ void SessionFileCommands::LoadSessionStream()
             UserMessageKind::Error, u"Session not loaded from "_s + *file + u": "_s + error);
         return;
     }
-    setTeamCarWithoutPrompt();
+    // A new field: the team car, its caption, the splits panel and the windows that follow it.
+    m_window.frameCommands().setTeamCar(false);
 }
 
 void SessionFileCommands::LoadTelemetry()
@@ -83,7 +82,8 @@ void SessionFileCommands::LoadTelemetry()
             UserMessageKind::Error, u"Telemetry not loaded from "_s + *file + u": "_s + error);
         return;
     }
-    setTeamCarWithoutPrompt();
+    // A new field: the team car, its caption, the splits panel and the windows that follow it.
+    m_window.frameCommands().setTeamCar(false);
 }
 
 void SessionFileCommands::SaveSessionStream()
@@ -96,12 +96,6 @@ void SessionFileCommands::SaveSessionStream()
     prompt.fileName = offeredFileName(session);
     if (const std::optional<QString> file = AskSaveFileName(prompt))
         session.saveSessionStream(*file); // the outcome is announced
-}
-
-void SessionFileCommands::setTeamCarWithoutPrompt()
-{
-    // A new field: the team car, its caption, the splits panel and the windows that follow it.
-    m_window.frameCommands().setTeamCar(false);
 }
 
 } // namespace vantrel

@@ -20,11 +20,6 @@ public:
     void SaveSessionStream();
 
 private:
-    // The windows that show the team car follow the loaded field. The main window's own
-    // team-car command (its menu caption and split panel) is the place this belongs once it
-    // exists.
-    void setTeamCarWithoutPrompt();
-
     TfrmMain &m_window;
 };
 

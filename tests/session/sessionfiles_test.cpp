@@ -1,13 +1,13 @@
+#include "stationrig.h"
+
 #include "model/recordfields.h"
 #include "model/sessionsnapshot.h"
 #include "model/voskdynamic.h"
-#include "session/headlessevents.h"
 #include "session/livesession.h"
 #include "store/snapshotfiles.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
@@ -23,11 +23,8 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-QByteArray entryLog()
-{
-    QFile file(QStringLiteral(VANTREL_ENTRY_LOG));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::entryLog;
+using test::snapshotOf;
 
 QByteArray fileBytes(const QString &path)
 {
@@ -35,49 +32,24 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A workstation with the real decoder, its own folder and an empty session database there.
-struct Station
+// A workstation with its time pinned.
+struct Station : test::StationRig
 {
     Station()
-    {
-        LiveSessionFolders folders;
-        folders.dataFolder = dir.path();
-        folders.logFolder = dir.path();
-        folders.carSettings = CarSettingsFolders {dir.path(), QString()};
-        live.setFolders(folders);
-        live.setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0)); });
-        live.openDatabase(dir.filePath(u"session.db"_s), false);
-    }
-    QString path(const QString &name) const { return dir.filePath(name); }
+        : StationRig([] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0)); })
+    { }
     void decodeEntries()
     {
         live.input().append(entryLog());
         live.decodeBuffered();
     }
-    int64_t cars()
-    {
-        const QMutexLocker lock(&live.input().InputLock);
-        return live.model().LiveCompetitors.length();
-    }
-    QByteArray snapshot()
-    {
-        const QMutexLocker lock(&live.input().InputLock);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        EXPECT_TRUE(SaveSessionSnapshot(live.model(), buffer));
-        return bytes;
-    }
+    QByteArray snapshot() { return snapshotOf(live); }
     qsizetype compressedSize()
     {
         const QMutexLocker lock(&live.input().InputLock);
         return CompressedSessionSnapshot(live.model()).size();
     }
     QStringList announced() { return live.announcements().lines(); }
-
-    QTemporaryDir dir;
-    HeadlessSessionEvents events;
-    LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
 };
 
 // The announcement of a load or save: the text, the file, the seconds taken and the time.

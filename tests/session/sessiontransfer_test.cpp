@@ -1,7 +1,8 @@
+#include "stationrig.h"
+
 #include "feed/sessiontransferclient.h"
 #include "model/sessionsnapshot.h"
 #include "platform/streams.h"
-#include "session/headlessevents.h"
 #include "session/livesession.h"
 
 #include "support/eventwait.h"
@@ -26,23 +27,9 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
+using test::entryLog;
+using test::snapshotOf;
 using test::waitFor;
-
-QByteArray entryLog()
-{
-    QFile file(QStringLiteral(VANTREL_ENTRY_LOG));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray snapshotOf(LiveSession &live)
-{
-    const QMutexLocker lock(&live.input().InputLock);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(SaveSessionSnapshot(live.model(), buffer));
-    return bytes;
-}
 
 QByteArray compressed(QByteArray bytes)
 {
@@ -54,27 +41,15 @@ QByteArray compressed(QByteArray bytes)
     return out;
 }
 
-// The requesting workstation: a live session with the real decoder, its transfer client's
-// status texts recorded.
-struct Workstation
+// The requesting workstation: its transfer client's status texts recorded.
+struct Workstation : test::StationRig
 {
     Workstation()
     {
-        LiveSessionFolders folders;
-        folders.dataFolder = dir.path();
-        folders.logFolder = dir.path();
-        folders.carSettings = CarSettingsFolders {dir.path(), QString()};
-        live.setFolders(folders);
-        live.openDatabase(dir.filePath(u"session.db"_s), false);
         QObject::connect(&client(), &SessionTransferClient::statusText, &client(),
             [this](const QString &text) { statuses << text; });
     }
     SessionTransferClient &client() { return live.transferClient(); }
-    int64_t cars()
-    {
-        const QMutexLocker lock(&live.input().InputLock);
-        return live.model().LiveCompetitors.length();
-    }
     // Ticks the parse timer until the buffered feed is decoded or the time is up.
     bool decodesFeed()
     {
@@ -86,9 +61,6 @@ struct Workstation
             5000);
     }
 
-    QTemporaryDir dir;
-    HeadlessSessionEvents events;
-    LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
     QStringList statuses;
 };
 

@@ -18,6 +18,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMutexLocker>
@@ -223,6 +224,22 @@ TEST_F(SessionMenuTest, QRankPlusLapSetsTheCheckAndCaption)
     qrank->trigger();
     EXPECT_FALSE(qrank->isChecked());
     EXPECT_EQ(qrank->text(), u"Sort By QRank+"_s);
+}
+
+TEST_F(SessionMenuTest, QRankPlusCheckedInTheSettingsFileTakesItsLapAtStartUp)
+{
+    window.reset();
+    {
+        QFile file(dir.filePath(u"vantrel.ini"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Menu]\nmnuSortByQRankPlus=1\n[QRank]\nLap=4\n");
+    }
+    window = std::make_unique<TfrmMain>(test::OfflineEnvironment(dir.path(), u"Vantrel Test"_s));
+
+    QAction *qrank = item(u"mnuSortByQRankPlus"_s);
+    EXPECT_EQ(window->settings().QRankLap, 4);
+    EXPECT_TRUE(qrank->isChecked());
+    EXPECT_EQ(qrank->text(), u"Sort By QRank_4"_s);
 }
 
 TEST_F(SessionMenuTest, QualifyingRollingAverageAsksOnlyInQualifying)
