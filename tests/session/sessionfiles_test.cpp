@@ -40,11 +40,7 @@ struct Station
 {
     Station()
     {
-        LiveSessionFolders folders;
-        folders.dataFolder = dir.path();
-        folders.logFolder = dir.path();
-        folders.carSettings = CarSettingsFolders {dir.path(), QString()};
-        live.setFolders(folders);
+        live.setFolders(LiveSessionFolders::allIn(dir.path()));
         live.setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0)); });
         live.openDatabase(dir.filePath(u"session.db"_s), false);
     }

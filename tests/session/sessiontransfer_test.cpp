@@ -60,11 +60,7 @@ struct Workstation
 {
     Workstation()
     {
-        LiveSessionFolders folders;
-        folders.dataFolder = dir.path();
-        folders.logFolder = dir.path();
-        folders.carSettings = CarSettingsFolders {dir.path(), QString()};
-        live.setFolders(folders);
+        live.setFolders(LiveSessionFolders::allIn(dir.path()));
         live.openDatabase(dir.filePath(u"session.db"_s), false);
         QObject::connect(&client(), &SessionTransferClient::statusText, &client(),
             [this](const QString &text) { statuses << text; });
