@@ -3,6 +3,7 @@
 #include "feed/displayrefresh.h"
 #include "feed/inputthread.h"
 #include "feed/relayserver.h"
+#include "feed/sessiontransferclient.h"
 #include "feed/timegear.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
@@ -519,6 +520,26 @@ TEST_F(MainWindowTest, GetSessionLoadsTheSessionARelayServes)
     const QMutexLocker lock(&window->session().input().InputLock);
     ASSERT_EQ(window->session().model().LiveCompetitors.length(), 1);
     EXPECT_EQ(window->session().model().LiveCompetitors[0].Number, u"12"_s);
+}
+
+// Get Session's status texts are shown on the announcement line under the track map; a port that
+// is not a number ends the request at once with the error text.
+TEST_F(MainWindowTest, GetSessionStatusShowsOnTheAnnouncementLine)
+{
+    SetTextPromptHandler([](const TextPrompt &prompt) -> std::optional<QString> {
+        if (prompt.prompt == u"Session Server IP Address"_s)
+            return u"127.0.0.1"_s;
+        if (prompt.prompt == u"Session Server Port"_s)
+            return u"relay"_s;
+        return std::nullopt;
+    });
+    auto window = start(environment());
+    window->menus().item(u"mnuGetSession"_s)->trigger();
+    const auto *line = window->findChild<QLabel *>(u"txtAnnouncements"_s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), u"Get Session - Error"_s);
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_FALSE(window->session().transferClient().isActive());
 }
 
 // Crossings reach the session database through the program's own parse loop, and a track record
