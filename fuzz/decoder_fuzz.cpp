@@ -23,11 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     HeadlessSessionEvents events;
     LiveSession session({u"vantrel-fuzz"_s, QString(), u"vantrel-fuzz"_s}, events, events);
-    LiveSessionFolders folders;
-    folders.logFolder = folder;
-    folders.dataFolder = folder;
-    folders.carSettings = CarSettingsFolders {folder, QString()};
-    session.setFolders(folders);
+    session.setFolders(LiveSessionFolders::allIn(folder));
     session.database().setDatabaseFolder(folder);
     session.openDatabase(u"decoder.db"_s, true);
 

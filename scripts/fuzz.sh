@@ -11,7 +11,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VANTREL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-20}"
 shift || true
-all=(decoder snapshot inifile nextfield entrylist relayclient transferclient)
+# Every fuzz/<target>_fuzz.cpp is a target.
+all=()
+for source in "$root"/fuzz/*_fuzz.cpp; do
+    name="${source##*/}"
+    all+=("${name%_fuzz.cpp}")
+done
 targets=("$@")
 [ "${#targets[@]}" -gt 0 ] || targets=("${all[@]}")
 

@@ -200,9 +200,6 @@ void RelayServer::clientGone(QTcpSocket *socket)
     if (!client)
         return;
     emit clientDisconnected(clientCount());
-    // A transfer cut short frees its slot here; a finished one already did.
-    if (client->transferQueued)
-        freeSlot(client->tag);
     socket->disconnect(this);
     socket->deleteLater();
     m_clients.erase(m_clients.begin() + (client - m_clients.data()));
@@ -219,7 +216,7 @@ void RelayServer::dropClient(Client &client, const QString &reason)
 void RelayServer::relayLiveLine(const QByteArray &line)
 {
     for (Client &client : m_clients) {
-        if (client.tag <= 0)
+        if (!client.servingSession)
             client.socket->write(line); // a failing client is dropped by its own disconnect
     }
 }
@@ -260,28 +257,9 @@ void RelayServer::readClient(QTcpSocket *socket)
         dropClient(*client, u"line too long"_s);
 }
 
-int64_t RelayServer::takeSlot()
-{
-    if (m_slotsTaken.size() < 2)
-        m_slotsTaken.resize(2, false);
-    auto free = std::find(m_slotsTaken.begin() + 1, m_slotsTaken.end(), false);
-    if (free == m_slotsTaken.end()) {
-        m_slotsTaken.push_back(false);
-        free = m_slotsTaken.end() - 1;
-    }
-    *free = true;
-    return free - m_slotsTaken.begin();
-}
-
-void RelayServer::freeSlot(int64_t slot)
-{
-    if (slot > 0 && slot < int64_t(m_slotsTaken.size()))
-        m_slotsTaken[size_t(slot)] = false;
-}
-
 void RelayServer::serveSession(Client &client)
 {
-    if (client.tag > 0) {
+    if (client.servingSession) {
         // One transfer per client at a time: the bytes of the first are already queued.
         emit logLine(u"Relay Server: "_s + client.peer + u" asked again during a transfer"_s);
         return;
@@ -289,7 +267,7 @@ void RelayServer::serveSession(Client &client)
     const QDateTime t0 = now();
     emit announcement(u"Session requested by: "_s + client.peer + u" Creating Snapshot "_s
         + t0.toString(u"yyyy-MM-dd h:mm:ss"_s));
-    client.tag = takeSlot(); // from here on the live relay passes this client by
+    client.servingSession = true;
 
     QByteArray snapshot;
     QString error;
@@ -305,7 +283,6 @@ void RelayServer::serveSession(Client &client)
         destination.open(QIODevice::WriteOnly);
         CompressStream(source, destination, 9);
     } catch (const std::exception &failure) {
-        freeSlot(client.tag);
         dropClient(client, u"session snapshot failed: "_s + QString::fromLocal8Bit(failure.what()));
         return;
     }
@@ -332,7 +309,6 @@ void RelayServer::clientWritten(QTcpSocket *socket, qint64 bytes)
         return;
     client->transferQueued = false;
     socket->write(QByteArray("TRANSFER COMPLETE.") + LineEnd);
-    freeSlot(client->tag);
     emit announcement(u"Session Sent to: "_s + client->peer + u" ("_s
         + QString::number(client->sentBytes - client->transferStartCount) + u" bytes in "_s
         + secondsSince(client->transferStart, now()) + u" s) @ "_s + now().toString(u"h:mm:ss"_s));

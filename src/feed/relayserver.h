@@ -108,7 +108,8 @@ private:
         QTcpSocket *socket = nullptr;
         QString peer;
         QByteArray pending; // received bytes not yet ended by LF
-        int64_t tag = -1; // > 0: the transfer slot of a session being sent
+        // A session was requested: the live relay passes this client by from then on.
+        bool servingSession = false;
         bool transferQueued = false; // snapshot bytes queued, "TRANSFER COMPLETE." not yet
         qint64 sentBytes = 0;
         qint64 transferStartCount = 0;
@@ -122,13 +123,10 @@ private:
     void serveSession(Client &client);
     void dropClient(Client &client, const QString &reason);
     Client *find(QTcpSocket *socket);
-    int64_t takeSlot();
-    void freeSlot(int64_t slot);
     QDateTime now() const;
 
     QTcpServer *m_server = nullptr;
     std::vector<Client> m_clients; // in accept order
-    std::vector<bool> m_slotsTaken; // index 0 is never used
     RelayAllowList m_allowList;
     SnapshotSource m_snapshotSource;
     Clock m_clock;

@@ -77,12 +77,14 @@ ReplayStopPoints::Kind ReplayStopPoints::readAnswer(const QString &text)
     return Kind::Lap;
 }
 
-QStringList TestStopPoints(
-    ReplayStopPoints &points, const TSessionInfo &session, const QString &duration, bool firstOnly)
+QStringList TestStopPoints(ReplayStopPoints &points, const TSessionInfo &session,
+    const std::function<QString()> &duration, bool firstOnly)
 {
     QStringList messages;
-    const QString tail = u". "_s + duration + u'.';
+    QString tail;
     const auto fired = [&](const QString &text) {
+        if (tail.isEmpty())
+            tail = u". "_s + duration() + u'.';
         messages << text + tail;
         return firstOnly;
     };

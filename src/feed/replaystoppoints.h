@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 namespace vantrel {
 
@@ -38,10 +39,11 @@ struct ReplayStopPoints
 
 // One stop-point test against the live session header, in the order lap, elapsed, flag, time
 // of day. Every point that fired is unset and its message ("Replay paused ... " + duration +
-// ".") returned in that order; with firstOnly the test ends at the first. duration is the
-// wall-clock text the messages carry.
-QStringList TestStopPoints(
-    ReplayStopPoints &points, const TSessionInfo &session, const QString &duration, bool firstOnly);
+// ".") returned in that order; with firstOnly the test ends at the first. duration gives the
+// wall-clock text the messages carry; it is asked only when a point fires, because the test runs
+// after every decoded line of a jump.
+QStringList TestStopPoints(ReplayStopPoints &points, const TSessionInfo &session,
+    const std::function<QString()> &duration, bool firstOnly);
 
 // A wall-clock duration as the replay's messages show it: "h:nn:ss.zzz".
 QString ReplayDurationText(int64_t ms);

@@ -232,8 +232,10 @@ bool SessionTransferClient::readSizeLine()
 
 QString SessionTransferClient::sizesText() const
 {
-    return kilobytes(m_receivedSize) + u'/' + kilobytes(m_expectedSize) + u" KB ("_s
-        + QString::number(double(m_transferStart.msecsTo(now())) / 1000.0, 'f', 3) + u" s)"_s;
+    // Before the size line the expected size is still -1: an abort then shows 0/0.
+    return kilobytes(std::max(m_receivedSize, 0)) + u'/' + kilobytes(std::max(m_expectedSize, 0))
+        + u" KB ("_s + QString::number(double(m_transferStart.msecsTo(now())) / 1000.0, 'f', 3)
+        + u" s)"_s;
 }
 
 std::optional<SessionDownloadState> SessionTransferClient::downloadState() const
@@ -280,9 +282,7 @@ void SessionTransferClient::abort()
 {
     if (!isActive())
         return;
-    const QString sizes = kilobytes(std::max(m_receivedSize, 0)) + u'/'
-        + kilobytes(std::max(m_expectedSize, 0)) + u" KB ("_s
-        + QString::number(double(m_transferStart.msecsTo(now())) / 1000.0, 'f', 3) + u" s)"_s;
+    const QString sizes = sizesText();
     finish();
     emit statusText(u"Get Session - Aborted: "_s + sizes);
     emit announcement(u"Get Session Aborted @ "_s + now().toString(DateTimeFormat));

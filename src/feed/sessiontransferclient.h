@@ -66,9 +66,7 @@ public:
     bool isActive() const;
     bool holdsInputBusy() const { return m_holdsBusy; }
     QString address() const { return m_address; }
-    QString port() const { return m_port; }
     int32_t ExpectedSize() const { return m_expectedSize; }
-    int32_t ReceivedSize() const { return m_receivedSize; }
     // What the display refresh shows while a size is known and the bytes are coming in.
     std::optional<SessionDownloadState> downloadState() const;
 

@@ -39,6 +39,15 @@ TCompetitorInfo replayCopy(const TCompetitorInfo &live)
     return car;
 }
 
+// Writes the kept contents back into the buffer that handle shares, so every other handle onto
+// it sees them again.
+template<typename T> void copyBack(DynArray<T> &handle, const DynArray<T> &contents)
+{
+    handle.setLength(contents.length());
+    for (int64_t i = 0; i < contents.length(); ++i)
+        handle[i] = contents[i];
+}
+
 // An order that the routines on view rewrite in place, kept with its contents, and put back
 // into the same buffer so that every handle onto it sees the live order again.
 class KeptOrder
@@ -51,9 +60,7 @@ public:
     { }
     void restore()
     {
-        m_handle.setLength(m_contents.length());
-        for (int64_t i = 0; i < m_contents.length(); ++i)
-            m_handle[i] = m_contents[i];
+        copyBack(m_handle, m_contents);
         m_member = m_handle;
     }
 
@@ -92,9 +99,7 @@ public:
             order.restore();
         m_model.LiveSessionInfo = m_info;
         m_model.TeamCarInfo = m_teamCar;
-        m_bestSectionTimes.setLength(m_bestSectionContents.length());
-        for (int64_t i = 0; i < m_bestSectionContents.length(); ++i)
-            m_bestSectionTimes[i] = m_bestSectionContents[i];
+        copyBack(m_bestSectionTimes, m_bestSectionContents);
         m_bestSections.SectionTimes = m_bestSectionTimes;
         m_model.SessionBestSections = m_bestSections;
         m_model.GreenRollingLap = m_greenRolling;

@@ -72,6 +72,13 @@ struct LiveSessionFolders
     QString logFolder; // raw session logs
     QString dataFolder; // per-car and track files; its "Logfiles" folder takes over for logs
     CarSettingsFolders carSettings; // where a car met for the first time finds its files
+
+    // Logs, data and car files all in one folder, with no shared car folder beside it: how the
+    // replayer and the tests keep a session's files together.
+    static LiveSessionFolders allIn(const QString &folder)
+    {
+        return {folder, folder, CarSettingsFolders {folder, QString()}};
+    }
 };
 
 // The live session: the session model, the feed input with InputLock, the decoder with every

@@ -86,7 +86,6 @@ bool SessionReplay::load(const QString &path, QString *error)
         m_file.close();
         setDatabaseWrites(true);
     }
-    m_fileName.clear();
     QString reason;
     if (!m_file.open(path, &reason)) {
         if (error)
@@ -94,7 +93,6 @@ bool SessionReplay::load(const QString &path, QString *error)
         changed();
         return false;
     }
-    m_fileName = path;
     // A loaded file holds the intake off; the lines the server sends meanwhile wait for it.
     TInputThread *intake = m_session.inputThread();
     if (intake && !intake->isSuspended() && !m_loadSuspended) {
@@ -105,17 +103,22 @@ bool SessionReplay::load(const QString &path, QString *error)
     return true;
 }
 
-void SessionReplay::close()
+// The file is gone: rows are written again and the intake that loading held off resumes.
+void SessionReplay::closeFile()
 {
     m_playing = false;
     setDatabaseWrites(true);
     m_file.close();
-    m_fileName.clear();
     if (m_loadSuspended) {
         if (TInputThread *intake = m_session.inputThread())
             intake->resume();
         m_loadSuspended = false;
     }
+}
+
+void SessionReplay::close()
+{
+    closeFile();
     if (m_runActive)
         schedule(0); // the run is wound up at its next step
     changed();
@@ -189,17 +192,9 @@ void SessionReplay::endRun()
     if (m_hooks.setTrackMapTimer)
         m_hooks.setTrackMapTimer(m_trackMapInterval, true);
     if (m_playing && m_file.atEnd()) {
-        m_file.close();
-        m_fileName.clear();
-        if (m_loadSuspended) {
-            if (TInputThread *intake = m_session.inputThread())
-                intake->resume();
-            m_loadSuspended = false;
-        }
+        closeFile();
         if (m_hooks.setReplayCaption)
             m_hooks.setReplayCaption(u"Replay"_s);
-        m_playing = false;
-        setDatabaseWrites(true);
         if (m_hooks.message) {
             const double seconds = double(nowMs() - m_replayStartMs) / 1000.0;
             m_hooks.message(u"Replay took: "_s + SecondsToTimeText(seconds, true, 0));
@@ -230,8 +225,9 @@ bool SessionReplay::testStopPoints(int64_t referenceMs)
     QStringList messages;
     {
         const QMutexLocker lock(&m_session.input().InputLock);
-        messages = TestStopPoints(m_stops, m_session.model().LiveSessionInfo,
-            ReplayDurationText(nowMs() - referenceMs), false);
+        messages = TestStopPoints(
+            m_stops, m_session.model().LiveSessionInfo,
+            [&] { return ReplayDurationText(nowMs() - referenceMs); }, false);
     }
     if (messages.isEmpty())
         return false;
@@ -350,8 +346,9 @@ SessionReplay::JumpResult SessionReplay::jumpTo(const QString &answer)
                 m_hooks.programLog(u"*** Error in ProcessInput"_s);
         }
         if (result.kind == RecordResult::Kind::None)
-            messages = TestStopPoints(m_stops, m_session.model().LiveSessionInfo,
-                ReplayDurationText(nowMs() - start), true);
+            messages = TestStopPoints(
+                m_stops, m_session.model().LiveSessionInfo,
+                [&] { return ReplayDurationText(nowMs() - start); }, true);
     }
     {
         const QMutexLocker lock(&input.InputLock);

@@ -81,7 +81,6 @@ public:
 
     bool fileOpen() const { return m_file.isOpen(); }
     bool playing() const { return m_playing; }
-    QString fileName() const { return m_fileName; }
     ReplayStatus status() const;
 
     // One step of the play pump, as its timer runs it: lines up to the next pause of the
@@ -92,6 +91,7 @@ private:
     int64_t nowMs() const;
     void beginRun();
     void endRun();
+    void closeFile();
     void schedule(int ms);
     void decodeLine();
     bool testStopPoints(int64_t referenceMs);
@@ -102,7 +102,6 @@ private:
     LiveSession &m_session;
     SessionReplayHooks m_hooks;
     ReplayFile m_file;
-    QString m_fileName;
     ReplayStopPoints m_stops;
     QTimer m_pump;
     double m_speed = 1.0;

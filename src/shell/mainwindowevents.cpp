@@ -16,6 +16,7 @@
 #include "shell/userquestion.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMutexLocker>
@@ -63,8 +64,24 @@ ReplayStatus MainWindowEvents::replayStatus()
     return replay ? replay->status() : ReplayStatus {};
 }
 
-void MainWindowEvents::showAnnouncement(const QString &)
-{ }
+// The announcement line under the track-map image: the latest announcement or Get Session
+// status. It is made on first use, so it stays hidden until there is something to show.
+void MainWindowEvents::showAnnouncement(const QString &text)
+{
+    QWidget *panel = m_window.ui().pnlTrackMap;
+    auto *line = panel->findChild<QLabel *>(u"txtAnnouncements"_s, Qt::FindDirectChildrenOnly);
+    if (!line) {
+        line = new QLabel(panel);
+        line->setObjectName(u"txtAnnouncements"_s);
+        line->setFrameShape(QFrame::Panel);
+        line->setFrameShadow(QFrame::Sunken);
+        line->setAutoFillBackground(true);
+        if (auto *layout = qobject_cast<QBoxLayout *>(panel->layout()))
+            layout->addWidget(line);
+    }
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
 
 void MainWindowEvents::refreshCrossingWindows(int32_t)
 { }

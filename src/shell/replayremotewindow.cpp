@@ -48,6 +48,8 @@ TfrmReplayRemote::TfrmReplayRemote(SessionModel &model, QRecursiveMutex &inputLo
     m_btnPlay = new QToolButton(this);
     m_btnPlay->setObjectName(u"btnPlay"_s);
     m_btnPlay->setGeometry(132, 4, 30, 25);
+    // ">>" and ">|" carry no command: they are kept for the window's look and saved layout, and
+    // are deliberately left unconnected.
     m_btnSeekTo = new QToolButton(this);
     m_btnSeekTo->setObjectName(u"btnSeekTo"_s);
     m_btnSeekTo->setText(u">>"_s);

@@ -4,6 +4,7 @@
 #include "common/textutils.h"
 #include "model/connectionstatements.h"
 #include "model/databasetransaction.h"
+#include "store/daynumber.h"
 #include "store/sessiondatabase.h"
 #include "store/sessionschema.h"
 
@@ -25,17 +26,6 @@ namespace {
 
 const QString SessionTable = u"Session"_s;
 const QString SessionLogTable = u"SessionLog"_s;
-
-// Day number and fraction of the day since 1899-12-30 on the local wall clock,
-// the way the session tables hold date-times.
-double toDayNumber(const QDateTime &dt)
-{
-    // An empty date-time is day 0; its date's day number lies outside any arithmetic.
-    if (!dt.isValid())
-        return 0.0;
-    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
-    return double(dt.date().toJulianDay() - epoch) + dt.time().msecsSinceStartOfDay() / 86400000.0;
-}
 
 // The values of one row in the order of its statement's columns; texts are
 // cut to the widths of those columns.

@@ -2,6 +2,7 @@
 
 #include "common/dbtools.h"
 #include "common/textutils.h"
+#include "store/daynumber.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -14,17 +15,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-// Day number and fraction of the day since 1899-12-30, on the local wall clock,
-// the way the session tables hold date-times.
-double toDayNumber(const QDateTime &dt)
-{
-    // An empty date-time is day 0; its date's day number lies outside any arithmetic.
-    if (!dt.isValid())
-        return 0.0;
-    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
-    return double(dt.date().toJulianDay() - epoch) + dt.time().msecsSinceStartOfDay() / 86400000.0;
-}
 
 QVariant coerce(const FieldDef &field, const QVariant &value)
 {

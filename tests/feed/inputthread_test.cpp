@@ -4,6 +4,7 @@
 #include "platform/inifile.h"
 
 #include "support/eventwait.h"
+#include "support/feedserver.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -28,62 +27,8 @@ using namespace std::chrono_literals;
 namespace vantrel {
 namespace {
 
+using test::FeedServer;
 using test::waitFor;
-
-// A timing server on the loopback interface: accepts every connection, sends on request,
-// drops its clients on request.
-class FeedServer
-{
-public:
-    FeedServer()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *client = m_server.nextPendingConnection()) {
-                m_peers.append(client->peerAddress());
-                m_clients.append(client);
-            }
-        });
-    }
-
-    quint16 port() const { return m_server.serverPort(); }
-    QString portText() const { return QString::number(port()); }
-    qsizetype connections() const { return m_peers.size(); }
-    const QList<QHostAddress> &peers() const { return m_peers; }
-
-    void send(const QByteArray &bytes)
-    {
-        for (QTcpSocket *client : std::as_const(m_clients)) {
-            if (client->state() == QAbstractSocket::ConnectedState) {
-                client->write(bytes);
-                client->flush();
-            }
-        }
-    }
-
-    void dropClients()
-    {
-        for (QTcpSocket *client : std::as_const(m_clients)) {
-            client->abort();
-            client->deleteLater();
-        }
-        m_clients.clear();
-    }
-
-    bool allClientsGone() const
-    {
-        for (const QTcpSocket *client : m_clients) {
-            if (client->state() == QAbstractSocket::ConnectedState)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    QTcpServer m_server;
-    QList<QTcpSocket *> m_clients;
-    QList<QHostAddress> m_peers;
-};
 
 class InputThreadTest : public testing::Test
 {

@@ -97,6 +97,12 @@ TEST_F(StopPointsTest, DefaultTextShowsTheLastKindSetAndReadsBackAsAnotherKind)
     EXPECT_EQ(elapsed.StopLap, 45);
 }
 
+// The wall-clock text the messages carry, fixed for the test.
+std::function<QString()> duration(const QString &text)
+{
+    return [text] { return text; };
+}
+
 TSessionInfo header(int32_t leaderLap, double elapsed, const QString &status, int64_t feedTod)
 {
     TSessionInfo info;
@@ -124,8 +130,8 @@ TEST_P(FlagMatch, FirstLetterOrWholeStatus)
     const FlagCase &c = GetParam();
     ReplayStopPoints points;
     points.StopFlag = QString::fromUtf16(c.target);
-    const QStringList fired
-        = TestStopPoints(points, header(0, 0, QString::fromUtf16(c.status), 0), u"D"_s, false);
+    const QStringList fired = TestStopPoints(
+        points, header(0, 0, QString::fromUtf16(c.status), 0), duration(u"D"_s), false);
     EXPECT_EQ(!fired.isEmpty(), c.fires) << QString::fromUtf16(c.target).toStdString() << " / "
                                          << QString::fromUtf16(c.status).toStdString();
     EXPECT_EQ(points.StopFlag.isEmpty(), c.fires);
@@ -145,12 +151,13 @@ TEST_F(StopPointsTest, EveryPointFiresOnceInTableOrderWithItsMessage)
     points.StopFlag = u"Y"_s;
     points.StopTimeOfDay = 43200;
     const TSessionInfo reached = header(5, 600.0, u"YELLOW"_s, 43200000);
-    const QStringList all = TestStopPoints(points, reached, u"0:00:01.250"_s, false);
+    const QStringList all = TestStopPoints(points, reached, duration(u"0:00:01.250"_s), false);
     EXPECT_EQ(all,
         QStringList({u"Replay paused on Lap 5. 0:00:01.250."_s,
             u"Replay paused at 10:00. 0:00:01.250."_s, u"Replay paused at Flag=Y. 0:00:01.250."_s,
             u"Replay paused at 12:00:00. 0:00:01.250."_s}));
-    EXPECT_TRUE(TestStopPoints(points, reached, u"x"_s, false).isEmpty()); // each used once
+    EXPECT_TRUE(
+        TestStopPoints(points, reached, duration(u"x"_s), false).isEmpty()); // each used once
 }
 
 TEST_F(StopPointsTest, NotReachedYetAndFirstOnly)
@@ -160,16 +167,17 @@ TEST_F(StopPointsTest, NotReachedYetAndFirstOnly)
     points.StopElapsed = 600;
     points.StopTimeOfDay = 43200;
     // Lap 6 is not lap 5; 599.9 s and one unit short of the time of day do not fire.
-    EXPECT_TRUE(
-        TestStopPoints(points, header(6, 599.9, u"G"_s, 43199999), u"x"_s, false).isEmpty());
+    EXPECT_TRUE(TestStopPoints(points, header(6, 599.9, u"G"_s, 43199999), duration(u"x"_s), false)
+                    .isEmpty());
 
     // The time of day is in time units: at ten units per millisecond it takes ten times more.
     TSessionInfo tenths = header(0, 0, u"G"_s, 43200000);
     tenths.TimeUnit = 10;
-    EXPECT_TRUE(TestStopPoints(points, tenths, u"x"_s, false).isEmpty());
+    EXPECT_TRUE(TestStopPoints(points, tenths, duration(u"x"_s), false).isEmpty());
 
     // A jump ends at the first point that fires and leaves the rest set.
-    const QStringList first = TestStopPoints(points, header(5, 700, u"G"_s, 0), u"x"_s, true);
+    const QStringList first
+        = TestStopPoints(points, header(5, 700, u"G"_s, 0), duration(u"x"_s), true);
     EXPECT_EQ(first, QStringList {u"Replay paused on Lap 5. x."_s});
     EXPECT_EQ(points.StopElapsed, 600);
 }

@@ -29,11 +29,7 @@ int main(int argc, char **argv)
     const QString folder = arguments.at(1);
     HeadlessSessionEvents events;
     LiveSession live({u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events);
-    LiveSessionFolders folders;
-    folders.dataFolder = folder;
-    folders.logFolder = folder;
-    folders.carSettings = CarSettingsFolders {folder, QString()};
-    live.setFolders(folders);
+    live.setFolders(LiveSessionFolders::allIn(folder));
     const LiveSession::DatabaseStart start
         = live.startProgramDatabase(folder, false, QDateTime::currentDateTime());
     if (!start.opened)

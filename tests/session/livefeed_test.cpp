@@ -8,7 +8,9 @@
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 
+#include "parserig.h"
 #include "support/eventwait.h"
+#include "support/feedserver.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +22,6 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -34,48 +34,9 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
+using test::FeedServer;
+using test::pinnedNow;
 using test::waitFor;
-
-// A timing server on the loopback interface that sends to its newest client and can drop it.
-class FeedServer
-{
-public:
-    FeedServer()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *client = m_server.nextPendingConnection()) {
-                ++m_connections;
-                m_client.reset(client);
-            }
-        });
-    }
-
-    quint16 port() const { return m_server.serverPort(); }
-    int connections() const { return m_connections; }
-    bool connected() const
-    {
-        return m_client && m_client->state() == QAbstractSocket::ConnectedState;
-    }
-    void send(const QByteArray &bytes)
-    {
-        if (!connected())
-            return;
-        m_client->write(bytes);
-        m_client->flush();
-    }
-    bool sent() const { return !m_client || m_client->bytesToWrite() == 0; }
-    void drop()
-    {
-        if (m_client)
-            m_client->abort();
-    }
-
-private:
-    QTcpServer m_server;
-    std::unique_ptr<QTcpSocket> m_client;
-    int m_connections = 0;
-};
 
 // The settings file the intake reads its server from; a long idle time-out keeps the watchdog
 // out of the test.
@@ -216,12 +177,8 @@ TEST(LiveFeedThreads, IntakeWorkerAndDisplayTogetherDecodeAsOneThreadDoes)
         auto events = std::make_unique<HeadlessSessionEvents>();
         auto live = std::make_unique<LiveSession>(
             LiveSessionNames {u"Vantrel"_s, u"0.1"_s, name}, *events, *events);
-        LiveSessionFolders folders;
-        folders.dataFolder = dir.path();
-        folders.logFolder = dir.path();
-        folders.carSettings = CarSettingsFolders {dir.path(), QString()};
-        live->setFolders(folders);
-        live->setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0)); });
+        live->setFolders(LiveSessionFolders::allIn(dir.path()));
+        live->setClock(pinnedNow);
         live->openDatabase(dir.filePath(name + u".db"_s), false);
         return std::make_pair(std::move(events), std::move(live));
     };
@@ -278,11 +235,7 @@ TEST(FeedFaults, ALineCutByADroppedConnectionIsTakenOnceFromTheNextConnection)
     FeedServer server;
     HeadlessSessionEvents events;
     LiveSession live({u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events);
-    LiveSessionFolders folders;
-    folders.dataFolder = dir.path();
-    folders.logFolder = dir.path();
-    folders.carSettings = CarSettingsFolders {dir.path(), QString()};
-    live.setFolders(folders);
+    live.setFolders(LiveSessionFolders::allIn(dir.path()));
     QStringList decoded;
     live.decoder().setHandler('A', [&decoded](const QByteArray &record) {
         decoded << QString::fromLatin1(record.mid(record.lastIndexOf('\xA6') + 1));
@@ -297,7 +250,7 @@ TEST(FeedFaults, ALineCutByADroppedConnectionIsTakenOnceFromTheNextConnection)
     server.send(announcement("first line") + announcement("second line") + cut.left(9));
     ASSERT_TRUE(waitFor([&] { return server.sent() && live.input().size() > 0; }));
     live.decodeBuffered();
-    server.drop();
+    server.dropClients();
     ASSERT_TRUE(waitFor([&] { return server.connections() == 2 && server.connected(); }));
     server.send(cut + announcement("fourth line"));
     ASSERT_TRUE(waitFor([&] {

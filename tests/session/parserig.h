@@ -198,11 +198,7 @@ struct ParseRig
     explicit ParseRig(const QString &databaseFile = {})
         : m_databaseFile(databaseFile)
     {
-        LiveSessionFolders folders;
-        folders.dataFolder = m_dataFolder.path();
-        folders.logFolder = m_dataFolder.path();
-        folders.carSettings = CarSettingsFolders {m_dataFolder.path(), QString()};
-        live.setFolders(folders);
+        live.setFolders(LiveSessionFolders::allIn(m_dataFolder.path()));
         if (!m_databaseFile.isEmpty()) {
             live.openDatabase(m_databaseFile, false);
             QSqlQuery(live.database().connection())

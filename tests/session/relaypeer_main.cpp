@@ -30,11 +30,7 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     HeadlessSessionEvents events;
     LiveSession live({u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events);
-    LiveSessionFolders folders;
-    folders.dataFolder = folder.path();
-    folders.logFolder = folder.path();
-    folders.carSettings = CarSettingsFolders {folder.path(), QString()};
-    live.setFolders(folders);
+    live.setFolders(LiveSessionFolders::allIn(folder.path()));
     live.setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0)); });
     live.openDatabase(folder.filePath(u"peer.db"_s), false);
 

@@ -46,11 +46,7 @@ protected:
         session = std::make_unique<LiveSession>(
             LiveSessionNames {QStringLiteral("Test"), QString(), QStringLiteral("test")}, *events,
             *events);
-        LiveSessionFolders folders;
-        folders.logFolder = m_dir.path();
-        folders.dataFolder = m_dir.path();
-        folders.carSettings = CarSettingsFolders {m_dir.path(), QString()};
-        session->setFolders(folders);
+        session->setFolders(LiveSessionFolders::allIn(m_dir.path()));
         session->database().setDatabaseFolder(m_dir.path());
         session->openDatabase(QDir(m_dir.path()).filePath(QStringLiteral("replay.db")), true);
         {

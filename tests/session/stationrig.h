@@ -41,11 +41,7 @@ struct StationRig
     // A clock, when given, pins the session's time stamps from before the database opens.
     explicit StationRig(LiveSession::Clock clock = {})
     {
-        LiveSessionFolders folders;
-        folders.dataFolder = dir.path();
-        folders.logFolder = dir.path();
-        folders.carSettings = CarSettingsFolders {dir.path(), QString()};
-        live.setFolders(folders);
+        live.setFolders(LiveSessionFolders::allIn(dir.path()));
         if (clock)
             live.setClock(std::move(clock));
         live.openDatabase(dir.filePath(QStringLiteral("session.db")), false);

@@ -3,6 +3,7 @@
 #include "feed/displayrefresh.h"
 #include "feed/inputthread.h"
 #include "feed/relayserver.h"
+#include "feed/sessiontransferclient.h"
 #include "feed/timegear.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
@@ -17,11 +18,11 @@
 #include "shell/userquestion.h"
 #include "shell/windowframe.h"
 #include "shell/windowregistry.h"
+#include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -43,6 +44,8 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
+using test::waitFor;
+
 const QString Title = u"CORVO Brenn Vantrel T&S Analysis Module"_s;
 
 void runFor(int ms)
@@ -50,17 +53,6 @@ void runFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-template<typename Predicate> bool waitUntil(Predicate done, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        runFor(20);
-    }
-    return true;
 }
 
 QByteArray readFile(const QString &path)
@@ -411,9 +403,9 @@ TEST_F(MainWindowTest, RunsAgainstALoopbackServerAndLeavesItsLogAndSettings)
         EXPECT_TRUE(window->menus().item(u"mnuConnecttoTimingScoring"_s)->isChecked());
         // The parse timer hands the received lines to the decoder (as they come: on a busy
         // machine it may take them before all three are in the buffer).
-        ASSERT_TRUE(waitUntil([&] { return window->session().decoder().InCount >= 3; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return window->session().decoder().InCount >= 3; }, 10000));
         runFor(1500); // the timers run for a while
-        EXPECT_TRUE(waitUntil([&] { return window->session().input().size() == 0; }, 2000));
+        EXPECT_TRUE(waitFor([&] { return window->session().input().size() == 0; }, 2000));
         EXPECT_EQ(window->session().decoder().InCount, 3);
         EXPECT_EQ(server.connections, 1);
         rawLog = window->session().sessionLog()->SessionLogFileName();
@@ -468,11 +460,11 @@ TEST_F(MainWindowTest, RelayServerRefusesTheFeedPortAndRelaysTheFeed)
     QObject::connect(
         &client, &QTcpSocket::readyRead, &client, [&] { received += client.readAll(); });
     client.connectToHost(QHostAddress::LocalHost, relay.serverPort());
-    ASSERT_TRUE(waitUntil([&] { return received == "Vantrel Relay Server\r\n"; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return received == "Vantrel Relay Server\r\n"; }, 5000));
     EXPECT_EQ(relayItem->text(), u"Relay Server (0) - 1"_s);
     emit window->session().inputThread()->lineReceived("$H\xA6"
                                                        "1\r\n");
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(waitFor(
         [&] {
             return received.endsWith("$H\xA6"
                                      "1\r\n");
@@ -482,8 +474,7 @@ TEST_F(MainWindowTest, RelayServerRefusesTheFeedPortAndRelaysTheFeed)
     relayItem->trigger();
     EXPECT_EQ(relayItem->text(), u"Relay Server"_s);
     EXPECT_FALSE(relay.isListening());
-    EXPECT_TRUE(
-        waitUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 5000));
 }
 
 // Get Session asks for the server and takes the session it serves (here this program's own
@@ -516,7 +507,7 @@ TEST_F(MainWindowTest, GetSessionLoadsTheSessionARelayServes)
 
     window->menus().item(u"mnuGetSession"_s)->trigger();
     const AnnouncementLines &announcements = window->session().announcements();
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(waitFor(
         [&] { return announcements.lines().filter(u"Session Processed: "_s).size() == 1; }, 10000))
         << announcements.lines().join(u'\n').toStdString();
     EXPECT_EQ(announcements.lines()
@@ -529,6 +520,26 @@ TEST_F(MainWindowTest, GetSessionLoadsTheSessionARelayServes)
     const QMutexLocker lock(&window->session().input().InputLock);
     ASSERT_EQ(window->session().model().LiveCompetitors.length(), 1);
     EXPECT_EQ(window->session().model().LiveCompetitors[0].Number, u"12"_s);
+}
+
+// Get Session's status texts are shown on the announcement line under the track map; a port that
+// is not a number ends the request at once with the error text.
+TEST_F(MainWindowTest, GetSessionStatusShowsOnTheAnnouncementLine)
+{
+    SetTextPromptHandler([](const TextPrompt &prompt) -> std::optional<QString> {
+        if (prompt.prompt == u"Session Server IP Address"_s)
+            return u"127.0.0.1"_s;
+        if (prompt.prompt == u"Session Server Port"_s)
+            return u"relay"_s;
+        return std::nullopt;
+    });
+    auto window = start(environment());
+    window->menus().item(u"mnuGetSession"_s)->trigger();
+    const auto *line = window->findChild<QLabel *>(u"txtAnnouncements"_s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), u"Get Session - Error"_s);
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_FALSE(window->session().transferClient().isActive());
 }
 
 // Crossings reach the session database through the program's own parse loop, and a track record
@@ -546,7 +557,7 @@ TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheFie
     auto window = start(environment());
     LiveSession &host = window->session();
     host.input().append(firstSession);
-    ASSERT_TRUE(waitUntil([&] { return host.input().size() == 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return host.input().size() == 0; }, 5000));
     {
         const QMutexLocker lock(&host.input().InputLock);
         EXPECT_EQ(host.model().LiveCompetitors.length(), 2);
@@ -556,7 +567,7 @@ TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheFie
     EXPECT_EQ(rows.value(0).toInt(), 2);
 
     host.input().append(nextSession);
-    ASSERT_TRUE(waitUntil([&] { return host.input().size() == 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return host.input().size() == 0; }, 5000));
     {
         const QMutexLocker lock(&host.input().InputLock);
         EXPECT_EQ(host.model().LiveCompetitors.length(), 0);
@@ -668,7 +679,7 @@ TEST_F(MainWindowTest, RestoreSessionRebuildsAStoredSessionAndCanBeCancelled)
     EXPECT_FALSE(exit->isEnabled());
     EXPECT_FALSE(item->isEnabled());
     EXPECT_FALSE(restore.start(summary.database));
-    ASSERT_TRUE(waitUntil([&] { return restore.lastResult().has_value(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return restore.lastResult().has_value(); }, 10000));
     EXPECT_TRUE(restore.lastResult()->completed) << restore.lastResult()->error.toStdString();
     EXPECT_TRUE(exit->isEnabled());
     EXPECT_TRUE(item->isEnabled());
@@ -686,7 +697,7 @@ TEST_F(MainWindowTest, RestoreSessionRebuildsAStoredSessionAndCanBeCancelled)
 
     ASSERT_TRUE(restore.start(summary.database));
     restore.cancel();
-    ASSERT_TRUE(waitUntil([&] { return restore.lastResult().has_value(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return restore.lastResult().has_value(); }, 10000));
     EXPECT_TRUE(restore.lastResult()->cancelled);
     EXPECT_TRUE(exit->isEnabled());
     EXPECT_FALSE(window->session().processor().inputBusy().isSet());
@@ -744,7 +755,7 @@ TEST_P(SessionParity, ReplayerAndProgramAgree)
         LiveSession &live = window->session();
         live.setClock(pinnedNow);
         live.input().append(log);
-        ASSERT_TRUE(waitUntil(
+        ASSERT_TRUE(waitFor(
             [&] { return live.input().size() == 0 && !live.processor().inputBusy().isSet(); },
             10000));
         EXPECT_EQ(live.processor().workerRunning(), useWorker);

@@ -11,7 +11,6 @@
 #include "shell/windowregistry.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -24,6 +23,7 @@
 #include <QToolButton>
 
 #include "offlinewindow.h"
+#include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
@@ -32,20 +32,9 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-const QString LogFile = QStringLiteral(VANTREL_REPLAY_LOG);
+using test::waitFor;
 
-template<typename Predicate> bool waitUntil(Predicate done, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+const QString LogFile = QStringLiteral(VANTREL_REPLAY_LOG);
 
 // The replay remote over a session that decoded the whole log: three cars, three laps, about
 // 184 s of session.
@@ -106,9 +95,9 @@ TEST_F(ReplayRemoteWindow, DrivesTheReplayViewToTheEndOfTheSession)
     EXPECT_EQ(play->text(), u"||"_s);
     EXPECT_TRUE(window.replayTimer()->enabled());
     // 5 s of session a tick of 100 ms: about 3 s to pass the last lap at 184 s.
-    ASSERT_TRUE(waitUntil([this] { return replayCars(3) == 3; }, 15000));
+    ASSERT_TRUE(waitFor([this] { return replayCars(3) == 3; }, 15000));
     // The bar moves with the target, to its end at the end of the live data (185 s).
-    ASSERT_TRUE(waitUntil([&] { return position->value() == position->maximum(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return position->value() == position->maximum(); }, 5000));
 
     window.findChild<QPushButton *>(u"btnLive"_s)->click();
     EXPECT_FALSE(window.control().replayShown());
@@ -194,13 +183,13 @@ TEST_F(ReplayMenu, LoadPlayAndEnd)
 
     menus.item(u"mnuPlay"_s)->trigger();
     EXPECT_EQ(menus.item(u"mnuPlay"_s)->text(), u"&Pause"_s);
-    ASSERT_TRUE(waitUntil([&] { return !enabled(u"mnuPlay"); }, 20000));
-    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !enabled(u"mnuPlay"); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 5000));
     EXPECT_TRUE(messages.first().startsWith(u"Replay took: "_s)) << messages.first().toStdString();
     EXPECT_EQ(menus.item(u"mnuPlay"_s)->text(), u"Play"_s);
 
     LiveSession &live = window->session();
-    ASSERT_TRUE(waitUntil([&] { return live.input().size() == 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return live.input().size() == 0; }, 5000));
     const QMutexLocker lock(&live.input().InputLock);
     ASSERT_EQ(live.model().LiveCompetitors.length(), 3);
     EXPECT_EQ(live.model().LiveCompetitors[0].Laps, 3);

@@ -114,11 +114,7 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
 
     LiveSession session({u"vantrel-replay"_s, QString(), u"vantrel-replay"_s}, events, events);
     // The replay keeps to its output folder: no per-car or track files of the user's data folder.
-    LiveSessionFolders folders;
-    folders.logFolder = options.outFolder;
-    folders.dataFolder = options.outFolder;
-    folders.carSettings = CarSettingsFolders {options.outFolder, QString()};
-    session.setFolders(folders);
+    session.setFolders(LiveSessionFolders::allIn(options.outFolder));
     if (options.clock)
         session.setClock(options.clock);
     session.database().setDatabaseFolder(options.outFolder);
