@@ -16,16 +16,16 @@ std::optional<QString> ResultsColumnSample(const QString &code)
         const char *text;
     };
     static const Sample samples[] = {
-        { { "CK" }, "X" },
-        { { "P", "St", "PIC" }, "00" },
-        { { "Nr" }, "XXX" },
-        { { "Name" }, "XXXXXXXXXXXXXXXXXXXX" },
-        { { "FL", "Laps", "Pits", "LSP", "LSP_MAX", "LSP_LAST", "P2P" }, "000" },
-        { { "Tire" }, "XX" },
-        { { "\u00b1 FLT", "Gap" }, "0:00.000" },
-        { { "TOD" }, "00:00:00.000" },
-        { { "PTS" }, "0000" },
-        { { "CLASS" }, "XXXXX" },
+        {{"CK"}, "X"},
+        {{"P", "St", "PIC"}, "00"},
+        {{"Nr"}, "XXX"},
+        {{"Name"}, "XXXXXXXXXXXXXXXXXXXX"},
+        {{"FL", "Laps", "Pits", "LSP", "LSP_MAX", "LSP_LAST", "P2P"}, "000"},
+        {{"Tire"}, "XX"},
+        {{"\u00b1 FLT", "Gap"}, "0:00.000"},
+        {{"TOD"}, "00:00:00.000"},
+        {{"PTS"}, "0000"},
+        {{"CLASS"}, "XXXXX"},
     };
     for (const Sample &sample : samples) {
         for (const char *candidate : sample.codes) {
