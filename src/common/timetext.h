@@ -30,6 +30,12 @@ double TimeTextToSeconds(const QString &text);
 // third decimal are cut. Bad texts and results beyond 32 bits give 0.
 int32_t TimeTextToMs(const QString &text);
 
+// Seconds as fixed-point text with the locale's decimal separator: rounded to
+// `precision` significant digits, then written with `decimals` digits after
+// the separator; a value with more than `precision` digits before the point
+// is written in exponent form.
+QString FixedSecondsText(double seconds, int32_t precision, int32_t decimals);
+
 // Unix time to days since 1899-12-30.
 double UnixSecondsToDateTime(int64_t seconds);
 

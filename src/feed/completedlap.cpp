@@ -510,25 +510,4 @@ void registerCompletedLapHandler(TTimeGear &gear, CompletedLapHooks hooks)
     });
 }
 
-QString FixedSecondsText(double seconds, int32_t precision, int32_t decimals)
-{
-    decimals = std::max(decimals, 0);
-    QString text;
-    if (seconds != 0 && std::isfinite(seconds)) {
-        const int digitsBeforePoint = int(std::floor(std::log10(std::fabs(seconds)))) + 1;
-        if (digitsBeforePoint > precision) {
-            text = QString::number(seconds, 'E', std::max(precision - 1, 0));
-        } else {
-            const int significantDecimals = precision - digitsBeforePoint;
-            if (significantDecimals < decimals) {
-                const double scale = std::pow(10.0, significantDecimals);
-                seconds = std::nearbyint(seconds * scale) / scale;
-            }
-        }
-    }
-    if (text.isEmpty())
-        text = QString::number(seconds, 'f', decimals);
-    return text.replace(u'.', QLocale().decimalPoint());
-}
-
 } // namespace vantrel

@@ -67,10 +67,4 @@ int32_t ProcessCompletedLap(
 // the thread that owns the decoder while no decoding runs.
 void registerCompletedLapHandler(TTimeGear &gear, CompletedLapHooks hooks);
 
-// Seconds as fixed-point text with the locale's decimal separator: rounded to
-// `precision` significant digits, then written with `decimals` digits after
-// the separator; a value with more than `precision` digits before the point
-// is written in exponent form.
-QString FixedSecondsText(double seconds, int32_t precision, int32_t decimals);
-
 } // namespace vantrel

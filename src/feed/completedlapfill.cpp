@@ -1,5 +1,6 @@
 #include "feed/completedlapfill.h"
 
+#include "common/timetext.h"
 #include "feed/completedlap.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"

@@ -1,7 +1,6 @@
 #include "feed/qualifyingstatus.h"
 
 #include "common/timetext.h"
-#include "feed/completedlap.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
 #include "model/sessionmodel.h"

@@ -2,7 +2,6 @@
 
 #include "common/dbtools.h"
 #include "common/timetext.h"
-#include "feed/completedlap.h"
 #include "platform/checked.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "store/sessionrestore.h"
 
 #include "common/dbtools.h"
-#include "feed/completedlap.h"
+#include "common/timetext.h"
 #include "feed/feedlimits.h"
 #include "model/classes.h"
 #include "model/lapchart.h"

@@ -324,4 +324,35 @@ TEST_F(CommaLocale, StripsAtTheComma)
     EXPECT_EQ(StripDecimals(u"12.75"_s), u"12.75"_s);
 }
 
+struct FixedSecondsCase
+{
+    double seconds;
+    int32_t precision;
+    int32_t decimals;
+    const char *text;
+};
+
+class FixedSeconds : public testing::TestWithParam<FixedSecondsCase>
+{
+};
+
+TEST_P(FixedSeconds, RoundToPrecisionThenPadToDecimals)
+{
+    const FixedSecondsCase &c = GetParam();
+    EXPECT_EQ(FixedSecondsText(c.seconds, c.precision, c.decimals), QString::fromLatin1(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FixedSeconds,
+    testing::Values(FixedSecondsCase {8.0, 6, 3, "8.000"}, FixedSecondsCase {0.8, 6, 3, "0.800"},
+        FixedSecondsCase {123.45678, 6, 4, "123.4570"}, FixedSecondsCase {12.3456, 7, 3, "12.346"},
+        FixedSecondsCase {1234567.0, 6, 3, "1.23457E+06"}));
+
+TEST(FixedSecondsLocale, UsesTheLocaleDecimalSeparator)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString text = FixedSecondsText(1234.5, 6, 3);
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(text, u"1234,500"_s); // no group separator
+}
+
 } // namespace

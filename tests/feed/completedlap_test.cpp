@@ -671,35 +671,4 @@ TEST_F(CompletedLapTest, RegisteredHandlerDecodesCRecords)
     EXPECT_EQ(car(1).Laps, 1);
 }
 
-struct SecondsCase
-{
-    double seconds;
-    int32_t precision;
-    int32_t decimals;
-    const char *text;
-};
-
-class FixedSeconds : public testing::TestWithParam<SecondsCase>
-{
-};
-
-TEST_P(FixedSeconds, RoundToPrecisionThenPadToDecimals)
-{
-    const SecondsCase &c = GetParam();
-    EXPECT_EQ(FixedSecondsText(c.seconds, c.precision, c.decimals), QString::fromLatin1(c.text));
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, FixedSeconds,
-    testing::Values(SecondsCase {8.0, 6, 3, "8.000"}, SecondsCase {0.8, 6, 3, "0.800"},
-        SecondsCase {123.45678, 6, 4, "123.4570"}, SecondsCase {12.3456, 7, 3, "12.346"},
-        SecondsCase {1234567.0, 6, 3, "1.23457E+06"}));
-
-TEST(FixedSecondsLocale, UsesTheLocaleDecimalSeparator)
-{
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const QString text = FixedSecondsText(1234.5, 6, 3);
-    QLocale::setDefault(QLocale::c());
-    EXPECT_EQ(text, u"1234,500"_s); // no group separator
-}
-
 } // namespace

@@ -1,0 +1,102 @@
+// One refresh of the main window's results grid over the simulator's full race (33 cars on the
+// oval) after it has run through the program's live session: the row order, every cell's text
+// and the overlay texts, as the display tick works them out under the model lock.
+//
+//   BM_ResultsRefresh/<laps>   40 columns: the race defaults, lap-list and rank patterns,
+//                              section columns and the best-lap and best-section heat columns
+
+#include "racegenerator.h"
+
+#include "analysis/results/defaultcolumns.h"
+#include "analysis/results/resultsrefresh.h"
+#include "session/headlessevents.h"
+#include "session/livesession.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QMutexLocker>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+
+namespace {
+
+// The race as the program holds it after the feed went through the decoder.
+struct ReplayedRace
+{
+    QTemporaryDir dir;
+    HeadlessSessionEvents events;
+    std::unique_ptr<LiveSession> session;
+
+    explicit ReplayedRace(int32_t laps)
+    {
+        session = std::make_unique<LiveSession>(
+            LiveSessionNames {u"bench"_s, QString(), u"bench"_s}, events, events);
+        LiveSessionFolders folders;
+        folders.logFolder = dir.path();
+        folders.dataFolder = dir.path();
+        folders.carSettings = CarSettingsFolders {dir.path(), QString()};
+        session->setFolders(folders);
+        session->database().setDatabaseFolder(dir.path());
+        session->openDatabase(QDir(dir.path()).filePath(u"bench.db"_s), true);
+
+        SimOptions options = SimOptions::fullRace();
+        options.laps = laps;
+        const GeneratedSession race = GenerateSession(options);
+        session->input().append(race.feed);
+        session->decodeBuffered();
+        session->stopParsing();
+    }
+};
+
+QStringList benchColumns(const SessionModel &model)
+{
+    QStringList codes = DefaultRaceResultColumns();
+    codes << u"PR"_s << u"BP"_s << u"FL"_s << u"FastTime"_s << u"\u00b1 FLT"_s << u"BestSpeed"_s
+          << u"LastSpeed"_s << u"TOD"_s << u"ElapsedTime"_s << u"Optimal"_s << u"BRollLap"_s
+          << u"\u00b1 PT"_s;
+    codes << u"3rdFTime"_s << u"LAP_3"_s << u"LRank_2"_s << u"QRank_1"_s << u"TOP_5"_s
+          << u"TOP_50%"_s;
+    const TTrackData &track = model.TrackData;
+    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 34; ++i)
+        codes << track.SectionList[i].Name;
+    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 40; ++i) {
+        const QString name = track.SectionList[i].Name;
+        codes << u"BL_"_s + name << u"BS_"_s + name;
+    }
+    while (codes.size() < 40)
+        codes << u"Laps"_s;
+    return codes.mid(0, 40);
+}
+
+void BM_ResultsRefresh(benchmark::State &state)
+{
+    ReplayedRace race(int32_t(state.range(0)));
+    FeedInput &input = race.session->input();
+    SessionModel &model = race.session->model();
+
+    ResultsRefreshInput refresh;
+    {
+        const QMutexLocker lock(&input.InputLock);
+        refresh.Codes = benchColumns(model);
+    }
+    CellTable shown;
+    for (auto _ : state) {
+        const QMutexLocker lock(&input.InputLock);
+        ResultsRefresh result = RefreshSessionResults(model, refresh);
+        benchmark::DoNotOptimize(result.Cells);
+        shown = std::move(result.Cells);
+    }
+    state.counters["cars"] = double(shown.rowCount());
+    state.counters["columns"] = double(shown.columnCount());
+}
+
+} // namespace
+
+BENCHMARK(BM_ResultsRefresh)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

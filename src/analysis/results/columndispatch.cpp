@@ -1,0 +1,352 @@
+#include "analysis/results/columndispatch.h"
+
+#include "analysis/results/identitycolumns.h"
+#include "model/sessionmodel.h"
+#include "model/tracklookups.h"
+#include "platform/checked.h"
+
+#include <QLocale>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace vantrel {
+
+namespace {
+
+// The menu check a table row hands to its formatter.
+enum class ColumnFlag : uint8_t { None, ShowAsSpeed, FullName, LiveGapOnTrack, IncludeTowCar };
+
+struct ExactRow
+{
+    std::array<const char16_t *, 3> codes; // unused places null
+    ResultsCellFormatter formatter; // null: the column's formatter is not built yet
+    ColumnFlag flag = ColumnFlag::None;
+};
+
+// The exact codes in the order they are tested. The formatters still missing
+// give empty cells; building one is filling in its entry here.
+const std::vector<ExactRow> &exactRows()
+{
+    using F = ColumnFlag;
+    static const std::vector<ExactRow> rows = {
+        {{u"CK"}, SelectionCell},
+        {{u"P"}, PositionCell},
+        {{u"Nr"}, NumberCell},
+        {{u"Name"}, NameCell, F::FullName},
+        {{u"FL"}, FastLapCell},
+        {{u"FastTime"}, FastTimeCell},
+        {{u"BestSpeed"}, BestSpeedCell},
+        {{u"LapTime", u"LastTime"}, LapTimeCell},
+        {{u"Laps"}, LapsCell},
+        {{u"LastSpeed"}, LastSpeedCell},
+        {{u"Pace"}, nullptr, F::ShowAsSpeed},
+        {{u"\u00b1 FLT"}, FastLapDeltaCell},
+        {{u"Gap"}, nullptr},
+        {{u"CLSGap"}, nullptr},
+        {{u"Gap SPD"}, nullptr},
+        {{u"GapOnTrack"}, nullptr},
+        {{u"GapToNext"}, nullptr},
+        {{u"TOD"}, TimeOfDayCell},
+        {{u"ElapsedTime"}, ElapsedTimeCell},
+        {{u"PTS"}, nullptr},
+        {{u"PTime"}, PreviousBestCell},
+        {{u"\u00b1 PT"}, PreviousBestDeltaCell},
+        {{u"FTwoA"}, nullptr},
+        {{u"FTwOT"}, nullptr},
+        {{u"FTwoOT"}, nullptr},
+        {{u"CLASS"}, nullptr},
+        {{u"STINT"}, nullptr},
+        {{u"Diff"}, nullptr},
+        {{u"CLSDiff"}, nullptr},
+        {{u"Diff SPD"}, nullptr},
+        {{u"Gap2Us"}, nullptr},
+        {{u"TrackGap2Us"}, nullptr, F::LiveGapOnTrack},
+        {{u"BehindUs"}, nullptr},
+        {{u"AheadUs"}, nullptr},
+        {{u"L2Pass"}, nullptr},
+        {{u"Pits"}, nullptr},
+        {{u"LSP"}, nullptr},
+        {{u"LSP_MAX"}, nullptr},
+        {{u"LSP_MAXG"}, nullptr},
+        {{u"LSP_LAST"}, nullptr},
+        {{u"GLSP"}, nullptr},
+        {{u"TCL"}, nullptr},
+        {{u"LST"}, nullptr},
+        {{u"TSP"}, nullptr},
+        {{u"LapsDown", u"LD"}, nullptr},
+        {{u"OR"}, nullptr},
+        {{u"BestTime"}, OverallBestCell},
+        {{u"Status"}, nullptr},
+        {{u"St"}, nullptr},
+        {{u"Led"}, nullptr},
+        {{u"MNT"}, nullptr},
+        {{u"P2P"}, nullptr},
+        {{u"Tire"}, nullptr},
+        {{u"TireLaps"}, nullptr},
+        {{u"LPit"}, nullptr},
+        {{u"Outing Laps"}, nullptr},
+        {{u"MSP"}, nullptr},
+        {{u"ThisPit"}, nullptr},
+        {{u"LastPit"}, nullptr},
+        {{u"QWU"}, nullptr, F::ShowAsSpeed},
+        {{u"QL1"}, nullptr, F::ShowAsSpeed},
+        {{u"QL2"}, nullptr, F::ShowAsSpeed},
+        {{u"QL3"}, nullptr, F::ShowAsSpeed},
+        {{u"QL4"}, nullptr, F::ShowAsSpeed},
+        {{u"QTotal"}, nullptr, F::ShowAsSpeed},
+        {{u"QLTime"}, nullptr},
+        {{u"QSpeed"}, nullptr},
+        {{u"QStatus"}, nullptr},
+        {{u"QLaps"}, nullptr},
+        {{u"QRank"}, nullptr},
+        {{u"QAttempt"}, nullptr},
+        {{u"QDay"}, nullptr},
+        {{u"QTarget"}, nullptr, F::ShowAsSpeed},
+        {{u"QTotal+"}, nullptr, F::ShowAsSpeed},
+        {{u"Tow FL"}, nullptr, F::IncludeTowCar},
+        {{u"Tow LL"}, nullptr, F::IncludeTowCar},
+        {{u"Proj."}, nullptr, F::ShowAsSpeed},
+        {{u"PIC+"}, nullptr},
+        {{u"P+"}, nullptr},
+        {{u"LP+"}, nullptr},
+        {{u"LLR"}, nullptr},
+        {{u"NTFLap"}, nullptr},
+        {{u"NTFTime"}, nullptr},
+        {{u"NTFSpeed"}, nullptr},
+        {{u"NTR"}, nullptr},
+        {{u"Team"}, nullptr},
+        {{u"Make"}, nullptr},
+        {{u"Engine"}, nullptr},
+        {{u"Chassis"}, nullptr},
+        {{u"Aero"}, nullptr},
+        {{u"TireSupplier"}, nullptr},
+        {{u"MaxL"}, nullptr},
+        {{u"L2G"}, nullptr},
+        {{u"RollAvg"}, nullptr, F::ShowAsSpeed},
+        {{u"BRollLap"}, BestRollingLapCell, F::ShowAsSpeed},
+        {{u"BP"}, BestPositionCell},
+        {{u"Passes"}, nullptr},
+        {{u"Optimal"}, OptimalCell, F::ShowAsSpeed},
+        {{u"Sponsor"}, nullptr},
+        {{u"TopSpeed"}, nullptr},
+        {{u"LastTrap"}, nullptr},
+        {{u"2ndFTime"}, nullptr, F::ShowAsSpeed},
+        {{u"EntrantPTS"}, nullptr},
+        {{u"EnginePTS"}, nullptr},
+        {{u"ChassisPTS"}, nullptr},
+        {{u"DriverID"}, nullptr},
+        {{u"License"}, nullptr},
+        {{u"DriverFL"}, nullptr},
+        {{u"DriverFLTime"}, nullptr},
+        {{u"TMPG"}, nullptr},
+        {{u"LMPG"}, nullptr},
+        {{u"MPG"}, nullptr},
+        {{u"TotalFuel"}, nullptr},
+        {{u"FuelUsed"}, nullptr},
+        {{u"LFuelUsed"}, nullptr},
+        {{u"CurrentSection", u"Section", u"Sec"}, nullptr},
+        {{u"LastLine", u"Line"}, nullptr},
+        {{u"SectionSpeed", u"SecSpd"}, nullptr},
+        {{u"Hybrid"}, nullptr},
+        {{u"HybridG"}, nullptr},
+        // The LTR formatter reads its threshold and mode from the options.
+        {{u"LTR"}, nullptr},
+        {{u"Imp"}, nullptr},
+        {{u"MKR"}, nullptr},
+        {{u"PR"}, PreviousRankCell},
+    };
+    return rows;
+}
+
+// The formatters of the pattern rules; none is built yet.
+ResultsCellFormatter patternFormatter(ColumnRule)
+{
+    return nullptr;
+}
+
+bool flagValue(ColumnFlag flag, const ResultsColumnOptions &options)
+{
+    switch (flag) {
+    case ColumnFlag::None:
+        return false;
+    case ColumnFlag::ShowAsSpeed:
+        return options.ShowAsSpeed;
+    case ColumnFlag::FullName:
+        return options.FullName;
+    case ColumnFlag::LiveGapOnTrack:
+        return options.LiveGapOnTrack;
+    case ColumnFlag::IncludeTowCar:
+        return options.IncludeTowCar;
+    }
+    return false;
+}
+
+std::optional<int32_t> readInteger(const QString &text)
+{
+    bool ok = false;
+    const int32_t value = text.trimmed().toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+ResolvedColumn patternColumn(ColumnRule rule, int32_t number, const ResultsColumnOptions &options)
+{
+    ResolvedColumn column;
+    column.Rule = rule;
+    column.Number = number;
+    column.Flag = options.ShowAsSpeed;
+    column.Formatter = patternFormatter(rule);
+    return column;
+}
+
+// Rules 2 to 5: the code with every occurrence of the marker words removed,
+// read as an integer.
+std::optional<int32_t> numberWithout(QString code, std::initializer_list<QStringView> words)
+{
+    for (QStringView word : words)
+        code.remove(word.toString());
+    return readInteger(code);
+}
+
+} // namespace
+
+const std::vector<QStringList> &ExactResultsCodes()
+{
+    static const std::vector<QStringList> codes = [] {
+        std::vector<QStringList> list;
+        for (const ExactRow &row : exactRows()) {
+            QStringList names;
+            for (const char16_t *code : row.codes) {
+                if (code != nullptr)
+                    names << QString::fromUtf16(code);
+            }
+            list.push_back(names);
+        }
+        return list;
+    }();
+    return codes;
+}
+
+ResolvedColumn ResolveResultsColumn(
+    const QString &code, const SessionModel &model, const ResultsColumnOptions &options)
+{
+    const std::vector<ExactRow> &rows = exactRows();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (const char16_t *candidate : rows[r].codes) {
+            if (candidate != nullptr && code == QStringView(candidate)) {
+                ResolvedColumn column;
+                column.Rule = ColumnRule::Exact;
+                column.ExactRow = int32_t(r + 1);
+                column.Formatter = rows[r].formatter;
+                column.Flag = flagValue(rows[r].flag, options);
+                return column;
+            }
+        }
+    }
+
+    if (code.contains(u"FTime")) {
+        if (const auto n = numberWithout(code, {u"FTime", u"th", u"nd", u"st", u"rd"}))
+            return patternColumn(ColumnRule::NthFastestLap, *n, options);
+        return {};
+    }
+    const struct
+    {
+        QStringView marker;
+        ColumnRule rule;
+    } numbered[] = {
+        {u"LAP_", ColumnRule::LapTimeOfLap},
+        {u"LRank_", ColumnRule::RankAfterLap},
+        {u"QRank_", ColumnRule::QualifyingRankAfterLap},
+    };
+    for (const auto &pattern : numbered) {
+        if (code.contains(pattern.marker)) {
+            if (const auto n = numberWithout(code, {pattern.marker}))
+                return patternColumn(pattern.rule, *n, options);
+            return {};
+        }
+    }
+    if (code.contains(u"TOP_")) {
+        QString rest = code;
+        rest.remove(rest.indexOf(u"TOP_"), 4);
+        if (rest.contains(u'%')) {
+            rest.remove(rest.indexOf(u'%'), 1);
+            bool ok = false;
+            const double percent = QLocale().toDouble(rest.trimmed(), &ok);
+            if (!ok)
+                return {};
+            ResolvedColumn column = patternColumn(ColumnRule::TopLapsAverage, 0, options);
+            column.PercentOfLaps = true;
+            column.Percent = percent;
+            return column;
+        }
+        if (const auto n = readInteger(rest))
+            return patternColumn(ColumnRule::TopLapsAverage, *n, options);
+        return {};
+    }
+
+    const int32_t section = FindSectionIndex(model, code);
+    if (section >= 0) {
+        ResolvedColumn column;
+        column.Rule = ColumnRule::Section;
+        column.Number = section;
+        column.Formatter = patternFormatter(ColumnRule::Section);
+        return column;
+    }
+    const struct
+    {
+        QStringView prefix;
+        ColumnRule rule;
+    } sectionPrefixes[] = {
+        {u"BL_", ColumnRule::BestLapSection},
+        {u"BLD_", ColumnRule::BestLapSectionDelta},
+        {u"BS_", ColumnRule::BestSection},
+        {u"BSD_", ColumnRule::BestSectionDelta},
+    };
+    for (const auto &prefix : sectionPrefixes) {
+        const qsizetype at = code.indexOf(prefix.prefix);
+        if (at < 0)
+            continue;
+        QString name = code;
+        name.remove(at, prefix.prefix.size());
+        const int32_t index = FindSectionIndex(model, name);
+        if (index >= 0)
+            return patternColumn(prefix.rule, index, options);
+    }
+    return {};
+}
+
+std::vector<ResolvedColumn> ResolveResultsColumns(
+    const QStringList &codes, const SessionModel &model, const ResultsColumnOptions &options)
+{
+    std::vector<ResolvedColumn> columns;
+    columns.reserve(size_t(codes.size()));
+    for (const QString &code : codes)
+        columns.push_back(ResolveResultsColumn(code, model, options));
+    return columns;
+}
+
+int32_t TopLapsCount(const ResolvedColumn &column, const TCompetitorInfo &car)
+{
+    if (!column.PercentOfLaps)
+        return column.Number;
+    const double n = std::nearbyint(column.Percent / 100.0 * double(car.Laps));
+    if (n < 1.0)
+        return 1;
+    if (n > double(std::numeric_limits<int32_t>::max()))
+        throw OverflowError("lap count of a TOP_ column out of range");
+    return int32_t(n);
+}
+
+QString FormatResultsCell(const ResolvedColumn &column, const TCompetitorInfo &car,
+    const TSessionInfo &session, const ResultsCellContext &context)
+{
+    if (column.Formatter == nullptr)
+        return {};
+    return column.Formatter(car, session, context, column);
+}
+
+} // namespace vantrel
