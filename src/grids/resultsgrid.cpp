@@ -1,6 +1,6 @@
 #include "grids/resultsgrid.h"
 
-#include "common/colorutils.h"
+#include "analysis/results/resultsstyle.h"
 #include "grids/gridcelldelegate.h"
 #include "grids/gridheaderview.h"
 #include "grids/gridtablemodel.h"
@@ -9,6 +9,7 @@
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
+#include "shell/programsettings.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QTableView>
 
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -34,23 +36,69 @@ bool checked(TfrmMain &window, const QString &name)
     return action && action->isChecked();
 }
 
-// The cells of one refresh for the grid's column codes: the title row as the title rule paints
-// it and the rows the results pass fills.
-CellTable ResultsCellsFor(TfrmMain &window, const QStringList &codes, int32_t rows)
+// What the results pass hands over: the texts under the grid's codes, the car of each row and
+// the position gains the "Imp" colours read.
+struct ResultsPass
 {
-    const TColor titleColor = window.settings().Colors.Title;
-    CellTable cells(rows, int32_t(codes.size()));
-    for (int32_t column = 0; column < cells.columnCount(); ++column) {
-        GridCell &title = cells.title(column);
-        title.Text = codes.at(column);
-        title.Style.DrawnText = title.Text;
-        if (const qsizetype star = title.Text.indexOf(u'*'); star >= 0)
-            title.Style.DrawnText.remove(star, 1);
-        title.Style.Background = titleColor;
-        title.Style.Font = ContrastingTextColor(titleColor, Colors::SysWindowText);
-        title.Style.Align = CellAlign::Centre;
+    CellTable Cells;
+    std::vector<int32_t> RowCars;
+    std::vector<int32_t> PositionGains;
+};
+
+// The results pass over the session model for the grid's column codes. Until the row order and
+// the column formatters arrive this gives the titles over four empty rows, the least the grid
+// ever shows.
+ResultsPass RunResultsPass(const SessionModel &, const QStringList &codes)
+{
+    ResultsPass pass;
+    pass.Cells = CellTable(4, int32_t(codes.size()));
+    for (int32_t column = 0; column < pass.Cells.columnCount(); ++column)
+        pass.Cells.title(column).Text = codes.at(column);
+    return pass;
+}
+
+// The colour settings and checks the styles read, as the window holds them now.
+ResultsStyleOptions styleOptions(TfrmMain &window)
+{
+    const ProgramSettings &s = window.settings();
+    ResultsStyleOptions o;
+    o.Grid.TitleColor = s.Colors.Title;
+    o.Grid.ShadeColor = s.Colors.Shaded;
+    o.Grid.RowsToShade = s.RowsToShade;
+    o.Grid.TeamCarColor = s.Colors.TeamCar;
+    o.Grid.HighlightColor = s.Colors.Highlight;
+    o.Grid.GrowFont = s.GrowFont;
+    o.Grid.BoldFont = s.BoldFont;
+    o.Grid.TeamCarNumbers = s.TeamCars;
+    o.Grid.ShadeRows = checked(window, u"mnuShadeRows"_s);
+    o.Grid.CarColorRows = checked(window, u"mnuCarColorRows"_s);
+    o.Grid.UseAlternateSectionNames = checked(window, u"mnuUseAlternateSectionNames"_s);
+    o.LappedCarColor = s.Colors.LappedCar;
+    o.SessionBestColor = s.Colors.SessionBest;
+    o.PersonalBestColor = s.Colors.PersonalBest;
+    o.WarnColor = s.Colors.Warn;
+    o.AlertColor = s.Colors.Alert;
+    o.HoldTime = s.HoldTime;
+    o.FuelCapacity = s.FuelCapacity;
+    o.ExcludeOtherClasses = checked(window, u"mnuExcludeOtherClasses"_s);
+    o.HeatMap = checked(window, u"mnuHeatMap"_s);
+    return o;
+}
+
+// A style that failed: the caption names the grid and the cell with the rectangle the view
+// gives it now (row 0 is the title row).
+void reportStyleFailure(TfrmMain &window, QTableView *view, const CellStyleFailure &failure)
+{
+    QRect rect;
+    if (failure.Row == 0) {
+        const QHeaderView *header = view->horizontalHeader();
+        rect = QRect(header->sectionViewportPosition(failure.Column), 0,
+            header->sectionSize(failure.Column), header->height());
+    } else {
+        rect = view->visualRect(view->model()->index(failure.Row - 1, failure.Column));
     }
-    return cells;
+    window.setWindowTitle(DrawCellErrorCaption(view->objectName(), failure.Column, failure.Row,
+        rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1));
 }
 
 // Names from the feed (a make, an engine) become file names: anything that could leave the
@@ -123,7 +171,17 @@ void UpdateResultsGrid(TfrmMain &window)
     if (!model)
         return;
     view->setShowGrid(checked(window, u"mnuGridborders"_s));
-    model->setCells(ResultsCellsFor(window, model->titles(), 4));
+    const SessionModel &session = window.session().model();
+    ResultsPass pass = RunResultsPass(session, model->titles());
+    ResultsStyleInput input;
+    input.RowCars = std::move(pass.RowCars);
+    input.PositionGains = std::move(pass.PositionGains);
+    input.HeatMapScale = window.HeatMap();
+    const std::vector<CellStyleFailure> failures
+        = StyleResultsTable(pass.Cells, session, input, styleOptions(window));
+    model->setCells(std::move(pass.Cells));
+    if (!failures.empty())
+        reportStyleFailure(window, view, failures.front());
 }
 
 } // namespace vantrel

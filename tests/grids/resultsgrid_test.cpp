@@ -107,15 +107,21 @@ TEST_F(ResultsGrid, TheDisplayRefreshFillsTheGridAndSetsItsLines)
 {
     m_window->frameCommands().setResultsColumns({{{u"P"_s, 20}, {u"Nr"_s, 30}, {u"Name"_s, 90}}});
     item(u"mnuGridborders"_s)->setChecked(false);
+    item(u"mnuShadeRows"_s)->setChecked(true);
+    m_window->settings().Colors.Shaded = 0x123456;
     m_window->displayRefresh()->UpdateDisplays();
 
     EXPECT_EQ(model()->titles(), (QStringList {u"P"_s, u"Nr"_s, u"Name"_s}));
     EXPECT_GE(model()->rowCount(), 4) << "at least four car rows always stand";
     EXPECT_EQ(ui().sgdSessionResults->columnWidth(2), 90);
     EXPECT_FALSE(ui().sgdSessionResults->showGrid());
+    // The styles of the refresh reach the model: the title colour, the shaded second band.
     const CellStyle title
         = model()->headerData(1, Qt::Horizontal, CellStyleRole).value<CellStyle>();
     EXPECT_EQ(title.Background, m_window->settings().Colors.Title);
+    EXPECT_EQ(title.DrawnText, u"Nr"_s);
+    EXPECT_EQ(model()->index(1, 0).data(CellStyleRole).value<CellStyle>().Background,
+        m_window->settings().Colors.Shaded);
 
     item(u"mnuGridborders"_s)->setChecked(true);
     m_window->displayRefresh()->UpdateDisplays();
