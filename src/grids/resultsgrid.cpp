@@ -156,12 +156,13 @@ GridTableModel *GridModelOf(const QTableView *view)
 void InstallResultsGrid(TfrmMain &window)
 {
     QTableView *view = MakeGridView();
-    window.frameCommands().installGrid(u"sgdSessionResults"_s, view);
-    if (auto *delegate = qobject_cast<GridCellDelegate *>(view->itemDelegate()))
-        delegate->setImageSource(logoPictures(window));
-    const QFontMetrics metrics(view->font());
+    // A new default size resizes every column, so it comes before the columns do.
+    const QFontMetrics metrics(window.ui().sgdSessionResults->font());
     view->verticalHeader()->setDefaultSectionSize(metrics.height() + 2);
     view->horizontalHeader()->setDefaultSectionSize(metrics.horizontalAdvance(u"0:00.0000"_s) + 5);
+    if (auto *delegate = qobject_cast<GridCellDelegate *>(view->itemDelegate()))
+        delegate->setImageSource(logoPictures(window));
+    window.frameCommands().installGrid(u"sgdSessionResults"_s, view);
 }
 
 void UpdateResultsGrid(TfrmMain &window)
