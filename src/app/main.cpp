@@ -1,3 +1,4 @@
+#include "grids/resultsgrid.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/dockhost.h"
@@ -69,11 +70,13 @@ int main(int argc, char *argv[])
     try {
         vantrel::MainWindowHooks hooks;
         hooks.checkForUpdate = &vantrel::CheckForUpdateAtStart;
+        hooks.updateScoreboard = &vantrel::UpdateResultsGrid;
         vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title), hooks);
         if (!frmMain.DataFolderUsable())
             return 0;
         vantrel::WindowRegistry registry;
         registerWindows(registry, frmMain);
+        vantrel::InstallResultsGrid(frmMain);
         frmMain.setStartupWindows(registry.createStartupWindows(&frmMain));
         vantrel::AttachHelpCommands(frmMain);
         frmMain.setWindowMaker([&registry, &frmMain](const QString &formName) -> QWidget * {

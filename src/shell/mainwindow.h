@@ -1,11 +1,11 @@
 #pragma once
 
+#include "analysis/results/heatmap.h"
 #include "feed/displayrefresh.h"
 
 #include "shell/checkmenuoptions.h"
 #include "shell/dockhost.h"
 #include "shell/formlayout.h"
-#include "shell/heatmap.h"
 #include "shell/mainwindowhooks.h"
 #include "shell/programlog.h"
 #include "shell/programsettings.h"

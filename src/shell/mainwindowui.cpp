@@ -77,9 +77,18 @@ MainWindowUi::MainWindowUi(QWidget *window)
     pnlTrackMap->setMinimumWidth(MapMinimumWidth);
     imgTrackmap = named(new QLabel, u"imgTrackmap"_s);
     imgTrackmap->setAlignment(Qt::AlignCenter);
+    txtCarsInPit = named(new QLabel(u"CARS IN PIT:"_s), u"txtCarsInPit"_s);
+    txtAnnouncements = named(new QLabel, u"txtAnnouncements"_s);
+    for (QLabel *line : {txtCarsInPit, txtAnnouncements}) {
+        line->setAutoFillBackground(true);
+        line->setWordWrap(true);
+    }
     auto *mapLayout = new QVBoxLayout(pnlTrackMap);
     mapLayout->setContentsMargins(0, 0, 0, 0);
-    mapLayout->addWidget(imgTrackmap);
+    mapLayout->setSpacing(0);
+    mapLayout->addWidget(txtCarsInPit);
+    mapLayout->addWidget(imgTrackmap, 1);
+    mapLayout->addWidget(txtAnnouncements);
 
     pnlSessionResults = named(new QWidget, u"pnlSessionResults"_s);
     imgPitStatus = named(new QLabel, u"imgPitStatus"_s);

@@ -33,6 +33,10 @@ public:
     QSplitter *splSessionResults = nullptr;
     QWidget *pnlTrackMap = nullptr;
     QLabel *imgTrackmap = nullptr;
+    // The two lines over the track map: the pit-lane line (or a feed warning) at the top, the
+    // announcements (or the same warning) at the bottom.
+    QLabel *txtCarsInPit = nullptr;
+    QLabel *txtAnnouncements = nullptr;
     QWidget *pnlSessionResults = nullptr;
     QLabel *imgPitStatus = nullptr;
     QTableWidget *sgdSessionStatus = nullptr;

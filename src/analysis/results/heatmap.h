@@ -8,7 +8,8 @@
 namespace vantrel {
 
 // The heat-map table of the results grid: a delta at or below a threshold takes that entry's
-// colour. The main window fills it at start-up and the grids read it; main thread only.
+// colour. The main window fills it once at start-up and hands it to each results refresh, which
+// only reads it.
 struct THeatMap
 {
     double Threshold = 0.0;

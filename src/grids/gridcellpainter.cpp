@@ -1,0 +1,95 @@
+#include "grids/gridcellpainter.h"
+
+#include "platform/tcolor_gui.h"
+#include "shell/cellimage.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace vantrel {
+
+namespace {
+
+QFont cellFont(const QFont &base, const CellStyle &style)
+{
+    QFont font = base;
+    font.setBold(style.Bold);
+    font.setItalic(style.Italic);
+    if (style.SizeStep != 0) {
+        if (font.pointSize() > 0)
+            font.setPointSize(std::max(1, font.pointSize() + style.SizeStep));
+        else if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, font.pixelSize() + style.SizeStep));
+    }
+    return font;
+}
+
+QPoint textOrigin(
+    const QRect &rect, const QFontMetrics &metrics, const QString &text, CellAlign align)
+{
+    const int width = metrics.horizontalAdvance(text);
+    const int height = metrics.height();
+    // rect.right() is the last pixel inside; the cell's edge is one past it.
+    const int edge = rect.x() + rect.width();
+    int y = rect.y() + (rect.height() - height) / 2;
+    int x = 0;
+    switch (align) {
+    case CellAlign::Left:
+        x = rect.x() + 5;
+        break;
+    case CellAlign::Centre:
+        x = rect.x() + (rect.width() - width) / 2;
+        break;
+    case CellAlign::Right:
+        x = std::max(edge - 5 - width, 1);
+        y = std::max(y, 1);
+        break;
+    }
+    return {x, y + metrics.ascent()};
+}
+
+} // namespace
+
+void PaintGridCell(QPainter &painter, const QRect &rect, const QFont &font, const CellStyle &style,
+    const QImage &picture)
+{
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    painter.save();
+    const QColor background = toQColor(style.Background);
+    painter.fillRect(rect, background);
+    if (style.Frame) {
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    }
+    if (style.OutlineWidth > 0) {
+        const int width = style.OutlineWidth;
+        QPen pen(toQColor(style.Outline), width);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        // The line lies inside the cell: its centre half the width in from each edge.
+        const qreal half = width / 2.0;
+        painter.drawRect(QRectF(rect).adjusted(half, half, -half, -half));
+    }
+    if (!picture.isNull()) {
+        PaintCellImage(painter, rect, picture, background);
+        painter.restore();
+        return;
+    }
+    if (!style.DrawnText.isEmpty()) {
+        const QFont drawn = cellFont(font, style);
+        painter.setFont(drawn);
+        painter.setPen(toQColor(style.Font));
+        painter.setClipRect(rect);
+        painter.drawText(
+            textOrigin(rect, QFontMetrics(drawn), style.DrawnText, style.Align), style.DrawnText);
+    }
+    painter.restore();
+}
+
+} // namespace vantrel

@@ -1,0 +1,195 @@
+#include "grids/resultsgrid.h"
+
+#include "grids/gridcelldelegate.h"
+#include "grids/gridheaderview.h"
+#include "grids/gridtablemodel.h"
+#include "session/livesession.h"
+#include "shell/mainframecommands.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowregistry.h"
+
+#include "../shell/offlinewindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <future>
+#include <memory>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+QStringList titles(const QTableView *grid)
+{
+    QStringList result;
+    for (const GridColumn &column : MainWindowUi::gridColumns(grid))
+        result.append(column.Title);
+    return result;
+}
+
+// The program in a temporary folder, started offline with the results grid installed and the
+// display refresh's results step wired, as the program's main file does.
+class ResultsGrid : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+        SetUserMessageHandler([](UserMessageKind, const QString &) {});
+        start();
+    }
+
+    void TearDown() override
+    {
+        stop();
+        SetQuestionHandler({});
+        SetUserMessageHandler({});
+    }
+
+    void start()
+    {
+        MainWindowHooks hooks;
+        hooks.updateScoreboard = &UpdateResultsGrid;
+        m_window = std::make_unique<TfrmMain>(
+            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), hooks);
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        InstallResultsGrid(*m_window);
+        WindowRegistry registry;
+        test::ShowWithStartupWindows(*m_window, registry);
+    }
+
+    void stop()
+    {
+        if (!m_window)
+            return;
+        m_window->close();
+        m_window.reset();
+    }
+
+    MainWindowUi &ui() { return m_window->ui(); }
+    QAction *item(const QString &name) { return m_window->menus().item(name); }
+    GridTableModel *model() { return GridModelOf(ui().sgdSessionResults); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TfrmMain> m_window;
+};
+
+TEST_F(ResultsGrid, TakesTheFramesSlotUnderItsName)
+{
+    QTableView *view = ui().sgdSessionResults;
+    ASSERT_NE(model(), nullptr);
+    EXPECT_EQ(view->objectName(), u"sgdSessionResults"_s);
+    EXPECT_EQ(m_window->findChildren<QTableView *>(u"sgdSessionResults"_s).size(), 1);
+    EXPECT_NE(qobject_cast<GridCellDelegate *>(view->itemDelegate()), nullptr);
+    EXPECT_NE(qobject_cast<GridHeaderView *>(view->horizontalHeader()), nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->parentWidget(), ui().pnlSessionResults);
+    // The lines the refresh writes over the track map.
+    EXPECT_EQ(ui().txtCarsInPit->parentWidget(), ui().pnlTrackMap);
+    EXPECT_EQ(ui().txtAnnouncements->parentWidget(), ui().pnlTrackMap);
+}
+
+TEST_F(ResultsGrid, TheDisplayRefreshFillsTheGridAndSetsItsLines)
+{
+    m_window->frameCommands().setResultsColumns({{{u"P"_s, 20}, {u"Nr"_s, 30}, {u"Name"_s, 90}}});
+    item(u"mnuGridborders"_s)->setChecked(false);
+    item(u"mnuShadeRows"_s)->setChecked(true);
+    m_window->settings().Colors.Shaded = 0x123456;
+    m_window->displayRefresh()->UpdateDisplays();
+
+    EXPECT_EQ(model()->titles(), (QStringList {u"P"_s, u"Nr"_s, u"Name"_s}));
+    EXPECT_GE(model()->rowCount(), 4) << "at least four car rows always stand";
+    EXPECT_EQ(ui().sgdSessionResults->columnWidth(2), 90);
+    EXPECT_FALSE(ui().sgdSessionResults->showGrid());
+    // The styles of the refresh reach the model: the title colour, the shaded second band.
+    const CellStyle title
+        = model()->headerData(1, Qt::Horizontal, CellStyleRole).value<CellStyle>();
+    EXPECT_EQ(title.Background, m_window->settings().Colors.Title);
+    EXPECT_EQ(title.DrawnText, u"Nr"_s);
+    EXPECT_EQ(model()->index(1, 0).data(CellStyleRole).value<CellStyle>().Background,
+        m_window->settings().Colors.Shaded);
+
+    item(u"mnuGridborders"_s)->setChecked(true);
+    m_window->displayRefresh()->UpdateDisplays();
+    EXPECT_TRUE(ui().sgdSessionResults->showGrid());
+}
+
+// Painting works on the handed-over cells only: a decoder holding the model lock on another
+// thread does not hold up the grid's repaint.
+TEST_F(ResultsGrid, PaintsWhileAnotherThreadHoldsTheModelLock)
+{
+    m_window->frameCommands().setResultsColumns({{{u"P"_s, 20}, {u"Nr"_s, 30}}});
+    m_window->displayRefresh()->UpdateDisplays();
+
+    QRecursiveMutex &lock = m_window->session().input().InputLock;
+    std::promise<void> locked;
+    std::promise<void> release;
+    std::thread decoder([&] {
+        const QMutexLocker held(&lock);
+        locked.set_value();
+        release.get_future().wait();
+    });
+    locked.get_future().wait();
+    const QImage shot = ui().sgdSessionResults->grab().toImage();
+    release.set_value();
+    decoder.join();
+    EXPECT_FALSE(shot.isNull());
+}
+
+TEST_F(ResultsGrid, ColumnCommandsWorkOnTheModel)
+{
+    MainFrameCommands &frame = m_window->frameCommands();
+    frame.setResultsColumns({{{u"P"_s, 20}, {u"Nr"_s, 30}, {u"Name"_s, 90}}});
+    m_window->displayRefresh()->UpdateDisplays();
+
+    frame.setPopupCell(ui().sgdSessionResults, 1, 0);
+    frame.DeleteColumn();
+    EXPECT_EQ(titles(ui().sgdSessionResults), (QStringList {u"P"_s, u"Name"_s}));
+    EXPECT_EQ(ui().sgdSessionResults->columnWidth(1), 90) << "the width goes with its column";
+
+    frame.InsertColumn(); // on column 1 again, and the editor opens on it
+    frame.changeResultsField(u"laps"_s);
+    EXPECT_EQ(titles(ui().sgdSessionResults), (QStringList {u"P"_s, u"Laps"_s, u"Name"_s}));
+    m_window->displayRefresh()->UpdateDisplays();
+    EXPECT_EQ(model()->titles(), (QStringList {u"P"_s, u"Laps"_s, u"Name"_s}));
+}
+
+TEST_F(ResultsGrid, ColumnsWidthsAndChecksRoundTripThroughTheSettingsFile)
+{
+    const std::vector<GridColumn> columns {
+        {u"CK"_s, 14}, {u"P"_s, 22}, {u"Nr"_s, 33}, {u"Name"_s, 121}, {u"LapTime"_s, 0}};
+    m_window->frameCommands().setResultsColumns({columns, 2});
+    item(u"mnuGridborders"_s)->trigger(); // unchecked now
+    ASSERT_FALSE(item(u"mnuGridborders"_s)->isChecked());
+    ASSERT_FALSE(ui().sgdSessionResults->showGrid());
+    m_window->saveProgramSettings();
+    stop();
+
+    start();
+    const std::vector<GridColumn> read = MainWindowUi::gridColumns(ui().sgdSessionResults);
+    ASSERT_EQ(read.size(), columns.size());
+    for (size_t n = 0; n < read.size(); ++n) {
+        EXPECT_EQ(read[n].Title, columns[n].Title) << n;
+        EXPECT_EQ(read[n].Width, columns[n].Width) << n;
+    }
+    EXPECT_FALSE(item(u"mnuGridborders"_s)->isChecked());
+    EXPECT_FALSE(ui().sgdSessionResults->showGrid());
+    EXPECT_NE(model(), nullptr);
+}
+
+} // namespace
+} // namespace vantrel
