@@ -1,9 +1,12 @@
 #include "grids/resultsgrid.h"
 
+#include "analysis/results/resultsrefresh.h"
 #include "analysis/results/resultsstyle.h"
+#include "feed/inputthread.h"
 #include "grids/gridcelldelegate.h"
 #include "grids/gridheaderview.h"
 #include "grids/gridtablemodel.h"
+#include "platform/tcolor_gui.h"
 #include "session/livesession.h"
 #include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
@@ -13,12 +16,18 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QTableView>
+#include <QTime>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -36,25 +45,121 @@ bool checked(TfrmMain &window, const QString &name)
     return action && action->isChecked();
 }
 
-// What the results pass hands over: the texts under the grid's codes, the car of each row and
-// the position gains the "Imp" colours read.
-struct ResultsPass
+// The feed's silence as the warning needs it: seconds since the intake last
+// handed a line to the main thread. Lives beside the view; main thread.
+class FeedSilence : public QObject
 {
-    CellTable Cells;
-    std::vector<int32_t> RowCars;
-    std::vector<int32_t> PositionGains;
+public:
+    explicit FeedSilence(QObject *parent)
+        : QObject(parent)
+    {
+        setObjectName(u"resultsFeedSilence"_s);
+        m_sinceLine.start();
+    }
+
+    int32_t seconds(TInputThread *intake)
+    {
+        if (intake != m_intake) {
+            // A new intake (start-up, reconnection set-up): its lines restart the
+            // count.
+            m_intake = intake;
+            m_sinceLine.restart();
+            if (intake)
+                connect(
+                    intake, &TInputThread::lineReceived, this, [this] { m_sinceLine.restart(); });
+        }
+        return int32_t(std::min<qint64>(m_sinceLine.elapsed() / 1000, 1000000));
+    }
+
+private:
+    QPointer<TInputThread> m_intake;
+    QElapsedTimer m_sinceLine;
 };
 
-// The results pass over the session model for the grid's column codes. Until the row order and
-// the column formatters arrive this gives the titles over four empty rows, the least the grid
-// ever shows.
-ResultsPass RunResultsPass(const SessionModel &, const QStringList &codes)
+FeedSilence *feedSilence(QTableView *view)
 {
-    ResultsPass pass;
-    pass.Cells = CellTable(4, int32_t(codes.size()));
-    for (int32_t column = 0; column < pass.Cells.columnCount(); ++column)
-        pass.Cells.title(column).Text = codes.at(column);
-    return pass;
+    auto *silence = static_cast<FeedSilence *>(
+        view->findChild<QObject *>(u"resultsFeedSilence"_s, Qt::FindDirectChildrenOnly));
+    return silence ? silence : new FeedSilence(view);
+}
+
+LapTimeRemainingMode ltrMode(TfrmMain &window)
+{
+    static const std::pair<const char16_t *, LapTimeRemainingMode> items[] = {
+        {u"mnuLTR_AverageLap", LapTimeRemainingMode::AverageLap},
+        {u"mnuLTR_BestLap", LapTimeRemainingMode::BestLap},
+        {u"mnuLTR_LastLap", LapTimeRemainingMode::LastLap},
+        {u"mnuLTR_P1AverageLap", LapTimeRemainingMode::LeaderAverageLap},
+        {u"mnuLTR_P1BestLap", LapTimeRemainingMode::LeaderBestLap},
+        {u"mnuLTR_P1LastLap", LapTimeRemainingMode::LeaderLastLap},
+    };
+    for (const auto &[name, mode] : items) {
+        if (checked(window, QString::fromUtf16(name)))
+            return mode;
+    }
+    return LapTimeRemainingMode::AverageLap;
+}
+
+OverlayText overlayOf(const QLabel *label)
+{
+    return {label->text(), fromQColor(label->palette().color(QPalette::Window)),
+        fromQColor(label->palette().color(QPalette::WindowText))};
+}
+
+void showOverlay(QLabel *label, const OverlayText &overlay)
+{
+    if (overlayOf(label) == overlay)
+        return;
+    label->setText(overlay.Text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, toQColor(overlay.Color));
+    palette.setColor(QPalette::WindowText, toQColor(overlay.FontColor));
+    label->setPalette(palette);
+}
+
+// The checks, settings and feed state the results pass reads, as the window
+// holds them now.
+ResultsRefreshInput refreshInput(TfrmMain &window, QTableView *view, const GridTableModel &model)
+{
+    ResultsRefreshInput in;
+    in.Codes = model.titles();
+    in.Options.ShowAsSpeed = checked(window, u"mnuResultsShowAsSpeed"_s);
+    in.Options.FullName = checked(window, u"mnuFullName"_s);
+    in.Options.LiveGapOnTrack = checked(window, u"mnuLiveGapOnTrack"_s);
+    in.Options.IncludeTowCar = checked(window, u"mnuIncludeTowCar"_s);
+    in.Options.LtrMode = ltrMode(window);
+    in.Options.ResultsDigits = window.settings().ResultsDigits;
+    in.SortByQRankPlus = checked(window, u"mnuSortByQRankPlus"_s);
+    in.SortByNonTowRank = checked(window, u"mnuSortByNTR"_s);
+    in.SortByQRank = checked(window, u"mnuSortbyQRank"_s);
+    in.QRankLap = window.settings().QRankLap;
+    in.SortScoreboard = checked(window, u"mnuSortScoreboard"_s);
+    if (const QAction *classes = window.menus().item(u"mnuClasses"_s); classes && classes->menu()) {
+        for (const QAction *action : classes->menu()->actions()) {
+            if (!action->isSeparator())
+                in.ClassItems.push_back({action->text(), action->isChecked()});
+        }
+    }
+
+    FeedConnectionState &feed = in.Connection;
+    const QAction *play = window.menus().item(u"mnuPlay"_s);
+    feed.PlayEnabled = play && play->isEnabled();
+    const QWidget *remote = window.startupWindow(u"frmReplayRemote"_s);
+    feed.ReplayRemoteHidden = remote && !remote->isVisible();
+    TInputThread *intake = window.session().inputThread();
+    feed.InputSocketExists = intake != nullptr;
+    if (intake) {
+        feed.SocketConnected = intake->socketConnected();
+        feed.Address = intake->socketAddr();
+        feed.Port = uint16_t(intake->socketPort().toUInt());
+    }
+    feed.IdleSeconds = feedSilence(view)->seconds(intake);
+    feed.BridgeConnected = window.hooks().bridgeConnected && window.hooks().bridgeConnected(window);
+    in.ClockSecond = QTime::currentTime().second();
+    in.CarsInPit = overlayOf(window.ui().txtCarsInPit);
+    in.Announcements = overlayOf(window.ui().txtAnnouncements);
+    in.Previous = &model.cells();
+    return in;
 }
 
 // The colour settings and checks the styles read, as the window holds them now.
@@ -85,8 +190,8 @@ ResultsStyleOptions styleOptions(TfrmMain &window)
     return o;
 }
 
-// A style that failed: the caption names the grid and the cell with the rectangle the view
-// gives it now (row 0 is the title row).
+// A style that failed: the caption names the grid and the cell with the
+// rectangle the view gives it now (row 0 is the title row).
 void reportStyleFailure(TfrmMain &window, QTableView *view, const CellStyleFailure &failure)
 {
     QRect rect;
@@ -101,16 +206,17 @@ void reportStyleFailure(TfrmMain &window, QTableView *view, const CellStyleFailu
         rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1));
 }
 
-// Names from the feed (a make, an engine) become file names: anything that could leave the
-// pictures folder or is unreasonably long gets no picture.
+// Names from the feed (a make, an engine) become file names: anything that
+// could leave the pictures folder or is unreasonably long gets no picture.
 bool usablePictureName(const QString &name)
 {
     return !name.isEmpty() && name.size() <= MaxPictureName && !name.contains(u'/')
         && !name.contains(u'\\') && !name.contains(u':') && !name.contains(u".."_s);
 }
 
-// The logos of the results grid: "images/<name>.png" in the data folder, read once each. A
-// missing file is remembered too, so painting touches the disk once per name.
+// The logos of the results grid: "images/<name>.png" in the data folder, read
+// once each. A missing file is remembered too, so painting touches the disk
+// once per name.
 GridImageSource logoPictures(TfrmMain &window)
 {
     auto cache = std::make_shared<QHash<QString, QImage>>();
@@ -172,8 +278,12 @@ void UpdateResultsGrid(TfrmMain &window)
     if (!model)
         return;
     view->setShowGrid(checked(window, u"mnuGridborders"_s));
-    const SessionModel &session = window.session().model();
-    ResultsPass pass = RunResultsPass(session, model->titles());
+    SessionModel &session = window.session().model();
+    ResultsRefresh pass = RefreshSessionResults(session, refreshInput(window, view, *model));
+    if (pass.UncheckSortByQRankPlus) {
+        if (QAction *item = window.menus().item(u"mnuSortByQRankPlus"_s))
+            item->setChecked(false);
+    }
     ResultsStyleInput input;
     input.RowCars = std::move(pass.RowCars);
     input.PositionGains = std::move(pass.PositionGains);
@@ -181,6 +291,10 @@ void UpdateResultsGrid(TfrmMain &window)
     const std::vector<CellStyleFailure> failures
         = StyleResultsTable(pass.Cells, session, input, styleOptions(window));
     model->setCells(std::move(pass.Cells));
+    showOverlay(window.ui().txtCarsInPit, pass.CarsInPit);
+    showOverlay(window.ui().txtAnnouncements, pass.Announcements);
+    if (!pass.Caption.isEmpty())
+        window.setWindowTitle(pass.Caption);
     if (!failures.empty())
         reportStyleFailure(window, view, failures.front());
 }
