@@ -1,5 +1,6 @@
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
+#include "shell/displaytemplates.h"
 #include "shell/dockhost.h"
 #include "shell/helpcommands.h"
 #include "shell/mainwindow.h"
@@ -69,6 +70,7 @@ int main(int argc, char *argv[])
     try {
         vantrel::MainWindowHooks hooks;
         hooks.checkForUpdate = &vantrel::CheckForUpdateAtStart;
+        vantrel::AttachDisplayTemplates(hooks);
         vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title), hooks);
         if (!frmMain.DataFolderUsable())
             return 0;
