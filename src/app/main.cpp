@@ -1,6 +1,7 @@
 #include "grids/resultsgrid.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
+#include "shell/displaytemplates.h"
 #include "shell/dockhost.h"
 #include "shell/helpcommands.h"
 #include "shell/mainwindow.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
         vantrel::MainWindowHooks hooks;
         hooks.checkForUpdate = &vantrel::CheckForUpdateAtStart;
         hooks.updateScoreboard = &vantrel::UpdateResultsGrid;
+        vantrel::AttachDisplayTemplates(hooks);
         vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title), hooks);
         if (!frmMain.DataFolderUsable())
             return 0;

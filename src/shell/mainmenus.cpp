@@ -294,6 +294,31 @@ constexpr ItemDef ItemTable[] = {
     {u"ppmFastestSplits", u"mnuFLTAsPercentage", u"FLT %", Check},
 
     // The whole-session commands, the session parameters and the race-control corrections.
+    // Windows of which there are several, windows made on first use and windows of other parts.
+    // Brask V2 has no shortcut: Ctrl+F10 is the bridge's, and Qt fires no ambiguous one.
+    {u"mnuPopUps", u"mnuScoreboard", u"Scoreboard", Plain, -1, u"F7"},
+    {u"mnuPopUps", u"mnuTimeCard", u"Time Card", Plain, -1, u"F6"},
+    {u"mnuPopUps", u"mnuCompare2Laps", u"Compare 2 Laps", Plain, -1, u"Shift+F6"},
+    {u"mnuPopUps", u"mnuLapGraph", u"Lap Chart Graph", Plain, -1, u"Shift+F7"},
+    {u"mnuPopUps", u"mnuAddGraph", u"Add Graph", Plain, -1, u"Ctrl+Shift+F3"},
+    {u"mnuPopUps", u"mnuAddMap", u"Add Map", Plain, -1, u"Ctrl+Alt+M"},
+    {u"mnuPopUps", u"mnuFastestSplitsMap", u"Best Splits Map", Plain, -1, u"Shift+F1"},
+    {u"mnuPopUps", u"mnuBestRollingLapMap", u"Best Rolling Lap Map", Plain, -1, u"Ctrl+Shift+F1"},
+    {u"mnuPopUps", u"mnuBestLapMap", u"Best Lap Map", Plain, -1, u"Shift+F4"},
+    {u"mnuPopUps", u"mnuAddCustom", u"Add Custom Popup", Plain, -1, u"Ctrl+Alt+C"},
+    {u"mnuPopUps", u"mnuMapLegend", u"Map Legend"},
+    {u"mnuPopUps", u"mnuPostPitSettings", u"Post Pit Settings", Plain, -1, u"Ctrl+Alt+P"},
+    {u"mnuPopUps", u"mnuBraskV2", u"Brask V2", Hidden | Disabled},
+    {u"mnuOptions", u"mnuConfig", u"Configuration", Plain, -1, u"Alt+C"},
+    {u"mnuOptions", u"mnuTrackEditor", u"Track Editor", Plain, -1, u"Ctrl+T"},
+    {u"mnuFile", u"mnuImport", u"Import", Plain, -1, u"Ctrl+I"},
+    {u"mnuFile", u"mnuExcelExport", u"Export to Excel", Plain, -1, u"Ctrl+E"},
+    {u"mnuFile", u"mnuQuickPrint", u"Quick Print", Plain, -1, u"Ctrl+P"},
+    {u"mnuHelp", u"est1", u"Test"},
+    {u"mnuLayout", u"mnuSaveTemplate", u"Save"},
+    {u"mnuTelemetryMenu", u"mnuAddTelemDisplay", u"Add Display"},
+    {u"mnuTelemetryMenu", u"mnuSaveTelemetry", u"Save Telemetry"},
+
     {u"mnuFileNew", u"mnuNew", u"Session", Plain, -1, u"Ctrl+N"},
     {u"mnuFileNew", u"mnuNewDatabase", u"Database"},
     {u"mnuFileNew", u"mnuNewLogfile", u"Logfile"},

@@ -13,6 +13,7 @@
 #include "shell/alertwindow.h"
 #include "shell/correctioncommands.h"
 #include "shell/colourscheme.h"
+#include "shell/displaytemplates.h"
 #include "shell/dockmanager.h"
 #include "shell/exportcommands.h"
 #include "shell/mainframecommands.h"
@@ -25,9 +26,11 @@
 #include "shell/restorecommand.h"
 #include "shell/sessionfilecommands.h"
 #include "shell/startuprules.h"
+#include "shell/templatewindows.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowcommands.h"
+#include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
 
 #include <QAbstractButton>
@@ -108,6 +111,9 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     m_correctionCommands = new CorrectionCommands(*this);
     m_frameCommands = new MainFrameCommands(*this);
     new SessionFileCommands(*this); // a child object
+    m_templateWindows = std::make_unique<TemplateWindows>(this);
+    m_openCommands = new WindowOpenCommands(*this, *m_templateWindows);
+    m_displayTemplates = new DisplayTemplates(*this, *m_templateWindows, *m_openCommands);
     connect(&m_session->announcements(), &AnnouncementLines::announcementAdded, this,
         [this](const QString &text) { m_ui->addAnnouncement(text); });
     for (QObject *menu : m_menus->menus())

@@ -23,6 +23,7 @@ class QAction;
 
 namespace vantrel {
 
+class DisplayTemplates;
 class DockManager;
 class CorrectionCommands;
 class ExportCommands;
@@ -37,8 +38,10 @@ class MainWindowUi;
 class ReplayCommands;
 class SessionCommands;
 class TQerlTimer;
+class TemplateWindows;
 class TfrmAlert;
 class WindowCommands;
+class WindowOpenCommands;
 
 // The main window ("frmMain") and the life of the program around it: creating it chooses the
 // data folder and opens the settings; its first show sets it up from the program settings,
@@ -92,6 +95,11 @@ public:
     ReplayCommands *replayCommands() const { return m_replayCommands; }
     DockManager &docking() { return *m_docking; }
     WindowCommands &windowCommands() { return *m_windowCommands; }
+    // The windows of which there are several, and what each window kind registered for the
+    // display templates.
+    TemplateWindows &templateWindows() { return *m_templateWindows; }
+    WindowOpenCommands &openCommands() { return *m_openCommands; }
+    DisplayTemplates *displayTemplates() const { return m_displayTemplates; }
     const MenuOptions &menuOptions() const { return m_menuOptions; }
     FormLayout &formLayout() { return m_layout; }
     ProgramSettings &settings() { return m_settings; }
@@ -127,6 +135,8 @@ public:
     void toggleMenuItem(QAction *sender);
     // Loads the display template of a session-type item (null: the program settings file's).
     void loadTemplate(QAction *item);
+    // A display template changed settings(): the model, the decoder and the controls follow.
+    void applyTemplateSettings() { applyProgramSettings(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -167,6 +177,9 @@ private:
     ReplayCommands *m_replayCommands = nullptr; // child object
     std::unique_ptr<DockManager> m_docking;
     WindowCommands *m_windowCommands = nullptr; // a child of this window
+    std::unique_ptr<TemplateWindows> m_templateWindows;
+    WindowOpenCommands *m_openCommands = nullptr; // child objects
+    DisplayTemplates *m_displayTemplates = nullptr;
     std::function<QWidget *(const QString &)> m_makeWindow;
     MenuOptions m_menuOptions;
     ExportCommands *m_exportCommands = nullptr; // child object

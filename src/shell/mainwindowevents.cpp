@@ -14,6 +14,7 @@
 #include "shell/replaycommands.h"
 #include "shell/sessioncommands.h"
 #include "shell/userquestion.h"
+#include "shell/windowopencommands.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -223,11 +224,13 @@ void MainWindowEvents::RefreshPitStops()
 
 bool MainWindowEvents::timeCardsPending()
 {
-    return false;
+    return !m_window.openCommands().pendingTimeCardCars().isEmpty();
 }
 
 void MainWindowEvents::DisplayTimeCard()
-{ }
+{
+    m_window.openCommands().DisplayTimeCard(WindowOpenCommands::TimeCardSender::Other);
+}
 
 std::optional<SessionDownloadState> MainWindowEvents::sessionDownload()
 {
