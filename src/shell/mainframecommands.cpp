@@ -306,6 +306,19 @@ void MainFrameCommands::DeleteColumn()
     setResultsColumns(set);
 }
 
+void MainFrameCommands::SaveResultsColumns()
+{
+    IniFile ini(m_window.ProgramSettingsFileName());
+    if (QMenu *popup = m_window.menus().popup(u"ppmSessionResults"_s)) {
+        for (const QAction *action : popup->actions()) {
+            if (!action->objectName().isEmpty())
+                ini.writeBool(u"frmMain"_s, action->objectName(), action->isChecked());
+        }
+    }
+    WriteResultsColumns(ini, resultsColumns().columns);
+    ini.updateFile();
+}
+
 void MainFrameCommands::AutoSizeResultsColumns()
 {
     AutoSizeGridColumns(m_window.ui().sgdSessionResults, 10, true, true);

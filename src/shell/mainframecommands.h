@@ -48,6 +48,9 @@ public:
     void InsertColumn();
     void DeleteColumn();
     void AutoSizeResultsColumns();
+    // Writes the results columns and the popup's checks to the settings file, where a new
+    // scoreboard window reads them.
+    void SaveResultsColumns();
     QComboBox *fieldList() const { return m_fieldList; }
 
     // Live-sections columns.
