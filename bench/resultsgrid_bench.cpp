@@ -1,6 +1,7 @@
 // One refresh of the main window's results grid over the simulator's full race (33 cars on the
 // oval) after it has run through the program's live session: the row order, every cell's text
-// and the overlay texts, as the display tick works them out under the model lock.
+// and the overlay texts, then every cell's style with the heat map on, as the display tick works
+// them out under the model lock, and the hand-over of the table to the grid's model.
 //
 //   BM_ResultsRefresh/<laps>   40 columns: the race defaults, lap-list and rank patterns,
 //                              section columns and the best-lap and best-section heat columns
@@ -9,6 +10,8 @@
 
 #include "analysis/results/defaultcolumns.h"
 #include "analysis/results/resultsrefresh.h"
+#include "analysis/results/resultsstyle.h"
+#include "grids/gridtablemodel.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 
@@ -84,15 +87,18 @@ void BM_ResultsRefresh(benchmark::State &state)
         const QMutexLocker lock(&input.InputLock);
         refresh.Codes = benchColumns(model);
     }
-    CellTable shown;
+    ResultsStyleOptions styles;
+    styles.HeatMap = true;
+    GridTableModel grid;
     for (auto _ : state) {
         const QMutexLocker lock(&input.InputLock);
         ResultsRefresh result = RefreshSessionResults(model, refresh);
-        benchmark::DoNotOptimize(result.Cells);
-        shown = std::move(result.Cells);
+        StyleResultsTable(result.Cells, model,
+            {result.RowCars, result.PositionGains, DefaultHeatMap()}, styles);
+        grid.setCells(std::move(result.Cells));
     }
-    state.counters["cars"] = double(shown.rowCount());
-    state.counters["columns"] = double(shown.columnCount());
+    state.counters["cars"] = double(grid.rowCount());
+    state.counters["columns"] = double(grid.columnCount());
 }
 
 } // namespace
