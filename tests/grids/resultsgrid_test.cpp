@@ -32,14 +32,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-QStringList titles(const QTableView *grid)
-{
-    QStringList result;
-    for (const GridColumn &column : MainWindowUi::gridColumns(grid))
-        result.append(column.Title);
-    return result;
-}
-
 // The program in a temporary folder, started offline with the results grid installed and the
 // display refresh's results step wired, as the program's main file does.
 class ResultsGrid : public testing::Test
@@ -158,12 +150,13 @@ TEST_F(ResultsGrid, ColumnCommandsWorkOnTheModel)
 
     frame.setPopupCell(ui().sgdSessionResults, 1, 0);
     frame.DeleteColumn();
-    EXPECT_EQ(titles(ui().sgdSessionResults), (QStringList {u"P"_s, u"Name"_s}));
+    EXPECT_EQ(test::GridTitles(ui().sgdSessionResults), (QStringList {u"P"_s, u"Name"_s}));
     EXPECT_EQ(ui().sgdSessionResults->columnWidth(1), 90) << "the width goes with its column";
 
     frame.InsertColumn(); // on column 1 again, and the editor opens on it
     frame.changeResultsField(u"laps"_s);
-    EXPECT_EQ(titles(ui().sgdSessionResults), (QStringList {u"P"_s, u"Laps"_s, u"Name"_s}));
+    EXPECT_EQ(
+        test::GridTitles(ui().sgdSessionResults), (QStringList {u"P"_s, u"Laps"_s, u"Name"_s}));
     m_window->displayRefresh()->UpdateDisplays();
     EXPECT_EQ(model()->titles(), (QStringList {u"P"_s, u"Laps"_s, u"Name"_s}));
 }

@@ -39,14 +39,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-QStringList titles(const QTableView *grid)
-{
-    QStringList result;
-    for (const GridColumn &column : MainWindowUi::gridColumns(grid))
-        result.append(column.Title);
-    return result;
-}
-
 // The program in a temporary folder, started offline; every question is answered here.
 class MainFrame : public testing::Test
 {
@@ -129,14 +121,16 @@ TEST_F(MainFrame, InsertOnTheNumberColumnThenTypeACode)
     m_window->settings().ResultsNumberColumn = 1;
     frame().setPopupCell(ui().sgdSessionResults, 1, 0);
     item(u"mnuAddColumn"_s)->trigger();
-    EXPECT_EQ(titles(ui().sgdSessionResults), (QStringList {u"P"_s, u""_s, u"Nr"_s, u"Name"_s}));
+    EXPECT_EQ(test::GridTitles(ui().sgdSessionResults),
+        (QStringList {u"P"_s, u""_s, u"Nr"_s, u"Name"_s}));
     EXPECT_EQ(m_window->settings().ResultsNumberColumn, 2);
     ASSERT_TRUE(frame().fieldList()->isVisible());
     EXPECT_EQ(frame().fieldList()->count(), 87);
 
     frame().changeResultsField(u"gap"_s);
     EXPECT_FALSE(frame().fieldList()->isVisible());
-    EXPECT_EQ(titles(ui().sgdSessionResults), (QStringList {u"P"_s, u"Gap"_s, u"Nr"_s, u"Name"_s}));
+    EXPECT_EQ(test::GridTitles(ui().sgdSessionResults),
+        (QStringList {u"P"_s, u"Gap"_s, u"Nr"_s, u"Name"_s}));
 
     // Delete Column shows only over a column.
     QMenu *popup = m_window->menus().popup(u"ppmSessionResults"_s);
@@ -147,7 +141,7 @@ TEST_F(MainFrame, InsertOnTheNumberColumnThenTypeACode)
     emit popup->aboutToShow();
     EXPECT_TRUE(item(u"mnuDeleteColumn"_s)->isVisible());
     item(u"mnuDeleteColumn"_s)->trigger();
-    EXPECT_EQ(titles(ui().sgdSessionResults), (QStringList {u"P"_s, u"Nr"_s, u"Name"_s}));
+    EXPECT_EQ(test::GridTitles(ui().sgdSessionResults), (QStringList {u"P"_s, u"Nr"_s, u"Name"_s}));
     EXPECT_EQ(m_window->settings().ResultsNumberColumn, 1);
 }
 
@@ -164,17 +158,17 @@ TEST_F(MainFrame, SectionColumnsFollowTheTrackFreezeAndSpeed)
     QStringList expected {u"P"_s, u"Nr"_s, u"Name"_s, u"Time"_s, u"Proj."_s, u"P+"_s,
         u"\u00b1 FLT"_s, u"Gap"_s, u"FL"_s, u"FastTime"_s, u"Lap"_s, u"\u00b1 P1"_s, u"S1"_s,
         u"DS1"_s};
-    EXPECT_EQ(titles(ui().sgdLiveSections), expected);
+    EXPECT_EQ(test::GridTitles(ui().sgdLiveSections), expected);
     EXPECT_GT(ui().sgdLiveSections->columnWidth(12), 0);
     EXPECT_EQ(ui().sgdLiveSections->columnWidth(13), 0) << "deltas are hidden at first";
-    EXPECT_EQ(titles(ui().sgdFastestSplits), expected) << "the best splits follow";
+    EXPECT_EQ(test::GridTitles(ui().sgdFastestSplits), expected) << "the best splits follow";
 
     frame().setPopupCell(ui().sgdLiveSections, 12, 0);
     item(u"mnuShowColumnAsSpeed"_s)->trigger();
-    EXPECT_EQ(titles(ui().sgdLiveSections).at(12), u"S1*"_s);
-    EXPECT_EQ(titles(ui().sgdFastestSplits).at(12), u"S1*"_s);
+    EXPECT_EQ(test::GridTitles(ui().sgdLiveSections).at(12), u"S1*"_s);
+    EXPECT_EQ(test::GridTitles(ui().sgdFastestSplits).at(12), u"S1*"_s);
     item(u"mnuResetSectionColumns"_s)->trigger();
-    EXPECT_EQ(titles(ui().sgdLiveSections), expected);
+    EXPECT_EQ(test::GridTitles(ui().sgdLiveSections), expected);
 
     frame().setPopupCell(ui().sgdLiveSections, 5, 2);
     item(u"mnuFreezeColumns"_s)->trigger();
@@ -198,7 +192,7 @@ TEST_F(MainFrame, NewTrackAndSectionItemsResizeTheSectionColumns)
     const QStringList expected {u"P"_s, u"Nr"_s, u"Name"_s, u"Time"_s, u"Proj."_s, u"P+"_s,
         u"\u00b1 FLT"_s, u"Gap"_s, u"FL"_s, u"FastTime"_s, u"Lap"_s, u"\u00b1 P1"_s, u"S1"_s,
         u"DS1"_s};
-    EXPECT_EQ(titles(ui().sgdLiveSections), expected);
+    EXPECT_EQ(test::GridTitles(ui().sgdLiveSections), expected);
     ASSERT_EQ(ui().sgdLiveSections->columnWidth(13), 0) << "deltas are hidden at first";
 
     ASSERT_TRUE(item(u"mnuHideDeltas"_s)->isChecked());
@@ -284,7 +278,7 @@ TEST_F(MainFrame, InstalledGridKeepsItsPlaceNameAndColumnsAndRefreshReachesIt)
     frame().installGrid(u"sgdSessionResults"_s, view);
     EXPECT_EQ(ui().sgdSessionResults, view);
     EXPECT_EQ(view->objectName(), u"sgdSessionResults"_s);
-    EXPECT_EQ(titles(view), (QStringList {u"P"_s, u"Nr"_s}));
+    EXPECT_EQ(test::GridTitles(view), (QStringList {u"P"_s, u"Nr"_s}));
     EXPECT_EQ(m_window->findChildren<QTableView *>(u"sgdSessionResults"_s).size(), 1);
 
     m_window->displayRefresh()->UpdateDisplays();

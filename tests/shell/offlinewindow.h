@@ -2,10 +2,13 @@
 
 #include "shell/alertwindow.h"
 #include "shell/mainwindowhooks.h"
+#include "shell/mainwindowui.h"
 #include "shell/windowregistry.h"
 
 #include <QDir>
 #include <QString>
+#include <QStringList>
+#include <QTableView>
 #include <QWidget>
 
 namespace vantrel::test {
@@ -37,6 +40,15 @@ void ShowWithStartupWindows(MainWindow &window, WindowRegistry &registry, bool w
             QStringLiteral("TfrmAlert"), [](QWidget *main) { return new TfrmAlert(main); });
     window.setStartupWindows(registry.createStartupWindows(&window));
     window.show();
+}
+
+// The column titles of one of the main window's grids, left to right.
+inline QStringList GridTitles(const QTableView *grid)
+{
+    QStringList result;
+    for (const GridColumn &column : MainWindowUi::gridColumns(grid))
+        result.append(column.Title);
+    return result;
 }
 
 } // namespace vantrel::test
