@@ -72,6 +72,7 @@ int main(int argc, char *argv[])
         vantrel::MainWindowHooks hooks;
         hooks.checkForUpdate = &vantrel::CheckForUpdateAtStart;
         hooks.updateScoreboard = &vantrel::UpdateResultsGrid;
+        hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
         vantrel::AttachDisplayTemplates(hooks);
         vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title), hooks);
         if (!frmMain.DataFolderUsable())

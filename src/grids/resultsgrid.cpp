@@ -1,5 +1,6 @@
 #include "grids/resultsgrid.h"
 
+#include "analysis/results/defaultcolumns.h"
 #include "analysis/results/resultsrefresh.h"
 #include "analysis/results/resultsstyle.h"
 #include "feed/inputthread.h"
@@ -23,8 +24,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTime>
 
 #include <algorithm>
@@ -297,6 +300,25 @@ void UpdateResultsGrid(TfrmMain &window)
         window.setWindowTitle(pass.Caption);
     if (!failures.empty())
         reportStyleFailure(window, view, failures.front());
+}
+
+void SetDefaultResultsColumns(TfrmMain &window)
+{
+    QString runType;
+    {
+        const QMutexLocker lock(&window.session().input().InputLock);
+        runType = window.session().model().LiveSessionInfo.RunType;
+    }
+    const DefaultResultsLayout layout = DefaultResultsColumnsFor(runType);
+    QTableView *grid = window.ui().sgdSessionResults;
+    const int width = grid->horizontalHeader()->defaultSectionSize();
+    std::vector<GridColumn> columns;
+    for (const QString &code : layout.Codes)
+        columns.push_back({code, width});
+    MainWindowUi::setGridColumns(grid, columns);
+    if (QTableWidget *status = window.ui().sgdSessionStatus; status && status->columnCount() > 2)
+        status->setHorizontalHeaderItem(2, new QTableWidgetItem(layout.StatusColumnTitle));
+    grid->viewport()->update();
 }
 
 } // namespace vantrel

@@ -1,5 +1,6 @@
 #include "grids/resultsgrid.h"
 
+#include "analysis/results/defaultcolumns.h"
 #include "grids/gridcelldelegate.h"
 #include "grids/gridheaderview.h"
 #include "grids/gridtablemodel.h"
@@ -56,6 +57,7 @@ protected:
     {
         MainWindowHooks hooks;
         hooks.updateScoreboard = &UpdateResultsGrid;
+        hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
         m_window = std::make_unique<TfrmMain>(
             test::OfflineEnvironment(m_dir.path(), u"Timing"_s), hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
@@ -93,6 +95,15 @@ TEST_F(ResultsGrid, TakesTheFramesSlotUnderItsName)
     // The lines the refresh writes over the track map.
     EXPECT_EQ(ui().txtCarsInPit->parentWidget(), ui().pnlTrackMap);
     EXPECT_EQ(ui().txtAnnouncements->parentWidget(), ui().pnlTrackMap);
+}
+
+// A first start has no stored columns: the grid takes the default set of the session type (no
+// session yet, so not the race set) rather than standing empty.
+TEST_F(ResultsGrid, FirstStartShowsTheDefaultColumns)
+{
+    EXPECT_EQ(test::GridTitles(ui().sgdSessionResults), DefaultResultColumns());
+    EXPECT_EQ(model()->titles(), DefaultResultColumns());
+    EXPECT_NE(DefaultResultColumns(), DefaultRaceResultColumns());
 }
 
 TEST_F(ResultsGrid, TheDisplayRefreshFillsTheGridAndSetsItsLines)
