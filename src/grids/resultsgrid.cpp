@@ -1,5 +1,6 @@
 #include "grids/resultsgrid.h"
 
+#include "analysis/results/columnsizing.h"
 #include "analysis/results/defaultcolumns.h"
 #include "analysis/results/resultsrefresh.h"
 #include "analysis/results/resultsstyle.h"
@@ -311,10 +312,17 @@ void SetDefaultResultsColumns(TfrmMain &window)
     }
     const DefaultResultsLayout layout = DefaultResultsColumnsFor(runType);
     QTableView *grid = window.ui().sgdSessionResults;
-    const int width = grid->horizontalHeader()->defaultSectionSize();
+    // Sized as the column-size rule wants a new set: every column at the default time width,
+    // then the columns with a sample text (names, numbers) to that text.
+    const QFontMetrics metrics(grid->font());
+    const auto textWidth
+        = [&metrics](const QString &text) { return int32_t(metrics.horizontalAdvance(text)); };
+    const std::vector<int32_t> widths
+        = SizeResultsColumns(layout.Codes, std::vector<int32_t>(size_t(layout.Codes.size()), 0),
+            textWidth, window.settings().ResultsDigits, true);
     std::vector<GridColumn> columns;
-    for (const QString &code : layout.Codes)
-        columns.push_back({code, width});
+    for (qsizetype n = 0; n < layout.Codes.size(); ++n)
+        columns.push_back({layout.Codes.at(n), widths.at(size_t(n))});
     MainWindowUi::setGridColumns(grid, columns);
     if (QTableWidget *status = window.ui().sgdSessionStatus; status && status->columnCount() > 2)
         status->setHorizontalHeaderItem(2, new QTableWidgetItem(layout.StatusColumnTitle));

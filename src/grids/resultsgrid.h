@@ -31,8 +31,8 @@ void InstallResultsGrid(TfrmMain &window);
 // later without the lock.
 void UpdateResultsGrid(TfrmMain &window);
 
-// The default column set of the live session's type (the race set for run type "R"), each column
-// at the grid's default width, and the matching title of the session status grid's third column.
+// The default column set of the live session's type (the race set for run type "R"), sized by
+// the results column-size rule, and the matching title of the session status grid's third column.
 // The start-up uses it when the settings file holds no results columns, a template load when the
 // template holds none.
 void SetDefaultResultsColumns(TfrmMain &window);

@@ -104,6 +104,14 @@ TEST_F(ResultsGrid, FirstStartShowsTheDefaultColumns)
     EXPECT_EQ(test::GridTitles(ui().sgdSessionResults), DefaultResultColumns());
     EXPECT_EQ(model()->titles(), DefaultResultColumns());
     EXPECT_NE(DefaultResultColumns(), DefaultRaceResultColumns());
+    // Sized by the column rule: a driver name gets room for twenty letters, a lap count three
+    // digits.
+    const QTableView *grid = ui().sgdSessionResults;
+    const int name = int(DefaultResultColumns().indexOf(u"Name"_s));
+    const int laps = int(DefaultResultColumns().indexOf(u"Laps"_s));
+    ASSERT_GE(name, 0);
+    ASSERT_GE(laps, 0);
+    EXPECT_GT(grid->columnWidth(name), 3 * grid->columnWidth(laps));
 }
 
 TEST_F(ResultsGrid, TheDisplayRefreshFillsTheGridAndSetsItsLines)
