@@ -17,7 +17,6 @@
 #include "shell/windowopencommands.h"
 
 #include <QAction>
-#include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMutexLocker>
@@ -66,22 +65,12 @@ ReplayStatus MainWindowEvents::replayStatus()
 }
 
 // The announcement line under the track-map image: the latest announcement or Get Session
-// status. It is made on first use, so it stays hidden until there is something to show.
+// status. The results refresh writes its connection warnings on the same line, so the line
+// stays shown.
 void MainWindowEvents::showAnnouncement(const QString &text)
 {
-    QWidget *panel = m_window.ui().pnlTrackMap;
-    auto *line = panel->findChild<QLabel *>(u"txtAnnouncements"_s, Qt::FindDirectChildrenOnly);
-    if (!line) {
-        line = new QLabel(panel);
-        line->setObjectName(u"txtAnnouncements"_s);
-        line->setFrameShape(QFrame::Panel);
-        line->setFrameShadow(QFrame::Sunken);
-        line->setAutoFillBackground(true);
-        if (auto *layout = qobject_cast<QBoxLayout *>(panel->layout()))
-            layout->addWidget(line);
-    }
-    line->setText(text);
-    line->setVisible(!text.isEmpty());
+    if (QLabel *line = m_window.ui().txtAnnouncements)
+        line->setText(text);
 }
 
 void MainWindowEvents::refreshCrossingWindows(int32_t)
