@@ -1,3 +1,4 @@
+#include "grids/frozencolumns.h"
 #include "grids/resultsgrid.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
@@ -73,6 +74,7 @@ int main(int argc, char *argv[])
         hooks.checkForUpdate = &vantrel::CheckForUpdateAtStart;
         hooks.updateScoreboard = &vantrel::UpdateResultsGrid;
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
+        hooks.freezeColumns = &vantrel::SetFrozenColumns;
         vantrel::AttachDisplayTemplates(hooks);
         vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title), hooks);
         if (!frmMain.DataFolderUsable())

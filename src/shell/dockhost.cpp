@@ -4,7 +4,6 @@
 #include "shell/formlayout.h"
 
 #include <QCloseEvent>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -105,9 +104,7 @@ void TfrmDockHost::closeEvent(QCloseEvent *event)
 void TfrmDockHost::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const QScreen *nearest = screen();
-    if (nearest)
-        setMaximumHeight(MaximumHeightFor(nearest->availableGeometry().height()));
+    LimitHeightToWorkArea(this);
 }
 
 } // namespace vantrel

@@ -34,9 +34,6 @@ public:
     // Pages whose tab is shown.
     int visiblePageCount() const;
 
-    // The largest height: the work area of the nearest screen plus 15 pixels.
-    static int MaximumHeightFor(int workAreaHeight) { return workAreaHeight + 15; }
-
 signals:
     // The host was hidden: the main window takes the focus.
     void hidden();

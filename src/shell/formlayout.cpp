@@ -209,6 +209,12 @@ void RestoreFormLayout(FormLayout &layout, const IniFile &ini, bool keepOnDeskto
     }
 }
 
+void LimitHeightToWorkArea(QWidget *window)
+{
+    if (const QScreen *nearest = window ? window->screen() : nullptr)
+        window->setMaximumHeight(nearest->availableGeometry().height() + 15);
+}
+
 void KeepFormOnDesktop(QWidget *window)
 {
     if (!window || !window->isWindow())

@@ -101,4 +101,8 @@ void RestoreFormLayout(FormLayout &layout, const IniFile &ini, bool keepOnDeskto
 // left alone.
 void KeepFormOnDesktop(QWidget *window);
 
+// A window may grow at most to the work area of the screen it is on plus 15 pixels, so its
+// frame can hang over the edges as a maximised window's does. Called on every resize.
+void LimitHeightToWorkArea(QWidget *window);
+
 } // namespace vantrel

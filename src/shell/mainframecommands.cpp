@@ -396,6 +396,8 @@ void MainFrameCommands::FreezeColumns()
     if (m_popup.grid != m_window.ui().sgdLiveSections || m_popup.column < 0)
         return;
     m_frozenColumns = m_popup.column;
+    if (m_window.hooks().freezeColumns)
+        m_window.hooks().freezeColumns(m_window.ui().sgdLiveSections, m_frozenColumns);
     if (QAction *freeze = item(u"mnuFreezeColumns"_s))
         freeze->setText(FreezeColumnsCaption(m_frozenColumns));
 }

@@ -14,6 +14,7 @@
 #include "shell/correctioncommands.h"
 #include "shell/colourscheme.h"
 #include "shell/displaytemplates.h"
+#include "shell/formlayout.h"
 #include "shell/dockmanager.h"
 #include "shell/exportcommands.h"
 #include "shell/mainframecommands.h"
@@ -621,6 +622,12 @@ void TfrmMain::ProcessInputTimer()
 {
     m_session->setOptions(m_menus->parseOptions(), m_menus->sessionChangeOptions());
     m_session->ProcessInputTimer();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    LimitHeightToWorkArea(this);
 }
 
 void TfrmMain::changeEvent(QEvent *event)

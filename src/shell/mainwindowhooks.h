@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class QTableView;
 
 namespace vantrel {
 
@@ -59,6 +60,8 @@ struct MainWindowHooks
     // paint later from what they were handed, without the lock.
     std::function<void(TfrmMain &)> updateScoreboard;
     std::function<void(TfrmMain &)> refreshLiveSections;
+    // Keeps the first count columns of a grid in place while the rest scrolls sideways.
+    std::function<void(QTableView *, int count)> freezeColumns;
     // The race-information bridge's client socket is connected (no reconnection then).
     std::function<bool(TfrmMain &)> bridgeConnected;
 };

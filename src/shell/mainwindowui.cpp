@@ -21,6 +21,8 @@ namespace {
 
 constexpr int StatusColumns = 6;
 constexpr int MapMinimumWidth = 100;
+// The results panel keeps room for the status grid and a few cars whatever splitter moves.
+constexpr int SessionResultsMinimumHeight = 100;
 
 template<typename T> T *named(T *widget, const QString &name)
 {
@@ -91,6 +93,7 @@ MainWindowUi::MainWindowUi(QWidget *window)
     mapLayout->addWidget(txtAnnouncements);
 
     pnlSessionResults = named(new QWidget, u"pnlSessionResults"_s);
+    pnlSessionResults->setMinimumHeight(SessionResultsMinimumHeight);
     imgPitStatus = named(new QLabel, u"imgPitStatus"_s);
     sgdSessionStatus = grid(u"sgdSessionStatus"_s);
     sgdSessionStatus->setColumnCount(StatusColumns);
@@ -137,6 +140,9 @@ MainWindowUi::MainWindowUi(QWidget *window)
     splLiveSplits->addWidget(pnlTop);
     splLiveSplits->addWidget(splAnnouncements);
     splLiveSplits->setStretchFactor(1, 1);
+    // Neither splitter may push the results out of sight.
+    splLiveSplits->setCollapsible(0, false);
+    splAnnouncements->setCollapsible(0, false);
 
     pnlRightSide = named(new QWidget, u"pnlRightSide"_s);
     splRunningOrder = named(new QSplitter(Qt::Horizontal), u"splRunningOrder"_s);

@@ -20,11 +20,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QScreen>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
@@ -174,6 +177,23 @@ TEST_F(MainFrame, SectionColumnsFollowTheTrackFreezeAndSpeed)
     item(u"mnuFreezeColumns"_s)->trigger();
     EXPECT_EQ(frame().frozenColumns(), 5);
     EXPECT_EQ(item(u"mnuFreezeColumns"_s)->text(), u"Freeze Columns [5]"_s);
+}
+
+// The splitters above and below the live sections cannot push the results panel out of sight,
+// and the window grows at most to its screen's work area (plus the frame's overhang).
+TEST_F(MainFrame, SplittersKeepTheResultsInSightAndTheWindowFitsTheWorkArea)
+{
+    m_window->resize(1000, 700);
+    QCoreApplication::processEvents();
+    ASSERT_NE(m_window->screen(), nullptr);
+    EXPECT_EQ(m_window->maximumHeight(), m_window->screen()->availableGeometry().height() + 15);
+
+    ui().splLiveSplits->setSizes({0, 2000});
+    QCoreApplication::processEvents();
+    EXPECT_GE(ui().pnlSessionResults->height(), 100);
+    ui().splAnnouncements->setSizes({0, 2000});
+    QCoreApplication::processEvents();
+    EXPECT_GT(ui().pgMain->height(), 0);
 }
 
 // A new track from the feed sets the live-sections grid back to its fixed columns plus the
