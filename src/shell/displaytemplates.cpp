@@ -9,6 +9,7 @@
 #include "shell/dockhost.h"
 #include "shell/dockmanager.h"
 #include "shell/formlayout.h"
+#include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowhooks.h"
@@ -312,6 +313,7 @@ void DisplayTemplates::applyMainWindow(const IniFile &ini, bool startup)
         ui.setSessionStatusHeader(sessionTime->isChecked());
     if (results.useDefault && m_window.hooks().setDefaultResultsColumns)
         m_window.hooks().setDefaultResultsColumns(m_window);
+    m_window.frameCommands().SizeResultsColumns(false);
 }
 
 void DisplayTemplates::loadSingleWindows(const IniFile &ini, const QString &file)

@@ -1,5 +1,6 @@
 #include "shell/mainframecommands.h"
 
+#include "analysis/results/columnsizing.h"
 #include "feed/displaytexts.h"
 #include "model/classes.h"
 #include "model/teamcar.h"
@@ -322,6 +323,26 @@ void MainFrameCommands::SaveResultsColumns()
 void MainFrameCommands::AutoSizeResultsColumns()
 {
     AutoSizeGridColumns(m_window.ui().sgdSessionResults, 10, true, true);
+}
+
+void MainFrameCommands::SizeResultsColumns(bool allColumns)
+{
+    QTableView *grid = m_window.ui().sgdSessionResults;
+    std::vector<GridColumn> columns = MainWindowUi::gridColumns(grid);
+    QStringList codes;
+    std::vector<int32_t> widths;
+    for (const GridColumn &column : columns) {
+        codes << column.Title;
+        widths.push_back(column.Width);
+    }
+    const QFontMetrics metrics(grid->font());
+    widths = vantrel::SizeResultsColumns(
+        codes, widths,
+        [&metrics](const QString &text) { return int32_t(metrics.horizontalAdvance(text)); },
+        m_window.settings().ResultsDigits, allColumns);
+    for (size_t n = 0; n < columns.size(); ++n)
+        columns[n].Width = widths[n];
+    MainWindowUi::setGridColumns(grid, columns);
 }
 
 // --- Live-sections columns -------------------------------------------------------------------
@@ -665,6 +686,7 @@ void MainFrameCommands::setResultsFont()
     ui.sgdSessionResults->setFont(font);
     ui.sgdSessionResults->verticalHeader()->setDefaultSectionSize(
         textHeight(ui.sgdSessionResults, u"0"_s));
+    SizeResultsColumns(true);
     ui.setSessionStatusHeader(checked(u"mnuSessionTime"_s));
 }
 
@@ -692,6 +714,7 @@ void MainFrameCommands::ResetFonts()
         ui.imgPitStatus, ui.sgdLiveSections, ui.sgdFastestSplits};
     for (QWidget *widget : widgets)
         widget->setFont(font);
+    SizeResultsColumns(true);
     ui.setSessionStatusHeader(checked(u"mnuSessionTime"_s));
     // Every other window's grids take the font, with rows as high as "Xg".
     for (QWidget *top : QApplication::topLevelWidgets()) {

@@ -48,6 +48,9 @@ public:
     void InsertColumn();
     void DeleteColumn();
     void AutoSizeResultsColumns();
+    // The results columns with a sample text take its width (hidden ones stay hidden); a font
+    // change (allColumns) first gives every column the default time width.
+    void SizeResultsColumns(bool allColumns);
     // Writes the results columns and the popup's checks to the settings file, where a new
     // scoreboard window reads them.
     void SaveResultsColumns();

@@ -416,6 +416,7 @@ void TfrmMain::InitForm(QObject *sender)
     if (!ini.valueExists(u"SessionResults"_s, u"ColumnWidth_0"_s)
         && m_hooks.setDefaultResultsColumns)
         m_hooks.setDefaultResultsColumns(*this);
+    m_frameCommands->SizeResultsColumns(false);
     m_ui->setSessionStatusHeader(item(u"mnuSessionTime"_s)->isChecked());
 
     LiveSessionFolders folders;

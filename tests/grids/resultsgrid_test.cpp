@@ -1,5 +1,6 @@
 #include "grids/resultsgrid.h"
 
+#include "analysis/results/columnsizing.h"
 #include "analysis/results/defaultcolumns.h"
 #include "grids/gridcelldelegate.h"
 #include "grids/gridheaderview.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMutexLocker>
@@ -182,8 +184,10 @@ TEST_F(ResultsGrid, ColumnCommandsWorkOnTheModel)
 
 TEST_F(ResultsGrid, ColumnsWidthsAndChecksRoundTripThroughTheSettingsFile)
 {
-    const std::vector<GridColumn> columns {
-        {u"CK"_s, 14}, {u"P"_s, 22}, {u"Nr"_s, 33}, {u"Name"_s, 121}, {u"LapTime"_s, 0}};
+    // Codes without a sample text keep their stored widths; the start-up sizes the others by
+    // their samples and leaves a hidden column hidden.
+    const std::vector<GridColumn> columns {{u"CK"_s, 14}, {u"P"_s, 22}, {u"Nr"_s, 33},
+        {u"Name"_s, 121}, {u"LapTime"_s, 0}, {u"Team"_s, 77}};
     m_window->frameCommands().setResultsColumns({columns, 2});
     item(u"mnuGridborders"_s)->trigger(); // unchecked now
     ASSERT_FALSE(item(u"mnuGridborders"_s)->isChecked());
@@ -196,7 +200,11 @@ TEST_F(ResultsGrid, ColumnsWidthsAndChecksRoundTripThroughTheSettingsFile)
     ASSERT_EQ(read.size(), columns.size());
     for (size_t n = 0; n < read.size(); ++n) {
         EXPECT_EQ(read[n].Title, columns[n].Title) << n;
-        EXPECT_EQ(read[n].Width, columns[n].Width) << n;
+        const auto sample = ResultsColumnSample(columns[n].Title);
+        const int expected = sample && columns[n].Width > 0
+            ? QFontMetrics(ui().sgdSessionResults->font()).horizontalAdvance(*sample) + 5
+            : columns[n].Width;
+        EXPECT_EQ(read[n].Width, expected) << n;
     }
     EXPECT_FALSE(item(u"mnuGridborders"_s)->isChecked());
     EXPECT_FALSE(ui().sgdSessionResults->showGrid());

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QTemporaryDir>
@@ -176,6 +177,25 @@ TEST_F(DisplayTemplateTest, TheFeedsChoiceChecksItsItemAndLeavesTheRunType)
     EXPECT_TRUE(item(u"mnuQualifyingRoad"_s)->isChecked());
     EXPECT_EQ(templates().lastLoadedFile(), qualifying);
     EXPECT_EQ(MainWindowUi::gridColumns(m_window->ui().sgdSessionResults).at(0).Title, u"Q"_s);
+}
+
+// A loaded column set is sized by the column rule: a code with a sample text takes its width,
+// other codes keep the stored one and a hidden column stays hidden.
+TEST_F(DisplayTemplateTest, TheLoadedResultsColumnsAreSizedByTheirSampleTexts)
+{
+    write(file(u"sized.ini"_s),
+        u"[SessionResults]\nColumnTitle_0=Name\nColumnWidth_0=7\nColumnTitle_1=Custom\n"
+        "ColumnWidth_1=33\nColumnTitle_2=Nr\nColumnWidth_2=0\n"_s);
+    m_chosenFile = file(u"sized.ini"_s);
+    item(u"mnuLoadTemplate"_s)->trigger();
+
+    const QTableView *grid = m_window->ui().sgdSessionResults;
+    const std::vector<GridColumn> columns = MainWindowUi::gridColumns(grid);
+    ASSERT_GE(columns.size(), 3u);
+    EXPECT_EQ(
+        columns[0].Width, QFontMetrics(grid->font()).horizontalAdvance(QString(20, u'X')) + 5);
+    EXPECT_EQ(columns[1].Width, 33);
+    EXPECT_EQ(columns[2].Width, 0);
 }
 
 TEST_F(DisplayTemplateTest, ATemplateWithoutColumnWidthsGivesTheDefaultColumns)
