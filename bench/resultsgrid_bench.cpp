@@ -3,8 +3,10 @@
 // and the overlay texts, then every cell's style with the heat map on, as the display tick works
 // them out under the model lock, and the hand-over of the table to the grid's model.
 //
-//   BM_ResultsRefresh/<laps>   40 columns: the race defaults, lap-list and rank patterns,
-//                              section columns and the best-lap and best-section heat columns
+//   BM_ResultsRefresh/<laps>   44 columns: the race defaults, the comparison columns against
+//                              P1, the car ahead and a team car (live gap on track), lap time
+//                              remaining, lap-list and rank patterns, section columns and the
+//                              best-lap and best-section heat columns
 
 #include "racegenerator.h"
 
@@ -12,6 +14,7 @@
 #include "analysis/results/resultsrefresh.h"
 #include "analysis/results/resultsstyle.h"
 #include "grids/gridtablemodel.h"
+#include "model/teamcar.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 
@@ -62,18 +65,20 @@ QStringList benchColumns(const SessionModel &model)
     codes << u"PR"_s << u"BP"_s << u"FL"_s << u"FastTime"_s << u"\u00b1 FLT"_s << u"BestSpeed"_s
           << u"LastSpeed"_s << u"TOD"_s << u"ElapsedTime"_s << u"Optimal"_s << u"BRollLap"_s
           << u"\u00b1 PT"_s;
+    codes << u"Pace"_s << u"Gap SPD"_s << u"Diff SPD"_s << u"TrackGap2Us"_s << u"LTR"_s
+          << u"CLASS"_s;
     codes << u"3rdFTime"_s << u"LAP_3"_s << u"LRank_2"_s << u"QRank_1"_s << u"TOP_5"_s
           << u"TOP_50%"_s;
     const TTrackData &track = model.TrackData;
-    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 34; ++i)
+    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 40; ++i)
         codes << track.SectionList[i].Name;
-    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 40; ++i) {
+    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 44; ++i) {
         const QString name = track.SectionList[i].Name;
         codes << u"BL_"_s + name << u"BS_"_s + name;
     }
-    while (codes.size() < 40)
+    while (codes.size() < 44)
         codes << u"Laps"_s;
-    return codes.mid(0, 40);
+    return codes.mid(0, 44);
 }
 
 void BM_ResultsRefresh(benchmark::State &state)
@@ -86,7 +91,11 @@ void BM_ResultsRefresh(benchmark::State &state)
     {
         const QMutexLocker lock(&input.InputLock);
         refresh.Codes = benchColumns(model);
+        // A team car makes the team-car columns sum the running order.
+        if (model.LiveCompetitors.length() > 0)
+            ResolveTeamCar(model, model.LiveCompetitors[0].Number);
     }
+    refresh.Options.LiveGapOnTrack = true;
     ResultsStyleOptions styles;
     styles.HeatMap = true;
     GridTableModel grid;

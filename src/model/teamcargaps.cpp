@@ -100,6 +100,39 @@ QString crossingGapText(const SessionModel &model, const TCompetitorInfo &team,
     return {};
 }
 
+// The gap on track to the team car; with liveGapOnTrack the partial sums go
+// into TrackGapToTeamCar of the cars passed over in storeInto, when given.
+QString trackGapText(const SessionModel &model, const TCompetitorInfo &car, bool liveGapOnTrack,
+    int32_t resultsDigits, ArrayOfCompetitors *storeInto)
+{
+    const TCompetitorInfo *teamCar = teamCarOf(model);
+    if (!teamCar)
+        return {};
+    const TCompetitorInfo &team = *teamCar;
+    if (!comparableOnTrack(team, car))
+        return u"-"_s;
+    if (!liveGapOnTrack)
+        return crossingGapText(model, team, car, resultsDigits);
+
+    const int32_t c = car.RunningPosition;
+    const int32_t t = team.RunningPosition;
+    const bool carAhead = t > c;
+    const int32_t from = carAhead ? c : t;
+    const int32_t to = carAhead ? t : c;
+    const TArrayOfScoreboard &board = model.RunningOrderScoreboard;
+    const ArrayOfCompetitors &field = model.ViewCompetitors;
+    int64_t sum = 0;
+    for (int64_t p = std::max<int64_t>(int64_t(from) + 1, 1); p <= to && p < board.length(); ++p) {
+        const int32_t index = board[p].CompetitorIndex;
+        if (!validIndex(index, field.length()))
+            continue;
+        sum = checkedAdd<int64_t>(sum, field[index].GapOnTrack);
+        if (storeInto)
+            (*storeInto)[index].TrackGapToTeamCar = checkedNarrow<int32_t>(carAhead ? -sum : sum);
+    }
+    return timeText(model, carAhead ? -sum : sum, resultsDigits);
+}
+
 } // namespace
 
 QString GapToTeamCarText(
@@ -134,31 +167,13 @@ QString GapToTeamCarText(
 QString TrackGapToTeamCarText(
     SessionModel &model, const TCompetitorInfo &car, bool liveGapOnTrack, int32_t resultsDigits)
 {
-    const TCompetitorInfo *teamCar = teamCarOf(model);
-    if (!teamCar)
-        return {};
-    const TCompetitorInfo &team = *teamCar;
-    if (!comparableOnTrack(team, car))
-        return u"-"_s;
-    if (!liveGapOnTrack)
-        return crossingGapText(model, team, car, resultsDigits);
+    return trackGapText(model, car, liveGapOnTrack, resultsDigits, &model.ViewCompetitors);
+}
 
-    const int32_t c = car.RunningPosition;
-    const int32_t t = team.RunningPosition;
-    const bool carAhead = t > c;
-    const int32_t from = carAhead ? c : t;
-    const int32_t to = carAhead ? t : c;
-    const TArrayOfScoreboard &board = model.RunningOrderScoreboard;
-    ArrayOfCompetitors &field = model.ViewCompetitors;
-    int64_t sum = 0;
-    for (int64_t p = std::max<int64_t>(int64_t(from) + 1, 1); p <= to && p < board.length(); ++p) {
-        const int32_t index = board[p].CompetitorIndex;
-        if (!validIndex(index, field.length()))
-            continue;
-        sum = checkedAdd<int64_t>(sum, field[index].GapOnTrack);
-        field[index].TrackGapToTeamCar = checkedNarrow<int32_t>(carAhead ? -sum : sum);
-    }
-    return timeText(model, carAhead ? -sum : sum, resultsDigits);
+QString TrackGapToTeamCarReadOnly(const SessionModel &model, const TCompetitorInfo &car,
+    bool liveGapOnTrack, int32_t resultsDigits)
+{
+    return trackGapText(model, car, liveGapOnTrack, resultsDigits, nullptr);
 }
 
 QString BehindTeamCarText(

@@ -33,6 +33,11 @@ QString GapToTeamCarText(
 QString TrackGapToTeamCarText(
     SessionModel &model, const TCompetitorInfo &car, bool liveGapOnTrack, int32_t resultsDigits);
 
+// The text of TrackGapToTeamCarText without its stores, for readers that must
+// leave the model as it is (the results grid's cells).
+QString TrackGapToTeamCarReadOnly(const SessionModel &model, const TCompetitorInfo &car,
+    bool liveGapOnTrack, int32_t resultsDigits);
+
 // The time by which the car runs behind the team car on track, along the
 // running order (the rest of the team car's lap when it runs ahead). "-" as
 // for TrackGapToTeamCarText.

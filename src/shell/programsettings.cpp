@@ -292,6 +292,7 @@ void ReadProgramSettings(
     s.MaxTrackTime = ini.readInteger(SessionResults, u"MaxTrackTime"_s, 180000 * timeUnit);
     s.LapFactor = ini.readInteger(SessionResults, u"LapFactor"_s, s.LapFactor);
     s.ResultsDigits = ini.readInteger(SessionResults, Digits, s.ResultsDigits);
+    s.LTRThreshold = ini.readFloat(SessionResults, u"LTRThreshold"_s, 0.1);
     s.RelayServerAddress = ini.readString(RelayServerSection, u"Address"_s, s.RelayServerAddress);
     s.RelayServerPort = ini.readString(RelayServerSection, Port, s.RelayServerPort);
     s.RelayServerAllowedClients = ini.readString(

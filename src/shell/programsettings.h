@@ -129,6 +129,9 @@ struct ProgramSettings
     int32_t ResultsDigits = 4;
     double HoldTime = 50000.0;
     int32_t TowThreshold = 70000;
+    // Read from the settings file and each display template, never written: below 1 the share of
+    // an average lap, from 1 up the time units, under which "LTR" marks a lap nearly over.
+    double LTRThreshold = 0.1;
     // [LiveSections]
     int32_t LiveSectionsDigits = 4;
     SettingsFont LiveSectionsFont;

@@ -230,7 +230,7 @@ void ReadTemplateValues(
     }
     x.RowSpace = ini.readInteger(Application, u"RowSpace"_s, -2);
     s.HoldTime = ini.readFloat(SessionResults, u"HoldTime"_s, s.HoldTime);
-    x.LTRThreshold = ini.readFloat(SessionResults, u"LTRThreshold"_s, 0.1);
+    s.LTRThreshold = ini.readFloat(SessionResults, u"LTRThreshold"_s, 0.1);
     s.TowThreshold = ini.readInteger(SessionResults, u"TowThreshold"_s, s.TowThreshold);
     x.DiffThreshold = ini.readFloat(SessionResults, u"DiffThreshold"_s, 1.05);
     s.TopHeight = ini.readInteger(Layout, u"TopHeight"_s, s.TopHeight);

@@ -82,7 +82,6 @@ std::vector<GridColumn> ReadTemplateLiveSectionsColumns(
 struct TemplateExtras
 {
     int32_t RowSpace = -2;
-    double LTRThreshold = 0.1;
     double DiffThreshold = 1.05;
     int32_t BrakeThreshold = 0;
     int32_t MinimumRequiredTime = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -212,6 +213,19 @@ TEST_F(TeamCarOnTrack, CarBehindTheTeamCar)
     EXPECT_EQ(BehindTeamCarText(m, at(m, car), Digits), u"6.000"_s);
     EXPECT_EQ(TrackGapToTeamCarText(m, at(m, car), true, Digits), u"6.000"_s);
     EXPECT_EQ(trackGaps(), (std::vector<int32_t> {0, 0, 1000, 3000, 6000}));
+}
+
+// The read-only text is the same, without the partial sums stored.
+TEST_F(TeamCarOnTrack, ReadOnlyTextStoresNothing)
+{
+    for (const auto &[team, carAt, text] :
+        {std::tuple {5, 2, u"-6.000"_s}, std::tuple {2, 5, u"6.000"_s}}) {
+        build(team, carAt);
+        const SessionModel &view = m;
+        EXPECT_EQ(TrackGapToTeamCarReadOnly(view, at(m, car), true, Digits), text);
+        EXPECT_EQ(trackGaps(), (std::vector<int32_t> {0, 0, 0, 0, 0}));
+        EXPECT_EQ(TrackGapToTeamCarReadOnly(view, at(m, m.TeamCarIndex), true, Digits), u"-"_s);
+    }
 }
 
 // An entry that names no car restarts the sum behind the team car; the other

@@ -247,5 +247,18 @@ TEST(ReadProgramSettings, MaximumTimesFollowTheTimeUnit)
     EXPECT_EQ(settings.MaxTrackTime, 5);
 }
 
+TEST(ReadProgramSettings, LapTimeRemainingThresholdDefaultsToATenth)
+{
+    QTemporaryDir dir;
+    IniFile ini;
+    ProgramSettings settings;
+    settings.LTRThreshold = 7.0;
+    ReadProgramSettings(ini, settings, dir.path() + u'/', 1);
+    EXPECT_DOUBLE_EQ(settings.LTRThreshold, 0.1);
+    ini.setText(u"[SessionResults]\nLTRThreshold=0.25\n"_s);
+    ReadProgramSettings(ini, settings, dir.path() + u'/', 1);
+    EXPECT_DOUBLE_EQ(settings.LTRThreshold, 0.25);
+}
+
 } // namespace
 } // namespace vantrel

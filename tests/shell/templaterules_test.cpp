@@ -205,6 +205,17 @@ TEST(TemplateValuesRead, StartUpAloneReadsColoursAndLimits)
     EXPECT_EQ(startup.MaxLapTime, 1200000); // 120000 x the time unit
 }
 
+TEST(TemplateValuesRead, EveryLoadSetsTheLapTimeRemainingThreshold)
+{
+    ProgramSettings settings;
+    TemplateExtras extras;
+    ReadTemplateValues(iniOf("[SessionResults]\nLTRThreshold=5000\n"), false, 1, settings, extras);
+    EXPECT_DOUBLE_EQ(settings.LTRThreshold, 5000.0);
+    // A template without the key goes back to a tenth of a lap, not the value before.
+    ReadTemplateValues(iniOf("[SessionResults]\nHoldTime=2\n"), false, 1, settings, extras);
+    EXPECT_DOUBLE_EQ(settings.LTRThreshold, 0.1);
+}
+
 TEST(TemplateSave, KeepsKeysItDoesNotOwnAndDropsStaleColumns)
 {
     IniFile ini = iniOf("[SessionResults]\nMaxTrackTime=999\nLTRThreshold=0.3\n"
