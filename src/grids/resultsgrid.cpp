@@ -10,6 +10,7 @@
 #include "grids/gridtablemodel.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
+#include "shell/displaytemplates.h"
 #include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -133,6 +134,9 @@ ResultsRefreshInput refreshInput(TfrmMain &window, QTableView *view, const GridT
     in.Options.IncludeTowCar = checked(window, u"mnuIncludeTowCar"_s);
     in.Options.LtrMode = ltrMode(window);
     in.Options.ResultsDigits = window.settings().ResultsDigits;
+    in.Options.LapFactor = window.settings().LapFactor;
+    if (const DisplayTemplates *templates = window.displayTemplates())
+        in.Options.MinimumRequiredPitTime = templates->extras().MinimumRequiredTime;
     in.SortByQRankPlus = checked(window, u"mnuSortByQRankPlus"_s);
     in.SortByNonTowRank = checked(window, u"mnuSortByNTR"_s);
     in.SortByQRank = checked(window, u"mnuSortbyQRank"_s);
