@@ -3,10 +3,11 @@
 // and the overlay texts, then every cell's style with the heat map on, as the display tick works
 // them out under the model lock, and the hand-over of the table to the grid's model.
 //
-//   BM_ResultsRefresh/<laps>   44 columns: the race defaults, the comparison columns against
+//   BM_ResultsRefresh/<laps>   50 columns: the race defaults, the comparison columns against
 //                              P1, the car ahead and a team car (live gap on track), lap time
-//                              remaining, lap-list and rank patterns, section columns and the
-//                              best-lap and best-section heat columns
+//                              remaining, pit, stint, green-lap and qualifying columns,
+//                              lap-list and rank patterns, section columns and the best-lap and
+//                              best-section heat columns
 
 #include "racegenerator.h"
 
@@ -67,18 +68,19 @@ QStringList benchColumns(const SessionModel &model)
           << u"\u00b1 PT"_s;
     codes << u"Pace"_s << u"Gap SPD"_s << u"Diff SPD"_s << u"TrackGap2Us"_s << u"LTR"_s
           << u"CLASS"_s;
+    codes << u"STINT"_s << u"GLSP"_s << u"LST"_s << u"LSP_MAXG"_s << u"ThisPit"_s << u"QTarget"_s;
     codes << u"3rdFTime"_s << u"LAP_3"_s << u"LRank_2"_s << u"QRank_1"_s << u"TOP_5"_s
           << u"TOP_50%"_s;
     const TTrackData &track = model.TrackData;
-    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 40; ++i)
+    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 46; ++i)
         codes << track.SectionList[i].Name;
-    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 44; ++i) {
+    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 50; ++i) {
         const QString name = track.SectionList[i].Name;
         codes << u"BL_"_s + name << u"BS_"_s + name;
     }
-    while (codes.size() < 44)
+    while (codes.size() < 50)
         codes << u"Laps"_s;
-    return codes.mid(0, 44);
+    return codes.mid(0, 50);
 }
 
 void BM_ResultsRefresh(benchmark::State &state)

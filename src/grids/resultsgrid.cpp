@@ -10,6 +10,7 @@
 #include "grids/gridtablemodel.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
+#include "shell/displaytemplates.h"
 #include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -135,6 +136,9 @@ ResultsRefreshInput refreshInput(TfrmMain &window, QTableView *view, const GridT
     in.Options.ResultsDigits = window.settings().ResultsDigits;
     in.Options.LTRThreshold = window.settings().LTRThreshold;
     in.Options.ExcludeOtherClasses = checked(window, u"mnuExcludeOtherClasses"_s);
+    in.Options.LapFactor = window.settings().LapFactor;
+    if (const DisplayTemplates *templates = window.displayTemplates())
+        in.Options.MinimumRequiredPitTime = templates->extras().MinimumRequiredTime;
     in.SortByQRankPlus = checked(window, u"mnuSortByQRankPlus"_s);
     in.SortByNonTowRank = checked(window, u"mnuSortByNTR"_s);
     in.SortByQRank = checked(window, u"mnuSortbyQRank"_s);

@@ -19,6 +19,8 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -287,7 +289,7 @@ void ParameterCommands::SetLapFactor()
     if (!answer)
         return;
     if (const std::optional<int32_t> factor = ReadWholeNumber(*answer))
-        settings.LapFactor = *factor;
+        settings.LapFactor = std::max(*factor, 1);
 }
 
 } // namespace vantrel

@@ -290,7 +290,8 @@ void ReadProgramSettings(
     s.PrintOrientation = ini.readInteger(Application, u"PrintOrientation"_s, s.PrintOrientation);
     s.MaxLapTime = ini.readInteger(SessionResults, u"MaxLapTime"_s, 120000 * timeUnit);
     s.MaxTrackTime = ini.readInteger(SessionResults, u"MaxTrackTime"_s, 180000 * timeUnit);
-    s.LapFactor = ini.readInteger(SessionResults, u"LapFactor"_s, s.LapFactor);
+    // Laps per "Outing Laps" bar; fewer than one would divide by zero there.
+    s.LapFactor = std::max(ini.readInteger(SessionResults, u"LapFactor"_s, s.LapFactor), 1);
     s.ResultsDigits = ini.readInteger(SessionResults, Digits, s.ResultsDigits);
     s.LTRThreshold = ini.readFloat(SessionResults, u"LTRThreshold"_s, 0.1);
     s.RelayServerAddress = ini.readString(RelayServerSection, u"Address"_s, s.RelayServerAddress);

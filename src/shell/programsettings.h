@@ -160,8 +160,9 @@ QString ResolveWorkFolder(
 
 // Reads the keys the start-up reads, over the values already in settings (which are the
 // defaults), and applies their rules: the folder rule, speeds of 0 or less as 1, fuel capacities
-// of 2 or less as 18.5, rows to shade at least 1, team cars normalised, the [SessionResults]
-// columns over the current ones. timeUnit scales the default maximum lap and track times.
+// of 2 or less as 18.5, rows to shade and the lap factor at least 1, team cars normalised, the
+// [SessionResults] columns over the current ones. timeUnit scales the default maximum lap and
+// track times.
 void ReadProgramSettings(
     const IniFile &ini, ProgramSettings &settings, const QString &dataFolder, int32_t timeUnit);
 

@@ -97,6 +97,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadKeys,
             "12,7,3", "Set Team Car [12,7,3]"}),
     [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
 
+TEST(ReadProgramSettings, LapFactorBelowOneIsStoredAsOne)
+{
+    const struct
+    {
+        const char16_t *text;
+        int32_t factor;
+    } cases[] = {
+        {u"", 5},
+        {u"[SessionResults]\nLapFactor=0\n", 1},
+        {u"[SessionResults]\nLapFactor=-3\n", 1},
+        {u"[SessionResults]\nLapFactor=1\n", 1},
+        {u"[SessionResults]\nLapFactor=7\n", 7},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        IniFile ini;
+        ini.setText(QString::fromUtf16(c.text));
+        ProgramSettings settings;
+        ReadProgramSettings(ini, settings, dir.path() + u'/', 1);
+        EXPECT_EQ(settings.LapFactor, c.factor) << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
 TEST(NormalizeTeamCars, OnePassOverDoubleCommas)
 {
     EXPECT_EQ(NormalizeTeamCarList(u" 12, 7 ,3"_s), u"12,7,3"_s);

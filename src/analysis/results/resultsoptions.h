@@ -32,6 +32,11 @@ struct ResultsColumnOptions
     int32_t ResultsDigits = 4;
     // mnuExcludeOtherClasses: "LapsDown" counts the laps down within the class.
     bool ExcludeOtherClasses = false;
+    // Pit columns: laps per "Outing Laps" bar ([SessionResults] LapFactor; a
+    // value below 1 counts as 1) and the least pit-lane time of a full stop
+    // ([PitStops] MinimumRequiredTime, time units; 0 none).
+    int32_t LapFactor = 5;
+    int32_t MinimumRequiredPitTime = 0;
 
     friend bool operator==(const ResultsColumnOptions &, const ResultsColumnOptions &) = default;
 };
