@@ -3,7 +3,8 @@
 // and the overlay texts, then every cell's style with the heat map on, as the display tick works
 // them out under the model lock, and the hand-over of the table to the grid's model.
 //
-//   BM_ResultsRefresh/<laps>   40 columns: the race defaults, lap-list and rank patterns,
+//   BM_ResultsRefresh/<laps>   46 columns: the race defaults, lap-list and rank patterns,
+//                              track-gap, projection and conditional fast-lap columns,
 //                              section columns and the best-lap and best-section heat columns
 
 #include "racegenerator.h"
@@ -64,16 +65,18 @@ QStringList benchColumns(const SessionModel &model)
           << u"\u00b1 PT"_s;
     codes << u"3rdFTime"_s << u"LAP_3"_s << u"LRank_2"_s << u"QRank_1"_s << u"TOP_5"_s
           << u"TOP_50%"_s;
+    codes << u"GapToNext"_s << u"Tow FL"_s << u"Proj."_s << u"L2Pass"_s << u"FTwOT"_s
+          << u"2ndFTime"_s;
     const TTrackData &track = model.TrackData;
-    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 34; ++i)
+    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 40; ++i)
         codes << track.SectionList[i].Name;
-    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 40; ++i) {
+    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 46; ++i) {
         const QString name = track.SectionList[i].Name;
         codes << u"BL_"_s + name << u"BS_"_s + name;
     }
-    while (codes.size() < 40)
+    while (codes.size() < 46)
         codes << u"Laps"_s;
-    return codes.mid(0, 40);
+    return codes.mid(0, 46);
 }
 
 void BM_ResultsRefresh(benchmark::State &state)

@@ -133,6 +133,7 @@ ResultsRefreshInput refreshInput(TfrmMain &window, QTableView *view, const GridT
     in.Options.IncludeTowCar = checked(window, u"mnuIncludeTowCar"_s);
     in.Options.LtrMode = ltrMode(window);
     in.Options.ResultsDigits = window.settings().ResultsDigits;
+    in.Options.HoldTime = window.settings().HoldTime;
     in.SortByQRankPlus = checked(window, u"mnuSortByQRankPlus"_s);
     in.SortByNonTowRank = checked(window, u"mnuSortByNTR"_s);
     in.SortByQRank = checked(window, u"mnuSortbyQRank"_s);

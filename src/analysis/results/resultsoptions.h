@@ -30,6 +30,13 @@ struct ResultsColumnOptions
     // Decimals of the grid's times ([SessionResults] Digits); 3 until the
     // settings are read.
     int32_t ResultsDigits = 4;
+    // How long after a start/finish crossing "Proj." keeps showing the lap
+    // just completed, in time units ([SessionResults] HoldTime); 0 or less
+    // shows the projection at once.
+    double HoldTime = 50000.0;
+    // Diagnostic switch: "P+" in oval qualifying also lists the line rank and
+    // the projected position. The program never sets it.
+    bool DebugMode = false;
 
     friend bool operator==(const ResultsColumnOptions &, const ResultsColumnOptions &) = default;
 };
