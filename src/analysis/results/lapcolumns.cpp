@@ -14,7 +14,7 @@ namespace vantrel {
 
 namespace {
 
-// Up to this many time units a "TOP_" lap counts, whatever the time unit.
+// A "TOP_" lap counts only below this many time units, whatever the unit.
 constexpr int64_t TopLapLimit = 3599999;
 
 QString number(int64_t value)
@@ -67,7 +67,7 @@ QString nthFastestLap(const TCompetitorInfo &car, const TSessionInfo &session,
 }
 
 // The fastest lap with a time under one hour (units of the live session) that
-// passes `accept`, the first of equals; -1 for none. Lap 0 carries no lap.
+// passes `accept`, the first of equals; -1 for none. Lap 0 is no lap.
 template<typename Accept>
 int64_t fastestLapWhere(
     const TCompetitorInfo &car, const ResultsCellContext &context, Accept accept)
