@@ -3,11 +3,12 @@
 // and the overlay texts, then every cell's style with the heat map on, as the display tick works
 // them out under the model lock, and the hand-over of the table to the grid's model.
 //
-//   BM_ResultsRefresh/<laps>   50 columns: the race defaults, the comparison columns against
-//                              P1, the car ahead and a team car (live gap on track), lap time
-//                              remaining, pit, stint, green-lap and qualifying columns,
-//                              lap-list and rank patterns, section columns and the best-lap and
-//                              best-section heat columns
+//   BM_ResultsRefresh/<laps>   every column family of the grid: the race defaults, the
+//                              comparison columns against P1, the car ahead and a team car
+//                              (live gap on track), lap time remaining, pit, stint, green-lap
+//                              and qualifying columns, track-gap, projection and lap-list
+//                              columns with their rank patterns, four section columns and the
+//                              best-lap and best-section heat columns of two sections
 
 #include "racegenerator.h"
 
@@ -71,16 +72,16 @@ QStringList benchColumns(const SessionModel &model)
     codes << u"STINT"_s << u"GLSP"_s << u"LST"_s << u"LSP_MAXG"_s << u"ThisPit"_s << u"QTarget"_s;
     codes << u"3rdFTime"_s << u"LAP_3"_s << u"LRank_2"_s << u"QRank_1"_s << u"TOP_5"_s
           << u"TOP_50%"_s;
+    codes << u"GapToNext"_s << u"Tow FL"_s << u"Proj."_s << u"L2Pass"_s << u"FTwOT"_s
+          << u"2ndFTime"_s;
     const TTrackData &track = model.TrackData;
-    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 46; ++i)
+    for (int64_t i = 0; i < track.SectionList.length() && i < 4; ++i)
         codes << track.SectionList[i].Name;
-    for (int64_t i = 0; i < track.SectionList.length() && codes.size() < 50; ++i) {
+    for (int64_t i = 0; i < track.SectionList.length() && i < 2; ++i) {
         const QString name = track.SectionList[i].Name;
         codes << u"BL_"_s + name << u"BS_"_s + name;
     }
-    while (codes.size() < 50)
-        codes << u"Laps"_s;
-    return codes.mid(0, 50);
+    return codes;
 }
 
 void BM_ResultsRefresh(benchmark::State &state)

@@ -139,6 +139,7 @@ ResultsRefreshInput refreshInput(TfrmMain &window, QTableView *view, const GridT
     in.Options.LapFactor = window.settings().LapFactor;
     if (const DisplayTemplates *templates = window.displayTemplates())
         in.Options.MinimumRequiredPitTime = templates->extras().MinimumRequiredTime;
+    in.Options.HoldTime = window.settings().HoldTime;
     in.SortByQRankPlus = checked(window, u"mnuSortByQRankPlus"_s);
     in.SortByNonTowRank = checked(window, u"mnuSortByNTR"_s);
     in.SortByQRank = checked(window, u"mnuSortbyQRank"_s);

@@ -160,7 +160,7 @@ TEST_F(ColumnDispatch, UnknownAndUnbuiltColumnsGiveEmptyCells)
 {
     const int32_t car = s.addCar(u"4"_s, 1);
     s.car(car).Laps = 3;
-    for (const QString &code : {u"NoSuchCode"_s, u"Gap"_s, u"3rdFTime"_s, u"S1"_s}) {
+    for (const QString &code : {u"NoSuchCode"_s, u"Gap"_s, u"S1"_s}) {
         const ResolvedColumn column = resolve(code);
         EXPECT_EQ(
             FormatResultsCell(column, s.car(car), s.model.ViewSessionInfo, s.context()), QString())

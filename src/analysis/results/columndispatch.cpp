@@ -3,10 +3,12 @@
 #include "analysis/results/gapcolumns.h"
 #include "analysis/results/greenlapcolumns.h"
 #include "analysis/results/identitycolumns.h"
+#include "analysis/results/lapcolumns.h"
 #include "analysis/results/ltrcolumn.h"
 #include "analysis/results/pitcolumns.h"
 #include "analysis/results/qualifyingcolumns.h"
 #include "analysis/results/standingcolumns.h"
+#include "analysis/results/trackgapcolumns.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
@@ -53,16 +55,16 @@ const std::vector<ExactRow> &exactRows()
         {{u"Gap"}, GapCell},
         {{u"CLSGap"}, ClassGapCell},
         {{u"Gap SPD"}, GapSpeedCell},
-        {{u"GapOnTrack"}, nullptr},
-        {{u"GapToNext"}, nullptr},
+        {{u"GapOnTrack"}, GapOnTrackCell},
+        {{u"GapToNext"}, GapToNextCell},
         {{u"TOD"}, TimeOfDayCell},
         {{u"ElapsedTime"}, ElapsedTimeCell},
         {{u"PTS"}, PointsCell},
         {{u"PTime"}, PreviousBestCell},
         {{u"\u00b1 PT"}, PreviousBestDeltaCell},
-        {{u"FTwoA"}, nullptr},
-        {{u"FTwOT"}, nullptr},
-        {{u"FTwoOT"}, nullptr},
+        {{u"FTwoA"}, FastLapOffAlternateCell},
+        {{u"FTwOT"}, FastLapWithPushToPassCell},
+        {{u"FTwoOT"}, FastLapWithoutPushToPassCell},
         {{u"CLASS"}, ClassNameCell},
         {{u"STINT"}, StintCell},
         {{u"Diff"}, DiffCell},
@@ -72,7 +74,7 @@ const std::vector<ExactRow> &exactRows()
         {{u"TrackGap2Us"}, TrackGapToTeamCarCell, F::LiveGapOnTrack},
         {{u"BehindUs"}, BehindTeamCarCell},
         {{u"AheadUs"}, AheadOfTeamCarCell},
-        {{u"L2Pass"}, nullptr},
+        {{u"L2Pass"}, LapsToPassCell},
         {{u"Pits"}, PitStopsCell},
         {{u"LSP"}, LapsSincePitCell},
         {{u"LSP_MAX"}, MostLapsSincePitCell},
@@ -111,35 +113,35 @@ const std::vector<ExactRow> &exactRows()
         {{u"QAttempt"}, QualifyingAttemptCell},
         {{u"QDay"}, QualifyingDayCell},
         {{u"QTarget"}, QualifyingTargetCell, F::ShowAsSpeed},
-        {{u"QTotal+"}, nullptr, F::ShowAsSpeed},
-        {{u"Tow FL"}, nullptr, F::IncludeTowCar},
-        {{u"Tow LL"}, nullptr, F::IncludeTowCar},
-        {{u"Proj."}, nullptr, F::ShowAsSpeed},
-        {{u"PIC+"}, nullptr},
-        {{u"P+"}, nullptr},
-        {{u"LP+"}, nullptr},
-        {{u"LLR"}, nullptr},
-        {{u"NTFLap"}, nullptr},
-        {{u"NTFTime"}, nullptr},
-        {{u"NTFSpeed"}, nullptr},
-        {{u"NTR"}, nullptr},
+        {{u"QTotal+"}, ProjectedQualifyingTotalCell, F::ShowAsSpeed},
+        {{u"Tow FL"}, TowFastLapCell, F::IncludeTowCar},
+        {{u"Tow LL"}, TowLastLapCell, F::IncludeTowCar},
+        {{u"Proj."}, ProjectedLapCell, F::ShowAsSpeed},
+        {{u"PIC+"}, ProjectedClassPositionCell},
+        {{u"P+"}, ProjectedPositionCell},
+        {{u"LP+"}, LineOrderPositionCell},
+        {{u"LLR"}, LastLapRankCell},
+        {{u"NTFLap"}, NonTowFastLapCell},
+        {{u"NTFTime"}, NonTowFastTimeCell},
+        {{u"NTFSpeed"}, NonTowFastSpeedCell},
+        {{u"NTR"}, NonTowRankCell},
         {{u"Team"}, nullptr},
         {{u"Make"}, nullptr},
         {{u"Engine"}, nullptr},
         {{u"Chassis"}, ChassisCell},
         {{u"Aero"}, AeroCell},
         {{u"TireSupplier"}, TireSupplierCell},
-        {{u"MaxL"}, nullptr},
-        {{u"L2G"}, nullptr},
-        {{u"RollAvg"}, nullptr, F::ShowAsSpeed},
+        {{u"MaxL"}, MaximumLapsCell},
+        {{u"L2G"}, LapsToGoCell},
+        {{u"RollAvg"}, RollingAverageCell, F::ShowAsSpeed},
         {{u"BRollLap"}, BestRollingLapCell, F::ShowAsSpeed},
         {{u"BP"}, BestPositionCell},
-        {{u"Passes"}, nullptr},
+        {{u"Passes"}, PassesCell},
         {{u"Optimal"}, OptimalCell, F::ShowAsSpeed},
         {{u"Sponsor"}, nullptr},
         {{u"TopSpeed"}, nullptr},
         {{u"LastTrap"}, nullptr},
-        {{u"2ndFTime"}, nullptr, F::ShowAsSpeed},
+        {{u"2ndFTime"}, SecondFastestLapCell, F::ShowAsSpeed},
         {{u"EntrantPTS"}, EntrantPointsCell},
         {{u"EnginePTS"}, EnginePointsCell},
         {{u"ChassisPTS"}, ChassisPointsCell},
@@ -160,17 +162,30 @@ const std::vector<ExactRow> &exactRows()
         {{u"HybridG"}, nullptr},
         // The LTR formatter reads its threshold and mode from the options.
         {{u"LTR"}, LapTimeRemainingCell},
-        {{u"Imp"}, nullptr},
-        {{u"MKR"}, nullptr},
+        {{u"Imp"}, PositionsGainedCell},
+        {{u"MKR"}, MarkerCell},
         {{u"PR"}, PreviousRankCell},
     };
     return rows;
 }
 
-// The formatters of the pattern rules; none is built yet.
-ResultsCellFormatter patternFormatter(ColumnRule)
+// The formatters of the pattern rules; null for those not built yet.
+ResultsCellFormatter patternFormatter(ColumnRule rule)
 {
-    return nullptr;
+    switch (rule) {
+    case ColumnRule::NthFastestLap:
+        return NthFastestLapCell;
+    case ColumnRule::LapTimeOfLap:
+        return LapTimeOfLapCell;
+    case ColumnRule::RankAfterLap:
+        return RankAfterLapCell;
+    case ColumnRule::QualifyingRankAfterLap:
+        return QualifyingRankAfterLapCell;
+    case ColumnRule::TopLapsAverage:
+        return TopLapsAverageCell;
+    default:
+        return nullptr;
+    }
 }
 
 bool flagValue(ColumnFlag flag, const ResultsColumnOptions &options)

@@ -37,6 +37,13 @@ struct ResultsColumnOptions
     // ([PitStops] MinimumRequiredTime, time units; 0 none).
     int32_t LapFactor = 5;
     int32_t MinimumRequiredPitTime = 0;
+    // How long after a start/finish crossing "Proj." keeps showing the lap
+    // just completed, in time units ([SessionResults] HoldTime); 0 or less
+    // shows the projection at once.
+    double HoldTime = 50000.0;
+    // Diagnostic switch: "P+" in oval qualifying also lists the line rank and
+    // the projected position. The program never sets it.
+    bool DebugMode = false;
 
     friend bool operator==(const ResultsColumnOptions &, const ResultsColumnOptions &) = default;
 };
