@@ -1,6 +1,9 @@
 #include "analysis/results/columndispatch.h"
 
+#include "analysis/results/entrycolumns.h"
+#include "analysis/results/fuelcolumns.h"
 #include "analysis/results/identitycolumns.h"
+#include "analysis/results/sectioncolumns.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
@@ -85,7 +88,7 @@ const std::vector<ExactRow> &exactRows()
         {{u"MNT"}, nullptr},
         {{u"P2P"}, nullptr},
         {{u"Tire"}, nullptr},
-        {{u"TireLaps"}, nullptr},
+        {{u"TireLaps"}, TireLapsCell},
         {{u"LPit"}, nullptr},
         {{u"Outing Laps"}, nullptr},
         {{u"MSP"}, nullptr},
@@ -117,9 +120,9 @@ const std::vector<ExactRow> &exactRows()
         {{u"NTFTime"}, nullptr},
         {{u"NTFSpeed"}, nullptr},
         {{u"NTR"}, nullptr},
-        {{u"Team"}, nullptr},
-        {{u"Make"}, nullptr},
-        {{u"Engine"}, nullptr},
+        {{u"Team"}, TeamCell},
+        {{u"Make"}, MakeCell},
+        {{u"Engine"}, EngineCell},
         {{u"Chassis"}, nullptr},
         {{u"Aero"}, nullptr},
         {{u"TireSupplier"}, nullptr},
@@ -130,28 +133,28 @@ const std::vector<ExactRow> &exactRows()
         {{u"BP"}, BestPositionCell},
         {{u"Passes"}, nullptr},
         {{u"Optimal"}, OptimalCell, F::ShowAsSpeed},
-        {{u"Sponsor"}, nullptr},
-        {{u"TopSpeed"}, nullptr},
-        {{u"LastTrap"}, nullptr},
+        {{u"Sponsor"}, SponsorCell},
+        {{u"TopSpeed"}, TopSpeedCell},
+        {{u"LastTrap"}, LastTrapCell},
         {{u"2ndFTime"}, nullptr, F::ShowAsSpeed},
         {{u"EntrantPTS"}, nullptr},
         {{u"EnginePTS"}, nullptr},
         {{u"ChassisPTS"}, nullptr},
-        {{u"DriverID"}, nullptr},
-        {{u"License"}, nullptr},
-        {{u"DriverFL"}, nullptr},
-        {{u"DriverFLTime"}, nullptr},
-        {{u"TMPG"}, nullptr},
-        {{u"LMPG"}, nullptr},
-        {{u"MPG"}, nullptr},
-        {{u"TotalFuel"}, nullptr},
-        {{u"FuelUsed"}, nullptr},
-        {{u"LFuelUsed"}, nullptr},
-        {{u"CurrentSection", u"Section", u"Sec"}, nullptr},
-        {{u"LastLine", u"Line"}, nullptr},
-        {{u"SectionSpeed", u"SecSpd"}, nullptr},
-        {{u"Hybrid"}, nullptr},
-        {{u"HybridG"}, nullptr},
+        {{u"DriverID"}, DriverIdCell},
+        {{u"License"}, LicenseCell},
+        {{u"DriverFL"}, DriverFastLapCell},
+        {{u"DriverFLTime"}, DriverFastTimeCell},
+        {{u"TMPG"}, NeededMileageCell},
+        {{u"LMPG"}, LastLapMileageCell},
+        {{u"MPG"}, StintMileageCell},
+        {{u"TotalFuel"}, TotalFuelCell},
+        {{u"FuelUsed"}, FuelUsedCell},
+        {{u"LFuelUsed"}, LastLapFuelCell},
+        {{u"CurrentSection", u"Section", u"Sec"}, CurrentSectionCell},
+        {{u"LastLine", u"Line"}, LastLineCell},
+        {{u"SectionSpeed", u"SecSpd"}, SectionSpeedCell},
+        {{u"Hybrid"}, HybridCell},
+        {{u"HybridG"}, HybridCell},
         // The LTR formatter reads its threshold and mode from the options.
         {{u"LTR"}, nullptr},
         {{u"Imp"}, nullptr},
@@ -161,10 +164,23 @@ const std::vector<ExactRow> &exactRows()
     return rows;
 }
 
-// The formatters of the pattern rules; none is built yet.
-ResultsCellFormatter patternFormatter(ColumnRule)
+// The formatters of the pattern rules; those not built yet give empty cells.
+ResultsCellFormatter patternFormatter(ColumnRule rule)
 {
-    return nullptr;
+    switch (rule) {
+    case ColumnRule::Section:
+        return SectionTimeCell;
+    case ColumnRule::BestLapSection:
+        return BestLapSectionCell;
+    case ColumnRule::BestLapSectionDelta:
+        return BestLapSectionDeltaCell;
+    case ColumnRule::BestSection:
+        return BestSectionCell;
+    case ColumnRule::BestSectionDelta:
+        return BestSectionDeltaCell;
+    default:
+        return nullptr;
+    }
 }
 
 bool flagValue(ColumnFlag flag, const ResultsColumnOptions &options)

@@ -30,6 +30,8 @@ struct ResultsColumnOptions
     // Decimals of the grid's times ([SessionResults] Digits); 3 until the
     // settings are read.
     int32_t ResultsDigits = 4;
+    // mnuExcludeOtherClasses: section deltas against the class leader, not P1.
+    bool ExcludeOtherClasses = true;
 
     friend bool operator==(const ResultsColumnOptions &, const ResultsColumnOptions &) = default;
 };
