@@ -71,9 +71,14 @@ QStringList benchColumns(const SessionModel &model)
         const QString name = track.SectionList[i].Name;
         codes << u"BL_"_s + name << u"BS_"_s + name;
     }
+    // Trap speeds, the car's section, logos, tyres, fuel and the hybrid gauge.
+    codes << u"TopSpeed"_s << u"SecSpd"_s << u"Make"_s << u"Engine"_s << u"TireLaps"_s << u"TMPG"_s
+          << u"HybridG"_s;
+    if (!track.SectionList.isEmpty())
+        codes << u"BLD_"_s + track.SectionList[0].Name;
     while (codes.size() < 40)
         codes << u"Laps"_s;
-    return codes.mid(0, 40);
+    return codes;
 }
 
 void BM_ResultsRefresh(benchmark::State &state)
