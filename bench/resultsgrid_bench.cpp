@@ -7,8 +7,9 @@
 //                              comparison columns against P1, the car ahead and a team car
 //                              (live gap on track), lap time remaining, pit, stint, green-lap
 //                              and qualifying columns, track-gap, projection and lap-list
-//                              columns with their rank patterns, four section columns and the
-//                              best-lap and best-section heat columns of two sections
+//                              columns with their rank patterns, four section columns, the
+//                              best-lap and best-section heat columns of two sections, trap,
+//                              logo, tyre, fuel and hybrid-gauge columns (64 columns)
 
 #include "racegenerator.h"
 
@@ -81,6 +82,11 @@ QStringList benchColumns(const SessionModel &model)
         const QString name = track.SectionList[i].Name;
         codes << u"BL_"_s + name << u"BS_"_s + name;
     }
+    // Trap speeds, the car's section, logos, tyres, fuel and the hybrid gauge.
+    codes << u"TopSpeed"_s << u"SecSpd"_s << u"Make"_s << u"Engine"_s << u"TireLaps"_s << u"TMPG"_s
+          << u"HybridG"_s;
+    if (!track.SectionList.isEmpty())
+        codes << u"BLD_"_s + track.SectionList[0].Name;
     return codes;
 }
 

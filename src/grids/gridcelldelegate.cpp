@@ -23,7 +23,7 @@ void GridCellDelegate::paint(
     const CellStyle style = value.value<CellStyle>();
     QImage picture;
     if (!style.Image.isEmpty() && m_images)
-        picture = m_images(style.Image);
+        picture = m_images(style.Image, option.rect.size());
     PaintGridCell(*painter, option.rect, option.font, style, picture);
 }
 

@@ -7,9 +7,9 @@
 
 namespace vantrel {
 
-// The picture a cell asks for by name (a make or engine logo, a gauge); a null image when there
-// is none, and the cell then shows its text.
-using GridImageSource = std::function<QImage(const QString &name)>;
+// The picture a cell asks for by name (a make or engine logo, a gauge), for a cell of the given
+// size; a null image when there is none, and the cell then shows its text.
+using GridImageSource = std::function<QImage(const QString &name, const QSize &cell)>;
 
 // Paints one cell of a grid from its stored style (GridTableModel's CellStyleRole) and nothing
 // else: background, frame, outline, font, text placement and the cell's picture. The refresh

@@ -8,6 +8,7 @@
 #include "grids/gridcelldelegate.h"
 #include "grids/gridheaderview.h"
 #include "grids/gridtablemodel.h"
+#include "grids/resultspictures.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
 #include "shell/displaytemplates.h"
@@ -41,8 +42,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr qsizetype MaxPictureName = 100;
 
 bool checked(TfrmMain &window, const QString &name)
 {
@@ -217,35 +216,6 @@ void reportStyleFailure(TfrmMain &window, QTableView *view, const CellStyleFailu
         rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1));
 }
 
-// Names from the feed (a make, an engine) become file names: anything that
-// could leave the pictures folder or is unreasonably long gets no picture.
-bool usablePictureName(const QString &name)
-{
-    return !name.isEmpty() && name.size() <= MaxPictureName && !name.contains(u'/')
-        && !name.contains(u'\\') && !name.contains(u':') && !name.contains(u".."_s);
-}
-
-// The logos of the results grid: "images/<name>.png" in the data folder, read
-// once each. A missing file is remembered too, so painting touches the disk
-// once per name.
-GridImageSource logoPictures(TfrmMain &window)
-{
-    auto cache = std::make_shared<QHash<QString, QImage>>();
-    return [&window, cache](const QString &name) -> QImage {
-        if (!usablePictureName(name))
-            return {};
-        const QString file
-            = QDir(window.session().folders().dataFolder).filePath(u"images/"_s + name + u".png"_s);
-        if (const auto found = cache->constFind(file); found != cache->cend())
-            return *found;
-        QImage picture;
-        if (QFileInfo(file).isFile())
-            picture.load(file);
-        cache->insert(file, picture);
-        return picture;
-    };
-}
-
 } // namespace
 
 QTableView *MakeGridView(QWidget *parent)
@@ -277,8 +247,14 @@ void InstallResultsGrid(TfrmMain &window)
     const QFontMetrics metrics(window.ui().sgdSessionResults->font());
     view->verticalHeader()->setDefaultSectionSize(metrics.height() + 2);
     view->horizontalHeader()->setDefaultSectionSize(metrics.horizontalAdvance(u"0:00.0000"_s) + 5);
-    if (auto *delegate = qobject_cast<GridCellDelegate *>(view->itemDelegate()))
-        delegate->setImageSource(logoPictures(window));
+    if (auto *delegate = qobject_cast<GridCellDelegate *>(view->itemDelegate())) {
+        // The pictures live as long as the grid's view and its delegate.
+        auto pictures = std::make_shared<ResultsPictures>(
+            [&window] { return window.session().folders().dataFolder; });
+        delegate->setImageSource([pictures](const QString &key, const QSize &cell) {
+            return pictures->picture(key, cell);
+        });
+    }
     window.frameCommands().installGrid(u"sgdSessionResults"_s, view);
 }
 

@@ -182,7 +182,7 @@ TEST(GridCellDelegate, APictureReplacesTheTextWhenTheSourceHasOne)
     QImage logo(6, 4, QImage::Format_RGB32);
     logo.fill(Qt::blue);
     const GridImageSource images
-        = [&](const QString &name) { return name == u"Honda"_s ? logo : QImage(); };
+        = [&](const QString &name, const QSize &) { return name == u"Honda"_s ? logo : QImage(); };
     CellStyle style;
     style.DrawnText = u"Honda"_s;
     style.Font = 0x000000;

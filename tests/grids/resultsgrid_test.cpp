@@ -19,10 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPainter>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -209,6 +211,80 @@ TEST_F(ResultsGrid, ColumnsWidthsAndChecksRoundTripThroughTheSettingsFile)
     EXPECT_FALSE(item(u"mnuGridborders"_s)->isChecked());
     EXPECT_FALSE(ui().sgdSessionResults->showGrid());
     EXPECT_NE(model(), nullptr);
+}
+
+// Logos from the data folder's "images" folder and hybrid gauges, as the window paints them.
+// With VANTREL_SCREENSHOT_DIR set the window's picture is kept there for a look.
+TEST_F(ResultsGrid, ShowsLogosAndHybridGauges)
+{
+    const QString images = QDir(m_window->session().folders().dataFolder).filePath(u"images"_s);
+    ASSERT_TRUE(QDir().mkpath(images));
+    const QColor logoColour(0x20, 0x60, 0xC0);
+    QImage logo(40, 12, QImage::Format_RGB32);
+    logo.fill(logoColour);
+    {
+        QPainter painter(&logo);
+        painter.setPen(Qt::white);
+        painter.setFont(QFont(u"DejaVu Sans"_s, 6));
+        painter.drawText(logo.rect(), Qt::AlignCenter, u"HONDA"_s);
+    }
+    ASSERT_TRUE(logo.save(QDir(images).filePath(u"Honda.png"_s)));
+
+    {
+        QMutexLocker lock(&m_window->session().input().InputLock);
+        SessionModel &model = m_window->session().model();
+        TArrayOfScoreboard order;
+        order.append(TScoreboard {});
+        const struct
+        {
+            const char16_t *number, *name, *engine;
+            double percent;
+            bool regen, deploy;
+        } cars[] = {
+            {u"5", u"Berg", u"Honda", 35.0, false, false},
+            {u"12", u"Dahl", u"Honda", 80.0, true, false},
+            {u"27", u"Lund", u"Ilmor", 62.0, false, true},
+            {u"9", u"Sand", u"../Honda", 100.0, false, false},
+        };
+        for (const auto &c : cars) {
+            TCompetitorInfo car;
+            car.Number = QString::fromUtf16(c.number);
+            car.LastName = QString::fromUtf16(c.name);
+            car.Rank = int32_t(order.length());
+            car.Status = u"Active"_s;
+            car.ElapsedTime = -1;
+            car.Engine = QString::fromUtf16(c.engine);
+            car.Telemetry.PctRemain = c.percent;
+            car.Telemetry.RegenActive = c.regen;
+            car.Telemetry.DeployActive = c.deploy;
+            order.append(TScoreboard {int32_t(model.LiveCompetitors.append(car)), 0});
+        }
+        model.OverallScoreboard = order;
+    }
+    m_window->frameCommands().setResultsColumns({{{u"P"_s, 22}, {u"Nr"_s, 30}, {u"Name"_s, 70},
+        {u"Engine"_s, 60}, {u"Hybrid"_s, 40}, {u"HybridG"_s, 110}}});
+    m_window->displayRefresh()->UpdateDisplays();
+
+    QTableView *view = ui().sgdSessionResults;
+    ASSERT_EQ(model()->index(0, 3).data().toString(), u"Honda"_s);
+    EXPECT_EQ(model()->index(0, 5).data().toString(), u"35"_s) << "the reading stays for copies";
+    const QImage shot = view->viewport()->grab().toImage();
+    const auto at = [&](int row, int column, int x) {
+        const QRect cell = view->visualRect(model()->index(row, column));
+        return shot.pixelColor(cell.left() + x, cell.center().y());
+    };
+    // The logo is centred in its 60-pixel cell: its left edge lies 10 pixels in.
+    EXPECT_EQ(at(0, 3, 12), logoColour);
+    EXPECT_NE(at(2, 3, 12), logoColour) << "no Ilmor logo: the name shows";
+    EXPECT_NE(at(3, 3, 12), logoColour) << "nothing is read outside images";
+    EXPECT_EQ(at(0, 5, 5), QColor(0xFF, 0, 0)) << "35 %: first segment red";
+    EXPECT_EQ(at(0, 5, 35), QColor(0xFF, 0xFF, 0)) << "35 %: fourth segment yellow";
+    EXPECT_EQ(at(1, 5, 5), QColor(0xF5, 0xF5, 0xF5)) << "regenerating";
+    EXPECT_EQ(at(2, 5, 5), QColor(0, 0, 0xFF)) << "deploying";
+    EXPECT_EQ(at(3, 5, 95), QColor(0, 0xFF, 0xFF)) << "full";
+
+    if (const QString folder = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR"); !folder.isEmpty())
+        m_window->grab().save(QDir(folder).filePath(u"results-logos-gauges.png"_s));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "analysis/results/columndispatch.h"
 
+#include "analysis/results/entrycolumns.h"
+#include "analysis/results/fuelcolumns.h"
 #include "analysis/results/gapcolumns.h"
 #include "analysis/results/greenlapcolumns.h"
 #include "analysis/results/identitycolumns.h"
@@ -7,6 +9,7 @@
 #include "analysis/results/ltrcolumn.h"
 #include "analysis/results/pitcolumns.h"
 #include "analysis/results/qualifyingcolumns.h"
+#include "analysis/results/sectioncolumns.h"
 #include "analysis/results/standingcolumns.h"
 #include "analysis/results/trackgapcolumns.h"
 #include "model/sessionmodel.h"
@@ -93,7 +96,7 @@ const std::vector<ExactRow> &exactRows()
         {{u"MNT"}, DrivingMomentsCell},
         {{u"P2P"}, PushToPassCell},
         {{u"Tire"}, TireCell},
-        {{u"TireLaps"}, nullptr},
+        {{u"TireLaps"}, TireLapsCell},
         {{u"LPit"}, LastPitLapCell},
         {{u"Outing Laps"}, OutingLapsCell},
         {{u"MSP"}, DistanceSincePitCell},
@@ -125,9 +128,9 @@ const std::vector<ExactRow> &exactRows()
         {{u"NTFTime"}, NonTowFastTimeCell},
         {{u"NTFSpeed"}, NonTowFastSpeedCell},
         {{u"NTR"}, NonTowRankCell},
-        {{u"Team"}, nullptr},
-        {{u"Make"}, nullptr},
-        {{u"Engine"}, nullptr},
+        {{u"Team"}, TeamCell},
+        {{u"Make"}, MakeCell},
+        {{u"Engine"}, EngineCell},
         {{u"Chassis"}, ChassisCell},
         {{u"Aero"}, AeroCell},
         {{u"TireSupplier"}, TireSupplierCell},
@@ -138,28 +141,28 @@ const std::vector<ExactRow> &exactRows()
         {{u"BP"}, BestPositionCell},
         {{u"Passes"}, PassesCell},
         {{u"Optimal"}, OptimalCell, F::ShowAsSpeed},
-        {{u"Sponsor"}, nullptr},
-        {{u"TopSpeed"}, nullptr},
-        {{u"LastTrap"}, nullptr},
+        {{u"Sponsor"}, SponsorCell},
+        {{u"TopSpeed"}, TopSpeedCell},
+        {{u"LastTrap"}, LastTrapCell},
         {{u"2ndFTime"}, SecondFastestLapCell, F::ShowAsSpeed},
         {{u"EntrantPTS"}, EntrantPointsCell},
         {{u"EnginePTS"}, EnginePointsCell},
         {{u"ChassisPTS"}, ChassisPointsCell},
-        {{u"DriverID"}, nullptr},
-        {{u"License"}, nullptr},
-        {{u"DriverFL"}, nullptr},
-        {{u"DriverFLTime"}, nullptr},
-        {{u"TMPG"}, nullptr},
-        {{u"LMPG"}, nullptr},
-        {{u"MPG"}, nullptr},
-        {{u"TotalFuel"}, nullptr},
-        {{u"FuelUsed"}, nullptr},
-        {{u"LFuelUsed"}, nullptr},
-        {{u"CurrentSection", u"Section", u"Sec"}, nullptr},
-        {{u"LastLine", u"Line"}, nullptr},
-        {{u"SectionSpeed", u"SecSpd"}, nullptr},
-        {{u"Hybrid"}, nullptr},
-        {{u"HybridG"}, nullptr},
+        {{u"DriverID"}, DriverIdCell},
+        {{u"License"}, LicenseCell},
+        {{u"DriverFL"}, DriverFastLapCell},
+        {{u"DriverFLTime"}, DriverFastTimeCell},
+        {{u"TMPG"}, NeededMileageCell},
+        {{u"LMPG"}, LastLapMileageCell},
+        {{u"MPG"}, StintMileageCell},
+        {{u"TotalFuel"}, TotalFuelCell},
+        {{u"FuelUsed"}, FuelUsedCell},
+        {{u"LFuelUsed"}, LastLapFuelCell},
+        {{u"CurrentSection", u"Section", u"Sec"}, CurrentSectionCell},
+        {{u"LastLine", u"Line"}, LastLineCell},
+        {{u"SectionSpeed", u"SecSpd"}, SectionSpeedCell},
+        {{u"Hybrid"}, HybridCell},
+        {{u"HybridG"}, HybridCell},
         // The LTR formatter reads its threshold and mode from the options.
         {{u"LTR"}, LapTimeRemainingCell},
         {{u"Imp"}, PositionsGainedCell},
@@ -183,6 +186,16 @@ ResultsCellFormatter patternFormatter(ColumnRule rule)
         return QualifyingRankAfterLapCell;
     case ColumnRule::TopLapsAverage:
         return TopLapsAverageCell;
+    case ColumnRule::Section:
+        return SectionTimeCell;
+    case ColumnRule::BestLapSection:
+        return BestLapSectionCell;
+    case ColumnRule::BestLapSectionDelta:
+        return BestLapSectionDeltaCell;
+    case ColumnRule::BestSection:
+        return BestSectionCell;
+    case ColumnRule::BestSectionDelta:
+        return BestSectionDeltaCell;
     default:
         return nullptr;
     }

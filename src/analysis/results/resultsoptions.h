@@ -30,8 +30,6 @@ struct ResultsColumnOptions
     // Decimals of the grid's times ([SessionResults] Digits); 3 until the
     // settings are read.
     int32_t ResultsDigits = 4;
-    // mnuExcludeOtherClasses: "LapsDown" counts the laps down within the class.
-    bool ExcludeOtherClasses = false;
     // Pit columns: laps per "Outing Laps" bar ([SessionResults] LapFactor; a
     // value below 1 counts as 1) and the least pit-lane time of a full stop
     // ([PitStops] MinimumRequiredTime, time units; 0 none).
@@ -44,6 +42,9 @@ struct ResultsColumnOptions
     // Diagnostic switch: "P+" in oval qualifying also lists the line rank and
     // the projected position. The program never sets it.
     bool DebugMode = false;
+    // mnuExcludeOtherClasses (checked at start): "LapsDown" counts the laps down within the
+    // class, and the section deltas compare with the class leader, not P1.
+    bool ExcludeOtherClasses = true;
 
     friend bool operator==(const ResultsColumnOptions &, const ResultsColumnOptions &) = default;
 };

@@ -1,5 +1,6 @@
 #include "analysis/results/resultsstyle.h"
 
+#include "analysis/results/cellimages.h"
 #include "common/colorutils.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
@@ -166,6 +167,7 @@ public:
         for (int32_t c = 0; c < table.columnCount(); ++c) {
             const QString &title = table.title(c).Text;
             m_columns.push_back(resolveColumn(title, model, options.HeatMap));
+            m_images.push_back(ResultsImageColumnOf(title));
             if (m_qualifyingStatusColumn < 0 && title == u"QStatus")
                 m_qualifyingStatusColumn = c;
         }
@@ -196,6 +198,8 @@ public:
         const ColumnRule &rule = m_columns[size_t(column)];
         QString text = m_table.at(r.dataRow, column).Text;
         CellStyle s = r.base;
+        if (!text.isEmpty())
+            s.Image = cellImage(column, r);
         switch (rule.rule) {
         case Rule::Tire:
             tire(s, text);
@@ -303,6 +307,16 @@ private:
     {
         s.Background = background;
         s.Frame = true;
+    }
+
+    // The picture of a logo or gauge column, named for the window's picture source. A cell the
+    // row fill left empty (no car, a failed formatter) shows none.
+    QString cellImage(int32_t column, const RowContext &r) const
+    {
+        const ResultsImageColumn image = m_images[size_t(column)];
+        if (image == ResultsImageColumn::None || r.viewCar == nullptr)
+            return {};
+        return ResultsCellImage(image, *r.viewCar, m_options.Grid.GridColor == Colors::Black);
     }
 
     // "**" is the session's best, "*" the car's own best.
@@ -596,6 +610,7 @@ private:
     bool m_corvo = false; // qualifying of the series whose rows and top six are coloured
     int32_t m_qualifyingStatusColumn = -1;
     std::vector<ColumnRule> m_columns;
+    std::vector<ResultsImageColumn> m_images;
 };
 
 QString failureReason(const std::exception &e)
