@@ -1,4 +1,5 @@
 #include "grids/resultsgrid.h"
+#include "grids/sessionstatusgrid.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/displaytemplates.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
     try {
         vantrel::MainWindowHooks hooks;
         hooks.checkForUpdate = &vantrel::CheckForUpdateAtStart;
+        hooks.updateSessionInfo = &vantrel::UpdateSessionStatusGrid;
         hooks.updateScoreboard = &vantrel::UpdateResultsGrid;
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
         vantrel::AttachDisplayTemplates(hooks);
@@ -80,6 +82,7 @@ int main(int argc, char *argv[])
         vantrel::WindowRegistry registry;
         registerWindows(registry, frmMain);
         vantrel::InstallResultsGrid(frmMain);
+        vantrel::InstallSessionStatusGrid(frmMain);
         frmMain.setStartupWindows(registry.createStartupWindows(&frmMain));
         vantrel::AttachHelpCommands(frmMain);
         frmMain.setWindowMaker([&registry, &frmMain](const QString &formName) -> QWidget * {
