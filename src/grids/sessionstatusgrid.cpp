@@ -183,9 +183,10 @@ void InstallSessionStatusGrid(TfrmMain &window)
     QObject::connect(header, &QHeaderView::sectionDoubleClicked, &window.clockCommands(),
         &ClockCommands::SetSessionDuration);
 
+    // Wide enough for the longest word the feed's states and flags give.
     QLabel *box = ui.imgPitStatus;
     const QFontMetrics metrics(box->font());
-    box->setFixedSize(metrics.horizontalAdvance(u"Pits OPEN +"_s) + 24, grid->height());
+    box->setFixedSize(metrics.horizontalAdvance(u"Waiting to Begin"_s) + 16, grid->height());
 }
 
 void UpdateSessionStatusGrid(TfrmMain &window)
