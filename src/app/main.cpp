@@ -1,5 +1,6 @@
 #include "grids/frozencolumns.h"
 #include "grids/resultsgrid.h"
+#include "grids/sessionstatusgrid.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/displaytemplates.h"
@@ -72,6 +73,7 @@ int main(int argc, char *argv[])
     try {
         vantrel::MainWindowHooks hooks;
         hooks.checkForUpdate = &vantrel::CheckForUpdateAtStart;
+        hooks.updateSessionInfo = &vantrel::UpdateSessionStatusGrid;
         hooks.updateScoreboard = &vantrel::UpdateResultsGrid;
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
         hooks.freezeColumns = &vantrel::SetFrozenColumns;
@@ -82,6 +84,7 @@ int main(int argc, char *argv[])
         vantrel::WindowRegistry registry;
         registerWindows(registry, frmMain);
         vantrel::InstallResultsGrid(frmMain);
+        vantrel::InstallSessionStatusGrid(frmMain);
         frmMain.setStartupWindows(registry.createStartupWindows(&frmMain));
         vantrel::AttachHelpCommands(frmMain);
         frmMain.setWindowMaker([&registry, &frmMain](const QString &formName) -> QWidget * {

@@ -226,21 +226,26 @@ QString NormalizeTimeText(const QString &text)
 
 double TimeTextToSeconds(const QString &text)
 {
+    return ReadTimeText(text).value_or(0.0);
+}
+
+std::optional<double> ReadTimeText(const QString &text)
+{
     if (text.isEmpty() || text == u"N/A"_s || text.contains(u'<'))
-        return 0.0;
+        return std::nullopt;
     QString t = text;
     const bool negative = stripSignAndBlanks(t);
     t = t.toUpper();
     if (t.isEmpty() || t == u"."_s)
-        return 0.0;
+        return std::nullopt;
 
     if (t.contains(u'H') || t.contains(u'M')) {
         // The unit form carries no sign: "-1H" reads as one hour.
-        return unitFormSeconds(t).value_or(0.0);
+        return unitFormSeconds(t);
     }
     const auto seconds = colonFormSeconds(t);
     if (!seconds)
-        return 0.0;
+        return std::nullopt;
     return negative ? -*seconds : *seconds;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace vantrel {
 
@@ -25,6 +26,10 @@ QString NormalizeTimeText(const QString &text);
 // Reads "h:m:s", "m:s", "s" or the unit form "1H30M15S". Every text that does
 // not read as a time gives 0, so a bad text cannot be told from a zero time.
 double TimeTextToSeconds(const QString &text);
+
+// TimeTextToSeconds for a text the user typed: no value when the text does not
+// read as a time, so a bad answer can be told from "0".
+std::optional<double> ReadTimeText(const QString &text);
 
 // Reads "h:m:s.fff", "m:s.fff" or "s.fff" into milliseconds; digits after the
 // third decimal are cut. Bad texts and results beyond 32 bits give 0.

@@ -8,6 +8,7 @@
 #include "grids/gridcelldelegate.h"
 #include "grids/gridheaderview.h"
 #include "grids/gridtablemodel.h"
+#include "grids/resultsinteraction.h"
 #include "grids/resultspictures.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
@@ -256,6 +257,7 @@ void InstallResultsGrid(TfrmMain &window)
         });
     }
     window.frameCommands().installGrid(u"sgdSessionResults"_s, view);
+    InstallResultsInteraction(window);
 }
 
 void UpdateResultsGrid(TfrmMain &window)
@@ -271,6 +273,12 @@ void UpdateResultsGrid(TfrmMain &window)
         if (QAction *item = window.menus().item(u"mnuSortByQRankPlus"_s))
             item->setChecked(false);
     }
+    QStringList rowCars;
+    for (const int32_t car : pass.RowCars)
+        rowCars.append(car >= 0 && car < session.ViewCompetitors.length()
+                ? session.ViewCompetitors[car].Number
+                : QString());
+    SetResultsRowCars(view, std::move(rowCars));
     ResultsStyleInput input;
     input.RowCars = std::move(pass.RowCars);
     input.PositionGains = std::move(pass.PositionGains);

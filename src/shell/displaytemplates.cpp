@@ -310,7 +310,7 @@ void DisplayTemplates::applyMainWindow(const IniFile &ini, bool startup)
     m_window.applyTemplateSettings();
     MainWindowUi::setGridColumns(ui.sgdLiveSections, settings.LiveSectionsColumns);
     if (QAction *sessionTime = item(u"mnuSessionTime"_s))
-        ui.setSessionStatusHeader(sessionTime->isChecked());
+        ui.resetSessionStatusTitles(sessionTime->isChecked());
     if (results.useDefault && m_window.hooks().setDefaultResultsColumns)
         m_window.hooks().setDefaultResultsColumns(m_window);
     m_window.frameCommands().SizeResultsColumns(false);

@@ -9,10 +9,12 @@
 #include "platform/inifile.h"
 #include "platform/qerltimer.h"
 #include "platform/singleinstance.h"
+#include "platform/tcolor_gui.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
-#include "shell/correctioncommands.h"
+#include "shell/clockcommands.h"
 #include "shell/colourscheme.h"
+#include "shell/correctioncommands.h"
 #include "shell/displaytemplates.h"
 #include "shell/formlayout.h"
 #include "shell/dockmanager.h"
@@ -23,8 +25,8 @@
 #include "shell/mainwindowui.h"
 #include "shell/parametercommands.h"
 #include "shell/replaycommands.h"
-#include "shell/sessioncommands.h"
 #include "shell/restorecommand.h"
+#include "shell/sessioncommands.h"
 #include "shell/sessionfilecommands.h"
 #include "shell/startuprules.h"
 #include "shell/templatewindows.h"
@@ -110,13 +112,17 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     m_sessionCommands = new SessionCommands(*this);
     m_parameterCommands = new ParameterCommands(*this);
     m_correctionCommands = new CorrectionCommands(*this);
+    m_clockCommands = new ClockCommands(*this);
     m_frameCommands = new MainFrameCommands(*this);
     new SessionFileCommands(*this); // a child object
     m_templateWindows = std::make_unique<TemplateWindows>(this);
     m_openCommands = new WindowOpenCommands(*this, *m_templateWindows);
     m_displayTemplates = new DisplayTemplates(*this, *m_templateWindows, *m_openCommands);
     connect(&m_session->announcements(), &AnnouncementLines::announcementAdded, this,
-        [this](const QString &text) { m_ui->addAnnouncement(text); });
+        [this](const QString &text) {
+            m_ui->addAnnouncement(text);
+            m_ui->setAnnouncementListColor(toQColor(m_settings.Colors.Announcement));
+        });
     for (QObject *menu : m_menus->menus())
         m_layout.add(menu, FormLayout::Kind::Menu);
 

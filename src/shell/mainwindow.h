@@ -23,6 +23,7 @@ class QAction;
 
 namespace vantrel {
 
+class ClockCommands;
 class DisplayTemplates;
 class DockManager;
 class CorrectionCommands;
@@ -86,6 +87,7 @@ public:
     SessionCommands &sessionCommands() { return *m_sessionCommands; }
     ParameterCommands &parameterCommands() { return *m_parameterCommands; }
     CorrectionCommands &correctionCommands() { return *m_correctionCommands; }
+    ClockCommands &clockCommands() { return *m_clockCommands; }
     MainWindowUi &ui() { return *m_ui; }
     MainWindowEvents &events() { return *m_events; }
     const MainWindowHooks &hooks() const { return m_hooks; }
@@ -189,6 +191,7 @@ private:
     SessionCommands *m_sessionCommands = nullptr; // child objects
     ParameterCommands *m_parameterCommands = nullptr;
     CorrectionCommands *m_correctionCommands = nullptr;
+    ClockCommands *m_clockCommands = nullptr;
     FormLayout m_layout;
     ProgramSettings m_settings;
     ArrayOfHeatMap m_heatMap;

@@ -194,7 +194,10 @@ WindowTitleState MainWindowEvents::titleState()
 }
 
 void MainWindowEvents::UpdateSessionInfo()
-{ }
+{
+    if (const auto &step = m_window.hooks().updateSessionInfo)
+        step(m_window);
+}
 
 void MainWindowEvents::UpdateScoreboard()
 {

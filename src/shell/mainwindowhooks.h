@@ -55,9 +55,11 @@ struct MainWindowHooks
     std::function<void(TfrmMain &)> setDefaultResultsColumns;
     // The once-a-second status timer (besides the frame's own status step).
     std::function<void(TfrmMain &)> statusTimer;
-    // The grid steps of the 500 ms display refresh, run with InputLock held: the results grid
-    // (its pass over the model and the hand-over of its cells) and the live sections. The grids
-    // paint later from what they were handed, without the lock.
+    // The grid steps of the 500 ms display refresh, run with InputLock held: the session status
+    // grid and flag box, the results grid (its pass over the model and the hand-over of its
+    // cells) and the live sections. The grids paint later from what they were handed, without
+    // the lock.
+    std::function<void(TfrmMain &)> updateSessionInfo;
     std::function<void(TfrmMain &)> updateScoreboard;
     std::function<void(TfrmMain &)> refreshLiveSections;
     // Keeps the first count columns of a grid in place while the rest scrolls sideways.

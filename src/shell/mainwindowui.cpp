@@ -157,7 +157,7 @@ MainWindowUi::MainWindowUi(QWidget *window)
 
     if (auto *main = qobject_cast<QMainWindow *>(window))
         main->setCentralWidget(pgMaster);
-    setSessionStatusHeader(false);
+    resetSessionStatusTitles(false);
 }
 
 void MainWindowUi::collect(ProgramSettings &s) const
@@ -254,21 +254,34 @@ void MainWindowUi::replaceGrid(QTableView *old, QTableView *view)
 
 void MainWindowUi::setSessionStatusHeader(bool sessionTime)
 {
-    const QStringList titles {u"Time"_s, sessionTime ? u"Session"_s : u"Elapsed"_s, u"To Go"_s,
-        u"Green"_s, u"Yellow"_s, u"Red"_s};
     sgdSessionStatus->setFont(pnlSessionResults->font());
     const QFontMetrics metrics(sgdSessionStatus->font());
     const int width = metrics.horizontalAdvance(u"0:00:00.000"_s) + 8;
     for (int n = 0; n < StatusColumns; ++n) {
-        sgdSessionStatus->setHorizontalHeaderItem(n, new QTableWidgetItem(titles.at(n)));
+        if (!sgdSessionStatus->horizontalHeaderItem(n))
+            sgdSessionStatus->setHorizontalHeaderItem(n, new QTableWidgetItem);
         sgdSessionStatus->setColumnWidth(n, width);
     }
+    sgdSessionStatus->horizontalHeaderItem(1)->setText(sessionTime ? u"Session"_s : u"Elapsed"_s);
     sgdSessionStatus->verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
     // Two rows high (titles and values); the results grid takes the rest of the panel.
     sgdSessionStatus->setFixedHeight(sgdSessionStatus->horizontalHeader()->sizeHint().height()
         + metrics.height() + 4 + 2 * sgdSessionStatus->frameWidth());
     sgdSessionStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgdSessionStatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void MainWindowUi::resetSessionStatusTitles(bool sessionTime)
+{
+    const QStringList titles {u"Time"_s, sessionTime ? u"Session"_s : u"Elapsed"_s, u"To Go"_s,
+        u"Green"_s, u"Yellow"_s, u"Red"_s};
+    for (int n = 0; n < StatusColumns; ++n) {
+        if (QTableWidgetItem *title = sgdSessionStatus->horizontalHeaderItem(n))
+            title->setText(titles.at(n));
+        else
+            sgdSessionStatus->setHorizontalHeaderItem(n, new QTableWidgetItem(titles.at(n)));
+    }
+    setSessionStatusHeader(sessionTime);
 }
 
 void MainWindowUi::closeActivePage(QWidget *owner)
@@ -290,6 +303,18 @@ void MainWindowUi::addAnnouncement(const QString &text)
 {
     lstAnnouncements->insertItem(0, text);
     lstAnnouncements->scrollToTop();
+}
+
+void MainWindowUi::setAnnouncementListColor(const QColor &color)
+{
+    QPalette palette = lstAnnouncements->palette();
+    palette.setColor(QPalette::Base, color);
+    lstAnnouncements->setPalette(palette);
+}
+
+QColor MainWindowUi::announcementListColor() const
+{
+    return lstAnnouncements->palette().color(QPalette::Base);
 }
 
 } // namespace vantrel

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+class QColor;
 class QLabel;
 class QListWidget;
 class QSplitter;
@@ -81,9 +82,13 @@ public:
     // the old view is deleted. The member that named it names the new view.
     void replaceGrid(QTableView *old, QTableView *view);
 
-    // The session status grid's header row: "Time", "Session" or "Elapsed", "To Go", "Green",
-    // "Yellow", "Red", each column as wide as "0:00:00.000".
+    // The session status grid in the results panel's font, each column as wide as
+    // "0:00:00.000", and the title of its second column: "Session" or "Elapsed". The other
+    // titles stay, so the third keeps what the session type or a click made of it.
     void setSessionStatusHeader(bool sessionTime);
+    // All six titles as a start or a template load sets them: "Time", "Session" or "Elapsed",
+    // "To Go", "Green", "Yellow", "Red".
+    void resetSessionStatusTitles(bool sessionTime);
 
     // Closes the active page of pgMaster: every window docked on it floats again (owned by
     // owner) and closes, then the page goes.
@@ -91,6 +96,10 @@ public:
 
     // Inserts the text as the top line of the announcement list and shows it.
     void addAnnouncement(const QString &text);
+    // The announcement list's background: the highlight colour after a new line, the window's
+    // colour again once the highlight has run its time.
+    void setAnnouncementListColor(const QColor &color);
+    QColor announcementListColor() const;
 
 private:
     int m_topHeight = 300;

@@ -17,7 +17,6 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 
 #include <algorithm>
 
@@ -44,9 +43,6 @@ ParameterCommands::ParameterCommands(TfrmMain &window)
     if (QAction *factor = item(u"mnuSetLapFactor"))
         connect(factor, &QAction::triggered, this, &ParameterCommands::SetLapFactor);
     MainWindowUi &ui = window.ui();
-    if (ui.sgdSessionStatus)
-        connect(ui.sgdSessionStatus, &QTableWidget::cellDoubleClicked, this,
-            [this] { SetTODoffset(); });
     if (ui.sgdFastestSplits)
         connect(
             ui.sgdFastestSplits, &QTableView::doubleClicked, this, [this](const QModelIndex &cell) {

@@ -201,6 +201,16 @@ void WindowOpenCommands::addPendingTimeCardCar(const QString &carNumber)
         m_pendingTimeCardCars.append(carNumber);
 }
 
+void WindowOpenCommands::ShowTimeCard(const QString &carNumber)
+{
+    try {
+        if (m_timeCards.showTimeCard)
+            m_timeCards.showTimeCard(carNumber);
+    } catch (const std::exception &) {
+        m_window.AddAnnouncement(u"Error Adding TimeCard. Please try again"_s);
+    }
+}
+
 void WindowOpenCommands::DisplayTimeCard(TimeCardSender sender)
 {
     const std::vector<TimeCardView *> cards

@@ -104,6 +104,9 @@ public:
     // Time Card, Compare 2 Laps, or (Other) the live refresh of the display timer.
     enum class TimeCardSender { TimeCard, Compare2Laps, Other };
     void DisplayTimeCard(TimeCardSender sender);
+    // Opens or brings forward the time card of a car; a failure puts "Error Adding TimeCard.
+    // Please try again" at the top of the announcement list.
+    void ShowTimeCard(const QString &carNumber);
     // A car whose laps changed waits for its time cards.
     void addPendingTimeCardCar(const QString &carNumber);
     const QStringList &pendingTimeCardCars() const { return m_pendingTimeCardCars; }

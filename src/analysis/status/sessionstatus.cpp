@@ -1,0 +1,435 @@
+#include "analysis/status/sessionstatus.h"
+
+#include "common/timetext.h"
+#include "model/fuelwindows.h"
+#include "model/sessionmodel.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+constexpr double SecondsPerDay = 86400.0;
+constexpr double SystemClockDays = 30.0; // an older scheduled start is not today's session
+constexpr int32_t LapsToGoLimit = 65536; // beyond it the feed sent no real count
+
+constexpr TColor Silver = 0xC0C0C0;
+constexpr TColor Lime = 0x00FF00;
+constexpr TColor Yellow = 0x00FFFF;
+constexpr TColor Red = 0x0000FF;
+constexpr TColor Blue = 0xFF0000;
+constexpr TColor Aqua = 0xFFFF00;
+
+enum Column { TimeOfDay, Elapsed, ToGo, Green, YellowColumn, RedColumn };
+
+// Whole seconds in the compact form: the grid's time texts.
+QString text(double seconds)
+{
+    return SecondsToTimeText(seconds, true, 0);
+}
+
+// The part before the decimal separator.
+QString trimmed(const QString &time)
+{
+    const qsizetype at = time.indexOf(QLocale().decimalPoint());
+    return at < 0 ? time : time.left(at);
+}
+
+QString starred(int64_t a, int64_t b)
+{
+    return u'*' + QString::number(a) + u" / "_s + QString::number(b) + u'*';
+}
+
+QString plain(int64_t a, int64_t b)
+{
+    return QString::number(a) + u" / "_s + QString::number(b);
+}
+
+// "h:nn:ss" of a date-time's time of day.
+QString timeOfDayText(double dayNumber)
+{
+    const double fraction = dayNumber - std::floor(dayNumber);
+    const int64_t ms = std::min<int64_t>(int64_t(std::nearbyint(fraction * SecondsPerDay * 1000.0)),
+        int64_t(SecondsPerDay) * 1000 - 1);
+    const int64_t seconds = ms / 1000;
+    return QString::number(seconds / 3600) + u':'
+        + QString::number((seconds / 60) % 60).rightJustified(2, u'0') + u':'
+        + QString::number(seconds % 60).rightJustified(2, u'0');
+}
+
+// A flag total for the checkered and unflagged rows: whole seconds (halves to even), without
+// hours when there are none, and without the empty thousandths.
+QString totalText(double seconds)
+{
+    QString result = NormalizeTimeText(SecondsToTimeText(std::nearbyint(seconds), false, 3));
+    result.remove(QLocale().decimalPoint() + u"000"_s);
+    return result;
+}
+
+// The competitor index of the overall order's P1 in the live field, when there is one.
+std::optional<int32_t> liveLeader(const SessionModel &model)
+{
+    if (model.OverallScoreboard.length() <= 1)
+        return std::nullopt;
+    const int32_t index = model.OverallScoreboard[1].CompetitorIndex;
+    if (index < 0 || index >= model.LiveCompetitors.length())
+        return std::nullopt;
+    return index;
+}
+
+// The clock texts from the elapsed time and the scheduled duration.
+void recomputeClock(TSessionInfo &view)
+{
+    view.ElapsedText = SecondsToTimeText(view.ElapsedSeconds, true, view.Decimals);
+    view.TimeToGoSeconds = std::max(0.0, view.ScheduledDuration - view.ElapsedSeconds);
+    view.TimeToGoText = SecondsToTimeText(view.TimeToGoSeconds, true, view.Decimals);
+}
+
+void updateClock(TSessionInfo &view, const SessionStatusInput &input)
+{
+    const SessionStatusOptions &o = input.Options;
+    const double now = input.Now;
+    if (o.UseSystemClock && !o.ReplayFileOpen && now - view.StartDateTime < SystemClockDays) {
+        view.TimeOfDayText = timeOfDayText(now);
+        if (view.StartDateTime > 0 && std::trunc(view.StartDateTime) >= 1) {
+            view.ElapsedSeconds
+                = now > view.StartDateTime ? (now - view.StartDateTime) * SecondsPerDay : 0.0;
+            recomputeClock(view);
+        }
+    } else if (view.StartDateTime > 0 && !o.ReplayFileOpen && !o.FeedConnected) {
+        // While the feed is connected its clock texts stand as it sent them.
+        recomputeClock(view);
+    }
+}
+
+// The race's laps-to-go cell; returns false when the cell keeps its text.
+bool raceToGoCell(SessionModel &model, TSessionInfo &view, const SessionStatusInput &input,
+    QChar flag, QString &cell, bool &switchMode)
+{
+    const std::optional<int32_t> p1 = liveLeader(model);
+    const auto p1Laps = [&] { return model.LiveCompetitors[*p1].Laps; };
+    if (flag == u'W' && p1) {
+        view.LapsToGo = 1;
+        view.RaceLaps = p1Laps() + 1;
+        cell = starred(view.LapsToGo, view.RaceLaps);
+        return true;
+    }
+    if ((flag == u'C' || flag == u'K') && p1) {
+        view.LapsToGo = 0;
+        view.RaceLaps = p1Laps();
+        cell = starred(view.LapsToGo, view.RaceLaps);
+        return true;
+    }
+    if (flag == u'U' && view.ElapsedSeconds > 0) {
+        view.LapsToGo = 0;
+        if (p1)
+            view.RaceLaps = p1Laps();
+        cell = starred(view.LapsToGo, view.RaceLaps);
+        return true;
+    }
+    if (input.Options.Mode == RaceMode::Timed) {
+        if (view.TimeToGoSeconds > 0 || view.LapsToGo < 2) {
+            cell = starred(
+                view.LeaderLapsToGo, int64_t(view.LeaderCurrentLap) + int64_t(view.LeaderLapsToGo));
+            return true;
+        }
+        switchMode = true;
+        return false;
+    }
+    if (input.Options.Mode == RaceMode::TimeDistance && model.ViewScoreboard.length() > 1
+        && model.LeaderLapTime >= 1) {
+        const int32_t leader = model.ViewScoreboard[1].CompetitorIndex;
+        if (leader >= 0 && leader < model.ViewCompetitors.length()) {
+            const int64_t elapsed = model.ViewCompetitors[leader].ElapsedTime;
+            const double duration = view.ScheduledDuration * 1000.0 * view.TimeUnit;
+            const bool lapsFitInTime = view.LapsToGo > 0 && view.LapsToGo < LapsToGoLimit
+                && double(view.LapsToGo) * double(model.LeaderLapTime) < duration - double(elapsed);
+            if (elapsed > 0 && double(elapsed) < duration && !lapsFitInTime) {
+                // The race ends on time.
+                int64_t a = view.LapsToGo;
+                int64_t b = view.RaceLaps;
+                if (flag == u'G' || flag == u'U' || flag == u'Y') {
+                    a = view.LeaderLapsToGo;
+                    b = int64_t(view.LeaderCurrentLap) + a - 1;
+                } else if (flag == u'R') {
+                    a = int64_t(std::ceil((view.ScheduledDuration - view.ElapsedSeconds) * 1000.0
+                        * view.TimeUnit / double(model.LeaderLapTime)));
+                    b = int64_t(view.LeaderCurrentLap) + a - 1;
+                }
+                const bool distanceFirst
+                    = view.RaceLaps != 0 && view.LapsToGo != 0 && view.RaceLaps <= b;
+                cell = distanceFirst || view.ElapsedSeconds <= 0
+                    ? plain(view.LapsToGo, view.RaceLaps)
+                    : starred(a, b);
+                return true;
+            }
+        }
+    }
+    // The race ends on distance.
+    if (model.ReplayState.Active == 0)
+        view.LapsToGo = p1 ? std::max(0, view.RaceLaps - p1Laps()) : view.RaceLaps;
+    cell = plain(view.LapsToGo, view.RaceLaps);
+    return true;
+}
+
+QString pitLaneWord(const TSessionInfo &view)
+{
+    if (view.Series != u"CORVO"_s || view.RunType != u"R"_s)
+        return u"YELLOW"_s;
+    switch (view.PitLaneStatus) {
+    case u'C':
+        return u"Pits CLOSED"_s;
+    case u'M':
+        return u"Pits OPEN -"_s;
+    case u'O':
+        return u"Pits OPEN"_s;
+    case u'P':
+        return u"Pits OPEN +"_s;
+    default:
+        return u"YELLOW"_s;
+    }
+}
+
+// The flag cells and the box word and colour; the box is drawn when this returns true.
+bool flagCells(const TSessionInfo &view, const SessionStatusInput &input,
+    std::array<QString, SessionStatusColumns> &cells, QString &word, TColor &color)
+{
+    if (view.TrackStatus.isEmpty())
+        return false;
+    const bool race = view.RunType == u"R"_s;
+    const double sessionTime = (view.TimeOfDay - view.StartDateTime) * SecondsPerDay;
+    const bool sessionTimeMode
+        = input.Options.SessionTime && view.StartDateTime > 0 && view.RedTime == 0;
+    const auto running = [&view](double accumulated) {
+        return accumulated + view.ElapsedSeconds - view.FlagStartTime;
+    };
+    const QString yellowAsInGreen
+        = race ? QString::number(view.YellowLaps) + u" L"_s : text(view.YellowTime);
+
+    const auto yellowRow = [&](bool withSessionTime) {
+        word = pitLaneWord(view);
+        cells[Green] = text(view.GreenTime);
+        cells[YellowColumn] = race ? QString::number(view.YellowLaps) + u" L"_s
+                                   : text(running(view.YellowTime) - 1);
+        cells[RedColumn] = withSessionTime
+            ? text(std::max(0.0, sessionTime - running(view.YellowTime) - view.GreenTime))
+            : text(view.RedTime);
+        color = Yellow;
+    };
+
+    const QChar flag = view.TrackStatus.front();
+    if (flag == u'G') {
+        word = u"GREEN"_s;
+        cells[Green] = text(std::trunc(running(view.GreenTime)));
+        cells[YellowColumn] = yellowAsInGreen;
+        cells[RedColumn] = sessionTimeMode
+            ? text(std::max(0.0, sessionTime - running(view.GreenTime) - view.YellowTime))
+            : text(view.RedTime);
+        color = Lime;
+    } else if (flag == u'R') {
+        word = u"RED"_s;
+        cells[Green] = text(view.GreenTime);
+        cells[YellowColumn] = yellowAsInGreen;
+        cells[RedColumn] = sessionTimeMode
+            ? text(std::max(0.0, sessionTime - view.GreenTime - view.YellowTime))
+            : text(std::trunc(running(view.RedTime)));
+        color = Red;
+    } else if (flag == u'Y') {
+        yellowRow(sessionTimeMode);
+    } else if (flag == u'W') {
+        // The white flag shows the flag it came under.
+        const QString previous
+            = view.PrevTrackStatus.isEmpty() ? view.TrackStatus : view.PrevTrackStatus;
+        switch (previous.front().unicode()) {
+        case u'G':
+            word = u"GREEN"_s;
+            cells[Green] = text(running(view.GreenTime) - 1);
+            cells[YellowColumn] = yellowAsInGreen;
+            cells[RedColumn] = text(view.RedTime);
+            color = Lime;
+            break;
+        case u'K':
+            word = u"CHECKERED"_s;
+            break;
+        case u'R':
+            word = u"RED"_s;
+            cells[Green] = text(view.GreenTime);
+            cells[YellowColumn] = yellowAsInGreen;
+            cells[RedColumn] = text(std::trunc(running(view.RedTime)));
+            color = Red;
+            break;
+        case u'Y':
+            yellowRow(false);
+            break;
+        default:
+            break;
+        }
+    } else {
+        word = view.TrackStatus;
+        color = Colors::White;
+        if (flag == u'C') {
+            word = u"COLD"_s;
+            color = Blue;
+        } else if (flag == u'K') {
+            word = u"CHECKERED"_s;
+            color = Colors::Black;
+        } else if (flag == u'U') {
+            word = u"UNFLAGGED"_s;
+            color = Aqua;
+        }
+        cells[Green] = text(view.GreenTime);
+        cells[YellowColumn] = totalText(view.YellowTime);
+        cells[RedColumn] = totalText(view.RedTime);
+    }
+    return true;
+}
+
+// The fields this refresh computes, copied into the header it came from.
+void writeClock(TSessionInfo &to, const TSessionInfo &from)
+{
+    to.TimeOfDayText = from.TimeOfDayText;
+    to.ElapsedSeconds = from.ElapsedSeconds;
+    to.ElapsedText = from.ElapsedText;
+    to.TimeToGoSeconds = from.TimeToGoSeconds;
+    to.TimeToGoText = from.TimeToGoText;
+    to.LapsToGo = from.LapsToGo;
+    to.RaceLaps = from.RaceLaps;
+}
+
+} // namespace
+
+SessionStatus UpdateSessionInfo(SessionModel &model, const SessionStatusInput &input)
+{
+    if (model.LiveSessionInfo.TimeUnit < 1)
+        model.LiveSessionInfo.TimeUnit = 1;
+    const bool replayView = model.ReplayState.Active != 0;
+    TSessionInfo &source = replayView ? model.ReplayState.SessionInfo : model.LiveSessionInfo;
+    TSessionInfo view = source;
+
+    SessionStatus status;
+    status.Shown = input.Shown;
+    std::array<QString, SessionStatusColumns> &cells = status.Shown.Values;
+
+    updateClock(view, input);
+    cells[TimeOfDay] = view.TimeOfDayText;
+    cells[Elapsed] = input.Options.SessionTime && view.TimeOfDay > 0 && view.StartDateTime > 0
+        ? text((view.TimeOfDay - view.StartDateTime) * SecondsPerDay)
+        : trimmed(view.ElapsedText);
+
+    const QChar flag = view.TrackStatus.isEmpty() ? QChar() : view.TrackStatus.front();
+    bool raceCellSet = false;
+    if (view.RunType != u"R"_s || input.Shown.Titles[ToGo] == u"TimeToGo"_s) {
+        cells[ToGo] = trimmed(view.TimeToGoText);
+        raceCellSet = view.RunType == u"R"_s;
+    } else {
+        raceCellSet
+            = raceToGoCell(model, view, input, flag, cells[ToGo], status.SwitchToTimeDistanceRace);
+    }
+
+    QString word = input.Shown.FlagWord;
+    TColor color = input.Shown.BoxColor;
+    status.DrawBox = flagCells(view, input, cells, word, color);
+    if (status.DrawBox) {
+        status.Shown.FlagWord = word;
+        status.Shown.BoxColor = color;
+        if (model.LiveSessionInfo.StateText != u"In Progress"_s)
+            word = model.LiveSessionInfo.StateText;
+        if (replayView)
+            word.prepend(u"[REPLAY] "_s);
+        status.Box.Text = word;
+        status.Box.Color = color;
+        status.Box.TextColor = color == Blue || color == Red || color == Colors::Black
+            ? Colors::White
+            : Colors::Black;
+    }
+
+    if (model.TrackData.IsOval && view.RunType == u"Q"_s) {
+        for (const int column : {Green, YellowColumn, RedColumn})
+            cells[size_t(column)] = u"--.---"_s;
+    }
+
+    // Only what was computed goes back: the decoder may have changed the rest since the view
+    // was taken.
+    writeClock(source, view);
+    model.ViewSessionInfo = view;
+    status.Shown.LastScheduledLaps = view.RaceLaps;
+    if (raceCellSet && view.RaceLaps != input.Shown.LastScheduledLaps)
+        CalcAllFuelWindows(model); // after the write-back, so they count to the new distance
+
+    status.Cells = CellTable(1, SessionStatusColumns);
+    for (int32_t column = 0; column < SessionStatusColumns; ++column) {
+        GridCell &title = status.Cells.title(column);
+        title.Text = status.Shown.Titles[size_t(column)];
+        title.Style = SessionStatusCellStyle(column, title.Text);
+        GridCell &value = status.Cells.at(0, column);
+        value.Text = cells[size_t(column)];
+        value.Style = SessionStatusCellStyle(column, value.Text);
+    }
+    return status;
+}
+
+CellStyle SessionStatusCellStyle(int32_t column, const QString &text)
+{
+    CellStyle style;
+    style.DrawnText = text;
+    style.Align = CellAlign::Centre;
+    switch (column) {
+    case TimeOfDay:
+        style.Background = Silver;
+        break;
+    case Elapsed:
+        style.Background = Colors::White;
+        break;
+    case ToGo:
+        style.Background = text == u"N/A"_s ? Red : text.contains(u'*') ? Blue : Silver;
+        break;
+    case Green:
+        style.Background = Lime;
+        break;
+    case YellowColumn:
+        style.Background = Yellow;
+        break;
+    case RedColumn:
+        style.Background = Red;
+        break;
+    default:
+        style.Background = Colors::White;
+        break;
+    }
+    style.Font
+        = style.Background == Red || style.Background == Blue ? Colors::White : Colors::Black;
+    return style;
+}
+
+QString ToGoTitleAfterClick(const QString &title, const QString &runType)
+{
+    if (runType != u"R"_s)
+        return u"TimeToGo"_s;
+    return title == u"LapsToGo"_s ? u"TimeToGo"_s : u"LapsToGo"_s;
+}
+
+bool AnnouncementHighlightEnds(bool highlighted, double lastAnnouncement, double now)
+{
+    if (!highlighted)
+        return false;
+    const double since = std::fabs(now - lastAnnouncement);
+    const double ofDay = (since - std::floor(since)) * SecondsPerDay;
+    return std::floor(ofDay + 1e-6) > 2;
+}
+
+double DayNumber(const QDateTime &local)
+{
+    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
+    const QTime time = local.time();
+    return double(local.date().toJulianDay() - epoch) + time.msecsSinceStartOfDay() / 86400000.0;
+}
+
+} // namespace vantrel

@@ -1,0 +1,59 @@
+#include "model/sessionclock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vantrel {
+
+bool SetSessionStartTime(TSessionInfo &info, double seconds, double today)
+{
+    const int32_t unit = std::max(info.TimeUnit, 1);
+    const double units = std::nearbyint(seconds * 1000.0 * unit);
+    if (!(units >= double(std::numeric_limits<int32_t>::min())
+            && units <= double(std::numeric_limits<int32_t>::max())))
+        return false;
+    info.StartTime = int32_t(units);
+    const double day
+        = std::trunc(info.StartDateTime) >= 1 ? std::trunc(info.StartDateTime) : std::floor(today);
+    info.StartDateTime = day + double(info.StartTime) / 1000.0 / unit / 86400.0;
+    return true;
+}
+
+void RecountFlagLaps(SessionModel &model)
+{
+    TSessionInfo &info = model.LiveSessionInfo;
+    info.GreenLaps = 0;
+    info.YellowLaps = 0;
+    const TLapChartPositions &chart = model.LapChartPositions;
+    for (int64_t lap = 1; lap < chart.length(); ++lap) {
+        const DynArray<TLapInfo> &positions = chart[lap];
+        if (positions.length() < 2 || positions[1].TrackStatus.isEmpty())
+            continue;
+        const QChar flag = positions[1].TrackStatus.front();
+        if (flag == u'Y')
+            ++info.YellowLaps;
+        else if (flag == u'G')
+            ++info.GreenLaps;
+    }
+}
+
+void SetYellowLaps(TSessionInfo &info, int32_t yellowLaps)
+{
+    info.YellowLaps = yellowLaps;
+    info.GreenLaps = int32_t(int64_t(info.LeaderCurrentLap) - yellowLaps - 1);
+}
+
+void SetFlagTimes(TSessionInfo &info, double yellowSeconds, double redSeconds)
+{
+    info.YellowTime = yellowSeconds;
+    info.RedTime = redSeconds;
+    if (info.FlagStartTime == 0) {
+        info.FlagStartTime = std::max(0.0, info.ElapsedSeconds - 1);
+        info.GreenTime = info.ElapsedSeconds - yellowSeconds - redSeconds;
+    } else {
+        info.GreenTime = info.FlagStartTime - yellowSeconds - redSeconds;
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "model/sessionmodel.h"
+
+#include <cstdint>
+
+namespace vantrel {
+
+// Corrections of the session clock and the flag bookkeeping of a session header, as the user
+// types them over the session status grid. A later feed record overwrites them. Callers hold the
+// model lock (InputLock).
+
+// Sets the scheduled start to a time of day in seconds: StartTime in time units, and
+// StartDateTime at that time on the day of the present StartDateTime when it has one (whole-day
+// part at least 1), otherwise on today (days since 1899-12-30). A start that does not fit 32 bits
+// in time units changes nothing and returns false.
+bool SetSessionStartTime(TSessionInfo &info, double seconds, double today);
+
+// Counts the green and yellow laps again from the lap chart: every lap from 1 on whose list holds
+// a car at position 1 counts under the first letter of that entry's track status ("G" green,
+// "Y" yellow, others nowhere).
+void RecountFlagLaps(SessionModel &model);
+
+// n yellow laps; the leader's other completed laps are green.
+void SetYellowLaps(TSessionInfo &info, int32_t yellowLaps);
+
+// New yellow and red totals; the green total becomes what is left of the time up to the start
+// of the current flag period (up to a second ago when no period has started yet, which then
+// starts there).
+void SetFlagTimes(TSessionInfo &info, double yellowSeconds, double redSeconds);
+
+} // namespace vantrel
