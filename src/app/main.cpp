@@ -1,3 +1,4 @@
+#include "grids/livesectionsgrid.h"
 #include "grids/resultsgrid.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
@@ -72,6 +73,7 @@ int main(int argc, char *argv[])
         vantrel::MainWindowHooks hooks;
         hooks.checkForUpdate = &vantrel::CheckForUpdateAtStart;
         hooks.updateScoreboard = &vantrel::UpdateResultsGrid;
+        hooks.refreshLiveSections = &vantrel::UpdateLiveSectionsGrid;
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
         vantrel::AttachDisplayTemplates(hooks);
         vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title), hooks);
@@ -80,6 +82,7 @@ int main(int argc, char *argv[])
         vantrel::WindowRegistry registry;
         registerWindows(registry, frmMain);
         vantrel::InstallResultsGrid(frmMain);
+        vantrel::InstallLiveSectionsGrid(frmMain);
         frmMain.setStartupWindows(registry.createStartupWindows(&frmMain));
         vantrel::AttachHelpCommands(frmMain);
         frmMain.setWindowMaker([&registry, &frmMain](const QString &formName) -> QWidget * {
