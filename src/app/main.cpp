@@ -1,4 +1,5 @@
 #include "grids/frozencolumns.h"
+#include "grids/livesectionsgrid.h"
 #include "grids/resultsgrid.h"
 #include "grids/sessionstatusgrid.h"
 #include "session/livesession.h"
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
         hooks.checkForUpdate = &vantrel::CheckForUpdateAtStart;
         hooks.updateSessionInfo = &vantrel::UpdateSessionStatusGrid;
         hooks.updateScoreboard = &vantrel::UpdateResultsGrid;
+        hooks.refreshLiveSections = &vantrel::UpdateLiveSectionsGrid;
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
         hooks.freezeColumns = &vantrel::SetFrozenColumns;
         vantrel::AttachDisplayTemplates(hooks);
@@ -85,6 +87,7 @@ int main(int argc, char *argv[])
         registerWindows(registry, frmMain);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
+        vantrel::InstallLiveSectionsGrid(frmMain);
         frmMain.setStartupWindows(registry.createStartupWindows(&frmMain));
         vantrel::AttachHelpCommands(frmMain);
         frmMain.setWindowMaker([&registry, &frmMain](const QString &formName) -> QWidget * {

@@ -33,6 +33,9 @@ struct CellStyle
     // An outline drawn inside the cell (the pit mark), width 0 for none.
     int8_t OutlineWidth = 0;
     TColor Outline = Colors::Black;
+    // A bar along the bottom edge (a value that has just arrived), height 0 for none.
+    int8_t BarHeight = 0;
+    TColor Bar = Colors::Blue;
     // A picture drawn over the cell (a logo, a gauge); empty for none. The window's image source
     // resolves it; the text stays as it is for copies.
     QString Image;

@@ -89,6 +89,12 @@ void PaintGridCell(QPainter &painter, const QRect &rect, const QFont &font, cons
         painter.drawText(
             textOrigin(rect, QFontMetrics(drawn), style.DrawnText, style.Align), style.DrawnText);
     }
+    // The bar goes on last, over the bottom pixels of the cell.
+    if (style.BarHeight > 0) {
+        const int height = std::min<int>(style.BarHeight, rect.height());
+        painter.fillRect(QRect(rect.left(), rect.bottom() + 1 - height, rect.width(), height),
+            toQColor(style.Bar));
+    }
     painter.restore();
 }
 

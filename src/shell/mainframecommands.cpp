@@ -1,5 +1,6 @@
 #include "shell/mainframecommands.h"
 
+#include "analysis/livesections/livesectionscolumns.h"
 #include "analysis/results/columnsizing.h"
 #include "feed/displaytexts.h"
 #include "model/classes.h"
@@ -11,6 +12,7 @@
 #include "shell/carselection.h"
 #include "shell/colourscheme.h"
 #include "shell/gridcopy.h"
+#include "shell/livesectionslayout.h"
 #include "shell/mainlayout.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -153,6 +155,8 @@ void MainFrameCommands::connectItems()
 
     on(u"mnuResetLiveSectionColumns"_s, [this] { ResetLiveSectionColumns(); });
     on(u"mnuResetSectionColumns"_s, [this] { ResetSectionColumns(); });
+    // Show as Speed turns every time title into its speed title and back.
+    on(u"mnuAllAsSpeed"_s, [this] { SetupLiveSectionsLayout(m_window, LiveLayoutSender::Other); });
     on(u"mnuShowColumnAsSpeed"_s, [this] {
         ShowAsSpeed();
         SyncFastestSplitsColumns();
@@ -349,12 +353,11 @@ void MainFrameCommands::SizeResultsColumns(bool allColumns)
 
 void MainFrameCommands::ResetLiveSectionColumns()
 {
-    std::vector<GridColumn> columns;
-    const int width = m_window.ui().sgdLiveSections->horizontalHeader()->defaultSectionSize();
-    for (const QString &title : LiveSectionsFixedTitles())
-        columns.push_back({title, width});
+    std::vector<GridColumn> columns = MainWindowUi::gridColumns(m_window.ui().sgdLiveSections);
+    columns.resize(LiveSectionsFixedTitles().size());
     MainWindowUi::setGridColumns(m_window.ui().sgdLiveSections, columns);
-    ResetSectionColumns();
+    SetupLiveSectionsLayout(m_window, LiveLayoutSender::ResetColumns);
+    SizeLiveSectionsLayout(m_window, LiveLayoutSender::ResetColumns);
 }
 
 void MainFrameCommands::ResetSectionColumns()
@@ -425,10 +428,7 @@ void MainFrameCommands::FreezeColumns()
 
 void MainFrameCommands::SyncFastestSplitsColumns()
 {
-    MainWindowUi &ui = m_window.ui();
-    MainWindowUi::setGridColumns(
-        ui.sgdFastestSplits, MainWindowUi::gridColumns(ui.sgdLiveSections));
-    pnlSplitsResize();
+    SyncFastestSplitsLayout(m_window);
 }
 
 // --- Car and class selection -----------------------------------------------------------------

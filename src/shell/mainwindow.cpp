@@ -1,5 +1,6 @@
 #include "shell/mainwindow.h"
 
+#include "analysis/livesections/livesectionscolumns.h"
 #include "common/colorutils.h"
 #include "feed/inputthread.h"
 #include "feed/timegear.h"
@@ -19,6 +20,7 @@
 #include "shell/formlayout.h"
 #include "shell/dockmanager.h"
 #include "shell/exportcommands.h"
+#include "shell/livesectionslayout.h"
 #include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindowevents.h"
@@ -285,8 +287,15 @@ void TfrmMain::toggleMenuItem(QAction *sender)
             u"Enter Car to compare with"_s, QLineEdit::Normal, current, &ok);
         return ok ? answer : current;
     };
-    targets.sizeLiveSectionsColumns = [this] { m_frameCommands->ResetSectionColumns(); };
+    targets.sizeLiveSectionsColumns = [this, sender] {
+        SizeLiveSectionsLayout(*this,
+            sender && sender->objectName() == u"mnuBasicFieldsOnly"_s
+                ? LiveLayoutSender::BasicFieldsOnly
+                : LiveLayoutSender::Other);
+    };
     targets.refreshGrids = [this](QAction *item) {
+        // Every option change relabels the live-sections titles (speed or time).
+        SetupLiveSectionsLayout(*this, LiveLayoutSender::Other);
         if (m_hooks.toggleMenuItem)
             m_hooks.toggleMenuItem(*this, item);
     };

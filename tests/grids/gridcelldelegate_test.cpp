@@ -93,6 +93,14 @@ CellStyle styled(
     return style; // no drawn text: only the fills show
 }
 
+// A fresh value's bar: two pixel rows along the bottom edge in the bar's colour.
+CellStyle barred(int8_t height)
+{
+    CellStyle style = styled(0xFFFFFF);
+    style.BarHeight = height;
+    return style;
+}
+
 class DelegatePixels : public testing::TestWithParam<PixelCase>
 {
 };
@@ -118,7 +126,11 @@ INSTANTIATE_TEST_SUITE_P(Cells, DelegatePixels,
         PixelCase {"pit outline, inner pixel", styled(0xFFFFFF, false, 2, 0x00A5FF),
             {CellWidth - 2, 10}, QColor(255, 165, 0)},
         PixelCase {"inside the pit outline", styled(0xFFFFFF, false, 2, 0x00A5FF), {2, 10},
-            QColor(Qt::white)}));
+            QColor(Qt::white)},
+        PixelCase {"bar, bottom row", barred(2), {40, CellHeight - 1}, QColor(0, 0, 255)},
+        PixelCase {"bar, second row", barred(2), {0, CellHeight - 2}, QColor(0, 0, 255)},
+        PixelCase {"above the bar", barred(2), {40, CellHeight - 3}, QColor(Qt::white)},
+        PixelCase {"no bar", barred(0), {40, CellHeight - 1}, QColor(Qt::white)}));
 
 // The text's box (its advance) starts 5 pixels in from the left, ends 5 pixels in from the
 // right, or sits in the middle with the halves rounded down; the glyph's own side bearing shows

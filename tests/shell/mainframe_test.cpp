@@ -1,5 +1,6 @@
 #include "shell/mainframecommands.h"
 
+#include "analysis/livesections/livesectionscolumns.h"
 #include "platform/inifile.h"
 #include "replayer.h"
 #include "session/livesession.h"
@@ -159,17 +160,19 @@ TEST_F(MainFrame, SectionColumnsFollowTheTrackFreezeAndSpeed)
     }
     item(u"mnuResetLiveSectionColumns"_s)->trigger();
     QStringList expected {u"P"_s, u"Nr"_s, u"Name"_s, u"Time"_s, u"Proj."_s, u"P+"_s,
-        u"\u00b1 FLT"_s, u"Gap"_s, u"FL"_s, u"FastTime"_s, u"Lap"_s, u"\u00b1 P1"_s, u"S1"_s,
-        u"DS1"_s};
+        u"\u00b1 FLT"_s, u"Gap"_s, u"FL"_s, u"FastTime"_s, u"Lap"_s, u"\u00b1 P1"_s, u"Rolling"_s,
+        u"S1"_s, u"DS1"_s};
     EXPECT_EQ(test::GridTitles(ui().sgdLiveSections), expected);
-    EXPECT_GT(ui().sgdLiveSections->columnWidth(12), 0);
-    EXPECT_EQ(ui().sgdLiveSections->columnWidth(13), 0) << "deltas are hidden at first";
-    EXPECT_EQ(test::GridTitles(ui().sgdFastestSplits), expected) << "the best splits follow";
+    EXPECT_GT(ui().sgdLiveSections->columnWidth(13), 0);
+    EXPECT_EQ(ui().sgdLiveSections->columnWidth(14), 0) << "deltas are hidden at first";
+    // The best splits follow with titles of their own.
+    EXPECT_EQ(test::GridTitles(ui().sgdFastestSplits).at(2), u"FASTEST"_s);
+    EXPECT_EQ(test::GridTitles(ui().sgdFastestSplits).at(13), u"S1"_s);
 
-    frame().setPopupCell(ui().sgdLiveSections, 12, 0);
+    frame().setPopupCell(ui().sgdLiveSections, 13, 0);
     item(u"mnuShowColumnAsSpeed"_s)->trigger();
-    EXPECT_EQ(test::GridTitles(ui().sgdLiveSections).at(12), u"S1*"_s);
-    EXPECT_EQ(test::GridTitles(ui().sgdFastestSplits).at(12), u"S1*"_s);
+    EXPECT_EQ(test::GridTitles(ui().sgdLiveSections).at(13), u"S1*"_s);
+    EXPECT_EQ(test::GridTitles(ui().sgdFastestSplits).at(13), u"S1*"_s);
     item(u"mnuResetSectionColumns"_s)->trigger();
     EXPECT_EQ(test::GridTitles(ui().sgdLiveSections), expected);
 
@@ -210,16 +213,16 @@ TEST_F(MainFrame, NewTrackAndSectionItemsResizeTheSectionColumns)
         m_window->events().resetLiveSectionsColumns();
     }
     const QStringList expected {u"P"_s, u"Nr"_s, u"Name"_s, u"Time"_s, u"Proj."_s, u"P+"_s,
-        u"\u00b1 FLT"_s, u"Gap"_s, u"FL"_s, u"FastTime"_s, u"Lap"_s, u"\u00b1 P1"_s, u"S1"_s,
-        u"DS1"_s};
+        u"\u00b1 FLT"_s, u"Gap"_s, u"FL"_s, u"FastTime"_s, u"Lap"_s, u"\u00b1 P1"_s, u"Rolling"_s,
+        u"S1"_s, u"DS1"_s};
     EXPECT_EQ(test::GridTitles(ui().sgdLiveSections), expected);
-    ASSERT_EQ(ui().sgdLiveSections->columnWidth(13), 0) << "deltas are hidden at first";
+    ASSERT_EQ(ui().sgdLiveSections->columnWidth(14), 0) << "deltas are hidden at first";
 
     ASSERT_TRUE(item(u"mnuHideDeltas"_s)->isChecked());
     item(u"mnuHideDeltas"_s)->trigger();
-    EXPECT_GT(ui().sgdLiveSections->columnWidth(13), 0) << "showing deltas widens DS1";
+    EXPECT_GT(ui().sgdLiveSections->columnWidth(14), 0) << "showing deltas widens DS1";
     item(u"mnuHideDeltas"_s)->trigger();
-    EXPECT_EQ(ui().sgdLiveSections->columnWidth(13), 0);
+    EXPECT_EQ(ui().sgdLiveSections->columnWidth(14), 0);
 }
 
 TEST_F(MainFrame, HideCompetitorOnAFinishedCarAsksForItsStatus)
@@ -344,7 +347,9 @@ TEST_F(MainFrame, ReplayedSessionShowsTheFrame)
     EXPECT_TRUE(ui().sgdSessionResults->isVisible());
     EXPECT_TRUE(ui().sgdLiveSections->isVisible());
     EXPECT_TRUE(ui().sgdFastestSplits->isVisible());
-    EXPECT_EQ(ui().sgdLiveSections->model()->columnCount(), 12) << "the fixed columns";
+    const QStringList live = test::GridTitles(ui().sgdLiveSections);
+    EXPECT_EQ(live.mid(0, 12), LiveSectionsFixedTitleList()) << "the fixed columns first";
+    EXPECT_TRUE(live.contains(u"Rolling"_s));
 }
 
 } // namespace

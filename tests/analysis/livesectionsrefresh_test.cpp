@@ -1,0 +1,158 @@
+#include "analysis/livesections/livesectionsrefresh.h"
+
+#include "livesectionsfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+using testing_live::LiveSession;
+
+// Five cars: 1, 2, P3 (a number beginning with "P"), 4 and 5, ranked in that order; the track
+// order puts 5 first and leaves 4 unplaced (no line crossed yet).
+class LiveRefreshPass : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const QString &number : {u"1"_s, u"2"_s, u"P3"_s, u"4"_s, u"5"_s}) {
+            const int32_t index = s.addCar(number, int32_t(s.model.LiveCompetitors.length()) + 1);
+            s.car(index).Telemetry.LastLineTime = number == u"4"_s ? 0 : 1000;
+        }
+        s.view();
+        s.model.RunningOrderScoreboard = order({4, 0, 1, 2, 3});
+        s.model.LineOrderScoreboard = order({1, 0, 3, 2, 4});
+        in.Titles = LiveSession::titles();
+        in.Widths.assign(size_t(in.Titles.size()), 40);
+        in.Style.Grid.TeamCarNumbers.clear();
+    }
+
+    static TArrayOfScoreboard order(const std::vector<int32_t> &indices)
+    {
+        TArrayOfScoreboard board;
+        board.append(TScoreboard {});
+        for (int32_t index : indices)
+            board.append(TScoreboard {index, 0});
+        return board;
+    }
+
+    // The car number shown in each data row ("" for a cleared row).
+    QStringList numbers(const LiveRefresh &pass) const
+    {
+        const int32_t nr = int32_t(in.Titles.indexOf(u"Nr"_s));
+        QStringList list;
+        for (int32_t r = 0; r < pass.Cells.rowCount(); ++r)
+            list.append(pass.Cells.at(r, nr).Text);
+        return list;
+    }
+
+    LiveSession s;
+    LiveRefreshInput in;
+};
+
+TEST_F(LiveRefreshPass, NothingHappensOnAnotherPageOrWithoutSections)
+{
+    in.PageShown = false;
+    EXPECT_FALSE(RefreshLiveSections(s.model, in).Ran);
+    in.PageShown = true;
+    s.model.TrackData.Sections = 0;
+    EXPECT_FALSE(RefreshLiveSections(s.model, in).Ran);
+}
+
+TEST_F(LiveRefreshPass, OverallOrderSkipsPNumbersAndKeepsTheGridsRows)
+{
+    const LiveRefresh pass = RefreshLiveSections(s.model, in);
+    ASSERT_TRUE(pass.Ran);
+    EXPECT_EQ(numbers(pass), (QStringList {u"1"_s, u"2"_s, u"4"_s, u"5"_s, {}, {}, {}, {}, {}}));
+    EXPECT_FALSE(pass.CheckShowAllCars);
+}
+
+TEST_F(LiveRefreshPass, OverallOrderLeavesARowEmptyWhileRankAndPlaceDisagree)
+{
+    s.model.ViewCompetitors[1].Rank = 5;
+    const LiveRefresh pass = RefreshLiveSections(s.model, in);
+    EXPECT_EQ(numbers(pass), (QStringList {u"1"_s, {}, u"4"_s, u"5"_s, {}, {}, {}, {}, {}}));
+}
+
+TEST_F(LiveRefreshPass, WithoutShowAllOnlySelectedAndTeamCarsAreListed)
+{
+    in.ShowAllCars = false;
+    s.model.ViewCompetitors[0].Selected = true;
+    s.model.ViewCompetitors[1].Selected = true;
+    in.RowCount = 4;
+    LiveRefresh pass = RefreshLiveSections(s.model, in);
+    EXPECT_EQ(numbers(pass), (QStringList {u"1"_s, u"2"_s, {}, {}}));
+
+    s.model.ViewCompetitors[0].Selected = false;
+    in.Style.Grid.TeamCarNumbers = u"5"_s;
+    in.ByTrackPosition = true;
+    pass = RefreshLiveSections(s.model, in);
+    EXPECT_EQ(numbers(pass), (QStringList {u"5"_s, u"2"_s, {}, {}}));
+}
+
+TEST_F(LiveRefreshPass, TrackOrderListsPNumbersButNotUnplacedCars)
+{
+    in.ByTrackPosition = true;
+    EXPECT_EQ(numbers(RefreshLiveSections(s.model, in)),
+        (QStringList {u"5"_s, u"1"_s, u"2"_s, u"P3"_s, {}, {}, {}, {}, {}}));
+    in.ByTrackPosition = false;
+    in.ByProjRank = true; // line order needs no place on the track
+    EXPECT_EQ(numbers(RefreshLiveSections(s.model, in)),
+        (QStringList {u"2"_s, u"1"_s, u"4"_s, u"P3"_s, u"5"_s, {}, {}, {}, {}}));
+}
+
+TEST_F(LiveRefreshPass, TrackOrderFiltersByTheTeamCarsClassAndTheClassItems)
+{
+    in.ByProjRank = true;
+    for (const QString &name : {u"Pro"_s, u"Am"_s}) {
+        TClassLeader leader;
+        leader.Name = name;
+        s.model.ClassList.append(leader);
+    }
+    const QString classes[] {u"Pro"_s, u"Am"_s, u"Pro"_s, u"Am"_s, u"Am"_s};
+    for (int i = 0; i < 5; ++i)
+        s.model.ViewCompetitors[i].ClassName = classes[i];
+    s.model.TeamCarInfo.ClassName = u"Am"_s;
+    EXPECT_EQ(numbers(RefreshLiveSections(s.model, in)),
+        (QStringList {u"2"_s, u"4"_s, u"5"_s, {}, {}, {}, {}, {}, {}}));
+
+    in.ExcludeOtherClasses = false;
+    in.ClassItems = {{u"Pro"_s, true}, {u"Am"_s, false}};
+    EXPECT_EQ(numbers(RefreshLiveSections(s.model, in)),
+        (QStringList {u"1"_s, u"P3"_s, {}, {}, {}, {}, {}, {}, {}}));
+
+    s.model.TeamCarInfo.ClassName.clear(); // a team car without a class hides nothing
+    in.ExcludeOtherClasses = true;
+    in.ClassItems.clear();
+    EXPECT_EQ(numbers(RefreshLiveSections(s.model, in)).size(), 9);
+    EXPECT_EQ(numbers(RefreshLiveSections(s.model, in)).first(), u"2"_s);
+}
+
+TEST_F(LiveRefreshPass, NoListedCarAndNoTeamCarsAsksForShowAll)
+{
+    in.ShowAllCars = false;
+    EXPECT_TRUE(RefreshLiveSections(s.model, in).CheckShowAllCars);
+    in.Style.Grid.TeamCarNumbers = u"99"_s;
+    EXPECT_FALSE(RefreshLiveSections(s.model, in).CheckShowAllCars);
+}
+
+TEST_F(LiveRefreshPass, TitlesAndRowsAreStyledFromTheSameTable)
+{
+    in.Style.Grid.TeamCarNumbers = u"2"_s;
+    in.Style.Grid.GridColor = 0xFFFFFF;
+    const LiveRefresh pass = RefreshLiveSections(s.model, in);
+    const int32_t name = int32_t(in.Titles.indexOf(u"Name"_s));
+    EXPECT_EQ(pass.Cells.title(name).Style.DrawnText, u"Name"_s);
+    EXPECT_EQ(pass.Cells.title(name).Style.Background, in.Style.Grid.TitleColor);
+    EXPECT_EQ(pass.Cells.at(1, name).Style.Background, in.Style.Grid.TeamCarColor);
+    EXPECT_EQ(pass.Cells.at(1, name).Style.Align, CellAlign::Left);
+    EXPECT_EQ(pass.Cells.at(0, name).Style.Background, 0xFFFFFF);
+    EXPECT_EQ(pass.RowCars.at(1), 1);
+    EXPECT_EQ(pass.RowCars.at(5), -1);
+}
+
+} // namespace
+} // namespace vantrel
