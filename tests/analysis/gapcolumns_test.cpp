@@ -238,6 +238,7 @@ TEST_F(GapColumns, LapsDownOnlyInRacesWithALeader)
 
     EXPECT_EQ(cell(u"LapsDown"_s, car), u"---"_s);
     s.model.OverallScoreboard = ResultsSession::order({p1, car});
+    s.options.ExcludeOtherClasses = false;
     EXPECT_EQ(cell(u"LapsDown"_s, car), u"2"_s);
     EXPECT_EQ(cell(u"LD"_s, car), u"2"_s);
     EXPECT_EQ(cell(u"LapsDown"_s, p1), u"0"_s);

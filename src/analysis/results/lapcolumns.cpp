@@ -37,19 +37,6 @@ QString lapText(
     return timeText(value, session, context);
 }
 
-// The results time text of a time that need not be a whole number of units
-// (an average), in the units and decimals of `session`.
-QString fractionalTimeText(double units, const TSessionInfo &session, const ResultsTextSettings &s)
-{
-    if (session.TimeUnit == 0)
-        throw std::domain_error("session time unit is 0");
-    const double seconds = units / 1000.0 / double(session.TimeUnit);
-    const int32_t decimals = std::min(session.Decimals, s.ResultsDigits);
-    if (s.ShowMinutes)
-        return SecondsToTimeText(seconds, true, decimals);
-    return FixedSecondsText(seconds, 7, decimals);
-}
-
 // The lap `offset` places after the car's fastest lap in its laps sorted by
 // time (0 = the fastest). The laps without a time (lap 0 and the lap in
 // progress) sort before it and are passed over. The slowest completed lap is
@@ -262,7 +249,7 @@ QString TopLapsAverageCell(const TCompetitorInfo &car, const TSessionInfo &sessi
         // The lap length over the average lap is n laps over their sum.
         return ResultsSpeedText(session.TrackLength * double(wanted), sum, session, context.text);
     }
-    return fractionalTimeText(
+    return ResultsFractionalTimeText(
         double(sum) / double(wanted), context.model.LiveSessionInfo, context.text);
 }
 

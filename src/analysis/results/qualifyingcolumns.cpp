@@ -30,19 +30,6 @@ QString runSpeed(
         session.TrackLength * double(car.QLaps), car.QTotalTime, session, context.text);
 }
 
-// A fractional number of time units, under the rule of ResultsTimeText.
-QString fractionalTimeText(
-    double units, const TSessionInfo &session, const ResultsCellContext &context)
-{
-    if (session.TimeUnit == 0)
-        throw std::domain_error("session time unit is 0");
-    const double seconds = units / 1000.0 / double(session.TimeUnit);
-    const int32_t decimals = std::min(session.Decimals, context.text.ResultsDigits);
-    if (context.text.ShowMinutes)
-        return SecondsToTimeText(seconds, true, decimals);
-    return FixedSecondsText(seconds, FixedPrecision, decimals);
-}
-
 // Lap n of the run: 0 the warm-up lap, 1 to 4 the timed laps. Until the run's
 // list is complete the car's ordinary laps stand in.
 template<int64_t n>
@@ -113,7 +100,8 @@ QString QualifyingAverageLapCell(const TCompetitorInfo &car, const TSessionInfo 
 {
     if (car.QTotalTime <= 0 || car.QLaps <= 0)
         return NotAvailable;
-    return fractionalTimeText(double(car.QTotalTime) / double(car.QLaps), session, context);
+    return ResultsFractionalTimeText(
+        double(car.QTotalTime) / double(car.QLaps), session, context.text);
 }
 
 QString QualifyingSpeedCell(const TCompetitorInfo &car, const TSessionInfo &session,

@@ -28,7 +28,15 @@ double UnitsToSeconds(int64_t value, int32_t timeUnit)
 
 QString ResultsTimeText(int64_t value, const TSessionInfo &session, const ResultsTextSettings &s)
 {
-    const double seconds = UnitsToSeconds(value, session.TimeUnit);
+    return ResultsFractionalTimeText(double(value), session, s);
+}
+
+QString ResultsFractionalTimeText(
+    double units, const TSessionInfo &session, const ResultsTextSettings &s)
+{
+    if (session.TimeUnit == 0)
+        throw std::domain_error("session time unit is 0");
+    const double seconds = units / 1000.0 / double(session.TimeUnit);
     const int32_t decimals = std::min(session.Decimals, s.ResultsDigits);
     if (s.ShowMinutes)
         return SecondsToTimeText(seconds, true, decimals);

@@ -27,6 +27,11 @@ struct ResultsTextSettings
 // TimeUnit of 0 and for times beyond the text's range.
 QString ResultsTimeText(int64_t value, const TSessionInfo &session, const ResultsTextSettings &s);
 
+// The same text for a time that need not be a whole number of units (an
+// average of laps).
+QString ResultsFractionalTimeText(
+    double units, const TSessionInfo &session, const ResultsTextSettings &s);
+
 // Miles over a time in session units as mph (km/h with Metric), fixed-point
 // with min(ResultsDigits, 3) decimals. Throws for a time of 0.
 QString ResultsSpeedText(
