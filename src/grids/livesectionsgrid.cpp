@@ -3,6 +3,7 @@
 #include "analysis/livesections/livesectionsrefresh.h"
 #include "grids/gridtablemodel.h"
 #include "grids/resultsgrid.h"
+#include "grids/windowoptions.h"
 #include "session/livesession.h"
 #include "shell/livesectionslayout.h"
 #include "shell/mainframecommands.h"
@@ -28,21 +29,15 @@ namespace {
 // The view remembers which half of the team car's flash the last refresh showed.
 const char *const FlashPhaseProperty = "vantrelFlashPhase";
 
-bool checked(TfrmMain &window, const QString &name)
-{
-    const QAction *action = window.menus().item(name);
-    return action && action->isChecked();
-}
-
 LiveDeltaReference deltaReference(TfrmMain &window)
 {
-    if (checked(window, u"mnuVsBS"_s))
+    if (MenuChecked(window, u"mnuVsBS"_s))
         return LiveDeltaReference::BestSplits;
-    if (checked(window, u"mnuVsP1"_s))
+    if (MenuChecked(window, u"mnuVsP1"_s))
         return LiveDeltaReference::P1Lap;
-    if (checked(window, u"mnuVsCarBestSplits"_s))
+    if (MenuChecked(window, u"mnuVsCarBestSplits"_s))
         return LiveDeltaReference::CarBestSplits;
-    if (checked(window, u"mnuvsCarBestLap"_s))
+    if (MenuChecked(window, u"mnuvsCarBestLap"_s))
         return LiveDeltaReference::CarBestLap;
     return LiveDeltaReference::BestLap;
 }
@@ -51,17 +46,7 @@ LiveStyleOptions styleOptions(TfrmMain &window)
 {
     const ProgramSettings &s = window.settings();
     LiveStyleOptions o;
-    o.Grid.TitleColor = s.Colors.Title;
-    o.Grid.ShadeColor = s.Colors.Shaded;
-    o.Grid.RowsToShade = s.RowsToShade;
-    o.Grid.TeamCarColor = s.Colors.TeamCar;
-    o.Grid.HighlightColor = s.Colors.Highlight;
-    o.Grid.GrowFont = s.GrowFont;
-    o.Grid.BoldFont = s.BoldFont;
-    o.Grid.TeamCarNumbers = s.TeamCars;
-    o.Grid.ShadeRows = checked(window, u"mnuShadeRows"_s);
-    o.Grid.CarColorRows = checked(window, u"mnuCarColorRows"_s);
-    o.Grid.UseAlternateSectionNames = checked(window, u"mnuUseAlternateSectionNames"_s);
+    o.Grid = WindowGridStyle(window);
     o.SessionBestColor = s.Colors.SessionBest;
     o.PersonalBestColor = s.Colors.PersonalBest;
     o.LappedCarColor = s.Colors.LappedCar;
@@ -81,11 +66,11 @@ LiveRefreshInput refreshInput(TfrmMain &window, QTableView *view, const GridTabl
     LiveRowOptions &row = in.Row;
     row.Delta = deltaReference(window);
     row.CompareCarNumber = window.menuOptions().CompareCarNumber;
-    row.HideSections = checked(window, u"mnuHideSections"_s);
-    row.ClearSectionsOnNewLap = checked(window, u"mnuClearSectionsonNewLap"_s);
-    row.UseProjTimeForP1 = checked(window, u"mnuUseProjTimeForP1"_s);
-    row.IncludeProjTimes = checked(window, u"mnuIncludeProjTimes"_s);
-    row.DeltaPercentage = checked(window, u"mnuDeltaPercentage"_s);
+    row.HideSections = MenuChecked(window, u"mnuHideSections"_s);
+    row.ClearSectionsOnNewLap = MenuChecked(window, u"mnuClearSectionsonNewLap"_s);
+    row.UseProjTimeForP1 = MenuChecked(window, u"mnuUseProjTimeForP1"_s);
+    row.IncludeProjTimes = MenuChecked(window, u"mnuIncludeProjTimes"_s);
+    row.DeltaPercentage = MenuChecked(window, u"mnuDeltaPercentage"_s);
     row.LiveSectionDigits = s.LiveSectionsDigits;
     row.ShowMinutes = window.session().model().ShowMinutes;
     row.HoldTime = s.HoldTime;
@@ -96,10 +81,10 @@ LiveRefreshInput refreshInput(TfrmMain &window, QTableView *view, const GridTabl
     in.FlashPhase = phase;
     const MainWindowUi &ui = window.ui();
     in.PageShown = ui.pgMain && ui.pgMain->currentWidget() == ui.tabPQ;
-    in.ByTrackPosition = checked(window, u"mnuLiveSectionsByTrackPosition"_s);
-    in.ByProjRank = checked(window, u"mnuLiveSectionsbyProjRank"_s);
-    in.ShowAllCars = checked(window, u"mnuShowAllLiveSections"_s);
-    in.ExcludeOtherClasses = checked(window, u"mnuLiveSectionsExcludeOtherClasses"_s);
+    in.ByTrackPosition = MenuChecked(window, u"mnuLiveSectionsByTrackPosition"_s);
+    in.ByProjRank = MenuChecked(window, u"mnuLiveSectionsbyProjRank"_s);
+    in.ShowAllCars = MenuChecked(window, u"mnuShowAllLiveSections"_s);
+    in.ExcludeOtherClasses = MenuChecked(window, u"mnuLiveSectionsExcludeOtherClasses"_s);
     if (const QAction *classes = window.menus().item(u"mnuLiveSectionClasses"_s);
         classes && classes->menu()) {
         for (const QAction *action : classes->menu()->actions()) {
@@ -150,7 +135,7 @@ void UpdateLiveSectionsGrid(TfrmMain &window)
     GridTableModel *model = GridModelOf(view);
     if (!model)
         return;
-    view->setShowGrid(checked(window, u"mnuGridborders"_s));
+    view->setShowGrid(MenuChecked(window, u"mnuGridborders"_s));
     LiveRefresh pass
         = RefreshLiveSections(window.session().model(), refreshInput(window, view, *model));
     if (!pass.Ran)

@@ -10,6 +10,7 @@
 #include "grids/gridtablemodel.h"
 #include "grids/resultsinteraction.h"
 #include "grids/resultspictures.h"
+#include "grids/windowoptions.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
 #include "shell/displaytemplates.h"
@@ -43,12 +44,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-bool checked(TfrmMain &window, const QString &name)
-{
-    const QAction *action = window.menus().item(name);
-    return action && action->isChecked();
-}
 
 // The feed's silence as the warning needs it: seconds since the intake last
 // handed a line to the main thread. Lives beside the view; main thread.
@@ -99,7 +94,7 @@ LapTimeRemainingMode ltrMode(TfrmMain &window)
         {u"mnuLTR_P1LastLap", LapTimeRemainingMode::LeaderLastLap},
     };
     for (const auto &[name, mode] : items) {
-        if (checked(window, QString::fromUtf16(name)))
+        if (MenuChecked(window, QString::fromUtf16(name)))
             return mode;
     }
     return LapTimeRemainingMode::AverageLap;
@@ -128,23 +123,23 @@ ResultsRefreshInput refreshInput(TfrmMain &window, QTableView *view, const GridT
 {
     ResultsRefreshInput in;
     in.Codes = model.titles();
-    in.Options.ShowAsSpeed = checked(window, u"mnuResultsShowAsSpeed"_s);
-    in.Options.FullName = checked(window, u"mnuFullName"_s);
-    in.Options.LiveGapOnTrack = checked(window, u"mnuLiveGapOnTrack"_s);
-    in.Options.IncludeTowCar = checked(window, u"mnuIncludeTowCar"_s);
+    in.Options.ShowAsSpeed = MenuChecked(window, u"mnuResultsShowAsSpeed"_s);
+    in.Options.FullName = MenuChecked(window, u"mnuFullName"_s);
+    in.Options.LiveGapOnTrack = MenuChecked(window, u"mnuLiveGapOnTrack"_s);
+    in.Options.IncludeTowCar = MenuChecked(window, u"mnuIncludeTowCar"_s);
     in.Options.LtrMode = ltrMode(window);
     in.Options.ResultsDigits = window.settings().ResultsDigits;
     in.Options.LTRThreshold = window.settings().LTRThreshold;
-    in.Options.ExcludeOtherClasses = checked(window, u"mnuExcludeOtherClasses"_s);
+    in.Options.ExcludeOtherClasses = MenuChecked(window, u"mnuExcludeOtherClasses"_s);
     in.Options.LapFactor = window.settings().LapFactor;
     if (const DisplayTemplates *templates = window.displayTemplates())
         in.Options.MinimumRequiredPitTime = templates->extras().MinimumRequiredTime;
     in.Options.HoldTime = window.settings().HoldTime;
-    in.SortByQRankPlus = checked(window, u"mnuSortByQRankPlus"_s);
-    in.SortByNonTowRank = checked(window, u"mnuSortByNTR"_s);
-    in.SortByQRank = checked(window, u"mnuSortbyQRank"_s);
+    in.SortByQRankPlus = MenuChecked(window, u"mnuSortByQRankPlus"_s);
+    in.SortByNonTowRank = MenuChecked(window, u"mnuSortByNTR"_s);
+    in.SortByQRank = MenuChecked(window, u"mnuSortbyQRank"_s);
     in.QRankLap = window.settings().QRankLap;
-    in.SortScoreboard = checked(window, u"mnuSortScoreboard"_s);
+    in.SortScoreboard = MenuChecked(window, u"mnuSortScoreboard"_s);
     if (const QAction *classes = window.menus().item(u"mnuClasses"_s); classes && classes->menu()) {
         for (const QAction *action : classes->menu()->actions()) {
             if (!action->isSeparator())
@@ -178,17 +173,7 @@ ResultsStyleOptions styleOptions(TfrmMain &window)
 {
     const ProgramSettings &s = window.settings();
     ResultsStyleOptions o;
-    o.Grid.TitleColor = s.Colors.Title;
-    o.Grid.ShadeColor = s.Colors.Shaded;
-    o.Grid.RowsToShade = s.RowsToShade;
-    o.Grid.TeamCarColor = s.Colors.TeamCar;
-    o.Grid.HighlightColor = s.Colors.Highlight;
-    o.Grid.GrowFont = s.GrowFont;
-    o.Grid.BoldFont = s.BoldFont;
-    o.Grid.TeamCarNumbers = s.TeamCars;
-    o.Grid.ShadeRows = checked(window, u"mnuShadeRows"_s);
-    o.Grid.CarColorRows = checked(window, u"mnuCarColorRows"_s);
-    o.Grid.UseAlternateSectionNames = checked(window, u"mnuUseAlternateSectionNames"_s);
+    o.Grid = WindowGridStyle(window);
     o.LappedCarColor = s.Colors.LappedCar;
     o.SessionBestColor = s.Colors.SessionBest;
     o.PersonalBestColor = s.Colors.PersonalBest;
@@ -196,8 +181,8 @@ ResultsStyleOptions styleOptions(TfrmMain &window)
     o.AlertColor = s.Colors.Alert;
     o.HoldTime = s.HoldTime;
     o.FuelCapacity = s.FuelCapacity;
-    o.ExcludeOtherClasses = checked(window, u"mnuExcludeOtherClasses"_s);
-    o.HeatMap = checked(window, u"mnuHeatMap"_s);
+    o.ExcludeOtherClasses = MenuChecked(window, u"mnuExcludeOtherClasses"_s);
+    o.HeatMap = MenuChecked(window, u"mnuHeatMap"_s);
     return o;
 }
 
@@ -266,7 +251,7 @@ void UpdateResultsGrid(TfrmMain &window)
     GridTableModel *model = GridModelOf(view);
     if (!model)
         return;
-    view->setShowGrid(checked(window, u"mnuGridborders"_s));
+    view->setShowGrid(MenuChecked(window, u"mnuGridborders"_s));
     SessionModel &session = window.session().model();
     ResultsRefresh pass = RefreshSessionResults(session, refreshInput(window, view, *model));
     if (pass.UncheckSortByQRankPlus) {

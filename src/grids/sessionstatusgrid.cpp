@@ -6,6 +6,7 @@
 #include "grids/gridcelldelegate.h"
 #include "grids/gridheaderview.h"
 #include "grids/gridtablemodel.h"
+#include "grids/windowoptions.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
 #include "shell/clockcommands.h"
@@ -57,12 +58,6 @@ StatusMemory *memoryOf(QTableWidget *grid)
     return memory ? memory : new StatusMemory(grid);
 }
 
-bool checked(TfrmMain &window, const QString &name)
-{
-    const QAction *action = window.menus().item(name);
-    return action && action->isChecked();
-}
-
 QTableWidgetItem *titleItem(QTableWidget *grid, int column)
 {
     QTableWidgetItem *item = grid->horizontalHeaderItem(column);
@@ -87,9 +82,9 @@ QTableWidgetItem *valueItem(QTableWidget *grid, int column)
 
 RaceMode raceMode(TfrmMain &window)
 {
-    if (checked(window, u"mnuTimedRace"_s))
+    if (MenuChecked(window, u"mnuTimedRace"_s))
         return RaceMode::Timed;
-    if (checked(window, u"mnuDistanceRace"_s))
+    if (MenuChecked(window, u"mnuDistanceRace"_s))
         return RaceMode::Distance;
     return RaceMode::TimeDistance;
 }
@@ -97,8 +92,8 @@ RaceMode raceMode(TfrmMain &window)
 SessionStatusInput statusInput(TfrmMain &window, QTableWidget *grid, const StatusMemory &memory)
 {
     SessionStatusInput in;
-    in.Options.SessionTime = checked(window, u"mnuSessionTime"_s);
-    in.Options.UseSystemClock = checked(window, u"mnuUseSystemClock"_s);
+    in.Options.SessionTime = MenuChecked(window, u"mnuSessionTime"_s);
+    in.Options.UseSystemClock = MenuChecked(window, u"mnuUseSystemClock"_s);
     in.Options.Mode = raceMode(window);
     const QAction *closeFile = window.menus().item(u"mnuCloseFile"_s);
     in.Options.ReplayFileOpen = closeFile && closeFile->isEnabled();
@@ -174,7 +169,7 @@ void InstallSessionStatusGrid(TfrmMain &window)
     grid->setShowGrid(true);
     memoryOf(grid);
     // The new header starts with default sizes: the grid's layout again, titles kept.
-    ui.setSessionStatusHeader(checked(window, u"mnuSessionTime"_s));
+    ui.setSessionStatusHeader(MenuChecked(window, u"mnuSessionTime"_s));
 
     QObject::connect(grid, &QTableWidget::cellClicked, grid,
         [&window](int, int column) { statusClick(window, column); });

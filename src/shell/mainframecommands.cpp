@@ -381,7 +381,7 @@ void MainFrameCommands::ResetSectionColumns()
     options.AllAsSpeed = checked(u"mnuAllAsSpeed"_s);
     options.OnlyDeltas = checked(u"mnuOnlyDeltas"_s);
     options.HideDeltas = checked(u"mnuHideDeltas"_s);
-    const int sample = QFontMetrics(view->font()).horizontalAdvance(SectionSampleText(digits));
+    const int sample = QFontMetrics(view->font()).horizontalAdvance(LiveSampleTimeText(digits));
     vantrel::ResetSectionColumns(columns, sections, options, sample);
     MainWindowUi::setGridColumns(view, columns);
     view->viewport()->update();

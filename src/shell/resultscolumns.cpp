@@ -133,22 +133,6 @@ void DeleteColumn(ResultsColumnSet &set, int32_t popupColumn)
     set.columns.pop_back();
 }
 
-QString SectionSampleText(int32_t digits)
-{
-    switch (digits) {
-    case 0:
-        return u"0:00"_s;
-    case 1:
-        return u"0:00.0"_s;
-    case 2:
-        return u"0:00.00"_s;
-    case 3:
-        return u"0:00.000"_s;
-    default:
-        return u"0:00.0000"_s;
-    }
-}
-
 bool SectionTimeColumnShown(const QString &name, const QString &type, const SectionColumnOptions &o)
 {
     if (o.OnlyDeltas || name == u"STOP"_s || name == u"LAP"_s)

@@ -74,10 +74,6 @@ struct SectionColumnOptions
     bool HideDeltas = true;
 };
 
-// The sample text a section column is sized for at the live-sections digits (0 to 4; any other
-// value as 4).
-QString SectionSampleText(int32_t digits);
-
 // Whether a section of that type shows its time and its delta column.
 bool SectionTimeColumnShown(
     const QString &name, const QString &type, const SectionColumnOptions &o);

@@ -215,9 +215,6 @@ TEST(SectionColumns, CaptionsOfSpeedAndFreezeItems)
     EXPECT_EQ(ShowAsSpeedCaption(u"Speed"_s), u"Show Column As Speed"_s); // at the first letter
     EXPECT_EQ(ShowAsSpeedCaption(u"Time"_s), u"Show Column As Speed"_s);
     EXPECT_EQ(FreezeColumnsCaption(5), u"Freeze Columns [5]"_s);
-    EXPECT_EQ(SectionSampleText(0), u"0:00"_s);
-    EXPECT_EQ(SectionSampleText(3), u"0:00.000"_s);
-    EXPECT_EQ(SectionSampleText(9), u"0:00.0000"_s);
 }
 
 } // namespace
