@@ -10,6 +10,7 @@ packages=(
     libzip-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    fonts-symbola # the arrows of the results grid's "MKR" column
 )
 
 missing=()
