@@ -10,17 +10,10 @@ namespace vantrel {
 namespace {
 
 using testing_results::caseText;
-using testing_results::ResultsSession;
 
-class EntryColumns : public testing::Test
+class EntryColumns : public testing_results::ResultsColumnsTest
 {
 protected:
-    QString cell(const QString &code, int32_t index)
-    {
-        const ResolvedColumn column = ResolveResultsColumn(code, s.model, s.options);
-        return FormatResultsCell(column, s.car(index), s.model.ViewSessionInfo, s.context());
-    }
-
     static TTeamDriver driver(const QString &name, int32_t bestTime, int32_t bestLap)
     {
         TTeamDriver d;
@@ -38,8 +31,6 @@ protected:
         st.TireType = tire;
         return st;
     }
-
-    ResultsSession s;
 };
 
 TEST_F(EntryColumns, EntryTextsAreTrimmed)

@@ -10,10 +10,9 @@ namespace vantrel {
 namespace {
 
 using testing_results::caseText;
-using testing_results::ResultsSession;
 
 // A 2.5-mile track, 20 laps to go, an 18.5-gallon tank.
-class FuelColumns : public testing::Test
+class FuelColumns : public testing_results::ResultsColumnsTest
 {
 protected:
     FuelColumns()
@@ -21,12 +20,6 @@ protected:
         s.model.TrackData.TrackLength = 2.5;
         s.model.LiveSessionInfo.LapsToGo = 20;
         s.model.ViewSessionInfo = s.model.LiveSessionInfo;
-    }
-
-    QString cell(const QString &code, int32_t index)
-    {
-        const ResolvedColumn column = ResolveResultsColumn(code, s.model, s.options);
-        return FormatResultsCell(column, s.car(index), s.model.ViewSessionInfo, s.context());
     }
 
     // A car after `laps` laps whose lap records hold, per lap from 0, the
@@ -47,8 +40,6 @@ protected:
     }
 
     void setMetric(bool metric) { s.model.LiveSessionInfo.Metric = metric; }
-
-    ResultsSession s;
 };
 
 TEST_F(FuelColumns, MileagesInMilesPerGallonOrLitresPer100Km)

@@ -13,22 +13,9 @@ namespace {
 using testing_results::caseText;
 using testing_results::ResultsSession;
 
-class GapColumns : public testing::Test
+class GapColumns : public testing_results::ResultsColumnsTest
 {
 protected:
-    QString cell(const QString &code, int32_t index)
-    {
-        const ResolvedColumn column = ResolveResultsColumn(code, s.model, s.options);
-        return FormatResultsCell(column, s.car(index), s.model.ViewSessionInfo, s.context());
-    }
-
-    void setSession(const std::function<void(TSessionInfo &)> &change)
-    {
-        change(s.model.LiveSessionInfo);
-        s.model.ViewSessionInfo = s.model.LiveSessionInfo;
-    }
-
-    ResultsSession s;
 };
 
 TEST_F(GapColumns, UnusualStatusTakesThePlaceOfTheDifferenceTexts)

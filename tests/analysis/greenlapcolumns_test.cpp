@@ -11,18 +11,13 @@ namespace vantrel {
 namespace {
 
 using testing_results::caseText;
-using testing_results::ResultsSession;
 
-class GreenLapColumns : public testing::Test
+class GreenLapColumns : public testing_results::ResultsColumnsTest
 {
 protected:
     GreenLapColumns() { car = s.addCar(u"5"_s, 1); }
 
-    QString cell(const QString &code)
-    {
-        const ResolvedColumn column = ResolveResultsColumn(code, s.model, s.options);
-        return FormatResultsCell(column, s.car(car), s.model.ViewSessionInfo, s.context());
-    }
+    QString cell(const QString &code) { return ResultsColumnsTest::cell(code, car); }
 
     // The car's laps from lap 0 on: its track status and the leader lap it
     // belongs to (0: none, so the car's own laps decide).
@@ -65,7 +60,6 @@ protected:
         s.car(car).Stints.append(stint);
     }
 
-    ResultsSession s;
     int32_t car = 0;
 };
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -13,25 +12,10 @@ namespace vantrel {
 namespace {
 
 using testing_results::caseText;
-using testing_results::ResultsSession;
 
-class IdentityColumns : public testing::Test
+class IdentityColumns : public testing_results::ResultsColumnsTest
 {
 protected:
-    // The cell of `code` for the car at `index`, through the dispatch.
-    QString cell(const QString &code, int32_t index)
-    {
-        const ResolvedColumn column = ResolveResultsColumn(code, s.model, s.options);
-        return FormatResultsCell(column, s.car(index), s.model.ViewSessionInfo, s.context());
-    }
-
-    void setSession(const std::function<void(TSessionInfo &)> &change)
-    {
-        change(s.model.LiveSessionInfo);
-        s.model.ViewSessionInfo = s.model.LiveSessionInfo;
-    }
-
-    ResultsSession s;
 };
 
 TEST_F(IdentityColumns, PositionMarksLastOneLapAfterTheCrossingThatMovedTheCar)

@@ -14,23 +14,10 @@ namespace vantrel {
 namespace {
 
 using testing_results::caseText;
-using testing_results::ResultsSession;
 
-class LapColumns : public testing::Test
+class LapColumns : public testing_results::ResultsColumnsTest
 {
 protected:
-    QString cell(const QString &code, int32_t index)
-    {
-        const ResolvedColumn column = ResolveResultsColumn(code, s.model, s.options);
-        return FormatResultsCell(column, s.car(index), s.model.ViewSessionInfo, s.context());
-    }
-
-    void setSession(const std::function<void(TSessionInfo &)> &change)
-    {
-        change(s.model.LiveSessionInfo);
-        s.model.ViewSessionInfo = s.model.LiveSessionInfo;
-    }
-
     // Gives the car the completed laps `times` (lap 1 first), an empty lap 0
     // and the lap in progress, as the feed keeps them, with the time-sorted
     // copy and the fastest lap.
@@ -49,8 +36,6 @@ protected:
         }
         SortLapsByTimeInto(car.SortedLaps, car.LapList);
     }
-
-    ResultsSession s;
 };
 
 TEST_F(LapColumns, NonTowColumnsWithAndWithoutAValidLap)

@@ -1,6 +1,7 @@
 #include "analysis/livesections/livesectionsrefresh.h"
 
 #include "livesectionsfixture.h"
+#include "resultsfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ namespace vantrel {
 namespace {
 
 using testing_live::LiveSession;
+using testing_results::order;
 
 // Five cars: 1, 2, P3 (a number beginning with "P"), 4 and 5, ranked in that order; the track
 // order puts 5 first and leaves 4 unplaced (no line crossed yet).
@@ -28,15 +30,6 @@ protected:
         in.Titles = LiveSession::titles();
         in.Widths.assign(size_t(in.Titles.size()), 40);
         in.Style.Grid.TeamCarNumbers.clear();
-    }
-
-    static TArrayOfScoreboard order(const std::vector<int32_t> &indices)
-    {
-        TArrayOfScoreboard board;
-        board.append(TScoreboard {});
-        for (int32_t index : indices)
-            board.append(TScoreboard {index, 0});
-        return board;
     }
 
     // The car number shown in each data row ("" for a cleared row).

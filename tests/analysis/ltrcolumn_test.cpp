@@ -20,7 +20,7 @@ using Mode = LapTimeRemainingMode;
 // a rolling average of 90 s, a fast lap of 85 s and a last lap of 88 s; P1
 // "1" averages 80 s, its fast lap 78 s and its last lap 79 s. The session's
 // best rolling lap is 82 s, the leader's rolling lap under caution 120 s.
-class LapTimeRemaining : public testing::Test
+class LapTimeRemaining : public testing_results::ResultsColumnsTest
 {
 protected:
     LapTimeRemaining()
@@ -50,11 +50,9 @@ protected:
     QString ltr(Mode mode)
     {
         s.options.LtrMode = mode;
-        const ResolvedColumn column = ResolveResultsColumn(u"LTR"_s, s.model, s.options);
-        return FormatResultsCell(column, s.car(car), s.model.ViewSessionInfo, s.context());
+        return cell(u"LTR"_s, car);
     }
 
-    ResultsSession s;
     int32_t p1 = -1;
     int32_t car = -1;
 };

@@ -5,32 +5,19 @@
 
 #include <QLocale>
 
-#include <functional>
-
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
 namespace {
 
 using testing_results::caseText;
-using testing_results::ResultsSession;
 
-class PitColumns : public testing::Test
+class PitColumns : public testing_results::ResultsColumnsTest
 {
 protected:
     PitColumns() { car = s.addCar(u"5"_s, 1); }
 
-    QString cell(const QString &code)
-    {
-        const ResolvedColumn column = ResolveResultsColumn(code, s.model, s.options);
-        return FormatResultsCell(column, s.car(car), s.model.ViewSessionInfo, s.context());
-    }
-
-    void setSession(const std::function<void(TSessionInfo &)> &change)
-    {
-        change(s.model.LiveSessionInfo);
-        s.model.ViewSessionInfo = s.model.LiveSessionInfo;
-    }
+    QString cell(const QString &code) { return ResultsColumnsTest::cell(code, car); }
 
     void addStop(int32_t sectionTime, int32_t startElapsed = 0, double startDateTime = 0)
     {
@@ -41,7 +28,6 @@ protected:
         s.car(car).PitLanePassages.append(stop);
     }
 
-    ResultsSession s;
     int32_t car = 0;
 };
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -12,11 +11,10 @@ namespace vantrel {
 namespace {
 
 using testing_results::caseText;
-using testing_results::ResultsSession;
 
 const char16_t *const LapCodes[] = {u"QWU", u"QL1", u"QL2", u"QL3", u"QL4"};
 
-class QualifyingColumns : public testing::Test
+class QualifyingColumns : public testing_results::ResultsColumnsTest
 {
 protected:
     QualifyingColumns()
@@ -29,18 +27,8 @@ protected:
         car = s.addCar(u"5"_s, 1);
     }
 
-    QString cell(const QString &code, int32_t index)
-    {
-        const ResolvedColumn column = ResolveResultsColumn(code, s.model, s.options);
-        return FormatResultsCell(column, s.car(index), s.model.ViewSessionInfo, s.context());
-    }
+    using ResultsColumnsTest::cell;
     QString cell(const QString &code) { return cell(code, car); }
-
-    void setSession(const std::function<void(TSessionInfo &)> &change)
-    {
-        change(s.model.LiveSessionInfo);
-        s.model.ViewSessionInfo = s.model.LiveSessionInfo;
-    }
 
     static TLapTimesArray laps(const std::vector<int64_t> &times)
     {
@@ -61,7 +49,6 @@ protected:
         }
     }
 
-    ResultsSession s;
     int32_t car = 0;
 };
 

@@ -42,7 +42,7 @@ TLapTimes lapOf(std::initializer_list<int32_t> times)
 
 // Three sections, the last a speed trap 0.1 mile long: 3,000 ms there are
 // 120 mph, 2,500 ms 144 mph. Milliseconds, three decimals, m:ss on.
-class SectionColumns : public testing::Test
+class SectionColumns : public testing_results::ResultsColumnsTest
 {
 protected:
     SectionColumns()
@@ -52,12 +52,6 @@ protected:
         s.model.TrackData.SectionList.append(section(u"S3"_s, 0.1, u"T"_s));
         s.model.SessionBestSections = lapOf({29000, 39000, 2400});
         s.options.ExcludeOtherClasses = false;
-    }
-
-    QString cell(const QString &code, int32_t index)
-    {
-        const ResolvedColumn column = ResolveResultsColumn(code, s.model, s.options);
-        return FormatResultsCell(column, s.car(index), s.model.ViewSessionInfo, s.context());
     }
 
     // A car on lap 4 (3 completed) whose own bests are 29.5, 40 and 2.5 s.
@@ -81,8 +75,6 @@ protected:
         s.model.LiveSessionInfo.Metric = metric;
         s.model.ViewSessionInfo = s.model.LiveSessionInfo;
     }
-
-    ResultsSession s;
 };
 
 TEST_F(SectionColumns, SectionTimeShowsTheLapInProgressOnceTheSectionIsDone)

@@ -10,18 +10,10 @@ namespace vantrel {
 namespace {
 
 using testing_results::caseText;
-using testing_results::ResultsSession;
 
-class StandingColumns : public testing::Test
+class StandingColumns : public testing_results::ResultsColumnsTest
 {
 protected:
-    QString cell(const QString &code, int32_t index)
-    {
-        const ResolvedColumn column = ResolveResultsColumn(code, s.model, s.options);
-        return FormatResultsCell(column, s.car(index), s.model.ViewSessionInfo, s.context());
-    }
-
-    ResultsSession s;
 };
 
 TEST_F(StandingColumns, ClassNameFallsBackToTheClassListEntry)

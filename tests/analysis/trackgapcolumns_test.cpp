@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -16,7 +15,7 @@ namespace {
 using testing_results::caseText;
 using testing_results::ResultsSession;
 
-class TrackGapColumns : public testing::Test
+class TrackGapColumns : public testing_results::ResultsColumnsTest
 {
 protected:
     // The cell of `code` for the car at `index`, through the dispatch, with
@@ -24,14 +23,7 @@ protected:
     QString cell(const QString &code, int32_t index)
     {
         ApplyViewSwitch(s.model);
-        const ResolvedColumn column = ResolveResultsColumn(code, s.model, s.options);
-        return FormatResultsCell(column, s.car(index), s.model.ViewSessionInfo, s.context());
-    }
-
-    void setSession(const std::function<void(TSessionInfo &)> &change)
-    {
-        change(s.model.LiveSessionInfo);
-        s.model.ViewSessionInfo = s.model.LiveSessionInfo;
+        return ResultsColumnsTest::cell(code, index);
     }
 
     // Laps 0 to `laps` and the lap in progress.
@@ -40,8 +32,6 @@ protected:
         s.car(index).Laps = laps;
         s.car(index).LapList.setLength(laps + 2);
     }
-
-    ResultsSession s;
 };
 
 TEST_F(TrackGapColumns, CarsOffTheTrackShowTheirStatusInTheOnTrackGaps)

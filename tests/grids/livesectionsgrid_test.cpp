@@ -13,11 +13,8 @@
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
 #include "shell/templaterules.h"
-#include "shell/usermessage.h"
-#include "shell/userquestion.h"
-#include "shell/windowregistry.h"
 
-#include "../shell/offlinewindow.h"
+#include "gridwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +23,6 @@
 #include <QMutexLocker>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <future>
 #include <memory>
@@ -39,43 +35,12 @@ namespace {
 
 // The program in a temporary folder, started offline with the live-sections grids installed and
 // the display refresh's live step wired, as the program's main file does.
-class LiveSectionsGrid : public testing::Test
+class LiveSectionsGrid : public test::GridWindow
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        start();
-    }
+    LiveSectionsGrid() { m_hooks.refreshLiveSections = &UpdateLiveSectionsGrid; }
 
-    void TearDown() override
-    {
-        stop();
-        SetQuestionHandler({});
-        SetUserMessageHandler({});
-    }
-
-    void start()
-    {
-        MainWindowHooks hooks;
-        hooks.refreshLiveSections = &UpdateLiveSectionsGrid;
-        m_window = std::make_unique<TfrmMain>(
-            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), hooks);
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        InstallLiveSectionsGrid(*m_window);
-        WindowRegistry registry;
-        test::ShowWithStartupWindows(*m_window, registry);
-    }
-
-    void stop()
-    {
-        if (!m_window)
-            return;
-        m_window->close();
-        m_window.reset();
-    }
+    void install(TfrmMain &window) override { InstallLiveSectionsGrid(window); }
 
     // Three sections and two cars on the live-sections page; car 7 is on its second lap.
     void session()
@@ -122,12 +87,7 @@ protected:
         UpdateLiveSectionsGrid(*m_window);
     }
 
-    MainWindowUi &ui() { return m_window->ui(); }
-    QAction *item(const QString &name) { return m_window->menus().item(name); }
     GridTableModel *model() { return GridModelOf(ui().sgdLiveSections); }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<TfrmMain> m_window;
 };
 
 TEST_F(LiveSectionsGrid, TakesTheFramesSlotsWithTheStartUpLayout)

@@ -10,11 +10,8 @@
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
-#include "shell/usermessage.h"
-#include "shell/userquestion.h"
-#include "shell/windowregistry.h"
 
-#include "../shell/offlinewindow.h"
+#include "gridwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +23,6 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <future>
 #include <memory>
@@ -39,51 +35,18 @@ namespace {
 
 // The program in a temporary folder, started offline with the results grid installed and the
 // display refresh's results step wired, as the program's main file does.
-class ResultsGrid : public testing::Test
+class ResultsGrid : public test::GridWindow
 {
 protected:
-    void SetUp() override
+    ResultsGrid()
     {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        start();
+        m_hooks.updateScoreboard = &UpdateResultsGrid;
+        m_hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
     }
 
-    void TearDown() override
-    {
-        stop();
-        SetQuestionHandler({});
-        SetUserMessageHandler({});
-    }
+    void install(TfrmMain &window) override { InstallResultsGrid(window); }
 
-    void start()
-    {
-        MainWindowHooks hooks;
-        hooks.updateScoreboard = &UpdateResultsGrid;
-        hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
-        m_window = std::make_unique<TfrmMain>(
-            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), hooks);
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        InstallResultsGrid(*m_window);
-        WindowRegistry registry;
-        test::ShowWithStartupWindows(*m_window, registry);
-    }
-
-    void stop()
-    {
-        if (!m_window)
-            return;
-        m_window->close();
-        m_window.reset();
-    }
-
-    MainWindowUi &ui() { return m_window->ui(); }
-    QAction *item(const QString &name) { return m_window->menus().item(name); }
     GridTableModel *model() { return GridModelOf(ui().sgdSessionResults); }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<TfrmMain> m_window;
 };
 
 TEST_F(ResultsGrid, TakesTheFramesSlotUnderItsName)

@@ -6,12 +6,10 @@
 #include "shell/mainframecommands.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
-#include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowopencommands.h"
-#include "shell/windowregistry.h"
 
-#include "../shell/offlinewindow.h"
+#include "gridwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +21,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -37,29 +34,23 @@ namespace {
 
 // The program offline with the results grid installed; three cars in the overall order, the
 // time cards opened and the questions asked are recorded.
-class ResultsInteractionTest : public testing::Test
+class ResultsInteractionTest : public test::GridWindow
 {
 protected:
+    ResultsInteractionTest()
+    {
+        m_hooks.updateScoreboard = &UpdateResultsGrid;
+        m_hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
+    }
+
+    void install(TfrmMain &window) override { InstallResultsGrid(window); }
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        SetTextPromptHandler([this](const TextPrompt &prompt) -> std::optional<QString> {
-            m_prompts.append(prompt.title + u'|' + prompt.prompt + u'|' + prompt.value);
-            if (m_answers.isEmpty())
-                return std::nullopt;
-            return m_answers.takeFirst();
-        });
-        MainWindowHooks hooks;
-        hooks.updateScoreboard = &UpdateResultsGrid;
-        hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
-        m_window = std::make_unique<TfrmMain>(
-            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), hooks);
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        InstallResultsGrid(*m_window);
-        WindowRegistry registry;
-        test::ShowWithStartupWindows(*m_window, registry);
+        SetTextPromptHandler(test::RecordingTextPrompts(m_prompts, m_answers));
+        test::GridWindow::SetUp();
+        if (HasFatalFailure())
+            return;
         m_window->openCommands().setTimeCardHooks({{}, [this](const QString &car) {
                                                        if (car == u"99"_s)
                                                            throw std::runtime_error("no card");
@@ -80,10 +71,7 @@ protected:
 
     void TearDown() override
     {
-        m_window->close();
-        m_window.reset();
-        SetQuestionHandler({});
-        SetUserMessageHandler({});
+        test::GridWindow::TearDown();
         SetTextPromptHandler({});
     }
 
@@ -125,8 +113,6 @@ protected:
     void launch(int column, int row) { LaunchTimeCardFromResults(*m_window, column, row); }
     QTableView *results() { return m_window->ui().sgdSessionResults; }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TfrmMain> m_window;
     QStringList m_cards;
     QStringList m_prompts;
     QStringList m_answers;

@@ -12,11 +12,8 @@
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
-#include "shell/usermessage.h"
-#include "shell/userquestion.h"
-#include "shell/windowregistry.h"
 
-#include "../shell/offlinewindow.h"
+#include "gridwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +25,6 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -39,45 +35,20 @@ namespace {
 
 // The program offline with the status grid and the results grid installed and their refresh
 // steps wired, as the program's main file does.
-class SessionStatusGrid : public testing::Test
+class SessionStatusGrid : public test::GridWindow
 {
 protected:
-    void SetUp() override
+    SessionStatusGrid()
     {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        start();
+        m_hooks.updateSessionInfo = &UpdateSessionStatusGrid;
+        m_hooks.updateScoreboard = &UpdateResultsGrid;
+        m_hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
     }
 
-    void TearDown() override
+    void install(TfrmMain &window) override
     {
-        stop();
-        SetQuestionHandler({});
-        SetUserMessageHandler({});
-    }
-
-    void start()
-    {
-        MainWindowHooks hooks;
-        hooks.updateSessionInfo = &UpdateSessionStatusGrid;
-        hooks.updateScoreboard = &UpdateResultsGrid;
-        hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
-        m_window = std::make_unique<TfrmMain>(
-            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), hooks);
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        InstallResultsGrid(*m_window);
-        InstallSessionStatusGrid(*m_window);
-        WindowRegistry registry;
-        test::ShowWithStartupWindows(*m_window, registry);
-    }
-
-    void stop()
-    {
-        if (!m_window)
-            return;
-        m_window->close();
-        m_window.reset();
+        InstallResultsGrid(window);
+        InstallSessionStatusGrid(window);
     }
 
     QTableWidget *grid() { return m_window->ui().sgdSessionStatus; }
@@ -87,7 +58,6 @@ protected:
     {
         return grid()->model()->index(0, column).data(CellStyleRole).value<CellStyle>();
     }
-    QAction *item(const QString &name) { return m_window->menus().item(name); }
 
     // Session header values set as the decoder would, under the model lock.
     template<typename Change> void change(Change &&apply)
@@ -99,9 +69,6 @@ protected:
     void refresh() { m_window->displayRefresh()->UpdateDisplays(); }
 
     QRgb boxPixel() { return m_window->ui().imgPitStatus->pixmap().toImage().pixel(1, 1); }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<TfrmMain> m_window;
 };
 
 TEST_F(SessionStatusGrid, PaintsTitlesAndValuesFromTheirStyles)

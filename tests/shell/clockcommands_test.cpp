@@ -43,12 +43,7 @@ protected:
             m_questions.append(question.text);
             return m_confirm.isEmpty() ? QuestionAnswer::No : m_confirm.takeFirst();
         });
-        SetTextPromptHandler([this](const TextPrompt &prompt) -> std::optional<QString> {
-            m_prompts.append(prompt.title + u'|' + prompt.prompt + u'|' + prompt.value);
-            if (m_answers.isEmpty())
-                return std::nullopt;
-            return m_answers.takeFirst();
-        });
+        SetTextPromptHandler(test::RecordingTextPrompts(m_prompts, m_answers));
         SetUserMessageHandler(
             [this](UserMessageKind, const QString &text) { m_messages.append(text); });
         m_window = std::make_unique<TfrmMain>(

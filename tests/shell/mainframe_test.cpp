@@ -51,12 +51,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetTextPromptHandler([this](const TextPrompt &prompt) -> std::optional<QString> {
-            m_prompts.append(prompt.title + u'|' + prompt.prompt + u'|' + prompt.value);
-            if (m_answers.isEmpty())
-                return std::nullopt;
-            return m_answers.takeFirst();
-        });
+        SetTextPromptHandler(test::RecordingTextPrompts(m_prompts, m_answers));
         SetUserMessageHandler([](UserMessageKind, const QString &) {});
         SetColorPromptHandler([](const ColorPrompt &) { return std::optional<TColor>(); });
 

@@ -3,6 +3,7 @@
 #include "shell/alertwindow.h"
 #include "shell/mainwindowhooks.h"
 #include "shell/mainwindowui.h"
+#include "shell/userquestion.h"
 #include "shell/windowregistry.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QStringList>
 #include <QTableView>
 #include <QWidget>
+
+#include <optional>
 
 namespace vantrel::test {
 
@@ -40,6 +43,18 @@ void ShowWithStartupWindows(MainWindow &window, WindowRegistry &registry, bool w
             QStringLiteral("TfrmAlert"), [](QWidget *main) { return new TfrmAlert(main); });
     window.setStartupWindows(registry.createStartupWindows(&window));
     window.show();
+}
+
+// A text prompt handler that records each prompt as "title|prompt|value" in prompts and answers
+// from the front of answers; with none left the prompt is cancelled.
+inline TextPromptHandler RecordingTextPrompts(QStringList &prompts, QStringList &answers)
+{
+    return [&prompts, &answers](const TextPrompt &prompt) -> std::optional<QString> {
+        prompts.append(prompt.title + u'|' + prompt.prompt + u'|' + prompt.value);
+        if (answers.isEmpty())
+            return std::nullopt;
+        return answers.takeFirst();
+    };
 }
 
 // The column titles of one of the main window's grids, left to right.
