@@ -1,6 +1,7 @@
 #include "grids/frozencolumns.h"
 #include "grids/livesectionsgrid.h"
 #include "grids/resultsgrid.h"
+#include "grids/resultsinteraction.h"
 #include "grids/sessionstatusgrid.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
@@ -88,6 +89,8 @@ int main(int argc, char *argv[])
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
         vantrel::InstallLiveSectionsGrid(frmMain);
+        // The live-sections view was just replaced: its wheel and focus follow it.
+        vantrel::InstallResultsInteraction(frmMain);
         frmMain.setStartupWindows(registry.createStartupWindows(&frmMain));
         vantrel::AttachHelpCommands(frmMain);
         frmMain.setWindowMaker([&registry, &frmMain](const QString &formName) -> QWidget * {

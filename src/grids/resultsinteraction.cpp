@@ -175,8 +175,13 @@ void correctStatus(TfrmMain &window, const QString &number)
 void InstallResultsInteraction(TfrmMain &window)
 {
     QTableView *results = window.ui().sgdSessionResults;
-    if (!results || interactionOf(results))
+    if (!results)
         return;
+    // Called again after the live-sections view was replaced: only the watch moves to it.
+    if (ResultsInteraction *existing = interactionOf(results)) {
+        existing->watchLiveSections(window.ui().sgdLiveSections);
+        return;
+    }
     auto *interaction = new ResultsInteraction(window, results);
     results->viewport()->installEventFilter(interaction);
     results->installEventFilter(interaction);
