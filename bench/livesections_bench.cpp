@@ -5,7 +5,10 @@
 //
 //   BM_LiveSectionsRefresh/<laps>   cars that have done that many laps, each in the middle of
 //                                   its next one; 12 fixed columns, Rolling and 40 section ones
+//   BM_FastestSplitsFill/<laps>     the fastest-splits grid over the same columns, team car 3
 
+#include "analysis/livesections/fastestsplits.h"
+#include "analysis/livesections/fastestsplitsstyle.h"
 #include "analysis/livesections/livesectionscolumns.h"
 #include "analysis/livesections/livesectionsrefresh.h"
 #include "grids/gridtablemodel.h"
@@ -123,8 +126,47 @@ void BM_LiveSectionsRefresh(benchmark::State &state)
     state.counters["columns"] = double(grid.columnCount());
 }
 
+// The fastest-splits grid of the same field with car 3 as the team car: the fill of its seven
+// rows and their looks, as the refresh runs it after the live rows.
+void BM_FastestSplitsFill(benchmark::State &state)
+{
+    SessionModel model;
+    buildField(model, int32_t(state.range(0)));
+    model.TeamCarInfo = model.LiveCompetitors[2];
+    model.TeamCarInfo.DisplayNumber = model.TeamCarInfo.Number;
+
+    LiveColumns columns;
+    LiveLayoutOptions layout;
+    layout.BasicFieldsOnly = false;
+    SetupLiveSectionsColumns(
+        columns, LiveLayoutTrackOf(model), layout, LiveLayoutSender::Application);
+    for (LiveColumn &column : columns)
+        column.Width = 40;
+    const FastestSplitsLayout splits
+        = SyncFastestSplitsColumns(columns, LiveLayoutTrackOf(model).Sections, layout, {});
+    FastestSplitsInput input;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        input.LiveTitles.append(columns[c].Title);
+        input.Titles.append(splits.Columns[c].Title);
+        input.Widths.push_back(40);
+    }
+    input.Options.HideDeltas = false;
+    SplitsStyleOptions style;
+    style.Grid.TeamCarNumbers = u"3"_s;
+    CellTable empty(FastestSplitsDataRows, int32_t(columns.size()));
+    for (int32_t c = 0; c < empty.columnCount(); ++c)
+        empty.title(c).Text = input.Titles.at(c);
+    for (auto _ : state) {
+        CellTable cells = empty;
+        updateFastestSplits(model, cells, input);
+        StyleFastestSplits(cells, model, input.LiveTitles, style);
+        benchmark::DoNotOptimize(cells);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_LiveSectionsRefresh)->Arg(5)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastestSplitsFill)->Arg(5)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

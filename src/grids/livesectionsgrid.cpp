@@ -5,6 +5,7 @@
 #include "grids/resultsgrid.h"
 #include "grids/windowoptions.h"
 #include "session/livesession.h"
+#include "shell/displaytemplates.h"
 #include "shell/livesectionslayout.h"
 #include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
@@ -16,6 +17,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVariant>
@@ -95,6 +97,58 @@ LiveRefreshInput refreshInput(TfrmMain &window, QTableView *view, const GridTabl
     return in;
 }
 
+FastestSplitsOptions splitsOptions(TfrmMain &window)
+{
+    FastestSplitsOptions o;
+    o.VsSessionOptimal = !MenuChecked(window, u"mnuvsP1Optimal"_s);
+    o.ShowLoss = MenuChecked(window, u"mnuShowLoss"_s);
+    o.FLTAsPercentage = MenuChecked(window, u"mnuFLTAsPercentage"_s);
+    o.HideDeltas = MenuChecked(window, u"mnuHideDeltas"_s);
+    o.OnlyDeltas = MenuChecked(window, u"mnuOnlyDeltas"_s);
+    o.Delta = MenuChecked(window, u"mnuVsP1"_s) ? LiveDeltaReference::P1Lap
+        : MenuChecked(window, u"mnuVsBS"_s)     ? LiveDeltaReference::BestSplits
+                                                : LiveDeltaReference::BestLap;
+    o.ExcludeOtherClasses = window.menuOptions().ExcludeOtherClasses;
+    o.ShowMinutes = window.session().model().ShowMinutes;
+    o.LiveSectionDigits = window.settings().LiveSectionsDigits;
+    if (const DisplayTemplates *templates = window.displayTemplates())
+        o.DiffThreshold = templates->extras().DiffThreshold;
+    return o;
+}
+
+SplitsStyleOptions splitsStyle(TfrmMain &window, const FastestSplitsOptions &fill)
+{
+    const ProgramColors &c = window.settings().Colors;
+    SplitsStyleOptions o;
+    o.Grid = WindowGridStyle(window);
+    o.SessionBestColor = c.SessionBest;
+    o.DeltaR1Color = c.DeltaR1;
+    o.DeltaR2Color = c.DeltaR2;
+    o.DeltaR3Color = c.DeltaR3;
+    o.DeltaRColor = c.DeltaR;
+    o.DeltaGColor = c.DeltaG;
+    o.Delta = fill.Delta;
+    o.VsSessionOptimal = fill.VsSessionOptimal;
+    return o;
+}
+
+// The fastest-splits grid's part of the refresh: its titles, widths and present cells.
+void addSplitsInput(TfrmMain &window, LiveRefreshInput &in)
+{
+    QTableView *splits = window.ui().sgdFastestSplits;
+    const GridTableModel *model = GridModelOf(splits);
+    if (!model)
+        return;
+    in.Splits.Titles = model->titles();
+    for (int column = 0; column < in.Splits.Titles.size(); ++column)
+        in.Splits.Widths.push_back(
+            splits->isColumnHidden(column) ? 0 : splits->columnWidth(column));
+    in.Splits.LiveTitles = in.Titles;
+    in.Splits.Options = splitsOptions(window);
+    in.SplitsCells = model->cells();
+    in.SplitsStyle = splitsStyle(window, in.Splits.Options);
+}
+
 // The title rule of these grids: a visible column narrower than its painted title grows to it.
 void widenToTitles(QTableView *view, const CellTable &cells)
 {
@@ -122,10 +176,19 @@ QTableView *installView(TfrmMain &window, const QString &name, QTableView *frame
 void InstallLiveSectionsGrid(TfrmMain &window)
 {
     MainWindowUi &ui = window.ui();
-    installView(window, u"sgdLiveSections"_s, ui.sgdLiveSections);
+    QTableView *live = installView(window, u"sgdLiveSections"_s, ui.sgdLiveSections);
     QTableView *splits = installView(window, u"sgdFastestSplits"_s, ui.sgdFastestSplits);
     splits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     splits->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The two grids share their columns: the splits follow the live grid's scrolling and widths.
+    splits->setHorizontalScrollMode(live->horizontalScrollMode());
+    QObject::connect(live->horizontalScrollBar(), &QScrollBar::valueChanged, splits,
+        [splits](int value) { splits->horizontalScrollBar()->setValue(value); });
+    QObject::connect(live->horizontalHeader(), &QHeaderView::sectionResized, splits,
+        [splits](int column, int, int width) {
+            if (column < splits->model()->columnCount())
+                splits->setColumnWidth(column, width);
+        });
     InitLiveSectionsLayout(window);
 }
 
@@ -135,9 +198,12 @@ void UpdateLiveSectionsGrid(TfrmMain &window)
     GridTableModel *model = GridModelOf(view);
     if (!model)
         return;
-    view->setShowGrid(MenuChecked(window, u"mnuGridborders"_s));
-    LiveRefresh pass
-        = RefreshLiveSections(window.session().model(), refreshInput(window, view, *model));
+    const bool borders = MenuChecked(window, u"mnuGridborders"_s);
+    view->setShowGrid(borders);
+    window.ui().sgdFastestSplits->setShowGrid(borders);
+    LiveRefreshInput input = refreshInput(window, view, *model);
+    addSplitsInput(window, input);
+    LiveRefresh pass = RefreshLiveSections(window.session().model(), input);
     if (!pass.Ran)
         return;
     if (pass.CheckShowAllCars) {
@@ -146,6 +212,11 @@ void UpdateLiveSectionsGrid(TfrmMain &window)
     }
     widenToTitles(view, pass.Cells);
     model->setCells(std::move(pass.Cells));
+    if (GridTableModel *splits = GridModelOf(window.ui().sgdFastestSplits);
+        splits && pass.Splits.columnCount() == splits->columnCount())
+        splits->setCells(std::move(pass.Splits));
+    if (!pass.Caption.isEmpty())
+        window.setWindowTitle(pass.Caption);
 }
 
 } // namespace vantrel

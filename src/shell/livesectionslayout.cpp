@@ -4,6 +4,7 @@
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
+#include "shell/displaytemplates.h"
 #include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -165,6 +166,8 @@ void SyncFastestSplitsLayout(TfrmMain &window)
         const QMutexLocker lock(&window.session().input().InputLock);
         facts.TeamCarDriver = window.session().model().TeamCarInfo.Driver;
     }
+    if (const DisplayTemplates *templates = window.displayTemplates())
+        facts.DiffThreshold = templates->extras().DiffThreshold;
     const FastestSplitsLayout layout = SyncFastestSplitsColumns(liveColumns(ui.sgdLiveSections),
         layoutTrack(window).Sections, layoutOptions(window), facts);
     splits->setShowGrid(ui.sgdLiveSections->showGrid());

@@ -935,12 +935,14 @@ void MainFrameCommands::pnlSplitsResize()
     QTableView *splits = ui.sgdFastestSplits;
     splits->setVisible(!checked(u"mnuHideFastestSplits"_s));
     const int rowHeight = textHeight(splits, u"0"_s);
-    if (splits->model()->rowCount() != FastestSplitsRows) {
+    // The title row is the view's header: the model holds the seven rows under it.
+    constexpr int dataRows = FastestSplitsRows - 1;
+    if (splits->model()->rowCount() != dataRows) {
         const int rows = splits->model()->rowCount();
-        if (rows < FastestSplitsRows)
-            splits->model()->insertRows(rows, FastestSplitsRows - rows);
+        if (rows < dataRows)
+            splits->model()->insertRows(rows, dataRows - rows);
         else
-            splits->model()->removeRows(FastestSplitsRows, rows - FastestSplitsRows);
+            splits->model()->removeRows(dataRows, rows - dataRows);
     }
     FastestSplitsRowOptions options;
     options.HideTeamCar = checked(u"mnuHideTeamCar"_s);
@@ -955,9 +957,9 @@ void MainFrameCommands::pnlSplitsResize()
     }
     const auto hidden = FastestSplitsHiddenRows(options);
     int height = 4 + splits->horizontalHeader()->height();
-    for (int row = 0; row < FastestSplitsRows; ++row) {
-        splits->setRowHidden(row, hidden[size_t(row)]);
-        splits->setRowHeight(row, rowHeight);
+    for (int row = 1; row < FastestSplitsRows; ++row) {
+        splits->setRowHidden(row - 1, hidden[size_t(row)]);
+        splits->setRowHeight(row - 1, rowHeight);
         if (!hidden[size_t(row)])
             height += rowHeight + (splits->showGrid() ? 1 : 0);
     }

@@ -130,6 +130,43 @@ TEST_F(LiveSectionsGrid, TheDisplayRefreshFillsTheRowsOfThePage)
     EXPECT_EQ(model()->index(0, nr).data().toString(), u"12"_s);
 }
 
+TEST_F(LiveSectionsGrid, FastestSplitsFollowTheLiveColumnsAndShowTheTeamCar)
+{
+    GridTableModel *splits = GridModelOf(ui().sgdFastestSplits);
+    QAbstractItemModelTester tester(
+        splits, QAbstractItemModelTester::FailureReportingMode::Warning);
+    session();
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        SessionModel &m = m_window->session().model();
+        TSectionTimes best;
+        best.SectionTime = 29800;
+        best.Section = u"7"_s;
+        best.Lap = 4;
+        m.SessionBestSections.SectionTimes = {best, best, best};
+        m.TeamCarInfo.Number = u"12"_s;
+    }
+    m_window->settings().TeamCars = u"12"_s;
+    refresh();
+    const QStringList titles = model()->titles();
+    ASSERT_EQ(splits->rowCount(), 7);
+    ASSERT_EQ(splits->columnCount(), titles.size());
+    const auto text = [&](const QString &title, int row) {
+        return splits->index(row - 1, int(titles.indexOf(title))).data().toString();
+    };
+    EXPECT_EQ(text(u"S1"_s, 1), u"29.800"_s);
+    EXPECT_EQ(text(u"Nr"_s, 2), u"12"_s);
+    EXPECT_EQ(text(u"P"_s, 4), u"FL"_s);
+    EXPECT_EQ(text(u"P"_s, 7), u"1"_s);
+    EXPECT_EQ(text(u"Name"_s, 3), u"Rank"_s);
+
+    ui().sgdLiveSections->setColumnWidth(3, 77);
+    EXPECT_EQ(ui().sgdFastestSplits->columnWidth(3), 77);
+    item(u"mnuGridborders"_s)->setChecked(false);
+    refresh();
+    EXPECT_FALSE(ui().sgdFastestSplits->showGrid());
+}
+
 TEST_F(LiveSectionsGrid, NoListedCarWithoutTeamCarsChecksShowAll)
 {
     session();

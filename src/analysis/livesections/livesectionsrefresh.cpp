@@ -5,6 +5,7 @@
 #include "model/tracklookups.h"
 
 #include <algorithm>
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +70,7 @@ private:
     void trackOrder(const TArrayOfScoreboard &order, bool needsPlace);
     void overallOrder();
     void style();
+    void splits();
 
     SessionModel &m_model;
     const LiveRefreshInput &m_in;
@@ -95,7 +97,26 @@ LiveRefresh LivePass::run()
         m_result.Cells.setRowCount(m_rows);
     m_result.RowCars.resize(size_t(m_result.Cells.rowCount()), -1);
     style();
+    splits();
     return std::move(m_result);
+}
+
+void LivePass::splits()
+{
+    if (m_in.Splits.Titles.isEmpty())
+        return;
+    m_result.Splits = m_in.SplitsCells;
+    // The fill's failure stops it where it was; the live rows and the cells so far stay.
+    try {
+        updateFastestSplits(m_model, m_result.Splits, m_in.Splits);
+    } catch (const std::exception &) {
+        m_result.Caption = u"Error updateFastestSplits"_s;
+    }
+    try {
+        StyleFastestSplits(m_result.Splits, m_model, m_in.Splits.LiveTitles, m_in.SplitsStyle);
+    } catch (const std::exception &) {
+        m_result.Caption = u"Error updateFastestSplits"_s;
+    }
 }
 
 void LivePass::trackOrder(const TArrayOfScoreboard &order, bool needsPlace)

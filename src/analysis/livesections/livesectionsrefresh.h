@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/livesections/fastestsplits.h"
+#include "analysis/livesections/fastestsplitsstyle.h"
 #include "analysis/livesections/livesectionsrow.h"
 #include "analysis/livesections/livesectionsstyle.h"
 #include "common/celltable.h"
@@ -19,7 +21,8 @@ class SessionModel;
 // row's cells and their looks, and the rows below the last car cleared. The caller holds the
 // model lock (InputLock) for the whole pass and hands the table to the grid's model afterwards;
 // nothing here touches a widget. The pass writes the model only where the row fill does (the
-// gap-on-track text), and returns the projected ratios for the caller's model step.
+// gap-on-track text, and the team car's copy through the fastest-splits fill), and returns the
+// projected ratios for the caller's model step.
 
 struct LiveClassItem
 {
@@ -46,6 +49,12 @@ struct LiveRefreshInput
     bool ShowAllCars = true; // mnuShowAllLiveSections
     bool ExcludeOtherClasses = true; // mnuLiveSectionsExcludeOtherClasses
     std::vector<LiveClassItem> ClassItems; // the "Classes" sub-menu
+
+    // The fastest-splits grid as it stands, with the fixed labels its layout wrote; filled and
+    // styled after the live rows. No titles: there is no such grid and nothing is done.
+    CellTable SplitsCells;
+    FastestSplitsInput Splits;
+    SplitsStyleOptions SplitsStyle;
 };
 
 struct LiveRefresh
@@ -60,6 +69,10 @@ struct LiveRefresh
     bool CheckShowAllCars = false;
     // (competitor index in ViewCompetitors, best lap over projected lap) of the filled rows.
     std::vector<std::pair<int32_t, double>> ProjectedRatios;
+    // The fastest-splits table: rows 1 to 7 as far as the fill got, styled.
+    CellTable Splits;
+    // The caption for the main window when the fastest-splits fill failed, else empty.
+    QString Caption;
 };
 
 LiveRefresh RefreshLiveSections(SessionModel &model, const LiveRefreshInput &input);
