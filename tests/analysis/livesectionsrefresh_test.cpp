@@ -124,6 +124,28 @@ TEST_F(LiveRefreshPass, TrackOrderFiltersByTheTeamCarsClassAndTheClassItems)
     EXPECT_EQ(numbers(RefreshLiveSections(s.model, in)).first(), u"2"_s);
 }
 
+// The fastest-splits grid is filled after the live rows; a failing fill (a session without a
+// time unit cannot show the session's best S1) is reported in the caption and the live rows stay.
+TEST_F(LiveRefreshPass, FillsFastestSplitsLastInItsOwnGuard)
+{
+    TSectionTimes best;
+    best.SectionTime = 30000;
+    s.model.SessionBestSections.SectionTimes = {best, best, best, best};
+    in.Splits.Titles = in.Titles;
+    in.Splits.LiveTitles = in.Titles;
+    in.Splits.Widths = in.Widths;
+    in.SplitsCells = CellTable(7, int32_t(in.Titles.size()));
+    const int32_t s1 = int32_t(in.Titles.indexOf(u"S1"_s));
+    for (const int32_t unit : {1, 0}) {
+        s.model.LiveSessionInfo.TimeUnit = unit;
+        const LiveRefresh pass = RefreshLiveSections(s.model, in);
+        EXPECT_EQ(numbers(pass).first(), u"1"_s) << unit;
+        ASSERT_EQ(pass.Splits.rowCount(), 7);
+        EXPECT_EQ(pass.Splits.at(0, s1).Text, unit ? u"30.000"_s : QString()) << unit;
+        EXPECT_EQ(pass.Caption, unit ? QString() : u"Error updateFastestSplits"_s) << unit;
+    }
+}
+
 TEST_F(LiveRefreshPass, NoListedCarAndNoTeamCarsAsksForShowAll)
 {
     in.ShowAllCars = false;
