@@ -66,8 +66,6 @@ public:
     // The session checks.
     virtual bool templateChecked(DisplayTemplate kind) = 0;
     virtual void loadTemplate(DisplayTemplate kind) = 0;
-    // Rebuilds the track definition of the grids and maps; throws on failure.
-    virtual void updateTrackDefinition(bool sessionCleared) = 0;
     virtual void markScoreboardsTrackChanged() = 0;
     virtual void refreshTrackEditor() = 0; // when the setup dialog shows its track editor
     // New Session emptied the model and the session database: the windows drop what they show.

@@ -253,7 +253,7 @@ void SessionChanges::trackDefinition(SessionCheckState &previous, SessionCheckOu
         || (sectionSum(track) == previous.SectionSum && !track.TrackChanged))
         return;
     try {
-        m_events.updateTrackDefinition(previous.SessionCleared);
+        m_steps.updateTrackDefinition(previous.SessionCleared);
         previous.TrackRecord = track.LastTrackRecord;
         previous.SectionSum = sectionSum(track);
         m_events.requestMapRefresh();

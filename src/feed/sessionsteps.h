@@ -29,6 +29,10 @@ public:
     virtual void newSessionLog() = 0;
     // One comment line in the raw session log; failures are reported, not thrown.
     virtual void writeSessionLog(const QString &text) = 0;
+    // A new track definition or session: the session's track, grids and database follow it
+    // (emptyTables empties the database it switches to). Main thread, InputLock held; throws
+    // when the track cannot be rebuilt.
+    virtual void updateTrackDefinition(bool emptyTables) = 0;
 };
 
 } // namespace vantrel

@@ -52,7 +52,6 @@ public:
     void restoreWindowsAfterPrompt(bool) override { }
     bool templateChecked(DisplayTemplate) override { return false; }
     void loadTemplate(DisplayTemplate) override { }
-    void updateTrackDefinition(bool) override { }
     void markScoreboardsTrackChanged() override { }
     void refreshTrackEditor() override { }
     void sessionCleared() override { }

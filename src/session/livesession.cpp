@@ -14,6 +14,7 @@
 #include "platform/inifile.h"
 #include "platform/win1252.h"
 #include "session/databasearchive.h"
+#include "session/trackdefinition.h"
 #include "store/sessiontables.h"
 #include "store/stintrowwriter.h"
 #include "store/storeparsepass.h"
@@ -60,6 +61,9 @@ LiveSession::LiveSession(LiveSessionNames names, UserPrompts &prompts, LiveSessi
     , m_changes(m_model, m_input, m_announcements, m_prompts, *this, m_events)
     , m_processor(m_decoder, m_input, m_announcements, m_changes, *this, m_events)
     , m_logArchiver([this](const QString &text) { log(text); })
+    , m_windowRefresh(
+          m_model, [this](const QString &text) { m_events.setCaption(text); },
+          [this](const QString &text) { log(text); })
 {
     m_decoder.Settings.load(IniFile());
     m_decoder.setProgramLog([this](const QString &line) { log(line); });
@@ -219,6 +223,7 @@ LiveSession::DatabaseStart LiveSession::startProgramDatabase(
     if (!claim.message.isEmpty())
         log(claim.message);
     m_databaseLock = std::move(claim.lock);
+    m_defaultDatabaseFile = claim.file;
     openDatabase(claim.file, inMemory);
     result.opened = m_database.isOpen();
     return result;

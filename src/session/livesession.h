@@ -13,6 +13,7 @@
 #include "model/passes.h"
 #include "model/sessionmodel.h"
 #include "session/livecsv.h"
+#include "session/windowrefresh.h"
 #include "store/recordhandlers.h"
 #include "store/sessiondatabase.h"
 #include "store/sessionrestore.h"
@@ -34,6 +35,7 @@ class SessionDatabaseLock;
 class SessionTransferClient;
 class TInputThread;
 class UserPrompts;
+struct TrackDefinitionHooks;
 
 // The names a live session gives its files: programTitle and versionText name the raw session
 // logs, programName the session database ("<programName>.db").
@@ -116,6 +118,28 @@ public:
     // cleared by a snapshot save.
     bool sessionUnsaved() const { return m_changes.sessionUnsaved(); }
     void setSessionUnsaved(bool unsaved) { m_changes.setSessionUnsaved(unsaved); }
+
+    // The pushes to the analysis windows after laps, best laps, splits and crossings; the
+    // windows register themselves in its targets.
+    WindowRefresh &windowRefresh() { return m_windowRefresh; }
+
+    // What the track-definition update reaches in the windows; set once by the program.
+    void setTrackDefinitionHooks(TrackDefinitionHooks hooks);
+    // Applies one track-definition record (the feed's "$T" form, one line) through the decoder,
+    // even while "$T - Track Information" is off; the box keeps its state. A text holding more
+    // than one line changes nothing. Main thread, without InputLock; false (logged) when the
+    // record was refused or failed, or a parse pass holds the input.
+    bool ProcessTrackRecord(const QString &text);
+    // After a new track definition or session: completes the session code, re-lays the live
+    // grid for new sections and checks the control lines (falling back to "SF" and "SFP" with a
+    // caption warning), writes the caption, switches from the program's default database to the
+    // event's own file (emptyTables empties it; a replay's own file is always emptied), stores
+    // the session header and asks for the map fix-up. A hand-made track is left alone. Main
+    // thread (takes InputLock); throws when the track model or the database cannot be rebuilt.
+    void UpdateTrackDefinition(bool emptyTables);
+    // The session database file the last update chose for this event and session (the save
+    // dialog's name), whether or not it was opened.
+    QString trackDatabaseFile() const { return m_trackDatabaseFile; }
 
     // The local time of time stamps (crossings, log lines, announcements); tests pin it.
     using Clock = std::function<QDateTime()>;
@@ -304,6 +328,15 @@ private:
     void closeSession() override;
     void newSessionLog() override;
     void writeSessionLog(const QString &text) override;
+    void updateTrackDefinition(bool emptyTables) override;
+
+    bool replayOpen();
+    // The program's own database ("<programName>.db", or the file a run took in its place) is
+    // the open one: only then does a new session switch files.
+    bool defaultDatabaseOpen() const;
+    void layOutLiveSections();
+    void checkControlLines();
+    void switchSessionDatabase(bool emptyTables);
 
     std::unique_ptr<TInputThread> makeInputThread(const QString &settingsFile);
     void createSessionTransfer();
@@ -347,6 +380,10 @@ private:
     std::unique_ptr<RelayServer> m_relayServer;
     std::unique_ptr<SessionTransferClient> m_transferClient;
     std::function<void()> m_relayServerCheck;
+    WindowRefresh m_windowRefresh;
+    std::unique_ptr<TrackDefinitionHooks> m_trackHooks;
+    QString m_defaultDatabaseFile; // the file the program's start took
+    QString m_trackDatabaseFile;
     bool m_databaseStarted = false;
 };
 

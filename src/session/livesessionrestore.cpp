@@ -71,7 +71,7 @@ void LiveSession::finishRestore(const QString &applicationTitle)
     QString failure;
     QMutexLocker lock(&m_input.InputLock);
     try {
-        m_events.updateTrackDefinition(false);
+        UpdateTrackDefinition(false);
     } catch (const std::exception &error) {
         failure = u"Track definition not rebuilt after the restore: "_s
             + QString::fromLocal8Bit(error.what());

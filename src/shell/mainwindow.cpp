@@ -12,6 +12,7 @@
 #include "platform/singleinstance.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
+#include "session/trackdefinition.h"
 #include "shell/alertwindow.h"
 #include "shell/clockcommands.h"
 #include "shell/colourscheme.h"
@@ -134,9 +135,14 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     m_tmrStatus.setObjectName(u"tmrStatus"_s);
     m_tmrStatus.setInterval(1000);
     connect(&m_tmrStatus, &QTimer::timeout, this, [this] {
+        if (m_mapFixUpRequested) {
+            m_mapFixUpRequested = false;
+            m_correctionCommands->FixMap();
+        }
         if (m_hooks.statusTimer)
             m_hooks.statusTimer(*this);
     });
+    m_session->setTrackDefinitionHooks(trackDefinitionHooks());
 
     connect(item(u"mnuExit"_s), &QAction::triggered, this, &QWidget::close);
     connect(item(u"mnuSaveSettings"_s), &QAction::triggered, this, [this] {
@@ -788,6 +794,35 @@ void TfrmMain::FormDestroy()
     m_tmrProcessInput->setEnabled(false);
     m_session->stopIntake();
     m_session->releaseIntake();
+}
+
+TrackDefinitionHooks TfrmMain::trackDefinitionHooks()
+{
+    TrackDefinitionHooks hooks;
+    hooks.replayRemoteShown = [this] {
+        const QWidget *remote = findChild<QWidget *>(u"frmReplayRemote"_s);
+        return remote && remote->isVisible();
+    };
+    hooks.liveColumnCount
+        = [this] { return int(MainWindowUi::gridColumns(m_ui->sgdLiveSections).size()); };
+    hooks.setLiveColumnCount = [this](int count) {
+        std::vector<GridColumn> columns = MainWindowUi::gridColumns(m_ui->sgdLiveSections);
+        columns.resize(size_t(std::max(count, 0)));
+        MainWindowUi::setGridColumns(m_ui->sgdLiveSections, columns);
+    };
+    hooks.resetOnNewSession = [this] {
+        const QAction *reset = item(u"mnuResetonNewSession"_s);
+        return reset && reset->isChecked();
+    };
+    hooks.SetupLiveSectionsColumns = [this](bool fromApplication) {
+        SetupLiveSectionsLayout(
+            *this, fromApplication ? LiveLayoutSender::Application : LiveLayoutSender::Other);
+    };
+    hooks.SizeLiveSectionsColumns
+        = [this] { SizeLiveSectionsLayout(*this, LiveLayoutSender::Other); };
+    hooks.LoadLiveSectionsColumns = [this] { LoadLiveSectionsLayout(*this); };
+    hooks.requestMapFixUp = [this] { m_mapFixUpRequested = true; };
+    return hooks;
 }
 
 } // namespace vantrel

@@ -43,6 +43,7 @@ class TemplateWindows;
 class TfrmAlert;
 class WindowCommands;
 class WindowOpenCommands;
+struct TrackDefinitionHooks;
 
 // The main window ("frmMain") and the life of the program around it: creating it chooses the
 // data folder and opens the settings; its first show sets it up from the program settings,
@@ -147,6 +148,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The live-sections grid, the replay remote and the map fix-up as the track-definition update
+    // reaches them.
+    TrackDefinitionHooks trackDefinitionHooks();
     void registerVersion();
     void createDisplayRefresh();
     void ProcessInputTimer();
@@ -212,6 +216,7 @@ private:
     bool m_closeQueryAttached = false;
     bool m_closing = false;
     bool m_closed = false;
+    bool m_mapFixUpRequested = false; // the status timer fixes the map at its next tick
 };
 
 } // namespace vantrel

@@ -74,16 +74,34 @@ void MainWindowEvents::showAnnouncement(const QString &text)
 }
 
 void MainWindowEvents::refreshCrossingWindows(int32_t)
-{ }
+{
+    LiveSession &session = m_window.session();
+    const QMutexLocker lock(&session.input().InputLock);
+    const QAction *updateLineChart = m_window.menus().item(u"mnuUpdateLineChart"_s);
+    session.windowRefresh().setUpdateLineChart(updateLineChart && updateLineChart->isChecked());
+    session.windowRefresh().RefreshCrossingWindows();
+}
 
 void MainWindowEvents::refreshSplitWindows()
-{ }
+{
+    LiveSession &session = m_window.session();
+    const QMutexLocker lock(&session.input().InputLock);
+    session.windowRefresh().RefreshSplitWindows();
+}
 
 void MainWindowEvents::refreshLapWindows()
-{ }
+{
+    LiveSession &session = m_window.session();
+    const QMutexLocker lock(&session.input().InputLock);
+    session.windowRefresh().RefreshLapWindows();
+}
 
 void MainWindowEvents::refreshTrackerWindows()
-{ }
+{
+    LiveSession &session = m_window.session();
+    const QMutexLocker lock(&session.input().InputLock);
+    session.windowRefresh().RefreshTrackerWindows();
+}
 
 void MainWindowEvents::calculateQRollingLapAverage()
 {
@@ -152,9 +170,6 @@ void MainWindowEvents::loadTemplate(DisplayTemplate kind)
 {
     m_window.loadTemplate(m_window.menus().item(MainMenus::TemplateItemName(kind)));
 }
-
-void MainWindowEvents::updateTrackDefinition(bool)
-{ }
 
 void MainWindowEvents::markScoreboardsTrackChanged()
 { }

@@ -44,7 +44,6 @@ public:
     void restoreWindowsAfterPrompt(bool restoreMaps) override;
     bool templateChecked(DisplayTemplate kind) override;
     void loadTemplate(DisplayTemplate kind) override;
-    void updateTrackDefinition(bool sessionCleared) override;
     void markScoreboardsTrackChanged() override;
     void refreshTrackEditor() override;
     void sessionCleared() override;

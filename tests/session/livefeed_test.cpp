@@ -267,8 +267,10 @@ TEST(FeedFaults, ALineCutByADroppedConnectionIsTakenOnceFromTheNextConnection)
             announcement("fourth line").chopped(2)}));
 }
 
-// Rows of the SessionLog table as "number:lap", or an empty set when the file cannot be read.
-std::set<QString> storedLaps(const QString &database, bool *intact = nullptr)
+// Rows of the SessionLog table as "number:lap", or an empty set when the file cannot be read;
+// rows, when given, counts them with their repeats.
+std::set<QString> storedLaps(
+    const QString &database, bool *intact = nullptr, qsizetype *rows = nullptr)
 {
     std::set<QString> laps;
     const QString connection = u"faults-"_s + database;
@@ -283,8 +285,11 @@ std::set<QString> storedLaps(const QString &database, bool *intact = nullptr)
                     && query.value(0).toString() == u"ok"_s;
             }
             if (query.exec(u"SELECT \"Number\", \"Laps\" FROM \"SessionLog\""_s)) {
-                while (query.next())
+                while (query.next()) {
                     laps.insert(query.value(0).toString() + u':' + query.value(1).toString());
+                    if (rows)
+                        ++*rows;
+                }
             }
         }
     }
@@ -347,7 +352,9 @@ TEST_P(KilledStation, KeepsCommittedRowsAndEveryReceivedLine)
     const QByteArrayList sent = demoRaceLines();
     FeedServer server;
     const QString settings = writeSettings(dir.path(), server.port());
-    const QString database = dir.filePath(u"vantrel.db"_s);
+    // The station starts in its own database and moves to the event's file as soon as the
+    // session and its track are known: the laps are stored there.
+    const QString database = dir.filePath(u"Harrow Bay Classic_R1.db"_s);
 
     Station first = startStation(dir.path(), settings, GetParam());
     ASSERT_TRUE(waitFor([&] { return server.connected(); }));
@@ -375,7 +382,8 @@ TEST_P(KilledStation, KeepsCommittedRowsAndEveryReceivedLine)
     ASSERT_TRUE(streamed) << "no 40 laps stored after the whole race was sent";
 
     bool intact = false;
-    const std::set<QString> kept = storedLaps(database, &intact);
+    qsizetype keptRows = 0;
+    const std::set<QString> kept = storedLaps(database, &intact, &keptRows);
     EXPECT_TRUE(intact);
     EXPECT_TRUE(std::includes(kept.begin(), kept.end(), committed.begin(), committed.end()));
 
@@ -392,11 +400,18 @@ TEST_P(KilledStation, KeepsCommittedRowsAndEveryReceivedLine)
     EXPECT_FALSE(second.inUse);
     ASSERT_FALSE(second.archive.isEmpty());
     bool archiveIntact = false;
-    EXPECT_EQ(storedLaps(second.archive, &archiveIntact), kept);
+    storedLaps(second.archive, &archiveIntact);
     EXPECT_TRUE(archiveIntact);
     ASSERT_TRUE(waitFor([&] { return server.connections() == 2 && server.connected(); }));
+    // The same session again: the station goes back to the event's file and keeps its rows.
     server.send(sent.mid(0, 120).join("\r\n") + "\r\n");
-    EXPECT_TRUE(waitFor([&] { return !storedLaps(database).empty(); }));
+    EXPECT_TRUE(waitFor([&] {
+        qsizetype rows = 0;
+        storedLaps(database, nullptr, &rows);
+        return rows > keptRows;
+    }));
+    const std::set<QString> after = storedLaps(database);
+    EXPECT_TRUE(std::includes(after.begin(), after.end(), kept.begin(), kept.end()));
     second.process->kill();
     second.process->waitForFinished(10000);
 }

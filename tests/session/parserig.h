@@ -115,12 +115,6 @@ public:
         loadedTemplates << QString::number(int(t));
         checkedTemplates.push_back(t);
     }
-    void updateTrackDefinition(bool) override
-    {
-        ++calls[QStringLiteral("UpdateTrackDefinition")];
-        if (failTrackDefinition)
-            throw std::runtime_error("control line missing");
-    }
     void markScoreboardsTrackChanged() override
     {
         ++calls[QStringLiteral("scoreboardsTrackChanged")];
@@ -138,7 +132,6 @@ public:
     std::vector<int32_t> crossingsAtBlend;
     QStringList loadedTemplates;
     std::vector<DisplayTemplate> checkedTemplates;
-    bool failTrackDefinition = false;
 };
 
 // The session's own steps, recorded, for the session checks alone: New Session empties the
@@ -160,8 +153,15 @@ public:
     void closeSession() override { }
     void newSessionLog() override { ++m_calls[QStringLiteral("NewSessionLog")]; }
     void writeSessionLog(const QString &text) override { sessionLog << text; }
+    void updateTrackDefinition(bool) override
+    {
+        ++m_calls[QStringLiteral("UpdateTrackDefinition")];
+        if (failTrackDefinition)
+            throw std::runtime_error("control line missing");
+    }
 
     QStringList sessionLog;
+    bool failTrackDefinition = false;
 
 private:
     SessionModel &m_model;
@@ -186,7 +186,7 @@ struct ChangesRig
     QStringList &captions = events.captions;
     QStringList &loadedTemplates = events.loadedTemplates;
     std::vector<DisplayTemplate> &checkedTemplates = events.checkedTemplates;
-    bool &failTrackDefinition = events.failTrackDefinition;
+    bool &failTrackDefinition = steps.failTrackDefinition;
     SessionChanges changes {model, input, announcements, events, steps, events};
 
     void feed(const QByteArray &text) { input.append(text); }
@@ -280,7 +280,6 @@ struct ParseRig
     std::vector<int32_t> &crossingsAtBlend = events.crossingsAtBlend;
     QStringList &loadedTemplates = events.loadedTemplates;
     std::vector<DisplayTemplate> &checkedTemplates = events.checkedTemplates;
-    bool &failTrackDefinition = events.failTrackDefinition;
 
 private:
     static QList<QByteArray> fields(const QByteArray &record)

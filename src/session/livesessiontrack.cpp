@@ -1,0 +1,232 @@
+#include "session/livesession.h"
+
+#include "common/textutils.h"
+#include "feed/displaytexts.h"
+#include "feed/feedlimits.h"
+#include "feed/livesessionevents.h"
+#include "model/sessioninfotables.h"
+#include "model/tracklookups.h"
+#include "model/trackmodel.h"
+#include "platform/win1252.h"
+#include "session/trackdefinition.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSqlDatabase>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// Characters of a session database's name before its suffix; event names are free text.
+constexpr qsizetype MaxDatabaseBaseLength = 120;
+
+// The live grid's fixed columns; each section adds a time and a delta column.
+constexpr int LiveFixedColumns = 12;
+
+} // namespace
+
+QString SessionDatabaseFileName(
+    const QString &folder, const QString &eventName, const QString &sessionCode, bool replay)
+{
+    QString base = SanitizeName(eventName + u'_' + sessionCode);
+    base.truncate(MaxDatabaseBaseLength);
+    // A leading dot would hide the file, and ".." would leave the folder.
+    for (qsizetype i = 0; i < base.size() && base.at(i) == u'.'; ++i)
+        base[i] = u'_';
+    return QDir(folder).filePath(base + (replay ? u"_replay.db"_s : u".db"_s));
+}
+
+void LiveSession::setTrackDefinitionHooks(TrackDefinitionHooks hooks)
+{
+    m_trackHooks = std::make_unique<TrackDefinitionHooks>(std::move(hooks));
+}
+
+bool LiveSession::ProcessTrackRecord(const QString &text)
+{
+    QString record = text;
+    while (record.endsWith(u'\n') || record.endsWith(u'\r'))
+        record.chop(1);
+    if (record.size() > MaxPartialRecordBytes) {
+        log(u"*** ProcessTrackRecord: the track record is too long; it was not applied"_s);
+        return false;
+    }
+    if (record.contains(u'\n') || record.contains(u'\r')) {
+        log(u"*** ProcessTrackRecord: a track record is one line; the text was not applied"_s);
+        return false;
+    }
+    InputBusyScope busy(m_processor.inputBusy());
+    if (!busy) {
+        log(u"*** ProcessTrackRecord: the feed is being decoded; the record was not applied"_s);
+        return false;
+    }
+    const QMutexLocker lock(&m_input.InputLock);
+    TimeGearSettings &settings = m_decoder.Settings;
+    const bool wasOn = settings.switchOn(TimeGearSettings::SwitchT);
+    if (!wasOn)
+        log(u"ProcessTrackRecord: \"$T - Track Information\" is off; this record is applied"_s);
+    settings.setSwitch(TimeGearSettings::SwitchT, true);
+    QByteArray buffer = encodeWindows1252(record) + "\r\n";
+    RecordResult result {RecordResult::Kind::Rejected};
+    try {
+        result = m_decoder.ProcessRecord(buffer);
+    } catch (const std::exception &error) {
+        log(u"*** ProcessTrackRecord: "_s + QString::fromUtf8(error.what()));
+    }
+    settings.setSwitch(TimeGearSettings::SwitchT, wasOn);
+    return result.kind != RecordResult::Kind::Rejected
+        && result.kind != RecordResult::Kind::Incomplete;
+}
+
+bool LiveSession::replayOpen()
+{
+    if (m_events.replayStatus().FileOpen)
+        return true;
+    return m_trackHooks && m_trackHooks->replayRemoteShown && m_trackHooks->replayRemoteShown();
+}
+
+bool LiveSession::defaultDatabaseOpen() const
+{
+    const QString open = m_database.fileName();
+    if (open.isEmpty())
+        return false;
+    if (!m_defaultDatabaseFile.isEmpty()
+        && QFileInfo(open).absoluteFilePath()
+            == QFileInfo(m_defaultDatabaseFile).absoluteFilePath())
+        return true;
+    return QFileInfo(open).fileName() == m_names.programName + u".db"_s;
+}
+
+void LiveSession::checkControlLines()
+{
+    const TrackDefinitionHooks &hooks = *m_trackHooks;
+    TTrackData &track = m_model.TrackData;
+    // A map made for a pit-lane qualifying layout names its own lines: they stay.
+    const bool keepNames = m_model.TrackMapFile.contains(u"_PQ"_s);
+    bool missing = false;
+    if (FindOrAddTimeLine(m_model, track.ControlLine, false) < 0) {
+        const QString name = track.ControlLine;
+        if (!keepNames) {
+            track.ControlLine = u"SF"_s;
+            track.StartLine = u"SF"_s;
+        }
+        m_events.setCaption(u"Warning: SF Track line ("_s + name
+            + u") not found, changing to default SF. Please check SF settings."_s);
+        missing = true;
+    }
+    if (FindOrAddTimeLine(m_model, track.PitControlLine, false) < 0) {
+        const QString name = track.PitControlLine;
+        if (!keepNames) {
+            track.PitControlLine = u"SFP"_s;
+            if (FindOrAddTimeLine(m_model, track.PitControlLine, false) < 0)
+                track.PitControlLine = track.ControlLine;
+        }
+        m_events.setCaption(u"Warning: SF Pit line ("_s + name
+            + u") not found, changing to default SFP. Please check SFP settings."_s);
+        missing = true;
+    }
+    if (!missing)
+        return;
+    if (hooks.SaveTrackDefinition)
+        hooks.SaveTrackDefinition();
+    TrackModelContext context;
+    context.trackIniFile = trackIniFileName(m_model.TrackMapFile);
+    context.dataFolder = folders().dataFolder;
+    BuildTrackModel(m_model, true, context);
+    if (hooks.refillTrackEditor)
+        hooks.refillTrackEditor();
+}
+
+void LiveSession::layOutLiveSections()
+{
+    const TrackDefinitionHooks *hooks = m_trackHooks.get();
+    const TTrackData &track = m_model.TrackData;
+    const TSessionInfo &info = m_model.LiveSessionInfo;
+    const int columns = 2 * int(track.SectionList.length()) + LiveFixedColumns;
+    const int current
+        = hooks && hooks->liveColumnCount ? hooks->liveColumnCount() : LiveFixedColumns;
+    if (info.SessionCode.isEmpty() || info.SessionCode == u"new"_s
+        || track.LSections + track.SPSections < 1 || current == columns)
+        return;
+
+    if (hooks && hooks->setLiveColumnCount)
+        hooks->setLiveColumnCount(columns);
+    if (hooks && hooks->primaryMapExists && hooks->primaryMapExists())
+        checkControlLines();
+    if (hooks) {
+        if (hooks->resetOnNewSession && hooks->resetOnNewSession()) {
+            if (hooks->setLiveColumnCount)
+                hooks->setLiveColumnCount(
+                    std::max(2 * track.Sections + LiveFixedColumns, LiveFixedColumns));
+            if (hooks->SetupLiveSectionsColumns)
+                hooks->SetupLiveSectionsColumns(true);
+            if (hooks->SizeLiveSectionsColumns)
+                hooks->SizeLiveSectionsColumns();
+        } else if (hooks->LoadLiveSectionsColumns) {
+            hooks->LoadLiveSectionsColumns();
+        }
+        if (hooks->SetupLiveSectionsColumns)
+            hooks->SetupLiveSectionsColumns(false);
+    }
+    const QString caption
+        = SessionCaption(m_names.programTitle, track.Venue, info.RunName, info.SessionCode, false);
+    m_events.setCaption(replayOpen() ? u"[Replay] "_s + caption : caption);
+}
+
+void LiveSession::switchSessionDatabase(bool emptyTables)
+{
+    const TSessionInfo &info = m_model.LiveSessionInfo;
+    QString folder = m_database.databaseFolder();
+    if (folder.isEmpty() && !m_database.fileName().isEmpty())
+        folder = QFileInfo(m_database.fileName()).absolutePath();
+    QString file = SessionDatabaseFileName(folder, info.EventName, info.SessionCode, false);
+    bool replayFile = false;
+    // The replay keeps its rows beside the live session's, never in them.
+    if (replayOpen() && QFileInfo::exists(file)) {
+        file = SessionDatabaseFileName(folder, info.EventName, info.SessionCode, true);
+        replayFile = true;
+    }
+    m_trackDatabaseFile = file;
+    if (!defaultDatabaseOpen())
+        return;
+    OpenSessionDatabase(m_database, file, replayFile || emptyTables, m_database.inMemory());
+}
+
+void LiveSession::UpdateTrackDefinition(bool emptyTables)
+{
+    const QMutexLocker lock(&m_input.InputLock);
+    TTrackData &track = m_model.TrackData;
+    TSessionInfo &info = m_model.LiveSessionInfo;
+    if (track.CustomDefined)
+        return;
+    if (info.SessionCode.isEmpty() && info.Series != u"Series"_s)
+        info.SessionCode = info.Series + u'_' + info.RunName;
+
+    layOutLiveSections();
+    switchSessionDatabase(emptyTables);
+
+    if (m_database.isOpen()) {
+        // The header is written again with the next track record; a failure here loses nothing
+        // the session needs now.
+        try {
+            QSqlDatabase db = m_database.connection();
+            SaveSessionInfo(m_model, db, trackIniFileName(m_model.TrackMapFile));
+        } catch (const std::exception &error) {
+            log(u"*** Error in SaveSessionInfo: "_s + QString::fromUtf8(error.what()));
+        }
+    }
+    if (m_trackHooks && m_trackHooks->requestMapFixUp)
+        m_trackHooks->requestMapFixUp();
+}
+
+void LiveSession::updateTrackDefinition(bool emptyTables)
+{
+    UpdateTrackDefinition(emptyTables);
+}
+
+} // namespace vantrel
