@@ -198,8 +198,10 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
     int32_t nTrack = 0;
     int32_t nPit = 0;
     int32_t maxTrackLap = 0;
+    // The whole field is walked at every crossing; i stays under n.
+    const auto cars = field.begin();
     for (int32_t i = 0; i < n; ++i) {
-        TCompetitorInfo &car = field[i];
+        TCompetitorInfo &car = cars[i];
         car.RunningPosition = 0;
         if (car.DisplayNumber.isEmpty())
             continue;
