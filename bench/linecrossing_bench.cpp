@@ -42,6 +42,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -266,14 +267,25 @@ RaceRows &raceRows()
     return *g_raceRows;
 }
 
-// Mean seconds per iteration of the timed part, for the ratios printed at the end.
+// Mean seconds per iteration of the timed part, for the ratios printed at the end: wall time,
+// and the CPU time of the benchmark's thread, which moves less with the machine's load.
 double g_pipelineSeconds = 0;
 double g_floorSeconds = 0;
+double g_pipelineCpuSeconds = 0;
+double g_floorCpuSeconds = 0;
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 void BM_LineCrossingSession(benchmark::State &state)
 {
     const GeneratedRace &session = race();
     double seconds = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -281,9 +293,11 @@ void BM_LineCrossingSession(benchmark::State &state)
         QElapsedTimer clock;
         state.ResumeTiming();
         clock.start();
+        const double cpuStart = threadCpuSeconds();
 
         const int64_t failed = pipeline->run(session.feed);
 
+        cpuSeconds += threadCpuSeconds() - cpuStart;
         seconds += double(clock.nsecsElapsed()) / 1e9;
         state.PauseTiming();
         const qint64 rows = pipeline->database.openTable(u"LineCrossingLog"_s).recordCount();
@@ -297,8 +311,10 @@ void BM_LineCrossingSession(benchmark::State &state)
         pipeline.reset();
         state.ResumeTiming();
     }
-    if (state.iterations() > 0)
+    if (state.iterations() > 0) {
         g_pipelineSeconds = seconds / double(state.iterations());
+        g_pipelineCpuSeconds = cpuSeconds / double(state.iterations());
+    }
     state.counters["records"] = double(session.records);
     state.counters["records_per_second"] = benchmark::Counter(
         double(session.records) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -401,6 +417,7 @@ void BM_StorageFloor(benchmark::State &state)
         return;
     }
     double seconds = 0;
+    double cpuSeconds = 0;
     qint64 written = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -409,9 +426,11 @@ void BM_StorageFloor(benchmark::State &state)
         QElapsedTimer clock;
         state.ResumeTiming();
         clock.start();
+        const double cpuStart = threadCpuSeconds();
 
         floor->run();
 
+        cpuSeconds += threadCpuSeconds() - cpuStart;
         seconds += double(clock.nsecsElapsed()) / 1e9;
         state.PauseTiming();
         written = 0;
@@ -420,8 +439,10 @@ void BM_StorageFloor(benchmark::State &state)
         floor.reset();
         state.ResumeTiming();
     }
-    if (state.iterations() > 0)
+    if (state.iterations() > 0) {
         g_floorSeconds = seconds / double(state.iterations());
+        g_floorCpuSeconds = cpuSeconds / double(state.iterations());
+    }
     state.counters["rows"] = double(written);
 }
 
@@ -573,6 +594,11 @@ int main(int argc, char **argv)
     if (g_pipelineSeconds > 0 && g_floorSeconds > 0) {
         std::printf("pipeline %.1f ms, storage floor %.1f ms, pipeline / floor = %.2f\n",
             g_pipelineSeconds * 1e3, g_floorSeconds * 1e3, g_pipelineSeconds / g_floorSeconds);
+    }
+    if (g_pipelineCpuSeconds > 0 && g_floorCpuSeconds > 0) {
+        std::printf("CPU time: pipeline %.1f ms, storage floor %.1f ms, pipeline / floor = %.2f\n",
+            g_pipelineCpuSeconds * 1e3, g_floorCpuSeconds * 1e3,
+            g_pipelineCpuSeconds / g_floorCpuSeconds);
     }
     return 0;
 }

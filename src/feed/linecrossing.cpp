@@ -319,7 +319,8 @@ void CrossingProcessor::deriveStartTime()
         info.StartTime = checkedNarrow<int32_t>(tod - m_f.elapsed);
         return true;
     };
-    const TSectionData section = sections[sectionIndex];
+    // startFrom changes only the session's start time, never the section list.
+    const TSectionData &section = sections[sectionIndex];
     if (!startFrom(section.StartLine))
         startFrom(section.EndLine);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -105,11 +106,21 @@ void SortLapsByTimeInto(TLapTimesArray &sorted, const TLapTimesArray &laps)
     // A buffer that other handles share is copied first: they keep the laps
     // they had.
     sorted.setLength(int64_t(order.size()));
+    // A new lap moves every slower lap one place down. The record pushed out
+    // of a place is held back, and taken for the next place when it is what
+    // that place must hold: a shift moves records instead of copying each.
+    std::optional<TLapTimes> displaced;
     for (size_t i = 0; i < order.size(); ++i) {
         TLapTimes &target = sorted[int64_t(i)];
         const TLapTimes &source = list[order[i]];
-        if (!lapSameAsCopy(target, source))
-            target = source;
+        if (lapSameAsCopy(target, source))
+            continue;
+        if (displaced && lapSameAsCopy(*displaced, source)) {
+            std::swap(target, *displaced);
+            continue;
+        }
+        displaced = std::move(target);
+        target = source;
     }
 }
 

@@ -198,8 +198,10 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
     int32_t nTrack = 0;
     int32_t nPit = 0;
     int32_t maxTrackLap = 0;
+    // The whole field is walked at every crossing; i stays under n.
+    const auto cars = field.begin();
     for (int32_t i = 0; i < n; ++i) {
-        TCompetitorInfo &car = field[i];
+        TCompetitorInfo &car = cars[i];
         car.RunningPosition = 0;
         if (car.DisplayNumber.isEmpty())
             continue;
@@ -232,22 +234,25 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
 
     int32_t pos = 0;
     int32_t leaderSlot = 0;
+    // The boards were just sized: positions 1 .. nTrack of both are in range.
+    const auto trackPlaces = track.begin();
+    const auto runningPlaces = running.begin();
     for (int32_t i = 1; i <= nTrack; ++i) {
-        const int32_t index = track[i].CompetitorIndex;
+        const int32_t index = trackPlaces[i].CompetitorIndex;
         if (!validIndex(index, n))
             continue;
-        TCompetitorInfo &car = field[index];
+        TCompetitorInfo &car = cars[index];
         if (car.Laps < 1) {
             const bool started = car.ElapsedTime > 0
                 || (startDateTime > 0 && car.Telemetry.SampleTime > startDateTime);
             car.CurrentLap = started ? 1 : 0;
         }
-        track[i].Value = car.CurrentLap;
+        trackPlaces[i].Value = car.CurrentLap;
 
         if (leaderSlot == 0 && searchLeader) {
             const bool leader = leaderByLap ? car.CurrentLap >= maxTrackLap : car.Rank == 1;
             if (leader) {
-                running[1] = track[i];
+                runningPlaces[1] = trackPlaces[i];
                 pos = 1;
                 leaderSlot = i;
                 car.RunningPosition = 1;
@@ -256,9 +261,9 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
         }
 
         ++pos;
-        running[pos] = track[i];
+        runningPlaces[pos] = trackPlaces[i];
         car.RunningPosition = pos;
-        const TCompetitorInfo &first = field[running[1].CompetitorIndex];
+        const TCompetitorInfo &first = field[runningPlaces[1].CompetitorIndex];
         const int32_t line = car.Telemetry.LastLineIndex;
         const int32_t firstLine = first.Telemetry.LastLineIndex;
         if (car.Laps < first.Laps

@@ -423,12 +423,17 @@ void RecordSectionCrossing(SessionModel &model, TCompetitorInfo &car, const TCro
         }
 
         for (int64_t i = 0; i < sectionCount; ++i) {
-            const TSectionData section = sections[i];
+            // Most sections neither start nor end at the crossed line: they are
+            // passed over without copying their record.
+            const TSectionData &listed = sections[i];
+            if (crossing.TimeLine != listed.StartLine && crossing.TimeLine != listed.EndLine)
+                continue;
+            const TSectionData section = listed;
             if (section.Name == u"LAP"_s)
                 continue;
             if (crossing.TimeLine == section.StartLine)
                 applyStartLine(pass, i, section);
-            else if (crossing.TimeLine == section.EndLine)
+            else
                 applyEndLine(pass, i, section);
         }
     }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -30,19 +31,24 @@ int32_t insertCars(const ArrayOfCompetitors &field, TArrayOfScoreboard &board, T
     board.setLength(n + 1);
     int32_t m = 0;
     try {
+        // Runs over the whole field at every crossing. Every index below is a
+        // field position under n placed by this loop, and the board holds n + 1
+        // entries, so they are read without the per-access checks.
+        const std::vector<TCompetitorInfo> &cars = field.vector();
+        const auto places = board.begin();
         for (int32_t i = 0; i < n; ++i) {
-            const TCompetitorInfo &car = field[i];
+            const TCompetitorInfo &car = cars[size_t(i)];
             if (car.DisplayNumber.isEmpty() || !taken(car))
                 continue;
             ++m;
-            board[m].CompetitorIndex = i;
+            places[m].CompetitorIndex = i;
             for (int32_t j = m; j >= 2; --j) {
-                const Step step
-                    = compare(field[board[j].CompetitorIndex], field[board[j - 1].CompetitorIndex]);
+                const Step step = compare(cars[size_t(places[j].CompetitorIndex)],
+                    cars[size_t(places[j - 1].CompetitorIndex)]);
                 if (step == Step::Stop)
                     break;
                 if (step == Step::Ahead)
-                    std::swap(board[j].CompetitorIndex, board[j - 1].CompetitorIndex);
+                    std::swap(places[j].CompetitorIndex, places[j - 1].CompetitorIndex);
             }
         }
     } catch (const RangeError &) {

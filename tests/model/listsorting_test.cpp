@@ -113,6 +113,49 @@ TEST(SortLapsInto, AgainAfterChangesGivesWhatANewCopyWould)
     }
 }
 
+// Laps arriving one by one at the front, the middle and the end of the order,
+// and a lap moving from the back to the front: each sort into the same list
+// gives every place the record of its lap.
+TEST(SortLapsInto, EachNewLapShiftsTheSlowerLapsIntoTheirPlaces)
+{
+    struct Step
+    {
+        int64_t newLapTime; // -1: no new lap
+        int32_t changedLap; // 0: none
+        int64_t changedTime;
+        std::vector<int32_t> order;
+    };
+    const std::vector<Step> steps {{-1, 0, 0, {2, 1, 3}}, {90000, 0, 0, {4, 2, 1, 3}},
+        {92000, 0, 0, {4, 2, 5, 1, 3}}, {0, 0, 0, {4, 2, 5, 1, 3, 6}},
+        {94000, 3, 89000, {3, 4, 2, 5, 1, 7, 6}}};
+    TLapTimesArray laps = lapsOf({93000, 91000, 95000});
+    TLapTimesArray sorted;
+    for (const Step &step : steps) {
+        if (step.newLapTime >= 0) {
+            TLapTimes lap = lapsOf({step.newLapTime})[0];
+            lap.Lap = int32_t(laps.length() + 1);
+            laps.append(lap);
+        }
+        if (step.changedLap > 0)
+            laps[step.changedLap - 1].LapTime = step.changedTime;
+        for (TLapTimes &lap : laps) {
+            lap.Driver = u"Driver %1"_s.arg(lap.Lap);
+            lap.Crossings.setLength(lap.Lap); // a list of each lap's own
+        }
+        SortLapsByTimeInto(sorted, laps);
+
+        ASSERT_EQ(sorted.length(), int64_t(step.order.size()));
+        for (size_t i = 0; i < step.order.size(); ++i) {
+            const TLapTimes &source = laps[step.order[i] - 1];
+            const TLapTimes &target = sorted[int64_t(i)];
+            EXPECT_EQ(target.Lap, step.order[i]) << i;
+            EXPECT_EQ(target.LapTime, source.LapTime) << i;
+            EXPECT_EQ(target.Driver, source.Driver) << i;
+            EXPECT_TRUE(target.Crossings.sharesWith(source.Crossings)) << i;
+        }
+    }
+}
+
 TEST(SortLapsInto, AListSharedWithAnotherHandleIsLeftToIt)
 {
     const TLapTimesArray laps = lapsOf({95000, 94000});
