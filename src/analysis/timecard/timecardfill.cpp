@@ -115,14 +115,34 @@ void writeModelSections(Fill &fill, const TLapTimes &lap)
     }
 }
 
-void addModelLap(Fill &fill, const TCompetitorInfo &car, const TLapTimesArray &laps, int64_t index,
-    int64_t lapsSincePit)
+// The elapsed times of the rows the table holds for a car. Read once per car,
+// so that a refill, which mostly finds every lap already there, costs one
+// query per car instead of one per lap.
+QSet<double> rowTimes(const Fill &fill, const QString &carText)
+{
+    QSqlQuery query(fill.db);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"SELECT \"ElapsedTime\" FROM %1 WHERE \"Car\" = ?"_s.arg(
+            QuoteSqlIdentifier(fill.table.tableName()))))
+        throw DatabaseError(query.lastError().text().toStdString());
+    query.addBindValue(carText);
+    if (!query.exec())
+        throw DatabaseError(query.lastError().text().toStdString());
+    QSet<double> times;
+    while (query.next()) {
+        if (!query.isNull(0))
+            times.insert(query.value(0).toDouble());
+    }
+    return times;
+}
+
+void addModelLap(Fill &fill, QSet<double> &known, const TCompetitorInfo &car,
+    const TLapTimesArray &laps, int64_t index, int64_t lapsSincePit)
 {
     const TLapTimes &lap = laps[index];
     TableCursor &table = fill.table;
-    const QVariantList key
-        = {table.storedText(u"Car"_s, car.Number), fill.units.seconds(lap.ElapsedTime)};
-    if (table.locate(u"Car;ElapsedTime"_s, key))
+    const double elapsed = fill.units.seconds(lap.ElapsedTime);
+    if (known.contains(elapsed))
         return;
     PendingRowGuard pending(table);
     table.insert();
@@ -146,6 +166,7 @@ void addModelLap(Fill &fill, const TCompetitorInfo &car, const TLapTimesArray &l
         }
     }
     table.post();
+    known.insert(elapsed);
 }
 
 // Returns the index of the last entry of the field found for the number, or -1.
@@ -163,6 +184,7 @@ int32_t modelFill(Fill &fill, const QString &number)
             last = entry;
             const TCompetitorInfo &car = fill.model.LiveCompetitors[entry];
             TLapTimesArray laps = car.LapList; // shares the model's laps
+            QSet<double> known = rowTimes(fill, fill.table.storedText(u"Car"_s, car.Number));
             int64_t lastPitLap = 0;
             for (int64_t index = 0; index < laps.length(); ++index) {
                 TLapTimes &lap = laps[index];
@@ -172,7 +194,7 @@ int32_t modelFill(Fill &fill, const QString &number)
                 if (lap.ElapsedTime <= 0 && lap.TOD > 0)
                     lap.ElapsedTime = lap.TOD - fill.model.LiveSessionInfo.StartTime;
                 try {
-                    addModelLap(fill, car, laps, index, index - lastPitLap);
+                    addModelLap(fill, known, car, laps, index, index - lastPitLap);
                 } catch (const std::exception &) {
                     // This lap gets no row; the next one follows.
                 }
@@ -390,14 +412,14 @@ TimeCardFillResult fillCars(
             card.Caption += marked;
         if (!fill)
             continue;
-        // An error of the database fill reaches the caller; the guards above
-        // have left the card and its table consistent by then.
+        // An error of the database fill reaches the caller: its unfinished row
+        // is dropped on the way out, and the cars before it keep their rows.
         cardCar
             = card.Options.IncludeInvalid ? databaseFill(*fill, number) : modelFill(*fill, number);
     }
 
     if (card.Options.ExcludeTowLaps) {
-        // The threshold as the filter has always shown it: seconds to 4 decimals.
+        // Seconds to the 4 decimals the filter is shown with.
         const double seconds = double(model.TowThreshold) / 1000.0
             / TimeCardUnits::of(model.LiveSessionInfo).timeUnit;
         card.TowFilterSeconds = std::nearbyint(seconds * 10000.0) / 10000.0;
