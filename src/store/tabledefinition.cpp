@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -102,8 +104,10 @@ QString declaredType(const FieldDef &field, bool primaryKey)
 bool tableExists(const QSqlDatabase &db, const QString &table)
 {
     QSqlQuery query(db);
-    query.prepare(
-        u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s);
+    query.prepare(u"SELECT 1 FROM sqlite_temp_master WHERE type = 'table' AND name = ? "
+                  "COLLATE NOCASE UNION ALL SELECT 1 FROM sqlite_master WHERE type = 'table' "
+                  "AND name = ? COLLATE NOCASE"_s);
+    query.addBindValue(table);
     query.addBindValue(table);
     execPrepared(query);
     return query.next();
@@ -117,7 +121,9 @@ void createTable(const QSqlDatabase &db, const TableDef &def)
         columns.append(QuoteSqlIdentifier(field.name) + u' ' + declaredType(field, primaryKey));
     }
     QSqlQuery query(db);
-    exec(query, u"CREATE TABLE %1 (%2)"_s.arg(QuoteSqlIdentifier(def.name), columns.join(u", "_s)));
+    exec(query,
+        u"CREATE %1TABLE %2 (%3)"_s.arg(def.temporary ? u"TEMP "_s : QString(),
+            QuoteSqlIdentifier(def.name), columns.join(u", "_s)));
     for (const IndexDef &index : def.indexes) {
         if (!index.primary)
             addIndex(db, def.name, index);
@@ -155,16 +161,30 @@ TableDef readTableDef(const QSqlDatabase &db, const QString &table)
         throwDatabaseError(u"Table %1: the database is not open"_s.arg(table));
     TableDef def;
     QSqlQuery query(db);
-    query.prepare(
-        u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"_s);
-    query.addBindValue(table);
-    execPrepared(query);
-    if (!query.next())
+    // Statements of the connection find a temporary table before a file table
+    // of the same name; so does this.
+    QString schema;
+    QString master;
+    for (const auto &[candidate, candidateMaster] : {std::pair {u"temp"_s, u"sqlite_temp_master"_s},
+             std::pair {u"main"_s, u"sqlite_master"_s}}) {
+        query.prepare(u"SELECT name FROM %1 WHERE type = 'table' AND name = ? COLLATE NOCASE"_s.arg(
+            candidateMaster));
+        query.addBindValue(table);
+        execPrepared(query);
+        if (query.next()) {
+            def.name = query.value(0).toString();
+            schema = candidate;
+            master = candidateMaster;
+            break;
+        }
+    }
+    if (schema.isEmpty())
         throwDatabaseError(u"Table %1 does not exist"_s.arg(table));
-    def.name = query.value(0).toString();
+    def.temporary = schema == "temp"_L1;
 
-    query.prepare(u"SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"_s);
+    query.prepare(u"SELECT name, type, pk FROM pragma_table_info(?, ?) ORDER BY cid"_s);
     query.addBindValue(def.name);
+    query.addBindValue(schema);
     execPrepared(query);
     QString primaryField;
     while (query.next()) {
@@ -179,8 +199,8 @@ TableDef readTableDef(const QSqlDatabase &db, const QString &table)
         def.indexes.append({u"Primary"_s, {primaryField}, {}, true});
 
     // sqlite_master keeps rows in the order they were created.
-    query.prepare(u"SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
-                  "AND sql IS NOT NULL ORDER BY rowid"_s);
+    query.prepare(u"SELECT name FROM %1 WHERE type = 'index' AND tbl_name = ? "
+                  "AND sql IS NOT NULL ORDER BY rowid"_s.arg(master));
     query.addBindValue(def.name);
     execPrepared(query);
     QStringList storedNames;
@@ -194,8 +214,9 @@ TableDef readTableDef(const QSqlDatabase &db, const QString &table)
             = stored.startsWith(prefix, Qt::CaseInsensitive) ? stored.mid(prefix.size()) : stored;
         QSqlQuery columns(db);
         columns.prepare(
-            u"SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno"_s);
+            u"SELECT name, \"desc\" FROM pragma_index_xinfo(?, ?) WHERE key = 1 ORDER BY seqno"_s);
         columns.addBindValue(stored);
+        columns.addBindValue(schema);
         execPrepared(columns);
         while (columns.next()) {
             const QString field = columns.value(0).toString();

@@ -38,6 +38,11 @@ struct TableDef
     QList<FieldDef> fields;
     QList<IndexDef> indexes;
     QString defaultIndex; // the index a freshly opened table is left on
+    // A table of the connection's temporary schema: it lives only as long as the
+    // connection that created it, is never written to the database file, and its
+    // name shadows a file table of the same name in every statement of that
+    // connection.
+    bool temporary = false;
 
     friend bool operator==(const TableDef &, const TableDef &) = default;
 };
@@ -52,6 +57,8 @@ QString storedIndexName(const QString &table, const QString &index);
 // The declared SQL type of a field, e.g. "VARCHAR(4)" or "BIGINT".
 QString declaredType(const FieldDef &field, bool primaryKey);
 
+// True when the connection sees a table of that name, in the file or in its
+// temporary schema.
 bool tableExists(const QSqlDatabase &db, const QString &table);
 
 // Creates the table with its fields in order and every index of the definition.
@@ -69,7 +76,8 @@ void emptyTable(const QSqlDatabase &db, const QString &table);
 
 // Reads a table's definition back from the database: fields in order with their
 // kinds and widths, the "Primary" index for an AutoInc row number, then the
-// other indexes in the order they were created. defaultIndex stays empty.
+// other indexes in the order they were created. defaultIndex stays empty. A
+// temporary table is found first, as statements of the connection find it.
 // Throws DatabaseError when the table does not exist.
 TableDef readTableDef(const QSqlDatabase &db, const QString &table);
 

@@ -5,12 +5,13 @@
 #include "model/databasetransaction.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
-#include "platform/checked.h"
 #include "store/tablecursor.h"
 #include "store/tabledefinition.h"
+#include "store/timecardrows.h"
 
 #include <QSet>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -20,8 +21,6 @@ namespace vantrel {
 namespace {
 
 const QString TimeCardTable = u"TimeCard"_s;
-constexpr double KilometresPerMile = 1.609344;
-constexpr double KilopascalsPerInchOfMercury = 3.386389;
 
 // SQLite compares column names without regard to ASCII case only.
 QString columnKey(const QString &name)
@@ -89,69 +88,10 @@ TimeCardLayout timeCardLayout(const TTrackData &track)
     return layout;
 }
 
-struct Units
-{
-    double timeUnit = 1;
-    bool metric = false;
-
-    double seconds(int64_t time) const { return double(time) / 1000.0 / timeUnit; }
-    // Miles per hour, or kilometres per hour in metric mode; 0 without a
-    // positive length and time.
-    double speed(double lengthMiles, int64_t time) const
-    {
-        if (lengthMiles <= 0 || time <= 0)
-            return 0;
-        const double mph = lengthMiles / double(time) * 3600000.0 * timeUnit;
-        return metric ? mph * KilometresPerMile : mph;
-    }
-    int32_t temperature(double fahrenheit) const
-    {
-        return roundTo<int32_t>(metric ? (fahrenheit - 32.0) * 5.0 / 9.0 : fahrenheit);
-    }
-};
-
-void fillLap(TableCursor &card, const TCompetitorInfo &car, const TLapTimesArray &laps,
-    int64_t index, int64_t lapsSincePit, const TTrackData &track, const Units &units)
-{
-    const TLapTimes &lap = laps[index];
-    card.setValue(u"P"_s, QString::number(lap.Rank));
-    card.setValue(u"Car"_s, car.Number);
-    card.setValue(u"Driver"_s,
-        lap.Driver.isEmpty() ? (car.FirstName + u' ' + car.LastName).trimmed() : lap.Driver);
-    card.setValue(u"Lap"_s, qint64(index));
-    card.setValue(u"LapTime"_s, units.seconds(lap.LapTime));
-    card.setValue(u"Diff"_s, lap.Diff);
-    card.setValue(u"Gap"_s, lap.Gap);
-    card.setValue(u"Speed"_s, units.speed(track.TrackLength, lap.LapTime));
-    card.setValue(u"Status"_s, lap.LapStatus);
-    card.setValue(u"Flag"_s, lap.TrackStatus);
-    card.setValue(u"ElapsedTime"_s, units.seconds(lap.ElapsedTime));
-    card.setValue(u"GapOnTrack"_s, units.seconds(lap.GapOnTrack));
-    card.setValue(u"LSP"_s, qint64(lapsSincePit));
-    card.setValue(u"LeaderLap"_s, lap.LeaderLap);
-    card.setValue(u"TOD"_s, units.seconds(lap.TOD));
-    card.setValue(u"MinimumGap"_s, units.seconds(lap.MinimumGap));
-    card.setValue(u"MinGapOnStraight"_s, units.seconds(lap.MinGapOnStraights));
-    card.setValue(u"Tire"_s, lap.TireType);
-    card.setValue(u"OT_Remain"_s, lap.PushToPass);
-    if (index > 0)
-        card.setValue(u"OT_Used"_s, checkedSub(laps[index - 1].PushToPass, lap.PushToPass));
-    card.setValue(u"Track"_s, units.temperature(lap.TrackTemp));
-    card.setValue(u"Ambient"_s, units.temperature(lap.AmbTemp));
-    card.setValue(u"Humidity"_s, roundTo<int32_t>(lap.Humidity * 100.0));
-    card.setValue(
-        u"Pressure"_s, units.metric ? lap.Pressure * KilopascalsPerInchOfMercury : lap.Pressure);
-    card.setValue(u"WindSpeed"_s, units.metric ? lap.WindSpeed * KilometresPerMile : lap.WindSpeed);
-    card.setValue(u"WindDirection"_s, lap.WindDirection);
-    card.setValue(u"WindChill"_s, lap.WindChill);
-}
-
 void fillSections(TableCursor &card, const SessionModel &model, const TLapTimes &lap,
-    const QSet<QString> &sectionColumns, const Units &units)
+    const QSet<QString> &sectionColumns, const TimeCardUnits &units)
 {
     const TTrackData &track = model.TrackData;
-    // A section time of an hour or more is no time.
-    const double limit = units.timeUnit * 3600000.0 - 1;
     for (const TSectionData &section : track.SectionList) {
         try {
             if (!hasTimedColumns(section) || !sectionColumns.contains(columnKey(section.Name)))
@@ -160,12 +100,11 @@ void fillSections(TableCursor &card, const SessionModel &model, const TLapTimes 
             if (position < 0 || position >= lap.SectionTimes.length())
                 continue;
             const TSectionTimes &entry = lap.SectionTimes[position];
-            if (entry.SectionTime <= 0 || entry.SectionTime >= limit)
+            const std::optional<double> value = units.sectionValue(
+                section.Length, entry.SectionTime, section.SectionType.contains(u'T'));
+            if (!value)
                 continue;
-            const bool trap = section.SectionType.contains(u'T');
-            card.setValue(section.Name,
-                trap ? units.speed(section.Length, entry.SectionTime)
-                     : units.seconds(entry.SectionTime));
+            card.setValue(section.Name, *value);
             const QString otName = section.Name + u"_OT"_s;
             if (card.fieldExists(otName))
                 card.setValue(otName, entry.PushToPassUsed);
@@ -197,9 +136,7 @@ void BuildTimeCardTable(const SessionModel &model, const QSqlDatabase &db)
     TableCursor card(db, TimeCardTable);
     card.setIndexName(u"ElapsedTime"_s);
 
-    Units units;
-    units.timeUnit = model.LiveSessionInfo.TimeUnit > 0 ? model.LiveSessionInfo.TimeUnit : 1;
-    units.metric = model.LiveSessionInfo.Metric;
+    const TimeCardUnits units = TimeCardUnits::of(model.LiveSessionInfo);
     const bool withSections = track.SectionList.length() > 1;
 
     DatabaseTransaction transaction(db);
@@ -222,7 +159,8 @@ void BuildTimeCardTable(const SessionModel &model, const QSqlDatabase &db)
                     continue;
                 card.insert();
                 try {
-                    fillLap(card, car, laps, index, lapsSincePit, track, units);
+                    SetTimeCardLapColumns(
+                        card, car, laps, index, lapsSincePit, track.TrackLength, units);
                 } catch (const std::exception &) {
                     // The row keeps the values set so far.
                 }

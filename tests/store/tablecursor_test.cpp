@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -250,6 +251,51 @@ TEST_F(TableCursorTest, DateTimeIsStoredAsDayNumber)
         stored.push_back(flags.value(u"TOD"_s).toDouble());
     std::sort(stored.begin(), stored.end());
     EXPECT_EQ(stored, (std::vector<double> {0.0, 45438.5}));
+}
+
+// Work tables of the windows live in the connection's temporary schema: kept
+// out of the session file, gone when the connection is reopened, yet read and
+// written like any table and joinable with the session tables.
+TEST_F(TableCursorTest, TemporaryTableLivesOnlyOnItsConnection)
+{
+    TableDef def;
+    def.name = u"Work 1"_s;
+    def.temporary = true;
+    def.fields = {{u"Car"_s, FieldType::String, 6}, {u"ElapsedTime"_s, FieldType::Float, 0}};
+    def.indexes = {{u"Car"_s, {u"Car"_s}, {}, false}};
+    QSqlDatabase db = m_db.connection();
+    createTable(db, def);
+    addLap(u"12"_s, 5, 1, 60000);
+
+    EXPECT_TRUE(tableExists(db, u"work 1"_s));
+    EXPECT_EQ(readTableDef(db, u"Work 1"_s), def);
+    {
+        TableCursor work(db, u"Work 1"_s);
+        work.setIndexName(u"Car"_s);
+        work.insert();
+        work.setValue(u"Car"_s, u"12"_s);
+        work.setValue(u"ElapsedTime"_s, 60.0);
+        work.post();
+        EXPECT_TRUE(work.locate(u"Car;ElapsedTime"_s, {u"12"_s, 60.0}));
+        QSqlQuery join(db);
+        ASSERT_TRUE(join.exec(u"SELECT COUNT(*) FROM \"Work 1\" w JOIN SessionLog s "
+                              "ON s.Number = w.Car AND s.ElapsedTime = w.ElapsedTime * 1000"_s));
+        ASSERT_TRUE(join.next());
+        EXPECT_EQ(join.value(0).toInt(), 1);
+    }
+
+    QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"cursor-other"_s);
+    other.setDatabaseName(m_db.fileName());
+    ASSERT_TRUE(other.open());
+    EXPECT_FALSE(tableExists(other, u"Work 1"_s));
+    other.close();
+    other = {};
+    QSqlDatabase::removeDatabase(u"cursor-other"_s);
+
+    db = {};
+    OpenSessionDatabase(m_db, u"Cursor.db"_s, false);
+    EXPECT_FALSE(tableExists(m_db.connection(), u"Work 1"_s));
+    EXPECT_TRUE(tableExists(m_db.connection(), u"SessionLog"_s));
 }
 
 } // namespace
