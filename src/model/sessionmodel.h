@@ -7,6 +7,7 @@
 #include "model/orders.h"
 #include "model/sessioninfo.h"
 #include "model/trackdata.h"
+#include "model/trackpolyline.h"
 #include "platform/dynarray.h"
 
 #include <QString>
@@ -57,6 +58,15 @@ public:
     int32_t PitOutLineIndex = -1;
     int32_t PitLaneSectionIndex = -1;
     QString TrackMapFile;
+    // Track-map polylines shared by every map window: the map file's track and
+    // pit lane, and the circles drawn instead of them.
+    TTrackPolyline TrackPoints;
+    TTrackPolyline PitPoints;
+    TTrackPolyline CircleTrackPoints;
+    TTrackPolyline CirclePitPoints;
+    // A track record from the track definition file that stands in for every
+    // track record of the feed while it is not empty.
+    QString SuppliedTrackDefinition;
 
     // Standings and sorted orders; each starts with its placeholder entry.
     TArrayOfScoreboard OverallScoreboard;

@@ -70,6 +70,10 @@ std::vector<StoredEntry> storedEntries(zip_t *za, const QString &archiveFile)
         StoredEntry entry;
         entry.info.name = QString::fromUtf8(raw);
         entry.info.isDir = entry.info.name.endsWith(u'/') || entry.info.name.endsWith(u'\\');
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(za, i, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+            entry.info.size = stat.size;
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) == 0

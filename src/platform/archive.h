@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
+
 #include <stdexcept>
 #include <vector>
 
@@ -44,6 +46,7 @@ struct ZipEntryInfo
     QString name; // as stored
     bool isDir = false;
     bool isLink = false; // a Unix symbolic link
+    uint64_t size = 0; // unpacked size as the archive states it
 };
 
 std::vector<ZipEntryInfo> ReadZipEntries(const QString &archiveFile);

@@ -4,6 +4,8 @@
 #include "feed/sessionchanges.h"
 #include "feed/sessiontransferclient.h"
 #include "model/sessionparameters.h"
+#include "model/trackmapvalidation.h"
+#include "model/trackmodel.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/mainframecommands.h"
@@ -119,8 +121,28 @@ void MainWindowEvents::addBlendLineCrossing(int32_t)
 void MainWindowEvents::requestTrackMapRedraw()
 { }
 
-void MainWindowEvents::validateTrackMap(const QString &, const QString &)
-{ }
+void MainWindowEvents::validateTrackMap(const QString &controlLine, const QString &pitControlLine)
+{
+    // Rotating the shared polylines is model work, done here under the lock where the decoder
+    // runs; the map windows rescale and show the message later, on the main thread.
+    LiveSession &session = m_window.session();
+    TrackMapValidation result;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        TrackModelContext context;
+        context.trackIniFile = trackIniFileName(session.model().TrackMapFile);
+        context.dataFolder = session.folders().dataFolder;
+        result = ValidateTrackMap(session.model(), controlLine, pitControlLine, context);
+    }
+    TfrmMain *window = &m_window;
+    QMetaObject::invokeMethod(
+        window,
+        [window, result] {
+            if (window->hooks().trackMapValidated)
+                window->hooks().trackMapValidated(*window, result);
+        },
+        Qt::QueuedConnection);
+}
 
 void MainWindowEvents::resetLiveSectionsColumns()
 {

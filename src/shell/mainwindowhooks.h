@@ -13,6 +13,7 @@ class QTableView;
 namespace vantrel {
 
 class TfrmMain;
+struct TrackMapValidation;
 
 // What the main window is started with: the application title, the command line and where the
 // data-folder check looks. current() gives the running program's; tests point the folders at a
@@ -66,6 +67,9 @@ struct MainWindowHooks
     std::function<void(QTableView *, int count)> freezeColumns;
     // The race-information bridge's client socket is connected (no reconnection then).
     std::function<bool(TfrmMain &)> bridgeConnected;
+    // The feed realigned the track map to its timing lines: every map window rescales, and a
+    // message in the result is shown. Posted to the main thread; no lock held.
+    std::function<void(TfrmMain &, const TrackMapValidation &)> trackMapValidated;
 };
 
 } // namespace vantrel

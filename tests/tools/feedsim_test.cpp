@@ -2,10 +2,12 @@
 #include "linepacing.h"
 #include "racegenerator.h"
 
+#include "analysis/trackmap/mapfilereader.h"
 #include "platform/win1252.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -87,6 +89,42 @@ TEST(FeedSimulator, BundledDemoRaceIsWhatItsCommandWrites)
     EXPECT_TRUE(readFile(written) == bundled);
     EXPECT_TRUE(demo().feed == bundled);
     EXPECT_LT(bundled.size(), 4 << 20);
+}
+
+// The bundled demo track map is what its command writes, and it reads as one point per metre of
+// the 2.4-mile lap (152,064 inches: 3,862 points, last index a multiple of 3, so no padding) with
+// the timing lines named where the feed puts them: I1 at 51,701 in = 1,313 m, I2 at 2,665 m.
+TEST(FeedSimulator, BundledDemoTrackMapIsWhatItsCommandWrites)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString written = out.filePath(u"track.csv"_s);
+    ASSERT_EQ(
+        runProgram(QStringLiteral(VANTREL_FEEDSIM_EXE), {u"--demo"_s, u"--map"_s, written}), 0);
+    const QByteArray map = readFile(QStringLiteral(VANTREL_DEMO_MAP));
+    const QByteArray pit = readFile(QStringLiteral(VANTREL_DEMO_PIT_MAP));
+    EXPECT_TRUE(readFile(written) == map);
+    EXPECT_TRUE(readFile(out.filePath(u"track_Pit.csv"_s)) == pit);
+
+    const QList<QByteArray> lines = map.split('\n');
+    ASSERT_GT(lines.size(), 2665);
+    EXPECT_TRUE(lines[0].startsWith("SF,0,"));
+    EXPECT_TRUE(lines[1313].startsWith("I1,1313,"));
+    EXPECT_TRUE(lines[2665].startsWith("I2,2665,"));
+
+    for (const bool pitLane : {false, true}) {
+        QByteArray bytes = pitLane ? pit : map;
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        const MapPolylineRead read = ReadMapPolyline(buffer, pitLane);
+        ASSERT_EQ(read.outcome, MapPolylineRead::Outcome::Read) << pitLane;
+        ASSERT_EQ(read.points.length(), 3862) << pitLane;
+        EXPECT_DOUBLE_EQ(read.points[3861].Distance, 3861);
+    }
+    // Inside the track between pit-in and pit-out (231 m), on it elsewhere.
+    const QList<QByteArray> pitLines = pit.split('\n');
+    EXPECT_NE(pitLines[100], lines[100]);
+    EXPECT_EQ(pitLines[2000], lines[2000]);
 }
 
 TEST(FeedSimulator, SameSeedGivesTheSameBytesAnotherSeedAnotherRace)

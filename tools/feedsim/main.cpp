@@ -2,6 +2,7 @@
 //
 //   vantrel-feedsim --demo --write race.log          write the demo race as a session log
 //   vantrel-feedsim --demo --serve --speed 4          serve it on 127.0.0.1:50005 at 4x
+//   vantrel-feedsim --demo --map demo_race.csv        write the demo track's map and pit-lane files
 //   vantrel-feedsim --log race.log --serve --port 50100
 //
 // It listens on the loopback address unless --listen names another one.
@@ -12,10 +13,13 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstdio>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
@@ -68,6 +72,9 @@ int main(int argc, char *argv[])
             u"Time fields in milliseconds instead of the server's 0.1 ms, for generating and "
             "for pacing a served log."_s},
         {u"write"_s, u"Write the generated session to this session log."_s, u"file"_s},
+        {u"map"_s,
+            u"Write the track's map file here and its pit-lane file beside it (\"_Pit.csv\")."_s,
+            u"file"_s},
         {u"log"_s, u"Serve this session log instead of a generated session."_s, u"file"_s},
         {u"serve"_s, u"Serve the session over TCP."_s},
         {u"listen"_s, u"Address to listen on (default 127.0.0.1)."_s, u"address"_s},
@@ -108,8 +115,24 @@ int main(int argc, char *argv[])
 
     const bool serve = parser.isSet(u"serve"_s);
     const QString writeTo = parser.value(u"write"_s);
-    if (!serve && writeTo.isEmpty())
-        return fail(u"nothing to do: give --write <file>, --serve, or both (--help)"_s);
+    const QString mapTo = parser.value(u"map"_s);
+    if (!serve && writeTo.isEmpty() && mapTo.isEmpty())
+        return fail(u"nothing to do: give --write <file>, --map <file>, --serve (--help)"_s);
+    if (!mapTo.isEmpty()) {
+        const SimMapFiles files = GenerateMapFiles(options.track);
+        const QFileInfo map(mapTo);
+        const QString pitTo = map.dir().filePath(map.completeBaseName() + u"_Pit.csv"_s);
+        const std::pair<QString, QByteArray> outputs[] = {{mapTo, files.map}, {pitTo, files.pitLane}};
+        for (const auto &[path, data] : outputs) {
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
+                || !file.commit())
+                return fail(u"cannot write "_s + path + u": "_s + file.errorString());
+        }
+        say(u"Wrote the track map to "_s + mapTo + u" and its pit lane to "_s + pitTo);
+        if (!serve && writeTo.isEmpty())
+            return 0;
+    }
 
     QByteArray log;
     QString what;

@@ -3,6 +3,7 @@
 #include "simrecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <queue>
 #include <utility>
 
@@ -863,6 +864,50 @@ GeneratedSession Generator::run()
 GeneratedSession GenerateSession(const SimOptions &options)
 {
     return Generator(options).run();
+}
+
+SimMapFiles GenerateMapFiles(SimOptions::Track track)
+{
+    const Layout layout = layoutOf(track);
+    // One point per whole metre of the lap; the feed states distances in inches.
+    const int64_t points = layout.lengthInches * 254 / 10000;
+    const auto metresAt = [&layout](int64_t parts) {
+        return parts * layout.lengthInches / LapParts * 254 / 10000;
+    };
+    std::map<int64_t, QByteArray> trackNames;
+    for (const auto &[name, parts] : layout.lines)
+        trackNames[metresAt(parts)] = name;
+    std::map<int64_t, QByteArray> pitNames = trackNames;
+    pitNames[metresAt(layout.pitIn)] = PitInLine;
+    pitNames[metresAt(layout.pitOut)] = PitOutLine;
+    const int64_t pitIn = metresAt(layout.pitIn);
+    const int64_t pitOut = metresAt(layout.pitOut);
+
+    // An ellipse run clockwise from the control line at the bottom; the pit lane runs inside it
+    // from the pit-in to the pit-out line and joins the track elsewhere.
+    const double a = track == SimOptions::Track::Oval ? 800 : 700;
+    const double b = track == SimOptions::Track::Oval ? 420 : 450;
+    constexpr double PitInset = 25;
+    const auto line = [points](const std::map<int64_t, QByteArray> &names, int64_t metre,
+                          double radiusA, double radiusB) {
+        const double angle = -M_PI / 2 - 2 * M_PI * double(metre) / double(points);
+        const auto found = names.find(metre);
+        return (found == names.end() ? QByteArray("p") : found->second) + ','
+            + QByteArray::number(metre) + ','
+            + QByteArray::number(qint64(std::nearbyint(radiusA * std::cos(angle)))) + ','
+            + QByteArray::number(qint64(std::nearbyint(radiusB * std::sin(angle)))) + "\r\n";
+    };
+    SimMapFiles files;
+    for (int64_t metre = 0; metre < points; ++metre) {
+        files.map += line(trackNames, metre, a, b);
+        const bool inPitLane = metre >= pitIn || metre <= pitOut;
+        files.pitLane += inPitLane ? line(pitNames, metre, a - PitInset, b - PitInset)
+                                   : line(pitNames, metre, a, b);
+    }
+    // The last line of a map file is never read as a point.
+    files.map += "\r\n";
+    files.pitLane += "\r\n";
+    return files;
 }
 
 } // namespace vantrel

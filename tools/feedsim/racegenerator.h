@@ -78,4 +78,16 @@ struct GeneratedSession
 // Generates a whole session from the options (clamped to their ranges).
 GeneratedSession GenerateSession(const SimOptions &options);
 
+// The track of a session as map files for the track map: one point per metre from the control
+// line, the timing lines named in the first column at their lap distances, and the extra final
+// line that map readers skip. The pit-lane file has the same points, moved inside the track
+// between the pit-in and pit-out lines.
+struct SimMapFiles
+{
+    QByteArray map;
+    QByteArray pitLane;
+};
+
+SimMapFiles GenerateMapFiles(SimOptions::Track track);
+
 } // namespace vantrel

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vantrel {
+
+class SessionModel;
+struct TrackModelContext;
+
+// The track definition file: an INI beside each map file (the map's path with
+// ".ini") that keeps what the feed does not say about the track and what the
+// user arranged on the map. The model is read and written under InputLock,
+// which the caller holds; the window fields travel in MapWindowDefinition.
+
+// One custom map label. Without a font of its own the label uses the new-font
+// defaults of the window.
+struct TLabelLocations
+{
+    int32_t X = 0; // map coordinates
+    int32_t Y = 0;
+    QString Caption;
+    bool HasFont = false;
+    QString FontName;
+    int32_t FontSize = 0; // points
+    int32_t FontColor = 0; // TColor; system colours are negative
+    int32_t FontStyle = 0; // bits: 1 bold, 2 italic, 4 underline, 8 strike-out
+};
+
+// The values a label read without font keys takes.
+struct LabelFontDefaults
+{
+    QString name;
+    int32_t size = 0;
+    int32_t color = 0;
+    int32_t style = 0;
+};
+
+// What a map window keeps in the definition file.
+struct MapWindowDefinition
+{
+    double MapScale = 0; // drawing pixels per metre
+    int32_t MapOffsetX = 0;
+    int32_t MapOffsetY = 0;
+    std::vector<TLabelLocations> CustomLabelList;
+};
+
+// The track definition INI of a map file, for reading: the first "_Pit" taken
+// out so that a pit-lane map leads to the track's definition.
+QString trackDefinitionReadFile(const QString &trackMapFile);
+
+// Limit on the lists a definition file can name (sections, timing lines,
+// custom labels); a longer list is skipped, logged, and the rest loads.
+constexpr int32_t MaxDefinitionListLength = 1000;
+
+struct TrackDefinitionSave
+{
+    bool written = false; // false: no map file, or the file could not be written
+    QString error;
+    QStringList skipped; // names that cannot be INI sections or keys
+};
+
+// Merges the track, its sections and timing lines and the window's custom
+// labels into the definition file of model.TrackMapFile; keys written by
+// others survive. Nothing is written when the map file does not exist. Resets
+// and recounts TrackData.CustomCount.
+TrackDefinitionSave SaveTrackDefinition(SessionModel &model, const MapWindowDefinition &window);
+
+struct TrackDefinitionHooks
+{
+    // Asks "Track Definition found. Use supplied track definition?"; true only for
+    // an explicit Yes (a question closed unanswered after 5 s is a No).
+    std::function<bool(const QString &question)> confirmSuppliedDefinition;
+    // Hands an accepted track record to the live session's track record handler.
+    std::function<void(const QString &record)> processTrackRecord;
+};
+
+struct TrackDefinitionLoad
+{
+    bool failed = false; // the load stopped early (message says why)
+    QString message;
+    QString setSFCaption; // "Set SF (<control line>/<pit control line>)"; primary map only
+    QStringList skipped; // lists or records refused, for the log
+    bool fullRead = false; // sections and lines came from the file
+    bool suppliedOffered = false;
+    bool suppliedApplied = false;
+};
+
+struct TrackDefinitionLoadOptions
+{
+    bool primaryMap = true; // reads the control lines and the special-line names
+    bool autoResize = false; // the window's Autoresize check: the file's Scale applies
+    LabelFontDefaults newFont;
+};
+
+// Reads the definition file of model.TrackMapFile into the model and the
+// window. When the model holds sections from the feed and the file does not
+// claim authority (CustomDefined), only the label positions, custom labels and
+// the stored track record are taken. Never writes the file.
+TrackDefinitionLoad LoadTrackDefinition(SessionModel &model, MapWindowDefinition &window,
+    const TrackDefinitionLoadOptions &options, const TrackDefinitionHooks &hooks,
+    const TrackModelContext &context);
+
+} // namespace vantrel

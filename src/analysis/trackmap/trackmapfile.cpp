@@ -1,0 +1,176 @@
+#include "analysis/trackmap/trackmapfile.h"
+
+#include "analysis/trackmap/maparchive.h"
+#include "analysis/trackmap/mapfilereader.h"
+#include "model/sessionmodel.h"
+#include "model/tracklookups.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+QString withoutPit(QString name)
+{
+    const qsizetype pit = name.indexOf(u"_Pit"_s);
+    if (pit >= 0)
+        name.remove(pit, 4);
+    return name;
+}
+
+QString withExtension(const QString &file, const QString &extension)
+{
+    const QFileInfo info(file);
+    return info.dir().filePath(info.completeBaseName() + extension);
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+struct PolylineFile
+{
+    bool opened = false;
+    MapPolylineRead read;
+};
+
+PolylineFile readPolylineFile(const QString &file, bool pitLane)
+{
+    PolylineFile result;
+    QFile device(file);
+    if (!device.open(QIODevice::ReadOnly))
+        return result;
+    result.opened = true;
+    result.read = ReadMapPolyline(device, pitLane);
+    return result;
+}
+
+QString lineError(const QString &prefix, const QString &file, int64_t line)
+{
+    return prefix + file + u" on line "_s + QString::number(line);
+}
+
+} // namespace
+
+TrackMapLoad LoadTrackMapFile(SessionModel &model, MapWindowDefinition &window,
+    const QString &fileName, const TrackMapLoadOptions &options)
+{
+    TrackMapLoad result;
+    QString name = fileName;
+    if (!options.mapFolder.isEmpty() && sameFolder(name, options.mapFolder))
+        name = QDir(options.mapFolder).filePath(u"map.csv"_s);
+    name = withoutPit(name);
+    if (!QFileInfo::exists(name)) {
+        result.outcome = TrackMapLoad::Outcome::FileMissing;
+        result.mapFile = name;
+        return result;
+    }
+    if (QFileInfo(name).suffix().compare(u"zip"_s, Qt::CaseInsensitive) == 0) {
+        const MapArchiveUnpack unpack = UnpackMapArchive(name, options.mapFolder);
+        if (unpack.outcome == MapArchiveUnpack::Outcome::Refused) {
+            result.outcome = TrackMapLoad::Outcome::ArchiveRefused;
+            result.message = u"No mapfile in archive. Please select another file."_s;
+            result.skipped.append(name + u": "_s + unpack.reason);
+            return result;
+        }
+        if (unpack.outcome == MapArchiveUnpack::Outcome::NoMapFile) {
+            result.outcome = TrackMapLoad::Outcome::NoMapInArchive;
+            result.message = u"No mapfile in archive. Please select another file."_s;
+            return result;
+        }
+        name = unpack.mapFile;
+    }
+    if (QFileInfo(name).suffix().compare(u"ini"_s, Qt::CaseInsensitive) == 0) {
+        const QString csv = withExtension(name, u".csv"_s);
+        if (QFileInfo::exists(csv))
+            name = csv;
+    }
+    name = withoutPit(name);
+    result.mapFile = name;
+
+    const PolylineFile track = readPolylineFile(name, false);
+    using Read = MapPolylineRead::Outcome;
+    if (!track.opened || track.read.outcome == Read::NoData) {
+        result.outcome = TrackMapLoad::Outcome::CannotLoad;
+        result.message = u"Error loading track map!"_s;
+        return result;
+    }
+    if (track.read.outcome == Read::TooManyPoints || track.read.outcome == Read::LineTooLong) {
+        result.outcome = TrackMapLoad::Outcome::Refused;
+        result.message = lineError(u"error in trackmap:"_s, name, track.read.line);
+        return result;
+    }
+    if (track.read.outcome == Read::BadLine) {
+        model.TrackPoints.setLength(0);
+        model.PitPoints.setLength(0);
+        result.outcome = TrackMapLoad::Outcome::TrackLineError;
+        result.message = lineError(u"error in trackmap:"_s, name, track.read.line);
+        return result;
+    }
+
+    // A pit-lane file that is missing or holds no point leaves the track itself
+    // as the pit lane.
+    const QString pitFile = withExtension(name, u"_Pit.csv"_s);
+    PolylineFile pit = readPolylineFile(pitFile, true);
+    if (!pit.opened || pit.read.outcome == Read::NoData)
+        pit = readPolylineFile(name, true);
+
+    model.TrackPoints = track.read.points;
+    model.TrackMapFile = name;
+    result.outcome = TrackMapLoad::Outcome::Loaded;
+    if (pit.read.outcome == Read::Read) {
+        model.PitPoints = pit.read.points;
+    } else {
+        model.PitPoints = TTrackPolyline();
+        result.outcome = TrackMapLoad::Outcome::PitLineError;
+        result.message = lineError(u"error in Pitmap:"_s, name, pit.read.line);
+    }
+    result.screenPitPoints = model.PitPoints.length();
+
+    TrackModelContext context = options.context;
+    context.trackIniFile = trackIniFileName(name);
+    result.definition
+        = LoadTrackDefinition(model, window, options.definition, options.definitionHooks, context);
+    result.skipped.append(result.definition.skipped);
+
+    // The next track or timeline record of the feed is taken as new and
+    // rebuilds the model against this map.
+    TTrackData &trackData = model.TrackData;
+    trackData.SectionList.setLength(0);
+    trackData.TimeLines.setLength(0);
+    trackData.Sections = 0;
+    trackData.LSections = 0;
+    trackData.SSections = 0;
+    trackData.SPSections = 0;
+    trackData.LastTrackRecord = u"X"_s;
+    trackData.LastTimelineRecord.clear();
+    if (trackData.CustomDefined) {
+        trackData.ControlLineIndex = FindOrAddTimeLine(model, trackData.ControlLine, false);
+        trackData.PitControlLineIndex = FindOrAddTimeLine(model, trackData.PitControlLine, false);
+        model.PitLaneSectionIndex = FindSectionIndex(model, model.PitLaneSection);
+    }
+    FinishTrackMapLoad(model, result);
+    return result;
+}
+
+bool FinishTrackMapLoad(SessionModel &model, TrackMapLoad &result)
+{
+    TTrackData &track = model.TrackData;
+    if (track.TrackLength == 0) {
+        const double points = double(model.TrackPoints.length());
+        track.TrackLength = std::nearbyint(points * 100000000.0 / 16093440.0) / 10000.0;
+        result.trackLengthSet = true;
+    }
+    result.rebuildCircleTrack = track.TrackLength > 0;
+    return result.rebuildCircleTrack;
+}
+
+} // namespace vantrel
