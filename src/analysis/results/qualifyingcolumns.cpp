@@ -13,8 +13,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr int32_t FixedPrecision = 7;
-
 const QString NotAvailable = u"N/A"_s;
 
 QString lapSpeed(const TSessionInfo &session, const ResultsCellContext &context, int64_t time)
