@@ -8,6 +8,7 @@
 #include "model/linecrossinglog.h"
 #include "model/passes.h"
 #include "store/sessiondatabase.h"
+#include "qtbenchmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -172,11 +173,5 @@ BENCHMARK(BM_SaveLineCrossingLog)->Iterations(3)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv); // Qt loads its SQL driver plugins through it
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::RunWithQtApplication(argc, argv);
 }

@@ -7,6 +7,7 @@
 
 #include "racegenerator.h"
 #include "replayer.h"
+#include "qtbenchmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,11 +90,5 @@ BENCHMARK(BM_ReplayPerCrossing)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv); // Qt loads its SQL driver plugins through it
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::RunWithQtApplication(argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "model/databasetransaction.h"
 #include "store/sessiondatabase.h"
 #include "store/tablecursor.h"
+#include "qtbenchmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,11 +83,5 @@ BENCHMARK(BM_SessionLogInsert)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv); // Qt loads its SQL driver plugins through it
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::RunWithQtApplication(argc, argv);
 }

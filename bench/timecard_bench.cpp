@@ -6,6 +6,7 @@
 #include "model/sessionmodel.h"
 #include "store/sessiondatabase.h"
 #include "store/tabledefinition.h"
+#include "qtbenchmain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,11 +92,5 @@ BENCHMARK(BM_RefillWithoutNewLaps)->Arg(50)->Arg(200)->Unit(benchmark::kMillisec
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv); // Qt loads its SQL driver plugins through it
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::RunWithQtApplication(argc, argv);
 }

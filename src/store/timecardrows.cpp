@@ -8,6 +8,33 @@ using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
+QList<FieldDef> TimeCardLeadingFields(bool withTeamAndEngine)
+{
+    QList<FieldDef> fields = {{u"P"_s, FieldType::String, 3}, {u"Car"_s, FieldType::String, 6},
+        {u"Driver"_s, FieldType::String, 16}, {u"Lap"_s, FieldType::Integer, 0},
+        {u"LapTime"_s, FieldType::Float, 0}, {u"Diff"_s, FieldType::String, 16},
+        {u"Gap"_s, FieldType::String, 16}, {u"Status"_s, FieldType::String, 1},
+        {u"Speed"_s, FieldType::Float, 0}, {u"LSP"_s, FieldType::Integer, 0}};
+    if (withTeamAndEngine)
+        fields.append({{u"Team"_s, FieldType::String, 40}, {u"Engine"_s, FieldType::String, 40}});
+    fields.append({u"Flag"_s, FieldType::String, 1});
+    return fields;
+}
+
+const QList<FieldDef> &TimeCardTrailingFields()
+{
+    static const QList<FieldDef> fields
+        = {{u"ElapsedTime"_s, FieldType::Float, 0}, {u"GapOnTrack"_s, FieldType::Float, 0},
+            {u"LeaderLap"_s, FieldType::Integer, 0}, {u"TOD"_s, FieldType::Float, 0},
+            {u"MinimumGap"_s, FieldType::Float, 0}, {u"MinGapOnStraight"_s, FieldType::Float, 0},
+            {u"Tire"_s, FieldType::String, 2}, {u"OT_Remain"_s, FieldType::Integer, 0},
+            {u"OT_Used"_s, FieldType::Integer, 0}, {u"Track"_s, FieldType::Integer, 0},
+            {u"Ambient"_s, FieldType::Integer, 0}, {u"Humidity"_s, FieldType::Integer, 0},
+            {u"Pressure"_s, FieldType::Float, 0}, {u"WindSpeed"_s, FieldType::Float, 0},
+            {u"WindDirection"_s, FieldType::String, 10}, {u"WindChill"_s, FieldType::Float, 0}};
+    return fields;
+}
+
 namespace {
 
 constexpr double KilometresPerMile = 1.609344;

@@ -2,6 +2,7 @@
 
 #include "model/competitor.h"
 #include "model/feedrecords.h"
+#include "store/tabledefinition.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,12 @@ struct TimeCardUnits
     // for a time of 0 or less, or of an hour or more (no time at all).
     std::optional<double> sectionValue(double lengthMiles, int64_t sectionTime, bool asSpeed) const;
 };
+
+// The columns of a time-card table before its section columns, in their
+// fixed order; the session's TimeCard table has no Team and Engine columns.
+QList<FieldDef> TimeCardLeadingFields(bool withTeamAndEngine);
+// The columns after the section columns, in their fixed order.
+const QList<FieldDef> &TimeCardTrailingFields();
 
 // Sets the columns of a lap row that come from the lap itself (position,
 // car, driver, lap number, times, gaps, status, speed over trackLength, laps

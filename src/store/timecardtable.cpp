@@ -41,21 +41,8 @@ struct TimeCardLayout
 
 TimeCardLayout timeCardLayout(const TTrackData &track)
 {
-    const QList<FieldDef> leading = {{u"P"_s, FieldType::String, 3},
-        {u"Car"_s, FieldType::String, 6}, {u"Driver"_s, FieldType::String, 16},
-        {u"Lap"_s, FieldType::Integer, 0}, {u"LapTime"_s, FieldType::Float, 0},
-        {u"Diff"_s, FieldType::String, 16}, {u"Gap"_s, FieldType::String, 16},
-        {u"Status"_s, FieldType::String, 1}, {u"Speed"_s, FieldType::Float, 0},
-        {u"LSP"_s, FieldType::Integer, 0}, {u"Flag"_s, FieldType::String, 1}};
-    const QList<FieldDef> trailing
-        = {{u"ElapsedTime"_s, FieldType::Float, 0}, {u"GapOnTrack"_s, FieldType::Float, 0},
-            {u"LeaderLap"_s, FieldType::Integer, 0}, {u"TOD"_s, FieldType::Float, 0},
-            {u"MinimumGap"_s, FieldType::Float, 0}, {u"MinGapOnStraight"_s, FieldType::Float, 0},
-            {u"Tire"_s, FieldType::String, 2}, {u"OT_Remain"_s, FieldType::Integer, 0},
-            {u"OT_Used"_s, FieldType::Integer, 0}, {u"Track"_s, FieldType::Integer, 0},
-            {u"Ambient"_s, FieldType::Integer, 0}, {u"Humidity"_s, FieldType::Integer, 0},
-            {u"Pressure"_s, FieldType::Float, 0}, {u"WindSpeed"_s, FieldType::Float, 0},
-            {u"WindDirection"_s, FieldType::String, 10}, {u"WindChill"_s, FieldType::Float, 0}};
+    const QList<FieldDef> leading = TimeCardLeadingFields(false);
+    const QList<FieldDef> &trailing = TimeCardTrailingFields();
 
     TimeCardLayout layout;
     layout.def.name = TimeCardTable;

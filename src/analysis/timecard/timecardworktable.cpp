@@ -2,6 +2,7 @@
 
 #include "model/trackdata.h"
 #include "platform/asciitext.h"
+#include "store/timecardrows.h"
 
 #include <QSet>
 
@@ -13,27 +14,7 @@ namespace {
 
 const QList<FieldDef> &leadingFields()
 {
-    static const QList<FieldDef> fields = {{u"P"_s, FieldType::String, 3},
-        {u"Car"_s, FieldType::String, 6}, {u"Driver"_s, FieldType::String, 16},
-        {u"Lap"_s, FieldType::Integer, 0}, {u"LapTime"_s, FieldType::Float, 0},
-        {u"Diff"_s, FieldType::String, 16}, {u"Gap"_s, FieldType::String, 16},
-        {u"Status"_s, FieldType::String, 1}, {u"Speed"_s, FieldType::Float, 0},
-        {u"LSP"_s, FieldType::Integer, 0}, {u"Team"_s, FieldType::String, 40},
-        {u"Engine"_s, FieldType::String, 40}, {u"Flag"_s, FieldType::String, 1}};
-    return fields;
-}
-
-const QList<FieldDef> &trailingFields()
-{
-    static const QList<FieldDef> fields
-        = {{u"ElapsedTime"_s, FieldType::Float, 0}, {u"GapOnTrack"_s, FieldType::Float, 0},
-            {u"LeaderLap"_s, FieldType::Integer, 0}, {u"TOD"_s, FieldType::Float, 0},
-            {u"MinimumGap"_s, FieldType::Float, 0}, {u"MinGapOnStraight"_s, FieldType::Float, 0},
-            {u"Tire"_s, FieldType::String, 2}, {u"OT_Remain"_s, FieldType::Integer, 0},
-            {u"OT_Used"_s, FieldType::Integer, 0}, {u"Track"_s, FieldType::Integer, 0},
-            {u"Ambient"_s, FieldType::Integer, 0}, {u"Humidity"_s, FieldType::Integer, 0},
-            {u"Pressure"_s, FieldType::Float, 0}, {u"WindSpeed"_s, FieldType::Float, 0},
-            {u"WindDirection"_s, FieldType::String, 10}, {u"WindChill"_s, FieldType::Float, 0}};
+    static const QList<FieldDef> fields = TimeCardLeadingFields(true);
     return fields;
 }
 
@@ -41,7 +22,7 @@ const QList<FieldDef> &trailingFields()
 QSet<QString> fixedColumnKeys()
 {
     QSet<QString> keys;
-    for (const FieldDef &field : leadingFields() + trailingFields())
+    for (const FieldDef &field : leadingFields() + TimeCardTrailingFields())
         keys.insert(asciiLower(field.name));
     return keys;
 }
@@ -85,7 +66,7 @@ TableDef TimeCardTableDef(const QString &name, const TTrackData &track)
         def.fields.append({section.Name, FieldType::Float, 0});
         sectionIndexes.append({section.Name, {section.Name}, {}, false});
     }
-    def.fields.append(trailingFields());
+    def.fields.append(TimeCardTrailingFields());
     for (const QString &key : {u"Car"_s, u"Lap"_s, u"LapTime"_s, u"ElapsedTime"_s, u"TOD"_s})
         def.indexes.append({key, {key}, {}, false});
     def.indexes.append(sectionIndexes);
