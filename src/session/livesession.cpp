@@ -113,6 +113,10 @@ RecordHandlerSetup LiveSession::handlerSetup()
         context.dataFolder = folders().dataFolder;
         return context;
     };
+    // A track record supplied with the map's definition stands in for the feed's own while it
+    // is set; both sides hold InputLock, so the decoding thread reads the model directly.
+    setup.customTrackRecord
+        = [this] { return encodeWindows1252(m_model.SuppliedTrackDefinition); };
     setup.carSettingsFolders = [this] { return folders().carSettings; };
     setup.lapSettings = [this] {
         const QMutexLocker lock(&m_folderMutex);

@@ -324,4 +324,21 @@ TEST(ProcessTrackRecord, RefusesTwoRecords)
     EXPECT_EQ(log.size(), 1);
 }
 
+TEST(ProcessTrackRecord, SuppliedDefinitionStandsInForTheFeedsOwnWhileSet)
+{
+    RecordingEvents events {[](const QString &) {}};
+    vantrel::LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
+    QByteArray twoSections = feedLine({"$T", "U", "x", "R1", "Oval", "O", "1.5", "2", "S1",
+        "31680", "SF", "L1", "S2", "63360", "L1", "SF"});
+    twoSections.chop(2);
+    live.model().SuppliedTrackDefinition = trackRecord();
+
+    EXPECT_TRUE(live.ProcessTrackRecord(vantrel::decodeWindows1252(twoSections)));
+    EXPECT_EQ(live.model().TrackData.SectionList.length(), 3);
+
+    live.model().SuppliedTrackDefinition.clear();
+    EXPECT_TRUE(live.ProcessTrackRecord(vantrel::decodeWindows1252(twoSections)));
+    EXPECT_EQ(live.model().TrackData.SectionList.length(), 2);
+}
+
 } // namespace
