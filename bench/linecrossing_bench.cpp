@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -273,6 +274,7 @@ double g_pipelineSeconds = 0;
 double g_floorSeconds = 0;
 double g_pipelineCpuSeconds = 0;
 double g_floorCpuSeconds = 0;
+double g_interleavedFloorCpuSeconds = 0;
 
 double threadCpuSeconds()
 {
@@ -372,18 +374,28 @@ struct Floor
             query.bindValue(position++, value);
     }
 
-    void run()
+    // Interleaved, the tables take turns one row at a time within a pass, as the pipeline writes
+    // them record by record; otherwise each table's rows of a pass are written together.
+    void run(bool interleaved = false)
     {
         std::vector<size_t> next(rows.tables.size(), 0);
         const size_t passes = rows.sessionWritesPerPass.size();
         size_t sessionCursor = 0;
         for (size_t pass = 0; pass < passes; ++pass) {
             exec(*begin);
-            for (size_t t = 0; t < rows.tables.size(); ++t) {
-                const RaceRows::Table &table = rows.tables[t];
-                for (qint64 i = 0; i < table.addedPerPass[pass]; ++i) {
-                    bind(*inserts[t], table.rows[next[t]++]);
-                    exec(*inserts[t]);
+            std::vector<qint64> left(rows.tables.size());
+            for (size_t t = 0; t < rows.tables.size(); ++t)
+                left[t] = rows.tables[t].addedPerPass[pass];
+            for (bool more = true; more;) {
+                more = false;
+                for (size_t t = 0; t < rows.tables.size(); ++t) {
+                    const qint64 count = interleaved ? std::min<qint64>(left[t], 1) : left[t];
+                    for (qint64 i = 0; i < count; ++i) {
+                        bind(*inserts[t], rows.tables[t].rows[next[t]++]);
+                        exec(*inserts[t]);
+                    }
+                    left[t] -= count;
+                    more = more || left[t] > 0;
                 }
             }
             // The Session writes that added no row updated one.
@@ -411,6 +423,7 @@ struct Floor
 
 void BM_StorageFloor(benchmark::State &state)
 {
+    const bool interleaved = state.range(0) != 0;
     const RaceRows &rows = raceRows();
     if (rows.failed != 0) {
         state.SkipWithError("the reference run failed records");
@@ -428,7 +441,7 @@ void BM_StorageFloor(benchmark::State &state)
         clock.start();
         const double cpuStart = threadCpuSeconds();
 
-        floor->run();
+        floor->run(interleaved);
 
         cpuSeconds += threadCpuSeconds() - cpuStart;
         seconds += double(clock.nsecsElapsed()) / 1e9;
@@ -440,8 +453,12 @@ void BM_StorageFloor(benchmark::State &state)
         state.ResumeTiming();
     }
     if (state.iterations() > 0) {
-        g_floorSeconds = seconds / double(state.iterations());
-        g_floorCpuSeconds = cpuSeconds / double(state.iterations());
+        if (interleaved) {
+            g_interleavedFloorCpuSeconds = cpuSeconds / double(state.iterations());
+        } else {
+            g_floorSeconds = seconds / double(state.iterations());
+            g_floorCpuSeconds = cpuSeconds / double(state.iterations());
+        }
     }
     state.counters["rows"] = double(written);
 }
@@ -563,7 +580,13 @@ bool writeLog(const char *fileName)
 } // namespace
 
 BENCHMARK(BM_LineCrossingSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_StorageFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_StorageFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->ArgName("interleaved")
+    ->Arg(0)
+    ->Arg(1);
 BENCHMARK(BM_SnapshotSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_SnapshotEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_SnapshotCompress)
@@ -599,6 +622,12 @@ int main(int argc, char **argv)
         std::printf("CPU time: pipeline %.1f ms, storage floor %.1f ms, pipeline / floor = %.2f\n",
             g_pipelineCpuSeconds * 1e3, g_floorCpuSeconds * 1e3,
             g_pipelineCpuSeconds / g_floorCpuSeconds);
+    }
+    if (g_pipelineCpuSeconds > 0 && g_interleavedFloorCpuSeconds > 0) {
+        std::printf("CPU time: storage floor with interleaved tables %.1f ms, pipeline / that "
+                    "floor = %.2f\n",
+            g_interleavedFloorCpuSeconds * 1e3,
+            g_pipelineCpuSeconds / g_interleavedFloorCpuSeconds);
     }
     return 0;
 }
