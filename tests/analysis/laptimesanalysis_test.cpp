@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <ostream>
 #include <vector>
 
 namespace vantrel {
@@ -96,6 +97,11 @@ struct CountCase
     int32_t green;
     int32_t yellow;
 };
+
+void PrintTo(const CountCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class GreenYellowCounts : public LapTimesTest, public testing::WithParamInterface<CountCase>
 {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <ostream>
+
 namespace vantrel {
 namespace {
 
@@ -33,6 +35,11 @@ struct LetterCase
     int8_t outlineWidth;
     TColor outline;
 };
+
+void PrintTo(const LetterCase &c, std::ostream *os)
+{
+    *os << c.text;
+}
 
 class LapLetters : public testing::TestWithParam<LetterCase>
 {
@@ -132,6 +139,11 @@ struct BlockCase
     TColor background;
 };
 
+void PrintTo(const BlockCase &c, std::ostream *os)
+{
+    *os << "row " << c.row << " column " << c.column;
+}
+
 class StatisticsBlock : public testing::TestWithParam<BlockCase>
 {
 };
@@ -178,6 +190,11 @@ struct AverageCase
     LapsToAverageValues before;
     LapsToAverageValues after;
 };
+
+void PrintTo(const AverageCase &c, std::ostream *os)
+{
+    *os << '"' << c.answer << '"';
+}
 
 class LapsToAverageAnswer : public testing::TestWithParam<AverageCase>
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 using namespace vantrel;
@@ -57,6 +58,11 @@ struct FastLapCase
     int32_t newFastLap;
     int64_t newFastTime;
 };
+
+void PrintTo(const FastLapCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class InvalidateFastLap : public testing::TestWithParam<FastLapCase>
 {
