@@ -15,7 +15,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // One lap as the tests write it: time (ms), lap status, track status, gap on the straights.
-struct LapSpec
+struct LapInput
 {
     int64_t time = 0;
     const char *lapStatus = "T";
@@ -35,7 +35,7 @@ protected:
         model.ShowMinutes = false;
     }
 
-    TCompetitorInfo &addCar(const char *number, const std::vector<LapSpec> &laps)
+    TCompetitorInfo &addCar(const char *number, const std::vector<LapInput> &laps)
     {
         TCompetitorInfo car;
         car.Number = QString::fromLatin1(number);
@@ -44,18 +44,18 @@ protected:
         car.ClassIndex = -1;
         car.LapList.setLength(1);
         int64_t elapsed = 0;
-        for (const LapSpec &spec : laps) {
+        for (const LapInput &input : laps) {
             TLapTimes lap;
             lap.Lap = int32_t(car.LapList.length());
-            lap.LapTime = spec.time;
-            elapsed += spec.time;
+            lap.LapTime = input.time;
+            elapsed += input.time;
             lap.ElapsedTime = elapsed;
-            lap.LapStatus = QString::fromLatin1(spec.lapStatus);
-            lap.TrackStatus = QString::fromLatin1(spec.trackStatus);
-            lap.MinGapOnStraights = spec.straights;
+            lap.LapStatus = QString::fromLatin1(input.lapStatus);
+            lap.TrackStatus = QString::fromLatin1(input.trackStatus);
+            lap.MinGapOnStraights = input.straights;
             car.LapList.append(lap);
-            if (spec.time > 0 && (car.FastTime == 0 || spec.time < car.FastTime)) {
-                car.FastTime = spec.time;
+            if (input.time > 0 && (car.FastTime == 0 || input.time < car.FastTime)) {
+                car.FastTime = input.time;
                 car.FastLap = lap.Lap;
             }
         }
@@ -93,7 +93,7 @@ protected:
 struct CountCase
 {
     const char *name;
-    std::vector<LapSpec> laps;
+    std::vector<LapInput> laps;
     int32_t green;
     int32_t yellow;
 };
@@ -165,7 +165,7 @@ TEST_F(LapTimesTest, TowFilterLeavesOutLapsWithoutGapAndPaceCarsHaveNoColumn)
 TEST_F(LapTimesTest, ShortStintEndingInPitLap)
 {
     // Laps 1, 2 and the pit lap 3 make one stint: 4 laps, the pit time twice.
-    const std::vector<LapSpec> laps = {{80000}, {81000}, {100000, "P"}, {82000}};
+    const std::vector<LapInput> laps = {{80000}, {81000}, {100000, "P"}, {82000}};
     addCar("7", laps);
     checks.StintAverages = true;
     LapTimesGrid grid = run();
@@ -186,8 +186,8 @@ TEST_F(LapTimesTest, ShortStintEndingInPitLap)
 
 TEST_F(LapTimesTest, LapsToAverageFromTheFraction)
 {
-    std::vector<LapSpec> twenty(20, LapSpec {80000});
-    std::vector<LapSpec> fifteen(15, LapSpec {80000});
+    std::vector<LapInput> twenty(20, LapInput {80000});
+    std::vector<LapInput> fifteen(15, LapInput {80000});
     addCar("7", twenty);
     addCar("8", fifteen);
     model.LiveSessionInfo.LeaderCurrentLap = 20;
