@@ -3,6 +3,7 @@
 #include "grids/resultsgrid.h"
 #include "grids/resultsinteraction.h"
 #include "grids/sessionstatusgrid.h"
+#include "platform/datafolder.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/displaytemplates.h"
@@ -15,6 +16,7 @@
 #include "shell/windowcommands.h"
 #include "shell/windowmanager.h"
 #include "shell/windowregistry.h"
+#include "trackmap/flagpictures.h"
 
 #include <QApplication>
 #include <QMutexLocker>
@@ -84,6 +86,8 @@ int main(int argc, char *argv[])
         vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title), hooks);
         if (!frmMain.DataFolderUsable())
             return 0;
+        for (const QString &file : vantrel::InstallFlagPictures(vantrel::DataFolder()))
+            qWarning("Cannot write the flag picture %s", qUtf8Printable(file));
         vantrel::WindowRegistry registry;
         registerWindows(registry, frmMain);
         vantrel::InstallResultsGrid(frmMain);

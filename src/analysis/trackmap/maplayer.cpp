@@ -1,0 +1,613 @@
+#include "analysis/trackmap/maplayer.h"
+
+#include "common/colorutils.h"
+#include "common/textutils.h"
+#include "model/competitorregistry.h"
+#include "model/lapdeltas.h"
+#include "model/sectionbests.h"
+#include "model/sessionmodel.h"
+#include "model/tracklookups.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace vantrel {
+
+namespace {
+
+constexpr double MetresPerMile = 1609.344;
+// A quarter and a half turn as the marks have always been turned; keeping
+// them short of pi / 2 and pi keeps the ends where they were drawn before.
+constexpr double QuarterTurn = 1.570788;
+constexpr double HalfTurn = 3.141576;
+constexpr int32_t TickReach = 25; // points along the polyline to a mark's end
+constexpr double FallbackBandWidth = 5;
+
+QChar firstLetter(const QString &text)
+{
+    return text.isEmpty() ? QChar() : text.at(0);
+}
+
+QSize extentOf(
+    const MapLayerOptions &options, const QString &text, MapFontRole font, int32_t customLabel = -1)
+{
+    return options.TextExtent ? options.TextExtent(text, font, customLabel) : QSize();
+}
+
+// The key points of a polyline, closed back to its first point.
+std::vector<QPoint> keyPoints(const TTrackPolyline &polyline, const MapTransform &transform)
+{
+    std::vector<QPoint> points;
+    for (int64_t i = 0; i < polyline.length(); ++i) {
+        if (polyline[i].Marked)
+            points.push_back(MapToScreen(transform, polyline[i]));
+    }
+    points.push_back(MapToScreen(transform, polyline[0]));
+    return points;
+}
+
+class LayerBuilder
+{
+public:
+    LayerBuilder(SessionModel &model, const std::vector<QPoint> &track,
+        const std::vector<QPoint> &pit, const MapLayerOptions &options)
+        : m_model(model)
+        , m_track(track)
+        , m_pit(pit)
+        , m_options(options)
+        , m_fontColor(options.MapFontColor)
+        , m_trackWidth(options.CallerTarget ? static_cast<int32_t>(
+                           std::nearbyint(options.TrackWidth * options.CallerWidthRatio))
+                                            : options.TrackWidth)
+    { }
+
+    MapLayer build();
+
+private:
+    void drawPolyline(std::vector<QPoint> points, TColor color, int32_t width);
+    void drawPitLane();
+    void drawDefaultMap();
+    void nameTag(const QString &text, int64_t start, int64_t end);
+    void trackAndColouring();
+    void compareLaps();
+    void timingLines();
+    void timingLine(TTimeLine &line);
+    QPoint startFinish();
+    void customLabels();
+
+    SessionModel &m_model;
+    const std::vector<QPoint> &m_track;
+    const std::vector<QPoint> &m_pit;
+    const MapLayerOptions &m_options;
+    MapLayer m_layer;
+    TColor m_fontColor; // the map font's colour as the tags leave it
+    int32_t m_trackWidth; // scaled to a caller's image by its text size
+};
+
+void LayerBuilder::drawPolyline(std::vector<QPoint> points, TColor color, int32_t width)
+{
+    if (m_options.AreaTop > 0 || m_options.AreaLeft > 0) {
+        for (QPoint &p : points)
+            p += QPoint(m_options.AreaLeft, m_options.AreaTop);
+    }
+    m_layer.strokes.push_back({std::move(points), color, StrokeBandWidth(color, width, m_options)});
+}
+
+void LayerBuilder::drawPitLane()
+{
+    if (m_pit.empty())
+        return;
+    const TTrackPolyline &pitPoints = m_model.PitPoints;
+    std::vector<QPoint> points = !pitPoints.isEmpty() && pitPoints[0].Marked
+        ? keyPoints(pitPoints, m_options.Transform)
+        : ThinPitLane(m_pit, m_options.SmoothFactor);
+    const TColor color = PitLaneColor(m_model.ViewSessionInfo.PitLaneStatus, m_options);
+    drawPolyline(std::move(points), color, m_trackWidth / 2);
+}
+
+void LayerBuilder::nameTag(const QString &text, int64_t start, int64_t end)
+{
+    const int64_t mid = start + (end - start) / 2;
+    if (mid < 0 || mid > static_cast<int64_t>(m_track.size()) - 1)
+        return;
+    const QPoint p = m_track[static_cast<size_t>(mid)];
+    const QSize size = extentOf(m_options, text, MapFontRole::Map);
+    const int32_t x = (p.x() - size.width() / 2) + m_options.AreaLeft;
+    const int32_t y = p.y() + m_options.AreaTop - size.height();
+    m_fontColor = ContrastingTextColor(m_options.LabelColor, m_fontColor);
+    m_layer.tags.push_back(
+        {text, QRect(x, y, size.width(), size.height()), m_options.LabelColor, m_fontColor});
+}
+
+void LayerBuilder::drawDefaultMap()
+{
+    const TTrackPolyline &trackPoints = m_model.TrackPoints;
+    std::vector<QPoint> points;
+    if (!m_options.CircleTrack && !trackPoints.isEmpty() && trackPoints[0].Marked)
+        points = keyPoints(trackPoints, m_options.Transform);
+    else
+        points = ThinTrack(m_track, m_options.SmoothFactor);
+    const TSessionInfo &info = m_model.ViewSessionInfo;
+    drawPolyline(std::move(points),
+        TrackStatusColor(info.TrackStatus, info.PrevTrackStatus, m_options), m_trackWidth);
+
+    if (m_options.SectionLabels) {
+        const TTrackData &data = m_model.TrackData;
+        const double lapMetres = data.TrackLength * MetresPerMile;
+        const DynArray<TSectionData> &sections = data.SectionList;
+        if (!m_options.HideSpeedTraps) {
+            for (int64_t t = 0; t < data.TrapSections.length(); ++t) {
+                const TSectionData &trap = data.TrapSections[t];
+                if (trap.Name.size() > 1 && trap.Name.startsWith(u'P'))
+                    continue; // a pit-lane trap
+                const int32_t cur = FindSectionIndex(m_model, trap.Name);
+                if (cur < 0 || cur > sections.high())
+                    continue;
+                const TSectionData &s = sections[cur];
+                auto end = static_cast<int64_t>(std::trunc(s.EndDistance));
+                if (end == 0)
+                    end = static_cast<int64_t>(std::trunc(lapMetres));
+                auto start
+                    = static_cast<int64_t>(std::trunc(double(end) - s.Length * MetresPerMile));
+                if (start < 0)
+                    start = static_cast<int64_t>(std::trunc(double(start) + lapMetres));
+                if (start > end)
+                    end = start; // a trap across start/finish: its tag sits at the wrapped start
+                nameTag(m_options.UseAlternateSectionNames ? s.Alias : trap.Name, start, end);
+            }
+        }
+        const SectionLabelTypes types {
+            m_options.StandardSections, m_options.CustomSections, m_options.IntermediateSections};
+        for (int64_t i = 0; i < sections.length(); ++i) {
+            const TSectionData &entry = sections[i];
+            if (!WantsSectionLabel(entry.SectionType, types))
+                continue;
+            const int32_t cur = FindSectionIndex(m_model, entry.Name);
+            if (cur < 0 || cur > sections.high())
+                continue;
+            const TSectionData &s = sections[cur];
+            auto end = static_cast<int64_t>(std::trunc(s.EndDistance));
+            if (end == 0)
+                end = static_cast<int64_t>(std::trunc(lapMetres));
+            auto start = static_cast<int64_t>(std::trunc(s.EndDistance - s.Length * MetresPerMile));
+            if (start < 0)
+                start += static_cast<int64_t>(std::trunc(lapMetres));
+            nameTag(m_options.UseAlternateSectionNames ? entry.Alias : entry.Name, start, end);
+        }
+    }
+
+    if (m_options.DisplayType == MapDisplayType::Default) {
+        m_layer.caption = QStringLiteral("Track Map");
+    } else if (m_options.DisplayType == MapDisplayType::Telemetry) {
+        if (m_options.TelemetryCarSpeed)
+            m_layer.caption = QStringLiteral("Telemetry - Car Speed");
+        else if (m_options.TelemetryGear)
+            m_layer.caption = QStringLiteral("Telemetry - Gear");
+        else if (m_options.TelemetryThrottle)
+            m_layer.caption = QStringLiteral("Telemetry - Throttle");
+        else if (m_options.TelemetryBrake)
+            m_layer.caption = QStringLiteral("Telemetry - Braking");
+        else
+            m_layer.caption = QStringLiteral("Telemetry");
+    }
+    m_layer.trackDrawn = true;
+}
+
+void LayerBuilder::compareLaps()
+{
+    const CompareLapsChoice choice = ChooseCompareLaps(
+        m_model, m_options.RegNr1, m_options.RegNr2, m_options.CompareLap1, m_options.CompareLap2);
+    m_layer.compareLap1 = choice.valid ? choice.lap1 : m_options.CompareLapTimes1;
+    m_layer.compareLap2 = choice.valid ? choice.lap2 : m_options.CompareLapTimes2;
+    if (choice.valid) {
+        LapDifference(m_model, m_layer.compareDifference, m_layer.compareLap1, m_layer.compareLap2,
+            m_model.SectionRankByPercent);
+        m_layer.analysis = MapAnalysis::CompareLaps;
+    }
+    // The section-delta colouring of the two laps draws over the default map.
+    drawDefaultMap();
+
+    if (m_options.Docked) {
+        m_layer.caption = QStringLiteral("Compare Map");
+        return;
+    }
+    const TSessionInfo &info = m_model.ViewSessionInfo;
+    const auto seconds = [&](const TLapTimes &lap) {
+        return QString::number(
+            double(lap.LapTime) / 1000.0 / info.TimeUnit, 'f', std::clamp(info.Decimals, 0, 6));
+    };
+    m_layer.caption = QStringLiteral("Compare 2 Laps: Car #") + m_options.RegNr1
+        + QStringLiteral(" Lap ") + QString::number(m_layer.compareLap1.Lap) + QStringLiteral(" (")
+        + seconds(m_layer.compareLap1) + QStringLiteral(") vs. Car #") + m_options.RegNr2
+        + QStringLiteral(" Lap ") + QString::number(m_layer.compareLap2.Lap) + QStringLiteral(" (")
+        + seconds(m_layer.compareLap2) + QStringLiteral(")");
+}
+
+void LayerBuilder::trackAndColouring()
+{
+    struct Branch
+    {
+        MapAnalysis analysis;
+        const char *failure;
+    };
+    if (m_options.DisplayType == MapDisplayType::Compare2Laps) {
+        try {
+            compareLaps();
+        } catch (const std::exception &e) {
+            m_layer.log << QStringLiteral("Compare 2 Laps: ") + QString::fromUtf8(e.what());
+        }
+        return;
+    }
+    Branch branch {MapAnalysis::None, "Error default map"};
+    if (m_options.SummaryFormat)
+        branch = {MapAnalysis::Summary, "Error drawing Summary lap"};
+    else if (m_options.DisplayType == MapDisplayType::VsBestLap)
+        branch = {MapAnalysis::BestLap, "Error drawing Best lap"};
+    else if (m_options.DisplayType == MapDisplayType::VsBestSplits)
+        branch = {MapAnalysis::BestSplits, "Error drawing Best Splits map"};
+    else if (m_options.DisplayType == MapDisplayType::VsBestRollingLap)
+        branch = {MapAnalysis::BestRollingLap, "Error drawing Best Rolling Lap map"};
+    try {
+        if (branch.analysis != MapAnalysis::None) {
+            RankBestSections(m_model);
+            m_layer.analysis = branch.analysis;
+        }
+        drawDefaultMap();
+    } catch (const std::exception &e) {
+        m_layer.caption = QString::fromLatin1(branch.failure);
+        m_layer.log << QString::fromLatin1(branch.failure) + QStringLiteral(": ")
+                + QString::fromUtf8(e.what());
+    }
+}
+
+void LayerBuilder::timingLine(TTimeLine &line)
+{
+    double d = line.LapDistance;
+    if (d >= m_model.TrackData.TrackLength * 2 * MetresPerMile)
+        d = 0; // a line placed two laps out is drawn at start/finish
+    const bool onTrack = line.Name == line.TrackLine;
+    const std::vector<QPoint> &points = onTrack ? m_track : m_pit;
+    if (d < 0)
+        return;
+    const double index = onTrack ? std::nearbyint(d) : std::trunc(d);
+    if (!(index + TickReach < double(points.size()) - 1))
+        return;
+    const QPoint origin = points[static_cast<size_t>(index)];
+    const QPoint area(m_options.AreaLeft, m_options.AreaTop);
+    QPoint e1 = RotatePoint(points[static_cast<size_t>(index) + TickReach], QuarterTurn, origin);
+    QPoint e2 = RotatePoint(e1, HalfTurn, origin) + area;
+    e1 += area;
+    try {
+        if (line.Active)
+            m_layer.ticks.emplace_back(e1, e2);
+        if (m_options.TimeLineLabels && line.Active) {
+            const QSize size = extentOf(m_options, line.Name, MapFontRole::Map);
+            const auto shift = [](int32_t &a, int32_t &b, int32_t delta, int32_t extent) {
+                if (delta < -5) {
+                    b -= extent;
+                } else if (delta > 5) {
+                    a -= extent;
+                } else {
+                    a -= extent / 2;
+                    b -= extent / 2;
+                }
+            };
+            shift(e1.ry(), e2.ry(), e2.y() - e1.y(), size.height());
+            shift(e1.rx(), e2.rx(), e2.x() - e1.x(), size.width());
+            m_layer.texts.push_back(
+                {line.Name, m_options.FlipTimelineLabels ? e1 : e2, MapFontRole::Map, -1,
+                    ContrastingTextColor(m_options.BGColor, m_options.MapFontColor)});
+        }
+        if (m_options.TrackTemperatures && line.SensorTime > 0) {
+            QPoint place;
+            if (line.TempLocation_X == 0 && line.TempLocation_Y == 0) {
+                const QPoint stored = ScreenToMap(m_options.Transform, e1);
+                line.TempLocation_X = stored.x();
+                line.TempLocation_Y = stored.y();
+                place = e1;
+            } else {
+                place = MapPointToScreen(
+                    m_options.Transform, QPoint(line.TempLocation_X, line.TempLocation_Y));
+            }
+            const int32_t xHeight
+                = extentOf(m_options, QStringLiteral("X"), MapFontRole::Temperature).height();
+            m_layer.texts.push_back(
+                {TrackTemperatureText(line.SensorValue, m_model.ViewSessionInfo.Metric),
+                    place + area - QPoint(0, xHeight / 2), MapFontRole::Temperature, -1,
+                    m_options.TemperatureFontColor});
+        }
+    } catch (const std::exception &) {
+        const QString text = QStringLiteral("Error drawing ") + line.Name + QStringLiteral(" (")
+            + QString::number(e1.x()) + QLatin1Char(',') + QString::number(e1.y())
+            + QStringLiteral(")-(") + QString::number(e2.x()) + QLatin1Char(',')
+            + QString::number(e2.y()) + QLatin1Char(')');
+        m_layer.caption = text;
+        m_layer.log << text;
+    }
+}
+
+void LayerBuilder::timingLines()
+{
+    DynArray<TTimeLine> &lines = m_model.TrackData.TimeLines;
+    for (int64_t i = 0; i < lines.length(); ++i) {
+        try {
+            timingLine(lines[i]);
+        } catch (const std::exception &e) {
+            m_layer.log << QStringLiteral("Error drawing ") + lines[i].Name + QStringLiteral(": ")
+                    + QString::fromUtf8(e.what());
+        }
+    }
+}
+
+QPoint LayerBuilder::startFinish()
+{
+    const auto n = static_cast<int64_t>(m_track.size());
+    const QPoint origin = m_track[0];
+    QPoint e1 = origin;
+    if (n > 3) {
+        const size_t far = n <= 100 ? 1 : n <= 500 ? 5 : 50;
+        e1 = RotatePoint(m_track[far], QuarterTurn, origin);
+    }
+    QPoint e2 = RotatePoint(e1, HalfTurn, origin);
+    const QPoint area(m_options.AreaLeft, m_options.AreaTop);
+    const auto clampToArea = [&](QPoint p) {
+        p += area;
+        return QPoint(std::clamp(p.x(), 0, std::max(0, m_options.AreaWidth - 1)),
+            std::clamp(p.y(), 0, std::max(0, m_options.AreaHeight - 1)));
+    };
+    e1 = clampToArea(e1);
+    e2 = clampToArea(e2);
+    const QPoint step = std::abs(e1.x() - e2.x()) > 4 ? QPoint(0, 1) : QPoint(1, 0);
+    for (int32_t k = -1; k <= 1; ++k)
+        m_layer.startFinish.emplace_back(e1 + k * step, e2 + k * step);
+    return e1;
+}
+
+void LayerBuilder::customLabels()
+{
+    if (!m_options.ShowCustomLabels || !m_options.CustomLabels)
+        return;
+    const std::vector<TLabelLocations> &labels = *m_options.CustomLabels;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const TLabelLocations &label = labels[i];
+        const auto index = static_cast<int32_t>(i);
+        const MapFontRole font = label.HasFont ? MapFontRole::CustomLabel : MapFontRole::Custom;
+        if (i < m_options.CustomLabelControls.size()
+            && !m_options.CustomLabelControls[i].transparent) {
+            const MapLabelControl &control = m_options.CustomLabelControls[i];
+            m_layer.tags.push_back({QString(), control.rect, control.color, control.color});
+        }
+        try {
+            const QPoint centre = MapPointToScreen(m_options.Transform, QPoint(label.X, label.Y));
+            const QSize size = extentOf(m_options, label.Caption, font, index);
+            m_layer.texts.push_back({label.Caption,
+                QPoint(centre.x() - size.width() / 2 + m_options.AreaLeft,
+                    centre.y() - size.height() / 2 + m_options.AreaTop),
+                font, label.HasFont ? index : -1,
+                label.HasFont ? TColor(label.FontColor) : m_options.CustomFontColor});
+        } catch (const std::exception &e) {
+            m_layer.log << QStringLiteral("Custom label ") + QString::number(index)
+                    + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        }
+    }
+}
+
+MapLayer LayerBuilder::build()
+{
+    if (m_track.empty())
+        return m_layer;
+    TSessionInfo &info = m_model.ViewSessionInfo;
+    if (info.TimeUnit < 1)
+        info.TimeUnit = 1;
+
+    m_layer.clearBackground = !m_options.CallerTarget;
+    m_layer.background = m_options.BGColor;
+    m_layer.tickColor = m_options.LabelColor;
+
+    try {
+        drawPitLane();
+    } catch (const std::exception &e) {
+        m_layer.log << QStringLiteral("Pit lane: ") + QString::fromUtf8(e.what());
+    }
+    trackAndColouring();
+    timingLines();
+
+    QPoint lastEnd;
+    try {
+        lastEnd = startFinish();
+    } catch (const std::exception &) {
+        lastEnd = QPoint(); // a mark that cannot be placed is left off quietly
+    }
+    customLabels();
+
+    if (m_options.TrapSpeeds) {
+        DynArray<TSectionData> &sections = m_model.TrackData.SectionList;
+        for (int64_t i = 0; i < sections.length(); ++i) {
+            TSectionData &s = sections[i];
+            if (!s.SectionType.contains(u'T') || s.MapX != 0 || s.MapY != 0)
+                continue;
+            try {
+                const QPoint stored = ScreenToMap(m_options.Transform, lastEnd);
+                s.MapX = stored.x();
+                s.MapY = stored.y();
+            } catch (const std::exception &e) {
+                m_layer.log << QStringLiteral("Trap label ") + s.Name + QStringLiteral(": ")
+                        + QString::fromUtf8(e.what());
+            }
+        }
+    }
+    return m_layer;
+}
+
+bool validIndex(int32_t index, int64_t length)
+{
+    return index >= 0 && index < length;
+}
+
+} // namespace
+
+int32_t CompareCarIndex(SessionModel &model, const QString &regNr)
+{
+    if ((regNr == u"P1" || regNr == u"X") && model.OverallScoreboard.length() > 1)
+        return model.OverallScoreboard[1].CompetitorIndex;
+    return FindOrAddCompetitor(model, regNr, -1, false);
+}
+
+CompareLapsChoice ChooseCompareLaps(SessionModel &model, const QString &regNr1,
+    const QString &regNr2, const QString &lap1, const QString &lap2)
+{
+    CompareLapsChoice choice;
+    choice.car1 = CompareCarIndex(model, regNr1);
+    choice.car2 = CompareCarIndex(model, regNr2);
+    const int64_t cars = model.ViewCompetitors.length();
+    if (lap1.isEmpty() || lap2.isEmpty() || !validIndex(choice.car1, cars)
+        || !validIndex(choice.car2, cars))
+        return choice;
+
+    const auto pick
+        = [&](int32_t index, const QString &regNr, const QString &spec, TLapTimes &out) {
+              const TCompetitorInfo &car = model.ViewCompetitors[index];
+              const int64_t laps = car.LapList.length();
+              if (spec == u"BL") {
+                  out = car.BestLap;
+              } else if (spec == u"OPT") {
+                  out = regNr == u"X" ? model.SessionBestSections : car.OptimalLap;
+              } else if (spec == u"RL") {
+                  out = car.BestRollingLap;
+              } else if (spec == u"CL") {
+                  if (car.CurrentLap <= 0 || car.CurrentLap >= laps)
+                      return false;
+                  out = car.LapList[car.CurrentLap];
+              } else if (spec == u"LL") {
+                  if (car.Laps <= 0 || car.Laps >= laps)
+                      return false;
+                  out = car.LapList[car.Laps];
+              } else {
+                  bool ok = false;
+                  const int32_t n = spec.toInt(&ok);
+                  if (!ok || n < 1 || n > laps - 1)
+                      return false;
+                  out = car.LapList[n];
+              }
+              return true;
+          };
+    choice.valid = pick(choice.car1, regNr1, lap1, choice.lap1)
+        && pick(choice.car2, regNr2, lap2, choice.lap2);
+    return choice;
+}
+
+std::vector<QPoint> ThinPitLane(const std::vector<QPoint> &screen, int32_t step)
+{
+    if (screen.empty())
+        return {};
+    const size_t s = static_cast<size_t>(std::max(step, 1));
+    const size_t n = (screen.size() - 1) / s + 1;
+    std::vector<QPoint> points(n);
+    for (size_t j = 0; j < n; ++j)
+        points[j] = screen[j * s];
+    points.back() = screen.back();
+    return points;
+}
+
+std::vector<QPoint> ThinTrack(const std::vector<QPoint> &screen, int32_t step)
+{
+    if (step <= 1 || screen.size() <= 1000)
+        return screen;
+    const auto s = static_cast<size_t>(step);
+    const size_t n = (screen.size() - 1) / s + 1;
+    std::vector<QPoint> points;
+    points.reserve(n + 1);
+    for (size_t j = 0; j < n; ++j)
+        points.push_back(screen[j * s]);
+    points.push_back(screen.back());
+    return points;
+}
+
+double StrokeBandWidth(TColor color, int32_t width, const MapLayerOptions &options)
+{
+    if (color == options.TrackColor || color == options.PitColor || width > 0)
+        return width;
+    return FallbackBandWidth;
+}
+
+TColor TrackStatusColor(
+    const QString &trackStatus, const QString &prevTrackStatus, const MapLayerOptions &options)
+{
+    switch (firstLetter(trackStatus).unicode()) {
+    case u'C':
+        return options.TrackFlag ? Colors::Blue : options.TrackColor;
+    case u'G':
+        if (!options.TrackFlag)
+            return options.TrackColor;
+        return ColorLightness(options.BGColor) < 50 ? Colors::Lime : Colors::Green;
+    case u'K':
+    case u'W':
+        return firstLetter(prevTrackStatus) == u'Y' ? options.Caution : options.TrackColor;
+    case u'R':
+        return Colors::Red;
+    case u'Y':
+        return options.Caution;
+    default:
+        return options.TrackColor;
+    }
+}
+
+TColor PitLaneColor(char16_t pitLaneStatus, const MapLayerOptions &options)
+{
+    if (pitLaneStatus == u'C')
+        return Colors::Red;
+    if (pitLaneStatus == u'M' || pitLaneStatus == u'P')
+        return options.Caution;
+    return options.PitColor;
+}
+
+QString TrackTemperatureText(double celsius, bool metric)
+{
+    if (metric)
+        return QString::number(celsius, 'f', 1) + QStringLiteral("\u00B0C");
+    return QString::number(celsius * 9 / 5 + 32, 'f', 1) + QStringLiteral("\u00B0F");
+}
+
+MapLayer BuildMapLayer(SessionModel &model, const std::vector<QPoint> &screenTrack,
+    const std::vector<QPoint> &screenPit, const MapLayerOptions &options)
+{
+    return LayerBuilder(model, screenTrack, screenPit, options).build();
+}
+
+MapDrawingPass::MapDrawingPass(MapPassState &state)
+    : m_state(state)
+{ }
+
+MapDrawingPass::~MapDrawingPass()
+{
+    if (m_owner)
+        m_state.DrawingMap = false;
+}
+
+MapPassStep MapDrawingPass::begin(bool hasTrackPoints, bool hasImage)
+{
+    if (!hasTrackPoints)
+        return MapPassStep::Nothing;
+    if (!hasImage)
+        return MapPassStep::NoImage;
+    if (m_state.DrawingMap)
+        return MapPassStep::Busy;
+    m_state.DrawingMap = true;
+    m_owner = true;
+    if (!m_state.RedrawBackground && m_state.HasLayer) {
+        if (m_state.LayerWidth <= 1)
+            m_state.RedrawBackground = true; // an empty layer is drawn again next time
+        return MapPassStep::Cached;
+    }
+    return MapPassStep::Full;
+}
+
+void MapDrawingPass::finish(int32_t layerWidth)
+{
+    m_state.HasLayer = true;
+    m_state.LayerWidth = layerWidth;
+    m_state.RedrawBackground = false;
+}
+
+} // namespace vantrel
