@@ -4,6 +4,8 @@
 //   BM_PositionPass   the dead reckoning of the pit-lane and track orders
 //   BM_MarkerBuild    the markers of the drawing pass (running order, team and follow cars)
 //   BM_Paint          the copy of the static layer into the buffer and 33 markers with numbers
+//   BM_LayerCopy      the copy of the static layer alone, the part of the paint markers do not
+//                     change
 //   BM_CarRefresh     all three, as one refresh does them; "share" is its part of the default
 //                     100 ms refresh period, in percent
 
@@ -189,6 +191,15 @@ void BM_Paint(benchmark::State &state)
     state.counters["markers"] = double(markers.size());
 }
 
+void BM_LayerCopy(benchmark::State &state)
+{
+    MapRace race;
+    for (auto _ : state) {
+        race.buffer = race.layer.copy();
+        benchmark::DoNotOptimize(race.buffer.constBits());
+    }
+}
+
 void BM_CarRefresh(benchmark::State &state)
 {
     MapRace race;
@@ -212,6 +223,7 @@ void BM_CarRefresh(benchmark::State &state)
 BENCHMARK(BM_PositionPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MarkerBuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Paint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CarRefresh)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
