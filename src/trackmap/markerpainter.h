@@ -22,7 +22,8 @@ struct MarkerPaintStyle
     bool BlinkOn = true; // BlinkPhaseOn of the moment painted
 };
 
-// One shape: its fills (each with a one-pixel outline), then the edge band.
+// One shape: its fills (each with a one-pixel outline), then the edge band, edgeWidth wide and
+// centred on the outline.
 void PaintShape(QPainter &painter, const ShapeDrawing &shape, int32_t edgeWidth);
 
 // The markers in order, each with its number on top.
