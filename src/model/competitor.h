@@ -211,6 +211,11 @@ struct TCompetitorInfo
     int32_t CurrentDriverIndex = 0;
     int32_t ResultId = 0;
     std::array<uint8_t, 8> Reserved7010 {};
+    // The track map's estimate of where the car is between crossings. Display
+    // state: no snapshot or stream carries it, so a new or loaded car starts at 0.
+    double MapDistance = 0; // metres into the lap
+    double MapUpdateTime = 0; // monotonic ms of the last advance; 0 = never
+    double MapDisplayDistance = 0; // metres: where the marker is held
 };
 
 // The field of cars; a car's position in it is its competitor index.
