@@ -15,6 +15,7 @@
 #include "shell/windowcommands.h"
 #include "shell/windowmanager.h"
 #include "shell/windowregistry.h"
+#include "windows/timecardwindows.h"
 
 #include <QApplication>
 #include <QMutexLocker>
@@ -86,6 +87,7 @@ int main(int argc, char *argv[])
             return 0;
         vantrel::WindowRegistry registry;
         registerWindows(registry, frmMain);
+        vantrel::AttachTimeCards(frmMain, registry);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
         vantrel::InstallLiveSectionsGrid(frmMain);
