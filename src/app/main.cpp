@@ -17,6 +17,7 @@
 #include "shell/windowmanager.h"
 #include "shell/windowregistry.h"
 #include "trackmap/flagpictures.h"
+#include "windows/timecardwindows.h"
 
 #include <QApplication>
 #include <QMutexLocker>
@@ -90,6 +91,7 @@ int main(int argc, char *argv[])
             qWarning("Cannot write the flag picture %s", qUtf8Printable(file));
         vantrel::WindowRegistry registry;
         registerWindows(registry, frmMain);
+        vantrel::AttachTimeCards(frmMain, registry);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
         vantrel::InstallLiveSectionsGrid(frmMain);

@@ -211,6 +211,12 @@ void WindowOpenCommands::ShowTimeCard(const QString &carNumber)
     }
 }
 
+void WindowOpenCommands::AddCarToCard(QWidget *card, const QString &carNumber)
+{
+    if (card && m_timeCards.addCarToCard)
+        m_timeCards.addCarToCard(card, carNumber);
+}
+
 void WindowOpenCommands::DisplayTimeCard(TimeCardSender sender)
 {
     const std::vector<TimeCardView *> cards

@@ -71,6 +71,8 @@ struct TimeCardHooks
     std::function<std::vector<TimeCardView *>()> windows;
     // Opens or brings forward the card of a car; throws on failure.
     std::function<void(const QString &carNumber)> showTimeCard;
+    // Adds a car to an open card (the widget of one of windows()) and refills it.
+    std::function<void(QWidget *card, const QString &carNumber)> addCarToCard;
 };
 
 enum class BestMap { Splits, Lap, RollingLap };
@@ -107,6 +109,8 @@ public:
     // Opens or brings forward the time card of a car; a failure puts "Error Adding TimeCard.
     // Please try again" at the top of the announcement list.
     void ShowTimeCard(const QString &carNumber);
+    // Adds a car to that time card and refills it; nothing happens without time card code.
+    void AddCarToCard(QWidget *card, const QString &carNumber);
     // A car whose laps changed waits for its time cards.
     void addPendingTimeCardCar(const QString &carNumber);
     const QStringList &pendingTimeCardCars() const { return m_pendingTimeCardCars; }

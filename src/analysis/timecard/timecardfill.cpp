@@ -372,12 +372,6 @@ int32_t databaseFill(Fill &fill, const QString &number)
     return entry;
 }
 
-QString sessionCaptionTail(const TSessionInfo &session)
-{
-    return u"["_s + session.EventName + u'-' + session.Title2 + u' ' + session.SessionCode
-        + u" at "_s + SecondsToTimeText(session.ElapsedSeconds, true, 3) + u']';
-}
-
 TimeCardFillResult fillCars(
     TimeCardData &card, SessionModel &model, const QSqlDatabase &db, const QString &carList)
 {
@@ -467,8 +461,14 @@ TimeCardFillResult RefreshTimeCard(
         }
     }
     if (card.Floating)
-        card.Caption = u"Time Card for all cars "_s + sessionCaptionTail(model.LiveSessionInfo);
+        card.Caption = u"Time Card for all cars "_s + TimeCardCaptionTail(model.LiveSessionInfo);
     return result;
+}
+
+QString TimeCardCaptionTail(const TSessionInfo &session)
+{
+    return u"["_s + session.EventName + u'-' + session.Title2 + u' ' + session.SessionCode
+        + u" at "_s + SecondsToTimeText(session.ElapsedSeconds, true, 3) + u']';
 }
 
 QSqlQuery SelectTimeCardRows(const TimeCardData &card, const QSqlDatabase &db)

@@ -11,6 +11,7 @@
 namespace vantrel {
 
 class SessionModel;
+struct TSessionInfo;
 
 // The option checks of a time card that its fill reads.
 struct TimeCardOptions
@@ -66,6 +67,10 @@ bool EnsureTimeCardTable(TimeCardData &card, const SessionModel &model, const QS
 // of a lap that has none. db is the main thread's session connection.
 TimeCardFillResult RefreshTimeCard(
     TimeCardData &card, SessionModel &model, const QSqlDatabase &db, const QString &carList);
+
+// The end of a floating card's caption: "[" event "-" second title " " session code " at " the
+// session clock "]".
+QString TimeCardCaptionTail(const TSessionInfo &session);
 
 // The rows the card shows, in elapsed-time order: with the tow filter set,
 // only rows whose MinGapOnStraight is above it. The query is executed;
