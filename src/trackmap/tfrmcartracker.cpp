@@ -490,15 +490,17 @@ void TfrmCarTracker::DrawTrackMap()
     if (size.isEmpty())
         return;
     DrawingBusy = true;
-    if (DrawBitmap.size() != size)
-        DrawBitmap = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    DrawBitmap.fill(toQColor(m_settings.BGColor));
-    {
-        QPainter painter(&DrawBitmap);
+    // The track layer changes only with a new fit, size or colour: stroking the outline of a
+    // long polyline costs far more than copying the cached layer into each frame.
+    if (TrackCacheInvalid || TrackCache.size() != size) {
+        TrackCache = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        TrackCache.fill(toQColor(m_settings.BGColor));
+        QPainter painter(&TrackCache);
         if (!m_background.isNull())
             painter.drawImage(QPoint(0, 0), m_background);
         drawTrack(painter);
     }
+    DrawBitmap = TrackCache.copy();
     DisplayImage->setImage(DrawBitmap);
     RedrawPending = false;
     TrackCacheInvalid = false;
