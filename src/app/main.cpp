@@ -17,6 +17,7 @@
 #include "shell/windowmanager.h"
 #include "shell/windowregistry.h"
 #include "trackmap/flagpictures.h"
+#include "trackmap/trackmapwindows.h"
 #include "windows/timecardwindows.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ int main(int argc, char *argv[])
         hooks.refreshLiveSections = &vantrel::UpdateLiveSectionsGrid;
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
         hooks.freezeColumns = &vantrel::SetFrozenColumns;
+        hooks.trackMapValidated = &vantrel::TrackMapsValidated;
         vantrel::AttachDisplayTemplates(hooks);
         vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title), hooks);
         if (!frmMain.DataFolderUsable())
@@ -98,6 +100,7 @@ int main(int argc, char *argv[])
         // The live-sections view was just replaced: its wheel and focus follow it.
         vantrel::InstallResultsInteraction(frmMain);
         frmMain.setStartupWindows(registry.createStartupWindows(&frmMain));
+        vantrel::InstallTrackMaps(frmMain);
         vantrel::AttachHelpCommands(frmMain);
         frmMain.setWindowMaker([&registry, &frmMain](const QString &formName) -> QWidget * {
             for (const QString &className : vantrel::WindowRegistry::StartupOrder()) {

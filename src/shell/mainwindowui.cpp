@@ -1,6 +1,7 @@
 #include "shell/mainwindowui.h"
 
 #include "shell/layoutcodes.h"
+#include "shell/mapimageview.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -77,8 +78,7 @@ MainWindowUi::MainWindowUi(QWidget *window)
 
     pnlTrackMap = named(new QWidget, u"pnlTrackMap"_s);
     pnlTrackMap->setMinimumWidth(MapMinimumWidth);
-    imgTrackmap = named(new QLabel, u"imgTrackmap"_s);
-    imgTrackmap->setAlignment(Qt::AlignCenter);
+    imgTrackmap = named(new MapImageView, u"imgTrackmap"_s);
     txtCarsInPit = named(new QLabel(u"CARS IN PIT:"_s), u"txtCarsInPit"_s);
     txtAnnouncements = named(new QLabel, u"txtAnnouncements"_s);
     for (QLabel *line : {txtCarsInPit, txtAnnouncements}) {

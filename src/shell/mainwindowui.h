@@ -15,6 +15,8 @@ class QWidget;
 
 namespace vantrel {
 
+class MapImageView;
+
 // The controls of the main window's first page, each under its original name: the results
 // panel (session status and results grids) beside the track-map panel, the page control with
 // the live sections below them, the announcement list and the right-hand dock panel. The grids
@@ -33,7 +35,8 @@ public:
     QWidget *pnlTop = nullptr;
     QSplitter *splSessionResults = nullptr;
     QWidget *pnlTrackMap = nullptr;
-    QLabel *imgTrackmap = nullptr;
+    // Where the primary map draws while it sits in pnlTrackMap.
+    MapImageView *imgTrackmap = nullptr;
     // The two lines over the track map: the pit-lane line (or a feed warning) at the top, the
     // announcements (or the same warning) at the bottom.
     QLabel *txtCarsInPit = nullptr;

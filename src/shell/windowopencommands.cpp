@@ -326,6 +326,8 @@ QWidget *WindowOpenCommands::AddGraph()
 
 QWidget *WindowOpenCommands::AddMap()
 {
+    if (m_addMap)
+        return m_addMap();
     QWidget *window = m_windows.create(WindowFamily::Map);
     if (!window)
         return nullptr;

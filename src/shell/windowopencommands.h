@@ -100,6 +100,9 @@ public:
 
     void setTimeCardHooks(TimeCardHooks hooks) { m_timeCards = std::move(hooks); }
     void setBestMapFactory(BestMapFactory factory) { m_bestMapFactory = std::move(factory); }
+    // Add Map as the map windows' own code numbers and reuses them; without it Add Map makes a
+    // further window of the map family.
+    void setAddMapCommand(std::function<QWidget *()> command) { m_addMap = std::move(command); }
 
     // Scoreboard: a further scoreboard window (a hidden one is reused); null without code.
     QWidget *OpenTimingWindow();
@@ -136,6 +139,7 @@ private:
     TemplateWindows &m_windows;
     TimeCardHooks m_timeCards;
     BestMapFactory m_bestMapFactory;
+    std::function<QWidget *()> m_addMap;
     QStringList m_pendingTimeCardCars;
     QPointer<QWidget> m_bestMaps[3];
 };

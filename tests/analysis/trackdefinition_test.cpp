@@ -40,7 +40,7 @@ protected:
     }
 
     TrackDefinitionLoad load(
-        SessionModel &model, MapWindowDefinition &window, const TrackDefinitionHooks &hooks = {})
+        SessionModel &model, MapWindowDefinition &window, const TrackDefinitionPrompts &hooks = {})
     {
         model.TrackMapFile = mapFile;
         TrackDefinitionLoadOptions options;
@@ -297,7 +297,7 @@ TEST_P(SuppliedDefinition, AppliesOnlyOnYes)
     MapWindowDefinition window;
     int asked = 0;
     QStringList processed;
-    TrackDefinitionHooks hooks;
+    TrackDefinitionPrompts hooks;
     hooks.confirmSuppliedDefinition = [&](const QString &question) {
         ++asked;
         EXPECT_EQ(question, u"Track Definition found. Use supplied track definition?"_s);

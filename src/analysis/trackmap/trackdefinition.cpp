@@ -183,7 +183,7 @@ bool readTimeLines(const IniFile &ini, SessionModel &model, TrackDefinitionLoad 
 }
 
 void offerSuppliedDefinition(const IniFile &ini, SessionModel &model,
-    const TrackDefinitionHooks &hooks, TrackDefinitionLoad &result)
+    const TrackDefinitionPrompts &hooks, TrackDefinitionLoad &result)
 {
     const QString record = ini.readString(TrackSection, u"TrackDefinition"_s, QString());
     if (record.isEmpty() || record == model.SuppliedTrackDefinition)
@@ -316,7 +316,7 @@ TrackDefinitionSave SaveTrackDefinition(SessionModel &model, const MapWindowDefi
 }
 
 TrackDefinitionLoad LoadTrackDefinition(SessionModel &model, MapWindowDefinition &window,
-    const TrackDefinitionLoadOptions &options, const TrackDefinitionHooks &hooks,
+    const TrackDefinitionLoadOptions &options, const TrackDefinitionPrompts &hooks,
     const TrackModelContext &context)
 {
     TrackDefinitionLoad result;

@@ -70,7 +70,7 @@ struct TrackDefinitionSave
 // and recounts TrackData.CustomCount.
 TrackDefinitionSave SaveTrackDefinition(SessionModel &model, const MapWindowDefinition &window);
 
-struct TrackDefinitionHooks
+struct TrackDefinitionPrompts
 {
     // Asks "Track Definition found. Use supplied track definition?"; true only for
     // an explicit Yes (a question closed unanswered after 5 s is a No).
@@ -102,7 +102,7 @@ struct TrackDefinitionLoadOptions
 // claim authority (CustomDefined), only the label positions, custom labels and
 // the stored track record are taken. Never writes the file.
 TrackDefinitionLoad LoadTrackDefinition(SessionModel &model, MapWindowDefinition &window,
-    const TrackDefinitionLoadOptions &options, const TrackDefinitionHooks &hooks,
+    const TrackDefinitionLoadOptions &options, const TrackDefinitionPrompts &hooks,
     const TrackModelContext &context);
 
 } // namespace vantrel

@@ -22,7 +22,7 @@ struct TrackMapLoadOptions
 {
     QString mapFolder; // where archives unpack and "map.csv" is looked for
     TrackDefinitionLoadOptions definition;
-    TrackDefinitionHooks definitionHooks;
+    TrackDefinitionPrompts definitionHooks;
     TrackModelContext context; // trackIniFile is set from the loaded map
 };
 

@@ -1,0 +1,559 @@
+#include "trackmap/tfrmcartracker.h"
+
+#include "analysis/trackmap/trackmapfile.h"
+#include "model/sessionmodel.h"
+#include "platform/checked.h"
+#include "platform/inifile.h"
+#include "platform/programregistry.h"
+#include "platform/tcolor_gui.h"
+#include "shell/dockmanager.h"
+#include "shell/mapimageview.h"
+#include "trackmap/mapoptionmenu.h"
+#include "trackmap/mapstroke.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QRecursiveMutex>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+constexpr int DefaultRefreshInterval = 100; // ms
+constexpr int FormWidth = 933;
+constexpr int FormHeight = 413;
+// Room kept below the fitted track for the texts along the map's lower edge.
+constexpr int BottomTextRoom = 20;
+// A background image is decoded only up to this many megabytes of pixels.
+constexpr int MaxBackgroundImageMegabytes = 256;
+
+// Items this build does not offer yet: hidden (and some disabled, some unchecked) at creation;
+// a saved check may come back but the item stays hidden.
+const QStringList HiddenItems {u"mnuTrackDataPoints"_s, u"mnuDisplayWhenTrackCOLD"_s,
+    u"mnuBlueFlagEligible"_s, u"mnuGPSSpeedThreshold"_s, u"mnuGPSInPit"_s};
+const QStringList HiddenDisabledItems {u"mnuTelemetryLapDistance"_s, u"mnuTelemetryCarSpeed"_s,
+    u"mnuGPS"_s, u"mnuGPSCarSize"_s, u"mnuGPSAllCars"_s, u"mnuSlowCarIgnoreClass"_s};
+const QStringList HiddenUncheckedItems {u"mnuUseClassColor"_s, u"mnuShowOverTake"_s,
+    u"mnuShowHybrid"_s, u"mnuTireType"_s, u"mnuQualifyingColors"_s};
+
+// The whole desktop, every screen together; a test's offscreen screen counts as one.
+QRect desktopRect()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualGeometry() : QRect(0, 0, FormWidth, FormHeight);
+}
+
+QString fileNamePart(const QString &path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(slash + 1);
+}
+
+} // namespace
+
+TfrmCarTracker::TfrmCarTracker(Kind kind, MapWindowServices services, QWidget *parent)
+    : QWidget(parent, parent ? Qt::WindowFlags(Qt::Window) : Qt::WindowFlags())
+    , m_kind(kind)
+    , m_services(std::move(services))
+{
+    setWindowTitle(u"Track Map"_s);
+    resize(FormWidth, FormHeight);
+    imgWTrack = new MapImageView(this);
+    imgWTrack->setObjectName(u"imgWTrack"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(imgWTrack);
+    ppmMenu = new MapOptionMenu(this);
+    createMenuActions();
+    applyDisplayImage(imgWTrack);
+    DisplayTimer.setObjectName(u"DisplayTimer"_s);
+    connect(&DisplayTimer, &QTimer::timeout, this, [this] {
+        // The analysis maps are drawn by their car's updates, never by the timer.
+        if (m_kind == Kind::Analysis || !DisplayImage || !DisplayImage->isVisible())
+            return;
+        DrawTrackMap();
+        DisplayTimer.setInterval(
+            SpeedFactor >= 50 ? int(SpeedFactor * 100) : m_settings.RefreshInterval);
+    });
+    // The first creation step: the fixed sizes before any settings exist.
+    m_settings.GPSSize = 4;
+    m_settings.SmoothFactor = 10;
+    m_settings.EdgeWidth = 1;
+}
+
+TfrmCarTracker::~TfrmCarTracker()
+{
+    DisplayTimer.stop();
+    // The main window's image outlives the map: leave it without our frame and our menu.
+    if (DisplayImage && DisplayImage != imgWTrack) {
+        DisplayImage->disconnect(this);
+        DisplayImage->setContextMenuPolicy(Qt::DefaultContextMenu);
+    }
+}
+
+void TfrmCarTracker::createMenuActions()
+{
+    const auto onClick = [this](const QString &name, auto handler) {
+        if (QAction *action = ppmMenu->item(name))
+            connect(action, &QAction::triggered, this, handler);
+    };
+    onClick(u"mnuDockMap"_s, [this] { UnDock(); });
+    onClick(u"mnuSaveSettings"_s, [this] { SaveSettings(); });
+    onClick(u"mnuLoadSettings"_s, [this] {
+        if (m_services.settingsFile)
+            LoadMapSettings(IniFile(m_services.settingsFile()));
+    });
+    connect(ppmMenu, &MapOptionMenu::optionsChanged, this, &TfrmCarTracker::applyMenuStates);
+}
+
+void TfrmCarTracker::hideUnofferedItems()
+{
+    const auto each = [this](const QStringList &names, auto change) {
+        for (const QString &name : names) {
+            if (QAction *action = ppmMenu->item(name))
+                change(action);
+        }
+    };
+    each(HiddenItems, [](QAction *a) { a->setVisible(false); });
+    each(HiddenDisabledItems, [](QAction *a) {
+        a->setVisible(false);
+        a->setEnabled(false);
+    });
+    each({u"mnuAutoresize"_s}, [](QAction *a) {
+        a->setChecked(true);
+        a->setVisible(false);
+    });
+    each(HiddenUncheckedItems, [](QAction *a) {
+        a->setChecked(false);
+        a->setVisible(false);
+    });
+    each({u"mnuPassAround"_s}, [](QAction *a) {
+        a->setChecked(false);
+        a->setVisible(false);
+        a->setEnabled(false);
+    });
+}
+
+void TfrmCarTracker::FormCreate(const IniFile *ini)
+{
+    hide();
+    if (m_mapFolder.isEmpty())
+        resolveMapFolder();
+    PrintMode = 0;
+    m_settings.MinSpacing = 0;
+    FlagDragStart = LabelDragStart = QPoint(-1, -1);
+    hideUnofferedItems();
+    if (ini) {
+        LoadMapSettings(*ini, objectName());
+    } else {
+        const IniFile file(m_services.settingsFile ? m_services.settingsFile() : QString());
+        LoadMapSettings(file, objectName());
+    }
+    // A window starts at the default pace; a later settings load applies the stored one.
+    SpeedFactor = 1.0;
+    m_settings.RefreshInterval = DefaultRefreshInterval;
+    m_created = true;
+}
+
+void TfrmCarTracker::resolveMapFolder()
+{
+    if (!m_mapFolder.isEmpty() && QFileInfo(m_mapFolder).isDir())
+        return;
+    const QString fallback = m_services.programFolder.isEmpty()
+        ? QString()
+        : QDir(m_services.programFolder).filePath(u"Maps"_s);
+    if (m_services.registryFile.isEmpty()) {
+        m_mapFolder = fallback;
+        return;
+    }
+    const ProgramRegistry registry(m_services.registryFile);
+    m_mapFolder = registry.readString(QString(ProgramRegistry::ApplicationSection),
+        QString(ProgramRegistry::MapPathKey), fallback);
+}
+
+void TfrmCarTracker::LoadMapSettings(const IniFile &ini, const QString &section)
+{
+    const MapSettingsScope scope {
+        section.isEmpty() ? objectName() : section, isPrimary(), m_fontsCreated};
+    MapSettings current = m_settings;
+    if (isWindow() && !drawsInMainImage())
+        current.rect = geometry();
+    if (m_services.model) {
+        const QMutexLocker lock(m_services.lock);
+        current.filename = m_services.model->TrackMapFile;
+        current.TowTimeLines = m_services.model->TowTimeLines;
+    }
+    MapSettings s = ReadMapSettings(ini, scope, current);
+    m_fontsCreated = true;
+
+    // Placement: the saved rectangle is what undocking restores, kept on today's desktop.
+    SavedRect = s.rect;
+    const QPoint onDesktop = KeepOnDesktop(s.rect, desktopRect());
+    RestoredLeft = onDesktop.x();
+    RestoredTop = onDesktop.y();
+    SavedRect.moveTopLeft(onDesktop);
+
+    ppmMenu->restoreChecks(ini, scope.section);
+    if (QAction *hidePits = ppmMenu->item(u"mnuHidePitCars"_s))
+        hidePits->setChecked(s.HidePitCars);
+
+    m_mapFolder = s.Path;
+    resolveMapFolder();
+    s.Path = m_mapFolder;
+
+    if (m_services.model) {
+        const QMutexLocker lock(m_services.lock);
+        SessionModel &model = *m_services.model;
+        model.TowTimeLines = s.TowTimeLines;
+        const int32_t oldDefault = model.DefaultCarColor;
+        model.DefaultCarColor = s.CarColor;
+        RecolourDefaultCars(model.LiveCompetitors, oldDefault, s.CarColor);
+        if (model.TrackMapFile.isEmpty()) {
+            QString file = s.filename;
+            if (!QFileInfo::exists(file))
+                file = QDir(m_mapFolder).filePath(fileNamePart(file));
+            model.TrackMapFile = file;
+        }
+        s.filename = model.TrackMapFile;
+    }
+    m_settings = s;
+
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, toQColor(m_settings.BGColor));
+    setPalette(colours);
+    imgWTrack->setPalette(colours);
+
+    applyPlacement();
+    if (isPrimary())
+        loadMapFile();
+    m_background = QImage();
+    if (UsableBackgroundImage(m_settings.BackgroundImage)) {
+        QImageReader reader(m_settings.BackgroundImage);
+        reader.setAllocationLimit(MaxBackgroundImageMegabytes);
+        m_background = reader.read(); // an unreadable image just leaves the map without one
+    }
+    if (QAction *vsP1 = ppmMenu->item(u"mnuVsP1"_s))
+        vsP1->setVisible(ppmMenu->checked(u"mnuDisplayTypeVsBestSplits"_s));
+    TrackCacheInvalid = true;
+    applyMenuStates();
+}
+
+void TfrmCarTracker::applyPlacement()
+{
+    const QString site = m_settings.DockSite;
+    if (m_settings.Docked && isPrimary() && site == u"pnlTrackMap"_s && m_services.mainImage) {
+        if (m_services.docking && m_services.docking->isDocked(this))
+            m_services.docking->floatWindow(this);
+        applyDisplayImage(m_services.mainImage);
+        hide();
+        return;
+    }
+    applyDisplayImage(imgWTrack);
+    if (m_settings.Docked) {
+        if (!m_services.docking)
+            return;
+        DockSite target = DockSiteFromName(site);
+        // Only the primary map draws in the main window's map panel.
+        if (target != DockSite::pgMain && target != DockSite::pgPageControl)
+            target = DockSite::pgMaster;
+        if (m_services.docking->siteOf(this) != target) {
+            if (isWindow())
+                setGeometry(SavedRect);
+            m_services.docking->dock(this, target);
+        }
+        return;
+    }
+    if (m_services.docking && m_services.docking->isDocked(this))
+        m_services.docking->floatWindow(this);
+    setGeometry(SavedRect);
+    setVisible(m_settings.Visible);
+}
+
+void TfrmCarTracker::applyDisplayImage(MapImageView *image)
+{
+    if (DisplayImage == image)
+        return;
+    if (DisplayImage) {
+        DisplayImage->disconnect(this);
+        for (QAction *action : ppmMenu->items())
+            DisplayImage->removeAction(action);
+        if (DisplayImage != imgWTrack)
+            DisplayImage->setContextMenuPolicy(Qt::DefaultContextMenu);
+    }
+    DisplayImage = image;
+    if (!image)
+        return;
+    image->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(image, &QWidget::customContextMenuRequested, this,
+        [this, image](const QPoint &at) { ppmMenu->popup(image->mapToGlobal(at)); });
+    connect(image, &MapImageView::resized, this, [this] { FormResize(this); });
+    // The option shortcuts work wherever the map shows.
+    for (QAction *action : ppmMenu->items()) {
+        if (!action->shortcut().isEmpty())
+            image->addAction(action);
+    }
+    DrawBitmap = QImage();
+    TrackCacheInvalid = true;
+}
+
+MapImageView *TfrmCarTracker::displayImage() const
+{
+    return DisplayImage;
+}
+
+bool TfrmCarTracker::drawsInMainImage() const
+{
+    return DisplayImage && DisplayImage == m_services.mainImage;
+}
+
+void TfrmCarTracker::loadMapFile()
+{
+    m_mapLoadMessage.clear();
+    if (!m_services.model)
+        return;
+    const QMutexLocker lock(m_services.lock);
+    SessionModel &model = *m_services.model;
+    if (model.TrackMapFile.isEmpty())
+        return;
+    TrackMapLoadOptions options;
+    options.mapFolder = m_mapFolder;
+    options.definition.primaryMap = true;
+    options.definition.autoResize = ppmMenu->checked(u"mnuAutoresize"_s);
+    MapWindowDefinition definition;
+    const QString file = model.TrackMapFile;
+    TrackMapLoad result = LoadTrackMapFile(model, definition, file, options);
+    FinishTrackMapLoad(model, result);
+    if (!result.mapFile.isEmpty())
+        model.TrackMapFile = result.mapFile;
+    m_mapLoadMessage = result.message;
+}
+
+void TfrmCarTracker::applyMenuStates()
+{
+    if (QAction *counter = ppmMenu->item(u"mnuCounterClockwise"_s))
+        counter->setVisible(ppmMenu->checked(u"mnuCircleTrack"_s));
+    if (isWindow()) {
+        const bool onTop = ppmMenu->checked(u"mnuStayOnTop"_s);
+        if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != onTop) {
+            const bool shown = isVisible();
+            setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+            setVisible(shown); // changing a flag hides the window
+        }
+    }
+    m_settings.Spacing = ppmMenu->checked(u"mnuSpacing"_s);
+    m_settings.HidePitCars = ppmMenu->checked(u"mnuHidePitCars"_s);
+    if (DisplayImage && !DisplayImage->size().isEmpty()) {
+        ScaleTrackAndLabels(DisplayImage->width(), DisplayImage->height() - BottomTextRoom);
+        DrawTrackMap();
+    }
+}
+
+void TfrmCarTracker::SaveMapSettings(IniFile &ini)
+{
+    DisplayTimer.stop();
+    MapPlacement placement;
+    placement.hasParent = !isWindow();
+    if (placement.hasParent) {
+        const DockSite site
+            = m_services.docking ? m_services.docking->siteOf(this) : DockSite::None;
+        placement.parentSite = site != DockSite::None ? DockSiteName(site)
+            : parentWidget() && parentWidget()->parentWidget()
+            ? parentWidget()->parentWidget()->objectName()
+            : QString();
+    }
+    placement.drawsInMainImage = isPrimary() && drawsInMainImage();
+    placement.visible = isVisible();
+    MapSettings s = m_settings;
+    s.rect = SavedRect.isEmpty() ? geometry() : SavedRect;
+    s.Path = m_mapFolder;
+    s.Spacing = ppmMenu->checked(u"mnuSpacing"_s);
+    s.HidePitCars = ppmMenu->checked(u"mnuHidePitCars"_s);
+    if (m_services.model) {
+        const QMutexLocker lock(m_services.lock);
+        s.filename = m_services.model->TrackMapFile;
+        s.TowTimeLines = m_services.model->TowTimeLines;
+    }
+    WriteMapSettings(ini, {objectName(), isPrimary(), m_fontsCreated}, s, placement);
+    ppmMenu->saveChecks(ini, objectName());
+    DisplayTimer.start(std::max(1, m_settings.RefreshInterval));
+}
+
+void TfrmCarTracker::SaveSettings()
+{
+    if (m_services.settingsFile) {
+        IniFile ini(m_services.settingsFile());
+        SaveMapSettings(ini);
+        ini.updateFile();
+    }
+    if (!m_services.dataFolder.isEmpty()) {
+        IniFile colours(QDir(m_services.dataFolder).filePath(u"CarColors.ini"_s));
+        colours.writeInteger(u"default"_s, u"CarColor"_s, m_settings.CarColor);
+        colours.writeInteger(u"default"_s, u"PenColor"_s, 0);
+        colours.updateFile();
+    }
+}
+
+void TfrmCarTracker::FormResize(QObject *sender)
+{
+    if (isWindow() && !drawsInMainImage() && isVisible())
+        SavedRect = geometry();
+    if (DisplayImage) {
+        DrawingBusy = true;
+        QSize area = DisplayImage->size();
+        if (sender == this && isPrimary() && DisplayImage == imgWTrack) {
+            area = imgWTrack->size();
+            if (m_services.primaryMapFloats)
+                m_services.primaryMapFloats();
+        }
+        DrawBitmap = QImage();
+        if (ppmMenu->checked(u"mnuAutoresize"_s))
+            ScaleTrackAndLabels(area.width(), area.height() - BottomTextRoom);
+        DrawingBusy = false;
+        DrawTrackMap();
+    }
+    if (m_settings.RefreshInterval < 1)
+        m_settings.RefreshInterval = DefaultRefreshInterval;
+    DisplayTimer.start(m_settings.RefreshInterval);
+}
+
+bool TfrmCarTracker::dropWindow(QWidget *dropped)
+{
+    if (!m_services.docking || !isWindow())
+        return false;
+    return m_services.docking->dropOnto(dropped, this);
+}
+
+void TfrmCarTracker::UnDock()
+{
+    for (const QString &name : {u"mnuHideBorders"_s, u"mnuStayOnTop"_s}) {
+        if (QAction *action = ppmMenu->item(name))
+            action->setVisible(true);
+    }
+    if (m_services.docking && m_services.docking->isDocked(this)) {
+        m_services.docking->floatWindow(this);
+        return;
+    }
+    if (drawsInMainImage()) {
+        m_services.mainImage->setImage(QImage());
+        applyDisplayImage(imgWTrack);
+        m_settings.Docked = false;
+    }
+    if (!SavedRect.isEmpty())
+        setGeometry(SavedRect);
+    show();
+    FormResize(this);
+}
+
+void TfrmCarTracker::ScaleTrackAndLabels(int width, int height)
+{
+    if (!m_services.model || width <= 0 || height <= 0)
+        return;
+    const QMutexLocker lock(m_services.lock);
+    const SessionModel &model = *m_services.model;
+    const bool circle = ppmMenu->checked(u"mnuCircleTrack"_s);
+    const MapPolylines lines = SelectMapPolylines(
+        model.TrackPoints, model.PitPoints, model.CircleTrackPoints, model.CirclePitPoints, circle);
+    const bool reversed = circle && ppmMenu->checked(u"mnuCounterClockwise"_s);
+    try {
+        MapTransform transform = m_transform;
+        transform.Angle = m_settings.Angle;
+        if (FitTrackToArea(transform, *lines.track, *lines.pit, {width, height, PrintMode > 0, 0}))
+            m_transform = transform;
+        ScreenTrackPoints = ScreenPolyline(m_transform, *lines.track, reversed);
+        ScreenPitPoints = ScreenPolyline(m_transform, *lines.pit, reversed);
+    } catch (const OverflowError &) {
+        // A map too large for the pixel range keeps its last fit and draws nothing new.
+        ScreenTrackPoints.clear();
+        ScreenPitPoints.clear();
+    }
+    TrackCacheInvalid = true;
+}
+
+void TfrmCarTracker::DrawTrackMap()
+{
+    if (DrawingBusy || !DisplayImage)
+        return;
+    const QSize size = DisplayImage->size();
+    if (size.isEmpty())
+        return;
+    DrawingBusy = true;
+    // The track layer changes only with a new fit, size or colour: stroking the outline of a
+    // long polyline costs far more than copying the cached layer into each frame.
+    if (TrackCacheInvalid || TrackCache.size() != size) {
+        TrackCache = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        TrackCache.fill(toQColor(m_settings.BGColor));
+        QPainter painter(&TrackCache);
+        if (!m_background.isNull())
+            painter.drawImage(QPoint(0, 0), m_background);
+        drawTrack(painter);
+    }
+    DrawBitmap = TrackCache.copy();
+    DisplayImage->setImage(DrawBitmap);
+    RedrawPending = false;
+    TrackCacheInvalid = false;
+    DrawingBusy = false;
+}
+
+void TfrmCarTracker::drawTrack(QPainter &painter) const
+{
+    const auto polygon = [](const std::vector<QPoint> &points) {
+        QPolygonF result;
+        result.reserve(qsizetype(points.size()));
+        for (const QPoint &p : points)
+            result.append(QPointF(p));
+        return result;
+    };
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.fillPath(BandOutline(polygon(ScreenPitPoints), m_settings.TrackWidth),
+        toQColor(m_settings.PitColor));
+    painter.fillPath(BandOutline(polygon(ScreenTrackPoints), m_settings.TrackWidth),
+        toQColor(m_settings.TrackColor));
+}
+
+void TfrmCarTracker::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (isWindow() && !drawsInMainImage() && isVisible())
+        SavedRect = geometry();
+}
+
+void TfrmCarTracker::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (isWindow() && isVisible())
+        SavedRect = geometry();
+    if (isPrimary() && m_services.primaryMapMoved)
+        m_services.primaryMapMoved();
+}
+
+void TfrmCarTracker::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A window without a transient parent is one the window manager lists on its own.
+    if (m_services.detached && isWindow() && windowHandle())
+        windowHandle()->setTransientParent(nullptr);
+}
+
+void TfrmCarTracker::closeEvent(QCloseEvent *event)
+{
+    DisplayTimer.stop();
+    event->accept(); // closing hides: the window and its number stay for the next Add Map
+}
+
+} // namespace vantrel
+
+#include "moc_tfrmcartracker.cpp"

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "analysis/trackmap/mapgeometry.h"
+#include "analysis/trackmap/mapsettings.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QRecursiveMutex;
+
+namespace vantrel {
+
+class DockManager;
+class IniFile;
+class MapImageView;
+class MapOptionMenu;
+class SessionModel;
+
+// What a map window uses of the program around it. The main window's installer fills it; a
+// test may leave parts empty (no dock manager: nothing docks; no main image: the primary map
+// draws into its own window).
+struct MapWindowServices
+{
+    SessionModel *model = nullptr; // the polylines and the cars, read under lock
+    QRecursiveMutex *lock = nullptr; // InputLock
+    DockManager *docking = nullptr;
+    QWidget *mainWindow = nullptr; // owner of every floating map
+    MapImageView *mainImage = nullptr; // the main window's imgTrackmap
+    QString registryFile; // where "MapPath" is kept
+    QString programFolder; // "Maps" beside the program is the last fallback
+    QString dataFolder; // where "CarColors.ini" goes
+    // A floating map gets a taskbar button of its own instead of riding on the main window's.
+    bool detached = false;
+    std::function<QString()> settingsFile; // the program settings file
+    // The primary map shows in its own window: the main window hides its map panel.
+    std::function<void()> primaryMapFloats;
+    // The primary map moved: the clock windows that follow it move along.
+    std::function<void()> primaryMapMoved;
+};
+
+// A track-map window: the primary map (which may draw into the main window's image), an
+// analysis map of one car, or a numbered map from Add Map. It keeps its settings record and
+// option menu, fits the shared polylines to its image and redraws on its own timer. Created,
+// used and destroyed on the main thread; the polylines are read under InputLock.
+class TfrmCarTracker : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { Primary, Analysis, Numbered };
+
+    TfrmCarTracker(Kind kind, MapWindowServices services, QWidget *parent = nullptr);
+    ~TfrmCarTracker() override;
+
+    Kind kind() const { return m_kind; }
+    bool isPrimary() const { return m_kind == Kind::Primary; }
+    // Creation under the window's final object name: hides and resets the menu items that
+    // this build does not offer, loads the settings from ini (the program settings file when
+    // null), and starts with SpeedFactor 1 and a refresh interval of 100 ms whatever was stored.
+    void FormCreate(const IniFile *ini = nullptr);
+    bool created() const { return m_created; }
+
+    // Reads the window's settings (section empty: its object name) and applies them: placement,
+    // dock site, colours, fonts, menu checks and, for the primary map, the map file.
+    void LoadMapSettings(const IniFile &ini, const QString &section = {});
+    // Writes the window's section (and, for the primary map, "TrackMap"); the caller saves.
+    void SaveMapSettings(IniFile &ini);
+    // Save > Settings: this window's settings into the program settings file and the default
+    // car colour into "CarColors.ini".
+    void SaveSettings();
+
+    // Lays the window out after a resize; sender is the window whose resize asks.
+    void FormResize(QObject *sender);
+    // Another window dropped onto this one: both become tabs of the dock host, unless this map
+    // is docked or docking is locked. False when nothing moved.
+    bool dropWindow(QWidget *dropped);
+    // Floats the window at its last floating rectangle.
+    void UnDock();
+
+    // Fits the track into width x height of the image and rebuilds the screen polylines.
+    void ScaleTrackAndLabels(int width, int height);
+    // Draws a frame into the display image (nothing while DrawingBusy).
+    void DrawTrackMap();
+
+    MapOptionMenu *menu() const { return ppmMenu; }
+    MapImageView *displayImage() const;
+    MapImageView *ownImage() const { return imgWTrack; }
+    const MapSettings &settings() const { return m_settings; }
+    MapSettings &settings() { return m_settings; }
+    const QImage &drawBitmap() const { return DrawBitmap; }
+    const MapTransform &transform() const { return m_transform; }
+    const std::vector<QPoint> &screenTrackPoints() const { return ScreenTrackPoints; }
+    const std::vector<QPoint> &screenPitPoints() const { return ScreenPitPoints; }
+    QRect savedRect() const { return SavedRect; }
+    QPoint restoredPosition() const { return {RestoredLeft, RestoredTop}; }
+    int refreshInterval() const { return m_settings.RefreshInterval; }
+    void setRefreshInterval(int ms) { m_settings.RefreshInterval = ms; }
+    double speedFactor() const { return SpeedFactor; }
+    void setSpeedFactor(double factor) { SpeedFactor = factor; }
+    bool drawsInMainImage() const;
+    // The map folder, after the registry fallback.
+    QString mapFolder() const { return m_mapFolder; }
+    // What the last map file load reported (empty when it went well).
+    QString mapLoadMessage() const { return m_mapLoadMessage; }
+    QTimer &displayTimer() { return DisplayTimer; }
+
+    void setRedrawPending() { RedrawPending = true; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void createMenuActions();
+    void hideUnofferedItems();
+    void applyMenuStates();
+    void applyPlacement();
+    void applyDisplayImage(MapImageView *image);
+    void loadMapFile();
+    void resolveMapFolder();
+    void drawTrack(QPainter &painter) const;
+    QString sectionName() const { return objectName(); }
+
+    Kind m_kind;
+    MapWindowServices m_services;
+    MapOptionMenu *ppmMenu = nullptr;
+    MapImageView *imgWTrack = nullptr;
+    QPointer<MapImageView> DisplayImage;
+    QImage DrawBitmap;
+    QImage TrackCache;
+    QImage m_background; // "BackgroundImage", drawn under the track
+    bool TrackCacheInvalid = true;
+    bool DrawingBusy = false;
+    bool RedrawPending = false;
+    QRect SavedRect;
+    int RestoredLeft = 0;
+    int RestoredTop = 0;
+    std::vector<QPoint> ScreenTrackPoints;
+    std::vector<QPoint> ScreenPitPoints;
+    MapTransform m_transform;
+    int PrintMode = 0;
+    double SpeedFactor = 0;
+    QPoint FlagDragStart {-1, -1};
+    QPoint LabelDragStart {-1, -1};
+    MapSettings m_settings;
+    bool m_fontsCreated = false;
+    bool m_created = false;
+    QString m_mapFolder;
+    QString m_mapLoadMessage;
+    QTimer DisplayTimer;
+};
+
+} // namespace vantrel

@@ -1,0 +1,198 @@
+#include "trackmap/trackmapwindows.h"
+
+#include "model/trackmapvalidation.h"
+#include "platform/inifile.h"
+#include "session/livesession.h"
+#include "shell/correctioncommands.h"
+#include "shell/dockmanager.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
+#include "shell/mapimageview.h"
+#include "shell/templatewindows.h"
+#include "shell/usermessage.h"
+#include "shell/windowopencommands.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+const QString PrimaryName = QString::fromUtf16(PrimaryMapSection);
+
+// The template loader and Add Map both hand a map its section: the first load under its final
+// name completes its creation, every later one reloads.
+void loadMap(QWidget *window, const IniFile &ini, const QString &section)
+{
+    auto *map = qobject_cast<TfrmCarTracker *>(window);
+    if (!map)
+        return;
+    if (!map->created()) {
+        map->setObjectName(section);
+        map->FormCreate(&ini);
+    } else {
+        map->LoadMapSettings(ini, section);
+    }
+}
+
+void saveMap(QWidget *window, IniFile &ini, const QString &section)
+{
+    auto *map = qobject_cast<TfrmCarTracker *>(window);
+    if (!map)
+        return;
+    if (!section.isEmpty() && map->objectName() != section)
+        map->setObjectName(section);
+    map->SaveMapSettings(ini);
+}
+
+void rescale(TfrmCarTracker *map)
+{
+    if (MapImageView *image = map->displayImage())
+        map->FormResize(image);
+}
+
+} // namespace
+
+bool DetachedWindows(const QStringList &arguments)
+{
+    return arguments.size() > 1 && arguments.at(1).contains(u"detach"_s, Qt::CaseSensitive);
+}
+
+MapWindowServices MainWindowMapServices(TfrmMain &main)
+{
+    MapWindowServices services;
+    LiveSession &session = main.session();
+    services.model = &session.model();
+    services.lock = &session.input().InputLock;
+    services.docking = &main.docking();
+    services.mainWindow = &main;
+    services.mainImage = main.ui().imgTrackmap;
+    const ProgramLocation &location = main.environment().location;
+    services.registryFile = location.registryFile;
+    services.detached = DetachedWindows(main.environment().arguments);
+    services.programFolder = QFileInfo(location.programFile).absolutePath();
+    services.settingsFile = [&main] { return main.ProgramSettingsFileName(); };
+    services.dataFolder = QFileInfo(main.ProgramSettingsFileName()).absolutePath();
+    services.primaryMapFloats = [&main] {
+        // The results panel takes the room the map panel leaves.
+        main.ui().pnlTrackMap->hide();
+        if (auto *flip = main.findChild<QAction *>(u"mnuFlipwithTrackMap"_s))
+            flip->setVisible(false);
+    };
+    return services;
+}
+
+TfrmCarTracker *OpenTrackMapWindow(
+    TemplateWindows &windows, const std::function<TfrmCarTracker *()> &make, const IniFile &ini)
+{
+    std::vector<QPointer<QWidget>> &maps = windows.list(WindowFamily::Map);
+    std::vector<bool> showing;
+    showing.reserve(maps.size());
+    for (const QPointer<QWidget> &map : maps)
+        showing.push_back(map && !map->isHidden());
+    const size_t n = size_t(ReusableWindowIndex(showing));
+    if (n == maps.size())
+        maps.emplace_back();
+    auto *map = qobject_cast<TfrmCarTracker *>(maps[n].data());
+    if (!map) {
+        map = make ? make() : nullptr;
+        if (!map)
+            return nullptr;
+        maps[n] = map;
+    }
+    const QString number = QString::number(n);
+    SetWindowTag(map, int32_t(n));
+    map->setWindowTitle(u"Track Map "_s + number);
+    loadMap(map, ini, u"Map_"_s + number);
+    map->setObjectName(u"Map_"_s + number);
+    map->show();
+    map->FormResize(map); // a map shown again at its old size gets no resize of its own
+    return map;
+}
+
+TfrmCarTracker *PrimaryTrackMap(QWidget *main)
+{
+    return main ? main->findChild<TfrmCarTracker *>(PrimaryName) : nullptr;
+}
+
+QList<TfrmCarTracker *> TrackMapWindows(QWidget *main)
+{
+    return main ? main->findChildren<TfrmCarTracker *>() : QList<TfrmCarTracker *>();
+}
+
+TfrmCarTracker *InstallTrackMaps(TfrmMain &main)
+{
+    const MapWindowServices services = MainWindowMapServices(main);
+    TemplateWindows &templates = main.templateWindows();
+    templates.registerFamily(WindowFamily::Map,
+        {[services](QWidget *owner) -> QWidget * {
+             return new TfrmCarTracker(TfrmCarTracker::Kind::Numbered, services, owner);
+         },
+            &loadMap, &saveMap});
+    main.openCommands().setAddMapCommand([&main, services]() -> QWidget * {
+        const IniFile ini(main.ProgramSettingsFileName());
+        return OpenTrackMapWindow(
+            main.templateWindows(),
+            [&main, services] {
+                return new TfrmCarTracker(TfrmCarTracker::Kind::Numbered, services, &main);
+            },
+            ini);
+    });
+    main.openCommands().setBestMapFactory([services](QWidget *owner, BestMap kind) -> QWidget * {
+        auto *map = new TfrmCarTracker(TfrmCarTracker::Kind::Analysis, services, owner);
+        map->setObjectName(BestMapName(kind));
+        map->FormCreate();
+        return map;
+    });
+    const WindowLayoutHooks layout {[](QWidget *window, const IniFile &ini, const QString &) {
+                                        loadMap(window, ini, window->objectName());
+                                    },
+        [](QWidget *window, IniFile &ini, const QString &) {
+            saveMap(window, ini, window->objectName());
+        }};
+    templates.registerLayout(PrimaryName, layout);
+    for (const BestMap kind : {BestMap::Lap, BestMap::Splits, BestMap::RollingLap})
+        templates.registerLayout(BestMapName(kind), layout);
+    main.correctionCommands().scaleTrackMaps = [&main] {
+        for (TfrmCarTracker *map : TrackMapWindows(&main))
+            rescale(map);
+    };
+
+    // Undock All floats the numbered and analysis maps after the windows the shell knows.
+    if (QAction *undockAll = main.menus().item(u"mnuUndockAll"_s)) {
+        QObject::connect(undockAll, &QAction::triggered, &main, [&main] {
+            QList<QWidget *> maps;
+            for (const QPointer<QWidget> &map : main.templateWindows().list(WindowFamily::Map))
+                maps.append(map);
+            for (const BestMap kind : {BestMap::Lap, BestMap::Splits, BestMap::RollingLap})
+                maps.append(main.openCommands().bestMap(kind));
+            for (QWidget *window : maps) {
+                auto *map = qobject_cast<TfrmCarTracker *>(window);
+                if (map && main.docking().isDocked(map))
+                    map->UnDock();
+            }
+        });
+    }
+
+    auto *primary = new TfrmCarTracker(TfrmCarTracker::Kind::Primary, services, &main);
+    primary->setObjectName(PrimaryName);
+    primary->FormCreate();
+    return primary;
+}
+
+void TrackMapsValidated(TfrmMain &main, const TrackMapValidation &result)
+{
+    if (result.rescaleMaps) {
+        for (TfrmCarTracker *map : TrackMapWindows(&main))
+            rescale(map);
+    }
+    if (!result.message.isEmpty())
+        ShowUserMessage(UserMessageKind::Information, result.message);
+}
+
+} // namespace vantrel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "trackmap/tfrmcartracker.h"
+
+#include <QList>
+#include <QStringList>
+
+class QWidget;
+
+namespace vantrel {
+
+class IniFile;
+class TemplateWindows;
+class TfrmMain;
+struct TrackMapValidation;
+
+// How the main window makes, numbers, finds and rescales its track maps. Main thread.
+
+// Whether the maps get taskbar buttons of their own: "detach" (exactly so cased) anywhere in the
+// first parameter after the program.
+bool DetachedWindows(const QStringList &arguments);
+
+// What a map window uses of the main window.
+MapWindowServices MainWindowMapServices(TfrmMain &main);
+
+// Add Map: the lowest number whose map is hidden (or gone) is shown again under its old number
+// and reloads its section; with every map showing a new one is made at the end. The map is
+// captioned "Track Map " + n and named (and sectioned) "Map_" + n. make builds an unnamed map.
+TfrmCarTracker *OpenTrackMapWindow(
+    TemplateWindows &windows, const std::function<TfrmCarTracker *()> &make, const IniFile &ini);
+
+// The primary map of the main window, or null.
+TfrmCarTracker *PrimaryTrackMap(QWidget *main);
+// Every map window of the main window: primary, analysis and numbered.
+QList<TfrmCarTracker *> TrackMapWindows(QWidget *main);
+
+// Makes the primary map (reading its settings from the program settings file) and registers
+// Add Map, the analysis maps, the map family and layouts of the display templates and Fix Map
+// with the main window.
+TfrmCarTracker *InstallTrackMaps(TfrmMain &main);
+
+// The feed realigned the map: every map rescales to its image and redraws.
+void TrackMapsValidated(TfrmMain &main, const TrackMapValidation &result);
+
+} // namespace vantrel
