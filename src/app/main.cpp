@@ -17,6 +17,7 @@
 #include "shell/windowmanager.h"
 #include "shell/windowregistry.h"
 #include "trackmap/flagpictures.h"
+#include "trackmap/tfrmlegend.h"
 #include "trackmap/trackmapwindows.h"
 #include "windows/timecardwindows.h"
 
@@ -55,6 +56,12 @@ void registerWindows(vantrel::WindowRegistry &registry, vantrel::TfrmMain &frmMa
             forms.append(vantrel::OwnedForms(main));
             return forms;
         });
+    });
+    registry.registerWindow(u"TfrmLegend"_s, [&frmMain](QWidget *main) {
+        vantrel::LiveSession &session = frmMain.session();
+        const vantrel::TfrmDockHost::SettingsFiles files = frmMain.dockHostSettingsFiles();
+        return new vantrel::TfrmLegend(
+            session.model(), session.input().InputLock, {files.lookup, files.basePath}, main);
     });
     registry.registerWindow(u"TKelvoUpdater"_s, [](QWidget *main) {
         return new vantrel::TKelvoUpdater(vantrel::UpdaterSetup::current(), main);
