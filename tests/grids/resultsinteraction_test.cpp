@@ -51,11 +51,13 @@ protected:
         test::GridWindow::SetUp();
         if (HasFatalFailure())
             return;
-        m_window->openCommands().setTimeCardHooks({{}, [this](const QString &car) {
-                                                       if (car == u"99"_s)
-                                                           throw std::runtime_error("no card");
-                                                       m_cards.append(car);
-                                                   }});
+        m_window->openCommands().setTimeCardHooks({{},
+            [this](const QString &car) {
+                if (car == u"99"_s)
+                    throw std::runtime_error("no card");
+                m_cards.append(car);
+            },
+            {}});
 
         m_window->frameCommands().setResultsColumns(
             {{{u"P"_s, 20}, {u"Nr"_s, 30}, {u"Name"_s, 90}, {u"Status"_s, 60}}});
