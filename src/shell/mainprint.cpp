@@ -61,16 +61,9 @@ void PrintResultsPages(PrintCanvas &canvas, const PrintMargins &margins, QTableV
 bool PrintResults(QTableView *grid, const PrintMargins &margins, const QString &header,
     const QString &title, const PrinterQuestion &askPrinter)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!askPrinter || !askPrinter(printer))
-        return false;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    PrintCanvas canvas(printer, painter);
-    PrintResultsPages(canvas, margins, grid, header, title, PrinterOffsetY(printer));
-    painter.end();
-    return true;
+    return PrintOnPrinter(askPrinter, [&](PrintCanvas &canvas, int32_t offsetY) {
+        PrintResultsPages(canvas, margins, grid, header, title, offsetY);
+    });
 }
 
 } // namespace vantrel

@@ -1,7 +1,10 @@
 #include "shell/printcanvas.h"
 
+#include "shell/printmargins.h"
+
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrinter>
 
 namespace vantrel {
 
@@ -76,6 +79,21 @@ void PrintCanvas::drawCell(const Cell &cell)
     if (m_recording)
         m_items.push_back(
             {m_page, false, cell.box, cell.text, cell.fill, cell.textColor, m_font.pointSize()});
+}
+
+bool PrintOnPrinter(const std::function<bool(QPrinter &printer)> &askPrinter,
+    const std::function<void(PrintCanvas &canvas, int32_t offsetY)> &draw)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!askPrinter || !askPrinter(printer))
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    PrintCanvas canvas(printer, painter);
+    draw(canvas, PrinterOffsetY(printer));
+    painter.end();
+    return true;
 }
 
 } // namespace vantrel

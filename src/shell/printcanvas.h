@@ -6,10 +6,14 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 class QPagedPaintDevice;
 class QPainter;
+
+class QPrinter;
 
 namespace vantrel {
 
@@ -79,5 +83,11 @@ private:
     bool m_recording = false;
     std::vector<Item> m_items;
 };
+
+// Prints one job at high resolution: askPrinter sets the printer up (false cancels), then draw
+// fills the pages through a canvas, given the top offset of the printable area. False when
+// cancelled or the printer cannot be drawn on.
+bool PrintOnPrinter(const std::function<bool(QPrinter &printer)> &askPrinter,
+    const std::function<void(PrintCanvas &canvas, int32_t offsetY)> &draw);
 
 } // namespace vantrel

@@ -47,16 +47,9 @@ void PrintFramedPages(PrintCanvas &canvas, const PrintMargins &margins, const QS
 bool PrintFramed(const PrintMargins &margins, const QString &header,
     const std::function<bool(QPrinter &printer)> &askPrinter, const PrintPageBody &body)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!askPrinter || !askPrinter(printer))
-        return false;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    PrintCanvas canvas(printer, painter);
-    PrintFramedPages(canvas, margins, header, PrinterOffsetY(printer), body);
-    painter.end();
-    return true;
+    return PrintOnPrinter(askPrinter, [&](PrintCanvas &canvas, int32_t offsetY) {
+        PrintFramedPages(canvas, margins, header, offsetY, body);
+    });
 }
 
 } // namespace vantrel

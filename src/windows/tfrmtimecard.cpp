@@ -766,17 +766,15 @@ void TfrmTimeCard::mnuPrintClick()
 {
     if (m_data.WorkTable.isEmpty())
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(u"PrintDialog"_s);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    PrintCanvas canvas(printer, painter);
-    printPages(canvas, PrinterOffsetY(printer), QDateTime::currentDateTime());
-    painter.end();
+    PrintOnPrinter(
+        [this](QPrinter &printer) {
+            QPrintDialog dialog(&printer, this);
+            dialog.setObjectName(u"PrintDialog"_s);
+            return dialog.exec() == QDialog::Accepted;
+        },
+        [this](PrintCanvas &canvas, int32_t offsetY) {
+            printPages(canvas, offsetY, QDateTime::currentDateTime());
+        });
 }
 
 void TfrmTimeCard::mnuSaveCSVClick()
