@@ -92,6 +92,8 @@ int main(int argc, char *argv[])
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
         hooks.freezeColumns = &vantrel::SetFrozenColumns;
         hooks.trackMapValidated = &vantrel::TrackMapsValidated;
+        hooks.mapSettingsSteps = &vantrel::MapSettingsSteps;
+        hooks.saveNumberedMaps = &vantrel::SaveNumberedMaps;
         vantrel::AttachDisplayTemplates(hooks);
         vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title), hooks);
         if (!frmMain.DataFolderUsable())

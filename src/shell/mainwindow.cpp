@@ -560,6 +560,15 @@ void TfrmMain::saveProgramSettings()
         u"Saved Car Color Settings: "_s + seconds(total) + u" ("_s + seconds(step) + u")."_s);
 
     IniFile ini(file);
+    if (m_hooks.mapSettingsSteps) {
+        for (const MapSettingsStep &map : m_hooks.mapSettingsSteps(*this)) {
+            step.restart();
+            setCaption(windowTitle() + u" Saving "_s + map.name + u" Map Settings."_s);
+            map.save(ini);
+            setCaption(u"Saved "_s + map.name + u" Map Settings: "_s + seconds(total) + u" ("_s
+                + seconds(step) + u")."_s);
+        }
+    }
     step.restart();
     SaveFormLayout(m_layout, ini, true);
     setCaption(u"Saved Form Settings: "_s + seconds(total) + u" ("_s + seconds(step) + u')');
@@ -573,21 +582,21 @@ void TfrmMain::saveProgramSettings()
     setCaption(u"Saved Application Configuration Settings: "_s + seconds(total) + u" ("_s
         + seconds(step) + u')');
 
-    // Scoreboard, map and graph windows each add their sections here as they arrive; none of
-    // them exists yet.
-    const QString windowSteps[][2] = {
-        {u" Saving TimingWindows Settings."_s, u"Saved TimingWindows Settings: "_s},
-        {u" Saving Maps Settings."_s, u"Saved Maps Settings: "_s},
-    };
-    for (const auto &texts : windowSteps) {
-        step.restart();
-        setCaption(windowTitle() + texts[0]);
-        setCaption(texts[1] + seconds(total) + u" ("_s + seconds(step) + u')');
-    }
+    // Scoreboard and graph windows add their sections here as they arrive; none of them exists
+    // yet.
+    step.restart();
+    setCaption(windowTitle() + u" Saving TimingWindows Settings."_s);
+    setCaption(
+        u"Saved TimingWindows Settings: "_s + seconds(total) + u" ("_s + seconds(step) + u')');
+    step.restart();
+    setCaption(windowTitle() + u" Saving Maps Settings."_s);
+    // The numbered maps write into the settings being saved: a write of their own to the file
+    // would be overwritten when these settings are written below.
+    m_settings.Maps = m_hooks.saveNumberedMaps ? m_hooks.saveNumberedMaps(*this, ini) : 0;
+    setCaption(u"Saved Maps Settings: "_s + seconds(total) + u" ("_s + seconds(step) + u')');
     step.restart();
     setCaption(windowTitle() + u" Saving Graphs Settings."_s);
     m_settings.TimingWindows = 0;
-    m_settings.Maps = 0;
     m_settings.Graphs = 0;
     WriteWindowCounts(ini, m_settings);
     WriteClientSocket(ini, m_settings);

@@ -6,12 +6,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QTableView;
 
 namespace vantrel {
 
+class IniFile;
 class TfrmMain;
 struct TrackMapValidation;
 
@@ -33,6 +35,14 @@ struct UpdateNotice
     QString date; // in the short date form
     QString newVersion;
     QString runningVersion;
+};
+
+// One map window's step of saving the program settings: the word its captions name ("Primary",
+// "BestLap", "BestSplits", "BestRollingLap") and the write of its sections.
+struct MapSettingsStep
+{
+    QString name;
+    std::function<void(IniFile &)> save;
 };
 
 // The steps of the start-up and close that belong to windows and commands built elsewhere
@@ -70,6 +80,11 @@ struct MainWindowHooks
     // The feed realigned the track map to its timing lines: every map window rescales, and a
     // message in the result is shown. Posted to the main thread; no lock held.
     std::function<void(TfrmMain &, const TrackMapValidation &)> trackMapValidated;
+    // Saving the program settings: the primary and best maps that exist, in saving order; then
+    // the numbered maps that show write their sections into the same settings, and their count
+    // is the "Maps" key.
+    std::function<std::vector<MapSettingsStep>(TfrmMain &)> mapSettingsSteps;
+    std::function<int32_t(TfrmMain &, IniFile &)> saveNumberedMaps;
 };
 
 } // namespace vantrel

@@ -398,12 +398,17 @@ void TfrmCarTracker::SaveSettings()
         SaveMapSettings(ini);
         ini.updateFile();
     }
-    if (!m_services.dataFolder.isEmpty()) {
-        IniFile colours(QDir(m_services.dataFolder).filePath(u"CarColors.ini"_s));
-        colours.writeInteger(u"default"_s, u"CarColor"_s, m_settings.CarColor);
-        colours.writeInteger(u"default"_s, u"PenColor"_s, 0);
-        colours.updateFile();
-    }
+    SaveDefaultCarColor();
+}
+
+void TfrmCarTracker::SaveDefaultCarColor()
+{
+    if (m_services.dataFolder.isEmpty())
+        return;
+    IniFile colours(QDir(m_services.dataFolder).filePath(u"CarColors.ini"_s));
+    colours.writeInteger(u"default"_s, u"CarColor"_s, m_settings.CarColor);
+    colours.writeInteger(u"default"_s, u"PenColor"_s, 0);
+    colours.updateFile();
 }
 
 void TfrmCarTracker::FormResize(QObject *sender)

@@ -75,6 +75,8 @@ public:
     // Save > Settings: this window's settings into the program settings file and the default
     // car colour into "CarColors.ini".
     void SaveSettings();
+    // The map's car colour as the default one of "CarColors.ini".
+    void SaveDefaultCarColor();
 
     // Lays the window out after a resize; sender is the window whose resize asks.
     void FormResize(QObject *sender);

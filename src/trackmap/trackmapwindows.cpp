@@ -125,6 +125,33 @@ QList<TfrmCarTracker *> TrackMapWindows(QWidget *main)
     return main ? main->findChildren<TfrmCarTracker *>() : QList<TfrmCarTracker *>();
 }
 
+std::vector<MapSettingsStep> MapSettingsSteps(TfrmMain &main)
+{
+    std::vector<MapSettingsStep> steps;
+    const auto add = [&steps](QWidget *window, const QString &name) {
+        if (auto *map = qobject_cast<TfrmCarTracker *>(window))
+            steps.push_back({name, [map](IniFile &ini) { map->SaveMapSettings(ini); }});
+    };
+    add(PrimaryTrackMap(&main), u"Primary"_s);
+    add(main.openCommands().bestMap(BestMap::Lap), u"BestLap"_s);
+    add(main.openCommands().bestMap(BestMap::Splits), u"BestSplits"_s);
+    add(main.openCommands().bestMap(BestMap::RollingLap), u"BestRollingLap"_s);
+    return steps;
+}
+
+int32_t SaveNumberedMaps(TfrmMain &main, IniFile &ini)
+{
+    int32_t count = 0;
+    for (TfrmCarTracker *map : TrackMapWindows(&main)) {
+        if (map->kind() != TfrmCarTracker::Kind::Numbered || !map->isVisible())
+            continue;
+        map->SaveMapSettings(ini);
+        map->SaveDefaultCarColor();
+        ++count;
+    }
+    return count;
+}
+
 TfrmCarTracker *InstallTrackMaps(TfrmMain &main)
 {
     const MapWindowServices services = MainWindowMapServices(main);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "shell/mainwindowhooks.h"
 #include "trackmap/tfrmcartracker.h"
 
 #include <QList>
 #include <QStringList>
+
+#include <cstdint>
+#include <vector>
 
 class QWidget;
 
@@ -38,6 +42,13 @@ QList<TfrmCarTracker *> TrackMapWindows(QWidget *main);
 // Add Map, the analysis maps, the map family and layouts of the display templates and Fix Map
 // with the main window.
 TfrmCarTracker *InstallTrackMaps(TfrmMain &main);
+
+// Saving the program settings: the primary map and the best-lap, best-splits and best-rolling-lap
+// maps that exist, in that order, each writing its sections.
+std::vector<MapSettingsStep> MapSettingsSteps(TfrmMain &main);
+// Every numbered map that shows writes its section into ini and the default car colour into
+// "CarColors.ini"; the count of them.
+int32_t SaveNumberedMaps(TfrmMain &main, IniFile &ini);
 
 // The feed realigned the map: every map rescales to its image and redraws.
 void TrackMapsValidated(TfrmMain &main, const TrackMapValidation &result);

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -52,7 +53,7 @@ protected:
         SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
         SetTextPromptHandler([](const TextPrompt &) { return std::optional<QString>(); });
         SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        m_window = std::make_unique<TfrmMain>(test::OfflineEnvironment(m_dir.path()));
+        m_window = std::make_unique<TfrmMain>(test::OfflineEnvironment(m_dir.path()), m_hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
         IniFile ini(m_window->ProgramSettingsFileName());
         IniFile extra;
@@ -100,6 +101,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    MainWindowHooks m_hooks;
     std::unique_ptr<TfrmMain> m_window;
     TfrmCarTracker *m_primary = nullptr;
 };
@@ -166,6 +168,38 @@ TEST_F(TrackMapWindowTest, AddMapReusesTheLowestHiddenNumber)
     ASSERT_NE(fourth, nullptr);
     EXPECT_EQ(fourth->objectName(), u"Map_3"_s);
     EXPECT_EQ(m_window->templateWindows().list(WindowFamily::Map).size(), 4u);
+}
+
+TEST_F(TrackMapWindowTest, SaveSettingsWritesTheMapsIntoTheSettingsItSaves)
+{
+    m_hooks.mapSettingsSteps = &MapSettingsSteps;
+    m_hooks.saveNumberedMaps = &SaveNumberedMaps;
+    start();
+    std::vector<TfrmCarTracker *> maps {addMap(), addMap(), addMap()};
+    ASSERT_NE(maps[2], nullptr);
+    maps[2]->settings().TrackWidth = 7;
+    maps[1]->close();
+    QStringList captions;
+    QObject::connect(m_window.get(), &QWidget::windowTitleChanged, m_window.get(),
+        [&captions](const QString &caption) { captions << caption; });
+
+    m_window->saveProgramSettings();
+
+    const IniFile ini = settings();
+    // Only the numbered maps that show are counted, and their writes survive the settings'
+    // own write.
+    EXPECT_EQ(ini.readInteger(u"Application"_s, u"Maps"_s, -1), 2);
+    EXPECT_EQ(ini.readInteger(u"Map_2"_s, u"TrackWidth"_s, -1), 7);
+    EXPECT_TRUE(ini.sectionExists(u"Map_0"_s));
+    EXPECT_TRUE(ini.sectionExists(u"frmCarTracker"_s));
+    // A step's caption starts with its result; the next step appends its own text to it.
+    const auto shown = [&captions](const QString &start) {
+        return std::count_if(captions.cbegin(), captions.cend(),
+            [&start](const QString &caption) { return caption.startsWith(start); });
+    };
+    EXPECT_GT(shown(u"Saved Primary Map Settings: "_s), 0) << captions.join(u'\n').toStdString();
+    EXPECT_EQ(shown(u"Saved BestLap Map Settings"_s), 0); // no best-lap map was made
+    EXPECT_GT(shown(u"Saved Maps Settings: "_s), 0);
 }
 
 TEST_F(TrackMapWindowTest, NumberedMapInheritsSharedColourAndKeepsItsOwn)
