@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             model.TrackData.SectionList.append(section);
         }
         MapWindowDefinition window;
-        TrackDefinitionHooks hooks;
+        TrackDefinitionPrompts hooks;
         hooks.confirmSuppliedDefinition = [](const QString &) { return true; };
         TrackModelContext context;
         context.trackIniFile = iniFile;
