@@ -448,8 +448,14 @@ void SessionDatabase::open(const QString &fileName, bool emptyTables, bool inMem
         }
         transaction.commit();
     }
-    if (!tableExists(weatherDb, weatherTableDef().name))
-        createTable(weatherDb, weatherTableDef());
+    {
+        // Copies of the program that share the weather file may make its table at the same
+        // moment: the check and the creation run under the file's write lock.
+        DatabaseTransaction transaction(weatherDb);
+        if (!tableExists(weatherDb, weatherTableDef().name))
+            createTable(weatherDb, weatherTableDef());
+        transaction.commit();
+    }
 
     QMutexLocker lock(&m_mutex);
     m_open = true;
