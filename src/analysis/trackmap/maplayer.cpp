@@ -466,26 +466,26 @@ CompareLapsChoice ChooseCompareLaps(SessionModel &model, const QString &regNr1,
         return choice;
 
     const auto pick
-        = [&](int32_t index, const QString &regNr, const QString &spec, TLapTimes &out) {
+        = [&](int32_t index, const QString &regNr, const QString &code, TLapTimes &out) {
               const TCompetitorInfo &car = model.ViewCompetitors[index];
               const int64_t laps = car.LapList.length();
-              if (spec == u"BL") {
+              if (code == u"BL") {
                   out = car.BestLap;
-              } else if (spec == u"OPT") {
+              } else if (code == u"OPT") {
                   out = regNr == u"X" ? model.SessionBestSections : car.OptimalLap;
-              } else if (spec == u"RL") {
+              } else if (code == u"RL") {
                   out = car.BestRollingLap;
-              } else if (spec == u"CL") {
+              } else if (code == u"CL") {
                   if (car.CurrentLap <= 0 || car.CurrentLap >= laps)
                       return false;
                   out = car.LapList[car.CurrentLap];
-              } else if (spec == u"LL") {
+              } else if (code == u"LL") {
                   if (car.Laps <= 0 || car.Laps >= laps)
                       return false;
                   out = car.LapList[car.Laps];
               } else {
                   bool ok = false;
-                  const int32_t n = spec.toInt(&ok);
+                  const int32_t n = code.toInt(&ok);
                   if (!ok || n < 1 || n > laps - 1)
                       return false;
                   out = car.LapList[n];
