@@ -3,6 +3,7 @@
 #include "analysis/trackmap/mapgeometry.h"
 #include "analysis/trackmap/trackmapfile.h"
 #include "model/sessionmodel.h"
+#include "support/lookimage.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ TEST_F(DemoMapPainting, FillsTheTrackPitLaneAndMarks)
         QPainter painter(&image);
         PaintMapLayer(painter, layer, fonts);
     }
-    image.save(u"/tmp/vantrel_demo_map_layer.png"_s);
+    test::SaveImageToLookAt(image, u"demo-map-layer.png"_s);
 
     EXPECT_EQ(image.pixel(2, 2), rgbOf(Background));
     // On a dark background the green track is lime; the middle of a band

@@ -4,6 +4,7 @@
 #include "analysis/trackmap/mapfilereader.h"
 #include "analysis/trackmap/mapgeometry.h"
 #include "model/sessionmodel.h"
+#include "support/lookimage.h"
 
 #include <gtest/gtest.h>
 
@@ -108,12 +109,12 @@ TEST(MarkerPainter, PaintsCarsOnTheDemoMap)
         PaintTrackBand(painter, TrackBand(track, lap - 400, 900, 10), 0xFF00A5FF, 5);
         PaintCarMarkers(painter, markers, MarkerPaintStyle {1, 191, font, true});
         painter.end();
-        image.save(fileName);
+        test::SaveImageToLookAt(image, fileName);
         return std::pair {image, markers};
     };
-    const auto [image, markers] = paint(1000, QStringLiteral("/tmp/vantrel_markers.png"));
+    const auto [image, markers] = paint(1000, QStringLiteral("markers.png"));
     ASSERT_EQ(markers.size(), 7u);
-    const auto [later, moved] = paint(2000, QStringLiteral("/tmp/vantrel_markers_1s.png"));
+    const auto [later, moved] = paint(2000, QStringLiteral("markers-1s.png"));
     ASSERT_EQ(moved.size(), 7u);
     for (size_t i = 0; i < markers.size(); ++i)
         EXPECT_NE(markers[i].Centre, moved[i].Centre) << markers[i].Number.toStdString();

@@ -18,6 +18,7 @@
 #include "trackmap/trackmapwindows.h"
 
 #include "../shell/offlinewindow.h"
+#include "support/lookimage.h"
 
 #include <gtest/gtest.h>
 
@@ -93,11 +94,10 @@ protected:
     // A picture to look at, not to compare: written only when VANTREL_GRAB_DIR names a folder.
     static void grab(QWidget *widget, const QString &name)
     {
-        const QString folder = qEnvironmentVariable("VANTREL_GRAB_DIR");
-        if (folder.isEmpty())
+        if (qEnvironmentVariableIsEmpty("VANTREL_GRAB_DIR"))
             return;
         QApplication::processEvents();
-        widget->grab().save(QDir(folder).filePath(name));
+        test::SaveImageToLookAt(widget->grab().toImage(), name);
     }
 
     QTemporaryDir m_dir;

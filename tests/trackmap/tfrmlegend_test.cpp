@@ -3,6 +3,7 @@
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "platform/tcolor_gui.h"
+#include "support/lookimage.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +182,7 @@ TEST(LegendWindow, PaintsTheLayoutInTheMapColours)
             : QPoint(item.centre.x(), item.centre.y() - a + 3);
         EXPECT_EQ(pixel(image, inside.x(), inside.y()), item.fill) << item.text.toStdString();
     }
-    image.save(u"/tmp/p50-legend-practice.png"_s);
+    test::SaveImageToLookAt(image, u"legend-practice.png"_s);
 }
 
 TEST(LegendWindow, NumbersContrastWithTheirFill)
@@ -212,7 +213,7 @@ TEST(LegendWindow, NumbersContrastWithTheirFill)
     EXPECT_EQ(numberPixels(leader, 0xFFFFFF), 0);
     EXPECT_GT(numberPixels(lapped, 0xFFFFFF), 0);
     EXPECT_EQ(numberPixels(lapped, 0x000000), 0);
-    image.save(u"/tmp/p50-legend-race.png"_s);
+    test::SaveImageToLookAt(image, u"legend-race.png"_s);
 }
 
 TEST(LegendWindow, EmptyScoreboardShowsNoNumbers)
@@ -259,7 +260,7 @@ TEST(LegendWindow, ShortWindowUsesFurtherColumns)
     EXPECT_GT(pitLane.centre.x(), layout.items.front().centre.x());
     EXPECT_EQ(pixel(rig.legend->image(), int(pitLane.corners[0].x()) + 3, pitLane.centre.y()),
         pitLane.fill);
-    rig.legend->image().save(u"/tmp/p50-legend-short.png"_s);
+    test::SaveImageToLookAt(rig.legend->image(), u"legend-short.png"_s);
 }
 
 TEST(LegendWindow, DrawsNothingWithoutThePrimaryMap)

@@ -19,6 +19,7 @@
 #include "windows/timecardwindows.h"
 
 #include "../shell/offlinewindow.h"
+#include "support/lookimage.h"
 
 #include <gtest/gtest.h>
 
@@ -394,7 +395,7 @@ TEST_F(TimeCardWindow, DemoSessionCardIsFilled)
     EXPECT_FALSE(cellText(*card, 0, u"LapTime"_s).isEmpty());
     const QImage shot = card->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(u"/tmp/vantrel_timecard_demo.png"_s));
+    EXPECT_TRUE(test::SaveImageToLookAt(shot, u"timecard-demo.png"_s));
 }
 
 } // namespace
