@@ -80,14 +80,7 @@ TfrmCarTracker::TfrmCarTracker(Kind kind, MapWindowServices services, QWidget *p
     createMenuActions();
     applyDisplayImage(imgWTrack);
     DisplayTimer.setObjectName(u"DisplayTimer"_s);
-    connect(&DisplayTimer, &QTimer::timeout, this, [this] {
-        // The analysis maps are drawn by their car's updates, never by the timer.
-        if (m_kind == Kind::Analysis || !DisplayImage || !DisplayImage->isVisible())
-            return;
-        DrawTrackMap();
-        DisplayTimer.setInterval(
-            SpeedFactor >= 50 ? int(SpeedFactor * 100) : m_settings.RefreshInterval);
-    });
+    connect(&DisplayTimer, &QTimer::timeout, this, &TfrmCarTracker::DisplayTimerTimer);
     // The first creation step: the fixed sizes before any settings exist.
     m_settings.GPSSize = 4;
     m_settings.SmoothFactor = 10;
@@ -332,9 +325,11 @@ void TfrmCarTracker::loadMapFile()
     options.mapFolder = m_mapFolder;
     options.definition.primaryMap = true;
     options.definition.autoResize = ppmMenu->checked(u"mnuAutoresize"_s);
-    MapWindowDefinition definition;
+    // The custom labels and the saved fit come with the map: the window keeps them for the
+    // drawing pass and for the next write of the track definition.
+    m_definition = MapWindowDefinition();
     const QString file = model.TrackMapFile;
-    TrackMapLoad result = LoadTrackMapFile(model, definition, file, options);
+    TrackMapLoad result = LoadTrackMapFile(model, m_definition, file, options);
     FinishTrackMapLoad(model, result);
     if (!result.mapFile.isEmpty())
         model.TrackMapFile = result.mapFile;
@@ -485,48 +480,6 @@ void TfrmCarTracker::ScaleTrackAndLabels(int width, int height)
         ScreenPitPoints.clear();
     }
     TrackCacheInvalid = true;
-}
-
-void TfrmCarTracker::DrawTrackMap()
-{
-    if (DrawingBusy || !DisplayImage)
-        return;
-    const QSize size = DisplayImage->size();
-    if (size.isEmpty())
-        return;
-    DrawingBusy = true;
-    // The track layer changes only with a new fit, size or colour: stroking the outline of a
-    // long polyline costs far more than copying the cached layer into each frame.
-    if (TrackCacheInvalid || TrackCache.size() != size) {
-        TrackCache = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        TrackCache.fill(toQColor(m_settings.BGColor));
-        QPainter painter(&TrackCache);
-        if (!m_background.isNull())
-            painter.drawImage(QPoint(0, 0), m_background);
-        drawTrack(painter);
-    }
-    DrawBitmap = TrackCache.copy();
-    DisplayImage->setImage(DrawBitmap);
-    RedrawPending = false;
-    TrackCacheInvalid = false;
-    DrawingBusy = false;
-}
-
-void TfrmCarTracker::drawTrack(QPainter &painter) const
-{
-    const auto polygon = [](const std::vector<QPoint> &points) {
-        QPolygonF result;
-        result.reserve(qsizetype(points.size()));
-        for (const QPoint &p : points)
-            result.append(QPointF(p));
-        return result;
-    };
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.fillPath(BandOutline(polygon(ScreenPitPoints), m_settings.TrackWidth),
-        toQColor(m_settings.PitColor));
-    painter.fillPath(BandOutline(polygon(ScreenTrackPoints), m_settings.TrackWidth),
-        toQColor(m_settings.TrackColor));
 }
 
 void TfrmCarTracker::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,7 @@
 
 #include "analysis/trackmap/mapgeometry.h"
 #include "analysis/trackmap/mapsettings.h"
+#include "analysis/trackmap/trackdefinition.h"
 
 #include <QImage>
 #include <QPoint>
@@ -112,8 +113,23 @@ public:
     // What the last map file load reported (empty when it went well).
     QString mapLoadMessage() const { return m_mapLoadMessage; }
     QTimer &displayTimer() { return DisplayTimer; }
+    // The custom labels and the saved fit of the loaded map's track definition.
+    const MapWindowDefinition &definition() const { return m_definition; }
+    MapWindowDefinition &definition() { return m_definition; }
 
     void setRedrawPending() { RedrawPending = true; }
+
+    // Drawing pass, mouse and keys (mapdrawpass.cpp)
+
+    // Refresh cycle and live cars (maprefresh.cpp)
+    // One tick of the display timer: the layer, then the cars over its copy.
+    void DisplayTimerTimer();
+
+    // Option items and option commands
+
+    // Map commands, docking and custom labels
+
+    // Printing
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -129,8 +145,20 @@ private:
     void applyDisplayImage(MapImageView *image);
     void loadMapFile();
     void resolveMapFolder();
-    void drawTrack(QPainter &painter) const;
     QString sectionName() const { return objectName(); }
+
+    // Drawing pass, mouse and keys (mapdrawpass.cpp)
+    void drawTrack(QPainter &painter) const;
+
+    // Refresh cycle and live cars (maprefresh.cpp)
+    // Paints what moves (cars, bands, the in-pit text) over a copy of the track layer.
+    void paintLiveLayer(QImage &frame);
+
+    // Option items and option commands
+
+    // Map commands, docking and custom labels
+
+    // Printing
 
     Kind m_kind;
     MapWindowServices m_services;
@@ -158,6 +186,7 @@ private:
     bool m_created = false;
     QString m_mapFolder;
     QString m_mapLoadMessage;
+    MapWindowDefinition m_definition;
     QTimer DisplayTimer;
 };
 
