@@ -123,6 +123,11 @@ uint8_t headerFlags(TVoskDynamicOptions options)
     return flags;
 }
 
+bool canPreAllocate(const QIODevice &device)
+{
+    return qobject_cast<const QBuffer *>(&device) != nullptr;
+}
+
 void preAllocate(QIODevice &device, int64_t bytes)
 {
     if (auto *buffer = qobject_cast<QBuffer *>(&device))
@@ -301,7 +306,7 @@ QString Reader::sharedText(const char16_t *units, qsizetype length)
         hash = (hash ^ units[i]) * 16777619u;
     QString &known = m_texts[(hash ^ (hash >> 15)) % m_texts.size()];
     if (known.size() != length
-        || std::memcmp(known.utf16(), units, size_t(length) * sizeof(char16_t)) != 0)
+        || std::memcmp(known.constData(), units, size_t(length) * sizeof(char16_t)) != 0)
         known = QString(reinterpret_cast<const QChar *>(units), length);
     return known;
 }
@@ -366,8 +371,10 @@ void writeString(Writer &w, const QString &value)
         return;
     }
     w.lengthField(value.size());
+    // constData(), not utf16(): utf16() gives an empty string a buffer of its own (a heap
+    // allocation per empty field, written into the model being saved).
     if constexpr (LittleEndianHost) {
-        w.bytes(value.utf16(), value.size() * 2);
+        w.bytes(value.constData(), value.size() * 2);
     } else {
         for (const QChar c : value)
             w.scalar(uint16_t(c.unicode()));

@@ -244,6 +244,8 @@ void writeAnsiString(Writer &w, const AnsiString &value);
 void readAnsiString(Reader &r, AnsiString &value);
 int64_t ansiStringSize(const AnsiString &value, TVoskDynamicOptions options);
 void preAllocate(QIODevice &device, int64_t bytes);
+// Only a memory buffer can reserve its size; for any other device the size pass is wasted work.
+bool canPreAllocate(const QIODevice &device);
 uint8_t headerFlags(TVoskDynamicOptions options);
 
 template<typename T> struct DynArrayTraits : std::false_type
@@ -513,7 +515,7 @@ public:
         TVoskDynamicOptions options = {}, bool preAllocSize = false)
     {
         voskdetail::requireWholeValue<T>();
-        if (preAllocSize)
+        if (preAllocSize && voskdetail::canPreAllocate(stream))
             voskdetail::preAllocate(stream, GetSize(value, options));
         voskdetail::Writer w(stream, options);
         w.scalar(uint8_t(options.testFlag(qzoCPUArchCompatibility) ? 1 : 2));
