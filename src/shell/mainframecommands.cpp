@@ -1006,6 +1006,13 @@ void MainFrameCommands::statusTimer()
             if (auto *bar = setup->findChild<QStatusBar *>())
                 bar->showMessage(QString::number(tick.inputLength));
         }
+        // The post-pit car window's car box follows the team car, except while someone types in it.
+        if (!m_window.settings().TeamCars.trimmed().isEmpty()) {
+            QWidget *postPit = m_window.startupWindow(u"frmPostPitCar"_s);
+            auto *edit = postPit ? postPit->findChild<QLineEdit *>(u"edtPostPitCar"_s) : nullptr;
+            if (edit && !edit->hasFocus())
+                edit->setText(tick.teamCarNumber);
+        }
     } catch (const std::exception &) {
         m_window.setWindowTitle(u"error StatusTimer"_s);
     }
