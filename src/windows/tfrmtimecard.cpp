@@ -45,6 +45,7 @@
 #include <QShowEvent>
 #include <QSqlQueryModel>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -739,8 +740,22 @@ void TfrmTimeCard::UnDock()
 std::unique_ptr<QTableView> TfrmTimeCard::datasetView(bool wholeTable)
 {
     auto view = std::make_unique<QTableView>();
-    auto *dataset = new QSqlQueryModel(view.get());
-    {
+    QAbstractItemModel *shownModel = nullptr;
+    if (!wholeTable && m_queryShown) {
+        // A shown query prints and copies the rows of its last run, in the shown order.
+        TimeCardShownRows rows = m_queryRows;
+        SortTimeCardShownRows(rows, m_sort.SortField);
+        auto *shown
+            = new QStandardItemModel(int(rows.Rows.size()), int(rows.Fields.size()), view.get());
+        for (int column = 0; column < int(rows.Fields.size()); ++column)
+            shown->setHeaderData(column, Qt::Horizontal, rows.Fields[size_t(column)].Name);
+        for (int row = 0; row < int(rows.Rows.size()); ++row) {
+            for (int column = 0; column < int(rows.Fields.size()); ++column)
+                shown->setData(shown->index(row, column), rows.Rows[size_t(row)].at(column));
+        }
+        shownModel = shown;
+    } else {
+        auto *dataset = new QSqlQueryModel(view.get());
         const QMutexLocker lock(&m_main.session().input().InputLock);
         const QSqlDatabase db = m_main.session().database().connection();
         if (wholeTable) {
@@ -757,11 +772,12 @@ std::unique_ptr<QTableView> TfrmTimeCard::datasetView(bool wholeTable)
             dataset->setQuery(SelectSortedTimeCardRows(m_data, db, m_sort));
         }
         FetchAllRows(*dataset);
+        shownModel = dataset;
     }
-    view->setModel(dataset);
+    view->setModel(shownModel);
     view->setFont(m_grid->font());
     // The columns the card shows, as wide as it shows them.
-    for (int column = 0; column < dataset->columnCount() && column < m_model->columnCount();
+    for (int column = 0; column < shownModel->columnCount() && column < m_model->columnCount();
          ++column) {
         const int width = m_grid->columnWidth(column);
         view->setColumnWidth(column, width);

@@ -95,6 +95,19 @@ TEST_F(TimeCardFilters, CustomQueryShowsReadOnlyQueriesAndEmptyReturnsToTheTable
     card->refresh();
     EXPECT_EQ(shown(*card), (QStringList {u"15/2"_s}));
 
+    // A print shows the query's rows, not the work table's.
+    QPdfWriter pdf(m_dir.filePath(u"query.pdf"_s));
+    QPainter painter(&pdf);
+    PrintCanvas canvas(pdf, painter);
+    canvas.setRecording(true);
+    card->printPages(canvas, 0, QDateTime::currentDateTime());
+    painter.end();
+    QStringList printed;
+    for (const PrintCanvas::Item &item : canvas.items())
+        printed.append(item.text);
+    EXPECT_TRUE(printed.contains(u"Bo Ek"_s));
+    EXPECT_FALSE(printed.contains(u"Ann Lee"_s));
+
     // Refused: a message, and the grid, the rows and the schema stay as they were.
     const QString schema = u"SELECT count(*) FROM sqlite_master"_s;
     const int logRows = count(u"SELECT count(*) FROM SessionLog"_s);
