@@ -120,9 +120,12 @@ void TfrmTimeCard::Compare2Laps()
     if (m_data.WorkTable.isEmpty()) {
         // The comparison card "X" is opened (or found again) and the comparison runs there.
         TfrmTimeCard *card = openCard ? openCard(u"X"_s) : nullptr;
-        if (card && card != this && !card->data().WorkTable.isEmpty())
+        if (!card || card->data().WorkTable.isEmpty())
+            return;
+        if (card != this) {
             card->Compare2Laps();
-        return;
+            return;
+        }
     }
     const QString title = u"Compare 2 Cars"_s;
     const QString offered = TimeCardCompareDefault(m_data.CarList);

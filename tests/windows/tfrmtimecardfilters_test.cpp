@@ -281,6 +281,19 @@ TEST_F(TimeCardFilters, CompareWithoutATableOpensCardX)
     EXPECT_TRUE(startup->data().WorkTable.isEmpty());
 }
 
+// The main window's Compare 2 Laps runs on the newest card, with its Live Update off.
+TEST_F(TimeCardFilters, MainWindowCommandComparesOnTheNewestCard)
+{
+    TfrmTimeCard *older = m_cards->ShowTimeCard(u"12"_s);
+    TfrmTimeCard *newest = m_cards->ShowTimeCard(u"15"_s);
+    answers = {u"12,15,0:02:00"_s};
+    m_window->menus().item(u"mnuCompare2Laps"_s)->trigger();
+    EXPECT_EQ(shown(*newest), (QStringList {u"12/2"_s, u"15/2"_s, u"12/3"_s, u"15/3"_s}));
+    EXPECT_FALSE(newest->item(u"mnuLiveUpdate"_s)->isChecked());
+    EXPECT_EQ(older->gridModel()->rowCount(), 4);
+    EXPECT_TRUE(older->item(u"mnuLiveUpdate"_s)->isChecked());
+}
+
 // The demo race's two leading cars around the middle of the leader's race, as a user sees it.
 TEST_F(TimeCardWindow, DemoSessionComparisonIsFilled)
 {
