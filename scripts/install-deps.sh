@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache
     qt6-base-dev libqt6sql6-sqlite libqt6opengl6-dev
+    libsqlite3-dev # the time card's read-only query check
     libqcustomplot-dev
     libzip-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev

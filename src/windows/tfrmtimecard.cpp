@@ -1,6 +1,7 @@
 #include "windows/tfrmtimecard.h"
 
 #include "analysis/timecard/timecardformat.h"
+#include "analysis/timecard/timecardquery.h"
 #include "common/datasettext.h"
 #include "common/dbtools.h"
 #include "feed/feedinput.h"
@@ -44,6 +45,7 @@
 #include <QShowEvent>
 #include <QSqlQueryModel>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -240,6 +242,12 @@ void TfrmTimeCard::buildMenu()
             ResetColumns();
     });
     on(u"mnuSetFont", [this] { mnuSetFontClick(); });
+    on(u"mnuCustomQuery", [this] { setCustomQuery(); });
+    on(u"mnuTopLapsFilter", [this] { TopLapsFilter(); });
+    on(u"mnuP2PLaps", [this] { mnuP2PLapsClick(); });
+    on(u"mnuNonP2PLaps", [this] { NonP2PLaps(); });
+    on(u"mnuGreenLaps", [this] { GreenLaps(); });
+    on(u"mnuNonGreenLaps", [this] { NonGreenLaps(); });
 }
 
 QAction *TfrmTimeCard::item(const QString &name) const
@@ -266,7 +274,7 @@ TimeCardState TfrmTimeCard::state() const
     TimeCardState s;
     s.visible = isVisible();
     s.busy = m_data.IsFilling;
-    s.queryPrepared = true;
+    s.queryPrepared = true; // the query is a text of the card, always at hand
     s.liveUpdate = checked(u"mnuLiveUpdate"_s);
     s.showAll = checked(u"mnuShowAll"_s);
     s.cars = m_data.CarList;
@@ -290,7 +298,7 @@ void TfrmTimeCard::setLiveUpdate(bool on)
 
 void TfrmTimeCard::compare2Laps()
 {
-    // The two-car comparison has no code yet; the card stays as it is.
+    Compare2Laps();
 }
 
 bool TfrmTimeCard::docked() const
@@ -346,7 +354,11 @@ void TfrmTimeCard::FormShow(QObject *sender)
             ResetColumns();
     }
 
-    if (sender == item(u"mnuRefresh"_s) && !m_data.WorkTable.isEmpty()) {
+    if (sender == item(u"mnuRefresh"_s) && !m_data.WorkTable.isEmpty() && m_queryShown) {
+        // The query runs again in place of a fill; a failing run keeps the rows shown, without
+        // a message on every live refresh.
+        runQuery(false);
+    } else if (sender == item(u"mnuRefresh"_s) && !m_data.WorkTable.isEmpty()) {
         if (m_data.CarList.isEmpty())
             check(u"mnuShowAll"_s, true);
         if (checked(u"mnuShowAll"_s)) {
@@ -369,7 +381,7 @@ void TfrmTimeCard::FormShow(QObject *sender)
         }
     }
     reload();
-    check(u"mnuCustomQuery"_s, false);
+    check(u"mnuCustomQuery"_s, m_queryShown);
 }
 
 void TfrmTimeCard::fill(const QString &carList)
@@ -410,17 +422,21 @@ void TfrmTimeCard::RefreshTimeCard(const QString &carList)
 
 void TfrmTimeCard::reload()
 {
+    if (m_queryShown) {
+        TimeCardShownRows rows = m_queryRows;
+        SortTimeCardShownRows(rows, m_sort.SortField);
+        showRows(std::move(rows));
+        return;
+    }
     if (m_data.WorkTable.isEmpty()) {
         m_model->setCells({});
         m_fields.clear();
         return;
     }
-    LiveSession &session = m_main.session();
-    CellTable cells;
+    TimeCardShownRows rows;
     {
+        LiveSession &session = m_main.session();
         const QMutexLocker lock(&session.input().InputLock);
-        const SessionModel &model = session.model();
-        TimeCardShownRows rows;
         try {
             QSqlQuery query
                 = SelectSortedTimeCardRows(m_data, session.database().connection(), m_sort);
@@ -428,6 +444,17 @@ void TfrmTimeCard::reload()
         } catch (const std::exception &) {
             return; // the table is gone: the grid keeps what it shows
         }
+    }
+    showRows(std::move(rows));
+}
+
+void TfrmTimeCard::showRows(TimeCardShownRows rows)
+{
+    LiveSession &session = m_main.session();
+    CellTable cells;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        const SessionModel &model = session.model();
         const bool metric = model.LiveSessionInfo.Metric;
         const bool mpg = checked(u"mnuMPG"_s);
         m_fields.clear();
@@ -478,6 +505,10 @@ TimeCardColumnOptions TfrmTimeCard::columnOptions() const
     o.Team = checked(u"mnuTeam"_s);
     o.HasPushToPass = m_data.HasPushToPass;
     o.HasAltTires = m_data.HasAltTires;
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        o.Decimals = m_main.session().model().LiveSessionInfo.Decimals;
+    }
     return o;
 }
 
@@ -515,10 +546,12 @@ void TfrmTimeCard::applyFirstShowWidths()
     const auto width
         = [&metrics](const QString &text) { return int32_t(metrics.horizontalAdvance(text)); };
     const QStringList titles = m_model->titles();
+    const int32_t decimals = columnOptions().Decimals;
     for (int column = 0; column < int(titles.size()); ++column) {
         if (m_grid->columnWidth(column) <= 0)
             continue;
-        if (const std::optional<int32_t> w = TimeCardFirstShowWidth(titles.at(column), width))
+        if (const std::optional<int32_t> w
+            = TimeCardFirstShowWidth(titles.at(column), width, decimals))
             m_grid->setColumnWidth(column, *w);
     }
 }
@@ -613,6 +646,7 @@ void TfrmTimeCard::dropWorkTable()
         }
     }
     m_data.WorkTable.clear();
+    m_data.CompareFilter.reset();
     m_model->setCells({});
     m_fields.clear();
 }
@@ -706,22 +740,44 @@ void TfrmTimeCard::UnDock()
 std::unique_ptr<QTableView> TfrmTimeCard::datasetView(bool wholeTable)
 {
     auto view = std::make_unique<QTableView>();
-    auto *dataset = new QSqlQueryModel(view.get());
-    {
+    QAbstractItemModel *shownModel = nullptr;
+    if (!wholeTable && m_queryShown) {
+        // A shown query prints and copies the rows of its last run, in the shown order.
+        TimeCardShownRows rows = m_queryRows;
+        SortTimeCardShownRows(rows, m_sort.SortField);
+        auto *shown
+            = new QStandardItemModel(int(rows.Rows.size()), int(rows.Fields.size()), view.get());
+        for (int column = 0; column < int(rows.Fields.size()); ++column)
+            shown->setHeaderData(column, Qt::Horizontal, rows.Fields[size_t(column)].Name);
+        for (int row = 0; row < int(rows.Rows.size()); ++row) {
+            for (int column = 0; column < int(rows.Fields.size()); ++column)
+                shown->setData(shown->index(row, column), rows.Rows[size_t(row)].at(column));
+        }
+        shownModel = shown;
+    } else {
+        auto *dataset = new QSqlQueryModel(view.get());
         const QMutexLocker lock(&m_main.session().input().InputLock);
         const QSqlDatabase db = m_main.session().database().connection();
         if (wholeTable) {
-            dataset->setQuery(
-                u"SELECT * FROM %1 ORDER BY rowid"_s.arg(QuoteSqlIdentifier(m_data.WorkTable)), db);
+            // Every row, the tow filter or not; a comparison narrows these rows as well.
+            const TimeCardRowFilter filter = TimeCardRowFilterOf(m_data, false);
+            QSqlQuery query(db);
+            query.prepare(u"SELECT * FROM %1%2 ORDER BY rowid"_s.arg(
+                QuoteSqlIdentifier(m_data.WorkTable), filter.Where));
+            for (const QVariant &value : filter.Values)
+                query.addBindValue(value);
+            query.exec();
+            dataset->setQuery(std::move(query));
         } else {
             dataset->setQuery(SelectSortedTimeCardRows(m_data, db, m_sort));
         }
         FetchAllRows(*dataset);
+        shownModel = dataset;
     }
-    view->setModel(dataset);
+    view->setModel(shownModel);
     view->setFont(m_grid->font());
     // The columns the card shows, as wide as it shows them.
-    for (int column = 0; column < dataset->columnCount() && column < m_model->columnCount();
+    for (int column = 0; column < shownModel->columnCount() && column < m_model->columnCount();
          ++column) {
         const int width = m_grid->columnWidth(column);
         view->setColumnWidth(column, width);
@@ -853,6 +909,8 @@ void TfrmTimeCard::hideEvent(QHideEvent *event)
     m_main.activateWindow();
     m_data.CarList.clear();
     CarListText.clear();
+    m_queryShown = false;
+    m_queryRows = {};
     dropWorkTable();
 }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/timecard/timecardcolumns.h"
 #include "analysis/timecard/timecardfill.h"
+#include "analysis/timecard/timecardformat.h"
 #include "shell/windowopencommands.h"
 
 #include <QPointer>
@@ -90,6 +91,26 @@ public:
     void mnuSetFontClick();
     void mnuCloseClick();
 
+    // Custom Query: asks for the query (the last one offered again) and shows its rows in place
+    // of the work table; an empty answer shows the work table again. Queries only read.
+    void setCustomQuery();
+    // The filters offer their query text to setCustomQuery.
+    void mnuP2PLapsClick();
+    void NonP2PLaps();
+    void GreenLaps();
+    void NonGreenLaps();
+    void TopLapsFilter();
+    // Two cars around a moment of the session: asks for the cars and the elapsed time, refills
+    // the card with both and narrows its rows to the laps around that moment.
+    void Compare2Laps();
+    // The query text of Custom Query, and whether the grid shows its rows.
+    const QString &queryText() const { return m_querySql; }
+    bool queryShown() const { return m_queryShown; }
+
+    // Opens or brings forward the card of a car list; set by TimeCardWindows. Compare 2 Laps on
+    // a card without a work table runs on the card "X" it opens.
+    std::function<TfrmTimeCard *(const QString &carList)> openCard;
+
     // The setup dialog's time-card tab, shown again after an option change; empty until that
     // dialog exists.
     static void setSetupTabHook(std::function<void()> hook);
@@ -106,6 +127,12 @@ private:
     void buildMenu();
     void fill(const QString &carList);
     void reload();
+    void showRows(TimeCardShownRows rows);
+    void showQueryRows(TimeCardShownRows rows);
+    // Runs Custom Query's text read-only; a refused or failing run keeps the rows shown and,
+    // with tell, shows the database's message.
+    bool runQuery(bool tell);
+    void offerQuery(const QString &sql);
     void dropWorkTable();
     void applyFirstShowWidths();
     void loadColumnSet();
@@ -123,6 +150,9 @@ private:
     QMenu *m_menu = nullptr;
     int m_selectedColumn = -1;
     QStringList m_fields; // the shown rows' fields at the last refresh
+    QString m_querySql; // Custom Query's text; kept from one query to the next
+    bool m_queryShown = false; // the grid shows the query's rows (mnuCustomQuery)
+    TimeCardShownRows m_queryRows; // the rows of the last run of the query
 };
 
 } // namespace vantrel

@@ -1,10 +1,12 @@
 #include "windows/timecardwindows.h"
 
+#include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
 #include "windows/tfrmtimecard.h"
 
+#include <QAction>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -75,6 +77,7 @@ TfrmTimeCard *TimeCardWindows::ShowTimeCard(const QString &carList)
     if (!card) {
         const TfrmTimeCard *previous = m_cards.empty() ? nullptr : m_cards.back().data();
         card = new TfrmTimeCard(m_main, previous ? previous->tag() + 1 : 1, &m_main);
+        card->openCard = [this](const QString &cars) { return ShowTimeCard(cars); };
         if (previous)
             card->move(previous->x() + 10, previous->y() + 10);
         m_cards.emplace_back(card);
@@ -89,11 +92,38 @@ TfrmTimeCard *TimeCardWindows::ShowTimeCard(const QString &carList)
     return card;
 }
 
+void TimeCardWindows::undockAll()
+{
+    for (TfrmTimeCard *card : cards()) {
+        if (card->docked())
+            card->UnDock();
+    }
+}
+
+void TimeCardWindows::closeAll()
+{
+    const std::vector<TfrmTimeCard *> open = cards();
+    m_cards.clear();
+    for (TfrmTimeCard *card : open) {
+        card->close();
+        delete card;
+    }
+}
+
 TimeCardWindows *AttachTimeCards(TfrmMain &main, WindowRegistry &registry)
 {
-    registry.registerWindow(
-        u"TfrmTimeCard"_s, [&main](QWidget *owner) { return new TfrmTimeCard(main, -1, owner); });
     auto *windows = new TimeCardWindows(main);
+    registry.registerWindow(u"TfrmTimeCard"_s, [&main, windows](QWidget *owner) {
+        auto *card = new TfrmTimeCard(main, -1, owner);
+        card->openCard = [windows](const QString &cars) { return windows->ShowTimeCard(cars); };
+        return card;
+    });
+    // Connected before the main window's own window commands, so the cards go first, as the
+    // cards of the list come before the fixed windows in both commands.
+    if (QAction *undock = main.menus().item(u"mnuUndockAll"_s))
+        QObject::connect(undock, &QAction::triggered, windows, [windows] { windows->undockAll(); });
+    if (QAction *close = main.menus().item(u"mnuCloseAllPopups"_s))
+        QObject::connect(close, &QAction::triggered, windows, [windows] { windows->closeAll(); });
     TimeCardHooks hooks;
     hooks.windows = [windows] {
         std::vector<TimeCardView *> views;

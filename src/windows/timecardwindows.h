@@ -33,6 +33,11 @@ public:
     TfrmTimeCard *ShowTimeCard(const QString &carList);
     std::vector<TfrmTimeCard *> cards() const;
 
+    // The main window's Undock All: every docked card floats.
+    void undockAll();
+    // The main window's Close All Popups: every card is closed and destroyed, the list emptied.
+    void closeAll();
+
 private:
     TfrmMain &m_main;
     std::vector<QPointer<TfrmTimeCard>> m_cards;

@@ -117,6 +117,31 @@ INSTANTIATE_TEST_SUITE_P(Titles, FirstShowWidth,
         FirstShowCase {"Class", 40}, FirstShowCase {"Driver", std::nullopt},
         FirstShowCase {"Gap", std::nullopt}));
 
+// With more decimals than a sample has, the sample gets them, so "1:23.4567" fits its column;
+// fewer never narrows a column.
+TEST(TimeCardWidths, SamplesTakeTheSessionDecimals)
+{
+    struct Case
+    {
+        const char *field;
+        int32_t decimals;
+        int32_t afterReset;
+        std::optional<int32_t> firstShow;
+    };
+    for (const Case &c :
+        {Case {"LapTime", 4, 58, 64}, Case {"LapTime", 2, 58, 58}, Case {"LapTime", 5, 64, 70},
+            Case {"ElapsedTime", 4, 88, 88}, Case {"TOD", 3, 82, 82}, Case {"Speed", 4, 58, 58},
+            Case {"Lap", 4, 28, 28}, Case {"Driver", 4, 100, std::nullopt}}) {
+        TimeCardColumnOptions options;
+        options.Decimals = c.decimals;
+        const QString field = QString::fromLatin1(c.field);
+        EXPECT_EQ(TimeCardColumnWidth(field, std::nullopt, options, &sixPerCharacter), c.afterReset)
+            << c.field << " " << c.decimals;
+        EXPECT_EQ(TimeCardFirstShowWidth(field, &sixPerCharacter, c.decimals), c.firstShow)
+            << c.field << " " << c.decimals;
+    }
+}
+
 TEST(TimeCardSort, TitleClicksFlipThenTakeTheOldFieldAsSecondKey)
 {
     const QStringList fields {u"Car"_s, u"Lap"_s, u"LapTime"_s, u"ElapsedTime"_s};

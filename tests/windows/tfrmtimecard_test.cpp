@@ -1,140 +1,18 @@
-#include "windows/tfrmtimecard.h"
+#include "timecardwindowfixture.h"
 
-#include "feed/feedinput.h"
-#include "grids/gridtablemodel.h"
-#include "model/sessionmodel.h"
-#include "platform/inifile.h"
-#include "replayer.h"
-#include "session/livesession.h"
-#include "shell/dockmanager.h"
-#include "shell/mainmenus.h"
-#include "shell/mainwindow.h"
-#include "shell/mainwindowui.h"
-#include "shell/printcanvas.h"
-#include "shell/restorecommand.h"
-#include "shell/usermessage.h"
-#include "shell/userquestion.h"
-#include "shell/windowopencommands.h"
-#include "shell/windowregistry.h"
-#include "windows/timecardwindows.h"
-
-#include "../shell/offlinewindow.h"
-#include "support/lookimage.h"
-
-#include <gtest/gtest.h>
-
-#include <QAbstractItemModelTester>
-#include <QAction>
-#include <QDateTime>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
-#include <QMenu>
-#include <QMutexLocker>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QTabWidget>
-#include <QTableView>
-#include <QTemporaryDir>
-#include <QTimer>
-
-#include <memory>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
 namespace {
 
-// The program in a temporary folder, started offline with the time cards attached as the
-// program's main file attaches them; the field holds cars 12 and 15 with laps of 80 and 81 s.
-class TimeCardWindow : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        m_window = std::make_unique<TfrmMain>(
-            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), MainWindowHooks {});
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        WindowRegistry registry;
-        m_cards = AttachTimeCards(*m_window, registry);
-        test::ShowWithStartupWindows(*m_window, registry);
-    }
-
-    void TearDown() override
-    {
-        m_window->close();
-        m_window.reset();
-        SetQuestionHandler({});
-        SetUserMessageHandler({});
-    }
-
-    QRecursiveMutex &lock() { return m_window->session().input().InputLock; }
-    SessionModel &model() { return m_window->session().model(); }
-
-    static TCompetitorInfo car(const QString &number, int laps, int64_t lapTime)
-    {
-        TCompetitorInfo c;
-        c.Number = number;
-        c.FirstName = u"Ann"_s;
-        c.LastName = u"Lee"_s;
-        c.LapList.setLength(laps + 1);
-        for (int n = 1; n <= laps; ++n) {
-            TLapTimes &lap = c.LapList[n];
-            lap.Lap = n;
-            lap.LapTime = lapTime + (n == 2 ? -2000 : 0); // lap 2 is the best
-            lap.ElapsedTime = n * lapTime;
-            lap.TOD = 36000000 + n * lapTime;
-            lap.LapStatus = n == 3 ? u"P"_s : u"T"_s;
-            lap.TrackStatus = u"G"_s;
-            lap.MinGapOnStraights = n == 1 ? 100 : 90000;
-        }
-        c.Laps = laps;
-        c.FastLap = 2;
-        return c;
-    }
-
-    void addField()
-    {
-        const QMutexLocker locked(&lock());
-        TSessionInfo &s = model().LiveSessionInfo;
-        s.TimeUnit = 1;
-        s.Decimals = 3;
-        s.EventName = u"Spring"_s;
-        s.Title2 = u"Race"_s;
-        s.SessionCode = u"R1"_s;
-        s.ElapsedSeconds = 83.5;
-        s.TrackLength = 2.0;
-        TSectionData s1;
-        s1.Name = u"S1"_s;
-        s1.Alias = u"Esses"_s;
-        s1.Length = 0.5;
-        s1.SectionType = u"S"_s;
-        TSectionData pit;
-        pit.Name = u"PI"_s;
-        pit.Length = 0.1;
-        pit.SectionType = u"SP"_s;
-        model().TrackData.SectionList = {s1, pit};
-        model().LiveCompetitors = {car(u"12"_s, 4, 80000), car(u"15"_s, 3, 81000)};
-    }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<TfrmMain> m_window;
-    TimeCardWindows *m_cards = nullptr;
-};
-
-int columnOf(const TfrmTimeCard &card, const QString &field)
-{
-    return int(card.gridModel()->titles().indexOf(field));
-}
-
-QString cellText(const TfrmTimeCard &card, int row, const QString &field)
-{
-    return card.gridModel()->index(row, columnOf(card, field)).data().toString();
-}
+using test_timecard::cellText;
+using test_timecard::columnOf;
+using test_timecard::TimeCardWindow;
 
 TEST_F(TimeCardWindow, StartupCardIsRegisteredAndNeverFilled)
 {
@@ -319,6 +197,57 @@ TEST_F(TimeCardWindow, LayoutPlacementDockSiteAndChecks)
     EXPECT_FALSE(again.item(u"mnuWeather"_s)->isChecked()) << "saving wrote every check";
 }
 
+// Load Layout without a column file: a grid of fewer than 6 columns (a narrow query) gets its
+// columns reset, a grid of the work table keeps a hidden column hidden.
+TEST_F(TimeCardWindow, LoadLayoutWithoutColumnFileResetsANarrowGrid)
+{
+    addField();
+    TfrmTimeCard *card = m_cards->ShowTimeCard(u"12"_s);
+    QFile::remove(card->columnSetFile()); // one may have been saved on the way
+    ASSERT_FALSE(QFileInfo::exists(card->columnSetFile()));
+    QTableView *grid = card->grid();
+    const int lapTime = columnOf(*card, u"LapTime"_s);
+    card->setSelectedColumn(lapTime);
+    card->HideColumn();
+    card->item(u"LoadLayout1"_s)->trigger();
+    EXPECT_EQ(grid->columnWidth(lapTime), 0) << "the work table has more than 5 columns";
+
+    SetTextPromptHandler([&](const TextPrompt &) {
+        return std::optional<QString>(u"SELECT Car, Lap, LapTime FROM "_s + card->data().WorkTable);
+    });
+    card->item(u"mnuCustomQuery"_s)->trigger();
+    SetTextPromptHandler({});
+    ASSERT_EQ(card->gridModel()->columnCount(), 3);
+    card->setSelectedColumn(2);
+    card->HideColumn();
+    ASSERT_EQ(grid->columnWidth(2), 0);
+    card->item(u"LoadLayout1"_s)->trigger();
+    EXPECT_GT(grid->columnWidth(2), 0);
+}
+
+// Undock All and Close All Popups reach every card of the list.
+TEST_F(TimeCardWindow, UndockAllAndCloseAllReachEveryCard)
+{
+    addField();
+    TfrmTimeCard *first = m_cards->ShowTimeCard(u"12"_s);
+    TfrmTimeCard *second = m_cards->ShowTimeCard(u"15"_s);
+    m_window->docking().dock(second, DockSite::pgMaster);
+    ASSERT_TRUE(second->docked());
+    m_window->menus().item(u"mnuUndockAll"_s)->trigger();
+    EXPECT_FALSE(second->docked());
+    EXPECT_FALSE(first->docked());
+
+    const QPointer<TfrmTimeCard> one(first);
+    const QPointer<TfrmTimeCard> two(second);
+    m_window->menus().item(u"mnuCloseAllPopups"_s)->trigger();
+    EXPECT_TRUE(m_cards->cards().empty());
+    EXPECT_TRUE(one.isNull());
+    EXPECT_TRUE(two.isNull());
+    EXPECT_EQ(m_window->startupWindow(u"frmTimeCard"_s), nullptr);
+    // The next card starts the list again.
+    EXPECT_EQ(m_cards->ShowTimeCard(u"12"_s)->tag(), 1);
+}
+
 TEST_F(TimeCardWindow, CsvAndPrintout)
 {
     addField();
@@ -356,36 +285,9 @@ TEST_F(TimeCardWindow, CsvAndPrintout)
 // The demo race replayed and restored, then the leader's card as a user sees it.
 TEST_F(TimeCardWindow, DemoSessionCardIsFilled)
 {
-    QTemporaryDir out;
-    ASSERT_TRUE(out.isValid());
-    ReplayOptions options;
-    options.logFile = QStringLiteral(VANTREL_DEMO_RACE);
-    options.outFolder = out.path();
-    ReplaySummary summary;
-    QString error;
-    ASSERT_TRUE(RunReplay(options, summary, &error)) << error.toStdString();
-    SetOpenFileHandler(
-        [&](const OpenFilePrompt &) { return std::optional<QString>(summary.database); });
-    m_window->menus().item(u"mnuRestoreSession"_s)->trigger();
-    RestoreCommand &restore = m_window->restoreCommand();
-    const QDeadlineTimer deadline(20000);
-    while (!restore.lastResult() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    SetOpenFileHandler({});
-    ASSERT_TRUE(restore.lastResult() && restore.lastResult()->completed);
-
-    QString leader;
-    {
-        const QMutexLocker locked(&lock());
-        const int32_t index = model().OverallScoreboard.length() > 1
-            ? model().OverallScoreboard[1].CompetitorIndex
-            : -1;
-        ASSERT_GE(index, 0);
-        leader = model().LiveCompetitors[index].Number;
-    }
+    const QStringList order = restoreDemoSession();
+    ASSERT_FALSE(order.isEmpty());
+    const QString leader = order.front();
     TfrmTimeCard *card = m_cards->ShowTimeCard(leader);
     QAbstractItemModelTester tester(
         card->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -393,6 +295,14 @@ TEST_F(TimeCardWindow, DemoSessionCardIsFilled)
     card->refresh();
     EXPECT_GT(card->gridModel()->rowCount(), 5);
     EXPECT_FALSE(cellText(*card, 0, u"LapTime"_s).isEmpty());
+    // The time columns hold their texts at the session's decimals.
+    const QFontMetrics metrics(card->grid()->font());
+    for (const QString &field : {u"LapTime"_s, u"ElapsedTime"_s}) {
+        const QString text = cellText(*card, 1, field);
+        EXPECT_GE(
+            card->grid()->columnWidth(columnOf(*card, field)), metrics.horizontalAdvance(text) + 5)
+            << field.toStdString() << " " << text.toStdString();
+    }
     const QImage shot = card->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"timecard-demo.png"_s));

@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -15,6 +17,17 @@ namespace {
 
 const QString TimeSample = u"00:00:00.000"_s;
 const QString NumberSample = u"000.0000"_s;
+
+// A sample with at least `decimals` digits after its point (at most 9 are ever shown).
+QString withDecimals(const QString &sample, int32_t decimals)
+{
+    const qsizetype point = sample.indexOf(u'.');
+    if (point < 0)
+        return sample;
+    const qsizetype have = sample.size() - point - 1;
+    const qsizetype wanted = std::min<qsizetype>(decimals, 9);
+    return wanted > have ? sample + QString(wanted - have, u'0') : sample;
+}
 
 bool isOneOf(const QString &field, std::initializer_list<const char16_t *> names)
 {
@@ -56,7 +69,9 @@ bool TimeCardSectionShown(const QString &kind, const TimeCardColumnOptions &opti
 int32_t TimeCardColumnWidth(const QString &field, const std::optional<QString> &sectionKind,
     const TimeCardColumnOptions &options, const TimeCardTextWidth &textWidth)
 {
-    const auto sample = [&textWidth](const QString &text) { return textWidth(text) + 10; };
+    const auto sample = [&textWidth, &options](const QString &text) {
+        return textWidth(withDecimals(text, options.Decimals)) + 10;
+    };
     int32_t width = sample(NumberSample);
     if (field == u"TOD"_s || field == u"ElapsedTime"_s)
         width = sample(TimeSample);
@@ -88,7 +103,7 @@ int32_t TimeCardColumnWidth(const QString &field, const std::optional<QString> &
 }
 
 std::optional<int32_t> TimeCardFirstShowWidth(
-    const QString &title, const TimeCardTextWidth &textWidth)
+    const QString &title, const TimeCardTextWidth &textWidth, int32_t decimals)
 {
     // Each rule overrides the ones before it.
     std::optional<QString> sample;
@@ -104,7 +119,7 @@ std::optional<int32_t> TimeCardFirstShowWidth(
         sample = u"XXXXX"_s;
     if (!sample)
         return std::nullopt;
-    return textWidth(*sample) + 10;
+    return textWidth(withDecimals(*sample, decimals)) + 10;
 }
 
 void CheckAllTimeCardSections(TimeCardColumnOptions &options)
@@ -169,12 +184,12 @@ QSqlQuery SelectSortedTimeCardRows(
     for (int i = 0; i < record.count(); ++i)
         fields.append(record.fieldName(i));
     QSqlQuery query(db);
-    const QString filter = card.TowFilterSeconds ? u" WHERE \"MinGapOnStraight\" > ?"_s : QString();
+    const TimeCardRowFilter filter = TimeCardRowFilterOf(card, true);
     if (!query.prepare(u"SELECT * FROM %1%2 %3"_s.arg(
-            QuoteSqlIdentifier(card.WorkTable), filter, TimeCardOrderBy(sort, fields))))
+            QuoteSqlIdentifier(card.WorkTable), filter.Where, TimeCardOrderBy(sort, fields))))
         throw DatabaseError(query.lastError().text().toStdString());
-    if (card.TowFilterSeconds)
-        query.addBindValue(*card.TowFilterSeconds);
+    for (const QVariant &value : filter.Values)
+        query.addBindValue(value);
     if (!query.exec())
         throw DatabaseError(query.lastError().text().toStdString());
     return query;

@@ -32,6 +32,9 @@ struct TimeCardColumnOptions
     bool Team = false;
     bool HasPushToPass = false;
     bool HasAltTires = false;
+    // The decimals the session's times are shown with: a sample text with fewer digits after
+    // its point gets as many as that, so the texts fit their columns.
+    int32_t Decimals = 3;
 };
 
 // Measures a sample text in the grid font, in pixels.
@@ -48,8 +51,9 @@ int32_t TimeCardColumnWidth(const QString &field, const std::optional<QString> &
     const TimeCardColumnOptions &options, const TimeCardTextWidth &textWidth);
 
 // The width a column gets when the card creates its table, by its title; none keeps the width.
+// Sample texts with a point are widened to decimals as in TimeCardColumnOptions.
 std::optional<int32_t> TimeCardFirstShowWidth(
-    const QString &title, const TimeCardTextWidth &textWidth);
+    const QString &title, const TimeCardTextWidth &textWidth, int32_t decimals = 3);
 
 // All Sections: every section kind but Custom is checked; nothing is unchecked.
 void CheckAllTimeCardSections(TimeCardColumnOptions &options);
@@ -75,8 +79,8 @@ void SelectTimeCardSort(TimeCardSort &sort, const QString &field);
 // that names no field is left out.
 QString TimeCardOrderBy(const TimeCardSort &sort, const QStringList &fields);
 
-// The rows the card shows, in the sort's order, within the tow filter. The query is executed;
-// throws DatabaseError when it fails.
+// The rows the card shows, in the sort's order, within the tow filter and the comparison
+// window. The query is executed; throws DatabaseError when it fails.
 QSqlQuery SelectSortedTimeCardRows(
     const TimeCardData &card, const QSqlDatabase &db, const TimeCardSort &sort);
 

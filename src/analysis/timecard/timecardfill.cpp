@@ -434,6 +434,7 @@ bool EnsureTimeCardTable(TimeCardData &card, const SessionModel &model, const QS
     if (tableExists(db, card.WorkTable))
         return false;
     createTable(db, TimeCardTableDef(card.WorkTable, model.TrackData));
+    card.CompareFilter.reset(); // a comparison belongs to the table it narrowed
     return true;
 }
 
@@ -471,15 +472,36 @@ QString TimeCardCaptionTail(const TSessionInfo &session)
         + u" at "_s + SecondsToTimeText(session.ElapsedSeconds, true, 3) + u']';
 }
 
+TimeCardRowFilter TimeCardRowFilterOf(const TimeCardData &card, bool towFilter)
+{
+    QStringList conditions;
+    TimeCardRowFilter filter;
+    if (towFilter && card.TowFilterSeconds) {
+        conditions.append(u"\"MinGapOnStraight\" > ?"_s);
+        filter.Values.append(*card.TowFilterSeconds);
+    }
+    if (card.CompareFilter) {
+        conditions.append(u"\"ElapsedTime\" >= ?"_s);
+        filter.Values.append(card.CompareFilter->FromSeconds);
+        if (card.CompareFilter->ToSeconds) {
+            conditions.append(u"\"ElapsedTime\" <= ?"_s);
+            filter.Values.append(*card.CompareFilter->ToSeconds);
+        }
+    }
+    if (!conditions.isEmpty())
+        filter.Where = u" WHERE "_s + conditions.join(u" AND "_s);
+    return filter;
+}
+
 QSqlQuery SelectTimeCardRows(const TimeCardData &card, const QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    const QString filter = card.TowFilterSeconds ? u" WHERE \"MinGapOnStraight\" > ?"_s : QString();
+    const TimeCardRowFilter filter = TimeCardRowFilterOf(card, true);
     if (!query.prepare(u"SELECT * FROM %1%2 ORDER BY \"ElapsedTime\", rowid"_s.arg(
-            QuoteSqlIdentifier(card.WorkTable), filter)))
+            QuoteSqlIdentifier(card.WorkTable), filter.Where)))
         throw DatabaseError(query.lastError().text().toStdString());
-    if (card.TowFilterSeconds)
-        query.addBindValue(*card.TowFilterSeconds);
+    for (const QVariant &value : filter.Values)
+        query.addBindValue(value);
     if (!query.exec())
         throw DatabaseError(query.lastError().text().toStdString());
     return query;

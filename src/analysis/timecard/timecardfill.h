@@ -1,9 +1,12 @@
 #pragma once
 
+#include "analysis/timecard/timecardcompare.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <cstdint>
 #include <optional>
@@ -40,6 +43,9 @@ struct TimeCardData
     // The tow filter of the rows shown: MinGapOnStraight above this many
     // seconds. Unset shows every row.
     std::optional<double> TowFilterSeconds;
+    // The two-car comparison's window on ElapsedTime; it stays until the table is dropped, so
+    // later fills show their rows under it.
+    std::optional<TimeCardElapsedFilter> CompareFilter;
 };
 
 struct TimeCardFillResult
@@ -72,8 +78,18 @@ TimeCardFillResult RefreshTimeCard(
 // session clock "]".
 QString TimeCardCaptionTail(const TSessionInfo &session);
 
+// The condition on the rows a card shows (" WHERE ...", empty for every row) with the values
+// bound to it, in order: the tow filter when towFilter, and the comparison window.
+struct TimeCardRowFilter
+{
+    QString Where;
+    QVariantList Values;
+};
+TimeCardRowFilter TimeCardRowFilterOf(const TimeCardData &card, bool towFilter);
+
 // The rows the card shows, in elapsed-time order: with the tow filter set,
-// only rows whose MinGapOnStraight is above it. The query is executed;
+// only rows whose MinGapOnStraight is above it; with a comparison, only the
+// rows inside its window. The query is executed;
 // throws DatabaseError when it fails.
 QSqlQuery SelectTimeCardRows(const TimeCardData &card, const QSqlDatabase &db);
 

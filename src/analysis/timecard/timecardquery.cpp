@@ -1,0 +1,201 @@
+#include "analysis/timecard/timecardquery.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+sqlite3 *sqliteHandleOf(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// Reads of tables and calls of functions pass; every other action a statement would take is
+// refused while it is compiled.
+int readOnlyAuthorizer(void *, int action, const char *, const char *, const char *, const char *)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+// The read-only authorizer for the lifetime of the guard.
+class ReadOnlyGuard
+{
+public:
+    explicit ReadOnlyGuard(sqlite3 *handle)
+        : m_handle(handle)
+    {
+        sqlite3_set_authorizer(m_handle, readOnlyAuthorizer, nullptr);
+    }
+    ~ReadOnlyGuard() { sqlite3_set_authorizer(m_handle, nullptr, nullptr); }
+    ReadOnlyGuard(const ReadOnlyGuard &) = delete;
+    ReadOnlyGuard &operator=(const ReadOnlyGuard &) = delete;
+
+private:
+    sqlite3 *m_handle;
+};
+
+// Compiles the text without running it: empty when it is one statement that reads only, else
+// why not. statementLength becomes the length of that statement, without the blanks and
+// comments after it.
+QString checkOneReadingStatement(
+    sqlite3 *handle, const QByteArray &text, qsizetype &statementLength)
+{
+    statementLength = 0;
+    const char *tail = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement, &tail)
+        != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(handle));
+    if (!statement)
+        return u"The query holds no statement"_s;
+    const bool readOnly = sqlite3_stmt_readonly(statement) != 0;
+    sqlite3_finalize(statement);
+    if (!readOnly)
+        return u"Only queries that read are allowed"_s;
+    // Whatever follows must be blanks or comments, which compile to no statement.
+    const char *end = text.constData() + text.size();
+    statementLength = tail ? qsizetype(tail - text.constData()) : text.size();
+    if (tail && tail < end) {
+        sqlite3_stmt *next = nullptr;
+        const int rc = sqlite3_prepare_v2(handle, tail, int(end - tail), &next, nullptr);
+        const bool another = rc != SQLITE_OK || next;
+        sqlite3_finalize(next);
+        if (another)
+            return u"Only one statement is allowed"_s;
+    }
+    return {};
+}
+
+} // namespace
+
+QString TimeCardWholeTableQuery(const QString &table)
+{
+    return u"SELECT * FROM "_s + table;
+}
+
+QString TimeCardFilterQuery(TimeCardFilter filter, const QString &table)
+{
+    QString condition;
+    switch (filter) {
+    case TimeCardFilter::P2PLaps:
+        condition = u"OT_Used>0"_s;
+        break;
+    case TimeCardFilter::NonP2PLaps:
+        condition = u"OT_Used=0"_s;
+        break;
+    case TimeCardFilter::GreenLaps:
+        condition = u"Flag='G'"_s;
+        break;
+    case TimeCardFilter::NonGreenLaps:
+        condition = u"Flag<>'G'"_s;
+        break;
+    }
+    return TimeCardWholeTableQuery(table) + u" T1 WHERE "_s + condition;
+}
+
+QString TimeCardTopLapsQuery(const QString &table, int32_t laps)
+{
+    return u"SELECT * FROM %1 T1 WHERE Lap IN (SELECT Lap FROM %1 T2 WHERE T1.Car=T2.Car "
+           "ORDER BY LapTime LIMIT %2)"_s.arg(table, QString::number(laps));
+}
+
+std::optional<int32_t> ReadTopLapsCount(const QString &answer)
+{
+    bool ok = false;
+    const int32_t laps = answer.trimmed().toInt(&ok);
+    if (!ok || laps < 1)
+        return std::nullopt;
+    return laps;
+}
+
+void SortTimeCardShownRows(TimeCardShownRows &rows, const QString &sortField)
+{
+    QString field = sortField.trimmed();
+    const bool descending = field.endsWith(u" DESC"_s);
+    if (descending)
+        field = field.chopped(5).trimmed();
+    const auto found = std::find_if(rows.Fields.begin(), rows.Fields.end(),
+        [&field](const TimeCardField &f) { return f.Name == field; });
+    if (field.isEmpty() || found == rows.Fields.end())
+        return;
+    const qsizetype column = found - rows.Fields.begin();
+    const auto less = [column](const QVariantList &a, const QVariantList &b) {
+        // Empty values, then numbers, then texts: one order for a column of mixed values.
+        const auto rank = [](const QVariant &v) {
+            if (v.isNull())
+                return 0;
+            const int type = v.typeId();
+            const bool number = type == QMetaType::Double || type == QMetaType::LongLong
+                || type == QMetaType::Int || type == QMetaType::ULongLong
+                || type == QMetaType::UInt;
+            return number ? 1 : 2;
+        };
+        const QVariant &x = a.at(column);
+        const QVariant &y = b.at(column);
+        const int rx = rank(x);
+        const int ry = rank(y);
+        if (rx != ry || rx == 0)
+            return rx < ry;
+        if (rx == 1)
+            return x.toDouble() < y.toDouble();
+        return x.toString().compare(y.toString(), Qt::CaseInsensitive) < 0;
+    };
+    if (descending) {
+        std::stable_sort(rows.Rows.begin(), rows.Rows.end(),
+            [&less](const QVariantList &a, const QVariantList &b) { return less(b, a); });
+    } else {
+        std::stable_sort(rows.Rows.begin(), rows.Rows.end(), less);
+    }
+}
+
+std::optional<TimeCardShownRows> RunReadOnlyQuery(
+    const QSqlDatabase &db, const QString &sql, QString &error)
+{
+    error.clear();
+    sqlite3 *handle = sqliteHandleOf(db);
+    if (!handle) {
+        error = u"The session database is not open"_s;
+        return std::nullopt;
+    }
+    const ReadOnlyGuard readOnly(handle);
+    const QByteArray text = sql.toUtf8();
+    qsizetype length = 0;
+    error = checkOneReadingStatement(handle, text, length);
+    if (!error.isEmpty())
+        return std::nullopt;
+    // Exactly the statement SQLite checked runs, still under the authorizer.
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QString::fromUtf8(text.left(length))) || !query.exec()) {
+        error = query.lastError().text();
+        return std::nullopt;
+    }
+    TimeCardShownRows rows = ReadTimeCardRows(query);
+    if (query.lastError().isValid()) {
+        error = query.lastError().text();
+        return std::nullopt;
+    }
+    return rows;
+}
+
+} // namespace vantrel

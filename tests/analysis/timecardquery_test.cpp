@@ -1,0 +1,182 @@
+#include "analysis/timecard/timecardquery.h"
+
+#include "timecardfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+using testing_timecard::TimeCardFixture;
+
+const QString Table = u"TimeCard_1_1"_s;
+
+// A small work table beside the session tables, as the card has it: cars 12 and 15, three laps
+// each, with push-to-pass use, flags and lap times chosen so that each filter keeps other rows.
+class TimeCardQuery : public TimeCardFixture
+{
+protected:
+    void SetUp() override
+    {
+        TimeCardFixture::SetUp();
+        QSqlQuery query(db());
+        ASSERT_TRUE(
+            query.exec(u"CREATE TEMPORARY TABLE %1 (Car TEXT, Lap INTEGER, "
+                       "LapTime REAL, OT_Used INTEGER, Flag TEXT, ElapsedTime REAL)"_s.arg(Table)));
+        const struct
+        {
+            const char16_t *car;
+            int lap;
+            double lapTime;
+            int used;
+            const char16_t *flag;
+        } rows[] = {{u"12", 1, 80.5, 0, u"G"}, {u"12", 2, 79.9, 1, u"G"}, {u"12", 3, 81.0, 2, u"Y"},
+            {u"15", 1, 82.0, 0, u"Y"}, {u"15", 2, 80.1, 0, u"G"}, {u"15", 3, 80.0, 1, u"G"}};
+        for (const auto &r : rows) {
+            ASSERT_TRUE(query.prepare(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?)"_s.arg(Table)));
+            query.addBindValue(QString::fromUtf16(r.car));
+            query.addBindValue(r.lap);
+            query.addBindValue(r.lapTime);
+            query.addBindValue(r.used);
+            query.addBindValue(QString::fromUtf16(r.flag));
+            query.addBindValue(r.lap * 80.0);
+            ASSERT_TRUE(query.exec());
+        }
+        insertRow(
+            u"SessionLog"_s, {{u"Number"_s, u"12"_s}, {u"Laps"_s, 2}, {u"Driver"_s, u"Ann"_s}});
+    }
+
+    // "car/lap" of every row a query shows, in its order; "refused" when it does not run.
+    QStringList shown(const QString &sql)
+    {
+        QString error;
+        const std::optional<TimeCardShownRows> rows = RunReadOnlyQuery(db(), sql, error);
+        if (!rows)
+            return {u"refused"_s, error};
+        EXPECT_TRUE(error.isEmpty());
+        QStringList keys;
+        for (const QVariantList &row : rows->Rows)
+            keys.append(row.at(0).toString() + u'/' + row.at(1).toString());
+        return keys;
+    }
+
+    // What a refused statement must not change: the rows of every table and the schema.
+    QString databaseState()
+    {
+        QString state;
+        QSqlQuery query(db());
+        for (const QString &sql : {u"SELECT group_concat(sql, ';') FROM sqlite_master"_s,
+                 u"SELECT group_concat(sql, ';') FROM sqlite_temp_master"_s,
+                 u"SELECT count(*) FROM SessionLog"_s, u"SELECT count(*) FROM %1"_s.arg(Table),
+                 u"PRAGMA database_list"_s}) {
+            EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+            while (query.next())
+                state += query.value(query.record().count() - 1).toString() + u'|';
+        }
+        return state;
+    }
+};
+
+TEST_F(TimeCardQuery, EachFilterOffersItsTextAndKeepsExactlyItsRows)
+{
+    struct Case
+    {
+        QString sql;
+        QStringList rows;
+    };
+    const std::vector<Case> cases {
+        {TimeCardFilterQuery(TimeCardFilter::P2PLaps, Table), {u"12/2"_s, u"12/3"_s, u"15/3"_s}},
+        {TimeCardFilterQuery(TimeCardFilter::NonP2PLaps, Table), {u"12/1"_s, u"15/1"_s, u"15/2"_s}},
+        {TimeCardFilterQuery(TimeCardFilter::GreenLaps, Table),
+            {u"12/1"_s, u"12/2"_s, u"15/2"_s, u"15/3"_s}},
+        {TimeCardFilterQuery(TimeCardFilter::NonGreenLaps, Table), {u"12/3"_s, u"15/1"_s}},
+        {TimeCardTopLapsQuery(Table, 2), {u"12/1"_s, u"12/2"_s, u"15/2"_s, u"15/3"_s}},
+        {TimeCardTopLapsQuery(Table, 1), {u"12/2"_s, u"15/3"_s}},
+        {TimeCardWholeTableQuery(Table) + u" T1 WHERE Car='15'"_s,
+            {u"15/1"_s, u"15/2"_s, u"15/3"_s}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(shown(c.sql), c.rows) << c.sql.toStdString();
+
+    EXPECT_EQ(TimeCardFilterQuery(TimeCardFilter::P2PLaps, Table),
+        u"SELECT * FROM TimeCard_1_1 T1 WHERE OT_Used>0"_s);
+    EXPECT_EQ(TimeCardFilterQuery(TimeCardFilter::NonGreenLaps, Table),
+        u"SELECT * FROM TimeCard_1_1 T1 WHERE Flag<>'G'"_s);
+    EXPECT_EQ(TimeCardTopLapsQuery(Table, 2),
+        u"SELECT * FROM TimeCard_1_1 T1 WHERE Lap IN (SELECT Lap FROM TimeCard_1_1 T2 WHERE "
+        "T1.Car=T2.Car ORDER BY LapTime LIMIT 2)"_s);
+}
+
+TEST_F(TimeCardQuery, JoinsTheWorkTableWithTheSessionTables)
+{
+    EXPECT_EQ(shown(u"SELECT T1.Car, T1.Lap, S.Driver FROM TimeCard_1_1 T1 JOIN SessionLog S "
+                    "ON S.Number = T1.Car AND S.Laps = T1.Lap"_s),
+        (QStringList {u"12/2"_s}));
+    EXPECT_EQ(shown(u"WITH n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2) "
+                    "SELECT Car, Lap FROM TimeCard_1_1, n WHERE Lap = x AND Car = '15';  -- ok"_s),
+        (QStringList {u"15/1"_s, u"15/2"_s}));
+}
+
+TEST_F(TimeCardQuery, StatementsThatWouldChangeAnythingAreRefused)
+{
+    const QString before = databaseState();
+    const QString attached = m_dir.filePath(u"other.db"_s);
+    for (const QString &sql : {u"DELETE FROM SessionLog"_s, u"DROP TABLE SessionLog"_s,
+             u"DROP TABLE %1"_s.arg(Table), u"ATTACH DATABASE '%1' AS other"_s.arg(attached),
+             u"SELECT * FROM %1; DELETE FROM SessionLog"_s.arg(Table),
+             u"SELECT 1;DROP TABLE SessionLog;"_s, u"PRAGMA writable_schema=1"_s,
+             u"UPDATE %1 SET Lap = 9"_s.arg(Table), u"INSERT INTO SessionLog (Laps) VALUES (1)"_s,
+             u"CREATE TABLE Extra (a)"_s, u"BEGIN"_s, u"VACUUM"_s, u"SELECT"_s, u"  "_s}) {
+        QString error;
+        EXPECT_FALSE(RunReadOnlyQuery(db(), sql, error)) << sql.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << sql.toStdString();
+        EXPECT_EQ(databaseState(), before) << sql.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(attached));
+
+    // The connection writes again as before once the query is done.
+    QSqlQuery write(db());
+    EXPECT_TRUE(write.exec(u"DELETE FROM %1 WHERE Lap = 3"_s.arg(Table)));
+    EXPECT_EQ(shown(u"SELECT Car, Lap FROM %1 WHERE Lap = 3"_s.arg(Table)), QStringList());
+}
+
+TEST(TimeCardTopLaps, CountMustBeAWholeNumberFromOne)
+{
+    struct Case
+    {
+        QString answer;
+        std::optional<int32_t> laps;
+    };
+    for (const Case &c : {Case {u"2"_s, 2}, Case {u" 3 "_s, 3}, Case {u"abc"_s, std::nullopt},
+             Case {u"0"_s, std::nullopt}, Case {u"-1"_s, std::nullopt},
+             Case {u"2.5"_s, std::nullopt}, Case {u"2 OR 1=1"_s, std::nullopt},
+             Case {QString(), std::nullopt}})
+        EXPECT_EQ(ReadTopLapsCount(c.answer), c.laps) << c.answer.toStdString();
+}
+
+TEST(TimeCardQuerySort, TitleClickOrderOfQueryRows)
+{
+    TimeCardShownRows rows;
+    rows.Fields = {{u"Car"_s, TimeCardFieldType::Text, u"Car"_s},
+        {u"LapTime"_s, TimeCardFieldType::Float, u"LapTime"_s}};
+    rows.Rows = {{u"b"_s, 81.0}, {u"A"_s, QVariant()}, {u"c"_s, 79.5}, {u"a"_s, 79.5}};
+    const auto order = [&rows] {
+        QStringList cars;
+        for (const QVariantList &row : rows.Rows)
+            cars.append(row.at(0).toString());
+        return cars.join(u',');
+    };
+    SortTimeCardShownRows(rows, u"LapTime"_s);
+    EXPECT_EQ(order(), u"A,c,a,b"_s) << "empty first, equal times keep their order";
+    SortTimeCardShownRows(rows, u"Car DESC"_s);
+    EXPECT_EQ(order(), u"c,b,A,a"_s);
+    SortTimeCardShownRows(rows, u"Nothing"_s);
+    EXPECT_EQ(order(), u"c,b,A,a"_s);
+}
+
+} // namespace
+} // namespace vantrel
