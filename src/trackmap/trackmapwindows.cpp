@@ -12,6 +12,7 @@
 #include "shell/templatewindows.h"
 #include "shell/usermessage.h"
 #include "shell/windowopencommands.h"
+#include "trackmap/mapoptionmenu.h"
 
 #include <QAction>
 #include <QDir>
@@ -174,6 +175,12 @@ TfrmCarTracker *InstallTrackMaps(TfrmMain &main)
         auto *map = new TfrmCarTracker(TfrmCarTracker::Kind::Analysis, services, owner);
         map->setObjectName(BestMapName(kind));
         map->FormCreate();
+        // Each of the main window's analysis maps shows its own comparison.
+        const QString type = kind == BestMap::Lap ? u"mnuDisplayTypeVsBestLap"_s
+            : kind == BestMap::Splits             ? u"mnuDisplayTypeVsBestSplits"_s
+                                                  : u"mnuDisplayTypeVsBestRollingLap"_s;
+        if (QAction *item = map->menu()->item(type))
+            item->trigger();
         return map;
     });
     const WindowLayoutHooks layout {[](QWidget *window, const IniFile &ini, const QString &) {

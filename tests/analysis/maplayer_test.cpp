@@ -479,7 +479,7 @@ TEST(MapLayerCompare, CaptionNamesBothCarsOrReadsCompareMap)
     SessionModel model;
     twoCars(model);
     MapLayerOptions o = baseOptions();
-    o.DisplayType = MapDisplayType::Compare2Laps;
+    o.DisplayType = LayerDisplayType::Compare2Laps;
     o.RegNr1 = u"7"_s;
     o.CompareLap1 = u"BL"_s;
     o.RegNr2 = u"X"_s;
