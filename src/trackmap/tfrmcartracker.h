@@ -132,6 +132,12 @@ public:
     void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void MouseUp(Qt::KeyboardModifiers shift, int x, int y);
     void imgWTrackKeyDown(int key, Qt::KeyboardModifiers shift);
+    // The data an analysis shows changed: the layer is built and drawn again.
+    void redrawLayer()
+    {
+        TrackCacheInvalid = true;
+        DrawTrackMap();
+    }
     // The image took a new size: refreshes pause for a moment.
     void imgWTrackResize();
     // Shows the flag picture of the track status (or hides it).

@@ -3,6 +3,7 @@
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
+#include "session/windowrefresh.h"
 #include "shell/dockmanager.h"
 #include "shell/mainframecommands.h"
 #include "shell/mainwindow.h"
@@ -172,6 +173,15 @@ TEST_F(DemoMaps, BestLapMapDockedInTheMainWindow)
     ASSERT_NE(map->sectionLabel(0), nullptr);
     EXPECT_TRUE(map->sectionLabel(0)->isVisible());
     grab(m_window.get(), u"mapdraw-best-lap-docked.png"_s);
+
+    // A new best lap reaches the map through the session's refresh, which the timer never does.
+    const qint64 shown = map->displayImage()->image().cacheKey();
+    {
+        const QMutexLocker locker(&lock());
+        m_window->session().windowRefresh().RefreshTrackerWindows();
+    }
+    QApplication::processEvents();
+    EXPECT_NE(map->displayImage()->image().cacheKey(), shown);
 }
 
 TEST_F(DemoMaps, FloatingBestSplitsMapWithTables)
