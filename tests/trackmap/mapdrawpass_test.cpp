@@ -212,6 +212,30 @@ TEST_F(MapWindowPass, CompareTwoLapsDrawsTheDeltasAndNamesTheLaps)
     EXPECT_TRUE(map->sectionLabel(2)->isVisible());
 }
 
+TEST_F(MapWindowPass, SummaryTablesRaiseAZeroTrackWidth)
+{
+    open();
+    check(u"mnuSectionLabels"_s);
+    check(u"mnuStandardSections"_s);
+    map->settings().TrackWidth = 0;
+    check(u"mnuDisplayTypeSummary"_s);
+    EXPECT_EQ(map->settings().TrackWidth, 5);
+    EXPECT_EQ(map->windowTitle(), u"Summary vs Best Splits"_s); // the optimal lap and one car
+    ASSERT_NE(map->sectionLabel(0), nullptr);
+    EXPECT_TRUE(map->sectionLabel(0)->isVisible());
+}
+
+TEST_F(MapWindowPass, MapWithoutTrackPointsDrawsNothingAndKeepsTheCaption)
+{
+    model.TrackPoints = TTrackPolyline();
+    model.PitPoints = TTrackPolyline();
+    open();
+    map->setWindowTitle(u"kept"_s);
+    map->DrawTrackMap();
+    EXPECT_EQ(map->windowTitle(), u"kept"_s);
+    EXPECT_TRUE(map->drawBitmap().isNull());
+}
+
 TEST_F(MapWindowPass, DraggingATemperatureLabelMovesOnlyItsPlace)
 {
     open();
