@@ -201,6 +201,10 @@ void LayerBuilder::drawDefaultMap()
 AnalysisMapStyle LayerBuilder::analysisStyle() const
 {
     AnalysisMapStyle style = m_options.AnalysisStyle;
+    style.sections = {
+        m_options.StandardSections, m_options.CustomSections, m_options.IntermediateSections};
+    style.hideSpeedTraps = m_options.HideSpeedTraps;
+    style.useAlternateSectionNames = m_options.UseAlternateSectionNames;
     style.trackColor = m_options.TrackColor;
     style.labelColor = m_options.LabelColor;
     style.trackWidth = m_trackWidth;

@@ -123,8 +123,8 @@ struct MapLayerOptions
     bool Docked = false;
 
     // The analysis maps: the choice of laps reads Analysis, the colouring and
-    // the labels AnalysisStyle (its track width, smoothing and track colour are
-    // taken from the fields above). AnalysisLabels are the window's label
+    // the labels AnalysisStyle (its sections, track width, smoothing, colours and
+    // drawing area are taken from the fields above). AnalysisLabels are the window's label
     // controls by index; without them the analysis types draw the default map.
     AnalysisMapOptions Analysis;
     AnalysisMapStyle AnalysisStyle;
