@@ -1,54 +1,336 @@
 #include "trackmap/tfrmcartracker.h"
 
+#include "common/colorutils.h"
+#include "model/sessionmodel.h"
 #include "platform/tcolor_gui.h"
+#include "shell/mainwindow.h"
 #include "shell/mapimageview.h"
-#include "trackmap/mapstroke.h"
+#include "shell/usermessage.h"
+#include "trackmap/maplayerpainter.h"
+#include "trackmap/mapoptionmenu.h"
 
+#include <QAction>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMutexLocker>
 #include <QPainter>
+#include <QRecursiveMutex>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <exception>
+
+using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
+namespace {
+
+QFont fontOf(const QString &name, int32_t size, int32_t style)
+{
+    QFont font(name);
+    font.setPointSize(std::clamp(size, 1, 200));
+    font.setBold((style & 1) != 0);
+    font.setItalic((style & 2) != 0);
+    font.setUnderline((style & 4) != 0);
+    font.setStrikeOut((style & 8) != 0);
+    return font;
+}
+
+QFont fontOf(const MapFontSetting &setting)
+{
+    return fontOf(setting.name, setting.size, setting.style);
+}
+
+LayerDisplayType displayTypeOf(const MapOptionMenu &menu)
+{
+    if (menu.checked(u"mnuCompare2Laps"_s))
+        return LayerDisplayType::Compare2Laps;
+    if (menu.checked(u"mnuDisplayTypeVsBestLap"_s))
+        return LayerDisplayType::VsBestLap;
+    if (menu.checked(u"mnuDisplayTypeVsBestSplits"_s))
+        return LayerDisplayType::VsBestSplits;
+    if (menu.checked(u"mnuDisplayTypeVsBestRollingLap"_s))
+        return LayerDisplayType::VsBestRollingLap;
+    if (menu.checked(u"mnuDisplayTypeTelemetry"_s))
+        return LayerDisplayType::Telemetry;
+    return LayerDisplayType::Default;
+}
+
+TextMeasure measureIn(const QFont &font)
+{
+    return {
+        [font](const QString &text) { return int32_t(QFontMetrics(font).horizontalAdvance(text)); },
+        [font](const QString &) { return int32_t(QFontMetrics(font).height()); }};
+}
+
+} // namespace
+
+MapLayerFonts TfrmCarTracker::layerFonts() const
+{
+    MapLayerFonts fonts;
+    fonts.map = fontOf(m_settings.MapFont);
+    fonts.temperature = fontOf(m_settings.TemperatureFont);
+    fonts.custom = fontOf(m_settings.CustomFont);
+    for (const TLabelLocations &label : m_definition.CustomLabelList) {
+        fonts.customLabels.push_back(
+            label.HasFont ? fontOf(label.FontName, label.FontSize, label.FontStyle) : fonts.custom);
+    }
+    return fonts;
+}
+
+MapLayerOptions TfrmCarTracker::layerOptions(const QSize &target) const
+{
+    const auto on = [this](const QString &name) { return ppmMenu->checked(name); };
+    MapLayerOptions o;
+    o.SmoothFactor = m_settings.SmoothFactor;
+    o.TrackWidth = m_settings.TrackWidth;
+    o.TrackColor = m_settings.TrackColor;
+    o.BGColor = m_settings.BGColor;
+    o.LabelColor = m_settings.LabelColor;
+    o.Caution = m_settings.Caution;
+    o.PitColor = m_settings.PitColor;
+    o.MapFontColor = m_settings.MapFont.color;
+    o.TemperatureFontColor = m_settings.TemperatureFont.color;
+    o.CustomFontColor = m_settings.CustomFont.color;
+    o.AreaWidth = target.width();
+    o.AreaHeight = target.height();
+
+    o.DisplayType = displayTypeOf(*ppmMenu);
+    o.SummaryFormat = on(u"mnuDisplayTypeSummary"_s);
+    o.TelemetryCarSpeed = on(u"mnuTelemetrySpeed"_s);
+    o.TelemetryGear = on(u"mnuTelemetryGear"_s);
+    o.TelemetryThrottle = on(u"mnuTelemetryThrottle"_s);
+    o.TelemetryBrake = on(u"mnuTelemetryBrake"_s);
+    o.CircleTrack = on(u"mnuCircleTrack"_s);
+    o.TrackFlag = on(u"mnuTrackFlag"_s);
+    o.SectionLabels = on(u"mnuSectionLabels"_s);
+    o.HideSpeedTraps = on(u"mnuHideSpeedTraps"_s);
+    o.StandardSections = on(u"mnuStandardSections"_s);
+    o.CustomSections = on(u"mnuCustomSections"_s);
+    o.IntermediateSections = on(u"mnuIntermediateSections"_s);
+    o.TimeLineLabels = on(u"mnuTimeLineLabels"_s);
+    o.FlipTimelineLabels = on(u"mnuFlipTimelineLabels"_s);
+    o.TrackTemperatures = on(u"mnuTrackTemperatures"_s);
+    o.ShowCustomLabels = on(u"mnuShowCustomLabels"_s);
+    o.TrapSpeeds = on(u"mnuTrapSpeeds"_s);
+
+    o.RegNr1 = m_settings.RegNr1;
+    o.RegNr2 = m_settings.RegNr2;
+    o.CompareLap1 = CompareLap1;
+    o.CompareLap2 = CompareLap2;
+    o.CompareLapTimes1 = CompareLapTimes1;
+    o.CompareLapTimes2 = CompareLapTimes2;
+    o.Docked = !isWindow() || drawsInMainImage();
+
+    AnalysisMapOptions &a = o.Analysis;
+    a.docked = o.Docked;
+    a.compare2Cars = on(u"mnuCompare2Cars"_s);
+    a.regNr1 = m_settings.RegNr1;
+    a.regNr2 = m_settings.RegNr2;
+    a.vsP1 = on(u"mnuVsP1"_s);
+    a.showSpeed = on(u"mnuShowSpeed"_s);
+    a.vsBestLap = o.DisplayType == LayerDisplayType::VsBestLap;
+    a.vsBestSplits = o.DisplayType == LayerDisplayType::VsBestSplits;
+
+    AnalysisMapStyle &style = o.AnalysisStyle;
+    style.sections = {o.StandardSections, o.CustomSections, o.IntermediateSections};
+    style.hideSpeedTraps = o.HideSpeedTraps;
+    style.showSpeed = a.showSpeed;
+    style.hidePercent = on(u"mnuHidePercent"_s);
+    style.leaderColor = m_settings.LeaderColor;
+    style.area.imageWidth = target.width();
+    style.area.imageHeight = target.height();
+    // The program-wide options, colours and digits live with the main window; a map without
+    // one (a test) keeps the defaults.
+    if (auto *main = dynamic_cast<TfrmMain *>(m_services.mainWindow)) {
+        const MenuOptions &options = main->menuOptions();
+        a.excludeOtherClasses = options.ExcludeOtherClasses;
+        a.teamCarList = main->settings().TeamCars;
+        o.UseAlternateSectionNames = options.UseAlternateSectionNames;
+        const ProgramColors &colors = main->settings().Colors;
+        style.colors
+            = {colors.DeltaR1, colors.DeltaR2, colors.DeltaR3, colors.DeltaR, colors.DeltaG};
+        style.reportDigits = main->settings().ReportDigits;
+    }
+    style.useAlternateSectionNames = o.UseAlternateSectionNames;
+    const QFont mapFont = fontOf(m_settings.MapFont);
+    style.targetText = measureIn(mapFont);
+    style.canvasText = measureIn(font());
+
+    o.Transform = m_transform;
+    o.CustomLabels = &m_definition.CustomLabelList;
+    return o;
+}
+
+MapLayer TfrmCarTracker::buildLayer(
+    const QSize &target, bool callerTarget, SectionLabelStates &labels)
+{
+    if (!m_services.model)
+        return {};
+    const MapLayerFonts fonts = layerFonts();
+    MapLayerOptions options = layerOptions(target);
+    options.CallerTarget = callerTarget;
+    options.AnalysisLabels = &labels;
+    options.TextExtent = FontTextExtent(fonts);
+    const QMutexLocker lock(m_services.lock);
+    try {
+        return BuildMapLayer(*m_services.model, ScreenTrackPoints, ScreenPitPoints, options);
+    } catch (const std::exception &e) {
+        MapLayer failed;
+        failed.log << u"Error drawing the map: "_s + QString::fromUtf8(e.what());
+        return failed;
+    }
+}
+
 void TfrmCarTracker::DrawTrackMap()
 {
-    if (DrawingBusy || !DisplayImage)
+    if (ScreenTrackPoints.empty())
         return;
+    if (!DisplayImage) {
+        setWindowTitle(u"No where to draw."_s);
+        return;
+    }
     const QSize size = DisplayImage->size();
-    if (size.isEmpty())
+    if (size.isEmpty() || DrawingBusy)
         return;
     DrawingBusy = true;
-    // The track layer changes only with a new fit, size or colour: stroking the outline of a
-    // long polyline costs far more than copying the cached layer into each frame.
+    const auto done = qScopeGuard([this] { DrawingBusy = false; });
+    // The layer changes only with a new fit, size, colour or the data an analysis shows:
+    // building it reads the model under the lock and strokes long polylines, while a frame
+    // only copies it.
     if (TrackCacheInvalid || TrackCache.size() != size) {
-        TrackCache = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        TrackCache.fill(toQColor(m_settings.BGColor));
-        QPainter painter(&TrackCache);
-        if (!m_background.isNull())
-            painter.drawImage(QPoint(0, 0), m_background);
-        drawTrack(painter);
+        MapLayer layer = buildLayer(size, false, m_sectionLabelStates);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(toQColor(m_settings.BGColor));
+        {
+            QPainter painter(&image);
+            if (!m_background.isNull()) {
+                painter.drawImage(QPoint((size.width() - m_background.width()) / 2,
+                                      (size.height() - m_background.height()) / 2),
+                    m_background);
+            }
+            layer.clearBackground = false; // cleared above, under the background picture
+            PaintMapLayer(painter, layer, layerFonts());
+        }
+        TrackCache = image;
+        TrackCacheInvalid = false;
+        applyLayerResults(layer);
+    } else if (TrackCache.width() <= 1) {
+        TrackCacheInvalid = true; // an empty layer is drawn again next time
     }
     DrawBitmap = TrackCache.copy();
     paintLiveLayer(DrawBitmap);
     DisplayImage->setImage(DrawBitmap);
     RedrawPending = false;
-    TrackCacheInvalid = false;
-    DrawingBusy = false;
 }
 
-void TfrmCarTracker::drawTrack(QPainter &painter) const
+void TfrmCarTracker::DrawTrackMap(QImage &target)
 {
-    const auto polygon = [](const std::vector<QPoint> &points) {
-        QPolygonF result;
-        result.reserve(qsizetype(points.size()));
-        for (const QPoint &p : points)
-            result.append(QPointF(p));
-        return result;
-    };
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.fillPath(BandOutline(polygon(ScreenPitPoints), m_settings.TrackWidth),
-        toQColor(m_settings.PitColor));
-    painter.fillPath(BandOutline(polygon(ScreenTrackPoints), m_settings.TrackWidth),
-        toQColor(m_settings.TrackColor));
+    if (ScreenTrackPoints.empty() || target.isNull())
+        return;
+    // The export draws with copies of the label states: the window's labels stay where they
+    // are, and its layer and flags are not touched.
+    SectionLabelStates labels = m_sectionLabelStates;
+    const MapLayer layer = buildLayer(target.size(), true, labels);
+    QPainter painter(&target);
+    PaintMapLayer(painter, layer, layerFonts());
+}
+
+void TfrmCarTracker::applyLayerResults(const MapLayer &layer)
+{
+    if (layer.caption) {
+        // A numbered map keeps its number in the plain map's caption.
+        const bool keepNumber = m_kind == Kind::Numbered && *layer.caption == u"Track Map"_s
+            && windowTitle().startsWith(u"Track Map "_s);
+        if (!keepNumber)
+            setWindowTitle(*layer.caption);
+    }
+    if (auto *main = dynamic_cast<TfrmMain *>(m_services.mainWindow)) {
+        for (const QString &line : layer.log)
+            main->programLog().write(u"*** "_s + line);
+    }
+    if (layer.analysis == MapAnalysis::CompareLaps) {
+        CompareLapTimes1 = layer.compareLap1;
+        CompareLapTimes2 = layer.compareLap2;
+    }
+    if (layer.trackWidth)
+        m_settings.TrackWidth = *layer.trackWidth;
+    if (layer.uncheckCompare2Cars) {
+        if (QAction *compare = ppmMenu->item(u"mnuCompare2Cars"_s)) {
+            const QSignalBlocker quiet(compare);
+            compare->setChecked(false);
+        }
+        TrackCacheInvalid = true; // the next pass compares the team car again
+    }
+    size_t shown = 0;
+    if (layer.deltas)
+        shown = layer.deltas->labels.size();
+    else if (layer.tables)
+        shown = layer.tables->labels.size();
+    for (size_t i = shown; i < m_sectionLabelStates.size(); ++i) {
+        if (i < SectionLabels.size() && SectionLabels[i])
+            SectionLabels[i]->hide();
+    }
+    placeSectionLabels(shown);
+    // The full pass follows a track-status change, so the flag picture follows it here.
+    UpdateFlagImage();
+    for (const QString &message : layer.messages)
+        ShowUserMessage(UserMessageKind::Information, message);
+}
+
+void TfrmCarTracker::placeSectionLabels(size_t shown)
+{
+    if (!DisplayImage)
+        return;
+    const QFont mapFont = fontOf(m_settings.MapFont);
+    if (SectionLabels.size() < shown)
+        SectionLabels.resize(shown);
+    for (size_t i = 0; i < shown && i < m_sectionLabelStates.size(); ++i) {
+        const std::optional<SectionLabelState> &state = m_sectionLabelStates[i];
+        QPointer<QLabel> &label = SectionLabels[i];
+        if (!state) {
+            if (label)
+                label->hide();
+            continue;
+        }
+        // A label is made once for its index and moved on later passes.
+        if (!label) {
+            label = new QLabel(DisplayImage);
+            label->setObjectName(u"SectionLabel_"_s + QString::number(i));
+            label->setAutoFillBackground(true);
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        } else if (label->parentWidget() != DisplayImage) {
+            label->setParent(DisplayImage);
+        }
+        label->setFont(mapFont);
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::Window, toQColor(state->color));
+        colours.setColor(QPalette::WindowText,
+            toQColor(ContrastingTextColor(state->color, m_settings.MapFont.color)));
+        label->setPalette(colours);
+        label->setText(state->caption);
+        label->adjustSize();
+        label->move(state->place);
+        label->show();
+        label->raise();
+    }
+}
+
+void TfrmCarTracker::releaseSectionLabels()
+{
+    // A new fit places the labels again from the sections' stored places; the controls stay.
+    m_sectionLabelStates.clear();
+    for (const QPointer<QLabel> &label : SectionLabels) {
+        if (label)
+            label->hide();
+    }
+}
+
+QLabel *TfrmCarTracker::sectionLabel(size_t index) const
+{
+    return index < SectionLabels.size() ? SectionLabels[index].data() : nullptr;
 }
 
 } // namespace vantrel

@@ -1,6 +1,7 @@
 #include "trackmap/maplayerpainter.h"
 
 #include "platform/tcolor_gui.h"
+#include "trackmap/analysismappainter.h"
 #include "trackmap/mapstroke.h"
 
 #include <QFontMetrics>
@@ -80,6 +81,8 @@ void PaintMapLayer(QPainter &painter, const MapLayer &layer, const MapLayerFonts
         painter.setPen(toQColor(tag.textColor));
         drawTextAt(painter, tag.box.topLeft(), tag.text);
     }
+    // The analysis boxes sit on the bands and under the marks and texts.
+    PaintAnalysisLayer(painter, layer, fonts.map);
 
     // The marks are plain one-pixel lines: smoothed, the three strokes of the
     // start/finish mark would blur into a grey band.

@@ -11,7 +11,8 @@ class QPainter;
 namespace vantrel {
 
 // Paints a built map layer with QPainter: the bands as filled, anti-aliased
-// outlines, then the tags, marks, texts and the start/finish mark. Runs on the
+// outlines, then the tags, the analysis labels and tables, the marks, texts
+// and the start/finish mark. Runs on the
 // main thread after InputLock was released; it reads only the layer.
 
 // The fonts of a map window, by MapFontRole; customLabels holds the own font

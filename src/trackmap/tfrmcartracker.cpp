@@ -293,6 +293,7 @@ void TfrmCarTracker::applyDisplayImage(MapImageView *image)
     connect(image, &QWidget::customContextMenuRequested, this,
         [this, image](const QPoint &at) { ppmMenu->popup(image->mapToGlobal(at)); });
     connect(image, &MapImageView::resized, this, [this] { FormResize(this); });
+    connectImageEvents(image);
     // The option shortcuts work wherever the map shows.
     for (QAction *action : ppmMenu->items()) {
         if (!action->shortcut().isEmpty())
@@ -479,6 +480,7 @@ void TfrmCarTracker::ScaleTrackAndLabels(int width, int height)
         ScreenTrackPoints.clear();
         ScreenPitPoints.clear();
     }
+    releaseSectionLabels();
     TrackCacheInvalid = true;
 }
 

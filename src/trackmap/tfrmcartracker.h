@@ -1,6 +1,8 @@
 #pragma once
 
 #include "analysis/trackmap/mapgeometry.h"
+#include "analysis/trackmap/maphittest.h"
+#include "analysis/trackmap/maplayer.h"
 #include "analysis/trackmap/mapsettings.h"
 #include "analysis/trackmap/trackdefinition.h"
 
@@ -14,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QRecursiveMutex;
 
 namespace vantrel {
@@ -22,6 +25,7 @@ class DockManager;
 class IniFile;
 class MapImageView;
 class MapOptionMenu;
+struct MapLayerFonts;
 class SessionModel;
 
 // What a map window uses of the program around it. The main window's installer fills it; a
@@ -119,7 +123,43 @@ public:
 
     void setRedrawPending() { RedrawPending = true; }
 
-    // Drawing pass, mouse and keys (mapdrawpass.cpp)
+    // Drawing pass, mouse and keys (mapdrawpass.cpp, mapmouse.cpp)
+    // Draws the map into a caller's image (the spreadsheet export), which is not cleared; the
+    // window's own layer, labels and flags stay as they are.
+    void DrawTrackMap(QImage &target);
+    // The mouse and keys of the image the map shows in (its own or the main window's).
+    void imgTrackMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void MouseUp(Qt::KeyboardModifiers shift, int x, int y);
+    void imgWTrackKeyDown(int key, Qt::KeyboardModifiers shift);
+    // The data an analysis shows changed: the layer is built and drawn again.
+    void redrawLayer()
+    {
+        TrackCacheInvalid = true;
+        DrawTrackMap();
+    }
+    // The image took a new size: refreshes pause for a moment.
+    void imgWTrackResize();
+    // Shows the flag picture of the track status (or hides it).
+    void UpdateFlagImage();
+    // Whether the refresh cycle waits after a resize of the image.
+    bool refreshHeld() const;
+    QLabel *flagImage() const { return imgFlag; }
+    // The analysis labels of the last pass, by index (an entry may be empty).
+    const SectionLabelStates &sectionLabelStates() const { return m_sectionLabelStates; }
+    QLabel *sectionLabel(size_t index) const;
+    // The timing line whose label is being dragged (an empty Name: none).
+    const TTimeLine &selectedLine() const { return SelectedLine; }
+    QPoint lastMouse() const { return {LastMouseX, LastMouseY}; }
+    // The GPS reference of the map (the setup dialog's GPS Map values).
+    void setGpsReference(const GpsReference &gps) { m_gps = gps; }
+    // The laps "Compare 2 Laps" compares: "BL", "OPT", "RL", "CL", "LL" or a lap number.
+    void setCompareLaps(const QString &lap1, const QString &lap2)
+    {
+        CompareLap1 = lap1;
+        CompareLap2 = lap2;
+        TrackCacheInvalid = true;
+    }
 
     // Refresh cycle and live cars (maprefresh.cpp)
     // One tick of the display timer: the layer, then the cars over its copy.
@@ -147,8 +187,30 @@ private:
     void resolveMapFolder();
     QString sectionName() const { return objectName(); }
 
-    // Drawing pass, mouse and keys (mapdrawpass.cpp)
-    void drawTrack(QPainter &painter) const;
+    // Drawing pass, mouse and keys (mapdrawpass.cpp, mapmouse.cpp)
+    MapLayerOptions layerOptions(const QSize &target) const;
+    MapLayerFonts layerFonts() const;
+    // Builds the layer under InputLock; labels are the label states the pass may place.
+    MapLayer buildLayer(const QSize &target, bool callerTarget, SectionLabelStates &labels);
+    void applyLayerResults(const MapLayer &layer);
+    void placeSectionLabels(size_t shown);
+    void releaseSectionLabels();
+    void connectImageEvents(MapImageView *image);
+    void refitAfterDrag(bool refitTrack);
+    void rebuildScreenPolylines();
+    SectionLabelStates m_sectionLabelStates;
+    std::vector<QPointer<QLabel>> SectionLabels;
+    QLabel *imgFlag = nullptr;
+    int LastMouseX = -1;
+    int LastMouseY = -1;
+    TTimeLine SelectedLine;
+    bool HoldRefresh = false;
+    qint64 HoldTime = 0; // ms since the epoch
+    GpsReference m_gps;
+    QString CompareLap1;
+    QString CompareLap2;
+    TLapTimes CompareLapTimes1; // the laps the last comparison chose
+    TLapTimes CompareLapTimes2;
 
     // Refresh cycle and live cars (maprefresh.cpp)
     // Paints what moves (cars, bands, the in-pit text) over a copy of the track layer.

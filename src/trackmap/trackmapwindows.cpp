@@ -3,6 +3,7 @@
 #include "model/trackmapvalidation.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
+#include "session/windowrefresh.h"
 #include "shell/correctioncommands.h"
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
@@ -12,10 +13,13 @@
 #include "shell/templatewindows.h"
 #include "shell/usermessage.h"
 #include "shell/windowopencommands.h"
+#include "trackmap/mapoptionmenu.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +53,48 @@ void saveMap(QWidget *window, IniFile &ini, const QString &section)
         map->setObjectName(section);
     map->SaveMapSettings(ini);
 }
+
+// How the refresh after best laps and splits reaches an analysis map: the map is marked stale
+// under the parse loop's lock and drawn once the loop has let go of it. Owned by the main
+// window; a map that is gone is skipped.
+class AnalysisMapTarget : public QObject, public RefreshTarget
+{
+public:
+    AnalysisMapTarget(TfrmCarTracker *map, QObject *owner)
+        : QObject(owner)
+        , m_map(map)
+    { }
+
+    bool shown() const override { return m_map && m_map->isVisible(); }
+    MapDisplayType displayType() const override
+    {
+        if (!m_map)
+            return MapDisplayType::Other;
+        const MapOptionMenu &menu = *m_map->menu();
+        if (menu.checked(u"mnuCompare2Laps"_s))
+            return MapDisplayType::Compare2Laps;
+        if (menu.checked(u"mnuDisplayTypeVsBestLap"_s))
+            return MapDisplayType::VsBestLap;
+        if (menu.checked(u"mnuDisplayTypeVsBestSplits"_s))
+            return MapDisplayType::VsBestSplits;
+        if (menu.checked(u"mnuDisplayTypeVsBestRollingLap"_s))
+            return MapDisplayType::VsBestRollingLap;
+        return MapDisplayType::Other;
+    }
+    void setRedrawPending() override
+    {
+        if (m_map)
+            m_map->setRedrawPending();
+    }
+    void refresh() override
+    {
+        if (m_map)
+            QTimer::singleShot(0, m_map, [map = m_map] { map->redrawLayer(); });
+    }
+
+private:
+    QPointer<TfrmCarTracker> m_map;
+};
 
 void rescale(TfrmCarTracker *map)
 {
@@ -170,10 +216,21 @@ TfrmCarTracker *InstallTrackMaps(TfrmMain &main)
             },
             ini);
     });
-    main.openCommands().setBestMapFactory([services](QWidget *owner, BestMap kind) -> QWidget * {
+    main.openCommands().setBestMapFactory([services, &main](QWidget *owner, BestMap kind) -> QWidget * {
         auto *map = new TfrmCarTracker(TfrmCarTracker::Kind::Analysis, services, owner);
         map->setObjectName(BestMapName(kind));
         map->FormCreate();
+        // Each of the main window's analysis maps shows its own comparison.
+        const QString type = kind == BestMap::Lap ? u"mnuDisplayTypeVsBestLap"_s
+            : kind == BestMap::Splits             ? u"mnuDisplayTypeVsBestSplits"_s
+                                                  : u"mnuDisplayTypeVsBestRollingLap"_s;
+        if (QAction *item = map->menu()->item(type))
+            item->trigger();
+        RefreshTargets &targets = main.session().windowRefresh().targets();
+        RefreshTarget *&slot = kind == BestMap::Lap ? targets.BestLapMap
+            : kind == BestMap::Splits               ? targets.BestSplitsMap
+                                                    : targets.BestRollingLapMap;
+        slot = new AnalysisMapTarget(map, &main);
         return map;
     });
     const WindowLayoutHooks layout {[](QWidget *window, const IniFile &ini, const QString &) {

@@ -479,7 +479,7 @@ TEST(MapLayerCompare, CaptionNamesBothCarsOrReadsCompareMap)
     SessionModel model;
     twoCars(model);
     MapLayerOptions o = baseOptions();
-    o.DisplayType = MapDisplayType::Compare2Laps;
+    o.DisplayType = LayerDisplayType::Compare2Laps;
     o.RegNr1 = u"7"_s;
     o.CompareLap1 = u"BL"_s;
     o.RegNr2 = u"X"_s;
@@ -498,6 +498,54 @@ TEST(MapLayerCompare, CaptionNamesBothCarsOrReadsCompareMap)
     layer = BuildMapLayer(model, straight(200), {}, o);
     EXPECT_EQ(layer.analysis, MapAnalysis::None); // falls back to the default map
     EXPECT_TRUE(layer.trackDrawn);
+    ASSERT_EQ(layer.strokes.size(), 1u);
+    EXPECT_EQ(layer.strokes[0].color, TrackColor);
+}
+
+// With the window's label controls the comparison draws section bands instead of the outline;
+// a lap without one record per section is not compared and the outline is drawn.
+TEST(MapLayerCompare, SectionBandsOrTheOutlineForAShortLap)
+{
+    SessionModel model;
+    twoCars(model);
+    TSectionData s1;
+    s1.Name = u"S1"_s;
+    s1.SectionType = u"S"_s;
+    s1.Length = 100 / 1609.344;
+    s1.EndDistance = 150;
+    model.TrackData.SectionList = {s1};
+    model.TrackData.TrackLength = 199 / 1609.344;
+    TSectionTimes time;
+    time.SectionTime = 20000;
+    for (TCompetitorInfo *car : {&model.LiveCompetitors[0], &model.ViewCompetitors[0]})
+        car->BestLap.SectionTimes = {time};
+    model.SessionBestSections.SectionTimes = {time};
+    SectionLabelStates labels;
+    MapLayerOptions o = baseOptions();
+    o.DisplayType = LayerDisplayType::Compare2Laps;
+    o.StandardSections = true;
+    o.AnalysisLabels = &labels;
+    const TextMeasure text {[](const QString &t) { return int32_t(6 * t.size()); },
+        [](const QString &) { return 10; }};
+    o.AnalysisStyle.targetText = text;
+    o.AnalysisStyle.canvasText = text;
+    o.AnalysisStyle.area.imageWidth = 400;
+    o.AnalysisStyle.area.imageHeight = 300;
+    o.RegNr1 = u"7"_s;
+    o.CompareLap1 = u"BL"_s;
+    o.RegNr2 = u"X"_s;
+    o.CompareLap2 = u"OPT"_s;
+    MapLayer layer = BuildMapLayer(model, straight(200), {}, o);
+    EXPECT_EQ(layer.analysis, MapAnalysis::CompareLaps);
+    ASSERT_TRUE(layer.deltas.has_value());
+    ASSERT_EQ(layer.strokes.size(), 1u) << "the section's band only";
+    EXPECT_NEAR(layer.strokes[0].points.front().x(), 50, 1);
+    EXPECT_EQ(labels.size(), 1u);
+
+    model.SessionBestSections.SectionTimes = {};
+    layer = BuildMapLayer(model, straight(200), {}, o);
+    EXPECT_EQ(layer.analysis, MapAnalysis::None);
+    EXPECT_FALSE(layer.deltas.has_value());
     ASSERT_EQ(layer.strokes.size(), 1u);
     EXPECT_EQ(layer.strokes[0].color, TrackColor);
 }

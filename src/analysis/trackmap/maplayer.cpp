@@ -71,6 +71,10 @@ private:
     void nameTag(const QString &text, int64_t start, int64_t end);
     void trackAndColouring();
     void compareLaps();
+    AnalysisMapStyle analysisStyle() const;
+    void sectionDeltas(const TLapTimes &a, const TLapTimes &b, const TLapTimes &d);
+    void vsMap(VsMapKind kind);
+    void summaryMap();
     void timingLines();
     void timingLine(TTimeLine &line);
     QPoint startFinish();
@@ -177,9 +181,9 @@ void LayerBuilder::drawDefaultMap()
         }
     }
 
-    if (m_options.DisplayType == MapDisplayType::Default) {
+    if (m_options.DisplayType == LayerDisplayType::Default) {
         m_layer.caption = QStringLiteral("Track Map");
-    } else if (m_options.DisplayType == MapDisplayType::Telemetry) {
+    } else if (m_options.DisplayType == LayerDisplayType::Telemetry) {
         if (m_options.TelemetryCarSpeed)
             m_layer.caption = QStringLiteral("Telemetry - Car Speed");
         else if (m_options.TelemetryGear)
@@ -194,19 +198,103 @@ void LayerBuilder::drawDefaultMap()
     m_layer.trackDrawn = true;
 }
 
+AnalysisMapStyle LayerBuilder::analysisStyle() const
+{
+    AnalysisMapStyle style = m_options.AnalysisStyle;
+    style.sections = {
+        m_options.StandardSections, m_options.CustomSections, m_options.IntermediateSections};
+    style.hideSpeedTraps = m_options.HideSpeedTraps;
+    style.useAlternateSectionNames = m_options.UseAlternateSectionNames;
+    style.trackColor = m_options.TrackColor;
+    style.labelColor = m_options.LabelColor;
+    style.trackWidth = m_trackWidth;
+    style.smoothFactor = std::max(m_options.SmoothFactor, 1);
+    style.area.left = m_options.AreaLeft;
+    style.area.top = m_options.AreaTop;
+    style.area.width = m_options.AreaWidth;
+    style.area.height = m_options.AreaHeight;
+    style.transform = m_options.Transform;
+    style.fontColor = m_fontColor;
+    return style;
+}
+
+// The section bands take the place of the track outline; the labels are
+// painted over every band.
+void LayerBuilder::sectionDeltas(const TLapTimes &a, const TLapTimes &b, const TLapTimes &d)
+{
+    SectionDeltasDrawing drawing
+        = DrawSectionDeltas(m_model, m_track, a, b, d, *m_options.AnalysisLabels, analysisStyle());
+    for (const SectionStroke &stroke : drawing.strokes)
+        drawPolyline(stroke.points, stroke.color, stroke.width);
+    m_layer.deltas = std::move(drawing);
+    m_layer.trackDrawn = true;
+}
+
+void LayerBuilder::vsMap(VsMapKind kind)
+{
+    AnalysisLapChoice choice = ChooseVsMapLaps(m_model, kind, m_options.Analysis);
+    m_layer.messages << choice.messages;
+    m_layer.uncheckCompare2Cars = choice.uncheckCompare2Cars;
+    switch (choice.draw) {
+    case AnalysisLapChoice::Draw::SectionDeltas:
+        sectionDeltas(choice.a, choice.b, choice.d);
+        break;
+    case AnalysisLapChoice::Draw::DefaultMap:
+        drawDefaultMap();
+        break;
+    case AnalysisLapChoice::Draw::Nothing:
+        break;
+    }
+    if (choice.caption)
+        m_layer.caption = *choice.caption;
+    m_layer.trackDrawn = true;
+}
+
+void LayerBuilder::summaryMap()
+{
+    SummaryLapChoice choice = ChooseSummaryLaps(m_model, m_options.Analysis);
+    if (choice.caption)
+        m_layer.caption = *choice.caption;
+    if (choice.drawDefault || choice.laps.empty()) {
+        drawDefaultMap();
+        return;
+    }
+    AnalysisDataOptions options;
+    options.style = analysisStyle();
+    options.vsBestLap = m_options.Analysis.vsBestLap;
+    options.vsBestSplits = m_options.Analysis.vsBestSplits;
+    AnalysisDataDrawing drawing = DrawAnalysisData(
+        m_model, m_track, choice.laps, choice.difference, *m_options.AnalysisLabels, options);
+    for (const SectionStroke &stroke : drawing.strokes)
+        drawPolyline(stroke.points, stroke.color, stroke.width);
+    if (!drawing.caption.isEmpty())
+        m_layer.caption = drawing.caption;
+    if (drawing.trackWidth != m_trackWidth)
+        m_layer.trackWidth = drawing.trackWidth;
+    m_layer.tables = std::move(drawing);
+    m_layer.trackDrawn = true;
+}
+
 void LayerBuilder::compareLaps()
 {
     const CompareLapsChoice choice = ChooseCompareLaps(
         m_model, m_options.RegNr1, m_options.RegNr2, m_options.CompareLap1, m_options.CompareLap2);
     m_layer.compareLap1 = choice.valid ? choice.lap1 : m_options.CompareLapTimes1;
     m_layer.compareLap2 = choice.valid ? choice.lap2 : m_options.CompareLapTimes2;
-    if (choice.valid) {
+    // A lap without one record per section cannot be compared section by
+    // section: it falls back to the default map like an invalid choice.
+    const int64_t sections = m_model.TrackData.SectionList.length();
+    const bool complete = choice.lap1.SectionTimes.length() == sections
+        && choice.lap2.SectionTimes.length() == sections;
+    if (choice.valid && complete) {
         LapDifference(m_model, m_layer.compareDifference, m_layer.compareLap1, m_layer.compareLap2,
             m_model.SectionRankByPercent);
         m_layer.analysis = MapAnalysis::CompareLaps;
     }
-    // The section-delta colouring of the two laps draws over the default map.
-    drawDefaultMap();
+    if (m_layer.analysis == MapAnalysis::CompareLaps && m_options.AnalysisLabels)
+        sectionDeltas(m_layer.compareLap1, m_layer.compareLap2, m_layer.compareDifference);
+    else
+        drawDefaultMap();
 
     if (m_options.Docked) {
         m_layer.caption = QStringLiteral("Compare Map");
@@ -231,7 +319,7 @@ void LayerBuilder::trackAndColouring()
         MapAnalysis analysis;
         const char *failure;
     };
-    if (m_options.DisplayType == MapDisplayType::Compare2Laps) {
+    if (m_options.DisplayType == LayerDisplayType::Compare2Laps) {
         try {
             compareLaps();
         } catch (const std::exception &e) {
@@ -242,18 +330,29 @@ void LayerBuilder::trackAndColouring()
     Branch branch {MapAnalysis::None, "Error default map"};
     if (m_options.SummaryFormat)
         branch = {MapAnalysis::Summary, "Error drawing Summary lap"};
-    else if (m_options.DisplayType == MapDisplayType::VsBestLap)
+    else if (m_options.DisplayType == LayerDisplayType::VsBestLap)
         branch = {MapAnalysis::BestLap, "Error drawing Best lap"};
-    else if (m_options.DisplayType == MapDisplayType::VsBestSplits)
+    else if (m_options.DisplayType == LayerDisplayType::VsBestSplits)
         branch = {MapAnalysis::BestSplits, "Error drawing Best Splits map"};
-    else if (m_options.DisplayType == MapDisplayType::VsBestRollingLap)
+    else if (m_options.DisplayType == LayerDisplayType::VsBestRollingLap)
         branch = {MapAnalysis::BestRollingLap, "Error drawing Best Rolling Lap map"};
     try {
         if (branch.analysis != MapAnalysis::None) {
             RankBestSections(m_model);
             m_layer.analysis = branch.analysis;
         }
-        drawDefaultMap();
+        // Without label controls (a layer built for a test or a page) the
+        // analysis types show the default map.
+        if (branch.analysis == MapAnalysis::None || !m_options.AnalysisLabels)
+            drawDefaultMap();
+        else if (branch.analysis == MapAnalysis::Summary)
+            summaryMap();
+        else if (branch.analysis == MapAnalysis::BestLap)
+            vsMap(VsMapKind::BestLap);
+        else if (branch.analysis == MapAnalysis::BestSplits)
+            vsMap(VsMapKind::BestSplits);
+        else
+            vsMap(VsMapKind::BestRollingLap);
     } catch (const std::exception &e) {
         m_layer.caption = QString::fromLatin1(branch.failure);
         m_layer.log << QString::fromLatin1(branch.failure) + QStringLiteral(": ")

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "analysis/trackmap/analysisdata.h"
+#include "analysis/trackmap/analysismaps.h"
 #include "analysis/trackmap/mapgeometry.h"
+#include "analysis/trackmap/sectiondeltas.h"
 #include "analysis/trackmap/trackdefinition.h"
 #include "model/feedrecords.h"
 #include "platform/tcolor.h"
@@ -36,7 +39,7 @@ enum class MapFontRole : uint8_t { Map, Temperature, Custom, CustomLabel };
 using MapTextExtent
     = std::function<QSize(const QString &text, MapFontRole font, int32_t customLabel)>;
 
-enum class MapDisplayType : uint8_t {
+enum class LayerDisplayType : uint8_t {
     Default,
     VsBestLap,
     VsBestSplits,
@@ -45,8 +48,7 @@ enum class MapDisplayType : uint8_t {
     Telemetry
 };
 
-// Which analysis colouring the track was asked for. Until the analysis
-// renderers exist the layer shows the default map for every one of them.
+// Which analysis colouring the track was asked for.
 enum class MapAnalysis : uint8_t {
     None,
     Summary,
@@ -89,7 +91,7 @@ struct MapLayerOptions
     double CallerWidthRatio = 1;
 
     // Option items.
-    MapDisplayType DisplayType = MapDisplayType::Default;
+    LayerDisplayType DisplayType = LayerDisplayType::Default;
     bool SummaryFormat = false;
     bool TelemetryCarSpeed = false;
     bool TelemetryGear = false;
@@ -119,6 +121,14 @@ struct MapLayerOptions
     TLapTimes CompareLapTimes1;
     TLapTimes CompareLapTimes2;
     bool Docked = false;
+
+    // The analysis maps: the choice of laps reads Analysis, the colouring and
+    // the labels AnalysisStyle (its sections, track width, smoothing, colours and
+    // drawing area are taken from the fields above). AnalysisLabels are the window's label
+    // controls by index; without them the analysis types draw the default map.
+    AnalysisMapOptions Analysis;
+    AnalysisMapStyle AnalysisStyle;
+    SectionLabelStates *AnalysisLabels = nullptr;
 
     MapTransform Transform; // the window's, for label places in map units
     const std::vector<TLabelLocations> *CustomLabels = nullptr;
@@ -169,6 +179,13 @@ struct MapLayer
     TLapTimes compareLap1; // the laps the comparison chose
     TLapTimes compareLap2;
     TLapTimes compareDifference; // lap 1 minus lap 2, valid comparisons only
+    // The analysis labels and tables, painted over the strokes; their section
+    // strokes are in strokes after the pit lane.
+    std::optional<SectionDeltasDrawing> deltas;
+    std::optional<AnalysisDataDrawing> tables;
+    QStringList messages; // message boxes the analysis asks for, in order
+    bool uncheckCompare2Cars = false;
+    std::optional<int32_t> trackWidth; // the window's new TrackWidth
     std::optional<QString> caption; // nullopt: the caption stays
     bool trackDrawn = false;
     QStringList log; // for the program log; none of these stops the pass
@@ -215,8 +232,9 @@ QString TrackTemperatureText(double celsius, bool metric);
 // Builds the layer. The caller holds InputLock. Model writes: a TimeUnit
 // below 1 of the view becomes 1; a shown temperature label without a place,
 // and with Trap Speeds a trap section without one, get their place; Compare
-// 2 Laps and the analysis types rank the sections. Nothing is built when
-// screenTrack is empty.
+// 2 Laps and the analysis types rank the sections; the analysis labels store
+// the map places of new labels (and the summary the distances of a section
+// without a known end). Nothing is built when screenTrack is empty.
 MapLayer BuildMapLayer(SessionModel &model, const std::vector<QPoint> &screenTrack,
     const std::vector<QPoint> &screenPit, const MapLayerOptions &options);
 

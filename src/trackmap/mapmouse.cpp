@@ -1,0 +1,280 @@
+#include "trackmap/tfrmcartracker.h"
+
+#include "analysis/trackmap/maphittest.h"
+#include "model/sessionmodel.h"
+#include "model/tracklookups.h"
+#include "platform/checked.h"
+#include "shell/mapimageview.h"
+#include "shell/usermessage.h"
+#include "trackmap/mapoptionmenu.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QPixmap>
+#include <QRecursiveMutex>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// Room kept below the fitted track for the texts along the map's lower edge, as the window's
+// own fit keeps it.
+constexpr int BottomTextRoom = 20;
+
+MapDragModifiers dragModifiers(Qt::KeyboardModifiers shift, bool autoResize)
+{
+    return {shift.testFlag(Qt::ControlModifier), shift.testFlag(Qt::ShiftModifier),
+        shift.testFlag(Qt::AltModifier), autoResize};
+}
+
+void toggle(QAction *action)
+{
+    if (action)
+        action->setChecked(!action->isChecked());
+}
+
+} // namespace
+
+void TfrmCarTracker::connectImageEvents(MapImageView *image)
+{
+    connect(image, &MapImageView::mousePressed, this,
+        [this](const QPoint &at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+            imgTrackMouseDown(button, modifiers, at.x(), at.y());
+        });
+    // The move and release signals carry no modifiers: the keys held right now count.
+    connect(image, &MapImageView::mouseMoved, this, [this](const QPoint &at, Qt::MouseButtons) {
+        MouseMove(QGuiApplication::keyboardModifiers(), at.x(), at.y());
+    });
+    connect(image, &MapImageView::mouseReleased, this, [this](const QPoint &at, Qt::MouseButton) {
+        MouseUp(QGuiApplication::keyboardModifiers(), at.x(), at.y());
+    });
+    connect(image, &MapImageView::keyPressed, this,
+        [this](int key, Qt::KeyboardModifiers modifiers) { imgWTrackKeyDown(key, modifiers); });
+    connect(image, &MapImageView::resized, this, [this] { imgWTrackResize(); });
+    image->setFocusPolicy(Qt::ClickFocus);
+}
+
+void TfrmCarTracker::imgTrackMouseDown(
+    Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+{
+    Q_UNUSED(shift);
+    if (button == Qt::LeftButton && m_services.model) {
+        const QMutexLocker lock(m_services.lock);
+        SessionModel &model = *m_services.model;
+        QStringList errors;
+        const int32_t line = FindPoint(
+            model, ScreenTrackPoints, m_transform, MapLengthOf(model), QPoint(x, y), &errors);
+        if (!errors.isEmpty())
+            setWindowTitle(errors.last());
+        SelectedLine = TTimeLine();
+        if (line >= 0 && line < model.TrackData.TimeLines.length()) {
+            try {
+                SelectedLine = BeginLabelDrag(model, line);
+            } catch (const std::exception &) {
+                SelectedLine = TTimeLine(); // a line off the polyline cannot be dragged
+            }
+        }
+    }
+    LastMouseX = x;
+    LastMouseY = y;
+}
+
+void TfrmCarTracker::refitAfterDrag(bool refitTrack)
+{
+    if (refitTrack) {
+        const QSize area = DisplayImage ? DisplayImage->size() : size();
+        ScaleTrackAndLabels(area.width(), area.height() - BottomTextRoom);
+    } else {
+        rebuildScreenPolylines();
+    }
+    TrackCacheInvalid = true;
+}
+
+void TfrmCarTracker::rebuildScreenPolylines()
+{
+    if (!m_services.model)
+        return;
+    const QMutexLocker lock(m_services.lock);
+    const SessionModel &model = *m_services.model;
+    const bool circle = ppmMenu->checked(u"mnuCircleTrack"_s);
+    const MapPolylines lines = SelectMapPolylines(
+        model.TrackPoints, model.PitPoints, model.CircleTrackPoints, model.CirclePitPoints, circle);
+    const bool reversed = circle && ppmMenu->checked(u"mnuCounterClockwise"_s);
+    try {
+        ScreenTrackPoints = ScreenPolyline(m_transform, *lines.track, reversed);
+        ScreenPitPoints = ScreenPolyline(m_transform, *lines.pit, reversed);
+    } catch (const OverflowError &) {
+        ScreenTrackPoints.clear(); // zoomed past the pixel range: nothing to draw
+        ScreenPitPoints.clear();
+    }
+    releaseSectionLabels();
+}
+
+void TfrmCarTracker::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
+{
+    if (LastMouseX == -1 && LastMouseY == -1)
+        return;
+    const QPoint delta(x - LastMouseX, y - LastMouseY);
+    const MapDragModifiers modifiers = dragModifiers(shift, ppmMenu->checked(u"mnuAutoresize"_s));
+    MapView view {m_settings.Angle, m_transform.Scale, m_transform.OffsetX, m_transform.OffsetY};
+    if (ApplyMapDrag(view, delta, modifiers)) {
+        m_settings.Angle = view.Angle;
+        m_transform.Scale = view.Scale;
+        m_transform.OffsetX = view.OffsetX;
+        m_transform.OffsetY = view.OffsetY;
+        // A turn fits the track again; a zoom or pan (only without "Auto resize") keeps the
+        // scale and offsets the drag gave.
+        refitAfterDrag(modifiers.ctrl);
+    }
+    if (modifiers.ctrl)
+        DrawTrackMap();
+    if (!SelectedLine.Name.isEmpty() && m_services.model) {
+        const QMutexLocker lock(m_services.lock);
+        try {
+            DragLabel(*m_services.model, SelectedLine, m_transform, delta);
+        } catch (const std::exception &) {
+            // A place outside the map's range is not stored; the label stays where it was.
+        }
+    }
+    LastMouseX = x;
+    LastMouseY = y;
+    TrackCacheInvalid = true;
+}
+
+void TfrmCarTracker::MouseUp(Qt::KeyboardModifiers shift, int x, int y)
+{
+    const MapDragModifiers modifiers = dragModifiers(shift, ppmMenu->checked(u"mnuAutoresize"_s));
+    if (const std::optional<QPoint> pan
+        = MouseUpPan(QPoint(LastMouseX, LastMouseY), QPoint(x, y), modifiers)) {
+        MapView view {
+            m_settings.Angle, m_transform.Scale, m_transform.OffsetX, m_transform.OffsetY};
+        if (ApplyMapDrag(view, QPoint(pan->x(), -pan->y()), {false, false, true, false})) {
+            m_transform.OffsetX = view.OffsetX;
+            m_transform.OffsetY = view.OffsetY;
+            refitAfterDrag(false);
+        }
+    }
+    LastMouseX = LastMouseY = -1;
+
+    const auto resizeHandling = [this] {
+        if (DisplayImage)
+            FormResize(DisplayImage);
+    };
+    if (!SelectedLine.Name.isEmpty() && m_services.model) {
+        {
+            const QMutexLocker lock(m_services.lock);
+            SessionModel &model = *m_services.model;
+            const int32_t index = FindOrAddTimeLine(model, SelectedLine.Name, false);
+            if (index >= 0) {
+                TTimeLine &line = model.TrackData.TimeLines[index];
+                line.TempLocation_X = SelectedLine.TempLocation_X;
+                line.TempLocation_Y = SelectedLine.TempLocation_Y;
+                SaveTrackDefinition(model, m_definition);
+            }
+        }
+        TrackCacheInvalid = true;
+        resizeHandling();
+    }
+    SelectedLine.Name.clear();
+
+    if (modifiers.ctrl) {
+        refitAfterDrag(true);
+        resizeHandling();
+    } else if (modifiers.shift) {
+        if (m_services.model) {
+            const QMutexLocker lock(m_services.lock);
+            ResetLabelPlaces(*m_services.model);
+        }
+        releaseSectionLabels();
+        TrackCacheInvalid = true;
+        resizeHandling();
+    }
+
+    if (modifiers.shift && modifiers.ctrl && !ScreenTrackPoints.empty()) {
+        ShowUserMessage(UserMessageKind::Information,
+            GpsReadout(QPoint(x, y), ScreenTrackPoints.front(), m_settings.Angle, m_transform.Scale,
+                m_gps));
+    }
+}
+
+void TfrmCarTracker::imgWTrackKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    const auto item = [this](const QString &name) { return ppmMenu->item(name); };
+    switch (MapKeyFor(key, shift.testFlag(Qt::ControlModifier), shift.testFlag(Qt::AltModifier))) {
+    case MapKeyAction::ToggleGPSAllCars:
+        toggle(item(u"mnuGPSAllCars"_s));
+        break;
+    case MapKeyAction::HideCar:
+        if (QAction *action = item(u"mnuHideCar"_s))
+            action->trigger();
+        break;
+    case MapKeyAction::SideBySide:
+        if (QAction *action = item(u"mnuSideBySide"_s))
+            action->trigger();
+        break;
+    case MapKeyAction::ToggleGPS:
+        toggle(item(u"mnuGPS"_s));
+        break;
+    case MapKeyAction::ToggleHighlightTeamCars:
+        toggle(item(u"mnuHighlightTeamCars"_s));
+        break;
+    case MapKeyAction::None:
+        break;
+    }
+}
+
+void TfrmCarTracker::imgWTrackResize()
+{
+    HoldRefresh = true;
+    HoldTime = QDateTime::currentMSecsSinceEpoch();
+}
+
+bool TfrmCarTracker::refreshHeld() const
+{
+    return RefreshHeld(HoldRefresh, HoldTime, QDateTime::currentMSecsSinceEpoch());
+}
+
+void TfrmCarTracker::UpdateFlagImage()
+{
+    if (!ppmMenu->checked(u"mnuEnableTrackStatusFlag"_s)) {
+        if (imgFlag)
+            imgFlag->hide();
+        return;
+    }
+    QString path;
+    if (m_services.model) {
+        const QMutexLocker lock(m_services.lock);
+        path = FlagPicturePath(*m_services.model, m_services.dataFolder);
+    }
+    QPixmap picture;
+    const bool exists = !path.isEmpty() && QFileInfo(path).isFile() && picture.load(path);
+    QWidget *parent = DisplayImage ? static_cast<QWidget *>(DisplayImage) : this;
+    if (!imgFlag) {
+        imgFlag = new QLabel(parent);
+        imgFlag->setObjectName(u"imgFlag"_s);
+        imgFlag->setAttribute(Qt::WA_TransparentForMouseEvents);
+    } else if (imgFlag->parentWidget() != parent) {
+        imgFlag->setParent(parent);
+    }
+    const bool centre = ppmMenu->checked(u"mnuCenterTrackStatusFlag"_s);
+    const FlagPlacement place = PlaceFlag(true, exists, centre, parent->size(), picture.size());
+    if (!place.visible) {
+        imgFlag->hide();
+        return;
+    }
+    imgFlag->setPixmap(picture);
+    imgFlag->adjustSize();
+    imgFlag->move(centre ? place.topLeft : m_settings.Flag);
+    imgFlag->raise();
+    imgFlag->show();
+}
+
+} // namespace vantrel

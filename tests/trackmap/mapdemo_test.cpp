@@ -1,0 +1,208 @@
+#include "trackmap/tfrmcartracker.h"
+
+#include "model/sessionmodel.h"
+#include "platform/inifile.h"
+#include "session/livesession.h"
+#include "session/windowrefresh.h"
+#include "shell/dockmanager.h"
+#include "shell/mainframecommands.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
+#include "shell/mapimageview.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowopencommands.h"
+#include "shell/windowregistry.h"
+#include "trackmap/mapoptionmenu.h"
+#include "trackmap/trackmapwindows.h"
+
+#include "../shell/offlinewindow.h"
+#include "support/lookimage.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+// The program offline with the demo map, after the demo race's log went through its live
+// session; car 93 is the team car.
+class DemoMaps : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+        SetTextPromptHandler([](const TextPrompt &) { return std::optional<QString>(); });
+        SetUserMessageHandler([](UserMessageKind, const QString &) {});
+        m_window = std::make_unique<TfrmMain>(test::OfflineEnvironment(m_dir.path()), m_hooks);
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        IniFile ini(m_window->ProgramSettingsFileName());
+        const QString map = QDir(QStringLiteral(VANTREL_DEMO_DIR)).filePath(u"demo_race.csv"_s);
+        ini.writeString(u"TrackMap"_s, u"filename"_s, QDir::cleanPath(map));
+        ini.writeInteger(u"Layout"_s, u"MapWidth"_s, 560); // room to see the map
+        ASSERT_TRUE(ini.updateFile());
+        WindowRegistry registry;
+        m_window->setStartupWindows(registry.createStartupWindows(m_window.get()));
+        m_primary = InstallTrackMaps(*m_window);
+        m_window->resize(1280, 860);
+        m_window->show();
+        QApplication::processEvents();
+
+        QFile log(QDir(QStringLiteral(VANTREL_DEMO_DIR)).filePath(u"demo_race.log"_s));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        LiveSession &live = m_window->session();
+        live.input().append(log.readAll());
+        live.decodeBuffered();
+        m_window->settings().TeamCars = u"93"_s;
+        m_window->frameCommands().setTeamCar(false);
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        if (m_window)
+            m_window->close();
+        m_window.reset();
+        SetQuestionHandler({});
+        SetTextPromptHandler({});
+        SetUserMessageHandler({});
+    }
+
+    SessionModel &model() { return m_window->session().model(); }
+    QRecursiveMutex &lock() { return m_window->session().input().InputLock; }
+
+    static void grab(QWidget *widget, const QString &name)
+    {
+        if (qEnvironmentVariableIsEmpty("VANTREL_GRAB_DIR"))
+            return;
+        QApplication::processEvents();
+        test::SaveImageToLookAt(widget->grab().toImage(), name);
+    }
+
+    static void check(TfrmCarTracker *map, const QString &item)
+    {
+        QAction *action = map->menu()->item(item);
+        ASSERT_NE(action, nullptr) << item.toStdString();
+        if (!action->isChecked())
+            action->trigger();
+    }
+
+    // Pixels of the frame in none of the colours given: what the map drew besides them.
+    static int pixelsBesides(const QImage &frame, std::initializer_list<QRgb> colours)
+    {
+        int count = 0;
+        for (int y = 0; y < frame.height(); y += 2) {
+            for (int x = 0; x < frame.width(); x += 2) {
+                const QRgb p = frame.pixel(x, y) | 0xFF000000;
+                count += std::find(colours.begin(), colours.end(), p) == colours.end() ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
+    QTemporaryDir m_dir;
+    MainWindowHooks m_hooks;
+    std::unique_ptr<TfrmMain> m_window;
+    TfrmCarTracker *m_primary = nullptr;
+};
+
+TEST_F(DemoMaps, PrimaryAndFloatingMapsDrawTheReplayedRace)
+{
+    {
+        const QMutexLocker locker(&lock());
+        ASSERT_GT(model().LiveCompetitors.length(), 3) << "the race was replayed";
+        ASSERT_GT(model().TrackData.TimeLines.length(), 2);
+    }
+    ASSERT_NE(m_primary, nullptr);
+    ASSERT_TRUE(m_primary->drawsInMainImage());
+    check(m_primary, u"mnuSectionLabels"_s);
+    check(m_primary, u"mnuStandardSections"_s);
+    // The replay changed the timing lines after the layer was drawn: a rescale draws it again.
+    m_primary->FormResize(m_primary->displayImage());
+    const QImage frame = m_window->ui().imgTrackmap->image();
+    ASSERT_FALSE(frame.isNull());
+    // Track, pit lane, start/finish and the timing-line marks and labels: far more than the
+    // background and the track colour.
+    EXPECT_GT(pixelsBesides(frame, {qRgb(0, 0, 0), qRgb(0xC0, 0xC0, 0xC0)}), 200);
+    grab(m_window.get(), u"mapdraw-primary-in-main-window.png"_s);
+
+    auto *floating = qobject_cast<TfrmCarTracker *>(m_window->openCommands().AddMap());
+    ASSERT_NE(floating, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(floating->isWindow());
+    check(floating, u"mnuSectionLabels"_s);
+    check(floating, u"mnuIntermediateSections"_s);
+    ASSERT_FALSE(floating->drawBitmap().isNull());
+    EXPECT_GT(pixelsBesides(floating->drawBitmap(), {qRgb(0, 0, 0), qRgb(0xC0, 0xC0, 0xC0)}), 200);
+    grab(floating, u"mapdraw-floating-map.png"_s);
+}
+
+TEST_F(DemoMaps, BestLapMapDockedInTheMainWindow)
+{
+    auto *map
+        = qobject_cast<TfrmCarTracker *>(m_window->openCommands().ShowBestMap(BestMap::Lap, true));
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->menu()->checked(u"mnuDisplayTypeVsBestLap"_s));
+    m_window->docking().dock(map, DockSite::pgMaster);
+    map->show();
+    if (auto *tabs = m_window->findChild<QTabWidget *>(u"pgMaster"_s))
+        tabs->setCurrentWidget(map->parentWidget() ? map->parentWidget() : map);
+    QApplication::processEvents();
+    check(map, u"mnuSectionLabels"_s);
+    check(map, u"mnuStandardSections"_s);
+    map->FormResize(map->displayImage());
+    QApplication::processEvents();
+    EXPECT_FALSE(map->isWindow());
+    EXPECT_TRUE(
+        map->windowTitle() == u"Best LapTimes"_s || map->windowTitle() == u"Best Lap Speeds"_s)
+        << map->windowTitle().toStdString();
+    ASSERT_NE(map->sectionLabel(0), nullptr);
+    EXPECT_TRUE(map->sectionLabel(0)->isVisible());
+    grab(m_window.get(), u"mapdraw-best-lap-docked.png"_s);
+
+    // A new best lap reaches the map through the session's refresh, which the timer never does.
+    const qint64 shown = map->displayImage()->image().cacheKey();
+    {
+        const QMutexLocker locker(&lock());
+        m_window->session().windowRefresh().RefreshTrackerWindows();
+    }
+    QApplication::processEvents();
+    EXPECT_NE(map->displayImage()->image().cacheKey(), shown);
+}
+
+TEST_F(DemoMaps, FloatingBestSplitsMapWithTables)
+{
+    auto *map = qobject_cast<TfrmCarTracker *>(
+        m_window->openCommands().ShowBestMap(BestMap::Splits, true));
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->menu()->checked(u"mnuDisplayTypeVsBestSplits"_s));
+    map->show();
+    map->resize(1000, 700);
+    QApplication::processEvents();
+    check(map, u"mnuSectionLabels"_s);
+    check(map, u"mnuStandardSections"_s);
+    check(map, u"mnuDisplayTypeSummary"_s);
+    map->FormResize(map->displayImage());
+    QApplication::processEvents();
+    EXPECT_TRUE(map->windowTitle().startsWith(u"Summary"_s)) << map->windowTitle().toStdString();
+    ASSERT_NE(map->sectionLabel(0), nullptr);
+    EXPECT_TRUE(map->sectionLabel(0)->isVisible());
+    grab(map, u"mapdraw-best-splits-tables.png"_s);
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,425 @@
+#include "trackmap/tfrmcartracker.h"
+
+#include "platform/inifile.h"
+#include "shell/mapimageview.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "trackmap/flagpictures.h"
+#include "trackmap/mapoptionmenu.h"
+
+#include "../analysis/analysismapfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QRecursiveMutex>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+using testing_analysismaps::AnalysisMapFixture;
+
+// A numbered map window over a round one-mile track (one map point per metre) with the
+// fixture's sections and trap, the team car 7 and the cars 9 and 12, and the timing line "I1"
+// at metre 400 with a temperature reading.
+class MapWindowPass : public AnalysisMapFixture
+{
+protected:
+    void SetUp() override
+    {
+        AnalysisMapFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        const double radius = 1609.0 / (2 * std::numbers::pi);
+        for (int m = 0; m <= 1609; ++m) {
+            TTrackArray p;
+            p.Distance = m;
+            p.X = radius * std::cos(m / radius);
+            p.Y = radius * std::sin(m / radius);
+            model.TrackPoints.append(p);
+            if (m <= 100) {
+                p.X *= 0.8;
+                p.Y *= 0.8;
+                model.PitPoints.append(p);
+            }
+        }
+        TTimeLine line;
+        line.Name = line.TrackLine = u"I1"_s;
+        line.LapDistance = 400;
+        line.Active = true;
+        line.SensorValue = 21.5;
+        line.SensorTime = 1;
+        model.TrackData.TimeLines.append(line);
+        const int32_t team = addCar(u"7"_s, u"Lee"_s);
+        const int32_t second = addCar(u"9"_s, u"Ray"_s);
+        for (const int32_t car : {team, second}) {
+            TCompetitorInfo &c = model.LiveCompetitors[car];
+            c.BestLap = lap({10000, 20000, car == team ? 29000 : 27000, 3000}, 61000 - car);
+            c.OptimalLap = c.BestLap;
+            c.BestRollingLap = c.BestLap;
+        }
+        model.ViewCompetitors = model.LiveCompetitors;
+        model.TeamCarIndex = team;
+        model.TeamCarInfo = model.LiveCompetitors[team];
+        TScoreboard entry;
+        model.ViewScoreboard = {TScoreboard {}, entry, entry};
+        model.ViewScoreboard[1].CompetitorIndex = second;
+        model.ViewScoreboard[2].CompetitorIndex = team;
+        model.SessionBestSections = lap({10000, 20000, 27000, 3000}, 60000);
+        model.ViewSessionInfo.Metric = true;
+    }
+
+    void TearDown() override
+    {
+        map.reset();
+        SetUserMessageHandler({});
+        SetTextPromptHandler({});
+    }
+
+    // The window, shown floating at 600 x 400 with its menu as ini leaves it.
+    TfrmCarTracker &open(const QString &settings = {})
+    {
+        MapWindowServices services;
+        services.model = &model;
+        services.lock = &lock;
+        services.dataFolder = dir.path();
+        map = std::make_unique<TfrmCarTracker>(TfrmCarTracker::Kind::Numbered, services);
+        map->setObjectName(u"Map_0"_s);
+        IniFile ini;
+        ini.setText(settings);
+        map->FormCreate(&ini);
+        map->resize(600, 400);
+        map->show();
+        QApplication::processEvents();
+        map->FormResize(map.get());
+        return *map;
+    }
+
+    void check(const QString &item, bool on = true)
+    {
+        QAction *action = map->menu()->item(item);
+        ASSERT_NE(action, nullptr) << item.toStdString();
+        if (action->isChecked() != on)
+            action->trigger(); // as a click: the window redraws
+    }
+
+    QPoint temperatureLabel()
+    {
+        const TTimeLine &line = model.TrackData.TimeLines[0];
+        return MapPointToScreen(map->transform(), QPoint(line.TempLocation_X, line.TempLocation_Y));
+    }
+
+    QTemporaryDir dir;
+    QRecursiveMutex lock;
+    std::unique_ptr<TfrmCarTracker> map;
+};
+
+TEST_F(MapWindowPass, BestLapLabelsAreKeptByIndexAndReplaced)
+{
+    open();
+    check(u"mnuSectionLabels"_s);
+    check(u"mnuStandardSections"_s);
+    check(u"mnuDisplayTypeVsBestLap"_s);
+    EXPECT_EQ(map->windowTitle(), u"Best LapTimes: Car #7 (61.000) vs. Car #9 (60.999)"_s);
+    ASSERT_GE(map->sectionLabelStates().size(), 3u);
+    QLabel *first = map->sectionLabel(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->text(), u"S1"_s);
+    EXPECT_EQ(first->parentWidget(), map->displayImage());
+    const qsizetype labels = map->displayImage()->findChildren<QLabel *>().size();
+    // S3 is lost to car 9: its box is DeltaR1, the others no loss.
+    ASSERT_TRUE(map->sectionLabelStates()[2].has_value());
+    EXPECT_EQ(map->sectionLabelStates()[2]->color, DeltaColors().DeltaR1);
+
+    for (int pass = 0; pass < 3; ++pass) {
+        check(u"mnuHidePercent"_s, pass % 2 == 0); // each click draws the layer again
+        EXPECT_EQ(map->sectionLabel(0), first);
+    }
+    EXPECT_EQ(map->displayImage()->findChildren<QLabel *>().size(), labels);
+
+    // Back to the plain map: the labels go, the controls stay for the next analysis.
+    check(u"mnuDisplayTypeDefault"_s);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(map->sectionLabel(0), first);
+}
+
+TEST_F(MapWindowPass, DrawingIntoACallersImageLeavesTheWindowAlone)
+{
+    open();
+    check(u"mnuSectionLabels"_s);
+    check(u"mnuStandardSections"_s);
+    check(u"mnuDisplayTypeVsBestLap"_s);
+    const QImage before = map->drawBitmap();
+    const SectionLabelStates states = map->sectionLabelStates();
+    const QString caption = map->windowTitle();
+
+    QImage target(300, 200, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    map->DrawTrackMap(target);
+    int drawn = 0;
+    for (int y = 0; y < target.height(); ++y) {
+        for (int x = 0; x < target.width(); ++x)
+            drawn += target.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    }
+    EXPECT_GT(drawn, 100) << "the track is drawn over the caller's picture, which stays";
+    EXPECT_EQ(map->drawBitmap().cacheKey(), before.cacheKey());
+    ASSERT_EQ(map->sectionLabelStates().size(), states.size());
+    for (size_t i = 0; i < states.size(); ++i) {
+        ASSERT_EQ(map->sectionLabelStates()[i].has_value(), states[i].has_value());
+        if (states[i]) {
+            EXPECT_EQ(map->sectionLabelStates()[i]->place, states[i]->place);
+        }
+    }
+    EXPECT_EQ(map->windowTitle(), caption);
+}
+
+TEST_F(MapWindowPass, UnknownCompareCarShowsTheMessageAndSwitchesTheOptionOff)
+{
+    QStringList messages;
+    SetUserMessageHandler([&](UserMessageKind, const QString &text) { messages << text; });
+    open(u"[Map_0]\nRegNr1=99\nRegNr2=9\n"_s);
+    ASSERT_EQ(map->settings().RegNr1, u"99"_s);
+    // As the Compare 2 cars command leaves it after asking for the cars.
+    QAction *compare = map->menu()->item(u"mnuCompare2Cars"_s);
+    compare->setCheckable(true);
+    compare->setChecked(true);
+    check(u"mnuDisplayTypeVsBestSplits"_s);
+    EXPECT_EQ(messages, QStringList {u"Car #1:99 not valid for comparison"_s});
+    EXPECT_FALSE(map->menu()->checked(u"mnuCompare2Cars"_s));
+    const QMutexLocker locker(&lock);
+    EXPECT_EQ(model.LiveCompetitors.length(), 2) << "no car is added";
+}
+
+TEST_F(MapWindowPass, CompareTwoLapsDrawsTheDeltasAndNamesTheLaps)
+{
+    open(u"[Map_0]\nRegNr1=7\nRegNr2=9\n"_s);
+    check(u"mnuSectionLabels"_s);
+    check(u"mnuStandardSections"_s);
+    map->setCompareLaps(u"BL"_s, u"BL"_s);
+    check(u"mnuCompare2Laps"_s);
+    EXPECT_EQ(
+        map->windowTitle(), u"Compare 2 Laps: Car #7 Lap 0 (61.000) vs. Car #9 Lap 0 (60.999)"_s);
+    ASSERT_NE(map->sectionLabel(2), nullptr);
+    EXPECT_TRUE(map->sectionLabel(2)->isVisible());
+}
+
+TEST_F(MapWindowPass, SummaryTablesRaiseAZeroTrackWidth)
+{
+    open();
+    check(u"mnuSectionLabels"_s);
+    check(u"mnuStandardSections"_s);
+    map->settings().TrackWidth = 0;
+    check(u"mnuDisplayTypeSummary"_s);
+    EXPECT_EQ(map->settings().TrackWidth, 5);
+    EXPECT_EQ(map->windowTitle(), u"Summary vs Best Splits"_s); // the optimal lap and one car
+    ASSERT_NE(map->sectionLabel(0), nullptr);
+    EXPECT_TRUE(map->sectionLabel(0)->isVisible());
+}
+
+TEST_F(MapWindowPass, MapWithoutTrackPointsDrawsNothingAndKeepsTheCaption)
+{
+    model.TrackPoints = TTrackPolyline();
+    model.PitPoints = TTrackPolyline();
+    open();
+    map->setWindowTitle(u"kept"_s);
+    map->DrawTrackMap();
+    EXPECT_EQ(map->windowTitle(), u"kept"_s);
+    EXPECT_TRUE(map->drawBitmap().isNull());
+}
+
+TEST_F(MapWindowPass, DraggingATemperatureLabelMovesOnlyItsPlace)
+{
+    open();
+    const QPoint label = temperatureLabel();
+    ASSERT_NE(label, QPoint(0, 0)) << "the pass placed the label";
+    // Clicked through the image, as the user does.
+    QTest::mousePress(map->displayImage(), Qt::LeftButton, {}, label + QPoint(3, 2));
+    EXPECT_EQ(map->selectedLine().Name, u"I1"_s);
+    {
+        const QMutexLocker locker(&lock);
+        model.TrackData.TimeLines[0].SensorValue = 30; // a reading arrives during the drag
+    }
+    map->MouseMove({}, label.x() + 23, label.y() + 2);
+    map->MouseUp({}, label.x() + 23, label.y() + 2);
+    EXPECT_TRUE(map->selectedLine().Name.isEmpty());
+    EXPECT_EQ(map->lastMouse(), QPoint(-1, -1));
+    const QPoint moved = temperatureLabel();
+    EXPECT_NEAR(moved.x(), label.x() + 20, 2);
+    EXPECT_NEAR(moved.y(), label.y(), 2);
+    const QMutexLocker locker(&lock);
+    EXPECT_EQ(model.TrackData.TimeLines[0].SensorValue, 30);
+}
+
+TEST_F(MapWindowPass, ShiftClickPutsEveryLabelBack)
+{
+    open();
+    {
+        const QMutexLocker locker(&lock);
+        model.TrackData.SectionList[1].MapX = 40;
+        model.TrackData.SectionList[1].MapY = 50;
+    }
+    map->imgTrackMouseDown(Qt::LeftButton, Qt::ShiftModifier, 5, 5);
+    map->MouseUp(Qt::ShiftModifier, 5, 5);
+    const QMutexLocker locker(&lock);
+    for (const TSectionData &s : model.TrackData.SectionList)
+        EXPECT_EQ(QPoint(s.MapX, s.MapY), QPoint()) << s.Name.toStdString();
+    // The pass that follows puts the temperature label at its default place again.
+    const TTimeLine &line = model.TrackData.TimeLines[0];
+    EXPECT_NE(QPoint(line.TempLocation_X, line.TempLocation_Y), QPoint());
+}
+
+TEST_F(MapWindowPass, ShiftCtrlClickOnTheFirstPointShowsTheReferenceLongitude)
+{
+    QStringList messages;
+    SetUserMessageHandler([&](UserMessageKind, const QString &text) { messages << text; });
+    open();
+    GpsReference gps;
+    gps.SFLongitude = 10.5;
+    gps.LongitudeScale = 86300;
+    map->setGpsReference(gps);
+    const QPoint first = map->screenTrackPoints().front();
+    const Qt::KeyboardModifiers keys = Qt::ShiftModifier | Qt::ControlModifier;
+    map->imgTrackMouseDown(Qt::LeftButton, keys, first.x(), first.y());
+    map->MouseUp(keys, first.x(), first.y());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], u"Longitude:10.5000000000 Latitude:N/A"_s);
+}
+
+struct DragCase
+{
+    Qt::KeyboardModifiers keys;
+    bool turns;
+};
+
+class MapWindowDrag : public MapWindowPass, public testing::WithParamInterface<DragCase>
+{
+};
+
+// "Auto resize" keeps the map fitted: only a turn moves it.
+TEST_P(MapWindowDrag, AutoResizeLeavesOnlyTheTurn)
+{
+    open();
+    ASSERT_TRUE(map->menu()->checked(u"mnuAutoresize"_s));
+    const MapTransform before = map->transform();
+    const std::vector<QPoint> track = map->screenTrackPoints();
+    map->imgTrackMouseDown(Qt::LeftButton, GetParam().keys, 100, 100);
+    map->MouseMove(GetParam().keys, 130, 110);
+    map->MouseUp(GetParam().keys, 130, 110);
+    EXPECT_EQ(map->transform().Angle != before.Angle, GetParam().turns);
+    EXPECT_EQ(map->settings().Angle, GetParam().turns ? -2.0 : 0.0);
+    if (!GetParam().turns) {
+        EXPECT_EQ(map->transform().Scale, before.Scale);
+        EXPECT_EQ(map->transform().OffsetX, before.OffsetX);
+        EXPECT_EQ(map->screenTrackPoints(), track);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MapWindowDrag,
+    testing::Values(DragCase {Qt::ShiftModifier, false}, DragCase {Qt::AltModifier, false},
+        DragCase {Qt::ControlModifier, true}));
+
+TEST_F(MapWindowPass, KeysToggleOrRunTheirItems)
+{
+    SetTextPromptHandler([](const TextPrompt &) { return std::optional<QString>(); });
+    open();
+    struct KeyCase
+    {
+        int key;
+        Qt::KeyboardModifiers keys;
+        const char16_t *item;
+        bool toggles;
+    };
+    const KeyCase cases[] = {
+        {Qt::Key_G, Qt::ControlModifier | Qt::AltModifier, u"mnuGPSAllCars", true},
+        {Qt::Key_H, Qt::ControlModifier, u"mnuHideCar", false},
+        {Qt::Key_S, Qt::ControlModifier, u"mnuSideBySide", false},
+        {Qt::Key_G, Qt::AltModifier, u"mnuGPS", true},
+        {Qt::Key_T, Qt::AltModifier, u"mnuHighlightTeamCars", true},
+    };
+    for (const KeyCase &c : cases) {
+        QAction *action = map->menu()->item(QString::fromUtf16(c.item));
+        ASSERT_NE(action, nullptr);
+        const bool was = action->isChecked();
+        QSignalSpy runs(action, &QAction::triggered);
+        map->imgWTrackKeyDown(c.key, c.keys);
+        EXPECT_EQ(runs.size(), c.toggles ? 0 : 1) << QString::fromUtf16(c.item).toStdString();
+        if (c.toggles) {
+            EXPECT_NE(action->isChecked(), was) << QString::fromUtf16(c.item).toStdString();
+        }
+    }
+    // Other keys do nothing.
+    QAction *gps = map->menu()->item(u"mnuGPS"_s);
+    const bool gpsChecked = gps->isChecked();
+    map->imgWTrackKeyDown(Qt::Key_G, Qt::ShiftModifier);
+    EXPECT_EQ(gps->isChecked(), gpsChecked);
+}
+
+TEST_F(MapWindowPass, FlagPictureFollowsTheTrackStatus)
+{
+    ASSERT_TRUE(InstallFlagPictures(dir.path()).isEmpty());
+    open();
+    check(u"mnuEnableTrackStatusFlag"_s);
+    struct FlagCase
+    {
+        const char16_t *status;
+        const char16_t *picture;
+    };
+    for (const FlagCase c : {FlagCase {u"K", u"flag_checker.png"},
+             FlagCase {u"", u"flag_unflagged.png"}, FlagCase {u"G", u"flag_green.png"}}) {
+        {
+            const QMutexLocker locker(&lock);
+            model.ViewSessionInfo.TrackStatus = QString::fromUtf16(c.status);
+        }
+        map->UpdateFlagImage();
+        ASSERT_NE(map->flagImage(), nullptr);
+        EXPECT_TRUE(map->flagImage()->isVisible());
+        const QImage shown = map->flagImage()->pixmap().toImage();
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+            FlagPicture(QString::fromUtf16(c.picture)).convertToFormat(QImage::Format_ARGB32))
+            << QString::fromUtf16(c.picture).toStdString();
+    }
+    {
+        const QMutexLocker locker(&lock);
+        EXPECT_EQ(model.ViewSessionInfo.TrackStatus, u"G"_s);
+        model.ViewSessionInfo.TrackStatus.clear();
+    }
+    map->UpdateFlagImage();
+    {
+        const QMutexLocker locker(&lock);
+        EXPECT_EQ(model.ViewSessionInfo.TrackStatus, u"U"_s);
+    }
+    ASSERT_TRUE(QFile::remove(dir.filePath(u"images/flag_unflagged.png"_s)));
+    map->UpdateFlagImage();
+    EXPECT_FALSE(map->flagImage()->isVisible()) << "a missing picture hides the flag";
+    check(u"mnuEnableTrackStatusFlag"_s, false);
+    {
+        const QMutexLocker locker(&lock);
+        model.ViewSessionInfo.TrackStatus = u"G"_s;
+    }
+    map->UpdateFlagImage();
+    EXPECT_FALSE(map->flagImage()->isVisible());
+}
+
+TEST_F(MapWindowPass, ResizeHoldsTheRefreshForAMoment)
+{
+    open();
+    QTest::qWait(300);
+    EXPECT_FALSE(map->refreshHeld());
+    map->resize(640, 420);
+    QApplication::processEvents();
+    EXPECT_TRUE(map->refreshHeld());
+    QTest::qWait(300);
+    EXPECT_FALSE(map->refreshHeld());
+}
+
+} // namespace
+} // namespace vantrel
