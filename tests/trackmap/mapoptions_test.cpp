@@ -101,6 +101,28 @@ TEST_F(MapOptions, VsP1AndHideInactiveReachTheMainWindow)
         const QMutexLocker locked(&lock());
         EXPECT_EQ(model().HideInactive, hide);
     }
+
+    // A car unseen for far more than three laps: only the item's own click marks it.
+    const auto status = [this] {
+        const QMutexLocker locked(&lock());
+        return model().LiveCompetitors[0].Status;
+    };
+    {
+        const QMutexLocker locked(&lock());
+        TCompetitorInfo car;
+        car.Number = u"7"_s;
+        car.Status = u"Active"_s;
+        car.LapTime = 60000;
+        car.Laps = 1;
+        model().LiveCompetitors.append(car);
+        model().LiveSessionInfo.TimeUnit = 1;
+        model().LiveSessionInfo.ElapsedSeconds = 1000;
+    }
+    m_primary->UpdateMenuItems(nullptr);
+    EXPECT_EQ(status(), u"Active"_s);
+    item(u"mnuHideInactive"_s)->setChecked(false);
+    item(u"mnuHideInactive"_s)->trigger();
+    EXPECT_EQ(status(), u"(Active)"_s);
 }
 
 TEST_F(MapOptions, RefreshRateTakesOnlyAUsablePeriod)
