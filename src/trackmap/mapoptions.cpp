@@ -140,6 +140,15 @@ void TfrmCarTracker::connectOptionCommands()
     onClick(u"mnuValidateTrackmap"_s, &TfrmCarTracker::mnuValidateTrackmapClick);
     onClick(u"mnuCopytoClipboard"_s, &TfrmCarTracker::CopytoClipboard);
     onClick(u"mnuLoadMap"_s, &TfrmCarTracker::LoadMap);
+    // The main window's own vs-P1 choice reaches the maps that show it.
+    TfrmMain *main = mainOf(m_services.mainWindow);
+    if (isPrimary() && main) {
+        for (const QString &name : {u"mnuvsOptimal"_s, u"mnuvsP1Optimal"_s}) {
+            if (QAction *action = mainItem(main, name))
+                connect(
+                    action, &QAction::triggered, this, [main] { UpdateFastestSplitsMenus(*main); });
+        }
+    }
     if (QAction *action = ppmMenu->item(u"mnuRefreshInterval"_s))
         connect(
             action, &QAction::triggered, this, [this, action] { mnuRefreshIntervalClick(action); });

@@ -3,6 +3,7 @@
 #include "model/sessionmodel.h"
 #include "platform/tcolor_gui.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
 #include "shell/mapimageview.h"
 #include "shell/programlog.h"
 #include "shell/programsettings.h"
@@ -10,6 +11,7 @@
 #include "trackmap/markerpainter.h"
 #include "trackmap/trackmapwindows.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -92,15 +94,20 @@ void TfrmCarTracker::setUpRefreshCycle()
     txtCarsInPit
         = new DoubleClickLabel(u"IN PIT: "_s, imgWTrack, [this] { textToClipBoard(txtCarsInPit); });
     txtCarsInPit->setObjectName(u"txtCarsInPit"_s);
-    txtCarsInPit->setFrameShape(QFrame::Panel);
-    txtCarsInPit->setFrameShadow(QFrame::Sunken);
-    txtCarsInPit->setAutoFillBackground(true);
-    // The line keeps the ordinary colours of a text, not the map's background.
-    QPalette colours = txtCarsInPit->palette();
+    txtAnnouncements = new QLabel(u"ANNOUNCEMENTS:"_s, imgWTrack);
+    txtAnnouncements->setObjectName(u"txtAnnouncements"_s);
+    txtAnnouncements->hide();
+    // The lines keep the ordinary colours of a text, not the map's background.
     const QPalette standard = QApplication::palette();
-    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
-        colours.setColor(role, standard.color(role));
-    txtCarsInPit->setPalette(colours);
+    for (QLabel *line : {txtCarsInPit, txtAnnouncements}) {
+        line->setFrameShape(QFrame::Panel);
+        line->setFrameShadow(QFrame::Sunken);
+        line->setAutoFillBackground(true);
+        QPalette colours = line->palette();
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
+            colours.setColor(role, standard.color(role));
+        line->setPalette(colours);
+    }
     tmrUpdateCarsInPit.setObjectName(u"tmrUpdateCarsInPit"_s);
     connect(&tmrUpdateCarsInPit, &QTimer::timeout, this, &TfrmCarTracker::UpdateCarsInPit);
     tmrUpdateCarsInPit.start(CarsInPitInterval);
@@ -328,16 +335,32 @@ void TfrmCarTracker::UpdateCarsInPit()
         const QMutexLocker lock(m_services.lock);
         text = CarsInPitText(*m_services.model);
     }
-    // The line stays on the image the map shows in, along its top edge.
+    // The lines stay on the image the map shows in, along its top and bottom edges.
     if (DisplayImage && txtCarsInPit->parentWidget() != DisplayImage.data()) {
         txtCarsInPit->setParent(DisplayImage);
+        txtAnnouncements->setParent(DisplayImage);
         txtCarsInPit->show();
     }
     txtCarsInPit->setText(text);
     const QWidget *image = txtCarsInPit->parentWidget();
-    txtCarsInPit->setGeometry(
-        0, 0, image ? image->width() : width(), txtCarsInPit->sizeHint().height());
+    const int lineWidth = image ? image->width() : width();
+    txtCarsInPit->setGeometry(0, 0, lineWidth, txtCarsInPit->sizeHint().height());
     txtCarsInPit->raise();
+
+    const QAction *displayType = ppmMenu->item(u"mnuDisplayType"_s);
+    TfrmMain *main = mainWindowOf(m_services);
+    const QLabel *announcement = main ? main->ui().txtAnnouncements : nullptr;
+    if (displayType && displayType->isVisible() && announcement
+        && !announcement->text().isEmpty()) {
+        txtAnnouncements->setText(announcement->text());
+        const int lineHeight = txtAnnouncements->sizeHint().height();
+        txtAnnouncements->setGeometry(
+            0, (image ? image->height() : height()) - lineHeight, lineWidth, lineHeight);
+        txtAnnouncements->show();
+        txtAnnouncements->raise();
+    } else {
+        txtAnnouncements->hide();
+    }
 }
 
 void TfrmCarTracker::writeProgramLog(const QStringList &lines) const

@@ -136,6 +136,7 @@ public:
     // The "IN PIT: " line under the title (every second while the map shows).
     void UpdateCarsInPit();
     QLabel *carsInPitLabel() const { return txtCarsInPit; }
+    QLabel *announcementLabel() const { return txtAnnouncements; }
     const MapCarsPass &livePass() const { return m_livePass; }
     QString lastTrackStatus() const { return LastTrackStatus; }
     bool refreshBusy() const { return RefreshBusy; }
@@ -210,6 +211,7 @@ private:
     QString LastTrackStatus;
     MapCarsPass m_livePass;
     QLabel *txtCarsInPit = nullptr;
+    QLabel *txtAnnouncements = nullptr;
     QTimer tmrUpdateCarsInPit;
     int32_t m_passAroundColor = 0x00A5FF; // "Pass Around Eligible" edge colour
 

@@ -93,6 +93,9 @@ TEST_F(MapOptions, VsP1AndHideInactiveReachTheMainWindow)
     item(u"mnuVsP1"_s)->trigger();
     EXPECT_TRUE(menus.item(u"mnuvsOptimal"_s)->isChecked());
     EXPECT_FALSE(item(u"mnuVsP1"_s)->isChecked());
+    // The main window's own choice reaches the map too.
+    menus.item(u"mnuvsP1Optimal"_s)->trigger();
+    EXPECT_TRUE(item(u"mnuVsP1"_s)->isChecked());
 
     for (const bool hide : {false, true}) {
         item(u"mnuHideInactive"_s)->setChecked(hide);

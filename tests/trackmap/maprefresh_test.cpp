@@ -129,6 +129,23 @@ TEST_F(MapRefresh, HeldRefreshWaitsAQuarterSecond)
     EXPECT_EQ(m_primary->lastTrackStatus(), u"G"_s);
 }
 
+TEST_F(MapRefresh, AnnouncementLineFollowsTheMainWindow)
+{
+    start();
+    QLabel *line = m_primary->announcementLabel();
+    ASSERT_NE(line, nullptr);
+    m_primary->UpdateCarsInPit();
+    EXPECT_FALSE(line->isVisible()); // the main window announces nothing yet
+    m_window->ui().txtAnnouncements->setText(u"Rain expected"_s);
+    m_primary->UpdateCarsInPit();
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), u"Rain expected"_s);
+    EXPECT_EQ(line->geometry().bottom(), m_primary->displayImage()->height() - 1);
+    m_primary->menu()->item(u"mnuDisplayType"_s)->setVisible(false);
+    m_primary->UpdateCarsInPit();
+    EXPECT_FALSE(line->isVisible());
+}
+
 TEST_F(MapRefresh, DemoReplayMovesTheCarsAndTheLegendShowsThem)
 {
     start();
