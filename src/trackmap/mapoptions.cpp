@@ -160,6 +160,17 @@ void TfrmCarTracker::UpdateMenuItems(QAction *sender)
         if (QAction *action = ppmMenu->item(name))
             action->setVisible(visible);
     };
+    // The flag picture, wherever the map shows it.
+    QWidget *flag = findChild<QWidget *>(u"imgFlag"_s);
+    if (!flag && DisplayImage)
+        flag = DisplayImage->findChild<QWidget *>(u"imgFlag"_s);
+    if (flag) {
+        flag->setVisible(ppmMenu->checked(u"mnuEnableTrackStatusFlag"_s));
+        const QWidget *parent = flag->parentWidget();
+        if (parent && sender && sender == ppmMenu->item(u"mnuCenterTrackStatusFlag"_s))
+            flag->move(
+                (parent->width() - flag->width()) / 2, (parent->height() - flag->height()) / 2);
+    }
     show(u"mnuVsP1"_s, ppmMenu->checked(u"mnuDisplayTypeVsBestSplits"_s));
     const bool notDefault = !ppmMenu->checked(u"mnuDisplayTypeDefault"_s);
     for (const QString &name : {u"mnuHidePercent"_s, u"mnuShowSpeed"_s, u"mnuCompare2Cars"_s})

@@ -82,6 +82,29 @@ TEST_F(MapOptions, DisplayTypeShowsItsItems)
     }
 }
 
+TEST_F(MapOptions, FlagPictureFollowsEnableAndCenter)
+{
+    start();
+    auto *flag = new QWidget(m_primary->displayImage());
+    flag->setObjectName(u"imgFlag"_s);
+    flag->setGeometry(3, 4, 41, 21);
+    item(u"mnuEnableTrackStatusFlag"_s)->setChecked(false);
+    item(u"mnuEnableTrackStatusFlag"_s)->trigger();
+    EXPECT_TRUE(flag->isVisible());
+    const QSize area = m_primary->displayImage()->size();
+    const QPoint centre((area.width() - 41) / 2, (area.height() - 21) / 2);
+    // Either way the item turns, the picture goes to the middle.
+    for (int click = 0; click < 2; ++click) {
+        flag->move(3, 4);
+        item(u"mnuCenterTrackStatusFlag"_s)->trigger();
+        EXPECT_EQ(flag->pos(), centre) << click;
+    }
+    flag->move(3, 4);
+    item(u"mnuEnableTrackStatusFlag"_s)->trigger();
+    EXPECT_FALSE(flag->isVisible());
+    EXPECT_EQ(flag->pos(), QPoint(3, 4));
+}
+
 TEST_F(MapOptions, VsP1AndHideInactiveReachTheMainWindow)
 {
     start();

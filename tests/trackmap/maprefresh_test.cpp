@@ -11,6 +11,7 @@
 #include "support/eventwait.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
@@ -144,6 +145,12 @@ TEST_F(MapRefresh, AnnouncementLineFollowsTheMainWindow)
     m_primary->menu()->item(u"mnuDisplayType"_s)->setVisible(false);
     m_primary->UpdateCarsInPit();
     EXPECT_FALSE(line->isVisible());
+    // A double click on the in-pit line copies it.
+    QLabel *inPit = m_primary->carsInPitLabel();
+    QApplication::clipboard()->clear();
+    QTest::mouseDClick(inPit, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), inPit->text());
+    EXPECT_TRUE(inPit->text().startsWith(u"IN PIT: "_s));
 }
 
 TEST_F(MapRefresh, DemoReplayMovesTheCarsAndTheLegendShowsThem)
