@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -56,9 +58,14 @@ protected:
         m_hooks.trackMapValidated = &TrackMapsValidated;
         m_window = std::make_unique<TfrmMain>(OfflineEnvironment(m_dir.path()), m_hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
+        // A copy of the demo map: what the map commands write beside it stays in the test's folder.
+        const QFileInfo demo(QStringLiteral(VANTREL_DEMO_MAP));
+        for (const QString &name :
+            {demo.fileName(), demo.completeBaseName() + QStringLiteral("_Pit.csv")})
+            QFile::copy(demo.dir().filePath(name), QDir(m_dir.path()).filePath(name));
         IniFile ini(m_window->ProgramSettingsFileName());
         ini.writeString(QStringLiteral("TrackMap"), QStringLiteral("filename"),
-            QDir::cleanPath(QStringLiteral(VANTREL_DEMO_MAP)));
+            QDir(m_dir.path()).filePath(demo.fileName()));
         ASSERT_TRUE(ini.updateFile());
         WindowRegistry registry;
         m_window->setStartupWindows(registry.createStartupWindows(m_window.get()));
