@@ -60,8 +60,10 @@ void registerWindows(vantrel::WindowRegistry &registry, vantrel::TfrmMain &frmMa
     registry.registerWindow(u"TfrmLegend"_s, [&frmMain](QWidget *main) {
         vantrel::LiveSession &session = frmMain.session();
         const vantrel::TfrmDockHost::SettingsFiles files = frmMain.dockHostSettingsFiles();
-        return new vantrel::TfrmLegend(
+        auto *legend = new vantrel::TfrmLegend(
             session.model(), session.input().InputLock, {files.lookup, files.basePath}, main);
+        legend->setPrimaryMap(vantrel::PrimaryMapLegend(main));
+        return legend;
     });
     registry.registerWindow(u"TKelvoUpdater"_s, [](QWidget *main) {
         return new vantrel::TKelvoUpdater(vantrel::UpdaterSetup::current(), main);

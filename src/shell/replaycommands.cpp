@@ -1,5 +1,6 @@
 #include "shell/replaycommands.h"
 
+#include "analysis/trackmap/carposition.h"
 #include "feed/displaytexts.h"
 #include "feed/relayserver.h"
 #include "session/livesession.h"
@@ -83,6 +84,8 @@ SessionReplayHooks ReplayCommands::hooks()
     h.relayLine = [this](const QByteArray &line) {
         m_window.session().relayServer().relayReplayLine(line);
     };
+    // Every live map moves its cars at the playback speed.
+    h.setTrackMapSpeed = &SetMapPlaybackSpeed;
     return h;
 }
 

@@ -81,6 +81,7 @@ TfrmCarTracker::TfrmCarTracker(Kind kind, MapWindowServices services, QWidget *p
     applyDisplayImage(imgWTrack);
     DisplayTimer.setObjectName(u"DisplayTimer"_s);
     connect(&DisplayTimer, &QTimer::timeout, this, &TfrmCarTracker::DisplayTimerTimer);
+    setUpRefreshCycle();
     // The first creation step: the fixed sizes before any settings exist.
     m_settings.GPSSize = 4;
     m_settings.SmoothFactor = 10;
@@ -110,6 +111,7 @@ void TfrmCarTracker::createMenuActions()
             LoadMapSettings(IniFile(m_services.settingsFile()));
     });
     connect(ppmMenu, &MapOptionMenu::optionsChanged, this, &TfrmCarTracker::applyMenuStates);
+    connectOptionCommands();
 }
 
 void TfrmCarTracker::hideUnofferedItems()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/trackmap/carmarkers.h"
+#include "analysis/trackmap/legendlayout.h"
 #include "analysis/trackmap/mapgeometry.h"
 #include "analysis/trackmap/maphittest.h"
 #include "analysis/trackmap/maplayer.h"
@@ -16,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QRecursiveMutex;
 
@@ -27,6 +30,7 @@ class MapImageView;
 class MapOptionMenu;
 struct MapLayerFonts;
 class SessionModel;
+class TfrmMain;
 
 // What a map window uses of the program around it. The main window's installer fills it; a
 // test may leave parts empty (no dock manager: nothing docks; no main image: the primary map
@@ -162,10 +166,52 @@ public:
     }
 
     // Refresh cycle and live cars (maprefresh.cpp)
-    // One tick of the display timer: the layer, then the cars over its copy.
+    // One tick of the display timer: the layer, then the cars over its copy. Does nothing for an
+    // analysis map, a map not showing or while a refresh runs; re-arms the timer afterwards.
     void DisplayTimerTimer();
+    // One refresh: the flag follows the track status; the car passes run under InputLock and
+    // build the markers, which are painted over the layer's copy after the lock is released.
+    void refreshmap();
+    // The "IN PIT: " line under the title (every second while the map shows).
+    void UpdateCarsInPit();
+    QLabel *carsInPitLabel() const { return txtCarsInPit; }
+    QLabel *announcementLabel() const { return txtAnnouncements; }
+    const MapCarsPass &livePass() const { return m_livePass; }
+    QString lastTrackStatus() const { return LastTrackStatus; }
+    bool refreshBusy() const { return RefreshBusy; }
+    void setRefreshBusy(bool busy) { RefreshBusy = busy; }
+    // Refreshes wait until 250 ms after now (stamp) or after the last stamp.
+    void holdRefresh(bool stamp);
+    bool refreshHeld() const { return HoldRefresh; }
+    // What the legend shows of this map: its colours, options and car font.
+    LegendMapOptions legendOptions() const;
+    QFont carFont() const;
 
-    // Option items and option commands
+    // Option items and option commands (mapoptions.cpp)
+    // The click of every option item (sender null: applied without a click).
+    void UpdateMenuItems(QAction *sender);
+    // Asks the interval with a sender; with none applies RefreshInterval.
+    void mnuRefreshIntervalClick(QAction *sender);
+    // Load Map: a map file (or a ZIP holding one) into this window and the primary map.
+    void LoadMap();
+    void setProjP1ColorClick();
+    void mnuSetTop6ColorClick();
+    void mnusetOthersColorClick();
+    void mnusetBumpColorClick();
+    void SetPPSColor();
+    void mnuAlternateTireColorClick();
+    void mnuPassAroundClick();
+    void SetEdgeWidth();
+    void setPostPitSize();
+    void OpenPostPitSettings();
+    void toggleCounterClockwise();
+    void mnuSetCustomCarColorClick();
+    void mnuValidateTrackmapClick();
+    void CopytoClipboard();
+    void textToClipBoard(QObject *sender);
+    // The main window's vs-P1 choice copied into the primary and best-splits maps.
+    static void UpdateFastestSplitsMenus(TfrmMain &main);
+    QString openDialogFile() const { return m_openDialogFile; }
 
     // Map commands, docking and custom labels
 
@@ -215,8 +261,27 @@ private:
     // Refresh cycle and live cars (maprefresh.cpp)
     // Paints what moves (cars, bands, the in-pit text) over a copy of the track layer.
     void paintLiveLayer(QImage &frame);
+    void setUpRefreshCycle();
+    CarPositionOptions positionOptions(const SessionModel &model) const;
+    CarMarkerOptions markerOptions() const;
+    void writeProgramLog(const QStringList &lines) const;
 
-    // Option items and option commands
+    bool RefreshBusy = false;
+    bool HoldRefresh = false;
+    double HoldTimeMs = 0; // monotonic
+    QString LastTrackStatus;
+    MapCarsPass m_livePass;
+    QLabel *txtCarsInPit = nullptr;
+    QLabel *txtAnnouncements = nullptr;
+    QTimer tmrUpdateCarsInPit;
+    int32_t m_passAroundColor = 0x00A5FF; // "Pass Around Eligible" edge colour
+
+    // Option items and option commands (mapoptions.cpp)
+    void connectOptionCommands();
+    bool loadMapTwice(TfrmCarTracker &map, bool emptyOnFailure);
+    bool pickColour(int32_t &colour);
+
+    QString m_openDialogFile; // the Load Map dialog's file name, kept between uses
 
     // Map commands, docking and custom labels
 

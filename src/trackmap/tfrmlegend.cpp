@@ -5,10 +5,13 @@
 #include "shell/formlayout.h"
 #include "shell/layoutcodes.h"
 #include "shell/mainwindow.h"
+#include "trackmap/tfrmcartracker.h"
+#include "trackmap/trackmapwindows.h"
 
 #include <QFontMetrics>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QPointer>
 #include <QPolygonF>
 #include <QRecursiveMutex>
 #include <QResizeEvent>
@@ -62,6 +65,16 @@ QString fileOf(const std::function<QString()> &name)
 }
 
 } // namespace
+
+PrimaryMapLegendSource PrimaryMapLegend(QWidget *main)
+{
+    return [owner = QPointer<QWidget>(main)]() -> std::optional<LegendMapSource> {
+        const TfrmCarTracker *map = PrimaryTrackMap(owner.data());
+        if (!map)
+            return std::nullopt;
+        return LegendMapSource {map->legendOptions(), map->carFont()};
+    };
+}
 
 void PaintLegend(QPainter &painter, const LegendLayout &layout, const QFont &font)
 {

@@ -30,6 +30,9 @@ struct LegendMapSource
 // Reads the primary map's part of the legend; nothing while there is no primary map.
 using PrimaryMapLegendSource = std::function<std::optional<LegendMapSource>()>;
 
+// The legend's source in the program: the main window's primary map, while there is one.
+PrimaryMapLegendSource PrimaryMapLegend(QWidget *main);
+
 // Paints a laid-out legend with the given font onto a painter whose device is already cleared.
 void PaintLegend(QPainter &painter, const LegendLayout &layout, const QFont &font);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace vantrel;
@@ -456,4 +457,87 @@ TEST(CarMarkers, RefreshIntervalFollowsFastReplays)
         = {{99, 100, 9900}, {50, 250, 5000}, {49.9, 250, 250}, {1, 100, 100}, {60, 100, 6000}};
     for (const auto &[factor, interval, expected] : cases)
         EXPECT_EQ(RefreshTimerInterval(factor, interval), expected) << factor;
+}
+
+// One 1,000 m through section SF-SF crossed in 40 s at the green pace: a car 600 m in has spent
+// 24 s in it, so a stop costing T seconds puts it back at 600 - T x 25 m.
+TEST(CarMarkers, PostPitBandsFollowTheTeamCarAndTheSecondCar)
+{
+    const auto race = [] {
+        auto m = std::make_unique<Markers>();
+        TSectionData lap;
+        lap.StartLine = lap.EndLine = QStringLiteral("SF");
+        lap.StartDistance = 0;
+        lap.Length = 1000 / 1609.344;
+        lap.SectionType = QStringLiteral("S");
+        lap.Enabled = true;
+        m->model.TrackData.SectionList.append(lap);
+        m->model.TrackData.ControlLine = QStringLiteral("SF");
+        TSectionTimes time;
+        time.SectionTime = 40000;
+        m->model.GreenRollingLap.SectionTimes.append(time);
+        for (const char *number : {"12", "7"}) {
+            const int32_t c = m->addCar(QString::fromLatin1(number), 600);
+            m->model.LiveCompetitors[c].LapTime = 40000;
+            m->model.LiveCompetitors[c].Telemetry.CurrentSectionIndex = 0;
+            m->model.LiveCompetitors[c].Telemetry.LastLineName = QStringLiteral("SF");
+        }
+        m->model.OverallScoreboard = m->order({1, 0}); // car 7 leads
+        m->view();
+        m->model.TeamCarInfo = m->model.LiveCompetitors[0];
+        m->options.DisplayPostPitCar = true;
+        m->options.PitStops = PitStopSettings {10000, 0, 0.0};
+        return m;
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(Markers &)> setup;
+        std::vector<int32_t> order;
+        std::vector<PostPitMark> bands; // start, length, colour, before which marker
+    };
+    const std::vector<Case> cases {
+        {"TeamCarBandAfterItsMarker", {}, {0, 1}, {{{350, 0}, -1, 2}}},
+        {"OptionOff", [](Markers &m) { m.options.DisplayPostPitCar = false; }, {0, 1}, {}},
+        {"TeamCarNotInThisPass", {}, {1}, {}},
+        {"SecondCarIsTheLeader",
+            [](Markers &m) {
+                m.options.SecondPostPit = SecondPostPitMarker {
+                    QStringLiteral("P1"), QStringLiteral("5"), QStringLiteral("0"), 0x00FF00};
+            },
+            {1}, {{{475, 0}, 0x00FF00, 1}}},
+        {"SecondCarByNumberWithARange",
+            [](Markers &m) {
+                m.options.SecondPostPit = SecondPostPitMarker {
+                    QStringLiteral("7"), QStringLiteral("5"), QStringLiteral("2"), 0xFF};
+            },
+            {0, 1}, {{{350, 0}, -1, 2}, {{425, 50}, 0xFF, 2}}},
+        {"SecondCarTimeNotSeconds",
+            [](Markers &m) {
+                m.options.SecondPostPit = SecondPostPitMarker {
+                    QStringLiteral("7"), QStringLiteral("abc"), QStringLiteral("0"), 0xFF};
+            },
+            {1}, {}},
+        {"SecondCarFieldBlank",
+            [](Markers &m) {
+                m.options.SecondPostPit = SecondPostPitMarker {
+                    QStringLiteral("  "), QStringLiteral("5"), QStringLiteral("0"), 0xFF};
+            },
+            {1}, {}},
+    };
+    for (const Case &c : cases) {
+        const auto m = race();
+        if (c.setup)
+            c.setup(*m);
+        std::vector<CarMarker> markers;
+        DrawCarState state;
+        DrawCars(m->model, m->order(c.order), m->options, m->clock, state, markers);
+        ASSERT_EQ(state.PostPit.size(), c.bands.size()) << c.name;
+        for (size_t i = 0; i < c.bands.size(); ++i) {
+            EXPECT_NEAR(state.PostPit[i].band.start, c.bands[i].band.start, 1e-6) << c.name;
+            EXPECT_NEAR(state.PostPit[i].band.length, c.bands[i].band.length, 1e-6) << c.name;
+            EXPECT_EQ(state.PostPit[i].colour, c.bands[i].colour) << c.name;
+            EXPECT_EQ(state.PostPit[i].beforeMarker, c.bands[i].beforeMarker) << c.name;
+        }
+    }
 }

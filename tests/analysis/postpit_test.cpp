@@ -218,3 +218,42 @@ TEST(ProjectPostPitOption, DrawsNothingWithTheMapOptionOff)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SecondPostPitCar, FieldNamesALeaderOrACar)
+{
+    Fixture f;
+    TCompetitorInfo other;
+    other.Number = u"31"_s;
+    f.model.LiveCompetitors.append(other);
+    f.model.ClassList.setLength(2);
+    f.model.ClassList[1].LeaderIndex = 1;
+    f.model.TeamCarInfo.ClassIndex = 1;
+    f.model.OverallScoreboard.setLength(2);
+    f.model.OverallScoreboard[1].CompetitorIndex = 0;
+    EXPECT_EQ(SecondPostPitCarNumber(f.model, u"P1"_s), u"7"_s);
+    EXPECT_EQ(SecondPostPitCarNumber(f.model, u"CP1"_s), u"31"_s);
+    EXPECT_EQ(SecondPostPitCarNumber(f.model, u"44"_s), u"44"_s);
+    // Without such a leader the text is taken as a car number.
+    f.model.OverallScoreboard.setLength(1);
+    f.model.TeamCarInfo.ClassIndex = 5;
+    EXPECT_EQ(SecondPostPitCarNumber(f.model, u"P1"_s), u"P1"_s);
+    EXPECT_EQ(SecondPostPitCarNumber(f.model, u"CP1"_s), u"CP1"_s);
+}
+
+TEST(SecondPostPitCar, SecondsBecomeTimeUnits)
+{
+    struct Case
+    {
+        const char *text;
+        int32_t unit;
+        std::optional<int32_t> units;
+    };
+    for (const Case &c : {Case {"25", 1, 25000}, Case {" 2.5 ", 10, 25000}, Case {"0.00019", 10, 1},
+             Case {"-3", 1, -3000}, Case {"abc", 1, std::nullopt}, Case {"", 1, std::nullopt},
+             Case {"1e12", 1, std::nullopt}})
+        EXPECT_EQ(PostPitSecondsToUnits(QString::fromLatin1(c.text), c.unit), c.units) << c.text;
+}
+
+} // namespace

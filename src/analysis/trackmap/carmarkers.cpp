@@ -501,6 +501,12 @@ int32_t DrawCars(SessionModel &model, const TArrayOfScoreboard &order,
     const QString teamNumber = model.TeamCarInfo.Number;
     const bool follow = !options.SideBySide && options.HighlightFollowCars;
 
+    const auto addPostPit = [&](const PostPitRequest &request, TColor colour) {
+        const std::optional<PostPitBand> band = ProjectPostPitCar(model, request, options.PitStops,
+            true, [](const TCompetitorInfo &car) { return car.MapDistance; });
+        if (band)
+            state.PostPit.push_back(PostPitMark {*band, colour, markers.size()});
+    };
     const auto draw = [&](int32_t c) {
         try {
             return DrawCar(model, c, options, clock, state, markers);
@@ -544,6 +550,19 @@ int32_t DrawCars(SessionModel &model, const TArrayOfScoreboard &order,
         state.SideBySideCounter = teamSlot;
         draw(team);
         ++drawn;
+        if (options.DisplayPostPitCar)
+            addPostPit(PostPitRequest {}, -1);
+    }
+
+    const std::optional<SecondPostPitMarker> &second = options.SecondPostPit;
+    if (options.DisplayPostPitCar && second && !second->car.trimmed().isEmpty()) {
+        // A time field that does not read as seconds draws no band rather than one at 0.
+        const int32_t unit = model.LiveSessionInfo.TimeUnit;
+        const std::optional<int32_t> time = PostPitSecondsToUnits(second->start, unit);
+        const std::optional<int32_t> range = PostPitSecondsToUnits(second->range, unit);
+        if (time && range)
+            addPostPit(PostPitRequest {SecondPostPitCarNumber(model, second->car), *time, *range},
+                second->colour);
     }
     return drawn;
 }
@@ -576,6 +595,7 @@ MapCarsPass RefreshMapCars(SessionModel &model, const CarPositionOptions &positi
         pass.log << QStringLiteral("Error UpdateCarPositions(TrackPosition)");
     }
     pass.caption = state.Caption;
+    pass.postPit = std::move(state.PostPit);
     return pass;
 }
 

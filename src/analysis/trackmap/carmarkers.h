@@ -2,6 +2,7 @@
 
 #include "analysis/trackmap/carposition.h"
 #include "analysis/trackmap/markershapes.h"
+#include "analysis/trackmap/postpit.h"
 #include "platform/tcolor.h"
 
 #include <QPoint>
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vantrel {
@@ -31,6 +33,16 @@ struct MapClock
     double monotonicMs = 0;
     int64_t wallMs = 0; // milliseconds since the epoch
     double dateTime = 0;
+};
+
+// The second post-pit marker as the post-pit settings window holds it: the car field ("P1",
+// "CP1" or a number), the time and range fields in seconds, and the colour.
+struct SecondPostPitMarker
+{
+    QString car;
+    QString start;
+    QString range;
+    TColor colour = 0;
 };
 
 struct CarMarkerOptions
@@ -61,6 +73,9 @@ struct CarMarkerOptions
     bool ShowHybrid = false;
     bool ShowPaceCars = true;
     bool PitEntryOrder = false;
+    bool DisplayPostPitCar = false;
+    PitStopSettings PitStops;
+    std::optional<SecondPostPitMarker> SecondPostPit; // none: no settings window
 
     // Colours ($00BBGGRR).
     TColor TeamCarColor = 0x00FF00;
@@ -109,11 +124,21 @@ struct CarMarker
     QPoint TextTopLeft;
 };
 
+// A post-pit band of a pass and where it goes among the markers: painted before the marker of
+// that index (after the last one when it equals their count). colour -1: the map's own.
+struct PostPitMark
+{
+    PostPitBand band;
+    TColor colour = -1;
+    size_t beforeMarker = 0;
+};
+
 // State carried from car to car within one drawing pass.
 struct DrawCarState
 {
     int32_t SideBySideCounter = 0;
     QString Caption; // the window caption the pass last set; empty: unchanged
+    std::vector<PostPitMark> PostPit;
 };
 
 // Decides and builds car c's marker, appending it to markers. True when the number is drawn
@@ -121,8 +146,8 @@ struct DrawCarState
 bool DrawCar(SessionModel &model, int32_t c, const CarMarkerOptions &options, const MapClock &clock,
     DrawCarState &state, std::vector<CarMarker> &markers);
 
-// The drawing pass over one order: last position first, follow cars after, team car last.
-// Returns the number of markers drawn.
+// The drawing pass over one order: last position first, follow cars after, team car last with
+// its post-pit band, then the second post-pit band. Returns the number of markers drawn.
 int32_t DrawCars(SessionModel &model, const TArrayOfScoreboard &order,
     const CarMarkerOptions &options, const MapClock &clock, DrawCarState &state,
     std::vector<CarMarker> &markers);
@@ -131,6 +156,7 @@ int32_t DrawCars(SessionModel &model, const TArrayOfScoreboard &order,
 struct MapCarsPass
 {
     std::vector<CarMarker> markers; // in drawing order
+    std::vector<PostPitMark> postPit; // in drawing order among the markers
     QString caption; // empty: the caption stays
     QStringList log; // lines for the program log
 };

@@ -4,6 +4,7 @@
 #include "model/tracklookups.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vantrel {
@@ -136,6 +137,24 @@ bool holdsNobody(const TCompetitorInfo &car)
 double MapTimeFactor(double playbackSpeed)
 {
     return playbackSpeed > 0 ? playbackSpeed : 1.0;
+}
+
+namespace {
+std::atomic<double> &sharedTimeFactor()
+{
+    static std::atomic<double> factor {1.0};
+    return factor;
+}
+} // namespace
+
+void SetMapPlaybackSpeed(double playbackSpeed)
+{
+    sharedTimeFactor().store(MapTimeFactor(playbackSpeed));
+}
+
+double SharedMapTimeFactor()
+{
+    return sharedTimeFactor().load();
 }
 
 double UpdateCarTrackPosition(SessionModel &model, TCompetitorInfo &car,

@@ -40,6 +40,11 @@ constexpr double MaxMapSpeed = 0.134112; // 300 mph
 // The time factor every map shares: the playback speed, where 0 or less means 1.
 double MapTimeFactor(double playbackSpeed);
 
+// The factor of every live map, set by the replay as its playback speed changes (1 while no
+// replay plays). Any thread may set it; the maps read it at each refresh.
+void SetMapPlaybackSpeed(double playbackSpeed);
+double SharedMapTimeFactor();
+
 // Advances car (a record of model.ViewCompetitors) to nowMs (a monotonic clock) and returns the
 // distance from which the caller subtracts its spacing to get the next car's limit. limit is the
 // distance the marker may not pass; 0 or less holds nothing. The first call for a car only

@@ -287,4 +287,33 @@ std::optional<PostPitBand> ProjectPostPitCar(const SessionModel &model,
     return PostPitBand {end->distance, start->distance - end->distance};
 }
 
+QString SecondPostPitCarNumber(const SessionModel &model, const QString &field)
+{
+    const auto validLive
+        = [&model](int32_t c) { return c >= 0 && c < model.LiveCompetitors.length(); };
+    if (field == u"P1"_s && model.OverallScoreboard.length() > 1
+        && validLive(model.OverallScoreboard[1].CompetitorIndex))
+        return model.LiveCompetitors[model.OverallScoreboard[1].CompetitorIndex].Number;
+    if (field == u"CP1"_s) {
+        const int32_t cls = model.TeamCarInfo.ClassIndex;
+        if (cls >= 0 && cls < model.ClassList.length()
+            && validLive(model.ClassList[cls].LeaderIndex))
+            return model.LiveCompetitors[model.ClassList[cls].LeaderIndex].Number;
+    }
+    return field;
+}
+
+std::optional<int32_t> PostPitSecondsToUnits(const QString &text, int32_t timeUnit)
+{
+    bool ok = false;
+    const double seconds = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(seconds))
+        return std::nullopt;
+    const double units = std::trunc(seconds * 1000.0 * timeUnit);
+    if (units < double(std::numeric_limits<int32_t>::min())
+        || units > double(std::numeric_limits<int32_t>::max()))
+        return std::nullopt;
+    return int32_t(units);
+}
+
 } // namespace vantrel

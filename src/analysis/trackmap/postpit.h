@@ -49,4 +49,12 @@ std::optional<PostPitBand> ProjectPostPitCar(const SessionModel &model,
     const PostPitRequest &request, const PitStopSettings &settings, bool displayPostPitCar,
     const CarMapDistance &mapDistance);
 
+// The car the second post-pit marker follows, by the text of its field: "P1" the overall leader,
+// "CP1" the team car's class leader (each while that car exists), else the text as a car number.
+QString SecondPostPitCarNumber(const SessionModel &model, const QString &field);
+
+// A time field of the post-pit settings in session time units (seconds x 1000 x timeUnit,
+// truncated); nothing when the text does not read as seconds.
+std::optional<int32_t> PostPitSecondsToUnits(const QString &text, int32_t timeUnit);
+
 } // namespace vantrel
