@@ -233,13 +233,7 @@ void TfrmCarTracker::imgWTrackKeyDown(int key, Qt::KeyboardModifiers shift)
 
 void TfrmCarTracker::imgWTrackResize()
 {
-    HoldRefresh = true;
-    HoldTime = QDateTime::currentMSecsSinceEpoch();
-}
-
-bool TfrmCarTracker::refreshHeld() const
-{
-    return RefreshHeld(HoldRefresh, HoldTime, QDateTime::currentMSecsSinceEpoch());
+    holdRefresh(true);
 }
 
 void TfrmCarTracker::UpdateFlagImage()

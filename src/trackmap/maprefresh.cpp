@@ -1,5 +1,6 @@
 #include "trackmap/tfrmcartracker.h"
 
+#include "analysis/trackmap/maphittest.h"
 #include "model/sessionmodel.h"
 #include "platform/tcolor_gui.h"
 #include "shell/mainwindow.h"
@@ -32,7 +33,6 @@ namespace vantrel {
 namespace {
 
 constexpr int CarsInPitInterval = 1000; // ms
-constexpr double HoldMs = 250;
 constexpr double MsPerDay = 86'400'000.0;
 constexpr double UnixEpochDateTime = 25569.0; // 1970-01-01 in days since 1899-12-30
 
@@ -120,6 +120,11 @@ void TfrmCarTracker::holdRefresh(bool stamp)
         HoldTimeMs = monotonicMs();
 }
 
+bool TfrmCarTracker::refreshHeld() const
+{
+    return RefreshHeld(HoldRefresh, int64_t(HoldTimeMs), int64_t(monotonicMs()));
+}
+
 void TfrmCarTracker::DisplayTimerTimer()
 {
     // The analysis maps are drawn by their car's updates, never by the timer.
@@ -145,7 +150,7 @@ void TfrmCarTracker::DisplayTimerTimer()
 void TfrmCarTracker::refreshmap()
 {
     if (HoldRefresh) {
-        if (monotonicMs() - HoldTimeMs <= HoldMs)
+        if (refreshHeld())
             return;
         HoldRefresh = false;
     }

@@ -146,7 +146,7 @@ public:
     void imgWTrackResize();
     // Shows the flag picture of the track status (or hides it).
     void UpdateFlagImage();
-    // Whether the refresh cycle waits after a resize of the image.
+    // Whether the refresh cycle waits (for 250 ms after a resize of the image or a hold).
     bool refreshHeld() const;
     QLabel *flagImage() const { return imgFlag; }
     // The analysis labels of the last pass, by index (an entry may be empty).
@@ -182,7 +182,6 @@ public:
     void setRefreshBusy(bool busy) { RefreshBusy = busy; }
     // Refreshes wait until 250 ms after now (stamp) or after the last stamp.
     void holdRefresh(bool stamp);
-    bool refreshHeld() const { return HoldRefresh; }
     // What the legend shows of this map: its colours, options and car font.
     LegendMapOptions legendOptions() const;
     QFont carFont() const;
@@ -250,8 +249,6 @@ private:
     int LastMouseX = -1;
     int LastMouseY = -1;
     TTimeLine SelectedLine;
-    bool HoldRefresh = false;
-    qint64 HoldTime = 0; // ms since the epoch
     GpsReference m_gps;
     QString CompareLap1;
     QString CompareLap2;

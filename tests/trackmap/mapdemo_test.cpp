@@ -44,15 +44,18 @@ class DemoMaps : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_dir.isValid() && m_maps.isValid());
         SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
         SetTextPromptHandler([](const TextPrompt &) { return std::optional<QString>(); });
         SetUserMessageHandler([](UserMessageKind, const QString &) {});
         m_window = std::make_unique<TfrmMain>(test::OfflineEnvironment(m_dir.path()), m_hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
         IniFile ini(m_window->ProgramSettingsFileName());
-        const QString map = QDir(QStringLiteral(VANTREL_DEMO_DIR)).filePath(u"demo_race.csv"_s);
-        ini.writeString(u"TrackMap"_s, u"filename"_s, QDir::cleanPath(map));
+        // A copy of the demo map: the session writes the track definition beside the map file.
+        const QDir demo(QStringLiteral(VANTREL_DEMO_DIR));
+        for (const QString &name : {u"demo_race.csv"_s, u"demo_race_Pit.csv"_s})
+            ASSERT_TRUE(QFile::copy(demo.filePath(name), m_maps.filePath(name)));
+        ini.writeString(u"TrackMap"_s, u"filename"_s, m_maps.filePath(u"demo_race.csv"_s));
         ini.writeInteger(u"Layout"_s, u"MapWidth"_s, 560); // room to see the map
         ASSERT_TRUE(ini.updateFile());
         WindowRegistry registry;
@@ -115,6 +118,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_maps;
     MainWindowHooks m_hooks;
     std::unique_ptr<TfrmMain> m_window;
     TfrmCarTracker *m_primary = nullptr;

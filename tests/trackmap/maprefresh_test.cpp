@@ -100,6 +100,7 @@ TEST_F(MapRefresh, UnscaledMapDrawsNothingButFollowsTheFlag)
     map.FormCreate(nullptr);
     map.show();
     QApplication::processEvents();
+    QTest::qWait(300); // showing resizes the image, which holds refreshes for a moment
     model.ViewSessionInfo.TrackStatus = u"Y"_s;
     TCompetitorInfo car;
     car.Number = u"7"_s;
