@@ -12,6 +12,7 @@
 #include "shell/templatewindows.h"
 #include "shell/usermessage.h"
 #include "shell/windowopencommands.h"
+#include "trackmap/mappagepainter.h"
 
 #include <QAction>
 #include <QDir>
@@ -77,6 +78,19 @@ MapWindowServices MainWindowMapServices(TfrmMain &main)
     services.detached = DetachedWindows(main.environment().arguments);
     services.programFolder = QFileInfo(location.programFile).absolutePath();
     services.settingsFile = [&main] { return main.ProgramSettingsFileName(); };
+    services.printEnvironment = [&main] {
+        const ProgramSettings &settings = main.settings();
+        const ProgramColors &colors = settings.Colors;
+        MapPrintEnvironment environment;
+        environment.margins = settings.Print;
+        environment.title = main.environment().title;
+        environment.deltaColors
+            = {colors.DeltaR1, colors.DeltaR2, colors.DeltaR3, colors.DeltaR, colors.DeltaG};
+        environment.ReportDigits = settings.ReportDigits;
+        environment.UseAliasNames = main.menuOptions().UseAlternateSectionNames;
+        environment.ExcludeOtherClasses = main.menuOptions().ExcludeOtherClasses;
+        return environment;
+    };
     services.dataFolder = QFileInfo(main.ProgramSettingsFileName()).absolutePath();
     services.primaryMapFloats = [&main] {
         // The results panel takes the room the map panel leaves.
