@@ -48,7 +48,8 @@ void DrawSmoothPolyline(QPainter &painter, const std::vector<QPoint> &points)
 {
     if (points.size() < 4)
         return;
-    QPainterPath path(QPointF(points[0]));
+    QPainterPath path;
+    path.moveTo(QPointF(points[0]));
     for (size_t i = 1; i + 2 < points.size(); i += 3)
         path.cubicTo(QPointF(points[i]), QPointF(points[i + 1]), QPointF(points[i + 2]));
     painter.drawPath(path);

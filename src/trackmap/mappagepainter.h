@@ -2,12 +2,9 @@
 
 #include "analysis/trackmap/mappage.h"
 #include "analysis/trackmap/mapsettings.h"
-#include "analysis/trackmap/sectiondeltas.h"
-#include "shell/printmargins.h"
 #include "trackmap/maplayerpainter.h"
 
 #include <QFont>
-#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -16,18 +13,6 @@ class QPaintDevice;
 class QPainter;
 
 namespace vantrel {
-
-// What a printed map takes from the program around its window: the page margins, the
-// program's title for header and footer, the delta colours and the report options.
-struct MapPrintEnvironment
-{
-    PrintMargins margins;
-    QString title = QStringLiteral("Vantrel");
-    DeltaColors deltaColors;
-    int32_t ReportDigits = 4;
-    bool UseAliasNames = false;
-    bool ExcludeOtherClasses = false;
-};
 
 // A stored font as a QFont: name, size in points and the style bits.
 QFont MapSettingFont(const MapFontSetting &setting);

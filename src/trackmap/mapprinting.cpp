@@ -7,6 +7,7 @@
 #include "shell/usermessage.h"
 #include "trackmap/mapoptionmenu.h"
 #include "trackmap/mappagepainter.h"
+#include "trackmap/mapprintenvironment.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -125,7 +126,8 @@ bool TfrmCarTracker::DrawMapPage(QPainter &painter, int left, int top, int width
     const int screenX = DrawBitmap.isNull() ? QFontMetrics(fonts.map).height()
                                             : QFontMetrics(fonts.map, &DrawBitmap).height();
     const MapOptionMenu &menu = *ppmMenu;
-    const auto on = [&menu](const char16_t *name) { return menu.checked(QString(name)); };
+    const auto on
+        = [&menu](const char16_t *name) { return menu.checked(QString::fromUtf16(name)); };
     const QAction *compare2Cars = menu.item(u"mnuCompare2Cars"_s);
 
     MapPageOptions o;
@@ -166,8 +168,9 @@ bool TfrmCarTracker::DrawMapPage(QPainter &painter, int left, int top, int width
     o.TrackFlag = on(u"mnuTrackFlag");
     o.SectionLabels = on(u"mnuSectionLabels");
     o.HideSpeedTraps = on(u"mnuHideSpeedTraps");
-    o.sections = {on(u"mnuStandardSections"), on(u"mnuCustomSections"),
-        on(u"mnuIntermediateSections")};
+    o.sections.standard = on(u"mnuStandardSections");
+    o.sections.custom = on(u"mnuCustomSections");
+    o.sections.intermediate = on(u"mnuIntermediateSections");
     o.TimeLineLabels = on(u"mnuTimeLineLabels");
     o.FlipTimelineLabels = on(u"mnuFlipTimelineLabels");
     o.ShowCustomLabels = on(u"mnuShowCustomLabels");

@@ -12,7 +12,7 @@
 #include "shell/templatewindows.h"
 #include "shell/usermessage.h"
 #include "shell/windowopencommands.h"
-#include "trackmap/mappagepainter.h"
+#include "trackmap/mapprintenvironment.h"
 
 #include <QAction>
 #include <QDir>
