@@ -311,7 +311,7 @@ protected:
 
 TEST_F(PageComparison, SectionsAreColouredByLossRank)
 {
-    model.TrackData.SectionList.clear();
+    model.TrackData.SectionList.setLength(0);
     for (int i = 0; i < 7; ++i)
         model.TrackData.SectionList.append(
             section(u"S"_s + QString::number(i), 0.1, 200.0 * (i + 1), u"S"_s));

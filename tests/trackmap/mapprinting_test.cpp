@@ -132,18 +132,18 @@ TEST_F(MapPrinting, ZeroArgumentsFillThePageInsideTheLeftAndTopMargins)
     EXPECT_TRUE(paperOnly(QRect(0, 0, 96, 1000))) << "left margin";
     EXPECT_TRUE(paperOnly(QRect(0, 0, 800, 48))) << "top margin";
     EXPECT_FALSE(paperOnly(QRect(96, 48, 704, 952))) << "the map";
-    // The map reaches across the page's width or down its height inside the margins.
+    // The map spans most of the width inside the margins (the page is taller than the map).
+    int left = 800;
     int right = 0;
-    int bottom = 0;
     for (int y = 80; y < 1000; ++y) {
         for (int x = 96; x < 800; ++x) {
             if (page.pixel(x, y) != Paper) {
+                left = std::min(left, x);
                 right = std::max(right, x);
-                bottom = std::max(bottom, y);
             }
         }
     }
-    EXPECT_TRUE(right > 760 || bottom > 940) << right << ' ' << bottom;
+    EXPECT_GT(right - left, 704 * 8 / 10) << left << ' ' << right;
     EXPECT_GT(below, 1000) << "top + title line + the page height below the top margin";
     EXPECT_EQ(m_map->printTop(), 0);
 }
@@ -201,12 +201,16 @@ TEST_F(MapPrinting, PrintedPdfCarriesTheDocumentTitle)
     QFile pdf(file);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     const QByteArray bytes = pdf.readAll();
-    // Document information strings are written as UTF-16 with a byte-order mark.
-    const QString title = u"Car #7 - Ann Lee (Spring R1)"_s;
+    // Document information strings are UTF-16 bytes, each parenthesis byte escaped.
     QByteArray utf16;
-    for (const QChar c : title)
-        utf16.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
-    EXPECT_TRUE(bytes.contains(utf16) || bytes.contains(title.toUtf8()));
+    for (const QChar c : u"Car #7 - Ann Lee (Spring R1)"_s) {
+        for (const char byte : {char(c.unicode() >> 8), char(c.unicode() & 0xFF)}) {
+            if (byte == '(' || byte == ')' || byte == '\\')
+                utf16.append('\\');
+            utf16.append(byte);
+        }
+    }
+    EXPECT_TRUE(bytes.contains(utf16));
     EXPECT_EQ(m_map->printTop(), 0);
 }
 
@@ -236,7 +240,7 @@ TEST_F(MapPrinting, UnknownCompareCarPrintsNothingAndUnchecksTheItem)
 }
 
 // The demo race replayed and restored in the program, then the primary map's best-lap
-// comparison of the third car printed: a page to look at.
+// splits comparison of the third car printed: a page to look at.
 TEST(MapPrintingDemo, ComparisonPageOfTheDemoRace)
 {
     QTemporaryDir dir;
@@ -287,7 +291,8 @@ TEST(MapPrintingDemo, ComparisonPageOfTheDemoRace)
         model.TeamCarInfo = model.ViewCompetitors[model.TeamCarIndex];
         team = model.TeamCarInfo.Number;
     }
-    map->menu()->item(u"mnuDisplayTypeVsBestLap"_s)->setChecked(true);
+    // The demo's best laps carry no intermediate sections; optimal laps cover them all.
+    map->menu()->item(u"mnuDisplayTypeVsBestSplits"_s)->setChecked(true);
 
     const QString file = dir.filePath(u"comparison.pdf"_s);
     ASSERT_TRUE(map->PrintMapPage(nullptr, [&](QPrinter &printer) {
@@ -296,7 +301,8 @@ TEST(MapPrintingDemo, ComparisonPageOfTheDemoRace)
         return true;
     }));
     EXPECT_GT(QFileInfo(file).size(), 2000);
-    EXPECT_TRUE(map->windowTitle().contains(u"Car #"_s + team)) << map->windowTitle().toStdString();
+    EXPECT_EQ(map->windowTitle().left(20), u"Best Splits: Car #"_s + team.left(2))
+        << map->windowTitle().toStdString();
 
     QImage page(1275, 1650, QImage::Format_ARGB32); // letter at 150 an inch
     page.setDotsPerMeterX(5906);

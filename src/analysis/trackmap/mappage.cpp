@@ -33,6 +33,12 @@ constexpr TColor Green = 0x008000;
 constexpr TColor Purple = 0x800080;
 constexpr TColor White = 0xFFFFFF;
 
+// Pit-lane traps ("P" and more) are left off; a trap named "P" alone is a track trap.
+bool pitLaneTrap(const QString &name)
+{
+    return name.size() >= 2 && name.startsWith(u'P');
+}
+
 QChar firstLetter(const QString &text)
 {
     return text.isEmpty() ? QChar() : text.at(0);
@@ -202,7 +208,7 @@ void PageBuilder::drawDefaultMap()
         if (!m_options.HideSpeedTraps) {
             const DynArray<TSectionData> &traps = m_model.TrackData.TrapSections;
             for (int64_t t = 0; t < traps.length(); ++t) {
-                if (!WantsSpeedTrapLabel(traps[t].Name))
+                if (pitLaneTrap(traps[t].Name))
                     continue;
                 const int32_t j = FindSectionIndex(m_model, traps[t].Name);
                 if (j < 0 || j >= sections.length())
@@ -308,7 +314,7 @@ void PageBuilder::drawLapComparison(const TLapTimes &a, const TLapTimes &b, cons
     const DynArray<TSectionData> &traps = m_model.TrackData.TrapSections;
     std::vector<int32_t> trapSections;
     for (int64_t t = 0; t < traps.length(); ++t) {
-        if (!WantsSpeedTrapLabel(traps[t].Name))
+        if (pitLaneTrap(traps[t].Name))
             continue;
         const int32_t j = FindSectionIndex(m_model, traps[t].Name);
         if (j >= 0 && j < count)
