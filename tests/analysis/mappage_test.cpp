@@ -167,6 +167,17 @@ TEST_F(MapPageTest, TicksAndFrameUseTheThinPen)
     EXPECT_EQ(items(page, Kind::Curve).at(0).penWidth, 38); // the outline
 }
 
+TEST_F(MapPageTest, WidthAndStepBelowOneCountAsOne)
+{
+    o.TrackWidth = 0;
+    o.SmoothFactor = 0;
+    o.lineWidth = 4;
+    model.TrackData.TimeLines = {timeLine(u"T1"_s, u"T1"_s, 400)};
+    const MapPage page = build();
+    EXPECT_EQ(items(page, Kind::Line).at(0).penWidth, 4);
+    EXPECT_EQ(items(page, Kind::Curve).at(0).points, BezierChainPoints(screen));
+}
+
 TEST_F(MapPageTest, LinesWithoutCrossingOrNearTheEndGetNoTick)
 {
     TTimeLine idle = timeLine(u"T2"_s, u"T2"_s, 400);

@@ -148,6 +148,19 @@ TEST_F(MapPrinting, ZeroArgumentsFillThePageInsideTheLeftAndTopMargins)
     EXPECT_EQ(m_map->printTop(), 0);
 }
 
+TEST_F(MapPrinting, HiddenMapStillPrints)
+{
+    m_map->hide();
+    const QImage page = printedBlock();
+    int drawn = 0;
+    for (int y = 100; y < 1000; y += 2) {
+        for (int x = 96; x < 800; x += 2)
+            drawn += page.pixel(x, y) != Paper;
+    }
+    EXPECT_GT(drawn, 500);
+    EXPECT_TRUE(m_map->isHidden());
+}
+
 TEST_F(MapPrinting, PrintingRestoresTheScreenFit)
 {
     const std::vector<QPoint> track = m_map->screenTrackPoints();
