@@ -263,9 +263,12 @@ TEST(MapPrintingDemo, ComparisonPageOfTheDemoRace)
     auto window
         = std::make_unique<TfrmMain>(test::OfflineEnvironment(dir.path()), MainWindowHooks {});
     {
+        // The map is copied: the restored session writes its track definition beside it.
+        const QDir demo(QStringLiteral(VANTREL_DEMO_DIR));
+        for (const QString &name : {u"demo_race.csv"_s, u"demo_race_Pit.csv"_s})
+            ASSERT_TRUE(QFile::copy(demo.filePath(name), QDir(dir.path()).filePath(name)));
         IniFile ini(window->ProgramSettingsFileName());
-        ini.writeString(
-            u"TrackMap"_s, u"filename"_s, QDir::cleanPath(QStringLiteral(VANTREL_DEMO_MAP)));
+        ini.writeString(u"TrackMap"_s, u"filename"_s, QDir(dir.path()).filePath(u"demo_race.csv"_s));
         ASSERT_TRUE(ini.updateFile());
     }
     WindowRegistry registry;
