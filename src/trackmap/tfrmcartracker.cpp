@@ -8,6 +8,7 @@
 #include "platform/tcolor_gui.h"
 #include "shell/dockmanager.h"
 #include "shell/mapimageview.h"
+#include "shell/usermessage.h"
 #include "trackmap/mapoptionmenu.h"
 #include "trackmap/mapstroke.h"
 
@@ -106,6 +107,13 @@ void TfrmCarTracker::createMenuActions()
     };
     onClick(u"mnuDockMap"_s, [this] { UnDock(); });
     onClick(u"mnuSaveSettings"_s, [this] { SaveSettings(); });
+    onClick(u"mnuPrint"_s, [this] {
+        try {
+            PrintMapPage(ppmMenu->item(u"mnuPrint"_s));
+        } catch (const std::exception &e) {
+            ShowUserMessage(UserMessageKind::Error, QString::fromUtf8(e.what()));
+        }
+    });
     onClick(u"mnuLoadSettings"_s, [this] {
         if (m_services.settingsFile)
             LoadMapSettings(IniFile(m_services.settingsFile()));

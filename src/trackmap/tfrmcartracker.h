@@ -7,6 +7,7 @@
 #include "analysis/trackmap/maplayer.h"
 #include "analysis/trackmap/mapsettings.h"
 #include "analysis/trackmap/trackdefinition.h"
+#include "model/feedrecords.h"
 
 #include <QImage>
 #include <QPoint>
@@ -20,6 +21,8 @@
 
 class QAction;
 class QLabel;
+class QPainter;
+class QPrinter;
 class QRecursiveMutex;
 
 namespace vantrel {
@@ -31,6 +34,7 @@ class MapOptionMenu;
 struct MapLayerFonts;
 class SessionModel;
 class TfrmMain;
+struct MapPrintEnvironment;
 
 // What a map window uses of the program around it. The main window's installer fills it; a
 // test may leave parts empty (no dock manager: nothing docks; no main image: the primary map
@@ -48,6 +52,8 @@ struct MapWindowServices
     // A floating map gets a taskbar button of its own instead of riding on the main window's.
     bool detached = false;
     std::function<QString()> settingsFile; // the program settings file
+    // Margins, title, delta colours and report options of printed maps; none: the defaults.
+    std::function<MapPrintEnvironment()> printEnvironment;
     // The primary map shows in its own window: the main window hides its map panel.
     std::function<void()> primaryMapFloats;
     // The primary map moved: the clock windows that follow it move along.
@@ -214,7 +220,22 @@ public:
 
     // Map commands, docking and custom labels
 
-    // Printing
+    // Printing (mapprinting.cpp)
+    // Draws the map of the current display type onto painter inside (left, top, width,
+    // height), on the polylines fitted to that area beforehand. False when nothing was drawn
+    // (no track, no image, or a drawing under way); throws when the painter cannot draw.
+    bool DrawMapPage(QPainter &painter, int left, int top, int width, int height);
+    // The map block of a page: the map fitted into the rectangle below a title line, the title
+    // naming the laps compared and the information line; zeros take the page inside the left
+    // and top margins. Returns top + title height + height. The screen fit comes back after.
+    int PrintComparisonMap(QPainter &painter, int left, int top, int width, int height);
+    // The Print command: header, map block and footer on one page. With mnuPrint as sender
+    // the printer dialog asks first; askPrinter, when given, sets the printer up instead.
+    // False when nothing was printed.
+    bool PrintMapPage(QObject *sender, const std::function<bool(QPrinter &)> &askPrinter = {});
+    int printTop() const { return PrintMode; }
+    const TLapTimes &compareLapTimes1() const { return CompareLapTimes1; }
+    const TLapTimes &compareLapTimes2() const { return CompareLapTimes2; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -282,7 +303,8 @@ private:
 
     // Map commands, docking and custom labels
 
-    // Printing
+    // Printing (mapprinting.cpp)
+    MapPrintEnvironment printEnvironment() const;
 
     Kind m_kind;
     MapWindowServices m_services;

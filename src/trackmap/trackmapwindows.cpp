@@ -14,6 +14,7 @@
 #include "shell/usermessage.h"
 #include "shell/windowopencommands.h"
 #include "trackmap/mapoptionmenu.h"
+#include "trackmap/mapprintenvironment.h"
 
 #include <QAction>
 #include <QDir>
@@ -123,6 +124,19 @@ MapWindowServices MainWindowMapServices(TfrmMain &main)
     services.detached = DetachedWindows(main.environment().arguments);
     services.programFolder = QFileInfo(location.programFile).absolutePath();
     services.settingsFile = [&main] { return main.ProgramSettingsFileName(); };
+    services.printEnvironment = [&main] {
+        const ProgramSettings &settings = main.settings();
+        const ProgramColors &colors = settings.Colors;
+        MapPrintEnvironment environment;
+        environment.margins = settings.Print;
+        environment.title = main.environment().title;
+        environment.deltaColors
+            = {colors.DeltaR1, colors.DeltaR2, colors.DeltaR3, colors.DeltaR, colors.DeltaG};
+        environment.ReportDigits = settings.ReportDigits;
+        environment.UseAliasNames = main.menuOptions().UseAlternateSectionNames;
+        environment.ExcludeOtherClasses = main.menuOptions().ExcludeOtherClasses;
+        return environment;
+    };
     services.dataFolder = QFileInfo(main.ProgramSettingsFileName()).absolutePath();
     services.primaryMapFloats = [&main] {
         // The results panel takes the room the map panel leaves.
