@@ -195,10 +195,15 @@ TF3::TF3(TfrmMain &main, QWidget *parent)
         check(u"mnuExcludeOtherClasses"_s, false);
     }
     m_main.session().windowRefresh().targets().F3 = this;
+    m_sessionAlive = m_main.displayRefresh();
 }
 
 TF3::~TF3()
 {
+    // At the program's end the main window's session is gone before its child windows; its
+    // display refresh goes before the session, so while that lives the session does too.
+    if (!m_sessionAlive)
+        return;
     RefreshTargets &targets = m_main.session().windowRefresh().targets();
     if (targets.F3 == this)
         targets.F3 = nullptr;

@@ -5,6 +5,7 @@
 #include "session/windowrefresh.h"
 
 #include <QFont>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -140,6 +141,8 @@ private:
     LapTimesGrid m_lapTimes;
     bool m_stale = false;
     bool m_detached = false;
+    // Set while the main window's session exists (see the destructor).
+    QPointer<QObject> m_sessionAlive;
 };
 
 // Registers the lap-times window as the start-up window "TF3" and hands it to the parse loop's

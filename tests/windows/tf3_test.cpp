@@ -26,9 +26,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMutexLocker>
 #include <QPainter>
@@ -439,10 +441,18 @@ TEST_F(LapTimesWindow, PaintingNeverTakesTheLock)
     EXPECT_FALSE(shot.isNull());
 }
 
-TEST_F(LapTimesWindow, CsvAndPrintoutReadTheGrid)
+TEST_F(LapTimesWindow, CopiesCsvAndPrintoutReadTheGrid)
 {
     addField();
     f3->show();
+    f3->item(u"mnuCopyToClipboard"_s)->trigger();
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(u"RANK\t1\t2"_s)) << copied.left(40).toStdString();
+    EXPECT_FALSE(copied.contains(u"80.000P"_s)) << "lap letters are stripped";
+    EXPECT_TRUE(copied.contains(u"\t80.000\t"_s) || copied.contains(u"\t80.000\n"_s));
+    f3->item(u"mnuCopyRAWToClipboard"_s)->trigger();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(u"80.000P"_s));
+
     const QString csv = m_dir.filePath(u"laps.csv"_s);
     f3->saveCsv(csv);
     QFile written(csv);
