@@ -392,6 +392,24 @@ TEST_F(LapTimesWindow, InvalidateLapMovesTheFastLapOrOnlySaysSo)
     EXPECT_EQ(questions.size(), 3);
 }
 
+TEST_F(LapTimesWindow, SortedByLapTimeTheCellsLapIsMeant)
+{
+    addField();
+    f3->show();
+    f3->item(u"mnuSortByLapTimes"_s)->trigger();
+    const int32_t fastest = f3->lapTimes().FirstLapRow;
+    const int32_t column = carColumn(u"12"_s);
+    ASSERT_TRUE(gridText(fastest, column).startsWith(u"78.000"_s))
+        << gridText(fastest, column).toStdString();
+    EXPECT_EQ(f3->hintAt(fastest, column), u"#12 (Lap 2) - Ann Lee"_s);
+
+    f3->setClickedCell(fastest, column);
+    f3->item(u"mnuInvalidateLap"_s)->trigger();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.front().startsWith(u"Invalidate Lap #2 for Car #12?"_s));
+    EXPECT_TRUE(prompts.isEmpty()) << "no lap number asked";
+}
+
 TEST_F(LapTimesWindow, CompletedLapMarksStaleAndTheDisplayRefreshRecomputes)
 {
     addField();
