@@ -410,6 +410,38 @@ TEST_F(LapTimesWindow, SortedByLapTimeTheCellsLapIsMeant)
     EXPECT_TRUE(prompts.isEmpty()) << "no lap number asked";
 }
 
+TEST_F(LapTimesWindow, SectionItemsChooseTheAnalysedSection)
+{
+    addField();
+    {
+        const QMutexLocker locked(&lock());
+        TSectionData s1;
+        s1.Name = u"S1"_s;
+        TSectionData pitIn;
+        pitIn.Name = u"Pit [In]"_s;
+        model().TrackData.SectionList = {s1, pitIn};
+        QSqlQuery(m_window->session().database().connection())
+            .exec(u"CREATE TABLE SectionLog (Car TEXT, TireType TEXT)"_s);
+    }
+    f3->show();
+    f3->item(u"mnuSectionAnalysis"_s)->trigger();
+    ASSERT_TRUE(f3->item(u"mnuSelectSection"_s)->isVisible());
+    const QList<QAction *> sections = f3->item(u"mnuSelectSection"_s)->menu()->actions();
+    ASSERT_EQ(sections.size(), 2);
+    EXPECT_EQ(sections.at(0)->objectName(), u"mnuS1"_s);
+    EXPECT_EQ(sections.at(1)->objectName(), u"mnuPit__In_"_s) << "a settings key cannot hold []";
+
+    sections.at(1)->trigger();
+    EXPECT_EQ(f3->SelectedSection, 1);
+    sections.at(0)->trigger();
+    EXPECT_EQ(f3->SelectedSection, 0);
+    EXPECT_FALSE(sections.at(1)->isChecked());
+    EXPECT_TRUE(f3->windowTitle().startsWith(u"F3 - Section Analysis (S1) [R1 at"_s))
+        << f3->windowTitle().toStdString();
+    f3->item(u"mnuSectionAnalysis"_s)->trigger();
+    EXPECT_FALSE(f3->item(u"mnuSelectSection"_s)->isVisible());
+}
+
 TEST_F(LapTimesWindow, CompletedLapMarksStaleAndTheDisplayRefreshRecomputes)
 {
     addField();
