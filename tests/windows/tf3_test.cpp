@@ -195,7 +195,8 @@ TEST_F(LapTimesWindow, StartupWindowNamesMenuAndFirstFill)
     EXPECT_EQ(f3->item(u"mnuRefresh"_s)->shortcut(), QKeySequence(Qt::Key_F5));
 
     addField();
-    f3->show();
+    m_window->menus().item(u"mnuLapTimes"_s)->trigger(); // F3 of the main window
+    ASSERT_TRUE(f3->isVisible());
     EXPECT_EQ(f3->windowTitle().toStdString(), "F3 - Lap Times per Driver [R1 at 1:23.500]");
     ASSERT_GE(carColumn(u"12"_s), 1);
     ASSERT_GE(carColumn(u"15"_s), 1);
