@@ -24,7 +24,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QHideEvent>
