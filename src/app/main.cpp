@@ -19,6 +19,7 @@
 #include "trackmap/flagpictures.h"
 #include "trackmap/tfrmlegend.h"
 #include "trackmap/trackmapwindows.h"
+#include "windows/tf3.h"
 #include "windows/timecardwindows.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ int main(int argc, char *argv[])
         hooks.updateSessionInfo = &vantrel::UpdateSessionStatusGrid;
         hooks.updateScoreboard = &vantrel::UpdateResultsGrid;
         hooks.refreshLiveSections = &vantrel::UpdateLiveSectionsGrid;
+        hooks.refreshAnalysisWindows = &vantrel::RefreshAnalysisWindows;
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
         hooks.freezeColumns = &vantrel::SetFrozenColumns;
         hooks.trackMapValidated = &vantrel::TrackMapsValidated;
@@ -105,6 +107,7 @@ int main(int argc, char *argv[])
         vantrel::WindowRegistry registry;
         registerWindows(registry, frmMain);
         vantrel::AttachTimeCards(frmMain, registry);
+        vantrel::AttachLapTimes(frmMain, registry);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
         vantrel::InstallLiveSectionsGrid(frmMain);

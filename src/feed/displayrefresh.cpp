@@ -113,6 +113,7 @@ void DisplayRefresh::UpdateDisplays()
     runStep(&DisplayTargets::UpdateScoreboard, u"UpdateScoreboard"_s);
     runStep(&DisplayTargets::RefreshLiveSections, u"RefreshLiveSections"_s);
     runStep(&DisplayTargets::RefreshPitStops, u"RefreshPitStops"_s);
+    runStep(&DisplayTargets::RefreshAnalysisWindows, u"RefreshAnalysisWindows"_s);
     if (m_targets.timeCardsPending())
         runStep(&DisplayTargets::DisplayTimeCard, u"DisplayTimeCard"_s);
 }

@@ -41,6 +41,8 @@ public:
     virtual void UpdateScoreboard() = 0;
     virtual void RefreshLiveSections() = 0;
     virtual void RefreshPitStops() = 0;
+    // The analysis windows that a completed lap marked stale and that are on screen recompute.
+    virtual void RefreshAnalysisWindows() = 0;
     virtual bool timeCardsPending() = 0; // cars whose laps changed are waiting
     virtual void DisplayTimeCard() = 0;
     // A session download in progress, or nullopt.

@@ -251,6 +251,12 @@ void MainWindowEvents::RefreshLiveSections()
 void MainWindowEvents::RefreshPitStops()
 { }
 
+void MainWindowEvents::RefreshAnalysisWindows()
+{
+    if (const auto &step = m_window.hooks().refreshAnalysisWindows)
+        step(m_window);
+}
+
 bool MainWindowEvents::timeCardsPending()
 {
     return !m_window.openCommands().pendingTimeCardCars().isEmpty();

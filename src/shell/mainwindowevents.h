@@ -56,6 +56,7 @@ public:
     void UpdateScoreboard() override;
     void RefreshLiveSections() override;
     void RefreshPitStops() override;
+    void RefreshAnalysisWindows() override;
     bool timeCardsPending() override;
     void DisplayTimeCard() override;
     std::optional<SessionDownloadState> sessionDownload() override;

@@ -73,6 +73,8 @@ struct MainWindowHooks
     std::function<void(TfrmMain &)> updateSessionInfo;
     std::function<void(TfrmMain &)> updateScoreboard;
     std::function<void(TfrmMain &)> refreshLiveSections;
+    // The analysis windows' step: each one a completed lap marked stale recomputes when on screen.
+    std::function<void(TfrmMain &)> refreshAnalysisWindows;
     // Keeps the first count columns of a grid in place while the rest scrolls sideways.
     std::function<void(QTableView *, int count)> freezeColumns;
     // The race-information bridge's client socket is connected (no reconnection then).

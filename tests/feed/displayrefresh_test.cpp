@@ -201,6 +201,7 @@ protected:
     }
     void RefreshLiveSections() override { steps << u"RefreshLiveSections"_s; }
     void RefreshPitStops() override { } // no pit windows here
+    void RefreshAnalysisWindows() override { }
     bool timeCardsPending() override { return timeCards; }
     void DisplayTimeCard() override { steps << u"DisplayTimeCard"_s; }
     std::optional<vantrel::SessionDownloadState> sessionDownload() override { return {}; }

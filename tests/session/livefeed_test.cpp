@@ -148,6 +148,7 @@ public:
     }
     void RefreshLiveSections() override { }
     void RefreshPitStops() override { }
+    void RefreshAnalysisWindows() override { }
     bool timeCardsPending() override { return false; }
     void DisplayTimeCard() override { }
     std::optional<SessionDownloadState> sessionDownload() override { return std::nullopt; }
