@@ -298,14 +298,12 @@ TEST(MapPrintingDemo, ComparisonPageOfTheDemoRace)
     SetOpenFileHandler({});
     ASSERT_TRUE(restore.lastResult() && restore.lastResult()->completed);
 
-    QString team;
     {
         SessionModel &model = window->session().model();
         const QMutexLocker lock(&window->session().input().InputLock);
         ASSERT_GT(model.ViewScoreboard.length(), 3);
         model.TeamCarIndex = model.ViewScoreboard[3].CompetitorIndex;
         model.TeamCarInfo = model.ViewCompetitors[model.TeamCarIndex];
-        team = model.TeamCarInfo.Number;
     }
     // The demo's best laps carry no intermediate sections; optimal laps cover them all.
     map->menu()->item(u"mnuDisplayTypeVsBestSplits"_s)->setChecked(true);
@@ -317,8 +315,9 @@ TEST(MapPrintingDemo, ComparisonPageOfTheDemoRace)
         return true;
     }));
     EXPECT_GT(QFileInfo(file).size(), 2000);
-    EXPECT_EQ(map->windowTitle().left(20), u"Best Splits: Car #"_s + team.left(2))
-        << map->windowTitle().toStdString();
+    // The screen fit comes back after the page, and the screen pass captions the primary map,
+    // drawn in the main window, with the docked short caption.
+    EXPECT_EQ(map->windowTitle(), u"Best Splits"_s);
 
     QImage page(1275, 1650, QImage::Format_ARGB32); // letter at 150 an inch
     page.setDotsPerMeterX(5906);
