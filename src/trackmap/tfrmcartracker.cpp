@@ -103,12 +103,8 @@ void TfrmCarTracker::createMenuActions()
         if (QAction *action = ppmMenu->item(name))
             connect(action, &QAction::triggered, this, handler);
     };
-    onClick(u"mnuDockMap"_s, [this] { UnDock(); });
     onClick(u"mnuSaveSettings"_s, [this] { SaveSettings(); });
-    onClick(u"mnuLoadSettings"_s, [this] {
-        if (m_services.settingsFile)
-            LoadMapSettings(IniFile(m_services.settingsFile()));
-    });
+    connectMapCommands();
     connect(ppmMenu, &MapOptionMenu::optionsChanged, this, &TfrmCarTracker::applyMenuStates);
 }
 
@@ -293,6 +289,7 @@ void TfrmCarTracker::applyDisplayImage(MapImageView *image)
     connect(image, &QWidget::customContextMenuRequested, this,
         [this, image](const QPoint &at) { ppmMenu->popup(image->mapToGlobal(at)); });
     connect(image, &MapImageView::resized, this, [this] { FormResize(this); });
+    connect(image, &MapImageView::mouseDoubleClicked, this, [this] { imgTrackDblClick(); });
     // The option shortcuts work wherever the map shows.
     for (QAction *action : ppmMenu->items()) {
         if (!action->shortcut().isEmpty())
@@ -394,6 +391,8 @@ void TfrmCarTracker::SaveSettings()
         ini.updateFile();
     }
     SaveDefaultCarColor();
+    // The custom labels and the fit of the map go with its track definition.
+    SaveTrackDefinition();
 }
 
 void TfrmCarTracker::SaveDefaultCarColor()
@@ -508,8 +507,8 @@ void TfrmCarTracker::showEvent(QShowEvent *event)
 
 void TfrmCarTracker::closeEvent(QCloseEvent *event)
 {
-    DisplayTimer.stop();
     event->accept(); // closing hides: the window and its number stay for the next Add Map
+    FormClose();
 }
 
 } // namespace vantrel

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "analysis/trackmap/mapgeometry.h"
+#include "analysis/trackmap/maphittest.h"
 #include "analysis/trackmap/mapsettings.h"
 #include "analysis/trackmap/trackdefinition.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QRecursiveMutex;
@@ -44,6 +47,14 @@ struct MapWindowServices
     std::function<void()> primaryMapFloats;
     // The primary map moved: the clock windows that follow it move along.
     std::function<void()> primaryMapMoved;
+    // Map commands, docking and custom labels
+    // The team car list ("12,7": the team car first) and the main window's way of setting it.
+    std::function<QString()> teamCars;
+    std::function<void(const QString &list)> setTeamCars;
+    // The primary map draws in the main window again: its map panel and splitter come back.
+    std::function<void()> primaryMapDocked;
+    // The Legend item: shows the legend window when there is one.
+    std::function<void()> showLegend;
 };
 
 // A track-map window: the primary map (which may draw into the main window's image), an
@@ -127,7 +138,80 @@ public:
 
     // Option items and option commands
 
-    // Map commands, docking and custom labels
+    // Map commands, docking and custom labels (mapcommands.cpp, mapcustomlabels.cpp)
+    // A font dialog: the font offered, the font chosen or nothing when cancelled. Tests and
+    // unattended runs install a handler; an empty one restores the dialog.
+    using FontPromptHandler = std::function<std::optional<QFont>(const QFont &current)>;
+    static FontPromptHandler SetFontPromptHandler(FontPromptHandler handler);
+
+    void SetMapFont();
+    void SetCarFont();
+    void SetCustomFont();
+    void setTrackTemperatureFont();
+    // A colour command of the menu: the item's name chooses the colour it sets.
+    void SetMapColor(const QString &item);
+    void adjustSmoothing();
+    void mnuTrackWidthClick();
+    void SetCautionSpeed();
+    void SetMinSpacing();
+    void setCarTransparency();
+    void mnuTransparencyClick();
+    void mnuGPSCarSizeClick();
+    void setFlagTransparency();
+    void SetSF();
+    void ShowLegend();
+    void imgTrackDblClick();
+    void setTeamCar();
+    void HideCar();
+    void mnuCompare2CarsClick();
+    void Compare2Laps();
+    void setCircleTrack();
+    void SetBackgroundImage();
+    void ClearBackgroundImage();
+    void mnuSaveBitmapClick();
+    void mnuLoadSettingsClick();
+    void UnstickCars();
+    void toggleBorders();
+    // The Dock/Undock item: the primary map moves between its own window and the main
+    // window's map image; a numbered or analysis map docked into a page floats.
+    void DockMap();
+    void FormShow();
+    void FormHide();
+    void FormClose();
+    void FormStartDock();
+    double windowTransparencyAlpha() const { return WindowAlpha; }
+    const QImage &backgroundImage() const { return m_background; }
+    QString loadSettingsFilter() const { return LoadSettingsFilter; }
+    QString compareLap1() const { return CompareLap1; }
+    QString compareLap2() const { return CompareLap2; }
+
+    // Custom labels. The mouse of the map image reaches the labels through the three drag
+    // handlers: SelectLabel on a press over a label (its rectangle on the image), MoveLabel on
+    // every move while a button is down, ReleaseLabel on the release.
+    enum class MapLabelKind { Custom, Section };
+    void addCustomLabel();
+    void EditCustomLabel();
+    void DeleteCustomLabel();
+    void mnuGPSLocationClick();
+    void LoadLabelsClick();
+    void SelectLabel(MapLabelKind kind, int32_t tag, const QRect &label, const QPoint &position,
+        Qt::KeyboardModifiers modifiers);
+    void MoveLabel(const QPoint &position);
+    void ReleaseLabel();
+    bool draggingLabel() const { return DragLabelTag >= 0; }
+    QRect dragLabelRect() const { return DragLabelRect; }
+    int32_t selectedLabelIndex() const { return SelectedLabelIndex; }
+    void setSelectedLabelIndex(int32_t index) { SelectedLabelIndex = index; }
+    // The rectangle of a custom label as last drawn (the drawing pass reports them); the GPS
+    // placement centres on it.
+    void setCustomLabelRect(int32_t index, const QRect &rect);
+    // The GPS reference of the map (the setup dialog's GPS values).
+    void setGpsReference(const GpsReference &gps) { MapGps = gps; }
+    // Writes the track definition file of the current map with this window's labels and fit.
+    // Invokable: the main window reaches its primary map's by name.
+    Q_INVOKABLE bool SaveTrackDefinition();
+    // A new session emptied the track: the primary map loads its map file again and refits.
+    Q_INVOKABLE void ReloadMapFile();
 
     // Printing
 
@@ -157,6 +241,26 @@ private:
     // Option items and option commands
 
     // Map commands, docking and custom labels
+    void connectMapCommands();
+    // Stops the timer, runs change, redraws the track layer and starts the timer again.
+    void redrawAfter(bool background = true);
+    std::optional<QString> askText(
+        const QString &title, const QString &prompt, const QString &value) const;
+    void dockPrimaryIntoMainWindow();
+    void undockPrimaryFromMainWindow();
+    QString programSettingsFileForImages() const;
+    double WindowAlpha = 255;
+    QString LoadSettingsFilter = QStringLiteral("Map File|*.csv|All Files|*.*");
+    int32_t DragLabelTag = -1;
+    MapLabelKind DragLabelKind = MapLabelKind::Custom;
+    QRect DragLabelRect;
+    QPoint DragStart;
+    QPoint LastMousePosition {-1, -1};
+    int32_t SelectedLabelIndex = -1;
+    std::vector<QRect> CustomLabelRects;
+    GpsReference MapGps;
+    QString CompareLap1;
+    QString CompareLap2;
 
     // Printing
 
