@@ -124,9 +124,7 @@ void TfrmCarTracker::connectMapCommands()
     onClick(u"mnuHideBorders"_s, [this] { toggleBorders(); });
     onClick(u"mnuDockMap"_s, [this] { DockMap(); });
     onClick(u"mnuAddCustom"_s, [this] { addCustomLabel(); });
-    onClick(u"mnuEditLabel"_s, [this] { EditCustomLabel(); });
-    onClick(u"mnuDeleteLabel"_s, [this] { DeleteCustomLabel(); });
-    onClick(u"mnuGPSLocation"_s, [this] { mnuGPSLocationClick(); });
+    createCustomLabelMenu();
     onClick(u"mnuLoadLabels"_s, [this] { LoadLabelsClick(); });
 }
 
@@ -144,6 +142,12 @@ void TfrmCarTracker::redrawAfter(bool background)
 }
 
 // --- Fonts ---------------------------------------------------------------------------------
+
+std::optional<MapFontSetting> TfrmCarTracker::askLabelFont(const MapFontSetting &current)
+{
+    const auto font = askFont(toFont(current), this);
+    return font ? std::optional<MapFontSetting>(fromFont(*font, current.color)) : std::nullopt;
+}
 
 void TfrmCarTracker::SetMapFont()
 {

@@ -9,7 +9,9 @@
 #include "shell/userquestion.h"
 #include "trackmap/mapoptionmenu.h"
 
+#include <QAction>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 
@@ -27,6 +29,49 @@ LabelFontDefaults labelFont(const MapFontSetting &font)
 }
 
 } // namespace
+
+void TfrmCarTracker::createCustomLabelMenu()
+{
+    mnuCustomLabel = new QMenu(this);
+    mnuCustomLabel->setObjectName(u"mnuCustomLabel"_s);
+    const auto add = [this](const QString &name, const QString &caption, auto handler) {
+        QAction *action = mnuCustomLabel->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add(u"mnuEditLabel"_s, u"Edit"_s, [this] { EditCustomLabel(); });
+    add(u"mnuCustomFont"_s, u"Font"_s, [this] { SetIndividualCustomFont(); });
+    add(u"mnuDeleteLabel"_s, u"Delete"_s, [this] { DeleteCustomLabel(); });
+    add(u"mnuGPSLocation"_s, u"GPS Location"_s, [this] { mnuGPSLocationClick(); });
+}
+
+QAction *TfrmCarTracker::customLabelItem(const QString &name) const
+{
+    return mnuCustomLabel ? mnuCustomLabel->findChild<QAction *>(name) : nullptr;
+}
+
+void TfrmCarTracker::popupCustomLabelMenu(int32_t index, const QPoint &globalPosition)
+{
+    SelectedLabelIndex = index;
+    mnuCustomLabel->popup(globalPosition);
+}
+
+void TfrmCarTracker::SetIndividualCustomFont()
+{
+    const int32_t index = SelectedLabelIndex;
+    if (index < 0 || size_t(index) >= m_definition.CustomLabelList.size())
+        return;
+    const TLabelLocations &label = m_definition.CustomLabelList[size_t(index)];
+    MapFontSetting current = m_settings.CustomFont;
+    if (label.HasFont)
+        current = {label.FontName, label.FontSize, label.FontColor, label.FontStyle};
+    const auto chosen = askLabelFont(current);
+    if (!chosen)
+        return;
+    vantrel::SetIndividualCustomFont(m_definition.CustomLabelList, index,
+        {chosen->name, chosen->size, chosen->color, chosen->style});
+    redrawAfter();
+}
 
 bool TfrmCarTracker::SaveTrackDefinition()
 {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
 class QRecursiveMutex;
 
 namespace vantrel {
@@ -189,8 +190,15 @@ public:
     // handlers: SelectLabel on a press over a label (its rectangle on the image), MoveLabel on
     // every move while a button is down, ReleaseLabel on the release.
     enum class MapLabelKind { Custom, Section };
+    // The popup of a custom label ("mnuCustomLabel": Edit, Font, Delete, GPS Location); its
+    // commands act on the label last pressed. The mouse opens it over a label with
+    // popupCustomLabelMenu.
+    QMenu *customLabelMenu() const { return mnuCustomLabel; }
+    QAction *customLabelItem(const QString &name) const;
+    void popupCustomLabelMenu(int32_t index, const QPoint &globalPosition);
     void addCustomLabel();
     void EditCustomLabel();
+    void SetIndividualCustomFont();
     void DeleteCustomLabel();
     void mnuGPSLocationClick();
     void LoadLabelsClick();
@@ -242,6 +250,10 @@ private:
 
     // Map commands, docking and custom labels
     void connectMapCommands();
+    void createCustomLabelMenu();
+    // The font dialog on a stored font; the colour stays the stored one.
+    std::optional<MapFontSetting> askLabelFont(const MapFontSetting &current);
+    QMenu *mnuCustomLabel = nullptr;
     // Stops the timer, runs change, redraws the track layer and starts the timer again.
     void redrawAfter(bool background = true);
     std::optional<QString> askText(

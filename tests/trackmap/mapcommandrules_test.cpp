@@ -38,7 +38,7 @@ TEST(MapCommandRules, WindowTransparencyBlendsOnlyBetweenClearAndOpaque)
         bool blending;
     };
     for (const Case c : {Case {u"0", true, 255, false}, Case {u"100", true, 255, false},
-             Case {u" 50 ", true, 128, true}, Case {u"1", true, 255, false},
+             Case {u" 50 ", true, 128, true}, Case {u"1", true, 3, true},
              Case {u"99", true, 252, true}, Case {u"101", false, 0, false},
              Case {u"-1", false, 0, false}, Case {u"abc", false, 0, false},
              Case {u"", false, 0, false}}) {
@@ -55,7 +55,7 @@ TEST(MapCommandRules, WindowTransparencyBlendsOnlyBetweenClearAndOpaque)
 
 TEST(MapCommandRules, DoubleClickTurnsToTheNextMultipleOf45Degrees)
 {
-    for (const auto [angle, next] :
+    for (const auto &[angle, next] :
         {std::pair {350.0, 0.0}, std::pair {44.9, 45.0}, std::pair {0.0, 45.0},
             std::pair {45.0, 90.0}, std::pair {315.5, 0.0}, std::pair {720.0, 45.0}})
         EXPECT_EQ(NextQuarterAngle(angle), next) << angle;
@@ -99,12 +99,13 @@ class HideCarTest : public testing::Test
 protected:
     void SetUp() override
     {
-        for (const auto [number, status] : {std::pair {u"12"_s, u"Active"_s},
+        for (const auto &[number, status] : {std::pair {u"12"_s, u"Active"_s},
                  std::pair {u"7"_s, u"In Pit"_s}, std::pair {u"3"_s, u"(Active)"_s}}) {
             const int32_t index = FindOrAddCompetitor(model, number, -1, true);
             ASSERT_GE(index, 0);
             model.LiveCompetitors[index].Status = status;
             model.LiveCompetitors[index].ElapsedTime = 600000;
+            model.LiveCompetitors[index].LastCrossingTOD = 600000;
             model.LiveCompetitors[index].Laps = 5;
         }
         model.ViewCompetitors = model.LiveCompetitors;

@@ -281,7 +281,7 @@ TEST_F(MapCommandsTest, CustomLabelsAreAddedEditedAndWrittenWithTheDefinition)
     // The second label's caption is emptied: counted in the file but not written.
     answers = {QString()};
     m_primary->setSelectedLabelIndex(1);
-    item(u"mnuEditLabel"_s)->trigger();
+    m_primary->customLabelItem(u"mnuEditLabel"_s)->trigger();
     EXPECT_EQ(asked.last(), u"Custom Label 2|Label|Bridge"_s);
     EXPECT_TRUE(m_primary->SaveTrackDefinition());
     const IniFile written = definitionFile();
@@ -297,8 +297,11 @@ TEST_F(MapCommandsTest, CustomLabelsAreAddedEditedAndWrittenWithTheDefinition)
     EXPECT_EQ(loaded[1].Y, 0);
     EXPECT_EQ(loaded[2].Caption, u"Tower"_s);
 
+    m_primary->DockMap(); // floating, to look at the labels in the map's own window
+    grab(m_primary, u"mapcmds-custom-labels.png"_s);
+
     m_primary->setSelectedLabelIndex(0);
-    item(u"mnuDeleteLabel"_s)->trigger();
+    m_primary->customLabelItem(u"mnuDeleteLabel"_s)->trigger();
     ASSERT_EQ(m_primary->definition().CustomLabelList.size(), 2u);
     EXPECT_EQ(m_primary->definition().CustomLabelList[1].Caption, u"Tower"_s);
 }
