@@ -4,6 +4,8 @@
 #include "common/colorutils.h"
 #include "model/sessionmodel.h"
 #include "model/teamcar.h"
+#include "model/trackmodel.h"
+#include "platform/checked.h"
 #include "platform/inifile.h"
 #include "platform/tcolor_gui.h"
 #include "shell/dockmanager.h"
@@ -370,6 +372,16 @@ void TfrmCarTracker::SetSF()
         action->setText(
             u"Set SF ("_s + newControl->trimmed() + u"/"_s + newPit->trimmed() + u")"_s);
     SaveTrackDefinition();
+    // The track model is measured from the control lines: it is built again from them.
+    const QMutexLocker lock(m_services.lock);
+    TrackModelContext context;
+    context.trackIniFile = trackIniFileName(m_services.model->TrackMapFile);
+    context.dataFolder = m_services.dataFolder;
+    try {
+        BuildTrackModel(*m_services.model, true, context);
+    } catch (const OverflowError &) {
+        m_services.model->DiagnosticLog.writeLine(u"Set S/F: the track model could not be built"_s);
+    }
 }
 
 void TfrmCarTracker::ShowLegend()

@@ -270,6 +270,21 @@ TEST_F(MapCommandsTest, LoadSettingsCancelledChangesNothingButTheFilter)
     EXPECT_EQ(m_primary->settings().TrackWidth, 12);
 }
 
+TEST_F(MapCommandsTest, SetStartFinishWritesTheControlLinesAtOnce)
+{
+    start();
+    answers = {u" T1 "_s, u"SFP"_s};
+    item(u"mnuSetSF"_s)->trigger();
+    EXPECT_EQ(item(u"mnuSetSF"_s)->text(), u"Set SF (T1/SFP)"_s);
+    EXPECT_EQ(definitionFile().readString(u"Track"_s, u"ControlLine"_s, {}), u"T1"_s);
+    EXPECT_EQ(definitionFile().readString(u"Track"_s, u"PitControlLine"_s, {}), u"SFP"_s);
+    // Cancelled at the pit line: nothing changes.
+    answers = {u"SF"_s};
+    item(u"mnuSetSF"_s)->trigger();
+    const QMutexLocker locker(&lock());
+    EXPECT_EQ(model().TrackData.ControlLine, u"T1"_s);
+}
+
 TEST_F(MapCommandsTest, CustomLabelsAreAddedEditedAndWrittenWithTheDefinition)
 {
     start();
