@@ -86,6 +86,7 @@ protected:
 
     QString mapFile() const { return m_dir.filePath(u"demo_race.csv"_s); }
     IniFile definitionFile() const { return IniFile(m_dir.filePath(u"demo_race.ini"_s)); }
+    IniFile settings() const { return IniFile(m_window->ProgramSettingsFileName()); }
     SessionModel &model() { return m_window->session().model(); }
     QRecursiveMutex &lock() { return m_window->session().input().InputLock; }
     QAction *item(const QString &name) const { return m_primary->menu()->item(name); }
@@ -293,7 +294,12 @@ TEST_F(MapCommandsTest, CustomLabelsAreAddedEditedAndWrittenWithTheDefinition)
     ASSERT_EQ(m_primary->definition().CustomLabelList.size(), 3u);
     EXPECT_EQ(asked.first(), u"Add Custom Labels|Number of labels to add (0+)|1"_s);
 
-    // The second label's caption is emptied: counted in the file but not written.
+    // The second label's caption is emptied: counted in the file but not written, and what
+    // was written of it before is gone.
+    m_primary->definition().CustomLabelList[1].X = 40;
+    m_primary->definition().CustomLabelList[1].Y = 60;
+    ASSERT_TRUE(m_primary->SaveTrackDefinition());
+    EXPECT_EQ(definitionFile().readString(u"CustomLabel_1"_s, u"Caption"_s, {}), u"Bridge"_s);
     answers = {QString()};
     m_primary->setSelectedLabelIndex(1);
     m_primary->customLabelItem(u"mnuEditLabel"_s)->trigger();
@@ -374,6 +380,12 @@ TEST_F(MapCommandsTest, SessionHooksReachThePrimaryMap)
     start();
     m_primary->definition().CustomLabelList.resize(1);
     m_primary->definition().CustomLabelList[0].Caption = u"Tower"_s;
+    // Save > Settings of the map writes the track definition with the map's settings.
+    item(u"mnuSaveSettings"_s)->trigger();
+    EXPECT_EQ(definitionFile().readString(u"CustomLabel_0"_s, u"Caption"_s, {}), u"Tower"_s);
+    EXPECT_TRUE(settings().sectionExists(u"frmCarTracker"_s));
+    m_primary->definition().CustomLabelList[0].Caption = u"Tower 2"_s;
+
     // The main window's track-definition hooks find the primary map by its name and reach its
     // write by name too.
     EXPECT_EQ(m_window->findChild<QWidget *>(u"frmCarTracker"_s), m_primary);
@@ -382,7 +394,7 @@ TEST_F(MapCommandsTest, SessionHooksReachThePrimaryMap)
         EXPECT_TRUE(QMetaObject::invokeMethod(
             m_window->findChild<QWidget *>(u"frmCarTracker"_s), "SaveTrackDefinition"));
     }
-    EXPECT_EQ(definitionFile().readInteger(u"CustomLabels"_s, u"Count"_s, -1), 1);
+    EXPECT_EQ(definitionFile().readString(u"CustomLabel_0"_s, u"Caption"_s, {}), u"Tower 2"_s);
 
     // A new session empties the track; the primary map loads its map again.
     {
@@ -396,7 +408,7 @@ TEST_F(MapCommandsTest, SessionHooksReachThePrimaryMap)
         EXPECT_GT(model().TrackPoints.length(), 100);
     }
     ASSERT_EQ(m_primary->definition().CustomLabelList.size(), 1u);
-    EXPECT_EQ(m_primary->definition().CustomLabelList[0].Caption, u"Tower"_s);
+    EXPECT_EQ(m_primary->definition().CustomLabelList[0].Caption, u"Tower 2"_s);
 }
 
 } // namespace
