@@ -1,12 +1,15 @@
 #include "trackmap/tfrmcartracker.h"
 
 #include "analysis/trackmap/trackdefinition.h"
+#include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
+#include "shell/programsettings.h"
 #include "shell/mainwindowui.h"
 #include "shell/mapimageview.h"
+#include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
@@ -269,6 +272,103 @@ TEST_F(MapCommandsTest, LoadSettingsCancelledChangesNothingButTheFilter)
     SetOpenFileHandler([&other](const OpenFilePrompt &) { return std::optional<QString>(other); });
     item(u"mnuLoadSettings"_s)->trigger();
     EXPECT_EQ(m_primary->settings().TrackWidth, 12);
+}
+
+TEST_F(MapCommandsTest, HideCarHidesTheCarsNamedAndAsksAboutHiddenOnes)
+{
+    start();
+    {
+        const QMutexLocker locker(&lock());
+        for (const QString &number : {u"12"_s, u"7"_s, u"3"_s}) {
+            const int32_t index = FindOrAddCompetitor(model(), number, -1, true);
+            ASSERT_GE(index, 0);
+            model().LiveCompetitors[index].Status = u"Active"_s;
+            model().LiveCompetitors[index].LastCrossingTOD = 90000;
+        }
+        model().ViewCompetitors = model().LiveCompetitors;
+    }
+    const auto status = [this](const QString &number) {
+        const QMutexLocker locker(&lock());
+        return model().ViewCompetitors[FindOrAddCompetitor(model(), number, -1, false)].Status;
+    };
+    answers = {u"12 7,3"_s};
+    item(u"mnuHideCar"_s)->trigger();
+    for (const QString &number : {u"12"_s, u"7"_s, u"3"_s}) {
+        EXPECT_EQ(status(number), u"(Active)"_s) << number.toStdString();
+        const QMutexLocker locker(&lock());
+        const TCompetitorInfo &car
+            = model().ViewCompetitors[FindOrAddCompetitor(model(), number, -1, false)];
+        ASSERT_EQ(car.Stints.length(), 1);
+        EXPECT_NE(car.Stints[0].EndTime, 0) << number.toStdString();
+    }
+
+    asked.clear();
+    answers = {u"7 99"_s, u"Active"_s};
+    item(u"mnuHideCar"_s)->trigger();
+    EXPECT_EQ(asked,
+        (QStringList {u"Hide Competitor|Hide Competitor|"_s,
+            u"Change Car Status|Change Car Satus ((Active))|Active"_s}));
+    EXPECT_EQ(status(u"7"_s), u"Active"_s);
+    const QMutexLocker locker(&lock());
+    EXPECT_EQ(model().LiveCompetitors.length(), 3); // 99 was not added
+}
+
+TEST_F(MapCommandsTest, HighlightCarSetsTheTeamCarWithoutAddingOne)
+{
+    start();
+    answers = {u" 42 7 "_s};
+    item(u"mnuHighlightCar"_s)->trigger();
+    EXPECT_EQ(asked, QStringList {u"Set Team Car|Enter Car Number|"_s});
+    EXPECT_EQ(m_window->settings().TeamCars, u"42,7"_s);
+    const QMutexLocker locker(&lock());
+    EXPECT_EQ(model().TeamCarIndex, -1);
+    EXPECT_TRUE(model().TeamCarInfo.Number.isEmpty());
+    EXPECT_EQ(model().LiveCompetitors.length(), 0);
+}
+
+TEST_F(MapCommandsTest, BackgroundImageAndSavedImage)
+{
+    start();
+    const QString picture = m_dir.filePath(u"track.png"_s);
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(picture));
+    const QString notAPicture = m_dir.filePath(u"notes.bmp"_s);
+    {
+        QFile file(notAPicture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    QString answer = picture;
+    SetOpenFileHandler([&answer](const OpenFilePrompt &) { return std::optional<QString>(answer); });
+    item(u"mnuBackgroundImage"_s)->trigger();
+    EXPECT_EQ(m_primary->backgroundImage().size(), QSize(40, 30));
+    EXPECT_EQ(settings().readString(u"TrackMap"_s, u"BackgroundImage"_s, {}), picture);
+
+    answer = notAPicture;
+    item(u"mnuBackgroundImage"_s)->trigger();
+    EXPECT_TRUE(m_primary->backgroundImage().isNull());
+    EXPECT_TRUE(messages.contains(u"Error opening Background Image:"_s + notAPicture
+        + u". Please check file and file format."_s));
+
+    item(u"mnuClearBackgroundImage"_s)->trigger();
+    EXPECT_FALSE(settings().valueExists(u"TrackMap"_s, u"BackgroundImage"_s));
+
+    struct Case
+    {
+        const char16_t *name;
+        QByteArray start;
+    };
+    for (const Case &c : {Case {u"map.png", QByteArray("\x89PNG")}, Case {u"map.bmp", "BM"},
+             Case {u"map.image", "BM"}}) {
+        const QString file = m_dir.filePath(QString::fromUtf16(c.name));
+        SetSaveFileHandler([&file](const SaveFilePrompt &) { return std::optional<QString>(file); });
+        item(u"mnuSaveBitmap"_s)->trigger();
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_TRUE(saved.read(4).startsWith(c.start)) << file.toStdString();
+    }
+    SetSaveFileHandler({});
 }
 
 TEST_F(MapCommandsTest, SetStartFinishWritesTheControlLinesAtOnce)
