@@ -340,10 +340,13 @@ void TfrmCarTracker::mnuGPSCarSizeClick()
 
 void TfrmCarTracker::setFlagTransparency()
 {
-    // The flag picture is drawn into the map frame; its opacity follows the car markers'.
     const auto answer = askText(u"Set Transparency"_s, u"Transparency (0..100%)"_s,
-        QString::number(CarTransparencyPercent(m_settings.CarAlpha)));
-    Q_UNUSED(answer);
+        QString::number(WindowTransparencyPercent(FlagAlpha)));
+    const auto percent = answer ? DecimalAnswer(*answer) : std::nullopt;
+    if (!percent || *percent < 0 || *percent > 100)
+        return;
+    FlagAlpha = roundTo<int32_t>(*percent * 255.0 / 100.0);
+    redrawAfter(false);
 }
 
 void TfrmCarTracker::SetSF()

@@ -181,6 +181,8 @@ public:
     void FormClose();
     void FormStartDock();
     double windowTransparencyAlpha() const { return WindowAlpha; }
+    // The opacity (0 - 255) the flag picture is drawn with.
+    int32_t flagAlpha() const { return FlagAlpha; }
     const QImage &backgroundImage() const { return m_background; }
     QString loadSettingsFilter() const { return LoadSettingsFilter; }
     QString compareLap1() const { return CompareLap1; }
@@ -262,6 +264,7 @@ private:
     void undockPrimaryFromMainWindow();
     QString programSettingsFileForImages() const;
     double WindowAlpha = 255;
+    int32_t FlagAlpha = 255;
     QString LoadSettingsFilter = QStringLiteral("Map File|*.csv|All Files|*.*");
     int32_t DragLabelTag = -1;
     MapLabelKind DragLabelKind = MapLabelKind::Custom;

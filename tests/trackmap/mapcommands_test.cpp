@@ -187,6 +187,8 @@ TEST_F(MapCommandsTest, ValueCommandsKeepTheOldValueOnABadAnswer)
         {u"mnuTransparency", u"50", [&] { return m_primary->windowTransparencyAlpha(); }, 128},
         {u"mnuTransparency", u"100", [&] { return m_primary->windowTransparencyAlpha(); }, 255},
         {u"mnuTransparency", u"150", [&] { return m_primary->windowTransparencyAlpha(); }, 255},
+        {u"mnuFlagTransparency", u"40", [&] { return m_primary->flagAlpha(); }, 102},
+        {u"mnuFlagTransparency", u"x", [&] { return m_primary->flagAlpha(); }, 102},
     };
     for (const Case &c : cases) {
         answers = {QString::fromUtf16(c.answer)};
