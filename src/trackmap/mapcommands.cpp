@@ -487,12 +487,12 @@ void TfrmCarTracker::Compare2Laps()
         = askCar(u"Enter CarNr of first car. P1=P1, X=Session Optimal. Blank to abort."_s,
             m_settings.RegNr1);
     if (!m_settings.RegNr1.isEmpty()) {
-        askLap(m_settings.RegNr1, CompareLap1);
+        askLap(m_settings.RegNr1, LapChoice1);
         m_settings.RegNr2
             = askCar(u"Enter CarNr of 2nd car. P1=P1, X=Session Optimal. Blank to abort."_s,
                 m_settings.RegNr2);
         if (!m_settings.RegNr2.isEmpty())
-            askLap(m_settings.RegNr2, CompareLap2);
+            askLap(m_settings.RegNr2, LapChoice2);
     }
     if (m_settings.RegNr1.isEmpty() || m_settings.RegNr2.isEmpty())
         item->setChecked(false);

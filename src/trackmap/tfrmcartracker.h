@@ -185,8 +185,9 @@ public:
     int32_t flagAlpha() const { return FlagAlpha; }
     const QImage &backgroundImage() const { return m_background; }
     QString loadSettingsFilter() const { return LoadSettingsFilter; }
-    QString compareLap1() const { return CompareLap1; }
-    QString compareLap2() const { return CompareLap2; }
+    // The laps the last Compare 2 Laps chose for each car.
+    QString compareLap1() const { return LapChoice1; }
+    QString compareLap2() const { return LapChoice2; }
 
     // Custom labels. The mouse of the map image reaches the labels through the three drag
     // handlers: SelectLabel on a press over a label (its rectangle on the image), MoveLabel on
@@ -215,8 +216,6 @@ public:
     // The rectangle of a custom label as last drawn (the drawing pass reports them); the GPS
     // placement centres on it.
     void setCustomLabelRect(int32_t index, const QRect &rect);
-    // The GPS reference of the map (the setup dialog's GPS values).
-    void setGpsReference(const GpsReference &gps) { MapGps = gps; }
     // Writes the track definition file of the current map with this window's labels and fit.
     // Invokable: the main window reaches its primary map's by name.
     Q_INVOKABLE bool SaveTrackDefinition();
@@ -273,9 +272,9 @@ private:
     QPoint LastMousePosition {-1, -1};
     int32_t SelectedLabelIndex = -1;
     std::vector<QRect> CustomLabelRects;
-    GpsReference MapGps;
-    QString CompareLap1;
-    QString CompareLap2;
+    GpsReference MapGps; // the reference a GPS placement of a label measures from
+    QString LapChoice1;
+    QString LapChoice2;
 
     // Printing
 
