@@ -831,6 +831,12 @@ TrackDefinitionHooks TfrmMain::trackDefinitionHooks()
         = [this] { SizeLiveSectionsLayout(*this, LiveLayoutSender::Other); };
     hooks.LoadLiveSectionsColumns = [this] { LoadLiveSectionsLayout(*this); };
     hooks.requestMapFixUp = [this] { m_mapFixUpRequested = true; };
+    // The primary map is a window of the track-map library, found by its name.
+    hooks.primaryMapExists = [this] { return findChild<QWidget *>(u"frmCarTracker"_s) != nullptr; };
+    hooks.SaveTrackDefinition = [this] {
+        if (QWidget *map = findChild<QWidget *>(u"frmCarTracker"_s))
+            QMetaObject::invokeMethod(map, "SaveTrackDefinition", Qt::DirectConnection);
+    };
     return hooks;
 }
 

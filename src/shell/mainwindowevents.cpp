@@ -202,6 +202,10 @@ void MainWindowEvents::refreshTrackEditor()
 void MainWindowEvents::sessionCleared()
 {
     m_window.sessionCommands().clearSessionWindows();
+    // The primary map (a window of the track-map library, reached by its name) loads its map
+    // file again, with the track definition the new session starts from.
+    if (QWidget *map = m_window.findChild<QWidget *>(u"frmCarTracker"_s))
+        QMetaObject::invokeMethod(map, "ReloadMapFile", Qt::DirectConnection);
 }
 
 void MainWindowEvents::sessionClosed()

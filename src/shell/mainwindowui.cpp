@@ -166,7 +166,8 @@ void MainWindowUi::collect(ProgramSettings &s) const
     // values stand.
     const bool laidOut = pnlTop->isVisible();
     s.TopHeight = laidOut ? pnlTop->height() : m_topHeight;
-    s.MapWidth = laidOut && pnlTrackMap->isVisible() ? pnlTrackMap->width() : m_mapWidth;
+    s.MapWidth = laidOut && m_mapWidthApplied && pnlTrackMap->isVisible() ? pnlTrackMap->width()
+                                                                          : m_mapWidth;
     s.ResultsWidth = laidOut ? pnlSessionResults->width() : 0;
     s.AnnouncementsHeight = laidOut ? lstAnnouncements->height() : m_announcementsHeight;
     s.MainPageTabIndex = pgMain->currentIndex() < 0 ? 0 : pgMain->currentIndex();
@@ -177,6 +178,27 @@ void MainWindowUi::collect(ProgramSettings &s) const
     s.LiveSectionsColumns = gridColumns(sgdLiveSections);
 }
 
+void MainWindowUi::collapseMapPanel()
+{
+    if (pnlTrackMap->isHidden())
+        return;
+    if (m_mapWidthApplied && pnlTrackMap->isVisible())
+        m_mapWidth = std::max(pnlTrackMap->width(), pnlTrackMap->minimumWidth());
+    pnlTrackMap->hide();
+}
+
+void MainWindowUi::restoreMapPanel(bool flipped)
+{
+    splSessionResults->insertWidget(flipped ? 1 : 0, pnlTrackMap);
+    splSessionResults->setEnabled(true);
+    pnlTrackMap->setMinimumWidth(MapMinimumWidth);
+    pnlTrackMap->show();
+    const int width = std::max(m_mapWidth, MapMinimumWidth);
+    const int total = std::max(splSessionResults->width(), width + 1);
+    splSessionResults->setSizes(
+        flipped ? QList<int> {total - width, width} : QList<int> {width, total - width});
+}
+
 void MainWindowUi::apply(const ProgramSettings &s)
 {
     m_topHeight = boundedSize(s.TopHeight, m_topHeight);
@@ -185,8 +207,13 @@ void MainWindowUi::apply(const ProgramSettings &s)
 
     const int total = std::max(splLiveSplits->height(), m_topHeight + 1);
     splLiveSplits->setSizes({m_topHeight, total - m_topHeight});
-    const int width = std::max(splSessionResults->width(), m_mapWidth + 1);
-    splSessionResults->setSizes({m_mapWidth, width - m_mapWidth});
+    m_mapWidthApplied = true;
+    if (pnlTrackMap->isVisibleTo(splSessionResults->parentWidget())) {
+        const int width = std::max(splSessionResults->width(), m_mapWidth + 1);
+        const bool flipped = splSessionResults->indexOf(pnlTrackMap) == 1;
+        splSessionResults->setSizes(flipped ? QList<int> {width - m_mapWidth, m_mapWidth}
+                                            : QList<int> {m_mapWidth, width - m_mapWidth});
+    }
     const int lower = std::max(splAnnouncements->height(), m_announcementsHeight + 1);
     splAnnouncements->setSizes({lower - m_announcementsHeight, m_announcementsHeight});
 

@@ -74,6 +74,13 @@ public:
     // Applies what the start-up reads: sizes, the main page, the announcement list's font
     // and height, the fonts of the results panel and the live sections.
     void apply(const ProgramSettings &settings);
+    // The primary map floats: the map panel gives all its room to the results, keeping its
+    // width for when the map comes back.
+    void collapseMapPanel();
+    // The primary map draws here again: the panel shows at its kept width (never below its
+    // minimum), right of the results when flipped, else left of them.
+    void restoreMapPanel(bool flipped);
+    int mapPanelWidth() const { return m_mapWidth; }
 
     // A grid's columns as its model's header titles and the view's widths; setting them adds or
     // removes model columns to match, so any model that can insert and remove columns and set
@@ -107,6 +114,7 @@ public:
 private:
     int m_topHeight = 300;
     int m_mapWidth = 300;
+    bool m_mapWidthApplied = false; // before the settings apply, the kept width stands
     int m_announcementsHeight = 80;
 };
 

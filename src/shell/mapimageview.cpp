@@ -60,6 +60,13 @@ void MapImageView::mouseReleaseEvent(QMouseEvent *event)
     emit mouseReleased(event->position().toPoint(), event->button());
 }
 
+void MapImageView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is still a press for whoever follows the mouse.
+    mousePressEvent(event);
+    emit mouseDoubleClicked(event->position().toPoint(), event->button());
+}
+
 void MapImageView::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);

@@ -24,6 +24,7 @@ signals:
         const QPoint &position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void mouseMoved(const QPoint &position, Qt::MouseButtons buttons);
     void mouseReleased(const QPoint &position, Qt::MouseButton button);
+    void mouseDoubleClicked(const QPoint &position, Qt::MouseButton button);
     void mouseEntered();
     void mouseLeft();
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
@@ -36,6 +37,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

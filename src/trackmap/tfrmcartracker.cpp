@@ -105,7 +105,6 @@ void TfrmCarTracker::createMenuActions()
         if (QAction *action = ppmMenu->item(name))
             connect(action, &QAction::triggered, this, handler);
     };
-    onClick(u"mnuDockMap"_s, [this] { UnDock(); });
     onClick(u"mnuSaveSettings"_s, [this] { SaveSettings(); });
     onClick(u"mnuPrint"_s, [this] {
         try {
@@ -114,10 +113,7 @@ void TfrmCarTracker::createMenuActions()
             ShowUserMessage(UserMessageKind::Error, QString::fromUtf8(e.what()));
         }
     });
-    onClick(u"mnuLoadSettings"_s, [this] {
-        if (m_services.settingsFile)
-            LoadMapSettings(IniFile(m_services.settingsFile()));
-    });
+    connectMapCommands();
     connect(ppmMenu, &MapOptionMenu::optionsChanged, this, &TfrmCarTracker::applyMenuStates);
     connectOptionCommands();
 }
@@ -304,6 +300,7 @@ void TfrmCarTracker::applyDisplayImage(MapImageView *image)
         [this, image](const QPoint &at) { ppmMenu->popup(image->mapToGlobal(at)); });
     connect(image, &MapImageView::resized, this, [this] { FormResize(this); });
     connectImageEvents(image);
+    connect(image, &MapImageView::mouseDoubleClicked, this, [this] { imgTrackDblClick(); });
     // The option shortcuts work wherever the map shows.
     for (QAction *action : ppmMenu->items()) {
         if (!action->shortcut().isEmpty())
@@ -405,6 +402,8 @@ void TfrmCarTracker::SaveSettings()
         ini.updateFile();
     }
     SaveDefaultCarColor();
+    // The custom labels and the fit of the map go with its track definition.
+    SaveTrackDefinition();
 }
 
 void TfrmCarTracker::SaveDefaultCarColor()
@@ -520,8 +519,8 @@ void TfrmCarTracker::showEvent(QShowEvent *event)
 
 void TfrmCarTracker::closeEvent(QCloseEvent *event)
 {
-    DisplayTimer.stop();
     event->accept(); // closing hides: the window and its number stay for the next Add Map
+    FormClose();
 }
 
 } // namespace vantrel

@@ -9,6 +9,7 @@
 #include "analysis/trackmap/trackdefinition.h"
 #include "model/feedrecords.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -17,12 +18,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
 class QLabel;
 class QPainter;
 class QPrinter;
+class QMenu;
 class QRecursiveMutex;
 
 namespace vantrel {
@@ -58,6 +61,14 @@ struct MapWindowServices
     std::function<void()> primaryMapFloats;
     // The primary map moved: the clock windows that follow it move along.
     std::function<void()> primaryMapMoved;
+    // Map commands, docking and custom labels
+    // The team car list ("12,7": the team car first) and the main window's way of setting it.
+    std::function<QString()> teamCars;
+    std::function<void(const QString &list)> setTeamCars;
+    // The primary map draws in the main window again: its map panel and splitter come back.
+    std::function<void()> primaryMapDocked;
+    // The Legend item: shows the legend window when there is one.
+    std::function<void()> showLegend;
 };
 
 // A track-map window: the primary map (which may draw into the main window's image), an
@@ -218,7 +229,88 @@ public:
     static void UpdateFastestSplitsMenus(TfrmMain &main);
     QString openDialogFile() const { return m_openDialogFile; }
 
-    // Map commands, docking and custom labels
+    // Map commands, docking and custom labels (mapcommands.cpp, mapcustomlabels.cpp)
+    // A font dialog: the font offered, the font chosen or nothing when cancelled. Tests and
+    // unattended runs install a handler; an empty one restores the dialog.
+    using FontPromptHandler = std::function<std::optional<QFont>(const QFont &current)>;
+    static FontPromptHandler SetFontPromptHandler(FontPromptHandler handler);
+
+    void SetMapFont();
+    void SetCarFont();
+    void SetCustomFont();
+    void setTrackTemperatureFont();
+    // A colour command of the menu: the item's name chooses the colour it sets.
+    void SetMapColor(const QString &item);
+    void adjustSmoothing();
+    void mnuTrackWidthClick();
+    void SetCautionSpeed();
+    void SetMinSpacing();
+    void setCarTransparency();
+    void mnuTransparencyClick();
+    void mnuGPSCarSizeClick();
+    void setFlagTransparency();
+    void SetSF();
+    void ShowLegend();
+    void imgTrackDblClick();
+    void setTeamCar();
+    void HideCar();
+    void mnuCompare2CarsClick();
+    void Compare2Laps();
+    void setCircleTrack();
+    void SetBackgroundImage();
+    void ClearBackgroundImage();
+    void mnuSaveBitmapClick();
+    void mnuLoadSettingsClick();
+    void UnstickCars();
+    void toggleBorders();
+    // The Dock/Undock item: the primary map moves between its own window and the main
+    // window's map image; a numbered or analysis map docked into a page floats.
+    void DockMap();
+    void FormShow();
+    void FormHide();
+    void FormClose();
+    void FormStartDock();
+    double windowTransparencyAlpha() const { return WindowAlpha; }
+    // The opacity (0 - 255) the flag picture is drawn with.
+    int32_t flagAlpha() const { return FlagAlpha; }
+    const QImage &backgroundImage() const { return m_background; }
+    QString loadSettingsFilter() const { return LoadSettingsFilter; }
+    // The laps the last Compare 2 Laps chose for each car.
+    QString compareLap1() const { return CompareLap1; }
+    QString compareLap2() const { return CompareLap2; }
+
+    // Custom labels. The mouse of the map image reaches the labels through the three drag
+    // handlers: SelectLabel on a press over a label (its rectangle on the image), MoveLabel on
+    // every move while a button is down, ReleaseLabel on the release.
+    enum class MapLabelKind { Custom, Section };
+    // The popup of a custom label ("mnuCustomLabel": Edit, Font, Delete, GPS Location); its
+    // commands act on the label last pressed. The mouse opens it over a label with
+    // popupCustomLabelMenu.
+    QMenu *customLabelMenu() const { return mnuCustomLabel; }
+    QAction *customLabelItem(const QString &name) const;
+    void popupCustomLabelMenu(int32_t index, const QPoint &globalPosition);
+    void addCustomLabel();
+    void EditCustomLabel();
+    void SetIndividualCustomFont();
+    void DeleteCustomLabel();
+    void mnuGPSLocationClick();
+    void LoadLabelsClick();
+    void SelectLabel(MapLabelKind kind, int32_t tag, const QRect &label, const QPoint &position,
+        Qt::KeyboardModifiers modifiers);
+    void MoveLabel(const QPoint &position);
+    void ReleaseLabel();
+    bool draggingLabel() const { return DragLabelTag >= 0; }
+    QRect dragLabelRect() const { return DragLabelRect; }
+    int32_t selectedLabelIndex() const { return SelectedLabelIndex; }
+    void setSelectedLabelIndex(int32_t index) { SelectedLabelIndex = index; }
+    // The rectangle of a custom label as last drawn (the drawing pass reports them); the GPS
+    // placement centres on it.
+    void setCustomLabelRect(int32_t index, const QRect &rect);
+    // Writes the track definition file of the current map with this window's labels and fit.
+    // Invokable: the main window reaches its primary map's by name.
+    Q_INVOKABLE bool SaveTrackDefinition();
+    // A new session emptied the track: the primary map loads its map file again and refits.
+    Q_INVOKABLE void ReloadMapFile();
 
     // Printing (mapprinting.cpp)
     // Draws the map of the current display type onto painter inside (left, top, width,
@@ -302,6 +394,28 @@ private:
     QString m_openDialogFile; // the Load Map dialog's file name, kept between uses
 
     // Map commands, docking and custom labels
+    void connectMapCommands();
+    void createCustomLabelMenu();
+    // The font dialog on a stored font; the colour stays the stored one.
+    std::optional<MapFontSetting> askLabelFont(const MapFontSetting &current);
+    QMenu *mnuCustomLabel = nullptr;
+    // Stops the timer, runs change, redraws the track layer and starts the timer again.
+    void redrawAfter(bool background = true);
+    std::optional<QString> askText(
+        const QString &title, const QString &prompt, const QString &value) const;
+    void dockPrimaryIntoMainWindow();
+    void undockPrimaryFromMainWindow();
+    QString programSettingsFileForImages() const;
+    double WindowAlpha = 255;
+    int32_t FlagAlpha = 255;
+    QString LoadSettingsFilter = QStringLiteral("Map File|*.csv|All Files|*.*");
+    int32_t DragLabelTag = -1;
+    MapLabelKind DragLabelKind = MapLabelKind::Custom;
+    QRect DragLabelRect;
+    QPoint DragStart;
+    QPoint LastMousePosition {-1, -1};
+    int32_t SelectedLabelIndex = -1;
+    std::vector<QRect> CustomLabelRects;
 
     // Printing (mapprinting.cpp)
     MapPrintEnvironment printEnvironment() const;

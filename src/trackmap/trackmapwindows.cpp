@@ -6,6 +6,7 @@
 #include "session/windowrefresh.h"
 #include "shell/correctioncommands.h"
 #include "shell/dockmanager.h"
+#include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
@@ -140,9 +141,26 @@ MapWindowServices MainWindowMapServices(TfrmMain &main)
     services.dataFolder = QFileInfo(main.ProgramSettingsFileName()).absolutePath();
     services.primaryMapFloats = [&main] {
         // The results panel takes the room the map panel leaves.
-        main.ui().pnlTrackMap->hide();
+        main.ui().collapseMapPanel();
         if (auto *flip = main.findChild<QAction *>(u"mnuFlipwithTrackMap"_s))
             flip->setVisible(false);
+    };
+    services.primaryMapDocked = [&main] {
+        auto *flip = main.findChild<QAction *>(u"mnuFlipwithTrackMap"_s);
+        if (flip)
+            flip->setVisible(true);
+        main.ui().restoreMapPanel(flip && flip->isChecked());
+    };
+    services.teamCars = [&main] { return main.settings().TeamCars; };
+    services.setTeamCars = [&main](const QString &list) {
+        // An unknown first number clears the team car, as the status tick does.
+        main.frameCommands().applyTeamCarList(list, true);
+    };
+    services.showLegend = [&main] {
+        if (auto *legend = main.findChild<QWidget *>(u"frmLegend"_s)) {
+            legend->show();
+            legend->raise();
+        }
     };
     return services;
 }
@@ -280,6 +298,14 @@ TfrmCarTracker *InstallTrackMaps(TfrmMain &main)
     auto *primary = new TfrmCarTracker(TfrmCarTracker::Kind::Primary, services, &main);
     primary->setObjectName(PrimaryName);
     primary->FormCreate();
+    // The Dock/Undock item names what it will do; borders belong to a floating map only.
+    const bool inMainWindow = primary->drawsInMainImage();
+    if (QAction *dock = primary->menu()->item(u"mnuDockMap"_s))
+        dock->setText(inMainWindow ? u"Undock"_s : u"Dock"_s);
+    for (const QString &name : {u"mnuHideBorders"_s, u"mnuStayOnTop"_s}) {
+        if (QAction *action = primary->menu()->item(name))
+            action->setVisible(!inMainWindow);
+    }
     return primary;
 }
 

@@ -295,10 +295,11 @@ TrackDefinitionSave SaveTrackDefinition(SessionModel &model, const MapWindowDefi
     ini.writeInteger(CustomLabelsSection, u"Count"_s, int32_t(window.CustomLabelList.size()));
     for (size_t i = 0; i < window.CustomLabelList.size(); ++i) {
         const TLabelLocations &label = window.CustomLabelList[i];
+        const QString section = labelSection(int32_t(i));
+        // A label written before must not come back with its old caption and place.
+        ini.eraseSection(section);
         if (label.Caption.isEmpty())
             continue; // counted, not written: it reloads with its number as caption
-        const QString section = labelSection(int32_t(i));
-        ini.eraseSection(section);
         ini.writeInteger(section, u"X"_s, label.X);
         ini.writeInteger(section, u"Y"_s, label.Y);
         ini.writeString(section, u"Caption"_s, label.Caption);
