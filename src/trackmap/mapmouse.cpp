@@ -177,7 +177,7 @@ void TfrmCarTracker::MouseUp(Qt::KeyboardModifiers shift, int x, int y)
                 TTimeLine &line = model.TrackData.TimeLines[index];
                 line.TempLocation_X = SelectedLine.TempLocation_X;
                 line.TempLocation_Y = SelectedLine.TempLocation_Y;
-                SaveTrackDefinition(model, m_definition);
+                vantrel::SaveTrackDefinition(model, m_definition);
             }
         }
         TrackCacheInvalid = true;

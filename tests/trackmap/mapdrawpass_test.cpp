@@ -205,6 +205,9 @@ TEST_F(MapWindowPass, CompareTwoLapsDrawsTheDeltasAndNamesTheLaps)
     check(u"mnuSectionLabels"_s);
     check(u"mnuStandardSections"_s);
     map->setCompareLaps(u"BL"_s, u"BL"_s);
+    // The command asks for both cars and laps: every answer keeps the value offered.
+    SetTextPromptHandler(
+        [](const TextPrompt &prompt) { return std::optional<QString>(prompt.value); });
     check(u"mnuCompare2Laps"_s);
     EXPECT_EQ(
         map->windowTitle(), u"Compare 2 Laps: Car #7 Lap 0 (61.000) vs. Car #9 Lap 0 (60.999)"_s);
