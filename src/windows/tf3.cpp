@@ -20,6 +20,7 @@
 #include "shell/windowregistry.h"
 #include "store/tabledefinition.h"
 #include "trackmap/trackmapwindows.h"
+#include "windows/windowsupport.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -31,8 +32,6 @@
 #include <QMutexLocker>
 #include <QShowEvent>
 #include <QSqlRecord>
-#include <QStackedWidget>
-#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -103,13 +102,6 @@ std::function<void()> &setupTabHook()
 {
     static std::function<void()> hook;
     return hook;
-}
-
-QTabWidget *pageControlOf(QWidget *page)
-{
-    auto *stack = page ? qobject_cast<QStackedWidget *>(page->parentWidget()) : nullptr;
-    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-    return tabs && tabs->indexOf(page) >= 0 ? tabs : nullptr;
 }
 
 // A section name as part of an object name, which is a key of the settings file: characters
@@ -378,23 +370,9 @@ void TF3::toggleMenuItem(QAction *sender)
         setupTabHook()();
 }
 
-bool TF3::seenWhereDocked() const
-{
-    const QWidget *parent = parentWidget();
-    for (int level = 0; level < 3 && parent; ++level, parent = parent->parentWidget()) {
-        if (!parent->isVisible())
-            return false;
-    }
-    for (QWidget *page = parentWidget(); page; page = page->parentWidget()) {
-        if (QTabWidget *tabs = pageControlOf(page))
-            return tabs->currentWidget() == page;
-    }
-    return true;
-}
-
 void TF3::FormShow(QObject *sender)
 {
-    if (docked() && !seenWhereDocked())
+    if (docked() && !SeenWhereDocked(*this))
         return;
     LiveSession &session = m_main.session();
     bool sectionTires = false;
@@ -496,7 +474,7 @@ void TF3::UpdateLapTimes()
 
 void TF3::refreshIfStale()
 {
-    if (!m_stale || !isVisible() || (docked() && !seenWhereDocked()))
+    if (!m_stale || !isVisible() || (docked() && !SeenWhereDocked(*this)))
         return;
     m_stale = false;
     FormShow(qApp);

@@ -125,7 +125,6 @@ private:
     LapTimesChecks checks() const;
     void showCells();
     void applyFont(const QFont &font);
-    bool seenWhereDocked() const;
     void CloseWindow();
     int32_t lapOfClickedCell() const;
 

@@ -21,6 +21,7 @@
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowopencommands.h"
+#include "windows/windowsupport.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -290,14 +291,7 @@ void TF3::saveCsv(const QString &fileName)
 
 QString TF3::printTitle(const QDateTime &printedAt)
 {
-    QString eventName, secondTitle;
-    {
-        const QMutexLocker lock(&m_main.session().input().InputLock);
-        const TSessionInfo &info = m_main.session().model().LiveSessionInfo;
-        eventName = info.EventName;
-        secondTitle = info.Title2;
-    }
-    return WindowPrintTitle(windowTitle(), eventName, secondTitle, printedAt);
+    return SessionPrintTitle(m_main, windowTitle(), printedAt);
 }
 
 void TF3::printPages(PrintCanvas &canvas, int offsetY, const QDateTime &printedAt)

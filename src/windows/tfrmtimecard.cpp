@@ -27,6 +27,7 @@
 #include "shell/savefileprompt.h"
 #include "shell/userquestion.h"
 #include "store/tabledefinition.h"
+#include "windows/windowsupport.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -44,9 +45,7 @@
 #include <QPrinter>
 #include <QShowEvent>
 #include <QSqlQueryModel>
-#include <QStackedWidget>
 #include <QStandardItemModel>
-#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -144,13 +143,6 @@ private:
     bool &m_flag;
     bool m_previous;
 };
-
-QTabWidget *pageControlOf(QWidget *page)
-{
-    auto *stack = page ? qobject_cast<QStackedWidget *>(page->parentWidget()) : nullptr;
-    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-    return tabs && tabs->indexOf(page) >= 0 ? tabs : nullptr;
-}
 
 } // namespace
 
@@ -306,25 +298,9 @@ bool TfrmTimeCard::docked() const
     return !isWindow();
 }
 
-bool TfrmTimeCard::seenWhereDocked() const
-{
-    // Up to three levels of parents must be visible, and the card's page must be the page its
-    // page control shows when that control stands alone.
-    const QWidget *parent = parentWidget();
-    for (int level = 0; level < 3 && parent; ++level, parent = parent->parentWidget()) {
-        if (!parent->isVisible())
-            return false;
-    }
-    for (QWidget *page = parentWidget(); page; page = page->parentWidget()) {
-        if (QTabWidget *tabs = pageControlOf(page))
-            return tabs->currentWidget() == page;
-    }
-    return true;
-}
-
 void TfrmTimeCard::FormShow(QObject *sender)
 {
-    if (docked() && !seenWhereDocked())
+    if (docked() && !SeenWhereDocked(*this))
         return;
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, toQColor(m_main.settings().Colors.Application));
@@ -788,14 +764,7 @@ std::unique_ptr<QTableView> TfrmTimeCard::datasetView(bool wholeTable)
 
 QString TfrmTimeCard::printTitle(const QDateTime &printedAt)
 {
-    QString eventName, secondTitle;
-    {
-        const QMutexLocker lock(&m_main.session().input().InputLock);
-        const TSessionInfo &info = m_main.session().model().LiveSessionInfo;
-        eventName = info.EventName;
-        secondTitle = info.Title2;
-    }
-    return WindowPrintTitle(windowTitle(), eventName, secondTitle, printedAt);
+    return SessionPrintTitle(m_main, windowTitle(), printedAt);
 }
 
 void TfrmTimeCard::printPages(PrintCanvas &canvas, int offsetY, const QDateTime &printedAt)

@@ -136,7 +136,6 @@ private:
     void dropWorkTable();
     void applyFirstShowWidths();
     void loadColumnSet();
-    bool seenWhereDocked() const;
     bool checked(const QString &name) const;
     void check(const QString &name, bool on);
     TimeCardColumnOptions columnOptions() const;
