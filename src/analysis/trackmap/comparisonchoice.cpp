@@ -105,22 +105,31 @@ QString versus(const QString &head, const QString &car1, const QString &value1,
         + u")"_s;
 }
 
+// Compare 2 cars: the same lap of each car (lap is the record's member: best, optimal or
+// rolling lap); a docked map shows the short caption.
+MapPageLapChoice compareTwoCars(SessionModel &model, const MapPageChoiceOptions &options,
+    TLapTimes TCompetitorInfo::*lap, const QString &head, const QString &dockedCaption)
+{
+    int32_t car1 = -1;
+    int32_t car2 = -1;
+    if (auto invalid = invalidCars(model, options, car1, car2))
+        return *invalid;
+    const TLapTimes &a = model.ViewCompetitors[car1].*lap;
+    const TLapTimes &b = model.ViewCompetitors[car2].*lap;
+    const auto t = [&](const TLapTimes &l) { return MapPageTimeText(model, l); };
+    return compare(model, a, b,
+        options.docked ? dockedCaption
+                       : versus(head, options.regNr1, t(a), u"Car #"_s + options.regNr2, t(b)));
+}
+
 MapPageLapChoice bestLaps(SessionModel &model, const MapPageChoiceOptions &options)
 {
     const auto t = [&](const TLapTimes &lap) { return MapPageTimeText(model, lap); };
     if (options.compare2Cars) {
-        int32_t car1 = -1;
-        int32_t car2 = -1;
-        if (auto invalid = invalidCars(model, options, car1, car2))
-            return *invalid;
-        const TLapTimes &a = model.ViewCompetitors[car1].BestLap;
-        const TLapTimes &b = model.ViewCompetitors[car2].BestLap;
         const bool tow = model.TowFilter;
-        const QString caption = options.docked
-            ? (tow ? u"Best Non-Tow Laptime"_s : u"Best LapTimes"_s)
-            : versus(tow ? u"Best Non-Tow LapTimes"_s : u"Best LapTimes"_s, options.regNr1, t(a),
-                  u"Car #"_s + options.regNr2, t(b));
-        return compare(model, a, b, caption);
+        return compareTwoCars(model, options, &TCompetitorInfo::BestLap,
+            tow ? u"Best Non-Tow LapTimes"_s : u"Best LapTimes"_s,
+            tow ? u"Best Non-Tow Laptime"_s : u"Best LapTimes"_s);
     }
 
     const TCompetitorInfo &team = model.TeamCarInfo;
@@ -178,17 +187,8 @@ MapPageLapChoice bestSplits(SessionModel &model, const MapPageChoiceOptions &opt
 {
     const auto t = [&](const TLapTimes &lap) { return MapPageTimeText(model, lap); };
     const QString head = u"Best Splits"_s;
-    if (options.compare2Cars) {
-        int32_t car1 = -1;
-        int32_t car2 = -1;
-        if (auto invalid = invalidCars(model, options, car1, car2))
-            return *invalid;
-        const TLapTimes &a = model.ViewCompetitors[car1].OptimalLap;
-        const TLapTimes &b = model.ViewCompetitors[car2].OptimalLap;
-        return compare(model, a, b,
-            options.docked ? head
-                           : versus(head, options.regNr1, t(a), u"Car #"_s + options.regNr2, t(b)));
-    }
+    if (options.compare2Cars)
+        return compareTwoCars(model, options, &TCompetitorInfo::OptimalLap, head, head);
     const TCompetitorInfo &team = model.TeamCarInfo;
     const TLapTimes &a = team.OptimalLap;
     const auto against = [&](const TLapTimes &b, const QString &other) {
@@ -216,17 +216,8 @@ MapPageLapChoice bestRollingLaps(SessionModel &model, const MapPageChoiceOptions
 {
     const auto t = [&](const TLapTimes &lap) { return MapPageTimeText(model, lap); };
     const QString head = u"Best Rolling Lap"_s;
-    if (options.compare2Cars) {
-        int32_t car1 = -1;
-        int32_t car2 = -1;
-        if (auto invalid = invalidCars(model, options, car1, car2))
-            return *invalid;
-        const TLapTimes &a = model.ViewCompetitors[car1].BestRollingLap;
-        const TLapTimes &b = model.ViewCompetitors[car2].BestRollingLap;
-        return compare(model, a, b,
-            options.docked ? head
-                           : versus(head, options.regNr1, t(a), u"Car #"_s + options.regNr2, t(b)));
-    }
+    if (options.compare2Cars)
+        return compareTwoCars(model, options, &TCompetitorInfo::BestRollingLap, head, head);
     const TCompetitorInfo &team = model.TeamCarInfo;
     const int32_t ref = leaderOrSecond(model);
     if (ref < 0 || ref >= model.LiveCompetitors.length())
