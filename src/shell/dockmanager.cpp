@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -279,6 +280,13 @@ void DockManager::dockIntoTabs(QWidget *window, QTabWidget *tabs)
     m_pages.insert(window, page);
     const int index = tabs->addTab(page, window->windowTitle());
     tabs->setTabVisible(index, true);
+    // The tab names the window as it is now: a map's caption changes with what it compares.
+    const QPointer<QTabWidget> pageControl(tabs);
+    connect(window, &QWidget::windowTitleChanged, page, [pageControl, page](const QString &title) {
+        const int at = pageControl ? pageControl->indexOf(page) : -1;
+        if (at >= 0)
+            pageControl->setTabText(at, title);
+    });
     window->show();
     tabs->setCurrentIndex(index);
 }

@@ -112,6 +112,10 @@ TEST(Docking, MainTabShowsOnlyBesideOtherPages)
     EXPECT_EQ(rig.ui.pgMaster->currentIndex(), 1);
     EXPECT_EQ(rig.docking->siteOf(first), DockSite::pgMaster);
 
+    // The tab follows the window's caption while it is docked.
+    first->setWindowTitle(u"Best Splits"_s);
+    EXPECT_EQ(rig.ui.pgMaster->tabText(1), u"Best Splits"_s);
+
     rig.docking->floatWindow(first);
     EXPECT_EQ(rig.ui.pgMaster->count(), 1);
     EXPECT_EQ(rig.ui.pgMaster->currentIndex(), 0);
