@@ -585,6 +585,32 @@ TEST_F(MapWindowPass, RefreshFollowsTheTrackStatusWithFlagAndTrackColour)
     EXPECT_NEAR(flag.pixelColor(middle).alpha(), 102, 1);
 }
 
+TEST_F(MapWindowPass, RefreshDrawsTheLayerAgainWhenATimingLineChangesState)
+{
+    open();
+    QTest::qWait(300); // past the hold of the first resize
+    map->settings().LabelColor = 0x80FF00; // the timing-line marks
+    map->redrawLayer();
+    const auto marks = [this] {
+        int count = 0;
+        const QImage &frame = map->drawBitmap();
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x)
+                count += frame.pixelColor(x, y) == toQColor(0x80FF00) ? 1 : 0;
+        }
+        return count;
+    };
+    map->refreshmap();
+    const int active = marks();
+    ASSERT_GT(active, 0);
+    {
+        const QMutexLocker locker(&lock);
+        model.TrackData.TimeLines[0].Active = false;
+    }
+    map->refreshmap();
+    EXPECT_LT(marks(), active) << "the inactive line loses its mark";
+}
+
 TEST_F(MapWindowPass, ResizeHoldsTheRefreshForAMoment)
 {
     open();
