@@ -113,8 +113,6 @@ void TfrmCarTracker::connectMapCommands()
     onClick(u"mnuShowLegend"_s, [this] { ShowLegend(); });
     onClick(u"mnuHighlightCar"_s, [this] { setTeamCar(); });
     onClick(u"mnuHideCar"_s, [this] { HideCar(); });
-    if (QAction *compare = ppmMenu->item(u"mnuCompare2Cars"_s))
-        compare->setCheckable(true);
     onClick(u"mnuCompare2Cars"_s, [this] { mnuCompare2CarsClick(); });
     onClick(u"mnuCompare2Laps"_s, [this] { Compare2Laps(); });
     onClick(u"mnuCircleTrack"_s, [this] { setCircleTrack(); });
@@ -346,6 +344,7 @@ void TfrmCarTracker::setFlagTransparency()
     if (!percent || *percent < 0 || *percent > 100)
         return;
     FlagAlpha = roundTo<int32_t>(*percent * 255.0 / 100.0);
+    UpdateFlagImage();
     redrawAfter(false);
 }
 
@@ -446,7 +445,7 @@ void TfrmCarTracker::HideCar()
 void TfrmCarTracker::mnuCompare2CarsClick()
 {
     DisplayTimer.stop();
-    // The item checks and unchecks itself on each click (made checkable with the commands).
+    // The item is a check item: the click has flipped its check already.
     QAction *item = ppmMenu->item(u"mnuCompare2Cars"_s);
     if (item && item->isChecked()) {
         m_settings.RegNr1 = askText(u"Compare 2 Cars"_s, u"Car 1"_s, m_settings.RegNr1)

@@ -30,6 +30,14 @@ LabelFontDefaults labelFont(const MapFontSetting &font)
 
 } // namespace
 
+void TfrmCarTracker::redrawLabels()
+{
+    // The layer draws the custom labels, so a label change builds it again even when the
+    // resize keeps the fit.
+    TrackCacheInvalid = true;
+    FormResize(this);
+}
+
 void TfrmCarTracker::createCustomLabelMenu()
 {
     mnuCustomLabel = new QMenu(this);
@@ -92,7 +100,7 @@ void TfrmCarTracker::addCustomLabel()
     const LabelTextPrompt ask = [this](const QString &title, const QString &prompt,
                                     const QString &value) { return askText(title, prompt, value); };
     if (AddCustomLabels(m_definition.CustomLabelList, labelFont(m_settings.CustomFont), ask) > 0)
-        FormResize(this);
+        redrawLabels();
 }
 
 void TfrmCarTracker::EditCustomLabel()
@@ -100,7 +108,7 @@ void TfrmCarTracker::EditCustomLabel()
     const LabelTextPrompt ask = [this](const QString &title, const QString &prompt,
                                     const QString &value) { return askText(title, prompt, value); };
     if (vantrel::EditCustomLabel(m_definition.CustomLabelList, SelectedLabelIndex, ask))
-        FormResize(this);
+        redrawLabels();
 }
 
 void TfrmCarTracker::DeleteCustomLabel()
@@ -109,7 +117,7 @@ void TfrmCarTracker::DeleteCustomLabel()
         return;
     if (size_t(SelectedLabelIndex) < CustomLabelRects.size())
         CustomLabelRects.erase(CustomLabelRects.begin() + SelectedLabelIndex);
-    FormResize(this);
+    redrawLabels();
 }
 
 void TfrmCarTracker::setCustomLabelRect(int32_t index, const QRect &rect)
@@ -167,7 +175,7 @@ void TfrmCarTracker::mnuGPSLocationClick()
     entry.Y = mapPoint.y();
     if (size_t(index) < CustomLabelRects.size())
         CustomLabelRects[size_t(index)].moveCenter(*screen);
-    FormResize(this);
+    redrawLabels();
     SaveTrackDefinition();
 }
 
@@ -195,7 +203,7 @@ void TfrmCarTracker::LoadLabelsClick()
             model.DiagnosticLog.writeLine(result.message);
     }
     CustomLabelRects.clear();
-    FormResize(this);
+    redrawLabels();
 }
 
 void TfrmCarTracker::SelectLabel(MapLabelKind kind, int32_t tag, const QRect &label,
@@ -225,9 +233,14 @@ void TfrmCarTracker::ReleaseLabel()
     if (DragLabelTag < 0)
         return;
     const int32_t tag = std::exchange(DragLabelTag, -1);
+    // A custom label is drawn centred on its place; a section label's control stands with its
+    // top-left corner on its place (as the analysis pass first stores it), so it stays where
+    // it was dropped when the map is laid out again.
+    const QPoint anchor = DragLabelKind == MapLabelKind::Custom ? LabelCentre(DragLabelRect)
+                                                                : DragLabelRect.topLeft();
     QPoint mapPoint;
     try {
-        mapPoint = ScreenToMap(m_transform, LabelCentre(DragLabelRect));
+        mapPoint = ScreenToMap(m_transform, anchor);
     } catch (const OverflowError &) {
         return; // dropped outside anything the map can hold: the label stays where it was
     }
@@ -245,7 +258,7 @@ void TfrmCarTracker::ReleaseLabel()
             sections[tag].MapY = mapPoint.y();
         }
     }
-    FormResize(this);
+    redrawLabels();
     SaveTrackDefinition();
 }
 

@@ -274,6 +274,10 @@ void TfrmCarTracker::applyLayerResults(const MapLayer &layer)
             SectionLabels[i]->hide();
     }
     placeSectionLabels(shown);
+    // The mouse finds the custom labels where this pass drew them; hidden ones are not hit.
+    CustomLabelRects.assign(m_definition.CustomLabelList.size(), QRect());
+    for (size_t i = 0; i < layer.customLabelRects.size(); ++i)
+        setCustomLabelRect(static_cast<int32_t>(i), layer.customLabelRects[i]);
     // The full pass follows a track-status change, so the flag picture follows it here.
     UpdateFlagImage();
     for (const QString &message : layer.messages)
@@ -300,6 +304,7 @@ void TfrmCarTracker::placeSectionLabels(size_t shown)
             label = new QLabel(DisplayImage);
             label->setObjectName(u"SectionLabel_"_s + QString::number(i));
             label->setAutoFillBackground(true);
+            // The image hit-tests its labels itself, so presses reach it through the label.
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         } else if (label->parentWidget() != DisplayImage) {
             label->setParent(DisplayImage);

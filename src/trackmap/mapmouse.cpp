@@ -4,6 +4,7 @@
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
+#include "platform/tcolor_gui.h"
 #include "shell/mapimageview.h"
 #include "shell/usermessage.h"
 #include "trackmap/mapoptionmenu.h"
@@ -14,9 +15,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QRecursiveMutex>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -62,10 +66,69 @@ void TfrmCarTracker::connectImageEvents(MapImageView *image)
     image->setFocusPolicy(Qt::ClickFocus);
 }
 
+int32_t TfrmCarTracker::customLabelAt(const QPoint &position) const
+{
+    if (!ppmMenu->checked(u"mnuShowCustomLabels"_s))
+        return -1;
+    const size_t count = std::min(CustomLabelRects.size(), m_definition.CustomLabelList.size());
+    // Later labels are drawn over earlier ones.
+    for (size_t i = count; i-- > 0;) {
+        if (CustomLabelRects[i].contains(position))
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+int32_t TfrmCarTracker::sectionLabelAt(const QPoint &position) const
+{
+    for (size_t i = std::min(SectionLabels.size(), m_sectionLabelStates.size()); i-- > 0;) {
+        const QLabel *label = SectionLabels[i];
+        if (label && !label->isHidden() && label->parentWidget() == DisplayImage
+            && m_sectionLabelStates[i] && label->geometry().contains(position))
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+bool TfrmCarTracker::pressOnPicture(Qt::KeyboardModifiers shift, const QPoint &position)
+{
+    if (imgFlag && !imgFlag->isHidden() && imgFlag->parentWidget() == DisplayImage
+        && imgFlag->geometry().contains(position)) {
+        FlagDragStart = position - imgFlag->pos();
+        return true;
+    }
+    // The labels lie over the map: a press on one is the label's, unless Ctrl hands it on.
+    if (const int32_t section = sectionLabelAt(position); section >= 0) {
+        SelectLabel(MapLabelKind::Section, m_sectionLabelStates[size_t(section)]->tag,
+            SectionLabels[size_t(section)]->geometry(), position, shift);
+        DragSectionLabel = draggingLabel() ? section : -1;
+        return draggingLabel();
+    }
+    if (const int32_t custom = customLabelAt(position); custom >= 0) {
+        SelectLabel(
+            MapLabelKind::Custom, custom, CustomLabelRects[size_t(custom)], position, shift);
+        DragSectionLabel = -1;
+        return draggingLabel();
+    }
+    return false;
+}
+
+void TfrmCarTracker::popupMenuAt(const QPoint &position)
+{
+    if (!DisplayImage)
+        return;
+    const QPoint global = DisplayImage->mapToGlobal(position);
+    if (const int32_t custom = customLabelAt(position); custom >= 0)
+        popupCustomLabelMenu(custom, global);
+    else
+        ppmMenu->popup(global);
+}
+
 void TfrmCarTracker::imgTrackMouseDown(
     Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
 {
-    Q_UNUSED(shift);
+    if (button == Qt::LeftButton && pressOnPicture(shift, QPoint(x, y)))
+        return;
     if (button == Qt::LeftButton && m_services.model) {
         const QMutexLocker lock(m_services.lock);
         SessionModel &model = *m_services.model;
@@ -120,6 +183,33 @@ void TfrmCarTracker::rebuildScreenPolylines()
 
 void TfrmCarTracker::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
 {
+    if (FlagDragStart != QPoint(-1, -1)) {
+        if (imgFlag)
+            imgFlag->move(QPoint(x, y) - FlagDragStart);
+        return;
+    }
+    if (draggingLabel()) {
+        MoveLabel(QPoint(x, y));
+        // A section label's control stands where it is dragged; the next passes draw its box
+        // there.
+        const auto index = static_cast<size_t>(DragSectionLabel);
+        if (DragSectionLabel >= 0 && index < m_sectionLabelStates.size()
+            && m_sectionLabelStates[index]) {
+            m_sectionLabelStates[index]->place = dragLabelRect().topLeft();
+            if (QLabel *label = sectionLabel(index))
+                label->move(dragLabelRect().topLeft());
+        } else if (DragSectionLabel < 0 && DisplayImage && !TrackCache.isNull()) {
+            // A custom caption is part of the layer until the drop: a frame shows where it goes.
+            DrawBitmap = TrackCache.copy();
+            paintLiveLayer(DrawBitmap);
+            QPainter painter(&DrawBitmap);
+            painter.setPen(QPen(toQColor(m_settings.CustomFont.color), 1, Qt::DashLine));
+            painter.drawRect(dragLabelRect().adjusted(0, 0, -1, -1));
+            painter.end();
+            DisplayImage->setImage(DrawBitmap);
+        }
+        return;
+    }
     if (LastMouseX == -1 && LastMouseY == -1)
         return;
     const QPoint delta(x - LastMouseX, y - LastMouseY);
@@ -151,6 +241,18 @@ void TfrmCarTracker::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
 
 void TfrmCarTracker::MouseUp(Qt::KeyboardModifiers shift, int x, int y)
 {
+    if (FlagDragStart != QPoint(-1, -1)) {
+        FlagDragStart = QPoint(-1, -1);
+        // The settings keep the flag where it was dropped.
+        if (imgFlag)
+            m_settings.Flag = imgFlag->pos();
+        return;
+    }
+    if (draggingLabel()) {
+        DragSectionLabel = -1;
+        ReleaseLabel();
+        return;
+    }
     const MapDragModifiers modifiers = dragModifiers(shift, ppmMenu->checked(u"mnuAutoresize"_s));
     if (const std::optional<QPoint> pan
         = MouseUpPan(QPoint(LastMouseX, LastMouseY), QPoint(x, y), modifiers)) {
@@ -250,6 +352,16 @@ void TfrmCarTracker::UpdateFlagImage()
     }
     QPixmap picture;
     const bool exists = !path.isEmpty() && QFileInfo(path).isFile() && picture.load(path);
+    if (exists && FlagAlpha < 255) {
+        // "Tranparency" of the flag: the picture is blended over the map at that opacity.
+        QPixmap blended(picture.size());
+        blended.fill(Qt::transparent);
+        QPainter painter(&blended);
+        painter.setOpacity(std::clamp(FlagAlpha, 0, 255) / 255.0);
+        painter.drawPixmap(0, 0, picture);
+        painter.end();
+        picture = blended;
+    }
     QWidget *parent = DisplayImage ? static_cast<QWidget *>(DisplayImage) : this;
     if (!imgFlag) {
         imgFlag = new QLabel(parent);

@@ -179,7 +179,7 @@ constexpr std::array Items {
     MenuItemDef {0, u"mnuHidePitCars", u"Hide Pit Cars", Check, u"", u""},
     MenuItemDef {0, u"mnuHideAllCars", u"Hide All Cars", Check, u"", u""},
     MenuItemDef {0, u"mnuHidePercent", u"Hide %", Check, u"", u""},
-    MenuItemDef {0, u"mnuCompare2Cars", u"Compare 2 cars", 0, u"", u""},
+    MenuItemDef {0, u"mnuCompare2Cars", u"Compare 2 cars", Check, u"", u""},
     MenuItemDef {0, u"mnuVsP1", u"vs P1", Check, u"", u""},
     MenuItemDef {0, u"mnuShowSpeed", u"Show Speed", Check, u"", u""},
     MenuItemDef {0, u"mnuHideBorders", u"Hide Borders", Check, u"", u""},

@@ -158,22 +158,39 @@ void TfrmCarTracker::refreshmap()
         return;
     MapCarsPass pass;
     bool drawn = false;
+    bool flagChanged = false;
     {
         const QMutexLocker lock(m_services.lock);
         SessionModel &model = *m_services.model;
         const QString status = model.ViewSessionInfo.TrackStatus;
-        if (!status.isEmpty() && status != LastTrackStatus) {
+        const uint16_t pitLane = model.ViewSessionInfo.PitLaneStatus;
+        if ((!status.isEmpty() && status != LastTrackStatus) || pitLane != LastPitLaneState) {
             LastTrackStatus = status;
+            LastPitLaneState = pitLane;
+            flagChanged = true;
+            // The track and pit lane are coloured by these: the layer follows the flag.
+            TrackCacheInvalid = true;
+        }
+        // The layer marks only the active timing lines.
+        std::vector<bool> active;
+        active.reserve(size_t(model.TrackData.TimeLines.length()));
+        for (const TTimeLine &line : model.TrackData.TimeLines)
+            active.push_back(line.Active);
+        if (active != LastActiveLines) {
+            LastActiveLines = std::move(active);
             TrackCacheInvalid = true;
         }
         const bool primaryExists = isPrimary() || !m_services.mainWindow
             || PrimaryTrackMap(m_services.mainWindow) != nullptr;
-        if (m_transform.Scale <= 0 || ScreenTrackPoints.empty() || !primaryExists)
-            return;
-        SpeedFactor = SharedMapTimeFactor();
-        pass = RefreshMapCars(model, positionOptions(model), markerOptions(), clockNow());
-        drawn = true;
+        if (m_transform.Scale > 0 && !ScreenTrackPoints.empty() && primaryExists) {
+            SpeedFactor = SharedMapTimeFactor();
+            pass = RefreshMapCars(model, positionOptions(model), markerOptions(), clockNow());
+            drawn = true;
+        }
     }
+    // The picture is loaded outside the lock; it changes even when nothing can be drawn.
+    if (flagChanged)
+        UpdateFlagImage();
     if (!drawn)
         return;
     writeProgramLog(pass.log);

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QLabel>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QRecursiveMutex>
@@ -297,7 +298,7 @@ void TfrmCarTracker::applyDisplayImage(MapImageView *image)
         return;
     image->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(image, &QWidget::customContextMenuRequested, this,
-        [this, image](const QPoint &at) { ppmMenu->popup(image->mapToGlobal(at)); });
+        [this](const QPoint &at) { popupMenuAt(at); });
     connect(image, &MapImageView::resized, this, [this] { FormResize(this); });
     connectImageEvents(image);
     connect(image, &MapImageView::mouseDoubleClicked, this, [this] { imgTrackDblClick(); });
@@ -384,6 +385,8 @@ void TfrmCarTracker::SaveMapSettings(IniFile &ini)
     s.Path = m_mapFolder;
     s.Spacing = ppmMenu->checked(u"mnuSpacing"_s);
     s.HidePitCars = ppmMenu->checked(u"mnuHidePitCars"_s);
+    if (imgFlag)
+        s.Flag = imgFlag->pos(); // where it was dragged or centred
     if (m_services.model) {
         const QMutexLocker lock(m_services.lock);
         s.filename = m_services.model->TrackMapFile;

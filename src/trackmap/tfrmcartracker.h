@@ -306,6 +306,12 @@ public:
     // The rectangle of a custom label as last drawn (the drawing pass reports them); the GPS
     // placement centres on it.
     void setCustomLabelRect(int32_t index, const QRect &rect);
+    QRect customLabelRect(int32_t index) const
+    {
+        return index >= 0 && size_t(index) < CustomLabelRects.size()
+            ? CustomLabelRects[size_t(index)]
+            : QRect();
+    }
     // Writes the track definition file of the current map with this window's labels and fit.
     // Invokable: the main window reaches its primary map's by name.
     Q_INVOKABLE bool SaveTrackDefinition();
@@ -356,6 +362,16 @@ private:
     void connectImageEvents(MapImageView *image);
     void refitAfterDrag(bool refitTrack);
     void rebuildScreenPolylines();
+    // The custom label (index) or section label (index into SectionLabels) under a point of
+    // the map image, the topmost first; -1 when there is none.
+    int32_t customLabelAt(const QPoint &position) const;
+    int32_t sectionLabelAt(const QPoint &position) const;
+    // Starts a drag of the flag picture, a custom label or a section label under the press;
+    // false when the press is the map's own.
+    bool pressOnPicture(Qt::KeyboardModifiers shift, const QPoint &position);
+    // The right button over a custom label opens its popup; elsewhere the map menu.
+    void popupMenuAt(const QPoint &position);
+    int32_t DragSectionLabel = -1; // the SectionLabels entry being dragged
     SectionLabelStates m_sectionLabelStates;
     std::vector<QPointer<QLabel>> SectionLabels;
     QLabel *imgFlag = nullptr;
@@ -380,6 +396,8 @@ private:
     bool HoldRefresh = false;
     double HoldTimeMs = 0; // monotonic
     QString LastTrackStatus;
+    uint16_t LastPitLaneState = 0;
+    std::vector<bool> LastActiveLines; // which timing lines the layer drew as active
     MapCarsPass m_livePass;
     QLabel *txtCarsInPit = nullptr;
     QLabel *txtAnnouncements = nullptr;
@@ -396,6 +414,8 @@ private:
     // Map commands, docking and custom labels
     void connectMapCommands();
     void createCustomLabelMenu();
+    // A label was added, changed, moved or removed: the map is laid out and drawn again.
+    void redrawLabels();
     // The font dialog on a stored font; the colour stays the stored one.
     std::optional<MapFontSetting> askLabelFont(const MapFontSetting &current);
     QMenu *mnuCustomLabel = nullptr;

@@ -577,6 +577,10 @@ TEST(MapLayerCustomLabels, CentredOnTheirPlaceWithTheirBoxes)
     EXPECT_EQ(layer.texts[1].font, MapFontRole::CustomLabel);
     EXPECT_EQ(layer.texts[1].customLabel, 1);
     EXPECT_EQ(layer.texts[1].color, 0x0000FF);
+    // The window hit-tests the mouse against these.
+    ASSERT_EQ(layer.customLabelRects.size(), 2u);
+    EXPECT_EQ(layer.customLabelRects[0], QRect(QPoint(20, 145), QSize(60, 10)));
+    EXPECT_EQ(layer.customLabelRects[1].topLeft(), QPoint(-20, 15));
 }
 
 TEST(MapLayerTrapSpeeds, UnplacedTrapLabelsTakeTheStartFinishEnd)

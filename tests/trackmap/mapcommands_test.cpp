@@ -458,7 +458,8 @@ TEST_F(MapCommandsTest, DraggingALabelStoresItsPlaceAtOnce)
     EXPECT_EQ(m_primary->dragLabelRect().topLeft(), QPoint(140, 140));
     m_primary->ReleaseLabel();
     EXPECT_FALSE(m_primary->draggingLabel());
-    const QPoint expected = ScreenToMap(m_primary->transform(), QPoint(160, 148));
+    // The section label's top-left corner, where the analysis pass stands its control.
+    const QPoint expected = ScreenToMap(m_primary->transform(), QPoint(140, 140));
     {
         const QMutexLocker locker(&lock());
         EXPECT_EQ(model().TrackData.SectionList[0].MapX, expected.x());

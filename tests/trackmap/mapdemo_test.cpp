@@ -13,6 +13,7 @@
 #include "shell/userquestion.h"
 #include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
+#include "trackmap/flagpictures.h"
 #include "trackmap/mapoptionmenu.h"
 #include "trackmap/trackmapwindows.h"
 
@@ -25,10 +26,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -206,6 +209,41 @@ TEST_F(DemoMaps, FloatingBestSplitsMapWithTables)
     ASSERT_NE(map->sectionLabel(0), nullptr);
     EXPECT_TRUE(map->sectionLabel(0)->isVisible());
     grab(map, u"mapdraw-best-splits-tables.png"_s);
+}
+
+TEST_F(DemoMaps, PrimaryMapShowsCarsFlagAndACustomLabelFromTheTrackDefinition)
+{
+    ASSERT_TRUE(InstallFlagPictures(QFileInfo(m_window->ProgramSettingsFileName()).absolutePath())
+                    .isEmpty());
+    ASSERT_TRUE(m_primary->drawsInMainImage());
+    check(m_primary, u"mnuEnableTrackStatusFlag"_s);
+    // A label in the middle of the map, written into the track definition the map reads.
+    const QSize area = m_primary->displayImage()->size();
+    const QPoint middle = ScreenToMap(m_primary->transform(), QPoint(area.width() / 2, area.height() / 2));
+    {
+        IniFile definition(m_maps.filePath(u"demo_race.ini"_s));
+        definition.writeInteger(u"CustomLabels"_s, u"Count"_s, 1);
+        definition.writeInteger(u"CustomLabel_0"_s, u"X"_s, middle.x());
+        definition.writeInteger(u"CustomLabel_0"_s, u"Y"_s, middle.y());
+        definition.writeString(u"CustomLabel_0"_s, u"Caption"_s, u"Paddock"_s);
+        ASSERT_TRUE(definition.updateFile());
+    }
+    m_primary->menu()->item(u"mnuLoadLabels"_s)->trigger();
+    ASSERT_EQ(m_primary->definition().CustomLabelList.size(), 1u);
+    EXPECT_EQ(m_primary->definition().CustomLabelList[0].Caption, u"Paddock"_s);
+    QTest::qWait(300); // past the hold of the layout
+    m_primary->refreshmap();
+    const QRect label = m_primary->customLabelRect(0);
+    ASSERT_FALSE(label.isEmpty());
+    EXPECT_LE(std::abs(label.center().x() - area.width() / 2), 2);
+    EXPECT_GT(pixelsBesides(m_window->ui().imgTrackmap->image().copy(label),
+                  {qRgb(0, 0, 0), qRgb(0xC0, 0xC0, 0xC0)}),
+        0);
+    ASSERT_NE(m_primary->flagImage(), nullptr);
+    EXPECT_TRUE(m_primary->flagImage()->isVisible());
+    EXPECT_EQ(m_primary->flagImage()->parentWidget(), m_window->ui().imgTrackmap);
+    EXPECT_FALSE(m_primary->livePass().markers.empty()) << "the cars are drawn";
+    grab(m_window.get(), u"mapjoin-primary-cars-flag-label.png"_s);
 }
 
 } // namespace

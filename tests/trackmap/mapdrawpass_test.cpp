@@ -1,6 +1,8 @@
 #include "trackmap/tfrmcartracker.h"
 
+#include "analysis/trackmap/customlabels.h"
 #include "platform/inifile.h"
+#include "platform/tcolor_gui.h"
 #include "shell/mapimageview.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -12,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QRecursiveMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -190,8 +193,8 @@ TEST_F(MapWindowPass, UnknownCompareCarShowsTheMessageAndSwitchesTheOptionOff)
     ASSERT_EQ(map->settings().RegNr1, u"99"_s);
     // As the Compare 2 cars command leaves it after asking for the cars.
     QAction *compare = map->menu()->item(u"mnuCompare2Cars"_s);
-    compare->setCheckable(true);
     compare->setChecked(true);
+    ASSERT_TRUE(compare->isChecked()) << "a check item of the menu";
     check(u"mnuDisplayTypeVsBestSplits"_s);
     EXPECT_EQ(messages, QStringList {u"Car #1:99 not valid for comparison"_s});
     EXPECT_FALSE(map->menu()->checked(u"mnuCompare2Cars"_s));
@@ -410,6 +413,202 @@ TEST_F(MapWindowPass, FlagPictureFollowsTheTrackStatus)
     }
     map->UpdateFlagImage();
     EXPECT_FALSE(map->flagImage()->isVisible());
+}
+
+// Whether any pixel of area differs from the background.
+bool hasInk(const QImage &image, const QRect &area, const QColor &background)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.rect().contains(x, y) && image.pixelColor(x, y) != background)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(MapWindowPass, CustomLabelsAreDrawnAndTakeTheMouse)
+{
+    open();
+    std::vector<TLabelLocations> &labels = map->definition().CustomLabelList;
+    labels.resize(2);
+    labels[0].Caption = u"Hairpin"_s; // the middle of the round track
+    labels[1].Caption = u"Tower"_s;
+    labels[1].X = 150;
+    labels[1].Y = 150;
+    map->redrawLayer();
+    MapImageView *image = map->displayImage();
+    const QRect before = map->customLabelRect(0);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_TRUE(hasInk(map->drawBitmap(), before, toQColor(map->settings().BGColor)));
+    EXPECT_FALSE(map->customLabelRect(1).intersects(before));
+    const MapTransform fit = map->transform();
+
+    // A Ctrl press is the map's gesture: no drag, the label stays.
+    emit image->mousePressed(before.center(), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_FALSE(map->draggingLabel());
+    EXPECT_EQ(map->lastMouse(), before.center());
+    emit image->mouseReleased(before.center(), Qt::LeftButton);
+    EXPECT_EQ(labels[0].X, 0);
+
+    // Dragged with the mouse: stored where it was dropped and drawn there; the map stays put.
+    emit image->mousePressed(before.center(), Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(map->draggingLabel());
+    EXPECT_EQ(map->selectedLabelIndex(), 0);
+    emit image->mouseMoved(before.center() + QPoint(40, 30), Qt::LeftButton);
+    const QRect dropped = before.translated(40, 30);
+    int framed = 0;
+    for (int x = dropped.left(); x <= dropped.right(); ++x)
+        framed += image->image().pixelColor(x, dropped.top())
+                == toQColor(map->settings().CustomFont.color)
+            ? 1
+            : 0;
+    EXPECT_GT(framed, dropped.width() / 3) << "a frame shows where the label goes";
+    emit image->mouseReleased(before.center() + QPoint(40, 30), Qt::LeftButton);
+    EXPECT_FALSE(map->draggingLabel());
+    EXPECT_EQ(QPoint(labels[0].X, labels[0].Y), ScreenToMap(fit, LabelCentre(dropped)));
+    EXPECT_LE((map->customLabelRect(0).topLeft() - dropped.topLeft()).manhattanLength(), 2);
+    EXPECT_TRUE(
+        hasInk(map->drawBitmap(), map->customLabelRect(0), toQColor(map->settings().BGColor)));
+    EXPECT_EQ(map->transform().OffsetX, fit.OffsetX);
+    EXPECT_EQ(map->transform().OffsetY, fit.OffsetY);
+
+    // The right button opens the label's popup over a label, the map menu elsewhere.
+    emit image->customContextMenuRequested(map->customLabelRect(1).center());
+    EXPECT_TRUE(map->customLabelMenu()->isVisible());
+    EXPECT_EQ(map->selectedLabelIndex(), 1);
+    map->customLabelMenu()->hide();
+    emit image->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_FALSE(map->customLabelMenu()->isVisible());
+    EXPECT_TRUE(map->menu()->isVisible());
+    map->menu()->hide();
+
+    // Hidden labels are not under the mouse.
+    check(u"mnuShowCustomLabels"_s, false);
+    emit image->mousePressed(map->customLabelRect(1).center(), Qt::LeftButton, Qt::NoModifier);
+    EXPECT_FALSE(map->draggingLabel());
+    emit image->mouseReleased(map->customLabelRect(1).center(), Qt::LeftButton);
+}
+
+TEST_F(MapWindowPass, SectionLabelIsDraggedWithTheMouseAndStaysWhereDropped)
+{
+    open(u"[Map_0]\nRegNr1=7\nRegNr2=9\n"_s);
+    check(u"mnuSectionLabels"_s);
+    check(u"mnuStandardSections"_s);
+    map->setCompareLaps(u"BL"_s, u"BL"_s);
+    SetTextPromptHandler(
+        [](const TextPrompt &prompt) { return std::optional<QString>(prompt.value); });
+    check(u"mnuCompare2Laps"_s);
+    QLabel *label = map->sectionLabel(1);
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->isVisible());
+    const int32_t section = map->sectionLabelStates()[1]->tag;
+    const QRect before = label->geometry();
+    const QPoint grab = before.topLeft() + QPoint(3, 3);
+    MapImageView *image = map->displayImage();
+
+    emit image->mousePressed(grab, Qt::LeftButton, Qt::NoModifier);
+    ASSERT_TRUE(map->draggingLabel());
+    emit image->mouseMoved(grab + QPoint(25, -15), Qt::LeftButton);
+    EXPECT_EQ(label->pos(), before.topLeft() + QPoint(25, -15)) << "the label follows the mouse";
+    emit image->mouseReleased(grab + QPoint(25, -15), Qt::LeftButton);
+    EXPECT_FALSE(map->draggingLabel());
+    const QPoint stored = ScreenToMap(map->transform(), before.topLeft() + QPoint(25, -15));
+    {
+        const QMutexLocker locker(&lock);
+        EXPECT_EQ(model.TrackData.SectionList[section].MapX, stored.x());
+        EXPECT_EQ(model.TrackData.SectionList[section].MapY, stored.y());
+    }
+    // Laid out again from the stored place, the label does not jump.
+    map->FormResize(map.get());
+    ASSERT_EQ(map->sectionLabel(1), label);
+    EXPECT_LE((label->pos() - (before.topLeft() + QPoint(25, -15))).manhattanLength(), 2);
+}
+
+TEST_F(MapWindowPass, RefreshFollowsTheTrackStatusWithFlagAndTrackColour)
+{
+    ASSERT_TRUE(InstallFlagPictures(dir.path()).isEmpty());
+    open();
+    QTest::qWait(300); // past the hold of the first resize
+    check(u"mnuEnableTrackStatusFlag"_s);
+    const auto showStatus = [this](const QString &status) {
+        {
+            const QMutexLocker locker(&lock);
+            model.ViewSessionInfo.TrackStatus = status;
+        }
+        map->refreshmap();
+    };
+    const auto flagShows = [this](const QString &picture) {
+        return map->flagImage() && map->flagImage()->isVisible()
+            && map->flagImage()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32)
+            == FlagPicture(picture).convertToFormat(QImage::Format_ARGB32);
+    };
+    // The share of track points painted in colour.
+    const auto trackIn = [this](TColor colour) {
+        const std::vector<QPoint> &track = map->screenTrackPoints();
+        int hits = 0;
+        int all = 0;
+        for (size_t i = 0; i < track.size(); i += 40, ++all)
+            hits += map->drawBitmap().pixelColor(track[i]) == toQColor(colour) ? 1 : 0;
+        return double(hits) / all;
+    };
+    map->settings().Caution = 0x00FFFF;
+    map->settings().TrackColor = 0x808080;
+    showStatus(u"G"_s);
+    EXPECT_TRUE(flagShows(u"flag_green.png"_s));
+    EXPECT_GT(trackIn(0x808080), 0.8);
+    showStatus(u"Y"_s);
+    EXPECT_TRUE(flagShows(u"flag_yellow.png"_s));
+    EXPECT_GT(trackIn(0x00FFFF), 0.8) << "the layer is built again in the caution colour";
+
+    // The flag is dragged to a new place, which the settings keep and the next change keeps.
+    MapImageView *image = map->displayImage();
+    const QPoint start = map->flagImage()->pos();
+    const QPoint grab = map->flagImage()->geometry().center();
+    const MapTransform fit = map->transform();
+    emit image->mousePressed(grab, Qt::LeftButton, Qt::NoModifier);
+    emit image->mouseMoved(grab + QPoint(120, 70), Qt::LeftButton);
+    emit image->mouseReleased(grab + QPoint(120, 70), Qt::LeftButton);
+    EXPECT_EQ(map->flagImage()->pos(), start + QPoint(120, 70));
+    EXPECT_EQ(map->settings().Flag, start + QPoint(120, 70));
+    EXPECT_EQ(map->transform().OffsetX, fit.OffsetX) << "the map does not pan under the flag";
+    showStatus(u"G"_s);
+    EXPECT_EQ(map->flagImage()->pos(), start + QPoint(120, 70));
+
+    // "Tranparency" 40 % draws the picture at 40 % opacity.
+    SetTextPromptHandler([](const TextPrompt &) { return std::optional<QString>(u"40"_s); });
+    map->menu()->item(u"mnuFlagTransparency"_s)->trigger();
+    const QImage flag = map->flagImage()->pixmap().toImage();
+    const QImage opaque = FlagPicture(u"flag_green.png"_s);
+    const QPoint middle(flag.width() / 2, flag.height() / 2);
+    ASSERT_EQ(opaque.pixelColor(middle).alpha(), 255);
+    EXPECT_NEAR(flag.pixelColor(middle).alpha(), 102, 1);
+}
+
+TEST_F(MapWindowPass, RefreshDrawsTheLayerAgainWhenATimingLineChangesState)
+{
+    open();
+    QTest::qWait(300); // past the hold of the first resize
+    map->settings().LabelColor = 0x80FF00; // the timing-line marks
+    map->redrawLayer();
+    const auto marks = [this] {
+        int count = 0;
+        const QImage &frame = map->drawBitmap();
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x)
+                count += frame.pixelColor(x, y) == toQColor(0x80FF00) ? 1 : 0;
+        }
+        return count;
+    };
+    map->refreshmap();
+    const int active = marks();
+    ASSERT_GT(active, 0);
+    {
+        const QMutexLocker locker(&lock);
+        model.TrackData.TimeLines[0].Active = false;
+    }
+    map->refreshmap();
+    EXPECT_LT(marks(), active) << "the inactive line loses its mark";
 }
 
 TEST_F(MapWindowPass, ResizeHoldsTheRefreshForAMoment)

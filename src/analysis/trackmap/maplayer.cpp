@@ -480,11 +480,12 @@ void LayerBuilder::customLabels()
         try {
             const QPoint centre = MapPointToScreen(m_options.Transform, QPoint(label.X, label.Y));
             const QSize size = extentOf(m_options, label.Caption, font, index);
-            m_layer.texts.push_back({label.Caption,
-                QPoint(centre.x() - size.width() / 2 + m_options.AreaLeft,
-                    centre.y() - size.height() / 2 + m_options.AreaTop),
-                font, label.HasFont ? index : -1,
+            const QPoint topLeft(centre.x() - size.width() / 2 + m_options.AreaLeft,
+                centre.y() - size.height() / 2 + m_options.AreaTop);
+            m_layer.texts.push_back({label.Caption, topLeft, font, label.HasFont ? index : -1,
                 label.HasFont ? TColor(label.FontColor) : m_options.CustomFontColor});
+            m_layer.customLabelRects.resize(labels.size());
+            m_layer.customLabelRects[i] = QRect(topLeft, size);
         } catch (const std::exception &e) {
             m_layer.log << QStringLiteral("Custom label ") + QString::number(index)
                     + QStringLiteral(": ") + QString::fromUtf8(e.what());

@@ -175,6 +175,9 @@ struct MapLayer
     TColor tickColor = 0;
     std::vector<MapText> texts; // line names, temperatures, custom labels
     std::vector<QLine> startFinish; // red
+    // Where each custom label's caption stands, by label index (empty: not drawn), so the
+    // window can tell which label the mouse is on.
+    std::vector<QRect> customLabelRects;
     MapAnalysis analysis = MapAnalysis::None;
     TLapTimes compareLap1; // the laps the comparison chose
     TLapTimes compareLap2;
