@@ -27,6 +27,21 @@ namespace vantrel {
 
 namespace {
 
+// The analysis boxes keep half their alpha in the layer, as an exported picture keeps it, but the
+// screen shows the layer as an opaque picture: a box shows its full colour, so the text colour
+// chosen to contrast with that colour stays readable. Blending the box over the background
+// instead gave dark boxes under dark text.
+QImage ShownOpaque(const QImage &layer)
+{
+    QImage straight = layer.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < straight.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(straight.scanLine(y));
+        for (int x = 0; x < straight.width(); ++x)
+            line[x] |= 0xFF000000u;
+    }
+    return straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 QFont fontOf(const QString &name, int32_t size, int32_t style)
 {
     QFont font(name);
@@ -214,6 +229,8 @@ void TfrmCarTracker::DrawTrackMap()
             layer.clearBackground = false; // cleared above, under the background picture
             PaintMapLayer(painter, layer, layerFonts());
         }
+        if (layer.deltas || layer.tables)
+            image = ShownOpaque(image);
         TrackCache = image;
         TrackCacheInvalid = false;
         applyLayerResults(layer);

@@ -229,6 +229,15 @@ TEST_F(MapWindowPass, SummaryTablesRaiseAZeroTrackWidth)
     EXPECT_EQ(map->windowTitle(), u"Summary vs Best Splits"_s); // the optimal lap and one car
     ASSERT_NE(map->sectionLabel(0), nullptr);
     EXPECT_TRUE(map->sectionLabel(0)->isVisible());
+    // The table boxes keep half their alpha in the layer, but the screen shows them opaque in
+    // their full colour: no pixel of the frame is see-through.
+    const QImage frame = map->drawBitmap().convertToFormat(QImage::Format_ARGB32);
+    int seeThrough = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x)
+            seeThrough += qAlpha(frame.pixel(x, y)) < 255 ? 1 : 0;
+    }
+    EXPECT_EQ(seeThrough, 0);
 }
 
 TEST_F(MapWindowPass, MapWithoutTrackPointsDrawsNothingAndKeepsTheCaption)
