@@ -41,6 +41,7 @@ public:
     int32_t TeamCarIndex = -1;
     TCompetitorInfo TeamCarInfo; // detached copy of the team car's record
     int32_t DefaultCarColor = 0; // TColor; 0 until the track map loads its setting
+    double BlueFlagThreshold = 0.25; // s: the gap a map's Blue Flag Eligible watches
     DiagnosticLogWriter DiagnosticLog;
     QString ModelErrorText;
 

@@ -9,7 +9,9 @@
 #include "platform/inifile.h"
 #include "platform/tcolor_gui.h"
 #include "shell/dockmanager.h"
+#include "shell/mainwindow.h"
 #include "shell/mapimageview.h"
+#include "shell/programsettings.h"
 #include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -25,6 +27,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -101,6 +104,11 @@ void TfrmCarTracker::connectMapCommands()
              u"mnuCautionColor"_s, u"mnuSetLabelColor"_s, u"mnuSetLeader"_s, u"mnuSetSlowCar"_s,
              u"mnuSetTeam"_s, u"mnuSetDefaultCar"_s, u"mnuResetCarColors"_s})
         onClick(item, [this, item] { SetMapColor(item); });
+    for (const QString &item : {u"mnuSetAllDeltaColors"_s, u"mnuDeltaR1"_s, u"mnuDeltaR2"_s,
+             u"mnuDeltaR3"_s, u"mnuDeltaR"_s, u"mnuDeltaG"_s})
+        onClick(item, [this, item] { setDeltaColors(item); });
+    onClick(u"mnuBlueFlagEligible"_s, [this] { mnuBlueFlagEligibleClick(); });
+    onClick(u"mnuGPSSpeedThreshold"_s, [this] { setGPSSpeedThreshold(); });
     onClick(u"mnuSmoothing"_s, [this] { adjustSmoothing(); });
     onClick(u"mnuTrackWidth"_s, [this] { mnuTrackWidthClick(); });
     onClick(u"mnuCautionSpeed"_s, [this] { SetCautionSpeed(); });
@@ -126,6 +134,64 @@ void TfrmCarTracker::connectMapCommands()
     onClick(u"mnuAddCustom"_s, [this] { addCustomLabel(); });
     createCustomLabelMenu();
     onClick(u"mnuLoadLabels"_s, [this] { LoadLabelsClick(); });
+}
+
+void TfrmCarTracker::setDeltaColors(const QString &item)
+{
+    // The delta colours belong to the program; a map without the main window has none to set.
+    auto *main = dynamic_cast<TfrmMain *>(m_services.mainWindow);
+    if (!main)
+        return;
+    ProgramColors &colors = main->settings().Colors;
+    struct Delta
+    {
+        const char16_t *item;
+        TColor ProgramColors::*colour;
+    };
+    static constexpr Delta Deltas[] {{u"mnuDeltaR1", &ProgramColors::DeltaR1},
+        {u"mnuDeltaR2", &ProgramColors::DeltaR2}, {u"mnuDeltaR3", &ProgramColors::DeltaR3},
+        {u"mnuDeltaR", &ProgramColors::DeltaR}, {u"mnuDeltaG", &ProgramColors::DeltaG}};
+    const bool all = item == u"mnuSetAllDeltaColors"_s;
+    for (const Delta &delta : Deltas) {
+        if (!all && item != QStringView(delta.item))
+            continue;
+        const QAction *action = ppmMenu->item(QString::fromUtf16(delta.item));
+        const QString caption
+            = action ? action->text().remove(u'&') : QString::fromUtf16(delta.item);
+        if (const std::optional<TColor> chosen = AskColor({caption, colors.*delta.colour}))
+            colors.*delta.colour = *chosen;
+    }
+}
+
+void TfrmCarTracker::mnuBlueFlagEligibleClick()
+{
+    const QAction *item = ppmMenu->item(u"mnuBlueFlagEligible"_s);
+    if (!item || !item->isChecked() || !m_services.model)
+        return;
+    double threshold = 0;
+    {
+        const QMutexLocker lock(m_services.lock);
+        threshold = m_services.model->BlueFlagThreshold;
+    }
+    const std::optional<QString> answer = askText(u"Set Blue Flag Threshold"_s,
+        u"Enter gap time to monitor"_s, QString::number(threshold, 'f', 3));
+    bool ok = false;
+    const double value = answer ? answer->trimmed().toDouble(&ok) : 0;
+    if (!ok || !std::isfinite(value))
+        return; // a bad entry is ignored
+    const QMutexLocker lock(m_services.lock);
+    m_services.model->BlueFlagThreshold = value;
+}
+
+void TfrmCarTracker::setGPSSpeedThreshold()
+{
+    const std::optional<QString> answer
+        = askText(u"GPS Speed Threshold"_s, u"Enter speed below which will render GPS position"_s,
+            QString::number(m_settings.GPSSpeedThreshold, 'g', 15));
+    bool ok = false;
+    const double value = answer ? answer->trimmed().toDouble(&ok) : 0;
+    if (ok && std::isfinite(value))
+        m_settings.GPSSpeedThreshold = value;
 }
 
 std::optional<QString> TfrmCarTracker::askText(

@@ -241,6 +241,11 @@ public:
     void setTrackTemperatureFont();
     // A colour command of the menu: the item's name chooses the colour it sets.
     void SetMapColor(const QString &item);
+    // The five section-delta colours every map and grid share; "Set All" asks for each in turn.
+    void setDeltaColors(const QString &item);
+    // Asks the blue-flag gap when Blue Flag Eligible becomes checked.
+    void mnuBlueFlagEligibleClick();
+    void setGPSSpeedThreshold();
     void adjustSmoothing();
     void mnuTrackWidthClick();
     void SetCautionSpeed();

@@ -85,6 +85,7 @@ protected:
         SetTextPromptHandler({});
         SetUserMessageHandler({});
         SetOpenFileHandler({});
+        SetColorPromptHandler({});
     }
 
     QString mapFile() const { return m_dir.filePath(u"demo_race.csv"_s); }
@@ -476,6 +477,52 @@ TEST_F(MapCommandsTest, DraggingALabelStoresItsPlaceAtOnce)
     const QPoint label = ScreenToMap(m_primary->transform(), QPoint(225, 110));
     EXPECT_EQ(m_primary->definition().CustomLabelList[1].X, label.x());
     EXPECT_EQ(definitionFile().readInteger(u"CustomLabel_1"_s, u"X"_s, 0), label.x());
+}
+
+TEST_F(MapCommandsTest, DeltaColoursBlueFlagGapAndGpsThresholdAreAsked)
+{
+    start();
+    // Set All asks for the five delta colours in order; a cancelled one keeps its colour.
+    QStringList captions;
+    QList<std::optional<TColor>> colours {0x000011, 0x000022, std::nullopt, 0x000044, 0x000055};
+    SetColorPromptHandler([&](const ColorPrompt &prompt) {
+        captions << prompt.caption;
+        return colours.isEmpty() ? std::nullopt : colours.takeFirst();
+    });
+    const TColor keptDeltaR3 = m_window->settings().Colors.DeltaR3;
+    item(u"mnuSetAllDeltaColors"_s)->trigger();
+    EXPECT_EQ(captions,
+        QStringList({u"Delta R1"_s, u"Delta R2"_s, u"Delta R3"_s, u"Delta R"_s, u"Delta G"_s}));
+    const ProgramColors &set = m_window->settings().Colors;
+    EXPECT_EQ(set.DeltaR1, 0x000011);
+    EXPECT_EQ(set.DeltaR2, 0x000022);
+    EXPECT_EQ(set.DeltaR3, keptDeltaR3);
+    EXPECT_EQ(set.DeltaG, 0x000055);
+    colours = {0x000066};
+    item(u"mnuDeltaR"_s)->trigger();
+    EXPECT_EQ(captions.last(), u"Delta R"_s);
+    EXPECT_EQ(m_window->settings().Colors.DeltaR, 0x000066);
+    SetColorPromptHandler({});
+
+    // Blue Flag Eligible asks only when it becomes checked; a bad gap is ignored.
+    QAction *blue = item(u"mnuBlueFlagEligible"_s);
+    answers = {u"0.5"_s};
+    blue->trigger();
+    ASSERT_TRUE(blue->isChecked());
+    EXPECT_EQ(asked.last(), u"Set Blue Flag Threshold|Enter gap time to monitor|0.250"_s);
+    EXPECT_DOUBLE_EQ(model().BlueFlagThreshold, 0.5);
+    const qsizetype questions = asked.size();
+    blue->trigger(); // unchecked: nothing is asked
+    EXPECT_EQ(asked.size(), questions);
+    answers = {u"abc"_s};
+    blue->trigger();
+    EXPECT_DOUBLE_EQ(model().BlueFlagThreshold, 0.5);
+
+    answers = {u"12.5"_s, u"x"_s};
+    item(u"mnuGPSSpeedThreshold"_s)->trigger();
+    EXPECT_DOUBLE_EQ(m_primary->settings().GPSSpeedThreshold, 12.5);
+    item(u"mnuGPSSpeedThreshold"_s)->trigger();
+    EXPECT_DOUBLE_EQ(m_primary->settings().GPSSpeedThreshold, 12.5);
 }
 
 TEST_F(MapCommandsTest, SessionHooksReachThePrimaryMap)
