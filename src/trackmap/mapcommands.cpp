@@ -15,6 +15,7 @@
 #include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
+#include "trackmap/mapfont.h"
 #include "trackmap/mapoptionmenu.h"
 
 #include <QAction>
@@ -44,17 +45,6 @@ TfrmCarTracker::FontPromptHandler &fontPromptHandler()
 {
     static TfrmCarTracker::FontPromptHandler handler;
     return handler;
-}
-
-QFont toFont(const MapFontSetting &setting)
-{
-    QFont font(setting.name);
-    font.setPointSize(std::max(1, setting.size));
-    font.setBold(setting.style & 1);
-    font.setItalic(setting.style & 2);
-    font.setUnderline(setting.style & 4);
-    font.setStrikeOut(setting.style & 8);
-    return font;
 }
 
 // The font chosen in the dialog; the colour is not the dialog's to change.
@@ -211,13 +201,13 @@ void TfrmCarTracker::redrawAfter(bool background)
 
 std::optional<MapFontSetting> TfrmCarTracker::askLabelFont(const MapFontSetting &current)
 {
-    const auto font = askFont(toFont(current), this);
+    const auto font = askFont(MapSettingFont(current), this);
     return font ? std::optional<MapFontSetting>(fromFont(*font, current.color)) : std::nullopt;
 }
 
 void TfrmCarTracker::SetMapFont()
 {
-    if (const auto font = askFont(toFont(m_settings.MapFont), this)) {
+    if (const auto font = askFont(MapSettingFont(m_settings.MapFont), this)) {
         m_settings.MapFont = fromFont(*font, m_settings.MapFont.color);
         FormResize(this);
     }
@@ -225,7 +215,7 @@ void TfrmCarTracker::SetMapFont()
 
 void TfrmCarTracker::SetCarFont()
 {
-    if (const auto font = askFont(toFont(m_settings.CarFont), this)) {
+    if (const auto font = askFont(MapSettingFont(m_settings.CarFont), this)) {
         m_settings.CarFont = fromFont(*font, m_settings.CarFont.color);
         TrackCacheInvalid = true;
     }
@@ -233,7 +223,7 @@ void TfrmCarTracker::SetCarFont()
 
 void TfrmCarTracker::SetCustomFont()
 {
-    const auto font = askFont(toFont(m_settings.CustomFont), this);
+    const auto font = askFont(MapSettingFont(m_settings.CustomFont), this);
     if (!font)
         return;
     m_settings.CustomFont = fromFont(*font, m_settings.CustomFont.color);
@@ -251,7 +241,7 @@ void TfrmCarTracker::SetCustomFont()
 
 void TfrmCarTracker::setTrackTemperatureFont()
 {
-    if (const auto font = askFont(toFont(m_settings.TemperatureFont), this)) {
+    if (const auto font = askFont(MapSettingFont(m_settings.TemperatureFont), this)) {
         m_settings.TemperatureFont = fromFont(*font, m_settings.TemperatureFont.color);
         redrawAfter();
     }

@@ -6,6 +6,7 @@
 #include "shell/mainwindow.h"
 #include "shell/mapimageview.h"
 #include "shell/usermessage.h"
+#include "trackmap/mapfont.h"
 #include "trackmap/maplayerpainter.h"
 #include "trackmap/mapoptionmenu.h"
 
@@ -42,22 +43,6 @@ QImage ShownOpaque(const QImage &layer)
     return straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QFont fontOf(const QString &name, int32_t size, int32_t style)
-{
-    QFont font(name);
-    font.setPointSize(std::clamp(size, 1, 200));
-    font.setBold((style & 1) != 0);
-    font.setItalic((style & 2) != 0);
-    font.setUnderline((style & 4) != 0);
-    font.setStrikeOut((style & 8) != 0);
-    return font;
-}
-
-QFont fontOf(const MapFontSetting &setting)
-{
-    return fontOf(setting.name, setting.size, setting.style);
-}
-
 LayerDisplayType displayTypeOf(const MapOptionMenu &menu)
 {
     if (menu.checked(u"mnuCompare2Laps"_s))
@@ -85,12 +70,13 @@ TextMeasure measureIn(const QFont &font)
 MapLayerFonts TfrmCarTracker::layerFonts() const
 {
     MapLayerFonts fonts;
-    fonts.map = fontOf(m_settings.MapFont);
-    fonts.temperature = fontOf(m_settings.TemperatureFont);
-    fonts.custom = fontOf(m_settings.CustomFont);
+    fonts.map = MapSettingFont(m_settings.MapFont);
+    fonts.temperature = MapSettingFont(m_settings.TemperatureFont);
+    fonts.custom = MapSettingFont(m_settings.CustomFont);
     for (const TLabelLocations &label : m_definition.CustomLabelList) {
-        fonts.customLabels.push_back(
-            label.HasFont ? fontOf(label.FontName, label.FontSize, label.FontStyle) : fonts.custom);
+        fonts.customLabels.push_back(label.HasFont
+                ? MapFont(label.FontName, label.FontSize, label.FontStyle)
+                : fonts.custom);
     }
     return fonts;
 }
@@ -170,7 +156,7 @@ MapLayerOptions TfrmCarTracker::layerOptions(const QSize &target) const
         style.reportDigits = main->settings().ReportDigits;
     }
     style.useAlternateSectionNames = o.UseAlternateSectionNames;
-    const QFont mapFont = fontOf(m_settings.MapFont);
+    const QFont mapFont = MapSettingFont(m_settings.MapFont);
     style.targetText = measureIn(mapFont);
     style.canvasText = measureIn(font());
 
@@ -305,7 +291,7 @@ void TfrmCarTracker::placeSectionLabels(size_t shown)
 {
     if (!DisplayImage)
         return;
-    const QFont mapFont = fontOf(m_settings.MapFont);
+    const QFont mapFont = MapSettingFont(m_settings.MapFont);
     if (SectionLabels.size() < shown)
         SectionLabels.resize(shown);
     for (size_t i = 0; i < shown && i < m_sectionLabelStates.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "trackmap/mappagepainter.h"
 
 #include "platform/tcolor_gui.h"
+#include "trackmap/mapfont.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -22,17 +23,6 @@ QPen pagePen(TColor color, int32_t width)
 }
 
 } // namespace
-
-QFont MapSettingFont(const MapFontSetting &setting)
-{
-    QFont font(setting.name);
-    font.setPointSize(std::max(setting.size, 1));
-    font.setBold(setting.style & 1);
-    font.setItalic(setting.style & 2);
-    font.setUnderline(setting.style & 4);
-    font.setStrikeOut(setting.style & 8);
-    return font;
-}
 
 MapTextExtent PageTextExtent(const MapLayerFonts &fonts, const QPaintDevice *device)
 {

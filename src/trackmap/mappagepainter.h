@@ -14,9 +14,6 @@ class QPainter;
 
 namespace vantrel {
 
-// A stored font as a QFont: name, size in points and the style bits.
-QFont MapSettingFont(const MapFontSetting &setting);
-
 // Text extents in fonts as the device (a printer, a PDF, an image) measures them.
 MapTextExtent PageTextExtent(const MapLayerFonts &fonts, const QPaintDevice *device);
 

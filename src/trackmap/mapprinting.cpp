@@ -5,6 +5,7 @@
 #include "shell/mapimageview.h"
 #include "shell/printmargins.h"
 #include "shell/usermessage.h"
+#include "trackmap/mapfont.h"
 #include "trackmap/mapoptionmenu.h"
 #include "trackmap/mappagepainter.h"
 #include "trackmap/mapprintenvironment.h"
@@ -86,7 +87,7 @@ MapLayerFonts pageFonts(const MapSettings &settings, const MapWindowDefinition &
     fonts.custom = MapSettingFont(settings.CustomFont);
     for (const TLabelLocations &label : definition.CustomLabelList) {
         fonts.customLabels.push_back(label.HasFont
-                ? MapSettingFont({label.FontName, label.FontSize, label.FontColor, label.FontStyle})
+                ? MapFont(label.FontName, label.FontSize, label.FontStyle)
                 : fonts.custom);
     }
     return fonts;

@@ -8,6 +8,7 @@
 #include "shell/mapimageview.h"
 #include "shell/programlog.h"
 #include "shell/programsettings.h"
+#include "trackmap/mapfont.h"
 #include "trackmap/mapoptionmenu.h"
 #include "trackmap/markerpainter.h"
 #include "trackmap/trackmapwindows.h"
@@ -53,17 +54,6 @@ MapClock clockNow()
     const int64_t wall = now.toMSecsSinceEpoch();
     const double local = double(wall) + double(now.offsetFromUtc()) * 1000.0;
     return MapClock {monotonicMs(), wall, local / MsPerDay + UnixEpochDateTime};
-}
-
-QFont fontOf(const MapFontSetting &setting)
-{
-    QFont font(setting.name);
-    font.setPointSize(std::max(1, setting.size));
-    font.setBold(setting.style & 1);
-    font.setItalic(setting.style & 2);
-    font.setUnderline(setting.style & 4);
-    font.setStrikeOut(setting.style & 8);
-    return font;
 }
 
 // txtCarsInPit: a double click copies the line.
@@ -311,7 +301,7 @@ CarMarkerOptions TfrmCarTracker::markerOptions() const
 
 QFont TfrmCarTracker::carFont() const
 {
-    return fontOf(m_settings.CarFont);
+    return MapSettingFont(m_settings.CarFont);
 }
 
 void TfrmCarTracker::paintLiveLayer(QImage &frame)
