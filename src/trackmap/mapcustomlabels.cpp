@@ -134,8 +134,8 @@ void TfrmCarTracker::mnuGPSLocationClick()
     const int32_t index = SelectedLabelIndex;
     if (index < 0 || size_t(index) >= m_definition.CustomLabelList.size())
         return;
-    LabelGpsFrame frame {m_gps, ScreenTrackPoints.empty() ? QPoint() : ScreenTrackPoints.front(),
-        m_transform.Scale};
+    LabelGpsFrame frame {
+        m_gps, ScreenTrackPoints.empty() ? QPoint() : ScreenTrackPoints.front(), m_transform.Scale};
     if (ScreenTrackPoints.empty() || !GpsFrameUsable(frame)) {
         ShowUserMessage(UserMessageKind::Error,
             u"The map has no GPS reference: set the GPS values of the map first."_s);

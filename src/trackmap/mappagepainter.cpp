@@ -83,8 +83,8 @@ void PaintMapPage(QPainter &painter, const MapPage &page, const MapLayerFonts &f
             painter.setFont(font);
             const QFontMetrics metrics(font, painter.device());
             if (item.background)
-                painter.fillRect(QRect(item.at,
-                                     QSize(metrics.horizontalAdvance(item.text), metrics.height())),
+                painter.fillRect(
+                    QRect(item.at, QSize(metrics.horizontalAdvance(item.text), metrics.height())),
                     toQColor(*item.background));
             painter.setPen(toQColor(item.color));
             painter.drawText(QPointF(item.at) + QPointF(0, metrics.ascent()), item.text);

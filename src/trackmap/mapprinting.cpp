@@ -57,8 +57,7 @@ int drawTextLine(QPainter &painter, int x, int y, const QString &text)
 {
     const QFontMetrics metrics(painter.font(), painter.device());
     if (!text.isEmpty())
-        painter.fillRect(
-            QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), Qt::white);
+        painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), Qt::white);
     painter.setPen(Qt::black);
     painter.drawText(QPoint(x, y + metrics.ascent()), text);
     return metrics.height();

@@ -248,23 +248,24 @@ TfrmCarTracker *InstallTrackMaps(TfrmMain &main)
             },
             ini);
     });
-    main.openCommands().setBestMapFactory([services, &main](QWidget *owner, BestMap kind) -> QWidget * {
-        auto *map = new TfrmCarTracker(TfrmCarTracker::Kind::Analysis, services, owner);
-        map->setObjectName(BestMapName(kind));
-        map->FormCreate();
-        // Each of the main window's analysis maps shows its own comparison.
-        const QString type = kind == BestMap::Lap ? u"mnuDisplayTypeVsBestLap"_s
-            : kind == BestMap::Splits             ? u"mnuDisplayTypeVsBestSplits"_s
-                                                  : u"mnuDisplayTypeVsBestRollingLap"_s;
-        if (QAction *item = map->menu()->item(type))
-            item->trigger();
-        RefreshTargets &targets = main.session().windowRefresh().targets();
-        RefreshTarget *&slot = kind == BestMap::Lap ? targets.BestLapMap
-            : kind == BestMap::Splits               ? targets.BestSplitsMap
-                                                    : targets.BestRollingLapMap;
-        slot = new AnalysisMapTarget(map, &main);
-        return map;
-    });
+    main.openCommands().setBestMapFactory(
+        [services, &main](QWidget *owner, BestMap kind) -> QWidget * {
+            auto *map = new TfrmCarTracker(TfrmCarTracker::Kind::Analysis, services, owner);
+            map->setObjectName(BestMapName(kind));
+            map->FormCreate();
+            // Each of the main window's analysis maps shows its own comparison.
+            const QString type = kind == BestMap::Lap ? u"mnuDisplayTypeVsBestLap"_s
+                : kind == BestMap::Splits             ? u"mnuDisplayTypeVsBestSplits"_s
+                                                      : u"mnuDisplayTypeVsBestRollingLap"_s;
+            if (QAction *item = map->menu()->item(type))
+                item->trigger();
+            RefreshTargets &targets = main.session().windowRefresh().targets();
+            RefreshTarget *&slot = kind == BestMap::Lap ? targets.BestLapMap
+                : kind == BestMap::Splits               ? targets.BestSplitsMap
+                                                        : targets.BestRollingLapMap;
+            slot = new AnalysisMapTarget(map, &main);
+            return map;
+        });
     const WindowLayoutHooks layout {[](QWidget *window, const IniFile &ini, const QString &) {
                                         loadMap(window, ini, window->objectName());
                                     },

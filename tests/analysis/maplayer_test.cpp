@@ -525,8 +525,8 @@ TEST(MapLayerCompare, SectionBandsOrTheOutlineForAShortLap)
     o.DisplayType = LayerDisplayType::Compare2Laps;
     o.StandardSections = true;
     o.AnalysisLabels = &labels;
-    const TextMeasure text {[](const QString &t) { return int32_t(6 * t.size()); },
-        [](const QString &) { return 10; }};
+    const TextMeasure text {
+        [](const QString &t) { return int32_t(6 * t.size()); }, [](const QString &) { return 10; }};
     o.AnalysisStyle.targetText = text;
     o.AnalysisStyle.canvasText = text;
     o.AnalysisStyle.area.imageWidth = 400;

@@ -6,9 +6,9 @@
 #include "platform/inifile.h"
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
-#include "shell/programsettings.h"
 #include "shell/mainwindowui.h"
 #include "shell/mapimageview.h"
+#include "shell/programsettings.h"
 #include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -343,7 +343,8 @@ TEST_F(MapCommandsTest, BackgroundImageAndSavedImage)
         file.write("not a picture");
     }
     QString answer = picture;
-    SetOpenFileHandler([&answer](const OpenFilePrompt &) { return std::optional<QString>(answer); });
+    SetOpenFileHandler(
+        [&answer](const OpenFilePrompt &) { return std::optional<QString>(answer); });
     item(u"mnuBackgroundImage"_s)->trigger();
     EXPECT_EQ(m_primary->backgroundImage().size(), QSize(40, 30));
     EXPECT_EQ(settings().readString(u"TrackMap"_s, u"BackgroundImage"_s, {}), picture);
@@ -365,7 +366,8 @@ TEST_F(MapCommandsTest, BackgroundImageAndSavedImage)
     for (const Case &c : {Case {u"map.png", QByteArray("\x89PNG")}, Case {u"map.bmp", "BM"},
              Case {u"map.image", "BM"}}) {
         const QString file = m_dir.filePath(QString::fromUtf16(c.name));
-        SetSaveFileHandler([&file](const SaveFilePrompt &) { return std::optional<QString>(file); });
+        SetSaveFileHandler(
+            [&file](const SaveFilePrompt &) { return std::optional<QString>(file); });
         item(u"mnuSaveBitmap"_s)->trigger();
         QFile saved(file);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << file.toStdString();

@@ -219,7 +219,8 @@ TEST_F(DemoMaps, PrimaryMapShowsCarsFlagAndACustomLabelFromTheTrackDefinition)
     check(m_primary, u"mnuEnableTrackStatusFlag"_s);
     // A label in the middle of the map, written into the track definition the map reads.
     const QSize area = m_primary->displayImage()->size();
-    const QPoint middle = ScreenToMap(m_primary->transform(), QPoint(area.width() / 2, area.height() / 2));
+    const QPoint middle
+        = ScreenToMap(m_primary->transform(), QPoint(area.width() / 2, area.height() / 2));
     {
         IniFile definition(m_maps.filePath(u"demo_race.ini"_s));
         definition.writeInteger(u"CustomLabels"_s, u"Count"_s, 1);

@@ -268,7 +268,8 @@ TEST(MapPrintingDemo, ComparisonPageOfTheDemoRace)
         for (const QString &name : {u"demo_race.csv"_s, u"demo_race_Pit.csv"_s})
             ASSERT_TRUE(QFile::copy(demo.filePath(name), QDir(dir.path()).filePath(name)));
         IniFile ini(window->ProgramSettingsFileName());
-        ini.writeString(u"TrackMap"_s, u"filename"_s, QDir(dir.path()).filePath(u"demo_race.csv"_s));
+        ini.writeString(
+            u"TrackMap"_s, u"filename"_s, QDir(dir.path()).filePath(u"demo_race.csv"_s));
         ASSERT_TRUE(ini.updateFile());
     }
     WindowRegistry registry;

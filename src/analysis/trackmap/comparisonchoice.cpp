@@ -168,8 +168,8 @@ MapPageLapChoice bestLaps(SessionModel &model, const MapPageChoiceOptions &optio
             versus(u"Best "_s + nonTowWord + u"LapTimes"_s, team.Number, t(a), other, t(b)));
     // The non-tow caption has always shown the team car's speed without its unit.
     return compare(model, a, b,
-        versus(u"Best "_s + nonTowWord + u"Lap Speeds"_s, team.Number,
-            speedText(model, a, !nonTow), other, speedText(model, b, true)));
+        versus(u"Best "_s + nonTowWord + u"Lap Speeds"_s, team.Number, speedText(model, a, !nonTow),
+            other, speedText(model, b, true)));
 }
 
 // P1 of the overall order, or P2 when the team car leads it; -1 when there is none.
@@ -192,7 +192,8 @@ MapPageLapChoice bestSplits(SessionModel &model, const MapPageChoiceOptions &opt
     const TCompetitorInfo &team = model.TeamCarInfo;
     const TLapTimes &a = team.OptimalLap;
     const auto against = [&](const TLapTimes &b, const QString &other) {
-        return compare(model, a, b, options.docked ? head : versus(head, team.Number, t(a), other, t(b)));
+        return compare(
+            model, a, b, options.docked ? head : versus(head, team.Number, t(a), other, t(b)));
     };
     const TLapTimes &optimal = model.SessionBestSections;
     if (options.excludeOtherClasses && !team.Number.isEmpty() && team.ClassIndex >= 0
@@ -227,7 +228,7 @@ MapPageLapChoice bestRollingLaps(SessionModel &model, const MapPageChoiceOptions
     return compare(model, a, b,
         options.docked ? head
                        : versus(head, team.Number, t(a),
-                             u"P1 - Car #"_s + model.ViewCompetitors[ref].Number, t(b)));
+                           u"P1 - Car #"_s + model.ViewCompetitors[ref].Number, t(b)));
 }
 
 QString compareLapsText(const SessionModel &model, const MapPageChoiceOptions &options,
@@ -311,8 +312,7 @@ MapPageLapChoice ChooseMapPageLaps(SessionModel &model, MapPageDisplay display,
 }
 
 QString MapPageTitle(SessionModel &model, MapPageDisplay display,
-    const MapPageChoiceOptions &options, const TLapTimes &compareLap1,
-    const TLapTimes &compareLap2)
+    const MapPageChoiceOptions &options, const TLapTimes &compareLap1, const TLapTimes &compareLap2)
 {
     const auto t = [&](const TLapTimes &lap) { return MapPageTimeText(model, lap); };
     const TCompetitorInfo &team = model.TeamCarInfo;

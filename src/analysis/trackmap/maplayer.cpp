@@ -201,8 +201,8 @@ void LayerBuilder::drawDefaultMap()
 AnalysisMapStyle LayerBuilder::analysisStyle() const
 {
     AnalysisMapStyle style = m_options.AnalysisStyle;
-    style.sections = {
-        m_options.StandardSections, m_options.CustomSections, m_options.IntermediateSections};
+    style.sections
+        = {m_options.StandardSections, m_options.CustomSections, m_options.IntermediateSections};
     style.hideSpeedTraps = m_options.HideSpeedTraps;
     style.useAlternateSectionNames = m_options.UseAlternateSectionNames;
     style.trackColor = m_options.TrackColor;

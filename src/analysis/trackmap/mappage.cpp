@@ -86,12 +86,12 @@ private:
 
     void drawPitLane();
     void drawDefaultMap();
-    void defaultLabel(const QString &text, int64_t start, int64_t end, TColor background,
-        TColor textColor);
+    void defaultLabel(
+        const QString &text, int64_t start, int64_t end, TColor background, TColor textColor);
     void displayContent();
     void drawLapComparison(const TLapTimes &a, const TLapTimes &b, const TLapTimes &d);
-    void sectionLabel(size_t k, int32_t section, bool trap, const TLapTimes &a,
-        const TLapTimes &b, const TLapTimes &d, TColor color);
+    void sectionLabel(size_t k, int32_t section, bool trap, const TLapTimes &a, const TLapTimes &b,
+        const TLapTimes &d, TColor color);
     void timingLines();
     void startFinish();
     void customLabels();
@@ -233,8 +233,8 @@ void PageBuilder::drawDefaultMap()
                 e = lap;
             const int64_t st = truncTo<int64_t>(double(e) - s.Length * MetresPerMile);
             m_fontColor = ContrastingTextColor(m_options.LabelColor, m_fontColor);
-            defaultLabel(name(sections[i], sections[i].Name), st, e, m_options.LabelColor,
-                m_fontColor);
+            defaultLabel(
+                name(sections[i], sections[i].Name), st, e, m_options.LabelColor, m_fontColor);
         }
     }
 
@@ -353,13 +353,11 @@ void PageBuilder::sectionLabel(size_t k, int32_t section, bool trap, const TLapT
     const std::optional<int32_t> at = LapSectionTime(a, section);
     const std::optional<int32_t> bt = LapSectionTime(b, section);
     const bool timed = at && bt && *at >= 1 && *bt >= 1;
-    const auto percent = [&](double value) {
-        return DeltaNumberText(value, std::min(digits, 2)) + u'%';
-    };
-    const double speedDifference = timed
-        ? (1.0 / *at - 1.0 / *bt) * MsPerHour * timeUnit * s.Length
+    const auto percent
+        = [&](double value) { return DeltaNumberText(value, std::min(digits, 2)) + u'%'; };
+    const double speedDifference = timed ? (1.0 / *at - 1.0 / *bt) * MsPerHour * timeUnit * s.Length
             * (session.Metric ? KmPerMile : 1.0)
-        : 0.0;
+                                         : 0.0;
 
     QString t1 = name;
     QString t2;
@@ -375,10 +373,9 @@ void PageBuilder::sectionLabel(size_t k, int32_t section, bool trap, const TLapT
         if (at && a.SectionTimes[section].Rank >= 1)
             t1 += u" ["_s + QString::number(a.SectionTimes[section].Rank) + u']';
         if (timed) {
-            t2 = m_options.ShowSpeed
-                ? DeltaNumberText(speedDifference, std::min(digits, 3))
-                : DeltaNumberText(double(*at - *bt) / 1000.0 / timeUnit,
-                      std::min(digits, session.Decimals));
+            t2 = m_options.ShowSpeed ? DeltaNumberText(speedDifference, std::min(digits, 3))
+                                     : DeltaNumberText(double(*at - *bt) / 1000.0 / timeUnit,
+                                         std::min(digits, session.Decimals));
             if (!m_options.HidePercent) {
                 t1 += u' ' + percent(double(*at - *bt) / *bt * -100.0);
                 const std::optional<int32_t> dt = LapSectionTime(d, section);
@@ -406,8 +403,7 @@ void PageBuilder::sectionLabel(size_t k, int32_t section, bool trap, const TLapT
     // Keep the box on the page: the label itself moves.
     const int32_t width = m_options.width;
     const int32_t height = m_options.height;
-    const int32_t bw = trap ? extent(t2).width()
-                            : std::max(extent(t1).width(), extent(t2).width());
+    const int32_t bw = trap ? extent(t2).width() : std::max(extent(t1).width(), extent(t2).width());
     QPoint &p = label.place;
     if (p.x() + left + bw > width - 1)
         p.rx() = width - bw - 1 - left;

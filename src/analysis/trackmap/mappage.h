@@ -1,8 +1,8 @@
 #pragma once
 
 #include "analysis/trackmap/comparisonchoice.h"
-#include "analysis/trackmap/maplayer.h"
 #include "analysis/trackmap/mapgeometry.h"
+#include "analysis/trackmap/maplayer.h"
 #include "analysis/trackmap/sectiondeltas.h"
 #include "platform/tcolor.h"
 
