@@ -679,6 +679,8 @@ void TfrmCarTracker::UnstickCars()
 
 void TfrmCarTracker::toggleBorders()
 {
+    // The window takes a new frame: the refreshes wait until it has settled.
+    holdRefresh(true);
     if (!isWindow())
         return;
     const bool shown = isVisible();
@@ -757,6 +759,9 @@ void TfrmCarTracker::FormShow()
     if (QAction *vsP1 = ppmMenu->item(u"mnuVsP1"_s))
         vsP1->setVisible(ppmMenu->checked(u"mnuDisplayTypeVsBestSplits"_s));
     TrackCacheInvalid = true;
+    // "X" is no track status: the next refresh shows the flag picture again whatever it is.
+    LastTrackStatus = u"X"_s;
+    LastPitLaneState = u'X';
     if (isWindow()) {
         const bool shown = isVisible();
         setWindowFlag(Qt::FramelessWindowHint, ppmMenu->checked(u"mnuHideBorders"_s));

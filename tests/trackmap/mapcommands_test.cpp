@@ -28,6 +28,7 @@
 #include <QMutexLocker>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -525,6 +526,29 @@ TEST_F(MapCommandsTest, DeltaColoursBlueFlagGapAndGpsThresholdAreAsked)
     EXPECT_DOUBLE_EQ(m_primary->settings().GPSSpeedThreshold, 12.5);
     item(u"mnuGPSSpeedThreshold"_s)->trigger();
     EXPECT_DOUBLE_EQ(m_primary->settings().GPSSpeedThreshold, 12.5);
+}
+
+TEST_F(MapCommandsTest, ShowingForcesTheFlagAndHideBordersHoldsTheRefresh)
+{
+    start();
+    {
+        const QMutexLocker locker(&lock());
+        model().LiveSessionInfo.TrackStatus = u"G"_s;
+        model().ViewSessionInfo.TrackStatus = u"G"_s;
+    }
+    QTest::qWait(300); // past the hold of the first layout
+    m_primary->refreshmap();
+    EXPECT_EQ(m_primary->lastTrackStatus(), u"G"_s);
+    m_primary->FormShow();
+    EXPECT_EQ(m_primary->lastTrackStatus(), u"X"_s);
+    QTest::qWait(300);
+    m_primary->refreshmap(); // the same status is shown again
+    EXPECT_EQ(m_primary->lastTrackStatus(), u"G"_s);
+
+    QTest::qWait(300);
+    EXPECT_FALSE(m_primary->refreshHeld());
+    item(u"mnuHideBorders"_s)->trigger();
+    EXPECT_TRUE(m_primary->refreshHeld());
 }
 
 TEST_F(MapCommandsTest, SessionHooksReachThePrimaryMap)
