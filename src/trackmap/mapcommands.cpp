@@ -756,6 +756,9 @@ void TfrmCarTracker::FormHide()
 
 void TfrmCarTracker::FormShow()
 {
+    // A map file picked in this window's dialog that is not the one loaded (its load failed)
+    // is tried again, quietly.
+    reloadPickedMapFile();
     if (QAction *vsP1 = ppmMenu->item(u"mnuVsP1"_s))
         vsP1->setVisible(ppmMenu->checked(u"mnuDisplayTypeVsBestSplits"_s));
     TrackCacheInvalid = true;

@@ -277,6 +277,33 @@ bool TfrmCarTracker::loadMapTwice(TfrmCarTracker &map, bool emptyOnFailure)
     return true;
 }
 
+bool TfrmCarTracker::reloadPickedMapFile()
+{
+    if (!m_services.model || m_openDialogFile.isEmpty())
+        return false;
+    if (!isPrimary() && !PrimaryTrackMap(m_services.mainWindow))
+        return false;
+    const QMutexLocker lock(m_services.lock);
+    SessionModel &model = *m_services.model;
+    if (QDir::cleanPath(model.TrackMapFile) == QDir::cleanPath(m_openDialogFile))
+        return false;
+    TrackMapLoadOptions options;
+    options.mapFolder = m_mapFolder;
+    options.definition.primaryMap = isPrimary();
+    options.definition.autoResize = ppmMenu->checked(u"mnuAutoresize"_s);
+    MapWindowDefinition definition;
+    TrackMapLoad result = LoadTrackMapFile(model, definition, m_openDialogFile, options);
+    if (result.outcome != TrackMapLoad::Outcome::Loaded
+        && result.outcome != TrackMapLoad::Outcome::PitLineError)
+        return false; // said nothing: the window only tries again as it shows
+    FinishTrackMapLoad(model, result);
+    model.TrackMapFile = result.mapFile.isEmpty() ? m_openDialogFile : result.mapFile;
+    m_definition = definition;
+    m_mapLoadMessage = result.message;
+    TrackCacheInvalid = true;
+    return true;
+}
+
 void TfrmCarTracker::LoadMap()
 {
     if (!m_services.model)

@@ -272,6 +272,10 @@ public:
     // window's map image; a numbered or analysis map docked into a page floats.
     void DockMap();
     void FormShow();
+    // Loads the map file last picked in this window's open dialog when it is not the loaded
+    // one; a failure says nothing. True when a map was loaded.
+    bool reloadPickedMapFile();
+    void setPickedMapFile(const QString &file) { m_openDialogFile = file; }
     void FormHide();
     void FormClose();
     void FormStartDock();

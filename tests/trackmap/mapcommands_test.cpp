@@ -551,6 +551,31 @@ TEST_F(MapCommandsTest, ShowingForcesTheFlagAndHideBordersHoldsTheRefresh)
     EXPECT_TRUE(m_primary->refreshHeld());
 }
 
+TEST_F(MapCommandsTest, ShowingLoadsAgainAMapFilePickedButNotLoaded)
+{
+    start();
+    const auto loadedFile = [this] {
+        const QMutexLocker locker(&lock());
+        return model().TrackMapFile;
+    };
+    const auto forget = [this] {
+        const QMutexLocker locker(&lock());
+        model().TrackMapFile.clear(); // as a Load Map that failed leaves it
+    };
+    const qsizetype shown = messages.size();
+    forget();
+    m_primary->setPickedMapFile(m_dir.filePath(u"missing.csv"_s));
+    m_primary->FormShow();
+    EXPECT_TRUE(loadedFile().isEmpty()); // the failure says nothing
+    EXPECT_EQ(messages.size(), shown);
+
+    m_primary->setPickedMapFile(mapFile());
+    m_primary->FormShow();
+    EXPECT_EQ(QDir::cleanPath(loadedFile()), QDir::cleanPath(mapFile()));
+    EXPECT_EQ(messages.size(), shown);
+    EXPECT_FALSE(m_primary->reloadPickedMapFile()); // the loaded file is not loaded again
+}
+
 TEST_F(MapCommandsTest, SessionHooksReachThePrimaryMap)
 {
     start();
