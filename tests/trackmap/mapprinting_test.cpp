@@ -16,6 +16,7 @@
 #include "trackmap/trackmapwindows.h"
 
 #include "../shell/offlinewindow.h"
+#include "support/demorestore.h"
 #include "support/lookimage.h"
 
 #include <gtest/gtest.h>
@@ -280,24 +281,9 @@ TEST(MapPrintingDemo, ComparisonPageOfTheDemoRace)
     window->show();
     QApplication::processEvents();
 
-    ReplayOptions options;
-    options.logFile = QStringLiteral(VANTREL_DEMO_DIR "/demo_race.log");
-    options.outFolder = dir.path();
-    ReplaySummary summary;
-    QString error;
-    ASSERT_TRUE(RunReplay(options, summary, &error)) << error.toStdString();
-    SetOpenFileHandler(
-        [&](const OpenFilePrompt &) { return std::optional<QString>(summary.database); });
-    window->menus().item(u"mnuRestoreSession"_s)->trigger();
-    RestoreCommand &restore = window->restoreCommand();
-    const QDeadlineTimer deadline(20000);
-    while (!restore.lastResult() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    SetOpenFileHandler({});
-    ASSERT_TRUE(restore.lastResult() && restore.lastResult()->completed);
+    const QString restored = test::ReplayAndRestore(
+        *window, QStringLiteral(VANTREL_DEMO_DIR "/demo_race.log"), dir.path());
+    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
 
     {
         SessionModel &model = window->session().model();

@@ -20,6 +20,7 @@
 #include "store/tabledefinition.h"
 
 #include "../shell/offlinewindow.h"
+#include "support/demorestore.h"
 #include "support/lookimage.h"
 
 #include <gtest/gtest.h>
@@ -559,24 +560,9 @@ TEST_F(LapTimesWindow, DemoSessionFillsTheWindow)
 {
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    ReplayOptions options;
-    options.logFile = QStringLiteral(VANTREL_DEMO_RACE);
-    options.outFolder = out.path();
-    ReplaySummary summary;
-    QString error;
-    ASSERT_TRUE(RunReplay(options, summary, &error)) << error.toStdString();
-    SetOpenFileHandler(
-        [&](const OpenFilePrompt &) { return std::optional<QString>(summary.database); });
-    m_window->menus().item(u"mnuRestoreSession"_s)->trigger();
-    RestoreCommand &restore = m_window->restoreCommand();
-    const QDeadlineTimer deadline(20000);
-    while (!restore.lastResult() && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    SetOpenFileHandler({});
-    ASSERT_TRUE(restore.lastResult() && restore.lastResult()->completed);
+    const QString restored
+        = test::ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), out.path());
+    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
 
     QAbstractItemModelTester tester(
         f3->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -21,6 +21,7 @@
 #include "windows/timecardwindows.h"
 
 #include "../shell/offlinewindow.h"
+#include "support/demorestore.h"
 #include "support/lookimage.h"
 
 #include <gtest/gtest.h>
@@ -128,28 +129,10 @@ protected:
     {
         QTemporaryDir out;
         EXPECT_TRUE(out.isValid());
-        ReplayOptions options;
-        options.logFile = QStringLiteral(VANTREL_DEMO_RACE);
-        options.outFolder = out.path();
-        ReplaySummary summary;
-        QString error;
-        if (!RunReplay(options, summary, &error)) {
-            ADD_FAILURE() << error.toStdString();
-            return {};
-        }
-        SetOpenFileHandler(
-            [&](const OpenFilePrompt &) { return std::optional<QString>(summary.database); });
-        m_window->menus().item(u"mnuRestoreSession"_s)->trigger();
-        RestoreCommand &restore = m_window->restoreCommand();
-        const QDeadlineTimer deadline(20000);
-        while (!restore.lastResult() && !deadline.hasExpired()) {
-            QEventLoop loop;
-            QTimer::singleShot(20, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        SetOpenFileHandler({});
-        if (!restore.lastResult() || !restore.lastResult()->completed) {
-            ADD_FAILURE() << "the demo session was not restored";
+        const QString restored
+            = test::ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), out.path());
+        if (!restored.isEmpty()) {
+            ADD_FAILURE() << restored.toStdString();
             return {};
         }
         QStringList order;

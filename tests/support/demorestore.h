@@ -1,0 +1,44 @@
+#pragma once
+
+#include "replayer.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/restorecommand.h"
+#include "shell/userquestion.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace vantrel::test {
+
+// Replays a session log into outFolder with the headless replayer, then restores the database it
+// wrote through the window's Restore Session command, as a user would. Empty when the window
+// holds the restored session, else what went wrong.
+inline QString ReplayAndRestore(TfrmMain &window, const QString &logFile, const QString &outFolder)
+{
+    ReplayOptions options;
+    options.logFile = logFile;
+    options.outFolder = outFolder;
+    ReplaySummary summary;
+    QString error;
+    if (!RunReplay(options, summary, &error))
+        return error.isEmpty() ? QStringLiteral("the replay failed") : error;
+    SetOpenFileHandler(
+        [&](const OpenFilePrompt &) { return std::optional<QString>(summary.database); });
+    window.menus().item(QStringLiteral("mnuRestoreSession"))->trigger();
+    RestoreCommand &restore = window.restoreCommand();
+    const QDeadlineTimer deadline(20000);
+    while (!restore.lastResult() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    SetOpenFileHandler({});
+    if (!restore.lastResult() || !restore.lastResult()->completed)
+        return QStringLiteral("the session was not restored");
+    return {};
+}
+
+} // namespace vantrel::test
