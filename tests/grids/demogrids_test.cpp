@@ -1,0 +1,165 @@
+#include "feed/displayrefresh.h"
+#include "grids/gridcellpainter.h"
+#include "grids/gridtablemodel.h"
+#include "grids/livesectionsgrid.h"
+#include "grids/resultsgrid.h"
+#include "grids/sessionstatusgrid.h"
+#include "session/livesession.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
+
+#include "gridwindow.h"
+#include "support/demorestore.h"
+#include "support/lookimage.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+// The main window's grids as the program installs them, showing the demo race as a user has it
+// after restoring its session.
+class DemoGrids : public test::GridWindow
+{
+protected:
+    // The demo race's log up to its heartbeat of the given elapsed second: the race as the feed
+    // gives it at that moment.
+    static QByteArray demoFeedUntil(int seconds)
+    {
+        QFile file(QStringLiteral(VANTREL_DEMO_RACE));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray stop = "$H\xA6N\xA6" + QByteArray::number(seconds, 16).toUpper() + '\xA6';
+        QByteArray feed;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine();
+            if (line.startsWith(stop))
+                break;
+            feed += line;
+        }
+        return feed;
+    }
+
+    DemoGrids()
+    {
+        m_hooks.updateSessionInfo = &UpdateSessionStatusGrid;
+        m_hooks.updateScoreboard = &UpdateResultsGrid;
+        m_hooks.refreshLiveSections = &UpdateLiveSectionsGrid;
+        m_hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
+    }
+
+    void install(TfrmMain &window) override
+    {
+        InstallResultsGrid(window);
+        InstallSessionStatusGrid(window);
+        InstallLiveSectionsGrid(window);
+    }
+
+    void show()
+    {
+        m_window->resize(1400, 900);
+        ui().pgMain->setCurrentWidget(ui().tabPQ);
+        QApplication::processEvents();
+        m_window->displayRefresh()->UpdateDisplays();
+        QApplication::processEvents();
+    }
+
+    // Every shown cell and title whose painted text (in the grid's font, bold and size step
+    // included, with the painter's margin) is wider than the cell the view paints (its column
+    // less the grid line), as "row,column: text".
+    static QStringList cutTexts(const QTableView *view)
+    {
+        const auto *model = qobject_cast<const GridTableModel *>(view->model());
+        if (!model)
+            return {u"no grid model"_s};
+        const CellTable &cells = model->cells();
+        QStringList cut;
+        const auto check = [&](int row, int column, const QFont &base, const CellStyle &style) {
+            if (style.DrawnText.isEmpty())
+                return;
+            const int text = QFontMetrics(CellFont(base, style)).horizontalAdvance(style.DrawnText);
+            const int line = row >= 0 && view->showGrid() ? 1 : 0;
+            const int room = view->columnWidth(column) - line
+                - (style.Align == CellAlign::Centre ? 0 : CellTextMargin);
+            if (text > room)
+                cut.append(QString::number(row) + u',' + QString::number(column) + u": "_s
+                    + style.DrawnText);
+        };
+        for (int32_t column = 0; column < cells.columnCount(); ++column) {
+            if (view->isColumnHidden(column) || view->columnWidth(column) <= 0)
+                continue;
+            check(-1, column, view->horizontalHeader()->font(), cells.title(column).Style);
+            for (int32_t row = 0; row < cells.rowCount(); ++row)
+                check(row, column, view->font(), cells.at(row, column).Style);
+        }
+        return cut;
+    }
+};
+
+TEST_F(DemoGrids, RestoredRaceShowsEveryTextWhole)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString restored
+        = test::ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), out.path());
+    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    show();
+    for (QTableView *view : {ui().sgdSessionResults, ui().sgdLiveSections, ui().sgdFastestSplits}) {
+        const auto *model = qobject_cast<const GridTableModel *>(view->model());
+        ASSERT_NE(model, nullptr);
+        EXPECT_GT(model->cells().rowCount(), 0) << view->objectName().toStdString();
+        const QStringList cut = cutTexts(view);
+        EXPECT_TRUE(cut.isEmpty())
+            << view->objectName().toStdString() << ": " << cut.join(u" | "_s).toStdString();
+    }
+    EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"demo-grids.png"_s));
+}
+
+// Early in the race the live sections project first laps well beyond the lap time: long
+// projected times, which must show all their digits.
+TEST_F(DemoGrids, LiveRaceShowsLongProjectedTimesWhole)
+{
+    const QByteArray feed = demoFeedUntil(80);
+    ASSERT_FALSE(feed.isEmpty());
+    LiveSession &live = m_window->session();
+    live.input().append(feed);
+    live.decodeBuffered();
+    show();
+
+    const auto *model = qobject_cast<const GridTableModel *>(ui().sgdLiveSections->model());
+    ASSERT_NE(model, nullptr);
+    const CellTable &cells = model->cells();
+    int32_t projected = -1;
+    for (int32_t column = 0; column < cells.columnCount(); ++column) {
+        if (cells.title(column).Text == u"Proj."_s)
+            projected = column;
+    }
+    ASSERT_GE(projected, 0);
+    QStringList times;
+    for (int32_t row = 0; row < cells.rowCount(); ++row) {
+        if (!cells.at(row, projected).Style.DrawnText.isEmpty())
+            times.append(cells.at(row, projected).Style.DrawnText);
+    }
+    // "m:ss.dddd": as long as a lap time gets.
+    ASSERT_FALSE(times.isEmpty());
+    EXPECT_GE(times.front().size(), 9) << times.front().toStdString();
+    for (QTableView *view : {ui().sgdSessionResults, ui().sgdLiveSections, ui().sgdFastestSplits}) {
+        const QStringList cut = cutTexts(view);
+        EXPECT_TRUE(cut.isEmpty())
+            << view->objectName().toStdString() << ": " << cut.join(u" | "_s).toStdString();
+    }
+    EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"demo-grids-live.png"_s));
+}
+
+} // namespace
+} // namespace vantrel
