@@ -338,9 +338,16 @@ void TfrmCarTracker::paintLiveLayer(QImage &frame)
 
 void TfrmCarTracker::UpdateCarsInPit()
 {
-    if (!isVisible() && !drawsInMainImage())
-        return;
     if (!m_services.model || !txtCarsInPit)
+        return;
+    if (drawsInMainImage()) {
+        // The map's own window is hidden then: the main window's own pit-lane and announcement
+        // lines stand over its map panel, and a second pair would repeat them.
+        txtCarsInPit->hide();
+        txtAnnouncements->hide();
+        return;
+    }
+    if (!isVisible())
         return;
     QString text;
     {
@@ -351,8 +358,8 @@ void TfrmCarTracker::UpdateCarsInPit()
     if (DisplayImage && txtCarsInPit->parentWidget() != DisplayImage.data()) {
         txtCarsInPit->setParent(DisplayImage);
         txtAnnouncements->setParent(DisplayImage);
-        txtCarsInPit->show();
     }
+    txtCarsInPit->show();
     txtCarsInPit->setText(text);
     const QWidget *image = txtCarsInPit->parentWidget();
     const int lineWidth = image ? image->width() : width();
