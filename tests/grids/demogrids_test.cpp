@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -27,29 +28,11 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-// The main window's grids as the program installs them, showing the demo race as a user has it
-// after restoring its session.
+// The main window's grids as the program installs them, for the demo race as a user sees it:
+// restored from its session database, or arriving through the live session's decoder.
 class DemoGrids : public test::GridWindow
 {
 protected:
-    // The demo race's log up to its heartbeat of the given elapsed second: the race as the feed
-    // gives it at that moment.
-    static QByteArray demoFeedUntil(int seconds)
-    {
-        QFile file(QStringLiteral(VANTREL_DEMO_RACE));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray stop = "$H\xA6N\xA6" + QByteArray::number(seconds, 16).toUpper() + '\xA6';
-        QByteArray feed;
-        while (!file.atEnd()) {
-            const QByteArray line = file.readLine();
-            if (line.startsWith(stop))
-                break;
-            feed += line;
-        }
-        return feed;
-    }
-
     DemoGrids()
     {
         m_hooks.updateSessionInfo = &UpdateSessionStatusGrid;
@@ -63,6 +46,42 @@ protected:
         InstallResultsGrid(window);
         InstallSessionStatusGrid(window);
         InstallLiveSectionsGrid(window);
+    }
+
+    // The demo race's log from its heartbeat of elapsed second `from` (the start when 0) up to
+    // the one of second `until`: the race as the feed gives it in that time.
+    static QByteArray demoFeed(int from, int until)
+    {
+        QFile file(QStringLiteral(VANTREL_DEMO_RACE));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const auto heartbeat = [](int seconds) {
+            return "$H\xA6N\xA6" + QByteArray::number(seconds, 16).toUpper() + '\xA6';
+        };
+        QByteArray feed;
+        bool inside = from == 0;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine();
+            if (line.startsWith(heartbeat(until)))
+                break;
+            inside = inside || line.startsWith(heartbeat(from));
+            if (inside)
+                feed += line;
+        }
+        return feed;
+    }
+
+    void decode(const QByteArray &feed)
+    {
+        LiveSession &live = m_window->session();
+        live.input().append(feed);
+        live.decodeBuffered();
+    }
+
+    QString statusText(int column) const
+    {
+        const QTableWidgetItem *item = m_window->ui().sgdSessionStatus->item(0, column);
+        return item ? item->text() : QString();
     }
 
     void show()
@@ -129,11 +148,9 @@ TEST_F(DemoGrids, RestoredRaceShowsEveryTextWhole)
 // projected times, which must show all their digits.
 TEST_F(DemoGrids, LiveRaceShowsLongProjectedTimesWhole)
 {
-    const QByteArray feed = demoFeedUntil(80);
+    const QByteArray feed = demoFeed(0, 80);
     ASSERT_FALSE(feed.isEmpty());
-    LiveSession &live = m_window->session();
-    live.input().append(feed);
-    live.decodeBuffered();
+    decode(feed);
     show();
 
     const auto *model = qobject_cast<const GridTableModel *>(ui().sgdLiveSections->model());
@@ -159,6 +176,20 @@ TEST_F(DemoGrids, LiveRaceShowsLongProjectedTimesWhole)
             << view->objectName().toStdString() << ": " << cut.join(u" | "_s).toStdString();
     }
     EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"demo-grids-live.png"_s));
+}
+
+// The race clock of the status grid moves with the feed's heartbeats, its time of day as well as
+// its elapsed time.
+TEST_F(DemoGrids, StatusClockRunsWithTheDemoHeartbeats)
+{
+    decode(demoFeed(0, 60));
+    show();
+    EXPECT_EQ(statusText(0), u"13:00:59"_s);
+    EXPECT_EQ(statusText(1), u"59"_s);
+    decode(demoFeed(60, 91));
+    m_window->displayRefresh()->UpdateDisplays();
+    EXPECT_EQ(statusText(0), u"13:01:30"_s);
+    EXPECT_EQ(statusText(1), u"1:30"_s);
 }
 
 } // namespace
