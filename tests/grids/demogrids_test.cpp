@@ -23,6 +23,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -95,13 +97,10 @@ protected:
 
     // Every shown cell and title whose painted text (in the grid's font, bold and size step
     // included, with the painter's margin) is wider than the cell the view paints (its column
-    // less the grid line), as "row,column: text".
+    // less the grid line), as "row,column: text"; the title row is -1. Owner-drawn grids keep
+    // their cells in a grid model; the status grid in its items' styles.
     static QStringList cutTexts(const QTableView *view)
     {
-        const auto *model = qobject_cast<const GridTableModel *>(view->model());
-        if (!model)
-            return {u"no grid model"_s};
-        const CellTable &cells = model->cells();
         QStringList cut;
         const auto check = [&](int row, int column, const QFont &base, const CellStyle &style) {
             if (style.DrawnText.isEmpty())
@@ -114,14 +113,34 @@ protected:
                 cut.append(QString::number(row) + u',' + QString::number(column) + u": "_s
                     + style.DrawnText);
         };
-        for (int32_t column = 0; column < cells.columnCount(); ++column) {
+        const auto *model = qobject_cast<const GridTableModel *>(view->model());
+        const auto *table = qobject_cast<const QTableWidget *>(view);
+        if (!model && !table)
+            return {u"no cells"_s};
+        const int columns = view->model()->columnCount();
+        for (int column = 0; column < columns; ++column) {
             if (view->isColumnHidden(column) || view->columnWidth(column) <= 0)
                 continue;
-            check(-1, column, view->horizontalHeader()->font(), cells.title(column).Style);
-            for (int32_t row = 0; row < cells.rowCount(); ++row)
-                check(row, column, view->font(), cells.at(row, column).Style);
+            if (model) {
+                const CellTable &cells = model->cells();
+                check(-1, column, view->horizontalHeader()->font(), cells.title(column).Style);
+                for (int32_t row = 0; row < cells.rowCount(); ++row)
+                    check(row, column, view->font(), cells.at(row, column).Style);
+                continue;
+            }
+            for (int row = 0; row < table->rowCount(); ++row) {
+                if (const QTableWidgetItem *item = table->item(row, column))
+                    check(row, column, view->font(), item->data(CellStyleRole).value<CellStyle>());
+            }
         }
         return cut;
+    }
+
+    // The main window's grids: results, session status, live sections, fastest splits.
+    std::vector<QTableView *> grids()
+    {
+        return {ui().sgdSessionResults, ui().sgdSessionStatus, ui().sgdLiveSections,
+            ui().sgdFastestSplits};
     }
 };
 
@@ -133,10 +152,8 @@ TEST_F(DemoGrids, RestoredRaceShowsEveryTextWhole)
         = test::ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), out.path());
     ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
     show();
-    for (QTableView *view : {ui().sgdSessionResults, ui().sgdLiveSections, ui().sgdFastestSplits}) {
-        const auto *model = qobject_cast<const GridTableModel *>(view->model());
-        ASSERT_NE(model, nullptr);
-        EXPECT_GT(model->cells().rowCount(), 0) << view->objectName().toStdString();
+    for (QTableView *view : grids()) {
+        EXPECT_GT(view->model()->rowCount(), 0) << view->objectName().toStdString();
         const QStringList cut = cutTexts(view);
         EXPECT_TRUE(cut.isEmpty())
             << view->objectName().toStdString() << ": " << cut.join(u" | "_s).toStdString();
@@ -170,7 +187,7 @@ TEST_F(DemoGrids, LiveRaceShowsLongProjectedTimesWhole)
     // "m:ss.dddd": as long as a lap time gets.
     ASSERT_FALSE(times.isEmpty());
     EXPECT_GE(times.front().size(), 9) << times.front().toStdString();
-    for (QTableView *view : {ui().sgdSessionResults, ui().sgdLiveSections, ui().sgdFastestSplits}) {
+    for (QTableView *view : grids()) {
         const QStringList cut = cutTexts(view);
         EXPECT_TRUE(cut.isEmpty())
             << view->objectName().toStdString() << ": " << cut.join(u" | "_s).toStdString();
