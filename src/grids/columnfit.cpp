@@ -19,7 +19,7 @@ namespace vantrel {
 
 namespace {
 
-// The status grid's design column width, which fits "0:00:00.000" in the original's grid font.
+// The status grid's design column width, which fits "0:00:00.000" in the grids' design font.
 constexpr double DesignClockWidth = 51.0;
 
 // CellTextWidth over one grid font, with the metrics of each bold, italic and size variant made
@@ -55,7 +55,7 @@ private:
 int ScaledDesignWidth(int designWidth, const QFontMetrics &metrics)
 {
     const double scale = metrics.horizontalAdvance(u"0:00:00.000"_s) / DesignClockWidth;
-    return std::max(1, int(std::lround(designWidth * scale)));
+    return std::max(1, int(std::nearbyint(designWidth * scale)));
 }
 
 std::vector<int> NeededColumnWidths(

@@ -13,9 +13,9 @@ namespace vantrel {
 // A column never grows past this to fit a text; a longer text is elided by the painter.
 constexpr int MaxFittedColumnWidth = 600;
 
-// A design width of the grids (pixels in the original's small grid font) in the grid font of
-// metrics: scaled by the width of "0:00:00.000", which the session status grid's design column
-// of 51 pixels held. Never below 1.
+// A design width of the grids (pixels in the small design font of the grid layouts) in the grid
+// font of metrics: scaled by the width of "0:00:00.000", which the session status grid's design
+// column of 51 pixels held. Never below 1.
 int ScaledDesignWidth(int designWidth, const QFontMetrics &metrics);
 
 // Per column of cells, the width that paints its title (in titleFont) and every cell text (in

@@ -29,7 +29,7 @@ namespace vantrel {
 
 namespace {
 
-// The default column width of both grids in the original's grid font.
+// The default column width of both grids in the grids' design font.
 constexpr int DesignColumnWidth = 45;
 
 // The view remembers which half of the team car's flash the last refresh showed.
