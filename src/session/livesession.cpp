@@ -204,6 +204,14 @@ void LiveSession::setOptions(const ParseOptions &parse, const SessionChangeOptio
 void LiveSession::openDatabase(const QString &fileName, bool inMemory)
 {
     OpenSessionDatabase(m_database, fileName, true, inMemory);
+    reportRefusedEmptying();
+}
+
+void LiveSession::reportRefusedEmptying()
+{
+    const QString refused = m_database.emptyingRefused();
+    if (!refused.isEmpty())
+        m_events.setCaption(refused);
 }
 
 LiveSession::DatabaseStart LiveSession::startProgramDatabase(
@@ -262,14 +270,17 @@ void LiveSession::workerThreadEnding()
 
 void LiveSession::clearData()
 {
+    // Named before the header is reset: the record that started the session brought its code.
+    const TSessionInfo session = m_model.LiveSessionInfo;
     ClearSessionData(m_model);
-    // The database file stays the same from session to session: New Session empties it in
-    // place, so the rows of two sessions never mix.
+    // The finished session's file is closed as it stands; the new session's rows go to a file
+    // of their own, so no file that holds a session is ever emptied.
     if (!m_database.fileName().isEmpty()) {
         try {
-            OpenSessionDatabase(m_database, m_database.fileName(), true, m_database.inMemory());
+            openNewSessionDatabase(session);
         } catch (const std::exception &e) {
-            log(u"*** Error emptying the session database: "_s + QString::fromUtf8(e.what()));
+            log(u"*** Error opening the new session's database: "_s
+                + QString::fromUtf8(e.what()));
         }
     }
     m_events.sessionCleared();

@@ -1,5 +1,6 @@
 #include "session/livesession.h"
 
+#include "common/dbtools.h"
 #include "common/textutils.h"
 #include "feed/displaytexts.h"
 #include "feed/feedlimits.h"
@@ -178,23 +179,48 @@ void LiveSession::layOutLiveSections()
     m_events.setCaption(replayOpen() ? u"[Replay] "_s + caption : caption);
 }
 
+QString LiveSession::eventDatabaseFile(const TSessionInfo &session, bool replay) const
+{
+    return SessionDatabaseFileName(
+        sessionFileFolder(true), session.EventName, session.SessionCode, replay);
+}
+
+void LiveSession::openEventDatabase(const TSessionInfo &session, bool newSession)
+{
+    QString file = eventDatabaseFile(session, false);
+    bool replayFile = false;
+    if (replayOpen() && QFileInfo::exists(file)) {
+        // The replay keeps its rows beside the live session's, never in them; its own file is
+        // made again from the log, so it starts empty.
+        file = eventDatabaseFile(session, true);
+        replayFile = true;
+    } else if (newSession && QFileInfo::exists(file)) {
+        // A file of that name holds an earlier session (or this code's earlier run): it is
+        // left alone, and the new session takes a free name beside it.
+        const QString free = UniqueFilePath(file);
+        if (free.isEmpty())
+            throw DatabaseError("no free file name beside the session database");
+        file = free;
+    }
+    OpenSessionDatabase(m_database, file, replayFile, m_database.inMemory());
+    reportRefusedEmptying();
+}
+
+void LiveSession::openNewSessionDatabase(const TSessionInfo &session)
+{
+    openEventDatabase(session, true);
+    m_trackDatabaseFile = m_database.fileName();
+}
+
 void LiveSession::switchSessionDatabase(bool emptyTables)
 {
-    const TSessionInfo &info = m_model.LiveSessionInfo;
-    QString folder = m_database.databaseFolder();
-    if (folder.isEmpty() && !m_database.fileName().isEmpty())
-        folder = QFileInfo(m_database.fileName()).absolutePath();
-    QString file = SessionDatabaseFileName(folder, info.EventName, info.SessionCode, false);
-    bool replayFile = false;
-    // The replay keeps its rows beside the live session's, never in them.
-    if (replayOpen() && QFileInfo::exists(file)) {
-        file = SessionDatabaseFileName(folder, info.EventName, info.SessionCode, true);
-        replayFile = true;
-    }
-    m_trackDatabaseFile = file;
+    const TSessionInfo &session = m_model.LiveSessionInfo;
+    m_trackDatabaseFile = eventDatabaseFile(session, false);
     if (!defaultDatabaseOpen())
         return;
-    OpenSessionDatabase(m_database, file, replayFile || emptyTables, m_database.inMemory());
+    // Without a new session this is the session picked up again (a restart): its file keeps
+    // its rows.
+    openEventDatabase(session, emptyTables);
 }
 
 void LiveSession::UpdateTrackDefinition(bool emptyTables)
