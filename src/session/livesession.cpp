@@ -20,9 +20,11 @@
 #include "store/storeparsepass.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +34,9 @@ namespace {
 
 // Bytes of a snapshot file name (UTF-8), extension included.
 constexpr qsizetype MaxSnapshotNameBytes = 200;
+
+// The longest the close waits for the last received lines to be decoded.
+constexpr int FinishInputMs = 10000;
 
 // A local date-time as days since 1899-12-30, as the session tables store it.
 double dayCount(const QDateTime &time)
@@ -256,6 +261,29 @@ void LiveSession::decodeBuffered()
     } while (m_input.size() >= 5 && m_input.size() < before);
 }
 
+void LiveSession::finishInput()
+{
+    stopIntake();
+    // A worker batch hands its results to this thread through posted calls, and may start the
+    // next: those are taken here until the worker lets go of the input and the rest is decoded.
+    QDeadlineTimer deadline(FinishInputMs);
+    int stuck = 0;
+    while (!deadline.hasExpired() && stuck < 3) {
+        QCoreApplication::sendPostedEvents(&m_processor, QEvent::MetaCall);
+        if (m_processor.inputBusy().isSet()) {
+            QThread::msleep(1);
+            continue;
+        }
+        const qsizetype before = m_input.size();
+        decodeBuffered();
+        if (m_input.size() < 5)
+            break;
+        stuck = m_input.size() == before ? stuck + 1 : 0;
+    }
+    m_processor.stopWorker();
+    QCoreApplication::sendPostedEvents(&m_processor, QEvent::MetaCall);
+}
+
 std::unique_ptr<ParsePass> LiveSession::beginParsePass()
 {
     if (!m_database.isOpen())
@@ -335,7 +363,7 @@ void LiveSession::connectTimingScoring(bool checked, bool fromMenu, const QStrin
     hooks.askServer = askServer;
     hooks.toggleRelayServer = m_relayServerCheck;
     hooks.settingsFile = saveFile;
-    ConnectToTimingScoring(m_inputThread, m_input, checked, fromMenu, hooks);
+    ConnectToTimingScoring(m_inputThread, checked, fromMenu, hooks);
 }
 
 bool LiveSession::inputSocketClosed() const

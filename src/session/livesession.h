@@ -185,6 +185,11 @@ public:
     std::unique_ptr<ParsePass> openParsePass() { return beginParsePass(); }
     // Ends parsing for good (closing): joins the parse worker.
     void stopParsing() { m_processor.stopWorker(); }
+    // Closing, before the session is saved: the intake stops (joined), what it received is
+    // decoded on this thread through the parse loop (a batch of the parse worker finished
+    // first), and then parsing ends for good, so the last lines reach the session database and
+    // the final snapshot. A record that never completes is left after a few tries.
+    void finishInput();
 
     // The intake (not started) and its session log are made when there is none; the intake
     // reads its server and time-out from settingsFile.

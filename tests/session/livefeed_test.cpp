@@ -298,6 +298,59 @@ std::set<QString> storedLaps(
     return laps;
 }
 
+class ClosingStation : public testing::TestWithParam<bool>
+{
+};
+
+// Lines received but not yet decoded when the program closes reach the model and the session
+// database: the intake stops, what it buffered is decoded (a batch of the parse worker in
+// flight finished first), and only then does parsing end.
+TEST_P(ClosingStation, DecodesWhatTheIntakeReceivedBeforeParsingEnds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile entries(QStringLiteral(VANTREL_ENTRY_LOG));
+    ASSERT_TRUE(entries.open(QIODevice::ReadOnly));
+    const QByteArray feed = entries.readAll();
+    const qsizetype half = feed.indexOf("$H", feed.size() / 2);
+    FeedServer server;
+    HeadlessSessionEvents events;
+    LiveSession live({u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events);
+    live.setFolders(LiveSessionFolders::allIn(dir.path()));
+    ASSERT_TRUE(live.startProgramDatabase(dir.path(), false, pinnedNow()).opened);
+    live.setOptions({.UseThread = GetParam()}, {});
+    live.createInputThread(writeSettings(dir.path(), server.port()));
+    live.inputThread()->start();
+    ASSERT_TRUE(waitFor([&] { return server.connected(); }));
+
+    server.send(feed.left(half));
+    ASSERT_TRUE(waitFor([&] { return live.input().size() == half; }));
+    live.ProcessInputTimer(); // the worker may still hold this batch when closing begins
+    server.send(feed.mid(half));
+    ASSERT_TRUE(waitFor([&] {
+        const QByteArray tail = feed.right(40);
+        const QMutexLocker lock(&live.input().InputLock);
+        return live.input().InputBuffer.endsWith(tail);
+    }));
+
+    live.finishInput();
+
+    EXPECT_EQ(live.input().size(), 0);
+    EXPECT_FALSE(live.inputThread()->isRunning());
+    {
+        const QMutexLocker lock(&live.input().InputLock);
+        EXPECT_EQ(live.model().LiveCompetitors.length(), 3);
+    }
+    qsizetype rows = 0;
+    storedLaps(dir.filePath(u"Test Event_24R.db"_s), nullptr, &rows);
+    EXPECT_EQ(rows, feed.count("\n$C\xA6"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ClosingStation, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool> &info) {
+        return std::string(info.param ? "ParseWorker" : "ParseTimer");
+    });
+
 // The car and lap of a completed-lap line ("number:lap"), empty for other lines.
 QString lapOfLine(const QByteArray &line)
 {
