@@ -280,6 +280,22 @@ TEST_F(SessionDatabaseTest, TableThatCannotBeEmptiedKeepsItsFileAndANewOneOpens)
     EXPECT_TRUE(m_db.emptyingRefused().isEmpty());
 }
 
+// Without a database folder the weather file goes to the data folder, never to the folder the
+// program was started from.
+TEST(SessionDatabaseFolders, WeatherFileWithoutADatabaseFolderGoesToTheDataFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"data"_s));
+    SessionDatabase db {u"vantrel"_s};
+    db.setDataFolder(dir.filePath(u"data"_s));
+    db.setMessageHandler([](const QString &text) { ADD_FAILURE() << text.toStdString(); });
+    OpenSessionDatabase(db, dir.filePath(u"Race.db"_s), true);
+    EXPECT_TRUE(db.isOpen());
+    EXPECT_EQ(db.weatherFileName(), dir.filePath(u"data/vantrel_Weather.db"_s));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(u"data/vantrel_Weather.db"_s)));
+}
+
 TEST_F(SessionDatabaseTest, SecondOpenLeavesEveryTableReady)
 {
     OpenSessionDatabase(m_db, u"Race.db"_s, true);
