@@ -566,15 +566,59 @@ TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheFie
     ASSERT_TRUE(rows.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && rows.next());
     EXPECT_EQ(rows.value(0).toInt(), 2);
 
+    const QString firstFile = host.sessionDatabaseFile();
     host.input().append(nextSession);
     ASSERT_TRUE(waitFor([&] { return host.input().size() == 0; }, 5000));
     {
         const QMutexLocker lock(&host.input().InputLock);
         EXPECT_EQ(host.model().LiveCompetitors.length(), 0);
     }
-    // New Session empties the database in place: the two sessions' rows never mix.
-    ASSERT_TRUE(rows.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && rows.next());
-    EXPECT_EQ(rows.value(0).toInt(), 0);
+    // The new session starts in a file of its own; the first one keeps its rows.
+    EXPECT_NE(host.sessionDatabaseFile(), firstFile);
+    EXPECT_TRUE(host.sessionDatabaseFile().endsWith(u"_25Q.db"_s));
+    QSqlQuery fresh(host.database().connection());
+    ASSERT_TRUE(fresh.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && fresh.next());
+    EXPECT_EQ(fresh.value(0).toInt(), 0);
+    {
+        QSqlDatabase first = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"first-session"_s);
+        first.setDatabaseName(firstFile);
+        ASSERT_TRUE(first.open());
+        QSqlQuery kept(first);
+        ASSERT_TRUE(kept.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && kept.next());
+        EXPECT_EQ(kept.value(0).toInt(), 2);
+    }
+    QSqlDatabase::removeDatabase(u"first-session"_s);
+}
+
+// Lines received but not yet decoded when the program closes are decoded before it saves:
+// they reach the model and the session database.
+TEST_F(MainWindowTest, ClosingDecodesTheLinesStillBuffered)
+{
+    const QByteArray lines = "$T\xA6U\xA6x\xA6" "24R\xA6Test Park\xA6R\xA6" "2.5\xA6" "3\xA6"
+                             "S1\xA6" "52800\xA6SF\xA6T1\xA6S2\xA6" "52800\xA6T1\xA6T2\xA6"
+                             "S3\xA6" "52800\xA6T2\xA6SF\r\n"
+                             "$L\xA6U\xA6x\xA6" "24R\xA6" "1\xA6" "65\xA6SF\xA6" "A\xA6" "3E8\xA6G\xA6\r\n"
+                             "$L\xA6U\xA6x\xA6" "24R\xA6" "2\xA6" "66\xA6SF\xA6" "A\xA6" "5DC\xA6G\xA6\r\n";
+    auto window = start(environment());
+    LiveSession &host = window->session();
+    const QString file = host.sessionDatabaseFile();
+    host.input().append(lines); // arrived just before the close: no parse tick ran since
+    window->close();
+
+    EXPECT_EQ(host.input().size(), 0);
+    {
+        const QMutexLocker lock(&host.input().InputLock);
+        EXPECT_EQ(host.model().LiveCompetitors.length(), 2);
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"closed-session"_s);
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery rows(db);
+        ASSERT_TRUE(rows.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && rows.next());
+        EXPECT_EQ(rows.value(0).toInt(), 2);
+    }
+    QSqlDatabase::removeDatabase(u"closed-session"_s);
 }
 
 // Every row of the session tables the feed writes, table by table in row order.
