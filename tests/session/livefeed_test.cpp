@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <utility>
@@ -60,26 +61,38 @@ bool isLogMarker(const QByteArray &line)
     return fields.size() > 5 && fields.at(0) == "$V" && fields.at(4) == "0" && fields.at(5) == "0";
 }
 
-// The feed lines of every session log under folder, in order (markers and comments left out).
-QByteArrayList loggedFeedLines(const QString &folder)
+// The feed lines of one session log, in order (markers and comments left out).
+QByteArrayList feedLinesOf(const QString &name)
+{
+    QByteArrayList lines;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith('$') && !isLogMarker(line))
+            lines << line;
+    }
+    return lines;
+}
+
+QStringList sessionLogs(const QString &folder)
 {
     QStringList files;
     QDirIterator it(folder, {u"*.log"_s}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
     files.sort();
+    return files;
+}
+
+// The feed lines of every session log under folder, file by file in name order.
+QByteArrayList loggedFeedLines(const QString &folder)
+{
     QByteArrayList lines;
-    for (const QString &name : std::as_const(files)) {
-        QFile file(name);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (QByteArray line : file.readAll().split('\n')) {
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (line.startsWith('$') && !isLogMarker(line))
-                lines << line;
-        }
-    }
+    for (const QString &name : sessionLogs(folder))
+        lines += feedLinesOf(name);
     return lines;
 }
 
@@ -468,6 +481,92 @@ TEST_P(KilledStation, KeepsCommittedRowsAndEveryReceivedLine)
     EXPECT_TRUE(std::includes(after.begin(), after.end(), kept.begin(), kept.end()));
     second.process->kill();
     second.process->waitForFinished(10000);
+}
+
+// The feed lines of every session log under folder, each file's lines in order and the files in
+// the order their first line was sent.
+QByteArrayList loggedFeedLinesInSendOrder(const QString &folder, const QByteArrayList &sent)
+{
+    std::vector<std::pair<qsizetype, QByteArrayList>> files;
+    for (const QString &name : sessionLogs(folder)) {
+        const QByteArrayList lines = feedLinesOf(name);
+        if (!lines.isEmpty())
+            files.emplace_back(sent.indexOf(lines.first()), lines);
+    }
+    std::sort(files.begin(), files.end(),
+        [](const auto &a, const auto &b) { return a.first < b.first; });
+    QByteArrayList all;
+    for (const auto &file : files)
+        all += file.second;
+    return all;
+}
+
+// Killed in the middle of the second session of its feed, the workstation leaves both session
+// files intact: the first with every lap of its session, the second with every lap committed
+// before the kill. The raw logs hold every line it received, in order.
+TEST(KilledStationInSecondSession, LeavesBothFilesIntactAndTheLogComplete)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile entries(QStringLiteral(VANTREL_ENTRY_LOG));
+    ASSERT_TRUE(entries.open(QIODevice::ReadOnly));
+    QByteArrayList sent;
+    for (QByteArray line : entries.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            sent << line;
+    }
+    const qsizetype firstSession = sent.size();
+    std::set<QString> firstLaps;
+    for (const QByteArray &line : std::as_const(sent))
+        firstLaps.insert(lapOfLine(line));
+    firstLaps.erase(QString());
+    sent += demoRaceLines();
+    FeedServer server;
+    const QString settings = writeSettings(dir.path(), server.port());
+    const QString firstFile = dir.filePath(u"Test Event_24R.db"_s);
+    const QString secondFile = dir.filePath(u"Harrow Bay Classic_R1.db"_s);
+
+    Station station = startStation(dir.path(), settings, false);
+    ASSERT_TRUE(waitFor([&] { return server.connected(); }));
+    server.send(sent.mid(0, firstSession).join("\r\n") + "\r\n");
+    ASSERT_TRUE(waitFor([&] { return storedLaps(firstFile) == firstLaps; }));
+    std::set<QString> committed;
+    qsizetype next = firstSession;
+    QElapsedTimer pace;
+    pace.start();
+    const bool streamed = waitFor(
+        [&] {
+            if (next < sent.size() && pace.elapsed() >= 50) {
+                pace.restart();
+                QByteArray chunk;
+                for (int i = 0; i < 25 && next < sent.size(); ++i)
+                    chunk += sent.at(next++) + "\r\n";
+                server.send(chunk);
+            }
+            committed = storedLaps(secondFile);
+            return committed.size() >= 20;
+        },
+        60000);
+    station.process->kill();
+    ASSERT_TRUE(station.process->waitForFinished(10000));
+    ASSERT_TRUE(streamed) << "no 20 laps of the second session stored";
+
+    bool firstIntact = false;
+    qsizetype firstRows = 0;
+    EXPECT_EQ(storedLaps(firstFile, &firstIntact, &firstRows), firstLaps);
+    EXPECT_TRUE(firstIntact);
+    EXPECT_EQ(firstRows, qsizetype(firstLaps.size()));
+    bool secondIntact = false;
+    const std::set<QString> kept = storedLaps(secondFile, &secondIntact);
+    EXPECT_TRUE(secondIntact);
+    EXPECT_TRUE(std::includes(kept.begin(), kept.end(), committed.begin(), committed.end()));
+
+    const QByteArrayList logged = loggedFeedLinesInSendOrder(dir.path(), sent);
+    ASSERT_GT(logged.size(), firstSession);
+    ASSERT_LE(logged.size(), next);
+    EXPECT_EQ(logged, sent.mid(0, logged.size())) << "the logs are not the received feed in order";
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, KilledStation, testing::Values(false, true),
