@@ -827,7 +827,7 @@ TEST_P(SessionParity, ReplayerAndProgramAgree)
     }
 
     ASSERT_FALSE(program.rows.isEmpty());
-    // Only the new session's rows remain: New Session emptied the tables of the first.
+    // The open file holds only the new session's rows; the first session's are in its own file.
     for (const QString &row : std::as_const(program.rows))
         EXPECT_FALSE(row.contains(u"24R"_s)) << row.toStdString();
     EXPECT_EQ(program.rows.join(u'\n').toStdString(), replayed.rows.join(u'\n').toStdString());
