@@ -7,6 +7,7 @@
 #include "model/sessionsnapshot.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
+#include "store/sessiondatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,37 @@ TEST(SessionDatabases, LoadedSessionReplacesTheSessionBeforeItWhole)
         EXPECT_EQ(car.SortedLaps.length(), expected.SortedLaps.length());
     }
     EXPECT_EQ(loaded.OverallScoreboard.length(), fresh.live.model().OverallScoreboard.length());
+}
+
+// A load whose rebuild fails once the loaded session's file is open (its stints cannot be
+// written there) leaves the session before it whole, in its own file.
+TEST(SessionDatabases, FailedRebuildLeavesTheSessionAndItsFile)
+{
+    Workstation source;
+    source.decode(secondSession());
+    const QString saved = source.path(u"qualifying.bin"_s);
+    ASSERT_TRUE(source.live.saveSessionStream(saved));
+
+    Workstation station;
+    station.decode(entryLog());
+    const QString file = station.live.sessionDatabaseFile();
+    const QByteArray before = test::snapshotOf(station.live);
+    {
+        SessionDatabase blocked(u"blocked"_s);
+        OpenSessionDatabase(blocked, station.path(u"Test Event_25Q.db"_s), true);
+        QSqlQuery trigger(blocked.connection());
+        ASSERT_TRUE(trigger.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON Stints "
+                                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+        blocked.releaseThreadConnections();
+    }
+
+    QString error;
+    EXPECT_FALSE(station.live.loadSessionStream(saved, &error));
+    EXPECT_TRUE(error.contains(u"disk full"_s)) << error.toStdString();
+    EXPECT_EQ(station.classes(), (QStringList {u"IC"_s, u"GT"_s}));
+    EXPECT_EQ(test::snapshotOf(station.live), before);
+    EXPECT_EQ(station.live.sessionDatabaseFile(), file);
+    EXPECT_FALSE(station.live.processor().inputBusy().isSet());
 }
 
 } // namespace
