@@ -222,8 +222,8 @@ bool LoadSessionSnapshot(
         rebuildDerivedState(loaded, hooks);
     } catch (const std::exception &e) {
         setError(error,
-            u"The session snapshot was read but not rebuilt; the session before it stays: %1"_s
-                .arg(QString::fromUtf8(e.what())));
+            u"The session snapshot was read but not rebuilt; the session before it stays: %1"_s.arg(
+                QString::fromUtf8(e.what())));
         return false;
     }
     // The cars that go release what they own; the loaded ones own nothing yet.

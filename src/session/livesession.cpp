@@ -307,8 +307,7 @@ void LiveSession::clearData()
         try {
             openNewSessionDatabase(session);
         } catch (const std::exception &e) {
-            log(u"*** Error opening the new session's database: "_s
-                + QString::fromUtf8(e.what()));
+            log(u"*** Error opening the new session's database: "_s + QString::fromUtf8(e.what()));
         }
     }
     m_events.sessionCleared();

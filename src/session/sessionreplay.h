@@ -43,8 +43,8 @@ struct SessionReplayHooks
 // timer-driven pump on the main thread: it appends lines to the input buffer under InputLock,
 // runs the parse loop (or starts the parse worker), and paces itself by the log's heartbeat
 // lines, returning to the event loop between steps so that every other command can run.
-// Jump To decodes without pacing through the same parse loop. Owned by the program (or a test) beside the live session, which must
-// outlive it; main thread only, called without InputLock.
+// Jump To decodes without pacing through the same parse loop. Owned by the program (or a test)
+// beside the live session, which must outlive it; main thread only, called without InputLock.
 class SessionReplay : public QObject
 {
     Q_OBJECT

@@ -679,8 +679,8 @@ void MainFrameCommands::RenderColorList()
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || !vantrel::RenderColorList(palette).save(&out, "BMP")
         || !out.commit()) {
-        ShowUserMessage(UserMessageKind::Error, u"Colour list not saved to "_s + file + u": "_s
-            + out.errorString());
+        ShowUserMessage(UserMessageKind::Error,
+            u"Colour list not saved to "_s + file + u": "_s + out.errorString());
     }
 }
 

@@ -479,13 +479,14 @@ void SessionDatabase::open(const QString &fileName, bool emptyTables, bool inMem
             }
             clearTarget(Session);
             threadConnection(Session);
-            message(u"Could not empty the session database %1 (%2), and no new file could be created"_s
+            message(
+                u"Could not empty the session database %1 (%2), and no new file could be created"_s
                     .arg(QDir::toNativeSeparators(file), refused));
             return;
         }
-        const QString text = u"Session database %1 could not be emptied (%2); the session uses %3"_s
-                                 .arg(QDir::toNativeSeparators(file), refused,
-                                     QDir::toNativeSeparators(other));
+        const QString text
+            = u"Session database %1 could not be emptied (%2); the session uses %3"_s.arg(
+                QDir::toNativeSeparators(file), refused, QDir::toNativeSeparators(other));
         {
             QMutexLocker lock(&m_mutex);
             m_fileName = other;

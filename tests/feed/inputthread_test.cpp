@@ -418,10 +418,13 @@ TEST_F(ConnectToTimingScoringTest, CheckingAsksSavesAndConnects)
     EXPECT_EQ(m_asked.size(), 1);
 
     // Received but not yet decoded when the user disconnects: the lines stay for the parser.
-    m_input.append("$A\xA6N\xA6" "1\xA6R1\xA6Pits open\r\n");
+    m_input.append("$A\xA6N\xA6"
+                   "1\xA6R1\xA6Pits open\r\n");
     ConnectToTimingScoring(m_thread, false, true, hooks(u"2"_s));
     EXPECT_FALSE(m_thread);
-    EXPECT_EQ(inputBuffer(), QByteArray("$A\xA6N\xA6" "1\xA6R1\xA6Pits open\r\n"));
+    EXPECT_EQ(inputBuffer(),
+        QByteArray("$A\xA6N\xA6"
+                   "1\xA6R1\xA6Pits open\r\n"));
 }
 
 TEST_F(ConnectToTimingScoringTest, StartUpConnectsWithoutAsking)

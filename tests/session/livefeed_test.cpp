@@ -493,8 +493,8 @@ QByteArrayList loggedFeedLinesInSendOrder(const QString &folder, const QByteArra
         if (!lines.isEmpty())
             files.emplace_back(sent.indexOf(lines.first()), lines);
     }
-    std::sort(files.begin(), files.end(),
-        [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(
+        files.begin(), files.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QByteArrayList all;
     for (const auto &file : files)
         all += file.second;

@@ -39,8 +39,8 @@ TEST_P(ParseDrivers, TwoSessionLogGivesTheSameRowsAndModel)
     // Each session in its own file: the first keeps its rows, the second starts in its own.
     EXPECT_EQ(rig.rows(dir.filePath(u"rows.db"_s)),
         (std::vector<QString> {u"R1/7/1/90000"_s, u"R1/12/1/91000"_s}));
-    EXPECT_EQ(QFileInfo(rig.live.sessionDatabaseFile()).fileName().toStdString(),
-        "Spring Race_Q2.db");
+    EXPECT_EQ(
+        QFileInfo(rig.live.sessionDatabaseFile()).fileName().toStdString(), "Spring Race_Q2.db");
     EXPECT_EQ(rig.rows(), (std::vector<QString> {u"Q2/3/1/88000"_s}));
     ASSERT_EQ(rig.model.LiveCompetitors.length(), 1);
     EXPECT_EQ(rig.model.LiveCompetitors[0].Number, u"3"_s);

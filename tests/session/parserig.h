@@ -250,8 +250,8 @@ struct ParseRig
             query.exec(QStringLiteral(
                 "SELECT SessionCode, Number, Lap, LapTime FROM Laps ORDER BY rowid"));
             while (query.next())
-                result.push_back(query.value(0).toString() + u'/' + query.value(1).toString()
-                    + u'/' + query.value(2).toString() + u'/' + query.value(3).toString());
+                result.push_back(query.value(0).toString() + u'/' + query.value(1).toString() + u'/'
+                    + query.value(2).toString() + u'/' + query.value(3).toString());
         }
         QSqlDatabase::removeDatabase(name);
         return result;

@@ -51,9 +51,9 @@ QStringList tableRows(const QString &file)
         db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
         if (!db.open())
             return {u"cannot open "_s + file};
-        for (const QString &table : {u"Competitors"_s, u"Session"_s, u"SessionLog"_s,
-                 u"SessionInfo"_s, u"SectionInfo"_s, u"SectionLog"_s, u"LineCrossingLog"_s,
-                 u"Stints"_s, u"FlagTimes"_s}) {
+        for (const QString &table :
+            {u"Competitors"_s, u"Session"_s, u"SessionLog"_s, u"SessionInfo"_s, u"SectionInfo"_s,
+                u"SectionLog"_s, u"LineCrossingLog"_s, u"Stints"_s, u"FlagTimes"_s}) {
             QSqlQuery query(db);
             if (!query.exec(u"SELECT * FROM \""_s + table + u"\" ORDER BY rowid"_s)) {
                 rows << table + u" missing"_s;
@@ -95,8 +95,8 @@ struct Workstation
     {
         live.setFolders(LiveSessionFolders::allIn(dir.path()));
         live.setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0)); });
-        EXPECT_TRUE(live.startProgramDatabase(dir.path(), false, QDateTime(QDate(2024, 5, 1),
-                                                                       QTime(11, 0, 0)))
+        EXPECT_TRUE(live.startProgramDatabase(
+                            dir.path(), false, QDateTime(QDate(2024, 5, 1), QTime(11, 0, 0)))
                         .opened);
     }
     void decode(const QByteArray &feed)

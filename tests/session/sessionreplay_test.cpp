@@ -244,8 +244,8 @@ TEST_P(JumpAcrossSessions, StartsTheNewSessionAsPlayingDoes)
     // (A jump decodes no run record, so its file name lacks the event name.)
     EXPECT_TRUE(session->sessionDatabaseFile().endsWith(u"_25Q.db"_s))
         << session->sessionDatabaseFile().toStdString();
-    EXPECT_EQ(session->announcements().lines().filter(u"Clear Data - New Session found."_s).size(),
-        1);
+    EXPECT_EQ(
+        session->announcements().lines().filter(u"Clear Data - New Session found."_s).size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(JumpOrPlay, JumpAcrossSessions, testing::Values(true, false),

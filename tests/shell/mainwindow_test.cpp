@@ -542,15 +542,40 @@ TEST_F(MainWindowTest, GetSessionStatusShowsOnTheAnnouncementLine)
     EXPECT_FALSE(window->session().transferClient().isActive());
 }
 
+// A track record of session 24R and two cars crossing the line.
+QByteArray trackAndTwoCrossings()
+{
+    // clang-format off
+    return "$T\xA6U\xA6x\xA6" "24R\xA6Test Park\xA6R\xA6" "2.5\xA6" "3\xA6"
+           "S1\xA6" "52800\xA6SF\xA6T1\xA6S2\xA6" "52800\xA6T1\xA6T2\xA6"
+           "S3\xA6" "52800\xA6T2\xA6SF\r\n"
+           "$L\xA6U\xA6x\xA6" "24R\xA6" "1\xA6" "65\xA6SF\xA6" "A\xA6" "3E8\xA6G\xA6\r\n"
+           "$L\xA6U\xA6x\xA6" "24R\xA6" "2\xA6" "66\xA6SF\xA6" "A\xA6" "5DC\xA6G\xA6\r\n";
+    // clang-format on
+}
+
+// The LineCrossingLog rows of a session database file; -1 when it cannot be read.
+int crossingRows(const QString &file)
+{
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"crossing-rows"_s);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && query.next())
+                rows = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(u"crossing-rows"_s);
+    return rows;
+}
+
 // Crossings reach the session database through the program's own parse loop, and a track record
 // of another session starts the field over.
 TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheField)
 {
-    const QByteArray firstSession = "$T\xA6U\xA6x\xA6" "24R\xA6Test Park\xA6R\xA6" "2.5\xA6" "3\xA6"
-                                    "S1\xA6" "52800\xA6SF\xA6T1\xA6S2\xA6" "52800\xA6T1\xA6T2\xA6"
-                                    "S3\xA6" "52800\xA6T2\xA6SF\r\n"
-                                    "$L\xA6U\xA6x\xA6" "24R\xA6" "1\xA6" "65\xA6SF\xA6" "A\xA6" "3E8\xA6G\xA6\r\n"
-                                    "$L\xA6U\xA6x\xA6" "24R\xA6" "2\xA6" "66\xA6SF\xA6" "A\xA6" "5DC\xA6G\xA6\r\n";
+    const QByteArray firstSession = trackAndTwoCrossings();
     QByteArray nextSession = firstSession.left(firstSession.indexOf("\r\n") + 2);
     nextSession.replace("24R", "25Q");
 
@@ -579,26 +604,14 @@ TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheFie
     QSqlQuery fresh(host.database().connection());
     ASSERT_TRUE(fresh.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && fresh.next());
     EXPECT_EQ(fresh.value(0).toInt(), 0);
-    {
-        QSqlDatabase first = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"first-session"_s);
-        first.setDatabaseName(firstFile);
-        ASSERT_TRUE(first.open());
-        QSqlQuery kept(first);
-        ASSERT_TRUE(kept.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && kept.next());
-        EXPECT_EQ(kept.value(0).toInt(), 2);
-    }
-    QSqlDatabase::removeDatabase(u"first-session"_s);
+    EXPECT_EQ(crossingRows(firstFile), 2);
 }
 
 // Lines received but not yet decoded when the program closes are decoded before it saves:
 // they reach the model and the session database.
 TEST_F(MainWindowTest, ClosingDecodesTheLinesStillBuffered)
 {
-    const QByteArray lines = "$T\xA6U\xA6x\xA6" "24R\xA6Test Park\xA6R\xA6" "2.5\xA6" "3\xA6"
-                             "S1\xA6" "52800\xA6SF\xA6T1\xA6S2\xA6" "52800\xA6T1\xA6T2\xA6"
-                             "S3\xA6" "52800\xA6T2\xA6SF\r\n"
-                             "$L\xA6U\xA6x\xA6" "24R\xA6" "1\xA6" "65\xA6SF\xA6" "A\xA6" "3E8\xA6G\xA6\r\n"
-                             "$L\xA6U\xA6x\xA6" "24R\xA6" "2\xA6" "66\xA6SF\xA6" "A\xA6" "5DC\xA6G\xA6\r\n";
+    const QByteArray lines = trackAndTwoCrossings();
     auto window = start(environment());
     LiveSession &host = window->session();
     const QString file = host.sessionDatabaseFile();
@@ -610,15 +623,7 @@ TEST_F(MainWindowTest, ClosingDecodesTheLinesStillBuffered)
         const QMutexLocker lock(&host.input().InputLock);
         EXPECT_EQ(host.model().LiveCompetitors.length(), 2);
     }
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"closed-session"_s);
-        db.setDatabaseName(file);
-        ASSERT_TRUE(db.open());
-        QSqlQuery rows(db);
-        ASSERT_TRUE(rows.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && rows.next());
-        EXPECT_EQ(rows.value(0).toInt(), 2);
-    }
-    QSqlDatabase::removeDatabase(u"closed-session"_s);
+    EXPECT_EQ(crossingRows(file), 2);
 }
 
 // Every row of the session tables the feed writes, table by table in row order.
