@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -404,6 +405,27 @@ Station startStation(const QString &folder, const QString &settings, bool worker
     return station;
 }
 
+// Sends the lines from next on in chunks of 25 every 50 ms, about 500 lines a second (a busy
+// feed), until done holds; false when it did not within a minute.
+bool streamUntil(FeedServer &server, const QByteArrayList &sent, qsizetype &next,
+    const std::function<bool()> &done)
+{
+    QElapsedTimer pace;
+    pace.start();
+    return waitFor(
+        [&] {
+            if (next < sent.size() && pace.elapsed() >= 50) {
+                pace.restart();
+                QByteArray chunk;
+                for (int i = 0; i < 25 && next < sent.size(); ++i)
+                    chunk += sent.at(next++) + "\r\n";
+                server.send(chunk);
+            }
+            return done();
+        },
+        60000);
+}
+
 class KilledStation : public testing::TestWithParam<bool>
 {
 };
@@ -429,21 +451,10 @@ TEST_P(KilledStation, KeepsCommittedRowsAndEveryReceivedLine)
     // are stored, with most of the race still to come (or, on a slow machine, still to decode).
     std::set<QString> committed;
     qsizetype next = 0;
-    QElapsedTimer pace;
-    pace.start();
-    const bool streamed = waitFor(
-        [&] {
-            if (next < sent.size() && pace.elapsed() >= 50) {
-                pace.restart();
-                QByteArray chunk;
-                for (int i = 0; i < 25 && next < sent.size(); ++i)
-                    chunk += sent.at(next++) + "\r\n";
-                server.send(chunk);
-            }
-            committed = storedLaps(database);
-            return committed.size() >= 40;
-        },
-        60000);
+    const bool streamed = streamUntil(server, sent, next, [&] {
+        committed = storedLaps(database);
+        return committed.size() >= 40;
+    });
     first.process->kill();
     ASSERT_TRUE(first.process->waitForFinished(10000));
     ASSERT_TRUE(streamed) << "no 40 laps stored after the whole race was sent";
@@ -534,21 +545,10 @@ TEST(KilledStationInSecondSession, LeavesBothFilesIntactAndTheLogComplete)
     ASSERT_TRUE(waitFor([&] { return storedLaps(firstFile) == firstLaps; }));
     std::set<QString> committed;
     qsizetype next = firstSession;
-    QElapsedTimer pace;
-    pace.start();
-    const bool streamed = waitFor(
-        [&] {
-            if (next < sent.size() && pace.elapsed() >= 50) {
-                pace.restart();
-                QByteArray chunk;
-                for (int i = 0; i < 25 && next < sent.size(); ++i)
-                    chunk += sent.at(next++) + "\r\n";
-                server.send(chunk);
-            }
-            committed = storedLaps(secondFile);
-            return committed.size() >= 20;
-        },
-        60000);
+    const bool streamed = streamUntil(server, sent, next, [&] {
+        committed = storedLaps(secondFile);
+        return committed.size() >= 20;
+    });
     station.process->kill();
     ASSERT_TRUE(station.process->waitForFinished(10000));
     ASSERT_TRUE(streamed) << "no 20 laps of the second session stored";

@@ -120,6 +120,15 @@ struct Workstation
     LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
 };
 
+// The session a workstation decodes from feed, saved as a snapshot file in its folder.
+QString savedSession(Workstation &source, const QByteArray &feed, const QString &name)
+{
+    source.decode(feed);
+    const QString saved = source.path(name);
+    EXPECT_TRUE(source.live.saveSessionStream(saved));
+    return saved;
+}
+
 // The second session starts in its own file and each file holds its session's rows as fed. The
 // first file's tables stay as they were once the record that brought the new code has been
 // decoded; that record's own header row (the new code's SessionInfo row) is the only row of the
@@ -192,9 +201,7 @@ TEST(SessionDatabases, RestoredFileKeepsItsRowsWhenTheNextSessionStarts)
 TEST(SessionDatabases, LoadedSessionFileKeepsItsRowsWhenTheNextSessionStarts)
 {
     Workstation earlier;
-    earlier.decode(entryLog());
-    const QString saved = earlier.path(u"race.bin"_s);
-    ASSERT_TRUE(earlier.live.saveSessionStream(saved));
+    const QString saved = savedSession(earlier, entryLog(), u"race.bin"_s);
 
     Workstation station;
     QString error;
@@ -209,9 +216,7 @@ TEST(SessionDatabases, LoadedSessionFileKeepsItsRowsWhenTheNextSessionStarts)
 TEST(SessionDatabases, LoadedSessionReplacesTheSessionBeforeItWhole)
 {
     Workstation source;
-    source.decode(secondSession());
-    const QString saved = source.path(u"qualifying.bin"_s);
-    ASSERT_TRUE(source.live.saveSessionStream(saved));
+    const QString saved = savedSession(source, secondSession(), u"qualifying.bin"_s);
 
     Workstation fresh;
     ASSERT_TRUE(fresh.live.loadSessionStream(saved));
@@ -242,9 +247,7 @@ TEST(SessionDatabases, LoadedSessionReplacesTheSessionBeforeItWhole)
 TEST(SessionDatabases, FailedRebuildLeavesTheSessionAndItsFile)
 {
     Workstation source;
-    source.decode(secondSession());
-    const QString saved = source.path(u"qualifying.bin"_s);
-    ASSERT_TRUE(source.live.saveSessionStream(saved));
+    const QString saved = savedSession(source, secondSession(), u"qualifying.bin"_s);
 
     Workstation station;
     station.decode(entryLog());
