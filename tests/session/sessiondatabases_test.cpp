@@ -129,37 +129,23 @@ QString savedSession(Workstation &source, const QByteArray &feed, const QString 
     return saved;
 }
 
-// The second session starts in its own file and each file holds its session's rows as fed. The
-// first file's tables stay as they were once the record that brought the new code has been
-// decoded; that record's own header row (the new code's SessionInfo row) is the only row of the
-// second session in it.
+// The second session starts in its own file, with the header row its first record wrote; the
+// first file's tables are as they were before it started, and each file holds its session's
+// rows as fed.
 void expectSecondSessionApart(Workstation &station, const QString &firstFile)
 {
     const QStringList before = tableRows(firstFile);
     ASSERT_GT(rowsOf(before, u"Stints"_s) + rowsOf(before, u"LineCrossingLog"_s), 0);
     const QByteArray second = secondSession();
-    const qsizetype firstLine = second.indexOf("\r\n") + 2;
-    station.decode(second.left(firstLine));
-    EXPECT_EQ(station.openFile().toStdString(), "Test Event_25Q.db");
-    const QStringList started = tableRows(firstFile);
-    station.decode(second.mid(firstLine));
+    station.decode(second);
 
     EXPECT_EQ(station.openFile().toStdString(), "Test Event_25Q.db");
-    EXPECT_EQ(tableRows(firstFile).join(u'\n').toStdString(), started.join(u'\n').toStdString());
-    QStringList added = started;
-    for (const QString &row : before)
-        added.removeOne(row);
-    EXPECT_LE(added.size(), 1);
-    for (const QString &row : std::as_const(added))
-        EXPECT_TRUE(row.startsWith(u"SessionInfo: "_s) && row.contains(u"|25Q|"_s))
-            << row.toStdString();
+    EXPECT_EQ(tableRows(firstFile).join(u'\n').toStdString(), before.join(u'\n').toStdString());
     const QStringList rows = tableRows(station.live.sessionDatabaseFile());
     EXPECT_EQ(rowsOf(rows, u"SessionLog"_s), linesOf(second, "$C"));
-    for (const QString &row : rows) {
-        if (row.startsWith(u"SessionLog: "_s)) {
-            EXPECT_TRUE(row.contains(u"|25Q|"_s)) << row.toStdString();
-        }
-    }
+    EXPECT_EQ(rows.filter(u"SessionInfo: "_s).filter(u"|25Q|Test Event|"_s).size(), 1);
+    EXPECT_TRUE(rows.filter(u"|24R|"_s).isEmpty())
+        << rows.filter(u"|24R|"_s).join(u'\n').toStdString();
 }
 
 TEST(SessionDatabases, TwoSessionsOnOneFeedKeepTheirOwnFiles)
