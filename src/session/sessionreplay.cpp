@@ -19,6 +19,9 @@ namespace {
 // The speeds above which the track map stops animating.
 constexpr double StillMapSpeed = 30.0;
 
+// Lines of a jump between two progress reports.
+constexpr int64_t JumpSliceLines = 500;
+
 } // namespace
 
 SessionReplay::SessionReplay(LiveSession &session, SessionReplayHooks hooks, QObject *parent)
@@ -294,15 +297,14 @@ int SessionReplay::pumpStep()
     return -1;
 }
 
-SessionReplay::JumpResult SessionReplay::jumpTo(const QString &answer)
+SessionReplay::JumpResult SessionReplay::jumpTo(const QString &answer, const JumpProgress &progress)
 {
     if (answer.isEmpty())
         return JumpResult::Done;
     if (!m_file.isOpen())
         return JumpResult::NoFile;
-    InputProcessor &processor = m_session.processor();
-    InputBusyScope busy(processor.inputBusy());
-    if (!busy)
+    // A parse pass, a restore or a download holds the input: nothing of the jump may mix in.
+    if (m_session.processor().inputBusy().isSet())
         return JumpResult::Busy;
 
     FeedInput &input = m_session.input();
@@ -327,41 +329,34 @@ SessionReplay::JumpResult SessionReplay::jumpTo(const QString &answer)
         gear.JumpActive = true;
     }
     const int64_t start = nowMs();
-    std::unique_ptr<ParsePass> pass = m_session.openParsePass();
     QStringList messages;
     QByteArray line;
+    bool cancelled = false;
+    int64_t lines = 0;
     while (!m_file.atEnd() && messages.isEmpty()) {
         if (!m_file.readLine(line))
             break;
-        const QMutexLocker lock(&input.InputLock);
-        input.InputBuffer.append(line + "\r\n");
-        RecordResult result;
-        try {
-            result = gear.ProcessRecord(input.InputBuffer);
-        } catch (const std::exception &) {
-            result = {RecordResult::Kind::Rejected};
-            if (m_hooks.setCaption)
-                m_hooks.setCaption(u"Error in ProcessInput"_s);
-            if (m_hooks.programLog)
-                m_hooks.programLog(u"*** Error in ProcessInput"_s);
-        }
-        if (result.kind == RecordResult::Kind::None)
+        input.append(line + "\r\n");
+        // The live session's own loop, line by line as playing does: a new session inside the
+        // jumped range is checked and started, and every result reaches its windows.
+        m_session.decodeBuffered();
+        {
+            const QMutexLocker lock(&input.InputLock);
             messages = TestStopPoints(
                 m_stops, m_session.model().LiveSessionInfo,
                 [&] { return ReplayDurationText(nowMs() - start); }, true);
+        }
+        if (progress && ++lines % JumpSliceLines == 0 && messages.isEmpty()) {
+            const ReplayStatus s = status();
+            if (!progress(s.Position, s.FileSize)) {
+                cancelled = true;
+                break;
+            }
+        }
     }
     {
         const QMutexLocker lock(&input.InputLock);
         gear.JumpActive = false;
-    }
-    if (pass) {
-        try {
-            pass->commit();
-        } catch (const std::exception &e) {
-            if (m_hooks.programLog)
-                m_hooks.programLog(
-                    u"*** Error in Jump To: rows not stored: "_s + QString::fromUtf8(e.what()));
-        }
     }
     if (m_hooks.message) {
         for (const QString &text : std::as_const(messages))
@@ -371,7 +366,7 @@ SessionReplay::JumpResult SessionReplay::jumpTo(const QString &answer)
                 u"Jump To Point not found. "_s + ReplayDurationText(nowMs() - start) + u'.');
     }
     changed();
-    return JumpResult::Done;
+    return cancelled ? JumpResult::Cancelled : JumpResult::Done;
 }
 
 } // namespace vantrel

@@ -43,9 +43,8 @@ struct SessionReplayHooks
 // timer-driven pump on the main thread: it appends lines to the input buffer under InputLock,
 // runs the parse loop (or starts the parse worker), and paces itself by the log's heartbeat
 // lines, returning to the event loop between steps so that every other command can run.
-// Jump To decodes without pacing, holding the input-busy flag and InputLock like every other
-// user of the decoder. Owned by the program (or a test) beside the live session, which must
-// outlive it; main thread only, called without InputLock.
+// Jump To decodes without pacing through the same parse loop. Owned by the program (or a test)
+// beside the live session, which must outlive it; main thread only, called without InputLock.
 class SessionReplay : public QObject
 {
     Q_OBJECT
@@ -73,11 +72,14 @@ public:
     ReplayStopPoints &stopPoints() { return m_stops; }
     // Play Until: the answer sets one stop point; the running replay pauses there.
     void setStopPoint(const QString &answer) { m_stops.readAnswer(answer); }
-    // Jump To: decodes only what keeps the clock current up to the stop point the answer sets.
-    // An empty answer changes nothing. Busy (and nothing changed) while another party decodes:
-    // ask again later.
-    enum class JumpResult { Done, Busy, NoFile };
-    JumpResult jumpTo(const QString &answer);
+    // Jump To: decodes only what keeps the clock current up to the stop point the answer sets,
+    // line by line through the live session's parse loop, so the session checks run as when
+    // playing. An empty answer changes nothing. Busy (and nothing changed) while another party
+    // decodes: ask again later. progress, when given, hears the file position every slice of
+    // lines; false from it stops the jump where it is (Cancelled).
+    enum class JumpResult { Done, Busy, NoFile, Cancelled };
+    using JumpProgress = std::function<bool(int64_t position, int64_t size)>;
+    JumpResult jumpTo(const QString &answer, const JumpProgress &progress = {});
 
     bool fileOpen() const { return m_file.isOpen(); }
     bool playing() const { return m_playing; }

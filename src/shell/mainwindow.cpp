@@ -745,16 +745,16 @@ void TfrmMain::FormClose()
         m_displayRefresh->displayTimer().stop();
     m_tmrProcessInput->setEnabled(false);
     m_tmrStatus.stop();
-    guarded([&] { m_session->stopParsing(); });
     if (QWidget *remote = startupWindow(u"frmReplayRemote"_s)) {
         if (auto *button = remote->findChild<QAbstractButton *>(u"btnPlay"_s))
             button->setText(u">"_s);
     }
 
     setCaption(SavingCaption + u" Closing Input - "_s + seconds(t0));
-    // Joined here, so its socket is closed and freed in its own thread while the session log
-    // it writes to still exists; the intake object and the log go with the destroy step.
-    guarded([&] { m_session->stopIntake(); });
+    // The intake is joined here, so its socket is closed and freed in its own thread while the
+    // session log it writes to still exists (the intake object and the log go with the destroy
+    // step); the lines it received are decoded before parsing ends, so they are saved too.
+    guarded([&] { m_session->finishInput(); });
     setCaption(ClosingCaption + u"Input Thread Terminated. "_s + seconds(t0));
 
     bool failed = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -35,8 +36,12 @@ TEST_P(ParseDrivers, TwoSessionLogGivesTheSameRowsAndModel)
     ASSERT_TRUE(rig.drain());
     EXPECT_EQ(rig.processor.workerRunning(), useThread);
 
-    EXPECT_EQ(rig.rows(),
-        (std::vector<QString> {u"R1/7/1/90000"_s, u"R1/12/1/91000"_s, u"Q2/3/1/88000"_s}));
+    // Each session in its own file: the first keeps its rows, the second starts in its own.
+    EXPECT_EQ(rig.rows(dir.filePath(u"rows.db"_s)),
+        (std::vector<QString> {u"R1/7/1/90000"_s, u"R1/12/1/91000"_s}));
+    EXPECT_EQ(
+        QFileInfo(rig.live.sessionDatabaseFile()).fileName().toStdString(), "Spring Race_Q2.db");
+    EXPECT_EQ(rig.rows(), (std::vector<QString> {u"Q2/3/1/88000"_s}));
     ASSERT_EQ(rig.model.LiveCompetitors.length(), 1);
     EXPECT_EQ(rig.model.LiveCompetitors[0].Number, u"3"_s);
     EXPECT_EQ(rig.model.LiveCompetitors[0].Laps, 1);
