@@ -241,6 +241,7 @@ TEST(SessionDatabases, FailedRebuildLeavesTheSessionAndItsFile)
     const QByteArray before = test::snapshotOf(station.live);
     {
         SessionDatabase blocked(u"blocked"_s);
+        blocked.setDataFolder(station.path(u"."_s)); // its weather file too, not the working folder
         OpenSessionDatabase(blocked, station.path(u"Test Event_25Q.db"_s), true);
         QSqlQuery trigger(blocked.connection());
         ASSERT_TRUE(trigger.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON Stints "
