@@ -830,7 +830,7 @@ TrackDefinitionHooks TfrmMain::trackDefinitionHooks()
     hooks.SizeLiveSectionsColumns
         = [this] { SizeLiveSectionsLayout(*this, LiveLayoutSender::Other); };
     hooks.LoadLiveSectionsColumns = [this] { LoadLiveSectionsLayout(*this); };
-    hooks.requestMapFixUp = [this] { m_mapFixUpRequested = true; };
+    hooks.requestMapFixUp = [this] { requestMapFixUp(); };
     // The primary map is a window of the track-map library, found by its name.
     hooks.primaryMapExists = [this] { return findChild<QWidget *>(u"frmCarTracker"_s) != nullptr; };
     hooks.SaveTrackDefinition = [this] {
