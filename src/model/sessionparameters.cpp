@@ -183,4 +183,9 @@ void SetSectionMinimumTime(SessionModel &model, int32_t section, int32_t minimum
     UpdateBestValidLaps(model);
 }
 
+void SetMaxLapTime(SessionModel &model, int32_t maxLapTime)
+{
+    model.MaxLapTime = maxLapTime;
+}
+
 } // namespace vantrel

@@ -92,4 +92,8 @@ void RecomputeAllBestSections(SessionModel &model);
 // MinSectionTimes.
 void SetSectionMinimumTime(SessionModel &model, int32_t section, int32_t minimum);
 
+// The longest lap time, in time units, that the averages take in (Exclude Slow Laps and the
+// lap-times window's slow-lap bound); it holds for the whole program from now on.
+void SetMaxLapTime(SessionModel &model, int32_t maxLapTime);
+
 } // namespace vantrel

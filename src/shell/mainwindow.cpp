@@ -13,6 +13,7 @@
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
 #include "session/trackdefinition.h"
+#include "session/windowrefresh.h"
 #include "shell/alertwindow.h"
 #include "shell/clockcommands.h"
 #include "shell/colourscheme.h"
@@ -135,12 +136,12 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     m_tmrStatus.setObjectName(u"tmrStatus"_s);
     m_tmrStatus.setInterval(1000);
     connect(&m_tmrStatus, &QTimer::timeout, this, [this] {
+        // The rest of the tick (team car, setup status bar, post-pit car) is the frame's own
+        // handler of the same timer.
         if (m_mapFixUpRequested) {
             m_mapFixUpRequested = false;
             m_correctionCommands->FixMap();
         }
-        if (m_hooks.statusTimer)
-            m_hooks.statusTimer(*this);
     });
     m_session->setTrackDefinitionHooks(trackDefinitionHooks());
 
@@ -299,11 +300,20 @@ void TfrmMain::toggleMenuItem(QAction *sender)
                 ? LiveLayoutSender::BasicFieldsOnly
                 : LiveLayoutSender::Other);
     };
-    targets.refreshGrids = [this](QAction *item) {
-        // Every option change relabels the live-sections titles (speed or time).
+    targets.refreshGrids = [this](QAction *) {
+        // Every option change relabels the live-sections titles (speed or time); the screen
+        // refresh fills the results grid again, which is all the results defaults do for an
+        // item (the defaults themselves come only with the start-up and the templates).
         SetupLiveSectionsLayout(*this, LiveLayoutSender::Other);
-        if (m_hooks.toggleMenuItem)
-            m_hooks.toggleMenuItem(*this, item);
+        if (m_displayRefresh)
+            m_displayRefresh->UpdateDisplays();
+    };
+    targets.refreshWindows = [this] {
+        const QMutexLocker lock(&m_session->input().InputLock);
+        WindowRefresh &refresh = m_session->windowRefresh();
+        refresh.RefreshTrackerWindows();
+        refresh.RefreshSplitWindows();
+        refresh.RefreshLapWindows();
     };
     vantrel::toggleMenuItem(*m_menus, m_menuOptions, targets, sender);
 }

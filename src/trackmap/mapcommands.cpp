@@ -4,6 +4,7 @@
 #include "common/colorutils.h"
 #include "model/sessionmodel.h"
 #include "model/teamcar.h"
+#include "model/trackmapedits.h"
 #include "model/trackmodel.h"
 #include "platform/checked.h"
 #include "platform/inifile.h"
@@ -290,14 +291,7 @@ void TfrmCarTracker::SetMapColor(const QString &item)
     }
     if (target->colour == &MapSettings::CarColor && m_services.model) {
         const QMutexLocker lock(m_services.lock);
-        SessionModel &model = *m_services.model;
-        model.DefaultCarColor = *chosen;
-        if (item == u"mnuResetCarColors"_s) {
-            for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
-                model.LiveCompetitors[i].CarColor = *chosen;
-        } else {
-            RecolourDefaultCars(model.LiveCompetitors, old, *chosen);
-        }
+        SetDefaultCarColor(*m_services.model, *chosen, item == u"mnuResetCarColors"_s);
     }
     if (target->redraw)
         redrawAfter();
@@ -423,8 +417,7 @@ void TfrmCarTracker::SetSF()
         return;
     {
         const QMutexLocker lock(m_services.lock);
-        m_services.model->TrackData.ControlLine = newControl->trimmed();
-        m_services.model->TrackData.PitControlLine = newPit->trimmed();
+        SetControlLines(*m_services.model, *newControl, *newPit);
     }
     if (QAction *action = ppmMenu->item(u"mnuSetSF"_s))
         action->setText(
@@ -584,10 +577,7 @@ void TfrmCarTracker::setCircleTrack()
     }
     if (!circle)
         return;
-    for (int64_t i = 0; i < model.TrackData.SectionList.length(); ++i) {
-        model.TrackData.SectionList[i].MapX = 0;
-        model.TrackData.SectionList[i].MapY = 0;
-    }
+    ResetSectionMapPositions(model);
     if (DisplayImage)
         FormResize(this);
 }

@@ -7,6 +7,7 @@
 #include "model/runningorder.h"
 #include "model/sessionmodel.h"
 #include "model/stints.h"
+#include "model/trackmapedits.h"
 #include "platform/inifile.h"
 #include "platform/programregistry.h"
 #include "shell/mainmenus.h"
@@ -359,13 +360,7 @@ void TfrmCarTracker::LoadMap()
 
         {
             const QMutexLocker lock(m_services.lock);
-            SessionModel &model = *m_services.model;
-            model.TrackMapFile = m_openDialogFile;
-            model.SuppliedTrackDefinition.clear();
-            for (int64_t i = 0; i < model.TrackData.SectionList.length(); ++i) {
-                model.TrackData.SectionList[i].MapX = 0;
-                model.TrackData.SectionList[i].MapY = 0;
-            }
+            StartMapFileLoad(*m_services.model, m_openDialogFile);
         }
         if (primary)
             primary->RefreshBusy = true;

@@ -2,6 +2,7 @@
 
 #include "analysis/trackmap/trackmapfile.h"
 #include "model/sessionmodel.h"
+#include "model/trackmapedits.h"
 #include "platform/checked.h"
 #include "platform/inifile.h"
 #include "platform/programregistry.h"
@@ -218,9 +219,7 @@ void TfrmCarTracker::LoadMapSettings(const IniFile &ini, const QString &section)
         const QMutexLocker lock(m_services.lock);
         SessionModel &model = *m_services.model;
         model.TowTimeLines = s.TowTimeLines;
-        const int32_t oldDefault = model.DefaultCarColor;
-        model.DefaultCarColor = s.CarColor;
-        RecolourDefaultCars(model.LiveCompetitors, oldDefault, s.CarColor);
+        SetDefaultCarColor(model, s.CarColor, false);
         if (model.TrackMapFile.isEmpty()) {
             QString file = s.filename;
             if (!QFileInfo::exists(file))

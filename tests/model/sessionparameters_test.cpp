@@ -1,5 +1,7 @@
 #include "model/sessionparameters.h"
 
+#include "model/lapvalidity.h"
+
 #include "fieldbuilder.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +192,21 @@ TEST(QualifyingRollingAverage, RaisesTheRunToTwoLapsAndOrdersTheField)
     m.LiveSessionInfo.QRunLaps = 3; // a longer run is never cut back
     CalculateQRollingLapAverage(m, 1);
     EXPECT_EQ(m.LiveSessionInfo.QRunLaps, 3);
+}
+
+// Exclude Slow Laps: the bound typed in the lap-times window is what every average leaves out
+// from then on, the bound itself included.
+TEST(MaxLapTime, SetBoundLeavesSlowerLapsOutOfTheAverages)
+{
+    SessionModel m;
+    const int32_t car = addCar(m, "5");
+    addLaps(m.LiveCompetitors[car], {90000, 100000, 130000});
+    const TLapTimesArray &laps = m.LiveCompetitors[car].LapList;
+
+    SetMaxLapTime(m, 120000);
+    EXPECT_EQ(AverageLapTime(m, laps, 0, {}, {}), 95000);
+    SetMaxLapTime(m, 100000);
+    EXPECT_EQ(AverageLapTime(m, laps, 0, {}, {}), 90000);
 }
 
 } // namespace
