@@ -2,6 +2,7 @@
 
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
+#include "model/fuelwindows.h"
 #include "model/lapstogo.h"
 #include "model/lapvalidity.h"
 #include "model/qualifyingruns.h"
@@ -186,6 +187,22 @@ void SetSectionMinimumTime(SessionModel &model, int32_t section, int32_t minimum
 void SetMaxLapTime(SessionModel &model, int32_t maxLapTime)
 {
     model.MaxLapTime = maxLapTime;
+}
+
+void SetOptionFlags(SessionModel &model, const ModelOptionFlags &flags, bool recalculateFuelWindows)
+{
+    model.LiveSessionInfo.Metric = flags.Metric;
+    model.SectionRankByPercent = flags.SectionRankByPercent;
+    model.UseIndividualMaxLaps = flags.UseIndividualMaxLaps;
+    model.ShowMinutes = flags.ShowMinutes;
+    model.TowFilter = flags.TowFilter;
+    if (recalculateFuelWindows)
+        CalcAllFuelWindows(model);
+}
+
+void ResetRaceLaps(SessionModel &model)
+{
+    model.LiveSessionInfo.RaceLaps = 0;
 }
 
 } // namespace vantrel

@@ -96,4 +96,19 @@ void SetSectionMinimumTime(SessionModel &model, int32_t section, int32_t minimum
 // lap-times window's slow-lap bound); it holds for the whole program from now on.
 void SetMaxLapTime(SessionModel &model, int32_t maxLapTime);
 
+// The option items' values that the model keeps for the grids and the analyses.
+struct ModelOptionFlags
+{
+    bool Metric = false; // "Metric (L, Km)", the live session's
+    bool SectionRankByPercent = false;
+    bool UseIndividualMaxLaps = false;
+    bool ShowMinutes = true; // "m:ss.nnn"
+    bool TowFilter = false;
+};
+// Takes the items' values; a click on Use Individual Max Laps (recalculateFuelWindows) counts
+// every car's fuel windows again to its own finish.
+void SetOptionFlags(SessionModel &model, const ModelOptionFlags &flags, bool recalculateFuelWindows);
+// Distance Race and Time + Distance Race: the race length is taken afresh from the feed.
+void ResetRaceLaps(SessionModel &model);
+
 } // namespace vantrel

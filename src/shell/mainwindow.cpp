@@ -303,9 +303,11 @@ void TfrmMain::toggleMenuItem(QAction *sender)
     targets.refreshGrids = [this](QAction *) {
         // Every option change relabels the live-sections titles (speed or time); the screen
         // refresh fills the results grid again, which is all the results defaults do for an
-        // item (the defaults themselves come only with the start-up and the templates).
+        // item (the defaults themselves come only with the start-up and the templates). The
+        // start-up's run leaves it to the display timer, which starts right after and would
+        // otherwise replace the start-up caption at once.
         SetupLiveSectionsLayout(*this, LiveLayoutSender::Other);
-        if (m_displayRefresh)
+        if (m_displayRefresh && m_formShowDone)
             m_displayRefresh->UpdateDisplays();
     };
     targets.refreshWindows = [this] {

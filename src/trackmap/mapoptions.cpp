@@ -181,10 +181,9 @@ void TfrmCarTracker::UpdateMenuItems(QAction *sender)
     const bool hideInactive = ppmMenu->checked(u"mnuHideInactive"_s);
     if (m_services.model) {
         const QMutexLocker lock(m_services.lock);
-        SessionModel &model = *m_services.model;
-        model.HideInactive = hideInactive;
-        if (hideInactive && sender && sender == ppmMenu->item(u"mnuHideInactive"_s))
-            MarkOverdueCars(model, MakeStintHooks(StintWriting {nullptr, &localDateTimeNow}));
+        SetHideInactive(*m_services.model, hideInactive,
+            sender && sender == ppmMenu->item(u"mnuHideInactive"_s),
+            MakeStintHooks(StintWriting {nullptr, &localDateTimeNow}));
     }
     if (main && sender && sender == ppmMenu->item(u"mnuVsP1"_s)) {
         const QString target = sender->isChecked() ? u"mnuvsP1Optimal"_s : u"mnuvsOptimal"_s;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -192,6 +193,32 @@ TEST(QualifyingRollingAverage, RaisesTheRunToTwoLapsAndOrdersTheField)
     m.LiveSessionInfo.QRunLaps = 3; // a longer run is never cut back
     CalculateQRollingLapAverage(m, 1);
     EXPECT_EQ(m.LiveSessionInfo.QRunLaps, 3);
+}
+
+// Use Individual Max Laps clicked: the fuel windows count back from the car's own finish (150
+// laps run, 30 to go) instead of the race length of 200 laps; another item leaves them as they
+// are. A 2.5-mile track, 2 pace laps and 18.5 gallons at 3.25 miles per gallon: 24.05 laps a tank.
+TEST(OptionFlags, FuelWindowsFollowTheIndividualMaxLapsClick)
+{
+    SessionModel m;
+    m.LiveSessionInfo.TrackLength = 2.5;
+    m.LiveSessionInfo.PaceLaps = 2;
+    m.LiveSessionInfo.RaceLaps = 200;
+    TCompetitorInfo &car = m.LiveCompetitors[addCar(m, "7")];
+    car.Laps = 150;
+    car.LapsToGo = 30;
+    car.FuelCapacity = 18.5;
+    car.FuelGreen = 3.25;
+    car.FuelWindows = {1, 2};
+
+    ModelOptionFlags flags;
+    flags.UseIndividualMaxLaps = true;
+    flags.Metric = true;
+    SetOptionFlags(m, flags, false);
+    EXPECT_EQ(car.FuelWindows.vector(), (std::vector<int32_t> {1, 2}));
+    EXPECT_TRUE(m.LiveSessionInfo.Metric);
+    SetOptionFlags(m, flags, true);
+    EXPECT_EQ(car.FuelWindows.vector(), (std::vector<int32_t> {12, 36, 60, 84, 108, 132, 156}));
 }
 
 // Exclude Slow Laps: the bound typed in the lap-times window is what every average leaves out
