@@ -25,6 +25,36 @@ void StartMapFileLoad(SessionModel &model, const QString &mapFile)
     ResetSectionMapPositions(model);
 }
 
+QString ApplyMapWindowSettings(SessionModel &model, const QString &towTimeLines, int32_t carColor,
+    const QString &settingsMapFile)
+{
+    model.TowTimeLines = towTimeLines;
+    SetDefaultCarColor(model, carColor, false);
+    if (model.TrackMapFile.isEmpty())
+        model.TrackMapFile = settingsMapFile;
+    return model.TrackMapFile;
+}
+
+void SetTrackMapFile(SessionModel &model, const QString &mapFile)
+{
+    model.TrackMapFile = mapFile;
+}
+
+void SetBlueFlagThreshold(SessionModel &model, double seconds)
+{
+    model.BlueFlagThreshold = seconds;
+}
+
+void SetCircleTrack(
+    SessionModel &model, double lengthMiles, const TTrackPolyline &track, const TTrackPolyline &pit)
+{
+    model.TrackData.TrackLength = lengthMiles;
+    if (track.isEmpty() || pit.isEmpty())
+        return;
+    model.CircleTrackPoints = track;
+    model.CirclePitPoints = pit;
+}
+
 void SetDefaultCarColor(SessionModel &model, int32_t color, bool everyCar)
 {
     const int32_t old = model.DefaultCarColor;

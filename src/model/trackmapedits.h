@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/trackpolyline.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -27,5 +29,22 @@ void StartMapFileLoad(SessionModel &model, const QString &mapFile);
 // Car Colors), otherwise only the cars that still wear the old default, so a car coloured by
 // hand keeps its colour.
 void SetDefaultCarColor(SessionModel &model, int32_t color, bool everyCar);
+
+// A map window's settings as it loads them: the tow timing lines, the map's car colour as the
+// default one, and settingsMapFile as the map file while the model has none. Returns the map
+// file the model has afterwards.
+QString ApplyMapWindowSettings(SessionModel &model, const QString &towTimeLines, int32_t carColor,
+    const QString &settingsMapFile);
+
+// The map file a load settled on (empty: the load failed and no file is kept).
+void SetTrackMapFile(SessionModel &model, const QString &mapFile);
+
+// Blue Flag Eligible: the gap, in seconds, under which a car is watched.
+void SetBlueFlagThreshold(SessionModel &model, double seconds);
+
+// Circle Track: the track's length in miles and the circles the maps draw instead of the map
+// file's track and pit lane. Empty circles (a length that cannot be drawn) leave the old ones.
+void SetCircleTrack(
+    SessionModel &model, double lengthMiles, const TTrackPolyline &track, const TTrackPolyline &pit);
 
 } // namespace vantrel

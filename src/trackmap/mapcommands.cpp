@@ -171,7 +171,7 @@ void TfrmCarTracker::mnuBlueFlagEligibleClick()
     if (!ok || !std::isfinite(value))
         return; // a bad entry is ignored
     const QMutexLocker lock(m_services.lock);
-    m_services.model->BlueFlagThreshold = value;
+    SetBlueFlagThreshold(*m_services.model, value);
 }
 
 void TfrmCarTracker::setGPSSpeedThreshold()
@@ -567,10 +567,13 @@ void TfrmCarTracker::setCircleTrack()
         const auto answer = askText(u"Track length in miles"_s, prompt, u"1.000"_s);
         length = CircleTrackLengthAnswer(answer.value_or(QString()), metric);
     }
+    TTrackPolyline track;
+    TTrackPolyline pit;
+    const bool built = BuildCircleTrack(length, track, pit);
     const QMutexLocker lock(m_services.lock);
     SessionModel &model = *m_services.model;
-    model.TrackData.TrackLength = length;
-    if (!BuildCircleTrack(length, model.CircleTrackPoints, model.CirclePitPoints)) {
+    SetCircleTrack(model, length, track, pit);
+    if (!built) {
         model.DiagnosticLog.writeLine(u"Circle Track: a track of "_s + DecimalText(length)
             + u" miles is too long to draw as a circle"_s);
         return;

@@ -267,7 +267,7 @@ bool TfrmCarTracker::loadMapTwice(TfrmCarTracker &map, bool emptyOnFailure)
                 UserMessageKind::Error, u"Could not get map file:"_s + fileName() + u", failed."_s);
             if (emptyOnFailure) {
                 const QMutexLocker lock(m_services.lock);
-                m_services.model->TrackMapFile.clear();
+                SetTrackMapFile(*m_services.model, {});
             }
             return false;
         }
@@ -297,7 +297,7 @@ bool TfrmCarTracker::reloadPickedMapFile()
         && result.outcome != TrackMapLoad::Outcome::PitLineError)
         return false; // said nothing: the window only tries again as it shows
     FinishTrackMapLoad(model, result);
-    model.TrackMapFile = result.mapFile.isEmpty() ? m_openDialogFile : result.mapFile;
+    SetTrackMapFile(model, result.mapFile.isEmpty() ? m_openDialogFile : result.mapFile);
     m_definition = definition;
     m_mapLoadMessage = result.message;
     TrackCacheInvalid = true;

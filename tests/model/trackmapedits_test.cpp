@@ -83,6 +83,43 @@ TEST(TrackMapEdits, LoadMapDropsTheSuppliedDefinitionAndTheSectionPlaces)
     }
 }
 
+// The map file of the settings is taken only while the model has none: the file a load settled
+// on stays when the next map window reads its settings.
+TEST(TrackMapEdits, MapWindowSettingsKeepTheMapFileALoadSettledOn)
+{
+    SessionModel m;
+    m.DefaultCarColor = 0x8000;
+    TCompetitorInfo car;
+    car.CarColor = 0x8000;
+    m.LiveCompetitors.append(car);
+
+    EXPECT_EQ(ApplyMapWindowSettings(m, u",SF,T1,"_s, 0xFF, u"/maps/a.csv"_s), u"/maps/a.csv"_s);
+    EXPECT_EQ(m.TowTimeLines, u",SF,T1,"_s);
+    EXPECT_EQ(m.LiveCompetitors[0].CarColor, 0xFF);
+
+    SetTrackMapFile(m, u"/maps/a_unpacked.csv"_s);
+    EXPECT_EQ(ApplyMapWindowSettings(m, {}, 0xFF, u"/maps/b.csv"_s), u"/maps/a_unpacked.csv"_s);
+    SetTrackMapFile(m, {}); // a load that failed twice keeps no file
+    EXPECT_EQ(ApplyMapWindowSettings(m, {}, 0xFF, u"/maps/b.csv"_s), u"/maps/b.csv"_s);
+}
+
+TEST(TrackMapEdits, CircleTrackKeepsTheOldCirclesWhenTheLengthCannotBeDrawn)
+{
+    SessionModel m;
+    TTrackPolyline track;
+    track.append(TTrackArray {0.0, 1.0, 2.0});
+    TTrackPolyline pit = track;
+
+    SetCircleTrack(m, 1.5, track, pit);
+    EXPECT_EQ(m.TrackData.TrackLength, 1.5);
+    ASSERT_EQ(m.CircleTrackPoints.length(), 1);
+
+    SetCircleTrack(m, 0.0, {}, {});
+    EXPECT_EQ(m.TrackData.TrackLength, 0.0);
+    EXPECT_EQ(m.CircleTrackPoints.length(), 1);
+    EXPECT_EQ(m.CirclePitPoints.length(), 1);
+}
+
 struct CarColorCase
 {
     const char *name;
