@@ -205,4 +205,28 @@ void ResetRaceLaps(SessionModel &model)
     model.LiveSessionInfo.RaceLaps = 0;
 }
 
+int32_t UsableTimeUnit(SessionModel &model)
+{
+    TSessionInfo &info = model.LiveSessionInfo;
+    if (info.TimeUnit == 0)
+        info.TimeUnit = 1;
+    return info.TimeUnit;
+}
+
+void InitSessionDisplay(SessionModel &model, bool showMinutes)
+{
+    model.LiveSessionInfo.TimeOfDayText = QStringLiteral("0:00:00");
+    model.ShowMinutes = showMinutes;
+}
+
+void SetLiveSectionsDigits(SessionModel &model, int32_t digits)
+{
+    model.LiveSectionsDigits = digits;
+}
+
+void SetOvalTrack(SessionModel &model, bool oval)
+{
+    model.TrackData.IsOval = oval;
+}
+
 } // namespace vantrel

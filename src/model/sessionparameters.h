@@ -111,4 +111,15 @@ void SetOptionFlags(SessionModel &model, const ModelOptionFlags &flags, bool rec
 // Distance Race and Time + Distance Race: the race length is taken afresh from the feed.
 void ResetRaceLaps(SessionModel &model);
 
+// A session header without a time unit counts in milliseconds: 0 becomes 1. Returns the unit.
+int32_t UsableTimeUnit(SessionModel &model);
+// The start-up's view of a session that has not begun: the time of day shows "0:00:00", and
+// times show as minutes as "m:ss.nnn" says.
+void InitSessionDisplay(SessionModel &model, bool showMinutes);
+// The decimals of the live-sections grid, as the layout or the settings give them.
+void SetLiveSectionsDigits(SessionModel &model, int32_t digits);
+// The live-sections layout counts the track as an oval (a template of the oval kind, or the
+// venue) or not.
+void SetOvalTrack(SessionModel &model, bool oval);
+
 } // namespace vantrel

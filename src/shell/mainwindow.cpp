@@ -7,6 +7,7 @@
 #include "feed/timegearsettings.h"
 #include "model/classes.h"
 #include "model/newsession.h"
+#include "model/sessionparameters.h"
 #include "platform/inifile.h"
 #include "platform/qerltimer.h"
 #include "platform/singleinstance.h"
@@ -400,9 +401,7 @@ void TfrmMain::InitForm(QObject *sender)
     int32_t timeUnit = 1;
     {
         const QMutexLocker lock(&inputLock);
-        if (model.LiveSessionInfo.TimeUnit == 0)
-            model.LiveSessionInfo.TimeUnit = 1;
-        timeUnit = model.LiveSessionInfo.TimeUnit;
+        timeUnit = UsableTimeUnit(model);
     }
     m_versionText = m_environment.location.versionText;
 
@@ -461,8 +460,7 @@ void TfrmMain::InitForm(QObject *sender)
     openSessionDatabase(ini);
     {
         const QMutexLocker lock(&inputLock);
-        model.LiveSessionInfo.TimeOfDayText = u"0:00:00"_s;
-        model.ShowMinutes = item(u"mnuShowMinutes"_s)->isChecked();
+        InitSessionDisplay(model, item(u"mnuShowMinutes"_s)->isChecked());
     }
     m_heatMap = DefaultHeatMap();
     m_session->createInputThread(settingsFile);

@@ -1,0 +1,142 @@
+#include "model/carselection.h"
+
+#include "model/classes.h"
+#include "platform/inifile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+int32_t addCar(SessionModel &model, const QString &number, const QString &status = u"Active"_s,
+    const QString &className = u"GTD"_s)
+{
+    TCompetitorInfo car;
+    car.Number = number;
+    car.DisplayNumber = number;
+    car.Status = status;
+    car.ClassName = className;
+    car.ClassIndex = -1;
+    const auto index = int32_t(model.LiveCompetitors.append(car));
+    model.OverallScoreboard.append(TScoreboard {index, 0});
+    return index;
+}
+
+class CarSelection : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString folder() const { return m_dir.path(); }
+    bool storedSelected(const QString &number) const
+    {
+        return IniFile(QDir(folder()).filePath(u"CarColors.ini"_s))
+            .readBool(number, u"Selected"_s, false);
+    }
+
+    QTemporaryDir m_dir;
+    SessionModel m_model;
+};
+
+TEST_F(CarSelection, SelectAllFlipsEveryRow)
+{
+    QStringList cells;
+    for (int n = 1; n <= 10; ++n) {
+        const int32_t index = addCar(m_model, QString::number(n));
+        m_model.LiveCompetitors[index].Selected = n <= 3;
+        cells.append(n == 2 ? u"K2"_s : QString::number(n)); // a marked number cell
+    }
+    SelectAllResults(m_model, cells, folder());
+
+    int selected = 0;
+    for (int64_t i = 0; i < m_model.LiveCompetitors.length(); ++i)
+        selected += m_model.LiveCompetitors[i].Selected ? 1 : 0;
+    EXPECT_EQ(selected, 7);
+    EXPECT_FALSE(m_model.LiveCompetitors[1].Selected);
+    EXPECT_TRUE(m_model.LiveCompetitors[9].Selected);
+    EXPECT_FALSE(storedSelected(u"2"_s));
+    EXPECT_TRUE(storedSelected(u"10"_s));
+}
+
+TEST_F(CarSelection, CheckClickOnUnknownCarChangesNothing)
+{
+    addCar(m_model, u"7"_s);
+    EXPECT_EQ(ToggleCarSelection(m_model, u"99"_s, folder()), -1);
+    EXPECT_EQ(m_model.LiveCompetitors.length(), 1);
+    EXPECT_FALSE(QFile::exists(QDir(folder()).filePath(u"CarColors.ini"_s)));
+}
+
+TEST_F(CarSelection, ClearAllFollowsCheckedClassesOnlyWithSeveralClasses)
+{
+    const int32_t a = addCar(m_model, u"1"_s, u"Active"_s, u"GTD"_s);
+    const int32_t b = addCar(m_model, u"2"_s, u"Active"_s, u"LMP2"_s);
+    const int32_t c = addCar(m_model, u"3"_s, u"Active"_s, u"GTLM"_s);
+    for (int32_t i : {a, b, c})
+        m_model.LiveCompetitors[i].Selected = true;
+    const auto items = [](const QString &name) -> std::optional<bool> {
+        if (name == u"GTD"_s)
+            return true;
+        if (name == u"LMP2"_s)
+            return false;
+        return std::nullopt; // GTLM has no item
+    };
+
+    m_model.ClassList.setLength(1);
+    DeselectAllResults(m_model, items);
+    EXPECT_FALSE(m_model.LiveCompetitors[b].Selected) << "one class: every car is cleared";
+
+    m_model.LiveCompetitors[b].Selected = true;
+    m_model.ClassList.setLength(3);
+    DeselectAllResults(m_model, items);
+    EXPECT_FALSE(m_model.LiveCompetitors[a].Selected);
+    EXPECT_TRUE(m_model.LiveCompetitors[b].Selected);
+    EXPECT_FALSE(m_model.LiveCompetitors[c].Selected);
+}
+
+TEST_F(CarSelection, HideCompetitorHidesRunningCarsAndAsksForOthers)
+{
+    const int32_t active = addCar(m_model, u"1"_s, u"Active"_s);
+    const int32_t inPit = addCar(m_model, u"2"_s, u"In Pit"_s);
+    const int32_t finished = addCar(m_model, u"3"_s, u"Finished"_s);
+
+    EXPECT_TRUE(HideCompetitor(m_model, u"1"_s).hidden);
+    EXPECT_EQ(m_model.LiveCompetitors[active].Status, u"(Active)"_s);
+    EXPECT_TRUE(HideCompetitor(m_model, u"2"_s).hidden);
+    EXPECT_EQ(m_model.LiveCompetitors[inPit].Status, u"(Active)"_s);
+
+    const HideCompetitorResult ask = HideCompetitor(m_model, u"3"_s);
+    EXPECT_FALSE(ask.hidden);
+    EXPECT_EQ(ask.prompt, u"Change Car Satus (Finished)"_s);
+    EXPECT_EQ(ask.defaultStatus, u"Active"_s);
+    EXPECT_EQ(m_model.LiveCompetitors[finished].Status, u"Finished"_s);
+    ApplyCarStatus(m_model, ask.index, u"Active"_s);
+    EXPECT_EQ(m_model.LiveCompetitors[finished].Status, u"Active"_s);
+
+    EXPECT_EQ(HideCompetitor(m_model, u"99"_s).index, -1);
+    EXPECT_EQ(m_model.LiveCompetitors.length(), 3) << "an unknown number adds no car";
+}
+
+TEST_F(CarSelection, HideAllAndUnstick)
+{
+    const int32_t active = addCar(m_model, u"1"_s, u"Active"_s);
+    const int32_t pit = addCar(m_model, u"2"_s, u"In Pit"_s);
+    m_model.LiveCompetitors[active].LastLineElapsed = 500;
+    TTimeLine line;
+    line.LastCrossing = 900;
+    m_model.TrackData.TimeLines.append(line);
+
+    HideAllCars(m_model);
+    EXPECT_EQ(m_model.LiveCompetitors[active].Status, u"(Active)"_s);
+    EXPECT_EQ(m_model.LiveCompetitors[pit].Status, u"(Pit)"_s);
+
+    UnstickCars(m_model);
+    EXPECT_EQ(m_model.LiveCompetitors[active].LastLineElapsed, 0);
+    EXPECT_EQ(m_model.TrackData.TimeLines[0].LastCrossing, 0);
+}
+
+} // namespace
+} // namespace vantrel
