@@ -1,5 +1,6 @@
 #include "model/carselection.h"
 
+#include "model/classes.h"
 #include "model/competitorregistry.h"
 #include "platform/inifile.h"
 
@@ -101,6 +102,21 @@ void ApplyCarStatus(SessionModel &model, int32_t index, const QString &status)
 {
     if (index >= 0 && index < model.LiveCompetitors.length())
         model.LiveCompetitors[index].Status = status;
+}
+
+bool SetCarColors(SessionModel &model, const QString &number, int32_t carColor,
+    std::optional<int32_t> penColor, const QString &dataFolder)
+{
+    const int32_t index = FindOrAddCompetitor(model, number, -1, false);
+    if (index < 0)
+        return false;
+    TCompetitorInfo &car = model.LiveCompetitors[index];
+    car.CarColor = carColor;
+    if (penColor)
+        car.PenColor = *penColor;
+    if (!dataFolder.isEmpty())
+        SaveCarColors(model, car, dataFolder);
+    return true;
 }
 
 void HideAllCars(SessionModel &model)

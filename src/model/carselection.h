@@ -49,6 +49,12 @@ struct HideCompetitorResult
 HideCompetitorResult HideCompetitor(SessionModel &model, const QString &number);
 void ApplyCarStatus(SessionModel &model, int32_t index, const QString &status);
 
+// Set Custom Car Color: the car's colour and, when given, its pen colour, by number (no car is
+// added), kept in "CarColors.ini" in dataFolder unless that is empty. False when the car is not
+// in the field.
+bool SetCarColors(SessionModel &model, const QString &number, int32_t carColor,
+    std::optional<int32_t> penColor, const QString &dataFolder);
+
 // Hide All Cars: "Active" cars become "(Active)", every other car "(Pit)".
 void HideAllCars(SessionModel &model);
 

@@ -2,6 +2,7 @@
 
 #include "analysis/trackmap/maparchive.h"
 #include "analysis/trackmap/trackmapfile.h"
+#include "model/carselection.h"
 #include "model/classes.h"
 #include "model/competitorregistry.h"
 #include "model/runningorder.h"
@@ -497,28 +498,15 @@ void TfrmCarTracker::mnuSetCustomCarColorClick()
             return std::nullopt;
         return std::pair {model.LiveCompetitors[c].CarColor, model.LiveCompetitors[c].PenColor};
     };
-    const auto store = [this, &number](auto write) {
-        const QMutexLocker lock(m_services.lock);
-        SessionModel &model = *m_services.model;
-        const int32_t c = FindOrAddCompetitor(model, *number, -1, false);
-        if (c >= 0 && c < model.LiveCompetitors.length())
-            write(model, model.LiveCompetitors[c]);
-    };
     const std::optional<std::pair<TColor, TColor>> current = colours();
     if (!current)
         return;
     const std::optional<TColor> carColour = AskColor({u"Car Color"_s, current->first});
     if (!carColour)
         return;
-    store([&](SessionModel &, TCompetitorInfo &car) { car.CarColor = *carColour; });
     const std::optional<TColor> penColour = AskColor({u"Pen Color"_s, current->second});
-    if (penColour)
-        store([&](SessionModel &, TCompetitorInfo &car) { car.PenColor = *penColour; });
-    const QString folder = m_services.dataFolder;
-    store([&folder](SessionModel &model, TCompetitorInfo &car) {
-        if (!folder.isEmpty())
-            SaveCarColors(model, car, folder);
-    });
+    const QMutexLocker lock(m_services.lock);
+    SetCarColors(*m_services.model, *number, *carColour, penColour, m_services.dataFolder);
 }
 
 void TfrmCarTracker::mnuValidateTrackmapClick()

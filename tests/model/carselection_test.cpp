@@ -120,6 +120,26 @@ TEST_F(CarSelection, HideCompetitorHidesRunningCarsAndAsksForOthers)
     EXPECT_EQ(m_model.LiveCompetitors.length(), 3) << "an unknown number adds no car";
 }
 
+// A cancelled pen colour keeps the pen; the colours are kept in the file only when they differ
+// from the default car colour.
+TEST_F(CarSelection, CustomCarColorsGoToTheCarAndItsFile)
+{
+    m_model.DefaultCarColor = 0x8000;
+    const int32_t car = addCar(m_model, u"7"_s);
+    m_model.LiveCompetitors[car].PenColor = 0x10;
+
+    EXPECT_TRUE(SetCarColors(m_model, u"7"_s, 0xFF, std::nullopt, folder()));
+    EXPECT_EQ(m_model.LiveCompetitors[car].CarColor, 0xFF);
+    EXPECT_EQ(m_model.LiveCompetitors[car].PenColor, 0x10);
+    const IniFile stored(QDir(folder()).filePath(u"CarColors.ini"_s));
+    EXPECT_TRUE(stored.sectionExists(u"7"_s));
+
+    EXPECT_TRUE(SetCarColors(m_model, u"7"_s, 0xFF, 0x20, QString()));
+    EXPECT_EQ(m_model.LiveCompetitors[car].PenColor, 0x20);
+    EXPECT_FALSE(SetCarColors(m_model, u"99"_s, 0xFF, 0x20, folder()));
+    EXPECT_EQ(m_model.LiveCompetitors.length(), 1) << "an unknown number adds no car";
+}
+
 TEST_F(CarSelection, HideAllAndUnstick)
 {
     const int32_t active = addCar(m_model, u"1"_s, u"Active"_s);
