@@ -2,6 +2,7 @@
 
 #include "model/classes.h"
 #include "model/competitorregistry.h"
+#include "platform/checked.h"
 #include "platform/inifile.h"
 
 #include <QDir>
@@ -9,6 +10,31 @@
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
+
+namespace {
+
+// A status is hidden from the maps by wearing parentheses.
+QString wrapped(const QString &status)
+{
+    return u"("_s + status + u")"_s;
+}
+
+// The view's index of the car, without adding one; -1 when the view does not hold it.
+int32_t viewIndex(SessionModel &model, const QString &number)
+{
+    const int32_t index = FindOrAddCompetitor(model, number, -1, false);
+    return index >= 0 && index < model.ViewCompetitors.length() ? index : -1;
+}
+
+void unstick(ArrayOfCompetitors &cars, DynArray<TTimeLine> &lines)
+{
+    for (TCompetitorInfo &car : cars)
+        car.LastLineElapsed = 0;
+    for (TTimeLine &line : lines)
+        line.LastCrossing = 0;
+}
+
+} // namespace
 
 QString CarNumberFromCell(const QString &cell)
 {
@@ -119,6 +145,37 @@ bool SetCarColors(SessionModel &model, const QString &number, int32_t carColor,
     return true;
 }
 
+HideCarOutcome HideCar(SessionModel &model, const QString &number, const StintWriting &writing)
+{
+    const int32_t index = viewIndex(model, number);
+    if (index < 0)
+        return {};
+    TCompetitorInfo &car = model.ViewCompetitors[index];
+    if (car.Status == u"Active"_s) {
+        try {
+            CloseStint(model, car, -1, -1, -1.0, -1, -1, writing);
+        } catch (const OverflowError &) {
+            // A stint end that does not fit is left open; the car is still taken off the map.
+        }
+        car.Status = wrapped(car.Status);
+        return {HideCarResult::Hidden, car.Status};
+    }
+    if (car.Status.compare(u"IN PIT"_s, Qt::CaseInsensitive) == 0) {
+        car.Status = wrapped(car.Status);
+        return {HideCarResult::Hidden, car.Status};
+    }
+    return {HideCarResult::AskStatus, car.Status};
+}
+
+bool ChangeCarStatus(SessionModel &model, const QString &number, const QString &status)
+{
+    const int32_t index = viewIndex(model, number);
+    if (index < 0)
+        return false;
+    model.ViewCompetitors[index].Status = status.trimmed().left(MaxCarStatusLength);
+    return true;
+}
+
 void HideAllCars(SessionModel &model)
 {
     for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i) {
@@ -129,11 +186,12 @@ void HideAllCars(SessionModel &model)
 
 void UnstickCars(SessionModel &model)
 {
-    for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
-        model.LiveCompetitors[i].LastLineElapsed = 0;
-    DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
-    for (int64_t i = 0; i < lines.length(); ++i)
-        lines[i].LastCrossing = 0;
+    unstick(model.LiveCompetitors, model.TrackData.TimeLines);
+}
+
+void UnstickViewCars(SessionModel &model)
+{
+    unstick(model.ViewCompetitors, model.TrackData.TimeLines);
 }
 
 } // namespace vantrel

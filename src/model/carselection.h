@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/sessionmodel.h"
+#include "model/stints.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,11 +56,32 @@ void ApplyCarStatus(SessionModel &model, int32_t index, const QString &status);
 bool SetCarColors(SessionModel &model, const QString &number, int32_t carColor,
     std::optional<int32_t> penColor, const QString &dataFolder);
 
+// What Hide Car did with one number.
+enum class HideCarResult {
+    Skipped, // not a car of the field
+    Hidden, // an active or in-pit car now wears its status in parentheses
+    AskStatus // any other status: the user is asked for a new one (status holds the current)
+};
+struct HideCarOutcome
+{
+    HideCarResult result = HideCarResult::Skipped;
+    QString status;
+};
+// The map's Hide Car: looks the number up in the view without adding a car. An "Active" car's current stint is
+// closed at its present state before its status is wrapped; an in-pit car is wrapped only.
+HideCarOutcome HideCar(SessionModel &model, const QString &number, const StintWriting &writing);
+// The answer to "Change Car Status" becomes the status of the car (trimmed, at most
+// MaxCarStatusLength characters); false when the car is no longer in the view.
+bool ChangeCarStatus(SessionModel &model, const QString &number, const QString &status);
+inline constexpr qsizetype MaxCarStatusLength = 20;
+
 // Hide All Cars: "Active" cars become "(Active)", every other car "(Pit)".
 void HideAllCars(SessionModel &model);
 
 // Unstick Cars: every car's latest line-crossing elapsed time and every timing line's latest
 // crossing time go back to 0.
 void UnstickCars(SessionModel &model);
+// The map's Unstick Cars: the same for every car of the view.
+void UnstickViewCars(SessionModel &model);
 
 } // namespace vantrel

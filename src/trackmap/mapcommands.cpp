@@ -2,6 +2,7 @@
 
 #include "analysis/trackmap/mapcommandrules.h"
 #include "common/colorutils.h"
+#include "model/carselection.h"
 #include "model/sessionmodel.h"
 #include "model/teamcar.h"
 #include "model/trackmapedits.h"
@@ -664,7 +665,7 @@ void TfrmCarTracker::UnstickCars()
 {
     if (m_services.model) {
         const QMutexLocker lock(m_services.lock);
-        UnstickMapCars(*m_services.model);
+        UnstickViewCars(*m_services.model);
     }
     DrawingBusy = false;
     DisplayTimer.start(std::max(1, m_settings.RefreshInterval));
