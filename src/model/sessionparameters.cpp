@@ -208,7 +208,7 @@ void ResetRaceLaps(SessionModel &model)
 int32_t UsableTimeUnit(SessionModel &model)
 {
     TSessionInfo &info = model.LiveSessionInfo;
-    if (info.TimeUnit == 0)
+    if (info.TimeUnit < 1)
         info.TimeUnit = 1;
     return info.TimeUnit;
 }

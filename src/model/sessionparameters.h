@@ -111,7 +111,8 @@ void SetOptionFlags(SessionModel &model, const ModelOptionFlags &flags, bool rec
 // Distance Race and Time + Distance Race: the race length is taken afresh from the feed.
 void ResetRaceLaps(SessionModel &model);
 
-// A session header without a time unit counts in milliseconds: 0 becomes 1. Returns the unit.
+// A session header without a usable time unit counts in milliseconds: below 1 becomes 1.
+// Returns the unit.
 int32_t UsableTimeUnit(SessionModel &model);
 // The start-up's view of a session that has not begun: the time of day shows "0:00:00", and
 // times show as minutes as "m:ss.nnn" says.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace vantrel;
@@ -219,6 +220,16 @@ TEST(OptionFlags, FuelWindowsFollowTheIndividualMaxLapsClick)
     EXPECT_TRUE(m.LiveSessionInfo.Metric);
     SetOptionFlags(m, flags, true);
     EXPECT_EQ(car.FuelWindows.vector(), (std::vector<int32_t> {12, 36, 60, 84, 108, 132, 156}));
+}
+
+TEST(SessionDisplay, ATimeUnitBelowOneCountsInMilliseconds)
+{
+    for (const auto &[stored, used] : {std::pair {0, 1}, std::pair {-3, 1}, std::pair {10, 10}}) {
+        SessionModel m;
+        m.LiveSessionInfo.TimeUnit = stored;
+        EXPECT_EQ(UsableTimeUnit(m), used) << stored;
+        EXPECT_EQ(m.LiveSessionInfo.TimeUnit, used) << stored;
+    }
 }
 
 // Exclude Slow Laps: the bound typed in the lap-times window is what every average leaves out
