@@ -67,8 +67,9 @@ struct HideCarOutcome
     HideCarResult result = HideCarResult::Skipped;
     QString status;
 };
-// The map's Hide Car: looks the number up in the view without adding a car. An "Active" car's current stint is
-// closed at its present state before its status is wrapped; an in-pit car is wrapped only.
+// The map's Hide Car: looks the number up in the view without adding a car. An "Active" car's
+// current stint is closed at its present state before its status is wrapped; an in-pit car is
+// wrapped only.
 HideCarOutcome HideCar(SessionModel &model, const QString &number, const StintWriting &writing);
 // The answer to "Change Car Status" becomes the status of the car (trimmed, at most
 // MaxCarStatusLength characters); false when the car is no longer in the view.

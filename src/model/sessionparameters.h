@@ -107,7 +107,8 @@ struct ModelOptionFlags
 };
 // Takes the items' values; a click on Use Individual Max Laps (recalculateFuelWindows) counts
 // every car's fuel windows again to its own finish.
-void SetOptionFlags(SessionModel &model, const ModelOptionFlags &flags, bool recalculateFuelWindows);
+void SetOptionFlags(
+    SessionModel &model, const ModelOptionFlags &flags, bool recalculateFuelWindows);
 // Distance Race and Time + Distance Race: the race length is taken afresh from the feed.
 void ResetRaceLaps(SessionModel &model);
 

@@ -16,7 +16,8 @@ class SessionModel;
 
 // Set S/F: the timing lines the track is measured from, as typed. The caller rebuilds the track
 // model (BuildTrackModel) once the map's track definition is written.
-void SetControlLines(SessionModel &model, const QString &controlLine, const QString &pitControlLine);
+void SetControlLines(
+    SessionModel &model, const QString &controlLine, const QString &pitControlLine);
 
 // Every section's place on the map is unknown again: the next drawing of a map places it.
 void ResetSectionMapPositions(SessionModel &model);
@@ -44,7 +45,7 @@ void SetBlueFlagThreshold(SessionModel &model, double seconds);
 
 // Circle Track: the track's length in miles and the circles the maps draw instead of the map
 // file's track and pit lane. Empty circles (a length that cannot be drawn) leave the old ones.
-void SetCircleTrack(
-    SessionModel &model, double lengthMiles, const TTrackPolyline &track, const TTrackPolyline &pit);
+void SetCircleTrack(SessionModel &model, double lengthMiles, const TTrackPolyline &track,
+    const TTrackPolyline &pit);
 
 } // namespace vantrel

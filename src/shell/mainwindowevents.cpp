@@ -76,7 +76,8 @@ void MainWindowEvents::showAnnouncement(const QString &text)
     // The primary map (a window of the track-map library, reached by its name) shows it on its
     // own line at once; its once-a-second copy of the main window's line only keeps it there.
     if (QWidget *map = primaryMap())
-        QMetaObject::invokeMethod(map, "ShowAnnouncement", Qt::DirectConnection, Q_ARG(QString, text));
+        QMetaObject::invokeMethod(
+            map, "ShowAnnouncement", Qt::DirectConnection, Q_ARG(QString, text));
 }
 
 void MainWindowEvents::refreshCrossingWindows(int32_t)

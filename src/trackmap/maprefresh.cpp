@@ -365,8 +365,7 @@ void TfrmCarTracker::UpdateCarsInPit()
     const QAction *displayType = ppmMenu->item(u"mnuDisplayType"_s);
     TfrmMain *main = mainWindowOf(m_services);
     const QLabel *announcement = main ? main->ui().txtAnnouncements : nullptr;
-    if (displayType && displayType->isVisible() && announcement
-        && !announcement->text().isEmpty())
+    if (displayType && displayType->isVisible() && announcement && !announcement->text().isEmpty())
         placeAnnouncementLine(announcement->text());
     else
         txtAnnouncements->hide();

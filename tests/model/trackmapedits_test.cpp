@@ -26,8 +26,8 @@ void setTwoMileCourse(SessionModel &m)
         double miles;
         const char16_t *start;
         const char16_t *end;
-    } sections[] = {{u"S1", 0.5, u"SF", u"T1"}, {u"S2", 1.0, u"T1", u"T2"},
-        {u"S3", 0.5, u"T2", u"SF"}};
+    } sections[]
+        = {{u"S1", 0.5, u"SF", u"T1"}, {u"S2", 1.0, u"T1", u"T2"}, {u"S3", 0.5, u"T2", u"SF"}};
     for (const auto &s : sections) {
         TSectionData section;
         section.Name = QString::fromUtf16(s.name);

@@ -7,9 +7,9 @@
 #include "session/windowrefresh.h"
 #include "shell/dockmanager.h"
 #include "shell/mainframecommands.h"
+#include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
-#include "shell/mainmenus.h"
 #include "shell/mapimageview.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -331,8 +331,8 @@ TEST_F(DemoMapEvents, NewSessionQuestionOfAReplayMinimisesAndRestoresTheMaps)
         log.write(demoLines(0, 47) + run2);
     }
 
-    auto *map = qobject_cast<TfrmCarTracker *>(
-        m_window->openCommands().ShowBestMap(BestMap::Lap, true));
+    auto *map
+        = qobject_cast<TfrmCarTracker *>(m_window->openCommands().ShowBestMap(BestMap::Lap, true));
     ASSERT_NE(map, nullptr);
     map->show();
     QApplication::processEvents();

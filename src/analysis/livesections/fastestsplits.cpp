@@ -2,8 +2,8 @@
 
 #include "common/timetext.h"
 #include "model/sectionbests.h"
-#include "model/teamcar.h"
 #include "model/sessionmodel.h"
+#include "model/teamcar.h"
 
 #include <algorithm>
 #include <cmath>
