@@ -205,9 +205,8 @@ void ResetRaceLaps(SessionModel &model)
     model.LiveSessionInfo.RaceLaps = 0;
 }
 
-int32_t UsableTimeUnit(SessionModel &model)
+int32_t UsableTimeUnit(TSessionInfo &info)
 {
-    TSessionInfo &info = model.LiveSessionInfo;
     if (info.TimeUnit < 1)
         info.TimeUnit = 1;
     return info.TimeUnit;

@@ -112,9 +112,9 @@ void SetOptionFlags(
 // Distance Race and Time + Distance Race: the race length is taken afresh from the feed.
 void ResetRaceLaps(SessionModel &model);
 
-// A session header without a usable time unit counts in milliseconds: below 1 becomes 1.
-// Returns the unit.
-int32_t UsableTimeUnit(SessionModel &model);
+// A session header (the live one, or the view's that a map draws from) without a usable time
+// unit counts in milliseconds: below 1 becomes 1. Returns the unit.
+int32_t UsableTimeUnit(TSessionInfo &info);
 // The start-up's view of a session that has not begun: the time of day shows "0:00:00", and
 // times show as minutes as "m:ss.nnn" says.
 void InitSessionDisplay(SessionModel &model, bool showMinutes);

@@ -401,7 +401,7 @@ void TfrmMain::InitForm(QObject *sender)
     int32_t timeUnit = 1;
     {
         const QMutexLocker lock(&inputLock);
-        timeUnit = UsableTimeUnit(model);
+        timeUnit = UsableTimeUnit(model.LiveSessionInfo);
     }
     m_versionText = m_environment.location.versionText;
 

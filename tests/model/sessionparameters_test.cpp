@@ -225,10 +225,10 @@ TEST(OptionFlags, FuelWindowsFollowTheIndividualMaxLapsClick)
 TEST(SessionDisplay, ATimeUnitBelowOneCountsInMilliseconds)
 {
     for (const auto &[stored, used] : {std::pair {0, 1}, std::pair {-3, 1}, std::pair {10, 10}}) {
-        SessionModel m;
-        m.LiveSessionInfo.TimeUnit = stored;
-        EXPECT_EQ(UsableTimeUnit(m), used) << stored;
-        EXPECT_EQ(m.LiveSessionInfo.TimeUnit, used) << stored;
+        TSessionInfo info;
+        info.TimeUnit = stored;
+        EXPECT_EQ(UsableTimeUnit(info), used) << stored;
+        EXPECT_EQ(info.TimeUnit, used) << stored;
     }
 }
 

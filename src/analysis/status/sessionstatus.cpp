@@ -309,7 +309,7 @@ void writeClock(TSessionInfo &to, const TSessionInfo &from)
 
 SessionStatus UpdateSessionInfo(SessionModel &model, const SessionStatusInput &input)
 {
-    UsableTimeUnit(model);
+    UsableTimeUnit(model.LiveSessionInfo);
     const bool replayView = model.ReplayState.Active != 0;
     TSessionInfo &source = replayView ? model.ReplayState.SessionInfo : model.LiveSessionInfo;
     TSessionInfo view = source;
