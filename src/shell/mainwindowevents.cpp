@@ -267,7 +267,8 @@ void MainWindowEvents::sessionCleared()
 void MainWindowEvents::sessionClosed()
 {
     // Nothing of the main window's own: the live session saved the snapshot, the default lap
-    // and the CSV, archived the log and announced each step in the announcement list.
+    // and the CSV and handed the log to its archiver; their messages reach the announcement list
+    // and the program log by themselves.
 }
 
 bool MainWindowEvents::mainWindowVisible()
