@@ -27,32 +27,6 @@ namespace {
 constexpr uint32_t StoredParseInterval = 250; // ms, until the main window is first shown
 constexpr uint32_t ParseInterval = 125;
 
-// The lap windows and the track maps are refreshed after a loop that raised these. The
-// completed-lap records raise them in the session model; while the model has no such member,
-// the flag reads as never raised. This goes once SessionModel carries NewLapFlag and
-// NewBestLapFlag beside NewSplitFlag.
-template<typename Model> bool takeNewLapFlag(Model &model)
-{
-    if constexpr (requires { model.NewLapFlag; }) {
-        const bool raised = model.NewLapFlag;
-        model.NewLapFlag = false;
-        return raised;
-    } else {
-        return false;
-    }
-}
-
-template<typename Model> bool takeNewBestLapFlag(Model &model)
-{
-    if constexpr (requires { model.NewBestLapFlag; }) {
-        const bool raised = model.NewBestLapFlag;
-        model.NewBestLapFlag = false;
-        return raised;
-    } else {
-        return false;
-    }
-}
-
 } // namespace
 
 // What the parse worker hands to the main thread after a batch. The checks run once, after the
@@ -412,15 +386,19 @@ void InputProcessor::afterLoop(bool fastReplay)
         applyQualifyingRankView();
     m_runningOrderChanged = false;
 
-    if (takeNewLapFlag(model)) {
+    if (model.NewLapFlag) {
+        model.NewLapFlag = false;
         const QString &runType = model.LiveSessionInfo.RunType;
         if (m_options.CalculateQRollingLapAverage && runType != u"Q"_s && runType != u"R"_s
             && model.TrackData.IsOval)
             m_events.calculateQRollingLapAverage();
         m_events.refreshLapWindows();
     }
-    if (!fastReplay && takeNewBestLapFlag(model))
+    // A fast replay leaves the flag raised: the tracker windows catch up after it.
+    if (!fastReplay && model.NewBestLapFlag) {
+        model.NewBestLapFlag = false;
         m_events.refreshTrackerWindows();
+    }
     if (m_excelUpdate) {
         m_excelUpdate = false;
         m_events.setExcelUpdateNewLaps();
