@@ -386,8 +386,7 @@ void InputProcessor::lapResult(int32_t carIndex, bool fastReplay, WindowWork &wo
     }
 }
 
-void InputProcessor::crossingResult(
-    int32_t carIndex, const ParseOptions &options, WindowWork &work)
+void InputProcessor::crossingResult(int32_t carIndex, const ParseOptions &options, WindowWork &work)
 {
     SessionModel &model = m_gear.session();
     if (carIndex < 0 || carIndex >= model.LiveCompetitors.length())

@@ -116,8 +116,8 @@ public:
     QDateTime LastTimerTick; // local time of the last timer tick
 
 private:
-    void applyResult(const RecordResult &result, const ParseOptions &options, bool fastReplay,
-        WindowWork &work);
+    void applyResult(
+        const RecordResult &result, const ParseOptions &options, bool fastReplay, WindowWork &work);
     void lapResult(int32_t carIndex, bool fastReplay, WindowWork &work);
     void crossingResult(int32_t carIndex, const ParseOptions &options, WindowWork &work);
     void trackMapCheck(WindowWork &work);

@@ -260,8 +260,7 @@ void RelayServer::writeToClients(const QByteArray &text, bool liveLine)
     }
     for (QTcpSocket *socket : stalled) {
         if (Client *client = find(socket)) {
-            dropClient(*client,
-                u"not reading: more than %1 bytes unsent"_s.arg(m_maxUnsentBytes));
+            dropClient(*client, u"not reading: more than %1 bytes unsent"_s.arg(m_maxUnsentBytes));
         }
     }
 }
@@ -355,14 +354,14 @@ void RelayServer::startNextSnapshot()
         error = QString::fromLocal8Bit(failure.what());
     }
     if (!saved) {
-        dropClient(*next,
-            u"session snapshot failed: "_s + (error.isEmpty() ? u"no session"_s : error));
+        dropClient(
+            *next, u"session snapshot failed: "_s + (error.isEmpty() ? u"no session"_s : error));
         m_retryTimer->start(0); // others may be waiting
         return;
     }
     emit announcement(u"Session Save: "_s + next->peer + u" Session Saved ("_s
-        + QString::number(snapshot.size()) + u" bytes @ "_s + now().toString(u"h:mm:ss"_s)
-        + u" ("_s + secondsSince(t0, now()) + u')');
+        + QString::number(snapshot.size()) + u" bytes @ "_s + now().toString(u"h:mm:ss"_s) + u" ("_s
+        + secondsSince(t0, now()) + u')');
 
     const quint64 id = next->id;
     m_compressor.reset(QThread::create([this, id, snapshot = std::move(snapshot)]() mutable {
@@ -405,8 +404,7 @@ void RelayServer::snapshotCompressed(
         client->transferSize = compressed.size();
         client->socket->write(compressed);
         emit announcement(u"Session requested by: "_s + client->peer + u" Sending "_s
-            + QString::number(compressed.size()) + u" bytes @ "_s
-            + now().toString(u"h:mm:ss"_s));
+            + QString::number(compressed.size()) + u" bytes @ "_s + now().toString(u"h:mm:ss"_s));
     }
     startNextSnapshot();
 }

@@ -299,8 +299,8 @@ void ReadProgramSettings(
     s.RelayServerPort = ini.readString(RelayServerSection, Port, s.RelayServerPort);
     s.RelayServerAllowedClients = ini.readString(
         RelayServerSection, AllowedClients, RelayAllowList::DefaultText.toString());
-    s.RelayServerMaxUnsentBytes = ini.readInt64(
-        RelayServerSection, MaxUnsentBytes, RelayServer::DefaultMaxUnsentBytes);
+    s.RelayServerMaxUnsentBytes
+        = ini.readInt64(RelayServerSection, MaxUnsentBytes, RelayServer::DefaultMaxUnsentBytes);
 
     // Kept by the display templates, which read them from this file when no session type is
     // chosen; read here too so that a save writes back what the file held.
