@@ -71,8 +71,8 @@ void BM_EntryRecordsWithNewClassNames(benchmark::State &state)
     state.SetComplexityN(records);
     state.counters["classes"] = double(classes);
     state.counters["refused"] = double(refused);
-    state.counters["per_record"] = benchmark::Counter(
-        double(records), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_record"] = benchmark::Counter(double(records),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EntryRecordsWithNewClassNames)
     ->Arg(2500)
