@@ -1,10 +1,16 @@
 #include "analysis/timecard/timecardquery.h"
+#include "analysis/timecard/timecardqueryrunner.h"
 
 #include "timecardfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <QTimer>
+
+#include "support/eventwait.h"
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -142,6 +148,91 @@ TEST_F(TimeCardQuery, StatementsThatWouldChangeAnythingAreRefused)
     QSqlQuery write(db());
     EXPECT_TRUE(write.exec(u"DELETE FROM %1 WHERE Lap = 3"_s.arg(Table)));
     EXPECT_EQ(shown(u"SELECT Car, Lap FROM %1 WHERE Lap = 3"_s.arg(Table)), QStringList());
+}
+
+// Queries that would run or grow without end are stopped at their limit with a message that
+// names it; nothing changes, and the connection then runs queries as before.
+TEST_F(TimeCardQuery, QueriesStopAtTheirLimitsAndSaySo)
+{
+    const QString endless = u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "_s;
+    std::atomic<bool> raised {true};
+    struct Case
+    {
+        QString sql;
+        TimeCardQueryLimits limits;
+        QString message;
+    };
+    const std::vector<Case> cases {
+        {endless + u"SELECT x FROM c"_s, {60000, 5000, nullptr},
+            u"The query was stopped: it returned more than 5000 rows."_s},
+        {endless + u"SELECT count(*) FROM c"_s, {200, 5000, nullptr},
+            u"The query was stopped: it ran longer than 0.2 seconds."_s},
+        {endless + u"SELECT x FROM c ORDER BY x"_s, {60000, 5000, &raised},
+            u"The query was cancelled."_s},
+    };
+    const QString before = databaseState();
+    for (const Case &c : cases) {
+        QString error;
+        bool limitHit = false;
+        EXPECT_FALSE(RunReadOnlyQuery(db(), c.sql, error, c.limits, &limitHit));
+        EXPECT_TRUE(limitHit) << c.sql.toStdString();
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(databaseState(), before);
+        EXPECT_EQ(shown(u"SELECT Car, Lap FROM %1 WHERE Lap = 3"_s.arg(Table)),
+            (QStringList {u"12/3"_s, u"15/3"_s}));
+    }
+    // Exactly the most rows is no reason to stop.
+    QString error;
+    bool limitHit = true;
+    const auto rows = RunReadOnlyQuery(
+        db(), u"SELECT * FROM %1"_s.arg(Table), error, {60000, 6, nullptr}, &limitHit);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->Rows.size(), 6u);
+    EXPECT_FALSE(limitHit);
+}
+
+// The runner takes a copy of the work table and queries it beside the session tables on its own
+// thread and connection: the main thread's loop goes on while an endless query runs to its
+// deadline.
+TEST_F(TimeCardQuery, RunnerQueriesACopyOfTheWorkTableOffTheMainThread)
+{
+    TimeCardQueryRunner runner;
+    std::optional<TimeCardQueryOutcome> outcome;
+    const auto done = [&outcome](const TimeCardQueryOutcome &o) { outcome = o; };
+    runner.start(m_database,
+        u"SELECT T1.Car, T1.Lap, S.Driver FROM TimeCard_1_1 T1 JOIN SessionLog S "
+        "ON S.Number = T1.Car AND S.Laps = T1.Lap"_s,
+        done);
+    ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->rows) << outcome->error.toStdString();
+    ASSERT_EQ(outcome->rows->Rows.size(), 1u);
+    EXPECT_EQ(outcome->rows->Rows[0].at(2).toString(), u"Ann"_s);
+
+    outcome.reset();
+    runner.start(m_database,
+        u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c"_s,
+        done, {500, 1000, nullptr});
+    EXPECT_TRUE(runner.running());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+    EXPECT_GT(ticks, 10); // the loop ran meanwhile
+    EXPECT_TRUE(outcome->limitHit);
+    EXPECT_EQ(outcome->error, u"The query was stopped: it ran longer than 0.5 seconds."_s);
+
+    // A query replaced before it ends never reports; the new one does.
+    int reports = 0;
+    runner.start(m_database,
+        u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c"_s,
+        [&reports](const TimeCardQueryOutcome &) { ++reports; });
+    outcome.reset();
+    runner.start(m_database, u"SELECT count(*) FROM TimeCard_1_1"_s, done);
+    ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->rows);
+    EXPECT_EQ(outcome->rows->Rows[0].at(0).toInt(), 6);
+    EXPECT_EQ(reports, 0);
 }
 
 TEST(TimeCardTopLaps, CountMustBeAWholeNumberFromOne)

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "analysis/timecard/timecardquery.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThread;
+
+namespace vantrel {
+
+class SessionDatabase;
+
+// What a typed query came to: its rows, or why not (limitHit when it was stopped at a limit).
+struct TimeCardQueryOutcome
+{
+    QString sql;
+    std::optional<TimeCardShownRows> rows;
+    QString error;
+    bool limitHit = false;
+};
+
+// Runs a time card's typed query on a thread of its own, on that thread's connection to the
+// session database and a copy of the work tables, so that neither the windows nor the feed wait
+// for it. One query at a time: a new one cancels the one before, whose outcome is dropped. Owned
+// by one card on the main thread; the outcome arrives there; destroying it cancels and joins.
+class TimeCardQueryRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Done = std::function<void(const TimeCardQueryOutcome &outcome)>;
+
+    explicit TimeCardQueryRunner(QObject *parent = nullptr);
+    ~TimeCardQueryRunner() override;
+
+    // Copies the work tables from the main thread's connection of database, then runs sql.
+    // database must outlive this object.
+    void start(SessionDatabase &database, const QString &sql, Done done,
+        const TimeCardQueryLimits &limits = {});
+    void cancel();
+    bool running() const { return m_thread != nullptr; }
+
+private:
+    void stop();
+    void finished(quint64 run, const TimeCardQueryOutcome &outcome);
+
+    std::unique_ptr<QThread> m_thread;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    Done m_done;
+    quint64 m_run = 0;
+};
+
+} // namespace vantrel
