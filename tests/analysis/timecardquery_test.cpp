@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 
 #include "support/eventwait.h"
 
 #include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -233,6 +235,55 @@ TEST_F(TimeCardQuery, RunnerQueriesACopyOfTheWorkTableOffTheMainThread)
     ASSERT_TRUE(outcome->rows);
     EXPECT_EQ(outcome->rows->Rows[0].at(0).toInt(), 6);
     EXPECT_EQ(reports, 0);
+}
+
+// The fixture's tables with the session tables in memory.
+class TimeCardQueryFixtureInMemory : public TimeCardFixture
+{
+protected:
+    void SetUp() override
+    {
+        TimeCardFixture::SetUp();
+        OpenSessionDatabase(m_database, u"Card.db"_s, true, true);
+        QSqlQuery query(db());
+        ASSERT_TRUE(query.exec(u"CREATE TEMPORARY TABLE %1 (Car TEXT, Lap INTEGER)"_s.arg(Table)));
+        ASSERT_TRUE(query.exec(u"INSERT INTO %1 VALUES ('12', 1)"_s.arg(Table)));
+        insertRow(u"SessionLog"_s, {{u"Number"_s, u"12"_s}, {u"Driver"_s, u"Bea"_s}});
+    }
+};
+
+// With the session tables in memory ([Database] InMemory) the runner's connection shares them,
+// and a write of the parse worker's connection during a query waits for it, never fails.
+TEST_F(TimeCardQueryFixtureInMemory, RunnerReadsTheSharedTablesAndAWriteStillSucceeds)
+{
+    TimeCardQueryRunner runner;
+    std::optional<TimeCardQueryOutcome> outcome;
+    runner.start(m_database,
+        u"SELECT T1.Car, S.Driver FROM TimeCard_1_1 T1 JOIN SessionLog S ON S.Number = T1.Car"_s,
+        [&outcome](const TimeCardQueryOutcome &o) { outcome = o; });
+    ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->rows) << outcome->error.toStdString();
+    ASSERT_EQ(outcome->rows->Rows.size(), 1u);
+    EXPECT_EQ(outcome->rows->Rows[0].at(1).toString(), u"Bea"_s);
+
+    outcome.reset();
+    runner.start(m_database,
+        u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+        "SELECT count(*) FROM c, SessionLog"_s,
+        [&outcome](const TimeCardQueryOutcome &o) { outcome = o; }, {1000, 10, nullptr});
+    bool written = false;
+    std::thread worker([this, &written] {
+        QThread::msleep(200); // the query is under way by then
+        {
+            QSqlQuery insert(m_database.connection());
+            written = insert.exec(u"INSERT INTO SessionLog (Number, Laps) VALUES ('16', 1)"_s);
+        }
+        m_database.releaseThreadConnections();
+    });
+    worker.join();
+    EXPECT_TRUE(written);
+    ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(outcome->limitHit);
 }
 
 TEST(TimeCardTopLaps, CountMustBeAWholeNumberFromOne)

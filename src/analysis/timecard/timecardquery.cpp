@@ -290,9 +290,6 @@ std::optional<TimeCardShownRows> RunReadOnlyQueryOnCopy(const QSqlDatabase &db,
         error = u"The session database is not open"_s;
         return std::nullopt;
     }
-    // In a shared in-memory session a reader's table locks would make the parse worker's
-    // writes fail; this connection reads what is there without them.
-    sqlite3_exec(handle, "PRAGMA read_uncommitted = 1", nullptr, nullptr, nullptr);
     bool attached = false;
     if (!workTables.isEmpty()) {
         const QByteArray attach = QByteArray("ATTACH DATABASE ':memory:' AS ") + CardSchema;

@@ -37,7 +37,9 @@ std::optional<int32_t> ReadTopLapsCount(const QString &answer);
 void SortTimeCardShownRows(TimeCardShownRows &rows, const QString &sortField);
 
 // What a typed query may cost: a query that runs longer or returns more rows is stopped, and so
-// is one whose cancel flag is raised. Well above what any real query on a race's laps needs.
+// is one whose cancel flag is raised. Well above what any real query on a race's laps needs. The
+// deadline stays below the session connections' busy timeout (5 s): with the tables in memory a
+// commit of the feed waits for the query.
 struct TimeCardQueryLimits
 {
     int deadlineMs = 3000;
@@ -58,8 +60,9 @@ std::optional<TimeCardShownRows> RunReadOnlyQuery(const QSqlDatabase &db, const 
 QByteArray TimeCardWorkTablesImage(const QSqlDatabase &db);
 
 // RunReadOnlyQuery on a connection of the calling thread, with the work tables of the image
-// attached read-only so that the query finds them by name beside the session tables. The
-// connection reads without taking table locks that would hold up the parse worker's writes.
+// attached read-only so that the query finds them by name beside the session tables. In a
+// session file (WAL) writers go on meanwhile; with the tables in memory a commit waits for the
+// query, at most until its deadline.
 std::optional<TimeCardShownRows> RunReadOnlyQueryOnCopy(const QSqlDatabase &db,
     const QByteArray &workTables, const QString &sql, QString &error,
     const TimeCardQueryLimits &limits = {}, bool *limitHit = nullptr);

@@ -17,29 +17,26 @@ TimeCardQueryRunner::TimeCardQueryRunner(QObject *parent)
 
 TimeCardQueryRunner::~TimeCardQueryRunner()
 {
-    stop();
+    cancel();
 }
 
 void TimeCardQueryRunner::cancel()
 {
     if (m_cancel)
         m_cancel->store(true);
-}
-
-void TimeCardQueryRunner::stop()
-{
-    cancel();
     if (m_thread) {
         m_thread->wait(); // the cancel flag ends the query within milliseconds
         m_thread.reset();
     }
+    m_cancel.reset();
+    m_done = {};
     ++m_run; // an outcome already posted belongs to no run now
 }
 
 void TimeCardQueryRunner::start(SessionDatabase &database, const QString &sql, Done done,
     const TimeCardQueryLimits &limits)
 {
-    stop();
+    cancel();
     m_done = std::move(done);
     const quint64 run = m_run;
     // The work tables are temporary tables of this thread's connection; the query reads a copy.

@@ -28,8 +28,8 @@ struct TimeCardQueryOutcome
 
 // Runs a time card's typed query on a thread of its own, on that thread's connection to the
 // session database and a copy of the work tables, so that neither the windows nor the feed wait
-// for it. One query at a time: a new one cancels the one before, whose outcome is dropped. Owned
-// by one card on the main thread; the outcome arrives there; destroying it cancels and joins.
+// for it. One query at a time: a new one, a cancel or the runner's end stops the one before,
+// whose outcome is dropped. Owned by one card on the main thread; the outcome arrives there.
 class TimeCardQueryRunner : public QObject
 {
     Q_OBJECT
@@ -44,11 +44,12 @@ public:
     // database must outlive this object.
     void start(SessionDatabase &database, const QString &sql, Done done,
         const TimeCardQueryLimits &limits = {});
+    // Stops the query under way; its outcome never arrives. Returns within milliseconds.
     void cancel();
+    // From start until the outcome has been handed over or the query was cancelled.
     bool running() const { return m_thread != nullptr; }
 
 private:
-    void stop();
     void finished(quint64 run, const TimeCardQueryOutcome &outcome);
 
     std::unique_ptr<QThread> m_thread;
