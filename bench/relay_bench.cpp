@@ -28,8 +28,9 @@ QByteArray raceSizedSnapshot(int megabytes)
     bytes.reserve(qsizetype(megabytes) * 1024 * 1024);
     for (int i = 0; bytes.size() < qsizetype(megabytes) * 1024 * 1024; ++i) {
         bytes += "LAP" + QByteArray::number(i % 3000) + '|' + QByteArray::number(i % 60)
-            + "|Driver " + QByteArray::number(i % 120) + '|' + QByteArray::number(80000 + i * 7919 % 9000)
-            + '|' + QByteArray::number(double(i) * 1.37, 'f', 3) + '\n';
+            + "|Driver " + QByteArray::number(i % 120) + '|'
+            + QByteArray::number(80000 + i * 7919 % 9000) + '|'
+            + QByteArray::number(double(i) * 1.37, 'f', 3) + '\n';
     }
     return bytes;
 }

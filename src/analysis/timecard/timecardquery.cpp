@@ -253,8 +253,7 @@ std::optional<TimeCardShownRows> RunReadOnlyQuery(const QSqlDatabase &db, const 
             error = u"The query was stopped: it ran longer than %1 seconds."_s.arg(
                 double(limits.deadlineMs) / 1000.0);
         else
-            error = u"The query was stopped: it returned more than %1 rows."_s.arg(
-                limits.maxRows);
+            error = u"The query was stopped: it returned more than %1 rows."_s.arg(limits.maxRows);
         return std::nullopt;
     }
     if (!rows || query.lastError().isValid()) {

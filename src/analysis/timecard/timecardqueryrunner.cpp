@@ -12,8 +12,7 @@ namespace vantrel {
 
 TimeCardQueryRunner::TimeCardQueryRunner(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 TimeCardQueryRunner::~TimeCardQueryRunner()
 {
@@ -33,8 +32,8 @@ void TimeCardQueryRunner::cancel()
     ++m_run; // an outcome already posted belongs to no run now
 }
 
-void TimeCardQueryRunner::start(SessionDatabase &database, const QString &sql, Done done,
-    const TimeCardQueryLimits &limits)
+void TimeCardQueryRunner::start(
+    SessionDatabase &database, const QString &sql, Done done, const TimeCardQueryLimits &limits)
 {
     cancel();
     m_done = std::move(done);
@@ -47,8 +46,8 @@ void TimeCardQueryRunner::start(SessionDatabase &database, const QString &sql, D
         // Without a session database the query says so itself.
     }
     m_cancel = std::make_shared<std::atomic<bool>>(false);
-    m_thread.reset(QThread::create(
-        [this, &database, run, sql, limits, workTables, cancel = m_cancel] {
+    m_thread.reset(
+        QThread::create([this, &database, run, sql, limits, workTables, cancel = m_cancel] {
             TimeCardQueryOutcome outcome;
             outcome.sql = sql;
             TimeCardQueryLimits watched = limits;
