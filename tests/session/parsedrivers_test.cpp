@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -64,6 +65,29 @@ TEST_P(ParseDrivers, TwoSessionLogGivesTheSameRowsAndModel)
 
 INSTANTIATE_TEST_SUITE_P(TimerAndWorker, ParseDrivers, testing::Values(false, true),
     [](const testing::TestParamInfo<bool> &info) { return info.param ? "Worker" : "Timer"; });
+
+// The main window hands its options over at every tick of the parse timer while the worker
+// decodes; the worker works on the copy its batch was asked with (a ThreadSanitizer build checks
+// that nothing else is shared), and the feed is decoded as with options that never change.
+TEST(ParseWorker, OptionsHandedOverAtEveryTickWhileTheWorkerDecodes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ParseRig rig(dir.filePath(u"rows.db"_s));
+    QFile log(vantrel::test::feedDataDir() + u"/parse/two_sessions.log"_s);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    for (qsizetype at = 0, tick = 0; at < bytes.size(); at += 40, ++tick) {
+        rig.processor.setOptions(
+            {.UseThread = true, .MonitorSteering = tick % 2 == 1, .MergePitLane = tick % 2 == 0});
+        rig.feed(bytes.mid(at, 40)); // a few records per tick
+        rig.processor.ProcessInputTimer();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_TRUE(rig.drain());
+    EXPECT_EQ(rig.rows(),
+        (std::vector<QString> {u"R1/7/1/90000"_s, u"R1/12/1/91000"_s, u"Q2/3/1/88000"_s}));
+}
 
 TEST(ParseWorker, RefusedNewSessionDiscardsTheRestOfTheBuffer)
 {
