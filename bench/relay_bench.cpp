@@ -5,11 +5,11 @@
 
 #include "feed/relayserver.h"
 #include "platform/streams.h"
+#include "qtbenchmain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
@@ -126,11 +126,5 @@ BENCHMARK(BM_TenSessionRequests)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantrel::bench::RunWithQtApplication(argc, argv);
 }

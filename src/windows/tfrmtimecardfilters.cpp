@@ -22,6 +22,8 @@
 #include <QMutexLocker>
 #include <QSqlQuery>
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -37,7 +39,13 @@ void TfrmTimeCard::runQuery(bool tell)
     // user: running it again at every refresh would cost the same each time.
     if (!tell && (m_queryRunner->running() || m_querySql == m_queryStopped))
         return;
-    m_queryRunner->start(m_main.session().database(), m_querySql,
+    QSqlDatabase connection;
+    try {
+        connection = m_main.session().database().connection();
+    } catch (const std::exception &) {
+        // Without the session database the query says so itself.
+    }
+    m_queryRunner->start(connection, m_querySql,
         [this, tell](const TimeCardQueryOutcome &outcome) { queryDone(outcome, tell); });
 }
 

@@ -201,7 +201,7 @@ TEST_F(TimeCardQuery, RunnerQueriesACopyOfTheWorkTableOffTheMainThread)
     TimeCardQueryRunner runner;
     std::optional<TimeCardQueryOutcome> outcome;
     const auto done = [&outcome](const TimeCardQueryOutcome &o) { outcome = o; };
-    runner.start(m_database,
+    runner.start(db(),
         u"SELECT T1.Car, T1.Lap, S.Driver FROM TimeCard_1_1 T1 JOIN SessionLog S "
         "ON S.Number = T1.Car AND S.Laps = T1.Lap"_s,
         done);
@@ -211,7 +211,7 @@ TEST_F(TimeCardQuery, RunnerQueriesACopyOfTheWorkTableOffTheMainThread)
     EXPECT_EQ(outcome->rows->Rows[0].at(2).toString(), u"Ann"_s);
 
     outcome.reset();
-    runner.start(m_database,
+    runner.start(db(),
         u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c"_s,
         done, {500, 1000, nullptr});
     EXPECT_TRUE(runner.running());
@@ -226,11 +226,11 @@ TEST_F(TimeCardQuery, RunnerQueriesACopyOfTheWorkTableOffTheMainThread)
 
     // A query replaced before it ends never reports; the new one does.
     int reports = 0;
-    runner.start(m_database,
+    runner.start(db(),
         u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c"_s,
         [&reports](const TimeCardQueryOutcome &) { ++reports; });
     outcome.reset();
-    runner.start(m_database, u"SELECT count(*) FROM TimeCard_1_1"_s, done);
+    runner.start(db(), u"SELECT count(*) FROM TimeCard_1_1"_s, done);
     ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
     ASSERT_TRUE(outcome->rows);
     EXPECT_EQ(outcome->rows->Rows[0].at(0).toInt(), 6);
@@ -258,7 +258,7 @@ TEST_F(TimeCardQueryFixtureInMemory, RunnerReadsTheSharedTablesAndAWriteStillSuc
 {
     TimeCardQueryRunner runner;
     std::optional<TimeCardQueryOutcome> outcome;
-    runner.start(m_database,
+    runner.start(db(),
         u"SELECT T1.Car, S.Driver FROM TimeCard_1_1 T1 JOIN SessionLog S ON S.Number = T1.Car"_s,
         [&outcome](const TimeCardQueryOutcome &o) { outcome = o; });
     ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
@@ -267,7 +267,7 @@ TEST_F(TimeCardQueryFixtureInMemory, RunnerReadsTheSharedTablesAndAWriteStillSuc
     EXPECT_EQ(outcome->rows->Rows[0].at(1).toString(), u"Bea"_s);
 
     outcome.reset();
-    runner.start(m_database,
+    runner.start(db(),
         u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
         "SELECT count(*) FROM c, SessionLog"_s,
         [&outcome](const TimeCardQueryOutcome &o) { outcome = o; }, {1000, 10, nullptr});

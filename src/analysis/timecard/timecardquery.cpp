@@ -129,6 +129,19 @@ private:
     sqlite3 *m_handle;
 };
 
+// The connection's handle for a run, with the run's results cleared; null, with the message in
+// error, when the database is not open.
+sqlite3 *beginRun(const QSqlDatabase &db, QString &error, bool *limitHit)
+{
+    error.clear();
+    if (limitHit)
+        *limitHit = false;
+    sqlite3 *handle = sqliteHandleOf(db);
+    if (!handle)
+        error = u"The session database is not open"_s;
+    return handle;
+}
+
 // The schema the work tables are attached under on a query's own connection. Unqualified table
 // names are looked up in the attached schemas after the session's own, so the names the card
 // offers find their tables here.
@@ -219,14 +232,9 @@ void SortTimeCardShownRows(TimeCardShownRows &rows, const QString &sortField)
 std::optional<TimeCardShownRows> RunReadOnlyQuery(const QSqlDatabase &db, const QString &sql,
     QString &error, const TimeCardQueryLimits &limits, bool *limitHit)
 {
-    error.clear();
-    if (limitHit)
-        *limitHit = false;
-    sqlite3 *handle = sqliteHandleOf(db);
-    if (!handle) {
-        error = u"The session database is not open"_s;
+    sqlite3 *handle = beginRun(db, error, limitHit);
+    if (!handle)
         return std::nullopt;
-    }
     const ReadOnlyGuard readOnly(handle);
     const QByteArray text = sql.toUtf8();
     qsizetype length = 0;
@@ -281,14 +289,9 @@ std::optional<TimeCardShownRows> RunReadOnlyQueryOnCopy(const QSqlDatabase &db,
     const QByteArray &workTables, const QString &sql, QString &error,
     const TimeCardQueryLimits &limits, bool *limitHit)
 {
-    error.clear();
-    if (limitHit)
-        *limitHit = false;
-    sqlite3 *handle = sqliteHandleOf(db);
-    if (!handle) {
-        error = u"The session database is not open"_s;
+    sqlite3 *handle = beginRun(db, error, limitHit);
+    if (!handle)
         return std::nullopt;
-    }
     bool attached = false;
     if (!workTables.isEmpty()) {
         const QByteArray attach = QByteArray("ATTACH DATABASE ':memory:' AS ") + CardSchema;

@@ -1,10 +1,6 @@
 #include "analysis/timecard/timecardqueryrunner.h"
 
-#include "store/sessiondatabase.h"
-
 #include <QThread>
-
-#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -32,33 +28,36 @@ void TimeCardQueryRunner::cancel()
     ++m_run; // an outcome already posted belongs to no run now
 }
 
-void TimeCardQueryRunner::start(
-    SessionDatabase &database, const QString &sql, Done done, const TimeCardQueryLimits &limits)
+void TimeCardQueryRunner::start(const QSqlDatabase &mainConnection, const QString &sql, Done done,
+    const TimeCardQueryLimits &limits)
 {
     cancel();
     m_done = std::move(done);
     const quint64 run = m_run;
-    // The work tables are temporary tables of this thread's connection; the query reads a copy.
-    QByteArray workTables;
-    try {
-        workTables = TimeCardWorkTablesImage(database.connection());
-    } catch (const std::exception &) {
-        // Without a session database the query says so itself.
-    }
+    // The work tables are temporary tables of the main connection; the query reads a copy.
+    const QByteArray workTables = TimeCardWorkTablesImage(mainConnection);
+    const QString mainName = mainConnection.connectionName();
+    static std::atomic<quint64> s_serial {0};
+    const QString ownName = u"TimeCardQuery-%1"_s.arg(++s_serial);
     m_cancel = std::make_shared<std::atomic<bool>>(false);
-    m_thread.reset(
-        QThread::create([this, &database, run, sql, limits, workTables, cancel = m_cancel] {
+    m_thread.reset(QThread::create(
+        [this, run, sql, limits, workTables, mainName, ownName, cancel = m_cancel] {
             TimeCardQueryOutcome outcome;
             outcome.sql = sql;
             TimeCardQueryLimits watched = limits;
             watched.cancel = cancel.get();
-            try {
-                outcome.rows = RunReadOnlyQueryOnCopy(database.connection(), workTables, sql,
-                    outcome.error, watched, &outcome.limitHit);
-            } catch (const std::exception &e) {
-                outcome.error = QString::fromUtf8(e.what());
+            {
+                // Made from the main connection's settings by name: file or memory database,
+                // connect options and busy timeout alike.
+                QSqlDatabase db = QSqlDatabase::cloneDatabase(mainName, ownName);
+                if (!db.open()) {
+                    outcome.error = u"The session database is not open"_s;
+                } else {
+                    outcome.rows = RunReadOnlyQueryOnCopy(
+                        db, workTables, sql, outcome.error, watched, &outcome.limitHit);
+                }
             }
-            database.releaseThreadConnections();
+            QSqlDatabase::removeDatabase(ownName);
             QMetaObject::invokeMethod(
                 this, [this, run, outcome] { finished(run, outcome); }, Qt::QueuedConnection);
         }));

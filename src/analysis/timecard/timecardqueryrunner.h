@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <atomic>
@@ -15,8 +16,6 @@ class QThread;
 
 namespace vantrel {
 
-class SessionDatabase;
-
 // What a typed query came to: its rows, or why not (limitHit when it was stopped at a limit).
 struct TimeCardQueryOutcome
 {
@@ -26,9 +25,10 @@ struct TimeCardQueryOutcome
     bool limitHit = false;
 };
 
-// Runs a time card's typed query on a thread of its own, on that thread's connection to the
-// session database and a copy of the work tables, so that neither the windows nor the feed wait
-// for it. One query at a time: a new one, a cancel or the runner's end stops the one before,
+// Runs a time card's typed query on a thread of its own, on a connection of its own made like
+// the main thread's and a copy of the work tables, so that neither the windows nor the feed wait
+// for it. The thread touches no object of the program: it may outlive the session's database
+// object until the runner is destroyed. One query at a time: a new one, a cancel or the runner's end stops the one before,
 // whose outcome is dropped. Owned by one card on the main thread; the outcome arrives there.
 class TimeCardQueryRunner : public QObject
 {
@@ -40,9 +40,9 @@ public:
     explicit TimeCardQueryRunner(QObject *parent = nullptr);
     ~TimeCardQueryRunner() override;
 
-    // Copies the work tables from the main thread's connection of database, then runs sql.
-    // database must outlive this object.
-    void start(SessionDatabase &database, const QString &sql, Done done,
+    // Copies the work tables from the main thread's session connection, then runs sql on a
+    // connection opened like it.
+    void start(const QSqlDatabase &mainConnection, const QString &sql, Done done,
         const TimeCardQueryLimits &limits = {});
     // Stops the query under way; its outcome never arrives. Returns within milliseconds.
     void cancel();
