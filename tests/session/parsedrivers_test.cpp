@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 using vantrel::DisplayTemplate;
@@ -80,16 +80,20 @@ TEST(ParseWorker, OptionsHandedOverWhileTheWorkerDecodes)
     QFile log(vantrel::test::feedDataDir() + u"/parse/two_sessions.log"_s);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     QByteArray bytes = log.readAll();
-    bytes.truncate(bytes.indexOf("$F\xA6N\xA6" "1\xA6R1\xA6" "COLD")); // the first session
+    bytes.truncate(bytes.indexOf("$F\xA6N\xA6"
+                                 "1\xA6R1\xA6"
+                                 "COLD")); // the first session
     for (int i = 0; i < 5000; ++i)
-        bytes += "$L\xA6N\xA6" "1\xA6R1\xA6" "12\xA6PI\r\n";
+        bytes += "$L\xA6N\xA6"
+                 "1\xA6R1\xA6"
+                 "12\xA6PI\r\n";
     rig.feed(bytes);
     rig.processor.ProcessInputTimer();
     QElapsedTimer clock;
     clock.start();
     for (int tick = 0; clock.elapsed() < 10000; ++tick) {
-        rig.processor.setOptions({.UseThread = true, .MonitorSteering = tick % 2 == 1,
-            .MergePitLane = tick % 2 == 0});
+        rig.processor.setOptions(
+            {.UseThread = true, .MonitorSteering = tick % 2 == 1, .MergePitLane = tick % 2 == 0});
         QThread::usleep(50);
         if (tick % 100 == 99) {
             QCoreApplication::processEvents(); // a batch ended by the session's start is finished

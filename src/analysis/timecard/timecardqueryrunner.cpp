@@ -40,8 +40,8 @@ void TimeCardQueryRunner::start(const QSqlDatabase &mainConnection, const QStrin
     static std::atomic<quint64> s_serial {0};
     const QString ownName = u"TimeCardQuery-%1"_s.arg(++s_serial);
     m_cancel = std::make_shared<std::atomic<bool>>(false);
-    m_thread.reset(QThread::create(
-        [this, run, sql, limits, workTables, mainName, ownName, cancel = m_cancel] {
+    m_thread.reset(
+        QThread::create([this, run, sql, limits, workTables, mainName, ownName, cancel = m_cancel] {
             TimeCardQueryOutcome outcome;
             outcome.sql = sql;
             TimeCardQueryLimits watched = limits;

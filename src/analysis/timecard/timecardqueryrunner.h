@@ -28,8 +28,9 @@ struct TimeCardQueryOutcome
 // Runs a time card's typed query on a thread of its own, on a connection of its own made like
 // the main thread's and a copy of the work tables, so that neither the windows nor the feed wait
 // for it. The thread touches no object of the program: it may outlive the session's database
-// object until the runner is destroyed. One query at a time: a new one, a cancel or the runner's end stops the one before,
-// whose outcome is dropped. Owned by one card on the main thread; the outcome arrives there.
+// object until the runner is destroyed. One query at a time: a new one, a cancel or the runner's
+// end stops the one before, whose outcome is dropped. Owned by one card on the main thread; the
+// outcome arrives there.
 class TimeCardQueryRunner : public QObject
 {
     Q_OBJECT
