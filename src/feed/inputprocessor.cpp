@@ -102,6 +102,12 @@ void InputProcessor::log(const QString &line) const
     m_events.programLog(line);
 }
 
+void InputProcessor::setOptions(const ParseOptions &options)
+{
+    if (options != m_options)
+        m_options = options;
+}
+
 bool InputProcessor::fastReplay() const
 {
     return m_events.replayStatus().fastReplay();
@@ -200,7 +206,7 @@ void InputProcessor::ProcessInput()
                     }
                     if (result.incomplete())
                         break;
-                    applyResult(result, fast, work);
+                    applyResult(result, m_options, fast, work);
                     changed = SessionFacts::of(m_gear.session()) != facts;
                 }
                 // The checks may clear, close or reopen the session's database: the rows
@@ -230,7 +236,8 @@ void InputProcessor::ProcessInput()
     afterLoop(fast);
 }
 
-void InputProcessor::applyResult(const RecordResult &result, bool fastReplay, WindowWork &work)
+void InputProcessor::applyResult(
+    const RecordResult &result, const ParseOptions &options, bool fastReplay, WindowWork &work)
 {
     using K = RecordResult::Kind;
     SessionModel &model = m_gear.session();
@@ -238,7 +245,7 @@ void InputProcessor::applyResult(const RecordResult &result, bool fastReplay, Wi
     case K::LapUpdateNoCar:
         model.MostPositionsGainedCar = FindMostPositionsGained(model);
         work.runningOrderChanged = true;
-        UpdateRunningOrder(model, m_options.MergePitLane, ViewSource::Live);
+        UpdateRunningOrder(model, options.MergePitLane, ViewSource::Live);
         work.crossingWindows = true;
         break;
     case K::Announcement:
@@ -256,7 +263,7 @@ void InputProcessor::applyResult(const RecordResult &result, bool fastReplay, Wi
         break;
     case K::Crossing:
         if (!fastReplay)
-            crossingResult(result.car, work);
+            crossingResult(result.car, options, work);
         break;
     case K::Incomplete:
     case K::Rejected:
@@ -353,7 +360,7 @@ void InputProcessor::lapResult(int32_t carIndex, bool fastReplay, WindowWork &wo
     }
 }
 
-void InputProcessor::crossingResult(int32_t carIndex, WindowWork &work)
+void InputProcessor::crossingResult(int32_t carIndex, const ParseOptions &options, WindowWork &work)
 {
     SessionModel &model = m_gear.session();
     if (carIndex < 0 || carIndex >= model.LiveCompetitors.length())
@@ -371,7 +378,7 @@ void InputProcessor::crossingResult(int32_t carIndex, WindowWork &work)
     }
 
     const QString text = m_gear.FeedStatusText;
-    if (m_options.MonitorSteering && !AnnouncementMessage(text).isEmpty())
+    if (options.MonitorSteering && !AnnouncementMessage(text).isEmpty())
         work.steering << text;
     m_gear.FeedStatusText.clear();
 }
@@ -448,10 +455,12 @@ void InputProcessor::kickWorker()
             [this] { m_steps.workerThreadEnding(); }, Qt::DirectConnection);
         m_workerThread->start();
     }
-    // The replay's speed is read here, on the main thread, for the whole batch.
+    // The replay's speed and the options are read here, on the main thread, for the whole
+    // batch: the main window may change them while the worker decodes.
     const bool fast = fastReplay();
     QMetaObject::invokeMethod(
-        m_workerContext, [this, fast] { workerPass(fast); }, Qt::QueuedConnection);
+        m_workerContext, [this, options = m_options, fast] { workerPass(options, fast); },
+        Qt::QueuedConnection);
 }
 
 void InputProcessor::stopWorker()
@@ -467,7 +476,7 @@ void InputProcessor::stopWorker()
     m_workerContext = nullptr;
 }
 
-void InputProcessor::workerPass(bool fastReplay)
+void InputProcessor::workerPass(const ParseOptions &options, bool fastReplay)
 {
     const auto counted
         = qScopeGuard([this] { m_workerPasses.fetch_add(1, std::memory_order_release); });
@@ -477,7 +486,7 @@ void InputProcessor::workerPass(bool fastReplay)
     if (!busy || m_input.size() == 0)
         return;
     try {
-        auto batch = std::make_shared<WorkerBatch>(decodeBatch(fastReplay));
+        auto batch = std::make_shared<WorkerBatch>(decodeBatch(options, fastReplay));
         // The flag stays set until the main thread has run the checks, so nothing of a new
         // session is decoded before the old one is cleared.
         busy.handOver();
@@ -488,7 +497,7 @@ void InputProcessor::workerPass(bool fastReplay)
     }
 }
 
-WorkerBatch InputProcessor::decodeBatch(bool fastReplay)
+WorkerBatch InputProcessor::decodeBatch(const ParseOptions &options, bool fastReplay)
 {
     WorkerBatch batch;
     batch.fastReplay = fastReplay;
@@ -516,7 +525,7 @@ WorkerBatch InputProcessor::decodeBatch(bool fastReplay)
         batch.work.append(std::move(batch.lastWork));
         batch.lastWork = {};
         batch.last = result;
-        applyResult(result, fastReplay, batch.lastWork);
+        applyResult(result, options, fastReplay, batch.lastWork);
         if (m_input.InputBuffer.size() <= 4 || SessionFacts::of(m_gear.session()) != before
             || QThread::currentThread()->isInterruptionRequested())
             break;

@@ -427,7 +427,8 @@ TEST_F(MainWindowTest, RunsAgainstALoopbackServerAndLeavesItsLogAndSettings)
 // this machine; a client gets the banner and the feed, and leaves when the item is unchecked.
 TEST_F(MainWindowTest, RelayServerRefusesTheFeedPortAndRelaysTheFeed)
 {
-    writeFile(settingsFile(), u"[Primary]\nAddr=127.0.0.1\nPort=9555\n"_s);
+    writeFile(settingsFile(),
+        u"[Primary]\nAddr=127.0.0.1\nPort=9555\n[RelayServer]\nMaxUnsentBytes=200000\n"_s);
     QStringList messages;
     SetUserMessageHandler(
         [&messages](UserMessageKind, const QString &text) { messages.append(text); });
@@ -454,6 +455,7 @@ TEST_F(MainWindowTest, RelayServerRefusesTheFeedPortAndRelaysTheFeed)
     relayItem->trigger();
     ASSERT_TRUE(relayItem->isChecked());
     ASSERT_TRUE(relay.isListening());
+    EXPECT_EQ(relay.maxUnsentBytes(), 200000); // from the settings file
     EXPECT_EQ(relayItem->text(), u"Relay Server (0)"_s);
     QTcpSocket client;
     QByteArray received;
