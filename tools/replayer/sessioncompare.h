@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vantrel {
+
+// A column that the program fills from the computer's clock at the moment of the write: it
+// differs between any two runs of the same log, live or replayed, and is the only thing a
+// comparison of two session databases leaves out.
+struct ClockColumn
+{
+    const char16_t *table;
+    const char16_t *column;
+};
+
+inline constexpr ClockColumn SessionClockColumns[] = {
+    {u"Session", u"TimeStamp"},
+    {u"SessionLog", u"TimeStamp"},
+    {u"LineCrossingLog", u"TimeStamp"},
+};
+
+// What two session databases disagree on, table by table: the tables and columns one lacks,
+// different row counts, and the first differing rows (rows in the order they were written), each
+// named by table, row and column with both values. Empty when they hold the same rows.
+struct SessionComparison
+{
+    QStringList differences;
+    bool same() const { return differences.isEmpty(); }
+};
+
+// Compares the session databases a and b, opened read-only. A file that cannot be opened is a
+// difference. At most rowsPerTable differing rows are listed per table.
+SessionComparison CompareSessionDatabases(const QString &a, const QString &b, int rowsPerTable = 3);
+
+} // namespace vantrel
