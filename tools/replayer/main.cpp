@@ -43,7 +43,7 @@ int main(int argc, char *argv[])
         for (const QString &line : comparison.differences)
             out << line << '\n';
         if (comparison.same())
-            out << "Same rows (clock columns left out)\n";
+            out << "Same rows: " << comparison.rowsCompared << " (clock columns left out)\n";
         return comparison.same() ? 0 : 1;
     }
     bool passLinesOk = true;

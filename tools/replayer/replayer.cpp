@@ -152,8 +152,8 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
         }
         input.append(line + "\r\n");
         ++linesInPass;
-        const bool passDone = options.passLines < 0 ? input.size() >= BatchBytes
-                                                    : linesInPass == options.passLines;
+        const bool passDone
+            = options.passLines < 0 ? input.size() >= BatchBytes : linesInPass == options.passLines;
         if (passDone) {
             decode();
             linesInPass = 0;

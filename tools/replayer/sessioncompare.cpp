@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -114,8 +115,9 @@ private:
 };
 
 void compareTable(QSqlDatabase &a, QSqlDatabase &b, const QString &table, int rowsPerTable,
-    QStringList &differences)
+    SessionComparison &result)
 {
+    QStringList &differences = result.differences;
     const QStringList columnsA = columnNames(a, table);
     const QStringList columnsB = columnNames(b, table);
     QStringList columns;
@@ -140,6 +142,7 @@ void compareTable(QSqlDatabase &a, QSqlDatabase &b, const QString &table, int ro
     }
     int listed = 0;
     const size_t common = std::min(rowsA.size(), rowsB.size());
+    result.rowsCompared += int64_t(common);
     for (size_t r = 0; r < common && listed < rowsPerTable; ++r) {
         if (rowsA[r] == rowsB[r])
             continue;
@@ -172,7 +175,7 @@ SessionComparison CompareSessionDatabases(const QString &a, const QString &b, in
         if (!tablesB.contains(table))
             result.differences << u"Table "_s + table + u" only in the first"_s;
         else
-            compareTable(dbA, dbB, table, rowsPerTable, result.differences);
+            compareTable(dbA, dbB, table, rowsPerTable, result);
     }
     for (const QString &table : tablesB) {
         if (!tablesA.contains(table))
