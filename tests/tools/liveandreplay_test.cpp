@@ -1,6 +1,7 @@
 // A session's raw log replayed rebuilds the database the program wrote live: the log served to
 // the live path (the intake thread and the parse timer, on either parse driver) at full speed
-// and paced, and the same log through the replayer in passes of any size, give the same rows.
+// and paced, the same log and the station's own raw log through the replayer, and the log in
+// passes of any size, give the same rows.
 // The comparison leaves out only the clock columns (SessionClockColumns). The one difference the
 // feed's rules require is not provoked here: a $P record with 100000 characters or more waiting
 // behind it is dropped, so a log decoded in one pass must be shorter than that, and the live
@@ -13,6 +14,7 @@
 
 #include "feed/inputprocessor.h"
 #include "feed/inputthread.h"
+#include "feed/sessionlog.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 #include "support/eventwait.h"
@@ -169,6 +171,7 @@ public:
     }
 
     QString database() const { return m_live.sessionDatabaseFile(); }
+    QString rawLog() { return m_live.sessionLog()->SessionLogFileName(); }
 
 private:
     // Shorter than the program's 125 ms: the same passes, a faster test.
@@ -246,6 +249,13 @@ TEST_P(LiveAndReplayed, GiveTheSameRows)
 
     const QString differences = differencesOf(station.database(), replayed.database);
     EXPECT_TRUE(differences.isEmpty()) << differences.toStdString();
+
+    // The station's own raw log, its markers among the lines, rebuilds the same rows.
+    const QString rawLog = station.rawLog();
+    ASSERT_TRUE(QFile::exists(rawLog)) << rawLog.toStdString();
+    const Replayed raw = replay(rawLog, dir.filePath(u"raw"_s));
+    const QString rawDifferences = differencesOf(station.database(), raw.database);
+    EXPECT_TRUE(rawDifferences.isEmpty()) << rawDifferences.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(FullSpeed, LiveAndReplayed,
