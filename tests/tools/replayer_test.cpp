@@ -368,29 +368,28 @@ TEST(Replayer, ComparesTwoSessionDatabasesRowByRow)
         replay({log, u"--out"_s, out.filePath(u"b"_s), u"--pass-lines"_s, u"1"_s}).exitCode, 0);
     const QString first = out.filePath(u"a/three_cars.db"_s);
     const QString second = out.filePath(u"b/three_cars.db"_s);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"changed"_s);
-        db.setDatabaseName(second);
-        ASSERT_TRUE(db.open());
-        QSqlQuery change(db);
-        // The write's own clock is left out of the comparison.
-        ASSERT_TRUE(change.exec(u"UPDATE \"LineCrossingLog\" SET \"TimeStamp\" = 1"_s));
-    }
-    QSqlDatabase::removeDatabase(u"changed"_s);
+    const auto change = [&second](const QStringList &statements) {
+        bool done = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"changed"_s);
+            db.setDatabaseName(second);
+            done = db.open();
+            QSqlQuery query(db);
+            for (const QString &statement : statements)
+                done = done && query.exec(statement);
+        }
+        QSqlDatabase::removeDatabase(u"changed"_s);
+        return done;
+    };
+    // The write's own clock is left out of the comparison.
+    ASSERT_TRUE(change({u"UPDATE \"LineCrossingLog\" SET \"TimeStamp\" = 1"_s}));
     const ReplayRun same = replay({u"--compare"_s, first, second});
     EXPECT_EQ(same.exitCode, 0);
     EXPECT_TRUE(same.out.startsWith(u"Same rows: "_s)) << same.out.toStdString();
 
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"changed"_s);
-        db.setDatabaseName(second);
-        ASSERT_TRUE(db.open());
-        QSqlQuery change(db);
-        ASSERT_TRUE(change.exec(u"UPDATE \"LineCrossingLog\" SET \"Lap\" = 99, \"PriorCar\" = "
-                                "NULL WHERE \"IDX\" = 2"_s));
-        ASSERT_TRUE(change.exec(u"DELETE FROM \"SectionLog\" WHERE \"IDX\" = 21"_s));
-    }
-    QSqlDatabase::removeDatabase(u"changed"_s);
+    ASSERT_TRUE(change({u"UPDATE \"LineCrossingLog\" SET \"Lap\" = 99, \"PriorCar\" = NULL "
+                        "WHERE \"IDX\" = 2"_s,
+        u"DELETE FROM \"SectionLog\" WHERE \"IDX\" = 21"_s}));
     const ReplayRun changed = replay({u"--compare"_s, first, second});
     EXPECT_EQ(changed.exitCode, 1);
     EXPECT_EQ(changed.out.toStdString(),
