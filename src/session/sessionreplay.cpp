@@ -85,6 +85,7 @@ bool SessionReplay::load(const QString &path, QString *error)
     if (m_file.isOpen()) {
         m_file.close();
         setDatabaseWrites(true);
+        m_session.setFeedClock(false);
     }
     QString reason;
     if (!m_file.open(path, &reason)) {
