@@ -18,6 +18,7 @@
 #include "trackmap/trackmapwindows.h"
 
 #include "../shell/offlinewindow.h"
+#include "support/demofeed.h"
 #include "support/lookimage.h"
 
 #include <gtest/gtest.h>
@@ -68,14 +69,33 @@ protected:
         m_window->show();
         QApplication::processEvents();
 
-        QFile log(QDir(QStringLiteral(VANTREL_DEMO_DIR)).filePath(u"demo_race.log"_s));
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        LiveSession &live = m_window->session();
-        live.input().append(log.readAll());
-        live.decodeBuffered();
-        m_window->settings().TeamCars = u"93"_s;
+        m_feed = std::make_unique<test::DemoFeed>(m_window->session(),
+            QDir(QStringLiteral(VANTREL_DEMO_DIR)).filePath(u"demo_race.log"_s));
+        ASSERT_TRUE(m_feed->loaded());
+        if (!feedsWholeRace())
+            return;
+        m_feed->feedAll();
+        setTeamCar(u"93"_s);
+    }
+
+    // A fixture that watches the race as it runs feeds it itself.
+    virtual bool feedsWholeRace() const { return true; }
+
+    void setTeamCar(const QString &number)
+    {
+        m_window->settings().TeamCars = number;
         m_window->frameCommands().setTeamCar(false);
         QApplication::processEvents();
+    }
+
+    int lapsOf(const QString &number)
+    {
+        const QMutexLocker locker(&lock());
+        for (const TCompetitorInfo &car : model().LiveCompetitors) {
+            if (car.Number == number)
+                return car.Laps;
+        }
+        return -1;
     }
 
     void TearDown() override
@@ -122,6 +142,7 @@ protected:
 
     QTemporaryDir m_dir;
     QTemporaryDir m_maps;
+    std::unique_ptr<test::DemoFeed> m_feed;
     MainWindowHooks m_hooks;
     std::unique_ptr<TfrmMain> m_window;
     TfrmCarTracker *m_primary = nullptr;
@@ -189,6 +210,30 @@ TEST_F(DemoMaps, BestLapMapDockedInTheMainWindow)
     }
     QApplication::processEvents();
     EXPECT_NE(map->displayImage()->image().cacheKey(), shown);
+}
+
+// The program while the demo race runs; each test feeds it.
+class DemoMapsDuringTheRace : public DemoMaps
+{
+protected:
+    bool feedsWholeRace() const override { return false; }
+};
+
+// The team car set during the race, after its best lap: the floating Best Lap Map compares that
+// lap at once.
+TEST_F(DemoMapsDuringTheRace, BestLapMapUsesTheTeamCarsBestLap)
+{
+    auto *map
+        = qobject_cast<TfrmCarTracker *>(m_window->openCommands().ShowBestMap(BestMap::Lap, true));
+    ASSERT_NE(map, nullptr);
+    map->show();
+    map->resize(700, 520);
+    ASSERT_TRUE(m_feed->feedUntil([this] { return lapsOf(u"75"_s) >= 5; }));
+    setTeamCar(u"75"_s);
+    EXPECT_TRUE(map->isWindow());
+    EXPECT_TRUE(map->windowTitle().startsWith(u"Best LapTimes: Car #75 (86.2560) vs. Car #"_s))
+        << map->windowTitle().toStdString();
+    grab(map, u"mapdraw-best-lap-floating.png"_s);
 }
 
 TEST_F(DemoMaps, FloatingBestSplitsMapWithTables)
