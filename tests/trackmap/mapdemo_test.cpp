@@ -4,8 +4,10 @@
 #include "platform/inifile.h"
 #include "session/livesession.h"
 #include "session/windowrefresh.h"
+#include "shell/displaytemplates.h"
 #include "shell/dockmanager.h"
 #include "shell/mainframecommands.h"
+#include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
 #include "shell/mapimageview.h"
@@ -30,6 +32,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -216,6 +219,15 @@ TEST_F(DemoMaps, BestLapMapDockedInTheMainWindow)
 class DemoMapsDuringTheRace : public DemoMaps
 {
 protected:
+    // The display templates and the maps' part in them, as the program's main file wires them.
+    DemoMapsDuringTheRace()
+    {
+        AttachDisplayTemplates(m_hooks);
+        m_hooks.trackMapValidated = &TrackMapsValidated;
+        m_hooks.mapSettingsSteps = &MapSettingsSteps;
+        m_hooks.saveNumberedMaps = &SaveNumberedMaps;
+    }
+
     bool feedsWholeRace() const override { return false; }
 };
 
@@ -234,6 +246,27 @@ TEST_F(DemoMapsDuringTheRace, BestLapMapUsesTheTeamCarsBestLap)
     EXPECT_TRUE(map->windowTitle().startsWith(u"Best LapTimes: Car #75 (86.2560) vs. Car #"_s))
         << map->windowTitle().toStdString();
     grab(map, u"mapdraw-best-lap-floating.png"_s);
+}
+
+// Track Map 0, opened before the feed brought a session: the session's start chooses the race
+// layout and reloads the maps, and the window the user opened stays open.
+TEST_F(DemoMapsDuringTheRace, MapOpenedBeforeTheSessionStaysOpen)
+{
+    QPointer<QWidget> map = m_window->openCommands().AddMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->windowTitle(), u"Track Map 0"_s);
+    ASSERT_TRUE(m_window->menus().item(u"mnuAutoTemplate"_s)->isChecked());
+    m_feed->feed(200);
+    QApplication::processEvents();
+    EXPECT_TRUE(m_window->menus().item(u"mnuRaceRoad"_s)->isChecked()) << "the race layout";
+    ASSERT_FALSE(map.isNull());
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_EQ(map->windowTitle(), u"Track Map 0"_s);
+    grab(map, u"mapdraw-map-0-after-session-start.png"_s);
+
+    // Loading a layout by hand still makes the template's windows afresh.
+    m_window->menus().item(u"mnuRaceRoad"_s)->trigger();
+    EXPECT_TRUE(map.isNull());
 }
 
 TEST_F(DemoMaps, FloatingBestSplitsMapWithTables)
