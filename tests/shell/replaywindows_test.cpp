@@ -122,6 +122,7 @@ TEST(ReplayRemoteDemo, TheReplayViewKeepsTheSessionsTimeOfDay)
     ASSERT_TRUE(dir.isValid());
     HeadlessSessionEvents events;
     LiveSession session {{u"t"_s, QString(), u"t"_s}, events, events};
+    session.setFolders(LiveSessionFolders::allIn(dir.path())); // the weather log goes there too
     session.database().setDatabaseFolder(dir.path());
     session.openDatabase(dir.filePath(u"remote.db"_s), true);
     QFile log(QStringLiteral(VANTREL_DEMO_RACE));
