@@ -137,8 +137,9 @@ TEST_F(ResultsGrid, EveryCarKeepsItsRowThroughThePitStops)
                 inPit.append(number);
         }
         pitStopsSeen += inPit.isEmpty() ? 0 : 1;
-        if (inPit.size() >= 3 && !test::SaveImageToLookAt(ui().sgdSessionResults->grab().toImage(),
-                u"results-during-pit-stops.png"_s))
+        if (inPit.size() >= 3
+            && !test::SaveImageToLookAt(
+                ui().sgdSessionResults->grab().toImage(), u"results-during-pit-stops.png"_s))
             ADD_FAILURE() << "picture not written";
         if (shown.size() != seen.size()) {
             ADD_FAILURE() << "after line " << feed.linesFed() << ": " << shown.size() << " of "
