@@ -10,6 +10,7 @@
 #include "feed/timegear.h"
 #include "model/sectionentries.h"
 #include "model/sessionmodel.h"
+#include "model/standings.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 #include "platform/win1252.h"
@@ -339,13 +340,8 @@ void CompletedLap::placeInOrders()
             best.setLength(int64_t(RequireFeedPosition(c.OverallRank)) + 1);
         best[c.OverallRank].CompetitorIndex = m_index;
     }
-    if (c.Rank < UnrankedPosition) {
-        TArrayOfScoreboard &overall = m_model.OverallScoreboard;
-        if (overall.length() < int64_t(c.Rank) + 1)
-            overall.setLength(int64_t(RequireFeedPosition(c.Rank)) + 1);
-        if (c.Rank > 0)
-            overall[c.Rank] = TScoreboard {m_index, c.Laps};
-    }
+    if (c.Rank > 0 && c.Rank < UnrankedPosition)
+        PlaceInOverallOrder(m_model, m_index, RequireFeedPosition(c.Rank), c.Laps);
 }
 
 // Team-car copy, last in-lap and out-lap, and the qualifying laps.

@@ -175,9 +175,16 @@ void rebuildHeader(SessionModel &model, TSessionInfo &h, int32_t target)
 
     h.RedTime = seconds(period.RedTime);
     // Whole seconds of the day here, not time units.
-    const double startSeconds = model.LiveSessionInfo.StartDateTime * 86400.0;
-    const double timeOfDay = std::nearbyint(startSeconds + h.ElapsedSeconds);
-    h.FeedTOD = int64_t(std::fmod(timeOfDay, 86400.0));
+    const TSessionInfo &live = model.LiveSessionInfo;
+    double startSeconds = live.StartDateTime * 86400.0;
+    if (live.StartDateTime <= 0 && live.FeedTOD > 0) {
+        // A start time taken from a crossing sets StartTime alone, and StartDateTime stays
+        // unknown; the feed's clock then tells the session's time of day: the time of day of the
+        // last heartbeat less the session time at it.
+        startSeconds = seconds(double(live.FeedTOD)) - live.ElapsedSeconds;
+    }
+    const double timeOfDay = std::fmod(std::nearbyint(startSeconds + h.ElapsedSeconds), 86400.0);
+    h.FeedTOD = int64_t(timeOfDay < 0 ? timeOfDay + 86400.0 : timeOfDay);
     h.TimeOfDayText = SecondsToTimeText(double(h.FeedTOD), true, 0);
     h.LeadChanges = period.LeadChanges;
     h.AverageSpeed = period.AverageSpeed;

@@ -285,6 +285,37 @@ void UpdateMostPositionsGained(SessionModel &model)
     model.MostPositionsGainedCar = FindMostPositionsGained(model);
 }
 
+void PlaceInOverallOrder(SessionModel &model, int32_t index, int32_t rank, int32_t laps)
+{
+    TArrayOfScoreboard &overall = model.OverallScoreboard;
+    ArrayOfCompetitors &field = model.LiveCompetitors;
+    if (rank < 1)
+        return;
+    // Places the feed has not filled yet stay empty rather than naming the first car.
+    for (int64_t p = overall.length(); p <= rank; ++p)
+        overall.append(TScoreboard {-1, 0});
+    int64_t from = -1;
+    for (int64_t p = 1; p < overall.length() && from < 0; ++p) {
+        if (overall[p].CompetitorIndex == index)
+            from = p;
+    }
+    // One step of the shift: the car at position source takes position target.
+    const auto move = [&](int64_t source, int64_t target) {
+        overall[target] = overall[source];
+        const int32_t car = overall[target].CompetitorIndex;
+        if (car >= 0 && car < field.length() && car != index && field[car].Rank == source)
+            field[car].Rank = int32_t(target);
+    };
+    if (from > rank) {
+        for (int64_t p = from; p > rank; --p)
+            move(p - 1, p);
+    } else if (from > 0 && from < rank) {
+        for (int64_t p = from; p < rank; ++p)
+            move(p + 1, p);
+    }
+    overall[rank] = TScoreboard {index, laps};
+}
+
 int32_t FindMostPositionsGained(const SessionModel &model)
 {
     const ArrayOfCompetitors &field = model.LiveCompetitors;

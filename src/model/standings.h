@@ -35,6 +35,14 @@ int32_t FindMostPositionsGained(const SessionModel &model);
 // MostPositionsGainedCar becomes FindMostPositionsGained's car.
 void UpdateMostPositionsGained(SessionModel &model);
 
+// Puts the live car at index into position rank of OverallScoreboard, as its completed lap
+// reports it, with laps as the entry's Value. The feed reports a car's place only when that car
+// completes a lap, so a car it passed still holds its old place until its own lap ends, which in
+// the pit lane takes a while: a car that moved up pushes the cars from rank to its old place one
+// place down, and one that moved down lets the cars between move up, each keeping Rank equal to
+// its place when it had. Every car stays in the order once. Callers hold the model lock.
+void PlaceInOverallOrder(SessionModel &model, int32_t index, int32_t rank, int32_t laps);
+
 // The text of a time difference in time units: m:ss form (compact) when
 // showMinutes is set, else fixed-point seconds, each with `decimals` digits
 // after the locale's decimal separator.

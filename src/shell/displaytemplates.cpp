@@ -252,15 +252,17 @@ void DisplayTemplates::LoadTemplate(QObject *sender)
     file = ExistingTemplateOr(
         file, settingsFile, [](const QString &name) { return QFileInfo::exists(name); });
     m_lastLoaded = file;
+    const bool sessionStart = m_sessionStart && kind == TemplateSender::SessionItem;
     loadFile(file, kind == TemplateSender::MainWindow,
-        kind == TemplateSender::SessionItem ? sender : nullptr);
+        kind == TemplateSender::SessionItem ? sender : nullptr, sessionStart);
 }
 
-void DisplayTemplates::loadFile(const QString &file, bool startup, QObject *sessionItem)
+void DisplayTemplates::loadFile(
+    const QString &file, bool startup, QObject *sessionItem, bool keepOpenMaps)
 {
     const IniFile ini(file);
     m_window.AddAnnouncement(u"Loading Template "_s + file + u'.');
-    m_windows.destroyAll();
+    m_windows.destroyAll(keepOpenMaps);
 
     if (auto *action = qobject_cast<QAction *>(sessionItem)) {
         const QSignalBlocker blocker(action); // checking it is not a click
@@ -275,7 +277,7 @@ void DisplayTemplates::loadFile(const QString &file, bool startup, QObject *sess
 
     applyMainWindow(ini, startup);
     loadSingleWindows(ini, file);
-    loadFamilies(ini, file);
+    loadFamilies(ini, file, keepOpenMaps);
 
     m_pointsTable = ReadPointsTable(IniFile(QDir(DataFolder()).filePath(u"Points.txt"_s)));
     m_window.ui().pgMaster->setCurrentWidget(m_window.ui().tabDefault);
@@ -377,7 +379,7 @@ void DisplayTemplates::loadSingleWindows(const IniFile &ini, const QString &file
     }
 }
 
-void DisplayTemplates::loadFamilies(const IniFile &ini, const QString &file)
+void DisplayTemplates::loadFamilies(const IniFile &ini, const QString &file, bool keepOpenMaps)
 {
     const QString application = u"Application"_s;
     // Scoreboards take their settings as their command does; one that fails is skipped.
@@ -422,8 +424,10 @@ void DisplayTemplates::loadFamilies(const IniFile &ini, const QString &file)
             hooks && hooks->loadLayout)
             hooks->loadLayout(primary, ini, file);
         std::vector<QPointer<QWidget>> &maps = m_windows.list(WindowFamily::Map);
-        maps.resize(size_t(boundedCount(ini, application, u"Maps"_s)));
-        for (size_t n = 0; n < maps.size(); ++n) {
+        // Kept maps fill the first entries; the template's further ones are made after them.
+        const size_t count = size_t(boundedCount(ini, application, u"Maps"_s));
+        maps.resize(keepOpenMaps ? std::max(maps.size(), count) : count);
+        for (size_t n = 0; n < count; ++n) {
             if (!maps[n]) {
                 maps[n] = m_windows.create(WindowFamily::Map);
                 if (!maps[n])
@@ -442,6 +446,8 @@ void DisplayTemplates::loadFamilies(const IniFile &ini, const QString &file)
         for (const BestMap map : {BestMap::Lap, BestMap::Splits, BestMap::RollingLap}) {
             const QString name = BestMapName(map);
             QWidget *best = m_commands.bestMap(map);
+            if (keepOpenMaps && best && best->isVisible())
+                continue;
             if (!best || wantedOpen(ini, name) != best->isVisible())
                 best = m_commands.ShowBestMap(map, false);
             if (!best)

@@ -50,11 +50,35 @@ public:
     const std::vector<int32_t> &pointsTable() const { return m_pointsTable; }
     const MapFiles &mapFiles() const { return m_mapFiles; }
 
+    // While one lives, a load is the feed's choice of layout for a session that starts: the
+    // layout changes, but the maps the user has open stay open.
+    class SessionStart
+    {
+    public:
+        explicit SessionStart(DisplayTemplates *templates)
+            : m_templates(templates)
+        {
+            if (m_templates)
+                m_templates->m_sessionStart = true;
+        }
+        ~SessionStart()
+        {
+            if (m_templates)
+                m_templates->m_sessionStart = false;
+        }
+        SessionStart(const SessionStart &) = delete;
+        SessionStart &operator=(const SessionStart &) = delete;
+
+    private:
+        DisplayTemplates *m_templates;
+    };
+
 private:
-    void loadFile(const QString &file, bool startup, QObject *sender);
+    // keepOpenMaps: a session that starts switches the layout but closes no map the user has open.
+    void loadFile(const QString &file, bool startup, QObject *sender, bool keepOpenMaps);
     void applyMainWindow(const IniFile &ini, bool startup);
     void loadSingleWindows(const IniFile &ini, const QString &file);
-    void loadFamilies(const IniFile &ini, const QString &file);
+    void loadFamilies(const IniFile &ini, const QString &file, bool keepOpenMaps);
     void saveFile(const QString &file, bool onClosing);
     void saveWindows(IniFile &ini, const QString &file);
     QWidget *window(const QString &formName) const;
@@ -67,6 +91,7 @@ private:
     QString m_lastLoaded;
     std::vector<int32_t> m_pointsTable;
     MapFiles m_mapFiles;
+    bool m_sessionStart = false;
 };
 
 // Points the main window's template hooks (start-up, closing, the feed's choice) at its display

@@ -9,6 +9,7 @@
 #include "session/livesession.h"
 #include "session/windowrefresh.h"
 #include "shell/alertwindow.h"
+#include "shell/displaytemplates.h"
 #include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -242,6 +243,7 @@ bool MainWindowEvents::templateChecked(DisplayTemplate kind)
 
 void MainWindowEvents::loadTemplate(DisplayTemplate kind)
 {
+    const DisplayTemplates::SessionStart sessionStart(m_window.displayTemplates());
     m_window.loadTemplate(m_window.menus().item(MainMenus::TemplateItemName(kind)));
 }
 

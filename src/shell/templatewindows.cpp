@@ -83,10 +83,12 @@ const std::vector<QPointer<QWidget>> &TemplateWindows::list(WindowFamily family)
     return m_lists.at(size_t(family));
 }
 
-void TemplateWindows::destroyAll()
+void TemplateWindows::destroyAll(bool keepMaps)
 {
     for (const WindowFamily family :
         {WindowFamily::Scoreboard, WindowFamily::Clock, WindowFamily::Map, WindowFamily::Graph}) {
+        if (keepMaps && family == WindowFamily::Map)
+            continue;
         std::vector<QPointer<QWidget>> &windows = list(family);
         for (const QPointer<QWidget> &window : windows) {
             if (window) {

@@ -69,8 +69,8 @@ public:
     const std::vector<QPointer<QWidget>> &list(WindowFamily family) const;
 
     // Hides and destroys every scoreboard, clock, map and graph window, in that order of lists,
-    // and empties the lists.
-    void destroyAll();
+    // and empties the lists; with keepMaps the map windows and their list stay.
+    void destroyAll(bool keepMaps);
 
     // A further instance's name: base + "_" + the lowest number from 1 that no window of the
     // owner carries.

@@ -1,5 +1,6 @@
 #include "shell/windowopencommands.h"
 
+#include "feed/inputprocessor.h"
 #include "feed/inputthread.h"
 #include "platform/inifile.h"
 #include "platform/qerltimer.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMutexLocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -197,8 +199,18 @@ QWidget *WindowOpenCommands::OpenTimingWindow()
 
 void WindowOpenCommands::addPendingTimeCardCar(const QString &carNumber)
 {
-    if (!m_pendingTimeCardCars.contains(carNumber))
-        m_pendingTimeCardCars.append(carNumber);
+    LiveSession &session = m_window.session();
+    const QMutexLocker lock(&session.input().InputLock);
+    QStringList &pending = session.processor().LapChangedCars;
+    if (!pending.contains(carNumber))
+        pending.append(carNumber);
+}
+
+QStringList WindowOpenCommands::pendingTimeCardCars() const
+{
+    LiveSession &session = m_window.session();
+    const QMutexLocker lock(&session.input().InputLock);
+    return session.processor().LapChangedCars;
 }
 
 void WindowOpenCommands::ShowTimeCard(const QString &carNumber)
@@ -262,7 +274,13 @@ void WindowOpenCommands::DisplayTimeCard(TimeCardSender sender)
     states.reserve(cards.size());
     for (TimeCardView *card : cards)
         states.push_back(card->state());
-    const TimeCardPlan plan = PlanTimeCardRefresh(states, &m_pendingTimeCardCars, fromItem);
+    // The decoder adds to the list under the model lock, on the parse worker too.
+    LiveSession &session = m_window.session();
+    QMutexLocker lock(&session.input().InputLock);
+    QStringList &pending = session.processor().LapChangedCars;
+    const TimeCardPlan plan = PlanTimeCardRefresh(states, &pending, fromItem);
+    pending = plan.pending;
+    lock.unlock();
     if (plan.buildTable) {
         try {
             m_window.session().buildTimeCardTable();
@@ -271,7 +289,6 @@ void WindowOpenCommands::DisplayTimeCard(TimeCardSender sender)
                 u"*** Create TimeCard table: "_s + QString::fromUtf8(error.what()));
         }
     }
-    m_pendingTimeCardCars = plan.pending;
     for (size_t i = 0; i < cards.size(); ++i) {
         if (plan.steps[i] == TimeCardStep::Refill)
             cards[i]->refreshTimeCard();

@@ -114,9 +114,10 @@ public:
     void ShowTimeCard(const QString &carNumber);
     // Adds a car to that time card and refills it; nothing happens without time card code.
     void AddCarToCard(QWidget *card, const QString &carNumber);
-    // A car whose laps changed waits for its time cards.
+    // A car whose laps changed waits for its time cards. The waiting cars are the feed's own list
+    // of cars whose laps changed, so the display refresh sees every car the decoder noted.
     void addPendingTimeCardCar(const QString &carNumber);
-    const QStringList &pendingTimeCardCars() const { return m_pendingTimeCardCars; }
+    QStringList pendingTimeCardCars() const;
 
     void mnuLapGraphClick();
     QWidget *AddGraph();
@@ -140,7 +141,6 @@ private:
     TimeCardHooks m_timeCards;
     BestMapFactory m_bestMapFactory;
     std::function<QWidget *()> m_addMap;
-    QStringList m_pendingTimeCardCars;
     QPointer<QWidget> m_bestMaps[3];
 };
 

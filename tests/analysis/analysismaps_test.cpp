@@ -184,7 +184,7 @@ TEST_F(AnalysisMaps, BestSplitsReference)
 
 TEST_F(AnalysisMaps, MissingOrShortTeamLapDrawsTheDefaultMap)
 {
-    model.TeamCarInfo.BestLap.SectionTimes.setLength(2);
+    model.TeamCarInfo.BestLap.SectionTimes.setLength(0);
     AnalysisLapChoice choice = choose(VsMapKind::BestLap);
     EXPECT_EQ(choice.draw, Draw::DefaultMap);
     EXPECT_EQ(choice.caption, u"Best LapTimes: Car #7 data not available.");
@@ -198,6 +198,22 @@ TEST_F(AnalysisMaps, MissingOrShortTeamLapDrawsTheDefaultMap)
     EXPECT_EQ(choose(VsMapKind::BestRollingLap).draw, Draw::SectionDeltas);
     model.LiveCompetitors[2].BestRollingLap.LapTime = 0;
     EXPECT_EQ(choose(VsMapKind::BestRollingLap).draw, Draw::DefaultMap);
+}
+
+// The track gained a section (the start/finish line, named during the race) after the best laps
+// were set: those laps hold all their splits but no entry for it, and they are compared.
+TEST_F(AnalysisMaps, BestLapsFromBeforeANewSectionAreCompared)
+{
+    model.TrackData.SectionList.append(section(u"STOPTIME"_s, 0.0, 0, u"S"_s));
+    model.ViewSessionInfo.RunType = u"R"_s;
+    model.BestTimeScoreboard = board({1, 0});
+    const AnalysisLapChoice choice = choose(VsMapKind::BestLap);
+    EXPECT_EQ(choice.draw, Draw::SectionDeltas);
+    EXPECT_EQ(choice.caption, u"Best LapTimes: Car #7 (61.234) vs. Car #9 (60.500)");
+    ASSERT_EQ(choice.d.SectionTimes.length(), 5);
+    EXPECT_EQ(choice.d.SectionTimes[2].SectionTime, 0);
+    EXPECT_EQ(choice.d.SectionTimes[4].SectionTime, 0);
+    EXPECT_EQ(model.TeamCarInfo.BestLap.SectionTimes.length(), 4) << "the model's lap is kept";
 }
 
 TEST_F(AnalysisMaps, CompareTwoCarsNeverAddsACar)

@@ -12,6 +12,8 @@
 #include "shell/mainwindowui.h"
 
 #include "gridwindow.h"
+#include "support/demofeed.h"
+#include "support/lookimage.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,52 @@ TEST_F(ResultsGrid, TheDisplayRefreshFillsTheGridAndSetsItsLines)
     item(u"mnuGridborders"_s)->setChecked(true);
     m_window->displayRefresh()->UpdateDisplays();
     EXPECT_TRUE(ui().sgdSessionResults->showGrid());
+}
+
+// The demo race as the feed brings it, watched through the display refresh: every car keeps a
+// row the whole race, through the pit stops too.
+TEST_F(ResultsGrid, EveryCarKeepsItsRowThroughThePitStops)
+{
+    m_window->frameCommands().setResultsColumns(
+        {{{u"P"_s, 22}, {u"Nr"_s, 30}, {u"Name"_s, 110}, {u"Laps"_s, 30}, {u"Status"_s, 50}}});
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    QStringList seen; // every car the grid has shown: none may vanish again
+    int pitStopsSeen = 0;
+    while (!feed.atEnd()) {
+        feed.feed(3);
+        m_window->displayRefresh()->UpdateDisplays();
+        QStringList shown;
+        QStringList inPit;
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            // The number cell carries the marks of the car's flags in front of the number.
+            QString number = model()->index(row, 1).data().toString();
+            while (!number.isEmpty() && !number.front().isDigit())
+                number.remove(0, 1);
+            if (number.isEmpty())
+                continue;
+            shown.append(number);
+            if (!seen.contains(number))
+                seen.append(number);
+            if (model()->index(row, 4).data().toString() == u"In Pit"_s)
+                inPit.append(number);
+        }
+        pitStopsSeen += inPit.isEmpty() ? 0 : 1;
+        if (inPit.size() >= 3
+            && !test::SaveImageToLookAt(
+                ui().sgdSessionResults->grab().toImage(), u"results-during-pit-stops.png"_s))
+            ADD_FAILURE() << "picture not written";
+        if (shown.size() != seen.size()) {
+            ADD_FAILURE() << "after line " << feed.linesFed() << ": " << shown.size() << " of "
+                          << seen.size() << " cars shown: " << shown.join(u' ').toStdString()
+                          << "; in pit: " << inPit.join(u' ').toStdString();
+            break;
+        }
+    }
+    EXPECT_EQ(seen.size(), 20);
+    EXPECT_GT(pitStopsSeen, 0) << "the race had its pit stops";
+    EXPECT_TRUE(test::SaveImageToLookAt(
+        ui().sgdSessionResults->grab().toImage(), u"results-after-the-race.png"_s));
 }
 
 // Painting works on the handed-over cells only: a decoder holding the model lock on another

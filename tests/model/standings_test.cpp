@@ -296,3 +296,49 @@ TEST(GapTimeText, MinutesFormOrFixedPointSeconds)
 }
 
 } // namespace
+
+// Four cars A, B, C, D in places 1 to 4; a completed lap reports one car's new place. Each row:
+// the car, its reported place, the order after it and the ranks of A to D.
+struct OverallPlaceCase
+{
+    int32_t car;
+    int32_t rank;
+    std::vector<int32_t> order;
+    std::vector<int32_t> ranks;
+};
+
+class OverallPlace : public testing::TestWithParam<OverallPlaceCase>
+{
+};
+
+TEST_P(OverallPlace, EveryCarKeepsOnePlace)
+{
+    const OverallPlaceCase &c = GetParam();
+    SessionModel m = session("R");
+    for (const char *number : {"A", "B", "C", "D"}) {
+        const int32_t car = addCar(m, number);
+        at(m, car).Rank = car + 1;
+        m.OverallScoreboard.append(TScoreboard {car, 3});
+    }
+
+    at(m, c.car).Rank = c.rank;
+    PlaceInOverallOrder(m, c.car, c.rank, 4);
+
+    EXPECT_EQ(placed(m.OverallScoreboard), c.order);
+    std::vector<int32_t> ranks;
+    for (const TCompetitorInfo &car : m.LiveCompetitors)
+        ranks.push_back(car.Rank);
+    EXPECT_EQ(ranks, c.ranks);
+    EXPECT_EQ(m.OverallScoreboard[c.rank].Value, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, OverallPlace,
+    testing::Values(
+        // D passed B and C while they were in the pit lane: both move one place down.
+        OverallPlaceCase {3, 2, {0, 3, 1, 2}, {1, 3, 4, 2}},
+        // A pitted and fell to third: B and C move up.
+        OverallPlaceCase {0, 3, {1, 2, 0, 3}, {3, 1, 2, 4}},
+        // Same place: nobody else moves.
+        OverallPlaceCase {2, 3, {0, 1, 2, 3}, {1, 2, 3, 4}},
+        // A place past the end grows the order; the cars between move up.
+        OverallPlaceCase {1, 5, {0, 2, 3, -1, 1}, {1, 5, 2, 3}}));

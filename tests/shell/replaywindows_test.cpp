@@ -115,6 +115,38 @@ TEST_F(ReplayRemoteWindow, OnlyTheUsersMoveOfThePositionBarCounts)
     EXPECT_FALSE(window.control().replayShown());
 }
 
+// The demo race, whose clock starts at 13:00:00 and whose start time came from a crossing: the
+// replay view at elapsed 8:00 shows the session's time of day then.
+TEST(ReplayRemoteDemo, TheReplayViewKeepsTheSessionsTimeOfDay)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    HeadlessSessionEvents events;
+    LiveSession session {{u"t"_s, QString(), u"t"_s}, events, events};
+    session.setFolders(LiveSessionFolders::allIn(dir.path())); // the weather log goes there too
+    session.database().setDatabaseFolder(dir.path());
+    session.openDatabase(dir.filePath(u"remote.db"_s), true);
+    QFile log(QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    session.input().append(log.readAll());
+    session.decodeBuffered();
+    TfrmReplayRemote window(session.model(), session.input().InputLock);
+    window.setAskTime([](const QString &) { return std::optional<QString>(u"8:00"_s); });
+    window.show();
+    window.findChild<QPushButton *>(u"btnSetTargetTime"_s)->click();
+    ASSERT_TRUE(window.control().replayShown());
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        EXPECT_EQ(session.model().ViewSessionInfo.TimeOfDayText, u"13:08:00"_s);
+        EXPECT_EQ(session.model().ViewSessionInfo.ElapsedSeconds, 480.0);
+        // A start date-time the header knows decides (noon here).
+        session.model().LiveSessionInfo.StartDateTime = 46159.5;
+    }
+    window.findChild<QPushButton *>(u"btnSetTargetTime"_s)->click();
+    const QMutexLocker lock(&session.input().InputLock);
+    EXPECT_EQ(session.model().ViewSessionInfo.TimeOfDayText, u"12:08:00"_s);
+}
+
 // The Replay menu of the main window plays a log through the program's own live session.
 class ReplayMenu : public testing::Test
 {

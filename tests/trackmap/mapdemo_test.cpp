@@ -5,6 +5,7 @@
 #include "platform/inifile.h"
 #include "session/livesession.h"
 #include "session/windowrefresh.h"
+#include "shell/displaytemplates.h"
 #include "shell/dockmanager.h"
 #include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
@@ -20,6 +21,7 @@
 #include "trackmap/trackmapwindows.h"
 
 #include "../shell/offlinewindow.h"
+#include "support/demofeed.h"
 #include "support/eventwait.h"
 #include "support/lookimage.h"
 
@@ -33,6 +35,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,12 +75,33 @@ protected:
         m_window->show();
         QApplication::processEvents();
 
-        if (!m_replayWholeLog)
+        m_feed = std::make_unique<test::DemoFeed>(m_window->session(),
+            QDir(QStringLiteral(VANTREL_DEMO_DIR)).filePath(u"demo_race.log"_s));
+        ASSERT_TRUE(m_feed->loaded());
+        if (!feedsWholeRace())
             return;
-        feed(demoLog());
-        m_window->settings().TeamCars = u"93"_s;
+        m_feed->feedAll();
+        setTeamCar(u"93"_s);
+    }
+
+    // A fixture that watches the race as it runs feeds it itself.
+    virtual bool feedsWholeRace() const { return true; }
+
+    void setTeamCar(const QString &number)
+    {
+        m_window->settings().TeamCars = number;
         m_window->frameCommands().setTeamCar(false);
         QApplication::processEvents();
+    }
+
+    int lapsOf(const QString &number)
+    {
+        const QMutexLocker locker(&lock());
+        for (const TCompetitorInfo &car : model().LiveCompetitors) {
+            if (car.Number == number)
+                return car.Laps;
+        }
+        return -1;
     }
 
     void TearDown() override
@@ -137,9 +161,9 @@ protected:
         return count;
     }
 
-    bool m_replayWholeLog = true; // set false by a test that feeds the log itself
     QTemporaryDir m_dir;
     QTemporaryDir m_maps;
+    std::unique_ptr<test::DemoFeed> m_feed;
     MainWindowHooks m_hooks;
     std::unique_ptr<TfrmMain> m_window;
     TfrmCarTracker *m_primary = nullptr;
@@ -209,6 +233,60 @@ TEST_F(DemoMaps, BestLapMapDockedInTheMainWindow)
     EXPECT_NE(map->displayImage()->image().cacheKey(), shown);
 }
 
+// The program while the demo race runs; each test feeds it.
+class DemoMapsDuringTheRace : public DemoMaps
+{
+protected:
+    // The display templates and the maps' part in them, as the program's main file wires them.
+    DemoMapsDuringTheRace()
+    {
+        AttachDisplayTemplates(m_hooks);
+        m_hooks.trackMapValidated = &TrackMapsValidated;
+        m_hooks.mapSettingsSteps = &MapSettingsSteps;
+        m_hooks.saveNumberedMaps = &SaveNumberedMaps;
+    }
+
+    bool feedsWholeRace() const override { return false; }
+};
+
+// The team car set during the race, after its best lap: the floating Best Lap Map compares that
+// lap at once.
+TEST_F(DemoMapsDuringTheRace, BestLapMapUsesTheTeamCarsBestLap)
+{
+    auto *map
+        = qobject_cast<TfrmCarTracker *>(m_window->openCommands().ShowBestMap(BestMap::Lap, true));
+    ASSERT_NE(map, nullptr);
+    map->show();
+    map->resize(700, 520);
+    ASSERT_TRUE(m_feed->feedUntil([this] { return lapsOf(u"75"_s) >= 5; }));
+    setTeamCar(u"75"_s);
+    EXPECT_TRUE(map->isWindow());
+    EXPECT_TRUE(map->windowTitle().startsWith(u"Best LapTimes: Car #75 (86.2560) vs. Car #"_s))
+        << map->windowTitle().toStdString();
+    grab(map, u"mapdraw-best-lap-floating.png"_s);
+}
+
+// Track Map 0, opened before the feed brought a session: the session's start chooses the race
+// layout and reloads the maps, and the window the user opened stays open.
+TEST_F(DemoMapsDuringTheRace, MapOpenedBeforeTheSessionStaysOpen)
+{
+    QPointer<QWidget> map = m_window->openCommands().AddMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->windowTitle(), u"Track Map 0"_s);
+    ASSERT_TRUE(m_window->menus().item(u"mnuAutoTemplate"_s)->isChecked());
+    m_feed->feed(200);
+    QApplication::processEvents();
+    EXPECT_TRUE(m_window->menus().item(u"mnuRaceRoad"_s)->isChecked()) << "the race layout";
+    ASSERT_FALSE(map.isNull());
+    EXPECT_TRUE(map->isVisible());
+    EXPECT_EQ(map->windowTitle(), u"Track Map 0"_s);
+    grab(map, u"mapdraw-map-0-after-session-start.png"_s);
+
+    // Loading a layout by hand still makes the template's windows afresh.
+    m_window->menus().item(u"mnuRaceRoad"_s)->trigger();
+    EXPECT_TRUE(map.isNull());
+}
+
 TEST_F(DemoMaps, FloatingBestSplitsMapWithTables)
 {
     auto *map = qobject_cast<TfrmCarTracker *>(
@@ -269,7 +347,7 @@ TEST_F(DemoMaps, PrimaryMapShowsCarsFlagAndACustomLabelFromTheTrackDefinition)
 class DemoMapEvents : public DemoMaps
 {
 protected:
-    DemoMapEvents() { m_replayWholeLog = false; }
+    bool feedsWholeRace() const override { return false; }
 
     // Lines [from, to) of the demo log, each with its CR LF.
     static QByteArray demoLines(qsizetype from, qsizetype to)

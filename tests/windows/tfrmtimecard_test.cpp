@@ -1,5 +1,7 @@
 #include "timecardwindowfixture.h"
 
+#include "support/demofeed.h"
+
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -307,6 +309,46 @@ TEST_F(TimeCardWindow, DemoSessionCardIsFilled)
     const QImage shot = card->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"timecard-demo.png"_s));
+}
+
+// The demo race as the feed brings it: with Live Update checked a card follows its car, whether it
+// was opened before the start (and so held no lap) or during the race.
+TEST_F(TimeCardWindow, LiveUpdateCardsFollowTheRace)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    const auto laps = [this](const QString &number) {
+        const QMutexLocker locked(&lock());
+        for (const TCompetitorInfo &car : model().LiveCompetitors) {
+            if (car.Number == number)
+                return car.Laps;
+        }
+        return -1;
+    };
+    const auto watch = [&](qsizetype lines) {
+        feed.feed(lines);
+        m_window->displayRefresh()->UpdateDisplays();
+    };
+
+    ASSERT_TRUE(feed.feedUntil([&] { return laps(u"12"_s) == 0; })) << "car 12 entered";
+    TfrmTimeCard *beforeStart = m_cards->ShowTimeCard(u"12"_s);
+    ASSERT_TRUE(beforeStart->item(u"mnuLiveUpdate"_s)->isChecked());
+    EXPECT_EQ(beforeStart->gridModel()->rowCount(), 0);
+
+    while (!feed.atEnd() && laps(u"75"_s) < 3)
+        watch(20);
+    TfrmTimeCard *onLapThree = m_cards->ShowTimeCard(u"75"_s);
+    const int opened = onLapThree->gridModel()->rowCount();
+    EXPECT_EQ(opened, laps(u"75"_s));
+
+    while (!feed.atEnd())
+        watch(40);
+    ASSERT_GE(laps(u"75"_s), 8) << "the race ran to its end";
+    EXPECT_EQ(onLapThree->gridModel()->rowCount(), laps(u"75"_s));
+    EXPECT_EQ(beforeStart->gridModel()->rowCount(), laps(u"12"_s));
+    EXPECT_GT(onLapThree->gridModel()->rowCount(), opened);
+    onLapThree->resize(1100, 500);
+    EXPECT_TRUE(test::SaveImageToLookAt(onLapThree->grab().toImage(), u"timecard-live.png"_s));
 }
 
 } // namespace

@@ -156,9 +156,9 @@ bool isTeamCar(const SessionModel &model, int32_t index)
 
 AnalysisLapChoice bestLap(SessionModel &model, const AnalysisMapOptions &options)
 {
+    // A best lap with its splits is compared even when the track gained a section after it.
     const TCompetitorInfo &team = model.TeamCarInfo;
-    if (!exists(team.BestLap) || team.BestLap.SectionTimes.isEmpty()
-        || !complete(model, team.BestLap))
+    if (!exists(team.BestLap) || team.BestLap.SectionTimes.isEmpty())
         return defaultMap(notAvailable(VsMapKind::BestLap, team.Number, options.docked));
 
     enum class Kind { NonTow, Plain, Optimal };
@@ -188,8 +188,6 @@ AnalysisLapChoice bestLap(SessionModel &model, const AnalysisMapOptions &options
     const TLapTimes &a = team.BestLap;
     const TLapTimes &b
         = kind == Kind::Optimal ? model.SessionBestSections : model.ViewCompetitors[ref].BestLap;
-    if (!complete(model, b))
-        return defaultMap(notAvailable(VsMapKind::BestLap, team.Number, options.docked));
 
     QString caption;
     if (kind == Kind::Optimal && options.docked) {
