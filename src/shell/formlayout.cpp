@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -213,6 +215,26 @@ void LimitHeightToWorkArea(QWidget *window)
 {
     if (const QScreen *nearest = window ? window->screen() : nullptr)
         window->setMaximumHeight(nearest->availableGeometry().height() + 15);
+}
+
+void ClampFormToDesktop(QWidget *window)
+{
+    if (!window || !window->isWindow())
+        return;
+    QRect desktop;
+    for (const QScreen *screen : QGuiApplication::screens())
+        desktop = desktop.united(screen->geometry());
+    if (desktop.isEmpty())
+        return;
+    QRect bounds = window->geometry();
+    const int left = std::min(
+        std::max(bounds.left(), desktop.left()), desktop.left() + desktop.width() - bounds.width());
+    const int top = std::min(
+        std::max(bounds.top(), desktop.top()), desktop.top() + desktop.height() - bounds.height());
+    if (left == bounds.left() && top == bounds.top())
+        return;
+    bounds.moveTo(left, top);
+    window->setGeometry(bounds);
 }
 
 void KeepFormOnDesktop(QWidget *window)

@@ -631,12 +631,6 @@ void AttachLapTimes(TfrmMain &main, WindowRegistry &registry)
     main.templateWindows().registerLayout(u"F3"_s, std::move(layout));
 }
 
-void RefreshAnalysisWindows(TfrmMain &main)
-{
-    if (auto *f3 = qobject_cast<TF3 *>(main.startupWindow(u"F3"_s)))
-        f3->refreshIfStale();
-}
-
 } // namespace vantrel
 
 #include "moc_tf3.cpp"

@@ -5,10 +5,14 @@
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
 #include "shell/printpageframe.h"
+#include "windows/analysiswindow.h"
+#include "windows/tf3.h"
 
 #include <QMutexLocker>
 #include <QStackedWidget>
 #include <QTabWidget>
+
+using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
@@ -37,16 +41,26 @@ bool SeenWhereDocked(const QWidget &window)
     return true;
 }
 
-QString SessionPrintTitle(TfrmMain &main, const QString &caption, const QDateTime &printedAt)
+QString SessionPrintTitle(
+    TfrmMain &main, const QString &caption, const QDateTime &printedAt, bool viewSession)
 {
     QString eventName, secondTitle;
     {
         const QMutexLocker lock(&main.session().input().InputLock);
-        const TSessionInfo &info = main.session().model().LiveSessionInfo;
+        const SessionModel &model = main.session().model();
+        const TSessionInfo &info = viewSession ? model.ViewSessionInfo : model.LiveSessionInfo;
         eventName = info.EventName;
         secondTitle = info.Title2;
     }
     return WindowPrintTitle(caption, eventName, secondTitle, printedAt);
+}
+
+void RefreshAnalysisWindows(TfrmMain &main)
+{
+    if (auto *f3 = qobject_cast<TF3 *>(main.startupWindow(u"F3"_s)))
+        f3->refreshIfStale();
+    for (AnalysisWindow *window : main.findChildren<AnalysisWindow *>())
+        window->refreshIfStale();
 }
 
 } // namespace vantrel
