@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -355,9 +356,15 @@ void AnalysisWindow::hideEvent(QHideEvent *event)
     // the window itself.
     if (event->spontaneous() || !isHidden())
         return;
-    if (m_traits.saveOnHide)
-        SaveLayout(nullptr, QString());
-    focusMain();
+    // Docking and floating hide the window while they move it and show it again at once: only
+    // a window still hidden once they are done was hidden by the user.
+    QTimer::singleShot(0, this, [this] {
+        if (!isHidden())
+            return;
+        if (m_traits.saveOnHide)
+            SaveLayout(nullptr, QString());
+        focusMain();
+    });
 }
 
 void AnalysisWindow::resizeEvent(QResizeEvent *event)

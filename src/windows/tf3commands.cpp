@@ -27,7 +27,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDateTime>
-#include <QFontDialog>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenu>
@@ -129,12 +128,11 @@ void TF3::SetHighlightColor()
 
 void TF3::SetFont()
 {
-    bool accepted = false;
-    const QFont chosen = QFontDialog::getFont(&accepted, m_dialogFont, this);
-    if (!accepted)
+    const std::optional<QFont> chosen = AskFont({u"Set Font"_s, m_dialogFont});
+    if (!chosen)
         return;
-    m_dialogFont = chosen;
-    applyFont(chosen);
+    m_dialogFont = *chosen;
+    applyFont(*chosen);
 }
 
 void TF3::SelectOnlyMyClass()

@@ -602,9 +602,13 @@ TEST_F(AnalysisWindowFrame, CloseRulesAndTheMainWindowsFocus)
     EXPECT_EQ(QApplication::focusWidget(), m_window.get()) << "the main window has the focus";
 
     // The lap chart and the scoreboards stay while docked; the running order closes and saves.
+    // Docking is no hide: a window that saves when hidden saves nothing then.
     for (const QString &name : {u"frmLapChart"_s, u"F7"_s}) {
         TestWindow *w = window(name);
+        w->show();
         docking().dock(w, DockSite::pgMain);
+        QApplication::processEvents();
+        EXPECT_FALSE(IniFile(m_window->ProgramSettingsFileName()).sectionExists(name));
         w->show();
         w->item(u"mnuClose"_s)->trigger();
         EXPECT_FALSE(w->isHidden()) << name.toStdString();
@@ -614,6 +618,7 @@ TEST_F(AnalysisWindowFrame, CloseRulesAndTheMainWindowsFocus)
     order->show();
     order->item(u"mnuClose"_s)->trigger();
     EXPECT_FALSE(order->isVisible());
+    QApplication::processEvents();
     const IniFile saved(m_window->ProgramSettingsFileName());
     EXPECT_EQ(saved.readInteger(u"frmRunningOrder"_s, u"Width"_s, 0), 310);
 }
