@@ -35,7 +35,8 @@ struct WindowLayoutHooks
     std::function<void(QWidget *window, const IniFile &ini, const QString &fileName)> loadLayout;
     std::function<void(QWidget *window, IniFile &ini, const QString &fileName)> saveLayout;
     // The window's set-up from the program settings again, after Load Settings chose a file.
-    std::function<void(QWidget *window)> reload;
+    // Defaulted, so brace lists that give only the first two routines stay warning-free.
+    std::function<void(QWidget *window)> reload = {};
 };
 
 // A window's Tag: the number of its settings section within its family.

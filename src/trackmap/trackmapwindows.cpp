@@ -275,8 +275,7 @@ TfrmCarTracker *InstallTrackMaps(TfrmMain &main)
                                     },
         [](QWidget *window, IniFile &ini, const QString &) {
             saveMap(window, ini, window->objectName());
-        },
-        {}};
+        }};
     templates.registerLayout(PrimaryName, layout);
     for (const BestMap kind : {BestMap::Lap, BestMap::Splits, BestMap::RollingLap})
         templates.registerLayout(BestMapName(kind), layout);
