@@ -49,6 +49,15 @@ QString dockSite(const QWidget *parent)
     return parent->objectName();
 }
 
+// The rectangle spanning all screens.
+QRect desktopRect()
+{
+    QRect desktop;
+    for (const QScreen *screen : QGuiApplication::screens())
+        desktop = desktop.united(screen->geometry());
+    return desktop;
+}
+
 void writeWindowKeys(FormLayout &layout, IniFile &ini, bool includePosition, bool withVisible)
 {
     QWidget *window = layout.window();
@@ -221,9 +230,7 @@ void ClampFormToDesktop(QWidget *window)
 {
     if (!window || !window->isWindow())
         return;
-    QRect desktop;
-    for (const QScreen *screen : QGuiApplication::screens())
-        desktop = desktop.united(screen->geometry());
+    const QRect desktop = desktopRect();
     if (desktop.isEmpty())
         return;
     QRect bounds = window->geometry();
@@ -241,9 +248,7 @@ void KeepFormOnDesktop(QWidget *window)
 {
     if (!window || !window->isWindow())
         return;
-    QRect desktop;
-    for (const QScreen *screen : QGuiApplication::screens())
-        desktop = desktop.united(screen->geometry());
+    const QRect desktop = desktopRect();
     if (desktop.isEmpty())
         return;
 

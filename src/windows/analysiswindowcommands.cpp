@@ -9,11 +9,9 @@
 #include "model/tracklookups.h"
 #include "session/livesession.h"
 #include "shell/gridcopy.h"
-#include "shell/gridprint.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/printcanvas.h"
-#include "shell/printpageframe.h"
 #include "shell/programsettings.h"
 #include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
@@ -26,8 +24,6 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMutexLocker>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTableView>
 
 #include <exception>
@@ -43,24 +39,14 @@ QString AnalysisWindow::printTitle(const QDateTime &printedAt)
 
 void AnalysisWindow::printPages(PrintCanvas &canvas, int offsetY, const QDateTime &printedAt)
 {
-    const QString title = printTitle(printedAt);
-    PrintFramedPages(canvas, m_main.settings().Print, m_main.environment().title, offsetY,
-        [&](PrintCanvas &page, int top) {
-            PrintStringGrid(page, m_main.settings().Print, m_grid, title, top, 0, false, 3, false);
-        });
+    PrintGridPages(m_main, canvas, offsetY, m_grid, printTitle(printedAt));
 }
 
 void AnalysisWindow::mnuPrintClick()
 {
-    PrintOnPrinter(
-        [this](QPrinter &printer) {
-            QPrintDialog dialog(&printer, this);
-            dialog.setObjectName(u"PrintDialog"_s);
-            return dialog.exec() == QDialog::Accepted;
-        },
-        [this](PrintCanvas &canvas, int32_t offsetY) {
-            printPages(canvas, offsetY, QDateTime::currentDateTime());
-        });
+    PrintWindowPages(this, [this](PrintCanvas &canvas, int offsetY, const QDateTime &printedAt) {
+        printPages(canvas, offsetY, printedAt);
+    });
 }
 
 void AnalysisWindow::mnuSaveCSVClick()
