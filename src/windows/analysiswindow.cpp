@@ -4,6 +4,7 @@
 #include "grids/resultsgrid.h"
 #include "platform/inifile.h"
 #include "shell/dockmanager.h"
+#include "shell/layoutcodes.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
 #include "shell/menustates.h"
@@ -227,7 +228,7 @@ void AnalysisWindow::loadOwnKeys(const IniFile &, const QString &)
 void AnalysisWindow::saveOwnKeys(IniFile &, const QString &)
 { }
 
-void AnalysisWindow::LoadLayout(const IniFile *ini, const QString &fileName)
+void AnalysisWindow::LoadLayout(const QString &fileName, const IniFile *ini)
 {
     std::optional<IniFile> own;
     if (!ini) {
@@ -239,9 +240,7 @@ void AnalysisWindow::LoadLayout(const IniFile *ini, const QString &fileName)
         RestoreFormLayout(m_layout, *ini, true);
     } else {
         if (!docked()) {
-            setGeometry(ini->readInteger(s, u"Left"_s, x()), ini->readInteger(s, u"Top"_s, y()),
-                ini->readInteger(s, u"Width"_s, width()),
-                ini->readInteger(s, u"Height"_s, height()));
+            setGeometry(ReadBoundsKeys(*ini, s, geometry()));
             KeepFormOnDesktop(this);
         }
         RestoreMenuChecks(m_menu, *ini, s);
@@ -262,7 +261,7 @@ void AnalysisWindow::LoadLayout(const IniFile *ini, const QString &fileName)
         ClampFormToDesktop(this);
 }
 
-void AnalysisWindow::SaveLayout(IniFile *ini, const QString &fileName)
+void AnalysisWindow::SaveLayout(const QString &fileName, IniFile *ini)
 {
     std::optional<IniFile> own;
     if (!ini) {
@@ -285,10 +284,7 @@ void AnalysisWindow::SaveLayout(IniFile *ini, const QString &fileName)
         }
     } else {
         ini->writeBool(s, u"Docked"_s, false);
-        ini->writeInteger(s, u"Left"_s, x());
-        ini->writeInteger(s, u"Top"_s, y());
-        ini->writeInteger(s, u"Width"_s, width());
-        ini->writeInteger(s, u"Height"_s, height());
+        WriteBoundsKeys(*ini, s, geometry());
     }
     ini->writeString(s, u"Font"_s, font().family());
     ini->writeInteger(s, u"FontSize"_s, font().pointSize());
@@ -303,7 +299,7 @@ void AnalysisWindow::FormCreate()
     windowResets();
     {
         const IniFile ini(m_main.ProgramSettingsFileName());
-        LoadLayout(&ini, QString());
+        LoadLayout(QString(), &ini);
     }
     if (m_traits.recordPositionAtCreate && !docked())
         WindowPosition = geometry();
@@ -362,7 +358,7 @@ void AnalysisWindow::hideEvent(QHideEvent *event)
         if (!isHidden())
             return;
         if (m_traits.saveOnHide)
-            SaveLayout(nullptr, QString());
+            SaveLayout(QString(), nullptr);
         focusMain();
     });
 }
@@ -389,15 +385,7 @@ void AttachAnalysisWindow(TfrmMain &main, WindowRegistry &registry, const QStrin
         window->FormCreate();
         return window;
     });
-    WindowLayoutHooks layout;
-    layout.loadLayout = [](QWidget *window, const IniFile &ini, const QString &fileName) {
-        if (auto *analysis = qobject_cast<AnalysisWindow *>(window))
-            analysis->LoadLayout(&ini, fileName);
-    };
-    layout.saveLayout = [](QWidget *window, IniFile &ini, const QString &fileName) {
-        if (auto *analysis = qobject_cast<AnalysisWindow *>(window))
-            analysis->SaveLayout(&ini, fileName);
-    };
+    WindowLayoutHooks layout = WindowLayoutHooksOf<AnalysisWindow>();
     layout.reload = [](QWidget *window) {
         if (auto *analysis = qobject_cast<AnalysisWindow *>(window))
             analysis->FormCreate();

@@ -109,8 +109,8 @@ public:
     void UnDock();
 
     // No INI file: fileName, or the program settings file when that is empty.
-    void LoadLayout(const IniFile *ini, const QString &fileName);
-    void SaveLayout(IniFile *ini, const QString &fileName);
+    void LoadLayout(const QString &fileName, const IniFile *ini);
+    void SaveLayout(const QString &fileName, IniFile *ini);
     // The set-up from the program settings; run again by Load Settings, so safe to repeat.
     void FormCreate();
     // The refresh entry point: Show, Refresh and each completed recomputation.

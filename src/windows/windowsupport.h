@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/templatewindows.h"
+
 #include <QString>
 
 #include <functional>
@@ -10,6 +12,7 @@ class QWidget;
 
 namespace vantrel {
 
+class IniFile;
 class PrintCanvas;
 class TfrmMain;
 
@@ -32,6 +35,22 @@ void PrintGridPages(
 // time printed.
 void PrintWindowPages(QWidget *window,
     const std::function<void(PrintCanvas &canvas, int offsetY, const QDateTime &printedAt)> &pages);
+
+// The display templates' layout routines of a window class that has LoadLayout(fileName, ini)
+// and SaveLayout(fileName, ini); another window is left alone.
+template<typename Window> WindowLayoutHooks WindowLayoutHooksOf()
+{
+    WindowLayoutHooks hooks;
+    hooks.loadLayout = [](QWidget *window, const IniFile &ini, const QString &fileName) {
+        if (auto *own = qobject_cast<Window *>(window))
+            own->LoadLayout(fileName, &ini);
+    };
+    hooks.saveLayout = [](QWidget *window, IniFile &ini, const QString &fileName) {
+        if (auto *own = qobject_cast<Window *>(window))
+            own->SaveLayout(fileName, &ini);
+    };
+    return hooks;
+}
 
 // The display refresh's step for the analysis windows: each stale one on screen is recomputed.
 // Runs with InputLock held.

@@ -347,7 +347,10 @@ TEST_P(AnalysisWindowDocking, DockSiteOfTheSectionAndBack)
     writeSection(u"docked.ini"_s, section,
         {{u"Docked"_s, u"1"_s}, {u"DockSite"_s, QString::fromUtf16(GetParam().site)}});
     w->setGeometry(30, 40, 300, 200);
-    w->LoadLayout(nullptr, file(u"docked.ini"_s));
+    // Through the display templates' routine, as a template load reaches the window.
+    const WindowLayoutHooks *hooks = m_window->templateWindows().layout(w->objectName());
+    ASSERT_TRUE(hooks && hooks->loadLayout);
+    hooks->loadLayout(w, IniFile(file(u"docked.ini"_s)), file(u"docked.ini"_s));
     ASSERT_TRUE(w->docked());
     EXPECT_EQ(w->dockSiteName(), expected);
     if (expected == u"pnlTop"_s) {
@@ -358,19 +361,19 @@ TEST_P(AnalysisWindowDocking, DockSiteOfTheSectionAndBack)
     EXPECT_FALSE(w->isHidden()) << "shown where it docked (the dock host keeps its own state)";
 
     IniFile saved(file(u"saved.ini"_s));
-    w->SaveLayout(&saved, QString());
+    w->SaveLayout(QString(), &saved);
     EXPECT_TRUE(saved.readBool(section, u"Docked"_s, false));
     EXPECT_EQ(saved.readString(section, u"DockSite"_s, QString()), expected);
 
     // "Docked" false floats the window at its floating rectangle and applies "Visible".
     writeSection(u"floating.ini"_s, section, {{u"Docked"_s, u"0"_s}});
-    w->LoadLayout(nullptr, file(u"floating.ini"_s));
+    w->LoadLayout(file(u"floating.ini"_s), nullptr);
     EXPECT_FALSE(w->docked());
     EXPECT_EQ(w->geometry(), QRect(30, 40, 300, 200));
     EXPECT_FALSE(w->isVisible()) << "no Visible key: hidden";
-    w->LoadLayout(nullptr, file(u"docked.ini"_s));
+    w->LoadLayout(file(u"docked.ini"_s), nullptr);
     writeSection(u"floating.ini"_s, section, {{u"Visible"_s, u"1"_s}});
-    w->LoadLayout(nullptr, file(u"floating.ini"_s));
+    w->LoadLayout(file(u"floating.ini"_s), nullptr);
     EXPECT_FALSE(w->docked());
     EXPECT_TRUE(w->isVisible());
 }
@@ -402,15 +405,15 @@ TEST_F(AnalysisWindowFrame, SavedKeysFollowTheDockState)
     docking().dock(lapChart, DockSite::pgMaster);
     docking().dock(order, DockSite::pgMain);
     IniFile docked(file(u"docked.ini"_s));
-    lapChart->SaveLayout(&docked, QString());
-    order->SaveLayout(&docked, QString());
+    lapChart->SaveLayout(QString(), &docked);
+    order->SaveLayout(QString(), &docked);
     EXPECT_EQ(written(docked, u"frmLapChart"_s), QStringList {u"DockSite"_s});
     EXPECT_EQ(docked.readInteger(u"frmRunningOrder"_s, W, 0), order->width());
 
     lapChart->UnDock();
     lapChart->setGeometry(50, 60, 400, 300);
     IniFile floating(file(u"floating.ini"_s));
-    lapChart->SaveLayout(&floating, QString());
+    lapChart->SaveLayout(QString(), &floating);
     EXPECT_EQ(written(floating, u"frmLapChart"_s), (QStringList {L, T, W, H}));
     EXPECT_EQ(floating.readInteger(u"frmLapChart"_s, W, 0), 400);
     EXPECT_FALSE(floating.readBool(u"frmLapChart"_s, u"Docked"_s, true));
@@ -418,7 +421,7 @@ TEST_F(AnalysisWindowFrame, SavedKeysFollowTheDockState)
     // A floating window with the form-layout keys writes no dock site either; where both
     // write "Docked" the frame's value is the one read back.
     f1->setGeometry(70, 80, 350, 250);
-    f1->SaveLayout(&floating, QString());
+    f1->SaveLayout(QString(), &floating);
     EXPECT_FALSE(floating.valueExists(u"F1"_s, u"DockSite"_s));
     EXPECT_EQ(floating.readInteger(u"F1"_s, L, 0), 70);
     EXPECT_FALSE(floating.readBool(u"F1"_s, u"Visible"_s, true));
@@ -430,7 +433,7 @@ TEST_F(AnalysisWindowFrame, MissingSectionGivesTheDefaults)
     QFont font(u"Courier"_s, 13);
     f1->grid()->setFont(font);
     f1->setGeometry(40, 50, 330, 220);
-    f1->LoadLayout(nullptr, file(u"empty.ini"_s));
+    f1->LoadLayout(file(u"empty.ini"_s), nullptr);
     EXPECT_FALSE(f1->docked());
     EXPECT_FALSE(f1->isVisible());
     EXPECT_EQ(f1->geometry(), QRect(40, 50, 330, 220));
@@ -447,12 +450,12 @@ TEST_F(AnalysisWindowFrame, DesktopClampKeepsTheWholeWindowOn)
     writeSection(u"left.ini"_s, u"F2"_s,
         {{u"Left"_s, u"-5000"_s}, {u"Top"_s, u"20"_s}, {u"Width"_s, u"300"_s},
             {u"Height"_s, u"200"_s}});
-    f2->LoadLayout(nullptr, file(u"left.ini"_s));
+    f2->LoadLayout(file(u"left.ini"_s), nullptr);
     EXPECT_EQ(f2->geometry().topLeft(), QPoint(desktop.left(), 20));
     writeSection(u"right.ini"_s, u"F2"_s,
         {{u"Left"_s, QString::number(desktop.right() - 100)}, {u"Top"_s, u"20"_s},
             {u"Width"_s, u"300"_s}, {u"Height"_s, u"200"_s}});
-    f2->LoadLayout(nullptr, file(u"right.ini"_s));
+    f2->LoadLayout(file(u"right.ini"_s), nullptr);
     EXPECT_EQ(f2->geometry().right(), desktop.right()) << "its right border on the desktop's";
 }
 
