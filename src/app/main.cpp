@@ -21,6 +21,7 @@
 #include "trackmap/trackmapwindows.h"
 #include "windows/tf3.h"
 #include "windows/timecardwindows.h"
+#include "windows/windowsupport.h"
 
 #include <QApplication>
 #include <QMutexLocker>

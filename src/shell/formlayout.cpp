@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -45,6 +47,15 @@ QString dockSite(const QWidget *parent)
     if (parent->parentWidget() && isTabPageStack(parent->parentWidget()))
         return parent->parentWidget()->parentWidget()->objectName();
     return parent->objectName();
+}
+
+// The rectangle spanning all screens.
+QRect desktopRect()
+{
+    QRect desktop;
+    for (const QScreen *screen : QGuiApplication::screens())
+        desktop = desktop.united(screen->geometry());
+    return desktop;
 }
 
 void writeWindowKeys(FormLayout &layout, IniFile &ini, bool includePosition, bool withVisible)
@@ -215,13 +226,29 @@ void LimitHeightToWorkArea(QWidget *window)
         window->setMaximumHeight(nearest->availableGeometry().height() + 15);
 }
 
+void ClampFormToDesktop(QWidget *window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QRect desktop = desktopRect();
+    if (desktop.isEmpty())
+        return;
+    QRect bounds = window->geometry();
+    const int left = std::min(
+        std::max(bounds.left(), desktop.left()), desktop.left() + desktop.width() - bounds.width());
+    const int top = std::min(
+        std::max(bounds.top(), desktop.top()), desktop.top() + desktop.height() - bounds.height());
+    if (left == bounds.left() && top == bounds.top())
+        return;
+    bounds.moveTo(left, top);
+    window->setGeometry(bounds);
+}
+
 void KeepFormOnDesktop(QWidget *window)
 {
     if (!window || !window->isWindow())
         return;
-    QRect desktop;
-    for (const QScreen *screen : QGuiApplication::screens())
-        desktop = desktop.united(screen->geometry());
+    const QRect desktop = desktopRect();
     if (desktop.isEmpty())
         return;
 

@@ -101,6 +101,11 @@ void RestoreFormLayout(FormLayout &layout, const IniFile &ini, bool keepOnDeskto
 // left alone.
 void KeepFormOnDesktop(QWidget *window);
 
+// Moves a top-level window wholly onto the desktop where it fits: Left := min(max(Left, desktop
+// left), desktop right edge - Width), Top likewise; a window wider or taller than the desktop
+// ends with its right or bottom edge there. Docked windows are left alone.
+void ClampFormToDesktop(QWidget *window);
+
 // A window may grow at most to the work area of the screen it is on plus 15 pixels, so its
 // frame can hang over the edges as a maximised window's does. Called on every resize.
 void LimitHeightToWorkArea(QWidget *window);

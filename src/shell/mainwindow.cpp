@@ -538,8 +538,13 @@ void TfrmMain::LoadSettings(QObject *sender)
     }
     m_loadedSettingsFile = chosen;
     m_loadedDataFolder = QFileInfo(chosen).absolutePath() + u'/';
-    if (!fromMain)
+    if (!fromMain) {
         InitForm(sender);
+        for (const auto &[formName, hooks] : m_templateWindows->layouts()) {
+            if (QWidget *window = startupWindow(formName); window && hooks.reload)
+                hooks.reload(window);
+        }
+    }
     // The other windows take their settings from the chosen file as they are built.
     m_loadedSettingsFile.clear();
     m_loadedDataFolder.clear();

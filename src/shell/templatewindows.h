@@ -34,6 +34,9 @@ struct WindowLayoutHooks
 {
     std::function<void(QWidget *window, const IniFile &ini, const QString &fileName)> loadLayout;
     std::function<void(QWidget *window, IniFile &ini, const QString &fileName)> saveLayout;
+    // The window's set-up from the program settings again, after Load Settings chose a file.
+    // Defaulted, so brace lists that give only the first two routines stay warning-free.
+    std::function<void(QWidget *window)> reload = {};
 };
 
 // A window's Tag: the number of its settings section within its family.
@@ -56,6 +59,7 @@ public:
     void registerLayout(const QString &formName, WindowLayoutHooks hooks);
     // The layout hooks of a window, or null.
     const WindowLayoutHooks *layout(const QString &formName) const;
+    const std::map<QString, WindowLayoutHooks> &layouts() const { return m_layouts; }
 
     // A new window of the family, owned by the main window; null when the family has no code.
     QWidget *create(WindowFamily family) const;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,6 +40,12 @@ OpenFileHandler &openFileHandler()
 ColorPromptHandler &colorHandler()
 {
     static ColorPromptHandler handler;
+    return handler;
+}
+
+FontPromptHandler &fontHandler()
+{
+    static FontPromptHandler handler;
     return handler;
 }
 
@@ -141,6 +148,23 @@ std::optional<TColor> AskColor(const ColorPrompt &prompt)
     if (!chosen.isValid())
         return std::nullopt;
     return fromQColor(chosen);
+}
+
+std::optional<QFont> AskFont(const FontPrompt &prompt)
+{
+    if (const FontPromptHandler &handler = fontHandler())
+        return handler(prompt);
+    bool accepted = false;
+    const QFont chosen = QFontDialog::getFont(
+        &accepted, prompt.current, QApplication::activeWindow(), prompt.caption);
+    if (!accepted)
+        return std::nullopt;
+    return chosen;
+}
+
+FontPromptHandler SetFontPromptHandler(FontPromptHandler handler)
+{
+    return std::exchange(fontHandler(), std::move(handler));
 }
 
 ColorPromptHandler SetColorPromptHandler(ColorPromptHandler handler)

@@ -2,6 +2,7 @@
 
 #include "platform/tcolor.h"
 
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -76,5 +77,17 @@ using ColorPromptHandler = std::function<std::optional<TColor>(const ColorPrompt
 
 std::optional<TColor> AskColor(const ColorPrompt &prompt);
 ColorPromptHandler SetColorPromptHandler(ColorPromptHandler handler);
+
+// A font, offered with the current one; no answer when cancelled.
+struct FontPrompt
+{
+    QString caption;
+    QFont current;
+};
+
+using FontPromptHandler = std::function<std::optional<QFont>(const FontPrompt &prompt)>;
+
+std::optional<QFont> AskFont(const FontPrompt &prompt);
+FontPromptHandler SetFontPromptHandler(FontPromptHandler handler);
 
 } // namespace vantrel

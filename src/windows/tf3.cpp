@@ -619,22 +619,8 @@ void TF3::moveEvent(QMoveEvent *event)
 void AttachLapTimes(TfrmMain &main, WindowRegistry &registry)
 {
     registry.registerWindow(u"TF3"_s, [&main](QWidget *owner) { return new TF3(main, owner); });
-    WindowLayoutHooks layout;
-    layout.loadLayout = [](QWidget *window, const IniFile &ini, const QString &fileName) {
-        if (auto *f3 = qobject_cast<TF3 *>(window))
-            f3->LoadLayout(fileName, &ini);
-    };
-    layout.saveLayout = [](QWidget *window, IniFile &ini, const QString &fileName) {
-        if (auto *f3 = qobject_cast<TF3 *>(window))
-            f3->SaveLayout(fileName, &ini);
-    };
+    WindowLayoutHooks layout = WindowLayoutHooksOf<TF3>();
     main.templateWindows().registerLayout(u"F3"_s, std::move(layout));
-}
-
-void RefreshAnalysisWindows(TfrmMain &main)
-{
-    if (auto *f3 = qobject_cast<TF3 *>(main.startupWindow(u"F3"_s)))
-        f3->refreshIfStale();
 }
 
 } // namespace vantrel

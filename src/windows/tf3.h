@@ -148,8 +148,4 @@ private:
 // lap refresh and to the display templates. Call once, before the start-up windows are made.
 void AttachLapTimes(TfrmMain &main, WindowRegistry &registry);
 
-// The display refresh's step for the analysis windows: each stale one on screen is recomputed.
-// Runs with InputLock held.
-void RefreshAnalysisWindows(TfrmMain &main);
-
 } // namespace vantrel

@@ -13,10 +13,8 @@
 #include "model/sessionparameters.h"
 #include "session/livesession.h"
 #include "shell/gridcopy.h"
-#include "shell/gridprint.h"
 #include "shell/mainwindow.h"
 #include "shell/printcanvas.h"
-#include "shell/printpageframe.h"
 #include "shell/programsettings.h"
 #include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
@@ -27,13 +25,10 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDateTime>
-#include <QFontDialog>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenu>
 #include <QMutexLocker>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTableView>
 
 #include <exception>
@@ -129,12 +124,11 @@ void TF3::SetHighlightColor()
 
 void TF3::SetFont()
 {
-    bool accepted = false;
-    const QFont chosen = QFontDialog::getFont(&accepted, m_dialogFont, this);
-    if (!accepted)
+    const std::optional<QFont> chosen = AskFont({u"Set Font"_s, m_dialogFont});
+    if (!chosen)
         return;
-    m_dialogFont = chosen;
-    applyFont(chosen);
+    m_dialogFont = *chosen;
+    applyFont(*chosen);
 }
 
 void TF3::SelectOnlyMyClass()
@@ -297,24 +291,14 @@ QString TF3::printTitle(const QDateTime &printedAt)
 
 void TF3::printPages(PrintCanvas &canvas, int offsetY, const QDateTime &printedAt)
 {
-    const QString title = printTitle(printedAt);
-    PrintFramedPages(canvas, m_main.settings().Print, m_main.environment().title, offsetY,
-        [&](PrintCanvas &page, int top) {
-            PrintStringGrid(page, m_main.settings().Print, m_grid, title, top, 0, false, 3, false);
-        });
+    PrintGridPages(m_main, canvas, offsetY, m_grid, printTitle(printedAt));
 }
 
 void TF3::mnuPrintClick()
 {
-    PrintOnPrinter(
-        [this](QPrinter &printer) {
-            QPrintDialog dialog(&printer, this);
-            dialog.setObjectName(u"PrintDialog"_s);
-            return dialog.exec() == QDialog::Accepted;
-        },
-        [this](PrintCanvas &canvas, int32_t offsetY) {
-            printPages(canvas, offsetY, QDateTime::currentDateTime());
-        });
+    PrintWindowPages(this, [this](PrintCanvas &canvas, int offsetY, const QDateTime &printedAt) {
+        printPages(canvas, offsetY, printedAt);
+    });
 }
 
 } // namespace vantrel

@@ -101,6 +101,14 @@ CellStyle barred(int8_t height)
     return style;
 }
 
+// The split grids' silver line down each cell's right edge.
+CellStyle rightEdged()
+{
+    CellStyle style = styled(0xFFFFFF);
+    style.RightEdge = true;
+    return style;
+}
+
 class DelegatePixels : public testing::TestWithParam<PixelCase>
 {
 };
@@ -121,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Cells, DelegatePixels,
             QColor(Qt::black)},
         PixelCase {"inside the frame", styled(0x00FFFF, true), {1, 1}, QColor(255, 255, 0)},
         PixelCase {"no frame", styled(0x00FFFF), {0, 0}, QColor(255, 255, 0)},
+        PixelCase {"right edge", rightEdged(), {CellWidth - 1, 10}, QColor(192, 192, 192)},
+        PixelCase {"left of the right edge", rightEdged(), {CellWidth - 2, 10}, QColor(Qt::white)},
         PixelCase {"pit outline, outer pixel", styled(0xFFFFFF, false, 2, 0x00A5FF), {0, 10},
             QColor(255, 165, 0)},
         PixelCase {"pit outline, inner pixel", styled(0xFFFFFF, false, 2, 0x00A5FF),

@@ -18,6 +18,7 @@
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
 #include "store/tabledefinition.h"
+#include "windows/windowsupport.h"
 
 #include "../shell/offlinewindow.h"
 #include "support/demorestore.h"

@@ -1,0 +1,398 @@
+#include "windows/analysiswindow.h"
+
+#include "grids/gridtablemodel.h"
+#include "grids/resultsgrid.h"
+#include "platform/inifile.h"
+#include "shell/dockmanager.h"
+#include "shell/layoutcodes.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
+#include "shell/menustates.h"
+#include "shell/templatewindows.h"
+#include "shell/windowregistry.h"
+#include "trackmap/trackmapwindows.h"
+#include "windows/windowsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QHideEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+constexpr Qt::WindowFlags FloatingFlags = Qt::Window | Qt::WindowStaysOnTopHint;
+
+// The form-layout routines' "BorderStyle" codes.
+constexpr int32_t BorderNone = 0;
+constexpr int32_t BorderSizeable = 2;
+
+} // namespace
+
+AnalysisWindow::AnalysisWindow(TfrmMain &main, AnalysisWindowTraits traits, QWidget *parent)
+    : QWidget(parent, FloatingFlags)
+    , m_main(main)
+    , m_traits(std::move(traits))
+    , m_layout(this)
+{
+    setObjectName(m_traits.formName);
+    setWindowTitle(m_traits.caption);
+    resize(m_traits.designSize);
+    m_detached = DetachedWindows(main.environment().arguments);
+
+    m_grid = MakeGridView(this);
+    m_grid->setObjectName(u"sgdResults"_s);
+    m_model = GridModelOf(m_grid);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_grid);
+    m_dialogFont = m_grid->font();
+    buildMenu();
+    if (m_traits.formLayoutKeys)
+        m_layout.add(m_menu, FormLayout::Kind::Menu);
+
+    connect(m_grid, &QTableView::doubleClicked, this,
+        [this](const QModelIndex &index) { sgdResultsDblClick(index.row()); });
+    connect(m_grid, &QTableView::customContextMenuRequested, this,
+        [this](const QPoint &at) { m_menu->popup(m_grid->viewport()->mapToGlobal(at)); });
+}
+
+AnalysisWindow::~AnalysisWindow() = default;
+
+QString AnalysisWindow::settingsSection() const
+{
+    if (m_traits.numberedSection.isEmpty())
+        return m_traits.formName;
+    return m_traits.numberedSection + QString::number(WindowTag(this));
+}
+
+void AnalysisWindow::buildMenu()
+{
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(u"ppmMenu"_s);
+    const auto add = [this](const QString &name, const QString &caption, const QString &keys,
+                         void (AnalysisWindow::*handler)()) {
+        if (caption.isEmpty())
+            return;
+        QAction *action = m_menu->addAction(caption);
+        action->setObjectName(name);
+        if (!keys.isEmpty()) {
+            action->setShortcut(QKeySequence(keys));
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(action); // the shortcuts work while the window has the focus
+        }
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add(u"mnuPrint"_s, u"Print"_s, u"Ctrl+P"_s, &AnalysisWindow::mnuPrintClick);
+    add(u"mnuSaveCSV"_s, u"Save CSV"_s, u"Ctrl+S"_s, &AnalysisWindow::mnuSaveCSVClick);
+    add(u"mnuCopytoClipboard"_s, u"Copy to Clipboard"_s, u"Ctrl+C"_s,
+        &AnalysisWindow::CopytoClipboard);
+    add(u"mnuCopyGraphicToClipboard"_s, m_traits.imageCopyCaption, u"Shift+Ctrl+C"_s,
+        &AnalysisWindow::CopyGraphicToClipboard);
+    add(u"mnuSetFont"_s, m_traits.fontCaption, QString(), &AnalysisWindow::mnuSetFontClick);
+    add(u"mnuRefresh"_s, u"Refresh"_s, u"F5"_s, &AnalysisWindow::FormShow);
+    add(u"mnuClose"_s, u"Close"_s, m_traits.closeShortcut, &AnalysisWindow::mnuCloseClick);
+}
+
+QAction *AnalysisWindow::item(const QString &name) const
+{
+    return m_menu->findChild<QAction *>(name);
+}
+
+void AnalysisWindow::refreshIfStale()
+{
+    if (!m_stale || !isVisible() || (docked() && !SeenWhereDocked(*this)))
+        return;
+    m_stale = false;
+    FormShow();
+}
+
+void AnalysisWindow::FormShow()
+{
+    const bool floating = !docked();
+    m_acceptDrops = floating && (m_traits.acceptWhileLocked || !m_main.docking().locked());
+    if (docked() && !SeenWhereDocked(*this))
+        return;
+    compute();
+}
+
+QString AnalysisWindow::dockSiteName() const
+{
+    if (!docked())
+        return QString();
+    if (!m_mainFormSite.isEmpty())
+        return m_mainFormSite;
+    const DockSite site = m_main.docking().siteOf(this);
+    return site == DockSite::None ? QString() : DockSiteName(site);
+}
+
+bool AnalysisWindow::dropWindow(QWidget *dropped)
+{
+    if (docked() || m_main.docking().locked() || !m_acceptDrops)
+        return false;
+    // Until its next refresh the window takes no further drop.
+    m_acceptDrops = false;
+    return m_main.docking().dropOnto(dropped, this);
+}
+
+void AnalysisWindow::floatAt(const QRect &rect)
+{
+    if (rect.isValid()) {
+        setGeometry(rect);
+        return;
+    }
+    // Never floated yet: its design size, centred on the main window's screen.
+    const QScreen *screen = m_main.screen() ? m_main.screen() : QGuiApplication::primaryScreen();
+    QRect place(QPoint(0, 0), m_traits.designSize);
+    if (screen)
+        place.moveCenter(screen->availableGeometry().center());
+    setGeometry(place);
+}
+
+void AnalysisWindow::UnDock()
+{
+    // Floating moves the window before it is placed: keep the rectangle it returns to.
+    const QRect floatingRect = WindowPosition;
+    if (!m_mainFormSite.isEmpty()) {
+        if (QLayout *layout = parentWidget() ? parentWidget()->layout() : nullptr)
+            layout->removeWidget(this);
+        m_mainFormSite.clear();
+        setParent(&m_main, FloatingFlags);
+    } else {
+        m_main.docking().floatWindow(this);
+    }
+    floatAt(floatingRect);
+    m_layout.setBorderStyle(BorderSizeable);
+}
+
+void AnalysisWindow::dockIntoMainForm(const QString &site)
+{
+    m_main.docking().floatWindow(this);
+    QWidget *target = site == u"pnlTop"_s ? m_main.ui().pnlTop : static_cast<QWidget *>(&m_main);
+    setParent(target, Qt::Widget);
+    if (target != &m_main && target->layout())
+        target->layout()->addWidget(this);
+    m_mainFormSite = site;
+}
+
+void AnalysisWindow::dockByName(const QString &site)
+{
+    // A hidden window gets its move and resize events only when shown, by then docked: the
+    // rectangle it floated at is taken here.
+    if (!docked())
+        WindowPosition = geometry();
+    if (m_traits.mainFormSites && (site == u"frmMain"_s || site == u"pnlTop"_s)) {
+        dockIntoMainForm(site);
+        m_layout.setBorderStyle(BorderSizeable); // these sites keep the window's border
+        return;
+    }
+    if (!m_mainFormSite.isEmpty())
+        UnDock();
+    DockSite target = DockSite::pgMaster;
+    if (site == u"pgMain"_s)
+        target = DockSite::pgMain;
+    else if (site == u"pgPageControl"_s)
+        target = DockSite::pgPageControl; // the dock manager makes the host when needed
+    m_main.docking().dock(this, target);
+    m_layout.setBorderStyle(BorderNone);
+}
+
+void AnalysisWindow::applyFont(const QFont &font)
+{
+    setFont(font);
+    m_grid->setFont(font);
+    const QFontMetrics metrics(font);
+    m_grid->horizontalHeader()->setDefaultSectionSize(
+        metrics.horizontalAdvance(u"0:00.0000"_s) + 10);
+    m_grid->verticalHeader()->setDefaultSectionSize(metrics.boundingRect(u"Xg"_s).height());
+}
+
+void AnalysisWindow::loadOwnKeys(const IniFile &, const QString &)
+{ }
+
+void AnalysisWindow::saveOwnKeys(IniFile &, const QString &)
+{ }
+
+void AnalysisWindow::LoadLayout(const QString &fileName, const IniFile *ini)
+{
+    std::optional<IniFile> own;
+    if (!ini) {
+        own.emplace(fileName.isEmpty() ? m_main.ProgramSettingsFileName() : fileName);
+        ini = &*own;
+    }
+    const QString s = settingsSection();
+    if (m_traits.formLayoutKeys) {
+        RestoreFormLayout(m_layout, *ini, true);
+    } else {
+        if (!docked()) {
+            setGeometry(ReadBoundsKeys(*ini, s, geometry()));
+            KeepFormOnDesktop(this);
+        }
+        RestoreMenuChecks(m_menu, *ini, s);
+    }
+    m_dialogFont.setFamily(ini->readString(s, u"Font"_s, m_grid->font().family()));
+    m_dialogFont.setPointSize(ini->readInteger(s, u"FontSize"_s, m_grid->font().pointSize()));
+    loadOwnKeys(*ini, s);
+
+    if (ini->readBool(s, u"Docked"_s, false)) {
+        dockByName(ini->readString(s, u"DockSite"_s, QString()));
+        show();
+    } else if (docked()) {
+        UnDock();
+        setVisible(ini->readBool(s, u"Visible"_s, false));
+    }
+    applyFont(m_dialogFont);
+    if (m_traits.clampToDesktop)
+        ClampFormToDesktop(this);
+}
+
+void AnalysisWindow::SaveLayout(const QString &fileName, IniFile *ini)
+{
+    std::optional<IniFile> own;
+    if (!ini) {
+        own.emplace(fileName.isEmpty() ? m_main.ProgramSettingsFileName() : fileName);
+        ini = &*own;
+    }
+    const QString s = settingsSection();
+    // The form-layout keys go first, so where both write a key the frame's value stays.
+    if (m_traits.formLayoutKeys)
+        SaveFormLayoutToIniFile(m_layout, *ini, true);
+    else
+        SaveMenuChecksToIniFile(m_menu, *ini, s);
+    if (docked()) {
+        ini->writeBool(s, u"Docked"_s, true);
+        if (const QString site = dockSiteName(); !site.isEmpty())
+            ini->writeString(s, u"DockSite"_s, site);
+        if (m_traits.sizeKeysWhenDocked) {
+            ini->writeInteger(s, u"Width"_s, width());
+            ini->writeInteger(s, u"Height"_s, height());
+        }
+    } else {
+        ini->writeBool(s, u"Docked"_s, false);
+        WriteBoundsKeys(*ini, s, geometry());
+    }
+    ini->writeString(s, u"Font"_s, font().family());
+    ini->writeInteger(s, u"FontSize"_s, font().pointSize());
+    ini->writeBool(s, u"Visible"_s, isVisible());
+    saveOwnKeys(*ini, s);
+    if (own)
+        own->updateFile();
+}
+
+void AnalysisWindow::FormCreate()
+{
+    windowResets();
+    {
+        const IniFile ini(m_main.ProgramSettingsFileName());
+        LoadLayout(QString(), &ini);
+    }
+    if (m_traits.recordPositionAtCreate && !docked())
+        WindowPosition = geometry();
+    applyFont(m_dialogFont);
+    windowSetUp();
+}
+
+void AnalysisWindow::focusMain()
+{
+    if (!m_main.isVisible())
+        return;
+    m_main.activateWindow();
+    m_main.setFocus();
+}
+
+void AnalysisWindow::mnuCloseClick()
+{
+    const bool wasDocked = docked();
+    switch (m_traits.close) {
+    case CloseRule::Hide:
+        hide();
+        break;
+    case CloseRule::HideWhileFloating:
+        if (wasDocked)
+            return;
+        hide();
+        break;
+    case CloseRule::CloseForm:
+        close();
+        break;
+    }
+    if (wasDocked)
+        focusMain();
+}
+
+void AnalysisWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Without a transient parent the window manager lists the window on its own.
+    if (m_detached && isWindow() && windowHandle())
+        windowHandle()->setTransientParent(nullptr);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void AnalysisWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A page switch or a minimised main window hides the window as well; that is no hide of
+    // the window itself.
+    if (event->spontaneous() || !isHidden())
+        return;
+    // Docking and floating hide the window while they move it and show it again at once: only
+    // a window still hidden once they are done was hidden by the user.
+    QTimer::singleShot(0, this, [this] {
+        if (!isHidden())
+            return;
+        if (m_traits.saveOnHide)
+            SaveLayout(QString(), nullptr);
+        focusMain();
+    });
+}
+
+void AnalysisWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!docked())
+        WindowPosition = geometry();
+}
+
+void AnalysisWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (!docked())
+        WindowPosition = geometry();
+}
+
+void AttachAnalysisWindow(TfrmMain &main, WindowRegistry &registry, const QString &className,
+    std::function<AnalysisWindow *(TfrmMain &main, QWidget *owner)> factory)
+{
+    registry.registerWindow(className, [&main, factory](QWidget *owner) -> QWidget * {
+        AnalysisWindow *window = factory(main, owner);
+        window->FormCreate();
+        return window;
+    });
+    WindowLayoutHooks layout = WindowLayoutHooksOf<AnalysisWindow>();
+    layout.reload = [](QWidget *window) {
+        if (auto *analysis = qobject_cast<AnalysisWindow *>(window))
+            analysis->FormCreate();
+    };
+    main.templateWindows().registerLayout(WindowRegistry::FormName(className), std::move(layout));
+}
+
+} // namespace vantrel
+
+#include "moc_analysiswindow.cpp"
