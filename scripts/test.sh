@@ -9,3 +9,5 @@ build="${VANTREL_BUILD_DIR:-$root/build}"
 ctest --test-dir "$build" --output-on-failure --timeout 900 -j "${VANTREL_JOBS:-$(nproc)}"
 # Every fuzz target for a short time, in a build of its own with the sanitizers.
 VANTREL_FUZZ_BUILD_DIR="$build-fuzz" "$root/scripts/fuzz.sh" 20
+# The threaded parts under ThreadSanitizer, in a build of their own.
+VANTREL_TSAN_BUILD_DIR="$build-tsan" "$root/scripts/tsan.sh"

@@ -384,7 +384,7 @@ void TfrmMain::InitForm(QObject *sender)
 {
     const bool fromLoadSettings = sender == item(u"mnuLoadSettings"_s);
     SessionModel &model = m_session->model();
-    QRecursiveMutex &inputLock = m_session->input().InputLock;
+    ModelLock &inputLock = m_session->input().InputLock;
     int32_t timeUnit = 1;
     {
         const QMutexLocker lock(&inputLock);

@@ -7,6 +7,7 @@
 #include "model/trackmodel.h"
 #include "platform/checked.h"
 #include "platform/inifile.h"
+#include "platform/modellock.h"
 #include "platform/tcolor_gui.h"
 #include "shell/dockmanager.h"
 #include "shell/mainwindow.h"
@@ -24,7 +25,6 @@
 #include <QFontDialog>
 #include <QImageReader>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 #include <QSaveFile>
 
 #include <algorithm>

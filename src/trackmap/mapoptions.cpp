@@ -8,6 +8,7 @@
 #include "model/sessionmodel.h"
 #include "model/stints.h"
 #include "platform/inifile.h"
+#include "platform/modellock.h"
 #include "platform/programregistry.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -27,7 +28,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 
 #include <exception>
 #include <stdexcept>

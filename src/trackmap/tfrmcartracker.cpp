@@ -4,6 +4,7 @@
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
 #include "platform/inifile.h"
+#include "platform/modellock.h"
 #include "platform/programregistry.h"
 #include "platform/tcolor_gui.h"
 #include "shell/dockmanager.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QRecursiveMutex>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>

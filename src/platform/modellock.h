@@ -1,0 +1,23 @@
+#pragma once
+
+#include <mutex>
+
+namespace vantrel {
+
+// The type of the model lock (FeedInput::InputLock): recursive, so a holder may call code that
+// takes it again. It sits on the C library's mutex, whose calls ThreadSanitizer intercepts, so a
+// sanitizer build sees every hand-over of the model between threads; Qt's own mutexes live in
+// libraries built without the sanitizer, where their locking is invisible to it. Usable with
+// QMutexLocker.
+class ModelLock
+{
+public:
+    void lock() { m_mutex.lock(); }
+    void unlock() { m_mutex.unlock(); }
+    bool tryLock() { return m_mutex.try_lock(); }
+
+private:
+    std::recursive_mutex m_mutex;
+};
+
+} // namespace vantrel
