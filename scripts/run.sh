@@ -17,20 +17,11 @@ demo="$build/demo"
 mkdir -p "$demo/config" "$demo/share" "$demo/runtime"
 chmod 700 "$demo/runtime"
 
-# Point the program's timing-server address ([Primary] of its settings file) at the simulator,
-# keeping whatever else the file holds.
-settings="$demo/vantrel.ini"
-touch "$settings"
-awk -v port="$port" '
-    function flush() { if (inside) { if (!addr) print "Addr=127.0.0.1"; if (!prt) print "Port=" port } }
-    { sub(/\r$/, "") }
-    /^\[/ { flush(); inside = (tolower($0) == "[primary]"); if (inside) seen = 1; addr = prt = 0 }
-    inside && tolower($0) ~ /^addr=/ { print "Addr=127.0.0.1"; addr = 1; next }
-    inside && tolower($0) ~ /^port=/ { print "Port=" port; prt = 1; next }
-    { print }
-    END { flush(); if (!seen) { print "[Primary]"; print "Addr=127.0.0.1"; print "Port=" port } }
-' "$settings" > "$settings.new"
-mv "$settings.new" "$settings"
+# The simulator's address and the demo's track map go into the program's settings, keeping
+# whatever else they hold. The registry file lies in the program's config folder, which its
+# organisation and title name (src/app/main.cpp).
+title="CORVO Brenn Vantrel T&S Analysis Module"
+"$root/scripts/demo-settings.sh" "$demo" "$port" "$demo/config/Gadrel/$title/registry.ini"
 
 "$build/tools/feedsim/vantrel-feedsim" --log "$root/tools/feedsim/demo/demo_race.log" \
     --serve --port "$port" --speed "$speed" &

@@ -32,21 +32,6 @@ constexpr int64_t SectionTimeLimit = 36000000; // ten hours in milliseconds
 constexpr int32_t DiffPrecision = 6;
 constexpr int32_t GapPrecision = 7;
 
-// The display refresh reads these flags; while the model has no such member
-// the raise is dropped. This goes once SessionModel carries NewLapFlag and
-// NewBestLapFlag beside NewSplitFlag.
-template<typename Model> void raiseNewLapFlag(Model &model)
-{
-    if constexpr (requires { model.NewLapFlag; })
-        model.NewLapFlag = true;
-}
-
-template<typename Model> void raiseNewBestLapFlag(Model &model)
-{
-    if constexpr (requires { model.NewBestLapFlag; })
-        model.NewBestLapFlag = true;
-}
-
 // A hexadecimal field read as 64 bits: at most 16 digits, no sign, no blanks.
 int64_t parseHex64(const QByteArray &field)
 {
@@ -351,7 +336,7 @@ void NewLap::keepBests(const CompletedLapHooks &hooks)
         TCompetitorInfo &c = car();
         c.BestLap = c.LapList[c.FastLap];
         if (c.FastLap == c.Laps)
-            raiseNewBestLapFlag(m_model);
+            m_model.NewBestLapFlag = true;
         // A lap counts without tow when no car was within the tow threshold at
         // the tow lines and it was slower than one lap at 250 mph.
         if (c.MinGapOnStraights > m_model.TowThreshold
@@ -360,14 +345,14 @@ void NewLap::keepBests(const CompletedLapHooks &hooks)
             c.NonTowFastTime = checkedNarrow<int32_t>(c.LapTime);
             c.NonTowFastLap = c.Laps;
             c.NonTowFastLapRecord = lap();
-            raiseNewBestLapFlag(m_model);
+            m_model.NewBestLapFlag = true;
         }
         UpdateBestValidLapOrder(m_model);
     }
     UpdateLastLapOrder(m_model);
 
     startRollingLap();
-    raiseNewLapFlag(m_model);
+    m_model.NewLapFlag = true;
 
     if (m_info.RunType != u"R"_s && m_info.RunType != u"U"_s) {
         int64_t total = 0;

@@ -11,6 +11,7 @@
 #include "platform/win1252.h"
 
 #include <exception>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -151,6 +152,9 @@ void Entry::takeEntryFields(int32_t count)
         DecodeSupplierCode(c, fields[SupplierField], SupplierGates::Entry);
     if (!c.ClassName.isEmpty()) {
         const int32_t classIndex = FindOrAddClass(m_model, c.ClassName, true, m_folders.dataFolder);
+        if (classIndex < 0) // the name is not blank: the list is full
+            throw FeedRecordError("class list full (" + std::to_string(MaxClasses)
+                + " classes): " + c.ClassName.toStdString());
         car().ClassIndex = classIndex;
     }
 

@@ -28,6 +28,8 @@ inline constexpr int32_t MaxFeedTimingLines = 256; // timing lines of a track
 inline constexpr int32_t MaxFeedEntryFields = 255; // extra fields of an entry record
 inline constexpr int32_t MaxFeedAnnouncementNumber = 9999; // race-control announcement numbers
 inline constexpr int32_t MaxFeedValuePairs = 1000; // named values of the session header
+// Classes are bounded by MaxClasses (model/classes.h): restores and peer
+// snapshots add classes too, so the class list keeps its own bound.
 
 // A record that cannot be applied: a value out of bounds, a missing car or a
 // field that does not fit. The dispatcher turns it into result -1 and logs the

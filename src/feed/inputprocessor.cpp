@@ -28,32 +28,6 @@ namespace {
 constexpr uint32_t StoredParseInterval = 250; // ms, until the main window is first shown
 constexpr uint32_t ParseInterval = 125;
 
-// The lap windows and the track maps are refreshed after a loop that raised these. The
-// completed-lap records raise them in the session model; while the model has no such member,
-// the flag reads as never raised. This goes once SessionModel carries NewLapFlag and
-// NewBestLapFlag beside NewSplitFlag.
-template<typename Model> bool takeNewLapFlag(Model &model)
-{
-    if constexpr (requires { model.NewLapFlag; }) {
-        const bool raised = model.NewLapFlag;
-        model.NewLapFlag = false;
-        return raised;
-    } else {
-        return false;
-    }
-}
-
-template<typename Model> bool takeNewBestLapFlag(Model &model)
-{
-    if constexpr (requires { model.NewBestLapFlag; }) {
-        const bool raised = model.NewBestLapFlag;
-        model.NewBestLapFlag = false;
-        return raised;
-    } else {
-        return false;
-    }
-}
-
 } // namespace
 
 // What the parse worker hands to the main thread after a batch. The checks run once, after the
@@ -127,6 +101,12 @@ void InputProcessor::startParseTimer()
 void InputProcessor::log(const QString &line) const
 {
     m_events.programLog(line);
+}
+
+void InputProcessor::setOptions(const ParseOptions &options)
+{
+    if (options != m_options)
+        m_options = options;
 }
 
 bool InputProcessor::fastReplay() const
@@ -227,7 +207,7 @@ void InputProcessor::ProcessInput()
                     }
                     if (result.incomplete())
                         break;
-                    applyResult(result, fast, work);
+                    applyResult(result, m_options, fast, work);
                     changed = SessionFacts::of(m_gear.session()) != facts;
                 }
                 // The checks may clear, close or reopen the session's database: the rows
@@ -257,7 +237,8 @@ void InputProcessor::ProcessInput()
     afterLoop(fast);
 }
 
-void InputProcessor::applyResult(const RecordResult &result, bool fastReplay, WindowWork &work)
+void InputProcessor::applyResult(
+    const RecordResult &result, const ParseOptions &options, bool fastReplay, WindowWork &work)
 {
     using K = RecordResult::Kind;
     SessionModel &model = m_gear.session();
@@ -265,7 +246,7 @@ void InputProcessor::applyResult(const RecordResult &result, bool fastReplay, Wi
     case K::LapUpdateNoCar:
         model.MostPositionsGainedCar = FindMostPositionsGained(model);
         work.runningOrderChanged = true;
-        UpdateRunningOrder(model, m_options.MergePitLane, ViewSource::Live);
+        UpdateRunningOrder(model, options.MergePitLane, ViewSource::Live);
         work.crossingWindows = true;
         break;
     case K::Announcement:
@@ -283,7 +264,7 @@ void InputProcessor::applyResult(const RecordResult &result, bool fastReplay, Wi
         break;
     case K::Crossing:
         if (!fastReplay)
-            crossingResult(result.car, work);
+            crossingResult(result.car, options, work);
         break;
     case K::Incomplete:
     case K::Rejected:
@@ -380,7 +361,7 @@ void InputProcessor::lapResult(int32_t carIndex, bool fastReplay, WindowWork &wo
     }
 }
 
-void InputProcessor::crossingResult(int32_t carIndex, WindowWork &work)
+void InputProcessor::crossingResult(int32_t carIndex, const ParseOptions &options, WindowWork &work)
 {
     SessionModel &model = m_gear.session();
     if (carIndex < 0 || carIndex >= model.LiveCompetitors.length())
@@ -398,7 +379,7 @@ void InputProcessor::crossingResult(int32_t carIndex, WindowWork &work)
     }
 
     const QString text = m_gear.FeedStatusText;
-    if (m_options.MonitorSteering && !AnnouncementMessage(text).isEmpty())
+    if (options.MonitorSteering && !AnnouncementMessage(text).isEmpty())
         work.steering << text;
     m_gear.FeedStatusText.clear();
 }
@@ -413,15 +394,19 @@ void InputProcessor::afterLoop(bool fastReplay)
         applyQualifyingRankView();
     m_runningOrderChanged = false;
 
-    if (takeNewLapFlag(model)) {
+    if (model.NewLapFlag) {
+        model.NewLapFlag = false;
         const QString &runType = model.LiveSessionInfo.RunType;
         if (m_options.CalculateQRollingLapAverage && runType != u"Q"_s && runType != u"R"_s
             && model.TrackData.IsOval)
             m_events.calculateQRollingLapAverage();
         m_events.refreshLapWindows();
     }
-    if (!fastReplay && takeNewBestLapFlag(model))
+    // A fast replay leaves the flag raised: the tracker windows catch up after it.
+    if (!fastReplay && model.NewBestLapFlag) {
+        model.NewBestLapFlag = false;
         m_events.refreshTrackerWindows();
+    }
     if (m_excelUpdate) {
         m_excelUpdate = false;
         m_events.setExcelUpdateNewLaps();
@@ -475,9 +460,10 @@ void InputProcessor::kickWorker()
             Qt::DirectConnection);
         m_workerThread->start();
     }
-    // The replay's speed is read here, on the main thread, for the whole batch.
+    // The replay's speed and the options are read here, on the main thread, for the whole
+    // batch: the main window may change them while the worker decodes.
     const bool fast = fastReplay();
-    postToThread(m_workerContext, [this, fast] { workerPass(fast); });
+    postToThread(m_workerContext, [this, options = m_options, fast] { workerPass(options, fast); });
 }
 
 void InputProcessor::stopWorker()
@@ -494,7 +480,7 @@ void InputProcessor::stopWorker()
     m_workerContext = nullptr;
 }
 
-void InputProcessor::workerPass(bool fastReplay)
+void InputProcessor::workerPass(const ParseOptions &options, bool fastReplay)
 {
     const auto counted
         = qScopeGuard([this] { m_workerPasses.fetch_add(1, std::memory_order_release); });
@@ -504,7 +490,7 @@ void InputProcessor::workerPass(bool fastReplay)
     if (!busy || m_input.size() == 0)
         return;
     try {
-        auto batch = std::make_shared<WorkerBatch>(decodeBatch(fastReplay));
+        auto batch = std::make_shared<WorkerBatch>(decodeBatch(options, fastReplay));
         // The flag stays set until the main thread has run the checks, so nothing of a new
         // session is decoded before the old one is cleared.
         busy.handOver();
@@ -514,7 +500,7 @@ void InputProcessor::workerPass(bool fastReplay)
     }
 }
 
-WorkerBatch InputProcessor::decodeBatch(bool fastReplay)
+WorkerBatch InputProcessor::decodeBatch(const ParseOptions &options, bool fastReplay)
 {
     WorkerBatch batch;
     batch.fastReplay = fastReplay;
@@ -542,7 +528,7 @@ WorkerBatch InputProcessor::decodeBatch(bool fastReplay)
         batch.work.append(std::move(batch.lastWork));
         batch.lastWork = {};
         batch.last = result;
-        applyResult(result, fastReplay, batch.lastWork);
+        applyResult(result, options, fastReplay, batch.lastWork);
         if (m_input.InputBuffer.size() <= 4 || SessionFacts::of(m_gear.session()) != before
             || QThread::currentThread()->isInterruptionRequested())
             break;

@@ -37,6 +37,8 @@ struct ParseOptions
     bool MergePitLane = false; // mnuMergePitLane
     bool SortByQRank = false; // mnuSortbyQRank
     bool CalculateQRollingLapAverage = false; // mnuCalculateQRollingLapAverage
+
+    bool operator==(const ParseOptions &) const = default;
 };
 
 // The message part of an announcement text: what follows "->" and the character after it, or
@@ -83,7 +85,9 @@ public:
 
     InputBusyFlag &inputBusy() { return m_busy; }
 
-    void setOptions(const ParseOptions &options) { m_options = options; }
+    // Main thread. The parse worker never reads these: each batch takes its own copy when it is
+    // asked for.
+    void setOptions(const ParseOptions &options);
     const ParseOptions &options() const { return m_options; }
 
     // The parse timer; the replay changes its interval while it plays. It starts at 250 ms, off.
@@ -112,17 +116,18 @@ public:
     QDateTime LastTimerTick; // local time of the last timer tick
 
 private:
-    void applyResult(const RecordResult &result, bool fastReplay, WindowWork &work);
+    void applyResult(
+        const RecordResult &result, const ParseOptions &options, bool fastReplay, WindowWork &work);
     void lapResult(int32_t carIndex, bool fastReplay, WindowWork &work);
-    void crossingResult(int32_t carIndex, WindowWork &work);
+    void crossingResult(int32_t carIndex, const ParseOptions &options, WindowWork &work);
     void trackMapCheck(WindowWork &work);
     void deliver(const WindowWork &work);
     void announce(const QString &text);
     void afterLoop(bool fastReplay);
     void applyQualifyingRankView();
     void kickWorker();
-    void workerPass(bool fastReplay); // parse worker thread
-    WorkerBatch decodeBatch(bool fastReplay); // parse worker thread
+    void workerPass(const ParseOptions &options, bool fastReplay); // parse worker thread
+    WorkerBatch decodeBatch(const ParseOptions &options, bool fastReplay); // parse worker thread
     void finishWorkerBatch(WorkerBatch &batch);
     void log(const QString &line) const;
     std::unique_ptr<ParsePass> beginPass() const;

@@ -413,8 +413,8 @@ bool TInputThread::writeServerAddresses(const QString &settingsFile)
     return ini.updateFile();
 }
 
-void ConnectToTimingScoring(std::unique_ptr<TInputThread> &thread, FeedInput &input, bool checked,
-    bool fromMenu, const ConnectToTimingScoringHooks &hooks)
+void ConnectToTimingScoring(std::unique_ptr<TInputThread> &thread, bool checked, bool fromMenu,
+    const ConnectToTimingScoringHooks &hooks)
 {
     if (checked) {
         if (!thread && hooks.createThread)
@@ -434,11 +434,9 @@ void ConnectToTimingScoring(std::unique_ptr<TInputThread> &thread, FeedInput &in
     }
     if (!thread)
         return;
-    const bool wasConnected = thread->socketConnected();
-    // Joined before the buffer is emptied, so no line of the old connection follows.
+    // The intake hands on whole lines only: what it received stays in the buffer and is decoded
+    // like every other line, so nothing of the session is lost at the disconnect.
     thread->stop();
-    if (wasConnected)
-        input.clear();
     thread.reset();
 }
 

@@ -152,8 +152,9 @@ struct ConnectToTimingScoringHooks
 // mark; fromMenu: the user chose the item (otherwise the prompts appear only when the socket
 // has no address or port). Checked: makes the intake when there is none, asks for the server
 // when not connected, saves the addresses and starts the intake. Unchecked: stops and frees the
-// intake, then empties InputBuffer when it was connected. Main thread, without InputLock held.
-void ConnectToTimingScoring(std::unique_ptr<TInputThread> &thread, FeedInput &input, bool checked,
-    bool fromMenu, const ConnectToTimingScoringHooks &hooks);
+// intake; the lines it received stay in InputBuffer for the parser. Main thread, without
+// InputLock held.
+void ConnectToTimingScoring(std::unique_ptr<TInputThread> &thread, bool checked, bool fromMenu,
+    const ConnectToTimingScoringHooks &hooks);
 
 } // namespace vantrel

@@ -1,15 +1,17 @@
 #include "feed/relayserver.h"
 
 #include "platform/streams.h"
+#include "platform/threadhandoff.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -110,13 +112,28 @@ RelayServer::RelayServer(QObject *parent)
     m_server->setListenBacklogSize(ListenBacklog);
     m_server->setMaxPendingConnections(MaxClients);
     connect(m_server, &QTcpServer::newConnection, this, &RelayServer::acceptClients);
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &RelayServer::startNextSnapshot);
+    m_uptime.start();
 }
 
 RelayServer::~RelayServer()
 {
+    // The compressor posts its result to this object: it ends before the object does, and the
+    // posted result dies with it.
+    if (m_compressor) {
+        m_compressor->wait();
+        threadJoined(m_compressor.get());
+    }
     // Clients are children of this object; their signals must not reach a half-destroyed one.
     for (Client &client : m_clients)
         client.socket->disconnect(this);
+}
+
+void RelayServer::setMaxUnsentBytes(qint64 bytes)
+{
+    m_maxUnsentBytes = std::clamp(bytes, MinMaxUnsentBytes, MaxMaxUnsentBytes);
 }
 
 QDateTime RelayServer::now() const
@@ -164,6 +181,13 @@ RelayServer::Client *RelayServer::find(QTcpSocket *socket)
     return it == m_clients.end() ? nullptr : &*it;
 }
 
+RelayServer::Client *RelayServer::findId(quint64 id)
+{
+    const auto it = std::find_if(
+        m_clients.begin(), m_clients.end(), [id](const Client &c) { return c.id == id; });
+    return it == m_clients.end() ? nullptr : &*it;
+}
+
 void RelayServer::acceptClients()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
@@ -187,6 +211,7 @@ void RelayServer::acceptClients()
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { clientGone(socket); });
         Client client;
         client.socket = socket;
+        client.id = m_nextClientId++;
         client.peer = peer;
         m_clients.push_back(std::move(client));
         emit clientConnected(clientCount());
@@ -215,17 +240,32 @@ void RelayServer::dropClient(Client &client, const QString &reason)
 
 void RelayServer::relayLiveLine(const QByteArray &line)
 {
-    for (Client &client : m_clients) {
-        if (!client.servingSession)
-            client.socket->write(line); // a failing client is dropped by its own disconnect
-    }
+    writeToClients(line, true);
 }
 
 void RelayServer::relayReplayLine(const QByteArray &line)
 {
-    const QByteArray text = line + LineEnd;
-    for (Client &client : m_clients)
-        client.socket->write(text);
+    writeToClients(line + LineEnd, false);
+}
+
+void RelayServer::writeToClients(const QByteArray &text, bool liveLine)
+{
+    // A client that stops reading would otherwise keep every line of the race in memory.
+    std::vector<QTcpSocket *> stalled;
+    for (Client &client : m_clients) {
+        if (liveLine && client.servingSession)
+            continue;
+        client.socket->write(text); // a failing client is dropped by its own disconnect
+        const qint64 unsent
+            = client.socket->bytesToWrite() - (client.transferQueued ? client.transferSize : 0);
+        if (unsent > m_maxUnsentBytes)
+            stalled.push_back(client.socket);
+    }
+    for (QTcpSocket *socket : stalled) {
+        if (Client *client = find(socket)) {
+            dropClient(*client, u"not reading: more than %1 bytes unsent"_s.arg(m_maxUnsentBytes));
+        }
+    }
 }
 
 void RelayServer::readClient(QTcpSocket *socket)
@@ -246,8 +286,8 @@ void RelayServer::readClient(QTcpSocket *socket)
             return;
         }
         if (line.contains(RequestWord)) {
-            serveSession(*client);
-            client = find(socket); // serving may have dropped it
+            requestSession(*client);
+            client = find(socket); // a failed snapshot drops it
             if (!client)
                 return;
         }
@@ -257,46 +297,120 @@ void RelayServer::readClient(QTcpSocket *socket)
         dropClient(*client, u"line too long"_s);
 }
 
-void RelayServer::serveSession(Client &client)
+void RelayServer::requestSession(Client &client)
 {
     if (client.servingSession) {
-        // One transfer per client at a time: the bytes of the first are already queued.
+        // One transfer per client at a time: the first is queued or under way.
         emit logLine(u"Relay Server: "_s + client.peer + u" asked again during a transfer"_s);
         return;
     }
-    const QDateTime t0 = now();
-    emit announcement(u"Session requested by: "_s + client.peer + u" Creating Snapshot "_s
-        + t0.toString(u"yyyy-MM-dd h:mm:ss"_s));
     client.servingSession = true;
+    client.waitingForSnapshot = true;
+    startNextSnapshot();
+}
 
-    QByteArray snapshot;
-    QString error;
-    QByteArray compressed;
-    try {
-        if (!m_snapshotSource || !m_snapshotSource(snapshot, &error))
-            throw std::runtime_error(error.isEmpty() ? "no session" : error.toStdString());
-        emit announcement(u"Session Save: "_s + client.peer + u" Session Saved ("_s
-            + QString::number(snapshot.size()) + u" bytes @ "_s + now().toString(u"h:mm:ss"_s)
-            + u" ("_s + secondsSince(t0, now()) + u')');
-        QBuffer source(&snapshot);
-        QBuffer destination(&compressed);
-        destination.open(QIODevice::WriteOnly);
-        CompressStream(source, destination, 9);
-    } catch (const std::exception &failure) {
-        dropClient(client, u"session snapshot failed: "_s + QString::fromLocal8Bit(failure.what()));
+void RelayServer::startNextSnapshot()
+{
+    if (m_compressor)
+        return; // one at a time; the next starts when this one's result is in
+    const qint64 uptime = m_uptime.elapsed();
+    for (auto it = m_lastSnapshot.begin(); it != m_lastSnapshot.end();) {
+        if (uptime - it.value() >= m_transferIntervalMs)
+            it = m_lastSnapshot.erase(it);
+        else
+            ++it;
+    }
+    Client *next = nullptr;
+    qint64 wait = -1;
+    for (Client &client : m_clients) {
+        if (!client.waitingForSnapshot)
+            continue;
+        const auto last = m_lastSnapshot.constFind(client.peer);
+        if (last == m_lastSnapshot.cend()) {
+            next = &client;
+            break;
+        }
+        const qint64 left = m_transferIntervalMs - (uptime - last.value());
+        wait = wait < 0 ? left : std::min(wait, left);
+    }
+    if (!next) {
+        // A peer that asks again too soon is answered when its interval is over.
+        if (wait >= 0)
+            m_retryTimer->start(int(wait) + 1);
         return;
     }
-    snapshot.clear();
-    emit announcement(u"Session Save: "_s + client.peer + u" Session Compressed "_s
-        + now().toString(u"h:mm:ss"_s) + u" ("_s + secondsSince(t0, now()) + u')');
+    next->waitingForSnapshot = false;
+    m_lastSnapshot.insert(next->peer, uptime);
 
-    client.socket->write("SIZE:" + QByteArray::number(compressed.size()) + LineEnd);
-    client.transferStart = now();
-    client.transferStartCount = client.sentBytes;
-    client.transferQueued = true;
-    client.socket->write(compressed);
-    emit announcement(u"Session requested by: "_s + client.peer + u" Sending "_s
-        + QString::number(compressed.size()) + u" bytes @ "_s + now().toString(u"h:mm:ss"_s));
+    const QDateTime t0 = now();
+    next->requestTime = t0;
+    emit announcement(u"Session requested by: "_s + next->peer + u" Creating Snapshot "_s
+        + t0.toString(u"yyyy-MM-dd h:mm:ss"_s));
+    // Only the encoding holds the model lock, on this thread; the compression, which takes
+    // most of the time, runs beside it.
+    QByteArray snapshot;
+    QString error;
+    bool saved = false;
+    try {
+        saved = m_snapshotSource && m_snapshotSource(snapshot, &error);
+    } catch (const std::exception &failure) {
+        error = QString::fromLocal8Bit(failure.what());
+    }
+    if (!saved) {
+        dropClient(
+            *next, u"session snapshot failed: "_s + (error.isEmpty() ? u"no session"_s : error));
+        m_retryTimer->start(0); // others may be waiting
+        return;
+    }
+    emit announcement(u"Session Save: "_s + next->peer + u" Session Saved ("_s
+        + QString::number(snapshot.size()) + u" bytes @ "_s + now().toString(u"h:mm:ss"_s) + u" ("_s
+        + secondsSince(t0, now()) + u')');
+
+    const quint64 id = next->id;
+    m_compressor.reset(QThread::create([this, id, snapshot = std::move(snapshot)]() mutable {
+        QByteArray compressed;
+        QString failure;
+        try {
+            QBuffer source(&snapshot);
+            QBuffer destination(&compressed);
+            destination.open(QIODevice::WriteOnly);
+            CompressStream(source, destination, SnapshotCompressionLevel);
+        } catch (const std::exception &e) {
+            failure = QString::fromLocal8Bit(e.what());
+            compressed.clear();
+        }
+        snapshot.clear();
+        postToThread(
+            this, [this, id, compressed, failure] { snapshotCompressed(id, compressed, failure); });
+        threadEnding(QThread::currentThread());
+    }));
+    m_compressor->setObjectName(u"RelaySnapshot"_s);
+    m_compressor->start();
+}
+
+void RelayServer::snapshotCompressed(
+    quint64 clientId, const QByteArray &compressed, const QString &error)
+{
+    m_compressor->wait(); // it has nothing left to do but end
+    threadJoined(m_compressor.get());
+    m_compressor.reset();
+    Client *client = findId(clientId); // it may have gone meanwhile
+    if (client && !error.isEmpty()) {
+        dropClient(*client, u"session snapshot failed: "_s + error);
+    } else if (client) {
+        emit announcement(u"Session Save: "_s + client->peer + u" Session Compressed "_s
+            + now().toString(u"h:mm:ss"_s) + u" ("_s + secondsSince(client->requestTime, now())
+            + u')');
+        client->socket->write("SIZE:" + QByteArray::number(compressed.size()) + LineEnd);
+        client->transferStart = now();
+        client->transferStartCount = client->sentBytes;
+        client->transferQueued = true;
+        client->transferSize = compressed.size();
+        client->socket->write(compressed);
+        emit announcement(u"Session requested by: "_s + client->peer + u" Sending "_s
+            + QString::number(compressed.size()) + u" bytes @ "_s + now().toString(u"h:mm:ss"_s));
+    }
+    startNextSnapshot();
 }
 
 void RelayServer::clientWritten(QTcpSocket *socket, qint64 bytes)

@@ -9,13 +9,19 @@
 #include <QString>
 #include <QStringView>
 
+#include <QElapsedTimer>
+#include <QHash>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QTcpServer;
 class QTcpSocket;
+class QThread;
+class QTimer;
 
 namespace vantrel {
 
@@ -56,8 +62,12 @@ QString RelayPortConflictMessage(
 // The relay server (`RelayServer`): passes every feed line on, unchanged and in order, to the
 // workstations connected to it, and answers a client's "$GETSESSION" line with the compressed
 // session snapshot. Clients are checked against the allow-list and counted (at most MaxClients);
-// a client that sends a line longer than MaxClientLine is closed. Owned by the live session;
-// made, driven and destroyed on the main thread. The snapshot source takes InputLock itself.
+// a client that sends a line longer than MaxClientLine, or leaves more than the unsent-bytes cap
+// of relayed lines unread, is closed. Snapshots are made one at a time and compressed on a
+// thread of their own, so a client that keeps asking never holds up the feed or the windows;
+// each peer address gets at most one per transfer interval, later requests wait. Owned by
+// the live session; made, driven and destroyed on the main thread. The snapshot source takes
+// InputLock itself.
 class RelayServer : public QObject
 {
     Q_OBJECT
@@ -67,6 +77,15 @@ public:
     static constexpr qsizetype MaxClientLine = 4096;
     static constexpr int ListenBacklog = 15;
     static constexpr QStringView Banner = u"Vantrel Relay Server";
+    // Relayed bytes a client may leave unread before it is closed: well above what a reading
+    // client ever has queued, far below what a stalled one would cost over a race.
+    static constexpr qint64 DefaultMaxUnsentBytes = 4 * 1024 * 1024;
+    static constexpr qint64 MinMaxUnsentBytes = 64 * 1024;
+    static constexpr qint64 MaxMaxUnsentBytes = 1024 * 1024 * 1024;
+    static constexpr int DefaultTransferIntervalMs = 5000;
+    // zlib level of the snapshot: any level inflates the same on the peer, and a fast one keeps
+    // a full race's snapshot well under a second.
+    static constexpr int SnapshotCompressionLevel = 1;
 
     // Writes the uncompressed session snapshot; false with error set when it cannot.
     using SnapshotSource = std::function<bool(QByteArray &snapshot, QString *error)>;
@@ -78,6 +97,11 @@ public:
     void setSnapshotSource(SnapshotSource source) { m_snapshotSource = std::move(source); }
     void setAllowList(RelayAllowList allowList) { m_allowList = std::move(allowList); }
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Bounded to MinMaxUnsentBytes..MaxMaxUnsentBytes.
+    void setMaxUnsentBytes(qint64 bytes);
+    qint64 maxUnsentBytes() const { return m_maxUnsentBytes; }
+    // The least time between two snapshots for one peer address.
+    void setTransferInterval(int milliseconds) { m_transferIntervalMs = milliseconds; }
 
     // Starts listening (backlog ListenBacklog); false when the address or port cannot be used.
     // "0.0.0.0" is every IPv4 interface; port "0" takes a free port (serverPort() tells).
@@ -106,23 +130,31 @@ private:
     struct Client
     {
         QTcpSocket *socket = nullptr;
+        quint64 id = 0; // never reused, unlike a socket's address
         QString peer;
         QByteArray pending; // received bytes not yet ended by LF
         // A session was requested: the live relay passes this client by from then on.
         bool servingSession = false;
+        bool waitingForSnapshot = false; // requested, snapshot not yet queued
         bool transferQueued = false; // snapshot bytes queued, "TRANSFER COMPLETE." not yet
+        qint64 transferSize = 0; // compressed snapshot bytes queued
         qint64 sentBytes = 0;
         qint64 transferStartCount = 0;
         QDateTime transferStart;
+        QDateTime requestTime;
     };
 
     void acceptClients();
     void readClient(QTcpSocket *socket);
     void clientWritten(QTcpSocket *socket, qint64 bytes);
     void clientGone(QTcpSocket *socket);
-    void serveSession(Client &client);
+    void requestSession(Client &client);
+    void startNextSnapshot();
+    void snapshotCompressed(quint64 clientId, const QByteArray &compressed, const QString &error);
+    void writeToClients(const QByteArray &text, bool liveLine);
     void dropClient(Client &client, const QString &reason);
     Client *find(QTcpSocket *socket);
+    Client *findId(quint64 id);
     QDateTime now() const;
 
     QTcpServer *m_server = nullptr;
@@ -130,6 +162,16 @@ private:
     RelayAllowList m_allowList;
     SnapshotSource m_snapshotSource;
     Clock m_clock;
+    qint64 m_maxUnsentBytes = DefaultMaxUnsentBytes;
+    quint64 m_nextClientId = 1;
+    int m_transferIntervalMs = DefaultTransferIntervalMs;
+
+    // Snapshots: the one being compressed, and when each peer address last had one (elapsed
+    // milliseconds of m_uptime; entries older than the interval are pruned).
+    std::unique_ptr<QThread> m_compressor;
+    QTimer *m_retryTimer = nullptr;
+    QElapsedTimer m_uptime;
+    QHash<QString, qint64> m_lastSnapshot;
 };
 
 } // namespace vantrel

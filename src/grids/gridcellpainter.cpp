@@ -11,9 +11,7 @@
 
 namespace vantrel {
 
-namespace {
-
-QFont cellFont(const QFont &base, const CellStyle &style)
+QFont CellFont(const QFont &base, const CellStyle &style)
 {
     QFont font = base;
     font.setBold(style.Bold);
@@ -27,6 +25,26 @@ QFont cellFont(const QFont &base, const CellStyle &style)
     return font;
 }
 
+int CellTextWidth(const QFontMetrics &metrics, const CellStyle &style)
+{
+    if (style.DrawnText.isEmpty())
+        return 0;
+    const int text = metrics.horizontalAdvance(style.DrawnText);
+    return style.Align == CellAlign::Centre ? text : text + CellTextMargin;
+}
+
+namespace {
+
+// The drawn text, ended by an ellipsis where it is wider than the room the cell leaves it.
+QString fittedText(
+    const QFontMetrics &metrics, const QString &text, const QRect &rect, CellAlign align)
+{
+    const int room = align == CellAlign::Centre ? rect.width() : rect.width() - CellTextMargin;
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    return metrics.elidedText(text, Qt::ElideRight, std::max(room, 0));
+}
+
 QPoint textOrigin(
     const QRect &rect, const QFontMetrics &metrics, const QString &text, CellAlign align)
 {
@@ -38,13 +56,13 @@ QPoint textOrigin(
     int x = 0;
     switch (align) {
     case CellAlign::Left:
-        x = rect.x() + 5;
+        x = rect.x() + CellTextMargin;
         break;
     case CellAlign::Centre:
         x = rect.x() + (rect.width() - width) / 2;
         break;
     case CellAlign::Right:
-        x = std::max(edge - 5 - width, 1);
+        x = std::max(edge - CellTextMargin - width, 1);
         y = std::max(y, 1);
         break;
     }
@@ -82,12 +100,13 @@ void PaintGridCell(QPainter &painter, const QRect &rect, const QFont &font, cons
         return;
     }
     if (!style.DrawnText.isEmpty()) {
-        const QFont drawn = cellFont(font, style);
+        const QFont drawn = CellFont(font, style);
+        const QFontMetrics metrics(drawn);
+        const QString text = fittedText(metrics, style.DrawnText, rect, style.Align);
         painter.setFont(drawn);
         painter.setPen(toQColor(style.Font));
         painter.setClipRect(rect);
-        painter.drawText(
-            textOrigin(rect, QFontMetrics(drawn), style.DrawnText, style.Align), style.DrawnText);
+        painter.drawText(textOrigin(rect, metrics, text, style.Align), text);
     }
     // The bar goes on last, over the bottom pixels of the cell.
     if (style.BarHeight > 0) {

@@ -191,6 +191,7 @@ void GridTableModel::setCells(CellTable cells)
         beginResetModel(); // a new column set: the views start over
         m_cells = std::move(cells);
         endResetModel();
+        emit cellsReplaced();
         return;
     }
     // Cars come and go at the end of the table; the rows above stay where they are.
@@ -225,6 +226,7 @@ void GridTableModel::setCells(CellTable cells)
         emit headerDataChanged(Qt::Horizontal, firstTitle, lastTitle);
     if (bottom >= 0)
         emit dataChanged(index(top, left), index(bottom, right));
+    emit cellsReplaced();
 }
 
 } // namespace vantrel

@@ -53,6 +53,10 @@ public:
     // position stay.
     void setCells(CellTable cells);
 
+signals:
+    // A refresh's table went in (after the views heard of the change).
+    void cellsReplaced();
+
 private:
     CellTable m_cells;
 };

@@ -1,6 +1,7 @@
 #include "grids/livesectionsgrid.h"
 
 #include "analysis/livesections/livesectionsrefresh.h"
+#include "grids/columnfit.h"
 #include "grids/gridtablemodel.h"
 #include "grids/resultsgrid.h"
 #include "grids/windowoptions.h"
@@ -27,6 +28,9 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
+
+// The default column width of both grids in the grids' design font.
+constexpr int DesignColumnWidth = 45;
 
 // The view remembers which half of the team car's flash the last refresh showed.
 const char *const FlashPhaseProperty = "vantrelFlashPhase";
@@ -149,24 +153,12 @@ void addSplitsInput(TfrmMain &window, LiveRefreshInput &in)
     in.SplitsStyle = splitsStyle(window, in.Splits.Options);
 }
 
-// The title rule of these grids: a visible column narrower than its painted title grows to it.
-void widenToTitles(QTableView *view, const CellTable &cells)
-{
-    const QFontMetrics metrics(view->horizontalHeader()->font());
-    for (int32_t column = 0; column < cells.columnCount(); ++column) {
-        const int width = view->columnWidth(column);
-        const int title = metrics.horizontalAdvance(cells.title(column).Style.DrawnText);
-        if (width > 0 && width < title)
-            view->setColumnWidth(column, title);
-    }
-}
-
 QTableView *installView(TfrmMain &window, const QString &name, QTableView *frameView)
 {
     QTableView *view = MakeGridView();
     const QFontMetrics metrics(frameView->font());
     view->verticalHeader()->setDefaultSectionSize(metrics.boundingRect(u"X0g"_s).height());
-    view->horizontalHeader()->setDefaultSectionSize(45);
+    view->horizontalHeader()->setDefaultSectionSize(ScaledDesignWidth(DesignColumnWidth, metrics));
     window.frameCommands().installGrid(name, view);
     return view;
 }
@@ -189,6 +181,12 @@ void InstallLiveSectionsGrid(TfrmMain &window)
             if (column < splits->model()->columnCount())
                 splits->setColumnWidth(column, width);
         });
+    // So the splits widen the live grid's columns to their texts, and follow them from there.
+    if (GridTableModel *model = GridModelOf(splits)) {
+        QObject::disconnect(model, &GridTableModel::cellsReplaced, splits, nullptr);
+        QObject::connect(model, &GridTableModel::cellsReplaced, live,
+            [live, splits] { FitColumnsToCells(*splits, *live); });
+    }
     InitLiveSectionsLayout(window);
 }
 
@@ -210,7 +208,6 @@ void UpdateLiveSectionsGrid(TfrmMain &window)
         if (QAction *item = window.menus().item(u"mnuShowAllLiveSections"_s))
             item->setChecked(true);
     }
-    widenToTitles(view, pass.Cells);
     model->setCells(std::move(pass.Cells));
     if (GridTableModel *splits = GridModelOf(window.ui().sgdFastestSplits);
         splits && pass.Splits.columnCount() == splits->columnCount())

@@ -5,6 +5,7 @@
 #include "analysis/results/resultsrefresh.h"
 #include "analysis/results/resultsstyle.h"
 #include "feed/inputthread.h"
+#include "grids/columnfit.h"
 #include "grids/gridcelldelegate.h"
 #include "grids/gridheaderview.h"
 #include "grids/gridtablemodel.h"
@@ -218,6 +219,10 @@ QTableView *MakeGridView(QWidget *parent)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setWordWrap(false);
     view->setCornerButtonEnabled(false);
+    // A number cut at its left edge reads as another number: each refresh widens the columns to
+    // their texts.
+    QObject::connect(
+        model, &GridTableModel::cellsReplaced, view, [view] { FitColumnsToCells(*view, *view); });
     return view;
 }
 

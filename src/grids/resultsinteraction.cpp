@@ -1,5 +1,6 @@
 #include "grids/resultsinteraction.h"
 
+#include "model/carselection.h"
 #include "model/competitorregistry.h"
 #include "session/livesession.h"
 #include "shell/correctioncommands.h"
@@ -148,15 +149,10 @@ void correctStatus(TfrmMain &window, const QString &number)
     {
         const QMutexLocker locker(&lock);
         SessionModel &model = session.model();
-        const int32_t index = FindOrAddCompetitor(model, number, -1, false);
-        if (index < 0 || index >= model.LiveCompetitors.length())
+        const HideCompetitorResult hidden = HideCompetitor(model, number);
+        if (hidden.index < 0 || hidden.hidden)
             return;
-        TCompetitorInfo &car = model.LiveCompetitors[index];
-        if (car.Status == u"Active"_s || car.Status.toUpper() == u"IN PIT"_s) {
-            car.Status = u"(Active)"_s;
-            return;
-        }
-        status = car.Status;
+        status = model.LiveCompetitors[hidden.index].Status;
     }
     const std::optional<QString> answer = AskText({u"Change Car #"_s + number + u" Status"_s,
         u"Change Car Satus ("_s + status + u')', status});
@@ -165,9 +161,7 @@ void correctStatus(TfrmMain &window, const QString &number)
     const QMutexLocker locker(&lock);
     SessionModel &model = session.model();
     // The field may have changed while the question was open: the car is looked up again.
-    const int32_t index = FindOrAddCompetitor(model, number, -1, false);
-    if (index >= 0 && index < model.LiveCompetitors.length())
-        model.LiveCompetitors[index].Status = *answer;
+    ApplyCarStatus(model, FindOrAddCompetitor(model, number, -1, false), *answer);
 }
 
 } // namespace

@@ -3,9 +3,14 @@
 #include "common/colorutils.h"
 #include "platform/inifile.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include <cmath>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +51,53 @@ TColor builtInClassColor(const QString &name)
     return White;
 }
 
+// The class settings files as last read, per path. Entry records bring new
+// classes under InputLock; reading the files for each would make a field of
+// new names cost a file read per name. A file whose time or size changed since
+// is read again. Both the parse worker and the main thread ask, hence the mutex.
+class ClassFileCache
+{
+public:
+    std::shared_ptr<const IniFile> file(const QString &path)
+    {
+        const QFileInfo info(path);
+        const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+        const qint64 size = info.exists() ? info.size() : -1;
+        const QMutexLocker lock(&m_mutex);
+        Entry &entry = m_files[path];
+        if (!entry.ini || entry.modified != modified || entry.size != size) {
+            entry.ini = std::make_shared<const IniFile>(path);
+            entry.modified = modified;
+            entry.size = size;
+        }
+        return entry.ini;
+    }
+
+    // After this program wrote the file: within the clock's resolution a
+    // rewrite of the same size would look unchanged.
+    void forget(const QString &path)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_files.remove(path);
+    }
+
+private:
+    struct Entry
+    {
+        std::shared_ptr<const IniFile> ini;
+        QDateTime modified;
+        qint64 size = -1;
+    };
+    QMutex m_mutex;
+    QHash<QString, Entry> m_files;
+};
+
+ClassFileCache &classFiles()
+{
+    static ClassFileCache cache;
+    return cache;
+}
+
 float paletteLightness(int32_t index)
 {
     static constexpr float groups[]
@@ -66,7 +118,7 @@ int32_t FindOrAddClass(
         if (model.ClassList[i].Name.trimmed().compare(trimmed, Qt::CaseInsensitive) == 0)
             return static_cast<int32_t>(i);
     }
-    if (!add)
+    if (!add || model.ClassList.length() >= MaxClasses)
         return -1;
 
     TClassLeader entry;
@@ -99,7 +151,9 @@ TColor GetClassColor(SessionModel &model, const QString &name, const QString &da
     if (model.ClassList[index].Color != 0)
         return model.ClassList[index].Color;
 
-    const IniFile ini(dataFile(dataFolder, u"ClassColors.ini"_s));
+    const std::shared_ptr<const IniFile> file
+        = classFiles().file(dataFile(dataFolder, u"ClassColors.ini"_s));
+    const IniFile &ini = *file;
     TClassLeader &entry = model.ClassList[index];
     entry.Color = ini.valueExists(u"ClassColors"_s, trimmed)
         ? ini.readInteger(u"ClassColors"_s, trimmed, White)
@@ -117,16 +171,19 @@ void SetClassColor(
     if (index < 0)
         return;
     model.ClassList[index].Color = color;
-    IniFile ini(dataFile(dataFolder, u"ClassColors.ini"_s));
+    const QString fileName = dataFile(dataFolder, u"ClassColors.ini"_s);
+    IniFile ini(fileName);
     if (ini.writeInteger(u"ClassColors"_s, trimmed, color) && !ini.updateFile())
         model.DiagnosticLog.writeLine(
             u"*** Could not save "_s + ini.fileName() + u": "_s + ini.errorString());
+    classFiles().forget(fileName);
 }
 
 int32_t ReadClassLSPThreshold(const QString &name, const QString &dataFolder)
 {
-    const IniFile ini(dataFile(dataFolder, u"ClassMenus.ini"_s));
-    return ini.readInteger(u"LSP Threshold"_s, name.trimmed(), 0);
+    return classFiles()
+        .file(dataFile(dataFolder, u"ClassMenus.ini"_s))
+        ->readInteger(u"LSP Threshold"_s, name.trimmed(), 0);
 }
 
 bool SaveCarColors(const SessionModel &model, const TCompetitorInfo &car, const QString &dataFolder)

@@ -15,12 +15,19 @@ namespace vantrel {
 // from "ClassColors.ini" and "ClassMenus.ini" in the data folder the first
 // time the class is met; car colours are written to "CarColors.ini". Callers
 // hold the model lock (InputLock); the files are read and written on the
-// calling thread.
+// calling thread. The two class files are read once and kept, and read again
+// only when they changed on disk, so a field of new classes costs no file
+// reads.
+
+// The most classes a session holds: well above any real field, and a bound on
+// what a feed of ever new class names can make the list cost.
+inline constexpr int32_t MaxClasses = 255;
 
 // Index in ClassList of the class whose trimmed name equals the trimmed name
 // without regard to case; -1 for a blank name, or when the class is missing
-// and add is false. Adding appends the class under its trimmed name and loads
-// its colour, drive times and threshold.
+// and add is false, or when it is missing and the list already holds MaxClasses.
+// Adding appends the class under its trimmed name and loads its colour, drive
+// times and threshold.
 int32_t FindOrAddClass(
     SessionModel &model, const QString &name, bool add, const QString &dataFolder = DataFolder());
 

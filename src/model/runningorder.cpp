@@ -330,6 +330,13 @@ int32_t FindLastCarOnLap(const SessionModel &model)
     return behind >= 0 ? behind : lastRunningFrom(field, board, last);
 }
 
+void SetHideInactive(SessionModel &model, bool hide, bool markNow, const StintHooks &stints)
+{
+    model.HideInactive = hide;
+    if (hide && markNow)
+        MarkOverdueCars(model, stints);
+}
+
 void MarkOverdueCars(SessionModel &model, const StintHooks &stints)
 {
     if (!model.HideInactive)

@@ -55,4 +55,8 @@ int32_t FindLastCarOnLap(const SessionModel &model);
 // CloseStint at the car's elapsed time.
 void MarkOverdueCars(SessionModel &model, const StintHooks &stints);
 
+// The Hide Inactive option (the main window's item and the map's): on, and asked by that item's
+// own click (markNow), the overdue cars are marked at once; otherwise the next pass marks them.
+void SetHideInactive(SessionModel &model, bool hide, bool markNow, const StintHooks &stints);
+
 } // namespace vantrel

@@ -1,7 +1,10 @@
 #include "model/sessionclock.h"
 
+#include "model/lapstogo.h"
+
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace vantrel {
@@ -54,6 +57,35 @@ void SetFlagTimes(TSessionInfo &info, double yellowSeconds, double redSeconds)
     } else {
         info.GreenTime = info.FlagStartTime - yellowSeconds - redSeconds;
     }
+}
+
+void ResetFlagTimes(TSessionInfo &info)
+{
+    info.GreenTime = 0;
+    info.YellowTime = 0;
+    info.RedTime = 0;
+}
+
+void SetSessionLength(
+    SessionModel &model, std::optional<double> duration, std::optional<int32_t> raceLaps)
+{
+    if (duration)
+        model.LiveSessionInfo.ScheduledDuration = *duration;
+    if (raceLaps)
+        model.LiveSessionInfo.RaceLaps = *raceLaps;
+    for (TCompetitorInfo &car : model.LiveCompetitors) {
+        try {
+            UpdateLapsToGo(model, car, ViewSource::Live);
+        } catch (const std::exception &) {
+            // One car's projection failing leaves the others to be recomputed.
+        }
+    }
+}
+
+void SetTimeOfDayOffsets(SessionModel &model, int32_t timeZoneHours, int32_t secondOffsetHours)
+{
+    model.LiveSessionInfo.TimeZoneHours = timeZoneHours;
+    model.LiveSessionInfo.Int335 = secondOffsetHours;
 }
 
 } // namespace vantrel

@@ -3,6 +3,7 @@
 #include "model/sessionmodel.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace vantrel {
 
@@ -28,5 +29,16 @@ void SetYellowLaps(TSessionInfo &info, int32_t yellowLaps);
 // of the current flag period (up to a second ago when no period has started yet, which then
 // starts there).
 void SetFlagTimes(TSessionInfo &info, double yellowSeconds, double redSeconds);
+
+// Reset Flag Times: the green, yellow and red totals start again from nothing.
+void ResetFlagTimes(TSessionInfo &info);
+
+// The session's scheduled duration in seconds and, for a race, its length in laps, each when
+// given; every car's laps to go is projected again (a car whose projection fails keeps its own).
+void SetSessionLength(
+    SessionModel &model, std::optional<double> duration, std::optional<int32_t> raceLaps);
+
+// Hours to offset TOD: the two time-of-day offsets of the live session.
+void SetTimeOfDayOffsets(SessionModel &model, int32_t timeZoneHours, int32_t secondOffsetHours);
 
 } // namespace vantrel

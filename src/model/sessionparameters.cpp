@@ -2,6 +2,7 @@
 
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
+#include "model/fuelwindows.h"
 #include "model/lapstogo.h"
 #include "model/lapvalidity.h"
 #include "model/qualifyingruns.h"
@@ -181,6 +182,50 @@ void SetSectionMinimumTime(SessionModel &model, int32_t section, int32_t minimum
 {
     model.MinSectionTimes[section].SectionTime = minimum;
     UpdateBestValidLaps(model);
+}
+
+void SetMaxLapTime(SessionModel &model, int32_t maxLapTime)
+{
+    model.MaxLapTime = maxLapTime;
+}
+
+void SetOptionFlags(SessionModel &model, const ModelOptionFlags &flags, bool recalculateFuelWindows)
+{
+    model.LiveSessionInfo.Metric = flags.Metric;
+    model.SectionRankByPercent = flags.SectionRankByPercent;
+    model.UseIndividualMaxLaps = flags.UseIndividualMaxLaps;
+    model.ShowMinutes = flags.ShowMinutes;
+    model.TowFilter = flags.TowFilter;
+    if (recalculateFuelWindows)
+        CalcAllFuelWindows(model);
+}
+
+void ResetRaceLaps(SessionModel &model)
+{
+    model.LiveSessionInfo.RaceLaps = 0;
+}
+
+int32_t UsableTimeUnit(TSessionInfo &info)
+{
+    if (info.TimeUnit < 1)
+        info.TimeUnit = 1;
+    return info.TimeUnit;
+}
+
+void InitSessionDisplay(SessionModel &model, bool showMinutes)
+{
+    model.LiveSessionInfo.TimeOfDayText = QStringLiteral("0:00:00");
+    model.ShowMinutes = showMinutes;
+}
+
+void SetLiveSectionsDigits(SessionModel &model, int32_t digits)
+{
+    model.LiveSectionsDigits = digits;
+}
+
+void SetOvalTrack(SessionModel &model, bool oval)
+{
+    model.TrackData.IsOval = oval;
 }
 
 } // namespace vantrel

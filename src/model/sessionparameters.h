@@ -92,4 +92,36 @@ void RecomputeAllBestSections(SessionModel &model);
 // MinSectionTimes.
 void SetSectionMinimumTime(SessionModel &model, int32_t section, int32_t minimum);
 
+// The longest lap time, in time units, that the averages take in (Exclude Slow Laps and the
+// lap-times window's slow-lap bound); it holds for the whole program from now on.
+void SetMaxLapTime(SessionModel &model, int32_t maxLapTime);
+
+// The option items' values that the model keeps for the grids and the analyses.
+struct ModelOptionFlags
+{
+    bool Metric = false; // "Metric (L, Km)", the live session's
+    bool SectionRankByPercent = false;
+    bool UseIndividualMaxLaps = false;
+    bool ShowMinutes = true; // "m:ss.nnn"
+    bool TowFilter = false;
+};
+// Takes the items' values; a click on Use Individual Max Laps (recalculateFuelWindows) counts
+// every car's fuel windows again to its own finish.
+void SetOptionFlags(
+    SessionModel &model, const ModelOptionFlags &flags, bool recalculateFuelWindows);
+// Distance Race and Time + Distance Race: the race length is taken afresh from the feed.
+void ResetRaceLaps(SessionModel &model);
+
+// A session header (the live one, or the view's that a map draws from) without a usable time
+// unit counts in milliseconds: below 1 becomes 1. Returns the unit.
+int32_t UsableTimeUnit(TSessionInfo &info);
+// The start-up's view of a session that has not begun: the time of day shows "0:00:00", and
+// times show as minutes as "m:ss.nnn" says.
+void InitSessionDisplay(SessionModel &model, bool showMinutes);
+// The decimals of the live-sections grid, as the layout or the settings give them.
+void SetLiveSectionsDigits(SessionModel &model, int32_t digits);
+// The live-sections layout counts the track as an oval (a template of the oval kind, or the
+// venue) or not.
+void SetOvalTrack(SessionModel &model, bool oval);
+
 } // namespace vantrel

@@ -86,12 +86,12 @@ void rebuildCar(SessionModel &model, int64_t index, const SnapshotLoadHooks &hoo
         hooks.UpdateBestSectionTimes(model, int32_t(index), -1);
 }
 
+// The model steps first and the session database last: a step that fails before the database
+// is switched leaves the open database as it was.
 void rebuildDerivedState(SessionModel &model, const SnapshotLoadHooks &hooks)
 {
     if (hooks.BuildTrackModel)
         hooks.BuildTrackModel(model, true);
-    if (hooks.OpenSessionDatabase)
-        hooks.OpenSessionDatabase(model);
     runIgnoringErrors(hooks.UpdateClassRank, model);
     // The orders read the whole view: the loaded header (run type, time unit) and the overall
     // order, not only the field. A view still holding the replaced header would order a race
@@ -101,6 +101,16 @@ void rebuildDerivedState(SessionModel &model, const SnapshotLoadHooks &hooks)
     runIgnoringErrors(hooks.UpdateBestTimeOrder, model);
     if (hooks.UpdateLapPositions)
         hooks.UpdateLapPositions(model, -1);
+    runIgnoringErrors(hooks.UpdateBestValidLaps, model);
+    for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
+        rebuildCar(model, i, hooks);
+    runIgnoringErrors(hooks.UpdateAllLapDeltas, model);
+    if (hooks.FindMostPositionsGained)
+        hooks.FindMostPositionsGained(model);
+    ApplyViewSwitch(model);
+
+    if (hooks.OpenSessionDatabase)
+        hooks.OpenSessionDatabase(model);
     if (hooks.Confirm && hooks.Confirm(SaveLineCrossingLogQuestion.toString())) {
         if (hooks.SetCaption)
             hooks.SetCaption(u"Saving Line Crossings to database."_s);
@@ -109,15 +119,53 @@ void rebuildDerivedState(SessionModel &model, const SnapshotLoadHooks &hooks)
         if (hooks.SetCaption)
             hooks.SetCaption(u"Saved Line Crossings to database."_s);
     }
-    runIgnoringErrors(hooks.UpdateBestValidLaps, model);
-    for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
-        rebuildCar(model, i, hooks);
-    runIgnoringErrors(hooks.UpdateAllLapDeltas, model);
-    if (hooks.FindMostPositionsGained)
-        hooks.FindMostPositionsGained(model);
     if (hooks.WriteStintsTable)
         hooks.WriteStintsTable(model, false);
-    ApplyViewSwitch(model);
+}
+
+// A model that holds no session, with what belongs to the program rather than to a session
+// taken from current: its settings, the loaded track map and the car palette. A loaded session
+// starts from it, so nothing of the session it replaces (classes, orders, crossings) stays.
+SessionModel modelWithoutSession(const SessionModel &current)
+{
+    SessionModel fresh;
+    fresh.DefaultCarColor = current.DefaultCarColor;
+    fresh.BlueFlagThreshold = current.BlueFlagThreshold;
+    fresh.DiagnosticLog = current.DiagnosticLog;
+    fresh.PitLaneSection = current.PitLaneSection;
+    fresh.PitInLine = current.PitInLine;
+    fresh.PitOutLine = current.PitOutLine;
+    fresh.BlendLine = current.BlendLine;
+    fresh.BlendTrack = current.BlendTrack;
+    fresh.StintStartLine = current.StintStartLine;
+    fresh.StintEndLine = current.StintEndLine;
+    fresh.PitInCommitLine = current.PitInCommitLine;
+    fresh.TrackMapFile = current.TrackMapFile;
+    fresh.TrackPoints = current.TrackPoints;
+    fresh.PitPoints = current.PitPoints;
+    fresh.CircleTrackPoints = current.CircleTrackPoints;
+    fresh.CirclePitPoints = current.CirclePitPoints;
+    fresh.SuppliedTrackDefinition = current.SuppliedTrackDefinition;
+    fresh.CarColorPalette = current.CarColorPalette;
+    // The replay view is a session of its own and stays.
+    fresh.ReplayState = current.ReplayState;
+    fresh.DatabaseLogging = current.DatabaseLogging;
+    fresh.IgnoreInLapSectionTimes = current.IgnoreInLapSectionTimes;
+    fresh.MinimumPitStopTime = current.MinimumPitStopTime;
+    fresh.LapsToAverage = current.LapsToAverage;
+    fresh.YellowLapsToAverage = current.YellowLapsToAverage;
+    fresh.TowFilter = current.TowFilter;
+    fresh.TowThreshold = current.TowThreshold;
+    fresh.TowTimeLines = current.TowTimeLines;
+    fresh.MaxLapTime = current.MaxLapTime;
+    fresh.HideInactive = current.HideInactive;
+    fresh.LiveSectionsDigits = current.LiveSectionsDigits;
+    fresh.ShowMinutes = current.ShowMinutes;
+    fresh.UseSectionTime = current.UseSectionTime;
+    fresh.SectionRankByPercent = current.SectionRankByPercent;
+    fresh.UseIndividualMaxLaps = current.UseIndividualMaxLaps;
+    fresh.FuelCapacity = current.FuelCapacity;
+    return fresh;
 }
 
 } // namespace
@@ -164,19 +212,23 @@ bool LoadSessionSnapshot(
         return false;
     }
 
-    model.TrackData = std::move(track);
-    model.LiveSessionInfo = std::move(header);
-    model.LiveCompetitors = std::move(competitors);
-    model.FlagPeriods = std::move(flagPeriods);
+    SessionModel loaded = modelWithoutSession(model);
+    loaded.TrackData = std::move(track);
+    loaded.LiveSessionInfo = std::move(header);
+    loaded.LiveCompetitors = std::move(competitors);
+    loaded.FlagPeriods = std::move(flagPeriods);
 
     try {
-        rebuildDerivedState(model, hooks);
+        rebuildDerivedState(loaded, hooks);
     } catch (const std::exception &e) {
         setError(error,
-            u"The session snapshot was loaded but not rebuilt: %1"_s.arg(
+            u"The session snapshot was read but not rebuilt; the session before it stays: %1"_s.arg(
                 QString::fromUtf8(e.what())));
         return false;
     }
+    // The cars that go release what they own; the loaded ones own nothing yet.
+    ClearCompetitors(model);
+    model = std::move(loaded);
     return true;
 }
 

@@ -30,9 +30,12 @@ inline constexpr QStringView SaveLineCrossingLogQuestion
 
 // The steps of a load that rebuild derived state or touch the session
 // database belong to other parts of the program; the caller wires them here.
-// A hook left empty skips its step. Hooks marked "errors ignored" may throw
-// without failing the load; an exception from any other hook ends the load
-// with false (the model then already holds the loaded values).
+// A hook left empty skips its step. They run on the loaded model, not yet the
+// caller's: the model steps first, then OpenSessionDatabase, the crossings and
+// the stints. Hooks marked "errors ignored" may throw without failing the load;
+// an exception from any other hook ends the load with false and the caller's
+// model untouched (a database hook that ran before it must be undone by the
+// caller).
 struct SnapshotLoadHooks
 {
     std::function<void(SessionModel &, bool)> BuildTrackModel;
@@ -69,12 +72,14 @@ struct SnapshotLoadHooks
 // bytes); the values written before the failure stay in the stream.
 bool SaveSessionSnapshot(const SessionModel &model, QIODevice &stream, QString *error = nullptr);
 
-// Reads the four values from the stream's position into temporary values;
-// only when all four were read does it swap them into the model (the car
-// images and telemetry lists come back empty) and run the rebuild steps.
-// A truncated, damaged or foreign-version stream returns false with the model
-// untouched. The stream is untrusted: every count is checked against the bytes
-// that remain before anything is allocated.
+// Reads the four values from the stream's position into a model that holds no
+// session (the program's settings, track map and palette taken from model),
+// rebuilds what derives from them there, and only when every step succeeded
+// swaps that model in whole: nothing of the session before stays (the car
+// images and telemetry lists come back empty). A truncated, damaged or
+// foreign-version stream, or a failed rebuild step, returns false with the
+// model untouched. The stream is untrusted: every count is checked against the
+// bytes that remain before anything is allocated.
 bool LoadSessionSnapshot(SessionModel &model, QIODevice &stream,
     const SnapshotLoadHooks &hooks = {}, QString *error = nullptr);
 

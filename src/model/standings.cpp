@@ -280,6 +280,11 @@ void UpdateStandings(SessionModel &model)
     storeStandings(model);
 }
 
+void UpdateMostPositionsGained(SessionModel &model)
+{
+    model.MostPositionsGainedCar = FindMostPositionsGained(model);
+}
+
 int32_t FindMostPositionsGained(const SessionModel &model)
 {
     const ArrayOfCompetitors &field = model.LiveCompetitors;

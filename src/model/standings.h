@@ -32,6 +32,8 @@ void UpdateStandings(SessionModel &model);
 // position (ties to the better rank; the first car is always a candidate),
 // -1 for an empty field.
 int32_t FindMostPositionsGained(const SessionModel &model);
+// MostPositionsGainedCar becomes FindMostPositionsGained's car.
+void UpdateMostPositionsGained(SessionModel &model);
 
 // The text of a time difference in time units: m:ss form (compact) when
 // showMinutes is set, else fixed-point seconds, each with `decimals` digits

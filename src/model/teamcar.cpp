@@ -35,6 +35,15 @@ int32_t ResolveTeamCar(SessionModel &model, const QString &teamCarNumbers)
     return model.TeamCarIndex;
 }
 
+int32_t LookUpTeamCar(SessionModel &model, const QString &teamCarNumbers)
+{
+    const QString first = FirstTeamCar(teamCarNumbers);
+    model.TeamCarIndex = first.isEmpty() ? -1 : FindOrAddCompetitor(model, first, -1, false);
+    if (model.TeamCarIndex >= 0)
+        model.TeamCarInfo = model.LiveCompetitors[model.TeamCarIndex];
+    return model.TeamCarIndex;
+}
+
 int32_t ResolveTeamCarClearingAbsent(SessionModel &model, const QString &teamCarNumbers)
 {
     if (ResolveTeamCar(model, teamCarNumbers) < 0)

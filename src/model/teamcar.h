@@ -25,6 +25,10 @@ QString FirstTeamCar(const QString &teamCarNumbers);
 // copy of its record. An empty list also clears TeamCarInfo's car number. Returns TeamCarIndex.
 int32_t ResolveTeamCar(SessionModel &model, const QString &teamCarNumbers);
 
+// The option items' lookup: as ResolveTeamCar, except that a first car not in the field (or an
+// empty list) leaves TeamCarInfo as it was. Returns TeamCarIndex.
+int32_t LookUpTeamCar(SessionModel &model, const QString &teamCarNumbers);
+
 // As ResolveTeamCar, but a first car that is not in the field also empties TeamCarInfo's car
 // number, so nothing keeps showing a car that left (the status tick and Find Car).
 int32_t ResolveTeamCarClearingAbsent(SessionModel &model, const QString &teamCarNumbers);

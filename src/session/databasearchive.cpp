@@ -138,8 +138,12 @@ SessionDatabaseClaim ClaimSessionDatabase(
     }
 
     const QFileInfo shared(path);
+    // The run empties the file it opens: a file left by an earlier run under the same process
+    // id holds that run's only copy of its session, so a free name is taken beside it.
     claim.file = shared.dir().filePath(
         shared.completeBaseName() + u'_' + QString::number(processId) + u'.' + shared.suffix());
+    if (QFileInfo::exists(claim.file))
+        claim.file = UniqueFilePath(claim.file);
     claim.lock = std::make_unique<SessionDatabaseLock>(claim.file);
     claim.lock->tryLock();
     const QString reason

@@ -73,7 +73,8 @@ struct SessionDatabaseClaim
 // Start-up: takes the lock of path and, once held, moves the previous database there aside
 // (ArchiveSessionDatabase). When another running copy holds the lock, or the previous database
 // cannot be moved, path is left alone and this run takes a file of its own beside it,
-// "<name>_<processId>.<ext>", locked as well.
+// "<name>_<processId>.<ext>" (numbered when a file of that name is left from an earlier run),
+// locked as well.
 SessionDatabaseClaim ClaimSessionDatabase(
     const QString &path, const QDateTime &now, qint64 processId, int keep = KeptDatabaseArchives);
 

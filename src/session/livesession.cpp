@@ -21,9 +21,11 @@
 #include "store/storeparsepass.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +35,9 @@ namespace {
 
 // Bytes of a snapshot file name (UTF-8), extension included.
 constexpr qsizetype MaxSnapshotNameBytes = 200;
+
+// The longest the close waits for the last received lines to be decoded.
+constexpr int FinishInputMs = 10000;
 
 // A local date-time as days since 1899-12-30, as the session tables store it.
 double dayCount(const QDateTime &time)
@@ -204,6 +209,14 @@ void LiveSession::setOptions(const ParseOptions &parse, const SessionChangeOptio
 void LiveSession::openDatabase(const QString &fileName, bool inMemory)
 {
     OpenSessionDatabase(m_database, fileName, true, inMemory);
+    reportRefusedEmptying();
+}
+
+void LiveSession::reportRefusedEmptying()
+{
+    const QString refused = m_database.emptyingRefused();
+    if (!refused.isEmpty())
+        m_events.setCaption(refused);
 }
 
 LiveSession::DatabaseStart LiveSession::startProgramDatabase(
@@ -248,6 +261,29 @@ void LiveSession::decodeBuffered()
     } while (m_input.size() >= 5 && m_input.size() < before);
 }
 
+void LiveSession::finishInput()
+{
+    stopIntake();
+    // A worker batch hands its results to this thread through posted calls, and may start the
+    // next: those are taken here until the worker lets go of the input and the rest is decoded.
+    QDeadlineTimer deadline(FinishInputMs);
+    int stuck = 0;
+    while (!deadline.hasExpired() && stuck < 3) {
+        QCoreApplication::sendPostedEvents(&m_processor, QEvent::MetaCall);
+        if (m_processor.inputBusy().isSet()) {
+            QThread::msleep(1);
+            continue;
+        }
+        const qsizetype before = m_input.size();
+        decodeBuffered();
+        if (m_input.size() < 5)
+            break;
+        stuck = m_input.size() == before ? stuck + 1 : 0;
+    }
+    m_processor.stopWorker();
+    QCoreApplication::sendPostedEvents(&m_processor, QEvent::MetaCall);
+}
+
 std::unique_ptr<ParsePass> LiveSession::beginParsePass()
 {
     if (!m_database.isOpen())
@@ -262,14 +298,16 @@ void LiveSession::workerThreadEnding()
 
 void LiveSession::clearData()
 {
+    // Named before the header is reset: the record that started the session brought its code.
+    const TSessionInfo session = m_model.LiveSessionInfo;
     ClearSessionData(m_model);
-    // The database file stays the same from session to session: New Session empties it in
-    // place, so the rows of two sessions never mix.
+    // The finished session's file is closed as it stands; the new session's rows go to a file
+    // of their own, so no file that holds a session is ever emptied.
     if (!m_database.fileName().isEmpty()) {
         try {
-            OpenSessionDatabase(m_database, m_database.fileName(), true, m_database.inMemory());
+            openNewSessionDatabase(session);
         } catch (const std::exception &e) {
-            log(u"*** Error emptying the session database: "_s + QString::fromUtf8(e.what()));
+            log(u"*** Error opening the new session's database: "_s + QString::fromUtf8(e.what()));
         }
     }
     m_events.sessionCleared();
@@ -324,7 +362,7 @@ void LiveSession::connectTimingScoring(bool checked, bool fromMenu, const QStrin
     hooks.askServer = askServer;
     hooks.toggleRelayServer = m_relayServerCheck;
     hooks.settingsFile = saveFile;
-    ConnectToTimingScoring(m_inputThread, m_input, checked, fromMenu, hooks);
+    ConnectToTimingScoring(m_inputThread, checked, fromMenu, hooks);
 }
 
 bool LiveSession::inputSocketClosed() const

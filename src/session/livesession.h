@@ -134,7 +134,9 @@ public:
     // After a new track definition or session: completes the session code, re-lays the live
     // grid for new sections and checks the control lines (falling back to "SF" and "SFP" with a
     // caption warning), writes the caption, switches from the program's default database to the
-    // event's own file (emptyTables empties it; a replay's own file is always emptied), stores
+    // event's own file (emptyTables: a new session, which never goes into a file that exists;
+    // without it the same session picked up again keeps its file's rows; a replay's own file
+    // beside a live one is always emptied), stores
     // the session header and asks for the map fix-up. A hand-made track is left alone. Main
     // thread (takes InputLock); throws when the track model or the database cannot be rebuilt.
     void UpdateTrackDefinition(bool emptyTables);
@@ -155,8 +157,8 @@ public:
     void setTeamCars(const QString &teamCars);
     void setOptions(const ParseOptions &parse, const SessionChangeOptions &changes);
 
-    // Opens fileName as the session database, every table empty. The database stays open for
-    // the life of the session; New Session empties it in place.
+    // Opens fileName as the session database, every table empty (a file whose tables cannot be
+    // emptied is kept, and a new one beside it opened). A new session opens a file of its own.
     void openDatabase(const QString &fileName, bool inMemory);
     QString sessionDatabaseFile() const { return m_database.fileName(); }
 
@@ -184,6 +186,11 @@ public:
     std::unique_ptr<ParsePass> openParsePass() { return beginParsePass(); }
     // Ends parsing for good (closing): joins the parse worker.
     void stopParsing() { m_processor.stopWorker(); }
+    // Closing, before the session is saved: the intake stops (joined), what it received is
+    // decoded on this thread through the parse loop (a batch of the parse worker finished
+    // first), and then parsing ends for good, so the last lines reach the session database and
+    // the final snapshot. A record that never completes is left after a few tries.
+    void finishInput();
 
     // The intake (not started) and its session log are made when there is none; the intake
     // reads its server and time-out from settingsFile.
@@ -333,11 +340,25 @@ private:
 
     bool replayOpen();
     // The program's own database ("<programName>.db", or the file a run took in its place) is
-    // the open one: only then does a new session switch files.
+    // the open one: only then does a track definition switch files.
     bool defaultDatabaseOpen() const;
     void layOutLiveSections();
     void checkControlLines();
     void switchSessionDatabase(bool emptyTables);
+    // The event and session's own file, "<event>_<code>.db" (replay: "_replay.db"), in the
+    // session files' folder.
+    QString eventDatabaseFile(const TSessionInfo &session, bool replay) const;
+    // Opens the file of session's event and code (a replay's own file beside a live one,
+    // emptied). For a new session an existing file is left as it stands and a free name beside
+    // it is taken; the same session picked up again keeps the rows of its file. Throws
+    // DatabaseError.
+    void openEventDatabase(const TSessionInfo &session, bool newSession);
+    // New Session: the file of the session before is closed untouched and the new session's
+    // own file opened (named by session, the header before New Session reset it). Throws
+    // DatabaseError.
+    void openNewSessionDatabase(const TSessionInfo &session);
+    // A file whose tables could not be emptied was left for a new one: the caption says so.
+    void reportRefusedEmptying();
 
     std::unique_ptr<TInputThread> makeInputThread(const QString &settingsFile);
     void createSessionTransfer();

@@ -52,6 +52,7 @@ std::optional<LiveSession::NewDatabaseResult> LiveSession::newDatabase(const QDa
     }
     result.archive = kept ? archive : QString();
     OpenSessionDatabase(m_database, kept ? file : archive, true, m_database.inMemory());
+    reportRefusedEmptying();
     result.file = m_database.fileName();
     result.done = true;
     return result;

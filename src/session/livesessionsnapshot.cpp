@@ -127,17 +127,28 @@ bool LiveSession::loadSnapshotBytes(const QByteArray &compressed, QString *error
     // Asked first, without the model lock: a question runs an event loop.
     const bool saveLineCrossings = m_prompts.confirm(SaveLineCrossingLogQuestion.toString());
     const QMutexLocker lock(&m_input.InputLock);
+    const QString previousFile = m_database.fileName();
+    bool loaded = false;
     try {
-        if (!LoadCompressedSnapshot(
-                m_model, compressed, snapshotLoadHooks(saveLineCrossings), error))
-            return false;
-        applyTeamCar();
+        loaded = LoadCompressedSnapshot(
+            m_model, compressed, snapshotLoadHooks(saveLineCrossings), error);
+        if (loaded)
+            applyTeamCar();
     } catch (const std::exception &failure) {
         if (error)
             *error = errorText(failure);
-        return false;
     }
-    return true;
+    // The session before stays, and so does its database: a load that failed after the loaded
+    // session's file was opened goes back to the file it left, rows kept.
+    if (!loaded && !previousFile.isEmpty() && m_database.fileName() != previousFile) {
+        try {
+            OpenSessionDatabase(m_database, previousFile, false, m_database.inMemory());
+        } catch (const std::exception &failure) {
+            log(u"*** Session database "_s + previousFile
+                + u" not opened again after a failed load: "_s + errorText(failure));
+        }
+    }
+    return loaded;
 }
 
 void LiveSession::applyTeamCar()

@@ -1,5 +1,6 @@
 #include "session/livesession.h"
 
+#include "common/dbtools.h"
 #include "common/textutils.h"
 #include "feed/displaytexts.h"
 #include "feed/feedlimits.h"
@@ -9,11 +10,15 @@
 #include "model/trackmodel.h"
 #include "platform/win1252.h"
 #include "session/trackdefinition.h"
+#include "store/sessionschema.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <exception>
 
@@ -28,6 +33,80 @@ constexpr qsizetype MaxDatabaseBaseLength = 120;
 
 // The live grid's fixed columns; each section adds a time and a delta column.
 constexpr int LiveFixedColumns = 12;
+
+const QString SessionInfoTable = u"SessionInfo"_s;
+
+// The header row that the record which brought a new session code wrote into the file of the
+// session before it (it is decoded before the session checks run): the SessionInfo rows of that
+// code, when the file holds nothing else of it. Empty when it does, or cannot be read.
+QList<QSqlRecord> strayHeaderRows(const QSqlDatabase &db, const QString &code)
+{
+    for (const TableDef &def : sessionTableDefs()) {
+        if (def.name == SessionInfoTable)
+            continue;
+        QSqlQuery query(db);
+        query.prepare(u"SELECT 1 FROM %1 WHERE \"SessionCode\" = ? LIMIT 1"_s.arg(
+            QuoteSqlIdentifier(def.name)));
+        query.addBindValue(code);
+        if (!query.exec() || query.next())
+            return {};
+    }
+    QList<QSqlRecord> rows;
+    QSqlQuery query(db);
+    query.prepare(u"SELECT * FROM %1 WHERE \"SessionCode\" = ? ORDER BY \"IDX\""_s.arg(
+        QuoteSqlIdentifier(SessionInfoTable)));
+    query.addBindValue(code);
+    if (!query.exec())
+        return {};
+    while (query.next())
+        rows.append(query.record());
+    return rows;
+}
+
+void insertRows(const QSqlDatabase &db, const QList<QSqlRecord> &rows)
+{
+    for (const QSqlRecord &row : rows) {
+        QStringList names;
+        QStringList marks;
+        for (int c = 0; c < row.count(); ++c) {
+            if (row.fieldName(c).compare(u"IDX"_s, Qt::CaseInsensitive) == 0)
+                continue;
+            names << QuoteSqlIdentifier(row.fieldName(c));
+            marks << u"?"_s;
+        }
+        QSqlQuery insert(db);
+        insert.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+            QuoteSqlIdentifier(SessionInfoTable), names.join(u", "_s), marks.join(u", "_s)));
+        for (int c = 0; c < row.count(); ++c) {
+            if (row.fieldName(c).compare(u"IDX"_s, Qt::CaseInsensitive) != 0)
+                insert.addBindValue(row.value(c));
+        }
+        if (!insert.exec())
+            throw DatabaseError(insert.lastError().text().toStdString());
+    }
+}
+
+// Takes the rows out of a closed session file on a connection of its own.
+bool deleteHeaderRows(const QString &file, const QString &code)
+{
+    const QString name = u"vantrel-header-move"_s;
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(u"DELETE FROM %1 WHERE \"SessionCode\" = ?"_s.arg(
+                QuoteSqlIdentifier(SessionInfoTable)));
+            query.addBindValue(code);
+            done = query.exec();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
 
 } // namespace
 
@@ -178,23 +257,66 @@ void LiveSession::layOutLiveSections()
     m_events.setCaption(replayOpen() ? u"[Replay] "_s + caption : caption);
 }
 
+QString LiveSession::eventDatabaseFile(const TSessionInfo &session, bool replay) const
+{
+    return SessionDatabaseFileName(
+        sessionFileFolder(true), session.EventName, session.SessionCode, replay);
+}
+
+void LiveSession::openEventDatabase(const TSessionInfo &session, bool newSession)
+{
+    QString file = eventDatabaseFile(session, false);
+    bool replayFile = false;
+    if (replayOpen() && QFileInfo::exists(file)) {
+        // The replay keeps its rows beside the live session's, never in them; its own file is
+        // made again from the log, so it starts empty.
+        file = eventDatabaseFile(session, true);
+        replayFile = true;
+    } else if (newSession && QFileInfo::exists(file)) {
+        // A file of that name holds an earlier session (or this code's earlier run): it is
+        // left alone, and the new session takes a free name beside it.
+        const QString free = UniqueFilePath(file);
+        if (free.isEmpty())
+            throw DatabaseError("no free file name beside the session database");
+        file = free;
+    }
+    OpenSessionDatabase(m_database, file, replayFile, m_database.inMemory());
+    reportRefusedEmptying();
+}
+
+void LiveSession::openNewSessionDatabase(const TSessionInfo &session)
+{
+    const QString previousFile = m_database.fileName();
+    const bool previousInMemory = m_database.inMemory();
+    QList<QSqlRecord> header;
+    if (m_database.isOpen() && !session.SessionCode.isEmpty())
+        header = strayHeaderRows(m_database.connection(), session.SessionCode);
+    openEventDatabase(session, true);
+    m_trackDatabaseFile = m_database.fileName();
+    if (header.isEmpty() || !m_database.isOpen())
+        return;
+    // The new session's header moves with it, so the file before holds only its own session.
+    try {
+        insertRows(m_database.connection(), header);
+    } catch (const std::exception &e) {
+        log(u"*** The header of session "_s + session.SessionCode + u" stays in "_s + previousFile
+            + u": "_s + QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!previousInMemory && !deleteHeaderRows(previousFile, session.SessionCode))
+        log(u"*** The header of session "_s + session.SessionCode + u" is also left in "_s
+            + previousFile);
+}
+
 void LiveSession::switchSessionDatabase(bool emptyTables)
 {
-    const TSessionInfo &info = m_model.LiveSessionInfo;
-    QString folder = m_database.databaseFolder();
-    if (folder.isEmpty() && !m_database.fileName().isEmpty())
-        folder = QFileInfo(m_database.fileName()).absolutePath();
-    QString file = SessionDatabaseFileName(folder, info.EventName, info.SessionCode, false);
-    bool replayFile = false;
-    // The replay keeps its rows beside the live session's, never in them.
-    if (replayOpen() && QFileInfo::exists(file)) {
-        file = SessionDatabaseFileName(folder, info.EventName, info.SessionCode, true);
-        replayFile = true;
-    }
-    m_trackDatabaseFile = file;
+    const TSessionInfo &session = m_model.LiveSessionInfo;
+    m_trackDatabaseFile = eventDatabaseFile(session, false);
     if (!defaultDatabaseOpen())
         return;
-    OpenSessionDatabase(m_database, file, replayFile || emptyTables, m_database.inMemory());
+    // Without a new session this is the session picked up again (a restart): its file keeps
+    // its rows.
+    openEventDatabase(session, emptyTables);
 }
 
 void LiveSession::UpdateTrackDefinition(bool emptyTables)

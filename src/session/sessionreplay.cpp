@@ -19,6 +19,12 @@ namespace {
 // The speeds above which the track map stops animating.
 constexpr double StillMapSpeed = 30.0;
 
+// Lines of a jump between two progress reports.
+constexpr int64_t JumpSliceLines = 500;
+
+// How often playing looks again whether a jump in slices has ended.
+constexpr int JumpWaitMs = 50;
+
 } // namespace
 
 SessionReplay::SessionReplay(LiveSession &session, SessionReplayHooks hooks, QObject *parent)
@@ -244,6 +250,9 @@ int SessionReplay::pumpStep()
 {
     if (!m_runActive)
         return -1;
+    // A jump in slices owns the file until it ends; playing goes on after it.
+    if (m_jumping)
+        return JumpWaitMs;
     if (m_afterWait && m_playing && m_file.isOpen()) {
         m_afterWait = false;
         m_referenceMs = nowMs();
@@ -294,21 +303,32 @@ int SessionReplay::pumpStep()
     return -1;
 }
 
-SessionReplay::JumpResult SessionReplay::jumpTo(const QString &answer)
+SessionReplay::JumpResult SessionReplay::jumpTo(const QString &answer, const JumpProgress &progress)
+{
+    JumpResult result = beginJump(answer);
+    while (result == JumpResult::Running) {
+        result = jumpSlice(JumpSliceLines);
+        if (result == JumpResult::Running && progress) {
+            const ReplayStatus s = status();
+            if (!progress(s.Position, s.FileSize))
+                return cancelJump();
+        }
+    }
+    return result;
+}
+
+SessionReplay::JumpResult SessionReplay::beginJump(const QString &answer)
 {
     if (answer.isEmpty())
         return JumpResult::Done;
     if (!m_file.isOpen())
         return JumpResult::NoFile;
-    InputProcessor &processor = m_session.processor();
-    InputBusyScope busy(processor.inputBusy());
-    if (!busy)
+    // A parse pass, a restore or a download holds the input: nothing of the jump may mix in.
+    if (m_jumping || m_session.processor().inputBusy().isSet())
         return JumpResult::Busy;
 
-    FeedInput &input = m_session.input();
-    TTimeGear &gear = m_session.decoder();
     {
-        const QMutexLocker lock(&input.InputLock);
+        const QMutexLocker lock(&m_session.input().InputLock);
         TSessionInfo &info = m_session.model().LiveSessionInfo;
         // An old value must not satisfy the new target at once.
         switch (m_stops.readAnswer(answer)) {
@@ -324,54 +344,65 @@ SessionReplay::JumpResult SessionReplay::jumpTo(const QString &answer)
         case ReplayStopPoints::Kind::Lap:
             break;
         }
-        gear.JumpActive = true;
+        m_session.decoder().JumpActive = true;
     }
-    const int64_t start = nowMs();
-    std::unique_ptr<ParsePass> pass = m_session.openParsePass();
+    m_jumping = true;
+    m_jumpStartMs = nowMs();
+    changed();
+    return JumpResult::Running;
+}
+
+SessionReplay::JumpResult SessionReplay::jumpSlice(int64_t maxLines)
+{
+    if (!m_jumping)
+        return JumpResult::Done;
+    if (!m_file.isOpen())
+        return endJump(true, {});
+    FeedInput &input = m_session.input();
     QStringList messages;
     QByteArray line;
-    while (!m_file.atEnd() && messages.isEmpty()) {
-        if (!m_file.readLine(line))
-            break;
-        const QMutexLocker lock(&input.InputLock);
-        input.InputBuffer.append(line + "\r\n");
-        RecordResult result;
-        try {
-            result = gear.ProcessRecord(input.InputBuffer);
-        } catch (const std::exception &) {
-            result = {RecordResult::Kind::Rejected};
-            if (m_hooks.setCaption)
-                m_hooks.setCaption(u"Error in ProcessInput"_s);
-            if (m_hooks.programLog)
-                m_hooks.programLog(u"*** Error in ProcessInput"_s);
-        }
-        if (result.kind == RecordResult::Kind::None)
+    for (int64_t lines = 0; lines < maxLines; ++lines) {
+        if (m_file.atEnd() || !m_file.readLine(line))
+            return endJump(false, messages);
+        input.append(line + "\r\n");
+        // The live session's own loop, line by line as playing does: a new session inside the
+        // jumped range is checked and started, and every result reaches its windows.
+        m_session.decodeBuffered();
+        {
+            const QMutexLocker lock(&input.InputLock);
             messages = TestStopPoints(
                 m_stops, m_session.model().LiveSessionInfo,
-                [&] { return ReplayDurationText(nowMs() - start); }, true);
-    }
-    {
-        const QMutexLocker lock(&input.InputLock);
-        gear.JumpActive = false;
-    }
-    if (pass) {
-        try {
-            pass->commit();
-        } catch (const std::exception &e) {
-            if (m_hooks.programLog)
-                m_hooks.programLog(
-                    u"*** Error in Jump To: rows not stored: "_s + QString::fromUtf8(e.what()));
+                [&] { return ReplayDurationText(nowMs() - m_jumpStartMs); }, true);
         }
+        if (!messages.isEmpty())
+            return endJump(false, messages);
+    }
+    if (m_file.atEnd())
+        return endJump(false, messages);
+    return JumpResult::Running;
+}
+
+SessionReplay::JumpResult SessionReplay::cancelJump()
+{
+    return m_jumping ? endJump(true, {}) : JumpResult::Done;
+}
+
+SessionReplay::JumpResult SessionReplay::endJump(bool cancelled, const QStringList &messages)
+{
+    m_jumping = false;
+    {
+        const QMutexLocker lock(&m_session.input().InputLock);
+        m_session.decoder().JumpActive = false;
     }
     if (m_hooks.message) {
-        for (const QString &text : std::as_const(messages))
+        for (const QString &text : messages)
             m_hooks.message(text);
-        if (m_file.atEnd())
-            m_hooks.message(
-                u"Jump To Point not found. "_s + ReplayDurationText(nowMs() - start) + u'.');
+        if (!cancelled && m_file.isOpen() && m_file.atEnd())
+            m_hooks.message(u"Jump To Point not found. "_s
+                + ReplayDurationText(nowMs() - m_jumpStartMs) + u'.');
     }
     changed();
-    return JumpResult::Done;
+    return cancelled ? JumpResult::Cancelled : JumpResult::Done;
 }
 
 } // namespace vantrel

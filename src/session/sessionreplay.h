@@ -43,9 +43,8 @@ struct SessionReplayHooks
 // timer-driven pump on the main thread: it appends lines to the input buffer under InputLock,
 // runs the parse loop (or starts the parse worker), and paces itself by the log's heartbeat
 // lines, returning to the event loop between steps so that every other command can run.
-// Jump To decodes without pacing, holding the input-busy flag and InputLock like every other
-// user of the decoder. Owned by the program (or a test) beside the live session, which must
-// outlive it; main thread only, called without InputLock.
+// Jump To decodes without pacing through the same parse loop. Owned by the program (or a test)
+// beside the live session, which must outlive it; main thread only, called without InputLock.
 class SessionReplay : public QObject
 {
     Q_OBJECT
@@ -73,11 +72,23 @@ public:
     ReplayStopPoints &stopPoints() { return m_stops; }
     // Play Until: the answer sets one stop point; the running replay pauses there.
     void setStopPoint(const QString &answer) { m_stops.readAnswer(answer); }
-    // Jump To: decodes only what keeps the clock current up to the stop point the answer sets.
-    // An empty answer changes nothing. Busy (and nothing changed) while another party decodes:
-    // ask again later.
-    enum class JumpResult { Done, Busy, NoFile };
-    JumpResult jumpTo(const QString &answer);
+    // Jump To: decodes only what keeps the clock current up to the stop point the answer sets,
+    // line by line through the live session's parse loop, so the session checks run as when
+    // playing. An empty answer changes nothing. Busy (and nothing changed) while another party
+    // decodes: ask again later. progress, when given, hears the file position every slice of
+    // lines; false from it stops the jump where it is (Cancelled).
+    enum class JumpResult { Done, Busy, NoFile, Cancelled, Running };
+    using JumpProgress = std::function<bool(int64_t position, int64_t size)>;
+    JumpResult jumpTo(const QString &answer, const JumpProgress &progress = {});
+
+    // The same jump in slices, for a caller that goes back to its event loop between them (a
+    // progress box with Cancel): beginJump answers Running when a jump has begun, and each
+    // jumpSlice decodes at most maxLines lines and answers Running until the jump is over.
+    // Playing waits meanwhile; Close File ends the jump at its next slice (Cancelled).
+    JumpResult beginJump(const QString &answer);
+    JumpResult jumpSlice(int64_t maxLines);
+    JumpResult cancelJump();
+    bool jumping() const { return m_jumping; }
 
     bool fileOpen() const { return m_file.isOpen(); }
     bool playing() const { return m_playing; }
@@ -98,6 +109,7 @@ private:
     void pause();
     void setDatabaseWrites(bool enabled);
     void changed();
+    JumpResult endJump(bool cancelled, const QStringList &messages);
 
     LiveSession &m_session;
     SessionReplayHooks m_hooks;
@@ -107,6 +119,8 @@ private:
     double m_speed = 1.0;
     bool m_disableDatabase = false;
     bool m_playing = false; // the Play item reads "Pause"
+    bool m_jumping = false; // a sliced jump has begun and not ended
+    int64_t m_jumpStartMs = 0;
     bool m_runActive = false; // a run began and has not been wound up
     bool m_loadSuspended = false; // the intake was paused by loading the file
     bool m_runSuspended = false;

@@ -1,62 +1,18 @@
 #pragma once
 
+#include "model/carselection.h"
 #include "model/sessionmodel.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 
 namespace vantrel {
 
-// The per-car choices the user makes in the main window: the selection mark (CK) that the
-// analysis windows use to pick cars, hidden cars, the team-car gestures on the results grid and
-// the class items of the grid popups. The routines that take a model expect the caller to hold
-// InputLock; none of them opens a dialog: a question the command needs is returned to the
-// window. Main thread.
-
-// The car number of a grid cell: its first "K" and first "C" taken out (the marks the number
-// column may carry), trimmed.
-QString CarNumberFromCell(const QString &cell);
-
-// Flips the selection mark of the car with that number (looked up without adding a car) and
-// writes the new value to "CarColors.ini" in dataFolder (section = number, key "Selected").
-// Returns the car's index, -1 (and nothing written) when it is not in the field.
-int32_t ToggleCarSelection(SessionModel &model, const QString &number, const QString &dataFolder);
-
-// Select All: a CK click on every data row, each given by the text of its number cell; every
-// mark flips, so cars that were selected become unselected.
-void SelectAllResults(
-    SessionModel &model, const QStringList &numberCells, const QString &dataFolder);
-
-// Clear All: clears the mark of every car of the overall order from position 1. With more than
-// one class in the session only cars whose class item is checked, or that have no item, are
-// cleared; classChecked gives a class item's check (nullopt: no item). No file is written.
-void DeselectAllResults(SessionModel &model,
-    const std::function<std::optional<bool>(const QString &className)> &classChecked);
-
-// Hide Competitor, after the number was asked for. The car is looked up without adding one: an
-// unknown number changes nothing. A car that is "Active" or "IN PIT" (any letter case) is hidden
-// as "(Active)"; any other status needs the user's answer, asked with the prompt and default
-// returned here (then ApplyCarStatus).
-struct HideCompetitorResult
-{
-    int32_t index = -1; // -1: no such car
-    bool hidden = false;
-    QString prompt; // "Change Car Satus (<status>)" when a new status must be asked for
-    QString defaultStatus;
-};
-HideCompetitorResult HideCompetitor(SessionModel &model, const QString &number);
-void ApplyCarStatus(SessionModel &model, int32_t index, const QString &status);
-
-// Hide All Cars: "Active" cars become "(Active)", every other car "(Pit)".
-void HideAllCars(SessionModel &model);
-
-// Unstick Cars: every car's latest line-crossing elapsed time and every timing line's latest
-// crossing time go back to 0.
-void UnstickCars(SessionModel &model);
+// The per-car choices of the main window that stay with its grids: the team-car gestures on the
+// results grid and the class items of the grid popups (the marks and statuses they set are model
+// routines, in model/carselection.h). Main thread.
 
 // The object name of a run-time class item: "mnu" + the class name with "-" as "_", blanks
 // removed and cleaned for use as a name.

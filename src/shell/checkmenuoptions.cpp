@@ -1,10 +1,10 @@
 #include "shell/checkmenuoptions.h"
 
-#include "model/competitorregistry.h"
-#include "model/fuelwindows.h"
 #include "model/lapdeltas.h"
 #include "model/lapvalidity.h"
+#include "model/runningorder.h"
 #include "model/sessionmodel.h"
+#include "model/sessionparameters.h"
 #include "model/teamcar.h"
 #include "platform/inifile.h"
 #include "shell/dockmanager.h"
@@ -171,12 +171,14 @@ void toggleMenuItem(
     options.ExcludeOtherClasses = checked(u"mnuExcludeOtherClasses"_s);
     options.UseIndividualMaxLaps = checked(u"mnuUseIndividualMaxLaps"_s);
     if (const ModelStep step(targets); step.model()) {
-        SessionModel &model = *step.model();
-        model.LiveSessionInfo.Metric = checked(u"mnuMetric"_s);
-        model.SectionRankByPercent = options.SectionRankByPercent;
-        model.UseIndividualMaxLaps = options.UseIndividualMaxLaps;
-        if (is(sender, u"mnuUseIndividualMaxLaps"_s))
-            CalcAllFuelWindows(model);
+        // The items of step 14 that the model keeps go with these: nothing between changes them.
+        ModelOptionFlags flags;
+        flags.Metric = checked(u"mnuMetric"_s);
+        flags.SectionRankByPercent = options.SectionRankByPercent;
+        flags.UseIndividualMaxLaps = options.UseIndividualMaxLaps;
+        flags.ShowMinutes = checked(u"mnuShowMinutes"_s);
+        flags.TowFilter = checked(u"mnuTowFilter"_s);
+        SetOptionFlags(*step.model(), flags, is(sender, u"mnuUseIndividualMaxLaps"_s));
     }
     // 8.
     if (targets.refreshGrids)
@@ -198,7 +200,7 @@ void toggleMenuItem(
     // 13. A new race kind counts its race length again.
     if (is(sender, u"mnuDistanceRace"_s) || is(sender, u"mnuTimeDistanceRace"_s)) {
         if (const ModelStep step(targets); step.model())
-            step.model()->LiveSessionInfo.RaceLaps = 0;
+            ResetRaceLaps(*step.model());
         options.FuelWindowRaceLaps = 0;
     }
     // 14.
@@ -210,15 +212,10 @@ void toggleMenuItem(
     // 15. The team car; a number not in the field leaves the last copy.
     if (const ModelStep step(targets); step.model()) {
         SessionModel &model = *step.model();
-        model.ShowMinutes = options.ShowMinutes;
-        model.TowFilter = options.TowFilter;
-        model.HideInactive = options.HideInactive;
+        SetHideInactive(model, options.HideInactive, false, {});
         if (options.HideInactive && is(sender, u"mnuHideInactive"_s) && targets.markOverdueCars)
             targets.markOverdueCars(model);
-        model.TeamCarIndex
-            = FindOrAddCompetitor(model, FirstTeamCar(targets.TeamCarNumbers), -1, false);
-        if (model.TeamCarIndex >= 0)
-            model.TeamCarInfo = model.LiveCompetitors[model.TeamCarIndex];
+        LookUpTeamCar(model, targets.TeamCarNumbers);
     }
     // 16.
     options.DeltaPercentage = checked(u"mnuDeltaPercentage"_s);

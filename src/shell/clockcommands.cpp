@@ -1,7 +1,6 @@
 #include "shell/clockcommands.h"
 
 #include "common/timetext.h"
-#include "model/lapstogo.h"
 #include "model/sessionclock.h"
 #include "model/sessionparameters.h"
 #include "session/livesession.h"
@@ -150,18 +149,7 @@ void ClockCommands::setDuration()
         return;
 
     const QMutexLocker locker(&lock);
-    SessionModel &model = session.model();
-    if (newDuration)
-        model.LiveSessionInfo.ScheduledDuration = *newDuration;
-    if (newLaps)
-        model.LiveSessionInfo.RaceLaps = *newLaps;
-    for (int64_t n = 0; n < model.LiveCompetitors.length(); ++n) {
-        try {
-            UpdateLapsToGo(model, model.LiveCompetitors[n], ViewSource::Live);
-        } catch (const std::exception &) {
-            // One car's projection failing leaves the others to be recomputed.
-        }
-    }
+    SetSessionLength(session.model(), newDuration, newLaps);
 }
 
 void ClockCommands::resetFlagBookkeeping()
@@ -171,10 +159,7 @@ void ClockCommands::resetFlagBookkeeping()
     if (AskQuestion({u"Reset Flag Times?"_s, QuestionButtons::YesNo, QuestionAnswer::Yes})
         == QuestionAnswer::Yes) {
         const QMutexLocker locker(&lock);
-        TSessionInfo &info = session.model().LiveSessionInfo;
-        info.GreenTime = 0;
-        info.YellowTime = 0;
-        info.RedTime = 0;
+        ResetFlagTimes(session.model().LiveSessionInfo);
     }
     if (AskQuestion({u"Reset Lap Counts?"_s, QuestionButtons::YesNo, QuestionAnswer::Yes})
         == QuestionAnswer::Yes) {

@@ -254,10 +254,10 @@ void restoreDBGrid(const FormLayout &layout, QTableView *grid, const IniFile &in
     ReadFontKeys(ini, section, grid, QPalette::Text);
     if (LoadColumnSet(*grid, file))
         return;
+    // The file is kept: it may hold a layout a later version reads, or one the user mends.
     ShowUserMessage(UserMessageKind::Error,
         section + u" grid cannot be restored. Error loading "_s + layout.windowName() + u'_'
-            + section + u".dbg"_s);
-    QFile::remove(file);
+            + section + u".dbg"_s + u"; the file is kept as it is."_s);
     ResetColumnSet(*grid);
 }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/livesections/livesectionscolumns.h"
 #include "model/sessionmodel.h"
+#include "model/sessionparameters.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
 #include "shell/displaytemplates.h"
@@ -123,8 +124,8 @@ void LoadLiveSectionsLayout(TfrmMain &window)
     }
     {
         const QMutexLocker lock(&window.session().input().InputLock);
-        TTrackData &track = window.session().model().TrackData;
-        track.IsOval = LiveLayoutOval(item, track.Venue);
+        SessionModel &model = window.session().model();
+        SetOvalTrack(model, LiveLayoutOval(item, model.TrackData.Venue));
     }
     if (!QFileInfo(file).isFile())
         return;
@@ -140,7 +141,7 @@ void LoadLiveSectionsLayout(TfrmMain &window)
         settings.ReportDigits = *saved.ReportDigits;
     {
         const QMutexLocker lock(&window.session().input().InputLock);
-        window.session().model().LiveSectionsDigits = settings.LiveSectionsDigits;
+        SetLiveSectionsDigits(window.session().model(), settings.LiveSectionsDigits);
     }
     SyncFastestSplitsLayout(window);
 }

@@ -20,6 +20,7 @@
 #include "shell/mainwindowui.h"
 #include "shell/printmargins.h"
 #include "shell/savefileprompt.h"
+#include "shell/usermessage.h"
 #include "shell/userquestion.h"
 
 #include <QAction>
@@ -672,7 +673,15 @@ void MainFrameCommands::RenderColorList()
         // A copy of its own before the lock goes.
         palette = m_window.session().model().CarColorPalette.copy();
     }
-    vantrel::RenderColorList(palette).save(u"ColorList.bmp"_s, "BMP");
+    // Into the data folder (never the folder the program was started from), through a file
+    // beside it, so a failed write leaves an earlier picture whole.
+    const QString file = QDir(m_window.session().folders().dataFolder).filePath(u"ColorList.bmp"_s);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || !vantrel::RenderColorList(palette).save(&out, "BMP")
+        || !out.commit()) {
+        ShowUserMessage(UserMessageKind::Error,
+            u"Colour list not saved to "_s + file + u": "_s + out.errorString());
+    }
 }
 
 void MainFrameCommands::setResultsFont()

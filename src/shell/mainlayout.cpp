@@ -52,7 +52,7 @@ int RecomputeForRefresh(SessionModel &model)
     step([&] { UpdateBestValidLaps(model); });
     step([&] { UpdateAllLapDeltas(model); });
     step([&] { UpdateLastLapOrder(model); });
-    step([&] { model.MostPositionsGainedCar = FindMostPositionsGained(model); });
+    step([&] { UpdateMostPositionsGained(model); });
     return failed;
 }
 

@@ -7,20 +7,22 @@
 #include "feed/timegearsettings.h"
 #include "model/classes.h"
 #include "model/newsession.h"
+#include "model/sessionparameters.h"
 #include "platform/inifile.h"
 #include "platform/qerltimer.h"
 #include "platform/singleinstance.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
 #include "session/trackdefinition.h"
+#include "session/windowrefresh.h"
 #include "shell/alertwindow.h"
 #include "shell/clockcommands.h"
 #include "shell/colourscheme.h"
 #include "shell/correctioncommands.h"
 #include "shell/displaytemplates.h"
-#include "shell/formlayout.h"
 #include "shell/dockmanager.h"
 #include "shell/exportcommands.h"
+#include "shell/formlayout.h"
 #include "shell/livesectionslayout.h"
 #include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
@@ -135,12 +137,12 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     m_tmrStatus.setObjectName(u"tmrStatus"_s);
     m_tmrStatus.setInterval(1000);
     connect(&m_tmrStatus, &QTimer::timeout, this, [this] {
+        // The rest of the tick (team car, setup status bar, post-pit car) is the frame's own
+        // handler of the same timer.
         if (m_mapFixUpRequested) {
             m_mapFixUpRequested = false;
             m_correctionCommands->FixMap();
         }
-        if (m_hooks.statusTimer)
-            m_hooks.statusTimer(*this);
     });
     m_session->setTrackDefinitionHooks(trackDefinitionHooks());
 
@@ -299,11 +301,22 @@ void TfrmMain::toggleMenuItem(QAction *sender)
                 ? LiveLayoutSender::BasicFieldsOnly
                 : LiveLayoutSender::Other);
     };
-    targets.refreshGrids = [this](QAction *item) {
-        // Every option change relabels the live-sections titles (speed or time).
+    targets.refreshGrids = [this](QAction *) {
+        // Every option change relabels the live-sections titles (speed or time); the screen
+        // refresh fills the results grid again, which is all the results defaults do for an
+        // item (the defaults themselves come only with the start-up and the templates). The
+        // start-up's run leaves it to the display timer, which starts right after and would
+        // otherwise replace the start-up caption at once.
         SetupLiveSectionsLayout(*this, LiveLayoutSender::Other);
-        if (m_hooks.toggleMenuItem)
-            m_hooks.toggleMenuItem(*this, item);
+        if (m_displayRefresh && m_formShowDone)
+            m_displayRefresh->UpdateDisplays();
+    };
+    targets.refreshWindows = [this] {
+        const QMutexLocker lock(&m_session->input().InputLock);
+        WindowRefresh &refresh = m_session->windowRefresh();
+        refresh.RefreshTrackerWindows();
+        refresh.RefreshSplitWindows();
+        refresh.RefreshLapWindows();
     };
     vantrel::toggleMenuItem(*m_menus, m_menuOptions, targets, sender);
 }
@@ -388,9 +401,7 @@ void TfrmMain::InitForm(QObject *sender)
     int32_t timeUnit = 1;
     {
         const QMutexLocker lock(&inputLock);
-        if (model.LiveSessionInfo.TimeUnit == 0)
-            model.LiveSessionInfo.TimeUnit = 1;
-        timeUnit = model.LiveSessionInfo.TimeUnit;
+        timeUnit = UsableTimeUnit(model.LiveSessionInfo);
     }
     m_versionText = m_environment.location.versionText;
 
@@ -449,8 +460,7 @@ void TfrmMain::InitForm(QObject *sender)
     openSessionDatabase(ini);
     {
         const QMutexLocker lock(&inputLock);
-        model.LiveSessionInfo.TimeOfDayText = u"0:00:00"_s;
-        model.ShowMinutes = item(u"mnuShowMinutes"_s)->isChecked();
+        InitSessionDisplay(model, item(u"mnuShowMinutes"_s)->isChecked());
     }
     m_heatMap = DefaultHeatMap();
     m_session->createInputThread(settingsFile);
@@ -745,16 +755,16 @@ void TfrmMain::FormClose()
         m_displayRefresh->displayTimer().stop();
     m_tmrProcessInput->setEnabled(false);
     m_tmrStatus.stop();
-    guarded([&] { m_session->stopParsing(); });
     if (QWidget *remote = startupWindow(u"frmReplayRemote"_s)) {
         if (auto *button = remote->findChild<QAbstractButton *>(u"btnPlay"_s))
             button->setText(u">"_s);
     }
 
     setCaption(SavingCaption + u" Closing Input - "_s + seconds(t0));
-    // Joined here, so its socket is closed and freed in its own thread while the session log
-    // it writes to still exists; the intake object and the log go with the destroy step.
-    guarded([&] { m_session->stopIntake(); });
+    // The intake is joined here, so its socket is closed and freed in its own thread while the
+    // session log it writes to still exists (the intake object and the log go with the destroy
+    // step); the lines it received are decoded before parsing ends, so they are saved too.
+    guarded([&] { m_session->finishInput(); });
     setCaption(ClosingCaption + u"Input Thread Terminated. "_s + seconds(t0));
 
     bool failed = false;
@@ -830,7 +840,7 @@ TrackDefinitionHooks TfrmMain::trackDefinitionHooks()
     hooks.SizeLiveSectionsColumns
         = [this] { SizeLiveSectionsLayout(*this, LiveLayoutSender::Other); };
     hooks.LoadLiveSectionsColumns = [this] { LoadLiveSectionsLayout(*this); };
-    hooks.requestMapFixUp = [this] { m_mapFixUpRequested = true; };
+    hooks.requestMapFixUp = [this] { requestMapFixUp(); };
     // The primary map is a window of the track-map library, found by its name.
     hooks.primaryMapExists = [this] { return findChild<QWidget *>(u"frmCarTracker"_s) != nullptr; };
     hooks.SaveTrackDefinition = [this] {

@@ -115,6 +115,8 @@ public:
     // The 500 ms display refresh; made with the parse loop (first show).
     DisplayRefresh *displayRefresh() { return m_displayRefresh.get(); }
     QTimer &tmrStatus() { return m_tmrStatus; }
+    // The map-refresh request: the status timer fits the track maps again at its next tick.
+    void requestMapFixUp() { m_mapFixUpRequested = true; }
 
     // The program settings file by the lookup rule (the chosen file while Load Settings
     // applies one).

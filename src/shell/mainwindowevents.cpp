@@ -8,6 +8,7 @@
 #include "model/trackmodel.h"
 #include "platform/threadhandoff.h"
 #include "session/livesession.h"
+#include "session/windowrefresh.h"
 #include "shell/alertwindow.h"
 #include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
@@ -72,8 +73,12 @@ ReplayStatus MainWindowEvents::replayStatus()
 // stays shown.
 void MainWindowEvents::showAnnouncement(const QString &text)
 {
-    if (QLabel *line = m_window.ui().txtAnnouncements)
-        line->setText(text);
+    showAnnouncementLine(text);
+    // The primary map (a window of the track-map library, reached by its name) shows it on its
+    // own line at once; its once-a-second copy of the main window's line only keeps it there.
+    if (QWidget *map = primaryMap())
+        QMetaObject::invokeMethod(
+            map, "ShowAnnouncement", Qt::DirectConnection, Q_ARG(QString, text));
 }
 
 void MainWindowEvents::refreshCrossingWindows(int32_t)
@@ -114,13 +119,21 @@ void MainWindowEvents::calculateQRollingLapAverage()
 }
 
 void MainWindowEvents::addStartFinishCrossing(int32_t)
-{ }
+{
+    // Taken by the running-order window (frmRunningOrder) when it is built.
+}
 
 void MainWindowEvents::addBlendLineCrossing(int32_t)
-{ }
+{
+    // Taken by the running-order window (frmRunningOrder) when it is built.
+}
 
 void MainWindowEvents::requestTrackMapRedraw()
-{ }
+{
+    // The new line temperatures are part of the map's layer: its next refresh draws it again.
+    if (RefreshTarget *map = m_window.session().windowRefresh().targets().frmCarTracker)
+        map->setRedrawPending();
+}
 
 void MainWindowEvents::validateTrackMap(const QString &controlLine, const QString &pitControlLine)
 {
@@ -150,18 +163,28 @@ void MainWindowEvents::resetLiveSectionsColumns()
 }
 
 void MainWindowEvents::requestMapRefresh()
-{ }
+{
+    // The status timer fits every map to the realigned track at its next tick; the primary map
+    // draws its layer again at its next refresh meanwhile.
+    m_window.requestMapFixUp();
+    requestTrackMapRedraw();
+}
 
 std::optional<bool> MainWindowEvents::excelGapAhead()
 {
+    // The spreadsheet export window (frmExcelInterface) answers once it is built.
     return std::nullopt;
 }
 
 void MainWindowEvents::setExcelUpdateNewLaps()
-{ }
+{
+    // Taken by the spreadsheet export window (frmExcelInterface) when it is built.
+}
 
 void MainWindowEvents::showInCount(int32_t)
-{ }
+{
+    // Taken by the setup dialog's labInCount (frmSetup) when it is built.
+}
 
 void MainWindowEvents::pauseReplay()
 {
@@ -176,10 +199,39 @@ void MainWindowEvents::resumeReplay()
 }
 
 void MainWindowEvents::hideWindowsForPrompt()
-{ }
+{
+    std::vector<QWidget *> maps {primaryMap()};
+    WindowOpenCommands &open = m_window.openCommands();
+    for (const BestMap kind : {BestMap::Lap, BestMap::Splits, BestMap::RollingLap})
+        maps.push_back(open.bestMap(kind));
+    for (QWidget *map : maps) {
+        // A docked map goes with its host; only a floating one can cover the question.
+        if (!map || !map->isWindow() || !map->isVisible() || map->isMinimized()
+            || !map->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            continue;
+        m_hiddenMaps.push_back({map, map->windowState()});
+        map->setWindowState(map->windowState() | Qt::WindowMinimized);
+    }
+    // Minimised and brought back, the main window comes to the front above the other windows.
+    const Qt::WindowStates state = m_window.windowState() & ~Qt::WindowMinimized;
+    m_window.setWindowState(state | Qt::WindowMinimized);
+    m_window.setWindowState(state);
+    m_window.raise();
+    m_window.activateWindow();
+}
 
-void MainWindowEvents::restoreWindowsAfterPrompt(bool)
-{ }
+void MainWindowEvents::restoreWindowsAfterPrompt(bool restoreMaps)
+{
+    // The main window was given back its state by hideWindowsForPrompt; after a No the maps stay
+    // down and are brought back by the next question's Yes.
+    if (!restoreMaps)
+        return;
+    for (const auto &[map, state] : m_hiddenMaps) {
+        if (map && map->isMinimized())
+            map->setWindowState(state);
+    }
+    m_hiddenMaps.clear();
+}
 
 bool MainWindowEvents::templateChecked(DisplayTemplate kind)
 {
@@ -192,22 +244,30 @@ void MainWindowEvents::loadTemplate(DisplayTemplate kind)
 }
 
 void MainWindowEvents::markScoreboardsTrackChanged()
-{ }
+{
+    // Taken by the scoreboard windows (TF7) when they are built.
+}
 
 void MainWindowEvents::refreshTrackEditor()
-{ }
+{
+    // Taken by the setup dialog's track editor (frmSetup) when it is built.
+}
 
 void MainWindowEvents::sessionCleared()
 {
     m_window.sessionCommands().clearSessionWindows();
-    // The primary map (a window of the track-map library, reached by its name) loads its map
-    // file again, with the track definition the new session starts from.
-    if (QWidget *map = m_window.findChild<QWidget *>(u"frmCarTracker"_s))
+    // The primary map loads its map file again, with the track definition the new session
+    // starts from.
+    if (QWidget *map = primaryMap())
         QMetaObject::invokeMethod(map, "ReloadMapFile", Qt::DirectConnection);
 }
 
 void MainWindowEvents::sessionClosed()
-{ }
+{
+    // Nothing of the main window's own: the live session saved the snapshot, the default lap
+    // and the CSV and handed the log to its archiver; their messages reach the announcement list
+    // and the program log by themselves.
+}
 
 bool MainWindowEvents::mainWindowVisible()
 {
@@ -251,7 +311,9 @@ void MainWindowEvents::RefreshLiveSections()
 }
 
 void MainWindowEvents::RefreshPitStops()
-{ }
+{
+    // Taken by the pit windows (frmPitWindows) when they are built.
+}
 
 void MainWindowEvents::RefreshAnalysisWindows()
 {
@@ -274,7 +336,16 @@ std::optional<SessionDownloadState> MainWindowEvents::sessionDownload()
     return m_window.session().transferClient().downloadState();
 }
 
-void MainWindowEvents::showAnnouncementLine(const QString &)
-{ }
+void MainWindowEvents::showAnnouncementLine(const QString &text)
+{
+    if (QLabel *line = m_window.ui().txtAnnouncements)
+        line->setText(text);
+}
+
+QWidget *MainWindowEvents::primaryMap() const
+{
+    // A window of the track-map library, which this one may not know by type.
+    return m_window.findChild<QWidget *>(u"frmCarTracker"_s);
+}
 
 } // namespace vantrel

@@ -4,6 +4,12 @@
 #include "feed/livesessionevents.h"
 #include "feed/userprompts.h"
 
+#include <QPointer>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
 namespace vantrel {
 
 class TfrmMain;
@@ -63,7 +69,11 @@ public:
     void showAnnouncementLine(const QString &text) override;
 
 private:
+    QWidget *primaryMap() const;
+
     TfrmMain &m_window;
+    // The stay-on-top maps minimised for the new-session question, with their states before.
+    std::vector<std::pair<QPointer<QWidget>, Qt::WindowStates>> m_hiddenMaps;
 };
 
 } // namespace vantrel

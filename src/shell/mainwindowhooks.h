@@ -46,12 +46,10 @@ struct MapSettingsStep
 };
 
 // The steps of the start-up and close that belong to windows and commands built elsewhere
-// (check-menu options, display templates, the updater, the status timer). An empty hook skips
-// its step. All run on the main thread.
+// (display templates, the updater, the grids, the track maps). An empty hook skips its step.
+// All run on the main thread.
 struct MainWindowHooks
 {
-    // Applies the check items to the program's state; sender null applies them all.
-    std::function<void(TfrmMain &, QAction *sender)> toggleMenuItem;
     // Loads the display template of a session-type item; null loads the layout of the program
     // settings file.
     std::function<void(TfrmMain &, QAction *item)> loadTemplate;
@@ -64,8 +62,6 @@ struct MainWindowHooks
         checkForUpdate;
     // The results grid's default columns of the session type.
     std::function<void(TfrmMain &)> setDefaultResultsColumns;
-    // The once-a-second status timer (besides the frame's own status step).
-    std::function<void(TfrmMain &)> statusTimer;
     // The grid steps of the 500 ms display refresh, run with InputLock held: the session status
     // grid and flag box, the results grid (its pass over the model and the hand-over of its
     // cells) and the live sections. The grids paint later from what they were handed, without

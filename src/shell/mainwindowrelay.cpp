@@ -100,6 +100,8 @@ void TfrmMain::toggleRelayServer(bool fromMenu)
         m_programLog.write(u"*** RelayServer AllowedClients: \""_s + badEntry
             + u"\" is not an address range; the default ranges apply"_s);
     }
+    if (m_settings.RelayServerMaxUnsentBytes > 0)
+        relay.setMaxUnsentBytes(m_settings.RelayServerMaxUnsentBytes);
     if (!relay.listen(m_settings.RelayServerAddress, m_settings.RelayServerPort))
         switchOff();
 }

@@ -1,5 +1,6 @@
 #include "shell/parametercommands.h"
 
+#include "model/sessionclock.h"
 #include "model/sessionparameters.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
@@ -106,8 +107,7 @@ void ParameterCommands::SetTODoffset()
         }
     }
     const QMutexLocker locker(&lock);
-    session.model().LiveSessionInfo.TimeZoneHours = hours[0];
-    session.model().LiveSessionInfo.Int335 = hours[1];
+    SetTimeOfDayOffsets(session.model(), hours[0], hours[1]);
 }
 
 void ParameterCommands::setMinimumSectionTime(int column, int row)

@@ -37,6 +37,7 @@ const QString LiveSections = u"LiveSections"_s;
 const QString Reports = u"Reports"_s;
 const QString RelayServerSection = u"RelayServer"_s;
 const QString AllowedClients = u"AllowedClients"_s;
+const QString MaxUnsentBytes = u"MaxUnsentBytes"_s;
 
 // Keys used in more than one section.
 const QString Path = u"Path"_s;
@@ -298,6 +299,8 @@ void ReadProgramSettings(
     s.RelayServerPort = ini.readString(RelayServerSection, Port, s.RelayServerPort);
     s.RelayServerAllowedClients = ini.readString(
         RelayServerSection, AllowedClients, RelayAllowList::DefaultText.toString());
+    s.RelayServerMaxUnsentBytes
+        = ini.readInt64(RelayServerSection, MaxUnsentBytes, RelayServer::DefaultMaxUnsentBytes);
 
     // Kept by the display templates, which read them from this file when no session type is
     // chosen; read here too so that a save writes back what the file held.
@@ -337,6 +340,9 @@ void WriteProgramSettings(IniFile &ini, const ProgramSettings &s)
     ini.writeString(RelayServerSection, AllowedClients,
         s.RelayServerAllowedClients.isEmpty() ? RelayAllowList::DefaultText.toString()
                                               : s.RelayServerAllowedClients);
+    ini.writeInt64(RelayServerSection, MaxUnsentBytes,
+        s.RelayServerMaxUnsentBytes > 0 ? s.RelayServerMaxUnsentBytes
+                                        : RelayServer::DefaultMaxUnsentBytes);
     writeColumns(ini, LiveSections, s.LiveSectionsColumns, false);
     WriteResultsColumns(ini, s.ResultsColumns);
     ini.writeFloat(SessionResults, u"HoldTime"_s, s.HoldTime);

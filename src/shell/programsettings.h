@@ -143,6 +143,9 @@ struct ProgramSettings
     QString RelayServerPort = QStringLiteral("9000");
     // Address ranges relay clients may come from; empty (never read) means the default ranges.
     QString RelayServerAllowedClients;
+    // Relayed bytes a client may leave unread before it is closed; 0 until read, when the
+    // relay's own default applies.
+    int64_t RelayServerMaxUnsentBytes = 0;
 };
 
 

@@ -8,6 +8,7 @@
 #include "shell/mainwindow.h"
 #include "shell/mainwindowevents.h"
 #include "shell/programsettings.h"
+#include "shell/restorecommand.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +30,9 @@ namespace {
 
 // How long Jump To waits before it asks the parse worker again.
 constexpr int JumpRetryMs = 50;
+
+// Lines Jump To decodes before it lets the event loop run again.
+constexpr int64_t JumpSliceLines = 2000;
 
 const QString StopPointPrompt = u"Enter the Elapsed Time (h:mm:ss), Time of Day (TOD=h:mm:ss), "
                                 "Lap (n), or flag ('G','Y','K','R','C') to pause replay."_s;
@@ -178,10 +183,59 @@ void ReplayCommands::JumpTo()
 
 void ReplayCommands::jumpTo(const QString &answer)
 {
-    if (m_replay.jumpTo(answer) != SessionReplay::JumpResult::Busy)
+    switch (m_replay.beginJump(answer)) {
+    case SessionReplay::JumpResult::Busy:
+        // The parse worker is finishing a batch; the jump follows as soon as it is done.
+        QTimer::singleShot(JumpRetryMs, this, [this, answer] { jumpTo(answer); });
         return;
-    // The parse worker is finishing a batch; the jump follows as soon as it is done.
-    QTimer::singleShot(JumpRetryMs, this, [this, answer] { jumpTo(answer); });
+    case SessionReplay::JumpResult::Running:
+        break;
+    default:
+        return;
+    }
+    // The jump decodes in slices and the event loop runs between them, so the window keeps
+    // drawing and Cancel is heard; meanwhile no other whole-session work may start.
+    m_disabledForJump = DisableWholeSessionCommands(m_window.menus());
+    m_jumpProgress = new QProgressDialog(u"Jump To "_s + answer, u"Cancel"_s, 0, 100, &m_window);
+    m_jumpProgress->setWindowTitle(u"Jump To"_s);
+    m_jumpProgress->setAutoClose(false);
+    m_jumpProgress->setAutoReset(false);
+    m_jumpProgress->setMinimumDuration(0);
+    connect(m_jumpProgress, &QProgressDialog::canceled, this, [this] {
+        m_replay.cancelJump();
+        endJump();
+    });
+    m_jumpProgress->setValue(0);
+    m_jumpProgress->show();
+    QTimer::singleShot(0, this, &ReplayCommands::jumpStep);
+}
+
+QProgressDialog *ReplayCommands::jumpProgress() const
+{
+    return m_jumpProgress;
+}
+
+void ReplayCommands::jumpStep()
+{
+    if (!m_replay.jumping())
+        return; // cancelled meanwhile
+    if (m_replay.jumpSlice(JumpSliceLines) != SessionReplay::JumpResult::Running) {
+        endJump();
+        return;
+    }
+    const ReplayStatus s = m_replay.status();
+    if (m_jumpProgress && s.FileSize > 0)
+        m_jumpProgress->setValue(int(100 * s.Position / s.FileSize));
+    QTimer::singleShot(0, this, &ReplayCommands::jumpStep);
+}
+
+void ReplayCommands::endJump()
+{
+    if (m_jumpProgress)
+        m_jumpProgress->deleteLater();
+    m_jumpProgress = nullptr;
+    EnableCommands(m_disabledForJump);
+    updateItems();
 }
 
 void ReplayCommands::pauseForPrompt()

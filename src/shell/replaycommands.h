@@ -4,7 +4,13 @@
 #include "session/sessionreplay.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <vector>
+
+class QAction;
+class QProgressDialog;
 
 namespace vantrel {
 
@@ -29,6 +35,8 @@ public:
     void ClosePlaybackFile();
     void SetReplayStopPoint();
     void JumpTo();
+    // The jump's progress box, while a jump runs (tests press its Cancel).
+    QProgressDialog *jumpProgress() const;
 
     // Around the question before a replayed log clears the previous session.
     void pauseForPrompt();
@@ -38,11 +46,15 @@ private:
     SessionReplayHooks hooks();
     void updateItems();
     void jumpTo(const QString &answer);
+    void jumpStep();
+    void endJump();
     QString sessionTitle() const;
 
     TfrmMain &m_window;
     SessionReplay m_replay;
     bool m_pausedForPrompt = false;
+    QPointer<QProgressDialog> m_jumpProgress;
+    std::vector<QPointer<QAction>> m_disabledForJump;
 };
 
 } // namespace vantrel

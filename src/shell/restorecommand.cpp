@@ -146,21 +146,32 @@ void RestoreCommand::finish(RestoreResult result)
 
 void RestoreCommand::setCommandsEnabled(bool enabled)
 {
-    if (enabled) {
-        for (const QPointer<QAction> &item : m_disabled) {
-            if (item)
-                item->setEnabled(true);
-        }
-        m_disabled.clear();
-        return;
-    }
+    if (enabled)
+        EnableCommands(m_disabled);
+    else
+        m_disabled = DisableWholeSessionCommands(m_window.menus());
+}
+
+std::vector<QPointer<QAction>> DisableWholeSessionCommands(MainMenus &menus)
+{
+    std::vector<QPointer<QAction>> disabled;
     for (const char16_t *name : BlockedCommands) {
-        QAction *item = m_window.menus().item(QString::fromUtf16(name));
+        QAction *item = menus.item(QString::fromUtf16(name));
         if (item && item->isEnabled()) {
             item->setEnabled(false);
-            m_disabled.emplace_back(item);
+            disabled.emplace_back(item);
         }
     }
+    return disabled;
+}
+
+void EnableCommands(std::vector<QPointer<QAction>> &disabled)
+{
+    for (const QPointer<QAction> &item : disabled) {
+        if (item)
+            item->setEnabled(true);
+    }
+    disabled.clear();
 }
 
 } // namespace vantrel

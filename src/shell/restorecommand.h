@@ -16,7 +16,13 @@ class QProgressDialog;
 
 namespace vantrel {
 
+class MainMenus;
 class TfrmMain;
+
+// Long work on the whole session (a restore, a jump) switches off the commands that would start
+// other whole-session work, and Exit; the list it returns switches back on what it switched off.
+std::vector<QPointer<QAction>> DisableWholeSessionCommands(MainMenus &menus);
+void EnableCommands(std::vector<QPointer<QAction>> &disabled);
 
 // File > "Restore Session": rebuilds the model from a stored session database. The restore
 // runs on a thread of its own (with its own database connection) while the main window stays

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QUrl>
 
 #include <vector>
@@ -15,6 +16,8 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
+
+constexpr qint64 CopyChunkBytes = 64 * 1024;
 
 struct EntryListAddress
 {
@@ -41,6 +44,37 @@ std::vector<EntryListAddress> addresses(const QStringList &classNames, const QSt
         }
     }
     return result;
+}
+
+// Puts the downloaded file in place of moved: written beside it and renamed over it, so a step
+// that fails leaves the earlier list whole. The download is removed once it is in place.
+bool moveOver(const QString &downloaded, const QString &moved, QString *error)
+{
+    QFile source(downloaded);
+    QSaveFile target(moved);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = source.errorString();
+        return false;
+    }
+    if (!target.open(QIODevice::WriteOnly)) {
+        *error = target.errorString();
+        return false;
+    }
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(CopyChunkBytes);
+        if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
+            *error = chunk.isEmpty() ? source.errorString() : target.errorString();
+            target.cancelWriting();
+            return false;
+        }
+    }
+    if (!target.commit()) {
+        *error = target.errorString();
+        return false;
+    }
+    source.close();
+    QFile::remove(downloaded);
+    return true;
 }
 
 } // namespace
@@ -72,10 +106,13 @@ QStringList GetEntryListFiles(
             continue;
         }
         const QString moved = QDir(options.dataFolder).filePath(address.localName);
-        // Both steps may fail (a file in use); the announcement tells where the file went.
-        QFile::remove(moved);
-        if (QFile::rename(target, moved))
-            arrived << moved;
+        QString error;
+        if (!moveOver(target, moved, &error)) {
+            // The download stays where it arrived, and the earlier list in the data folder.
+            announce(u"Downloaded "_s + target + u", NOT renamed to "_s + moved + u": "_s + error);
+            continue;
+        }
+        arrived << moved;
         announce(u"Downloaded "_s + target + u", renamed to "_s + moved);
     }
     return arrived;

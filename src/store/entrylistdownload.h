@@ -30,7 +30,9 @@ inline constexpr char16_t EntryListServerPath[] = u"/Logfiles/Halvard/";
 // ".ini" file. A class name goes into the address percent-encoded; its local files are named by
 // EntryListClassFileName, never from the address, so no name can reach outside the folders. A
 // request that fails is announced as "<address> not found." and leaves the earlier files of that
-// name as they were. Returns the data-folder paths of the files that arrived.
+// name as they were. A file is written beside its earlier copy and renamed over it; one that
+// cannot be is announced ("NOT renamed to"), stays in the download folder and leaves the earlier
+// copy whole. Returns the data-folder paths of the files that arrived.
 QStringList GetEntryListFiles(
     const QStringList &classNames, const EntryListDownloadOptions &options);
 

@@ -1,6 +1,7 @@
 #include "store/sessiondatabase.h"
 
 #include "common/dbtools.h"
+#include "feed/sessionlog.h"
 #include "model/connectionstatements.h"
 #include "model/databasetransaction.h"
 #include "store/sessionschema.h"
@@ -86,12 +87,36 @@ bool testDatabaseFile(const QString &path, bool exclusive)
     });
 }
 
-// "name.db" becomes "name_<pid>.db" in the same folder.
+// "name.db" becomes "name_<pid>.db" in the same folder, numbered when that name is taken: a
+// file left by an earlier run with the same process id holds that run's rows.
 QString withProcessId(const QString &path, const QString &separator)
 {
     const QFileInfo info(path);
-    return info.dir().filePath(info.completeBaseName() + separator
+    const QString own = info.dir().filePath(info.completeBaseName() + separator
         + QString::number(QCoreApplication::applicationPid()) + u".db"_s);
+    return QFileInfo::exists(own) ? UniqueFilePath(own) : own;
+}
+
+// Makes every session table of db (create: all of them anew) and, with emptyTables, empties
+// them all or none: a table that cannot be emptied rolls the step back, and its name and the
+// reason come back. Throws DatabaseError when a table cannot be made.
+QString prepareSessionTables(const QSqlDatabase &db, bool create, bool emptyTables)
+{
+    DatabaseTransaction transaction(db);
+    for (const TableDef &def : sessionTableDefs()) {
+        // A table of an existing file is used as it stands, older columns and all.
+        if (create || !tableExists(db, def.name))
+            createTable(db, def);
+        if (emptyTables) {
+            try {
+                emptyTable(db, def.name);
+            } catch (const DatabaseError &e) {
+                return u"table %1: %2"_s.arg(def.name, QString::fromUtf8(e.what()));
+            }
+        }
+    }
+    transaction.commit();
+    return {};
 }
 
 QString folderOf(const QString &path)
@@ -202,6 +227,19 @@ void SessionDatabase::log(const QString &text) const
         m_logHandler(text);
     else
         message(text);
+}
+
+QString SessionDatabase::emptyingRefused() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_emptyingRefused;
+}
+
+QString SessionDatabase::fileFolder() const
+{
+    // Never the working folder: the program may be started from anywhere.
+    const QString folder = databaseFolder();
+    return folder.isEmpty() ? dataFolder() : folder;
 }
 
 QString SessionDatabase::fallbackPath(const QString &path) const
@@ -335,6 +373,7 @@ void SessionDatabase::open(const QString &fileName, bool emptyTables, bool inMem
     {
         QMutexLocker lock(&m_mutex);
         m_open = false;
+        m_emptyingRefused.clear();
         m_sessionInMemory = inMemory;
         if (!m_weatherInMemoryChosen) {
             // The Weather table is made once per run, with the setting of that moment.
@@ -353,7 +392,7 @@ void SessionDatabase::open(const QString &fileName, bool emptyTables, bool inMem
 
     QString file = fileName;
     if (QFileInfo(file).fileName() == file)
-        file = QDir(databaseFolder()).filePath(file);
+        file = QDir(fileFolder()).filePath(file);
 
     // Session file: create it where asked, else in the data folder's database folder.
     if (!QFileInfo::exists(file) && !createDatabaseFile(file)) {
@@ -396,7 +435,7 @@ void SessionDatabase::open(const QString &fileName, bool emptyTables, bool inMem
     threadConnection(Session);
 
     // Weather file, recomputed from the database folder at every call.
-    QString weatherFile = QDir(databaseFolder()).filePath(m_programName + u"_Weather.db"_s);
+    QString weatherFile = QDir(fileFolder()).filePath(m_programName + u"_Weather.db"_s);
     if (!QFileInfo::exists(weatherFile) && !createDatabaseFile(weatherFile)) {
         weatherFile = fallbackPath(weatherFile);
         if (!QFileInfo::exists(weatherFile) && !createDatabaseFile(weatherFile)) {
@@ -410,7 +449,7 @@ void SessionDatabase::open(const QString &fileName, bool emptyTables, bool inMem
     // its own. Copies that can write share the file; SQLite's locks keep their
     // rows apart.
     if (!testDatabaseFile(weatherFile, true)) {
-        weatherFile = QDir(databaseFolder())
+        weatherFile = QDir(fileFolder())
                           .filePath(m_programName + u"_Weather_"_s
                               + QString::number(QCoreApplication::applicationPid()) + u".db"_s);
     }
@@ -428,25 +467,34 @@ void SessionDatabase::open(const QString &fileName, bool emptyTables, bool inMem
         setTarget(Weather, u"file:/vantrel-weather-%1?vfs=memdb"_s.arg(m_serial), true);
     const QSqlDatabase weatherDb = threadConnection(Weather);
 
-    const QSqlDatabase db = threadConnection(Session);
-    {
-        DatabaseTransaction transaction(db);
-        for (const TableDef &def : sessionTableDefs()) {
-            // A table of an existing file is used as it stands, older columns and all.
-            if (inMemory || !tableExists(db, def.name))
-                createTable(db, def);
-            if (emptyTables) {
-                try {
-                    emptyTable(db, def.name);
-                } catch (const DatabaseError &e) {
-                    // The table keeps its rows and the session goes on, but
-                    // the old rows now mix with the new session's.
-                    log(u"*** Could not empty table %1: %2"_s.arg(
-                        def.name, QString::fromUtf8(e.what())));
-                }
+    const QString refused = prepareSessionTables(threadConnection(Session), inMemory, emptyTables);
+    if (!refused.isEmpty()) {
+        // The old rows would mix with the new session's: the file is kept whole and the
+        // session starts in a new file beside it.
+        const QString other = UniqueFilePath(file);
+        if (other.isEmpty() || !createDatabaseFile(other)) {
+            {
+                QMutexLocker lock(&m_mutex);
+                m_fileName.clear();
             }
+            clearTarget(Session);
+            threadConnection(Session);
+            message(
+                u"Could not empty the session database %1 (%2), and no new file could be created"_s
+                    .arg(QDir::toNativeSeparators(file), refused));
+            return;
         }
-        transaction.commit();
+        const QString text
+            = u"Session database %1 could not be emptied (%2); the session uses %3"_s.arg(
+                QDir::toNativeSeparators(file), refused, QDir::toNativeSeparators(other));
+        {
+            QMutexLocker lock(&m_mutex);
+            m_fileName = other;
+            m_emptyingRefused = text;
+        }
+        setTarget(Session, other, false);
+        log(u"*** "_s + text);
+        prepareSessionTables(threadConnection(Session), false, false);
     }
     {
         // Copies of the program that share the weather file may make its table at the same

@@ -55,6 +55,9 @@ public:
     QString weatherFileName() const;
     // True when the last OpenSessionDatabase left every table ready.
     bool isOpen() const;
+    // Why the last OpenSessionDatabase left its file for another: a table of it could not be
+    // emptied. Empty when it did not.
+    QString emptyingRefused() const;
     bool inMemory() const;
 
     // The calling thread's connection to the session database, opened on first
@@ -98,6 +101,8 @@ private:
     void log(const QString &text) const;
     void closeConnection(const QString &name);
     QString fallbackPath(const QString &path) const;
+    // Where files named without a folder go: the database folder, else the data folder.
+    QString fileFolder() const;
 
     const QString m_programName;
     const quint64 m_serial;
@@ -109,6 +114,7 @@ private:
     QString m_dataFolder;
     QString m_fileName;
     QString m_weatherFileName;
+    QString m_emptyingRefused;
     bool m_open = false;
     bool m_sessionInMemory = false;
     bool m_weatherInMemoryChosen = false;
@@ -124,7 +130,9 @@ private:
 // database folder. emptyTables empties the nine session tables (never the
 // Weather table). With inMemory (the settings' [Database] InMemory, read by the
 // caller at every call) the files are still created and tested, but the tables
-// live in memory and start empty at every call. A failed step reports through
+// live in memory and start empty at every call. A file whose tables cannot all be
+// emptied keeps its rows: the session goes on in a new file beside it, and
+// emptyingRefused() says why (the program log is told too). A failed step reports through
 // the message handler and may end the operation early, as isOpen() then shows;
 // a database that cannot be opened after it was created raises DatabaseError.
 // Runs on the main thread. Afterwards the caller clears the model's

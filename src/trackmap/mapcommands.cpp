@@ -2,8 +2,10 @@
 
 #include "analysis/trackmap/mapcommandrules.h"
 #include "common/colorutils.h"
+#include "model/carselection.h"
 #include "model/sessionmodel.h"
 #include "model/teamcar.h"
+#include "model/trackmapedits.h"
 #include "model/trackmodel.h"
 #include "platform/checked.h"
 #include "platform/inifile.h"
@@ -170,7 +172,7 @@ void TfrmCarTracker::mnuBlueFlagEligibleClick()
     if (!ok || !std::isfinite(value))
         return; // a bad entry is ignored
     const QMutexLocker lock(m_services.lock);
-    m_services.model->BlueFlagThreshold = value;
+    SetBlueFlagThreshold(*m_services.model, value);
 }
 
 void TfrmCarTracker::setGPSSpeedThreshold()
@@ -290,14 +292,7 @@ void TfrmCarTracker::SetMapColor(const QString &item)
     }
     if (target->colour == &MapSettings::CarColor && m_services.model) {
         const QMutexLocker lock(m_services.lock);
-        SessionModel &model = *m_services.model;
-        model.DefaultCarColor = *chosen;
-        if (item == u"mnuResetCarColors"_s) {
-            for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
-                model.LiveCompetitors[i].CarColor = *chosen;
-        } else {
-            RecolourDefaultCars(model.LiveCompetitors, old, *chosen);
-        }
+        SetDefaultCarColor(*m_services.model, *chosen, item == u"mnuResetCarColors"_s);
     }
     if (target->redraw)
         redrawAfter();
@@ -423,8 +418,7 @@ void TfrmCarTracker::SetSF()
         return;
     {
         const QMutexLocker lock(m_services.lock);
-        m_services.model->TrackData.ControlLine = newControl->trimmed();
-        m_services.model->TrackData.PitControlLine = newPit->trimmed();
+        SetControlLines(*m_services.model, *newControl, *newPit);
     }
     if (QAction *action = ppmMenu->item(u"mnuSetSF"_s))
         action->setText(
@@ -574,20 +568,20 @@ void TfrmCarTracker::setCircleTrack()
         const auto answer = askText(u"Track length in miles"_s, prompt, u"1.000"_s);
         length = CircleTrackLengthAnswer(answer.value_or(QString()), metric);
     }
+    TTrackPolyline track;
+    TTrackPolyline pit;
+    const bool built = BuildCircleTrack(length, track, pit);
     const QMutexLocker lock(m_services.lock);
     SessionModel &model = *m_services.model;
-    model.TrackData.TrackLength = length;
-    if (!BuildCircleTrack(length, model.CircleTrackPoints, model.CirclePitPoints)) {
+    SetCircleTrack(model, length, track, pit);
+    if (!built) {
         model.DiagnosticLog.writeLine(u"Circle Track: a track of "_s + DecimalText(length)
             + u" miles is too long to draw as a circle"_s);
         return;
     }
     if (!circle)
         return;
-    for (int64_t i = 0; i < model.TrackData.SectionList.length(); ++i) {
-        model.TrackData.SectionList[i].MapX = 0;
-        model.TrackData.SectionList[i].MapY = 0;
-    }
+    ResetSectionMapPositions(model);
     if (DisplayImage)
         FormResize(this);
 }
@@ -671,7 +665,7 @@ void TfrmCarTracker::UnstickCars()
 {
     if (m_services.model) {
         const QMutexLocker lock(m_services.lock);
-        UnstickMapCars(*m_services.model);
+        UnstickViewCars(*m_services.model);
     }
     DrawingBusy = false;
     DisplayTimer.start(std::max(1, m_settings.RefreshInterval));

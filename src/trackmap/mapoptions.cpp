@@ -2,11 +2,13 @@
 
 #include "analysis/trackmap/maparchive.h"
 #include "analysis/trackmap/trackmapfile.h"
+#include "model/carselection.h"
 #include "model/classes.h"
 #include "model/competitorregistry.h"
 #include "model/runningorder.h"
 #include "model/sessionmodel.h"
 #include "model/stints.h"
+#include "model/trackmapedits.h"
 #include "platform/inifile.h"
 #include "platform/modellock.h"
 #include "platform/programregistry.h"
@@ -180,10 +182,9 @@ void TfrmCarTracker::UpdateMenuItems(QAction *sender)
     const bool hideInactive = ppmMenu->checked(u"mnuHideInactive"_s);
     if (m_services.model) {
         const QMutexLocker lock(m_services.lock);
-        SessionModel &model = *m_services.model;
-        model.HideInactive = hideInactive;
-        if (hideInactive && sender && sender == ppmMenu->item(u"mnuHideInactive"_s))
-            MarkOverdueCars(model, MakeStintHooks(StintWriting {nullptr, &localDateTimeNow}));
+        SetHideInactive(*m_services.model, hideInactive,
+            sender && sender == ppmMenu->item(u"mnuHideInactive"_s),
+            MakeStintHooks(StintWriting {nullptr, &localDateTimeNow}));
     }
     if (main && sender && sender == ppmMenu->item(u"mnuVsP1"_s)) {
         const QString target = sender->isChecked() ? u"mnuvsP1Optimal"_s : u"mnuvsOptimal"_s;
@@ -267,7 +268,7 @@ bool TfrmCarTracker::loadMapTwice(TfrmCarTracker &map, bool emptyOnFailure)
                 UserMessageKind::Error, u"Could not get map file:"_s + fileName() + u", failed."_s);
             if (emptyOnFailure) {
                 const QMutexLocker lock(m_services.lock);
-                m_services.model->TrackMapFile.clear();
+                SetTrackMapFile(*m_services.model, {});
             }
             return false;
         }
@@ -297,7 +298,7 @@ bool TfrmCarTracker::reloadPickedMapFile()
         && result.outcome != TrackMapLoad::Outcome::PitLineError)
         return false; // said nothing: the window only tries again as it shows
     FinishTrackMapLoad(model, result);
-    model.TrackMapFile = result.mapFile.isEmpty() ? m_openDialogFile : result.mapFile;
+    SetTrackMapFile(model, result.mapFile.isEmpty() ? m_openDialogFile : result.mapFile);
     m_definition = definition;
     m_mapLoadMessage = result.message;
     TrackCacheInvalid = true;
@@ -359,13 +360,7 @@ void TfrmCarTracker::LoadMap()
 
         {
             const QMutexLocker lock(m_services.lock);
-            SessionModel &model = *m_services.model;
-            model.TrackMapFile = m_openDialogFile;
-            model.SuppliedTrackDefinition.clear();
-            for (int64_t i = 0; i < model.TrackData.SectionList.length(); ++i) {
-                model.TrackData.SectionList[i].MapX = 0;
-                model.TrackData.SectionList[i].MapY = 0;
-            }
+            StartMapFileLoad(*m_services.model, m_openDialogFile);
         }
         if (primary)
             primary->RefreshBusy = true;
@@ -503,28 +498,15 @@ void TfrmCarTracker::mnuSetCustomCarColorClick()
             return std::nullopt;
         return std::pair {model.LiveCompetitors[c].CarColor, model.LiveCompetitors[c].PenColor};
     };
-    const auto store = [this, &number](auto write) {
-        const QMutexLocker lock(m_services.lock);
-        SessionModel &model = *m_services.model;
-        const int32_t c = FindOrAddCompetitor(model, *number, -1, false);
-        if (c >= 0 && c < model.LiveCompetitors.length())
-            write(model, model.LiveCompetitors[c]);
-    };
     const std::optional<std::pair<TColor, TColor>> current = colours();
     if (!current)
         return;
     const std::optional<TColor> carColour = AskColor({u"Car Color"_s, current->first});
     if (!carColour)
         return;
-    store([&](SessionModel &, TCompetitorInfo &car) { car.CarColor = *carColour; });
     const std::optional<TColor> penColour = AskColor({u"Pen Color"_s, current->second});
-    if (penColour)
-        store([&](SessionModel &, TCompetitorInfo &car) { car.PenColor = *penColour; });
-    const QString folder = m_services.dataFolder;
-    store([&folder](SessionModel &model, TCompetitorInfo &car) {
-        if (!folder.isEmpty())
-            SaveCarColors(model, car, folder);
-    });
+    const QMutexLocker lock(m_services.lock);
+    SetCarColors(*m_services.model, *number, *carColour, penColour, m_services.dataFolder);
 }
 
 void TfrmCarTracker::mnuValidateTrackmapClick()

@@ -154,6 +154,9 @@ void TfrmCarTracker::refreshmap()
         SessionModel &model = *m_services.model;
         const QString status = model.ViewSessionInfo.TrackStatus;
         const uint16_t pitLane = model.ViewSessionInfo.PitLaneStatus;
+        // A weather record or a new track definition asked for the layer to be drawn again.
+        if (RedrawPending)
+            TrackCacheInvalid = true;
         if ((!status.isEmpty() && status != LastTrackStatus) || pitLane != LastPitLaneState) {
             LastTrackStatus = status;
             LastPitLaneState = pitLane;
@@ -338,9 +341,16 @@ void TfrmCarTracker::paintLiveLayer(QImage &frame)
 
 void TfrmCarTracker::UpdateCarsInPit()
 {
-    if (!isVisible() && !drawsInMainImage())
-        return;
     if (!m_services.model || !txtCarsInPit)
+        return;
+    if (drawsInMainImage()) {
+        // The map's own window is hidden then: the main window's own pit-lane and announcement
+        // lines stand over its map panel, and a second pair would repeat them.
+        txtCarsInPit->hide();
+        txtAnnouncements->hide();
+        return;
+    }
+    if (!isVisible())
         return;
     QString text;
     {
@@ -351,8 +361,8 @@ void TfrmCarTracker::UpdateCarsInPit()
     if (DisplayImage && txtCarsInPit->parentWidget() != DisplayImage.data()) {
         txtCarsInPit->setParent(DisplayImage);
         txtAnnouncements->setParent(DisplayImage);
-        txtCarsInPit->show();
     }
+    txtCarsInPit->show();
     txtCarsInPit->setText(text);
     const QWidget *image = txtCarsInPit->parentWidget();
     const int lineWidth = image ? image->width() : width();
@@ -362,17 +372,30 @@ void TfrmCarTracker::UpdateCarsInPit()
     const QAction *displayType = ppmMenu->item(u"mnuDisplayType"_s);
     TfrmMain *main = mainWindowOf(m_services);
     const QLabel *announcement = main ? main->ui().txtAnnouncements : nullptr;
-    if (displayType && displayType->isVisible() && announcement
-        && !announcement->text().isEmpty()) {
-        txtAnnouncements->setText(announcement->text());
-        const int lineHeight = txtAnnouncements->sizeHint().height();
-        txtAnnouncements->setGeometry(
-            0, (image ? image->height() : height()) - lineHeight, lineWidth, lineHeight);
-        txtAnnouncements->show();
-        txtAnnouncements->raise();
-    } else {
+    if (displayType && displayType->isVisible() && announcement && !announcement->text().isEmpty())
+        placeAnnouncementLine(announcement->text());
+    else
         txtAnnouncements->hide();
-    }
+}
+
+void TfrmCarTracker::ShowAnnouncement(const QString &text)
+{
+    if (txtAnnouncements && !text.isEmpty())
+        placeAnnouncementLine(text);
+}
+
+void TfrmCarTracker::placeAnnouncementLine(const QString &text)
+{
+    // The line stays on the image the map shows in, beside the "IN PIT: " line.
+    if (DisplayImage && txtAnnouncements->parentWidget() != DisplayImage.data())
+        txtAnnouncements->setParent(DisplayImage);
+    txtAnnouncements->setText(text);
+    const QWidget *image = txtAnnouncements->parentWidget();
+    const int lineHeight = txtAnnouncements->sizeHint().height();
+    txtAnnouncements->setGeometry(0, (image ? image->height() : height()) - lineHeight,
+        image ? image->width() : width(), lineHeight);
+    txtAnnouncements->show();
+    txtAnnouncements->raise();
 }
 
 void TfrmCarTracker::writeProgramLog(const QStringList &lines) const

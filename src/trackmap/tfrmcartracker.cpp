@@ -2,6 +2,7 @@
 
 #include "analysis/trackmap/trackmapfile.h"
 #include "model/sessionmodel.h"
+#include "model/trackmapedits.h"
 #include "platform/checked.h"
 #include "platform/inifile.h"
 #include "platform/modellock.h"
@@ -217,17 +218,11 @@ void TfrmCarTracker::LoadMapSettings(const IniFile &ini, const QString &section)
     if (m_services.model) {
         const QMutexLocker lock(m_services.lock);
         SessionModel &model = *m_services.model;
-        model.TowTimeLines = s.TowTimeLines;
-        const int32_t oldDefault = model.DefaultCarColor;
-        model.DefaultCarColor = s.CarColor;
-        RecolourDefaultCars(model.LiveCompetitors, oldDefault, s.CarColor);
-        if (model.TrackMapFile.isEmpty()) {
-            QString file = s.filename;
-            if (!QFileInfo::exists(file))
-                file = QDir(m_mapFolder).filePath(fileNamePart(file));
-            model.TrackMapFile = file;
-        }
-        s.filename = model.TrackMapFile;
+        // The stored name, or the same name in the map folder when it is not where it was.
+        QString file = s.filename;
+        if (!QFileInfo::exists(file))
+            file = QDir(m_mapFolder).filePath(fileNamePart(file));
+        s.filename = ApplyMapWindowSettings(model, s.TowTimeLines, s.CarColor, file);
     }
     m_settings = s;
 
@@ -341,7 +336,7 @@ void TfrmCarTracker::loadMapFile()
     TrackMapLoad result = LoadTrackMapFile(model, m_definition, file, options);
     FinishTrackMapLoad(model, result);
     if (!result.mapFile.isEmpty())
-        model.TrackMapFile = result.mapFile;
+        SetTrackMapFile(model, result.mapFile);
     m_mapLoadMessage = result.message;
 }
 

@@ -191,6 +191,9 @@ public:
     void refreshmap();
     // The "IN PIT: " line under the title (every second while the map shows).
     void UpdateCarsInPit();
+    // An announcement of the feed on the line along the bottom of the image. Invokable: the
+    // main window reaches its primary map's by name.
+    Q_INVOKABLE void ShowAnnouncement(const QString &text);
     QLabel *carsInPitLabel() const { return txtCarsInPit; }
     QLabel *announcementLabel() const { return txtAnnouncements; }
     const MapCarsPass &livePass() const { return m_livePass; }
@@ -400,6 +403,8 @@ private:
     CarPositionOptions positionOptions(const SessionModel &model) const;
     CarMarkerOptions markerOptions() const;
     void writeProgramLog(const QStringList &lines) const;
+    // txtAnnouncements shown with text along the bottom of the image the map shows in.
+    void placeAnnouncementLine(const QString &text);
 
     bool RefreshBusy = false;
     bool HoldRefresh = false;

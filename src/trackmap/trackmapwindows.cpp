@@ -56,13 +56,13 @@ void saveMap(QWidget *window, IniFile &ini, const QString &section)
     map->SaveMapSettings(ini);
 }
 
-// How the refresh after best laps and splits reaches an analysis map: the map is marked stale
-// under the parse loop's lock and drawn once the loop has let go of it. Owned by the main
-// window; a map that is gone is skipped.
-class AnalysisMapTarget : public QObject, public RefreshTarget
+// How the parse loop's refreshes reach a map: the map is marked stale under the loop's lock;
+// an analysis map is drawn once the loop has let go of it, the primary map at its next timer
+// refresh. Owned by the main window; a map that is gone is skipped.
+class MapRefreshTarget : public QObject, public RefreshTarget
 {
 public:
-    AnalysisMapTarget(TfrmCarTracker *map, QObject *owner)
+    MapRefreshTarget(TfrmCarTracker *map, QObject *owner)
         : QObject(owner)
         , m_map(map)
     { }
@@ -90,7 +90,11 @@ public:
     }
     void refresh() override
     {
-        if (m_map)
+        if (!m_map)
+            return;
+        if (m_map->isPrimary())
+            m_map->setRedrawPending();
+        else
             QTimer::singleShot(0, m_map, [map = m_map] { map->redrawLayer(); });
     }
 
@@ -263,7 +267,7 @@ TfrmCarTracker *InstallTrackMaps(TfrmMain &main)
             RefreshTarget *&slot = kind == BestMap::Lap ? targets.BestLapMap
                 : kind == BestMap::Splits               ? targets.BestSplitsMap
                                                         : targets.BestRollingLapMap;
-            slot = new AnalysisMapTarget(map, &main);
+            slot = new MapRefreshTarget(map, &main);
             return map;
         });
     const WindowLayoutHooks layout {[](QWidget *window, const IniFile &ini, const QString &) {
@@ -299,6 +303,7 @@ TfrmCarTracker *InstallTrackMaps(TfrmMain &main)
     auto *primary = new TfrmCarTracker(TfrmCarTracker::Kind::Primary, services, &main);
     primary->setObjectName(PrimaryName);
     primary->FormCreate();
+    main.session().windowRefresh().targets().frmCarTracker = new MapRefreshTarget(primary, &main);
     // The Dock/Undock item names what it will do; borders belong to a floating map only.
     const bool inMainWindow = primary->drawsInMainImage();
     if (QAction *dock = primary->menu()->item(u"mnuDockMap"_s))

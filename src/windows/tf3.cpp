@@ -5,6 +5,7 @@
 #include "grids/gridtablemodel.h"
 #include "grids/resultsgrid.h"
 #include "model/sessionmodel.h"
+#include "model/sessionparameters.h"
 #include "model/tracklookups.h"
 #include "platform/inifile.h"
 #include "platform/tcolor_gui.h"
@@ -445,7 +446,7 @@ void TF3::UpdateLapTimes()
         SessionModel &model = session.model();
         grid = vantrel::UpdateLapTimes(model, c, state);
         // A raised slow-lap bound holds for the whole program.
-        model.MaxLapTime = grid.MaxLapTime;
+        SetMaxLapTime(model, grid.MaxLapTime);
         options.DefaultCarColor = TColor(model.DefaultCarColor);
         cells = LapTimesCells(grid, model, colours, options);
         LapTimesChecks shown = c;

@@ -10,6 +10,7 @@
 #include "model/competitorregistry.h"
 #include "model/invalidatelap.h"
 #include "model/sessionmodel.h"
+#include "model/sessionparameters.h"
 #include "session/livesession.h"
 #include "shell/gridcopy.h"
 #include "shell/gridprint.h"
@@ -95,7 +96,7 @@ void TF3::mnuExcludeSlowLapsClick()
         if (bound) {
             maxLapTime = *bound;
             const QMutexLocker lock(&session.input().InputLock);
-            session.model().MaxLapTime = maxLapTime;
+            SetMaxLapTime(session.model(), maxLapTime);
             m_main.settings().MaxLapTime = maxLapTime;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "analysis/timecard/timecardformat.h"
 #include "analysis/timecard/timecardquery.h"
+#include "analysis/timecard/timecardqueryrunner.h"
 #include "common/datasettext.h"
 #include "common/dbtools.h"
 #include "feed/feedinput.h"
@@ -155,6 +156,7 @@ TfrmTimeCard::TfrmTimeCard(TfrmMain &main, int32_t tag, QWidget *parent)
     setWindowTitle(u"Time Card"_s);
     setFont(QFont(u"Tahoma"_s, 8));
     resize(643, 309);
+    m_queryRunner = std::make_unique<TimeCardQueryRunner>();
 
     m_grid = MakeGridView(this);
     m_grid->setObjectName(u"dbgResults"_s);
@@ -331,8 +333,8 @@ void TfrmTimeCard::FormShow(QObject *sender)
     }
 
     if (sender == item(u"mnuRefresh"_s) && !m_data.WorkTable.isEmpty() && m_queryShown) {
-        // The query runs again in place of a fill; a failing run keeps the rows shown, without
-        // a message on every live refresh.
+        // The query runs again in place of a fill, its rows shown when it is done; a failing
+        // run keeps the rows shown, without a message on every live refresh.
         runQuery(false);
     } else if (sender == item(u"mnuRefresh"_s) && !m_data.WorkTable.isEmpty()) {
         if (m_data.CarList.isEmpty())
@@ -878,6 +880,7 @@ void TfrmTimeCard::hideEvent(QHideEvent *event)
     m_main.activateWindow();
     m_data.CarList.clear();
     CarListText.clear();
+    m_queryRunner->cancel();
     m_queryShown = false;
     m_queryRows = {};
     dropWorkTable();

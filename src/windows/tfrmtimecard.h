@@ -24,6 +24,8 @@ class GridTableModel;
 class IniFile;
 class PrintCanvas;
 class TfrmMain;
+class TimeCardQueryRunner;
+struct TimeCardQueryOutcome;
 
 // A time card: the laps of one car, a list of cars or every car, one row per lap, from the
 // card's work table (a temporary table on the main thread's session connection). Its fills read
@@ -106,6 +108,7 @@ public:
     // The query text of Custom Query, and whether the grid shows its rows.
     const QString &queryText() const { return m_querySql; }
     bool queryShown() const { return m_queryShown; }
+    bool queryRunning() const;
 
     // Opens or brings forward the card of a car list; set by TimeCardWindows. Compare 2 Laps on
     // a card without a work table runs on the card "X" it opens.
@@ -129,9 +132,11 @@ private:
     void reload();
     void showRows(TimeCardShownRows rows);
     void showQueryRows(TimeCardShownRows rows);
-    // Runs Custom Query's text read-only; a refused or failing run keeps the rows shown and,
-    // with tell, shows the database's message.
-    bool runQuery(bool tell);
+    // Starts Custom Query's text read-only on a thread of its own; the rows follow in queryDone.
+    // A refused, failing or stopped run keeps the rows shown and, with tell, shows the message.
+    // A run stopped at a limit is not repeated by the refresh until the text changes.
+    void runQuery(bool tell);
+    void queryDone(const TimeCardQueryOutcome &outcome, bool tell);
     void offerQuery(const QString &sql);
     void dropWorkTable();
     void applyFirstShowWidths();
@@ -152,6 +157,8 @@ private:
     QString m_querySql; // Custom Query's text; kept from one query to the next
     bool m_queryShown = false; // the grid shows the query's rows (mnuCustomQuery)
     TimeCardShownRows m_queryRows; // the rows of the last run of the query
+    std::unique_ptr<TimeCardQueryRunner> m_queryRunner;
+    QString m_queryStopped; // a text whose last run was stopped at a limit
 };
 
 } // namespace vantrel

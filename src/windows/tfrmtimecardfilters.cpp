@@ -5,6 +5,7 @@
 
 #include "analysis/timecard/timecardcompare.h"
 #include "analysis/timecard/timecardquery.h"
+#include "analysis/timecard/timecardqueryrunner.h"
 #include "feed/feedinput.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
@@ -21,26 +22,55 @@
 #include <QMutexLocker>
 #include <QSqlQuery>
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
-bool TfrmTimeCard::runQuery(bool tell)
+bool TfrmTimeCard::queryRunning() const
 {
-    QString error;
-    std::optional<TimeCardShownRows> rows;
-    {
-        const QMutexLocker lock(&m_main.session().input().InputLock);
-        rows = RunReadOnlyQuery(m_main.session().database().connection(), m_querySql, error);
+    return m_queryRunner->running();
+}
+
+void TfrmTimeCard::runQuery(bool tell)
+{
+    // The refresh leaves a run under way to answer for it, and a text stopped at a limit to the
+    // user: running it again at every refresh would cost the same each time.
+    if (!tell && (m_queryRunner->running() || m_querySql == m_queryStopped))
+        return;
+    QSqlDatabase connection;
+    try {
+        connection = m_main.session().database().connection();
+    } catch (const std::exception &) {
+        // Without the session database the query says so itself.
     }
-    if (!rows) {
-        // The message waits for no lock: the feed goes on while it is read.
-        if (tell)
-            ShowUserMessage(UserMessageKind::Error, error);
-        return false;
+    m_queryRunner->start(connection, m_querySql,
+        [this, tell](const TimeCardQueryOutcome &outcome) { queryDone(outcome, tell); });
+}
+
+void TfrmTimeCard::queryDone(const TimeCardQueryOutcome &outcome, bool tell)
+{
+    // A refresh's run may end after the user cleared or changed the query.
+    if (!tell && (!m_queryShown || outcome.sql != m_querySql))
+        return;
+    if (!outcome.rows) {
+        const bool firstStop = outcome.limitHit && m_queryStopped != outcome.sql;
+        if (outcome.limitHit)
+            m_queryStopped = outcome.sql;
+        // The rows shown stay. The message waits for no lock: the feed goes on while it is read.
+        if (tell || firstStop)
+            ShowUserMessage(UserMessageKind::Error, outcome.error);
+        return;
     }
-    m_queryRows = std::move(*rows);
-    return true;
+    m_queryStopped.clear();
+    m_queryRows = *outcome.rows;
+    m_queryShown = true;
+    const QStringList fieldsBefore = m_fields;
+    reload();
+    if (m_fields != fieldsBefore)
+        ResetColumns();
+    check(u"mnuCustomQuery"_s, m_queryShown);
 }
 
 void TfrmTimeCard::setCustomQuery()
@@ -58,14 +88,17 @@ void TfrmTimeCard::setCustomQuery()
     m_querySql = AskText({u"Custom Query ("_s + table + u')',
                              u"Enter Query String, clear to disable Custom Query"_s, offered})
                      .value_or(offered);
-    const QStringList fieldsBefore = m_fields;
-    if (m_querySql.trimmed().isEmpty()) {
-        m_querySql = TimeCardWholeTableQuery(table);
-        m_queryShown = false;
-        m_queryRows = {};
-    } else if (runQuery(true)) {
-        m_queryShown = true;
+    if (!m_querySql.trimmed().isEmpty()) {
+        runQuery(true); // the rows follow when it is done
+        check(u"mnuCustomQuery"_s, m_queryShown);
+        return;
     }
+    m_queryRunner->cancel();
+    m_querySql = TimeCardWholeTableQuery(table);
+    m_queryShown = false;
+    m_queryRows = {};
+    m_queryStopped.clear();
+    const QStringList fieldsBefore = m_fields;
     reload();
     if (m_fields != fieldsBefore)
         ResetColumns();

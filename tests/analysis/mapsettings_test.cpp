@@ -276,20 +276,6 @@ INSTANTIATE_TEST_SUITE_P(Places, MapSettingsDesktop,
         DesktopCase {"WiderThanDesktop", {0, 0, 2000, 600}, {0, 0, 1920, 1080}, {-80, 0}}),
     [](const testing::TestParamInfo<DesktopCase> &info) { return info.param.name; });
 
-TEST(MapSettings, NewDefaultColourRecoloursOnlyDefaultCars)
-{
-    ArrayOfCompetitors cars;
-    for (const int32_t colour : {0x8000, 0x0000FF, 0x8000}) {
-        TCompetitorInfo car;
-        car.CarColor = colour;
-        cars.append(car);
-    }
-    RecolourDefaultCars(cars, 0x8000, 0xFF0000);
-    EXPECT_EQ(cars[0].CarColor, 0xFF0000);
-    EXPECT_EQ(cars[1].CarColor, 0x0000FF);
-    EXPECT_EQ(cars[2].CarColor, 0xFF0000);
-}
-
 TEST(MapSettings, BackgroundImageMustBeARegularFile)
 {
     QTemporaryDir dir;

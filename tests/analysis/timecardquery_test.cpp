@@ -1,10 +1,18 @@
 #include "analysis/timecard/timecardquery.h"
+#include "analysis/timecard/timecardqueryrunner.h"
 
 #include "timecardfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <QThread>
+#include <QTimer>
+
+#include "support/eventwait.h"
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -142,6 +150,140 @@ TEST_F(TimeCardQuery, StatementsThatWouldChangeAnythingAreRefused)
     QSqlQuery write(db());
     EXPECT_TRUE(write.exec(u"DELETE FROM %1 WHERE Lap = 3"_s.arg(Table)));
     EXPECT_EQ(shown(u"SELECT Car, Lap FROM %1 WHERE Lap = 3"_s.arg(Table)), QStringList());
+}
+
+// Queries that would run or grow without end are stopped at their limit with a message that
+// names it; nothing changes, and the connection then runs queries as before.
+TEST_F(TimeCardQuery, QueriesStopAtTheirLimitsAndSaySo)
+{
+    const QString endless = u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "_s;
+    std::atomic<bool> raised {true};
+    struct Case
+    {
+        QString sql;
+        TimeCardQueryLimits limits;
+        QString message;
+    };
+    const std::vector<Case> cases {
+        {endless + u"SELECT x FROM c"_s, {60000, 5000, nullptr},
+            u"The query was stopped: it returned more than 5000 rows."_s},
+        {endless + u"SELECT count(*) FROM c"_s, {200, 5000, nullptr},
+            u"The query was stopped: it ran longer than 0.2 seconds."_s},
+        {endless + u"SELECT x FROM c ORDER BY x"_s, {60000, 5000, &raised},
+            u"The query was cancelled."_s},
+    };
+    const QString before = databaseState();
+    for (const Case &c : cases) {
+        QString error;
+        bool limitHit = false;
+        EXPECT_FALSE(RunReadOnlyQuery(db(), c.sql, error, c.limits, &limitHit));
+        EXPECT_TRUE(limitHit) << c.sql.toStdString();
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(databaseState(), before);
+        EXPECT_EQ(shown(u"SELECT Car, Lap FROM %1 WHERE Lap = 3"_s.arg(Table)),
+            (QStringList {u"12/3"_s, u"15/3"_s}));
+    }
+    // Exactly the most rows is no reason to stop.
+    QString error;
+    bool limitHit = true;
+    const auto rows = RunReadOnlyQuery(
+        db(), u"SELECT * FROM %1"_s.arg(Table), error, {60000, 6, nullptr}, &limitHit);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->Rows.size(), 6u);
+    EXPECT_FALSE(limitHit);
+}
+
+// The runner takes a copy of the work table and queries it beside the session tables on its own
+// thread and connection: the main thread's loop goes on while an endless query runs to its
+// deadline.
+TEST_F(TimeCardQuery, RunnerQueriesACopyOfTheWorkTableOffTheMainThread)
+{
+    TimeCardQueryRunner runner;
+    std::optional<TimeCardQueryOutcome> outcome;
+    const auto done = [&outcome](const TimeCardQueryOutcome &o) { outcome = o; };
+    runner.start(db(),
+        u"SELECT T1.Car, T1.Lap, S.Driver FROM TimeCard_1_1 T1 JOIN SessionLog S "
+        "ON S.Number = T1.Car AND S.Laps = T1.Lap"_s,
+        done);
+    ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->rows) << outcome->error.toStdString();
+    ASSERT_EQ(outcome->rows->Rows.size(), 1u);
+    EXPECT_EQ(outcome->rows->Rows[0].at(2).toString(), u"Ann"_s);
+
+    outcome.reset();
+    runner.start(db(),
+        u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c"_s,
+        done, {500, 1000, nullptr});
+    EXPECT_TRUE(runner.running());
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+    EXPECT_GT(ticks, 10); // the loop ran meanwhile
+    EXPECT_TRUE(outcome->limitHit);
+    EXPECT_EQ(outcome->error, u"The query was stopped: it ran longer than 0.5 seconds."_s);
+
+    // A query replaced before it ends never reports; the new one does.
+    int reports = 0;
+    runner.start(db(),
+        u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c"_s,
+        [&reports](const TimeCardQueryOutcome &) { ++reports; });
+    outcome.reset();
+    runner.start(db(), u"SELECT count(*) FROM TimeCard_1_1"_s, done);
+    ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->rows);
+    EXPECT_EQ(outcome->rows->Rows[0].at(0).toInt(), 6);
+    EXPECT_EQ(reports, 0);
+}
+
+// The fixture's tables with the session tables in memory.
+class TimeCardQueryFixtureInMemory : public TimeCardFixture
+{
+protected:
+    void SetUp() override
+    {
+        TimeCardFixture::SetUp();
+        OpenSessionDatabase(m_database, u"Card.db"_s, true, true);
+        QSqlQuery query(db());
+        ASSERT_TRUE(query.exec(u"CREATE TEMPORARY TABLE %1 (Car TEXT, Lap INTEGER)"_s.arg(Table)));
+        ASSERT_TRUE(query.exec(u"INSERT INTO %1 VALUES ('12', 1)"_s.arg(Table)));
+        insertRow(u"SessionLog"_s, {{u"Number"_s, u"12"_s}, {u"Driver"_s, u"Bea"_s}});
+    }
+};
+
+// With the session tables in memory ([Database] InMemory) the runner's connection shares them,
+// and a write of the parse worker's connection during a query waits for it, never fails.
+TEST_F(TimeCardQueryFixtureInMemory, RunnerReadsTheSharedTablesAndAWriteStillSucceeds)
+{
+    TimeCardQueryRunner runner;
+    std::optional<TimeCardQueryOutcome> outcome;
+    runner.start(db(),
+        u"SELECT T1.Car, S.Driver FROM TimeCard_1_1 T1 JOIN SessionLog S ON S.Number = T1.Car"_s,
+        [&outcome](const TimeCardQueryOutcome &o) { outcome = o; });
+    ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->rows) << outcome->error.toStdString();
+    ASSERT_EQ(outcome->rows->Rows.size(), 1u);
+    EXPECT_EQ(outcome->rows->Rows[0].at(1).toString(), u"Bea"_s);
+
+    outcome.reset();
+    runner.start(db(),
+        u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+        "SELECT count(*) FROM c, SessionLog"_s,
+        [&outcome](const TimeCardQueryOutcome &o) { outcome = o; }, {1000, 10, nullptr});
+    bool written = false;
+    std::thread worker([this, &written] {
+        QThread::msleep(200); // the query is under way by then
+        {
+            QSqlQuery insert(m_database.connection());
+            written = insert.exec(u"INSERT INTO SessionLog (Number, Laps) VALUES ('16', 1)"_s);
+        }
+        m_database.releaseThreadConnections();
+    });
+    worker.join();
+    EXPECT_TRUE(written);
+    ASSERT_TRUE(test::waitFor([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(outcome->limitHit);
 }
 
 TEST(TimeCardTopLaps, CountMustBeAWholeNumberFromOne)

@@ -1,6 +1,7 @@
 #include "feed/entryrecord.h"
 
 #include "feed/timegear.h"
+#include "model/classes.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 
@@ -251,6 +252,27 @@ TEST_F(EntryRecordTest, CountBeyondTheLimitFailsAloneAndIsLogged)
     // "-1" announces no extra fields at all.
     process({"7", "64", "Ann Arbor", "1", "FFFFFFFF"});
     EXPECT_EQ(rows.rows.size(), 1u);
+}
+
+// A feed of ever new class names: the list stops at its bound, each record past it fails and is
+// logged, and a class already known is still found.
+TEST_F(EntryRecordTest, ClassesBeyondTheBoundFailTheirRecordAndAreLogged)
+{
+    constexpr int Extra = 3;
+    for (int i = 0; i < MaxClasses + Extra; ++i) {
+        process({QByteArray::number(i + 1), QByteArray::number(1000 + i), "Ann Arbor", "1", "1",
+            "Class " + QByteArray::number(i)});
+    }
+    EXPECT_EQ(model.ClassList.length(), MaxClasses);
+    EXPECT_EQ(model.ClassList[MaxClasses - 1].Name, u"Class %1"_s.arg(MaxClasses - 1));
+    const QStringList refused = log.filter(u"class list full (255 classes): Class "_s);
+    ASSERT_EQ(refused.size(), Extra) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(refused[0].startsWith(u"*** Error in $E record"_s)) << refused[0].toStdString();
+    EXPECT_TRUE(refused[0].endsWith(u"Class 255"_s)) << refused[0].toStdString();
+
+    process({"9999", "9999", "Bea Cole", "1", "1", "class 7"});
+    EXPECT_EQ(model.LiveCompetitors[model.LiveCompetitors.length() - 1].ClassIndex, 7);
+    EXPECT_EQ(log.size(), Extra);
 }
 
 TEST_F(EntryRecordTest, KeysAndGatesOfTheRow)

@@ -405,7 +405,7 @@ protected:
 TEST_F(ConnectToTimingScoringTest, CheckingAsksSavesAndConnects)
 {
     FeedServer server;
-    ConnectToTimingScoring(m_thread, m_input, true, true, hooks(server.portText()));
+    ConnectToTimingScoring(m_thread, true, true, hooks(server.portText()));
     ASSERT_TRUE(m_thread);
     EXPECT_EQ(m_asked, QStringList {u"127.0.0.1:1"_s});
     EXPECT_EQ(m_relayToggles, 1);
@@ -416,20 +416,24 @@ TEST_F(ConnectToTimingScoringTest, CheckingAsksSavesAndConnects)
     ASSERT_TRUE(waitFor([&] { return server.connections() == 1 && m_thread->socketConnected(); }));
 
     // Connected already: nothing to ask or save.
-    ConnectToTimingScoring(m_thread, m_input, true, true, hooks(u"2"_s));
+    ConnectToTimingScoring(m_thread, true, true, hooks(u"2"_s));
     EXPECT_EQ(m_asked.size(), 1);
 
-    m_input.append("$A\xA6");
-    ConnectToTimingScoring(m_thread, m_input, false, true, hooks(u"2"_s));
+    // Received but not yet decoded when the user disconnects: the lines stay for the parser.
+    m_input.append("$A\xA6N\xA6"
+                   "1\xA6R1\xA6Pits open\r\n");
+    ConnectToTimingScoring(m_thread, false, true, hooks(u"2"_s));
     EXPECT_FALSE(m_thread);
-    EXPECT_TRUE(inputBuffer().isEmpty());
+    EXPECT_EQ(inputBuffer(),
+        QByteArray("$A\xA6N\xA6"
+                   "1\xA6R1\xA6Pits open\r\n"));
 }
 
 TEST_F(ConnectToTimingScoringTest, StartUpConnectsWithoutAsking)
 {
     FeedServer server;
     m_thread = makeThread(fastSettings(server.portText(), 600));
-    ConnectToTimingScoring(m_thread, m_input, true, false, hooks(u"2"_s));
+    ConnectToTimingScoring(m_thread, true, false, hooks(u"2"_s));
     EXPECT_TRUE(m_asked.isEmpty());
     EXPECT_TRUE(m_thread->isRunning());
     EXPECT_TRUE(waitFor([&] { return server.connections() == 1; }));
@@ -439,7 +443,7 @@ TEST_F(ConnectToTimingScoringTest, UncheckingWhileNotConnectedKeepsTheBuffer)
 {
     m_thread = makeThread(fastSettings(u"1"_s, 600));
     m_input.append("$A\xA6");
-    ConnectToTimingScoring(m_thread, m_input, false, true, hooks(u"2"_s));
+    ConnectToTimingScoring(m_thread, false, true, hooks(u"2"_s));
     EXPECT_FALSE(m_thread);
     EXPECT_EQ(inputBuffer(), QByteArray("$A\xA6"));
 }

@@ -8,8 +8,10 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -43,7 +45,12 @@ const QByteArray BannerLine = "Vantrel Relay Server\r\n";
 class RelayServerTest : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.listen(u"127.0.0.1"_s, u"0"_s)); }
+    void SetUp() override
+    {
+        // Every peer of these tests is 127.0.0.1; the interval has a test of its own.
+        server.setTransferInterval(0);
+        ASSERT_TRUE(server.listen(u"127.0.0.1"_s, u"0"_s));
+    }
 
     std::unique_ptr<Peer> connectPeer()
     {
@@ -213,6 +220,109 @@ TEST_F(RelayServerTest, ClosingDisconnectsEveryClientAndCaptionsFollowTheCount)
     EXPECT_EQ(captions,
         (std::vector<QString> {u"Relay Server (9000) - 1"_s, u"Relay Server (9000) - 2"_s,
             u"Relay Server (Port 9000) - 1"_s, u"Relay Server (Port 9000) - 0"_s}));
+}
+
+// Ten requests on one connection make one snapshot; a second connection from the same address
+// within the interval is answered once the interval is over, never refused and never at once.
+TEST_F(RelayServerTest, RepeatedRequestsMakeOneSnapshotAndTheSameAddressWaitsItsInterval)
+{
+    constexpr int IntervalMs = 400;
+    server.setTransferInterval(IntervalMs);
+    int requests = 0;
+    server.setSnapshotSource([&](QByteArray &out, QString *) {
+        ++requests;
+        out = QByteArray(100000, 'x');
+        return true;
+    });
+    QStringList log;
+    QObject::connect(
+        &server, &RelayServer::logLine, &server, [&log](const QString &line) { log << line; });
+    auto first = connectPeer();
+    QByteArray ten;
+    for (int i = 0; i < 10; ++i)
+        ten += "$GETSESSION COMPRESSED\r\n";
+    first->socket.write(ten);
+    ASSERT_TRUE(waitFor([&] { return first->closed; }));
+    EXPECT_TRUE(first->received.endsWith("TRANSFER COMPLETE.\r\n"));
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(log.filter(u"asked again during a transfer"_s).size(), 9);
+
+    QElapsedTimer clock;
+    clock.start();
+    auto second = connectPeer();
+    second->socket.write("$GETSESSION\r\n");
+    ASSERT_TRUE(waitFor([&] { return second->closed; }));
+    EXPECT_GE(clock.elapsed(), IntervalMs / 2); // waited, and was then served
+    EXPECT_TRUE(second->received.endsWith("TRANSFER COMPLETE.\r\n"));
+    EXPECT_EQ(requests, 2);
+}
+
+// Unique lines of about 100 bytes; the reading client checks them all through one hash.
+QByteArray numberedLine(int i)
+{
+    return "$C\xA6R1\xA6" + QByteArray::number(i) + '\xA6' + QByteArray(80, 'a' + char(i % 26))
+        + "\r\n";
+}
+
+// The process's resident memory, from /proc.
+qint64 residentBytes()
+{
+    QFile status(u"/proc/self/statm"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+// A client that connects and never reads is closed once its unsent bytes pass the cap, and the
+// program's memory stays near the cap however long the feed goes on; a reading client receives
+// every line meanwhile.
+TEST_F(RelayServerTest, ClientThatNeverReadsIsClosedAtTheCapAndOthersGetEveryLine)
+{
+    constexpr int LineCount = 600000; // about 60 MB
+    constexpr qint64 Cap = 1024 * 1024;
+    server.setMaxUnsentBytes(Cap);
+    QStringList log;
+    QObject::connect(
+        &server, &RelayServer::logLine, &server, [&log](const QString &line) { log << line; });
+
+    QTcpSocket stalled; // no handler reads it; Qt stops taking bytes once its buffer is full
+    stalled.setReadBufferSize(1024);
+    stalled.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(waitFor([&] { return server.clientCount() == 1; }));
+
+    QTcpSocket reader;
+    QCryptographicHash readHash(QCryptographicHash::Sha1);
+    qint64 readBytes = 0;
+    QObject::connect(&reader, &QTcpSocket::readyRead, &reader, [&] {
+        const QByteArray bytes = reader.readAll();
+        readHash.addData(bytes);
+        readBytes += bytes.size();
+    });
+    reader.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(waitFor([&] { return readBytes == BannerLine.size(); }));
+
+    const qint64 residentBefore = residentBytes();
+    QCryptographicHash sentHash(QCryptographicHash::Sha1);
+    sentHash.addData(BannerLine);
+    qint64 sentBytes = BannerLine.size();
+    for (int i = 0; i < LineCount; ++i) {
+        const QByteArray line = numberedLine(i);
+        server.relayLiveLine(line);
+        sentHash.addData(line);
+        sentBytes += line.size();
+        if (i % 5000 == 4999) { // a feed leaves the event loop time well before the cap
+            ASSERT_TRUE(waitFor([&] { return readBytes == sentBytes; }));
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return readBytes == sentBytes; }));
+    EXPECT_EQ(readHash.result(), sentHash.result());
+    EXPECT_EQ(server.clientCount(), 1);
+    EXPECT_EQ(
+        log.filter(u"closed 127.0.0.1 (not reading: more than 1048576 bytes unsent)"_s).size(), 1)
+        << log.join(u'\n').toStdString();
+    // Without the cap the stalled client's queue alone would hold the whole 60 MB.
+    EXPECT_LT(residentBytes() - residentBefore, Cap + 24 * 1024 * 1024);
 }
 
 TEST(RelayServerListen, UnusableAddressOrPortFails)

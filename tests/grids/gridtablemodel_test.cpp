@@ -184,12 +184,12 @@ TEST(GridTableModel, WidthsSurviveANewColumnSetFromTheRefresh)
     std::unique_ptr<QTableView> view(MakeGridView());
     GridTableModel *model = GridModelOf(view.get());
     model->setCells(table(3, {u"P"_s, u"Nr"_s, u"Name"_s}));
-    view->setColumnWidth(0, 17);
+    view->setColumnWidth(0, 60); // wider than its texts, which would widen it
     view->setColumnWidth(1, 0); // hidden
     view->setColumnWidth(2, 120);
 
     model->setCells(table(3, {u"P"_s, u"Nr"_s})); // a reset
-    EXPECT_EQ(view->columnWidth(0), 17);
+    EXPECT_EQ(view->columnWidth(0), 60);
     EXPECT_EQ(view->columnWidth(1), 0);
 }
 

@@ -99,6 +99,25 @@ TEST_F(Classes, ColoursFileGivesColourDriveTimesAndThreshold)
     EXPECT_EQ(entry.LSPThreshold, 28);
 }
 
+// The class files are kept once read, yet a file edited meanwhile is read again for the next
+// new class, and a colour set here is what the next session reads.
+TEST_F(Classes, EditedFilesAreReadAgainForTheNextClass)
+{
+    writeFile(u"ClassColors.ini"_s, "[ClassColors]\nGTD=255\n");
+    writeFile(u"ClassMenus.ini"_s, "[LSP Threshold]\nGTD=5\n");
+    EXPECT_EQ(GetClassColor(m_model, u"GTD"_s, folder()), 255);
+    writeFile(u"ClassColors.ini"_s, "[ClassColors]\nGTD=255\nGTP=65280\n");
+    writeFile(u"ClassMenus.ini"_s, "[LSP Threshold]\nGTD=5\nGTP=17\n");
+    const int32_t index = FindOrAddClass(m_model, u"GTP"_s, true, folder());
+    ASSERT_EQ(index, 1);
+    EXPECT_EQ(m_model.ClassList[1].Color, 65280);
+    EXPECT_EQ(m_model.ClassList[1].LSPThreshold, 17);
+
+    SetClassColor(m_model, u"GTP"_s, 0x123456, folder());
+    SessionModel next;
+    EXPECT_EQ(GetClassColor(next, u"GTP"_s, folder()), 0x123456);
+}
+
 TEST_F(Classes, SetClassColorPersistsForTheNextSession)
 {
     SetClassColor(m_model, u"LMP2"_s, 0xFF0000, folder());

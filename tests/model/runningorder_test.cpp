@@ -445,6 +445,24 @@ TEST(OverdueCars, NothingWhileHideInactiveIsOff)
     EXPECT_EQ(car.Status, u"Active"_s);
 }
 
+// The option's own click marks at once; switching it on otherwise (start-up, another item)
+// waits for the next pass, and switching it off marks nothing.
+TEST(OverdueCars, HideInactiveMarksAtOnceOnlyWhenItsItemIsClicked)
+{
+    SessionModel m = session("R");
+    TCompetitorInfo &car = at(m, addCar(m, "7"));
+    addLaps(car, {60000});
+    m.LiveSessionInfo.ElapsedSeconds = 3600;
+
+    SetHideInactive(m, false, true, {});
+    EXPECT_EQ(car.Status, u"Active"_s);
+    SetHideInactive(m, true, false, {});
+    EXPECT_TRUE(m.HideInactive);
+    EXPECT_EQ(car.Status, u"Active"_s);
+    SetHideInactive(m, true, true, {});
+    EXPECT_EQ(car.Status, u"(Active)"_s);
+}
+
 TEST(OverdueCars, DemotesCarsNotSeenForTooLong)
 {
     SessionModel m = session("R");

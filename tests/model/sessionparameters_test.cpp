@@ -1,10 +1,14 @@
 #include "model/sessionparameters.h"
 
+#include "model/lapvalidity.h"
+
 #include "fieldbuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -190,6 +194,57 @@ TEST(QualifyingRollingAverage, RaisesTheRunToTwoLapsAndOrdersTheField)
     m.LiveSessionInfo.QRunLaps = 3; // a longer run is never cut back
     CalculateQRollingLapAverage(m, 1);
     EXPECT_EQ(m.LiveSessionInfo.QRunLaps, 3);
+}
+
+// Use Individual Max Laps clicked: the fuel windows count back from the car's own finish (150
+// laps run, 30 to go) instead of the race length of 200 laps; another item leaves them as they
+// are. A 2.5-mile track, 2 pace laps and 18.5 gallons at 3.25 miles per gallon: 24.05 laps a tank.
+TEST(OptionFlags, FuelWindowsFollowTheIndividualMaxLapsClick)
+{
+    SessionModel m;
+    m.LiveSessionInfo.TrackLength = 2.5;
+    m.LiveSessionInfo.PaceLaps = 2;
+    m.LiveSessionInfo.RaceLaps = 200;
+    TCompetitorInfo &car = m.LiveCompetitors[addCar(m, "7")];
+    car.Laps = 150;
+    car.LapsToGo = 30;
+    car.FuelCapacity = 18.5;
+    car.FuelGreen = 3.25;
+    car.FuelWindows = {1, 2};
+
+    ModelOptionFlags flags;
+    flags.UseIndividualMaxLaps = true;
+    flags.Metric = true;
+    SetOptionFlags(m, flags, false);
+    EXPECT_EQ(car.FuelWindows.vector(), (std::vector<int32_t> {1, 2}));
+    EXPECT_TRUE(m.LiveSessionInfo.Metric);
+    SetOptionFlags(m, flags, true);
+    EXPECT_EQ(car.FuelWindows.vector(), (std::vector<int32_t> {12, 36, 60, 84, 108, 132, 156}));
+}
+
+TEST(SessionDisplay, ATimeUnitBelowOneCountsInMilliseconds)
+{
+    for (const auto &[stored, used] : {std::pair {0, 1}, std::pair {-3, 1}, std::pair {10, 10}}) {
+        TSessionInfo info;
+        info.TimeUnit = stored;
+        EXPECT_EQ(UsableTimeUnit(info), used) << stored;
+        EXPECT_EQ(info.TimeUnit, used) << stored;
+    }
+}
+
+// Exclude Slow Laps: the bound typed in the lap-times window is what every average leaves out
+// from then on, the bound itself included.
+TEST(MaxLapTime, SetBoundLeavesSlowerLapsOutOfTheAverages)
+{
+    SessionModel m;
+    const int32_t car = addCar(m, "5");
+    addLaps(m.LiveCompetitors[car], {90000, 100000, 130000});
+    const TLapTimesArray &laps = m.LiveCompetitors[car].LapList;
+
+    SetMaxLapTime(m, 120000);
+    EXPECT_EQ(AverageLapTime(m, laps, 0, {}, {}), 95000);
+    SetMaxLapTime(m, 100000);
+    EXPECT_EQ(AverageLapTime(m, laps, 0, {}, {}), 90000);
 }
 
 } // namespace

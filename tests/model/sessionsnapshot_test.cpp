@@ -327,14 +327,16 @@ TEST(SessionSnapshot, LoadRunsTheRebuildStepsInOrder)
 
     SessionModel model;
     ASSERT_TRUE(loadSnapshot(model, bytes, hooks));
-    const QStringList expected = {u"BuildTrackModel 1 3"_s, u"Open R1"_s, u"UpdateClassRank"_s,
+    // The model steps first; the database is switched only once they all succeeded.
+    const QStringList expected = {u"BuildTrackModel 1 3"_s, u"UpdateClassRank"_s,
         u"UpdateStandings 1"_s, u"UpdateBestTimeOrder"_s, u"UpdateLapPositions -1"_s,
-        u"Save Line Crossing Log? Used with Line Chart"_s, u"Saving Line Crossings to database."_s,
-        u"SaveLineCrossingLog"_s, u"Saved Line Crossings to database."_s, u"UpdateBestValidLaps"_s,
-        u"FindOrAddClass LMP2"_s, u"SortLapsByTime 4"_s, u"AverageLapTime 4 0 [] []"_s,
-        u"UpdateBestSectionTimes 0 -1"_s, u"UpdateBestSectionTimes 1 -1"_s, u"SortLapsByTime 2"_s,
-        u"AverageLapTime 2 0 [] []"_s, u"UpdateBestSectionTimes 2 -1"_s, u"UpdateAllLapDeltas"_s,
-        u"FindMostPositionsGained"_s, u"WriteStintsTable 0"_s};
+        u"UpdateBestValidLaps"_s, u"FindOrAddClass LMP2"_s, u"SortLapsByTime 4"_s,
+        u"AverageLapTime 4 0 [] []"_s, u"UpdateBestSectionTimes 0 -1"_s,
+        u"UpdateBestSectionTimes 1 -1"_s, u"SortLapsByTime 2"_s, u"AverageLapTime 2 0 [] []"_s,
+        u"UpdateBestSectionTimes 2 -1"_s, u"UpdateAllLapDeltas"_s, u"FindMostPositionsGained"_s,
+        u"Open R1"_s, u"Save Line Crossing Log? Used with Line Chart"_s,
+        u"Saving Line Crossings to database."_s, u"SaveLineCrossingLog"_s,
+        u"Saved Line Crossings to database."_s, u"WriteStintsTable 0"_s};
     EXPECT_EQ(calls, expected);
 
     const TCompetitorInfo &a = model.LiveCompetitors[0];
@@ -446,6 +448,42 @@ TEST_F(DamagedSnapshot, CraftedHugeCountFailsWithoutAllocating)
     crafted.write(reinterpret_cast<const char *>(&count), sizeof count);
     crafted.write(m_bytes.right(4096));
     EXPECT_FALSE(loadSnapshot(m_model, crafted.data()));
+    expectUntouched();
+}
+
+// A rebuild step that fails, before the database is switched or after, leaves the session that
+// was there whole: its field, header and classes, and no class of the loaded session.
+TEST_F(DamagedSnapshot, FailedRebuildLeavesTheModelUntouched)
+{
+    m_model.ClassList.append(TClassLeader {});
+    m_model.ClassList[0].Name = u"IC"_s;
+    for (const bool afterOpen : {false, true}) {
+        bool opened = false;
+        SnapshotLoadHooks hooks;
+        hooks.FindOrAddClass = [](SessionModel &model, const QString &name) {
+            model.ClassList.append(TClassLeader {});
+            model.ClassList[model.ClassList.length() - 1].Name = name;
+            return int32_t(model.ClassList.length() - 1);
+        };
+        hooks.UpdateLapPositions = [afterOpen](SessionModel &, int32_t) {
+            if (!afterOpen)
+                throw RangeError("lap out of range");
+        };
+        hooks.OpenSessionDatabase = [&opened](SessionModel &) { opened = true; };
+        hooks.WriteStintsTable = [afterOpen](SessionModel &, bool) {
+            if (afterOpen)
+                throw std::runtime_error("disk full");
+        };
+        QString error;
+        QBuffer buffer;
+        buffer.setData(m_bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_FALSE(LoadSessionSnapshot(m_model, buffer, hooks, &error)) << afterOpen;
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(opened, afterOpen);
+        ASSERT_EQ(m_model.ClassList.length(), 1);
+        EXPECT_EQ(m_model.ClassList[0].Name, u"IC"_s);
+    }
     expectUntouched();
 }
 

@@ -277,6 +277,8 @@ TEST_P(MostPositionsGained, LargestGainThenBetterRank)
         at(m, i).Rank = rank;
     }
     EXPECT_EQ(FindMostPositionsGained(m), GetParam().expected);
+    UpdateMostPositionsGained(m);
+    EXPECT_EQ(m.MostPositionsGainedCar, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MostPositionsGained,

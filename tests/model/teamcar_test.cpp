@@ -76,5 +76,22 @@ TEST(ResolveTeamCar, FirstNumberWithoutAddingACar)
     EXPECT_TRUE(model.TeamCarInfo.Number.isEmpty());
 }
 
+// The option items keep the last copy of a team car that is not (or no longer) in the field.
+TEST(LookUpTeamCar, KeepsTheLastCopyWhenTheCarIsAbsent)
+{
+    SessionModel model;
+    const int32_t twelve = test::addCar(model, "12");
+    model.LiveCompetitors[twelve].Laps = 9;
+
+    EXPECT_EQ(LookUpTeamCar(model, u" 12 ,7"_s), twelve);
+    EXPECT_EQ(model.TeamCarInfo.Laps, 9);
+    for (const QString &list : {u"99,12"_s, QString()}) {
+        EXPECT_EQ(LookUpTeamCar(model, list), -1) << list.toStdString();
+        EXPECT_EQ(model.TeamCarIndex, -1);
+        EXPECT_EQ(model.TeamCarInfo.Number, u"12"_s);
+        EXPECT_EQ(model.LiveCompetitors.length(), 1);
+    }
+}
+
 } // namespace
 } // namespace vantrel

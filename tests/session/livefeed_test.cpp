@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -60,26 +62,38 @@ bool isLogMarker(const QByteArray &line)
     return fields.size() > 5 && fields.at(0) == "$V" && fields.at(4) == "0" && fields.at(5) == "0";
 }
 
-// The feed lines of every session log under folder, in order (markers and comments left out).
-QByteArrayList loggedFeedLines(const QString &folder)
+// The feed lines of one session log, in order (markers and comments left out).
+QByteArrayList feedLinesOf(const QString &name)
+{
+    QByteArrayList lines;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith('$') && !isLogMarker(line))
+            lines << line;
+    }
+    return lines;
+}
+
+QStringList sessionLogs(const QString &folder)
 {
     QStringList files;
     QDirIterator it(folder, {u"*.log"_s}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
     files.sort();
+    return files;
+}
+
+// The feed lines of every session log under folder, file by file in name order.
+QByteArrayList loggedFeedLines(const QString &folder)
+{
     QByteArrayList lines;
-    for (const QString &name : std::as_const(files)) {
-        QFile file(name);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (QByteArray line : file.readAll().split('\n')) {
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (line.startsWith('$') && !isLogMarker(line))
-                lines << line;
-        }
-    }
+    for (const QString &name : sessionLogs(folder))
+        lines += feedLinesOf(name);
     return lines;
 }
 
@@ -298,6 +312,59 @@ std::set<QString> storedLaps(
     return laps;
 }
 
+class ClosingStation : public testing::TestWithParam<bool>
+{
+};
+
+// Lines received but not yet decoded when the program closes reach the model and the session
+// database: the intake stops, what it buffered is decoded (a batch of the parse worker in
+// flight finished first), and only then does parsing end.
+TEST_P(ClosingStation, DecodesWhatTheIntakeReceivedBeforeParsingEnds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile entries(QStringLiteral(VANTREL_ENTRY_LOG));
+    ASSERT_TRUE(entries.open(QIODevice::ReadOnly));
+    const QByteArray feed = entries.readAll();
+    const qsizetype half = feed.indexOf("$H", feed.size() / 2);
+    FeedServer server;
+    HeadlessSessionEvents events;
+    LiveSession live({u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events);
+    live.setFolders(LiveSessionFolders::allIn(dir.path()));
+    ASSERT_TRUE(live.startProgramDatabase(dir.path(), false, pinnedNow()).opened);
+    live.setOptions({.UseThread = GetParam()}, {});
+    live.createInputThread(writeSettings(dir.path(), server.port()));
+    live.inputThread()->start();
+    ASSERT_TRUE(waitFor([&] { return server.connected(); }));
+
+    server.send(feed.left(half));
+    ASSERT_TRUE(waitFor([&] { return live.input().size() == half; }));
+    live.ProcessInputTimer(); // the worker may still hold this batch when closing begins
+    server.send(feed.mid(half));
+    ASSERT_TRUE(waitFor([&] {
+        const QByteArray tail = feed.right(40);
+        const QMutexLocker lock(&live.input().InputLock);
+        return live.input().InputBuffer.endsWith(tail);
+    }));
+
+    live.finishInput();
+
+    EXPECT_EQ(live.input().size(), 0);
+    EXPECT_FALSE(live.inputThread()->isRunning());
+    {
+        const QMutexLocker lock(&live.input().InputLock);
+        EXPECT_EQ(live.model().LiveCompetitors.length(), 3);
+    }
+    qsizetype rows = 0;
+    storedLaps(dir.filePath(u"Test Event_24R.db"_s), nullptr, &rows);
+    EXPECT_EQ(rows, feed.count("\n$C\xA6"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ClosingStation, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool> &info) {
+        return std::string(info.param ? "ParseWorker" : "ParseTimer");
+    });
+
 // The car and lap of a completed-lap line ("number:lap"), empty for other lines.
 QString lapOfLine(const QByteArray &line)
 {
@@ -338,6 +405,27 @@ Station startStation(const QString &folder, const QString &settings, bool worker
     return station;
 }
 
+// Sends the lines from next on in chunks of 25 every 50 ms, about 500 lines a second (a busy
+// feed), until done holds; false when it did not within a minute.
+bool streamUntil(FeedServer &server, const QByteArrayList &sent, qsizetype &next,
+    const std::function<bool()> &done)
+{
+    QElapsedTimer pace;
+    pace.start();
+    return waitFor(
+        [&] {
+            if (next < sent.size() && pace.elapsed() >= 50) {
+                pace.restart();
+                QByteArray chunk;
+                for (int i = 0; i < 25 && next < sent.size(); ++i)
+                    chunk += sent.at(next++) + "\r\n";
+                server.send(chunk);
+            }
+            return done();
+        },
+        60000);
+}
+
 class KilledStation : public testing::TestWithParam<bool>
 {
 };
@@ -363,21 +451,10 @@ TEST_P(KilledStation, KeepsCommittedRowsAndEveryReceivedLine)
     // are stored, with most of the race still to come (or, on a slow machine, still to decode).
     std::set<QString> committed;
     qsizetype next = 0;
-    QElapsedTimer pace;
-    pace.start();
-    const bool streamed = waitFor(
-        [&] {
-            if (next < sent.size() && pace.elapsed() >= 50) {
-                pace.restart();
-                QByteArray chunk;
-                for (int i = 0; i < 25 && next < sent.size(); ++i)
-                    chunk += sent.at(next++) + "\r\n";
-                server.send(chunk);
-            }
-            committed = storedLaps(database);
-            return committed.size() >= 40;
-        },
-        60000);
+    const bool streamed = streamUntil(server, sent, next, [&] {
+        committed = storedLaps(database);
+        return committed.size() >= 40;
+    });
     first.process->kill();
     ASSERT_TRUE(first.process->waitForFinished(10000));
     ASSERT_TRUE(streamed) << "no 40 laps stored after the whole race was sent";
@@ -415,6 +492,81 @@ TEST_P(KilledStation, KeepsCommittedRowsAndEveryReceivedLine)
     EXPECT_TRUE(std::includes(after.begin(), after.end(), kept.begin(), kept.end()));
     second.process->kill();
     second.process->waitForFinished(10000);
+}
+
+// The feed lines of every session log under folder, each file's lines in order and the files in
+// the order their first line was sent.
+QByteArrayList loggedFeedLinesInSendOrder(const QString &folder, const QByteArrayList &sent)
+{
+    std::vector<std::pair<qsizetype, QByteArrayList>> files;
+    for (const QString &name : sessionLogs(folder)) {
+        const QByteArrayList lines = feedLinesOf(name);
+        if (!lines.isEmpty())
+            files.emplace_back(sent.indexOf(lines.first()), lines);
+    }
+    std::sort(
+        files.begin(), files.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QByteArrayList all;
+    for (const auto &file : files)
+        all += file.second;
+    return all;
+}
+
+// Killed in the middle of the second session of its feed, the workstation leaves both session
+// files intact: the first with every lap of its session, the second with every lap committed
+// before the kill. The raw logs hold every line it received, in order.
+TEST(KilledStationInSecondSession, LeavesBothFilesIntactAndTheLogComplete)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile entries(QStringLiteral(VANTREL_ENTRY_LOG));
+    ASSERT_TRUE(entries.open(QIODevice::ReadOnly));
+    QByteArrayList sent;
+    for (QByteArray line : entries.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            sent << line;
+    }
+    const qsizetype firstSession = sent.size();
+    std::set<QString> firstLaps;
+    for (const QByteArray &line : std::as_const(sent))
+        firstLaps.insert(lapOfLine(line));
+    firstLaps.erase(QString());
+    sent += demoRaceLines();
+    FeedServer server;
+    const QString settings = writeSettings(dir.path(), server.port());
+    const QString firstFile = dir.filePath(u"Test Event_24R.db"_s);
+    const QString secondFile = dir.filePath(u"Harrow Bay Classic_R1.db"_s);
+
+    Station station = startStation(dir.path(), settings, false);
+    ASSERT_TRUE(waitFor([&] { return server.connected(); }));
+    server.send(sent.mid(0, firstSession).join("\r\n") + "\r\n");
+    ASSERT_TRUE(waitFor([&] { return storedLaps(firstFile) == firstLaps; }));
+    std::set<QString> committed;
+    qsizetype next = firstSession;
+    const bool streamed = streamUntil(server, sent, next, [&] {
+        committed = storedLaps(secondFile);
+        return committed.size() >= 20;
+    });
+    station.process->kill();
+    ASSERT_TRUE(station.process->waitForFinished(10000));
+    ASSERT_TRUE(streamed) << "no 20 laps of the second session stored";
+
+    bool firstIntact = false;
+    qsizetype firstRows = 0;
+    EXPECT_EQ(storedLaps(firstFile, &firstIntact, &firstRows), firstLaps);
+    EXPECT_TRUE(firstIntact);
+    EXPECT_EQ(firstRows, qsizetype(firstLaps.size()));
+    bool secondIntact = false;
+    const std::set<QString> kept = storedLaps(secondFile, &secondIntact);
+    EXPECT_TRUE(secondIntact);
+    EXPECT_TRUE(std::includes(kept.begin(), kept.end(), committed.begin(), committed.end()));
+
+    const QByteArrayList logged = loggedFeedLinesInSendOrder(dir.path(), sent);
+    ASSERT_GT(logged.size(), firstSession);
+    ASSERT_LE(logged.size(), next);
+    EXPECT_EQ(logged, sent.mid(0, logged.size())) << "the logs are not the received feed in order";
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, KilledStation, testing::Values(false, true),

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 using vantrel::DisplayTemplate;
@@ -35,8 +39,12 @@ TEST_P(ParseDrivers, TwoSessionLogGivesTheSameRowsAndModel)
     ASSERT_TRUE(rig.drain());
     EXPECT_EQ(rig.processor.workerRunning(), useThread);
 
-    EXPECT_EQ(rig.rows(),
-        (std::vector<QString> {u"R1/7/1/90000"_s, u"R1/12/1/91000"_s, u"Q2/3/1/88000"_s}));
+    // Each session in its own file: the first keeps its rows, the second starts in its own.
+    EXPECT_EQ(rig.rows(dir.filePath(u"rows.db"_s)),
+        (std::vector<QString> {u"R1/7/1/90000"_s, u"R1/12/1/91000"_s}));
+    EXPECT_EQ(
+        QFileInfo(rig.live.sessionDatabaseFile()).fileName().toStdString(), "Spring Race_Q2.db");
+    EXPECT_EQ(rig.rows(), (std::vector<QString> {u"Q2/3/1/88000"_s}));
     ASSERT_EQ(rig.model.LiveCompetitors.length(), 1);
     EXPECT_EQ(rig.model.LiveCompetitors[0].Number, u"3"_s);
     EXPECT_EQ(rig.model.LiveCompetitors[0].Laps, 1);
@@ -64,6 +72,44 @@ TEST_P(ParseDrivers, TwoSessionLogGivesTheSameRowsAndModel)
 
 INSTANTIATE_TEST_SUITE_P(TimerAndWorker, ParseDrivers, testing::Values(false, true),
     [](const testing::TestParamInfo<bool> &info) { return info.param ? "Worker" : "Timer"; });
+
+// The main window hands its options over at every tick of the parse timer, also while the
+// worker decodes a backlog of crossings (each reads the steering option); the worker works on
+// the copy its batch was asked with. A ThreadSanitizer build checks that nothing else is shared.
+TEST(ParseWorker, OptionsHandedOverWhileTheWorkerDecodes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ParseRig rig(dir.filePath(u"rows.db"_s));
+    rig.processor.setOptions({.UseThread = true});
+    QFile log(vantrel::test::feedDataDir() + u"/parse/two_sessions.log"_s);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QByteArray bytes = log.readAll();
+    bytes.truncate(bytes.indexOf("$F\xA6N\xA6"
+                                 "1\xA6R1\xA6"
+                                 "COLD")); // the first session
+    for (int i = 0; i < 5000; ++i)
+        bytes += "$L\xA6N\xA6"
+                 "1\xA6R1\xA6"
+                 "12\xA6PI\r\n";
+    rig.feed(bytes);
+    rig.processor.ProcessInputTimer();
+    QElapsedTimer clock;
+    clock.start();
+    for (int tick = 0; clock.elapsed() < 10000; ++tick) {
+        rig.processor.setOptions(
+            {.UseThread = true, .MonitorSteering = tick % 2 == 1, .MergePitLane = tick % 2 == 0});
+        QThread::usleep(50);
+        if (tick % 100 == 99) {
+            QCoreApplication::processEvents(); // a batch ended by the session's start is finished
+            if (rig.input.size() <= 4)
+                break;
+        }
+    }
+    ASSERT_TRUE(rig.drain());
+    EXPECT_EQ(rig.rows(), (std::vector<QString> {u"R1/7/1/90000"_s, u"R1/12/1/91000"_s}));
+    EXPECT_EQ(rig.model.LiveCompetitors[1].Telemetry.LastLineName, u"PI"_s);
+}
 
 TEST(ParseWorker, RefusedNewSessionDiscardsTheRestOfTheBuffer)
 {

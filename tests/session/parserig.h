@@ -202,9 +202,7 @@ struct ParseRig
         live.setFolders(LiveSessionFolders::allIn(m_dataFolder.path()));
         if (!m_databaseFile.isEmpty()) {
             live.openDatabase(m_databaseFile, false);
-            QSqlQuery(live.database().connection())
-                .exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Laps (SessionCode TEXT, "
-                                     "Number TEXT, Lap INTEGER, LapTime INTEGER)"));
+            QSqlQuery(live.database().connection()).exec(LapsTable);
         }
         changes.setClock(pinnedNow);
         installHandlers();
@@ -238,18 +236,25 @@ struct ParseRig
         programLog << line;
     }
 
-    // The "Laps" rows, in order.
-    std::vector<QString> rows()
+    // The "Laps" rows of the open session database, or of file, in order.
+    std::vector<QString> rows(const QString &file = {})
     {
         std::vector<QString> result;
         if (m_databaseFile.isEmpty())
             return result;
-        QSqlQuery query(live.database().connection());
-        query.exec(
-            QStringLiteral("SELECT SessionCode, Number, Lap, LapTime FROM Laps ORDER BY rowid"));
-        while (query.next())
-            result.push_back(query.value(0).toString() + u'/' + query.value(1).toString() + u'/'
-                + query.value(2).toString() + u'/' + query.value(3).toString());
+        const QString name = QStringLiteral("parserig-rows");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file.isEmpty() ? live.sessionDatabaseFile() : file);
+            db.open();
+            QSqlQuery query(db);
+            query.exec(QStringLiteral(
+                "SELECT SessionCode, Number, Lap, LapTime FROM Laps ORDER BY rowid"));
+            while (query.next())
+                result.push_back(query.value(0).toString() + u'/' + query.value(1).toString() + u'/'
+                    + query.value(2).toString() + u'/' + query.value(3).toString());
+        }
+        QSqlDatabase::removeDatabase(name);
         return result;
     }
 
@@ -346,7 +351,10 @@ private:
     {
         if (m_databaseFile.isEmpty())
             return;
+        // A table of the tests' own, made in whichever file the session has open.
         QSqlQuery insert(live.database().connection());
+        if (!insert.exec(LapsTable))
+            throw std::runtime_error(insert.lastError().text().toStdString());
         insert.prepare(QStringLiteral("INSERT INTO Laps VALUES (?, ?, ?, ?)"));
         insert.addBindValue(code);
         insert.addBindValue(c.Number);
@@ -356,6 +364,9 @@ private:
             throw std::runtime_error(insert.lastError().text().toStdString());
     }
 
+    static inline const QString LapsTable = QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS Laps (SessionCode TEXT, Number TEXT, Lap INTEGER, "
+        "LapTime INTEGER)");
     QTemporaryDir m_dataFolder;
     QString m_databaseFile;
     std::mutex m_logMutex;

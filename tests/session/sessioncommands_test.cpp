@@ -86,12 +86,19 @@ protected:
                 .exec(u"INSERT INTO FlagTimes (SessionCode, TrackStatus) VALUES ('R1', 'G')"_s));
     }
 
+    std::string openFile() const
+    {
+        return QFileInfo(rig.live.sessionDatabaseFile()).fileName().toStdString();
+    }
+
     QTemporaryDir dir;
     QString databaseFile = dir.filePath(u"vantrel.db"_s);
     ParseRig rig {databaseFile};
 };
 
-TEST_F(SessionCommandsTest, NewSessionEmptiesTheFieldTheTablesAndTheAnnouncements)
+// The finished session's file keeps its rows; the new session starts in a file of its own, and
+// a second New Session of the same code takes a free name beside the first.
+TEST_F(SessionCommandsTest, NewSessionEmptiesTheFieldAndTheAnnouncementsAndKeepsTheFile)
 {
     ASSERT_FALSE(rig.announcements.lines().isEmpty());
     ASSERT_TRUE(rig.live.newSession());
@@ -99,9 +106,15 @@ TEST_F(SessionCommandsTest, NewSessionEmptiesTheFieldTheTablesAndTheAnnouncement
     EXPECT_EQ(rig.model.LiveCompetitors.length(), 0);
     EXPECT_TRUE(rig.announcements.lines().isEmpty());
     EXPECT_EQ(count(rig.live.database().connection(), u"FlagTimes"_s), 0);
-    EXPECT_EQ(rig.live.sessionDatabaseFile(), databaseFile);
+    EXPECT_EQ(openFile(), "Spring Race_R1.db");
+    EXPECT_EQ(countIn(databaseFile, u"FlagTimes"_s), 1);
     EXPECT_EQ(rig.calls[u"ClearData"_s], 1); // the windows were told
     EXPECT_FALSE(rig.processor.inputBusy().isSet());
+
+    rig.feed(feedLine({"$R", "N", "1", "R1", "Spring Race", "Race 1", "R"}));
+    ASSERT_TRUE(rig.drain());
+    ASSERT_TRUE(rig.live.newSession());
+    EXPECT_EQ(openFile(), "Spring Race_R1_2.db");
 }
 
 // Nothing changes while another party decodes the input.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -206,6 +207,86 @@ TEST_F(SessionReplayTest, EmptyJumpAnswerChangesNothing)
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(replay->stopPoints().StopLap, 4);
     EXPECT_EQ(replay->status().Position, 0);
+}
+
+// A log of two sessions: the three cars' race, then the same again under another code.
+QString twoSessionLog(const QString &folder)
+{
+    QFile race(test::replayLog("three_cars.log"));
+    EXPECT_TRUE(race.open(QIODevice::ReadOnly));
+    const QByteArray first = race.readAll();
+    QByteArray second = first;
+    second.replace("\xA6"
+                   "24R\xA6",
+        "\xA6"
+        "25Q\xA6");
+    const QString path = QDir(folder).filePath(u"two_sessions.log"_s);
+    QFile log(path);
+    EXPECT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(first + second);
+    return path;
+}
+
+class JumpAcrossSessions : public ReplayFixture, public testing::WithParamInterface<bool>
+{
+};
+
+// A session change inside the jumped range starts the new session through the parse loop's
+// checks, as playing through it does: the new code, the field emptied, its own database.
+TEST_P(JumpAcrossSessions, StartsTheNewSessionAsPlayingDoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString error;
+    ASSERT_TRUE(replay->load(twoSessionLog(dir.path()), &error)) << error.toStdString();
+    if (GetParam()) {
+        EXPECT_EQ(replay->jumpTo(u"99"_s), SessionReplay::JumpResult::Done);
+    } else {
+        replay->setSpeed(99);
+        replay->playPause();
+        runToEnd();
+    }
+    EXPECT_EQ(info().SessionCode, u"25Q"_s);
+    // (A jump decodes no run record, so its file name lacks the event name.)
+    EXPECT_TRUE(session->sessionDatabaseFile().endsWith(u"_25Q.db"_s))
+        << session->sessionDatabaseFile().toStdString();
+    EXPECT_EQ(
+        session->announcements().lines().filter(u"Clear Data - New Session found."_s).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(JumpOrPlay, JumpAcrossSessions, testing::Values(true, false),
+    [](const testing::TestParamInfo<bool> &info) { return info.param ? "Jump" : "Play"; });
+
+// Jump To reports its progress every slice of lines and stops where it is when told to.
+TEST_F(SessionReplayTest, JumpCanBeCancelledFromItsProgress)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile race(test::replayLog("three_cars.log"));
+    ASSERT_TRUE(race.open(QIODevice::ReadOnly));
+    const QByteArray lines = race.readAll();
+    const QString path = dir.filePath(u"long.log"_s);
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 40; ++i)
+        log.write(lines);
+    log.close();
+    QString error;
+    ASSERT_TRUE(replay->load(path, &error)) << error.toStdString();
+
+    std::vector<int64_t> positions;
+    const auto progress = [&positions](int64_t position, int64_t size) {
+        EXPECT_LE(position, size);
+        positions.push_back(position);
+        return positions.size() < 2;
+    };
+    EXPECT_EQ(replay->jumpTo(u"99"_s, progress), SessionReplay::JumpResult::Cancelled);
+    ASSERT_EQ(positions.size(), 2u);
+    EXPECT_LT(positions[0], positions[1]);
+    EXPECT_EQ(replay->status().Position, positions[1]);
+    EXPECT_TRUE(replay->fileOpen());
+    const QMutexLocker lock(&session->input().InputLock);
+    EXPECT_FALSE(session->decoder().JumpActive);
 }
 
 TEST_F(SessionReplayTest, JumpWaitsForAnotherDecoder)

@@ -159,9 +159,14 @@ TEST(SessionDatabaseLock, ADatabaseInUseByAnotherCopyIsLeftAlone)
     SessionDatabaseLock probe(path);
     EXPECT_EQ(probe.tryLock(), SessionDatabaseLock::Outcome::InUse);
 
+    // An earlier run with the same process id left its own file: it is that run's only copy.
+    const QString earlier = dir.filePath(u"vantrel_4242.db"_s);
+    writeFile(earlier, "an earlier run's session");
+
     const SessionDatabaseClaim claim = ClaimSessionDatabase(path, Noon, 4242);
     EXPECT_TRUE(claim.inUse);
-    EXPECT_EQ(claim.file, dir.filePath(u"vantrel_4242.db"_s));
+    EXPECT_EQ(claim.file, dir.filePath(u"vantrel_4242_2.db"_s));
+    EXPECT_EQ(readFile(earlier), QByteArray("an earlier run's session"));
     EXPECT_FALSE(claim.archive.archived);
     EXPECT_EQ(readFile(path), QByteArray("their session"));
     EXPECT_TRUE(SessionDatabaseArchives(path).isEmpty());

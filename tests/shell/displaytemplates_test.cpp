@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QMutexLocker>
@@ -418,6 +419,39 @@ TEST_F(DisplayTemplateTest, TimeCardCommands)
     EXPECT_EQ(opened, QStringList {u"X"_s});
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(cards[0]->compares, 1);
+}
+
+// Each load says so once, before and after. The start-up loads the settings file; the demo race's
+// first records (a race on a road course) make Layout > Auto load the race-road template, which
+// the settings file stands in for while "_RaceRoad.ini" does not exist, so the first run of the
+// demo announces the same file twice, and checks "Race Road" for the starts after it.
+TEST_F(DisplayTemplateTest, StartupAndTheFeedsRaceEachAnnounceOneLoad)
+{
+    const QString settings = m_window->ProgramSettingsFileName();
+    const QString loading = u"Loading Template "_s + settings + u'.';
+    const QString loaded = u"Template "_s + settings + u" loaded."_s;
+    const auto announced = [this](const QString &text) {
+        const QListWidget *list = m_window->ui().lstAnnouncements;
+        int count = 0;
+        for (int row = 0; row < list->count(); ++row)
+            count += list->item(row)->text() == text ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(announced(loading), 1);
+    EXPECT_EQ(announced(loaded), 1);
+
+    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    QByteArray opening; // the server's version, the run, the track and its timing lines
+    for (int line = 0; line < 4; ++line)
+        opening += demo.readLine();
+    LiveSession &live = m_window->session();
+    live.input().append(opening);
+    live.decodeBuffered();
+    EXPECT_TRUE(item(u"mnuRaceRoad"_s)->isChecked());
+    EXPECT_EQ(announced(loading), 2);
+    EXPECT_EQ(announced(loaded), 2);
+    EXPECT_EQ(templates().lastLoadedFile(), settings);
 }
 
 } // namespace

@@ -339,7 +339,7 @@ TEST_F(DBGridLayout, ColumnSetRoundTrip)
     EXPECT_TRUE(m_messages.isEmpty());
 }
 
-TEST_F(DBGridLayout, DamagedColumnSetIsReportedDeletedAndReset)
+TEST_F(DBGridLayout, DamagedColumnSetIsReportedKeptAndReset)
 {
     const QString file = m_dir.filePath(u"frmStints_dbgStints.dbg"_s);
     IniFile damaged(file);
@@ -350,11 +350,18 @@ TEST_F(DBGridLayout, DamagedColumnSetIsReportedDeletedAndReset)
     m_grid->setColumnHidden(2, true);
     m_grid->horizontalHeader()->moveSection(0, 1);
 
+    const QByteArray saved = [&file] {
+        QFile stored(file);
+        return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    }();
+
     RestoreFormLayout(m_layout, m_ini, true);
     EXPECT_EQ(m_messages,
         QStringList {u"dbgStints grid cannot be restored. Error loading "
-                     "frmStints_dbgStints.dbg"_s});
-    EXPECT_FALSE(QFile::exists(file));
+                     "frmStints_dbgStints.dbg; the file is kept as it is."_s});
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), saved);
     EXPECT_FALSE(m_grid->isColumnHidden(2));
     EXPECT_EQ(m_grid->horizontalHeader()->logicalIndex(0), 0);
 }

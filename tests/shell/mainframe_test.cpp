@@ -23,8 +23,12 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenu>
 #include <QMutexLocker>
 #include <QScreen>
@@ -237,6 +241,19 @@ TEST_F(MainFrame, HideCompetitorOnAFinishedCarAsksForItsStatus)
     EXPECT_EQ(m_prompts.at(1), u"Change Car Status|Change Car Satus (Finished)|Active"_s);
     const QMutexLocker lock(&m_window->session().input().InputLock);
     EXPECT_EQ(model().LiveCompetitors[car].Status, u"Active"_s);
+}
+
+// The colour list picture goes to the data folder, whole, never to the folder the program was
+// started from.
+TEST_F(MainFrame, ColourListIsSavedInTheDataFolder)
+{
+    const QString stray = QDir::current().filePath(u"ColorList.bmp"_s);
+    QFile::remove(stray);
+    item(u"mnuRenderColorList"_s)->trigger();
+    const QString file
+        = QDir(m_window->session().folders().dataFolder).filePath(u"ColorList.bmp"_s);
+    EXPECT_FALSE(QImage(file, "BMP").isNull()) << file.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stray));
 }
 
 TEST_F(MainFrame, ShiftClicksEditTheTeamCars)

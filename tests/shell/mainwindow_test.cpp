@@ -427,7 +427,8 @@ TEST_F(MainWindowTest, RunsAgainstALoopbackServerAndLeavesItsLogAndSettings)
 // this machine; a client gets the banner and the feed, and leaves when the item is unchecked.
 TEST_F(MainWindowTest, RelayServerRefusesTheFeedPortAndRelaysTheFeed)
 {
-    writeFile(settingsFile(), u"[Primary]\nAddr=127.0.0.1\nPort=9555\n"_s);
+    writeFile(settingsFile(),
+        u"[Primary]\nAddr=127.0.0.1\nPort=9555\n[RelayServer]\nMaxUnsentBytes=200000\n"_s);
     QStringList messages;
     SetUserMessageHandler(
         [&messages](UserMessageKind, const QString &text) { messages.append(text); });
@@ -454,6 +455,7 @@ TEST_F(MainWindowTest, RelayServerRefusesTheFeedPortAndRelaysTheFeed)
     relayItem->trigger();
     ASSERT_TRUE(relayItem->isChecked());
     ASSERT_TRUE(relay.isListening());
+    EXPECT_EQ(relay.maxUnsentBytes(), 200000); // from the settings file
     EXPECT_EQ(relayItem->text(), u"Relay Server (0)"_s);
     QTcpSocket client;
     QByteArray received;
@@ -542,15 +544,40 @@ TEST_F(MainWindowTest, GetSessionStatusShowsOnTheAnnouncementLine)
     EXPECT_FALSE(window->session().transferClient().isActive());
 }
 
+// A track record of session 24R and two cars crossing the line.
+QByteArray trackAndTwoCrossings()
+{
+    // clang-format off
+    return "$T\xA6U\xA6x\xA6" "24R\xA6Test Park\xA6R\xA6" "2.5\xA6" "3\xA6"
+           "S1\xA6" "52800\xA6SF\xA6T1\xA6S2\xA6" "52800\xA6T1\xA6T2\xA6"
+           "S3\xA6" "52800\xA6T2\xA6SF\r\n"
+           "$L\xA6U\xA6x\xA6" "24R\xA6" "1\xA6" "65\xA6SF\xA6" "A\xA6" "3E8\xA6G\xA6\r\n"
+           "$L\xA6U\xA6x\xA6" "24R\xA6" "2\xA6" "66\xA6SF\xA6" "A\xA6" "5DC\xA6G\xA6\r\n";
+    // clang-format on
+}
+
+// The LineCrossingLog rows of a session database file; -1 when it cannot be read.
+int crossingRows(const QString &file)
+{
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"crossing-rows"_s);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && query.next())
+                rows = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(u"crossing-rows"_s);
+    return rows;
+}
+
 // Crossings reach the session database through the program's own parse loop, and a track record
 // of another session starts the field over.
 TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheField)
 {
-    const QByteArray firstSession = "$T\xA6U\xA6x\xA6" "24R\xA6Test Park\xA6R\xA6" "2.5\xA6" "3\xA6"
-                                    "S1\xA6" "52800\xA6SF\xA6T1\xA6S2\xA6" "52800\xA6T1\xA6T2\xA6"
-                                    "S3\xA6" "52800\xA6T2\xA6SF\r\n"
-                                    "$L\xA6U\xA6x\xA6" "24R\xA6" "1\xA6" "65\xA6SF\xA6" "A\xA6" "3E8\xA6G\xA6\r\n"
-                                    "$L\xA6U\xA6x\xA6" "24R\xA6" "2\xA6" "66\xA6SF\xA6" "A\xA6" "5DC\xA6G\xA6\r\n";
+    const QByteArray firstSession = trackAndTwoCrossings();
     QByteArray nextSession = firstSession.left(firstSession.indexOf("\r\n") + 2);
     nextSession.replace("24R", "25Q");
 
@@ -566,15 +593,39 @@ TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheFie
     ASSERT_TRUE(rows.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && rows.next());
     EXPECT_EQ(rows.value(0).toInt(), 2);
 
+    const QString firstFile = host.sessionDatabaseFile();
     host.input().append(nextSession);
     ASSERT_TRUE(waitFor([&] { return host.input().size() == 0; }, 5000));
     {
         const QMutexLocker lock(&host.input().InputLock);
         EXPECT_EQ(host.model().LiveCompetitors.length(), 0);
     }
-    // New Session empties the database in place: the two sessions' rows never mix.
-    ASSERT_TRUE(rows.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && rows.next());
-    EXPECT_EQ(rows.value(0).toInt(), 0);
+    // The new session starts in a file of its own; the first one keeps its rows.
+    EXPECT_NE(host.sessionDatabaseFile(), firstFile);
+    EXPECT_TRUE(host.sessionDatabaseFile().endsWith(u"_25Q.db"_s));
+    QSqlQuery fresh(host.database().connection());
+    ASSERT_TRUE(fresh.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && fresh.next());
+    EXPECT_EQ(fresh.value(0).toInt(), 0);
+    EXPECT_EQ(crossingRows(firstFile), 2);
+}
+
+// Lines received but not yet decoded when the program closes are decoded before it saves:
+// they reach the model and the session database.
+TEST_F(MainWindowTest, ClosingDecodesTheLinesStillBuffered)
+{
+    const QByteArray lines = trackAndTwoCrossings();
+    auto window = start(environment());
+    LiveSession &host = window->session();
+    const QString file = host.sessionDatabaseFile();
+    host.input().append(lines); // arrived just before the close: no parse tick ran since
+    window->close();
+
+    EXPECT_EQ(host.input().size(), 0);
+    {
+        const QMutexLocker lock(&host.input().InputLock);
+        EXPECT_EQ(host.model().LiveCompetitors.length(), 2);
+    }
+    EXPECT_EQ(crossingRows(file), 2);
 }
 
 // Every row of the session tables the feed writes, table by table in row order.
@@ -783,7 +834,7 @@ TEST_P(SessionParity, ReplayerAndProgramAgree)
     }
 
     ASSERT_FALSE(program.rows.isEmpty());
-    // Only the new session's rows remain: New Session emptied the tables of the first.
+    // The open file holds only the new session's rows; the first session's are in its own file.
     for (const QString &row : std::as_const(program.rows))
         EXPECT_FALSE(row.contains(u"24R"_s)) << row.toStdString();
     EXPECT_EQ(program.rows.join(u'\n').toStdString(), replayed.rows.join(u'\n').toStdString());

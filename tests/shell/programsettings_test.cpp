@@ -211,6 +211,7 @@ TEST(WriteProgramSettings, RoundTripsThroughTheReader)
     saved.Colors.Flash = 4242;
     saved.RelayServerPort = u"9100"_s;
     saved.RelayServerAllowedClients = u"10.1.0.0/16"_s;
+    saved.RelayServerMaxUnsentBytes = 1048576;
     saved.LogFolder = data + u"logs/"_s;
     saved.DatabaseFolder = data + u"dbs/"_s;
     saved.ResultsColumns = {{u"Pos"_s, 30}, {u"Nr"_s, 40}};
@@ -228,9 +229,11 @@ TEST(WriteProgramSettings, RoundTripsThroughTheReader)
     EXPECT_EQ(read.Colors.Flash, 4242);
     EXPECT_EQ(read.RelayServerPort, u"9100"_s);
     EXPECT_EQ(read.RelayServerAllowedClients, u"10.1.0.0/16"_s);
+    EXPECT_EQ(read.RelayServerMaxUnsentBytes, 1048576);
     // A file without the key lets in the networks a crew works on, and no others.
     ProgramSettings fresh;
     ReadProgramSettings(IniFile(), fresh, data, 1);
+    EXPECT_EQ(fresh.RelayServerMaxUnsentBytes, 4 * 1024 * 1024);
     EXPECT_EQ(fresh.RelayServerAllowedClients,
         u"127.0.0.0/8,::1,10.0.0.0/8,172.16.0.0/12,192.168.0.0/16,169.254.0.0/16,fc00::/7,"
         "fe80::/10"_s);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -196,6 +197,36 @@ TEST_F(ReplayMenu, LoadPlayAndEnd)
 
     menus.item(u"mnuRemoteControl"_s)->trigger();
     EXPECT_TRUE(window->startupWindow(u"frmReplayRemote"_s)->isVisible());
+}
+
+// Jump To runs in slices behind a progress box: the whole-session commands rest meanwhile, and
+// Cancel stops it where it is with the file still loaded.
+TEST_F(ReplayMenu, JumpToShowsItsProgressAndCanBeCancelled)
+{
+    auto window = start();
+    MainMenus &menus = window->menus();
+    ReplayCommands &commands = *window->replayCommands();
+    menus.item(u"mnuLoadFile"_s)->trigger();
+
+    answer = u"99"_s; // not in the log: the jump reads to its end
+    menus.item(u"mnuJumpTo"_s)->trigger();
+    ASSERT_NE(commands.jumpProgress(), nullptr);
+    EXPECT_FALSE(menus.item(u"mnuExit"_s)->isEnabled());
+    EXPECT_FALSE(menus.item(u"mnuRestoreSession"_s)->isEnabled());
+    commands.jumpProgress()->findChild<QPushButton *>()->click(); // its Cancel
+    EXPECT_FALSE(commands.replay().jumping());
+    EXPECT_EQ(commands.jumpProgress(), nullptr);
+    EXPECT_TRUE(menus.item(u"mnuExit"_s)->isEnabled());
+    EXPECT_TRUE(menus.item(u"mnuPlay"_s)->isEnabled());
+    EXPECT_EQ(commands.status().Position, 0); // cancelled before its first slice
+
+    menus.item(u"mnuJumpTo"_s)->trigger();
+    ASSERT_TRUE(waitFor([&] { return commands.jumpProgress() == nullptr; }, 20000));
+    EXPECT_TRUE(menus.item(u"mnuExit"_s)->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 5000));
+    EXPECT_TRUE(messages.last().startsWith(u"Jump To Point not found."_s))
+        << messages.last().toStdString();
+    EXPECT_EQ(commands.status().Position, commands.status().FileSize);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -114,6 +115,27 @@ TEST_F(GetEntryListTest, ClassNameThatClimbsCannotWriteOutsideTheFolders)
             u"program/data/.._.._escaped.txt"_s, u"program/data/_abs_path.ini"_s,
             u"program/data/_abs_path.txt"_s}));
     EXPECT_FALSE(QFile::exists(u"/abs/path.txt"_s));
+}
+
+// A file that cannot be put in place is reported as such, not as arrived, and keeps both the
+// download and whatever held its name.
+TEST_F(GetEntryListTest, FileThatCannotBePutInPlaceIsReportedAndKept)
+{
+    m_server.set("/Logfiles/Halvard/EntryList.txt", {"200 OK", "main text", -1});
+    m_server.set("/Logfiles/Halvard/EntryList.ini", {"200 OK", "[1]\n", -1});
+    write(m_data + u"/EntryList.ini"_s, "earlier ini");
+    ASSERT_TRUE(QDir(m_data).mkdir(u"EntryList.txt"_s)); // nothing can replace a folder
+
+    const QStringList arrived = GetEntryListFiles({}, m_options);
+
+    EXPECT_EQ(arrived, QStringList {m_data + u"/EntryList.ini"_s});
+    EXPECT_EQ(contents(m_data + u"/EntryList.ini"_s), "[1]\n");
+    EXPECT_EQ(contents(m_downloads + u"/EntryList.txt"_s), "main text");
+    EXPECT_TRUE(QFileInfo(m_data + u"/EntryList.txt"_s).isDir());
+    const QString failed = u"Downloaded "_s + m_downloads + u"/EntryList.txt, NOT renamed to "_s
+        + m_data + u"/EntryList.txt: "_s;
+    EXPECT_EQ(m_announced.filter(failed).size(), 1) << m_announced.join(u'\n').toStdString();
+    EXPECT_TRUE(m_announced.filter(u"/EntryList.txt, renamed to"_s).isEmpty());
 }
 
 TEST_F(GetEntryListTest, ServerThatIsDownLeavesEveryFile)

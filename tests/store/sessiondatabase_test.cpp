@@ -247,31 +247,53 @@ TEST_F(SessionDatabaseTest, KeptStatementsGoWithTheirConnection)
     EXPECT_EQ(rows(u"SectionLog"_s), 2);
 }
 
-TEST_F(SessionDatabaseTest, TableThatCannotBeEmptiedIsLogged)
+// A table that cannot be emptied leaves the whole file as it was (the tables emptied before it
+// too) and the session starts in a new file beside it, with the reason logged and kept.
+TEST_F(SessionDatabaseTest, TableThatCannotBeEmptiedKeepsItsFileAndANewOneOpens)
 {
     QStringList logged;
     m_db.setLogHandler([&logged](const QString &line) { logged << line; });
     OpenSessionDatabase(m_db, u"Race.db"_s, true);
     addCar(u"7"_s);
-    QSqlQuery trigger(m_db.connection());
-    ASSERT_TRUE(trigger.exec(u"CREATE TRIGGER keep BEFORE DELETE ON Session "
-                             "BEGIN SELECT RAISE(ABORT, 'rows kept'); END"_s));
+    QSqlQuery setUp(m_db.connection());
+    ASSERT_TRUE(setUp.exec(u"INSERT INTO Competitors (Number) VALUES ('7')"_s));
+    ASSERT_TRUE(setUp.exec(u"CREATE TRIGGER keep BEFORE DELETE ON Session "
+                           "BEGIN SELECT RAISE(ABORT, 'rows kept'); END"_s));
     ASSERT_TRUE(logged.isEmpty());
+    EXPECT_TRUE(m_db.emptyingRefused().isEmpty());
 
     OpenSessionDatabase(m_db, u"Race.db"_s, true);
 
     EXPECT_TRUE(m_db.isOpen());
-    EXPECT_EQ(rows(u"Session"_s), 1);
+    EXPECT_EQ(m_db.fileName(), path(u"db/Race_2.db"_s));
+    EXPECT_EQ(rows(u"Session"_s), 0);
+    EXPECT_EQ(rows(u"Competitors"_s), 0);
     ASSERT_EQ(logged.size(), 1);
-    EXPECT_TRUE(logged.first().contains(u"Session"_s)) << qPrintable(logged.first());
-    EXPECT_TRUE(logged.first().contains(u"rows kept"_s)) << qPrintable(logged.first());
+    for (const QString &part : {u"Session"_s, u"rows kept"_s, path(u"db/Race_2.db"_s)})
+        EXPECT_TRUE(logged.first().contains(part)) << qPrintable(logged.first());
+    EXPECT_TRUE(logged.first().endsWith(m_db.emptyingRefused()));
     EXPECT_TRUE(m_messages.isEmpty());
 
-    // Without a log handler the line goes to the message handler.
-    m_db.setLogHandler({});
-    OpenSessionDatabase(m_db, u"Race.db"_s, true);
-    ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_TRUE(m_messages.first().contains(u"Session"_s));
+    OpenSessionDatabase(m_db, u"Race.db"_s, false);
+    EXPECT_EQ(rows(u"Session"_s), 1);
+    EXPECT_EQ(rows(u"Competitors"_s), 1);
+    EXPECT_TRUE(m_db.emptyingRefused().isEmpty());
+}
+
+// Without a database folder the weather file goes to the data folder, never to the folder the
+// program was started from.
+TEST(SessionDatabaseFolders, WeatherFileWithoutADatabaseFolderGoesToTheDataFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"data"_s));
+    SessionDatabase db {u"vantrel"_s};
+    db.setDataFolder(dir.filePath(u"data"_s));
+    db.setMessageHandler([](const QString &text) { ADD_FAILURE() << text.toStdString(); });
+    OpenSessionDatabase(db, dir.filePath(u"Race.db"_s), true);
+    EXPECT_TRUE(db.isOpen());
+    EXPECT_EQ(db.weatherFileName(), dir.filePath(u"data/vantrel_Weather.db"_s));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(u"data/vantrel_Weather.db"_s)));
 }
 
 TEST_F(SessionDatabaseTest, SecondOpenLeavesEveryTableReady)

@@ -77,9 +77,12 @@ TEST(Replayer, DecodesALogIntoADatabaseAndSummarises)
     const QString folder = out.filePath(u"db"_s);
     const ReplayRun run = replay({logPath(), u"--out"_s, folder});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QString database = QDir(folder).filePath(u"two_sessions.db"_s);
-    EXPECT_EQ(run.out, expectedSummary(logPath(), database));
+    // The first session stays in the file named after the log; the summary names the file of the
+    // last session, whose field it counts.
+    const QString database = QDir(folder).filePath(u"Spring Race_Q2.db"_s);
+    EXPECT_EQ(run.out.toStdString(), expectedSummary(logPath(), database).toStdString());
     EXPECT_TRUE(QFile::exists(database));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(u"two_sessions.db"_s)));
 }
 
 TEST(Replayer, ReadsTheLogOutOfAZipArchive)
@@ -105,8 +108,11 @@ TEST(Replayer, ReadsTheLogOutOfAZipArchive)
     }
     const ReplayRun run = replay({archive, u"--out"_s, out.path()});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out,
-        expectedSummary(archive + u" (logs/two_sessions.log)"_s, out.filePath(u"day.db"_s)));
+    EXPECT_EQ(run.out.toStdString(),
+        expectedSummary(
+            archive + u" (logs/two_sessions.log)"_s, out.filePath(u"Spring Race_Q2.db"_s))
+            .toStdString());
+    EXPECT_TRUE(QFile::exists(out.filePath(u"day.db"_s)));
 }
 
 // A track, three cars over three laps of crossings and completed laps: the crossings and the

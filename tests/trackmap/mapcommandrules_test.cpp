@@ -1,8 +1,6 @@
 #include "analysis/trackmap/customlabels.h"
 #include "analysis/trackmap/mapcommandrules.h"
 #include "analysis/trackmap/mapgeometry.h"
-#include "model/competitorregistry.h"
-#include "model/sessionmodel.h"
 
 #include <gtest/gtest.h>
 
@@ -93,74 +91,10 @@ TEST(MapCommandRules, CircleTrackOfOneMileHasAPointPerMetre)
     EXPECT_LE(track.length(), 100000);
 }
 
-// Three cars in the field: 12 on track, 7 in the pit lane, 3 already hidden.
-class HideCarTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        for (const auto &[number, status] : {std::pair {u"12"_s, u"Active"_s},
-                 std::pair {u"7"_s, u"In Pit"_s}, std::pair {u"3"_s, u"(Active)"_s}}) {
-            const int32_t index = FindOrAddCompetitor(model, number, -1, true);
-            ASSERT_GE(index, 0);
-            model.LiveCompetitors[index].Status = status;
-            model.LiveCompetitors[index].ElapsedTime = 600000;
-            model.LiveCompetitors[index].LastCrossingTOD = 600000;
-            model.LiveCompetitors[index].Laps = 5;
-        }
-        model.ViewCompetitors = model.LiveCompetitors;
-    }
-
-    TCompetitorInfo &car(const QString &number)
-    {
-        return model.ViewCompetitors[FindOrAddCompetitor(model, number, -1, false)];
-    }
-
-    SessionModel model;
-};
-
-TEST_F(HideCarTest, HidesActiveAndInPitCarsAndAsksForTheStatusOfOthers)
+TEST(MapCommandRules, HideCarNumbersAreSeparatedByBlanksAndCommas)
 {
     EXPECT_EQ(HideCarNumbers(u"12 7,3"_s), (QStringList {u"12"_s, u"7"_s, u"3"_s}));
     EXPECT_EQ(HideCarNumbers(u" 12,, 7  "_s), (QStringList {u"12"_s, u"7"_s}));
-
-    const HideCarOutcome active = HideCar(model, u"12"_s, {});
-    EXPECT_EQ(active.result, HideCarResult::Hidden);
-    EXPECT_EQ(car(u"12"_s).Status, u"(Active)"_s);
-    ASSERT_EQ(car(u"12"_s).Stints.length(), 1);
-    EXPECT_NE(car(u"12"_s).Stints[0].EndTime, 0); // its stint was closed
-
-    EXPECT_EQ(HideCar(model, u"7"_s, {}).result, HideCarResult::Hidden);
-    EXPECT_EQ(car(u"7"_s).Status, u"(In Pit)"_s);
-    EXPECT_EQ(car(u"7"_s).Stints.length(), 0);
-
-    const HideCarOutcome hidden = HideCar(model, u"3"_s, {});
-    EXPECT_EQ(hidden.result, HideCarResult::AskStatus);
-    EXPECT_EQ(hidden.status, u"(Active)"_s);
-    EXPECT_TRUE(ChangeCarStatus(model, u"3"_s, u"  Active  "_s));
-    EXPECT_EQ(car(u"3"_s).Status, u"Active"_s);
-    EXPECT_TRUE(ChangeCarStatus(model, u"3"_s, QString(30, u'x')));
-    EXPECT_EQ(car(u"3"_s).Status.size(), MaxCarStatusLength);
-
-    // An unknown number adds no car.
-    EXPECT_EQ(HideCar(model, u"99"_s, {}).result, HideCarResult::Skipped);
-    EXPECT_FALSE(ChangeCarStatus(model, u"99"_s, u"Active"_s));
-    EXPECT_EQ(model.LiveCompetitors.length(), 3);
-}
-
-TEST_F(HideCarTest, UnstickForgetsEveryLastCrossing)
-{
-    for (int64_t i = 0; i < model.ViewCompetitors.length(); ++i)
-        model.ViewCompetitors[i].LastLineElapsed = 5000 + i;
-    TTimeLine line;
-    line.Name = u"SF"_s;
-    line.LastCrossing = 7;
-    model.TrackData.TimeLines = {line, line};
-    UnstickMapCars(model);
-    for (int64_t i = 0; i < model.ViewCompetitors.length(); ++i)
-        EXPECT_EQ(model.ViewCompetitors[i].LastLineElapsed, 0) << i;
-    for (int64_t i = 0; i < model.TrackData.TimeLines.length(); ++i)
-        EXPECT_EQ(model.TrackData.TimeLines[i].LastCrossing, 0) << i;
 }
 
 // Answers prompts from a list and records what was asked.

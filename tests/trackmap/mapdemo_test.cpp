@@ -1,11 +1,13 @@
 #include "trackmap/tfrmcartracker.h"
 
+#include "feed/displayrefresh.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
 #include "session/windowrefresh.h"
 #include "shell/dockmanager.h"
 #include "shell/mainframecommands.h"
+#include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
 #include "shell/mapimageview.h"
@@ -18,6 +20,7 @@
 #include "trackmap/trackmapwindows.h"
 
 #include "../shell/offlinewindow.h"
+#include "support/eventwait.h"
 #include "support/lookimage.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMutexLocker>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -68,11 +72,9 @@ protected:
         m_window->show();
         QApplication::processEvents();
 
-        QFile log(QDir(QStringLiteral(VANTREL_DEMO_DIR)).filePath(u"demo_race.log"_s));
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        LiveSession &live = m_window->session();
-        live.input().append(log.readAll());
-        live.decodeBuffered();
+        if (!m_replayWholeLog)
+            return;
+        feed(demoLog());
         m_window->settings().TeamCars = u"93"_s;
         m_window->frameCommands().setTeamCar(false);
         QApplication::processEvents();
@@ -86,6 +88,21 @@ protected:
         SetQuestionHandler({});
         SetTextPromptHandler({});
         SetUserMessageHandler({});
+    }
+
+    static QByteArray demoLog()
+    {
+        QFile log(QDir(QStringLiteral(VANTREL_DEMO_DIR)).filePath(u"demo_race.log"_s));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+
+    // Lines through the window's live session, as the parse timer would decode them.
+    void feed(const QByteArray &lines)
+    {
+        LiveSession &live = m_window->session();
+        live.input().append(lines);
+        live.decodeBuffered();
+        QApplication::processEvents();
     }
 
     SessionModel &model() { return m_window->session().model(); }
@@ -120,6 +137,7 @@ protected:
         return count;
     }
 
+    bool m_replayWholeLog = true; // set false by a test that feeds the log itself
     QTemporaryDir m_dir;
     QTemporaryDir m_maps;
     MainWindowHooks m_hooks;
@@ -245,6 +263,125 @@ TEST_F(DemoMaps, PrimaryMapShowsCarsFlagAndACustomLabelFromTheTrackDefinition)
     EXPECT_EQ(m_primary->flagImage()->parentWidget(), m_window->ui().imgTrackmap);
     EXPECT_FALSE(m_primary->livePass().markers.empty()) << "the cars are drawn";
     grab(m_window.get(), u"mapjoin-primary-cars-flag-label.png"_s);
+}
+
+// The demo race fed line by line: the test decides what the session has seen.
+class DemoMapEvents : public DemoMaps
+{
+protected:
+    DemoMapEvents() { m_replayWholeLog = false; }
+
+    // Lines [from, to) of the demo log, each with its CR LF.
+    static QByteArray demoLines(qsizetype from, qsizetype to)
+    {
+        const QList<QByteArray> lines = demoLog().split('\n');
+        QByteArray part;
+        for (qsizetype n = from; n < to && n < lines.size(); ++n)
+            part += lines[n] + '\n';
+        return part;
+    }
+
+    // The primary map's frame with its cars hidden: what its layer shows, after the display
+    // timer's tick took the view of the session.
+    QImage layer()
+    {
+        if (DisplayRefresh *display = m_window->displayRefresh())
+            display->triggerUpdateDisplays();
+        m_primary->refreshmap();
+        return m_primary->drawBitmap();
+    }
+};
+
+TEST_F(DemoMapEvents, WeatherAndTrackStatusRecordsDrawThePrimaryMapsLayerAgain)
+{
+    // Lines 0 to 46: the run, the track, the entries; 47 is the first weather record, with the
+    // temperature at SF; 1284 turns the track yellow.
+    feed(demoLines(0, 47));
+    check(m_primary, u"mnuHideAllCars"_s);
+    check(m_primary, u"mnuTrackTemperatures"_s);
+    m_primary->FormResize(m_primary->displayImage());
+    QTest::qWait(300); // past the hold of the layout
+    const QImage before = layer();
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(layer(), before) << "nothing changed, nothing is drawn anew";
+
+    feed(demoLines(47, 48));
+    const QImage weather = layer();
+    EXPECT_NE(weather, before) << "the line temperature is drawn at SF";
+    grab(m_window.get(), u"mapevents-weather.png"_s);
+
+    feed(demoLines(48, 1284));
+    const QImage green = layer();
+    feed(demoLines(1284, 1285));
+    EXPECT_NE(layer(), green) << "the track is drawn in the caution colour";
+}
+
+// A replayed log whose session code changes asks before the previous session is cleared: the
+// floating stay-on-top map goes down for the question and comes back after the Yes, and the
+// main window, minimised and brought back, stays in front of it.
+TEST_F(DemoMapEvents, NewSessionQuestionOfAReplayMinimisesAndRestoresTheMaps)
+{
+    QByteArray run2 = demoLines(1, 2);
+    ASSERT_TRUE(run2.startsWith("$R"));
+    run2.replace("\xA6R1\xA6", "\xA6R2\xA6");
+    const QString logFile = m_dir.filePath(u"two_runs.log"_s);
+    {
+        QFile log(logFile);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(demoLines(0, 47) + run2);
+    }
+
+    auto *map
+        = qobject_cast<TfrmCarTracker *>(m_window->openCommands().ShowBestMap(BestMap::Lap, true));
+    ASSERT_NE(map, nullptr);
+    map->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(map->isWindow());
+    ASSERT_TRUE(map->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // Every time the main window goes down, noted as it happens.
+    struct StateWatch : QObject
+    {
+        int minimised = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::WindowStateChange
+                && static_cast<QWidget *>(watched)->isMinimized())
+                ++minimised;
+            return false;
+        }
+    } watch;
+    m_window->installEventFilter(&watch);
+
+    int asked = 0;
+    bool mapDownWhenAsked = false;
+    bool mainUpWhenAsked = false;
+    SetQuestionHandler([&](const Question &question) {
+        if (!question.text.startsWith(u"New Session Starting (R2)"_s))
+            return QuestionAnswer::No;
+        ++asked;
+        mapDownWhenAsked = map->isMinimized();
+        mainUpWhenAsked = !m_window->isMinimized() && watch.minimised == 1;
+        return QuestionAnswer::Yes;
+    });
+    SetOpenFileHandler([&](const OpenFilePrompt &) { return std::optional<QString>(logFile); });
+    SetTextPromptHandler([](const TextPrompt &) { return std::optional<QString>(u"99"_s); });
+    MainMenus &menus = m_window->menus();
+    menus.item(u"mnuLoadFile"_s)->trigger();
+    menus.item(u"mnuPlaybackSpeed"_s)->trigger();
+    menus.item(u"mnuPlay"_s)->trigger();
+    ASSERT_TRUE(test::waitFor([&] { return asked > 0 && !map->isMinimized(); }));
+    m_window->removeEventFilter(&watch);
+    SetOpenFileHandler({});
+
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(mapDownWhenAsked);
+    EXPECT_TRUE(mainUpWhenAsked);
+    EXPECT_FALSE(map->isMinimized());
+    EXPECT_FALSE(m_window->isMinimized());
+    const QListWidget *announcements = m_window->ui().lstAnnouncements;
+    ASSERT_GT(announcements->count(), 0);
+    EXPECT_TRUE(announcements->item(0)->text().startsWith(u"Clear Data - New Session found."_s));
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <QMutexLocker>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -135,8 +137,30 @@ TEST_F(MapRefresh, AnnouncementLineFollowsTheMainWindow)
 {
     start();
     QLabel *line = m_primary->announcementLabel();
+    QLabel *inPit = m_primary->carsInPitLabel();
     ASSERT_NE(line, nullptr);
+    ASSERT_NE(inPit, nullptr);
+    // In the main window's map panel the main window's own two lines stand over the map, once.
+    ASSERT_TRUE(m_primary->drawsInMainImage());
+    m_window->ui().txtAnnouncements->setText(u"Rain expected"_s);
     m_primary->UpdateCarsInPit();
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_FALSE(inPit->isVisible());
+    EXPECT_TRUE(m_window->ui().txtCarsInPit->isVisible());
+    const QList<QLabel *> labels = m_window->findChildren<QLabel *>();
+    EXPECT_EQ(std::count_if(labels.begin(), labels.end(),
+                  [](const QLabel *label) {
+                      return label->isVisible() && label->text() == u"Rain expected"_s;
+                  }),
+        1);
+
+    // In a window of its own the map carries both lines.
+    m_window->ui().txtAnnouncements->clear();
+    m_primary->UnDock();
+    QApplication::processEvents();
+    ASSERT_FALSE(m_primary->drawsInMainImage());
+    m_primary->UpdateCarsInPit();
+    EXPECT_TRUE(inPit->isVisible());
     EXPECT_FALSE(line->isVisible()); // the main window announces nothing yet
     m_window->ui().txtAnnouncements->setText(u"Rain expected"_s);
     m_primary->UpdateCarsInPit();
@@ -147,7 +171,6 @@ TEST_F(MapRefresh, AnnouncementLineFollowsTheMainWindow)
     m_primary->UpdateCarsInPit();
     EXPECT_FALSE(line->isVisible());
     // A double click on the in-pit line copies it.
-    QLabel *inPit = m_primary->carsInPitLabel();
     QApplication::clipboard()->clear();
     QTest::mouseDClick(inPit, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), inPit->text());

@@ -217,6 +217,7 @@ TEST_F(TimeCardWindow, LoadLayoutWithoutColumnFileResetsANarrowGrid)
     });
     card->item(u"mnuCustomQuery"_s)->trigger();
     SetTextPromptHandler({});
+    ASSERT_TRUE(test_timecard::queryDone(*card));
     ASSERT_EQ(card->gridModel()->columnCount(), 3);
     card->setSelectedColumn(2);
     card->HideColumn();

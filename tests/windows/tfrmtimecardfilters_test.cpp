@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 
 #include <deque>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -11,6 +12,7 @@ namespace vantrel {
 namespace {
 
 using test_timecard::cellText;
+using test_timecard::queryDone;
 using test_timecard::TimeCardWindow;
 
 // The field of the fixture (car 12: laps ending at 80, 160, 240, 320 s; car 15: 81, 162,
@@ -85,6 +87,7 @@ TEST_F(TimeCardFilters, CustomQueryShowsReadOnlyQueriesAndEmptyReturnsToTheTable
     answers = {u"SELECT T1.Car, T1.Lap, S.Driver FROM "_s + table
         + u" T1 JOIN SessionLog S ON S.Number = T1.Car AND S.Laps = T1.Lap"_s};
     card->item(u"mnuCustomQuery"_s)->trigger();
+    ASSERT_TRUE(queryDone(*card));
     EXPECT_EQ(offered.value(0), u"SELECT * FROM "_s + table);
     EXPECT_EQ(prompts.value(0), u"Enter Query String, clear to disable Custom Query"_s);
     EXPECT_TRUE(card->item(u"mnuCustomQuery"_s)->isChecked());
@@ -93,6 +96,7 @@ TEST_F(TimeCardFilters, CustomQueryShowsReadOnlyQueriesAndEmptyReturnsToTheTable
 
     // Refresh runs the query again in place of a fill.
     card->refresh();
+    ASSERT_TRUE(queryDone(*card));
     EXPECT_EQ(shown(*card), (QStringList {u"15/2"_s}));
 
     // A print shows the query's rows, not the work table's.
@@ -119,6 +123,7 @@ TEST_F(TimeCardFilters, CustomQueryShowsReadOnlyQueriesAndEmptyReturnsToTheTable
         messages.clear();
         answers = {sql};
         card->item(u"mnuCustomQuery"_s)->trigger();
+        ASSERT_TRUE(queryDone(*card));
         EXPECT_EQ(messages.size(), 1) << sql.toStdString();
         EXPECT_EQ(shown(*card), (QStringList {u"15/2"_s})) << sql.toStdString();
         EXPECT_TRUE(card->item(u"mnuCustomQuery"_s)->isChecked());
@@ -134,6 +139,58 @@ TEST_F(TimeCardFilters, CustomQueryShowsReadOnlyQueriesAndEmptyReturnsToTheTable
     EXPECT_FALSE(card->queryShown());
     EXPECT_EQ(card->queryText(), u"SELECT * FROM "_s + table);
     EXPECT_EQ(card->gridModel()->rowCount(), 7);
+}
+
+// A query without end is stopped at its limit with a message naming it while the feed may take
+// the model lock; the card keeps the rows it showed, and the refresh does not run that text
+// again until the user gives another.
+TEST_F(TimeCardFilters, EndlessQueryIsStoppedAndTheCardKeepsItsRows)
+{
+    TfrmTimeCard *card = m_cards->ShowTimeCard(u"12,15"_s);
+    const QString table = card->data().WorkTable;
+    const QString endless = u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "_s;
+    const QString car15 = u"SELECT * FROM "_s + table + u" T1 WHERE Car='15'"_s;
+    const QStringList rows15 {u"15/1"_s, u"15/2"_s, u"15/3"_s};
+    struct Case
+    {
+        QString sql;
+        QString message;
+    };
+    const std::vector<Case> cases {
+        {endless + u"SELECT x FROM c"_s,
+            u"The query was stopped: it returned more than 200000 rows."_s},
+        {endless + u"SELECT count(*) FROM c"_s,
+            u"The query was stopped: it ran longer than 3 seconds."_s},
+    };
+    for (const Case &c : cases) {
+        answers = {car15};
+        card->item(u"mnuCustomQuery"_s)->trigger();
+        ASSERT_TRUE(queryDone(*card));
+        ASSERT_EQ(shown(*card), rows15);
+
+        messages.clear();
+        answers = {c.sql};
+        card->item(u"mnuCustomQuery"_s)->trigger();
+        EXPECT_TRUE(card->queryRunning());
+        bool taken = false;
+        std::thread feed([this, &taken] {
+            taken = lock().tryLock(2000);
+            if (taken)
+                lock().unlock();
+        });
+        feed.join();
+        EXPECT_TRUE(taken) << "the model lock is free while the query runs";
+        ASSERT_TRUE(queryDone(*card));
+        EXPECT_EQ(messages, QStringList {c.message});
+        EXPECT_EQ(shown(*card), rows15);
+        EXPECT_TRUE(card->item(u"mnuCustomQuery"_s)->isChecked());
+        EXPECT_EQ(card->queryText(), c.sql);
+
+        card->refresh();
+        EXPECT_FALSE(card->queryRunning()) << "a stopped text is not run again by the refresh";
+        EXPECT_EQ(shown(*card), rows15);
+        EXPECT_EQ(messages.size(), 1);
+    }
 }
 
 TEST_F(TimeCardFilters, FiltersOfferTheirTextAndShowTheirRows)
@@ -158,6 +215,7 @@ TEST_F(TimeCardFilters, FiltersOfferTheirTextAndShowTheirRows)
     for (const Case &c : cases) {
         offered.clear();
         card->item(QString::fromUtf16(c.item))->trigger(); // the box cancelled: runs as offered
+        ASSERT_TRUE(queryDone(*card));
         EXPECT_EQ(offered, QStringList {c.text});
         EXPECT_EQ(shown(*card), c.rows) << c.text.toStdString();
     }
@@ -165,6 +223,7 @@ TEST_F(TimeCardFilters, FiltersOfferTheirTextAndShowTheirRows)
     // Top Laps: each car's two fastest laps (lap 2 and one more of each car).
     answers = {u"2"_s};
     card->item(u"mnuTopLapsFilter"_s)->trigger();
+    ASSERT_TRUE(queryDone(*card));
     EXPECT_EQ(prompts.value(prompts.size() - 2), u"Enter Number of Fast Laps to Include"_s);
     EXPECT_TRUE(offered.last().endsWith(u"ORDER BY LapTime LIMIT 2)"_s));
     const QStringList top = shown(*card);

@@ -22,6 +22,7 @@
 
 #include "../shell/offlinewindow.h"
 #include "support/demorestore.h"
+#include "support/eventwait.h"
 #include "support/lookimage.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,12 @@ inline int columnOf(const TfrmTimeCard &card, const QString &field)
 inline QString cellText(const TfrmTimeCard &card, int row, const QString &field)
 {
     return card.gridModel()->index(row, columnOf(card, field)).data().toString();
+}
+
+// Waits until the card's query run, if any, has shown its rows or its message.
+inline bool queryDone(const TfrmTimeCard &card)
+{
+    return test::waitFor([&card] { return !card.queryRunning(); });
 }
 
 } // namespace vantrel::test_timecard

@@ -72,7 +72,6 @@ private:
 // Distances along the lap are in 1/10000 of the lap from the start/finish line.
 constexpr int64_t LapParts = 10000;
 constexpr int64_t HeartbeatMs = 1000;
-constexpr int64_t SeriesHeartbeatMs = 60000;
 constexpr int64_t WeatherMs = 300000;
 constexpr int64_t InchesPerMile = 63360;
 
@@ -428,33 +427,31 @@ void Generator::heartbeatsUpTo(int64_t time)
         beat.text("N").hex(m_heartbeats++).text(m_options.sessionCode).text(QByteArray(1, m_flag));
         beat.hex(unixSeconds(t)).text(units(t)).hex(toGo).hex(0);
         put(beat, "$H");
-        if (t % SeriesHeartbeatMs == 0) {
-            const int64_t green = (m_greenMs + (m_flag == 'G' ? t - m_flagStart : 0)) / 1000;
-            const int64_t yellow = (m_yellowMs + (m_flag == 'Y' ? t - m_flagStart : 0)) / 1000;
-            const QByteArray state
-                = m_flag == 'Y' ? "Caution" : (m_flag == 'K' ? "Finish" : "Running");
-            put(head("$X")
-                    .fields({m_layout.event, m_layout.name, m_layout.lengthText,
-                        QByteArray(1, m_layout.venue)})
-                    .hex(green)
-                    .hex(yellow)
-                    .hex(0)
-                    .text(QByteArray(1, m_flag))
-                    .text(units(m_flagStart))
-                    .hex(0)
-                    .hex(m_options.laps)
-                    .text("0")
-                    .hex(unixSeconds(t))
-                    .hex(t / 1000)
-                    .hex(m_options.laps)
-                    .hex(leader)
-                    .empty()
-                    .text(QByteArray(1, m_options.sessionType))
-                    .text(state)
-                    .empty()
-                    .text(ClockText(todMs(t))),
-                "$X");
-        }
+        // The timing source's series heartbeat goes with every heartbeat, in its extended form
+        // (the Unix time in field 16, elapsed seconds and the start's time of day after it): a
+        // decoder that takes the race clock from it sees the time of day move every second.
+        const int64_t green = (m_greenMs + (m_flag == 'G' ? t - m_flagStart : 0)) / 1000;
+        const int64_t yellow = (m_yellowMs + (m_flag == 'Y' ? t - m_flagStart : 0)) / 1000;
+        const QByteArray state = m_flag == 'Y' ? "Caution" : (m_flag == 'K' ? "Finish" : "Running");
+        put(head("$X")
+                .fields({m_layout.event, m_layout.name, m_layout.lengthText,
+                    QByteArray(1, m_layout.venue)})
+                .hex(green)
+                .hex(yellow)
+                .hex(0)
+                .text(QByteArray(1, m_flag))
+                .text(units(m_flagStart))
+                .hex(0)
+                .hex(m_options.laps)
+                .hex(unixSeconds(t))
+                .hex(t / 1000)
+                .text(units(todMs(0)))
+                .empty(3)
+                .text(QByteArray(1, m_options.sessionType))
+                .text(state)
+                .empty()
+                .text(ClockText(todMs(t))),
+            "$X");
         if (t % WeatherMs == 0) {
             // A warm afternoon that cools slowly; the wind backs a little.
             const int64_t minutes = t / 60000;

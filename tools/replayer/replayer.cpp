@@ -155,6 +155,8 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
     decode();
     session.stopParsing();
     summary.linesSkipped = reader.skippedLines();
+    // Each session of the log has a file of its own: the last one is still open.
+    summary.database = session.sessionDatabaseFile();
 
     const QMutexLocker lock(&input.InputLock);
     const TTimeGear &gear = session.decoder();

@@ -33,7 +33,7 @@ struct ReplaySummary
     int64_t cars = 0;
     int64_t laps = 0; // completed laps of all cars
     QStringList overallOrder; // car numbers, leader first
-    QString database; // the session database written
+    QString database; // the session database of the log's last session
     QStringList errors; // failures reported to the user (rows that could not be stored)
     int64_t peakResidentKiB = 0; // of the whole process, at the end of the run
 };

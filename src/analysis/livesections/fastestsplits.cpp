@@ -1,9 +1,9 @@
 #include "analysis/livesections/fastestsplits.h"
 
 #include "common/timetext.h"
-#include "model/competitorregistry.h"
 #include "model/sectionbests.h"
 #include "model/sessionmodel.h"
+#include "model/teamcar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -350,11 +350,8 @@ void SplitsPass::liveAndTeamCar()
     }
     if (team().Number.isEmpty())
         return;
-    m_model.TeamCarIndex = FindOrAddCompetitor(m_model, team().Number, -1, false);
-    if (m_model.TeamCarIndex >= 0 && m_model.TeamCarIndex < m_model.LiveCompetitors.length()) {
-        m_model.TeamCarInfo = m_model.LiveCompetitors[m_model.TeamCarIndex];
+    if (LookUpTeamCar(m_model, team().Number) >= 0)
         m_live = m_model.TeamCarInfo;
-    }
 }
 
 void SplitsPass::findP1()

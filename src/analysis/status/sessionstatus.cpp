@@ -3,6 +3,7 @@
 #include "common/timetext.h"
 #include "model/fuelwindows.h"
 #include "model/sessionmodel.h"
+#include "model/sessionparameters.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -308,8 +309,7 @@ void writeClock(TSessionInfo &to, const TSessionInfo &from)
 
 SessionStatus UpdateSessionInfo(SessionModel &model, const SessionStatusInput &input)
 {
-    if (model.LiveSessionInfo.TimeUnit < 1)
-        model.LiveSessionInfo.TimeUnit = 1;
+    UsableTimeUnit(model.LiveSessionInfo);
     const bool replayView = model.ReplayState.Active != 0;
     TSessionInfo &source = replayView ? model.ReplayState.SessionInfo : model.LiveSessionInfo;
     TSessionInfo view = source;

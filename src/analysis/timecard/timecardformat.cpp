@@ -151,12 +151,19 @@ TimeCardFieldType TimeCardFieldTypeOf(const QString &name, const QVariant &sampl
     }
 }
 
-TimeCardShownRows ReadTimeCardRows(QSqlQuery &query)
+TimeCardShownRows ReadTimeCardRows(QSqlQuery &query, qsizetype maxRows, bool *more)
 {
     TimeCardShownRows shown;
     const QSqlRecord record = query.record();
     const int count = record.count();
+    if (more)
+        *more = false;
     while (query.next()) {
+        if (maxRows >= 0 && qsizetype(shown.Rows.size()) >= maxRows) {
+            if (more)
+                *more = true;
+            break;
+        }
         QVariantList row;
         row.reserve(count);
         for (int i = 0; i < count; ++i)

@@ -43,8 +43,9 @@ struct TimeCardShownRows
 // does not have takes the type of its value.
 TimeCardFieldType TimeCardFieldTypeOf(const QString &name, const QVariant &sample);
 
-// Every row of an executed query with its fields.
-TimeCardShownRows ReadTimeCardRows(QSqlQuery &query);
+// Every row of an executed query with its fields; with maxRows from 0 up, at most that many,
+// and *more tells whether the query had another.
+TimeCardShownRows ReadTimeCardRows(QSqlQuery &query, qsizetype maxRows = -1, bool *more = nullptr);
 
 // What the cells of one car are painted with; found by the car number as the grid shows it.
 struct TimeCardCarLook

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -85,6 +87,65 @@ QString checkOneReadingStatement(
     }
     return {};
 }
+
+// The progress handler of a limited query: a non-zero answer interrupts the statement.
+struct QueryWatch
+{
+    QDeadlineTimer deadline;
+    const std::atomic<bool> *cancel = nullptr;
+    bool timedOut = false;
+    bool cancelled = false;
+};
+
+int watchQuery(void *context)
+{
+    auto *watch = static_cast<QueryWatch *>(context);
+    if (watch->cancel && watch->cancel->load(std::memory_order_relaxed)) {
+        watch->cancelled = true;
+        return 1;
+    }
+    if (watch->deadline.hasExpired()) {
+        watch->timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+// The watch for the lifetime of the guard. The handler runs every few thousand virtual machine
+// steps, often enough to stop within milliseconds of the deadline.
+class WatchGuard
+{
+public:
+    WatchGuard(sqlite3 *handle, QueryWatch &watch)
+        : m_handle(handle)
+    {
+        sqlite3_progress_handler(m_handle, 4000, watchQuery, &watch);
+    }
+    ~WatchGuard() { sqlite3_progress_handler(m_handle, 0, nullptr, nullptr); }
+    WatchGuard(const WatchGuard &) = delete;
+    WatchGuard &operator=(const WatchGuard &) = delete;
+
+private:
+    sqlite3 *m_handle;
+};
+
+// The connection's handle for a run, with the run's results cleared; null, with the message in
+// error, when the database is not open.
+sqlite3 *beginRun(const QSqlDatabase &db, QString &error, bool *limitHit)
+{
+    error.clear();
+    if (limitHit)
+        *limitHit = false;
+    sqlite3 *handle = sqliteHandleOf(db);
+    if (!handle)
+        error = u"The session database is not open"_s;
+    return handle;
+}
+
+// The schema the work tables are attached under on a query's own connection. Unqualified table
+// names are looked up in the attached schemas after the session's own, so the names the card
+// offers find their tables here.
+constexpr char CardSchema[] = "vantrel_cards";
 
 } // namespace
 
@@ -168,32 +229,91 @@ void SortTimeCardShownRows(TimeCardShownRows &rows, const QString &sortField)
     }
 }
 
-std::optional<TimeCardShownRows> RunReadOnlyQuery(
-    const QSqlDatabase &db, const QString &sql, QString &error)
+std::optional<TimeCardShownRows> RunReadOnlyQuery(const QSqlDatabase &db, const QString &sql,
+    QString &error, const TimeCardQueryLimits &limits, bool *limitHit)
 {
-    error.clear();
-    sqlite3 *handle = sqliteHandleOf(db);
-    if (!handle) {
-        error = u"The session database is not open"_s;
+    sqlite3 *handle = beginRun(db, error, limitHit);
+    if (!handle)
         return std::nullopt;
-    }
     const ReadOnlyGuard readOnly(handle);
     const QByteArray text = sql.toUtf8();
     qsizetype length = 0;
     error = checkOneReadingStatement(handle, text, length);
     if (!error.isEmpty())
         return std::nullopt;
+    QueryWatch watch;
+    watch.deadline = QDeadlineTimer(limits.deadlineMs);
+    watch.cancel = limits.cancel;
+    const WatchGuard watching(handle, watch);
     // Exactly the statement SQLite checked runs, still under the authorizer.
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QString::fromUtf8(text.left(length))) || !query.exec()) {
+    bool more = false;
+    std::optional<TimeCardShownRows> rows;
+    if (query.prepare(QString::fromUtf8(text.left(length))) && query.exec())
+        rows = ReadTimeCardRows(query, limits.maxRows, &more);
+    if (watch.timedOut || watch.cancelled || more) {
+        if (limitHit)
+            *limitHit = true;
+        if (watch.cancelled)
+            error = u"The query was cancelled."_s;
+        else if (watch.timedOut)
+            error = u"The query was stopped: it ran longer than %1 seconds."_s.arg(
+                double(limits.deadlineMs) / 1000.0);
+        else
+            error = u"The query was stopped: it returned more than %1 rows."_s.arg(limits.maxRows);
+        return std::nullopt;
+    }
+    if (!rows || query.lastError().isValid()) {
         error = query.lastError().text();
         return std::nullopt;
     }
-    TimeCardShownRows rows = ReadTimeCardRows(query);
-    if (query.lastError().isValid()) {
-        error = query.lastError().text();
+    return rows;
+}
+
+QByteArray TimeCardWorkTablesImage(const QSqlDatabase &db)
+{
+    sqlite3 *handle = sqliteHandleOf(db);
+    if (!handle)
+        return {};
+    sqlite3_int64 size = 0;
+    unsigned char *image = sqlite3_serialize(handle, "temp", &size, 0);
+    if (!image)
+        return {};
+    QByteArray copy(reinterpret_cast<const char *>(image), qsizetype(size));
+    sqlite3_free(image);
+    return copy;
+}
+
+std::optional<TimeCardShownRows> RunReadOnlyQueryOnCopy(const QSqlDatabase &db,
+    const QByteArray &workTables, const QString &sql, QString &error,
+    const TimeCardQueryLimits &limits, bool *limitHit)
+{
+    sqlite3 *handle = beginRun(db, error, limitHit);
+    if (!handle)
         return std::nullopt;
+    bool attached = false;
+    if (!workTables.isEmpty()) {
+        const QByteArray attach = QByteArray("ATTACH DATABASE ':memory:' AS ") + CardSchema;
+        if (sqlite3_exec(handle, attach.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            error = QString::fromUtf8(sqlite3_errmsg(handle));
+            return std::nullopt;
+        }
+        attached = true;
+        // Read-only and not owned: SQLite reads the image in place until the schema is detached.
+        auto *bytes = reinterpret_cast<unsigned char *>(const_cast<char *>(workTables.constData()));
+        if (sqlite3_deserialize(handle, CardSchema, bytes, workTables.size(), workTables.size(),
+                SQLITE_DESERIALIZE_READONLY)
+            != SQLITE_OK) {
+            error = QString::fromUtf8(sqlite3_errmsg(handle));
+        }
+    }
+    std::optional<TimeCardShownRows> rows;
+    if (error.isEmpty())
+        rows = RunReadOnlyQuery(db, sql, error, limits, limitHit);
+    if (attached) {
+        const QByteArray detach = QByteArray("DETACH DATABASE ") + CardSchema;
+        sqlite3_exec(handle, detach.constData(), nullptr, nullptr, nullptr);
     }
     return rows;
 }

@@ -2,17 +2,20 @@
 
 #include "analysis/timecard/timecardformat.h"
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
 namespace vantrel {
 
 // The filtered views of a time card: the query texts its filter commands offer, and the run of
-// a query the user typed. Main thread only, on the main thread's session connection, where the
-// card's work table is a temporary table beside the session tables.
+// a query the user typed. The texts and the copy of the work tables belong to the main thread's
+// session connection, where each card's work table is a temporary table beside the session
+// tables; a typed query runs on a connection of its own, on any thread, without InputLock.
 
 enum class TimeCardFilter : uint8_t { P2PLaps, NonP2PLaps, GreenLaps, NonGreenLaps };
 
@@ -33,11 +36,35 @@ std::optional<int32_t> ReadTopLapsCount(const QString &answer);
 // the rows lack leaves them as they are.
 void SortTimeCardShownRows(TimeCardShownRows &rows, const QString &sortField);
 
+// What a typed query may cost: a query that runs longer or returns more rows is stopped, and so
+// is one whose cancel flag is raised. Well above what any real query on a race's laps needs. The
+// deadline stays below the session connections' busy timeout (5 s): with the tables in memory a
+// commit of the feed waits for the query.
+struct TimeCardQueryLimits
+{
+    int deadlineMs = 3000;
+    qsizetype maxRows = 200000;
+    const std::atomic<bool> *cancel = nullptr; // raised from any thread
+};
+
 // A query from the user, run so that it can only read: the text must be exactly one statement,
 // and SQLite must confirm, while compiling it, that it reads tables and calls functions and does
 // nothing else (no writes, schema changes, ATTACH, PRAGMA or transactions). Returns its rows, or
-// no value with the database's message in error; the database is unchanged either way.
-std::optional<TimeCardShownRows> RunReadOnlyQuery(
-    const QSqlDatabase &db, const QString &sql, QString &error);
+// no value with the database's message in error; the database is unchanged either way. A query
+// stopped at a limit returns no value, says which limit in error, and sets *limitHit.
+std::optional<TimeCardShownRows> RunReadOnlyQuery(const QSqlDatabase &db, const QString &sql,
+    QString &error, const TimeCardQueryLimits &limits = {}, bool *limitHit = nullptr);
+
+// A copy of every card's work table on the main thread's session connection (its temporary
+// tables), for a query that runs on another connection. Empty when there are none. Main thread.
+QByteArray TimeCardWorkTablesImage(const QSqlDatabase &db);
+
+// RunReadOnlyQuery on a connection of the calling thread, with the work tables of the image
+// attached read-only so that the query finds them by name beside the session tables. In a
+// session file (WAL) writers go on meanwhile; with the tables in memory a commit waits for the
+// query, at most until its deadline.
+std::optional<TimeCardShownRows> RunReadOnlyQueryOnCopy(const QSqlDatabase &db,
+    const QByteArray &workTables, const QString &sql, QString &error,
+    const TimeCardQueryLimits &limits = {}, bool *limitHit = nullptr);
 
 } // namespace vantrel

@@ -1,7 +1,5 @@
 #include "analysis/trackmap/mapcommandrules.h"
 
-#include "model/competitorregistry.h"
-#include "model/sessionmodel.h"
 #include "platform/checked.h"
 
 #include <algorithm>
@@ -17,19 +15,6 @@ namespace {
 constexpr double MetresPerMile = 1609.344;
 constexpr double MetresPerKilometre = 1000.0;
 constexpr double PitRadiusFactor = 0.8;
-
-// A status is hidden from the maps by wearing parentheses.
-QString wrapped(const QString &status)
-{
-    return u"("_s + status + u")"_s;
-}
-
-// The view's index of the car, without adding one; -1 when the view does not hold it.
-int32_t viewIndex(SessionModel &model, const QString &number)
-{
-    const int32_t index = FindOrAddCompetitor(model, number, -1, false);
-    return index >= 0 && index < model.ViewCompetitors.length() ? index : -1;
-}
 
 } // namespace
 
@@ -97,37 +82,6 @@ QStringList HideCarNumbers(const QString &answer)
     return numbers;
 }
 
-HideCarOutcome HideCar(SessionModel &model, const QString &number, const StintWriting &writing)
-{
-    const int32_t index = viewIndex(model, number);
-    if (index < 0)
-        return {};
-    TCompetitorInfo &car = model.ViewCompetitors[index];
-    if (car.Status == u"Active"_s) {
-        try {
-            CloseStint(model, car, -1, -1, -1.0, -1, -1, writing);
-        } catch (const OverflowError &) {
-            // A stint end that does not fit is left open; the car is still taken off the map.
-        }
-        car.Status = wrapped(car.Status);
-        return {HideCarResult::Hidden, car.Status};
-    }
-    if (car.Status.compare(u"IN PIT"_s, Qt::CaseInsensitive) == 0) {
-        car.Status = wrapped(car.Status);
-        return {HideCarResult::Hidden, car.Status};
-    }
-    return {HideCarResult::AskStatus, car.Status};
-}
-
-bool ChangeCarStatus(SessionModel &model, const QString &number, const QString &status)
-{
-    const int32_t index = viewIndex(model, number);
-    if (index < 0)
-        return false;
-    model.ViewCompetitors[index].Status = status.trimmed().left(MaxCarStatusLength);
-    return true;
-}
-
 double CircleTrackLengthAnswer(const QString &answer, bool metric)
 {
     const std::optional<double> value = DecimalAnswer(answer);
@@ -156,15 +110,6 @@ bool BuildCircleTrack(double lengthMiles, TTrackPolyline &track, TTrackPolyline 
     track = std::move(circle);
     pit = std::move(pitCircle);
     return true;
-}
-
-void UnstickMapCars(SessionModel &model)
-{
-    for (int64_t i = 0; i < model.ViewCompetitors.length(); ++i)
-        model.ViewCompetitors[i].LastLineElapsed = 0;
-    DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
-    for (int64_t i = 0; i < lines.length(); ++i)
-        lines[i].LastCrossing = 0;
 }
 
 } // namespace vantrel

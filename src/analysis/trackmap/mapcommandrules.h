@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/stints.h"
 #include "model/trackpolyline.h"
 
 #include <QString>
@@ -11,11 +10,9 @@
 
 namespace vantrel {
 
-class SessionModel;
-
-// The values behind the map menu's commands: what an answer to one of their prompts stores, and
-// the model changes of Hide Car, Circle Track and Unstick Cars. The window asks and applies;
-// these only compute. Functions taking a model run under InputLock.
+// The values behind the map menu's commands: what an answer to one of their prompts stores and
+// the circle of Circle Track. The window asks and applies (Hide Car and Unstick Cars through the
+// model's routines, model/carselection.h); these only compute.
 
 // A whole number or a decimal typed into a prompt, blanks around it allowed; nothing for other
 // text and for values that are not finite.
@@ -47,25 +44,6 @@ double NextQuarterAngle(double angle);
 // Hide Car's answer: blanks and commas separate car numbers; empty entries are dropped.
 QStringList HideCarNumbers(const QString &answer);
 
-// What Hide Car did with one number.
-enum class HideCarResult {
-    Skipped, // not a car of the field
-    Hidden, // an active or in-pit car now wears its status in parentheses
-    AskStatus // any other status: the user is asked for a new one (status holds the current)
-};
-struct HideCarOutcome
-{
-    HideCarResult result = HideCarResult::Skipped;
-    QString status;
-};
-// Looks the number up in the view without adding a car. An "Active" car's current stint is
-// closed at its present state before its status is wrapped; an in-pit car is wrapped only.
-HideCarOutcome HideCar(SessionModel &model, const QString &number, const StintWriting &writing);
-// The answer to "Change Car Status" becomes the status of the car (trimmed, at most
-// MaxCarStatusLength characters); false when the car is no longer in the view.
-bool ChangeCarStatus(SessionModel &model, const QString &number, const QString &status);
-inline constexpr qsizetype MaxCarStatusLength = 20;
-
 // Circle Track. The length asked when the track has none: miles, or kilometres when the session
 // is metric; an answer that is not a number stores 1 mile.
 double CircleTrackLengthAnswer(const QString &answer, bool metric);
@@ -75,9 +53,5 @@ inline constexpr double MaxCircleTrackMiles = 62.137;
 // and turning anticlockwise in map units) and its pit lane at 0.8 R. False, with both lists
 // left alone, for a length of 0 or less or above MaxCircleTrackMiles.
 bool BuildCircleTrack(double lengthMiles, TTrackPolyline &track, TTrackPolyline &pit);
-
-// Unstick Cars of the map: every car of the view forgets the time of its last timing-line
-// crossing and every timing line its latest crossing, so no car stays held behind a stale one.
-void UnstickMapCars(SessionModel &model);
 
 } // namespace vantrel

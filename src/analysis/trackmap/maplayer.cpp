@@ -6,6 +6,7 @@
 #include "model/lapdeltas.h"
 #include "model/sectionbests.h"
 #include "model/sessionmodel.h"
+#include "model/sessionparameters.h"
 #include "model/tracklookups.h"
 
 #include <algorithm>
@@ -497,9 +498,7 @@ MapLayer LayerBuilder::build()
 {
     if (m_track.empty())
         return m_layer;
-    TSessionInfo &info = m_model.ViewSessionInfo;
-    if (info.TimeUnit < 1)
-        info.TimeUnit = 1;
+    UsableTimeUnit(m_model.ViewSessionInfo);
 
     m_layer.clearBackground = !m_options.CallerTarget;
     m_layer.background = m_options.BGColor;

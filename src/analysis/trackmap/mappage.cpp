@@ -5,6 +5,7 @@
 #include "model/sectionbests.h"
 #include "model/sectionplaces.h"
 #include "model/sessionmodel.h"
+#include "model/sessionparameters.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 
@@ -529,8 +530,7 @@ MapPage PageBuilder::build()
 {
     if (m_track.empty())
         return std::move(m_page);
-    if (m_model.ViewSessionInfo.TimeUnit < 1)
-        m_model.ViewSessionInfo.TimeUnit = 1;
+    UsableTimeUnit(m_model.ViewSessionInfo);
     m_page.drawn = true;
     drawPitLane();
     displayContent();

@@ -259,16 +259,6 @@ QPoint KeepOnDesktop(const QRect &window, const QRect &desktop)
     return {left, top};
 }
 
-void RecolourDefaultCars(ArrayOfCompetitors &competitors, int32_t oldColor, int32_t newColor)
-{
-    if (oldColor == newColor)
-        return;
-    for (int64_t i = 0; i < competitors.length(); ++i) {
-        if (competitors[i].CarColor == oldColor)
-            competitors[i].CarColor = newColor;
-    }
-}
-
 bool UsableBackgroundImage(const QString &fileName)
 {
     if (fileName.isEmpty())

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "model/competitor.h"
-
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -123,10 +121,6 @@ void WriteMapSettings(IniFile &ini, const MapSettingsScope &scope, const MapSett
 // screens): each edge is moved inside, and a window wider or taller than the desktop keeps
 // its far edge on the desktop's.
 QPoint KeepOnDesktop(const QRect &window, const QRect &desktop);
-
-// Cars that still wear the old default colour take the new one; others keep their own. Call
-// under InputLock.
-void RecolourDefaultCars(ArrayOfCompetitors &competitors, int32_t oldColor, int32_t newColor);
 
 // A background image is read only from a regular file no larger than this.
 inline constexpr qint64 MaxBackgroundImageBytes = 64 * 1024 * 1024;

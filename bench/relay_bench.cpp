@@ -1,0 +1,130 @@
+// Ten session requests served by the relay while the main thread's event loop
+// is watched: the longest gap between ticks of a 10 ms timer is what a window
+// or the parse timer would have waited. The snapshot is of full-race size and
+// compresses like one (numbered records of a few texts and numbers).
+
+#include "feed/relayserver.h"
+#include "platform/streams.h"
+#include "qtbenchmain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray raceSizedSnapshot(int megabytes)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(megabytes) * 1024 * 1024);
+    for (int i = 0; bytes.size() < qsizetype(megabytes) * 1024 * 1024; ++i) {
+        bytes += "LAP" + QByteArray::number(i % 3000) + '|' + QByteArray::number(i % 60)
+            + "|Driver " + QByteArray::number(i % 120) + '|'
+            + QByteArray::number(80000 + i * 7919 % 9000) + '|'
+            + QByteArray::number(double(i) * 1.37, 'f', 3) + '\n';
+    }
+    return bytes;
+}
+
+struct Peer
+{
+    explicit Peer(quint16 port)
+    {
+        QObject::connect(
+            &socket, &QTcpSocket::readyRead, &socket, [this] { received += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, &socket, [this] { closed = true; });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.write("$GETSESSION COMPRESSED\r\n");
+    }
+    QTcpSocket socket;
+    QByteArray received;
+    bool closed = false;
+};
+
+// The snapshot a peer received, inflated; empty when the answer is not whole.
+QByteArray inflatedAnswer(const QByteArray &received)
+{
+    const qsizetype start = received.indexOf("SIZE:");
+    if (start < 0)
+        return {};
+    const qsizetype end = received.indexOf("\r\n", start);
+    const qsizetype size = received.mid(start + 5, end - start - 5).toLongLong();
+    QByteArray compressed = received.mid(end + 2, size);
+    QBuffer source(&compressed);
+    source.open(QIODevice::ReadOnly);
+    QByteArray inflated;
+    QBuffer destination(&inflated);
+    destination.open(QIODevice::WriteOnly);
+    vantrel::DecompressStream(source, destination, qint64(1) << 30);
+    return inflated;
+}
+
+void BM_TenSessionRequests(benchmark::State &state)
+{
+    const QByteArray snapshot = raceSizedSnapshot(int(state.range(0)));
+    double longestGap = 0;
+    for (auto _ : state) {
+        vantrel::RelayServer server;
+        server.setTransferInterval(0); // ten peers served back to back: the worst case
+        server.setSnapshotSource([&snapshot](QByteArray &out, QString *) {
+            out = snapshot; // the encoding's copy; what the lock is held for
+            out.detach();
+            return true;
+        });
+        if (!server.listen(u"127.0.0.1"_s, u"0"_s)) {
+            state.SkipWithError("no port");
+            return;
+        }
+        std::vector<std::unique_ptr<Peer>> peers;
+        for (int i = 0; i < 10; ++i)
+            peers.push_back(std::make_unique<Peer>(server.serverPort()));
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0;
+        qint64 gap = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            gap = std::max(gap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        ticker.start();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (const auto &peer : peers)
+                if (!peer->closed)
+                    return;
+            loop.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+        longestGap = std::max(longestGap, double(gap));
+        for (const auto &peer : peers) {
+            if (inflatedAnswer(peer->received) != snapshot) {
+                state.SkipWithError("a peer did not receive the snapshot");
+                return;
+            }
+        }
+    }
+    state.counters["longest_gap_ms"] = longestGap;
+}
+BENCHMARK(BM_TenSessionRequests)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return vantrel::bench::RunWithQtApplication(argc, argv);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "analysis/timecard/timecardquery.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThread;
+
+namespace vantrel {
+
+// What a typed query came to: its rows, or why not (limitHit when it was stopped at a limit).
+struct TimeCardQueryOutcome
+{
+    QString sql;
+    std::optional<TimeCardShownRows> rows;
+    QString error;
+    bool limitHit = false;
+};
+
+// Runs a time card's typed query on a thread of its own, on a connection of its own made like
+// the main thread's and a copy of the work tables, so that neither the windows nor the feed wait
+// for it. The thread touches no object of the program: it may outlive the session's database
+// object until the runner is destroyed. One query at a time: a new one, a cancel or the runner's
+// end stops the one before, whose outcome is dropped. Owned by one card on the main thread; the
+// outcome arrives there.
+class TimeCardQueryRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Done = std::function<void(const TimeCardQueryOutcome &outcome)>;
+
+    explicit TimeCardQueryRunner(QObject *parent = nullptr);
+    ~TimeCardQueryRunner() override;
+
+    // Copies the work tables from the main thread's session connection, then runs sql on a
+    // connection opened like it.
+    void start(const QSqlDatabase &mainConnection, const QString &sql, Done done,
+        const TimeCardQueryLimits &limits = {});
+    // Stops the query under way; its outcome never arrives. Returns within milliseconds.
+    void cancel();
+    // From start until the outcome has been handed over or the query was cancelled.
+    bool running() const { return m_thread != nullptr; }
+
+private:
+    void finished(quint64 run, const TimeCardQueryOutcome &outcome);
+
+    std::unique_ptr<QThread> m_thread;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    Done m_done;
+    quint64 m_run = 0;
+};
+
+} // namespace vantrel

@@ -1,0 +1,213 @@
+#include "feed/displayrefresh.h"
+#include "grids/gridcellpainter.h"
+#include "grids/gridtablemodel.h"
+#include "grids/livesectionsgrid.h"
+#include "grids/resultsgrid.h"
+#include "grids/sessionstatusgrid.h"
+#include "session/livesession.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
+
+#include "gridwindow.h"
+#include "support/demorestore.h"
+#include "support/lookimage.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+// The main window's grids as the program installs them, for the demo race as a user sees it:
+// restored from its session database, or arriving through the live session's decoder.
+class DemoGrids : public test::GridWindow
+{
+protected:
+    DemoGrids()
+    {
+        m_hooks.updateSessionInfo = &UpdateSessionStatusGrid;
+        m_hooks.updateScoreboard = &UpdateResultsGrid;
+        m_hooks.refreshLiveSections = &UpdateLiveSectionsGrid;
+        m_hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
+    }
+
+    void install(TfrmMain &window) override
+    {
+        InstallResultsGrid(window);
+        InstallSessionStatusGrid(window);
+        InstallLiveSectionsGrid(window);
+    }
+
+    // The demo race's log from its heartbeat of elapsed second `from` (the start when 0) up to
+    // the one of second `until`: the race as the feed gives it in that time.
+    static QByteArray demoFeed(int from, int until)
+    {
+        QFile file(QStringLiteral(VANTREL_DEMO_RACE));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const auto heartbeat = [](int seconds) {
+            return "$H\xA6N\xA6" + QByteArray::number(seconds, 16).toUpper() + '\xA6';
+        };
+        QByteArray feed;
+        bool inside = from == 0;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine();
+            if (line.startsWith(heartbeat(until)))
+                break;
+            inside = inside || line.startsWith(heartbeat(from));
+            if (inside)
+                feed += line;
+        }
+        return feed;
+    }
+
+    void decode(const QByteArray &feed)
+    {
+        LiveSession &live = m_window->session();
+        live.input().append(feed);
+        live.decodeBuffered();
+    }
+
+    QString statusText(int column) const
+    {
+        const QTableWidgetItem *item = m_window->ui().sgdSessionStatus->item(0, column);
+        return item ? item->text() : QString();
+    }
+
+    void show()
+    {
+        m_window->resize(1400, 900);
+        ui().pgMain->setCurrentWidget(ui().tabPQ);
+        QApplication::processEvents();
+        m_window->displayRefresh()->UpdateDisplays();
+        QApplication::processEvents();
+    }
+
+    // Every shown cell and title whose painted text (in the grid's font, bold and size step
+    // included, with the painter's margin) is wider than the cell the view paints (its column
+    // less the grid line), as "row,column: text"; the title row is -1. Owner-drawn grids keep
+    // their cells in a grid model; the status grid in its items' styles.
+    static QStringList cutTexts(const QTableView *view)
+    {
+        QStringList cut;
+        const auto check = [&](int row, int column, const QFont &base, const CellStyle &style) {
+            if (style.DrawnText.isEmpty())
+                return;
+            const int text = QFontMetrics(CellFont(base, style)).horizontalAdvance(style.DrawnText);
+            const int line = row >= 0 && view->showGrid() ? 1 : 0;
+            const int room = view->columnWidth(column) - line
+                - (style.Align == CellAlign::Centre ? 0 : CellTextMargin);
+            if (text > room)
+                cut.append(QString::number(row) + u',' + QString::number(column) + u": "_s
+                    + style.DrawnText);
+        };
+        const auto *model = qobject_cast<const GridTableModel *>(view->model());
+        const auto *table = qobject_cast<const QTableWidget *>(view);
+        if (!model && !table)
+            return {u"no cells"_s};
+        const int columns = view->model()->columnCount();
+        for (int column = 0; column < columns; ++column) {
+            if (view->isColumnHidden(column) || view->columnWidth(column) <= 0)
+                continue;
+            if (model) {
+                const CellTable &cells = model->cells();
+                check(-1, column, view->horizontalHeader()->font(), cells.title(column).Style);
+                for (int32_t row = 0; row < cells.rowCount(); ++row)
+                    check(row, column, view->font(), cells.at(row, column).Style);
+                continue;
+            }
+            for (int row = 0; row < table->rowCount(); ++row) {
+                if (const QTableWidgetItem *item = table->item(row, column))
+                    check(row, column, view->font(), item->data(CellStyleRole).value<CellStyle>());
+            }
+        }
+        return cut;
+    }
+
+    // The main window's grids: results, session status, live sections, fastest splits.
+    std::vector<QTableView *> grids()
+    {
+        return {ui().sgdSessionResults, ui().sgdSessionStatus, ui().sgdLiveSections,
+            ui().sgdFastestSplits};
+    }
+};
+
+TEST_F(DemoGrids, RestoredRaceShowsEveryTextWhole)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString restored
+        = test::ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), out.path());
+    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    show();
+    for (QTableView *view : grids()) {
+        EXPECT_GT(view->model()->rowCount(), 0) << view->objectName().toStdString();
+        const QStringList cut = cutTexts(view);
+        EXPECT_TRUE(cut.isEmpty())
+            << view->objectName().toStdString() << ": " << cut.join(u" | "_s).toStdString();
+    }
+    EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"demo-grids.png"_s));
+}
+
+// Early in the race the live sections project first laps well beyond the lap time: long
+// projected times, which must show all their digits.
+TEST_F(DemoGrids, LiveRaceShowsLongProjectedTimesWhole)
+{
+    const QByteArray feed = demoFeed(0, 80);
+    ASSERT_FALSE(feed.isEmpty());
+    decode(feed);
+    show();
+
+    const auto *model = qobject_cast<const GridTableModel *>(ui().sgdLiveSections->model());
+    ASSERT_NE(model, nullptr);
+    const CellTable &cells = model->cells();
+    int32_t projected = -1;
+    for (int32_t column = 0; column < cells.columnCount(); ++column) {
+        if (cells.title(column).Text == u"Proj."_s)
+            projected = column;
+    }
+    ASSERT_GE(projected, 0);
+    QStringList times;
+    for (int32_t row = 0; row < cells.rowCount(); ++row) {
+        if (!cells.at(row, projected).Style.DrawnText.isEmpty())
+            times.append(cells.at(row, projected).Style.DrawnText);
+    }
+    // "m:ss.dddd": as long as a lap time gets.
+    ASSERT_FALSE(times.isEmpty());
+    EXPECT_GE(times.front().size(), 9) << times.front().toStdString();
+    for (QTableView *view : grids()) {
+        const QStringList cut = cutTexts(view);
+        EXPECT_TRUE(cut.isEmpty())
+            << view->objectName().toStdString() << ": " << cut.join(u" | "_s).toStdString();
+    }
+    EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"demo-grids-live.png"_s));
+}
+
+// The race clock of the status grid moves with the feed's heartbeats, its time of day as well as
+// its elapsed time.
+TEST_F(DemoGrids, StatusClockRunsWithTheDemoHeartbeats)
+{
+    decode(demoFeed(0, 60));
+    show();
+    EXPECT_EQ(statusText(0), u"13:00:59"_s);
+    EXPECT_EQ(statusText(1), u"59"_s);
+    decode(demoFeed(60, 91));
+    m_window->displayRefresh()->UpdateDisplays();
+    EXPECT_EQ(statusText(0), u"13:01:30"_s);
+    EXPECT_EQ(statusText(1), u"1:30"_s);
+}
+
+} // namespace
+} // namespace vantrel

@@ -1,0 +1,262 @@
+// Each session in a database of its own: two sessions on one feed through the real decoder with
+// the program's start-up database, after Restore Session of a kept file and after Load Session,
+// and a loaded session that replaces the one before it whole.
+
+#include "stationrig.h"
+
+#include "model/sessionsnapshot.h"
+#include "session/headlessevents.h"
+#include "session/livesession.h"
+#include "store/sessiondatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+using test::entryLog;
+
+// The second session of the day on the same feed: another code, other classes.
+QByteArray secondSession()
+{
+    QByteArray log = entryLog();
+    log.replace("\xA6"
+                "24R\xA6",
+        "\xA6"
+        "25Q\xA6");
+    log.replace("\xA6IC\xA6", "\xA6LMP\xA6");
+    log.replace("\xA6GT\xA6", "\xA6GTD\xA6");
+    return log;
+}
+
+// Every row of every session table of a database file, table by table in row order; a table
+// missing from the file reads as such.
+QStringList tableRows(const QString &file)
+{
+    QStringList rows;
+    const QString name = u"tables-"_s + file;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (!db.open())
+            return {u"cannot open "_s + file};
+        for (const QString &table :
+            {u"Competitors"_s, u"Session"_s, u"SessionLog"_s, u"SessionInfo"_s, u"SectionInfo"_s,
+                u"SectionLog"_s, u"LineCrossingLog"_s, u"Stints"_s, u"FlagTimes"_s}) {
+            QSqlQuery query(db);
+            if (!query.exec(u"SELECT * FROM \""_s + table + u"\" ORDER BY rowid"_s)) {
+                rows << table + u" missing"_s;
+                continue;
+            }
+            while (query.next()) {
+                QStringList values;
+                for (int c = 0; c < query.record().count(); ++c)
+                    values << query.value(c).toString();
+                rows << table + u": "_s + values.join(u'|');
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+qsizetype rowsOf(const QStringList &rows, const QString &table)
+{
+    qsizetype count = 0;
+    for (const QString &row : rows)
+        count += row.startsWith(table + u": "_s);
+    return count;
+}
+
+// The feed lines of one kind in a feed text.
+qsizetype linesOf(const QByteArray &feed, const QByteArray &kind)
+{
+    qsizetype count = 0;
+    for (const QByteArray &line : feed.split('\n'))
+        count += line.startsWith(kind + '\xA6');
+    return count;
+}
+
+// A workstation started as the program starts: its start-up database in its folder.
+struct Workstation
+{
+    Workstation()
+    {
+        live.setFolders(LiveSessionFolders::allIn(dir.path()));
+        live.setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0)); });
+        EXPECT_TRUE(live.startProgramDatabase(
+                            dir.path(), false, QDateTime(QDate(2024, 5, 1), QTime(11, 0, 0)))
+                        .opened);
+    }
+    void decode(const QByteArray &feed)
+    {
+        live.input().append(feed);
+        live.decodeBuffered();
+    }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QString openFile() const { return QFileInfo(live.sessionDatabaseFile()).fileName(); }
+    QStringList classes()
+    {
+        const QMutexLocker lock(&live.input().InputLock);
+        QStringList names;
+        for (const TClassLeader &leader : live.model().ClassList)
+            names << leader.Name;
+        return names;
+    }
+
+    QTemporaryDir dir;
+    HeadlessSessionEvents events;
+    LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
+};
+
+// The session a workstation decodes from feed, saved as a snapshot file in its folder.
+QString savedSession(Workstation &source, const QByteArray &feed, const QString &name)
+{
+    source.decode(feed);
+    const QString saved = source.path(name);
+    EXPECT_TRUE(source.live.saveSessionStream(saved));
+    return saved;
+}
+
+// The second session starts in its own file, with the header row its first record wrote; the
+// first file's tables are as they were before it started, and each file holds its session's
+// rows as fed.
+void expectSecondSessionApart(Workstation &station, const QString &firstFile)
+{
+    const QStringList before = tableRows(firstFile);
+    ASSERT_GT(rowsOf(before, u"Stints"_s) + rowsOf(before, u"LineCrossingLog"_s), 0);
+    const QByteArray second = secondSession();
+    station.decode(second);
+
+    EXPECT_EQ(station.openFile().toStdString(), "Test Event_25Q.db");
+    EXPECT_EQ(tableRows(firstFile).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+    const QStringList rows = tableRows(station.live.sessionDatabaseFile());
+    EXPECT_EQ(rowsOf(rows, u"SessionLog"_s), linesOf(second, "$C"));
+    EXPECT_EQ(rows.filter(u"SessionInfo: "_s).filter(u"|25Q|Test Event|"_s).size(), 1);
+    EXPECT_TRUE(rows.filter(u"|24R|"_s).isEmpty())
+        << rows.filter(u"|24R|"_s).join(u'\n').toStdString();
+}
+
+TEST(SessionDatabases, TwoSessionsOnOneFeedKeepTheirOwnFiles)
+{
+    Workstation station;
+    EXPECT_EQ(station.openFile(), u"vantrel.db"_s);
+    const QByteArray first = entryLog();
+    station.decode(first);
+    ASSERT_EQ(station.openFile(), u"Test Event_24R.db"_s);
+    const QString firstFile = station.live.sessionDatabaseFile();
+    EXPECT_EQ(rowsOf(tableRows(firstFile), u"SessionLog"_s), linesOf(first, "$C"));
+
+    expectSecondSessionApart(station, firstFile);
+}
+
+// A kept file restored goes on with the feed of its session; the next session leaves it whole.
+TEST(SessionDatabases, RestoredFileKeepsItsRowsWhenTheNextSessionStarts)
+{
+    Workstation station;
+    const QString restored = station.path(u"kept.db"_s);
+    {
+        // Closed before the copy: its last rows are in the file, not in its write-ahead log.
+        Workstation earlier;
+        earlier.decode(entryLog());
+        const QString kept = earlier.path(u"Test Event_24R.db"_s);
+        earlier.live.closeDatabases();
+        ASSERT_GT(rowsOf(tableRows(kept), u"SessionLog"_s), 0);
+        ASSERT_TRUE(QFile::copy(kept, restored));
+    }
+    ASSERT_TRUE(station.live.openForRestore(restored));
+    ASSERT_TRUE(station.live.restoreOpenedSession(0.0).completed);
+    station.live.finishRestore(u"Vantrel"_s);
+    ASSERT_EQ(station.live.sessionDatabaseFile(), restored);
+
+    expectSecondSessionApart(station, restored);
+}
+
+// A loaded session works in its own file; the next session leaves that file whole.
+TEST(SessionDatabases, LoadedSessionFileKeepsItsRowsWhenTheNextSessionStarts)
+{
+    Workstation earlier;
+    const QString saved = savedSession(earlier, entryLog(), u"race.bin"_s);
+
+    Workstation station;
+    QString error;
+    ASSERT_TRUE(station.live.loadSessionStream(saved, &error)) << error.toStdString();
+    ASSERT_EQ(station.openFile(), u"Test Event_24R.db"_s);
+
+    expectSecondSessionApart(station, station.live.sessionDatabaseFile());
+}
+
+// Session B loaded over session A leaves exactly what B loaded into a fresh program leaves:
+// B's classes, cars and laps, nothing of A.
+TEST(SessionDatabases, LoadedSessionReplacesTheSessionBeforeItWhole)
+{
+    Workstation source;
+    const QString saved = savedSession(source, secondSession(), u"qualifying.bin"_s);
+
+    Workstation fresh;
+    ASSERT_TRUE(fresh.live.loadSessionStream(saved));
+    Workstation station;
+    station.decode(entryLog());
+    ASSERT_EQ(station.classes(), (QStringList {u"IC"_s, u"GT"_s}));
+    ASSERT_TRUE(station.live.loadSessionStream(saved));
+
+    EXPECT_EQ(fresh.classes(), (QStringList {u"LMP"_s, u"GTD"_s}));
+    EXPECT_EQ(station.classes(), fresh.classes());
+    EXPECT_EQ(test::snapshotOf(station.live), test::snapshotOf(fresh.live));
+    const QMutexLocker lock(&station.live.input().InputLock);
+    const QMutexLocker freshLock(&fresh.live.input().InputLock);
+    const SessionModel &loaded = station.live.model();
+    ASSERT_EQ(loaded.LiveCompetitors.length(), fresh.live.model().LiveCompetitors.length());
+    for (int64_t i = 0; i < loaded.LiveCompetitors.length(); ++i) {
+        const TCompetitorInfo &car = loaded.LiveCompetitors[i];
+        const TCompetitorInfo &expected = fresh.live.model().LiveCompetitors[i];
+        EXPECT_EQ(car.ClassIndex, expected.ClassIndex) << car.Number.toStdString();
+        EXPECT_EQ(car.Laps, expected.Laps) << car.Number.toStdString();
+        EXPECT_EQ(car.SortedLaps.length(), expected.SortedLaps.length());
+    }
+    EXPECT_EQ(loaded.OverallScoreboard.length(), fresh.live.model().OverallScoreboard.length());
+}
+
+// A load whose rebuild fails once the loaded session's file is open (its stints cannot be
+// written there) leaves the session before it whole, in its own file.
+TEST(SessionDatabases, FailedRebuildLeavesTheSessionAndItsFile)
+{
+    Workstation source;
+    const QString saved = savedSession(source, secondSession(), u"qualifying.bin"_s);
+
+    Workstation station;
+    station.decode(entryLog());
+    const QString file = station.live.sessionDatabaseFile();
+    const QByteArray before = test::snapshotOf(station.live);
+    {
+        SessionDatabase blocked(u"blocked"_s);
+        blocked.setDataFolder(station.path(u"."_s)); // its weather file too, not the working folder
+        OpenSessionDatabase(blocked, station.path(u"Test Event_25Q.db"_s), true);
+        QSqlQuery trigger(blocked.connection());
+        ASSERT_TRUE(trigger.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON Stints "
+                                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+        blocked.releaseThreadConnections();
+    }
+
+    QString error;
+    EXPECT_FALSE(station.live.loadSessionStream(saved, &error));
+    EXPECT_TRUE(error.contains(u"disk full"_s)) << error.toStdString();
+    EXPECT_EQ(station.classes(), (QStringList {u"IC"_s, u"GT"_s}));
+    EXPECT_EQ(test::snapshotOf(station.live), before);
+    EXPECT_EQ(station.live.sessionDatabaseFile(), file);
+    EXPECT_FALSE(station.live.processor().inputBusy().isSet());
+}
+
+} // namespace
+} // namespace vantrel
