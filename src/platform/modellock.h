@@ -14,7 +14,9 @@ class ModelLock
 public:
     void lock() { m_mutex.lock(); }
     void unlock() { m_mutex.unlock(); }
-    bool tryLock() { return m_mutex.try_lock(); }
+    // Waits up to timeoutMs for the lock, without end when it is negative, as QRecursiveMutex's
+    // tryLock does.
+    bool tryLock(int timeoutMs = 0);
 
 private:
     std::recursive_mutex m_mutex;
