@@ -279,7 +279,9 @@ void Overall::takePushToPassAndSpeeds()
 {
     TCompetitorInfo &c = car();
     const double now = m_hooks.now ? m_hooks.now() : localDateTimeNow();
-    const bool stale = now - c.Telemetry.SampleTime > FreshTelemetryDays;
+    // A car that never had telemetry is stale, also by a feed clock that has not started yet.
+    const bool stale
+        = c.Telemetry.SampleTime <= 0 || now - c.Telemetry.SampleTime > FreshTelemetryDays;
     const bool telemetryLacksCount = c.Telemetry.PushToPassRemain < 0;
     const bool longLayout = !m_f[51].isEmpty();
 

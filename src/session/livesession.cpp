@@ -129,6 +129,9 @@ RecordHandlerSetup LiveSession::handlerSetup()
         return m_lapSettings;
     };
     setup.now = [this] { return dayCount(now()); };
+    // On the decoding thread under InputLock, which guards the session header it reads.
+    setup.telemetryNow
+        = [this] { return m_feedClock ? m_model.LiveSessionInfo.TimeOfDay : dayCount(now()); };
     setup.weatherLogFolder = [this] { return folders().logFolder; };
     setup.applicationTitle = m_names.programTitle;
     setup.teamCars = [this] {

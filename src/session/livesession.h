@@ -149,6 +149,10 @@ public:
     void setClock(Clock clock);
     // The clock's time, or the system's when none is set. Any thread.
     QDateTime now() const;
+    // While set (a replay file is loaded, a whole log is decoded), telemetry is stamped and
+    // judged fresh by the feed's own clock, the last heartbeat's date-time: the log runs faster
+    // than the feed did, and the rows must be the ones the live session wrote. Any thread.
+    void setFeedClock(bool on) { m_feedClock = on; }
 
     void setFolders(const LiveSessionFolders &folders);
     LiveSessionFolders folders() const;
@@ -382,6 +386,7 @@ private:
     LiveSessionFolders m_folders;
     CompletedLapSettings m_lapSettings;
     Clock m_clock;
+    std::atomic<bool> m_feedClock {false};
 
     // Declared so that the parse loop goes before the decoder, the decoder before the model,
     // and the intake before its log.

@@ -91,6 +91,7 @@ bool SessionReplay::load(const QString &path, QString *error)
     if (m_file.isOpen()) {
         m_file.close();
         setDatabaseWrites(true);
+        m_session.setFeedClock(false);
     }
     QString reason;
     if (!m_file.open(path, &reason)) {
@@ -99,6 +100,7 @@ bool SessionReplay::load(const QString &path, QString *error)
         changed();
         return false;
     }
+    m_session.setFeedClock(true);
     // A loaded file holds the intake off; the lines the server sends meanwhile wait for it.
     TInputThread *intake = m_session.inputThread();
     if (intake && !intake->isSuspended() && !m_loadSuspended) {
@@ -115,6 +117,7 @@ void SessionReplay::closeFile()
     m_playing = false;
     setDatabaseWrites(true);
     m_file.close();
+    m_session.setFeedClock(false);
     if (m_loadSuspended) {
         if (TInputThread *intake = m_session.inputThread())
             intake->resume();

@@ -107,7 +107,7 @@ RecordHandlers::RecordHandlers(
     registerWeather(gear, std::move(weather));
 
     TelemetryHooks telemetry;
-    telemetry.now = setup.now;
+    telemetry.now = setup.telemetryNow ? setup.telemetryNow : setup.now;
     telemetry.carSettingsFolders = setup.carSettingsFolders;
     registerTelemetry(gear, std::move(telemetry));
 
@@ -134,7 +134,7 @@ RecordHandlers::RecordHandlers(
     standings.displayDigits = [lapSettings = setup.lapSettings] {
         return lapSettings ? lapSettings().Digits : CompletedLapSettings {}.Digits;
     };
-    standings.now = setup.now;
+    standings.now = setup.telemetryNow ? setup.telemetryNow : setup.now;
     registerQualifyingHandler(gear, standings);
     registerOverallHandler(gear, std::move(standings));
     SessionRecordHooks session;

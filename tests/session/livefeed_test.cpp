@@ -4,13 +4,13 @@
 
 #include "feed/displayrefresh.h"
 #include "feed/inputthread.h"
-#include "platform/inifile.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 
 #include "parserig.h"
 #include "support/eventwait.h"
 #include "support/feedserver.h"
+#include "support/intakesettings.h"
 
 #include <gtest/gtest.h>
 
@@ -39,20 +39,7 @@ namespace {
 using test::FeedServer;
 using test::pinnedNow;
 using test::waitFor;
-
-// The settings file the intake reads its server from; a long idle time-out keeps the watchdog
-// out of the test.
-QString writeSettings(const QString &folder, quint16 port)
-{
-    const QString file = QDir(folder).filePath(u"Vantrel.ini"_s);
-    IniFile ini;
-    ini.writeString(u"Primary"_s, u"Addr"_s, u"127.0.0.1"_s);
-    ini.writeString(u"Primary"_s, u"Port"_s, QString::number(port));
-    ini.writeInteger(u"Application"_s, u"Idletimeout"_s, 600);
-    ini.setFileName(file);
-    ini.updateFile();
-    return file;
-}
+using test::writeIntakeSettings;
 
 // The log's own markers are $V records with 0 and 0 in fields 5 and 6 ("Start Log", "Connected",
 // "Closed"); the feed's version record carries its protocol numbers there.
@@ -216,7 +203,7 @@ TEST(LiveFeedThreads, IntakeWorkerAndDisplayTogetherDecodeAsOneThreadDoes)
     QTimer parse;
     QObject::connect(&parse, &QTimer::timeout, [live] { live->ProcessInputTimer(); });
     parse.start(5);
-    live->createInputThread(writeSettings(dir.path(), server.port()));
+    live->createInputThread(writeIntakeSettings(dir.path(), server.port()));
     live->inputThread()->start();
     ASSERT_TRUE(waitFor([&] { return server.connected(); }));
 
@@ -257,7 +244,7 @@ TEST(FeedFaults, ALineCutByADroppedConnectionIsTakenOnceFromTheNextConnection)
         return 5;
     });
 
-    live.createInputThread(writeSettings(dir.path(), server.port()));
+    live.createInputThread(writeIntakeSettings(dir.path(), server.port()));
     live.inputThread()->start();
     ASSERT_TRUE(waitFor([&] { return server.connected(); }));
 
@@ -440,7 +427,7 @@ TEST_P(KilledStation, KeepsCommittedRowsAndEveryReceivedLine)
     ASSERT_TRUE(dir.isValid());
     const QByteArrayList sent = demoRaceLines();
     FeedServer server;
-    const QString settings = writeSettings(dir.path(), server.port());
+    const QString settings = writeIntakeSettings(dir.path(), server.port());
     // The station starts in its own database and moves to the event's file as soon as the
     // session and its track are known: the laps are stored there.
     const QString database = dir.filePath(u"Harrow Bay Classic_R1.db"_s);

@@ -47,6 +47,24 @@ TEST_F(SessionReplayTest, PlaysALogToItsEndLikeTheLiveFeed)
     EXPECT_EQ(relayed, log.readAll()); // every line, CR LF ended, went to the relay
 }
 
+// The log runs faster than its feed did: the overall records judge car 93's telemetry by the
+// feed's heartbeats. Three minutes after its telemetry the car takes the record's tyre code 0
+// ("Po") and count; one minute after the next telemetry the record's tyre code 2 and count 5 are
+// ignored. By the computer's clock every record would have found the telemetry fresh ("Ao").
+TEST_F(SessionReplayTest, JudgesTelemetryByTheFeedsClock)
+{
+    load("stale_telemetry.log");
+    replay->setSpeed(45);
+    replay->playPause();
+    runToEnd();
+    EXPECT_FALSE(replay->fileOpen());
+
+    const QMutexLocker lock(&session->input().InputLock);
+    ASSERT_EQ(model().LiveCompetitors.length(), 1);
+    EXPECT_EQ(model().LiveCompetitors[0].Tire, u"Po"_s);
+    EXPECT_EQ(model().LiveCompetitors[0].PushToPassRemaining, 100);
+}
+
 struct PaceRun
 {
     double speed;

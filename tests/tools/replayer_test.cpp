@@ -362,6 +362,49 @@ TEST(Replayer, KeepsTheSessionClockAndFlagPeriodsEndToEnd)
     QSqlDatabase::removeDatabase(u"flags"_s);
 }
 
+// Two replays of one log hold the same rows whatever their time stamps; a value changed in one
+// is named by table, row and column with both values, and the files then differ.
+TEST(Replayer, ComparesTwoSessionDatabasesRowByRow)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString log = QStringLiteral(VANTREL_CROSSING_LOG);
+    ASSERT_EQ(replay({log, u"--out"_s, out.filePath(u"a"_s)}).exitCode, 0);
+    ASSERT_EQ(
+        replay({log, u"--out"_s, out.filePath(u"b"_s), u"--pass-lines"_s, u"1"_s}).exitCode, 0);
+    const QString first = out.filePath(u"a/three_cars.db"_s);
+    const QString second = out.filePath(u"b/three_cars.db"_s);
+    const auto change = [&second](const QStringList &statements) {
+        bool done = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"changed"_s);
+            db.setDatabaseName(second);
+            done = db.open();
+            QSqlQuery query(db);
+            for (const QString &statement : statements)
+                done = done && query.exec(statement);
+        }
+        QSqlDatabase::removeDatabase(u"changed"_s);
+        return done;
+    };
+    // The write's own clock is left out of the comparison.
+    ASSERT_TRUE(change({u"UPDATE \"LineCrossingLog\" SET \"TimeStamp\" = 1"_s}));
+    const ReplayRun same = replay({u"--compare"_s, first, second});
+    EXPECT_EQ(same.exitCode, 0);
+    EXPECT_TRUE(same.out.startsWith(u"Same rows: "_s)) << same.out.toStdString();
+
+    ASSERT_TRUE(change({u"UPDATE \"LineCrossingLog\" SET \"Lap\" = 99, \"PriorCar\" = NULL "
+                        "WHERE \"IDX\" = 2"_s,
+        u"DELETE FROM \"SectionLog\" WHERE \"IDX\" = 21"_s}));
+    const ReplayRun changed = replay({u"--compare"_s, first, second});
+    EXPECT_EQ(changed.exitCode, 1);
+    EXPECT_EQ(changed.out.toStdString(),
+        "LineCrossingLog row 2: Lap 1 | 99, PriorCar '1' | NULL\n"
+        "SectionLog: 21 rows against 20\n");
+
+    EXPECT_EQ(replay({u"--compare"_s, first}).exitCode, 2);
+}
+
 TEST(Replayer, RefusesAMissingLogAndMissingArguments)
 {
     QTemporaryDir out;

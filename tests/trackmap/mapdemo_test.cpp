@@ -281,6 +281,19 @@ protected:
         return part;
     }
 
+    // The index of the first line of the demo log of the record kind whose field (counted
+    // from the kind, 0) is value; any line of the kind when value is empty.
+    static qsizetype firstLine(const QByteArray &kind, int field = 0, const QByteArray &value = {})
+    {
+        const QList<QByteArray> lines = demoLog().split('\n');
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            const QList<QByteArray> fields = lines[n].split('\xa6');
+            if (fields.first() == kind && (value.isEmpty() || fields.value(field) == value))
+                return n;
+        }
+        return -1;
+    }
+
     // The primary map's frame with its cars hidden: what its layer shows, after the display
     // timer's tick took the view of the session.
     QImage layer()
@@ -294,9 +307,13 @@ protected:
 
 TEST_F(DemoMapEvents, WeatherAndTrackStatusRecordsDrawThePrimaryMapsLayerAgain)
 {
-    // Lines 0 to 46: the run, the track, the entries; 47 is the first weather record, with the
-    // temperature at SF; 1284 turns the track yellow.
-    feed(demoLines(0, 47));
+    // Before the first weather record (its temperature at SF): the run, the track, the
+    // entries. The first yellow flag comes later.
+    const qsizetype weatherLine = firstLine("$W");
+    const qsizetype yellowLine = firstLine("$F", 4, "Y");
+    ASSERT_GT(weatherLine, 0);
+    ASSERT_GT(yellowLine, weatherLine);
+    feed(demoLines(0, weatherLine));
     check(m_primary, u"mnuHideAllCars"_s);
     check(m_primary, u"mnuTrackTemperatures"_s);
     m_primary->FormResize(m_primary->displayImage());
@@ -305,14 +322,14 @@ TEST_F(DemoMapEvents, WeatherAndTrackStatusRecordsDrawThePrimaryMapsLayerAgain)
     ASSERT_FALSE(before.isNull());
     ASSERT_EQ(layer(), before) << "nothing changed, nothing is drawn anew";
 
-    feed(demoLines(47, 48));
+    feed(demoLines(weatherLine, weatherLine + 1));
     const QImage weather = layer();
     EXPECT_NE(weather, before) << "the line temperature is drawn at SF";
     grab(m_window.get(), u"mapevents-weather.png"_s);
 
-    feed(demoLines(48, 1284));
+    feed(demoLines(weatherLine + 1, yellowLine));
     const QImage green = layer();
-    feed(demoLines(1284, 1285));
+    feed(demoLines(yellowLine, yellowLine + 1));
     EXPECT_NE(layer(), green) << "the track is drawn in the caution colour";
 }
 

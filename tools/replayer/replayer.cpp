@@ -117,6 +117,7 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
     session.setFolders(LiveSessionFolders::allIn(options.outFolder));
     if (options.clock)
         session.setClock(options.clock);
+    session.setFeedClock(true);
     session.database().setDatabaseFolder(options.outFolder);
     try {
         session.openDatabase(databaseBaseName(options.logFile) + u".db"_s, false);
@@ -142,6 +143,7 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
             session.decodeBuffered();
     };
     QByteArray line;
+    qsizetype linesInPass = 0;
     while (reader.readLine(line)) {
         const QByteArray kind = RecordKindOfLine(line);
         if (!kind.isEmpty()) {
@@ -149,8 +151,13 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
             ++summary.recordsByKind[kind];
         }
         input.append(line + "\r\n");
-        if (input.size() >= BatchBytes)
+        ++linesInPass;
+        const bool passDone
+            = options.passLines < 0 ? input.size() >= BatchBytes : linesInPass == options.passLines;
+        if (passDone) {
             decode();
+            linesInPass = 0;
+        }
     }
     decode();
     session.stopParsing();

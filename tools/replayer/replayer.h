@@ -17,6 +17,9 @@ struct ReplayOptions
     QString outFolder; // where the session database is made
     bool useWorker = false; // decode on the parse worker thread instead of this one
     std::function<QDateTime()> clock; // the local time of time stamps; empty: the system clock
+    // Lines handed to the decoder per pass: 0 decodes the whole log in one pass; -1 passes of
+    // about 32000 bytes. The rows must not depend on it.
+    qsizetype passLines = -1;
 };
 
 // What one run decoded.

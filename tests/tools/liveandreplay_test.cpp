@@ -1,0 +1,311 @@
+// A session's raw log replayed rebuilds the database the program wrote live: the log served to
+// the live path (the intake thread and the parse timer, on either parse driver) at full speed
+// and paced, the same log and the station's own raw log through the replayer, and the log in
+// passes of any size, give the same rows.
+// The comparison leaves out only the clock columns (SessionClockColumns). The one difference the
+// feed's rules require is not provoked here: a $P record with 100000 characters or more waiting
+// behind it is dropped, so a log decoded in one pass must be shorter than that, and the live
+// feed is served so that no backlog of that size builds up.
+
+#include "linepacing.h"
+#include "racegenerator.h"
+#include "replayer.h"
+#include "sessioncompare.h"
+
+#include "feed/inputprocessor.h"
+#include "feed/inputthread.h"
+#include "feed/sessionlog.h"
+#include "session/headlessevents.h"
+#include "session/livesession.h"
+#include "support/eventwait.h"
+#include "support/feedserver.h"
+#include "support/intakesettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutexLocker>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <map>
+#include <ostream>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+enum class Race { Demo, Full, Small };
+
+const char *raceName(Race race)
+{
+    switch (race) {
+    case Race::Demo:
+        return "DemoRace";
+    case Race::Full:
+        return "FullRace";
+    case Race::Small:
+        return "SmallRace";
+    }
+    return "";
+}
+
+// The small race has every record kind of the others ($O, $P, $G and $Y among them) and stays
+// under the telemetry backlog limit, so it can also be decoded in one pass.
+SimOptions smallRace()
+{
+    SimOptions options;
+    options.cars = 8;
+    options.laps = 4;
+    return options;
+}
+
+int32_t unitsPerMs(Race race)
+{
+    return race == Race::Full ? SimOptions::fullRace().unitsPerMs : smallRace().unitsPerMs;
+}
+
+// The race's log, written once per run of the suite.
+QString raceLog(Race race)
+{
+    static QTemporaryDir dir;
+    static std::map<Race, QString> written;
+    if (race == Race::Demo)
+        return QStringLiteral(VANTREL_DEMO_RACE);
+    if (const auto it = written.find(race); it != written.end())
+        return it->second;
+    const QString file = dir.filePath(QString::fromLatin1(raceName(race)) + u".log"_s);
+    QFile out(file);
+    const SimOptions options = race == Race::Full ? SimOptions::fullRace() : smallRace();
+    if (!out.open(QIODevice::WriteOnly) || out.write(GenerateSession(options).feed) < 0)
+        return {};
+    written[race] = file;
+    return file;
+}
+
+QByteArray readLog(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+struct Replayed
+{
+    QString database;
+    int64_t records = 0; // accepted by the decoder
+};
+
+Replayed replay(const QString &log, const QString &outFolder, qsizetype passLines = -1)
+{
+    ReplayOptions options;
+    options.logFile = log;
+    options.outFolder = outFolder;
+    options.passLines = passLines;
+    ReplaySummary summary;
+    QString error;
+    EXPECT_TRUE(RunReplay(options, summary, &error)) << error.toStdString();
+    EXPECT_TRUE(summary.errors.isEmpty()) << summary.errors.join(u"; "_s).toStdString();
+    return {summary.database, summary.recordsDecoded};
+}
+
+// The replay of a race at the replayer's own pass size, made once per run of the suite.
+const Replayed &replayedRace(Race race)
+{
+    static QTemporaryDir dir;
+    static std::map<Race, Replayed> replayed;
+    if (const auto it = replayed.find(race); it == replayed.end())
+        replayed[race] = replay(raceLog(race), dir.filePath(QString::fromLatin1(raceName(race))));
+    return replayed[race];
+}
+
+// The differences, one a line; a database without rows to compare is one too.
+QString differencesOf(const QString &a, const QString &b)
+{
+    const SessionComparison comparison = CompareSessionDatabases(a, b);
+    if (comparison.rowsCompared < 100)
+        return u"only "_s + QString::number(comparison.rowsCompared) + u" rows compared"_s;
+    return comparison.differences.join(u'\n');
+}
+
+// A workstation on the live path: its own data folder and session database, the intake thread
+// connected to the test's timing server, and a parse timer on this thread. The log runs faster
+// than real time, so the station reads the feed's clock as one at the track reads a computer
+// clock that runs with the feed.
+class LiveStation
+{
+public:
+    LiveStation(const QString &folder, quint16 port, bool worker)
+    {
+        m_live.setFolders(LiveSessionFolders::allIn(folder));
+        m_live.setFeedClock(true);
+        m_live.database().setDatabaseFolder(folder);
+        m_live.openDatabase(QDir(folder).filePath(u"live.db"_s), false);
+        m_live.setOptions({.UseThread = worker}, {});
+        QObject::connect(&m_parse, &QTimer::timeout, [this] { m_live.ProcessInputTimer(); });
+        m_live.createInputThread(test::writeIntakeSettings(folder, port));
+        QObject::connect(m_live.inputThread(), &TInputThread::lineReceived,
+            [this](const QByteArray &) { ++m_linesTaken; });
+        m_parse.start(ParseIntervalMs);
+        m_live.inputThread()->start();
+    }
+    ~LiveStation()
+    {
+        m_parse.stop();
+        m_live.stopParsing();
+        m_live.stopIntake();
+    }
+
+    // Lines the intake has put into the input buffer.
+    qsizetype linesTaken() const { return m_linesTaken; }
+    qsizetype buffered() { return m_live.input().size(); }
+
+    // Every record decoded and the last pass finished.
+    bool decoded(int64_t records)
+    {
+        const QMutexLocker lock(&m_live.input().InputLock);
+        return m_live.decoder().InCount >= records && m_live.input().size() <= 4
+            && !m_live.processor().inputBusy().isSet();
+    }
+
+    QString database() const { return m_live.sessionDatabaseFile(); }
+    QString rawLog() { return m_live.sessionLog()->SessionLogFileName(); }
+
+private:
+    // Shorter than the program's 125 ms: the same passes, a faster test.
+    static constexpr int ParseIntervalMs = 10;
+
+    HeadlessSessionEvents m_events;
+    LiveSession m_live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, m_events, m_events};
+    QTimer m_parse;
+    qsizetype m_linesTaken = 0;
+};
+
+struct LiveCase
+{
+    Race race;
+    bool worker;
+    double speed; // 0: as fast as the station takes the lines
+};
+
+void PrintTo(const LiveCase &c, std::ostream *out)
+{
+    *out << raceName(c.race) << (c.worker ? " on the parse worker" : " on the parse timer")
+         << " at speed " << c.speed;
+}
+
+void PrintTo(Race race, std::ostream *out)
+{
+    *out << raceName(race);
+}
+
+class LiveAndReplayed : public testing::TestWithParam<LiveCase>
+{
+};
+
+// Lines go out in blocks of about BlockBytes, each once the station has taken the one before
+// into its buffer and decoded all but a block: the buffer never holds the backlog at which
+// telemetry is dropped.
+constexpr qsizetype BlockBytes = 30000;
+
+TEST_P(LiveAndReplayed, GiveTheSameRows)
+{
+    const LiveCase c = GetParam();
+    const QString log = raceLog(c.race);
+    ASSERT_FALSE(log.isEmpty());
+    const Replayed &replayed = replayedRace(c.race);
+    ASSERT_GT(replayed.records, 0);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    test::FeedServer server;
+    LiveStation station(dir.path(), server.port(), c.worker);
+    ASSERT_TRUE(test::waitFor([&] { return server.connected(); }));
+
+    const std::vector<PacedLine> lines = PaceLog(readLog(log), unitsPerMs(c.race));
+    ASSERT_FALSE(lines.empty());
+    QElapsedTimer clock;
+    clock.start();
+    size_t next = 0;
+    const bool served = test::waitFor(
+        [&] {
+            if (next == lines.size())
+                return true;
+            if (station.linesTaken() < qsizetype(next) || station.buffered() >= BlockBytes)
+                return false;
+            QByteArray block;
+            while (next < lines.size() && block.size() < BlockBytes
+                && (c.speed == 0 || lines[next].ms <= clock.elapsed() * c.speed))
+                block += lines[next++].bytes;
+            if (!block.isEmpty())
+                server.send(block);
+            return false;
+        },
+        300000);
+    ASSERT_TRUE(served);
+    ASSERT_TRUE(test::waitFor([&] { return station.decoded(replayed.records); }, 120000));
+
+    const QString differences = differencesOf(station.database(), replayed.database);
+    EXPECT_TRUE(differences.isEmpty()) << differences.toStdString();
+
+    // The station's own raw log, its markers among the lines, rebuilds the same rows.
+    const QString rawLog = station.rawLog();
+    ASSERT_TRUE(QFile::exists(rawLog)) << rawLog.toStdString();
+    const Replayed raw = replay(rawLog, dir.filePath(u"raw"_s));
+    const QString rawDifferences = differencesOf(station.database(), raw.database);
+    EXPECT_TRUE(rawDifferences.isEmpty()) << rawDifferences.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(FullSpeed, LiveAndReplayed,
+    testing::Values(LiveCase {Race::Demo, false, 0}, LiveCase {Race::Demo, true, 0},
+        LiveCase {Race::Full, false, 0}, LiveCase {Race::Full, true, 0},
+        LiveCase {Race::Small, false, 0}, LiveCase {Race::Small, true, 0}),
+    [](const testing::TestParamInfo<LiveCase> &info) {
+        return std::string(raceName(info.param.race))
+            + (info.param.worker ? "ParseWorker" : "ParseTimer");
+    });
+
+// The small race at 100 times real time: about five seconds, lines in small bursts as the
+// server's clock releases them.
+INSTANTIATE_TEST_SUITE_P(Paced, LiveAndReplayed,
+    testing::Values(LiveCase {Race::Small, false, 100}, LiveCase {Race::Small, true, 100}),
+    [](const testing::TestParamInfo<LiveCase> &info) {
+        return std::string(raceName(info.param.race))
+            + (info.param.worker ? "ParseWorker" : "ParseTimer");
+    });
+
+class ReplayPasses : public testing::TestWithParam<Race>
+{
+};
+
+// The rows do not depend on how many lines each pass decodes.
+TEST_P(ReplayPasses, AnyPassSizeGivesTheSameRows)
+{
+    const Race race = GetParam();
+    const Replayed &reference = replayedRace(race);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The full race's 200,000 records a pass each would take a minute of commits: it runs in
+    // the largest passes only; the smaller races in every size.
+    std::vector<qsizetype> sizes {1000};
+    if (race != Race::Full)
+        sizes.insert(sizes.end(), {1, 10});
+    if (race == Race::Small)
+        sizes.push_back(0); // the whole log in one pass
+    for (const qsizetype lines : sizes) {
+        const Replayed run
+            = replay(raceLog(race), dir.filePath(u"passes-"_s + QString::number(lines)), lines);
+        EXPECT_EQ(run.records, reference.records) << lines << " lines per pass";
+        const QString differences = differencesOf(run.database, reference.database);
+        EXPECT_TRUE(differences.isEmpty()) << lines << " lines per pass:\n"
+                                           << differences.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, ReplayPasses, testing::Values(Race::Demo, Race::Full, Race::Small),
+    [](const testing::TestParamInfo<Race> &info) { return std::string(raceName(info.param)); });
+
+} // namespace
+} // namespace vantrel
