@@ -320,7 +320,7 @@ TEST_P(ClosingStation, DecodesWhatTheIntakeReceivedBeforeParsingEnds)
     live.setFolders(LiveSessionFolders::allIn(dir.path()));
     ASSERT_TRUE(live.startProgramDatabase(dir.path(), false, pinnedNow()).opened);
     live.setOptions({.UseThread = GetParam()}, {});
-    live.createInputThread(writeSettings(dir.path(), server.port()));
+    live.createInputThread(writeIntakeSettings(dir.path(), server.port()));
     live.inputThread()->start();
     ASSERT_TRUE(waitFor([&] { return server.connected(); }));
 
@@ -522,7 +522,7 @@ TEST(KilledStationInSecondSession, LeavesBothFilesIntactAndTheLogComplete)
     firstLaps.erase(QString());
     sent += demoRaceLines();
     FeedServer server;
-    const QString settings = writeSettings(dir.path(), server.port());
+    const QString settings = writeIntakeSettings(dir.path(), server.port());
     const QString firstFile = dir.filePath(u"Test Event_24R.db"_s);
     const QString secondFile = dir.filePath(u"Harrow Bay Classic_R1.db"_s);
 
