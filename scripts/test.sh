@@ -11,3 +11,5 @@ ctest --test-dir "$build" --output-on-failure --timeout 900 -j "${VANTREL_JOBS:-
 # The targets run side by side, one a core.
 VANTREL_FUZZ_JOBS="${VANTREL_FUZZ_JOBS:-$(nproc)}" VANTREL_FUZZ_BUILD_DIR="$build-fuzz" \
     "$root/scripts/fuzz.sh" 20
+# The threaded parts under ThreadSanitizer, in a build of their own.
+VANTREL_TSAN_BUILD_DIR="$build-tsan" "$root/scripts/tsan.sh"

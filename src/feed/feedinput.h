@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/modellock.h"
+
 #include <QByteArray>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 
 namespace vantrel {
 
@@ -17,7 +18,7 @@ namespace vantrel {
 struct FeedInput
 {
     QByteArray InputBuffer; // 8-bit feed text, decoded only where stored
-    mutable QRecursiveMutex InputLock;
+    mutable ModelLock InputLock;
 
     void append(const QByteArray &bytes)
     {

@@ -11,6 +11,7 @@
 #include "model/runningorder.h"
 #include "model/sessionmodel.h"
 #include "model/standings.h"
+#include "platform/threadhandoff.h"
 
 #include <QMutexLocker>
 #include <QScopeGuard>
@@ -452,15 +453,17 @@ void InputProcessor::kickWorker()
         connect(m_workerThread.get(), &QThread::finished, m_workerContext, &QObject::deleteLater);
         connect(
             m_workerThread.get(), &QThread::finished, m_workerContext,
-            [this] { m_steps.workerThreadEnding(); }, Qt::DirectConnection);
+            [this] {
+                m_steps.workerThreadEnding();
+                threadEnding(QThread::currentThread());
+            },
+            Qt::DirectConnection);
         m_workerThread->start();
     }
     // The replay's speed and the options are read here, on the main thread, for the whole
     // batch: the main window may change them while the worker decodes.
     const bool fast = fastReplay();
-    QMetaObject::invokeMethod(
-        m_workerContext, [this, options = m_options, fast] { workerPass(options, fast); },
-        Qt::QueuedConnection);
+    postToThread(m_workerContext, [this, options = m_options, fast] { workerPass(options, fast); });
 }
 
 void InputProcessor::stopWorker()
@@ -472,6 +475,7 @@ void InputProcessor::stopWorker()
     m_workerThread->requestInterruption(); // the batch ends after its current record
     m_workerThread->quit();
     m_workerThread->wait();
+    threadJoined(m_workerThread.get());
     m_workerThread.reset();
     m_workerContext = nullptr;
 }
@@ -490,8 +494,7 @@ void InputProcessor::workerPass(const ParseOptions &options, bool fastReplay)
         // The flag stays set until the main thread has run the checks, so nothing of a new
         // session is decoded before the old one is cleared.
         busy.handOver();
-        QMetaObject::invokeMethod(
-            this, [this, batch] { finishWorkerBatch(*batch); }, Qt::QueuedConnection);
+        postToThread(this, [this, batch] { finishWorkerBatch(*batch); });
     } catch (...) {
         log(u"*** Error in ProcessInput"_s);
     }

@@ -2,11 +2,13 @@
 
 #include "feed/feedinput.h"
 #include "platform/inifile.h"
+#include "platform/threadhandoff.h"
 
 #include <QDateTime>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -80,9 +82,8 @@ void TInputThread::Worker::begin()
     const NewSessionResult opened = m_host.m_log.NewSession(info);
     if (!opened.opened && !opened.message.isEmpty()) {
         TInputThread *host = &m_host;
-        QMetaObject::invokeMethod(
-            host, [host, message = opened.message] { emit host->sessionLogFailed(message); },
-            Qt::QueuedConnection);
+        postToThread(
+            host, [host, message = opened.message] { emit host->sessionLogFailed(message); });
     }
     m_watchdog.start(m_host.m_settings.watchdogPeriod);
 }
@@ -214,8 +215,7 @@ void TInputThread::Worker::handleLine(const QByteArray &line)
     m_host.m_log.writeFeedLine(line);
     m_host.m_input.append(line);
     TInputThread *host = &m_host;
-    QMetaObject::invokeMethod(
-        host, [host, line] { emit host->lineReceived(line); }, Qt::QueuedConnection);
+    postToThread(host, [host, line] { emit host->lineReceived(line); });
 }
 
 void TInputThread::Worker::marker(SessionLogMarker kind)
@@ -267,8 +267,10 @@ void TInputThread::start()
 {
     if (m_thread && m_thread->isRunning())
         return;
-    if (m_thread)
+    if (m_thread) {
         m_thread->wait();
+        threadJoined(m_thread.get());
+    }
     m_stopping = false;
     m_thread.reset(QThread::create([this] { run(); }));
     m_thread->setObjectName(u"TInputThread"_s);
@@ -282,6 +284,7 @@ void TInputThread::stop()
     m_stopping = true;
     m_thread->quit(); // also ends a loop that starts after this call
     m_thread->wait();
+    threadJoined(m_thread.get());
     m_thread.reset();
 }
 
@@ -308,6 +311,8 @@ bool TInputThread::isSuspended() const
 
 void TInputThread::run()
 {
+    // The last step, after the worker's socket and timer are gone.
+    const auto ending = qScopeGuard([] { threadEnding(QThread::currentThread()); });
     Worker worker(*this);
     worker.begin();
     if (!m_stopping.load()) {

@@ -3,7 +3,7 @@
 #include "feed/sessionlog.h"
 
 #include <QByteArray>
-#include <QMutex>
+#include <QMutexLocker>
 #include <QObject>
 #include <QString>
 
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QThread;
 
@@ -120,7 +121,7 @@ private:
     FeedInput &m_input;
     InputThreadHooks m_hooks;
 
-    mutable QMutex m_endpointMutex; // the address fields below
+    mutable std::mutex m_endpointMutex; // the address fields below
     QString m_primaryAddr;
     QString m_primaryPort;
     QString m_secondaryAddr;

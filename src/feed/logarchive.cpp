@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -328,7 +327,8 @@ void ArchiveClosedLog(const QString &closedLog, const QString &extraFileName,
 struct LogArchiver::Shared
 {
     std::atomic<bool> cancelled {false};
-    QMutex announceMutex; // held while announcing, so cancelAndWait can wait an announcement out
+    // Held while announcing, so cancelAndWait can wait an announcement out.
+    std::mutex announceMutex;
     Announce announce;
 };
 

@@ -1,6 +1,7 @@
 #include "feed/relayserver.h"
 
 #include "platform/streams.h"
+#include "platform/threadhandoff.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -121,8 +122,10 @@ RelayServer::~RelayServer()
 {
     // The compressor posts its result to this object: it ends before the object does, and the
     // posted result dies with it.
-    if (m_compressor)
+    if (m_compressor) {
         m_compressor->wait();
+        threadJoined(m_compressor.get());
+    }
     // Clients are children of this object; their signals must not reach a half-destroyed one.
     for (Client &client : m_clients)
         client.socket->disconnect(this);
@@ -377,9 +380,9 @@ void RelayServer::startNextSnapshot()
             compressed.clear();
         }
         snapshot.clear();
-        QMetaObject::invokeMethod(
-            this, [this, id, compressed, failure] { snapshotCompressed(id, compressed, failure); },
-            Qt::QueuedConnection);
+        postToThread(
+            this, [this, id, compressed, failure] { snapshotCompressed(id, compressed, failure); });
+        threadEnding(QThread::currentThread());
     }));
     m_compressor->setObjectName(u"RelaySnapshot"_s);
     m_compressor->start();
@@ -389,6 +392,7 @@ void RelayServer::snapshotCompressed(
     quint64 clientId, const QByteArray &compressed, const QString &error)
 {
     m_compressor->wait(); // it has nothing left to do but end
+    threadJoined(m_compressor.get());
     m_compressor.reset();
     Client *client = findId(clientId); // it may have gone meanwhile
     if (client && !error.isEmpty()) {

@@ -37,8 +37,7 @@ std::optional<int64_t> truncatedTarget(double value)
 
 } // namespace
 
-ReplayRemoteControl::ReplayRemoteControl(
-    SessionModel &model, QRecursiveMutex &inputLock, Hooks hooks)
+ReplayRemoteControl::ReplayRemoteControl(SessionModel &model, ModelLock &inputLock, Hooks hooks)
     : m_model(model)
     , m_inputLock(inputLock)
     , m_hooks(std::move(hooks))

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QRecursiveMutex>
+#include "platform/modellock.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -37,7 +38,7 @@ public:
         std::function<void()> refreshReplayWindows;
     };
 
-    ReplayRemoteControl(SessionModel &model, QRecursiveMutex &inputLock, Hooks hooks = {});
+    ReplayRemoteControl(SessionModel &model, ModelLock &inputLock, Hooks hooks = {});
 
     // `btnSetTargetTime`: the Go To default and the answer.
     QString goToDefault() const;
@@ -85,7 +86,7 @@ private:
     int32_t timeUnit() const;
 
     SessionModel &m_model;
-    QRecursiveMutex &m_inputLock;
+    ModelLock &m_inputLock;
     Hooks m_hooks;
     bool m_timerRunning = false;
     int m_speedPosition = 1;

@@ -4,10 +4,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QMutex>
+#include <QMutexLocker>
 #include <QString>
 
 #include <functional>
+#include <mutex>
 
 namespace vantrel {
 
@@ -125,7 +126,7 @@ private:
     bool openForAppend(const QString &path);
     bool openNew(const QString &path);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QFile m_file;
     QString m_fileName;
     QString m_logFolder;

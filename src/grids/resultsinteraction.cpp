@@ -144,7 +144,7 @@ ResultsInteraction *interactionOf(QTableView *results)
 void correctStatus(TfrmMain &window, const QString &number)
 {
     LiveSession &session = window.session();
-    QRecursiveMutex &lock = session.input().InputLock;
+    ModelLock &lock = session.input().InputLock;
     QString status;
     {
         const QMutexLocker locker(&lock);

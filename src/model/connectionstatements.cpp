@@ -2,13 +2,14 @@
 
 #include "common/dbtools.h"
 
-#include <QMutex>
+#include <QMutexLocker>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,7 +30,7 @@ struct Kept
 // Every thread's connections; each thread uses only its own entries.
 struct Registry
 {
-    QMutex mutex;
+    std::mutex mutex;
     std::unordered_map<QString, Kept> connections;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/qerltimer.h"
 
-#include <QMetaObject>
+#include "platform/threadhandoff.h"
+
 #include <QThread>
 
 #include <atomic>
@@ -80,6 +81,7 @@ public:
         }
         m_wake.notify_all();
         wait();
+        threadJoined(this);
     }
 
     TThreadPriority priority() const { return m_priority; }
@@ -117,6 +119,8 @@ protected:
                 postTick();
             }
         }
+        lock.unlock();
+        threadEnding(this);
     }
 
 private:
@@ -126,8 +130,7 @@ private:
             return;
         // The owner is the context: a tick still queued when it is destroyed is discarded.
         TQerlTimer *owner = m_owner;
-        QMetaObject::invokeMethod(
-            owner, [owner] { owner->tick(); }, Qt::QueuedConnection);
+        postToThread(owner, [owner] { owner->tick(); });
     }
 
     TQerlTimer *const m_owner;

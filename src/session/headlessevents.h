@@ -3,10 +3,11 @@
 #include "feed/livesessionevents.h"
 #include "feed/userprompts.h"
 
-#include <QMutex>
+#include <QMutexLocker>
 #include <QStringList>
 
 #include <functional>
+#include <mutex>
 
 namespace vantrel {
 
@@ -60,7 +61,7 @@ public:
 private:
     Sink m_sink;
     ReplayStatus m_replay;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QStringList m_errors;
 };
 

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
-LiveCsv::LiveCsv(TTimeGear &decoder, QRecursiveMutex &inputLock)
+LiveCsv::LiveCsv(TTimeGear &decoder, ModelLock &inputLock)
     : m_decoder(decoder)
     , m_inputLock(inputLock)
     , m_date([] { return QDate::currentDate(); })

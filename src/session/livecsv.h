@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/modellock.h"
 #include "store/lapcsv.h"
 
 #include <QDate>
-#include <QRecursiveMutex>
 #include <QString>
 
 #include <functional>
@@ -27,7 +27,7 @@ public:
     };
     using DateSource = std::function<QDate()>;
 
-    LiveCsv(TTimeGear &decoder, QRecursiveMutex &inputLock);
+    LiveCsv(TTimeGear &decoder, ModelLock &inputLock);
     ~LiveCsv(); // detaches the writer
     LiveCsv(const LiveCsv &) = delete;
     LiveCsv &operator=(const LiveCsv &) = delete;
@@ -48,7 +48,7 @@ public:
 
 private:
     TTimeGear &m_decoder;
-    QRecursiveMutex &m_inputLock;
+    ModelLock &m_inputLock;
     Settings m_settings; // under m_inputLock
     DateSource m_date;
 };

@@ -12,6 +12,7 @@
 #include "model/trackmodel.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
+#include "platform/threadhandoff.h"
 #include "platform/win1252.h"
 #include "session/databasearchive.h"
 #include "session/trackdefinition.h"
@@ -141,8 +142,7 @@ RecordHandlerSetup LiveSession::handlerSetup()
     // decoding; the parse loop's object drops the call when the session goes first.
     // Reported errors reach the program log as well; the decoding thread never waits for it.
     setup.clockMismatch = [this](const QString &text) {
-        QMetaObject::invokeMethod(
-            &m_processor, [this, text] { m_events.reportError(text); }, Qt::QueuedConnection);
+        postToThread(&m_processor, [this, text] { m_events.reportError(text); });
     };
     return setup;
 }

@@ -19,11 +19,12 @@
 #include "store/sessionrestore.h"
 
 #include <QDateTime>
-#include <QMutex>
+#include <QMutexLocker>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vantrel {
@@ -381,7 +382,7 @@ private:
     UserPrompts &m_prompts;
     LiveSessionEvents &m_events;
 
-    mutable QMutex m_folderMutex; // m_folders and m_lapSettings; taken for copies only
+    mutable std::mutex m_folderMutex; // m_folders and m_lapSettings; taken for copies only
     LiveSessionFolders m_folders;
     CompletedLapSettings m_lapSettings;
     Clock m_clock;

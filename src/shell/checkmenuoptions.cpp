@@ -58,7 +58,7 @@ public:
 
 private:
     SessionModel *m_model;
-    std::optional<QMutexLocker<QRecursiveMutex>> m_locker;
+    std::optional<QMutexLocker<ModelLock>> m_locker;
 };
 
 void saveClassItems(const QList<QAction *> &items, const QString &fileName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/modellock.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,7 +11,6 @@
 
 class QAction;
 class QMenu;
-class QRecursiveMutex;
 
 namespace vantrel {
 
@@ -41,7 +42,7 @@ struct MenuOptions
 struct CheckMenuTargets
 {
     SessionModel *model = nullptr;
-    QRecursiveMutex *inputLock = nullptr; // held while the model is read or written
+    ModelLock *inputLock = nullptr; // held while the model is read or written
     QString TeamCarNumbers;
     QString classMenusFile; // "ClassMenus.ini" in the data folder
     DockManager *docking = nullptr;

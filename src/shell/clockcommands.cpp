@@ -108,7 +108,7 @@ void ClockCommands::SetSessionDuration(int column)
 void ClockCommands::setStartTime()
 {
     LiveSession &session = m_window.session();
-    QRecursiveMutex &lock = session.input().InputLock;
+    ModelLock &lock = session.input().InputLock;
     QString shown;
     {
         const QMutexLocker locker(&lock);
@@ -128,7 +128,7 @@ void ClockCommands::setStartTime()
 void ClockCommands::setDuration()
 {
     LiveSession &session = m_window.session();
-    QRecursiveMutex &lock = session.input().InputLock;
+    ModelLock &lock = session.input().InputLock;
     double duration = 0;
     int32_t laps = 0;
     bool race = false;
@@ -155,7 +155,7 @@ void ClockCommands::setDuration()
 void ClockCommands::resetFlagBookkeeping()
 {
     LiveSession &session = m_window.session();
-    QRecursiveMutex &lock = session.input().InputLock;
+    ModelLock &lock = session.input().InputLock;
     if (AskQuestion({u"Reset Flag Times?"_s, QuestionButtons::YesNo, QuestionAnswer::Yes})
         == QuestionAnswer::Yes) {
         const QMutexLocker locker(&lock);
@@ -171,7 +171,7 @@ void ClockCommands::resetFlagBookkeeping()
 void ClockCommands::setYellowLaps()
 {
     LiveSession &session = m_window.session();
-    QRecursiveMutex &lock = session.input().InputLock;
+    ModelLock &lock = session.input().InputLock;
     int32_t yellowLaps = 0;
     {
         const QMutexLocker locker(&lock);
@@ -188,7 +188,7 @@ void ClockCommands::setYellowLaps()
 void ClockCommands::setFlagTimes()
 {
     LiveSession &session = m_window.session();
-    QRecursiveMutex &lock = session.input().InputLock;
+    ModelLock &lock = session.input().InputLock;
     TSessionInfo info;
     {
         const QMutexLocker locker(&lock);

@@ -5,6 +5,7 @@
 #include "platform/inifile.h"
 #include "platform/settingsexchange.h"
 #include "platform/supportpackage.h"
+#include "platform/threadhandoff.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
 #include "shell/formlayout.h"
@@ -154,13 +155,10 @@ void HelpCommands::upload(const QString &archive, const LoggingConfig &config,
         const UploadResult result = UploadArchive(archive, config, options);
         const QMutexLocker lock(&worker->mutex);
         if (HelpCommands *owner = worker->owner) {
-            QMetaObject::invokeMethod(
-                owner,
-                [owner, result, then] {
-                    owner->m_worker->thread = nullptr;
-                    then(result);
-                },
-                Qt::QueuedConnection);
+            postToThread(owner, [owner, result, then] {
+                owner->m_worker->thread = nullptr;
+                then(result);
+            });
         }
     });
     m_worker->thread = thread;

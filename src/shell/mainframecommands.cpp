@@ -792,7 +792,7 @@ GridClick MainFrameCommands::gridClick(QTableView *view, int column, int row,
 void MainFrameCommands::colorGesture(QTableView *view, int column, int row, bool classColour)
 {
     SessionModel &model = m_window.session().model();
-    QRecursiveMutex &lock = m_window.session().input().InputLock;
+    ModelLock &lock = m_window.session().input().InputLock;
     const QString folder = m_window.session().folders().dataFolder;
     if (classColour) {
         const QString name = cellText(view, column, row);

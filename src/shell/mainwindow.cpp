@@ -20,9 +20,9 @@
 #include "shell/colourscheme.h"
 #include "shell/correctioncommands.h"
 #include "shell/displaytemplates.h"
-#include "shell/formlayout.h"
 #include "shell/dockmanager.h"
 #include "shell/exportcommands.h"
+#include "shell/formlayout.h"
 #include "shell/livesectionslayout.h"
 #include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
@@ -397,7 +397,7 @@ void TfrmMain::InitForm(QObject *sender)
 {
     const bool fromLoadSettings = sender == item(u"mnuLoadSettings"_s);
     SessionModel &model = m_session->model();
-    QRecursiveMutex &inputLock = m_session->input().InputLock;
+    ModelLock &inputLock = m_session->input().InputLock;
     int32_t timeUnit = 1;
     {
         const QMutexLocker lock(&inputLock);

@@ -6,6 +6,7 @@
 #include "model/sessionparameters.h"
 #include "model/trackmapvalidation.h"
 #include "model/trackmodel.h"
+#include "platform/threadhandoff.h"
 #include "session/livesession.h"
 #include "session/windowrefresh.h"
 #include "shell/alertwindow.h"
@@ -149,13 +150,10 @@ void MainWindowEvents::validateTrackMap(const QString &controlLine, const QStrin
         result = ValidateTrackMap(session.model(), controlLine, pitControlLine, context);
     }
     TfrmMain *window = &m_window;
-    QMetaObject::invokeMethod(
-        window,
-        [window, result] {
-            if (window->hooks().trackMapValidated)
-                window->hooks().trackMapValidated(*window, result);
-        },
-        Qt::QueuedConnection);
+    postToThread(window, [window, result] {
+        if (window->hooks().trackMapValidated)
+            window->hooks().trackMapValidated(*window, result);
+    });
 }
 
 void MainWindowEvents::resetLiveSectionsColumns()

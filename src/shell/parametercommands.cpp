@@ -90,7 +90,7 @@ void ParameterCommands::SetSessionCode(bool fromMenu)
 void ParameterCommands::SetTODoffset()
 {
     LiveSession &session = m_window.session();
-    QRecursiveMutex &lock = session.input().InputLock;
+    ModelLock &lock = session.input().InputLock;
     int32_t hours[2];
     {
         const QMutexLocker locker(&lock);
@@ -118,7 +118,7 @@ void ParameterCommands::setMinimumSectionTime(int column, int row)
         : QString();
     LiveSession &session = m_window.session();
     SessionModel &model = session.model();
-    QRecursiveMutex &lock = session.input().InputLock;
+    ModelLock &lock = session.input().InputLock;
 
     SectionMinimumCell cell;
     QString sectionName;
@@ -176,7 +176,7 @@ void ParameterCommands::mnuOverRideAverageLaptimeClick(bool fromMenu)
 {
     LiveSession &session = m_window.session();
     SessionModel &model = session.model();
-    QRecursiveMutex &lock = session.input().InputLock;
+    ModelLock &lock = session.input().InputLock;
     std::optional<int32_t> average;
     int32_t timeUnit = 1;
     int32_t decimals = 3;

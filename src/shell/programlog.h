@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QFile>
-#include <QMutex>
+#include <QMutexLocker>
 #include <QString>
+
+#include <mutex>
 
 namespace vantrel {
 
@@ -44,7 +46,7 @@ private:
     bool stillAtPathLocked() const;
     void rotateLocked();
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QString m_fileName;
     QFile m_file;
     qint64 m_maxBytes = DefaultMaxBytes;

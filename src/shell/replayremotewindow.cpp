@@ -26,8 +26,8 @@ constexpr double InactiveOpacity = 64.0 / 255.0;
 
 } // namespace
 
-TfrmReplayRemote::TfrmReplayRemote(SessionModel &model, QRecursiveMutex &inputLock,
-    ReplayRemoteControl::Hooks hooks, QWidget *parent)
+TfrmReplayRemote::TfrmReplayRemote(
+    SessionModel &model, ModelLock &inputLock, ReplayRemoteControl::Hooks hooks, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
     , m_control(model, inputLock, std::move(hooks))
 {

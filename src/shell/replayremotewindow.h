@@ -28,7 +28,7 @@ class TfrmReplayRemote : public QWidget
 
 public:
     // The model and its lock must outlive the window.
-    TfrmReplayRemote(SessionModel &model, QRecursiveMutex &inputLock,
+    TfrmReplayRemote(SessionModel &model, ModelLock &inputLock,
         ReplayRemoteControl::Hooks hooks = {}, QWidget *parent = nullptr);
     ~TfrmReplayRemote() override; // stops replayTimer
 

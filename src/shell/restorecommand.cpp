@@ -1,6 +1,7 @@
 #include "shell/restorecommand.h"
 
 #include "feed/inputthread.h"
+#include "platform/threadhandoff.h"
 #include "session/livesession.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -8,7 +9,6 @@
 #include "shell/userquestion.h"
 
 #include <QAction>
-#include <QMetaObject>
 #include <QProgressDialog>
 
 #include <algorithm>
@@ -101,8 +101,7 @@ bool RestoreCommand::start(const QString &file)
         try {
             result = session.restoreOpenedSession(
                 0, &m_abort, [this](const RestoreProgress &progress) {
-                    QMetaObject::invokeMethod(
-                        this, [this, progress] { showProgress(progress); }, Qt::QueuedConnection);
+                    postToThread(this, [this, progress] { showProgress(progress); });
                     return true;
                 });
         } catch (const std::exception &error) {
@@ -110,8 +109,7 @@ bool RestoreCommand::start(const QString &file)
         }
         // This thread's connection must not outlive it.
         session.database().releaseThreadConnections();
-        QMetaObject::invokeMethod(
-            this, [this, result] { finish(result); }, Qt::QueuedConnection);
+        postToThread(this, [this, result] { finish(result); });
     });
     return true;
 }
@@ -126,6 +124,7 @@ void RestoreCommand::showProgress(const RestoreProgress &progress)
 
 void RestoreCommand::finish(RestoreResult result)
 {
+    // A std::thread: the sanitizer sees this join itself, so it needs no hand-over note.
     if (m_thread.joinable())
         m_thread.join();
     if (m_progress)

@@ -3,6 +3,7 @@
 #include "platform/download.h"
 #include "platform/processes.h"
 #include "platform/systeminfo.h"
+#include "platform/threadhandoff.h"
 #include "shell/usermessage.h"
 
 #include <QCoreApplication>
@@ -74,8 +75,7 @@ struct TKelvoUpdater::Mailbox
         if (!window)
             return;
         TKelvoUpdater *target = window;
-        QMetaObject::invokeMethod(
-            target, [target, call = std::move(call)] { call(*target); }, Qt::QueuedConnection);
+        postToThread(target, [target, call = std::move(call)] { call(*target); });
     }
 };
 

@@ -3,11 +3,12 @@
 #include "store/tablecursor.h"
 
 #include <QHash>
-#include <QMutex>
+#include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
+#include <mutex>
 
 class QThread;
 
@@ -108,7 +109,7 @@ private:
     MessageHandler m_messageHandler;
     MessageHandler m_logHandler;
 
-    mutable QMutex m_mutex; // guards everything below; other threads read the targets
+    mutable std::mutex m_mutex; // guards everything below; other threads read the targets
     QString m_databaseFolder;
     QString m_dataFolder;
     QString m_fileName;

@@ -12,9 +12,9 @@
 #include "model/teamcar.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
+#include "platform/modellock.h"
 #include "store/restorephases.h"
 
-#include <QRecursiveMutex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -41,7 +41,7 @@ template<typename T> bool take(T &target, const std::optional<T> &value)
 class ModelLockHolder
 {
 public:
-    explicit ModelLockHolder(QRecursiveMutex *lock)
+    explicit ModelLockHolder(ModelLock *lock)
         : m_lock(lock)
     {
         if (m_lock)
@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    QRecursiveMutex *m_lock;
+    ModelLock *m_lock;
 };
 
 double lapSpeed(const TSessionInfo &info, int64_t lapTime)

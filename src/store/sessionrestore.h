@@ -2,6 +2,7 @@
 
 #include "model/competitorregistry.h"
 #include "model/trackmodel.h"
+#include "platform/modellock.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 
-class QRecursiveMutex;
 class QSqlDatabase;
 
 namespace vantrel {
@@ -61,7 +61,7 @@ struct RestoreOptions
     RestoreProgressCallback progress;
     // The model lock. When given, the restore holds it while it works on the
     // model and lets go of it between cars, so that displays can refresh.
-    QRecursiveMutex *modelLock = nullptr;
+    ModelLock *modelLock = nullptr;
 };
 
 struct RestoreResult

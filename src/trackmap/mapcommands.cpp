@@ -9,6 +9,7 @@
 #include "model/trackmodel.h"
 #include "platform/checked.h"
 #include "platform/inifile.h"
+#include "platform/modellock.h"
 #include "platform/tcolor_gui.h"
 #include "shell/dockmanager.h"
 #include "shell/mainwindow.h"
@@ -26,7 +27,6 @@
 #include <QFontDialog>
 #include <QImageReader>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 #include <QSaveFile>
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "model/sessionmodel.h"
 #include "model/trackmodel.h"
 #include "platform/checked.h"
+#include "platform/modellock.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "trackmap/mapoptionmenu.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 
 #include <utility>
 

@@ -2,6 +2,7 @@
 
 #include "common/colorutils.h"
 #include "model/sessionmodel.h"
+#include "platform/modellock.h"
 #include "platform/tcolor_gui.h"
 #include "shell/mainwindow.h"
 #include "shell/mapimageview.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QRecursiveMutex>
 #include <QScopeGuard>
 #include <QSignalBlocker>
 

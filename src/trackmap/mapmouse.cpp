@@ -4,6 +4,7 @@
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
+#include "platform/modellock.h"
 #include "platform/tcolor_gui.h"
 #include "shell/mapimageview.h"
 #include "shell/usermessage.h"
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
-#include <QRecursiveMutex>
 
 #include <algorithm>
 #include <exception>

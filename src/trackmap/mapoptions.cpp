@@ -10,6 +10,7 @@
 #include "model/stints.h"
 #include "model/trackmapedits.h"
 #include "platform/inifile.h"
+#include "platform/modellock.h"
 #include "platform/programregistry.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -29,7 +30,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 
 #include <exception>
 #include <stdexcept>

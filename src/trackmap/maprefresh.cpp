@@ -2,6 +2,7 @@
 
 #include "analysis/trackmap/maphittest.h"
 #include "model/sessionmodel.h"
+#include "platform/modellock.h"
 #include "platform/tcolor_gui.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QRecursiveMutex>
 
 #include <exception>
 #include <functional>

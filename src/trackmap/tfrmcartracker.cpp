@@ -5,6 +5,7 @@
 #include "model/trackmapedits.h"
 #include "platform/checked.h"
 #include "platform/inifile.h"
+#include "platform/modellock.h"
 #include "platform/programregistry.h"
 #include "platform/tcolor_gui.h"
 #include "shell/dockmanager.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QRecursiveMutex>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>

@@ -8,6 +8,7 @@
 #include "analysis/trackmap/mapsettings.h"
 #include "analysis/trackmap/trackdefinition.h"
 #include "model/feedrecords.h"
+#include "platform/modellock.h"
 
 #include <QFont>
 #include <QImage>
@@ -26,7 +27,6 @@ class QLabel;
 class QPainter;
 class QPrinter;
 class QMenu;
-class QRecursiveMutex;
 
 namespace vantrel {
 
@@ -45,7 +45,7 @@ struct MapPrintEnvironment;
 struct MapWindowServices
 {
     SessionModel *model = nullptr; // the polylines and the cars, read under lock
-    QRecursiveMutex *lock = nullptr; // InputLock
+    ModelLock *lock = nullptr; // InputLock
     DockManager *docking = nullptr;
     QWidget *mainWindow = nullptr; // owner of every floating map
     MapImageView *mainImage = nullptr; // the main window's imgTrackmap

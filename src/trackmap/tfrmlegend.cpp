@@ -1,6 +1,7 @@
 #include "trackmap/tfrmlegend.h"
 
 #include "platform/inifile.h"
+#include "platform/modellock.h"
 #include "platform/tcolor_gui.h"
 #include "shell/formlayout.h"
 #include "shell/layoutcodes.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPolygonF>
-#include <QRecursiveMutex>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -102,7 +102,7 @@ void PaintLegend(QPainter &painter, const LegendLayout &layout, const QFont &fon
 }
 
 TfrmLegend::TfrmLegend(
-    SessionModel &model, QRecursiveMutex &inputLock, SettingsFiles files, QWidget *owner)
+    SessionModel &model, ModelLock &inputLock, SettingsFiles files, QWidget *owner)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint)
     , m_model(model)
     , m_inputLock(inputLock)

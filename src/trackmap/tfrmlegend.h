@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/trackmap/legendlayout.h"
+#include "platform/modellock.h"
 
 #include <QFont>
 #include <QImage>
@@ -11,7 +12,6 @@
 #include <optional>
 
 class QPainter;
-class QRecursiveMutex;
 class QTimer;
 
 namespace vantrel {
@@ -51,8 +51,8 @@ public:
         std::function<QString()> basePath;
     };
 
-    TfrmLegend(SessionModel &model, QRecursiveMutex &inputLock, SettingsFiles files,
-        QWidget *owner = nullptr);
+    TfrmLegend(
+        SessionModel &model, ModelLock &inputLock, SettingsFiles files, QWidget *owner = nullptr);
     ~TfrmLegend() override; // writes the placement
 
     void setPrimaryMap(PrimaryMapLegendSource source) { m_primaryMap = std::move(source); }
@@ -75,7 +75,7 @@ private:
     void clearBitmap();
 
     SessionModel &m_model;
-    QRecursiveMutex &m_inputLock;
+    ModelLock &m_inputLock;
     SettingsFiles m_files;
     PrimaryMapLegendSource m_primaryMap;
     QWidget *m_image = nullptr;

@@ -1,12 +1,12 @@
 #include "analysis/status/sessionstatus.h"
 
 #include "model/sessionmodel.h"
+#include "platform/modellock.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 
 #include <atomic>
 #include <thread>
@@ -338,7 +338,7 @@ TEST_F(SessionStatusTest, KeepsWhatTheDecoderSetSinceTheViewWasTaken)
     EXPECT_EQ(live().YellowTime, 42);
     EXPECT_EQ(model.ViewSessionInfo.TrackStatus, u"Y"_s);
 
-    QRecursiveMutex inputLock;
+    ModelLock inputLock;
     std::atomic<int> written {0};
     std::thread decoder([&] {
         for (int n = 1; n <= 500; ++n) {

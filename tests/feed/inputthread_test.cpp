@@ -12,10 +12,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <mutex>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -97,7 +99,7 @@ protected:
     FeedInput m_input;
     std::unique_ptr<SessionLog> m_log;
     std::unique_ptr<TInputThread> m_thread;
-    QMutex m_programLogMutex;
+    std::mutex m_programLogMutex;
     QStringList m_programLog;
 };
 

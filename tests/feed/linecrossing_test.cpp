@@ -42,7 +42,7 @@ public:
     }
 };
 
-constexpr int32_t SF = 0, T1 = 1, T2 = 2, T3 = 3, T5 = 5, PI = 6, PIC = 7, S10 = 10, X11 = 11;
+constexpr int32_t SF = 0, T1 = 1, T2 = 2, T3 = 3, T5 = 5, PI = 6, S10 = 10, X11 = 11;
 
 // A 2.5-mile road course with twelve timing lines in lap order: SF (control
 // line), T1 .. T5, the pit lane PI, PIC and PO, S9, S10, and X11 whose place

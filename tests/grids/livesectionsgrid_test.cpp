@@ -182,7 +182,7 @@ TEST_F(LiveSectionsGrid, PaintsWhileAnotherThreadHoldsTheModelLock)
 {
     session();
     refresh();
-    QRecursiveMutex &lock = m_window->session().input().InputLock;
+    ModelLock &lock = m_window->session().input().InputLock;
     std::promise<void> locked;
     std::promise<void> release;
     std::thread decoder([&] {

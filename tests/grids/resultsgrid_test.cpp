@@ -161,7 +161,7 @@ TEST_F(ResultsGrid, PaintsWhileAnotherThreadHoldsTheModelLock)
     m_window->frameCommands().setResultsColumns({{{u"P"_s, 20}, {u"Nr"_s, 30}}});
     m_window->displayRefresh()->UpdateDisplays();
 
-    QRecursiveMutex &lock = m_window->session().input().InputLock;
+    ModelLock &lock = m_window->session().input().InputLock;
     std::promise<void> locked;
     std::promise<void> release;
     std::thread decoder([&] {

@@ -1,6 +1,7 @@
 #include "common/csvtext.h"
 #include "feed/timegear.h"
 #include "model/sessionmodel.h"
+#include "platform/modellock.h"
 #include "session/livecsv.h"
 #include "store/lapcsv.h"
 
@@ -8,7 +9,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRecursiveMutex>
+#include <QMutexLocker>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -68,7 +69,7 @@ protected:
 
     QTemporaryDir m_dir;
     SessionModel m_model;
-    QRecursiveMutex m_inputLock;
+    ModelLock m_inputLock;
     TTimeGear m_decoder {m_model};
     LiveCsv m_csv {m_decoder, m_inputLock};
     QStringList m_log;

@@ -28,7 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMutex>
+#include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -368,7 +369,7 @@ private:
         "LapTime INTEGER)");
     QTemporaryDir m_dataFolder;
     QString m_databaseFile;
-    QMutex m_logMutex;
+    std::mutex m_logMutex;
 };
 
 } // namespace vantrel::test

@@ -29,7 +29,7 @@ protected:
         replay->setSpeed(45);
         replay->playPause();
         runToEnd();
-        lock = std::make_unique<QMutexLocker<QRecursiveMutex>>(&session->input().InputLock);
+        lock = std::make_unique<QMutexLocker<ModelLock>>(&session->input().InputLock);
         ApplyViewSwitch(model());
     }
     void TearDown() override
@@ -74,7 +74,7 @@ protected:
         return numbers;
     }
 
-    std::unique_ptr<QMutexLocker<QRecursiveMutex>> lock;
+    std::unique_ptr<QMutexLocker<ModelLock>> lock;
 };
 
 TEST_F(ReplayRebuild, NeverChangesTheLiveModel)

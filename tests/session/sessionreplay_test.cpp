@@ -1,10 +1,16 @@
 #include "replayfixture.h"
 
+#include "platform/threadhandoff.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -325,6 +331,54 @@ TEST_F(SessionReplayTest, TheTimerDrivesARunToItsEnd)
         loop.processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(replay->fileOpen());
     EXPECT_EQ(messages, QStringList {u"Replay took: 0"_s});
+}
+
+class ThreadedRestore : public ReplayFixture
+{
+};
+
+// File > Restore Session restores on a thread of its own while the display refresh goes on
+// reading the model under the lock, and the progress reaches the main thread by queued calls.
+TEST_F(ThreadedRestore, RestoresBesideTheDisplayRefresh)
+{
+    load("three_cars.log");
+    replay->setSpeed(99);
+    replay->playPause();
+    runToEnd();
+    ASSERT_TRUE(session->openForRestore(session->sessionDatabaseFile()));
+
+    QObject mainThread;
+    int progressShown = 0;
+    std::atomic<bool> abort {false};
+    std::atomic<bool> done {false};
+    RestoreResult result;
+    std::thread restore([&] {
+        result = session->restoreOpenedSession(0, &abort, [&](const RestoreProgress &) {
+            postToThread(&mainThread, [&] { ++progressShown; });
+            return true;
+        });
+        session->database().releaseThreadConnections();
+        done = true;
+    });
+    int64_t lapsSeen = 0;
+    while (!done) {
+        {
+            const QMutexLocker lock(&session->input().InputLock);
+            for (const TCompetitorInfo &car : model().LiveCompetitors)
+                lapsSeen = std::max<int64_t>(lapsSeen, car.Laps);
+        }
+        QCoreApplication::processEvents();
+    }
+    restore.join();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(result.completed) << result.error.toStdString();
+    EXPECT_GT(progressShown, 0);
+    EXPECT_LE(lapsSeen, 3);
+    const QMutexLocker lock(&session->input().InputLock);
+    ASSERT_EQ(model().LiveCompetitors.length(), 3);
+    for (const TCompetitorInfo &car : model().LiveCompetitors)
+        EXPECT_EQ(car.Laps, 3) << car.Number.toStdString();
 }
 
 } // namespace

@@ -76,7 +76,7 @@ struct CheckRig
     MainMenus menus {&main};
     MainWindowUi ui {&main};
     SessionModel model;
-    QRecursiveMutex lock;
+    ModelLock lock;
     MenuOptions options;
     CheckMenuTargets targets;
 };

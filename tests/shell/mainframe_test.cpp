@@ -293,7 +293,7 @@ TEST_F(MainFrame, InstalledGridKeepsItsPlaceNameAndColumnsAndRefreshReachesIt)
     m_hooks.updateScoreboard = [&](TfrmMain &window) {
         ++refreshes;
         // The refresh holds the model lock: another thread cannot take it now.
-        QRecursiveMutex &lock = window.session().input().InputLock;
+        ModelLock &lock = window.session().input().InputLock;
         lockHeld = !std::async(std::launch::async, [&lock] {
             const bool taken = lock.tryLock();
             if (taken)

@@ -95,7 +95,7 @@ protected:
 
     QAction *item(const QString &name) const { return window->menus().item(name); }
     SessionModel &model() { return window->session().model(); }
-    QRecursiveMutex &lock() { return window->session().input().InputLock; }
+    ModelLock &lock() { return window->session().input().InputLock; }
 
     int32_t addCar(const QString &number)
     {

@@ -93,7 +93,7 @@ protected:
     IniFile definitionFile() const { return IniFile(m_dir.filePath(u"demo_race.ini"_s)); }
     IniFile settings() const { return IniFile(m_window->ProgramSettingsFileName()); }
     SessionModel &model() { return m_window->session().model(); }
-    QRecursiveMutex &lock() { return m_window->session().input().InputLock; }
+    ModelLock &lock() { return m_window->session().input().InputLock; }
     QAction *item(const QString &name) const { return m_primary->menu()->item(name); }
 
     static void grab(QWidget *widget, const QString &name)

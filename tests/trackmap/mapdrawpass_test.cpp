@@ -2,6 +2,7 @@
 
 #include "analysis/trackmap/customlabels.h"
 #include "platform/inifile.h"
+#include "platform/modellock.h"
 #include "platform/tcolor_gui.h"
 #include "shell/mapimageview.h"
 #include "shell/usermessage.h"
@@ -15,7 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QRecursiveMutex>
+#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,7 +122,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QRecursiveMutex lock;
+    ModelLock lock;
     std::unique_ptr<TfrmCarTracker> map;
 };
 

@@ -1,5 +1,6 @@
 #include "mapwindowfixture.h"
 
+#include "platform/modellock.h"
 #include "shell/mainmenus.h"
 #include "shell/mapimageview.h"
 #include "shell/windowopencommands.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 
 using namespace Qt::StringLiterals;
 

@@ -3,6 +3,7 @@
 #include "analysis/trackmap/trackmapfile.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
+#include "platform/modellock.h"
 #include "replayer.h"
 #include "session/livesession.h"
 #include "shell/mainmenus.h"
@@ -33,7 +34,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QRecursiveMutex>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -111,7 +111,7 @@ protected:
 
     QTemporaryDir m_dir;
     SessionModel m_model;
-    QRecursiveMutex m_lock;
+    ModelLock m_lock;
     std::unique_ptr<TfrmCarTracker> m_map;
     QStringList m_shown;
 };

@@ -1,6 +1,7 @@
 #include "mapwindowfixture.h"
 
 #include "analysis/trackmap/carposition.h"
+#include "platform/modellock.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindowui.h"
 #include "shell/mapimageview.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 #include <QTest>
 
 #include <algorithm>
@@ -93,7 +93,7 @@ TEST_F(MapRefresh, TimerReArmsAtTheSharedReplaySpeed)
 TEST_F(MapRefresh, UnscaledMapDrawsNothingButFollowsTheFlag)
 {
     SessionModel model;
-    QRecursiveMutex mutex;
+    ModelLock mutex;
     MapWindowServices services;
     services.model = &model;
     services.lock = &mutex;

@@ -88,7 +88,7 @@ protected:
     }
 
     SessionModel &model() { return m_window->session().model(); }
-    QRecursiveMutex &lock() { return m_window->session().input().InputLock; }
+    ModelLock &lock() { return m_window->session().input().InputLock; }
 
     static void grab(QWidget *widget, const QString &name)
     {

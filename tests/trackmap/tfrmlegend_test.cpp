@@ -2,6 +2,7 @@
 
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
+#include "platform/modellock.h"
 #include "platform/tcolor_gui.h"
 #include "support/lookimage.h"
 
@@ -11,7 +12,6 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -31,7 +31,7 @@ constexpr TColor Blue = 0xFF0000; // (0, 0, 255)
 struct Rig
 {
     SessionModel model;
-    QRecursiveMutex lock;
+    ModelLock lock;
     LegendMapSource map;
     bool mapExists = true;
     QTemporaryDir folder;

@@ -97,7 +97,7 @@ protected:
         SetTextPromptHandler({});
     }
 
-    QRecursiveMutex &lock() { return m_window->session().input().InputLock; }
+    ModelLock &lock() { return m_window->session().input().InputLock; }
     SessionModel &model() { return m_window->session().model(); }
 
     static TCompetitorInfo car(const QString &number, const std::vector<int64_t> &times)

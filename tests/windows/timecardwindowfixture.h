@@ -75,7 +75,7 @@ protected:
         SetUserMessageHandler({});
     }
 
-    QRecursiveMutex &lock() { return m_window->session().input().InputLock; }
+    ModelLock &lock() { return m_window->session().input().InputLock; }
     SessionModel &model() { return m_window->session().model(); }
 
     static TCompetitorInfo car(const QString &number, int laps, int64_t lapTime)

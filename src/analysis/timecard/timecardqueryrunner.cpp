@@ -1,5 +1,7 @@
 #include "analysis/timecard/timecardqueryrunner.h"
 
+#include "platform/threadhandoff.h"
+
 #include <QThread>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +23,7 @@ void TimeCardQueryRunner::cancel()
         m_cancel->store(true);
     if (m_thread) {
         m_thread->wait(); // the cancel flag ends the query within milliseconds
+        threadJoined(m_thread.get());
         m_thread.reset();
     }
     m_cancel.reset();
@@ -58,8 +61,8 @@ void TimeCardQueryRunner::start(const QSqlDatabase &mainConnection, const QStrin
                 }
             }
             QSqlDatabase::removeDatabase(ownName);
-            QMetaObject::invokeMethod(
-                this, [this, run, outcome] { finished(run, outcome); }, Qt::QueuedConnection);
+            postToThread(this, [this, run, outcome] { finished(run, outcome); });
+            threadEnding(QThread::currentThread());
         }));
     m_thread->setObjectName(u"TimeCardQuery"_s);
     m_thread->start();
@@ -70,6 +73,7 @@ void TimeCardQueryRunner::finished(quint64 run, const TimeCardQueryOutcome &outc
     if (run != m_run)
         return; // cancelled and replaced
     m_thread->wait();
+    threadJoined(m_thread.get());
     m_thread.reset();
     m_cancel.reset();
     const Done done = std::move(m_done);
