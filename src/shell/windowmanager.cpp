@@ -1,6 +1,7 @@
 #include "shell/windowmanager.h"
 
 #include "shell/formlayout.h"
+#include "shell/userquestion.h"
 #include "shell/windowcommands.h"
 #include "shell/windowmanagergeometry.h"
 
@@ -280,7 +281,7 @@ void TfrmWindowManager::refreshRateClicked()
         return;
     }
     const QString answer = QInputDialog::getText(this, u"Refresh Rate"_s, u"ms between updates"_s,
-        QLineEdit::Normal, QString::number(m_timer.interval()))
+        QLineEdit::Normal, QString::number(m_timer.interval()), nullptr, PromptFlags)
                                .trimmed();
     bool ok = false;
     const int interval = answer.toInt(&ok);

@@ -1,0 +1,94 @@
+#include "shell/mainwindow.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowregistry.h"
+
+#include "offlinewindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+namespace vantrel {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The program started offline; its floating windows are shown as the menus show them.
+class WindowPlacement : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+        SetUserMessageHandler([](UserMessageKind, const QString &) {});
+        m_window = std::make_unique<TfrmMain>(
+            test::OfflineEnvironment(m_dir.path()), MainWindowHooks {});
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        WindowRegistry registry;
+        test::ShowWithStartupWindows(*m_window, registry);
+        m_screen = m_window->screen()->availableGeometry();
+    }
+
+    void TearDown() override
+    {
+        m_window->close();
+        m_window.reset();
+        SetQuestionHandler({});
+        SetUserMessageHandler({});
+    }
+
+    // A floating window of the program at rect, not shown yet.
+    QWidget *floating(const QRect &rect)
+    {
+        auto *window = new QWidget(m_window.get(), Qt::Window | Qt::WindowStaysOnTopHint);
+        window->setGeometry(rect);
+        return window;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TfrmMain> m_window;
+    QRect m_screen;
+};
+
+TEST_F(WindowPlacement, FirstShowOffTheScreenOpensInTheMiddleOfTheMainWindowsScreen)
+{
+    QWidget *window = floating({m_screen.left() - 500, m_screen.top() - 400, 200, 100});
+    window->show();
+    EXPECT_TRUE(m_screen.contains(window->frameGeometry())) << window->frameGeometry().x();
+    EXPECT_EQ(window->geometry().center(), m_screen.center());
+    EXPECT_EQ(window->size(), QSize(200, 100));
+}
+
+TEST_F(WindowPlacement, ASavedPlaceOnTheScreenIsKeptAndALaterShowMovesTheLeastWay)
+{
+    QWidget *window = floating({m_screen.left() + 30, m_screen.top() + 40, 200, 100});
+    window->show();
+    EXPECT_EQ(window->geometry(), QRect(m_screen.left() + 30, m_screen.top() + 40, 200, 100));
+
+    // Hidden, then its frame moved half below the screen's bottom edge: shown again, the frame
+    // comes up to that edge and no further.
+    window->hide();
+    window->move(m_screen.left() + 30, m_screen.bottom() - 50);
+    window->show();
+    const QRect frame = window->frameGeometry();
+    EXPECT_EQ(frame.left(), m_screen.left() + 30);
+    EXPECT_EQ(frame.bottom(), m_screen.bottom());
+    EXPECT_EQ(window->size(), QSize(200, 100));
+}
+
+TEST_F(WindowPlacement, AWindowLargerThanTheScreenShrinksToIt)
+{
+    QWidget *window = floating({0, 0, m_screen.width() + 300, m_screen.height() + 200});
+    window->show();
+    EXPECT_EQ(window->frameGeometry(), m_screen);
+}
+
+} // namespace
+} // namespace vantrel
