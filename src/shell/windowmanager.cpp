@@ -6,6 +6,7 @@
 #include "shell/windowmanagergeometry.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputDialog>
@@ -19,11 +20,18 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
 namespace {
+
+// Set on a window each time it comes to the front (shown or activated): the thumbnails stack as
+// the windows do.
+constexpr char FrontSerial[] = "vantrelFrontSerial";
 
 std::vector<QRect> monitorRects()
 {
@@ -99,11 +107,20 @@ TfrmWindowManager::TfrmWindowManager(QWidget *owner, Forms forms)
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &TfrmWindowManager::RefreshDisplay);
     m_timer.start(); // a refresh does nothing while the window is hidden
+    // Which window came to the front last is seen only as it happens.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void TfrmWindowManager::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_pictureFitted) {
+        // The first picture shows the whole desktop, without a black band beside it.
+        m_pictureFitted = true;
+        const QSize picture = size() - QSize(0, m_menuBar->sizeHint().height());
+        const QSize fitted = FittedPictureSize(picture, DesktopRect(monitorRects()));
+        resize(size() + (fitted - picture));
+    }
     KeepFormOnDesktop(this);
     RefreshDisplay();
 }
@@ -136,6 +153,7 @@ void TfrmWindowManager::RefreshDisplay()
     m_picture->setPixmap(QPixmap::fromImage(image));
 
     int k = 0;
+    std::vector<std::pair<QLabel *, const QWidget *>> shown;
     for (QWidget *form : m_forms()) {
         if (form == this || !form->isWindow() || !form->isVisible())
             continue;
@@ -160,9 +178,19 @@ void TfrmWindowManager::RefreshDisplay()
         thumbnail->setToolTip(QString::number(k) + u'-' + form->objectName());
         thumbnail->setPixmap(form->grab());
         thumbnail->show();
-        thumbnail->raise();
+        shown.emplace_back(thumbnail, form);
         ++k;
     }
+    // Back to front as on the screen: the windows that stay on top over the others, each group
+    // in the order its windows last came to the front.
+    const auto frontKey = [](const QWidget *form) {
+        return std::pair(bool(form->windowFlags() & Qt::WindowStaysOnTopHint),
+            form->property(FrontSerial).toULongLong());
+    };
+    std::stable_sort(shown.begin(), shown.end(),
+        [&](const auto &a, const auto &b) { return frontKey(a.second) < frontKey(b.second); });
+    for (const auto &[thumbnail, form] : shown)
+        thumbnail->raise();
     for (int unused = k; unused < m_thumbnails.size(); ++unused) {
         m_thumbnails.at(unused)->hide();
         m_thumbnails.at(unused)->resize(1, 1);
@@ -203,6 +231,9 @@ void TfrmWindowManager::toggleFullScreen(QWidget *form)
 
 bool TfrmWindowManager::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+        && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+        watched->setProperty(FrontSerial, ++m_frontSerial);
     auto *thumbnail = qobject_cast<QLabel *>(watched);
     if (!thumbnail || !m_thumbnails.contains(thumbnail))
         return QWidget::eventFilter(watched, event);
