@@ -66,7 +66,9 @@ void WindowPlacementGuard::place(QWidget *window, bool firstShow) const
         homeScreen = QGuiApplication::primaryScreen();
     const QRect home = homeScreen ? homeScreen->availableGeometry() : QRect();
 
-    const QMargins margins = frameMargins(window, m_mainWindow);
+    // What must be on a screen is the title bar and the client area; the thin side and bottom
+    // borders may hang over an edge, as they do for a window the window manager snapped to it.
+    const QMargins margins(0, frameMargins(window, m_mainWindow).top(), 0, 0);
     const QRect frame = window->geometry().marginsAdded(margins);
     const QRect placed = ReachableFrame(frame, firstShow, screens, home);
     if (placed != frame)

@@ -44,6 +44,14 @@ protected:
         SetUserMessageHandler({});
     }
 
+    // The part of a window that must be on the screen: its title bar and client area.
+    static QRect titleAndClient(const QWidget *window)
+    {
+        const QRect client = window->geometry();
+        const int top = window->frameGeometry().top();
+        return {client.left(), top, client.width(), client.bottom() - top + 1};
+    }
+
     // A floating window of the program at rect, not shown yet.
     QWidget *floating(const QRect &rect)
     {
@@ -61,8 +69,8 @@ TEST_F(WindowPlacement, FirstShowOffTheScreenOpensInTheMiddleOfTheMainWindowsScr
 {
     QWidget *window = floating({m_screen.left() - 500, m_screen.top() - 400, 200, 100});
     window->show();
-    EXPECT_TRUE(m_screen.contains(window->frameGeometry())) << window->frameGeometry().x();
-    EXPECT_EQ(window->geometry().center(), m_screen.center());
+    EXPECT_TRUE(m_screen.contains(titleAndClient(window)));
+    EXPECT_EQ(titleAndClient(window).center(), m_screen.center());
     EXPECT_EQ(window->size(), QSize(200, 100));
 }
 
@@ -72,14 +80,14 @@ TEST_F(WindowPlacement, ASavedPlaceOnTheScreenIsKeptAndALaterShowMovesTheLeastWa
     window->show();
     EXPECT_EQ(window->geometry(), QRect(m_screen.left() + 30, m_screen.top() + 40, 200, 100));
 
-    // Hidden, then its frame moved half below the screen's bottom edge: shown again, the frame
-    // comes up to that edge and no further.
+    // Hidden, then moved half below the screen's bottom edge: shown again, it comes up to that
+    // edge and no further.
     window->hide();
     window->move(m_screen.left() + 30, m_screen.bottom() - 50);
+    const int left = window->x();
     window->show();
-    const QRect frame = window->frameGeometry();
-    EXPECT_EQ(frame.left(), m_screen.left() + 30);
-    EXPECT_EQ(frame.bottom(), m_screen.bottom());
+    EXPECT_EQ(window->x(), left);
+    EXPECT_EQ(window->geometry().bottom(), m_screen.bottom());
     EXPECT_EQ(window->size(), QSize(200, 100));
 }
 
@@ -87,7 +95,7 @@ TEST_F(WindowPlacement, AWindowLargerThanTheScreenShrinksToIt)
 {
     QWidget *window = floating({0, 0, m_screen.width() + 300, m_screen.height() + 200});
     window->show();
-    EXPECT_EQ(window->frameGeometry(), m_screen);
+    EXPECT_EQ(titleAndClient(window), m_screen);
 }
 
 } // namespace
