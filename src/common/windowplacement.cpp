@@ -41,7 +41,8 @@ QRect ReachableFrame(
     if (centre) {
         placed.moveCenter(area.center());
         // An odd difference leaves the frame a pixel left of or above the middle, never outside.
-        placed.moveTopLeft({std::max(placed.left(), area.left()), std::max(placed.top(), area.top())});
+        placed.moveTopLeft(
+            {std::max(placed.left(), area.left()), std::max(placed.top(), area.top())});
         return placed;
     }
     // QRect's right() and bottom() are the last pixel column and row inside.

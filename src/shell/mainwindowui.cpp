@@ -341,8 +341,8 @@ void MainWindowUi::setAnnouncementListColor(const QColor &color)
     palette.setColor(QPalette::Base, color);
     // The theme's text colour is for the theme's own background, not for this one: light text
     // of the dark look would vanish on a light list.
-    palette.setColor(QPalette::Text,
-        toQColor(ContrastingTextColor(fromQColor(color), Colors::Black)));
+    palette.setColor(
+        QPalette::Text, toQColor(ContrastingTextColor(fromQColor(color), Colors::Black)));
     lstAnnouncements->setPalette(palette);
 }
 

@@ -5,8 +5,8 @@
 #include "shell/userquestion.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>

@@ -27,8 +27,8 @@ void ShowUserMessage(UserMessageKind kind, const QString &text)
         handler(kind, text);
         return;
     }
-    QMessageBox box(kind == UserMessageKind::Error ? QMessageBox::Critical
-                                                   : QMessageBox::Information,
+    QMessageBox box(
+        kind == UserMessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
         QApplication::applicationDisplayName(), text, QMessageBox::Ok, PromptOwner(), PromptFlags);
     box.exec();
 }

@@ -114,8 +114,8 @@ std::optional<QString> AskText(const TextPrompt &prompt)
     if (const TextPromptHandler &handler = textHandler())
         return handler(prompt);
     bool ok = false;
-    const QString text = QInputDialog::getText(
-        PromptOwner(), prompt.title, prompt.prompt, QLineEdit::Normal, prompt.value, &ok, PromptFlags);
+    const QString text = QInputDialog::getText(PromptOwner(), prompt.title, prompt.prompt,
+        QLineEdit::Normal, prompt.value, &ok, PromptFlags);
     if (!ok)
         return std::nullopt;
     return text;

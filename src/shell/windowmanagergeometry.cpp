@@ -68,8 +68,8 @@ QSize FittedPictureSize(QSize picture, const QRect &desktop)
     if (desktop.height() > desktop.width())
         return {roundEven(double(picture.height()) * desktop.width() / desktop.height()),
             picture.height()};
-    return {picture.width(),
-        roundEven(double(picture.width()) * desktop.height() / desktop.width())};
+    return {
+        picture.width(), roundEven(double(picture.width()) * desktop.height() / desktop.width())};
 }
 
 QString WindowManagerCaption(const QRect &desktop)

@@ -25,7 +25,8 @@ bool guarded(const QWidget *window, const QWidget *mainWindow)
     if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)
         return false;
     // A maximised or full-screen window is placed by its state.
-    return !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    return !(
+        window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
 }
 
 QMargins frameMargins(const QWidget *window, const QWidget *mainWindow)
@@ -53,8 +54,7 @@ QMargins frameMargins(const QWidget *window, const QWidget *mainWindow)
 WindowPlacementGuard::WindowPlacementGuard(QWidget *mainWindow)
     : QObject(mainWindow)
     , m_mainWindow(mainWindow)
-{
-}
+{ }
 
 void WindowPlacementGuard::place(QWidget *window, bool firstShow) const
 {

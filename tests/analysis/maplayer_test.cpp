@@ -373,8 +373,8 @@ TEST(MapLayerTimingLines, LabelsKeepClearOfEachOtherAndTheStartFinishMark)
     std::vector<QRect> boxes;
     for (const MapText &text : layer.texts)
         boxes.emplace_back(text.topLeft, o.TextExtent(text.text, text.font, -1));
-    const QRect mark = QRect(layer.startFinish.front().p1(), layer.startFinish.back().p2())
-                           .normalized();
+    const QRect mark
+        = QRect(layer.startFinish.front().p1(), layer.startFinish.back().p2()).normalized();
     EXPECT_EQ(mark, QRect(-1, 50, 3, 101));
     for (size_t i = 0; i < boxes.size(); ++i) {
         EXPECT_FALSE(boxes[i].intersects(mark)) << layer.texts[i].text.toStdString();
@@ -388,8 +388,8 @@ TEST(MapLayerTimingLines, LabelsKeepClearOfEachOtherAndTheStartFinishMark)
     EXPECT_EQ(layer.texts[0].topLeft, QPoint(2, 125));
     EXPECT_EQ(layer.texts[1].topLeft, QPoint(2, 60));
     EXPECT_EQ(layer.texts[2].topLeft, QPoint(2, 139));
-    const QPoint stored(model.TrackData.TimeLines[0].TempLocation_X,
-        model.TrackData.TimeLines[0].TempLocation_Y);
+    const QPoint stored(
+        model.TrackData.TimeLines[0].TempLocation_X, model.TrackData.TimeLines[0].TempLocation_Y);
     EXPECT_EQ(MapPointToScreen(o.Transform, stored) - QPoint(0, 5), layer.texts[1].topLeft);
 }
 

@@ -27,7 +27,8 @@ void PrintTo(const PlaceCase &c, std::ostream *os)
 }
 
 class ReachableFrameRule : public testing::TestWithParam<PlaceCase>
-{};
+{
+};
 
 TEST_P(ReachableFrameRule, WholeFrameOnOneScreen)
 {
@@ -50,15 +51,13 @@ INSTANTIATE_TEST_SUITE_P(Frames, ReachableFrameRule,
         PlaceCase {"over the right edge of the second", {3000, 100, 500, 300}, false,
             {2700, 100, 500, 300}},
         // Straddling both screens: onto the one it overlaps most.
-        PlaceCase {"straddling, mostly second", {1800, 100, 400, 300}, false,
-            {1920, 100, 400, 300}},
-        PlaceCase {"straddling, mostly home", {1700, 100, 400, 300}, false,
-            {1520, 100, 400, 300}},
+        PlaceCase {
+            "straddling, mostly second", {1800, 100, 400, 300}, false, {1920, 100, 400, 300}},
+        PlaceCase {"straddling, mostly home", {1700, 100, 400, 300}, false, {1520, 100, 400, 300}},
         // Off every screen (a monitor that is gone, the panel strip): centred on home.
         PlaceCase {"off every screen", {5000, 3000, 400, 300}, false, {760, 370, 400, 300}},
         PlaceCase {"only in the panel strip", {100, 1045, 400, 30}, false, {760, 505, 400, 30}},
-        PlaceCase {"under the second screen", {2000, 1030, 300, 200}, false,
-            {810, 420, 300, 200}},
+        PlaceCase {"under the second screen", {2000, 1030, 300, 200}, false, {810, 420, 300, 200}},
         // Larger than the screen: it shrinks to the work area.
         PlaceCase {"too large, first show", {-10, -30, 2500, 1200}, true, {0, 0, 1920, 1040}},
         PlaceCase {"too tall, later", {1950, -10, 600, 1500}, false, {1950, 0, 600, 1024}}),

@@ -53,10 +53,14 @@ PromptSeen askFromStayOnTopWindow(const std::function<void()> &ask)
 TEST(Prompts, AreModalToTheAskingWindowAndAboveTheWindowsThatStayOnTop)
 {
     const std::function<void()> prompts[] = {
-        [] { AskText({u"Time Card"_s, u"Car Number to Display"_s, u"75"_s}); },
+        [] {
+            AskText({u"Time Card"_s, u"Car Number to Display"_s, u"75"_s});
+        },
         [] { AskQuestion({u"Close Vantrel?"_s}); },
         [] { ShowUserMessage(UserMessageKind::Information, u"Car 75 has no lap data."_s); },
-        [] { AskColor({u"Car Color"_s, 255}); },
+        [] {
+            AskColor({u"Car Color"_s, 255});
+        },
     };
     for (const std::function<void()> &ask : prompts) {
         const PromptSeen seen = askFromStayOnTopWindow(ask);

@@ -421,8 +421,8 @@ void LayerBuilder::timingLine(TTimeLine &line)
                 line.TempLocation_X = stored.x();
                 line.TempLocation_Y = stored.y();
             } else {
-                topLeft = MapPointToScreen(m_options.Transform,
-                              QPoint(line.TempLocation_X, line.TempLocation_Y))
+                topLeft = MapPointToScreen(
+                              m_options.Transform, QPoint(line.TempLocation_X, line.TempLocation_Y))
                     + area - raise;
             }
             m_occupied.emplace_back(topLeft, size);
