@@ -231,9 +231,14 @@ void TfrmWindowManager::toggleFullScreen(QWidget *form)
 
 bool TfrmWindowManager::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
-        && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::WindowActivate || type == QEvent::Show) && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->isWindow())
         watched->setProperty(FrontSerial, ++m_frontSerial);
+    // Every event of the program passes here; only the mouse on a thumbnail is the manager's.
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+        && type != QEvent::MouseButtonDblClick && type != QEvent::ContextMenu)
+        return QWidget::eventFilter(watched, event);
     auto *thumbnail = qobject_cast<QLabel *>(watched);
     if (!thumbnail || !m_thumbnails.contains(thumbnail))
         return QWidget::eventFilter(watched, event);

@@ -1,11 +1,7 @@
 #include "shell/mainmenus.h"
-#include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
-#include "shell/usermessage.h"
-#include "shell/userquestion.h"
-#include "shell/windowregistry.h"
 
-#include "offlinewindow.h"
+#include "offlineprogram.h"
 #include "support/lookimage.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +9,6 @@
 #include <QAction>
 #include <QListWidget>
 #include <QTableView>
-#include <QTemporaryDir>
-
-#include <memory>
 
 namespace vantrel {
 namespace {
@@ -30,37 +23,26 @@ int brightness(const QColor &colour)
 
 TEST(DarkTheme, TheMessageListStaysReadableAndTheLightLookComesBack)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-    SetUserMessageHandler([](UserMessageKind, const QString &) {});
-    {
-        TfrmMain window(test::OfflineEnvironment(dir.path()), MainWindowHooks {});
-        ASSERT_TRUE(window.DataFolderUsable());
-        WindowRegistry registry;
-        test::ShowWithStartupWindows(window, registry);
-        window.AddAnnouncement(u"Car 75 to the pits"_s);
-        MainWindowUi &ui = window.ui();
-        QAction *dark = window.menus().item(u"mnuDarkTheme"_s);
-        test::SaveImageToLookAt(window.grab().toImage(), u"theme_light.png"_s);
+    test::OfflineProgram program;
+    TfrmMain &window = *program.window;
+    window.AddAnnouncement(u"Car 75 to the pits"_s);
+    MainWindowUi &ui = window.ui();
+    QAction *dark = window.menus().item(u"mnuDarkTheme"_s);
+    test::SaveImageToLookAt(window.grab().toImage(), u"theme_light.png"_s);
 
-        dark->trigger();
-        ASSERT_TRUE(dark->isChecked());
-        test::SaveImageToLookAt(window.grab().toImage(), u"theme_dark.png"_s);
-        const QPalette list = ui.lstAnnouncements->palette();
-        EXPECT_GT(std::abs(brightness(list.color(QPalette::Text))
-                      - brightness(list.color(QPalette::Base))),
-            120);
+    dark->trigger();
+    ASSERT_TRUE(dark->isChecked());
+    test::SaveImageToLookAt(window.grab().toImage(), u"theme_dark.png"_s);
+    const QPalette list = ui.lstAnnouncements->palette();
+    EXPECT_GT(
+        std::abs(brightness(list.color(QPalette::Text)) - brightness(list.color(QPalette::Base))),
+        120);
 
-        dark->trigger();
-        ASSERT_FALSE(dark->isChecked());
-        test::SaveImageToLookAt(window.grab().toImage(), u"theme_light_again.png"_s);
-        EXPECT_GT(brightness(ui.sgdSessionResults->palette().color(QPalette::Base)), 200);
-        EXPECT_LT(brightness(ui.lstAnnouncements->palette().color(QPalette::Text)), 60);
-        window.close();
-    }
-    SetQuestionHandler({});
-    SetUserMessageHandler({});
+    dark->trigger();
+    ASSERT_FALSE(dark->isChecked());
+    test::SaveImageToLookAt(window.grab().toImage(), u"theme_light_again.png"_s);
+    EXPECT_GT(brightness(ui.sgdSessionResults->palette().color(QPalette::Base)), 200);
+    EXPECT_LT(brightness(ui.lstAnnouncements->palette().color(QPalette::Text)), 60);
 }
 
 } // namespace

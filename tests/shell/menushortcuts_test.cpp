@@ -1,10 +1,6 @@
 #include "shell/mainmenus.h"
-#include "shell/mainwindow.h"
-#include "shell/usermessage.h"
-#include "shell/userquestion.h"
-#include "shell/windowregistry.h"
 
-#include "offlinewindow.h"
+#include "offlineprogram.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +8,8 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 
 #include <map>
-#include <memory>
 
 namespace vantrel {
 namespace {
@@ -54,52 +48,40 @@ void collect(const QMenu *menu, std::map<QString, const QAction *> &actions)
 // key that is also the mnemonic of a menu bar title reaches neither.
 TEST(MenuShortcuts, EveryKeyOfTheMainWindowReachesOneCommand)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-    SetUserMessageHandler([](UserMessageKind, const QString &) {});
-    {
-        TfrmMain window(test::OfflineEnvironment(dir.path()), MainWindowHooks {});
-        ASSERT_TRUE(window.DataFolderUsable());
-        WindowRegistry registry;
-        test::ShowWithStartupWindows(window, registry);
-
-        std::map<QString, const QAction *> actions;
-        for (const QAction *action : window.menus().bar()->actions()) {
-            actions.emplace(u"MainMenu/"_s + action->objectName(), action);
-            if (action->menu())
-                collect(action->menu(), actions);
-        }
-        for (const QAction *action : window.actions())
-            actions.emplace(u"frmMain/"_s + action->objectName(), action);
-        ASSERT_GT(actions.size(), 100U);
-
-        struct Owner
-        {
-            QString name;
-            const QAction *action;
-        };
-        std::map<QKeySequence, Owner> owners;
-        for (const QAction *title : window.menus().bar()->actions()) {
-            const QKeySequence mnemonic = QKeySequence::mnemonic(title->text());
-            if (!mnemonic.isEmpty() && title->isVisible())
-                owners.emplace(mnemonic, Owner {u"the title "_s + title->text(), title});
-        }
-        for (const auto &[name, action] : actions) {
-            if (!reachable(action))
-                continue;
-            for (const QKeySequence &key : action->shortcuts()) {
-                const auto [owner, added] = owners.emplace(key, Owner {name, action});
-                // A popup's item is the window's too: one action under two names.
-                EXPECT_TRUE(added || owner->second.action == action)
-                    << key.toString().toStdString() << ": " << name.toStdString() << " and "
-                    << owner->second.name.toStdString();
-            }
-        }
-        window.close();
+    test::OfflineProgram program;
+    TfrmMain &window = *program.window;
+    std::map<QString, const QAction *> actions;
+    for (const QAction *action : window.menus().bar()->actions()) {
+        actions.emplace(u"MainMenu/"_s + action->objectName(), action);
+        if (action->menu())
+            collect(action->menu(), actions);
     }
-    SetQuestionHandler({});
-    SetUserMessageHandler({});
+    for (const QAction *action : window.actions())
+        actions.emplace(u"frmMain/"_s + action->objectName(), action);
+    ASSERT_GT(actions.size(), 100U);
+
+    struct Owner
+    {
+        QString name;
+        const QAction *action;
+    };
+    std::map<QKeySequence, Owner> owners;
+    for (const QAction *title : window.menus().bar()->actions()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(title->text());
+        if (!mnemonic.isEmpty() && title->isVisible())
+            owners.emplace(mnemonic, Owner {u"the title "_s + title->text(), title});
+    }
+    for (const auto &[name, action] : actions) {
+        if (!reachable(action))
+            continue;
+        for (const QKeySequence &key : action->shortcuts()) {
+            const auto [owner, added] = owners.emplace(key, Owner {name, action});
+            // A popup's item is the window's too: one action under two names.
+            EXPECT_TRUE(added || owner->second.action == action)
+                << key.toString().toStdString() << ": " << name.toStdString() << " and "
+                << owner->second.name.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -1,18 +1,9 @@
-#include "shell/mainwindow.h"
-#include "shell/usermessage.h"
-#include "shell/userquestion.h"
-#include "shell/windowregistry.h"
-
-#include "offlinewindow.h"
+#include "offlineprogram.h"
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QWidget>
-
-#include <memory>
 
 namespace vantrel {
 namespace {
@@ -23,26 +14,7 @@ using namespace Qt::StringLiterals;
 class WindowPlacement : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        m_window = std::make_unique<TfrmMain>(
-            test::OfflineEnvironment(m_dir.path()), MainWindowHooks {});
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        WindowRegistry registry;
-        test::ShowWithStartupWindows(*m_window, registry);
-        m_screen = m_window->screen()->availableGeometry();
-    }
-
-    void TearDown() override
-    {
-        m_window->close();
-        m_window.reset();
-        SetQuestionHandler({});
-        SetUserMessageHandler({});
-    }
+    void SetUp() override { m_screen = m_program.window->screen()->availableGeometry(); }
 
     // The part of a window that must be on the screen: its title bar and client area.
     static QRect titleAndClient(const QWidget *window)
@@ -55,13 +27,12 @@ protected:
     // A floating window of the program at rect, not shown yet.
     QWidget *floating(const QRect &rect)
     {
-        auto *window = new QWidget(m_window.get(), Qt::Window | Qt::WindowStaysOnTopHint);
+        auto *window = new QWidget(m_program.window.get(), Qt::Window | Qt::WindowStaysOnTopHint);
         window->setGeometry(rect);
         return window;
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TfrmMain> m_window;
+    test::OfflineProgram m_program;
     QRect m_screen;
 };
 
