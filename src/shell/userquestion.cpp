@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -149,6 +150,15 @@ std::optional<TColor> AskColor(const ColorPrompt &prompt)
     if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
         return std::nullopt;
     return fromQColor(dialog.selectedColor());
+}
+
+std::optional<QFont> AskFont(const QFont &current, QWidget *owner)
+{
+    QFontDialog dialog(current, owner);
+    dialog.setWindowFlags(dialog.windowFlags() | PromptFlags);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.selectedFont();
 }
 
 ColorPromptHandler SetColorPromptHandler(ColorPromptHandler handler)

@@ -2,6 +2,7 @@
 
 #include "platform/tcolor.h"
 
+#include <QFont>
 #include <QString>
 #include <Qt>
 
@@ -80,6 +81,9 @@ struct ColorPrompt
     QString caption;
     TColor current = 0;
 };
+
+// A font, offered with the current one, for the window owner; no answer when cancelled.
+std::optional<QFont> AskFont(const QFont &current, QWidget *owner);
 
 using ColorPromptHandler = std::function<std::optional<TColor>(const ColorPrompt &prompt)>;
 

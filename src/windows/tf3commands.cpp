@@ -26,7 +26,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDateTime>
-#include <QFontDialog>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenu>
@@ -128,12 +127,11 @@ void TF3::SetHighlightColor()
 
 void TF3::SetFont()
 {
-    bool accepted = false;
-    const QFont chosen = QFontDialog::getFont(&accepted, m_dialogFont, this);
-    if (!accepted)
+    const std::optional<QFont> chosen = AskFont(m_dialogFont, this);
+    if (!chosen)
         return;
-    m_dialogFont = chosen;
-    applyFont(chosen);
+    m_dialogFont = *chosen;
+    applyFont(*chosen);
 }
 
 void TF3::SelectOnlyMyClass()

@@ -61,6 +61,7 @@ TEST(Prompts, AreModalToTheAskingWindowAndAboveTheWindowsThatStayOnTop)
         [] {
             AskColor({u"Car Color"_s, 255});
         },
+        [] { AskFont(QFont(u"Tahoma"_s, 8), QApplication::activeWindow()); },
     };
     for (const std::function<void()> &ask : prompts) {
         const PromptSeen seen = askFromStayOnTopWindow(ask);
