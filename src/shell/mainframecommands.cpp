@@ -30,7 +30,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFontDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -687,12 +686,11 @@ void MainFrameCommands::RenderColorList()
 void MainFrameCommands::setResultsFont()
 {
     MainWindowUi &ui = m_window.ui();
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, ui.pnlSessionResults->font(), &m_window);
-    if (!ok)
+    const std::optional<QFont> font = AskFont({QString(), ui.pnlSessionResults->font(), &m_window});
+    if (!font)
         return;
-    ui.pnlSessionResults->setFont(font);
-    ui.sgdSessionResults->setFont(font);
+    ui.pnlSessionResults->setFont(*font);
+    ui.sgdSessionResults->setFont(*font);
     ui.sgdSessionResults->verticalHeader()->setDefaultSectionSize(
         textHeight(ui.sgdSessionResults, u"0"_s));
     SizeResultsColumns(true);
@@ -702,21 +700,20 @@ void MainFrameCommands::setResultsFont()
 void MainFrameCommands::SetLiveSectionsFont()
 {
     MainWindowUi &ui = m_window.ui();
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, ui.sgdLiveSections->font(), &m_window);
-    if (!ok)
+    const std::optional<QFont> font = AskFont({QString(), ui.sgdLiveSections->font(), &m_window});
+    if (!font)
         return;
-    ui.sgdLiveSections->setFont(font);
-    ui.sgdFastestSplits->setFont(font);
+    ui.sgdLiveSections->setFont(*font);
+    ui.sgdFastestSplits->setFont(*font);
     ResetSectionColumns(); // sizes the panel too
 }
 
 void MainFrameCommands::ResetFonts()
 {
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, m_window.font(), &m_window);
-    if (!ok)
+    const std::optional<QFont> chosen = AskFont({QString(), m_window.font(), &m_window});
+    if (!chosen)
         return;
+    const QFont &font = *chosen;
     m_window.setFont(font);
     MainWindowUi &ui = m_window.ui();
     const std::initializer_list<QWidget *> widgets {ui.pnlSessionResults, ui.lstAnnouncements,

@@ -35,7 +35,8 @@ constexpr MenuDef MenuTable[] = {
     {u"mnuTelemetryAlignment", u"Alignment", u"mnuTelemetryMenu"},
     {u"mnuTelemetrySortOrder", u"Sort Order", u"mnuTelemetryMenu"},
     {u"mnuPopUps", u"&PopUps", u""},
-    {u"mnuWindows", u"&Windows", u""},
+    // Alt+W is the Window Manager's key, so the title takes another letter.
+    {u"mnuWindows", u"Win&dows", u""},
     {u"mnuHelp", u"&Help", u""},
     {u"ppmSessionResults", u"", u"", true},
     {u"mnuClasses", u"Classes", u"ppmSessionResults"},

@@ -39,11 +39,13 @@
 #include "shell/userquestion.h"
 #include "shell/windowcommands.h"
 #include "shell/windowopencommands.h"
+#include "shell/windowplacementguard.h"
 #include "shell/windowregistry.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -120,6 +122,8 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     m_clockCommands = new ClockCommands(*this);
     m_frameCommands = new MainFrameCommands(*this);
     new SessionFileCommands(*this); // a child object
+    // Every floating window opens where the user can reach it.
+    QCoreApplication::instance()->installEventFilter(new WindowPlacementGuard(this));
     m_templateWindows = std::make_unique<TemplateWindows>(this);
     m_openCommands = new WindowOpenCommands(*this, *m_templateWindows);
     m_displayTemplates = new DisplayTemplates(*this, *m_templateWindows, *m_openCommands);
@@ -292,7 +296,7 @@ void TfrmMain::toggleMenuItem(QAction *sender)
     targets.askCompareCar = [this](const QString &current) {
         bool ok = false;
         const QString answer = QInputDialog::getText(this, u"Compare vs Specific Car"_s,
-            u"Enter Car to compare with"_s, QLineEdit::Normal, current, &ok);
+            u"Enter Car to compare with"_s, QLineEdit::Normal, current, &ok, PromptFlags);
         return ok ? answer : current;
     };
     targets.sizeLiveSectionsColumns = [this, sender] {

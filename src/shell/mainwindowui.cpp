@@ -1,5 +1,8 @@
 #include "shell/mainwindowui.h"
 
+#include "common/colorutils.h"
+#include "platform/tcolor_gui.h"
+
 #include "shell/layoutcodes.h"
 #include "shell/mapimageview.h"
 
@@ -336,6 +339,10 @@ void MainWindowUi::setAnnouncementListColor(const QColor &color)
 {
     QPalette palette = lstAnnouncements->palette();
     palette.setColor(QPalette::Base, color);
+    // The theme's text colour is for the theme's own background, not for this one: light text
+    // of the dark look would vanish on a light list.
+    palette.setColor(
+        QPalette::Text, toQColor(ContrastingTextColor(fromQColor(color), Colors::Black)));
     lstAnnouncements->setPalette(palette);
 }
 

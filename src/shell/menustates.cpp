@@ -2,11 +2,11 @@
 
 #include "common/textutils.h"
 #include "platform/inifile.h"
+#include "shell/userquestion.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
@@ -137,7 +137,8 @@ void SetFileTypes(QFileDialog &dialog, const QString &fileTypes)
 
 std::optional<QString> ExecFileDialog(const FileDialogRequest &request)
 {
-    QFileDialog dialog(QApplication::activeWindow(), request.title);
+    QFileDialog dialog(PromptOwner(), request.title);
+    dialog.setWindowFlags(dialog.windowFlags() | PromptFlags);
     if (request.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
     } else {

@@ -2,6 +2,7 @@
 
 #include "platform/checked.h"
 #include "platform/inifile.h"
+#include "shell/userquestion.h"
 
 #include <QInputDialog>
 #include <QLocale>
@@ -93,7 +94,7 @@ void EditPrintMargins(PrintMargins &margins, QWidget *parent)
     EditPrintMargins(margins, [parent](const QString &prompt, const QString &shown) {
         bool ok = false;
         const QString answer = QInputDialog::getText(
-            parent, u"Set Print Margins"_s, prompt, QLineEdit::Normal, shown, &ok);
+            parent, u"Set Print Margins"_s, prompt, QLineEdit::Normal, shown, &ok, PromptFlags);
         return ok ? std::optional<QString>(answer) : std::nullopt;
     });
 }

@@ -1,5 +1,7 @@
 #include "shell/usermessage.h"
 
+#include "shell/userquestion.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -25,11 +27,10 @@ void ShowUserMessage(UserMessageKind kind, const QString &text)
         handler(kind, text);
         return;
     }
-    const QString title = QApplication::applicationDisplayName();
-    if (kind == UserMessageKind::Error)
-        QMessageBox::critical(QApplication::activeWindow(), title, text, QMessageBox::Ok);
-    else
-        QMessageBox::information(QApplication::activeWindow(), title, text, QMessageBox::Ok);
+    QMessageBox box(
+        kind == UserMessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+        QApplication::applicationDisplayName(), text, QMessageBox::Ok, PromptOwner(), PromptFlags);
+    box.exec();
 }
 
 UserMessageHandler SetUserMessageHandler(UserMessageHandler handler)

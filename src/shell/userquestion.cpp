@@ -52,7 +52,7 @@ FontPromptHandler &fontHandler()
 QuestionAnswer askWithDialog(const Question &question)
 {
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), question.text,
-        QMessageBox::NoButton, QApplication::activeWindow());
+        QMessageBox::NoButton, PromptOwner(), PromptFlags);
     const bool okAbort = question.buttons == QuestionButtons::OkAbort;
     const bool okIgnore = question.buttons == QuestionButtons::OkCancelIgnoreAll;
     QAbstractButton *yes = box.addButton(okAbort || okIgnore ? QMessageBox::Ok : QMessageBox::Yes);
@@ -97,6 +97,13 @@ QuestionAnswer askWithDialog(const Question &question)
 
 } // namespace
 
+QWidget *PromptOwner()
+{
+    if (QWidget *prompt = QApplication::activeModalWidget())
+        return prompt;
+    return QApplication::activeWindow();
+}
+
 QuestionAnswer AskQuestion(const Question &question)
 {
     if (const QuestionHandler &handler = questionHandler())
@@ -114,8 +121,8 @@ std::optional<QString> AskText(const TextPrompt &prompt)
     if (const TextPromptHandler &handler = textHandler())
         return handler(prompt);
     bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), prompt.title,
-        prompt.prompt, QLineEdit::Normal, prompt.value, &ok);
+    const QString text = QInputDialog::getText(PromptOwner(), prompt.title, prompt.prompt,
+        QLineEdit::Normal, prompt.value, &ok, PromptFlags);
     if (!ok)
         return std::nullopt;
     return text;
@@ -143,23 +150,25 @@ std::optional<TColor> AskColor(const ColorPrompt &prompt)
 {
     if (const ColorPromptHandler &handler = colorHandler())
         return handler(prompt);
-    const QColor chosen = QColorDialog::getColor(
-        toQColor(prompt.current), QApplication::activeWindow(), prompt.caption);
-    if (!chosen.isValid())
+    QColorDialog dialog(toQColor(prompt.current), PromptOwner());
+    dialog.setWindowFlags(dialog.windowFlags() | PromptFlags);
+    dialog.setWindowTitle(prompt.caption);
+    if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
         return std::nullopt;
-    return fromQColor(chosen);
+    return fromQColor(dialog.selectedColor());
 }
 
 std::optional<QFont> AskFont(const FontPrompt &prompt)
 {
     if (const FontPromptHandler &handler = fontHandler())
         return handler(prompt);
-    bool accepted = false;
-    const QFont chosen = QFontDialog::getFont(
-        &accepted, prompt.current, QApplication::activeWindow(), prompt.caption);
-    if (!accepted)
+    QFontDialog dialog(prompt.current, prompt.owner ? prompt.owner : PromptOwner());
+    dialog.setWindowFlags(dialog.windowFlags() | PromptFlags);
+    if (!prompt.caption.isEmpty())
+        dialog.setWindowTitle(prompt.caption);
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return chosen;
+    return dialog.selectedFont();
 }
 
 FontPromptHandler SetFontPromptHandler(FontPromptHandler handler)

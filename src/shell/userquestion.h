@@ -4,15 +4,24 @@
 
 #include <QFont>
 #include <QString>
+#include <Qt>
 
 #include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace vantrel {
 
 // Questions the shell asks the user: confirmations, a line of text, a file to open, a colour. Each
 // goes to a dialog unless a handler is installed, as tests and unattended runs do, so no question
 // ever blocks a run without a user. Main thread.
+
+// The window a prompt belongs to: the prompt or window the user is working in (null when the
+// program is not active). A prompt is modal to it and made with PromptFlags, so it stands above
+// the windows that stay on top, which would otherwise hide it.
+QWidget *PromptOwner();
+inline constexpr Qt::WindowFlags PromptFlags {Qt::Dialog | Qt::WindowStaysOnTopHint};
 
 enum class QuestionAnswer { Yes, No, Cancel, All };
 
@@ -78,11 +87,13 @@ using ColorPromptHandler = std::function<std::optional<TColor>(const ColorPrompt
 std::optional<TColor> AskColor(const ColorPrompt &prompt);
 ColorPromptHandler SetColorPromptHandler(ColorPromptHandler handler);
 
-// A font, offered with the current one; no answer when cancelled.
+// A font, offered with the current one; no answer when cancelled. The dialog belongs to owner,
+// or to the window the user is in when owner is null.
 struct FontPrompt
 {
     QString caption;
     QFont current;
+    QWidget *owner = nullptr;
 };
 
 using FontPromptHandler = std::function<std::optional<QFont>(const FontPrompt &prompt)>;

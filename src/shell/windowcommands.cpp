@@ -143,8 +143,17 @@ QList<QWidget *> OwnedForms(const QWidget *mainWindow)
     QList<QWidget *> forms;
     if (!mainWindow)
         return forms;
+    const auto isForm = [](const QWidget *widget) {
+        const Qt::WindowType type = widget->windowType();
+        return widget->isWindow() && !qobject_cast<const QMenu *>(widget)
+            && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+    };
     for (QWidget *child : mainWindow->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (child->isWindow() && !qobject_cast<QMenu *>(child))
+        if (isForm(child))
+            forms.append(child);
+    }
+    for (QWidget *child : mainWindow->findChildren<QWidget *>()) {
+        if (child->parentWidget() != mainWindow && isForm(child))
             forms.append(child);
     }
     return forms;

@@ -35,8 +35,9 @@ void ShowMainView(MainWindowUi &ui, QWidget *mainWindow);
 // Moves every visible floating window back onto the desktop.
 void ResetWindowLocations(const QList<QWidget *> &windows);
 
-// The floating windows the main window owns (its direct child windows other than menus), in
-// the order they were made.
+// The floating windows of the program under the main window, in the order they were made: its
+// own child windows, then those further down (a legend owned by a map, a window floating from a
+// dock host). Menus, tooltips and other popups are none.
 QList<QWidget *> OwnedForms(const QWidget *mainWindow);
 
 // The main window's Windows menu as it opens: one item per visible floating form other than

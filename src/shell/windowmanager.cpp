@@ -1,10 +1,12 @@
 #include "shell/windowmanager.h"
 
 #include "shell/formlayout.h"
+#include "shell/userquestion.h"
 #include "shell/windowcommands.h"
 #include "shell/windowmanagergeometry.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputDialog>
@@ -18,11 +20,18 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
 namespace {
+
+// Set on a window each time it comes to the front (shown or activated): the thumbnails stack as
+// the windows do.
+constexpr char FrontSerial[] = "vantrelFrontSerial";
 
 std::vector<QRect> monitorRects()
 {
@@ -98,11 +107,20 @@ TfrmWindowManager::TfrmWindowManager(QWidget *owner, Forms forms)
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &TfrmWindowManager::RefreshDisplay);
     m_timer.start(); // a refresh does nothing while the window is hidden
+    // Which window came to the front last is seen only as it happens.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void TfrmWindowManager::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_pictureFitted) {
+        // The first picture shows the whole desktop, without a black band beside it.
+        m_pictureFitted = true;
+        const QSize picture = size() - QSize(0, m_menuBar->sizeHint().height());
+        const QSize fitted = FittedPictureSize(picture, DesktopRect(monitorRects()));
+        resize(size() + (fitted - picture));
+    }
     KeepFormOnDesktop(this);
     RefreshDisplay();
 }
@@ -135,6 +153,7 @@ void TfrmWindowManager::RefreshDisplay()
     m_picture->setPixmap(QPixmap::fromImage(image));
 
     int k = 0;
+    std::vector<std::pair<QLabel *, const QWidget *>> shown;
     for (QWidget *form : m_forms()) {
         if (form == this || !form->isWindow() || !form->isVisible())
             continue;
@@ -159,9 +178,19 @@ void TfrmWindowManager::RefreshDisplay()
         thumbnail->setToolTip(QString::number(k) + u'-' + form->objectName());
         thumbnail->setPixmap(form->grab());
         thumbnail->show();
-        thumbnail->raise();
+        shown.emplace_back(thumbnail, form);
         ++k;
     }
+    // Back to front as on the screen: the windows that stay on top over the others, each group
+    // in the order its windows last came to the front.
+    const auto frontKey = [](const QWidget *form) {
+        return std::pair(bool(form->windowFlags() & Qt::WindowStaysOnTopHint),
+            form->property(FrontSerial).toULongLong());
+    };
+    std::stable_sort(shown.begin(), shown.end(),
+        [&](const auto &a, const auto &b) { return frontKey(a.second) < frontKey(b.second); });
+    for (const auto &[thumbnail, form] : shown)
+        thumbnail->raise();
     for (int unused = k; unused < m_thumbnails.size(); ++unused) {
         m_thumbnails.at(unused)->hide();
         m_thumbnails.at(unused)->resize(1, 1);
@@ -202,6 +231,14 @@ void TfrmWindowManager::toggleFullScreen(QWidget *form)
 
 bool TfrmWindowManager::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::WindowActivate || type == QEvent::Show) && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->isWindow())
+        watched->setProperty(FrontSerial, ++m_frontSerial);
+    // Every event of the program passes here; only the mouse on a thumbnail is the manager's.
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+        && type != QEvent::MouseButtonDblClick && type != QEvent::ContextMenu)
+        return QWidget::eventFilter(watched, event);
     auto *thumbnail = qobject_cast<QLabel *>(watched);
     if (!thumbnail || !m_thumbnails.contains(thumbnail))
         return QWidget::eventFilter(watched, event);
@@ -280,7 +317,7 @@ void TfrmWindowManager::refreshRateClicked()
         return;
     }
     const QString answer = QInputDialog::getText(this, u"Refresh Rate"_s, u"ms between updates"_s,
-        QLineEdit::Normal, QString::number(m_timer.interval()))
+        QLineEdit::Normal, QString::number(m_timer.interval()), nullptr, PromptFlags)
                                .trimmed();
     bool ok = false;
     const int interval = answer.toInt(&ok);

@@ -75,6 +75,8 @@ private:
     QList<QLabel *> m_thumbnails;
     QList<QPointer<QWidget>> m_thumbnailWindows;
     QPoint m_startPosition;
+    bool m_pictureFitted = false;
+    qulonglong m_frontSerial = 0;
 };
 
 } // namespace vantrel

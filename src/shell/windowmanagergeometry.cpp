@@ -61,6 +61,17 @@ QPoint WindowSpotOfThumbnail(QPoint thumbnailTopLeft, const QRect &desktop, doub
         roundEven(thumbnailTopLeft.y() / scale) + desktop.top()};
 }
 
+QSize FittedPictureSize(QSize picture, const QRect &desktop)
+{
+    if (desktop.width() <= 0 || desktop.height() <= 0)
+        return picture;
+    if (desktop.height() > desktop.width())
+        return {roundEven(double(picture.height()) * desktop.width() / desktop.height()),
+            picture.height()};
+    return {
+        picture.width(), roundEven(double(picture.width()) * desktop.height() / desktop.width())};
+}
+
 QString WindowManagerCaption(const QRect &desktop)
 {
     return u"Window Manager (Beta) Desktop:"_s + QString::number(desktop.width()) + u'x'

@@ -28,6 +28,11 @@ QRect PictureRect(const QRect &desktopRect, const QRect &desktop, double scale);
 // Where a window goes when its thumbnail's top-left corner stands at thumbnailTopLeft.
 QPoint WindowSpotOfThumbnail(QPoint thumbnailTopLeft, const QRect &desktop, double scale);
 
+// The picture size that shows the desktop without a black band: the picture keeps its width and
+// takes the desktop's proportions; for a desktop taller than wide it keeps its height instead.
+// The picture as it is for an empty desktop.
+QSize FittedPictureSize(QSize picture, const QRect &desktop);
+
 // "Window Manager (Beta) Desktop:" with the desktop's size and top-left corner.
 QString WindowManagerCaption(const QRect &desktop);
 

@@ -24,7 +24,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QSaveFile>
@@ -65,9 +64,7 @@ std::optional<QFont> askFont(const QFont &current, QWidget *parent)
 {
     if (const auto &handler = fontPromptHandler())
         return handler(current);
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, current, parent);
-    return ok ? std::optional<QFont>(font) : std::nullopt;
+    return AskFont({QString(), current, parent});
 }
 
 void conversionError(const QString &text)

@@ -86,7 +86,7 @@ void AnalysisWindow::CopyGraphicToClipboard()
 
 void AnalysisWindow::mnuSetFontClick()
 {
-    const std::optional<QFont> chosen = AskFont({m_traits.fontCaption, m_grid->font()});
+    const std::optional<QFont> chosen = AskFont({m_traits.fontCaption, m_grid->font(), this});
     if (!chosen)
         return;
     m_dialogFont = *chosen;

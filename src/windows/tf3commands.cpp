@@ -124,7 +124,7 @@ void TF3::SetHighlightColor()
 
 void TF3::SetFont()
 {
-    const std::optional<QFont> chosen = AskFont({u"Set Font"_s, m_dialogFont});
+    const std::optional<QFont> chosen = AskFont({u"Set Font"_s, m_dialogFont, this});
     if (!chosen)
         return;
     m_dialogFont = *chosen;

@@ -35,7 +35,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QHideEvent>
@@ -842,12 +841,11 @@ void TfrmTimeCard::CopyImageToClipboard()
 
 void TfrmTimeCard::mnuSetFontClick()
 {
-    bool accepted = false;
-    const QFont font = QFontDialog::getFont(&accepted, m_grid->font(), this);
-    if (!accepted)
+    const std::optional<QFont> font = AskFont({QString(), m_grid->font(), this});
+    if (!font)
         return;
-    setFont(font);
-    m_grid->setFont(font);
+    setFont(*font);
+    m_grid->setFont(*font);
     FormShow(item(u"mnuSetFont"_s));
 }
 

@@ -1,5 +1,7 @@
 #include "analysis/trackmap/maplayer.h"
 
+#include "analysis/trackmap/mapgeometry.h"
+
 #include "model/sessionmodel.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +353,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, MapLayerLineLabel,
         LabelSideCase {"vertical mark flipped", false, true, QPoint(90, 65)},
         LabelSideCase {"horizontal mark", true, false, QPoint(55, 95)},
         LabelSideCase {"horizontal mark flipped", true, true, QPoint(125, 95)}));
+
+// Two lines a few metres apart at the start/finish line ("SF" and "SFP"), with a new temperature:
+// by their own places the two names overlap, the start/finish mark runs through the first name
+// and the temperature. Each goes to the nearest free spot; the temperature's spot is stored.
+TEST(MapLayerTimingLines, LabelsKeepClearOfEachOtherAndTheStartFinishMark)
+{
+    SessionModel model;
+    model.TrackData.TrackLength = 1;
+    TTimeLine sf = timeLine("SF", 0, true);
+    sf.SensorTime = 46000;
+    sf.SensorValue = 38.4;
+    model.TrackData.TimeLines = {sf, timeLine("SFP", 3, true)};
+    model.ViewSessionInfo.Metric = true;
+    MapLayerOptions o = baseOptions();
+    // 600 points: the start/finish mark reaches 50 pixels either side of the track.
+    const MapLayer layer = BuildMapLayer(model, straight(600), {}, o);
+    ASSERT_EQ(layer.texts.size(), 3u);
+    std::vector<QRect> boxes;
+    for (const MapText &text : layer.texts)
+        boxes.emplace_back(text.topLeft, o.TextExtent(text.text, text.font, -1));
+    const QRect mark
+        = QRect(layer.startFinish.front().p1(), layer.startFinish.back().p2()).normalized();
+    EXPECT_EQ(mark, QRect(-1, 50, 3, 101));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_FALSE(boxes[i].intersects(mark)) << layer.texts[i].text.toStdString();
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].intersects(boxes[j]))
+                << layer.texts[i].text.toStdString() << " " << layer.texts[j].text.toStdString();
+    }
+    // By the rule SF stood at (-10, 125), its temperature at (-10, 60) and SFP at (-12, 125).
+    // SF and the temperature move right, just clear of the mark; SFP, kept inside the picture,
+    // finds its nearest free spot under SF.
+    EXPECT_EQ(layer.texts[0].topLeft, QPoint(2, 125));
+    EXPECT_EQ(layer.texts[1].topLeft, QPoint(2, 60));
+    EXPECT_EQ(layer.texts[2].topLeft, QPoint(2, 139));
+    const QPoint stored(
+        model.TrackData.TimeLines[0].TempLocation_X, model.TrackData.TimeLines[0].TempLocation_Y);
+    EXPECT_EQ(MapPointToScreen(o.Transform, stored) - QPoint(0, 5), layer.texts[1].topLeft);
+}
 
 TEST(MapLayerTimingLines, TemperatureTextsFollowTheUnits)
 {

@@ -227,5 +227,21 @@ TEST(WindowsList, ListsVisibleFloatingFormsButNotTheMainWindow)
     EXPECT_EQ(FindListedForm(OwnedForms(&rig.main), u"Nothing"_s), nullptr);
 }
 
+// A window owned by another window (the legend of a map) is the program's floating window too;
+// a menu is none.
+TEST(WindowsList, ListsWindowsOwnedByOtherWindows)
+{
+    PopupRig rig;
+    QWidget *map = rig.window(u"frmCarTracker"_s);
+    auto *legend = new QWidget(map, Qt::Window | Qt::WindowStaysOnTopHint);
+    legend->setObjectName(u"frmLegend"_s);
+    new QMenu(legend);
+    const QList<QWidget *> forms = OwnedForms(&rig.main);
+    EXPECT_TRUE(forms.contains(map));
+    EXPECT_TRUE(forms.contains(legend));
+    EXPECT_EQ(forms.indexOf(legend), forms.size() - 1);
+    EXPECT_EQ(FindListedForm(forms, u"Legend"_s), legend);
+}
+
 } // namespace
 } // namespace vantrel

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
 
 #include <memory>
 
@@ -93,6 +94,44 @@ TEST(WindowManager, ThumbnailsForVisibleFloatingWindowsOnly)
     EXPECT_EQ(rig.manager->windowOf(thumbnails[1]), nullptr);
     // Items of windows that went away stay.
     EXPECT_EQ(rig.windowItems().mid(5), QStringList({u"frmLapChart"_s, u"F3"_s}));
+}
+
+// The thumbnails overlap as their windows do: the windows that stay on top over the others, and
+// among those of one kind the one that came to the front last on top.
+TEST(WindowManager, ThumbnailsStackAsTheWindowsDo)
+{
+    ManagerRig rig;
+    QWidget *lapTimes = rig.form(u"F3"_s, {0, 0, 400, 300});
+    lapTimes->setWindowFlag(Qt::WindowStaysOnTopHint);
+    lapTimes->show();
+    QWidget *lapChart = rig.form(u"frmLapChart"_s, {100, 100, 400, 300});
+    rig.form(u"frmFlagTimes"_s, {200, 200, 400, 300});
+    lapChart->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(lapChart));
+    rig.manager->show();
+    rig.manager->RefreshDisplay();
+
+    QStringList backToFront;
+    for (const QObject *child : rig.manager->imgDesktop()->children()) {
+        const auto *thumbnail = qobject_cast<const QLabel *>(child);
+        if (thumbnail && thumbnail->isVisible())
+            backToFront.append(rig.manager->windowOf(thumbnail)->objectName());
+    }
+    EXPECT_EQ(backToFront, QStringList({u"frmFlagTimes"_s, u"frmLapChart"_s, u"F3"_s}));
+}
+
+// Shown for the first time, the picture takes the desktop's proportions: no band of it is black.
+TEST(WindowManager, ThePictureIsTheWholeDesktop)
+{
+    ManagerRig rig;
+    rig.manager->show();
+    rig.manager->RefreshDisplay();
+    const QImage picture = rig.manager->imgDesktop()->pixmap().toImage();
+    ASSERT_EQ(picture.width(), 635);
+    EXPECT_EQ(picture.height(), 635); // the offscreen screen is square
+    const QColor silver(0xC0, 0xC0, 0xC0);
+    EXPECT_EQ(picture.pixelColor(picture.width() - 2, picture.height() / 3), silver);
+    EXPECT_EQ(picture.pixelColor(picture.width() / 3, picture.height() - 2), silver);
 }
 
 TEST(WindowManager, DraggingAThumbnailMovesItsWindowNotItsSize)

@@ -63,6 +63,21 @@ TEST(WindowManagerGeometry, EmptyDesktopHasNoScale)
     EXPECT_EQ(WindowSpotOfThumbnail({10, 10}, QRect(5, 6, 0, 0), 0.0), QPoint(5, 6));
 }
 
+// The default 635 x 337 picture left a third of a 1280 x 1024 desktop's picture black.
+TEST(WindowManagerGeometry, ThePictureTakesTheDesktopsProportions)
+{
+    const QSize picture(635, 337);
+    EXPECT_EQ(FittedPictureSize(picture, {0, 0, 1280, 1024}), QSize(635, 508));
+    EXPECT_EQ(FittedPictureSize(picture, {0, 0, 1920, 1080}), QSize(635, 357));
+    EXPECT_EQ(FittedPictureSize(picture, {-1920, 0, 3840, 1080}), QSize(635, 179));
+    EXPECT_EQ(FittedPictureSize(picture, {0, 0, 1080, 1920}), QSize(190, 337));
+    EXPECT_EQ(FittedPictureSize(picture, QRect()), picture);
+    // Fitted, the whole picture is desktop: no column or row of it is left black.
+    const QRect desktop(0, 0, 1280, 1024);
+    const QSize fitted = FittedPictureSize(picture, desktop);
+    EXPECT_EQ(PictureRect(desktop, desktop, DesktopScale(fitted, desktop)).size(), fitted);
+}
+
 TEST(WindowManagerGeometry, ArrangeCommands)
 {
     const QRect desktop {0, 0, 3840, 1080};

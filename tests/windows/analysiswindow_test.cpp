@@ -5,6 +5,7 @@
 #include "grids/gridtablemodel.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
+#include "platform/modellock.h"
 #include "session/livesession.h"
 #include "shell/dockhost.h"
 #include "shell/dockmanager.h"
@@ -199,7 +200,7 @@ protected:
     {
         return dynamic_cast<TestWindow *>(m_window->startupWindow(formName));
     }
-    QRecursiveMutex &lock() { return m_window->session().input().InputLock; }
+    ModelLock &lock() { return m_window->session().input().InputLock; }
     SessionModel &model() { return m_window->session().model(); }
     DockManager &docking() { return m_window->docking(); }
     QString file(const QString &name) const { return m_dir.filePath(name); }

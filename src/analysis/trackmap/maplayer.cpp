@@ -23,6 +23,10 @@ constexpr double MetresPerMile = 1609.344;
 constexpr double QuarterTurn = 1.570788;
 constexpr double HalfTurn = 3.141576;
 constexpr int32_t TickReach = 25; // points along the polyline to a mark's end
+// A label that would cover another label, a tag or the start/finish mark moves to the nearest
+// free spot, tried in rings this many pixels apart, at most MaxLabelShift away.
+constexpr int32_t LabelStep = 2;
+constexpr int32_t MaxLabelShift = 40;
 constexpr double FallbackBandWidth = 5;
 
 QChar firstLetter(const QString &text)
@@ -80,6 +84,7 @@ private:
     void timingLine(TTimeLine &line);
     QPoint startFinish();
     void customLabels();
+    QPoint freePlace(const QRect &box) const;
 
     SessionModel &m_model;
     const std::vector<QPoint> &m_track;
@@ -88,6 +93,7 @@ private:
     MapLayer m_layer;
     TColor m_fontColor; // the map font's colour as the tags leave it
     int32_t m_trackWidth; // scaled to a caller's image by its text size
+    std::vector<QRect> m_occupied; // tags, the start/finish mark and the labels placed so far
 };
 
 void LayerBuilder::drawPolyline(std::vector<QPoint> points, TColor color, int32_t width)
@@ -395,27 +401,34 @@ void LayerBuilder::timingLine(TTimeLine &line)
             };
             shift(e1.ry(), e2.ry(), e2.y() - e1.y(), size.height());
             shift(e1.rx(), e2.rx(), e2.x() - e1.x(), size.width());
-            m_layer.texts.push_back(
-                {line.Name, m_options.FlipTimelineLabels ? e1 : e2, MapFontRole::Map, -1,
-                    ContrastingTextColor(m_options.BGColor, m_options.MapFontColor)});
+            const QPoint topLeft = freePlace(QRect(m_options.FlipTimelineLabels ? e1 : e2, size));
+            m_occupied.emplace_back(topLeft, size);
+            m_layer.texts.push_back({line.Name, topLeft, MapFontRole::Map, -1,
+                ContrastingTextColor(m_options.BGColor, m_options.MapFontColor)});
         }
         if (m_options.TrackTemperatures && line.SensorTime > 0) {
-            QPoint place;
-            if (line.TempLocation_X == 0 && line.TempLocation_Y == 0) {
-                const QPoint stored = ScreenToMap(m_options.Transform, e1);
-                line.TempLocation_X = stored.x();
-                line.TempLocation_Y = stored.y();
-                place = e1;
-            } else {
-                place = MapPointToScreen(
-                    m_options.Transform, QPoint(line.TempLocation_X, line.TempLocation_Y));
-            }
+            const QString text
+                = TrackTemperatureText(line.SensorValue, m_model.ViewSessionInfo.Metric);
+            const QSize size = extentOf(m_options, text, MapFontRole::Temperature);
             const int32_t xHeight
                 = extentOf(m_options, QStringLiteral("X"), MapFontRole::Temperature).height();
+            const QPoint raise(0, xHeight / 2);
+            QPoint topLeft;
+            if (line.TempLocation_X == 0 && line.TempLocation_Y == 0) {
+                // A label not placed yet takes the free spot nearest the mark's end; that spot
+                // is stored, so the mouse finds the label where it is drawn.
+                topLeft = freePlace(QRect(e1 + area - raise, size));
+                const QPoint stored = ScreenToMap(m_options.Transform, topLeft - area + raise);
+                line.TempLocation_X = stored.x();
+                line.TempLocation_Y = stored.y();
+            } else {
+                topLeft = MapPointToScreen(
+                              m_options.Transform, QPoint(line.TempLocation_X, line.TempLocation_Y))
+                    + area - raise;
+            }
+            m_occupied.emplace_back(topLeft, size);
             m_layer.texts.push_back(
-                {TrackTemperatureText(line.SensorValue, m_model.ViewSessionInfo.Metric),
-                    place + area - QPoint(0, xHeight / 2), MapFontRole::Temperature, -1,
-                    m_options.TemperatureFontColor});
+                {text, topLeft, MapFontRole::Temperature, -1, m_options.TemperatureFontColor});
         }
     } catch (const std::exception &) {
         const QString text = QStringLiteral("Error drawing ") + line.Name + QStringLiteral(" (")
@@ -464,6 +477,27 @@ QPoint LayerBuilder::startFinish()
     return e1;
 }
 
+QPoint LayerBuilder::freePlace(const QRect &box) const
+{
+    const auto free = [this](const QRect &candidate) {
+        return std::none_of(m_occupied.begin(), m_occupied.end(),
+            [&candidate](const QRect &taken) { return taken.intersects(candidate); });
+    };
+    if (box.isEmpty() || free(box))
+        return box.topLeft();
+    // A label moved for another is not moved out of the picture.
+    const QRect area(0, 0, m_options.AreaWidth, m_options.AreaHeight);
+    for (int32_t r = LabelStep; r <= MaxLabelShift; r += LabelStep) {
+        for (const QPoint step : {QPoint(0, r), QPoint(0, -r), QPoint(r, 0), QPoint(-r, 0),
+                 QPoint(r, r), QPoint(-r, r), QPoint(r, -r), QPoint(-r, -r)}) {
+            const QRect moved = box.translated(step);
+            if ((area.isEmpty() || area.contains(moved)) && free(moved))
+                return moved.topLeft();
+        }
+    }
+    return box.topLeft(); // crowded all round: its own place
+}
+
 void LayerBuilder::customLabels()
 {
     if (!m_options.ShowCustomLabels || !m_options.CustomLabels)
@@ -510,7 +544,6 @@ MapLayer LayerBuilder::build()
         m_layer.log << QStringLiteral("Pit lane: ") + QString::fromUtf8(e.what());
     }
     trackAndColouring();
-    timingLines();
 
     QPoint lastEnd;
     try {
@@ -518,6 +551,12 @@ MapLayer LayerBuilder::build()
     } catch (const std::exception &) {
         lastEnd = QPoint(); // a mark that cannot be placed is left off quietly
     }
+    // The line labels and temperatures keep clear of what is already drawn.
+    for (const MapTag &tag : m_layer.tags)
+        m_occupied.push_back(tag.box);
+    for (const QLine &mark : m_layer.startFinish)
+        m_occupied.push_back(QRect(mark.p1(), mark.p2()).normalized());
+    timingLines();
     customLabels();
 
     if (m_options.TrapSpeeds) {

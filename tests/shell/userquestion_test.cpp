@@ -1,0 +1,74 @@
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace vantrel {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+struct PromptSeen
+{
+    QPointer<QWidget> owner;
+    Qt::WindowFlags flags;
+    bool modal = false;
+};
+
+// Opens a prompt while a window that stays on top has the focus, as F3 and the time card do, and
+// records what the prompt was as it opened; then closes it.
+PromptSeen askFromStayOnTopWindow(const std::function<void()> &ask)
+{
+    QWidget asker(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    asker.setGeometry(50, 50, 300, 200);
+    asker.show();
+    asker.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&asker));
+
+    PromptSeen seen;
+    QTimer::singleShot(0, [&seen] {
+        QWidget *prompt = QApplication::activeModalWidget();
+        if (!prompt)
+            return;
+        seen.owner = prompt->parentWidget();
+        seen.flags = prompt->windowFlags();
+        seen.modal = prompt->isModal();
+        if (auto *dialog = qobject_cast<QDialog *>(prompt))
+            dialog->reject();
+    });
+    ask();
+    EXPECT_EQ(seen.owner, &asker);
+    return seen;
+}
+
+TEST(Prompts, AreModalToTheAskingWindowAndAboveTheWindowsThatStayOnTop)
+{
+    const std::function<void()> prompts[] = {
+        [] {
+            AskText({u"Time Card"_s, u"Car Number to Display"_s, u"75"_s});
+        },
+        [] { AskQuestion({u"Close Vantrel?"_s}); },
+        [] { ShowUserMessage(UserMessageKind::Information, u"Car 75 has no lap data."_s); },
+        [] {
+            AskColor({u"Car Color"_s, 255});
+        },
+        [] { AskFont({QString(), QFont(u"Tahoma"_s, 8), QApplication::activeWindow()}); },
+    };
+    for (const std::function<void()> &ask : prompts) {
+        const PromptSeen seen = askFromStayOnTopWindow(ask);
+        EXPECT_TRUE(seen.modal);
+        EXPECT_TRUE(seen.flags.testFlag(Qt::WindowStaysOnTopHint));
+    }
+}
+
+} // namespace
+} // namespace vantrel
