@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures a cold build: configures and builds everything the test command builds (the tests,
-# the benchmarks, then the fuzz targets) from scratch in a folder of its own, with the compiler
+# the benchmarks, the fuzz targets, then the ThreadSanitizer tests) from scratch in a folder of its own, with the compiler
 # cache off, and prints the wall time and the sum of the compile and link job times of each.
 #   scripts/buildtime.sh [jobs]          default: all cores
 # To measure a 2-core machine on a larger one: taskset -c 0,1 scripts/buildtime.sh 2
@@ -42,5 +42,14 @@ build_fuzz() {
     cmake --build "$work/fuzz" -j "$jobs" --target "${targets[@]}"
 }
 
+# The targets scripts/tsan.sh builds.
+build_tsan() {
+    CC=clang CXX=clang++ cmake -S "$root" -B "$work/tsan" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=thread -DVANTREL_BUILD_TESTS=ON \
+        -DVANTREL_BUILD_BENCH=OFF
+    cmake --build "$work/tsan" -j "$jobs" --target tsan_canary session_tests feed_tests
+}
+
 measure main "$work/main" build_main
 measure fuzz "$work/fuzz" build_fuzz
+measure tsan "$work/tsan" build_tsan
