@@ -239,7 +239,7 @@ void DisplayTemplates::LoadTemplate(QObject *sender)
         kind, itemName, action && action->isChecked(), settingsFile, m_lastLoaded);
     if (!choice.runType.isEmpty()) {
         const QMutexLocker lock(&m_window.session().input().InputLock);
-        m_window.session().model().LiveSessionInfo.RunType = choice.runType;
+        SetRunType(m_window.session().model(), choice.runType);
     }
     QString file = choice.fileName;
     if (choice.askUser) {
