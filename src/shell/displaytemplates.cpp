@@ -2,6 +2,7 @@
 
 #include "feed/timegearsettings.h"
 #include "model/classes.h"
+#include "model/sessionparameters.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
 #include "platform/programregistry.h"
