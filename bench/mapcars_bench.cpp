@@ -12,8 +12,8 @@
 #include "racegenerator.h"
 
 #include "analysis/trackmap/carmarkers.h"
-#include "analysis/trackmap/carposition.h"
 #include "analysis/trackmap/mapgeometry.h"
+#include "model/carposition.h"
 #include "model/teamcar.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"

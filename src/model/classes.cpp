@@ -232,4 +232,11 @@ void GenerateColorPalette(
     }
 }
 
+void LightenCarColorPalette(SessionModel &model, int32_t percent)
+{
+    DynArray<int32_t> &colours = model.CarColorPalette;
+    for (int64_t i = 0; i < colours.length(); ++i)
+        colours[i] = LightenColor(colours[i], percent);
+}
+
 } // namespace vantrel

@@ -65,4 +65,7 @@ bool SaveCarColors(const SessionModel &model, const TCompetitorInfo &car,
 void GenerateColorPalette(
     SessionModel &model, int32_t count, float hue, float lightness, float saturation);
 
+// The dark theme: every colour of CarColorPalette lightened by percent (LightenColor).
+void LightenCarColorPalette(SessionModel &model, int32_t percent);
+
 } // namespace vantrel

@@ -88,4 +88,27 @@ void SetTimeOfDayOffsets(SessionModel &model, int32_t timeZoneHours, int32_t sec
     model.LiveSessionInfo.Int335 = secondOffsetHours;
 }
 
+void StoreViewedClock(SessionModel &model, const TSessionInfo &view)
+{
+    TSessionInfo &to
+        = model.ReplayState.Active != 0 ? model.ReplayState.SessionInfo : model.LiveSessionInfo;
+    to.TimeOfDayText = view.TimeOfDayText;
+    to.ElapsedSeconds = view.ElapsedSeconds;
+    to.ElapsedText = view.ElapsedText;
+    to.TimeToGoSeconds = view.TimeToGoSeconds;
+    to.TimeToGoText = view.TimeToGoText;
+    to.LapsToGo = view.LapsToGo;
+    to.RaceLaps = view.RaceLaps;
+    model.ViewSessionInfo = view;
+}
+
+bool PlaceLapByTimeOfDay(SessionModel &model, int32_t car, int64_t lap)
+{
+    TLapTimes &entry = model.LiveCompetitors[car].LapList[lap];
+    if (entry.ElapsedTime > 0 || entry.TOD <= 0)
+        return false;
+    entry.ElapsedTime = entry.TOD - model.LiveSessionInfo.StartTime;
+    return true;
+}
+
 } // namespace vantrel

@@ -41,4 +41,16 @@ void SetSessionLength(
 // Hours to offset TOD: the two time-of-day offsets of the live session.
 void SetTimeOfDayOffsets(SessionModel &model, int32_t timeZoneHours, int32_t secondOffsetHours);
 
+// A lap of the live car at index that came without an elapsed time (0 or less) but with a time of
+// day takes its elapsed time from that time of day less the session's StartTime. Returns whether
+// it did. Bad indexes throw RangeError.
+bool PlaceLapByTimeOfDay(SessionModel &model, int32_t car, int64_t lap);
+
+// The session status refresh worked out the clock of the viewed session (the replay's header
+// while a replay is viewed, else the live one) in view, a copy of that header: only the clock
+// fields it computes (time-of-day, elapsed and to-go texts and seconds, laps to go, race laps) go
+// back to the header, since the decoder may have changed the rest since the copy was taken; view
+// becomes ViewSessionInfo whole.
+void StoreViewedClock(SessionModel &model, const TSessionInfo &view);
+
 } // namespace vantrel

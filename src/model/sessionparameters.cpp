@@ -228,4 +228,9 @@ void SetOvalTrack(SessionModel &model, bool oval)
     model.TrackData.IsOval = oval;
 }
 
+void SetRunType(SessionModel &model, const QString &runType)
+{
+    model.LiveSessionInfo.RunType = runType;
+}
+
 } // namespace vantrel

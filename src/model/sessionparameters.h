@@ -124,4 +124,8 @@ void SetLiveSectionsDigits(SessionModel &model, int32_t digits);
 // venue) or not.
 void SetOvalTrack(SessionModel &model, bool oval);
 
+// A display template names the session's run type ("R", "Q", "P", "T"): the live header takes it
+// until the feed sends its own.
+void SetRunType(SessionModel &model, const QString &runType);
+
 } // namespace vantrel

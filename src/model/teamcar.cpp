@@ -67,4 +67,44 @@ QString ToggleTeamCar(const QString &teamCarNumbers, const QString &number, bool
     return spaced.trimmed().replace(u' ', u',');
 }
 
+bool FollowTeamCarInView(SessionModel &model, int32_t index)
+{
+    if (model.ViewCompetitors[index].Number != model.TeamCarInfo.Number)
+        return false;
+    model.TeamCarIndex = index;
+    return true;
+}
+
+namespace {
+
+void padSections(TLapTimes &lap, int64_t sections)
+{
+    if (lap.SectionTimes.length() != sections)
+        lap.SectionTimes.setLength(sections);
+}
+
+} // namespace
+
+void PadCarLists(TCompetitorInfo &car, int64_t sections)
+{
+    if (car.Laps < 0)
+        car.Laps = 0;
+    padSections(car.BestLap, sections);
+    padSections(car.OptimalLap, sections);
+    padSections(car.BestLapDelta, sections);
+    padSections(car.OptimalLapDelta, sections);
+    const int64_t wanted = int64_t(car.Laps) + 2;
+    car.LapList = car.LapList.copy();
+    if (car.LapList.length() < wanted)
+        car.LapList.setLength(wanted);
+    TLapTimes &current = car.LapList[car.Laps + 1];
+    if (current.SectionTimes.length() < sections)
+        current.SectionTimes.setLength(sections);
+}
+
+void PadTeamCarLists(SessionModel &model, int64_t sections)
+{
+    PadCarLists(model.TeamCarInfo, sections);
+}
+
 } // namespace vantrel

@@ -38,4 +38,16 @@ int32_t ResolveTeamCarClearingAbsent(SessionModel &model, const QString &teamCar
 // list is removed. The result is not normalised beyond what the removal does.
 QString ToggleTeamCar(const QString &teamCarNumbers, const QString &number, bool append);
 
+// A map drawing the view's cars met the car at index (of ViewCompetitors): when it carries
+// TeamCarInfo's number it is the team car, and TeamCarIndex takes index. Returns whether it is.
+bool FollowTeamCarInView(SessionModel &model, int32_t index);
+
+// A car's lists cut or padded to the track's sections, so that absent values read as 0: laps below
+// 0 become 0; the best, optimal and delta laps hold sections entries; the lap list holds the
+// current lap (Laps + 1), with at least sections entries. The lap list is made the record's own
+// first, so a copy of a field car leaves that car's laps alone.
+void PadCarLists(TCompetitorInfo &car, int64_t sections);
+// The same for TeamCarInfo, the team car's copy the splits read.
+void PadTeamCarLists(SessionModel &model, int64_t sections);
+
 } // namespace vantrel

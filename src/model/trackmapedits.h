@@ -48,4 +48,41 @@ void SetBlueFlagThreshold(SessionModel &model, double seconds);
 void SetCircleTrack(SessionModel &model, double lengthMiles, const TTrackPolyline &track,
     const TTrackPolyline &pit);
 
+// Label places on the map, in map coordinates; (0, 0) is "not placed yet": the next drawing of a
+// map places the label and stores where. A bad index throws RangeError.
+void SetTimeLineLabelPlace(SessionModel &model, int64_t line, int32_t x, int32_t y);
+// The line of that name (looked up without adding a line) takes the place; false when there is
+// no such line any more. Only the place is written: a label dragged since mouse-down must not
+// bring back the rest of an older copy of the line.
+bool SetTimeLineLabelPlace(SessionModel &model, const QString &name, int32_t x, int32_t y);
+// (A section label's place: StoreSectionLabelPlace.)
+
+// Every timing-line and section label goes back to its default place.
+void ResetLabelPlaces(SessionModel &model);
+
+// A timing line whose lap distance lies beyond 32 bits lies nowhere on the map: its distance
+// becomes -1. A bad index throws RangeError.
+void BoundTimeLineDistance(SessionModel &model, int64_t line);
+
+// A loaded map file: its name and the track and pit-lane polylines every map draws. A pit lane
+// that could not be read is given as an empty polyline.
+void InstallTrackMapPolylines(SessionModel &model, const QString &mapFile,
+    const TTrackPolyline &track, const TTrackPolyline &pit);
+// A map file with a bad track line: both polylines are emptied, the map file stays.
+void ClearTrackMapPolylines(SessionModel &model);
+
+// After a new map: the track's sections, lines and counts go, so that the next track or timeline
+// record of the feed is taken as new and rebuilds the model against the map. A track definition
+// that claims authority (CustomDefined) keeps its control lines and pit-lane section found.
+void ResetTrackForNewMap(SessionModel &model);
+
+// A track without a length takes the map's point count over 1609.344 (four decimals). Returns
+// true when the length was set here.
+bool SetTrackLengthFromMap(SessionModel &model);
+
+// Counts the custom sections (type holding "C") among the sections whose names an INI file can
+// hold as section and key, the ones the track definition file keeps, into TrackData.CustomCount.
+// Returns the count.
+int32_t RecountCustomSections(SessionModel &model);
+
 } // namespace vantrel

@@ -84,9 +84,7 @@ void RefreshCarColorPalette(SessionModel &model, bool dark)
     GenerateColorPalette(model, 99, 0.0F, 0.5F, 1.0F);
     if (!dark)
         return;
-    DynArray<int32_t> &colours = model.CarColorPalette;
-    for (int64_t i = 0; i < colours.length(); ++i)
-        colours[i] = LightenColor(colours[i], 50);
+    LightenCarColorPalette(model, 50);
 }
 
 void WriteThemeSettings(IniFile &ini, const ProgramColors &colors, bool dark)

@@ -2,6 +2,7 @@
 
 #include "feed/timegearsettings.h"
 #include "model/classes.h"
+#include "model/sessionparameters.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
 #include "platform/programregistry.h"
@@ -239,7 +240,7 @@ void DisplayTemplates::LoadTemplate(QObject *sender)
         kind, itemName, action && action->isChecked(), settingsFile, m_lastLoaded);
     if (!choice.runType.isEmpty()) {
         const QMutexLocker lock(&m_window.session().input().InputLock);
-        m_window.session().model().LiveSessionInfo.RunType = choice.runType;
+        SetRunType(m_window.session().model(), choice.runType);
     }
     QString file = choice.fileName;
     if (choice.askUser) {

@@ -834,12 +834,9 @@ void MainFrameCommands::colorGesture(QTableView *view, int column, int row, bool
     m_window.setWindowTitle(u"Change Outline Color"_s);
     const auto pen = AskColor({m_window.windowTitle(), penColour});
     {
+        // The dialogs ran the event loop: the car is looked up again by its number.
         const QMutexLocker locker(&lock);
-        TCompetitorInfo &competitor = model.LiveCompetitors[index];
-        competitor.CarColor = *car;
-        if (pen)
-            competitor.PenColor = *pen;
-        SaveCarColors(model, competitor, folder);
+        SetCarColors(model, number, *car, pen, folder);
     }
     runUpdateScoreboard();
 }

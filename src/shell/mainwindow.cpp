@@ -239,9 +239,7 @@ void TfrmMain::applyStyle(bool dark)
     if (!dark)
         return;
     const QMutexLocker lock(&m_session->input().InputLock);
-    DynArray<int32_t> &colours = m_session->model().CarColorPalette;
-    for (int64_t i = 0; i < colours.length(); ++i)
-        colours[i] = LightenColor(colours[i], 50);
+    LightenCarColorPalette(m_session->model(), 50);
 }
 
 QString TfrmMain::dataFolder() const

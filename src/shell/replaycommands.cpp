@@ -1,8 +1,8 @@
 #include "shell/replaycommands.h"
 
-#include "analysis/trackmap/carposition.h"
 #include "feed/displaytexts.h"
 #include "feed/relayserver.h"
+#include "model/carposition.h"
 #include "session/livesession.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"

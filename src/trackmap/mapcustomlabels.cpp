@@ -2,6 +2,7 @@
 
 #include "analysis/trackmap/customlabels.h"
 #include "analysis/trackmap/mapcommandrules.h"
+#include "model/sectionplaces.h"
 #include "model/sessionmodel.h"
 #include "model/trackmodel.h"
 #include "platform/checked.h"
@@ -252,11 +253,7 @@ void TfrmCarTracker::ReleaseLabel()
         }
     } else if (m_services.model) {
         const QMutexLocker lock(m_services.lock);
-        DynArray<TSectionData> &sections = m_services.model->TrackData.SectionList;
-        if (tag >= 0 && tag < sections.length()) {
-            sections[tag].MapX = mapPoint.x();
-            sections[tag].MapY = mapPoint.y();
-        }
+        StoreSectionLabelPlace(*m_services.model, tag, mapPoint);
     }
     redrawLabels();
     SaveTrackDefinition();

@@ -2,7 +2,7 @@
 
 #include "analysis/trackmap/maphittest.h"
 #include "model/sessionmodel.h"
-#include "model/tracklookups.h"
+#include "model/trackmapedits.h"
 #include "platform/checked.h"
 #include "platform/modellock.h"
 #include "platform/tcolor_gui.h"
@@ -274,13 +274,9 @@ void TfrmCarTracker::MouseUp(Qt::KeyboardModifiers shift, int x, int y)
         {
             const QMutexLocker lock(m_services.lock);
             SessionModel &model = *m_services.model;
-            const int32_t index = FindOrAddTimeLine(model, SelectedLine.Name, false);
-            if (index >= 0) {
-                TTimeLine &line = model.TrackData.TimeLines[index];
-                line.TempLocation_X = SelectedLine.TempLocation_X;
-                line.TempLocation_Y = SelectedLine.TempLocation_Y;
+            if (SetTimeLineLabelPlace(model, SelectedLine.Name, SelectedLine.TempLocation_X,
+                    SelectedLine.TempLocation_Y))
                 vantrel::SaveTrackDefinition(model, m_definition);
-            }
         }
         TrackCacheInvalid = true;
         resizeHandling();

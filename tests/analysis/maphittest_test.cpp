@@ -109,26 +109,6 @@ TEST(MapLabelDrag, UnplacedLabelIsStoredOnItsFirstDrag)
     EXPECT_FALSE(DragLabel(model, selected, MapTransform(), QPoint(1, 1)));
 }
 
-TEST(MapLabelDrag, ShiftClickResetsEveryLabel)
-{
-    SessionModel model;
-    TTimeLine t1 = line("T1", 10);
-    t1.TempLocation_X = 5;
-    t1.TempLocation_Y = 6;
-    TSectionData s1;
-    s1.MapX = 7;
-    s1.MapY = 8;
-    model.TrackData.TimeLines = {t1, t1};
-    model.TrackData.SectionList = {s1};
-    ResetLabelPlaces(model);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(model.TrackData.TimeLines[i].TempLocation_X, 0);
-        EXPECT_EQ(model.TrackData.TimeLines[i].TempLocation_Y, 0);
-    }
-    EXPECT_EQ(model.TrackData.SectionList[0].MapX, 0);
-    EXPECT_EQ(model.TrackData.SectionList[0].MapY, 0);
-}
-
 struct DragCase
 {
     const char *name;

@@ -207,4 +207,17 @@ TEST(ColorPalette, FixedHueAndLightnessAreUsedAsGiven)
         EXPECT_EQ(model.CarColorPalette[i], rgbToColor(64, 64, 64)) << i;
 }
 
+// The dark theme lightens the palette in place: each channel gains half of itself, capped at
+// 255, so black stays black.
+TEST(ColorPalette, DarkThemeLightensEveryColour)
+{
+    SessionModel model;
+    model.CarColorPalette = {0x204080, 0xC0C0C0, 0x000000};
+    LightenCarColorPalette(model, 50);
+    ASSERT_EQ(model.CarColorPalette.length(), 3);
+    EXPECT_EQ(model.CarColorPalette[0], 0x3060C0);
+    EXPECT_EQ(model.CarColorPalette[1], 0xFFFFFF);
+    EXPECT_EQ(model.CarColorPalette[2], 0x000000);
+}
+
 } // namespace

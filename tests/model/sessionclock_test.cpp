@@ -33,4 +33,81 @@ TEST(SessionLength, ProjectsEveryCarsLapsToGoAgain)
     EXPECT_EQ(m.LiveCompetitors[0].LapsToGo, 20);
 }
 
+// The status refresh works on a copy of the viewed header while the decoder may write the
+// original: only the clock fields go back, to the header the copy came from, and the view
+// takes the copy whole.
+TEST(StoreViewedClock, ClockFieldsGoBackToTheHeaderTheViewCameFrom)
+{
+    for (const bool replay : {false, true}) {
+        SessionModel model;
+        model.ReplayState.Active = replay ? 1 : 0;
+        TSessionInfo &source = replay ? model.ReplayState.SessionInfo : model.LiveSessionInfo;
+        TSessionInfo &other = replay ? model.LiveSessionInfo : model.ReplayState.SessionInfo;
+        source.RunName = u"Race"_s;
+        TSessionInfo view = source;
+        view.TimeOfDayText = u"14:02:11"_s;
+        view.ElapsedSeconds = 600.5;
+        view.ElapsedText = u"10:00"_s;
+        view.TimeToGoSeconds = 1200;
+        view.TimeToGoText = u"20:00"_s;
+        view.LapsToGo = 4;
+        view.RaceLaps = 30;
+        view.TrackStatus = u"Y"_s; // worked out, but the feed's to write
+        source.RunName = u"Race 2"_s; // the decoder wrote meanwhile
+
+        StoreViewedClock(model, view);
+        EXPECT_EQ(source.TimeOfDayText, u"14:02:11"_s) << replay;
+        EXPECT_EQ(source.ElapsedSeconds, 600.5);
+        EXPECT_EQ(source.ElapsedText, u"10:00"_s);
+        EXPECT_EQ(source.TimeToGoSeconds, 1200);
+        EXPECT_EQ(source.TimeToGoText, u"20:00"_s);
+        EXPECT_EQ(source.LapsToGo, 4);
+        EXPECT_EQ(source.RaceLaps, 30);
+        EXPECT_TRUE(source.TrackStatus.isEmpty());
+        EXPECT_EQ(source.RunName, u"Race 2"_s);
+        EXPECT_TRUE(other.ElapsedText.isEmpty());
+        EXPECT_EQ(model.ViewSessionInfo.TrackStatus, u"Y"_s);
+        EXPECT_EQ(model.ViewSessionInfo.RunName, u"Race"_s);
+    }
+}
+
+struct LapTimeOfDayCase
+{
+    int64_t elapsed;
+    int64_t tod;
+    int64_t expected;
+    bool placed;
+};
+
+class LapTimeOfDay : public testing::TestWithParam<LapTimeOfDayCase>
+{
+};
+
+TEST_P(LapTimeOfDay, OnlyALapWithoutElapsedTimeIsPlaced)
+{
+    const LapTimeOfDayCase &c = GetParam();
+    SessionModel model;
+    model.LiveSessionInfo.StartTime = 36000000; // 10:00 in milliseconds
+    TCompetitorInfo car;
+    car.LapList.setLength(2);
+    car.LapList[1].ElapsedTime = c.elapsed;
+    car.LapList[1].TOD = c.tod;
+    model.LiveCompetitors.append(car);
+    EXPECT_EQ(PlaceLapByTimeOfDay(model, 0, 1), c.placed);
+    EXPECT_EQ(model.LiveCompetitors[0].LapList[1].ElapsedTime, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Laps, LapTimeOfDay,
+    testing::Values(LapTimeOfDayCase {0, 36095000, 95000, true},
+        LapTimeOfDayCase {-1, 36095000, 95000, true}, LapTimeOfDayCase {0, 0, 0, false},
+        LapTimeOfDayCase {94000, 36095000, 94000, false}));
+
+TEST(PlaceLapByTimeOfDay, BadIndexesThrow)
+{
+    SessionModel model;
+    model.LiveCompetitors.append(TCompetitorInfo());
+    EXPECT_THROW(PlaceLapByTimeOfDay(model, 0, 0), RangeError);
+    EXPECT_THROW(PlaceLapByTimeOfDay(model, 1, 0), RangeError);
+}
+
 } // namespace

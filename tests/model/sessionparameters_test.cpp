@@ -247,4 +247,17 @@ TEST(MaxLapTime, SetBoundLeavesSlowerLapsOutOfTheAverages)
     EXPECT_EQ(AverageLapTime(m, laps, 0, {}, {}), 90000);
 }
 
+// A display template's run type reaches the live header only; the rest of the header stays.
+TEST(RunType, TemplateRunTypeGoesToTheLiveHeader)
+{
+    SessionModel model;
+    model.LiveSessionInfo.RunType = u"P"_s;
+    model.LiveSessionInfo.RunName = u"Practice 1"_s;
+    model.ViewSessionInfo.RunType = u"P"_s;
+    SetRunType(model, u"Q"_s);
+    EXPECT_EQ(model.LiveSessionInfo.RunType, u"Q"_s);
+    EXPECT_EQ(model.LiveSessionInfo.RunName, u"Practice 1"_s);
+    EXPECT_EQ(model.ViewSessionInfo.RunType, u"P"_s);
+}
+
 } // namespace

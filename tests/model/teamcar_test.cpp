@@ -93,5 +93,54 @@ TEST(LookUpTeamCar, KeepsTheLastCopyWhenTheCarIsAbsent)
     }
 }
 
+// The map meets the view's cars one by one: only the one wearing the team car's number moves
+// TeamCarIndex, to its place in the view.
+TEST(FollowTeamCarInView, OnlyTheTeamCarsNumberMovesTheIndex)
+{
+    SessionModel model;
+    test::addCar(model, "3");
+    test::addCar(model, "12");
+    test::viewLive(model);
+    model.TeamCarInfo.Number = u"12"_s;
+    model.TeamCarIndex = 7;
+    EXPECT_FALSE(FollowTeamCarInView(model, 0));
+    EXPECT_EQ(model.TeamCarIndex, 7);
+    EXPECT_TRUE(FollowTeamCarInView(model, 1));
+    EXPECT_EQ(model.TeamCarIndex, 1);
+    EXPECT_THROW(FollowTeamCarInView(model, 2), RangeError);
+}
+
+// Padding a copy of a field car gives the splits a current lap and section slots without
+// touching the car it came from; a car below lap 0 counts from 0.
+TEST(PadCarLists, CopiesGetTheTracksSectionsAndTheFieldCarKeepsItsLists)
+{
+    SessionModel model;
+    const int32_t c = test::addCar(model, "12");
+    test::addLaps(model.LiveCompetitors[c], {90000, 91000});
+    model.LiveCompetitors[c].BestLap.SectionTimes.setLength(5);
+    model.TeamCarInfo = model.LiveCompetitors[c];
+
+    PadTeamCarLists(model, 3);
+    const TCompetitorInfo &team = model.TeamCarInfo;
+    EXPECT_EQ(team.BestLap.SectionTimes.length(), 3);
+    EXPECT_EQ(team.OptimalLap.SectionTimes.length(), 3);
+    EXPECT_EQ(team.BestLapDelta.SectionTimes.length(), 3);
+    EXPECT_EQ(team.OptimalLapDelta.SectionTimes.length(), 3);
+    ASSERT_EQ(team.LapList.length(), 4); // laps 0..2 and the lap in progress
+    EXPECT_EQ(team.LapList[3].SectionTimes.length(), 3);
+    EXPECT_EQ(team.LapList[2].LapTime, 91000);
+
+    const TCompetitorInfo &field = model.LiveCompetitors[c];
+    EXPECT_EQ(field.LapList.length(), 3);
+    EXPECT_EQ(field.BestLap.SectionTimes.length(), 5);
+
+    TCompetitorInfo fresh;
+    fresh.Laps = -1;
+    PadCarLists(fresh, 2);
+    EXPECT_EQ(fresh.Laps, 0);
+    ASSERT_EQ(fresh.LapList.length(), 2);
+    EXPECT_EQ(fresh.LapList[1].SectionTimes.length(), 2);
+}
+
 } // namespace
 } // namespace vantrel

@@ -1,6 +1,6 @@
 #include "mapwindowfixture.h"
 
-#include "analysis/trackmap/carposition.h"
+#include "model/carposition.h"
 #include "platform/modellock.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindowui.h"

@@ -1,8 +1,8 @@
 #include "trackmap/markerpainter.h"
 
-#include "analysis/trackmap/carposition.h"
 #include "analysis/trackmap/mapfilereader.h"
 #include "analysis/trackmap/mapgeometry.h"
+#include "model/carposition.h"
 #include "model/sessionmodel.h"
 #include "support/lookimage.h"
 

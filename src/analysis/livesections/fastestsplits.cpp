@@ -174,35 +174,10 @@ SplitColumnRows FillSplitColumn(const SplitColumnValues &v, bool speedForm,
 
 namespace {
 
-// Makes a list handle the record's own before anything is written through it, so the car the
-// copy came from keeps its lists.
-template<typename T> void own(DynArray<T> &list)
-{
-    list = list.copy();
-}
-
 void padSections(TLapTimes &lap, int64_t sections)
 {
     if (lap.SectionTimes.length() != sections)
         lap.SectionTimes.setLength(sections);
-}
-
-// Absent values read as 0 once the lists have the track's length.
-void pad(TCompetitorInfo &car, int64_t sections)
-{
-    if (car.Laps < 0)
-        car.Laps = 0;
-    padSections(car.BestLap, sections);
-    padSections(car.OptimalLap, sections);
-    padSections(car.BestLapDelta, sections);
-    padSections(car.OptimalLapDelta, sections);
-    const int64_t wanted = int64_t(car.Laps) + 2;
-    own(car.LapList);
-    if (car.LapList.length() < wanted)
-        car.LapList.setLength(wanted);
-    TLapTimes &current = car.LapList[car.Laps + 1];
-    if (current.SectionTimes.length() < sections)
-        current.SectionTimes.setLength(sections);
 }
 
 const TSectionTimes *entryOf(const TLapTimes &lap, int64_t s)
@@ -245,10 +220,10 @@ public:
     {
         liveAndTeamCar();
         const int64_t sections = m_model.TrackData.SectionList.length();
-        if (!m_team.DisplayNumber.isEmpty())
-            pad(m_team, sections);
+        if (!team().DisplayNumber.isEmpty())
+            PadTeamCarLists(m_model, sections);
         if (!m_live.DisplayNumber.isEmpty())
-            pad(m_live, sections);
+            PadCarLists(m_live, sections);
         findP1();
         references();
         for (int64_t s = 0; s < sections; ++s)
@@ -334,7 +309,6 @@ private:
     const TSessionInfo &m_session;
     SplitTexts m_texts;
     TCompetitorInfo m_live;
-    TCompetitorInfo &m_team = m_model.TeamCarInfo;
     int32_t m_p1 = -1;
     TLapTimes m_refOptimal;
     TLapTimes m_refBest;

@@ -18,8 +18,8 @@ struct TSessionInfo;
 // The fastest-splits grid above the live sections: a reference lap (the session's best sections
 // or P1's laps) against the team car's optimal and best laps, section by section, and the team
 // car's lap in progress in the last row. Worked out by the live-sections refresh under InputLock
-// from the live model; nothing here touches a widget. The fill writes the team car's model copy
-// (TeamCarIndex, TeamCarInfo and the padding of its lists) and may rebuild the session bests.
+// from the live model; nothing here touches a widget. Through model routines the fill resolves
+// the team car (TeamCarIndex, TeamCarInfo), pads its lists and may rebuild the session bests.
 
 // The checks of the fastest-splits and live-sections popups and the values the fill reads.
 struct FastestSplitsOptions

@@ -2,6 +2,7 @@
 
 #include "common/timetext.h"
 #include "model/fuelwindows.h"
+#include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 #include "model/sessionparameters.h"
 
@@ -293,26 +294,13 @@ bool flagCells(const TSessionInfo &view, const SessionStatusInput &input,
     return true;
 }
 
-// The fields this refresh computes, copied into the header it came from.
-void writeClock(TSessionInfo &to, const TSessionInfo &from)
-{
-    to.TimeOfDayText = from.TimeOfDayText;
-    to.ElapsedSeconds = from.ElapsedSeconds;
-    to.ElapsedText = from.ElapsedText;
-    to.TimeToGoSeconds = from.TimeToGoSeconds;
-    to.TimeToGoText = from.TimeToGoText;
-    to.LapsToGo = from.LapsToGo;
-    to.RaceLaps = from.RaceLaps;
-}
-
 } // namespace
 
 SessionStatus UpdateSessionInfo(SessionModel &model, const SessionStatusInput &input)
 {
     UsableTimeUnit(model.LiveSessionInfo);
     const bool replayView = model.ReplayState.Active != 0;
-    TSessionInfo &source = replayView ? model.ReplayState.SessionInfo : model.LiveSessionInfo;
-    TSessionInfo view = source;
+    TSessionInfo view = replayView ? model.ReplayState.SessionInfo : model.LiveSessionInfo;
 
     SessionStatus status;
     status.Shown = input.Shown;
@@ -358,8 +346,7 @@ SessionStatus UpdateSessionInfo(SessionModel &model, const SessionStatusInput &i
 
     // Only what was computed goes back: the decoder may have changed the rest since the view
     // was taken.
-    writeClock(source, view);
-    model.ViewSessionInfo = view;
+    StoreViewedClock(model, view);
     status.Shown.LastScheduledLaps = view.RaceLaps;
     if (raceCellSet && view.RaceLaps != input.Shown.LastScheduledLaps)
         CalcAllFuelWindows(model); // after the write-back, so they count to the new distance

@@ -6,6 +6,7 @@
 #include "common/textutils.h"
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
+#include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 #include "platform/asciitext.h"
@@ -187,12 +188,10 @@ int32_t modelFill(Fill &fill, const QString &number)
             QSet<double> known = rowTimes(fill, fill.table.storedText(u"Car"_s, car.Number));
             int64_t lastPitLap = 0;
             for (int64_t index = 0; index < laps.length(); ++index) {
-                TLapTimes &lap = laps[index];
+                const TLapTimes &lap = laps[index];
                 if (lap.Lap < 1)
                     continue;
-                // A lap that came without an elapsed time is placed by its time of day.
-                if (lap.ElapsedTime <= 0 && lap.TOD > 0)
-                    lap.ElapsedTime = lap.TOD - fill.model.LiveSessionInfo.StartTime;
+                PlaceLapByTimeOfDay(fill.model, entry, index);
                 try {
                     addModelLap(fill, known, car, laps, index, index - lastPitLap);
                 } catch (const std::exception &) {

@@ -7,6 +7,7 @@
 #include "model/replayview.h"
 #include "model/runningorder.h"
 #include "model/sessionmodel.h"
+#include "model/teamcar.h"
 #include "platform/checked.h"
 
 #include <algorithm>
@@ -203,9 +204,10 @@ struct Colours
     Argb edge = ArgbWhite;
 };
 
-Colours baseColours(SessionModel &model, TCompetitorInfo &car, const CarMarkerOptions &options,
-    const MapClock &clock)
+Colours baseColours(
+    SessionModel &model, int32_t index, const CarMarkerOptions &options, const MapClock &clock)
 {
+    const TCompetitorInfo &car = model.ViewCompetitors[index];
     const TSessionInfo &view = model.ViewSessionInfo;
     const TTrackData &track = model.TrackData;
     const QString &teamNumber = model.TeamCarInfo.Number;
@@ -231,7 +233,7 @@ Colours baseColours(SessionModel &model, TCompetitorInfo &car, const CarMarkerOp
     if ((lastLine.startsWith(u'P') && lastLine != model.PitOutLine)
         || (isPitStatus(car) && car.Number != teamNumber)) {
         c.fill = toArgb(options.PitColor);
-        car.Byte381 = 0; // a car in the pit lane is no longer allowed round under caution
+        EndPassAround(model, index);
         if (car.Rank == 1 && view.RunType == u"R")
             c.edge = contrasting(toArgb(options.BGColor), ArgbBlack);
         if (view.RunType == u"R" && options.HighlightYellowPitStop
@@ -296,18 +298,6 @@ Colours baseColours(SessionModel &model, TCompetitorInfo &car, const CarMarkerOp
     return c;
 }
 
-void retireOvalQualifier(const SessionModel &model, TCompetitorInfo &car)
-{
-    const TSessionInfo &view = model.ViewSessionInfo;
-    if (car.Status != u"Active" || !model.TrackData.IsOval
-        || (view.RunType != u"Q" && view.RunType != u"I") || car.QStatus.isEmpty()
-        || car.QStatus == u"Qualifying")
-        return;
-    const double tu = view.TimeUnit > 0 ? view.TimeUnit : 1;
-    if (view.ElapsedSeconds - double(car.ElapsedTime) / 1000.0 / tu > 60)
-        car.Status = QStringLiteral("In Pit");
-}
-
 bool gated(const SessionModel &model, const TCompetitorInfo &car, const CarMarkerOptions &options)
 {
     const TSessionInfo &view = model.ViewSessionInfo;
@@ -325,10 +315,10 @@ bool gated(const SessionModel &model, const TCompetitorInfo &car, const CarMarke
 bool DrawCar(SessionModel &model, int32_t index, const CarMarkerOptions &options,
     const MapClock &clock, DrawCarState &state, std::vector<CarMarker> &markers)
 {
-    TCompetitorInfo &car = model.ViewCompetitors[index];
+    const TCompetitorInfo &car = model.ViewCompetitors[index];
     if (gated(model, car, options))
         return false;
-    retireOvalQualifier(model, car);
+    RetireOvalQualifier(model, index);
 
     const TSessionInfo &view = model.ViewSessionInfo;
     const QString &teamNumber = model.TeamCarInfo.Number;
@@ -346,7 +336,7 @@ bool DrawCar(SessionModel &model, int32_t index, const CarMarkerOptions &options
     if (!pitCar)
         sideBySide(model, car, options, fresh, p, state);
 
-    Colours colours = baseColours(model, car, options, clock);
+    Colours colours = baseColours(model, index, options, clock);
     const bool phase = BlinkPhaseOn(clock.wallMs);
 
     CarMarker marker;
@@ -524,9 +514,8 @@ int32_t DrawCars(SessionModel &model, const TArrayOfScoreboard &order,
         // "IN PIT" is a car the feed has listed but never reported running.
         if (car.Status == u"IN PIT" || car.OffTrack)
             continue;
-        if (car.Number == teamNumber) {
+        if (FollowTeamCarInView(model, c)) {
             teamSlot = state.SideBySideCounter;
-            model.TeamCarIndex = c;
         } else if (follow && inTeamList(car.Number, options.TeamCarList)) {
             state.Caption = QStringLiteral("Skipping team car ") + car.Number;
         } else if (draw(c)) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/trackmap/carposition.h"
 #include "analysis/trackmap/markershapes.h"
 #include "analysis/trackmap/postpit.h"
+#include "model/carposition.h"
 #include "platform/tcolor.h"
 
 #include <QPoint>

@@ -3,6 +3,7 @@
 #include "common/textutils.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
+#include "model/trackmapedits.h"
 #include "platform/checked.h"
 
 #include <QDir>
@@ -44,13 +45,12 @@ double MapLengthOf(const SessionModel &model)
 int32_t FindPoint(SessionModel &model, const std::vector<QPoint> &screenTrack,
     const MapTransform &transform, double mapLength, const QPoint &click, QStringList *errors)
 {
-    DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
+    const DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
     for (int32_t t = FirstTolerance; t <= LastTolerance; ++t) {
         for (int64_t i = 0; i < lines.length(); ++i) {
             try {
-                TTimeLine &line = lines[i];
-                if (line.LapDistance > 2147483647.0)
-                    line.LapDistance = -1;
+                BoundTimeLineDistance(model, i);
+                const TTimeLine &line = lines[i];
                 const double d = line.LapDistance;
                 if (!(d > -1 && d < mapLength && std::nearbyint(d) < double(screenTrack.size())))
                     continue;
@@ -88,28 +88,7 @@ bool DragLabel(
     const QPoint place = ScreenToMap(transform, screen);
     selected.TempLocation_X = place.x();
     selected.TempLocation_Y = place.y();
-    const int32_t index = FindOrAddTimeLine(model, selected.Name, false);
-    if (index < 0)
-        return false;
-    // Only the place: the rest of the line may have changed since mouse-down.
-    TTimeLine &line = model.TrackData.TimeLines[index];
-    line.TempLocation_X = place.x();
-    line.TempLocation_Y = place.y();
-    return true;
-}
-
-void ResetLabelPlaces(SessionModel &model)
-{
-    DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
-    for (int64_t i = 0; i < lines.length(); ++i) {
-        lines[i].TempLocation_X = 0;
-        lines[i].TempLocation_Y = 0;
-    }
-    DynArray<TSectionData> &sections = model.TrackData.SectionList;
-    for (int64_t i = 0; i < sections.length(); ++i) {
-        sections[i].MapX = 0;
-        sections[i].MapY = 0;
-    }
+    return SetTimeLineLabelPlace(model, selected.Name, place.x(), place.y());
 }
 
 bool ApplyMapDrag(MapView &view, const QPoint &delta, const MapDragModifiers &modifiers)

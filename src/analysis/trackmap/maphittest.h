@@ -38,14 +38,11 @@ int32_t FindPoint(SessionModel &model, const std::vector<QPoint> &screenTrack,
 // its point on the map polyline, so the first drag stores a place.
 TTimeLine BeginLabelDrag(const SessionModel &model, int32_t line);
 
-// Moves the dragged label by delta screen pixels and writes its new place into
-// the line of the same name, the only fields of the line written. False when
-// no such line exists any more.
+// Moves the dragged label by delta screen pixels and gives the line of the same
+// name its new place (SetTimeLineLabelPlace). False when no such line exists
+// any more.
 bool DragLabel(
     SessionModel &model, TTimeLine &selected, const MapTransform &transform, const QPoint &delta);
-
-// Every timing-line and section label goes back to its default place.
-void ResetLabelPlaces(SessionModel &model);
 
 // A drag with the mouse: Ctrl turns (10 pixels a degree), Shift zooms and Alt
 // pans while "Auto resize" is off.

@@ -5,9 +5,11 @@
 #include "model/competitorregistry.h"
 #include "model/lapdeltas.h"
 #include "model/sectionbests.h"
+#include "model/sectionplaces.h"
 #include "model/sessionmodel.h"
 #include "model/sessionparameters.h"
 #include "model/tracklookups.h"
+#include "model/trackmapedits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +83,7 @@ private:
     void vsMap(VsMapKind kind);
     void summaryMap();
     void timingLines();
-    void timingLine(TTimeLine &line);
+    void timingLine(int64_t index);
     QPoint startFinish();
     void customLabels();
     QPoint freePlace(const QRect &box) const;
@@ -367,8 +369,9 @@ void LayerBuilder::trackAndColouring()
     }
 }
 
-void LayerBuilder::timingLine(TTimeLine &line)
+void LayerBuilder::timingLine(int64_t index)
 {
+    const TTimeLine &line = m_model.TrackData.TimeLines[index];
     double d = line.LapDistance;
     if (d >= m_model.TrackData.TrackLength * 2 * MetresPerMile)
         d = 0; // a line placed two laps out is drawn at start/finish
@@ -376,12 +379,12 @@ void LayerBuilder::timingLine(TTimeLine &line)
     const std::vector<QPoint> &points = onTrack ? m_track : m_pit;
     if (d < 0)
         return;
-    const double index = onTrack ? std::nearbyint(d) : std::trunc(d);
-    if (!(index + TickReach < double(points.size()) - 1))
+    const double at = onTrack ? std::nearbyint(d) : std::trunc(d);
+    if (!(at + TickReach < double(points.size()) - 1))
         return;
-    const QPoint origin = points[static_cast<size_t>(index)];
+    const QPoint origin = points[static_cast<size_t>(at)];
     const QPoint area(m_options.AreaLeft, m_options.AreaTop);
-    QPoint e1 = RotatePoint(points[static_cast<size_t>(index) + TickReach], QuarterTurn, origin);
+    QPoint e1 = RotatePoint(points[static_cast<size_t>(at) + TickReach], QuarterTurn, origin);
     QPoint e2 = RotatePoint(e1, HalfTurn, origin) + area;
     e1 += area;
     try {
@@ -419,8 +422,7 @@ void LayerBuilder::timingLine(TTimeLine &line)
                 // is stored, so the mouse finds the label where it is drawn.
                 topLeft = freePlace(QRect(e1 + area - raise, size));
                 const QPoint stored = ScreenToMap(m_options.Transform, topLeft - area + raise);
-                line.TempLocation_X = stored.x();
-                line.TempLocation_Y = stored.y();
+                SetTimeLineLabelPlace(m_model, index, stored.x(), stored.y());
             } else {
                 topLeft = MapPointToScreen(
                               m_options.Transform, QPoint(line.TempLocation_X, line.TempLocation_Y))
@@ -442,10 +444,10 @@ void LayerBuilder::timingLine(TTimeLine &line)
 
 void LayerBuilder::timingLines()
 {
-    DynArray<TTimeLine> &lines = m_model.TrackData.TimeLines;
+    const DynArray<TTimeLine> &lines = m_model.TrackData.TimeLines;
     for (int64_t i = 0; i < lines.length(); ++i) {
         try {
-            timingLine(lines[i]);
+            timingLine(i);
         } catch (const std::exception &e) {
             m_layer.log << QStringLiteral("Error drawing ") + lines[i].Name + QStringLiteral(": ")
                     + QString::fromUtf8(e.what());
@@ -560,15 +562,14 @@ MapLayer LayerBuilder::build()
     customLabels();
 
     if (m_options.TrapSpeeds) {
-        DynArray<TSectionData> &sections = m_model.TrackData.SectionList;
+        const DynArray<TSectionData> &sections = m_model.TrackData.SectionList;
         for (int64_t i = 0; i < sections.length(); ++i) {
-            TSectionData &s = sections[i];
+            const TSectionData &s = sections[i];
             if (!s.SectionType.contains(u'T') || s.MapX != 0 || s.MapY != 0)
                 continue;
             try {
                 const QPoint stored = ScreenToMap(m_options.Transform, lastEnd);
-                s.MapX = stored.x();
-                s.MapY = stored.y();
+                StoreSectionLabelPlace(m_model, int32_t(i), stored);
             } catch (const std::exception &e) {
                 m_layer.log << QStringLiteral("Trap label ") + s.Name + QStringLiteral(": ")
                         + QString::fromUtf8(e.what());

@@ -283,7 +283,7 @@ void PageBuilder::displayContent()
 
 void PageBuilder::drawLapComparison(const TLapTimes &a, const TLapTimes &b, const TLapTimes &d)
 {
-    DynArray<TSectionData> &sections = m_model.TrackData.SectionList;
+    const DynArray<TSectionData> &sections = m_model.TrackData.SectionList;
     const int64_t count = sections.length();
     const double trackLength = m_model.TrackData.TrackLength;
     const DeltaColors &colors = m_options.deltaColors;

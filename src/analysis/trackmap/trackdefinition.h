@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/trackdefinitioninstall.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -53,10 +55,6 @@ struct MapWindowDefinition
 // out so that a pit-lane map leads to the track's definition.
 QString trackDefinitionReadFile(const QString &trackMapFile);
 
-// Limit on the lists a definition file can name (sections, timing lines,
-// custom labels); a longer list is skipped, logged, and the rest loads.
-constexpr int32_t MaxDefinitionListLength = 1000;
-
 struct TrackDefinitionSave
 {
     bool written = false; // false: no map file, or the file could not be written
@@ -66,29 +64,9 @@ struct TrackDefinitionSave
 
 // Merges the track, its sections and timing lines and the window's custom
 // labels into the definition file of model.TrackMapFile; keys written by
-// others survive. Nothing is written when the map file does not exist. Resets
-// and recounts TrackData.CustomCount.
+// others survive. Nothing is written when the map file does not exist.
+// Recounts TrackData.CustomCount (RecountCustomSections).
 TrackDefinitionSave SaveTrackDefinition(SessionModel &model, const MapWindowDefinition &window);
-
-struct TrackDefinitionPrompts
-{
-    // Asks "Track Definition found. Use supplied track definition?"; true only for
-    // an explicit Yes (a question closed unanswered after 5 s is a No).
-    std::function<bool(const QString &question)> confirmSuppliedDefinition;
-    // Hands an accepted track record to the live session's track record handler.
-    std::function<void(const QString &record)> processTrackRecord;
-};
-
-struct TrackDefinitionLoad
-{
-    bool failed = false; // the load stopped early (message says why)
-    QString message;
-    QString setSFCaption; // "Set SF (<control line>/<pit control line>)"; primary map only
-    QStringList skipped; // lists or records refused, for the log
-    bool fullRead = false; // sections and lines came from the file
-    bool suppliedOffered = false;
-    bool suppliedApplied = false;
-};
 
 struct TrackDefinitionLoadOptions
 {
@@ -97,10 +75,9 @@ struct TrackDefinitionLoadOptions
     LabelFontDefaults newFont;
 };
 
-// Reads the definition file of model.TrackMapFile into the model and the
-// window. When the model holds sections from the feed and the file does not
-// claim authority (CustomDefined), only the label positions, custom labels and
-// the stored track record are taken. Never writes the file.
+// Reads the definition file of model.TrackMapFile: the window's custom labels,
+// scale and offsets here, the model's part through InstallTrackDefinition.
+// Never writes the file.
 TrackDefinitionLoad LoadTrackDefinition(SessionModel &model, MapWindowDefinition &window,
     const TrackDefinitionLoadOptions &options, const TrackDefinitionPrompts &hooks,
     const TrackModelContext &context);

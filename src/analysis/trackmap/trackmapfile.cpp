@@ -3,13 +3,11 @@
 #include "analysis/trackmap/maparchive.h"
 #include "analysis/trackmap/mapfilereader.h"
 #include "model/sessionmodel.h"
-#include "model/tracklookups.h"
+#include "model/trackmapedits.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -109,8 +107,7 @@ TrackMapLoad LoadTrackMapFile(SessionModel &model, MapWindowDefinition &window,
         return result;
     }
     if (track.read.outcome == Read::BadLine) {
-        model.TrackPoints.setLength(0);
-        model.PitPoints.setLength(0);
+        ClearTrackMapPolylines(model);
         result.outcome = TrackMapLoad::Outcome::TrackLineError;
         result.message = lineError(u"error in trackmap:"_s, name, track.read.line);
         return result;
@@ -123,13 +120,11 @@ TrackMapLoad LoadTrackMapFile(SessionModel &model, MapWindowDefinition &window,
     if (!pit.opened || pit.read.outcome == Read::NoData)
         pit = readPolylineFile(name, true);
 
-    model.TrackPoints = track.read.points;
-    model.TrackMapFile = name;
     result.outcome = TrackMapLoad::Outcome::Loaded;
     if (pit.read.outcome == Read::Read) {
-        model.PitPoints = pit.read.points;
+        InstallTrackMapPolylines(model, name, track.read.points, pit.read.points);
     } else {
-        model.PitPoints = TTrackPolyline();
+        InstallTrackMapPolylines(model, name, track.read.points, TTrackPolyline());
         result.outcome = TrackMapLoad::Outcome::PitLineError;
         result.message = lineError(u"error in Pitmap:"_s, name, pit.read.line);
     }
@@ -141,35 +136,16 @@ TrackMapLoad LoadTrackMapFile(SessionModel &model, MapWindowDefinition &window,
         = LoadTrackDefinition(model, window, options.definition, options.definitionHooks, context);
     result.skipped.append(result.definition.skipped);
 
-    // The next track or timeline record of the feed is taken as new and
-    // rebuilds the model against this map.
-    TTrackData &trackData = model.TrackData;
-    trackData.SectionList.setLength(0);
-    trackData.TimeLines.setLength(0);
-    trackData.Sections = 0;
-    trackData.LSections = 0;
-    trackData.SSections = 0;
-    trackData.SPSections = 0;
-    trackData.LastTrackRecord = u"X"_s;
-    trackData.LastTimelineRecord.clear();
-    if (trackData.CustomDefined) {
-        trackData.ControlLineIndex = FindOrAddTimeLine(model, trackData.ControlLine, false);
-        trackData.PitControlLineIndex = FindOrAddTimeLine(model, trackData.PitControlLine, false);
-        model.PitLaneSectionIndex = FindSectionIndex(model, model.PitLaneSection);
-    }
+    ResetTrackForNewMap(model);
     FinishTrackMapLoad(model, result);
     return result;
 }
 
 bool FinishTrackMapLoad(SessionModel &model, TrackMapLoad &result)
 {
-    TTrackData &track = model.TrackData;
-    if (track.TrackLength == 0) {
-        const double points = double(model.TrackPoints.length());
-        track.TrackLength = std::nearbyint(points * 100000000.0 / 16093440.0) / 10000.0;
+    if (SetTrackLengthFromMap(model))
         result.trackLengthSet = true;
-    }
-    result.rebuildCircleTrack = track.TrackLength > 0;
+    result.rebuildCircleTrack = model.TrackData.TrackLength > 0;
     return result.rebuildCircleTrack;
 }
 

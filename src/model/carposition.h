@@ -59,4 +59,12 @@ double UpdateCarTrackPosition(SessionModel &model, TCompetitorInfo &car,
 void UpdateCarPositions(SessionModel &model, const TArrayOfScoreboard &order,
     const CarPositionOptions &options, double nowMs);
 
+// What drawing the map's cars settles about a car of ViewCompetitors (index; a bad index throws
+// RangeError):
+// - an "Active" car of an oval's qualifying ("Q" or "I") with a qualifying status other than
+//   "Qualifying", whose last time lies more than 60 s behind the session clock, is "In Pit";
+void RetireOvalQualifier(SessionModel &model, int32_t index);
+// - a car seen in the pit lane may no longer pass round under caution (Byte381 cleared).
+void EndPassAround(SessionModel &model, int32_t index);
+
 } // namespace vantrel

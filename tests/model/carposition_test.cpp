@@ -1,4 +1,4 @@
-#include "analysis/trackmap/carposition.h"
+#include "model/carposition.h"
 
 #include "model/sessionmodel.h"
 
@@ -357,4 +357,70 @@ TEST(CarPosition, TimeFactorOfTheReplay)
     const std::pair<double, double> cases[] = {{0, 1}, {-3, 1}, {1, 1}, {60, 60}};
     for (const auto &[speed, factor] : cases)
         EXPECT_DOUBLE_EQ(MapTimeFactor(speed), factor) << speed;
+}
+
+namespace {
+
+struct QualifierCase
+{
+    const char *name;
+    bool oval;
+    const char16_t *runType;
+    const char16_t *status;
+    const char16_t *qStatus;
+    int32_t timeUnit;
+    int64_t elapsed; // the car's last time, in time units
+    const char16_t *expected;
+};
+
+class OvalQualifier : public testing::TestWithParam<QualifierCase>
+{
+};
+
+} // namespace
+
+// The session clock stands at 500 s: an oval qualifier whose last time lies more than a minute
+// behind it has left the track.
+TEST_P(OvalQualifier, RetiresAfterAMinuteWithoutATime)
+{
+    const QualifierCase &c = GetParam();
+    SessionModel model;
+    model.TrackData.IsOval = c.oval;
+    model.ViewSessionInfo.RunType = QString::fromUtf16(c.runType);
+    model.ViewSessionInfo.TimeUnit = c.timeUnit;
+    model.ViewSessionInfo.ElapsedSeconds = 500;
+    TCompetitorInfo car;
+    car.Status = QString::fromUtf16(c.status);
+    car.QStatus = QString::fromUtf16(c.qStatus);
+    car.ElapsedTime = c.elapsed;
+    model.ViewCompetitors.append(car);
+    RetireOvalQualifier(model, 0);
+    EXPECT_EQ(model.ViewCompetitors[0].Status, QString::fromUtf16(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cars, OvalQualifier,
+    testing::Values(
+        QualifierCase {"Qualifying", true, u"Q", u"Active", u"Warm Up", 1, 400000, u"In Pit"},
+        QualifierCase {"Individual", true, u"I", u"Active", u"Done", 1, 400000, u"In Pit"},
+        QualifierCase {"TenthUnits", true, u"Q", u"Active", u"Done", 10, 4000000, u"In Pit"},
+        QualifierCase {"ExactlyAMinute", true, u"Q", u"Active", u"Done", 1, 440000, u"Active"},
+        QualifierCase {"RoadCourse", false, u"Q", u"Active", u"Done", 1, 400000, u"Active"},
+        QualifierCase {"Race", true, u"R", u"Active", u"Done", 1, 400000, u"Active"},
+        QualifierCase {"OnItsRun", true, u"Q", u"Active", u"Qualifying", 1, 400000, u"Active"},
+        QualifierCase {"NoQualifyingStatus", true, u"Q", u"Active", u"", 1, 400000, u"Active"},
+        QualifierCase {"AlreadyInPit", true, u"Q", u"IN PIT", u"Done", 1, 400000, u"IN PIT"}),
+    [](const testing::TestParamInfo<QualifierCase> &info) { return info.param.name; });
+
+TEST(PassAround, CarSeenInThePitLaneLosesItOthersKeepIt)
+{
+    SessionModel model;
+    for (int i = 0; i < 2; ++i) {
+        TCompetitorInfo car;
+        car.Byte381 = 1;
+        model.ViewCompetitors.append(car);
+    }
+    EndPassAround(model, 1);
+    EXPECT_EQ(model.ViewCompetitors[0].Byte381, 1);
+    EXPECT_EQ(model.ViewCompetitors[1].Byte381, 0);
+    EXPECT_THROW(EndPassAround(model, 2), RangeError);
 }

@@ -1,4 +1,4 @@
-#include "analysis/trackmap/carposition.h"
+#include "model/carposition.h"
 
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
@@ -325,6 +325,24 @@ void UpdateCarPositions(SessionModel &model, const TArrayOfScoreboard &order,
         if (trackLimit < 0)
             trackLimit = std::max(0.0, trackLimit + wrap);
     }
+}
+
+void RetireOvalQualifier(SessionModel &model, int32_t index)
+{
+    TCompetitorInfo &car = model.ViewCompetitors[index];
+    const TSessionInfo &view = model.ViewSessionInfo;
+    if (car.Status != u"Active" || !model.TrackData.IsOval
+        || (view.RunType != u"Q" && view.RunType != u"I") || car.QStatus.isEmpty()
+        || car.QStatus == u"Qualifying")
+        return;
+    const double tu = view.TimeUnit > 0 ? view.TimeUnit : 1;
+    if (view.ElapsedSeconds - double(car.ElapsedTime) / 1000.0 / tu > 60)
+        car.Status = QStringLiteral("In Pit");
+}
+
+void EndPassAround(SessionModel &model, int32_t index)
+{
+    model.ViewCompetitors[index].Byte381 = 0;
 }
 
 } // namespace vantrel
