@@ -80,7 +80,9 @@ struct GapCase
     QStringList expected;
 };
 
-class GapMarks : public testing::TestWithParam<GapCase> {};
+class GapMarks : public testing::TestWithParam<GapCase>
+{
+};
 
 TEST_P(GapMarks, MarkSmallGapsUnderGreenAndLargeOnesUnderCaution)
 {
@@ -111,12 +113,12 @@ TEST(RunningOrderFill, FrozenAndPitMarks)
 {
     RunningOrderFixture f;
     f.model.GreenRollingLap.LapTime = 300000; // stale after 150000 without a crossing
-    f.state.FrozenOrder = rows({{"5", 0, 1, 11, "SFP"}, {"6", 0, 2, 11, "SF", "P"},
-        {"8", 0, 3, 11}, {"9", 0, 4, 11}, {"4", 0, 5, 11}});
+    f.state.FrozenOrder = rows({{"5", 0, 1, 11, "SFP"}, {"6", 0, 2, 11, "SF", "P"}, {"8", 0, 3, 11},
+        {"9", 0, 4, 11}, {"4", 0, 5, 11}});
     // Now at 1000000: car 8 last crossed 200000 ago, car 9 100000 ago.
-    f.state.LiveOrder = rows({{"5", 0, 1, 11, "SFP", "P", 900000}, {"6", 0, 2, 11, "PI", "P", 900000},
-        {"8", 0, 3, 11, "SF", "T", 800000}, {"9", 0, 4, 11, "SF", "T", 900000},
-        {"2", 0, 5, 11, "", "P", 900000}});
+    f.state.LiveOrder = rows({{"5", 0, 1, 11, "SFP", "P", 900000},
+        {"6", 0, 2, 11, "PI", "P", 900000}, {"8", 0, 3, 11, "SF", "T", 800000},
+        {"9", 0, 4, 11, "SF", "T", 900000}, {"2", 0, 5, 11, "", "P", 900000}});
     f.state.FillRunningOrderGrid(f.model);
 
     EXPECT_EQ(f.cell(1, u"Nr-"_s), u"P5"_s);
@@ -173,8 +175,8 @@ struct TeamGaps : RunningOrderFixture
 {
     TeamGaps()
     {
-        state.LiveOrder = rows({{"1"}, {"2", 700}, {"3", 500}, {"T", 1500}, {"5", 1000},
-            {"6", 2000}, {"7", 3000}});
+        state.LiveOrder = rows(
+            {{"1"}, {"2", 700}, {"3", 500}, {"T", 1500}, {"5", 1000}, {"6", 2000}, {"7", 3000}});
         model.TeamCarInfo.Number = u"T"_s;
         model.TeamCarInfo.LapTime = 90000;
         state.Checks.Gap2Us = true;
@@ -194,11 +196,13 @@ TEST(RunningOrderFill, Gap2UsSumsTheGapsToTheTeamCar)
 {
     TeamGaps f;
     f.state.FillRunningOrderGrid(f.model);
-    EXPECT_EQ(f.column(u"Gap2Us"_s), (QStringList {u"-2.700"_s, u"-2.000"_s, u"-1.500"_s,
-                                        u"-.---"_s, u"1.000"_s, u"3.000"_s, u"6.000"_s}));
+    EXPECT_EQ(f.column(u"Gap2Us"_s),
+        (QStringList {u"-2.700"_s, u"-2.000"_s, u"-1.500"_s, u"-.---"_s, u"1.000"_s, u"3.000"_s,
+            u"6.000"_s}));
     // Ahead, a lap later.
-    EXPECT_EQ(f.column(u"BehindUs"_s), (QStringList {u"87.300"_s, u"88.000"_s, u"88.500"_s,
-                                          u"-.---"_s, u"1.000"_s, u"3.000"_s, u"6.000"_s}));
+    EXPECT_EQ(f.column(u"BehindUs"_s),
+        (QStringList {u"87.300"_s, u"88.000"_s, u"88.500"_s, u"-.---"_s, u"1.000"_s, u"3.000"_s,
+            u"6.000"_s}));
 
     // Times as minutes keep the sign.
     f.model.ShowMinutes = true;
@@ -211,8 +215,9 @@ TEST(RunningOrderFill, PostPitRejoinMarks)
     TeamGaps f;
     f.state.Checks.PostPitCar = true;
     f.state.FillRunningOrderGrid(f.model);
-    EXPECT_EQ(f.column(u"Gap2Us"_s), (QStringList {u"-2.700"_s, u"-2.000"_s, u"-1.500"_s,
-                                        u"-.---"_s, u"+1.000"_s, u"--3.000"_s, u"6.000"_s}));
+    EXPECT_EQ(f.column(u"Gap2Us"_s),
+        (QStringList {u"-2.700"_s, u"-2.000"_s, u"-1.500"_s, u"-.---"_s, u"+1.000"_s, u"--3.000"_s,
+            u"6.000"_s}));
 
     // No car to rejoin beside: the marks go to the last row and row 1.
     f.model.TeamCarInfo.LapTime = 200000;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -47,10 +48,10 @@ DynArray<TLapDetails> lapsAtSF(const std::vector<const char *> &firstStatus)
         TLapDetails details;
         std::vector<TCrossingInfo> crossings;
         if (*status) {
-            crossings.push_back(crossing(u"1"_s, u"T"_s, QString::fromLatin1(status), lap,
-                100000 * (lap + 1)));
-            crossings.push_back(crossing(u"2"_s, u"T"_s, QString::fromLatin1(status), lap,
-                100000 * (lap + 1) + 500));
+            crossings.push_back(
+                crossing(u"1"_s, u"T"_s, QString::fromLatin1(status), lap, 100000 * (lap + 1)));
+            crossings.push_back(crossing(
+                u"2"_s, u"T"_s, QString::fromLatin1(status), lap, 100000 * (lap + 1) + 500));
         }
         details.Lines.append(group(u"SF"_s, crossings));
         laps.append(details);
@@ -79,6 +80,7 @@ TEST(RunningOrderFreeze, FreezeFollowsTheGroup)
     EXPECT_EQ(RunningOrderFixture::numbers(f.state.FrozenOrder),
         (QStringList {u"5"_s, u"6"_s, u"7"_s, u"9"_s}));
     EXPECT_EQ(f.state.FrozenOrder[1].Position, 2);
+    EXPECT_EQ(f.model.LiveCompetitors.length(), 2); // the look-up added no car
     EXPECT_EQ(f.state.FrozenOrder[1].LineName, u"SF"_s);
     EXPECT_EQ(f.state.FrozenOrder[2].LineName, u"SFP"_s);
     EXPECT_EQ(f.state.FrozenOrder[2].Status, u"P"_s);
@@ -128,7 +130,8 @@ TEST(RunningOrderFreeze, RestartSearch)
         const char *caption;
     };
     const Case cases[] = {
-        {{"Y", "G", "G", "Y", "Y", "G", "G", "G", "G", "G"}, 5, "Race Restart:SF on Lap 5 at 10:00.0000"},
+        {{"Y", "G", "G", "Y", "Y", "G", "G", "G", "G", "G"}, 5,
+            "Race Restart:SF on Lap 5 at 10:00.0000"},
         {{"Y", "G", "G", "Y", "Y", "G", "G", "G", "G", "Y"}, 10, "Restart not found"},
         {{"Y", "G", "G"}, -1, "Restart not found"},
     };
@@ -142,8 +145,8 @@ TEST(RunningOrderFreeze, RestartSearch)
         EXPECT_EQ(f.state.GridLap, c.gridLap) << c.caption;
         EXPECT_EQ(f.state.Caption, QString::fromLatin1(c.caption));
         if (c.gridLap == 5) {
-            EXPECT_EQ(RunningOrderFixture::numbers(f.state.LiveOrder),
-                (QStringList {u"1"_s, u"2"_s}));
+            EXPECT_EQ(
+                RunningOrderFixture::numbers(f.state.LiveOrder), (QStringList {u"1"_s, u"2"_s}));
             EXPECT_EQ(f.state.LiveOrder[2].Position, 2);
         } else {
             EXPECT_TRUE(f.state.LiveOrder.isEmpty());
@@ -163,9 +166,9 @@ TEST(RunningOrderFreeze, StartOrderOnlyUnderYellow)
         f.state.BuildStartGrid(f.model);
         EXPECT_EQ(f.state.GridLap, 2) << status;
         EXPECT_EQ(f.state.Caption, u"Start of Race:SF at: 5:00.0000"_s);
-        if (QByteArray(status) == "Y") {
-            ASSERT_EQ(RunningOrderFixture::numbers(f.state.LiveOrder),
-                (QStringList {u"1"_s, u"2"_s}));
+        if (std::strcmp(status, "Y") == 0) {
+            ASSERT_EQ(
+                RunningOrderFixture::numbers(f.state.LiveOrder), (QStringList {u"1"_s, u"2"_s}));
             EXPECT_EQ(f.state.LiveOrder[1].PlaceChange, -1);
             EXPECT_EQ(f.state.LiveOrder[2].PlaceChange, 1);
         } else {

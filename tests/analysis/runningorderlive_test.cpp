@@ -33,7 +33,9 @@ struct LiveOrderCase
     QStringList hidden = {};
 };
 
-class LiveOrderBuild : public testing::TestWithParam<LiveOrderCase> {};
+class LiveOrderBuild : public testing::TestWithParam<LiveOrderCase>
+{
+};
 
 TEST_P(LiveOrderBuild, ListsTheCarsInRunningOrder)
 {
@@ -43,7 +45,8 @@ TEST_P(LiveOrderBuild, ListsTheCarsInRunningOrder)
     f.model.LiveSessionInfo.ElapsedSeconds = 100; // 100000 time units
     std::vector<int32_t> board;
     for (const LiveCar &car : c.cars) {
-        const int32_t i = f.addCar(QString::fromLatin1(car.number), QString::fromLatin1(car.status));
+        const int32_t i
+            = f.addCar(QString::fromLatin1(car.number), QString::fromLatin1(car.status));
         f.car(i).LapTime = car.lapTime;
         f.car(i).Telemetry.LastLineTime = car.lastLineTime;
         board.push_back(i);
@@ -61,8 +64,8 @@ TEST_P(LiveOrderBuild, ListsTheCarsInRunningOrder)
 
 // Positions 1 .. 9 carry cars "1" .. "9", the safety car SC2 at position 4; 2 and 7 are in the
 // pit lane.
-const std::vector<LiveCar> CautionField = {{"1"}, {"2", "In Pit"}, {"3"}, {"SC2"}, {"5"}, {"6"},
-    {"7", "In Pit"}, {"8"}, {"9"}};
+const std::vector<LiveCar> CautionField
+    = {{"1"}, {"2", "In Pit"}, {"3"}, {"SC2"}, {"5"}, {"6"}, {"7", "In Pit"}, {"8"}, {"9"}};
 
 INSTANTIATE_TEST_SUITE_P(Filters, LiveOrderBuild,
     testing::Values(
@@ -76,18 +79,18 @@ INSTANTIATE_TEST_SUITE_P(Filters, LiveOrderBuild,
         LiveOrderCase {"yellow, E excluded", "Y", {{"E1"}, {"7"}}, {u"7"_s}, true},
         LiveOrderCase {"E excluded under Hide Inactive with a lap time", "Y",
             {{"E1", "Active", 90000, 99000}, {"7"}}, {u"7"_s}, true},
-        LiveOrderCase {"service numbers are upper case", "G", {{"f12"}, {"F12"}, {"M1"}, {"W3"}, {"X9"}},
-            {u"f12"_s}},
+        LiveOrderCase {"service numbers are upper case", "G",
+            {{"f12"}, {"F12"}, {"M1"}, {"W3"}, {"X9"}}, {u"f12"_s}},
         // Last crossing 95000 ago against a 90000 lap: hidden; 80000 ago: listed; no lap time:
         // never hidden.
         LiveOrderCase {"hide inactive", "G",
             {{"1", "Active", 90000, 5000}, {"2", "Active", 90000, 20000}, {"3", "Active", 0, 0}},
             {u"2"_s, u"3"_s}},
         LiveOrderCase {"hide inactive off", "G",
-            {{"1", "Active", 90000, 5000}, {"2", "Active", 90000, 20000}},
-            {u"1"_s, u"2"_s}, false, false},
-        LiveOrderCase {"hidden car", "G", {{"1"}, {"2"}, {"3"}}, {u"1"_s, u"3"_s}, false, true,
-            {u"2"_s}}));
+            {{"1", "Active", 90000, 5000}, {"2", "Active", 90000, 20000}}, {u"1"_s, u"2"_s}, false,
+            false},
+        LiveOrderCase {
+            "hidden car", "G", {{"1"}, {"2"}, {"3"}}, {u"1"_s, u"3"_s}, false, true, {u"2"_s}}));
 
 TEST(RunningOrderLive, RowTakesTheCarsValues)
 {
@@ -236,7 +239,9 @@ struct HookCase
     const char *caption = "Running Order";
 };
 
-class BlendHooks : public testing::TestWithParam<HookCase> {};
+class BlendHooks : public testing::TestWithParam<HookCase>
+{
+};
 
 TEST_P(BlendHooks, MoveTheCrossingCar)
 {
@@ -272,8 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Crossings, BlendHooks,
         HookCase {"prior not in the order", true, "C", "Z", {u"A"_s, u"B"_s, u"C"_s, u"D"_s},
             "Could not find prior Car"},
         HookCase {"lap line B", false, "B", "A", {u"A"_s, u"C"_s, u"D"_s, u"B"_s}},
-        HookCase {"lap line new E", false, "E", "A",
-            {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s}}));
+        HookCase {"lap line new E", false, "E", "A", {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s}}));
 
 TEST(RunningOrderLive, HeadCrossingReanchorsTheQueue)
 {

@@ -42,8 +42,7 @@ public:
         : m_state(state)
         , m_showMinutes(model.ShowMinutes)
         , m_unit(1000.0 * (model.ViewSessionInfo.TimeUnit > 0 ? model.ViewSessionInfo.TimeUnit : 1))
-    {
-    }
+    { }
 
     QString gapText(int64_t value) const
     {
@@ -109,8 +108,8 @@ void RunningOrderState::showError()
     Caption = u"Error"_s;
 }
 
-int32_t RunningOrderPostPitTime(
-    const SessionModel &model, const RunningOrderChecks &checks, const RunningOrderSettings &settings)
+int32_t RunningOrderPostPitTime(const SessionModel &model, const RunningOrderChecks &checks,
+    const RunningOrderSettings &settings)
 {
     const int32_t stop = settings.PitStopTime;
     const int32_t index = model.TeamCarIndex;
@@ -176,8 +175,8 @@ void RunningOrderState::FillBlendColumns(const SessionModel &model)
     fillRows(model, BlendOrder, true, nullptr);
 }
 
-void RunningOrderState::fillRows(const SessionModel &model, const TRunningOrderArray &reference,
-    bool blend, int32_t *teamRow)
+void RunningOrderState::fillRows(
+    const SessionModel &model, const TRunningOrderArray &reference, bool blend, int32_t *teamRow)
 {
     const Columns k = findColumns();
     const RowFill texts(*this, model);
@@ -237,7 +236,8 @@ void RunningOrderState::fillRows(const SessionModel &model, const TRunningOrderA
                 set(g, k.frozenP, mark + QString::number(f.Position));
                 set(g, k.frozenGap, mark + texts.gapText(f.Gap));
                 if (k.frozenNr >= 0) {
-                    if (f.LineName.isEmpty() || hasPit(f.LineName) || (!blend && f.Status == u"P"_s))
+                    if (f.LineName.isEmpty() || hasPit(f.LineName)
+                        || (!blend && f.Status == u"P"_s))
                         mark += u'P';
                     if (staleTest) {
                         const int32_t i = FindCarInOrder(f.Number, LiveOrder);
@@ -247,8 +247,7 @@ void RunningOrderState::fillRows(const SessionModel &model, const TRunningOrderA
                     set(g, k.frozenNr, mark + f.Number);
                 }
                 set(g, k.frozenLap, mark + QString::number(int64_t(f.Lap) + 1));
-                const bool pitLetter
-                    = !blend && f.Status == u"P"_s && !f.LineName.startsWith(u'P');
+                const bool pitLetter = !blend && f.Status == u"P"_s && !f.LineName.startsWith(u'P');
                 set(g, k.frozenLine, pitLetter ? u"P"_s + f.LineName : f.LineName);
                 set(g, k.frozenElapsed, texts.elapsedText(f.LineTime));
             } else {
@@ -266,7 +265,8 @@ void RunningOrderState::fillRows(const SessionModel &model, const TRunningOrderA
                 continue;
             }
             const TRunningOrderDetail &c = LiveOrder[r];
-            const TRunningOrderDetail *next = r + 1 < LiveOrder.length() ? &LiveOrder[r + 1] : nullptr;
+            const TRunningOrderDetail *next
+                = r + 1 < LiveOrder.length() ? &LiveOrder[r + 1] : nullptr;
             const TRunningOrderDetail *previous = r > 1 ? &LiveOrder[r - 1] : nullptr;
             if (k.nr >= 0) {
                 if (!blend && teamRow && !teamNumber.isEmpty() && c.Number == teamNumber)
@@ -342,9 +342,8 @@ void RunningOrderState::fillTeamGaps(
     const bool gap2Us = title == u"Gap2Us"_s;
     const int64_t lapTime = model.TeamCarInfo.LapTime;
     const int32_t last = m_cells.rowCount(); // the grid's last row
-    const auto cell = [this, column](int32_t row) -> QString & {
-        return m_cells.at(row - 1, column).Text;
-    };
+    const auto cell
+        = [this, column](int32_t row) -> QString & { return m_cells.at(row - 1, column).Text; };
     bool placed = false;
 
     // Behind: the gaps summed down the order; a stop rejoins behind the first car beyond it.
@@ -356,9 +355,8 @@ void RunningOrderState::fillTeamGaps(
                 continue;
             }
             s = checkedAdd(s, LiveOrder[i].Gap);
-            const bool rejoin = gap2Us
-                ? s > postPitTime || (s < 0 && s + lapTime > postPitTime)
-                : s > postPitTime;
+            const bool rejoin = gap2Us ? s > postPitTime || (s < 0 && s + lapTime > postPitTime)
+                                       : s > postPitTime;
             if (Checks.PostPitCar && !placed && rejoin) {
                 placed = true;
                 cell(i - 1).prepend(u'+');

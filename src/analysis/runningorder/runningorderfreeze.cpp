@@ -7,7 +7,8 @@
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
 
-#include <cmath>
+#include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -158,7 +159,8 @@ void RunningOrderState::BuildStartGrid(const SessionModel &model)
         int64_t lap = 0;
         while (lap < laps) {
             const TLineCrossings *group = groupAt(model, lap, GridLine);
-            if (!group || !(group->Crossings.isEmpty() || group->Crossings[0].TrackStatus == u"U"_s))
+            if (!group
+                || !(group->Crossings.isEmpty() || group->Crossings[0].TrackStatus == u"U"_s))
                 break;
             ++lap;
         }
@@ -203,7 +205,8 @@ void RunningOrderState::BuildRestartOrder(const SessionModel &model)
         int64_t lap = model.LapDetailList.length() - 1;
         while (lap > 0) {
             const TLineCrossings *group = groupAt(model, lap, GridLine);
-            if (!group || !(group->Crossings.isEmpty() || group->Crossings[0].TrackStatus == u"G"_s))
+            if (!group
+                || !(group->Crossings.isEmpty() || group->Crossings[0].TrackStatus == u"G"_s))
                 break;
             --lap;
         }
@@ -224,10 +227,10 @@ void RunningOrderState::BuildRestartOrder(const SessionModel &model)
             order[row].PlaceChange = row - f;
     }
     if (!Docked) {
-        Caption = written > 0 ? u"Race Restart:"_s + group->TimeLine + u" on Lap "_s
-                + QString::number(order[1].Lap) + u" at "_s
-                + captionTime(group->Crossings[0].ElapsedTime, model.ViewSessionInfo)
-                              : u"Race Restart:"_s + group->TimeLine;
+        Caption = written > 0
+            ? u"Race Restart:"_s + group->TimeLine + u" on Lap "_s + QString::number(order[1].Lap)
+                + u" at "_s + captionTime(group->Crossings[0].ElapsedTime, model.ViewSessionInfo)
+            : u"Race Restart:"_s + group->TimeLine;
     }
     order.setLength(int64_t(written) + 1);
     LiveOrder = order;

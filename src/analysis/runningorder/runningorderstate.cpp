@@ -70,7 +70,8 @@ QString furthestCarNumber(const SessionModel &model)
             continue;
         }
         const auto key = [](const TCompetitorInfo *c) {
-            return std::tuple(c->Laps, c->Telemetry.LastLineIndex, -int64_t(c->Telemetry.LastLineTime));
+            return std::tuple(
+                c->Laps, c->Telemetry.LastLineIndex, -int64_t(c->Telemetry.LastLineTime));
         };
         if (key(car) > key(best))
             best = car;
@@ -249,8 +250,8 @@ void RunningOrderState::rebuildLiveOrder(const SessionModel &model)
             // Exclude Emergency (E) Cars holds whether or not Hide Inactive is checked.
             if (emergency && Checks.ExcludeEmergencyCars)
                 return;
-            if (Checks.HideInactive && car->LapTime > 0 && !number.startsWith(u"SC"_s)
-                && !emergency && now - double(car->Telemetry.LastLineTime) > double(car->LapTime))
+            if (Checks.HideInactive && car->LapTime > 0 && !number.startsWith(u"SC"_s) && !emergency
+                && now - double(car->Telemetry.LastLineTime) > double(car->LapTime))
                 return;
         }
         const bool active = car->Status == u"Active"_s;
@@ -273,8 +274,7 @@ void RunningOrderState::rebuildLiveOrder(const SessionModel &model)
         row.Status = active ? u"T"_s : u"P"_s;
         row.ClassName = car->ClassName;
         row.LapsDown = car->LapsDown;
-        row.LapsSincePit
-            = checkedNarrow<int32_t>(checkedSub(int64_t(car->Laps), car->LastPitLap));
+        row.LapsSincePit = checkedNarrow<int32_t>(checkedSub(int64_t(car->Laps), car->LastPitLap));
         row.PlaceChange = 0;
         if (!reference.isEmpty()) {
             const int32_t f = FindCarInOrder(number, reference);
@@ -304,8 +304,9 @@ void RunningOrderState::lastCarCaption(const SessionModel &model)
     const int32_t checker = model.LiveSessionInfo.Int1149;
     const bool checkerValid = checker >= 0 && checker < model.LiveCompetitors.length();
     const bool lastValid = k >= 0 && k < model.ViewCompetitors.length();
-    const QString checkerText
-        = checkerValid ? u"First Car Checker: "_s + model.LiveCompetitors[checker].Number : QString();
+    const QString checkerText = checkerValid
+        ? u"First Car Checker: "_s + model.LiveCompetitors[checker].Number
+        : QString();
     const QString lastText
         = lastValid ? u"Last Car On Lap: "_s + model.ViewCompetitors[k].Number : QString();
     if (lastValid && checkerValid)

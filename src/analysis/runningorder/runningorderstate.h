@@ -135,8 +135,8 @@ private:
     Columns findColumns() const;
     void fillRows(const SessionModel &model, const TRunningOrderArray &reference, bool blend,
         int32_t *teamRow);
-    void fillTeamGaps(const SessionModel &model, const QString &title, int32_t teamRow,
-        int32_t postPitTime);
+    void fillTeamGaps(
+        const SessionModel &model, const QString &title, int32_t teamRow, int32_t postPitTime);
     void showError();
 
     CellTable m_cells;
@@ -146,8 +146,8 @@ private:
 // The time a stop of the team car would cost, in time units: PitStopTime, plus the time to
 // refuel what it used (at most a full tank, rounded half to even) when Post Pit Car is checked,
 // a fuel flow rate is set and the team car has a lap record beyond its laps.
-int32_t RunningOrderPostPitTime(
-    const SessionModel &model, const RunningOrderChecks &checks, const RunningOrderSettings &settings);
+int32_t RunningOrderPostPitTime(const SessionModel &model, const RunningOrderChecks &checks,
+    const RunningOrderSettings &settings);
 
 // The live order's name for a car: the current driver (less its first word with Last Name Only),
 // else the entry's first and last name (the last name alone with Last Name Only).
