@@ -114,6 +114,7 @@ TEST(RunningOrderLive, RowTakesTheCarsValues)
     car.LapsDown = 1;
     f.sync();
     f.runningOrder({a});
+    f.state.Checks.HideInactive = false; // its last crossing is long past
 
     f.state.RefreshRunningOrder(f.model);
     ASSERT_EQ(f.state.LiveOrder.length(), 2);
