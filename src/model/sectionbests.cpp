@@ -282,4 +282,20 @@ void RankBestSections(SessionModel &model)
     }
 }
 
+void RecalculateBestSections(SessionModel &model)
+{
+    for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
+        UpdateBestSectionTimes(model, model.LiveCompetitors[i], -1);
+    RankBestSections(model);
+}
+
+void SetIgnoreInLapSectionTimes(SessionModel &model, bool ignore, bool recompute)
+{
+    model.IgnoreInLapSectionTimes = ignore;
+    if (!recompute)
+        return;
+    for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
+        UpdateBestSectionTimes(model, model.LiveCompetitors[i], -1);
+}
+
 } // namespace vantrel

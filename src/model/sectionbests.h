@@ -48,4 +48,13 @@ void UpdateRollingSection(SessionModel &model, TCompetitorInfo &car, int32_t sec
 // section count.
 void RankBestSections(SessionModel &model);
 
+// Recalculate of the fastest-splits window: every car's best sections from its laps again, then
+// the section ranks of the field.
+void RecalculateBestSections(SessionModel &model);
+
+// Sets IgnoreInLapSectionTimes; with recompute, every car's best sections are worked out again
+// under the new rule. Session bests only ever improve here, so a best that came from an in-lap
+// stays the session's until the next new session.
+void SetIgnoreInLapSectionTimes(SessionModel &model, bool ignore, bool recompute);
+
 } // namespace vantrel

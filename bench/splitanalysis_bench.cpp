@@ -1,0 +1,111 @@
+// One computation of the fastest-splits table over the simulator's full race (33 cars on the
+// oval) after it has run through the program's live session, as the window runs it under the
+// model lock on the display refresh.
+//
+//   BM_FastestSplitsLive/<laps>       best splits of the live field: rows, section ranks and
+//                                     deltas against P1 (goal: under 5 ms)
+//   BM_FastestSplitsAverage/<laps>    Average Times, best 20 % of every car's green section times
+//                                     read from the session database
+//   BM_FastestSplitsDatabase/<laps>   Use Database: every car and driver of the database with
+//                                     its best green section times
+
+#include "racegenerator.h"
+
+#include "analysis/splitanalysis/splitanalysis.h"
+#include "session/headlessevents.h"
+#include "session/livesession.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QMutexLocker>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+
+namespace {
+
+// The race as the program holds it after the feed went through the decoder.
+struct ReplayedRace
+{
+    QTemporaryDir dir;
+    HeadlessSessionEvents events;
+    std::unique_ptr<LiveSession> session;
+
+    explicit ReplayedRace(int32_t laps)
+    {
+        session = std::make_unique<LiveSession>(
+            LiveSessionNames {u"bench"_s, QString(), u"bench"_s}, events, events);
+        LiveSessionFolders folders;
+        folders.logFolder = dir.path();
+        folders.dataFolder = dir.path();
+        folders.carSettings = CarSettingsFolders {dir.path(), QString()};
+        session->setFolders(folders);
+        session->database().setDatabaseFolder(dir.path());
+        session->openDatabase(QDir(dir.path()).filePath(u"bench.db"_s), true);
+
+        SimOptions options = SimOptions::fullRace();
+        options.laps = laps;
+        const GeneratedSession race = GenerateSession(options);
+        session->input().append(race.feed);
+        session->decodeBuffered();
+        session->stopParsing();
+    }
+};
+
+void runSplits(benchmark::State &state, FastestSplitsChecks checks, double averageCount)
+{
+    ReplayedRace race(int32_t(state.range(0)));
+    FeedInput &input = race.session->input();
+    const SessionModel &model = race.session->model();
+    const QSqlDatabase db = race.session->database().connection();
+
+    checks.ShowAll = true;
+    checks.Reference = SplitsReference::P1;
+    FastestSplitsState window;
+    window.AverageCount = averageCount;
+    FastestSplitsTable table;
+    {
+        const QMutexLocker lock(&input.InputLock);
+        FastestSplitsChecks first = checks;
+        ComputeFastestSplits(model, db, first, window, table, true);
+    }
+    for (auto _ : state) {
+        const QMutexLocker lock(&input.InputLock);
+        FastestSplitsChecks c = checks;
+        benchmark::DoNotOptimize(ComputeFastestSplits(model, db, c, window, table, false));
+    }
+    state.counters["rows"] = double(table.Rows.size());
+    state.counters["sections"] = double(table.Sections.size());
+}
+
+void BM_FastestSplitsLive(benchmark::State &state)
+{
+    runSplits(state, FastestSplitsChecks {}, 0);
+}
+
+void BM_FastestSplitsAverage(benchmark::State &state)
+{
+    FastestSplitsChecks checks;
+    checks.AverageTimes = true;
+    runSplits(state, checks, 0.2);
+}
+
+void BM_FastestSplitsDatabase(benchmark::State &state)
+{
+    FastestSplitsChecks checks;
+    checks.UseDatabase = true;
+    checks.ShowByDriversVisible = false;
+    runSplits(state, checks, 0);
+}
+
+} // namespace
+
+BENCHMARK(BM_FastestSplitsLive)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastestSplitsAverage)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastestSplitsDatabase)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,186 @@
+#include "analysis/splitanalysis/fastestsplitstable.h"
+
+#include "analysis/splitanalysis/splitrows.h"
+#include "common/dbtools.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+QVariant optionalValue(const std::optional<int64_t> &value)
+{
+    return value ? QVariant(qlonglong(*value)) : QVariant();
+}
+
+// Compares two field values as the index would: Null first, numbers by value, texts without
+// regard to case.
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (a.typeId() == QMetaType::QString)
+        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+    const qlonglong x = a.toLongLong();
+    const qlonglong y = b.toLongLong();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+struct SortKey
+{
+    QString name;
+    bool descending = false;
+};
+
+} // namespace
+
+int32_t TableSectionIndex(const FastestSplitsTable &table, int32_t position, const QString &name)
+{
+    if (position < 0 || size_t(position) >= table.Sections.size())
+        return -1;
+    return table.Sections[size_t(position)].Name == name ? position : -1;
+}
+
+FastestSplitsHeader BuildFastestSplitsHeader(const std::vector<FastestSplitsSection> &sections,
+    bool sortByIndividualSections, bool averageTimes, bool deltaPercentage)
+{
+    FastestSplitsHeader header;
+    const QString delta = deltaPercentage ? u"Delta %"_s : u"Delta"_s;
+    header.Titles << QString() << u"Pos"_s << u"Nr"_s << u"Driver"_s << u"Theoretical"_s << delta
+                  << (deltaPercentage ? u"FL-OL %"_s : u"FL-OL"_s);
+    header.FirstSectionColumn = 7;
+    header.ColumnsPerSection = averageTimes ? 7 : 6;
+    for (const FastestSplitsSection &section : sections) {
+        if (sortByIndividualSections)
+            header.Titles << u"Nr"_s << section.Name << delta;
+        else
+            header.Titles << section.Name << delta << u"R"_s + section.Name.mid(1, 2);
+        if (averageTimes)
+            header.Titles << u"Top 5"_s << u"Top 10"_s << u"SD"_s << u"Median"_s;
+        else
+            header.Titles << u"Lap"_s << u"Elapsed"_s << u"TOD"_s;
+    }
+    header.Titles << u"Engine"_s;
+    return header;
+}
+
+bool RetitleDeltaColumns(QStringList &titles, bool deltaPercentage)
+{
+    const QString percent = u"Delta %"_s;
+    bool retitle = false;
+    if (deltaPercentage)
+        retitle = !titles.contains(percent);
+    else
+        retitle = titles.indexOf(percent, 1) > 0;
+    if (!retitle)
+        return false;
+    if (titles.size() < 7)
+        titles.resize(7);
+    titles[1] = u"Pos"_s;
+    titles[2] = u"Nr"_s;
+    titles[3] = u"Driver"_s;
+    titles[4] = u"Theoretical"_s;
+    titles[6] = deltaPercentage ? u"FL-OL %"_s : u"FL-OL"_s;
+    const QString from = deltaPercentage ? u"Delta"_s : percent;
+    const QString to = deltaPercentage ? percent : u"Delta"_s;
+    for (QString &title : titles) {
+        if (title == from)
+            title = to;
+    }
+    return true;
+}
+
+std::optional<QVariant> FastestSplitsField(
+    const FastestSplitsTable &table, const FastestSplitsRow &row, const QString &name)
+{
+    const auto is = [&name](const char16_t *field) {
+        return name.compare(QStringView(field), Qt::CaseInsensitive) == 0;
+    };
+    if (is(u"IDX"))
+        return QVariant(row.IDX);
+    if (is(u"Rank"))
+        return optionalValue(row.Rank);
+    if (is(u"No"))
+        return QVariant(row.No);
+    if (is(u"Class"))
+        return QVariant(row.Class);
+    if (is(u"Driver"))
+        return QVariant(row.Driver);
+    if (is(u"LapTime"))
+        return optionalValue(row.LapTime);
+    if (is(u"FLapTime"))
+        return optionalValue(row.FLapTime);
+    if (is(u"DeltaLap"))
+        return optionalValue(row.DeltaLap);
+    if (is(u"DeltaFL2OL"))
+        return optionalValue(row.DeltaFL2OL);
+    if (is(u"Engine"))
+        return QVariant(row.Engine);
+    const std::optional<SectionFieldRef> ref = ParseSectionFieldName(name);
+    if (!ref || ref->position < 0 || size_t(ref->position) >= table.Sections.size())
+        return std::nullopt;
+    if (size_t(ref->position) >= row.Sections.size())
+        return QVariant();
+    const FastestSplitsValues &v = row.Sections[size_t(ref->position)];
+    switch (ref->field) {
+    case SectionField::Value: return optionalValue(v.Value);
+    case SectionField::Delta: return optionalValue(v.Delta);
+    case SectionField::Rank: return optionalValue(v.Rank);
+    case SectionField::Lap: return optionalValue(v.Lap);
+    case SectionField::ElapsedTime: return optionalValue(v.ElapsedTime);
+    case SectionField::TOD: return optionalValue(v.TOD);
+    case SectionField::T10: return optionalValue(v.T10);
+    case SectionField::T05: return optionalValue(v.T05);
+    case SectionField::SD: return optionalValue(v.SD);
+    case SectionField::Median: return optionalValue(v.Median);
+    case SectionField::Mean: return QVariant();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<int32_t>> OrderFastestSplits(
+    const FastestSplitsTable &table, const QString &sortField, const QString &secondField)
+{
+    std::vector<SortKey> keys;
+    for (const QString &text : {sortField, secondField}) {
+        if (text.isEmpty())
+            continue;
+        const SortField parsed = ParseSortField(text);
+        keys.push_back({parsed.name.trimmed(), parsed.descending});
+    }
+    const size_t rowCount = table.Rows.size();
+    // One column of values per key, read once.
+    std::vector<std::vector<QVariant>> columns;
+    for (const SortKey &key : keys) {
+        std::vector<QVariant> column;
+        column.reserve(rowCount);
+        if (rowCount == 0 && !FastestSplitsField(table, FastestSplitsRow {}, key.name))
+            return std::nullopt;
+        for (const FastestSplitsRow &row : table.Rows) {
+            std::optional<QVariant> value = FastestSplitsField(table, row, key.name);
+            if (!value)
+                return std::nullopt;
+            column.push_back(std::move(*value));
+        }
+        columns.push_back(std::move(column));
+    }
+    std::vector<int32_t> order(rowCount);
+    for (size_t i = 0; i < rowCount; ++i)
+        order[i] = int32_t(i);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            int c = compareValues(columns[k][size_t(a)], columns[k][size_t(b)]);
+            if (keys[k].descending)
+                c = -c;
+            if (c != 0)
+                return c < 0;
+        }
+        return table.Rows[size_t(a)].IDX < table.Rows[size_t(b)].IDX;
+    });
+    return order;
+}
+
+} // namespace vantrel
