@@ -1,14 +1,9 @@
-// The feed decoder over arbitrary bytes: the live session as the replayer builds it (every record
-// handler, the session checks answering Yes, an in-memory session database) decodes whatever the
-// input holds. Each input starts from a new session, so a crash replays from its input alone.
+// The feed decoder over arbitrary bytes, one new live session per input: the replayer's session
+// (every record handler, the session checks answering Yes, an in-memory session database)
+// decodes whatever the input holds. Slow, but nothing of an earlier input can reach it: the
+// target that replays a finding of the faster targets, and the whole seed corpus in CI.
 
-#include "fuzzsupport.h"
-
-#include "session/headlessevents.h"
-#include "session/livesession.h"
-
-#include <QDir>
-#include <QMutexLocker>
+#include "feedharness.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,21 +12,8 @@ using namespace Qt::StringLiterals;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    using namespace vantrel;
-    fuzz::ensureApplication();
-    const QString folder = fuzz::scratchFolder();
-
-    HeadlessSessionEvents events;
-    LiveSession session({u"vantrel-fuzz"_s, QString(), u"vantrel-fuzz"_s}, events, events);
-    session.setFolders(LiveSessionFolders::allIn(folder));
-    session.database().setDatabaseFolder(folder);
-    session.openDatabase(u"decoder.db"_s, true);
-
-    session.input().append(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
-    session.decodeBuffered();
-    // A record cut off by the end of the input stays buffered; a line end lets it through too.
-    session.input().append(QByteArrayLiteral("\r\n"));
-    session.decodeBuffered();
+    vantrel::fuzz::FeedHarness harness(vantrel::fuzz::FeedHarness::Storage::InMemoryDatabase,
+        u"session"_s);
+    harness.decode(data, size);
     return 0;
 }

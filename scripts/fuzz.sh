@@ -3,8 +3,11 @@
 # build-fuzz/ (or $VANTREL_FUZZ_BUILD_DIR) and runs each for a bounded time.
 #   scripts/fuzz.sh [seconds per target] [target ...]     default: 20 s, every target
 # A target's new inputs collect in <build>/corpus/<target>/ (kept between runs); the seeds in
-# fuzz/corpus/<target>/ are only read. A finding stops that target, is saved as
+# fuzz/corpus/<target>/ are only read (the feed decoder's three targets share decoder/ and the
+# dictionary feed.dict). A finding stops that target, is saved as
 # <build>/findings/<target>/crash-* (or leak-*, timeout-*), and makes the script fail.
+# When the decoder target is among them, every seed of fuzz/corpus/decoder/ is also replayed
+# through it, one new session per input ("decoder-replay").
 # VANTREL_FUZZ_JOBS runs that many targets at once (default 1).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -32,16 +35,46 @@ max_len() {
     esac
 }
 
+# The seeds a target starts from, and its dictionary (none: nothing).
+seeds_of() {
+    case "$1" in
+        fastdecoder|decoderonly) echo "$root/fuzz/corpus/decoder" ;;
+        *) echo "$root/fuzz/corpus/$1" ;;
+    esac
+}
+dict_of() {
+    case "$1" in
+        decoder|fastdecoder|decoderonly) echo "-dict=$root/fuzz/feed.dict" ;;
+    esac
+}
+
+# The sanitizer's options. The persistent feed targets keep a smaller quarantine of freed
+# memory: SQLite and the field's copies allocate large blocks at every input, and with the
+# default 256 MB every one of them lands on fresh pages (a third of the speed).
+asan_options() {
+    case "$1" in
+        fastdecoder|decoderonly) echo "detect_leaks=1:abort_on_error=0:quarantine_size_mb=16" ;;
+        *) echo "detect_leaks=1:abort_on_error=0" ;;
+    esac
+}
+
+# A line of libFuzzer's final statistics.
+final_stat() {
+    grep -a -m1 "stat::$1" "$2" | awk '{print $2}'
+}
+
 run_one() {
     local target="$1" work="$build/corpus/$1" findings="$build/findings/$1"
+    local log="$build/findings/$1.log"
     mkdir -p "$work" "$findings"
     local started=$SECONDS
-    if ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
-        "$build/fuzz/${target}_fuzz" "$work" "$root/fuzz/corpus/$target" \
+    # shellcheck disable=SC2046 # no dictionary: no argument
+    if ASAN_OPTIONS="$(asan_options "$target")" UBSAN_OPTIONS="print_stacktrace=1" \
+        "$build/fuzz/${target}_fuzz" "$work" "$(seeds_of "$target")" $(dict_of "$target") \
         -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=25 -rss_limit_mb=4096 \
-        -artifact_prefix="$findings/" -print_final_stats=1 >"$build/findings/$target.log" 2>&1; then
-        echo "$target: clean after $((SECONDS - started)) s ($(grep -a -m1 'stat::number_of_executed_units' \
-            "$build/findings/$target.log" | awk '{print $2}') runs)"
+        -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
+        echo "$target: clean after $((SECONDS - started)) s ($(final_stat number_of_executed_units "$log") runs," \
+            "$(final_stat average_exec_per_sec "$log") a second)"
     else
         echo "$target: FINDING, see $findings/ and $build/findings/$target.log"
         grep -a -m3 -E 'ERROR|runtime error|hang:|SUMMARY' "$build/findings/$target.log" || true
@@ -49,11 +82,36 @@ run_one() {
     fi
 }
 
+# Every seed of the decoder once, each in a new session of its own (libFuzzer runs the files
+# given and stops): each seed must decode clean alone, whatever the fuzzing finds besides.
+replay_decoder() {
+    local log="$build/findings/decoder-replay.log" started=$SECONDS
+    mkdir -p "$build/findings/decoder-replay"
+    if ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
+        "$build/fuzz/decoder_fuzz" -timeout=25 -rss_limit_mb=4096 \
+        -artifact_prefix="$build/findings/decoder-replay/" "$root"/fuzz/corpus/decoder/* >"$log" 2>&1; then
+        echo "decoder-replay: $(find "$root/fuzz/corpus/decoder" -type f | wc -l) seeds clean" \
+            "after $((SECONDS - started)) s"
+    else
+        echo "decoder-replay: FINDING, see $log"
+        grep -a -m3 -E 'ERROR|runtime error|hang:|SUMMARY|Running:' "$log" || true
+        return 1
+    fi
+}
+
 jobs="${VANTREL_FUZZ_JOBS:-1}"
 failed=0
 pids=()
+runs=("${targets[@]}")
 for target in "${targets[@]}"; do
-    run_one "$target" &
+    [ "$target" != decoder ] || runs+=(decoder-replay)
+done
+for target in "${runs[@]}"; do
+    if [ "$target" = decoder-replay ]; then
+        replay_decoder &
+    else
+        run_one "$target" &
+    fi
     pids+=($!)
     if [ "${#pids[@]}" -ge "$jobs" ]; then
         wait "${pids[0]}" || failed=1
