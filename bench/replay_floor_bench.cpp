@@ -100,7 +100,7 @@ struct Contents
     }
 };
 
-std::string quoted(const std::string &name)
+std::string quotedName(const std::string &name)
 {
     std::string q = "\"";
     for (const char c : name) {
@@ -145,7 +145,7 @@ bool readContents(const QString &file, Contents &contents, std::string &error)
     for (Table &table : contents.tables) {
         if (!ok)
             break;
-        ok = rows("SELECT * FROM " + quoted(table.name) + " ORDER BY rowid", [&](sqlite3_stmt *s) {
+        ok = rows("SELECT * FROM " + quotedName(table.name) + " ORDER BY rowid", [&](sqlite3_stmt *s) {
             table.columns = sqlite3_column_count(s);
             for (int c = 0; c < table.columns; ++c) {
                 Value v;
@@ -192,7 +192,7 @@ bool writeFloor(const QString &file, const Contents &contents, std::string &erro
     for (const Table &table : contents.tables) {
         if (!ok || table.rows() == 0)
             continue;
-        std::string sql = "INSERT INTO " + quoted(table.name) + " VALUES (?";
+        std::string sql = "INSERT INTO " + quotedName(table.name) + " VALUES (?";
         for (int c = 1; c < table.columns; ++c)
             sql += ",?";
         sql += ')';
