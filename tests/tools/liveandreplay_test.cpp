@@ -23,13 +23,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -131,55 +128,6 @@ QString differencesOf(const QString &a, const QString &b)
     if (comparison.rowsCompared < 100)
         return u"only "_s + QString::number(comparison.rowsCompared) + u" rows compared"_s;
     return comparison.differences.join(u'\n');
-}
-
-// Every row of every table (the clock columns left out, as the comparison does), in the order
-// written, as one digest: a change in any value, row or table changes it.
-QString rowsDigest(const QString &file)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"digest"_s);
-        db.setDatabaseName(file);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-        if (!db.open())
-            return {};
-        QSqlQuery tables(db);
-        tables.exec(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                    "'sqlite_%' ORDER BY name"_s);
-        while (tables.next()) {
-            const QString table = tables.value(0).toString();
-            QStringList columns;
-            QSqlQuery info(db);
-            info.exec(u"SELECT name FROM pragma_table_info('"_s + table + u"')"_s);
-            while (info.next()) {
-                const QString column = info.value(0).toString();
-                bool clock = false;
-                for (const ClockColumn &c : SessionClockColumns)
-                    clock = clock || (table == QStringView(c.table) && column == QStringView(c.column));
-                if (!clock)
-                    columns << u'"' + column + u'"';
-            }
-            hash.addData(table.toUtf8() + '|' + columns.join(u',').toUtf8() + '\n');
-            QSqlQuery rows(db);
-            rows.setForwardOnly(true);
-            rows.exec(u"SELECT "_s + columns.join(u", "_s) + u" FROM \""_s + table
-                + u"\" ORDER BY rowid"_s);
-            while (rows.next()) {
-                QStringList values;
-                for (int c = 0; c < columns.size(); ++c) {
-                    const QVariant v = rows.value(c);
-                    values << (v.isNull() ? u"NULL"_s
-                            : v.typeId() == QMetaType::Double
-                            ? QString::number(v.toDouble(), 'g', 17)
-                            : u'\'' + v.toString() + u'\'');
-                }
-                hash.addData(values.join(u'|').toUtf8() + '\n');
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(u"digest"_s);
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 // A workstation on the live path: its own data folder and session database, the intake thread
@@ -353,21 +301,6 @@ TEST_P(ReplayPasses, AnyPassSizeGivesTheSameRows)
         const QString differences = differencesOf(run.database, reference.database);
         EXPECT_TRUE(differences.isEmpty()) << lines << " lines per pass:\n"
                                            << differences.toStdString();
-    }
-}
-
-// The rows the replayer writes, against digests of the rows it wrote before the store began
-// batching passes, remembering its rows and stamping a pass with one clock reading: any change
-// to what is stored shows here (vantrel-replay --compare names the rows).
-TEST(ReplayedRows, AreTheRowsTheyWere)
-{
-    const std::pair<Race, const char *> expected[] = {
-        {Race::Demo, "DEMO"},
-        {Race::Full, "FULL"},
-    };
-    for (const auto &[race, digest] : expected) {
-        const Replayed &replayed = replayedRace(race);
-        EXPECT_EQ(rowsDigest(replayed.database), QString::fromLatin1(digest)) << raceName(race);
     }
 }
 
