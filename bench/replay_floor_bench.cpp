@@ -145,23 +145,25 @@ bool readContents(const QString &file, Contents &contents, std::string &error)
     for (Table &table : contents.tables) {
         if (!ok)
             break;
-        ok = rows("SELECT * FROM " + quotedName(table.name) + " ORDER BY rowid", [&](sqlite3_stmt *s) {
-            table.columns = sqlite3_column_count(s);
-            for (int c = 0; c < table.columns; ++c) {
-                Value v;
-                v.type = sqlite3_column_type(s, c);
-                if (v.type == SQLITE_INTEGER)
-                    v.integer = sqlite3_column_int64(s, c);
-                else if (v.type == SQLITE_FLOAT)
-                    v.real = sqlite3_column_double(s, c);
-                else if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
-                    const void *data = v.type == SQLITE_TEXT ? sqlite3_column_text(s, c)
-                                                             : sqlite3_column_blob(s, c);
-                    v.bytes.assign(static_cast<const char *>(data), size_t(sqlite3_column_bytes(s, c)));
+        ok = rows(
+            "SELECT * FROM " + quotedName(table.name) + " ORDER BY rowid", [&](sqlite3_stmt *s) {
+                table.columns = sqlite3_column_count(s);
+                for (int c = 0; c < table.columns; ++c) {
+                    Value v;
+                    v.type = sqlite3_column_type(s, c);
+                    if (v.type == SQLITE_INTEGER)
+                        v.integer = sqlite3_column_int64(s, c);
+                    else if (v.type == SQLITE_FLOAT)
+                        v.real = sqlite3_column_double(s, c);
+                    else if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
+                        const void *data = v.type == SQLITE_TEXT ? sqlite3_column_text(s, c)
+                                                                 : sqlite3_column_blob(s, c);
+                        v.bytes.assign(
+                            static_cast<const char *>(data), size_t(sqlite3_column_bytes(s, c)));
+                    }
+                    table.values.push_back(std::move(v));
                 }
-                table.values.push_back(std::move(v));
-            }
-        });
+            });
     }
     sqlite3_close(db);
     return ok;
@@ -206,15 +208,23 @@ bool writeFloor(const QString &file, const Contents &contents, std::string &erro
         for (size_t r = 0; ok && r < table.rows(); ++r) {
             for (int c = 1; c <= table.columns; ++c, ++v) {
                 switch (v->type) {
-                case SQLITE_INTEGER: sqlite3_bind_int64(insert, c, v->integer); break;
-                case SQLITE_FLOAT: sqlite3_bind_double(insert, c, v->real); break;
+                case SQLITE_INTEGER:
+                    sqlite3_bind_int64(insert, c, v->integer);
+                    break;
+                case SQLITE_FLOAT:
+                    sqlite3_bind_double(insert, c, v->real);
+                    break;
                 case SQLITE_TEXT:
-                    sqlite3_bind_text(insert, c, v->bytes.data(), int(v->bytes.size()), SQLITE_STATIC);
+                    sqlite3_bind_text(
+                        insert, c, v->bytes.data(), int(v->bytes.size()), SQLITE_STATIC);
                     break;
                 case SQLITE_BLOB:
-                    sqlite3_bind_blob(insert, c, v->bytes.data(), int(v->bytes.size()), SQLITE_STATIC);
+                    sqlite3_bind_blob(
+                        insert, c, v->bytes.data(), int(v->bytes.size()), SQLITE_STATIC);
                     break;
-                default: sqlite3_bind_null(insert, c); break;
+                default:
+                    sqlite3_bind_null(insert, c);
+                    break;
                 }
             }
             if (sqlite3_step(insert) != SQLITE_DONE) {
@@ -292,8 +302,8 @@ int main(int argc, char **argv)
         Contents contents;
         std::string floorError;
         if (!readContents(summary.database, contents, floorError)) {
-            std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(summary.database),
-                floorError.c_str());
+            std::fprintf(
+                stderr, "cannot read %s: %s\n", qPrintable(summary.database), floorError.c_str());
             return 1;
         }
         const QString floorFile = QDir(dir.path()).filePath(u"floor%1.db"_s.arg(run));
@@ -341,7 +351,7 @@ int main(int argc, char **argv)
     const double floorW = median(floorWall), floorC = median(floorCpu);
     std::printf("median of %d: replay %.3f s, C-API floor %.3f s, replay / floor = %.2f\n", runs,
         wall, floorW, wall / floorW);
-    std::printf("CPU time: replay %.3f s, C-API floor %.3f s, replay / floor = %.2f\n", cpu,
-        floorC, cpu / floorC);
+    std::printf("CPU time: replay %.3f s, C-API floor %.3f s, replay / floor = %.2f\n", cpu, floorC,
+        cpu / floorC);
     return 0;
 }

@@ -194,8 +194,7 @@ void InputProcessor::ProcessInput()
         std::unique_ptr<ParsePass> pass = beginPass();
         QStringList commitErrors;
         {
-            const auto commitPass
-                = qScopeGuard([&] { commitErrors << endPass(pass, false); });
+            const auto commitPass = qScopeGuard([&] { commitErrors << endPass(pass, false); });
             for (;;) {
                 RecordResult result;
                 WindowWork work;

@@ -58,8 +58,8 @@ struct SectionKeyHash
 {
     size_t operator()(const SectionKey &k) const
     {
-        return qHashMulti(0, k.SessionCode, k.Number, k.Section, k.TransponderID, k.Lap,
-            k.SectionTime);
+        return qHashMulti(
+            0, k.SessionCode, k.Number, k.Section, k.TransponderID, k.Lap, k.SectionTime);
     }
 };
 

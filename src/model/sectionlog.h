@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QSqlDatabase>
-#include <QtGlobal>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <functional>

@@ -156,9 +156,7 @@ RecordHandlerSetup LiveSession::handlerSetup()
         const QMutexLocker lock(&m_folderMutex);
         return m_lapSettings;
     };
-    setup.now = [this] {
-        return t_passClock.session == this ? t_passClock.now : dayCount(now());
-    };
+    setup.now = [this] { return t_passClock.session == this ? t_passClock.now : dayCount(now()); };
     const std::function<double()> passNow = setup.now;
     // On the decoding thread under InputLock, which guards the session header it reads.
     setup.telemetryNow

@@ -8,8 +8,8 @@
 #include <QMutexLocker>
 
 #include <cmath>
-#include <optional>
 #include <exception>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 

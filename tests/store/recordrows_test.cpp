@@ -143,10 +143,11 @@ TEST_F(RecordRowsTest, SectionLogRowsChangedBehindTheWritersBackAreFoundAsTheySt
         QSqlQuery query(other);
         ASSERT_TRUE(query.exec(u"DELETE FROM \"SectionLog\""_s));
         for (const char *section : {"S2", "S3", "S1"}) {
-            ASSERT_TRUE(query.exec(u"INSERT INTO \"SectionLog\" (\"SessionCode\", \"Number\", "
-                                   "\"TransponderID\", \"Section\", \"Lap\", \"SectionTime\", "
-                                   "\"Driver\") VALUES ('24R', '7', 101, '%1', 3, 30000, 'Other')"_s
-                                       .arg(QString::fromLatin1(section))));
+            ASSERT_TRUE(
+                query.exec(u"INSERT INTO \"SectionLog\" (\"SessionCode\", \"Number\", "
+                           "\"TransponderID\", \"Section\", \"Lap\", \"SectionTime\", "
+                           "\"Driver\") VALUES ('24R', '7', 101, '%1', 3, 30000, 'Other')"_s.arg(
+                               QString::fromLatin1(section))));
         }
         other.close();
     }
