@@ -141,14 +141,17 @@ std::unique_ptr<ParsePass> InputProcessor::beginPass() const
     return nullptr;
 }
 
-QString InputProcessor::endPass(std::unique_ptr<ParsePass> &pass) const
+QString InputProcessor::endPass(std::unique_ptr<ParsePass> &pass, bool settle) const
 {
     if (!pass)
         return {};
     // What the records stored stays: a pass is committed whatever became of its records.
     QString error;
     try {
-        pass->commit();
+        if (settle)
+            pass->commit();
+        else
+            pass->finish();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {
@@ -191,7 +194,7 @@ void InputProcessor::ProcessInput()
         std::unique_ptr<ParsePass> pass = beginPass();
         QStringList commitErrors;
         {
-            const auto commitPass = qScopeGuard([&] { commitErrors << endPass(pass); });
+            const auto commitPass = qScopeGuard([&] { commitErrors << endPass(pass, false); });
             for (;;) {
                 RecordResult result;
                 WindowWork work;
@@ -213,7 +216,7 @@ void InputProcessor::ProcessInput()
                 // The checks may clear, close or reopen the session's database: the rows
                 // decoded before them are committed first.
                 if (changed)
-                    commitErrors << endPass(pass);
+                    commitErrors << endPass(pass, true);
                 const SessionCheckOutcome outcome = m_changes.run(state);
                 {
                     const QMutexLocker lock(&m_input.InputLock);
@@ -512,7 +515,7 @@ WorkerBatch InputProcessor::decodeBatch(const ParseOptions &options, bool fastRe
     }
     // Committed before the batch goes to the main thread, whose checks may clear the session.
     std::unique_ptr<ParsePass> pass = beginPass();
-    const auto commitPass = qScopeGuard([&] { batch.commitError = endPass(pass); });
+    const auto commitPass = qScopeGuard([&] { batch.commitError = endPass(pass, true); });
     for (;;) {
         const QMutexLocker lock(&m_input.InputLock);
         RecordResult result;

@@ -131,8 +131,9 @@ private:
     void finishWorkerBatch(WorkerBatch &batch);
     void log(const QString &line) const;
     std::unique_ptr<ParsePass> beginPass() const;
-    // Commits the pass; a failure is returned as its text (empty when committed).
-    QString endPass(std::unique_ptr<ParsePass> &pass) const;
+    // Ends the pass (settle: its rows are committed now, as before the session checks); a
+    // failure is returned as its text (empty when committed).
+    QString endPass(std::unique_ptr<ParsePass> &pass, bool settle) const;
     void reportCommitFailure(const QString &error);
     bool fastReplay() const;
 

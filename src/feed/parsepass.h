@@ -12,8 +12,12 @@ class ParsePass
 public:
     virtual ~ParsePass() = default; // an uncommitted pass is rolled back
 
-    // Throws (any std::exception) when the rows cannot be committed.
+    // Commits the pass's rows now. Throws (any std::exception) when they cannot be committed.
     virtual void commit() = 0;
+    // Ends a pass that no session check follows. A pass that joins a longer run of decoding
+    // (a replayed log, a jump) may leave its rows to that run's next commit; the live feed's
+    // passes commit here. Throws as commit() does.
+    virtual void finish() { commit(); }
 };
 
 } // namespace vantrel

@@ -8,6 +8,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -25,6 +26,7 @@ struct Kept
     const QSqlDriver *driver = nullptr;
     // Few per connection; the queries stay where they are while the list grows.
     std::vector<std::pair<QString, std::unique_ptr<QSqlQuery>>> statements;
+    std::vector<std::pair<const char *, std::shared_ptr<void>>> memories;
 };
 
 // Every thread's connections; each thread uses only its own entries.
@@ -54,22 +56,31 @@ Kept take(const QString &connectionName, const QSqlDriver *driver = nullptr)
     return kept;
 }
 
-} // namespace
-
-QSqlQuery &preparedStatement(const QSqlDatabase &db, const QString &sql, bool fresh)
+// The connection's entry, emptied when it belongs to an earlier driver. Called under the
+// registry's lock.
+Kept &keptFor(Registry &r, const QSqlDatabase &db)
 {
-    Registry &r = registry();
     const QString name = db.connectionName();
     QSqlDriver *const driver = db.driver();
-    QMutexLocker lock(&r.mutex);
     Kept &kept = r.connections[name];
     if (kept.driver != driver) {
         kept.statements.clear();
+        kept.memories.clear();
         kept.driver = driver;
         // A connection removed without dropping its statements takes them
         // along when its driver goes; the driver has finished them by then.
         QObject::connect(driver, &QObject::destroyed, [name, driver] { take(name, driver); });
     }
+    return kept;
+}
+
+} // namespace
+
+QSqlQuery &preparedStatement(const QSqlDatabase &db, const QString &sql, bool fresh)
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    Kept &kept = keptFor(r, db);
     auto it = kept.statements.begin();
     // Callers pass the same static text each time: comparing where it lies
     // first skips comparing the characters.
@@ -89,6 +100,20 @@ QSqlQuery &preparedStatement(const QSqlDatabase &db, const QString &sql, bool fr
     }
     kept.statements.emplace_back(sql, std::move(query));
     return *kept.statements.back().second;
+}
+
+std::shared_ptr<void> connectionMemory(
+    const QSqlDatabase &db, const char *name, std::shared_ptr<void> (*make)())
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    Kept &kept = keptFor(r, db);
+    for (const auto &[key, memory] : kept.memories) {
+        if (key == name || std::strcmp(key, name) == 0)
+            return memory;
+    }
+    kept.memories.emplace_back(name, make());
+    return kept.memories.back().second;
 }
 
 void dropPreparedStatements(const QString &connectionName)

@@ -3,6 +3,8 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <memory>
+
 class QSqlDatabase;
 
 namespace vantrel {
@@ -18,6 +20,19 @@ namespace vantrel {
 // The statement sql, prepared on db's connection at its first use; fresh
 // prepares it again. Throws DatabaseError when it cannot be prepared.
 QSqlQuery &preparedStatement(const QSqlDatabase &db, const QString &sql, bool fresh = false);
+
+// What a writer keeps for db's connection beside its statements (the row ids it wrote, by the
+// key it finds them with): made by make at the first use under name, and dropped with the
+// statements, so that nothing kept outlives the connection, or the file, it describes. Used
+// on the connection's thread only, like the statements.
+std::shared_ptr<void> connectionMemory(
+    const QSqlDatabase &db, const char *name, std::shared_ptr<void> (*make)());
+
+template<typename T> std::shared_ptr<T> keptForConnection(const QSqlDatabase &db, const char *name)
+{
+    return std::static_pointer_cast<T>(connectionMemory(
+        db, name, []() -> std::shared_ptr<void> { return std::make_shared<T>(); }));
+}
 
 // Forgets every statement kept for the connection. Call it on the thread that
 // owns the connection (or once that thread has ended) before closing it.

@@ -1,6 +1,7 @@
 #include "model/databasetransaction.h"
 
 #include "common/dbtools.h"
+#include "model/connectionstatements.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -18,14 +19,26 @@ thread_local QHash<QString, int> t_depth;
 // SQLite's result code for "cannot start a transaction within a transaction".
 const QString SqliteError = u"1"_s;
 
+// Runs one of the few transaction statements, kept prepared for the connection: a parse pass
+// and every row writer's level would otherwise parse them anew each time.
 bool run(const QSqlDatabase &db, const QString &sql, QSqlError *error = nullptr)
 {
-    QSqlQuery query(db);
-    if (query.exec(sql))
-        return true;
-    if (error)
-        *error = query.lastError();
-    return false;
+    QSqlQuery *query = nullptr;
+    try {
+        query = &preparedStatement(db, sql);
+    } catch (const DatabaseError &) {
+        QSqlQuery once(db);
+        if (once.exec(sql))
+            return true;
+        if (error)
+            *error = once.lastError();
+        return false;
+    }
+    const bool ok = query->exec();
+    if (!ok && error)
+        *error = query->lastError();
+    query->finish();
+    return ok;
 }
 
 [[noreturn]] void fail(const QString &sql, const QSqlError &error)

@@ -4,9 +4,15 @@
 #include "common/textutils.h"
 #include "model/connectionstatements.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -14,6 +20,7 @@ namespace vantrel {
 
 namespace {
 
+const QString TableName = u"SectionLog"_s;
 
 const QString &insertStatement()
 {
@@ -32,6 +39,92 @@ const QString &insertStatement()
             QuoteSqlIdentifier(u"SectionLog"_s), quoted.join(u", "_s), marks.join(u", "_s));
     }();
     return statement;
+}
+
+// The columns a row is found again by, as the table stores them.
+struct SectionKey
+{
+    QString SessionCode;
+    QString Number;
+    QString Section;
+    qint64 TransponderID = 0;
+    qint64 Lap = 0;
+    qint64 SectionTime = 0;
+
+    bool operator==(const SectionKey &) const = default;
+};
+
+struct SectionKeyHash
+{
+    size_t operator()(const SectionKey &k) const
+    {
+        return qHashMulti(
+            0, k.SessionCode, k.Number, k.Section, k.TransponderID, k.Lap, k.SectionTime);
+    }
+};
+
+// A row's key; empty when a text is null, which "=" matches with no row.
+std::optional<SectionKey> keyOf(const SectionLogRow &row)
+{
+    SectionKey key {CutToColumnWidth(row.SessionCode, 4), CutToColumnWidth(row.Number, 4),
+        CutToColumnWidth(row.Section, 5), row.TransponderID, row.Lap, row.SectionTime};
+    if (key.SessionCode.isNull() || key.Number.isNull() || key.Section.isNull())
+        return std::nullopt;
+    return key;
+}
+
+// The first row of each key among the rows of the table, as one connection knows them.
+struct RememberedSectionRows
+{
+    bool read = false;
+    qint64 lastRow = 0; // the highest IDX known: the next append should get the one after it
+    std::unordered_map<SectionKey, qint64, SectionKeyHash> first;
+
+    void forget()
+    {
+        read = false;
+        lastRow = 0;
+        first.clear();
+    }
+};
+
+std::shared_ptr<RememberedSectionRows> rememberedRows(const QSqlDatabase &db)
+{
+    return keptForConnection<RememberedSectionRows>(db, "SectionLog rows");
+}
+
+bool isInteger(const QVariant &value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::LongLong || type == QMetaType::Int;
+}
+
+void readRows(const QSqlDatabase &db, RememberedSectionRows &rows)
+{
+    rows.forget();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(u"SELECT \"IDX\", \"SessionCode\", \"Number\", \"Section\", "
+                    "\"TransponderID\", \"Lap\", \"SectionTime\" FROM \"SectionLog\" "
+                    "ORDER BY \"IDX\""_s))
+        throwStatementError(TableName, query);
+    while (query.next()) {
+        const qint64 idx = query.value(0).toLongLong();
+        rows.lastRow = std::max(rows.lastRow, idx);
+        // A text or number of another type is never equal to what the writers bind.
+        bool usable = true;
+        for (int c = 1; c <= 3; ++c)
+            usable = usable && query.value(c).typeId() == QMetaType::QString;
+        for (int c = 4; c <= 6; ++c)
+            usable = usable && isInteger(query.value(c));
+        if (!usable)
+            continue;
+        rows.first.try_emplace(SectionKey {query.value(1).toString(), query.value(2).toString(),
+                                   query.value(3).toString(), query.value(4).toLongLong(),
+                                   query.value(5).toLongLong(), query.value(6).toLongLong()},
+            idx);
+    }
+    rows.read = true;
 }
 
 template<typename T> QVariant optionalValue(const std::optional<T> &value)
@@ -63,8 +156,61 @@ void BindSectionLogRow(QSqlQuery &query, const SectionLogRow &row)
 
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 {
-    execPrepared(db, insertStatement(), u"SectionLog"_s,
+    QSqlQuery &insert = execPrepared(db, insertStatement(), TableName,
         [&row](QSqlQuery &query) { BindSectionLogRow(query, row); });
+    const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
+    if (!rows->read)
+        return;
+    const qint64 idx = insert.lastInsertId().toLongLong();
+    if (idx != rows->lastRow + 1) {
+        // Rows came or went that this connection did not write: it reads them at the next find.
+        rows->forget();
+        return;
+    }
+    rows->lastRow = idx;
+    if (const std::optional<SectionKey> key = keyOf(row))
+        rows->first.try_emplace(*key, idx);
+}
+
+qint64 FindSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
+{
+    const std::optional<SectionKey> key = keyOf(row);
+    if (!key)
+        return -1;
+    const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
+    if (!rows->read)
+        readRows(db, *rows);
+    const auto it = rows->first.find(*key);
+    return it == rows->first.end() ? -1 : it->second;
+}
+
+bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint64 rowId)
+{
+    static const QString sql
+        = u"UPDATE \"SectionLog\" SET \"SessionCode\" = ?, \"Number\" = ?, \"Driver\" = ?, "
+          "\"TransponderID\" = ?, \"Section\" = ?, \"ElapsedTime\" = ?, \"TOD\" = ?, "
+          "\"SectionTime\" = ?, \"Lap\" = ?, \"TrackStatus\" = ?, \"Status\" = ?, "
+          "\"GapOnTrack\" = ?, \"PriorCar\" = ?, \"LapStatus\" = ?, \"TireType\" = ?, "
+          "\"OT_Status\" = ? WHERE \"IDX\" = ? AND \"SessionCode\" = ? AND \"Number\" = ? "
+          "AND \"TransponderID\" = ? AND \"Section\" = ? AND \"Lap\" = ? AND "
+          "\"SectionTime\" = ?"_s;
+    // The key is checked with the row id: a remembered id that now names another row (or none)
+    // changes nothing.
+    QSqlQuery &update = execPrepared(db, sql, TableName, [&](QSqlQuery &query) {
+        BindSectionLogRow(query, row);
+        query.bindValue(16, rowId);
+        query.bindValue(17, CutToColumnWidth(row.SessionCode, 4));
+        query.bindValue(18, CutToColumnWidth(row.Number, 4));
+        query.bindValue(19, row.TransponderID);
+        query.bindValue(20, CutToColumnWidth(row.Section, 5));
+        query.bindValue(21, row.Lap);
+        query.bindValue(22, row.SectionTime);
+    });
+    const bool updated = update.numRowsAffected() > 0;
+    update.finish();
+    if (!updated)
+        rememberedRows(db)->forget();
+    return updated;
 }
 
 SectionLogWriter sqlSectionLogWriter(const QSqlDatabase &db)

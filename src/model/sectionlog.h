@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,19 @@ using SectionLogWriter = std::function<void(const SectionLogRow &row)>;
 // (model/connectionstatements.h). Runs on the thread that owns db. Throws
 // DatabaseError when the insert fails.
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
+
+// The first SectionLog row of db whose SessionCode, Number, TransponderID, Section, Lap and
+// SectionTime equal the row's (texts cut to their column widths, compared exactly; a null text
+// matches no row), or -1. Found in what the connection remembers of the table instead of by a
+// statement: its keys are read once, at the first use, and every row the connection appends is
+// added. Rows another connection appends meanwhile make it read them again. Throws DatabaseError.
+qint64 FindSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
+
+// Overwrites the row FindSectionLogRow found with all of row's columns. False when that row no
+// longer holds the key (the table was changed behind the connection's back): the connection
+// then forgets what it remembered, and the next FindSectionLogRow reads the table again.
+// Throws DatabaseError.
+bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint64 rowId);
 
 // Binds the row's sixteen columns, in table order, as values 0 to 15 of query (texts cut to
 // their column widths); an update binds its key after them.

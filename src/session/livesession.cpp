@@ -47,6 +47,34 @@ double dayCount(const QDateTime &time)
         + double(time.time().msecsSinceStartOfDay()) / 86400000.0;
 }
 
+// The time stamp of the parse pass open on this thread, read once when the pass begins: reading
+// the clock (and the zone rules behind it) for every crossing and lap cost more than the rows.
+struct PassClock
+{
+    const LiveSession *session = nullptr;
+    double now = 0;
+};
+thread_local PassClock t_passClock;
+
+// A pass that stamps its rows with the time it began.
+class ClockedPass : public ParsePass
+{
+public:
+    ClockedPass(std::unique_ptr<ParsePass> pass, const LiveSession *session, double now)
+        : m_pass(std::move(pass))
+        , m_outer(t_passClock)
+    {
+        t_passClock = {session, now};
+    }
+    ~ClockedPass() override { t_passClock = m_outer; }
+    void commit() override { m_pass->commit(); }
+    void finish() override { m_pass->finish(); }
+
+private:
+    std::unique_ptr<ParsePass> m_pass;
+    PassClock m_outer;
+};
+
 QString capNameBytes(QString base, const QString &extension)
 {
     while (!base.isEmpty() && (base + extension).toUtf8().size() > MaxSnapshotNameBytes)
@@ -128,10 +156,11 @@ RecordHandlerSetup LiveSession::handlerSetup()
         const QMutexLocker lock(&m_folderMutex);
         return m_lapSettings;
     };
-    setup.now = [this] { return dayCount(now()); };
+    setup.now = [this] { return t_passClock.session == this ? t_passClock.now : dayCount(now()); };
+    const std::function<double()> passNow = setup.now;
     // On the decoding thread under InputLock, which guards the session header it reads.
     setup.telemetryNow
-        = [this] { return m_feedClock ? m_model.LiveSessionInfo.TimeOfDay : dayCount(now()); };
+        = [this, passNow] { return m_feedClock ? m_model.LiveSessionInfo.TimeOfDay : passNow(); };
     setup.weatherLogFolder = [this] { return folders().logFolder; };
     setup.applicationTitle = m_names.programTitle;
     setup.teamCars = [this] {
@@ -291,7 +320,42 @@ std::unique_ptr<ParsePass> LiveSession::beginParsePass()
 {
     if (!m_database.isOpen())
         return nullptr;
-    return std::make_unique<StoreParsePass>(m_database.connection());
+    std::unique_ptr<ParsePass> pass;
+    // Only the batch's own thread looks at it.
+    if (m_passBatchThread.load() == QThread::currentThread() && m_passBatch)
+        pass = m_passBatch->beginPass(m_database.connection());
+    else
+        pass = std::make_unique<StoreParsePass>(m_database.connection());
+    return std::make_unique<ClockedPass>(std::move(pass), this, dayCount(now()));
+}
+
+LiveSession::BatchedPasses::BatchedPasses(LiveSession &session)
+    : m_session(session)
+{
+    if (session.m_passBatchThread.load())
+        return;
+    session.m_passBatch = std::make_unique<ParsePassBatch>();
+    session.m_passBatchThread = QThread::currentThread();
+    m_owner = true;
+}
+
+LiveSession::BatchedPasses::~BatchedPasses()
+{
+    if (!m_owner)
+        return;
+    QString error;
+    try {
+        m_session.m_passBatch->commit();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    m_session.m_passBatchThread = nullptr;
+    m_session.m_passBatch.reset();
+    if (!error.isEmpty()) {
+        m_session.log(u"*** Error in ProcessInput: parse pass not committed: "_s + error);
+        m_session.m_events.reportError(
+            u"The session database could not store the latest records: "_s + error);
+    }
 }
 
 void LiveSession::workerThreadEnding()

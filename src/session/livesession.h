@@ -14,6 +14,7 @@
 #include "model/sessionmodel.h"
 #include "session/livecsv.h"
 #include "session/windowrefresh.h"
+#include "store/parsepassbatch.h"
 #include "store/recordhandlers.h"
 #include "store/sessiondatabase.h"
 #include "store/sessionrestore.h"
@@ -185,6 +186,23 @@ public:
     // Decodes everything buffered on this thread, through the same loop as the parse timer,
     // until no complete record is left or the session checks refuse a new session.
     void decodeBuffered();
+    // Opened around a long run of decoding on one thread (a replayed log, a jump, the replayer):
+    // the parse passes of that thread share larger transactions (ParsePassBatch) instead of one
+    // each. Ending it commits, and a failure is reported as a pass's would be. The live feed
+    // opens none. Nested ones join the outermost.
+    class BatchedPasses
+    {
+    public:
+        explicit BatchedPasses(LiveSession &session);
+        ~BatchedPasses();
+        BatchedPasses(const BatchedPasses &) = delete;
+        BatchedPasses &operator=(const BatchedPasses &) = delete;
+
+    private:
+        LiveSession &m_session;
+        bool m_owner = false;
+    };
+
     // A parse pass (one transaction of rows) for a party that decodes by itself on this thread,
     // the replay's jump; null without a database.
     std::unique_ptr<ParsePass> openParsePass() { return beginParsePass(); }
@@ -412,6 +430,9 @@ private:
     QString m_defaultDatabaseFile; // the file the program's start took
     QString m_trackDatabaseFile;
     bool m_databaseStarted = false;
+    // Of the open BatchedPasses, used only on its thread.
+    std::unique_ptr<ParsePassBatch> m_passBatch;
+    std::atomic<QThread *> m_passBatchThread {nullptr};
 };
 
 // The automatic snapshot file of a session: event name + "_", venue + "_" (each only when not

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -269,6 +270,9 @@ int SessionReplay::pumpStep()
             settings.switchOn(TimeGearSettings::SwitchX));
     }
     QByteArray line;
+    // The lines of one step are parse passes of their own; their rows are committed together
+    // when the step hands back to the event loop.
+    std::optional<LiveSession::BatchedPasses> batch(std::in_place, m_session);
     while (m_playing && m_file.isOpen() && !m_file.atEnd()) {
         if (!m_file.readLine(line))
             break;
@@ -302,6 +306,7 @@ int SessionReplay::pumpStep()
         if (pace.step == ReplayPace::Step::Yield || pace.showProgress)
             return 0;
     }
+    batch.reset();
     endRun();
     return -1;
 }
@@ -363,24 +368,31 @@ SessionReplay::JumpResult SessionReplay::jumpSlice(int64_t maxLines)
         return endJump(true, {});
     FeedInput &input = m_session.input();
     QStringList messages;
-    QByteArray line;
-    for (int64_t lines = 0; lines < maxLines; ++lines) {
-        if (m_file.atEnd() || !m_file.readLine(line))
-            return endJump(false, messages);
-        input.append(line + "\r\n");
-        // The live session's own loop, line by line as playing does: a new session inside the
-        // jumped range is checked and started, and every result reaches its windows.
-        m_session.decodeBuffered();
-        {
-            const QMutexLocker lock(&input.InputLock);
-            messages = TestStopPoints(
-                m_stops, m_session.model().LiveSessionInfo,
-                [&] { return ReplayDurationText(nowMs() - m_jumpStartMs); }, true);
+    bool stopped = false;
+    {
+        // The slice's lines are decoded one at a time, each a parse pass: their rows are
+        // committed together, and before the jump ends.
+        const LiveSession::BatchedPasses batch(m_session);
+        QByteArray line;
+        for (int64_t lines = 0; lines < maxLines && !stopped; ++lines) {
+            if (m_file.atEnd() || !m_file.readLine(line)) {
+                stopped = true;
+                break;
+            }
+            input.append(line + "\r\n");
+            // The live session's own loop, line by line as playing does: a new session inside
+            // the jumped range is checked and started, and every result reaches its windows.
+            m_session.decodeBuffered();
+            {
+                const QMutexLocker lock(&input.InputLock);
+                messages = TestStopPoints(
+                    m_stops, m_session.model().LiveSessionInfo,
+                    [&] { return ReplayDurationText(nowMs() - m_jumpStartMs); }, true);
+            }
+            stopped = !messages.isEmpty();
         }
-        if (!messages.isEmpty())
-            return endJump(false, messages);
     }
-    if (m_file.atEnd())
+    if (stopped || m_file.atEnd())
         return endJump(false, messages);
     return JumpResult::Running;
 }

@@ -33,38 +33,13 @@ void execute(QSqlQuery &query, const char *table)
 
 void PutSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 {
-    static const QString findSql
-        = u"SELECT \"IDX\" FROM \"SectionLog\" WHERE \"SessionCode\" = ? AND \"Number\" = ? AND "
-          "\"TransponderID\" = ? AND \"Section\" = ? AND \"Lap\" = ? AND \"SectionTime\" = ? "
-          "ORDER BY \"IDX\" LIMIT 1"_s;
-    static const QString updateSql
-        = u"UPDATE \"SectionLog\" SET \"SessionCode\" = ?, \"Number\" = ?, \"Driver\" = ?, "
-          "\"TransponderID\" = ?, \"Section\" = ?, \"ElapsedTime\" = ?, \"TOD\" = ?, "
-          "\"SectionTime\" = ?, \"Lap\" = ?, \"TrackStatus\" = ?, \"Status\" = ?, "
-          "\"GapOnTrack\" = ?, \"PriorCar\" = ?, \"LapStatus\" = ?, \"TireType\" = ?, "
-          "\"OT_Status\" = ? WHERE \"IDX\" = ?"_s;
-    const QString table = u"SectionLog"_s;
-    QSqlQuery &find = execPrepared(db, findSql, table, [&row](QSqlQuery &query) {
-        query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
-        query.bindValue(1, CutToColumnWidth(row.Number, 4));
-        query.bindValue(2, row.TransponderID);
-        query.bindValue(3, CutToColumnWidth(row.Section, 5));
-        query.bindValue(4, row.Lap);
-        query.bindValue(5, row.SectionTime);
-    });
-    const bool found = find.next();
-    const QVariant idx = found ? find.value(0) : QVariant();
-    find.finish();
-    if (!found) {
-        AppendSectionLogRow(db, row);
+    const qint64 found = FindSectionLogRow(db, row);
+    if (found >= 0 && UpdateSectionLogRow(db, row, found))
         return;
-    }
-
-    QSqlQuery &update = execPrepared(db, updateSql, table, [&row, &idx](QSqlQuery &query) {
-        BindSectionLogRow(query, row);
-        query.bindValue(16, idx);
-    });
-    update.finish();
+    // A row changed behind the connection's back: the table is read again.
+    const qint64 again = found >= 0 ? FindSectionLogRow(db, row) : -1;
+    if (again < 0 || !UpdateSectionLogRow(db, row, again))
+        AppendSectionLogRow(db, row);
 }
 
 bool InvalidateSessionLogRow(const QSqlDatabase &db, const QString &sessionCode,

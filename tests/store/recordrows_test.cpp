@@ -111,6 +111,61 @@ TEST_F(RecordRowsTest, SectionLogRowWithTheSameKeyIsOverwritten)
     EXPECT_EQ(m_db.openTable(u"SectionLog"_s).recordCount(), 2);
 }
 
+// The writer finds its rows from what its connection remembers, not by a statement: rows that
+// another connection adds or removes meanwhile must still be taken into account.
+TEST_F(RecordRowsTest, SectionLogRowsChangedBehindTheWritersBackAreFoundAsTheyStand)
+{
+    SectionLogRow row;
+    row.SessionCode = u"24R"_s;
+    row.Number = u"7"_s;
+    row.TransponderID = 101;
+    row.Section = u"S1"_s;
+    row.Lap = 3;
+    row.SectionTime = 30000;
+    row.Driver = u"Ann Lee"_s;
+    const QSqlDatabase db = m_db.connection();
+    PutSectionLogRow(db, row); // the connection now remembers the table
+
+    const auto driversByIdx = [&] {
+        QSqlQuery query(db);
+        query.exec(u"SELECT \"IDX\", \"Driver\" FROM \"SectionLog\" ORDER BY \"IDX\""_s);
+        QStringList rows;
+        while (query.next())
+            rows << query.value(0).toString() + u':' + query.value(1).toString();
+        return rows.join(u',');
+    };
+    {
+        // Another connection deletes the row and writes two of another key and then one of
+        // the same key: the writer must find that one, not the row id it remembered.
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
+        other.setDatabaseName(m_db.fileName());
+        ASSERT_TRUE(other.open());
+        QSqlQuery query(other);
+        ASSERT_TRUE(query.exec(u"DELETE FROM \"SectionLog\""_s));
+        for (const char *section : {"S2", "S3", "S1"}) {
+            ASSERT_TRUE(
+                query.exec(u"INSERT INTO \"SectionLog\" (\"SessionCode\", \"Number\", "
+                           "\"TransponderID\", \"Section\", \"Lap\", \"SectionTime\", "
+                           "\"Driver\") VALUES ('24R', '7', 101, '%1', 3, 30000, 'Other')"_s.arg(
+                               QString::fromLatin1(section))));
+        }
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(u"other"_s);
+    ASSERT_EQ(driversByIdx(), u"1:Other,2:Other,3:Other"_s);
+
+    row.Driver = u"Bo Tan"_s;
+    PutSectionLogRow(db, row);
+    EXPECT_EQ(driversByIdx(), u"1:Other,2:Other,3:Bo Tan"_s);
+
+    // A row the writer appends after one it did not write is remembered all the same.
+    row.Section = u"S4"_s;
+    PutSectionLogRow(db, row);
+    row.Driver = u"Cy Orr"_s;
+    PutSectionLogRow(db, row);
+    EXPECT_EQ(driversByIdx(), u"1:Other,2:Other,3:Bo Tan,4:Cy Orr"_s);
+}
+
 TEST_F(RecordRowsTest, SectionLogRowOfAnOlderFileWithoutTheCarLapIndexIsOverwritten)
 {
     // A file written before the SectionLog had its car-lap index: the table is used as it

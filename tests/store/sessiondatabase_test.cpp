@@ -222,13 +222,16 @@ TEST_F(SessionDatabaseTest, KeptStatementsGoWithTheirConnection)
 {
     OpenSessionDatabase(m_db, u"Race.db"_s, true);
     const QString mainConnection = m_db.connection().connectionName();
+    // The transaction that made the tables keeps its statements too.
+    const qsizetype opened = preparedStatementCount(mainConnection);
     AppendSectionLogRow(m_db.connection(), SectionLogRow {});
-    EXPECT_EQ(preparedStatementCount(mainConnection), 1);
-    // Reopening closes this thread's connection under the kept statement.
+    EXPECT_EQ(preparedStatementCount(mainConnection), opened + 1);
+    // Reopening closes this thread's connection under the kept statements: the new one keeps
+    // only those of its own start.
     OpenSessionDatabase(m_db, u"Next.db"_s, true);
-    EXPECT_EQ(preparedStatementCount(mainConnection), 0);
+    EXPECT_EQ(preparedStatementCount(mainConnection), opened);
     AppendSectionLogRow(m_db.connection(), SectionLogRow {});
-    EXPECT_EQ(preparedStatementCount(mainConnection), 1);
+    EXPECT_EQ(preparedStatementCount(mainConnection), opened + 1);
 
     QString workerConnection;
     qsizetype keptWhileOpen = -1;

@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -144,6 +145,8 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
     };
     QByteArray line;
     qsizetype linesInPass = 0;
+    // Passes decoded on this thread share larger transactions, as a replay in the program does.
+    std::optional<LiveSession::BatchedPasses> batch(std::in_place, session);
     while (reader.readLine(line)) {
         const QByteArray kind = RecordKindOfLine(line);
         if (!kind.isEmpty()) {
@@ -160,6 +163,7 @@ bool RunReplay(const ReplayOptions &options, ReplaySummary &summary, QString *er
         }
     }
     decode();
+    batch.reset();
     session.stopParsing();
     summary.linesSkipped = reader.skippedLines();
     // Each session of the log has a file of its own: the last one is still open.

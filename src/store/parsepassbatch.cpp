@@ -1,0 +1,55 @@
+#include "store/parsepassbatch.h"
+
+#include <exception>
+
+namespace vantrel {
+
+class ParsePassBatch::Pass : public ParsePass
+{
+public:
+    explicit Pass(ParsePassBatch &batch)
+        : m_batch(batch)
+    { }
+    void commit() override { m_batch.commit(); }
+    void finish() override
+    {
+        if (m_batch.m_since.elapsed() >= CommitIntervalMs)
+            m_batch.commit();
+    }
+
+private:
+    ParsePassBatch &m_batch;
+};
+
+ParsePassBatch::~ParsePassBatch()
+{
+    try {
+        commit();
+    } catch (const std::exception &) {
+        // The owner commits before it lets the batch go and reports a failure there.
+    }
+}
+
+std::unique_ptr<ParsePass> ParsePassBatch::beginPass(const QSqlDatabase &db)
+{
+    // A pass on another connection (the database was switched) starts a transaction of its own.
+    if (m_open && m_connection != db.connectionName())
+        commit();
+    if (!m_open) {
+        m_open = std::make_unique<DatabaseTransaction>(db);
+        m_connection = db.connectionName();
+        m_since.start();
+    }
+    return std::make_unique<Pass>(*this);
+}
+
+void ParsePassBatch::commit()
+{
+    if (!m_open)
+        return;
+    // Gone before the commit can throw: a failed commit rolls back and leaves nothing open.
+    const std::unique_ptr<DatabaseTransaction> open = std::move(m_open);
+    open->commit();
+}
+
+} // namespace vantrel

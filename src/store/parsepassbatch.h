@@ -1,0 +1,43 @@
+#pragma once
+
+#include "feed/parsepass.h"
+#include "model/databasetransaction.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+
+#include <memory>
+
+namespace vantrel {
+
+// Joins the parse passes of a long run of decoding on one thread (a replayed log, a jump, the
+// replayer) into fewer, larger transactions: a pass's rows wait for the batch's next commit,
+// made when a pass ends after the commit interval, before the session checks (which may close or
+// switch the database) and when the batch ends. The live feed keeps one transaction per pass, so
+// that a killed program loses at most the open pass. Used only on the thread that made it.
+class ParsePassBatch
+{
+public:
+    static constexpr qint64 CommitIntervalMs = 250;
+
+    ParsePassBatch() = default;
+    ~ParsePassBatch(); // commits what is open; a failure there is lost, call commit() first
+    ParsePassBatch(const ParsePassBatch &) = delete;
+    ParsePassBatch &operator=(const ParsePassBatch &) = delete;
+
+    // A pass on db's connection that joins the batch's open transaction (begun here when none
+    // is). Throws DatabaseError when no transaction can be begun.
+    std::unique_ptr<ParsePass> beginPass(const QSqlDatabase &db);
+
+    // Commits the open transaction, if any. Throws DatabaseError; the rows are then rolled back.
+    void commit();
+
+private:
+    class Pass;
+
+    std::unique_ptr<DatabaseTransaction> m_open;
+    QString m_connection;
+    QElapsedTimer m_since;
+};
+
+} // namespace vantrel
