@@ -348,7 +348,10 @@ TEST_F(LiveSplits, OrderFollowsTheGridsSortFields)
     run();
     const auto order = [this](const QString &first, const QString &second) {
         QStringList list;
-        for (const int32_t i : OrderFastestSplits(table, first, second).value())
+        const std::optional<std::vector<int32_t>> rows = OrderFastestSplits(table, first, second);
+        if (!rows)
+            return QStringList {u"no order"_s};
+        for (const int32_t i : *rows)
             list.append(table.Rows[size_t(i)].No);
         return list;
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/splitanalysis/sectiontimewalk.h"
 #include "analysis/splitanalysis/splitanalysis.h"
 #include "model/sessionmodel.h"
 #include "store/sessiondatabase.h"
