@@ -9,14 +9,12 @@
 //   BM_CarRefresh     all three, as one refresh does them; "share" is its part of the default
 //                     100 ms refresh period, in percent
 
-#include "racegenerator.h"
+#include "replayedrace.h"
 
 #include "analysis/trackmap/carmarkers.h"
 #include "analysis/trackmap/mapgeometry.h"
 #include "model/carposition.h"
 #include "model/teamcar.h"
-#include "session/headlessevents.h"
-#include "session/livesession.h"
 #include "trackmap/markerpainter.h"
 
 #include <benchmark/benchmark.h>
@@ -43,11 +41,8 @@ constexpr double RefreshPeriodMs = 100;
 
 // The race as the program holds it after the feed went through the decoder, with a map and
 // the options a map window would fill in.
-struct MapRace
+struct MapRace : bench::ReplayedRace
 {
-    QTemporaryDir dir;
-    HeadlessSessionEvents events;
-    std::unique_ptr<LiveSession> session;
     std::vector<QPoint> track;
     std::vector<QPoint> pit;
     QImage layer;
@@ -58,23 +53,8 @@ struct MapRace
     double clockMs = 1000;
 
     MapRace()
+        : ReplayedRace(20)
     {
-        session = std::make_unique<LiveSession>(
-            LiveSessionNames {u"bench"_s, QString(), u"bench"_s}, events, events);
-        LiveSessionFolders folders;
-        folders.logFolder = dir.path();
-        folders.dataFolder = dir.path();
-        folders.carSettings = CarSettingsFolders {dir.path(), QString()};
-        session->setFolders(folders);
-        session->database().setDatabaseFolder(dir.path());
-        session->openDatabase(QDir(dir.path()).filePath(u"bench.db"_s), true);
-        SimOptions sim = SimOptions::fullRace();
-        sim.laps = 20;
-        const GeneratedSession race = GenerateSession(sim);
-        session->input().append(race.feed);
-        session->decodeBuffered();
-        session->stopParsing();
-
         // An oval of 4,000 points, one per metre, fitted to the screen.
         TTrackPolyline map;
         map.setLength(MapPoints + 1);

@@ -11,7 +11,7 @@
 //                              best-lap and best-section heat columns of two sections, trap,
 //                              logo, tyre, fuel and hybrid-gauge columns (64 columns)
 
-#include "racegenerator.h"
+#include "replayedrace.h"
 
 #include "analysis/results/defaultcolumns.h"
 #include "analysis/results/resultsrefresh.h"
@@ -34,33 +34,7 @@ using namespace vantrel;
 
 namespace {
 
-// The race as the program holds it after the feed went through the decoder.
-struct ReplayedRace
-{
-    QTemporaryDir dir;
-    HeadlessSessionEvents events;
-    std::unique_ptr<LiveSession> session;
-
-    explicit ReplayedRace(int32_t laps)
-    {
-        session = std::make_unique<LiveSession>(
-            LiveSessionNames {u"bench"_s, QString(), u"bench"_s}, events, events);
-        LiveSessionFolders folders;
-        folders.logFolder = dir.path();
-        folders.dataFolder = dir.path();
-        folders.carSettings = CarSettingsFolders {dir.path(), QString()};
-        session->setFolders(folders);
-        session->database().setDatabaseFolder(dir.path());
-        session->openDatabase(QDir(dir.path()).filePath(u"bench.db"_s), true);
-
-        SimOptions options = SimOptions::fullRace();
-        options.laps = laps;
-        const GeneratedSession race = GenerateSession(options);
-        session->input().append(race.feed);
-        session->decodeBuffered();
-        session->stopParsing();
-    }
-};
+using bench::ReplayedRace;
 
 QStringList benchColumns(const SessionModel &model)
 {
