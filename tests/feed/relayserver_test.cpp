@@ -237,6 +237,9 @@ TEST_F(RelayServerTest, RepeatedRequestsMakeOneSnapshotAndTheSameAddressWaitsIts
     QStringList log;
     QObject::connect(
         &server, &RelayServer::logLine, &server, [&log](const QString &line) { log << line; });
+    // The interval runs from the start of the first snapshot, however long its transfer takes.
+    QElapsedTimer clock;
+    clock.start();
     auto first = connectPeer();
     QByteArray ten;
     for (int i = 0; i < 10; ++i)
@@ -247,12 +250,10 @@ TEST_F(RelayServerTest, RepeatedRequestsMakeOneSnapshotAndTheSameAddressWaitsIts
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(log.filter(u"asked again during a transfer"_s).size(), 9);
 
-    QElapsedTimer clock;
-    clock.start();
     auto second = connectPeer();
     second->socket.write("$GETSESSION\r\n");
     ASSERT_TRUE(waitFor([&] { return second->closed; }));
-    EXPECT_GE(clock.elapsed(), IntervalMs / 2); // waited, and was then served
+    EXPECT_GE(clock.elapsed(), IntervalMs); // waited, and was then served
     EXPECT_TRUE(second->received.endsWith("TRANSFER COMPLETE.\r\n"));
     EXPECT_EQ(requests, 2);
 }
