@@ -4,6 +4,7 @@
 #include "analysis/splitanalysis/splitanalysis.h"
 #include "model/sessionmodel.h"
 #include "store/sessiondatabase.h"
+#include "tablerows.h"
 
 #include <gtest/gtest.h>
 
@@ -116,19 +117,7 @@ protected:
 
     void insertRow(const QString &table, const QVariantMap &values)
     {
-        QStringList columns;
-        QStringList marks;
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            columns.append(u'"' + it.key() + u'"');
-            marks.append(QStringLiteral("?"));
-        }
-        QSqlQuery query(db());
-        ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(table, columns.join(u','), marks.join(u','))))
-            << query.lastError().text().toStdString();
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        test::InsertTableRow(db(), table, values);
     }
 
     // One green (or other status) passage of the section log.

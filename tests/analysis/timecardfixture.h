@@ -3,6 +3,7 @@
 #include "analysis/timecard/timecardfill.h"
 #include "model/sessionmodel.h"
 #include "store/sessiondatabase.h"
+#include "tablerows.h"
 
 #include <gtest/gtest.h>
 
@@ -123,19 +124,7 @@ protected:
     // Writes one row of a session log table of the fixture database.
     void insertRow(const QString &table, const QVariantMap &values)
     {
-        QStringList columns;
-        QStringList marks;
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            columns.append(u'"' + it.key() + u'"');
-            marks.append(QStringLiteral("?"));
-        }
-        QSqlQuery query(db());
-        ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(table, columns.join(u','), marks.join(u','))))
-            << query.lastError().text().toStdString();
-        for (const QVariant &value : values)
-            query.addBindValue(value);
-        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+        test::InsertTableRow(db(), table, values);
     }
 
     QTemporaryDir m_dir;
