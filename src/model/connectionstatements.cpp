@@ -8,6 +8,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <sqlite3.h>
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -24,10 +26,23 @@ namespace {
 struct Kept
 {
     const QSqlDriver *driver = nullptr;
-    // Few per connection; the queries stay where they are while the list grows.
-    std::vector<std::pair<QString, std::unique_ptr<QSqlQuery>>> statements;
+    sqlite3 *handle = nullptr; // the SQLite connection the statements were prepared on
+    // Few per connection; the statements stay where they are while the list grows.
+    std::vector<std::pair<QString, std::unique_ptr<SqliteStatement>>> statements;
     std::vector<std::pair<const char *, std::shared_ptr<void>>> memories;
 };
+
+// Ends the statements of a SQLite connection the driver has let go of. SQLite refuses to close
+// a connection while a statement of it lives, so the driver's close left it open: it closes now.
+void closeOrphaned(Kept &kept)
+{
+    const bool heldOpen = !kept.statements.empty() && kept.handle;
+    kept.statements.clear();
+    kept.memories.clear();
+    if (heldOpen)
+        sqlite3_close(kept.handle);
+    kept.handle = nullptr;
+}
 
 // Every thread's connections; each thread uses only its own entries.
 struct Registry
@@ -56,27 +71,36 @@ Kept take(const QString &connectionName, const QSqlDriver *driver = nullptr)
     return kept;
 }
 
-// The connection's entry, emptied when it belongs to an earlier driver. Called under the
-// registry's lock.
+// The connection's entry, emptied when it belongs to an earlier driver or SQLite connection.
+// Called under the registry's lock.
 Kept &keptFor(Registry &r, const QSqlDatabase &db)
 {
     const QString name = db.connectionName();
     QSqlDriver *const driver = db.driver();
+    sqlite3 *const handle = SqliteHandleOf(db);
     Kept &kept = r.connections[name];
     if (kept.driver != driver) {
         kept.statements.clear();
         kept.memories.clear();
         kept.driver = driver;
-        // A connection removed without dropping its statements takes them
-        // along when its driver goes; the driver has finished them by then.
-        QObject::connect(driver, &QObject::destroyed, [name, driver] { take(name, driver); });
+        kept.handle = handle;
+        // A connection removed without dropping its statements takes them along when its
+        // driver goes, and with them the SQLite connection they held open.
+        QObject::connect(driver, &QObject::destroyed, [name, driver] {
+            Kept orphaned = take(name, driver);
+            closeOrphaned(orphaned);
+        });
+    } else if (kept.handle != handle) {
+        // Closed and opened again by other means than dropping the statements first.
+        closeOrphaned(kept);
+        kept.handle = handle;
     }
     return kept;
 }
 
 } // namespace
 
-QSqlQuery &preparedStatement(const QSqlDatabase &db, const QString &sql, bool fresh)
+SqliteStatement &preparedStatement(const QSqlDatabase &db, const QString &sql, bool fresh)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
@@ -90,10 +114,7 @@ QSqlQuery &preparedStatement(const QSqlDatabase &db, const QString &sql, bool fr
     if (it != kept.statements.end() && !fresh)
         return *it->second;
 
-    auto query = std::make_unique<QSqlQuery>(db);
-    query->setForwardOnly(true);
-    if (!query->prepare(sql))
-        throw DatabaseError(u"%1: %2"_s.arg(sql, query->lastError().text()).toStdString());
+    auto query = std::make_unique<SqliteStatement>(kept.handle, sql);
     if (it != kept.statements.end()) {
         it->second = std::move(query);
         return *it->second;
@@ -131,6 +152,11 @@ qsizetype preparedStatementCount(const QString &connectionName)
 }
 
 void throwStatementError(const QString &table, const QSqlQuery &query)
+{
+    throw DatabaseError(u"%1: %2"_s.arg(table, query.lastError().text()).toStdString());
+}
+
+void throwStatementError(const QString &table, const SqliteStatement &query)
 {
     throw DatabaseError(u"%1: %2"_s.arg(table, query.lastError().text()).toStdString());
 }

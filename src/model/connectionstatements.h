@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/sqlitestatement.h"
+
 #include <QSqlQuery>
 #include <QString>
 
@@ -18,8 +20,10 @@ namespace vantrel {
 // removed and added again under the same name (a new driver) starts afresh.
 
 // The statement sql, prepared on db's connection at its first use; fresh
-// prepares it again. Throws DatabaseError when it cannot be prepared.
-QSqlQuery &preparedStatement(const QSqlDatabase &db, const QString &sql, bool fresh = false);
+// prepares it again. Throws DatabaseError when it cannot be prepared. A statement kept
+// for a connection that was closed without dropping them first is finished here, and that
+// connection, which SQLite keeps open while a statement of it lives, closed with it.
+SqliteStatement &preparedStatement(const QSqlDatabase &db, const QString &sql, bool fresh = false);
 
 // What a writer keeps for db's connection beside its statements (the row ids it wrote, by the
 // key it finds them with): made by make at the first use under name, and dropped with the
@@ -43,6 +47,7 @@ qsizetype preparedStatementCount(const QString &connectionName);
 
 // Throws DatabaseError with the table name and the statement's last error.
 [[noreturn]] void throwStatementError(const QString &table, const QSqlQuery &query);
+[[noreturn]] void throwStatementError(const QString &table, const SqliteStatement &query);
 
 // Runs the kept statement sql with the values bind(query) sets and returns it,
 // for reading its rows. A failure is tried once more with the statement
@@ -50,10 +55,10 @@ qsizetype preparedStatementCount(const QString &connectionName);
 // other means than the session database leaves its kept statements unusable.
 // Throws DatabaseError naming table.
 template<typename Bind>
-QSqlQuery &execPrepared(
+SqliteStatement &execPrepared(
     const QSqlDatabase &db, const QString &sql, const QString &table, const Bind &bind)
 {
-    QSqlQuery *query = &preparedStatement(db, sql);
+    SqliteStatement *query = &preparedStatement(db, sql);
     bind(*query);
     if (query->exec())
         return *query;

@@ -23,7 +23,7 @@ const QString SqliteError = u"1"_s;
 // and every row writer's level would otherwise parse them anew each time.
 bool run(const QSqlDatabase &db, const QString &sql, QSqlError *error = nullptr)
 {
-    QSqlQuery *query = nullptr;
+    SqliteStatement *query = nullptr;
     try {
         query = &preparedStatement(db, sql);
     } catch (const DatabaseError &) {

@@ -100,7 +100,7 @@ void saveCrossing(const QSqlDatabase &db, const QString &sessionCode, const TCom
         CutToColumnWidth(crossing.CrossingStatus, 1), CutToColumnWidth(lap.Driver, 50), lapNumber, lap.LeaderLap,
         QVariant::fromValue<qint64>(crossing.GapOnTrack), CutToColumnWidth(crossing.PriorCar, 4)};
 
-    QSqlQuery &find = execPrepared(db, findStatement(), TableName, [&](QSqlQuery &query) {
+    SqliteStatement &find = execPrepared(db, findStatement(), TableName, [&](SqliteStatement &query) {
         query.bindValue(0, number);
         query.bindValue(1, line);
         query.bindValue(2, elapsed);
@@ -110,7 +110,7 @@ void saveCrossing(const QSqlDatabase &db, const QString &sessionCode, const TCom
     find.finish();
 
     const QString &sql = found ? updateStatement() : saveInsertStatement();
-    QSqlQuery &written = execPrepared(db, sql, TableName, [&](QSqlQuery &query) {
+    SqliteStatement &written = execPrepared(db, sql, TableName, [&](SqliteStatement &query) {
         int position = 0;
         for (const QVariant &value : values)
             query.bindValue(position++, value);
@@ -124,7 +124,7 @@ void saveCrossing(const QSqlDatabase &db, const QString &sessionCode, const TCom
 
 void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
 {
-    execPrepared(db, appendStatement(), TableName, [&row](QSqlQuery &query) {
+    execPrepared(db, appendStatement(), TableName, [&row](SqliteStatement &query) {
         query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
         query.bindValue(1, CutToColumnWidth(row.Number, 4));
         query.bindValue(2, row.TransponderID);
@@ -154,7 +154,7 @@ void SetLineCrossingTrackStatus(
         QuoteSqlIdentifier(TableName));
     DatabaseTransaction transaction(db);
     for (const auto &entry : letters) {
-        execPrepared(db, sql, TableName, [&](QSqlQuery &query) {
+        execPrepared(db, sql, TableName, [&](SqliteStatement &query) {
             query.bindValue(0, entry.second);
             query.bindValue(1, entry.first);
         });

@@ -177,13 +177,15 @@ void UpdateBestSectionTimes(SessionModel &model, TCompetitorInfo &car, int32_t s
     // An hour bounds the search; it is never stored.
     int64_t best = oneHourInTimeUnits(model);
     int32_t bestLap = 0;
+    // Runs at every section crossing over all of the car's laps: the time, which rules out
+    // nearly every lap once a best is found, is tested before the texts.
     const int64_t lastLap = std::min<int64_t>(car.CurrentLap, car.LapList.high());
     for (int64_t i = 1; i <= lastLap; ++i) {
         const TLapTimes &lap = car.LapList[i];
-        if (model.IgnoreInLapSectionTimes && lap.LapStatus != u"T"_s)
-            continue;
         const TSectionTimes *e = sectionEntry(lap, section);
         if (!e || e->SectionTime < 1 || e->SectionTime >= best)
+            continue;
+        if (model.IgnoreInLapSectionTimes && lap.LapStatus != u"T"_s)
             continue;
         if (model.TowFilter && e->GapOnTrack <= model.TowThreshold)
             continue;

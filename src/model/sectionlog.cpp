@@ -134,7 +134,7 @@ template<typename T> QVariant optionalValue(const std::optional<T> &value)
 
 } // namespace
 
-void BindSectionLogRow(QSqlQuery &query, const SectionLogRow &row)
+void BindSectionLogRow(SqliteStatement &query, const SectionLogRow &row)
 {
     query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
     query.bindValue(1, CutToColumnWidth(row.Number, 4));
@@ -156,12 +156,12 @@ void BindSectionLogRow(QSqlQuery &query, const SectionLogRow &row)
 
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 {
-    QSqlQuery &insert = execPrepared(db, insertStatement(), TableName,
-        [&row](QSqlQuery &query) { BindSectionLogRow(query, row); });
+    SqliteStatement &insert = execPrepared(db, insertStatement(), TableName,
+        [&row](SqliteStatement &query) { BindSectionLogRow(query, row); });
     const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
     if (!rows->read)
         return;
-    const qint64 idx = insert.lastInsertId().toLongLong();
+    const qint64 idx = insert.lastInsertId();
     if (idx != rows->lastRow + 1) {
         // Rows came or went that this connection did not write: it reads them at the next find.
         rows->forget();
@@ -186,25 +186,35 @@ qint64 FindSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 
 bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint64 rowId)
 {
+    // The key columns are left out of the assignments: the row found holds them already, and a
+    // column assigned makes SQLite rewrite every index that has it, which is most of the
+    // table's indexes.
     static const QString sql
-        = u"UPDATE \"SectionLog\" SET \"SessionCode\" = ?, \"Number\" = ?, \"Driver\" = ?, "
-          "\"TransponderID\" = ?, \"Section\" = ?, \"ElapsedTime\" = ?, \"TOD\" = ?, "
-          "\"SectionTime\" = ?, \"Lap\" = ?, \"TrackStatus\" = ?, \"Status\" = ?, "
-          "\"GapOnTrack\" = ?, \"PriorCar\" = ?, \"LapStatus\" = ?, \"TireType\" = ?, "
-          "\"OT_Status\" = ? WHERE \"IDX\" = ? AND \"SessionCode\" = ? AND \"Number\" = ? "
-          "AND \"TransponderID\" = ? AND \"Section\" = ? AND \"Lap\" = ? AND "
-          "\"SectionTime\" = ?"_s;
+        = u"UPDATE \"SectionLog\" SET \"Driver\" = ?, \"ElapsedTime\" = ?, \"TOD\" = ?, "
+          "\"TrackStatus\" = ?, \"Status\" = ?, \"GapOnTrack\" = ?, \"PriorCar\" = ?, "
+          "\"LapStatus\" = ?, \"TireType\" = ?, \"OT_Status\" = ? WHERE \"IDX\" = ? AND "
+          "\"SessionCode\" = ? AND \"Number\" = ? AND \"TransponderID\" = ? AND "
+          "\"Section\" = ? AND \"Lap\" = ? AND \"SectionTime\" = ?"_s;
     // The key is checked with the row id: a remembered id that now names another row (or none)
     // changes nothing.
-    QSqlQuery &update = execPrepared(db, sql, TableName, [&](QSqlQuery &query) {
-        BindSectionLogRow(query, row);
-        query.bindValue(16, rowId);
-        query.bindValue(17, CutToColumnWidth(row.SessionCode, 4));
-        query.bindValue(18, CutToColumnWidth(row.Number, 4));
-        query.bindValue(19, row.TransponderID);
-        query.bindValue(20, CutToColumnWidth(row.Section, 5));
-        query.bindValue(21, row.Lap);
-        query.bindValue(22, row.SectionTime);
+    SqliteStatement &update = execPrepared(db, sql, TableName, [&](SqliteStatement &query) {
+        query.bindValue(0, CutToColumnWidth(row.Driver, 50));
+        query.bindValue(1, optionalValue(row.ElapsedTime));
+        query.bindValue(2, optionalValue(row.TOD));
+        query.bindValue(3, CutToColumnWidth(row.TrackStatus, 1));
+        query.bindValue(4, CutToColumnWidth(row.Status, 10));
+        query.bindValue(5, QVariant::fromValue(row.GapOnTrack));
+        query.bindValue(6, CutToColumnWidth(row.PriorCar, 4));
+        query.bindValue(7, CutToColumnWidth(row.LapStatus, 1));
+        query.bindValue(8, CutToColumnWidth(row.TireType, 3));
+        query.bindValue(9, row.OT_Status);
+        query.bindValue(10, rowId);
+        query.bindValue(11, CutToColumnWidth(row.SessionCode, 4));
+        query.bindValue(12, CutToColumnWidth(row.Number, 4));
+        query.bindValue(13, row.TransponderID);
+        query.bindValue(14, CutToColumnWidth(row.Section, 5));
+        query.bindValue(15, row.Lap);
+        query.bindValue(16, row.SectionTime);
     });
     const bool updated = update.numRowsAffected() > 0;
     update.finish();

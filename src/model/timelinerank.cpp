@@ -308,7 +308,7 @@ int32_t lineRank(const SessionModel &model, const TCompetitorInfo &car, const QS
     static const QString sql = u"SELECT Number FROM LineCrossingLog WHERE TimeLine = ? AND Lap = ? "
                                u"AND TrackStatus = ? ORDER BY QTimeToLine ASC, IDX ASC"_s;
     const QString &trackStatus = model.LiveSessionInfo.TrackStatus;
-    QSqlQuery &query = execPrepared(db, sql, u"LineCrossingLog"_s, [&](QSqlQuery &q) {
+    SqliteStatement &query = execPrepared(db, sql, u"LineCrossingLog"_s, [&](SqliteStatement &q) {
         q.bindValue(0, car.Telemetry.LastLineName);
         q.bindValue(1, QVariant::fromValue(qlonglong(car.Laps) + 1));
         q.bindValue(2, trackStatus.isEmpty() ? u"G"_s : trackStatus.left(1));

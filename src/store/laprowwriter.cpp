@@ -14,7 +14,9 @@
 #include <QVariant>
 
 #include <array>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -166,6 +168,7 @@ struct Shape
     std::vector<int> widths;
     QString insert;
     QString update; // Session only
+    QString updateKept; // Session only: the same for a remembered row, its key checked too
 };
 
 Shape shapeFor(const QString &table, const QStringList &columns)
@@ -179,6 +182,9 @@ Shape shapeFor(const QString &table, const QStringList &columns)
         assignments.append(QuoteSqlIdentifier(column) + u" = ?"_s);
     shape.update = u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(
         QuoteSqlIdentifier(table), assignments.join(u", "_s));
+    shape.updateKept = shape.update + u" AND %1 IS ? AND %2 IS ? AND %3 IS ?"_s.arg(
+        QuoteSqlIdentifier(u"SessionCode"_s), QuoteSqlIdentifier(u"Number"_s),
+        QuoteSqlIdentifier(u"TransponderID"_s));
     return shape;
 }
 
@@ -222,12 +228,34 @@ const QString &sessionLocate()
     return statement;
 }
 
-void bindAll(QSqlQuery &query, const QVariantList &values)
+void bindAll(SqliteStatement &query, const QVariantList &values)
 {
     int position = 0;
     for (const QVariant &value : values)
         query.bindValue(position++, value);
 }
+
+// The Session row of each car key, as one connection wrote or found it: a lap updates its car's
+// row without a SELECT. The update checks the key with the row id, so a row emptied or changed
+// behind the connection's back is looked up again.
+struct SessionRowKey
+{
+    QString SessionCode;
+    QString Number;
+    qint64 TransponderID = 0;
+
+    bool operator==(const SessionRowKey &) const = default;
+};
+
+struct SessionRowKeyHash
+{
+    size_t operator()(const SessionRowKey &k) const
+    {
+        return qHashMulti(0, k.SessionCode, k.Number, k.TransponderID);
+    }
+};
+
+using RememberedSessionRows = std::unordered_map<SessionRowKey, qint64, SessionRowKeyHash>;
 
 } // namespace
 
@@ -259,18 +287,46 @@ void LapRowWriter::writeSessionRow(const CompletedLapRow &row)
     values.setText(u"SessionCode"_s, row.SessionCode);
     values.setText(u"Number"_s, row.Number);
     values.set(u"TransponderID"_s, row.TransponderID);
-    QSqlQuery &locate = execPrepared(db, sessionLocate(), SessionTable,
-        [&](QSqlQuery &query) { bindAll(query, values.values()); });
-    const qint64 rowId = locate.next() ? locate.value(0).toLongLong() : -1;
+    const QVariantList key = values.values();
+    setSessionColumns(values, row);
+
+    const std::shared_ptr<RememberedSessionRows> remembered
+        = keptForConnection<RememberedSessionRows>(db, "Session rows");
+    // A key with a null text is never remembered: "IS" would match it, the map could not.
+    const bool rememberable = !key.at(0).toString().isNull() && !key.at(1).toString().isNull();
+    const SessionRowKey rowKey {key.at(0).toString(), key.at(1).toString(), row.TransponderID};
+    if (rememberable) {
+        if (const auto it = remembered->find(rowKey); it != remembered->end()) {
+            SqliteStatement &update
+                = execPrepared(db, shape.updateKept, SessionTable, [&](SqliteStatement &query) {
+                      bindAll(query, values.values());
+                      int position = int(values.values().size());
+                      query.bindValue(position++, it->second);
+                      for (const QVariant &part : key)
+                          query.bindValue(position++, part);
+                  });
+            if (update.numRowsAffected() > 0) {
+                if (own)
+                    own->commit();
+                return;
+            }
+            remembered->erase(it);
+        }
+    }
+
+    SqliteStatement &locate = execPrepared(db, sessionLocate(), SessionTable,
+        [&](SqliteStatement &query) { bindAll(query, key); });
+    const qint64 rowId = locate.next() ? locate.int64Value(0) : -1;
     locate.finish();
 
-    setSessionColumns(values, row);
     const QString &sql = rowId >= 0 ? shape.update : shape.insert;
-    execPrepared(db, sql, SessionTable, [&](QSqlQuery &query) {
+    SqliteStatement &written = execPrepared(db, sql, SessionTable, [&](SqliteStatement &query) {
         bindAll(query, values.values());
         if (rowId >= 0)
             query.bindValue(int(values.values().size()), rowId);
     });
+    if (rememberable)
+        (*remembered)[rowKey] = rowId >= 0 ? rowId : written.lastInsertId();
     if (own)
         own->commit();
 }
@@ -282,7 +338,7 @@ void LapRowWriter::appendSessionLogRow(const CompletedLapRow &row)
     RowValues values(shape.widths);
     setSessionLogColumns(values, row);
     execPrepared(db, shape.insert, SessionLogTable,
-        [&](QSqlQuery &query) { bindAll(query, values.values()); });
+        [&](SqliteStatement &query) { bindAll(query, values.values()); });
 }
 
 } // namespace vantrel

@@ -21,7 +21,7 @@ QVariant stored(const QString &table, const QString &column, const QVariant &val
     return width > 0 ? QVariant(CutToColumnWidth(value.toString(), width)) : value;
 }
 
-void bindColumns(QSqlQuery &query, const QString &table, const ColumnValues &columns)
+void bindColumns(SqliteStatement &query, const QString &table, const ColumnValues &columns)
 {
     int position = 0;
     for (const auto &[column, value] : columns)
@@ -38,7 +38,7 @@ qint64 FindTableRow(const QSqlDatabase &db, const QString &table, const QStringL
         conditions << QuoteSqlIdentifier(key) + u" IS ?"_s;
     const QString sql = u"SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1"_s.arg(
         QuoteSqlIdentifier(table), conditions.join(u" AND "_s));
-    QSqlQuery &query = execPrepared(db, sql, table, [&](QSqlQuery &q) {
+    SqliteStatement &query = execPrepared(db, sql, table, [&](SqliteStatement &q) {
         for (qsizetype i = 0; i < keys.size(); ++i)
             q.bindValue(int(i), stored(table, keys[i], values.value(i)));
     });
@@ -54,7 +54,7 @@ void InsertTableRow(const QSqlDatabase &db, const QString &table, const ColumnVa
         names << QuoteSqlIdentifier(column.first);
     const QString sql = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(QuoteSqlIdentifier(table),
         names.join(u", "_s), QStringList(columns.size(), u"?"_s).join(u", "_s));
-    execPrepared(db, sql, table, [&](QSqlQuery &q) { bindColumns(q, table, columns); });
+    execPrepared(db, sql, table, [&](SqliteStatement &q) { bindColumns(q, table, columns); });
 }
 
 void UpdateTableRow(
@@ -67,7 +67,7 @@ void UpdateTableRow(
         assignments << QuoteSqlIdentifier(column.first) + u" = ?"_s;
     const QString sql = u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(
         QuoteSqlIdentifier(table), assignments.join(u", "_s));
-    execPrepared(db, sql, table, [&](QSqlQuery &q) {
+    execPrepared(db, sql, table, [&](SqliteStatement &q) {
         bindColumns(q, table, columns);
         q.bindValue(int(columns.size()), row);
     });
@@ -78,7 +78,7 @@ QVariant TableRowValue(
 {
     const QString sql = u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(
         QuoteSqlIdentifier(column), QuoteSqlIdentifier(table));
-    QSqlQuery &query = execPrepared(db, sql, table, [&](QSqlQuery &q) { q.bindValue(0, row); });
+    SqliteStatement &query = execPrepared(db, sql, table, [&](SqliteStatement &q) { q.bindValue(0, row); });
     const QVariant value = query.next() ? query.value(0) : QVariant();
     query.finish();
     return value;

@@ -1,0 +1,251 @@
+#include "model/sqlitestatement.h"
+
+#include "common/dbtools.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QTime>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// What the driver counts as null besides a null variant: a null text or byte array, an invalid
+// date or time.
+bool isNullForDriver(const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(value.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(value.constData())->isNull();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime *>(value.constData())->isValid();
+    case QMetaType::QDate:
+        return !static_cast<const QDate *>(value.constData())->isValid();
+    case QMetaType::QTime:
+        return !static_cast<const QTime *>(value.constData())->isValid();
+    default:
+        return false;
+    }
+}
+
+int bindText16(sqlite3_stmt *statement, int index, const QString &text)
+{
+    return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(QChar)),
+        SQLITE_TRANSIENT);
+}
+
+QSqlError errorOf(sqlite3 *handle, const QString &what, int rc)
+{
+    return QSqlError(what,
+        QString::fromUtf16(static_cast<const char16_t *>(sqlite3_errmsg16(handle))),
+        QSqlError::StatementError, QString::number(rc));
+}
+
+} // namespace
+
+sqlite3 *SqliteHandleOf(const QSqlDatabase &db)
+{
+    const QSqlDriver *driver = db.driver();
+    if (!driver || !db.isOpen())
+        return nullptr;
+    const QVariant handle = driver->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+SqliteStatement::SqliteStatement(sqlite3 *handle, const QString &sql)
+    : m_handle(handle)
+    , m_sql(sql)
+{
+    if (!handle)
+        throw DatabaseError(u"%1: no SQLite connection"_s.arg(sql).toStdString());
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(handle, text.constData(), int(text.size()),
+        SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = errorOf(handle, QString(), rc).databaseText();
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+        throw DatabaseError(u"%1: %2"_s.arg(sql, message).toStdString());
+    }
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+// A statement still on a row takes no values: its rows end first.
+void SqliteStatement::readyToBind()
+{
+    if (m_hasRow || m_onRow)
+        finish();
+}
+
+void SqliteStatement::failBind(int rc)
+{
+    if (rc != SQLITE_OK && m_bindError == SQLITE_OK)
+        m_bindError = rc;
+}
+
+void SqliteStatement::bindNull(int position)
+{
+    readyToBind();
+    failBind(sqlite3_bind_null(m_statement, position + 1));
+}
+
+void SqliteStatement::bindInt64(int position, qint64 value)
+{
+    readyToBind();
+    failBind(sqlite3_bind_int64(m_statement, position + 1, value));
+}
+
+void SqliteStatement::bindText(int position, const QString &value)
+{
+    if (value.isNull())
+        bindNull(position);
+    else {
+        readyToBind();
+        failBind(bindText16(m_statement, position + 1, value));
+    }
+}
+
+void SqliteStatement::bindValue(int position, const QVariant &value)
+{
+    const int index = position + 1;
+    readyToBind();
+    if (isNullForDriver(value)) {
+        bindNull(position);
+        return;
+    }
+    int rc = SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray *bytes = static_cast<const QByteArray *>(value.constData());
+        rc = sqlite3_bind_blob(
+            m_statement, index, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        rc = sqlite3_bind_int(m_statement, index, value.toInt());
+        break;
+    case QMetaType::Double:
+        rc = sqlite3_bind_double(m_statement, index, value.toDouble());
+        break;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        rc = sqlite3_bind_int64(m_statement, index, value.toLongLong());
+        break;
+    case QMetaType::QDateTime:
+        rc = bindText16(m_statement, index, value.toDateTime().toString(Qt::ISODateWithMs));
+        break;
+    case QMetaType::QTime:
+        rc = bindText16(m_statement, index, value.toTime().toString(u"hh:mm:ss.zzz"));
+        break;
+    case QMetaType::QString:
+        rc = bindText16(m_statement, index, *static_cast<const QString *>(value.constData()));
+        break;
+    default:
+        rc = bindText16(m_statement, index, value.toString());
+        break;
+    }
+    failBind(rc);
+}
+
+bool SqliteStatement::exec()
+{
+    readyToBind();
+    m_error = QSqlError();
+    if (m_bindError != SQLITE_OK) {
+        m_error = errorOf(m_handle, u"Unable to bind parameters"_s, m_bindError);
+        m_bindError = SQLITE_OK;
+        sqlite3_reset(m_statement);
+        return false;
+    }
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW) {
+        m_hasRow = true;
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        m_changes = sqlite3_changes(m_handle);
+        m_lastInsertId = sqlite3_last_insert_rowid(m_handle);
+        sqlite3_reset(m_statement);
+        return true;
+    }
+    // The reset gives the specific error of a failed step.
+    const int detail = sqlite3_reset(m_statement);
+    m_error = errorOf(m_handle, u"Unable to fetch row"_s, detail != SQLITE_OK ? detail : rc);
+    return false;
+}
+
+bool SqliteStatement::next()
+{
+    if (m_hasRow) {
+        m_hasRow = false;
+        m_onRow = true;
+        return true;
+    }
+    if (!m_onRow)
+        return false;
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE) {
+        const int detail = sqlite3_reset(m_statement);
+        m_error = errorOf(m_handle, u"Unable to fetch row"_s, detail != SQLITE_OK ? detail : rc);
+    }
+    finish();
+    return false;
+}
+
+QVariant SqliteStatement::value(int column) const
+{
+    if (!m_onRow)
+        return {};
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(m_statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_statement, column);
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_statement, column)),
+            sqlite3_column_bytes(m_statement, column));
+    default:
+        return QString(static_cast<const QChar *>(sqlite3_column_text16(m_statement, column)),
+            sqlite3_column_bytes16(m_statement, column) / int(sizeof(QChar)));
+    }
+}
+
+qint64 SqliteStatement::int64Value(int column) const
+{
+    return m_onRow ? qint64(sqlite3_column_int64(m_statement, column)) : 0;
+}
+
+bool SqliteStatement::isNullValue(int column) const
+{
+    return !m_onRow || sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+void SqliteStatement::finish()
+{
+    m_hasRow = false;
+    m_onRow = false;
+    sqlite3_reset(m_statement);
+}
+
+} // namespace vantrel
