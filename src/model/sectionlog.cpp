@@ -132,9 +132,8 @@ template<typename T> QVariant optionalValue(const std::optional<T> &value)
     return value ? QVariant::fromValue(*value) : QVariant();
 }
 
-} // namespace
-
-void BindSectionLogRow(SqliteStatement &query, const SectionLogRow &row)
+// Through SQLite's own statement for the writers here, through Qt Sql for other callers.
+template<typename Query> void bindSectionLogRow(Query &query, const SectionLogRow &row)
 {
     query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
     query.bindValue(1, CutToColumnWidth(row.Number, 4));
@@ -154,10 +153,17 @@ void BindSectionLogRow(SqliteStatement &query, const SectionLogRow &row)
     query.bindValue(15, row.OT_Status);
 }
 
+} // namespace
+
+void BindSectionLogRow(QSqlQuery &query, const SectionLogRow &row)
+{
+    bindSectionLogRow(query, row);
+}
+
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 {
     SqliteStatement &insert = execPrepared(db, insertStatement(), TableName,
-        [&row](SqliteStatement &query) { BindSectionLogRow(query, row); });
+        [&row](SqliteStatement &query) { bindSectionLogRow(query, row); });
     const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
     if (!rows->read)
         return;

@@ -8,9 +8,9 @@
 #include <functional>
 #include <optional>
 
-namespace vantrel {
+class QSqlQuery;
 
-class SqliteStatement;
+namespace vantrel {
 
 // One row of the session database's SectionLog table: a completed section
 // passage of a car. Columns keep their table names; an empty optional leaves
@@ -53,15 +53,15 @@ void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
 // added. Rows another connection appends meanwhile make it read them again. Throws DatabaseError.
 qint64 FindSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
 
-// Overwrites the row FindSectionLogRow found with all of row's columns (its key columns hold
-// the row's values already). False when that row no longer holds the key (the table was
-// changed behind the connection's back): the connection then forgets what it remembered, and
-// the next FindSectionLogRow reads the table again. Throws DatabaseError.
+// Overwrites the row FindSectionLogRow found with all of row's columns. False when that row no
+// longer holds the key (the table was changed behind the connection's back): the connection
+// then forgets what it remembered, and the next FindSectionLogRow reads the table again.
+// Throws DatabaseError.
 bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint64 rowId);
 
 // Binds the row's sixteen columns, in table order, as values 0 to 15 of query (texts cut to
-// their column widths).
-void BindSectionLogRow(SqliteStatement &query, const SectionLogRow &row);
+// their column widths); an update binds its key after them.
+void BindSectionLogRow(QSqlQuery &query, const SectionLogRow &row);
 
 // A writer that appends to the SectionLog table of db.
 SectionLogWriter sqlSectionLogWriter(const QSqlDatabase &db);
