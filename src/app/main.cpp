@@ -109,6 +109,7 @@ int main(int argc, char *argv[])
         registerWindows(registry, frmMain);
         vantrel::AttachTimeCards(frmMain, registry);
         vantrel::AttachLapTimes(frmMain, registry);
+        vantrel::AttachRunningOrder(frmMain, registry);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
         vantrel::InstallLiveSectionsGrid(frmMain);
