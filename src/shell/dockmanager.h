@@ -23,7 +23,16 @@ class TfrmDockHost;
 // The places a window can dock; the names are the "DockSite" values of the settings files.
 // "frmMain" (the right side panel) and "pnlTop" (the right edge of the results panel) take the
 // running order only, by its own Dock to Main and Dock to Results commands.
-enum class DockSite { None, pgMaster, pgMain, pgPageControl, pnlTrackMap, pnlRightSide, frmMain, pnlTop };
+enum class DockSite {
+    None,
+    pgMaster,
+    pgMain,
+    pgPageControl,
+    pnlTrackMap,
+    pnlRightSide,
+    frmMain,
+    pnlTop
+};
 
 QString DockSiteName(DockSite site);
 // DockSite::None for a name that is not a dock site.

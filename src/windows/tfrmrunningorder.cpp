@@ -409,7 +409,7 @@ void TfrmRunningOrder::run(const std::function<void(const SessionModel &model)> 
     applyInterval(m_state.UpdateInterval);
     showState(std::move(cells));
     if (failed)
-        m_main.setCaption(u"Error updating field"_s);
+        m_main.setWindowTitle(u"Error updating field"_s);
 }
 
 void TfrmRunningOrder::applyInterval(int32_t interval)
@@ -459,7 +459,9 @@ void TfrmRunningOrder::TimedRefresh()
 
 int32_t TfrmRunningOrder::sampleWidth(const QString &sample) const
 {
-    return QFontMetrics(grid()->font()).horizontalAdvance(sample) + 5;
+    // The sample and 5 pixels, plus the 4 pixels a cell's painting reaches left of its column,
+    // so the cell delegate's margins leave the sample whole.
+    return QFontMetrics(grid()->font()).horizontalAdvance(sample) + 5 + 4;
 }
 
 QStringList TfrmRunningOrder::titles() const

@@ -13,7 +13,7 @@ namespace {
 
 constexpr TColor White = 0xFFFFFF, Black = 0x000000, Red = 0x0000FF, Lime = 0x00FF00,
                  Blue = 0xFF0000, Yellow = 0x00FFFF, Aqua = 0xFFFF00, Fuchsia = 0xFF00FF,
-                 Team = 0x00A5FF, WhiteDarkened = 0xC0C0C0;
+                 Team = 0x00A5FF, WhiteDarkened = 0xBFBFBF;
 
 struct MarkCase
 {
@@ -41,8 +41,9 @@ TEST_P(RunningOrderMarks, TurnIntoColoursAndLeaveTheText)
     EXPECT_EQ(style.Background, c.background) << qPrintable(label);
     EXPECT_EQ(style.Font, c.font) << qPrintable(label);
     EXPECT_EQ(style.OutlineWidth, c.pit ? 2 : 0) << qPrintable(label);
-    if (c.pit)
+    if (c.pit) {
         EXPECT_EQ(style.Outline, Blue) << qPrintable(label);
+    }
     EXPECT_EQ(style.Align, CellAlign::Right);
 }
 
@@ -118,7 +119,8 @@ TEST(RunningOrderDraw, LeadLapHighlightOnlyInARace)
     EXPECT_EQ(style(u"LD"_s, 0).Background, White);
     const CellStyle cautioned = style(u"LD"_s, 1, u"Y"_s);
     EXPECT_EQ(cautioned.Background, Yellow);
-    EXPECT_EQ(cautioned.Font, Red);
+    // Red on yellow is shifted darker to stay readable.
+    EXPECT_EQ(cautioned.Font, 0x0000BFu);
     EXPECT_EQ(style(u"Gap"_s, 2).Background, White) << "only Lap and LD";
     EXPECT_EQ(style(u"Lap"_s, std::nullopt).Background, White) << "a car not in the field";
 }

@@ -8,6 +8,7 @@
 #include "feed/displayrefresh.h"
 #include "feed/feedinput.h"
 #include "grids/gridtablemodel.h"
+#include "model/runningorder.h"
 #include "model/sessionmodel.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
@@ -406,8 +407,16 @@ TEST_F(RunningOrderWindow, DemoRaceFillsTheGrid)
     QAbstractItemModelTester tester(
         w->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     w->item(u"mnuShowDriver"_s)->trigger();
+    // The restored session ended long ago: every car's last crossing is older than its lap.
+    w->item(u"mnuHideInactive"_s)->trigger();
+    w->item(u"mnuLiveRank"_s)->trigger(); // the official rank: a restore keeps no line ranks
     w->resize(w->width(), 640);
     w->show();
+    {
+        // A restore leaves the track boards as saved; the next crossing sorts them, as here.
+        const QMutexLocker locked(&lock());
+        UpdateRunningOrder(model(), false, ViewSource::Live);
+    }
     m_window->displayRefresh()->UpdateDisplays();
     w->FormShow();
     ASSERT_GT(w->state().LiveOrder.length(), 6);
