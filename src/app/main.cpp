@@ -20,6 +20,7 @@
 #include "trackmap/tfrmlegend.h"
 #include "trackmap/trackmapwindows.h"
 #include "windows/tf3.h"
+#include "windows/tfrmrunningorder.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
 
