@@ -20,6 +20,7 @@
 #include "trackmap/tfrmlegend.h"
 #include "trackmap/trackmapwindows.h"
 #include "windows/tf3.h"
+#include "windows/tfrmrunningorder.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
 
@@ -109,6 +110,7 @@ int main(int argc, char *argv[])
         registerWindows(registry, frmMain);
         vantrel::AttachTimeCards(frmMain, registry);
         vantrel::AttachLapTimes(frmMain, registry);
+        vantrel::AttachRunningOrder(frmMain, registry);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
         vantrel::InstallLiveSectionsGrid(frmMain);

@@ -24,6 +24,7 @@ namespace {
 
 const QString LinearMapName = u"frmLinearMap"_s;
 const QString PrimaryMapName = u"frmCarTracker"_s;
+const QString RunningOrderName = u"frmRunningOrder"_s;
 
 struct SiteName
 {
@@ -31,12 +32,14 @@ struct SiteName
     const char16_t *name;
 };
 
-constexpr std::array<SiteName, 5> SiteNames {{
+constexpr std::array<SiteName, 7> SiteNames {{
     {DockSite::pgMaster, u"pgMaster"},
     {DockSite::pgMain, u"pgMain"},
     {DockSite::pgPageControl, u"pgPageControl"},
     {DockSite::pnlTrackMap, u"pnlTrackMap"},
     {DockSite::pnlRightSide, u"pnlRightSide"},
+    {DockSite::frmMain, u"frmMain"},
+    {DockSite::pnlTop, u"pnlTop"},
 }};
 
 // Which windows a site can hold at all, locked or not.
@@ -49,6 +52,9 @@ bool siteHolds(DockSite site, const QWidget *window)
         return window->objectName() == PrimaryMapName;
     case DockSite::pnlRightSide:
         return window->objectName() == LinearMapName;
+    case DockSite::frmMain:
+    case DockSite::pnlTop:
+        return window->objectName() == RunningOrderName;
     case DockSite::pgMaster:
     case DockSite::pgMain:
     case DockSite::pgPageControl:
@@ -57,9 +63,9 @@ bool siteHolds(DockSite site, const QWidget *window)
     return false;
 }
 
-QVBoxLayout *panelLayout(QWidget *panel)
+QBoxLayout *panelLayout(QWidget *panel)
 {
-    if (auto *layout = qobject_cast<QVBoxLayout *>(panel->layout()))
+    if (auto *layout = qobject_cast<QBoxLayout *>(panel->layout()))
         return layout;
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -145,6 +151,8 @@ bool DockManager::accepts(DockSite site, const QWidget *window) const
     case DockSite::pnlRightSide:
         return m_mainSitesOpen;
     case DockSite::pnlTrackMap: // placed there by the map's own layout, never dropped
+    case DockSite::frmMain: // by the running order's own commands, never dropped
+    case DockSite::pnlTop:
     case DockSite::None:
         return false;
     }
@@ -216,7 +224,10 @@ QWidget *DockManager::panelOf(DockSite site) const
     case DockSite::pnlTrackMap:
         return m_sites.pnlTrackMap;
     case DockSite::pnlRightSide:
+    case DockSite::frmMain:
         return m_sites.pnlRightSide;
+    case DockSite::pnlTop:
+        return m_sites.pnlTop;
     default:
         return nullptr;
     }
@@ -239,6 +250,8 @@ void DockManager::dock(QWidget *window, DockSite site)
         dockIntoPanel(window, panel);
         if (site == DockSite::pnlRightSide)
             setRightSideWidth(m_rightSideWidth > 0 ? m_rightSideWidth : window->width());
+        else if (site == DockSite::frmMain)
+            setRightSideWidth(window->width());
     }
     m_sitesOf.insert(window, site);
     if (!m_watched.contains(window)) {
@@ -310,7 +323,7 @@ void DockManager::takeOut(QWidget *window)
             tabs->removeTab(index);
             page->deleteLater();
         }
-    } else if (site == DockSite::pnlRightSide) {
+    } else if (site == DockSite::pnlRightSide || site == DockSite::frmMain) {
         setRightSideWidth(0);
     }
 }

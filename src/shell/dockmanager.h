@@ -21,7 +21,18 @@ class IniFile;
 class TfrmDockHost;
 
 // The places a window can dock; the names are the "DockSite" values of the settings files.
-enum class DockSite { None, pgMaster, pgMain, pgPageControl, pnlTrackMap, pnlRightSide };
+// "frmMain" (the right side panel) and "pnlTop" (the right edge of the results panel) take the
+// running order only, by its own Dock to Main and Dock to Results commands.
+enum class DockSite {
+    None,
+    pgMaster,
+    pgMain,
+    pgPageControl,
+    pnlTrackMap,
+    pnlRightSide,
+    frmMain,
+    pnlTop
+};
 
 QString DockSiteName(DockSite site);
 // DockSite::None for a name that is not a dock site.
@@ -36,6 +47,7 @@ struct DockSites
     QWidget *pnlTrackMap = nullptr; // the primary track map only
     QWidget *pnlRightSide = nullptr; // the linear map only
     QSplitter *splRunningOrder = nullptr; // gives the right-side panel its width
+    QWidget *pnlTop = nullptr; // the results panel; its layout runs left to right
 };
 
 // Docks windows as pages of the main window's page controls or into its panels, floats them

@@ -108,7 +108,7 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
     m_replayCommands = new ReplayCommands(*this);
     m_docking = std::make_unique<DockManager>(
         DockSites {this, m_ui->pgMaster, m_ui->pgMain, m_ui->pnlTrackMap, m_ui->pnlRightSide,
-            m_ui->splRunningOrder},
+            m_ui->splRunningOrder, m_ui->pnlTop},
         item(u"mnuDisableDocking"_s));
     for (const QString &name : CheckMenuItemNames()) {
         if (QAction *action = item(name))

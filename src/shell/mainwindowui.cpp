@@ -115,7 +115,8 @@ MainWindowUi::MainWindowUi(QWidget *window)
     splSessionResults->addWidget(pnlTrackMap);
     splSessionResults->addWidget(pnlSessionResults);
     splSessionResults->setStretchFactor(1, 1);
-    auto *topLayout = new QVBoxLayout(pnlTop);
+    // Left to right: a window docked at the results' right edge goes beside them.
+    auto *topLayout = new QHBoxLayout(pnlTop);
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->addWidget(splSessionResults);
 

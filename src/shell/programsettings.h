@@ -111,6 +111,9 @@ struct ProgramSettings
     int32_t ResultsWidth = 0;
     int32_t MapWidth = 0;
     int32_t MainPageTabIndex = 0;
+    // The colour of cars about to be lapped, shared by the windows that mark them; the running
+    // order keeps it in its own section.
+    TColor PassAroundColor = 0x00A5FF;
     // [Team]
     int32_t GrowFont = 0;
     bool BoldFont = false;

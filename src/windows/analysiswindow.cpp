@@ -135,8 +135,6 @@ QString AnalysisWindow::dockSiteName() const
 {
     if (!docked())
         return QString();
-    if (!m_mainFormSite.isEmpty())
-        return m_mainFormSite;
     const DockSite site = m_main.docking().siteOf(this);
     return site == DockSite::None ? QString() : DockSiteName(site);
 }
@@ -168,26 +166,14 @@ void AnalysisWindow::UnDock()
 {
     // Floating moves the window before it is placed: keep the rectangle it returns to.
     const QRect floatingRect = WindowPosition;
-    if (!m_mainFormSite.isEmpty()) {
-        if (QLayout *layout = parentWidget() ? parentWidget()->layout() : nullptr)
-            layout->removeWidget(this);
-        m_mainFormSite.clear();
-        setParent(&m_main, FloatingFlags);
-    } else {
-        m_main.docking().floatWindow(this);
-    }
+    m_main.docking().floatWindow(this);
     floatAt(floatingRect);
     m_layout.setBorderStyle(BorderSizeable);
 }
 
 void AnalysisWindow::dockIntoMainForm(const QString &site)
 {
-    m_main.docking().floatWindow(this);
-    QWidget *target = site == u"pnlTop"_s ? m_main.ui().pnlTop : static_cast<QWidget *>(&m_main);
-    setParent(target, Qt::Widget);
-    if (target != &m_main && target->layout())
-        target->layout()->addWidget(this);
-    m_mainFormSite = site;
+    m_main.docking().dock(this, site == u"pnlTop"_s ? DockSite::pnlTop : DockSite::frmMain);
 }
 
 void AnalysisWindow::dockByName(const QString &site)
@@ -201,8 +187,6 @@ void AnalysisWindow::dockByName(const QString &site)
         m_layout.setBorderStyle(BorderSizeable); // these sites keep the window's border
         return;
     }
-    if (!m_mainFormSite.isEmpty())
-        UnDock();
     DockSite target = DockSite::pgMaster;
     if (site == u"pgMain"_s)
         target = DockSite::pgMain;

@@ -163,7 +163,6 @@ private:
     GridTableModel *m_model = nullptr;
     QMenu *m_menu = nullptr;
     QFont m_dialogFont;
-    QString m_mainFormSite; // "frmMain" or "pnlTop" while docked there
     bool m_stale = false;
     bool m_acceptDrops = false;
     bool m_detached = false;

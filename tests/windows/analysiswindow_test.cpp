@@ -357,7 +357,7 @@ TEST_P(AnalysisWindowDocking, DockSiteOfTheSectionAndBack)
     if (expected == u"pnlTop"_s) {
         EXPECT_EQ(w->parentWidget(), m_window->ui().pnlTop);
     } else if (expected == u"frmMain"_s) {
-        EXPECT_EQ(w->parentWidget(), m_window.get());
+        EXPECT_EQ(w->parentWidget(), m_window->ui().pnlRightSide) << "the right side panel";
     }
     EXPECT_FALSE(w->isHidden()) << "shown where it docked (the dock host keeps its own state)";
 

@@ -99,6 +99,9 @@ void RunningOrderState::FreezeAtCrossing(const SessionModel &model, const TLineC
     Checks.Restart = false;
     Checks.StartGrid = false;
     Checks.BlendLine = false;
+    // A freeze at another group can be undone; following the same group again cannot.
+    if (lapIndex != FreezeLap || lineIndex != FreezeLine)
+        UndoOrder = FrozenOrder.copy();
     const TLineCrossings *followed = &group;
     if (group.Crossings.isEmpty()) {
         if (const TLineCrossings *again = groupAt(model, lapIndex, lineIndex))
@@ -264,6 +267,7 @@ void RunningOrderState::ResetFreeze()
     FreezeLine = -1;
     GridLap = -1;
     GridLine = -1;
+    UndoOrder = FrozenOrder.copy();
     FrozenOrder = {};
     titles();
 }
