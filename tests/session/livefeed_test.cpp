@@ -4,10 +4,12 @@
 
 #include "feed/displayrefresh.h"
 #include "feed/inputthread.h"
+#include "feed/relayserver.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 
 #include "parserig.h"
+#include "racegenerator.h"
 #include "support/eventwait.h"
 #include "support/feedserver.h"
 #include "support/intakesettings.h"
@@ -22,6 +24,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -218,6 +221,126 @@ TEST(LiveFeedThreads, IntakeWorkerAndDisplayTogetherDecodeAsOneThreadDoes)
     EXPECT_EQ(field.laps, expected.laps);
     EXPECT_EQ(field.order, expected.order);
     EXPECT_GT(display.refreshes, 0);
+}
+
+// The compressed snapshot of a relay's answer to "$GETSESSION": what follows "SIZE:<n>" CR LF,
+// n bytes long; empty when the answer is not whole.
+QByteArray snapshotOfAnswer(const QByteArray &answer)
+{
+    const qsizetype start = answer.indexOf("SIZE:");
+    const qsizetype end = start < 0 ? -1 : answer.indexOf("\r\n", start);
+    if (end < 0)
+        return {};
+    const qsizetype size = answer.mid(start + 5, end - start - 5).toLongLong();
+    if (!answer.endsWith("TRANSFER COMPLETE.\r\n") || answer.size() < end + 2 + size)
+        return {};
+    return answer.mid(end + 2, size);
+}
+
+// A client asks for the session ten times in a row while the end of a long race arrives through
+// the intake, the parse timer and the display refresh tick on the main thread. The snapshots are
+// encoded on the relay's thread, so the main thread's event loop never stalls past 50 ms (the
+// longest gap of a 10 ms timer; encoding one such snapshot on it takes well over that), the feed
+// that came meanwhile is all decoded, and what the client received loads as the session.
+TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
+{
+    SimOptions options = SimOptions::fullRace();
+    options.laps = 60;
+    QByteArrayList race = GenerateSession(options).feed.split('\n'); // each line keeps its CR
+    race.removeAll(QByteArray());
+    const qsizetype split = race.size() * 9 / 10;
+    const QByteArray before = race.mid(0, split).join('\n') + '\n';
+    const QByteArrayList during = race.mid(split);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto makeSession = [&dir](HeadlessSessionEvents &events, const QString &name) {
+        auto live = std::make_unique<LiveSession>(
+            LiveSessionNames {u"Vantrel"_s, u"0.1"_s, name}, events, events);
+        live->setFolders(LiveSessionFolders::allIn(dir.path()));
+        live->setClock(pinnedNow);
+        live->openDatabase(dir.filePath(name + u".db"_s), false);
+        return live;
+    };
+    HeadlessSessionEvents oneEvents;
+    const auto one = makeSession(oneEvents, u"one"_s);
+    one->input().append(race.join('\n') + '\n');
+    one->decodeBuffered();
+    const FieldSummary expected = summarise(*one);
+    ASSERT_GT(expected.laps, 0);
+
+    HeadlessSessionEvents events;
+    const auto live = makeSession(events, u"relay"_s);
+    live->input().append(before);
+    live->decodeBuffered();
+    FeedServer server;
+    live->createInputThread(writeIntakeSettings(dir.path(), server.port()));
+    live->inputThread()->start();
+    ASSERT_TRUE(waitFor([&] { return server.connected(); }));
+    RelayServer &relay = live->relayServer();
+    relay.setTransferInterval(0); // ten snapshots back to back: the worst case
+    ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, u"0"_s));
+
+    ReadingDisplay display(live->model());
+    DisplayRefresh refresh(live->decoder(), live->input(), display);
+    refresh.displayTimer().setInterval(50);
+    refresh.start();
+    QTimer parse;
+    QObject::connect(&parse, &QTimer::timeout, [&live] { live->ProcessInputTimer(); });
+    parse.start(20);
+    qsizetype sentLines = 0;
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        if (sentLines < during.size()) {
+            const QByteArrayList chunk = during.mid(sentLines, 10);
+            server.send(chunk.join('\n') + '\n');
+            sentLines += chunk.size();
+        }
+    });
+    feed.start(10);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    ticker.start(10);
+
+    QByteArray answer;
+    for (int request = 0; request < 10; ++request) {
+        SCOPED_TRACE(request);
+        QTcpSocket client;
+        QObject::connect(
+            &client, &QTcpSocket::readyRead, &client, [&] { answer += client.readAll(); });
+        answer.clear();
+        client.connectToHost(QHostAddress::LocalHost, relay.serverPort());
+        client.write("$GETSESSION COMPRESSED\r\n");
+        ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
+        answer += client.readAll();
+        ASSERT_FALSE(snapshotOfAnswer(answer).isEmpty());
+    }
+    ticker.stop();
+    EXPECT_LT(longestGap, 50);
+
+    // Whatever arrived while the snapshots were encoded waited in the input and is decoded.
+    EXPECT_TRUE(waitFor([&] { return summarise(*live) == expected; }, 60000));
+    parse.stop();
+    feed.stop();
+    live->stopParsing();
+    live->stopIntake();
+    EXPECT_EQ(sentLines, during.size());
+
+    HeadlessSessionEvents peerEvents;
+    const auto peer = makeSession(peerEvents, u"peer"_s);
+    QString error;
+    ASSERT_TRUE(peer->loadSnapshotBytes(snapshotOfAnswer(answer), &error)) << error.toStdString();
+    const FieldSummary loaded = summarise(*peer);
+    EXPECT_EQ(loaded.cars, expected.cars);
+    EXPECT_GT(loaded.laps, 0);
 }
 
 QByteArray announcement(const QByteArray &text)
