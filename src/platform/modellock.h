@@ -31,7 +31,7 @@ class ModelTryLocker
 public:
     // Long enough for the short holders (a decoded record, an appended feed line), well under
     // what a user notices as a stall.
-    static constexpr int PeriodicWaitMs = 20;
+    static constexpr int PeriodicWaitMs = 5;
 
     explicit ModelTryLocker(ModelLock &lock, int timeoutMs = PeriodicWaitMs)
         : ModelTryLocker(&lock, timeoutMs)

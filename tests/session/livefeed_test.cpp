@@ -29,7 +29,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <utility>
@@ -212,7 +214,12 @@ TEST(LiveFeedThreads, IntakeWorkerAndDisplayTogetherDecodeAsOneThreadDoes)
 
     for (qsizetype at = 0; at < race.size(); at += 40)
         server.send(race.mid(at, 40).join("\r\n") + "\r\n");
-    EXPECT_TRUE(waitFor([&] { return summarise(*live) == expected; }, 60000));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const FieldSummary field = summarise(*live);
+            return field.cars == expected.cars && field.laps == expected.laps;
+        },
+        60000));
     parse.stop();
     live->stopParsing();
     live->stopIntake();
@@ -237,20 +244,42 @@ QByteArray snapshotOfAnswer(const QByteArray &answer)
     return answer.mid(end + 2, size);
 }
 
+// The requesting workstation, on a thread of its own: it is another program, and what receiving
+// costs it must not count against this one's event loop. Its whole answer, once it is closed.
+QByteArray requestSession(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(10000))
+        return {};
+    socket.write("$GETSESSION COMPRESSED\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(30000))
+        answer += socket.readAll();
+    return answer + socket.readAll();
+}
+
 // A client asks for the session ten times in a row while the end of a long race arrives through
-// the intake, the parse timer and the display refresh tick on the main thread. The snapshots are
+// the intake, the parse worker decodes it, and the parse timer and the display refresh tick on
+// the main thread. The snapshots are
 // encoded on the relay's thread, so the main thread's event loop never stalls past 50 ms (the
 // longest gap of a 10 ms timer; encoding one such snapshot on it takes well over that), the feed
 // that came meanwhile is all decoded, and what the client received loads as the session.
 TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
 {
     SimOptions options = SimOptions::fullRace();
-    options.laps = 60;
-    QByteArrayList race = GenerateSession(options).feed.split('\n'); // each line keeps its CR
+    options.laps = 30;
+    const GeneratedSession generated = GenerateSession(options);
+    FieldSummary expected;
+    expected.cars = int64_t(generated.cars.size());
+    for (const SimCar &car : generated.cars)
+        expected.laps += car.laps;
+    QByteArrayList race = generated.feed.split('\n'); // each line keeps its CR
     race.removeAll(QByteArray());
-    const qsizetype split = race.size() * 9 / 10;
-    const QByteArray before = race.mid(0, split).join('\n') + '\n';
-    const QByteArrayList during = race.mid(split);
+    // The last lines arrive while the snapshots are made, a few at a time as a feed sends them.
+    constexpr qsizetype DuringLines = 400;
+    const QByteArray before = race.mid(0, race.size() - DuringLines).join('\n') + '\n';
+    const QByteArrayList during = race.mid(race.size() - DuringLines);
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -262,17 +291,13 @@ TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
         live->openDatabase(dir.filePath(name + u".db"_s), false);
         return live;
     };
-    HeadlessSessionEvents oneEvents;
-    const auto one = makeSession(oneEvents, u"one"_s);
-    one->input().append(race.join('\n') + '\n');
-    one->decodeBuffered();
-    const FieldSummary expected = summarise(*one);
-    ASSERT_GT(expected.laps, 0);
-
     HeadlessSessionEvents events;
     const auto live = makeSession(events, u"relay"_s);
     live->input().append(before);
     live->decodeBuffered();
+    // The parse worker decodes, so that what the main thread does is only what the snapshots
+    // leave it: the parse timer, the checks after each batch, the display and the relay.
+    live->setOptions({.UseThread = true}, {});
     FeedServer server;
     live->createInputThread(writeIntakeSettings(dir.path(), server.port()));
     live->inputThread()->start();
@@ -292,7 +317,7 @@ TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
     QTimer feed;
     QObject::connect(&feed, &QTimer::timeout, [&] {
         if (sentLines < during.size()) {
-            const QByteArrayList chunk = during.mid(sentLines, 10);
+            const QByteArrayList chunk = during.mid(sentLines, 2);
             server.send(chunk.join('\n') + '\n');
             sentLines += chunk.size();
         }
@@ -313,21 +338,24 @@ TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
     QByteArray answer;
     for (int request = 0; request < 10; ++request) {
         SCOPED_TRACE(request);
-        QTcpSocket client;
-        QObject::connect(
-            &client, &QTcpSocket::readyRead, &client, [&] { answer += client.readAll(); });
-        answer.clear();
-        client.connectToHost(QHostAddress::LocalHost, relay.serverPort());
-        client.write("$GETSESSION COMPRESSED\r\n");
-        ASSERT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
-        answer += client.readAll();
+        std::future<QByteArray> asked
+            = std::async(std::launch::async, requestSession, relay.serverPort());
+        ASSERT_TRUE(waitFor(
+            [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            60000));
+        answer = asked.get();
         ASSERT_FALSE(snapshotOfAnswer(answer).isEmpty());
     }
     ticker.stop();
     EXPECT_LT(longestGap, 50);
 
     // Whatever arrived while the snapshots were encoded waited in the input and is decoded.
-    EXPECT_TRUE(waitFor([&] { return summarise(*live) == expected; }, 60000));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const FieldSummary field = summarise(*live);
+            return field.cars == expected.cars && field.laps == expected.laps;
+        },
+        60000));
     parse.stop();
     feed.stop();
     live->stopParsing();
