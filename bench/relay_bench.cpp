@@ -17,7 +17,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <memory>
+#include <chrono>
+#include <future>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -37,20 +38,20 @@ QByteArray raceSizedSnapshot(int megabytes)
     return bytes;
 }
 
-struct Peer
+// A requesting workstation, on a thread of its own: it is another program, and what receiving
+// costs it must not count against the server's event loop. Its whole answer, once closed.
+QByteArray requestSession(quint16 port)
 {
-    explicit Peer(quint16 port)
-    {
-        QObject::connect(
-            &socket, &QTcpSocket::readyRead, &socket, [this] { received += socket.readAll(); });
-        QObject::connect(&socket, &QTcpSocket::disconnected, &socket, [this] { closed = true; });
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        socket.write("$GETSESSION COMPRESSED\r\n");
-    }
     QTcpSocket socket;
-    QByteArray received;
-    bool closed = false;
-};
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(10000))
+        return {};
+    socket.write("$GETSESSION COMPRESSED\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(300000))
+        answer += socket.readAll();
+    return answer + socket.readAll();
+}
 
 // The snapshot a peer received, inflated; empty when the answer is not whole.
 QByteArray inflatedAnswer(const QByteArray &received)
@@ -75,9 +76,9 @@ QByteArray inflatedAnswer(const QByteArray &received)
 qint64 servedLongestGap(vantrel::RelayServer &server, std::vector<QByteArray> &snapshots)
 {
     server.setTransferInterval(0); // ten peers served back to back: the worst case
-    std::vector<std::unique_ptr<Peer>> peers;
+    std::vector<std::future<QByteArray>> peers;
     for (int i = 0; i < 10; ++i)
-        peers.push_back(std::make_unique<Peer>(server.serverPort()));
+        peers.push_back(std::async(std::launch::async, requestSession, server.serverPort()));
 
     QElapsedTimer clock;
     clock.start();
@@ -94,7 +95,7 @@ qint64 servedLongestGap(vantrel::RelayServer &server, std::vector<QByteArray> &s
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         for (const auto &peer : peers)
-            if (!peer->closed)
+            if (peer.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
                 return;
         loop.quit();
     });
@@ -102,8 +103,8 @@ qint64 servedLongestGap(vantrel::RelayServer &server, std::vector<QByteArray> &s
     QTimer::singleShot(300000, &loop, &QEventLoop::quit);
     loop.exec();
     snapshots.clear();
-    for (const auto &peer : peers)
-        snapshots.push_back(inflatedAnswer(peer->received));
+    for (auto &peer : peers)
+        snapshots.push_back(inflatedAnswer(peer.get()));
     return gap;
 }
 
