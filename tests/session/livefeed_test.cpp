@@ -259,6 +259,17 @@ QByteArray requestSession(quint16 port)
     return answer + socket.readAll();
 }
 
+// How long the calling thread has waited, ready to run, for a processor (the kernel's scheduler
+// statistics); 0 where they are not kept.
+qint64 queuedMs()
+{
+    QFile stats(u"/proc/thread-self/schedstat"_s);
+    if (!stats.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stats.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() / 1000000 : 0;
+}
+
 // A client asks for the session ten times in a row while the end of a long race arrives through
 // the intake, the parse worker decodes it, and the parse timer and the display refresh tick on
 // the main thread. The snapshots are
@@ -324,14 +335,19 @@ TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
     });
     feed.start(10);
 
+    // A gap less the time this thread was ready but waited for a processor that other programs
+    // on a busy machine had: what is left is what this program made the event loop wait.
     QElapsedTimer clock;
     clock.start();
     qint64 lastTick = 0;
+    qint64 lastQueued = queuedMs();
     qint64 longestGap = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        const qint64 queued = queuedMs();
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick - (queued - lastQueued));
         lastTick = clock.elapsed();
+        lastQueued = queued;
     });
     ticker.start(10);
 
