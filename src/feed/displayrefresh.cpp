@@ -4,9 +4,9 @@
 #include "feed/timegear.h"
 #include "model/replayview.h"
 #include "model/sessionmodel.h"
+#include "platform/modellock.h"
 #include "platform/win1252.h"
 
-#include <QMutexLocker>
 
 using namespace Qt::StringLiterals;
 
@@ -34,8 +34,8 @@ void DisplayRefresh::triggerUpdateDisplays()
     m_timer.stop();
     try {
         m_targets.setReplayMenuCaption(ReplayMenuCaption(m_targets.replayStatus()));
-        applyView();
-        UpdateDisplays();
+        if (applyView())
+            UpdateDisplays();
         const std::optional<SessionDownloadState> download = m_targets.sessionDownload();
         if (download && download->ExpectedSize > 0)
             m_targets.showAnnouncementLine(SessionDownloadText(
@@ -48,10 +48,13 @@ void DisplayRefresh::triggerUpdateDisplays()
     m_timer.start();
 }
 
-void DisplayRefresh::applyView()
+bool DisplayRefresh::applyView()
 {
-    const QMutexLocker lock(&m_input.InputLock);
+    const ModelTryLocker lock(m_input.InputLock);
+    if (!lock.owns())
+        return false;
     ApplyViewSwitch(m_gear.session());
+    return true;
 }
 
 WindowTitleState DisplayRefresh::titleState() const
@@ -93,7 +96,11 @@ void DisplayRefresh::UpdateDisplays()
     if (m_displayBusy)
         return;
 
-    const QMutexLocker lock(&m_input.InputLock);
+    // A long holder of the model (a session snapshot being encoded) costs this refresh, not the
+    // event loop: the next tick draws everything that changed meanwhile.
+    const ModelTryLocker lock(m_input.InputLock);
+    if (!lock.owns())
+        return;
     m_targets.setCaption(ComposeWindowTitle(titleState()));
 
     struct Busy

@@ -54,7 +54,7 @@ public:
 // The main window's display refresh: every 500 ms (`tmrDisplay`) it points the view at the live
 // or the replay data, composes the caption and runs the refresh steps of the main window's grids
 // and panels, holding InputLock while they read the model (the parse worker may decode
-// meanwhile). DisplayBusy keeps a refresh that is re-entered through a nested event loop from
+// meanwhile); when the lock is not free within a short wait, the refresh passes its turn. DisplayBusy keeps a refresh that is re-entered through a nested event loop from
 // drawing twice. Owned by the program; main thread only, called without InputLock held.
 class DisplayRefresh : public QObject
 {
@@ -82,7 +82,7 @@ public:
 private:
     void runStep(void (DisplayTargets::*step)(), const QString &name);
     WindowTitleState titleState() const;
-    void applyView();
+    bool applyView(); // false when the model was not free
 
     TTimeGear &m_gear;
     FeedInput &m_input;

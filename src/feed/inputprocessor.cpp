@@ -11,6 +11,7 @@
 #include "model/runningorder.h"
 #include "model/sessionmodel.h"
 #include "model/standings.h"
+#include "platform/modellock.h"
 #include "platform/threadhandoff.h"
 
 #include <QMutexLocker>
@@ -118,7 +119,18 @@ void InputProcessor::ProcessInputTimer()
 {
     LastTimerTick = QDateTime::currentDateTime();
     try {
-        if (m_stopped || m_input.size() <= 5 || m_busy.isSet())
+        // The flag first: while a session snapshot is encoded it is set and InputLock is held for
+        // a long while, which the timer must not wait out. The feed stays buffered meanwhile.
+        if (m_stopped || m_busy.isSet())
+            return;
+        qsizetype waiting = 0;
+        {
+            const ModelTryLocker lock(m_input.InputLock);
+            if (!lock.owns())
+                return;
+            waiting = m_input.InputBuffer.size();
+        }
+        if (waiting <= 5)
             return;
         if (m_options.UseThread)
             kickWorker();

@@ -1,10 +1,12 @@
 #include "feed/relayserver.h"
 
+#include "feed/inputbusyflag.h"
 #include "platform/streams.h"
 #include "platform/threadhandoff.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -339,6 +341,13 @@ void RelayServer::startNextSnapshot()
             m_retryTimer->start(int(wait) + 1);
         return;
     }
+    // Taken here, between two events of this thread, so that no parse loop or command of this
+    // thread is half-way through the model when the snapshot thread takes it. A parse pass, a
+    // restore or a download holding the flag is waited out on the timer, never here.
+    if (m_inputBusy && !m_inputBusy->tryAcquire()) {
+        m_retryTimer->start(InputBusyRetryMs);
+        return;
+    }
     next->waitingForSnapshot = false;
     m_lastSnapshot.insert(next->peer, uptime);
 
@@ -346,46 +355,55 @@ void RelayServer::startNextSnapshot()
     next->requestTime = t0;
     emit announcement(u"Session requested by: "_s + next->peer + u" Creating Snapshot "_s
         + t0.toString(u"yyyy-MM-dd h:mm:ss"_s));
-    // Only the encoding holds the model lock, on this thread; the compression, which takes
-    // most of the time, runs beside it.
-    QByteArray snapshot;
-    QString error;
-    bool saved = false;
-    try {
-        saved = m_snapshotSource && m_snapshotSource(snapshot, &error);
-    } catch (const std::exception &failure) {
-        error = QString::fromLocal8Bit(failure.what());
-    }
-    if (!saved) {
-        dropClient(
-            *next, u"session snapshot failed: "_s + (error.isEmpty() ? u"no session"_s : error));
-        m_retryTimer->start(0); // others may be waiting
-        return;
-    }
-    emit announcement(u"Session Save: "_s + next->peer + u" Session Saved ("_s
-        + QString::number(snapshot.size()) + u" bytes @ "_s + now().toString(u"h:mm:ss"_s) + u" ("_s
-        + secondsSince(t0, now()) + u')');
 
     const quint64 id = next->id;
-    m_compressor.reset(QThread::create([this, id, snapshot = std::move(snapshot)]() mutable {
-        QByteArray compressed;
-        QString failure;
-        try {
-            QBuffer source(&snapshot);
-            QBuffer destination(&compressed);
-            destination.open(QIODevice::WriteOnly);
-            CompressStream(source, destination, SnapshotCompressionLevel);
-        } catch (const std::exception &e) {
-            failure = QString::fromLocal8Bit(e.what());
-            compressed.clear();
-        }
-        snapshot.clear();
-        postToThread(
-            this, [this, id, compressed, failure] { snapshotCompressed(id, compressed, failure); });
-        threadEnding(QThread::currentThread());
-    }));
+    m_compressor.reset(QThread::create(
+        [this, id, peer = next->peer, t0, busy = m_inputBusy, source = m_snapshotSource] {
+            QByteArray snapshot;
+            QString failure;
+            bool saved = false;
+            {
+                // The parse loop goes on while the snapshot is compressed.
+                const auto rest = qScopeGuard([busy] {
+                    if (busy)
+                        busy->release();
+                });
+                try {
+                    saved = source && source(snapshot, &failure);
+                } catch (const std::exception &e) {
+                    failure = QString::fromLocal8Bit(e.what());
+                }
+            }
+            QByteArray compressed;
+            if (!saved) {
+                failure = failure.isEmpty() ? u"no session"_s : failure;
+            } else {
+                const qsizetype size = snapshot.size();
+                postToThread(this, [this, peer, t0, size] { snapshotEncoded(peer, t0, size); });
+                try {
+                    QBuffer from(&snapshot);
+                    QBuffer to(&compressed);
+                    to.open(QIODevice::WriteOnly);
+                    CompressStream(from, to, SnapshotCompressionLevel);
+                } catch (const std::exception &e) {
+                    failure = QString::fromLocal8Bit(e.what());
+                    compressed.clear();
+                }
+            }
+            snapshot.clear();
+            postToThread(this,
+                [this, id, compressed, failure] { snapshotCompressed(id, compressed, failure); });
+            threadEnding(QThread::currentThread());
+        }));
     m_compressor->setObjectName(u"RelaySnapshot"_s);
     m_compressor->start();
+}
+
+void RelayServer::snapshotEncoded(const QString &peer, const QDateTime &start, qsizetype size)
+{
+    emit announcement(u"Session Save: "_s + peer + u" Session Saved ("_s + QString::number(size)
+        + u" bytes @ "_s + now().toString(u"h:mm:ss"_s) + u" ("_s + secondsSince(start, now())
+        + u')');
 }
 
 void RelayServer::snapshotCompressed(

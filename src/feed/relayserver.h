@@ -25,6 +25,8 @@ class QTimer;
 
 namespace vantrel {
 
+class InputBusyFlag;
+
 // The addresses a relay client may connect from, as address ranges ("10.0.0.0/8", "::1"). A
 // relay hands out the whole session on request, so only the networks a timing crew works on
 // are let in unless the settings say otherwise. Any thread; immutable once built.
@@ -63,11 +65,10 @@ QString RelayPortConflictMessage(
 // workstations connected to it, and answers a client's "$GETSESSION" line with the compressed
 // session snapshot. Clients are checked against the allow-list and counted (at most MaxClients);
 // a client that sends a line longer than MaxClientLine, or leaves more than the unsent-bytes cap
-// of relayed lines unread, is closed. Snapshots are made one at a time and compressed on a
-// thread of their own, so a client that keeps asking never holds up the feed or the windows;
-// each peer address gets at most one per transfer interval, later requests wait. Owned by
-// the live session; made, driven and destroyed on the main thread. The snapshot source takes
-// InputLock itself.
+// of relayed lines unread, is closed. Snapshots are made one at a time, encoded and compressed
+// on a thread of their own, so a client that keeps asking never holds up the feed or the
+// windows; each peer address gets at most one per transfer interval, later requests wait. Owned
+// by the live session; made, driven and destroyed on the main thread.
 class RelayServer : public QObject
 {
     Q_OBJECT
@@ -87,7 +88,12 @@ public:
     // a full race's snapshot well under a second.
     static constexpr int SnapshotCompressionLevel = 1;
 
-    // Writes the uncompressed session snapshot; false with error set when it cannot.
+    // While the input-busy flag is held by another party, a snapshot waits this long and tries again.
+    static constexpr int InputBusyRetryMs = 20;
+
+    // Writes the uncompressed session snapshot; false with error set when it cannot. Called on
+    // the snapshot thread, with the input-busy flag held for it (when one is set); it takes
+    // InputLock itself.
     using SnapshotSource = std::function<bool(QByteArray &snapshot, QString *error)>;
     using Clock = std::function<QDateTime()>;
 
@@ -95,6 +101,11 @@ public:
     ~RelayServer() override;
 
     void setSnapshotSource(SnapshotSource source) { m_snapshotSource = std::move(source); }
+    // The flag that keeps the parse loop and whole-session commands resting while a snapshot is
+    // encoded: taken here, on the main thread, between two events, and let go by the snapshot
+    // thread once the encoding is done. The main thread's periodic readers of the model find it
+    // set and pass their turn rather than wait for InputLock. Must outlive this object.
+    void setInputBusy(InputBusyFlag *flag) { m_inputBusy = flag; }
     void setAllowList(RelayAllowList allowList) { m_allowList = std::move(allowList); }
     void setClock(Clock clock) { m_clock = std::move(clock); }
     // Bounded to MinMaxUnsentBytes..MaxMaxUnsentBytes.
@@ -150,6 +161,7 @@ private:
     void clientGone(QTcpSocket *socket);
     void requestSession(Client &client);
     void startNextSnapshot();
+    void snapshotEncoded(const QString &peer, const QDateTime &start, qsizetype size);
     void snapshotCompressed(quint64 clientId, const QByteArray &compressed, const QString &error);
     void writeToClients(const QByteArray &text, bool liveLine);
     void dropClient(Client &client, const QString &reason);
@@ -161,12 +173,13 @@ private:
     std::vector<Client> m_clients; // in accept order
     RelayAllowList m_allowList;
     SnapshotSource m_snapshotSource;
+    InputBusyFlag *m_inputBusy = nullptr;
     Clock m_clock;
     qint64 m_maxUnsentBytes = DefaultMaxUnsentBytes;
     quint64 m_nextClientId = 1;
     int m_transferIntervalMs = DefaultTransferIntervalMs;
 
-    // Snapshots: the one being compressed, and when each peer address last had one (elapsed
+    // Snapshots: the one being encoded and compressed, and when each peer address last had one (elapsed
     // milliseconds of m_uptime; entries older than the interval are pruned).
     std::unique_ptr<QThread> m_compressor;
     QTimer *m_retryTimer = nullptr;

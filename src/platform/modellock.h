@@ -22,4 +22,38 @@ private:
     std::recursive_mutex m_mutex;
 };
 
+// Holds a ModelLock for a scope when it comes free within the wait; owns() says whether it did.
+// For the main thread's periodic readers of the model (the display refresh, the parse timer, the
+// status tick): a long holder, such as a session snapshot being encoded on another thread, makes
+// them pass their turn instead of freezing the event loop.
+class ModelTryLocker
+{
+public:
+    // Long enough for the short holders (a decoded record, an appended feed line), well under
+    // what a user notices as a stall.
+    static constexpr int PeriodicWaitMs = 5;
+
+    explicit ModelTryLocker(ModelLock &lock, int timeoutMs = PeriodicWaitMs)
+        : ModelTryLocker(&lock, timeoutMs)
+    { }
+    // No lock (nullptr) is there to take: owns() is true, as QMutexLocker passes a null mutex.
+    explicit ModelTryLocker(ModelLock *lock, int timeoutMs = PeriodicWaitMs)
+        : m_lock(lock)
+        , m_owns(!lock || lock->tryLock(timeoutMs))
+    { }
+    ~ModelTryLocker()
+    {
+        if (m_lock && m_owns)
+            m_lock->unlock();
+    }
+    ModelTryLocker(const ModelTryLocker &) = delete;
+    ModelTryLocker &operator=(const ModelTryLocker &) = delete;
+
+    bool owns() const { return m_owns; }
+
+private:
+    ModelLock *m_lock;
+    bool m_owns;
+};
+
 } // namespace vantrel

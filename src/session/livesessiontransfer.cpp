@@ -20,6 +20,7 @@ void LiveSession::createSessionTransfer()
     m_relayServer = std::make_unique<RelayServer>();
     m_relayServer->setSnapshotSource(
         [this](QByteArray &snapshot, QString *error) { return writeSnapshot(snapshot, error); });
+    m_relayServer->setInputBusy(&m_processor.inputBusy());
     QObject::connect(m_relayServer.get(), &RelayServer::logLine, m_relayServer.get(),
         [this](const QString &line) { log(line); });
 
@@ -30,6 +31,8 @@ void LiveSession::createSessionTransfer()
     m_transferClient->setDataFolder(folders().dataFolder);
 }
 
+// On the relay's snapshot thread, which holds the input-busy flag meanwhile: nothing decodes
+// until the encoding is done, and the main thread's periodic readers pass their turn.
 bool LiveSession::writeSnapshot(QByteArray &snapshot, QString *error)
 {
     const QMutexLocker lock(&m_input.InputLock);

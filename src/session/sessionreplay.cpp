@@ -3,6 +3,7 @@
 #include "common/timetext.h"
 #include "feed/inputthread.h"
 #include "feed/replaypacing.h"
+#include "platform/modellock.h"
 #include "session/livesession.h"
 
 #include <QMutexLocker>
@@ -264,7 +265,12 @@ int SessionReplay::pumpStep()
     }
     QByteArray marker;
     {
-        const QMutexLocker lock(&m_session.input().InputLock);
+        // While a session snapshot is encoded on another thread the lock is held for a long
+        // while: the replay waits a step instead of freezing the event loop. Nothing starts a
+        // snapshot while this step runs, so the lines below never wait for one.
+        const ModelTryLocker lock(m_session.input().InputLock);
+        if (!lock.owns())
+            return JumpWaitMs;
         const TimeGearSettings &settings = m_session.decoder().Settings;
         marker = ReplayPaceMarker(settings.switchOn(TimeGearSettings::SwitchH),
             settings.switchOn(TimeGearSettings::SwitchX));

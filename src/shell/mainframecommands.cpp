@@ -7,6 +7,7 @@
 #include "model/teamcar.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
+#include "platform/modellock.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
 #include "shell/carselection.h"
@@ -1001,7 +1002,10 @@ void MainFrameCommands::statusTimer()
         StatusTick tick;
         {
             LiveSession &session = m_window.session();
-            const QMutexLocker lock(&session.input().InputLock);
+            // A long holder of the model (a session snapshot being encoded) costs this tick.
+            const ModelTryLocker lock(session.input().InputLock);
+            if (!lock.owns())
+                return;
             tick = RunStatusTick(
                 session.model(), m_window.settings().TeamCars, session.input().InputBuffer.size());
         }

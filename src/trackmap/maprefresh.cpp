@@ -21,7 +21,6 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMutexLocker>
 #include <QPainter>
 
 #include <exception>
@@ -150,7 +149,10 @@ void TfrmCarTracker::refreshmap()
     bool drawn = false;
     bool flagChanged = false;
     {
-        const QMutexLocker lock(m_services.lock);
+        // A long holder of the model (a session snapshot being encoded) costs this tick only.
+        const ModelTryLocker lock(m_services.lock);
+        if (!lock.owns())
+            return;
         SessionModel &model = *m_services.model;
         const QString status = model.ViewSessionInfo.TrackStatus;
         const uint16_t pitLane = model.ViewSessionInfo.PitLaneStatus;
@@ -354,7 +356,9 @@ void TfrmCarTracker::UpdateCarsInPit()
         return;
     QString text;
     {
-        const QMutexLocker lock(m_services.lock);
+        const ModelTryLocker lock(m_services.lock);
+        if (!lock.owns())
+            return; // the next tick writes it
         text = CarsInPitText(*m_services.model);
     }
     // The lines stay on the image the map shows in, along its top and bottom edges.

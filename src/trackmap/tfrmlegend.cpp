@@ -10,7 +10,6 @@
 #include "trackmap/trackmapwindows.h"
 
 #include <QFontMetrics>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QPointer>
 #include <QPolygonF>
@@ -172,8 +171,11 @@ void TfrmLegend::UpdateDisplay()
     };
     LegendLayout layout;
     {
-        // The layout reads the session; painting it needs no lock.
-        const QMutexLocker lock(&m_inputLock);
+        // The layout reads the session; painting it needs no lock. A long holder of the model
+        // (a session snapshot being encoded) costs this tick only.
+        const ModelTryLocker lock(m_inputLock);
+        if (!lock.owns())
+            return;
         layout = LayoutLegend(map->options, ReadLegendCars(m_model), height(), textSize);
     }
 

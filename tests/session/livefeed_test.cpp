@@ -4,10 +4,12 @@
 
 #include "feed/displayrefresh.h"
 #include "feed/inputthread.h"
+#include "feed/relayserver.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 
 #include "parserig.h"
+#include "racegenerator.h"
 #include "support/eventwait.h"
 #include "support/feedserver.h"
 #include "support/intakesettings.h"
@@ -22,11 +24,14 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <utility>
@@ -209,7 +214,12 @@ TEST(LiveFeedThreads, IntakeWorkerAndDisplayTogetherDecodeAsOneThreadDoes)
 
     for (qsizetype at = 0; at < race.size(); at += 40)
         server.send(race.mid(at, 40).join("\r\n") + "\r\n");
-    EXPECT_TRUE(waitFor([&] { return summarise(*live) == expected; }, 60000));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const FieldSummary field = summarise(*live);
+            return field.cars == expected.cars && field.laps == expected.laps;
+        },
+        60000));
     parse.stop();
     live->stopParsing();
     live->stopIntake();
@@ -218,6 +228,163 @@ TEST(LiveFeedThreads, IntakeWorkerAndDisplayTogetherDecodeAsOneThreadDoes)
     EXPECT_EQ(field.laps, expected.laps);
     EXPECT_EQ(field.order, expected.order);
     EXPECT_GT(display.refreshes, 0);
+}
+
+// The compressed snapshot of a relay's answer to "$GETSESSION": what follows "SIZE:<n>" CR LF,
+// n bytes long; empty when the answer is not whole.
+QByteArray snapshotOfAnswer(const QByteArray &answer)
+{
+    const qsizetype start = answer.indexOf("SIZE:");
+    const qsizetype end = start < 0 ? -1 : answer.indexOf("\r\n", start);
+    if (end < 0)
+        return {};
+    const qsizetype size = answer.mid(start + 5, end - start - 5).toLongLong();
+    if (!answer.endsWith("TRANSFER COMPLETE.\r\n") || answer.size() < end + 2 + size)
+        return {};
+    return answer.mid(end + 2, size);
+}
+
+// The requesting workstation, on a thread of its own: it is another program, and what receiving
+// costs it must not count against this one's event loop. Its whole answer, once it is closed.
+QByteArray requestSession(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(10000))
+        return {};
+    socket.write("$GETSESSION COMPRESSED\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(30000))
+        answer += socket.readAll();
+    return answer + socket.readAll();
+}
+
+// How long the calling thread has waited, ready to run, for a processor (the kernel's scheduler
+// statistics); 0 where they are not kept.
+qint64 queuedMs()
+{
+    QFile stats(u"/proc/thread-self/schedstat"_s);
+    if (!stats.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stats.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() / 1000000 : 0;
+}
+
+// A client asks for the session ten times in a row while the end of a long race arrives through
+// the intake, the parse worker decodes it, and the parse timer and the display refresh tick on
+// the main thread. The snapshots are
+// encoded on the relay's thread, so the main thread's event loop never stalls past 50 ms (the
+// longest gap of a 10 ms timer; encoding one such snapshot on it takes well over that), the feed
+// that came meanwhile is all decoded, and what the client received loads as the session.
+TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
+{
+    SimOptions options = SimOptions::fullRace();
+    options.laps = 30;
+    const GeneratedSession generated = GenerateSession(options);
+    FieldSummary expected;
+    expected.cars = int64_t(generated.cars.size());
+    for (const SimCar &car : generated.cars)
+        expected.laps += car.laps;
+    QByteArrayList race = generated.feed.split('\n'); // each line keeps its CR
+    race.removeAll(QByteArray());
+    // The last lines arrive while the snapshots are made, a few at a time as a feed sends them.
+    constexpr qsizetype DuringLines = 400;
+    const QByteArray before = race.mid(0, race.size() - DuringLines).join('\n') + '\n';
+    const QByteArrayList during = race.mid(race.size() - DuringLines);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto makeSession = [&dir](HeadlessSessionEvents &events, const QString &name) {
+        auto live = std::make_unique<LiveSession>(
+            LiveSessionNames {u"Vantrel"_s, u"0.1"_s, name}, events, events);
+        live->setFolders(LiveSessionFolders::allIn(dir.path()));
+        live->setClock(pinnedNow);
+        live->openDatabase(dir.filePath(name + u".db"_s), false);
+        return live;
+    };
+    HeadlessSessionEvents events;
+    const auto live = makeSession(events, u"relay"_s);
+    live->input().append(before);
+    live->decodeBuffered();
+    // The parse worker decodes, so that what the main thread does is only what the snapshots
+    // leave it: the parse timer, the checks after each batch, the display and the relay.
+    live->setOptions({.UseThread = true}, {});
+    FeedServer server;
+    live->createInputThread(writeIntakeSettings(dir.path(), server.port()));
+    live->inputThread()->start();
+    ASSERT_TRUE(waitFor([&] { return server.connected(); }));
+    RelayServer &relay = live->relayServer();
+    relay.setTransferInterval(0); // ten snapshots back to back: the worst case
+    ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, u"0"_s));
+
+    ReadingDisplay display(live->model());
+    DisplayRefresh refresh(live->decoder(), live->input(), display);
+    refresh.displayTimer().setInterval(50);
+    refresh.start();
+    QTimer parse;
+    QObject::connect(&parse, &QTimer::timeout, [&live] { live->ProcessInputTimer(); });
+    parse.start(20);
+    qsizetype sentLines = 0;
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        if (sentLines < during.size()) {
+            const QByteArrayList chunk = during.mid(sentLines, 2);
+            server.send(chunk.join('\n') + '\n');
+            sentLines += chunk.size();
+        }
+    });
+    feed.start(10);
+
+    // A gap less the time this thread was ready but waited for a processor that other programs
+    // on a busy machine had: what is left is what this program made the event loop wait.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 lastQueued = queuedMs();
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 queued = queuedMs();
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick - (queued - lastQueued));
+        lastTick = clock.elapsed();
+        lastQueued = queued;
+    });
+    ticker.start(10);
+
+    QByteArray answer;
+    for (int request = 0; request < 10; ++request) {
+        SCOPED_TRACE(request);
+        std::future<QByteArray> asked
+            = std::async(std::launch::async, requestSession, relay.serverPort());
+        ASSERT_TRUE(waitFor(
+            [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            60000));
+        answer = asked.get();
+        ASSERT_FALSE(snapshotOfAnswer(answer).isEmpty());
+    }
+    ticker.stop();
+    EXPECT_LT(longestGap, 50);
+
+    // Whatever arrived while the snapshots were encoded waited in the input and is decoded.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const FieldSummary field = summarise(*live);
+            return field.cars == expected.cars && field.laps == expected.laps;
+        },
+        60000));
+    parse.stop();
+    feed.stop();
+    live->stopParsing();
+    live->stopIntake();
+    EXPECT_EQ(sentLines, during.size());
+
+    HeadlessSessionEvents peerEvents;
+    const auto peer = makeSession(peerEvents, u"peer"_s);
+    QString error;
+    ASSERT_TRUE(peer->loadSnapshotBytes(snapshotOfAnswer(answer), &error)) << error.toStdString();
+    const FieldSummary loaded = summarise(*peer);
+    EXPECT_EQ(loaded.cars, expected.cars);
+    EXPECT_GT(loaded.laps, 0);
 }
 
 QByteArray announcement(const QByteArray &text)
