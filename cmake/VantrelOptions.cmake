@@ -20,6 +20,20 @@ elseif(VANTREL_SANITIZE)
     target_compile_options(vantrel_options INTERFACE -fsanitize=${VANTREL_SANITIZE}
         -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(vantrel_options INTERFACE -fsanitize=${VANTREL_SANITIZE})
+    # The race job wants line numbers in its reports and tests that finish, not fast code: -O1 is
+    # what the sanitizer is made for, and it builds in a fraction of the time.
+    if(VANTREL_SANITIZE MATCHES "thread")
+        target_compile_options(vantrel_options INTERFACE -O1)
+    endif()
+endif()
+# A sanitizer's report needs file and line, not variables: line tables alone spare most of the
+# debug information's compile and link time in these builds. (The last -g option given wins.)
+if(VANTREL_FUZZ OR VANTREL_SANITIZE)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(vantrel_options INTERFACE -gline-tables-only)
+    else()
+        target_compile_options(vantrel_options INTERFACE -g1)
+    endif()
 endif()
 target_compile_definitions(vantrel_options INTERFACE
     QT_RESTRICTED_CAST_FROM_ASCII
