@@ -20,9 +20,9 @@ namespace vantrel {
 
 namespace {
 
-const QString TableName = u"SectionLog"_s;
+const QString SectionTable = u"SectionLog"_s;
 
-const QString &insertStatement()
+const QString &sectionInsertStatement()
 {
     static const QString statement = [] {
         const QStringList columns = {u"SessionCode"_s, u"Number"_s, u"Driver"_s, u"TransponderID"_s,
@@ -107,7 +107,7 @@ void readRows(const QSqlDatabase &db, RememberedSectionRows &rows)
     if (!query.exec(u"SELECT \"IDX\", \"SessionCode\", \"Number\", \"Section\", "
                     "\"TransponderID\", \"Lap\", \"SectionTime\" FROM \"SectionLog\" "
                     "ORDER BY \"IDX\""_s))
-        throwStatementError(TableName, query);
+        throwStatementError(SectionTable, query);
     while (query.next()) {
         const qint64 idx = query.value(0).toLongLong();
         rows.lastRow = std::max(rows.lastRow, idx);
@@ -156,7 +156,7 @@ void BindSectionLogRow(QSqlQuery &query, const SectionLogRow &row)
 
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 {
-    QSqlQuery &insert = execPrepared(db, insertStatement(), TableName,
+    QSqlQuery &insert = execPrepared(db, sectionInsertStatement(), SectionTable,
         [&row](QSqlQuery &query) { BindSectionLogRow(query, row); });
     const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
     if (!rows->read)
@@ -196,7 +196,7 @@ bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint6
           "\"SectionTime\" = ?"_s;
     // The key is checked with the row id: a remembered id that now names another row (or none)
     // changes nothing.
-    QSqlQuery &update = execPrepared(db, sql, TableName, [&](QSqlQuery &query) {
+    QSqlQuery &update = execPrepared(db, sql, SectionTable, [&](QSqlQuery &query) {
         BindSectionLogRow(query, row);
         query.bindValue(16, rowId);
         query.bindValue(17, CutToColumnWidth(row.SessionCode, 4));
