@@ -20,6 +20,26 @@ elseif(VANTREL_SANITIZE)
     target_compile_options(vantrel_options INTERFACE -fsanitize=${VANTREL_SANITIZE}
         -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(vantrel_options INTERFACE -fsanitize=${VANTREL_SANITIZE})
+    # The race job wants line numbers in its reports and tests that finish, not fast code: -O1 is
+    # what the sanitizer is made for, and it builds in a fraction of the time.
+    if(VANTREL_SANITIZE MATCHES "thread")
+        target_compile_options(vantrel_options INTERFACE -O1)
+    endif()
+endif()
+# A sanitizer's report needs file and line, not variables: line tables alone spare most of the
+# debug information's compile and link time in these builds. (The last -g option given wins.)
+if(VANTREL_FUZZ OR VANTREL_SANITIZE)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        target_compile_options(vantrel_options INTERFACE -gline-tables-only)
+    else()
+        target_compile_options(vantrel_options INTERFACE -g1)
+    endif()
+endif()
+# The test programs link most of the system with its debug information; lld does that several
+# times faster than the default linker.
+find_program(VANTREL_LLD ld.lld)
+if(VANTREL_LLD)
+    target_link_options(vantrel_options INTERFACE -fuse-ld=lld)
 endif()
 target_compile_definitions(vantrel_options INTERFACE
     QT_RESTRICTED_CAST_FROM_ASCII
@@ -70,6 +90,24 @@ target_link_libraries(vantrel_pch_gui PRIVATE vantrel_options ${VANTREL_QT_GUI})
 target_compile_definitions(vantrel_pch_gui PRIVATE QT_NO_FOREACH)
 target_precompile_headers(vantrel_pch_gui PRIVATE ${VANTREL_PCH_GUI})
 
+# Each area compiles its files in batches of eight: the Qt and standard headers, parsed and
+# instantiated once a batch instead of once a file, were most of a file's compile time. The
+# files of an area share a batch, so their file-local names (anonymous namespaces, statics)
+# must differ across the area: the test "unity_names" (scripts/unity-names.py) checks that for
+# the areas listed here. An area leaves the list only while it has such clashes.
+option(VANTREL_UNITY_BUILD "Compile each area's files in batches" ON)
+set(VANTREL_UNITY_AREAS platform common model store session grids trackmap windows)
+function(vantrel_unity area)
+    if(VANTREL_UNITY_BUILD AND area IN_LIST VANTREL_UNITY_AREAS)
+        set_target_properties(vantrel_${area} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+        # gcc takes a file's own anonymous-namespace types for a header's once the file is
+        # included into a batch; each file is still in one batch only.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(vantrel_${area} PRIVATE -Wno-subobject-linkage)
+        endif()
+    endif()
+endfunction()
+
 # Adds a headless area library: vantrel_<area>, alias vantrel::<area>.
 function(vantrel_add_headless_library area)
     add_library(vantrel_${area} STATIC)
@@ -78,6 +116,7 @@ function(vantrel_add_headless_library area)
     target_link_libraries(vantrel_${area} PUBLIC ${VANTREL_QT_HEADLESS} PRIVATE vantrel_options)
     vantrel_no_foreach(vantrel_${area})
     target_precompile_headers(vantrel_${area} REUSE_FROM vantrel_pch_core)
+    vantrel_unity(${area})
 endfunction()
 
 # Adds a GUI area library.
@@ -88,4 +127,5 @@ function(vantrel_add_gui_library area)
     target_link_libraries(vantrel_${area} PUBLIC ${VANTREL_QT_GUI} PRIVATE vantrel_options)
     vantrel_no_foreach(vantrel_${area})
     target_precompile_headers(vantrel_${area} REUSE_FROM vantrel_pch_gui)
+    vantrel_unity(${area})
 endfunction()

@@ -11,6 +11,8 @@ packages=(
     libzip-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    python3 # the test that the areas built in batches keep their files' local names apart
+    lld # links the large test programs in a fraction of the default linker's time
     fonts-symbola # the arrows of the results grid's "MKR" column
 )
 

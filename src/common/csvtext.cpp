@@ -1,5 +1,6 @@
 #include "common/csvtext.h"
 
+#include "common/timetext.h"
 #include "platform/checked.h"
 
 #include <QFileInfo>
@@ -21,11 +22,6 @@ constexpr int64_t MsPerDay = 86'400'000;
 QString localeDecimalPoint()
 {
     return QLocale().decimalPoint();
-}
-
-QString twoDigits(int64_t v)
-{
-    return QString::number(v).rightJustified(2, u'0');
 }
 
 } // namespace
@@ -82,8 +78,9 @@ QString TimeOfDayText(double seconds)
     const int64_t totalMs = roundTo<int64_t>(seconds * 1000.0);
     const int64_t ms = std::llabs(totalMs % MsPerDay);
     const int64_t wholeSeconds = ms / 1000;
-    return twoDigits(wholeSeconds / 3600) + u':' + twoDigits((wholeSeconds / 60) % 60) + u':'
-        + twoDigits(wholeSeconds % 60) + u'.' + QString::number(ms % 1000).rightJustified(3, u'0');
+    return TwoDigitText(wholeSeconds / 3600) + u':' + TwoDigitText((wholeSeconds / 60) % 60) + u':'
+        + TwoDigitText(wholeSeconds % 60) + u'.'
+        + QString::number(ms % 1000).rightJustified(3, u'0');
 }
 
 QString CsvFileName(const QString &fileName)

@@ -55,11 +55,6 @@ std::optional<int32_t> wholeSeconds(int32_t hours, int32_t minutes)
     return r;
 }
 
-QString twoDigits(int64_t v)
-{
-    return QString::number(v).rightJustified(2, u'0');
-}
-
 int64_t powerOfTen(int32_t decimals)
 {
     int64_t scale = 1;
@@ -157,6 +152,11 @@ bool stripSignAndBlanks(QString &text)
 
 } // namespace
 
+QString TwoDigitText(int64_t v)
+{
+    return QString::number(v).rightJustified(2, u'0');
+}
+
 QString SecondsToTimeText(double seconds, bool compact, int32_t decimals)
 {
     if (decimals < 0)
@@ -185,15 +185,15 @@ QString SecondsToTimeText(double seconds, bool compact, int32_t decimals)
     }
     if (compact && !daysPrefix) {
         if (hours > 0)
-            text = QString::number(hours) + u':' + twoDigits(mins) + u':' + twoDigits(secs);
+            text = QString::number(hours) + u':' + TwoDigitText(mins) + u':' + TwoDigitText(secs);
         else if (mins > 0)
-            text = QString::number(mins) + u':' + twoDigits(secs);
+            text = QString::number(mins) + u':' + TwoDigitText(secs);
         else if (secs > 0)
             text = QString::number(secs);
         else
             text = u"0"_s;
     } else {
-        text += twoDigits(hours) + u':' + twoDigits(mins) + u':' + twoDigits(secs);
+        text += TwoDigitText(hours) + u':' + TwoDigitText(mins) + u':' + TwoDigitText(secs);
     }
     if (decimals > 0)
         text += decimalSeparator() + QString::number(fraction).rightJustified(decimals, u'0');
@@ -213,9 +213,9 @@ QString NormalizeTimeText(const QString &text)
 
     QString result;
     if (hours > 0)
-        result = QString::number(hours) + u':' + twoDigits(mins) + u':' + twoDigits(secs);
+        result = QString::number(hours) + u':' + TwoDigitText(mins) + u':' + TwoDigitText(secs);
     else if (mins > 0)
-        result = QString::number(mins) + u':' + twoDigits(secs);
+        result = QString::number(mins) + u':' + TwoDigitText(secs);
     else
         result = QString::number(secs);
     result += decimalSeparator() + QString::number(ms % 1000).rightJustified(3, u'0');

@@ -18,6 +18,9 @@ namespace vantrel {
 // integer or is not finite, std::invalid_argument for negative decimals.
 QString SecondsToTimeText(double seconds, bool compact, int32_t decimals);
 
+// A clock field: "07" for 7.
+QString TwoDigitText(int64_t v);
+
 // Re-writes a time text (as read by TimeTextToSeconds) with three decimals and
 // no days prefix. Throws OverflowError when the milliseconds leave the signed
 // 64-bit range.

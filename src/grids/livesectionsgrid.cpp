@@ -48,7 +48,7 @@ LiveDeltaReference deltaReference(TfrmMain &window)
     return LiveDeltaReference::BestLap;
 }
 
-LiveStyleOptions styleOptions(TfrmMain &window)
+LiveStyleOptions liveStyleOptions(TfrmMain &window)
 {
     const ProgramSettings &s = window.settings();
     LiveStyleOptions o;
@@ -61,7 +61,7 @@ LiveStyleOptions styleOptions(TfrmMain &window)
     return o;
 }
 
-LiveRefreshInput refreshInput(TfrmMain &window, QTableView *view, const GridTableModel &model)
+LiveRefreshInput liveRefreshInput(TfrmMain &window, QTableView *view, const GridTableModel &model)
 {
     const ProgramSettings &s = window.settings();
     LiveRefreshInput in;
@@ -81,7 +81,7 @@ LiveRefreshInput refreshInput(TfrmMain &window, QTableView *view, const GridTabl
     row.ShowMinutes = window.session().model().ShowMinutes;
     row.HoldTime = s.HoldTime;
     row.FastLapMargin = s.FastLapMargin;
-    in.Style = styleOptions(window);
+    in.Style = liveStyleOptions(window);
     const bool phase = !view->property(FlashPhaseProperty).toBool();
     view->setProperty(FlashPhaseProperty, phase);
     in.FlashPhase = phase;
@@ -199,7 +199,7 @@ void UpdateLiveSectionsGrid(TfrmMain &window)
     const bool borders = MenuChecked(window, u"mnuGridborders"_s);
     view->setShowGrid(borders);
     window.ui().sgdFastestSplits->setShowGrid(borders);
-    LiveRefreshInput input = refreshInput(window, view, *model);
+    LiveRefreshInput input = liveRefreshInput(window, view, *model);
     addSplitsInput(window, input);
     LiveRefresh pass = RefreshLiveSections(window.session().model(), input);
     if (!pass.Ran)

@@ -101,7 +101,7 @@ LapTimeRemainingMode ltrMode(TfrmMain &window)
     return LapTimeRemainingMode::AverageLap;
 }
 
-OverlayText overlayOf(const QLabel *label)
+OverlayText overlayTextOf(const QLabel *label)
 {
     return {label->text(), fromQColor(label->palette().color(QPalette::Window)),
         fromQColor(label->palette().color(QPalette::WindowText))};
@@ -109,7 +109,7 @@ OverlayText overlayOf(const QLabel *label)
 
 void showOverlay(QLabel *label, const OverlayText &overlay)
 {
-    if (overlayOf(label) == overlay)
+    if (overlayTextOf(label) == overlay)
         return;
     label->setText(overlay.Text);
     QPalette palette = label->palette();
@@ -120,7 +120,8 @@ void showOverlay(QLabel *label, const OverlayText &overlay)
 
 // The checks, settings and feed state the results pass reads, as the window
 // holds them now.
-ResultsRefreshInput refreshInput(TfrmMain &window, QTableView *view, const GridTableModel &model)
+ResultsRefreshInput resultsRefreshInput(
+    TfrmMain &window, QTableView *view, const GridTableModel &model)
 {
     ResultsRefreshInput in;
     in.Codes = model.titles();
@@ -163,14 +164,14 @@ ResultsRefreshInput refreshInput(TfrmMain &window, QTableView *view, const GridT
     feed.IdleSeconds = feedSilence(view)->seconds(intake);
     feed.BridgeConnected = window.hooks().bridgeConnected && window.hooks().bridgeConnected(window);
     in.ClockSecond = QTime::currentTime().second();
-    in.CarsInPit = overlayOf(window.ui().txtCarsInPit);
-    in.Announcements = overlayOf(window.ui().txtAnnouncements);
+    in.CarsInPit = overlayTextOf(window.ui().txtCarsInPit);
+    in.Announcements = overlayTextOf(window.ui().txtAnnouncements);
     in.Previous = &model.cells();
     return in;
 }
 
 // The colour settings and checks the styles read, as the window holds them now.
-ResultsStyleOptions styleOptions(TfrmMain &window)
+ResultsStyleOptions resultsStyleOptions(TfrmMain &window)
 {
     const ProgramSettings &s = window.settings();
     ResultsStyleOptions o;
@@ -258,7 +259,7 @@ void UpdateResultsGrid(TfrmMain &window)
         return;
     view->setShowGrid(MenuChecked(window, u"mnuGridborders"_s));
     SessionModel &session = window.session().model();
-    ResultsRefresh pass = RefreshSessionResults(session, refreshInput(window, view, *model));
+    ResultsRefresh pass = RefreshSessionResults(session, resultsRefreshInput(window, view, *model));
     if (pass.UncheckSortByQRankPlus) {
         if (QAction *item = window.menus().item(u"mnuSortByQRankPlus"_s))
             item->setChecked(false);
@@ -274,7 +275,7 @@ void UpdateResultsGrid(TfrmMain &window)
     input.PositionGains = std::move(pass.PositionGains);
     input.HeatMapScale = window.HeatMap();
     const std::vector<CellStyleFailure> failures
-        = StyleResultsTable(pass.Cells, session, input, styleOptions(window));
+        = StyleResultsTable(pass.Cells, session, input, resultsStyleOptions(window));
     model->setCells(std::move(pass.Cells));
     showOverlay(window.ui().txtCarsInPit, pass.CarsInPit);
     showOverlay(window.ui().txtAnnouncements, pass.Announcements);

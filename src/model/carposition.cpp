@@ -2,6 +2,7 @@
 
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
+#include "platform/checked.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,11 +12,6 @@ namespace vantrel {
 
 namespace {
 
-bool validIndex(int64_t index, int64_t length)
-{
-    return index >= 0 && index < length;
-}
-
 // A time in time units per millisecond; a session that has not said treats 0 as 1.
 double unitsPerMs(int32_t timeUnit)
 {
@@ -23,9 +19,9 @@ double unitsPerMs(int32_t timeUnit)
 }
 
 // The time a reference lap holds for section s, 0 when it has none.
-int64_t sectionTime(const TLapTimes &lap, int32_t s)
+int64_t lapSectionTime(const TLapTimes &lap, int32_t s)
 {
-    if (!validIndex(s, lap.SectionTimes.length()))
+    if (!ValidIndex(s, lap.SectionTimes.length()))
         return 0;
     return lap.SectionTimes[s].SectionTime;
 }
@@ -56,19 +52,19 @@ double estimatedSpeed(const SessionModel &model, const TCompetitorInfo &car,
     const TTrackData &track = model.TrackData;
     const double tu = unitsPerMs(model.ViewSessionInfo.TimeUnit);
     const int32_t s = car.Telemetry.CurrentSectionIndex;
-    const bool validSection = validIndex(s, track.SectionList.length());
+    const bool validSection = ValidIndex(s, track.SectionList.length());
     const double sectionMetres = validSection ? track.SectionList[s].Length * MetresPerMile : 0;
     const double caution = cautionSpeed(options);
 
     double speed = caution;
-    if (validSection && isRacing && sectionTime(model.GreenRollingLap, s) > 0)
-        speed = sectionMetres * tu / double(sectionTime(model.GreenRollingLap, s));
-    else if (validSection && sectionTime(model.YellowRollingLap, s) > 0)
-        speed = sectionMetres / (double(sectionTime(model.YellowRollingLap, s)) / tu);
+    if (validSection && isRacing && lapSectionTime(model.GreenRollingLap, s) > 0)
+        speed = sectionMetres * tu / double(lapSectionTime(model.GreenRollingLap, s));
+    else if (validSection && lapSectionTime(model.YellowRollingLap, s) > 0)
+        speed = sectionMetres / (double(lapSectionTime(model.YellowRollingLap, s)) / tu);
 
     const double lapMetres = track.TrackLength * MetresPerMile;
-    if (isRacing && validSection && sectionTime(car.RollingLap, s) > 0) {
-        speed = std::max(sectionMetres / (double(sectionTime(car.RollingLap, s)) / tu), caution);
+    if (isRacing && validSection && lapSectionTime(car.RollingLap, s) > 0) {
+        speed = std::max(sectionMetres / (double(lapSectionTime(car.RollingLap, s)) / tu), caution);
     } else if (isRacing && s <= 0 && car.FastTime > 0) {
         // Off a slow last lap (a stop, a caution) the car is expected back at its best pace.
         const double liveTu = unitsPerMs(model.LiveSessionInfo.TimeUnit);
@@ -90,10 +86,10 @@ double replayPosition(const SessionModel &model, TCompetitorInfo &car, double no
 {
     const TTrackData &track = model.TrackData;
     const int32_t s = car.Telemetry.CurrentSectionIndex;
-    if (!validIndex(s, track.SectionList.length())
-        || !validIndex(car.CurrentLap, car.LapList.length()))
+    if (!ValidIndex(s, track.SectionList.length())
+        || !ValidIndex(car.CurrentLap, car.LapList.length()))
         return 0;
-    const int64_t time = sectionTime(car.LapList[car.CurrentLap], s);
+    const int64_t time = lapSectionTime(car.LapList[car.CurrentLap], s);
     if (time <= 0)
         return 0;
     const TSessionInfo &view = model.ViewSessionInfo;
@@ -111,8 +107,8 @@ void holdAtPitOut(const SessionModel &model, TCompetitorInfo &car)
     const DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
     const int32_t in = model.PitInLineIndex;
     const int32_t out = model.PitOutLineIndex;
-    if (car.Status != u"In Pit" || !validIndex(in, lines.length())
-        || !validIndex(out, lines.length()))
+    if (car.Status != u"In Pit" || !ValidIndex(in, lines.length())
+        || !ValidIndex(out, lines.length()))
         return;
     const double dIn = lines[in].LapDistance;
     const double dOut = lines[out].LapDistance;
@@ -185,7 +181,7 @@ double UpdateCarTrackPosition(SessionModel &model, TCompetitorInfo &car,
         car.MapDistance += double(options.TrackScreenPointCount - 1);
 
     const int32_t s = car.Telemetry.CurrentSectionIndex;
-    const bool validSection = validIndex(s, track.SectionList.length());
+    const bool validSection = ValidIndex(s, track.SectionList.length());
     double start = 0;
     double end = 0;
     if (validSection) {
@@ -203,7 +199,7 @@ double UpdateCarTrackPosition(SessionModel &model, TCompetitorInfo &car,
             car.Telemetry.LastLineName = model.PitInLine;
         }
         if (options.PitEntryOrder
-            && validIndex(model.PitLaneSectionIndex, track.SectionList.length())) {
+            && ValidIndex(model.PitLaneSectionIndex, track.SectionList.length())) {
             const TSectionData &pitLane = track.SectionList[model.PitLaneSectionIndex];
             start = std::trunc(pitLane.StartDistance);
             end = std::trunc(pitLane.EndDistance);
@@ -228,7 +224,7 @@ double UpdateCarTrackPosition(SessionModel &model, TCompetitorInfo &car,
     if (std::trunc(car.MapDistance) > lastPoint)
         car.MapDistance = lastPoint;
     const int32_t out = model.PitOutLineIndex;
-    if (last == out && validIndex(out, track.TimeLines.length())) {
+    if (last == out && ValidIndex(out, track.TimeLines.length())) {
         if (validSection) {
             start = track.SectionList[s].StartDistance;
             end = track.SectionList[s].EndDistance;
@@ -287,7 +283,7 @@ void UpdateCarPositions(SessionModel &model, const TArrayOfScoreboard &order,
     ArrayOfCompetitors &cars = model.ViewCompetitors;
     for (int64_t p = 1; p < order.length(); ++p) {
         const int32_t c = order[p].CompetitorIndex;
-        if (!validIndex(c, cars.length()))
+        if (!ValidIndex(c, cars.length()))
             continue;
         TCompetitorInfo &car = cars[c];
         if (car.Status.toUpper() == u"IN PIT") {
@@ -301,7 +297,7 @@ void UpdateCarPositions(SessionModel &model, const TArrayOfScoreboard &order,
             }
             continue;
         }
-        const bool leaving = validIndex(c, model.LiveCompetitors.length())
+        const bool leaving = ValidIndex(c, model.LiveCompetitors.length())
             && model.LiveCompetitors[c].Telemetry.LastLineIndex == model.PitOutLineIndex;
         if (leaving) {
             try {

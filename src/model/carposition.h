@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/units.h"
 #include "model/orders.h"
 
 #include <cstdint>
@@ -34,7 +35,6 @@ struct CarPositionOptions
 };
 
 // Speeds are metres per millisecond.
-constexpr double MetresPerMile = 1609.344;
 constexpr double MaxMapSpeed = 0.134112; // 300 mph
 
 // The time factor every map shares: the playback speed, where 0 or less means 1.

@@ -18,8 +18,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr TColor White = 0xFFFFFF;
-
 // Without a data folder there is no settings file: nothing is read, and
 // nothing is written into the working folder.
 QString dataFile(const QString &dataFolder, const QString &name)
@@ -48,7 +46,7 @@ TColor builtInClassColor(const QString &name)
         if (name == entry.name)
             return entry.color;
     }
-    return White;
+    return Colors::White;
 }
 
 // The class settings files as last read, per path. Entry records bring new
@@ -144,10 +142,10 @@ TColor GetClassColor(SessionModel &model, const QString &name, const QString &da
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
-        return White;
+        return Colors::White;
     const int32_t index = FindOrAddClass(model, trimmed, true, dataFolder);
     if (index < 0)
-        return White;
+        return Colors::White;
     if (model.ClassList[index].Color != 0)
         return model.ClassList[index].Color;
 
@@ -156,7 +154,7 @@ TColor GetClassColor(SessionModel &model, const QString &name, const QString &da
     const IniFile &ini = *file;
     TClassLeader &entry = model.ClassList[index];
     entry.Color = ini.valueExists(u"ClassColors"_s, trimmed)
-        ? ini.readInteger(u"ClassColors"_s, trimmed, White)
+        ? ini.readInteger(u"ClassColors"_s, trimmed, Colors::White)
         : builtInClassColor(trimmed);
     entry.MinimumDriveTime = ini.readInteger(u"MinimumDriveTimes"_s, trimmed, 0);
     entry.MaximumDriveTime = ini.readInteger(u"MaximumDriveTimes"_s, trimmed, 0);

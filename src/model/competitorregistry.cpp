@@ -27,8 +27,6 @@ constexpr qsizetype MaxNameStemLength = 64;
 // A number picture is a small image; anything larger is not read into memory.
 constexpr qint64 MaxCarImageBytes = 16 * 1024 * 1024;
 
-constexpr TColor White = 0xFFFFFF;
-
 bool matchesKeys(const TCompetitorInfo &car, const QString &number, int32_t classIndex,
     int32_t transponder, int32_t qualId, bool anyNegativeTransponder)
 {
@@ -145,8 +143,8 @@ void loadCarColors(SessionModel &model, TCompetitorInfo &car, const CarSettingsF
     car.GraphSize = -1;
     car.GraphWidth = -1;
     // A black car gets a white number unless the file says otherwise.
-    car.PenColor
-        = ini.readInteger(u"default"_s, u"PenColor"_s, model.DefaultCarColor == 0 ? White : 0);
+    car.PenColor = ini.readInteger(
+        u"default"_s, u"PenColor"_s, model.DefaultCarColor == 0 ? Colors::White : 0);
     const QString path = findNumberImage(car.Number, folders, {u".png"_s, u".jpg"_s, u".bmp"_s});
     if (!path.isEmpty())
         loadCarImage(model, car, path);

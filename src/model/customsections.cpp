@@ -1,5 +1,6 @@
 #include "model/customsections.h"
 
+#include "common/units.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
@@ -15,8 +16,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr double MetresPerMile = 1609.344;
 
 double lineDistanceOrZero(SessionModel &model, const QString &name)
 {

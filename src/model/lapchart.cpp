@@ -41,7 +41,7 @@ void emptyPosition(TLapInfo &entry)
 // Competitor indexes at positions 1 .. count (entry 0 a placeholder): the
 // cars with the lap by elapsed time, earliest first, then the others in field
 // order. A car whose lap has no elapsed time stays where it was inserted.
-std::vector<int64_t> lapOrder(const ArrayOfCompetitors &cars, int64_t lap)
+std::vector<int64_t> carOrderOnLap(const ArrayOfCompetitors &cars, int64_t lap)
 {
     std::vector<int64_t> order(size_t(cars.length() + 1), -1);
     for (int64_t i = 0; i < cars.length(); ++i) {
@@ -128,7 +128,7 @@ void UpdateLapPositions(SessionModel &model, int32_t lap)
         table.setLength(int64_t(lap) + 1);
 
     ArrayOfCompetitors &cars = model.LiveCompetitors;
-    const std::vector<int64_t> order = lapOrder(cars, lap);
+    const std::vector<int64_t> order = carOrderOnLap(cars, lap);
     DynArray<TLapInfo> &row = table[lap];
     if (row.length() < cars.length() + 1)
         row.setLength(cars.length() + 1);

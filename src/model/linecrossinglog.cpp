@@ -17,7 +17,7 @@ namespace vantrel {
 
 namespace {
 
-const QString TableName = u"LineCrossingLog"_s;
+const QString CrossingTable = u"LineCrossingLog"_s;
 
 // Every column the line-crossing record writes, in binding order.
 const QStringList &appendedColumns()
@@ -40,7 +40,7 @@ const QStringList &savedColumns()
     return columns;
 }
 
-QString insertStatement(const QStringList &columns)
+QString crossingInsertStatement(const QStringList &columns)
 {
     QStringList quoted;
     QStringList marks;
@@ -49,18 +49,18 @@ QString insertStatement(const QStringList &columns)
         marks.append(u"?"_s);
     }
     return u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-        QuoteSqlIdentifier(TableName), quoted.join(u", "_s), marks.join(u", "_s));
+        QuoteSqlIdentifier(CrossingTable), quoted.join(u", "_s), marks.join(u", "_s));
 }
 
 const QString &appendStatement()
 {
-    static const QString statement = insertStatement(appendedColumns());
+    static const QString statement = crossingInsertStatement(appendedColumns());
     return statement;
 }
 
 const QString &saveInsertStatement()
 {
-    static const QString statement = insertStatement(savedColumns());
+    static const QString statement = crossingInsertStatement(savedColumns());
     return statement;
 }
 
@@ -70,7 +70,7 @@ const QString &findStatement()
 {
     static const QString statement
         = u"SELECT \"IDX\" FROM %1 WHERE +\"Number\" = ? AND +\"TimeLine\" = ? "
-          u"AND \"ElapsedTime\" = ? ORDER BY \"IDX\" LIMIT 1"_s.arg(QuoteSqlIdentifier(TableName));
+          u"AND \"ElapsedTime\" = ? ORDER BY \"IDX\" LIMIT 1"_s.arg(QuoteSqlIdentifier(CrossingTable));
     return statement;
 }
 
@@ -81,7 +81,7 @@ const QString &updateStatement()
         for (const QString &column : savedColumns())
             assignments.append(QuoteSqlIdentifier(column) + u" = ?"_s);
         return u"UPDATE %1 SET %2 WHERE \"IDX\" = ?"_s.arg(
-            QuoteSqlIdentifier(TableName), assignments.join(u", "_s));
+            QuoteSqlIdentifier(CrossingTable), assignments.join(u", "_s));
     }();
     return statement;
 }
@@ -100,7 +100,7 @@ void saveCrossing(const QSqlDatabase &db, const QString &sessionCode, const TCom
         CutToColumnWidth(crossing.CrossingStatus, 1), CutToColumnWidth(lap.Driver, 50), lapNumber, lap.LeaderLap,
         QVariant::fromValue<qint64>(crossing.GapOnTrack), CutToColumnWidth(crossing.PriorCar, 4)};
 
-    SqliteStatement &find = execPrepared(db, findStatement(), TableName, [&](SqliteStatement &query) {
+    SqliteStatement &find = execPrepared(db, findStatement(), CrossingTable, [&](SqliteStatement &query) {
         query.bindValue(0, number);
         query.bindValue(1, line);
         query.bindValue(2, elapsed);
@@ -110,7 +110,7 @@ void saveCrossing(const QSqlDatabase &db, const QString &sessionCode, const TCom
     find.finish();
 
     const QString &sql = found ? updateStatement() : saveInsertStatement();
-    SqliteStatement &written = execPrepared(db, sql, TableName, [&](SqliteStatement &query) {
+    SqliteStatement &written = execPrepared(db, sql, CrossingTable, [&](SqliteStatement &query) {
         int position = 0;
         for (const QVariant &value : values)
             query.bindValue(position++, value);
@@ -124,7 +124,7 @@ void saveCrossing(const QSqlDatabase &db, const QString &sessionCode, const TCom
 
 void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
 {
-    execPrepared(db, appendStatement(), TableName, [&row](SqliteStatement &query) {
+    execPrepared(db, appendStatement(), CrossingTable, [&row](SqliteStatement &query) {
         query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
         query.bindValue(1, CutToColumnWidth(row.Number, 4));
         query.bindValue(2, row.TransponderID);
@@ -151,10 +151,10 @@ void SetLineCrossingTrackStatus(
     const QSqlDatabase &db, const std::vector<std::pair<qint64, QString>> &letters)
 {
     static const QString sql = u"UPDATE %1 SET \"TrackStatus\" = ? WHERE \"IDX\" = ?"_s.arg(
-        QuoteSqlIdentifier(TableName));
+        QuoteSqlIdentifier(CrossingTable));
     DatabaseTransaction transaction(db);
     for (const auto &entry : letters) {
-        execPrepared(db, sql, TableName, [&](SqliteStatement &query) {
+        execPrepared(db, sql, CrossingTable, [&](SqliteStatement &query) {
             query.bindValue(0, entry.second);
             query.bindValue(1, entry.first);
         });

@@ -28,7 +28,7 @@ int64_t lapSortKey(const TLapTimes &lap)
 }
 
 // Positions in laps in the order SortLapsByTime gives: ties keep list order.
-std::vector<size_t> lapOrder(const std::vector<TLapTimes> &list)
+std::vector<size_t> lapListOrder(const std::vector<TLapTimes> &list)
 {
     std::vector<std::pair<int64_t, size_t>> keys;
     keys.reserve(list.size());
@@ -88,7 +88,7 @@ TLapTimesArray LapsSortedByTime(const TLapTimesArray &laps)
     const std::vector<TLapTimes> &list = laps.vector();
     std::vector<TLapTimes> sorted;
     sorted.reserve(list.size());
-    for (const size_t position : lapOrder(list))
+    for (const size_t position : lapListOrder(list))
         sorted.push_back(list[position]);
     return TLapTimesArray::fromVector(std::move(sorted));
 }
@@ -102,7 +102,7 @@ void SortLapsByTimeInto(TLapTimesArray &sorted, const TLapTimesArray &laps)
         return;
     }
     const std::vector<TLapTimes> &list = laps.vector();
-    const std::vector<size_t> order = lapOrder(list);
+    const std::vector<size_t> order = lapListOrder(list);
     // A buffer that other handles share is copied first: they keep the laps
     // they had.
     sorted.setLength(int64_t(order.size()));

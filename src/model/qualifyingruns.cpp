@@ -19,11 +19,6 @@ bool isClean(const TLapTimes &lap, int32_t towThreshold)
         && lap.GapOnTrack > towThreshold;
 }
 
-bool startsWith(const QString &text, char16_t c)
-{
-    return !text.isEmpty() && text.front() == c;
-}
-
 // Complete runs by total time (ties by rank) before everything else; cars
 // without a complete run by rank among themselves.
 bool aheadInQualifying(const TCompetitorInfo &a, const TCompetitorInfo &b, int32_t runLaps)
@@ -93,8 +88,8 @@ void UpdateQualifyingOrder(SessionModel &model)
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) {
         TCompetitorInfo &car = field[i];
-        const bool takesPart = !car.DisplayNumber.isEmpty()
-            && !(car.ElapsedTime < 0 && startsWith(car.Status, u'I'));
+        const bool takesPart
+            = !car.DisplayNumber.isEmpty() && !(car.ElapsedTime < 0 && car.Status.startsWith(u'I'));
         if (!takesPart) {
             car.QualifyingPosition = 0;
             continue;
@@ -102,7 +97,7 @@ void UpdateQualifyingOrder(SessionModel &model)
         ++count;
         growTo(board, count);
         board[count].CompetitorIndex = i;
-        if (startsWith(car.Number, u'P')) {
+        if (car.Number.startsWith(u'P')) {
             car.QualifyingPosition = 0;
             continue;
         }

@@ -13,11 +13,6 @@ namespace vantrel {
 
 namespace {
 
-bool validIndex(int32_t index, int64_t length)
-{
-    return index >= 0 && index < length;
-}
-
 bool inPit(const TCompetitorInfo &car)
 {
     return car.Status.compare(u"IN PIT"_s, Qt::CaseInsensitive) == 0;
@@ -146,7 +141,7 @@ int32_t lastRunningFrom(
 {
     for (int64_t p = from; p >= 1; --p) {
         const int32_t index = board[p].CompetitorIndex;
-        if (validIndex(index, field.length()) && runningCar(field[index]))
+        if (ValidIndex(index, field.length()) && runningCar(field[index]))
             return index;
     }
     return -1;
@@ -239,7 +234,7 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
     const auto runningPlaces = running.begin();
     for (int32_t i = 1; i <= nTrack; ++i) {
         const int32_t index = trackPlaces[i].CompetitorIndex;
-        if (!validIndex(index, n))
+        if (!ValidIndex(index, n))
             continue;
         TCompetitorInfo &car = cars[index];
         if (car.Laps < 1) {
@@ -278,7 +273,7 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
     if (leaderSlot > 0) {
         for (int32_t i = 1; i < leaderSlot; ++i) {
             const int32_t index = track[i].CompetitorIndex;
-            if (!validIndex(index, n))
+            if (!ValidIndex(index, n))
                 continue;
             ++pos;
             running[pos] = track[i];
@@ -290,7 +285,7 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
 
     for (int32_t i = 1; i <= nPit; ++i) {
         const int32_t index = pit[i].CompetitorIndex;
-        if (!validIndex(index, n))
+        if (!ValidIndex(index, n))
             continue;
         TCompetitorInfo &car = field[index];
         pit[i].Value = car.CurrentLap;
@@ -303,7 +298,7 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
     // dropped rather than left holding an earlier order's cars.
     running.setLength(pos + 1);
 
-    if (shown && validIndex(model.TeamCarIndex, n))
+    if (shown && ValidIndex(model.TeamCarIndex, n))
         model.TeamCarInfo = field[model.TeamCarIndex];
 }
 
@@ -318,7 +313,7 @@ int32_t FindLastCarOnLap(const SessionModel &model)
     int64_t linePosition = 0;
     for (int64_t p = last; p >= 1; --p) {
         const int32_t index = board[p].CompetitorIndex;
-        if (validIndex(index, field.length()) && field[index].ProjectedPosition == 1) {
+        if (ValidIndex(index, field.length()) && field[index].ProjectedPosition == 1) {
             linePosition = p;
             break;
         }
@@ -348,7 +343,7 @@ void MarkOverdueCars(SessionModel &model, const StintHooks &stints)
     int64_t leaderLapTime = 0;
     if (model.OverallScoreboard.length() >= 2) {
         const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
-        if (validIndex(leader, field.length()))
+        if (ValidIndex(leader, field.length()))
             leaderLapTime = field[leader].LapTime;
     }
     const bool fewLines = model.TrackData.TimeLines.length() < 3;

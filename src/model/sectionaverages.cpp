@@ -1,5 +1,6 @@
 #include "model/sectionaverages.h"
 
+#include "model/sectionbests.h"
 #include "model/sectionentries.h"
 #include "platform/checked.h"
 
@@ -29,16 +30,6 @@ bool isGreen(const SessionModel &model, const QString &trackStatus)
     // Qualifying on an oval is run as green whatever the flag says.
     return trackStatus == u"G"_s || trackStatus == u"GREEN"_s
         || (model.TrackData.IsOval && model.LiveSessionInfo.RunType == u"Q"_s);
-}
-
-// Grows a reference lap to hold the section, naming an entry it creates.
-TSectionTimes &referenceEntry(TLapTimes &reference, int32_t section, const QString &name)
-{
-    if (reference.SectionTimes.length() < int64_t(section) + 1) {
-        reference.SectionTimes.setLength(int64_t(section) + 1);
-        reference.SectionTimes[section].Section = name;
-    }
-    return reference.SectionTimes[section];
 }
 
 int32_t sectionClock(int64_t tod)
@@ -77,7 +68,7 @@ void UpdateSectionRecordAverages(SessionModel &model, TCompetitorInfo &car, int3
         car.RollingLap.SectionTimes[section].SectionTime = average;
         car.RollingLap.SectionTimes[section].Lap = car.Laps + 1;
         car.RollingLap.Lap = car.Laps + 1;
-        TSectionTimes &seed = referenceEntry(model.GreenRollingLap, section, sectionName);
+        TSectionTimes &seed = ReferenceSectionEntry(model.GreenRollingLap, section, sectionName);
         if (seed.SectionTime == 0)
             seed.SectionTime = average;
         return;
@@ -92,7 +83,7 @@ void UpdateSectionRecordAverages(SessionModel &model, TCompetitorInfo &car, int3
             || !(e->TrackStatus == u"Y"_s || e->TrackStatus == u"YELLOW"_s))
             continue;
         const int32_t time = e->SectionTime;
-        referenceEntry(model.YellowRollingLap, section, sectionName).SectionTime = time;
+        ReferenceSectionEntry(model.YellowRollingLap, section, sectionName).SectionTime = time;
         return;
     }
 }

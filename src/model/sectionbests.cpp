@@ -17,17 +17,6 @@ int64_t sectionCount(const SessionModel &model)
     return model.TrackData.SectionList.length();
 }
 
-// Grows one of the session's reference laps so that it has entry index; a
-// newly made entry is named after its section.
-TSectionTimes &referenceEntry(TLapTimes &reference, int64_t index, const QString &sectionName)
-{
-    if (reference.SectionTimes.length() < index + 1) {
-        reference.SectionTimes.setLength(index + 1);
-        reference.SectionTimes[index].Section = sectionName;
-    }
-    return reference.SectionTimes[index];
-}
-
 // The green reference lap adds up the sections that are exactly of kind "S".
 int64_t greenReferenceLapTime(const SessionModel &model)
 {
@@ -83,7 +72,7 @@ void updateGreenRolling(
     car.RollingLap.SectionTimes[section].Lap = car.Laps + 1;
     car.RollingLap.Lap = car.Laps + 1;
 
-    TSectionTimes &green = referenceEntry(model.GreenRollingLap, section, track.Name);
+    TSectionTimes &green = ReferenceSectionEntry(model.GreenRollingLap, section, track.Name);
     // A default from the lap file (Lap -1) or an empty entry goes to the first
     // car with an average; a live average is then moved by the leader only.
     if (green.SectionTime != 0 && green.Lap >= 0 && car.Rank != 1)
@@ -110,7 +99,7 @@ void updateYellowRolling(
     }
     if (count == 0)
         return;
-    TSectionTimes &entry = referenceEntry(
+    TSectionTimes &entry = ReferenceSectionEntry(
         model.YellowRollingLap, section, model.TrackData.SectionList[section].Name);
     if (entry.SectionTime == 0)
         entry.SectionTime = int32_t(sum / count);
@@ -136,6 +125,16 @@ std::vector<int64_t> fieldOrder(const ArrayOfCompetitors &cars, KeyOf keyOf)
 }
 
 } // namespace
+
+TSectionTimes &ReferenceSectionEntry(
+    TLapTimes &reference, int64_t index, const QString &sectionName)
+{
+    if (reference.SectionTimes.length() < index + 1) {
+        reference.SectionTimes.setLength(index + 1);
+        reference.SectionTimes[index].Section = sectionName;
+    }
+    return reference.SectionTimes[index];
+}
 
 bool IsSplitSection(const TSectionData &section)
 {

@@ -13,6 +13,11 @@ namespace vantrel {
 // indexes are indexes of TrackData.SectionList, and an index outside that
 // list changes nothing.
 
+// Grows a reference lap (a session's or a car's rolling lap) so that it has entry index; a newly
+// made entry is named after its section.
+TSectionTimes &ReferenceSectionEntry(
+    TLapTimes &reference, int64_t index, const QString &sectionName);
+
 // Split sections (kind contains "S" but not "P") are the ones ideal laps add up.
 bool IsSplitSection(const TSectionData &section);
 

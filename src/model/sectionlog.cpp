@@ -20,9 +20,9 @@ namespace vantrel {
 
 namespace {
 
-const QString TableName = u"SectionLog"_s;
+const QString SectionTable = u"SectionLog"_s;
 
-const QString &insertStatement()
+const QString &sectionInsertStatement()
 {
     static const QString statement = [] {
         const QStringList columns = {u"SessionCode"_s, u"Number"_s, u"Driver"_s, u"TransponderID"_s,
@@ -107,7 +107,7 @@ void readRows(const QSqlDatabase &db, RememberedSectionRows &rows)
     if (!query.exec(u"SELECT \"IDX\", \"SessionCode\", \"Number\", \"Section\", "
                     "\"TransponderID\", \"Lap\", \"SectionTime\" FROM \"SectionLog\" "
                     "ORDER BY \"IDX\""_s))
-        throwStatementError(TableName, query);
+        throwStatementError(SectionTable, query);
     while (query.next()) {
         const qint64 idx = query.value(0).toLongLong();
         rows.lastRow = std::max(rows.lastRow, idx);
@@ -162,7 +162,7 @@ void BindSectionLogRow(QSqlQuery &query, const SectionLogRow &row)
 
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 {
-    SqliteStatement &insert = execPrepared(db, insertStatement(), TableName,
+    SqliteStatement &insert = execPrepared(db, sectionInsertStatement(), SectionTable,
         [&row](SqliteStatement &query) { bindSectionLogRow(query, row); });
     const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
     if (!rows->read)
@@ -203,7 +203,7 @@ bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint6
           "\"Section\" = ? AND \"Lap\" = ? AND \"SectionTime\" = ?"_s;
     // The key is checked with the row id: a remembered id that now names another row (or none)
     // changes nothing.
-    SqliteStatement &update = execPrepared(db, sql, TableName, [&](SqliteStatement &query) {
+    SqliteStatement &update = execPrepared(db, sql, SectionTable, [&](SqliteStatement &query) {
         query.bindValue(0, CutToColumnWidth(row.Driver, 50));
         query.bindValue(1, optionalValue(row.ElapsedTime));
         query.bindValue(2, optionalValue(row.TOD));

@@ -1,14 +1,9 @@
 #include "model/sectionplaces.h"
 
+#include "common/units.h"
 #include "model/tracklookups.h"
 
 namespace vantrel {
-
-namespace {
-
-constexpr double MetresPerMile = 1609.344;
-
-} // namespace
 
 bool StoreSectionLabelPlace(SessionModel &model, int32_t index, const QPoint &mapPoint)
 {

@@ -63,7 +63,7 @@ void takeSecondBestLap(TCompetitorInfo &car)
     }
 }
 
-void rebuildCar(SessionModel &model, int64_t index, const SnapshotLoadHooks &hooks)
+void rebuildSnapshotCar(SessionModel &model, int64_t index, const SnapshotLoadHooks &hooks)
 {
     const QString className = model.LiveCompetitors[index].ClassName;
     if (!className.isEmpty() && hooks.FindOrAddClass) {
@@ -103,7 +103,7 @@ void rebuildDerivedState(SessionModel &model, const SnapshotLoadHooks &hooks)
         hooks.UpdateLapPositions(model, -1);
     runIgnoringErrors(hooks.UpdateBestValidLaps, model);
     for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
-        rebuildCar(model, i, hooks);
+        rebuildSnapshotCar(model, i, hooks);
     runIgnoringErrors(hooks.UpdateAllLapDeltas, model);
     if (hooks.FindMostPositionsGained)
         hooks.FindMostPositionsGained(model);

@@ -1,5 +1,6 @@
 #include "model/sortedorders.h"
 
+#include "platform/checked.h"
 #include "platform/dynarray.h"
 
 #include <QString>
@@ -76,11 +77,6 @@ Step byBestTime(int64_t timeA, int64_t timeB, const TCompetitorInfo &a, const TC
     return Step::Stop;
 }
 
-bool validIndex(int32_t index, int64_t length)
-{
-    return index >= 0 && index < length;
-}
-
 } // namespace
 
 void UpdateBestTimeOrder(SessionModel &model)
@@ -116,7 +112,7 @@ void UpdateBestValidLapOrder(SessionModel &model)
         field[board[k].CompetitorIndex].NonTowRank = k;
 
     TSessionInfo &view = model.ViewSessionInfo;
-    if (board.length() >= 2 && validIndex(board[1].CompetitorIndex, field.length())) {
+    if (board.length() >= 2 && ValidIndex(board[1].CompetitorIndex, field.length())) {
         view.BestValidLapCar = board[1].CompetitorIndex;
         view.BestValidLapTime = field[board[1].CompetitorIndex].NonTowFastTime;
     } else {
@@ -153,7 +149,7 @@ void UpdateLastLapOrder(SessionModel &model)
         },
         true);
     for (int32_t k = 1; k <= m; ++k) {
-        if (validIndex(board[k].CompetitorIndex, field.length()))
+        if (ValidIndex(board[k].CompetitorIndex, field.length()))
             field[board[k].CompetitorIndex].LastLapRank = k;
     }
 }
@@ -190,7 +186,7 @@ void UpdateLineOrder(SessionModel &model)
         },
         true);
     for (int32_t k = 1; k <= m; ++k) {
-        if (!validIndex(board[k].CompetitorIndex, field.length()))
+        if (!ValidIndex(board[k].CompetitorIndex, field.length()))
             continue;
         TCompetitorInfo &car = field[board[k].CompetitorIndex];
         car.LiveProjectedRank = k;

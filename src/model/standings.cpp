@@ -14,11 +14,6 @@ namespace vantrel {
 
 namespace {
 
-bool startsWith(const QString &text, char16_t c)
-{
-    return !text.isEmpty() && text.front() == c;
-}
-
 // Blanks and control characters cut from both ends, as run types are compared.
 QString trimControls(const QString &text)
 {
@@ -196,8 +191,8 @@ void UpdateStandings(SessionModel &model)
     TSessionInfo &view = model.ViewSessionInfo;
     const int64_t n = field.length();
 
-    if (trimControls(view.RunType).toUpper() == u"R"_s && startsWith(view.TrackStatus, u'U')
-        && startsWith(view.StateText, u'W')) {
+    if (trimControls(view.RunType).toUpper() == u"R"_s && view.TrackStatus.startsWith(u'U')
+        && view.StateText.startsWith(u'W')) {
         placeGrid(field, board);
         return;
     }
@@ -215,13 +210,13 @@ void UpdateStandings(SessionModel &model)
     }
 
     if (n > 0) {
-        const bool raceOrder = startsWith(view.RunType, u'R');
+        const bool raceOrder = view.RunType.startsWith(u'R');
         board.setLength(n + 1);
         int32_t m = 0;
         for (int32_t i = 0; i < n; ++i) {
             TCompetitorInfo &car = field[i];
             const bool placed = !car.DisplayNumber.isEmpty()
-                && !(car.ElapsedTime < 0 && startsWith(car.Status, u'I'));
+                && !(car.ElapsedTime < 0 && car.Status.startsWith(u'I'));
             if (!placed) {
                 car.Rank = 0;
                 continue;
@@ -230,7 +225,7 @@ void UpdateStandings(SessionModel &model)
             board[m].CompetitorIndex = i;
             // Cars numbered "P…" hold their insertion place and are listed
             // again after the placed cars.
-            if (startsWith(car.Number, u'P')) {
+            if (car.Number.startsWith(u'P')) {
                 car.Rank = 0;
                 continue;
             }

@@ -14,15 +14,10 @@ namespace vantrel {
 
 namespace {
 
-bool validIndex(int64_t index, int64_t length)
-{
-    return index >= 0 && index < length;
-}
-
 // The team car of the view, usable once it has completed a lap.
 const TCompetitorInfo *teamCarOf(const SessionModel &model)
 {
-    if (!validIndex(model.TeamCarIndex, model.ViewCompetitors.length()))
+    if (!ValidIndex(model.TeamCarIndex, model.ViewCompetitors.length()))
         return nullptr;
     const TCompetitorInfo &team = model.ViewCompetitors[model.TeamCarIndex];
     return team.Laps > 0 ? &team : nullptr;
@@ -59,7 +54,7 @@ int64_t gapsBetween(const SessionModel &model, int32_t from, int32_t to, bool re
     int64_t sum = 0;
     for (int64_t p = std::max<int64_t>(int64_t(from) + 1, 1); p <= to && p < board.length(); ++p) {
         const int32_t index = board[p].CompetitorIndex;
-        if (!validIndex(index, field.length())) {
+        if (!ValidIndex(index, field.length())) {
             if (restartAtGap)
                 sum = 0;
             continue;
@@ -69,9 +64,9 @@ int64_t gapsBetween(const SessionModel &model, int32_t from, int32_t to, bool re
     return sum;
 }
 
-const TCrossingInfo *crossingAt(const TLapTimesArray &laps, int64_t lap, int32_t line)
+const TCrossingInfo *timedCrossingAt(const TLapTimesArray &laps, int64_t lap, int32_t line)
 {
-    if (!validIndex(lap, laps.length()) || !validIndex(line, laps[lap].Crossings.length()))
+    if (!ValidIndex(lap, laps.length()) || !ValidIndex(line, laps[lap].Crossings.length()))
         return nullptr;
     const TCrossingInfo &crossing = laps[lap].Crossings[line];
     return crossing.ElapsedTime > 0 ? &crossing : nullptr;
@@ -83,11 +78,11 @@ QString crossingGapText(const SessionModel &model, const TCompetitorInfo &team,
     const TCompetitorInfo &car, int32_t resultsDigits)
 {
     const int32_t line = team.Telemetry.LastLineIndex;
-    const TCrossingInfo *teamCrossing = crossingAt(team.LapList, team.CurrentLap, line);
+    const TCrossingInfo *teamCrossing = timedCrossingAt(team.LapList, team.CurrentLap, line);
     if (!teamCrossing)
         return {};
     for (int64_t k = std::min<int64_t>(car.CurrentLap, car.LapList.high()); k >= 0; --k) {
-        const TCrossingInfo *crossing = crossingAt(car.LapList, k, line);
+        const TCrossingInfo *crossing = timedCrossingAt(car.LapList, k, line);
         if (!crossing)
             continue;
         const int64_t gap = crossing->ElapsedTime - teamCrossing->ElapsedTime;
@@ -124,7 +119,7 @@ QString trackGapText(const SessionModel &model, const TCompetitorInfo &car, bool
     int64_t sum = 0;
     for (int64_t p = std::max<int64_t>(int64_t(from) + 1, 1); p <= to && p < board.length(); ++p) {
         const int32_t index = board[p].CompetitorIndex;
-        if (!validIndex(index, field.length()))
+        if (!ValidIndex(index, field.length()))
             continue;
         sum = checkedAdd<int64_t>(sum, field[index].GapOnTrack);
         if (storeInto)

@@ -19,27 +19,22 @@ namespace vantrel {
 
 namespace {
 
-bool validIndex(int64_t index, int64_t length)
-{
-    return index >= 0 && index < length;
-}
-
 const TLapTimes *lapAt(const TLapTimesArray &laps, int64_t lap)
 {
-    return validIndex(lap, laps.length()) ? &laps[lap] : nullptr;
+    return ValidIndex(lap, laps.length()) ? &laps[lap] : nullptr;
 }
 
 const TCrossingInfo *crossingAt(const TLapTimesArray &laps, int64_t lap, int32_t line)
 {
     const TLapTimes *record = lapAt(laps, lap);
-    if (!record || !validIndex(line, record->Crossings.length()))
+    if (!record || !ValidIndex(line, record->Crossings.length()))
         return nullptr;
     return &record->Crossings[line];
 }
 
 int32_t sectionTimeAt(const TLapTimes &lap, int64_t section)
 {
-    return validIndex(section, lap.SectionTimes.length()) ? lap.SectionTimes[section].SectionTime
+    return ValidIndex(section, lap.SectionTimes.length()) ? lap.SectionTimes[section].SectionTime
                                                           : 0;
 }
 
@@ -47,17 +42,17 @@ int32_t sectionTimeAt(const TLapTimes &lap, int64_t section)
 // not record that crossing.
 std::optional<int64_t> timeToLine(const TLapTimes &lap, int32_t line)
 {
-    if (!validIndex(line, lap.Crossings.length()) || lap.Crossings[line].ElapsedTime <= 0)
+    if (!ValidIndex(line, lap.Crossings.length()) || lap.Crossings[line].ElapsedTime <= 0)
         return std::nullopt;
     return lap.Crossings[line].ElapsedTime - (lap.ElapsedTime - lap.LapTime);
 }
 
 const TCompetitorInfo *carAt(const SessionModel &model, const TArrayOfScoreboard &board, int64_t p)
 {
-    if (!validIndex(p, board.length()))
+    if (!ValidIndex(p, board.length()))
         return nullptr;
     const int32_t index = board[p].CompetitorIndex;
-    return validIndex(index, model.LiveCompetitors.length()) ? &model.LiveCompetitors[index]
+    return ValidIndex(index, model.LiveCompetitors.length()) ? &model.LiveCompetitors[index]
                                                              : nullptr;
 }
 
@@ -86,7 +81,7 @@ LapProgress progressAtLine(
     const int32_t line = car.Telemetry.LastLineIndex;
     progress.timeIntoLap = checkedSub(car.LastLineElapsed, car.LapStartElapsed);
     const TLapTimes &rolling = model.GreenRollingLap;
-    if (validIndex(line, rolling.Crossings.length()))
+    if (ValidIndex(line, rolling.Crossings.length()))
         progress.roll = rolling.Crossings[line].ElapsedTime;
 
     const TLapTimes &best = car.BestLap;
@@ -214,10 +209,10 @@ void updateBestRollingLap(const SessionModel &model, TCompetitorInfo &car)
         return;
     const TLapTimes *previous = lapAt(car.LapList, int64_t(car.CurrentLap) - 1);
     for (int64_t k = 0; k < rolling.SectionTimes.length(); ++k) {
-        if (validIndex(k, current->SectionTimes.length())
+        if (ValidIndex(k, current->SectionTimes.length())
             && current->SectionTimes[k].SectionTime >= 1)
             rolling.SectionTimes[k] = current->SectionTimes[k];
-        else if (previous && validIndex(k, previous->SectionTimes.length()))
+        else if (previous && ValidIndex(k, previous->SectionTimes.length()))
             rolling.SectionTimes[k] = previous->SectionTimes[k];
     }
     const int32_t line = car.Telemetry.LastLineIndex;
@@ -225,7 +220,7 @@ void updateBestRollingLap(const SessionModel &model, TCompetitorInfo &car)
     for (int64_t k = 0; k < crossings; ++k) {
         if (k <= line)
             rolling.Crossings[k] = current->Crossings[k];
-        else if (previous && validIndex(k, previous->Crossings.length()))
+        else if (previous && ValidIndex(k, previous->Crossings.length()))
             rolling.Crossings[k] = previous->Crossings[k];
     }
 }

@@ -1,5 +1,6 @@
 #include "model/trackdefinitioninstall.h"
 
+#include "common/units.h"
 #include "model/customsections.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
@@ -21,7 +22,6 @@ namespace {
 const QString TrackSection = u"Track"_s;
 const QString SectionsSection = u"Sections"_s;
 const QString TimelinesSection = u"Timelines"_s;
-constexpr double MetresPerMile = 1609.344;
 
 void readControlLines(const IniFile &ini, SessionModel &model)
 {

@@ -1,5 +1,6 @@
 #include "model/trackmodel.h"
 
+#include "common/units.h"
 #include "model/defaultlap.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
@@ -16,8 +17,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr double MetresPerMile = 1609.344;
 
 // The first value of x, x - lm, x - 2 lm, ... for which stillAbove is false:
 // what "subtract the lap length while above" gives, reached with one modulo

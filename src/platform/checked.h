@@ -16,6 +16,12 @@ public:
     using std::overflow_error::overflow_error;
 };
 
+// True when index names an element of a list of that length.
+constexpr bool ValidIndex(int64_t index, int64_t length)
+{
+    return index >= 0 && index < length;
+}
+
 template<typename T>
 T checkedAdd(T a, T b)
 {

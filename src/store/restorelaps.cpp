@@ -48,7 +48,7 @@ struct LapColumns
         rainYesterday;
 };
 
-template<typename T> void take(T &target, const std::optional<T> &value)
+template<typename T> void takeLapField(T &target, const std::optional<T> &value)
 {
     if (value)
         target = *value;
@@ -58,7 +58,7 @@ void readLap(TLapTimes &lap, TCompetitorInfo &car, const RestoreRows &rows, qsiz
     const LapColumns &c, int32_t startTime)
 {
     const auto v = [&rows, row](int column) -> const QVariant & { return rows.value(row, column); };
-    take(lap.Driver, textValue(v(c.driver)));
+    takeLapField(lap.Driver, textValue(v(c.driver)));
     if (const std::optional<int32_t> rank = int32Value(v(c.rank))) {
         lap.Rank = *rank;
         if (car.BestPosition == 0 || car.BestPosition > *rank)
@@ -66,31 +66,31 @@ void readLap(TLapTimes &lap, TCompetitorInfo &car, const RestoreRows &rows, qsiz
         if (car.WorstPosition == 0 || car.WorstPosition < *rank)
             car.WorstPosition = *rank;
     }
-    take(lap.LapTime, int64Value(v(c.lapTime)));
+    takeLapField(lap.LapTime, int64Value(v(c.lapTime)));
     const std::optional<int64_t> elapsed = int64Value(v(c.elapsedTime));
-    take(lap.ElapsedTime, elapsed);
+    takeLapField(lap.ElapsedTime, elapsed);
     if (const std::optional<int64_t> tod = int64Value(v(c.tod)))
         lap.TOD = *tod;
     else
         lap.TOD = checkedAdd(*elapsed, int64_t(startTime)); // rows without both are skipped
-    take(lap.LapStatus, textValue(v(c.lapStatus)));
-    take(lap.TrackStatus, textValue(v(c.trackStatus)));
-    take(lap.GapOnTrack, int32Value(v(c.gapOnTrack)));
-    take(lap.PriorCar, textValue(v(c.priorCar)));
-    take(lap.LeaderLap, int32Value(v(c.leaderLap)));
-    take(lap.MinimumGap, int32Value(v(c.minimumGap)));
-    take(lap.MinGapOnStraights, int32Value(v(c.minGapOnStraights)));
-    take(lap.PushToPass, int32Value(v(c.pushToPass)));
-    take(lap.TireType, textValue(v(c.tireType)));
-    take(lap.TrackTemp, doubleValue(v(c.trackTemp)));
-    take(lap.AmbTemp, doubleValue(v(c.ambTemp)));
-    take(lap.Humidity, doubleValue(v(c.humidity)));
-    take(lap.Pressure, doubleValue(v(c.pressure)));
-    take(lap.WindSpeed, doubleValue(v(c.windSpeed)));
-    take(lap.WindDirection, textValue(v(c.windDirection)));
-    take(lap.WindChill, doubleValue(v(c.windChill)));
-    take(lap.RainToday, doubleValue(v(c.rainToday)));
-    take(lap.RainYesterday, doubleValue(v(c.rainYesterday)));
+    takeLapField(lap.LapStatus, textValue(v(c.lapStatus)));
+    takeLapField(lap.TrackStatus, textValue(v(c.trackStatus)));
+    takeLapField(lap.GapOnTrack, int32Value(v(c.gapOnTrack)));
+    takeLapField(lap.PriorCar, textValue(v(c.priorCar)));
+    takeLapField(lap.LeaderLap, int32Value(v(c.leaderLap)));
+    takeLapField(lap.MinimumGap, int32Value(v(c.minimumGap)));
+    takeLapField(lap.MinGapOnStraights, int32Value(v(c.minGapOnStraights)));
+    takeLapField(lap.PushToPass, int32Value(v(c.pushToPass)));
+    takeLapField(lap.TireType, textValue(v(c.tireType)));
+    takeLapField(lap.TrackTemp, doubleValue(v(c.trackTemp)));
+    takeLapField(lap.AmbTemp, doubleValue(v(c.ambTemp)));
+    takeLapField(lap.Humidity, doubleValue(v(c.humidity)));
+    takeLapField(lap.Pressure, doubleValue(v(c.pressure)));
+    takeLapField(lap.WindSpeed, doubleValue(v(c.windSpeed)));
+    takeLapField(lap.WindDirection, textValue(v(c.windDirection)));
+    takeLapField(lap.WindChill, doubleValue(v(c.windChill)));
+    takeLapField(lap.RainToday, doubleValue(v(c.rainToday)));
+    takeLapField(lap.RainYesterday, doubleValue(v(c.rainYesterday)));
 }
 
 // The car's best lap run outside another car's tow, and the session's.

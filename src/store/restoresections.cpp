@@ -14,7 +14,7 @@ namespace vantrel {
 
 namespace {
 
-template<typename T> void take(T &target, const std::optional<T> &value)
+template<typename T> void takeSectionField(T &target, const std::optional<T> &value)
 {
     if (value)
         target = *value;
@@ -127,11 +127,11 @@ void readSectionRows(RestoreContext &context, int32_t carIndex, int32_t n, const
         if (const std::optional<int32_t> elapsed = int32Value(rows.value(row, elapsedTime));
             elapsed && *elapsed > 0)
             entry.ElapsedTime = *elapsed;
-        take(entry.Status, textValue(rows.value(row, status)));
-        take(entry.TrackStatus, textValue(rows.value(row, trackStatus)));
-        take(entry.GapOnTrack, int32Value(rows.value(row, gapOnTrack)));
-        take(entry.PriorCar, textValue(rows.value(row, priorCar)));
-        take(entry.TOD, int64Value(rows.value(row, tod)));
+        takeSectionField(entry.Status, textValue(rows.value(row, status)));
+        takeSectionField(entry.TrackStatus, textValue(rows.value(row, trackStatus)));
+        takeSectionField(entry.GapOnTrack, int32Value(rows.value(row, gapOnTrack)));
+        takeSectionField(entry.PriorCar, textValue(rows.value(row, priorCar)));
+        takeSectionField(entry.TOD, int64Value(rows.value(row, tod)));
 
         if (entry.Section == model.PitLaneSection && lap.TrackStatus != u"K"_s)
             putPitStop(car, entry, n);
@@ -188,14 +188,14 @@ void readCrossingRows(RestoreContext &context, int32_t carIndex, int32_t n, cons
         TCrossingInfo &entry = crossings[index];
         entry.Lap = n;
         entry.Number = car.Number;
-        take(entry.ElapsedTime, int64Value(rows.value(row, elapsedTime)));
-        take(entry.TOD, int64Value(rows.value(row, tod)));
-        take(entry.TrackStatus, textValue(rows.value(row, trackStatus)));
-        take(entry.CrossingStatus, textValue(rows.value(row, crossingStatus)));
-        take(entry.GapOnTrack, int64Value(rows.value(row, gapOnTrack)));
-        take(entry.OT_Event, int32Value(rows.value(row, otEvent)));
-        take(entry.OT_Remain, int32Value(rows.value(row, otRemain)));
-        take(entry.TimeLine, name);
+        takeSectionField(entry.ElapsedTime, int64Value(rows.value(row, elapsedTime)));
+        takeSectionField(entry.TOD, int64Value(rows.value(row, tod)));
+        takeSectionField(entry.TrackStatus, textValue(rows.value(row, trackStatus)));
+        takeSectionField(entry.CrossingStatus, textValue(rows.value(row, crossingStatus)));
+        takeSectionField(entry.GapOnTrack, int64Value(rows.value(row, gapOnTrack)));
+        takeSectionField(entry.OT_Event, int32Value(rows.value(row, otEvent)));
+        takeSectionField(entry.OT_Remain, int32Value(rows.value(row, otRemain)));
+        takeSectionField(entry.TimeLine, name);
     }
 }
 

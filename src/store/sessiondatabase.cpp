@@ -47,7 +47,7 @@ bool withProbeConnection(const QString &location, const QString &options, Work w
     return ok;
 }
 
-bool run(const QSqlDatabase &db, const QString &sql)
+bool runStatement(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery query(db);
     return query.exec(sql);
@@ -303,9 +303,9 @@ QSqlDatabase SessionDatabase::threadConnection(Kind kind)
             QDir::toNativeSeparators(target.location), db.lastError().text()));
     }
     if (!target.memory) {
-        run(db, u"PRAGMA journal_mode=WAL"_s);
+        runStatement(db, u"PRAGMA journal_mode=WAL"_s);
         // Safe in WAL mode: a power cut can lose the last commits, never the file.
-        run(db, u"PRAGMA synchronous=NORMAL"_s);
+        runStatement(db, u"PRAGMA synchronous=NORMAL"_s);
     }
     entry.generation = target.generation;
     QMutexLocker lock(&m_mutex);

@@ -29,7 +29,7 @@ namespace {
 
 constexpr double MilesPerHourFactor = 3600;
 
-template<typename T> bool take(T &target, const std::optional<T> &value)
+template<typename T> bool takeSessionField(T &target, const std::optional<T> &value)
 {
     if (value)
         target = *value;
@@ -99,12 +99,12 @@ void restoreHeader(RestoreContext &context)
         return; // no stored session: the header keeps its code
 
     TSessionInfo &info = model.LiveSessionInfo;
-    take(info.SessionCode, textValue(chosen.value(u"SessionCode"_s)));
-    take(info.EventName, textValue(chosen.value(u"EventName"_s)));
-    take(info.RunName, textValue(chosen.value(u"RunName"_s)));
-    take(info.RunType, textValue(chosen.value(u"RunType"_s)));
+    takeSessionField(info.SessionCode, textValue(chosen.value(u"SessionCode"_s)));
+    takeSessionField(info.EventName, textValue(chosen.value(u"EventName"_s)));
+    takeSessionField(info.RunName, textValue(chosen.value(u"RunName"_s)));
+    takeSessionField(info.RunType, textValue(chosen.value(u"RunType"_s)));
     if (chosen.contains(u"Series"_s))
-        take(info.Series, textValue(chosen.value(u"Series"_s)));
+        takeSessionField(info.Series, textValue(chosen.value(u"Series"_s)));
     RestoreSessionInfo(model, context.db, chosen, context.options.trackContext);
 }
 
@@ -140,26 +140,26 @@ void readCompetitorRow(
     const auto optional = [&rows, row](const QString &name) -> const QVariant & {
         return rows.value(row, rows.column(name));
     };
-    take(car.FirstName, textValue(v(u"FirstName"_s)));
-    take(car.LastName, textValue(v(u"LastName"_s)));
+    takeSessionField(car.FirstName, textValue(v(u"FirstName"_s)));
+    takeSessionField(car.LastName, textValue(v(u"LastName"_s)));
     if (const std::optional<QString> shortName = textValue(v(u"ShortName"_s));
         shortName && (car.FirstName + car.LastName).isEmpty())
         car.LastName = *shortName;
-    take(car.StartPosition, int64Value(v(u"StartPosition"_s)));
+    takeSessionField(car.StartPosition, int64Value(v(u"StartPosition"_s)));
     car.BestPosition = checkedNarrow<int32_t>(car.StartPosition);
     car.WorstPosition = car.BestPosition;
-    take(car.ClassIndex, int32Value(v(u"ClassNr"_s)));
-    if (take(car.ClassName, textValue(v(u"Class"_s))))
+    takeSessionField(car.ClassIndex, int32Value(v(u"ClassNr"_s)));
+    if (takeSessionField(car.ClassName, textValue(v(u"Class"_s))))
         placeClass(context, car);
-    take(car.HomeTown, textValue(v(u"HomeTown"_s)));
-    take(car.Nation, textValue(v(u"Nation"_s)));
-    take(car.Sponsor, textValue(v(u"Sponsor"_s)));
-    take(car.Chassis, textValue(v(u"Chassis"_s)));
-    take(car.Engine, textValue(v(u"Engine"_s)));
+    takeSessionField(car.HomeTown, textValue(v(u"HomeTown"_s)));
+    takeSessionField(car.Nation, textValue(v(u"Nation"_s)));
+    takeSessionField(car.Sponsor, textValue(v(u"Sponsor"_s)));
+    takeSessionField(car.Chassis, textValue(v(u"Chassis"_s)));
+    takeSessionField(car.Engine, textValue(v(u"Engine"_s)));
     car.Make = (car.Engine + u' ' + car.Chassis).trimmed();
-    take(car.Tires, textValue(v(u"Tires"_s)));
-    take(car.Points, int32Value(v(u"Points"_s)));
-    take(car.PracticeTime, int64Value(v(u"PrevBestTime"_s)));
+    takeSessionField(car.Tires, textValue(v(u"Tires"_s)));
+    takeSessionField(car.Points, int32Value(v(u"Points"_s)));
+    takeSessionField(car.PracticeTime, int64Value(v(u"PrevBestTime"_s)));
     if (car.PracticeTime < 1)
         car.OverallBestTime = car.FastTime;
     else if (car.FastTime < 1)
@@ -172,10 +172,10 @@ void readCompetitorRow(
         car.LastName = fullName->mid(std::max<qsizetype>(blank, 0), 80).trimmed();
         car.FirstName = blank < 0 ? QString() : fullName->left(blank + 1);
     }
-    take(car.FirstName, textValue(optional(u"FirstName"_s)));
-    take(car.LastName, textValue(optional(u"LastName"_s)));
-    take(car.TeamName, textValue(v(u"TeamName"_s)));
-    take(car.QualifyingPosition, int32Value(v(u"QualifyingPosition"_s)));
+    takeSessionField(car.FirstName, textValue(optional(u"FirstName"_s)));
+    takeSessionField(car.LastName, textValue(optional(u"LastName"_s)));
+    takeSessionField(car.TeamName, textValue(v(u"TeamName"_s)));
+    takeSessionField(car.QualifyingPosition, int32Value(v(u"QualifyingPosition"_s)));
 }
 
 // A gap text: laps in a race when the car is laps behind, else the time.
@@ -236,14 +236,14 @@ void readSessionRow(RestoreContext &context, int32_t carIndex)
             car.Laps = *laps;
         }
     }
-    take(car.ElapsedTime, int64Value(v(u"ElapsedTime"_s)));
-    take(car.TrackStatus, textValue(v(u"TrackStatus"_s)));
-    take(car.LastCrossingTOD, int64Value(v(u"TOD"_s)));
-    if (take(car.LapTime, int64Value(v(u"LapTime"_s))))
+    takeSessionField(car.ElapsedTime, int64Value(v(u"ElapsedTime"_s)));
+    takeSessionField(car.TrackStatus, textValue(v(u"TrackStatus"_s)));
+    takeSessionField(car.LastCrossingTOD, int64Value(v(u"TOD"_s)));
+    if (takeSessionField(car.LapTime, int64Value(v(u"LapTime"_s))))
         car.LastLapSpeed = lapSpeed(info, car.LapTime);
-    if (take(car.FastTime, int64Value(v(u"FastTime"_s))))
+    if (takeSessionField(car.FastTime, int64Value(v(u"FastTime"_s))))
         car.BestLapSpeed = lapSpeed(info, car.FastTime);
-    if (take(car.FastLap, int32Value(v(u"FastLap"_s))) && car.FastLap >= 1) {
+    if (takeSessionField(car.FastLap, int32Value(v(u"FastLap"_s))) && car.FastLap >= 1) {
         const int32_t fastLap = car.FastLap;
         RestoreLapSections(context, carIndex, fastLap);
         TCompetitorInfo &restored = model.LiveCompetitors[carIndex];
@@ -251,25 +251,25 @@ void readSessionRow(RestoreContext &context, int32_t carIndex)
             restored.BestLap = restored.LapList[fastLap];
     }
     TCompetitorInfo &c = model.LiveCompetitors[carIndex];
-    take(c.OverallRank, int32Value(v(u"OverallRank"_s)));
-    take(c.OverallBestTime, int64Value(v(u"OverallBestTime"_s)));
-    take(c.Status, textValue(v(u"Status"_s)));
-    take(c.PitStops, int64Value(v(u"PitStops"_s)));
-    take(c.LastPitLap, int64Value(v(u"LastPitLap"_s)));
-    take(c.StartPosition, int64Value(v(u"StartPosition"_s)));
-    take(c.LapsLed, int64Value(v(u"LapsLed"_s)));
-    take(c.GreenFlagStops, int32Value(v(u"GreenFlagStops"_s)));
-    take(c.PushToPassRemaining, int32Value(v(u"PushToPass"_s)));
-    take(c.Tire, textValue(v(u"TireType"_s)));
+    takeSessionField(c.OverallRank, int32Value(v(u"OverallRank"_s)));
+    takeSessionField(c.OverallBestTime, int64Value(v(u"OverallBestTime"_s)));
+    takeSessionField(c.Status, textValue(v(u"Status"_s)));
+    takeSessionField(c.PitStops, int64Value(v(u"PitStops"_s)));
+    takeSessionField(c.LastPitLap, int64Value(v(u"LastPitLap"_s)));
+    takeSessionField(c.StartPosition, int64Value(v(u"StartPosition"_s)));
+    takeSessionField(c.LapsLed, int64Value(v(u"LapsLed"_s)));
+    takeSessionField(c.GreenFlagStops, int32Value(v(u"GreenFlagStops"_s)));
+    takeSessionField(c.PushToPassRemaining, int32Value(v(u"PushToPass"_s)));
+    takeSessionField(c.Tire, textValue(v(u"TireType"_s)));
     readGap(context, c.Diff, v(u"LapsBLeader"_s), v(u"TimeBLeader"_s));
     readGap(context, c.Gap, v(u"LapsBPrec"_s), v(u"TimeBPrec"_s));
     c.QLapTimes.setLength(5);
-    take(c.QualifyingPosition, int32Value(v(u"QRank"_s)));
+    takeSessionField(c.QualifyingPosition, int32Value(v(u"QRank"_s)));
     const QString lapColumns[] = {u"WUTime"_s, u"L1Time"_s, u"L2Time"_s, u"L3Time"_s, u"L4Time"_s};
     for (int i = 0; i < 5; ++i)
-        take(c.QLapTimes[i].LapTime, int64Value(v(lapColumns[i])));
-    take(c.QTotalTime, int32Value(v(u"QTime"_s)));
-    take(c.QLaps, int32Value(v(u"QLaps"_s)));
+        takeSessionField(c.QLapTimes[i].LapTime, int64Value(v(lapColumns[i])));
+    takeSessionField(c.QTotalTime, int32Value(v(u"QTime"_s)));
+    takeSessionField(c.QLaps, int32Value(v(u"QLaps"_s)));
     if (const std::optional<int64_t> status = int64Value(v(u"QStatus"_s)))
         c.QStatus = RestoredQualifyingStatus(*status);
 
@@ -303,18 +303,18 @@ void readStints(RestoreContext &context, int32_t carIndex)
     };
     for (qsizetype k = 0; k < count; ++k) {
         TStint &stint = car.Stints[k];
-        take(stint.SessionCode, textValue(v(k, u"SessionCode"_s)));
-        take(stint.Number, textValue(v(k, u"Number"_s)));
-        take(stint.TransponderID, int32Value(v(k, u"TransponderID"_s)));
-        take(stint.DriverName, textValue(v(k, u"DriverName"_s)));
-        take(stint.StartLap, int32Value(v(k, u"StartLap"_s)));
-        take(stint.EndLap, int32Value(v(k, u"EndLap"_s)));
-        take(stint.StartTime, int32Value(v(k, u"StartTime"_s)));
-        take(stint.EndTime, int32Value(v(k, u"EndTime"_s)));
-        take(stint.StartTOD, doubleValue(optional(k, u"StartTOD"_s)));
-        take(stint.EndTOD, doubleValue(optional(k, u"EndTOD"_s)));
-        take(stint.StartRank, int32Value(optional(k, u"StartRank"_s)));
-        take(stint.EndRank, int32Value(optional(k, u"EndRank"_s)));
+        takeSessionField(stint.SessionCode, textValue(v(k, u"SessionCode"_s)));
+        takeSessionField(stint.Number, textValue(v(k, u"Number"_s)));
+        takeSessionField(stint.TransponderID, int32Value(v(k, u"TransponderID"_s)));
+        takeSessionField(stint.DriverName, textValue(v(k, u"DriverName"_s)));
+        takeSessionField(stint.StartLap, int32Value(v(k, u"StartLap"_s)));
+        takeSessionField(stint.EndLap, int32Value(v(k, u"EndLap"_s)));
+        takeSessionField(stint.StartTime, int32Value(v(k, u"StartTime"_s)));
+        takeSessionField(stint.EndTime, int32Value(v(k, u"EndTime"_s)));
+        takeSessionField(stint.StartTOD, doubleValue(optional(k, u"StartTOD"_s)));
+        takeSessionField(stint.EndTOD, doubleValue(optional(k, u"EndTOD"_s)));
+        takeSessionField(stint.StartRank, int32Value(optional(k, u"StartRank"_s)));
+        takeSessionField(stint.EndRank, int32Value(optional(k, u"EndRank"_s)));
         stint.StopTime = stint.EndTime > stint.StartTime ? stint.EndTime - stint.StartTime : 0;
     }
 }

@@ -43,7 +43,7 @@ Columns flagColumns(const FlagTimesRow &row)
     return columns;
 }
 
-void run(QSqlQuery &query, const QString &statement, const std::vector<QVariant> &values)
+void runWrite(QSqlQuery &query, const QString &statement, const std::vector<QVariant> &values)
 {
     if (!query.prepare(statement))
         throw DatabaseError(query.lastError().text().toStdString());
@@ -64,7 +64,7 @@ void insert(const QSqlDatabase &db, const QString &table, const Columns &columns
         values.push_back(value);
     }
     QSqlQuery query(db);
-    run(query,
+    runWrite(query,
         u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
             QuoteSqlIdentifier(table), names.join(u", "_s), marks.join(u", "_s)),
         values);
@@ -83,7 +83,7 @@ void update(const QSqlDatabase &db, const QString &table, const Columns &columns
     }
     values.emplace_back(idx);
     QSqlQuery query(db);
-    run(query,
+    runWrite(query,
         u"UPDATE %1 SET %2 WHERE \"IDX\" = ?"_s.arg(QuoteSqlIdentifier(table), sets.join(u", "_s)),
         values);
 }
@@ -93,7 +93,7 @@ qint64 findRow(
     const QSqlDatabase &db, const QString &statement, const std::vector<QVariant> &values)
 {
     QSqlQuery query(db);
-    run(query, statement, values);
+    runWrite(query, statement, values);
     if (query.next() && !query.value(0).isNull())
         return query.value(0).toLongLong();
     return -1;

@@ -26,22 +26,21 @@ void fillBox(QPainter &painter, const QRect &box, TColor color)
     painter.restore();
 }
 
-// Texts are placed by their top-left corner, as the layout measured them.
-void drawTextAt(QPainter &painter, const QPoint &topLeft, const QString &text)
-{
-    const QFontMetrics metrics(painter.font());
-    painter.drawText(QPointF(topLeft) + QPointF(0, metrics.ascent()), text);
-}
-
 void drawRightAligned(QPainter &painter, int right, int top, const QString &text)
 {
     if (text.isEmpty())
         return;
     const QFontMetrics metrics(painter.font());
-    drawTextAt(painter, QPoint(right - metrics.horizontalAdvance(text), top), text);
+    DrawTextAt(painter, QPoint(right - metrics.horizontalAdvance(text), top), text);
 }
 
 } // namespace
+
+void DrawTextAt(QPainter &painter, const QPoint &topLeft, const QString &text)
+{
+    const QFontMetrics metrics(painter.font());
+    painter.drawText(QPointF(topLeft) + QPointF(0, metrics.ascent()), text);
+}
 
 void PaintSectionLabels(QPainter &painter, const std::vector<SectionLabelDrawing> &labels,
     TColor leaderColor, const QFont &font)
@@ -61,9 +60,9 @@ void PaintSectionLabels(QPainter &painter, const std::vector<SectionLabelDrawing
             continue;
         painter.setRenderHint(QPainter::TextAntialiasing, true);
         painter.setPen(toQColor(label.textColor));
-        drawTextAt(painter, label.textAt, label.labelText);
+        DrawTextAt(painter, label.textAt, label.labelText);
         if (!label.deltaText.isEmpty())
-            drawTextAt(painter, label.deltaAt, label.deltaText);
+            DrawTextAt(painter, label.deltaAt, label.deltaText);
     }
     painter.restore();
 }
@@ -78,7 +77,7 @@ void PaintAnalysisTables(
         for (const AnalysisTableRow &row : table.rows) {
             fillBox(painter, row.rect, row.color);
             painter.setPen(toQColor(row.textColor));
-            drawTextAt(painter, row.rect.topLeft(), row.name);
+            DrawTextAt(painter, row.rect.topLeft(), row.name);
             drawRightAligned(painter, row.rankRight, row.rect.top(), row.rank);
             drawRightAligned(painter, row.valueRight, row.rect.top(), row.value);
         }

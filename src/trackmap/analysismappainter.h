@@ -8,6 +8,8 @@
 #include <vector>
 
 class QPainter;
+class QPoint;
+class QString;
 
 namespace vantrel {
 
@@ -18,6 +20,9 @@ namespace vantrel {
 // Analysis label boxes and table rows are filled at this alpha, replacing what lies below them,
 // so the map shows through the boxes the same on every pass.
 constexpr int AnalysisBoxAlpha = 128;
+
+// Draws a text by its top-left corner, as the map layouts measure texts.
+void DrawTextAt(QPainter &painter, const QPoint &topLeft, const QString &text);
 
 // The label boxes, texts and leader lines (in leaderColor) of section and trap labels.
 void PaintSectionLabels(QPainter &painter, const std::vector<SectionLabelDrawing> &labels,

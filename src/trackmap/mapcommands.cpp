@@ -38,7 +38,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr int DefaultRefreshInterval = 100; // ms
 // A background image is decoded only up to this many megabytes of pixels.
 constexpr int MaxBackgroundPixelMegabytes = 256;
 

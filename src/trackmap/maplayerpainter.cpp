@@ -22,13 +22,6 @@ QPolygonF polygonOf(const std::vector<QPoint> &points)
     return polygon;
 }
 
-// Texts are placed by their top-left corner, as the layer measured them.
-void drawTextAt(QPainter &painter, const QPoint &topLeft, const QString &text)
-{
-    const QFontMetrics metrics(painter.font());
-    painter.drawText(QPointF(topLeft) + QPointF(0, metrics.ascent()), text);
-}
-
 } // namespace
 
 const QFont &MapLayerFonts::font(MapFontRole role, int32_t customLabel) const
@@ -79,7 +72,7 @@ void PaintMapLayer(QPainter &painter, const MapLayer &layer, const MapLayerFonts
             continue;
         painter.setFont(fonts.map);
         painter.setPen(toQColor(tag.textColor));
-        drawTextAt(painter, tag.box.topLeft(), tag.text);
+        DrawTextAt(painter, tag.box.topLeft(), tag.text);
     }
     // The analysis boxes sit on the bands and under the marks and texts.
     PaintAnalysisLayer(painter, layer, fonts.map);
@@ -98,7 +91,7 @@ void PaintMapLayer(QPainter &painter, const MapLayer &layer, const MapLayerFonts
     for (const MapText &text : layer.texts) {
         painter.setFont(fonts.font(text.font, text.customLabel));
         painter.setPen(toQColor(text.color));
-        drawTextAt(painter, text.topLeft, text.text);
+        DrawTextAt(painter, text.topLeft, text.text);
     }
     painter.restore();
 }

@@ -31,7 +31,6 @@ namespace {
 
 // Room kept below the fitted track for the texts along the map's lower edge, as the window's
 // own fit keeps it.
-constexpr int BottomTextRoom = 20;
 
 MapDragModifiers dragModifiers(Qt::KeyboardModifiers shift, bool autoResize)
 {

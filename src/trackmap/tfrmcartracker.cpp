@@ -39,7 +39,6 @@ constexpr int DefaultRefreshInterval = 100; // ms
 constexpr int FormWidth = 933;
 constexpr int FormHeight = 413;
 // Room kept below the fitted track for the texts along the map's lower edge.
-constexpr int BottomTextRoom = 20;
 // A background image is decoded only up to this many megabytes of pixels.
 constexpr int MaxBackgroundImageMegabytes = 256;
 

@@ -82,6 +82,9 @@ class TfrmCarTracker : public QWidget
 public:
     enum class Kind { Primary, Analysis, Numbered };
 
+    // Pixels kept free under the map for its caption line.
+    static constexpr int BottomTextRoom = 20;
+
     TfrmCarTracker(Kind kind, MapWindowServices services, QWidget *parent = nullptr);
     ~TfrmCarTracker() override;
 

@@ -43,9 +43,9 @@ namespace vantrel {
 
 namespace {
 
-const QString SettingsSection = u"F3"_s;
+const QString F3Section = u"F3"_s;
 
-struct MenuItem
+struct F3MenuItem
 {
     const char16_t *name;
     const char16_t *caption; // empty: a separator
@@ -56,7 +56,7 @@ struct MenuItem
 
 // The popup menu in its order; the object names are the keys of the saved checks. The section
 // and class submenus are filled in apart.
-constexpr MenuItem MenuItems[] = {
+constexpr F3MenuItem F3MenuItems[] = {
     {u"mnuSectionAnalysis", u"Section Analysis", u"", true, false},
     {u"mnuSelectSection", u"Select Section", u"", false, false},
     {u"N1", u"", u"", false, false},
@@ -94,12 +94,12 @@ constexpr MenuItem MenuItems[] = {
 };
 
 // The option items whose change recomputes the grid through toggleMenuItem.
-constexpr const char16_t *ToggleItems[] = {u"mnuSectionAnalysis", u"mnuShowAll",
+constexpr const char16_t *F3ToggleItems[] = {u"mnuSectionAnalysis", u"mnuShowAll",
     u"mnuExcludeOtherClasses", u"mnuSortByLapTimes", u"mnuVsLaps", u"mnuTOD", u"mnuShowSpeed",
     u"mnuShowAverages", u"mnuTowFilter", u"mnuHighlightTow", u"mnuHighlightP2PLaps",
     u"mnuStintAverages", u"mnusnn", u"mnuCarColorRows", u"mnuAutoSize"};
 
-std::function<void()> &setupTabHook()
+std::function<void()> &f3SetupTabHook()
 {
     static std::function<void()> hook;
     return hook;
@@ -205,7 +205,7 @@ void TF3::buildMenu()
 {
     m_menu = new QMenu(this);
     m_menu->setObjectName(u"ppmMenu"_s);
-    for (const MenuItem &entry : MenuItems) {
+    for (const F3MenuItem &entry : F3MenuItems) {
         const QString name = QString::fromUtf16(entry.name);
         const QString caption = QString::fromUtf16(entry.caption);
         QAction *action = nullptr;
@@ -242,7 +242,7 @@ void TF3::buildMenu()
 
 void TF3::connectMenu()
 {
-    for (const char16_t *name : ToggleItems) {
+    for (const char16_t *name : F3ToggleItems) {
         QAction *action = item(QString::fromUtf16(name));
         connect(action, &QAction::triggered, this, [this, action] { toggleMenuItem(action); });
     }
@@ -367,8 +367,8 @@ void TF3::toggleMenuItem(QAction *sender)
         ppmMenuPopup();
     AverageTimes.clear();
     FormShow(sender);
-    if (setupTabHook())
-        setupTabHook()();
+    if (f3SetupTabHook())
+        f3SetupTabHook()();
 }
 
 void TF3::FormShow(QObject *sender)
@@ -498,7 +498,7 @@ void TF3::LoadLayout(const QString &fileName, const IniFile *ini)
         own.emplace(fileName.isEmpty() ? m_main.ProgramSettingsFileName() : fileName);
         ini = &*own;
     }
-    const QString &s = SettingsSection;
+    const QString &s = F3Section;
     if (!docked()) {
         setGeometry(ini->readInteger(s, u"Left"_s, 0), ini->readInteger(s, u"Top"_s, 0),
             ini->readInteger(s, u"Width"_s, width()), ini->readInteger(s, u"Height"_s, height()));
@@ -536,7 +536,7 @@ void TF3::SaveLayout(const QString &fileName, IniFile *ini)
         own.emplace(fileName.isEmpty() ? m_main.ProgramSettingsFileName() : fileName);
         ini = &*own;
     }
-    const QString &s = SettingsSection;
+    const QString &s = F3Section;
     SaveMenuChecksToIniFile(m_menu, *ini, s);
     if (docked()) {
         ini->writeBool(s, u"Docked"_s, true);
@@ -580,7 +580,7 @@ void TF3::mnuCloseClick()
 
 void TF3::setSetupTabHook(std::function<void()> hook)
 {
-    setupTabHook() = std::move(hook);
+    f3SetupTabHook() = std::move(hook);
 }
 
 void TF3::showEvent(QShowEvent *event)

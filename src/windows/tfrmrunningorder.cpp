@@ -128,7 +128,7 @@ constexpr std::pair<const char16_t *, const char16_t *> FrameItems[] = {
 };
 
 // The items whose click runs toggleMenuItem.
-constexpr const char16_t *ToggleItems[] = {u"mnuBlendLine", u"mnuRestart", u"mnuStartGrid",
+constexpr const char16_t *RunningOrderToggleItems[] = {u"mnuBlendLine", u"mnuRestart", u"mnuStartGrid",
     u"mnuShowDetails", u"mnuGap2Us", u"mnuShowDriver", u"mnuHighlightLeadLap",
     u"mnuHighlightPassAround", u"mnuLapDownAFTERCaution", u"mnuLiveRank", u"mnuShadedRows",
     u"mnuHideInactive", u"mnuExcludeOtherClasses", u"mnuIncludeClassLeaders", u"mnuAllClasses",
@@ -277,7 +277,7 @@ void TfrmRunningOrder::buildMenu()
     item(u"mnuLapDownAFTERCaution"_s)->setEnabled(false);
     connect(menu, &QMenu::aboutToShow, this, [this] { item(u"mnuClasses"_s)->setVisible(false); });
 
-    for (const char16_t *name : ToggleItems) {
+    for (const char16_t *name : RunningOrderToggleItems) {
         QAction *action = item(QString::fromUtf16(name));
         connect(action, &QAction::triggered, this, [this, action] { toggleMenuItem(action); });
     }

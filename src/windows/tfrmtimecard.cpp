@@ -55,9 +55,9 @@ namespace vantrel {
 
 namespace {
 
-const QString SettingsSection = u"F6"_s;
+const QString TimeCardSection = u"F6"_s;
 
-struct MenuItem
+struct TimeCardMenuItem
 {
     const char16_t *name;
     const char16_t *caption; // empty: a separator
@@ -66,7 +66,7 @@ struct MenuItem
 };
 
 // The popup menu in its order; the object names are the keys of the saved checks.
-constexpr MenuItem MenuItems[] = {
+constexpr TimeCardMenuItem TimeCardMenuItems[] = {
     {u"mnuRefresh", u"Refresh", u"F6", false},
     {u"mnuUpdateCarList", u"Update Car List", u"", false},
     {u"mnuPrint", u"Print", u"Ctrl+P", false},
@@ -119,7 +119,7 @@ constexpr const char16_t *ColumnItems[]
     = {u"mnuTrackSections", u"mnuTrackTrapSections", u"mnuPitSections", u"mnuLogicalSections",
         u"mnuIntermediateSections", u"mnuCustomSections", u"mnuWeather", u"mnuEngine", u"mnuTeam"};
 
-std::function<void()> &setupTabHook()
+std::function<void()> &timeCardSetupTabHook()
 {
     static std::function<void()> hook;
     return hook;
@@ -191,7 +191,7 @@ void TfrmTimeCard::buildMenu()
 {
     m_menu = new QMenu(this);
     m_menu->setObjectName(u"ppmMenu"_s);
-    for (const MenuItem &entry : MenuItems) {
+    for (const TimeCardMenuItem &entry : TimeCardMenuItems) {
         const QString name = QString::fromUtf16(entry.name);
         QAction *action = QString::fromUtf16(entry.caption).isEmpty()
             ? m_menu->addSeparator()
@@ -606,8 +606,8 @@ void TfrmTimeCard::UpdateMenuItem(QAction *)
     dropWorkTable();
     FormShow(item(u"mnuRefresh"_s));
     update();
-    if (setupTabHook())
-        setupTabHook()();
+    if (timeCardSetupTabHook())
+        timeCardSetupTabHook()();
 }
 
 void TfrmTimeCard::dropWorkTable()
@@ -640,13 +640,13 @@ void TfrmTimeCard::LoadLayout(const QString &fileName, const IniFile *ini)
         setGeometry(place.Left, place.Top, place.Width, place.Height);
 
     QFont font = m_grid->font();
-    font.setFamily(ini->readString(SettingsSection, u"Font"_s, font.family()));
-    font.setPointSize(ini->readInteger(SettingsSection, u"FontSize"_s, font.pointSize()));
+    font.setFamily(ini->readString(TimeCardSection, u"Font"_s, font.family()));
+    font.setPointSize(ini->readInteger(TimeCardSection, u"FontSize"_s, font.pointSize()));
     setFont(font);
     m_grid->setFont(font);
     QPalette palette = m_grid->palette();
     const TColor fontColor = TColor(ini->readInteger(
-        SettingsSection, u"FontColor"_s, int32_t(fromQColor(palette.color(QPalette::Text)))));
+        TimeCardSection, u"FontColor"_s, int32_t(fromQColor(palette.color(QPalette::Text)))));
     palette.setColor(QPalette::Text, toQColor(fontColor));
     m_grid->setPalette(palette);
 
@@ -690,15 +690,15 @@ void TfrmTimeCard::SaveLayout(const QString &fileName, IniFile *ini)
             ini->writeString(section, u"DockSite"_s, DockSiteName(site));
     } else {
         ini->writeBool(section, u"Docked"_s, false);
-        ini->writeInteger(SettingsSection, u"Left"_s, x());
-        ini->writeInteger(SettingsSection, u"Top"_s, y());
-        ini->writeInteger(SettingsSection, u"Width"_s, width());
-        ini->writeInteger(SettingsSection, u"Height"_s, height());
+        ini->writeInteger(TimeCardSection, u"Left"_s, x());
+        ini->writeInteger(TimeCardSection, u"Top"_s, y());
+        ini->writeInteger(TimeCardSection, u"Width"_s, width());
+        ini->writeInteger(TimeCardSection, u"Height"_s, height());
     }
-    ini->writeBool(SettingsSection, u"Visible"_s, isVisible());
-    ini->writeString(SettingsSection, u"Font"_s, font().family());
-    ini->writeInteger(SettingsSection, u"FontSize"_s, font().pointSize());
-    ini->writeInteger(SettingsSection, u"FontColor"_s,
+    ini->writeBool(TimeCardSection, u"Visible"_s, isVisible());
+    ini->writeString(TimeCardSection, u"Font"_s, font().family());
+    ini->writeInteger(TimeCardSection, u"FontSize"_s, font().pointSize());
+    ini->writeInteger(TimeCardSection, u"FontColor"_s,
         int32_t(fromQColor(m_grid->palette().color(QPalette::Text))));
     SaveMenuChecksToIniFile(m_menu, *ini, section);
     if (own)
@@ -857,7 +857,7 @@ void TfrmTimeCard::mnuCloseClick()
 
 void TfrmTimeCard::setSetupTabHook(std::function<void()> hook)
 {
-    setupTabHook() = std::move(hook);
+    timeCardSetupTabHook() = std::move(hook);
 }
 
 void TfrmTimeCard::showEvent(QShowEvent *event)
