@@ -19,6 +19,7 @@
 #include "trackmap/flagpictures.h"
 #include "trackmap/tfrmlegend.h"
 #include "trackmap/trackmapwindows.h"
+#include "windows/tf1.h"
 #include "windows/tf3.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
@@ -94,6 +95,7 @@ int main(int argc, char *argv[])
         hooks.updateScoreboard = &vantrel::UpdateResultsGrid;
         hooks.refreshLiveSections = &vantrel::UpdateLiveSectionsGrid;
         hooks.refreshAnalysisWindows = &vantrel::RefreshAnalysisWindows;
+        hooks.refillSplitGrids = &vantrel::RefillSplitGrids;
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
         hooks.freezeColumns = &vantrel::SetFrozenColumns;
         hooks.trackMapValidated = &vantrel::TrackMapsValidated;
@@ -109,6 +111,7 @@ int main(int argc, char *argv[])
         registerWindows(registry, frmMain);
         vantrel::AttachTimeCards(frmMain, registry);
         vantrel::AttachLapTimes(frmMain, registry);
+        vantrel::AttachFastestSplits(frmMain, registry);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
         vantrel::InstallLiveSectionsGrid(frmMain);

@@ -509,6 +509,8 @@ void MainFrameCommands::setCompetitorCheckmark(int column, int row)
             m_window.session().folders().dataFolder);
     }
     runUpdateScoreboard();
+    if (m_window.hooks().refillSplitGrids)
+        m_window.hooks().refillSplitGrids(m_window);
 }
 
 void MainFrameCommands::SelectAllResults()
