@@ -24,7 +24,8 @@ constexpr double HourMs = 3600000.0;
 
 QString fixed(double value, int32_t decimals)
 {
-    return FixedSecondsText(value, 15, std::max(decimals, 0));
+    // Adding 0 turns a negated zero delta (the reference car's own) into a plain zero.
+    return FixedSecondsText(value + 0.0, 15, std::max(decimals, 0));
 }
 
 void put(CellTable &cells, int32_t row, int32_t column, const QString &text)
