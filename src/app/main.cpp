@@ -6,6 +6,7 @@
 #include "platform/datafolder.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
+#include "shell/checkmarkrefill.h"
 #include "shell/displaytemplates.h"
 #include "shell/dockhost.h"
 #include "shell/helpcommands.h"
@@ -95,7 +96,6 @@ int main(int argc, char *argv[])
         hooks.updateScoreboard = &vantrel::UpdateResultsGrid;
         hooks.refreshLiveSections = &vantrel::UpdateLiveSectionsGrid;
         hooks.refreshAnalysisWindows = &vantrel::RefreshAnalysisWindows;
-        hooks.refillSplitGrids = &vantrel::RefillSplitGrids;
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
         hooks.freezeColumns = &vantrel::SetFrozenColumns;
         hooks.trackMapValidated = &vantrel::TrackMapsValidated;
@@ -112,6 +112,7 @@ int main(int argc, char *argv[])
         vantrel::AttachTimeCards(frmMain, registry);
         vantrel::AttachLapTimes(frmMain, registry);
         vantrel::AttachFastestSplits(frmMain, registry);
+        vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
         vantrel::InstallLiveSectionsGrid(frmMain);

@@ -10,6 +10,7 @@
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
 #include "shell/carselection.h"
+#include "shell/checkmarkrefill.h"
 #include "shell/colourscheme.h"
 #include "shell/gridcopy.h"
 #include "shell/livesectionslayout.h"
@@ -509,8 +510,7 @@ void MainFrameCommands::setCompetitorCheckmark(int column, int row)
             m_window.session().folders().dataFolder);
     }
     runUpdateScoreboard();
-    if (m_window.hooks().refillSplitGrids)
-        m_window.hooks().refillSplitGrids(m_window);
+    RefillAfterCheckmark(m_window);
 }
 
 void MainFrameCommands::SelectAllResults()

@@ -71,9 +71,6 @@ struct MainWindowHooks
     std::function<void(TfrmMain &)> refreshLiveSections;
     // The analysis windows' step: each one a completed lap marked stale recomputes when on screen.
     std::function<void(TfrmMain &)> refreshAnalysisWindows;
-    // A car's check mark changed: the split grids that show fill again from their tables,
-    // without a new computation.
-    std::function<void(TfrmMain &)> refillSplitGrids;
     // Keeps the first count columns of a grid in place while the rest scrolls sideways.
     std::function<void(QTableView *, int count)> freezeColumns;
     // The race-information bridge's client socket is connected (no reconnection then).

@@ -7,6 +7,7 @@
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
+#include "shell/checkmarkrefill.h"
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -57,13 +58,13 @@ protected:
         const ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
         MainWindowHooks hooks;
         hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
-        hooks.refillSplitGrids = &RefillSplitGrids;
         m_window = std::make_unique<TfrmMain>(env, hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
         WindowRegistry registry;
         m_cards = AttachTimeCards(*m_window, registry);
         AttachFastestSplits(*m_window, registry);
         test::ShowWithStartupWindows(*m_window, registry);
+        SetCheckmarkRefill(&RefillSplitGrids);
         f1 = qobject_cast<TF1 *>(m_window->startupWindow(u"F1"_s));
         ASSERT_NE(f1, nullptr);
     }
@@ -72,6 +73,7 @@ protected:
     {
         m_window->close();
         m_window.reset();
+        SetCheckmarkRefill({});
         SetQuestionHandler({});
         SetUserMessageHandler({});
         SetTextPromptHandler({});
@@ -207,7 +209,7 @@ TEST_F(FastestSplitsWindow, SplitRefreshMarksStaleAndTheDisplayRefreshRecomputes
         ApplyViewSwitch(model());
     }
     m_window->settings().TeamCars = u"12"_s;
-    m_window->hooks().refillSplitGrids(*m_window);
+    RefillAfterCheckmark(*m_window);
     EXPECT_EQ(text(0, S1), u"29.000"_s);
     EXPECT_EQ(f1->gridModel()->cells().at(0, 2).Style.Background,
         m_window->settings().Colors.TeamCar);
