@@ -8,9 +8,12 @@
 //                                     read from the session database
 //   BM_FastestSplitsDatabase/<laps>   Use Database: every car and driver of the database with
 //                                     its best green section times
+//   BM_FastestSplitsGrid/<laps>       the window's fill of the live table: every cell's text and
+//                                     style with the heat map on (goal: under 5 ms)
 
 #include "replayedrace.h"
 
+#include "analysis/splitanalysis/fastestsplitsgrid.h"
 #include "analysis/splitanalysis/splitanalysis.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
@@ -76,10 +79,44 @@ void BM_FastestSplitsDatabase(benchmark::State &state)
     runSplits(state, checks, 0);
 }
 
+void BM_FastestSplitsGrid(benchmark::State &state)
+{
+    ReplayedRace race(int32_t(state.range(0)));
+    FeedInput &input = race.session->input();
+    const SessionModel &model = race.session->model();
+    const QSqlDatabase db = race.session->database().connection();
+
+    FastestSplitsChecks checks;
+    checks.ShowAll = true;
+    checks.Reference = SplitsReference::P1;
+    FastestSplitsState window;
+    FastestSplitsTable table;
+    FastestSplitsGridOptions options;
+    options.HeatMap = true;
+    options.Reference = checks.Reference;
+    options.HeatMapBands = DefaultHeatMap();
+    options.Grid.TeamCarNumbers = u"12,7"_s;
+    {
+        const QMutexLocker lock(&input.InputLock);
+        ComputeFastestSplits(model, db, checks, window, table, true);
+    }
+    const FastestSplitsLayout layout {
+        window.Header, window.FirstSectionColumn, window.ColumnsPerSection, false};
+    const std::vector<int32_t> order
+        = OrderFastestSplits(table, u"Rank"_s).value_or(std::vector<int32_t> {});
+    for (auto _ : state) {
+        const QMutexLocker lock(&input.InputLock);
+        benchmark::DoNotOptimize(FastestSplitsCells(model, table, order, layout, options));
+    }
+    state.counters["rows"] = double(table.Rows.size());
+    state.counters["columns"] = double(layout.Header.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_FastestSplitsLive)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FastestSplitsAverage)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FastestSplitsDatabase)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastestSplitsGrid)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

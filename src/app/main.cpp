@@ -6,6 +6,7 @@
 #include "platform/datafolder.h"
 #include "session/livesession.h"
 #include "shell/alertwindow.h"
+#include "shell/checkmarkrefill.h"
 #include "shell/displaytemplates.h"
 #include "shell/dockhost.h"
 #include "shell/helpcommands.h"
@@ -19,6 +20,7 @@
 #include "trackmap/flagpictures.h"
 #include "trackmap/tfrmlegend.h"
 #include "trackmap/trackmapwindows.h"
+#include "windows/tf1.h"
 #include "windows/tf3.h"
 #include "windows/tfrmrunningorder.h"
 #include "windows/timecardwindows.h"
@@ -111,6 +113,8 @@ int main(int argc, char *argv[])
         vantrel::AttachTimeCards(frmMain, registry);
         vantrel::AttachLapTimes(frmMain, registry);
         vantrel::AttachRunningOrder(frmMain, registry);
+        vantrel::AttachFastestSplits(frmMain, registry);
+        vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
         vantrel::InstallLiveSectionsGrid(frmMain);

@@ -11,6 +11,7 @@
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
 #include "shell/carselection.h"
+#include "shell/checkmarkrefill.h"
 #include "shell/colourscheme.h"
 #include "shell/gridcopy.h"
 #include "shell/livesectionslayout.h"
@@ -510,6 +511,7 @@ void MainFrameCommands::setCompetitorCheckmark(int column, int row)
             m_window.session().folders().dataFolder);
     }
     runUpdateScoreboard();
+    RefillAfterCheckmark(m_window);
 }
 
 void MainFrameCommands::SelectAllResults()

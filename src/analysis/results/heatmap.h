@@ -39,4 +39,18 @@ inline ArrayOfHeatMap DefaultHeatMap()
     };
 }
 
+// The band a share falls into (percent of the reference, positive for a faster car): the last
+// band whose threshold the share exceeds, counting from the second band; the first band takes
+// every share at or below the second threshold. -1 for an empty table. The results grid and the
+// split and best-lap windows colour their cells by it.
+inline int64_t HeatMapBand(const ArrayOfHeatMap &bands, double percent)
+{
+    if (bands.isEmpty())
+        return -1;
+    int64_t i = 0;
+    while (i + 1 < bands.length() && percent > bands[i + 1].Threshold)
+        ++i;
+    return i;
+}
+
 } // namespace vantrel

@@ -554,10 +554,7 @@ private:
         const double referenceSeconds = double(reference) / double(timeUnit) / 1000.0;
         const double ownSeconds = double(own) / double(timeUnit) / 1000.0;
         const double percent = (referenceSeconds - ownSeconds) / referenceSeconds * 100.0;
-        int64_t i = 0;
-        while (i + 1 < scale.length() && percent > scale[i + 1].Threshold)
-            ++i;
-        return scale[i].Color;
+        return scale[HeatMapBand(scale, percent)].Color;
     }
 
     // A car that has not come round within its last lap time is overdue, and more so at one and
