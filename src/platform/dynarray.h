@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -58,18 +57,11 @@ public:
             m_data.reset();
             return;
         }
-        const auto size = static_cast<size_t>(newLength);
-        if (!m_data) {
+        if (!m_data)
             m_data = std::make_shared<std::vector<T>>();
-        } else if (m_data.use_count() > 1) {
-            // The private copy takes only the elements that stay, into a buffer of the new
-            // size: copying the whole array and then growing it would copy every element twice.
-            auto copy = std::make_shared<std::vector<T>>();
-            copy->reserve(size);
-            copy->assign(m_data->begin(), m_data->begin() + std::min(m_data->size(), size));
-            m_data = std::move(copy);
-        }
-        m_data->resize(size);
+        else if (m_data.use_count() > 1)
+            m_data = std::make_shared<std::vector<T>>(*m_data);
+        m_data->resize(static_cast<size_t>(newLength));
     }
 
     // Appends one element (setLength + 1 and assignment), returns its index.

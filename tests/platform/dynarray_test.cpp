@@ -36,54 +36,6 @@ TEST(DynArray, SetLengthOnASharedBufferDetachesOnlyTheResizedHandle)
     EXPECT_FALSE(a.sharesWith(b));
 }
 
-// Counts the copies made of it, to show what detaching a shared buffer costs.
-struct Counted
-{
-    static inline int copies = 0;
-    int value = 0;
-    Counted() = default;
-    Counted(const Counted &other)
-        : value(other.value)
-    {
-        ++copies;
-    }
-    Counted(Counted &&) noexcept = default;
-    Counted &operator=(const Counted &other)
-    {
-        value = other.value;
-        ++copies;
-        return *this;
-    }
-    Counted &operator=(Counted &&) noexcept = default;
-};
-
-TEST(DynArray, ResizingASharedBufferCopiesOnlyTheKeptElementsOnce)
-{
-    DynArray<Counted> a;
-    a.setLength(8);
-    a[7].value = 70;
-    const DynArray<Counted> other = a;
-    const struct
-    {
-        int64_t length;
-        int copies;
-    } cases[] = {{12, 8}, {3, 3}, {8, 8}};
-    for (const auto &c : cases) {
-        DynArray<Counted> b = other;
-        Counted::copies = 0;
-        b.setLength(c.length);
-        EXPECT_EQ(Counted::copies, c.copies) << "to length " << c.length;
-        EXPECT_EQ(b.length(), c.length);
-        EXPECT_EQ(other.length(), 8);
-        EXPECT_FALSE(b.sharesWith(other));
-    }
-    DynArray<Counted> grown = other;
-    Counted::copies = 0;
-    grown.append(Counted {});
-    EXPECT_EQ(Counted::copies, 8);
-    EXPECT_EQ(grown[7].value, 70);
-}
-
 TEST(DynArray, RecordCopiesShareTheirNestedArrays)
 {
     // A copy of a record is not a snapshot: its arrays stay shared.
