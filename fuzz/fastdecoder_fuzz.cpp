@@ -5,10 +5,14 @@
 //
 // VANTREL_FUZZ_RESET_CHECK=1 also decodes each input in a new session and compares the two
 // sessions' snapshots, and at the end says how many inputs the reset did not decode alone.
+// VANTREL_FUZZ_RESET_CHECK_FOLDER names a folder where each such input is kept beside the two
+// snapshots (reset-<n>.input, .reset, .alone), to look for what the reset left behind.
 
 #include "feedharness.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +45,24 @@ void reportResetCheck()
         check.differing, check.inputs);
 }
 
+void keepDifference(long number, const uint8_t *data, size_t size, const QByteArray &reset,
+    const QByteArray &alone)
+{
+    const QString folder = qEnvironmentVariable("VANTREL_FUZZ_RESET_CHECK_FOLDER");
+    if (folder.isEmpty())
+        return;
+    const QString stem = QDir(folder).filePath(u"reset-%1"_s.arg(number));
+    const auto write = [](const QString &name, const QByteArray &bytes) {
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    };
+    write(stem + u".input"_s,
+        QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    write(stem + u".reset"_s, reset);
+    write(stem + u".alone"_s, alone);
+}
+
 FeedHarness &harness()
 {
     // Never destroyed: libFuzzer ends the process with exit(), after the application object's
@@ -67,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (fresh.snapshot() != session.snapshot()) {
             ++check.differing;
             std::fprintf(stderr, "reset check: an input of %zu bytes decoded differently\n", size);
+            keepDifference(check.differing, data, size, session.snapshot(), fresh.snapshot());
         }
     }
     session.reset();

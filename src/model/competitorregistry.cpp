@@ -250,10 +250,14 @@ int32_t FindOrAddCompetitor(SessionModel &model, const QString &number, int32_t 
         throw FieldFullError("car " + number.left(MaxNameStemLength).toStdString()
             + " not added: the field already holds " + std::to_string(MaxFieldCars) + " cars");
 
-    // Growing the field gives LiveCompetitors a buffer of its own; a live view
-    // must follow it or it would miss the new car until the next view switch.
+    // A live view is a second handle on the field's buffer, and growing a shared buffer copies
+    // every car in it. The view lets go of the buffer for the append, so the field grows in
+    // place, and then follows it again; it would otherwise miss the new car until the next
+    // view switch.
     const bool viewOnLive
         = model.ReplayState.Active == 0 && model.ViewCompetitors.sharesWith(model.LiveCompetitors);
+    if (viewOnLive)
+        model.ViewCompetitors = {};
     const auto index = static_cast<int32_t>(model.LiveCompetitors.append(TCompetitorInfo {}));
     if (viewOnLive)
         model.ViewCompetitors = model.LiveCompetitors;

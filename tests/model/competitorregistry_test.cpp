@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 using namespace vantrel;
 using namespace Qt::StringLiterals;
@@ -122,6 +123,27 @@ TEST_F(Registry, LiveViewFollowsTheGrowingField)
     add(u"2"_s);
     EXPECT_TRUE(m_model.ViewCompetitors.sharesWith(m_model.LiveCompetitors));
     EXPECT_EQ(m_model.ViewCompetitors.length(), 2);
+}
+
+TEST_F(Registry, NewCarsLeaveTheCarsBeforeThemInPlace)
+{
+    // The view on the field must not make every new car copy the whole field: where the
+    // field's buffer has room, the cars already in it stay where they are.
+    int grownInPlace = 0;
+    for (int i = 0; i < 40; ++i) {
+        const std::vector<TCompetitorInfo> &cars = m_model.LiveCompetitors.vector();
+        const bool room = !cars.empty() && cars.capacity() > cars.size();
+        const TCompetitorInfo *first = cars.empty() ? nullptr : &cars.front();
+        ASSERT_EQ(add(QString::number(i)), i);
+        EXPECT_TRUE(m_model.ViewCompetitors.sharesWith(m_model.LiveCompetitors));
+        if (room) {
+            EXPECT_EQ(&car(0), first) << "car " << i;
+            ++grownInPlace;
+        }
+    }
+    EXPECT_GT(grownInPlace, 20);
+    EXPECT_EQ(m_model.ViewCompetitors.length(), 40);
+    EXPECT_EQ(car(39).Number, u"39"_s);
 }
 
 TEST_F(Registry, ProjectedPostPitCarGetsNoSettings)
