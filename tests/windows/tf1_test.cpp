@@ -20,6 +20,7 @@
 #include "windows/windowsupport.h"
 
 #include "../shell/offlinewindow.h"
+#include "mainwindowtest.h"
 #include "support/demorestore.h"
 #include "support/lookimage.h"
 
@@ -46,7 +47,7 @@ constexpr int S2 = 13;
 // The program in a temporary folder, started offline with the fastest-splits window and the time
 // cards attached as the program's main file attaches them. The field: car 12 (P1) and car 7 on a
 // track of two split sections.
-class FastestSplitsWindow : public testing::Test
+class FastestSplitsWindow : public test::MainWindowTest
 {
 protected:
     void SetUp() override
@@ -71,16 +72,9 @@ protected:
 
     void TearDown() override
     {
-        m_window->close();
-        m_window.reset();
+        test::MainWindowTest::TearDown();
         SetCheckmarkRefill({});
-        SetQuestionHandler({});
-        SetUserMessageHandler({});
-        SetTextPromptHandler({});
     }
-
-    ModelLock &lock() { return m_window->session().input().InputLock; }
-    SessionModel &model() { return m_window->session().model(); }
 
     static TSectionData section(const QString &name)
     {
@@ -138,8 +132,6 @@ protected:
         emit f1->grid()->horizontalHeader()->sectionDoubleClicked(column);
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TfrmMain> m_window;
     TimeCardWindows *m_cards = nullptr;
     TF1 *f1 = nullptr;
     QStringList prompts;

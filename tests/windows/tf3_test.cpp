@@ -21,6 +21,7 @@
 #include "windows/windowsupport.h"
 
 #include "../shell/offlinewindow.h"
+#include "mainwindowtest.h"
 #include "support/demorestore.h"
 #include "support/lookimage.h"
 
@@ -55,7 +56,7 @@ namespace {
 // The program in a temporary folder, started offline with the lap-times window attached as the
 // program's main file attaches it. The field: car 12 with laps of 80, 78 (its fast lap), 80 (a
 // pit lap) and 80 s, car 15 with three laps of 81 s.
-class LapTimesWindow : public testing::Test
+class LapTimesWindow : public test::MainWindowTest
 {
 protected:
     void SetUp() override { start({u"-OFFLINE"_s}); }
@@ -87,18 +88,6 @@ protected:
         if (!tableExists(db, u"SessionLog"_s))
             QSqlQuery(db).exec(u"CREATE TABLE SessionLog (Car TEXT)"_s);
     }
-
-    void TearDown() override
-    {
-        m_window->close();
-        m_window.reset();
-        SetQuestionHandler({});
-        SetUserMessageHandler({});
-        SetTextPromptHandler({});
-    }
-
-    ModelLock &lock() { return m_window->session().input().InputLock; }
-    SessionModel &model() { return m_window->session().model(); }
 
     static TCompetitorInfo car(const QString &number, const std::vector<int64_t> &times)
     {
@@ -174,8 +163,6 @@ protected:
         return -1;
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TfrmMain> m_window;
     TF3 *f3 = nullptr;
     QStringList questions;
     QStringList messages;

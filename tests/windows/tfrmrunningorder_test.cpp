@@ -25,6 +25,7 @@
 #include "windows/windowsupport.h"
 
 #include "../shell/offlinewindow.h"
+#include "mainwindowtest.h"
 #include "support/demorestore.h"
 #include "support/lookimage.h"
 
@@ -48,7 +49,7 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-class RunningOrderWindow : public testing::Test
+class RunningOrderWindow : public test::MainWindowTest
 {
 protected:
     void SetUp() override
@@ -73,17 +74,6 @@ protected:
         ASSERT_NE(w, nullptr);
     }
 
-    void TearDown() override
-    {
-        m_window->close();
-        m_window.reset();
-        SetQuestionHandler({});
-        SetUserMessageHandler({});
-        SetTextPromptHandler({});
-    }
-
-    ModelLock &lock() { return m_window->session().input().InputLock; }
-    SessionModel &model() { return m_window->session().model(); }
     QString file(const QString &name) const { return m_dir.filePath(name); }
     QString fieldsFile() const { return RunningOrderFieldsFile(DataFolder()); }
 
@@ -107,8 +97,6 @@ protected:
         w->state().FrozenOrder = order.copy();
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TfrmMain> m_window;
     TfrmRunningOrder *w = nullptr;
     QStringList questions;
     QuestionAnswer answer = QuestionAnswer::Yes;

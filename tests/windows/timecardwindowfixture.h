@@ -21,6 +21,7 @@
 #include "windows/timecardwindows.h"
 
 #include "../shell/offlinewindow.h"
+#include "mainwindowtest.h"
 #include "support/demorestore.h"
 #include "support/eventwait.h"
 #include "support/lookimage.h"
@@ -51,7 +52,7 @@ using namespace Qt::StringLiterals;
 
 // The program in a temporary folder, started offline with the time cards attached as the
 // program's main file attaches them; the field holds cars 12 and 15 with laps of 80 and 81 s.
-class TimeCardWindow : public testing::Test
+class TimeCardWindow : public test::MainWindowTest
 {
 protected:
     void SetUp() override
@@ -66,17 +67,6 @@ protected:
         m_cards = AttachTimeCards(*m_window, registry);
         test::ShowWithStartupWindows(*m_window, registry);
     }
-
-    void TearDown() override
-    {
-        m_window->close();
-        m_window.reset();
-        SetQuestionHandler({});
-        SetUserMessageHandler({});
-    }
-
-    ModelLock &lock() { return m_window->session().input().InputLock; }
-    SessionModel &model() { return m_window->session().model(); }
 
     static TCompetitorInfo car(const QString &number, int laps, int64_t lapTime)
     {
@@ -146,8 +136,6 @@ protected:
         return order;
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<TfrmMain> m_window;
     TimeCardWindows *m_cards = nullptr;
 };
 
