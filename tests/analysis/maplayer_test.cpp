@@ -503,34 +503,6 @@ TEST(MapLayerTimingLines, TextsKeepOutOfTheMarkerBandAndOffEveryMark)
     EXPECT_EQ(again.texts[1].topLeft, first);
 }
 
-// A temperature whose stored place the start/finish mark now runs through (the map was drawn at
-// another size since it was stored) moves clear of it, and the new place is stored.
-TEST(MapLayerTimingLines, AStoredTemperaturePlaceThatIsTakenMovesClear)
-{
-    SessionModel model;
-    model.TrackData.TrackLength = 1;
-    TTimeLine sf = timeLine("SF", 100, false);
-    sf.SensorTime = 46000;
-    sf.SensorValue = 38.4;
-    model.TrackData.TimeLines = {sf};
-    model.ViewSessionInfo.Metric = true;
-    MapLayerOptions o = baseOptions();
-    // Stored so that the text's box starts 20 pixels left of the start/finish mark at x = 0.
-    const QPoint stored = ScreenToMap(o.Transform, QPoint(-20, 60));
-    model.TrackData.TimeLines[0].TempLocation_X = stored.x();
-    model.TrackData.TimeLines[0].TempLocation_Y = stored.y();
-    const MapLayer layer = BuildMapLayer(model, straight(600), {}, o);
-    ASSERT_EQ(layer.texts.size(), 1u);
-    const QRect box(
-        layer.texts[0].topLeft, o.TextExtent(layer.texts[0].text, MapFontRole::Temperature, -1));
-    for (const QLine &mark : layer.startFinish)
-        EXPECT_FALSE(box.intersects(QRect(mark.p1(), mark.p2()).normalized()));
-    const QPoint now(model.TrackData.TimeLines[0].TempLocation_X,
-        model.TrackData.TimeLines[0].TempLocation_Y);
-    EXPECT_NE(now, stored);
-    EXPECT_EQ(MapPointToScreen(o.Transform, now) - QPoint(0, 5), layer.texts[0].topLeft);
-}
-
 TEST(MapLayerTimingLines, TemperatureTextsFollowTheUnits)
 {
     EXPECT_EQ(TrackTemperatureText(21.5, true), u"21.5\u00B0C"_s);

@@ -483,11 +483,10 @@ void LayerBuilder::timingLineTexts(int64_t index, QPoint e1, QPoint e2)
                                                QPoint(line.TempLocation_X, line.TempLocation_Y))
                         + area - raise
                                          : e1 + area - raise;
-            // A label not placed yet, or whose place is taken now (a mark, a band, another
-            // label: the map was drawn at another size since), takes the free spot nearest; that
-            // spot is stored, so the mouse finds the label where it is drawn.
-            const QPoint topLeft = freePlace(QRect(wanted, size));
-            if (!placed || topLeft != wanted) {
+            // A label not placed yet takes the free spot nearest; that spot is stored, so the
+            // mouse finds the label where it is drawn. A stored place (the user's drag) stays.
+            const QPoint topLeft = placed ? wanted : freePlace(QRect(wanted, size));
+            if (!placed) {
                 const QPoint stored = ScreenToMap(m_options.Transform, topLeft - area + raise);
                 SetTimeLineLabelPlace(m_model, index, stored.x(), stored.y());
             }

@@ -260,8 +260,8 @@ QPoint FreeLabelPlace(
     const QRect &box, const MapTakenSpace &taken, const QRect &area, int32_t owner = -1);
 
 // Builds the layer. The caller holds InputLock. Model writes: a TimeUnit
-// below 1 of the view becomes 1; a shown temperature label without a place, or
-// whose place is taken (see MapTakenSpace), gets a free one; with Trap Speeds a trap section without one, get their place; Compare
+// below 1 of the view becomes 1; a shown temperature label without a place gets
+// a free one (see MapTakenSpace); with Trap Speeds a trap section without one, get their place; Compare
 // 2 Laps and the analysis types rank the sections; the analysis labels store
 // the map places of new labels (and the summary the distances of a section
 // without a known end). Nothing is built when screenTrack is empty.
