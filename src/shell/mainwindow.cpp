@@ -206,6 +206,7 @@ void TfrmMain::registerVersion()
     ini.writeString(u"Application"_s, u"Version"_s, m_versionText);
     ini.updateFile();
     RestoreFormLayout(m_layout, ini, true);
+    placeOnScreen(ini);
     readQRankLap(ini);
 
     applyStyle(item(u"mnuDarkTheme"_s)->isChecked());
@@ -215,6 +216,15 @@ void TfrmMain::registerVersion()
     }
     setCaption(
         u"ThreadID:"_s + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId())));
+}
+
+void TfrmMain::placeOnScreen(const IniFile &ini)
+{
+    // Without a saved place the window opens in the middle of the primary screen, its title bar
+    // on the screen.
+    const QString section = m_layout.windowName();
+    PlaceMainWindow(
+        this, !ini.valueExists(section, u"Left"_s) || !ini.valueExists(section, u"Top"_s));
 }
 
 void TfrmMain::readQRankLap(const IniFile &ini)
@@ -419,6 +429,7 @@ void TfrmMain::InitForm(QObject *sender)
     IniFile ini(settingsFile);
     ini.writeString(u"Application"_s, u"Version"_s, m_versionText);
     RestoreFormLayout(m_layout, ini, true);
+    placeOnScreen(ini);
     readQRankLap(ini);
 
     if (!m_menus->checkedSessionType() && m_hooks.loadTemplate)

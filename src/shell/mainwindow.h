@@ -163,6 +163,7 @@ private:
     void applyStyle(bool dark);
     void applyProgramSettings();
     void readQRankLap(const IniFile &ini);
+    void placeOnScreen(const IniFile &ini);
     void openSessionDatabase(const IniFile &ini);
     void showStartupBanner();
     void reportUpdate(const UpdateNotice &notice);

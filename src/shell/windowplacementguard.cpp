@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMargins>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <vector>
@@ -49,7 +50,49 @@ QMargins frameMargins(const QWidget *window, const QWidget *mainWindow)
     return {};
 }
 
+std::vector<QRect> workAreas()
+{
+    std::vector<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.push_back(screen->availableGeometry());
+    return screens;
+}
+
 } // namespace
+
+void PlaceMainWindow(QWidget *mainWindow, bool firstShow)
+{
+    if (!mainWindow || !mainWindow->isWindow()
+        || (mainWindow->windowState()
+            & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return;
+    QMargins margins;
+    if (!(mainWindow->windowFlags() & Qt::FramelessWindowHint)) {
+        const QRect frame = mainWindow->frameGeometry();
+        const QRect client = mainWindow->geometry();
+        // Not framed yet: the title bar the style would draw stands in for the window manager's.
+        margins = frame != client
+            ? QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                  frame.right() - client.right(), frame.bottom() - client.bottom())
+            : QMargins(0, mainWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+    }
+    const QRect frame = mainWindow->geometry().marginsAdded(margins);
+    const QRect placed = ReachableFrame(frame, firstShow, workAreas(), primary->availableGeometry());
+    if (placed == frame)
+        return;
+    const QRect client = placed.marginsRemoved(margins);
+    if (mainWindow->testAttribute(Qt::WA_WState_Created)) {
+        mainWindow->setGeometry(client);
+        return;
+    }
+    // A window not made yet takes move() as the place of its frame's corner: the window manager
+    // puts the title bar there, whatever height it gives it.
+    mainWindow->resize(client.size());
+    mainWindow->move(placed.topLeft());
+}
 
 WindowPlacementGuard::WindowPlacementGuard(QWidget *mainWindow)
     : QObject(mainWindow)
@@ -58,9 +101,7 @@ WindowPlacementGuard::WindowPlacementGuard(QWidget *mainWindow)
 
 void WindowPlacementGuard::place(QWidget *window, bool firstShow) const
 {
-    std::vector<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens.push_back(screen->availableGeometry());
+    const std::vector<QRect> screens = workAreas();
     const QScreen *homeScreen = m_mainWindow ? m_mainWindow->screen() : nullptr;
     if (!homeScreen)
         homeScreen = QGuiApplication::primaryScreen();

@@ -28,4 +28,12 @@ private:
     QPointer<QWidget> m_mainWindow;
 };
 
+// Puts the main window's frame, title bar included, wholly on a screen once its saved place has
+// been read: without a saved place (firstShow), or with one off every screen, it opens in the
+// middle of the primary screen's work area; a saved place partly off a screen moves the least
+// way onto it. The window moves rather than shrinks; it shrinks only to a work area it is larger
+// than. Before the window manager has framed the window its title bar is the style's guess, and
+// the frame's corner is what is placed.
+void PlaceMainWindow(QWidget *mainWindow, bool firstShow);
+
 } // namespace vantrel

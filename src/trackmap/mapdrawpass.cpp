@@ -20,6 +20,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -159,6 +160,14 @@ MapLayerOptions TfrmCarTracker::layerOptions(const QSize &target) const
     const QFont mapFont = MapSettingFont(m_settings.MapFont);
     style.targetText = measureIn(mapFont);
     style.canvasText = measureIn(font());
+
+    // A marker is up to 0.75 of the car font's height plus one pixel either side of its point,
+    // edge included, and its number is centred on it.
+    const QFontMetrics carText(carFont());
+    const int32_t markerHalf = int32_t(std::lround(0.75 * carText.height())) + 1
+        + std::max(m_settings.EdgeWidth, 1);
+    o.MarkerReach = std::max({markerHalf, int32_t(carText.horizontalAdvance(u"XX"_s)) / 2,
+        m_settings.TrackWidth / 2 + 1});
 
     o.Transform = m_transform;
     o.CustomLabels = &m_definition.CustomLabelList;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace vantrel;
 using namespace Qt::StringLiterals;
 
@@ -312,13 +314,14 @@ TEST(MapLayerTimingLines, MarksLabelsAndTemperatures)
     std::vector<std::pair<QString, QPoint>> texts;
     for (const MapText &t : layer.texts)
         texts.emplace_back(t.text, t.topLeft);
-    // A vertical mark: the name below its lower end, centred in x. The
-    // temperature sits on the place stored for it, raised by half a line.
+    // A vertical mark: the name below its lower end, centred in x. The temperature would sit on
+    // Q's place raised by half a line, (50, 70), but T1's mark runs down through it from
+    // (100, 75): it moves up clear of the mark's end, and that place is stored.
     const std::vector<std::pair<QString, QPoint>> expected {{u"FAR"_s, QPoint(-15, 125)},
-        {u"21.5\u00B0C"_s, QPoint(50, 70)}, {u"T1"_s, QPoint(90, 125)}};
+        {u"21.5\u00B0C"_s, QPoint(50, 64)}, {u"T1"_s, QPoint(90, 125)}};
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(model.TrackData.TimeLines[2].TempLocation_X, 50);
-    EXPECT_EQ(model.TrackData.TimeLines[2].TempLocation_Y, -75);
+    EXPECT_EQ(model.TrackData.TimeLines[2].TempLocation_Y, -69);
 }
 
 struct LabelSideCase
@@ -383,14 +386,121 @@ TEST(MapLayerTimingLines, LabelsKeepClearOfEachOtherAndTheStartFinishMark)
                 << layer.texts[i].text.toStdString() << " " << layer.texts[j].text.toStdString();
     }
     // By the rule SF stood at (-10, 125), its temperature at (-10, 60) and SFP at (-12, 125).
-    // SF and the temperature move right, just clear of the mark; SFP, kept inside the picture,
-    // finds its nearest free spot under SF.
-    EXPECT_EQ(layer.texts[0].topLeft, QPoint(2, 125));
+    // The temperature moves right, just clear of the start/finish mark; SF too, and down past
+    // the lower end of SFP's mark (x = 3, down to y = 125); SFP, whose own mark does not push it,
+    // takes the spot right of the start/finish mark that SF left.
+    EXPECT_EQ(layer.texts[0].topLeft, QPoint(2, 137));
     EXPECT_EQ(layer.texts[1].topLeft, QPoint(2, 60));
-    EXPECT_EQ(layer.texts[2].topLeft, QPoint(2, 139));
+    EXPECT_EQ(layer.texts[2].topLeft, QPoint(2, 125));
     const QPoint stored(
         model.TrackData.TimeLines[0].TempLocation_X, model.TrackData.TimeLines[0].TempLocation_Y);
     EXPECT_EQ(MapPointToScreen(o.Transform, stored) - QPoint(0, 5), layer.texts[1].topLeft);
+}
+
+struct FreePlaceCase
+{
+    const char *name;
+    QRect box;
+    MapTakenSpace taken;
+    int32_t owner;
+    QPoint expected;
+};
+
+void PrintTo(const FreePlaceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MapFreeLabelPlace : public testing::TestWithParam<FreePlaceCase>
+{
+};
+
+TEST_P(MapFreeLabelPlace, NearestFreeSpot)
+{
+    const FreePlaceCase &c = GetParam();
+    EXPECT_EQ(FreeLabelPlace(c.box, c.taken, QRect(0, 0, 200, 200), c.owner), c.expected);
+}
+
+// A 10 x 10 label wanted at (50, 50) in a 200 x 200 picture. Spots are tried in rings 2 pixels
+// apart: down, up, right, left, then the diagonals.
+INSTANTIATE_TEST_SUITE_P(Cases, MapFreeLabelPlace,
+    testing::Values(FreePlaceCase {"nothing taken", {50, 50, 10, 10}, {}, -1, {50, 50}},
+        FreePlaceCase {"on another label", {50, 50, 10, 10}, {{{50, 50, 10, 10}}, {}}, -1,
+            {50, 60}},
+        // A mark through the middle: the first clear spot is beside it, not above or below.
+        FreePlaceCase {"a vertical mark through it", {50, 50, 10, 10},
+            {{}, {{QLine(55, 0, 55, 199), 0, -1}}}, -1, {56, 50}},
+        FreePlaceCase {"a diagonal mark through it", {50, 50, 10, 10},
+            {{}, {{QLine(40, 40, 70, 70), 0, -1}}}, -1, {44, 56}},
+        // Car markers run along the track 8 pixels either side of it.
+        FreePlaceCase {"in the band the markers cover", {50, 95, 10, 10},
+            {{}, {{QLine(0, 100, 199, 100), 8, -1}}}, -1, {50, 109}},
+        FreePlaceCase {"just clear of the band", {50, 109, 10, 10},
+            {{}, {{QLine(0, 100, 199, 100), 8, -1}}}, -1, {50, 109}},
+        // A line's name stands at the end of its own mark.
+        FreePlaceCase {"its own mark", {50, 50, 10, 10}, {{}, {{QLine(55, 0, 55, 50), 0, 3}}}, 3,
+            {50, 50}},
+        FreePlaceCase {"another line's mark", {50, 50, 10, 10},
+            {{}, {{QLine(55, 0, 55, 50), 0, 4}}}, 3, {50, 52}},
+        // Near the picture's edge a spot outside it is not taken.
+        FreePlaceCase {"at the bottom edge", {50, 190, 10, 10}, {{{50, 190, 10, 10}}, {}}, -1,
+            {50, 180}},
+        // Nothing free within 40 pixels: the spot that covers least, the nearest of those.
+        FreePlaceCase {"crowded", {50, 50, 10, 10},
+            {{{0, 0, 200, 200}}, {{QLine(55, 0, 55, 199), 0, -1}}}, -1, {56, 50}}),
+    [](const testing::TestParamInfo<FreePlaceCase> &info) { return std::to_string(info.index); });
+
+// A straight track with a pit lane beside it, as at the start of the demo race's small map: the
+// start line "SF" on the track, "SFP" on the pit lane a few metres on and the track temperature
+// at SF. No name or temperature lies in the band the car markers cover, on a mark other than its
+// own, on the start/finish mark or on another text.
+TEST(MapLayerTimingLines, TextsKeepOutOfTheMarkerBandAndOffEveryMark)
+{
+    SessionModel model;
+    model.TrackData.TrackLength = 1;
+    TTimeLine sf = timeLine("SF", 30, true);
+    sf.SensorTime = 46000;
+    sf.SensorValue = 38.4;
+    TTimeLine sfp = timeLine("SFP", 32, true);
+    sfp.TrackLine = u"PIT"_s;
+    model.TrackData.TimeLines = {sf, sfp};
+    model.ViewSessionInfo.Metric = true;
+    MapLayerOptions o = baseOptions();
+    o.MarkerReach = 9;
+    std::vector<QPoint> pit;
+    for (int i = 0; i < 200; ++i)
+        pit.emplace_back(i, 120);
+    const MapLayer layer = BuildMapLayer(model, straight(600), pit, o);
+    ASSERT_EQ(layer.texts.size(), 3u);
+    ASSERT_EQ(layer.ticks.size(), 2u);
+    const QRect trackBand(0, 91, 600, 19);
+    const QRect pitBand(0, 111, 200, 19);
+    std::vector<QRect> boxes;
+    for (const MapText &text : layer.texts)
+        boxes.emplace_back(text.topLeft, o.TextExtent(text.text, text.font, -1));
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const std::string name = layer.texts[i].text.toStdString();
+        EXPECT_FALSE(boxes[i].intersects(trackBand)) << name;
+        EXPECT_FALSE(boxes[i].intersects(pitBand)) << name;
+        for (const QLine &mark : layer.startFinish)
+            EXPECT_FALSE(boxes[i].intersects(QRect(mark.p1(), mark.p2()).normalized())) << name;
+        for (size_t t = 0; t < layer.ticks.size(); ++t) {
+            const bool ownName = (name == "SF" && t == 0) || (name == "SFP" && t == 1);
+            if (ownName)
+                continue;
+            EXPECT_FALSE(
+                boxes[i].intersects(QRect(layer.ticks[t].p1(), layer.ticks[t].p2()).normalized()))
+                << name << " on mark " << t;
+        }
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].intersects(boxes[j]))
+                << name << " " << layer.texts[j].text.toStdString();
+    }
+    // The temperature's spot is stored; drawn again at the same size it stays there.
+    const QPoint first = layer.texts[1].topLeft;
+    const MapLayer again = BuildMapLayer(model, straight(600), pit, o);
+    ASSERT_EQ(again.texts.size(), 3u);
+    EXPECT_EQ(again.texts[1].topLeft, first);
 }
 
 TEST(MapLayerTimingLines, TemperatureTextsFollowTheUnits)

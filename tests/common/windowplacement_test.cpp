@@ -63,6 +63,55 @@ INSTANTIATE_TEST_SUITE_P(Frames, ReachableFrameRule,
         PlaceCase {"too tall, later", {1950, -10, 600, 1500}, false, {1950, 0, 600, 1024}}),
     [](const testing::TestParamInfo<PlaceCase> &info) { return std::to_string(info.index); });
 
+// The main window at the program's start: its frame is the default 1024 x 768 client area with a
+// 24-pixel title bar above, at the screen's corner, or its saved place. home is the primary
+// screen's work area.
+struct MainCase
+{
+    const char *name;
+    QRect frame;
+    bool savedPlace;
+    std::vector<QRect> screens;
+    QRect expected;
+};
+
+void PrintTo(const MainCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class MainWindowFrameRule : public testing::TestWithParam<MainCase>
+{
+};
+
+TEST_P(MainWindowFrameRule, WholeFrameOnThePrimaryScreen)
+{
+    const MainCase &c = GetParam();
+    EXPECT_EQ(ReachableFrame(c.frame, !c.savedPlace, c.screens, c.screens.front()), c.expected);
+}
+
+const QRect Small(0, 0, 800, 600);
+
+INSTANTIATE_TEST_SUITE_P(Frames, MainWindowFrameRule,
+    testing::Values(
+        // No saved place: the title bar is above the screen; the window moves to the middle.
+        MainCase {"first start", {0, -24, 1024, 792}, false, {Home, Second}, {448, 124, 1024, 792}},
+        // A screen smaller than the window: it moves to the corner and shrinks to the work area.
+        MainCase {"first start, small screen", {0, -24, 1024, 792}, false, {Small}, Small},
+        MainCase {"first start, wider only", {0, -24, 1024, 792}, false, {{0, 0, 900, 1040}},
+            {0, 124, 900, 792}},
+        // A saved place on a screen is kept, on the primary screen or another.
+        MainCase {"saved on home", {40, 36, 700, 544}, true, {Home, Second}, {40, 36, 700, 544}},
+        MainCase {"saved on second", {2000, 36, 700, 544}, true, {Home, Second},
+            {2000, 36, 700, 544}},
+        // Saved with the title bar above the screen: it moves down the least way.
+        MainCase {"saved, title bar above", {300, -10, 700, 544}, true, {Home, Second},
+            {300, 0, 700, 544}},
+        // Saved on a screen that is gone: the middle of the primary screen.
+        MainCase {"saved off every screen", {4000, 200, 700, 544}, true, {Home, Second},
+            {610, 248, 700, 544}}),
+    [](const testing::TestParamInfo<MainCase> &info) { return std::to_string(info.index); });
+
 TEST(ReachableFrame, NoScreensOrNoFrameLeavesItAlone)
 {
     EXPECT_EQ(ReachableFrame({-50, -50, 100, 100}, true, {}, QRect()), QRect(-50, -50, 100, 100));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
@@ -67,6 +70,25 @@ TEST_F(WindowPlacement, AWindowLargerThanTheScreenShrinksToIt)
     QWidget *window = floating({0, 0, m_screen.width() + 300, m_screen.height() + 200});
     window->show();
     EXPECT_EQ(titleAndClient(window), m_screen);
+}
+
+// The program's first start, with no saved place: the main window's frame, title bar included,
+// lies wholly on the primary screen. It keeps the default 1024 x 768 where the screen holds it and
+// shrinks only to the screen (the test screen is smaller than the default).
+TEST(MainWindowPlacement, FirstStartOpensWhollyOnThePrimaryScreen)
+{
+    test::OfflineProgram program;
+    const QWidget &main = *program.window;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = main.frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
+                                        << "x" << frame.height();
+    EXPECT_GE(main.geometry().top(), screen.top());
+    const QSize borders = frame.size() - main.size();
+    EXPECT_GE(main.width(), std::min(1024, screen.width() - borders.width()) - 1);
+    EXPECT_GE(main.height(), std::min(768, screen.height() - borders.height()) - 40);
+    EXPECT_LE(main.width(), 1024);
+    EXPECT_LE(main.height(), 768);
 }
 
 } // namespace

@@ -25,8 +25,8 @@ constexpr double MetresPerMile = 1609.344;
 constexpr double QuarterTurn = 1.570788;
 constexpr double HalfTurn = 3.141576;
 constexpr int32_t TickReach = 25; // points along the polyline to a mark's end
-// A label that would cover another label, a tag or the start/finish mark moves to the nearest
-// free spot, tried in rings this many pixels apart, at most MaxLabelShift away.
+// A label that would cover taken space moves to the nearest free spot, tried in rings this many
+// pixels apart, at most MaxLabelShift away.
 constexpr int32_t LabelStep = 2;
 constexpr int32_t MaxLabelShift = 40;
 constexpr double FallbackBandWidth = 5;
@@ -40,6 +40,47 @@ QSize extentOf(
     const MapLayerOptions &options, const QString &text, MapFontRole font, int32_t customLabel = -1)
 {
     return options.TextExtent ? options.TextExtent(text, font, customLabel) : QSize();
+}
+
+// Whether line, with reach pixels either side, touches box: the segment clipped to the box grown
+// by reach keeps a part (Liang-Barsky; the edges count as inside).
+bool bandTouches(const QLine &line, int32_t reach, const QRect &box)
+{
+    const QRect grown = box.adjusted(-reach, -reach, reach, reach);
+    const double x0 = line.x1();
+    const double y0 = line.y1();
+    const double dx = line.x2() - x0;
+    const double dy = line.y2() - y0;
+    double t0 = 0;
+    double t1 = 1;
+    const auto clip = [&t0, &t1](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double r = q / p;
+        if (p < 0) {
+            if (r > t1)
+                return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0)
+                return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    return clip(-dx, x0 - grown.left()) && clip(dx, grown.right() - x0)
+        && clip(-dy, y0 - grown.top()) && clip(dy, grown.bottom() - y0);
+}
+
+// How many of taken box covers.
+int32_t coveredBy(const QRect &box, const MapTakenSpace &taken)
+{
+    int32_t count = 0;
+    for (const QRect &b : taken.boxes)
+        count += b.intersects(box) ? 1 : 0;
+    for (const MapTakenSpace::Band &band : taken.bands)
+        count += bandTouches(band.line, band.reach, box) ? 1 : 0;
+    return count;
 }
 
 // The key points of a polyline, closed back to its first point.
@@ -84,9 +125,11 @@ private:
     void summaryMap();
     void timingLines();
     void timingLine(int64_t index);
+    void timingLineTexts(int64_t index, QPoint e1, QPoint e2);
     QPoint startFinish();
+    void takeTrackBands();
     void customLabels();
-    QPoint freePlace(const QRect &box) const;
+    QPoint freePlace(const QRect &box, int32_t owner = -1) const;
 
     SessionModel &m_model;
     const std::vector<QPoint> &m_track;
@@ -95,7 +138,15 @@ private:
     MapLayer m_layer;
     TColor m_fontColor; // the map font's colour as the tags leave it
     int32_t m_trackWidth; // scaled to a caller's image by its text size
-    std::vector<QRect> m_occupied; // tags, the start/finish mark and the labels placed so far
+    // Tags, the marks, the bands the car markers cover and the labels placed so far.
+    MapTakenSpace m_taken;
+    struct Tick
+    {
+        int64_t line;
+        QPoint e1;
+        QPoint e2;
+    };
+    std::vector<Tick> m_tickEnds; // of each line drawn, for its texts
 };
 
 void LayerBuilder::drawPolyline(std::vector<QPoint> points, TColor color, int32_t width)
@@ -385,11 +436,20 @@ void LayerBuilder::timingLine(int64_t index)
     const QPoint origin = points[static_cast<size_t>(at)];
     const QPoint area(m_options.AreaLeft, m_options.AreaTop);
     QPoint e1 = RotatePoint(points[static_cast<size_t>(at) + TickReach], QuarterTurn, origin);
-    QPoint e2 = RotatePoint(e1, HalfTurn, origin) + area;
+    const QPoint e2 = RotatePoint(e1, HalfTurn, origin) + area;
     e1 += area;
+    if (line.Active) {
+        m_layer.ticks.emplace_back(e1, e2);
+        m_taken.bands.push_back({QLine(e1, e2), 0, static_cast<int32_t>(index)});
+    }
+    m_tickEnds.push_back({index, e1, e2});
+}
+
+void LayerBuilder::timingLineTexts(int64_t index, QPoint e1, QPoint e2)
+{
+    const TTimeLine &line = m_model.TrackData.TimeLines[index];
+    const QPoint area(m_options.AreaLeft, m_options.AreaTop);
     try {
-        if (line.Active)
-            m_layer.ticks.emplace_back(e1, e2);
         if (m_options.TimeLineLabels && line.Active) {
             const QSize size = extentOf(m_options, line.Name, MapFontRole::Map);
             const auto shift = [](int32_t &a, int32_t &b, int32_t delta, int32_t extent) {
@@ -404,8 +464,10 @@ void LayerBuilder::timingLine(int64_t index)
             };
             shift(e1.ry(), e2.ry(), e2.y() - e1.y(), size.height());
             shift(e1.rx(), e2.rx(), e2.x() - e1.x(), size.width());
-            const QPoint topLeft = freePlace(QRect(m_options.FlipTimelineLabels ? e1 : e2, size));
-            m_occupied.emplace_back(topLeft, size);
+            // The name stands at the end of its own mark, so that mark does not push it away.
+            const QPoint topLeft = freePlace(
+                QRect(m_options.FlipTimelineLabels ? e1 : e2, size), static_cast<int32_t>(index));
+            m_taken.boxes.emplace_back(topLeft, size);
             m_layer.texts.push_back({line.Name, topLeft, MapFontRole::Map, -1,
                 ContrastingTextColor(m_options.BGColor, m_options.MapFontColor)});
         }
@@ -416,19 +478,19 @@ void LayerBuilder::timingLine(int64_t index)
             const int32_t xHeight
                 = extentOf(m_options, QStringLiteral("X"), MapFontRole::Temperature).height();
             const QPoint raise(0, xHeight / 2);
-            QPoint topLeft;
-            if (line.TempLocation_X == 0 && line.TempLocation_Y == 0) {
-                // A label not placed yet takes the free spot nearest the mark's end; that spot
-                // is stored, so the mouse finds the label where it is drawn.
-                topLeft = freePlace(QRect(e1 + area - raise, size));
+            const bool placed = line.TempLocation_X != 0 || line.TempLocation_Y != 0;
+            const QPoint wanted = placed ? MapPointToScreen(m_options.Transform,
+                                               QPoint(line.TempLocation_X, line.TempLocation_Y))
+                        + area - raise
+                                         : e1 + area - raise;
+            // A label not placed yet takes the free spot nearest; that spot is stored, so the
+            // mouse finds the label where it is drawn. A stored place (the user's drag) stays.
+            const QPoint topLeft = placed ? wanted : freePlace(QRect(wanted, size));
+            if (!placed) {
                 const QPoint stored = ScreenToMap(m_options.Transform, topLeft - area + raise);
                 SetTimeLineLabelPlace(m_model, index, stored.x(), stored.y());
-            } else {
-                topLeft = MapPointToScreen(
-                              m_options.Transform, QPoint(line.TempLocation_X, line.TempLocation_Y))
-                    + area - raise;
             }
-            m_occupied.emplace_back(topLeft, size);
+            m_taken.boxes.emplace_back(topLeft, size);
             m_layer.texts.push_back(
                 {text, topLeft, MapFontRole::Temperature, -1, m_options.TemperatureFontColor});
         }
@@ -445,6 +507,7 @@ void LayerBuilder::timingLine(int64_t index)
 void LayerBuilder::timingLines()
 {
     const DynArray<TTimeLine> &lines = m_model.TrackData.TimeLines;
+    // Every mark first: a name or temperature keeps clear of the marks of the lines after it too.
     for (int64_t i = 0; i < lines.length(); ++i) {
         try {
             timingLine(i);
@@ -453,6 +516,8 @@ void LayerBuilder::timingLines()
                     + QString::fromUtf8(e.what());
         }
     }
+    for (const Tick &tick : m_tickEnds)
+        timingLineTexts(tick.line, tick.e1, tick.e2);
 }
 
 QPoint LayerBuilder::startFinish()
@@ -479,25 +544,23 @@ QPoint LayerBuilder::startFinish()
     return e1;
 }
 
-QPoint LayerBuilder::freePlace(const QRect &box) const
+QPoint LayerBuilder::freePlace(const QRect &box, int32_t owner) const
 {
-    const auto free = [this](const QRect &candidate) {
-        return std::none_of(m_occupied.begin(), m_occupied.end(),
-            [&candidate](const QRect &taken) { return taken.intersects(candidate); });
-    };
-    if (box.isEmpty() || free(box))
-        return box.topLeft();
     // A label moved for another is not moved out of the picture.
-    const QRect area(0, 0, m_options.AreaWidth, m_options.AreaHeight);
-    for (int32_t r = LabelStep; r <= MaxLabelShift; r += LabelStep) {
-        for (const QPoint step : {QPoint(0, r), QPoint(0, -r), QPoint(r, 0), QPoint(-r, 0),
-                 QPoint(r, r), QPoint(-r, r), QPoint(r, -r), QPoint(-r, -r)}) {
-            const QRect moved = box.translated(step);
-            if ((area.isEmpty() || area.contains(moved)) && free(moved))
-                return moved.topLeft();
-        }
+    return FreeLabelPlace(box, m_taken, QRect(0, 0, m_options.AreaWidth, m_options.AreaHeight),
+        owner);
+}
+
+void LayerBuilder::takeTrackBands()
+{
+    const int32_t reach = m_options.MarkerReach;
+    if (reach <= 0)
+        return;
+    const QPoint area(m_options.AreaLeft, m_options.AreaTop);
+    for (const std::vector<QPoint> *line : {&m_track, &m_pit}) {
+        for (size_t i = 1; i < line->size(); ++i)
+            m_taken.bands.push_back({QLine((*line)[i - 1] + area, (*line)[i] + area), reach, -1});
     }
-    return box.topLeft(); // crowded all round: its own place
 }
 
 void LayerBuilder::customLabels()
@@ -553,11 +616,13 @@ MapLayer LayerBuilder::build()
     } catch (const std::exception &) {
         lastEnd = QPoint(); // a mark that cannot be placed is left off quietly
     }
-    // The line labels and temperatures keep clear of what is already drawn.
+    // The line labels and temperatures keep clear of what is already drawn and of where the car
+    // markers run.
     for (const MapTag &tag : m_layer.tags)
-        m_occupied.push_back(tag.box);
+        m_taken.boxes.push_back(tag.box);
     for (const QLine &mark : m_layer.startFinish)
-        m_occupied.push_back(QRect(mark.p1(), mark.p2()).normalized());
+        m_taken.bands.push_back({mark, 0, -1});
+    takeTrackBands();
     timingLines();
     customLabels();
 
@@ -699,6 +764,46 @@ TColor PitLaneColor(char16_t pitLaneStatus, const MapLayerOptions &options)
     if (pitLaneStatus == u'M' || pitLaneStatus == u'P')
         return options.Caution;
     return options.PitColor;
+}
+
+QPoint FreeLabelPlace(
+    const QRect &box, const MapTakenSpace &taken, const QRect &area, int32_t owner)
+{
+    if (box.isEmpty())
+        return box.topLeft();
+    // Only what lies within reach of the spots tried can be covered: the rest is left out once.
+    const QRect reach = box.adjusted(-MaxLabelShift, -MaxLabelShift, MaxLabelShift, MaxLabelShift);
+    MapTakenSpace near;
+    for (const QRect &b : taken.boxes) {
+        if (b.intersects(reach))
+            near.boxes.push_back(b);
+    }
+    for (const MapTakenSpace::Band &band : taken.bands) {
+        if (band.owner != -1 && band.owner == owner)
+            continue;
+        if (bandTouches(band.line, band.reach, reach))
+            near.bands.push_back(band);
+    }
+    int32_t fewest = coveredBy(box, near);
+    if (fewest == 0)
+        return box.topLeft();
+    QPoint best = box.topLeft();
+    for (int32_t r = LabelStep; r <= MaxLabelShift; r += LabelStep) {
+        for (const QPoint step : {QPoint(0, r), QPoint(0, -r), QPoint(r, 0), QPoint(-r, 0),
+                 QPoint(r, r), QPoint(-r, r), QPoint(r, -r), QPoint(-r, -r)}) {
+            const QRect moved = box.translated(step);
+            if (!area.isEmpty() && !area.contains(moved))
+                continue;
+            const int32_t covered = coveredBy(moved, near);
+            if (covered == 0)
+                return moved.topLeft();
+            if (covered < fewest) {
+                fewest = covered;
+                best = moved.topLeft();
+            }
+        }
+    }
+    return best; // crowded all round: the spot that covers least
 }
 
 QString TrackTemperatureText(double celsius, bool metric)

@@ -130,6 +130,11 @@ struct MapLayerOptions
     AnalysisMapStyle AnalysisStyle;
     SectionLabelStates *AnalysisLabels = nullptr;
 
+    // How far either side of the track and pit-lane lines a car marker reaches, in pixels: the
+    // line labels and temperatures keep out of that band, as they keep clear of each other, the
+    // name tags, the timing-line marks and the start/finish mark. 0: no band.
+    int32_t MarkerReach = 0;
+
     MapTransform Transform; // the window's, for label places in map units
     const std::vector<TLabelLocations> *CustomLabels = nullptr;
     std::vector<MapLabelControl> CustomLabelControls; // by label index; may be shorter
@@ -232,9 +237,31 @@ TColor PitLaneColor(char16_t pitLaneStatus, const MapLayerOptions &options);
 // A track temperature as the map shows it, in degrees Celsius or Fahrenheit.
 QString TrackTemperatureText(double celsius, bool metric);
 
+// What the labels of a map keep clear of: boxes (name tags, labels placed before) and lines
+// with the band either side of them that is taken, reach pixels wide (0: the line's own pixels).
+// A band's owner is the timing line it marks, -1 for none.
+struct MapTakenSpace
+{
+    struct Band
+    {
+        QLine line;
+        int32_t reach = 0;
+        int32_t owner = -1;
+    };
+    std::vector<QRect> boxes;
+    std::vector<Band> bands;
+};
+
+// The top-left corner a label of box takes. Its own place when that covers none of taken (the
+// bands of owner left out: a line's name stands at the end of its own mark); else the nearest
+// free spot up to 40 pixels away that lies wholly inside area (empty: anywhere); with no free
+// spot, the spot that covers the fewest of taken, its own place before any other.
+QPoint FreeLabelPlace(
+    const QRect &box, const MapTakenSpace &taken, const QRect &area, int32_t owner = -1);
+
 // Builds the layer. The caller holds InputLock. Model writes: a TimeUnit
-// below 1 of the view becomes 1; a shown temperature label without a place,
-// and with Trap Speeds a trap section without one, get their place; Compare
+// below 1 of the view becomes 1; a shown temperature label without a place gets
+// a free one (see MapTakenSpace); with Trap Speeds a trap section without one, get their place; Compare
 // 2 Laps and the analysis types rank the sections; the analysis labels store
 // the map places of new labels (and the summary the distances of a section
 // without a known end). Nothing is built when screenTrack is empty.
