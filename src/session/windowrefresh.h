@@ -36,6 +36,10 @@ public:
     virtual MapDisplayType displayType() const { return MapDisplayType::Other; }
     // A track map redraws in full at its next refresh.
     virtual void setRedrawPending() { }
+    // The running order's feed hooks: the car at carIndex of LiveCompetitors crossed the lap line
+    // or the blend line. The window takes InputLock itself.
+    virtual void startFinishCrossing(int32_t /*carIndex*/) { }
+    virtual void blendLineCrossing(int32_t /*carIndex*/) { }
     // The window's refresh (its chart, grid or map drawn again). It may only mark the window
     // stale for the display refresh.
     virtual void refresh() = 0;

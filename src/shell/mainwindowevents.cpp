@@ -119,14 +119,16 @@ void MainWindowEvents::calculateQRollingLapAverage()
     CalculateQRollingLapAverage(session.model(), 0);
 }
 
-void MainWindowEvents::addStartFinishCrossing(int32_t)
+void MainWindowEvents::addStartFinishCrossing(int32_t carIndex)
 {
-    // Taken by the running-order window (frmRunningOrder) when it is built.
+    if (RefreshTarget *order = m_window.session().windowRefresh().targets().frmRunningOrder)
+        order->startFinishCrossing(carIndex);
 }
 
-void MainWindowEvents::addBlendLineCrossing(int32_t)
+void MainWindowEvents::addBlendLineCrossing(int32_t carIndex)
 {
-    // Taken by the running-order window (frmRunningOrder) when it is built.
+    if (RefreshTarget *order = m_window.session().windowRefresh().targets().frmRunningOrder)
+        order->blendLineCrossing(carIndex);
 }
 
 void MainWindowEvents::requestTrackMapRedraw()

@@ -224,6 +224,20 @@ int TfrmRunningOrder::updateInterval() const
     return m_tmrUpdate->isActive() ? m_tmrUpdate->interval() : 0;
 }
 
+void TfrmRunningOrder::startFinishCrossing(int32_t carIndex)
+{
+    LiveSession &session = m_main.session();
+    const QMutexLocker lock(&session.input().InputLock);
+    m_state.AddStartFinishCrossing(session.model(), carIndex);
+}
+
+void TfrmRunningOrder::blendLineCrossing(int32_t carIndex)
+{
+    LiveSession &session = m_main.session();
+    const QMutexLocker lock(&session.input().InputLock);
+    m_state.AddBlendLineCrossing(session.model(), carIndex);
+}
+
 void TfrmRunningOrder::buildMenu()
 {
     QMenu *menu = popupMenu();

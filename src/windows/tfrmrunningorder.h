@@ -29,6 +29,9 @@ public:
 
     // The timer's interval while it runs, else 0 (the crossing refresh then refreshes).
     int updateInterval() const override;
+    // The feed's crossings of the lap line and the blend line move cars in the blend order.
+    void startFinishCrossing(int32_t carIndex) override;
+    void blendLineCrossing(int32_t carIndex) override;
 
     RunningOrderState &state() { return m_state; }
     QTimer *updateTimer() const { return m_tmrUpdate; }

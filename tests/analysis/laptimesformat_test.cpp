@@ -172,6 +172,31 @@ INSTANTIATE_TEST_SUITE_P(Rows, StatisticsBlock,
         BlockCase {8, 1, "1", Colors::Lime}, BlockCase {9, 1, "2", Colors::Lime},
         BlockCase {10, 1, "3", Colors::Red}, BlockCase {9, 0, "2", Colors::Silver}));
 
+// The dark theme's light grey font on the statistics rows' white, lime and yellow fills was
+// unreadable; those rows keep a font that reads and take black where it does not.
+TEST(LapTimesCellStyle, StatisticsRowsReadInEitherTheme)
+{
+    LapTimesPaintOptions options; // Show Averages, header row 5, first lap row 8
+    LapTimesPalette dark;
+    dark.Title = Colors::Black;
+    dark.Font = rgbToColor(0xC0, 0xC0, 0xC0);
+    LapTimesPalette blueFont;
+    blueFont.Font = rgbToColor(0x00, 0x00, 0x80);
+    for (int32_t row = 1; row < 8; ++row) {
+        const auto style = [&](const LapTimesPalette &palette) {
+            return LapTimesCellStyle(u"1.0"_s, row, 1, u"AVERAGE"_s, {}, palette, options);
+        };
+        EXPECT_EQ(style(dark).Font, Colors::Black) << row;
+        EXPECT_EQ(style(LapTimesPalette {}).Font, Colors::Black) << row;
+        // A dark blue font reads on white, not on lime or yellow.
+        const CellStyle blue = style(blueFont);
+        EXPECT_EQ(blue.Font, blue.Background == Colors::White ? blueFont.Font : Colors::Black)
+            << row;
+    }
+    // The top row lies on the title colour, which the theme darkens: the light font reads there.
+    EXPECT_EQ(LapTimesCellStyle(u"RANK"_s, 0, 1, u"RANK"_s, {}, dark, options).Font, dark.Font);
+}
+
 TEST(LapTimesCellStyle, RowTitledCarPaintsAsTitle)
 {
     LapTimesPaintOptions options;

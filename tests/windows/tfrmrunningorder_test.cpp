@@ -16,6 +16,7 @@
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindowevents.h"
 #include "shell/mainwindowui.h"
 #include "shell/programsettings.h"
 #include "shell/templatewindows.h"
@@ -414,6 +415,54 @@ TEST_F(RunningOrderWindow, DemoRaceFillsTheGrid)
     const QImage shot = w->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"runningorder-demo.png"_s));
+}
+
+// The feed's lap-line and blend-line crossings reach the window's blend order through the main
+// window's events, as the parse loop sends them.
+TEST_F(RunningOrderWindow, FeedCrossingsMoveCarsInTheBlendOrder)
+{
+    const auto rows = [](const QStringList &numbers) {
+        TRunningOrderArray order;
+        order.append(TRunningOrderDetail {});
+        for (const QString &number : numbers) {
+            TRunningOrderDetail row;
+            row.Number = number;
+            row.LineName = u"SF"_s;
+            row.Status = u"T"_s;
+            order.append(row);
+        }
+        return order;
+    };
+    const auto numbers = [](const TRunningOrderArray &order) {
+        QStringList list;
+        for (int64_t i = 1; i < order.length(); ++i)
+            list << order[i].Number;
+        return list;
+    };
+    int32_t c = -1;
+    {
+        const QMutexLocker locked(&lock());
+        SessionModel &m = model();
+        for (const QString &number : {u"A"_s, u"B"_s, u"C"_s, u"D"_s}) {
+            TCompetitorInfo car;
+            car.Number = number;
+            car.Status = u"Active"_s;
+            m.LiveCompetitors.append(car);
+        }
+        c = 2;
+        m.LiveCompetitors[c].RunningPosition = 2;
+        TArrayOfScoreboard board;
+        board.append(TScoreboard {});
+        board.append(TScoreboard {0, 0});
+        board.append(TScoreboard {c, 0});
+        m.RunningOrderScoreboard = board;
+        m.ViewCompetitors = m.LiveCompetitors;
+        w->state().BlendOrder = rows({u"A"_s, u"B"_s, u"C"_s, u"D"_s});
+        w->state().LiveOrder = rows({u"A"_s});
+    }
+
+    m_window->events().addBlendLineCrossing(c);
+    EXPECT_EQ(numbers(w->state().BlendOrder), (QStringList {u"A"_s, u"C"_s, u"B"_s, u"D"_s}));
 }
 
 } // namespace

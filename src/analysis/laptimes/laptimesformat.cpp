@@ -47,6 +47,14 @@ TColor statisticsBackground(int32_t row, const LapTimesPalette &palette, int32_t
     return Colors::Lime;
 }
 
+// The statistics rows' white, lime and yellow fills stay light in either theme: the grid font
+// shows on them only where it reads (the dark theme's light grey does not), else black does.
+TColor statisticsText(TColor fill, TColor font)
+{
+    const TColor text = resolveSystemColor(font);
+    return std::abs(ColorLightness(fill) - ColorLightness(text)) >= 51.0 ? text : Colors::Black;
+}
+
 } // namespace
 
 QString StripLapLetters(const QString &text)
@@ -69,7 +77,8 @@ CellStyle LapTimesCellStyle(const QString &text, int32_t row, int32_t column,
         CellStyle style;
         style.DrawnText = text;
         style.Background = statisticsBackground(row, palette, options.HeaderRow);
-        style.Font = ContrastingTextColor(style.Background, palette.Font);
+        style.Font = row == 0 ? ContrastingTextColor(style.Background, palette.Font)
+                              : statisticsText(style.Background, palette.Font);
         style.Align = CellAlign::Centre;
         return style;
     }
