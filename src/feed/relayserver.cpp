@@ -342,11 +342,17 @@ void RelayServer::startNextSnapshot()
         return;
     }
     // Taken here, between two events of this thread, so that no parse loop or command of this
-    // thread is half-way through the model when the snapshot thread takes it. A parse pass, a
-    // restore or a download holding the flag is waited out on the timer, never here.
-    if (m_inputBusy && !m_inputBusy->tryAcquire()) {
-        m_retryTimer->start(InputBusyRetryMs);
-        return;
+    // thread is half-way through the model when the snapshot thread takes it. A parse pass or a
+    // restore holding the flag is waited out on the timer, never here; a hold that only waits
+    // (our own download) is shared.
+    InputBusyFlag *taken = nullptr;
+    if (m_inputBusy) {
+        if (m_inputBusy->tryAcquire()) {
+            taken = m_inputBusy;
+        } else if (!(m_busyHolderWaits && m_busyHolderWaits())) {
+            m_retryTimer->start(InputBusyRetryMs);
+            return;
+        }
     }
     next->waitingForSnapshot = false;
     m_lastSnapshot.insert(next->peer, uptime);
@@ -357,8 +363,8 @@ void RelayServer::startNextSnapshot()
         + t0.toString(u"yyyy-MM-dd h:mm:ss"_s));
 
     const quint64 id = next->id;
-    m_compressor.reset(QThread::create(
-        [this, id, peer = next->peer, t0, busy = m_inputBusy, source = m_snapshotSource] {
+    m_compressor.reset(
+        QThread::create([this, id, peer = next->peer, t0, busy = taken, source = m_snapshotSource] {
             QByteArray snapshot;
             QString failure;
             bool saved = false;

@@ -106,6 +106,11 @@ public:
     // thread once the encoding is done. The main thread's periodic readers of the model find it
     // set and pass their turn rather than wait for InputLock. Must outlive this object.
     void setInputBusy(InputBusyFlag *flag) { m_inputBusy = flag; }
+    // True while the flag's holder only waits, with nothing decoding meanwhile: this
+    // workstation's own Get Session download, which may be asking this very relay. The snapshot
+    // is then encoded under that hold instead of waiting for a flag that comes free only once
+    // the snapshot has arrived.
+    void setBusyHolderWaits(std::function<bool()> waits) { m_busyHolderWaits = std::move(waits); }
     void setAllowList(RelayAllowList allowList) { m_allowList = std::move(allowList); }
     void setClock(Clock clock) { m_clock = std::move(clock); }
     // Bounded to MinMaxUnsentBytes..MaxMaxUnsentBytes.
@@ -174,6 +179,7 @@ private:
     RelayAllowList m_allowList;
     SnapshotSource m_snapshotSource;
     InputBusyFlag *m_inputBusy = nullptr;
+    std::function<bool()> m_busyHolderWaits;
     Clock m_clock;
     qint64 m_maxUnsentBytes = DefaultMaxUnsentBytes;
     quint64 m_nextClientId = 1;

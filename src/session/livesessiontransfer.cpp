@@ -21,6 +21,8 @@ void LiveSession::createSessionTransfer()
     m_relayServer->setSnapshotSource(
         [this](QByteArray &snapshot, QString *error) { return writeSnapshot(snapshot, error); });
     m_relayServer->setInputBusy(&m_processor.inputBusy());
+    m_relayServer->setBusyHolderWaits(
+        [this] { return m_transferClient && m_transferClient->holdsInputBusy(); });
     QObject::connect(m_relayServer.get(), &RelayServer::logLine, m_relayServer.get(),
         [this](const QString &line) { log(line); });
 
