@@ -6,6 +6,7 @@
 #include "shell/mainwindow.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
+#include "support/demorestore.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,17 @@ protected:
         SetQuestionHandler({});
         SetUserMessageHandler({});
         SetTextPromptHandler({});
+    }
+
+    // The demo race replayed by the headless replayer and restored through Restore Session, as a
+    // user would; a failure fails the test.
+    void restoreDemoRace()
+    {
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        const QString restored
+            = ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), out.path());
+        ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
     }
 
     ModelLock &lock() { return m_window->session().input().InputLock; }

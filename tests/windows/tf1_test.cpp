@@ -307,11 +307,7 @@ TEST_F(FastestSplitsWindow, DockedLayoutKeepsSiteFontAndChecks)
 // The demo race replayed and restored, then the window as a user sees it.
 TEST_F(FastestSplitsWindow, DemoSessionFillsTheWindow)
 {
-    QTemporaryDir out;
-    ASSERT_TRUE(out.isValid());
-    const QString restored
-        = test::ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), out.path());
-    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    ASSERT_NO_FATAL_FAILURE(restoreDemoRace());
 
     QAbstractItemModelTester tester(
         f1->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -546,11 +546,7 @@ INSTANTIATE_TEST_SUITE_P(Parameters, LapTimesDetach,
 // The demo race replayed and restored, then the window as a user sees it.
 TEST_F(LapTimesWindow, DemoSessionFillsTheWindow)
 {
-    QTemporaryDir out;
-    ASSERT_TRUE(out.isValid());
-    const QString restored
-        = test::ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), out.path());
-    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    ASSERT_NO_FATAL_FAILURE(restoreDemoRace());
 
     QAbstractItemModelTester tester(
         f3->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);

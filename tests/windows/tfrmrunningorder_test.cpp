@@ -388,11 +388,7 @@ TEST_F(RunningOrderWindow, CrossingRefreshOnlyWithoutItsOwnTimer)
 
 TEST_F(RunningOrderWindow, DemoRaceFillsTheGrid)
 {
-    QTemporaryDir out;
-    ASSERT_TRUE(out.isValid());
-    const QString restored
-        = test::ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), out.path());
-    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    ASSERT_NO_FATAL_FAILURE(restoreDemoRace());
     QAbstractItemModelTester tester(
         w->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     w->item(u"mnuShowDriver"_s)->trigger();

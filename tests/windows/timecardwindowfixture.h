@@ -118,14 +118,9 @@ protected:
     // numbers in running order.
     QStringList restoreDemoSession()
     {
-        QTemporaryDir out;
-        EXPECT_TRUE(out.isValid());
-        const QString restored
-            = test::ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), out.path());
-        if (!restored.isEmpty()) {
-            ADD_FAILURE() << restored.toStdString();
+        restoreDemoRace();
+        if (HasFatalFailure())
             return {};
-        }
         QStringList order;
         const QMutexLocker locked(&lock());
         for (int32_t p = 1; p < model().OverallScoreboard.length(); ++p) {
