@@ -1,6 +1,7 @@
 #include "model/invalidatelap.h"
 
 #include "common/timetext.h"
+#include "model/lapvalidity.h"
 #include "model/sessionmodel.h"
 #include "model/sortedorders.h"
 #include "model/standings.h"
@@ -14,6 +15,12 @@ namespace vantrel {
 namespace {
 
 const QString Invalidated = u"INVALIDATED"_s;
+const QString TowLap = u"TOWLAP"_s;
+
+bool carExists(const SessionModel &model, int32_t index)
+{
+    return index >= 0 && index < model.LiveCompetitors.length();
+}
 
 bool lapExists(const SessionModel &model, int32_t index, int32_t lap)
 {
@@ -24,6 +31,29 @@ bool lapExists(const SessionModel &model, int32_t index, int32_t lap)
 int32_t timeUnit(const SessionModel &model)
 {
     return std::max(model.LiveSessionInfo.TimeUnit, 1);
+}
+
+void setFastLap(TCompetitorInfo &car, int32_t fastLap, int64_t fastTime)
+{
+    car.FastLap = fastLap;
+    if (fastLap > 0) {
+        car.FastTime = fastTime;
+        car.BestLap = car.LapList[fastLap];
+    } else {
+        // No valid lap left: no best lap at all rather than a one-hour one.
+        car.FastTime = 0;
+        car.BestLap = TLapTimes {};
+    }
+}
+
+// In a race the standings follow the laps run, so only the best-time order moves; in practice
+// and qualifying the standings follow the best laps.
+void updateOrders(SessionModel &model)
+{
+    if (model.LiveSessionInfo.RunType == u"R"_s)
+        UpdateBestTimeOrder(model);
+    else
+        UpdateStandings(model);
 }
 
 } // namespace
@@ -66,26 +96,62 @@ InvalidateLapResult InvalidateLap(SessionModel &model, int32_t index, int32_t la
             fastTime = candidate.LapTime;
         }
     }
-    car.FastLap = fastLap;
-    if (fastLap > 0) {
-        car.FastTime = fastTime;
-        car.BestLap = car.LapList[fastLap];
-    } else {
-        // No valid lap left: no best lap at all rather than a one-hour one.
-        car.FastTime = 0;
-        car.BestLap = TLapTimes {};
-    }
+    setFastLap(car, fastLap, fastTime);
     result.FastLapChanged = true;
     result.NewFastLap = fastLap;
     result.Message = u"Refresh displays for updated Fast Lap for Car #"_s + car.Number
         + u". Changed from "_s + QString::number(result.OldFastLap) + u" to "_s
         + QString::number(fastLap) + u"."_s;
 
-    if (model.LiveSessionInfo.RunType == u"R"_s)
-        UpdateBestTimeOrder(model);
-    else
-        UpdateStandings(model);
+    updateOrders(model);
     return result;
+}
+
+bool StrikeTowLap(SessionModel &model, int32_t index, int32_t lap)
+{
+    if (!lapExists(model, index, lap))
+        return false;
+    model.LiveCompetitors[index].LapList[lap].LapStatus = TowLap;
+    UpdateBestValidLaps(model);
+    return true;
+}
+
+bool ResetInvalidatedLaps(SessionModel &model, int32_t index, bool towFilter)
+{
+    if (!carExists(model, index))
+        return false;
+    TCompetitorInfo &car = model.LiveCompetitors[index];
+    const QString &struck = towFilter ? TowLap : Invalidated;
+    const auto pitted = [&car](int64_t lap) {
+        for (const TSectionTimes &passage : car.PitLanePassages) {
+            if (passage.Lap == lap)
+                return true;
+        }
+        return false;
+    };
+    for (int64_t j = 1; j < car.LapList.length(); ++j) {
+        TLapTimes &lap = car.LapList[j];
+        if (lap.LapStatus == struck)
+            lap.LapStatus = pitted(j) ? u"P"_s : u"T"_s;
+    }
+    if (towFilter) {
+        UpdateBestValidLaps(model);
+        return true;
+    }
+
+    int32_t fastLap = 0;
+    int64_t fastTime = 3600000 * int64_t(timeUnit(model));
+    const int64_t last = std::min<int64_t>(car.Laps, car.LapList.high());
+    for (int64_t j = 1; j <= last; ++j) {
+        const TLapTimes &candidate = car.LapList[j];
+        if (candidate.LapTime >= 1 && candidate.LapTime < fastTime) {
+            fastLap = int32_t(j);
+            fastTime = candidate.LapTime;
+        }
+    }
+    setFastLap(car, fastLap, fastTime);
+    updateOrders(model);
+    return true;
 }
 
 } // namespace vantrel

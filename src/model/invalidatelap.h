@@ -32,4 +32,17 @@ std::optional<QString> InvalidateLapQuestion(const SessionModel &model, int32_t 
 // ViewCompetitors: the view must show the live field.
 InvalidateLapResult InvalidateLap(SessionModel &model, int32_t index, int32_t lap);
 
+// The tow filter's strike: marks the lap "TOWLAP" and works out every car's best valid laps
+// again, so the next non-tow lap counts. False when the car or the lap does not exist. The
+// view must show the live field.
+bool StrikeTowLap(SessionModel &model, int32_t index, int32_t lap);
+
+// Gives the car's struck laps back: with the tow filter its "TOWLAP" laps, otherwise its
+// "INVALIDATED" laps, each becoming "P" when the car passed the pit lane on that lap, else "T".
+// With the tow filter the best valid laps are worked out again; without it FastLap, FastTime and
+// BestLap move to the fastest completed lap whatever its status (0, 0 and an empty lap when none
+// has a time) and the best-time order (race) or the standings are rebuilt. False when the car
+// does not exist. The view must show the live field.
+bool ResetInvalidatedLaps(SessionModel &model, int32_t index, bool towFilter);
+
 } // namespace vantrel

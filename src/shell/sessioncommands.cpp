@@ -114,6 +114,7 @@ void SessionCommands::clearSessionWindows()
     QAction *reset = m_window.menus().item(u"mnuResetonNewSession"_s);
     if (reset && reset->isChecked())
         resizeGridModel(ui.sgdLiveSections, -1, ResetLiveSectionColumns);
+    emit sessionWindowsCleared();
 }
 
 void SessionCommands::NewDatabase()
@@ -210,3 +211,5 @@ void SessionCommands::mnuResetClick()
 }
 
 } // namespace vantrel
+
+#include "moc_sessioncommands.cpp"

@@ -13,6 +13,8 @@ class TfrmMain;
 // by the main window; main thread.
 class SessionCommands : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit SessionCommands(TfrmMain &window);
 
@@ -29,6 +31,11 @@ public:
     // The window side of a cleared session (from the menu or the feed): the results, live
     // sections and best splits start over. Main thread.
     void clearSessionWindows();
+
+signals:
+    // The windows of the cleared session were reset; windows that keep tables of their own drop
+    // them. Main thread.
+    void sessionWindowsCleared();
 
 private:
     void refused(const QString &command);

@@ -66,6 +66,9 @@ QuestionAnswer askWithDialog(const Question &question)
         // Escape must not throw away a download: it keeps going, as OK does.
         cancel = box.addButton(QMessageBox::Abort);
         box.setEscapeButton(yes);
+    } else if (question.buttons == QuestionButtons::YesAbort) {
+        cancel = box.addButton(QMessageBox::Abort);
+        box.setEscapeButton(cancel);
     } else {
         cancel = box.addButton(QMessageBox::Cancel);
         if (okIgnore)

@@ -29,6 +29,7 @@ enum class QuestionButtons {
     YesNo, // the dialog closed otherwise answers No
     YesCancelAll, // the dialog closed otherwise answers Cancel
     OkAbort, // OK answers Yes, Abort answers Cancel; the dialog closed otherwise answers Yes
+    YesAbort, // Yes answers Yes; Abort and the dialog closed otherwise answer Cancel
     // OK answers Yes, Ignore answers No, Cancel and the dialog closed otherwise answer Cancel.
     OkCancelIgnoreAll,
 };

@@ -1,5 +1,7 @@
 #include "windows/tf1.h"
 
+#include "windows/tf4.h"
+
 #include "analysis/splitanalysis/splitcommands.h"
 #include "feed/feedinput.h"
 #include "grids/frozencolumns.h"
@@ -592,6 +594,7 @@ void RefillSplitGrids(TfrmMain &main)
 {
     if (auto *f1 = qobject_cast<TF1 *>(main.startupWindow(u"F1"_s)); f1 && f1->isVisible())
         f1->UpdateGrid();
+    RefillBestLapGrid(main);
 }
 
 } // namespace vantrel

@@ -1,5 +1,7 @@
 #include "model/invalidatelap.h"
 
+#include "model/lapvalidity.h"
+
 #include "fieldbuilder.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,102 @@ TEST(InvalidateLap, PracticeStandingsFollowTheNewFastTime)
 
     EXPECT_EQ(placed(s.m.OverallScoreboard), (std::vector<int32_t> {eight, s.car}));
     EXPECT_EQ(s.seven().FastTime, 82000);
+}
+
+// Car 12 of the best-lap window's example: laps 3 (1:21.000), 5 (1:20.500, the fast lap) and
+// 7 (1:20.900) among slower ones, a pit-lane passage on lap 7; car 8 beside it at 1:20.700.
+struct StruckLaps
+{
+    explicit StruckLaps(const QString &runType)
+    {
+        m.LiveSessionInfo.RunType = runType;
+        m.LiveSessionInfo.TimeUnit = 1;
+        twelve = addCar(m, "12");
+        addLaps(m.LiveCompetitors[twelve], {90000, 91000, 81000, 92000, 80500, 93000, 80900});
+        car().FastLap = 5;
+        car().BestLap = car().LapList[5];
+        TSectionTimes pit;
+        pit.Lap = 7;
+        car().PitLanePassages.append(pit);
+        eight = addCar(m, "8");
+        addLaps(m.LiveCompetitors[eight], {80700});
+        m.LiveCompetitors[eight].FastLap = 1;
+        m.LiveCompetitors[eight].BestLap = m.LiveCompetitors[eight].LapList[1];
+        m.OverallScoreboard.setLength(1);
+        for (const int32_t index : {twelve, eight}) {
+            TScoreboard entry;
+            entry.CompetitorIndex = index;
+            m.OverallScoreboard.append(entry);
+        }
+        viewLive(m);
+    }
+    TCompetitorInfo &car() { return m.LiveCompetitors[twelve]; }
+
+    SessionModel m;
+    int32_t twelve = 0;
+    int32_t eight = 0;
+};
+
+TEST(ResetInvalidatedLaps, GivesTheStruckLapsBackAndTheFastLapWithThem)
+{
+    StruckLaps s(u"P"_s);
+    const InvalidateLapResult first = InvalidateLap(s.m, s.twelve, 5);
+    EXPECT_EQ(first.Message,
+        u"Refresh displays for updated Fast Lap for Car #12. Changed from 5 to 7."_s);
+    InvalidateLap(s.m, s.twelve, 7);
+    EXPECT_EQ(s.car().FastLap, 3);
+    EXPECT_EQ(placed(s.m.OverallScoreboard), (std::vector<int32_t> {s.eight, s.twelve}));
+
+    ASSERT_TRUE(ResetInvalidatedLaps(s.m, s.twelve, false));
+    EXPECT_EQ(s.car().LapList[5].LapStatus, u"T"_s);
+    EXPECT_EQ(s.car().LapList[7].LapStatus, u"P"_s) << "the car pitted on lap 7";
+    EXPECT_EQ(s.car().FastLap, 5);
+    EXPECT_EQ(s.car().FastTime, 80500);
+    EXPECT_EQ(s.car().BestLap.Lap, 5);
+    EXPECT_EQ(placed(s.m.OverallScoreboard), (std::vector<int32_t> {s.twelve, s.eight}))
+        << "practice standings follow the best laps";
+}
+
+TEST(ResetInvalidatedLaps, EveryLapStruckLeavesNoBestLapUntilTheReset)
+{
+    StruckLaps s(u"R"_s);
+    for (int32_t lap = 1; lap <= 7; ++lap)
+        s.car().LapList[lap].LapStatus = u"INVALIDATED"_s;
+    s.car().LapList[5].LapStatus = u"T"_s;
+    const InvalidateLapResult r = InvalidateLap(s.m, s.twelve, 5);
+    EXPECT_EQ(r.NewFastLap, 0);
+    EXPECT_EQ(s.car().FastTime, 0) << "never a one-hour best lap";
+    EXPECT_EQ(s.car().BestLap.LapTime, 0);
+
+    // A race moves only the best-time order: the standings stay as the laps run put them.
+    s.m.BestTimeScoreboard.setLength(1);
+    const std::vector<int32_t> standings = placed(s.m.OverallScoreboard);
+    ASSERT_TRUE(ResetInvalidatedLaps(s.m, s.twelve, false));
+    EXPECT_EQ(s.car().FastLap, 5);
+    EXPECT_EQ(placed(s.m.OverallScoreboard), standings);
+    EXPECT_EQ(placed(s.m.BestTimeScoreboard), (std::vector<int32_t> {s.twelve, s.eight}));
+}
+
+TEST(StrikeTowLap, TheNextNonTowLapCountsAndOnlyATowResetGivesItBack)
+{
+    StruckLaps s(u"P"_s);
+    UpdateBestValidLaps(s.m);
+    ASSERT_EQ(s.car().NonTowFastLap, 5);
+
+    ASSERT_TRUE(StrikeTowLap(s.m, s.twelve, 5));
+    EXPECT_EQ(s.car().LapList[5].LapStatus, u"TOWLAP"_s);
+    EXPECT_EQ(s.car().NonTowFastLap, 7);
+    EXPECT_EQ(s.car().FastLap, 5) << "the tow strike leaves the fast lap";
+
+    ResetInvalidatedLaps(s.m, s.twelve, false);
+    EXPECT_EQ(s.car().LapList[5].LapStatus, u"TOWLAP"_s) << "a reset without the tow filter";
+    ResetInvalidatedLaps(s.m, s.twelve, true);
+    EXPECT_EQ(s.car().LapList[5].LapStatus, u"T"_s);
+    EXPECT_EQ(s.car().NonTowFastLap, 5);
+
+    EXPECT_FALSE(StrikeTowLap(s.m, s.twelve, 0));
+    EXPECT_FALSE(StrikeTowLap(s.m, 5, 1));
+    EXPECT_FALSE(ResetInvalidatedLaps(s.m, -1, true));
 }
 
 } // namespace

@@ -1,0 +1,587 @@
+#include "windows/tf4.h"
+
+#include "feed/feedinput.h"
+#include "grids/frozencolumns.h"
+#include "grids/gridtablemodel.h"
+#include "grids/windowoptions.h"
+#include "model/competitorregistry.h"
+#include "model/invalidatelap.h"
+#include "model/sessionmodel.h"
+#include "platform/inifile.h"
+#include "platform/tcolor_gui.h"
+#include "session/livesession.h"
+#include "shell/mainwindow.h"
+#include "shell/programsettings.h"
+#include "shell/sessioncommands.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowopencommands.h"
+#include "shell/windowregistry.h"
+#include "windows/windowsupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMutexLocker>
+#include <QTableView>
+
+#include <exception>
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+struct MenuItem
+{
+    const char16_t *name; // empty: a separator
+    const char16_t *caption;
+    bool checkable;
+    bool initial;
+};
+
+// The window's own popup items before the frame's commands; their object names are the keys of
+// the saved checks.
+constexpr MenuItem OwnItems[] = {
+    {u"mnuHideColumn", u"Hide Column", false, false},
+    {u"mnuShowAllColumns", u"Show All Columns", false, false},
+    {u"mnuHideDeltas", u"Hide Deltas", true, false},
+    {u"mnuHideSectionTimes", u"Hide Section Times", true, false},
+    {u"mnuHideSectionRank", u"Hide Section Rank", true, false},
+    {u"mnuShowSpeed", u"Show As Speed", true, false},
+    {u"mnuStandardSections", u"Standard Sections", true, true},
+    {u"mnuIntermediateSections", u"Intermediate Sections", true, false},
+    {u"mnuTrapSpeedSections", u"Trap Speed Sections", true, false},
+    {u"mnuCustomSections", u"Custom Sections", true, false},
+    {u"mnuEngine", u"Engine", true, false},
+    {u"", u"", false, false},
+    {u"mnuShowAll", u"Show All Cars", true, false},
+    {u"mnuShowByDrivers", u"Show By Drivers", true, false},
+    {u"mnuRatings", u"Driver Ratings", false, false},
+    {u"mnuAutosize", u"Autosize", true, false},
+    {u"mnuDeltavsBestSectionTime", u"Delta vs Best SectionTime", true, false},
+    {u"mnuCarColorRows", u"Car Color Rows", true, false},
+    {u"mnuExcludeOtherClasses", u"Exclude Other Classes", true, true},
+    {u"mnuClasses", u"Classes", false, false},
+    {u"mnuInvalidateFastLap", u"Invalidate Fast Lap", false, false},
+    {u"mnuResetInvalidatedLaps", u"Reset Invalidated Laps", false, false},
+    {u"mnuExcludeP2PLaps", u"Exclude P2P Laps", true, false},
+    {u"mnuHeatMap", u"Heat Map \u03b2", true, false},
+};
+
+// The option items whose click recomputes the window through toggleMenuItem.
+constexpr const char16_t *ToggleItems[] = {u"mnuHideDeltas", u"mnuHideSectionTimes",
+    u"mnuHideSectionRank", u"mnuShowSpeed", u"mnuStandardSections", u"mnuIntermediateSections",
+    u"mnuTrapSpeedSections", u"mnuCustomSections", u"mnuEngine", u"mnuShowAll",
+    u"mnuShowByDrivers", u"mnuAllRatings", u"mnuAutosize", u"mnuDeltavsBestSectionTime",
+    u"mnuCarColorRows", u"mnuExcludeOtherClasses", u"mnuAllClasses", u"mnuExcludeP2PLaps",
+    u"mnuHeatMap", u"mnuUseDatabase"};
+
+const QString InvalidateCaption = u"Invalidate Lap"_s;
+
+std::function<void()> &setupTabHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+AnalysisWindowTraits bestLapTraits()
+{
+    AnalysisWindowTraits traits;
+    traits.formName = u"F4"_s;
+    traits.caption = u"F4 -  Split Analysis (Fastest Laps)"_s;
+    traits.closeShortcut = u"F4"_s;
+    traits.carNumberColumn = 2;
+    return traits;
+}
+
+} // namespace
+
+TF4::TF4(TfrmMain &main, QWidget *owner)
+    : AnalysisWindow(main, bestLapTraits(), owner)
+{
+    addItems();
+    QTableView *view = grid();
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    view->horizontalHeader()->setSectionsMovable(false);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->viewport()->setToolTip(u"Section times for fastest laptime in session"_s);
+
+    // A title double click sorts; a data row opens the card of the row's car.
+    disconnect(view, &QTableView::doubleClicked, this, nullptr);
+    connect(view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        ClickRow = index.row() + 1;
+        ClickCol = index.column();
+        sgdResultsDblClick();
+    });
+    connect(view->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+        [this](int column) {
+            ClickRow = 0;
+            ClickCol = column;
+            sgdResultsDblClick();
+        });
+    connect(view, &QTableView::clicked, this, [this](const QModelIndex &index) {
+        sgdResultsMouseUp(index.row() + 1, index.column());
+    });
+    connect(view->horizontalHeader(), &QHeaderView::sectionPressed, this,
+        [this](int column) { sgdResultsMouseUp(0, column); });
+    connect(view, &QTableView::customContextMenuRequested, this, [this, view](const QPoint &at) {
+        const int row = view->rowAt(at.y());
+        ClickRow = row < 0 ? -1 : row + 1;
+        ClickCol = view->columnAt(at.x());
+    });
+    connect(popupMenu(), &QMenu::aboutToShow, this, &TF4::ppmMenuPopup);
+
+    // Refresh builds the table anew, unlike a show or the best-lap refresh.
+    QAction *refresh = item(u"mnuRefresh"_s);
+    disconnect(refresh, &QAction::triggered, this, nullptr);
+    connect(refresh, &QAction::triggered, this, [this] { computeBestLaps(true); });
+    connect(&m_main.sessionCommands(), &SessionCommands::sessionWindowsCleared, this,
+        &TF4::dropTable);
+
+    m_table.Name = FastestLapsTableName(QCoreApplication::applicationPid());
+    m_main.session().windowRefresh().targets().F4 = this;
+    m_sessionAlive = m_main.displayRefresh();
+}
+
+TF4::~TF4()
+{
+    // At the program's end the session goes before the main window's children; the display
+    // refresh goes before the session, so while that lives the session does too.
+    if (!m_sessionAlive)
+        return;
+    RefreshTargets &targets = m_main.session().windowRefresh().targets();
+    if (targets.F4 == this)
+        targets.F4 = nullptr;
+}
+
+void TF4::addItems()
+{
+    QMenu *menu = popupMenu();
+    QAction *frameFirst = item(u"mnuPrint"_s);
+    for (const MenuItem &entry : OwnItems) {
+        const QString name = QString::fromUtf16(entry.name);
+        QAction *action = nullptr;
+        if (name.isEmpty()) {
+            action = new QAction(menu);
+            action->setSeparator(true);
+            menu->insertAction(frameFirst, action);
+            continue;
+        }
+        const QString caption = QString::fromUtf16(entry.caption);
+        if (name == u"mnuRatings"_s || name == u"mnuClasses"_s) {
+            auto *sub = new QMenu(caption, menu);
+            sub->setObjectName(name + u"Menu"_s);
+            QAction *all = sub->addAction(u"All"_s);
+            all->setParent(menu);
+            const bool ratings = name == u"mnuRatings"_s;
+            all->setObjectName(ratings ? u"mnuAllRatings"_s : u"mnuAllClasses"_s);
+            all->setCheckable(true);
+            all->setChecked(ratings);
+            action = sub->menuAction();
+        } else {
+            action = new QAction(caption, menu);
+        }
+        menu->insertAction(frameFirst, action);
+        action->setObjectName(name);
+        action->setCheckable(entry.checkable);
+        action->setChecked(entry.initial);
+    }
+    QAction *database = menu->addAction(u"Use Database (MultiSession)"_s);
+    database->setObjectName(u"mnuUseDatabase"_s);
+    database->setCheckable(true);
+    QAction *combine = menu->addAction(u"Combine Qualifying"_s);
+    combine->setObjectName(u"mnuCombineQualifying"_s);
+    combine->setCheckable(true);
+
+    for (const char16_t *name : ToggleItems) {
+        QAction *action = item(QString::fromUtf16(name));
+        connect(action, &QAction::triggered, this, [this, action] { toggleMenuItem(action); });
+    }
+    connect(item(u"mnuHideColumn"_s), &QAction::triggered, this, &TF4::mnuHideColumnClick);
+    connect(
+        item(u"mnuShowAllColumns"_s), &QAction::triggered, this, &TF4::mnuShowAllColumnsClick);
+    connect(item(u"mnuInvalidateFastLap"_s), &QAction::triggered, this,
+        &TF4::mnuInvalidateFastLapClick);
+    connect(item(u"mnuResetInvalidatedLaps"_s), &QAction::triggered, this,
+        &TF4::ResetInvalidatedLaps);
+}
+
+bool TF4::checked(const QString &name) const
+{
+    const QAction *action = item(name);
+    return action && action->isChecked();
+}
+
+void TF4::check(const QString &name, bool on)
+{
+    if (QAction *action = item(name)) {
+        const QSignalBlocker quiet(action);
+        action->setChecked(on);
+    }
+}
+
+BestLapChecks TF4::checks() const
+{
+    BestLapChecks c;
+    c.ShowAll = checked(u"mnuShowAll"_s);
+    c.ShowByDrivers = checked(u"mnuShowByDrivers"_s);
+    c.ExcludeP2PLaps = checked(u"mnuExcludeP2PLaps"_s);
+    c.UseDatabase = checked(u"mnuUseDatabase"_s);
+    c.CombineQualifying = checked(u"mnuCombineQualifying"_s);
+    c.ShowSpeed = checked(u"mnuShowSpeed"_s);
+    c.DeltaVsBestSectionTime = checked(u"mnuDeltavsBestSectionTime"_s);
+    return c;
+}
+
+BestLapGridOptions TF4::gridOptions() const
+{
+    BestLapGridOptions o;
+    o.HideDeltas = checked(u"mnuHideDeltas"_s);
+    o.HideSectionTimes = checked(u"mnuHideSectionTimes"_s);
+    o.HideSectionRank = checked(u"mnuHideSectionRank"_s);
+    o.ShowSpeed = checked(u"mnuShowSpeed"_s);
+    o.StandardSections = checked(u"mnuStandardSections"_s);
+    o.IntermediateSections = checked(u"mnuIntermediateSections"_s);
+    o.TrapSpeedSections = checked(u"mnuTrapSpeedSections"_s);
+    o.CustomSections = checked(u"mnuCustomSections"_s);
+    o.Engine = checked(u"mnuEngine"_s);
+    o.ShowByDrivers = checked(u"mnuShowByDrivers"_s);
+    o.CarColorRows = checked(u"mnuCarColorRows"_s);
+    o.HeatMap = checked(u"mnuHeatMap"_s);
+
+    TfrmMain &main = m_main;
+    const ProgramSettings &settings = main.settings();
+    o.ReportDigits = settings.ReportDigits;
+    o.ShowMinutes = main.menuOptions().ShowMinutes;
+    o.DeltaPercentage = main.menuOptions().DeltaPercentage;
+    o.ExcludeOtherClasses = main.menuOptions().ExcludeOtherClasses;
+    o.Grid = WindowGridStyle(main);
+    o.Grid.GridColor = settings.Colors.Application;
+    o.Grid.GridFontColor = fromQColor(grid()->palette().color(QPalette::Text));
+    o.SessionBestColor = settings.Colors.SessionBest;
+    o.HeatMapBands = main.HeatMap();
+    return o;
+}
+
+void TF4::windowSetUp()
+{
+    QAction *p2p = item(u"mnuExcludeP2PLaps"_s);
+    p2p->setEnabled(true);
+    p2p->setVisible(true);
+    check(u"mnuShowByDrivers"_s, false);
+    item(u"mnuShowByDrivers"_s)->setVisible(false);
+    item(u"mnuRatings"_s)->setVisible(false);
+    check(u"mnuExcludeOtherClasses"_s, false);
+    item(u"mnuExcludeOtherClasses"_s)->setVisible(false);
+    if (!checked(u"mnuCustomSections"_s))
+        check(u"mnuStandardSections"_s, true);
+    if (!m_table.Exists)
+        gridModel()->setCells(CellTable(1, 6));
+    SetFrozenColumns(grid(), 4);
+}
+
+void TF4::ppmMenuPopup()
+{
+    item(u"mnuRatings"_s)->setVisible(false);
+    item(u"mnuClasses"_s)->setVisible(false);
+}
+
+void TF4::dropTable()
+{
+    m_table = FastestLapsTable {};
+    m_table.Name = FastestLapsTableName(QCoreApplication::applicationPid());
+    m_layout = BestLapLayout {};
+    m_referenceLap = TLapTimes {};
+}
+
+void TF4::computeBestLaps(bool rebuild)
+{
+    if (docked() && !SeenWhereDocked(*this))
+        return;
+    LiveSession &session = m_main.session();
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, toQColor(m_main.settings().Colors.Application));
+    setPalette(palette);
+    ppmMenuPopup();
+    BestLapChecks c = checks();
+    const bool deltaPercentage = m_main.menuOptions().DeltaPercentage;
+    BestLapRun run;
+    try {
+        const QMutexLocker lock(&session.input().InputLock);
+        const QSqlDatabase db
+            = session.database().isOpen() ? session.database().connection() : QSqlDatabase();
+        const SessionModel &model = session.model();
+        run = ComputeBestLaps(model, db, c, m_table, rebuild, !docked());
+        if (run.Rebuilt)
+            m_layout = BestLapColumnTitles(model, m_table, c.ShowSpeed, deltaPercentage);
+    } catch (const std::exception &error) {
+        setWindowTitle(u"F4 - "_s + QString::fromUtf8(error.what()));
+        return;
+    }
+    const bool retitled = RetitleBestLapDeltas(m_layout, deltaPercentage);
+    if (run.ShowAllChecked)
+        check(u"mnuShowAll"_s, true);
+    setWindowTitle(run.Caption);
+    m_referenceLap = run.ReferenceLap;
+    UpdateGrid();
+    if (run.Rebuilt || retitled)
+        SetColumnWidths();
+}
+
+void TF4::UpdateGrid()
+{
+    if (!m_table.Exists) {
+        m_rebuildAttempts = 0;
+        return;
+    }
+    std::optional<std::vector<int32_t>> order
+        = OrderBestLaps(m_table, m_sortFieldName, m_prevSortFieldName);
+    if (order) {
+        m_activeSort = m_sortFieldName;
+        m_activePrevSort = m_prevSortFieldName;
+    } else {
+        // A sort that cannot be made leaves the order the grid had.
+        order = OrderBestLaps(m_table, m_activeSort, m_activePrevSort);
+    }
+    if (!order) {
+        order.emplace(m_table.Rows.size());
+        std::iota(order->begin(), order->end(), 0);
+    }
+    BestLapGridOptions options = gridOptions();
+    BestLapGrid filled;
+    {
+        LiveSession &session = m_main.session();
+        const QMutexLocker lock(&session.input().InputLock);
+        const SessionModel &model = session.model();
+        options.Grid.DefaultCarColor = TColor(model.DefaultCarColor);
+        filled = BestLapCells(model, m_table, *order, m_layout, m_referenceLap, options);
+    }
+    if (filled.SectionMissing && ++m_rebuildAttempts < 2) {
+        // One rebuild takes in the new section; a second miss in a row stops here.
+        computeBestLaps(true);
+        return;
+    }
+    const bool reshaped = filled.Cells.columnCount() != gridModel()->columnCount();
+    gridModel()->setCells(std::move(filled.Cells));
+    if (reshaped)
+        SetColumnWidths();
+    else if (options.HideDeltas) {
+        for (int c = 0; c < m_layout.Header.size(); ++c) {
+            if (m_layout.Header[c].startsWith(u"Delta"_s))
+                grid()->setColumnHidden(c, true);
+        }
+    }
+    if (filled.SectionMissing)
+        return;
+    m_rebuildAttempts = 0;
+    if (checked(u"mnuAutosize"_s) && !docked()) {
+        int width = grid()->verticalHeader()->isVisible() ? grid()->verticalHeader()->width() : 0;
+        for (int c = 0; c < gridModel()->columnCount(); ++c)
+            width += grid()->isColumnHidden(c) ? 0 : grid()->columnWidth(c);
+        int height = grid()->horizontalHeader()->height();
+        for (int r = 0; r < gridModel()->rowCount(); ++r)
+            height += grid()->rowHeight(r);
+        const QSize frame = frameGeometry().size() - size();
+        resize(width + frame.width() + 20, height + frame.height() + 20);
+    }
+}
+
+void TF4::SetColumnWidths()
+{
+    const QFontMetrics metrics(grid()->font());
+    const auto sample = [&metrics](const QString &text) {
+        return metrics.horizontalAdvance(text) + 4;
+    };
+    BestLapSampleWidths samples;
+    samples.Short = sample(u"000"_s);
+    samples.Points = sample(u"0000"_s);
+    samples.Tow = sample(u"00.0000"_s);
+    samples.Driver = sample(QString(16, u'X'));
+    samples.Engine = sample(QString(10, u'X'));
+    samples.Weather = sample(u"XXXXX"_s);
+    samples.Four = sample(u"XXXX"_s);
+    samples.Clock = sample(u"00:00:00.0000"_s);
+    samples.Time = sample(u"000.0000"_s);
+    samples.Delta = sample(u"000.000"_s);
+    const std::vector<int> widths = BestLapColumnWidths(m_layout, gridOptions(), samples);
+    QTableView *view = grid();
+    for (int c = 0; c < gridModel()->columnCount(); ++c) {
+        const int w = size_t(c) < widths.size() ? widths[size_t(c)] : 0;
+        view->setColumnHidden(c, w <= 0);
+        if (w > 0)
+            view->setColumnWidth(c, w);
+    }
+}
+
+void TF4::toggleMenuItem(QAction *sender)
+{
+    const QString name = sender ? sender->objectName() : QString();
+    if (name == u"mnuAllRatings"_s) {
+        if (IniFile *drivers = m_main.DriverStore())
+            drivers->writeBool(u"BestLap"_s, name, sender->isChecked());
+    } else if (name == u"mnuAllClasses"_s) {
+        // Every class is shown again; "All" itself is a command, not a state.
+        if (QMenu *classes = item(u"mnuClasses"_s)->menu()) {
+            for (QAction *action : classes->actions()) {
+                const QSignalBlocker quiet(action);
+                action->setChecked(true);
+            }
+        }
+        check(name, false);
+    }
+    if (setupTabHook())
+        setupTabHook()();
+    SetColumnWidths();
+    computeBestLaps(true);
+}
+
+void TF4::mnuHideColumnClick()
+{
+    if (ClickCol < 0 || ClickCol >= gridModel()->columnCount())
+        return;
+    grid()->setColumnHidden(ClickCol, true);
+}
+
+void TF4::mnuShowAllColumnsClick()
+{
+    SetColumnWidths();
+}
+
+void TF4::sgdResultsMouseUp(int32_t row, int32_t column)
+{
+    ClickCol = column;
+    ClickRow = row;
+}
+
+void TF4::sgdResultsDblClick()
+{
+    if (ClickRow == 0) {
+        const QString field = BestLapSortField(m_table, m_layout, ClickCol);
+        if (field.isEmpty())
+            return;
+        QString plain = m_sortFieldName;
+        plain.remove(u" DESC"_s);
+        if (plain.trimmed() != field) {
+            m_prevSortFieldName = m_sortFieldName;
+            m_sortFieldName = field;
+        } else {
+            m_sortFieldName
+                = m_sortFieldName.endsWith(u" DESC"_s) ? field : field + u" DESC"_s;
+        }
+        UpdateGrid();
+        return;
+    }
+    if (ClickRow < 0 || ClickRow > gridModel()->rowCount() || gridModel()->columnCount() < 3)
+        return;
+    const QString number = gridModel()->cells().at(ClickRow - 1, 2).Text.trimmed();
+    if (number.isEmpty())
+        return;
+    try {
+        m_main.openCommands().ShowTimeCard(number);
+    } catch (const std::exception &) {
+        // The card is not opened; the grid stays as it is.
+    }
+}
+
+int32_t TF4::clickedCar(QString &number)
+{
+    if (ClickRow <= 0 || ClickRow > gridModel()->rowCount() || gridModel()->columnCount() < 3)
+        return -1;
+    LiveSession &session = m_main.session();
+    const auto find = [&session](const QString &text) {
+        const QMutexLocker lock(&session.input().InputLock);
+        return text.isEmpty() ? -1 : FindOrAddCompetitor(session.model(), text, -1, false);
+    };
+    number = gridModel()->cells().at(ClickRow - 1, 2).Text.trimmed();
+    int32_t index = find(number);
+    if (index < 0) {
+        number = AskText({InvalidateCaption, u"Enter Car Number of Competitor"_s, number})
+                     .value_or(number)
+                     .trimmed();
+        index = find(number);
+    }
+    return index;
+}
+
+void TF4::mnuInvalidateFastLapClick()
+{
+    QString number;
+    const int32_t index = clickedCar(number);
+    if (index < 0)
+        return;
+    LiveSession &session = m_main.session();
+    std::optional<FastLapStrike> strike;
+    bool towFilter = false;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        strike = FastLapToStrike(session.model(), index);
+        towFilter = session.model().TowFilter;
+    }
+    if (!strike)
+        return;
+    // The question waits for the user without the lock: decoding goes on meanwhile, so the car
+    // is looked up again and the fast lap compared again before the change.
+    if (AskQuestion({strike->Question, QuestionButtons::YesAbort, QuestionAnswer::Yes})
+        != QuestionAnswer::Yes)
+        return;
+    InvalidateLapResult result;
+    bool struck = false;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        SessionModel &model = session.model();
+        const int32_t now = FindOrAddCompetitor(model, number, -1, false);
+        if (towFilter)
+            struck = StrikeTowLap(model, now, strike->Lap);
+        else
+            result = InvalidateLap(model, now, strike->Lap);
+    }
+    if (!struck && !result.Invalidated)
+        return;
+    computeBestLaps(false);
+    if (result.Invalidated)
+        ShowUserMessage(UserMessageKind::Information, result.Message);
+}
+
+void TF4::ResetInvalidatedLaps()
+{
+    QString number;
+    const int32_t index = clickedCar(number);
+    if (index < 0)
+        return;
+    LiveSession &session = m_main.session();
+    bool reset = false;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        SessionModel &model = session.model();
+        reset = vantrel::ResetInvalidatedLaps(model, index, model.TowFilter);
+    }
+    if (reset)
+        computeBestLaps(false);
+}
+
+void TF4::setSetupTabHook(std::function<void()> hook)
+{
+    setupTabHook() = std::move(hook);
+}
+
+void AttachBestLaps(TfrmMain &main, WindowRegistry &registry)
+{
+    AttachAnalysisWindow(main, registry, u"TF4"_s,
+        [](TfrmMain &frame, QWidget *owner) -> AnalysisWindow * { return new TF4(frame, owner); });
+}
+
+void RefillBestLapGrid(TfrmMain &main)
+{
+    if (auto *f4 = qobject_cast<TF4 *>(main.startupWindow(u"F4"_s)); f4 && f4->isVisible())
+        f4->UpdateGrid();
+}
+
+} // namespace vantrel
+
+#include "moc_tf4.cpp"

@@ -1,0 +1,368 @@
+#include "windows/tf4.h"
+
+#include "feed/displayrefresh.h"
+#include "feed/feedinput.h"
+#include "grids/gridtablemodel.h"
+#include "model/lapvalidity.h"
+#include "model/replayview.h"
+#include "model/sessionmodel.h"
+#include "platform/inifile.h"
+#include "session/livesession.h"
+#include "shell/checkmarkrefill.h"
+#include "shell/dockmanager.h"
+#include "shell/mainwindow.h"
+#include "shell/programsettings.h"
+#include "shell/sessioncommands.h"
+#include "shell/templatewindows.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowregistry.h"
+#include "windows/tf1.h"
+#include "windows/tfrmtimecard.h"
+#include "windows/timecardwindows.h"
+#include "windows/windowsupport.h"
+
+#include "../shell/offlinewindow.h"
+#include "mainwindowtest.h"
+#include "support/demorestore.h"
+#include "support/lookimage.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMutexLocker>
+#include <QTableView>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+constexpr int S1 = 6; // the first section triple: S1, Delta, R1
+
+// The program in a temporary folder, started offline with the best-lap window and the time cards
+// attached as the program's main file attaches them. The field: car 12 with laps 3 (1:21.000),
+// 5 (1:20.500) and 7 (1:20.900) among slower ones, and car 8, on a track of two sections.
+class BestLapWindow : public test::MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([this](const Question &question) {
+            questions.append(question.text);
+            EXPECT_EQ(question.buttons, QuestionButtons::YesAbort);
+            return answer;
+        });
+        SetUserMessageHandler(
+            [this](UserMessageKind, const QString &text) { messages.append(text); });
+        SetTextPromptHandler(test::RecordingTextPrompts(prompts, answers));
+        const ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
+        MainWindowHooks hooks;
+        hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
+        m_window = std::make_unique<TfrmMain>(env, hooks);
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        WindowRegistry registry;
+        m_cards = AttachTimeCards(*m_window, registry);
+        AttachBestLaps(*m_window, registry);
+        test::ShowWithStartupWindows(*m_window, registry);
+        SetCheckmarkRefill(&RefillSplitGrids);
+        f4 = qobject_cast<TF4 *>(m_window->startupWindow(u"F4"_s));
+        ASSERT_NE(f4, nullptr);
+    }
+
+    void TearDown() override
+    {
+        test::MainWindowTest::TearDown();
+        SetCheckmarkRefill({});
+    }
+
+    static TSectionData section(const QString &name)
+    {
+        TSectionData s;
+        s.Name = name;
+        s.SectionType = u"S"_s;
+        s.Length = 0.5;
+        return s;
+    }
+
+    static TLapTimes lap(int32_t number, int64_t time)
+    {
+        TLapTimes l;
+        l.Lap = number;
+        l.LapTime = time;
+        l.LapStatus = u"T"_s;
+        l.SectionTimes.setLength(2);
+        l.SectionTimes[0].SectionTime = int32_t(time / 2 - 500);
+        l.SectionTimes[1].SectionTime = int32_t(time / 2 + 500);
+        return l;
+    }
+
+    static TCompetitorInfo car(const QString &number, const std::vector<int64_t> &times)
+    {
+        TCompetitorInfo c;
+        c.Number = number;
+        c.LastName = u"Lee"_s + number;
+        c.Selected = true;
+        c.LapList.setLength(1);
+        for (const int64_t time : times) {
+            c.LapList.append(lap(int32_t(c.LapList.length()), time));
+            const int32_t n = int32_t(c.LapList.high());
+            if (c.FastLap == 0 || time < c.LapList[c.FastLap].LapTime)
+                c.FastLap = n;
+        }
+        c.Laps = int32_t(times.size());
+        c.LapTime = times.back();
+        c.FastTime = c.LapList[c.FastLap].LapTime;
+        c.BestLap = c.LapList[c.FastLap];
+        return c;
+    }
+
+    void addField()
+    {
+        const QMutexLocker locked(&lock());
+        TSessionInfo &s = model().LiveSessionInfo;
+        s.TimeUnit = 1;
+        s.Decimals = 3;
+        s.SessionCode = u"P1"_s;
+        s.RunType = u"P"_s;
+        model().TrackData.SectionList = {section(u"S1"_s), section(u"S2"_s)};
+        model().TrackData.SSections = 2;
+        model().LiveCompetitors = {
+            car(u"12"_s, {90000, 91000, 81000, 92000, 80500, 93000, 80900}),
+            car(u"8"_s, {80700})};
+        model().LiveCompetitors[0].Rank = 1;
+        model().LiveCompetitors[1].Rank = 2;
+        model().OverallScoreboard.setLength(1);
+        for (int32_t index = 0; index < 2; ++index) {
+            TScoreboard entry;
+            entry.CompetitorIndex = index;
+            model().OverallScoreboard.append(entry);
+        }
+        ApplyViewSwitch(model());
+    }
+
+    QString text(int row, int column) const
+    {
+        return f4->gridModel()->index(row, column).data().toString();
+    }
+
+    // The grid row (titles row 0) of a car; 0 when it has none.
+    int rowOf(const QString &number) const
+    {
+        for (int r = 0; r < f4->gridModel()->rowCount(); ++r) {
+            if (text(r, 2).trimmed() == number)
+                return r + 1;
+        }
+        return 0;
+    }
+
+    void doubleClickTitle(int column)
+    {
+        emit f4->grid()->horizontalHeader()->sectionDoubleClicked(column);
+    }
+
+    TimeCardWindows *m_cards = nullptr;
+    TF4 *f4 = nullptr;
+    QStringList questions;
+    QStringList messages;
+    QStringList prompts;
+    QStringList answers;
+    QuestionAnswer answer = QuestionAnswer::Yes;
+};
+
+TEST_F(BestLapWindow, StartupWindowMenuAndCreationDefaults)
+{
+    EXPECT_EQ(f4->objectName(), u"F4"_s);
+    EXPECT_EQ(f4->windowTitle(), u"F4 -  Split Analysis (Fastest Laps)"_s);
+    QStringList names;
+    for (const QAction *action : f4->popupMenu()->actions()) {
+        if (!action->isSeparator())
+            names.append(action->objectName());
+    }
+    EXPECT_EQ(names.mid(0, 3),
+        (QStringList {u"mnuHideColumn"_s, u"mnuShowAllColumns"_s, u"mnuHideDeltas"_s}));
+    EXPECT_TRUE(names.contains(u"mnuInvalidateFastLap"_s));
+    EXPECT_EQ(names.mid(names.size() - 2),
+        (QStringList {u"mnuUseDatabase"_s, u"mnuCombineQualifying"_s}));
+    EXPECT_FALSE(f4->item(u"mnuExcludeOtherClasses"_s)->isVisible());
+    EXPECT_FALSE(f4->item(u"mnuShowByDrivers"_s)->isVisible());
+    EXPECT_TRUE(f4->item(u"mnuExcludeP2PLaps"_s)->isVisible());
+    EXPECT_TRUE(f4->item(u"mnuStandardSections"_s)->isChecked());
+    EXPECT_EQ(m_window->session().windowRefresh().targets().F4, f4);
+
+    // A template with the window visible opens it, through the display templates' routine.
+    const QString file = m_dir.filePath(u"template.ini"_s);
+    {
+        IniFile ini(file);
+        ini.writeBool(u"F4"_s, u"Visible"_s, true);
+        ini.writeBool(u"F4"_s, u"mnuExcludeP2PLaps"_s, true);
+        ini.writeBool(u"F4"_s, u"mnuExcludeOtherClasses"_s, true);
+        ini.updateFile();
+    }
+    const WindowLayoutHooks *hooks = m_window->templateWindows().layout(u"F4"_s);
+    ASSERT_TRUE(hooks && hooks->loadLayout);
+    hooks->loadLayout(f4, IniFile(file), file);
+    EXPECT_TRUE(f4->isVisible());
+    EXPECT_TRUE(f4->item(u"mnuExcludeP2PLaps"_s)->isChecked());
+    EXPECT_FALSE(f4->item(u"mnuExcludeOtherClasses"_s)->isChecked());
+}
+
+TEST_F(BestLapWindow, BestLapRefreshMarksStaleAndTheDisplayRefreshRecomputes)
+{
+    addField();
+    f4->show();
+    ASSERT_EQ(f4->gridModel()->rowCount(), 2);
+    EXPECT_EQ(text(0, 2), u" 12"_s);
+    EXPECT_EQ(text(0, 4), u"1:20.500"_s);
+    EXPECT_EQ(text(1, 5), u"0.200"_s);
+    {
+        const QMutexLocker locked(&lock());
+        model().LiveCompetitors[1].LapList[1].LapTime = 80000;
+        ApplyViewSwitch(model());
+    }
+    m_window->session().windowRefresh().RefreshTrackerWindows();
+    EXPECT_TRUE(f4->stale());
+    EXPECT_EQ(text(1, 4), u"1:20.700"_s) << "the best-lap refresh only marks the window";
+    m_window->displayRefresh()->UpdateDisplays();
+    EXPECT_FALSE(f4->stale());
+    EXPECT_EQ(text(1, 4), u"1:20.000"_s);
+
+    // A check-mark change fills the grid again from the table it has.
+    m_window->settings().TeamCars = u"8"_s;
+    RefillAfterCheckmark(*m_window);
+    EXPECT_EQ(f4->gridModel()->cells().at(1, 2).Style.Background,
+        m_window->settings().Colors.TeamCar);
+
+    // New Session drops the table; the next computation builds a new one.
+    emit m_window->sessionCommands().sessionWindowsCleared();
+    EXPECT_FALSE(f4->table().Exists);
+    f4->computeBestLaps(false);
+    EXPECT_TRUE(f4->table().Exists);
+}
+
+TEST_F(BestLapWindow, TitleDoubleClicksSortAndADataRowOpensItsCard)
+{
+    addField();
+    f4->show();
+    doubleClickTitle(S1 + 1); // S1's triple
+    EXPECT_EQ(f4->sortFieldName(), u"S0"_s);
+    EXPECT_EQ(f4->prevSortFieldName(), u"Rank"_s);
+    EXPECT_EQ(text(0, 2), u" 12"_s);
+    doubleClickTitle(S1);
+    EXPECT_EQ(f4->sortFieldName(), u"S0 DESC"_s);
+    EXPECT_EQ(text(0, 2), u"  8"_s);
+    doubleClickTitle(S1);
+    EXPECT_EQ(f4->sortFieldName(), u"S0"_s);
+    EXPECT_EQ(text(0, 2), u" 12"_s);
+
+    emit f4->grid()->doubleClicked(f4->gridModel()->index(1, 4));
+    ASSERT_EQ(m_cards->cards().size(), 1u);
+    EXPECT_EQ(m_cards->cards().front()->data().CarList, QStringList {u"8"_s});
+}
+
+TEST_F(BestLapWindow, InvalidateFastLapStrikesAndResetGivesItBack)
+{
+    addField();
+    f4->show();
+    f4->ClickRow = rowOf(u"12"_s);
+    f4->item(u"mnuInvalidateFastLap"_s)->trigger();
+    EXPECT_EQ(questions, QStringList {u"Invalidate Lap #5 for Car #12?"_s});
+    EXPECT_EQ(messages,
+        QStringList {u"Refresh displays for updated Fast Lap for Car #12. Changed from 5 to 7."_s});
+    {
+        const QMutexLocker locked(&lock());
+        EXPECT_EQ(model().LiveCompetitors[0].LapList[5].LapStatus, u"INVALIDATED"_s);
+        EXPECT_EQ(model().LiveCompetitors[0].FastLap, 7);
+    }
+    EXPECT_EQ(text(rowOf(u"12"_s) - 1, 4), u"1:20.900"_s) << "the grid was recomputed";
+
+    // Abort leaves everything as it is.
+    answer = QuestionAnswer::Cancel;
+    f4->ClickRow = rowOf(u"12"_s);
+    f4->item(u"mnuInvalidateFastLap"_s)->trigger();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(messages.size(), 1);
+    {
+        const QMutexLocker locked(&lock());
+        EXPECT_EQ(model().LiveCompetitors[0].FastLap, 7);
+    }
+
+    // Reset: silent, lap 5 fast again.
+    f4->ClickRow = rowOf(u"12"_s);
+    f4->item(u"mnuResetInvalidatedLaps"_s)->trigger();
+    EXPECT_EQ(messages.size(), 1);
+    {
+        const QMutexLocker locked(&lock());
+        EXPECT_EQ(model().LiveCompetitors[0].LapList[5].LapStatus, u"T"_s);
+        EXPECT_EQ(model().LiveCompetitors[0].FastLap, 5);
+    }
+    EXPECT_EQ(text(rowOf(u"12"_s) - 1, 4), u"1:20.500"_s);
+
+    // The title row, and an unknown car that the prompt does not name either, do nothing.
+    f4->ClickRow = 0;
+    f4->item(u"mnuInvalidateFastLap"_s)->trigger();
+    EXPECT_EQ(questions.size(), 2);
+    const int eight = rowOf(u"8"_s);
+    {
+        const QMutexLocker locked(&lock());
+        model().LiveCompetitors[1].Number = u"88"_s;
+        ApplyViewSwitch(model());
+    }
+    answers = QStringList {u"99"_s};
+    f4->ClickRow = eight;
+    f4->item(u"mnuInvalidateFastLap"_s)->trigger();
+    EXPECT_EQ(prompts, QStringList {u"Invalidate Lap|Enter Car Number of Competitor|8"_s});
+    EXPECT_EQ(questions.size(), 2);
+}
+
+TEST_F(BestLapWindow, TowFilterStrikesTheNonTowLap)
+{
+    addField();
+    {
+        const QMutexLocker locked(&lock());
+        model().TowFilter = true;
+        UpdateBestValidLaps(model());
+    }
+    f4->show();
+    EXPECT_TRUE(f4->windowTitle().startsWith(u"F4 - Best Non-Tow Lap Analysis"_s));
+    f4->ClickRow = rowOf(u"12"_s);
+    f4->item(u"mnuInvalidateFastLap"_s)->trigger();
+    EXPECT_EQ(questions, QStringList {u"Invalidate Lap #5 for Car #12?"_s});
+    EXPECT_TRUE(messages.isEmpty());
+    {
+        const QMutexLocker locked(&lock());
+        EXPECT_EQ(model().LiveCompetitors[0].LapList[5].LapStatus, u"TOWLAP"_s);
+        EXPECT_EQ(model().LiveCompetitors[0].NonTowFastLap, 7);
+    }
+    EXPECT_EQ(text(rowOf(u"12"_s) - 1, 4), u"1:20.900"_s) << "the next best valid lap counts";
+}
+
+// The demo race replayed and restored, then the window as a user sees it.
+TEST_F(BestLapWindow, DemoSessionFillsTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(restoreDemoRace());
+
+    QAbstractItemModelTester tester(
+        f4->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    f4->item(u"mnuShowAll"_s)->setChecked(true);
+    f4->item(u"mnuExcludeP2PLaps"_s)->setChecked(true);
+    f4->item(u"mnuHeatMap"_s)->trigger();
+    f4->show();
+    m_window->displayRefresh()->UpdateDisplays();
+    EXPECT_GT(f4->gridModel()->rowCount(), 5);
+    EXPECT_GT(f4->gridModel()->columnCount(), 12);
+    EXPECT_FALSE(f4->gridModel()->index(0, 4).data().toString().isEmpty());
+    EXPECT_FALSE(f4->gridModel()->index(0, S1).data().toString().isEmpty());
+    const QImage shot = f4->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(test::SaveImageToLookAt(shot, u"bestlaps-demo.png"_s));
+}
+
+} // namespace
+} // namespace vantrel
