@@ -20,7 +20,6 @@
 #include "windows/windowsupport.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
@@ -36,7 +35,7 @@ namespace vantrel {
 
 namespace {
 
-struct MenuItem
+struct BestLapMenuItem
 {
     const char16_t *name; // empty: a separator
     const char16_t *caption;
@@ -46,7 +45,7 @@ struct MenuItem
 
 // The window's own popup items before the frame's commands; their object names are the keys of
 // the saved checks.
-constexpr MenuItem OwnItems[] = {
+constexpr BestLapMenuItem BestLapItems[] = {
     {u"mnuHideColumn", u"Hide Column", false, false},
     {u"mnuShowAllColumns", u"Show All Columns", false, false},
     {u"mnuHideDeltas", u"Hide Deltas", true, false},
@@ -74,16 +73,16 @@ constexpr MenuItem OwnItems[] = {
 };
 
 // The option items whose click recomputes the window through toggleMenuItem.
-constexpr const char16_t *ToggleItems[] = {u"mnuHideDeltas", u"mnuHideSectionTimes",
-    u"mnuHideSectionRank", u"mnuShowSpeed", u"mnuStandardSections", u"mnuIntermediateSections",
-    u"mnuTrapSpeedSections", u"mnuCustomSections", u"mnuEngine", u"mnuShowAll",
-    u"mnuShowByDrivers", u"mnuAllRatings", u"mnuAutosize", u"mnuDeltavsBestSectionTime",
-    u"mnuCarColorRows", u"mnuExcludeOtherClasses", u"mnuAllClasses", u"mnuExcludeP2PLaps",
-    u"mnuHeatMap", u"mnuUseDatabase"};
+constexpr const char16_t *BestLapToggleItems[]
+    = {u"mnuHideDeltas", u"mnuHideSectionTimes", u"mnuHideSectionRank", u"mnuShowSpeed",
+        u"mnuStandardSections", u"mnuIntermediateSections", u"mnuTrapSpeedSections",
+        u"mnuCustomSections", u"mnuEngine", u"mnuShowAll", u"mnuShowByDrivers", u"mnuAllRatings",
+        u"mnuAutosize", u"mnuDeltavsBestSectionTime", u"mnuCarColorRows", u"mnuExcludeOtherClasses",
+        u"mnuAllClasses", u"mnuExcludeP2PLaps", u"mnuHeatMap", u"mnuUseDatabase"};
 
-const QString InvalidateCaption = u"Invalidate Lap"_s;
+const QString BestLapInvalidateCaption = u"Invalidate Lap"_s;
 
-std::function<void()> &setupTabHook()
+std::function<void()> &bestLapSetupTabHook()
 {
     static std::function<void()> hook;
     return hook;
@@ -119,15 +118,13 @@ TF4::TF4(TfrmMain &main, QWidget *owner)
         ClickCol = index.column();
         sgdResultsDblClick();
     });
-    connect(view->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
-        [this](int column) {
-            ClickRow = 0;
-            ClickCol = column;
-            sgdResultsDblClick();
-        });
-    connect(view, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        sgdResultsMouseUp(index.row() + 1, index.column());
+    connect(view->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
+        ClickRow = 0;
+        ClickCol = column;
+        sgdResultsDblClick();
     });
+    connect(view, &QTableView::clicked, this,
+        [this](const QModelIndex &index) { sgdResultsMouseUp(index.row() + 1, index.column()); });
     connect(view->horizontalHeader(), &QHeaderView::sectionPressed, this,
         [this](int column) { sgdResultsMouseUp(0, column); });
     connect(view, &QTableView::customContextMenuRequested, this, [this, view](const QPoint &at) {
@@ -141,10 +138,9 @@ TF4::TF4(TfrmMain &main, QWidget *owner)
     QAction *refresh = item(u"mnuRefresh"_s);
     disconnect(refresh, &QAction::triggered, this, nullptr);
     connect(refresh, &QAction::triggered, this, [this] { computeBestLaps(true); });
-    connect(&m_main.sessionCommands(), &SessionCommands::sessionWindowsCleared, this,
-        &TF4::dropTable);
+    connect(
+        &m_main.sessionCommands(), &SessionCommands::sessionWindowsCleared, this, &TF4::dropTable);
 
-    m_table.Name = FastestLapsTableName(QCoreApplication::applicationPid());
     m_main.session().windowRefresh().targets().F4 = this;
     m_sessionAlive = m_main.displayRefresh();
 }
@@ -164,7 +160,7 @@ void TF4::addItems()
 {
     QMenu *menu = popupMenu();
     QAction *frameFirst = item(u"mnuPrint"_s);
-    for (const MenuItem &entry : OwnItems) {
+    for (const BestLapMenuItem &entry : BestLapItems) {
         const QString name = QString::fromUtf16(entry.name);
         QAction *action = nullptr;
         if (name.isEmpty()) {
@@ -199,17 +195,16 @@ void TF4::addItems()
     combine->setObjectName(u"mnuCombineQualifying"_s);
     combine->setCheckable(true);
 
-    for (const char16_t *name : ToggleItems) {
+    for (const char16_t *name : BestLapToggleItems) {
         QAction *action = item(QString::fromUtf16(name));
         connect(action, &QAction::triggered, this, [this, action] { toggleMenuItem(action); });
     }
     connect(item(u"mnuHideColumn"_s), &QAction::triggered, this, &TF4::mnuHideColumnClick);
-    connect(
-        item(u"mnuShowAllColumns"_s), &QAction::triggered, this, &TF4::mnuShowAllColumnsClick);
+    connect(item(u"mnuShowAllColumns"_s), &QAction::triggered, this, &TF4::mnuShowAllColumnsClick);
     connect(item(u"mnuInvalidateFastLap"_s), &QAction::triggered, this,
         &TF4::mnuInvalidateFastLapClick);
-    connect(item(u"mnuResetInvalidatedLaps"_s), &QAction::triggered, this,
-        &TF4::ResetInvalidatedLaps);
+    connect(
+        item(u"mnuResetInvalidatedLaps"_s), &QAction::triggered, this, &TF4::ResetInvalidatedLaps);
 }
 
 bool TF4::checked(const QString &name) const
@@ -286,6 +281,13 @@ void TF4::windowSetUp()
     SetFrozenColumns(grid(), 4);
 }
 
+void TF4::loadOwnKeys(const IniFile &ini, const QString &section)
+{
+    AnalysisWindow::loadOwnKeys(ini, section);
+    check(u"mnuExcludeOtherClasses"_s, false);
+    item(u"mnuExcludeOtherClasses"_s)->setVisible(false);
+}
+
 void TF4::ppmMenuPopup()
 {
     item(u"mnuRatings"_s)->setVisible(false);
@@ -295,7 +297,6 @@ void TF4::ppmMenuPopup()
 void TF4::dropTable()
 {
     m_table = FastestLapsTable {};
-    m_table.Name = FastestLapsTableName(QCoreApplication::applicationPid());
     m_layout = BestLapLayout {};
     m_referenceLap = TLapTimes {};
 }
@@ -395,9 +396,8 @@ void TF4::UpdateGrid()
 void TF4::SetColumnWidths()
 {
     const QFontMetrics metrics(grid()->font());
-    const auto sample = [&metrics](const QString &text) {
-        return metrics.horizontalAdvance(text) + 4;
-    };
+    const auto sample
+        = [&metrics](const QString &text) { return metrics.horizontalAdvance(text) + 4; };
     BestLapSampleWidths samples;
     samples.Short = sample(u"000"_s);
     samples.Points = sample(u"0000"_s);
@@ -435,8 +435,8 @@ void TF4::toggleMenuItem(QAction *sender)
         }
         check(name, false);
     }
-    if (setupTabHook())
-        setupTabHook()();
+    if (bestLapSetupTabHook())
+        bestLapSetupTabHook()();
     SetColumnWidths();
     computeBestLaps(true);
 }
@@ -471,8 +471,7 @@ void TF4::sgdResultsDblClick()
             m_prevSortFieldName = m_sortFieldName;
             m_sortFieldName = field;
         } else {
-            m_sortFieldName
-                = m_sortFieldName.endsWith(u" DESC"_s) ? field : field + u" DESC"_s;
+            m_sortFieldName = m_sortFieldName.endsWith(u" DESC"_s) ? field : field + u" DESC"_s;
         }
         UpdateGrid();
         return;
@@ -501,7 +500,7 @@ int32_t TF4::clickedCar(QString &number)
     number = gridModel()->cells().at(ClickRow - 1, 2).Text.trimmed();
     int32_t index = find(number);
     if (index < 0) {
-        number = AskText({InvalidateCaption, u"Enter Car Number of Competitor"_s, number})
+        number = AskText({BestLapInvalidateCaption, u"Enter Car Number of Competitor"_s, number})
                      .value_or(number)
                      .trimmed();
         index = find(number);
@@ -567,7 +566,7 @@ void TF4::ResetInvalidatedLaps()
 
 void TF4::setSetupTabHook(std::function<void()> hook)
 {
-    setupTabHook() = std::move(hook);
+    bestLapSetupTabHook() = std::move(hook);
 }
 
 void AttachBestLaps(TfrmMain &main, WindowRegistry &registry)

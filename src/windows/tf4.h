@@ -60,6 +60,8 @@ protected:
     void compute() override { computeBestLaps(false); }
     void windowSetUp() override;
     void layoutColumns() override { SetColumnWidths(); }
+    // Every layout load leaves Exclude Other Classes off and hidden.
+    void loadOwnKeys(const IniFile &ini, const QString &section) override;
 
 private:
     void addItems();

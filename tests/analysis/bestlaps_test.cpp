@@ -28,7 +28,8 @@ void PrintTo(const ReferenceCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class BestLapReferenceLap : public BestLapsFixture, public testing::WithParamInterface<ReferenceCase>
+class BestLapReferenceLap : public BestLapsFixture,
+                            public testing::WithParamInterface<ReferenceCase>
 {
 };
 
@@ -73,8 +74,9 @@ TEST_F(BestLapsFixture, LiveRowsLeaveOutReservedNumbersAndUnrankedCarsAndPadNumb
     QStringList numbers;
     for (const BestLapRow &row : bestTable.Rows)
         numbers.append(row.No);
-    EXPECT_EQ(numbers, (QStringList {u"  7"_s, u" 12"_s, u"1234"_s, u"P5"_s}));
-    EXPECT_EQ(bestTable.Name, QString::number(QCoreApplication::applicationPid()) + u"FastestLaps"_s);
+    EXPECT_EQ(numbers, (QStringList {u"  7"_s, u" 12"_s, u"1234"_s, u" P5"_s}));
+    EXPECT_EQ(
+        bestTable.Name, QString::number(QCoreApplication::applicationPid()) + u"FastestLaps"_s);
 }
 
 TEST_F(BestLapsFixture, LiveRowHoldsTheChosenLapAndTheCarsContext)
@@ -184,12 +186,13 @@ TEST_P(ExcludeP2PLaps, ChoosesTheFastestLapWithoutPushToPass)
 
 INSTANTIATE_TEST_SUITE_P(Laps, ExcludeP2PLaps,
     testing::Values(
-        P2PCase {"a counter drop excludes the lap", {{80000, 0}, {79000, 0}}, {}, false, 1},
+        P2PCase {"a counter drop excludes the lap",
+            {{80000, 10}, {79000, 10}, {78000, 8}, {79500, 8}}, {}, false, 2},
         P2PCase {"drop on the first lap", {{79000, 10}, {80000, 10}}, {}, false, 2},
         P2PCase {"all counters 0: every lap", {{80000, 0}, {79000, 0}, {81000, 0}}, {}, false, 2},
         P2PCase {"equal times keep the earlier", {{80000, 0}, {80000, 0}}, {}, false, 1},
-        P2PCase {"gap at the threshold is a tow", {{79000, 0}, {80000, 0}}, {70000, 70001}, true,
-            2},
+        P2PCase {
+            "gap at the threshold is a tow", {{79000, 0}, {80000, 0}}, {70000, 70001}, true, 2},
         P2PCase {"no eligible lap", {{79000, 5}}, {}, false, 0}));
 
 TEST_F(BestLapsFixture, NoSelectedCarChecksShowAllAndRunsAgain)
@@ -234,7 +237,8 @@ TEST_F(BestLapsFixture, DatabaseModeTakesEachCarsBestStoredLapWithItsSections)
                 {u"TOD"_s, 1000 + laps}, {u"TrackTemp"_s, 90.0}});
     };
     for (const char *number : {"7", "8", "P1"})
-        insertRow(u"Competitors"_s, {{u"Number"_s, QString::fromLatin1(number)}, {u"Class"_s, u"GT"_s}});
+        insertRow(
+            u"Competitors"_s, {{u"Number"_s, QString::fromLatin1(number)}, {u"Class"_s, u"GT"_s}});
     lap(u"Q1"_s, u"7"_s, 3, 80000, 1000, 80000);
     lap(u"R1"_s, u"7"_s, 5, 79000, 50000, 79000);
     lap(u"R1"_s, u"7"_s, 6, 78000, 50000, 79000); // faster than its fast time then: not a best

@@ -8,7 +8,8 @@
 namespace vantrel::testing_splits {
 
 // A lap of the given time whose section list holds the given times (0: the entry has no time).
-inline TLapTimes timedLap(int32_t lapNumber, int64_t lapTime, std::initializer_list<int32_t> sections)
+inline TLapTimes timedLap(
+    int32_t lapNumber, int64_t lapTime, std::initializer_list<int32_t> sections)
 {
     TLapTimes lap = bestSections(sections);
     lap.Lap = lapNumber;

@@ -28,7 +28,8 @@ protected:
     BestLapGrid fill(bool rebuild = true)
     {
         const BestLapRun run = compute(rebuild);
-        layout = BestLapColumnTitles(model, bestTable, bestChecks.ShowSpeed, options.DeltaPercentage);
+        layout
+            = BestLapColumnTitles(model, bestTable, bestChecks.ShowSpeed, options.DeltaPercentage);
         const std::vector<int32_t> order
             = OrderBestLaps(bestTable, u"Rank"_s).value_or(std::vector<int32_t> {});
         return BestLapCells(model, bestTable, order, layout, run.ReferenceLap, options);
@@ -55,8 +56,8 @@ TEST_F(BestLapsGridTest, TitlesBySectionCount)
     EXPECT_EQ(sections.Header.mid(15, 3), (QStringList {u"S12"_s, u"Delta"_s, u"R12"_s}));
     EXPECT_EQ(sections.Header.mid(18),
         (QStringList {u"Engine"_s, u"Tire"_s, u"P2P"_s, u"Track"_s, u"Ambient"_s, u"Humidity"_s,
-            u"Pressure"_s, u"WindSpeed"_s, u"WindDirection"_s, u"FL"_s, u"Tow"_s,
-            u"ElapsedTime"_s, u"TOD"_s}))
+            u"Pressure"_s, u"WindSpeed"_s, u"WindDirection"_s, u"FL"_s, u"Tow"_s, u"ElapsedTime"_s,
+            u"TOD"_s}))
         << "the pit section gets no columns";
     ASSERT_EQ(sections.Triples.size(), 4u);
     EXPECT_EQ(sections.Triples[3].TableSection, 3);
@@ -125,7 +126,8 @@ TEST_F(BestLapsGridTest, AFillAfterANewSectionAsksForARebuild)
     fill();
     model.TrackData.SectionList.append(section(u"S3"_s, u"S"_s));
     const std::vector<int32_t> order {0};
-    EXPECT_TRUE(BestLapCells(model, bestTable, order, layout, TLapTimes {}, options).SectionMissing);
+    EXPECT_TRUE(
+        BestLapCells(model, bestTable, order, layout, TLapTimes {}, options).SectionMissing);
     EXPECT_FALSE(fill(true).SectionMissing);
 }
 

@@ -134,8 +134,7 @@ protected:
         model().TrackData.SectionList = {section(u"S1"_s), section(u"S2"_s)};
         model().TrackData.SSections = 2;
         model().LiveCompetitors = {
-            car(u"12"_s, {90000, 91000, 81000, 92000, 80500, 93000, 80900}),
-            car(u"8"_s, {80700})};
+            car(u"12"_s, {90000, 91000, 81000, 92000, 80500, 93000, 80900}), car(u"8"_s, {80700})};
         model().LiveCompetitors[0].Rank = 1;
         model().LiveCompetitors[1].Rank = 2;
         model().OverallScoreboard.setLength(1);
@@ -236,8 +235,8 @@ TEST_F(BestLapWindow, BestLapRefreshMarksStaleAndTheDisplayRefreshRecomputes)
     // A check-mark change fills the grid again from the table it has.
     m_window->settings().TeamCars = u"8"_s;
     RefillAfterCheckmark(*m_window);
-    EXPECT_EQ(f4->gridModel()->cells().at(1, 2).Style.Background,
-        m_window->settings().Colors.TeamCar);
+    EXPECT_EQ(
+        f4->gridModel()->cells().at(1, 2).Style.Background, m_window->settings().Colors.TeamCar);
 
     // New Session drops the table; the next computation builds a new one.
     emit m_window->sessionCommands().sessionWindowsCleared();

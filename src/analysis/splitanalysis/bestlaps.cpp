@@ -8,6 +8,8 @@
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,7 +74,7 @@ bool getsValues(const QString &type)
 const TCompetitorInfo *viewCar(const SessionModel &model, int32_t index)
 {
     return index >= 0 && index < model.ViewCompetitors.length() ? &model.ViewCompetitors[index]
-                                                                  : nullptr;
+                                                                : nullptr;
 }
 
 // The car in first place of an order, when the order has one inside the field.
@@ -98,8 +100,7 @@ public:
         , m_table(table)
         , m_reference(reference)
         , m_metric(model.ViewSessionInfo.Metric)
-    {
-    }
+    { }
 
     void liveRows();
     void databaseRows();
@@ -154,7 +155,7 @@ void BestLapComputation::liveRows()
             || (!m_checks.ShowAll && !car.Selected))
             continue;
         BestLapRow &row = newRow();
-        row.Rank = m_model.TowFilter  ? car.NonTowRank
+        row.Rank = m_model.TowFilter     ? car.NonTowRank
             : m_checks.CombineQualifying ? car.QualifyingPosition
                                          : car.Rank;
         row.No = paddedNumber(car.Number);
@@ -175,7 +176,8 @@ void BestLapComputation::liveRows()
                 if (!getsValues(section.Type))
                     continue;
                 const int32_t k = section.Position;
-                const bool own = k < lap.SectionTimes.length() && lap.SectionTimes[k].SectionTime >= 1;
+                const bool own
+                    = k < lap.SectionTimes.length() && lap.SectionTimes[k].SectionTime >= 1;
                 row.Sections[s].Value = own && k < m_reference.SectionTimes.length()
                     ? int64_t(lap.SectionTimes[k].SectionTime)
                     : MissingLapSection;
@@ -194,9 +196,9 @@ void BestLapComputation::liveRows()
         row.PTime = car.PracticeTime;
         row.PT = car.LapTime - car.PracticeTime;
         const int64_t n = lap.Lap;
-        row.P2P = n >= 1 && n < car.LapList.length()
-            ? std::max<int64_t>(0, int64_t(car.LapList[n - 1].PushToPass) - car.LapList[n].PushToPass)
-            : 0;
+        row.P2P = n >= 1 && n < car.LapList.length() ? std::max<int64_t>(
+                      0, int64_t(car.LapList[n - 1].PushToPass) - car.LapList[n].PushToPass)
+                                                     : 0;
     }
 }
 
@@ -227,8 +229,8 @@ void BestLapComputation::databaseRows()
         row.ElapsedTime = best->ElapsedTime;
         row.TOD = best->TOD;
         row.SessionCode = best->SessionCode;
-        weather(row, best->TrackTemp, best->AmbTemp, best->Humidity, best->Pressure,
-            best->WindSpeed);
+        weather(
+            row, best->TrackTemp, best->AmbTemp, best->Humidity, best->Pressure, best->WindSpeed);
         row.WindDirection = best->WindDirection;
 
         const QHash<QString, int64_t> times
@@ -277,8 +279,8 @@ void BestLapComputation::sectionRanks()
             continue;
 
         int64_t reference = *values[size_t(order.front())];
-        const bool referenceOwn = k < m_reference.SectionTimes.length()
-            && m_reference.SectionTimes[k].SectionTime >= 1;
+        const bool referenceOwn
+            = k < m_reference.SectionTimes.length() && m_reference.SectionTimes[k].SectionTime >= 1;
         if (referenceOwn && !m_checks.DeltaVsBestSectionTime)
             reference = m_reference.SectionTimes[k].SectionTime;
         const bool speed = m_checks.ShowSpeed || section.Type.contains(u'T');
@@ -291,8 +293,9 @@ void BestLapComputation::sectionRanks()
             if (reference < 1)
                 v.Delta = 0;
             else if (speed)
-                v.Delta = int64_t(std::nearbyint(miles * (1.0 / double(value) - 1.0 / double(reference))
-                    * 3600000.0 * timeUnit * 1000.0));
+                v.Delta
+                    = int64_t(std::nearbyint(miles * (1.0 / double(value) - 1.0 / double(reference))
+                        * 3600000.0 * timeUnit * 1000.0));
             else
                 v.Delta = value - reference;
             v.Rank = ++rank;
@@ -303,6 +306,7 @@ void BestLapComputation::sectionRanks()
 void buildTable(const SessionModel &model, FastestLapsTable &table)
 {
     table.Exists = true;
+    table.Name = FastestLapsTableName(QCoreApplication::applicationPid());
     table.Sections.clear();
     table.Rows.clear();
     const DynArray<TSectionData> &list = model.TrackData.SectionList;
@@ -402,12 +406,17 @@ std::optional<QVariant> BestLapField(
     if (s < 0)
         return std::nullopt;
     const BestLapSectionValues none;
-    const BestLapSectionValues &v = size_t(s) < row.Sections.size() ? row.Sections[size_t(s)] : none;
+    const BestLapSectionValues &v
+        = size_t(s) < row.Sections.size() ? row.Sections[size_t(s)] : none;
     switch (ref->field) {
-    case SectionField::Value: return optionalValue(v.Value);
-    case SectionField::Delta: return optionalValue(v.Delta);
-    case SectionField::Rank: return optionalValue(v.Rank);
-    default: return std::nullopt;
+    case SectionField::Value:
+        return optionalValue(v.Value);
+    case SectionField::Delta:
+        return optionalValue(v.Delta);
+    case SectionField::Rank:
+        return optionalValue(v.Rank);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -528,12 +537,12 @@ std::optional<FastLapStrike> FastLapToStrike(const SessionModel &model, int32_t 
     const int32_t lap = model.TowFilter ? car.NonTowFastLap : car.FastLap;
     if (lap < 1 || lap > car.LapList.high())
         return std::nullopt;
-    return FastLapStrike {lap,
-        u"Invalidate Lap #"_s + QString::number(lap) + u" for Car #"_s + car.Number + u"?"_s};
+    return FastLapStrike {
+        lap, u"Invalidate Lap #"_s + QString::number(lap) + u" for Car #"_s + car.Number + u"?"_s};
 }
 
-BestLapRun ComputeBestLaps(const SessionModel &model, const QSqlDatabase &db,
-    BestLapChecks &checks, FastestLapsTable &table, bool rebuild, bool floating)
+BestLapRun ComputeBestLaps(const SessionModel &model, const QSqlDatabase &db, BestLapChecks &checks,
+    FastestLapsTable &table, bool rebuild, bool floating)
 {
     BestLapRun run;
     run.Caption = BestLapCaption(model, checks.ShowByDrivers, floating);

@@ -128,8 +128,8 @@ struct BestLapRun
 // table is built anew from the track's sections); otherwise an existing table is refilled.
 // floating: a docked window takes the short caption. Throws DatabaseError when the database
 // mode cannot read the session database.
-BestLapRun ComputeBestLaps(const SessionModel &model, const QSqlDatabase &db,
-    BestLapChecks &checks, FastestLapsTable &table, bool rebuild, bool floating);
+BestLapRun ComputeBestLaps(const SessionModel &model, const QSqlDatabase &db, BestLapChecks &checks,
+    FastestLapsTable &table, bool rebuild, bool floating);
 
 // The caption: "F4 - Best Lap Analysis", "F4 - Driver Best Lap Analysis" or with the tow filter
 // "F4 - Best Non-Tow Lap Analysis (" threshold " )", then, floating and with elapsed time above

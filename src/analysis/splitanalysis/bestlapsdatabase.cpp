@@ -45,8 +45,7 @@ std::optional<double> optionalDouble(const QVariant &value)
 
 StoredBestLapReader::StoredBestLapReader(const QSqlDatabase &db)
     : m_db(db)
-{
-}
+{ }
 
 std::optional<StoredBestLap> StoredBestLapReader::bestLap(const QString &number,
     const std::optional<QString> &driver, std::optional<int64_t> towThreshold)

@@ -45,7 +45,7 @@ QString fixed(double value, int32_t precision, int32_t decimals)
 const TCompetitorInfo *viewCar(const SessionModel &model, int32_t index)
 {
     return index >= 0 && index < model.ViewCompetitors.length() ? &model.ViewCompetitors[index]
-                                                                  : nullptr;
+                                                                : nullptr;
 }
 
 int64_t sectionTime(const TLapTimes &lap, int32_t section)
@@ -199,13 +199,13 @@ bool GridFill::sections(CellTable &cells, int32_t r, const BestLapRow &row) cons
         const int32_t c = triple->Column;
         if (c + 2 >= cells.columnCount())
             continue;
-        const BestLapSectionValues &v = size_t(s) < row.Sections.size() ? row.Sections[size_t(s)]
-                                                                        : BestLapSectionValues {};
+        const BestLapSectionValues &v
+            = size_t(s) < row.Sections.size() ? row.Sections[size_t(s)] : BestLapSectionValues {};
         const int64_t value = v.Value.value_or(0);
         if (value <= 0 || value >= SectionTimeLimit)
             continue;
-        const bool speed = (m_options.ShowSpeed || section.SectionType.contains(u'T'))
-            && section.Length > 0;
+        const bool speed
+            = (m_options.ShowSpeed || section.SectionType.contains(u'T')) && section.Length > 0;
         const double length = section.Length * m_metric;
         if (speed)
             cells.at(r, c).Text
@@ -278,8 +278,8 @@ void GridFill::style(CellTable &cells) const
 
     // The heat map's reference: the overall leader's best lap, or a class leader's.
     const TArrayOfScoreboard &view = m_model.ViewScoreboard;
-    const TCompetitorInfo *leader = view.length() > 1 ? viewCar(m_model, view[1].CompetitorIndex)
-                                                      : nullptr;
+    const TCompetitorInfo *leader
+        = view.length() > 1 ? viewCar(m_model, view[1].CompetitorIndex) : nullptr;
     const double oneHour = m_timeUnit * HourMs;
 
     for (int32_t r = 0; r < cells.rowCount(); ++r) {
@@ -294,8 +294,11 @@ void GridFill::style(CellTable &cells) const
             base.SizeStep = static_cast<int8_t>(std::clamp(g.GrowFont, -100, 100));
             base.Bold = g.BoldFont;
             break;
-        case 2: base.Background = g.HighlightColor; break;
-        default: break;
+        case 2:
+            base.Background = g.HighlightColor;
+            break;
+        default:
+            break;
         }
         if (m_options.CarColorRows && car
             && !(car->CarColor == g.DefaultCarColor && car->PenColor == 0)) {
@@ -329,7 +332,8 @@ void GridFill::style(CellTable &cells) const
                     const double gap = std::nearbyint((reference - own) * 1e10) / 1e10;
                     const double percent = gap / reference * 100.0;
                     s.Background
-                        = m_options.HeatMapBands[HeatMapBand(m_options.HeatMapBands, percent)].Color;
+                        = m_options.HeatMapBands[HeatMapBand(m_options.HeatMapBands, percent)]
+                              .Color;
                 }
             }
             s.Font = ContrastingTextColor(s.Background, s.Font);
@@ -362,8 +366,8 @@ const BestLapTriple *BestLapLayout::tripleAt(int32_t column) const
     return nullptr;
 }
 
-BestLapLayout BestLapColumnTitles(const SessionModel &model, const FastestLapsTable &table,
-    bool showSpeed, bool deltaPercentage)
+BestLapLayout BestLapColumnTitles(
+    const SessionModel &model, const FastestLapsTable &table, bool showSpeed, bool deltaPercentage)
 {
     BestLapLayout layout;
     const QString delta = deltaPercentage ? DeltaPercent : Delta;
@@ -382,9 +386,9 @@ BestLapLayout BestLapColumnTitles(const SessionModel &model, const FastestLapsTa
         if (!sectionKind(section.SectionType) || section.Length <= 0
             || section.Name == u"STOPTIME"_s || FindSectionIndex(model, section.Name) < 0)
             continue;
-        layout.Triples.push_back({int32_t(h.size()),
-            BestLapTableSection(table, int32_t(k), section.Name), int32_t(k), section.Name,
-            section.SectionType});
+        layout.Triples.push_back(
+            {int32_t(h.size()), BestLapTableSection(table, int32_t(k), section.Name), int32_t(k),
+                section.Name, section.SectionType});
         h << section.Name << delta << u"R"_s + section.Name.mid(1, 2);
     }
     h << u"Engine"_s << u"Tire"_s << u"P2P"_s << u"Track"_s << u"Ambient"_s << u"Humidity"_s
@@ -396,8 +400,8 @@ BestLapLayout BestLapColumnTitles(const SessionModel &model, const FastestLapsTa
 bool RetitleBestLapDeltas(BestLapLayout &layout, bool deltaPercentage)
 {
     QStringList &titles = layout.Header;
-    const bool retitle = deltaPercentage ? !titles.contains(DeltaPercent)
-                                         : titles.indexOf(DeltaPercent, 1) > 0;
+    const bool retitle
+        = deltaPercentage ? !titles.contains(DeltaPercent) : titles.indexOf(DeltaPercent, 1) > 0;
     if (!retitle)
         return false;
     const QString &from = deltaPercentage ? Delta : DeltaPercent;
@@ -440,8 +444,8 @@ std::vector<int> BestLapColumnWidths(
             width = w.Driver;
         else if (t == u"Engine"_s)
             width = options.Engine ? w.Engine : 0;
-        else if (t == u"Track"_s || t == u"Ambient"_s || t == u"Humidity"_s
-            || t == u"Pressure"_s || t == u"WindSpeed"_s || t == u"WindDirection"_s)
+        else if (t == u"Track"_s || t == u"Ambient"_s || t == u"Humidity"_s || t == u"Pressure"_s
+            || t == u"WindSpeed"_s || t == u"WindDirection"_s)
             width = w.Weather;
         else if (t == u"FL"_s || t == u"P2P"_s || t == u"Tire"_s)
             width = w.Four;
@@ -481,12 +485,17 @@ QString BestLapSortField(const FastestLapsTable &table, const BestLapLayout &lay
         return {};
     if (layout.SectionLayout) {
         switch (column) {
-        case 1: return u"Rank"_s;
-        case 2: return u"No"_s;
-        case 3: return u"Driver"_s;
+        case 1:
+            return u"Rank"_s;
+        case 2:
+            return u"No"_s;
+        case 3:
+            return u"Driver"_s;
         case 4:
-        case 5: return u"BestTime"_s;
-        default: break;
+        case 5:
+            return u"BestTime"_s;
+        default:
+            break;
         }
         if (const BestLapTriple *triple = layout.tripleAt(column)) {
             if (triple->TableSection < 0 || size_t(triple->TableSection) >= table.Sections.size())

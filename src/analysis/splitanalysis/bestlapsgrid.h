@@ -43,8 +43,8 @@ struct BestLapLayout
 // The titles: without sections 16 columns from "P" to "Average"; with them the section triples
 // (name, "Delta" or "Delta %", "R" and the name's second and third characters) and the lap's
 // context from "Engine" to "TOD".
-BestLapLayout BestLapColumnTitles(const SessionModel &model, const FastestLapsTable &table,
-    bool showSpeed, bool deltaPercentage);
+BestLapLayout BestLapColumnTitles(
+    const SessionModel &model, const FastestLapsTable &table, bool showSpeed, bool deltaPercentage);
 
 // "Delta" and "Delta %" swap when the main window's Delta % option no longer matches the titles.
 // Returns true when it changed them.
@@ -108,8 +108,8 @@ struct BestLapSampleWidths
 };
 
 // The column widths; 0 hides a column.
-std::vector<int> BestLapColumnWidths(const BestLapLayout &layout,
-    const BestLapGridOptions &options, const BestLapSampleWidths &samples);
+std::vector<int> BestLapColumnWidths(const BestLapLayout &layout, const BestLapGridOptions &options,
+    const BestLapSampleWidths &samples);
 
 // The table field a title double click on column sorts by; empty when it sorts nothing.
 QString BestLapSortField(
