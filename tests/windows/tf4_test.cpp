@@ -9,7 +9,9 @@
 #include "platform/inifile.h"
 #include "session/livesession.h"
 #include "shell/checkmarkrefill.h"
+#include "shell/displaytemplates.h"
 #include "shell/dockmanager.h"
+#include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
 #include "shell/sessioncommands.h"
@@ -55,6 +57,9 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         SetQuestionHandler([this](const Question &question) {
+            // The main window's own questions (closing, saving) are answered No.
+            if (!question.text.startsWith(u"Invalidate"_s))
+                return QuestionAnswer::No;
             questions.append(question.text);
             EXPECT_EQ(question.buttons, QuestionButtons::YesAbort);
             return answer;
@@ -65,6 +70,7 @@ protected:
         const ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
         MainWindowHooks hooks;
         hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
+        AttachDisplayTemplates(hooks);
         m_window = std::make_unique<TfrmMain>(env, hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
         WindowRegistry registry;
@@ -195,7 +201,7 @@ TEST_F(BestLapWindow, StartupWindowMenuAndCreationDefaults)
     EXPECT_TRUE(f4->item(u"mnuStandardSections"_s)->isChecked());
     EXPECT_EQ(m_window->session().windowRefresh().targets().F4, f4);
 
-    // A template with the window visible opens it, through the display templates' routine.
+    // A template with the window visible opens it, as Load Template reads it.
     const QString file = m_dir.filePath(u"template.ini"_s);
     {
         IniFile ini(file);
@@ -204,9 +210,9 @@ TEST_F(BestLapWindow, StartupWindowMenuAndCreationDefaults)
         ini.writeBool(u"F4"_s, u"mnuExcludeOtherClasses"_s, true);
         ini.updateFile();
     }
-    const WindowLayoutHooks *hooks = m_window->templateWindows().layout(u"F4"_s);
-    ASSERT_TRUE(hooks && hooks->loadLayout);
-    hooks->loadLayout(f4, IniFile(file), file);
+    SetOpenFileHandler([file](const OpenFilePrompt &) { return file; });
+    m_window->menus().item(u"mnuLoadTemplate"_s)->trigger();
+    SetOpenFileHandler({});
     EXPECT_TRUE(f4->isVisible());
     EXPECT_TRUE(f4->item(u"mnuExcludeP2PLaps"_s)->isChecked());
     EXPECT_FALSE(f4->item(u"mnuExcludeOtherClasses"_s)->isChecked());
