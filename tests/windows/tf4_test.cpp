@@ -201,6 +201,11 @@ TEST_F(BestLapWindow, StartupWindowMenuAndCreationDefaults)
     EXPECT_TRUE(f4->item(u"mnuStandardSections"_s)->isChecked());
     EXPECT_EQ(m_window->session().windowRefresh().targets().F4, f4);
 
+    // A rating item's check goes to the driver store.
+    ASSERT_NE(m_window->DriverStore(), nullptr);
+    f4->item(u"mnuAllRatings"_s)->trigger();
+    EXPECT_FALSE(m_window->DriverStore()->readBool(u"BestLap"_s, u"mnuAllRatings"_s, true));
+
     // A template with the window visible opens it, as Load Template reads it.
     const QString file = m_dir.filePath(u"template.ini"_s);
     {
