@@ -110,6 +110,9 @@ public:
 
     // Width the right-side panel takes while the linear map is docked there.
     int rightSideWidth() const { return m_rightSideWidth; }
+    // Gives the right-side panel this width from the splitter (a window docked there that
+    // changes its columns).
+    void setRightSideWidth(int width);
 
 protected:
     // A tab dragged off its page control's tabs takes its window out (where the lock allows).
@@ -128,7 +131,6 @@ private:
     void forget(const QWidget *window);
     void masterPagesChanged(int pagesBefore, bool undocking);
     void hostPagesChanged();
-    void setRightSideWidth(int width);
     void watchTabs(QTabWidget *tabs);
     QWidget *windowOfPage(const QWidget *page) const;
 

@@ -9,6 +9,7 @@
 #include "platform/inifile.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
+#include "shell/dockmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/menustates.h"
 #include "shell/programsettings.h"
@@ -441,6 +442,7 @@ void TfrmRunningOrder::showState(CellTable cells)
 {
     m_showing = true;
     gridModel()->setCells(std::move(cells));
+    widenToTexts();
     QTableView *view = grid();
     const std::vector<int32_t> &widths = m_state.widths();
     for (int column = 0; column < int(widths.size()); ++column) {
@@ -454,6 +456,30 @@ void TfrmRunningOrder::showState(CellTable cells)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, toQColor(m_windowColor));
     setPalette(palette);
+}
+
+void TfrmRunningOrder::widenToTexts()
+{
+    // The widths come from sample texts; a longer text (a gap on track of over a minute, more
+    // gap digits) widens its shown column instead of being cut. Columns never narrow here.
+    std::vector<int32_t> widths = m_state.widths();
+    const GridTableModel *model = gridModel();
+    bool widened = false;
+    for (int column = 0; column < int(widths.size()) && column < model->columnCount(); ++column) {
+        if (widths[size_t(column)] <= 0)
+            continue;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const int32_t need = sampleWidth(model->index(row, column).data().toString());
+            if (need > widths[size_t(column)]) {
+                widths[size_t(column)] = need;
+                widened = true;
+            }
+        }
+    }
+    if (!widened)
+        return;
+    m_state.setColumns(titles(), widths);
+    fitWidth();
 }
 
 void TfrmRunningOrder::compute()
@@ -514,12 +540,16 @@ void TfrmRunningOrder::UpdateTitles(bool reset)
 
 void TfrmRunningOrder::fitWidth()
 {
-    if (docked())
-        return;
     int width = 2 * grid()->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     for (const int32_t column : m_state.widths())
         width += column + 1; // each column and its grid line
-    resize(width, height());
+    // Docked on the main window's right side, the splitter gives the window its width; in a
+    // page or the results panel the site's layout does.
+    DockManager &docking = m_main.docking();
+    if (docking.siteOf(this) == DockSite::frmMain)
+        docking.setRightSideWidth(width);
+    else if (!docked())
+        resize(width, height());
 }
 
 void TfrmRunningOrder::windowResets()

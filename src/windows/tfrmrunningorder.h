@@ -92,6 +92,7 @@ private:
     bool teamCarSet();
     int32_t sampleWidth(const QString &sample) const;
     void fitWidth();
+    void widenToTexts();
     QStringList titles() const;
 
     RunningOrderState m_state;

@@ -30,6 +30,7 @@ public:
     bool loaded() const { return !m_lines.isEmpty(); }
     bool atEnd() const { return m_next >= m_lines.size(); }
     qsizetype linesFed() const { return m_next; }
+    qsizetype lineCount() const { return m_lines.size(); }
 
     // Decodes the next count lines (fewer at the end of the log).
     void feed(qsizetype count)

@@ -27,7 +27,7 @@
 
 #include "../shell/offlinewindow.h"
 #include "mainwindowtest.h"
-#include "support/demorestore.h"
+#include "support/demofeed.h"
 #include "support/lookimage.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +36,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMutexLocker>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -209,6 +211,12 @@ TEST_F(RunningOrderWindow, DockToMainAndToResultsNeverBoth)
     EXPECT_EQ(docking.siteOf(w), DockSite::frmMain);
     EXPECT_EQ(w->parentWidget(), m_window->ui().pnlRightSide);
     EXPECT_EQ(w->dockSiteName(), u"frmMain"_s);
+    // Docked on the right side, new columns widen the side panel as they widen a floating window.
+    m_window->resize(1400, 700);
+    m_window->show();
+    const int sideBefore = m_window->ui().splRunningOrder->sizes().value(1);
+    w->item(u"mnuShowDriver"_s)->trigger(); // the Driver column gets its width
+    EXPECT_GT(m_window->ui().splRunningOrder->sizes().value(1), sideBefore);
     toResults->trigger();
     EXPECT_FALSE(toMain->isChecked());
     EXPECT_EQ(docking.siteOf(w), DockSite::pnlTop);
@@ -388,26 +396,44 @@ TEST_F(RunningOrderWindow, CrossingRefreshOnlyWithoutItsOwnTimer)
 
 TEST_F(RunningOrderWindow, DemoRaceFillsTheGrid)
 {
-    ASSERT_NO_FATAL_FAILURE(restoreDemoRace());
+    // Three quarters of the demo race through the feed, as the live program receives it: every
+    // car has crossed the lines, so the gaps, laps and elapsed times are the race's own.
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
     QAbstractItemModelTester tester(
         w->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     w->item(u"mnuShowDriver"_s)->trigger();
-    // The restored session ended long ago: every car's last crossing is older than its lap.
-    w->item(u"mnuHideInactive"_s)->trigger();
-    w->item(u"mnuLiveRank"_s)->trigger(); // the official rank: a restore keeps no line ranks
     w->resize(w->width(), 640);
     w->show();
-    {
-        // A restore leaves the track boards as saved; the next crossing sorts them, as here.
-        const QMutexLocker locked(&lock());
-        UpdateRunningOrder(model(), false, ViewSource::Live);
-    }
+    feed.feed(feed.lineCount() * 3 / 4);
     m_window->displayRefresh()->UpdateDisplays();
     w->FormShow();
     ASSERT_GT(w->state().LiveOrder.length(), 6);
-    const int nr = column(u"Nr"_s);
-    EXPECT_FALSE(w->gridModel()->index(0, nr).data().toString().isEmpty());
-    EXPECT_FALSE(w->gridModel()->index(0, column(u"Gap"_s)).data().toString().isEmpty());
+    const GridTableModel *grid = w->gridModel();
+    const auto text = [&](int row, const QString &title) {
+        return grid->index(row, column(title)).data().toString();
+    };
+    EXPECT_FALSE(text(0, u"Nr"_s).isEmpty());
+    bool gaps = false;
+    bool laps = false;
+    for (int row = 1; row < std::min(grid->rowCount(), 8); ++row) {
+        gaps = gaps || text(row, u"Gap"_s).toDouble() > 0;
+        laps = laps || text(row, u"Lap"_s).toInt() > 0;
+    }
+    EXPECT_TRUE(gaps) << "the cars behind the leader show their gaps";
+    EXPECT_TRUE(laps) << "the cars show the laps they run";
+    // Every text whole, with the cell's margins (5 pixels and the 4 its painting takes): a gap
+    // on track of over a minute widens its column.
+    const QFontMetrics metrics(w->grid()->font());
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QString shown = grid->index(row, c).data().toString();
+            if (!w->grid()->isColumnHidden(c)) {
+                EXPECT_GE(w->grid()->columnWidth(c), metrics.horizontalAdvance(shown) + 9)
+                    << shown.toStdString();
+            }
+        }
+    }
     const QImage shot = w->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"runningorder-demo.png"_s));
