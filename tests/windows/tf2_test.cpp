@@ -12,6 +12,7 @@
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
+#include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
