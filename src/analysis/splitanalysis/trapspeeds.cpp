@@ -30,24 +30,6 @@ QVariant optionalValue(const std::optional<double> &value)
     return value ? QVariant(*value) : QVariant();
 }
 
-// Compares two field values as the index would: Null first, numbers by value, texts without
-// regard to case.
-int compareValues(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    if (a.typeId() == QMetaType::QString)
-        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
-    if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double) {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    const qlonglong x = a.toLongLong();
-    const qlonglong y = b.toLongLong();
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
-
 // A trap the computation can use: its table fields, its section and the section's length.
 struct UsableTrap
 {
@@ -405,7 +387,7 @@ std::optional<std::vector<int32_t>> OrderTrapSpeeds(
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
         for (const Key &key : keys) {
-            int c = compareValues(key.values[size_t(a)], key.values[size_t(b)]);
+            int c = CompareFieldValues(key.values[size_t(a)], key.values[size_t(b)]);
             if (key.descending)
                 c = -c;
             if (c != 0)
