@@ -86,13 +86,14 @@ private:
     }
     // The speed factor to the session's best time in the trap's section; 0 without one.
     double sessionDelta(const UsableTrap &trap, int64_t time) const;
-    void carTraps(TrapSpeedRow &row, const TCompetitorInfo &car) const;
+    void carTraps(TrapSpeedRow &row, const TCompetitorInfo &car);
 
     const SessionModel &m_model;
     const TrapSpeedChecks &m_checks;
     TrapSpeedTable &m_table;
     std::vector<UsableTrap> m_traps;
     double m_timeUnit = 1;
+    std::vector<const TSectionTimes *> m_best; // per usable trap, while a car is walked
 };
 
 TrapSpeedRow &TrapComputation::newRow()
@@ -111,46 +112,54 @@ double TrapComputation::sessionDelta(const UsableTrap &trap, int64_t time) const
     return (1.0 / double(time) - 1.0 / double(best->SectionTime)) * HourMs * m_timeUnit;
 }
 
-void TrapComputation::carTraps(TrapSpeedRow &row, const TCompetitorInfo &car) const
+void TrapComputation::carTraps(TrapSpeedRow &row, const TCompetitorInfo &car)
 {
     double top = 0;
-    for (const UsableTrap &trap : m_traps) {
+    const auto take = [&](const UsableTrap &trap, const TSectionTimes &entry) {
         TrapSpeedValues &v = row.Traps[size_t(trap.trap)];
-        if (m_checks.IncludeInvalidatedLaps) {
-            const TSectionTimes *best = nullptr;
-            double bestSpeed = 0;
-            for (const TLapTimes &lap : car.LapList) {
-                const TSectionTimes *entry = entryAt(lap, trap.section);
-                if (!entry || entry->SectionTime <= 0)
-                    continue;
-                // Equal speeds keep the earlier lap.
-                const double s = speed(trap, entry->SectionTime);
-                if (!best || s > bestSpeed) {
-                    best = entry;
-                    bestSpeed = s;
-                }
-            }
-            if (!best)
+        v.Value = entry.SectionTime;
+        v.Lap = entry.Lap;
+        v.ElapsedTime = entry.ElapsedTime;
+        v.TOD = entry.TOD;
+        v.Delta = sessionDelta(trap, entry.SectionTime);
+        top = std::max(top, speed(trap, entry.SectionTime));
+    };
+    if (m_checks.IncludeInvalidatedLaps) {
+        // One walk over the laps for all traps: a lap record is large and its section list lives
+        // apart, so walking the laps once per trap would read them all again for every trap.
+        // In one trap the fastest crossing is the shortest time; a tie keeps the earlier lap.
+        m_best.assign(m_traps.size(), nullptr);
+        for (const TLapTimes &lap : car.LapList) {
+            const DynArray<TSectionTimes> &list = lap.SectionTimes;
+            const int64_t entries = list.length();
+            if (entries == 0)
                 continue;
-            v.Value = best->SectionTime;
-            v.Lap = best->Lap;
-            v.ElapsedTime = best->ElapsedTime;
-            v.TOD = best->TOD;
-            v.Delta = sessionDelta(trap, best->SectionTime);
-            top = std::max(top, bestSpeed);
-            continue;
+            const auto first = list.begin();
+            for (size_t k = 0; k < m_traps.size(); ++k) {
+                const int32_t p = m_traps[k].section;
+                if (p >= entries)
+                    continue;
+                const TSectionTimes &entry = first[p];
+                if (entry.SectionTime > 0
+                    && (!m_best[k] || entry.SectionTime < m_best[k]->SectionTime))
+                    m_best[k] = &entry;
+            }
         }
+        for (size_t k = 0; k < m_traps.size(); ++k) {
+            if (m_best[k])
+                take(m_traps[k], *m_best[k]);
+        }
+        row.TopSpeed = top;
+        return;
+    }
+    for (const UsableTrap &trap : m_traps) {
         const TSectionTimes *entry = entryAt(car.OptimalLap, trap.section);
         if (!entry)
             continue;
         if (entry->SectionTime > 0) {
-            v.Value = entry->SectionTime;
-            v.Lap = entry->Lap;
-            v.ElapsedTime = entry->ElapsedTime;
-            v.TOD = entry->TOD;
-            v.Delta = sessionDelta(trap, entry->SectionTime);
-            top = std::max(top, speed(trap, entry->SectionTime));
+            take(trap, *entry);
         } else {
+            TrapSpeedValues &v = row.Traps[size_t(trap.trap)];
             v.Value = NoTrapTime;
             v.Delta = 0.0;
             v.Lap = 0;
