@@ -1,12 +1,14 @@
 // One computation of the trap-speed table over the simulator's full race (33 cars on the oval)
 // after it has run through the program's live session, as the window runs it under the model
-// lock on the display refresh. The simulated oval names no speed trap, so every timed section of
-// it is taken as one: twelve traps, the most a track file gives.
+// lock on the display refresh. The simulated oval names no speed trap, so its first <traps> timed
+// sections are taken as traps (3, as a road course has them, or all 12).
 //
-//   BM_TrapSpeedsInvalidated/<laps>   Include Invalidated Laps: every lap of every car walked for
-//                                     every trap, ranks and deltas (goal: under 5 ms)
-//   BM_TrapSpeedsBestSections/<laps>  the cars' best valid sections
-//   BM_TrapSpeedsGrid/<laps>          the window's fill of the table: every cell's text and style
+//   BM_TrapSpeedsInvalidated/<laps>/<traps>   Include Invalidated Laps: every lap of every car
+//                                             walked for every trap, ranks and deltas (goal:
+//                                             under 5 ms)
+//   BM_TrapSpeedsBestSections/<laps>/<traps>  the cars' best valid sections
+//   BM_TrapSpeedsGrid/<laps>/<traps>          the window's fill of the table: every cell's text
+//                                             and style
 
 #include "replayedrace.h"
 
@@ -25,14 +27,14 @@ namespace {
 
 using bench::ReplayedRace;
 
-// The race with the oval's timed sections as its speed traps.
-void makeTraps(ReplayedRace &race)
+// The race with the oval's first timed sections as its speed traps.
+void makeTraps(ReplayedRace &race, int64_t count)
 {
     const QMutexLocker lock(&race.session->input().InputLock);
     TTrackData &track = race.session->model().TrackData;
     track.TrapSections.setLength(0);
     for (const TSectionData &section : track.SectionList) {
-        if (section.SectionType.contains(u'S'))
+        if (section.SectionType.contains(u'S') && track.TrapSections.length() < count)
             track.TrapSections.append(section);
     }
 }
@@ -40,7 +42,7 @@ void makeTraps(ReplayedRace &race)
 void runTraps(benchmark::State &state, bool invalidated)
 {
     ReplayedRace race(int32_t(state.range(0)));
-    makeTraps(race);
+    makeTraps(race, state.range(1));
     FeedInput &input = race.session->input();
     const SessionModel &model = race.session->model();
 
@@ -74,7 +76,7 @@ void BM_TrapSpeedsBestSections(benchmark::State &state)
 void BM_TrapSpeedsGrid(benchmark::State &state)
 {
     ReplayedRace race(int32_t(state.range(0)));
-    makeTraps(race);
+    makeTraps(race, state.range(1));
     FeedInput &input = race.session->input();
     const SessionModel &model = race.session->model();
 
@@ -102,8 +104,12 @@ void BM_TrapSpeedsGrid(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_TrapSpeedsInvalidated)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrapSpeedsBestSections)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TrapSpeedsGrid)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrapSpeedsInvalidated)
+    ->Args({20, 3})
+    ->Args({200, 3})
+    ->Args({200, 12})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrapSpeedsBestSections)->Args({200, 12})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrapSpeedsGrid)->Args({200, 3})->Args({200, 12})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

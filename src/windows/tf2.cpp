@@ -22,7 +22,6 @@
 #include <QTableView>
 
 #include <exception>
-#include <numeric>
 
 using namespace Qt::StringLiterals;
 

@@ -129,8 +129,23 @@ void TrapComputation::carTraps(TrapSpeedRow &row, const TCompetitorInfo &car)
         // apart, so walking the laps once per trap would read them all again for every trap.
         // In one trap the fastest crossing is the shortest time; a tie keeps the earlier lap.
         m_best.assign(m_traps.size(), nullptr);
-        for (const TLapTimes &lap : car.LapList) {
-            const DynArray<TSectionTimes> &list = lap.SectionTimes;
+        const int64_t laps = car.LapList.length();
+        const auto lapAt = car.LapList.begin();
+        for (int64_t j = 0; j < laps; ++j) {
+            // The next lap's entries are fetched while this lap is compared: each lap's list
+            // sits elsewhere on the heap, and waiting for every entry in turn dominates the walk.
+            if (j + 1 < laps) {
+                const DynArray<TSectionTimes> &next = lapAt[j + 1].SectionTimes;
+                const int64_t count = next.length();
+                if (count > 0) {
+                    const auto nextFirst = next.begin();
+                    for (const UsableTrap &trap : m_traps) {
+                        if (trap.section < count)
+                            __builtin_prefetch(&nextFirst[trap.section].SectionTime);
+                    }
+                }
+            }
+            const DynArray<TSectionTimes> &list = lapAt[j].SectionTimes;
             const int64_t entries = list.length();
             if (entries == 0)
                 continue;
