@@ -59,10 +59,10 @@ constexpr F2MenuItem F2OptionItems[] = {
 };
 
 // The option items whose click runs toggleMenuItem.
-constexpr const char16_t *F2ToggleItems[] = {u"mnuShowAll", u"mnuShowByDrivers",
-    u"mnuIncludeInvalidatedLaps", u"mnuShowPitTraps", u"mnuSortByTime",
-    u"mnuExcludeOtherClasses", u"mnuAllRatings", u"mnuIncludeLap", u"mnuIncludeElapsedTime",
-    u"mnuIncludeTOD", u"mnuEngine", u"mnuCarColorRows"};
+constexpr const char16_t *F2ToggleItems[]
+    = {u"mnuShowAll", u"mnuShowByDrivers", u"mnuIncludeInvalidatedLaps", u"mnuShowPitTraps",
+        u"mnuSortByTime", u"mnuExcludeOtherClasses", u"mnuAllRatings", u"mnuIncludeLap",
+        u"mnuIncludeElapsedTime", u"mnuIncludeTOD", u"mnuEngine", u"mnuCarColorRows"};
 
 const QString DriverClassificationSection = u"Driver Classification"_s;
 const QString RatingChecksSection = u"BestSplits"_s;
@@ -106,15 +106,13 @@ TF2::TF2(TfrmMain &main, QWidget *owner)
         ClickCol = index.column();
         sgdResultsDblClick();
     });
-    connect(view->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
-        [this](int column) {
-            ClickRow = 0;
-            ClickCol = column;
-            sgdResultsDblClick();
-        });
-    connect(view, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        sgdResultsMouseUp(index.row() + 1, index.column());
+    connect(view->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
+        ClickRow = 0;
+        ClickCol = column;
+        sgdResultsDblClick();
     });
+    connect(view, &QTableView::clicked, this,
+        [this](const QModelIndex &index) { sgdResultsMouseUp(index.row() + 1, index.column()); });
     connect(view->horizontalHeader(), &QHeaderView::sectionPressed, this,
         [this](int column) { sgdResultsMouseUp(0, column); });
     connect(popupMenu(), &QMenu::aboutToShow, this, &TF2::ppmMenuPopup);
@@ -366,9 +364,8 @@ void TF2::SetupColumns()
 {
     QTableView *view = grid();
     const QFontMetrics metrics(view->font());
-    const auto fit = [&metrics](const QString &text) {
-        return metrics.horizontalAdvance(text) + 4;
-    };
+    const auto fit
+        = [&metrics](const QString &text) { return metrics.horizontalAdvance(text) + 4; };
     TrapSpeedSampleWidths samples;
     samples.Default = fit(u"0000.0000"_s);
     samples.Position = fit(u"XX"_s);
@@ -377,11 +374,11 @@ void TF2::SetupColumns()
     samples.Lap = fit(u"XXX"_s);
     samples.Clock = fit(u"00:00:00.0000"_s);
     int driver = metrics.horizontalAdvance(QString(15, u'X'));
-    driver = std::max(driver,
-        metrics.horizontalAdvance(gridModel()->headerData(3, Qt::Horizontal).toString()));
+    driver = std::max(
+        driver, metrics.horizontalAdvance(gridModel()->headerData(3, Qt::Horizontal).toString()));
     for (int r = 0; r < gridModel()->rowCount(); ++r)
-        driver = std::max(driver,
-            metrics.horizontalAdvance(gridModel()->index(r, 3).data().toString()));
+        driver = std::max(
+            driver, metrics.horizontalAdvance(gridModel()->index(r, 3).data().toString()));
     samples.Driver = driver + 4;
     view->verticalHeader()->setDefaultSectionSize(metrics.height() + 2);
 

@@ -153,9 +153,8 @@ TEST_F(TrapSpeeds, ByDriversKeysRowsByCarAndDriverAndListsCheckedRatings)
         lapRecord(4, {{1, 4950}}, 60000, u"Ann"_s), lapRecord(5, {}, 59000, u"Cy"_s)};
     addCar(u"12"_s).LapList = {TLapTimes {}, lapRecord(1, {{1, 4700}}, 63000, u"Ann"_s)};
     QStringList asked;
-    checks.RatingOf = [](const QString &driver) {
-        return driver == u"Cy"_s ? u"Bronze"_s : u"Gold"_s;
-    };
+    checks.RatingOf
+        = [](const QString &driver) { return driver == u"Cy"_s ? u"Bronze"_s : u"Gold"_s; };
     checks.RatingListed = [&asked](const QString &rating) {
         asked.append(rating);
         return true;

@@ -48,8 +48,9 @@ protected:
 
     // Section entries of one lap record: (section index, time); each set on lap, at elapsed
     // 1000 x lap and time of day 5000 x lap.
-    static TLapTimes lapRecord(int32_t lap, std::initializer_list<std::pair<int32_t, int32_t>> times,
-        int64_t lapTime = 0, const QString &driver = {})
+    static TLapTimes lapRecord(int32_t lap,
+        std::initializer_list<std::pair<int32_t, int32_t>> times, int64_t lapTime = 0,
+        const QString &driver = {})
     {
         TLapTimes record;
         record.Lap = lap;

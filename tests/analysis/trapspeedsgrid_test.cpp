@@ -86,8 +86,8 @@ TEST_F(TrapSpeedsGrid, ColumnsFollowTheTrapsTheTopSpeedAndTheEngine)
     addCar(u"7"_s, lapRecord(3, {{1, 4800}, {2, 5000}}));
     traps({"T1"});
     EXPECT_EQ(titles(fill()),
-        (QStringList {QString(), u"P"_s, u"Nr"_s, u"Driver"_s, u"Best Time"_s, u"T1"_s,
-            u"Delta"_s, u"R"_s, u"Lap"_s, u"Elapsed"_s, u"TOD"_s, u"Engine"_s}));
+        (QStringList {QString(), u"P"_s, u"Nr"_s, u"Driver"_s, u"Best Time"_s, u"T1"_s, u"Delta"_s,
+            u"R"_s, u"Lap"_s, u"Elapsed"_s, u"TOD"_s, u"Engine"_s}));
 
     traps({"T1", "T2"});
     run(true);

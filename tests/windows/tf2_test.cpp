@@ -185,8 +185,8 @@ TEST_F(TrapSpeedsWindow, SplitRefreshMarksStaleAndCheckMarksRefillWithoutComputi
     m_window->settings().TeamCars = u"12,7"_s;
     RefillAfterCheckmark(*m_window);
     EXPECT_EQ(text(1, T1), u"225.000"_s) << "a refill computes nothing";
-    EXPECT_EQ(f2->gridModel()->cells().at(0, 2).Style.Background,
-        m_window->settings().Colors.TeamCar);
+    EXPECT_EQ(
+        f2->gridModel()->cells().at(0, 2).Style.Background, m_window->settings().Colors.TeamCar);
 }
 
 TEST_F(TrapSpeedsWindow, TitleDoubleClicksSortAndADataRowOpensItsCard)

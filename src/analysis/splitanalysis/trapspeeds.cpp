@@ -50,8 +50,8 @@ std::vector<UsableTrap> usableTraps(
         if (trap < 0 || p < 0 || !(model.TrackData.SectionList[p].Length > 0.0))
             continue;
         const TSectionData &section = model.TrackData.SectionList[p];
-        traps.push_back({trap, p, section.Length,
-            showPitTraps || !section.SectionType.contains(u'P')});
+        traps.push_back(
+            {trap, p, section.Length, showPitTraps || !section.SectionType.contains(u'P')});
     }
     return traps;
 }
@@ -59,7 +59,7 @@ std::vector<UsableTrap> usableTraps(
 const TSectionTimes *entryAt(const TLapTimes &lap, int32_t section)
 {
     return section >= 0 && section < lap.SectionTimes.length() ? &lap.SectionTimes[section]
-                                                                 : nullptr;
+                                                               : nullptr;
 }
 
 class TrapComputation
@@ -71,8 +71,7 @@ public:
         , m_table(table)
         , m_traps(usableTraps(model, table, checks.ShowPitTraps))
         , m_timeUnit(std::max(model.ViewSessionInfo.TimeUnit, 1))
-    {
-    }
+    { }
 
     void carRows();
     void driverRows();
@@ -371,13 +370,20 @@ std::optional<QVariant> TrapSpeedField(
             continue;
         const TrapSpeedValues v = valuesOf(t);
         switch (ref->field) {
-        case SectionField::Value: return optionalValue(v.Value);
-        case SectionField::Delta: return optionalValue(v.Delta);
-        case SectionField::Rank: return optionalValue(v.Rank);
-        case SectionField::Lap: return optionalValue(v.Lap);
-        case SectionField::ElapsedTime: return optionalValue(v.ElapsedTime);
-        case SectionField::TOD: return optionalValue(v.TOD);
-        default: return std::nullopt;
+        case SectionField::Value:
+            return optionalValue(v.Value);
+        case SectionField::Delta:
+            return optionalValue(v.Delta);
+        case SectionField::Rank:
+            return optionalValue(v.Rank);
+        case SectionField::Lap:
+            return optionalValue(v.Lap);
+        case SectionField::ElapsedTime:
+            return optionalValue(v.ElapsedTime);
+        case SectionField::TOD:
+            return optionalValue(v.TOD);
+        default:
+            return std::nullopt;
         }
     }
     return std::nullopt;

@@ -85,8 +85,9 @@ void TrapGridFill::fillRow(CellTable &cells, int32_t r, const TrapSpeedRow &row)
     const int64_t lapTime = row.LapTime.value_or(0);
     if (lapTime > 0 && lapTime < OneHourMs * int64_t(m_liveUnit)) {
         const double seconds = double(lapTime) / 1000.0 / m_viewUnit;
-        put(4, m_options.ShowMinutes ? SecondsToTimeText(seconds, true, m_lapDecimals)
-                                     : FixedSecondsText(seconds, 7, std::max(m_lapDecimals, 0)));
+        put(4,
+            m_options.ShowMinutes ? SecondsToTimeText(seconds, true, m_lapDecimals)
+                                  : FixedSecondsText(seconds, 7, std::max(m_lapDecimals, 0)));
     }
     if (m_layout.TopSpeedColumn >= 0 && row.TopSpeed && *row.TopSpeed > 0)
         put(m_layout.TopSpeedColumn, fixed(*row.TopSpeed * m_metric, m_speedDecimals));
@@ -136,8 +137,11 @@ void TrapGridFill::style(CellTable &cells) const
             row.SizeStep = static_cast<int8_t>(std::clamp(g.GrowFont, -100, 100));
             row.Bold = g.BoldFont;
             break;
-        case 2: row.Background = g.HighlightColor; break;
-        default: break;
+        case 2:
+            row.Background = g.HighlightColor;
+            break;
+        default:
+            break;
         }
         if (m_options.CarColorRows && car
             && !(car->CarColor == g.DefaultCarColor && car->PenColor == 0)) {
@@ -222,15 +226,23 @@ std::vector<int> TrapSpeedColumnWidths(const QStringList &header,
     return widths;
 }
 
-bool TrapSpeedHeaderSort(const TrapSpeedTable &table, const TrapSpeedLayout &layout,
-    TrapSpeedSort &sort, int32_t column)
+bool TrapSpeedHeaderSort(
+    const TrapSpeedTable &table, const TrapSpeedLayout &layout, TrapSpeedSort &sort, int32_t column)
 {
     QString field;
     switch (column) {
-    case 1: field = u"Rank"_s; break;
-    case 2: field = u"Nr"_s; break;
-    case 3: field = u"Driver"_s; break;
-    case 4: field = u"LapTime"_s; break;
+    case 1:
+        field = u"Rank"_s;
+        break;
+    case 2:
+        field = u"Nr"_s;
+        break;
+    case 3:
+        field = u"Driver"_s;
+        break;
+    case 4:
+        field = u"LapTime"_s;
+        break;
     default:
         if (column <= 0)
             return false;
