@@ -21,6 +21,7 @@
 #include "trackmap/tfrmlegend.h"
 #include "trackmap/trackmapwindows.h"
 #include "windows/tf1.h"
+#include "windows/tf2.h"
 #include "windows/tf3.h"
 #include "windows/tf4.h"
 #include "windows/tfrmrunningorder.h"
@@ -116,6 +117,7 @@ int main(int argc, char *argv[])
         vantrel::AttachRunningOrder(frmMain, registry);
         vantrel::AttachFastestSplits(frmMain, registry);
         vantrel::AttachBestLaps(frmMain, registry);
+        vantrel::AttachTrapSpeeds(frmMain, registry);
         vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);

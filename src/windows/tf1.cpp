@@ -17,6 +17,7 @@
 #include "shell/userquestion.h"
 #include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
+#include "windows/tf2.h"
 #include "windows/windowsupport.h"
 
 #include <QAction>
@@ -595,6 +596,8 @@ void RefillSplitGrids(TfrmMain &main)
     if (auto *f1 = qobject_cast<TF1 *>(main.startupWindow(u"F1"_s)); f1 && f1->isVisible())
         f1->UpdateGrid();
     RefillBestLapGrid(main);
+    if (auto *f2 = qobject_cast<TF2 *>(main.startupWindow(u"F2"_s)); f2 && f2->isVisible())
+        f2->UpdateGrid();
 }
 
 } // namespace vantrel

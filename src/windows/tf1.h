@@ -90,8 +90,8 @@ private:
 // split refresh and the check-mark refill. Call once, before the start-up windows are made.
 void AttachFastestSplits(TfrmMain &main, WindowRegistry &registry);
 
-// The check-mark refill: the fastest-splits and best-lap grids, while visible, fill again from
-// their tables without a new computation.
+// The check-mark refill: the fastest-splits, trap-speed and best-lap grids, each while it is
+// visible, fill again from their tables without a new computation.
 void RefillSplitGrids(TfrmMain &main);
 
 } // namespace vantrel

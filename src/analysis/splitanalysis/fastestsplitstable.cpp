@@ -16,19 +16,6 @@ QVariant optionalValue(const std::optional<int64_t> &value)
     return value ? QVariant(qlonglong(*value)) : QVariant();
 }
 
-// Compares two field values as the index would: Null first, numbers by value, texts without
-// regard to case.
-int compareValues(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    if (a.typeId() == QMetaType::QString)
-        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
-    const qlonglong x = a.toLongLong();
-    const qlonglong y = b.toLongLong();
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
-
 struct SortKey
 {
     QString name;
@@ -172,7 +159,7 @@ std::optional<std::vector<int32_t>> OrderFastestSplits(
         order[i] = int32_t(i);
     std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
         for (size_t k = 0; k < keys.size(); ++k) {
-            int c = compareValues(columns[k][size_t(a)], columns[k][size_t(b)]);
+            int c = CompareFieldValues(columns[k][size_t(a)], columns[k][size_t(b)]);
             if (keys[k].descending)
                 c = -c;
             if (c != 0)

@@ -98,6 +98,22 @@ std::optional<SectionFieldRef> ParseSectionFieldName(const QString &name)
     return std::nullopt;
 }
 
+int CompareFieldValues(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (a.typeId() == QMetaType::QString)
+        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+    if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const qlonglong x = a.toLongLong();
+    const qlonglong y = b.toLongLong();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
 std::vector<int32_t> RankPositiveValues(const std::vector<std::optional<int64_t>> &values)
 {
     std::vector<int32_t> order;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,10 @@ struct SectionFieldRef
     int32_t position = 0;
 };
 std::optional<SectionFieldRef> ParseSectionFieldName(const QString &name);
+
+// Compares two field values as a table's index orders them: Null first, numbers by value (a
+// float against any number as floats), texts without regard to case.
+int CompareFieldValues(const QVariant &a, const QVariant &b);
 
 // The ranking pass of one section: the rows whose value is set and above 0, fastest first, rows
 // of equal value in table order. values[i] is row i's value. Position p of the result is the row
