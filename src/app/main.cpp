@@ -22,6 +22,7 @@
 #include "trackmap/trackmapwindows.h"
 #include "windows/tf1.h"
 #include "windows/tf3.h"
+#include "windows/tfrmlapchart.h"
 #include "windows/tfrmrunningorder.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
@@ -114,6 +115,7 @@ int main(int argc, char *argv[])
         vantrel::AttachLapTimes(frmMain, registry);
         vantrel::AttachRunningOrder(frmMain, registry);
         vantrel::AttachFastestSplits(frmMain, registry);
+        vantrel::AttachLapCharts(frmMain, registry);
         vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
