@@ -226,8 +226,11 @@ void TfrmLapChart::buildPanel()
         m_labels[label->objectName()] = label;
     }
     layout->setColumnStretch(8, 1);
-    if (auto *box = qobject_cast<QVBoxLayout *>(this->layout()))
+    if (auto *box = qobject_cast<QVBoxLayout *>(this->layout())) {
         box->insertWidget(0, m_panel);
+        // Auto Size and the user may make the window smaller than the panel's labels.
+        box->setSizeConstraint(QLayout::SetNoConstraint);
+    }
 }
 
 QLabel *TfrmLapChart::label(const QString &name) const

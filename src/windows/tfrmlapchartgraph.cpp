@@ -221,6 +221,11 @@ void TfrmLapChartGraph::windowSetUp()
     item(u"mnuClasses"_s)->setVisible(false);
 }
 
+int TfrmLapChartGraph::lineCount() const
+{
+    return m_chart->graphCount();
+}
+
 QString TfrmLapChartGraph::seriesName(int index) const
 {
     return index >= 0 && index < seriesCount() ? m_series[size_t(index)].Name : QString();

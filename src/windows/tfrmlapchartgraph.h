@@ -38,6 +38,8 @@ public:
 
     QCustomPlot *chart() const { return m_chart; }
     int seriesCount() const { return int(m_series.size()); }
+    // The lines the chart itself holds.
+    int lineCount() const;
     QString seriesName(int index) const;
     std::vector<LapChartPoint> seriesPoints(int index) const;
     bool seriesClassPositions(int index) const;

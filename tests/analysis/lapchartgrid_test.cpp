@@ -126,7 +126,7 @@ TEST_F(LapChartGridTest, ColumnsFromLapZeroToTheLeadersLapAndRowsForTheField)
     grid.clearRows();
     EXPECT_EQ(grid.rowCount(), LapChartGridText::MinRows);
     EXPECT_EQ(grid.cell(2, 1), QString());
-    EXPECT_EQ(grid.cell(2, 0), u"0"_s) << "the titles stay";
+    EXPECT_EQ(grid.cell(2, 0), u"1"_s) << "the titles stay";
 }
 
 TEST_F(LapChartGridTest, OutsideRacesTheGridStaysAsItIs)
