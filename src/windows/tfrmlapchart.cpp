@@ -69,9 +69,9 @@ constexpr LapChartMenuEntry LapChartMenu[] = {
 };
 
 // The items whose click rebuilds the chart (Car Colors, Auto Size and All Classes included).
-constexpr const char16_t *LapChartRebuildItems[] = {u"mnuUseClassColors", u"mnuExcludeOtherClasses",
-    u"mnuAllClasses", u"mnuCarColors", u"mnuHighlightTeamCars", u"mnuTireType",
-    u"mnuHighlightP2PLaps", u"mnuAutoSize"};
+constexpr const char16_t *LapChartRebuildItems[]
+    = {u"mnuUseClassColors", u"mnuExcludeOtherClasses", u"mnuAllClasses", u"mnuCarColors",
+        u"mnuHighlightTeamCars", u"mnuTireType", u"mnuHighlightP2PLaps", u"mnuAutoSize"};
 
 // The panel's labels: fixed ones with their text, value ones with the sample that sizes them,
 // at their row and column.
@@ -222,7 +222,8 @@ void TfrmLapChart::buildPanel()
         const QString sample = QString::fromUtf16(entry.sample);
         if (!sample.isEmpty())
             label->setMinimumWidth(metrics.horizontalAdvance(sample));
-        layout->addWidget(label, entry.row, entry.column, 1, entry.column == 0 && entry.row == 1 ? 3 : 1);
+        layout->addWidget(
+            label, entry.row, entry.column, 1, entry.column == 0 && entry.row == 1 ? 3 : 1);
         m_labels[label->objectName()] = label;
     }
     layout->setColumnStretch(8, 1);
@@ -382,7 +383,8 @@ void TfrmLapChart::showCells(CellTable cells)
     model->setCells(std::move(cells));
     const int newColumns = model->columnCount();
     // The view follows the newest lap while the user looks at the last five columns.
-    if (newColumns > oldColumns && oldColumns > 0 && (lastInView < 0 || lastInView + 5 >= oldColumns)) {
+    if (newColumns > oldColumns && oldColumns > 0
+        && (lastInView < 0 || lastInView + 5 >= oldColumns)) {
         QScrollBar *bar = view->horizontalScrollBar();
         bar->setValue(bar->maximum());
     }

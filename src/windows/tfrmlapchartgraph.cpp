@@ -9,10 +9,10 @@
 #include "platform/inifile.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
-#include "shell/layoutcodes.h"
-#include "shell/menustates.h"
 #include "shell/gridcopy.h"
+#include "shell/layoutcodes.h"
 #include "shell/mainwindow.h"
+#include "shell/menustates.h"
 #include "shell/userquestion.h"
 #include "store/sessiondatabase.h"
 
@@ -498,9 +498,9 @@ void TfrmLapChartGraph::printChart(QPagedPaintDevice &device)
     if (!painter.isActive())
         return;
     const QRect page(0, 0, device.width(), device.height());
-    const QRect target = page.adjusted(int(page.width() * PrintMarginX),
-        int(page.height() * PrintMarginY), -int(page.width() * PrintMarginX),
-        -int(page.height() * PrintMarginY));
+    const QRect target
+        = page.adjusted(int(page.width() * PrintMarginX), int(page.height() * PrintMarginY),
+            -int(page.width() * PrintMarginX), -int(page.height() * PrintMarginY));
     // The chart is laid out at its size on screen and scaled onto the page, so its texts keep
     // their proportions.
     const int width = std::max(m_chart->width(), 100);

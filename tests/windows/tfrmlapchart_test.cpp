@@ -173,8 +173,8 @@ TEST_F(LapChartWindows, RegisteredWithTheirMenusAndRefreshTargets)
     EXPECT_FALSE(chart->item(u"mnuClasses"_s)->isVisible());
     EXPECT_TRUE(chart->item(u"mnuTireType"_s)->isVisible());
     EXPECT_EQ(chart->item(u"mnuClose"_s)->shortcut(), QKeySequence(Qt::Key_F8));
-    EXPECT_EQ(chart->item(u"mnuCopyImageToClipboard"_s)->shortcut(),
-        QKeySequence(u"Ctrl+Shift+C"_s));
+    EXPECT_EQ(
+        chart->item(u"mnuCopyImageToClipboard"_s)->shortcut(), QKeySequence(u"Ctrl+Shift+C"_s));
     EXPECT_NE(chart->findChild<QWidget *>(u"pnlCrossingDetails"_s), nullptr);
 
     EXPECT_EQ(menuNames(graph),
@@ -204,8 +204,7 @@ TEST_F(LapChartWindows, GridOnlyInRacesWithItsCaption)
     EXPECT_EQ(cell(1, 0), u"0"_s);
     EXPECT_EQ(cell(3, 1), u"7Y"_s);
     EXPECT_EQ(cell(3, 3), u"3Y-"_s);
-    EXPECT_EQ(chart->gridModel()->index(2, 3).data(CellStyleRole).value<CellStyle>().TopLine,
-        true);
+    EXPECT_EQ(chart->gridModel()->index(2, 3).data(CellStyleRole).value<CellStyle>().TopLine, true);
 
     {
         const QMutexLocker locked(&lock());
@@ -234,7 +233,10 @@ TEST_F(LapChartWindows, SelectionFillsThePanelAndHighlightsTheCar)
     smallRace();
     chart->show();
     const auto background = [this](int column, int row) {
-        return chart->gridModel()->index(row - 1, column).data(CellStyleRole).value<CellStyle>()
+        return chart->gridModel()
+            ->index(row - 1, column)
+            .data(CellStyleRole)
+            .value<CellStyle>()
             .Background;
     };
     const TColor highlight = m_window->settings().Colors.Highlight;
@@ -256,9 +258,9 @@ TEST_F(LapChartWindows, SelectionFillsThePanelAndHighlightsTheCar)
     EXPECT_TRUE(labelText(u"labGapBehind"_s).isEmpty());
 
     chart->sgdResultsSelectCell(0, 2);
-    for (const QString &name : {u"labNr"_s, u"labDriver"_s, u"labLap"_s, u"labLapTime"_s,
-             u"labElapsedTime"_s, u"labLeader"_s, u"labBehindLeader"_s, u"labCarInFront"_s,
-             u"labGapBehind"_s})
+    for (const QString &name :
+        {u"labNr"_s, u"labDriver"_s, u"labLap"_s, u"labLapTime"_s, u"labElapsedTime"_s,
+            u"labLeader"_s, u"labBehindLeader"_s, u"labCarInFront"_s, u"labGapBehind"_s})
         EXPECT_TRUE(labelText(name).isEmpty()) << qPrintable(name);
     EXPECT_TRUE(chart->selectedCar().isEmpty());
     EXPECT_NE(background(1, 1), highlight);

@@ -135,7 +135,8 @@ LapChartCarIndex LapChartCars(const SessionModel &model)
     return cars;
 }
 
-int32_t LapChartFindCar(const SessionModel &model, const LapChartCarIndex &cars, const QString &number)
+int32_t LapChartFindCar(
+    const SessionModel &model, const LapChartCarIndex &cars, const QString &number)
 {
     if (number.isEmpty())
         return -1;

@@ -59,7 +59,8 @@ using LapChartCarIndex = QHash<QString, int32_t>;
 LapChartCarIndex LapChartCars(const SessionModel &model);
 // The car's index in LiveCompetitors, -1 when it is not in the field. Build the map in the same
 // hold of InputLock; a map that does not match the field falls back to searching it.
-int32_t LapChartFindCar(const SessionModel &model, const LapChartCarIndex &cars, const QString &number);
+int32_t LapChartFindCar(
+    const SessionModel &model, const LapChartCarIndex &cars, const QString &number);
 
 // A cell's car number: the first "*", "P", "Y", "K", "R", "-", "A", "W" and "O" removed, in that
 // order.

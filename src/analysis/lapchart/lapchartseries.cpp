@@ -77,8 +77,8 @@ std::optional<TColor> LapChartCarColor(const SessionModel &model, const QString 
     return std::nullopt;
 }
 
-std::vector<LapChartPoint> ReadLapChartSeries(const QSqlDatabase &db, const QString &number,
-    const QString &sessionCode, bool classPositions)
+std::vector<LapChartPoint> ReadLapChartSeries(
+    const QSqlDatabase &db, const QString &number, const QString &sessionCode, bool classPositions)
 {
     const QString sql = classPositions
         ? u"SELECT Number, ClassRank AS P, Laps AS LAP FROM SessionLog "

@@ -43,8 +43,8 @@ struct LapChartPoint
 
 // The car's laps of the session with a position above 0, by lap: the overall Rank, or the
 // ClassRank when classPositions. Throws DatabaseError when the read fails.
-std::vector<LapChartPoint> ReadLapChartSeries(const QSqlDatabase &db, const QString &number,
-    const QString &sessionCode, bool classPositions);
+std::vector<LapChartPoint> ReadLapChartSeries(
+    const QSqlDatabase &db, const QString &number, const QString &sessionCode, bool classPositions);
 
 // A series as Copy To Clipboard writes it.
 struct LapChartSeriesText
