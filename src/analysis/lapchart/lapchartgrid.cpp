@@ -5,6 +5,7 @@
 #include "model/sessionmodel.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -287,7 +288,9 @@ CellTable LapChartCells(const SessionModel &model, const LapChartCarIndex &cars,
         title.Style.Font = titleText;
         title.Style.Align = CellAlign::Centre;
     }
-    QHash<QString, std::optional<TColor>> colors;
+    // A cell's look depends on its text and its shading band alone: each pair is styled once.
+    const int32_t band = std::max(options.RowsToShade, 1);
+    std::array<QHash<QString, CellStyle>, 2> styles;
     for (int32_t r = 1; r < grid.rowCount(); ++r) {
         GridCell &fixed = cells.at(r - 1, 0);
         fixed.Text = grid.cell(0, r);
@@ -295,23 +298,21 @@ CellTable LapChartCells(const SessionModel &model, const LapChartCarIndex &cars,
         fixed.Style.Background = options.Title;
         fixed.Style.Font = titleText;
         fixed.Style.Align = CellAlign::Left;
+        QHash<QString, CellStyle> &known = styles[size_t(((r - 1) / band) % 2)];
         for (int32_t c = 1; c < columns; ++c) {
             GridCell &cell = cells.at(r - 1, c);
             cell.Text = grid.cell(c, r);
-            std::optional<TColor> carColor;
-            if (options.CarColors && !cell.Text.isEmpty()) {
-                const QString car = drawnCar(cell.Text);
-                auto known = colors.constFind(car);
-                if (known == colors.constEnd()) {
-                    const int32_t index = LapChartFindCar(model, cars, car);
-                    std::optional<TColor> color;
+            auto found = known.constFind(cell.Text);
+            if (found == known.constEnd()) {
+                std::optional<TColor> carColor;
+                if (options.CarColors && !cell.Text.isEmpty()) {
+                    const int32_t index = LapChartFindCar(model, cars, drawnCar(cell.Text));
                     if (index >= 0)
-                        color = TColor(model.LiveCompetitors[index].CarColor);
-                    known = colors.insert(car, color);
+                        carColor = TColor(model.LiveCompetitors[index].CarColor);
                 }
-                carColor = known.value();
+                found = known.insert(cell.Text, LapChartCellStyle(cell.Text, r, carColor, options));
             }
-            cell.Style = LapChartCellStyle(cell.Text, r, carColor, options);
+            cell.Style = found.value();
         }
     }
     return cells;
