@@ -24,6 +24,7 @@
 #include "windows/tf2.h"
 #include "windows/tf3.h"
 #include "windows/tf4.h"
+#include "windows/tfrmlapchart.h"
 #include "windows/tfrmrunningorder.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
@@ -118,6 +119,7 @@ int main(int argc, char *argv[])
         vantrel::AttachFastestSplits(frmMain, registry);
         vantrel::AttachBestLaps(frmMain, registry);
         vantrel::AttachTrapSpeeds(frmMain, registry);
+        vantrel::AttachLapCharts(frmMain, registry);
         vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);

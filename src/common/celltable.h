@@ -36,6 +36,8 @@ struct CellStyle
     // A bar along the bottom edge (a value that has just arrived), height 0 for none.
     int8_t BarHeight = 0;
     TColor Bar = Colors::Blue;
+    // A black line two pixels wide along the top edge (a lapped car), drawn over the text.
+    bool TopLine = false;
     // A silver one-pixel line down the cell's last pixel column, painted last.
     bool RightEdge = false;
     // A picture drawn over the cell (a logo, a gauge); empty for none. The window's image source

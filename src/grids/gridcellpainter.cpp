@@ -114,6 +114,8 @@ void PaintGridCell(QPainter &painter, const QRect &rect, const QFont &font, cons
         painter.fillRect(QRect(rect.left(), rect.bottom() + 1 - height, rect.width(), height),
             toQColor(style.Bar));
     }
+    if (style.TopLine)
+        painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 2), Qt::black);
     if (style.RightEdge)
         painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), QColor(192, 192, 192));
     painter.restore();

@@ -156,4 +156,14 @@ void BuildLapChart(SessionModel &model, bool byElapsedTime)
         chartFromLapRecords(model);
 }
 
+void UpdateSessionLap(SessionModel &model)
+{
+    if (model.OverallScoreboard.length() < 2)
+        return;
+    const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
+    if (leader < 0 || leader >= model.LiveCompetitors.length())
+        return;
+    model.LiveSessionInfo.LeaderCurrentLap = checkedAdd(model.LiveCompetitors[leader].Laps, 1);
+}
+
 } // namespace vantrel

@@ -30,6 +30,11 @@ void UpdateLapPositions(SessionModel &model, int32_t lap);
 // ignored.
 void BuildLapChart(SessionModel &model, bool byElapsedTime);
 
+// In a race, the lap the leader is on: when OverallScoreboard names a leader
+// (position 1) that is in the field, LiveSessionInfo.LeaderCurrentLap becomes
+// that car's Laps + 1; otherwise it stays. Callers hold InputLock.
+void UpdateSessionLap(SessionModel &model);
+
 // The highest position a lap record's Rank may place on the chart; a larger
 // rank is not a position in any field and would only size the row.
 inline constexpr int32_t MaxLapChartPosition = 9999;

@@ -1,0 +1,136 @@
+#include "analysis/lapchart/lapchartseries.h"
+
+#include "common/textutils.h"
+#include "model/sessionmodel.h"
+#include "platform/checked.h"
+#include "store/tabledefinition.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// The widths SessionLog stores these texts at: a value is looked up as it was written.
+constexpr qsizetype NumberWidth = 4;
+constexpr qsizetype SessionCodeWidth = 4;
+constexpr int32_t MaxDecimals = 9;
+// Laps beyond this are no lap of any race: the copy's line range stays bounded.
+constexpr double MaxCopyLap = 99999;
+
+int64_t lapLabel(double lap)
+{
+    return int64_t(roundHalfEven(std::clamp(lap, -MaxCopyLap, MaxCopyLap)));
+}
+
+} // namespace
+
+QStringList LapChartCarsToAdd(const QString &answer)
+{
+    QString line = answer.trimmed();
+    line.replace(u' ', u',');
+    QStringList cars;
+    while (true) {
+        const QString field = NextField(u","_s, line).trimmed();
+        if (field.isEmpty())
+            break;
+        cars.append(field);
+    }
+    return cars;
+}
+
+QString LapChartSeriesName(const QString &number)
+{
+    return u"Car_"_s + number.trimmed();
+}
+
+QStringList LapChartStandingCars(const SessionModel &model)
+{
+    QStringList cars;
+    const TArrayOfScoreboard &board = model.OverallScoreboard;
+    for (int64_t p = 1; p < board.length(); ++p) {
+        const int32_t index = board[p].CompetitorIndex;
+        if (index >= 0 && index < model.LiveCompetitors.length())
+            cars.append(model.LiveCompetitors[index].Number);
+    }
+    return cars;
+}
+
+std::optional<TColor> LapChartCarColor(const SessionModel &model, const QString &number)
+{
+    const ArrayOfCompetitors &field = model.LiveCompetitors;
+    for (int64_t i = field.length() - 1; i >= 0; --i) {
+        if (field[i].Number != number)
+            continue;
+        if (field[i].CarColor == model.DefaultCarColor)
+            return std::nullopt;
+        return TColor(field[i].CarColor);
+    }
+    return std::nullopt;
+}
+
+std::vector<LapChartPoint> ReadLapChartSeries(
+    const QSqlDatabase &db, const QString &number, const QString &sessionCode, bool classPositions)
+{
+    const QString sql = classPositions
+        ? u"SELECT Number, ClassRank AS P, Laps AS LAP FROM SessionLog "
+          u"WHERE Number=? AND SessionCode=? AND ClassRank>0 ORDER BY Laps"_s
+        : u"SELECT Number, Rank AS P, Laps AS LAP FROM SessionLog "
+          u"WHERE Number=? AND SessionCode=? AND Rank>0 ORDER BY Laps"_s;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throwDatabaseError(u"%1: %2"_s.arg(sql, query.lastError().text()));
+    query.addBindValue(CutToColumnWidth(number.trimmed(), NumberWidth));
+    query.addBindValue(CutToColumnWidth(sessionCode, SessionCodeWidth));
+    if (!query.exec())
+        throwDatabaseError(u"%1: %2"_s.arg(sql, query.lastError().text()));
+    std::vector<LapChartPoint> points;
+    while (query.next())
+        points.push_back({query.value(2).toDouble(), query.value(1).toDouble()});
+    return points;
+}
+
+QString LapChartClipboardText(const std::vector<LapChartSeriesText> &series, int32_t decimals)
+{
+    decimals = std::clamp(decimals, 0, MaxDecimals);
+    QString text = u"#\t"_s;
+    for (const LapChartSeriesText &one : series)
+        text += u'"' + one.Title + u"\"\t"_s;
+    text += u'\n';
+    double first = std::numeric_limits<double>::infinity();
+    double last = -first;
+    for (const LapChartSeriesText &one : series) {
+        for (const LapChartPoint &point : one.Points) {
+            first = std::min(first, point.Lap);
+            last = std::max(last, point.Lap);
+        }
+    }
+    if (first > last)
+        return text;
+    const int64_t from = lapLabel(first);
+    const int64_t to = lapLabel(last);
+    for (int64_t i = from; i <= to; ++i) {
+        text += QString::number(i) + u'\t';
+        for (const LapChartSeriesText &one : series) {
+            const auto point = std::find_if(one.Points.begin(), one.Points.end(),
+                [i](const LapChartPoint &p) { return lapLabel(p.Lap) == i; });
+            if (point == one.Points.end())
+                text += u" \t"_s;
+            else
+                text += QString::number(point->Position, 'f', decimals) + u'\t';
+        }
+        text += u'\n';
+    }
+    return text;
+}
+
+} // namespace vantrel

@@ -1,0 +1,550 @@
+// Built without QT_NO_FOREACH (see src/windows/CMakeLists.txt): the chart library's header
+// still uses foreach.
+
+#include "windows/tfrmlapchartgraph.h"
+
+#include "feed/displayrefresh.h"
+#include "feed/feedinput.h"
+#include "model/sessionmodel.h"
+#include "platform/inifile.h"
+#include "platform/tcolor_gui.h"
+#include "session/livesession.h"
+#include "shell/gridcopy.h"
+#include "shell/layoutcodes.h"
+#include "shell/mainwindow.h"
+#include "shell/menustates.h"
+#include "shell/userquestion.h"
+#include "store/sessiondatabase.h"
+
+#include <qcustomplot.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMutexLocker>
+#include <QPagedPaintDevice>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+struct GraphMenuEntry
+{
+    const char16_t *name;
+    const char16_t *caption;
+    const char16_t *keys;
+    bool checkable;
+};
+
+// The popup in its order; "-" is the separator. The frame's items are taken over by name.
+constexpr GraphMenuEntry GraphMenu[] = {
+    {u"mnuChartEditor", u"Chart Editor", u"", false},
+    {u"mnuAddCar", u"Add Car", u"", false},
+    {u"mnuAllCars", u"Add All Cars", u"", false},
+    {u"mnuClearAll", u"Clear All", u"", false},
+    {u"mnuExcludeOtherClasses", u"Exclude Other Classes", u"", true},
+    {u"mnuClasses", u"Classes", u"", false},
+    {u"mnuRefresh", u"Refresh", u"F5", false},
+    {u"mnuPrint", u"Print", u"Ctrl+P", false},
+    {u"mnuSaveChartSettings", u"Save Settings", u"", false},
+    {u"mnuLoadChartSettings", u"Load Settings", u"", false},
+    {u"-", u"", u"", false},
+    {u"mnuCopyImageToClipboard", u"Copy Image To Clipboard", u"Ctrl+Shift+C", false},
+    {u"mnuCopyToClipboard", u"Copy To Clipboard", u"Ctrl+C", false},
+};
+
+// The colours a line takes when its car has none of its own, in turn.
+constexpr TColor GraphPalette[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0x000000,
+    0x008080, 0x800000, 0x808000, 0x008000, 0x800080, 0x000080, 0x808080, 0x0080FF, 0xFF8000};
+
+// The page margins of a printout, in percent of the page.
+constexpr double PrintMarginX = 0.15;
+constexpr double PrintMarginY = 0.22;
+
+AnalysisWindowTraits graphTraits()
+{
+    AnalysisWindowTraits t;
+    t.formName = u"frmLapChartGraph"_s;
+    t.caption = u"Graph"_s;
+    t.designSize = QSize(640, 420);
+    t.imageCopyCaption = u"Copy Image To Clipboard"_s;
+    t.aliasesInCopy = false;
+    t.carNumberColumn = -1;
+    return t;
+}
+
+} // namespace
+
+TfrmLapChartGraph::TfrmLapChartGraph(TfrmMain &main, QWidget *parent)
+    : AnalysisWindow(main, graphTraits(), parent)
+{
+    buildChart();
+    buildMenu();
+    m_main.session().windowRefresh().targets().frmLapChartGraph = this;
+    m_sessionAlive = m_main.displayRefresh();
+}
+
+TfrmLapChartGraph::~TfrmLapChartGraph()
+{
+    saveOnDestroy();
+    if (!m_sessionAlive)
+        return;
+    RefreshTargets &targets = m_main.session().windowRefresh().targets();
+    if (targets.frmLapChartGraph == this)
+        targets.frmLapChartGraph = nullptr;
+}
+
+void TfrmLapChartGraph::buildChart()
+{
+    grid()->hide();
+    m_chart = new QCustomPlot(this);
+    m_chart->setObjectName(u"DBChart"_s);
+    m_chart->plotLayout()->insertRow(0);
+    auto *title = new QCPTextElement(m_chart, u"Lap Chart "_s);
+    title->setObjectName(u"ChartTitle"_s);
+    m_chart->plotLayout()->addElement(0, 0, title);
+    m_chart->xAxis->setLabel(u"Lap"_s);
+    m_chart->yAxis->setLabel(u"Position"_s);
+    m_chart->yAxis->setRangeReversed(true);
+    m_chart->xAxis->setRange(0, 10);
+    m_chart->yAxis->setRange(0.5, 10.5);
+    m_chart->legend->setVisible(true);
+    m_chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_chart, &QCustomPlot::customContextMenuRequested, this,
+        [this](const QPoint &at) { popupMenu()->popup(m_chart->mapToGlobal(at)); });
+    connect(m_chart, &QCustomPlot::legendClick, this,
+        [this](QCPLegend *, QCPAbstractLegendItem *legendItem, QMouseEvent *) {
+            auto *entry = qobject_cast<QCPPlottableLegendItem *>(legendItem);
+            for (int i = 0; entry && i < seriesCount(); ++i) {
+                if (m_series[size_t(i)].Graph == entry->plottable())
+                    editSeries(i);
+            }
+        });
+    if (auto *box = qobject_cast<QVBoxLayout *>(layout()))
+        box->addWidget(m_chart);
+}
+
+void TfrmLapChartGraph::buildMenu()
+{
+    QMenu *menu = popupMenu();
+    if (QAction *image = item(u"mnuCopyGraphicToClipboard"_s))
+        image->setObjectName(u"mnuCopyImageToClipboard"_s);
+    if (QAction *copy = item(u"mnuCopytoClipboard"_s))
+        copy->setObjectName(u"mnuCopyToClipboard"_s);
+    std::map<QString, QAction *> frame;
+    for (QAction *action : menu->actions()) {
+        menu->removeAction(action);
+        frame[action->objectName()] = action;
+    }
+    for (const GraphMenuEntry &entry : GraphMenu) {
+        const QString name = QString::fromUtf16(entry.name);
+        if (name == u"-"_s) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = nullptr;
+        if (const auto found = frame.find(name); found != frame.end()) {
+            action = found->second;
+            frame.erase(found);
+            menu->addAction(action);
+        } else if (name == u"mnuClasses"_s) {
+            auto *classes = new QMenu(QString::fromUtf16(entry.caption), menu);
+            action = classes->menuAction();
+            menu->addAction(action);
+            QAction *all = classes->addAction(u"All Classes"_s);
+            all->setObjectName(u"mnuAllClasses"_s);
+            all->setCheckable(true);
+            connect(all, &QAction::triggered, this, [classes, all] {
+                // Every class is checked, then All Classes itself is not.
+                for (QAction *one : classes->actions())
+                    one->setChecked(true);
+                all->setChecked(false);
+            });
+        } else {
+            action = menu->addAction(QString::fromUtf16(entry.caption));
+            const QString keys = QString::fromUtf16(entry.keys);
+            if (!keys.isEmpty()) {
+                action->setShortcut(QKeySequence(keys));
+                action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+                addAction(action);
+            }
+        }
+        action->setObjectName(name);
+        action->setText(QString::fromUtf16(entry.caption));
+        action->setCheckable(entry.checkable);
+    }
+    // The frame's items this window has no use for.
+    for (auto &[name, action] : frame)
+        delete action;
+    connect(menu, &QMenu::aboutToShow, this, [this] { item(u"mnuClasses"_s)->setVisible(false); });
+
+    const auto command = [this](const QString &name, void (TfrmLapChartGraph::*handler)()) {
+        QAction *action = item(name);
+        disconnect(action, &QAction::triggered, this, nullptr);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    command(u"mnuAddCar"_s, &TfrmLapChartGraph::AddCar);
+    command(u"mnuAllCars"_s, &TfrmLapChartGraph::AddAllCars);
+    command(u"mnuExcludeOtherClasses"_s, &TfrmLapChartGraph::AddAllCars);
+    command(u"mnuClearAll"_s, &TfrmLapChartGraph::ClearAllCars);
+    command(u"mnuRefresh"_s, &TfrmLapChartGraph::RefreshChart);
+    command(u"mnuPrint"_s, &TfrmLapChartGraph::mnuPrintClick);
+    command(u"mnuCopyImageToClipboard"_s, &TfrmLapChartGraph::CopyImageToClipboard);
+    command(u"mnuCopyToClipboard"_s, &TfrmLapChartGraph::CopyToClipboard);
+    connect(item(u"mnuChartEditor"_s), &QAction::triggered, this, [this] { editSeries(0); });
+}
+
+void TfrmLapChartGraph::windowSetUp()
+{
+    m_settingsFile = m_main.ProgramSettingsFileName();
+    item(u"mnuExcludeOtherClasses"_s)->setVisible(false);
+    item(u"mnuClasses"_s)->setVisible(false);
+}
+
+int TfrmLapChartGraph::lineCount() const
+{
+    return m_chart->graphCount();
+}
+
+QString TfrmLapChartGraph::seriesName(int index) const
+{
+    return index >= 0 && index < seriesCount() ? m_series[size_t(index)].Name : QString();
+}
+
+std::vector<LapChartPoint> TfrmLapChartGraph::seriesPoints(int index) const
+{
+    std::vector<LapChartPoint> points;
+    if (index < 0 || index >= seriesCount())
+        return points;
+    const QSharedPointer<QCPGraphDataContainer> data = m_series[size_t(index)].Graph->data();
+    for (auto it = data->constBegin(); it != data->constEnd(); ++it)
+        points.push_back({it->key, it->value});
+    return points;
+}
+
+bool TfrmLapChartGraph::seriesClassPositions(int index) const
+{
+    return index >= 0 && index < seriesCount() && m_series[size_t(index)].ClassPositions;
+}
+
+TfrmLapChartGraph::SeriesLook TfrmLapChartGraph::seriesLook(int index) const
+{
+    SeriesLook look;
+    if (index < 0 || index >= seriesCount())
+        return look;
+    const Series &series = m_series[size_t(index)];
+    look.Title = series.Title;
+    look.Color = series.Graph->pen().color();
+    look.PenWidth = int(series.Graph->pen().widthF());
+    look.Visible = series.Graph->visible();
+    return look;
+}
+
+void TfrmLapChartGraph::setSeriesLook(int index, const SeriesLook &look)
+{
+    if (index < 0 || index >= seriesCount())
+        return;
+    Series &series = m_series[size_t(index)];
+    series.Title = look.Title;
+    series.Graph->setName(look.Title.isEmpty() ? series.Name : look.Title);
+    series.Graph->setPen(QPen(look.Color, std::clamp(look.PenWidth, 1, 20)));
+    series.Graph->setVisible(look.Visible);
+    m_chart->replot();
+}
+
+void TfrmLapChartGraph::editSeries(int index)
+{
+    if (index < 0 || index >= seriesCount())
+        return;
+    QDialog dialog(this);
+    dialog.setObjectName(u"ChartEditor"_s);
+    dialog.setWindowTitle(u"Lap Chart Editor"_s);
+    auto *form = new QFormLayout(&dialog);
+    auto *which = new QComboBox(&dialog);
+    for (const Series &series : m_series)
+        which->addItem(series.Name);
+    auto *title = new QLineEdit(&dialog);
+    auto *color = new QPushButton(&dialog);
+    auto *width = new QSpinBox(&dialog);
+    width->setRange(1, 20);
+    auto *visible = new QCheckBox(&dialog);
+    form->addRow(u"Series"_s, which);
+    form->addRow(u"Title"_s, title);
+    form->addRow(u"Colour"_s, color);
+    form->addRow(u"Pen width"_s, width);
+    form->addRow(u"Visible"_s, visible);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    std::vector<SeriesLook> looks;
+    for (int i = 0; i < seriesCount(); ++i)
+        looks.push_back(seriesLook(i));
+    int shown = index;
+    const auto showLook = [&](int i) {
+        shown = i;
+        const SeriesLook &look = looks[size_t(i)];
+        title->setText(look.Title);
+        color->setText(look.Color.name());
+        color->setStyleSheet(u"background-color: %1"_s.arg(look.Color.name()));
+        width->setValue(look.PenWidth);
+        visible->setChecked(look.Visible);
+    };
+    const auto keepLook = [&] {
+        SeriesLook &look = looks[size_t(shown)];
+        look.Title = title->text();
+        look.PenWidth = width->value();
+        look.Visible = visible->isChecked();
+    };
+    connect(color, &QPushButton::clicked, &dialog, [&] {
+        const QColor chosen = QColorDialog::getColor(looks[size_t(shown)].Color, &dialog);
+        if (chosen.isValid()) {
+            keepLook();
+            looks[size_t(shown)].Color = chosen;
+            showLook(shown);
+        }
+    });
+    connect(which, &QComboBox::currentIndexChanged, &dialog, [&](int i) {
+        if (i < 0)
+            return;
+        keepLook();
+        showLook(i);
+    });
+    which->setCurrentIndex(index);
+    showLook(index);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    keepLook();
+    for (int i = 0; i < int(looks.size()) && i < seriesCount(); ++i)
+        setSeriesLook(i, looks[size_t(i)]);
+}
+
+void TfrmLapChartGraph::AddCar()
+{
+    const std::optional<QString> answer
+        = AskText({u"Car to add to Lap Chart"_s, u"Car to Add to Lap Chart"_s, QString()});
+    if (!answer)
+        return;
+    for (const QString &car : LapChartCarsToAdd(*answer))
+        AddToLapChart(car);
+}
+
+void TfrmLapChartGraph::AddAllCars()
+{
+    QStringList cars;
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        cars = LapChartStandingCars(m_main.session().model());
+    }
+    for (const QString &car : cars)
+        AddToLapChart(car);
+}
+
+void TfrmLapChartGraph::AddToLapChart(const QString &number)
+{
+    const QString name = LapChartSeriesName(number);
+    const bool known = std::any_of(
+        m_series.begin(), m_series.end(), [&name](const Series &s) { return s.Name == name; });
+    if (!known) {
+        Series series;
+        series.Name = name;
+        series.Number = number.trimmed();
+        const QAction *exclude = item(u"mnuExcludeOtherClasses"_s);
+        series.ClassPositions = exclude && exclude->isChecked();
+        std::optional<TColor> own;
+        QString sessionCode;
+        {
+            const QMutexLocker lock(&m_main.session().input().InputLock);
+            const SessionModel &model = m_main.session().model();
+            own = LapChartCarColor(model, series.Number);
+            sessionCode = model.LiveSessionInfo.SessionCode;
+        }
+        const TColor color = own ? *own : GraphPalette[m_series.size() % std::size(GraphPalette)];
+        series.Graph = m_chart->addGraph();
+        series.Graph->setName(name);
+        series.Graph->setPen(QPen(toQColor(color), 3));
+        series.Graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+        readSeries(series, sessionCode);
+        m_series.push_back(series);
+    }
+    rescale();
+}
+
+void TfrmLapChartGraph::ClearAllCars()
+{
+    while (!m_series.empty()) {
+        m_chart->removeGraph(m_series.back().Graph);
+        m_series.pop_back();
+    }
+    m_chart->clearGraphs();
+    m_chart->replot();
+}
+
+void TfrmLapChartGraph::RefreshChart()
+{
+    FormShow();
+}
+
+void TfrmLapChartGraph::compute()
+{
+    m_dockSite = dockSiteName();
+    if (m_series.empty())
+        return;
+    QString sessionCode;
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        sessionCode = m_main.session().model().LiveSessionInfo.SessionCode;
+    }
+    for (Series &series : m_series)
+        readSeries(series, sessionCode);
+    rescale();
+}
+
+void TfrmLapChartGraph::readSeries(Series &series, const QString &sessionCode)
+{
+    std::vector<LapChartPoint> points;
+    try {
+        points = ReadLapChartSeries(m_main.session().database().connection(), series.Number,
+            sessionCode, series.ClassPositions);
+    } catch (const std::exception &) {
+        return; // no database or a failed read: the line stays as it was
+    }
+    QVector<double> laps;
+    QVector<double> positions;
+    laps.reserve(qsizetype(points.size()));
+    positions.reserve(qsizetype(points.size()));
+    for (const LapChartPoint &point : points) {
+        laps.append(point.Lap);
+        positions.append(point.Position);
+    }
+    series.Graph->setData(laps, positions, true);
+}
+
+void TfrmLapChartGraph::rescale()
+{
+    bool any = false;
+    QCPRange laps;
+    QCPRange positions;
+    for (const Series &series : m_series) {
+        bool found = false;
+        const QCPRange keys = series.Graph->getKeyRange(found);
+        if (!found)
+            continue;
+        bool valuesFound = false;
+        const QCPRange values = series.Graph->getValueRange(valuesFound);
+        if (!any) {
+            laps = keys;
+            positions = values;
+            any = true;
+        } else {
+            laps.expand(keys);
+            positions.expand(values);
+        }
+    }
+    if (any) {
+        m_chart->xAxis->setRange(laps.lower, std::max(laps.upper, laps.lower + 1));
+        m_chart->yAxis->setRange(positions.lower - 0.5, positions.upper + 0.5);
+    }
+    m_chart->replot();
+}
+
+QString TfrmLapChartGraph::clipboardText()
+{
+    std::vector<LapChartSeriesText> series;
+    for (int i = 0; i < seriesCount(); ++i)
+        series.push_back({m_series[size_t(i)].Title, seriesPoints(i)});
+    int32_t decimals = 3;
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        decimals = m_main.session().model().LiveSessionInfo.Decimals;
+    }
+    return LapChartClipboardText(series, decimals);
+}
+
+void TfrmLapChartGraph::CopyToClipboard()
+{
+    QGuiApplication::clipboard()->setText(clipboardText());
+}
+
+void TfrmLapChartGraph::CopyImageToClipboard()
+{
+    vantrel::CopyToClipboard(m_chart->toPixmap().toImage());
+}
+
+void TfrmLapChartGraph::printChart(QPagedPaintDevice &device)
+{
+    QCPPainter painter(&device);
+    if (!painter.isActive())
+        return;
+    const QRect page(0, 0, device.width(), device.height());
+    const QRect target
+        = page.adjusted(int(page.width() * PrintMarginX), int(page.height() * PrintMarginY),
+            -int(page.width() * PrintMarginX), -int(page.height() * PrintMarginY));
+    // The chart is laid out at its size on screen and scaled onto the page, so its texts keep
+    // their proportions.
+    const int width = std::max(m_chart->width(), 100);
+    const int height = std::max(m_chart->height(), 100);
+    const double scale = std::min(double(target.width()) / width, double(target.height()) / height);
+    painter.translate(target.topLeft());
+    painter.scale(scale, scale);
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    m_chart->toPainter(&painter, width, height);
+}
+
+void TfrmLapChartGraph::mnuPrintClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(u"PrintDialog"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    printChart(printer);
+}
+
+void TfrmLapChartGraph::saveOnDestroy()
+{
+    // The main window's members may be gone by now: the section goes straight into the file
+    // named at creation, from the window's own state.
+    if (m_settingsFile.isEmpty())
+        return;
+    IniFile ini(m_settingsFile);
+    const QString s = settingsSection();
+    if (docked()) {
+        ini.writeBool(s, u"Docked"_s, true);
+        const QString site = m_sessionAlive ? dockSiteName() : m_dockSite;
+        if (!site.isEmpty())
+            ini.writeString(s, u"DockSite"_s, site);
+    } else {
+        ini.writeBool(s, u"Docked"_s, false);
+        WriteBoundsKeys(ini, s, geometry());
+    }
+    SaveMenuChecksToIniFile(popupMenu(), ini, s);
+    ini.writeBool(s, u"Visible"_s, isVisible());
+    ini.updateFile();
+}
+
+} // namespace vantrel
+
+#include "moc_tfrmlapchartgraph.cpp"
