@@ -63,11 +63,12 @@ const QStringList SixFields {
 class GridWindow : public AnalysisWindow
 {
 public:
-    GridWindow(TfrmMain &main, AnalysisWindowTraits traits, QStringList fields, QWidget *owner)
+    GridWindow(TfrmMain &main, AnalysisWindowTraits traits, QStringList fields,
+        const QString &layoutFile, QWidget *owner)
         : AnalysisWindow(main, std::move(traits), owner)
         , fields(std::move(fields))
         , table(u"%1_Test_"_s.arg(QCoreApplication::applicationPid()) + this->traits().formName)
-        , work(new WorkTableGrid(*this, main, {this->fields, u"RI2_Test.dbg"_s}))
+        , work(new WorkTableGrid(*this, main, {this->fields, layoutFile}))
     { }
 
     QStringList fields;
@@ -170,18 +171,19 @@ protected:
         ASSERT_TRUE(m_window->DataFolderUsable());
         WindowRegistry registry;
         m_cards = AttachTimeCards(*m_window, registry);
-        const auto attachGrid = [&](const QString &className, const QString &formName,
-                                    const QString &caption, const QStringList &fields) {
-            AttachAnalysisWindow(
-                *m_window, registry, className, [=](TfrmMain &main, QWidget *owner) {
-                    return new GridWindow(
-                        main, WorkTableWindowTraits(formName, caption), fields, owner);
-                });
-        };
-        attachGrid(
-            u"TfrmPitStopAnalysis"_s, u"frmPitStopAnalysis"_s, u"Pit Stop Analysis"_s, SixFields);
-        attachGrid(
-            u"TfrmStintReport"_s, u"frmStintReport"_s, u"Stint Report"_s, SixFields.mid(0, 5));
+        const auto attachGrid
+            = [&](const QString &className, const QString &formName, const QString &caption,
+                  const QStringList &fields, const QString &layoutFile) {
+                  AttachAnalysisWindow(
+                      *m_window, registry, className, [=](TfrmMain &main, QWidget *owner) {
+                          return new GridWindow(main, WorkTableWindowTraits(formName, caption),
+                              fields, layoutFile, owner);
+                      });
+              };
+        attachGrid(u"TfrmPitStopAnalysis"_s, u"frmPitStopAnalysis"_s, u"Pit Stop Analysis"_s,
+            SixFields, u"RI2_PitStops.dbg"_s);
+        attachGrid(u"TfrmStintReport"_s, u"frmStintReport"_s, u"Stint Report"_s,
+            SixFields.mid(0, 5), u"VU2_DriveTimesReport.dbg"_s);
         AttachAnalysisWindow(
             *m_window, registry, u"TfrmPitWindows"_s, [](TfrmMain &main, QWidget *owner) {
                 return new PitLikeWindow(main, pitLikeTraits(), owner);
@@ -440,11 +442,11 @@ TEST_F(WorkTableGridWindow, LoadLayoutKeepsSixColumnsAndResetsFewer)
 {
     int setupTab = 0;
     AnalysisWindow::setSetupTabHook(u"frmPitStopAnalysis"_s, [&setupTab] { ++setupTab; });
+    EXPECT_EQ(w->work->layoutFile(), QDir(DataFolder()).filePath(u"RI2_PitStops.dbg"_s));
     for (GridWindow *window : {w, five}) {
         window->show();
         window->work->grid()->setColumnHidden(2, true);
-        ASSERT_TRUE(
-            SaveColumnSet(*window->work->grid(), QDir(DataFolder()).filePath(u"RI2_Test.dbg"_s)));
+        ASSERT_TRUE(SaveColumnSet(*window->work->grid(), window->work->layoutFile()));
         window->work->grid()->setColumnHidden(2, false);
         const int refreshes = window->computed;
         window->item(u"LoadLayout1"_s)->trigger();
@@ -478,6 +480,20 @@ TEST_F(WorkTableGridWindow, ColumnSetTravelsWithTheSavedLayout)
     w->FormShow();
     EXPECT_EQ(w->work->model()->headerData(1, Qt::Horizontal).toString(), u"Lap No"_s)
         << "a refresh keeps the column set's title";
+}
+
+TEST_F(WorkTableGridWindow, SetFontRebuildsTheTableAndCancelKeepsIt)
+{
+    w->show();
+    const int refreshes = w->computed;
+    SetFontPromptHandler([](const FontPrompt &) { return std::optional<QFont>(); });
+    w->item(u"mnuSetFont"_s)->trigger();
+    EXPECT_EQ(w->computed, refreshes);
+    SetFontPromptHandler(
+        [](const FontPrompt &) { return std::optional<QFont>(QFont(u"Courier"_s, 15)); });
+    w->item(u"mnuSetFont"_s)->trigger();
+    EXPECT_EQ(w->work->grid()->font().pointSize(), 15);
+    EXPECT_EQ(w->computed, refreshes + 1);
 }
 
 TEST_F(WorkTableGridWindow, CloseAndDoubleClick)
