@@ -167,6 +167,20 @@ SortField ParseSortField(const QString &text)
     return field;
 }
 
+void SelectTitleClickSort(QString &currentSort, QString &previousSort, const QString &field)
+{
+    QString base = currentSort;
+    if (const qsizetype at = base.indexOf(u"DESC"_s); at >= 0)
+        base.remove(at, 4);
+    base = base.trimmed();
+    if (base != field) {
+        previousSort = currentSort;
+        currentSort = field;
+        return;
+    }
+    currentSort = currentSort.contains(u"DESC"_s) ? field : field + u" DESC"_s;
+}
+
 QString SortDataSet(
     const QString &field1, const QString &field2, const QSqlDatabase &db, const QString &table)
 {

@@ -36,6 +36,11 @@ struct SortField
 };
 SortField ParseSortField(const QString &text);
 
+// A click on the title of field, for grids sorted by two keys: a new field becomes the sort
+// (ascending) and the old sort, direction and all, the second key; the same field again flips
+// between ascending and descending.
+void SelectTitleClickSort(QString &currentSort, QString &previousSort, const QString &field);
+
 // Finds or creates an index of table on field1 and, when not empty, field2,
 // with their directions and without regard to letter case (COLLATE NOCASE), and
 // returns its name; a repeated request reuses the index. Throws DatabaseError

@@ -1,5 +1,6 @@
 #include "grids/gridtablemodel.h"
 
+#include "common/datasettext.h"
 #include "platform/tcolor_gui.h"
 
 #include <algorithm>
@@ -80,6 +81,8 @@ QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, in
         return toQColor(title.Style.Font);
     case CellStyleRole:
         return QVariant::fromValue(title.Style);
+    case FieldNameRole:
+        return section < m_fieldNames.size() ? QVariant(m_fieldNames.at(section)) : QVariant();
     default:
         return {};
     }

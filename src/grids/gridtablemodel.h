@@ -3,6 +3,7 @@
 #include "common/celltable.h"
 
 #include <QAbstractTableModel>
+#include <QStringList>
 
 namespace vantrel {
 
@@ -47,6 +48,11 @@ public:
     // The column codes or titles, in column order: what the refresh formats by.
     QStringList titles() const;
 
+    // The dataset field each column shows, given under FieldNameRole, for a grid whose titles may
+    // differ from its fields (a work table's grid); empty: the titles are the fields.
+    void setFieldNames(QStringList fields) { m_fieldNames = std::move(fields); }
+    const QStringList &fieldNames() const { return m_fieldNames; }
+
     const CellTable &cells() const { return m_cells; }
     // Takes a refresh's table. A new column count resets the views; rows added or removed at
     // the end and changed cells and titles are reported as such, so selection and scroll
@@ -59,6 +65,7 @@ signals:
 
 private:
     CellTable m_cells;
+    QStringList m_fieldNames;
 };
 
 } // namespace vantrel

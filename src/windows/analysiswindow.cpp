@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QLayout>
@@ -212,6 +213,27 @@ void AnalysisWindow::loadOwnKeys(const IniFile &, const QString &)
 void AnalysisWindow::saveOwnKeys(IniFile &, const QString &)
 { }
 
+void AnalysisWindow::restoreLayoutKeys(const IniFile &ini, const QString &section)
+{
+    if (m_traits.formLayoutKeys) {
+        RestoreFormLayout(m_layout, ini, true);
+        return;
+    }
+    if (!docked()) {
+        setGeometry(ReadBoundsKeys(ini, section, geometry()));
+        KeepFormOnDesktop(this);
+    }
+    RestoreMenuChecks(m_menu, ini, section);
+}
+
+void AnalysisWindow::saveLayoutKeys(IniFile &ini, const QString &section)
+{
+    if (m_traits.formLayoutKeys)
+        SaveFormLayoutToIniFile(m_layout, ini, true);
+    else
+        SaveMenuChecksToIniFile(m_menu, ini, section);
+}
+
 void AnalysisWindow::LoadLayout(const QString &fileName, const IniFile *ini)
 {
     std::optional<IniFile> own;
@@ -220,21 +242,23 @@ void AnalysisWindow::LoadLayout(const QString &fileName, const IniFile *ini)
         ini = &*own;
     }
     const QString s = settingsSection();
-    if (m_traits.formLayoutKeys) {
-        RestoreFormLayout(m_layout, *ini, true);
-    } else {
-        if (!docked()) {
-            setGeometry(ReadBoundsKeys(*ini, s, geometry()));
-            KeepFormOnDesktop(this);
-        }
-        RestoreMenuChecks(m_menu, *ini, s);
+    if (m_traits.placementDefaults && !docked()) {
+        // Keys match in any case: "width" reads what "Width" wrote.
+        const QRect d = *m_traits.placementDefaults;
+        setGeometry(ini->readInteger(s, u"Left"_s, d.x()), ini->readInteger(s, u"Top"_s, d.y()),
+            ini->readInteger(s, u"width"_s, d.width()),
+            ini->readInteger(s, u"height"_s, d.height()));
     }
+    if (!m_traits.formLayoutLast)
+        restoreLayoutKeys(*ini, s);
     m_dialogFont.setFamily(ini->readString(s, u"Font"_s, m_grid->font().family()));
     m_dialogFont.setPointSize(ini->readInteger(s, u"FontSize"_s, m_grid->font().pointSize()));
     loadOwnKeys(*ini, s);
+    if (m_traits.formLayoutLast)
+        restoreLayoutKeys(*ini, s);
 
-    if (ini->readBool(s, u"Docked"_s, false)) {
-        dockByName(ini->readString(s, u"DockSite"_s, QString()));
+    if (ini->readBool(s, u"Docked"_s, m_traits.dockedByDefault)) {
+        dockByName(ini->readString(s, u"DockSite"_s, m_traits.defaultDockSite));
         show();
     } else if (docked()) {
         UnDock();
@@ -253,11 +277,8 @@ void AnalysisWindow::SaveLayout(const QString &fileName, IniFile *ini)
         ini = &*own;
     }
     const QString s = settingsSection();
-    // The form-layout keys go first, so where both write a key the frame's value stays.
-    if (m_traits.formLayoutKeys)
-        SaveFormLayoutToIniFile(m_layout, *ini, true);
-    else
-        SaveMenuChecksToIniFile(m_menu, *ini, s);
+    if (!m_traits.formLayoutLast)
+        saveLayoutKeys(*ini, s);
     if (docked()) {
         ini->writeBool(s, u"Docked"_s, true);
         if (const QString site = dockSiteName(); !site.isEmpty())
@@ -274,6 +295,8 @@ void AnalysisWindow::SaveLayout(const QString &fileName, IniFile *ini)
     ini->writeInteger(s, u"FontSize"_s, font().pointSize());
     ini->writeBool(s, u"Visible"_s, isVisible());
     saveOwnKeys(*ini, s);
+    if (m_traits.formLayoutLast)
+        saveLayoutKeys(*ini, s);
     if (own)
         own->updateFile();
 }
@@ -319,14 +342,52 @@ void AnalysisWindow::mnuCloseClick()
         focusMain();
 }
 
+void AnalysisWindow::setVisible(bool visible)
+{
+    const bool outer = m_ownShow;
+    m_ownShow = visible;
+    QWidget::setVisible(visible);
+    m_ownShow = outer;
+}
+
 void AnalysisWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Without a transient parent the window manager lists the window on its own.
     if (m_detached && isWindow() && windowHandle())
         windowHandle()->setTransientParent(nullptr);
-    if (!event->spontaneous())
+    // A page coming into view shows its docked window without the window's own setVisible.
+    if (!event->spontaneous() && (m_ownShow || m_traits.pageShowRefreshes || !docked()))
         FormShow();
+}
+
+void AnalysisWindow::updateMenuItem()
+{
+    SaveLayout(QString(), nullptr);
+    FormShow();
+    update();
+    runSetupTabHook();
+}
+
+namespace {
+
+QHash<QString, std::function<void()>> &setupTabHooks()
+{
+    static QHash<QString, std::function<void()>> hooks;
+    return hooks;
+}
+
+} // namespace
+
+void AnalysisWindow::setSetupTabHook(const QString &formName, std::function<void()> hook)
+{
+    setupTabHooks().insert(formName, std::move(hook));
+}
+
+void AnalysisWindow::runSetupTabHook() const
+{
+    if (const std::function<void()> hook = setupTabHooks().value(m_traits.formName))
+        hook();
 }
 
 void AnalysisWindow::hideEvent(QHideEvent *event)

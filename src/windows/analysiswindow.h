@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QDateTime;
@@ -66,6 +67,18 @@ struct AnalysisWindowTraits
     // "Use Alternate Section Names" is checked.
     bool aliasesInCopy = true;
     int carNumberColumn = 0; // the column of the car number in the grid's data rows
+    // Set: a load first places a floating window by "Left", "Top", "Width" and "Height" with
+    // these defaults (the grid windows: 0, 0, 640 x 480).
+    std::optional<QRect> placementDefaults;
+    // "Docked" and "DockSite" where the section has none (the pit windows: docked in "pgMain").
+    bool dockedByDefault = false;
+    QString defaultDockSite;
+    // The form-layout routines run after the frame's and the window's own keys, so where both
+    // write a key theirs stands; off: before them, and the window's values stand.
+    bool formLayoutLast = false;
+    // A docked window whose page comes into view (a tab switch) refreshes as its own show does;
+    // off: only the window's own show refreshes it.
+    bool pageShowRefreshes = true;
 };
 
 // The frame shared by the ranking and order windows: it floats as a stay-on-top window or
@@ -126,6 +139,16 @@ public:
     void mnuCloseClick();
     // A double click on the grid's data row (model row) opens that car's time card.
     void sgdResultsDblClick(int row);
+    // An option item changed: the section is saved, the window rebuilt and repainted, and the
+    // setup dialog's page of the window shown again.
+    void updateMenuItem();
+
+    // The setup dialog's page of the windows of a form name, shown again after an option change;
+    // empty until that dialog exists.
+    static void setSetupTabHook(const QString &formName, std::function<void()> hook);
+    void runSetupTabHook() const;
+
+    void setVisible(bool visible) override;
 
     // The floating rectangle the window returns to.
     QRect WindowPosition;
@@ -156,6 +179,8 @@ private:
     void dockIntoMainForm(const QString &site);
     void floatAt(const QRect &rect);
     void focusMain();
+    void restoreLayoutKeys(const IniFile &ini, const QString &section);
+    void saveLayoutKeys(IniFile &ini, const QString &section);
 
     AnalysisWindowTraits m_traits;
     FormLayout m_layout;
@@ -166,6 +191,7 @@ private:
     bool m_stale = false;
     bool m_acceptDrops = false;
     bool m_detached = false;
+    bool m_ownShow = false; // inside the window's own setVisible(true)
 };
 
 // Registers an analysis window as the start-up window className (its form name from the class

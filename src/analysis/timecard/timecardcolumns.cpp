@@ -142,16 +142,7 @@ bool TimeCardColumnsNeedReset(const QStringList &gridFields, const QStringList &
 
 void SelectTimeCardSort(TimeCardSort &sort, const QString &field)
 {
-    QString base = sort.SortField;
-    if (const qsizetype at = base.indexOf(u"DESC"_s); at >= 0)
-        base.remove(at, 4);
-    base = base.trimmed();
-    if (base != field) {
-        sort.PrevSortField = sort.SortField;
-        sort.SortField = field;
-        return;
-    }
-    sort.SortField = sort.SortField.contains(u"DESC"_s) ? field : field + u" DESC"_s;
+    SelectTitleClickSort(sort.SortField, sort.PrevSortField, field);
 }
 
 QString TimeCardOrderBy(const TimeCardSort &sort, const QStringList &fields)
