@@ -22,6 +22,7 @@
 #include "trackmap/trackmapwindows.h"
 #include "windows/tf1.h"
 #include "windows/tf3.h"
+#include "windows/tf7.h"
 #include "windows/tfrmrunningorder.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
@@ -94,7 +95,10 @@ int main(int argc, char *argv[])
         vantrel::MainWindowHooks hooks;
         hooks.checkForUpdate = &vantrel::CheckForUpdateAtStart;
         hooks.updateSessionInfo = &vantrel::UpdateSessionStatusGrid;
-        hooks.updateScoreboard = &vantrel::UpdateResultsGrid;
+        hooks.updateScoreboard = [](vantrel::TfrmMain &window) {
+            vantrel::UpdateResultsGrid(window);
+            vantrel::UpdateScoreboards(window);
+        };
         hooks.refreshLiveSections = &vantrel::UpdateLiveSectionsGrid;
         hooks.refreshAnalysisWindows = &vantrel::RefreshAnalysisWindows;
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
@@ -113,6 +117,7 @@ int main(int argc, char *argv[])
         vantrel::AttachTimeCards(frmMain, registry);
         vantrel::AttachLapTimes(frmMain, registry);
         vantrel::AttachRunningOrder(frmMain, registry);
+        vantrel::AttachScoreboards(frmMain, registry);
         vantrel::AttachFastestSplits(frmMain, registry);
         vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
         vantrel::InstallResultsGrid(frmMain);
