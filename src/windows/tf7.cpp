@@ -54,11 +54,11 @@ namespace vantrel {
 namespace {
 
 // A picture larger than this is no flag or logo.
-constexpr qint64 MaxPictureBytes = 4 * 1024 * 1024;
+constexpr qint64 MaxBoardPictureBytes = 4 * 1024 * 1024;
 // How long a resize must rest before the column file is written.
-constexpr int ResizeRestMs = 300;
+constexpr int BoardResizeRestMs = 300;
 
-struct MenuEntry
+struct BoardMenuEntry
 {
     const char16_t *name;
     const char16_t *caption;
@@ -69,7 +69,7 @@ struct MenuEntry
 
 // The popup in its order; "-" stands for a separator. Items the frame makes are taken over
 // under these names.
-constexpr MenuEntry MenuEntries[] = {
+constexpr BoardMenuEntry BoardMenuEntries[] = {
     {u"mnuRefresh", u"Refresh", u"F5", false, false},
     {u"mnuAddToLaptimeChart", u"Add To Laptime Chart", u"", false, false},
     {u"mnuEditColumn", u"Edit Column", u"", false, false},
@@ -104,7 +104,7 @@ constexpr MenuEntry MenuEntries[] = {
 };
 
 // The frame's own items and the names they go by here.
-constexpr std::pair<const char16_t *, const char16_t *> FrameItems[] = {
+constexpr std::pair<const char16_t *, const char16_t *> BoardFrameItems[] = {
     {u"mnuRefresh", u"mnuRefresh"},
     {u"mnuSetFont", u"mnuSetFont"},
     {u"mnuPrint", u"mnuPrint"},
@@ -113,11 +113,11 @@ constexpr std::pair<const char16_t *, const char16_t *> FrameItems[] = {
     {u"mnuClose", u"mnuClose"},
 };
 
-constexpr const char16_t *ToggleItems[] = {u"mnuAutoDisplayMode", u"mnuAutosize",
+constexpr const char16_t *BoardToggleItems[] = {u"mnuAutoDisplayMode", u"mnuAutosize",
     u"mnuShowAll", u"mnuShadeRows", u"mnuGridBorders", u"mnuHideBorders", u"mnuShowSpeed"};
 
 // The session panel's caption and value labels, top to bottom.
-constexpr std::pair<const char16_t *, const char16_t *> PanelLabels[] = {
+constexpr std::pair<const char16_t *, const char16_t *> BoardPanelLabels[] = {
     {u"labSession", u"Session"},
     {u"valSession", u"Practice"},
     {u"labSessionTime", u"Session Time"},
@@ -151,16 +151,16 @@ AnalysisWindowTraits scoreboardTraits()
     return t;
 }
 
-QRect desktop()
+QRect boardDesktop()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->virtualGeometry() : QRect();
 }
 
-QPixmap boundedPicture(const QString &file)
+QPixmap boundedBoardPicture(const QString &file)
 {
     const QFileInfo info(file);
-    if (!info.isFile() || info.size() > MaxPictureBytes)
+    if (!info.isFile() || info.size() > MaxBoardPictureBytes)
         return {};
     return QPixmap(file);
 }
@@ -216,7 +216,7 @@ TF7::TF7(TfrmMain &main, QWidget *parent)
 
     m_resizeEnd = new QTimer(this);
     m_resizeEnd->setSingleShot(true);
-    m_resizeEnd->setInterval(ResizeRestMs);
+    m_resizeEnd->setInterval(BoardResizeRestMs);
     connect(m_resizeEnd, &QTimer::timeout, this, [this] { SaveFields(false); });
 
     buildMenu();
@@ -247,7 +247,7 @@ void TF7::buildPanel()
     };
     picture(u"imgLogo1"_s);
     picture(u"imgFlag"_s);
-    for (const auto &[name, text] : PanelLabels) {
+    for (const auto &[name, text] : BoardPanelLabels) {
         auto *label = new QLabel(QString::fromUtf16(text), m_panel);
         const QString objectName = QString::fromUtf16(name);
         label->setObjectName(objectName);
@@ -265,14 +265,14 @@ void TF7::buildMenu()
 {
     QMenu *menu = popupMenu();
     std::map<QString, QAction *> frame;
-    for (const auto &[frameName, name] : FrameItems) {
+    for (const auto &[frameName, name] : BoardFrameItems) {
         if (QAction *action = item(QString::fromUtf16(frameName))) {
             action->setObjectName(QString::fromUtf16(name));
             frame[QString::fromUtf16(name)] = action;
             menu->removeAction(action);
         }
     }
-    for (const MenuEntry &entry : MenuEntries) {
+    for (const BoardMenuEntry &entry : BoardMenuEntries) {
         const QString name = QString::fromUtf16(entry.name);
         if (name == u"-"_s) {
             menu->addSeparator();
@@ -304,7 +304,7 @@ void TF7::buildMenu()
     }
     item(u"mnuAddToLaptimeChart"_s)->setVisible(false);
 
-    for (const char16_t *name : ToggleItems)
+    for (const char16_t *name : BoardToggleItems)
         connect(item(QString::fromUtf16(name)), &QAction::triggered, this, &TF7::toggleMenuItem);
     const auto command = [this](const QString &name, auto handler) {
         connect(item(name), &QAction::triggered, this, handler);
@@ -454,7 +454,7 @@ void TF7::SetColumnTitles()
 {
     const ScoreboardSessionKind kind = liveKind();
     if (auto *logo = m_panel->findChild<QLabel *>(u"imgLogo1"_s)) {
-        const QPixmap picture = boundedPicture(
+        const QPixmap picture = boundedBoardPicture(
             QDir(DataFolder()).filePath(u"images/"_s + SanitizeName(kind.Series) + u".bmp"_s));
         if (!picture.isNull())
             logo->setPixmap(picture);
@@ -511,7 +511,7 @@ void TF7::LoadSettings(const IniFile *ini, const QString &fileName, const QStrin
         rect.moveLeft(ini->readInteger(s, u"Left"_s, rect.left()));
         rect.setWidth(std::max(1, ini->readInteger(s, u"Width"_s, rect.width())));
         rect.setHeight(std::max(1, ini->readInteger(s, u"Height"_s, rect.height())));
-        if (const QRect area = desktop(); area.isValid())
+        if (const QRect area = boardDesktop(); area.isValid())
             rect = KeepOnDesktop(rect, area);
         setGeometry(rect);
     }
@@ -694,7 +694,7 @@ void TF7::FillScoreboardGrid()
     if (panel.FlagFile != m_flagImageFile) {
         m_flagImageFile = panel.FlagFile;
         if (auto *flag = m_panel->findChild<QLabel *>(u"imgFlag"_s)) {
-            QPixmap picture = boundedPicture(QDir(DataFolder()).filePath(panel.FlagFile));
+            QPixmap picture = boundedBoardPicture(QDir(DataFolder()).filePath(panel.FlagFile));
             if (picture.isNull()) {
                 picture = QPixmap(64, 40);
                 picture.fill(Qt::white);
@@ -890,7 +890,7 @@ void UpdateScoreboards(TfrmMain &main)
         try {
             board->Rebuild(false);
         } catch (const std::exception &) {
-            main.setCaption(u"Error: Update TimingWindow"_s);
+            main.setWindowTitle(u"Error: Update TimingWindow"_s);
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowevents.h"
+#include "shell/savefileprompt.h"
 #include "shell/templatewindows.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"

@@ -17,14 +17,14 @@ namespace vantrel {
 namespace {
 
 // Stored for a missing time or rank, so such rows sort last and show empty cells.
-constexpr int64_t NoTime = 3599999;
-constexpr int64_t NoRank = 99999;
-constexpr double MilesToKm = 1.609344;
+constexpr int64_t BoardNoTime = 3599999;
+constexpr int64_t BoardNoRank = 99999;
+constexpr double BoardMilesToKm = 1.609344;
 
 // The key a row is found by.
-enum KeyKind : int32_t { NumberOnly, NumberAndTransponder, NumberTransponderAndRun };
+enum BoardKeyKind : int32_t { KeyNumberOnly, KeyNumberAndTransponder, KeyNumberTransponderAndRun };
 
-struct Session
+struct BoardSession
 {
     const SessionModel &model;
     const TSessionInfo &info;
@@ -35,7 +35,7 @@ struct Session
     double tu; // time units per millisecond
     double k; // speed factor: hours in ms, times km per mile in metric mode
 
-    explicit Session(const SessionModel &m)
+    explicit BoardSession(const SessionModel &m)
         : model(m)
         , info(m.ViewSessionInfo)
         , race(info.RunType == u"R"_s)
@@ -43,10 +43,10 @@ struct Session
         , oval(m.TrackData.IsOval)
         , tl(info.TrackLength)
         , tu(info.TimeUnit > 0 ? double(info.TimeUnit) : 1.0)
-        , k(info.Metric ? 3600000.0 * MilesToKm : 3600000.0)
+        , k(info.Metric ? 3600000.0 * BoardMilesToKm : 3600000.0)
     { }
 
-    double metricMiles() const { return info.Metric ? tl * MilesToKm : tl; }
+    double metricMiles() const { return info.Metric ? tl * BoardMilesToKm : tl; }
     const TCompetitorInfo *car(int64_t index) const
     {
         const ArrayOfCompetitors &cars = model.ViewCompetitors;
@@ -60,24 +60,24 @@ struct Session
     }
 };
 
-bool startsWithOneOf(const QString &text, QStringView letters)
+bool statusStartsWith(const QString &text, QStringView letters)
 {
     return !text.isEmpty() && letters.contains(text.front());
 }
 
-QString speedDifference(double value)
+QString boardSpeedDifference(double value)
 {
     return FixedSecondsText(value, 7, 3);
 }
 
-QString secondsText(double seconds, int32_t decimals)
+QString boardSecondsText(double seconds, int32_t decimals)
 {
     return FixedSecondsText(seconds, 7, decimals);
 }
 
 // Whether lap j of the car ran under green: the leader's lap-chart entries at both ends of the
 // leader lap decide, else the car's own laps at both ends.
-bool greenLap(const TCompetitorInfo &car, const SessionModel &model, int64_t j)
+bool boardGreenLap(const TCompetitorInfo &car, const SessionModel &model, int64_t j)
 {
     const TLapTimesArray &laps = car.LapList;
     if (j < 1 || j >= laps.length())
@@ -85,24 +85,24 @@ bool greenLap(const TCompetitorInfo &car, const SessionModel &model, int64_t j)
     const TLapChartPositions &chart = model.LapChartPositions;
     const int64_t l = laps[j].LeaderLap;
     if (l >= 1 && l < chart.length() && chart[l].length() > 1 && chart[l - 1].length() > 1)
-        return startsWithOneOf(chart[l - 1][1].TrackStatus, u"GU")
-            && startsWithOneOf(chart[l][1].TrackStatus, u"GK");
-    return startsWithOneOf(laps[j - 1].TrackStatus, u"G")
-        && startsWithOneOf(laps[j].TrackStatus, u"G");
+        return statusStartsWith(chart[l - 1][1].TrackStatus, u"GU")
+            && statusStartsWith(chart[l][1].TrackStatus, u"GK");
+    return statusStartsWith(laps[j - 1].TrackStatus, u"G")
+        && statusStartsWith(laps[j].TrackStatus, u"G");
 }
 
-int64_t greenLapsAfter(const TCompetitorInfo &car, const SessionModel &model, int64_t from)
+int64_t boardGreenLapsAfter(const TCompetitorInfo &car, const SessionModel &model, int64_t from)
 {
     int64_t count = 0;
     const int64_t last = std::min<int64_t>(car.Laps, car.LapList.length() - 1);
     for (int64_t j = std::max<int64_t>(from + 1, 1); j <= last; ++j) {
-        if (greenLap(car, model, j))
+        if (boardGreenLap(car, model, j))
             ++count;
     }
     return count;
 }
 
-bool zeroText(const QString &text)
+bool isZeroText(const QString &text)
 {
     QString number = text.trimmed();
     number.replace(u',', u'.');
@@ -112,7 +112,7 @@ bool zeroText(const QString &text)
 }
 
 // The car with that number in the field on view; the last of several wins.
-const TCompetitorInfo *carOfNumber(const SessionModel &model, const QString &number)
+const TCompetitorInfo *boardCarOfNumber(const SessionModel &model, const QString &number)
 {
     if (number.isEmpty())
         return nullptr;
@@ -124,7 +124,7 @@ const TCompetitorInfo *carOfNumber(const SessionModel &model, const QString &num
     return nullptr;
 }
 
-int compareValues(const QVariant &a, const QVariant &b)
+int compareBoardValues(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
         return int(b.isNull()) - int(a.isNull()); // null first
@@ -135,15 +135,15 @@ int compareValues(const QVariant &a, const QVariant &b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-struct SortKey
+struct BoardSortKey
 {
     int32_t field = -1;
     bool descending = false;
 };
 
-SortKey sortKeyOf(const QString &name)
+BoardSortKey boardSortKeyOf(const QString &name)
 {
-    SortKey key;
+    BoardSortKey key;
     QString field = name.trimmed();
     if (field.endsWith(u" DESC"_s, Qt::CaseInsensitive)) {
         key.descending = true;
@@ -168,9 +168,9 @@ int32_t ScoreboardBoard::locate(
         const auto &v = m_rows[r].Values;
         if (v[sf::Nr].toString() != nr)
             continue;
-        if (keyKind >= NumberAndTransponder && v[sf::ResultID].toLongLong() != resultId)
+        if (keyKind >= KeyNumberAndTransponder && v[sf::ResultID].toLongLong() != resultId)
             continue;
-        if (keyKind == NumberTransponderAndRun && v[sf::QualID].toLongLong() != qualId)
+        if (keyKind == KeyNumberTransponderAndRun && v[sf::QualID].toLongLong() != qualId)
             continue;
         return int32_t(r);
     }
@@ -179,7 +179,7 @@ int32_t ScoreboardBoard::locate(
 
 bool ScoreboardBoard::rebuild(const SessionModel &model, const ScoreboardOptions &options)
 {
-    const Session s(model);
+    const BoardSession s(model);
     const ArrayOfCompetitors &cars = model.ViewCompetitors;
     const TCompetitorInfo *leader = s.at(model.ViewScoreboard, 1);
     const TCompetitorInfo *fastest = s.at(model.BestTimeScoreboard, 1);
@@ -192,7 +192,7 @@ bool ScoreboardBoard::rebuild(const SessionModel &model, const ScoreboardOptions
     if (leader) {
         const TCompetitorInfo *refCar = s.race && fastest ? fastest : leader;
         reference = refCar->BestLap;
-        if (reference.LapTime == 0 || reference.LapTime > NoTime)
+        if (reference.LapTime == 0 || reference.LapTime > BoardNoTime)
             reference.LapTime = refCar->FastTime;
         qualLeader = leader;
         if (s.qualifying && fastest && fastest->QLaps > 0) {
@@ -224,9 +224,9 @@ bool ScoreboardBoard::rebuild(const SessionModel &model, const ScoreboardOptions
             continue;
         // Padded, never cut: a longer number keeps a row of its own.
         const QString nr = car.Number.rightJustified(3, u' ');
-        const int32_t keyKind = car.QualId > 0 ? NumberTransponderAndRun
-            : numberOnly                        ? NumberOnly
-                                                : NumberAndTransponder;
+        const int32_t keyKind = car.QualId > 0 ? KeyNumberTransponderAndRun
+            : numberOnly                        ? KeyNumberOnly
+                                                : KeyNumberAndTransponder;
         int32_t r = locate(nr, car.TransponderID, car.QualId, keyKind);
         if (r < 0) {
             m_rows.emplace_back();
@@ -251,7 +251,7 @@ bool ScoreboardBoard::rebuild(const SessionModel &model, const ScoreboardOptions
         set(sf::Name,
             car.LastName.isEmpty() || (car.FirstName + car.LastName).contains(u'/') ? car.Driver
                                                                                    : car.LastName);
-        setInt(sf::FastTime, car.FastTime > 0 ? car.FastTime : NoTime);
+        setInt(sf::FastTime, car.FastTime > 0 ? car.FastTime : BoardNoTime);
         setInt(sf::FL, car.FastLap);
         setInt(sf::PlusMinusFLT, car.LapTime > 0 ? car.LapTime - car.FastTime : 0);
 
@@ -262,7 +262,7 @@ bool ScoreboardBoard::rebuild(const SessionModel &model, const ScoreboardOptions
                 const double own = car.QTotalTime > 0 ? double(car.QLaps) / car.QTotalTime : 0;
                 if (car.QLaps > 0 && qualLeaderTime > 0 && car.QTotalTime > 0) {
                     set(sf::DiffSPD,
-                        speedDifference(
+                        boardSpeedDifference(
                             s.tl * s.k * s.tu * (qualLeaderLaps / qualLeaderTime - own)));
                 } else {
                     set(sf::DiffSPD, QString());
@@ -274,18 +274,18 @@ bool ScoreboardBoard::rebuild(const SessionModel &model, const ScoreboardOptions
                     : nullptr;
                 set(sf::GapSPD,
                     ahead && ahead->QTotalTime > 0 && car.QTotalTime > 0
-                        ? speedDifference(s.tl * s.k * s.tu
+                        ? boardSpeedDifference(s.tl * s.k * s.tu
                             * (double(ahead->QLaps) / ahead->QTotalTime - own))
                         : QString());
                 set(sf::Gap2Us,
                     team && team->QTotalTime > 0 && car.QTotalTime > 0
-                        ? speedDifference(
+                        ? boardSpeedDifference(
                             s.tl * s.k * s.tu * (double(team->QLaps) / team->QTotalTime - own))
                         : QString());
             } else {
                 set(sf::DiffSPD,
                     car.BestLapSpeed > 0 && reference.LapTime > 0
-                        ? speedDifference(
+                        ? boardSpeedDifference(
                             s.tl * s.k * s.tu / double(reference.LapTime) - car.BestLapSpeed)
                         : QString());
                 const TCompetitorInfo *ahead
@@ -294,7 +294,7 @@ bool ScoreboardBoard::rebuild(const SessionModel &model, const ScoreboardOptions
                     : nullptr;
                 set(sf::GapSPD,
                     ahead && ahead->BestLapSpeed > 0 && car.BestLapSpeed > 0
-                        ? speedDifference(ahead->BestLapSpeed - car.BestLapSpeed)
+                        ? boardSpeedDifference(ahead->BestLapSpeed - car.BestLapSpeed)
                         : QString());
             }
         }
@@ -303,7 +303,7 @@ bool ScoreboardBoard::rebuild(const SessionModel &model, const ScoreboardOptions
         const int32_t decimals = s.info.Decimals;
         if (s.qualifying && s.oval) {
             const auto timeDiff = [&](const TCompetitorInfo *other) {
-                return secondsText(double(car.QTotalTime - other->QTotalTime) / 1000.0 / s.tu,
+                return boardSecondsText(double(car.QTotalTime - other->QTotalTime) / 1000.0 / s.tu,
                     decimals);
             };
             set(sf::Diff,
@@ -333,13 +333,13 @@ bool ScoreboardBoard::rebuild(const SessionModel &model, const ScoreboardOptions
             OnTrackCar = car.Number;
         }
         setInt(sf::Laps, car.Laps);
-        setInt(sf::LapTime, car.LapTime > 0 ? car.LapTime : NoTime);
+        setInt(sf::LapTime, car.LapTime > 0 ? car.LapTime : BoardNoTime);
         // Oval qualifying without a time of its own shows no average, whatever the car keeps.
-        setInt(sf::Average, blankAverage ? 0 : (car.AvgLapTime > 0 ? car.AvgLapTime : NoTime));
+        setInt(sf::Average, blankAverage ? 0 : (car.AvgLapTime > 0 ? car.AvgLapTime : BoardNoTime));
         const DynArray<TSectionTimes> &stops = car.PitLanePassages;
         setInt(sf::ThisPit, stops.isEmpty() ? 0 : stops[stops.length() - 1].SectionTime);
         setInt(sf::LastPit, stops.length() > 1 ? stops[stops.length() - 2].SectionTime : 0);
-        setInt(sf::OR, car.OverallRank > 0 ? car.OverallRank : NoRank);
+        setInt(sf::OR, car.OverallRank > 0 ? car.OverallRank : BoardNoRank);
         setInt(sf::LapsDown, s.race ? car.LapsDown : 0);
         setInt(sf::BestTime, car.OverallBestTime);
         setInt(sf::St, car.StartPosition);
@@ -367,7 +367,7 @@ bool ScoreboardBoard::rebuild(const SessionModel &model, const ScoreboardOptions
         setInt(sf::PTS, points);
 
         // Qualifying.
-        setInt(sf::QRank, car.QualifyingPosition > 0 ? car.QualifyingPosition : NoRank);
+        setInt(sf::QRank, car.QualifyingPosition > 0 ? car.QualifyingPosition : BoardNoRank);
         setInt(sf::QLaps, car.QLaps);
         const TLapTimesArray &qlaps = car.QLapTimes;
         if (!qlaps.isEmpty())
@@ -428,10 +428,10 @@ bool ScoreboardBoard::rebuild(const SessionModel &model, const ScoreboardOptions
         set(sf::LastSpeed, car.LastLapSpeed);
         set(sf::Pace, car.Double348);
 
-        const int64_t glsp = greenLapsAfter(car, model, car.LastPitLap);
+        const int64_t glsp = boardGreenLapsAfter(car, model, car.LastPitLap);
         setInt(sf::GLSP, glsp);
         setInt(sf::LST,
-            car.TireChangeLap != car.LastPitLap ? greenLapsAfter(car, model, car.TireChangeLap)
+            car.TireChangeLap != car.LastPitLap ? boardGreenLapsAfter(car, model, car.TireChangeLap)
                                                 : glsp);
 
         // Running order.
@@ -467,12 +467,12 @@ std::vector<int32_t> ScoreboardBoard::order(int32_t topRow) const
             continue;
         rows.push_back(int32_t(r));
     }
-    const SortKey primary = sortKeyOf(SortIndexName);
-    const SortKey second = sortKeyOf(TieBreakName);
-    const auto compare = [this](const SortKey &key, int32_t a, int32_t b) {
+    const BoardSortKey primary = boardSortKeyOf(SortIndexName);
+    const BoardSortKey second = boardSortKeyOf(TieBreakName);
+    const auto compare = [this](const BoardSortKey &key, int32_t a, int32_t b) {
         if (key.field < 0)
             return 0;
-        const int c = compareValues(
+        const int c = compareBoardValues(
             m_rows[size_t(a)].Values[size_t(key.field)], m_rows[size_t(b)].Values[size_t(key.field)]);
         return key.descending ? -c : c;
     };
@@ -494,62 +494,62 @@ QVariant ScoreboardBoard::value(int32_t row, QStringView field) const
 
 namespace {
 
-enum class CodeRule : uint8_t { AsText, Rank, Integer, Position, Time, QualifyingTime, GapText,
+enum class BoardCodeRule : uint8_t { AsText, Rank, Integer, Position, Time, QualifyingTime, GapText,
     Elapsed, Speed, NotWritten };
 
-CodeRule ruleOf(const QString &code)
+BoardCodeRule boardRuleOf(const QString &code)
 {
-    static const std::vector<std::pair<CodeRule, QStringList>> rules = {
-        {CodeRule::Rank, {u"OR"_s, u"QRank"_s}},
-        {CodeRule::Integer,
+    static const std::vector<std::pair<BoardCodeRule, QStringList>> rules = {
+        {BoardCodeRule::Rank, {u"OR"_s, u"QRank"_s}},
+        {BoardCodeRule::Integer,
             {u"PTS"_s, u"FL"_s, u"Laps"_s, u"QLaps"_s, u"LapsDown"_s, u"St"_s, u"Led"_s, u"P2P"_s,
                 u"Pits"_s, u"LPit"_s, u"OutingLaps"_s, u"NTR"_s, u"P+"_s, u"QAttempt"_s,
                 u"QDay"_s}},
-        {CodeRule::Position, {u"P"_s}},
-        {CodeRule::Time,
+        {BoardCodeRule::Position, {u"P"_s}},
+        {BoardCodeRule::Time,
             {u"FastTime"_s, u"LastTime"_s, u"LapTime"_s, u"Average"_s, u"PTime"_s,
                 u"\u00b1 FLT"_s, u"\u00b1 PT"_s, u"BestTime"_s, u"ThisPit"_s, u"LastPit"_s,
                 u"GapOnTrack"_s, u"GapToNext"_s, u"NTFTime"_s, u"2ndFTime"_s, u"TowFL"_s,
                 u"TowLL"_s}},
-        {CodeRule::QualifyingTime,
+        {BoardCodeRule::QualifyingTime,
             {u"QWU"_s, u"QL1"_s, u"QL2"_s, u"QL3"_s, u"QL4"_s, u"QTotal"_s, u"Proj."_s,
                 u"Optimal"_s, u"QTarget"_s, u"QTotal+"_s}},
-        {CodeRule::GapText, {u"Gap"_s, u"Gap SPD"_s, u"Diff SPD"_s, u"Diff"_s, u"GAP2US"_s}},
-        {CodeRule::Elapsed, {u"ElapsedTime"_s}},
-        {CodeRule::Speed,
+        {BoardCodeRule::GapText, {u"Gap"_s, u"Gap SPD"_s, u"Diff SPD"_s, u"Diff"_s, u"GAP2US"_s}},
+        {BoardCodeRule::Elapsed, {u"ElapsedTime"_s}},
+        {BoardCodeRule::Speed,
             {u"BestSpeed"_s, u"LastSpeed"_s, u"Pace"_s, u"NTFSpeed"_s, u"QSpeed"_s}},
-        {CodeRule::NotWritten, {u"HybridG"_s}},
+        {BoardCodeRule::NotWritten, {u"HybridG"_s}},
     };
     for (const auto &[rule, codes] : rules) {
         if (codes.contains(code))
             return rule;
     }
-    return CodeRule::AsText;
+    return BoardCodeRule::AsText;
 }
 
-bool noTime(int64_t value)
+bool isNoTime(int64_t value)
 {
-    return value == 0 || value == NoTime || value == -NoTime;
+    return value == 0 || value == BoardNoTime || value == -BoardNoTime;
 }
 
-struct FillContext
+struct BoardFillContext
 {
-    const Session &s;
+    const BoardSession &s;
     const ScoreboardOptions &options;
     bool showMinutes;
 
     QString time(int64_t value) const
     {
-        if (noTime(value))
+        if (isNoTime(value))
             return {};
         const double seconds = double(value) / 1000.0 / s.tu;
         return showMinutes ? SecondsToTimeText(seconds, true, s.info.Decimals)
-                           : secondsText(seconds, s.info.Decimals);
+                           : boardSecondsText(seconds, s.info.Decimals);
     }
 };
 
 // The text of one cell of a record (a board row) by its column code; nullopt leaves the cell.
-std::optional<QString> cellText(const FillContext &c, const ScoreboardRow &row,
+std::optional<QString> boardCellText(const BoardFillContext &c, const ScoreboardRow &row,
     const QString &code, int32_t recordNumber, bool gained)
 {
     const QString star = gained ? u"*"_s : QString();
@@ -564,18 +564,18 @@ std::optional<QString> cellText(const FillContext &c, const ScoreboardRow &row,
     const QVariant &value = row.Values[size_t(field)];
     if (value.isNull())
         return QString();
-    switch (ruleOf(code)) {
-    case CodeRule::Rank:
-        return value.toLongLong() < NoRank ? QString::number(value.toLongLong()) : QString();
-    case CodeRule::Integer:
+    switch (boardRuleOf(code)) {
+    case BoardCodeRule::Rank:
+        return value.toLongLong() < BoardNoRank ? QString::number(value.toLongLong()) : QString();
+    case BoardCodeRule::Integer:
         return QString::number(value.toLongLong());
-    case CodeRule::Position:
+    case BoardCodeRule::Position:
         return star + QString::number(value.toLongLong());
-    case CodeRule::Time:
+    case BoardCodeRule::Time:
         return c.time(value.toLongLong());
-    case CodeRule::QualifyingTime: {
+    case BoardCodeRule::QualifyingTime: {
         const int64_t v = value.toLongLong();
-        if (noTime(v))
+        if (isNoTime(v))
             return QString();
         if (!c.options.ShowSpeed)
             return c.time(v);
@@ -584,22 +584,22 @@ std::optional<QString> cellText(const FillContext &c, const ScoreboardRow &row,
             miles *= row.Values[sf::QLaps].toDouble();
         return FixedSecondsText(miles / double(v) * 3600000.0 * c.s.tu, 7, 3);
     }
-    case CodeRule::GapText: {
+    case BoardCodeRule::GapText: {
         const QString text = value.toString();
-        return zeroText(text) ? QString() : text;
+        return isZeroText(text) ? QString() : text;
     }
-    case CodeRule::Elapsed: {
+    case BoardCodeRule::Elapsed: {
         const int64_t v = value.toLongLong();
         return v > 0 ? SecondsToTimeText(double(v) / 1000.0 / c.s.tu, true, c.s.info.Decimals)
                      : QString();
     }
-    case CodeRule::Speed: {
+    case BoardCodeRule::Speed: {
         const double v = value.toDouble();
-        return v > 0 ? secondsText(v, c.s.info.Decimals) : QString();
+        return v > 0 ? boardSecondsText(v, c.s.info.Decimals) : QString();
     }
-    case CodeRule::NotWritten:
+    case BoardCodeRule::NotWritten:
         return std::nullopt;
-    case CodeRule::AsText:
+    case BoardCodeRule::AsText:
         break;
     }
     if (value.typeId() == QMetaType::Bool)
@@ -607,7 +607,7 @@ std::optional<QString> cellText(const FillContext &c, const ScoreboardRow &row,
     return value.toString();
 }
 
-CellTable emptyGrid(const QStringList &columns, int32_t gridRows)
+CellTable emptyBoardGrid(const QStringList &columns, int32_t gridRows)
 {
     CellTable table(std::max(gridRows - 1, 1), int32_t(columns.size()));
     for (int32_t c = 0; c < table.columnCount(); ++c) {
@@ -618,7 +618,7 @@ CellTable emptyGrid(const QStringList &columns, int32_t gridRows)
     return table;
 }
 
-void growTo(CellTable &table, int32_t gridRows)
+void growBoardGrid(CellTable &table, int32_t gridRows)
 {
     if (gridRows - 1 > table.rowCount())
         table.setRowCount(gridRows - 1);
@@ -629,8 +629,8 @@ void growTo(CellTable &table, int32_t gridRows)
 ScoreboardCells ScoreboardBoard::fill(const SessionModel &model, const QStringList &columns,
     bool split, const ScoreboardOptions &options) const
 {
-    const Session s(model);
-    const FillContext context {s, options, model.ShowMinutes};
+    const BoardSession s(model);
+    const BoardFillContext context {s, options, model.ShowMinutes};
     const std::vector<int32_t> rows = order(options.TopRow);
     const int32_t n = int32_t(rows.size());
     const QString &code = s.info.SessionCode;
@@ -645,7 +645,7 @@ ScoreboardCells ScoreboardBoard::fill(const SessionModel &model, const QStringLi
         rows1 = 13;
         rows2 = std::max(n - 11, 2);
     }
-    ScoreboardCells cells {emptyGrid(columns, rows1), emptyGrid(columns, rows2)};
+    ScoreboardCells cells {emptyBoardGrid(columns, rows1), emptyBoardGrid(columns, rows2)};
 
     for (int32_t recordNumber = 1; recordNumber <= n; ++recordNumber) {
         const ScoreboardRow &record = m_rows[size_t(rows[size_t(recordNumber - 1)])];
@@ -673,16 +673,16 @@ ScoreboardCells ScoreboardBoard::fill(const SessionModel &model, const QStringLi
             row = qRank > 12 ? qRank - 12 : qRank;
         }
         CellTable &grid = second ? cells.Grid2 : cells.Grid1;
-        if (placed && row >= grid.rowCount() + 1 && row <= NoRank)
-            growTo(grid, int32_t(row) + 1);
+        if (placed && row >= grid.rowCount() + 1 && row <= BoardNoRank)
+            growBoardGrid(grid, int32_t(row) + 1);
         if (row <= 0 || row > grid.rowCount())
             continue;
 
-        const TCompetitorInfo *car = carOfNumber(model, record.Values[sf::Nr].toString().trimmed());
+        const TCompetitorInfo *car = boardCarOfNumber(model, record.Values[sf::Nr].toString().trimmed());
         const bool gained = car && car->PrevRank > car->Rank && car->ElapsedTime >= 0;
         for (int32_t c = 0; c < grid.columnCount(); ++c) {
             const std::optional<QString> text
-                = cellText(context, record, grid.title(c).Text, recordNumber, gained);
+                = boardCellText(context, record, grid.title(c).Text, recordNumber, gained);
             if (!text)
                 continue;
             GridCell &cell = grid.at(int32_t(row) - 1, c);

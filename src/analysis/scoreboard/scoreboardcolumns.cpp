@@ -11,17 +11,17 @@ namespace vantrel {
 namespace {
 
 // The most columns a settings file may ask for; the manual set grows with the track's sections.
-constexpr int32_t MaxStoredColumns = 200;
-constexpr int32_t DefaultColumnWidth = 64;
+constexpr int32_t MaxStoredBoardColumns = 200;
+constexpr int32_t DefaultBoardColumnWidth = 64;
 
-const QString FallbackSection = u"SessionResults"_s;
+const QString BoardFallbackSection = u"SessionResults"_s;
 
-QString titleKey(int32_t i)
+QString boardTitleKey(int32_t i)
 {
     return u"ColumnTitle_"_s + QString::number(i);
 }
 
-QString widthKey(int32_t i)
+QString boardWidthKey(int32_t i)
 {
     return u"ColumnWidth_"_s + QString::number(i);
 }
@@ -49,19 +49,19 @@ QStringList ManualDefaultColumns(bool deltaPercentage)
 QStringList ManualColumnTitles(
     const IniFile &ini, int32_t tag, int32_t sSections, bool deltaPercentage)
 {
-    const int32_t start = sSections > 1 ? std::min(3 * sSections + 6, MaxStoredColumns) : 19;
+    const int32_t start = sSections > 1 ? std::min(3 * sSections + 6, MaxStoredBoardColumns) : 19;
     // The defaults fill cells 0 to 20 whatever the count, so a stored count above the start
     // still finds them.
     QStringList headers = ManualDefaultColumns(deltaPercentage);
     QString section = ScoreboardSection(tag);
     if (!ini.sectionExists(section))
-        section = FallbackSection;
+        section = BoardFallbackSection;
     const int32_t count
-        = std::clamp(ini.readInteger(section, u"ColCount"_s, start), 0, MaxStoredColumns);
+        = std::clamp(ini.readInteger(section, u"ColCount"_s, start), 0, MaxStoredBoardColumns);
     QStringList titles;
     for (int32_t i = 0; i < count; ++i) {
         const QString fallback = i < headers.size() ? headers[i] : QString();
-        const QString title = ini.readString(section, titleKey(i), fallback);
+        const QString title = ini.readString(section, boardTitleKey(i), fallback);
         if (title.isEmpty())
             continue;
         titles.append(title == u"TOD"_s ? u"ElapsedTime"_s : title);
@@ -129,18 +129,18 @@ QStringList AutoDisplayColumns(const ScoreboardSessionKind &kind, const QStringL
 ScoreboardColumnKeys ReadScoreboardColumnKeys(
     const IniFile &ini, const QString &section, const ScoreboardColumnKeys &current)
 {
-    const QString s = ini.sectionExists(section) ? section : FallbackSection;
+    const QString s = ini.sectionExists(section) ? section : BoardFallbackSection;
     ScoreboardColumnKeys keys;
     int32_t count = ini.readInteger(s, u"ColCount"_s, int32_t(current.Titles.size()));
     if (count < 0)
         count = int32_t(current.Titles.size());
-    count = std::min(count, MaxStoredColumns);
+    count = std::min(count, MaxStoredBoardColumns);
     for (int32_t i = 0; i < count; ++i) {
-        const QString title = ini.readString(s, titleKey(i), current.Titles.value(i));
+        const QString title = ini.readString(s, boardTitleKey(i), current.Titles.value(i));
         keys.Titles.append(title == u"LastTime"_s ? u"LapTime"_s : title);
         const int32_t width = size_t(i) < current.Widths.size() ? current.Widths[size_t(i)]
-                                                                 : DefaultColumnWidth;
-        keys.Widths.push_back(ini.readInteger(s, widthKey(i), width));
+                                                                 : DefaultBoardColumnWidth;
+        keys.Widths.push_back(ini.readInteger(s, boardWidthKey(i), width));
     }
     keys.TopRow = ini.readInteger(s, u"TopRow"_s, 0);
     return keys;
@@ -166,19 +166,19 @@ void LocateNrColumn(ScoreboardColumnSet &set)
 
 namespace {
 
-void matchWidths(ScoreboardColumnSet &set)
+void matchBoardWidths(ScoreboardColumnSet &set)
 {
-    set.Widths.resize(size_t(set.Codes.size()), DefaultColumnWidth);
+    set.Widths.resize(size_t(set.Codes.size()), DefaultBoardColumnWidth);
 }
 
 } // namespace
 
 int32_t InsertScoreboardColumn(ScoreboardColumnSet &set, int32_t clickedCol)
 {
-    matchWidths(set);
+    matchBoardWidths(set);
     if (clickedCol < 0 || clickedCol >= set.Codes.size()) {
         set.Codes.append(QString());
-        set.Widths.push_back(DefaultColumnWidth);
+        set.Widths.push_back(DefaultBoardColumnWidth);
         return int32_t(set.Codes.size()) - 1;
     }
     set.Codes.insert(clickedCol, QString());
@@ -190,7 +190,7 @@ int32_t InsertScoreboardColumn(ScoreboardColumnSet &set, int32_t clickedCol)
 
 bool DeleteScoreboardColumn(ScoreboardColumnSet &set, int32_t clickedCol)
 {
-    matchWidths(set);
+    matchBoardWidths(set);
     if (clickedCol < 0 || clickedCol >= set.Codes.size())
         return false;
     set.Codes.removeAt(clickedCol);

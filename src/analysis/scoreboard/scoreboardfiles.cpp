@@ -16,32 +16,32 @@ namespace vantrel {
 namespace {
 
 // Fifty short codes: anything much larger is not a column file.
-constexpr qint64 MaxFieldsFileBytes = 16 * 1024;
+constexpr qint64 MaxBoardFieldsFileBytes = 16 * 1024;
 // A session code is a few characters; a longer one is cut before it names files.
-constexpr qsizetype MaxCodeLength = 40;
+constexpr qsizetype MaxBoardCodeLength = 40;
 
-QString candidate(const QString &dataFolder, const QString &code)
+QString boardFieldsCandidate(const QString &dataFolder, const QString &code)
 {
     return QDir(dataFolder).filePath(code + u".fields"_s);
 }
 
 // The code as a file name part: no separators or reserved characters, and never a name
 // that climbs out of the folder.
-QString safeCode(const QString &sessionCode)
+QString boardSafeCode(const QString &sessionCode)
 {
-    return SanitizeName(sessionCode.left(MaxCodeLength));
+    return SanitizeName(sessionCode.left(MaxBoardCodeLength));
 }
 
-std::optional<QString> existingFile(const QString &dataFolder, const QString &sessionCode)
+std::optional<QString> existingBoardFieldsFile(const QString &dataFolder, const QString &sessionCode)
 {
-    QString code = safeCode(sessionCode);
+    QString code = boardSafeCode(sessionCode);
     while (!code.isEmpty()) {
-        const QString name = candidate(dataFolder, code);
+        const QString name = boardFieldsCandidate(dataFolder, code);
         if (QFileInfo(name).isFile())
             return name;
         code.chop(1);
     }
-    const QString bare = candidate(dataFolder, QString());
+    const QString bare = boardFieldsCandidate(dataFolder, QString());
     if (QFileInfo(bare).isFile())
         return bare;
     return std::nullopt;
@@ -51,21 +51,21 @@ std::optional<QString> existingFile(const QString &dataFolder, const QString &se
 
 QString ScoreboardFieldsFile(const QString &dataFolder, const QString &sessionCode)
 {
-    return existingFile(dataFolder, sessionCode).value_or(candidate(dataFolder, QString()));
+    return existingBoardFieldsFile(dataFolder, sessionCode).value_or(boardFieldsCandidate(dataFolder, QString()));
 }
 
 bool ScoreboardFieldsFileExists(const QString &dataFolder, const QString &sessionCode)
 {
-    return existingFile(dataFolder, sessionCode).has_value();
+    return existingBoardFieldsFile(dataFolder, sessionCode).has_value();
 }
 
 std::optional<QStringList> ReadScoreboardFields(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFieldsFileBytes)
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxBoardFieldsFileBytes)
         return std::nullopt;
-    const QByteArray bytes = file.read(MaxFieldsFileBytes + 1);
-    if (bytes.size() > MaxFieldsFileBytes || bytes.contains('\0'))
+    const QByteArray bytes = file.read(MaxBoardFieldsFileBytes + 1);
+    if (bytes.size() > MaxBoardFieldsFileBytes || bytes.contains('\0'))
         return std::nullopt;
     const QString text = isValidUtf8(bytes) ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
     QStringList lines = text.split(u'\n');
