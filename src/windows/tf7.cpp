@@ -363,6 +363,13 @@ ScoreboardOptions TF7::options() const
     o.ResultsDigits = m_main.settings().ResultsDigits;
     if (const DisplayTemplates *templates = m_main.displayTemplates())
         o.PointsTable = templates->pointsTable();
+    const ProgramSettings &settings = m_main.settings();
+    o.ShadeRows = checked(u"mnuShadeRows"_s);
+    o.RowsToShade = settings.RowsToShade;
+    o.Title = settings.Colors.Title;
+    o.Shaded = settings.Colors.Shaded;
+    o.Window = fromQColor(grid()->palette().color(QPalette::Base));
+    o.Text = fromQColor(palette().color(QPalette::WindowText));
     return o;
 }
 

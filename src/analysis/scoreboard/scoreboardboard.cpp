@@ -1,6 +1,8 @@
 #include "analysis/scoreboard/scoreboardboard.h"
 
+#include "analysis/scoreboard/scoreboarddraw.h"
 #include "analysis/scoreboard/scoreboardfields.h"
+#include "common/colorutils.h"
 #include "common/textutils.h"
 #include "common/timetext.h"
 #include "model/sessionmodel.h"
@@ -624,6 +626,43 @@ void growBoardGrid(CellTable &table, int32_t gridRows)
         table.setRowCount(gridRows - 1);
 }
 
+// The colours and labels every cell takes from its row and column alone.
+void styleBoardGrid(CellTable &grid, const ScoreboardOptions &o)
+{
+    for (int32_t c = 0; c < grid.columnCount(); ++c) {
+        CellStyle &title = grid.title(c).Style;
+        title.DrawnText = ScoreboardHeaderLabel(grid.title(c).Text, o.ShowSpeed);
+        title.Background = o.Title;
+        title.Font = ContrastingTextColor(o.Title, o.Text);
+        title.Align = CellAlign::Centre;
+    }
+    for (int32_t r = 0; r < grid.rowCount(); ++r) {
+        const TColor band
+            = o.ShadeRows && ScoreboardRowShaded(r + 1, o.RowsToShade) ? o.Shaded : o.Window;
+        for (int32_t c = 0; c < grid.columnCount(); ++c) {
+            const QString &code = grid.title(c).Text;
+            GridCell &cell = grid.at(r, c);
+            CellStyle &style = cell.Style;
+            style.Background = band;
+            style.Font = ContrastingTextColor(band, o.Text);
+            if (code == u"P"_s || code == u"POS"_s || code == u"OR"_s) {
+                style.DrawnText = cell.Text.startsWith(u'*') ? cell.Text.mid(1) : cell.Text;
+            } else if (code == u"Tire"_s && !cell.Text.isEmpty()) {
+                const ScoreboardCellColors colors = ScoreboardTireColors(cell.Text, o.AlternateTire);
+                style.Background = colors.Background;
+                style.Font = ContrastingTextColor(colors.Background, colors.Font);
+                style.Align = CellAlign::Centre;
+            } else if (code == u"Status"_s) {
+                const ScoreboardCellColors colors = ScoreboardStatusColors(cell.Text, band, o.Text);
+                style.Background = colors.Background;
+                style.Font = ContrastingTextColor(colors.Background, colors.Font);
+            } else if (code == u"Name"_s) {
+                style.Align = CellAlign::Left;
+            }
+        }
+    }
+}
+
 } // namespace
 
 ScoreboardCells ScoreboardBoard::fill(const SessionModel &model, const QStringList &columns,
@@ -688,12 +727,12 @@ ScoreboardCells ScoreboardBoard::fill(const SessionModel &model, const QStringLi
             GridCell &cell = grid.at(int32_t(row) - 1, c);
             cell.Text = *text;
             cell.Style.DrawnText = *text;
-            if (grid.title(c).Text == u"Name"_s)
-                cell.Style.Align = CellAlign::Left;
         }
     }
     if (options.TopRow > 0 && options.VisibleRows > 0)
         cells.Grid1.setRowCount(options.VisibleRows);
+    styleBoardGrid(cells.Grid1, options);
+    styleBoardGrid(cells.Grid2, options);
     return cells;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/celltable.h"
+#include "platform/tcolor.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,14 @@ struct ScoreboardOptions
     int32_t ResultsDigits = 4;
     // Points by position, for a race's "PTS" (the display templates' points table).
     std::vector<int32_t> PointsTable;
+    // The look of the cells: the title row, the shading bands, the window's colours.
+    bool ShadeRows = true;
+    int32_t RowsToShade = 1;
+    TColor Title = 0xC0C0C0;
+    TColor Shaded = 0xC0C0C0;
+    TColor Window = Colors::White;
+    TColor Text = Colors::Black;
+    TColor AlternateTire = 0x0000FF;
 };
 
 // One row of the board: the values of its fields (a null value is an empty field).
