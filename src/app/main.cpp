@@ -25,6 +25,7 @@
 #include "windows/tf3.h"
 #include "windows/tf4.h"
 #include "windows/tfrmlapchart.h"
+#include "windows/tf7.h"
 #include "windows/tfrmrunningorder.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
@@ -97,7 +98,10 @@ int main(int argc, char *argv[])
         vantrel::MainWindowHooks hooks;
         hooks.checkForUpdate = &vantrel::CheckForUpdateAtStart;
         hooks.updateSessionInfo = &vantrel::UpdateSessionStatusGrid;
-        hooks.updateScoreboard = &vantrel::UpdateResultsGrid;
+        hooks.updateScoreboard = [](vantrel::TfrmMain &window) {
+            vantrel::UpdateResultsGrid(window);
+            vantrel::UpdateScoreboards(window);
+        };
         hooks.refreshLiveSections = &vantrel::UpdateLiveSectionsGrid;
         hooks.refreshAnalysisWindows = &vantrel::RefreshAnalysisWindows;
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
@@ -116,6 +120,7 @@ int main(int argc, char *argv[])
         vantrel::AttachTimeCards(frmMain, registry);
         vantrel::AttachLapTimes(frmMain, registry);
         vantrel::AttachRunningOrder(frmMain, registry);
+        vantrel::AttachScoreboards(frmMain, registry);
         vantrel::AttachFastestSplits(frmMain, registry);
         vantrel::AttachBestLaps(frmMain, registry);
         vantrel::AttachTrapSpeeds(frmMain, registry);

@@ -610,10 +610,24 @@ void TfrmMain::saveProgramSettings()
     setCaption(u"Saved Application Configuration Settings: "_s + seconds(total) + u" ("_s
         + seconds(step) + u')');
 
-    // Scoreboard and graph windows add their sections here as they arrive; none of them exists
-    // yet.
+    // The start-up scoreboard keeps its own section; the family's visible boards are numbered
+    // from 0 in list order, so the next start opens as many.
     step.restart();
+    setCaption(windowTitle() + u" Saving Scoreboard Settings."_s);
+    if (QWidget *f7 = startupWindow(u"F7"_s)) {
+        if (const WindowLayoutHooks *hooks = m_templateWindows->layout(u"F7"_s);
+            hooks && hooks->saveLayout)
+            hooks->saveLayout(f7, ini, file);
+    }
     setCaption(windowTitle() + u" Saving TimingWindows Settings."_s);
+    m_settings.TimingWindows = 0;
+    for (const QPointer<QWidget> &board : m_templateWindows->list(WindowFamily::Scoreboard)) {
+        if (!board || !board->isVisible())
+            continue;
+        m_templateWindows->saveSettings(WindowFamily::Scoreboard, board, ini,
+            u"TimingWindow_"_s + QString::number(m_settings.TimingWindows));
+        ++m_settings.TimingWindows;
+    }
     setCaption(
         u"Saved TimingWindows Settings: "_s + seconds(total) + u" ("_s + seconds(step) + u')');
     step.restart();
@@ -624,7 +638,6 @@ void TfrmMain::saveProgramSettings()
     setCaption(u"Saved Maps Settings: "_s + seconds(total) + u" ("_s + seconds(step) + u')');
     step.restart();
     setCaption(windowTitle() + u" Saving Graphs Settings."_s);
-    m_settings.TimingWindows = 0;
     m_settings.Graphs = 0;
     WriteWindowCounts(ini, m_settings);
     WriteClientSocket(ini, m_settings);

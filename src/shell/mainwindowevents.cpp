@@ -18,6 +18,7 @@
 #include "shell/programlog.h"
 #include "shell/replaycommands.h"
 #include "shell/sessioncommands.h"
+#include "shell/templatewindows.h"
 #include "shell/userquestion.h"
 #include "shell/windowopencommands.h"
 
@@ -249,7 +250,14 @@ void MainWindowEvents::loadTemplate(DisplayTemplate kind)
 
 void MainWindowEvents::markScoreboardsTrackChanged()
 {
-    // Taken by the scoreboard windows (TF7) when they are built.
+    // Each scoreboard empties its board and sets its columns up again at its next rebuild.
+    const auto mark = [](QWidget *board) {
+        if (board && board->metaObject()->indexOfMethod("markResetPending()") >= 0)
+            QMetaObject::invokeMethod(board, "markResetPending", Qt::DirectConnection);
+    };
+    mark(m_window.startupWindow(u"F7"_s));
+    for (const QPointer<QWidget> &board : m_window.templateWindows().list(WindowFamily::Scoreboard))
+        mark(board);
 }
 
 void MainWindowEvents::refreshTrackEditor()

@@ -1,0 +1,946 @@
+#include "windows/tf7.h"
+
+#include "analysis/scoreboard/scoreboardfields.h"
+#include "analysis/scoreboard/scoreboardfiles.h"
+#include "common/textutils.h"
+#include "feed/feedinput.h"
+#include "grids/gridtablemodel.h"
+#include "grids/resultsgrid.h"
+#include "model/sessionmodel.h"
+#include "platform/datafolder.h"
+#include "platform/inifile.h"
+#include "platform/tcolor_gui.h"
+#include "session/livesession.h"
+#include "shell/displaytemplates.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
+#include "shell/menustates.h"
+#include "shell/programsettings.h"
+#include "shell/savefileprompt.h"
+#include "shell/templatewindows.h"
+#include "shell/userquestion.h"
+#include "shell/windowregistry.h"
+#include "windows/windowsupport.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// A picture larger than this is no flag or logo.
+constexpr qint64 MaxBoardPictureBytes = 4 * 1024 * 1024;
+// How long a resize must rest before the column file is written.
+constexpr int BoardResizeRestMs = 300;
+
+struct BoardMenuEntry
+{
+    const char16_t *name;
+    const char16_t *caption;
+    const char16_t *keys;
+    bool checkable;
+    bool checked;
+};
+
+// The popup in its order; "-" stands for a separator. Items the frame makes are taken over
+// under these names.
+constexpr BoardMenuEntry BoardMenuEntries[] = {
+    {u"mnuRefresh", u"Refresh", u"F5", false, false},
+    {u"mnuAddToLaptimeChart", u"Add To Laptime Chart", u"", false, false},
+    {u"mnuEditColumn", u"Edit Column", u"", false, false},
+    {u"mnuAddColumn", u"Insert Column", u"", false, false},
+    {u"mnuDeleteColumn", u"Delete Column", u"", false, false},
+    {u"-", u"", u"", false, false},
+    {u"mnuFullScreen", u"Full Screen", u"", false, false},
+    {u"mnuSetFont", u"Results Font", u"", false, false},
+    {u"mnuSessionFont", u"Session Font", u"", false, false},
+    {u"mnuTopRow", u"TopRow", u"", false, false},
+    {u"mnuApplyToAll", u"Apply To All", u"", false, false},
+    {u"mnuBackgroundColor", u"Background Color", u"", false, false},
+    {u"-", u"", u"", false, false},
+    {u"mnuPrint", u"Print", u"Ctrl+P", false, false},
+    {u"mnuSaveCSV", u"Save CSV", u"Ctrl+S", false, false},
+    {u"mnuSaveFields", u"Save Fields", u"", false, false},
+    {u"mnuLoadFields", u"Load Fields", u"", false, false},
+    {u"mnuCopyFieldsfromSessionResults", u"Copy Fields from Session Results", u"", false, false},
+    {u"mnuCopyToClipboard", u"Copy To Clipboard", u"Ctrl+C", false, false},
+    {u"mnuClose", u"Close", u"", false, false},
+    {u"-", u"", u"", false, false},
+    {u"mnuAutoDisplayMode", u"Auto Display Mode", u"", true, true},
+    {u"mnuAutosize", u"Autosize", u"", true, false},
+    {u"mnuShowAll", u"Show All Cars", u"", true, true},
+    {u"mnuShadeRows", u"Shade Rows", u"", true, true},
+    {u"mnuGridBorders", u"Grid borders", u"", true, false},
+    {u"mnuHideBorders", u"Hide Borders", u"", true, false},
+    {u"mnuShowSpeed", u"ShowAsSpeed", u"", true, false},
+    {u"mnuExcludeOtherClasses", u"Exclude Other Classes", u"", true, false},
+    {u"mnuClasses", u"Classes", u"", false, false},
+    {u"mnuResetColumnWidths", u"Reset Column Widths", u"", false, false},
+};
+
+// The frame's own items and the names they go by here.
+constexpr std::pair<const char16_t *, const char16_t *> BoardFrameItems[] = {
+    {u"mnuRefresh", u"mnuRefresh"},
+    {u"mnuSetFont", u"mnuSetFont"},
+    {u"mnuPrint", u"mnuPrint"},
+    {u"mnuSaveCSV", u"mnuSaveCSV"},
+    {u"mnuCopytoClipboard", u"mnuCopyToClipboard"},
+    {u"mnuClose", u"mnuClose"},
+};
+
+constexpr const char16_t *BoardToggleItems[] = {u"mnuAutoDisplayMode", u"mnuAutosize",
+    u"mnuShowAll", u"mnuShadeRows", u"mnuGridBorders", u"mnuHideBorders", u"mnuShowSpeed"};
+
+// The session panel's caption and value labels, top to bottom.
+constexpr std::pair<const char16_t *, const char16_t *> BoardPanelLabels[] = {
+    {u"labSession", u"Session"},
+    {u"valSession", u"Practice"},
+    {u"labSessionTime", u"Session Time"},
+    {u"valSessionTime", u"0:00:00"},
+    {u"labTimeToGo", u"Time To Go"},
+    {u"valTimeToGo", u"0:00:00"},
+    {u"labGreenTime", u"Green Time"},
+    {u"valGreenTime", u"0:00:00"},
+    {u"labYellowTime", u"Yellow Time"},
+    {u"valYellowTime", u"0:00:00"},
+    {u"labYellowPeriods", u"Yellow Periods"},
+    {u"valYellowPeriods", u"0"},
+    {u"labTimeOfDay", u"Time Of Day"},
+    {u"valTimeOfDay", u"12:00:00 PM"},
+    {u"labTotalLaps", u"Total Laps"},
+    {u"valTotalLaps", u"0"},
+};
+
+AnalysisWindowTraits scoreboardTraits()
+{
+    AnalysisWindowTraits t;
+    t.formName = u"F7"_s;
+    t.caption = u"F7 - Scoreboard"_s;
+    t.designSize = QSize(920, 722);
+    t.close = CloseRule::HideWhileFloating;
+    t.imageCopyCaption.clear();
+    t.fontCaption = u"Results Font"_s;
+    t.acceptWhileLocked = true;
+    t.aliasesInCopy = false;
+    t.carNumberColumn = -1;
+    return t;
+}
+
+QRect boardDesktop()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualGeometry() : QRect();
+}
+
+QPixmap boundedBoardPicture(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.isFile() || info.size() > MaxBoardPictureBytes)
+        return {};
+    return QPixmap(file);
+}
+
+} // namespace
+
+TF7::TF7(TfrmMain &main, QWidget *parent)
+    : AnalysisWindow(main, scoreboardTraits(), parent)
+{
+    QTableView *grid1 = grid();
+    m_grid2 = MakeGridView(this);
+    m_grid2->setObjectName(u"sgdResults2"_s);
+    m_grid2->hide();
+    for (QTableView *view : {grid1, m_grid2}) {
+        view->horizontalHeader()->setSectionsMovable(true);
+        view->viewport()->installEventFilter(this);
+        view->horizontalHeader()->viewport()->installEventFilter(this);
+        connect(view->horizontalHeader(), &QHeaderView::sectionMoved, this,
+            [this](int, int from, int to) { columnMoved(from, to); });
+    }
+    connect(grid1->horizontalHeader(), &QHeaderView::sectionResized, this,
+        [this](int column, int, int size) {
+            if (column >= 0 && size_t(column) < m_columns.Widths.size())
+                m_columns.Widths[size_t(column)] = size;
+        });
+
+    buildPanel();
+    auto *outer = qobject_cast<QBoxLayout *>(layout());
+    outer->removeWidget(grid1);
+    auto *grids = new QHBoxLayout;
+    grids->setContentsMargins(0, 0, 0, 0);
+    grids->setSpacing(0);
+    grids->addWidget(grid1);
+    grids->addWidget(m_grid2);
+    outer->addWidget(m_panel);
+    outer->addLayout(grids, 1);
+    m_body = outer;
+
+    m_fieldList = new QComboBox(this);
+    m_fieldList->setObjectName(u"cbxFieldList"_s);
+    m_fieldList->setEditable(true);
+    m_fieldList->setMaxVisibleItems(50);
+    m_fieldList->setInsertPolicy(QComboBox::NoInsert);
+    QStringList choices = ScoreboardColumnChoices();
+    choices.sort();
+    m_fieldList->addItems(choices);
+    m_fieldList->hide();
+    m_fieldList->move(0, 0);
+    m_fieldList->installEventFilter(this);
+    if (QLineEdit *edit = m_fieldList->lineEdit())
+        edit->installEventFilter(this);
+    connect(m_fieldList, &QComboBox::activated, this, [this] { ChangeField(); });
+
+    m_resizeEnd = new QTimer(this);
+    m_resizeEnd->setSingleShot(true);
+    m_resizeEnd->setInterval(BoardResizeRestMs);
+    connect(m_resizeEnd, &QTimer::timeout, this, [this] { SaveFields(false); });
+
+    buildMenu();
+}
+
+TF7::~TF7() = default;
+
+void TF7::buildPanel()
+{
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(u"pnlSessionInfo"_s);
+    m_panel->setAutoFillBackground(true);
+    QPalette palette = m_panel->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    m_panel->setPalette(palette);
+    QFont font(u"Tahoma"_s);
+    font.setPixelSize(17);
+    m_panel->setFont(font);
+    auto *stack = new QVBoxLayout(m_panel);
+    stack->setContentsMargins(5, 5, 5, 10);
+    stack->setSpacing(0);
+    const auto picture = [this, stack](const QString &name) {
+        auto *image = new QLabel(m_panel);
+        image->setObjectName(name);
+        image->setAlignment(Qt::AlignCenter);
+        stack->addWidget(image);
+        return image;
+    };
+    picture(u"imgLogo1"_s);
+    picture(u"imgFlag"_s);
+    for (const auto &[name, text] : BoardPanelLabels) {
+        auto *label = new QLabel(QString::fromUtf16(text), m_panel);
+        const QString objectName = QString::fromUtf16(name);
+        label->setObjectName(objectName);
+        label->setAlignment(Qt::AlignCenter);
+        if (objectName.startsWith(u"lab"_s))
+            stack->addSpacing(10);
+        stack->addWidget(label);
+    }
+    stack->addStretch(1);
+    picture(u"imgLogo2"_s);
+    m_panel->hide();
+}
+
+void TF7::buildMenu()
+{
+    QMenu *menu = popupMenu();
+    std::map<QString, QAction *> frame;
+    for (const auto &[frameName, name] : BoardFrameItems) {
+        if (QAction *action = item(QString::fromUtf16(frameName))) {
+            action->setObjectName(QString::fromUtf16(name));
+            frame[QString::fromUtf16(name)] = action;
+            menu->removeAction(action);
+        }
+    }
+    for (const BoardMenuEntry &entry : BoardMenuEntries) {
+        const QString name = QString::fromUtf16(entry.name);
+        if (name == u"-"_s) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = nullptr;
+        if (const auto found = frame.find(name); found != frame.end()) {
+            action = found->second;
+            menu->addAction(action);
+        } else if (name == u"mnuClasses"_s) {
+            auto *sub = new QMenu(QString::fromUtf16(entry.caption), menu);
+            action = sub->menuAction();
+            menu->addAction(action);
+            QAction *all = sub->addAction(u"All"_s);
+            all->setObjectName(u"mnuAllClasses"_s);
+        } else {
+            action = menu->addAction(QString::fromUtf16(entry.caption));
+            const QString keys = QString::fromUtf16(entry.keys);
+            if (!keys.isEmpty()) {
+                action->setShortcut(QKeySequence(keys));
+                action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+                addAction(action);
+            }
+        }
+        action->setObjectName(name);
+        action->setText(QString::fromUtf16(entry.caption));
+        action->setCheckable(entry.checkable);
+        action->setChecked(entry.checked);
+    }
+    item(u"mnuAddToLaptimeChart"_s)->setVisible(false);
+
+    for (const char16_t *name : BoardToggleItems)
+        connect(item(QString::fromUtf16(name)), &QAction::triggered, this, &TF7::toggleMenuItem);
+    const auto command = [this](const QString &name, auto handler) {
+        connect(item(name), &QAction::triggered, this, handler);
+    };
+    disconnect(item(u"mnuRefresh"_s), &QAction::triggered, this, nullptr);
+    command(u"mnuRefresh"_s, [this] {
+        try {
+            Rebuild(true);
+        } catch (const std::exception &) {
+            setWindowTitle(u"Error: Update TimingWindow"_s);
+        }
+    });
+    command(u"mnuEditColumn"_s, &TF7::EditColumn);
+    command(u"mnuAddColumn"_s, &TF7::InsertColumn);
+    command(u"mnuDeleteColumn"_s, &TF7::DeleteColumn);
+    command(u"mnuSaveFields"_s, [this] { SaveFields(true); });
+    command(u"mnuLoadFields"_s, &TF7::LoadFields);
+    command(u"mnuCopyFieldsfromSessionResults"_s, &TF7::CopyFieldsfromSessionResults);
+    command(u"mnuResetColumnWidths"_s, &TF7::ResetColumns);
+}
+
+bool TF7::checked(const QString &name) const
+{
+    const QAction *action = item(name);
+    return action && action->isChecked();
+}
+
+QString TF7::label(const QString &name) const
+{
+    const auto *found = m_panel->findChild<QLabel *>(name);
+    return found ? found->text() : QString();
+}
+
+QString TF7::resolveSection(const QString &section) const
+{
+    return section == u"F7"_s ? ScoreboardSection(WindowTag(this)) : section;
+}
+
+ScoreboardSessionKind TF7::liveKind() const
+{
+    const QMutexLocker lock(&m_main.session().input().InputLock);
+    const SessionModel &model = m_main.session().model();
+    const TSessionInfo &live = model.LiveSessionInfo;
+    return {live.RunType, live.Series, live.SessionCode, model.TrackData.IsOval, live.QRunLaps,
+        model.TrackData.SSections};
+}
+
+ScoreboardOptions TF7::options() const
+{
+    ScoreboardOptions o;
+    o.AutoDisplayMode = checked(u"mnuAutoDisplayMode"_s);
+    o.ShowAll = checked(u"mnuShowAll"_s);
+    o.ShowSpeed = checked(u"mnuShowSpeed"_s);
+    o.TopRow = TopRow;
+    o.VisibleRows = visibleRows();
+    o.ResultsDigits = m_main.settings().ResultsDigits;
+    if (const DisplayTemplates *templates = m_main.displayTemplates())
+        o.PointsTable = templates->pointsTable();
+    const ProgramSettings &settings = m_main.settings();
+    o.ShadeRows = checked(u"mnuShadeRows"_s);
+    o.RowsToShade = settings.RowsToShade;
+    o.Title = settings.Colors.Title;
+    o.Shaded = settings.Colors.Shaded;
+    o.Window = fromQColor(grid()->palette().color(QPalette::Base));
+    o.Text = fromQColor(palette().color(QPalette::WindowText));
+    return o;
+}
+
+int32_t TF7::visibleRows() const
+{
+    const int rowHeight = std::max(1, grid()->verticalHeader()->defaultSectionSize());
+    const int room = grid()->viewport()->height();
+    return std::max(1, room / rowHeight);
+}
+
+void TF7::applyRowHeight()
+{
+    for (QTableView *view : {grid(), m_grid2}) {
+        const QFontMetrics metrics(view->font());
+        view->verticalHeader()->setDefaultSectionSize(
+            metrics.boundingRect(u"X"_s).height() + RowSpace + 2);
+    }
+}
+
+void TF7::setColumns(const QStringList &codes, const std::vector<int32_t> &widths)
+{
+    m_columns.Codes = codes.mid(0, MaxScoreboardColumns * 4);
+    m_columns.Widths = widths;
+    m_columns.Widths.resize(size_t(m_columns.Codes.size()), 64);
+    showColumns();
+}
+
+void TF7::showColumns()
+{
+    // The grids show the codes at once; the next fill brings the rows.
+    for (QTableView *view : {grid(), m_grid2}) {
+        GridTableModel *model = GridModelOf(view);
+        const int32_t rows = std::max(1, model->rowCount());
+        CellTable table(rows, int32_t(m_columns.Codes.size()));
+        for (int32_t c = 0; c < table.columnCount(); ++c) {
+            table.title(c).Text = m_columns.Codes[c];
+            table.title(c).Style.DrawnText = m_columns.Codes[c];
+            table.title(c).Style.Align = CellAlign::Centre;
+            if (c < model->columnCount() && model->titles().value(c) == m_columns.Codes[c]) {
+                for (int32_t r = 0; r < rows && r < model->rowCount(); ++r)
+                    table.at(r, c) = model->cells().at(r, c);
+            }
+        }
+        const QSignalBlocker block(view->horizontalHeader());
+        model->setCells(std::move(table));
+        for (int32_t c = 0; c < int32_t(m_columns.Widths.size()); ++c)
+            view->setColumnWidth(c, m_columns.Widths[size_t(c)]);
+    }
+}
+
+void TF7::LocateNrColumn()
+{
+    vantrel::LocateNrColumn(m_columns);
+}
+
+void TF7::AutoSizeColumns(QTableView *view)
+{
+    if (!view)
+        view = grid();
+    if (!view->isVisibleTo(this))
+        return;
+    const bool both = m_grid2->isVisibleTo(this);
+    const QFontMetrics metrics(view->font());
+    const GridTableModel *first = GridModelOf(view);
+    const GridTableModel *second = GridModelOf(m_grid2);
+    for (int32_t c = 0; c < int32_t(m_columns.Codes.size()); ++c) {
+        const QString &code = m_columns.Codes[c];
+        int w = code == u"P"_s ? metrics.horizontalAdvance(u"X XX"_s) + 10 : 0;
+        w = std::max(w, metrics.horizontalAdvance(code) + 10);
+        for (const GridTableModel *model : {first, second}) {
+            if (model == second && !both)
+                continue;
+            if (c >= model->columnCount())
+                continue;
+            for (int32_t r = 0; r < model->rowCount(); ++r)
+                w = std::max(w, metrics.horizontalAdvance(model->cells().at(r, c).Text) + 10);
+        }
+        if (size_t(c) < m_columns.Widths.size())
+            m_columns.Widths[size_t(c)] = w;
+    }
+    for (QTableView *target : {grid(), m_grid2}) {
+        const QSignalBlocker block(target->horizontalHeader());
+        for (int32_t c = 0; c < int32_t(m_columns.Widths.size()); ++c)
+            target->setColumnWidth(c, m_columns.Widths[size_t(c)]);
+    }
+}
+
+void TF7::SetColumnTitles()
+{
+    const ScoreboardSessionKind kind = liveKind();
+    if (auto *logo = m_panel->findChild<QLabel *>(u"imgLogo1"_s)) {
+        const QPixmap picture = boundedBoardPicture(
+            QDir(DataFolder()).filePath(u"images/"_s + SanitizeName(kind.Series) + u".bmp"_s));
+        if (!picture.isNull())
+            logo->setPixmap(picture);
+    }
+    m_panel->hide();
+    if (checked(u"mnuAutoDisplayMode"_s)) {
+        m_panel->setVisible(true);
+        m_split = IsSplitBoard(kind);
+        // The strip stands over the two grids; the column beside the one grid.
+        m_body->setDirection(m_split ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        std::optional<QStringList> lines;
+        if (ScoreboardFieldsFileExists(DataFolder(), kind.SessionCode))
+            lines = ReadScoreboardFields(ScoreboardFieldsFile(DataFolder(), kind.SessionCode));
+        setColumns(AutoDisplayColumns(kind, m_columns.Codes, lines), m_columns.Widths);
+        m_grid2->setVisible(m_split);
+    } else {
+        m_split = false;
+        m_grid2->hide();
+        const IniFile ini(m_main.ProgramSettingsFileName());
+        const QAction *delta = m_main.menus().item(u"mnuDeltaPercentage"_s);
+        setColumns(ManualColumnTitles(
+                       ini, WindowTag(this), kind.SSections, delta && delta->isChecked()),
+            m_columns.Widths);
+    }
+    applyRowHeight();
+    AutoSizeColumns();
+    m_columns.NrColumn = -1;
+    LocateNrColumn();
+}
+
+void TF7::toggleMenuItem()
+{
+    SetColumnTitles();
+    FillScoreboardGrid();
+}
+
+void TF7::layoutColumns()
+{
+    applyRowHeight();
+    AutoSizeColumns();
+}
+
+void TF7::LoadSettings(const IniFile *ini, const QString &fileName, const QString &section)
+{
+    std::optional<IniFile> own;
+    if (!ini) {
+        own.emplace(fileName.isEmpty() ? m_main.ProgramSettingsFileName() : fileName);
+        ini = &*own;
+    }
+    const QString s = resolveSection(section);
+    if (!docked()) {
+        QRect rect = geometry();
+        rect.moveTop(ini->readInteger(s, u"Top"_s, rect.top()));
+        rect.moveLeft(ini->readInteger(s, u"Left"_s, rect.left()));
+        rect.setWidth(std::max(1, ini->readInteger(s, u"Width"_s, rect.width())));
+        rect.setHeight(std::max(1, ini->readInteger(s, u"Height"_s, rect.height())));
+        if (const QRect area = boardDesktop(); area.isValid())
+            rect = KeepOnDesktop(rect, area);
+        setGeometry(rect);
+    }
+    RestoreMenuChecks(popupMenu(), *ini, s);
+    if (ini->readBool(s, u"Maximized"_s, false) && !docked())
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    QFont font = this->font();
+    font.setFamily(ini->readString(s, u"FontName"_s, font.family()));
+    if (const int32_t size = ini->readInteger(s, u"FontSize"_s, font.pointSize()); size > 0)
+        font.setPointSize(size);
+    setFont(font);
+    for (QTableView *view : {grid(), m_grid2})
+        view->setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText,
+        toQColor(TColor(ini->readInteger(s, u"FontColor"_s,
+            int32_t(fromQColor(palette.color(QPalette::WindowText)))))));
+    setPalette(palette);
+    QPalette gridPalette = grid()->palette();
+    gridPalette.setColor(QPalette::Base,
+        toQColor(TColor(ini->readInteger(s, u"Background"_s,
+            int32_t(fromQColor(gridPalette.color(QPalette::Base)))))));
+    grid()->setPalette(gridPalette);
+    QFont panelFont = m_panel->font();
+    panelFont.setFamily(ini->readString(s, u"SessionFontName"_s, panelFont.family()));
+    if (const int32_t size = ini->readInteger(s, u"SessionFontSize"_s, 0); size > 0)
+        panelFont.setPointSize(size);
+    m_panel->setFont(panelFont);
+    RowSpace = ini->readInteger(s, u"RowSpace"_s, RowSpace);
+    applyRowHeight();
+
+    const ScoreboardColumnKeys keys
+        = ReadScoreboardColumnKeys(*ini, s, {m_columns.Codes, m_columns.Widths, TopRow});
+    setColumns(keys.Titles, keys.Widths);
+    TopRow = keys.TopRow;
+    grid()->setVerticalScrollBarPolicy(TopRow > 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+
+    LocateNrColumn();
+    toggleMenuItem();
+    grid()->viewport()->update();
+}
+
+void TF7::FormResize()
+{
+    SaveFields(false);
+    if (!docked())
+        WindowPosition = geometry();
+    ResetPending = true;
+}
+
+void TF7::SaveSettings(IniFile *ini, const QString &fileName, const QString &section)
+{
+    FormResize();
+    std::optional<IniFile> own;
+    if (!ini) {
+        own.emplace(fileName.isEmpty() ? m_main.ProgramSettingsFileName() : fileName);
+        ini = &*own;
+    }
+    const QString s = resolveSection(section);
+    const bool maximized = isMaximized();
+    const QString form = objectName();
+    if (docked()) {
+        ini->writeBool(form, u"Docked"_s, true);
+        if (const QString site = dockSiteName(); !site.isEmpty())
+            ini->writeString(form, u"DockSite"_s, site);
+    } else {
+        ini->writeBool(form, u"Docked"_s, false);
+        // A maximised window keeps its normal rectangle for the next start.
+        const QRect normal = maximized ? normalGeometry() : geometry();
+        ini->writeInteger(s, u"Left"_s, normal.left());
+        ini->writeInteger(s, u"Top"_s, normal.top());
+        ini->writeInteger(s, u"Width"_s, normal.width());
+        ini->writeInteger(s, u"Height"_s, normal.height());
+    }
+    ini->writeBool(s, u"Maximized"_s, maximized);
+    ini->writeString(s, u"FontName"_s, font().family());
+    ini->writeInteger(s, u"FontSize"_s, font().pointSize());
+    ini->writeString(s, u"SessionFontName"_s, m_panel->font().family());
+    ini->writeInteger(s, u"SessionFontSize"_s, m_panel->font().pointSize());
+    ini->writeInteger(s, u"RowSpace"_s, RowSpace);
+    ini->writeInteger(s, u"FontColor"_s, int32_t(fromQColor(palette().color(QPalette::WindowText))));
+    ini->writeInteger(
+        s, u"Background"_s, int32_t(fromQColor(grid()->palette().color(QPalette::Base))));
+    ini->writeInteger(s, u"RowsToShade"_s, m_main.settings().RowsToShade);
+    SaveMenuChecks(popupMenu(), *ini, s);
+    ini->writeInteger(s, u"ColCount"_s, int32_t(m_columns.Codes.size()));
+    for (int32_t i = 0; i < int32_t(m_columns.Codes.size()); ++i) {
+        ini->writeString(s, u"ColumnTitle_"_s + QString::number(i), m_columns.Codes[i]);
+        ini->writeInteger(s, u"ColumnWidth_"_s + QString::number(i),
+            size_t(i) < m_columns.Widths.size() ? m_columns.Widths[size_t(i)] : 64);
+    }
+    ini->writeInteger(s, u"TopRow"_s, TopRow);
+    if (own)
+        own->updateFile();
+}
+
+void TF7::ResetColumns()
+{
+    SetColumnTitles();
+    SaveSettings(nullptr, QString(), u"F7"_s);
+}
+
+void TF7::compute()
+{
+    try {
+        Rebuild(false);
+    } catch (const std::exception &) {
+        setWindowTitle(u"Error: Update TimingWindow"_s);
+    }
+}
+
+void TF7::Rebuild(bool refresh)
+{
+    if (!isVisible() || (docked() && !SeenWhereDocked(*this)))
+        return;
+    if (docked()) {
+        // A docked board fills its page.
+        move(0, 0);
+    }
+    if (ResetPending || refresh || m_columns.Codes.isEmpty()) {
+        ResetPending = false;
+        m_board.clear();
+        SetColumnTitles();
+        m_flagImageFile.clear();
+    }
+    bool showAll = true;
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        showAll = m_board.rebuild(m_main.session().model(), options());
+    }
+    if (!showAll) {
+        if (QAction *all = item(u"mnuShowAll"_s)) {
+            const QSignalBlocker block(all);
+            all->setChecked(true);
+        }
+    }
+    FillScoreboardGrid();
+}
+
+void TF7::FillScoreboardGrid()
+{
+    for (QTableView *view : {grid(), m_grid2})
+        view->setShowGrid(checked(u"mnuGridBorders"_s));
+    ScoreboardCells cells;
+    ScoreboardPanelValues panel;
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        const SessionModel &model = m_main.session().model();
+        if (model.ViewSessionInfo.SessionCode != m_lastSessionCode
+            || model.TrackData.IsOval != m_lastIsOval) {
+            m_lastSessionCode = model.ViewSessionInfo.SessionCode;
+            m_lastIsOval = model.TrackData.IsOval;
+            ResetPending = true;
+        }
+        panel = ScoreboardBoard::panel(model);
+        cells = m_board.fill(model, m_columns.Codes, m_split, options());
+    }
+    // Painting works on the stored cells from here on, without the lock.
+    GridModelOf(grid())->setCells(std::move(cells.Grid1));
+    GridModelOf(m_grid2)->setCells(std::move(cells.Grid2));
+    for (QTableView *view : {grid(), m_grid2}) {
+        const QSignalBlocker block(view->horizontalHeader());
+        for (int32_t c = 0; c < int32_t(m_columns.Widths.size()); ++c)
+            view->setColumnWidth(c, m_columns.Widths[size_t(c)]);
+    }
+
+    const auto set = [this](const QString &name, const QString &text) {
+        if (auto *label = m_panel->findChild<QLabel *>(name))
+            label->setText(text);
+    };
+    set(u"valSession"_s, panel.Session);
+    set(u"valSessionTime"_s, panel.SessionTime);
+    set(u"valTimeToGo"_s, panel.TimeToGo);
+    set(u"valGreenTime"_s, panel.GreenTime);
+    set(u"valYellowTime"_s, panel.YellowTime);
+    set(u"valYellowPeriods"_s, panel.YellowPeriods);
+    set(u"valTimeOfDay"_s, panel.TimeOfDay);
+    set(u"valTotalLaps"_s, panel.TotalLaps);
+    if (panel.FlagFile != m_flagImageFile) {
+        m_flagImageFile = panel.FlagFile;
+        if (auto *flag = m_panel->findChild<QLabel *>(u"imgFlag"_s)) {
+            QPixmap picture = boundedBoardPicture(QDir(DataFolder()).filePath(panel.FlagFile));
+            if (picture.isNull()) {
+                picture = QPixmap(64, 40);
+                picture.fill(Qt::white);
+            }
+            flag->setPixmap(picture);
+        }
+    }
+
+    if (checked(u"mnuAutosize"_s) && !m_fieldList->isVisible() && !docked() && !isMaximized()) {
+        const int line = grid()->showGrid() ? 1 : 0;
+        int width = grid()->x() + 12;
+        for (const int32_t w : m_columns.Widths)
+            width += w + line;
+        const int rows = GridModelOf(grid())->rowCount() + 1;
+        const int height = rows * (grid()->verticalHeader()->defaultSectionSize() + line) + 50;
+        resize(width + (m_panel->isVisible() && !m_split ? m_panel->width() : 0), height);
+    }
+}
+
+void TF7::setClickedCell(int32_t column, int32_t row)
+{
+    m_clickedCol = column;
+    m_clickedRow = row;
+}
+
+void TF7::InsertColumn()
+{
+    const int32_t column = InsertScoreboardColumn(m_columns, m_clickedCol);
+    m_clickedCol = column;
+    showColumns();
+    EditColumn();
+}
+
+void TF7::EditColumn()
+{
+    if (m_clickedCol < 0 || m_clickedCol >= m_columns.Codes.size())
+        return;
+    QHeaderView *header = grid()->horizontalHeader();
+    int left = header->sectionViewportPosition(m_clickedCol);
+    if (left < 1 && !docked()) {
+        // The cell is off screen or first: the window takes the width of all its columns.
+        int total = 0;
+        for (const int32_t w : m_columns.Widths)
+            total += w;
+        resize(width() - grid()->viewport()->width() + total, height());
+        left = header->sectionViewportPosition(m_clickedCol);
+    }
+    const QPoint at = grid()->mapTo(this, QPoint(std::max(0, left), 0));
+    m_fieldList->setFont(grid()->font());
+    const int width = std::max(10 * std::max(1, grid()->font().pointSize()),
+        header->sectionSize(m_clickedCol));
+    m_fieldList->setGeometry(at.x(), at.y(), width, m_fieldList->sizeHint().height());
+    m_fieldList->setCurrentText(m_columns.Codes[m_clickedCol]);
+    m_fieldList->show();
+    m_fieldList->raise();
+    m_fieldList->setFocus();
+    if (m_columns.Codes[m_clickedCol] == u"Nr"_s)
+        m_columns.NrColumn = m_clickedCol;
+}
+
+void TF7::ChangeField()
+{
+    if (m_fieldList->isHidden())
+        return;
+    if (m_clickedCol >= 0)
+        ChangeScoreboardField(
+            m_columns, m_clickedCol, m_fieldList->currentText(), ScoreboardColumnChoices());
+    m_fieldList->hide();
+    showColumns();
+    SaveFields(false);
+    SaveSettings(nullptr, QString(), u"F7"_s);
+}
+
+void TF7::DeleteColumn()
+{
+    if (!DeleteScoreboardColumn(m_columns, m_clickedCol))
+        return;
+    showColumns();
+    SaveSettings(nullptr, QString(), u"F7"_s);
+    FormResize();
+}
+
+void TF7::columnMoved(int fromVisual, int toVisual)
+{
+    if (fromVisual < 0 || toVisual < 0 || fromVisual >= m_columns.Codes.size()
+        || toVisual >= m_columns.Codes.size())
+        return;
+    // The column set takes the new order; the views go back to showing it in logical order.
+    const QString code = m_columns.Codes.takeAt(fromVisual);
+    m_columns.Codes.insert(toVisual, code);
+    const int32_t width = m_columns.Widths[size_t(fromVisual)];
+    m_columns.Widths.erase(m_columns.Widths.begin() + fromVisual);
+    m_columns.Widths.insert(m_columns.Widths.begin() + toVisual, width);
+    for (QTableView *view : {grid(), m_grid2}) {
+        QHeaderView *header = view->horizontalHeader();
+        const QSignalBlocker block(header);
+        for (int logical = 0; logical < header->count(); ++logical)
+            header->moveSection(header->visualIndex(logical), logical);
+    }
+    showColumns();
+    SaveFields(false);
+    SaveSettings(nullptr, QString(), u"F7"_s);
+    LocateNrColumn();
+}
+
+void TF7::SaveFields(bool askName)
+{
+    QString name = ScoreboardFieldsFile(DataFolder(), liveKind().SessionCode);
+    if (askName) {
+        const std::optional<QString> chosen = AskSaveFileName({u"Save Fields"_s,
+            u"Fields|*.fields|All Files|*.*"_s, u"fields"_s, name, DataFolder()});
+        if (!chosen)
+            return;
+        name = *chosen;
+    }
+    // A folder that cannot be written keeps the file it has.
+    WriteScoreboardFields(name, m_columns.Codes);
+}
+
+void TF7::LoadFields()
+{
+    const std::optional<QString> chosen = AskOpenFileName({u"Load Fields"_s,
+        u"Fields|*.fields|All Files|*.*"_s, u"fields"_s, QString(), DataFolder()});
+    if (chosen) {
+        QStringList codes = ReadScoreboardFields(*chosen).value_or(QStringList());
+        while (codes.size() < MaxScoreboardColumns)
+            codes.append(QString());
+        setColumns(codes, m_columns.Widths);
+        LocateNrColumn();
+    }
+    SaveSettings(nullptr, QString(), u"F7"_s);
+}
+
+void TF7::CopyFieldsfromSessionResults()
+{
+    if (const QTableView *results = m_main.ui().sgdSessionResults)
+        setColumns(GridModelOf(results)->titles(), m_columns.Widths);
+    LocateNrColumn();
+    SaveSettings(nullptr, QString(), u"F7"_s);
+}
+
+void TF7::resizeEvent(QResizeEvent *event)
+{
+    AnalysisWindow::resizeEvent(event);
+    if (!docked())
+        WindowPosition = geometry();
+    ResetPending = true;
+    m_resizeEnd->start();
+}
+
+bool TF7::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_fieldList || (m_fieldList && watched == m_fieldList->lineEdit())) {
+        if (event->type() == QEvent::FocusOut && !m_fieldList->view()->isVisible())
+            ChangeField();
+        return AnalysisWindow::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (QTableView *view : {grid(), m_grid2}) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint at = mouse->position().toPoint();
+            if (watched == view->viewport()) {
+                const QModelIndex index = view->indexAt(at);
+                setClickedCell(index.isValid() ? index.column() : view->columnAt(at.x()),
+                    index.isValid() ? index.row() + 1 : -1);
+            } else if (watched == view->horizontalHeader()->viewport()) {
+                // A header release (a column resize among them) keeps the settings.
+                setClickedCell(view->horizontalHeader()->logicalIndexAt(at), 0);
+                SaveSettings(nullptr, QString(), u"F7"_s);
+            }
+        }
+    }
+    return AnalysisWindow::eventFilter(watched, event);
+}
+
+std::vector<TF7 *> Scoreboards(TfrmMain &main)
+{
+    std::vector<TF7 *> boards;
+    if (auto *f7 = qobject_cast<TF7 *>(main.startupWindow(u"F7"_s)))
+        boards.push_back(f7);
+    for (const QPointer<QWidget> &window : main.templateWindows().list(WindowFamily::Scoreboard)) {
+        if (auto *board = qobject_cast<TF7 *>(window.data()))
+            boards.push_back(board);
+    }
+    return boards;
+}
+
+void UpdateScoreboards(TfrmMain &main)
+{
+    for (TF7 *board : Scoreboards(main)) {
+        if (!board->isVisible())
+            continue;
+        try {
+            board->Rebuild(false);
+        } catch (const std::exception &) {
+            main.setWindowTitle(u"Error: Update TimingWindow"_s);
+        }
+    }
+}
+
+void AttachScoreboards(TfrmMain &main, WindowRegistry &registry)
+{
+    registry.registerWindow(u"TF7"_s, [&main](QWidget *owner) -> QWidget * {
+        auto *window = new TF7(main, owner);
+        window->FormCreate();
+        return window;
+    });
+    WindowLayoutHooks layout;
+    layout.loadLayout = [](QWidget *window, const IniFile &ini, const QString &) {
+        if (auto *board = qobject_cast<TF7 *>(window))
+            board->LoadSettings(&ini, QString(), u"F7"_s);
+    };
+    layout.saveLayout = [](QWidget *window, IniFile &ini, const QString &) {
+        if (auto *board = qobject_cast<TF7 *>(window))
+            board->SaveSettings(&ini, QString(), u"F7"_s);
+    };
+    layout.reload = [](QWidget *window) {
+        if (auto *board = qobject_cast<TF7 *>(window)) {
+            board->FormCreate();
+            board->LoadSettings(nullptr, QString(), u"F7"_s);
+        }
+    };
+    main.templateWindows().registerLayout(u"F7"_s, std::move(layout));
+
+    WindowFamilyHooks family;
+    // A board of the family takes its placement and columns from its own section, which the
+    // command loads next; the start-up window's dock state is not its own.
+    family.create = [&main](QWidget *owner) -> QWidget * { return new TF7(main, owner); };
+    family.loadSettings = [](QWidget *window, const IniFile &ini, const QString &section) {
+        if (auto *board = qobject_cast<TF7 *>(window))
+            board->LoadSettings(&ini, QString(), section);
+    };
+    family.saveSettings = [](QWidget *window, IniFile &ini, const QString &section) {
+        if (auto *board = qobject_cast<TF7 *>(window))
+            board->SaveSettings(&ini, QString(), section);
+    };
+    main.templateWindows().registerFamily(WindowFamily::Scoreboard, std::move(family));
+}
+
+} // namespace vantrel
+
+#include "moc_tf7.cpp"

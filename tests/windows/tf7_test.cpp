@@ -1,0 +1,324 @@
+// The scoreboard windows on the program's own start-up: their settings sections, the column
+// set-up, the column editor and files, the family the Scoreboard command and the templates open,
+// docking, the results refresh and a look at the demo race.
+
+#include "windows/tf7.h"
+
+#include "analysis/scoreboard/scoreboardfiles.h"
+#include "feed/displayrefresh.h"
+#include "feed/feedinput.h"
+#include "grids/gridtablemodel.h"
+#include "grids/resultsgrid.h"
+#include "model/sessionmodel.h"
+#include "platform/datafolder.h"
+#include "platform/inifile.h"
+#include "session/livesession.h"
+#include "shell/dockmanager.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowevents.h"
+#include "shell/savefileprompt.h"
+#include "shell/templatewindows.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowopencommands.h"
+#include "shell/windowregistry.h"
+#include "windows/windowsupport.h"
+
+#include "../shell/offlinewindow.h"
+#include "mainwindowtest.h"
+#include "support/lookimage.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QMutexLocker>
+#include <QTableView>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+class ScoreboardWindow : public test::MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+        SetUserMessageHandler([](UserMessageKind, const QString &) {});
+        ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
+        MainWindowHooks hooks;
+        hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
+        hooks.updateScoreboard = [](TfrmMain &window) {
+            UpdateResultsGrid(window);
+            UpdateScoreboards(window);
+        };
+        m_window = std::make_unique<TfrmMain>(env, hooks);
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        WindowRegistry registry;
+        AttachScoreboards(*m_window, registry);
+        test::ShowWithStartupWindows(*m_window, registry);
+        m_window->menus().item(u"mnuDisableDocking"_s)->setChecked(false);
+        f7 = qobject_cast<TF7 *>(m_window->startupWindow(u"F7"_s));
+        ASSERT_NE(f7, nullptr);
+    }
+
+    void TearDown() override
+    {
+        SetOpenFileHandler({});
+        SetSaveFileHandler({});
+        test::MainWindowTest::TearDown();
+    }
+
+    QString settingsFile() const { return m_window->ProgramSettingsFileName(); }
+    void writeKeys(const QString &section, const std::vector<std::pair<QString, QString>> &keys)
+    {
+        IniFile ini(settingsFile());
+        for (const auto &[key, value] : keys)
+            ini.writeString(section, key, value);
+        ASSERT_TRUE(ini.updateFile());
+    }
+    void liveSession(const QString &runType, const QString &code, bool oval = false)
+    {
+        const QMutexLocker locked(&lock());
+        model().LiveSessionInfo.RunType = runType;
+        model().LiveSessionInfo.SessionCode = code;
+        model().TrackData.IsOval = oval;
+        model().ViewSessionInfo = model().LiveSessionInfo;
+    }
+    void touch(const QString &name, const QByteArray &bytes = "P\r\n")
+    {
+        QFile file(QDir(DataFolder()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QStringList fileLines(const QString &name)
+    {
+        return ReadScoreboardFields(QDir(DataFolder()).filePath(name)).value_or(QStringList());
+    }
+
+    TF7 *f7 = nullptr;
+};
+
+TEST_F(ScoreboardWindow, NamesItsControlsAndItems)
+{
+    EXPECT_EQ(f7->windowTitle(), u"F7 - Scoreboard"_s);
+    EXPECT_EQ(f7->grid()->objectName(), u"sgdResults"_s);
+    EXPECT_EQ(f7->grid2()->objectName(), u"sgdResults2"_s);
+    EXPECT_EQ(f7->fieldList()->objectName(), u"cbxFieldList"_s);
+    EXPECT_EQ(f7->sessionPanel()->objectName(), u"pnlSessionInfo"_s);
+    EXPECT_EQ(f7->fieldList()->count(), 98);
+    for (const QString &name : {u"mnuRefresh"_s, u"mnuEditColumn"_s, u"mnuAddColumn"_s,
+             u"mnuDeleteColumn"_s, u"mnuFullScreen"_s, u"mnuSetFont"_s, u"mnuSessionFont"_s,
+             u"mnuTopRow"_s, u"mnuApplyToAll"_s, u"mnuBackgroundColor"_s, u"mnuPrint"_s,
+             u"mnuSaveCSV"_s, u"mnuSaveFields"_s, u"mnuLoadFields"_s,
+             u"mnuCopyFieldsfromSessionResults"_s, u"mnuCopyToClipboard"_s, u"mnuClose"_s,
+             u"mnuAutoDisplayMode"_s, u"mnuAutosize"_s, u"mnuShowAll"_s, u"mnuShadeRows"_s,
+             u"mnuGridBorders"_s, u"mnuHideBorders"_s, u"mnuShowSpeed"_s,
+             u"mnuExcludeOtherClasses"_s, u"mnuClasses"_s, u"mnuAllClasses"_s,
+             u"mnuResetColumnWidths"_s})
+        EXPECT_NE(f7->item(name), nullptr) << name.toStdString();
+    EXPECT_TRUE(f7->checked(u"mnuAutoDisplayMode"_s));
+    EXPECT_TRUE(f7->checked(u"mnuShowAll"_s));
+    EXPECT_EQ(f7->item(u"mnuSetFont"_s)->text(), u"Results Font"_s);
+}
+
+TEST_F(ScoreboardWindow, MissingSectionTakesTheResultsGridColumnsAndTopRow)
+{
+    writeKeys(u"SessionResults"_s,
+        {{u"ColCount"_s, u"4"_s}, {u"ColumnTitle_0"_s, u"P"_s}, {u"ColumnTitle_1"_s, u"Nr"_s},
+            {u"ColumnTitle_2"_s, u"LastTime"_s}, {u"ColumnTitle_3"_s, u"Gap"_s},
+            {u"TopRow"_s, u"3"_s}});
+    f7->LoadSettings(nullptr, QString(), u"F7"_s);
+    EXPECT_EQ(f7->columns(), (QStringList {u"P"_s, u"Nr"_s, u"LapTime"_s, u"Gap"_s}));
+    EXPECT_EQ(f7->TopRow, 3);
+    EXPECT_EQ(f7->NrColumn(), 1);
+
+    // Manual mode takes the titles of the program settings, "TOD" as the elapsed time.
+    f7->item(u"mnuAutoDisplayMode"_s)->trigger();
+    writeKeys(u"TimingWindow_0"_s,
+        {{u"ColCount"_s, u"3"_s}, {u"ColumnTitle_0"_s, u"Nr"_s}, {u"ColumnTitle_1"_s, u""_s},
+            {u"ColumnTitle_2"_s, u"TOD"_s}});
+    f7->SetColumnTitles();
+    EXPECT_EQ(f7->columns(), (QStringList {u"Nr"_s, u"ElapsedTime"_s}));
+    EXPECT_FALSE(f7->sessionPanel()->isVisibleTo(f7));
+}
+
+TEST_F(ScoreboardWindow, SavesPlacementFloatingOnlyAndTheNormalRectangle)
+{
+    f7->setGeometry(40, 50, 700, 500);
+    f7->show();
+    f7->showMaximized();
+    IniFile ini(QString {});
+    f7->SaveSettings(&ini, QString(), u"F7"_s);
+    EXPECT_TRUE(ini.readBool(u"TimingWindow_0"_s, u"Maximized"_s, false));
+    EXPECT_TRUE(f7->isMaximized());
+    EXPECT_EQ(ini.readInteger(u"TimingWindow_0"_s, u"Width"_s, 0), 700);
+    EXPECT_EQ(ini.readInteger(u"TimingWindow_0"_s, u"Left"_s, 0), 40);
+    EXPECT_FALSE(ini.readBool(u"F7"_s, u"Docked"_s, true));
+    f7->showNormal();
+
+    m_window->docking().dock(f7, DockSite::pgMaster);
+    IniFile docked(QString {});
+    f7->SaveSettings(&docked, QString(), u"F7"_s);
+    EXPECT_TRUE(docked.readBool(u"F7"_s, u"Docked"_s, false));
+    EXPECT_EQ(docked.readString(u"F7"_s, u"DockSite"_s, QString()), u"pgMaster"_s);
+    EXPECT_FALSE(docked.valueExists(u"TimingWindow_0"_s, u"Left"_s));
+    EXPECT_FALSE(docked.valueExists(u"TimingWindow_0"_s, u"Width"_s));
+    EXPECT_TRUE(docked.valueExists(u"TimingWindow_0"_s, u"ColCount"_s));
+
+    // The dock state comes back with the window's creation; Close leaves a docked board.
+    f7->SaveSettings(nullptr, QString(), u"F7"_s);
+    f7->UnDock();
+    EXPECT_FALSE(f7->docked());
+    f7->FormCreate();
+    EXPECT_TRUE(f7->docked());
+    f7->mnuCloseClick();
+    EXPECT_TRUE(f7->docked());
+}
+
+TEST_F(ScoreboardWindow, AutoModeTakesTheColumnFileOfTheSession)
+{
+    liveSession(u"Q"_s, u"CQ03"_s);
+    touch(u"CQ.fields"_s, "QRank\r\nNr\r\nName\r\nLapTime\r\n");
+    f7->show();
+    f7->SetColumnTitles();
+    EXPECT_EQ(f7->columns(), (QStringList {u"QRank"_s, u"Nr"_s, u"Name"_s, u"LapTime"_s}));
+    EXPECT_TRUE(f7->sessionPanel()->isVisibleTo(f7));
+
+    // Every save writes the file of the naming rule: here CQ.fields again.
+    f7->InsertColumn();
+    f7->fieldList()->setCurrentText(u"Laps"_s);
+    f7->ChangeField();
+    EXPECT_EQ(fileLines(u"CQ.fields"_s),
+        (QStringList {u"QRank"_s, u"Nr"_s, u"Name"_s, u"LapTime"_s, u"Laps"_s}));
+    EXPECT_FALSE(QFile::exists(QDir(DataFolder()).filePath(u"CQ03.fields"_s)));
+}
+
+TEST_F(ScoreboardWindow, WithoutAFileASaveWritesTheBareFieldsFile)
+{
+    liveSession(u"R"_s, u"R1"_s);
+    f7->show();
+    f7->SetColumnTitles();
+    EXPECT_EQ(f7->columns().size(), 12) << "no file and too few columns: the road race set";
+    f7->SaveSettings(nullptr, QString(), u"F7"_s);
+    EXPECT_EQ(fileLines(u".fields"_s), f7->columns());
+}
+
+TEST_F(ScoreboardWindow, InsertColumnBeforeAnyClickAppendsAndAnEmptyChoiceRemovesIt)
+{
+    liveSession(u"R"_s, u"R1"_s);
+    f7->show();
+    f7->SetColumnTitles();
+    const QStringList before = f7->columns();
+    ASSERT_EQ(f7->clickedCol(), -1);
+    f7->InsertColumn();
+    EXPECT_EQ(f7->columns().size(), before.size() + 1);
+    EXPECT_TRUE(f7->columns().back().isEmpty());
+    EXPECT_TRUE(f7->fieldList()->isVisible());
+    f7->fieldList()->setCurrentText(QString());
+    f7->ChangeField();
+    EXPECT_FALSE(f7->fieldList()->isVisible());
+    EXPECT_EQ(f7->columns(), before);
+
+    // Deleting the column left of "Nr" moves it left.
+    ASSERT_EQ(f7->NrColumn(), 1);
+    f7->setClickedCell(0, 1);
+    f7->DeleteColumn();
+    EXPECT_EQ(f7->NrColumn(), 0);
+    EXPECT_EQ(f7->columns().size(), before.size() - 1);
+}
+
+TEST_F(ScoreboardWindow, LoadFieldsOfThreeLinesGivesFiftyColumns)
+{
+    touch(u"three.fields"_s, "P\r\nNr\r\nName\r\n");
+    SetOpenFileHandler([](const OpenFilePrompt &prompt) -> std::optional<QString> {
+        EXPECT_EQ(prompt.title, u"Load Fields"_s);
+        return QDir(DataFolder()).filePath(u"three.fields"_s);
+    });
+    f7->LoadFields();
+    ASSERT_EQ(f7->columns().size(), 50);
+    EXPECT_EQ(f7->columns().mid(0, 4), (QStringList {u"P"_s, u"Nr"_s, u"Name"_s, QString()}));
+    IniFile ini(settingsFile());
+    EXPECT_EQ(ini.readInteger(u"TimingWindow_0"_s, u"ColCount"_s, 0), 50);
+}
+
+TEST_F(ScoreboardWindow, SessionCodeClimbingOutStaysInTheDataFolder)
+{
+    liveSession(u"R"_s, u"../../evil"_s);
+    f7->SaveFields(false);
+    EXPECT_TRUE(QFile::exists(QDir(DataFolder()).filePath(u".fields"_s)));
+    touch(u".._.._evil.fields"_s);
+    f7->SaveFields(false);
+    EXPECT_EQ(fileLines(u".._.._evil.fields"_s), f7->columns());
+    EXPECT_FALSE(QFile::exists(QDir(DataFolder()).filePath(u"../../evil.fields"_s)));
+}
+
+TEST_F(ScoreboardWindow, TemplateCountOpensBoardsAndTheSaveWritesThem)
+{
+    for (int n = 0; n < 3; ++n)
+        ASSERT_NE(m_window->openCommands().OpenTimingWindow(), nullptr);
+    std::vector<QPointer<QWidget>> &boards
+        = m_window->templateWindows().list(WindowFamily::Scoreboard);
+    ASSERT_EQ(boards.size(), 3u);
+    EXPECT_EQ(boards[2]->objectName(), u"F7_2"_s);
+    EXPECT_EQ(WindowTag(boards[2]), 2);
+    boards[1]->hide();
+    m_window->saveProgramSettings();
+    IniFile ini(settingsFile());
+    EXPECT_EQ(ini.readInteger(u"Application"_s, u"TimingWindows"_s, 0), 2);
+    EXPECT_TRUE(ini.sectionExists(u"TimingWindow_1"_s));
+    EXPECT_TRUE(ini.valueExists(u"TimingWindow_0"_s, u"ColCount"_s));
+
+    // The Scoreboard command reuses the hidden board.
+    EXPECT_EQ(m_window->openCommands().OpenTimingWindow(), boards[1].data());
+}
+
+TEST_F(ScoreboardWindow, TrackChangeMarksEveryBoard)
+{
+    QWidget *board = m_window->openCommands().OpenTimingWindow();
+    ASSERT_NE(board, nullptr);
+    f7->ResetPending = false;
+    qobject_cast<TF7 *>(board)->ResetPending = false;
+    m_window->events().markScoreboardsTrackChanged();
+    EXPECT_TRUE(f7->ResetPending);
+    EXPECT_TRUE(qobject_cast<TF7 *>(board)->ResetPending);
+}
+
+TEST_F(ScoreboardWindow, DemoRaceFillsTheBoard)
+{
+    ASSERT_NO_FATAL_FAILURE(restoreDemoRace());
+    f7->resize(1000, 720);
+    f7->show();
+    m_window->displayRefresh()->UpdateDisplays();
+    QAbstractItemModelTester tester(
+        f7->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    {
+        const QMutexLocker locked(&lock());
+        m_window->events().UpdateScoreboard();
+    }
+    ASSERT_GT(f7->board().rowCount(), 6);
+    const QStringList codes = f7->columns();
+    const int nr = int(codes.indexOf(u"Nr"_s));
+    const int laps = int(codes.indexOf(u"Laps"_s));
+    ASSERT_GE(nr, 0);
+    ASSERT_GE(laps, 0);
+    EXPECT_FALSE(f7->gridModel()->index(0, nr).data().toString().trimmed().isEmpty());
+    EXPECT_FALSE(f7->gridModel()->index(0, laps).data().toString().isEmpty());
+    EXPECT_FALSE(f7->label(u"valSession"_s).isEmpty());
+    const QImage shot = f7->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(test::SaveImageToLookAt(shot, u"scoreboard-demo.png"_s));
+}
+
+} // namespace
+} // namespace vantrel
