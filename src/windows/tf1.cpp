@@ -18,6 +18,7 @@
 #include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
 #include "windows/tf2.h"
+#include "windows/splitgrid.h"
 #include "windows/windowsupport.h"
 
 #include <QAction>
@@ -121,37 +122,12 @@ TF1::TF1(TfrmMain &main, QWidget *owner)
     : AnalysisWindow(main, fastestSplitsTraits(), owner)
 {
     addItems();
-    QTableView *view = grid();
-    view->setSelectionBehavior(QAbstractItemView::SelectItems);
-    view->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    view->horizontalHeader()->setSectionsMovable(false);
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view->viewport()->setToolTip(u"Section times for fastest laptime in session"_s);
-
-    // The frame's double click opens the card of a fixed column; here the block decides, and a
-    // title double click sorts.
-    disconnect(view, &QTableView::doubleClicked, this, nullptr);
-    connect(view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        ClickRow = index.row() + 1;
-        ClickCol = index.column();
-        sgdResultsDblClick();
-    });
-    connect(view->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
-        [this](int column) {
-            ClickRow = 0;
-            ClickCol = column;
-            sgdResultsDblClick();
-        });
-    connect(view, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        sgdResultsMouseUp(index.row() + 1, index.column());
-    });
-    connect(view->horizontalHeader(), &QHeaderView::sectionPressed, this,
-        [this](int column) { sgdResultsMouseUp(0, column); });
-    connect(view, &QTableView::customContextMenuRequested, this, [this, view](const QPoint &at) {
-        const int row = view->rowAt(at.y());
-        ClickRow = row < 0 ? -1 : row + 1;
-        ClickCol = view->columnAt(at.x());
-    });
+    SplitGridEvents events;
+    events.clickRow = &ClickRow;
+    events.clickCol = &ClickCol;
+    events.doubleClick = [this] { sgdResultsDblClick(); };
+    events.mouseUp = [this](int32_t row, int32_t column) { sgdResultsMouseUp(row, column); };
+    SetUpSplitGrid(this, grid(), u"Section times for fastest laptime in session"_s, events);
     connect(popupMenu(), &QMenu::aboutToShow, this, &TF1::ppmMenuPopup);
 
     // Refresh builds the table anew, unlike a show or the split refresh.

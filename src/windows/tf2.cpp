@@ -12,6 +12,7 @@
 #include "shell/programsettings.h"
 #include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
+#include "windows/splitgrid.h"
 #include "windows/windowsupport.h"
 
 #include <QAction>
@@ -92,29 +93,13 @@ TF2::TF2(TfrmMain &main, QWidget *owner)
     : AnalysisWindow(main, trapSpeedTraits(), owner)
 {
     addItems();
-    QTableView *view = grid();
-    view->setSelectionBehavior(QAbstractItemView::SelectItems);
-    view->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    view->horizontalHeader()->setSectionsMovable(false);
-    view->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view->viewport()->setToolTip(u"Fastest Trap Speeds in Session"_s);
-
-    // A title double click sorts; a data row opens the car's card.
-    disconnect(view, &QTableView::doubleClicked, this, nullptr);
-    connect(view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        ClickRow = index.row() + 1;
-        ClickCol = index.column();
-        sgdResultsDblClick();
-    });
-    connect(view->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
-        ClickRow = 0;
-        ClickCol = column;
-        sgdResultsDblClick();
-    });
-    connect(view, &QTableView::clicked, this,
-        [this](const QModelIndex &index) { sgdResultsMouseUp(index.row() + 1, index.column()); });
-    connect(view->horizontalHeader(), &QHeaderView::sectionPressed, this,
-        [this](int column) { sgdResultsMouseUp(0, column); });
+    SplitGridEvents events;
+    events.clickRow = &ClickRow;
+    events.clickCol = &ClickCol;
+    events.doubleClick = [this] { sgdResultsDblClick(); };
+    events.mouseUp = [this](int32_t row, int32_t column) { sgdResultsMouseUp(row, column); };
+    events.keepContextCell = false;
+    SetUpSplitGrid(this, grid(), u"Fastest Trap Speeds in Session"_s, events);
     connect(popupMenu(), &QMenu::aboutToShow, this, &TF2::ppmMenuPopup);
 
     // Refresh builds the table anew, unlike a show or the split refresh.

@@ -15,6 +15,7 @@
 #include "shell/programsettings.h"
 #include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
+#include "windows/popuporder.h"
 #include "windows/tfrmlapchartgraph.h"
 
 #include <QAction>
@@ -39,16 +40,8 @@ namespace vantrel {
 
 namespace {
 
-struct LapChartMenuEntry
-{
-    const char16_t *name;
-    const char16_t *caption;
-    const char16_t *keys;
-    bool checkable;
-};
-
 // The popup in its order; "-" is the separator. The frame's items are taken over by name.
-constexpr LapChartMenuEntry LapChartMenu[] = {
+constexpr PopupEntry LapChartMenu[] = {
     {u"mnuUseClassColors", u"Use Class Colors", u"", true},
     {u"mnuExcludeOtherClasses", u"Exclude Other Classes", u"", true},
     {u"mnuClasses", u"Classes", u"", false},
@@ -162,42 +155,7 @@ void TfrmLapChart::buildMenu()
     QMenu *menu = popupMenu();
     if (QAction *image = item(u"mnuCopyGraphicToClipboard"_s))
         image->setObjectName(u"mnuCopyImageToClipboard"_s);
-    std::map<QString, QAction *> frame;
-    for (QAction *action : menu->actions()) {
-        if (!action->objectName().isEmpty())
-            frame[action->objectName()] = action;
-        menu->removeAction(action);
-    }
-    for (const LapChartMenuEntry &entry : LapChartMenu) {
-        const QString name = QString::fromUtf16(entry.name);
-        if (name == u"-"_s) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction *action = nullptr;
-        if (const auto found = frame.find(name); found != frame.end()) {
-            action = found->second;
-            menu->addAction(action);
-        } else if (name == u"mnuClasses"_s) {
-            auto *classes = new QMenu(QString::fromUtf16(entry.caption), menu);
-            action = classes->menuAction();
-            menu->addAction(action);
-            QAction *all = classes->addAction(u"All Classes"_s);
-            all->setObjectName(u"mnuAllClasses"_s);
-            all->setCheckable(true);
-        } else {
-            action = menu->addAction(QString::fromUtf16(entry.caption));
-            const QString keys = QString::fromUtf16(entry.keys);
-            if (!keys.isEmpty()) {
-                action->setShortcut(QKeySequence(keys));
-                action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-                addAction(action);
-            }
-        }
-        action->setObjectName(name);
-        action->setText(QString::fromUtf16(entry.caption));
-        action->setCheckable(entry.checkable);
-    }
+    ArrangePopup(this, menu, LapChartMenu);
     for (const char16_t *name : LapChartRebuildItems) {
         QAction *action = item(QString::fromUtf16(name));
         connect(action, &QAction::triggered, this, [this, action] { rebuildFromMenu(action); });

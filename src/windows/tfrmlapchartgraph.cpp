@@ -15,6 +15,7 @@
 #include "shell/menustates.h"
 #include "shell/userquestion.h"
 #include "store/sessiondatabase.h"
+#include "windows/popuporder.h"
 
 #include <qcustomplot.h>
 
@@ -48,16 +49,8 @@ namespace vantrel {
 
 namespace {
 
-struct GraphMenuEntry
-{
-    const char16_t *name;
-    const char16_t *caption;
-    const char16_t *keys;
-    bool checkable;
-};
-
 // The popup in its order; "-" is the separator. The frame's items are taken over by name.
-constexpr GraphMenuEntry GraphMenu[] = {
+constexpr PopupEntry GraphMenu[] = {
     {u"mnuChartEditor", u"Chart Editor", u"", false},
     {u"mnuAddCar", u"Add Car", u"", false},
     {u"mnuAllCars", u"Add All Cars", u"", false},
@@ -151,51 +144,17 @@ void TfrmLapChartGraph::buildMenu()
         image->setObjectName(u"mnuCopyImageToClipboard"_s);
     if (QAction *copy = item(u"mnuCopytoClipboard"_s))
         copy->setObjectName(u"mnuCopyToClipboard"_s);
-    std::map<QString, QAction *> frame;
-    for (QAction *action : menu->actions()) {
-        menu->removeAction(action);
-        frame[action->objectName()] = action;
-    }
-    for (const GraphMenuEntry &entry : GraphMenu) {
-        const QString name = QString::fromUtf16(entry.name);
-        if (name == u"-"_s) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction *action = nullptr;
-        if (const auto found = frame.find(name); found != frame.end()) {
-            action = found->second;
-            frame.erase(found);
-            menu->addAction(action);
-        } else if (name == u"mnuClasses"_s) {
-            auto *classes = new QMenu(QString::fromUtf16(entry.caption), menu);
-            action = classes->menuAction();
-            menu->addAction(action);
-            QAction *all = classes->addAction(u"All Classes"_s);
-            all->setObjectName(u"mnuAllClasses"_s);
-            all->setCheckable(true);
-            connect(all, &QAction::triggered, this, [classes, all] {
-                // Every class is checked, then All Classes itself is not.
-                for (QAction *one : classes->actions())
-                    one->setChecked(true);
-                all->setChecked(false);
-            });
-        } else {
-            action = menu->addAction(QString::fromUtf16(entry.caption));
-            const QString keys = QString::fromUtf16(entry.keys);
-            if (!keys.isEmpty()) {
-                action->setShortcut(QKeySequence(keys));
-                action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-                addAction(action);
-            }
-        }
-        action->setObjectName(name);
-        action->setText(QString::fromUtf16(entry.caption));
-        action->setCheckable(entry.checkable);
-    }
-    // The frame's items this window has no use for.
-    for (auto &[name, action] : frame)
+    // The frame's items this window has no use for go.
+    for (auto &[name, action] : ArrangePopup(this, menu, GraphMenu))
         delete action;
+    QAction *all = item(u"mnuAllClasses"_s);
+    auto *classes = qobject_cast<QMenu *>(all->parent());
+    connect(all, &QAction::triggered, this, [classes, all] {
+        // Every class is checked, then All Classes itself is not.
+        for (QAction *one : classes->actions())
+            one->setChecked(true);
+        all->setChecked(false);
+    });
     connect(menu, &QMenu::aboutToShow, this, [this] { item(u"mnuClasses"_s)->setVisible(false); });
 
     const auto command = [this](const QString &name, void (TfrmLapChartGraph::*handler)()) {

@@ -37,22 +37,6 @@ QVariant optionalValue(const std::optional<QString> &value)
     return value ? QVariant(*value) : QVariant();
 }
 
-int compareValues(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    if (a.typeId() == QMetaType::QString)
-        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
-    if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double) {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    const qlonglong x = a.toLongLong();
-    const qlonglong y = b.toLongLong();
-    return x < y ? -1 : (x > y ? 1 : 0);
-}
-
 // Kinds that get fields: standard (not pit), custom, trap and intermediate sections with a
 // length. The start/finish line's name never stands for a section.
 bool getsFields(const TSectionData &section)
@@ -451,7 +435,7 @@ std::optional<std::vector<int32_t>> OrderBestLaps(
         order[i] = int32_t(i);
     std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
         for (size_t k = 0; k < keys.size(); ++k) {
-            int c = compareValues(columns[k][size_t(a)], columns[k][size_t(b)]);
+            int c = CompareFieldValues(columns[k][size_t(a)], columns[k][size_t(b)]);
             if (keys[k].descending)
                 c = -c;
             if (c != 0)

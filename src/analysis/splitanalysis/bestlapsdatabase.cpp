@@ -1,8 +1,7 @@
 #include "analysis/splitanalysis/bestlapsdatabase.h"
 
-#include "store/tabledefinition.h"
+#include "analysis/splitanalysis/splitsdatabase.h"
 
-#include <QSqlError>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
@@ -10,31 +9,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-void fail(const QSqlQuery &query)
-{
-    throwDatabaseError(u"%1: %2"_s.arg(query.lastQuery(), query.lastError().text()));
-}
-
-QSqlQuery prepare(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        fail(query);
-    return query;
-}
-
-void exec(QSqlQuery &query)
-{
-    if (!query.exec())
-        fail(query);
-}
-
-std::optional<int64_t> optionalInt(const QVariant &value)
-{
-    return value.isNull() ? std::nullopt : std::optional<int64_t>(value.toLongLong());
-}
 
 std::optional<double> optionalDouble(const QVariant &value)
 {
@@ -60,13 +34,13 @@ std::optional<StoredBestLap> StoredBestLapReader::bestLap(const QString &number,
     if (towThreshold)
         sql += u" AND \"MinGapOnStraights\" > ?"_s;
     sql += u" ORDER BY \"LapTime\", \"IDX\" LIMIT 1"_s;
-    QSqlQuery query = prepare(m_db, sql);
+    QSqlQuery query = PrepareSplitQuery(m_db, sql);
     query.addBindValue(number);
     if (driver)
         query.addBindValue(*driver);
     if (towThreshold)
         query.addBindValue(qlonglong(*towThreshold));
-    exec(query);
+    ExecSplitQuery(query);
     if (!query.next())
         return std::nullopt;
     StoredBestLap lap;
@@ -74,10 +48,10 @@ std::optional<StoredBestLap> StoredBestLapReader::bestLap(const QString &number,
     lap.Driver = query.value(1).toString();
     lap.SessionCode = query.value(2).toString();
     lap.LapTime = query.value(3).toLongLong();
-    lap.Laps = optionalInt(query.value(4));
-    lap.MinGapOnStraights = optionalInt(query.value(5));
-    lap.ElapsedTime = optionalInt(query.value(6));
-    lap.TOD = optionalInt(query.value(7));
+    lap.Laps = OptionalInt(query.value(4));
+    lap.MinGapOnStraights = OptionalInt(query.value(5));
+    lap.ElapsedTime = OptionalInt(query.value(6));
+    lap.TOD = OptionalInt(query.value(7));
     lap.TrackTemp = optionalDouble(query.value(8));
     lap.AmbTemp = optionalDouble(query.value(9));
     lap.Humidity = optionalDouble(query.value(10));
@@ -91,13 +65,13 @@ std::optional<StoredBestLap> StoredBestLapReader::bestLap(const QString &number,
 QHash<QString, int64_t> StoredBestLapReader::sectionTimes(
     const QString &sessionCode, const QString &number, int64_t lap)
 {
-    QSqlQuery query = prepare(m_db,
+    QSqlQuery query = PrepareSplitQuery(m_db,
         u"SELECT \"Section\", \"SectionTime\" FROM \"SectionLog\" WHERE \"SessionCode\" = ? "
         "AND \"Number\" = ? AND \"Lap\" = ? ORDER BY \"IDX\""_s);
     query.addBindValue(sessionCode);
     query.addBindValue(number);
     query.addBindValue(qlonglong(lap));
-    exec(query);
+    ExecSplitQuery(query);
     QHash<QString, int64_t> times;
     while (query.next()) {
         const QString section = query.value(0).toString();

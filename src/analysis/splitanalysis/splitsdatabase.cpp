@@ -14,17 +14,14 @@ namespace vantrel {
 
 namespace {
 
-// The widths the section log stores its texts at: a value is looked up as it was written.
-constexpr qsizetype NumberWidth = 4;
-constexpr qsizetype DriverWidth = 50;
-constexpr qsizetype SectionWidth = 5;
-
 void fail(const QSqlQuery &query)
 {
     throwDatabaseError(u"%1: %2"_s.arg(query.lastQuery(), query.lastError().text()));
 }
 
-QSqlQuery prepare(const QSqlDatabase &db, const QString &sql)
+} // namespace
+
+QSqlQuery PrepareSplitQuery(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -33,27 +30,34 @@ QSqlQuery prepare(const QSqlDatabase &db, const QString &sql)
     return query;
 }
 
-void exec(QSqlQuery &query)
+void ExecSplitQuery(QSqlQuery &query)
 {
     if (!query.exec())
         fail(query);
 }
 
-std::optional<int64_t> optionalInt(const QVariant &value)
+std::optional<int64_t> OptionalInt(const QVariant &value)
 {
     return value.isNull() ? std::nullopt : std::optional<int64_t>(value.toLongLong());
 }
+
+namespace {
+
+// The widths the section log stores its texts at: a value is looked up as it was written.
+constexpr qsizetype NumberWidth = 4;
+constexpr qsizetype DriverWidth = 50;
+constexpr qsizetype SectionWidth = 5;
 
 } // namespace
 
 std::vector<StoredCar> ReadStoredCars(const QSqlDatabase &db, bool byDrivers)
 {
-    QSqlQuery query = prepare(db,
+    QSqlQuery query = PrepareSplitQuery(db,
         byDrivers ? u"SELECT DISTINCT \"Number\", \"Driver\", \"Class\" FROM \"SessionLog\" "
                     "ORDER BY \"Number\", \"Driver\""_s
                   : u"SELECT DISTINCT \"Number\", \"Class\" FROM \"Competitors\" "
                     "ORDER BY \"Number\""_s);
-    exec(query);
+    ExecSplitQuery(query);
     std::vector<StoredCar> cars;
     while (query.next()) {
         StoredCar car;
@@ -73,12 +77,12 @@ std::vector<StoredCar> ReadStoredCars(const QSqlDatabase &db, bool byDrivers)
 std::optional<QString> ReadStoredEngine(
     const QSqlDatabase &db, const QString &className, const QString &number)
 {
-    QSqlQuery query = prepare(db,
+    QSqlQuery query = PrepareSplitQuery(db,
         u"SELECT \"Engine\" FROM \"Competitors\" WHERE \"Class\" IS ? AND \"Number\" IS ? "
         "ORDER BY \"IDX\" LIMIT 1"_s);
     query.addBindValue(className);
     query.addBindValue(number);
-    exec(query);
+    ExecSplitQuery(query);
     if (!query.next() || query.value(0).isNull())
         return std::nullopt;
     return query.value(0).toString();
@@ -105,7 +109,7 @@ QSqlQuery &GreenSectionTimesReader::query(bool byDriver)
                             "ORDER BY \"Section\", \"SectionTime\", \"IDX\""_s
                                 .arg(byDriver ? u" AND \"Driver\" = ?"_s : QString(),
                                     m_withLap ? u" AND \"Lap\" IS NOT NULL"_s : QString());
-        slot = prepare(m_db, sql);
+        slot = PrepareSplitQuery(m_db, sql);
     }
     return *slot;
 }
@@ -117,7 +121,7 @@ GreenTimesBySection GreenSectionTimesReader::read(
     q.bindValue(0, CutToColumnWidth(number, NumberWidth));
     if (driver)
         q.bindValue(1, CutToColumnWidth(*driver, DriverWidth));
-    exec(q);
+    ExecSplitQuery(q);
     GreenTimesBySection times;
     QString current;
     std::vector<GreenSectionTime> list;
@@ -135,9 +139,9 @@ GreenTimesBySection GreenSectionTimesReader::read(
         }
         GreenSectionTime t;
         t.SectionTime = q.value(1).toLongLong();
-        t.Lap = optionalInt(q.value(2));
-        t.ElapsedTime = optionalInt(q.value(3));
-        t.TOD = optionalInt(q.value(4));
+        t.Lap = OptionalInt(q.value(2));
+        t.ElapsedTime = OptionalInt(q.value(3));
+        t.TOD = OptionalInt(q.value(4));
         list.push_back(t);
     }
     flush();

@@ -17,6 +17,13 @@ namespace vantrel {
 // counts. Values are bound, never written into the statement text. Runs on the thread that owns
 // the connection (the main thread's); every call throws DatabaseError when a read fails.
 
+// A forward-only query prepared on db, and its run; either throws DatabaseError with the
+// statement and the driver's text when it fails.
+QSqlQuery PrepareSplitQuery(const QSqlDatabase &db, const QString &sql);
+void ExecSplitQuery(QSqlQuery &query);
+// A Null value as an empty optional.
+std::optional<int64_t> OptionalInt(const QVariant &value);
+
 // One car (or car and driver) the database holds.
 struct StoredCar
 {
