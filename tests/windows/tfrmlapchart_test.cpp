@@ -431,9 +431,7 @@ TEST_F(LapChartWindows, SectionsRoundTripAndTheGraphSavesWhenDestroyed)
     SetOpenFileHandler([both](const OpenFilePrompt &) { return both; });
     m_window->menus().item(u"mnuLoadTemplate"_s)->trigger();
     EXPECT_TRUE(chart->isVisible());
-    // The template's load shows the graph; whether it still counts as visible afterwards
-    // depends on the main window's own re-layout in the offscreen platform.
-    EXPECT_FALSE(graph->isHidden());
+    EXPECT_TRUE(graph->isVisible());
 
     // Destroyed, the graph writes its section into the program settings.
     graph->setGeometry(70, 80, 400, 300);
