@@ -27,6 +27,7 @@
 
 #include "../shell/offlinewindow.h"
 #include "mainwindowtest.h"
+#include "support/demofeed.h"
 #include "support/lookimage.h"
 
 #include <gtest/gtest.h>
@@ -296,9 +297,12 @@ TEST_F(ScoreboardWindow, TrackChangeMarksEveryBoard)
 
 TEST_F(ScoreboardWindow, DemoRaceFillsTheBoard)
 {
-    ASSERT_NO_FATAL_FAILURE(restoreDemoRace());
+    // Three quarters of the demo race through the feed, as the live program receives it.
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
     f7->resize(1000, 720);
     f7->show();
+    feed.feed(feed.lineCount() * 3 / 4);
     m_window->displayRefresh()->UpdateDisplays();
     QAbstractItemModelTester tester(
         f7->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -407,43 +407,10 @@ std::optional<QVariant> BestLapField(
 std::optional<std::vector<int32_t>> OrderBestLaps(
     const FastestLapsTable &table, const QString &sortField, const QString &secondField)
 {
-    struct Key
-    {
-        QString name;
-        bool descending = false;
-    };
-    std::vector<Key> keys;
-    for (const QString &text : {sortField, secondField}) {
-        if (text.isEmpty())
-            continue;
-        const SortField parsed = ParseSortField(text);
-        keys.push_back({parsed.name.trimmed(), parsed.descending});
-    }
-    const size_t rowCount = table.Rows.size();
-    std::vector<std::vector<QVariant>> columns;
-    for (const Key &key : keys) {
-        if (!BestLapField(table, BestLapRow {}, key.name))
-            return std::nullopt;
-        std::vector<QVariant> column;
-        column.reserve(rowCount);
-        for (const BestLapRow &row : table.Rows)
-            column.push_back(BestLapField(table, row, key.name).value_or(QVariant()));
-        columns.push_back(std::move(column));
-    }
-    std::vector<int32_t> order(rowCount);
-    for (size_t i = 0; i < rowCount; ++i)
-        order[i] = int32_t(i);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        for (size_t k = 0; k < keys.size(); ++k) {
-            int c = CompareFieldValues(columns[k][size_t(a)], columns[k][size_t(b)]);
-            if (keys[k].descending)
-                c = -c;
-            if (c != 0)
-                return c < 0;
-        }
-        return table.Rows[size_t(a)].IDX < table.Rows[size_t(b)].IDX;
-    });
-    return order;
+    return OrderSplitRows(table.Rows, sortField, secondField,
+        [&table](const BestLapRow &row, const QString &name) {
+            return BestLapField(table, row, name);
+        });
 }
 
 QString BestLapCaption(const SessionModel &model, bool showByDrivers, bool floating)

@@ -16,12 +16,6 @@ QVariant optionalValue(const std::optional<int64_t> &value)
     return value ? QVariant(qlonglong(*value)) : QVariant();
 }
 
-struct SortKey
-{
-    QString name;
-    bool descending = false;
-};
-
 } // namespace
 
 int32_t TableSectionIndex(const FastestSplitsTable &table, int32_t position, const QString &name)
@@ -131,43 +125,10 @@ std::optional<QVariant> FastestSplitsField(
 std::optional<std::vector<int32_t>> OrderFastestSplits(
     const FastestSplitsTable &table, const QString &sortField, const QString &secondField)
 {
-    std::vector<SortKey> keys;
-    for (const QString &text : {sortField, secondField}) {
-        if (text.isEmpty())
-            continue;
-        const SortField parsed = ParseSortField(text);
-        keys.push_back({parsed.name.trimmed(), parsed.descending});
-    }
-    const size_t rowCount = table.Rows.size();
-    // One column of values per key, read once.
-    std::vector<std::vector<QVariant>> columns;
-    for (const SortKey &key : keys) {
-        std::vector<QVariant> column;
-        column.reserve(rowCount);
-        if (rowCount == 0 && !FastestSplitsField(table, FastestSplitsRow {}, key.name))
-            return std::nullopt;
-        for (const FastestSplitsRow &row : table.Rows) {
-            std::optional<QVariant> value = FastestSplitsField(table, row, key.name);
-            if (!value)
-                return std::nullopt;
-            column.push_back(std::move(*value));
-        }
-        columns.push_back(std::move(column));
-    }
-    std::vector<int32_t> order(rowCount);
-    for (size_t i = 0; i < rowCount; ++i)
-        order[i] = int32_t(i);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        for (size_t k = 0; k < keys.size(); ++k) {
-            int c = CompareFieldValues(columns[k][size_t(a)], columns[k][size_t(b)]);
-            if (keys[k].descending)
-                c = -c;
-            if (c != 0)
-                return c < 0;
-        }
-        return table.Rows[size_t(a)].IDX < table.Rows[size_t(b)].IDX;
-    });
-    return order;
+    return OrderSplitRows(table.Rows, sortField, secondField,
+        [&table](const FastestSplitsRow &row, const QString &name) {
+            return FastestSplitsField(table, row, name);
+        });
 }
 
 } // namespace vantrel

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "common/dbtools.h"
+
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -53,6 +57,48 @@ std::optional<SectionFieldRef> ParseSectionFieldName(const QString &name);
 // Compares two field values as a table's index orders them: Null first, numbers by value (a
 // float against any number as floats), texts without regard to case.
 int CompareFieldValues(const QVariant &a, const QVariant &b);
+
+// The order of a split table's rows by sortField, then secondField ("Name" or "Name DESC"; an
+// empty one is left out), ties kept in IDX order. field(row, name) reads a row's value, an empty
+// optional for a name that is no field of the table; then the order is an empty optional too.
+template <class Row, class Field>
+std::optional<std::vector<int32_t>> OrderSplitRows(const std::vector<Row> &rows,
+    const QString &sortField, const QString &secondField, const Field &field)
+{
+    struct Key
+    {
+        std::vector<QVariant> values;
+        bool descending = false;
+    };
+    std::vector<Key> keys;
+    for (const QString &text : {sortField, secondField}) {
+        if (text.isEmpty())
+            continue;
+        const SortField parsed = ParseSortField(text);
+        const QString name = parsed.name.trimmed();
+        if (!field(Row {}, name))
+            return std::nullopt;
+        Key key;
+        key.descending = parsed.descending;
+        key.values.reserve(rows.size());
+        for (const Row &row : rows)
+            key.values.push_back(field(row, name).value_or(QVariant()));
+        keys.push_back(std::move(key));
+    }
+    std::vector<int32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        for (const Key &key : keys) {
+            int c = CompareFieldValues(key.values[size_t(a)], key.values[size_t(b)]);
+            if (key.descending)
+                c = -c;
+            if (c != 0)
+                return c < 0;
+        }
+        return rows[size_t(a)].IDX < rows[size_t(b)].IDX;
+    });
+    return order;
+}
 
 // The ranking pass of one section: the rows whose value is set and above 0, fastest first, rows
 // of equal value in table order. values[i] is row i's value. Position p of the result is the row

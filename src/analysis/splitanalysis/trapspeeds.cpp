@@ -392,40 +392,10 @@ std::optional<QVariant> TrapSpeedField(
 std::optional<std::vector<int32_t>> OrderTrapSpeeds(
     const TrapSpeedTable &table, const QString &sortField, const QString &secondField)
 {
-    struct Key
-    {
-        std::vector<QVariant> values;
-        bool descending = false;
-    };
-    std::vector<Key> keys;
-    const size_t rowCount = table.Rows.size();
-    for (const QString &text : {sortField, secondField}) {
-        if (text.isEmpty())
-            continue;
-        const SortField parsed = ParseSortField(text);
-        const QString name = parsed.name.trimmed();
-        if (!TrapSpeedField(table, TrapSpeedRow {}, name))
-            return std::nullopt;
-        Key key;
-        key.descending = parsed.descending;
-        key.values.reserve(rowCount);
-        for (const TrapSpeedRow &row : table.Rows)
-            key.values.push_back(TrapSpeedField(table, row, name).value_or(QVariant()));
-        keys.push_back(std::move(key));
-    }
-    std::vector<int32_t> order(rowCount);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        for (const Key &key : keys) {
-            int c = CompareFieldValues(key.values[size_t(a)], key.values[size_t(b)]);
-            if (key.descending)
-                c = -c;
-            if (c != 0)
-                return c < 0;
-        }
-        return table.Rows[size_t(a)].IDX < table.Rows[size_t(b)].IDX;
-    });
-    return order;
+    return OrderSplitRows(table.Rows, sortField, secondField,
+        [&table](const TrapSpeedRow &row, const QString &name) {
+            return TrapSpeedField(table, row, name);
+        });
 }
 
 bool TrapSpeedSort::apply(const TrapSpeedTable &table, const QString &first, const QString &second)
