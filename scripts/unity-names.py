@@ -69,6 +69,9 @@ def file_local_names(path):
                 if shorter == head:
                     break
                 head = shorter
+            call = re.search(r'((?:\w+::)*)([A-Za-z_]\w*)\s*\(', head)
+            if call and call.group(1):
+                continue  # a member of a class named above: Record::run() clashes with no run()
             call = re.search(r'([A-Za-z_]\w*)\s*\(', head)
             if call and call.group(1) not in ('decltype', 'alignas'):
                 names.add(call.group(1))

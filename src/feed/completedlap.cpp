@@ -28,7 +28,7 @@ namespace vantrel {
 namespace {
 
 constexpr int LastHeadField = 25; // the record is ignored when this field is empty
-constexpr int LastField = 27;
+constexpr int CompletedLapLastField = 27;
 constexpr qsizetype LongestTimeField = 15; // a longer lap or elapsed time reads as "0"
 constexpr int64_t UnrankedPosition = 65535; // a rank the overall order does not take
 constexpr int32_t PushToPassUnknown = 65535;
@@ -74,7 +74,7 @@ private:
     const CompletedLapHooks &m_hooks;
     const QByteArray &m_record;
     CompletedLapSettings m_settings;
-    QByteArray m_f[LastField + 1]; // m_f[n] is field n
+    QByteArray m_f[CompletedLapLastField + 1]; // m_f[n] is field n
     QString m_sessionCode;
     int32_t m_transponder = -1;
     int32_t m_index = -1;
@@ -104,7 +104,7 @@ int32_t CompletedLap::run()
         m_f[20] = "Active";
     if (m_f[LastHeadField].isEmpty())
         return result;
-    for (int n = LastHeadField + 1; n <= LastField; ++n)
+    for (int n = LastHeadField + 1; n <= CompletedLapLastField; ++n)
         m_f[n] = NextFieldAnsi(FeedSeparator(), rest);
 
     if (m_f[10].size() > LongestTimeField)

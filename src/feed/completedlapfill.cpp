@@ -30,7 +30,7 @@ namespace {
 constexpr int32_t MostLapsBehind = 65534; // beyond this a laps-behind field is no lap count
 constexpr int64_t SectionTimeLimit = 36000000; // ten hours in milliseconds
 constexpr int32_t DiffPrecision = 6;
-constexpr int32_t GapPrecision = 7;
+constexpr int32_t LapGapPrecision = 7;
 
 // A hexadecimal field read as 64 bits: at most 16 digits, no sign, no blanks.
 int64_t parseHex64(const QByteArray &field)
@@ -255,9 +255,9 @@ void NewLap::fillGapTexts()
         c.Gap.clear();
     } else if (m_info.TimeUnit == 1) {
         c.Gap = FixedSecondsText(
-            ParseFeedHex(m_f.TimeBPrec) / 1000.0, GapPrecision, std::min(m_digits, 3));
+            ParseFeedHex(m_f.TimeBPrec) / 1000.0, LapGapPrecision, std::min(m_digits, 3));
     } else {
-        c.Gap = FixedSecondsText(seconds(ParseFeedHex(m_f.TimeBPrec)), GapPrecision, gapDecimals());
+        c.Gap = FixedSecondsText(seconds(ParseFeedHex(m_f.TimeBPrec)), LapGapPrecision, gapDecimals());
     }
 
     TLapTimes &l = lap();
@@ -460,7 +460,7 @@ void NewLap::refreshGaps()
         c.Gap.clear();
     } else {
         c.GapTime = ParseFeedHex(m_f.TimeBPrec);
-        c.Gap = FixedSecondsText(seconds(c.GapTime), GapPrecision, gapDecimals());
+        c.Gap = FixedSecondsText(seconds(c.GapTime), LapGapPrecision, gapDecimals());
     }
 }
 

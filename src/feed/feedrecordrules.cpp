@@ -1,5 +1,6 @@
 #include "feed/feedrecordrules.h"
 
+#include "common/units.h"
 #include "feed/feedlimits.h"
 #include "platform/checked.h"
 
@@ -11,7 +12,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MillisecondsPerDay = 86400000.0;
 
 // The header's unit; a header not yet set up counts in milliseconds.
 int32_t timeUnitOf(const TSessionInfo &session)

@@ -13,14 +13,20 @@ inline const QByteArray &FeedSeparator()
     return separator;
 }
 
+// A byte the decoder trims from the ends of a record or field: 0x20 or less.
+inline bool IsFeedBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
 // A field without the bytes up to 0x20 at either end, as the decoder trims records.
 inline QByteArray TrimFeedBlanks(const QByteArray &field)
 {
     qsizetype first = 0;
     qsizetype last = field.size();
-    while (first < last && static_cast<unsigned char>(field.at(first)) <= 0x20)
+    while (first < last && IsFeedBlank(field.at(first)))
         ++first;
-    while (last > first && static_cast<unsigned char>(field.at(last - 1)) <= 0x20)
+    while (last > first && IsFeedBlank(field.at(last - 1)))
         --last;
     return field.mid(first, last - first);
 }

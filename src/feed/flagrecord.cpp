@@ -40,11 +40,6 @@ QString flagName(char letter)
     }
 }
 
-bool startsWith(const QString &text, char16_t letter)
-{
-    return !text.isEmpty() && text.front() == letter;
-}
-
 // A time accumulator field: time units, whole milliseconds, then seconds.
 double accumulatorSeconds(const QByteArray &field, int32_t unit)
 {
@@ -83,7 +78,7 @@ void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
         if (!status.isEmpty() && !s.TrackStatus.isEmpty() && s.TrackStatus != status) {
             const QString old = s.TrackStatus;
             const double ended = elapsed - s.FlagStartTime;
-            if (startsWith(old, u'G') || startsWith(old, u'Y'))
+            if (old.startsWith(u'G') || old.startsWith(u'Y'))
                 s.PrevTrackStatus = old;
             if (name != u"UNFLAGGED"_s)
                 gear.RecordNote = u"&"_s + name + u" FLAG "_s;
@@ -93,29 +88,29 @@ void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
                 + u' ' + SecondsToTimeText(elapsed, false, 3) + u" ("_s
                 + SecondsToTimeText(ended, false, 3) + u' ' + old + u" time)"_s;
             s.FlagStartTime = elapsed;
-            if (startsWith(old, u'G'))
+            if (old.startsWith(u'G'))
                 s.GreenTime = elapsed - s.YellowTime;
-            else if (startsWith(old, u'Y'))
+            else if (old.startsWith(u'Y'))
                 s.YellowTime = elapsed - s.GreenTime;
-            else if (startsWith(old, u'R'))
+            else if (old.startsWith(u'R'))
                 s.RedTime += ended;
             s.TrackStatus = status;
             if (s.RunType == u"R"_s) {
-                if (startsWith(status, u'G'))
+                if (status.startsWith(u'G'))
                     s.PitLaneStatus = u'U';
-                else if (startsWith(status, u'Y'))
+                else if (status.startsWith(u'Y'))
                     s.PitLaneStatus = u'C';
             }
         }
         if (!status.isEmpty()) {
             // The accumulators hold the ended periods; the running one's share is its age.
             const double running = elapsed - s.FlagStartTime;
-            s.GreenTime = accumulatorSeconds(f[7], unit) - (startsWith(status, u'G') ? running : 0);
+            s.GreenTime = accumulatorSeconds(f[7], unit) - (status.startsWith(u'G') ? running : 0);
             s.GreenLaps = ParseFeedHex(f[8]);
             s.YellowTime
-                = accumulatorSeconds(f[9], unit) - (startsWith(status, u'Y') ? running : 0);
+                = accumulatorSeconds(f[9], unit) - (status.startsWith(u'Y') ? running : 0);
             s.YellowLaps = ParseFeedHex(f[10]);
-            s.RedTime = accumulatorSeconds(f[11], unit) - (startsWith(status, u'R') ? running : 0);
+            s.RedTime = accumulatorSeconds(f[11], unit) - (status.startsWith(u'R') ? running : 0);
         }
         if (!f[12].isEmpty())
             s.NumYellows = ParseFeedHex(f[12]);

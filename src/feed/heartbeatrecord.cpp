@@ -44,11 +44,6 @@ bool failsSessionFilter(const QByteArray &filter, const QByteArray &code)
     return filter != upper;
 }
 
-bool startsWith(const QString &text, char16_t letter)
-{
-    return !text.isEmpty() && text.front() == letter;
-}
-
 struct HeartbeatFields
 {
     QByteArray sequence; // field 3
@@ -61,7 +56,7 @@ struct HeartbeatFields
     bool hasTimeToGo = false;
 };
 
-HeartbeatFields cutFields(const QByteArray &record)
+HeartbeatFields cutHeartbeat(const QByteArray &record)
 {
     QByteArray rest = record;
     HeartbeatFields f;
@@ -116,7 +111,7 @@ void applySessionState(SessionRecordContext &context, const HeartbeatFields &f)
     if (!seriesOwnsTimeToGo) {
         if (f.hasTimeToGo) {
             s.TimeToGoSeconds = double(ParseFeedHex(f.timeToGo)) / 1000.0 / unit;
-            if (s.TimeToGoSeconds > 0 || status.isEmpty() || startsWith(status, u'F'))
+            if (s.TimeToGoSeconds > 0 || status.isEmpty() || status.startsWith(u'F'))
                 s.ScheduledDuration = elapsed + s.TimeToGoSeconds;
         } else if (elapsed > s.ScheduledDuration && s.LapsToGo > 0) {
             // Past the scheduled end with laps still to go: the session now runs on laps.
@@ -145,9 +140,9 @@ void applySessionState(SessionRecordContext &context, const HeartbeatFields &f)
             break;
         }
         if (!old.isEmpty() && race) {
-            if (startsWith(old, u'G') || startsWith(old, u'R'))
+            if (old.startsWith(u'G') || old.startsWith(u'R'))
                 s.PitLaneStatus = u'U';
-            else if (startsWith(old, u'Y') && old != status)
+            else if (old.startsWith(u'Y') && old != status)
                 s.PitLaneStatus = u'C';
             if (old != status) {
                 s.FlagStartTime = elapsed;
@@ -173,9 +168,9 @@ void applySessionState(SessionRecordContext &context, const HeartbeatFields &f)
             }
         }
         if (!old.isEmpty()) {
-            if (startsWith(old, u'G') || startsWith(old, u'Y'))
+            if (old.startsWith(u'G') || old.startsWith(u'Y'))
                 s.PrevTrackStatus = old;
-            if (!startsWith(old, u'Y') && s.PitLaneStatus == u'C')
+            if (!old.startsWith(u'Y') && s.PitLaneStatus == u'C')
                 s.PitLaneStatus = u'U';
         }
     }
@@ -192,7 +187,7 @@ void applySessionState(SessionRecordContext &context, const HeartbeatFields &f)
 
 void ProcessHeartbeat(SessionRecordContext &context, const QByteArray &record)
 {
-    const HeartbeatFields f = cutFields(record);
+    const HeartbeatFields f = cutHeartbeat(record);
     // A heartbeat without its clock changes nothing, not even whether heartbeats arrive.
     if (f.timeOfDay.isEmpty())
         return;

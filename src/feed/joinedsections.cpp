@@ -1,5 +1,6 @@
 #include "feed/joinedsections.h"
 
+#include "common/units.h"
 #include "feed/laprecordwalk.h"
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
@@ -15,7 +16,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MetresPerMile = 1609.344;
 constexpr double MinimumTimeMph = 250.0;
 
 // Sets the table to count entries and moves every entry from index j on one

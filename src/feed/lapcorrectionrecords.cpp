@@ -18,7 +18,7 @@ namespace vantrel {
 namespace {
 
 // Fields 1 .. Count of the record; element n is field n, element 0 unused.
-template<int Count> std::array<QByteArray, Count + 1> cutFields(const QByteArray &record)
+template<int Count> std::array<QByteArray, Count + 1> cutRecord(const QByteArray &record)
 {
     std::array<QByteArray, Count + 1> f;
     QByteArray rest = record;
@@ -32,7 +32,7 @@ template<int Count> std::array<QByteArray, Count + 1> cutFields(const QByteArray
 void ProcessInvalidLap(TTimeGear &gear, const QByteArray &record, const LapCorrectionHooks &hooks)
 {
     try {
-        const auto f = cutFields<7>(record);
+        const auto f = cutRecord<7>(record);
         if (!gear.session().DatabaseLogging || f[2] != "N" || !hooks.invalidateLapRow)
             return;
         hooks.invalidateLapRow(decodeWindows1252(f[4]), decodeWindows1252(f[5]), ParseFeedHex(f[7]),
@@ -44,7 +44,7 @@ void ProcessInvalidLap(TTimeGear &gear, const QByteArray &record, const LapCorre
 
 void ProcessDeleteLap(TTimeGear &gear, const QByteArray &record, const LapCorrectionHooks &hooks)
 {
-    auto f = cutFields<9>(record);
+    auto f = cutRecord<9>(record);
     for (int n = 2; n <= 9; ++n)
         f[size_t(n)] = TrimFeedBlanks(f[size_t(n)]);
     SessionModel &model = gear.session();

@@ -1,7 +1,9 @@
 #include "feed/linecrossing.h"
 
+#include "common/daynumber.h"
 #include "common/dbtools.h"
 #include "common/textutils.h"
+#include "common/units.h"
 #include "feed/feedfieldcursor.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
@@ -17,6 +19,7 @@
 #include "model/timelinerank.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
+#include "platform/hexdigit.h"
 #include "platform/win1252.h"
 
 #include <QDate>
@@ -39,52 +42,20 @@ namespace {
 
 static_assert(FeedFieldCursor::Separator == TTimeGear::FieldSeparator);
 
-constexpr double MetresPerMile = 1609.344;
-constexpr double MillisecondsPerDay = 86400000.0;
 constexpr double MicrosecondsPerDay = 86400000000.0;
 constexpr double UnixEpochDay = 25569.0; // 1970-01-01 as a day count from 1899-12-30
-
-// The local wall clock, to the millisecond. localtime_r reads the time-zone
-// rules once; QDateTime::currentDateTime() looks at the zone file again at
-// every call, which cost more than the rest of a crossing.
-double localDateTimeNow()
-{
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const time_t seconds = now.tv_sec;
-    tm local {};
-    if (!localtime_r(&seconds, &local))
-        return 0;
-    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
-    const qint64 day
-        = QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday).toJulianDay() - epoch;
-    const int64_t msecs = (int64_t(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000
-        + now.tv_nsec / 1000000;
-    return double(day) + double(msecs) / MillisecondsPerDay;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // A time stamp in microseconds: hexadecimal digits read into 64 bits, sixteen
 // significant digits at most (the top one wraps to the sign, as the 32-bit
 // reader does).
-int64_t parseHex64(const QByteArray &text)
+int64_t parseTimeStampHex(const QByteArray &text)
 {
     if (text.isEmpty())
         throw FeedConversionError("empty crossing time stamp");
     uint64_t value = 0;
     int significant = 0;
     for (const char c : text) {
-        const int digit = hexDigit(c);
+        const int digit = hexDigitValue(c);
         if (digit < 0)
             throw FeedConversionError(
                 "crossing time stamp is not hexadecimal: " + text.toStdString());
@@ -189,7 +160,7 @@ private:
 double CrossingProcessor::now()
 {
     if (!m_now)
-        m_now = m_hooks.now ? m_hooks.now() : localDateTimeNow();
+        m_now = m_hooks.now ? m_hooks.now() : localDayNumberNow();
     return *m_now;
 }
 
@@ -238,7 +209,7 @@ void CrossingProcessor::readTimestamp(const QByteArray &field9)
     TSessionInfo &info = session();
     if (info.StartDateTime == 0.0)
         info.StartDateTime = now();
-    const double t = double(parseHex64(field9)) / MicrosecondsPerDay + UnixEpochDay;
+    const double t = double(parseTimeStampHex(field9)) / MicrosecondsPerDay + UnixEpochDay;
     const int64_t minutes = truncTo<int64_t>((t - info.TimeOfDay) * 1440.0);
     const int64_t unit = timeUnit();
     const int64_t units

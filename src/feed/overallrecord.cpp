@@ -1,5 +1,6 @@
 #include "feed/overallrecord.h"
 
+#include "common/daynumber.h"
 #include "common/textutils.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
@@ -24,18 +25,10 @@ namespace vantrel {
 
 namespace {
 
-constexpr int LastField = 51;
-constexpr int QualifyingLapEntries = 5;
+constexpr int OverallLastField = 51;
+constexpr int OverallQualifyingLapEntries = 5;
 // Telemetry newer than this (two minutes, in days) owns the push-to-pass and tyre values.
 constexpr double FreshTelemetryDays = 2.0 / (24.0 * 60.0);
-
-double localDateTimeNow()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(now.date()))
-        + double(now.time().msecsSinceStartOfDay()) / 86400000.0;
-}
 
 // The tyre type of field 45 by its first character; other texts are used unchanged.
 QString tyreType(const QString &code)
@@ -83,7 +76,7 @@ private:
     SessionModel &m_model;
     const StandingRecordHooks &m_hooks;
     const QByteArray &m_record;
-    QByteArray m_f[LastField + 1]; // m_f[n] is field n
+    QByteArray m_f[OverallLastField + 1]; // m_f[n] is field n
     bool m_rawStatus = false;
     std::optional<QByteArray> m_passesMade;
     std::optional<QByteArray> m_timesPassed;
@@ -114,7 +107,7 @@ int32_t Overall::run()
         m_f[n] = NextFieldAnsi(FeedSeparator(), rest);
     if (skippedSession())
         return TTimeGear::ResultFailed;
-    for (int n = 5; n <= LastField; ++n)
+    for (int n = 5; n <= OverallLastField; ++n)
         m_f[n] = NextFieldAnsi(FeedSeparator(), rest);
     applyLayout();
 
@@ -196,9 +189,9 @@ void Overall::takeQualifyingBlock()
     c.QualifyingPosition = number(9);
     c.StartPosition = number(10);
     c.QLaps = number(14);
-    if (c.QLapTimes.length() < QualifyingLapEntries)
-        c.QLapTimes.setLength(QualifyingLapEntries);
-    for (int lap = 0; lap < QualifyingLapEntries; ++lap)
+    if (c.QLapTimes.length() < OverallQualifyingLapEntries)
+        c.QLapTimes.setLength(OverallQualifyingLapEntries);
+    for (int lap = 0; lap < OverallQualifyingLapEntries; ++lap)
         c.QLapTimes[lap].LapTime = number(16 + lap);
     c.QTotalTime = number(21);
     ApplyQualifyingStatus(m_model, m_index, m_f[22], m_rawStatus, m_gear.numbersAreHex());
@@ -278,7 +271,7 @@ void Overall::takeEntry()
 void Overall::takePushToPassAndSpeeds()
 {
     TCompetitorInfo &c = car();
-    const double now = m_hooks.now ? m_hooks.now() : localDateTimeNow();
+    const double now = m_hooks.now ? m_hooks.now() : localDayNumberNow();
     // A car that never had telemetry is stale, also by a feed clock that has not started yet.
     const bool stale
         = c.Telemetry.SampleTime <= 0 || now - c.Telemetry.SampleTime > FreshTelemetryDays;

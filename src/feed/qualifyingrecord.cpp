@@ -18,7 +18,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr int LastField = 55;
+constexpr int QualifyingLastField = 55;
 constexpr int QualifyingLapEntries = 5; // the warm-up lap and four timed laps
 
 std::optional<int32_t> parsed(const QByteArray &field, bool hex)
@@ -57,7 +57,7 @@ private:
     SessionModel &m_model;
     const StandingRecordHooks &m_hooks;
     const QByteArray &m_record;
-    QByteArray m_f[LastField + 1]; // m_f[n] is field n
+    QByteArray m_f[QualifyingLastField + 1]; // m_f[n] is field n
     bool m_rawStatus = false;
     std::optional<QByteArray> m_rosterIndex; // the field that names the driver in the roster
     int32_t m_transponder = -1;
@@ -74,7 +74,7 @@ int32_t Qualifying::run()
         return TTimeGear::ResultNone;
 
     QByteArray rest = m_record;
-    for (int n = 1; n <= LastField; ++n)
+    for (int n = 1; n <= QualifyingLastField; ++n)
         m_f[n] = NextFieldAnsi(FeedSeparator(), rest);
     if (!applyLayout())
         return TTimeGear::ResultFailed;

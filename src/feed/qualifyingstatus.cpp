@@ -17,7 +17,7 @@ namespace vantrel {
 namespace {
 
 constexpr qsizetype LongestStatusCode = 4;
-constexpr int32_t GapPrecision = 6; // significant digits of a re-formatted gap text
+constexpr int32_t QualifyingGapPrecision = 6; // significant digits of a re-formatted gap text
 
 struct StatusCode
 {
@@ -145,8 +145,8 @@ void TakeGapTexts(TCompetitorInfo &car, const QString &diff, const QString &gap,
     }
     const int32_t decimals = std::min(displayDigits, feedDecimals);
     try {
-        const QString newDiff = FixedSecondsText(TimeTextToSeconds(diff), GapPrecision, decimals);
-        const QString newGap = FixedSecondsText(TimeTextToSeconds(gap), GapPrecision, decimals);
+        const QString newDiff = FixedSecondsText(TimeTextToSeconds(diff), QualifyingGapPrecision, decimals);
+        const QString newGap = FixedSecondsText(TimeTextToSeconds(gap), QualifyingGapPrecision, decimals);
         car.Diff = newDiff;
         car.Gap = newGap;
     } catch (const std::exception &) {

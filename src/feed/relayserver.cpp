@@ -22,7 +22,7 @@ namespace vantrel {
 namespace {
 
 constexpr char RequestWord[] = "$GETSESSION";
-constexpr char LineEnd[] = "\r\n";
+constexpr char ReplyLineEnd[] = "\r\n";
 
 QString secondsSince(const QDateTime &start, const QDateTime &now)
 {
@@ -217,7 +217,7 @@ void RelayServer::acceptClients()
         client.peer = peer;
         m_clients.push_back(std::move(client));
         emit clientConnected(clientCount());
-        socket->write(Banner.toLatin1() + LineEnd);
+        socket->write(Banner.toLatin1() + ReplyLineEnd);
     }
 }
 
@@ -247,7 +247,7 @@ void RelayServer::relayLiveLine(const QByteArray &line)
 
 void RelayServer::relayReplayLine(const QByteArray &line)
 {
-    writeToClients(line + LineEnd, false);
+    writeToClients(line + ReplyLineEnd, false);
 }
 
 void RelayServer::writeToClients(const QByteArray &text, bool liveLine)
@@ -425,7 +425,7 @@ void RelayServer::snapshotCompressed(
         emit announcement(u"Session Save: "_s + client->peer + u" Session Compressed "_s
             + now().toString(u"h:mm:ss"_s) + u" ("_s + secondsSince(client->requestTime, now())
             + u')');
-        client->socket->write("SIZE:" + QByteArray::number(compressed.size()) + LineEnd);
+        client->socket->write("SIZE:" + QByteArray::number(compressed.size()) + ReplyLineEnd);
         client->transferStart = now();
         client->transferStartCount = client->sentBytes;
         client->transferQueued = true;
@@ -446,7 +446,7 @@ void RelayServer::clientWritten(QTcpSocket *socket, qint64 bytes)
     if (!client->transferQueued || socket->bytesToWrite() > 0)
         return;
     client->transferQueued = false;
-    socket->write(QByteArray("TRANSFER COMPLETE.") + LineEnd);
+    socket->write(QByteArray("TRANSFER COMPLETE.") + ReplyLineEnd);
     emit announcement(u"Session Sent to: "_s + client->peer + u" ("_s
         + QString::number(client->sentBytes - client->transferStartCount) + u" bytes in "_s
         + secondsSince(client->transferStart, now()) + u" s) @ "_s + now().toString(u"h:mm:ss"_s));

@@ -25,11 +25,6 @@ namespace {
 // A heartbeat this recent (days) owns the track status and the clock.
 constexpr double HeartbeatWindow = 5.0 / 86400.0;
 
-bool startsWith(const QString &text, char16_t letter)
-{
-    return !text.isEmpty() && text.front() == letter;
-}
-
 bool present(const QByteArray &field)
 {
     return !field.isEmpty() && field != "0";
@@ -124,7 +119,7 @@ void SeriesHeartbeat::countdown()
     m_s.TimeToGoSeconds = integer(14);
     m_s.TimeToGoText = SecondsToTimeText(std::max(m_s.TimeToGoSeconds, 0.0), true, 0);
     m_s.ElapsedText = SecondsToTimeText(m_s.ElapsedSeconds, true, 0);
-    if (m_s.TimeToGoSeconds > 0 || m_s.TrackStatus.isEmpty() || startsWith(m_s.TrackStatus, u'F'))
+    if (m_s.TimeToGoSeconds > 0 || m_s.TrackStatus.isEmpty() || m_s.TrackStatus.startsWith(u'F'))
         m_s.ScheduledDuration = m_s.ElapsedSeconds + m_s.TimeToGoSeconds;
     if (present(m_f[16]))
         extendedClock(true);

@@ -1,5 +1,6 @@
 #include "feed/sessionrecords.h"
 
+#include "common/daynumber.h"
 #include "feed/feednumbers.h"
 #include "feed/sessionrows.h"
 #include "feed/timegear.h"
@@ -21,14 +22,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-double localNow()
-{
-    static const QDate epoch(1899, 12, 30);
-    const QDateTime now = QDateTime::currentDateTime();
-    return double(epoch.daysTo(now.date()))
-        + double(now.time().msecsSinceStartOfDay()) / 86400000.0;
-}
 
 // The time of day of a date-time, to the millisecond; the sign of the day
 // part does not matter, as for the clock texts of the windows.
@@ -64,7 +57,7 @@ SessionModel &SessionRecordContext::session() const
 
 double SessionRecordContext::now() const
 {
-    return hooks.now ? hooks.now() : localNow();
+    return hooks.now ? hooks.now() : localDayNumberNow();
 }
 
 SessionRows *SessionRecordContext::rows() const

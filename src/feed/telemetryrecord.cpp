@@ -1,5 +1,6 @@
 #include "feed/telemetryrecord.h"
 
+#include "common/daynumber.h"
 #include "feed/feedlimits.h"
 #include "feed/timegear.h"
 #include "model/sectionentries.h"
@@ -37,14 +38,6 @@ TelemetryLayout layoutFor(qsizetype fieldCount)
     if (fieldCount <= 36)
         return {15, 16, 17, 18}; // the layout the race-information bridge writes
     return {30, 31, 32, 33};
-}
-
-double localDateTimeNow()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(now.date()))
-        + double(now.time().msecsSinceStartOfDay()) / 86400000.0;
 }
 
 // A push-to-pass count of 1 to 4 characters; anything else keeps the stored value.
@@ -87,7 +80,7 @@ void ProcessTelemetry(TTimeGear &gear, const QByteArray &record, const Telemetry
     const QString tyre = decodeWindows1252(field(layout.tyre));
 
     TTelemetryData &t = car.Telemetry;
-    t.SampleTime = hooks.now ? hooks.now() : localDateTimeNow();
+    t.SampleTime = hooks.now ? hooks.now() : localDayNumberNow();
     if (!tyre.isEmpty())
         t.TireText = tyre;
     takeCount(field(layout.event), t.PushToPassEvent);

@@ -65,11 +65,6 @@ qsizetype lineEnd(const QByteArray &buffer)
     return -1;
 }
 
-bool isFeedBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 0x20;
-}
-
 } // namespace
 
 struct FeedKindRule
@@ -227,9 +222,9 @@ QByteArray TTimeGear::ExtractRecord(QByteArray &buffer)
     }
     qsizetype first = 0;
     qsizetype last = end;
-    while (first < last && isFeedBlank(buffer.at(first)))
+    while (first < last && IsFeedBlank(buffer.at(first)))
         ++first;
-    while (last > first && isFeedBlank(buffer.at(last - 1)))
+    while (last > first && IsFeedBlank(buffer.at(last - 1)))
         --last;
     QByteArray record = buffer.mid(first, last - first);
     buffer.remove(0, end + 2);

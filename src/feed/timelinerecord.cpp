@@ -1,6 +1,7 @@
 #include "feed/timelinerecord.h"
 
 #include "common/textutils.h"
+#include "common/units.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
 #include "feed/timegear.h"
@@ -21,10 +22,8 @@ namespace vantrel {
 
 namespace {
 
-constexpr double InchesPerMile = 63360.0;
-constexpr double MetresPerMile = 1609.344;
 
-QByteArray nextField(QByteArray &rest)
+QByteArray nextTrimmedField(QByteArray &rest)
 {
     static const QByteArray sep(1, TTimeGear::FieldSeparator);
     return NextFieldAnsi(sep, rest).trimmed();
@@ -173,11 +172,11 @@ int32_t ProcessTimelineMessage(
 
     QByteArray rest = record;
     for (int field = 1; field <= 6; ++field)
-        nextField(rest);
+        nextTrimmedField(rest);
     double miles = 0;
-    if (readLocaleMiles(nextField(rest), miles))
+    if (readLocaleMiles(nextTrimmedField(rest), miles))
         track.TrackLength = miles;
-    const int32_t count = RequireFeedTimingLineCount(integerOrZero(nextField(rest), true));
+    const int32_t count = RequireFeedTimingLineCount(integerOrZero(nextTrimmedField(rest), true));
 
     std::vector<ListedLine> listed;
     listed.reserve(size_t(count));
@@ -185,9 +184,9 @@ int32_t ProcessTimelineMessage(
     QString pitStartFinish;
     double offset = 0;
     for (int32_t t = 0; t < count; ++t) {
-        QString name = decodeWindows1252(nextField(rest));
-        const QByteArray type = nextField(rest);
-        const QByteArray distanceText = nextField(rest);
+        QString name = decodeWindows1252(nextTrimmedField(rest));
+        const QByteArray type = nextTrimmedField(rest);
+        const QByteArray distanceText = nextTrimmedField(rest);
         if (!name.contains(u'*')) {
             findOrAddLine(model, name);
         } else {

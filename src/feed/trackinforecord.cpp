@@ -1,6 +1,7 @@
 #include "feed/trackinforecord.h"
 
 #include "common/textutils.h"
+#include "common/units.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
 #include "feed/feedtext.h"
@@ -22,8 +23,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double InchesPerMile = 63360.0;
-constexpr double MetresPerMile = 1609.344;
 
 QByteArray nextField(QByteArray &rest)
 {
@@ -33,24 +32,6 @@ QByteArray nextField(QByteArray &rest)
 QString nextText(QByteArray &rest)
 {
     return decodeWindows1252(nextField(rest));
-}
-
-bool isFeedBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 0x20;
-}
-
-// Bytes of value 0x20 or less removed at both ends, as the decoder trims a
-// feed record.
-QByteArray trimmedRecord(const QByteArray &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && isFeedBlank(text.at(first)))
-        ++first;
-    while (last > first && isFeedBlank(text.at(last - 1)))
-        --last;
-    return text.mid(first, last - first);
 }
 
 bool isOvalVenue(const QString &venue)
@@ -347,7 +328,7 @@ void ProcessTrackInfo(SessionModel &model, const QByteArray &record, const Track
 {
     QByteArray text = record;
     if (hooks.customTrackRecord) {
-        const QByteArray custom = trimmedRecord(hooks.customTrackRecord());
+        const QByteArray custom = TrimFeedBlanks(hooks.customTrackRecord());
         if (!custom.isEmpty())
             text = custom;
     }

@@ -1,5 +1,6 @@
 #include "feed/weatherrecord.h"
 
+#include "common/daynumber.h"
 #include "common/textutils.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
@@ -34,16 +35,8 @@ std::optional<int32_t> reading(const QByteArray &field)
     }
 }
 
-double localDateTimeNow()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(now.date()))
-        + double(now.time().msecsSinceStartOfDay()) / 86400000.0;
-}
-
 // Cuts the next field off rest, trimmed.
-QByteArray nextField(QByteArray &rest)
+QByteArray nextWeatherField(QByteArray &rest)
 {
     return TrimFeedBlanks(NextFieldAnsi(FeedSeparator(), rest));
 }
@@ -65,17 +58,17 @@ void ProcessWeather(TTimeGear &gear, const QByteArray &record, const WeatherHook
     TSessionInfo &session = model.LiveSessionInfo;
     QByteArray rest = record;
     for (int n = 1; n <= 4; ++n)
-        nextField(rest);
-    const QByteArray timeOfDay = nextField(rest);
-    if (const auto v = reading(nextField(rest)))
+        nextWeatherField(rest);
+    const QByteArray timeOfDay = nextWeatherField(rest);
+    if (const auto v = reading(nextWeatherField(rest)))
         session.AmbTemp = *v;
-    if (const auto v = reading(nextField(rest)))
+    if (const auto v = reading(nextWeatherField(rest)))
         session.Humidity = *v / 100.0;
-    if (const auto v = reading(nextField(rest)))
+    if (const auto v = reading(nextWeatherField(rest)))
         session.Pressure = *v / 100.0;
-    if (const auto v = reading(nextField(rest)))
+    if (const auto v = reading(nextWeatherField(rest)))
         session.WindSpeed = *v;
-    const QByteArray wind = nextField(rest);
+    const QByteArray wind = nextWeatherField(rest);
     if (!wind.isEmpty()) {
         const QString point = WindCompassPoint(ParseFeedHex(wind));
         if (!point.isEmpty())
@@ -83,7 +76,7 @@ void ProcessWeather(TTimeGear &gear, const QByteArray &record, const WeatherHook
     }
     int32_t pairs = 0;
     try {
-        pairs = ParseFeedDecimal(nextField(rest));
+        pairs = ParseFeedDecimal(nextWeatherField(rest));
     } catch (const FeedConversionError &) {
         pairs = 0;
     }
@@ -97,8 +90,8 @@ void ProcessWeather(TTimeGear &gear, const QByteArray &record, const WeatherHook
     const double unit = double(session.TimeUnit < 1 ? 1 : session.TimeUnit);
     double sum = 0;
     for (int32_t i = 0; i < pairs; ++i) {
-        const QString name = decodeWindows1252(nextField(rest));
-        const QByteArray value = nextField(rest);
+        const QString name = decodeWindows1252(nextWeatherField(rest));
+        const QByteArray value = nextWeatherField(rest);
         if (!name.isEmpty() && FindOrAddTimeLine(model, name, false) < 0)
             RequireFeedTimingLineCount(int64_t(model.TrackData.TimeLines.length()) + 1);
         const int32_t index = FindOrAddTimeLine(model, name, true);
@@ -107,7 +100,7 @@ void ProcessWeather(TTimeGear &gear, const QByteArray &record, const WeatherHook
         TTimeLine &line = model.TrackData.TimeLines[index];
         line.SensorValue = ParseFeedHex(value) / 100.0;
         try {
-            const double today = std::floor(hooks.now ? hooks.now() : localDateTimeNow());
+            const double today = std::floor(hooks.now ? hooks.now() : localDayNumberNow());
             line.SensorTime = today + ParseFeedHex(timeOfDay) / 1000.0 / unit / 86400.0;
         } catch (const FeedConversionError &) {
             gear.FeedStatusText = u"Error processing Timestamp"_s;
@@ -118,9 +111,9 @@ void ProcessWeather(TTimeGear &gear, const QByteArray &record, const WeatherHook
         const double mean = sum / pairs;
         session.TrackTemp = session.Metric ? mean : mean * 9.0 / 5.0 + 32.0;
     }
-    if (const auto v = reading(nextField(rest)))
+    if (const auto v = reading(nextWeatherField(rest)))
         session.HeatIndex = *v;
-    if (const auto v = reading(nextField(rest)))
+    if (const auto v = reading(nextWeatherField(rest)))
         session.DewPoint = *v;
 
     if (hooks.appendWeatherLog)

@@ -1,6 +1,7 @@
 #include "model/sessioninfotables.h"
 
 #include "common/dbtools.h"
+#include "common/units.h"
 #include "model/databasetransaction.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
@@ -26,7 +27,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double InchesPerMile = 63360;
 
 const QString SessionInfoTable = u"SessionInfo"_s;
 const QString SectionInfoTable = u"SectionInfo"_s;

@@ -1,5 +1,6 @@
 #include "session/livesession.h"
 
+#include "common/daynumber.h"
 #include "common/textutils.h"
 #include "feed/inputthread.h"
 #include "feed/livesessionevents.h"
@@ -38,14 +39,6 @@ constexpr qsizetype MaxSnapshotNameBytes = 200;
 
 // The longest the close waits for the last received lines to be decoded.
 constexpr int FinishInputMs = 10000;
-
-// A local date-time as days since 1899-12-30, as the session tables store it.
-double dayCount(const QDateTime &time)
-{
-    static const QDate epoch(1899, 12, 30);
-    return double(epoch.daysTo(time.date()))
-        + double(time.time().msecsSinceStartOfDay()) / 86400000.0;
-}
 
 // The time stamp of the parse pass open on this thread, read once when the pass begins: reading
 // the clock (and the zone rules behind it) for every crossing and lap cost more than the rows.
@@ -126,7 +119,7 @@ void LiveSession::writeSessionTables()
     const QMutexLocker lock(&m_input.InputLock);
     if (!m_database.isOpen())
         return;
-    WriteSessionTables(m_model, m_database.connection(), dayCount(now()));
+    WriteSessionTables(m_model, m_database.connection(), toDayNumber(now()));
 }
 
 void LiveSession::writeStintsTable(bool emptyFirst)
@@ -156,7 +149,7 @@ RecordHandlerSetup LiveSession::handlerSetup()
         const QMutexLocker lock(&m_folderMutex);
         return m_lapSettings;
     };
-    setup.now = [this] { return t_passClock.session == this ? t_passClock.now : dayCount(now()); };
+    setup.now = [this] { return t_passClock.session == this ? t_passClock.now : toDayNumber(now()); };
     const std::function<double()> passNow = setup.now;
     // On the decoding thread under InputLock, which guards the session header it reads.
     setup.telemetryNow
@@ -326,7 +319,7 @@ std::unique_ptr<ParsePass> LiveSession::beginParsePass()
         pass = m_passBatch->beginPass(m_database.connection());
     else
         pass = std::make_unique<StoreParsePass>(m_database.connection());
-    return std::make_unique<ClockedPass>(std::move(pass), this, dayCount(now()));
+    return std::make_unique<ClockedPass>(std::move(pass), this, toDayNumber(now()));
 }
 
 LiveSession::BatchedPasses::BatchedPasses(LiveSession &session)

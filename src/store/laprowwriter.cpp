@@ -4,7 +4,7 @@
 #include "common/textutils.h"
 #include "model/connectionstatements.h"
 #include "model/databasetransaction.h"
-#include "store/daynumber.h"
+#include "common/daynumber.h"
 #include "store/sessiondatabase.h"
 #include "store/sessionschema.h"
 

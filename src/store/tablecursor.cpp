@@ -2,7 +2,7 @@
 
 #include "common/dbtools.h"
 #include "common/textutils.h"
-#include "store/daynumber.h"
+#include "common/daynumber.h"
 
 #include <QDateTime>
 #include <QSqlError>

@@ -1,5 +1,6 @@
 #include "analysis/trackmap/mapcommandrules.h"
 
+#include "common/units.h"
 #include "platform/checked.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MetresPerMile = 1609.344;
 constexpr double MetresPerKilometre = 1000.0;
 constexpr double PitRadiusFactor = 0.8;
 

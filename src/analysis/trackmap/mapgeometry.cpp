@@ -1,6 +1,7 @@
 #include "analysis/trackmap/mapgeometry.h"
 
 #include "common/textutils.h"
+#include "common/units.h"
 #include "model/trackdata.h"
 #include "platform/checked.h"
 
@@ -13,7 +14,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MetresPerMile = 1609.344;
 
 QPoint roundedPoint(const TTrackArray &point)
 {

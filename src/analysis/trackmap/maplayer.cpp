@@ -2,6 +2,7 @@
 
 #include "common/colorutils.h"
 #include "common/textutils.h"
+#include "common/units.h"
 #include "model/competitorregistry.h"
 #include "model/lapdeltas.h"
 #include "model/sectionbests.h"
@@ -19,7 +20,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MetresPerMile = 1609.344;
 // A quarter and a half turn as the marks have always been turned; keeping
 // them short of pi / 2 and pi keeps the ends where they were drawn before.
 constexpr double QuarterTurn = 1.570788;

@@ -2,6 +2,7 @@
 
 #include "common/colorutils.h"
 #include "common/textutils.h"
+#include "common/units.h"
 #include "model/sectionbests.h"
 #include "model/sectionplaces.h"
 #include "model/sessionmodel.h"
@@ -19,7 +20,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MetresPerMile = 1609.344;
 constexpr double MsPerHour = 3600000.0;
 constexpr double KmPerMile = 1.609344;
 // The turns the ticks and the start/finish frame have always been drawn with; keeping them

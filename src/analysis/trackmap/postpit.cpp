@@ -1,5 +1,6 @@
 #include "analysis/trackmap/postpit.h"
 
+#include "common/units.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 
@@ -15,7 +16,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MetresPerMile = 1609.344;
 // A walk longer than this many laps only comes from data that cannot be right (a time far beyond
 // any lap, or reference times that add nothing); it draws nothing instead of spinning.
 constexpr int64_t MaxLapsWalked = 100;

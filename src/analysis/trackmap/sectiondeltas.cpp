@@ -2,6 +2,7 @@
 
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sectionplaces.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
@@ -16,7 +17,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MetresPerMile = 1609.344;
 constexpr double MsPerHour = 3600000.0;
 constexpr double KmPerMile = 1.609344;
 
