@@ -128,20 +128,12 @@ int32_t boundedCount(const IniFile &ini, const QString &section, const QString &
     return std::clamp(ini.readInteger(section, key, 0), 0, MaximumWindowsPerFamily);
 }
 
-// The page control a widget is a page of, or null.
-QTabWidget *tabsOfPage(QWidget *widget)
-{
-    auto *stack = qobject_cast<QStackedWidget *>(widget->parentWidget());
-    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-    return tabs && tabs->indexOf(widget) >= 0 ? tabs : nullptr;
-}
-
 // A docked window on a tab sheet: its sheet comes forward and the window holding the page control
 // is shown, restored when minimised.
 void bringDockedForward(QWidget *window)
 {
     QWidget *page = window->parentWidget();
-    QTabWidget *tabs = page ? tabsOfPage(page) : nullptr;
+    QTabWidget *tabs = page ? TabsOfPage(page) : nullptr;
     if (!tabs)
         return;
     tabs->setCurrentWidget(page);
@@ -439,7 +431,7 @@ void DisplayTemplates::loadFamilies(const IniFile &ini, const QString &file, boo
             m_windows.loadSettings(WindowFamily::Map, maps[n], ini, maps[n]->objectName());
             if (maps[n]->isWindow()) {
                 maps[n]->show();
-            } else if (QWidget *page = maps[n]->parentWidget(); page && tabsOfPage(page)) {
+            } else if (QWidget *page = maps[n]->parentWidget(); page && TabsOfPage(page)) {
                 bringDockedForward(maps[n]);
                 maps[n]->show();
             }

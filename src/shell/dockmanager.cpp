@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -491,6 +492,13 @@ QMenu *DockManager::dockMenu(
     undock->setEnabled(canDragOut(window));
     connect(undock, &QAction::triggered, this, [this, window] { dragOut(window); });
     return menu;
+}
+
+QTabWidget *TabsOfPage(QWidget *widget)
+{
+    auto *stack = qobject_cast<QStackedWidget *>(widget->parentWidget());
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    return tabs && tabs->indexOf(widget) >= 0 ? tabs : nullptr;
 }
 
 } // namespace vantrel

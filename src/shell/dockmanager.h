@@ -148,4 +148,7 @@ private:
     QHash<const QWidget *, QPointer<QWidget>> m_pages; // the tab page of a docked window
 };
 
+// The page control a window's tab page sits on, or none when the widget is no tab page.
+QTabWidget *TabsOfPage(QWidget *page);
+
 } // namespace vantrel

@@ -22,11 +22,6 @@ namespace vantrel {
 
 namespace {
 
-bool columnVisible(const QTableView *grid, int column)
-{
-    return !grid->isColumnHidden(column) && grid->columnWidth(column) > 0;
-}
-
 // Logical column numbers in the order the grid shows them.
 std::vector<int> shownOrder(const QTableView *grid)
 {
@@ -73,7 +68,7 @@ TextGrid TextGridOf(const QTableView *grid)
     const std::vector<int> order = shownOrder(grid);
     QStringList titles;
     for (const int column : order) {
-        text.visible.push_back(columnVisible(grid, column));
+        text.visible.push_back(GridColumnShown(grid, column));
         titles.append(model->headerData(column, Qt::Horizontal).toString());
     }
     text.rows.push_back(titles);
@@ -110,7 +105,7 @@ void CopyDBGridTextToClipboard(QTableView *grid, bool floatsAsTimes, int32_t dec
     const WaitCursor wait;
     std::vector<int> columns;
     for (const int column : shownOrder(grid)) {
-        if (columnVisible(grid, column))
+        if (GridColumnShown(grid, column))
             columns.push_back(column);
     }
     QGuiApplication::clipboard()->setText(
@@ -162,7 +157,7 @@ void AutoSizeGridColumns(QTableView *grid, int32_t padding, bool fromScratch, bo
         return;
     const QFontMetrics metrics = grid->fontMetrics();
     for (int column = 0; column < model->columnCount(); ++column) {
-        if (!columnVisible(grid, column))
+        if (!GridColumnShown(grid, column))
             continue;
         int width = fromScratch ? 0 : grid->columnWidth(column) - padding;
         if (withTitleRow) {
@@ -193,11 +188,11 @@ void AutoSizeDBGridColumns(QTableView *grid, int32_t padding, bool fromScratch, 
         const int title = metrics.horizontalAdvance(DataSetDisplayLabel(*model, column));
         if (fromScratch)
             widths[size_t(column)] = withTitles ? title : 0;
-        else if (columnVisible(grid, column))
+        else if (GridColumnShown(grid, column))
             widths[size_t(column)] = std::max(grid->columnWidth(column) - 5 - padding, title);
     }
     for (int column = 0; column < fields; ++column) {
-        if (!columnVisible(grid, column)) {
+        if (!GridColumnShown(grid, column)) {
             if (!fromScratch)
                 widths[size_t(column)] = 0;
             continue;
@@ -216,6 +211,11 @@ void AutoSizeDBGridColumns(QTableView *grid, int32_t padding, bool fromScratch, 
             grid->setColumnHidden(column, true);
         }
     }
+}
+
+bool GridColumnShown(const QTableView *grid, int column)
+{
+    return !grid->isColumnHidden(column) && grid->columnWidth(column) > 0;
 }
 
 } // namespace vantrel

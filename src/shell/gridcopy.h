@@ -19,6 +19,9 @@ namespace vantrel {
 // it is not hidden and wider than 0. Columns are taken in the order shown.
 // Everything reads the model, never the screen. Main thread.
 
+// Whether the grid shows the column: not hidden and wider than 0.
+bool GridColumnShown(const QTableView *grid, int column);
+
 // The grid's texts: the header titles as row 0, then the model's display texts.
 TextGrid TextGridOf(const QTableView *grid);
 

@@ -5,6 +5,7 @@
 #include "common/timetext.h"
 #include "platform/checked.h"
 #include "platform/tcolor_gui.h"
+#include "shell/gridcopy.h"
 #include "shell/printcanvas.h"
 #include "shell/printmargins.h"
 #include "shell/usermessage.h"
@@ -41,11 +42,6 @@ std::vector<int> shownColumns(const QTableView *grid)
     for (int visual = 0; visual < grid->model()->columnCount(); ++visual)
         columns.push_back(header->logicalIndex(visual));
     return columns;
-}
-
-bool columnVisible(const QTableView *grid, int column)
-{
-    return !grid->isColumnHidden(column) && grid->columnWidth(column) > 0;
 }
 
 QColor contrasting(const QColor &background, const QColor &text)
@@ -244,7 +240,7 @@ void PrintDBGrid(PrintCanvas &canvas, const PrintMargins &margins, QTableView *g
     const int charWidth = std::max(1, grid->fontMetrics().horizontalAdvance(u'X'));
     int total = 0;
     for (const int column : shownColumns(grid)) {
-        if (!columnVisible(grid, column))
+        if (!GridColumnShown(grid, column))
             continue;
         print.columns.push_back(column);
         print.widthChars.push_back(grid->columnWidth(column) / charWidth);
@@ -321,9 +317,9 @@ int32_t PrintStringGrid(PrintCanvas &canvas, const PrintMargins &margins, QTable
     const int lineWidth = grid->showGrid() ? 1 : 0;
     int totalWidth = 0;
     for (const int column : shownColumns(grid)) {
-        if (columnVisible(grid, column))
+        if (GridColumnShown(grid, column))
             print.columns.push_back(column);
-        totalWidth += (columnVisible(grid, column) ? grid->columnWidth(column) : 0) + lineWidth;
+        totalWidth += (GridColumnShown(grid, column) ? grid->columnWidth(column) : 0) + lineWidth;
     }
     const int available = canvas.pageWidth() - (leftMargin + rightMargin);
     if (totalWidth > 0 && totalWidth * print.scale > available) {

@@ -402,7 +402,7 @@ constexpr StartupState StartupTable[] = {
     {u"mnuDisableDB", -1, -1, 0},
 };
 
-QString text(const char16_t *value)
+QString menuText(const char16_t *value)
 {
     return QString::fromUtf16(value);
 }
@@ -414,16 +414,16 @@ MainMenus::MainMenus(QMainWindow *window)
 {
     m_bar->setObjectName(u"MainMenu"_s);
     for (const MenuDef &def : MenuTable) {
-        const QString name = text(def.name);
+        const QString name = menuText(def.name);
         QMenu *menu = nullptr;
         if (def.popup) {
             menu = new QMenu(window);
             menu->setObjectName(name);
             m_popups.insert(name, menu);
         } else {
-            const QString parent = text(def.parent);
-            menu = parent.isEmpty() ? m_bar->addMenu(text(def.caption))
-                                    : menuFor(parent)->addMenu(text(def.caption));
+            const QString parent = menuText(def.parent);
+            menu = parent.isEmpty() ? m_bar->addMenu(menuText(def.caption))
+                                    : menuFor(parent)->addMenu(menuText(def.caption));
             menu->setObjectName(name);
             // The item that opens the menu carries the name, as its settings key.
             menu->menuAction()->setObjectName(name);
@@ -439,16 +439,16 @@ MainMenus::MainMenus(QMainWindow *window)
 
     QHash<QString, QActionGroup *> groups;
     for (const ItemDef &def : ItemTable) {
-        const QString menuName = text(def.menu);
+        const QString menuName = menuText(def.menu);
         QMenu *menu = menuFor(menuName);
-        QAction *action = menu->addAction(text(def.caption));
-        action->setObjectName(text(def.name));
+        QAction *action = menu->addAction(menuText(def.caption));
+        action->setObjectName(menuText(def.name));
         action->setCheckable(def.flags & Check);
         action->setChecked((def.flags & Checked) == Checked);
         action->setVisible(!(def.flags & Hidden));
         action->setEnabled(!(def.flags & Disabled));
         if (def.shortcut[0] != u'\0')
-            action->setShortcut(QKeySequence(text(def.shortcut)));
+            action->setShortcut(QKeySequence(menuText(def.shortcut)));
         if (def.radioGroup >= 0) {
             // Radio groups are per parent menu, as the numbers are.
             const QString key = menuName + u'#' + QString::number(def.radioGroup);
@@ -486,7 +486,7 @@ QList<QObject *> MainMenus::menus() const
     QList<QObject *> result {m_bar};
     for (const MenuDef &def : MenuTable) {
         if (def.popup)
-            result.append(m_popups.value(text(def.name)));
+            result.append(m_popups.value(menuText(def.name)));
     }
     return result;
 }
@@ -560,7 +560,7 @@ SessionChangeOptions MainMenus::sessionChangeOptions() const
 void MainMenus::applyStartupStates(bool connectAtStart)
 {
     for (const StartupState &state : StartupTable) {
-        QAction *action = item(text(state.name));
+        QAction *action = item(menuText(state.name));
         if (!action)
             continue;
         const QSignalBlocker blocker(action); // forcing a state is not a click

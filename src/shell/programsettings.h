@@ -35,6 +35,12 @@ struct SettingsFont
     TColor Color = 0;
 };
 
+// A font's keys (FontName, FontSize, FontStyle and, when asked, FontColor) in a section; keys
+// that are missing leave the font's values.
+void ReadSettingsFont(
+    const IniFile &ini, const QString &section, SettingsFont &font, bool withColor);
+void WriteSettingsFont(IniFile &ini, const QString &section, const SettingsFont &font);
+
 // One column of a string grid: its header text and width in pixels.
 struct GridColumn
 {
@@ -150,7 +156,6 @@ struct ProgramSettings
     // relay's own default applies.
     int64_t RelayServerMaxUnsentBytes = 0;
 };
-
 
 // Menu captions that show a setting.
 QString PlaybackSpeedCaption(double speed); // "Speed [1x]"

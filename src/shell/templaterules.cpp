@@ -1,6 +1,7 @@
 #include "shell/templaterules.h"
 
 #include "platform/inifile.h"
+#include "shell/settingsnames.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,41 +14,14 @@ namespace vantrel {
 
 namespace {
 
-const QString Application = u"Application"_s;
-const QString ColorsSection = u"Colors"_s;
-const QString PitStops = u"PitStops"_s;
-const QString Layout = u"Layout"_s;
-const QString SessionResults = u"SessionResults"_s;
-const QString LiveSections = u"LiveSections"_s;
-const QString Reports = u"Reports"_s;
 const QString Telemetry = u"Telemetry"_s;
-const QString QRank = u"QRank"_s;
 const QString TrackMap = u"TrackMap"_s;
-const QString ColumnTitle = u"ColumnTitle_"_s;
-const QString ColumnWidth = u"ColumnWidth_"_s;
-const QString Digits = u"Digits"_s;
 
 // Column counts the grids never go below after a template load.
 constexpr size_t MinimumResultsColumns = 5;
 constexpr size_t MinimumLiveSectionsColumns = 12;
 // A template's columns are outside input: a count past this is not a layout.
 constexpr int32_t MaximumTemplateColumns = 500;
-
-void readFont(const IniFile &ini, const QString &section, SettingsFont &font)
-{
-    font.Name = ini.readString(section, u"FontName"_s, font.Name);
-    font.Size = ini.readInteger(section, u"FontSize"_s, font.Size);
-    font.Style = ini.readInteger(section, u"FontStyle"_s, font.Style);
-    font.Color = ini.readInteger(section, u"FontColor"_s, font.Color);
-}
-
-void writeFont(IniFile &ini, const QString &section, const SettingsFont &font)
-{
-    ini.writeString(section, u"FontName"_s, font.Name);
-    ini.writeInteger(section, u"FontSize"_s, font.Size);
-    ini.writeInteger(section, u"FontStyle"_s, font.Style);
-    ini.writeInteger(section, u"FontColor"_s, font.Color);
-}
 
 // Removes the column keys from column count on; the section's other keys stay.
 void dropColumnKeysFrom(IniFile &ini, const QString &section, size_t count)
@@ -63,13 +37,14 @@ void dropColumnKeysFrom(IniFile &ini, const QString &section, size_t count)
     }
 }
 
-void writeColumns(IniFile &ini, const QString &section, const std::vector<GridColumn> &columns)
+void writeTemplateColumns(
+    IniFile &ini, const QString &section, const std::vector<GridColumn> &columns)
 {
     dropColumnKeysFrom(ini, section, columns.size());
     for (size_t n = 0; n < columns.size(); ++n) {
         const QString number = QString::number(n);
-        ini.writeString(section, ColumnTitle + number, columns[n].Title);
-        ini.writeInteger(section, ColumnWidth + number, columns[n].Width);
+        ini.writeString(section, SettingsNames::ColumnTitle + number, columns[n].Title);
+        ini.writeInteger(section, SettingsNames::ColumnWidth + number, columns[n].Width);
     }
 }
 
@@ -162,18 +137,20 @@ TemplateResultsColumns ReadTemplateResultsColumns(
     result.numberColumn = currentNumberColumn;
     for (int32_t n = 0; n < MaximumTemplateColumns; ++n) {
         const QString number = QString::number(n);
-        if (!ini.valueExists(SessionResults, ColumnWidth + number))
+        if (!ini.valueExists(SettingsNames::SessionResults, SettingsNames::ColumnWidth + number))
             break;
         const GridColumn old = currentColumn(current, n);
-        QString title = ini.readString(SessionResults, ColumnTitle + number, old.Title);
+        QString title = ini.readString(
+            SettingsNames::SessionResults, SettingsNames::ColumnTitle + number, old.Title);
         if (title.isEmpty())
             continue; // dropped: the later columns move up
         if (title == u"LastTime"_s)
             title = u"LapTime"_s;
         if (title == u"Nr"_s)
             result.numberColumn = int32_t(result.columns.size());
-        result.columns.push_back(
-            {title, ini.readInteger(SessionResults, ColumnWidth + number, old.Width)});
+        result.columns.push_back({title,
+            ini.readInteger(
+                SettingsNames::SessionResults, SettingsNames::ColumnWidth + number, old.Width)});
     }
     if (result.columns.empty()) {
         result.useDefault = true;
@@ -191,12 +168,14 @@ std::vector<GridColumn> ReadTemplateLiveSectionsColumns(
     std::vector<GridColumn> columns;
     for (int32_t n = 0; n < MaximumTemplateColumns; ++n) {
         const QString number = QString::number(n);
-        if (!ini.valueExists(LiveSections, ColumnWidth + number))
+        if (!ini.valueExists(SettingsNames::LiveSections, SettingsNames::ColumnWidth + number))
             break;
         const GridColumn old = currentColumn(current, n);
         GridColumn column;
-        column.Width = ini.readInteger(LiveSections, ColumnWidth + number, old.Width);
-        column.Title = ini.readString(LiveSections, ColumnTitle + number, old.Title);
+        column.Width = ini.readInteger(
+            SettingsNames::LiveSections, SettingsNames::ColumnWidth + number, old.Width);
+        column.Title = ini.readString(
+            SettingsNames::LiveSections, SettingsNames::ColumnTitle + number, old.Title);
         if (column.Title == u"Laps"_s)
             column.Title = u"Lap"_s;
         columns.push_back(column);
@@ -210,79 +189,87 @@ void ReadTemplateValues(
     const IniFile &ini, bool startup, int32_t timeUnit, ProgramSettings &s, TemplateExtras &x)
 {
     if (startup) {
-        readFont(ini, Application, s.ResultsFont);
+        ReadSettingsFont(ini, SettingsNames::Application, s.ResultsFont, true);
         SettingsFont live = s.ResultsFont; // the live sections default to the results font
-        readFont(ini, LiveSections, live);
+        ReadSettingsFont(ini, SettingsNames::LiveSections, live, true);
         s.LiveSectionsFont = live;
-        s.Colors.TeamCar = ini.readInteger(ColorsSection, u"TeamCar"_s, s.Colors.TeamCar);
-        s.Colors.Highlight = ini.readInteger(ColorsSection, u"Highlight"_s, 42495);
-        s.Colors.Title = ini.readInteger(ColorsSection, u"Title"_s, 12632256);
-        s.Colors.Flash = ini.readInteger(ColorsSection, u"Flash"_s, 255);
-        s.Colors.LappedCar = ini.readInteger(ColorsSection, u"LappedCar"_s, 12632256);
-        s.Colors.Shaded = ini.readInteger(ColorsSection, u"Shaded"_s, 12632256);
-        s.Colors.Warn = ini.readInteger(ColorsSection, u"Warn"_s, s.Colors.Warn);
-        s.Colors.Alert = ini.readInteger(ColorsSection, u"Alert"_s, s.Colors.Alert);
-        s.WarningTheshold = ini.readInteger(PitStops, u"WarningTheshold"_s, 32);
-        s.AlertTheshold = ini.readInteger(PitStops, u"AlertTheshold"_s, 34);
-        s.RowsToShade = std::max(1, ini.readInteger(Layout, u"RowsToShade"_s, 1));
-        s.MaxLapTime = ini.readInteger(SessionResults, u"MaxLapTime"_s, 120000 * timeUnit);
-        s.MaxTrackTime = ini.readInteger(SessionResults, u"MaxTrackTime"_s, 180000 * timeUnit);
+        s.Colors.TeamCar
+            = ini.readInteger(SettingsNames::ColorsSection, u"TeamCar"_s, s.Colors.TeamCar);
+        s.Colors.Highlight = ini.readInteger(SettingsNames::ColorsSection, u"Highlight"_s, 42495);
+        s.Colors.Title = ini.readInteger(SettingsNames::ColorsSection, u"Title"_s, 12632256);
+        s.Colors.Flash = ini.readInteger(SettingsNames::ColorsSection, u"Flash"_s, 255);
+        s.Colors.LappedCar
+            = ini.readInteger(SettingsNames::ColorsSection, u"LappedCar"_s, 12632256);
+        s.Colors.Shaded = ini.readInteger(SettingsNames::ColorsSection, u"Shaded"_s, 12632256);
+        s.Colors.Warn = ini.readInteger(SettingsNames::ColorsSection, u"Warn"_s, s.Colors.Warn);
+        s.Colors.Alert = ini.readInteger(SettingsNames::ColorsSection, u"Alert"_s, s.Colors.Alert);
+        s.WarningTheshold = ini.readInteger(SettingsNames::PitStops, u"WarningTheshold"_s, 32);
+        s.AlertTheshold = ini.readInteger(SettingsNames::PitStops, u"AlertTheshold"_s, 34);
+        s.RowsToShade = std::max(1, ini.readInteger(SettingsNames::Layout, u"RowsToShade"_s, 1));
+        s.MaxLapTime
+            = ini.readInteger(SettingsNames::SessionResults, u"MaxLapTime"_s, 120000 * timeUnit);
+        s.MaxTrackTime
+            = ini.readInteger(SettingsNames::SessionResults, u"MaxTrackTime"_s, 180000 * timeUnit);
     }
-    x.RowSpace = ini.readInteger(Application, u"RowSpace"_s, -2);
-    s.HoldTime = ini.readFloat(SessionResults, u"HoldTime"_s, s.HoldTime);
-    s.LTRThreshold = ini.readFloat(SessionResults, u"LTRThreshold"_s, 0.1);
-    s.TowThreshold = ini.readInteger(SessionResults, u"TowThreshold"_s, s.TowThreshold);
-    x.DiffThreshold = ini.readFloat(SessionResults, u"DiffThreshold"_s, 1.05);
-    s.TopHeight = ini.readInteger(Layout, u"TopHeight"_s, s.TopHeight);
-    s.MapWidth = ini.readInteger(Layout, u"MapWidth"_s, s.MapWidth);
-    s.LiveSectionsDigits = ini.readInteger(LiveSections, Digits, s.LiveSectionsDigits);
-    s.ReportDigits = ini.readInteger(Reports, Digits, s.ReportDigits);
-    s.PitStopDigits = ini.readInteger(PitStops, Digits, s.PitStopDigits);
-    s.MinimumTime = ini.readInteger(PitStops, u"MinimumTime"_s, s.MinimumTime);
+    x.RowSpace = ini.readInteger(SettingsNames::Application, u"RowSpace"_s, -2);
+    s.HoldTime = ini.readFloat(SettingsNames::SessionResults, u"HoldTime"_s, s.HoldTime);
+    s.LTRThreshold = ini.readFloat(SettingsNames::SessionResults, u"LTRThreshold"_s, 0.1);
+    s.TowThreshold
+        = ini.readInteger(SettingsNames::SessionResults, u"TowThreshold"_s, s.TowThreshold);
+    x.DiffThreshold = ini.readFloat(SettingsNames::SessionResults, u"DiffThreshold"_s, 1.05);
+    s.TopHeight = ini.readInteger(SettingsNames::Layout, u"TopHeight"_s, s.TopHeight);
+    s.MapWidth = ini.readInteger(SettingsNames::Layout, u"MapWidth"_s, s.MapWidth);
+    s.LiveSectionsDigits
+        = ini.readInteger(SettingsNames::LiveSections, SettingsNames::Digits, s.LiveSectionsDigits);
+    s.ReportDigits = ini.readInteger(SettingsNames::Reports, SettingsNames::Digits, s.ReportDigits);
+    s.PitStopDigits
+        = ini.readInteger(SettingsNames::PitStops, SettingsNames::Digits, s.PitStopDigits);
+    s.MinimumTime = ini.readInteger(SettingsNames::PitStops, u"MinimumTime"_s, s.MinimumTime);
     x.MinimumRequiredTime
-        = ini.readInteger(PitStops, u"MinimumRequiredTime"_s, x.MinimumRequiredTime);
-    x.PitBoxToPitOutTime = ini.readInteger(PitStops, u"PitBoxToPitOutTime"_s, x.PitBoxToPitOutTime);
+        = ini.readInteger(SettingsNames::PitStops, u"MinimumRequiredTime"_s, x.MinimumRequiredTime);
+    x.PitBoxToPitOutTime
+        = ini.readInteger(SettingsNames::PitStops, u"PitBoxToPitOutTime"_s, x.PitBoxToPitOutTime);
 }
 
 void WriteTemplateValues(IniFile &ini, const ProgramSettings &s, const TemplateExtras &x)
 {
-    ini.writeInteger(ColorsSection, u"TeamCar"_s, s.Colors.TeamCar);
-    ini.writeInteger(ColorsSection, u"Highlight"_s, s.Colors.Highlight);
-    ini.writeInteger(ColorsSection, u"Announcement"_s, s.Colors.Announcement);
-    ini.writeInteger(ColorsSection, u"Title"_s, s.Colors.Title);
-    ini.writeInteger(ColorsSection, u"Flash"_s, s.Colors.Flash);
-    ini.writeInteger(ColorsSection, u"Application"_s, s.Colors.Application);
-    ini.writeInteger(PitStops, u"WarningTheshold"_s, s.WarningTheshold);
-    ini.writeInteger(PitStops, u"AlertTheshold"_s, s.AlertTheshold);
-    ini.writeInteger(ColorsSection, u"Warn"_s, s.Colors.Warn);
-    ini.writeInteger(ColorsSection, u"Alert"_s, s.Colors.Alert);
-    ini.writeFloat(SessionResults, u"HoldTime"_s, s.HoldTime);
-    ini.writeInteger(SessionResults, u"MaxLapTime"_s, s.MaxLapTime);
-    ini.writeInteger(SessionResults, u"LapFactor"_s, s.LapFactor);
+    ini.writeInteger(SettingsNames::ColorsSection, u"TeamCar"_s, s.Colors.TeamCar);
+    ini.writeInteger(SettingsNames::ColorsSection, u"Highlight"_s, s.Colors.Highlight);
+    ini.writeInteger(SettingsNames::ColorsSection, u"Announcement"_s, s.Colors.Announcement);
+    ini.writeInteger(SettingsNames::ColorsSection, u"Title"_s, s.Colors.Title);
+    ini.writeInteger(SettingsNames::ColorsSection, u"Flash"_s, s.Colors.Flash);
+    ini.writeInteger(SettingsNames::ColorsSection, u"Application"_s, s.Colors.Application);
+    ini.writeInteger(SettingsNames::PitStops, u"WarningTheshold"_s, s.WarningTheshold);
+    ini.writeInteger(SettingsNames::PitStops, u"AlertTheshold"_s, s.AlertTheshold);
+    ini.writeInteger(SettingsNames::ColorsSection, u"Warn"_s, s.Colors.Warn);
+    ini.writeInteger(SettingsNames::ColorsSection, u"Alert"_s, s.Colors.Alert);
+    ini.writeFloat(SettingsNames::SessionResults, u"HoldTime"_s, s.HoldTime);
+    ini.writeInteger(SettingsNames::SessionResults, u"MaxLapTime"_s, s.MaxLapTime);
+    ini.writeInteger(SettingsNames::SessionResults, u"LapFactor"_s, s.LapFactor);
     ini.writeInteger(Telemetry, u"BrakeThreshold"_s, x.BrakeThreshold);
-    ini.writeInteger(SessionResults, Digits, s.ResultsDigits);
-    ini.writeInteger(SessionResults, u"TowThreshold"_s, s.TowThreshold);
+    ini.writeInteger(SettingsNames::SessionResults, SettingsNames::Digits, s.ResultsDigits);
+    ini.writeInteger(SettingsNames::SessionResults, u"TowThreshold"_s, s.TowThreshold);
 }
 
 void WriteTemplateLayout(
     IniFile &ini, const ProgramSettings &s, const TemplateExtras &x, bool onClosing)
 {
-    writeColumns(ini, SessionResults, s.ResultsColumns);
-    writeColumns(ini, LiveSections, s.LiveSectionsColumns);
-    ini.writeInteger(LiveSections, Digits, s.LiveSectionsDigits);
-    ini.writeInteger(Reports, Digits, s.ReportDigits);
-    ini.writeInteger(PitStops, u"MinimumTime"_s, s.MinimumTime);
-    ini.writeInteger(PitStops, u"MinimumRequiredTime"_s, x.MinimumRequiredTime);
-    ini.writeInteger(PitStops, u"PitBoxToPitOutTime"_s, x.PitBoxToPitOutTime);
-    ini.writeInteger(Layout, u"TopHeight"_s, s.TopHeight);
-    ini.writeInteger(Layout, u"ResultsWidth"_s, s.ResultsWidth);
-    ini.writeInteger(Layout, u"MapWidth"_s, s.MapWidth);
-    ini.writeInteger(Layout, u"MainPageTabIndex"_s, s.MainPageTabIndex);
-    ini.writeInteger(Layout, u"RowsToShade"_s, s.RowsToShade);
-    ini.writeInteger(QRank, u"Lap"_s, s.QRankLap);
+    writeTemplateColumns(ini, SettingsNames::SessionResults, s.ResultsColumns);
+    writeTemplateColumns(ini, SettingsNames::LiveSections, s.LiveSectionsColumns);
+    ini.writeInteger(SettingsNames::LiveSections, SettingsNames::Digits, s.LiveSectionsDigits);
+    ini.writeInteger(SettingsNames::Reports, SettingsNames::Digits, s.ReportDigits);
+    ini.writeInteger(SettingsNames::PitStops, u"MinimumTime"_s, s.MinimumTime);
+    ini.writeInteger(SettingsNames::PitStops, u"MinimumRequiredTime"_s, x.MinimumRequiredTime);
+    ini.writeInteger(SettingsNames::PitStops, u"PitBoxToPitOutTime"_s, x.PitBoxToPitOutTime);
+    ini.writeInteger(SettingsNames::Layout, u"TopHeight"_s, s.TopHeight);
+    ini.writeInteger(SettingsNames::Layout, u"ResultsWidth"_s, s.ResultsWidth);
+    ini.writeInteger(SettingsNames::Layout, u"MapWidth"_s, s.MapWidth);
+    ini.writeInteger(SettingsNames::Layout, u"MainPageTabIndex"_s, s.MainPageTabIndex);
+    ini.writeInteger(SettingsNames::Layout, u"RowsToShade"_s, s.RowsToShade);
+    ini.writeInteger(SettingsNames::QRank, u"Lap"_s, s.QRankLap);
     if (onClosing) {
-        writeFont(ini, Application, s.ResultsFont);
-        writeFont(ini, LiveSections, s.LiveSectionsFont);
+        WriteSettingsFont(ini, SettingsNames::Application, s.ResultsFont);
+        WriteSettingsFont(ini, SettingsNames::LiveSections, s.LiveSectionsFont);
     }
 }
 

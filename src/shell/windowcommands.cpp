@@ -45,23 +45,9 @@ constexpr std::array<PopupItem, 15> PopupItems {{
     {u"mnuLinearMap", u"frmLinearMap"},
 }};
 
-// The page control a widget is a page of, or null.
-QTabWidget *tabsOfPage(QWidget *widget)
-{
-    auto *stack = qobject_cast<QStackedWidget *>(widget->parentWidget());
-    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-    return tabs && tabs->indexOf(widget) >= 0 ? tabs : nullptr;
-}
-
 bool isFloating(const QWidget *window)
 {
     return window && window->isWindow();
-}
-
-QString withoutAmpersands(QString text)
-{
-    text.remove(u'&');
-    return text;
 }
 
 } // namespace
@@ -90,7 +76,7 @@ void TogglePopUp(QWidget *window, QWidget *mainWindow, const QFont &hostFont)
         // Walk up from the window: pages come forward, the window that holds them is shown.
         // Layout containers between the dock sites are passed through.
         for (QWidget *parent = window->parentWidget(); parent;) {
-            if (QTabWidget *tabs = tabsOfPage(parent)) {
+            if (QTabWidget *tabs = TabsOfPage(parent)) {
                 tabs->setTabVisible(tabs->indexOf(parent), true);
                 tabs->setCurrentWidget(parent);
                 parent = tabs->parentWidget();
@@ -201,7 +187,7 @@ void UpdateWindowsList(QMenu *menu, const QList<QWidget *> &forms, const QWidget
 
 QWidget *FindListedForm(const QList<QWidget *> &forms, const QString &caption)
 {
-    QString name = withoutAmpersands(caption);
+    QString name = WithoutAmpersands(caption);
     for (QWidget *form : forms) {
         if (form->objectName() == name || form->objectName() == u"frm"_s + name)
             return form;
@@ -351,7 +337,7 @@ void WindowCommands::openAllPopups()
     const QList<QAction *> items = popups->menu()->actions(); // the count taken at the start
     for (QAction *item : items) {
         if (item->isSeparator() || item->menu()
-            || passedOver.contains(withoutAmpersands(item->text())))
+            || passedOver.contains(WithoutAmpersands(item->text())))
             continue;
         try {
             item->trigger(); // a disabled item does nothing

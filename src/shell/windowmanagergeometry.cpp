@@ -14,13 +14,6 @@ int roundEven(double value)
     return int(std::nearbyint(value));
 }
 
-QString withoutAmpersands(const QString &text)
-{
-    QString result = text;
-    result.remove(u'&');
-    return result;
-}
-
 } // namespace
 
 QRect DesktopRect(const std::vector<QRect> &monitors)
@@ -104,7 +97,13 @@ QString WindowListCaption(const QString &formName)
 
 bool SameMenuCaption(const QString &a, const QString &b)
 {
-    return withoutAmpersands(a).compare(withoutAmpersands(b), Qt::CaseInsensitive) == 0;
+    return WithoutAmpersands(a).compare(WithoutAmpersands(b), Qt::CaseInsensitive) == 0;
+}
+
+QString WithoutAmpersands(QString text)
+{
+    text.remove(u'&');
+    return text;
 }
 
 } // namespace vantrel

@@ -50,4 +50,7 @@ QString WindowListCaption(const QString &formName);
 // Menu captions compared as the menus show them: without regard to case and to "&".
 bool SameMenuCaption(const QString &a, const QString &b);
 
+// A caption without its accelerator marks.
+QString WithoutAmpersands(QString text);
+
 } // namespace vantrel

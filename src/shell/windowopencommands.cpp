@@ -5,6 +5,7 @@
 #include "platform/inifile.h"
 #include "platform/qerltimer.h"
 #include "session/livesession.h"
+#include "shell/dockmanager.h"
 #include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -28,14 +29,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-// The page control a widget is a page of, or null.
-QTabWidget *tabsOfPage(QWidget *widget)
-{
-    auto *stack = qobject_cast<QStackedWidget *>(widget->parentWidget());
-    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-    return tabs && tabs->indexOf(widget) >= 0 ? tabs : nullptr;
-}
 
 void bringForward(QWidget *window)
 {
@@ -303,7 +296,7 @@ void WindowOpenCommands::showDocked(QWidget *window)
 {
     window->show();
     for (QWidget *parent = window->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (QTabWidget *tabs = tabsOfPage(parent)) {
+        if (QTabWidget *tabs = TabsOfPage(parent)) {
             tabs->setTabVisible(tabs->indexOf(parent), true);
             tabs->setCurrentWidget(parent);
         }
@@ -427,7 +420,7 @@ void WindowOpenCommands::ShowTrackEditor()
     if (!setup)
         return;
     if (auto *page = setup->findChild<QWidget *>(u"tabTrackEditor"_s)) {
-        if (QTabWidget *tabs = tabsOfPage(page))
+        if (QTabWidget *tabs = TabsOfPage(page))
             tabs->setCurrentWidget(page); // the page's own show handling runs
     }
     bringForward(setup);

@@ -18,7 +18,7 @@ namespace {
 // Set on a window once it has been shown, so a later show is not its first.
 constexpr char ShownBefore[] = "vantrelShownBefore";
 
-bool guarded(const QWidget *window, const QWidget *mainWindow)
+bool isGuardedWindow(const QWidget *window, const QWidget *mainWindow)
 {
     if (!window || window == mainWindow || !window->isWindow())
         return false;
@@ -76,11 +76,12 @@ void PlaceMainWindow(QWidget *mainWindow, bool firstShow)
         // Not framed yet: the title bar the style would draw stands in for the window manager's.
         margins = frame != client
             ? QMargins(client.left() - frame.left(), client.top() - frame.top(),
-                  frame.right() - client.right(), frame.bottom() - client.bottom())
+                frame.right() - client.right(), frame.bottom() - client.bottom())
             : QMargins(0, mainWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
     }
     const QRect frame = mainWindow->geometry().marginsAdded(margins);
-    const QRect placed = ReachableFrame(frame, firstShow, workAreas(), primary->availableGeometry());
+    const QRect placed
+        = ReachableFrame(frame, firstShow, workAreas(), primary->availableGeometry());
     if (placed == frame)
         return;
     const QRect client = placed.marginsRemoved(margins);
@@ -120,7 +121,7 @@ bool WindowPlacementGuard::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto *window = static_cast<QWidget *>(watched);
-        if (guarded(window, m_mainWindow)) {
+        if (isGuardedWindow(window, m_mainWindow)) {
             const bool firstShow = !window->property(ShownBefore).toBool();
             window->setProperty(ShownBefore, true);
             place(window, firstShow);
