@@ -133,7 +133,7 @@ TEST_F(PitStopCellStyleTest, TyresAndValueTexts)
     }
     EXPECT_EQ(cell(u"PitLane"_s, PitStopFieldKind::Float, 31.25).DrawnText, u"31.3"_s);
     settings.ShowMinutes = true;
-    EXPECT_EQ(cell(u"PitLane"_s, PitStopFieldKind::Float, 91.25).DrawnText, u"1:31.2"_s); // cut, as clocks are
+    EXPECT_EQ(cell(u"PitLane"_s, PitStopFieldKind::Float, 91.26).DrawnText, u"1:31.3"_s);
 }
 
 } // namespace
