@@ -35,6 +35,7 @@
 #include <QMutexLocker>
 #include <QTableView>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -178,7 +179,7 @@ void TfrmPitStopAnalysis::addItems()
         connect(action, &QAction::triggered, this, handler);
     };
     replace(u"Savelayout1"_s, &TfrmPitStopAnalysis::Savelayout);
-    replace(u"LoadLayout1"_s, &TfrmPitStopAnalysis::LoadLayout);
+    replace(u"LoadLayout1"_s, [this] { LoadLayout(); });
 }
 
 void TfrmPitStopAnalysis::arrangeMenu()
@@ -311,9 +312,13 @@ void TfrmPitStopAnalysis::fillCells(const WorkTableRows &rows, CellTable &cells)
         std::optional<PitStopCarColors> colors;
         if (!number.isNull() && !number.toString().trimmed().isEmpty()) {
             // Looked up, never added: a row of a car no longer in the field is only shaded.
-            std::array<int32_t, 1> found {};
-            if (FindCompetitorIndices(model, number.toString().trimmed(), found, -1, -1, -1) > 0) {
-                const TCompetitorInfo &competitor = model.LiveCompetitors[found[0]];
+            std::array<int32_t, 16> found {};
+            const int32_t count
+                = FindCompetitorIndices(model, number.toString().trimmed(), found, -1, -1, -1);
+            if (count > 0) {
+                // The last car of a number is the one the field answers for.
+                const int32_t last = found[size_t(std::min<int32_t>(count, found.size()) - 1)];
+                const TCompetitorInfo &competitor = model.LiveCompetitors[last];
                 colors = PitStopCarColors {competitor.CarColor, competitor.PenColor};
             }
         }

@@ -40,6 +40,8 @@ public:
     // The column widths from the options; sender: the item chosen, nullptr from the build.
     void ResetColumns(QAction *sender);
     void ppmMenuPopup();
+    // "Load Layout": the data folder's column set; the frame's LoadLayout reads the section.
+    using AnalysisWindow::LoadLayout;
     void LoadLayout();
     void Savelayout();
     // The setup dialog's CSV command: the table rebuilt on the rows it has, then written.

@@ -7,6 +7,7 @@
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
+#include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/userquestion.h"
@@ -309,6 +310,44 @@ TEST_F(PitStopAnalysisWindow, CellsOfAnUnknownCarAddNoCar)
     EXPECT_EQ(w->work()->model()->rowCount(), 4);
     const QMutexLocker locked(&lock());
     EXPECT_EQ(model().LiveCompetitors.length(), 1);
+}
+
+TEST_F(PitStopAnalysisWindow, LayoutDocksAndATemplateShowsTheWindow)
+{
+    const QString file = m_dir.filePath(u"layout.ini"_s);
+    {
+        IniFile ini(file);
+        ini.writeBool(u"frmPitStopAnalysis"_s, u"Docked"_s, true);
+        ini.writeString(u"frmPitStopAnalysis"_s, u"DockSite"_s, u"pgMain"_s);
+        ini.writeString(u"frmPitStopAnalysis"_s, u"CustomFilter"_s, u"PitLane > 30"_s);
+        ini.writeBool(u"frmPitStopAnalysis"_s, u"mnuCarColorRows"_s, true);
+        ini.updateFile();
+    }
+    w->LoadLayout(file, nullptr);
+    EXPECT_EQ(m_window->docking().siteOf(w), DockSite::pgMain);
+    EXPECT_EQ(w->CustomFilter, u"PitLane > 30"_s);
+    EXPECT_TRUE(item(u"mnuCarColorRows"_s)->isChecked());
+    IniFile saved(m_dir.filePath(u"saved.ini"_s));
+    w->SaveLayout(QString(), &saved);
+    EXPECT_EQ(saved.readString(u"frmPitStopAnalysis"_s, u"DockSite"_s, QString()), u"pgMain"_s);
+    EXPECT_EQ(saved.readString(u"frmPitStopAnalysis"_s, u"CustomFilter"_s, QString()),
+        u"PitLane > 30"_s);
+
+    w->UnDock();
+    w->hide();
+    const QString shown = m_dir.filePath(u"template.ini"_s);
+    {
+        IniFile ini(shown);
+        ini.writeBool(u"frmPitStopAnalysis"_s, u"Visible"_s, true);
+        ini.writeBool(u"frmPitStopAnalysis"_s, u"mnuShowAll"_s, true);
+        ini.updateFile();
+    }
+    SetOpenFileHandler([&shown](const OpenFilePrompt &) { return std::optional<QString>(shown); });
+    m_window->menus().item(u"mnuLoadTemplate"_s)->trigger();
+    SetOpenFileHandler({});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->docked());
+    EXPECT_TRUE(item(u"mnuShowAll"_s)->isChecked());
 }
 
 TEST_F(PitStopAnalysisWindow, DemoRaceFedLiveShowsItsStops)
