@@ -26,6 +26,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMutexLocker>
@@ -295,6 +296,20 @@ TEST_F(PitStopAnalysisWindow, SetBaseLaptimeAndDeleteEmptyStops)
     EXPECT_EQ(w->work()->model()->rowCount(), 3);
     const QMutexLocker locked(&lock());
     EXPECT_EQ(model().LiveCompetitors[1].PitLanePassages.length(), 1);
+}
+
+TEST_F(PitStopAnalysisWindow, SetupCsvRebuildsOnTheRowsItHasAndWritesThem)
+{
+    addRace();
+    item(u"mnuShowAll"_s)->trigger();
+    w->show();
+    const QString csv = m_dir.filePath(u"stops.csv"_s);
+    w->saveCsvForSetup(csv);
+    QFile written(csv);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = written.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 5); // the titles and four stops
+    EXPECT_TRUE(lines.at(0).contains("PitLane"));
 }
 
 TEST_F(PitStopAnalysisWindow, CellsOfAnUnknownCarAddNoCar)

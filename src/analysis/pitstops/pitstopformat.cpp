@@ -15,16 +15,16 @@ namespace vantrel {
 
 namespace {
 
-constexpr TColor Aqua = 0xFFFF00;
+constexpr TColor PitStopAqua = 0xFFFF00;
 
-bool narrowColumn(const QString &field)
+bool narrowPitStopColumn(const QString &field)
 {
     static const QStringList Narrow = {u"Lap"_s, u"P"_s, u"Car"_s, u"Flag"_s, u"Stop"_s,
         u"InRank"_s, u"OutRank"_s, u"LSP"_s, u"GL"_s, u"YL"_s, u"Tire"_s};
     return Narrow.contains(field);
 }
 
-bool sectionHidden(const QString &type, const PitStopColumnOptions &options)
+bool pitStopSectionHidden(const QString &type, const PitStopColumnOptions &options)
 {
     const auto has = [&type](char16_t letter) { return type.contains(QChar(letter)); };
     return (!options.ShowLn && (has(u'L') || has(u'P')))
@@ -43,13 +43,13 @@ bool PitStopColumnHidden(const QString &field, const std::optional<QString> &sec
         return !options.ShowPrePitLaptimes;
     if (field == "Engine"_L1)
         return !options.Engine;
-    return sectionType && sectionHidden(*sectionType, options);
+    return sectionType && pitStopSectionHidden(*sectionType, options);
 }
 
 int PitStopColumnWidth(const QString &field, const std::optional<QString> &sectionType,
     const PitStopColumnOptions &options, const std::function<int(const QString &)> &textWidth)
 {
-    if (narrowColumn(field))
+    if (narrowPitStopColumn(field))
         return textWidth(u"000"_s) + 10;
     if (PitStopColumnHidden(field, sectionType, options))
         return 0;
@@ -92,7 +92,7 @@ CellStyle PitStopCellStyle(const QString &field, PitStopFieldKind kind, const QV
                 style.Background = settings.AlternateTireColor;
                 style.Font = ContrastingTextColor(settings.AlternateTireColor, Colors::White);
             } else if (text.contains(u'W')) {
-                style.Background = Aqua;
+                style.Background = PitStopAqua;
                 style.Font = Colors::Black;
             } else {
                 style.Background = Colors::Black;

@@ -11,15 +11,15 @@ namespace vantrel {
 
 namespace {
 
-constexpr double LitresPerGallon = 3.7854118;
+constexpr double PitStopLitresPerGallon = 3.7854118;
 
-struct FixedField
+struct PitStopFixedField
 {
     const char16_t *name;
     PitStopFieldKind kind;
 };
 
-constexpr FixedField FixedFields[] = {{u"P", PitStopFieldKind::Text},
+constexpr PitStopFixedField PitStopFixedFields[] = {{u"P", PitStopFieldKind::Text},
     {u"Car", PitStopFieldKind::Text}, {u"Driver", PitStopFieldKind::Text},
     {u"Stop", PitStopFieldKind::Integer}, {u"Lap", PitStopFieldKind::Integer},
     {u"BaseLap", PitStopFieldKind::Float}, {u"InLap", PitStopFieldKind::Float},
@@ -36,18 +36,18 @@ constexpr FixedField FixedFields[] = {{u"P", PitStopFieldKind::Text},
     {u"YL", PitStopFieldKind::Integer}, {u"FuelUsed", PitStopFieldKind::Float},
     {u"FuelEconomy", PitStopFieldKind::Float}, {u"TOD", PitStopFieldKind::Float},
     {u"Tire", PitStopFieldKind::Text}};
-static_assert(std::size(FixedFields) == PitStopField::SectionsStart);
+static_assert(std::size(PitStopFixedFields) == PitStopField::SectionsStart);
 
 // "," + number + "," within "," + list + ",".
-bool inTeamCars(const QString &teamCars, const QString &number)
+bool inPitStopTeamCars(const QString &teamCars, const QString &number)
 {
     return !teamCars.isEmpty() && (u',' + teamCars + u',').contains(u',' + number + u',');
 }
 
-class Builder
+class PitStopTableBuilder
 {
 public:
-    Builder(const SessionModel &model, const PitStopOptions &options, PitStopTable &table)
+    PitStopTableBuilder(const SessionModel &model, const PitStopOptions &options, PitStopTable &table)
         : m_model(model)
         , m_options(options)
         , m_table(table)
@@ -60,7 +60,7 @@ public:
     {
         m_table.caption = u"Pit Stops "_s;
         for (const TCompetitorInfo &car : m_model.LiveCompetitors) {
-            if (!(car.Selected || inTeamCars(m_options.TeamCars, car.Number) || m_options.ShowAll))
+            if (!(car.Selected || inPitStopTeamCars(m_options.TeamCars, car.Number) || m_options.ShowAll))
                 continue;
             if (!m_options.ShowAll && m_options.Floating
                 && !m_table.caption.contains(u' ' + car.Number + u' '))
@@ -116,7 +116,7 @@ private:
             const double miles = m_model.LiveSessionInfo.TrackLength;
             double fuel = green * miles / car.FuelGreen + yellow * miles / car.FuelYellow;
             if (m_model.LiveSessionInfo.Metric)
-                fuel *= LitresPerGallon;
+                fuel *= PitStopLitresPerGallon;
             row[PitStopField::FuelUsed] = fuel;
         }
     }
@@ -265,7 +265,7 @@ int32_t PitStopColumns::fieldIndex(const QString &field) const
 PitStopColumns PitStopTableColumns(const SessionModel &model, bool aliases)
 {
     PitStopColumns columns;
-    for (const FixedField &field : FixedFields) {
+    for (const PitStopFixedField &field : PitStopFixedFields) {
         columns.fields.append(QString::fromUtf16(field.name));
         columns.titles.append(columns.fields.back());
         columns.kinds.push_back(field.kind);
@@ -310,7 +310,7 @@ PitStopTable BuildPitStopTable(
     // Kept rows fit only the columns they were built for.
     if (previous.columns.fields == table.columns.fields)
         table.rows = std::move(previous.rows);
-    Builder(model, options, table).build();
+    PitStopTableBuilder(model, options, table).build();
     return table;
 }
 

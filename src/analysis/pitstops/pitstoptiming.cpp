@@ -12,13 +12,13 @@ namespace vantrel {
 
 namespace {
 
-constexpr int32_t PitMinus[] = {PitStopField::PitMinus1, PitStopField::PitMinus2,
+constexpr int32_t PitMinusFields[] = {PitStopField::PitMinus1, PitStopField::PitMinus2,
     PitStopField::PitMinus3, PitStopField::PitMinus4};
-constexpr int32_t PitPlus[] = {PitStopField::PitPlus1, PitStopField::PitPlus2,
+constexpr int32_t PitPlusFields[] = {PitStopField::PitPlus1, PitStopField::PitPlus2,
     PitStopField::PitPlus3, PitStopField::PitPlus4};
 
 // The time of section s of the lap, or nullptr when the lap has no such element.
-const TSectionTimes *sectionOf(const TLapTimes *lap, int32_t s)
+const TSectionTimes *stopSectionOf(const TLapTimes *lap, int32_t s)
 {
     if (lap == nullptr || s < 0 || s >= lap->SectionTimes.length())
         return nullptr;
@@ -26,51 +26,51 @@ const TSectionTimes *sectionOf(const TLapTimes *lap, int32_t s)
 }
 
 // A section time that a section column shows: above 0 and below an hour.
-bool plausibleSectionTime(const PitStopContext &context, const TSectionTimes *time)
+bool plausibleStopSectionTime(const PitStopContext &context, const TSectionTimes *time)
 {
     return time != nullptr && time->SectionTime > 0
         && double(time->SectionTime) < 3600.0 * context.unitsPerSecond;
 }
 
-void setSeconds(const PitStopContext &context, PitStopRow &row, int32_t field, int64_t time)
+void setStopSeconds(const PitStopContext &context, PitStopRow &row, int32_t field, int64_t time)
 {
     row[field] = context.seconds(time);
 }
 
 // Laps before the stop: lap - n for n = 1 to 4 where it exists with a time.
-void fillPreStopLaps(const PitStopContext &context, const TCompetitorInfo &car, int32_t lap,
+void fillPreStopLapTimes(const PitStopContext &context, const TCompetitorInfo &car, int32_t lap,
     PitStopRow &row)
 {
     for (int32_t n = 1; n <= 4; ++n) {
         const TLapTimes *before = PitStopLap(car, int64_t(lap) - n);
         if (before != nullptr && before->LapTime > 0)
-            setSeconds(context, row, PitMinus[n - 1], before->LapTime);
+            setStopSeconds(context, row, PitMinusFields[n - 1], before->LapTime);
     }
 }
 
 // Laps after the stop: first + n - 1 for n = 1 to 4 where it exists with a time.
-void fillPostStopLaps(const PitStopContext &context, const TCompetitorInfo &car, int32_t first,
+void fillPostStopLapTimes(const PitStopContext &context, const TCompetitorInfo &car, int32_t first,
     PitStopRow &row)
 {
     for (int32_t n = 1; n <= 4; ++n) {
         const TLapTimes *after = PitStopLap(car, int64_t(first) + n - 1);
         if (after != nullptr && after->LapTime > 0)
-            setSeconds(context, row, PitPlus[n - 1], after->LapTime);
+            setStopSeconds(context, row, PitPlusFields[n - 1], after->LapTime);
     }
 }
 
-void fillSections(const PitStopContext &context, const TLapTimes *inLap, const TLapTimes *outLap,
+void fillStopSections(const PitStopContext &context, const TLapTimes *inLap, const TLapTimes *outLap,
     PitStopRow &row)
 {
     for (int32_t s = 0; s < context.columns.sectionCount; ++s) {
-        if (const TSectionTimes *in = sectionOf(inLap, s); plausibleSectionTime(context, in))
-            setSeconds(context, row, context.columns.inSection(s), in->SectionTime);
-        if (const TSectionTimes *out = sectionOf(outLap, s); plausibleSectionTime(context, out))
-            setSeconds(context, row, context.columns.outSection(s), out->SectionTime);
+        if (const TSectionTimes *in = stopSectionOf(inLap, s); plausibleStopSectionTime(context, in))
+            setStopSeconds(context, row, context.columns.inSection(s), in->SectionTime);
+        if (const TSectionTimes *out = stopSectionOf(outLap, s); plausibleStopSectionTime(context, out))
+            setStopSeconds(context, row, context.columns.outSection(s), out->SectionTime);
     }
 }
 
-void fillSharedLayout(const PitStopContext &context, const TCompetitorInfo &car, int32_t lap,
+void fillSharedStopLayout(const PitStopContext &context, const TCompetitorInfo &car, int32_t lap,
     PitStopRow &row)
 {
     const SessionModel &model = context.model;
@@ -82,31 +82,31 @@ void fillSharedLayout(const PitStopContext &context, const TCompetitorInfo &car,
         const bool inAfterOut = model.PitInLineIndex > model.PitOutLineIndex;
         const bool inBeforeOut = model.PitInLineIndex < model.PitOutLineIndex;
         if (in >= 0 && inAfterOut) {
-            const TSectionTimes *time = sectionOf(stopLap, in);
+            const TSectionTimes *time = stopSectionOf(stopLap, in);
             if (time == nullptr)
                 context.problem(car, lap, u"no in-lap section time"_s);
             else if (time->SectionTime >= 1)
-                setSeconds(context, row, PitStopField::InLap, time->SectionTime);
+                setStopSeconds(context, row, PitStopField::InLap, time->SectionTime);
         } else if (in >= 0 && inBeforeOut) {
-            if (const TSectionTimes *time = sectionOf(nextLap, in))
-                setSeconds(context, row, PitStopField::InLap, time->SectionTime);
+            if (const TSectionTimes *time = stopSectionOf(nextLap, in))
+                setStopSeconds(context, row, PitStopField::InLap, time->SectionTime);
         }
 
         row[PitStopField::OutLap] = 0.0;
         if (out >= 0 && inAfterOut) {
-            const TSectionTimes *time = sectionOf(stopLap, out);
+            const TSectionTimes *time = stopSectionOf(stopLap, out);
             if (time == nullptr)
                 context.problem(car, lap, u"no out-lap section time"_s);
             else if (time->SectionTime >= 1)
-                setSeconds(context, row, PitStopField::OutLap, time->SectionTime);
+                setStopSeconds(context, row, PitStopField::OutLap, time->SectionTime);
         } else if (out >= 0 && inBeforeOut) {
-            if (const TSectionTimes *time = sectionOf(stopLap, out)) {
+            if (const TSectionTimes *time = stopSectionOf(stopLap, out)) {
                 if (time->SectionTime >= 1)
-                    setSeconds(context, row, PitStopField::OutLap, time->SectionTime);
-                else if (const TSectionTimes *next = sectionOf(nextLap, out))
-                    setSeconds(context, row, PitStopField::OutLap, next->SectionTime);
-            } else if (const TSectionTimes *next = sectionOf(nextLap, out)) {
-                setSeconds(context, row, PitStopField::OutLap, next->SectionTime);
+                    setStopSeconds(context, row, PitStopField::OutLap, time->SectionTime);
+                else if (const TSectionTimes *next = stopSectionOf(nextLap, out))
+                    setStopSeconds(context, row, PitStopField::OutLap, next->SectionTime);
+            } else if (const TSectionTimes *next = stopSectionOf(nextLap, out)) {
+                setStopSeconds(context, row, PitStopField::OutLap, next->SectionTime);
             }
         }
 
@@ -114,38 +114,38 @@ void fillSharedLayout(const PitStopContext &context, const TCompetitorInfo &car,
             row[PitStopField::InRank] = before->Rank;
         if (nextLap != nullptr)
             row[PitStopField::OutRank] = nextLap->Rank;
-        fillSections(context, stopLap, stopLap, row);
+        fillStopSections(context, stopLap, stopLap, row);
     }
     // Filled whatever the menu says; the column options only hide them.
-    fillPreStopLaps(context, car, lap, row);
-    fillPostStopLaps(context, car, lap + 1, row);
+    fillPreStopLapTimes(context, car, lap, row);
+    fillPostStopLapTimes(context, car, lap + 1, row);
 }
 
-void fillOwnLineLayout(const PitStopContext &context, const TCompetitorInfo &car, int32_t lap,
+void fillOwnLineStopLayout(const PitStopContext &context, const TCompetitorInfo &car, int32_t lap,
     PitStopRow &row)
 {
     const SessionModel &model = context.model;
     const TLapTimes *stopLap = PitStopLap(car, lap);
     const TLapTimes *nextLap = PitStopLap(car, int64_t(lap) + 1);
-    if (const TSectionTimes *time = sectionOf(stopLap, model.TrackData.InLapIndex))
-        setSeconds(context, row, PitStopField::InLap, time->SectionTime);
+    if (const TSectionTimes *time = stopSectionOf(stopLap, model.TrackData.InLapIndex))
+        setStopSeconds(context, row, PitStopField::InLap, time->SectionTime);
     if (const TLapTimes *before = PitStopLap(car, int64_t(lap) - 1))
         row[PitStopField::InRank] = before->Rank;
     if (nextLap != nullptr)
         row[PitStopField::OutRank] = nextLap->Rank;
-    if (const TSectionTimes *time = sectionOf(nextLap, model.TrackData.OutLapIndex))
-        setSeconds(context, row, PitStopField::OutLap, time->SectionTime);
-    fillSections(context, stopLap, nextLap, row);
+    if (const TSectionTimes *time = stopSectionOf(nextLap, model.TrackData.OutLapIndex))
+        setStopSeconds(context, row, PitStopField::OutLap, time->SectionTime);
+    fillStopSections(context, stopLap, nextLap, row);
     if (context.options.ShowPrePitLaptimes)
-        fillPreStopLaps(context, car, lap, row);
+        fillPreStopLapTimes(context, car, lap, row);
     // The stop spans the stop lap and the out-lap: Pit+1 is the lap after the out-lap.
     if (context.options.ShowPostPitLaptimes)
-        fillPostStopLaps(context, car, lap + 2, row);
+        fillPostStopLapTimes(context, car, lap + 2, row);
 }
 
 // The car of a lap-chart entry, looked up without adding it; nullptr when the number is not in
 // the live field. The last car of a number wins, as everywhere the field is searched.
-const TCompetitorInfo *carOf(const SessionModel &model, const QString &number)
+const TCompetitorInfo *pitStopCarOf(const SessionModel &model, const QString &number)
 {
     if (number.isEmpty())
         return nullptr;
@@ -157,7 +157,7 @@ const TCompetitorInfo *carOf(const SessionModel &model, const QString &number)
 }
 
 // The number at entry 1 of the row; when that is empty, entry 0, then entries 2, 3, ...
-QString rowLeaderNumber(const DynArray<TLapInfo> &row)
+QString lapChartLeaderNumber(const DynArray<TLapInfo> &row)
 {
     if (row.length() > 1 && !row[1].CarNumber.isEmpty())
         return row[1].CarNumber;
@@ -191,9 +191,9 @@ void FillStopTiming(
     const bool shared = PitLaneSharesStartFinish(model)
         || model.PitInLineIndex < model.PitOutLineIndex;
     if (shared)
-        fillSharedLayout(context, car, lap, row);
+        fillSharedStopLayout(context, car, lap, row);
     else
-        fillOwnLineLayout(context, car, lap, row);
+        fillOwnLineStopLayout(context, car, lap, row);
 }
 
 void FillBaseLap(
@@ -218,7 +218,7 @@ void FillBaseLap(
         return;
     }
     const TCompetitorInfo *leader
-        = chart[lap].length() > 1 ? carOf(model, chart[lap][1].CarNumber) : nullptr;
+        = chart[lap].length() > 1 ? pitStopCarOf(model, chart[lap][1].CarNumber) : nullptr;
     const TLapTimes *leaderLap = leader != nullptr ? PitStopLap(*leader, lap) : nullptr;
     if (leaderLap == nullptr) {
         context.problem(car, lap, u"no leader at the end of the lap"_s);
@@ -233,7 +233,7 @@ void FillBaseLap(
     if (k >= chart.length())
         k = chart.length() - 1;
     if (chart[k].length() >= 2)
-        leader = carOf(model, rowLeaderNumber(chart[k]));
+        leader = pitStopCarOf(model, lapChartLeaderNumber(chart[k]));
     // Forward through the leader's laps that ended before the car's stop lap: a lapped car is
     // measured against the leader's lap of the same time on track. A leader's lap not yet run
     // ends the search.
@@ -243,7 +243,7 @@ void FillBaseLap(
             break;
         ++k;
         if (k < chart.length() && chart[k].length() >= 2)
-            leader = carOf(model, chart[k][1].CarNumber);
+            leader = pitStopCarOf(model, chart[k][1].CarNumber);
     }
     --k;
     const TLapTimes *base = leader != nullptr ? PitStopLap(*leader, k) : nullptr;

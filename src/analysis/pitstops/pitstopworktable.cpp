@@ -15,13 +15,13 @@ namespace vantrel {
 
 namespace {
 
-void execOrThrow(QSqlQuery &query)
+void execPitStopQuery(QSqlQuery &query)
 {
     if (!query.exec())
         throw DatabaseError(query.lastError().text().toStdString());
 }
 
-int textWidth(const QString &field)
+int pitStopTextWidth(const QString &field)
 {
     if (field == "P"_L1)
         return 3;
@@ -48,7 +48,7 @@ TableDef PitStopTableDef(const QString &name, const PitStopColumns &columns)
         const QString &field = columns.fields.at(i);
         switch (columns.kinds[size_t(i)]) {
         case PitStopFieldKind::Text:
-            def.fields.append({field, FieldType::String, textWidth(field)});
+            def.fields.append({field, FieldType::String, pitStopTextWidth(field)});
             break;
         case PitStopFieldKind::Integer:
             def.fields.append({field, FieldType::Integer, 0});
@@ -86,7 +86,7 @@ void WritePitStopWorkTable(const QSqlDatabase &db, const QString &name, const Pi
             continue;
         for (int32_t i = 0; i < row.size(); ++i)
             insert.bindValue(i, row.at(i));
-        execOrThrow(insert);
+        execPitStopQuery(insert);
     }
     transaction.commit();
 }
@@ -102,7 +102,7 @@ void SetPitStopBaseLap(
     update.bindValue(u":base"_s, seconds);
     update.bindValue(u":laps"_s, sharedLine ? 1 : 2);
     update.bindValue(u":lap"_s, lap);
-    execOrThrow(update);
+    execPitStopQuery(update);
 }
 
 std::optional<double> ReadBaseLapText(const QString &text)
