@@ -403,6 +403,11 @@ void TfrmPitStopAnalysis::RefreshPitStops()
     if (created)
         m_work->model()->setFieldNames({}); // a new table: its columns start over
     m_work->reload();
+    // A table made anew leaves the cursor on its last row, the latest stop.
+    if (const int rows = m_work->model()->rowCount(); rows > 0) {
+        grid()->setCurrentIndex(m_work->model()->index(rows - 1, 0));
+        grid()->scrollToBottom();
+    }
     if (!created)
         return;
     applyColumnWidths();

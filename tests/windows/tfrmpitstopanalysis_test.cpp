@@ -371,6 +371,7 @@ TEST_F(PitStopAnalysisWindow, DemoRaceFedLiveShowsItsStops)
     ASSERT_TRUE(feed.loaded());
     feed.feedAll();
     item(u"mnuShowAll"_s)->setChecked(true);
+    item(u"mnuTimelostvsLeader"_s)->setChecked(true);
     w->resize(1200, 600);
     w->show();
     QAbstractItemModelTester tester(
@@ -380,6 +381,12 @@ TEST_F(PitStopAnalysisWindow, DemoRaceFedLiveShowsItsStops)
     for (int r = 0; r < w->work()->model()->rowCount(); ++r)
         filled += w->work()->model()->index(r, column(u"PitLane"_s)).data().toString().isEmpty() ? 0 : 1;
     EXPECT_GT(filled, 0);
+    EXPECT_TRUE(w->table().problems.isEmpty()) << w->table().problems.join(u'\n').toStdString();
+    int based = 0;
+    for (const PitStopRow &row : w->table().rows)
+        based += row.at(PitStopField::BaseLap).toDouble() > 0 ? 1 : 0;
+    EXPECT_GT(based, 0);
+    EXPECT_EQ(w->grid()->currentIndex().row(), w->work()->model()->rowCount() - 1);
     EXPECT_TRUE(w->windowTitle().startsWith(u"Pit Stops "_s));
     const QImage shot = w->grab().toImage();
     ASSERT_FALSE(shot.isNull());
