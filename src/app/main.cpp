@@ -24,6 +24,7 @@
 #include "windows/tf2.h"
 #include "windows/tf3.h"
 #include "windows/tf4.h"
+#include "windows/tfrmpitstopanalysis.h"
 #include "windows/tfrmlapchart.h"
 #include "windows/tf7.h"
 #include "windows/tfrmrunningorder.h"
@@ -123,6 +124,7 @@ int main(int argc, char *argv[])
         vantrel::AttachScoreboards(frmMain, registry);
         vantrel::AttachFastestSplits(frmMain, registry);
         vantrel::AttachBestLaps(frmMain, registry);
+        vantrel::AttachPitStopAnalysis(frmMain, registry);
         vantrel::AttachTrapSpeeds(frmMain, registry);
         vantrel::AttachLapCharts(frmMain, registry);
         vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
