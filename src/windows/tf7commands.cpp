@@ -315,7 +315,8 @@ void TF7::UpdateMenuItem(QAction *sender)
         bool anyChecked = false;
         for (const QAction *action : classItems)
             anyChecked = anyChecked || action->isChecked();
-        if (checked(u"mnuExcludeOtherClasses"_s)) {
+        // "All" stands for every class, Exclude Other Classes or not.
+        if (sender != all && checked(u"mnuExcludeOtherClasses"_s)) {
             for (QAction *action : classItems) {
                 if (action != sender && action->isChecked())
                     action->setChecked(false);
