@@ -404,7 +404,7 @@ void AnalysisWindow::hideEvent(QHideEvent *event)
         if (!isHidden())
             return;
         if (m_traits.saveOnHide)
-            SaveLayout(QString(), nullptr);
+            saveWhenHidden();
         focusMain();
     });
 }

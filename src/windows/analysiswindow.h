@@ -166,6 +166,8 @@ protected:
     // The section of the dock state read at creation ("Docked", "DockSite", "Visible"): the
     // settings section unless the window keeps it apart.
     virtual QString dockStateSection() const { return settingsSection(); }
+    // The save of a window the user hid (traits' saveOnHide): its layout.
+    virtual void saveWhenHidden() { SaveLayout(QString(), nullptr); }
     // The window's own keys in its section.
     virtual void loadOwnKeys(const IniFile &ini, const QString &section);
     virtual void saveOwnKeys(IniFile &ini, const QString &section);

@@ -152,6 +152,7 @@ AnalysisWindowTraits scoreboardTraits()
     t.acceptWhileLocked = true;
     t.aliasesInCopy = false;
     t.csvInLogFolder = true;
+    t.saveOnHide = true;
     t.carNumberColumn = -1;
     // Creation reads the placement and the option checks of section "F7"; the form's own
     // section gets the form-layout keys from the board's save.

@@ -113,6 +113,7 @@ public:
 protected:
     QString dockStateSection() const override { return objectName(); }
     void windowSetUp() override;
+    void saveWhenHidden() override { SaveSettings(nullptr, QString(), QStringLiteral("F7")); }
     void compute() override;
     void layoutColumns() override;
     bool eventFilter(QObject *watched, QEvent *event) override;

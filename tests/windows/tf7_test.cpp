@@ -35,6 +35,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -360,6 +361,12 @@ TEST_F(ScoreboardWindow, FormSectionTakesTheLayoutKeysAndAFamilyBoardItsDockStat
     EXPECT_TRUE(ini.valueExists(u"F7"_s, u"BorderStyle"_s));
     EXPECT_TRUE(ini.valueExists(u"F7"_s, u"WindowState"_s));
     EXPECT_FALSE(ini.valueExists(u"TimingWindow_0"_s, u"BorderStyle"_s));
+
+    // Hiding the board saves its section.
+    f7->TopRow = 7;
+    f7->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(IniFile(settingsFile()).readInteger(u"TimingWindow_0"_s, u"TopRow"_s, 0), 7);
 
     // A board the Scoreboard command opens docks where its own form section says.
     writeKeys(u"F7_0"_s, {{u"Docked"_s, u"1"_s}, {u"DockSite"_s, u"pgMaster"_s}});
