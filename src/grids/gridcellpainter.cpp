@@ -83,10 +83,10 @@ void paintSortMark(QPainter &painter, const QRect &rect, bool ascending)
         return;
     const int right = rect.x() + rect.width() - 2;
     const int top = rect.top() + 2;
-    const QPoint ascendingPoints[] = {
-        {right - h / 2, top}, {right - h, top + h}, {right, top + h}, {right - h / 2, top}};
-    const QPoint descendingPoints[] = {
-        {right - h / 2, top + h}, {right - h, top}, {right, top}, {right - h / 2, top + h}};
+    const QPoint ascendingPoints[]
+        = {{right - h / 2, top}, {right - h, top + h}, {right, top + h}, {right - h / 2, top}};
+    const QPoint descendingPoints[]
+        = {{right - h / 2, top + h}, {right - h, top}, {right, top}, {right - h / 2, top + h}};
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPolyline(ascending ? ascendingPoints : descendingPoints, 4);
@@ -126,7 +126,8 @@ void paintSymbol(QPainter &painter, const QRect &rect, const QFont &font, const 
     }
     if (style.PitCircle) {
         // After a status circle the pen is silver; after a square or an arrow, or alone, black.
-        painter.setPen(QPen(style.Symbol == CellSymbol::Circle ? QColor(192, 192, 192) : QColor(Qt::black), 1));
+        painter.setPen(QPen(
+            style.Symbol == CellSymbol::Circle ? QColor(192, 192, 192) : QColor(Qt::black), 1));
         painter.setBrush(QColor(0, 0, 255));
         painter.drawEllipse(inner);
         QFont bold = font;

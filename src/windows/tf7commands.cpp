@@ -4,34 +4,34 @@
 #include "windows/tf7.h"
 
 #include "analysis/results/cellimages.h"
+#include "analysis/scoreboard/scoreboardcolumns.h"
 #include "common/textutils.h"
 #include "feed/feedinput.h"
 #include "grids/gridtablemodel.h"
 #include "model/carselection.h"
 #include "model/classes.h"
 #include "model/sessionmodel.h"
-#include "analysis/scoreboard/scoreboardcolumns.h"
-#include "shell/templatewindows.h"
-#include "shell/userquestion.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
+#include "shell/templatewindows.h"
+#include "shell/userquestion.h"
 #include "shell/windowopencommands.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
-#include <QImage>
-#include <QPixmap>
-#include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QPixmap>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -66,7 +66,8 @@ QPixmap boardImagesPicture(const QString &fileName)
     return QPixmap::fromImage(picture);
 }
 
-const TCompetitorInfo *boardViewCar(const SessionModel &model, const QString &number, int32_t *index)
+const TCompetitorInfo *boardViewCar(
+    const SessionModel &model, const QString &number, int32_t *index)
 {
     const ArrayOfCompetitors &cars = model.ViewCompetitors;
     for (int64_t i = 0; i < cars.length(); ++i) {
@@ -103,12 +104,13 @@ void TF7::connectCommands()
 void TF7::loadLogos()
 {
     const IniFile ini(m_main.ProgramSettingsFileName());
-    const std::pair<const char16_t *, const char16_t *> logos[] = {
-        {u"imgLogo1", u"Logo1"}, {u"imgLogo2", u"Logo2"}};
+    const std::pair<const char16_t *, const char16_t *> logos[]
+        = {{u"imgLogo1", u"Logo1"}, {u"imgLogo2", u"Logo2"}};
     int number = 1;
     for (const auto &[name, key] : logos) {
         auto *logo = m_panel->findChild<QLabel *>(QString::fromUtf16(name));
-        QPixmap picture = boardImagesPicture(ini.readString(u"F7"_s, QString::fromUtf16(key), QString()));
+        QPixmap picture
+            = boardImagesPicture(ini.readString(u"F7"_s, QString::fromUtf16(key), QString()));
         if (picture.isNull())
             picture = QPixmap(u":/scoreboard/LOGO_"_s + QString::number(number));
         if (logo && !picture.isNull())
@@ -280,7 +282,8 @@ void TF7::ppmMenuPopup()
     for (const QString &name : names) {
         bool present = false;
         for (QAction *action : classes->actions())
-            present = present || (action->objectName() != u"mnuAllClasses"_s && action->text() == name);
+            present
+                = present || (action->objectName() != u"mnuAllClasses"_s && action->text() == name);
         if (present)
             continue;
         QAction *action = classes->addAction(name);
@@ -335,9 +338,9 @@ void TF7::setDefaultLogo(const QString &key)
 {
     IniFile ini(m_main.ProgramSettingsFileName());
     const QString images = QDir(DataFolder()).filePath(u"images"_s);
-    const std::optional<QString> chosen = AskOpenFileName({u"Open Picture"_s,
-        u"Pictures|*.png;*.bmp;*.jpg;*.jpeg|All Files|*.*"_s, QString(),
-        ini.readString(u"F7"_s, key, QString()), images});
+    const std::optional<QString> chosen
+        = AskOpenFileName({u"Open Picture"_s, u"Pictures|*.png;*.bmp;*.jpg;*.jpeg|All Files|*.*"_s,
+            QString(), ini.readString(u"F7"_s, key, QString()), images});
     if (!chosen)
         return;
     // Logos are read from the data folder's pictures alone, by their file name.
@@ -394,7 +397,8 @@ void TF7::sgdResultsMouseUp(const QTableView *view, int32_t column, int32_t row,
             const std::optional<TColor> pen = AskColor({u"Change Outline Color"_s, penColor});
             const QMutexLocker lock(&session.input().InputLock);
             SessionModel &model = session.model();
-            if (index < model.ViewCompetitors.length() && model.ViewCompetitors[index].Number == number) {
+            if (index < model.ViewCompetitors.length()
+                && model.ViewCompetitors[index].Number == number) {
                 TCompetitorInfo &car = model.ViewCompetitors[index];
                 if (fill)
                     car.CarColor = int32_t(*fill);

@@ -2,8 +2,8 @@
 // the row colours a car gives (advancement, team cars, highlights, its own colours) and the
 // symbols of its position cell.
 
-#include "analysis/scoreboard/scoreboarddraw.h"
 #include "analysis/results/cellimages.h"
+#include "analysis/scoreboard/scoreboarddraw.h"
 #include "common/colorutils.h"
 #include "model/competitor.h"
 
@@ -109,7 +109,9 @@ struct RowCase
     TColor font;
 };
 
-class ScoreboardRowColours : public testing::TestWithParam<RowCase> {};
+class ScoreboardRowColours : public testing::TestWithParam<RowCase>
+{
+};
 
 TEST_P(ScoreboardRowColours, FollowTheCar)
 {
@@ -149,16 +151,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScoreboardRowColours,
             Colors::Black},
         RowCase {"CQ02 untimed", "CQ02", false, 1, 2, 0, "3", "A", DefaultCar, false, Band,
             Colors::Black},
-        RowCase {"CQ01 by rank", "CQ01", false, 6, 20, 1000, "3", "A", DefaultCar, false,
-            DarkLime, Colors::Black},
+        RowCase {"CQ01 by rank", "CQ01", false, 6, 20, 1000, "3", "A", DefaultCar, false, DarkLime,
+            Colors::Black},
         RowCase {"CQ01 rank 7", "CQ01", false, 7, 1, 1000, "3", "A", DefaultCar, false, Band,
             Colors::Black},
         RowCase {"CQ04 untimed", "CQ04", false, 9, 6, 0, "3", "A", DefaultCar, false, DarkLime,
             Colors::Black},
         RowCase {"team car over highlight", "", false, 1, 0, 0, "12", "Ann", DefaultCar, false,
             Purple, Colors::White},
-        RowCase {"star name", "", false, 1, 0, 0, "3", "*Ann", DefaultCar, false, Orange,
-            Colors::Black},
+        RowCase {
+            "star name", "", false, 1, 0, 0, "3", "*Ann", DefaultCar, false, Orange, Colors::Black},
         RowCase {"own colour over team", "", false, 1, 0, 0, "7", "*Ann", int32_t(Colors::Blue),
             false, Colors::Blue, Colors::Yellow},
         RowCase {"on track in oval qualifying", "", false, 1, 0, 0, "3", "A", DefaultCar, true,
@@ -193,7 +195,9 @@ struct SymbolCase
     bool pit;
 };
 
-class ScoreboardSymbols : public testing::TestWithParam<SymbolCase> {};
+class ScoreboardSymbols : public testing::TestWithParam<SymbolCase>
+{
+};
 
 TEST_P(ScoreboardSymbols, OfThePositionCell)
 {
@@ -223,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScoreboardSymbols,
         // Race: laps of 100 s, the leader crossed at 1000 s.
         SymbolCase {"leader", "R", 1000000, 1000000, 100000, 1010, 0, "G", "Active", false,
             CellSymbol::Circle, Colors::Lime, false},
-        SymbolCase {"crossed since the leader, yellow", "R", 1000000, 1005000, 100000, 1010, 0,
-            "Y", "Active", false, CellSymbol::Circle, Colors::Yellow, false},
+        SymbolCase {"crossed since the leader, yellow", "R", 1000000, 1005000, 100000, 1010, 0, "Y",
+            "Active", false, CellSymbol::Circle, Colors::Yellow, false},
         SymbolCase {"leader untimed", "R", 0, 0, 0, 10, 0, "G", "Active", false, CellSymbol::None,
             0, false},
         SymbolCase {"not yet due", "R", 1000000, 990000, 100000, 1010, 0, "G", "Active", false,
@@ -269,8 +273,8 @@ TEST(ScoreboardDraw, CellRulesByColumn)
     EXPECT_EQ(pit.Background, Colors::Red);
     EXPECT_EQ(pit.Font, Colors::White);
     EXPECT_EQ(ScoreboardCellStyle(u"LD"_s, u"2"_s, row, &car, 0, 0).Background, Colors::Yellow);
-    EXPECT_EQ(ScoreboardCellStyle(u"LapsDown"_s, u"0"_s, row, &car, 0, 0).Background,
-        Colors::White);
+    EXPECT_EQ(
+        ScoreboardCellStyle(u"LapsDown"_s, u"0"_s, row, &car, 0, 0).Background, Colors::White);
     EXPECT_EQ(ScoreboardCellStyle(u"Name"_s, u"Ann"_s, row, &car, 0, 0).Align, CellAlign::Left);
     EXPECT_EQ(ScoreboardCellStyle(u"Engine"_s, u"V8 Turbo"_s, row, &car, 0, 0).Image,
         LogoImageKey(LogoFileName(u"V8 Turbo"_s)));

@@ -23,7 +23,9 @@ struct CaptionCase
     const char *yellow;
 };
 
-class ScoreboardPanelCaptionsTest : public testing::TestWithParam<CaptionCase> {};
+class ScoreboardPanelCaptionsTest : public testing::TestWithParam<CaptionCase>
+{
+};
 
 TEST_P(ScoreboardPanelCaptionsTest, BySessionKind)
 {
@@ -39,12 +41,12 @@ TEST_P(ScoreboardPanelCaptionsTest, BySessionKind)
 INSTANTIATE_TEST_SUITE_P(Cases, ScoreboardPanelCaptionsTest,
     testing::Values(
         CaptionCase {"R", "", false, "0", 5, "Laps To Go", "Green Laps/Time", "Yellow Laps/Time"},
-        CaptionCase {"R", "", false, "0:10:00", 5, "Laps/Time To Go", "Green Laps/Time",
-            "Yellow Laps/Time"},
-        CaptionCase {"R", "", false, "0:10:00", 90000, "Time To Go", "Green Laps/Time",
-            "Yellow Laps/Time"},
-        CaptionCase {"R", "", false, "0:10:00", 0, "Time To Go", "Green Laps/Time",
-            "Yellow Laps/Time"},
+        CaptionCase {
+            "R", "", false, "0:10:00", 5, "Laps/Time To Go", "Green Laps/Time", "Yellow Laps/Time"},
+        CaptionCase {
+            "R", "", false, "0:10:00", 90000, "Time To Go", "Green Laps/Time", "Yellow Laps/Time"},
+        CaptionCase {
+            "R", "", false, "0:10:00", 0, "Time To Go", "Green Laps/Time", "Yellow Laps/Time"},
         CaptionCase {"Q", "", true, "0:10:00", 0, "Time To Go", "", ""},
         CaptionCase {"Q", "CORVO", true, "0:10:00", 0, "Time To Go", "", ""},
         CaptionCase {"Q", "CORVO", false, "0:10:00", 0, "Time To Go", "Green Time", "Yellow Time"},
@@ -63,7 +65,8 @@ ScoreboardPanelSizes sizes(int yellowCaptionWidth = 120)
     return s;
 }
 
-ScoreboardPanelKind kindOf(const QString &runType, const QString &series = QString(), bool oval = false)
+ScoreboardPanelKind kindOf(
+    const QString &runType, const QString &series = QString(), bool oval = false)
 {
     ScoreboardPanelKind kind;
     kind.RunType = runType;

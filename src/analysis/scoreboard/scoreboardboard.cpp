@@ -661,12 +661,13 @@ void styleBoardGrid(CellTable &grid, const BoardLook &look)
     int32_t nrColumn = -1;
     for (int32_t c = 0; c < grid.columnCount(); ++c) {
         const QString &code = grid.title(c).Text;
-        grid.title(c).Style = ScoreboardHeaderStyle(code, look.sortIndexName, o.ShowSpeed, o.Title, o.Text);
+        grid.title(c).Style
+            = ScoreboardHeaderStyle(code, look.sortIndexName, o.ShowSpeed, o.Title, o.Text);
         if (code == u"Nr"_s && nrColumn < 0)
             nrColumn = c;
     }
-    const ScoreboardCarLook carLook {o.TeamCars, o.Highlight, o.TeamCar,
-        TColor(look.model.DefaultCarColor)};
+    const ScoreboardCarLook carLook {
+        o.TeamCars, o.Highlight, o.TeamCar, TColor(look.model.DefaultCarColor)};
     ScoreboardSymbolFacts symbols;
     symbols.RunType = info.RunType;
     symbols.SessionSeconds = info.ElapsedSeconds;

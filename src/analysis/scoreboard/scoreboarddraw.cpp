@@ -130,8 +130,7 @@ TColor highlightText(TColor background, TColor text)
 
 bool listedIn(const QString &teamCars, const QString &number)
 {
-    return !teamCars.isEmpty()
-        && (u","_s + teamCars + u","_s).contains(u","_s + number + u","_s);
+    return !teamCars.isEmpty() && (u","_s + teamCars + u","_s).contains(u","_s + number + u","_s);
 }
 
 } // namespace
@@ -161,8 +160,8 @@ ScoreboardCellColors ScoreboardRowColors(
     return colors;
 }
 
-void ScoreboardPositionSymbol(CellStyle &style, const TCompetitorInfo &car,
-    const ScoreboardSymbolFacts &facts, bool gained)
+void ScoreboardPositionSymbol(
+    CellStyle &style, const TCompetitorInfo &car, const ScoreboardSymbolFacts &facts, bool gained)
 {
     const double unit = 1000.0 * std::max(facts.TimeUnit, 1);
     const auto crossing = [&] {
@@ -181,8 +180,7 @@ void ScoreboardPositionSymbol(CellStyle &style, const TCompetitorInfo &car,
             style.SymbolFill = lapOverdue ? Colors::Black : Colors::Silver;
         }
     } else if (car.ElapsedTime >= 0 && double(car.ElapsedTime) / unit < facts.SessionSeconds
-        && (double(car.ElapsedTime) + facts.CrossingHighlightTime) / unit
-            > facts.SessionSeconds) {
+        && (double(car.ElapsedTime) + facts.CrossingHighlightTime) / unit > facts.SessionSeconds) {
         crossing();
     }
     style.PitCircle = car.Status.toUpper() == u"IN PIT"_s;

@@ -100,8 +100,8 @@ struct ScoreboardSymbolFacts
 // for cars that crossed since the leader, else a silver square when the next crossing is over
 // half a lap overdue, black when a whole lap; outside races the circle or arrow while the last
 // crossing is younger than the highlight time. A car in the pit adds the blue "P" circle.
-void ScoreboardPositionSymbol(CellStyle &style, const TCompetitorInfo &car,
-    const ScoreboardSymbolFacts &facts, bool gained);
+void ScoreboardPositionSymbol(
+    CellStyle &style, const TCompetitorInfo &car, const ScoreboardSymbolFacts &facts, bool gained);
 
 // A data cell by its column's code: colours from the row's, then the column rule (tyre, status,
 // laps down, name, engine logo, position text without its "*"). car is null for a row without

@@ -62,8 +62,9 @@ ScoreboardPanelPlacement stripLayout(const ScoreboardPanelSizes &sizes)
     p.Logo2 = QRect(QPoint(width - sizes.Logo2.width(), 5), sizes.Logo2);
     p.Flag = QRect(QPoint(p.Logo1.left() + p.Logo1.width() + 10, 5), sizes.Flag);
     const auto below = [&](L label, L over) {
-        rect[at(label)] = QRect(QPoint(rect[at(over)].left(), rect[at(over)].top()
-                + rect[at(over)].height()), size[at(label)]);
+        rect[at(label)]
+            = QRect(QPoint(rect[at(over)].left(), rect[at(over)].top() + rect[at(over)].height()),
+                size[at(label)]);
     };
     const auto bottom = [&](L label) { return rect[at(label)].top() + rect[at(label)].height(); };
 
@@ -88,19 +89,18 @@ ScoreboardPanelPlacement stripLayout(const ScoreboardPanelSizes &sizes)
     const int left3 = w2 + left2 + 10;
     rect[at(L::labGreenTime)] = QRect(QPoint(left3, 0), size[at(L::labGreenTime)]);
     below(L::valGreenTime, L::labGreenTime);
-    rect[at(L::labYellowTime)] = QRect(QPoint(left3, rect[at(L::valGreenTime)].top()
-            + size[at(L::labGreenTime)].height() + 10), size[at(L::labYellowTime)]);
+    rect[at(L::labYellowTime)] = QRect(
+        QPoint(left3, rect[at(L::valGreenTime)].top() + size[at(L::labGreenTime)].height() + 10),
+        size[at(L::labYellowTime)]);
     below(L::valYellowTime, L::labYellowTime);
 
-    const int w3
-        = std::max(size[at(L::labYellowTime)].width(), size[at(L::valYellowTime)].width());
+    const int w3 = std::max(size[at(L::labYellowTime)].width(), size[at(L::valYellowTime)].width());
     rect[at(L::labYellowPeriods)] = QRect(
         QPoint(w3 + left3 + 10, rect[at(L::labYellowTime)].top()), size[at(L::labYellowPeriods)]);
     below(L::valYellowPeriods, L::labYellowPeriods);
 
-    const int height = std::max({bottom(L::valSessionTime), sizes.Logo1.height(),
-                           sizes.Logo2.height()})
-        + 10;
+    const int height
+        = std::max({bottom(L::valSessionTime), sizes.Logo1.height(), sizes.Logo2.height()}) + 10;
     p.Panel = QSize(width, height);
     return p;
 }
@@ -111,14 +111,14 @@ ScoreboardPanelPlacement columnLayout(
     ScoreboardPanelPlacement p;
     const auto &size = sizes.Labels;
     auto &rect = p.Labels;
-    const int width = std::max({sizes.Logo1.width(), sizes.Logo2.width(),
-                          size[at(L::labYellowTime)].width()})
+    const int width
+        = std::max({sizes.Logo1.width(), sizes.Logo2.width(), size[at(L::labYellowTime)].width()})
         + 10;
     const int height = sizes.Client.height();
     p.Panel = QSize(width, height);
     p.Logo1 = QRect(QPoint(5, 5), sizes.Logo1);
-    p.Flag = QRect(
-        QPoint((width - sizes.Flag.width()) / 2, p.Logo1.top() + p.Logo1.height() + 10), sizes.Flag);
+    p.Flag = QRect(QPoint((width - sizes.Flag.width()) / 2, p.Logo1.top() + p.Logo1.height() + 10),
+        sizes.Flag);
     p.Logo2 = QRect(QPoint(5, height - sizes.Logo2.height() - 10), sizes.Logo2);
 
     const int valueWidth = std::max(width - 10, 0);

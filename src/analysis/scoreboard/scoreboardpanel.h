@@ -17,14 +17,22 @@ namespace vantrel {
 
 // The panel's labels in the order the arrays below use.
 enum class ScoreboardPanelLabel : uint8_t {
-    labSession, valSession,
-    labSessionTime, valSessionTime,
-    labTimeToGo, valTimeToGo,
-    labGreenTime, valGreenTime,
-    labYellowTime, valYellowTime,
-    labYellowPeriods, valYellowPeriods,
-    labTimeOfDay, valTimeOfDay,
-    labTotalLaps, valTotalLaps,
+    labSession,
+    valSession,
+    labSessionTime,
+    valSessionTime,
+    labTimeToGo,
+    valTimeToGo,
+    labGreenTime,
+    valGreenTime,
+    labYellowTime,
+    valYellowTime,
+    labYellowPeriods,
+    valYellowPeriods,
+    labTimeOfDay,
+    valTimeOfDay,
+    labTotalLaps,
+    valTotalLaps,
 };
 constexpr int32_t ScoreboardPanelLabelCount = 16;
 
