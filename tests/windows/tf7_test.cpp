@@ -327,6 +327,17 @@ TEST_F(ScoreboardWindow, DemoRaceFillsTheBoard)
     f7->resize(1000, 720);
     f7->show();
     feed.feed(feed.lineCount() * 3 / 4);
+    // A team car and a car of its own colour, to look at.
+    QString own;
+    {
+        const QMutexLocker locked(&lock());
+        const ArrayOfCompetitors &cars = model().ViewCompetitors;
+        ASSERT_GT(cars.length(), 3);
+        m_window->settings().TeamCars = cars[1].Number;
+        own = cars[2].Number;
+        model().ViewCompetitors[2].CarColor = int32_t(Colors::Blue);
+        model().ViewCompetitors[2].PenColor = int32_t(Colors::Yellow);
+    }
     m_window->displayRefresh()->UpdateDisplays();
     QAbstractItemModelTester tester(
         f7->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -348,6 +359,13 @@ TEST_F(ScoreboardWindow, DemoRaceFillsTheBoard)
     for (int r = 0; pos >= 0 && r < f7->gridModel()->rowCount(); ++r)
         symbols += f7->gridModel()->cells().at(r, pos).Style.Symbol != CellSymbol::None;
     EXPECT_GT(symbols, 0) << "crossing circles or overdue squares";
+    bool ownColour = false;
+    for (int r = 0; r < f7->gridModel()->rowCount(); ++r) {
+        const GridCell &cell = f7->gridModel()->cells().at(r, nr);
+        if (cell.Text.trimmed() == own)
+            ownColour = cell.Style.Background == Colors::Blue && cell.Style.Font == Colors::Yellow;
+    }
+    EXPECT_TRUE(ownColour);
     const QImage shot = f7->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"scoreboard-demo.png"_s));
@@ -475,6 +493,31 @@ TEST_F(ScoreboardWindow, MouseColoursSelectsSortsAndOpensCards)
         EXPECT_EQ(TColor(model().ViewCompetitors[seven].PenColor), Colors::Yellow);
     }
     EXPECT_EQ(shown, QStringList {u"7"_s});
+
+    // With a card open, the newest one takes the car instead.
+    struct Card : TimeCardView
+    {
+        QWidget *widget() override { return &window; }
+        TimeCardState state() const override { return {}; }
+        void refreshTimeCard() override { }
+        void refresh() override { }
+        void setLiveUpdate(bool) override { }
+        void compare2Laps() override { }
+        QWidget window;
+    } older, newer;
+    QWidget *extended = nullptr;
+    hooks.windows = [&] { return std::vector<TimeCardView *> {&older, &newer}; };
+    hooks.addCarToCard = [&](QWidget *card, const QString &car) {
+        extended = card;
+        added.append(car);
+    };
+    m_window->openCommands().setTimeCardHooks(hooks);
+    const int laps0 = int(f7->columns().indexOf(u"Laps"_s));
+    f7->sgdResultsMouseUp(f7->grid(), laps0, 2, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(extended, &newer.window);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.front().trimmed(), u"9"_s);
+    EXPECT_EQ(shown.size(), 1);
 
     f7->sgdResultsMouseUp(f7->grid(), nr, 1, Qt::LeftButton, Qt::ShiftModifier);
     {
