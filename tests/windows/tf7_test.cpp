@@ -567,6 +567,9 @@ TEST_F(ScoreboardWindow, PanelCaptionsAndArrangementBySession)
     ASSERT_NE(logo2, nullptr);
     EXPECT_FALSE(logo2->pixmap().isNull()) << "the built-in logo";
     EXPECT_EQ(logo2->geometry().right() + 1, f7->contentsRect().width());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f7->sessionPanel()->width(), f7->contentsRect().width());
+    EXPECT_TRUE(test::SaveImageToLookAt(f7->grab().toImage(), u"scoreboard-strip.png"_s));
 }
 
 } // namespace
