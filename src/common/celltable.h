@@ -16,6 +16,17 @@ namespace vantrel {
 
 enum class CellAlign : uint8_t { Left, Centre, Right };
 
+// A symbol painted after the text in the cell's top-left box (a square of the row's height less
+// 4 pixels, 2 pixels in), or a sort mark at the right edge of a title.
+enum class CellSymbol : uint8_t {
+    None,
+    Circle, // filled with SymbolFill, outlined in black
+    Arrow, // an upward arrow filled with SymbolFill, outlined in black
+    Square, // filled with SymbolFill, outlined in black
+    SortAscending, // an outlined triangle pointing up, at the title's right edge
+    SortDescending, // pointing down
+};
+
 struct CellStyle
 {
     // The text painted in the cell: the stored text with its marks removed.
@@ -43,6 +54,10 @@ struct CellStyle
     // A picture drawn over the cell (a logo, a gauge); empty for none. The window's image source
     // resolves it; the text stays as it is for copies.
     QString Image;
+    CellSymbol Symbol = CellSymbol::None;
+    TColor SymbolFill = Colors::Black;
+    // A blue circle with a white "P" in the symbol box (a car in the pit), over any symbol.
+    bool PitCircle = false;
 
     friend bool operator==(const CellStyle &, const CellStyle &) = default;
 };

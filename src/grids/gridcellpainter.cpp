@@ -69,6 +69,76 @@ QPoint textOrigin(
     return {x, y + metrics.ascent()};
 }
 
+// The symbol box of a cell: s = (height div 2) * 2 - 4, from 2 pixels in.
+QRect symbolBox(const QRect &rect)
+{
+    const int s = (rect.height() / 2) * 2 - 4;
+    return QRect(rect.left() + 2, rect.top() + 2, s + 1, s + 1);
+}
+
+void paintSortMark(QPainter &painter, const QRect &rect, bool ascending)
+{
+    const int h = ((rect.height() / 2) * 2 - 4) / 2;
+    if (h <= 0)
+        return;
+    const int right = rect.x() + rect.width() - 2;
+    const int top = rect.top() + 2;
+    const QPoint ascendingPoints[]
+        = {{right - h / 2, top}, {right - h, top + h}, {right, top + h}, {right - h / 2, top}};
+    const QPoint descendingPoints[]
+        = {{right - h / 2, top + h}, {right - h, top}, {right, top}, {right - h / 2, top + h}};
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(ascending ? ascendingPoints : descendingPoints, 4);
+}
+
+void paintSymbol(QPainter &painter, const QRect &rect, const QFont &font, const CellStyle &style)
+{
+    if (style.Symbol == CellSymbol::SortAscending || style.Symbol == CellSymbol::SortDescending) {
+        paintSortMark(painter, rect, style.Symbol == CellSymbol::SortAscending);
+        return;
+    }
+    const QRect box = symbolBox(rect);
+    if (box.width() <= 2)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(toQColor(style.SymbolFill));
+    const QRect inner = box.adjusted(0, 0, -1, -1);
+    const int s = inner.width();
+    const int a = inner.left();
+    const int b = inner.top();
+    switch (style.Symbol) {
+    case CellSymbol::Circle:
+        painter.drawEllipse(inner);
+        break;
+    case CellSymbol::Square:
+        painter.drawRect(inner);
+        break;
+    case CellSymbol::Arrow: {
+        const QPoint points[] = {{a + s / 2, b}, {a + s, b + s / 2}, {a + 3 * s / 4, b + s / 2},
+            {a + 3 * s / 4, b + s}, {a + s / 4, b + s}, {a + s / 4, b + s / 2}, {a, b + s / 2}};
+        painter.drawPolygon(points, 7);
+        break;
+    }
+    default:
+        break;
+    }
+    if (style.PitCircle) {
+        // After a status circle the pen is silver; after a square or an arrow, or alone, black.
+        painter.setPen(QPen(
+            style.Symbol == CellSymbol::Circle ? QColor(192, 192, 192) : QColor(Qt::black), 1));
+        painter.setBrush(QColor(0, 0, 255));
+        painter.drawEllipse(inner);
+        QFont bold = font;
+        bold.setBold(true);
+        bold.setPixelSize(std::max(6, s * 3 / 4));
+        painter.setFont(bold);
+        painter.setPen(Qt::white);
+        painter.drawText(inner, Qt::AlignCenter, QStringLiteral("P"));
+    }
+}
+
 } // namespace
 
 void PaintGridCell(QPainter &painter, const QRect &rect, const QFont &font, const CellStyle &style,
@@ -113,6 +183,10 @@ void PaintGridCell(QPainter &painter, const QRect &rect, const QFont &font, cons
         const int height = std::min<int>(style.BarHeight, rect.height());
         painter.fillRect(QRect(rect.left(), rect.bottom() + 1 - height, rect.width(), height),
             toQColor(style.Bar));
+    }
+    if (style.Symbol != CellSymbol::None || style.PitCircle) {
+        painter.setClipRect(rect);
+        paintSymbol(painter, rect, font, style);
     }
     if (style.TopLine)
         painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 2), Qt::black);

@@ -27,7 +27,8 @@ int CellTextWidth(const QFontMetrics &metrics, const CellStyle &style);
 // colour, bold, italic and size step over font, placed by the style's alignment: left 5 pixels
 // in, right 5 pixels in (never left of x 1 or above y 1), centred with the halves rounded
 // toward zero; vertically centred. A text wider than its cell is cut at its end with an ellipsis
-// ("1:30.3…"), so a number never loses its leading digits unseen. The painter is left as it
+// ("1:30.3…"), so a number never loses its leading digits unseen. The style's symbol and pit
+// circle go over the text, inside the cell. The painter is left as it
 // was. Main thread (painting).
 void PaintGridCell(QPainter &painter, const QRect &rect, const QFont &font, const CellStyle &style,
     const QImage &picture);

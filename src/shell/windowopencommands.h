@@ -99,6 +99,11 @@ public:
     WindowOpenCommands(TfrmMain &window, TemplateWindows &windows);
 
     void setTimeCardHooks(TimeCardHooks hooks) { m_timeCards = std::move(hooks); }
+    // The open time cards, oldest first; none without time card code.
+    std::vector<TimeCardView *> timeCardWindows() const
+    {
+        return m_timeCards.windows ? m_timeCards.windows() : std::vector<TimeCardView *> {};
+    }
     void setBestMapFactory(BestMapFactory factory) { m_bestMapFactory = std::move(factory); }
     // Add Map as the map windows' own code numbers and reuses them; without it Add Map makes a
     // further window of the map family.

@@ -257,12 +257,13 @@ void AnalysisWindow::LoadLayout(const QString &fileName, const IniFile *ini)
     if (m_traits.formLayoutLast)
         restoreLayoutKeys(*ini, s);
 
-    if (ini->readBool(s, u"Docked"_s, m_traits.dockedByDefault)) {
-        dockByName(ini->readString(s, u"DockSite"_s, m_traits.defaultDockSite));
+    const QString dock = dockStateSection();
+    if (ini->readBool(dock, u"Docked"_s, m_traits.dockedByDefault)) {
+        dockByName(ini->readString(dock, u"DockSite"_s, m_traits.defaultDockSite));
         show();
     } else if (docked()) {
         UnDock();
-        setVisible(ini->readBool(s, u"Visible"_s, false));
+        setVisible(ini->readBool(dock, u"Visible"_s, false));
     }
     applyFont(m_dialogFont);
     if (m_traits.clampToDesktop)
@@ -403,7 +404,7 @@ void AnalysisWindow::hideEvent(QHideEvent *event)
         if (!isHidden())
             return;
         if (m_traits.saveOnHide)
-            SaveLayout(QString(), nullptr);
+            saveWhenHidden();
         focusMain();
     });
 }

@@ -67,6 +67,8 @@ struct AnalysisWindowTraits
     // "Use Alternate Section Names" is checked.
     bool aliasesInCopy = true;
     int carNumberColumn = 0; // the column of the car number in the grid's data rows
+    // Save CSV opens in the program's log folder.
+    bool csvInLogFolder = false;
     // Set: a load first places a floating window by "Left", "Top", "Width" and "Height" with
     // these defaults (the grid windows: 0, 0, 640 x 480).
     std::optional<QRect> placementDefaults;
@@ -161,6 +163,11 @@ protected:
     virtual void windowSetUp() { }
     // Re-lays the columns after a new font.
     virtual void layoutColumns() { }
+    // The section of the dock state read at creation ("Docked", "DockSite", "Visible"): the
+    // settings section unless the window keeps it apart.
+    virtual QString dockStateSection() const { return settingsSection(); }
+    // The save of a window the user hid (traits' saveOnHide): its layout.
+    virtual void saveWhenHidden() { SaveLayout(QString(), nullptr); }
     // The window's own keys in its section.
     virtual void loadOwnKeys(const IniFile &ini, const QString &section);
     virtual void saveOwnKeys(IniFile &ini, const QString &section);

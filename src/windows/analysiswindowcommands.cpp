@@ -51,8 +51,9 @@ void AnalysisWindow::mnuPrintClick()
 
 void AnalysisWindow::mnuSaveCSVClick()
 {
+    const QString folder = m_traits.csvInLogFolder ? m_main.settings().LogFolder : QString();
     const std::optional<QString> file = AskSaveFileName(
-        {u"Save CSV"_s, u"CSV|*.csv|All Files|*.*"_s, u"csv"_s, QString(), QString()});
+        {u"Save CSV"_s, u"CSV|*.csv|All Files|*.*"_s, u"csv"_s, QString(), folder});
     if (!file)
         return;
     try {

@@ -4,8 +4,10 @@
 #include "analysis/scoreboard/scoreboardfiles.h"
 #include "common/textutils.h"
 #include "feed/feedinput.h"
+#include "grids/gridcelldelegate.h"
 #include "grids/gridtablemodel.h"
 #include "grids/resultsgrid.h"
+#include "grids/resultspictures.h"
 #include "model/sessionmodel.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
@@ -21,6 +23,7 @@
 #include "shell/templatewindows.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
+#include "trackmap/flagpictures.h"
 #include "windows/windowsupport.h"
 
 #include <QAction>
@@ -45,6 +48,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -147,7 +151,12 @@ AnalysisWindowTraits scoreboardTraits()
     t.fontCaption = u"Results Font"_s;
     t.acceptWhileLocked = true;
     t.aliasesInCopy = false;
+    t.csvInLogFolder = true;
+    t.saveOnHide = true;
     t.carNumberColumn = -1;
+    // Creation reads the placement and the option checks of section "F7"; the form's own
+    // section gets the form-layout keys from the board's save.
+    t.formLayoutKeys = false;
     return t;
 }
 
@@ -187,6 +196,15 @@ TF7::TF7(TfrmMain &main, QWidget *parent)
                 m_columns.Widths[size_t(column)] = size;
         });
 
+    // Engine logos from the data folder's pictures, read once per name.
+    auto pictures = std::make_shared<ResultsPictures>([] { return DataFolder(); });
+    for (QTableView *view : {grid1, m_grid2}) {
+        if (auto *delegate = qobject_cast<GridCellDelegate *>(view->itemDelegate()))
+            delegate->setImageSource([pictures](const QString &key, const QSize &cell) {
+                return pictures->picture(key, cell);
+            });
+    }
+
     buildPanel();
     auto *outer = qobject_cast<QBoxLayout *>(layout());
     outer->removeWidget(grid1);
@@ -220,6 +238,7 @@ TF7::TF7(TfrmMain &main, QWidget *parent)
     connect(m_resizeEnd, &QTimer::timeout, this, [this] { SaveFields(false); });
 
     buildMenu();
+    connectCommands();
 }
 
 TF7::~TF7() = default;
@@ -235,30 +254,103 @@ void TF7::buildPanel()
     QFont font(u"Tahoma"_s);
     font.setPixelSize(17);
     m_panel->setFont(font);
-    auto *stack = new QVBoxLayout(m_panel);
-    stack->setContentsMargins(5, 5, 5, 10);
-    stack->setSpacing(0);
-    const auto picture = [this, stack](const QString &name) {
+    // The panel places its controls itself (ResetSessionInfo), on every resize.
+    for (const QString &name : {u"imgLogo1"_s, u"imgFlag"_s, u"imgLogo2"_s}) {
         auto *image = new QLabel(m_panel);
         image->setObjectName(name);
         image->setAlignment(Qt::AlignCenter);
-        stack->addWidget(image);
-        return image;
-    };
-    picture(u"imgLogo1"_s);
-    picture(u"imgFlag"_s);
+        image->installEventFilter(this);
+    }
     for (const auto &[name, text] : BoardPanelLabels) {
         auto *label = new QLabel(QString::fromUtf16(text), m_panel);
-        const QString objectName = QString::fromUtf16(name);
-        label->setObjectName(objectName);
+        label->setObjectName(QString::fromUtf16(name));
         label->setAlignment(Qt::AlignCenter);
-        if (objectName.startsWith(u"lab"_s))
-            stack->addSpacing(10);
-        stack->addWidget(label);
     }
-    stack->addStretch(1);
-    picture(u"imgLogo2"_s);
+    m_panel->installEventFilter(this);
+    applyPanelLabelLook();
     m_panel->hide();
+}
+
+void TF7::applyPanelLabelLook()
+{
+    for (int32_t i = 0; i < ScoreboardPanelLabelCount; ++i) {
+        const auto which = ScoreboardPanelLabel(i);
+        auto *label = m_panel->findChild<QLabel *>(ScoreboardPanelLabelName(which));
+        if (!label)
+            continue;
+        QFont font = m_panel->font();
+        if (which == ScoreboardPanelLabel::valSession)
+            font.setBold(true);
+        label->setFont(font);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, toQColor(ScoreboardPanelLabelColor(which)));
+        label->setPalette(palette);
+    }
+}
+
+ScoreboardPanelKind TF7::panelKind() const
+{
+    const QMutexLocker lock(&m_main.session().input().InputLock);
+    const SessionModel &model = m_main.session().model();
+    const TSessionInfo &live = model.LiveSessionInfo;
+    return {live.RunType, live.Series, model.TrackData.IsOval, live.TimeToGoText, live.LapsToGo};
+}
+
+void TF7::ResetSessionInfo()
+{
+    if (m_panelLayoutRunning)
+        return;
+    m_panelLayoutRunning = true;
+    const ScoreboardPanelKind kind = panelKind();
+    const ScoreboardPanelCaptions captions = ScoreboardPanelCaptionsOf(kind);
+    const auto labelOf = [this](ScoreboardPanelLabel which) {
+        return m_panel->findChild<QLabel *>(ScoreboardPanelLabelName(which));
+    };
+    const auto imageOf = [this](const QString &name) { return m_panel->findChild<QLabel *>(name); };
+    labelOf(ScoreboardPanelLabel::labTimeToGo)->setText(captions.TimeToGo);
+    labelOf(ScoreboardPanelLabel::labGreenTime)->setText(captions.GreenTime);
+    labelOf(ScoreboardPanelLabel::labYellowTime)->setText(captions.YellowTime);
+
+    ScoreboardPanelSizes sizes;
+    for (int32_t i = 0; i < ScoreboardPanelLabelCount; ++i) {
+        const QLabel *label = labelOf(ScoreboardPanelLabel(i));
+        const QFontMetrics metrics(label->font());
+        const QString text = label->text();
+        sizes.Labels[size_t(i)] = QSize(metrics.horizontalAdvance(text), metrics.height());
+    }
+    const auto pictureSize = [](const QLabel *image) {
+        const QPixmap picture = image->pixmap();
+        return picture.isNull() ? QSize(0, 0) : picture.size();
+    };
+    QLabel *logo1 = imageOf(u"imgLogo1"_s);
+    QLabel *logo2 = imageOf(u"imgLogo2"_s);
+    QLabel *flag = imageOf(u"imgFlag"_s);
+    sizes.Logo1 = pictureSize(logo1);
+    sizes.Logo2 = pictureSize(logo2);
+    sizes.Flag = pictureSize(flag);
+    sizes.Client = contentsRect().size();
+
+    const ScoreboardPanelPlacement placement = ScoreboardPanelLayout(kind, sizes);
+    logo1->setGeometry(placement.Logo1);
+    logo2->setGeometry(placement.Logo2);
+    flag->setGeometry(placement.Flag);
+    for (int32_t i = 0; i < ScoreboardPanelLabelCount; ++i)
+        labelOf(ScoreboardPanelLabel(i))->setGeometry(placement.Labels[size_t(i)]);
+    // The strip has no place for the total laps.
+    const bool totalLaps = !placement.Strip && placement.TotalLapsVisible;
+    labelOf(ScoreboardPanelLabel::labTotalLaps)->setVisible(totalLaps);
+    labelOf(ScoreboardPanelLabel::valTotalLaps)->setVisible(totalLaps);
+    if (placement.Strip) {
+        m_panel->setMinimumWidth(0);
+        m_panel->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_panel->setFixedHeight(placement.Panel.height());
+    } else {
+        m_panel->setMinimumHeight(0);
+        m_panel->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_panel->setFixedWidth(placement.Panel.width());
+    }
+    m_panelStrip = placement.Strip;
+    m_panelLayoutRunning = false;
 }
 
 void TF7::buildMenu()
@@ -370,6 +462,11 @@ ScoreboardOptions TF7::options() const
     o.Shaded = settings.Colors.Shaded;
     o.Window = fromQColor(grid()->palette().color(QPalette::Base));
     o.Text = fromQColor(palette().color(QPalette::WindowText));
+    o.AlternateTire = m_alternateTire;
+    o.TeamCars = settings.TeamCars;
+    o.Highlight = settings.Colors.Highlight;
+    o.TeamCar = settings.Colors.TeamCar;
+    o.CrossingHighlightTime = settings.HoldTime;
     return o;
 }
 
@@ -490,12 +587,16 @@ void TF7::SetColumnTitles()
     AutoSizeColumns();
     m_columns.NrColumn = -1;
     LocateNrColumn();
+    if (m_panel->isVisibleTo(this))
+        ResetSessionInfo();
 }
 
 void TF7::toggleMenuItem()
 {
     SetColumnTitles();
     FillScoreboardGrid();
+    setBorderless(checked(u"mnuHideBorders"_s));
+    applyPanelLabelLook();
 }
 
 void TF7::layoutColumns()
@@ -548,8 +649,11 @@ void TF7::LoadSettings(const IniFile *ini, const QString &fileName, const QStrin
     if (const int32_t size = ini->readInteger(s, u"SessionFontSize"_s, 0); size > 0)
         panelFont.setPointSize(size);
     m_panel->setFont(panelFont);
+    RestoreFormLayout(formLayout(), *ini, true);
     RowSpace = ini->readInteger(s, u"RowSpace"_s, RowSpace);
     applyRowHeight();
+    m_alternateTire = TColor(
+        ini->readInteger(u"TrackMap"_s, u"AlternateTireColor"_s, int32_t(m_alternateTire)));
 
     const ScoreboardColumnKeys keys
         = ReadScoreboardColumnKeys(*ini, s, {m_columns.Codes, m_columns.Widths, TopRow});
@@ -580,6 +684,9 @@ void TF7::SaveSettings(IniFile *ini, const QString &fileName, const QString &sec
     }
     const QString s = resolveSection(section);
     const bool maximized = isMaximized();
+    ini->writeBool(s, u"Maximized"_s, maximized);
+    // The form's own section: the shared layout keys first, the dock state written below.
+    SaveFormLayoutToIniFile(formLayout(), *ini, true);
     const QString form = objectName();
     if (docked()) {
         ini->writeBool(form, u"Docked"_s, true);
@@ -594,7 +701,6 @@ void TF7::SaveSettings(IniFile *ini, const QString &fileName, const QString &sec
         ini->writeInteger(s, u"Width"_s, normal.width());
         ini->writeInteger(s, u"Height"_s, normal.height());
     }
-    ini->writeBool(s, u"Maximized"_s, maximized);
     ini->writeString(s, u"FontName"_s, font().family());
     ini->writeInteger(s, u"FontSize"_s, font().pointSize());
     ini->writeString(s, u"SessionFontName"_s, m_panel->font().family());
@@ -620,6 +726,14 @@ void TF7::ResetColumns()
 {
     SetColumnTitles();
     SaveSettings(nullptr, QString(), u"F7"_s);
+}
+
+void TF7::windowSetUp()
+{
+    m_created = true;
+    loadLogos();
+    m_fieldList->hide();
+    m_fieldList->move(0, 0);
 }
 
 void TF7::compute()
@@ -702,13 +816,13 @@ void TF7::FillScoreboardGrid()
         m_flagImageFile = panel.FlagFile;
         if (auto *flag = m_panel->findChild<QLabel *>(u"imgFlag"_s)) {
             QPixmap picture = boundedBoardPicture(QDir(DataFolder()).filePath(panel.FlagFile));
-            if (picture.isNull()) {
-                picture = QPixmap(64, 40);
-                picture.fill(Qt::white);
-            }
+            if (picture.isNull())
+                picture = QPixmap::fromImage(FlagPicture(QFileInfo(panel.FlagFile).fileName()));
             flag->setPixmap(picture);
         }
     }
+    if (m_panel->isVisibleTo(this))
+        ResetSessionInfo();
 
     if (checked(u"mnuAutosize"_s) && !m_fieldList->isVisible() && !docked() && !isMaximized()) {
         const int line = grid()->showGrid() ? 1 : 0;
@@ -854,27 +968,57 @@ void TF7::resizeEvent(QResizeEvent *event)
 
 bool TF7::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_panel && event->type() == QEvent::Resize) {
+        ResetSessionInfo();
+        return AnalysisWindow::eventFilter(watched, event);
+    }
     if (watched == m_fieldList || (m_fieldList && watched == m_fieldList->lineEdit())) {
         if (event->type() == QEvent::FocusOut && !m_fieldList->view()->isVisible())
             ChangeField();
         return AnalysisWindow::eventFilter(watched, event);
     }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        for (QTableView *view : {grid(), m_grid2}) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            const QPoint at = mouse->position().toPoint();
-            if (watched == view->viewport()) {
-                const QModelIndex index = view->indexAt(at);
-                setClickedCell(index.isValid() ? index.column() : view->columnAt(at.x()),
-                    index.isValid() ? index.row() + 1 : -1);
-            } else if (watched == view->horizontalHeader()->viewport()) {
-                // A header release (a column resize among them) keeps the settings.
-                setClickedCell(view->horizontalHeader()->logicalIndexAt(at), 0);
-                SaveSettings(nullptr, QString(), u"F7"_s);
-            }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == m_panel) {
+            toggleBorders();
+            return true;
+        }
+        if (const auto *image = qobject_cast<QLabel *>(watched);
+            image && image->parent() == m_panel && image->objectName().startsWith(u"imgLogo"_s)) {
+            setDefaultLogo(image->objectName() == u"imgLogo2"_s ? u"Logo2"_s : u"Logo1"_s);
+            return true;
         }
     }
+    for (QTableView *view : {grid(), m_grid2}) {
+        const bool cells = watched == view->viewport();
+        const bool header = watched == view->horizontalHeader()->viewport();
+        if (!cells && !header)
+            continue;
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            boardDoubleClick();
+            return true;
+        }
+        if (event->type() != QEvent::MouseButtonRelease)
+            break;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint at = mouse->position().toPoint();
+        if (cells) {
+            const QModelIndex index = view->indexAt(at);
+            sgdResultsMouseUp(view, index.isValid() ? index.column() : view->columnAt(at.x()),
+                index.isValid() ? index.row() + 1 : -1, mouse->button(), mouse->modifiers());
+        } else {
+            // A header release (a column resize among them) keeps the settings.
+            sgdResultsMouseUp(view, view->horizontalHeader()->logicalIndexAt(at), 0,
+                mouse->button(), mouse->modifiers());
+        }
+        break;
+    }
     return AnalysisWindow::eventFilter(watched, event);
+}
+
+void TF7::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    toggleFullScreenMode();
+    event->accept();
 }
 
 std::vector<TF7 *> Scoreboards(TfrmMain &main)
@@ -931,8 +1075,14 @@ void AttachScoreboards(TfrmMain &main, WindowRegistry &registry)
     // command loads next; the start-up window's dock state is not its own.
     family.create = [&main](QWidget *owner) -> QWidget * { return new TF7(main, owner); };
     family.loadSettings = [](QWidget *window, const IniFile &ini, const QString &section) {
-        if (auto *board = qobject_cast<TF7 *>(window))
-            board->LoadSettings(&ini, QString(), section);
+        auto *board = qobject_cast<TF7 *>(window);
+        if (!board)
+            return;
+        // The first load follows the board's naming: its creation reads the dock state of its
+        // own form section.
+        if (!board->created())
+            board->FormCreate();
+        board->LoadSettings(&ini, QString(), section);
     };
     family.saveSettings = [](QWidget *window, IniFile &ini, const QString &section) {
         if (auto *board = qobject_cast<TF7 *>(window))

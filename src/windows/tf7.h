@@ -2,6 +2,7 @@
 
 #include "analysis/scoreboard/scoreboardboard.h"
 #include "analysis/scoreboard/scoreboardcolumns.h"
+#include "analysis/scoreboard/scoreboardpanel.h"
 #include "windows/analysiswindow.h"
 
 class QComboBox;
@@ -54,6 +55,31 @@ public:
     void LoadFields();
     void CopyFieldsfromSessionResults();
 
+    // Popup commands.
+    void mnuFullScreenClick();
+    // A double click on the form: maximised without a border, or back to normal with one.
+    void toggleFullScreenMode();
+    // A double click on the session panel: border or none.
+    void toggleBorders();
+    void setBorderless(bool none);
+    bool borderless();
+    void setResultsFont();
+    void setSessionFont();
+    void mnuTopRowClick();
+    void mnuApplyToAllClick();
+    void mnuBackgroundColorClick();
+    // The popup opens: the classes submenu follows the session's classes.
+    void ppmMenuPopup();
+    // A class item, "All" or "Exclude Other Classes" was clicked.
+    void UpdateMenuItem(QAction *sender);
+    // A double click on a logo: key "Logo1" or "Logo2" of section "F7".
+    void setDefaultLogo(const QString &key);
+    // Mouse release on a grid cell (row 0: the header; row -1: no cell).
+    void sgdResultsMouseUp(const QTableView *view, int32_t column, int32_t row,
+        Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // A double click: a header sorts by its column, a data row opens its car's time card.
+    void boardDoubleClick();
+
     // The cell of the last mouse release in either grid (row 0: the header).
     void setClickedCell(int32_t column, int32_t row);
     int32_t clickedCol() const { return m_clickedCol; }
@@ -70,6 +96,10 @@ public:
     QString label(const QString &name) const;
     bool checked(const QString &name) const;
 
+    // Arranges the session panel for the live session: captions, the strip or the column.
+    void ResetSessionInfo();
+    bool panelIsStrip() const { return m_panelStrip; }
+
     // A new track or track kind: the next rebuild starts afresh.
     Q_INVOKABLE void markResetPending() { ResetPending = true; }
 
@@ -77,15 +107,26 @@ public:
     int32_t RowSpace = 0;
     bool ResetPending = false;
 
+    // Whether the creation's set-up ran (a family board runs it once its form name is known).
+    bool created() const { return m_created; }
+
 protected:
+    QString dockStateSection() const override { return objectName(); }
+    void windowSetUp() override;
+    void saveWhenHidden() override { SaveSettings(nullptr, QString(), QStringLiteral("F7")); }
     void compute() override;
     void layoutColumns() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildMenu();
     void buildPanel();
+    void connectCommands();
+    void loadLogos();
+    void applyPanelLabelLook();
+    ScoreboardPanelKind panelKind() const;
     ScoreboardSessionKind liveKind() const;
     ScoreboardOptions options() const;
     QString resolveSection(const QString &section) const;
@@ -101,12 +142,16 @@ private:
     QFrame *m_panel = nullptr;
     QBoxLayout *m_body = nullptr;
     bool m_split = false;
+    bool m_created = false;
+    bool m_panelLayoutRunning = false;
+    bool m_panelStrip = false;
     bool m_resizing = false; // the automatic write runs once a resize ends
     int32_t m_clickedCol = -1;
     int32_t m_clickedRow = -1;
     QString m_lastSessionCode;
     bool m_lastIsOval = false;
     QString m_flagImageFile;
+    TColor m_alternateTire = Colors::Red;
     class QTimer *m_resizeEnd = nullptr;
 };
 

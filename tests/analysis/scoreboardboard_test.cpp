@@ -169,6 +169,66 @@ TEST_F(ScoreboardBoardTest, GainedPlacesStarThePosition)
     EXPECT_EQ(cells.Grid1.at(1, 0).Text, u"2"_s);
 }
 
+TEST_F(ScoreboardBoardTest, CellsTakeTheLookOfTheirCar)
+{
+    // A race: the leader crossed at 100 s; car 9 is over two of its laps behind.
+    session(u"R"_s);
+    model.LiveSessionInfo.ElapsedSeconds = 250;
+    const int32_t leader = addCar(u"3"_s, 1);
+    car(leader).ElapsedTime = 100000;
+    car(leader).LapTime = 50000;
+    const int32_t late = addCar(u"9"_s, 2);
+    car(late).ElapsedTime = 90000;
+    car(late).LapTime = 50000;
+    car(late).Status = u"In Pit"_s;
+    model.DefaultCarColor = int32_t(Colors::Green);
+    car(leader).CarColor = int32_t(Colors::Green);
+    car(late).CarColor = int32_t(Colors::Blue);
+    car(late).PenColor = int32_t(Colors::Yellow);
+    options.ShadeRows = false;
+    rebuild();
+    model.ViewScoreboard.setLength(3);
+    model.ViewScoreboard[1].CompetitorIndex = leader;
+    model.ViewScoreboard[2].CompetitorIndex = late;
+    board.SortIndexName = u"P"_s;
+    const ScoreboardCells cells = fill({u"POS"_s, u"Nr"_s, u"Status"_s});
+    EXPECT_EQ(cells.Grid1.title(0).Style.Symbol, CellSymbol::SortAscending);
+    const CellStyle &first = cells.Grid1.at(0, 0).Style;
+    EXPECT_EQ(first.Symbol, CellSymbol::Circle);
+    EXPECT_EQ(first.Background, options.Window);
+    const CellStyle &second = cells.Grid1.at(1, 0).Style;
+    EXPECT_EQ(second.Symbol, CellSymbol::Square);
+    EXPECT_EQ(second.SymbolFill, Colors::Black);
+    EXPECT_TRUE(second.PitCircle);
+    EXPECT_EQ(second.Background, Colors::Blue) << "the car's own colour";
+    EXPECT_EQ(cells.Grid1.at(1, 1).Style.Font, Colors::Yellow);
+    EXPECT_EQ(cells.Grid1.at(1, 2).Style.Background, Colors::Red) << "In Pit: white on red";
+
+    // Without "Nr" the data rows show nothing.
+    const ScoreboardCells bare = fill({u"POS"_s, u"Status"_s});
+    EXPECT_TRUE(bare.Grid1.at(0, 0).Style.DrawnText.isEmpty());
+    EXPECT_EQ(bare.Grid1.at(1, 1).Style.Background, options.Window);
+    EXPECT_EQ(bare.Grid1.title(1).Style.DrawnText, u"Status"_s);
+}
+
+TEST(ScoreboardBoardSort, HeaderDoubleClicksCycleWithTheOldOrderAsTieBreak)
+{
+    ScoreboardBoard board;
+    board.SortIndexName = u"P"_s;
+    ASSERT_TRUE(board.sortByHeader(u"POS"_s));
+    EXPECT_EQ(board.SortIndexName, u"P DESC"_s);
+    ASSERT_TRUE(board.sortByHeader(u"POS"_s));
+    EXPECT_EQ(board.SortIndexName, u"P"_s);
+    ASSERT_TRUE(board.sortByHeader(u"Laps"_s));
+    EXPECT_EQ(board.SortIndexName, u"Laps"_s);
+    EXPECT_EQ(board.TieBreakName, u"P"_s);
+    ASSERT_TRUE(board.sortByHeader(u"Laps"_s));
+    EXPECT_EQ(board.SortIndexName, u"Laps DESC"_s);
+    EXPECT_EQ(board.TieBreakName, u"P"_s);
+    EXPECT_FALSE(board.sortByHeader(u"NoSuchField"_s));
+    EXPECT_EQ(board.SortIndexName, u"Laps DESC"_s);
+}
+
 TEST_F(ScoreboardBoardTest, GroupTwoQualifyingPairsRowsByRank)
 {
     session(u"Q"_s, u"CQ02"_s, u"CORVO"_s);

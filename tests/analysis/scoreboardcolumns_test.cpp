@@ -269,5 +269,12 @@ TEST(ScoreboardEditor, DeletingLeftOfNrMovesIt)
     EXPECT_EQ(none.NrColumn, 5) << "no Nr column: the locate leaves it";
 }
 
+TEST(ScoreboardClassItems, NamesAreKeysWithoutReservedCharacters)
+{
+    EXPECT_EQ(ScoreboardClassItemName(u"GT-Pro Am"_s), u"mnuGT_ProAm"_s);
+    EXPECT_EQ(ScoreboardClassItemName(u"X[2]=Y"_s), u"mnuX_2__Y"_s);
+    EXPECT_EQ(ScoreboardClassItemName(u" LMP2 "_s), u"mnuLMP2"_s);
+}
+
 } // namespace
 } // namespace vantrel

@@ -35,9 +35,12 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
+#include <QMenu>
 #include <QMutexLocker>
 #include <QTableView>
 
@@ -77,6 +80,8 @@ protected:
     {
         SetOpenFileHandler({});
         SetSaveFileHandler({});
+        SetTextPromptHandler({});
+        SetColorPromptHandler({});
         test::MainWindowTest::TearDown();
     }
 
@@ -105,6 +110,25 @@ protected:
     QStringList fileLines(const QString &name)
     {
         return ReadScoreboardFields(QDir(DataFolder()).filePath(name)).value_or(QStringList());
+    }
+
+    int32_t addCar(const QString &number, int32_t rank)
+    {
+        const QMutexLocker locked(&lock());
+        TCompetitorInfo car;
+        car.Number = number;
+        car.Rank = rank;
+        car.Status = u"Active"_s;
+        const auto index = int32_t(model().LiveCompetitors.append(car));
+        model().ViewCompetitors = model().LiveCompetitors;
+        model().OverallScoreboard.setLength(model().LiveCompetitors.length() + 1);
+        model().OverallScoreboard[model().LiveCompetitors.length()].CompetitorIndex = index;
+        model().ViewScoreboard = model().OverallScoreboard;
+        return index;
+    }
+    QLabel *panelLabel(const QString &name) const
+    {
+        return f7->sessionPanel()->findChild<QLabel *>(name);
     }
 
     TF7 *f7 = nullptr;
@@ -303,6 +327,17 @@ TEST_F(ScoreboardWindow, DemoRaceFillsTheBoard)
     f7->resize(1000, 720);
     f7->show();
     feed.feed(feed.lineCount() * 3 / 4);
+    // A team car and a car of its own colour, to look at.
+    QString own;
+    {
+        const QMutexLocker locked(&lock());
+        const ArrayOfCompetitors &cars = model().ViewCompetitors;
+        ASSERT_GT(cars.length(), 3);
+        m_window->settings().TeamCars = cars[1].Number;
+        own = cars[2].Number;
+        model().ViewCompetitors[2].CarColor = int32_t(Colors::Blue);
+        model().ViewCompetitors[2].PenColor = int32_t(Colors::Yellow);
+    }
     m_window->displayRefresh()->UpdateDisplays();
     QAbstractItemModelTester tester(
         f7->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -319,9 +354,222 @@ TEST_F(ScoreboardWindow, DemoRaceFillsTheBoard)
     EXPECT_FALSE(f7->gridModel()->index(0, nr).data().toString().trimmed().isEmpty());
     EXPECT_FALSE(f7->gridModel()->index(0, laps).data().toString().isEmpty());
     EXPECT_FALSE(f7->label(u"valSession"_s).isEmpty());
+    int symbols = 0;
+    const int pos = int(codes.indexOf(u"P"_s));
+    for (int r = 0; pos >= 0 && r < f7->gridModel()->rowCount(); ++r)
+        symbols += f7->gridModel()->cells().at(r, pos).Style.Symbol != CellSymbol::None;
+    EXPECT_GT(symbols, 0) << "crossing circles or overdue squares";
+    bool ownColour = false;
+    for (int r = 0; r < f7->gridModel()->rowCount(); ++r) {
+        const GridCell &cell = f7->gridModel()->cells().at(r, nr);
+        if (cell.Text.trimmed() == own)
+            ownColour = cell.Style.Background == Colors::Blue && cell.Style.Font == Colors::Yellow;
+    }
+    EXPECT_TRUE(ownColour);
     const QImage shot = f7->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"scoreboard-demo.png"_s));
+}
+
+TEST_F(ScoreboardWindow, FormSectionTakesTheLayoutKeysAndAFamilyBoardItsDockState)
+{
+    f7->show();
+    IniFile ini(QString {});
+    f7->SaveSettings(&ini, QString(), u"F7"_s);
+    EXPECT_TRUE(ini.valueExists(u"F7"_s, u"BorderStyle"_s));
+    EXPECT_TRUE(ini.valueExists(u"F7"_s, u"WindowState"_s));
+    EXPECT_FALSE(ini.valueExists(u"TimingWindow_0"_s, u"BorderStyle"_s));
+
+    // Hiding the board saves its section.
+    f7->TopRow = 7;
+    f7->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(IniFile(settingsFile()).readInteger(u"TimingWindow_0"_s, u"TopRow"_s, 0), 7);
+
+    // A board the Scoreboard command opens docks where its own form section says.
+    writeKeys(u"F7_0"_s, {{u"Docked"_s, u"1"_s}, {u"DockSite"_s, u"pgMaster"_s}});
+    auto *board = qobject_cast<TF7 *>(m_window->openCommands().OpenTimingWindow());
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(board->created());
+    EXPECT_TRUE(board->docked());
+    EXPECT_FALSE(f7->docked()) << "F7 keeps its own dock state";
+}
+
+TEST_F(ScoreboardWindow, TopRowFullScreenAndBorders)
+{
+    f7->show();
+    SetTextPromptHandler([](const TextPrompt &prompt) -> std::optional<QString> {
+        EXPECT_EQ(prompt.title, u"Top Row"_s);
+        return u"5"_s;
+    });
+    f7->item(u"mnuTopRow"_s)->trigger();
+    EXPECT_EQ(f7->TopRow, 5);
+    EXPECT_EQ(f7->item(u"mnuTopRow"_s)->text(), u"Top Row [5]"_s);
+    EXPECT_EQ(f7->grid()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    SetTextPromptHandler([](const TextPrompt &) { return std::optional<QString>(u"x"_s); });
+    f7->mnuTopRowClick();
+    EXPECT_EQ(f7->TopRow, 5) << "a text that is no number leaves it";
+
+    f7->item(u"mnuFullScreen"_s)->trigger();
+    EXPECT_TRUE(f7->checked(u"mnuHideBorders"_s));
+    EXPECT_TRUE(f7->windowFlags().testFlag(Qt::FramelessWindowHint));
+    f7->toggleBorders();
+    EXPECT_FALSE(f7->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(ScoreboardWindow, ApplyToAllCopiesColumnsFontsAndChecks)
+{
+    liveSession(u"R"_s, u"R1"_s);
+    auto *second = qobject_cast<TF7 *>(m_window->openCommands().OpenTimingWindow());
+    auto *third = qobject_cast<TF7 *>(m_window->openCommands().OpenTimingWindow());
+    ASSERT_TRUE(second && third);
+    f7->show();
+    f7->item(u"mnuAutoDisplayMode"_s)->setChecked(false);
+    f7->item(u"mnuShowSpeed"_s)->setChecked(true);
+    QFont big = f7->font();
+    big.setPointSize(19);
+    f7->setFont(big);
+    f7->mnuApplyToAllClick();
+    IniFile ini(settingsFile());
+    for (TF7 *board : {second, third}) {
+        EXPECT_EQ(board->columns(), f7->columns());
+        EXPECT_EQ(board->font().pointSize(), 19);
+        EXPECT_TRUE(board->checked(u"mnuShowSpeed"_s));
+        EXPECT_FALSE(board->checked(u"mnuAutoDisplayMode"_s));
+        const QString section = u"TimingWindow_"_s + QString::number(WindowTag(board));
+        EXPECT_EQ(ini.readInteger(section, u"FontSize"_s, 0), 19) << section.toStdString();
+        EXPECT_TRUE(ini.readBool(section, u"mnuShowSpeed"_s, false));
+    }
+}
+
+TEST_F(ScoreboardWindow, ClassItemsFollowTheSessionAndExcludeOthers)
+{
+    {
+        const QMutexLocker locked(&lock());
+        model().ClassList.setLength(2);
+        model().ClassList[0].Name = u"GT-Pro Am"_s;
+        model().ClassList[1].Name = u"LMP2"_s;
+    }
+    f7->ppmMenuPopup();
+    QAction *gt = f7->item(u"mnuGT_ProAm"_s);
+    QAction *lmp = f7->item(u"mnuLMP2"_s);
+    ASSERT_TRUE(gt && lmp);
+    EXPECT_TRUE(f7->item(u"mnuClasses"_s)->isVisible());
+    EXPECT_TRUE(gt->isChecked());
+    f7->item(u"mnuExcludeOtherClasses"_s)->trigger();
+    EXPECT_FALSE(gt->isChecked());
+    EXPECT_FALSE(lmp->isChecked());
+    lmp->trigger();
+    EXPECT_TRUE(lmp->isChecked());
+    EXPECT_FALSE(gt->isChecked());
+    f7->item(u"mnuAllClasses"_s)->trigger();
+    EXPECT_TRUE(gt->isChecked());
+}
+
+TEST_F(ScoreboardWindow, MouseColoursSelectsSortsAndOpensCards)
+{
+    liveSession(u"R"_s, u"R1"_s);
+    const int32_t seven = addCar(u"7"_s, 1);
+    addCar(u"9"_s, 2);
+    f7->show();
+    f7->Rebuild(true);
+    const int nr = f7->NrColumn();
+    ASSERT_GE(nr, 0);
+    std::vector<QString> asked;
+    SetColorPromptHandler([&asked](const ColorPrompt &prompt) -> std::optional<TColor> {
+        asked.push_back(prompt.caption);
+        return prompt.caption == u"Change Car Color"_s ? Colors::Blue : Colors::Yellow;
+    });
+    QStringList shown;
+    QStringList added;
+    TimeCardHooks hooks;
+    hooks.showTimeCard = [&shown](const QString &car) { shown.append(car); };
+    m_window->openCommands().setTimeCardHooks(hooks);
+    f7->sgdResultsMouseUp(f7->grid(), nr, 1, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(asked, (std::vector<QString> {u"Change Car Color"_s, u"Change Outline Color"_s}));
+    {
+        const QMutexLocker locked(&lock());
+        EXPECT_EQ(TColor(model().ViewCompetitors[seven].CarColor), Colors::Blue);
+        EXPECT_EQ(TColor(model().ViewCompetitors[seven].PenColor), Colors::Yellow);
+    }
+    EXPECT_EQ(shown, QStringList {u"7"_s});
+
+    // With a card open, the newest one takes the car instead.
+    struct Card : TimeCardView
+    {
+        QWidget *widget() override { return &window; }
+        TimeCardState state() const override { return {}; }
+        void refreshTimeCard() override { }
+        void refresh() override { }
+        void setLiveUpdate(bool) override { }
+        void compare2Laps() override { }
+        QWidget window;
+    } older, newer;
+    QWidget *extended = nullptr;
+    hooks.windows = [&] { return std::vector<TimeCardView *> {&older, &newer}; };
+    hooks.addCarToCard = [&](QWidget *card, const QString &car) {
+        extended = card;
+        added.append(car);
+    };
+    m_window->openCommands().setTimeCardHooks(hooks);
+    const int laps0 = int(f7->columns().indexOf(u"Laps"_s));
+    f7->sgdResultsMouseUp(f7->grid(), laps0, 2, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(extended, &newer.window);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added.front().trimmed(), u"9"_s);
+    EXPECT_EQ(shown.size(), 1);
+
+    f7->sgdResultsMouseUp(f7->grid(), nr, 1, Qt::LeftButton, Qt::ShiftModifier);
+    {
+        const QMutexLocker locked(&lock());
+        EXPECT_TRUE(model().ViewCompetitors[seven].Selected);
+    }
+
+    // Header double clicks: "P" turns the order, "Laps" orders with "P" as the tie-break.
+    const int pos = int(f7->columns().indexOf(u"P"_s));
+    const int laps = int(f7->columns().indexOf(u"Laps"_s));
+    ASSERT_GE(pos, 0);
+    ASSERT_GE(laps, 0);
+    f7->setClickedCell(pos, 0);
+    f7->boardDoubleClick();
+    EXPECT_EQ(f7->board().SortIndexName, u"P DESC"_s);
+    f7->boardDoubleClick();
+    EXPECT_EQ(f7->board().SortIndexName, u"P"_s);
+    f7->setClickedCell(laps, 0);
+    f7->boardDoubleClick();
+    f7->boardDoubleClick();
+    EXPECT_EQ(f7->board().SortIndexName, u"Laps DESC"_s);
+    EXPECT_EQ(f7->board().TieBreakName, u"P"_s);
+}
+
+TEST_F(ScoreboardWindow, PanelCaptionsAndArrangementBySession)
+{
+    {
+        const QMutexLocker locked(&lock());
+        model().LiveSessionInfo.TimeToGoText = u"0"_s;
+    }
+    liveSession(u"R"_s, u"R1"_s);
+    f7->resize(900, 700);
+    f7->show();
+    f7->SetColumnTitles();
+    EXPECT_EQ(panelLabel(u"labTimeToGo"_s)->text(), u"Laps To Go"_s);
+    EXPECT_FALSE(panelLabel(u"labTotalLaps"_s)->isVisibleTo(f7));
+    EXPECT_FALSE(f7->panelIsStrip());
+
+    {
+        const QMutexLocker locked(&lock());
+        model().LiveSessionInfo.Series = u"CORVO"_s;
+    }
+    liveSession(u"Q"_s, u"CQ02"_s);
+    f7->SetColumnTitles();
+    EXPECT_TRUE(f7->panelIsStrip());
+    QLabel *logo2 = f7->sessionPanel()->findChild<QLabel *>(u"imgLogo2"_s);
+    ASSERT_NE(logo2, nullptr);
+    EXPECT_FALSE(logo2->pixmap().isNull()) << "the built-in logo";
+    EXPECT_EQ(logo2->geometry().right() + 1, f7->contentsRect().width());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f7->sessionPanel()->width(), f7->contentsRect().width());
+    EXPECT_TRUE(test::SaveImageToLookAt(f7->grab().toImage(), u"scoreboard-strip.png"_s));
 }
 
 } // namespace

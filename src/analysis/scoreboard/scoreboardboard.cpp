@@ -486,6 +486,24 @@ std::vector<int32_t> ScoreboardBoard::order(int32_t topRow) const
     return rows;
 }
 
+bool ScoreboardBoard::sortByHeader(const QString &headerCode)
+{
+    const QString code = headerCode == u"POS"_s ? u"P"_s : headerCode;
+    if (code.isEmpty() || boardSortKeyOf(code).field < 0)
+        return false;
+    QString base = SortIndexName;
+    if (const qsizetype at = base.indexOf(u"DESC"_s); at >= 0)
+        base.remove(at, 4);
+    base = base.trimmed();
+    if (base != code) {
+        TieBreakName = SortIndexName;
+        SortIndexName = code;
+    } else {
+        SortIndexName = SortIndexName.contains(u"DESC"_s) ? code : code + u" DESC"_s;
+    }
+    return true;
+}
+
 QVariant ScoreboardBoard::value(int32_t row, QStringView field) const
 {
     const int32_t f = ScoreboardFieldIndex(field);
@@ -626,39 +644,68 @@ void growBoardGrid(CellTable &table, int32_t gridRows)
         table.setRowCount(gridRows - 1);
 }
 
-// The colours and labels every cell takes from its row and column alone.
-void styleBoardGrid(CellTable &grid, const ScoreboardOptions &o)
+// The looks of one grid: title labels and sort marks, then every data row by its car (the one
+// its "Nr" cell names) and every cell by its column. A grid without "Nr" shows its titles only.
+struct BoardLook
 {
+    const SessionModel &model;
+    const ScoreboardOptions &options;
+    const QString &sortIndexName;
+    const QString &onTrackCar;
+};
+
+void styleBoardGrid(CellTable &grid, const BoardLook &look)
+{
+    const ScoreboardOptions &o = look.options;
+    const TSessionInfo &info = look.model.ViewSessionInfo;
+    int32_t nrColumn = -1;
     for (int32_t c = 0; c < grid.columnCount(); ++c) {
-        CellStyle &title = grid.title(c).Style;
-        title.DrawnText = ScoreboardHeaderLabel(grid.title(c).Text, o.ShowSpeed);
-        title.Background = o.Title;
-        title.Font = ContrastingTextColor(o.Title, o.Text);
-        title.Align = CellAlign::Centre;
+        const QString &code = grid.title(c).Text;
+        grid.title(c).Style
+            = ScoreboardHeaderStyle(code, look.sortIndexName, o.ShowSpeed, o.Title, o.Text);
+        if (code == u"Nr"_s && nrColumn < 0)
+            nrColumn = c;
     }
+    const ScoreboardCarLook carLook {
+        o.TeamCars, o.Highlight, o.TeamCar, TColor(look.model.DefaultCarColor)};
+    ScoreboardSymbolFacts symbols;
+    symbols.RunType = info.RunType;
+    symbols.SessionSeconds = info.ElapsedSeconds;
+    symbols.TimeUnit = std::max(info.TimeUnit, 1);
+    symbols.CrossingHighlightTime = o.CrossingHighlightTime;
+    const TArrayOfScoreboard &order = look.model.ViewScoreboard;
+    const ArrayOfCompetitors &cars = look.model.ViewCompetitors;
+    if (order.length() > 1 && order[1].CompetitorIndex >= 0
+        && order[1].CompetitorIndex < cars.length())
+        symbols.LeaderElapsed = cars[order[1].CompetitorIndex].ElapsedTime;
+    const bool advancement = o.AutoDisplayMode && info.RunType == u"Q"_s
+        && info.Series == u"CORVO"_s && !look.model.TrackData.IsOval;
+    const bool ovalQualifying = info.RunName == u"Qualifying"_s && look.model.TrackData.IsOval;
+
     for (int32_t r = 0; r < grid.rowCount(); ++r) {
-        const TColor band
-            = o.ShadeRows && ScoreboardRowShaded(r + 1, o.RowsToShade) ? o.Shaded : o.Window;
+        if (nrColumn < 0) {
+            for (int32_t c = 0; c < grid.columnCount(); ++c) {
+                grid.at(r, c).Style = CellStyle();
+                grid.at(r, c).Style.Background = o.Window;
+            }
+            continue;
+        }
+        ScoreboardRowFacts row;
+        row.Shaded = o.ShadeRows && ScoreboardRowShaded(r + 1, o.RowsToShade);
+        row.Band = row.Shaded ? o.Shaded : o.Window;
+        row.Advancement = advancement;
+        row.SessionCode = info.SessionCode;
+        row.NrText = grid.at(r, nrColumn).Text.trimmed();
+        row.OnTrack = ovalQualifying && row.NrText == look.onTrackCar;
+        row.WindowText = o.Text;
+        const TCompetitorInfo *car = boardCarOfNumber(look.model, row.NrText);
+        const ScoreboardCellColors colors = ScoreboardRowColors(row, car, carLook);
         for (int32_t c = 0; c < grid.columnCount(); ++c) {
             const QString &code = grid.title(c).Text;
             GridCell &cell = grid.at(r, c);
-            CellStyle &style = cell.Style;
-            style.Background = band;
-            style.Font = ContrastingTextColor(band, o.Text);
-            if (code == u"P"_s || code == u"POS"_s || code == u"OR"_s) {
-                style.DrawnText = cell.Text.startsWith(u'*') ? cell.Text.mid(1) : cell.Text;
-            } else if (code == u"Tire"_s && !cell.Text.isEmpty()) {
-                const ScoreboardCellColors colors = ScoreboardTireColors(cell.Text, o.AlternateTire);
-                style.Background = colors.Background;
-                style.Font = ContrastingTextColor(colors.Background, colors.Font);
-                style.Align = CellAlign::Centre;
-            } else if (code == u"Status"_s) {
-                const ScoreboardCellColors colors = ScoreboardStatusColors(cell.Text, band, o.Text);
-                style.Background = colors.Background;
-                style.Font = ContrastingTextColor(colors.Background, colors.Font);
-            } else if (code == u"Name"_s) {
-                style.Align = CellAlign::Left;
-            }
+            cell.Style = ScoreboardCellStyle(code, cell.Text, colors, car, o.AlternateTire, o.Text);
+            if (car && (code == u"P"_s || code == u"POS"_s || code == u"OR"_s))
+                ScoreboardPositionSymbol(cell.Style, *car, symbols, cell.Text.startsWith(u'*'));
         }
     }
 }
@@ -731,8 +778,9 @@ ScoreboardCells ScoreboardBoard::fill(const SessionModel &model, const QStringLi
     }
     if (options.TopRow > 0 && options.VisibleRows > 0)
         cells.Grid1.setRowCount(options.VisibleRows);
-    styleBoardGrid(cells.Grid1, options);
-    styleBoardGrid(cells.Grid2, options);
+    const BoardLook look {model, options, SortIndexName, OnTrackCar};
+    styleBoardGrid(cells.Grid1, look);
+    styleBoardGrid(cells.Grid2, look);
     return cells;
 }
 

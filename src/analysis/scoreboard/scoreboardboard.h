@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/scoreboard/scoreboarddraw.h"
 #include "common/celltable.h"
 #include "platform/tcolor.h"
 
@@ -38,6 +39,12 @@ struct ScoreboardOptions
     TColor Window = Colors::White;
     TColor Text = Colors::Black;
     TColor AlternateTire = 0x0000FF;
+    // The team and car colours of the rows; the default car colour is the model's.
+    QString TeamCars;
+    TColor Highlight = 0x00A5FF;
+    TColor TeamCar = 0x00A5FF;
+    // Time units a crossing symbol stays outside races.
+    double CrossingHighlightTime = 50000;
 };
 
 // One row of the board: the values of its fields (a null value is an empty field).
@@ -94,6 +101,11 @@ public:
     QString TieBreakName;
     // The car with the greatest elapsed time at the last rebuild.
     QString OnTrackCar;
+
+    // A double click on a header: another column orders by it with the old order as the
+    // tie-break; the same column turns between ascending and descending ("POS" is "P"). A code
+    // that names no field keeps the order. Returns whether the order changed.
+    bool sortByHeader(const QString &headerCode);
 
     int32_t rowCount() const { return int32_t(m_rows.size()); }
     // The rows in board order under the top-row filter (indexes into the rows).

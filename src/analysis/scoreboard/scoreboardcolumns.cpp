@@ -1,5 +1,7 @@
 #include "analysis/scoreboard/scoreboardcolumns.h"
 
+#include "common/textutils.h"
+
 #include "platform/inifile.h"
 
 #include <algorithm>
@@ -214,6 +216,16 @@ void ChangeScoreboardField(
     set.Codes[clickedCol] = text;
     if (text == u"Nr"_s)
         set.NrColumn = clickedCol;
+}
+
+QString ScoreboardClassItemName(const QString &className)
+{
+    QString name = SanitizeName(className);
+    name.replace(u'-', u'_');
+    name.remove(u' ');
+    for (const QChar c : {u'[', u']', u'='})
+        name.replace(c, u'_');
+    return u"mnu"_s + name;
 }
 
 } // namespace vantrel

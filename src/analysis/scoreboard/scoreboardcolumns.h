@@ -95,4 +95,8 @@ bool DeleteScoreboardColumn(ScoreboardColumnSet &set, int32_t clickedCol);
 void ChangeScoreboardField(
     ScoreboardColumnSet &set, int32_t clickedCol, const QString &text, const QStringList &choices);
 
+// The item name of a class in the classes submenu: "mnu" + the sanitised class name with every
+// "-" as "_" and no blanks, and "[", "]" and "=" (not allowed in settings keys) as "_".
+QString ScoreboardClassItemName(const QString &className);
+
 } // namespace vantrel
