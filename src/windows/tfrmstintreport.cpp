@@ -5,6 +5,7 @@
 #include "feed/feedinput.h"
 #include "grids/gridtablemodel.h"
 #include "model/competitorregistry.h"
+#include "model/pitstopedits.h"
 #include "model/sessionmodel.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
@@ -298,6 +299,11 @@ void TfrmStintReport::saveColumnFile()
 
 void TfrmStintReport::DeleteEmptyPitStops()
 {
+    {
+        LiveSession &session = m_main.session();
+        const QMutexLocker lock(&session.input().InputLock);
+        vantrel::DeleteEmptyPitStops(session.model());
+    }
     m_rebuild = true;
     FormShow();
 }

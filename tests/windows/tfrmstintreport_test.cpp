@@ -278,6 +278,34 @@ TEST_F(StintReportWindow, ColumnsHideResetAndLoadFromTheColumnFile)
     EXPECT_EQ(setupTab, 2);
 }
 
+TEST_F(StintReportWindow, ExcludeEmptyPitLaneStopsEmptiesEveryCarsListAndRebuilds)
+{
+    addCars();
+    {
+        const QMutexLocker locked(&lock());
+        for (TCompetitorInfo &car : model().LiveCompetitors) {
+            for (const int32_t time : {0, 25000, 0}) {
+                TSectionTimes stop;
+                stop.SectionTime = time;
+                car.PitLanePassages.append(stop);
+            }
+        }
+    }
+    w->item(u"mnuIncludeAllCars"_s)->setChecked(true);
+    w->show();
+    w->work()->grid()->setColumnWidth(0, 3);
+    w->item(u"mnuExcludeemptyPITLANEstops"_s)->trigger();
+    {
+        const QMutexLocker locked(&lock());
+        for (const TCompetitorInfo &car : model().LiveCompetitors) {
+            ASSERT_EQ(car.PitLanePassages.length(), 1) << car.Number.toStdString();
+            EXPECT_EQ(car.PitLanePassages[0].SectionTime, 25000);
+        }
+    }
+    EXPECT_EQ(w->work()->model()->rowCount(), 3);
+    EXPECT_GT(w->work()->grid()->columnWidth(0), 3) << "the table was made anew";
+}
+
 TEST_F(StintReportWindow, SavedLayoutDocksAgainAfterARestart)
 {
     w->show();
