@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/stints/stintedit.h"
+#include "analysis/stints/stintreport.h"
 #include "analysis/stints/stintreportcells.h"
 #include "model/stintedits.h"
 #include "windows/analysiswindow.h"

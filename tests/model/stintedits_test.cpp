@@ -9,6 +9,18 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
+StintValues values(std::optional<int32_t> startLap, std::optional<int32_t> startTime,
+    std::optional<QString> driver, std::optional<int32_t> endLap, std::optional<int32_t> endTime)
+{
+    StintValues v;
+    v.StartLap = startLap;
+    v.StartTime = startTime;
+    v.Driver = std::move(driver);
+    v.EndLap = endLap;
+    v.EndTime = endTime;
+    return v;
+}
+
 struct S
 {
     int32_t startLap;
@@ -94,7 +106,7 @@ TEST_F(StintEditsTest, FindsTheStintByCarLapsAndDriverWithoutAddingACar)
     EXPECT_FALSE(FindStint(model, {u"7"_s, 21, 44, u"b"_s})) << "the driver exactly";
     EXPECT_FALSE(FindStint(model, {u"7"_s, 21, 45, u"B"_s}));
     EXPECT_FALSE(FindStint(model, {u"8"_s, 21, 44, u"B"_s}));
-    EXPECT_FALSE(EditStint(model, {u"8"_s, 21, 44, u"B"_s}, {.Driver = u"X"_s}));
+    EXPECT_FALSE(EditStint(model, {u"8"_s, 21, 44, u"B"_s}, values({}, {}, u"X"_s, {}, {})));
     EXPECT_EQ(model.LiveCompetitors.length(), 1);
 }
 
@@ -110,25 +122,25 @@ TEST_F(StintEditsTest, EditingPullsTheNeighboursIntoLine)
     };
     const Case cases[] = {
         {"start moved back from 21 to 19 at the proposed time",
-            {u"7"_s, 21, 44, u"B"_s}, {.StartLap = 19, .StartTime = 1800}, {},
+            {u"7"_s, 21, 44, u"B"_s}, values(19, 1800, {}, {}, {}), {},
             {u"1-18 A 0-1800"_s, u"19-44 B 1800-4400"_s, u"45-60 C 4400-6000"_s}},
         {"the previous end at the pit-in crossing of its new end lap",
-            {u"7"_s, 21, 44, u"B"_s}, {.StartLap = 19, .StartTime = 1800}, {{18, {0, 1790}}},
+            {u"7"_s, 21, 44, u"B"_s}, values(19, 1800, {}, {}, {}), {{18, {0, 1790}}},
             {u"1-18 A 0-1790"_s, u"19-44 B 1800-4400"_s, u"45-60 C 4400-6000"_s}},
         {"a later start leaves the previous stint's end",
-            {u"7"_s, 21, 44, u"B"_s}, {.StartLap = 23, .StartTime = 2300}, {},
+            {u"7"_s, 21, 44, u"B"_s}, values(23, 2300, {}, {}, {}), {},
             {u"1-20 A 0-2000"_s, u"23-44 B 2300-4400"_s, u"45-60 C 4400-6000"_s}},
         {"ending earlier pulls the next start back", {u"7"_s, 21, 44, u"B"_s},
-            {.EndLap = 40, .EndTime = 4000}, {},
+            values({}, {}, {}, 40, 4000), {},
             {u"1-20 A 0-2000"_s, u"21-40 B 2000-4000"_s, u"45-60 C 4000-6000"_s}},
         {"to the next stint's pit-out crossing", {u"7"_s, 21, 44, u"B"_s},
-            {.EndLap = 40, .EndTime = 4000}, {{45, {1, 4050}}},
+            values({}, {}, {}, 40, 4000), {{45, {1, 4050}}},
             {u"1-20 A 0-2000"_s, u"21-40 B 2000-4000"_s, u"45-60 C 4050-6000"_s}},
         {"ending later moves only the next start lap", {u"7"_s, 21, 44, u"B"_s},
-            {.EndLap = 50, .EndTime = 5000}, {},
+            values({}, {}, {}, 50, 5000), {},
             {u"1-20 A 0-2000"_s, u"21-50 B 2000-5000"_s, u"51-60 C 4400-6000"_s}},
         {"the last stint touches only its predecessor", {u"7"_s, 45, 60, u"C"_s},
-            {.StartLap = 40, .StartTime = 4000, .Driver = u"D"_s}, {},
+            values(40, 4000, u"D"_s, {}, {}), {},
             {u"1-20 A 0-2000"_s, u"21-39 B 2000-4000"_s, u"40-60 D 4000-6000"_s}},
     };
     for (const Case &c : cases) {
@@ -151,8 +163,7 @@ TEST_F(StintEditsTest, InsertingSplitsTheStint)
 {
     // An ended single stint split at lap 31, the end left as it was.
     setStints({{1, 60, 0, 6000, "A", 4}});
-    const StintValues split {.StartLap = 31, .StartTime = 3000, .Driver = u"B"_s, .EndLap = 60,
-        .EndTime = 6000};
+    const StintValues split = values(31, 3000, u"B"_s, 60, 6000);
     ASSERT_TRUE(InsertStint(model, {u"7"_s, 1, 60, u"A"_s}, split));
     EXPECT_EQ(stints(), (QStringList {u"1-30 A 0-3000"_s, u"31-60 B 3000-6000"_s}));
     EXPECT_EQ(car().Stints[1].EndRank, 4);
@@ -165,13 +176,13 @@ TEST_F(StintEditsTest, InsertingSplitsTheStint)
     // Into a running stint: the found stint keeps running.
     setStints({{1, 0, 0, 0, "A"}});
     ASSERT_TRUE(InsertStint(model, {u"7"_s, 1, 0, u"A"_s},
-        {.StartLap = 31, .StartTime = 3000, .Driver = u"B"_s, .EndLap = 0, .EndTime = 0}));
+        values(31, 3000, u"B"_s, 0, 0)));
     EXPECT_EQ(stints(), (QStringList {u"1-0 A 0-0"_s, u"31-0 B 3000-0"_s}));
 
     // In the middle: the following stint starts behind the new end lap.
     setStints(three);
     ASSERT_TRUE(InsertStint(model, {u"7"_s, 21, 44, u"B"_s},
-        {.StartLap = 30, .StartTime = 3000, .Driver = u"X"_s, .EndLap = 47, .EndTime = 4700}));
+        values(30, 3000, u"X"_s, 47, 4700)));
     EXPECT_EQ(stints(),
         (QStringList {u"1-20 A 0-2000"_s, u"21-29 B 2000-3000"_s, u"30-47 X 3000-4700"_s,
             u"48-60 C 4400-6000"_s}));

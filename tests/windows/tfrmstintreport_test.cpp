@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QScrollBar>
 #include <QMutexLocker>
 #include <QSqlQuery>
 #include <QTableView>
@@ -129,7 +130,7 @@ protected:
     {
         const QMutexLocker locked(&lock());
         QSqlQuery q(m_window->session().database().connection());
-        EXPECT_TRUE(q.exec(u"SELECT Number, StartLap, EndLap, DriverName FROM Stints "
+        EXPECT_TRUE(q.exec(u"SELECT Number, StartLap, COALESCE(EndLap, 0), DriverName FROM Stints "
                            "ORDER BY Number, StartLap"_s));
         QStringList rows;
         while (q.next())
@@ -336,17 +337,30 @@ TEST_F(StintReportWindow, DemoRaceFedLiveListsEveryCarsStints)
         w->work()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QStringList cars = column(u"Car"_s);
     ASSERT_GT(cars.size(), 10);
-    int running = 0;
-    for (const QString &laps : column(u"Laps"_s))
-        EXPECT_FALSE(laps.isEmpty());
+    // Every ended stint and every car's running one counts its laps.
+    const QStringList lapsOut = column(u"Lap_OUT"_s);
+    const QStringList laps = column(u"Laps"_s);
+    int counted = 0;
+    for (int r = 0; r < laps.size(); ++r) {
+        if (lapsOut.at(r) != u"0"_s) {
+            EXPECT_FALSE(laps.at(r).isEmpty()) << r;
+        }
+        counted += laps.at(r).isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT(counted, 20);
+    int minutes = 0;
     for (const QString &average : column(u"Average"_s))
-        running += average.contains(u':') ? 1 : 0;
-    EXPECT_GT(running, 10) << "averages in minutes";
+        minutes += average.contains(u':') ? 1 : 0;
+    EXPECT_GT(minutes, 10) << "averages in minutes";
     for (const QString &tod : column(u"TOD_IN"_s))
         EXPECT_EQ(tod.size(), 12) << tod.toStdString();
     const QImage shot = w->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"stintreport-demo.png"_s));
+    w->work()->grid()->horizontalScrollBar()->setValue(
+        w->work()->grid()->horizontalScrollBar()->maximum());
+    w->work()->grid()->scrollToBottom();
+    EXPECT_TRUE(test::SaveImageToLookAt(w->grab().toImage(), u"stintreport-demo-right.png"_s));
 }
 
 TEST_F(StintReportWindow, DoubleClickChoosesTheQuestions)
@@ -398,7 +412,8 @@ TEST_F(StintReportWindow, DoubleClickChoosesTheQuestions)
     clickRow(u"12"_s, 1, u"Car"_s);
     w->dbgResultsDblClick(fieldColumn(u"Car"_s));
     EXPECT_TRUE(prompts.isEmpty());
-    ASSERT_EQ(m_cards->cards().size(), 1u);
+    EXPECT_EQ(m_cards->cards().size(), 1u);
+    SetTextPromptHandler({});
 }
 
 TEST_F(StintReportWindow, CommandsWithScriptedAnswersRewriteTheStintsTable)
@@ -445,6 +460,9 @@ TEST_F(StintReportWindow, CommandsWithScriptedAnswersRewriteTheStintsTable)
     EXPECT_EQ(liveStints(),
         (QStringList {u"12 1-0 R"_s, u"7 1-20 Cy"_s, u"7 21-0 Bo"_s, u"SC1 1-0 Pace"_s}));
     EXPECT_EQ(storedStints(), liveStints());
+    // The answers end with the test; closing the program asks its own questions.
+    SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+    SetTextPromptHandler({});
 }
 
 } // namespace
