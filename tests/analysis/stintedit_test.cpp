@@ -96,6 +96,10 @@ TEST_F(StintEditProposals, AnswersBecomeValuesOrNothing)
     EXPECT_EQ(StintElapsedAnswer(model, u"1:30:00"_s), 90 * 600000);
     EXPECT_EQ(StintElapsedAnswer(model, u"abc"_s), std::nullopt);
     EXPECT_EQ(StintElapsedAnswer(model, u"100:00:00"_s), std::nullopt) << "beyond 32 bits";
+
+    // A cancelled question answers with the text shown: the time rounds to the millisecond.
+    EXPECT_EQ(StintElapsedAnswer(model, StintTimeText(model, 600012344)), 600012340);
+    EXPECT_EQ(StintElapsedAnswer(model, StintTimeText(model, 600012347)), 600012350);
 }
 
 } // namespace

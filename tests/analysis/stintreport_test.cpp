@@ -101,8 +101,14 @@ TEST_F(StintReportTest, ChoosesTheCars)
 
 TEST_F(StintReportTest, RowsOfFinishedAndRunningStints)
 {
+    model.LiveCompetitors[1].Stints[0].FastTime = 2147483.647; // no timed lap (FastLap 0)
+    model.LiveCompetitors[1].Stints[1].FastLap = 12;
+    model.LiveCompetitors[1].Stints[1].FastTime = 88.5;
     const std::vector<StintReportRow> rows = StintReportRows(model, {false, true, QString()});
     ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0].FLapTime, 0.0);
+    EXPECT_EQ(rows[1].FL, 12);
+    EXPECT_EQ(rows[1].FLapTime, 88.5);
 
     const StintReportRow &done = rows[0];
     EXPECT_EQ(done.Car, u"7"_s);

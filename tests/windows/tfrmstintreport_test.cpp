@@ -4,6 +4,7 @@
 #include "windows/tfrmstintreport.h"
 
 #include "analysis/stints/stintreport.h"
+#include "feed/displayrefresh.h"
 #include "feed/feedinput.h"
 #include "grids/gridtablemodel.h"
 #include "model/sessionmodel.h"
@@ -20,6 +21,7 @@
 #include "shell/windowregistry.h"
 #include "windows/tfrmtimecard.h"
 #include "windows/timecardwindows.h"
+#include "windows/windowsupport.h"
 #include "windows/worktablegrid.h"
 
 #include "../shell/offlinewindow.h"
@@ -38,6 +40,7 @@
 #include <QMutexLocker>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTest>
 
 #include <algorithm>
 
@@ -354,6 +357,14 @@ TEST_F(StintReportWindow, DemoRaceFedLiveListsEveryCarsStints)
     EXPECT_GT(minutes, 10) << "averages in minutes";
     for (const QString &tod : column(u"TOD_IN"_s))
         EXPECT_EQ(tod.size(), 12) << tod.toStdString();
+    // The feed goes on; the report waits for its next refresh.
+    const CellTable before = w->work()->model()->cells();
+    feed.feedAll();
+    m_window->displayRefresh()->UpdateDisplays();
+    RefreshAnalysisWindows(*m_window);
+    EXPECT_EQ(w->work()->model()->cells(), before);
+    w->item(u"mnuRefresh"_s)->trigger();
+    EXPECT_NE(w->work()->model()->cells(), before);
     const QImage shot = w->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"stintreport-demo.png"_s));
@@ -407,6 +418,12 @@ TEST_F(StintReportWindow, DoubleClickChoosesTheQuestions)
     EXPECT_EQ(prompts.first(), u"Insert Stint|StartLap (>1)|1"_s);
     w->KeyShiftState = {};
 
+    // The shift state follows the keys pressed in the grid.
+    QTest::keyPress(w->work()->grid(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(w->KeyShiftState.testFlag(Qt::ShiftModifier));
+    QTest::keyRelease(w->work()->grid(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(w->KeyShiftState, Qt::KeyboardModifiers());
+
     // On "Car": the car's time card.
     prompts.clear();
     clickRow(u"12"_s, 1, u"Car"_s);
@@ -442,6 +459,7 @@ TEST_F(StintReportWindow, CommandsWithScriptedAnswersRewriteTheStintsTable)
         const QMutexLocker locked(&lock());
         EXPECT_EQ(model().LiveCompetitors[0].Stints[1].StartTime, 180000);
     }
+    EXPECT_EQ(storedStints(), liveStints());
 
     // Delete Cy's stint: No rewrites the table only, Yes merges it into Ann's.
     QStringList questions;
@@ -454,6 +472,32 @@ TEST_F(StintReportWindow, CommandsWithScriptedAnswersRewriteTheStintsTable)
     w->item(u"mnuDeleteStint"_s)->trigger();
     EXPECT_EQ(questions, QStringList {u"Delete Stint for Car #7 from Lap 11 to Lap 20."_s});
     EXPECT_EQ(liveStints().size(), 5);
+    {
+        // A table emptied behind the report's back is written again all the same.
+        const QMutexLocker locked(&lock());
+        QSqlQuery q(m_window->session().database().connection());
+        ASSERT_TRUE(q.exec(u"DELETE FROM Stints"_s));
+    }
+    clickRow(u"7"_s, 11, u"Driver"_s);
+    w->item(u"mnuDeleteStint"_s)->trigger();
+    EXPECT_EQ(storedStints(), liveStints());
+    // A row whose stint changed since the refresh asks nothing and only rewrites the table.
+    clickRow(u"7"_s, 11, u"Driver"_s);
+    {
+        const QMutexLocker locked(&lock());
+        model().LiveCompetitors[0].Stints[1].DriverName = u"Dee"_s;
+        QSqlQuery q(m_window->session().database().connection());
+        ASSERT_TRUE(q.exec(u"DELETE FROM Stints"_s));
+    }
+    questions.clear();
+    w->item(u"mnuDeleteStint"_s)->trigger();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_EQ(storedStints(), liveStints());
+    {
+        const QMutexLocker locked(&lock());
+        model().LiveCompetitors[0].Stints[1].DriverName = u"Cy"_s;
+    }
+    w->item(u"mnuRefresh"_s)->trigger();
     reply = QuestionAnswer::Yes;
     clickRow(u"7"_s, 11, u"Driver"_s);
     w->item(u"mnuDeleteStint"_s)->trigger();

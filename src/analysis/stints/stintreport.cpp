@@ -129,7 +129,9 @@ std::vector<StintReportRow> StintReportRows(SessionModel &model, const StintRepo
             row.YL = stint.YellowLaps;
             row.YLapTime = stint.YellowAverage;
             row.FL = stint.FastLap;
-            row.FLapTime = stint.FastTime;
+            // Without a timed lap the statistics leave their "no lap yet" maximum as the fastest
+            // time: the report shows none.
+            row.FLapTime = stint.FastLap > 0 ? stint.FastTime : 0.0;
             rows.push_back(std::move(row));
         }
     }
