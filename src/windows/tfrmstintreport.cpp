@@ -174,7 +174,6 @@ StintCellOptions TfrmStintReport::cellOptions() const
     o.TitleColor = settings.Colors.Title;
     o.FontColor = fromQColor(grid()->palette().color(QPalette::Text));
     o.TeamCars = settings.TeamCars;
-    o.UseAlternateSectionNames = m_main.menuOptions().UseAlternateSectionNames;
     return o;
 }
 
@@ -254,6 +253,18 @@ void TfrmStintReport::RefreshStintTimes()
         }
     }
     m_work->reload();
+    if (m_main.menuOptions().UseAlternateSectionNames) {
+        const QStringList fields = m_work->model()->fieldNames();
+        QStringList labels;
+        {
+            const QMutexLocker lock(&session.input().InputLock);
+            labels = StintSectionLabels(session.model(), fields);
+        }
+        for (int column = 0; column < labels.size(); ++column) {
+            if (!labels.at(column).isEmpty())
+                m_work->model()->setHeaderData(column, Qt::Horizontal, labels.at(column));
+        }
+    }
     if (m_widthsPending) {
         m_widthsPending = false;
         applyCreationWidths();

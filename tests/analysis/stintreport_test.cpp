@@ -269,6 +269,17 @@ TEST(StintReportCell, ColoursOfRowsTeamCarsAndDriverLetters)
     EXPECT_EQ(dark.Style.Font, Colors::White);
 }
 
+TEST(StintReportCell, SectionAliasesTitleTheFieldsNamedLikeSections)
+{
+    SessionModel model;
+    TSectionData section;
+    section.Name = u"GL"_s;
+    section.Alias = u"Green Laps"_s;
+    model.TrackData.SectionList.append(section);
+    EXPECT_EQ(StintSectionLabels(model, {u"Car"_s, u"GL"_s, u"YL"_s}),
+        (QStringList {QString(), u"Green Laps"_s, QString()}));
+}
+
 TEST(StintReportCell, WidthsWhenTheTableIsMade)
 {
     const auto width = [](const QString &text) { return int32_t(text.size()) * 7; };

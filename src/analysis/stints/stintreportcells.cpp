@@ -158,15 +158,7 @@ void StintReportCells(const SessionModel &model, const WorkTableRows &rows, Cell
     for (int32_t column = 0; column < columns; ++column) {
         const QString &field = rows.fields.at(column);
         kinds.push_back(StintReportFieldKind(field));
-        GridCell &title = cells.title(column);
-        title.Style.Background = options.TitleColor;
-        if (options.UseAlternateSectionNames) {
-            const int32_t section = FindSectionIndex(model, field);
-            if (section >= 0 && !model.TrackData.SectionList[section].Alias.isEmpty()) {
-                title.Text = model.TrackData.SectionList[section].Alias;
-                title.Style.DrawnText = title.Text;
-            }
-        }
+        cells.title(column).Style.Background = options.TitleColor;
     }
     const int carColumn = rows.fieldIndex(u"Car"_s);
     for (int32_t row = 0; row < cells.rowCount() && size_t(row) < rows.rows.size(); ++row) {
@@ -179,6 +171,16 @@ void StintReportCells(const SessionModel &model, const WorkTableRows &rows, Cell
             cells.at(row, column) = StintReportCell(
                 kinds[size_t(column)], values.value(column), row + 1, car, carFound, options);
     }
+}
+
+QStringList StintSectionLabels(const SessionModel &model, const QStringList &fields)
+{
+    QStringList labels;
+    for (const QString &field : fields) {
+        const int32_t section = FindSectionIndex(model, field);
+        labels.append(section >= 0 ? model.TrackData.SectionList[section].Alias : QString());
+    }
+    return labels;
 }
 
 int32_t StintColumnWidth(

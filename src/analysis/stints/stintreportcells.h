@@ -4,6 +4,7 @@
 #include "platform/tcolor.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
@@ -35,7 +36,6 @@ struct StintCellOptions
     TColor FontColor = Colors::Black;
     TColor TitleColor = 12632256;
     QString TeamCars; // comma-separated, the team car first
-    bool UseAlternateSectionNames = false;
 };
 
 // One cell of the row numbered record (the first row is 1): car is the row's "Car" trimmed and
@@ -47,10 +47,14 @@ GridCell StintReportCell(StintFieldKind kind, const QVariant &value, int32_t rec
     const QString &car, bool carFound, const StintCellOptions &options);
 
 // Every cell of the grid from the table's rows, over the work-table grid's default cells, and the
-// titles on TitleColor (a field named like a track section shows the section's alias while
-// UseAlternateSectionNames is set). The caller holds InputLock.
+// titles on TitleColor. The caller holds InputLock.
 void StintReportCells(const SessionModel &model, const WorkTableRows &rows, CellTable &cells,
     const StintCellOptions &options);
+
+// Per field, the alias of the track section the field is named like (by name or alias), which
+// titles its column while Use Alternate Section Names is checked; empty for none. The caller
+// holds InputLock.
+QStringList StintSectionLabels(const SessionModel &model, const QStringList &fields);
 
 // The width of a column when the work table is made, textWidth measuring a text in the grid's
 // font: "Car" W("000") + 10; a title with "TimeInWindow" or "Duration" W("0:00:00.0000") + 10,
