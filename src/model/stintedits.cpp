@@ -16,6 +16,7 @@ void setTimeOfDay(const SessionModel &model, double &timeOfDay, int32_t elapsed)
     try {
         timeOfDay = StintTimeOfDay(model, elapsed);
     } catch (const OverflowError &) {
+        // The time itself moved; its time of day cannot be told and keeps its value.
     }
 }
 

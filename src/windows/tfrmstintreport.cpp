@@ -338,8 +338,8 @@ void TfrmStintReport::dbgResultsDblClick(int column)
         InsertStint();
         return;
     }
-    static const QStringList boundaryFields {u"TOD_IN"_s, u"TOD_OUT"_s, u"Elapsed_IN"_s,
-        u"Elapsed_OUT"_s, u"Lap_IN"_s, u"Lap_OUT"_s};
+    static const QStringList boundaryFields {
+        u"TOD_IN"_s, u"TOD_OUT"_s, u"Elapsed_IN"_s, u"Elapsed_OUT"_s, u"Lap_IN"_s, u"Lap_OUT"_s};
     EditStintField(boundaryFields.contains(field) ? field : QString());
 }
 
@@ -390,7 +390,8 @@ void TfrmStintReport::askBoundary(const QString &title, StintBoundary boundary, 
         proposal = StintTimeText(
             model, StintTimeProposal(model, found, time, changedLap, boundary, timeOfDay));
     }
-    const QString answer = askStintText(title, StintTimePrompt(boundary, timeOfDay, shownLap), proposal);
+    const QString answer
+        = askStintText(title, StintTimePrompt(boundary, timeOfDay, shownLap), proposal);
     const QMutexLocker lock(&session.input().InputLock);
     timeAnswer = timeOfDay ? StintTimeOfDayAnswer(session.model(), answer)
                            : StintElapsedAnswer(session.model(), answer);
@@ -442,8 +443,7 @@ void TfrmStintReport::EditStintField(const QString &field)
     if (q.End || q.EndElapsed)
         askBoundary(title, StintBoundary::End, q.End, u"EndLap"_s, key->Car, stint.EndLap,
             stint.EndTime, values.EndLap, values.EndTime);
-    commitStintChange(
-        [&](SessionModel &model) { return vantrel::EditStint(model, *key, values); });
+    commitStintChange([&](SessionModel &model) { return vantrel::EditStint(model, *key, values); });
 }
 
 void TfrmStintReport::InsertStint()
@@ -462,12 +462,11 @@ void TfrmStintReport::InsertStint()
     }
     const QString title = u"Insert Stint"_s;
     StintValues values;
-    askBoundary(title, StintBoundary::Start, true,
-        u"StartLap (>%1)"_s.arg(found.StartLap), key->Car, found.StartLap, found.StartTime,
-        values.StartLap, values.StartTime);
+    askBoundary(title, StintBoundary::Start, true, u"StartLap (>%1)"_s.arg(found.StartLap),
+        key->Car, found.StartLap, found.StartTime, values.StartLap, values.StartTime);
     values.Driver = askStintText(title, u"Driver"_s, found.DriverName);
-    askBoundary(title, StintBoundary::End, true, u"EndLap"_s, key->Car, found.EndLap,
-        found.EndTime, values.EndLap, values.EndTime);
+    askBoundary(title, StintBoundary::End, true, u"EndLap"_s, key->Car, found.EndLap, found.EndTime,
+        values.EndLap, values.EndTime);
     commitStintChange(
         [&](SessionModel &model) { return vantrel::InsertStint(model, *key, values); });
 }
@@ -486,12 +485,11 @@ void TfrmStintReport::DeleteStint()
     const bool confirmed = found
         && AskQuestion({u"Delete Stint for Car #%1 from Lap %2 to Lap %3."_s.arg(
                             key->Car, QString::number(key->StartLap), QString::number(key->EndLap)),
-                           QuestionButtons::YesNo, QuestionAnswer::Yes})
+               QuestionButtons::YesNo, QuestionAnswer::Yes})
             == QuestionAnswer::Yes;
     // Answered or not, the Stints table is written anew from the stints.
-    commitStintChange([&](SessionModel &model) {
-        return confirmed && vantrel::DeleteStint(model, *key);
-    });
+    commitStintChange(
+        [&](SessionModel &model) { return confirmed && vantrel::DeleteStint(model, *key); });
 }
 
 bool TfrmStintReport::eventFilter(QObject *watched, QEvent *event)

@@ -36,8 +36,10 @@ TEST(StintEditQuestions, ByFieldName)
         EXPECT_EQ(q.End, c.end) << c.field.toStdString();
         EXPECT_EQ(q.EndElapsed, c.endElapsed) << c.field.toStdString();
     }
-    EXPECT_EQ(StintTimePrompt(StintBoundary::Start, true, 12), u"TOD Start Time (Pit Out for Lap 12)"_s);
-    EXPECT_EQ(StintTimePrompt(StintBoundary::End, false, 30), u"Elapsed End Time (Pit In for Lap 30)"_s);
+    EXPECT_EQ(
+        StintTimePrompt(StintBoundary::Start, true, 12), u"TOD Start Time (Pit Out for Lap 12)"_s);
+    EXPECT_EQ(
+        StintTimePrompt(StintBoundary::End, false, 30), u"Elapsed End Time (Pit In for Lap 30)"_s);
 }
 
 // A session in tenths of milliseconds that started at 23:00:00; the track's pit-out line is timing
@@ -65,11 +67,11 @@ protected:
 TEST_F(StintEditProposals, ProposeTheStintsTimeOrTheCrossingOfTheNewLap)
 {
     const int32_t start = 70 * 600000; // 1:10:00 into the session, 00:10:00 by the clock
-    EXPECT_EQ(StintTimeText(model, StintTimeProposal(model, car, start, std::nullopt,
-                                       StintBoundary::Start, true)),
-        u"00:10:00.000"_s);
     EXPECT_EQ(StintTimeText(model,
-                  StintTimeProposal(model, car, start, 19, StintBoundary::Start, true)),
+                  StintTimeProposal(model, car, start, std::nullopt, StintBoundary::Start, true)),
+        u"00:10:00.000"_s);
+    EXPECT_EQ(
+        StintTimeText(model, StintTimeProposal(model, car, start, 19, StintBoundary::Start, true)),
         u"00:20:00.000"_s);
     EXPECT_EQ(StintTimeProposal(model, car, start, 19, StintBoundary::Start, false), 80 * 600000);
     EXPECT_EQ(StintTimeProposal(model, car, start, 19, StintBoundary::End, false), start)

@@ -257,7 +257,8 @@ TEST(StintReportCell, ColoursOfRowsTeamCarsAndDriverLetters)
     EXPECT_EQ(red.Style.Background, Colors::Red);
     EXPECT_EQ(red.Style.Font, Colors::White);
     EXPECT_EQ(red.Style.Align, CellAlign::Centre);
-    const GridCell green = StintReportCell(StintFieldKind::String, u"G"_s, 1, u"5"_s, true, options);
+    const GridCell green
+        = StintReportCell(StintFieldKind::String, u"G"_s, 1, u"5"_s, true, options);
     EXPECT_EQ(green.Style.Background, Colors::Lime);
     const GridCell name
         = StintReportCell(StintFieldKind::String, u"Rob"_s, 1, u"5"_s, true, options);

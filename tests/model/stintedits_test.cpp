@@ -84,16 +84,16 @@ protected:
         QStringList texts;
         for (const TStint &s : car().Stints)
             texts.append(u"%1-%2 %3 %4-%5"_s.arg(s.StartLap)
-                    .arg(s.EndLap)
-                    .arg(s.DriverName)
-                    .arg(s.StartTime)
-                    .arg(s.EndTime));
+                             .arg(s.EndLap)
+                             .arg(s.DriverName)
+                             .arg(s.StartTime)
+                             .arg(s.EndTime));
         return texts;
     }
 
     SessionModel model;
-    const std::vector<S> three {{1, 20, 0, 2000, "A", 5}, {21, 44, 2000, 4400, "B", 3},
-        {45, 60, 4400, 6000, "C", 2}};
+    const std::vector<S> three {
+        {1, 20, 0, 2000, "A", 5}, {21, 44, 2000, 4400, "B", 3}, {45, 60, 4400, 6000, "C", 2}};
 };
 
 TEST_F(StintEditsTest, FindsTheStintByCarLapsAndDriverWithoutAddingACar)
@@ -121,14 +121,14 @@ TEST_F(StintEditsTest, EditingPullsTheNeighboursIntoLine)
         QStringList stints;
     };
     const Case cases[] = {
-        {"start moved back from 21 to 19 at the proposed time",
-            {u"7"_s, 21, 44, u"B"_s}, values(19, 1800, {}, {}, {}), {},
+        {"start moved back from 21 to 19 at the proposed time", {u"7"_s, 21, 44, u"B"_s},
+            values(19, 1800, {}, {}, {}), {},
             {u"1-18 A 0-1800"_s, u"19-44 B 1800-4400"_s, u"45-60 C 4400-6000"_s}},
-        {"the previous end at the pit-in crossing of its new end lap",
-            {u"7"_s, 21, 44, u"B"_s}, values(19, 1800, {}, {}, {}), {{18, {0, 1790}}},
+        {"the previous end at the pit-in crossing of its new end lap", {u"7"_s, 21, 44, u"B"_s},
+            values(19, 1800, {}, {}, {}), {{18, {0, 1790}}},
             {u"1-18 A 0-1790"_s, u"19-44 B 1800-4400"_s, u"45-60 C 4400-6000"_s}},
-        {"a later start leaves the previous stint's end",
-            {u"7"_s, 21, 44, u"B"_s}, values(23, 2300, {}, {}, {}), {},
+        {"a later start leaves the previous stint's end", {u"7"_s, 21, 44, u"B"_s},
+            values(23, 2300, {}, {}, {}), {},
             {u"1-20 A 0-2000"_s, u"23-44 B 2300-4400"_s, u"45-60 C 4400-6000"_s}},
         {"ending earlier pulls the next start back", {u"7"_s, 21, 44, u"B"_s},
             values({}, {}, {}, 40, 4000), {},
@@ -175,14 +175,12 @@ TEST_F(StintEditsTest, InsertingSplitsTheStint)
 
     // Into a running stint: the found stint keeps running.
     setStints({{1, 0, 0, 0, "A"}});
-    ASSERT_TRUE(InsertStint(model, {u"7"_s, 1, 0, u"A"_s},
-        values(31, 3000, u"B"_s, 0, 0)));
+    ASSERT_TRUE(InsertStint(model, {u"7"_s, 1, 0, u"A"_s}, values(31, 3000, u"B"_s, 0, 0)));
     EXPECT_EQ(stints(), (QStringList {u"1-0 A 0-0"_s, u"31-0 B 3000-0"_s}));
 
     // In the middle: the following stint starts behind the new end lap.
     setStints(three);
-    ASSERT_TRUE(InsertStint(model, {u"7"_s, 21, 44, u"B"_s},
-        values(30, 3000, u"X"_s, 47, 4700)));
+    ASSERT_TRUE(InsertStint(model, {u"7"_s, 21, 44, u"B"_s}, values(30, 3000, u"X"_s, 47, 4700)));
     EXPECT_EQ(stints(),
         (QStringList {u"1-20 A 0-2000"_s, u"21-29 B 2000-3000"_s, u"30-47 X 3000-4700"_s,
             u"48-60 C 4400-6000"_s}));

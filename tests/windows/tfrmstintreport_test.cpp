@@ -36,8 +36,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QScrollBar>
 #include <QMutexLocker>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -49,8 +49,8 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-TStint stint(int32_t startLap, int32_t endLap, int32_t startTime, int32_t endTime,
-    const QString &driver)
+TStint stint(
+    int32_t startLap, int32_t endLap, int32_t startTime, int32_t endTime, const QString &driver)
 {
     TStint s;
     s.StartLap = startLap;
@@ -181,20 +181,19 @@ TEST_F(StintReportWindow, PopupInItsOrder)
     EXPECT_EQ(w->work()->grid()->objectName(), u"dbgResults"_s);
     QStringList items;
     for (const QAction *action : w->popupMenu()->actions()) {
-        items.append(action->isSeparator()
-                ? action->objectName()
-                : action->objectName() + u'|' + action->text() + u'|'
-                    + action->shortcut().toString() + (action->isCheckable() ? u"|toggle"_s : u""_s));
+        items.append(action->isSeparator() ? action->objectName()
+                                           : action->objectName() + u'|' + action->text() + u'|'
+                    + action->shortcut().toString()
+                    + (action->isCheckable() ? u"|toggle"_s : u""_s));
     }
     EXPECT_EQ(items,
         (QStringList {u"mnuRefresh|Refresh|F5"_s, u"mnuPrint|Print|Ctrl+P"_s,
             u"mnuSaveCSV|Save CSV|Ctrl+S"_s,
             u"mnuCopyImagetoClipboard|Copy Image to Clipboard|Ctrl+Shift+C"_s,
-            u"mnuCopyToClipboard|Copy To Clipboard|Ctrl+C"_s, u"mnuClose|Close|Shift+F2"_s,
-            u"N1"_s, u"mnuHideColumn|Hide Column|"_s, u"mnuResetColumns|Reset Columns|"_s,
-            u"Savelayout1|Save layout|"_s, u"LoadLayout1|Load Layout|"_s,
-            u"mnuSetFont|Set Font|"_s, u"N3"_s,
-            u"mnuIncludeFollowCars|Include Follow Cars||toggle"_s,
+            u"mnuCopyToClipboard|Copy To Clipboard|Ctrl+C"_s, u"mnuClose|Close|Shift+F2"_s, u"N1"_s,
+            u"mnuHideColumn|Hide Column|"_s, u"mnuResetColumns|Reset Columns|"_s,
+            u"Savelayout1|Save layout|"_s, u"LoadLayout1|Load Layout|"_s, u"mnuSetFont|Set Font|"_s,
+            u"N3"_s, u"mnuIncludeFollowCars|Include Follow Cars||toggle"_s,
             u"mnuIncludeAllCars|Include All Cars||toggle"_s,
             u"mnuExcludeemptyPITLANEstops|Exclude empty PITLANE stops|"_s, u"N2"_s,
             u"mnuDeleteStint|Delete Stint|"_s, u"mnuEditStint|Edit Stint|"_s,
@@ -228,8 +227,8 @@ TEST_F(StintReportWindow, RefillsFromTheChosenCarsAndKeepsRowsWithoutCars)
     EXPECT_EQ(driver.data().toString(), u"R"_s);
     const GridCell &cell = w->work()->model()->cells().at(0, fieldColumn(u"Driver"_s));
     EXPECT_EQ(cell.Style.Background, Colors::Red);
-    EXPECT_EQ(w->work()->model()->cells().at(0, 0).Style.Background,
-        m_window->settings().Colors.TeamCar);
+    EXPECT_EQ(
+        w->work()->model()->cells().at(0, 0).Style.Background, m_window->settings().Colors.TeamCar);
 
     w->item(u"mnuIncludeAllCars"_s)->trigger();
     EXPECT_EQ(column(u"Car"_s), (QStringList {u"7"_s, u"12"_s, u"7"_s})) << "no safety car";
@@ -393,12 +392,22 @@ TEST_F(StintReportWindow, DoubleClickChoosesTheQuestions)
         QStringList prompts;
     };
     const Case cases[] = {
-        {u"Lap_OUT"_s, {u"Edit Stint|EndLap|20"_s, u"Edit Stint|TOD End Time (Pit In for Lap 20)|00:06:40.000"_s}},
-        {u"Elapsed_IN"_s, {u"Edit Stint|StartLap|1"_s, u"Edit Stint|Elapsed Start Time (Pit Out for Lap 1)|00:00:00.000"_s}},
-        {u"Driver"_s, {u"Edit Stint|StartLap|1"_s, u"Edit Stint|TOD Start Time (Pit Out for Lap 1)|00:00:00.000"_s,
-            u"Edit Stint|Driver|Ann"_s, u"Edit Stint|EndLap|20"_s, u"Edit Stint|TOD End Time (Pit In for Lap 20)|00:06:40.000"_s}},
-        {u"Average"_s, {u"Edit Stint|StartLap|1"_s, u"Edit Stint|TOD Start Time (Pit Out for Lap 1)|00:00:00.000"_s,
-            u"Edit Stint|Driver|Ann"_s, u"Edit Stint|EndLap|20"_s, u"Edit Stint|TOD End Time (Pit In for Lap 20)|00:06:40.000"_s}},
+        {u"Lap_OUT"_s,
+            {u"Edit Stint|EndLap|20"_s,
+                u"Edit Stint|TOD End Time (Pit In for Lap 20)|00:06:40.000"_s}},
+        {u"Elapsed_IN"_s,
+            {u"Edit Stint|StartLap|1"_s,
+                u"Edit Stint|Elapsed Start Time (Pit Out for Lap 1)|00:00:00.000"_s}},
+        {u"Driver"_s,
+            {u"Edit Stint|StartLap|1"_s,
+                u"Edit Stint|TOD Start Time (Pit Out for Lap 1)|00:00:00.000"_s,
+                u"Edit Stint|Driver|Ann"_s, u"Edit Stint|EndLap|20"_s,
+                u"Edit Stint|TOD End Time (Pit In for Lap 20)|00:06:40.000"_s}},
+        {u"Average"_s,
+            {u"Edit Stint|StartLap|1"_s,
+                u"Edit Stint|TOD Start Time (Pit Out for Lap 1)|00:00:00.000"_s,
+                u"Edit Stint|Driver|Ann"_s, u"Edit Stint|EndLap|20"_s,
+                u"Edit Stint|TOD End Time (Pit In for Lap 20)|00:06:40.000"_s}},
     };
     const QStringList before = liveStints();
     for (const Case &c : cases) {
@@ -447,7 +456,8 @@ TEST_F(StintReportWindow, CommandsWithScriptedAnswersRewriteTheStintsTable)
     answers = QStringList {u"11"_s, u"00:03:00"_s, u"Cy"_s};
     w->item(u"mnuInsertStint"_s)->trigger();
     EXPECT_EQ(liveStints(),
-        (QStringList {u"12 1-0 R"_s, u"7 1-10 Ann"_s, u"7 11-20 Cy"_s, u"7 21-0 Bo"_s, u"SC1 1-0 Pace"_s}));
+        (QStringList {
+            u"12 1-0 R"_s, u"7 1-10 Ann"_s, u"7 11-20 Cy"_s, u"7 21-0 Bo"_s, u"SC1 1-0 Pace"_s}));
     EXPECT_EQ(storedStints(), liveStints());
     EXPECT_EQ(column(u"Driver"_s).count(u"Cy"_s), 1) << "the report shows the change";
 

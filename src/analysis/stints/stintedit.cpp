@@ -61,8 +61,7 @@ QString StintTimePrompt(StintBoundary boundary, bool timeOfDay, int32_t lap)
 
 QString StintTimeText(const SessionModel &model, int64_t timeUnits)
 {
-    return SecondsToTimeText(
-        double(timeUnits) / 1000.0 / double(sessionTimeUnit(model)), false, 3);
+    return SecondsToTimeText(double(timeUnits) / 1000.0 / double(sessionTimeUnit(model)), false, 3);
 }
 
 int64_t StintTimeProposal(const SessionModel &model, const TCompetitorInfo &car, int32_t time,

@@ -163,7 +163,8 @@ void StintReportCells(const SessionModel &model, const WorkTableRows &rows, Cell
     const int carColumn = rows.fieldIndex(u"Car"_s);
     for (int32_t row = 0; row < cells.rowCount() && size_t(row) < rows.rows.size(); ++row) {
         const QVariantList &values = rows.rows[size_t(row)];
-        const QString car = carColumn >= 0 ? values.value(carColumn).toString().trimmed() : QString();
+        const QString car
+            = carColumn >= 0 ? values.value(carColumn).toString().trimmed() : QString();
         int32_t found = -1;
         const bool carFound = !car.isEmpty()
             && FindCompetitorIndices(model, car, std::span<int32_t>(&found, 1), -1, -1, -1) > 0;

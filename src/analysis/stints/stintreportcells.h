@@ -60,6 +60,7 @@ QStringList StintSectionLabels(const SessionModel &model, const QStringList &fie
 // font: "Car" W("000") + 10; a title with "TimeInWindow" or "Duration" W("0:00:00.0000") + 10,
 // with "Time" or "Average" W("0:00.0000") + 10; other floats and date-times
 // W("00:00:00.0000") + 10; integers W("Lap_OUT"); strings 19 letters "X" + 10.
-int32_t StintColumnWidth(const QString &field, const std::function<int32_t(const QString &)> &textWidth);
+int32_t StintColumnWidth(
+    const QString &field, const std::function<int32_t(const QString &)> &textWidth);
 
 } // namespace vantrel
