@@ -28,6 +28,7 @@
 #include "windows/tfrmlapchart.h"
 #include "windows/tf7.h"
 #include "windows/tfrmrunningorder.h"
+#include "windows/tfrmstintreport.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
 
@@ -127,6 +128,7 @@ int main(int argc, char *argv[])
         vantrel::AttachPitStopAnalysis(frmMain, registry);
         vantrel::AttachTrapSpeeds(frmMain, registry);
         vantrel::AttachLapCharts(frmMain, registry);
+        vantrel::AttachStintReport(frmMain, registry);
         vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);

@@ -116,6 +116,20 @@ double StintTimeOfDay(const SessionModel &model, int32_t elapsed)
     return dayTime(model, elapsed);
 }
 
+void CompleteStintTimesOfDay(const SessionModel &model, TCompetitorInfo &car)
+{
+    for (TStint &stint : car.Stints) {
+        try {
+            if (stint.StartTOD == 0)
+                stint.StartTOD = StintTimeOfDay(model, stint.StartTime);
+            if (stint.EndTime > 0 && stint.EndTOD == 0)
+                stint.EndTOD = StintTimeOfDay(model, stint.EndTime);
+        } catch (const OverflowError &) {
+            // Shown without its time of day; the next stint is still completed.
+        }
+    }
+}
+
 int32_t StartStint(SessionModel &model, TCompetitorInfo &car, int32_t startTime, int32_t startLap,
     double startTimeOfDay, int32_t startRank, const StintWriting &writing)
 {

@@ -90,6 +90,12 @@ void ApplyDriverChange(SessionModel &model, TCompetitorInfo &car, const StintWri
 // Throws OverflowError when the dateless form leaves 32 bits.
 double StintTimeOfDay(const SessionModel &model, int32_t elapsed);
 
+// Fills in the start and end times of day a stint boundary lacks (0), in the dated form of
+// StintTimeOfDay: the start always, the end once the stint has ended (EndTime above 0). A
+// boundary whose time of day leaves 32 bits stays 0. The stint report calls it under InputLock
+// before it lists the car's stints.
+void CompleteStintTimesOfDay(const SessionModel &model, TCompetitorInfo &car);
+
 // The stint operations bound to writing, for the crossing processing.
 StintHooks MakeStintHooks(StintWriting writing);
 

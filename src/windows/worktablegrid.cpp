@@ -7,6 +7,7 @@
 #include "grids/gridtablemodel.h"
 #include "model/sessionmodel.h"
 #include "platform/datafolder.h"
+#include "platform/inifile.h"
 #include "session/livesession.h"
 #include "shell/columnset.h"
 #include "shell/formlayout.h"
@@ -281,12 +282,17 @@ QString WorkTableGrid::layoutFile() const
 void WorkTableGrid::LoadLayout()
 {
     const QString file = layoutFile();
-    if (!file.isEmpty() && QFileInfo::exists(file))
-        LoadColumnSet(*m_grid, file); // a set that does not load leaves the columns as they are
-    if (m_model->columnCount() >= LayoutMinimumColumns)
-        m_window.updateMenuItem();
-    else
+    int columns = m_model->columnCount();
+    // A set that does not load leaves the columns as they are; one that does shows the columns
+    // it names.
+    if (!file.isEmpty() && QFileInfo::exists(file) && LoadColumnSet(*m_grid, file))
+        columns = IniFile(file).readInteger(u"Columns"_s, u"Count"_s, columns);
+    if (columns < LayoutMinimumColumns)
         ResetColumns();
+    else if (layoutLoaded)
+        layoutLoaded();
+    else
+        m_window.updateMenuItem();
 }
 
 std::unique_ptr<QTableView> WorkTableGrid::datasetView()

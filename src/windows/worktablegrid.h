@@ -68,6 +68,8 @@ public:
     QString CurrentSort;
     QString PreviousSort;
     const WorkTableOrder &order() const { return m_order; }
+    // The order a new table starts in (its current index), before any title click.
+    void setOrder(const WorkTableOrder &order) { m_order = order; }
     // A click on the title of a grid column (model column).
     void SelectIndex(int column);
 
@@ -80,8 +82,10 @@ public:
     std::function<void()> resetColumns;
     void ResetColumns();
     void Savelayout();
-    // Applies the data folder's column set; fewer than 6 columns reset them.
+    // Applies the data folder's column set; a set of fewer than 6 columns resets them.
     void LoadLayout();
+    // What follows a kept column set; unset: the window's updateMenuItem.
+    std::function<void()> layoutLoaded;
     QString layoutFile() const;
 
     // The work table in the grid's order as a dataset, with the grid's titles, column order,
