@@ -268,7 +268,10 @@ void CalcStintStatistics(const SessionModel &model, TCompetitorInfo &car)
 
 void ApplyDriverChange(SessionModel &model, TCompetitorInfo &car, const StintWriting &writing)
 {
-    CloseStint(model, car, -1, -1, -1.0, -1, -1, writing);
+    // A car's first driver has no stint to end: closing one here would leave an empty stint
+    // ahead of the first, which the stints table never holds.
+    if (!car.Stints.isEmpty())
+        CloseStint(model, car, -1, -1, -1.0, -1, -1, writing);
     StartStint(model, car, -1, -1, -1.0, -1, writing);
 }
 

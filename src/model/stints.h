@@ -81,8 +81,8 @@ void SetStintDriver(SessionModel &model, TCompetitorInfo &car, const QString &dr
 // of the car; an open last stint counts the laps up to car.Laps.
 void CalcStintStatistics(const SessionModel &model, TCompetitorInfo &car);
 
-// The car's driver changed: its current stint ends and a new one begins, both
-// at the car's present state.
+// The car's driver changed: its current stint (if it has one) ends and a new one begins,
+// both at the car's present state.
 void ApplyDriverChange(SessionModel &model, TCompetitorInfo &car, const StintWriting &writing);
 
 // The time of day of a stint boundary at elapsed time t: the session's start

@@ -325,5 +325,17 @@ TEST(ApplyDriverChange, EndsTheStintAndStartsOneForTheNewDriver)
     EXPECT_EQ(car.Stints[1].EndTime, 0);
 }
 
+TEST(ApplyDriverChange, TheFirstDriverOfACarOnlyStartsItsFirstStint)
+{
+    SessionModel m = runningSession();
+    TCompetitorInfo car = runningCar();
+    car.CurrentLap = 0;
+    ApplyDriverChange(m, car, {});
+    ASSERT_EQ(car.Stints.length(), 1);
+    EXPECT_EQ(car.Stints[0].DriverName, u"Ada Brandt"_s);
+    EXPECT_EQ(car.Stints[0].StartLap, 0);
+    EXPECT_EQ(car.Stints[0].EndTime, 0);
+}
+
 } // namespace
 } // namespace vantrel
