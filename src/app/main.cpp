@@ -25,6 +25,7 @@
 #include "windows/tf3.h"
 #include "windows/tf4.h"
 #include "windows/tfrmlapchart.h"
+#include "windows/tfrmpitwindows.h"
 #include "windows/tf7.h"
 #include "windows/tfrmrunningorder.h"
 #include "windows/timecardwindows.h"
@@ -104,6 +105,7 @@ int main(int argc, char *argv[])
         };
         hooks.refreshLiveSections = &vantrel::UpdateLiveSectionsGrid;
         hooks.refreshAnalysisWindows = &vantrel::RefreshAnalysisWindows;
+        hooks.refreshPitStops = &vantrel::RefreshPitWindows;
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
         hooks.freezeColumns = &vantrel::SetFrozenColumns;
         hooks.trackMapValidated = &vantrel::TrackMapsValidated;
@@ -125,6 +127,7 @@ int main(int argc, char *argv[])
         vantrel::AttachBestLaps(frmMain, registry);
         vantrel::AttachTrapSpeeds(frmMain, registry);
         vantrel::AttachLapCharts(frmMain, registry);
+        vantrel::AttachPitWindows(frmMain, registry);
         vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
