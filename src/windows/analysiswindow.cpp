@@ -21,6 +21,7 @@
 #include <QHideEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
@@ -242,6 +243,7 @@ void AnalysisWindow::LoadLayout(const QString &fileName, const IniFile *ini)
         ini = &*own;
     }
     const QString s = settingsSection();
+    const QScopedValueRollback loading(m_loading, true);
     if (m_traits.placementDefaults && !docked()) {
         // Keys match in any case: "width" reads what "Width" wrote.
         const QRect d = *m_traits.placementDefaults;
@@ -258,7 +260,9 @@ void AnalysisWindow::LoadLayout(const QString &fileName, const IniFile *ini)
         restoreLayoutKeys(*ini, s);
 
     if (ini->readBool(s, u"Docked"_s, m_traits.dockedByDefault)) {
-        dockByName(ini->readString(s, u"DockSite"_s, m_traits.defaultDockSite));
+        const bool useDefault = m_creating || !m_traits.defaultDockSiteAtCreateOnly;
+        dockByName(
+            ini->readString(s, u"DockSite"_s, useDefault ? m_traits.defaultDockSite : QString()));
         show();
     } else if (docked()) {
         UnDock();
@@ -303,6 +307,7 @@ void AnalysisWindow::SaveLayout(const QString &fileName, IniFile *ini)
 
 void AnalysisWindow::FormCreate()
 {
+    const QScopedValueRollback creating(m_creating, true);
     windowResets();
     {
         const IniFile ini(m_main.ProgramSettingsFileName());

@@ -8,6 +8,7 @@
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
+#include "shell/dockmanager.h"
 #include "shell/gridcopy.h"
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
@@ -21,6 +22,7 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QScrollBar>
@@ -61,6 +63,11 @@ constexpr PitMenuItem PitMenuItems[] = {
     {u"mnuSetFont", u"Set Font", false, false},
     {u"mnuCopyCharttoClipboard", u"Copy Chart to Clipboard", false, false},
     {u"mnuCopyTabletoClipboard", u"Copy Table to Clipboard", false, false},
+    {u"N16", u"-", false, false},
+    {u"mnuDeletePitStop", u"Delete Pit Stop", false, false},
+    {u"mnuDeleteLastPitStops", u"Delete Last PitStops", false, false},
+    {u"mnuSetMinimumPitStopTime", u"Set Minimum Pit Stop Time", false, false},
+    {u"mnuRecalculate", u"Recalculate Current Stint", false, false},
 };
 
 AnalysisWindowTraits pitWindowsTraits()
@@ -72,6 +79,7 @@ AnalysisWindowTraits pitWindowsTraits()
     traits.dockedByDefault = true;
     traits.defaultDockSite = u"pgMain"_s;
     traits.pageShowRefreshes = false;
+    traits.defaultDockSiteAtCreateOnly = true;
     return traits;
 }
 
@@ -89,6 +97,8 @@ TfrmPitWindows::TfrmPitWindows(TfrmMain &main, QWidget *owner)
     view->horizontalHeader()->setDefaultSectionSize(56);
     // A double click sets the fuel economy, not the time card.
     disconnect(view, &QTableView::doubleClicked, this, nullptr);
+    connect(view, &QTableView::doubleClicked, this, &TfrmPitWindows::SetFuelEconomy);
+    view->viewport()->installEventFilter(this);
 
     layout()->removeWidget(view);
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -112,6 +122,16 @@ TfrmPitWindows::TfrmPitWindows(TfrmMain &main, QWidget *owner)
     m_timer->setObjectName(u"tmrDisplay"_s);
     m_timer->setInterval(500);
     connect(m_timer, &QTimer::timeout, this, &TfrmPitWindows::UpdateDisplay);
+
+    // The end of a docking operation saves the section.
+    connect(&main.docking(), &DockManager::windowDocked, this, [this](QWidget *window) {
+        if (window == this)
+            FormEndDock();
+    });
+    connect(&main.docking(), &DockManager::windowFloated, this, [this](QWidget *window) {
+        if (window == this)
+            FormEndDock();
+    });
 
     m_fuelEconomy = [&main](const TCompetitorInfo &car) {
         return getFuelEconomy(main.session().model(), car, DataFolder());
@@ -142,11 +162,15 @@ void TfrmPitWindows::addItems()
 
     connect(item(u"mnuShowAllPitWindows"_s), &QAction::triggered, this,
         &TfrmPitWindows::toggleMenuItem);
-    connect(item(u"mnuSetFont"_s), &QAction::triggered, this, [this] {
-        mnuSetFontClick();
-        DrawPitStopTitles();
-        paintPicture();
-    });
+    connect(item(u"mnuSetFont"_s), &QAction::triggered, this, &TfrmPitWindows::SetFont);
+    connect(item(u"mnuDeletePitStop"_s), &QAction::triggered, this,
+        &TfrmPitWindows::DeletePitStop);
+    connect(item(u"mnuDeleteLastPitStops"_s), &QAction::triggered, this,
+        &TfrmPitWindows::mnuDeleteLastPitStopsClick);
+    connect(item(u"mnuSetMinimumPitStopTime"_s), &QAction::triggered, this,
+        [this] { SetMinimumPitStopTime(true); });
+    connect(item(u"mnuRecalculate"_s), &QAction::triggered, this,
+        &TfrmPitWindows::RecalculatePitWindows);
     connect(item(u"mnuCopyCharttoClipboard"_s), &QAction::triggered, this,
         [this] { CopyToClipboard(m_image); });
     connect(copyTable, &QAction::triggered, this,
@@ -322,6 +346,13 @@ void TfrmPitWindows::paintPicture()
 
 bool TfrmPitWindows::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == grid()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto *release = static_cast<QMouseEvent *>(event);
+        const QModelIndex cell = grid()->indexAt(release->position().toPoint());
+        // Grid rows count the title row as 0.
+        setActiveCellFuelInCar(cell.isValid() ? cell.row() + 1 : -1,
+            cell.isValid() ? cell.column() : -1, release->button());
+    }
     if (watched == m_picture) {
         if (event->type() == QEvent::Paint) {
             QPainter painter(m_picture);
@@ -355,6 +386,13 @@ void TfrmPitWindows::RefreshPitStops()
     if (!isVisible() || (docked() && !SeenWhereDocked(*this)))
         return;
     UpdatePitStops();
+}
+
+void TfrmPitWindows::FormEndDock()
+{
+    if (loadingLayout())
+        return;
+    SaveLayout(QString(), nullptr);
 }
 
 void TfrmPitWindows::toggleMenuItem()

@@ -35,6 +35,25 @@ public:
     // "Show All Cars" clicked: the table falls back to one row until the next refresh.
     void toggleMenuItem();
 
+    // The fuel corrections of the live cars; the next refresh shows their result.
+    void RecalculatePitWindows();
+    // With prompt the minimum pit-lane time is asked for first (the menu); the setup dialog
+    // calls it without, after storing the setting.
+    void SetMinimumPitStopTime(bool prompt);
+    void DeletePitStop();
+    void mnuDeleteLastPitStopsClick();
+    // A mouse release on the table's cell (grid rows: 0 is the title row): remembered, and a
+    // left click on a car's number, name or fuel asks for the fuel in the car.
+    void setActiveCellFuelInCar(int32_t row, int32_t column, Qt::MouseButton button);
+    // The table's double click: the default tank into the setup window's Pit Stops page.
+    void SetFuelEconomy();
+    void SetFont();
+    // The end of a docking or floating: the window's section is saved.
+    void FormEndDock();
+
+    int32_t ActiveRow = -1;
+    int32_t ActiveCol = -1;
+
     QTableView *table() const { return grid(); }
     QTimer *displayTimer() const { return m_timer; }
     QWidget *picture() const { return m_picture; }
@@ -59,6 +78,7 @@ private:
     void showCells();
     void setRowHeight();
     void paintPicture();
+    QString numberInRow(int32_t row) const;
 
     QSplitter *m_splitter = nullptr;
     QWidget *m_picture = nullptr;
