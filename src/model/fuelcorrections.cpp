@@ -8,7 +8,7 @@ namespace vantrel {
 
 namespace {
 
-bool lapExists(const TCompetitorInfo &car, int64_t lap)
+bool fuelLapExists(const TCompetitorInfo &car, int64_t lap)
 {
     return lap >= 0 && lap < car.LapList.length();
 }
@@ -25,7 +25,7 @@ int64_t walkBackOverUnfuelled(const TCompetitorInfo &car)
     int64_t i = car.PitLanePassages.high();
     while (i > 0) {
         const int32_t lap = car.PitLanePassages[i].Lap;
-        if (!(lap > 0 && lapExists(car, lap) && car.LapList[lap].FuelUsed > 0))
+        if (!(lap > 0 && fuelLapExists(car, lap) && car.LapList[lap].FuelUsed > 0))
             break;
         --i;
     }
@@ -36,7 +36,7 @@ int64_t walkBackOverUnfuelled(const TCompetitorInfo &car)
 
 void StepLapFuel(const SessionModel &model, TCompetitorInfo &car, int64_t lap)
 {
-    if (lap < 1 || !lapExists(car, lap))
+    if (lap < 1 || !fuelLapExists(car, lap))
         return;
     const double length = model.LiveSessionInfo.TrackLength;
     const double before = car.LapList[lap - 1].FuelUsed;
@@ -52,8 +52,8 @@ void RecalculatePitWindows(SessionModel &model)
     const double length = session.TrackLength;
     for (TCompetitorInfo &car : model.LiveCompetitors) {
         // Both economies divide below; every index is checked before anything is written.
-        if (!(car.FuelGreen > 0) || !(car.FuelYellow > 0) || car.Laps < 0
-            || car.LastPitLap < 0 || car.LastPitLap > car.Laps)
+        if (!(car.FuelGreen > 0) || !(car.FuelYellow > 0) || car.Laps < 0 || car.LastPitLap < 0
+            || car.LastPitLap > car.Laps)
             continue;
         if (car.LapList.length() < int64_t(car.Laps) + 1)
             car.LapList.setLength(int64_t(car.Laps) + 1);
@@ -63,10 +63,10 @@ void RecalculatePitWindows(SessionModel &model)
             car.LapList[car.LastPitLap].FuelUsed = 0;
         for (int64_t j = car.LastPitLap + 1; j <= car.Laps; ++j) {
             const QString own = car.LapList[j].TrackStatus;
-            const bool green = (own.isEmpty() || own == u"G"_s)
-                && car.LapList[j - 1].TrackStatus == u"G"_s;
-            car.LapList[j].FuelUsed = car.LapList[j - 1].FuelUsed
-                + length / (green ? car.FuelGreen : car.FuelYellow);
+            const bool green
+                = (own.isEmpty() || own == u"G"_s) && car.LapList[j - 1].TrackStatus == u"G"_s;
+            car.LapList[j].FuelUsed
+                = car.LapList[j - 1].FuelUsed + length / (green ? car.FuelGreen : car.FuelYellow);
         }
     }
 }
@@ -82,7 +82,7 @@ QStringList RecountAfterShortStops(SessionModel &model, int32_t minimumPitTime)
         int64_t i = newest;
         while (i > 0) {
             const TSectionTimes &stop = stops[i];
-            if (stop.Lap > 0 && !lapExists(car, stop.Lap)) {
+            if (stop.Lap > 0 && !fuelLapExists(car, stop.Lap)) {
                 skipped.append(u"#"_s + car.Number + u" stop "_s + QString::number(i) + u"/"_s
                     + QString::number(stop.Lap));
                 --i;
@@ -98,7 +98,7 @@ QStringList RecountAfterShortStops(SessionModel &model, int32_t minimumPitTime)
             start = stops[i + 1].Lap;
         else
             start = stops[newest].SectionTime < minimumPitTime ? stops[newest].Lap
-                                                                : int64_t(stops[newest].Lap) + 1;
+                                                               : int64_t(stops[newest].Lap) + 1;
         stepFrom(model, car, start);
     }
     return skipped;
@@ -124,7 +124,7 @@ int32_t UndoLastCautionRefuelling(SessionModel &model)
             || !(car.Status == u"Active"_s || car.Status == u"In Pit"_s))
             continue;
         const int32_t lap = LastRefuellingLap(car);
-        if (lap < 1 || !lapExists(car, lap) || car.LapList[lap].TrackStatus == u"G"_s)
+        if (lap < 1 || !fuelLapExists(car, lap) || car.LapList[lap].TrackStatus == u"G"_s)
             continue;
         stepFrom(model, car, lap);
         ++changed;
@@ -134,7 +134,7 @@ int32_t UndoLastCautionRefuelling(SessionModel &model)
 
 bool SetFuelInCar(TCompetitorInfo &car, double gallons)
 {
-    if (!lapExists(car, car.Laps))
+    if (!fuelLapExists(car, car.Laps))
         return false;
     const double capacity = std::max(0.0, car.FuelCapacity);
     car.LapList[car.Laps].FuelUsed = capacity - std::clamp(gallons, 0.0, capacity);

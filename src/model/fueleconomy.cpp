@@ -15,8 +15,8 @@ namespace {
 // The fuel of lap j on top of lap j - 1: green when both laps were green.
 double lapFuel(const TCompetitorInfo &car, int64_t j, double length)
 {
-    const bool green = car.LapList[j].TrackStatus == u"G"_s
-        && car.LapList[j - 1].TrackStatus == u"G"_s;
+    const bool green
+        = car.LapList[j].TrackStatus == u"G"_s && car.LapList[j - 1].TrackStatus == u"G"_s;
     return length / (green ? car.FuelGreen : car.FuelYellow);
 }
 
@@ -50,8 +50,8 @@ void fuelWindows(TCompetitorInfo &car, const TSessionInfo &session)
 
 } // namespace
 
-TCompetitorInfo getFuelEconomy(const SessionModel &model, TCompetitorInfo car,
-    const QString &dataFolder)
+TCompetitorInfo getFuelEconomy(
+    const SessionModel &model, TCompetitorInfo car, const QString &dataFolder)
 {
     const TSessionInfo &session = model.LiveSessionInfo;
     const double length = session.TrackLength;

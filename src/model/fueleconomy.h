@@ -13,8 +13,8 @@ namespace vantrel {
 // FuelCapacity), its fuel windows counted back from the live session's RaceLaps, and its lap
 // fuel brought up to date. The car is a copy: its lap list still shares the model's buffer, so
 // call with InputLock held. A live session without a track length returns the car unchanged.
-TCompetitorInfo getFuelEconomy(const SessionModel &model, TCompetitorInfo car,
-    const QString &dataFolder);
+TCompetitorInfo getFuelEconomy(
+    const SessionModel &model, TCompetitorInfo car, const QString &dataFolder);
 
 // The pit windows' writes into the displayed field, each under InputLock.
 // A car whose fuel figures were missing takes the record getFuelEconomy returned.

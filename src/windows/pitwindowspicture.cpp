@@ -14,7 +14,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr TColor Aqua = 0xFFFF00;
+constexpr TColor WetTireColor = 0xFFFF00; // aqua
 
 class PicturePainter
 {
@@ -27,8 +27,7 @@ public:
         , m_style(style)
         , m_rows(rows)
         , m_metrics(style.Font)
-    {
-    }
+    { }
 
     void background(const PitWindowAxis &axis);
     void items(const PitWindowAxis &axis);
@@ -90,8 +89,8 @@ void PicturePainter::background(const PitWindowAxis &axis)
         for (int32_t lap = 1; size_t(lap) < m_picture.CautionLaps.size(); ++lap) {
             if (caution(lap)) {
                 const int x1 = axis.x(lap);
-                m_p.fillRect(QRect(x1, 0, std::max(1, axis.x(lap + 1) - x1), h),
-                    toQColor(Colors::Yellow));
+                m_p.fillRect(
+                    QRect(x1, 0, std::max(1, axis.x(lap + 1) - x1), h), toQColor(Colors::Yellow));
             }
         }
     }
@@ -117,7 +116,7 @@ void PicturePainter::windowBar(const PitWindowAxis &axis, const PitWindowItem &i
     const QString end = QString::number(it.EndLap);
     const int x1 = axis.x(it.StartLap) + 5;
     const int x2 = it.StartLap < it.EndLap ? axis.x(it.EndLap) + 5
-                                            : axis.x(it.EndLap) + 10 + textWidth(start) + 4;
+                                           : axis.x(it.EndLap) + 10 + textWidth(start) + 4;
     box(x1, y + 1, x2, y + rowH - 1, it.Brush, ContrastingTextColor(it.Brush, m_ink));
     if (it.StartLap >= it.EndLap) {
         text(x1 + 2, y + 1, start, ContrastingTextColor(it.Brush, m_ink));
@@ -151,18 +150,20 @@ void PicturePainter::stintBar(const PitWindowAxis &axis, const PitWindowItem &it
         else if (it.TireType == u"A"_s)
             fill = m_style.AlternateTireColor;
         else if (it.TireType == u"W"_s)
-            fill = Aqua;
+            fill = WetTireColor;
         else
             draw = false;
         if (draw)
-            m_p.fillRect(QRect(x1, y + 1, std::max(0, x2 - x1), std::max(0, h - 2)), toQColor(fill));
+            m_p.fillRect(
+                QRect(x1, y + 1, std::max(0, x2 - x1), std::max(0, h - 2)), toQColor(fill));
     }
     bool solid = true;
     if (m_style.DrawDriver && it.DriverIndex >= 0) {
-        static constexpr Qt::BrushStyle Hatches[] = {Qt::SolidPattern, Qt::FDiagPattern,
-            Qt::DiagCrossPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::VerPattern,
-            Qt::HorPattern};
-        const Qt::BrushStyle hatch = it.DriverIndex < 7 ? Hatches[it.DriverIndex] : Qt::SolidPattern;
+        static constexpr Qt::BrushStyle Hatches[]
+            = {Qt::SolidPattern, Qt::FDiagPattern, Qt::DiagCrossPattern, Qt::BDiagPattern,
+                Qt::CrossPattern, Qt::VerPattern, Qt::HorPattern};
+        const Qt::BrushStyle hatch
+            = it.DriverIndex < 7 ? Hatches[it.DriverIndex] : Qt::SolidPattern;
         solid = hatch == Qt::SolidPattern;
         const int shade = it.DriverIndex % 3;
         brush = shade == 0 ? LightenColor(brush, 25) : shade == 1 ? DarkenColor(brush, 25) : brush;
@@ -176,7 +177,8 @@ void PicturePainter::stintBar(const PitWindowAxis &axis, const PitWindowItem &it
         const QString length = u" <-"_s + QString::number(it.StintLength) + u"-> "_s;
         const int w = textWidth(length);
         if (w < x2 - x1) {
-            const TColor ink = ContrastingTextColor(solid ? brush : m_style.FormColor, Colors::White);
+            const TColor ink
+                = ContrastingTextColor(solid ? brush : m_style.FormColor, Colors::White);
             text(x2 - w - rowH, y + 1, length, ink);
         }
     }

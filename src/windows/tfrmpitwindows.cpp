@@ -7,6 +7,7 @@
 #include "model/sessionmodel.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
+#include "platform/tcolor_gui.h"
 #include "session/livesession.h"
 #include "shell/dockmanager.h"
 #include "shell/gridcopy.h"
@@ -115,8 +116,8 @@ TfrmPitWindows::TfrmPitWindows(TfrmMain &main, QWidget *owner)
     layout()->addWidget(m_splitter);
     connect(m_picture, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &at) { popupMenu()->popup(m_picture->mapToGlobal(at)); });
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
-        &TfrmPitWindows::paintPicture);
+    connect(
+        view->verticalScrollBar(), &QScrollBar::valueChanged, this, &TfrmPitWindows::paintPicture);
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(u"tmrDisplay"_s);
@@ -163,8 +164,7 @@ void TfrmPitWindows::addItems()
     connect(item(u"mnuShowAllPitWindows"_s), &QAction::triggered, this,
         &TfrmPitWindows::toggleMenuItem);
     connect(item(u"mnuSetFont"_s), &QAction::triggered, this, &TfrmPitWindows::SetFont);
-    connect(item(u"mnuDeletePitStop"_s), &QAction::triggered, this,
-        &TfrmPitWindows::DeletePitStop);
+    connect(item(u"mnuDeletePitStop"_s), &QAction::triggered, this, &TfrmPitWindows::DeletePitStop);
     connect(item(u"mnuDeleteLastPitStops"_s), &QAction::triggered, this,
         &TfrmPitWindows::mnuDeleteLastPitStopsClick);
     connect(item(u"mnuSetMinimumPitStopTime"_s), &QAction::triggered, this,
@@ -232,8 +232,8 @@ void TfrmPitWindows::windowSetUp()
 
 void TfrmPitWindows::loadOwnKeys(const IniFile &ini, const QString &)
 {
-    m_alternateTire = TColor(
-        ini.readInteger(u"TrackMap"_s, u"AlternateTireColor"_s, int32_t(m_alternateTire)));
+    m_alternateTire
+        = TColor(ini.readInteger(u"TrackMap"_s, u"AlternateTireColor"_s, int32_t(m_alternateTire)));
 }
 
 void TfrmPitWindows::setRowHeight()
@@ -253,9 +253,7 @@ void TfrmPitWindows::DrawPitStopTitles()
     QTableView *view = grid();
     const QFontMetrics metrics(view->font());
     setRowHeight();
-    const auto width = [&metrics](const QString &text) {
-        return metrics.horizontalAdvance(text);
-    };
+    const auto width = [&metrics](const QString &text) { return metrics.horizontalAdvance(text); };
     const CellTable &cells = gridModel()->cells();
     for (int c = 0; c < gridModel()->columnCount(); ++c) {
         int w = 56;
@@ -363,6 +361,15 @@ bool TfrmPitWindows::eventFilter(QObject *watched, QEvent *event)
             paintPicture();
     }
     return AnalysisWindow::eventFilter(watched, event);
+}
+
+void TfrmPitWindows::resizeEvent(QResizeEvent *event)
+{
+    AnalysisWindow::resizeEvent(event);
+    setRowHeight();
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, toQColor(m_main.settings().Colors.Application));
+    setPalette(palette);
 }
 
 void TfrmPitWindows::UpdateDisplay()

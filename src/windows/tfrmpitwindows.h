@@ -69,6 +69,9 @@ protected:
     void layoutColumns() override { DrawPitStopTitles(); }
     void loadOwnKeys(const IniFile &ini, const QString &section) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The table's row height follows the window's (the driver mode doubles it where it fits),
+    // and the window takes the main window's colour.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool checked(const QString &name) const;

@@ -126,9 +126,9 @@ void TfrmPitWindows::DeletePitStop()
     if (lap < 0)
         return;
     // Asked without the lock: the feed goes on meanwhile.
-    const QuestionAnswer answer = AskQuestion({u"Delete Pit Stop for #"_s + number + u" Lap "_s
-            + QString::number(lap),
-        QuestionButtons::OkAbort});
+    const QuestionAnswer answer
+        = AskQuestion({u"Delete Pit Stop for #"_s + number + u" Lap "_s + QString::number(lap),
+            QuestionButtons::OkAbort});
     if (answer != QuestionAnswer::Yes)
         return;
     const QMutexLocker lock(&session.input().InputLock);
@@ -140,8 +140,8 @@ void TfrmPitWindows::DeletePitStop()
 
 void TfrmPitWindows::mnuDeleteLastPitStopsClick()
 {
-    if (AskQuestion({u"Delete Last Non-Green Pit Stop for all active cars."_s,
-            QuestionButtons::OkAbort})
+    if (AskQuestion(
+            {u"Delete Last Non-Green Pit Stop for all active cars."_s, QuestionButtons::OkAbort})
         != QuestionAnswer::Yes)
         return;
     LiveSession &session = m_main.session();

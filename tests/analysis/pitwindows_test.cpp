@@ -52,8 +52,8 @@ struct PitRace
 
     // A car whose fuel figures the refresh loads (green economy 0), on lap `laps`, that refuelled
     // on lap lastPit and ran green since.
-    int32_t addCar(const QString &number, int32_t laps, int32_t lastPit,
-        const QString &status = u"Active"_s)
+    int32_t addCar(
+        const QString &number, int32_t laps, int32_t lastPit, const QString &status = u"Active"_s)
     {
         TCompetitorInfo car;
         car.Number = number;
@@ -206,8 +206,8 @@ TEST(PitWindowsFuel, NextStopEdges)
     EXPECT_EQ(race.cell(2, 5), QString());
     EXPECT_TRUE(PitRace::windows(result, 2).empty());
     EXPECT_EQ(PitRace::windows(result, 3), (Bars {{1, 5}}));
-    EXPECT_EQ(PitRace::windows(result, 4),
-        (Bars {{1, 5}, {10, 45}, {50, 85}, {90, 125}, {130, 165}}));
+    EXPECT_EQ(
+        PitRace::windows(result, 4), (Bars {{1, 5}, {10, 45}, {50, 85}, {90, 125}, {130, 165}}));
 }
 
 TEST(PitWindowsFuel, TankUnderOneLapDrawsNoWindowsAhead)

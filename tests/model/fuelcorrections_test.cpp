@@ -57,7 +57,10 @@ struct FuelField
         return model.LiveCompetitors[model.LiveCompetitors.append(car)];
     }
 
-    static double fuel(const TCompetitorInfo &car, int32_t lap) { return car.LapList[lap].FuelUsed; }
+    static double fuel(const TCompetitorInfo &car, int32_t lap)
+    {
+        return car.LapList[lap].FuelUsed;
+    }
 };
 
 TEST(FuelCorrections, RecalculateCurrentStintFromThePaceLaps)

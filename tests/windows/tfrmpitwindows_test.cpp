@@ -8,11 +8,11 @@
 #include "model/sessionmodel.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
-#include "shell/programsettings.h"
 #include "session/livesession.h"
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/programsettings.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
@@ -27,16 +27,16 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
-#include <QMenu>
-#include <QPainter>
-#include <QSplitter>
-#include <QTableView>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMutexLocker>
+#include <QPainter>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -186,11 +186,11 @@ TEST_F(PitWindowsWindow, StartsDockedInTheMainPagesWithItsControlsAndOptions)
     EXPECT_TRUE(w->displayTimer()->isActive());
     EXPECT_EQ(w->popupMenu()->objectName(), u"ppmPitStops"_s);
 
-    const std::pair<const char16_t *, bool> checks[] = {{u"mnuDrawAllPitStops", true},
-        {u"mnuDrawTireType", true}, {u"mnuDrawPitLap", false}, {u"mnuIncludeStintlength", true},
-        {u"mnuShowAllPitWindows", true}, {u"mnuUseIndividualMaxLaps", true},
-        {u"mnuShadeRows", true}, {u"mnuFullName", true}, {u"mnuCarColorRows", false},
-        {u"mnuZoomInPitWindows", false}};
+    const std::pair<const char16_t *, bool> checks[]
+        = {{u"mnuDrawAllPitStops", true}, {u"mnuDrawTireType", true}, {u"mnuDrawPitLap", false},
+            {u"mnuIncludeStintlength", true}, {u"mnuShowAllPitWindows", true},
+            {u"mnuUseIndividualMaxLaps", true}, {u"mnuShadeRows", true}, {u"mnuFullName", true},
+            {u"mnuCarColorRows", false}, {u"mnuZoomInPitWindows", false}};
     for (const auto &[name, on] : checks) {
         const QAction *action = w->item(QString::fromUtf16(name));
         ASSERT_NE(action, nullptr) << QString::fromUtf16(name).toStdString();
@@ -286,11 +286,10 @@ TEST_F(PitWindowsWindow, MenuInItsOrder)
     EXPECT_EQ(names,
         (QStringList {u"mnuDrawAllPitStops"_s, u"mnuDrawTireType"_s, u"mnuDrawDriver"_s,
             u"mnuDrawPitLap"_s, u"mnuIncludeStintlength"_s, u"mnuShowAllPitWindows"_s,
-            u"mnuUseIndividualMaxLaps"_s, u"mnuShadeRows"_s, u"mnuFullName"_s,
-            u"mnuCarColorRows"_s, u"mnuZoomInPitWindows"_s, u"N1"_s, u"mnuSetFont"_s,
-            u"mnuCopyCharttoClipboard"_s, u"mnuCopyTabletoClipboard"_s, u"N16"_s,
-            u"mnuDeletePitStop"_s, u"mnuDeleteLastPitStops"_s, u"mnuSetMinimumPitStopTime"_s,
-            u"mnuRecalculate"_s}));
+            u"mnuUseIndividualMaxLaps"_s, u"mnuShadeRows"_s, u"mnuFullName"_s, u"mnuCarColorRows"_s,
+            u"mnuZoomInPitWindows"_s, u"N1"_s, u"mnuSetFont"_s, u"mnuCopyCharttoClipboard"_s,
+            u"mnuCopyTabletoClipboard"_s, u"N16"_s, u"mnuDeletePitStop"_s,
+            u"mnuDeleteLastPitStops"_s, u"mnuSetMinimumPitStopTime"_s, u"mnuRecalculate"_s}));
     EXPECT_EQ(w->item(u"mnuCopyTabletoClipboard"_s)->shortcut(), QKeySequence(u"Ctrl+C"_s));
 }
 

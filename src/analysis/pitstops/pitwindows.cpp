@@ -122,8 +122,7 @@ public:
         , m_options(options)
         , m_settings(settings)
         , m_picture(picture)
-    {
-    }
+    { }
 
     void build(int32_t row, int32_t position, int32_t index, int32_t maxLap);
 
@@ -131,8 +130,8 @@ private:
     TCompetitorInfo &car(int32_t index) { return m_model.ViewCompetitors[index]; }
     void ensureColumns(int32_t columns);
     PitWindowItem item(int32_t row, const TCompetitorInfo &car, PitItemKind kind) const;
-    void windowBar(int32_t row, const TCompetitorInfo &car, int32_t start, int32_t end,
-        int32_t current);
+    void windowBar(
+        int32_t row, const TCompetitorInfo &car, int32_t start, int32_t end, int32_t current);
     void stintBar(int32_t row, const TCompetitorInfo &car, int32_t start, int32_t length,
         bool refuel, const QString &tire, bool finished);
     void positionMarker(int32_t row, const TCompetitorInfo &car, int32_t lap);
@@ -181,8 +180,8 @@ void RowBuilder::windowBar(
         positionMarker(row, car, current);
 }
 
-void RowBuilder::stintBar(int32_t row, const TCompetitorInfo &car, int32_t start,
-    int32_t length, bool refuel, const QString &tire, bool finished)
+void RowBuilder::stintBar(int32_t row, const TCompetitorInfo &car, int32_t start, int32_t length,
+    bool refuel, const QString &tire, bool finished)
 {
     PitWindowItem it = item(row, car, PitItemKind::StintBar);
     it.StartLap = start;
@@ -278,8 +277,8 @@ void RowBuilder::pitTimer(int32_t row, const TCompetitorInfo &car)
             m_session.ElapsedSeconds - std::trunc(sincePitIn / 1000) / unit, true, 0));
 }
 
-QString nextText(const TCompetitorInfo &car, int32_t next, int64_t required, int32_t maxLap,
-    bool checkered)
+QString nextText(
+    const TCompetitorInfo &car, int32_t next, int64_t required, int32_t maxLap, bool checkered)
 {
     if (checkered) {
         return QString::number(car.Laps) + u" ("_s + QString::number(car.Laps - car.LastPitLap)
@@ -368,16 +367,15 @@ void RowBuilder::build(int32_t row, int32_t position, int32_t index, int32_t max
     if (m_session.RunType == u"R"_s) {
         fuelAndWindows(row, index, maxLap);
         setText(m_table, row, 3,
-            SecondsToTimeText(
-                total, true, std::min(m_settings.PitStopDigits, m_session.Decimals)));
+            SecondsToTimeText(total, true, std::min(m_settings.PitStopDigits, m_session.Decimals)));
     }
     const TCompetitorInfo &now = car(index);
     if (now.Status == u"IN PIT"_s) {
         positionMarker(row, now, 0);
         return;
     }
-    stintBar(row, now, int32_t(now.LastPitLap), now.Laps - int32_t(now.LastPitLap),
-        false, tireLetter(now.Tire), false);
+    stintBar(row, now, int32_t(now.LastPitLap), now.Laps - int32_t(now.LastPitLap), false,
+        tireLetter(now.Tire), false);
     positionMarker(row, now, now.CurrentLap);
 }
 
@@ -400,8 +398,8 @@ void styleCells(const SessionModel &model, CellTable &table, const PitWindowsOpt
     const int32_t bands = std::max(1, settings.RowsToShade);
     for (int32_t r = 0; r < table.rowCount(); ++r) {
         CellStyle base;
-        base.Background = options.ShadeRows && (r / bands) % 2 == 1 ? settings.ShadedColor
-                                                                     : settings.FormColor;
+        base.Background
+            = options.ShadeRows && (r / bands) % 2 == 1 ? settings.ShadedColor : settings.FormColor;
         base.Font = settings.FontColor;
         base.Align = CellAlign::Centre;
         base.RightEdge = true;
@@ -507,7 +505,7 @@ PitWindowsResult UpdatePitStops(SessionModel &model, PitWindowsTable &table,
         const int32_t row = rows++;
         if (cells.rowCount() < row + 1)
             cells.setRowCount(row + 1);
-        if (!car.Number.startsWith(u'P') && car.Rank == p && !(car.FuelGreen != 0) && fuelEconomy)
+        if (!car.Number.startsWith(u'P') && car.Rank == p && car.FuelGreen == 0 && fuelEconomy)
             StoreFuelFigures(model, int32_t(index), fuelEconomy(car));
         builder.build(row, int32_t(p), int32_t(index), maxLap);
     }
