@@ -239,11 +239,11 @@ TEST_F(PitWindowsWindow, ShowAllCarsCutsTheTableUntilTheNextRefresh)
 
 TEST_F(PitWindowsWindow, DemoRaceFedLiveFillsTableAndPicture)
 {
-    // The demo race is shorter than one of the program's tanks: a tank of a gallon makes its
-    // cars stop, so they have windows ahead.
+    // The demo race is shorter than one of the program's tanks: a tank of 1.6 gallons makes its
+    // cars stop before the flag, so they have windows.
     {
         IniFile economy(QDir(DataFolder()).filePath(u"FuelEconomy.ini"_s));
-        economy.writeFloat(u"FuelEconomy"_s, u"Capacity"_s, 1.0);
+        economy.writeFloat(u"FuelEconomy"_s, u"Capacity"_s, 1.6);
         ASSERT_TRUE(economy.updateFile());
     }
     test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
