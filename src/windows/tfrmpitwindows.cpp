@@ -379,7 +379,7 @@ void TfrmPitWindows::UpdateDisplay()
         return;
     m_timer->stop();
     try {
-        UpdatePitStops();
+        FormShow(); // the frame's refresh: it also decides whether drops are taken
     } catch (const std::exception &) {
         // The next tick tries again; UpdatePitStops has cleared its guard.
     }
@@ -390,9 +390,9 @@ void TfrmPitWindows::RefreshPitStops()
 {
     if (m_timer->isActive() || m_timer->interval() != 0)
         return;
-    if (!isVisible() || (docked() && !SeenWhereDocked(*this)))
+    if (!isVisible())
         return;
-    UpdatePitStops();
+    FormShow();
 }
 
 void TfrmPitWindows::FormEndDock()
