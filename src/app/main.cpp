@@ -26,6 +26,7 @@
 #include "windows/tf4.h"
 #include "windows/tfrmpitstopanalysis.h"
 #include "windows/tfrmlapchart.h"
+#include "windows/tfrmpitwindows.h"
 #include "windows/tf7.h"
 #include "windows/tfrmrunningorder.h"
 #include "windows/tfrmstintreport.h"
@@ -106,6 +107,7 @@ int main(int argc, char *argv[])
         };
         hooks.refreshLiveSections = &vantrel::UpdateLiveSectionsGrid;
         hooks.refreshAnalysisWindows = &vantrel::RefreshAnalysisWindows;
+        hooks.refreshPitStops = &vantrel::RefreshPitWindows;
         hooks.setDefaultResultsColumns = &vantrel::SetDefaultResultsColumns;
         hooks.freezeColumns = &vantrel::SetFrozenColumns;
         hooks.trackMapValidated = &vantrel::TrackMapsValidated;
@@ -129,6 +131,7 @@ int main(int argc, char *argv[])
         vantrel::AttachTrapSpeeds(frmMain, registry);
         vantrel::AttachLapCharts(frmMain, registry);
         vantrel::AttachStintReport(frmMain, registry);
+        vantrel::AttachPitWindows(frmMain, registry);
         vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);

@@ -324,7 +324,8 @@ void MainWindowEvents::RefreshLiveSections()
 
 void MainWindowEvents::RefreshPitStops()
 {
-    // Taken by the pit windows (frmPitWindows) when they are built.
+    if (const auto &step = m_window.hooks().refreshPitStops)
+        step(m_window);
 }
 
 void MainWindowEvents::RefreshAnalysisWindows()

@@ -71,6 +71,8 @@ struct MainWindowHooks
     std::function<void(TfrmMain &)> refreshLiveSections;
     // The analysis windows' step: each one a completed lap marked stale recomputes when on screen.
     std::function<void(TfrmMain &)> refreshAnalysisWindows;
+    // The pit windows' step: they refresh here only while their own timer is off.
+    std::function<void(TfrmMain &)> refreshPitStops;
     // Keeps the first count columns of a grid in place while the rest scrolls sideways.
     std::function<void(QTableView *, int count)> freezeColumns;
     // The race-information bridge's client socket is connected (no reconnection then).

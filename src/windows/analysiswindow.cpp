@@ -21,6 +21,7 @@
 #include <QHideEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
@@ -242,6 +243,7 @@ void AnalysisWindow::LoadLayout(const QString &fileName, const IniFile *ini)
         ini = &*own;
     }
     const QString s = settingsSection();
+    const QScopedValueRollback loading(m_loading, true);
     if (m_traits.placementDefaults && !docked()) {
         // Keys match in any case: "width" reads what "Width" wrote.
         const QRect d = *m_traits.placementDefaults;
@@ -259,7 +261,9 @@ void AnalysisWindow::LoadLayout(const QString &fileName, const IniFile *ini)
 
     const QString dock = dockStateSection();
     if (ini->readBool(dock, u"Docked"_s, m_traits.dockedByDefault)) {
-        dockByName(ini->readString(dock, u"DockSite"_s, m_traits.defaultDockSite));
+        const bool useDefault = m_creating || !m_traits.defaultDockSiteAtCreateOnly;
+        dockByName(ini->readString(
+            dock, u"DockSite"_s, useDefault ? m_traits.defaultDockSite : QString()));
         show();
     } else if (docked()) {
         UnDock();
@@ -304,6 +308,7 @@ void AnalysisWindow::SaveLayout(const QString &fileName, IniFile *ini)
 
 void AnalysisWindow::FormCreate()
 {
+    const QScopedValueRollback creating(m_creating, true);
     windowResets();
     {
         const IniFile ini(m_main.ProgramSettingsFileName());

@@ -75,6 +75,9 @@ struct AnalysisWindowTraits
     // "Docked" and "DockSite" where the section has none (the pit windows: docked in "pgMain").
     bool dockedByDefault = false;
     QString defaultDockSite;
+    // The default site holds at creation only; a later load without "DockSite" docks into
+    // "pgMaster".
+    bool defaultDockSiteAtCreateOnly = false;
     // The form-layout routines run after the frame's and the window's own keys, so where both
     // write a key theirs stands; off: before them, and the window's values stand.
     bool formLayoutLast = false;
@@ -172,6 +175,9 @@ protected:
     virtual void loadOwnKeys(const IniFile &ini, const QString &section);
     virtual void saveOwnKeys(IniFile &ini, const QString &section);
 
+    // Inside LoadLayout: the docking it does is no user's docking operation.
+    bool loadingLayout() const { return m_loading; }
+
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -199,6 +205,8 @@ private:
     bool m_acceptDrops = false;
     bool m_detached = false;
     bool m_ownShow = false; // inside the window's own setVisible(true)
+    bool m_loading = false;
+    bool m_creating = false;
 };
 
 // Registers an analysis window as the start-up window className (its form name from the class
