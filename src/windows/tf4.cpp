@@ -22,10 +22,10 @@
 
 #include <QAction>
 #include <QDir>
-#include <QMouseEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMutexLocker>
 #include <QTableView>
 

@@ -231,7 +231,8 @@ QRect TfrmLapChartGraph::legendRect(int index) const
         return {};
     // The legend is laid out when the chart is drawn.
     m_chart->replot(QCustomPlot::rpImmediateRefresh);
-    const QCPPlottableLegendItem *entry = m_chart->legend->itemWithPlottable(m_series[size_t(index)].Graph);
+    const QCPPlottableLegendItem *entry
+        = m_chart->legend->itemWithPlottable(m_series[size_t(index)].Graph);
     return entry && entry->visible() ? entry->outerRect() : QRect();
 }
 
@@ -446,8 +447,8 @@ void TfrmLapChartGraph::readLines(size_t from)
         requests.push_back({m_series[i].Number, m_series[i].ClassPositions});
     std::vector<std::vector<LapChartPoint>> lines;
     try {
-        lines = ReadLapChartSeries(m_main.session().database().connection(), requests,
-            sessionCode());
+        lines
+            = ReadLapChartSeries(m_main.session().database().connection(), requests, sessionCode());
     } catch (const std::exception &) {
         return; // no database or a failed read: the lines stay as they were
     }

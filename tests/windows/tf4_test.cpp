@@ -203,8 +203,8 @@ TEST_F(BestLapWindow, StartupWindowMenuAndCreationDefaults)
         "mnuPrint mnuSaveCSV mnuCopytoClipboard mnuCopyGraphicToClipBoard mnuClose "
         "mnuUseDatabase mnuCombineQualifying");
     EXPECT_EQ(f4->item(u"mnuCopyGraphicToClipBoard"_s)->text(), u"Copy Graphic To ClipBoard"_s);
-    EXPECT_EQ(f4->item(u"mnuCopyGraphicToClipBoard"_s)->shortcut(),
-        QKeySequence(u"Ctrl+Shift+C"_s));
+    EXPECT_EQ(
+        f4->item(u"mnuCopyGraphicToClipBoard"_s)->shortcut(), QKeySequence(u"Ctrl+Shift+C"_s));
     EXPECT_EQ(f4->item(u"mnuRefresh"_s)->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(f4->item(u"mnuClose"_s)->shortcut(), QKeySequence(Qt::Key_F4));
     EXPECT_EQ(f4->item(u"mnuHeatMap"_s)->text(), u"Heat Map \u03b2"_s);
@@ -308,7 +308,8 @@ TEST_F(BestLapWindow, PointerOverTheFirstTitlesLetsThePinnedColumnsGo)
     EXPECT_EQ(FrozenColumns(view), 1);
     // Sizing Driver now sizes the grid's own column, and the pointer on the cells pins again.
     view->horizontalHeader()->resizeSection(3, 180);
-    moveOver(view->viewport(), view->columnViewportPosition(3) + 2, view->rowViewportPosition(0) + 2);
+    moveOver(
+        view->viewport(), view->columnViewportPosition(3) + 2, view->rowViewportPosition(0) + 2);
     EXPECT_EQ(FrozenColumns(view), 4);
     EXPECT_EQ(FrozenColumnsView(view)->columnWidth(3), 180);
 
@@ -344,7 +345,8 @@ TEST_F(BestLapWindow, ClassChecksGoToClassMenusWhileTheClassesAreShown)
         classItem->setCheckable(true);
         classItem->setChecked(true);
     }
-    const QString file = QDir(m_window->session().folders().dataFolder).filePath(u"ClassMenus.ini"_s);
+    const QString file
+        = QDir(m_window->session().folders().dataFolder).filePath(u"ClassMenus.ini"_s);
 
     // Hidden, as every popup leaves it: nothing is written.
     gtp->setChecked(false);

@@ -232,7 +232,8 @@ bool BuildLapChartGrid(const SessionModel &model, const LapChartMarkOptions &opt
                 const TLapInfo &entry = row[int64_t(p)];
                 deepest = std::max(deepest, r);
                 if (laps[p])
-                    grid.setCell(c, r, markedText(entry.CarNumber, entry, field[found[p]], k, options));
+                    grid.setCell(
+                        c, r, markedText(entry.CarNumber, entry, field[found[p]], k, options));
                 else
                     grid.setCell(c, r, QString());
             }
