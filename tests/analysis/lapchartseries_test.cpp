@@ -107,8 +107,7 @@ TEST_F(LapChartSeriesDatabase, OneReadForAllLinesGivesWhatEachCarsQueryGives)
     const QSqlDatabase db = m_database.connection();
     const std::vector<LapChartSeriesRequest> requests {{u"12"_s, false}, {u" 12 "_s, true},
         {u"15"_s, false}, {u"99"_s, false}, {u"1\" OR \"1\"=\"1"_s, false}};
-    const std::vector<std::vector<LapChartPoint>> lines
-        = ReadLapChartSeries(db, requests, u"R1"_s);
+    const std::vector<std::vector<LapChartPoint>> lines = ReadLapChartSeries(db, requests, u"R1"_s);
     ASSERT_EQ(lines.size(), requests.size());
     for (size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(lines[i],
