@@ -5,8 +5,10 @@
 //                              of every lap with its marks, and the styled cell table. It runs
 //                              under the model lock after every completed lap, so it must stay
 //                              under 5 ms.
-//   BM_LapChartSeries/<laps>   the graph's refresh: each of the 33 cars' positions read from the
-//                              session database's lap table, one query per car.
+//   BM_LapChartSeries/<laps>   the 33 cars' positions read from the session database's lap
+//                              table one query per car, as Add Car reads a car.
+//   BM_LapChartRefresh/<laps>  the graph's refresh and Add All Cars: the same 33 lines in one
+//                              read of the session's laps.
 
 #include "replayedrace.h"
 
@@ -77,9 +79,33 @@ void BM_LapChartSeries(benchmark::State &state)
     state.counters["points"] = double(points);
 }
 
+void BM_LapChartRefresh(benchmark::State &state)
+{
+    ReplayedRace race(int32_t(state.range(0)));
+    std::vector<LapChartSeriesRequest> requests;
+    QString sessionCode;
+    {
+        const QMutexLocker lock(&race.session->input().InputLock);
+        for (const QString &car : LapChartStandingCars(race.session->model()))
+            requests.push_back({car, false});
+        sessionCode = race.session->model().LiveSessionInfo.SessionCode;
+    }
+    const QSqlDatabase db = race.session->database().connection();
+    size_t points = 0;
+    for (auto _ : state) {
+        points = 0;
+        for (const std::vector<LapChartPoint> &line : ReadLapChartSeries(db, requests, sessionCode))
+            points += line.size();
+        benchmark::DoNotOptimize(points);
+    }
+    state.counters["series"] = double(requests.size());
+    state.counters["points"] = double(points);
+}
+
 } // namespace
 
 BENCHMARK(BM_LapChartGrid)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LapChartSeries)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LapChartRefresh)->Arg(200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

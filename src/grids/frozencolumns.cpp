@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -17,7 +18,8 @@ constexpr auto OverlayName = "frozenColumns";
 
 // The view over the grid's left edge. It follows the grid: every change of the grid's columns,
 // widths, row heights, size or vertical scroll is mirrored here, so the two never disagree on
-// which row or column a pixel belongs to.
+// which row or column a pixel belongs to. Its own title row lies over the grid's, so a column the
+// user sizes there is sized in the grid too.
 class FrozenOverlay : public QTableView
 {
 public:
@@ -49,6 +51,10 @@ public:
 
         QHeaderView *titles = grid->horizontalHeader();
         connect(titles, &QHeaderView::sectionResized, this, [this] { follow(); });
+        connect(header, &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { passWidth(column, width); });
+        connect(verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int row, int, int height) { passHeight(row, height); });
         connect(titles, &QHeaderView::sectionMoved, this, [this] { follow(); });
         connect(grid->verticalHeader(), &QHeaderView::sectionResized, this,
             [this](int row, int, int height) { setRowHeight(row, height); });
@@ -78,6 +84,7 @@ public:
     // Columns, widths, rows and place from the grid.
     void follow()
     {
+        const QScopedValueRollback following(m_following, true);
         const QHeaderView *titles = m_grid->horizontalHeader();
         QHeaderView *own = horizontalHeader();
         const int columns = model() ? model()->columnCount() : 0;
@@ -122,8 +129,25 @@ protected:
     }
 
 private:
+    // A width the user gave a pinned column here; the grid's change comes back through follow().
+    void passWidth(int column, int width)
+    {
+        if (m_following || isColumnHidden(column) || m_grid->isColumnHidden(column)
+            || m_grid->columnWidth(column) == width)
+            return;
+        m_grid->setColumnWidth(column, width);
+    }
+
+    void passHeight(int row, int height)
+    {
+        if (m_following || m_grid->rowHeight(row) == height)
+            return;
+        m_grid->setRowHeight(row, height);
+    }
+
     QTableView *m_grid;
     int m_count;
+    bool m_following = false; // the overlay is copying the grid: nothing goes back
 };
 
 // The overlay has no meta-object of its own; its object name is what marks it.
@@ -155,6 +179,11 @@ int FrozenColumns(const QTableView *view)
 {
     const FrozenOverlay *overlay = overlayOf(view);
     return overlay ? overlay->count() : 0;
+}
+
+QTableView *FrozenColumnsView(const QTableView *view)
+{
+    return overlayOf(view);
 }
 
 } // namespace vantrel

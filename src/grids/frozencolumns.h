@@ -14,4 +14,8 @@ void SetFrozenColumns(QTableView *view, int count);
 // The count set on the grid, 0 when none.
 int FrozenColumns(const QTableView *view);
 
+// The view that shows the pinned columns over the grid, null when none. Its title row lies over
+// the grid's own, so a window that watches the pointer on the titles watches both.
+QTableView *FrozenColumnsView(const QTableView *view);
+
 } // namespace vantrel

@@ -21,13 +21,16 @@
 #include "windows/windowsupport.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMutexLocker>
 #include <QTableView>
 
 #include <exception>
+#include <map>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
@@ -42,10 +45,12 @@ struct BestLapMenuItem
     const char16_t *caption;
     bool checkable;
     bool initial;
+    // The frame's command this item is, under the name the frame gave it; null: the window's own.
+    const char16_t *frameName = nullptr;
 };
 
-// The window's own popup items before the frame's commands; their object names are the keys of
-// the saved checks.
+// The whole popup in its order, the frame's commands in their places; the object names are the
+// keys of the saved checks.
 constexpr BestLapMenuItem BestLapItems[] = {
     {u"mnuHideColumn", u"Hide Column", false, false},
     {u"mnuShowAllColumns", u"Show All Columns", false, false},
@@ -62,15 +67,25 @@ constexpr BestLapMenuItem BestLapItems[] = {
     {u"mnuShowAll", u"Show All Cars", true, false},
     {u"mnuShowByDrivers", u"Show By Drivers", true, false},
     {u"mnuRatings", u"Driver Ratings", false, false},
+    {u"mnuRefresh", u"Refresh", false, false, u"mnuRefresh"},
     {u"mnuAutosize", u"Autosize", true, false},
     {u"mnuDeltavsBestSectionTime", u"Delta vs Best SectionTime", true, false},
     {u"mnuCarColorRows", u"Car Color Rows", true, false},
     {u"mnuExcludeOtherClasses", u"Exclude Other Classes", true, true},
     {u"mnuClasses", u"Classes", false, false},
+    {u"mnuSetFont", u"Set Font", false, false, u"mnuSetFont"},
     {u"mnuInvalidateFastLap", u"Invalidate Fast Lap", false, false},
     {u"mnuResetInvalidatedLaps", u"Reset Invalidated Laps", false, false},
     {u"mnuExcludeP2PLaps", u"Exclude P2P Laps", true, false},
     {u"mnuHeatMap", u"Heat Map \u03b2", true, false},
+    {u"mnuPrint", u"Print", false, false, u"mnuPrint"},
+    {u"mnuSaveCSV", u"Save CSV", false, false, u"mnuSaveCSV"},
+    {u"mnuCopytoClipboard", u"Copy to Clipboard", false, false, u"mnuCopytoClipboard"},
+    {u"mnuCopyGraphicToClipBoard", u"Copy Graphic To ClipBoard", false, false,
+        u"mnuCopyGraphicToClipboard"},
+    {u"mnuClose", u"Close", false, false, u"mnuClose"},
+    {u"mnuUseDatabase", u"Use Database (MultiSession)", true, false},
+    {u"mnuCombineQualifying", u"Combine Qualifying", true, false},
 };
 
 // The option items whose click recomputes the window through toggleMenuItem.
@@ -138,18 +153,23 @@ TF4::~TF4()
 void TF4::addItems()
 {
     QMenu *menu = popupMenu();
-    QAction *frameFirst = item(u"mnuPrint"_s);
+    std::map<QString, QAction *> frame;
+    for (QAction *action : menu->actions()) {
+        frame[action->objectName()] = action;
+        menu->removeAction(action);
+    }
     for (const BestLapMenuItem &entry : BestLapItems) {
         const QString name = QString::fromUtf16(entry.name);
-        QAction *action = nullptr;
         if (name.isEmpty()) {
-            action = new QAction(menu);
-            action->setSeparator(true);
-            menu->insertAction(frameFirst, action);
+            menu->addSeparator();
             continue;
         }
         const QString caption = QString::fromUtf16(entry.caption);
-        if (name == u"mnuRatings"_s || name == u"mnuClasses"_s) {
+        QAction *action = nullptr;
+        if (entry.frameName) {
+            action = frame.extract(QString::fromUtf16(entry.frameName)).mapped();
+            action->setText(caption);
+        } else if (name == u"mnuRatings"_s || name == u"mnuClasses"_s) {
             auto *sub = new QMenu(caption, menu);
             sub->setObjectName(name + u"Menu"_s);
             QAction *all = sub->addAction(u"All"_s);
@@ -162,17 +182,14 @@ void TF4::addItems()
         } else {
             action = new QAction(caption, menu);
         }
-        menu->insertAction(frameFirst, action);
+        menu->addAction(action);
         action->setObjectName(name);
         action->setCheckable(entry.checkable);
         action->setChecked(entry.initial);
     }
-    QAction *database = menu->addAction(u"Use Database (MultiSession)"_s);
-    database->setObjectName(u"mnuUseDatabase"_s);
-    database->setCheckable(true);
-    QAction *combine = menu->addAction(u"Combine Qualifying"_s);
-    combine->setObjectName(u"mnuCombineQualifying"_s);
-    combine->setCheckable(true);
+    // Every frame command has its place above.
+    for (auto &[name, action] : frame)
+        delete action;
 
     for (const char16_t *name : BestLapToggleItems) {
         QAction *action = item(QString::fromUtf16(name));
@@ -257,7 +274,58 @@ void TF4::windowSetUp()
         check(u"mnuStandardSections"_s, true);
     if (!m_table.Exists)
         gridModel()->setCells(CellTable(1, 6));
-    SetFrozenColumns(grid(), 4);
+    SetFrozenColumns(grid(), pinnedColumns());
+    watchPointer();
+}
+
+int TF4::pinnedColumns() const
+{
+    const qsizetype driver = m_layout.Header.indexOf(u"Driver"_s);
+    return driver > 0 ? int(driver) + 1 : 4;
+}
+
+void TF4::watchPointer()
+{
+    std::vector<QWidget *> watched {grid()->viewport(), grid()->horizontalHeader()->viewport()};
+    if (QTableView *pinned = FrozenColumnsView(grid()))
+        watched.push_back(pinned->horizontalHeader()->viewport());
+    for (QWidget *widget : watched) {
+        widget->setMouseTracking(true);
+        widget->installEventFilter(this);
+    }
+}
+
+bool TF4::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseMove)
+        return AnalysisWindow::eventFilter(watched, event);
+    const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+    QTableView *pinned = FrozenColumnsView(grid());
+    if (watched == grid()->viewport()) {
+        const int row = grid()->rowAt(at.y());
+        toggleFixedColumns(row < 0 ? -1 : row + 1, grid()->columnAt(at.x()));
+    } else if (watched == grid()->horizontalHeader()->viewport()) {
+        toggleFixedColumns(0, grid()->horizontalHeader()->logicalIndexAt(at.x()));
+    } else if (pinned && watched == pinned->horizontalHeader()->viewport()) {
+        toggleFixedColumns(0, pinned->horizontalHeader()->logicalIndexAt(at.x()));
+    }
+    return AnalysisWindow::eventFilter(watched, event);
+}
+
+void TF4::toggleFixedColumns(int32_t row, int32_t column)
+{
+    const int fixed = FrozenColumns(grid());
+    const int pinned = pinnedColumns();
+    // While only column 0 is pinned the titles that let the columns go reach as far as when they
+    // were pinned; with the bound of one pinned column the next move over the same title would
+    // pin them again, and the grid would flicker between the two on every move.
+    const int bound = (fixed == 1 ? pinned : fixed) + 1;
+    if (row == 0 && column >= 0 && column <= bound) {
+        if (fixed != 1)
+            SetFrozenColumns(grid(), 1);
+    } else if (fixed == 1) {
+        SetFrozenColumns(grid(), pinned);
+    }
 }
 
 void TF4::loadOwnKeys(const IniFile &ini, const QString &section)
@@ -414,10 +482,39 @@ void TF4::toggleMenuItem(QAction *sender)
         }
         check(name, false);
     }
+    saveClassItems();
     if (bestLapSetupTabHook())
         bestLapSetupTabHook()();
     SetColumnWidths();
     computeBestLaps(true);
+}
+
+void TF4::saveClassItems()
+{
+    const QMenu *classes = item(u"mnuClasses"_s)->menu();
+    int32_t classCount = 0;
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        classCount = int32_t(m_main.session().model().ClassList.length());
+    }
+    if (!item(u"mnuClasses"_s)->isVisible() || classCount <= 1 || !classes)
+        return;
+    IniFile ini(QDir(m_main.session().folders().dataFolder).filePath(u"ClassMenus.ini"_s));
+    bool anyChecked = false;
+    bool anyClass = false;
+    for (const QAction *classItem : classes->actions()) {
+        if (classItem->isSeparator() || classItem->objectName().isEmpty())
+            continue;
+        ini.writeBool(objectName(), classItem->objectName(), classItem->isChecked());
+        if (classItem->objectName() != u"mnuAllClasses"_s) {
+            anyClass = true;
+            anyChecked = anyChecked || classItem->isChecked();
+        }
+    }
+    ini.updateFile();
+    // "All" checks every class, so its own pass here ends; without class items it would not.
+    if (anyClass && !anyChecked)
+        item(u"mnuAllClasses"_s)->trigger();
 }
 
 void TF4::mnuHideColumnClick()

@@ -42,6 +42,10 @@ public:
     // Grid cells count the title row as row 0.
     void sgdResultsMouseUp(int32_t row, int32_t column);
     void sgdResultsDblClick();
+    // The pointer over grid cell (row, column), titles row 0, -1 outside: over the first titles
+    // only column 0 stays pinned, so those columns can be sized; elsewhere the columns up to
+    // "Driver" are pinned again.
+    void toggleFixedColumns(int32_t row, int32_t column);
 
     const FastestLapsTable &table() const { return m_table; }
     const BestLapLayout &layout() const { return m_layout; }
@@ -62,6 +66,7 @@ protected:
     void layoutColumns() override { SetColumnWidths(); }
     // Every layout load leaves Exclude Other Classes off and hidden.
     void loadOwnKeys(const IniFile &ini, const QString &section) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void addItems();
@@ -69,6 +74,13 @@ private:
     void check(const QString &name, bool on);
     BestLapChecks checks() const;
     BestLapGridOptions gridOptions() const;
+    // The columns pinned while the pointer is away from the first titles: those up to "Driver".
+    int pinnedColumns() const;
+    // The pointer is watched on the cells and on both title rows (the grid's and the pinned
+    // columns' own).
+    void watchPointer();
+    // The class items' checks go to "ClassMenus.ini"; none left checked: "All" checks them.
+    void saveClassItems();
     // The live car of the clicked row, asking for a number when the row's is unknown; -1 none.
     int32_t clickedCar(QString &number);
 

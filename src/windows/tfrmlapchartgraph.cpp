@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -219,6 +220,22 @@ TfrmLapChartGraph::SeriesLook TfrmLapChartGraph::seriesLook(int index) const
     return look;
 }
 
+QString TfrmLapChartGraph::legendText(int index) const
+{
+    return index >= 0 && index < seriesCount() ? m_series[size_t(index)].Graph->name() : QString();
+}
+
+QRect TfrmLapChartGraph::legendRect(int index) const
+{
+    if (index < 0 || index >= seriesCount())
+        return {};
+    // The legend is laid out when the chart is drawn.
+    m_chart->replot(QCustomPlot::rpImmediateRefresh);
+    const QCPPlottableLegendItem *entry
+        = m_chart->legend->itemWithPlottable(m_series[size_t(index)].Graph);
+    return entry && entry->visible() ? entry->outerRect() : QRect();
+}
+
 void TfrmLapChartGraph::setSeriesLook(int index, const SeriesLook &look)
 {
     if (index < 0 || index >= seriesCount())
@@ -235,68 +252,94 @@ void TfrmLapChartGraph::editSeries(int index)
 {
     if (index < 0 || index >= seriesCount())
         return;
-    QDialog dialog(this);
-    dialog.setObjectName(u"ChartEditor"_s);
-    dialog.setWindowTitle(u"Lap Chart Editor"_s);
-    auto *form = new QFormLayout(&dialog);
-    auto *which = new QComboBox(&dialog);
+    // The editor works on copies of every line's look and hands them to the chart on OK; it does
+    // not block, so the refreshes go on while it is open.
+    auto *dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(u"ChartEditor"_s);
+    dialog->setWindowTitle(u"Lap Chart Editor"_s);
+    auto *form = new QFormLayout(dialog);
+    auto *which = new QComboBox(dialog);
+    which->setObjectName(u"cbxSeries"_s);
     for (const Series &series : m_series)
         which->addItem(series.Name);
-    auto *title = new QLineEdit(&dialog);
-    auto *color = new QPushButton(&dialog);
-    auto *width = new QSpinBox(&dialog);
+    auto *title = new QLineEdit(dialog);
+    title->setObjectName(u"edtTitle"_s);
+    auto *color = new QPushButton(dialog);
+    color->setObjectName(u"btnColor"_s);
+    auto *width = new QSpinBox(dialog);
+    width->setObjectName(u"spnPenWidth"_s);
     width->setRange(1, 20);
-    auto *visible = new QCheckBox(&dialog);
+    auto *visible = new QCheckBox(dialog);
+    visible->setObjectName(u"chkVisible"_s);
     form->addRow(u"Series"_s, which);
     form->addRow(u"Title"_s, title);
     form->addRow(u"Colour"_s, color);
     form->addRow(u"Pen width"_s, width);
     form->addRow(u"Visible"_s, visible);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
 
-    std::vector<SeriesLook> looks;
-    for (int i = 0; i < seriesCount(); ++i)
-        looks.push_back(seriesLook(i));
-    int shown = index;
-    const auto showLook = [&](int i) {
-        shown = i;
-        const SeriesLook &look = looks[size_t(i)];
+    struct EditorState
+    {
+        std::vector<SeriesLook> looks;
+        // The series' names when the editor opened: a Clear All meanwhile leaves nothing to set.
+        QStringList names;
+        int shown = 0;
+    };
+    auto state = std::make_shared<EditorState>();
+    for (int i = 0; i < seriesCount(); ++i) {
+        state->looks.push_back(seriesLook(i));
+        state->names.append(seriesName(i));
+    }
+    const auto showLook = [=](int i) {
+        state->shown = i;
+        const SeriesLook &look = state->looks[size_t(i)];
         title->setText(look.Title);
         color->setText(look.Color.name());
         color->setStyleSheet(u"background-color: %1"_s.arg(look.Color.name()));
         width->setValue(look.PenWidth);
         visible->setChecked(look.Visible);
     };
-    const auto keepLook = [&] {
-        SeriesLook &look = looks[size_t(shown)];
+    const auto keepLook = [=] {
+        SeriesLook &look = state->looks[size_t(state->shown)];
         look.Title = title->text();
         look.PenWidth = width->value();
         look.Visible = visible->isChecked();
     };
-    connect(color, &QPushButton::clicked, &dialog, [&] {
-        const QColor chosen = QColorDialog::getColor(looks[size_t(shown)].Color, &dialog);
-        if (chosen.isValid()) {
+    connect(color, &QPushButton::clicked, dialog, [=] {
+        auto *picker = new QColorDialog(state->looks[size_t(state->shown)].Color, dialog);
+        picker->setObjectName(u"ColorDialog"_s);
+        picker->setAttribute(Qt::WA_DeleteOnClose);
+        connect(picker, &QColorDialog::colorSelected, dialog, [=](const QColor &chosen) {
+            if (!chosen.isValid())
+                return;
             keepLook();
-            looks[size_t(shown)].Color = chosen;
-            showLook(shown);
-        }
+            state->looks[size_t(state->shown)].Color = chosen;
+            showLook(state->shown);
+        });
+        picker->open();
     });
-    connect(which, &QComboBox::currentIndexChanged, &dialog, [&](int i) {
+    // The editor opens at the clicked line before the switch is wired: a switch keeps the
+    // fields of the line shown before, and there is none yet.
+    which->setCurrentIndex(index);
+    showLook(index);
+    connect(which, &QComboBox::currentIndexChanged, dialog, [=](int i) {
         if (i < 0)
             return;
         keepLook();
         showLook(i);
     });
-    which->setCurrentIndex(index);
-    showLook(index);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    keepLook();
-    for (int i = 0; i < int(looks.size()) && i < seriesCount(); ++i)
-        setSeriesLook(i, looks[size_t(i)]);
+    connect(dialog, &QDialog::accepted, this, [=, this] {
+        keepLook();
+        for (int i = 0; i < int(state->looks.size()) && i < seriesCount(); ++i) {
+            if (seriesName(i) == state->names[i])
+                setSeriesLook(i, state->looks[size_t(i)]);
+        }
+    });
+    dialog->open();
 }
 
 void TfrmLapChartGraph::AddCar()
@@ -316,38 +359,59 @@ void TfrmLapChartGraph::AddAllCars()
         const QMutexLocker lock(&m_main.session().input().InputLock);
         cars = LapChartStandingCars(m_main.session().model());
     }
+    const size_t before = m_series.size();
     for (const QString &car : cars)
-        AddToLapChart(car);
+        addSeries(car);
+    readLines(before);
+    rescale();
 }
 
 void TfrmLapChartGraph::AddToLapChart(const QString &number)
 {
+    if (addSeries(number)) {
+        Series &series = m_series.back();
+        std::vector<LapChartPoint> points;
+        try {
+            points = ReadLapChartSeries(m_main.session().database().connection(), series.Number,
+                sessionCode(), series.ClassPositions);
+        } catch (const std::exception &) {
+            points.clear(); // no database or a failed read: the line starts empty
+        }
+        setPoints(series, points);
+    }
+    rescale();
+}
+
+bool TfrmLapChartGraph::addSeries(const QString &number)
+{
     const QString name = LapChartSeriesName(number);
     const bool known = std::any_of(
         m_series.begin(), m_series.end(), [&name](const Series &s) { return s.Name == name; });
-    if (!known) {
-        Series series;
-        series.Name = name;
-        series.Number = number.trimmed();
-        const QAction *exclude = item(u"mnuExcludeOtherClasses"_s);
-        series.ClassPositions = exclude && exclude->isChecked();
-        std::optional<TColor> own;
-        QString sessionCode;
-        {
-            const QMutexLocker lock(&m_main.session().input().InputLock);
-            const SessionModel &model = m_main.session().model();
-            own = LapChartCarColor(model, series.Number);
-            sessionCode = model.LiveSessionInfo.SessionCode;
-        }
-        const TColor color = own ? *own : GraphPalette[m_series.size() % std::size(GraphPalette)];
-        series.Graph = m_chart->addGraph();
-        series.Graph->setName(name);
-        series.Graph->setPen(QPen(toQColor(color), 3));
-        series.Graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
-        readSeries(series, sessionCode);
-        m_series.push_back(series);
+    if (known)
+        return false;
+    Series series;
+    series.Name = name;
+    series.Number = number.trimmed();
+    const QAction *exclude = item(u"mnuExcludeOtherClasses"_s);
+    series.ClassPositions = exclude && exclude->isChecked();
+    std::optional<TColor> own;
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        own = LapChartCarColor(m_main.session().model(), series.Number);
     }
-    rescale();
+    const TColor color = own ? *own : GraphPalette[m_series.size() % std::size(GraphPalette)];
+    series.Graph = m_chart->addGraph();
+    series.Graph->setName(name);
+    series.Graph->setPen(QPen(toQColor(color), 3));
+    series.Graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+    m_series.push_back(series);
+    return true;
+}
+
+QString TfrmLapChartGraph::sessionCode() const
+{
+    const QMutexLocker lock(&m_main.session().input().InputLock);
+    return m_main.session().model().LiveSessionInfo.SessionCode;
 }
 
 void TfrmLapChartGraph::ClearAllCars()
@@ -370,25 +434,30 @@ void TfrmLapChartGraph::compute()
     m_dockSite = dockSiteName();
     if (m_series.empty())
         return;
-    QString sessionCode;
-    {
-        const QMutexLocker lock(&m_main.session().input().InputLock);
-        sessionCode = m_main.session().model().LiveSessionInfo.SessionCode;
-    }
-    for (Series &series : m_series)
-        readSeries(series, sessionCode);
+    readLines(0);
     rescale();
 }
 
-void TfrmLapChartGraph::readSeries(Series &series, const QString &sessionCode)
+void TfrmLapChartGraph::readLines(size_t from)
 {
-    std::vector<LapChartPoint> points;
+    if (from >= m_series.size())
+        return;
+    std::vector<LapChartSeriesRequest> requests;
+    for (size_t i = from; i < m_series.size(); ++i)
+        requests.push_back({m_series[i].Number, m_series[i].ClassPositions});
+    std::vector<std::vector<LapChartPoint>> lines;
     try {
-        points = ReadLapChartSeries(m_main.session().database().connection(), series.Number,
-            sessionCode, series.ClassPositions);
+        lines
+            = ReadLapChartSeries(m_main.session().database().connection(), requests, sessionCode());
     } catch (const std::exception &) {
-        return; // no database or a failed read: the line stays as it was
+        return; // no database or a failed read: the lines stay as they were
     }
+    for (size_t i = 0; i < lines.size(); ++i)
+        setPoints(m_series[from + i], lines[i]);
+}
+
+void TfrmLapChartGraph::setPoints(Series &series, const std::vector<LapChartPoint> &points)
+{
     QVector<double> laps;
     QVector<double> positions;
     laps.reserve(qsizetype(points.size()));

@@ -44,6 +44,10 @@ public:
     std::vector<LapChartPoint> seriesPoints(int index) const;
     bool seriesClassPositions(int index) const;
     SeriesLook seriesLook(int index) const;
+    // The legend's entry of the line at index: its text and where it is drawn on the chart
+    // (empty when the legend does not show it).
+    QString legendText(int index) const;
+    QRect legendRect(int index) const;
     void setSeriesLook(int index, const SeriesLook &look);
 
     // Add Car: asks for the cars and adds each.
@@ -60,7 +64,8 @@ public:
     void mnuPrintClick();
     // The chart on the device's pages, within the page margins.
     void printChart(QPagedPaintDevice &device);
-    // The series editor for the legend's line at index.
+    // The series editor ("ChartEditor") open at the line of index: title, colour, pen width and
+    // visibility of each line, applied on OK. It does not wait for the user.
     void editSeries(int index);
     // The chart's data as CopyToClipboard writes it.
     QString clipboardText();
@@ -81,8 +86,13 @@ private:
 
     void buildMenu();
     void buildChart();
-    // Re-reads one line; a failed read leaves it as it was.
-    void readSeries(Series &series, const QString &sessionCode);
+    // A new line of the car, empty; false when the car has one.
+    bool addSeries(const QString &number);
+    // Re-reads the lines from index from on, all in one read; a failed read leaves them as they
+    // were.
+    void readLines(size_t from);
+    void setPoints(Series &series, const std::vector<LapChartPoint> &points);
+    QString sessionCode() const;
     void rescale();
     void saveOnDestroy();
 

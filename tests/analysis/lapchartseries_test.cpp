@@ -96,6 +96,30 @@ TEST_F(LapChartSeriesDatabase, OneCarOfOneSessionByLapWithAPosition)
     EXPECT_THROW(ReadLapChartSeries(QSqlDatabase(), u"12"_s, u"R1"_s, false), DatabaseError);
 }
 
+TEST_F(LapChartSeriesDatabase, OneReadForAllLinesGivesWhatEachCarsQueryGives)
+{
+    lap(u"R1"_s, u"12"_s, 3, 4, 2);
+    lap(u"R1"_s, u"12"_s, 1, 6, 3);
+    lap(u"R1"_s, u"12"_s, 2, 5, 0); // a class position missing: left out of the class line only
+    lap(u"R1"_s, u"15"_s, 2, 1, 1);
+    lap(u"R1"_s, u"15"_s, 1, 0, 1); // an overall position missing
+    lap(u"Q1"_s, u"12"_s, 1, 9, 9); // another session
+    const QSqlDatabase db = m_database.connection();
+    const std::vector<LapChartSeriesRequest> requests {{u"12"_s, false}, {u" 12 "_s, true},
+        {u"15"_s, false}, {u"99"_s, false}, {u"1\" OR \"1\"=\"1"_s, false}};
+    const std::vector<std::vector<LapChartPoint>> lines = ReadLapChartSeries(db, requests, u"R1"_s);
+    ASSERT_EQ(lines.size(), requests.size());
+    for (size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(lines[i],
+            ReadLapChartSeries(db, requests[i].Number, u"R1"_s, requests[i].ClassPositions))
+            << i;
+    }
+    EXPECT_EQ(lines[0], (std::vector<LapChartPoint> {{1, 6}, {2, 5}, {3, 4}}));
+    EXPECT_EQ(lines[1], (std::vector<LapChartPoint> {{1, 3}, {3, 2}}));
+    EXPECT_TRUE(ReadLapChartSeries(db, {}, u"R1"_s).empty());
+    EXPECT_THROW(ReadLapChartSeries(QSqlDatabase(), requests, u"R1"_s), DatabaseError);
+}
+
 TEST(LapChartClipboard, EachCellFromItsOwnLap)
 {
     LapChartSeriesText ten {u"First"_s, {}};

@@ -92,6 +92,27 @@ TEST_F(FrozenColumnsTest, PinsTheLeftColumnsWithTheGridsWidthsAndFollowsItsChang
     EXPECT_EQ(FrozenColumns(m_view.get()), 0);
 }
 
+TEST_F(FrozenColumnsTest, APinnedColumnSizedOnItsOwnTitleIsSizedInTheGrid)
+{
+    SetFrozenColumns(m_view.get(), 3);
+    ASSERT_NE(FrozenColumnsView(m_view.get()), nullptr);
+    EXPECT_EQ(FrozenColumnsView(m_view.get()), overlay());
+    // The user drags the border of a pinned title: that title row is the overlay's.
+    overlay()->horizontalHeader()->resizeSection(1, 90);
+    EXPECT_EQ(m_view->columnWidth(1), 90) << "the grid's column beneath takes the width";
+    EXPECT_EQ(overlay()->columnWidth(1), 90);
+    EXPECT_EQ(overlay()->width(), 40 + 90 + 42) << "the pinned area grows with it";
+    EXPECT_EQ(m_view->columnWidth(5), 45) << "the other columns keep theirs";
+    EXPECT_EQ(m_view->columnWidth(3), 43);
+    // Rows sized on the overlay are sized in the grid too, and the grid's own changes still
+    // come over.
+    overlay()->setRowHeight(4, 33);
+    EXPECT_EQ(m_view->rowHeight(4), 33);
+    m_view->setColumnWidth(2, 50);
+    EXPECT_EQ(overlay()->columnWidth(2), 50);
+    EXPECT_EQ(overlay()->width(), 40 + 90 + 50);
+}
+
 TEST_F(FrozenColumnsTest, FollowsColumnsTheUserMoved)
 {
     m_view->horizontalHeader()->moveSection(5, 0); // column 5 now shows first

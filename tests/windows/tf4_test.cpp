@@ -2,6 +2,7 @@
 
 #include "feed/displayrefresh.h"
 #include "feed/feedinput.h"
+#include "grids/frozencolumns.h"
 #include "grids/gridtablemodel.h"
 #include "model/lapvalidity.h"
 #include "model/replayview.h"
@@ -33,8 +34,12 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMutexLocker>
 #include <QTableView>
 
@@ -185,16 +190,24 @@ TEST_F(BestLapWindow, StartupWindowMenuAndCreationDefaults)
 {
     EXPECT_EQ(f4->objectName(), u"F4"_s);
     EXPECT_EQ(f4->windowTitle(), u"F4 -  Split Analysis (Fastest Laps)"_s);
+    // The whole popup in its order, the frame's commands in their places.
     QStringList names;
-    for (const QAction *action : f4->popupMenu()->actions()) {
-        if (!action->isSeparator())
-            names.append(action->objectName());
-    }
-    EXPECT_EQ(names.mid(0, 3),
-        (QStringList {u"mnuHideColumn"_s, u"mnuShowAllColumns"_s, u"mnuHideDeltas"_s}));
-    EXPECT_TRUE(names.contains(u"mnuInvalidateFastLap"_s));
-    EXPECT_EQ(names.mid(names.size() - 2),
-        (QStringList {u"mnuUseDatabase"_s, u"mnuCombineQualifying"_s}));
+    for (const QAction *action : f4->popupMenu()->actions())
+        names.append(action->isSeparator() ? u"-"_s : action->objectName());
+    EXPECT_EQ(names.join(u' ').toStdString(),
+        "mnuHideColumn mnuShowAllColumns mnuHideDeltas mnuHideSectionTimes mnuHideSectionRank "
+        "mnuShowSpeed mnuStandardSections mnuIntermediateSections mnuTrapSpeedSections "
+        "mnuCustomSections mnuEngine - mnuShowAll mnuShowByDrivers mnuRatings mnuRefresh "
+        "mnuAutosize mnuDeltavsBestSectionTime mnuCarColorRows mnuExcludeOtherClasses mnuClasses "
+        "mnuSetFont mnuInvalidateFastLap mnuResetInvalidatedLaps mnuExcludeP2PLaps mnuHeatMap "
+        "mnuPrint mnuSaveCSV mnuCopytoClipboard mnuCopyGraphicToClipBoard mnuClose "
+        "mnuUseDatabase mnuCombineQualifying");
+    EXPECT_EQ(f4->item(u"mnuCopyGraphicToClipBoard"_s)->text(), u"Copy Graphic To ClipBoard"_s);
+    EXPECT_EQ(
+        f4->item(u"mnuCopyGraphicToClipBoard"_s)->shortcut(), QKeySequence(u"Ctrl+Shift+C"_s));
+    EXPECT_EQ(f4->item(u"mnuRefresh"_s)->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(f4->item(u"mnuClose"_s)->shortcut(), QKeySequence(Qt::Key_F4));
+    EXPECT_EQ(f4->item(u"mnuHeatMap"_s)->text(), u"Heat Map \u03b2"_s);
     EXPECT_FALSE(f4->item(u"mnuExcludeOtherClasses"_s)->isVisible());
     EXPECT_FALSE(f4->item(u"mnuShowByDrivers"_s)->isVisible());
     EXPECT_TRUE(f4->item(u"mnuExcludeP2PLaps"_s)->isVisible());
@@ -274,6 +287,91 @@ TEST_F(BestLapWindow, TitleDoubleClicksSortAndADataRowOpensItsCard)
     emit f4->grid()->doubleClicked(f4->gridModel()->index(1, 4));
     ASSERT_EQ(m_cards->cards().size(), 1u);
     EXPECT_EQ(m_cards->cards().front()->data().CarList, QStringList {u"8"_s});
+}
+
+TEST_F(BestLapWindow, PointerOverTheFirstTitlesLetsThePinnedColumnsGo)
+{
+    addField();
+    f4->show();
+    QTableView *view = f4->grid();
+    ASSERT_EQ(FrozenColumns(view), 4) << "pinned up to Driver";
+    const auto moveOver = [](QWidget *widget, int x, int y) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, y), widget->mapToGlobal(QPointF(x, y)),
+            Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    };
+    // The pointer on the pinned title of No: the pinned columns' own title row.
+    QTableView *pinned = FrozenColumnsView(view);
+    ASSERT_NE(pinned, nullptr);
+    QHeaderView *titles = pinned->horizontalHeader();
+    moveOver(titles->viewport(), titles->sectionViewportPosition(2) + 2, 3);
+    EXPECT_EQ(FrozenColumns(view), 1);
+    // Sizing Driver now sizes the grid's own column, and the pointer on the cells pins again.
+    view->horizontalHeader()->resizeSection(3, 180);
+    moveOver(
+        view->viewport(), view->columnViewportPosition(3) + 2, view->rowViewportPosition(0) + 2);
+    EXPECT_EQ(FrozenColumns(view), 4);
+    EXPECT_EQ(FrozenColumnsView(view)->columnWidth(3), 180);
+
+    // Over the titles up to one past the pinned count the columns stay free, with no flicker
+    // between two moves over the same title; beyond, or on a data row, they are pinned again.
+    const struct
+    {
+        int row;
+        int column;
+        int fixed;
+    } moves[] = {{0, 5, 1}, {0, 3, 1}, {0, 5, 1}, {0, 6, 4}, {0, 6, 4}, {1, 2, 4}, {0, 0, 1},
+        {1, 2, 4}, {-1, 2, 4}};
+    for (const auto &move : moves) {
+        f4->toggleFixedColumns(move.row, move.column);
+        EXPECT_EQ(FrozenColumns(view), move.fixed) << move.row << "," << move.column;
+    }
+}
+
+TEST_F(BestLapWindow, ClassChecksGoToClassMenusWhileTheClassesAreShown)
+{
+    addField();
+    {
+        const QMutexLocker locked(&lock());
+        model().ClassList.setLength(2);
+    }
+    f4->show();
+    QMenu *classes = f4->item(u"mnuClasses"_s)->menu();
+    ASSERT_NE(classes, nullptr);
+    QAction *gtp = classes->addAction(u"GTP"_s);
+    QAction *gtd = classes->addAction(u"GTD"_s);
+    for (QAction *classItem : {gtp, gtd}) {
+        classItem->setObjectName(u"mnuClass"_s + classItem->text());
+        classItem->setCheckable(true);
+        classItem->setChecked(true);
+    }
+    const QString file
+        = QDir(m_window->session().folders().dataFolder).filePath(u"ClassMenus.ini"_s);
+
+    // Hidden, as every popup leaves it: nothing is written.
+    gtp->setChecked(false);
+    f4->toggleMenuItem(gtp);
+    EXPECT_FALSE(QFile::exists(file));
+
+    f4->item(u"mnuClasses"_s)->setVisible(true);
+    f4->toggleMenuItem(gtp);
+    {
+        const IniFile ini(file);
+        EXPECT_FALSE(ini.readBool(u"F4"_s, u"mnuClassGTP"_s, true));
+        EXPECT_TRUE(ini.readBool(u"F4"_s, u"mnuClassGTD"_s, false));
+    }
+    // The last class unchecked: "All" checks them all again.
+    f4->item(u"mnuClasses"_s)->setVisible(true);
+    gtd->setChecked(false);
+    f4->toggleMenuItem(gtd);
+    EXPECT_TRUE(gtp->isChecked());
+    EXPECT_TRUE(gtd->isChecked());
+    EXPECT_FALSE(f4->item(u"mnuAllClasses"_s)->isChecked());
+    {
+        const IniFile ini(file);
+        EXPECT_TRUE(ini.readBool(u"F4"_s, u"mnuClassGTP"_s, false));
+        EXPECT_TRUE(ini.readBool(u"F4"_s, u"mnuClassGTD"_s, false));
+    }
 }
 
 TEST_F(BestLapWindow, InvalidateFastLapStrikesAndResetGivesItBack)

@@ -31,12 +31,24 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMutexLocker>
+#include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -386,6 +398,109 @@ TEST_F(LapChartWindows, GraphAddsCarsFromTheSessionDatabase)
     graph->item(u"mnuRefresh"_s)->trigger();
     EXPECT_EQ(graph->seriesCount(), 0);
     EXPECT_EQ(graph->lineCount(), 0);
+}
+
+TEST_F(LapChartWindows, LegendClickOpensTheSeriesEditorWhichRestylesTheLines)
+{
+    smallRace();
+    for (int lap = 1; lap <= 3; ++lap) {
+        ASSERT_NO_FATAL_FAILURE(storeLap(u"7"_s, lap, 1, 1));
+        ASSERT_NO_FATAL_FAILURE(storeLap(u"12"_s, lap, 2, 2));
+    }
+    graph->setGeometry(20, 20, 700, 500);
+    graph->show();
+    graph->AddToLapChart(u"7"_s);
+    graph->AddToLapChart(u"12"_s);
+    ASSERT_EQ(graph->seriesCount(), 2);
+    EXPECT_EQ(graph->seriesLook(1).PenWidth, 3);
+
+    // A click on the second line's legend entry.
+    auto *plot = graph->findChild<QWidget *>(u"DBChart"_s);
+    ASSERT_NE(plot, nullptr);
+    const QRect entry = graph->legendRect(1);
+    ASSERT_FALSE(entry.isEmpty());
+    const QPointF at = QRectF(entry).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, plot->mapToGlobal(at), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &click);
+    }
+    auto *editor = graph->findChild<QDialog *>(u"ChartEditor"_s);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->windowTitle(), u"Lap Chart Editor"_s);
+    auto *which = editor->findChild<QComboBox *>(u"cbxSeries"_s);
+    auto *title = editor->findChild<QLineEdit *>(u"edtTitle"_s);
+    auto *width = editor->findChild<QSpinBox *>(u"spnPenWidth"_s);
+    auto *visible = editor->findChild<QCheckBox *>(u"chkVisible"_s);
+    auto *color = editor->findChild<QPushButton *>(u"btnColor"_s);
+    ASSERT_TRUE(which && title && width && visible && color);
+    EXPECT_EQ(which->currentText(), u"Car_12"_s) << "open at the clicked line";
+    EXPECT_EQ(width->value(), 3);
+    EXPECT_TRUE(visible->isChecked());
+
+    title->setText(u"Lee"_s);
+    width->setValue(6);
+    color->click();
+    auto *picker = editor->findChild<QColorDialog *>(u"ColorDialog"_s);
+    ASSERT_NE(picker, nullptr);
+    picker->setCurrentColor(QColor(0x12, 0x34, 0x56));
+    picker->accept();
+    // The first line too: hidden. Each line keeps its own edits.
+    which->setCurrentIndex(0);
+    EXPECT_TRUE(title->text().isEmpty());
+    visible->setChecked(false);
+    EXPECT_EQ(graph->seriesLook(1).PenWidth, 3) << "nothing changes before OK";
+    editor->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+
+    const TfrmLapChartGraph::SeriesLook second = graph->seriesLook(1);
+    EXPECT_EQ(second.Title, u"Lee"_s);
+    EXPECT_EQ(second.Color, QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(second.PenWidth, 6);
+    EXPECT_TRUE(second.Visible);
+    EXPECT_EQ(graph->legendText(1), u"Lee"_s) << "the legend shows the title";
+    EXPECT_FALSE(graph->seriesLook(0).Visible);
+    EXPECT_EQ(graph->legendText(0), u"Car_7"_s);
+    EXPECT_EQ(graph->seriesLook(0).PenWidth, 3);
+    // The title is the copy's column title.
+    graph->CopyToClipboard();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(u"#\t\"\"\t\"Lee\"\t\n"_s));
+
+    // Cancel changes nothing; the menu's Chart Editor opens it too.
+    graph->item(u"mnuChartEditor"_s)->trigger();
+    editor = graph->findChild<QDialog *>(u"ChartEditor"_s);
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QSpinBox *>(u"spnPenWidth"_s)->setValue(9);
+    editor->reject();
+    EXPECT_EQ(graph->seriesLook(0).PenWidth, 3);
+}
+
+TEST_F(LapChartWindows, GraphPrintsToAPdfAndCopiesItsImage)
+{
+    smallRace();
+    for (int lap = 1; lap <= 3; ++lap)
+        ASSERT_NO_FATAL_FAILURE(storeLap(u"7"_s, lap, 1, 1));
+    graph->setGeometry(20, 20, 700, 500);
+    graph->show();
+    graph->AddToLapChart(u"7"_s);
+
+    const QString pdf = m_dir.filePath(u"chart.pdf"_s);
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        graph->printChart(printer);
+    }
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_GT(printed.size(), 1000);
+    EXPECT_TRUE(printed.read(5).startsWith("%PDF"));
+
+    QGuiApplication::clipboard()->clear();
+    graph->item(u"mnuCopyImageToClipboard"_s)->trigger();
+    const QImage image = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), graph->findChild<QWidget *>(u"DBChart"_s)->size());
 }
 
 TEST_F(LapChartWindows, SectionsRoundTripAndTheGraphSavesWhenDestroyed)

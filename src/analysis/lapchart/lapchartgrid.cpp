@@ -33,29 +33,38 @@ QString timeText(const SessionModel &model, int64_t units)
     }
 }
 
-// The car number of lap k with the marks of that lap, in their fixed order.
+// The car number of lap k with the marks of that lap, in their fixed order. Most cells have no
+// mark: they share the entry's number and cost no allocation.
 QString markedText(const QString &number, const TLapInfo &entry, const TCompetitorInfo &car,
     int64_t k, const LapChartMarkOptions &options)
 {
     const TLapTimes &lap = car.LapList[k];
-    QString text = number;
-    if (entry.TrackStatus.startsWith(u'Y'))
-        text += u'Y';
-    else if (entry.TrackStatus.startsWith(u'R'))
-        text += u'R';
-    else if (entry.TrackStatus.startsWith(u'K') || entry.TrackStatus.startsWith(u'C'))
-        text += u'K';
-    if (lap.LapStatus != u"T"_s)
-        text += u'P';
+    std::array<char16_t, 8> marks {};
+    size_t n = 0;
+    const char16_t flag = entry.TrackStatus.isEmpty() ? u'\0' : entry.TrackStatus.front().unicode();
+    if (flag == u'Y')
+        marks[n++] = u'Y';
+    else if (flag == u'R')
+        marks[n++] = u'R';
+    else if (flag == u'K' || flag == u'C')
+        marks[n++] = u'K';
+    if (lap.LapStatus.size() != 1 || lap.LapStatus.front() != u'T')
+        marks[n++] = u'P';
     if (options.TireType && lap.TireType.contains(u'A'))
-        text += u'A';
+        marks[n++] = u'A';
     if (options.TireType && lap.TireType.contains(u'W'))
-        text += u'W';
+        marks[n++] = u'W';
     if (options.P2PLaps && k > 0
         && int64_t(car.LapList[k - 1].PushToPass) - int64_t(lap.PushToPass) > 0)
-        text += u'O';
+        marks[n++] = u'O';
     if (lap.LeaderLap > lap.Lap)
-        text += u'-';
+        marks[n++] = u'-';
+    if (n == 0)
+        return number;
+    QString text;
+    text.reserve(number.size() + qsizetype(n));
+    text.append(number);
+    text.append(QStringView(marks.data(), qsizetype(n)));
     return text;
 }
 
@@ -94,7 +103,11 @@ void LapChartGridText::setCell(int32_t column, int32_t row, const QString &text)
     if (column >= m_columns || row >= m_rows)
         resize(std::max(m_columns, column + 1), std::max(m_rows, row + 1));
     QString &stored = m_cells[size_t(row) * size_t(m_columns) + size_t(column)];
-    if (stored != text) // only changed texts are written
+    // Only changed texts are written. A cell that shares its text with the new one (a car's
+    // number without marks, refresh after refresh) is the same without reading the characters.
+    if (stored.constData() == text.constData() && stored.size() == text.size())
+        return;
+    if (stored != text)
         stored = text;
 }
 
@@ -143,9 +156,13 @@ int32_t LapChartFindCar(
         return -1;
     const ArrayOfCompetitors &field = model.LiveCompetitors;
     const auto found = cars.constFind(number);
-    if (found != cars.constEnd() && found.value() < field.length()
-        && field[found.value()].Number == number)
-        return found.value();
+    if (found != cars.constEnd() && found.value() < field.length()) {
+        const QString &listed = field[found.value()].Number;
+        // The chart's entries share their numbers with the cars they were made from.
+        if ((listed.constData() == number.constData() && listed.size() == number.size())
+            || listed == number)
+            return found.value();
+    }
     // A map of another field: the plain search, the last car of that number.
     for (int64_t i = field.length() - 1; i >= 0; --i) {
         if (field[i].Number == number)
@@ -175,6 +192,8 @@ bool BuildLapChartGrid(const SessionModel &model, const LapChartMarkOptions &opt
     const ArrayOfCompetitors &field = model.LiveCompetitors;
     const int32_t sessionLap = std::min(model.LiveSessionInfo.LeaderCurrentLap, MaxChartLap);
     int32_t deepest = LapChartGridText::MinRows;
+    std::vector<const TLapTimes *> laps; // per position entry of a lap: the car's lap record
+    std::vector<int32_t> found;
     for (int32_t k = 0; k <= sessionLap; ++k) {
         const int32_t c = k + 1;
         if (c >= grid.columnCount())
@@ -182,19 +201,41 @@ bool BuildLapChartGrid(const SessionModel &model, const LapChartMarkOptions &opt
         grid.setCell(c, 0, QString::number(k));
         if (k < positions.length() && positions[k].length() > 1) {
             const DynArray<TLapInfo> &row = positions[k];
+            const size_t entries = size_t(row.length());
+            // The cars' lap records and the flag and status texts lie all over the heap: they
+            // are asked for for the whole lap first, so that their fetches overlap instead of
+            // following one another.
+            found.assign(entries, -1);
+            laps.assign(entries, nullptr);
+            for (size_t p = 1; p < entries; ++p) {
+                const TLapInfo &entry = row[int64_t(p)];
+                found[p] = LapChartFindCar(model, cars, entry.CarNumber);
+                __builtin_prefetch(entry.TrackStatus.constData());
+                if (found[p] >= 0 && field[found[p]].LapList.length() > k) {
+                    const TLapTimes &lap = field[found[p]].LapList[k];
+                    laps[p] = &lap;
+                    __builtin_prefetch(&lap.LapStatus);
+                    __builtin_prefetch(&lap.PushToPass);
+                    if (options.P2PLaps && k > 0)
+                        __builtin_prefetch(&field[found[p]].LapList[k - 1].PushToPass);
+                }
+            }
+            for (size_t p = 1; p < entries; ++p) {
+                if (laps[p])
+                    __builtin_prefetch(laps[p]->LapStatus.constData());
+            }
             int32_t r = 0;
-            for (int64_t p = 1; p < row.length(); ++p) {
-                const TLapInfo &entry = row[p];
-                const int32_t index = LapChartFindCar(model, cars, entry.CarNumber);
-                if (index < 0)
+            for (size_t p = 1; p < entries; ++p) {
+                if (found[p] < 0)
                     continue;
                 ++r;
-                const TCompetitorInfo &car = field[index];
-                const QString text = car.LapList.length() > k
-                    ? markedText(entry.CarNumber, entry, car, k, options)
-                    : QString();
+                const TLapInfo &entry = row[int64_t(p)];
                 deepest = std::max(deepest, r);
-                grid.setCell(c, r, text);
+                if (laps[p])
+                    grid.setCell(
+                        c, r, markedText(entry.CarNumber, entry, field[found[p]], k, options));
+                else
+                    grid.setCell(c, r, QString());
             }
         }
         if (grid.rowCount() < deepest + 1)
@@ -299,9 +340,19 @@ CellTable LapChartCells(const SessionModel &model, const LapChartCarIndex &cars,
         fixed.Style.Font = titleText;
         fixed.Style.Align = CellAlign::Left;
         QHash<QString, CellStyle> &known = styles[size_t(((r - 1) / band) % 2)];
+        // A position is often held by the same car lap after lap, and its cells then share one
+        // text: the style of the cell before is taken without looking the text up.
+        const QString *lastText = nullptr;
+        const CellStyle *lastStyle = nullptr;
         for (int32_t c = 1; c < columns; ++c) {
             GridCell &cell = cells.at(r - 1, c);
-            cell.Text = grid.cell(c, r);
+            const QString &text = grid.cell(c, r);
+            cell.Text = text;
+            if (lastText && lastText->constData() == text.constData()
+                && lastText->size() == text.size()) {
+                cell.Style = *lastStyle;
+                continue;
+            }
             auto found = known.constFind(cell.Text);
             if (found == known.constEnd()) {
                 std::optional<TColor> carColor;
@@ -313,6 +364,8 @@ CellTable LapChartCells(const SessionModel &model, const LapChartCarIndex &cars,
                 found = known.insert(cell.Text, LapChartCellStyle(cell.Text, r, carColor, options));
             }
             cell.Style = found.value();
+            lastText = &text;
+            lastStyle = &found.value();
         }
     }
     return cells;

@@ -5,6 +5,7 @@
 #include "platform/checked.h"
 #include "store/tabledefinition.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -97,6 +98,48 @@ std::vector<LapChartPoint> ReadLapChartSeries(
     while (query.next())
         points.push_back({query.value(2).toDouble(), query.value(1).toDouble()});
     return points;
+}
+
+std::vector<std::vector<LapChartPoint>> ReadLapChartSeries(const QSqlDatabase &db,
+    const std::vector<LapChartSeriesRequest> &requests, const QString &sessionCode)
+{
+    std::vector<std::vector<LapChartPoint>> series(requests.size());
+    if (requests.empty())
+        return series;
+    // The lines of each stored number; a car asked for twice gets both.
+    QHash<QString, std::vector<size_t>> lines;
+    for (size_t i = 0; i < requests.size(); ++i)
+        lines[CutToColumnWidth(requests[i].Number.trimmed(), NumberWidth)].push_back(i);
+    // One pass over the session's rows in table order, without ORDER BY: an index walk by lap
+    // would fetch every row on its own, which costs more than the scan. Each line is put in lap
+    // order below, equal laps in table order.
+    const QString sql = u"SELECT Number, Rank, ClassRank, Laps FROM SessionLog "
+                        u"WHERE SessionCode=?"_s;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throwDatabaseError(u"%1: %2"_s.arg(sql, query.lastError().text()));
+    query.addBindValue(CutToColumnWidth(sessionCode, SessionCodeWidth));
+    if (!query.exec())
+        throwDatabaseError(u"%1: %2"_s.arg(sql, query.lastError().text()));
+    while (query.next()) {
+        const auto found = lines.constFind(query.value(0).toString());
+        if (found == lines.constEnd())
+            continue;
+        const double lap = query.value(3).toDouble();
+        const int64_t rank = query.value(1).toLongLong();
+        const int64_t classRank = query.value(2).toLongLong();
+        for (const size_t line : found.value()) {
+            const int64_t position = requests[line].ClassPositions ? classRank : rank;
+            if (position > 0)
+                series[line].push_back({lap, double(position)});
+        }
+    }
+    for (std::vector<LapChartPoint> &points : series) {
+        std::stable_sort(points.begin(), points.end(),
+            [](const LapChartPoint &a, const LapChartPoint &b) { return a.Lap < b.Lap; });
+    }
+    return series;
 }
 
 QString LapChartClipboardText(const std::vector<LapChartSeriesText> &series, int32_t decimals)

@@ -46,6 +46,19 @@ struct LapChartPoint
 std::vector<LapChartPoint> ReadLapChartSeries(
     const QSqlDatabase &db, const QString &number, const QString &sessionCode, bool classPositions);
 
+// One line of the chart to read again: its car and its kind of position.
+struct LapChartSeriesRequest
+{
+    QString Number;
+    bool ClassPositions = false;
+};
+
+// Every line's points at once, in the requests' order, each as ReadLapChartSeries gives it: the
+// refresh reads the session's laps in one pass instead of one query per car. Throws
+// DatabaseError when the read fails.
+std::vector<std::vector<LapChartPoint>> ReadLapChartSeries(const QSqlDatabase &db,
+    const std::vector<LapChartSeriesRequest> &requests, const QString &sessionCode);
+
 // A series as Copy To Clipboard writes it.
 struct LapChartSeriesText
 {
