@@ -1,5 +1,6 @@
 #include "analysis/pitstops/pitstopformat.h"
 
+#include "analysis/results/gridstyle.h"
 #include "common/colorutils.h"
 #include "common/timetext.h"
 
@@ -113,30 +114,11 @@ CellStyle PitStopCellStyle(const QString &field, PitStopFieldKind kind, const QV
     case PitStopFieldKind::Text: {
         style.DrawnText = value.isNull() ? u" "_s : value.toString();
         style.Align = CellAlign::Centre;
-        if (field == "Tire"_L1 && style.DrawnText.size() == 1) {
-            switch (style.DrawnText.at(0).unicode()) {
-            case u'G':
-                style.Background = Colors::Lime;
+        if (field == "Tire"_L1) {
+            StateLetterColours(style.DrawnText, style, Colors::Red);
+            // Lime and yellow take black text, whatever the row's colour gave.
+            if (style.DrawnText == u"G"_s || style.DrawnText == u"Y"_s)
                 style.Font = Colors::Black;
-                break;
-            case u'K':
-                style.Background = Colors::Black;
-                style.Font = Colors::White;
-                break;
-            case u'P':
-                style.Font = Colors::Red;
-                break;
-            case u'R':
-                style.Background = Colors::Red;
-                style.Font = Colors::White;
-                break;
-            case u'Y':
-                style.Background = Colors::Yellow;
-                style.Font = Colors::Black;
-                break;
-            default:
-                break;
-            }
         }
         break;
     }

@@ -86,4 +86,31 @@ QString DrawCellErrorCaption(const QString &gridName, int32_t column, int32_t ro
         + u',' + QString::number(right) + u',' + QString::number(bottom) + u')';
 }
 
+void StateLetterColours(const QString &text, CellStyle &style, TColor pitText)
+{
+    if (text.size() != 1)
+        return;
+    switch (text.at(0).unicode()) {
+    case u'G':
+        style.Background = Colors::Lime;
+        break;
+    case u'K':
+        style.Background = Colors::Black;
+        style.Font = Colors::White;
+        break;
+    case u'P':
+        style.Font = pitText;
+        break;
+    case u'R':
+        style.Background = Colors::Red;
+        style.Font = Colors::White;
+        break;
+    case u'Y':
+        style.Background = Colors::Yellow;
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace vantrel

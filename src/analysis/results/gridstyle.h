@@ -71,4 +71,8 @@ struct CellStyleFailure
 QString DrawCellErrorCaption(const QString &gridName, int32_t column, int32_t row, int32_t left,
     int32_t top, int32_t right, int32_t bottom);
 
+// The colours of a one-letter lap or flag state in the report grids: "G" on lime, "K" white on
+// black, "P" in pitText, "R" white on red, "Y" on yellow; any other text leaves the style.
+void StateLetterColours(const QString &text, CellStyle &style, TColor pitText);
+
 } // namespace vantrel

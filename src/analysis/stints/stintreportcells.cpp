@@ -1,5 +1,6 @@
 #include "analysis/stints/stintreportcells.h"
 
+#include "analysis/results/gridstyle.h"
 #include "analysis/worktable/worktablerows.h"
 #include "common/colorutils.h"
 #include "common/timetext.h"
@@ -47,33 +48,6 @@ QString floatText(const QVariant &value, const StintCellOptions &options)
 }
 
 // The cell's colours from a one-letter text: green, black, pit, red and yellow flags.
-void letterColours(const QString &text, CellStyle &style)
-{
-    if (text.size() != 1)
-        return;
-    switch (text.at(0).unicode()) {
-    case u'G':
-        style.Background = Colors::Lime;
-        break;
-    case u'K':
-        style.Background = Colors::Black;
-        style.Font = Colors::White;
-        break;
-    case u'P':
-        style.Font = Colors::Red;
-        break;
-    case u'R':
-        style.Background = Colors::Red;
-        style.Font = Colors::White;
-        break;
-    case u'Y':
-        style.Background = Colors::Yellow;
-        break;
-    default:
-        break;
-    }
-}
-
 } // namespace
 
 StintFieldKind StintReportFieldKind(const QString &field)
@@ -127,7 +101,7 @@ GridCell StintReportCell(StintFieldKind kind, const QVariant &value, int32_t rec
     switch (kind) {
     case StintFieldKind::String:
         cell.Text = value.isNull() ? u" "_s : value.toString();
-        letterColours(cell.Text, style);
+        StateLetterColours(cell.Text, style, Colors::Red);
         style.Align = CellAlign::Centre;
         break;
     case StintFieldKind::Integer:

@@ -1,5 +1,6 @@
 #include "analysis/timecard/timecardformat.h"
 
+#include "analysis/results/gridstyle.h"
 #include "common/colorutils.h"
 #include "common/timetext.h"
 #include "model/sessionmodel.h"
@@ -101,32 +102,6 @@ void tireColours(const QString &text, CellStyle &style, const TimeCardCellOption
     default:
         style.Background = Colors::White;
         style.Font = Colors::Black;
-        break;
-    }
-}
-
-// One-letter states: lap status and flag.
-void letterColours(QChar letter, CellStyle &style)
-{
-    switch (letter.unicode()) {
-    case u'G':
-        style.Background = Colors::Lime;
-        break;
-    case u'K':
-        style.Background = Colors::Black;
-        style.Font = Colors::White;
-        break;
-    case u'P':
-        style.Font = DarkRed;
-        break;
-    case u'R':
-        style.Background = Colors::Red;
-        style.Font = Colors::White;
-        break;
-    case u'Y':
-        style.Background = Colors::Yellow;
-        break;
-    default:
         break;
     }
 }
@@ -253,7 +228,7 @@ GridCell TimeCardCell(const TimeCardShownRows &rows, int32_t record, int32_t col
             if (!text.isEmpty())
                 tireColours(text, style, options);
         } else if (text.size() == 1) {
-            letterColours(text.at(0), style);
+            StateLetterColours(text, style, DarkRed);
         }
         style.Align = CellAlign::Centre;
         break;
