@@ -77,6 +77,8 @@ AnalysisWindow::~AnalysisWindow() = default;
 
 QString AnalysisWindow::settingsSection() const
 {
+    if (m_traits.sectionFromObjectName && !objectName().isEmpty())
+        return objectName();
     if (m_traits.numberedSection.isEmpty())
         return m_traits.formName;
     return m_traits.numberedSection + QString::number(WindowTag(this));

@@ -18,11 +18,11 @@ namespace vantrel {
 
 namespace {
 
-constexpr TColor Yellow = 0x00FFFF;
-constexpr TColor Red = 0x0000FF;
-constexpr TColor Green = 0x00FF00;
-constexpr TColor Aqua = 0xFFFF00;
-constexpr TColor Black = 0x000000;
+constexpr TColor LapYellow = 0x00FFFF;
+constexpr TColor LapRed = 0x0000FF;
+constexpr TColor LapGreen = 0x00FF00;
+constexpr TColor LapAqua = 0xFFFF00;
+constexpr TColor LapBlack = 0x000000;
 constexpr double MsPerDay = 86400000.0;
 
 // The displayed car of a number, the last one when several match; -1 when none.
@@ -192,17 +192,17 @@ public:
             ++visited;
             TColor color = series.color;
             if (m_o.YellowLaps && lap.TrackStatus.startsWith(u'Y'))
-                color = Yellow;
+                color = LapYellow;
             if (m_o.PitStops && lap.LapStatus == u"P"_s)
-                color = Red;
+                color = LapRed;
             if (m_o.P2PLaps) {
                 if (laps[n - 1].PushToPass - lap.PushToPass >= 1)
-                    color = Green;
+                    color = LapGreen;
             } else if (m_o.TireType) {
                 series.colorEachPoint = false;
                 color = lap.TireType.contains(u'A') ? m_o.AlternateTireColor
-                    : lap.TireType.contains(u'W')   ? Aqua
-                                                    : Black;
+                    : lap.TireType.contains(u'W')   ? LapAqua
+                                                    : LapBlack;
             }
             if (m_o.ExcludeTow && lap.GapOnTrack <= m_c.model.TowThreshold)
                 continue;
@@ -278,9 +278,9 @@ public:
             GraphPoint point;
             point.color = series->color;
             if (m_o.YellowLaps && query.value(fTrack).toString() == u"Y"_s)
-                point.color = Yellow;
+                point.color = LapYellow;
             if (m_o.PitStops && query.value(fStatus).toString() == u"P"_s)
-                point.color = Red;
+                point.color = LapRed;
             point.y = yOf(lapTime);
             if (!inRange(point.y))
                 continue;
