@@ -265,6 +265,8 @@ void AnalysisWindow::LoadLayout(const QString &fileName, const IniFile *ini)
     } else if (docked()) {
         UnDock();
         setVisible(ini->readBool(s, u"Visible"_s, false));
+    } else if (m_traits.visibleFromSection && ini->valueExists(s, u"Visible"_s)) {
+        setVisible(ini->readBool(s, u"Visible"_s, false));
     }
     applyFont(m_dialogFont);
     if (m_traits.clampToDesktop)

@@ -37,7 +37,11 @@ void loadGraph(QWidget *window, const IniFile &ini)
     TfrmGraphAnalysis *graph = asGraph(window);
     if (!graph)
         return;
+    // A template shows its windows before they read their sections.
+    const bool shown = graph->isVisible();
     graph->LoadLayout(QString(), &ini);
+    if (shown)
+        graph->show();
     graph->toggleChartMenuItem(QString());
 }
 

@@ -62,6 +62,7 @@ AnalysisWindowTraits graphAnalysisTraits()
     t.imageCopyCaption = u"Copy Image To Clipboard"_s;
     t.carNumberColumn = -1;
     t.sectionFromObjectName = true;
+    t.visibleFromSection = true;
     return t;
 }
 

@@ -217,6 +217,32 @@ TEST_F(GraphWindows, SettingsSaveAndUndockAllReachTheFurtherWindows)
     EXPECT_FALSE(first->docked());
 }
 
+TEST_F(GraphWindows, TemplateOpensItsGraphWindowsAndLoadsThePrimary)
+{
+    const QString file = m_dir.filePath(u"template.ini"_s);
+    {
+        IniFile ini(file);
+        ini.writeInteger(u"Application"_s, u"Graphs"_s, 2);
+        ini.writeInteger(u"frmGraphAnalysis_2"_s, u"MaxLapsToGraph"_s, 9);
+        ini.writeBool(u"frmGraphAnalysis"_s, u"Visible"_s, true);
+        ini.writeInteger(u"frmGraphAnalysis"_s, u"GraphLineWidth"_s, 2);
+        ini.updateFile();
+    }
+    SetOpenFileHandler([&file](const OpenFilePrompt &) { return std::optional<QString>(file); });
+    m_window->menus().item(u"mnuLoadTemplate"_s)->trigger();
+    SetOpenFileHandler({});
+    const auto &graphs = m_window->templateWindows().list(WindowFamily::Graph);
+    ASSERT_EQ(graphs.size(), 2u);
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_TRUE(graphs[size_t(n)]);
+        EXPECT_EQ(WindowTag(graphs[size_t(n)]), n);
+        EXPECT_TRUE(graphs[size_t(n)]->isVisible());
+    }
+    EXPECT_EQ(qobject_cast<TfrmGraphAnalysis *>(graphs[1])->MaxLapsToGraph, 9);
+    EXPECT_EQ(graph->GraphLineWidth, 2);
+    EXPECT_TRUE(graph->isVisible());
+}
+
 TEST_F(GraphWindows, DemoRaceFedLiveDrawsEveryCar)
 {
     test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
