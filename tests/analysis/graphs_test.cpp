@@ -2,10 +2,17 @@
 #include "analysis/graphs/graphrefresh.h"
 #include "analysis/graphs/laptimegraph.h"
 #include "model/sessionmodel.h"
+#include "model/sessionsnapshot.h"
+#include "store/sessionschema.h"
+#include "store/tabledefinition.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -307,6 +314,96 @@ TEST_F(GraphTest, SeriesStyleFollowsTheCarThenTheWindow)
     EXPECT_EQ(CarGraphColor(model, car), 0);
     EXPECT_EQ(PointerStyleFor(8), GraphPointer::Donut);
     EXPECT_EQ(PointerStyleFor(9), GraphPointer::Circle);
+}
+
+// The session log of one car with two drivers (and a row without a driver), read By Driver.
+class GraphByDriverTest : public GraphTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"graphs_by_driver"_s);
+        db.setDatabaseName(dir.filePath(u"session.db"_s));
+        ASSERT_TRUE(db.open());
+        createTable(db, *findTableDef(u"SessionLog"_s));
+        QSqlQuery insert(db);
+        insert.prepare(u"INSERT INTO SessionLog (Number, Driver, Laps, LapTime, ElapsedTime, TOD, "
+                       "TrackStatus, LapStatus, GapOnTrack) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        const auto row = [&](const char *number, const char *driver, int lap, int time) {
+            for (const QVariant &value : {QVariant(QString::fromLatin1(number)),
+                     QVariant(QString::fromLatin1(driver)), QVariant(lap), QVariant(time),
+                     QVariant(lap * 60000), QVariant(50400000 + lap * 60000), QVariant(u"G"_s),
+                     QVariant(u"T"_s), QVariant(100000)})
+                insert.addBindValue(value);
+            ASSERT_TRUE(insert.exec());
+        };
+        row("7", "Bob", 4, 61000);
+        row("7", "Ann", 1, 62000);
+        row("7", "Ann", 2, 63000);
+        row("7", "Bob", 5, 64000);
+        row("7", "Ann", 3, 65000);
+        row("7", "", 6, 66000);
+        row("8", "Cy", 1, 60000);
+        addCar(u"7"_s, {});
+        addCar(u"8"_s, {});
+        addCar(u"7\") OR (\"1\"=\"1"_s, {}); // a crafted number in the field
+        options.ByDriver = true;
+    }
+
+    void TearDown() override
+    {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"graphs_by_driver"_s);
+    }
+
+    GraphPassResult passDb(const QStringList &cars)
+    {
+        list = cars;
+        options.carRule = GraphCarRule::Custom;
+        return RefreshChartPass(model, options, list, chart, db);
+    }
+
+    QByteArray digest()
+    {
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(SaveSessionSnapshot(model, bytes));
+        return bytes.data();
+    }
+
+    QTemporaryDir dir;
+    QSqlDatabase db;
+};
+
+TEST_F(GraphByDriverTest, EachDriverOfACarGetsASeriesLatestLapsFirst)
+{
+    EXPECT_EQ(passDb({u"7"_s}).error, QString());
+    ASSERT_EQ(chart.series.size(), 2u);
+    EXPECT_EQ(chart.series[0].title, u"7-Ann"_s);
+    EXPECT_EQ(chart.series[1].title, u"7-Bob"_s);
+    EXPECT_EQ(xs(chart.series[0]), (std::vector<double> {3, 2, 1}));
+    EXPECT_EQ(xs(chart.series[1]), (std::vector<double> {5, 4}));
+    EXPECT_DOUBLE_EQ(chart.series[0].points[0].y, 65.0);
+
+    options.MaxLapsToGraph = 2;
+    passDb({u"7"_s, u"8"_s});
+    ASSERT_EQ(chart.series.size(), 3u);
+    EXPECT_EQ(xs(chart.series[0]), (std::vector<double> {3, 2}));
+    EXPECT_EQ(chart.series[2].title, u"8-Cy"_s);
+}
+
+TEST_F(GraphByDriverTest, ACraftedNumberReadsNoOtherRowsAndRedrawsLeaveTheModelAlone)
+{
+    const QByteArray before = digest();
+    passDb({u"7\") OR (\"1\"=\"1"_s});
+    EXPECT_TRUE(chart.series.empty());
+    passDb({u"999"_s, u"8"_s});
+    EXPECT_EQ(chart.series.size(), 1u);
+    options.ByDriver = false;
+    passDb({u"999"_s, u"7"_s, u"8"_s});
+    EXPECT_EQ(digest(), before);
 }
 
 // Menu rules -----------------------------------------------------------------------------------

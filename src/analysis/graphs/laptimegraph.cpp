@@ -235,7 +235,7 @@ public:
         query.prepare(u"SELECT * FROM \"SessionLog\" WHERE (\"Number\" = ?) AND (\"Driver\" <> ?) "
                       "AND (\"LapTime\" > 0) ORDER BY \"Number\", \"Driver\", \"Laps\" DESC"_s);
         query.addBindValue(car.Number);
-        query.addBindValue(QString());
+        query.addBindValue(u""_s); // an empty text, not NULL: "<> NULL" would match no row
         if (!query.exec())
             throw std::runtime_error(query.lastError().text().toStdString());
         const QSqlRecord record = query.record();
