@@ -13,6 +13,7 @@
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
 #include "shell/templatewindows.h"
 #include "shell/userquestion.h"
 #include "shell/usermessage.h"
@@ -30,6 +31,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QTabWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -133,6 +135,29 @@ TEST_F(GraphWindows, PauseHoldsLapRefreshesButNotOptionChanges)
     field(3, 1);
     graph->refresh();
     RefreshAnalysisWindows(*m_window);
+    EXPECT_EQ(plottables(), 1);
+}
+
+TEST_F(GraphWindows, DockedOnAPageNotShownDoesNotRedraw)
+{
+    field(3, 3);
+    m_window->menus().item(u"mnuDisableDocking"_s)->setChecked(false);
+    graph->show();
+    m_window->docking().dock(graph, DockSite::pgMaster);
+    ASSERT_TRUE(graph->docked());
+    QTabWidget *tabs = m_window->ui().pgMaster;
+    const int page = tabs->indexOf(graph->parentWidget());
+    ASSERT_GE(page, 0);
+    tabs->setCurrentIndex(page == 0 ? 1 : 0);
+    ASSERT_NE(tabs->currentIndex(), page);
+    const int before = plottables();
+    field(3, 1);
+    graph->RefreshChart(true);
+    graph->refresh();
+    RefreshAnalysisWindows(*m_window);
+    EXPECT_EQ(plottables(), before);
+    tabs->setCurrentIndex(page);
+    graph->RefreshChart(true);
     EXPECT_EQ(plottables(), 1);
 }
 
