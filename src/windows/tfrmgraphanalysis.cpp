@@ -28,6 +28,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,6 +50,9 @@ namespace vantrel {
 namespace {
 
 constexpr int WeatherTimerMs = 30000;
+// The chart's look shared by every graphing window, in the data folder.
+const QString ChartTemplateFile = QStringLiteral("PopUpGraph.tee");
+const QString ChartSection = QStringLiteral("Chart");
 constexpr double SecondsPerDay = 86400.0;
 
 AnalysisWindowTraits graphAnalysisTraits()
@@ -766,16 +771,7 @@ void TfrmGraphAnalysis::toggleMenuItem()
 void TfrmGraphAnalysis::togglDarkMode()
 {
     const bool dark = item(u"mnuDarkMode"_s)->isChecked();
-    const QColor back = dark ? Qt::black : Qt::white;
-    const QColor text = dark ? Qt::white : Qt::black;
-    m_chart->setBackground(back);
-    m_chart->axisRect()->setBackground(back);
-    m_title->setTextColor(text);
-    for (QCPAxis *axis : m_chart->axisRect()->axes()) {
-        axis->setBasePen(QPen(text));
-        axis->setLabelColor(text);
-        axis->setTickLabelColor(text);
-    }
+    applyLook(dark ? Qt::black : Qt::white, dark ? Qt::white : Qt::black);
     m_chart->replot();
 }
 
@@ -904,8 +900,60 @@ void TfrmGraphAnalysis::windowSetUp()
     toggleChartMenuItem(QString());
 }
 
+void TfrmGraphAnalysis::loadChartTemplate()
+{
+    const QString file = QDir(m_main.session().folders().dataFolder).filePath(ChartTemplateFile);
+    if (!QFileInfo::exists(file))
+        return;
+    const IniFile look(file);
+    // A file from elsewhere: colours outside the colour range and overlong titles are ignored.
+    const auto color = [&look](const QString &key, QColor &into) {
+        const int32_t value = look.readInteger(ChartSection, key, -1);
+        if (value >= 0 && value <= 0xFFFFFF)
+            into = toQColor(value);
+    };
+    QColor back = Qt::white;
+    QColor text = Qt::black;
+    color(u"BackColor"_s, back);
+    color(u"TextColor"_s, text);
+    applyLook(back, text);
+    m_chart->legend->setVisible(look.readBool(ChartSection, u"Legend"_s, true));
+    const QString title = look.readString(ChartSection, u"Title"_s, m_title->text());
+    if (title.size() <= 200)
+        m_title->setText(title);
+}
+
+void TfrmGraphAnalysis::saveChartTemplate()
+{
+    const QString folder = m_main.session().folders().dataFolder;
+    if (folder.isEmpty())
+        return;
+    IniFile look(QDir(folder).filePath(ChartTemplateFile));
+    look.writeInteger(ChartSection, u"BackColor"_s, fromQColor(m_chart->axisRect()->backgroundBrush().color()));
+    look.writeInteger(ChartSection, u"TextColor"_s, fromQColor(m_title->textColor()));
+    look.writeBool(ChartSection, u"Legend"_s, m_chart->legend->visible());
+    look.writeString(ChartSection, u"Title"_s, m_title->text());
+    if (!look.updateFile())
+        qWarning("%s cannot be written", qPrintable(ChartTemplateFile));
+}
+
+void TfrmGraphAnalysis::applyLook(const QColor &back, const QColor &text)
+{
+    m_chart->setBackground(back);
+    m_chart->axisRect()->setBackground(back);
+    m_title->setTextColor(text);
+    for (QCPAxis *axis : m_chart->axisRect()->axes()) {
+        axis->setBasePen(QPen(text));
+        axis->setLabelColor(text);
+        axis->setTickLabelColor(text);
+    }
+    m_chart->legend->setBrush(back);
+    m_chart->legend->setTextColor(text);
+}
+
 void TfrmGraphAnalysis::loadOwnKeys(const IniFile &ini, const QString &section)
 {
+    loadChartTemplate();
     GraphLineWidth = ini.readInteger(section, u"GraphLineWidth"_s, 1);
     GraphPointSize = ini.readInteger(section, u"GraphPointSize"_s, 3);
     MaxLapsToGraph
@@ -924,6 +972,7 @@ void TfrmGraphAnalysis::saveOwnKeys(IniFile &ini, const QString &section)
     ini.writeFloat(u"Telemetry"_s, u"DisplayDuration"_s, TelemetryDuration);
     ini.writeInteger(u"Telemetry"_s, u"TelemLaps"_s, TelemetryLaps);
     ini.writeInteger(u"BaseLap"_s, u"Color"_s, BaseLapColor);
+    saveChartTemplate();
 }
 
 } // namespace vantrel

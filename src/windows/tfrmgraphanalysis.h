@@ -4,6 +4,7 @@
 #include "analysis/graphs/graphrefresh.h"
 #include "windows/analysiswindow.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -104,6 +105,10 @@ private:
     void showState();
     void applyAxes();
     void applyTitles();
+    // The chart's look in "PopUpGraph.tee", shared by all graphing windows.
+    void loadChartTemplate();
+    void saveChartTemplate();
+    void applyLook(const QColor &back, const QColor &text);
 
     bool m_primary = false;
     QCustomPlot *m_chart = nullptr;

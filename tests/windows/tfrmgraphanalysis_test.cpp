@@ -30,6 +30,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QTabWidget>
 
@@ -234,6 +236,23 @@ TEST_F(GraphWindows, SettingsSaveAndUndockAllReachTheFurtherWindows)
     EXPECT_EQ(ini.readInteger(u"frmGraphAnalysis_1"_s, u"MaxLapsToGraph"_s, 0), 12);
     EXPECT_TRUE(ini.sectionExists(u"frmGraphAnalysis_2"_s));
     EXPECT_EQ(ini.readInteger(u"frmGraphAnalysis"_s, u"GraphPointSize"_s, 0), 3);
+
+    // The chart's look: written under one name, and a damaged colour is not taken.
+    const QString look = QDir(m_window->session().folders().dataFolder).filePath(u"PopUpGraph.tee"_s);
+    ASSERT_TRUE(QFileInfo::exists(look));
+    {
+        IniFile damaged(look);
+        damaged.writeInteger(u"Chart"_s, u"BackColor"_s, -5);
+        damaged.writeInteger(u"Chart"_s, u"TextColor"_s, 255);
+        damaged.writeBool(u"Chart"_s, u"Legend"_s, false);
+        damaged.updateFile();
+    }
+    graph->LoadLayout(QString(), nullptr);
+    graph->SaveLayout(QString(), nullptr);
+    const IniFile saved(look);
+    EXPECT_EQ(saved.readInteger(u"Chart"_s, u"BackColor"_s, -1), 0xFFFFFF);
+    EXPECT_EQ(saved.readInteger(u"Chart"_s, u"TextColor"_s, -1), 255);
+    EXPECT_FALSE(saved.readBool(u"Chart"_s, u"Legend"_s, true));
 
     m_window->menus().item(u"mnuDisableDocking"_s)->setChecked(false);
     m_window->docking().dock(first, DockSite::pgMaster);
