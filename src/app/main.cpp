@@ -25,6 +25,7 @@
 #include "windows/tf3.h"
 #include "windows/tf4.h"
 #include "windows/tfrmpitstopanalysis.h"
+#include "windows/tfrmgraphanalysis.h"
 #include "windows/tfrmlapchart.h"
 #include "windows/tfrmpitwindows.h"
 #include "windows/tf7.h"
@@ -113,6 +114,7 @@ int main(int argc, char *argv[])
         hooks.trackMapValidated = &vantrel::TrackMapsValidated;
         hooks.mapSettingsSteps = &vantrel::MapSettingsSteps;
         hooks.saveNumberedMaps = &vantrel::SaveNumberedMaps;
+        hooks.saveGraphWindows = &vantrel::SaveGraphWindows;
         vantrel::AttachDisplayTemplates(hooks);
         vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title), hooks);
         if (!frmMain.DataFolderUsable())
@@ -132,7 +134,11 @@ int main(int argc, char *argv[])
         vantrel::AttachLapCharts(frmMain, registry);
         vantrel::AttachStintReport(frmMain, registry);
         vantrel::AttachPitWindows(frmMain, registry);
-        vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
+        vantrel::AttachGraphWindows(frmMain, registry);
+        vantrel::SetCheckmarkRefill([](vantrel::TfrmMain &window) {
+            vantrel::RefillSplitGrids(window);
+            vantrel::RefreshGraphsAfterCheckmark(window);
+        });
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
         vantrel::InstallLiveSectionsGrid(frmMain);

@@ -194,4 +194,14 @@ void UnstickViewCars(SessionModel &model)
     unstick(model.ViewCompetitors, model.TrackData.TimeLines);
 }
 
+void ClearCarSelections(SessionModel &model, const QStringList &numbers)
+{
+    for (const QString &number : numbers) {
+        for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i) {
+            if (model.LiveCompetitors[i].Number == number)
+                model.LiveCompetitors[i].Selected = false;
+        }
+    }
+}
+
 } // namespace vantrel

@@ -25,6 +25,10 @@ QString CarNumberFromCell(const QString &cell);
 // Returns the car's index, -1 (and nothing written) when it is not in the field.
 int32_t ToggleCarSelection(SessionModel &model, const QString &number, const QString &dataFolder);
 
+// Clears the selection mark of every car of numbers found in the field (no car is added); no
+// file is written.
+void ClearCarSelections(SessionModel &model, const QStringList &numbers);
+
 // Select All: a CK click on every data row, each given by the text of its number cell; every
 // mark flips, so cars that were selected become unselected.
 void SelectAllResults(

@@ -454,6 +454,12 @@ void DisplayTemplates::loadFamilies(const IniFile &ini, const QString &file, boo
         order && wantedOpen(ini, u"frmRunningOrder"_s) != order->isVisible())
         TogglePopUp(order, &m_window, m_window.ui().pnlSplits->font());
 
+    // The primary graphing window reads its own section of the template before the further ones.
+    if (QWidget *primary = window(u"frmGraphAnalysis"_s)) {
+        if (const WindowLayoutHooks *hooks = m_windows.layout(u"frmGraphAnalysis"_s);
+            hooks && hooks->loadLayout)
+            hooks->loadLayout(primary, ini, file);
+    }
     std::vector<QPointer<QWidget>> &graphs = m_windows.list(WindowFamily::Graph);
     graphs.resize(size_t(boundedCount(ini, application, u"Graphs"_s)));
     for (size_t n = 0; n < graphs.size(); ++n) {

@@ -638,7 +638,7 @@ void TfrmMain::saveProgramSettings()
     setCaption(u"Saved Maps Settings: "_s + seconds(total) + u" ("_s + seconds(step) + u')');
     step.restart();
     setCaption(windowTitle() + u" Saving Graphs Settings."_s);
-    m_settings.Graphs = 0;
+    m_settings.Graphs = m_hooks.saveGraphWindows ? m_hooks.saveGraphWindows(*this, ini) : 0;
     WriteWindowCounts(ini, m_settings);
     WriteClientSocket(ini, m_settings);
     if (!ini.updateFile())

@@ -85,6 +85,8 @@ struct MainWindowHooks
     // is the "Maps" key.
     std::function<std::vector<MapSettingsStep>(TfrmMain &)> mapSettingsSteps;
     std::function<int32_t(TfrmMain &, IniFile &)> saveNumberedMaps;
+    // The further graphing windows into the settings being saved; returns their count.
+    std::function<int32_t(TfrmMain &, IniFile &)> saveGraphWindows;
 };
 
 } // namespace vantrel

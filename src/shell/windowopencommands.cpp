@@ -322,6 +322,8 @@ void WindowOpenCommands::mnuLapGraphClick()
 
 QWidget *WindowOpenCommands::AddGraph()
 {
+    if (m_addGraph)
+        return m_addGraph();
     QWidget *window = m_windows.create(WindowFamily::Graph);
     if (!window)
         return nullptr;

@@ -108,6 +108,9 @@ public:
     // Add Map as the map windows' own code numbers and reuses them; without it Add Map makes a
     // further window of the map family.
     void setAddMapCommand(std::function<QWidget *()> command) { m_addMap = std::move(command); }
+    // Add Graph as the graphing windows' own code reuses their slots; without it Add Graph makes
+    // a further window of the graph family.
+    void setAddGraphCommand(std::function<QWidget *()> command) { m_addGraph = std::move(command); }
 
     // Scoreboard: a further scoreboard window (a hidden one is reused); null without code.
     QWidget *OpenTimingWindow();
@@ -146,6 +149,7 @@ private:
     TimeCardHooks m_timeCards;
     BestMapFactory m_bestMapFactory;
     std::function<QWidget *()> m_addMap;
+    std::function<QWidget *()> m_addGraph;
     QPointer<QWidget> m_bestMaps[3];
 };
 

@@ -78,6 +78,8 @@ AnalysisWindow::~AnalysisWindow() = default;
 
 QString AnalysisWindow::settingsSection() const
 {
+    if (m_traits.sectionFromObjectName && !objectName().isEmpty())
+        return objectName();
     if (m_traits.numberedSection.isEmpty())
         return m_traits.formName;
     return m_traits.numberedSection + QString::number(WindowTag(this));
@@ -267,6 +269,8 @@ void AnalysisWindow::LoadLayout(const QString &fileName, const IniFile *ini)
         show();
     } else if (docked()) {
         UnDock();
+        setVisible(ini->readBool(dock, u"Visible"_s, false));
+    } else if (m_traits.visibleFromSection && ini->valueExists(dock, u"Visible"_s)) {
         setVisible(ini->readBool(dock, u"Visible"_s, false));
     }
     applyFont(m_dialogFont);

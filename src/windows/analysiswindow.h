@@ -84,6 +84,11 @@ struct AnalysisWindowTraits
     // A docked window whose page comes into view (a tab switch) refreshes as its own show does;
     // off: only the window's own show refreshes it.
     bool pageShowRefreshes = true;
+    // The settings section is the window's object name, which its family may change (the
+    // further graphing windows "frmGraphAnalysis_1", ...).
+    bool sectionFromObjectName = false;
+    // A load sets the window's visibility from "Visible" floating too, where the section has it.
+    bool visibleFromSection = false;
 };
 
 // The frame shared by the ranking and order windows: it floats as a stay-on-top window or

@@ -1,0 +1,980 @@
+// Built without QT_NO_FOREACH (see src/windows/CMakeLists.txt): the chart library's header
+// still uses foreach.
+
+#include "windows/tfrmgraphanalysis.h"
+
+#include "common/timetext.h"
+#include "feed/displayrefresh.h"
+#include "feed/feedinput.h"
+#include "feed/feedlimits.h"
+#include "model/carselection.h"
+#include "model/sessionmodel.h"
+#include "platform/inifile.h"
+#include "platform/tcolor_gui.h"
+#include "session/livesession.h"
+#include "shell/gridcopy.h"
+#include "shell/mainwindow.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "store/sessiondatabase.h"
+#include "windows/popuporder.h"
+#include "windows/windowsupport.h"
+
+#include <qcustomplot.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMutexLocker>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+constexpr int WeatherTimerMs = 30000;
+// The chart's look shared by every graphing window, in the data folder.
+const QString ChartTemplateFile = QStringLiteral("PopUpGraph.tee");
+const QString ChartSection = QStringLiteral("Chart");
+constexpr double SecondsPerDay = 86400.0;
+
+AnalysisWindowTraits graphAnalysisTraits()
+{
+    AnalysisWindowTraits t;
+    t.formName = u"frmGraphAnalysis"_s;
+    t.caption = u"Graphing Analysis"_s;
+    t.designSize = QSize(640, 480);
+    t.formLayoutKeys = false;
+    t.clampToDesktop = true;
+    t.placementDefaults = QRect(0, 0, 640, 480);
+    t.imageCopyCaption = u"Copy Image To Clipboard"_s;
+    t.carNumberColumn = -1;
+    t.sectionFromObjectName = true;
+    t.visibleFromSection = true;
+    return t;
+}
+
+// A car's line with each marker in its point's colour, in the order the points were added.
+class GraphCurve : public QCPCurve
+{
+public:
+    using QCPCurve::QCPCurve;
+
+    std::vector<QColor> pointColors;
+
+protected:
+    void drawScatterPlot(QCPPainter *painter, const QVector<QPointF> &, const QCPScatterStyle &style)
+        const override
+    {
+        applyScattersAntialiasingHint(painter);
+        const QRectF clip = clipRect();
+        size_t i = 0;
+        for (auto it = mDataContainer->constBegin(); it != mDataContainer->constEnd(); ++it, ++i) {
+            const QPointF at = coordsToPixels(it->key, it->value);
+            if (!clip.contains(at))
+                continue;
+            const QColor color = i < pointColors.size() ? pointColors[i] : pen().color();
+            QCPScatterStyle one = style;
+            one.setPen(QPen(color));
+            one.setBrush(style.shape() == QCPScatterStyle::ssCircle ? QBrush() : QBrush(color));
+            one.applyTo(painter, QPen(color));
+            one.drawShape(painter, at);
+        }
+    }
+};
+
+QPainterPath polygonPath(std::initializer_list<QPointF> corners)
+{
+    QPainterPath path;
+    QPolygonF polygon;
+    for (const QPointF &p : corners)
+        polygon << p;
+    path.addPolygon(polygon);
+    path.closeSubpath();
+    return path;
+}
+
+QCPScatterStyle scatterFor(GraphPointer pointer, double size, const QColor &color,
+    const std::shared_ptr<CarNumberImage> &image)
+{
+    const QPen pen(color);
+    const QBrush brush(color);
+    switch (pointer) {
+    case GraphPointer::Circle: return {QCPScatterStyle::ssDisc, pen, brush, size};
+    case GraphPointer::Triangle: return {QCPScatterStyle::ssTriangle, pen, brush, size};
+    case GraphPointer::DownTriangle:
+        return {QCPScatterStyle::ssTriangleInverted, pen, brush, size};
+    case GraphPointer::LeftTriangle:
+        return {polygonPath({{-0.5, 0}, {0.5, -0.5}, {0.5, 0.5}}), pen, brush, size};
+    case GraphPointer::RightTriangle:
+        return {polygonPath({{0.5, 0}, {-0.5, -0.5}, {-0.5, 0.5}}), pen, brush, size};
+    case GraphPointer::Diamond: return {QCPScatterStyle::ssDiamond, pen, brush, size};
+    case GraphPointer::Rectangle: return {QCPScatterStyle::ssSquare, pen, brush, size};
+    case GraphPointer::Hexagon:
+        return {polygonPath({{0.5, 0}, {0.25, 0.433}, {-0.25, 0.433}, {-0.5, 0},
+                    {-0.25, -0.433}, {0.25, -0.433}}),
+            pen, brush, size};
+    case GraphPointer::Donut: return {QCPScatterStyle::ssCircle, pen, QBrush(), size};
+    case GraphPointer::CarNumberImage: {
+        QPixmap picture;
+        if (image && picture.loadFromData(image->bytes) && !picture.isNull())
+            return QCPScatterStyle(picture.scaledToHeight(std::max(int(size) * 4, 12)));
+        return {QCPScatterStyle::ssSquare, pen, brush, size};
+    }
+    }
+    return {QCPScatterStyle::ssDisc, pen, brush, size};
+}
+
+QAction *menuItem(const QMenu *menu, const QString &name)
+{
+    return menu->findChild<QAction *>(name);
+}
+
+} // namespace
+
+TfrmGraphAnalysis::TfrmGraphAnalysis(TfrmMain &main, bool primary, QWidget *parent)
+    : AnalysisWindow(main, graphAnalysisTraits(), parent)
+    , m_primary(primary)
+{
+    buildChart();
+    buildMenu();
+    m_tmrUpdate.setObjectName(u"tmrUpdate"_s);
+    m_tmrUpdate.setInterval(WeatherTimerMs);
+    connect(&m_tmrUpdate, &QTimer::timeout, this, [this] { RefreshChart(true); });
+    RefreshTargets &targets = m_main.session().windowRefresh().targets();
+    if (m_primary)
+        targets.frmGraphAnalysis = this;
+    else
+        targets.GraphWindows.push_back(this);
+    m_sessionAlive = m_main.displayRefresh();
+}
+
+TfrmGraphAnalysis::~TfrmGraphAnalysis()
+{
+    if (!m_sessionAlive)
+        return;
+    RefreshTargets &targets = m_main.session().windowRefresh().targets();
+    if (targets.frmGraphAnalysis == this)
+        targets.frmGraphAnalysis = nullptr;
+    std::erase(targets.GraphWindows, static_cast<RefreshTarget *>(this));
+}
+
+void TfrmGraphAnalysis::buildChart()
+{
+    grid()->hide();
+    m_chart = new QCustomPlot(this);
+    m_chart->setObjectName(u"dbcLapTimes"_s);
+    m_chart->plotLayout()->insertRow(0);
+    m_title = new QCPTextElement(m_chart, u"(Lap Times)"_s);
+    m_chart->plotLayout()->addElement(0, 0, m_title);
+    m_chart->legend->setVisible(true);
+    m_chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_chart, &QCustomPlot::customContextMenuRequested, this,
+        [this](const QPoint &at) { popupMenu()->popup(m_chart->mapToGlobal(at)); });
+    connect(m_chart, &QCustomPlot::mouseDoubleClick, this, [this] { showChartEditor(); });
+    if (auto *box = qobject_cast<QVBoxLayout *>(layout()))
+        box->addWidget(m_chart);
+}
+
+void TfrmGraphAnalysis::buildMenu()
+{
+    QMenu *menu = popupMenu();
+    // The frame's commands give way to the chart's own.
+    for (auto &[name, action] : ArrangePopup(this, menu, {}))
+        delete action;
+    std::map<QString, QMenu *> submenus;
+    for (const GraphMenuItem &entry : GraphMenuItems()) {
+        const QString name = QString::fromUtf16(entry.name);
+        const QString parentName = QString::fromUtf16(entry.parent);
+        QMenu *into = parentName.isEmpty() ? menu : submenus.at(parentName);
+        if (entry.kind == GraphItemKind::Separator) {
+            into->addSeparator();
+            continue;
+        }
+        QAction *action = nullptr;
+        if (entry.kind == GraphItemKind::Submenu) {
+            auto *sub = new QMenu(QString::fromUtf16(entry.caption), into);
+            submenus[name] = sub;
+            action = sub->menuAction();
+            into->addAction(action);
+        } else {
+            action = into->addAction(QString::fromUtf16(entry.caption));
+            action->setCheckable(entry.kind != GraphItemKind::Command);
+            if (const QString keys = QString::fromUtf16(entry.shortcut); !keys.isEmpty()) {
+                action->setShortcut(QKeySequence(keys));
+                action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+                addAction(action);
+            }
+            connect(action, &QAction::triggered, this, [this, name] { clicked(name); });
+        }
+        action->setObjectName(name);
+    }
+    writeMenu();
+}
+
+void TfrmGraphAnalysis::readMenu()
+{
+    for (const auto &[name, state] : m_menuState.items()) {
+        if (const QAction *action = menuItem(popupMenu(), name))
+            m_menuState.item(name).checked = action->isChecked();
+    }
+}
+
+void TfrmGraphAnalysis::writeMenu()
+{
+    for (const auto &[name, state] : m_menuState.items()) {
+        QAction *action = menuItem(popupMenu(), name);
+        if (!action)
+            continue;
+        const QSignalBlocker quiet(action);
+        action->setChecked(state.checked);
+        action->setVisible(state.visible);
+        action->setEnabled(state.enabled);
+    }
+}
+
+void TfrmGraphAnalysis::clicked(const QString &name)
+{
+    QAction *action = menuItem(popupMenu(), name);
+    readMenu();
+    if (name == u"mnuCustomCarList"_s)
+        return EditCarList();
+    if (name == u"mnuSynchronizeCarList"_s)
+        return SynchronizeCarList(true);
+    if (name == u"mnuExtrapolateLaps"_s)
+        return SetExtrapolateLaps();
+    if (name == u"mnuTimeRange"_s)
+        return mnuTimeRangeClick();
+    if (name == u"mnuBaseLapColor"_s)
+        return setBaseLapColor();
+    if (name == u"mnuLineWidth"_s)
+        return setLineWidth(true);
+    if (name == u"mnuPointSize"_s)
+        return setPointSize(true);
+    if (name == u"mnuChartEditor"_s)
+        return showChartEditor();
+    if (name == u"mnuCopyImageToClipboard"_s)
+        return CopyImageToClipboard();
+    if (name == u"mnuPrint"_s) {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() == QDialog::Accepted) {
+            QCPPainter painter(&printer);
+            m_chart->toPainter(&painter, printer.width(), printer.height());
+        }
+        return;
+    }
+    if (name == u"mnuStayOnTop"_s || name == u"mnuHideBorders"_s)
+        return toggleMenuItem();
+    if (name == u"mnuDarkMode"_s)
+        return togglDarkMode();
+    static const std::set<QString> withoutHandler {u"mnuLockScale"_s, u"mnuGapAtEachLine"_s,
+        u"mnuUseCarNumberImages"_s, u"mnuTODFilter"_s, u"mnuPause"_s,
+        u"mnuGapToClassLeaderAnalysis"_s, u"mnuAmbientTemp"_s, u"mnuTrackTemp"_s, u"mnuPressure"_s,
+        u"mnuHumidity"_s, u"mnuWindSpeed"_s, u"mnuWindDirection"_s, u"mnuAddVirtualCar"_s};
+    if (withoutHandler.contains(name))
+        return;
+    // The handler applies the click's mark itself: the action's own toggle is undone first.
+    if (action && action->isCheckable())
+        m_menuState.item(name).checked = !action->isChecked();
+    toggleChartMenuItem(name);
+}
+
+void TfrmGraphAnalysis::toggleChartMenuItem(const QString &sender)
+{
+    QString runType;
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        runType = m_main.session().model().LiveSessionInfo.RunType;
+    }
+    const GraphMenuResult r = ToggleChartMenuItem(m_menuState, sender, runType, windowTitle());
+    writeMenu();
+    if (r.axesAutomatic) {
+        m_chart->xAxis->rescale();
+        m_chart->yAxis->rescale();
+    }
+    if (r.weatherTitles) {
+        m_title->setText(u"Weather"_s);
+        m_chart->xAxis->setLabel(QString());
+        m_chart->yAxis->setLabel(QString());
+    }
+    if (r.fillSections) {
+        QMenu *sections = menuItem(popupMenu(), u"mnuSelectSection"_s)->menu();
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        const TTrackData &track = m_main.session().model().TrackData;
+        for (int64_t i = 0; i < track.SectionList.length(); ++i) {
+            const TSectionData &section = track.SectionList[i];
+            const QString alias = section.Alias.isEmpty() ? section.Name : section.Alias;
+            const QString name = SectionItemName(alias);
+            if (name.isEmpty() || menuItem(popupMenu(), name))
+                continue;
+            QAction *item = sections->addAction(alias);
+            item->setObjectName(name);
+            item->setCheckable(true);
+            m_menuState.addSection(name);
+            connect(item, &QAction::triggered, this, [this, name] {
+                readMenu();
+                toggleChartMenuItem(name);
+            });
+        }
+    }
+    if (r.lapBehindLeader) {
+        if (*r.lapBehindLeader && !VirtualCarList.contains(u"L"_s)) {
+            VirtualCarList.append(u"L"_s);
+            VirtualCarList.sort();
+        } else if (!*r.lapBehindLeader) {
+            VirtualCarList.removeAll(u"L"_s);
+        }
+    }
+    if (r.trimSeries)
+        TrimSeries();
+    setWindowTitle(r.caption);
+    for (const GraphPrompt prompt : r.prompts)
+        askPrompt(prompt);
+    if (r.bottomAutomatic)
+        m_chart->xAxis->rescale();
+    if (r.clearAllCars)
+        ClearAllCars();
+    writeMenu();
+    RefreshChart(!sender.isEmpty());
+    if (r.startTimer)
+        m_tmrUpdate.start(WeatherTimerMs);
+}
+
+void TfrmGraphAnalysis::askPrompt(GraphPrompt prompt)
+{
+    const auto toInt = [](const QString &text, int32_t &value) {
+        bool ok = false;
+        const int32_t read = text.trimmed().toInt(&ok);
+        if (ok)
+            value = read;
+        return ok;
+    };
+    switch (prompt) {
+    case GraphPrompt::AverageLaptime: {
+        int32_t unit = 1;
+        int32_t decimals = 3;
+        {
+            const QMutexLocker lock(&m_main.session().input().InputLock);
+            unit = std::max(m_main.session().model().LiveSessionInfo.TimeUnit, 1);
+            decimals = m_main.session().model().LiveSessionInfo.Decimals;
+        }
+        const QString current = FixedSecondsText(AverageLaptimeOverride / 1000.0 / unit, 6, decimals);
+        if (const auto answer = AskText({u"Set Average Laptime"_s,
+                u"Average Laptime to use. Enter 0 to reset."_s, current})) {
+            bool ok = false;
+            const double seconds = answer->trimmed().toDouble(&ok);
+            if (ok && std::abs(seconds) < 1e6)
+                AverageLaptimeOverride = int32_t(std::nearbyint(seconds * 1000.0 * unit));
+        }
+        break;
+    }
+    case GraphPrompt::BaseLap: {
+        if (const auto car = AskText({u"Base Lap Car Number"_s,
+                u"Base Lap Car Number: "_s + BaseLapCar, BaseLapCar}))
+            BaseLapCar = *car;
+        const QString lap = QString::number(BaseLapNumber);
+        if (const auto answer = AskText(
+                {u"Base Lap Lap Number"_s, u"Base Lap Lap Number: "_s + lap, lap}))
+            toInt(*answer, BaseLapNumber);
+        break;
+    }
+    case GraphPrompt::CompareLap: {
+        const QString lap = QString::number(CompareLapNumber);
+        if (const auto answer = AskText(
+                {u"Compare Lap Lap Number"_s, u"Compare Lap Lap Number: "_s + lap, lap}))
+            toInt(*answer, CompareLapNumber);
+        break;
+    }
+    case GraphPrompt::MaxLaps: {
+        const QString current = QString::number(MaxLapsToGraph);
+        const QString answer
+            = AskText({u"Laps to Graph"_s, u"Number of Laps to Graph"_s, current}).value_or(current);
+        int32_t laps = MaxLapsToGraph;
+        const bool ok = toInt(answer, laps);
+        // A typed count never exceeds the laps a feed can carry.
+        if (ok)
+            MaxLapsToGraph = std::clamp(laps, -1, MaxFeedLaps);
+        menuItem(popupMenu(), u"mnuMaxLaps"_s)
+            ->setText(u"Max Laps ["_s + QString::number(MaxLapsToGraph) + u']');
+        if (!ok)
+            ShowUserMessage(
+                UserMessageKind::Error, u"'"_s + answer + u"' is not a valid integer value"_s);
+        break;
+    }
+    case GraphPrompt::CompareCar:
+        if (const auto answer = AskText({u"Compare Car"_s, u"Compare Car"_s, CompareCar}))
+            CompareCar = answer->trimmed();
+        menuItem(popupMenu(), u"mnuvsSpecificCar"_s)->setText(u"vs Car #"_s + CompareCar);
+        break;
+    }
+}
+
+bool TfrmGraphAnalysis::currentLap() const
+{
+    const QAction *current = menuItem(popupMenu(), u"mnuCompareCurrentLap"_s);
+    return current && current->isChecked();
+}
+
+void TfrmGraphAnalysis::refresh()
+{
+    if (!isVisible() || (docked() && !SeenWhereDocked(*this)))
+        return;
+    const QAction *pause = menuItem(popupMenu(), u"mnuPause"_s);
+    if (pause && pause->isChecked()) {
+        setWindowTitle(PausedCaption(windowTitle()));
+        return;
+    }
+    AnalysisWindow::refresh();
+}
+
+void TfrmGraphAnalysis::RefreshChart(bool withSender)
+{
+    if (!isVisible() || (docked() && !SeenWhereDocked(*this)))
+        return;
+    const QAction *pause = menuItem(popupMenu(), u"mnuPause"_s);
+    if (!withSender && pause && pause->isChecked()) {
+        setWindowTitle(PausedCaption(windowTitle()));
+        return;
+    }
+    draw();
+}
+
+void TfrmGraphAnalysis::compute()
+{
+    if (item(u"mnuExtrapolateLaps"_s) && ExtrapolateLaps > 0)
+        item(u"mnuExtrapolateLaps"_s)->setChecked(true);
+    draw();
+}
+
+void TfrmGraphAnalysis::draw()
+{
+    if (m_inRedraw)
+        return;
+    m_inRedraw = true;
+    readMenu();
+    GraphOptions options;
+    ReadGraphMarks(m_menuState, options);
+    options.MaxLapsToGraph = MaxLapsToGraph;
+    options.TimeRangeMin = TimeRangeMin;
+    options.TimeRangeMax = TimeRangeMax;
+    options.GraphLineWidth = GraphLineWidth;
+    options.GraphPointSize = GraphPointSize;
+    {
+        const IniFile ini(m_main.ProgramSettingsFileName());
+        options.AlternateTireColor
+            = ini.readInteger(u"TrackMap"_s, u"AlternateTireColor"_s, options.AlternateTireColor);
+    }
+    GraphPassResult result;
+    {
+        // The model is read here only; painting below works on the copied series.
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        result = RefreshChartPass(m_main.session().model(), options, CarList, m_state,
+            m_main.session().database().connection());
+    }
+    if (result.checkSynchronize) {
+        m_menuState.checkRadio(u"mnuSynchronizeCarList"_s);
+        writeMenu();
+    }
+    showState();
+    m_inRedraw = false;
+}
+
+QCPAbstractPlottable *TfrmGraphAnalysis::plottable(int index) const
+{
+    if (index < 0 || size_t(index) >= m_state.series.size())
+        return nullptr;
+    const auto found = m_plottables.find(m_state.series[size_t(index)].id);
+    return found == m_plottables.end() ? nullptr : found->second;
+}
+
+int TfrmGraphAnalysis::plottableCount() const
+{
+    return m_chart->plottableCount();
+}
+
+int TfrmGraphAnalysis::pointCount(int index) const
+{
+    QCPAbstractPlottable *p = plottable(index);
+    return p && p->interface1D() ? p->interface1D()->dataCount() : 0;
+}
+
+QString TfrmGraphAnalysis::plottableName(int index) const
+{
+    const QCPAbstractPlottable *p = plottable(index);
+    return p ? p->name() : QString();
+}
+
+QString TfrmGraphAnalysis::chartTitle() const
+{
+    return m_title->text();
+}
+
+void TfrmGraphAnalysis::showState()
+{
+    std::set<int64_t> ids;
+    for (const GraphSeries &series : m_state.series)
+        ids.insert(series.id);
+    for (auto it = m_plottables.begin(); it != m_plottables.end();) {
+        if (ids.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        m_chart->removePlottable(it->second);
+        it = m_plottables.erase(it);
+    }
+    std::shared_ptr<CarNumberImage> noImage;
+    for (const GraphSeries &series : m_state.series) {
+        QCPAbstractPlottable *&plottable = m_plottables[series.id];
+        const QColor color = toQColor(series.color);
+        const double scale = series.dateTimeX ? SecondsPerDay : 1.0;
+        if (series.kind == GraphSeriesKind::Bar) {
+            auto *bars = plottable ? static_cast<QCPBars *>(plottable)
+                                   : new QCPBars(m_chart->xAxis, m_chart->yAxis);
+            plottable = bars;
+            QVector<double> keys;
+            QVector<double> values;
+            for (const GraphPoint &point : series.points) {
+                keys.append(point.x * scale);
+                values.append(point.y);
+            }
+            bars->setData(keys, values);
+            bars->setBrush(color);
+        } else {
+            auto *curve = plottable ? static_cast<GraphCurve *>(plottable)
+                                    : new GraphCurve(m_chart->xAxis, m_chart->yAxis);
+            plottable = curve;
+            QVector<double> t;
+            QVector<double> keys;
+            QVector<double> values;
+            curve->pointColors.clear();
+            for (const GraphPoint &point : series.points) {
+                t.append(double(t.size()));
+                keys.append(point.x * scale);
+                values.append(point.y);
+                curve->pointColors.push_back(toQColor(point.color));
+            }
+            curve->setData(t, keys, values, true);
+            const bool line = series.kind == GraphSeriesKind::Line && !series.transparent
+                && series.lineVisible;
+            curve->setLineStyle(line ? QCPCurve::lsLine : QCPCurve::lsNone);
+            std::shared_ptr<CarNumberImage> image;
+            if (series.pointer == GraphPointer::CarNumberImage) {
+                const QMutexLocker lock(&m_main.session().input().InputLock);
+                const ArrayOfCompetitors &cars = m_main.session().model().ViewCompetitors;
+                for (int64_t i = 0; i < cars.length(); ++i) {
+                    if (cars[i].Number == series.number)
+                        image = cars[i].CarImage;
+                }
+            }
+            curve->setScatterStyle(scatterFor(series.pointer, series.pointSize, color, image));
+        }
+        QPen pen(color);
+        pen.setWidth(std::max(series.penWidth, 0));
+        plottable->setPen(pen);
+        plottable->setName(series.title);
+    }
+    m_chart->legend->clearItems();
+    for (const GraphSeries &series : m_state.series)
+        m_plottables[series.id]->addToLegend();
+    applyTitles();
+    applyAxes();
+    m_chart->replot();
+}
+
+void TfrmGraphAnalysis::applyTitles()
+{
+    const GraphAxes &a = m_state.axes;
+    m_title->setText(a.chartTitle);
+    m_chart->yAxis->setLabel(a.leftTitle);
+    m_chart->xAxis->setLabel(a.bottomTitle);
+}
+
+void TfrmGraphAnalysis::applyAxes()
+{
+    const GraphAxes &a = m_state.axes;
+    QCPAxis *bottom = m_chart->xAxis;
+    const bool timeTicker = bool(qSharedPointerDynamicCast<QCPAxisTickerDateTime>(bottom->ticker()));
+    if (a.bottomDateTime && !timeTicker) {
+        auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+        ticker->setDateTimeFormat(u"h:mm:ss"_s);
+        ticker->setDateTimeSpec(Qt::UTC);
+        bottom->setTicker(ticker);
+    } else if (!a.bottomDateTime && timeTicker) {
+        bottom->setTicker(QSharedPointer<QCPAxisTicker>::create());
+    }
+    bottom->setTickLabelRotation(a.bottomLabelAngle);
+    const double scale = a.bottomDateTime ? SecondsPerDay : 1.0;
+    bool found = false;
+    QCPRange data;
+    for (const auto &[id, plottable] : m_plottables) {
+        bool has = false;
+        const QCPRange keys = plottable->getKeyRange(has);
+        if (!has)
+            continue;
+        data = found ? QCPRange(std::min(data.lower, keys.lower), std::max(data.upper, keys.upper))
+                     : keys;
+        found = true;
+    }
+    QCPRange range = bottom->range();
+    const auto place = [&](const GraphAxisEnd &end, double &value, double automatic) {
+        if (end.mode == GraphAxisEnd::Mode::Fixed)
+            value = end.value * scale;
+        else if (end.mode == GraphAxisEnd::Mode::Auto && found)
+            value = automatic;
+    };
+    place(a.bottomMin, range.lower, data.lower);
+    place(a.bottomMax, range.upper, data.upper);
+    if (range.upper <= range.lower)
+        range.upper = range.lower + (a.bottomDateTime ? 60 : 1);
+    bottom->setRange(range);
+    const QAction *lock = item(u"mnuLockScale"_s);
+    if (!(lock && lock->isChecked()) && found) {
+        m_chart->yAxis->rescale();
+        const QCPRange left = m_chart->yAxis->range();
+        const double margin = std::max(left.size() * 0.05, 0.5);
+        m_chart->yAxis->setRange(left.lower - margin, left.upper + margin);
+    }
+}
+
+void TfrmGraphAnalysis::EditCarList()
+{
+    m_menuState.checkRadio(u"mnuCustomCarList"_s);
+    writeMenu();
+    if (const auto answer = AskText({u"Edit List of Cars to Graph"_s,
+            u"Enter comma delimited list of cars to graph"_s, CarList.join(u',')}))
+        CarList = ParseCarList(*answer);
+    RefreshChart(true);
+}
+
+void TfrmGraphAnalysis::SynchronizeCarList(bool withSender)
+{
+    if (withSender) {
+        m_menuState.checkRadio(u"mnuSynchronizeCarList"_s);
+        writeMenu();
+    }
+    RefreshChart(withSender);
+}
+
+void TfrmGraphAnalysis::SetExtrapolateLaps()
+{
+    const QString current = QString::number(ExtrapolateLaps);
+    if (const auto answer = AskText({u"Extrapolate laps"_s,
+            u"Enter number of laps to extrapolate (zero to disable)"_s, current})) {
+        bool ok = false;
+        const int32_t laps = answer->trimmed().toInt(&ok);
+        if (ok)
+            ExtrapolateLaps = std::clamp(laps, 0, MaxFeedLaps);
+    }
+    item(u"mnuExtrapolateLaps"_s)->setChecked(ExtrapolateLaps > 0);
+    readMenu();
+    RefreshChart(false);
+}
+
+void TfrmGraphAnalysis::mnuTimeRangeClick()
+{
+    const auto ask = [](const QString &prompt, double &value) {
+        const QString current = SecondsToTimeText(value, false, 3);
+        if (const auto answer = AskText({u"Time Range to Graph"_s, prompt, current})) {
+            if (const std::optional<double> seconds = ReadTimeText(*answer))
+                value = *seconds;
+        }
+    };
+    ask(u"Enter minimum Time Of Day to graph"_s, TimeRangeMin);
+    ask(u"Enter maximum Time Of Day to graph"_s, TimeRangeMax);
+    toggleChartMenuItem(u"mnuTimeRange"_s);
+}
+
+void TfrmGraphAnalysis::setBaseLapColor()
+{
+    const QColor chosen = QColorDialog::getColor(toQColor(BaseLapColor), this);
+    if (!chosen.isValid())
+        return;
+    BaseLapColor = fromQColor(chosen);
+    IniFile ini(m_main.ProgramSettingsFileName());
+    ini.writeInteger(u"BaseLap"_s, u"Color"_s, BaseLapColor);
+    ini.updateFile();
+    toggleChartMenuItem(u"mnuBaseLapColor"_s);
+}
+
+void TfrmGraphAnalysis::setLineWidth(bool asked)
+{
+    if (asked) {
+        const QString current = QString::number(GraphLineWidth);
+        const auto answer = AskText({u"Set Graph Line Width"_s, u"Graph Line Width"_s, current});
+        bool ok = false;
+        const int32_t width = answer.value_or(current).trimmed().toInt(&ok);
+        if (!ok) {
+            ShowUserMessage(UserMessageKind::Error,
+                u"Invalid integer:"_s + answer.value_or(current) + u". Please try again."_s);
+            return;
+        }
+        GraphLineWidth = std::clamp(width, 0, 100);
+    }
+    for (GraphSeries &series : m_state.series) {
+        series.transparent = GraphLineWidth < 1;
+        if (GraphLineWidth >= 1 && series.penWidth > 0) {
+            // Titles with "-" (driver, make) stand out at double width; the lap-down lines not.
+            const bool wide = series.title.contains(u'-') && !series.title.contains(u"-Lap"_s);
+            series.penWidth = wide ? GraphLineWidth * 2 : GraphLineWidth;
+        }
+    }
+    showState();
+}
+
+void TfrmGraphAnalysis::setPointSize(bool asked)
+{
+    if (asked) {
+        const QString current = QString::number(GraphPointSize);
+        const auto answer = AskText({u"Graph Point Size"_s, u"Graph Point Size"_s, current});
+        bool ok = false;
+        const int32_t size = answer.value_or(current).trimmed().toInt(&ok);
+        if (!ok)
+            return;
+        GraphPointSize = std::clamp(size, 0, 100);
+    }
+    for (GraphSeries &series : m_state.series)
+        series.pointSize = GraphPointSize;
+    showState();
+}
+
+void TfrmGraphAnalysis::toggleMenuItem()
+{
+    const bool onTop = item(u"mnuStayOnTop"_s)->isChecked();
+    const bool noBorder = item(u"mnuHideBorders"_s)->isChecked();
+    if (docked())
+        return;
+    const bool shownNow = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    setWindowFlag(Qt::FramelessWindowHint, noBorder);
+    if (shownNow)
+        show();
+}
+
+void TfrmGraphAnalysis::togglDarkMode()
+{
+    const bool dark = item(u"mnuDarkMode"_s)->isChecked();
+    applyLook(dark ? Qt::black : Qt::white, dark ? Qt::white : Qt::black);
+    m_chart->replot();
+}
+
+void TfrmGraphAnalysis::showChartEditor()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(u"ChartEditor"_s);
+    dialog.setWindowTitle(u"Chart Editor"_s);
+    auto *form = new QFormLayout(&dialog);
+    auto *title = new QLineEdit(m_title->text(), &dialog);
+    auto *left = new QLineEdit(m_chart->yAxis->label(), &dialog);
+    auto *bottom = new QLineEdit(m_chart->xAxis->label(), &dialog);
+    auto *legend = new QCheckBox(&dialog);
+    legend->setChecked(m_chart->legend->visible());
+    auto *which = new QComboBox(&dialog);
+    for (const GraphSeries &series : m_state.series)
+        which->addItem(series.title);
+    auto *width = new QSpinBox(&dialog);
+    width->setRange(0, 20);
+    auto *color = new QPushButton(&dialog);
+    auto *visible = new QCheckBox(&dialog);
+    form->addRow(u"Title"_s, title);
+    form->addRow(u"Left axis"_s, left);
+    form->addRow(u"Bottom axis"_s, bottom);
+    form->addRow(u"Legend"_s, legend);
+    form->addRow(u"Series"_s, which);
+    form->addRow(u"Colour"_s, color);
+    form->addRow(u"Pen width"_s, width);
+    form->addRow(u"Visible"_s, visible);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    struct Look
+    {
+        QColor color;
+        int width;
+        bool visible;
+    };
+    std::vector<Look> looks;
+    for (int i = 0; i < int(m_state.series.size()); ++i) {
+        const QCPAbstractPlottable *p = plottable(i);
+        looks.push_back({p->pen().color(), int(p->pen().width()), p->visible()});
+    }
+    int shown = -1;
+    const auto keep = [&] {
+        if (shown < 0)
+            return;
+        looks[size_t(shown)].width = width->value();
+        looks[size_t(shown)].visible = visible->isChecked();
+    };
+    const auto show = [&](int i) {
+        keep();
+        shown = i;
+        if (i < 0)
+            return;
+        const Look &look = looks[size_t(i)];
+        color->setText(look.color.name());
+        width->setValue(look.width);
+        visible->setChecked(look.visible);
+    };
+    connect(which, &QComboBox::currentIndexChanged, &dialog, show);
+    connect(color, &QPushButton::clicked, &dialog, [&] {
+        if (shown < 0)
+            return;
+        const QColor chosen = QColorDialog::getColor(looks[size_t(shown)].color, &dialog);
+        if (chosen.isValid()) {
+            looks[size_t(shown)].color = chosen;
+            color->setText(chosen.name());
+        }
+    });
+    show(which->currentIndex());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    keep();
+    m_title->setText(title->text());
+    m_chart->yAxis->setLabel(left->text());
+    m_chart->xAxis->setLabel(bottom->text());
+    m_chart->legend->setVisible(legend->isChecked());
+    for (int i = 0; i < int(looks.size()); ++i) {
+        QCPAbstractPlottable *p = plottable(i);
+        p->setPen(QPen(looks[size_t(i)].color, looks[size_t(i)].width));
+        p->setVisible(looks[size_t(i)].visible);
+    }
+    m_chart->replot();
+}
+
+void TfrmGraphAnalysis::CopyImageToClipboard()
+{
+    vantrel::CopyToClipboard(m_chart->toPixmap().toImage());
+}
+
+int TfrmGraphAnalysis::AddCarToGraph(const QString &number)
+{
+    if (CarList.contains(number))
+        return -1;
+    TrimSeries();
+    CarList.append(number);
+    return int(CarList.size()) - 1;
+}
+
+void TfrmGraphAnalysis::TrimSeries()
+{
+    TrimGraphSeries(m_state, int32_t(CarList.size()));
+    showState();
+}
+
+void TfrmGraphAnalysis::ClearAllCars()
+{
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        ClearCarSelections(m_main.session().model(), CarList);
+    }
+    CarList.clear();
+    for (const QString &name : {u"mnuClearAllCars"_s, u"mnuSelectAllCars"_s, u"mnuMyClass"_s})
+        m_menuState.item(name).checked = false;
+    writeMenu();
+}
+
+void TfrmGraphAnalysis::windowSetUp()
+{
+    readMenu();
+    if (MaxLapsToGraph > 0)
+        item(u"mnuMaxLaps"_s)->setText(u"Max Laps ["_s + QString::number(MaxLapsToGraph) + u']');
+    toggleChartMenuItem(QString());
+}
+
+void TfrmGraphAnalysis::loadChartTemplate()
+{
+    const QString file = QDir(m_main.session().folders().dataFolder).filePath(ChartTemplateFile);
+    if (!QFileInfo::exists(file))
+        return;
+    const IniFile look(file);
+    // A file from elsewhere: colours outside the colour range and overlong titles are ignored.
+    const auto color = [&look](const QString &key, QColor &into) {
+        const int32_t value = look.readInteger(ChartSection, key, -1);
+        if (value >= 0 && value <= 0xFFFFFF)
+            into = toQColor(value);
+    };
+    QColor back = Qt::white;
+    QColor text = Qt::black;
+    color(u"BackColor"_s, back);
+    color(u"TextColor"_s, text);
+    applyLook(back, text);
+    m_chart->legend->setVisible(look.readBool(ChartSection, u"Legend"_s, true));
+    const QString title = look.readString(ChartSection, u"Title"_s, m_title->text());
+    if (title.size() <= 200)
+        m_title->setText(title);
+}
+
+void TfrmGraphAnalysis::saveChartTemplate()
+{
+    const QString folder = m_main.session().folders().dataFolder;
+    if (folder.isEmpty())
+        return;
+    IniFile look(QDir(folder).filePath(ChartTemplateFile));
+    look.writeInteger(ChartSection, u"BackColor"_s, fromQColor(m_chart->axisRect()->backgroundBrush().color()));
+    look.writeInteger(ChartSection, u"TextColor"_s, fromQColor(m_title->textColor()));
+    look.writeBool(ChartSection, u"Legend"_s, m_chart->legend->visible());
+    look.writeString(ChartSection, u"Title"_s, m_title->text());
+    if (!look.updateFile())
+        qWarning("%s cannot be written", qPrintable(ChartTemplateFile));
+}
+
+void TfrmGraphAnalysis::applyLook(const QColor &back, const QColor &text)
+{
+    m_chart->setBackground(back);
+    m_chart->axisRect()->setBackground(back);
+    m_title->setTextColor(text);
+    for (QCPAxis *axis : m_chart->axisRect()->axes()) {
+        axis->setBasePen(QPen(text));
+        axis->setLabelColor(text);
+        axis->setTickLabelColor(text);
+    }
+    m_chart->legend->setBrush(back);
+    m_chart->legend->setTextColor(text);
+}
+
+void TfrmGraphAnalysis::loadOwnKeys(const IniFile &ini, const QString &section)
+{
+    loadChartTemplate();
+    GraphLineWidth = ini.readInteger(section, u"GraphLineWidth"_s, 1);
+    GraphPointSize = ini.readInteger(section, u"GraphPointSize"_s, 3);
+    MaxLapsToGraph
+        = std::clamp(ini.readInteger(section, u"MaxLapsToGraph"_s, MaxLapsToGraph), -1, MaxFeedLaps);
+    TelemetryDuration = ini.readFloat(u"Telemetry"_s, u"DisplayDuration"_s, 300000.0);
+    TelemetryLaps = ini.readInteger(u"Telemetry"_s, u"TelemLaps"_s, 2);
+    BaseLapColor = ini.readInteger(u"BaseLap"_s, u"Color"_s, 8421504);
+    readMenu();
+}
+
+void TfrmGraphAnalysis::saveOwnKeys(IniFile &ini, const QString &section)
+{
+    ini.writeInteger(section, u"GraphLineWidth"_s, GraphLineWidth);
+    ini.writeInteger(section, u"GraphPointSize"_s, GraphPointSize);
+    ini.writeInteger(section, u"MaxLapsToGraph"_s, MaxLapsToGraph);
+    ini.writeFloat(u"Telemetry"_s, u"DisplayDuration"_s, TelemetryDuration);
+    ini.writeInteger(u"Telemetry"_s, u"TelemLaps"_s, TelemetryLaps);
+    ini.writeInteger(u"BaseLap"_s, u"Color"_s, BaseLapColor);
+    saveChartTemplate();
+}
+
+} // namespace vantrel
+
+#include "moc_tfrmgraphanalysis.cpp"

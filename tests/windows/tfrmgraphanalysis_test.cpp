@@ -1,0 +1,320 @@
+// The graphing windows on the program's own start-up: registration and menu, the pause and the
+// reuse of plottables by position, Add Graph's slots, the settings save and Undock All, and the
+// demo race fed live with every car selected.
+
+#include "windows/tfrmgraphanalysis.h"
+
+#include "feed/displayrefresh.h"
+#include "feed/feedinput.h"
+#include "model/sessionmodel.h"
+#include "platform/inifile.h"
+#include "session/livesession.h"
+#include "shell/displaytemplates.h"
+#include "shell/dockmanager.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
+#include "shell/templatewindows.h"
+#include "shell/userquestion.h"
+#include "shell/usermessage.h"
+#include "shell/windowopencommands.h"
+#include "shell/windowregistry.h"
+#include "windows/windowsupport.h"
+
+#include "../shell/offlinewindow.h"
+#include "mainwindowtest.h"
+#include "support/demofeed.h"
+#include "support/lookimage.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QTabWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+class GraphWindows : public test::MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+        SetUserMessageHandler([](UserMessageKind, const QString &) {});
+        SetTextPromptHandler(test::RecordingTextPrompts(prompts, answers));
+        ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
+        MainWindowHooks hooks;
+        hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
+        hooks.saveGraphWindows = &SaveGraphWindows;
+        AttachDisplayTemplates(hooks);
+        m_window = std::make_unique<TfrmMain>(env, hooks);
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        WindowRegistry registry;
+        AttachGraphWindows(*m_window, registry);
+        test::ShowWithStartupWindows(*m_window, registry);
+        graph = qobject_cast<TfrmGraphAnalysis *>(m_window->startupWindow(u"frmGraphAnalysis"_s));
+        ASSERT_NE(graph, nullptr);
+    }
+
+    // count cars of one lap each (car n: n seconds over a minute), the first select selected.
+    void field(int count, int select)
+    {
+        const QMutexLocker locked(&lock());
+        SessionModel &m = model();
+        m.LiveSessionInfo.TimeUnit = 1;
+        m.LiveSessionInfo.RunType = u"P"_s;
+        m.LiveCompetitors = {};
+        for (int n = 1; n <= count; ++n) {
+            TCompetitorInfo car;
+            car.Number = QString::number(n);
+            car.GraphColor = car.GraphShape = car.GraphSize = car.GraphWidth = -1;
+            car.Laps = 2;
+            car.LapList.setLength(4);
+            for (int k = 1; k <= 2; ++k) {
+                car.LapList[k].Lap = k;
+                car.LapList[k].LapTime = 60000 + n * 1000;
+            }
+            car.Selected = n <= select;
+            m.LiveCompetitors.append(car);
+        }
+        m.ViewCompetitors = m.LiveCompetitors;
+    }
+
+    QAction *item(TfrmGraphAnalysis *window, const QString &name)
+    {
+        return window->popupMenu()->findChild<QAction *>(name);
+    }
+
+    int plottables() { return graph->plottableCount(); }
+
+    TfrmGraphAnalysis *graph = nullptr;
+    QStringList prompts;
+    QStringList answers;
+};
+
+TEST_F(GraphWindows, RegisteredAsTheStartupGraphWithItsMenu)
+{
+    RefreshTargets &targets = m_window->session().windowRefresh().targets();
+    EXPECT_EQ(targets.frmGraphAnalysis, graph);
+    EXPECT_EQ(graph->windowTitle(), u"Laptime Chart"_s); // the options applied at creation
+    EXPECT_TRUE(item(graph, u"mnuLapTimeAnalysis"_s)->isChecked());
+    EXPECT_TRUE(item(graph, u"mnuVsLap"_s)->isChecked());
+    EXPECT_TRUE(item(graph, u"mnuSynchronizeCarList"_s)->isChecked());
+    EXPECT_EQ(item(graph, u"mnuPause"_s)->shortcut(), QKeySequence(u"Esc"_s));
+    EXPECT_FALSE(item(graph, u"mnuByDriver"_s)->isVisible());
+    EXPECT_NE(graph->chart(), nullptr);
+    EXPECT_FALSE(graph->currentLap());
+    item(graph, u"mnuCompareCurrentLap"_s)->trigger();
+    EXPECT_TRUE(graph->currentLap());
+}
+
+TEST_F(GraphWindows, PauseHoldsLapRefreshesButNotOptionChanges)
+{
+    field(3, 2);
+    graph->show();
+    graph->RefreshChart(true);
+    ASSERT_EQ(plottables(), 2);
+    item(graph, u"mnuPause"_s)->trigger();
+    field(3, 3);
+    for (int i = 0; i < 3; ++i) {
+        graph->refresh();
+        RefreshAnalysisWindows(*m_window);
+    }
+    EXPECT_EQ(graph->windowTitle(), u"Laptime Chart (PAUSED)"_s);
+    EXPECT_EQ(plottables(), 2) << "the lap refreshes drew nothing";
+    item(graph, u"mnuYellowLaps"_s)->trigger();
+    EXPECT_EQ(plottables(), 3) << "an option change draws while paused";
+    EXPECT_EQ(graph->windowTitle(), u"Laptime Chart (PAUSED)"_s);
+
+    item(graph, u"mnuPause"_s)->trigger();
+    field(3, 1);
+    graph->refresh();
+    RefreshAnalysisWindows(*m_window);
+    EXPECT_EQ(plottables(), 1);
+}
+
+TEST_F(GraphWindows, DockedOnAPageNotShownDoesNotRedraw)
+{
+    field(3, 3);
+    m_window->menus().item(u"mnuDisableDocking"_s)->setChecked(false);
+    graph->show();
+    m_window->docking().dock(graph, DockSite::pgMaster);
+    ASSERT_TRUE(graph->docked());
+    QTabWidget *tabs = m_window->ui().pgMaster;
+    const int page = tabs->indexOf(graph->parentWidget());
+    ASSERT_GE(page, 0);
+    tabs->setCurrentIndex(page == 0 ? 1 : 0);
+    ASSERT_NE(tabs->currentIndex(), page);
+    const int before = plottables();
+    field(3, 1);
+    graph->RefreshChart(true);
+    graph->refresh();
+    RefreshAnalysisWindows(*m_window);
+    EXPECT_EQ(plottables(), before);
+    tabs->setCurrentIndex(page);
+    graph->RefreshChart(true);
+    EXPECT_EQ(plottables(), 1);
+}
+
+TEST_F(GraphWindows, TenCarsThenThreeReuseThreePlottables)
+{
+    field(10, 10);
+    graph->show();
+    graph->RefreshChart(true);
+    ASSERT_EQ(plottables(), 10);
+    std::vector<QCPAbstractPlottable *> before;
+    for (int i = 0; i < 3; ++i)
+        before.push_back(graph->plottable(i));
+    field(10, 3);
+    graph->RefreshChart(true);
+    ASSERT_EQ(plottables(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(graph->plottable(i), before[size_t(i)]);
+    EXPECT_EQ(graph->pointCount(0), 2);
+    EXPECT_EQ(graph->plottableName(0), u"1"_s);
+
+    field(10, 0);
+    graph->RefreshChart(true);
+    EXPECT_EQ(plottables(), 0);
+    EXPECT_EQ(graph->chartTitle(), u"Lap Time Analysis - no cars selected."_s);
+}
+
+TEST_F(GraphWindows, CustomCarListAnswerAndItsFallBack)
+{
+    field(20, 1);
+    graph->show();
+    answers = {u"12, 15  3"_s};
+    item(graph, u"mnuCustomCarList"_s)->trigger();
+    EXPECT_EQ(graph->CarList, (QStringList {u"12"_s, u"15"_s, u"3"_s}));
+    EXPECT_EQ(plottables(), 3);
+    answers = {QString()};
+    item(graph, u"mnuCustomCarList"_s)->trigger();
+    EXPECT_EQ(graph->CarList, QStringList {u"1"_s});
+    EXPECT_TRUE(item(graph, u"mnuSynchronizeCarList"_s)->isChecked());
+}
+
+TEST_F(GraphWindows, AddGraphReusesAHiddenSlotWithTheDefaultsOfItsMissingFile)
+{
+    auto *first = qobject_cast<TfrmGraphAnalysis *>(m_window->openCommands().AddGraph());
+    auto *second = qobject_cast<TfrmGraphAnalysis *>(m_window->openCommands().AddGraph());
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(WindowTag(first), 0);
+    EXPECT_EQ(WindowTag(second), 1);
+    EXPECT_EQ(first->objectName(), u"frmGraphAnalysis_1"_s);
+    first->GraphLineWidth = 4;
+    first->GraphPointSize = 7;
+    first->BaseLapColor = 255;
+    first->CarList = {u"5"_s};
+    item(first, u"mnuYellowLaps"_s)->setChecked(true);
+    first->hide();
+    EXPECT_EQ(m_window->openCommands().AddGraph(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(WindowTag(first), 0);
+    EXPECT_EQ(first->GraphLineWidth, 1);
+    EXPECT_EQ(first->GraphPointSize, 3);
+    EXPECT_EQ(first->BaseLapColor, 8421504);
+    EXPECT_TRUE(item(first, u"mnuYellowLaps"_s)->isChecked());
+    EXPECT_EQ(m_window->session().windowRefresh().targets().GraphWindows.size(), 2u);
+}
+
+TEST_F(GraphWindows, SettingsSaveAndUndockAllReachTheFurtherWindows)
+{
+    auto *first = qobject_cast<TfrmGraphAnalysis *>(m_window->openCommands().AddGraph());
+    m_window->openCommands().AddGraph();
+    first->MaxLapsToGraph = 12;
+    m_window->saveProgramSettings();
+    const IniFile ini(m_window->ProgramSettingsFileName());
+    EXPECT_EQ(ini.readInteger(u"Application"_s, u"Graphs"_s, 0), 2);
+    EXPECT_EQ(ini.readInteger(u"frmGraphAnalysis_1"_s, u"MaxLapsToGraph"_s, 0), 12);
+    EXPECT_TRUE(ini.sectionExists(u"frmGraphAnalysis_2"_s));
+    EXPECT_EQ(ini.readInteger(u"frmGraphAnalysis"_s, u"GraphPointSize"_s, 0), 3);
+
+    // The chart's look: written under one name, and a damaged colour is not taken.
+    const QString look = QDir(m_window->session().folders().dataFolder).filePath(u"PopUpGraph.tee"_s);
+    ASSERT_TRUE(QFileInfo::exists(look));
+    {
+        IniFile damaged(look);
+        damaged.writeInteger(u"Chart"_s, u"BackColor"_s, -5);
+        damaged.writeInteger(u"Chart"_s, u"TextColor"_s, 255);
+        damaged.writeBool(u"Chart"_s, u"Legend"_s, false);
+        damaged.updateFile();
+    }
+    graph->LoadLayout(QString(), nullptr);
+    graph->SaveLayout(QString(), nullptr);
+    const IniFile saved(look);
+    EXPECT_EQ(saved.readInteger(u"Chart"_s, u"BackColor"_s, -1), 0xFFFFFF);
+    EXPECT_EQ(saved.readInteger(u"Chart"_s, u"TextColor"_s, -1), 255);
+    EXPECT_FALSE(saved.readBool(u"Chart"_s, u"Legend"_s, true));
+
+    m_window->menus().item(u"mnuDisableDocking"_s)->setChecked(false);
+    m_window->docking().dock(first, DockSite::pgMaster);
+    ASSERT_TRUE(first->docked());
+    m_window->menus().item(u"mnuUndockAll"_s)->trigger();
+    EXPECT_FALSE(first->docked());
+}
+
+TEST_F(GraphWindows, TemplateOpensItsGraphWindowsAndLoadsThePrimary)
+{
+    const QString file = m_dir.filePath(u"template.ini"_s);
+    {
+        IniFile ini(file);
+        ini.writeInteger(u"Application"_s, u"Graphs"_s, 2);
+        ini.writeInteger(u"frmGraphAnalysis_2"_s, u"MaxLapsToGraph"_s, 9);
+        ini.writeBool(u"frmGraphAnalysis"_s, u"Visible"_s, true);
+        ini.writeInteger(u"frmGraphAnalysis"_s, u"GraphLineWidth"_s, 2);
+        ini.updateFile();
+    }
+    SetOpenFileHandler([&file](const OpenFilePrompt &) { return std::optional<QString>(file); });
+    m_window->menus().item(u"mnuLoadTemplate"_s)->trigger();
+    SetOpenFileHandler({});
+    const auto &graphs = m_window->templateWindows().list(WindowFamily::Graph);
+    ASSERT_EQ(graphs.size(), 2u);
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_TRUE(graphs[size_t(n)]);
+        EXPECT_EQ(WindowTag(graphs[size_t(n)]), n);
+        EXPECT_TRUE(graphs[size_t(n)]->isVisible());
+    }
+    EXPECT_EQ(qobject_cast<TfrmGraphAnalysis *>(graphs[1])->MaxLapsToGraph, 9);
+    EXPECT_EQ(graph->GraphLineWidth, 2);
+    EXPECT_TRUE(graph->isVisible());
+}
+
+TEST_F(GraphWindows, DemoRaceFedLiveDrawsEveryCar)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    graph->resize(900, 600);
+    graph->show();
+    feed.feed(feed.lineCount() * 3 / 4);
+    {
+        const QMutexLocker locked(&lock());
+        SessionModel &m = model();
+        for (int64_t i = 0; i < m.LiveCompetitors.length(); ++i)
+            m.LiveCompetitors[i].Selected = true;
+    }
+    m_window->displayRefresh()->UpdateDisplays();
+    graph->refresh();
+    RefreshAnalysisWindows(*m_window);
+    ASSERT_GT(plottables(), 5);
+    int drawn = 0;
+    for (int i = 0; i < plottables(); ++i) {
+        if (graph->pointCount(i) > 3)
+            ++drawn;
+    }
+    EXPECT_GT(drawn, 5) << "cars with laps show their lines";
+    EXPECT_EQ(graph->chartTitle(), u"Lap Times (s)"_s);
+    const QImage shot = graph->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(test::SaveImageToLookAt(shot, u"graphanalysis-demo.png"_s));
+}
+
+} // namespace
+} // namespace vantrel
