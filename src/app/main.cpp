@@ -30,6 +30,7 @@
 #include "windows/tf7.h"
 #include "windows/tfrmrunningorder.h"
 #include "windows/tfrmstintreport.h"
+#include "windows/tfrmdriverperformance.h"
 #include "windows/tfrmflagtimes.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
@@ -133,6 +134,7 @@ int main(int argc, char *argv[])
         vantrel::AttachLapCharts(frmMain, registry);
         vantrel::AttachStintReport(frmMain, registry);
         vantrel::AttachFlagTimes(frmMain, registry);
+        vantrel::AttachDriverPerformance(frmMain, registry);
         vantrel::AttachPitWindows(frmMain, registry);
         vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
         vantrel::InstallResultsGrid(frmMain);

@@ -101,8 +101,10 @@ void TfrmFlagTimes::ResetColumns()
     SaveLayout(QString(), nullptr);
 }
 
-void TfrmFlagTimes::saveOwnKeys(IniFile &, const QString &)
+void TfrmFlagTimes::saveOwnKeys(IniFile &ini, const QString &section)
 {
+    if (docked())
+        ini.writeString(section, u"DockParentClass"_s, u"TTabSheet"_s);
     // The column file goes with every save of the section, in the data folder.
     if (m_work->model()->columnCount() > 2)
         SaveColumnSet(*grid(), m_work->layoutFile());
