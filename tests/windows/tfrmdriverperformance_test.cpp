@@ -10,6 +10,7 @@
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
@@ -148,6 +149,29 @@ TEST_F(DriverPerformanceWindow, LapsToCompareRetitlesAndIsSaved)
     EXPECT_EQ(m_window->docking().siteOf(w), DockSite::pgMain);
     w->item(u"mnuClose"_s)->trigger();
     EXPECT_TRUE(w->docked()) << "Close while docked does nothing";
+}
+
+TEST_F(DriverPerformanceWindow, TemplateLoadShowsItAndSaveWritesIt)
+{
+    const QString file = m_dir.filePath(u"template.ini"_s);
+    {
+        IniFile ini(file);
+        ini.writeBool(u"frmDriverPerformance"_s, u"Visible"_s, true);
+        ini.writeBool(u"frmDriverPerformance"_s, u"Docked"_s, false);
+        ini.writeFloat(u"frmDriverPerformance"_s, u"CountA"_s, 5);
+        ini.updateFile();
+    }
+    SetOpenFileHandler([file](const OpenFilePrompt &) { return file; });
+    m_window->menus().item(u"mnuLoadTemplate"_s)->trigger();
+    SetOpenFileHandler({});
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_DOUBLE_EQ(w->CountA, 5);
+
+    const QString saved = m_dir.filePath(u"saved.ini"_s);
+    SetSaveFileHandler([saved](const SaveFilePrompt &) { return saved; });
+    m_window->menus().item(u"mnuSaveTemplate"_s)->trigger();
+    SetSaveFileHandler({});
+    EXPECT_DOUBLE_EQ(IniFile(saved).readFloat(u"frmDriverPerformance"_s, u"CountA"_s, 0), 5);
 }
 
 TEST_F(DriverPerformanceWindow, TypedCarsAreOnlyCarNumbers)

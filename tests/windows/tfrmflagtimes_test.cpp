@@ -10,6 +10,7 @@
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
@@ -215,6 +216,29 @@ TEST_F(FlagTimesWindow, PrintTitleNamesEventAndTrack)
     const QDateTime at(QDate(2026, 5, 3), QTime(14, 5, 9));
     EXPECT_EQ(w->work()->printTitle(at),
         u"Flag Times Spring 500-Lakeside (Printed at:2026-05-03 14:05:09)"_s);
+}
+
+TEST_F(FlagTimesWindow, TemplateLoadShowsItAndSaveWritesIt)
+{
+    const QString file = m_dir.filePath(u"template.ini"_s);
+    {
+        IniFile ini(file);
+        ini.writeBool(u"frmFlagTimes"_s, u"Visible"_s, true);
+        ini.writeBool(u"frmFlagTimes"_s, u"Docked"_s, false);
+        ini.writeInteger(u"frmFlagTimes"_s, u"Left"_s, 30);
+        ini.writeInteger(u"frmFlagTimes"_s, u"Top"_s, 40);
+        ini.updateFile();
+    }
+    SetOpenFileHandler([file](const OpenFilePrompt &) { return file; });
+    m_window->menus().item(u"mnuLoadTemplate"_s)->trigger();
+    SetOpenFileHandler({});
+    EXPECT_TRUE(w->isVisible());
+
+    const QString saved = m_dir.filePath(u"saved.ini"_s);
+    SetSaveFileHandler([saved](const SaveFilePrompt &) { return saved; });
+    m_window->menus().item(u"mnuSaveTemplate"_s)->trigger();
+    SetSaveFileHandler({});
+    EXPECT_TRUE(IniFile(saved).readBool(u"frmFlagTimes"_s, u"Visible"_s, false));
 }
 
 TEST_F(FlagTimesWindow, DemoRaceFedLiveFillsTheGrid)
