@@ -10,6 +10,7 @@
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/printcanvas.h"
 #include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -31,6 +32,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QMutexLocker>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTableView>
@@ -206,16 +209,39 @@ TEST_F(FlagTimesWindow, LoadKeepsTheWindowOnTheDesktop)
     EXPECT_EQ(w->frameGeometry().right(), desktop.right());
 }
 
-TEST_F(FlagTimesWindow, PrintTitleNamesEventAndTrack)
+TEST_F(FlagTimesWindow, PrintsTitleGridAndFooterToPdf)
 {
     {
         const QMutexLocker lock(&m_window->session().input().InputLock);
         m_window->session().model().LiveSessionInfo.EventName = u"Spring 500"_s;
         m_window->session().model().LiveSessionInfo.Title2 = u"Lakeside"_s;
     }
-    const QDateTime at(QDate(2026, 5, 3), QTime(14, 5, 9));
-    EXPECT_EQ(w->work()->printTitle(at),
-        u"Flag Times Spring 500-Lakeside (Printed at:2026-05-03 14:05:09)"_s);
+    addRow(u"G"_s, 30, 1000);
+    w->show();
+    QPdfWriter pdf(m_dir.filePath(u"flags.pdf"_s));
+    QPainter painter(&pdf);
+    PrintCanvas canvas(pdf, painter);
+    canvas.setRecording(true);
+    w->work()->printPages(canvas, 0, QDateTime(QDate(2026, 5, 3), QTime(14, 5, 9)));
+    painter.end();
+    QStringList cells;
+    std::vector<PrintCanvas::Item> notices;
+    bool titled = false;
+    for (const PrintCanvas::Item &item : canvas.items()) {
+        if (!item.title)
+            cells.append(item.text);
+        else if (item.text == u"Flag Times Spring 500-Lakeside (Printed at:2026-05-03 14:05:09)"_s)
+            titled = true;
+        else if (item.text == u"Timing"_s)
+            notices.push_back(item);
+    }
+    EXPECT_TRUE(titled);
+    EXPECT_TRUE(cells.contains(u"TrackStatus"_s));
+    EXPECT_TRUE(cells.contains(u"G"_s));
+    ASSERT_EQ(notices.size(), 2u) << "header and footer";
+    const PrintCanvas::Item &footer = notices.back();
+    EXPECT_EQ(footer.box.left(), notices.front().box.left()) << "at the left margin";
+    EXPECT_GT(footer.box.top(), pdf.height() * 9 / 10) << "at the bottom of the page";
 }
 
 TEST_F(FlagTimesWindow, TemplateLoadShowsItAndSaveWritesIt)
