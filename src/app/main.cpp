@@ -31,6 +31,8 @@
 #include "windows/tf7.h"
 #include "windows/tfrmrunningorder.h"
 #include "windows/tfrmstintreport.h"
+#include "windows/tfrmdriverperformance.h"
+#include "windows/tfrmflagtimes.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
 
@@ -133,6 +135,8 @@ int main(int argc, char *argv[])
         vantrel::AttachTrapSpeeds(frmMain, registry);
         vantrel::AttachLapCharts(frmMain, registry);
         vantrel::AttachStintReport(frmMain, registry);
+        vantrel::AttachFlagTimes(frmMain, registry);
+        vantrel::AttachDriverPerformance(frmMain, registry);
         vantrel::AttachPitWindows(frmMain, registry);
         vantrel::AttachGraphWindows(frmMain, registry);
         vantrel::SetCheckmarkRefill([](vantrel::TfrmMain &window) {

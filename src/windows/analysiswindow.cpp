@@ -54,7 +54,7 @@ AnalysisWindow::AnalysisWindow(TfrmMain &main, AnalysisWindowTraits traits, QWid
     setObjectName(m_traits.formName);
     setWindowTitle(m_traits.caption);
     resize(m_traits.designSize);
-    m_detached = DetachedWindows(main.environment().arguments);
+    m_detached = OwnTaskbarEntry(m_traits.taskbar, main.environment().arguments);
 
     m_grid = MakeGridView(this);
     m_grid->setObjectName(u"sgdResults"_s);
@@ -129,7 +129,8 @@ void AnalysisWindow::refreshIfStale()
 void AnalysisWindow::FormShow()
 {
     const bool floating = !docked();
-    m_acceptDrops = floating && (m_traits.acceptWhileLocked || !m_main.docking().locked());
+    m_acceptDrops = m_traits.dropHandler && floating
+        && (m_traits.acceptWhileLocked || !m_main.docking().locked());
     if (docked() && !SeenWhereDocked(*this))
         return;
     compute();
@@ -430,6 +431,23 @@ void AnalysisWindow::moveEvent(QMoveEvent *event)
     QWidget::moveEvent(event);
     if (!docked())
         WindowPosition = geometry();
+}
+
+AnalysisWindowTraits MonitorWindowTraits(const QString &formName, const QString &caption)
+{
+    AnalysisWindowTraits traits;
+    traits.formName = formName;
+    traits.caption = caption;
+    const std::optional<MonitorFrameRow> row = MonitorFrameRowOf(formName);
+    if (!row)
+        return traits;
+    traits.taskbar = row->taskbar;
+    traits.dropHandler = row->dropHandler;
+    traits.dockedByDefault = row->dockedByDefault;
+    traits.defaultDockSite = row->defaultDockSite;
+    traits.clampToDesktop = row->clampToDesktop;
+    traits.closeShortcut = row->closeShortcut;
+    return traits;
 }
 
 void AttachAnalysisWindow(TfrmMain &main, WindowRegistry &registry, const QString &className,

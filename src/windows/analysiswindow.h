@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/monitors/monitorframe.h"
 #include "session/windowrefresh.h"
 #include "shell/formlayout.h"
 
@@ -89,7 +90,17 @@ struct AnalysisWindowTraits
     bool sectionFromObjectName = false;
     // A load sets the window's visibility from "Visible" floating too, where the section has it.
     bool visibleFromSection = false;
+    // Which start-up parameters give the floating window a taskbar entry of its own.
+    TaskbarRule taskbar = TaskbarRule::Detach;
+    // A window dropped onto this floating one makes both tabs of the dock host; off: drops
+    // onto it are never taken.
+    bool dropHandler = true;
 };
+
+// The frame's settings of a monitor window from its row of the monitor frame's table (its
+// taskbar rule, drop handler, dock defaults, desktop clamp and Close shortcut). A form name
+// outside that table gives the frame's defaults under that name.
+AnalysisWindowTraits MonitorWindowTraits(const QString &formName, const QString &caption);
 
 // The frame shared by the ranking and order windows: it floats as a stay-on-top window or
 // docks as a tab page, keeps its placement, font, dock state and option checks in its settings
