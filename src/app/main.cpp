@@ -21,6 +21,7 @@
 #include "trackmap/tfrmlegend.h"
 #include "trackmap/trackmapwindows.h"
 #include "windows/tf1.h"
+#include "windows/tfrmcustomwindow.h"
 #include "windows/tf2.h"
 #include "windows/tf3.h"
 #include "windows/tf4.h"
@@ -132,6 +133,7 @@ int main(int argc, char *argv[])
         vantrel::AttachLapCharts(frmMain, registry);
         vantrel::AttachStintReport(frmMain, registry);
         vantrel::AttachPitWindows(frmMain, registry);
+        vantrel::AttachClockWindows(frmMain, registry);
         vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
