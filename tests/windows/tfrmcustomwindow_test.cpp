@@ -12,6 +12,9 @@
 #include "shell/userquestion.h"
 #include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
+#include "shell/mapimageview.h"
+#include "trackmap/tfrmcartracker.h"
+#include "trackmap/trackmapwindows.h"
 
 #include "../shell/offlinewindow.h"
 #include "mainwindowtest.h"
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPainter>
@@ -256,6 +260,77 @@ TEST_F(ClockWindow, ThreeClocksOverTheDemoRace)
     }
     painter.end();
     EXPECT_TRUE(test::SaveImageToLookAt(sheet, u"clocks-demo.png"_s));
+}
+
+} // namespace
+
+namespace {
+
+// With the primary track map installed and floating on its own.
+class ClockLinkedToMap : public ClockWindow
+{
+protected:
+    void SetUp() override
+    {
+        ClockWindow::SetUp();
+        m_map = InstallTrackMaps(*m_window);
+        ASSERT_NE(m_map, nullptr);
+        m_map->DockMap(); // out of the main window
+        m_map->move(100, 100);
+        m_map->show();
+        QApplication::processEvents();
+    }
+
+    QPoint surfaceOrigin() const { return m_map->displayImage()->mapToGlobal(QPoint(0, 0)); }
+
+    TfrmCarTracker *m_map = nullptr;
+};
+
+TEST_F(ClockLinkedToMap, LinkedClockFollowsTheMapAndHidesWithIt)
+{
+    TfrmCustomWindow *linked = addClock();
+    TfrmCustomWindow *free = addClock();
+    ASSERT_NE(linked, nullptr);
+    ASSERT_NE(free, nullptr);
+    linked->move(600, 300);
+    free->move(600, 500);
+    linked->menuItem(u"mnuLinktoTrackMap"_s)->trigger();
+    ASSERT_TRUE(linked->menuItem(u"mnuLinktoTrackMap"_s)->isChecked());
+    const QPoint offset = linked->RelativeOffset;
+    EXPECT_EQ(offset, surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)));
+
+    m_map->move(150, 130);
+    QApplication::processEvents();
+    EXPECT_EQ(linked->RelativeOffset, offset);
+    EXPECT_EQ(surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)), offset);
+    EXPECT_EQ(free->pos(), QPoint(600, 500));
+
+    // Its map hidden, the linked clock hides on its next tick and comes back with the map.
+    m_map->hide();
+    linked->tmrDisplayTimer();
+    EXPECT_FALSE(linked->isVisible());
+    m_map->show();
+    linked->tmrDisplayTimer();
+    EXPECT_TRUE(linked->isVisible());
+}
+
+TEST_F(ClockLinkedToMap, DockedClockRestoresIntoTheMap)
+{
+    TfrmCustomWindow *clock = addClock();
+    ASSERT_NE(clock, nullptr);
+    IniFile ini(QString {});
+    clock->SaveSettings(&ini);
+    ini.writeBool(u"Clock_0"_s, u"Docked"_s, true);
+    auto *restored = new TfrmCustomWindow(*m_window);
+    SetWindowTag(restored, 0);
+    restored->LoadSettings(&ini);
+    EXPECT_EQ(restored->parentWidget(), m_map);
+    EXPECT_TRUE(restored->menuItem(u"mnuHideBorders"_s)->isChecked());
+    EXPECT_TRUE(restored->menuItem(u"mnuUnDock"_s)->isVisible());
+    restored->menuItem(u"mnuUnDock"_s)->trigger();
+    EXPECT_TRUE(restored->isWindow());
+    EXPECT_FALSE(restored->menuItem(u"mnuHideBorders"_s)->isChecked());
+    delete restored;
 }
 
 } // namespace
