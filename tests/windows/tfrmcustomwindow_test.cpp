@@ -276,7 +276,8 @@ protected:
         m_map = InstallTrackMaps(*m_window);
         ASSERT_NE(m_map, nullptr);
         m_map->DockMap(); // out of the main window
-        m_map->move(100, 100);
+        m_map->resize(200, 150);
+        m_map->move(50, 50);
         m_map->show();
         QApplication::processEvents();
     }
@@ -292,18 +293,21 @@ TEST_F(ClockLinkedToMap, LinkedClockFollowsTheMapAndHidesWithIt)
     TfrmCustomWindow *free = addClock();
     ASSERT_NE(linked, nullptr);
     ASSERT_NE(free, nullptr);
-    linked->move(600, 300);
-    free->move(600, 500);
+    // Small and well inside the screen, so the tick's desktop clamp leaves them alone.
+    linked->resize(100, 50);
+    free->resize(100, 50);
+    linked->move(300, 300);
+    free->move(300, 450);
     linked->menuItem(u"mnuLinktoTrackMap"_s)->trigger();
     ASSERT_TRUE(linked->menuItem(u"mnuLinktoTrackMap"_s)->isChecked());
     const QPoint offset = linked->RelativeOffset;
     EXPECT_EQ(offset, surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)));
 
-    m_map->move(150, 130);
+    m_map->move(90, 70);
     QApplication::processEvents();
     EXPECT_EQ(linked->RelativeOffset, offset);
     EXPECT_EQ(surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)), offset);
-    EXPECT_EQ(free->pos(), QPoint(600, 500));
+    EXPECT_EQ(free->pos(), QPoint(300, 450));
 
     // Its map hidden, the linked clock hides on its next tick and comes back with the map.
     m_map->hide();
@@ -312,6 +316,13 @@ TEST_F(ClockLinkedToMap, LinkedClockFollowsTheMapAndHidesWithIt)
     m_map->show();
     linked->tmrDisplayTimer();
     EXPECT_TRUE(linked->isVisible());
+
+    // Docked into the main window, the map draws elsewhere: the clock follows the new surface.
+    m_map->DockMap();
+    QApplication::processEvents();
+    ASSERT_TRUE(m_map->drawsInMainImage());
+    EXPECT_EQ(surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)), offset);
+    EXPECT_EQ(free->pos(), QPoint(300, 450));
 }
 
 TEST_F(ClockLinkedToMap, DockedClockRestoresIntoTheMap)
