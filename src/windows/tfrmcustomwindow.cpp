@@ -1066,9 +1066,37 @@ void TfrmCustomWindow::SetDefaultClock()
     ini.updateFile();
 }
 
+namespace {
+
+// The main window's moves carry a map docked in it along: its linked clocks follow.
+class ClockMainMoves : public QObject
+{
+public:
+    ClockMainMoves(TfrmMain &main)
+        : QObject(&main)
+        , m_main(main)
+    { }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_main && event->type() == QEvent::Move) {
+            for (const QPointer<QWidget> &window : m_main.templateWindows().list(WindowFamily::Clock))
+                if (auto *clock = qobject_cast<TfrmCustomWindow *>(window.data()))
+                    clock->FollowTrackMap();
+        }
+        return false;
+    }
+
+private:
+    TfrmMain &m_main;
+};
+
+} // namespace
+
 void AttachClockWindows(TfrmMain &main, WindowRegistry &registry)
 {
     Q_UNUSED(registry);
+    main.installEventFilter(new ClockMainMoves(main));
     WindowFamilyHooks family;
     family.create = [&main](QWidget *) -> QWidget * { return new TfrmCustomWindow(main, nullptr); };
     family.loadSettings = [](QWidget *window, const IniFile &ini, const QString &) {

@@ -323,6 +323,10 @@ TEST_F(ClockLinkedToMap, LinkedClockFollowsTheMapAndHidesWithIt)
     ASSERT_TRUE(m_map->drawsInMainImage());
     EXPECT_EQ(surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)), offset);
     EXPECT_EQ(free->pos(), QPoint(300, 450));
+    // and the main window's moves carry it along.
+    m_window->move(m_window->pos() + QPoint(10, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)), offset);
 }
 
 TEST_F(ClockLinkedToMap, DockedClockRestoresIntoTheMap)
