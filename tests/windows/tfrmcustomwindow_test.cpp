@@ -329,6 +329,23 @@ TEST_F(ClockLinkedToMap, LinkedClockFollowsTheMapAndHidesWithIt)
     EXPECT_EQ(surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)), offset);
 }
 
+TEST_F(ClockLinkedToMap, ClockMovedByTheUserKeepsItsNewOffset)
+{
+    TfrmCustomWindow *clock = addClock();
+    ASSERT_NE(clock, nullptr);
+    clock->resize(100, 50);
+    clock->move(300, 300);
+    clock->menuItem(u"mnuLinktoTrackMap"_s)->trigger();
+    clock->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(clock));
+    clock->move(320, 340); // the user's drag: the clock is the active window
+    const QPoint offset = surfaceOrigin() - clock->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(clock->RelativeOffset, offset);
+    m_map->move(70, 60);
+    QApplication::processEvents();
+    EXPECT_EQ(surfaceOrigin() - clock->mapToGlobal(QPoint(0, 0)), offset);
+}
+
 TEST_F(ClockLinkedToMap, DockedClockRestoresIntoTheMap)
 {
     TfrmCustomWindow *clock = addClock();
