@@ -21,6 +21,7 @@
 #include "trackmap/tfrmlegend.h"
 #include "trackmap/trackmapwindows.h"
 #include "windows/tf1.h"
+#include "windows/tfrmcustomwindow.h"
 #include "windows/tf2.h"
 #include "windows/tf3.h"
 #include "windows/tf4.h"
@@ -139,6 +140,7 @@ int main(int argc, char *argv[])
         vantrel::AttachDriverPerformance(frmMain, registry);
         vantrel::AttachPitWindows(frmMain, registry);
         vantrel::AttachGraphWindows(frmMain, registry);
+        vantrel::AttachClockWindows(frmMain, registry);
         vantrel::SetCheckmarkRefill([](vantrel::TfrmMain &window) {
             vantrel::RefillSplitGrids(window);
             vantrel::RefreshGraphsAfterCheckmark(window);

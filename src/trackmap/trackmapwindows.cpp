@@ -149,6 +149,12 @@ MapWindowServices MainWindowMapServices(TfrmMain &main)
         if (auto *flip = main.findChild<QAction *>(u"mnuFlipwithTrackMap"_s))
             flip->setVisible(false);
     };
+    services.primaryMapMoved = [&main] {
+        // Each linked clock keeps its offset to the map; the clock window's slot decides.
+        for (const QPointer<QWidget> &clock : main.templateWindows().list(WindowFamily::Clock))
+            if (clock)
+                QMetaObject::invokeMethod(clock.data(), "FollowTrackMap");
+    };
     services.primaryMapDocked = [&main] {
         auto *flip = main.findChild<QAction *>(u"mnuFlipwithTrackMap"_s);
         if (flip)

@@ -1,0 +1,368 @@
+// The clock windows: settings, the template, transparency, stages, borders, the penalty's wait
+// and three clocks over the demo race fed live.
+
+#include "windows/tfrmcustomwindow.h"
+
+#include "model/sessionmodel.h"
+#include "platform/inifile.h"
+#include "session/livesession.h"
+#include "shell/mainwindow.h"
+#include "shell/templatewindows.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowopencommands.h"
+#include "shell/windowregistry.h"
+#include "shell/mapimageview.h"
+#include "trackmap/tfrmcartracker.h"
+#include "trackmap/trackmapwindows.h"
+
+#include "../shell/offlinewindow.h"
+#include "mainwindowtest.h"
+#include "support/demofeed.h"
+#include "support/lookimage.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+
+namespace {
+
+class ClockWindow : public test::MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::Yes; });
+        SetColorPromptHandler([](const ColorPrompt &) -> std::optional<TColor> { return std::nullopt; });
+        SetUserMessageHandler([this](UserMessageKind, const QString &text) { messages.append(text); });
+        SetTextPromptHandler(test::RecordingTextPrompts(prompts, answers));
+        m_window = std::make_unique<TfrmMain>(test::OfflineEnvironment(m_dir.path(), u"Timing"_s), MainWindowHooks {});
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        WindowRegistry registry;
+        AttachClockWindows(*m_window, registry);
+        test::ShowWithStartupWindows(*m_window, registry);
+    }
+
+    void TearDown() override
+    {
+        for (const QPointer<QWidget> &clock : m_window->templateWindows().list(WindowFamily::Clock))
+            delete clock.data();
+        SetColorPromptHandler({});
+        test::MainWindowTest::TearDown();
+    }
+
+    TfrmCustomWindow *addClock()
+    {
+        return qobject_cast<TfrmCustomWindow *>(m_window->openCommands().AddCustom());
+    }
+
+    IniFile settingsFile() const { return IniFile(m_window->ProgramSettingsFileName()); }
+
+    void writeTemplate(const std::function<void(IniFile &)> &fill)
+    {
+        IniFile ini(m_window->ProgramSettingsFileName());
+        fill(ini);
+        ASSERT_TRUE(ini.updateFile());
+    }
+
+    QStringList prompts;
+    QStringList answers;
+    QStringList messages;
+};
+
+TEST_F(ClockWindow, NewClockTakesTheTemplateBlackOnWhiteWhenItsColoursAreEqual)
+{
+    writeTemplate([](IniFile &ini) {
+        ini.writeInteger(u"Clock"_s, u"Color"_s, 0x00FF00);
+        ini.writeInteger(u"Clock"_s, u"FontColor"_s, 0x00FF00);
+        ini.writeString(u"Clock"_s, u"Title"_s, u"Template clock"_s);
+        ini.writeInteger(u"Clock"_s, u"Width"_s, 300);
+        ini.writeInteger(u"Clock"_s, u"Height"_s, 90);
+        ini.writeBool(u"Clock"_s, u"mnuTimeOfDay"_s, false);
+        ini.writeBool(u"Clock"_s, u"mnuElapsedTime"_s, true);
+    });
+    TfrmCustomWindow *clock = addClock();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->look().Background, Colors::White);
+    EXPECT_EQ(clock->look().FontColor, Colors::Black);
+    EXPECT_EQ(clock->UserColor, Colors::White);
+    EXPECT_EQ(clock->clockType(), ClockType::ElapsedTime);
+    EXPECT_EQ(clock->size(), QSize(300, 90));
+    // The creating load wrote only "Display".
+    const IniFile ini = settingsFile();
+    EXPECT_EQ(ini.readSection(u"Clock_0"_s), QStringList {u"Display"_s});
+}
+
+TEST_F(ClockWindow, SaveWritesTheSectionAndCountdownTypesEraseIt)
+{
+    TfrmCustomWindow *clock = addClock();
+    ASSERT_NE(clock, nullptr);
+    clock->setWindowTitle(u"Race clock"_s);
+    IniFile ini(QString {});
+    clock->SaveSettings(&ini);
+    EXPECT_EQ(ini.readString(u"Clock_0"_s, u"Title"_s, {}), u"Race clock"_s);
+    EXPECT_TRUE(ini.readBool(u"Clock_0"_s, u"mnuTimeOfDay"_s, false));
+    EXPECT_TRUE(ini.valueExists(u"Clock_0"_s, u"mnuHideBorders"_s));
+    EXPECT_TRUE(ini.valueExists(u"Clock_0"_s, u"mnuLabelBelow"_s));
+    EXPECT_FALSE(ini.valueExists(u"Clock_0"_s, u"Stages"_s));
+
+    for (ClockType type : {ClockType::CountdownTo, ClockType::CountDownFrom, ClockType::PenaltyClock}) {
+        SCOPED_TRACE(int(type));
+        clock->SaveSettings(&ini);
+        ASSERT_TRUE(ini.sectionExists(u"Clock_0"_s));
+        clock->typeItem(type)->setChecked(true);
+        clock->SaveSettings(&ini);
+        EXPECT_FALSE(ini.sectionExists(u"Clock_0"_s));
+        clock->typeItem(ClockType::TimeOfDay)->setChecked(true);
+    }
+}
+
+TEST_F(ClockWindow, SettingsRoundTripThroughATemplate)
+{
+    TfrmCustomWindow *clock = addClock();
+    ASSERT_NE(clock, nullptr);
+    clock->typeItem(ClockType::GreenTime)->setChecked(true);
+    clock->ColorStages = {{60, Colors::Red}, {300, Colors::Yellow}};
+    clock->setWindowTitle(u"Green"_s);
+    clock->setWindowOpacity(128 / 255.0);
+    IniFile ini(QString {});
+    clock->SaveSettings(&ini);
+    EXPECT_EQ(ini.readInteger(u"Clock_0"_s, u"Stages"_s, 0), 2);
+
+    auto *again = new TfrmCustomWindow(*m_window);
+    SetWindowTag(again, 0);
+    again->LoadSettings(&ini);
+    EXPECT_EQ(again->clockType(), ClockType::GreenTime);
+    ASSERT_EQ(again->ColorStages.size(), 2);
+    EXPECT_EQ(again->ColorStages[1].StageColor, Colors::Yellow);
+    EXPECT_EQ(again->windowTitle(), u"Green"_s);
+    EXPECT_EQ(std::lround(again->windowOpacity() * 255), 128);
+    delete again;
+
+    // A stored alpha outside 0..255 fails the load rather than being taken.
+    ini.writeInteger(u"Clock_0"_s, u"AlphaValue"_s, 300);
+    auto *bad = new TfrmCustomWindow(*m_window);
+    SetWindowTag(bad, 0);
+    EXPECT_THROW(bad->LoadSettings(&ini), std::out_of_range);
+    delete bad;
+}
+
+TEST_F(ClockWindow, TransparencyAndStageCountAreCheckedAnswers)
+{
+    TfrmCustomWindow *clock = addClock();
+    ASSERT_NE(clock, nullptr);
+    answers = {u"3"_s};
+    clock->SetTransparency();
+    EXPECT_EQ(std::lround(clock->windowOpacity() * 255), 10);
+    answers = {u"100"_s};
+    clock->SetTransparency();
+    EXPECT_EQ(std::lround(clock->windowOpacity() * 255), 255);
+    answers = {u"101"_s};
+    clock->SetTransparency();
+    EXPECT_EQ(std::lround(clock->windowOpacity() * 255), 255);
+    EXPECT_EQ(messages.size(), 1);
+
+    answers = {u"1"_s, u"60"_s};
+    clock->SetNumberofStages();
+    ASSERT_EQ(clock->ColorStages.size(), 1);
+    EXPECT_EQ(clock->ColorStages[0].StageTime, 60);
+    answers = {u"101"_s};
+    clock->SetNumberofStages();
+    EXPECT_EQ(clock->ColorStages.size(), 1);
+    EXPECT_EQ(messages.last(), u"\"101\" is not a valid number of stages. Please try again."_s);
+    IniFile ini(QString {});
+    clock->SaveSettings(&ini);
+    EXPECT_TRUE(ini.valueExists(u"Clock_0"_s, u"Stages"_s));
+    answers = {u"0"_s};
+    clock->SetNumberofStages();
+    clock->SaveSettings(&ini);
+    EXPECT_FALSE(ini.valueExists(u"Clock_0"_s, u"Stages"_s));
+}
+
+TEST_F(ClockWindow, HideBordersKeepsTheDigitsInPlace)
+{
+    TfrmCustomWindow *clock = addClock();
+    ASSERT_NE(clock, nullptr);
+    clock->move(200, 200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(clock));
+    const QPoint digits = clock->clockLabel()->mapToGlobal(QPoint(0, 0));
+    const QSize client = clock->size();
+    QAction *hide = clock->menuItem(u"mnuHideBorders"_s);
+    hide->trigger();
+    EXPECT_TRUE(clock->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(clock->clockLabel()->mapToGlobal(QPoint(0, 0)), digits);
+    EXPECT_EQ(clock->size(), client);
+    hide->trigger();
+    EXPECT_FALSE(clock->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(clock->clockLabel()->mapToGlobal(QPoint(0, 0)), digits);
+    EXPECT_EQ(clock->size(), client);
+}
+
+TEST_F(ClockWindow, PenaltyWaitsForGreenWithoutBlocking)
+{
+    TfrmCustomWindow *clock = addClock();
+    ASSERT_NE(clock, nullptr);
+    {
+        const QMutexLocker guard(&lock());
+        model().LiveSessionInfo.TrackStatus = u"Y"_s;
+        model().LiveSessionInfo.TimeOfDayText = u"10:00:00"_s;
+        model().ViewSessionInfo.TimeOfDayText = u"10:00:00"_s;
+    }
+    answers = {u"4:00"_s};
+    clock->SetPenaltyClock(); // returns at once: the wait is the window's ticks
+    EXPECT_TRUE(clock->penaltyWaiting());
+    EXPECT_EQ(clock->windowTitle(), u"Penalty Clock - WAITING FOR GREEN"_s);
+    clock->tmrDisplayTimer();
+    EXPECT_TRUE(clock->penaltyWaiting());
+    {
+        const QMutexLocker guard(&lock());
+        model().LiveSessionInfo.TrackStatus = u"G"_s;
+    }
+    clock->tmrDisplayTimer();
+    EXPECT_FALSE(clock->penaltyWaiting());
+    EXPECT_EQ(clock->windowTitle(), u"Penalty Clock - started at: 10:04:00"_s);
+    EXPECT_EQ(clock->clockLabel()->text(), u"4:00"_s);
+    EXPECT_TRUE(clock->displayTimer()->isActive());
+}
+
+TEST_F(ClockWindow, ThreeClocksOverTheDemoRace)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    const ClockType types[] = {ClockType::TimeOfDay, ClockType::LapsToGo, ClockType::GreenTime};
+    QList<TfrmCustomWindow *> clocks;
+    for (ClockType type : types) {
+        TfrmCustomWindow *clock = addClock();
+        ASSERT_NE(clock, nullptr);
+        clock->resize(420, 110);
+        clock->SetClockType(clock->typeItem(type));
+        clocks.append(clock);
+    }
+    feed.feed(feed.lineCount() / 2);
+    QImage sheet(420, 3 * 110, QImage::Format_ARGB32);
+    QPainter painter(&sheet);
+    for (int i = 0; i < clocks.size(); ++i) {
+        clocks[i]->tmrDisplayTimer();
+        const QString text = clocks[i]->clockLabel()->text();
+        EXPECT_FALSE(text.isEmpty()) << i;
+        EXPECT_NE(text, u"00:00:00"_s) << i;
+        painter.drawImage(0, i * 110, clocks[i]->grab().toImage());
+    }
+    painter.end();
+    EXPECT_TRUE(test::SaveImageToLookAt(sheet, u"clocks-demo.png"_s));
+}
+
+} // namespace
+
+namespace {
+
+// With the primary track map installed and floating on its own.
+class ClockLinkedToMap : public ClockWindow
+{
+protected:
+    void SetUp() override
+    {
+        ClockWindow::SetUp();
+        m_map = InstallTrackMaps(*m_window);
+        ASSERT_NE(m_map, nullptr);
+        m_map->DockMap(); // out of the main window
+        m_map->resize(200, 150);
+        m_map->move(50, 50);
+        m_map->show();
+        QApplication::processEvents();
+    }
+
+    QPoint surfaceOrigin() const { return m_map->displayImage()->mapToGlobal(QPoint(0, 0)); }
+
+    TfrmCarTracker *m_map = nullptr;
+};
+
+TEST_F(ClockLinkedToMap, LinkedClockFollowsTheMapAndHidesWithIt)
+{
+    TfrmCustomWindow *linked = addClock();
+    TfrmCustomWindow *free = addClock();
+    ASSERT_NE(linked, nullptr);
+    ASSERT_NE(free, nullptr);
+    // Small and well inside the screen, so the tick's desktop clamp leaves them alone.
+    linked->resize(100, 50);
+    free->resize(100, 50);
+    linked->move(300, 300);
+    free->move(300, 450);
+    linked->menuItem(u"mnuLinktoTrackMap"_s)->trigger();
+    ASSERT_TRUE(linked->menuItem(u"mnuLinktoTrackMap"_s)->isChecked());
+    const QPoint offset = linked->RelativeOffset;
+    EXPECT_EQ(offset, surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)));
+
+    m_map->move(90, 70);
+    QApplication::processEvents();
+    EXPECT_EQ(linked->RelativeOffset, offset);
+    EXPECT_EQ(surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)), offset);
+    EXPECT_EQ(free->pos(), QPoint(300, 450));
+
+    // Its map hidden, the linked clock hides on its next tick and comes back with the map.
+    m_map->hide();
+    linked->tmrDisplayTimer();
+    EXPECT_FALSE(linked->isVisible());
+    m_map->show();
+    linked->tmrDisplayTimer();
+    EXPECT_TRUE(linked->isVisible());
+
+    // Docked into the main window, the map draws elsewhere: the clock follows the new surface.
+    m_map->DockMap();
+    QApplication::processEvents();
+    ASSERT_TRUE(m_map->drawsInMainImage());
+    EXPECT_EQ(surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)), offset);
+    EXPECT_EQ(free->pos(), QPoint(300, 450));
+    // and the main window's moves carry it along.
+    m_window->move(m_window->pos() + QPoint(10, 5));
+    QApplication::processEvents();
+    EXPECT_EQ(surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)), offset);
+}
+
+TEST_F(ClockLinkedToMap, ClockMovedByTheUserKeepsItsNewOffset)
+{
+    TfrmCustomWindow *clock = addClock();
+    ASSERT_NE(clock, nullptr);
+    clock->resize(100, 50);
+    clock->move(300, 300);
+    clock->menuItem(u"mnuLinktoTrackMap"_s)->trigger();
+    clock->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(clock));
+    clock->move(320, 340); // the user's drag: the clock is the active window
+    const QPoint offset = surfaceOrigin() - clock->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(clock->RelativeOffset, offset);
+    m_map->move(70, 60);
+    QApplication::processEvents();
+    EXPECT_EQ(surfaceOrigin() - clock->mapToGlobal(QPoint(0, 0)), offset);
+}
+
+TEST_F(ClockLinkedToMap, DockedClockRestoresIntoTheMap)
+{
+    TfrmCustomWindow *clock = addClock();
+    ASSERT_NE(clock, nullptr);
+    IniFile ini(QString {});
+    clock->SaveSettings(&ini);
+    ini.writeBool(u"Clock_0"_s, u"Docked"_s, true);
+    auto *restored = new TfrmCustomWindow(*m_window);
+    SetWindowTag(restored, 0);
+    restored->LoadSettings(&ini);
+    EXPECT_EQ(restored->parentWidget(), m_map);
+    EXPECT_TRUE(restored->menuItem(u"mnuHideBorders"_s)->isChecked());
+    EXPECT_TRUE(restored->menuItem(u"mnuUnDock"_s)->isVisible());
+    restored->menuItem(u"mnuUnDock"_s)->trigger();
+    EXPECT_TRUE(restored->isWindow());
+    EXPECT_FALSE(restored->menuItem(u"mnuHideBorders"_s)->isChecked());
+    delete restored;
+}
+
+} // namespace
