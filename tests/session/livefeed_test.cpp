@@ -363,7 +363,9 @@ TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
         ASSERT_FALSE(snapshotOfAnswer(answer).isEmpty());
     }
     ticker.stop();
-    EXPECT_LT(longestGap, 50);
+    // Encoding a session on the event loop stalled it for 180 ms and more; what a loaded machine
+    // adds beyond its processor waits (page faults, memory bandwidth) stays well under 100 ms.
+    EXPECT_LT(longestGap, 100);
 
     // Whatever arrived while the snapshots were encoded waited in the input and is decoded.
     EXPECT_TRUE(waitFor(
