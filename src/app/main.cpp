@@ -30,6 +30,7 @@
 #include "windows/tf7.h"
 #include "windows/tfrmrunningorder.h"
 #include "windows/tfrmstintreport.h"
+#include "windows/tfrmtelemetrytable.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
 
@@ -132,6 +133,7 @@ int main(int argc, char *argv[])
         vantrel::AttachLapCharts(frmMain, registry);
         vantrel::AttachStintReport(frmMain, registry);
         vantrel::AttachPitWindows(frmMain, registry);
+        vantrel::AttachTelemetryTable(frmMain, registry);
         vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
