@@ -30,6 +30,8 @@
 #include "windows/tf7.h"
 #include "windows/tfrmrunningorder.h"
 #include "windows/tfrmstintreport.h"
+#include "windows/tfrmtelemdisplay.h"
+#include "windows/tfrmtelemetry.h"
 #include "windows/tfrmtelemetrytable.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
@@ -134,6 +136,8 @@ int main(int argc, char *argv[])
         vantrel::AttachStintReport(frmMain, registry);
         vantrel::AttachPitWindows(frmMain, registry);
         vantrel::AttachTelemetryTable(frmMain, registry);
+        vantrel::AttachTelemetry(frmMain, registry);
+        vantrel::AttachTelemDisplay(frmMain, registry);
         vantrel::SetCheckmarkRefill(&vantrel::RefillSplitGrids);
         vantrel::InstallResultsGrid(frmMain);
         vantrel::InstallSessionStatusGrid(frmMain);
