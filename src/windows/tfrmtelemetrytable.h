@@ -53,6 +53,8 @@ public:
 protected:
     void compute() override;
     void layoutColumns() override { updateTelemetryTitles(); }
+    // The frame's font step resized every column: the widths are laid again.
+    void windowSetUp() override { updateTelemetryTitles(); }
     void loadOwnKeys(const IniFile &ini, const QString &section) override;
     void saveOwnKeys(IniFile &ini, const QString &section) override;
 
