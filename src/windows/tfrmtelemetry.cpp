@@ -73,7 +73,8 @@ TfrmTelemetry::TfrmTelemetry(TfrmMain &main, QWidget *owner)
 
     m_gear = new TelemetryLed(this);
     m_gear->setObjectName(u"gfxGear"_s);
-    m_gear->setGeometry(0, 0, 40, 40);
+    // The size the first layout keeps the gear inside the window with.
+    m_gear->setGeometry(0, 0, 40, 48);
     m_gear->setText(u"0"_s);
 
     m_throttle = new TelemetryBar(this);
