@@ -21,19 +21,22 @@
 #include "trackmap/tfrmlegend.h"
 #include "trackmap/trackmapwindows.h"
 #include "windows/tf1.h"
-#include "windows/tfrmcustomwindow.h"
 #include "windows/tf2.h"
 #include "windows/tf3.h"
 #include "windows/tf4.h"
-#include "windows/tfrmpitstopanalysis.h"
-#include "windows/tfrmgraphanalysis.h"
-#include "windows/tfrmlapchart.h"
-#include "windows/tfrmpitwindows.h"
 #include "windows/tf7.h"
-#include "windows/tfrmrunningorder.h"
-#include "windows/tfrmstintreport.h"
+#include "windows/tfrmcustomwindow.h"
 #include "windows/tfrmdriverperformance.h"
 #include "windows/tfrmflagtimes.h"
+#include "windows/tfrmgraphanalysis.h"
+#include "windows/tfrmlapchart.h"
+#include "windows/tfrmpitstopanalysis.h"
+#include "windows/tfrmpitwindows.h"
+#include "windows/tfrmrunningorder.h"
+#include "windows/tfrmstintreport.h"
+#include "windows/tfrmtelemdisplay.h"
+#include "windows/tfrmtelemetry.h"
+#include "windows/tfrmtelemetrytable.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
 
@@ -141,6 +144,9 @@ int main(int argc, char *argv[])
         vantrel::AttachPitWindows(frmMain, registry);
         vantrel::AttachGraphWindows(frmMain, registry);
         vantrel::AttachClockWindows(frmMain, registry);
+        vantrel::AttachTelemetryTable(frmMain, registry);
+        vantrel::AttachTelemetry(frmMain, registry);
+        vantrel::AttachTelemDisplay(frmMain, registry);
         vantrel::SetCheckmarkRefill([](vantrel::TfrmMain &window) {
             vantrel::RefillSplitGrids(window);
             vantrel::RefreshGraphsAfterCheckmark(window);
