@@ -261,6 +261,27 @@ TEST_F(GraphWindows, SettingsSaveAndUndockAllReachTheFurtherWindows)
     EXPECT_FALSE(first->docked());
 }
 
+TEST_F(GraphWindows, MenuChecksRoundTripThroughTheSection)
+{
+    QAction *yellow = item(graph, u"mnuYellowLaps"_s);
+    QAction *speed = item(graph, u"mnuGraphAsSpeed"_s);
+    ASSERT_NE(yellow, nullptr);
+    ASSERT_NE(speed, nullptr);
+    const bool yellowBefore = yellow->isChecked();
+    const bool speedBefore = speed->isChecked();
+    yellow->trigger();
+    speed->trigger();
+    ASSERT_NE(yellow->isChecked(), yellowBefore);
+    ASSERT_NE(speed->isChecked(), speedBefore);
+    graph->SaveLayout(QString(), nullptr);
+
+    yellow->setChecked(yellowBefore);
+    speed->setChecked(speedBefore);
+    graph->LoadLayout(QString(), nullptr);
+    EXPECT_NE(yellow->isChecked(), yellowBefore);
+    EXPECT_NE(speed->isChecked(), speedBefore);
+}
+
 TEST_F(GraphWindows, TemplateOpensItsGraphWindowsAndLoadsThePrimary)
 {
     const QString file = m_dir.filePath(u"template.ini"_s);
