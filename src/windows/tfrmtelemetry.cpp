@@ -219,28 +219,20 @@ void TfrmTelemetry::UpdateDisplay()
         return;
     LiveSession &session = m_main.session();
     LargeTelemetryValues v;
-    QString caption;
-    bool switched = false;
+    FollowedTelemetryCar followed;
     {
         const QMutexLocker lock(&session.input().InputLock);
         SessionModel &model = session.model();
-        if (AutoSwitch) {
-            const int32_t chosen = AutoSelectTelemetryCar(model);
-            if (chosen >= 0 && model.LiveCompetitors[chosen].Number != RegNr) {
-                RegNr = model.LiveCompetitors[chosen].Number;
-                switched = true;
-                caption = TelemetryCaption(model.LiveCompetitors[chosen], RegNr);
-            }
-        }
-        const int32_t index = FindOrAddCompetitor(model, RegNr, -1, false);
-        if (index < 0)
+        followed = FollowTelemetryCar(model, RegNr, AutoSwitch);
+        RegNr = followed.number;
+        if (followed.index < 0)
             return;
-        Car = model.LiveCompetitors[index];
+        Car = model.LiveCompetitors[followed.index];
         v = LargeTelemetryGauges(Car);
     }
-    if (switched) {
+    if (followed.switched) {
         m_carLabel->setText(u"#"_s + RegNr);
-        setWindowTitle(caption);
+        setWindowTitle(followed.caption);
     }
     paintLabel(m_p2pLabel, v.pushToPass);
     m_speed->setValue(v.speed);

@@ -234,4 +234,21 @@ QString SmallTelemetrySizeCaption(int32_t windowWidth, int32_t windowHeight)
     return u"w:%1 h:%2"_s.arg(windowWidth).arg(windowHeight);
 }
 
+FollowedTelemetryCar FollowTelemetryCar(
+    SessionModel &model, const QString &number, bool autoSwitch)
+{
+    FollowedTelemetryCar followed;
+    followed.number = number;
+    if (autoSwitch) {
+        const int32_t chosen = AutoSelectTelemetryCar(model);
+        if (chosen >= 0 && model.LiveCompetitors[chosen].Number != number) {
+            followed.number = model.LiveCompetitors[chosen].Number;
+            followed.switched = true;
+            followed.caption = TelemetryCaption(model.LiveCompetitors[chosen], followed.number);
+        }
+    }
+    followed.index = FindOrAddCompetitor(model, followed.number, -1, false);
+    return followed;
+}
+
 } // namespace vantrel

@@ -35,6 +35,18 @@ int32_t TelemetryKeyTarget(SessionModel &model, const QString &number, bool up);
 // "Telemetry - Car #7 - " and the current driver, or the car's first and last name without one.
 QString TelemetryCaption(const TCompetitorInfo &car, const QString &number);
 
+// The car a gauge window follows at one refresh, read with InputLock held. With automatic
+// switching the first active car takes over: its number, and switched with its caption.
+struct FollowedTelemetryCar
+{
+    int32_t index = -1; // in LiveCompetitors; -1: the number is not in the field (never added)
+    QString number;
+    bool switched = false;
+    QString caption;
+};
+FollowedTelemetryCar FollowTelemetryCar(
+    SessionModel &model, const QString &number, bool autoSwitch);
+
 // The push-to-pass label: remaining value, and while push-to-pass is active the value in use in
 // front of it.
 struct PushToPassLabel
