@@ -34,10 +34,10 @@ build_main() {
 build_fuzz() {
     CC=clang CXX=clang++ cmake -S "$root" -B "$work/fuzz" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON
-    local targets=()
+    local targets=() file
     for source in "$root"/fuzz/*_fuzz.cpp; do
-        name="${source##*/}"
-        targets+=("${name%.cpp}")
+        file="${source##*/}"
+        targets+=("${file%.cpp}")
     done
     cmake --build "$work/fuzz" -j "$jobs" --target "${targets[@]}"
 }
