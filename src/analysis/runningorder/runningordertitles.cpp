@@ -31,7 +31,7 @@ QString RunningOrderFieldsFile(const QString &dataFolder)
     return QDir(dataFolder).filePath(u"RunningOrder.fields"_s);
 }
 
-std::optional<QStringList> ReadRunningOrderFields(const QString &fileName)
+std::optional<QStringList> ReadFieldsFileLines(const QString &fileName, qsizetype maxLines)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFieldsFileBytes)
@@ -43,14 +43,21 @@ std::optional<QStringList> ReadRunningOrderFields(const QString &fileName)
     QStringList lines = text.split(u'\n');
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast(); // the break that ends the last line starts no new one
-    QStringList titles;
-    for (qsizetype i = 0; i < lines.size() && titles.size() < RunningOrderColumnCount; ++i) {
-        QString line = lines.at(i);
+    if (lines.size() > maxLines)
+        lines.resize(maxLines);
+    for (QString &line : lines) {
         if (line.endsWith(u'\r'))
             line.chop(1);
-        titles.append(line);
     }
-    return sized(titles);
+    return lines;
+}
+
+std::optional<QStringList> ReadRunningOrderFields(const QString &fileName)
+{
+    std::optional<QStringList> titles = ReadFieldsFileLines(fileName, RunningOrderColumnCount);
+    if (!titles)
+        return std::nullopt;
+    return sized(*titles);
 }
 
 bool WriteRunningOrderFields(const QString &fileName, const QStringList &titles)

@@ -15,8 +15,6 @@ namespace vantrel {
 
 namespace {
 
-// Fifty short codes: anything much larger is not a column file.
-constexpr qint64 MaxBoardFieldsFileBytes = 16 * 1024;
 // A session code is a few characters; a longer one is cut before it names files.
 constexpr qsizetype MaxBoardCodeLength = 40;
 
@@ -61,22 +59,12 @@ bool ScoreboardFieldsFileExists(const QString &dataFolder, const QString &sessio
 
 std::optional<QStringList> ReadScoreboardFields(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxBoardFieldsFileBytes)
+    std::optional<QStringList> codes = ReadFieldsFileLines(fileName, MaxScoreboardColumns);
+    if (!codes)
         return std::nullopt;
-    const QByteArray bytes = file.read(MaxBoardFieldsFileBytes + 1);
-    if (bytes.size() > MaxBoardFieldsFileBytes || bytes.contains('\0'))
-        return std::nullopt;
-    const QString text = isValidUtf8(bytes) ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast(); // the break that ends the last line starts no new one
-    QStringList codes;
-    for (qsizetype i = 0; i < lines.size() && codes.size() < MaxScoreboardColumns; ++i) {
-        QString line = lines.at(i);
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        codes.append(line.isEmpty() ? u" "_s : line);
+    for (QString &code : *codes) {
+        if (code.isEmpty())
+            code = u" "_s;
     }
     return codes;
 }
