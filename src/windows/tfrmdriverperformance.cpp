@@ -253,6 +253,7 @@ void TfrmDriverPerformance::RefreshReport()
         const QString file = m_work->layoutFile();
         if (QFileInfo::exists(file))
             LoadColumnSet(*grid(), file); // a file that does not fit changes nothing
+        m_work->fitColumns();
     }
     setWindowTitle(DriverCaption);
 }
@@ -342,6 +343,7 @@ void TfrmDriverPerformance::ResetColumns()
     const QStringList fields = m_work->model()->fieldNames();
     for (int column = 0; column < fields.size(); ++column)
         view->setColumnWidth(column, DriverPerformanceColumnWidth(fields.at(column), textWidth));
+    m_work->fitColumns();
 }
 
 void AttachDriverPerformance(TfrmMain &main, WindowRegistry &registry)

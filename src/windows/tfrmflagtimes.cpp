@@ -98,6 +98,7 @@ void TfrmFlagTimes::ResetColumns()
         if (width > 0)
             view->setColumnWidth(column, width);
     }
+    m_work->fitColumns();
     SaveLayout(QString(), nullptr);
 }
 

@@ -419,6 +419,7 @@ void TfrmPitStopAnalysis::RefreshPitStops()
             shown += grid()->isColumnHidden(column) ? 0 : 1;
         if (shown < PitStopLayoutMinimumColumns)
             applyColumnWidths();
+        m_work->fitColumns();
     }
 }
 
@@ -440,6 +441,7 @@ void TfrmPitStopAnalysis::applyColumnWidths()
         if (w > 0)
             view->setColumnWidth(column, w);
     }
+    m_work->fitColumns();
 }
 
 void TfrmPitStopAnalysis::applyColumnVisibility()

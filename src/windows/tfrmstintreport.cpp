@@ -292,6 +292,7 @@ void TfrmStintReport::applyCreationWidths()
     const QString file = m_work->layoutFile();
     if (QFileInfo::exists(file))
         LoadColumnSet(*view, file); // a file that does not fit changes nothing
+    m_work->fitColumns();
 }
 
 void TfrmStintReport::ResetColumns()

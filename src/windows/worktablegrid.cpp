@@ -202,6 +202,18 @@ void WorkTableGrid::showCells(WorkTableRows rows, CellTable cells)
         if (QFileInfo::exists(file))
             LoadColumnSet(*m_grid, file); // a set that does not fit changes nothing
     }
+    fitColumns();
+}
+
+void WorkTableGrid::fitColumns()
+{
+    // As the owner-drawn grids do: a column narrower than its widest value grows to it, so no
+    // value shows cut; none is narrowed (column sets and the user's sizes stay). The titles
+    // keep the widths the windows give them.
+    CellTable values = m_model->cells();
+    for (int32_t column = 0; column < values.columnCount(); ++column)
+        values.title(column) = GridCell {};
+    WidenColumns(*m_grid, NeededColumnWidths(values, m_grid->font(), m_grid->font()));
 }
 
 void WorkTableGrid::SelectIndex(int column)

@@ -62,6 +62,9 @@ public:
     // Reads the table in the grid's order and shows it; titles from a column set stay. A table
     // that cannot be read leaves the grid as it is.
     void reload();
+    // Widens each shown column to its widest cell text, never narrowing one; a reload
+    // does it, and a window that sets its own widths afterwards calls it again.
+    void fitColumns();
     const WorkTableRows &rows() const { return m_rows; }
 
     // The sort of the last title click and the one before it ("Lap", "Lap DESC").
