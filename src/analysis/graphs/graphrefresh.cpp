@@ -1,6 +1,5 @@
 #include "analysis/graphs/graphrefresh.h"
 
-#include "analysis/graphs/laptimegraph.h"
 #include "model/sessionmodel.h"
 
 #include <QtGlobal>
@@ -114,8 +113,9 @@ GraphPassResult RefreshChartPass(const SessionModel &model, GraphOptions options
         GraphBuilderFunction builder;
         if (const auto found = builders.find(result.builder); found != builders.end())
             builder = found->second;
-        else if (result.builder == GraphBuilder::LapTime)
-            builder = &DrawLapTimeAnalysis;
+        else if (const auto built = BuiltGraphBuilders().find(result.builder);
+                 built != BuiltGraphBuilders().end())
+            builder = built->second;
         if (builder) {
             const GraphBuildContext context {model, options, CarList, database};
             try {

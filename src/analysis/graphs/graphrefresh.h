@@ -64,6 +64,9 @@ struct GraphCarList
 GraphCarList RefillCarList(
     const SessionModel &model, GraphCarRule rule, const QStringList &current);
 
+// The builders this program draws with, one per graph type that has one.
+const std::map<GraphBuilder, GraphBuilderFunction> &BuiltGraphBuilders();
+
 // The builder of the checked type; None for "Weather" and for "Gap Analysis" outside a race.
 GraphBuilder BuilderFor(const GraphOptions &options, const QString &runType);
 
@@ -79,7 +82,8 @@ struct GraphPassResult
 };
 
 // One redraw. CarList is refilled in place; chart keeps its series by position between passes.
-// Builders not in builders draw nothing; the lap-time builder is built in.
+// A builder in builders replaces the built one of its type (tests); a type without either draws
+// nothing.
 GraphPassResult RefreshChartPass(const SessionModel &model, GraphOptions options,
     QStringList &CarList, GraphChart &chart, const QSqlDatabase &database = {},
     const std::map<GraphBuilder, GraphBuilderFunction> &builders = {});
