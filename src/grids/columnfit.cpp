@@ -75,13 +75,16 @@ std::vector<int> NeededColumnWidths(
 
 void WidenColumns(QTableView &view, const std::vector<int> &needed)
 {
+    // The view paints the grid line inside the column, on the cell's right.
+    const int gridLine = view.showGrid() ? 1 : 0;
     const int count = view.model() ? view.model()->columnCount() : 0;
     for (int column = 0; column < count && size_t(column) < needed.size(); ++column) {
-        if (view.isColumnHidden(column))
+        if (view.isColumnHidden(column) || needed[size_t(column)] <= 0)
             continue;
         const int width = view.columnWidth(column);
-        if (width > 0 && width < needed[size_t(column)])
-            view.setColumnWidth(column, needed[size_t(column)]);
+        const int wanted = needed[size_t(column)] + gridLine;
+        if (width > 0 && width < wanted)
+            view.setColumnWidth(column, wanted);
     }
 }
 
@@ -90,14 +93,8 @@ void FitColumnsToCells(const QTableView &source, QTableView &target)
     const auto *model = qobject_cast<const GridTableModel *>(source.model());
     if (!model)
         return;
-    std::vector<int> needed
-        = NeededColumnWidths(model->cells(), source.font(), source.horizontalHeader()->font());
-    // The view paints the grid line inside the column, on the cell's right.
-    if (target.showGrid()) {
-        for (int &width : needed)
-            width += width > 0 ? 1 : 0;
-    }
-    WidenColumns(target, needed);
+    WidenColumns(
+        target, NeededColumnWidths(model->cells(), source.font(), source.horizontalHeader()->font()));
 }
 
 } // namespace vantrel

@@ -24,7 +24,7 @@ std::vector<int> NeededColumnWidths(
     const CellTable &cells, const QFont &cellFont, const QFont &titleFont);
 
 // Widens each shown column of view that is narrower than needed says; a hidden column (width 0)
-// stays hidden and a wider one keeps its width.
+// stays hidden and a wider one keeps its width. A shown grid line takes one pixel of the column.
 void WidenColumns(QTableView &view, const std::vector<int> &needed);
 
 // The refresh rule of the owner-drawn grids: after each refresh the columns of target grow to the

@@ -69,5 +69,21 @@ TEST(ColumnFit, RefreshWidensNarrowColumnsOnly)
     EXPECT_EQ(view->columnWidth(2), metrics.horizontalAdvance(u"Lindqvist"_s) + 5);
 }
 
+TEST(ColumnFit, AShownGridLineTakesAPixelOfTheColumn)
+{
+    // The delegate's rectangle stops before the grid line, so a fit without it elides the text.
+    std::unique_ptr<QTableView> view(MakeGridView());
+    GridTableModel *model = GridModelOf(view.get());
+    model->setCells(row({u"T"_s}, {u"-1:40.1480"_s}));
+    const QFontMetrics metrics(view->font());
+    const int text = metrics.horizontalAdvance(u"-1:40.1480"_s) + 5;
+    for (const bool grid : {false, true}) {
+        view->setShowGrid(grid);
+        view->setColumnWidth(0, 4);
+        WidenColumns(*view, NeededColumnWidths(model->cells(), view->font(), view->font()));
+        EXPECT_EQ(view->columnWidth(0), text + (grid ? 1 : 0)) << grid;
+    }
+}
+
 } // namespace
 } // namespace vantrel
