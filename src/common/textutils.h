@@ -76,5 +76,8 @@ int32_t CellRefToRow(const QString &text);
 // OverflowError when a result does not fit in 32 bits.
 QPoint RotatePointXY(int32_t x, int32_t y, double angle, int32_t cx, int32_t cy);
 QPoint RotatePoint(const QPoint &point, double angle, const QPoint &centre);
+// The quarter and half turns the track drawings rotate by, as their stored values have them.
+constexpr double QuarterTurn = 1.570788;
+constexpr double HalfTurn = 3.141576;
 
 } // namespace vantrel

@@ -43,6 +43,8 @@ int32_t TimeTextToMs(const QString &text);
 // the separator; a value with more than `precision` digits before the point
 // is written in exponent form.
 QString FixedSecondsText(double seconds, int32_t precision, int32_t decimals);
+// The precision the grids give their fixed-point texts: the digits a single-precision value holds.
+constexpr int32_t FixedPrecision = 7;
 
 // Unix time to days since 1899-12-30.
 double UnixSecondsToDateTime(int64_t seconds);

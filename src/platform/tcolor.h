@@ -25,6 +25,7 @@ constexpr TColor Green = 0x008000;
 constexpr TColor Lime = 0x00FF00;
 constexpr TColor Blue = 0xFF0000;
 constexpr TColor Yellow = 0x00FFFF;
+constexpr TColor Aqua = 0xFFFF00;
 constexpr TColor Silver = 0xC0C0C0;
 constexpr TColor Gray = 0x808080;
 // System colours: the high byte set, the low byte the system colour index.

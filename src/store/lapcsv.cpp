@@ -3,6 +3,7 @@
 #include "common/csvtext.h"
 #include "common/textutils.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 #include "store/weatherlog.h"
 
@@ -20,7 +21,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double KmPerMile = 1.609344;
 constexpr double KpaPerInHg = 3.386389;
 constexpr qsizetype MaxNameBytes = 200;
 

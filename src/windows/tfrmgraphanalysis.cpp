@@ -4,6 +4,7 @@
 #include "windows/tfrmgraphanalysis.h"
 
 #include "common/timetext.h"
+#include "common/units.h"
 #include "feed/displayrefresh.h"
 #include "feed/feedinput.h"
 #include "feed/feedlimits.h"
@@ -53,7 +54,6 @@ constexpr int WeatherTimerMs = 30000;
 // The chart's look shared by every graphing window, in the data folder.
 const QString ChartTemplateFile = QStringLiteral("PopUpGraph.tee");
 const QString ChartSection = QStringLiteral("Chart");
-constexpr double SecondsPerDay = 86400.0;
 
 AnalysisWindowTraits graphAnalysisTraits()
 {

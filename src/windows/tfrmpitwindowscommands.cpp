@@ -5,6 +5,7 @@
 
 #include "analysis/laptimes/laptimesformat.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "feed/feedinput.h"
 #include "grids/gridtablemodel.h"
 #include "model/fuelcorrections.h"
@@ -30,8 +31,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr double LitresPerGallon = 3.7854118;
 
 // A number the user typed, in the locale's notation; none for anything else.
 std::optional<double> typedNumber(const QString &text)

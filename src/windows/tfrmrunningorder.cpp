@@ -7,6 +7,7 @@
 #include "model/sessionmodel.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
+#include "platform/tcolor.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
 #include "shell/dockmanager.h"
@@ -36,8 +37,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr TColor Aqua = 0xFFFF00;
 
 const QString GapThresholdKey = u"GapThreshold"_s; // default 0
 const QString CautionGapThresholdKey = u"CautionGapThreshold"_s; // default 0
@@ -388,7 +387,7 @@ TColor TfrmRunningOrder::titleColor() const
     if (m_state.FreezeLap >= 0 && m_state.FreezeLine >= 0)
         return Colors::Silver;
     if (!m_state.FrozenOrder.isEmpty())
-        return checked(u"mnuBlendLine"_s) ? Aqua : Colors::Yellow;
+        return checked(u"mnuBlendLine"_s) ? Colors::Aqua : Colors::Yellow;
     return title;
 }
 

@@ -13,6 +13,7 @@
 #include "model/sessionmodel.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
+#include "platform/tcolor.h"
 #include "session/livesession.h"
 #include "shell/dockmanager.h"
 #include "shell/mainwindow.h"
@@ -38,8 +39,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr TColor Yellow = 0x00FFFF;
 
 // A whole number typed into a prompt; none for any other text.
 std::optional<int32_t> wholeNumber(const QString &text)
@@ -70,7 +69,7 @@ void TfrmRunningOrder::toggleMenuItem(QAction *sender)
         }
         caption = u"Freeze on Lap "_s + QString::number(int64_t(first.Lap) + 1) + u" at "_s
             + SecondsToTimeText(double(first.LineTime) / unit, true, 4);
-        m_windowColor = Yellow;
+        m_windowColor = Colors::Yellow;
     }
     if (checked(u"mnuLiveRank"_s))
         caption += u" (Live Rank)"_s;

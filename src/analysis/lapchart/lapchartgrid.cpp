@@ -3,6 +3,7 @@
 #include "common/colorutils.h"
 #include "common/timetext.h"
 #include "model/sessionmodel.h"
+#include "platform/tcolor.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +18,6 @@ namespace {
 // The chart never has more laps than this, whatever lap the feed says the leader is on.
 constexpr int32_t MaxChartLap = 9999;
 constexpr int32_t MaxTimeDecimals = 9;
-constexpr TColor Aqua = 0xFFFF00;
 
 const QString EmptyText;
 
@@ -305,7 +305,7 @@ CellStyle LapChartCellStyle(const QString &text, int32_t row, std::optional<TCol
     if (text.contains(u'A'))
         frame = options.AlternateTireColor;
     if (text.contains(u'W'))
-        frame = Aqua;
+        frame = Colors::Aqua;
     if (text.contains(u'P'))
         frame = options.PitColor;
     if (frame) {

@@ -21,7 +21,7 @@ namespace vantrel {
 namespace {
 
 // The widths SessionLog stores these texts at: a value is looked up as it was written.
-constexpr qsizetype NumberWidth = 4;
+constexpr qsizetype SessionLogNumberWidth = 4;
 constexpr qsizetype SessionCodeWidth = 4;
 constexpr int32_t MaxDecimals = 9;
 // Laps beyond this are no lap of any race: the copy's line range stays bounded.
@@ -90,7 +90,7 @@ std::vector<LapChartPoint> ReadLapChartSeries(
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         throwDatabaseError(u"%1: %2"_s.arg(sql, query.lastError().text()));
-    query.addBindValue(CutToColumnWidth(number.trimmed(), NumberWidth));
+    query.addBindValue(CutToColumnWidth(number.trimmed(), SessionLogNumberWidth));
     query.addBindValue(CutToColumnWidth(sessionCode, SessionCodeWidth));
     if (!query.exec())
         throwDatabaseError(u"%1: %2"_s.arg(sql, query.lastError().text()));
@@ -109,7 +109,7 @@ std::vector<std::vector<LapChartPoint>> ReadLapChartSeries(const QSqlDatabase &d
     // The lines of each stored number; a car asked for twice gets both.
     QHash<QString, std::vector<size_t>> lines;
     for (size_t i = 0; i < requests.size(); ++i)
-        lines[CutToColumnWidth(requests[i].Number.trimmed(), NumberWidth)].push_back(i);
+        lines[CutToColumnWidth(requests[i].Number.trimmed(), SessionLogNumberWidth)].push_back(i);
     // One pass over the session's rows in table order, without ORDER BY: an index walk by lap
     // would fetch every row on its own, which costs more than the scan. Each line is put in lap
     // order below, equal laps in table order.

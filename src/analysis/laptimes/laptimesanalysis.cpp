@@ -1,6 +1,7 @@
 #include "analysis/laptimes/laptimesanalysis.h"
 
 #include "common/timetext.h"
+#include "common/units.h"
 #include "feed/feedlimits.h"
 #include "model/sessionmodel.h"
 
@@ -19,7 +20,6 @@ namespace {
 // A lap or section time the feed sends for "no time"; it never shows, whatever the TimeUnit.
 constexpr int64_t NoTime = 3599999;
 constexpr int64_t NoBestTime = 2147483647;
-constexpr double KmPerMile = 1.609344;
 
 // How a value text is shortened under 1/100th.
 enum class TextKind : uint8_t {

@@ -1,6 +1,7 @@
 #include "analysis/livesections/fastestsplits.h"
 
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sectionbests.h"
 #include "model/sessionmodel.h"
 #include "model/teamcar.h"
@@ -14,10 +15,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr int32_t FixedPrecision = 7;
-constexpr double KmPerMile = 1.609344;
 // Times from an hour on are no lap or section time, whatever the time unit.
-constexpr int64_t OneHourMs = 3600000;
 
 // The number forms of the grid, bound to one session's unit and decimals.
 class SplitTexts
@@ -32,7 +30,7 @@ public:
         , m_metric(session.Metric)
     { }
 
-    int64_t hourLimit() const { return OneHourMs * m_unit - 1; }
+    int64_t hourLimit() const { return MillisecondsPerHour * m_unit - 1; }
     bool metric() const { return m_metric; }
 
     double seconds(int64_t units) const
@@ -60,7 +58,7 @@ public:
     {
         if (units == 0)
             throw std::domain_error("speed over time 0");
-        return length * double(OneHourMs) * m_unit / double(units);
+        return length * double(MillisecondsPerHour) * m_unit / double(units);
     }
     QString speedText(double value) const
     {
@@ -198,7 +196,7 @@ int32_t sectionTimeOf(const TLapTimes &lap, int64_t s)
 
 bool inHour(int64_t time)
 {
-    return time > 0 && time < OneHourMs;
+    return time > 0 && time < MillisecondsPerHour;
 }
 
 class SplitsPass
@@ -423,7 +421,7 @@ void SplitsPass::section(int64_t s)
                 v = team;
                 v.Live = liveNow && inHour(liveNow->SectionTime) ? liveNow->SectionTime : 0;
             } else if (before && before->SectionTime > 0 && now
-                && now->SectionTime<OneHourMs &&double(last->ElapsedTime)
+                && now->SectionTime<MillisecondsPerHour &&double(last->ElapsedTime)
                     + double(car.LapTime) / 4.0>
                        clock) {
                 v = team;

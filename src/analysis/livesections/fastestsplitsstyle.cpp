@@ -4,6 +4,7 @@
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
+#include "platform/tcolor.h"
 
 #include <QStringList>
 
@@ -12,9 +13,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr TColor Lime = 0x00FF00;
-constexpr TColor White = 0xFFFFFF;
 
 // The entry of a difference lap for the section when it holds a difference.
 const TSectionTimes *differenceOf(const TLapTimes &lap, int32_t section)
@@ -122,7 +120,7 @@ void StyleFastestSplits(CellTable &cells, SessionModel &model, const QStringList
                 if (gridRow == 5)
                     style.Background = o.Grid.TeamCarColor;
                 if (const TSectionTimes *entry = differenceOf(team.BestLapDelta, section)) {
-                    style.Font = White;
+                    style.Font = Colors::White;
                     colour(entry);
                 }
                 break;
@@ -135,7 +133,7 @@ void StyleFastestSplits(CellTable &cells, SessionModel &model, const QStringList
                 const bool gain = speed ? !cell.Text.isEmpty() && !cell.Text.contains(u'-')
                                         : cell.Text.contains(u'-');
                 if (gain)
-                    style.Background = Lime;
+                    style.Background = Colors::Lime;
                 break;
             }
             default:

@@ -2,6 +2,7 @@
 
 #include "analysis/results/resultstext.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/competitorregistry.h"
 #include "model/runningorder.h"
 #include "model/sessionmodel.h"
@@ -16,10 +17,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double KmPerMile = 1.609344;
-constexpr int32_t FixedPrecision = 7;
-constexpr int64_t HourMs = 3600000;
-
 const QString ProjTitle = u"Proj."_s;
 const QString ProjSpeedTitle = u"Proj.*"_s;
 const QString FltTitle = u"\u00b1 FLT"_s;
@@ -27,16 +24,16 @@ const QString P1Title = u"\u00b1 P1"_s;
 const QString P6Title = u"\u00b1 P6"_s;
 
 // A section entry of a lap, null when the lap holds none for that index.
-const TSectionTimes *entryOf(const TLapTimes &lap, int32_t section)
+const TSectionTimes *rowEntryOf(const TLapTimes &lap, int32_t section)
 {
     if (section < 0 || section >= lap.SectionTimes.length())
         return nullptr;
     return &lap.SectionTimes[section];
 }
 
-int32_t sectionTimeOf(const TLapTimes &lap, int32_t section)
+int32_t rowSectionTimeOf(const TLapTimes &lap, int32_t section)
 {
-    const TSectionTimes *entry = entryOf(lap, section);
+    const TSectionTimes *entry = rowEntryOf(lap, section);
     return entry ? entry->SectionTime : 0;
 }
 
@@ -302,7 +299,7 @@ void RowFill::sectionsNotTimed()
 
 void RowFill::projectionCells()
 {
-    const int64_t hour = int64_t(m_session.TimeUnit) * HourMs;
+    const int64_t hour = int64_t(m_session.TimeUnit) * MillisecondsPerHour;
     const bool hasBest = m_car.BestLap.LapTime > 0;
     QString m;
     if (m_car.DeltaToOwnBest < 0)
@@ -453,15 +450,15 @@ void RowFill::fillSection(const QString &name)
         --lap;
     if (section.EndDistance > m_session.TrackLength * 1207.008 && lap >= 1
         && lap < m_car.LapList.length()) {
-        const TSectionTimes *late = entryOf(m_car.LapList[lap], i);
+        const TSectionTimes *late = rowEntryOf(m_car.LapList[lap], i);
         if (late && late->SectionTime == 0)
             --lap;
     }
-    if (lap < 0 || lap >= m_car.LapList.length() || !entryOf(m_car.LapList[lap], i)) {
+    if (lap < 0 || lap >= m_car.LapList.length() || !rowEntryOf(m_car.LapList[lap], i)) {
         empty();
         return;
     }
-    const TSectionTimes &entry = *entryOf(m_car.LapList[lap], i);
+    const TSectionTimes &entry = *rowEntryOf(m_car.LapList[lap], i);
     const double halfFast = double(m_car.FastTime) / 2.0;
     if (m_o.ClearSectionsOnNewLap && m_car.ElapsedTime >= entry.ElapsedTime && lap >= m_car.Laps
         && m_car.FastTime > 0 && !(double(entry.ElapsedTime) + halfFast > m_roundedNow)) {
@@ -478,8 +475,8 @@ void RowFill::fillSection(const QString &name)
     }
     grow();
 
-    const int64_t hour = int64_t(m_session.TimeUnit) * HourMs;
-    const int32_t reference = sectionTimeOf(m_reference, i);
+    const int64_t hour = int64_t(m_session.TimeUnit) * MillisecondsPerHour;
+    const int32_t reference = rowSectionTimeOf(m_reference, i);
     if (entry.SectionTime < 1) {
         if (m_o.ClearSectionsOnNewLap && m_now > double(entry.ElapsedTime) + halfFast) {
             empty();
@@ -487,7 +484,7 @@ void RowFill::fillSection(const QString &name)
         }
         const int32_t previous = lap - 1;
         const int32_t t = previous >= 1 && previous < m_car.LapList.length()
-            ? sectionTimeOf(m_car.LapList[previous], i)
+            ? rowSectionTimeOf(m_car.LapList[previous], i)
             : 0;
         if (t < 1 || t >= hour) {
             empty();
@@ -510,14 +507,15 @@ void RowFill::fillSection(const QString &name)
     if (reference >= 1 && reference < hour - 1 && t < hour - 1)
         d = int64_t(t) - reference;
     // The best-time limits compare with an hour in the units as they stand.
-    const auto beats = [t](int32_t best) { return best >= 1 && best < HourMs && best >= t; };
+    const auto beats
+        = [t](int32_t best) { return best >= 1 && best < MillisecondsPerHour && best >= t; };
     QString m;
     if (beats(reference))
         m = u"*"_s;
     const bool splitsReference = m_o.Delta == LiveDeltaReference::BestSplits
         || m_o.Delta == LiveDeltaReference::CarBestSplits;
-    if (splitsReference ? beats(sectionTimeOf(m_model.SessionBestSections, i))
-                        : beats(sectionTimeOf(m_p1Lap, i)))
+    if (splitsReference ? beats(rowSectionTimeOf(m_model.SessionBestSections, i))
+                        : beats(rowSectionTimeOf(m_p1Lap, i)))
         m = u"**"_s;
     if (entry.TrackStatus == u"Y"_s)
         m = u'Y' + m;
@@ -534,7 +532,7 @@ void RowFill::fillSection(const QString &name)
             delta = m + fixedForm(d);
         } else {
             double difference = section.Length * (1.0 / double(t) - 1.0 / double(reference))
-                * double(HourMs) * double(m_session.TimeUnit);
+                * double(MillisecondsPerHour) * double(m_session.TimeUnit);
             if (m_session.Metric)
                 difference *= KmPerMile;
             delta = m

@@ -22,7 +22,7 @@ namespace vantrel {
 
 namespace {
 
-int32_t roundHalfEven(double value)
+int32_t performanceRoundHalfEven(double value)
 {
     if (!std::isfinite(value))
         return 0;
@@ -33,13 +33,13 @@ int32_t roundHalfEven(double value)
 
 int32_t ComparisonLapCount(double count, int32_t laps)
 {
-    return count > 1 ? roundHalfEven(count) : roundHalfEven(count * laps);
+    return count > 1 ? performanceRoundHalfEven(count) : performanceRoundHalfEven(count * laps);
 }
 
 QString ComparisonText(double count)
 {
     if (count > 1)
-        return QString::number(roundHalfEven(count));
+        return QString::number(performanceRoundHalfEven(count));
     return QString::number(count * 100, 'f', 0) + u'%';
 }
 

@@ -30,7 +30,7 @@ FlagFieldKind flagFieldKind(const QString &field)
     return FlagFieldKind::String;
 }
 
-QString timeText(double seconds)
+QString flagTimeText(double seconds)
 {
     if (!std::isfinite(seconds))
         return {};
@@ -70,7 +70,7 @@ GridCell FlagTimesCell(
         if (!ok || value.isNull())
             cell.Text = defaultText;
         else if (field.contains(u"Time"_s) && timeUnit > 0)
-            cell.Text = timeText(double(number) / 1000.0 / timeUnit);
+            cell.Text = flagTimeText(double(number) / 1000.0 / timeUnit);
         else
             cell.Text = defaultText;
         break;
@@ -83,10 +83,10 @@ GridCell FlagTimesCell(
             break;
         // The feed writes the period's start in thousandths of the time unit, as the clocks.
         if (field.compare(u"ElapsedTime"_s, Qt::CaseInsensitive) == 0 && timeUnit > 0)
-            cell.Text = timeText(number / 1000.0 / timeUnit);
+            cell.Text = flagTimeText(number / 1000.0 / timeUnit);
         else if (field.contains(u"Time"_s)
             || field.compare(u"Duration"_s, Qt::CaseInsensitive) == 0)
-            cell.Text = timeText(number);
+            cell.Text = flagTimeText(number);
         else
             cell.Text = QString::number(number, 'f', 3);
         break;

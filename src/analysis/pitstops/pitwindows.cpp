@@ -2,6 +2,7 @@
 
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/fueleconomy.h"
 #include "model/fuelwindows.h"
 #include "model/sessionmodel.h"
@@ -17,7 +18,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double LitresPerGallon = 3.7854118;
 constexpr int32_t NrColumn = 1;
 
 bool underGreenRedOrYellow(const QString &status)

@@ -1,6 +1,7 @@
 #include "analysis/results/fuelcolumns.h"
 
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 
 #include <optional>
@@ -11,8 +12,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double LitresPerGallon = 3.7854118;
-constexpr double KmPerMile = 1.609344;
 // Litres per 100 US gallons: gallons per mile to litres per 100 miles.
 constexpr double HundredGallonsInLitres = 378.54118;
 

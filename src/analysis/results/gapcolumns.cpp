@@ -3,6 +3,7 @@
 #include "analysis/results/identitycolumns.h"
 #include "analysis/results/referencecars.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 #include "model/teamcargaps.h"
 #include "platform/checked.h"
@@ -13,7 +14,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double KmPerMile = 1.609344;
 // Miles per time unit of a millisecond clock to miles per hour.
 constexpr double MphPerMilesPerMs = 3600000.0;
 
@@ -25,7 +25,7 @@ bool usualStatus(const QString &status)
         || status == u"Classified"_s;
 }
 
-bool isRace(const TSessionInfo &session)
+bool gapIsRace(const TSessionInfo &session)
 {
     return session.RunType == u"R"_s;
 }
@@ -62,7 +62,7 @@ double qualifyingSpeedDelta(
 QString DiffCell(const TCompetitorInfo &car, const TSessionInfo &session,
     const ResultsCellContext &, const ResolvedColumn &)
 {
-    if (isRace(session) && !usualStatus(car.Status) && session.StateText == u"In Progress"_s)
+    if (gapIsRace(session) && !usualStatus(car.Status) && session.StateText == u"In Progress"_s)
         return car.Status;
     return car.Diff;
 }
@@ -70,7 +70,7 @@ QString DiffCell(const TCompetitorInfo &car, const TSessionInfo &session,
 QString ClassDiffCell(const TCompetitorInfo &car, const TSessionInfo &session,
     const ResultsCellContext &, const ResolvedColumn &)
 {
-    if (isRace(session) && !usualStatus(car.Status))
+    if (gapIsRace(session) && !usualStatus(car.Status))
         return car.Status;
     return car.ClassDiff;
 }
@@ -90,7 +90,7 @@ QString ClassGapCell(const TCompetitorInfo &car, const TSessionInfo &, const Res
 QString DiffSpeedCell(const TCompetitorInfo &car, const TSessionInfo &session,
     const ResultsCellContext &context, const ResolvedColumn &)
 {
-    if (isRace(session))
+    if (gapIsRace(session))
         return {};
     const SessionModel &model = context.model;
     if (ovalQualifying(session, model)) {
@@ -109,7 +109,7 @@ QString DiffSpeedCell(const TCompetitorInfo &car, const TSessionInfo &session,
 QString GapSpeedCell(const TCompetitorInfo &car, const TSessionInfo &session,
     const ResultsCellContext &context, const ResolvedColumn &)
 {
-    if (isRace(session))
+    if (gapIsRace(session))
         return {};
     const SessionModel &model = context.model;
     if (ovalQualifying(session, model)) {
@@ -149,7 +149,7 @@ QString PaceCell(const TCompetitorInfo &car, const TSessionInfo &session,
 QString LapsDownCell(const TCompetitorInfo &car, const TSessionInfo &session,
     const ResultsCellContext &context, const ResolvedColumn &)
 {
-    if (!isRace(session) || !OverallLeader(context.model))
+    if (!gapIsRace(session) || !OverallLeader(context.model))
         return u"---"_s;
     // Int360 holds the laps down with the other classes left out.
     return QString::number(context.options.ExcludeOtherClasses ? car.Int360 : car.LapsDown);

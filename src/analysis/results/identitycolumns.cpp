@@ -22,7 +22,8 @@ QString clockText(int64_t value, const TSessionInfo &session, const ResultsCellC
         std::min(session.Decimals, context.text.ResultsDigits));
 }
 
-QString timeText(int64_t value, const TSessionInfo &session, const ResultsCellContext &context)
+QString identityTimeText(
+    int64_t value, const TSessionInfo &session, const ResultsCellContext &context)
 {
     return ResultsTimeText(value, session, context.text);
 }
@@ -114,13 +115,13 @@ QString FastTimeCell(const TCompetitorInfo &car, const TSessionInfo &session,
 {
     if (!BelowOneHour(car.FastTime, context.text))
         return {};
-    return timeText(car.FastTime, session, context);
+    return identityTimeText(car.FastTime, session, context);
 }
 
 QString LapTimeCell(const TCompetitorInfo &car, const TSessionInfo &session,
     const ResultsCellContext &context, const ResolvedColumn &)
 {
-    return timeText(car.LapTime, session, context);
+    return identityTimeText(car.LapTime, session, context);
 }
 
 QString FastLapDeltaCell(const TCompetitorInfo &car, const TSessionInfo &session,
@@ -128,7 +129,7 @@ QString FastLapDeltaCell(const TCompetitorInfo &car, const TSessionInfo &session
 {
     if (!BelowOneHour(car.FastTime, context.text) || car.LapTime <= 0)
         return {};
-    return timeText(checkedSub(car.LapTime, car.FastTime), session, context);
+    return identityTimeText(checkedSub(car.LapTime, car.FastTime), session, context);
 }
 
 QString OptimalCell(const TCompetitorInfo &car, const TSessionInfo &session,
@@ -136,7 +137,7 @@ QString OptimalCell(const TCompetitorInfo &car, const TSessionInfo &session,
 {
     if (!BelowOneHour(car.OptimalLap.LapTime, context.text))
         return {};
-    return timeText(car.OptimalLap.LapTime, session, context);
+    return identityTimeText(car.OptimalLap.LapTime, session, context);
 }
 
 QString BestRollingLapCell(const TCompetitorInfo &car, const TSessionInfo &session,
@@ -147,13 +148,13 @@ QString BestRollingLapCell(const TCompetitorInfo &car, const TSessionInfo &sessi
         return {};
     if (column.Flag)
         return ResultsSpeedText(session.TrackLength, t, session, context.text);
-    return timeText(t, session, context);
+    return identityTimeText(t, session, context);
 }
 
 QString PreviousBestCell(const TCompetitorInfo &car, const TSessionInfo &session,
     const ResultsCellContext &context, const ResolvedColumn &)
 {
-    return timeText(car.PracticeTime, session, context);
+    return identityTimeText(car.PracticeTime, session, context);
 }
 
 QString PreviousBestDeltaCell(const TCompetitorInfo &car, const TSessionInfo &session,
@@ -162,13 +163,13 @@ QString PreviousBestDeltaCell(const TCompetitorInfo &car, const TSessionInfo &se
     // Without a previous best the difference would just repeat the lap time.
     if (car.PracticeTime <= 0)
         return {};
-    return timeText(checkedSub(car.LapTime, car.PracticeTime), session, context);
+    return identityTimeText(checkedSub(car.LapTime, car.PracticeTime), session, context);
 }
 
 QString OverallBestCell(const TCompetitorInfo &car, const TSessionInfo &session,
     const ResultsCellContext &context, const ResolvedColumn &)
 {
-    return timeText(car.OverallBestTime, session, context);
+    return identityTimeText(car.OverallBestTime, session, context);
 }
 
 QString TimeOfDayCell(const TCompetitorInfo &car, const TSessionInfo &session,

@@ -17,12 +17,12 @@ namespace {
 // A "TOP_" lap counts only below this many time units, whatever the unit.
 constexpr int64_t TopLapLimit = 3599999;
 
-QString number(int64_t value)
+QString lapNumber(int64_t value)
 {
     return QString::number(value);
 }
 
-QString timeText(int64_t value, const TSessionInfo &session, const ResultsCellContext &context)
+QString lapTimeText(int64_t value, const TSessionInfo &session, const ResultsCellContext &context)
 {
     return ResultsTimeText(value, session, context.text);
 }
@@ -34,7 +34,7 @@ QString lapText(
 {
     if (asSpeed && value > 0)
         return ResultsSpeedText(session.TrackLength, value, session, context.text);
-    return timeText(value, session, context);
+    return lapTimeText(value, session, context);
 }
 
 // The lap `offset` places after the car's fastest lap in its laps sorted by
@@ -83,25 +83,25 @@ QString liveTimeText(int64_t value, const ResultsCellContext &context)
 QString LastLapRankCell(const TCompetitorInfo &car, const TSessionInfo &,
     const ResultsCellContext &, const ResolvedColumn &)
 {
-    return car.LastLapRank > 0 ? number(car.LastLapRank) : u"-"_s;
+    return car.LastLapRank > 0 ? lapNumber(car.LastLapRank) : u"-"_s;
 }
 
 QString NonTowRankCell(const TCompetitorInfo &car, const TSessionInfo &, const ResultsCellContext &,
     const ResolvedColumn &)
 {
-    return car.NonTowFastLap > 0 ? number(car.NonTowRank) : u"-"_s;
+    return car.NonTowFastLap > 0 ? lapNumber(car.NonTowRank) : u"-"_s;
 }
 
 QString NonTowFastLapCell(const TCompetitorInfo &car, const TSessionInfo &,
     const ResultsCellContext &, const ResolvedColumn &)
 {
-    return car.NonTowFastLap > 0 ? number(car.NonTowFastLap) : u"-"_s;
+    return car.NonTowFastLap > 0 ? lapNumber(car.NonTowFastLap) : u"-"_s;
 }
 
 QString NonTowFastTimeCell(const TCompetitorInfo &car, const TSessionInfo &session,
     const ResultsCellContext &context, const ResolvedColumn &)
 {
-    return timeText(car.NonTowFastTime, session, context);
+    return lapTimeText(car.NonTowFastTime, session, context);
 }
 
 QString NonTowFastSpeedCell(const TCompetitorInfo &car, const TSessionInfo &session,
@@ -140,7 +140,7 @@ QString FastLapWithPushToPassCell(const TCompetitorInfo &car, const TSessionInfo
     if (k < 0)
         return {};
     const TLapTimes &lap = car.LapList[k];
-    return liveTimeText(lap.LapTime, context) + u'(' + number(lap.DP2P) + u')';
+    return liveTimeText(lap.LapTime, context) + u'(' + lapNumber(lap.DP2P) + u')';
 }
 
 QString FastLapWithoutPushToPassCell(const TCompetitorInfo &car, const TSessionInfo &,
@@ -154,13 +154,13 @@ QString FastLapWithoutPushToPassCell(const TCompetitorInfo &car, const TSessionI
 QString PositionsGainedCell(const TCompetitorInfo &car, const TSessionInfo &,
     const ResultsCellContext &, const ResolvedColumn &)
 {
-    return number(checkedNarrow<int32_t>(checkedSub(car.StartPosition, int64_t(car.Rank))));
+    return lapNumber(checkedNarrow<int32_t>(checkedSub(car.StartPosition, int64_t(car.Rank))));
 }
 
 QString PassesCell(const TCompetitorInfo &car, const TSessionInfo &, const ResultsCellContext &,
     const ResolvedColumn &)
 {
-    return number(car.Passes);
+    return lapNumber(car.Passes);
 }
 
 QString MaximumLapsCell(const TCompetitorInfo &car, const TSessionInfo &,
@@ -171,13 +171,13 @@ QString MaximumLapsCell(const TCompetitorInfo &car, const TSessionInfo &,
     const TSessionInfo &live = context.model.LiveSessionInfo;
     if (live.RunType == u"R" && live.RaceLaps > 0)
         laps = std::min(laps, live.RaceLaps);
-    return number(laps);
+    return lapNumber(laps);
 }
 
 QString LapsToGoCell(const TCompetitorInfo &car, const TSessionInfo &, const ResultsCellContext &,
     const ResolvedColumn &)
 {
-    return number(car.LapsToGo);
+    return lapNumber(car.LapsToGo);
 }
 
 QString MarkerCell(const TCompetitorInfo &car, const TSessionInfo &, const ResultsCellContext &,
@@ -191,7 +191,7 @@ QString MarkerCell(const TCompetitorInfo &car, const TSessionInfo &, const Resul
     case 5:
         return u"-\u2B9F"_s; // downwards arrowhead
     default:
-        return number(car.Marker);
+        return lapNumber(car.Marker);
     }
 }
 
@@ -217,7 +217,7 @@ QString RankAfterLapCell(const TCompetitorInfo &car, const TSessionInfo &,
     const int64_t n = column.Number;
     if (n < 0 || n >= car.LapList.high() || car.LapList[n].Rank < 1)
         return {};
-    return number(car.LapList[n].Rank);
+    return lapNumber(car.LapList[n].Rank);
 }
 
 QString QualifyingRankAfterLapCell(const TCompetitorInfo &car, const TSessionInfo &,
@@ -226,7 +226,7 @@ QString QualifyingRankAfterLapCell(const TCompetitorInfo &car, const TSessionInf
     const int64_t n = column.Number;
     if (n < 0 || n > car.QLapTimes.high() || car.QLapTimes[n].Rank < 1)
         return {};
-    return number(car.QLapTimes[n].Rank);
+    return lapNumber(car.QLapTimes[n].Rank);
 }
 
 QString TopLapsAverageCell(const TCompetitorInfo &car, const TSessionInfo &session,

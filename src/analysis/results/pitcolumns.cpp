@@ -2,6 +2,7 @@
 
 #include "common/textutils.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
 
@@ -13,15 +14,11 @@ namespace vantrel {
 
 namespace {
 
-constexpr double KmPerMile = 1.609344;
-constexpr int32_t FixedPrecision = 7;
-constexpr double SecondsPerDay = 86400.0;
-
 const QString NoPitTime = u"-.---"_s;
 
 // Laps since the last pit stop; not limited at 0, so a stop booked ahead of
 // the lap count gives a negative distance and no bars.
-int64_t lapsSincePit(const TCompetitorInfo &car)
+int64_t pitLapsSincePit(const TCompetitorInfo &car)
 {
     return checkedSub(int64_t(car.Laps), car.LastPitLap);
 }
@@ -66,7 +63,7 @@ QString PushToPassCell(const TCompetitorInfo &car, const TSessionInfo &, const R
 QString DistanceSincePitCell(const TCompetitorInfo &car, const TSessionInfo &session,
     const ResultsCellContext &context, const ResolvedColumn &)
 {
-    double distance = double(lapsSincePit(car)) * session.TrackLength;
+    double distance = double(pitLapsSincePit(car)) * session.TrackLength;
     if (session.Metric)
         distance *= KmPerMile;
     return FixedSecondsText(distance, FixedPrecision, std::min(context.text.ResultsDigits, 3));
@@ -76,7 +73,7 @@ QString OutingLapsCell(const TCompetitorInfo &car, const TSessionInfo &,
     const ResultsCellContext &context, const ResolvedColumn &)
 {
     const int64_t factor = std::max(context.options.LapFactor, 1);
-    const int64_t bars = lapsSincePit(car) / factor;
+    const int64_t bars = pitLapsSincePit(car) / factor;
     if (bars <= 0)
         return {};
     return PadLeft(QString(), checkedNarrow<int32_t>(bars), u"|"_s);

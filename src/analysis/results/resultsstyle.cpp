@@ -4,6 +4,7 @@
 #include "common/colorutils.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
+#include "platform/tcolor.h"
 
 #include <QLocale>
 
@@ -17,7 +18,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr TColor Aqua = 0xFFFF00;
 constexpr TColor Orange = 0x00A5FF;
 
 // The column rules, in the order they are tried; the first whose titles match applies.
@@ -43,7 +43,7 @@ enum class Rule : uint8_t {
     Plain,
 };
 
-struct ColumnRule
+struct StyleColumnRule
 {
     Rule rule = Rule::Plain;
     int32_t section = -1; // the heat or section column's track section
@@ -59,7 +59,7 @@ bool isOneOf(const QString &title, std::initializer_list<QStringView> titles)
     return false;
 }
 
-QString withoutFirst(QString text, QStringView part)
+QString styleWithoutFirst(QString text, QStringView part)
 {
     const qsizetype at = text.indexOf(part);
     if (at >= 0)
@@ -67,7 +67,7 @@ QString withoutFirst(QString text, QStringView part)
     return text;
 }
 
-ColumnRule resolveColumn(const QString &title, const SessionModel &model, bool heatMap)
+StyleColumnRule resolveColumn(const QString &title, const SessionModel &model, bool heatMap)
 {
     if (title == u"Tire")
         return {Rule::Tire};
@@ -96,11 +96,11 @@ ColumnRule resolveColumn(const QString &title, const SessionModel &model, bool h
     if (isOneOf(title, {u"P+", u"LP+"}))
         return {Rule::Gain};
     if (heatMap && (title.startsWith(u"BL_") || title.startsWith(u"BLD_"))) {
-        const QString name = withoutFirst(withoutFirst(title, u"BLD_"), u"BL_");
+        const QString name = styleWithoutFirst(styleWithoutFirst(title, u"BLD_"), u"BL_");
         return {Rule::BestLapHeat, FindSectionIndex(model, name)};
     }
     if (heatMap && (title.startsWith(u"BS_") || title.startsWith(u"BSD_"))) {
-        const QString name = withoutFirst(withoutFirst(title, u"BSD_"), u"BS_");
+        const QString name = styleWithoutFirst(styleWithoutFirst(title, u"BSD_"), u"BS_");
         return {Rule::BestSectionHeat, FindSectionIndex(model, name)};
     }
     if (isOneOf(title, {u"Proj.", u"Proj.*"}))
@@ -195,7 +195,7 @@ public:
 
     CellStyle cell(int32_t column, const RowContext &r) const
     {
-        const ColumnRule &rule = m_columns[size_t(column)];
+        const StyleColumnRule &rule = m_columns[size_t(column)];
         QString text = m_table.at(r.dataRow, column).Text;
         CellStyle s = r.base;
         if (!text.isEmpty())
@@ -334,7 +334,7 @@ private:
         if (!m_corvo || !m_model.TrackData.IsOval || r.viewCar == nullptr)
             return std::nullopt;
         if (r.viewCar->QFlag != 0)
-            return Aqua;
+            return Colors::Aqua;
         if (m_qualifyingStatusColumn >= 0
             && m_table.at(r.dataRow, m_qualifyingStatusColumn).Text == u"Qualifying")
             return Colors::Lime;
@@ -367,11 +367,12 @@ private:
         }
     }
 
-    void position(CellStyle &s, QString &text, const ColumnRule &rule, const RowContext &r) const
+    void position(
+        CellStyle &s, QString &text, const StyleColumnRule &rule, const RowContext &r) const
     {
         if (rule.topSix && m_corvo && !m_model.TrackData.IsOval && r.viewCar != nullptr
             && r.viewCar->Rank >= 1 && r.viewCar->Rank <= 6)
-            s.Background = Aqua;
+            s.Background = Colors::Aqua;
         if (text.startsWith(u'-')) {
             text.remove(0, 1);
             s.Background = Colors::Red;
@@ -440,7 +441,7 @@ private:
         if (marks.startsWith(u'C')) {
             marks.remove(0, 1);
             s.Background = Colors::Black;
-            s.Font = Aqua;
+            s.Font = Colors::Aqua;
         }
         if (marks.startsWith(u'K')) {
             marks.remove(0, 1);
@@ -583,19 +584,19 @@ private:
                 s.Font = m_options.SessionBestColor;
             else if (text.startsWith(u'*'))
                 s.Font = m_options.PersonalBestColor;
-            text = withoutFirst(text, u"Y");
+            text = styleWithoutFirst(text, u"Y");
         } else if (text.contains(u'R')) {
             framed(s, Colors::Red);
             if (text.startsWith(u"**"))
                 s.Font = Colors::Yellow;
             else if (text.startsWith(u'*'))
                 s.Font = Colors::Lime;
-            text = withoutFirst(text, u"R");
+            text = styleWithoutFirst(text, u"R");
         } else {
             bestMark(s, text);
         }
         for (QStringView mark : {u"G", u"K", u"C", u"U"})
-            text = withoutFirst(text, mark);
+            text = styleWithoutFirst(text, mark);
     }
 
     const CellTable &m_table;
@@ -606,7 +607,7 @@ private:
     double m_now; // the view's session time in time units
     bool m_corvo = false; // qualifying of the series whose rows and top six are coloured
     int32_t m_qualifyingStatusColumn = -1;
-    std::vector<ColumnRule> m_columns;
+    std::vector<StyleColumnRule> m_columns;
     std::vector<ResultsImageColumn> m_images;
 };
 

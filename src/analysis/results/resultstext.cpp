@@ -1,6 +1,7 @@
 #include "analysis/results/resultstext.h"
 
 #include "common/timetext.h"
+#include "common/units.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -8,9 +9,6 @@
 namespace vantrel {
 
 namespace {
-
-constexpr double KmPerMile = 1.609344;
-constexpr int32_t FixedPrecision = 7;
 
 int32_t speedDecimals(const ResultsTextSettings &s)
 {

@@ -1,6 +1,7 @@
 #include "analysis/results/sectioncolumns.h"
 
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double KmPerMile = 1.609344;
 // Section times at or above an hour stand for "none" in the best and optimal
 // laps; the bound is in raw units, whatever the session's time unit.
 constexpr int64_t NoSectionTime = 3600000;
@@ -23,7 +23,7 @@ const TSectionTimes *sectionEntry(const TLapTimes &lap, int32_t section)
     return &lap.SectionTimes[section];
 }
 
-const TLapTimes *lapRecord(const TCompetitorInfo &car, int64_t lap)
+const TLapTimes *sectionLapRecord(const TCompetitorInfo &car, int64_t lap)
 {
     if (lap < 0 || lap >= car.LapList.length())
         return nullptr;
@@ -176,13 +176,13 @@ QString SectionTimeCell(const TCompetitorInfo &car, const TSessionInfo &session,
 {
     const int32_t section = column.Number;
     const TSectionTimes *entry = nullptr;
-    if (const TLapTimes *current = lapRecord(car, car.CurrentLap)) {
+    if (const TLapTimes *current = sectionLapRecord(car, car.CurrentLap)) {
         entry = sectionEntry(*current, section);
         if (entry != nullptr && entry->SectionTime < 1)
             entry = nullptr;
     }
     if (entry == nullptr) {
-        if (const TLapTimes *last = lapRecord(car, car.Laps)) {
+        if (const TLapTimes *last = sectionLapRecord(car, car.Laps)) {
             entry = sectionEntry(*last, section);
             if (entry != nullptr && entry->SectionTime <= 0)
                 entry = nullptr;
@@ -230,7 +230,7 @@ QString TopSpeedCell(const TCompetitorInfo &car, const TSessionInfo &session,
 QString LastTrapCell(const TCompetitorInfo &car, const TSessionInfo &session,
     const ResultsCellContext &context, const ResolvedColumn &)
 {
-    const TLapTimes *last = lapRecord(car, car.Laps);
+    const TLapTimes *last = sectionLapRecord(car, car.Laps);
     if (last == nullptr)
         return {};
     const TLapTimes &optimal = car.OptimalLap;

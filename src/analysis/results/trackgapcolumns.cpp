@@ -22,7 +22,8 @@ bool validIndex(int64_t index, const ArrayOfCompetitors &field)
     return index >= 0 && index < field.length();
 }
 
-QString timeText(int64_t value, const TSessionInfo &session, const ResultsCellContext &context)
+QString trackGapTimeText(
+    int64_t value, const TSessionInfo &session, const ResultsCellContext &context)
 {
     return ResultsTimeText(value, session, context.text);
 }
@@ -58,7 +59,7 @@ QString projectedPlace(int32_t projected, int32_t now)
     return (projected < now ? u"*"_s : QString()) + QString::number(projected);
 }
 
-bool ovalQualifying(const SessionModel &model, const TSessionInfo &session)
+bool trackGapOvalQualifying(const SessionModel &model, const TSessionInfo &session)
 {
     const QString &venue = model.TrackData.Venue;
     return session.RunType == u"Q" && (venue == u"I" || venue == u"O");
@@ -73,7 +74,7 @@ QString projectedPositionText(const TCompetitorInfo &car, const TSessionInfo &se
             return projectedPlace(projected, now);
         return {};
     }
-    if (ovalQualifying(context.model, session)) {
+    if (trackGapOvalQualifying(context.model, session)) {
         // On an oval qualifying run the bridge's live rank, else the place at
         // the last timing line, says more than a projected lap; the class
         // column shows the same.
@@ -128,7 +129,7 @@ QString GapOnTrackCell(const TCompetitorInfo &car, const TSessionInfo &session,
 {
     if (!isActive(car))
         return car.Status;
-    return timeText(car.GapOnTrack, session, context);
+    return trackGapTimeText(car.GapOnTrack, session, context);
 }
 
 QString GapToNextCell(const TCompetitorInfo &car, const TSessionInfo &session,
@@ -154,7 +155,7 @@ QString GapToNextCell(const TCompetitorInfo &car, const TSessionInfo &session,
     }
     if (!validIndex(next, field))
         return u"-"_s;
-    return timeText(field[next].GapOnTrack, session, context);
+    return trackGapTimeText(field[next].GapOnTrack, session, context);
 }
 
 QString TowFastLapCell(const TCompetitorInfo &car, const TSessionInfo &session,
@@ -162,8 +163,8 @@ QString TowFastLapCell(const TCompetitorInfo &car, const TSessionInfo &session,
 {
     if (car.FastLap > car.LapList.high())
         return u"N/A"_s;
-    return towCell(
-        car, car.FastLap, timeText(car.LapList[car.FastLap].MinimumGap, session, context), column);
+    return towCell(car, car.FastLap,
+        trackGapTimeText(car.LapList[car.FastLap].MinimumGap, session, context), column);
 }
 
 QString TowLastLapCell(const TCompetitorInfo &car, const TSessionInfo &session,
@@ -184,7 +185,7 @@ QString ProjectedLapCell(const TCompetitorInfo &car, const TSessionInfo &session
     const double now = session.ElapsedSeconds * 1000.0 * double(session.TimeUnit);
     if (hold > 0 && now > hold && double(car.ElapsedTime) + hold > roundHalfEven(now)) {
         if (!column.Flag)
-            return timeText(car.LapTime, session, context);
+            return trackGapTimeText(car.LapTime, session, context);
         if (car.LapTime > 0)
             return ResultsSpeedText(session.TrackLength, car.LapTime, session, context.text);
         return {};
@@ -212,7 +213,7 @@ QString ProjectedLapCell(const TCompetitorInfo &car, const TSessionInfo &session
 
     if (column.Flag)
         return mark + ResultsSpeedText(session.TrackLength, projected, session, context.text);
-    return mark + timeText(projected, session, context);
+    return mark + trackGapTimeText(projected, session, context);
 }
 
 QString ProjectedPositionCell(const TCompetitorInfo &car, const TSessionInfo &session,

@@ -2,6 +2,7 @@
 
 #include "common/colorutils.h"
 #include "model/sessionmodel.h"
+#include "platform/tcolor.h"
 
 #include <array>
 
@@ -11,7 +12,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr TColor Aqua = 0xFFFF00;
 constexpr TColor Fuchsia = 0xFF00FF;
 
 void removeFirst(QString &text, QChar c)
@@ -21,7 +21,7 @@ void removeFirst(QString &text, QChar c)
         text.remove(at, 1);
 }
 
-bool markedColumn(const QString &title)
+bool orderMarkedColumn(const QString &title)
 {
     return title == u"Nr"_s || title == u"Line"_s || title == u"Elapsed"_s || title == u"Gap"_s
         || title == u"P"_s;
@@ -43,7 +43,7 @@ void applyMarks(const QString &title, QString &text, CellStyle &style, bool &pit
         removeFirst(text, u'*');
     }
     const std::array<std::pair<QChar, TColor>, 3> backgrounds {
-        {{u'Y', Colors::Yellow}, {u'U', Aqua}, {u'G', Colors::Lime}}};
+        {{u'Y', Colors::Yellow}, {u'U', Colors::Aqua}, {u'G', Colors::Lime}}};
     for (const auto &[mark, colour] : backgrounds) {
         if (text.startsWith(mark)) {
             style.Background = colour;
@@ -105,7 +105,7 @@ CellStyle RunningOrderCellStyle(const QString &title, const QString &text, int32
     }
 
     bool pit = false;
-    if (markedColumn(title))
+    if (orderMarkedColumn(title))
         applyMarks(title, shown, style, pit);
 
     if (options.HighlightLeadLap && options.Race && (title == u"Lap"_s || title == u"LD"_s)

@@ -23,7 +23,7 @@ int32_t timeUnitOf(const TSessionInfo &info)
 }
 
 // The car at a scoreboard position, or null for an index outside the field.
-const TCompetitorInfo *carAt(
+const TCompetitorInfo *boardCarAt(
     const TArrayOfScoreboard &board, int64_t position, const ArrayOfCompetitors &cars)
 {
     if (position < 0 || position >= board.length())
@@ -62,7 +62,7 @@ QString furthestCarNumber(const SessionModel &model)
     const TArrayOfScoreboard &board = model.TrackOrderScoreboard;
     const TCompetitorInfo *best = nullptr;
     for (int64_t p = 1; p < board.length(); ++p) {
-        const TCompetitorInfo *car = carAt(board, p, model.ViewCompetitors);
+        const TCompetitorInfo *car = boardCarAt(board, p, model.ViewCompetitors);
         if (!car)
             continue;
         if (!best) {
@@ -155,11 +155,11 @@ void RunningOrderState::AddBlendLineCrossing(const SessionModel &model, int32_t 
 
     const TArrayOfScoreboard &board = model.RunningOrderScoreboard;
     const int32_t r = car.RunningPosition;
-    const TCompetitorInfo *first = carAt(board, 1, model.ViewCompetitors);
+    const TCompetitorInfo *first = boardCarAt(board, 1, model.ViewCompetitors);
     int32_t t = 1;
     if (r > 1 && !(first && first->Number == car.Number)) {
         // A prior car outside the field is looked up by an empty number.
-        const TCompetitorInfo *prior = carAt(board, int64_t(r) - 1, model.ViewCompetitors);
+        const TCompetitorInfo *prior = boardCarAt(board, int64_t(r) - 1, model.ViewCompetitors);
         const QString priorNumber = prior ? prior->Number : QString();
         t = std::min(FindCarInOrder(priorNumber, BlendOrder) + 1, int32_t(BlendOrder.high()));
     }
@@ -220,7 +220,7 @@ void RunningOrderState::rebuildLiveOrder(const SessionModel &model)
     if (view.RunType == u"R"_s
         && (view.TrackStatus.startsWith(u'Y') || view.TrackStatus.startsWith(u'U'))) {
         for (int64_t p = 1; p < n; ++p) {
-            const TCompetitorInfo *car = carAt(board, p, cars);
+            const TCompetitorInfo *car = boardCarAt(board, p, cars);
             if (car && car->Number.contains(u"SC"_s) && car->Status == u"Active"_s)
                 s = p;
         }
@@ -235,7 +235,7 @@ void RunningOrderState::rebuildLiveOrder(const SessionModel &model)
     order.setLength(n);
     int32_t c = 0;
     const auto take = [&](int pass, int64_t p) {
-        const TCompetitorInfo *car = carAt(board, p, cars);
+        const TCompetitorInfo *car = boardCarAt(board, p, cars);
         if (!car)
             return;
         const QString &number = car->Number;

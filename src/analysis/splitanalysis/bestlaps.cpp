@@ -5,6 +5,7 @@
 #include "analysis/splitanalysis/splitsdatabase.h"
 #include "common/dbtools.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 
@@ -19,7 +20,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MetricFactor = 1.609344;
 constexpr int64_t LastTimeOfDay = 864000000;
 
 QVariant optionalValue(const std::optional<int64_t> &value)
@@ -126,7 +126,7 @@ void BestLapComputation::weather(BestLapRow &row, std::optional<double> track,
     if (pressure)
         row.Pressure = m_metric ? *pressure * 3.386389 : *pressure;
     if (windSpeed)
-        row.WindSpeed = m_metric ? *windSpeed * MetricFactor : *windSpeed;
+        row.WindSpeed = m_metric ? *windSpeed * KmPerMile : *windSpeed;
 }
 
 void BestLapComputation::liveRows()
@@ -268,7 +268,7 @@ void BestLapComputation::sectionRanks()
         if (referenceOwn && !m_checks.DeltaVsBestSectionTime)
             reference = m_reference.SectionTimes[k].SectionTime;
         const bool speed = m_checks.ShowSpeed || section.Type.contains(u'T');
-        const double miles = m_metric ? length * MetricFactor : length;
+        const double miles = m_metric ? length * KmPerMile : length;
 
         int64_t rank = 0;
         for (const int32_t i : order) {

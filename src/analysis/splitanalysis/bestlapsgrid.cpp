@@ -3,6 +3,7 @@
 #include "analysis/splitanalysis/splitrows.h"
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 
@@ -17,8 +18,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MetricFactor = 1.609344;
-constexpr double HourMs = 3600000.0;
 // Rows whose best time is not below this (in time units, whatever the unit) never show.
 constexpr int64_t ShownBestTimeLimit = 36000000;
 // A section value from this on is no time of the car's.
@@ -36,19 +35,19 @@ bool sectionKind(const QString &type)
         && !type.contains(u'P');
 }
 
-QString fixed(double value, int32_t precision, int32_t decimals)
+QString bestLapsFixed(double value, int32_t precision, int32_t decimals)
 {
     // Adding 0 turns a negated zero into a plain zero.
     return FixedSecondsText(value + 0.0, precision, std::max(decimals, 0));
 }
 
-const TCompetitorInfo *viewCar(const SessionModel &model, int32_t index)
+const TCompetitorInfo *bestLapsViewCar(const SessionModel &model, int32_t index)
 {
     return index >= 0 && index < model.ViewCompetitors.length() ? &model.ViewCompetitors[index]
                                                                 : nullptr;
 }
 
-int64_t sectionTime(const TLapTimes &lap, int32_t section)
+int64_t bestLapsSectionTime(const TLapTimes &lap, int32_t section)
 {
     return section >= 0 && section < lap.SectionTimes.length()
         ? lap.SectionTimes[section].SectionTime
@@ -70,7 +69,7 @@ public:
         m_timeUnit = std::max(info.TimeUnit, 1);
         m_decimals = std::max(info.Decimals, 0);
         m_reportDecimals = std::min(m_decimals, options.ReportDigits);
-        m_metric = info.Metric ? MetricFactor : 1.0;
+        m_metric = info.Metric ? KmPerMile : 1.0;
         m_trackLength = info.TrackLength;
         for (int64_t i = 0; i < model.ViewCompetitors.length(); ++i)
             m_cars.insert(model.ViewCompetitors[i].Number, int32_t(i));
@@ -110,10 +109,11 @@ QString GridFill::lapTimeText(int64_t value) const
     if (value <= 0 || double(value) >= m_timeUnit * 3599999.0)
         return {};
     if (m_options.ShowSpeed && m_trackLength > 0)
-        return fixed(m_trackLength * m_metric * HourMs * m_timeUnit / double(value), 7, 3);
+        return bestLapsFixed(
+            m_trackLength * m_metric * MsPerHour * m_timeUnit / double(value), 7, 3);
     if (m_options.ShowMinutes)
         return clock(double(value), m_decimals);
-    return fixed(seconds(double(value)), 7, m_decimals);
+    return bestLapsFixed(seconds(double(value)), 7, m_decimals);
 }
 
 QString GridFill::deltaText(const BestLapRow &row) const
@@ -124,18 +124,18 @@ QString GridFill::deltaText(const BestLapRow &row) const
     if (m_options.DeltaPercentage) {
         if (m_firstTime == 0)
             return {};
-        return fixed(-double(delta) / double(m_firstTime) * 100.0, 7, m_reportDecimals);
+        return bestLapsFixed(-double(delta) / double(m_firstTime) * 100.0, 7, m_reportDecimals);
     }
     if (m_options.ShowSpeed) {
         const int64_t best = row.BestTime.value_or(0);
         if (best > 0 && m_reference.LapTime > 0)
-            return fixed((1.0 / double(best) - 1.0 / double(m_reference.LapTime)) * m_trackLength
-                    * m_metric * HourMs * m_timeUnit,
+            return bestLapsFixed((1.0 / double(best) - 1.0 / double(m_reference.LapTime))
+                    * m_trackLength * m_metric * MsPerHour * m_timeUnit,
                 7, m_reportDecimals);
     }
     if (m_options.ShowMinutes)
         return clock(double(delta), m_decimals);
-    return fixed(seconds(double(delta)), 7, m_decimals);
+    return bestLapsFixed(seconds(double(delta)), 7, m_decimals);
 }
 
 QString GridFill::fieldText(const QString &title, const BestLapRow &row) const
@@ -167,14 +167,14 @@ QString GridFill::fieldText(const QString &title, const BestLapRow &row) const
     }
     if (field == u"Track"_s || field == u"Ambient"_s || field == u"Humidity"_s
         || field == u"WindSpeed"_s)
-        return fixed(v.toDouble(), 3, 0);
+        return bestLapsFixed(v.toDouble(), 3, 0);
     if (field == u"Pressure"_s)
-        return fixed(v.toDouble(), 6, 2);
+        return bestLapsFixed(v.toDouble(), 6, 2);
     if (v.typeId() == QMetaType::Double)
-        return fixed(v.toDouble(), 6, m_reportDecimals);
+        return bestLapsFixed(v.toDouble(), 6, m_reportDecimals);
     if (field.startsWith(u'R'))
         return QString::number(v.toLongLong());
-    return fixed(seconds(double(v.toLongLong())), 12, m_reportDecimals);
+    return bestLapsFixed(seconds(double(v.toLongLong())), 12, m_reportDecimals);
 }
 
 bool GridFill::sections(CellTable &cells, int32_t r, const BestLapRow &row) const
@@ -208,22 +208,23 @@ bool GridFill::sections(CellTable &cells, int32_t r, const BestLapRow &row) cons
             = (m_options.ShowSpeed || section.SectionType.contains(u'T')) && section.Length > 0;
         const double length = section.Length * m_metric;
         if (speed)
-            cells.at(r, c).Text
-                = fixed(length * HourMs * m_timeUnit / double(value), 7, m_reportDecimals);
+            cells.at(r, c).Text = bestLapsFixed(
+                length * MsPerHour * m_timeUnit / double(value), 7, m_reportDecimals);
         else if (m_options.ShowMinutes)
             cells.at(r, c).Text = clock(double(value), m_reportDecimals);
         else
-            cells.at(r, c).Text = fixed(seconds(double(value)), 7, m_reportDecimals);
+            cells.at(r, c).Text = bestLapsFixed(seconds(double(value)), 7, m_reportDecimals);
 
         QString &delta = cells.at(r, c + 1).Text;
         if (m_options.DeltaPercentage) {
-            const int64_t reference = sectionTime(m_reference, int32_t(k));
+            const int64_t reference = bestLapsSectionTime(m_reference, int32_t(k));
             if (reference >= 1 && v.Delta)
-                delta = fixed(-double(*v.Delta) / double(reference) * 100.0, 7, m_reportDecimals);
+                delta = bestLapsFixed(
+                    -double(*v.Delta) / double(reference) * 100.0, 7, m_reportDecimals);
         } else if (speed && v.Delta) {
-            delta = fixed(double(*v.Delta) / 1000.0, 7, m_reportDecimals);
+            delta = bestLapsFixed(double(*v.Delta) / 1000.0, 7, m_reportDecimals);
         } else if (v.Delta) {
-            delta = fixed(seconds(double(*v.Delta)), 7, m_reportDecimals);
+            delta = bestLapsFixed(seconds(double(*v.Delta)), 7, m_reportDecimals);
         }
         if (v.Rank)
             cells.at(r, c + 2).Text = QString::number(*v.Rank);
@@ -279,12 +280,12 @@ void GridFill::style(CellTable &cells) const
     // The heat map's reference: the overall leader's best lap, or a class leader's.
     const TArrayOfScoreboard &view = m_model.ViewScoreboard;
     const TCompetitorInfo *leader
-        = view.length() > 1 ? viewCar(m_model, view[1].CompetitorIndex) : nullptr;
-    const double oneHour = m_timeUnit * HourMs;
+        = view.length() > 1 ? bestLapsViewCar(m_model, view[1].CompetitorIndex) : nullptr;
+    const double oneHour = m_timeUnit * MsPerHour;
 
     for (int32_t r = 0; r < cells.rowCount(); ++r) {
         const QString number = cells.columnCount() > 2 ? cells.at(r, 2).Text.trimmed() : QString();
-        const TCompetitorInfo *car = viewCar(m_model, m_cars.value(number, -1));
+        const TCompetitorInfo *car = bestLapsViewCar(m_model, m_cars.value(number, -1));
         CellStyle base;
         base.Font = g.GridFontColor;
         base.Background = (r / band) % 2 == 1 ? g.ShadeColor : g.GridColor;
@@ -317,18 +318,20 @@ void GridFill::style(CellTable &cells) const
             if (m_options.HeatMap && triple && c == triple->Column && leader && !cell.Text.isEmpty()
                 && !m_options.HeatMapBands.isEmpty()) {
                 const int32_t k = FindSectionIndex(m_model, header.value(c));
-                const int64_t leaderTime = sectionTime(leader->BestLap, k);
+                const int64_t leaderTime = bestLapsSectionTime(leader->BestLap, k);
                 if (k >= 0 && k < leader->BestLap.SectionTimes.length() && leaderTime > 0
                     && double(leaderTime) < oneHour) {
                     double reference = seconds(double(leaderTime));
                     if (m_options.ExcludeOtherClasses && car && car->ClassIndex >= 0
                         && car->ClassIndex < m_model.ClassList.length()) {
-                        const TCompetitorInfo *classLeader
-                            = viewCar(m_model, m_model.ClassList[car->ClassIndex].LeaderIndex);
-                        if (classLeader && sectionTime(classLeader->BestLap, k) >= 1)
-                            reference = seconds(double(sectionTime(classLeader->BestLap, k)));
+                        const TCompetitorInfo *classLeader = bestLapsViewCar(
+                            m_model, m_model.ClassList[car->ClassIndex].LeaderIndex);
+                        if (classLeader && bestLapsSectionTime(classLeader->BestLap, k) >= 1)
+                            reference
+                                = seconds(double(bestLapsSectionTime(classLeader->BestLap, k)));
                     }
-                    const double own = car ? seconds(double(sectionTime(car->BestLap, k))) : 0.0;
+                    const double own
+                        = car ? seconds(double(bestLapsSectionTime(car->BestLap, k))) : 0.0;
                     const double gap = std::nearbyint((reference - own) * 1e10) / 1e10;
                     const double percent = gap / reference * 100.0;
                     s.Background

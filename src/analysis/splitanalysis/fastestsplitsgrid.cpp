@@ -4,6 +4,7 @@
 #include "analysis/splitanalysis/splitrows.h"
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 
@@ -19,10 +20,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MetricFactor = 1.609344;
-constexpr double HourMs = 3600000.0;
-
-QString fixed(double value, int32_t decimals)
+QString splitsFixed(double value, int32_t decimals)
 {
     // Adding 0 turns a negated zero delta (the reference car's own) into a plain zero.
     return FixedSecondsText(value + 0.0, 15, std::max(decimals, 0));
@@ -35,30 +33,30 @@ void put(CellTable &cells, int32_t row, int32_t column, const QString &text)
     cells.at(row, column).Text = text;
 }
 
-const TCompetitorInfo *viewCar(const SessionModel &model, int32_t index)
+const TCompetitorInfo *splitsViewCar(const SessionModel &model, int32_t index)
 {
     return index >= 0 && index < model.ViewCompetitors.length() ? &model.ViewCompetitors[index]
                                                                   : nullptr;
 }
 
 // The section-k entry of a lap's section list, or null when the list has none.
-const TSectionTimes *sectionEntry(const TLapTimes &lap, int32_t section)
+const TSectionTimes *splitsSectionEntry(const TLapTimes &lap, int32_t section)
 {
     return section >= 0 && section < lap.SectionTimes.length() ? &lap.SectionTimes[section]
                                                                  : nullptr;
 }
 
-int64_t sectionTime(const TLapTimes &lap, int32_t section)
+int64_t splitsSectionTime(const TLapTimes &lap, int32_t section)
 {
-    const TSectionTimes *entry = sectionEntry(lap, section);
+    const TSectionTimes *entry = splitsSectionEntry(lap, section);
     return entry ? entry->SectionTime : 0;
 }
 
 // What one fill reads once: the time settings and the cars by number.
-class GridFill
+class SplitsGridFill
 {
 public:
-    GridFill(const SessionModel &model, const FastestSplitsTable &table,
+    SplitsGridFill(const SessionModel &model, const FastestSplitsTable &table,
         const FastestSplitsLayout &layout, const FastestSplitsGridOptions &options)
         : m_model(model)
         , m_table(table)
@@ -70,7 +68,7 @@ public:
         m_decimals = std::min(info.Decimals, options.ReportDigits);
         m_allDecimals = info.Decimals;
         m_speedDecimals = std::min(options.ReportDigits, 3);
-        m_metric = info.Metric ? MetricFactor : 1.0;
+        m_metric = info.Metric ? KmPerMile : 1.0;
         m_trackLength = info.TrackLength;
         for (int64_t i = 0; i < model.ViewCompetitors.length(); ++i)
             m_cars.insert(model.ViewCompetitors[i].Number, int32_t(i));
@@ -110,42 +108,42 @@ private:
     int32_t m_compare = -1;
 };
 
-QString GridFill::timeText(double value) const
+QString SplitsGridFill::timeText(double value) const
 {
     if (m_options.ShowMinutes)
         return SecondsToTimeText(seconds(value), true, m_decimals);
-    return fixed(seconds(value), m_decimals);
+    return splitsFixed(seconds(value), m_decimals);
 }
 
 // The theoretical lap the deltas are read against: P1's, the compare car's or the session's
 // ideal lap. With positiveOnly a car reference counts only when it has a time.
-int64_t GridFill::lapReference(bool positiveOnly) const
+int64_t SplitsGridFill::lapReference(bool positiveOnly) const
 {
     const auto usable = [positiveOnly](const TCompetitorInfo *car) {
         return car && (!positiveOnly || car->OptimalLap.LapTime > 0);
     };
-    const TCompetitorInfo *p1 = viewCar(m_model, m_p1);
+    const TCompetitorInfo *p1 = splitsViewCar(m_model, m_p1);
     if (m_options.Reference == SplitsReference::P1 && usable(p1))
         return p1->OptimalLap.LapTime;
-    const TCompetitorInfo *compare = viewCar(m_model, m_compare);
+    const TCompetitorInfo *compare = splitsViewCar(m_model, m_compare);
     if (m_options.Reference == SplitsReference::Car && usable(compare))
         return compare->OptimalLap.LapTime;
     return m_model.SessionBestSections.LapTime;
 }
 
-int64_t GridFill::sectionReference(int32_t section) const
+int64_t SplitsGridFill::sectionReference(int32_t section) const
 {
-    const TCompetitorInfo *p1 = viewCar(m_model, m_p1);
-    if (m_options.Reference == SplitsReference::P1 && p1 && sectionEntry(p1->OptimalLap, section))
-        return sectionTime(p1->OptimalLap, section);
-    const TCompetitorInfo *compare = viewCar(m_model, m_compare);
+    const TCompetitorInfo *p1 = splitsViewCar(m_model, m_p1);
+    if (m_options.Reference == SplitsReference::P1 && p1 && splitsSectionEntry(p1->OptimalLap, section))
+        return splitsSectionTime(p1->OptimalLap, section);
+    const TCompetitorInfo *compare = splitsViewCar(m_model, m_compare);
     if (m_options.Reference == SplitsReference::Car && compare
-        && sectionEntry(compare->OptimalLap, section))
-        return sectionTime(compare->OptimalLap, section);
-    return sectionTime(m_model.SessionBestSections, section);
+        && splitsSectionEntry(compare->OptimalLap, section))
+        return splitsSectionTime(compare->OptimalLap, section);
+    return splitsSectionTime(m_model.SessionBestSections, section);
 }
 
-void GridFill::fixedPart(CellTable &cells, int32_t r, const FastestSplitsRow &row) const
+void SplitsGridFill::fixedPart(CellTable &cells, int32_t r, const FastestSplitsRow &row) const
 {
     put(cells, r, 0, QString::number(row.IDX));
     if (row.Rank)
@@ -158,24 +156,24 @@ void GridFill::fixedPart(CellTable &cells, int32_t r, const FastestSplitsRow &ro
         return;
     const double lap = double(lapTime);
     const bool speed = m_options.ShowSpeed && m_trackLength > 0;
-    const double speedScale = m_trackLength * m_metric * HourMs * m_timeUnit;
+    const double speedScale = m_trackLength * m_metric * MsPerHour * m_timeUnit;
     const int64_t deltaLap = row.DeltaLap.value_or(0);
     if (speed) {
-        put(cells, r, 4, fixed(speedScale / lap, 3));
+        put(cells, r, 4, splitsFixed(speedScale / lap, 3));
         // A reference without a time has no speed: the delta stays empty.
         if (const int64_t reference = lapReference(false); reference > 0)
-            put(cells, r, 5, fixed((1.0 / lap - 1.0 / double(reference)) * speedScale,
+            put(cells, r, 5, splitsFixed((1.0 / lap - 1.0 / double(reference)) * speedScale,
                                  m_speedDecimals));
     } else {
         put(cells, r, 4,
             m_options.ShowMinutes ? SecondsToTimeText(seconds(lap), true, m_decimals)
-                                  : fixed(seconds(lap), m_allDecimals));
+                                  : splitsFixed(seconds(lap), m_allDecimals));
         if (m_options.DeltaPercentage) {
             if (const int64_t reference = lapReference(true); reference > 0)
                 put(cells, r, 5,
-                    fixed(-double(deltaLap) / double(reference) * 100.0, m_speedDecimals));
+                    splitsFixed(-double(deltaLap) / double(reference) * 100.0, m_speedDecimals));
         } else {
-            put(cells, r, 5, fixed(seconds(double(deltaLap)), m_decimals));
+            put(cells, r, 5, splitsFixed(seconds(double(deltaLap)), m_decimals));
         }
     }
 
@@ -185,14 +183,14 @@ void GridFill::fixedPart(CellTable &cells, int32_t r, const FastestSplitsRow &ro
     if (d < 0 && !m_options.AverageTimes)
         return;
     if (speed && d > 0)
-        put(cells, r, 6, fixed((1.0 / lap - 1.0 / (lap + double(d))) * speedScale, m_speedDecimals));
+        put(cells, r, 6, splitsFixed((1.0 / lap - 1.0 / (lap + double(d))) * speedScale, m_speedDecimals));
     else if (m_options.DeltaPercentage)
-        put(cells, r, 6, fixed(-double(d) / lap * 100.0, m_speedDecimals));
+        put(cells, r, 6, splitsFixed(-double(d) / lap * 100.0, m_speedDecimals));
     else
-        put(cells, r, 6, fixed(seconds(double(d)), m_decimals));
+        put(cells, r, 6, splitsFixed(seconds(double(d)), m_decimals));
 }
 
-bool GridFill::sectionBlock(CellTable &cells, int32_t r, const FastestSplitsRow &row, int32_t k,
+bool SplitsGridFill::sectionBlock(CellTable &cells, int32_t r, const FastestSplitsRow &row, int32_t k,
     int32_t column) const
 {
     const TSectionData &section = m_model.TrackData.SectionList[k];
@@ -217,9 +215,9 @@ bool GridFill::sectionBlock(CellTable &cells, int32_t r, const FastestSplitsRow 
     const double value = double(*v.Value);
     const bool speed
         = (m_options.ShowSpeed || section.SectionType.contains(u'T')) && section.Length > 0;
-    const double speedScale = section.Length * m_metric * HourMs * m_timeUnit;
+    const double speedScale = section.Length * m_metric * MsPerHour * m_timeUnit;
     if (speed)
-        put(cells, r, column, fixed(speedScale / value, m_speedDecimals));
+        put(cells, r, column, splitsFixed(speedScale / value, m_speedDecimals));
     else
         put(cells, r, column, timeText(value));
 
@@ -229,12 +227,12 @@ bool GridFill::sectionBlock(CellTable &cells, int32_t r, const FastestSplitsRow 
         if (m_options.DeltaPercentage) {
             if (const int64_t reference = sectionReference(s); reference > 0)
                 put(cells, r, column + 1,
-                    fixed(-delta / double(reference) * 100.0, m_speedDecimals));
+                    splitsFixed(-delta / double(reference) * 100.0, m_speedDecimals));
         } else if (speed && value - delta > 0) {
             put(cells, r, column + 1,
-                fixed((1.0 / (value - delta) - 1.0 / value) * speedScale, m_speedDecimals));
+                splitsFixed((1.0 / (value - delta) - 1.0 / value) * speedScale, m_speedDecimals));
         } else {
-            put(cells, r, column + 1, fixed(seconds(delta), m_decimals));
+            put(cells, r, column + 1, splitsFixed(seconds(delta), m_decimals));
         }
     }
     int32_t next = column + 2;
@@ -256,12 +254,12 @@ bool GridFill::sectionBlock(CellTable &cells, int32_t r, const FastestSplitsRow 
     return true;
 }
 
-FastestSplitsGrid GridFill::fill(const std::vector<int32_t> &order)
+FastestSplitsGrid SplitsGridFill::fill(const std::vector<int32_t> &order)
 {
     FastestSplitsGrid grid;
     const TArrayOfScoreboard &view = m_model.ViewScoreboard;
     m_p1 = view.length() >= 2 ? view[1].CompetitorIndex : -1;
-    if (!viewCar(m_model, m_p1))
+    if (!splitsViewCar(m_model, m_p1))
         m_p1 = -1;
     m_compare = FindCarIndex(m_model, m_options.CompareCarNumber);
     grid.P1Index = m_p1;
@@ -300,24 +298,24 @@ FastestSplitsGrid GridFill::fill(const std::vector<int32_t> &order)
     return grid;
 }
 
-std::optional<TColor> GridFill::heatColour(const CellTable &cells, int32_t r, int32_t c,
+std::optional<TColor> SplitsGridFill::heatColour(const CellTable &cells, int32_t r, int32_t c,
     int32_t section, const TCompetitorInfo *car) const
 {
     const TArrayOfScoreboard &view = m_model.ViewScoreboard;
     const QString &text = cells.at(r, c).Text;
     if (view.length() < 2 || text.isEmpty() || m_options.HeatMapBands.isEmpty())
         return std::nullopt;
-    const TCompetitorInfo *reference = viewCar(m_model, view[1].CompetitorIndex);
+    const TCompetitorInfo *reference = splitsViewCar(m_model, view[1].CompetitorIndex);
     if (!reference)
         return std::nullopt;
-    const int64_t t1 = sectionTime(reference->OptimalLap, section);
+    const int64_t t1 = splitsSectionTime(reference->OptimalLap, section);
     if (t1 <= 0 || t1 >= int64_t(m_timeUnit) * 3600000)
         return std::nullopt;
 
     const TCompetitorInfo *leader = nullptr;
     if (m_options.ExcludeOtherClasses && car && car->ClassIndex >= 0
         && car->ClassIndex < m_model.ClassList.length())
-        leader = viewCar(m_model, m_model.ClassList[car->ClassIndex].LeaderIndex);
+        leader = splitsViewCar(m_model, m_model.ClassList[car->ClassIndex].LeaderIndex);
 
     double ref = 0;
     double diff = 0;
@@ -339,13 +337,13 @@ std::optional<TColor> GridFill::heatColour(const CellTable &cells, int32_t r, in
         ref = seconds(double(row->Sections[size_t(position)].Value.value_or(0)));
         bool number = false;
         const double own = QLocale().toDouble(text.trimmed(), &number);
-        if (number && car && sectionTime(car->OptimalLap, section) > 0)
+        if (number && car && splitsSectionTime(car->OptimalLap, section) > 0)
             diff = ref - own;
     } else {
         ref = seconds(double(t1));
-        if (leader && sectionTime(leader->OptimalLap, section) > 0)
-            ref = seconds(double(sectionTime(leader->OptimalLap, section)));
-        const int64_t own = car ? sectionTime(car->OptimalLap, section) : 0;
+        if (leader && splitsSectionTime(leader->OptimalLap, section) > 0)
+            ref = seconds(double(splitsSectionTime(leader->OptimalLap, section)));
+        const int64_t own = car ? splitsSectionTime(car->OptimalLap, section) : 0;
         if (own >= 1)
             diff = ref - seconds(double(own));
     }
@@ -357,7 +355,7 @@ std::optional<TColor> GridFill::heatColour(const CellTable &cells, int32_t r, in
     return m_options.HeatMapBands[HeatMapBand(m_options.HeatMapBands, percent)].Color;
 }
 
-void GridFill::style(CellTable &cells) const
+void SplitsGridFill::style(CellTable &cells) const
 {
     const GridStyleOptions &g = m_options.Grid;
     for (int32_t c = 0; c < cells.columnCount(); ++c) {
@@ -376,7 +374,7 @@ void GridFill::style(CellTable &cells) const
         for (int32_t c = 0; c < cells.columnCount(); ++c) {
             GridCell &cell = cells.at(r, c);
             const QString number = FastestSplitsCarAt(cells, m_layout, r, c);
-            const TCompetitorInfo *car = viewCar(m_model, carIndex(number));
+            const TCompetitorInfo *car = splitsViewCar(m_model, carIndex(number));
             CellStyle s;
             s.DrawnText = cell.Text;
             s.Font = g.GridFontColor;
@@ -434,7 +432,7 @@ FastestSplitsGrid FastestSplitsCells(const SessionModel &model, const FastestSpl
     const std::vector<int32_t> &order, const FastestSplitsLayout &layout,
     const FastestSplitsGridOptions &options)
 {
-    return GridFill(model, table, layout, options).fill(order);
+    return SplitsGridFill(model, table, layout, options).fill(order);
 }
 
 std::vector<FastestSplitsSection> TitleSections(
@@ -612,7 +610,7 @@ QString FastestSplitsHint(const SessionModel &model, const CellTable &cells,
     const int32_t section = FindSectionIndex(model, title);
     if (!car || section < 0)
         return {};
-    const TSectionTimes *entry = sectionEntry(car->OptimalLap, section);
+    const TSectionTimes *entry = splitsSectionEntry(car->OptimalLap, section);
     if (!entry || entry->SectionTime <= 0)
         return {};
     const double timeUnit = std::max(model.LiveSessionInfo.TimeUnit, 1);

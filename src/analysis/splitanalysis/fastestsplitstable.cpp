@@ -11,7 +11,7 @@ namespace vantrel {
 
 namespace {
 
-QVariant optionalValue(const std::optional<int64_t> &value)
+QVariant splitsOptionalValue(const std::optional<int64_t> &value)
 {
     return value ? QVariant(qlonglong(*value)) : QVariant();
 }
@@ -83,7 +83,7 @@ std::optional<QVariant> FastestSplitsField(
     if (is(u"IDX"))
         return QVariant(row.IDX);
     if (is(u"Rank"))
-        return optionalValue(row.Rank);
+        return splitsOptionalValue(row.Rank);
     if (is(u"No"))
         return QVariant(row.No);
     if (is(u"Class"))
@@ -91,13 +91,13 @@ std::optional<QVariant> FastestSplitsField(
     if (is(u"Driver"))
         return QVariant(row.Driver);
     if (is(u"LapTime"))
-        return optionalValue(row.LapTime);
+        return splitsOptionalValue(row.LapTime);
     if (is(u"FLapTime"))
-        return optionalValue(row.FLapTime);
+        return splitsOptionalValue(row.FLapTime);
     if (is(u"DeltaLap"))
-        return optionalValue(row.DeltaLap);
+        return splitsOptionalValue(row.DeltaLap);
     if (is(u"DeltaFL2OL"))
-        return optionalValue(row.DeltaFL2OL);
+        return splitsOptionalValue(row.DeltaFL2OL);
     if (is(u"Engine"))
         return QVariant(row.Engine);
     const std::optional<SectionFieldRef> ref = ParseSectionFieldName(name);
@@ -107,16 +107,16 @@ std::optional<QVariant> FastestSplitsField(
         return QVariant();
     const FastestSplitsValues &v = row.Sections[size_t(ref->position)];
     switch (ref->field) {
-    case SectionField::Value: return optionalValue(v.Value);
-    case SectionField::Delta: return optionalValue(v.Delta);
-    case SectionField::Rank: return optionalValue(v.Rank);
-    case SectionField::Lap: return optionalValue(v.Lap);
-    case SectionField::ElapsedTime: return optionalValue(v.ElapsedTime);
-    case SectionField::TOD: return optionalValue(v.TOD);
-    case SectionField::T10: return optionalValue(v.T10);
-    case SectionField::T05: return optionalValue(v.T05);
-    case SectionField::SD: return optionalValue(v.SD);
-    case SectionField::Median: return optionalValue(v.Median);
+    case SectionField::Value: return splitsOptionalValue(v.Value);
+    case SectionField::Delta: return splitsOptionalValue(v.Delta);
+    case SectionField::Rank: return splitsOptionalValue(v.Rank);
+    case SectionField::Lap: return splitsOptionalValue(v.Lap);
+    case SectionField::ElapsedTime: return splitsOptionalValue(v.ElapsedTime);
+    case SectionField::TOD: return splitsOptionalValue(v.TOD);
+    case SectionField::T10: return splitsOptionalValue(v.T10);
+    case SectionField::T05: return splitsOptionalValue(v.T05);
+    case SectionField::SD: return splitsOptionalValue(v.SD);
+    case SectionField::Median: return splitsOptionalValue(v.Median);
     case SectionField::Mean: return QVariant();
     }
     return std::nullopt;

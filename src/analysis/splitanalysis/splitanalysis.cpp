@@ -15,7 +15,7 @@ namespace vantrel {
 
 namespace {
 
-const TCompetitorInfo *viewCar(const SessionModel &model, int32_t index)
+const TCompetitorInfo *analysisViewCar(const SessionModel &model, int32_t index)
 {
     return index >= 0 && index < model.ViewCompetitors.length() ? &model.ViewCompetitors[index]
                                                                   : nullptr;
@@ -90,11 +90,11 @@ int64_t SplitsComputation::referenceLapTime(
     const TLapTimes TCompetitorInfo::*lap, bool excludeOtherClasses) const
 {
     if (m_checks.Reference == SplitsReference::P1) {
-        if (const TCompetitorInfo *p1 = viewCar(m_model, m_p1))
+        if (const TCompetitorInfo *p1 = analysisViewCar(m_model, m_p1))
             return (p1->*lap).LapTime;
     }
     if (m_checks.Reference == SplitsReference::Car || excludeOtherClasses) {
-        if (const TCompetitorInfo *car = viewCar(m_model, m_compare))
+        if (const TCompetitorInfo *car = analysisViewCar(m_model, m_compare))
             return (car->*lap).LapTime;
     }
     return m_model.SessionBestSections.LapTime;
@@ -201,7 +201,7 @@ void SplitsComputation::databaseRows()
         if (HasReservedNumber(stored.Number))
             continue;
         // Looked up only: a car the database alone knows never joins the live field.
-        const TCompetitorInfo *car = viewCar(m_model, FindCarIndex(m_model, stored.Number));
+        const TCompetitorInfo *car = analysisViewCar(m_model, FindCarIndex(m_model, stored.Number));
         if (!m_checks.ShowAll && (!car || !car->Selected))
             continue;
         FastestSplitsRow &row = newRow();
@@ -304,7 +304,7 @@ void SplitsComputation::sectionRanks()
     }
 }
 
-void buildTable(const SessionModel &model, const FastestSplitsChecks &checks,
+void splitsBuildTable(const SessionModel &model, const FastestSplitsChecks &checks,
     FastestSplitsState &state, FastestSplitsTable &table)
 {
     table.Exists = true;
@@ -359,7 +359,7 @@ FastestSplitsRun ComputeFastestSplits(const SessionModel &model, const QSqlDatab
         state.AverageCount = model.LapsToAverage;
 
     if (rebuild || !table.Exists) {
-        buildTable(model, checks, state, table);
+        splitsBuildTable(model, checks, state, table);
         run.Rebuilt = true;
     }
     run.HeaderRetitled = RetitleDeltaColumns(state.Header, state.DeltaPercentage);

@@ -8,7 +8,7 @@ namespace vantrel {
 
 namespace {
 
-std::optional<double> readNumber(const QString &text, QLocale locale)
+std::optional<double> splitReadNumber(const QString &text, QLocale locale)
 {
     locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
@@ -30,9 +30,10 @@ AverageCountAnswer ReadAverageCountAnswer(
 {
     AverageCountAnswer result {averageCount, true};
     if (answer.contains(u'%')) {
-        if (const std::optional<double> percent = readNumber(QString(answer).remove(u'%'), locale))
+        if (const std::optional<double> percent
+            = splitReadNumber(QString(answer).remove(u'%'), locale))
             result.AverageCount = *percent / 100;
-    } else if (const std::optional<double> count = readNumber(answer, locale)) {
+    } else if (const std::optional<double> count = splitReadNumber(answer, locale)) {
         result.AverageCount = *count;
     }
     if (result.AverageCount < 0) {

@@ -4,6 +4,7 @@
 #include "common/dbtools.h"
 #include "common/textutils.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 
@@ -18,14 +19,12 @@ namespace vantrel {
 
 namespace {
 
-constexpr double HourMs = 3600000.0;
-
-QVariant optionalValue(const std::optional<int64_t> &value)
+QVariant trapOptionalValue(const std::optional<int64_t> &value)
 {
     return value ? QVariant(qlonglong(*value)) : QVariant();
 }
 
-QVariant optionalValue(const std::optional<double> &value)
+QVariant trapOptionalValue(const std::optional<double> &value)
 {
     return value ? QVariant(*value) : QVariant();
 }
@@ -81,7 +80,7 @@ private:
     TrapSpeedRow &newRow();
     double speed(const UsableTrap &trap, int64_t time) const
     {
-        return trap.length / double(time) * HourMs * m_timeUnit;
+        return trap.length / double(time) * MsPerHour * m_timeUnit;
     }
     // The speed factor to the session's best time in the trap's section; 0 without one.
     double sessionDelta(const UsableTrap &trap, int64_t time) const;
@@ -108,7 +107,7 @@ double TrapComputation::sessionDelta(const UsableTrap &trap, int64_t time) const
     const TSectionTimes *best = entryAt(m_model.SessionBestSections, trap.section);
     if (!best || best->SectionTime <= 0)
         return 0;
-    return (1.0 / double(time) - 1.0 / double(best->SectionTime)) * HourMs * m_timeUnit;
+    return (1.0 / double(time) - 1.0 / double(best->SectionTime)) * MsPerHour * m_timeUnit;
 }
 
 void TrapComputation::carTraps(TrapSpeedRow &row, const TCompetitorInfo &car)
@@ -291,12 +290,12 @@ void TrapComputation::rankAndDeltas()
             TrapSpeedValues &v = m_table.Rows[size_t(i)].Traps[t];
             v.Rank = ++rank;
             if (trap.shown)
-                v.Delta = (1.0 / double(*v.Value) - 1.0 / best) * HourMs * m_timeUnit;
+                v.Delta = (1.0 / double(*v.Value) - 1.0 / best) * MsPerHour * m_timeUnit;
         }
     }
 }
 
-void buildTable(const SessionModel &model, TrapSpeedTable &table)
+void trapBuildTable(const SessionModel &model, TrapSpeedTable &table)
 {
     table.Exists = true;
     table.Name = TrapSpeedTableName();
@@ -341,7 +340,7 @@ std::optional<QVariant> TrapSpeedField(
     if (is(u"IDX"))
         return QVariant(row.IDX);
     if (is(u"Rank"))
-        return optionalValue(row.Rank);
+        return trapOptionalValue(row.Rank);
     if (is(u"Nr"))
         return QVariant(row.Nr);
     if (is(u"Engine"))
@@ -349,9 +348,9 @@ std::optional<QVariant> TrapSpeedField(
     if (is(u"Driver"))
         return QVariant(row.Driver);
     if (is(u"LapTime"))
-        return optionalValue(row.LapTime);
+        return trapOptionalValue(row.LapTime);
     if (is(u"TopSpeed"))
-        return optionalValue(row.TopSpeed);
+        return trapOptionalValue(row.TopSpeed);
     if (is(u"DeltaLap"))
         return QVariant(); // a field of the table that nothing writes
 
@@ -360,7 +359,7 @@ std::optional<QVariant> TrapSpeedField(
     };
     for (size_t t = 0; t < table.Traps.size(); ++t) {
         if (table.Traps[t].Name.compare(name, Qt::CaseInsensitive) == 0)
-            return optionalValue(valuesOf(t).Value);
+            return trapOptionalValue(valuesOf(t).Value);
     }
     const std::optional<SectionFieldRef> ref = ParseSectionFieldName(name);
     if (!ref)
@@ -371,17 +370,17 @@ std::optional<QVariant> TrapSpeedField(
         const TrapSpeedValues v = valuesOf(t);
         switch (ref->field) {
         case SectionField::Value:
-            return optionalValue(v.Value);
+            return trapOptionalValue(v.Value);
         case SectionField::Delta:
-            return optionalValue(v.Delta);
+            return trapOptionalValue(v.Delta);
         case SectionField::Rank:
-            return optionalValue(v.Rank);
+            return trapOptionalValue(v.Rank);
         case SectionField::Lap:
-            return optionalValue(v.Lap);
+            return trapOptionalValue(v.Lap);
         case SectionField::ElapsedTime:
-            return optionalValue(v.ElapsedTime);
+            return trapOptionalValue(v.ElapsedTime);
         case SectionField::TOD:
-            return optionalValue(v.TOD);
+            return trapOptionalValue(v.TOD);
         default:
             return std::nullopt;
         }
@@ -479,7 +478,7 @@ TrapSpeedRun ComputeTrapSpeeds(const SessionModel &model, TrapSpeedChecks &check
 {
     TrapSpeedRun run;
     if (rebuild || !table.Exists) {
-        buildTable(model, table);
+        trapBuildTable(model, table);
         run.Rebuilt = true;
     }
     if (sort.SortFieldName.isEmpty())

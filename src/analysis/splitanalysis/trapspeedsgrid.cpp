@@ -3,6 +3,7 @@
 #include "analysis/splitanalysis/fastestsplitsgrid.h"
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 
 #include <QHash>
@@ -15,11 +16,9 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MetricFactor = 1.609344;
-constexpr double HourMs = 3600000.0;
-constexpr int64_t OneHourMs = 3599999;
+constexpr int64_t LastMsOfAnHour = 3599999;
 
-QString fixed(double value, int32_t decimals)
+QString trapFixed(double value, int32_t decimals)
 {
     // Adding 0 turns a negated zero delta (the fastest row's own) into a plain zero.
     return FixedSecondsText(value + 0.0, 15, std::max(decimals, 0));
@@ -42,7 +41,7 @@ public:
         m_lapDecimals = std::min(options.ReportDigits, view.Decimals);
         m_clockDecimals = live.Decimals;
         m_speedDecimals = std::min(options.ReportDigits, 3);
-        m_metric = view.Metric ? MetricFactor : 1.0;
+        m_metric = view.Metric ? KmPerMile : 1.0;
         for (int64_t i = 0; i < model.ViewCompetitors.length(); ++i)
             m_cars.insert(model.ViewCompetitors[i].Number, int32_t(i));
     }
@@ -83,14 +82,14 @@ void TrapGridFill::fillRow(CellTable &cells, int32_t r, const TrapSpeedRow &row)
     put(3, row.Driver);
 
     const int64_t lapTime = row.LapTime.value_or(0);
-    if (lapTime > 0 && lapTime < OneHourMs * int64_t(m_liveUnit)) {
+    if (lapTime > 0 && lapTime < LastMsOfAnHour * int64_t(m_liveUnit)) {
         const double seconds = double(lapTime) / 1000.0 / m_viewUnit;
         put(4,
             m_options.ShowMinutes ? SecondsToTimeText(seconds, true, m_lapDecimals)
                                   : FixedSecondsText(seconds, 7, std::max(m_lapDecimals, 0)));
     }
     if (m_layout.TopSpeedColumn >= 0 && row.TopSpeed && *row.TopSpeed > 0)
-        put(m_layout.TopSpeedColumn, fixed(*row.TopSpeed * m_metric, m_speedDecimals));
+        put(m_layout.TopSpeedColumn, trapFixed(*row.TopSpeed * m_metric, m_speedDecimals));
 
     for (const TrapSpeedGroup &group : m_layout.Groups) {
         if (group.Trap < 0 || size_t(group.Trap) >= row.Traps.size())
@@ -100,9 +99,9 @@ void TrapGridFill::fillRow(CellTable &cells, int32_t r, const TrapSpeedRow &row)
             continue;
         const double length = m_model.TrackData.SectionList[group.Section].Length * m_metric;
         const int32_t c = group.FirstColumn;
-        put(c, fixed(length / double(*v.Value) * HourMs * m_viewUnit, m_speedDecimals));
+        put(c, trapFixed(length / double(*v.Value) * MsPerHour * m_viewUnit, m_speedDecimals));
         if (v.Delta)
-            put(c + 1, fixed(length * *v.Delta, m_speedDecimals));
+            put(c + 1, trapFixed(length * *v.Delta, m_speedDecimals));
         put(c + 2, v.Rank ? QString::number(*v.Rank) : u"N/A"_s);
         if (v.Lap)
             put(c + 3, QString::number(*v.Lap));

@@ -1,10 +1,12 @@
 #include "analysis/status/sessionstatus.h"
 
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/fuelwindows.h"
 #include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 #include "model/sessionparameters.h"
+#include "platform/tcolor.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -19,16 +21,8 @@ namespace vantrel {
 
 namespace {
 
-constexpr double SecondsPerDay = 86400.0;
 constexpr double SystemClockDays = 30.0; // an older scheduled start is not today's session
 constexpr int32_t LapsToGoLimit = 65536; // beyond it the feed sent no real count
-
-constexpr TColor Silver = 0xC0C0C0;
-constexpr TColor Lime = 0x00FF00;
-constexpr TColor Yellow = 0x00FFFF;
-constexpr TColor Red = 0x0000FF;
-constexpr TColor Blue = 0xFF0000;
-constexpr TColor Aqua = 0xFFFF00;
 
 enum Column { TimeOfDay, Elapsed, ToGo, Green, YellowColumn, RedColumn };
 
@@ -224,7 +218,7 @@ bool flagCells(const TSessionInfo &view, const SessionStatusInput &input,
         cells[RedColumn] = withSessionTime
             ? text(std::max(0.0, sessionTime - running(view.YellowTime) - view.GreenTime))
             : text(view.RedTime);
-        color = Yellow;
+        color = Colors::Yellow;
     };
 
     const QChar flag = view.TrackStatus.front();
@@ -235,7 +229,7 @@ bool flagCells(const TSessionInfo &view, const SessionStatusInput &input,
         cells[RedColumn] = sessionTimeMode
             ? text(std::max(0.0, sessionTime - running(view.GreenTime) - view.YellowTime))
             : text(view.RedTime);
-        color = Lime;
+        color = Colors::Lime;
     } else if (flag == u'R') {
         word = u"RED"_s;
         cells[Green] = text(view.GreenTime);
@@ -243,7 +237,7 @@ bool flagCells(const TSessionInfo &view, const SessionStatusInput &input,
         cells[RedColumn] = sessionTimeMode
             ? text(std::max(0.0, sessionTime - view.GreenTime - view.YellowTime))
             : text(std::trunc(running(view.RedTime)));
-        color = Red;
+        color = Colors::Red;
     } else if (flag == u'Y') {
         yellowRow(sessionTimeMode);
     } else if (flag == u'W') {
@@ -256,7 +250,7 @@ bool flagCells(const TSessionInfo &view, const SessionStatusInput &input,
             cells[Green] = text(running(view.GreenTime) - 1);
             cells[YellowColumn] = yellowAsInGreen;
             cells[RedColumn] = text(view.RedTime);
-            color = Lime;
+            color = Colors::Lime;
             break;
         case u'K':
             word = u"CHECKERED"_s;
@@ -266,7 +260,7 @@ bool flagCells(const TSessionInfo &view, const SessionStatusInput &input,
             cells[Green] = text(view.GreenTime);
             cells[YellowColumn] = yellowAsInGreen;
             cells[RedColumn] = text(std::trunc(running(view.RedTime)));
-            color = Red;
+            color = Colors::Red;
             break;
         case u'Y':
             yellowRow(false);
@@ -279,13 +273,13 @@ bool flagCells(const TSessionInfo &view, const SessionStatusInput &input,
         color = Colors::White;
         if (flag == u'C') {
             word = u"COLD"_s;
-            color = Blue;
+            color = Colors::Blue;
         } else if (flag == u'K') {
             word = u"CHECKERED"_s;
             color = Colors::Black;
         } else if (flag == u'U') {
             word = u"UNFLAGGED"_s;
-            color = Aqua;
+            color = Colors::Aqua;
         }
         cells[Green] = text(view.GreenTime);
         cells[YellowColumn] = totalText(view.YellowTime);
@@ -334,7 +328,8 @@ SessionStatus UpdateSessionInfo(SessionModel &model, const SessionStatusInput &i
             word.prepend(u"[REPLAY] "_s);
         status.Box.Text = word;
         status.Box.Color = color;
-        status.Box.TextColor = color == Blue || color == Red || color == Colors::Black
+        status.Box.TextColor
+            = color == Colors::Blue || color == Colors::Red || color == Colors::Black
             ? Colors::White
             : Colors::Black;
     }
@@ -370,29 +365,32 @@ CellStyle SessionStatusCellStyle(int32_t column, const QString &text)
     style.Align = CellAlign::Centre;
     switch (column) {
     case TimeOfDay:
-        style.Background = Silver;
+        style.Background = Colors::Silver;
         break;
     case Elapsed:
         style.Background = Colors::White;
         break;
     case ToGo:
-        style.Background = text == u"N/A"_s ? Red : text.contains(u'*') ? Blue : Silver;
+        style.Background = text == u"N/A"_s ? Colors::Red
+            : text.contains(u'*')           ? Colors::Blue
+                                            : Colors::Silver;
         break;
     case Green:
-        style.Background = Lime;
+        style.Background = Colors::Lime;
         break;
     case YellowColumn:
-        style.Background = Yellow;
+        style.Background = Colors::Yellow;
         break;
     case RedColumn:
-        style.Background = Red;
+        style.Background = Colors::Red;
         break;
     default:
         style.Background = Colors::White;
         break;
     }
-    style.Font
-        = style.Background == Red || style.Background == Blue ? Colors::White : Colors::Black;
+    style.Font = style.Background == Colors::Red || style.Background == Colors::Blue
+        ? Colors::White
+        : Colors::Black;
     return style;
 }
 

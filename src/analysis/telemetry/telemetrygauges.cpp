@@ -21,7 +21,7 @@ int32_t wholeValue(double v)
     return static_cast<int32_t>(roundHalfEven(v));
 }
 
-QString currentDriver(const TCompetitorInfo &car)
+QString gaugeCurrentDriver(const TCompetitorInfo &car)
 {
     return car.Driver.trimmed();
 }
@@ -62,7 +62,7 @@ int32_t TelemetryKeyTarget(SessionModel &model, const QString &number, bool up)
 
 QString TelemetryCaption(const TCompetitorInfo &car, const QString &number)
 {
-    const QString driver = currentDriver(car);
+    const QString driver = gaugeCurrentDriver(car);
     return u"Telemetry - Car #"_s + number + u" - "_s
         + (driver.isEmpty() ? car.FirstName + u" "_s + car.LastName : driver);
 }

@@ -29,7 +29,7 @@ QString withDecimals(const QString &sample, int32_t decimals)
     return wanted > have ? sample + QString(wanted - have, u'0') : sample;
 }
 
-bool isOneOf(const QString &field, std::initializer_list<const char16_t *> names)
+bool cardIsOneOf(const QString &field, std::initializer_list<const char16_t *> names)
 {
     for (const char16_t *name : names) {
         if (field == QString::fromUtf16(name))
@@ -78,7 +78,7 @@ int32_t TimeCardColumnWidth(const QString &field, const std::optional<QString> &
     else if (field == u"Driver"_s)
         width = sample(QString(15, u'X'));
 
-    if (isOneOf(field, {u"Lap", u"P", u"Car", u"Status", u"Flag"}))
+    if (cardIsOneOf(field, {u"Lap", u"P", u"Car", u"Status", u"Flag"}))
         return sample(u"000"_s);
     if (sectionKind)
         return TimeCardSectionShown(*sectionKind, options) ? sample(NumberSample) : 0;
@@ -91,7 +91,7 @@ int32_t TimeCardColumnWidth(const QString &field, const std::optional<QString> &
     if (field == u"Tire"_s)
         return options.HasAltTires ? sample(u"X"_s) : 0;
     if (!options.Weather
-        && isOneOf(field,
+        && cardIsOneOf(field,
             {u"Track", u"Ambient", u"Humidity", u"Pressure", u"WindSpeed", u"WindDirection",
                 u"WindChill"}))
         return 0;

@@ -3,8 +3,10 @@
 #include "analysis/results/gridstyle.h"
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
+#include "platform/tcolor.h"
 #include "store/timecardrows.h"
 
 #include <QSqlQuery>
@@ -16,12 +18,9 @@ namespace vantrel {
 
 namespace {
 
-constexpr TColor Aqua = rgbToColor(0, 255, 255);
 constexpr TColor DarkRed = rgbToColor(139, 0, 0);
 
 // Litres in a US gallon and kilometres in a mile.
-constexpr double LitresPerGallon = 3.7854118;
-constexpr double KmPerMile = 1.609344;
 
 const QHash<QString, TimeCardFieldType> &workTableTypes()
 {
@@ -96,7 +95,7 @@ void tireColours(const QString &text, CellStyle &style, const TimeCardCellOption
         style.Font = Colors::White;
         break;
     case u'W':
-        style.Background = Aqua;
+        style.Background = Colors::Aqua;
         style.Font = Colors::Black;
         break;
     default:

@@ -79,14 +79,14 @@ void writeSections(Summary &summary, const std::function<QVariant(int64_t)> &val
     }
 }
 
-std::optional<int64_t> sectionTime(const TLapTimes &lap, int64_t j)
+std::optional<int64_t> summarySectionTime(const TLapTimes &lap, int64_t j)
 {
     if (j >= lap.SectionTimes.length())
         return std::nullopt;
     return lap.SectionTimes[j].SectionTime;
 }
 
-int32_t referenceCar(const SessionModel &model, bool excludeOtherClasses)
+int32_t summaryReferenceCar(const SessionModel &model, bool excludeOtherClasses)
 {
     const int32_t classIndex = model.TeamCarInfo.ClassIndex;
     if (excludeOtherClasses && classIndex >= 0 && classIndex < model.ClassList.length())
@@ -116,7 +116,7 @@ void writeLapRow(Summary &summary, const QString &code, const QString &rank, con
         summary.table.setValue(u"LapTime"_s, summary.seconds(lap.LapTime));
         summary.table.setValue(u"Speed"_s, summary.speed(lap.LapTime));
         writeSections(summary, [&](int64_t j) -> QVariant {
-            const std::optional<int64_t> time = sectionTime(lap, j);
+            const std::optional<int64_t> time = summarySectionTime(lap, j);
             return time ? QVariant(summary.seconds(*time)) : QVariant();
         });
     });
@@ -133,8 +133,8 @@ void writeVsRow(Summary &summary, const QString &code, const QString &driver,
         summary.table.setValue(
             u"Speed"_s, summary.speedLoss(reference.LapTime, judged.LapTime, sessionHasBest));
         writeSections(summary, [&](int64_t j) -> QVariant {
-            const std::optional<int64_t> mine = sectionTime(judged, j);
-            const std::optional<int64_t> theirs = sectionTime(reference, j);
+            const std::optional<int64_t> mine = summarySectionTime(judged, j);
+            const std::optional<int64_t> theirs = summarySectionTime(reference, j);
             if (!mine || !theirs)
                 return {};
             return summary.difference(*mine, *theirs);
@@ -164,7 +164,7 @@ void WriteTimeCardSummaryRows(
         writeVsRow(summary, u"VsTL"_s, u"Vs. Best Theoretical"_s, mine->OptimalLap, best, true);
     }
 
-    const int32_t p1 = referenceCar(model, excludeOtherClasses);
+    const int32_t p1 = summaryReferenceCar(model, excludeOtherClasses);
     if (p1 < 0 || p1 >= fieldSize)
         return;
     const TCompetitorInfo &leader = model.LiveCompetitors[p1];
@@ -190,7 +190,7 @@ void WriteTimeCardSummaryRows(
         table.setValue(u"GapOnTrack"_s, summary.seconds(leaderBest.GapOnTrack));
         table.setValue(u"TOD"_s, summary.seconds(leaderBest.TOD));
         writeSections(summary, [&](int64_t j) -> QVariant {
-            const std::optional<int64_t> time = sectionTime(leaderBest, j);
+            const std::optional<int64_t> time = summarySectionTime(leaderBest, j);
             return time ? QVariant(summary.seconds(*time)) : QVariant();
         });
     });

@@ -2,6 +2,7 @@
 
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/competitorregistry.h"
 #include "model/lapdeltas.h"
 #include "model/sectionplaces.h"
@@ -16,8 +17,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MsPerHour = 3600000.0;
-constexpr double KmPerMile = 1.609344;
 constexpr TColor TrapTextColor = 0xFFFFFF;
 
 bool pitLaneTrap(const QString &name)

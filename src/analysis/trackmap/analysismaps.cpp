@@ -1,6 +1,7 @@
 #include "analysis/trackmap/analysismaps.h"
 
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/competitorregistry.h"
 #include "model/lapdeltas.h"
 #include "model/sessionmodel.h"
@@ -15,10 +16,7 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MsPerHour = 3600000.0;
-constexpr double KmPerMile = 1.609344;
-
-bool validIndex(const SessionModel &model, int64_t index)
+bool mapsValidIndex(const SessionModel &model, int64_t index)
 {
     return index >= 0 && index < model.ViewCompetitors.length();
 }
@@ -29,7 +27,7 @@ int32_t positionCar(const SessionModel &model, const TArrayOfScoreboard &board, 
     if (board.length() <= p)
         return -1;
     const int32_t index = board[p].CompetitorIndex;
-    return validIndex(model, index) ? index : -1;
+    return mapsValidIndex(model, index) ? index : -1;
 }
 
 bool complete(const SessionModel &model, const TLapTimes &lap)
@@ -42,7 +40,7 @@ bool exists(const TLapTimes &lap)
     return lap.LapTime >= 1;
 }
 
-const TLapTimes &lapOf(const TCompetitorInfo &car, VsMapKind kind)
+const TLapTimes &mapsLapOf(const TCompetitorInfo &car, VsMapKind kind)
 {
     switch (kind) {
     case VsMapKind::BestLap:
@@ -68,16 +66,16 @@ QString shortCaption(VsMapKind kind)
     return u"Best Rolling Lap"_s;
 }
 
-int32_t timeUnitOf(const SessionModel &model)
+int32_t mapsTimeUnitOf(const SessionModel &model)
 {
     return std::max(model.ViewSessionInfo.TimeUnit, 1);
 }
 
 // t(L): the lap time in seconds.
-QString timeText(const SessionModel &model, const TLapTimes &lap)
+QString mapsTimeText(const SessionModel &model, const TLapTimes &lap)
 {
     return FixedSecondsText(
-        double(lap.LapTime) / 1000.0 / timeUnitOf(model), 6, model.ViewSessionInfo.Decimals);
+        double(lap.LapTime) / 1000.0 / mapsTimeUnitOf(model), 6, model.ViewSessionInfo.Decimals);
 }
 
 // s(L) followed by its unit word.
@@ -88,7 +86,7 @@ QString speedText(const SessionModel &model, const TLapTimes &lap)
     if (view.Metric)
         miles *= KmPerMile;
     const double speed
-        = lap.LapTime >= 1 ? miles / double(lap.LapTime) * MsPerHour * timeUnitOf(model) : 0.0;
+        = lap.LapTime >= 1 ? miles / double(lap.LapTime) * MsPerHour * mapsTimeUnitOf(model) : 0.0;
     return FixedSecondsText(speed, 6, view.Decimals) + (view.Metric ? u"Kph"_s : u"mph"_s);
 }
 
@@ -124,26 +122,26 @@ AnalysisLapChoice compareTwoCars(
 {
     const int32_t i1 = FindOrAddCompetitor(model, options.regNr1, -1, false);
     const int32_t i2 = FindOrAddCompetitor(model, options.regNr2, -1, false);
-    if (!validIndex(model, i1) || !validIndex(model, i2)) {
+    if (!mapsValidIndex(model, i1) || !mapsValidIndex(model, i2)) {
         AnalysisLapChoice choice;
         choice.draw = AnalysisLapChoice::Draw::DefaultMap;
-        if (!validIndex(model, i1))
+        if (!mapsValidIndex(model, i1))
             choice.messages << u"Car #1:"_s + options.regNr1 + u" not valid for comparison"_s;
-        if (!validIndex(model, i2))
+        if (!mapsValidIndex(model, i2))
             choice.messages << u"Car #2:"_s + options.regNr2 + u" not valid for comparison"_s;
         choice.uncheckCompare2Cars = true;
         return choice;
     }
-    const TLapTimes &a = lapOf(model.ViewCompetitors[i1], kind);
-    const TLapTimes &b = lapOf(model.ViewCompetitors[i2], kind);
+    const TLapTimes &a = mapsLapOf(model.ViewCompetitors[i1], kind);
+    const TLapTimes &b = mapsLapOf(model.ViewCompetitors[i2], kind);
     if (!complete(model, a))
         return defaultMap(notAvailable(kind, options.regNr1, options.docked));
     if (!complete(model, b))
         return defaultMap(notAvailable(kind, options.regNr2, options.docked));
     const QString caption = options.docked
         ? shortCaption(kind)
-        : shortCaption(kind) + u": Car #"_s + options.regNr1 + u" ("_s + timeText(model, a)
-            + u") vs. Car #"_s + options.regNr2 + u" ("_s + timeText(model, b) + u")"_s;
+        : shortCaption(kind) + u": Car #"_s + options.regNr1 + u" ("_s + mapsTimeText(model, a)
+            + u") vs. Car #"_s + options.regNr2 + u" ("_s + mapsTimeText(model, b) + u")"_s;
     return compared(model, a, b, caption);
 }
 
@@ -205,7 +203,7 @@ AnalysisLapChoice bestLap(SessionModel &model, const AnalysisMapOptions &options
                 + u")"_s;
         else
             caption = u"Best "_s + nonTow + u"LapTimes: Car #"_s + team.Number + u" ("_s
-                + timeText(model, a) + u") vs. "_s + refName + u" ("_s + timeText(model, b)
+                + mapsTimeText(model, a) + u") vs. "_s + refName + u" ("_s + mapsTimeText(model, b)
                 + u")"_s;
     }
     return compared(model, a, b, caption);
@@ -226,13 +224,13 @@ AnalysisLapChoice bestSplits(SessionModel &model, const AnalysisMapOptions &opti
         ref = isTeamCar(model, p1) ? positionCar(model, view, 2) : p1;
 
     const QString title
-        = u"Best Splits: Car #"_s + team.Number + u" ("_s + timeText(model, a) + u") vs. "_s;
+        = u"Best Splits: Car #"_s + team.Number + u" ("_s + mapsTimeText(model, a) + u") vs. "_s;
     const auto choose = [&](const TLapTimes &b, const QString &refName) {
         if (!complete(model, b))
             return defaultMap(notAvailable(VsMapKind::BestSplits, team.Number, options.docked));
         return compared(model, a, b,
             options.docked ? shortCaption(VsMapKind::BestSplits)
-                           : title + refName + u" ("_s + timeText(model, b) + u")"_s);
+                           : title + refName + u" ("_s + mapsTimeText(model, b) + u")"_s);
     };
     if (ref >= 0 && options.vsP1)
         return choose(
@@ -262,9 +260,9 @@ AnalysisLapChoice bestRollingLap(SessionModel &model, const AnalysisMapOptions &
     const TLapTimes &b = model.ViewCompetitors[ref].BestRollingLap;
     return compared(model, a, b,
         options.docked ? shortCaption(VsMapKind::BestRollingLap)
-                       : u"Best Rolling Lap: Car #"_s + team.Number + u" ("_s + timeText(model, a)
-                + u") vs. P1 - Car #"_s + model.ViewCompetitors[ref].Number + u" ("_s
-                + timeText(model, b) + u")"_s);
+                       : u"Best Rolling Lap: Car #"_s + team.Number + u" ("_s
+                + mapsTimeText(model, a) + u") vs. P1 - Car #"_s + model.ViewCompetitors[ref].Number
+                + u" ("_s + mapsTimeText(model, b) + u")"_s);
 }
 
 // The summary's lap of car: its best lap, or its optimal lap under "Vs. Best
@@ -276,7 +274,7 @@ TLapTimes summaryLap(const TCompetitorInfo &car, const AnalysisMapOptions &optio
     return lap;
 }
 
-TLapTimes difference(const SessionModel &model, TLapTimes a, TLapTimes b)
+TLapTimes mapsDifference(const SessionModel &model, TLapTimes a, TLapTimes b)
 {
     TLapTimes d;
     LapDifference(model, d, a, b, false);
@@ -319,7 +317,7 @@ SummaryLapChoice ChooseSummaryLaps(SessionModel &model, const AnalysisMapOptions
         const int32_t ref = model.LiveSessionInfo.RunType == u"R" && best.length() > 1
             ? best[1].CompetitorIndex
             : view[1].CompetitorIndex;
-        if (validIndex(model, ref)) {
+        if (mapsValidIndex(model, ref)) {
             choice.laps.push_back(summaryLap(model.ViewCompetitors[ref], options));
             choice.caption = !options.vsBestLap && options.vsBestSplits
                 ? u"Summary vs Best Splits"_s
@@ -331,16 +329,17 @@ SummaryLapChoice ChooseSummaryLaps(SessionModel &model, const AnalysisMapOptions
     const QStringList numbers = options.teamCarList.split(separators, Qt::SkipEmptyParts);
     for (const QString &number : numbers) {
         const int32_t i = FindOrAddCompetitor(model, number, -1, false);
-        if (validIndex(model, i))
+        if (mapsValidIndex(model, i))
             choice.laps.push_back(summaryLap(model.ViewCompetitors[i], options));
     }
 
     const std::vector<TLapTimes> &laps = choice.laps;
     if (laps.size() == 2) {
-        choice.difference = difference(model, laps[1], laps[0]);
+        choice.difference = mapsDifference(model, laps[1], laps[0]);
         choice.caption = u"Summary vs Best Splits"_s;
     } else if (laps.size() >= 3) {
-        choice.difference = difference(model, laps[2], options.vsBestSplits ? laps[0] : laps[1]);
+        choice.difference
+            = mapsDifference(model, laps[2], options.vsBestSplits ? laps[0] : laps[1]);
     }
     return choice;
 }

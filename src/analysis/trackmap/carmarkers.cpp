@@ -22,7 +22,7 @@ constexpr Argb ArgbAqua = 0xFF00FFFF;
 // Of three cars running abreast one keeps its point and the others fan out to either side.
 constexpr double SideBySideAngle = 1.047192;
 
-bool validIndex(int64_t index, int64_t length)
+bool markerValidIndex(int64_t index, int64_t length)
 {
     return index >= 0 && index < length;
 }
@@ -44,7 +44,7 @@ Argb contrasting(Argb background, Argb text)
     return toArgb(ContrastingTextColor(toTColor(background), toTColor(text)));
 }
 
-bool inTeamList(const QString &number, const QString &teamCarList)
+bool markerInTeamList(const QString &number, const QString &teamCarList)
 {
     return (u',' + teamCarList + u',').contains(u',' + number + u',');
 }
@@ -76,10 +76,10 @@ bool outLapA(const SessionModel &model, const TCompetitorInfo &car)
 {
     const TTrackData &track = model.TrackData;
     const int32_t out = model.PitOutLineIndex;
-    if (car.Laps > 0 && validIndex(out, track.TimeLines.length())
-        && validIndex(car.CurrentLap, car.LapList.length())) {
+    if (car.Laps > 0 && markerValidIndex(out, track.TimeLines.length())
+        && markerValidIndex(car.CurrentLap, car.LapList.length())) {
         const TLapTimes &lap = car.LapList[car.CurrentLap];
-        if (validIndex(out, lap.Crossings.length())
+        if (markerValidIndex(out, lap.Crossings.length())
             && lap.Crossings[out].ElapsedTime > car.ElapsedTime)
             return true;
     }
@@ -92,11 +92,11 @@ bool outLapB(const SessionModel &model, const TCompetitorInfo &car)
     const int32_t in = model.PitInLineIndex;
     const int32_t out = model.PitOutLineIndex;
     if (car.CurrentLap <= 0 || in < 0 || out <= in
-        || !validIndex(out, model.TrackData.TimeLines.length())
-        || !validIndex(car.CurrentLap, car.LapList.length()))
+        || !markerValidIndex(out, model.TrackData.TimeLines.length())
+        || !markerValidIndex(car.CurrentLap, car.LapList.length()))
         return false;
     const TLapTimes &previous = car.LapList[car.CurrentLap - 1];
-    return validIndex(out, previous.Crossings.length())
+    return markerValidIndex(out, previous.Crossings.length())
         && previous.Crossings[out].ElapsedTime > car.ElapsedTime;
 }
 
@@ -110,7 +110,7 @@ bool slowInSection(const SessionModel &model, const TCompetitorInfo &car, double
     const double second = 1000.0 * view.TimeUnit;
     const double hour = 3600000.0 * model.LiveSessionInfo.TimeUnit;
     const auto reference = [&](const TLapTimes &lap) -> double {
-        if (!validIndex(c, lap.SectionTimes.length()) || crossing <= 0)
+        if (!markerValidIndex(c, lap.SectionTimes.length()) || crossing <= 0)
             return 0;
         const double r = lap.SectionTimes[c].SectionTime;
         return r > 0 && r < hour ? r : 0;
@@ -161,7 +161,7 @@ void sideBySide(const SessionModel &model, const TCompetitorInfo &car,
         && order.length() > int64_t(position) + 1;
     if (beside) {
         const int32_t ahead = order[position - 1].CompetitorIndex;
-        beside = validIndex(ahead, model.ViewCompetitors.length());
+        beside = markerValidIndex(ahead, model.ViewCompetitors.length());
         if (beside) {
             const TCompetitorInfo &other = model.ViewCompetitors[ahead];
             const double mine
@@ -216,7 +216,7 @@ Colours baseColours(
     if (options.HighlightTeamCar && car.Number == teamNumber) {
         c.fill = toArgb(options.TeamCarColor);
         c.edge = contrasting(c.fill, c.edge);
-    } else if (options.HighlightFollowCars && inTeamList(car.Number, options.TeamCarList)) {
+    } else if (options.HighlightFollowCars && markerInTeamList(car.Number, options.TeamCarList)) {
         c.fill = toArgb(options.HighlightColor);
         c.edge = contrasting(c.fill, c.edge);
     } else if (options.UseCustomColors && car.CarColor != defaultColour) {
@@ -375,7 +375,7 @@ bool DrawCar(SessionModel &model, int32_t index, const CarMarkerOptions &options
     const bool hl = options.HighlightLeaders;
     const bool dp = options.TrackDataPoints;
     const bool teamFlash = options.FlashTeamCar
-        && (options.HighlightFollowCars ? inTeamList(car.Number, options.TeamCarList)
+        && (options.HighlightFollowCars ? markerInTeamList(car.Number, options.TeamCarList)
                                         : car.Number == teamNumber);
     const QString &run = view.RunType;
     const bool a = outLapA(model, car);
@@ -508,7 +508,7 @@ int32_t DrawCars(SessionModel &model, const TArrayOfScoreboard &order,
 
     for (int64_t p = order.length() - 1; p >= 1; --p) {
         const int32_t c = order[p].CompetitorIndex;
-        if (!validIndex(c, count))
+        if (!markerValidIndex(c, count))
             continue;
         const TCompetitorInfo &car = model.ViewCompetitors[c];
         // "IN PIT" is a car the feed has listed but never reported running.
@@ -516,7 +516,7 @@ int32_t DrawCars(SessionModel &model, const TArrayOfScoreboard &order,
             continue;
         if (FollowTeamCarInView(model, c)) {
             teamSlot = state.SideBySideCounter;
-        } else if (follow && inTeamList(car.Number, options.TeamCarList)) {
+        } else if (follow && markerInTeamList(car.Number, options.TeamCarList)) {
             state.Caption = QStringLiteral("Skipping team car ") + car.Number;
         } else if (draw(c)) {
             ++drawn;
@@ -527,14 +527,14 @@ int32_t DrawCars(SessionModel &model, const TArrayOfScoreboard &order,
         const QStringList entries = options.TeamCarList.split(u',');
         for (qsizetype i = entries.size() - 1; i >= 1; --i) {
             const int32_t c = FindOrAddCompetitor(model, entries.at(i), -1, false);
-            if (validIndex(c, count) && c != model.TeamCarIndex
+            if (markerValidIndex(c, count) && c != model.TeamCarIndex
                 && !model.ViewCompetitors[c].OffTrack && draw(c))
                 ++drawn;
         }
     }
 
     const int32_t team = model.TeamCarIndex;
-    if (teamSlot != -1 && !teamNumber.isEmpty() && validIndex(team, count)
+    if (teamSlot != -1 && !teamNumber.isEmpty() && markerValidIndex(team, count)
         && !model.ViewCompetitors[team].OffTrack) {
         state.SideBySideCounter = teamSlot;
         draw(team);
@@ -594,7 +594,7 @@ QString CarsInPitText(const SessionModel &model)
     const TArrayOfScoreboard &pitLane = model.PitLaneScoreboard;
     for (int64_t p = 1; p < pitLane.length(); ++p) {
         const int32_t c = pitLane[p].CompetitorIndex;
-        if (!validIndex(c, model.ViewCompetitors.length()))
+        if (!markerValidIndex(c, model.ViewCompetitors.length()))
             continue;
         const QString &number = model.ViewCompetitors[c].Number;
         if (number.size() >= 1 && number.size() <= 4 && number.at(0) >= u'0'
@@ -605,7 +605,7 @@ QString CarsInPitText(const SessionModel &model)
     const TArrayOfScoreboard &overall = model.ViewScoreboard;
     for (int64_t p = 1; p < overall.length(); ++p) {
         const int32_t c = overall[p].CompetitorIndex;
-        if (!validIndex(c, model.ViewCompetitors.length()))
+        if (!markerValidIndex(c, model.ViewCompetitors.length()))
             continue;
         const TCompetitorInfo &car = model.ViewCompetitors[c];
         if (car.Status == u"Active" && car.ClassName != u"Safety")

@@ -2,6 +2,7 @@
 
 #include "analysis/trackmap/maplayer.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/competitorregistry.h"
 #include "model/lapdeltas.h"
 #include "model/sessionmodel.h"
@@ -15,9 +16,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MsPerHour = 3600000.0;
-constexpr double KmPerMile = 1.609344;
-
 using Draw = MapPageLapChoice::Draw;
 
 bool validCar(const SessionModel &model, int64_t index)
@@ -26,7 +24,7 @@ bool validCar(const SessionModel &model, int64_t index)
 }
 
 // The car at position p of board when that entry names a car of the field, else -1.
-int32_t carAt(const SessionModel &model, const TArrayOfScoreboard &board, int64_t p)
+int32_t choiceCarAt(const SessionModel &model, const TArrayOfScoreboard &board, int64_t p)
 {
     if (p < 0 || p >= board.length())
         return -1;
@@ -40,20 +38,21 @@ bool coversTrack(const SessionModel &model, const TLapTimes &lap)
     return lap.SectionTimes.length() == model.TrackData.SectionList.length();
 }
 
-int32_t timeUnitOf(const SessionModel &model)
+int32_t choiceTimeUnitOf(const SessionModel &model)
 {
     return std::max(model.ViewSessionInfo.TimeUnit, 1);
 }
 
 // The speed over the lap with its unit word; unit false leaves the word off.
-QString speedText(const SessionModel &model, const TLapTimes &lap, bool unit)
+QString choiceSpeedText(const SessionModel &model, const TLapTimes &lap, bool unit)
 {
     const TSessionInfo &view = model.ViewSessionInfo;
     double distance = model.TrackData.TrackLength;
     if (view.Metric)
         distance *= KmPerMile;
-    const double speed
-        = lap.LapTime >= 1 ? distance / double(lap.LapTime) * MsPerHour * timeUnitOf(model) : 0.0;
+    const double speed = lap.LapTime >= 1
+        ? distance / double(lap.LapTime) * MsPerHour * choiceTimeUnitOf(model)
+        : 0.0;
     QString text = FixedSecondsText(speed, 6, view.Decimals);
     if (unit)
         text += view.Metric ? u"Kph"_s : u"mph"_s;
@@ -107,7 +106,7 @@ QString versus(const QString &head, const QString &car1, const QString &value1,
 
 // Compare 2 cars: the same lap of each car (lap is the record's member: best, optimal or
 // rolling lap); a docked map shows the short caption.
-MapPageLapChoice compareTwoCars(SessionModel &model, const MapPageChoiceOptions &options,
+MapPageLapChoice choiceCompareTwoCars(SessionModel &model, const MapPageChoiceOptions &options,
     TLapTimes TCompetitorInfo::*lap, const QString &head, const QString &dockedCaption)
 {
     int32_t car1 = -1;
@@ -127,7 +126,7 @@ MapPageLapChoice bestLaps(SessionModel &model, const MapPageChoiceOptions &optio
     const auto t = [&](const TLapTimes &lap) { return MapPageTimeText(model, lap); };
     if (options.compare2Cars) {
         const bool tow = model.TowFilter;
-        return compareTwoCars(model, options, &TCompetitorInfo::BestLap,
+        return choiceCompareTwoCars(model, options, &TCompetitorInfo::BestLap,
             tow ? u"Best Non-Tow LapTimes"_s : u"Best LapTimes"_s,
             tow ? u"Best Non-Tow Laptime"_s : u"Best LapTimes"_s);
     }
@@ -140,21 +139,21 @@ MapPageLapChoice bestLaps(SessionModel &model, const MapPageChoiceOptions &optio
     const TArrayOfScoreboard &view = model.ViewScoreboard;
     bool nonTow = false;
     int32_t ref = -1;
-    if (model.TowFilter && valid.length() >= 2 && carAt(model, valid, 1) >= 0) {
+    if (model.TowFilter && valid.length() >= 2 && choiceCarAt(model, valid, 1) >= 0) {
         nonTow = true;
-        ref = carAt(model, valid, 1);
+        ref = choiceCarAt(model, valid, 1);
         const bool teamFirst = ref < model.LiveCompetitors.length()
             && model.LiveCompetitors[ref].Number == team.Number;
-        if (teamFirst && valid.length() >= 3 && carAt(model, valid, 2) >= 0)
-            ref = carAt(model, valid, 2);
-    } else if (race && best.length() >= 2 && carAt(model, best, 1) >= 0) {
-        ref = carAt(model, best, 1);
-        if (team.OverallRank == 1 && best.length() >= 3 && carAt(model, best, 2) >= 0)
-            ref = carAt(model, best, 2);
-    } else if (view.length() >= 3 && carAt(model, view, 1) >= 0) {
-        ref = carAt(model, view, 1);
-        if (team.Rank == 1 && !race && carAt(model, view, 2) >= 0)
-            ref = carAt(model, view, 2);
+        if (teamFirst && valid.length() >= 3 && choiceCarAt(model, valid, 2) >= 0)
+            ref = choiceCarAt(model, valid, 2);
+    } else if (race && best.length() >= 2 && choiceCarAt(model, best, 1) >= 0) {
+        ref = choiceCarAt(model, best, 1);
+        if (team.OverallRank == 1 && best.length() >= 3 && choiceCarAt(model, best, 2) >= 0)
+            ref = choiceCarAt(model, best, 2);
+    } else if (view.length() >= 3 && choiceCarAt(model, view, 1) >= 0) {
+        ref = choiceCarAt(model, view, 1);
+        if (team.Rank == 1 && !race && choiceCarAt(model, view, 2) >= 0)
+            ref = choiceCarAt(model, view, 2);
     }
 
     const TLapTimes &b = ref >= 0 ? model.ViewCompetitors[ref].BestLap : model.SessionBestSections;
@@ -168,27 +167,27 @@ MapPageLapChoice bestLaps(SessionModel &model, const MapPageChoiceOptions &optio
             versus(u"Best "_s + nonTowWord + u"LapTimes"_s, team.Number, t(a), other, t(b)));
     // The non-tow caption has always shown the team car's speed without its unit.
     return compare(model, a, b,
-        versus(u"Best "_s + nonTowWord + u"Lap Speeds"_s, team.Number, speedText(model, a, !nonTow),
-            other, speedText(model, b, true)));
+        versus(u"Best "_s + nonTowWord + u"Lap Speeds"_s, team.Number,
+            choiceSpeedText(model, a, !nonTow), other, choiceSpeedText(model, b, true)));
 }
 
 // P1 of the overall order, or P2 when the team car leads it; -1 when there is none.
 int32_t leaderOrSecond(const SessionModel &model)
 {
     const TArrayOfScoreboard &view = model.ViewScoreboard;
-    if (view.length() < 2 || carAt(model, view, 1) < 0)
+    if (view.length() < 2 || choiceCarAt(model, view, 1) < 0)
         return -1;
     if (model.TeamCarInfo.Rank == 1 && view.length() >= 3)
-        return carAt(model, view, 2);
-    return carAt(model, view, 1);
+        return choiceCarAt(model, view, 2);
+    return choiceCarAt(model, view, 1);
 }
 
-MapPageLapChoice bestSplits(SessionModel &model, const MapPageChoiceOptions &options)
+MapPageLapChoice choiceBestSplits(SessionModel &model, const MapPageChoiceOptions &options)
 {
     const auto t = [&](const TLapTimes &lap) { return MapPageTimeText(model, lap); };
     const QString head = u"Best Splits"_s;
     if (options.compare2Cars)
-        return compareTwoCars(model, options, &TCompetitorInfo::OptimalLap, head, head);
+        return choiceCompareTwoCars(model, options, &TCompetitorInfo::OptimalLap, head, head);
     const TCompetitorInfo &team = model.TeamCarInfo;
     const TLapTimes &a = team.OptimalLap;
     const auto against = [&](const TLapTimes &b, const QString &other) {
@@ -218,7 +217,7 @@ MapPageLapChoice bestRollingLaps(SessionModel &model, const MapPageChoiceOptions
     const auto t = [&](const TLapTimes &lap) { return MapPageTimeText(model, lap); };
     const QString head = u"Best Rolling Lap"_s;
     if (options.compare2Cars)
-        return compareTwoCars(model, options, &TCompetitorInfo::BestRollingLap, head, head);
+        return choiceCompareTwoCars(model, options, &TCompetitorInfo::BestRollingLap, head, head);
     const TCompetitorInfo &team = model.TeamCarInfo;
     const int32_t ref = leaderOrSecond(model);
     if (ref < 0 || ref >= model.LiveCompetitors.length())
@@ -285,7 +284,7 @@ const TCompetitorInfo *carOrNull(const SessionModel &model, int32_t index)
 QString MapPageTimeText(const SessionModel &model, const TLapTimes &lap)
 {
     return FixedSecondsText(
-        double(lap.LapTime) / 1000.0 / timeUnitOf(model), 6, model.ViewSessionInfo.Decimals);
+        double(lap.LapTime) / 1000.0 / choiceTimeUnitOf(model), 6, model.ViewSessionInfo.Decimals);
 }
 
 MapPageLapChoice ChooseMapPageLaps(SessionModel &model, MapPageDisplay display,
@@ -295,7 +294,7 @@ MapPageLapChoice ChooseMapPageLaps(SessionModel &model, MapPageDisplay display,
     case MapPageDisplay::VsBestLap:
         return bestLaps(model, options);
     case MapPageDisplay::VsBestSplits:
-        return bestSplits(model, options);
+        return choiceBestSplits(model, options);
     case MapPageDisplay::VsBestRollingLap:
         return bestRollingLaps(model, options);
     case MapPageDisplay::Compare2Laps:
@@ -362,7 +361,7 @@ QString MapPageTitle(SessionModel &model, MapPageDisplay display,
     case MapPageDisplay::VsBestRollingLap: {
         if (options.compare2Cars)
             return twoCars(u"Best Rolling Lap Comparison"_s, &TCompetitorInfo::BestRollingLap);
-        const int32_t p1 = view.length() > 2 ? carAt(model, view, 1) : -1;
+        const int32_t p1 = view.length() > 2 ? choiceCarAt(model, view, 1) : -1;
         const TCompetitorInfo *car = carOrNull(model, p1 >= 0 ? p1 : 0);
         return u"Best Rolling Lap: Car #"_s + team.Number + u" ("_s + t(team.BestRollingLap)
             + u") vs. P1 - Car #"_s + (car ? car->Number : QString()) + u" ("_s

@@ -3,6 +3,7 @@
 #include "common/colorutils.h"
 #include "common/textutils.h"
 #include "model/sessionmodel.h"
+#include "platform/tcolor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,19 +16,15 @@ namespace vantrel {
 
 namespace {
 
-constexpr TColor Black = 0x000000;
-constexpr TColor White = 0xFFFFFF;
-constexpr TColor Yellow = 0x00FFFF;
-constexpr TColor Red = 0x0000FF;
 constexpr TColor BrightGreen = 0x00FF00;
 constexpr TColor DarkGreen = 0x008000;
 
-int32_t roundHalfEven(double value)
+int32_t legendRoundHalfEven(double value)
 {
     return int32_t(std::nearbyint(value));
 }
 
-std::optional<QString> carAt(const SessionModel &model, int64_t position)
+std::optional<QString> legendCarAt(const SessionModel &model, int64_t position)
 {
     const TArrayOfScoreboard &board = model.OverallScoreboard;
     if (board.length() < 2 || position < 1 || position >= board.length())
@@ -46,9 +43,9 @@ std::vector<QPointF> square(QPoint c, int32_t a)
 
 // The box grown by 0.414 a on each side, so the diamond looks as large as the square; its
 // corners sit at the middles of the grown box's sides.
-std::vector<QPointF> diamond(QPoint c, int32_t a)
+std::vector<QPointF> legendDiamond(QPoint c, int32_t a)
 {
-    const int32_t half = a + roundHalfEven(0.414 * 2 * a / 2);
+    const int32_t half = a + legendRoundHalfEven(0.414 * 2 * a / 2);
     const double left = c.x() - half;
     const double top = c.y() - half;
     const double right = c.x() + half + (half > 0 ? 1 : 0);
@@ -59,7 +56,7 @@ std::vector<QPointF> diamond(QPoint c, int32_t a)
 }
 
 // A regular polygon fine enough to look round at its size.
-std::vector<QPointF> circle(QPoint c, int32_t a)
+std::vector<QPointF> legendCircle(QPoint c, int32_t a)
 {
     const int32_t n = a < 9 ? 8 : a < 17 ? 16 : a <= 32 ? 32 : 64;
     std::vector<QPointF> corners;
@@ -86,9 +83,9 @@ LegendCars ReadLegendCars(const SessionModel &model)
     LegendCars cars;
     cars.RunType = model.LiveSessionInfo.RunType;
     cars.DefaultCarColor = model.DefaultCarColor;
-    cars.leader = carAt(model, 1);
-    cars.second = carAt(model, 2);
-    cars.last = carAt(model, model.OverallScoreboard.length() - 1);
+    cars.leader = legendCarAt(model, 1);
+    cars.second = legendCarAt(model, 2);
+    cars.last = legendCarAt(model, model.OverallScoreboard.length() - 1);
     return cars;
 }
 
@@ -97,7 +94,7 @@ TColor LegendContrastColour(TColor fill)
     const int32_t r = fill & 0xFF;
     const int32_t g = (fill >> 8) & 0xFF;
     const int32_t b = (fill >> 16) & 0xFF;
-    return (61 * r + 174 * g + 21 * b) / 256 > 149 ? Black : White;
+    return (61 * r + 174 * g + 21 * b) / 256 > 149 ? Colors::Black : Colors::White;
 }
 
 LegendLayout LayoutLegend(const LegendMapOptions &map, const LegendCars &cars, int32_t clientHeight,
@@ -105,7 +102,7 @@ LegendLayout LayoutLegend(const LegendMapOptions &map, const LegendCars &cars, i
 {
     LegendLayout layout;
     layout.background = map.BGColor;
-    const int32_t a = roundHalfEven(0.75 * textSize(u"Xg"_s).height());
+    const int32_t a = legendRoundHalfEven(0.75 * textSize(u"Xg"_s).height());
     layout.unit = a;
 
     const bool race = cars.RunType == u"R"_s;
@@ -135,7 +132,7 @@ LegendLayout LayoutLegend(const LegendMapOptions &map, const LegendCars &cars, i
         item.outline = LegendContrastColour(entry.fill);
         item.centre = QPoint(x, y);
         item.text = entry.text;
-        item.textTopLeft = QPoint(x + 2 * a, roundHalfEven(y - a / 2.0));
+        item.textTopLeft = QPoint(x + 2 * a, legendRoundHalfEven(y - a / 2.0));
         item.textColour = textColour;
         item.carNumber = number;
         item.numberColour = item.outline;
@@ -143,10 +140,10 @@ LegendLayout LayoutLegend(const LegendMapOptions &map, const LegendCars &cars, i
         try {
             switch (entry.shape) {
             case LegendShape::Diamond:
-                item.corners = diamond(item.centre, a);
+                item.corners = legendDiamond(item.centre, a);
                 break;
             case LegendShape::Circle:
-                item.corners = circle(item.centre, a);
+                item.corners = legendCircle(item.centre, a);
                 break;
             default:
                 item.corners = square(item.centre, a);
@@ -173,13 +170,13 @@ LegendLayout LayoutLegend(const LegendMapOptions &map, const LegendCars &cars, i
     const TColor trackFill = !map.TrackFlag ? map.TrackColor
         : ColorLightness(map.BGColor) < 50  ? BrightGreen
                                             : DarkGreen;
-    const std::pair<TColor, QString> bars[] = {{trackFill, u"TRACK"_s}, {Yellow, widest},
-        {Red, u"RED FLAG"_s}, {map.PitLaneColor, u"PIT LANE"_s}};
+    const std::pair<TColor, QString> bars[] = {{trackFill, u"TRACK"_s}, {Colors::Yellow, widest},
+        {Colors::Red, u"RED FLAG"_s}, {map.PitLaneColor, u"PIT LANE"_s}};
     const TColor labelColour = ContrastingTextColor(map.BGColor, map.LabelColor);
     bool firstBar = true;
     for (const auto &[fill, text] : bars) {
         if (!firstBar)
-            y += roundHalfEven(1.5 * a);
+            y += legendRoundHalfEven(1.5 * a);
         firstBar = false;
         if (y + a > clientHeight) {
             y = a;

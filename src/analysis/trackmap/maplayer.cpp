@@ -22,9 +22,7 @@ namespace {
 
 // A quarter and a half turn as the marks have always been turned; keeping
 // them short of pi / 2 and pi keeps the ends where they were drawn before.
-constexpr double QuarterTurn = 1.570788;
-constexpr double HalfTurn = 3.141576;
-constexpr int32_t TickReach = 25; // points along the polyline to a mark's end
+constexpr int32_t LayerTickReach = 25; // points along the polyline to a mark's end
 // A label that would cover taken space moves to the nearest free spot, tried in rings this many
 // pixels apart, at most MaxLabelShift away.
 constexpr int32_t LabelStep = 2;
@@ -431,11 +429,11 @@ void LayerBuilder::timingLine(int64_t index)
     if (d < 0)
         return;
     const double at = onTrack ? std::nearbyint(d) : std::trunc(d);
-    if (!(at + TickReach < double(points.size()) - 1))
+    if (!(at + LayerTickReach < double(points.size()) - 1))
         return;
     const QPoint origin = points[static_cast<size_t>(at)];
     const QPoint area(m_options.AreaLeft, m_options.AreaTop);
-    QPoint e1 = RotatePoint(points[static_cast<size_t>(at) + TickReach], QuarterTurn, origin);
+    QPoint e1 = RotatePoint(points[static_cast<size_t>(at) + LayerTickReach], QuarterTurn, origin);
     const QPoint e2 = RotatePoint(e1, HalfTurn, origin) + area;
     e1 += area;
     if (line.Active) {
@@ -644,7 +642,7 @@ MapLayer LayerBuilder::build()
     return m_layer;
 }
 
-bool validIndex(int32_t index, int64_t length)
+bool layerValidIndex(int32_t index, int64_t length)
 {
     return index >= 0 && index < length;
 }
@@ -665,8 +663,8 @@ CompareLapsChoice ChooseCompareLaps(SessionModel &model, const QString &regNr1,
     choice.car1 = CompareCarIndex(model, regNr1);
     choice.car2 = CompareCarIndex(model, regNr2);
     const int64_t cars = model.ViewCompetitors.length();
-    if (lap1.isEmpty() || lap2.isEmpty() || !validIndex(choice.car1, cars)
-        || !validIndex(choice.car2, cars))
+    if (lap1.isEmpty() || lap2.isEmpty() || !layerValidIndex(choice.car1, cars)
+        || !layerValidIndex(choice.car2, cars))
         return choice;
 
     const auto pick

@@ -9,6 +9,7 @@
 #include "model/sessionparameters.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
+#include "platform/tcolor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,27 +21,18 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MsPerHour = 3600000.0;
-constexpr double KmPerMile = 1.609344;
 // The turns the ticks and the start/finish frame have always been drawn with; keeping them
 // short of pi / 2 and pi keeps the ends where they always were.
-constexpr double QuarterTurn = 1.570788;
-constexpr double HalfTurn = 3.141576;
 constexpr int64_t TickReach = 25; // points (metres) along the polyline to a tick's end
-constexpr TColor Red = 0x0000FF;
-constexpr TColor Blue = 0xFF0000;
-constexpr TColor Lime = 0x00FF00;
-constexpr TColor Green = 0x008000;
 constexpr TColor Purple = 0x800080;
-constexpr TColor White = 0xFFFFFF;
 
 // Pit-lane traps ("P" and more) are left off; a trap named "P" alone is a track trap.
-bool pitLaneTrap(const QString &name)
+bool pagePitLaneTrap(const QString &name)
 {
     return name.size() >= 2 && name.startsWith(u'P');
 }
 
-QChar firstLetter(const QString &text)
+QChar pageFirstLetter(const QString &text)
 {
     return text.isEmpty() ? QChar() : text.at(0);
 }
@@ -66,7 +58,7 @@ public:
         , m_options(options)
         , m_trackWidth(std::max(options.TrackWidth, 1))
         , m_smooth(std::max(options.SmoothFactor, 1))
-        , m_trackColor(options.TrackColor == White ? 0 : options.TrackColor)
+        , m_trackColor(options.TrackColor == Colors::White ? 0 : options.TrackColor)
         , m_fontColor(options.MapFontColor)
     { }
 
@@ -209,7 +201,7 @@ void PageBuilder::drawDefaultMap()
         if (!m_options.HideSpeedTraps) {
             const DynArray<TSectionData> &traps = m_model.TrackData.TrapSections;
             for (int64_t t = 0; t < traps.length(); ++t) {
-                if (pitLaneTrap(traps[t].Name))
+                if (pagePitLaneTrap(traps[t].Name))
                     continue;
                 const int32_t j = FindSectionIndex(m_model, traps[t].Name);
                 if (j < 0 || j >= sections.length())
@@ -219,7 +211,7 @@ void PageBuilder::drawDefaultMap()
                 if (e < 1)
                     e = lap;
                 const int64_t st = truncTo<int64_t>(double(e) - s.Length * MetresPerMile);
-                defaultLabel(name(s, traps[t].Name), st, e, Purple, White);
+                defaultLabel(name(s, traps[t].Name), st, e, Purple, Colors::White);
             }
         }
         for (int64_t i = 0; i < sections.length(); ++i) {
@@ -315,7 +307,7 @@ void PageBuilder::drawLapComparison(const TLapTimes &a, const TLapTimes &b, cons
     const DynArray<TSectionData> &traps = m_model.TrackData.TrapSections;
     std::vector<int32_t> trapSections;
     for (int64_t t = 0; t < traps.length(); ++t) {
-        if (pitLaneTrap(traps[t].Name))
+        if (pagePitLaneTrap(traps[t].Name))
             continue;
         const int32_t j = FindSectionIndex(m_model, traps[t].Name);
         if (j >= 0 && j < count)
@@ -363,7 +355,7 @@ void PageBuilder::sectionLabel(size_t k, int32_t section, bool trap, const TLapT
     QString t1 = name;
     QString t2;
     if (trap) {
-        m_fontColor = White;
+        m_fontColor = Colors::White;
         if (timed) {
             t2 = DeltaNumberText(speedDifference, std::min(digits, session.Decimals));
             if (!m_options.HidePercent)
@@ -482,7 +474,7 @@ void PageBuilder::startFinish()
     MapPageItem item;
     item.kind = MapPageItemKind::Polyline;
     item.points = StartFinishFrame(m_track, m_options.left, m_options.top);
-    item.color = Red;
+    item.color = Colors::Red;
     item.penWidth = thinPen();
     m_page.items.push_back(std::move(item));
 }
@@ -507,7 +499,7 @@ void PageBuilder::customLabels()
             item.box = control.rect.translated(origin());
             item.color = control.color;
             item.outlined = true;
-            item.outline = Red; // the pen the start/finish frame left
+            item.outline = Colors::Red; // the pen the start/finish frame left
             item.penWidth = thinPen();
             m_page.items.push_back(std::move(item));
             color = ContrastingTextColor(control.color, color);
@@ -563,7 +555,7 @@ TColor PagePitLaneColor(char16_t pitLaneState, const MapPageOptions &options)
 {
     switch (pitLaneState) {
     case u'C':
-        return Red;
+        return Colors::Red;
     case u'M':
     case u'P':
         return options.Caution;
@@ -575,19 +567,19 @@ TColor PagePitLaneColor(char16_t pitLaneState, const MapPageOptions &options)
 TColor PageOutlineColor(
     const QString &trackStatus, const QString &previousStatus, const MapPageOptions &options)
 {
-    const TColor track = options.TrackColor == White ? 0 : options.TrackColor;
-    switch (firstLetter(trackStatus).unicode()) {
+    const TColor track = options.TrackColor == Colors::White ? 0 : options.TrackColor;
+    switch (pageFirstLetter(trackStatus).unicode()) {
     case u'C':
-        return options.TrackFlag ? Blue : track;
+        return options.TrackFlag ? Colors::Blue : track;
     case u'G':
         if (!options.TrackFlag)
             return track;
-        return ColorLightness(options.BGColor) < 50 ? Lime : Green;
+        return ColorLightness(options.BGColor) < 50 ? Colors::Lime : Colors::Green;
     case u'K':
     case u'W':
-        return firstLetter(previousStatus) == u'Y' ? options.Caution : track;
+        return pageFirstLetter(previousStatus) == u'Y' ? options.Caution : track;
     case u'R':
-        return Red;
+        return Colors::Red;
     case u'Y':
         return options.Caution;
     default:

@@ -170,7 +170,7 @@ std::optional<Landing> pointForward(Projection &p, int64_t i, int64_t r)
     return Landing {s.startDistance + s.length - double(r) / double(p.time(i)) * s.length, i};
 }
 
-int32_t findCar(const SessionModel &model, const QString &number)
+int32_t postPitFindCar(const SessionModel &model, const QString &number)
 {
     // The last match wins, as the car registry's own look-up does; no car is ever added here.
     std::vector<int32_t> indices(size_t(model.LiveCompetitors.length()));
@@ -196,7 +196,7 @@ std::optional<PostPitBand> ProjectPostPitCar(const SessionModel &model,
     int64_t t = request.time == -1 ? settings.PitStopTime : request.time;
     const int64_t range = request.range == -1 ? settings.PitStopRange : request.range;
 
-    const int32_t c = findCar(model, number);
+    const int32_t c = postPitFindCar(model, number);
     if (c < 0 || c >= model.ViewCompetitors.length() || !displayPostPitCar || !mapDistance)
         return std::nullopt;
     const TCompetitorInfo &car = model.ViewCompetitors[c];

@@ -17,9 +17,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double MsPerHour = 3600000.0;
-constexpr double KmPerMile = 1.609344;
-
 TColor rankColor(int32_t rank, const DeltaColors &colors)
 {
     switch (rank) {
@@ -36,12 +33,12 @@ TColor rankColor(int32_t rank, const DeltaColors &colors)
 
 // A trap is left off when its name is a pit-lane trap ("P" and more); "P"
 // alone is a trap of its own.
-bool pitLaneTrap(const QString &name)
+bool deltasPitLaneTrap(const QString &name)
 {
     return name.size() >= 2 && name.startsWith(u'P');
 }
 
-int32_t timeUnitOf(const TSessionInfo &session)
+int32_t deltasTimeUnitOf(const TSessionInfo &session)
 {
     return std::max(session.TimeUnit, 1);
 }
@@ -213,7 +210,7 @@ SectionDeltasDrawing DrawSectionDeltas(SessionModel &model, const std::vector<QP
 {
     SectionDeltasDrawing out;
     const TSessionInfo &session = model.ViewSessionInfo;
-    const int32_t timeUnit = timeUnitOf(session);
+    const int32_t timeUnit = deltasTimeUnitOf(session);
     const double trackLength = model.TrackData.TrackLength;
     const int64_t sectionCount = model.TrackData.SectionList.length();
     const AnalysisDrawArea &area = style.area;
@@ -236,7 +233,7 @@ SectionDeltasDrawing DrawSectionDeltas(SessionModel &model, const std::vector<QP
     const DynArray<TSectionData> traps = model.TrackData.TrapSections;
     if (!style.hideSpeedTraps) {
         for (int64_t t = 0; t < traps.length(); ++t) {
-            if (pitLaneTrap(traps[t].Name))
+            if (deltasPitLaneTrap(traps[t].Name))
                 continue;
             const int32_t i = FindSectionIndex(model, traps[t].Name);
             if (i < 0 || i >= sectionCount)
@@ -311,7 +308,7 @@ SectionDeltasDrawing DrawSectionDeltas(SessionModel &model, const std::vector<QP
     if (!style.hideSpeedTraps) {
         for (int64_t t = 0; t < traps.length(); ++t) {
             const TSectionData &trap = traps[t];
-            if (pitLaneTrap(trap.Name) || trap.Length <= 0)
+            if (deltasPitLaneTrap(trap.Name) || trap.Length <= 0)
                 continue;
             const int32_t i = FindSectionIndex(model, trap.Name);
             if (i < 0 || i >= sectionCount)
