@@ -3,6 +3,7 @@
 
 #include "graphfixture.h"
 
+#include "analysis/graphs/graphmenu.h"
 #include "analysis/graphs/lapdiffgraph.h"
 #include "analysis/graphs/lapsectiongraph.h"
 
@@ -268,6 +269,23 @@ TEST_F(LapAnalysis, MetricDistancesAndSpeeds)
     EXPECT_NEAR(series.points[2].x, 2.5 * 1.609344, 1e-12);
     EXPECT_NEAR(series.points[2].y, 2.5 * 1.609344 * 48, 1e-9); // the lap: 2.5 miles in 75 s
     EXPECT_EQ(chart.axes.leftTitle, u"Average Speed up to timeline (Kph)"_s);
+}
+
+TEST(LapChoiceMarks, TheCheckedItemsOfBothLapSubmenusAreRead)
+{
+    GraphMenuState state;
+    GraphOptions options;
+    ReadGraphMarks(state, options);
+    EXPECT_EQ(options.BaseLap, GraphBaseLap::Zero); // checked at creation
+    EXPECT_EQ(options.CompareLap, GraphCompareLap::None);
+    state.checkRadio(u"mnuBaseLapTeamRollingLap"_s);
+    state.checkRadio(u"mnuCompareSpecificLap"_s);
+    ReadGraphMarks(state, options);
+    EXPECT_EQ(options.BaseLap, GraphBaseLap::TeamRolling);
+    EXPECT_EQ(options.CompareLap, GraphCompareLap::Specific);
+    state.setChecked(u"mnuBaseLapTeamRollingLap"_s, false);
+    ReadGraphMarks(state, options);
+    EXPECT_EQ(options.BaseLap, GraphBaseLap::None);
 }
 
 TEST(LapSectionRule, ChartsSectionsBeginningWithSUnlessTheirPartsExist)
