@@ -26,16 +26,16 @@ protected:
         options.BaseLap = GraphBaseLap::Zero;
         options.CompareLap = GraphCompareLap::Best;
         model.LiveSessionInfo.TrackLength = 2.5;
-        const std::pair<const char16_t *, double> lines[] = {
-            {u"SF", 0}, {u"L1", 1609.344}, {u"L2", 3218.688}};
+        const std::pair<const char16_t *, double> lines[]
+            = {{u"SF", 0}, {u"L1", 1609.344}, {u"L2", 3218.688}};
         for (const auto &[name, distance] : lines) {
             TTimeLine line;
             line.Name = QString::fromUtf16(name);
             line.LapDistance = distance;
             model.TrackData.TimeLines.append(line);
         }
-        const std::pair<const char16_t *, double> sections[] = {
-            {u"S1", 1000}, {u"S2", 2000}, {u"S3", -1}};
+        const std::pair<const char16_t *, double> sections[]
+            = {{u"S1", 1000}, {u"S2", 2000}, {u"S3", -1}};
         for (const auto &[name, end] : sections) {
             TSectionData section;
             section.Name = QString::fromUtf16(name);

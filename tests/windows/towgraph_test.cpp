@@ -8,8 +8,8 @@
 #include "session/livesession.h"
 #include "shell/displaytemplates.h"
 #include "shell/mainwindow.h"
-#include "shell/userquestion.h"
 #include "shell/usermessage.h"
+#include "shell/userquestion.h"
 #include "shell/windowregistry.h"
 #include "windows/windowsupport.h"
 
@@ -72,10 +72,7 @@ protected:
         RefreshAnalysisWindows(*m_window);
     }
 
-    QAction *item(const QString &name)
-    {
-        return graph->popupMenu()->findChild<QAction *>(name);
-    }
+    QAction *item(const QString &name) { return graph->popupMenu()->findChild<QAction *>(name); }
 
     // Series with at least min points.
     int filled(int min)

@@ -54,7 +54,8 @@ GraphBaseLapChoice ChooseBaseLap(const SessionModel &model, const GraphOptions &
     };
     choice.selected = o.BaseLap != GraphBaseLap::None;
     switch (o.BaseLap) {
-    case GraphBaseLap::None: break;
+    case GraphBaseLap::None:
+        break;
     case GraphBaseLap::P1Best:
         choice.prefix = u"P1 Best Lap vs. "_s;
         if (const TCompetitorInfo *car = p1())
@@ -71,8 +72,8 @@ GraphBaseLapChoice ChooseBaseLap(const SessionModel &model, const GraphOptions &
             choice.lap = car->BestRollingLap;
         break;
     case GraphBaseLap::Specific: {
-        choice.prefix = u"#"_s + o.BaseLapCar + u" Lap "_s + QString::number(o.BaseLapNumber)
-            + u" vs. "_s;
+        choice.prefix
+            = u"#"_s + o.BaseLapCar + u" Lap "_s + QString::number(o.BaseLapNumber) + u" vs. "_s;
         const int64_t index = GraphViewCarIndex(model, o.BaseLapCar);
         if (index >= 0 && o.BaseLapNumber > 0)
             choice.lap = lapComparisonLapOf(view[index], o.BaseLapNumber);
@@ -105,12 +106,18 @@ GraphBaseLapChoice ChooseBaseLap(const SessionModel &model, const GraphOptions &
 std::optional<QString> CompareLapText(const GraphOptions &o)
 {
     switch (o.CompareLap) {
-    case GraphCompareLap::None: return std::nullopt;
-    case GraphCompareLap::Best: return u" Best Lap"_s;
-    case GraphCompareLap::Optimal: return u" Optimal Lap"_s;
-    case GraphCompareLap::Rolling: return u" Best Rolling Lap"_s;
-    case GraphCompareLap::Current: return u" Current Lap"_s;
-    case GraphCompareLap::Specific: return u" Lap "_s + QString::number(o.CompareLapNumber);
+    case GraphCompareLap::None:
+        return std::nullopt;
+    case GraphCompareLap::Best:
+        return u" Best Lap"_s;
+    case GraphCompareLap::Optimal:
+        return u" Optimal Lap"_s;
+    case GraphCompareLap::Rolling:
+        return u" Best Rolling Lap"_s;
+    case GraphCompareLap::Current:
+        return u" Current Lap"_s;
+    case GraphCompareLap::Specific:
+        return u" Lap "_s + QString::number(o.CompareLapNumber);
     }
     return std::nullopt;
 }
@@ -118,19 +125,25 @@ std::optional<QString> CompareLapText(const GraphOptions &o)
 TLapTimes ChooseCompareLap(const TCompetitorInfo &car, const GraphOptions &o)
 {
     switch (o.CompareLap) {
-    case GraphCompareLap::None: return {};
-    case GraphCompareLap::Best: return car.BestLap;
-    case GraphCompareLap::Optimal: return car.OptimalLap;
-    case GraphCompareLap::Rolling: return car.BestRollingLap;
-    case GraphCompareLap::Current: return lapComparisonLapOf(car, car.CurrentLap);
-    case GraphCompareLap::Specific: return lapComparisonLapOf(car, o.CompareLapNumber);
+    case GraphCompareLap::None:
+        return {};
+    case GraphCompareLap::Best:
+        return car.BestLap;
+    case GraphCompareLap::Optimal:
+        return car.OptimalLap;
+    case GraphCompareLap::Rolling:
+        return car.BestRollingLap;
+    case GraphCompareLap::Current:
+        return lapComparisonLapOf(car, car.CurrentLap);
+    case GraphCompareLap::Specific:
+        return lapComparisonLapOf(car, o.CompareLapNumber);
     }
     return {};
 }
 
 std::optional<GraphBaseLapChoice> StartLapAnalysis(const GraphBuildContext &context,
-    GraphChart &chart, int32_t &SeriesUsed, const QString &chartTitle,
-    const QString &bottomTitle, const LapAnalysisAxisTitles &left)
+    GraphChart &chart, int32_t &SeriesUsed, const QString &chartTitle, const QString &bottomTitle,
+    const LapAnalysisAxisTitles &left)
 {
     const GraphOptions &o = context.options;
     GraphAxes &a = chart.axes;

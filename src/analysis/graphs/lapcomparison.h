@@ -54,8 +54,8 @@ struct LapAnalysisAxisTitles
 // compare item is checked or the base lap has no section times. Returns the base lap when the
 // cars are to be drawn; SeriesUsed is 0 either way.
 std::optional<GraphBaseLapChoice> StartLapAnalysis(const GraphBuildContext &context,
-    GraphChart &chart, int32_t &SeriesUsed, const QString &chartTitle,
-    const QString &bottomTitle, const LapAnalysisAxisTitles &left);
+    GraphChart &chart, int32_t &SeriesUsed, const QString &chartTitle, const QString &bottomTitle,
+    const LapAnalysisAxisTitles &left);
 
 // The line series of a listed car in a lap analysis, cleared, titled and with its line shown.
 GraphSeries &StartLapAnalysisSeries(const GraphBuildContext &context, GraphChart &chart,

@@ -93,8 +93,8 @@ void DrawLapDiffAnalysis(const GraphBuildContext &context, GraphChart &chart, in
             const double length = info.TrackLength * (metric ? LapDiffKmPerMile : 1.0);
             double y = 0;
             if (o.GraphSpeed) {
-                const double inverse = base.zero ? 1 / double(lapTime)
-                                                 : 1 / double(baseTime) - 1 / double(lapTime);
+                const double inverse
+                    = base.zero ? 1 / double(lapTime) : 1 / double(baseTime) - 1 / double(lapTime);
                 y = length * 3600 * 1000 * unit * inverse;
             } else {
                 y = (double(lapTime) - double(baseTime)) / 1000 / unit;

@@ -45,8 +45,7 @@ void DrawTowAnalysis(const GraphBuildContext &context, GraphChart &chart, int32_
     SeriesUsed = 0;
     const double unit = std::max(info.TimeUnit, 1);
     const bool speed = o.GraphSpeed && info.TrackLength > 0;
-    const double sectionLength
-        = sectionMode ? model.TrackData.SectionList[sectionIndex].Length : 0;
+    const double sectionLength = sectionMode ? model.TrackData.SectionList[sectionIndex].Length : 0;
     const GraphSeriesDefaults defaults {o.GraphLineWidth, o.GraphPointSize, o.UseCarNumberImages};
     for (const QString &number : context.cars) {
         const int64_t index = GraphViewCarIndex(model, number);
@@ -67,9 +66,9 @@ void DrawTowAnalysis(const GraphBuildContext &context, GraphChart &chart, int32_
             GraphPoint point;
             if (!sectionMode) {
                 point.x = lap.MinimumGap / 1000.0 / unit;
-                point.y = speed ? LapSpeed(info.TrackLength, double(lap.LapTime),
-                                      int32_t(unit), info.Metric)
-                                : double(lap.LapTime) / 1000 / unit;
+                point.y = speed
+                    ? LapSpeed(info.TrackLength, double(lap.LapTime), int32_t(unit), info.Metric)
+                    : double(lap.LapTime) / 1000 / unit;
             } else {
                 if (sectionIndex >= lap.SectionTimes.length())
                     continue;
@@ -77,9 +76,9 @@ void DrawTowAnalysis(const GraphBuildContext &context, GraphChart &chart, int32_
                 if (time.SectionTime <= 0 || sectionLength <= 0)
                     continue;
                 point.x = time.GapOnTrack / 1000.0 / unit;
-                point.y = speed ? LapSpeed(sectionLength, double(time.SectionTime), int32_t(unit),
-                                      info.Metric)
-                                : double(time.SectionTime) / 1000 / unit;
+                point.y = speed
+                    ? LapSpeed(sectionLength, double(time.SectionTime), int32_t(unit), info.Metric)
+                    : double(time.SectionTime) / 1000 / unit;
             }
             point.label = FixedSecondsText(point.x, 3, 2);
             point.color = series.color;
