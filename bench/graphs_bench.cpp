@@ -59,4 +59,30 @@ void BM_LapTimeGraphSorted(benchmark::State &state)
 
 BENCHMARK(BM_LapTimeGraph)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapTimeGraphSorted)->Arg(200)->Unit(benchmark::kMillisecond);
+// BM_TowGraph/<laps>     the tow analysis of every car, whole laps (goal with 200 laps: under
+//                        5 ms)
+// BM_LapDiffGraph/<laps> every car's best lap against P1's at each timing line
+namespace {
+
+void BM_TowGraph(benchmark::State &state)
+{
+    GraphOptions options;
+    options.type = GraphType::Tow;
+    runPasses(state, options);
+}
+
+void BM_LapDiffGraph(benchmark::State &state)
+{
+    GraphOptions options;
+    options.type = GraphType::LapDiff;
+    options.BaseLap = GraphBaseLap::P1Best;
+    options.CompareLap = GraphCompareLap::Best;
+    runPasses(state, options);
+}
+
+} // namespace
+
+BENCHMARK(BM_TowGraph)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LapDiffGraph)->Arg(200)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

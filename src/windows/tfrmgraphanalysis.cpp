@@ -312,6 +312,7 @@ void TfrmGraphAnalysis::toggleChartMenuItem(const QString &sender)
     }
     if (r.weatherTitles) {
         m_title->setText(u"Weather"_s);
+        m_state.axes.subTitle.clear();
         m_chart->xAxis->setLabel(QString());
         m_chart->yAxis->setLabel(QString());
     }
@@ -477,6 +478,17 @@ void TfrmGraphAnalysis::draw()
     options.TimeRangeMax = TimeRangeMax;
     options.GraphLineWidth = GraphLineWidth;
     options.GraphPointSize = GraphPointSize;
+    options.BaseLapCar = BaseLapCar;
+    options.BaseLapNumber = BaseLapNumber;
+    options.CompareLapNumber = CompareLapNumber;
+    if (const QAction *sections = menuItem(popupMenu(), u"mnuSelectSection"_s);
+        sections && sections->menu()) {
+        // With several section items checked the last one counts.
+        for (const QAction *section : sections->menu()->actions()) {
+            if (section->isChecked())
+                options.SelectedSection = section->text();
+        }
+    }
     {
         const IniFile ini(m_main.ProgramSettingsFileName());
         options.AlternateTireColor
@@ -525,6 +537,11 @@ QString TfrmGraphAnalysis::plottableName(int index) const
 QString TfrmGraphAnalysis::chartTitle() const
 {
     return m_title->text();
+}
+
+QString TfrmGraphAnalysis::chartSubTitle() const
+{
+    return m_subTitle ? m_subTitle->text() : QString();
 }
 
 void TfrmGraphAnalysis::showState()
@@ -603,6 +620,21 @@ void TfrmGraphAnalysis::applyTitles()
 {
     const GraphAxes &a = m_state.axes;
     m_title->setText(a.chartTitle);
+    // The subtitle has a row of its own only while it has a text.
+    if (a.subTitle.isEmpty() != !m_subTitle) {
+        QCPLayoutGrid *layout = m_chart->plotLayout();
+        if (m_subTitle) {
+            layout->remove(m_subTitle);
+            layout->simplify();
+            m_subTitle = nullptr;
+        } else {
+            layout->insertRow(1);
+            m_subTitle = new QCPTextElement(m_chart, a.subTitle);
+            layout->addElement(1, 0, m_subTitle);
+        }
+    }
+    if (m_subTitle)
+        m_subTitle->setText(a.subTitle);
     m_chart->yAxis->setLabel(a.leftTitle);
     m_chart->xAxis->setLabel(a.bottomTitle);
 }

@@ -38,6 +38,8 @@ public:
     // The chart's plottable of the series at index, or null.
     QCPAbstractPlottable *plottable(int index) const;
     QString chartTitle() const;
+    // The line under the title; empty while there is none.
+    QString chartSubTitle() const;
     int plottableCount() const;
     // The points the plottable of the series at index holds; its legend name.
     int pointCount(int index) const;
@@ -113,6 +115,7 @@ private:
     bool m_primary = false;
     QCustomPlot *m_chart = nullptr;
     QCPTextElement *m_title = nullptr;
+    QCPTextElement *m_subTitle = nullptr; // in the layout only while the chart has a subtitle
     GraphChart m_state;
     GraphMenuState m_menuState;
     std::map<int64_t, QCPAbstractPlottable *> m_plottables; // by series id

@@ -1,6 +1,9 @@
 #include "analysis/graphs/graphrefresh.h"
 
+#include "analysis/graphs/lapdiffgraph.h"
+#include "analysis/graphs/lapsectiongraph.h"
 #include "analysis/graphs/laptimegraph.h"
+#include "analysis/graphs/towgraph.h"
 
 namespace vantrel {
 
@@ -9,6 +12,9 @@ const std::map<GraphBuilder, GraphBuilderFunction> &BuiltGraphBuilders()
 {
     static const std::map<GraphBuilder, GraphBuilderFunction> builders {
         {GraphBuilder::LapTime, &DrawLapTimeAnalysis},
+        {GraphBuilder::Tow, &DrawTowAnalysis},
+        {GraphBuilder::LapDiff, &DrawLapDiffAnalysis},
+        {GraphBuilder::LapSection, &DrawLapSectionAnalysis},
     };
     return builders;
 }

@@ -339,6 +339,38 @@ void ReadGraphMarks(const GraphMenuState &state, GraphOptions &o)
     o.UseCarNumberImages = state.checked(u"mnuUseCarNumberImages"_s);
     o.Pause = state.checked(u"mnuPause"_s);
     o.CurrentLap = state.checked(u"mnuCompareCurrentLap"_s);
+    // The first checked item of each lap submenu counts, in menu order.
+    static const std::pair<const char16_t *, GraphBaseLap> baseItems[] = {
+        {u"mnuBaseLapBestLap", GraphBaseLap::P1Best},
+        {u"mnuBaseLapOptimalLap", GraphBaseLap::P1Optimal},
+        {u"mnuBaseLapRollingLap", GraphBaseLap::P1Rolling},
+        {u"mnuBaseLapSpecificLap", GraphBaseLap::Specific},
+        {u"mnuBaseLapTeamBestLap", GraphBaseLap::TeamBest},
+        {u"mnuBaseLapTeamOptimalLap", GraphBaseLap::TeamOptimal},
+        {u"mnuBaseLapTeamRollingLap", GraphBaseLap::TeamRolling},
+        {u"mnuBaseLapZero", GraphBaseLap::Zero},
+    };
+    o.BaseLap = GraphBaseLap::None;
+    for (const auto &[name, lap] : baseItems) {
+        if (state.checked(QString::fromUtf16(name))) {
+            o.BaseLap = lap;
+            break;
+        }
+    }
+    static const std::pair<const char16_t *, GraphCompareLap> compareItems[] = {
+        {u"mnuCompareBestLap", GraphCompareLap::Best},
+        {u"mnuCompareOptimalLap", GraphCompareLap::Optimal},
+        {u"mnuCompareRollingLap", GraphCompareLap::Rolling},
+        {u"mnuCompareCurrentLap", GraphCompareLap::Current},
+        {u"mnuCompareSpecificLap", GraphCompareLap::Specific},
+    };
+    o.CompareLap = GraphCompareLap::None;
+    for (const auto &[name, lap] : compareItems) {
+        if (state.checked(QString::fromUtf16(name))) {
+            o.CompareLap = lap;
+            break;
+        }
+    }
 }
 
 GraphMenuResult ToggleChartMenuItem(GraphMenuState &state, const QString &sender,

@@ -33,6 +33,22 @@ enum class GraphXAxis { Lap, TimeOfDay, ElapsedTime, LSP, LapDistance };
 
 enum class GraphCarRule { Synchronize, Custom, AllCars, CarsOnTrack, MyClass };
 
+// The checked item of "Select Base Lap"; None when no item is checked.
+enum class GraphBaseLap {
+    None,
+    P1Best,
+    P1Optimal,
+    P1Rolling,
+    Specific, // "Specific Car+Lap"
+    TeamBest,
+    TeamOptimal,
+    TeamRolling,
+    Zero,
+};
+
+// The checked item of "Select Lap"; None when no item is checked.
+enum class GraphCompareLap { None, Best, Optimal, Rolling, Current, Specific };
+
 // What a redraw reads of a graphing window: its menu marks and its fields. The window builds it
 // from its menu before each pass; builders take it by value, so a pass never touches a widget.
 struct GraphOptions
@@ -69,6 +85,15 @@ struct GraphOptions
     bool leftAxisAutomatic = true;
     double leftAxisMin = 0;
     double leftAxisMax = 0;
+
+    // The caption of the checked "Select Section" item (a section alias); empty: whole laps.
+    QString SelectedSection;
+    // The lap analyses' base lap and compare lap, and the numbers their "Specific" items ask for.
+    GraphBaseLap BaseLap = GraphBaseLap::Zero;
+    GraphCompareLap CompareLap = GraphCompareLap::None;
+    QString BaseLapCar;
+    int32_t BaseLapNumber = 0;
+    int32_t CompareLapNumber = 0;
 };
 
 } // namespace vantrel

@@ -69,7 +69,7 @@ struct GraphAxisEnd
 
 struct GraphAxes
 {
-    QString chartTitle;
+    QString chartTitle; // a second line after "\n"
     QString leftTitle;
     QString bottomTitle;
     bool bottomDateTime = false; // time of day or elapsed time, "h:mm:ss"
@@ -77,6 +77,8 @@ struct GraphAxes
     double bottomIncrement = 1; // in axis units (days on a time axis)
     GraphAxisEnd bottomMin;
     GraphAxisEnd bottomMax;
+    // The line under the title; it stays until a graph that writes it replaces it.
+    QString subTitle;
 };
 
 // The chart as the passes leave it: its series in order and its titles and axes.
