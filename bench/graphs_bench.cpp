@@ -60,3 +60,47 @@ void BM_LapTimeGraphSorted(benchmark::State &state)
 BENCHMARK(BM_LapTimeGraph)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapTimeGraphSorted)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
+
+// BM_GapAnalysisGraph/<laps>: the gap analysis of every car against the average-lap pace with
+// the caution offset, three laps run on, the lap-down lines and a time-offset and a lap-down
+// virtual car of the leader (goal with 200 laps: under 10 ms).
+namespace {
+
+using namespace Qt::StringLiterals;
+
+void BM_GapAnalysisGraph(benchmark::State &state)
+{
+    GraphOptions options;
+    options.type = GraphType::GapAnalysis;
+    options.gapReference = GapReference::AverageLap;
+    options.CautionOffset = true;
+    options.ExtrapolateLaps = 3;
+    options.ExtrapolateLapsChecked = true;
+    ReplayedRace race(int32_t(state.range(0)));
+    {
+        const QMutexLocker lock(&race.session->input().InputLock);
+        const SessionModel &model = race.session->model();
+        const QString leader = model.ViewCompetitors[model.ViewScoreboard[1].CompetitorIndex].Number;
+        options.VirtualCarList = {u"L"_s, leader + u"G5"_s, leader + u"L"_s};
+    }
+    FeedInput &input = race.session->input();
+    const SessionModel &model = race.session->model();
+    options.carRule = GraphCarRule::AllCars;
+    GraphChart chart;
+    QStringList cars;
+    size_t points = 0;
+    for (auto _ : state) {
+        const QMutexLocker lock(&input.InputLock);
+        RefreshChartPass(model, options, cars, chart);
+        points = 0;
+        for (const GraphSeries &series : chart.series)
+            points += series.points.size();
+        benchmark::DoNotOptimize(chart.series.data());
+    }
+    state.counters["series"] = double(chart.series.size());
+    state.counters["points"] = double(points);
+}
+
+} // namespace
+
+BENCHMARK(BM_GapAnalysisGraph)->Arg(200)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "analysis/graphs/graphrefresh.h"
 
+#include "analysis/graphs/gapanalysisgraph.h"
 #include "analysis/graphs/laptimegraph.h"
 
 namespace vantrel {
@@ -9,6 +10,7 @@ const std::map<GraphBuilder, GraphBuilderFunction> &BuiltGraphBuilders()
 {
     static const std::map<GraphBuilder, GraphBuilderFunction> builders {
         {GraphBuilder::LapTime, &DrawLapTimeAnalysis},
+        {GraphBuilder::GapAnalysis, &DrawGapAnalysis},
     };
     return builders;
 }

@@ -3,6 +3,7 @@
 #include "platform/tcolor.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -32,6 +33,9 @@ enum class GraphType {
 enum class GraphXAxis { Lap, TimeOfDay, ElapsedTime, LSP, LapDistance };
 
 enum class GraphCarRule { Synchronize, Custom, AllCars, CarsOnTrack, MyClass };
+
+// The checked "vs" item of the gap analysis; None: no item checked (the average-lap pace).
+enum class GapReference { None, LapLeader, CurrentLeader, SpecificCar, AverageLap };
 
 // What a redraw reads of a graphing window: its menu marks and its fields. The window builds it
 // from its menu before each pass; builders take it by value, so a pass never touches a widget.
@@ -69,6 +73,18 @@ struct GraphOptions
     bool leftAxisAutomatic = true;
     double leftAxisMin = 0;
     double leftAxisMax = 0;
+
+    // The gap analysis: its reference, the corrections and the extra lines after the cars.
+    GapReference gapReference = GapReference::None;
+    bool CautionOffset = false;
+    bool LeaderOnTop = false;
+    bool LapStatus = false; // "Lap Status" visible and checked
+    bool ExtrapolateLapsChecked = false; // the item; the count alone extends the lines
+    int32_t ExtrapolateLaps = 0;
+    QString CompareCar;
+    int32_t AverageLaptimeOverride = 0; // time units; 0 or less: automatic
+    QStringList VirtualCarList;
+    bool blackChart = false; // the chart's background is black: extra lines are drawn silver
 };
 
 } // namespace vantrel
