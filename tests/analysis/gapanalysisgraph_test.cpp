@@ -530,6 +530,14 @@ TEST_F(GapGraphTest, LapDownLinesRunOnFromTheLastLeader)
     car(leader).Status = u"In Pit"_s;
     pass({u"1"_s, u"2"_s});
     EXPECT_EQ(xs(*series(u"1-Lap"_s)), range(1, 39));
+
+    // Nobody on the chart at lap 40: the line's last lap has no car to run on from.
+    car(leader).Status = u"Active"_s;
+    std::vector<QString> leaders(40, u"1"_s);
+    leaders[39] = QString();
+    lapLeaders(leaders);
+    pass({u"1"_s, u"2"_s});
+    EXPECT_EQ(xs(*series(u"1-Lap"_s)), range(1, 38));
 }
 
 } // namespace
