@@ -97,7 +97,8 @@ void BM_GapAnalysisGraph(benchmark::State &state)
     {
         const QMutexLocker lock(&race.session->input().InputLock);
         const SessionModel &model = race.session->model();
-        const QString leader = model.ViewCompetitors[model.ViewScoreboard[1].CompetitorIndex].Number;
+        const QString leader
+            = model.ViewCompetitors[model.ViewScoreboard[1].CompetitorIndex].Number;
         options.VirtualCarList = {u"L"_s, leader + u"G5"_s, leader + u"L"_s};
     }
     FeedInput &input = race.session->input();

@@ -47,7 +47,8 @@ protected:
 
     void leaderIs(int64_t index)
     {
-        model.ViewScoreboard = DynArray<TScoreboard> {TScoreboard {}, TScoreboard {int32_t(index), 0}};
+        model.ViewScoreboard
+            = DynArray<TScoreboard> {TScoreboard {}, TScoreboard {int32_t(index), 0}};
         model.LiveSessionInfo.LeaderNumber = car(index).Number;
     }
 
@@ -61,7 +62,8 @@ protected:
                 continue;
             TLapInfo first;
             first.CarNumber = leaders[n - 1];
-            first.TrackStatus = yellowLaps.split(u',').contains(QString::number(n)) ? u"Y"_s : u"G"_s;
+            first.TrackStatus
+                = yellowLaps.split(u',').contains(QString::number(n)) ? u"Y"_s : u"G"_s;
             chart[int64_t(n)] = DynArray<TLapInfo> {TLapInfo {}, first};
         }
         model.LapChartPositions = chart;
@@ -140,15 +142,20 @@ TEST_F(GapGraphTest, ReferenceItemsChooseTitleAndReference)
     racer(u"9"_s, {60500, 60500});
     leaderIs(0);
     for (const ReferenceCase &c : {
-             ReferenceCase {GapReference::CurrentLeader, u"", u"Gap Analysis vs. Current Leader", 2.0, false},
+             ReferenceCase {
+                 GapReference::CurrentLeader, u"", u"Gap Analysis vs. Current Leader", 2.0, false},
              ReferenceCase {GapReference::SpecificCar, u"9", u"Gap Analysis vs. #9", 1.0, false},
              // A car not in the field: back to the current leader, never added.
-             ReferenceCase {GapReference::SpecificCar, u"99", u"Gap Analysis vs. Current Leader", 2.0, false},
-             ReferenceCase {GapReference::LapLeader, u"", u"Gap Analysis vs. Lap Leader", 2.0, false},
+             ReferenceCase {
+                 GapReference::SpecificCar, u"99", u"Gap Analysis vs. Current Leader", 2.0, false},
+             ReferenceCase {
+                 GapReference::LapLeader, u"", u"Gap Analysis vs. Lap Leader", 2.0, false},
              // No green lap yet, no user value: a pace of 0; no lap chart to pace the laps
              // by, so the current leader stands in.
-             ReferenceCase {GapReference::None, u"", u"Gap Analysis vs. Average Lap\n(User:0.000 s)", 2.0, true},
-             ReferenceCase {GapReference::AverageLap, u"", u"Gap Analysis vs. Average Lap\n(User:0.000 s)", 2.0, false},
+             ReferenceCase {GapReference::None, u"",
+                 u"Gap Analysis vs. Average Lap\n(User:0.000 s)", 2.0, true},
+             ReferenceCase {GapReference::AverageLap, u"",
+                 u"Gap Analysis vs. Average Lap\n(User:0.000 s)", 2.0, false},
          }) {
         options.gapReference = c.reference;
         options.CompareCar = QString::fromUtf16(c.compareCar);

@@ -8,8 +8,8 @@
 #include "session/livesession.h"
 #include "shell/displaytemplates.h"
 #include "shell/mainwindow.h"
-#include "shell/userquestion.h"
 #include "shell/usermessage.h"
+#include "shell/userquestion.h"
 #include "shell/windowregistry.h"
 #include "windows/windowsupport.h"
 
@@ -52,10 +52,7 @@ protected:
         ASSERT_NE(graph, nullptr);
     }
 
-    QAction *item(const QString &name)
-    {
-        return graph->popupMenu()->findChild<QAction *>(name);
-    }
+    QAction *item(const QString &name) { return graph->popupMenu()->findChild<QAction *>(name); }
 
     QStringList names()
     {
@@ -94,6 +91,9 @@ TEST_F(GapAnalysisWindow, DemoRaceShowsVirtualCarsAndLapDownLines)
     EXPECT_TRUE(item(u"mnuvsAverageLap"_s)->isChecked()) << "the pass's own default reference";
     const int cars = graph->plottableCount();
     ASSERT_GT(cars, 5);
+    graph->resize(1200, 800);
+    graph->RefreshChart(true);
+    EXPECT_TRUE(test::SaveImageToLookAt(graph->grab().toImage(), u"gapanalysis-average.png"_s));
 
     item(u"mnuvsCurrentLeader"_s)->trigger();
     item(u"mnuLapBehindLeader"_s)->trigger();
@@ -112,7 +112,6 @@ TEST_F(GapAnalysisWindow, DemoRaceShowsVirtualCarsAndLapDownLines)
     EXPECT_TRUE(drawn.contains(u"1-Lap"_s));
     EXPECT_GT(graph->pointCount(int(drawn.indexOf(u"1-Lap"_s))), 5);
     EXPECT_EQ(graph->chartTitle(), u"Gap Analysis vs. Current Leader"_s);
-    graph->resize(1200, 800);
     graph->RefreshChart(true);
     const QImage shot = graph->grab().toImage();
     ASSERT_FALSE(shot.isNull());

@@ -73,8 +73,7 @@ AverageLapReference ComputeAverageLapReference(
         ++r.greenLapCount;
     }
     if (r.greenLapCount > 0)
-        r.greenLapAverage
-            = roundTo<int64_t>(double(r.greenLapSum) / double(r.greenLapCount));
+        r.greenLapAverage = roundTo<int64_t>(double(r.greenLapSum) / double(r.greenLapCount));
     r.cautionAllowance
         = options.AverageLaptimeOverride > 0 ? options.AverageLaptimeOverride : r.greenLapAverage;
 
@@ -99,8 +98,8 @@ AverageLapReference ComputeAverageLapReference(
             // A lap over twice the usual took in a stop or a red: the clock between the two
             // crossings is what was lost.
             const int64_t lost = n >= 2 && lapTime > 2 * int64_t(car.RollingAverage)
-                ? checkedSub(checkedSub(laps[n].ElapsedTime, laps[n - 1].ElapsedTime),
-                      r.cautionAllowance)
+                ? checkedSub(
+                    checkedSub(laps[n].ElapsedTime, laps[n - 1].ElapsedTime), r.cautionAllowance)
                 : checkedSub(lapTime, r.cautionAllowance);
             entry = checkedAdd(entry, lost);
         }
@@ -131,8 +130,7 @@ GapAnalysisPass::GapAnalysisPass(const GraphBuildContext &context, GraphChart &c
     , m_chart(chart)
     , m_defaults {m_o.GraphLineWidth, m_o.GraphPointSize, m_o.UseCarNumberImages}
     , m_timeUnit(std::max(context.model.LiveSessionInfo.TimeUnit, 1))
-{
-}
+{ }
 
 void GapAnalysisPass::run(int32_t &SeriesUsed)
 {
@@ -144,15 +142,16 @@ void GapAnalysisPass::run(int32_t &SeriesUsed)
     a.leftTitle = u"Gap"_s;
     const TArrayOfScoreboard &order = m_model.ViewScoreboard;
     m_referenceCar = order.length() > 1 ? order[1].CompetitorIndex : 0;
-    if (order.length() > 1 && ValidIndex(order[1].CompetitorIndex, m_model.ViewCompetitors.length()))
+    if (order.length() > 1
+        && ValidIndex(order[1].CompetitorIndex, m_model.ViewCompetitors.length()))
         m_leader = order[1].CompetitorIndex;
     m_gapMax = 0;
     m_gapMin = 0;
     chooseReference();
 
     // Only line series stay: another kind at a position is replaced when reused.
-    std::erase_if(m_chart.series,
-        [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
+    std::erase_if(
+        m_chart.series, [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
     SeriesUsed = 0;
     bottomAxis();
     for (const QString &number : m_c.cars) {
@@ -170,8 +169,12 @@ void GapAnalysisPass::chooseReference()
 {
     QString &title = m_chart.axes.chartTitle;
     switch (m_o.gapReference) {
-    case GapReference::LapLeader: title = u"Gap Analysis vs. Lap Leader"_s; return;
-    case GapReference::CurrentLeader: title = u"Gap Analysis vs. Current Leader"_s; return;
+    case GapReference::LapLeader:
+        title = u"Gap Analysis vs. Lap Leader"_s;
+        return;
+    case GapReference::CurrentLeader:
+        title = u"Gap Analysis vs. Current Leader"_s;
+        return;
     case GapReference::SpecificCar:
         if (const int64_t car = findCar(m_o.CompareCar); car >= 0) {
             m_referenceCar = car;
@@ -180,8 +183,11 @@ void GapAnalysisPass::chooseReference()
             title = u"Gap Analysis vs. Current Leader"_s;
         }
         return;
-    case GapReference::None: m_chart.checkedByPass.append(u"mnuvsAverageLap"_s); break;
-    case GapReference::AverageLap: break;
+    case GapReference::None:
+        m_chart.checkedByPass.append(u"mnuvsAverageLap"_s);
+        break;
+    case GapReference::AverageLap:
+        break;
     }
     m_average = true;
     m_pace = ComputeAverageLapReference(m_model, m_o, m_referenceCar);
@@ -312,8 +318,8 @@ void GapAnalysisPass::xRange()
         if (m_o.ExtrapolateLapsChecked)
             highest += m_o.ExtrapolateLaps;
         a.bottomMax = {GraphAxisEnd::Mode::Fixed, highest};
-        a.bottomMin = {GraphAxisEnd::Mode::Fixed,
-            std::max(double(m_highestLap) - m_o.MaxLapsToGraph, 0.0)};
+        a.bottomMin
+            = {GraphAxisEnd::Mode::Fixed, std::max(double(m_highestLap) - m_o.MaxLapsToGraph, 0.0)};
     } else if (m_o.xAxis == GraphXAxis::TimeOfDay && rangeSet) {
         a.bottomMin = end(m_o.TimeRangeMin, m_o.TimeRangeMin);
         a.bottomMax = end(m_o.TimeRangeMax, m_o.TimeRangeMax);
@@ -365,7 +371,8 @@ std::optional<int64_t> GapAnalysisPass::cautionOffset(int64_t lap) const
 
 int64_t GapAnalysisPass::pace(int64_t n, int64_t offsetLap) const
 {
-    return checkedAdd(checkedMul(n, m_pace.referenceAverageLap), cautionOffset(offsetLap).value_or(0));
+    return checkedAdd(
+        checkedMul(n, m_pace.referenceAverageLap), cautionOffset(offsetLap).value_or(0));
 }
 
 std::optional<int64_t> GapAnalysisPass::extrapolatedTime(
@@ -375,8 +382,8 @@ std::optional<int64_t> GapAnalysisPass::extrapolatedTime(
     if (!ValidIndex(last, car.LapList.length()))
         return std::nullopt;
     const TLapTimes &at = car.LapList[last];
-    return checkedAdd(timeOfDay ? at.TOD : at.ElapsedTime,
-        checkedMul(lap - last, int64_t(car.RollingAverage)));
+    return checkedAdd(
+        timeOfDay ? at.TOD : at.ElapsedTime, checkedMul(lap - last, int64_t(car.RollingAverage)));
 }
 
 std::optional<int64_t> GapAnalysisPass::gapToReference(int64_t time, int64_t lap) const
@@ -406,7 +413,8 @@ double GapAnalysisPass::yOf(int64_t gap) const
     return m_o.LeaderOnTop ? -seconds : seconds;
 }
 
-void GapAnalysisPass::place(GraphPoint &point, int64_t lap, int64_t timeOfDay, int64_t elapsed) const
+void GapAnalysisPass::place(
+    GraphPoint &point, int64_t lap, int64_t timeOfDay, int64_t elapsed) const
 {
     if (!timeAxis()) {
         point.x = double(lap);

@@ -198,10 +198,10 @@ bool AddVirtualCarEntry(QStringList &list, const QString &highlighted, const Vir
                   .value_or(QString());
     if (car.isEmpty() || car.contains(u'-'))
         return false;
-    const QString answer = ask({u"Virtual Car Offset to #"_s + car,
-                                   u"Offset in seconds (0 or blank to clear), L=lap down:"_s,
-                                   u"0"_s})
-                               .value_or(u"0"_s);
+    const QString answer
+        = ask({u"Virtual Car Offset to #"_s + car,
+                  u"Offset in seconds (0 or blank to clear), L=lap down:"_s, u"0"_s})
+              .value_or(u"0"_s);
     if (answer.isEmpty() || answer == u"0"_s) {
         const QString offsets = car + u'G';
         const QString lapsDown = car + u'L';
