@@ -5,15 +5,32 @@
 //   BM_LapTimeGraph/<laps>        the lap-time graph of every car, series reused from the pass
 //                                 before (goal with 200 laps: under 5 ms)
 //   BM_LapTimeGraphSorted/<laps>  the same against the time of day, sorted by lap time
+//   BM_GapAnalysisGraph/<laps>    the gap analysis with its extra lines (goal: under 10 ms)
+//   BM_GapAnalysisRebuild/<laps>  its whole redraw in the graphing window (goal: under 100 ms)
 
 #include "replayedrace.h"
 
+#include "analysis/graphs/gapanalysisgraph.h"
 #include "analysis/graphs/graphrefresh.h"
 #include "session/livesession.h"
+#include "shell/mainwindow.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowregistry.h"
+#include "windows/tfrmgraphanalysis.h"
+#include "windows/windowsupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
 #include <QMutexLocker>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
 
 using namespace vantrel;
 
@@ -86,3 +103,123 @@ BENCHMARK(BM_TowGraph)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapDiffGraph)->Arg(200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
+
+// BM_GapAnalysisGraph/<laps>: the gap analysis of every car against the average-lap pace with
+// the caution offset, three laps run on, the lap-down lines and a time-offset and a lap-down
+// virtual car of the leader (goal with 200 laps: under 10 ms).
+namespace {
+
+using namespace Qt::StringLiterals;
+
+void BM_GapAnalysisGraph(benchmark::State &state)
+{
+    GraphOptions options;
+    options.type = GraphType::GapAnalysis;
+    options.gapReference = GapReference::AverageLap;
+    options.CautionOffset = true;
+    options.ExtrapolateLaps = 3;
+    options.ExtrapolateLapsChecked = true;
+    ReplayedRace race(int32_t(state.range(0)));
+    {
+        const QMutexLocker lock(&race.session->input().InputLock);
+        const SessionModel &model = race.session->model();
+        const QString leader
+            = model.ViewCompetitors[model.ViewScoreboard[1].CompetitorIndex].Number;
+        options.VirtualCarList = {u"L"_s, leader + u"G5"_s, leader + u"L"_s};
+    }
+    FeedInput &input = race.session->input();
+    const SessionModel &model = race.session->model();
+    options.carRule = GraphCarRule::AllCars;
+    GraphChart chart;
+    QStringList cars;
+    size_t points = 0;
+    for (auto _ : state) {
+        const QMutexLocker lock(&input.InputLock);
+        RefreshChartPass(model, options, cars, chart);
+        points = 0;
+        for (const GraphSeries &series : chart.series)
+            points += series.points.size();
+        benchmark::DoNotOptimize(chart.series.data());
+    }
+    state.counters["series"] = double(chart.series.size());
+    state.counters["points"] = double(points);
+}
+
+} // namespace
+
+BENCHMARK(BM_GapAnalysisGraph)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// BM_GapAnalysisRebuild/<laps>: the same graph redrawn by the graphing window on the program's
+// own start-up: the pass under the model lock, the series into the chart's plottables and the
+// offscreen replot (goal with 200 laps: under 100 ms).
+namespace {
+
+void BM_GapAnalysisRebuild(benchmark::State &state)
+{
+    using namespace Qt::StringLiterals;
+    if (!QApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "graphs_bench";
+        static char *argv[] = {name, nullptr};
+        new QApplication(argc, argv); // lives until the program ends, as a program's does
+    }
+    SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+    SetUserMessageHandler([](UserMessageKind, const QString &) {});
+    SetTextPromptHandler([](const TextPrompt &) { return std::optional<QString>(); });
+    QTemporaryDir dir;
+    ProgramEnvironment env;
+    env.title = u"Timing"_s;
+    env.location.programFile = QDir(dir.path()).filePath(u"vantrel"_s);
+    env.location.perUserFolder = QDir(dir.path()).filePath(u"user"_s);
+    env.location.versionText = u"4.1.0.12"_s;
+    env.location.registryFile = QDir(dir.path()).filePath(u"registry.ini"_s);
+    env.arguments = {env.location.programFile, u"-OFFLINE"_s};
+    MainWindowHooks hooks;
+    hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
+    hooks.saveGraphWindows = &SaveGraphWindows;
+    auto main = std::make_unique<TfrmMain>(env, hooks);
+    WindowRegistry registry;
+    AttachGraphWindows(*main, registry);
+    main->setStartupWindows(registry.createStartupWindows(main.get()));
+    main->show();
+    auto *graph = qobject_cast<TfrmGraphAnalysis *>(main->startupWindow(u"frmGraphAnalysis"_s));
+
+    SimOptions race = SimOptions::fullRace();
+    race.laps = int32_t(state.range(0));
+    main->session().input().append(GenerateSession(race).feed);
+    main->session().decodeBuffered();
+    main->session().stopParsing();
+    QString leader;
+    {
+        const QMutexLocker lock(&main->session().input().InputLock);
+        const SessionModel &model = main->session().model();
+        leader = model.ViewCompetitors[model.ViewScoreboard[1].CompetitorIndex].Number;
+    }
+    graph->resize(1200, 800);
+    graph->show();
+    const auto click = [graph](const QString &name) {
+        graph->popupMenu()->findChild<QAction *>(name)->trigger();
+    };
+    click(u"mnuSelectAllCars"_s);
+    click(u"mnuGapAnalysis"_s);
+    click(u"mnuvsAverageLap"_s);
+    click(u"mnuCautionOffset"_s);
+    click(u"mnuLapBehindLeader"_s);
+    graph->ExtrapolateLaps = 3;
+    graph->popupMenu()->findChild<QAction *>(u"mnuExtrapolateLaps"_s)->setChecked(true);
+    graph->VirtualCarList.append({leader + u"G5"_s, leader + u"L"_s});
+    SortVirtualCarList(graph->VirtualCarList);
+    for (auto _ : state)
+        graph->RefreshChart(true);
+    state.counters["series"] = double(graph->plottableCount());
+    main->close();
+    SetQuestionHandler({});
+    SetUserMessageHandler({});
+    SetTextPromptHandler({});
+}
+
+} // namespace
+
+BENCHMARK(BM_GapAnalysisRebuild)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(20);

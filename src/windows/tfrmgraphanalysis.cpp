@@ -3,6 +3,7 @@
 
 #include "windows/tfrmgraphanalysis.h"
 
+#include "analysis/graphs/gapanalysisgraph.h"
 #include "common/timetext.h"
 #include "common/units.h"
 #include "feed/displayrefresh.h"
@@ -285,10 +286,12 @@ void TfrmGraphAnalysis::clicked(const QString &name)
         return toggleMenuItem();
     if (name == u"mnuDarkMode"_s)
         return togglDarkMode();
+    if (name == u"mnuAddVirtualCar"_s)
+        return AddVirtualCar();
     static const std::set<QString> withoutHandler {u"mnuLockScale"_s, u"mnuGapAtEachLine"_s,
         u"mnuUseCarNumberImages"_s, u"mnuTODFilter"_s, u"mnuPause"_s,
         u"mnuGapToClassLeaderAnalysis"_s, u"mnuAmbientTemp"_s, u"mnuTrackTemp"_s, u"mnuPressure"_s,
-        u"mnuHumidity"_s, u"mnuWindSpeed"_s, u"mnuWindDirection"_s, u"mnuAddVirtualCar"_s};
+        u"mnuHumidity"_s, u"mnuWindSpeed"_s, u"mnuWindDirection"_s};
     if (withoutHandler.contains(name))
         return;
     // The handler applies the click's mark itself: the action's own toggle is undone first.
@@ -339,7 +342,7 @@ void TfrmGraphAnalysis::toggleChartMenuItem(const QString &sender)
     if (r.lapBehindLeader) {
         if (*r.lapBehindLeader && !VirtualCarList.contains(u"L"_s)) {
             VirtualCarList.append(u"L"_s);
-            VirtualCarList.sort();
+            SortVirtualCarList(VirtualCarList);
         } else if (!*r.lapBehindLeader) {
             VirtualCarList.removeAll(u"L"_s);
         }
@@ -489,6 +492,12 @@ void TfrmGraphAnalysis::draw()
                 options.SelectedSection = section->text();
         }
     }
+    options.ExtrapolateLaps = ExtrapolateLaps;
+    options.CompareCar = CompareCar;
+    options.AverageLaptimeOverride = AverageLaptimeOverride;
+    options.VirtualCarList = VirtualCarList;
+    const QBrush &back = m_chart->axisRect()->backgroundBrush();
+    options.blackChart = back.style() != Qt::NoBrush && back.color() == QColor(Qt::black);
     {
         const IniFile ini(m_main.ProgramSettingsFileName());
         options.AlternateTireColor
@@ -503,6 +512,11 @@ void TfrmGraphAnalysis::draw()
     }
     if (result.checkSynchronize) {
         m_menuState.checkRadio(u"mnuSynchronizeCarList"_s);
+        writeMenu();
+    }
+    if (!m_state.checkedByPass.isEmpty()) {
+        for (const QString &name : std::exchange(m_state.checkedByPass, {}))
+            m_menuState.checkRadio(name);
         writeMenu();
     }
     showState();
@@ -922,6 +936,18 @@ void TfrmGraphAnalysis::ClearAllCars()
     for (const QString &name : {u"mnuClearAllCars"_s, u"mnuSelectAllCars"_s, u"mnuMyClass"_s})
         m_menuState.item(name).checked = false;
     writeMenu();
+}
+
+void TfrmGraphAnalysis::AddVirtualCar()
+{
+    const auto ask = [](const VirtualCarPrompt &p) {
+        return AskText({p.caption, p.prompt, p.text});
+    };
+    if (!AddVirtualCarEntry(VirtualCarList, HighlightedSeries, ask))
+        return;
+    TrimSeries();
+    // With the item as sender: drawn also while paused.
+    RefreshChart(true);
 }
 
 void TfrmGraphAnalysis::windowSetUp()

@@ -71,9 +71,12 @@ public:
     void TrimSeries();
     // "Clear All Cars" of the menu, as the data reset clicks it.
     void ClearAllCars();
+    // "Add Virtual Car": asks for the car (unless a series is highlighted) and its offset.
+    void AddVirtualCar();
 
     QStringList CarList;
     QStringList VirtualCarList;
+    QString HighlightedSeries; // the title of the series a click highlighted; empty: none
     int32_t GraphLineWidth = 1;
     int32_t GraphPointSize = 3;
     int32_t MaxLapsToGraph = 0;

@@ -2,6 +2,7 @@
 
 #include "analysis/graphs/lapdiffgraph.h"
 #include "analysis/graphs/lapsectiongraph.h"
+#include "analysis/graphs/gapanalysisgraph.h"
 #include "analysis/graphs/laptimegraph.h"
 #include "analysis/graphs/towgraph.h"
 
@@ -15,6 +16,7 @@ const std::map<GraphBuilder, GraphBuilderFunction> &BuiltGraphBuilders()
         {GraphBuilder::Tow, &DrawTowAnalysis},
         {GraphBuilder::LapDiff, &DrawLapDiffAnalysis},
         {GraphBuilder::LapSection, &DrawLapSectionAnalysis},
+        {GraphBuilder::GapAnalysis, &DrawGapAnalysis},
     };
     return builders;
 }

@@ -371,6 +371,15 @@ void ReadGraphMarks(const GraphMenuState &state, GraphOptions &o)
             break;
         }
     }
+    o.gapReference = state.checked(u"mnuvsLapLeader"_s) ? GapReference::LapLeader
+        : state.checked(u"mnuvsCurrentLeader"_s)        ? GapReference::CurrentLeader
+        : state.checked(u"mnuvsSpecificCar"_s)          ? GapReference::SpecificCar
+        : state.checked(u"mnuvsAverageLap"_s)           ? GapReference::AverageLap
+                                                        : GapReference::None;
+    o.CautionOffset = state.checked(u"mnuCautionOffset"_s);
+    o.LeaderOnTop = state.checked(u"mnuLeaderOnTop"_s);
+    o.LapStatus = state.visible(u"mnuLapStatus"_s) && state.checked(u"mnuLapStatus"_s);
+    o.ExtrapolateLapsChecked = state.checked(u"mnuExtrapolateLaps"_s);
 }
 
 GraphMenuResult ToggleChartMenuItem(GraphMenuState &state, const QString &sender,

@@ -3,6 +3,7 @@
 #include "platform/tcolor.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -48,6 +49,8 @@ enum class GraphBaseLap {
 
 // The checked item of "Select Lap"; None when no item is checked.
 enum class GraphCompareLap { None, Best, Optimal, Rolling, Current, Specific };
+// The checked "vs" item of the gap analysis; None: no item checked (the average-lap pace).
+enum class GapReference { None, LapLeader, CurrentLeader, SpecificCar, AverageLap };
 
 // What a redraw reads of a graphing window: its menu marks and its fields. The window builds it
 // from its menu before each pass; builders take it by value, so a pass never touches a widget.
@@ -94,6 +97,17 @@ struct GraphOptions
     QString BaseLapCar;
     int32_t BaseLapNumber = 0;
     int32_t CompareLapNumber = 0;
+    // The gap analysis: its reference, the corrections and the extra lines after the cars.
+    GapReference gapReference = GapReference::None;
+    bool CautionOffset = false;
+    bool LeaderOnTop = false;
+    bool LapStatus = false; // "Lap Status" visible and checked
+    bool ExtrapolateLapsChecked = false; // the item; the count alone extends the lines
+    int32_t ExtrapolateLaps = 0;
+    QString CompareCar;
+    int32_t AverageLaptimeOverride = 0; // time units; 0 or less: automatic
+    QStringList VirtualCarList;
+    bool blackChart = false; // the chart's background is black: extra lines are drawn silver
 };
 
 } // namespace vantrel

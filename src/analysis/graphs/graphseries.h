@@ -3,6 +3,7 @@
 #include "platform/tcolor.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -87,6 +88,9 @@ struct GraphChart
     std::vector<GraphSeries> series;
     GraphAxes axes;
     int64_t nextId = 1;
+    // Menu items a pass checked (the gap analysis's default reference): the window checks them
+    // after the pass and empties the list.
+    QStringList checkedByPass;
 };
 
 // The window defaults a series factory applies.
