@@ -3,7 +3,9 @@
 #include "analysis/graphs/gapanalysispass.h"
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "platform/checked.h"
+#include "platform/tcolor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +15,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr TColor GapYellow = 0x00FFFF;
-constexpr TColor GapRed = 0x0000FF;
-constexpr TColor GapAqua = 0xFFFF00;
-constexpr TColor GapBlack = 0x000000;
-constexpr TColor GapSilver = 0xC0C0C0;
-constexpr double GapSecondsPerDay = 86400.0;
 
 // The displayed car of a number, the last one when several match; -1 when none. Never adds.
 int64_t gapFindCar(const SessionModel &model, const QString &number)
@@ -237,14 +232,14 @@ void GapAnalysisPass::drawCar(const TCompetitorInfo &car, int32_t &SeriesUsed)
         m_greatestLapSpan = std::max<int64_t>(m_greatestLapSpan, int64_t(lap.LeaderLap) - i + 1);
         TColor color = series.color;
         if (m_o.YellowLaps && lap.TrackStatus == u"Y"_s)
-            color = GapYellow;
+            color = Colors::Yellow;
         if (m_o.PitStops && lap.LapStatus == u"P"_s)
-            color = GapRed;
+            color = Colors::Red;
         if (m_o.TireType) {
             series.colorEachPoint = false;
             color = lap.TireType.contains(u'A') ? m_o.AlternateTireColor
-                : lap.TireType.contains(u'W')   ? GapAqua
-                                                : GapBlack;
+                : lap.TireType.contains(u'W')   ? Colors::Aqua
+                                                : Colors::Black;
         }
         if (m_o.gapReference == GapReference::LapLeader) {
             if (const std::optional<int64_t> leader = lapLeader(i))
@@ -310,7 +305,7 @@ void GapAnalysisPass::xRange()
     GraphAxes &a = m_chart.axes;
     const bool rangeSet = m_o.TimeRangeMin > 0 || m_o.TimeRangeMax > 0;
     const auto end = [](double seconds, double value) {
-        return seconds > 0 ? GraphAxisEnd {GraphAxisEnd::Mode::Fixed, value / GapSecondsPerDay}
+        return seconds > 0 ? GraphAxisEnd {GraphAxisEnd::Mode::Fixed, value / SecondsPerDay}
                            : GraphAxisEnd {GraphAxisEnd::Mode::Auto, 0};
     };
     if (m_o.MaxLaps && m_o.xAxis == GraphXAxis::Lap) {
@@ -423,7 +418,7 @@ void GapAnalysisPass::place(
     }
     const int64_t time = m_o.xAxis == GraphXAxis::TimeOfDay ? timeOfDay : elapsed;
     const double seconds = double(time) / 1000.0 / m_timeUnit;
-    point.x = seconds / GapSecondsPerDay;
+    point.x = seconds / SecondsPerDay;
     point.label = SecondsToTimeText(seconds, true, 0);
 }
 
@@ -441,7 +436,7 @@ GraphSeries &GapAnalysisPass::extraSeries(
 
 TColor GapAnalysisPass::unlistedColor() const
 {
-    return m_o.blackChart ? GapSilver : GapBlack;
+    return m_o.blackChart ? Colors::Silver : Colors::Black;
 }
 
 int64_t GapAnalysisPass::lineCount(int64_t elapsed, int64_t laps, int64_t cap) const

@@ -1,6 +1,7 @@
 #include "analysis/graphs/lapdiffgraph.h"
 
 #include "analysis/graphs/lapcomparison.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 
 #include <algorithm>
@@ -11,9 +12,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr double LapDiffMetresPerMile = 1609.344;
-constexpr double LapDiffKmPerMile = 1.609344;
 
 // A lap's time from timing line 0 to line t. Both are 64-bit elapsed times, so a damaged
 // crossing far out of range gives no point instead of ending the redraw.
@@ -46,7 +44,7 @@ void DrawLapDiffAnalysis(const GraphBuildContext &context, GraphChart &chart, in
     const TSessionInfo &info = model.LiveSessionInfo;
     const double unit = std::max(info.TimeUnit, 1);
     const bool metric = info.Metric;
-    const double perMetre = (metric ? LapDiffKmPerMile : 1.0) / LapDiffMetresPerMile;
+    const double perMetre = (metric ? KmPerMile : 1.0) / MetresPerMile;
     const DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
     const int64_t baseLines = base.lap.Crossings.length();
     for (const QString &number : context.cars) {
@@ -90,7 +88,7 @@ void DrawLapDiffAnalysis(const GraphBuildContext &context, GraphChart &chart, in
         }
         const int64_t baseTime = base.zero ? 0 : base.lap.LapTime;
         if (lapTime > 0 && (base.zero || baseTime > 0)) {
-            const double length = info.TrackLength * (metric ? LapDiffKmPerMile : 1.0);
+            const double length = info.TrackLength * (metric ? KmPerMile : 1.0);
             double y = 0;
             if (o.GraphSpeed) {
                 const double inverse

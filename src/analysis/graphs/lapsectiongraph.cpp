@@ -1,6 +1,7 @@
 #include "analysis/graphs/lapsectiongraph.h"
 
 #include "analysis/graphs/lapcomparison.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 
@@ -11,12 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
-namespace {
-
-constexpr double LapSectionMetresPerMile = 1609.344;
-constexpr double LapSectionKmPerMile = 1.609344;
-
-} // namespace
+namespace { } // namespace
 
 bool IsChartedSection(const SessionModel &model, int64_t index)
 {
@@ -45,7 +41,7 @@ void DrawLapSectionAnalysis(
     const TSessionInfo &info = model.LiveSessionInfo;
     const double unit = std::max(info.TimeUnit, 1);
     const bool metric = info.Metric;
-    const double perMetre = (metric ? LapSectionKmPerMile : 1.0) / LapSectionMetresPerMile;
+    const double perMetre = (metric ? KmPerMile : 1.0) / MetresPerMile;
     const double perHour = metric ? 5793638.4 : 3600000.0;
     const DynArray<TSectionData> &sections = model.TrackData.SectionList;
     // The charted sections once per pass: the rule looks across the whole track.

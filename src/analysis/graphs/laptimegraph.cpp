@@ -1,6 +1,7 @@
 #include "analysis/graphs/laptimegraph.h"
 
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 
 #include <QSqlError>
@@ -97,8 +98,8 @@ public:
 
     GraphSeries &startSeries(int32_t SeriesUsed, const TCompetitorInfo &car, const QString &title)
     {
-        GraphSeries &series = UseCarSeries(
-            m_chart, SeriesUsed, GraphSeriesKind::Line, m_c.model, car, m_defaults);
+        GraphSeries &series
+            = UseCarSeries(m_chart, SeriesUsed, GraphSeriesKind::Line, m_c.model, car, m_defaults);
         series.title = title;
         series.lineVisible = true;
         return series;
@@ -137,15 +138,15 @@ public:
             series.dateTimeX = timeAxis();
             const bool rangeSet = m_o.TimeRangeMin > 0 || m_o.TimeRangeMax > 0;
             if (withRange && rangeSet && m_o.xAxis == GraphXAxis::TimeOfDay) {
-                a.bottomMin = end(m_o.TimeRangeMin, m_o.TimeRangeMin / 86400.0);
-                a.bottomMax = end(m_o.TimeRangeMax, m_o.TimeRangeMax / 86400.0);
+                a.bottomMin = end(m_o.TimeRangeMin, m_o.TimeRangeMin / SecondsPerDay);
+                a.bottomMax = end(m_o.TimeRangeMax, m_o.TimeRangeMax / SecondsPerDay);
             } else if (withRange && rangeSet && m_o.xAxis == GraphXAxis::ElapsedTime) {
                 if (m_o.TimeRangeMin > 0)
                     a.bottomMin = {GraphAxisEnd::Mode::Fixed,
-                        std::abs(m_o.TimeRangeMin - m_s.startSeconds) / 86400.0};
+                        std::abs(m_o.TimeRangeMin - m_s.startSeconds) / SecondsPerDay};
                 if (m_o.TimeRangeMax > 0)
                     a.bottomMax = {GraphAxisEnd::Mode::Fixed,
-                        std::abs(m_o.TimeRangeMax - m_s.startSeconds) / 86400.0};
+                        std::abs(m_o.TimeRangeMax - m_s.startSeconds) / SecondsPerDay};
             }
             return;
         }
@@ -310,8 +311,8 @@ public:
     {
         titles();
         // Only line series stay: another kind at a position is replaced when reused.
-        std::erase_if(m_chart.series,
-            [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
+        std::erase_if(
+            m_chart.series, [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
         SeriesUsed = 0;
         for (const QString &number : m_c.cars) {
             const int64_t index = viewCarIndex(m_c.model, number);
@@ -339,8 +340,8 @@ double LapSpeed(double trackLengthMiles, double lapTime, int32_t timeUnit, bool 
 {
     if (lapTime <= 0)
         return 0;
-    const double length = metric ? trackLengthMiles * 1.609344 : trackLengthMiles;
-    return length / lapTime * 3600000.0 * std::max(timeUnit, 1);
+    const double length = metric ? trackLengthMiles * KmPerMile : trackLengthMiles;
+    return length / lapTime * MsPerHour * std::max(timeUnit, 1);
 }
 
 void DrawLapTimeAnalysis(const GraphBuildContext &context, GraphChart &chart, int32_t &SeriesUsed)
