@@ -477,6 +477,16 @@ void TfrmGraphAnalysis::draw()
     options.TimeRangeMax = TimeRangeMax;
     options.GraphLineWidth = GraphLineWidth;
     options.GraphPointSize = GraphPointSize;
+    if (const QAction *sections = menuItem(popupMenu(), u"mnuSelectSection"_s)) {
+        for (const QAction *section : sections->menu()->actions()) {
+            // The item was added with the alias as its text, which Qt keeps as given: no
+            // accelerator mark was put into it.
+            if (section->isChecked()) {
+                options.SelectedSection = section->text();
+                break;
+            }
+        }
+    }
     {
         const IniFile ini(m_main.ProgramSettingsFileName());
         options.AlternateTireColor

@@ -1,6 +1,9 @@
 #include "analysis/graphs/graphrefresh.h"
 
+#include "analysis/graphs/gapontrackgraph.h"
 #include "analysis/graphs/laptimegraph.h"
+#include "analysis/graphs/lsplaptimegraph.h"
+#include "analysis/graphs/sectiongraph.h"
 
 namespace vantrel {
 
@@ -9,6 +12,10 @@ const std::map<GraphBuilder, GraphBuilderFunction> &BuiltGraphBuilders()
 {
     static const std::map<GraphBuilder, GraphBuilderFunction> builders {
         {GraphBuilder::LapTime, &DrawLapTimeAnalysis},
+        {GraphBuilder::GapOnTrack, &DrawGapOnTrack},
+        {GraphBuilder::GapToLeader, &DrawGapToLeader},
+        {GraphBuilder::Section, &DrawSectionAnalysis},
+        {GraphBuilder::LapTimeVsLSP, &DrawLapTimeVsLSP},
     };
     return builders;
 }

@@ -339,6 +339,7 @@ void ReadGraphMarks(const GraphMenuState &state, GraphOptions &o)
     o.UseCarNumberImages = state.checked(u"mnuUseCarNumberImages"_s);
     o.Pause = state.checked(u"mnuPause"_s);
     o.CurrentLap = state.checked(u"mnuCompareCurrentLap"_s);
+    o.GapAtEachLine = state.checked(u"mnuGapAtEachLine"_s);
 }
 
 GraphMenuResult ToggleChartMenuItem(GraphMenuState &state, const QString &sender,

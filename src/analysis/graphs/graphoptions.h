@@ -69,6 +69,10 @@ struct GraphOptions
     bool leftAxisAutomatic = true;
     double leftAxisMin = 0;
     double leftAxisMax = 0;
+
+    // The caption of the checked "Select Section" item (a section alias); empty: none checked.
+    QString SelectedSection;
+    bool GapAtEachLine = false;
 };
 
 } // namespace vantrel
