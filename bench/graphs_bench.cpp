@@ -5,6 +5,8 @@
 //   BM_LapTimeGraph/<laps>        the lap-time graph of every car, series reused from the pass
 //                                 before (goal with 200 laps: under 5 ms)
 //   BM_LapTimeGraphSorted/<laps>  the same against the time of day, sorted by lap time
+//   BM_GapOnTrackEachLine/<laps>  the gap on track of every car at each of the race's timing
+//                                 lines (goal with 200 laps: under 10 ms)
 
 #include "replayedrace.h"
 
@@ -55,8 +57,17 @@ void BM_LapTimeGraphSorted(benchmark::State &state)
     runPasses(state, options);
 }
 
+void BM_GapOnTrackEachLine(benchmark::State &state)
+{
+    GraphOptions options;
+    options.type = GraphType::GapOnTrack;
+    options.GapAtEachLine = true;
+    runPasses(state, options);
+}
+
 } // namespace
 
 BENCHMARK(BM_LapTimeGraph)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapTimeGraphSorted)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GapOnTrackEachLine)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

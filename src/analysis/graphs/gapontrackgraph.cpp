@@ -73,6 +73,7 @@ public:
             const TLapTimesArray &laps = car.LapList;
             const int64_t last = std::min<int64_t>(car.Laps, laps.length() - 1);
             highestLap = std::max(highestLap, last);
+            series.points.reserve(size_t(std::max<int64_t>(last, 0) * (perLine ? lines : 1)));
             for (int64_t n = 1; n <= last; ++n) {
                 const TLapTimes &lap = laps[n];
                 const TColor color = LapMarkColor(lap, m_o, series);
@@ -138,12 +139,13 @@ private:
 
     double seconds(double time) const { return time / 1000.0 / m_timeUnit; }
 
-    // x and label on a time axis; false on the lap axis.
-    bool placeInTime(GraphPoint &point, int64_t tod, int64_t elapsed) const
+    // x and label on a time axis from a lap's or a crossing's times; false on the lap axis.
+    // The times are read only here: on the lap axis a crossing's other cache lines stay cold.
+    template <typename Timed> bool placeInTime(GraphPoint &point, const Timed &at) const
     {
         if (!timeAxis())
             return false;
-        const int64_t time = m_o.xAxis == GraphXAxis::TimeOfDay ? tod : elapsed;
+        const int64_t time = m_o.xAxis == GraphXAxis::TimeOfDay ? at.TOD : at.ElapsedTime;
         point.x = double(time) / GapGraphMsPerDay / m_timeUnit;
         point.label = gapGraphClockText(time, m_timeUnit);
         return true;
@@ -156,7 +158,7 @@ private:
         GraphPoint point;
         point.y = seconds(double(lap.GapOnTrack));
         point.color = color;
-        if (!placeInTime(point, lap.TOD, lap.ElapsedTime)) {
+        if (!placeInTime(point, lap)) {
             point.x = double(lap.LeaderLap);
             point.label = QString::number(lap.LeaderLap);
         }
@@ -165,8 +167,7 @@ private:
 
     // Every line the lap holds a crossing of, whatever its lap time: a lap cut short by the pit
     // or the flag still shows the gaps it had.
-    void addLinePoints(
-        GraphSeries &series, const TLapTimes &lap, TColor color, int64_t lines) const
+    void addLinePoints(GraphSeries &series, const TLapTimes &lap, TColor color, int64_t lines)
     {
         const int64_t held = std::min(lines, lap.Crossings.length());
         for (int64_t k = 0; k < held; ++k) {
@@ -176,12 +177,28 @@ private:
             GraphPoint point;
             point.y = seconds(double(crossing.GapOnTrack));
             point.color = color;
-            if (!placeInTime(point, crossing.TOD, crossing.ElapsedTime)) {
+            if (!placeInTime(point, crossing)) {
                 point.x = double(lap.LeaderLap) + double(k) / double(lines - 1);
-                point.label = QString::number(lap.LeaderLap) + u'-' + m_model.TrackData.TimeLines[k].Name;
+                point.label = lineLabel(lap.LeaderLap, k, lines);
             }
-            series.points.push_back(point);
+            series.points.push_back(std::move(point));
         }
+    }
+
+    // "<leader lap>-<line name>", built once per pass and shared by every car's point there.
+    const QString &lineLabel(int32_t leaderLap, int64_t k, int64_t lines)
+    {
+        if (leaderLap < 0 || leaderLap > MaxCachedLabelLap) {
+            m_spareLabel = QString::number(leaderLap) + u'-' + m_model.TrackData.TimeLines[k].Name;
+            return m_spareLabel;
+        }
+        const size_t at = size_t(leaderLap) * size_t(lines) + size_t(k);
+        if (at >= m_lineLabels.size())
+            m_lineLabels.resize(at + 1);
+        QString &label = m_lineLabels[at];
+        if (label.isNull())
+            label = QString::number(leaderLap) + u'-' + m_model.TrackData.TimeLines[k].Name;
+        return label;
     }
 
     // The car that led the order of lap L, or the first car of the team car's class in it; -1
@@ -232,7 +249,7 @@ private:
         GraphPoint point;
         point.y = seconds(double(lap.ElapsedTime - leader.LapList[L].ElapsedTime));
         point.color = color;
-        if (!placeInTime(point, lap.TOD, lap.ElapsedTime)) {
+        if (!placeInTime(point, lap)) {
             point.x = double(L);
             point.label = QString::number(L);
         }
@@ -240,6 +257,8 @@ private:
     }
 
     static constexpr int64_t Unknown = -2;
+    // Labels of leader laps beyond a race's length are built each time instead of cached.
+    static constexpr int32_t MaxCachedLabelLap = 10000;
 
     const SessionModel &m_model;
     const GraphOptions &m_o;
@@ -248,6 +267,8 @@ private:
     GapGraphKind m_kind;
     double m_timeUnit;
     std::vector<int64_t> m_leaders; // leader index by lap, found once per pass
+    std::vector<QString> m_lineLabels; // by leader lap x line
+    QString m_spareLabel;
 };
 
 } // namespace
