@@ -64,6 +64,12 @@ TEST_F(SectionGraph, NoSectionChosenShowsOnlyItsTitle)
     pass();
     ASSERT_EQ(chart.series.size(), 1u);
     EXPECT_TRUE(chart.series[0].points.empty());
+
+    // A section without an alias, listed in the menu by its name.
+    model.TrackData.SectionList[1].Alias.clear();
+    options.SelectedSection = u"SBS"_s;
+    pass();
+    EXPECT_EQ(chart.series[0].points.size(), 1u);
 }
 
 TEST_F(SectionGraph, SpeedNeedsATrackLengthAndFollowsTheMetricFlag)

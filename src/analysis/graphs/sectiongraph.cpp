@@ -39,6 +39,12 @@ public:
         m_metric = info.Metric;
         m_speed = m_o.GraphSpeed && info.TrackLength > 0;
         m_section = FindSectionIndexByAlias(context.model, m_alias);
+        // The menu names a section without an alias by its name.
+        const DynArray<TSectionData> &sections = context.model.TrackData.SectionList;
+        for (int32_t i = 0; m_section < 0 && !m_alias.isEmpty() && i < sections.length(); ++i) {
+            if (sections[i].Alias.isEmpty() && sections[i].Name == m_alias)
+                m_section = i;
+        }
         if (m_section >= 0)
             m_sectionLength = context.model.TrackData.SectionList[m_section].Length;
     }
