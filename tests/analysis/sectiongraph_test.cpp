@@ -85,14 +85,15 @@ TEST_F(SectionGraph, SpeedNeedsATrackLengthAndFollowsTheMetricFlag)
         const char16_t *title;
         const char16_t *left;
     };
-    for (const Case &c : {Case {false, 2.5, false, 10.0, u"BS Section Times (s)", u"Section Time (s)"},
-             Case {true, 2.5, false, 180.0, u"BS Section Speed (mph)",
-                 u"Section Average Speed (mph)"},
-             Case {true, 2.5, true, 289.68192, u"BS Section Speed (Kph)",
-                 u"Section Average Speed (Kph)"},
-             // No track length: the section times under the speed titles.
-             Case {true, 0, false, 10.0, u"BS Section Speed (mph)",
-                 u"Section Average Speed (mph)"}}) {
+    for (const Case &c :
+        {Case {false, 2.5, false, 10.0, u"BS Section Times (s)", u"Section Time (s)"},
+            Case {
+                true, 2.5, false, 180.0, u"BS Section Speed (mph)", u"Section Average Speed (mph)"},
+            Case {true, 2.5, true, 289.68192, u"BS Section Speed (Kph)",
+                u"Section Average Speed (Kph)"},
+            // No track length: the section times under the speed titles.
+            Case {
+                true, 0, false, 10.0, u"BS Section Speed (mph)", u"Section Average Speed (mph)"}}) {
         options.GraphSpeed = c.speed;
         model.LiveSessionInfo.TrackLength = c.trackLength;
         model.LiveSessionInfo.Metric = c.metric;
@@ -169,11 +170,10 @@ protected:
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
         const auto row = [&](const QString &number, const char *driver, const QString &section,
                              int lap, int time) {
-            for (const QVariant &value :
-                {QVariant(number), QVariant(QString::fromLatin1(driver)), QVariant(section),
-                    QVariant(lap), QVariant(time), QVariant(lap * 60000),
-                    QVariant(50400000 + lap * 60000), QVariant(u"G"_s), QVariant(u"T"_s),
-                    QVariant(100000)})
+            for (const QVariant &value : {QVariant(number), QVariant(QString::fromLatin1(driver)),
+                     QVariant(section), QVariant(lap), QVariant(time), QVariant(lap * 60000),
+                     QVariant(50400000 + lap * 60000), QVariant(u"G"_s), QVariant(u"T"_s),
+                     QVariant(100000)})
                 insert.addBindValue(value);
             ASSERT_TRUE(insert.exec());
         };

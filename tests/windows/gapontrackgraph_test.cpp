@@ -55,7 +55,8 @@ protected:
     // Three quarters of the demo race, every car selected, the window shown.
     void feedDemoRace()
     {
-        feed = std::make_unique<test::DemoFeed>(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+        feed = std::make_unique<test::DemoFeed>(
+            m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
         ASSERT_TRUE(feed->loaded());
         graph->resize(900, 600);
         graph->show();

@@ -37,8 +37,7 @@ public:
         , m_chart(chart)
         , m_kind(kind)
         , m_timeUnit(std::max(context.model.LiveSessionInfo.TimeUnit, 1))
-    {
-    }
+    { }
 
     void run(int32_t &SeriesUsed)
     {
@@ -52,8 +51,8 @@ public:
             return;
         }
         titles();
-        std::erase_if(m_chart.series,
-            [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
+        std::erase_if(
+            m_chart.series, [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
         SeriesUsed = 0;
         const int64_t lines = m_model.TrackData.TimeLines.length();
         const bool perLine = m_kind == GapGraphKind::OnTrack && m_o.GapAtEachLine && lines >= 4;
@@ -65,8 +64,8 @@ public:
             if (index < 0)
                 continue;
             const TCompetitorInfo &car = m_model.ViewCompetitors[index];
-            GraphSeries &series = UseCarSeries(
-                m_chart, SeriesUsed, GraphSeriesKind::Line, m_model, car, defaults);
+            GraphSeries &series
+                = UseCarSeries(m_chart, SeriesUsed, GraphSeriesKind::Line, m_model, car, defaults);
             series.title = CarSeriesTitle(car, m_o);
             series.lineVisible = true;
             series.dateTimeX = timeAxis();
@@ -92,7 +91,7 @@ public:
         // Laps bound a lap axis only: on a time axis they would hide every point.
         if (m_o.MaxLaps && !timeAxis()) {
             a.bottomMin = {GraphAxisEnd::Mode::Fixed,
-                double(std::max<int64_t>(M - int64_t(m_o.MaxLapsToGraph), 0))};
+                double(std::max<int64_t>(M - std::max<int64_t>(m_o.MaxLapsToGraph, 0), 0))};
             a.bottomMax = {GraphAxisEnd::Mode::Fixed, double(M)};
         } else if (!m_o.LockScale) {
             a.bottomMin = {GraphAxisEnd::Mode::Auto, 0};
@@ -141,7 +140,7 @@ private:
 
     // x and label on a time axis from a lap's or a crossing's times; false on the lap axis.
     // The times are read only here: on the lap axis a crossing's other cache lines stay cold.
-    template <typename Timed> bool placeInTime(GraphPoint &point, const Timed &at) const
+    template<typename Timed> bool placeInTime(GraphPoint &point, const Timed &at) const
     {
         if (!timeAxis())
             return false;

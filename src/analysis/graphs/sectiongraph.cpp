@@ -56,8 +56,8 @@ public:
             return;
         }
         titles();
-        std::erase_if(m_chart.series,
-            [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
+        std::erase_if(
+            m_chart.series, [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
         SeriesUsed = 0;
         for (const QString &number : m_c.cars) {
             const int64_t index = FindGraphCar(m_c.model, number);
@@ -124,8 +124,8 @@ private:
     {
         const GraphSeriesDefaults defaults {
             m_o.GraphLineWidth, m_o.GraphPointSize, m_o.UseCarNumberImages};
-        GraphSeries &series = UseCarSeries(
-            m_chart, SeriesUsed, GraphSeriesKind::Line, m_c.model, car, defaults);
+        GraphSeries &series
+            = UseCarSeries(m_chart, SeriesUsed, GraphSeriesKind::Line, m_c.model, car, defaults);
         series.title = title;
         series.lineVisible = true;
         return series;
@@ -203,8 +203,8 @@ private:
         // The car number and the alias are bound: nothing read from the feed or the track can
         // change what the statement selects.
         if (!m_query->prepare(u"SELECT * FROM \"SectionLog\" WHERE (\"Number\" = ?) AND "
-                             "(\"Driver\" <> ?) AND (\"Section\" = ?) AND (\"SectionTime\" > 0) "
-                             "ORDER BY \"Number\", \"Driver\", \"Lap\""_s))
+                              "(\"Driver\" <> ?) AND (\"Section\" = ?) AND (\"SectionTime\" > 0) "
+                              "ORDER BY \"Number\", \"Driver\", \"Lap\""_s))
             throw std::runtime_error(m_query->lastError().text().toStdString());
         return *m_query;
     }
