@@ -7,6 +7,8 @@
 //   BM_LapTimeGraphSorted/<laps>  the same against the time of day, sorted by lap time
 //   BM_GapAnalysisGraph/<laps>    the gap analysis with its extra lines (goal: under 10 ms)
 //   BM_GapAnalysisRebuild/<laps>  its whole redraw in the graphing window (goal: under 100 ms)
+//   BM_GapOnTrackEachLine/<laps>  the gap on track of every car at each of the race's timing
+//                                 lines (goal with 200 laps: under 10 ms)
 
 #include "replayedrace.h"
 
@@ -72,6 +74,14 @@ void BM_LapTimeGraphSorted(benchmark::State &state)
     runPasses(state, options);
 }
 
+void BM_GapOnTrackEachLine(benchmark::State &state)
+{
+    GraphOptions options;
+    options.type = GraphType::GapOnTrack;
+    options.GapAtEachLine = true;
+    runPasses(state, options);
+}
+
 } // namespace
 
 BENCHMARK(BM_LapTimeGraph)->Arg(200)->Unit(benchmark::kMillisecond);
@@ -102,7 +112,7 @@ void BM_LapDiffGraph(benchmark::State &state)
 BENCHMARK(BM_TowGraph)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapDiffGraph)->Arg(200)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+BENCHMARK(BM_GapOnTrackEachLine)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // BM_GapAnalysisGraph/<laps>: the gap analysis of every car against the average-lap pace with
 // the caution offset, three laps run on, the lap-down lines and a time-offset and a lap-down
@@ -223,3 +233,5 @@ void BM_GapAnalysisRebuild(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_GapAnalysisRebuild)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+BENCHMARK_MAIN();

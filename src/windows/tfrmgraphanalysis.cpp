@@ -101,12 +101,14 @@ protected:
     }
 };
 
+// A marker outline from corners on a unit square; the chart draws a custom path at a sixth of
+// the marker size per path unit, so the corners are stretched to match the built-in shapes.
 QPainterPath polygonPath(std::initializer_list<QPointF> corners)
 {
     QPainterPath path;
     QPolygonF polygon;
     for (const QPointF &p : corners)
-        polygon << p;
+        polygon << p * 6.0;
     path.addPolygon(polygon);
     path.closeSubpath();
     return path;

@@ -1,9 +1,12 @@
 #include "analysis/graphs/graphrefresh.h"
 
+#include "analysis/graphs/gapanalysisgraph.h"
+#include "analysis/graphs/gapontrackgraph.h"
 #include "analysis/graphs/lapdiffgraph.h"
 #include "analysis/graphs/lapsectiongraph.h"
-#include "analysis/graphs/gapanalysisgraph.h"
 #include "analysis/graphs/laptimegraph.h"
+#include "analysis/graphs/lsplaptimegraph.h"
+#include "analysis/graphs/sectiongraph.h"
 #include "analysis/graphs/towgraph.h"
 
 namespace vantrel {
@@ -17,6 +20,10 @@ const std::map<GraphBuilder, GraphBuilderFunction> &BuiltGraphBuilders()
         {GraphBuilder::LapDiff, &DrawLapDiffAnalysis},
         {GraphBuilder::LapSection, &DrawLapSectionAnalysis},
         {GraphBuilder::GapAnalysis, &DrawGapAnalysis},
+        {GraphBuilder::GapOnTrack, &DrawGapOnTrack},
+        {GraphBuilder::GapToLeader, &DrawGapToLeader},
+        {GraphBuilder::Section, &DrawSectionAnalysis},
+        {GraphBuilder::LapTimeVsLSP, &DrawLapTimeVsLSP},
     };
     return builders;
 }

@@ -380,6 +380,7 @@ void ReadGraphMarks(const GraphMenuState &state, GraphOptions &o)
     o.LeaderOnTop = state.checked(u"mnuLeaderOnTop"_s);
     o.LapStatus = state.visible(u"mnuLapStatus"_s) && state.checked(u"mnuLapStatus"_s);
     o.ExtrapolateLapsChecked = state.checked(u"mnuExtrapolateLaps"_s);
+    o.GapAtEachLine = state.checked(u"mnuGapAtEachLine"_s);
 }
 
 GraphMenuResult ToggleChartMenuItem(GraphMenuState &state, const QString &sender,

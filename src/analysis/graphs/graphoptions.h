@@ -108,6 +108,7 @@ struct GraphOptions
     int32_t AverageLaptimeOverride = 0; // time units; 0 or less: automatic
     QStringList VirtualCarList;
     bool blackChart = false; // the chart's background is black: extra lines are drawn silver
+    bool GapAtEachLine = false;
 };
 
 } // namespace vantrel
