@@ -1,6 +1,7 @@
 #include "analysis/graphs/gapanalysisgraph.h"
 
 #include "analysis/graphs/gapanalysispass.h"
+#include "analysis/graphs/graphlapmarks.h"
 #include "common/colorutils.h"
 #include "common/timetext.h"
 #include "common/units.h"
@@ -16,18 +17,6 @@ namespace vantrel {
 
 namespace {
 
-// The displayed car of a number, the last one when several match; -1 when none. Never adds.
-int64_t gapFindCar(const SessionModel &model, const QString &number)
-{
-    if (number.isEmpty())
-        return -1;
-    for (int64_t i = model.ViewCompetitors.length() - 1; i >= 0; --i) {
-        if (model.ViewCompetitors[i].Number == number)
-            return i;
-    }
-    return -1;
-}
-
 // The leader of lap n on the lap chart: its displayed index; -1 when lap n lists no car or
 // names one not in the field.
 int64_t gapLapLeader(const SessionModel &model, int64_t n)
@@ -35,7 +24,7 @@ int64_t gapLapLeader(const SessionModel &model, int64_t n)
     const TLapChartPositions &chart = model.LapChartPositions;
     if (!ValidIndex(n, chart.length()) || chart[n].length() < 2)
         return -1;
-    return gapFindCar(model, chart[n][1].CarNumber);
+    return FindGraphCar(model, chart[n][1].CarNumber);
 }
 
 QString gapSecondsText(int64_t time, int32_t unit, int32_t precision, int32_t decimals)
@@ -334,7 +323,7 @@ void GapAnalysisPass::xRange()
 
 int64_t GapAnalysisPass::findCar(const QString &number) const
 {
-    return gapFindCar(m_model, number);
+    return FindGraphCar(m_model, number);
 }
 
 const TCompetitorInfo *GapAnalysisPass::carAt(int64_t index) const

@@ -2,6 +2,7 @@
 
 #include "analysis/graphs/graphlapmarks.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr double GapGraphMsPerDay = 86400000.0;
 
 enum class GapGraphKind { OnTrack, Leader, ClassLeader };
 
@@ -145,7 +144,7 @@ private:
         if (!timeAxis())
             return false;
         const int64_t time = m_o.xAxis == GraphXAxis::TimeOfDay ? at.TOD : at.ElapsedTime;
-        point.x = double(time) / GapGraphMsPerDay / m_timeUnit;
+        point.x = double(time) / MillisecondsPerDay / m_timeUnit;
         point.label = gapGraphClockText(time, m_timeUnit);
         return true;
     }

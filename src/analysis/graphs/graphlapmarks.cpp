@@ -1,19 +1,13 @@
 #include "analysis/graphs/graphlapmarks.h"
 
 #include "model/sessionmodel.h"
+#include "platform/tcolor.h"
 
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
-namespace {
-
-constexpr TColor LapMarkYellow = 0x00FFFF;
-constexpr TColor LapMarkRed = 0x0000FF;
-constexpr TColor LapMarkAqua = 0xFFFF00;
-constexpr TColor LapMarkBlack = 0x000000;
-
-} // namespace
+namespace { } // namespace
 
 int64_t FindGraphCar(const SessionModel &model, const QString &number)
 {
@@ -40,14 +34,14 @@ TColor LapMarkColor(const TLapTimes &lap, const GraphOptions &options, GraphSeri
 {
     TColor color = series.color;
     if (options.YellowLaps && lap.TrackStatus.startsWith(u'Y'))
-        color = LapMarkYellow;
+        color = Colors::Yellow;
     if (options.PitStops && lap.LapStatus == u"P"_s)
-        color = LapMarkRed;
+        color = Colors::Red;
     if (options.TireType) {
         series.colorEachPoint = false;
         color = lap.TireType.contains(u'A') ? options.AlternateTireColor
-            : lap.TireType.contains(u'W')   ? LapMarkAqua
-                                            : LapMarkBlack;
+            : lap.TireType.contains(u'W')   ? Colors::Aqua
+                                            : Colors::Black;
     }
     return color;
 }

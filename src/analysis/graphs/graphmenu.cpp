@@ -25,24 +25,20 @@ constexpr GraphMenuItem Items[] = {
         false, false, false, u""},
     {u"mnuGapToClassLeaderAnalysis", u"Gap (on track) To Class Leader Analysis", u"mnuType",
         K::Radio, 1, false, true, false, u""},
-    {u"mnuLapTimeAnalysis", u"Laptime Analysis", u"mnuType", K::Radio, 1, true, false, false,
-        u""},
-    {u"mnuLapDiffAnalysis", u"Lap Analysis (Accumulative)", u"mnuType", K::Radio, 1, false,
-        false, false, u""},
+    {u"mnuLapTimeAnalysis", u"Laptime Analysis", u"mnuType", K::Radio, 1, true, false, false, u""},
+    {u"mnuLapDiffAnalysis", u"Lap Analysis (Accumulative)", u"mnuType", K::Radio, 1, false, false,
+        false, u""},
     {u"mnuLapAnalysis", u"Lap Analysis (Section)", u"mnuType", K::Radio, 1, false, false, false,
         u""},
-    {u"mnuSectionAnalysis", u"Section Analysis", u"mnuType", K::Radio, 1, false, false, false,
-        u""},
+    {u"mnuSectionAnalysis", u"Section Analysis", u"mnuType", K::Radio, 1, false, false, false, u""},
     {u"mnuTowAnalysis", u"Tow Analysis", u"mnuType", K::Radio, 1, false, false, false, u""},
     {u"mnuPassesPerSection", u"Passes Per Section \u00DF", u"mnuType", K::Radio, 1, false, true,
         true, u""},
-    {u"mnuPassesPerLap", u"Passes Per Lap \u00DF", u"mnuType", K::Radio, 1, false, true, true,
-        u""},
+    {u"mnuPassesPerLap", u"Passes Per Lap \u00DF", u"mnuType", K::Radio, 1, false, true, true, u""},
     {u"mnuP2PUsed", u"P2P Used \u00DF", u"mnuType", K::Radio, 1, false, true, true, u""},
-    {u"mnuP2PUsedPerSection", u"P2P Used Per Section \u00DF", u"mnuType", K::Radio, 1, false,
-        true, true, u""},
-    {u"mnuP2PRemaining", u"P2P Remaining \u00DF", u"mnuType", K::Radio, 1, false, true, true,
-        u""},
+    {u"mnuP2PUsedPerSection", u"P2P Used Per Section \u00DF", u"mnuType", K::Radio, 1, false, true,
+        true, u""},
+    {u"mnuP2PRemaining", u"P2P Remaining \u00DF", u"mnuType", K::Radio, 1, false, true, true, u""},
     {u"mnuTelemetry", u"Telemetry", u"mnuType", K::Radio, 1, false, true, false, u""},
     {u"mnuWeather", u"Weather", u"mnuType", K::Radio, 1, false, false, false, u""},
     {u"mnuSelectSection", u"Select Section", u"", K::Submenu, 1, false, true, false, u""},
@@ -54,8 +50,8 @@ constexpr GraphMenuItem Items[] = {
         u""},
     {u"mnuCompareCurrentLap", u"Current Lap", u"mnuSelectLap", K::Radio, 4, false, false, false,
         u""},
-    {u"mnuCompareSpecificLap", u"Specific Lap", u"mnuSelectLap", K::Radio, 4, false, false,
-        false, u""},
+    {u"mnuCompareSpecificLap", u"Specific Lap", u"mnuSelectLap", K::Radio, 4, false, false, false,
+        u""},
     {u"mnuSelectBaseLap", u"Select Base Lap", u"", K::Submenu, 1, false, false, false, u""},
     {u"mnuBaseLapBestLap", u"P1 Best Lap", u"mnuSelectBaseLap", K::Radio, 3, false, false, false,
         u""},
@@ -69,8 +65,8 @@ constexpr GraphMenuItem Items[] = {
         false, true, u""},
     {u"mnuBaseLapTeamRollingLap", u"Team Rolling Lap", u"mnuSelectBaseLap", K::Radio, 3, false,
         false, true, u""},
-    {u"mnuBaseLapSpecificLap", u"Specific Car+Lap", u"mnuSelectBaseLap", K::Radio, 3, false,
-        false, false, u""},
+    {u"mnuBaseLapSpecificLap", u"Specific Car+Lap", u"mnuSelectBaseLap", K::Radio, 3, false, false,
+        false, u""},
     {u"mnuBaseLapZero", u"Zero", u"mnuSelectBaseLap", K::Radio, 3, true, false, false, u""},
     {u"-", u"", u"mnuSelectBaseLap", K::Separator, 3, false, false, false, u""},
     {u"mnuBaseLapColor", u"Color", u"mnuSelectBaseLap", K::Command, 3, false, false, false, u""},
@@ -86,8 +82,7 @@ constexpr GraphMenuItem Items[] = {
     {u"mnuvsSpecificCar", u"vs Specific Car", u"", K::Radio, 3, false, true, false, u""},
     {u"mnuvsAverageLap", u"vs Average Lap", u"", K::Radio, 3, false, true, false, u""},
     {u"-", u"", u"", K::Separator, 4, false, false, false, u""},
-    {u"mnuSynchronizeCarList", u"Synchronize Car List", u"", K::Radio, 4, true, false, false,
-        u""},
+    {u"mnuSynchronizeCarList", u"Synchronize Car List", u"", K::Radio, 4, true, false, false, u""},
     {u"mnuCustomCarList", u"Custom Car List", u"", K::Radio, 4, false, false, false, u""},
     {u"mnuSelectAllCars", u"All Cars", u"", K::Radio, 4, false, false, false, u""},
     {u"mnuCarsOnTrack", u"Cars On Track", u"", K::Radio, 4, false, false, false, u""},
@@ -118,23 +113,22 @@ constexpr GraphMenuItem Items[] = {
     {u"mnuGapAtEachLine", u"Gap At Each Line", u"", K::AutoCheck, 8, false, true, false, u""},
     {u"mnuP2PLaps", u"P2P Laps", u"", K::AutoCheck, 8, false, true, true, u""},
     {u"mnuP2PSection", u"P2P Section", u"", K::AutoCheck, 8, false, true, true, u""},
-    {u"mnuUseCarNumberImages", u"Use CarNumber images", u"", K::AutoCheck, 8, false, false,
-        false, u""},
+    {u"mnuUseCarNumberImages", u"Use CarNumber images", u"", K::AutoCheck, 8, false, false, false,
+        u""},
     {u"mnuTODFilter", u"TOD Filter", u"", K::AutoCheck, 8, false, true, false, u""},
     {u"mnuPause", u"Pause", u"", K::AutoCheck, 8, false, false, false, u"Esc"},
     {u"mnuWeatherChannels", u"Weather Channels", u"", K::Submenu, 7, false, false, false, u""},
-    {u"mnuAmbientTemp", u"Ambient Temp", u"mnuWeatherChannels", K::AutoCheck, 7, false, false,
-        true, u""},
+    {u"mnuAmbientTemp", u"Ambient Temp", u"mnuWeatherChannels", K::AutoCheck, 7, false, false, true,
+        u""},
     {u"mnuTrackTemp", u"Track Temp", u"mnuWeatherChannels", K::AutoCheck, 7, false, false, true,
         u""},
     {u"mnuPressure", u"Barometric Pressure", u"mnuWeatherChannels", K::AutoCheck, 7, false, false,
         true, u""},
-    {u"mnuHumidity", u"Humidity", u"mnuWeatherChannels", K::AutoCheck, 7, false, false, true,
-        u""},
+    {u"mnuHumidity", u"Humidity", u"mnuWeatherChannels", K::AutoCheck, 7, false, false, true, u""},
     {u"mnuWindSpeed", u"Wind Speed", u"mnuWeatherChannels", K::AutoCheck, 7, false, false, true,
         u""},
-    {u"mnuWindDirection", u"Wind Direction", u"mnuWeatherChannels", K::AutoCheck, 7, false,
-        false, true, u""},
+    {u"mnuWindDirection", u"Wind Direction", u"mnuWeatherChannels", K::AutoCheck, 7, false, false,
+        true, u""},
     {u"-", u"", u"", K::Separator, 9, false, false, false, u""},
     {u"mnuLineWidth", u"Line Width", u"", K::Command, 9, false, false, false, u""},
     {u"mnuPointSize", u"Point Size", u"", K::Command, 9, false, false, false, u""},
@@ -205,18 +199,29 @@ const VisibilityRow Visibility[] = {
 int visibilityColumn(GraphType type)
 {
     switch (type) {
-    case GraphType::AverageLaptimes: return 0;
-    case GraphType::GapAnalysis: return 1;
-    case GraphType::GapOnTrack: return 2;
+    case GraphType::AverageLaptimes:
+        return 0;
+    case GraphType::GapAnalysis:
+        return 1;
+    case GraphType::GapOnTrack:
+        return 2;
     case GraphType::GapToLeader:
-    case GraphType::GapToClassLeader: return 3;
-    case GraphType::LapTime: return 4;
-    case GraphType::LapDiff: return 5;
-    case GraphType::LapSection: return 6;
-    case GraphType::Section: return 7;
-    case GraphType::Tow: return 8;
-    case GraphType::Weather: return 9;
-    default: return -1;
+    case GraphType::GapToClassLeader:
+        return 3;
+    case GraphType::LapTime:
+        return 4;
+    case GraphType::LapDiff:
+        return 5;
+    case GraphType::LapSection:
+        return 6;
+    case GraphType::Section:
+        return 7;
+    case GraphType::Tow:
+        return 8;
+    case GraphType::Weather:
+        return 9;
+    default:
+        return -1;
     }
 }
 
@@ -383,8 +388,8 @@ void ReadGraphMarks(const GraphMenuState &state, GraphOptions &o)
     o.GapAtEachLine = state.checked(u"mnuGapAtEachLine"_s);
 }
 
-GraphMenuResult ToggleChartMenuItem(GraphMenuState &state, const QString &sender,
-    const QString &runType, const QString &caption)
+GraphMenuResult ToggleChartMenuItem(
+    GraphMenuState &state, const QString &sender, const QString &runType, const QString &caption)
 {
     GraphMenuResult r;
     r.caption = caption;
@@ -427,21 +432,29 @@ GraphMenuResult ToggleChartMenuItem(GraphMenuState &state, const QString &sender
                     continue;
                 const QString name = QString::fromUtf16(raw);
                 switch (mark) {
-                case 'Y': state.setVisible(name, true); break;
-                case '.': state.setVisible(name, false); break;
-                case '*': state.setVisible(name, !state.checked(u"mnuSortByLapTimes"_s)); break;
+                case 'Y':
+                    state.setVisible(name, true);
+                    break;
+                case '.':
+                    state.setVisible(name, false);
+                    break;
+                case '*':
+                    state.setVisible(name, !state.checked(u"mnuSortByLapTimes"_s));
+                    break;
                 case 'C':
                     state.setVisible(name, true);
                     state.checkRadio(name);
                     break;
-                case 'A': state.setVisible(name, state.checked(u"mnuvsAverageLap"_s)); break;
-                default: break;
+                case 'A':
+                    state.setVisible(name, state.checked(u"mnuvsAverageLap"_s));
+                    break;
+                default:
+                    break;
                 }
             }
         }
     }
-    for (const QString &name :
-        {u"mnuByDriver"_s, u"mnuTelemetry"_s, u"mnuTelemetryChannels"_s}) {
+    for (const QString &name : {u"mnuByDriver"_s, u"mnuTelemetry"_s, u"mnuTelemetryChannels"_s}) {
         state.setVisible(name, false);
     }
     state.setChecked(u"mnuTelemetry"_s, false);
@@ -467,14 +480,27 @@ GraphMenuResult ToggleChartMenuItem(GraphMenuState &state, const QString &sender
         break;
     case GraphType::GapOnTrack:
     case GraphType::GapToLeader:
-    case GraphType::GapToClassLeader: r.caption = u"Gap On Track Analysis"_s; break;
-    case GraphType::Section: r.caption = u"Section Time Chart"_s; break;
-    case GraphType::AverageLaptimes: r.caption = u"Average Laptimes Chart"_s; break;
-    case GraphType::LapTime: r.caption = u"Laptime Chart"_s; break;
+    case GraphType::GapToClassLeader:
+        r.caption = u"Gap On Track Analysis"_s;
+        break;
+    case GraphType::Section:
+        r.caption = u"Section Time Chart"_s;
+        break;
+    case GraphType::AverageLaptimes:
+        r.caption = u"Average Laptimes Chart"_s;
+        break;
+    case GraphType::LapTime:
+        r.caption = u"Laptime Chart"_s;
+        break;
     case GraphType::LapDiff:
-    case GraphType::LapSection: r.caption = u"Lap Analysis"_s; break;
-    case GraphType::Tow: r.caption = u"Tow Analysis"_s; break;
-    default: break;
+    case GraphType::LapSection:
+        r.caption = u"Lap Analysis"_s;
+        break;
+    case GraphType::Tow:
+        r.caption = u"Tow Analysis"_s;
+        break;
+    default:
+        break;
     }
     r.fillSections = type == GraphType::Section || type == GraphType::Tow
         || type == GraphType::P2PUsedPerSection || type == GraphType::PassesPerSection;
@@ -496,8 +522,7 @@ GraphMenuResult ToggleChartMenuItem(GraphMenuState &state, const QString &sender
         r.prompts.push_back(GraphPrompt::CompareCar);
     if (sender == u"mnuClearAllCars"_s) {
         r.clearAllCars = true;
-        for (const QString &name :
-            {u"mnuClearAllCars"_s, u"mnuSelectAllCars"_s, u"mnuMyClass"_s})
+        for (const QString &name : {u"mnuClearAllCars"_s, u"mnuSelectAllCars"_s, u"mnuMyClass"_s})
             state.item(name).checked = false;
     }
     if (state.checked(u"mnuPause"_s))

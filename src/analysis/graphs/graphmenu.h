@@ -94,8 +94,8 @@ struct GraphMenuResult
 // The options handler's marks and captions for a click on sender (empty: called by code) in a
 // session of runType, starting from caption. Auto-check items come in with their mark as before
 // the click; the handler applies every click rule itself.
-GraphMenuResult ToggleChartMenuItem(GraphMenuState &state, const QString &sender,
-    const QString &runType, const QString &caption);
+GraphMenuResult ToggleChartMenuItem(
+    GraphMenuState &state, const QString &sender, const QString &runType, const QString &caption);
 
 // The options a redraw reads, from the marks.
 void ReadGraphMarks(const GraphMenuState &state, GraphOptions &options);

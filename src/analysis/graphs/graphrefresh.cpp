@@ -10,8 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
-GraphCarList RefillCarList(
-    const SessionModel &model, GraphCarRule rule, const QStringList &current)
+GraphCarList RefillCarList(const SessionModel &model, GraphCarRule rule, const QStringList &current)
 {
     GraphCarList result;
     if (rule == GraphCarRule::Custom && !current.isEmpty()) {
@@ -58,23 +57,37 @@ GraphBuilder BuilderFor(const GraphOptions &o, const QString &runType)
     switch (o.type) {
     case GraphType::GapAnalysis:
         return runType == u"R"_s ? GraphBuilder::GapAnalysis : GraphBuilder::None;
-    case GraphType::GapOnTrack: return GraphBuilder::GapOnTrack;
+    case GraphType::GapOnTrack:
+        return GraphBuilder::GapOnTrack;
     case GraphType::GapToLeader:
-    case GraphType::GapToClassLeader: return GraphBuilder::GapToLeader;
-    case GraphType::LapDiff: return GraphBuilder::LapDiff;
-    case GraphType::LapSection: return GraphBuilder::LapSection;
-    case GraphType::AverageLaptimes: return GraphBuilder::AverageLaptimes;
-    case GraphType::Tow: return GraphBuilder::Tow;
-    case GraphType::Section: return GraphBuilder::Section;
+    case GraphType::GapToClassLeader:
+        return GraphBuilder::GapToLeader;
+    case GraphType::LapDiff:
+        return GraphBuilder::LapDiff;
+    case GraphType::LapSection:
+        return GraphBuilder::LapSection;
+    case GraphType::AverageLaptimes:
+        return GraphBuilder::AverageLaptimes;
+    case GraphType::Tow:
+        return GraphBuilder::Tow;
+    case GraphType::Section:
+        return GraphBuilder::Section;
     case GraphType::LapTime:
         return o.xAxis == GraphXAxis::LSP ? GraphBuilder::LapTimeVsLSP : GraphBuilder::LapTime;
-    case GraphType::P2PRemaining: return GraphBuilder::P2PRemaining;
-    case GraphType::P2PUsed: return GraphBuilder::P2PUsed;
-    case GraphType::P2PUsedPerSection: return GraphBuilder::P2PUsedPerSection;
-    case GraphType::PassesPerSection: return GraphBuilder::PassesPerSection;
-    case GraphType::PassesPerLap: return GraphBuilder::PassesPerLap;
-    case GraphType::Telemetry: return GraphBuilder::Telemetry;
-    case GraphType::Weather: return GraphBuilder::None;
+    case GraphType::P2PRemaining:
+        return GraphBuilder::P2PRemaining;
+    case GraphType::P2PUsed:
+        return GraphBuilder::P2PUsed;
+    case GraphType::P2PUsedPerSection:
+        return GraphBuilder::P2PUsedPerSection;
+    case GraphType::PassesPerSection:
+        return GraphBuilder::PassesPerSection;
+    case GraphType::PassesPerLap:
+        return GraphBuilder::PassesPerLap;
+    case GraphType::Telemetry:
+        return GraphBuilder::Telemetry;
+    case GraphType::Weather:
+        return GraphBuilder::None;
     }
     return GraphBuilder::None;
 }
@@ -82,16 +95,26 @@ GraphBuilder BuilderFor(const GraphOptions &o, const QString &runType)
 QString NoCarsTitle(GraphType type)
 {
     switch (type) {
-    case GraphType::GapAnalysis: return u"Gap Analysis - no cars selected."_s;
-    case GraphType::GapOnTrack: return u"Gap On Track Analysis - no cars selected."_s;
-    case GraphType::GapToLeader: return u"Gap To Leader Analysis - no cars selected."_s;
-    case GraphType::GapToClassLeader: return u"Gap To Class Leader Analysis - no cars selected."_s;
-    case GraphType::LapTime: return u"Lap Time Analysis - no cars selected."_s;
-    case GraphType::LapDiff: return u"Lap Diff Analysis - no cars selected."_s;
-    case GraphType::LapSection: return u"Lap Analysis - no cars selected."_s;
-    case GraphType::Tow: return u"Tow Analysis - no cars selected."_s;
-    case GraphType::Weather: return u"Weather"_s;
-    default: return u"No cars selected."_s;
+    case GraphType::GapAnalysis:
+        return u"Gap Analysis - no cars selected."_s;
+    case GraphType::GapOnTrack:
+        return u"Gap On Track Analysis - no cars selected."_s;
+    case GraphType::GapToLeader:
+        return u"Gap To Leader Analysis - no cars selected."_s;
+    case GraphType::GapToClassLeader:
+        return u"Gap To Class Leader Analysis - no cars selected."_s;
+    case GraphType::LapTime:
+        return u"Lap Time Analysis - no cars selected."_s;
+    case GraphType::LapDiff:
+        return u"Lap Diff Analysis - no cars selected."_s;
+    case GraphType::LapSection:
+        return u"Lap Analysis - no cars selected."_s;
+    case GraphType::Tow:
+        return u"Tow Analysis - no cars selected."_s;
+    case GraphType::Weather:
+        return u"Weather"_s;
+    default:
+        return u"No cars selected."_s;
     }
 }
 

@@ -59,9 +59,8 @@ GraphSeries &UseCarSeries(GraphChart &chart, int32_t SeriesUsed, GraphSeriesKind
         series.pointer = PointerStyleFor(car.GraphShape);
     else if (fresh || kind != GraphSeriesKind::Point)
         // The series count the chart then holds, the new series included.
-        series.pointer = PointerStyleFor(kind == GraphSeriesKind::Point && fresh
-                ? int64_t(at)
-                : int64_t(chart.series.size()));
+        series.pointer = PointerStyleFor(
+            kind == GraphSeriesKind::Point && fresh ? int64_t(at) : int64_t(chart.series.size()));
     series.points.clear();
     series.lineVisible = true;
     series.colorEachPoint = true;

@@ -1,5 +1,6 @@
 #include "analysis/graphs/lapcomparison.h"
 
+#include "analysis/graphs/graphlapmarks.h"
 #include "model/sessionmodel.h"
 
 #include <algorithm>
@@ -25,15 +26,6 @@ TLapTimes lapComparisonLapOf(const TCompetitorInfo &car, int64_t number)
 }
 
 } // namespace
-
-int64_t GraphViewCarIndex(const SessionModel &model, const QString &number)
-{
-    for (int64_t i = model.ViewCompetitors.length() - 1; i >= 0; --i) {
-        if (model.ViewCompetitors[i].Number == number)
-            return i;
-    }
-    return -1;
-}
 
 GraphBaseLapChoice ChooseBaseLap(const SessionModel &model, const GraphOptions &o)
 {
@@ -74,7 +66,7 @@ GraphBaseLapChoice ChooseBaseLap(const SessionModel &model, const GraphOptions &
     case GraphBaseLap::Specific: {
         choice.prefix
             = u"#"_s + o.BaseLapCar + u" Lap "_s + QString::number(o.BaseLapNumber) + u" vs. "_s;
-        const int64_t index = GraphViewCarIndex(model, o.BaseLapCar);
+        const int64_t index = FindGraphCar(model, o.BaseLapCar);
         if (index >= 0 && o.BaseLapNumber > 0)
             choice.lap = lapComparisonLapOf(view[index], o.BaseLapNumber);
         break;

@@ -15,9 +15,6 @@ struct TCompetitorInfo;
 // The choice of base lap and compare lap that the two lap analyses share, and the frame of their
 // passes (titles, early ends, one line series per listed car). Under InputLock; reads only.
 
-// The displayed car of a number, the last one when several match; -1 when none. Never adds a car.
-int64_t GraphViewCarIndex(const SessionModel &model, const QString &number);
-
 struct GraphBaseLapChoice
 {
     bool selected = false; // an item of "Select Base Lap" is checked

@@ -1,5 +1,6 @@
 #include "analysis/graphs/lapdiffgraph.h"
 
+#include "analysis/graphs/graphlapmarks.h"
 #include "analysis/graphs/lapcomparison.h"
 #include "common/units.h"
 #include "model/sessionmodel.h"
@@ -48,7 +49,7 @@ void DrawLapDiffAnalysis(const GraphBuildContext &context, GraphChart &chart, in
     const DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
     const int64_t baseLines = base.lap.Crossings.length();
     for (const QString &number : context.cars) {
-        const int64_t index = GraphViewCarIndex(model, number);
+        const int64_t index = FindGraphCar(model, number);
         if (index < 0)
             continue;
         const TCompetitorInfo &car = model.ViewCompetitors[index];

@@ -1,5 +1,6 @@
 #include "analysis/graphs/lapsectiongraph.h"
 
+#include "analysis/graphs/graphlapmarks.h"
 #include "analysis/graphs/lapcomparison.h"
 #include "common/units.h"
 #include "model/sessionmodel.h"
@@ -51,7 +52,7 @@ void DrawLapSectionAnalysis(
             charted.push_back(s);
     }
     for (const QString &number : context.cars) {
-        const int64_t index = GraphViewCarIndex(model, number);
+        const int64_t index = FindGraphCar(model, number);
         if (index < 0)
             continue;
         const TCompetitorInfo &car = model.ViewCompetitors[index];

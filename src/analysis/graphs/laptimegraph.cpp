@@ -1,8 +1,10 @@
 #include "analysis/graphs/laptimegraph.h"
 
+#include "analysis/graphs/graphlapmarks.h"
 #include "common/timetext.h"
 #include "common/units.h"
 #include "model/sessionmodel.h"
+#include "platform/tcolor.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,23 +20,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr TColor LapYellow = 0x00FFFF;
-constexpr TColor LapRed = 0x0000FF;
-constexpr TColor LapGreen = 0x00FF00;
-constexpr TColor LapAqua = 0xFFFF00;
-constexpr TColor LapBlack = 0x000000;
-constexpr double MsPerDay = 86400000.0;
-
-// The displayed car of a number, the last one when several match; -1 when none.
-int64_t viewCarIndex(const SessionModel &model, const QString &number)
-{
-    for (int64_t i = model.ViewCompetitors.length() - 1; i >= 0; --i) {
-        if (model.ViewCompetitors[i].Number == number)
-            return i;
-    }
-    return -1;
-}
 
 struct LapTimeScale
 {
@@ -121,7 +106,7 @@ public:
     // A time on the time axis and its label.
     void timePoint(GraphPoint &point, double time, bool speedLabel) const
     {
-        point.x = time / MsPerDay / m_s.timeUnit;
+        point.x = time / MillisecondsPerDay / m_s.timeUnit;
         const double seconds = time / 1000.0 / m_s.timeUnit;
         const bool mph = speedLabel && !m_s.metric;
         point.label = SecondsToTimeText(seconds, !mph, mph ? 3 : 0);
@@ -193,17 +178,17 @@ public:
             ++visited;
             TColor color = series.color;
             if (m_o.YellowLaps && lap.TrackStatus.startsWith(u'Y'))
-                color = LapYellow;
+                color = Colors::Yellow;
             if (m_o.PitStops && lap.LapStatus == u"P"_s)
-                color = LapRed;
+                color = Colors::Red;
             if (m_o.P2PLaps) {
                 if (laps[n - 1].PushToPass - lap.PushToPass >= 1)
-                    color = LapGreen;
+                    color = Colors::Lime;
             } else if (m_o.TireType) {
                 series.colorEachPoint = false;
                 color = lap.TireType.contains(u'A') ? m_o.AlternateTireColor
-                    : lap.TireType.contains(u'W')   ? LapAqua
-                                                    : LapBlack;
+                    : lap.TireType.contains(u'W')   ? Colors::Aqua
+                                                    : Colors::Black;
             }
             if (m_o.ExcludeTow && lap.GapOnTrack <= m_c.model.TowThreshold)
                 continue;
@@ -279,9 +264,9 @@ public:
             GraphPoint point;
             point.color = series->color;
             if (m_o.YellowLaps && query.value(fTrack).toString() == u"Y"_s)
-                point.color = LapYellow;
+                point.color = Colors::Yellow;
             if (m_o.PitStops && query.value(fStatus).toString() == u"P"_s)
-                point.color = LapRed;
+                point.color = Colors::Red;
             point.y = yOf(lapTime);
             if (!inRange(point.y))
                 continue;
@@ -315,7 +300,7 @@ public:
             m_chart.series, [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
         SeriesUsed = 0;
         for (const QString &number : m_c.cars) {
-            const int64_t index = viewCarIndex(m_c.model, number);
+            const int64_t index = FindGraphCar(m_c.model, number);
             if (index < 0)
                 continue;
             const TCompetitorInfo &car = m_c.model.ViewCompetitors[index];

@@ -3,8 +3,10 @@
 #include "analysis/graphs/graphlapmarks.h"
 #include "analysis/graphs/laptimegraph.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
+#include "platform/tcolor.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,10 +22,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr double SectionGraphMsPerDay = 86400000.0;
-constexpr TColor SectionGraphYellow = 0x00FFFF;
-constexpr TColor SectionGraphRed = 0x0000FF;
 
 class SectionGraphPass
 {
@@ -116,7 +114,7 @@ private:
 
     void timePoint(GraphPoint &point, double time, bool compact, int32_t decimals) const
     {
-        point.x = time / SectionGraphMsPerDay / m_timeUnit;
+        point.x = time / MillisecondsPerDay / m_timeUnit;
         point.label = SecondsToTimeText(time / 1000.0 / m_timeUnit, compact, decimals);
     }
 
@@ -254,9 +252,9 @@ private:
             GraphPoint point;
             point.color = series->color;
             if (m_o.YellowLaps && query.value(fTrack).toString() == u"Y"_s)
-                point.color = SectionGraphYellow;
+                point.color = Colors::Yellow;
             if (m_o.PitStops && query.value(fStatus).toString() == u"P"_s)
-                point.color = SectionGraphRed;
+                point.color = Colors::Red;
             point.y = yOf(sectionTime);
             if (!inRange(point.y))
                 continue;

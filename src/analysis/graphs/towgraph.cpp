@@ -1,5 +1,6 @@
 #include "analysis/graphs/towgraph.h"
 
+#include "analysis/graphs/graphlapmarks.h"
 #include "analysis/graphs/lapcomparison.h"
 #include "analysis/graphs/laptimegraph.h"
 #include "common/timetext.h"
@@ -48,7 +49,7 @@ void DrawTowAnalysis(const GraphBuildContext &context, GraphChart &chart, int32_
     const double sectionLength = sectionMode ? model.TrackData.SectionList[sectionIndex].Length : 0;
     const GraphSeriesDefaults defaults {o.GraphLineWidth, o.GraphPointSize, o.UseCarNumberImages};
     for (const QString &number : context.cars) {
-        const int64_t index = GraphViewCarIndex(model, number);
+        const int64_t index = FindGraphCar(model, number);
         if (index < 0)
             continue;
         const TCompetitorInfo &car = model.ViewCompetitors[index];
