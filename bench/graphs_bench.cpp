@@ -5,9 +5,15 @@
 //   BM_LapTimeGraph/<laps>        the lap-time graph of every car, series reused from the pass
 //                                 before (goal with 200 laps: under 5 ms)
 //   BM_LapTimeGraphSorted/<laps>  the same against the time of day, sorted by lap time
+//   BM_CautionBands/<laps>        the caution bands and marker of a race graph over the time of
+//                                 day, as each repaint places them
+//   BM_ChartCsv/<laps>            the lap-time graph's data as CSV text, rows keyed by lap
 
 #include "replayedrace.h"
 
+#include "analysis/graphs/cautionbands.h"
+#include "analysis/graphs/chartexport.h"
+#include "analysis/graphs/graphmenu.h"
 #include "analysis/graphs/graphrefresh.h"
 #include "session/livesession.h"
 
@@ -59,4 +65,47 @@ void BM_LapTimeGraphSorted(benchmark::State &state)
 
 BENCHMARK(BM_LapTimeGraph)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapTimeGraphSorted)->Arg(200)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+void BM_CautionBands(benchmark::State &state)
+{
+    ReplayedRace race(int32_t(state.range(0)));
+    FeedInput &input = race.session->input();
+    const SessionModel &model = race.session->model();
+    GraphMenuState menu;
+    menu.setChecked(QStringLiteral("mnuLapStatus"), true);
+    menu.checkRadio(QStringLiteral("mnuvsTimeOfDay"));
+    size_t bands = 0;
+    for (auto _ : state) {
+        const QMutexLocker lock(&input.InputLock);
+        bands = LapStatusColor(model, menu, 0, 0, 1).bands.size();
+        benchmark::DoNotOptimize(bands);
+    }
+    state.counters["bands"] = double(bands);
+}
+
+void BM_ChartCsv(benchmark::State &state)
+{
+    ReplayedRace race(int32_t(state.range(0)));
+    GraphOptions options;
+    options.carRule = GraphCarRule::AllCars;
+    GraphChart chart;
+    QStringList cars;
+    {
+        const QMutexLocker lock(&race.session->input().InputLock);
+        RefreshChartPass(race.session->model(), options, cars, chart);
+    }
+    qsizetype length = 0;
+    for (auto _ : state) {
+        length = ChartCsvText(ChartData(chart, 3)).size();
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["chars"] = double(length);
+}
+
+} // namespace
+
+BENCHMARK(BM_CautionBands)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartCsv)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
