@@ -59,8 +59,8 @@ void TfrmGraphAnalysis::buildInteraction()
     add(u"mnuEditCarShape"_s, u"Shape"_s, &TfrmGraphAnalysis::mnuEditCarShapeClick);
     add(u"mnuEditCarShapeSize"_s, u"Shape Size"_s, &TfrmGraphAnalysis::mnuEditCarShapeSizeClick);
 
-    // The bands lie on a layer of their own between the grid and the series.
-    m_chart->addLayer(InteractionBackdropLayer, m_chart->layer(u"grid"_s), QCustomPlot::limAbove);
+    // The bands lie on a layer of their own under the grid and the series, which show through.
+    m_chart->addLayer(InteractionBackdropLayer, m_chart->layer(u"grid"_s), QCustomPlot::limBelow);
     m_chart->setToolTipDuration(-1);
     connect(m_chart, &QCustomPlot::mousePress, this, &TfrmGraphAnalysis::chartMousePress);
     connect(m_chart, &QCustomPlot::plottableClick, this, &TfrmGraphAnalysis::chartPlottableClick);

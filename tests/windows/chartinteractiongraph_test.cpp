@@ -299,8 +299,11 @@ TEST_F(ChartInteraction, TemplateFromOneWindowToAnother)
     }
     QString chosen = damaged;
     SetOpenFileHandler([&](const OpenFilePrompt &) { return std::optional<QString>(chosen); });
+    const QString title = other->chartTitle();
+    const QBrush before = other->chart()->axisRect()->backgroundBrush();
     other->popupMenu()->findChild<QAction *>(u"mnuLoadSettings"_s)->trigger();
-    EXPECT_EQ(other->chart()->axisRect()->backgroundBrush().color(), QColor(Qt::white));
+    EXPECT_EQ(other->chart()->axisRect()->backgroundBrush(), before);
+    EXPECT_EQ(other->chartTitle(), title);
     chosen = look;
     other->popupMenu()->findChild<QAction *>(u"mnuLoadSettings"_s)->trigger();
     EXPECT_EQ(other->chart()->axisRect()->backgroundBrush().color(), QColor(Qt::black));
