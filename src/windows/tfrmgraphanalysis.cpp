@@ -130,6 +130,15 @@ QCPScatterStyle scatterFor(GraphPointer pointer, double size, const QColor &colo
                     {-0.25, -0.433}, {0.25, -0.433}}),
             pen, brush, size};
     case GraphPointer::Donut: return {QCPScatterStyle::ssCircle, pen, QBrush(), size};
+    case GraphPointer::Cross: return {QCPScatterStyle::ssPlus, pen, brush, size};
+    case GraphPointer::DiagonalCross: return {QCPScatterStyle::ssCross, pen, brush, size};
+    case GraphPointer::Star: return {QCPScatterStyle::ssStar, pen, brush, size};
+    case GraphPointer::SmallDot: return {QCPScatterStyle::ssDisc, pen, brush, 2};
+    case GraphPointer::Nothing: return {QCPScatterStyle::ssNone, pen, brush, size};
+    case GraphPointer::Arrow:
+        return {polygonPath({{0, -0.5}, {0.5, 0}, {0.2, 0}, {0.2, 0.5}, {-0.2, 0.5}, {-0.2, 0},
+                    {-0.5, 0}}),
+            pen, brush, size};
     case GraphPointer::CarNumberImage: {
         QPixmap picture;
         if (image && picture.loadFromData(image->bytes) && !picture.isNull())

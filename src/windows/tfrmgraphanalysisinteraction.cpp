@@ -279,7 +279,8 @@ void TfrmGraphAnalysis::dbcLapTimesClickAxis(QCPAxis *axis)
         return SetMinMax(false);
     if (axis != m_chart->xAxis)
         return;
-    const bool lapAxis = item(u"mnuVsLap"_s)->isChecked();
+    // Laps since pit and lap distance are counted like laps; only the time axes take times.
+    const bool lapAxis = !m_state.axes.bottomDateTime;
     const double scale = m_state.axes.bottomDateTime ? InteractionDaySeconds : 1.0;
     // The axis scales itself to the data first; the answers then fix its ends.
     m_state.axes.bottomMin = {GraphAxisEnd::Mode::Auto, 0};

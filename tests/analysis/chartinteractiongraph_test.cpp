@@ -151,6 +151,29 @@ TEST_F(ChartHighlight, CarOfATitleAndTypedStyles)
             << QString::fromUtf16(c.answer).toStdString();
 }
 
+class ChartShapes : public GraphTest
+{
+};
+
+TEST_F(ChartShapes, StoredShapeNumbersPickTheirMarkers)
+{
+    addCar(u"7"_s, {60000, 61000});
+    struct Case
+    {
+        int32_t shape;
+        GraphPointer pointer;
+    };
+    const Case cases[] = {{0, GraphPointer::Rectangle}, {1, GraphPointer::Circle},
+        {4, GraphPointer::Cross}, {12, GraphPointer::Hexagon}, {15, GraphPointer::Arrow}};
+    for (const Case &c : cases) {
+        model.LiveCompetitors[0].GraphShape = c.shape;
+        model.ViewCompetitors = model.LiveCompetitors;
+        pass();
+        ASSERT_EQ(chart.series.size(), 1u);
+        EXPECT_EQ(chart.series[0].pointer, c.pointer) << c.shape;
+    }
+}
+
 // ---- Axis limits, wheel and labels ----
 
 TEST(ChartAxes, SetMinMaxPromptsByGraphState)

@@ -218,6 +218,11 @@ TEST_F(ChartInteraction, BottomAndLeftAxisLimits)
     EXPECT_FALSE(item(u"mnuLockScale"_s)->isChecked());
     EXPECT_EQ(plot()->xAxis->range(), QCPRange(1, 3)) << "automatic again";
 
+    // The title asks for the average lap only in the gap graph against the average lap.
+    prompts.clear();
+    graph->dbcLapTimesClickTitle();
+    EXPECT_TRUE(prompts.isEmpty());
+
     // Letters change nothing and draw nothing: the field shrinks but the chart stays.
     const QCPRange before = plot()->yAxis->range();
     {
