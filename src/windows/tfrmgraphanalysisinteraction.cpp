@@ -49,11 +49,12 @@ void TfrmGraphAnalysis::buildInteraction()
     m_chartPopup = popupMenu();
     m_ppmEditCar = new QMenu(this);
     m_ppmEditCar->setObjectName(u"ppmEditCar"_s);
-    const auto add = [this](const QString &name, const QString &caption, void (TfrmGraphAnalysis::*slot)()) {
-        QAction *action = m_ppmEditCar->addAction(caption);
-        action->setObjectName(name);
-        connect(action, &QAction::triggered, this, slot);
-    };
+    const auto add
+        = [this](const QString &name, const QString &caption, void (TfrmGraphAnalysis::*slot)()) {
+              QAction *action = m_ppmEditCar->addAction(caption);
+              action->setObjectName(name);
+              connect(action, &QAction::triggered, this, slot);
+          };
     add(u"mnuEditCarColor"_s, u"Color"_s, &TfrmGraphAnalysis::mnuEditCarColorClick);
     add(u"mnuEditCarLineWidth"_s, u"Line Width"_s, &TfrmGraphAnalysis::mnuEditCarLineWidthClick);
     add(u"mnuEditCarShape"_s, u"Shape"_s, &TfrmGraphAnalysis::mnuEditCarShapeClick);
@@ -75,8 +76,8 @@ void TfrmGraphAnalysis::buildInteraction()
     });
     connect(m_chart, &QCustomPlot::mouseWheel, this, [this](QWheelEvent *event) {
         const QPoint turn = event->angleDelta();
-        if (dbcLapTimesMouseWheel(event->position(), turn.y() != 0 ? turn.y() : turn.x(),
-                event->modifiers()))
+        if (dbcLapTimesMouseWheel(
+                event->position(), turn.y() != 0 ? turn.y() : turn.x(), event->modifiers()))
             event->accept();
     });
     // The bands follow the axes whenever they move, as the chart paints them.
@@ -116,9 +117,8 @@ void TfrmGraphAnalysis::chartPlottableClick(
     if (QCPPlottableInterface1D *data = plottable->interface1D();
         data && dataIndex >= 0 && dataIndex < data->dataCount()) {
         const double key = data->dataMainKey(dataIndex);
-        const QString x = m_state.axes.bottomDateTime
-            ? SecondsToTimeText(key, false, 3)
-            : QLocale().toString(key, 'g', 10);
+        const QString x = m_state.axes.bottomDateTime ? SecondsToTimeText(key, false, 3)
+                                                      : QLocale().toString(key, 'g', 10);
         pointText = x + u',' + QLocale().toString(data->dataMainValue(dataIndex), 'g', 10);
     }
     HighlightSeries(index, event->modifiers().testFlag(Qt::ShiftModifier), pointText);
@@ -290,7 +290,8 @@ void TfrmGraphAnalysis::dbcLapTimesClickAxis(QCPAxis *axis)
     const double max = m_chart->xAxis->range().upper / scale;
     const AxisLimitPrompt first = BottomAxisMinimumPrompt(lapAxis, min, max);
     const std::optional<QString> minText = AskText({first.caption, first.text, first.value});
-    const std::optional<double> newMin = ReadBottomAxisAnswer(lapAxis, minText.value_or(first.value));
+    const std::optional<double> newMin
+        = ReadBottomAxisAnswer(lapAxis, minText.value_or(first.value));
     if (!newMin)
         return;
     const AxisLimitPrompt second = BottomAxisMaximumPrompt(lapAxis, *newMin, max);
@@ -318,8 +319,8 @@ void TfrmGraphAnalysis::SetMinMax(bool withSender)
     GraphOptions options;
     ReadGraphMarks(m_menuState, options);
     const QCPRange range = m_chart->yAxis->range();
-    const auto prompts = SetMinMaxPrompts(options.type,
-        m_menuState.checked(u"mnuLeaderOnTop"_s), options.GraphSpeed, range.lower, range.upper);
+    const auto prompts = SetMinMaxPrompts(options.type, m_menuState.checked(u"mnuLeaderOnTop"_s),
+        options.GraphSpeed, range.lower, range.upper);
     std::array<QString, 2> answers;
     for (size_t i = 0; i < 2; ++i) {
         const AxisLimitPrompt &p = prompts[i];
@@ -483,7 +484,8 @@ bool TfrmGraphAnalysis::printChart(const std::function<bool(QPrinter &printer)> 
         QPainter &page = canvas.painter();
         const QRect area = page.viewport();
         const QRectF target(area.width() * InteractionPrintMarginX,
-            area.height() * InteractionPrintMarginY, area.width() * (1 - 2 * InteractionPrintMarginX),
+            area.height() * InteractionPrintMarginY,
+            area.width() * (1 - 2 * InteractionPrintMarginX),
             area.height() * (1 - 2 * InteractionPrintMarginY));
         const double fit = std::min(target.width() / width, target.height() / height);
         page.save();

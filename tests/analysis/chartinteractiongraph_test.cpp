@@ -193,8 +193,8 @@ TEST(ChartAxes, SetMinMaxPromptsByGraphState)
             true, u"Minimum Gap to Display (>10), 0 to reset."},
         {GraphType::LapTime, false, true, u"Maximum Speed to Display (>10), 0 to reset.", u"90",
             false, u"Minimum Speed to Display (<90), 0 to reset."},
-        {GraphType::GapAnalysis, false, false, u"Maximum Gap to Display (<90), 0 to reset.",
-            u"90", false, u"Minimum Gap to Display (>10), 0 to reset."},
+        {GraphType::GapAnalysis, false, false, u"Maximum Gap to Display (<90), 0 to reset.", u"90",
+            false, u"Minimum Gap to Display (>10), 0 to reset."},
         {GraphType::Tow, false, true, u"Maximum LapTime to Display (>10), 0 to reset.", u"90",
             false, u"Minimum LapTime to Display (<90), 0 to reset."},
     };
@@ -269,8 +269,7 @@ TEST(ChartAxes, ShiftWheelZoomsAroundTheMouse)
     // Axis from pixel 50, 100 pixels long, values 0 to 100.
     const Case cases[] = {
         {55, 120, 9.5, 100}, // top tenth: only the minimum moves
-        {100, 120, 5, 95},
-        {100, -120, -5, 105},
+        {100, 120, 5, 95}, {100, -120, -5, 105},
         {145, 120, 0, 90.5}, // bottom tenth: only the maximum moves
     };
     for (const Case &c : cases) {

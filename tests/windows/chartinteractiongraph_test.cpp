@@ -51,7 +51,8 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetUserMessageHandler([this](UserMessageKind, const QString &text) { messages.append(text); });
+        SetUserMessageHandler(
+            [this](UserMessageKind, const QString &text) { messages.append(text); });
         SetTextPromptHandler(test::RecordingTextPrompts(prompts, answers));
         ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
         MainWindowHooks hooks;
@@ -110,10 +111,7 @@ protected:
         ASSERT_EQ(graph->plottableCount(), 3);
     }
 
-    QAction *item(const QString &name)
-    {
-        return graph->popupMenu()->findChild<QAction *>(name);
-    }
+    QAction *item(const QString &name) { return graph->popupMenu()->findChild<QAction *>(name); }
 
     QCustomPlot *plot() { return graph->chart(); }
 
@@ -124,10 +122,7 @@ protected:
         return QPointF(p->keyAxis()->coordToPixel(x), p->valueAxis()->coordToPixel(y)).toPoint();
     }
 
-    QPoint legendRow(int row)
-    {
-        return plot()->legend->item(row)->rect().center();
-    }
+    QPoint legendRow(int row) { return plot()->legend->item(row)->rect().center(); }
 
     const GraphSeries &series(int index) { return graph->chartState().series[size_t(index)]; }
 
@@ -146,6 +141,7 @@ TEST_F(ChartInteraction, SeriesClicksHighlightAndRestore)
     EXPECT_EQ(series(0).pointSize, 6);
     EXPECT_EQ(graph->HighlightedSeries, u"7"_s);
     EXPECT_TRUE(graph->chartHint().startsWith(u"#7 ("_s)) << graph->chartHint().toStdString();
+    EXPECT_TRUE(test::SaveImageToLookAt(graph->grab().toImage(), u"graphanalysis-highlight.png"_s));
 
     QTest::mouseClick(plot(), Qt::LeftButton, {}, pixel(1, 2.5, 69.625));
     EXPECT_EQ(series(0).penWidth, 1);
@@ -181,10 +177,12 @@ TEST_F(ChartInteraction, LegendClicksAndTheCarMenu)
     EXPECT_EQ(graph->chartPopup(), graph->ppmEditCar());
 
     // "Shape Size": stored for the car, then -1 takes the key away again.
-    const QString colors = QDir(m_window->session().folders().dataFolder).filePath(u"CarColors.ini"_s);
+    const QString colors
+        = QDir(m_window->session().folders().dataFolder).filePath(u"CarColors.ini"_s);
     answers = {u"8"_s};
     graph->ppmEditCar()->findChild<QAction *>(u"mnuEditCarShapeSize"_s)->trigger();
-    EXPECT_EQ(prompts.last(), u"Set Car #9 Point Size.|Enter Point Size. Enter -1 to use default.|-1"_s);
+    EXPECT_EQ(
+        prompts.last(), u"Set Car #9 Point Size.|Enter Point Size. Enter -1 to use default.|-1"_s);
     EXPECT_EQ(IniFile(colors).readInteger(u"9"_s, u"GraphSize"_s, 0), 8);
     EXPECT_EQ(series(1).pointSize, 8);
     answers = {u"20"_s};
@@ -195,7 +193,8 @@ TEST_F(ChartInteraction, LegendClicksAndTheCarMenu)
     EXPECT_FALSE(IniFile(colors).valueExists(u"9"_s, u"GraphSize"_s));
     EXPECT_EQ(series(1).pointSize, graph->GraphPointSize);
 
-    QTest::mouseClick(plot(), Qt::LeftButton, {}, plot()->axisRect()->rect().bottomLeft() + QPoint(5, -5));
+    QTest::mouseClick(
+        plot(), Qt::LeftButton, {}, plot()->axisRect()->rect().bottomLeft() + QPoint(5, -5));
     EXPECT_EQ(graph->chartPopup(), graph->popupMenu());
 }
 
@@ -256,7 +255,8 @@ TEST_F(ChartInteraction, DataOnTheClipboardAndInACsv)
     QGuiApplication::clipboard()->clear();
     item(u"mnuCopyDatatoClipboard"_s)->trigger();
     const QString text = QGuiApplication::clipboard()->text();
-    EXPECT_TRUE(text.startsWith(u"#\t\"7\"\t\"9\"\t\"11\"\t\n1\t67.250\t \t \t\n2\t67.500\t69.500\t71.500\t\n"_s))
+    EXPECT_TRUE(text.startsWith(
+        u"#\t\"7\"\t\"9\"\t\"11\"\t\n1\t67.250\t \t \t\n2\t67.500\t69.500\t71.500\t\n"_s))
         << text.toStdString();
 
     std::optional<SaveFilePrompt> asked;
@@ -269,7 +269,8 @@ TEST_F(ChartInteraction, DataOnTheClipboardAndInACsv)
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString written = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(written.startsWith(u"#,\"7\",\"9\",\"11\",\n1,67.250, , ,\n"_s)) << written.toStdString();
+    EXPECT_TRUE(written.startsWith(u"#,\"7\",\"9\",\"11\",\n1,67.250, , ,\n"_s))
+        << written.toStdString();
 
     // "Save Settings" takes the dialog as the CSV left it.
     asked.reset();
@@ -357,6 +358,20 @@ TEST_F(ChartInteraction, DemoRaceBandsLieBehindTheLines)
     const QImage shot = graph->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"graphanalysis-cautionbands.png"_s));
+
+    // The gap graph extrapolating from the leader's last completed lap: the black bar.
+    graph->ExtrapolateLaps = 3;
+    item(u"mnuExtrapolateLaps"_s)->setChecked(true);
+    item(u"mnuGapAnalysis"_s)->trigger();
+    ASSERT_TRUE(graph->backdrop().marker);
+    int32_t leaderLap = 0;
+    {
+        const QMutexLocker locked(&lock());
+        leaderLap = model().ViewSessionInfo.LeaderCurrentLap;
+    }
+    EXPECT_EQ(*graph->backdrop().marker, leaderLap - 1);
+    EXPECT_EQ(bands->children().size(), int(graph->backdrop().bands.size()) + 1);
+    EXPECT_TRUE(test::SaveImageToLookAt(graph->grab().toImage(), u"graphanalysis-marker.png"_s));
 }
 
 } // namespace

@@ -110,7 +110,8 @@ std::optional<double> cautionMarker(const SessionModel &model, GraphXAxis axis)
         return cautionDays(team ? team->LastCrossingTOD : session.FeedTOD, unit);
     case GraphXAxis::ElapsedTime:
         return team ? cautionDays(team->ElapsedTime, unit) : session.ElapsedSeconds / 86400.0;
-    default: return team ? double(team->Laps) : double(session.LeaderCurrentLap - 1);
+    default:
+        return team ? double(team->Laps) : double(session.LeaderCurrentLap - 1);
     }
 }
 

@@ -33,8 +33,8 @@ std::optional<double> interactionReadNumber(const QString &text)
 
 // The pen a reset gives a series: the car's own width, else double width for titles that
 // carry a driver or make ("-"), but not the lap-down lines ("-Lap").
-int32_t interactionResetWidth(const GraphSeries &series, const std::optional<GraphCarStyle> &car,
-    int32_t GraphLineWidth)
+int32_t interactionResetWidth(
+    const GraphSeries &series, const std::optional<GraphCarStyle> &car, int32_t GraphLineWidth)
 {
     if (car && car->GraphWidth >= 0)
         return car->GraphWidth;
@@ -131,8 +131,8 @@ std::array<AxisLimitPrompt, 2> SetMinMaxPrompts(
     const auto prompt = [&](const QString &what, const QString &sign, const QString &bound,
                             const QString &value, bool setsMinimum) {
         const QString caption = what + u" to Display"_s;
-        return AxisLimitPrompt {caption, caption + u" ("_s + sign + bound + reset, value,
-            setsMinimum};
+        return AxisLimitPrompt {
+            caption, caption + u" ("_s + sign + bound + reset, value, setsMinimum};
     };
     if (type == GraphType::GapAnalysis && leaderOnTop) {
         // The gap grows downwards: the "maximum" gap is the axis minimum.
