@@ -13,6 +13,15 @@
 #include "replayedrace.h"
 
 #include "analysis/graphs/gapanalysisgraph.h"
+//   BM_CautionBands/<laps>        the caution bands and marker of a race graph over the time of
+//                                 day, as each repaint places them
+//   BM_ChartCsv/<laps>            the lap-time graph's data as CSV text, rows keyed by lap
+
+#include "replayedrace.h"
+
+#include "analysis/graphs/cautionbands.h"
+#include "analysis/graphs/chartexport.h"
+#include "analysis/graphs/graphmenu.h"
 #include "analysis/graphs/graphrefresh.h"
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
@@ -228,10 +237,49 @@ void BM_GapAnalysisRebuild(benchmark::State &state)
     SetQuestionHandler({});
     SetUserMessageHandler({});
     SetTextPromptHandler({});
+
+namespace {
+
+void BM_CautionBands(benchmark::State &state)
+{
+    ReplayedRace race(int32_t(state.range(0)));
+    FeedInput &input = race.session->input();
+    const SessionModel &model = race.session->model();
+    GraphMenuState menu;
+    menu.setChecked(QStringLiteral("mnuLapStatus"), true);
+    menu.checkRadio(QStringLiteral("mnuvsTimeOfDay"));
+    size_t bands = 0;
+    for (auto _ : state) {
+        const QMutexLocker lock(&input.InputLock);
+        bands = LapStatusColor(model, menu, 0, 0, 1).bands.size();
+        benchmark::DoNotOptimize(bands);
+    }
+    state.counters["bands"] = double(bands);
+}
+
+void BM_ChartCsv(benchmark::State &state)
+{
+    ReplayedRace race(int32_t(state.range(0)));
+    GraphOptions options;
+    options.carRule = GraphCarRule::AllCars;
+    GraphChart chart;
+    QStringList cars;
+    {
+        const QMutexLocker lock(&race.session->input().InputLock);
+        RefreshChartPass(race.session->model(), options, cars, chart);
+    }
+    qsizetype length = 0;
+    for (auto _ : state) {
+        length = ChartCsvText(ChartData(chart, 3)).size();
+        benchmark::DoNotOptimize(length);
+    }
+    state.counters["chars"] = double(length);
 }
 
 } // namespace
 
 BENCHMARK(BM_GapAnalysisRebuild)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+BENCHMARK(BM_CautionBands)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartCsv)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

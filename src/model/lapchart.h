@@ -2,6 +2,8 @@
 
 #include "model/sessionmodel.h"
 
+#include <QtEndian>
+
 #include <cstdint>
 
 namespace vantrel {
@@ -12,6 +14,13 @@ namespace vantrel {
 // are only ever added. Both routines work on LiveCompetitors; callers hold the
 // model lock (InputLock). A lap's elapsed time must fit 32 bits, else
 // OverflowError is thrown.
+
+// An entry's time of day in time units (0 until known): the completed-lap
+// handler keeps it, 64-bit little-endian, in the entry's spare bytes.
+inline int64_t LapInfoTimeOfDay(const TLapInfo &entry)
+{
+    return qFromLittleEndian<qint64>(entry.Spare.data());
+}
 
 // Orders the cars that completed lap by their elapsed time at its end
 // (earliest first, then the cars without the lap in field order), writes the

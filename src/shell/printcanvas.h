@@ -72,6 +72,9 @@ public:
     int drawTitle(int x, int y, const QString &text);
     void drawCell(const Cell &cell);
 
+    // The painter open on the device, for pages drawn by other means (a chart's picture).
+    QPainter &painter() { return m_painter; }
+
     void setRecording(bool on) { m_recording = on; }
     const std::vector<Item> &items() const { return m_items; }
 

@@ -36,13 +36,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMutexLocker>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -135,6 +134,15 @@ QCPScatterStyle scatterFor(GraphPointer pointer, double size, const QColor &colo
                     {-0.25, -0.433}, {0.25, -0.433}}),
             pen, brush, size};
     case GraphPointer::Donut: return {QCPScatterStyle::ssCircle, pen, QBrush(), size};
+    case GraphPointer::Cross: return {QCPScatterStyle::ssPlus, pen, brush, size};
+    case GraphPointer::DiagonalCross: return {QCPScatterStyle::ssCross, pen, brush, size};
+    case GraphPointer::Star: return {QCPScatterStyle::ssStar, pen, brush, size};
+    case GraphPointer::SmallDot: return {QCPScatterStyle::ssDisc, pen, brush, 2};
+    case GraphPointer::Nothing: return {QCPScatterStyle::ssNone, pen, brush, size};
+    case GraphPointer::Arrow:
+        return {polygonPath({{0, -0.5}, {0.5, 0}, {0.2, 0}, {0.2, 0.5}, {-0.2, 0.5}, {-0.2, 0},
+                    {-0.5, 0}}),
+            pen, brush, size};
     case GraphPointer::CarNumberImage: {
         QPixmap picture;
         if (image && picture.loadFromData(image->bytes) && !picture.isNull())
@@ -158,6 +166,7 @@ TfrmGraphAnalysis::TfrmGraphAnalysis(TfrmMain &main, bool primary, QWidget *pare
 {
     buildChart();
     buildMenu();
+    buildInteraction();
     m_tmrUpdate.setObjectName(u"tmrUpdate"_s);
     m_tmrUpdate.setInterval(WeatherTimerMs);
     connect(&m_tmrUpdate, &QTimer::timeout, this, [this] { RefreshChart(true); });
@@ -190,7 +199,7 @@ void TfrmGraphAnalysis::buildChart()
     m_chart->legend->setVisible(true);
     m_chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_chart, &QCustomPlot::customContextMenuRequested, this,
-        [this](const QPoint &at) { popupMenu()->popup(m_chart->mapToGlobal(at)); });
+        [this](const QPoint &at) { m_chartPopup->popup(m_chart->mapToGlobal(at)); });
     connect(m_chart, &QCustomPlot::mouseDoubleClick, this, [this] { showChartEditor(); });
     if (auto *box = qobject_cast<QVBoxLayout *>(layout()))
         box->addWidget(m_chart);
@@ -275,15 +284,18 @@ void TfrmGraphAnalysis::clicked(const QString &name)
         return showChartEditor();
     if (name == u"mnuCopyImageToClipboard"_s)
         return CopyImageToClipboard();
-    if (name == u"mnuPrint"_s) {
-        QPrinter printer(QPrinter::HighResolution);
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() == QDialog::Accepted) {
-            QCPPainter painter(&printer);
-            m_chart->toPainter(&painter, printer.width(), printer.height());
-        }
-        return;
-    }
+    if (name == u"mnuPrint"_s)
+        return mnuPrintClick();
+    if (name == u"mnuSetMinMax"_s)
+        return SetMinMax(true);
+    if (name == u"mnuSaveSettings"_s)
+        return SaveChartSettings();
+    if (name == u"mnuLoadSettings"_s)
+        return LoadChartSettings();
+    if (name == u"mnuCopyDatatoClipboard"_s)
+        return CopyDatatoClipboard();
+    if (name == u"mnuSaveCSV"_s)
+        return SaveCSV();
     if (name == u"mnuStayOnTop"_s || name == u"mnuHideBorders"_s)
         return toggleMenuItem();
     if (name == u"mnuDarkMode"_s)
@@ -500,6 +512,10 @@ void TfrmGraphAnalysis::draw()
     options.VirtualCarList = VirtualCarList;
     const QBrush &back = m_chart->axisRect()->backgroundBrush();
     options.blackChart = back.style() != Qt::NoBrush && back.color() == QColor(Qt::black);
+    // A value axis with a fixed end drops the points beyond it.
+    options.leftAxisAutomatic = !m_leftEnds.min && !m_leftEnds.max;
+    options.leftAxisMin = m_leftEnds.min.value_or(-std::numeric_limits<double>::infinity());
+    options.leftAxisMax = m_leftEnds.max.value_or(std::numeric_limits<double>::infinity());
     {
         const IniFile ini(m_main.ProgramSettingsFileName());
         options.AlternateTireColor
@@ -629,6 +645,7 @@ void TfrmGraphAnalysis::showState()
         m_plottables[series.id]->addToLegend();
     applyTitles();
     applyAxes();
+    placeBackdrop();
     m_chart->replot();
 }
 
@@ -700,6 +717,7 @@ void TfrmGraphAnalysis::applyAxes()
         const double margin = std::max(left.size() * 0.05, 0.5);
         m_chart->yAxis->setRange(left.lower - margin, left.upper + margin);
     }
+    applyLeftAxisEnds();
 }
 
 void TfrmGraphAnalysis::EditCarList()
@@ -965,22 +983,12 @@ void TfrmGraphAnalysis::loadChartTemplate()
     const QString file = QDir(m_main.session().folders().dataFolder).filePath(ChartTemplateFile);
     if (!QFileInfo::exists(file))
         return;
-    const IniFile look(file);
     // A file from elsewhere: colours outside the colour range and overlong titles are ignored.
-    const auto color = [&look](const QString &key, QColor &into) {
-        const int32_t value = look.readInteger(ChartSection, key, -1);
-        if (value >= 0 && value <= 0xFFFFFF)
-            into = toQColor(value);
-    };
-    QColor back = Qt::white;
-    QColor text = Qt::black;
-    color(u"BackColor"_s, back);
-    color(u"TextColor"_s, text);
-    applyLook(back, text);
-    m_chart->legend->setVisible(look.readBool(ChartSection, u"Legend"_s, true));
-    const QString title = look.readString(ChartSection, u"Title"_s, m_title->text());
-    if (title.size() <= 200)
-        m_title->setText(title);
+    ChartLook current = currentLook();
+    current.backColor = 0xFFFFFF;
+    current.textColor = 0;
+    if (const std::optional<ChartLook> look = ReadChartLook(file, current))
+        applyChartLook(*look);
 }
 
 void TfrmGraphAnalysis::saveChartTemplate()
@@ -988,12 +996,7 @@ void TfrmGraphAnalysis::saveChartTemplate()
     const QString folder = m_main.session().folders().dataFolder;
     if (folder.isEmpty())
         return;
-    IniFile look(QDir(folder).filePath(ChartTemplateFile));
-    look.writeInteger(ChartSection, u"BackColor"_s, fromQColor(m_chart->axisRect()->backgroundBrush().color()));
-    look.writeInteger(ChartSection, u"TextColor"_s, fromQColor(m_title->textColor()));
-    look.writeBool(ChartSection, u"Legend"_s, m_chart->legend->visible());
-    look.writeString(ChartSection, u"Title"_s, m_title->text());
-    if (!look.updateFile())
+    if (!WriteChartLook(QDir(folder).filePath(ChartTemplateFile), currentLook()))
         qWarning("%s cannot be written", qPrintable(ChartTemplateFile));
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "analysis/graphs/cautionbands.h"
+#include "analysis/graphs/chartexport.h"
+#include "analysis/graphs/chartinteraction.h"
 #include "analysis/graphs/graphmenu.h"
 #include "analysis/graphs/graphrefresh.h"
+#include "shell/savefileprompt.h"
 #include "windows/analysiswindow.h"
 
 #include <QColor>
@@ -9,11 +13,17 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 
 class QCPAbstractPlottable;
+class QCPAxis;
+class QCPItemRect;
 class QCPTextElement;
 class QCustomPlot;
+class QMouseEvent;
+class QPrinter;
+class QWheelEvent;
 
 namespace vantrel {
 
@@ -74,6 +84,41 @@ public:
     // "Add Virtual Car": asks for the car (unless a series is highlighted) and its offset.
     void AddVirtualCar();
 
+    // The chart's mouse interaction. A click anywhere gives the chart its options menu back; a
+    // series or legend row highlights its car, a right press on a row offers the car menu.
+    void dbcLapTimesClick();
+    void HighlightSeries(int index, bool shift, const QString &pointText);
+    void dbcLapTimesClickLegend(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int row);
+    void dbcLapTimesClickAxis(QCPAxis *axis);
+    void SetMinMax(bool withSender);
+    void dbcLapTimesClickTitle();
+    // Shift + wheel over the chart zooms the value axis around the mouse; false leaves the
+    // event to the chart.
+    bool dbcLapTimesMouseWheel(const QPointF &position, int delta, Qt::KeyboardModifiers modifiers);
+    void pauseTelemetry();
+    void mnuEditCarColorClick();
+    void mnuEditCarLineWidthClick();
+    void mnuEditCarShapeClick();
+    void mnuEditCarShapeSizeClick();
+    // The menu the chart opens on a right click: the options menu or the car menu.
+    QMenu *chartPopup() const { return m_chartPopup; }
+    QMenu *ppmEditCar() const { return m_ppmEditCar; }
+    QString chartHint() const;
+    // The caution bands and the extrapolation marker as drawn, in the bottom axis's units.
+    const GraphBackdrop &backdrop() const { return m_backdrop; }
+
+    // The commands that take the chart out of the window.
+    void CopyDatatoClipboard();
+    void SaveCSV();
+    void mnuPrintClick();
+    // Prints on the printer askPrinter sets up; the window stays on top afterwards.
+    bool printChart(const std::function<bool(QPrinter &printer)> &askPrinter);
+    void SaveChartSettings();
+    void LoadChartSettings();
+
+    // The save dialog as the last command set it up: "Save Settings" takes it as it is.
+    SaveFilePrompt SaveDialog;
+
     QStringList CarList;
     QStringList VirtualCarList;
     QString HighlightedSeries; // the title of the series a click highlighted; empty: none
@@ -114,6 +159,25 @@ private:
     void loadChartTemplate();
     void saveChartTemplate();
     void applyLook(const QColor &back, const QColor &text);
+    ChartLook currentLook() const;
+    void applyChartLook(const ChartLook &look);
+    void buildInteraction();
+    void chartMousePress(QMouseEvent *event);
+    void chartPlottableClick(QCPAbstractPlottable *plottable, int dataIndex, QMouseEvent *event);
+    int seriesIndexOf(const QCPAbstractPlottable *plottable) const;
+    void applyHighlight(const GraphHighlight &highlight);
+    void applyLeftAxisEnds();
+    // Asks one car style value of the highlighted car and stores it; nothing without a car.
+    void editCarStyle(GraphCarStyleItem item);
+    // The caution bands and marker for the axes as they now are, placed below the series.
+    void placeBackdrop();
+
+    QMenu *m_ppmEditCar = nullptr;
+    QMenu *m_chartPopup = nullptr;
+    AxisLimits m_leftEnds; // fixed ends of the value axis; none = automatic
+    GraphBackdrop m_backdrop;
+    std::vector<QCPItemRect *> m_backdropItems;
+    bool m_placingBackdrop = false;
 
     bool m_primary = false;
     QCustomPlot *m_chart = nullptr;

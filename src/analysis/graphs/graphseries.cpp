@@ -13,6 +13,19 @@ GraphPointer PointerStyleFor(int64_t n)
     return Cycle[at];
 }
 
+GraphPointer PointerForShape(int32_t shape)
+{
+    static constexpr GraphPointer Shapes[] = {GraphPointer::Rectangle, GraphPointer::Circle,
+        GraphPointer::Triangle, GraphPointer::DownTriangle, GraphPointer::Cross,
+        GraphPointer::DiagonalCross, GraphPointer::Star, GraphPointer::Diamond,
+        GraphPointer::SmallDot, GraphPointer::Nothing, GraphPointer::LeftTriangle,
+        GraphPointer::RightTriangle, GraphPointer::Hexagon, GraphPointer::Rectangle,
+        GraphPointer::Donut, GraphPointer::Arrow};
+    if (shape < 0 || size_t(shape) >= std::size(Shapes))
+        return GraphPointer::Circle;
+    return Shapes[shape];
+}
+
 TColor CarGraphColor(const SessionModel &model, const TCompetitorInfo &car)
 {
     if (car.GraphColor >= 0)
@@ -56,7 +69,7 @@ GraphSeries &UseCarSeries(GraphChart &chart, int32_t SeriesUsed, GraphSeriesKind
     if (defaults.UseCarNumberImages && car.CarImage && !car.CarImage->bytes.isEmpty())
         series.pointer = GraphPointer::CarNumberImage;
     else if (car.GraphShape >= 0)
-        series.pointer = PointerStyleFor(car.GraphShape);
+        series.pointer = PointerForShape(car.GraphShape);
     else if (fresh || kind != GraphSeriesKind::Point)
         // The series count the chart then holds, the new series included.
         series.pointer = PointerStyleFor(

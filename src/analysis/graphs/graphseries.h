@@ -31,6 +31,13 @@ enum class GraphPointer {
     Hexagon,
     Donut,
     CarNumberImage,
+    // Shapes a car's stored style can name beyond the cycle.
+    Cross, // +
+    DiagonalCross, // x
+    Star,
+    SmallDot,
+    Nothing,
+    Arrow,
 };
 
 struct GraphPoint
@@ -104,6 +111,12 @@ struct GraphSeriesDefaults
 // The marker of the n-th series: circle, triangle, down, left and right triangle, diamond,
 // rectangle, hexagon, donut, then again.
 GraphPointer PointerStyleFor(int64_t n);
+
+// The marker of a car's stored shape number (GraphShape): 0 rectangle, 1 circle, 2 triangle,
+// 3 down triangle, 4 cross, 5 diagonal cross, 6 star, 7 diamond, 8 small dot, 9 nothing,
+// 10 left and 11 right triangle, 12 hexagon, 13 rectangle, 14 donut, 15 arrow; any other
+// number the circle.
+GraphPointer PointerForShape(int32_t shape);
 
 // The colour of a car's series: its own graph colour when set (0 or more), else its car colour
 // unless that is the default car colour, else the palette entry by transponder id.
