@@ -9,10 +9,6 @@
 //   BM_GapAnalysisRebuild/<laps>  its whole redraw in the graphing window (goal: under 100 ms)
 //   BM_GapOnTrackEachLine/<laps>  the gap on track of every car at each of the race's timing
 //                                 lines (goal with 200 laps: under 10 ms)
-
-#include "replayedrace.h"
-
-#include "analysis/graphs/gapanalysisgraph.h"
 //   BM_CautionBands/<laps>        the caution bands and marker of a race graph over the time of
 //                                 day, as each repaint places them
 //   BM_ChartCsv/<laps>            the lap-time graph's data as CSV text, rows keyed by lap
@@ -21,6 +17,7 @@
 
 #include "analysis/graphs/cautionbands.h"
 #include "analysis/graphs/chartexport.h"
+#include "analysis/graphs/gapanalysisgraph.h"
 #include "analysis/graphs/graphmenu.h"
 #include "analysis/graphs/graphrefresh.h"
 #include "session/livesession.h"
@@ -237,6 +234,11 @@ void BM_GapAnalysisRebuild(benchmark::State &state)
     SetQuestionHandler({});
     SetUserMessageHandler({});
     SetTextPromptHandler({});
+}
+
+} // namespace
+
+BENCHMARK(BM_GapAnalysisRebuild)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 namespace {
 
@@ -278,8 +280,7 @@ void BM_ChartCsv(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_GapAnalysisRebuild)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(20);
-
 BENCHMARK(BM_CautionBands)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartCsv)->Arg(200)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();
