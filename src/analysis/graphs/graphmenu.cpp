@@ -339,6 +339,12 @@ void ReadGraphMarks(const GraphMenuState &state, GraphOptions &o)
     o.UseCarNumberImages = state.checked(u"mnuUseCarNumberImages"_s);
     o.Pause = state.checked(u"mnuPause"_s);
     o.CurrentLap = state.checked(u"mnuCompareCurrentLap"_s);
+    o.AmbientTemp = state.checked(u"mnuAmbientTemp"_s);
+    o.TrackTemp = state.checked(u"mnuTrackTemp"_s);
+    o.Pressure = state.checked(u"mnuPressure"_s);
+    o.Humidity = state.checked(u"mnuHumidity"_s);
+    o.WindSpeed = state.checked(u"mnuWindSpeed"_s);
+    o.WindDirection = state.checked(u"mnuWindDirection"_s);
 }
 
 GraphMenuResult ToggleChartMenuItem(GraphMenuState &state, const QString &sender,

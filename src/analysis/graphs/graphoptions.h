@@ -69,6 +69,14 @@ struct GraphOptions
     bool leftAxisAutomatic = true;
     double leftAxisMin = 0;
     double leftAxisMax = 0;
+
+    // The "Weather Channels" marks: curves laid over a graph against the time of day.
+    bool AmbientTemp = false;
+    bool TrackTemp = false;
+    bool Pressure = false;
+    bool Humidity = false;
+    bool WindSpeed = false;
+    bool WindDirection = false; // no curve of its own
 };
 
 } // namespace vantrel

@@ -57,6 +57,8 @@ struct GraphSeries
     bool colorEachPoint = true;
     bool dateTimeX = false;
     std::vector<GraphPoint> points;
+    bool rightAxis = false; // drawn against the right axis (weather)
+    bool pointsVisible = true; // off: the line alone, no markers
 };
 
 // One end of an axis after a pass: left as the window has it, scaled to the data, or fixed.
@@ -77,6 +79,7 @@ struct GraphAxes
     double bottomIncrement = 1; // in axis units (days on a time axis)
     GraphAxisEnd bottomMin;
     GraphAxisEnd bottomMax;
+    QString rightTitle;
 };
 
 // The chart as the passes leave it: its series in order and its titles and axes.
