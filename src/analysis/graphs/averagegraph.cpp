@@ -80,9 +80,12 @@ private:
     {
         const TLapTimesArray &laps = m_o.SortByTimes ? car.SortedLaps : car.LapList;
         const int64_t last = std::min<int64_t>(laps.length() - 1, car.Laps);
+        // The sorted list starts with the fastest lap at element 0, the lap list with lap 0.
+        const int64_t from = m_o.SortByTimes ? 0 : 1;
+        const int64_t to = m_o.SortByTimes ? last - 1 : last;
         int32_t n = 0;
         double sum = 0;
-        for (int64_t i = 1; i <= last; ++i) {
+        for (int64_t i = from; i <= to; ++i) {
             const TLapTimes &lap = laps[i];
             if (lap.LapTime <= 0 || lap.LapTime >= AverageLapLimit)
                 continue;
