@@ -6,10 +6,10 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QVariant>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -161,23 +161,30 @@ private:
     {
         if (!m_c.database.isValid() || !m_c.database.isOpen())
             return;
-        QSqlQuery query(m_c.database);
-        // The car number is bound: a crafted number reads no other car's rows.
-        query.prepare(u"SELECT * FROM \"SessionLog\" WHERE (\"Number\" = ?) AND (\"Driver\" <> ?) "
-                      "AND (\"LapTime\" > 0) ORDER BY \"Number\", \"Driver\", "_s
-            + (m_o.SortByTimes ? u"\"LapTime\""_s : u"\"Laps\""_s));
-        query.addBindValue(car.Number);
-        query.addBindValue(u""_s); // an empty text, not NULL: "<> NULL" would match no row
+        // One statement for the whole build, prepared with the first car that needs it.
+        if (!m_query) {
+            m_query.emplace(m_c.database);
+            m_query->setForwardOnly(true);
+            // The car number is bound: a crafted number reads no other car's rows.
+            if (!m_query->prepare(u"SELECT \"Driver\", \"LapTime\", \"ElapsedTime\", \"TOD\", "
+                                  "\"TrackStatus\", \"LapStatus\", \"GapOnTrack\" "
+                                  "FROM \"SessionLog\" WHERE (\"Number\" = ?) AND (\"Driver\" <> ?) "
+                                  "AND (\"LapTime\" > 0) ORDER BY \"Number\", \"Driver\", "_s
+                    + (m_o.SortByTimes ? u"\"LapTime\""_s : u"\"Laps\""_s)))
+                throw std::runtime_error(m_query->lastError().text().toStdString());
+        }
+        QSqlQuery &query = *m_query;
+        query.bindValue(0, car.Number);
+        query.bindValue(1, u""_s); // an empty text, not NULL: "<> NULL" would match no row
         if (!query.exec())
             throw std::runtime_error(query.lastError().text().toStdString());
-        const QSqlRecord record = query.record();
-        const int fDriver = record.indexOf(u"Driver"_s);
-        const int fLapTime = record.indexOf(u"LapTime"_s);
-        const int fElapsed = record.indexOf(u"ElapsedTime"_s);
-        const int fTod = record.indexOf(u"TOD"_s);
-        const int fTrack = record.indexOf(u"TrackStatus"_s);
-        const int fStatus = record.indexOf(u"LapStatus"_s);
-        const int fGap = record.indexOf(u"GapOnTrack"_s);
+        constexpr int fDriver = 0;
+        constexpr int fLapTime = 1;
+        constexpr int fElapsed = 2;
+        constexpr int fTod = 3;
+        constexpr int fTrack = 4;
+        constexpr int fStatus = 5;
+        constexpr int fGap = 6;
         const GraphSeriesDefaults defaults = GraphDefaultsOf(m_o);
         GraphSeries *series = nullptr;
         QString driver;
@@ -233,6 +240,7 @@ private:
             finishDriver(*series);
             ++SeriesUsed;
         }
+        query.finish();
     }
 
     const GraphBuildContext &m_c;
@@ -244,6 +252,7 @@ private:
     bool m_speed = false;
     QString m_chartTitle;
     QString m_leftTitle;
+    std::optional<QSqlQuery> m_query;
 };
 
 } // namespace
