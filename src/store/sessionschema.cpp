@@ -85,10 +85,7 @@ TableDef session()
     return {u"Session"_s, fields,
         {primary(), index(u"Rank"_s, {u"Rank"_s}), index(u"CRank"_s, {u"OverallRank"_s}),
             index(u"Number"_s, {u"Number"_s}), index(u"Laps"_s, {u"Laps"_s}),
-            index(u"RRank"_s, {u"Laps"_s, u"ElapsedTime"_s}, {u"ElapsedTime"_s}),
-            // One car's laps by driver and lap, as the graphs read them per car: without it
-            // every car's read walks the whole session's log.
-            index(u"CarDriver"_s, {u"Number"_s, u"Driver"_s, u"Laps"_s})},
+            index(u"RRank"_s, {u"Laps"_s, u"ElapsedTime"_s}, {u"ElapsedTime"_s})},
         u"Rank"_s};
 }
 
