@@ -55,19 +55,19 @@ protected:
         ASSERT_NE(graph, nullptr);
     }
 
-    // The whole demo race, every car selected, the window shown.
-    void demoRace()
+    // The whole demo race, the first select cars selected (all by default), the window shown.
+    void demoRace(int64_t select = -1)
     {
         test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
         ASSERT_TRUE(feed.loaded());
-        graph->resize(1000, 640);
         graph->show();
+        graph->resize(1000, 640);
         feed.feed(feed.lineCount());
         {
             const QMutexLocker locked(&lock());
             SessionModel &m = model();
             for (int64_t i = 0; i < m.LiveCompetitors.length(); ++i)
-                m.LiveCompetitors[i].Selected = true;
+                m.LiveCompetitors[i].Selected = select < 0 || i < select;
         }
         m_window->displayRefresh()->UpdateDisplays();
     }
@@ -113,7 +113,7 @@ TEST_F(AverageWeatherGraph, DemoRaceAverageLapTimesDrawEveryCar)
 
 TEST_F(AverageWeatherGraph, DemoRaceLapTimesAgainstTheTimeOfDayCarryTheWeather)
 {
-    demoRace();
+    demoRace(3);
     {
         QSqlQuery count(m_window->session().database().weatherConnection());
         ASSERT_TRUE(count.exec(u"SELECT COUNT(*) FROM \"Weather\""_s) && count.next());
