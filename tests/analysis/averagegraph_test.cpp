@@ -122,11 +122,11 @@ protected:
                        "TrackStatus, LapStatus, GapOnTrack) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
         const auto row = [&](const char16_t *number, const char16_t *driver, int lap, int time,
                              const char16_t *track, const char16_t *status) {
-            for (const QVariant &value : {QVariant(QString::fromUtf16(number)),
-                     QVariant(QString::fromUtf16(driver)), QVariant(lap), QVariant(time),
-                     QVariant(lap * 60000), QVariant(50400000 + lap * 60000),
-                     QVariant(QString::fromUtf16(track)), QVariant(QString::fromUtf16(status)),
-                     QVariant(100000)})
+            for (const QVariant &value :
+                {QVariant(QString::fromUtf16(number)), QVariant(QString::fromUtf16(driver)),
+                    QVariant(lap), QVariant(time), QVariant(lap * 60000),
+                    QVariant(50400000 + lap * 60000), QVariant(QString::fromUtf16(track)),
+                    QVariant(QString::fromUtf16(status)), QVariant(100000)})
                 insert.addBindValue(value);
             ASSERT_TRUE(insert.exec());
         };

@@ -247,9 +247,9 @@ TEST_F(CarGraphTest, BuildersLeaveTheModelAsTheyFoundIt)
     car.LapList[1].SectionTimes = sectionTimes({3});
     car.LapList[2].Passes = 1;
     const QByteArray before = digest();
-    for (const GraphType type : {GraphType::P2PRemaining, GraphType::P2PUsed,
-             GraphType::P2PUsedPerSection, GraphType::PassesPerSection, GraphType::PassesPerLap,
-             GraphType::AverageLaptimes}) {
+    for (const GraphType type :
+        {GraphType::P2PRemaining, GraphType::P2PUsed, GraphType::P2PUsedPerSection,
+            GraphType::PassesPerSection, GraphType::PassesPerLap, GraphType::AverageLaptimes}) {
         options.type = type;
         EXPECT_EQ(pass({u"7"_s, u"12"_s}).error, QString()) << int(type);
         EXPECT_EQ(chart.series.size(), 1u) << int(type);

@@ -39,8 +39,7 @@ public:
         m_metric = info.Metric;
         m_speed = m_o.GraphSpeed && info.TrackLength > 0;
         if (m_o.GraphSpeed) {
-            m_chartTitle
-                = m_metric ? u"Average Lap Speed (Kph)"_s : u"Average Lap Speed (mph)"_s;
+            m_chartTitle = m_metric ? u"Average Lap Speed (Kph)"_s : u"Average Lap Speed (mph)"_s;
             m_leftTitle = m_chartTitle;
         } else {
             m_chartTitle = u"Average Lap Times (s)"_s;
@@ -56,7 +55,8 @@ public:
             const CarGraphFrame frame {GraphSeriesKind::Line, m_chartTitle, m_leftTitle,
                 m_o.SortByTimes ? u"Laps Averaged"_s : u"Lap"_s};
             DrawCarGraph(m_c, m_chart, SeriesUsed, frame,
-                [this](const TCompetitorInfo &car, GraphSeries &series) { carPoints(car, series); });
+                [this](
+                    const TCompetitorInfo &car, GraphSeries &series) { carPoints(car, series); });
             if (m_o.MaxLaps && SeriesUsed > 0)
                 fixBottomToMaxLaps();
             return;
@@ -166,10 +166,11 @@ private:
             m_query.emplace(m_c.database);
             m_query->setForwardOnly(true);
             // The car number is bound: a crafted number reads no other car's rows.
-            if (!m_query->prepare(u"SELECT \"Driver\", \"LapTime\", \"ElapsedTime\", \"TOD\", "
-                                  "\"TrackStatus\", \"LapStatus\", \"GapOnTrack\" "
-                                  "FROM \"SessionLog\" WHERE (\"Number\" = ?) AND (\"Driver\" <> ?) "
-                                  "AND (\"LapTime\" > 0) ORDER BY \"Number\", \"Driver\", "_s
+            if (!m_query->prepare(
+                    u"SELECT \"Driver\", \"LapTime\", \"ElapsedTime\", \"TOD\", "
+                    "\"TrackStatus\", \"LapStatus\", \"GapOnTrack\" "
+                    "FROM \"SessionLog\" WHERE (\"Number\" = ?) AND (\"Driver\" <> ?) "
+                    "AND (\"LapTime\" > 0) ORDER BY \"Number\", \"Driver\", "_s
                     + (m_o.SortByTimes ? u"\"LapTime\""_s : u"\"Laps\""_s)))
                 throw std::runtime_error(m_query->lastError().text().toStdString());
         }

@@ -61,8 +61,8 @@ int32_t GraphTimeUnit(const SessionModel &model)
     return std::max(model.LiveSessionInfo.TimeUnit, 1);
 }
 
-void SetLapPointX(const GraphBuildContext &context, const TLapTimes &lap, int64_t lapNumber,
-    GraphPoint &point)
+void SetLapPointX(
+    const GraphBuildContext &context, const TLapTimes &lap, int64_t lapNumber, GraphPoint &point)
 {
     const GraphXAxis axis = context.options.xAxis;
     if (axis != GraphXAxis::TimeOfDay && axis != GraphXAxis::ElapsedTime) {

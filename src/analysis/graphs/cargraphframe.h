@@ -51,8 +51,8 @@ bool GraphValueInRange(const GraphOptions &options, double y);
 bool GraphXIsTime(const GraphOptions &options);
 // A lap's x position and label: its time of day or elapsed time as a fraction of a day with
 // the full time text, else its number.
-void SetLapPointX(const GraphBuildContext &context, const TLapTimes &lap, int64_t lapNumber,
-    GraphPoint &point);
+void SetLapPointX(
+    const GraphBuildContext &context, const TLapTimes &lap, int64_t lapNumber, GraphPoint &point);
 // The bottom axis scales itself again unless "Lock Scale" is checked.
 void FinishCarSeries(const GraphOptions &options, GraphChart &chart);
 GraphSeriesDefaults GraphDefaultsOf(const GraphOptions &options);

@@ -57,15 +57,14 @@ void DrawP2PUsed(const GraphBuildContext &context, GraphChart &chart, int32_t &S
         });
 }
 
-void DrawP2PUsedPerSection(
-    const GraphBuildContext &context, GraphChart &chart, int32_t &SeriesUsed)
+void DrawP2PUsedPerSection(const GraphBuildContext &context, GraphChart &chart, int32_t &SeriesUsed)
 {
     const CarGraphFrame frame {
         GraphSeriesKind::Bar, u"P2P Usage Per Section"_s, u"P2P Used (s)"_s, u"Section"_s};
     const DynArray<TSectionData> &sections = context.model.TrackData.SectionList;
     const int64_t count = sections.length();
-    DrawCarGraph(context, chart, SeriesUsed, frame,
-        [&](const TCompetitorInfo &car, GraphSeries &series) {
+    DrawCarGraph(
+        context, chart, SeriesUsed, frame, [&](const TCompetitorInfo &car, GraphSeries &series) {
             // A lap's k-th section time counts for the track's k-th section, whatever its type.
             std::vector<int64_t> totals(size_t(count), 0);
             const int64_t last = CarGraphLastLap(car);

@@ -9,15 +9,14 @@ using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
-void DrawPassesPerSection(
-    const GraphBuildContext &context, GraphChart &chart, int32_t &SeriesUsed)
+void DrawPassesPerSection(const GraphBuildContext &context, GraphChart &chart, int32_t &SeriesUsed)
 {
     const CarGraphFrame frame {
         GraphSeriesKind::Bar, u"Passes Per Section"_s, u"Passes"_s, u"Section"_s};
     const DynArray<TSectionData> &sections = context.model.TrackData.SectionList;
     const int64_t count = sections.length();
-    DrawCarGraph(context, chart, SeriesUsed, frame,
-        [&](const TCompetitorInfo &car, GraphSeries &series) {
+    DrawCarGraph(
+        context, chart, SeriesUsed, frame, [&](const TCompetitorInfo &car, GraphSeries &series) {
             std::vector<int64_t> totals(size_t(count), 0);
             const int64_t last = CarGraphLastLap(car);
             for (int64_t i = 1; i <= last; ++i) {

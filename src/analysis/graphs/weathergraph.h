@@ -30,7 +30,8 @@ using WeatherReadings = std::optional<std::vector<WeatherReading>>;
 // The Weather table collects every session: a reading belongs to this one when it lies from
 // the session's start date-time to its latest heartbeat (every reading while the start is not
 // known). No table (database closed or not yet made): nullopt. A failed query throws.
-WeatherReadings ReadSessionWeather(const QSqlDatabase &weatherDatabase, const TSessionInfo &session);
+WeatherReadings ReadSessionWeather(
+    const QSqlDatabase &weatherDatabase, const TSessionInfo &session);
 
 // The members of the family, each filling the series at SeriesUsed when there are readings.
 void DrawAmbientTemp(const GraphBuildContext &context, const WeatherReadings &readings,
