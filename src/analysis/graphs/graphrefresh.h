@@ -49,7 +49,7 @@ struct GraphBuildContext
     QSqlDatabase database;
     // The weather database, whose readings the weather curves draw; may be invalid, then no
     // weather curve is drawn.
-    QSqlDatabase weatherDatabase;
+    QSqlDatabase weatherDatabase {};
 };
 
 using GraphBuilderFunction

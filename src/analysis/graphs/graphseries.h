@@ -79,7 +79,7 @@ struct GraphAxes
     double bottomIncrement = 1; // in axis units (days on a time axis)
     GraphAxisEnd bottomMin;
     GraphAxisEnd bottomMax;
-    QString rightTitle;
+    QString rightTitle {};
 };
 
 // The chart as the passes leave it: its series in order and its titles and axes.
