@@ -27,6 +27,7 @@
 #include "shell/windowregistry.h"
 #include "windows/tfrmgraphanalysis.h"
 #include "windows/windowsupport.h"
+#include "store/sessiondatabase.h"
 
 #include <benchmark/benchmark.h>
 
@@ -282,5 +283,65 @@ void BM_ChartCsv(benchmark::State &state)
 
 BENCHMARK(BM_CautionBands)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartCsv)->Arg(200)->Unit(benchmark::kMillisecond);
+
+
+// The graphs of the session log and the weather database over the same race:
+//
+//   BM_AverageByDriver/<laps>     average lap times of every car By Driver, one session-log
+//                                 query per car (goal with 200 laps: under 20 ms)
+//   BM_LapTimeWeather/<laps>      the lap-time graph against the time of day with all five
+//                                 weather curves, the readings read once (goal: under 20 ms)
+
+namespace {
+
+void runDatabasePasses(benchmark::State &state, GraphOptions options)
+{
+    ReplayedRace race(int32_t(state.range(0)));
+    FeedInput &input = race.session->input();
+    const SessionModel &model = race.session->model();
+    const QSqlDatabase database = race.session->database().connection();
+    const QSqlDatabase weather = race.session->database().weatherConnection();
+    options.carRule = GraphCarRule::AllCars;
+    GraphChart chart;
+    QStringList cars;
+    size_t points = 0;
+    for (auto _ : state) {
+        const QMutexLocker lock(&input.InputLock);
+        const GraphPassResult result
+            = RefreshChartPass(model, options, cars, chart, database, {}, weather);
+        if (!result.error.isEmpty()) {
+            state.SkipWithError(result.error.toStdString().c_str());
+            break;
+        }
+        points = 0;
+        for (const GraphSeries &series : chart.series)
+            points += series.points.size();
+        benchmark::DoNotOptimize(chart.series.data());
+    }
+    state.counters["series"] = double(chart.series.size());
+    state.counters["points"] = double(points);
+}
+
+void BM_AverageByDriver(benchmark::State &state)
+{
+    GraphOptions options;
+    options.type = GraphType::AverageLaptimes;
+    options.ByDriver = true;
+    runDatabasePasses(state, options);
+}
+
+void BM_LapTimeWeather(benchmark::State &state)
+{
+    GraphOptions options;
+    options.xAxis = GraphXAxis::TimeOfDay;
+    options.AmbientTemp = options.TrackTemp = options.Pressure = options.Humidity
+        = options.WindSpeed = true;
+    runDatabasePasses(state, options);
+}
+
+} // namespace
+
+BENCHMARK(BM_AverageByDriver)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LapTimeWeather)->Arg(200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -109,7 +109,10 @@ TableDef sessionLog()
             flt(u"WindSpeed"_s), str(u"WindDirection"_s, 10), flt(u"WindChill"_s),
             flt(u"DewPoint"_s), flt(u"HeatIndex"_s), flt(u"RainToday"_s), flt(u"RainYesterday"_s)},
         {primary(), index(u"Rank"_s, {u"Rank"_s}), index(u"CRank"_s, {u"OverallRank"_s}),
-            index(u"RRank"_s, {u"Laps"_s, u"ElapsedTime"_s}, {u"ElapsedTime"_s})},
+            index(u"RRank"_s, {u"Laps"_s, u"ElapsedTime"_s}, {u"ElapsedTime"_s}),
+            // One car's laps by driver and lap, as the graphs read them per car: without it
+            // every car's read walks the whole session's log.
+            index(u"CarDriver"_s, {u"Number"_s, u"Driver"_s, u"Laps"_s})},
         u"Rank"_s};
 }
 

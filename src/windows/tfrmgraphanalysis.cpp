@@ -332,6 +332,10 @@ void TfrmGraphAnalysis::toggleChartMenuItem(const QString &sender)
         m_state.axes.subTitle.clear();
         m_chart->xAxis->setLabel(QString());
         m_chart->yAxis->setLabel(QString());
+        // The redraw shows the chart state's titles: they change with the chart's.
+        m_state.axes.chartTitle = u"Weather"_s;
+        m_state.axes.bottomTitle.clear();
+        m_state.axes.leftTitle.clear();
     }
     if (r.fillSections) {
         QMenu *sections = menuItem(popupMenu(), u"mnuSelectSection"_s)->menu();
@@ -526,7 +530,8 @@ void TfrmGraphAnalysis::draw()
         // The model is read here only; painting below works on the copied series.
         const QMutexLocker lock(&m_main.session().input().InputLock);
         result = RefreshChartPass(m_main.session().model(), options, CarList, m_state,
-            m_main.session().database().connection());
+            m_main.session().database().connection(), {},
+            m_main.session().database().weatherConnection());
     }
     if (result.checkSynchronize) {
         m_menuState.checkRadio(u"mnuSynchronizeCarList"_s);
@@ -590,14 +595,25 @@ void TfrmGraphAnalysis::showState()
         it = m_plottables.erase(it);
     }
     std::shared_ptr<CarNumberImage> noImage;
+    // One bottom axis for every series: times of day of bars and curves meet on it.
+    const bool timeAxis = bottomIsTime();
+    const double scale = timeAxis ? SecondsPerDay : 1.0;
+    int barCount = 0;
+    for (const GraphSeries &series : m_state.series)
+        barCount += series.kind == GraphSeriesKind::Bar ? 1 : 0;
+    if (!m_bars)
+        m_bars = new QCPBarsGroup(m_chart);
     for (const GraphSeries &series : m_state.series) {
         QCPAbstractPlottable *&plottable = m_plottables[series.id];
         const QColor color = toQColor(series.color);
-        const double scale = series.dateTimeX ? SecondsPerDay : 1.0;
         if (series.kind == GraphSeriesKind::Bar) {
             auto *bars = plottable ? static_cast<QCPBars *>(plottable)
                                    : new QCPBars(m_chart->xAxis, m_chart->yAxis);
             plottable = bars;
+            // The cars' bars of one lap or section stand side by side.
+            bars->setWidth((timeAxis ? 60.0 : 0.8) / std::max(barCount, 1));
+            if (bars->barsGroup() != m_bars)
+                bars->setBarsGroup(m_bars);
             QVector<double> keys;
             QVector<double> values;
             for (const GraphPoint &point : series.points) {
@@ -633,8 +649,11 @@ void TfrmGraphAnalysis::showState()
                         image = cars[i].CarImage;
                 }
             }
-            curve->setScatterStyle(scatterFor(series.pointer, series.pointSize, color, image));
+            curve->setScatterStyle(series.pointsVisible
+                    ? scatterFor(series.pointer, series.pointSize, color, image)
+                    : QCPScatterStyle(QCPScatterStyle::ssNone));
         }
+        plottable->setValueAxis(series.rightAxis ? m_chart->yAxis2 : m_chart->yAxis);
         QPen pen(color);
         pen.setWidth(std::max(series.penWidth, 0));
         plottable->setPen(pen);
@@ -670,6 +689,17 @@ void TfrmGraphAnalysis::applyTitles()
         m_subTitle->setText(a.subTitle);
     m_chart->yAxis->setLabel(a.leftTitle);
     m_chart->xAxis->setLabel(a.bottomTitle);
+    m_chart->yAxis2->setLabel(a.rightTitle);
+    const bool right = std::any_of(m_state.series.begin(), m_state.series.end(),
+        [](const GraphSeries &series) { return series.rightAxis; });
+    m_chart->yAxis2->setVisible(right);
+}
+
+bool TfrmGraphAnalysis::bottomIsTime() const
+{
+    return m_state.axes.bottomDateTime
+        || std::any_of(m_state.series.begin(), m_state.series.end(),
+            [](const GraphSeries &series) { return series.dateTimeX; });
 }
 
 void TfrmGraphAnalysis::applyAxes()
@@ -677,16 +707,17 @@ void TfrmGraphAnalysis::applyAxes()
     const GraphAxes &a = m_state.axes;
     QCPAxis *bottom = m_chart->xAxis;
     const bool timeTicker = bool(qSharedPointerDynamicCast<QCPAxisTickerDateTime>(bottom->ticker()));
-    if (a.bottomDateTime && !timeTicker) {
+    const bool timeAxis = bottomIsTime();
+    if (timeAxis && !timeTicker) {
         auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
         ticker->setDateTimeFormat(u"h:mm:ss"_s);
         ticker->setDateTimeSpec(Qt::UTC);
         bottom->setTicker(ticker);
-    } else if (!a.bottomDateTime && timeTicker) {
+    } else if (!timeAxis && timeTicker) {
         bottom->setTicker(QSharedPointer<QCPAxisTicker>::create());
     }
     bottom->setTickLabelRotation(a.bottomLabelAngle);
-    const double scale = a.bottomDateTime ? SecondsPerDay : 1.0;
+    const double scale = timeAxis ? SecondsPerDay : 1.0;
     bool found = false;
     QCPRange data;
     for (const auto &[id, plottable] : m_plottables) {
@@ -708,7 +739,7 @@ void TfrmGraphAnalysis::applyAxes()
     place(a.bottomMin, range.lower, data.lower);
     place(a.bottomMax, range.upper, data.upper);
     if (range.upper <= range.lower)
-        range.upper = range.lower + (a.bottomDateTime ? 60 : 1);
+        range.upper = range.lower + (timeAxis ? 60 : 1);
     bottom->setRange(range);
     const QAction *lock = item(u"mnuLockScale"_s);
     if (!(lock && lock->isChecked()) && found) {
@@ -716,6 +747,12 @@ void TfrmGraphAnalysis::applyAxes()
         const QCPRange left = m_chart->yAxis->range();
         const double margin = std::max(left.size() * 0.05, 0.5);
         m_chart->yAxis->setRange(left.lower - margin, left.upper + margin);
+        if (m_chart->yAxis2->visible()) {
+            m_chart->yAxis2->rescale();
+            const QCPRange right = m_chart->yAxis2->range();
+            const double pad = std::max(right.size() * 0.05, 0.5);
+            m_chart->yAxis2->setRange(right.lower - pad, right.upper + pad);
+        }
     }
     applyLeftAxisEnds();
 }

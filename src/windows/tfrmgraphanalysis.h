@@ -19,6 +19,7 @@
 class QCPAbstractPlottable;
 class QCPAxis;
 class QCPItemRect;
+class QCPBarsGroup;
 class QCPTextElement;
 class QCustomPlot;
 class QMouseEvent;
@@ -155,6 +156,8 @@ private:
     void showState();
     void applyAxes();
     void applyTitles();
+    // The bottom axis carries times of day when the axes say so or a series holds times.
+    bool bottomIsTime() const;
     // The chart's look in "PopUpGraph.tee", shared by all graphing windows.
     void loadChartTemplate();
     void saveChartTemplate();
@@ -187,6 +190,7 @@ private:
     GraphMenuState m_menuState;
     std::map<int64_t, QCPAbstractPlottable *> m_plottables; // by series id
     QTimer m_tmrUpdate;
+    QCPBarsGroup *m_bars = nullptr; // owned by the chart
     bool m_inRedraw = false;
     QPointer<QObject> m_sessionAlive;
 };

@@ -186,7 +186,7 @@ TEST_F(GraphTest, PassReusesSeriesByPositionAndTrimsTheRest)
     ASSERT_EQ(chart.series.size(), 10u);
     const int64_t first = chart.series[0].id;
     const int64_t third = chart.series[2].id;
-    options.type = GraphType::AverageLaptimes; // a later builder's type: nothing drawn yet
+    options.type = GraphType::Telemetry; // a type without a builder: nothing drawn
     EXPECT_EQ(pass({u"8"_s}).SeriesUsed, 0);
     EXPECT_TRUE(chart.series.empty());
 

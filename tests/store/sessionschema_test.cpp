@@ -60,7 +60,8 @@ const SchemaCase kSchema[] = {
      "Integer, PushToPass Integer, DP2P Integer, TireSensors String100, TrackTemp Float, AmbTemp "
      "Float, Humidity Float, Pressure Float, WindSpeed Float, WindDirection String10, WindChill "
      "Float, DewPoint Float, HeatIndex Float, RainToday Float, RainYesterday Float",
-     "Primary!(IDX), Rank(Rank), CRank(OverallRank), RRank(Laps, ElapsedTime-)"},
+     "Primary!(IDX), Rank(Rank), CRank(OverallRank), RRank(Laps, ElapsedTime-), "
+     "CarDriver(Number, Driver, Laps)"},
     {"SessionInfo",
      "IDX AutoInc, SessionCode String4, EventName String80, EventShortName String20, RunName "
      "String80, Series String50, RunType String1, RunNr Integer, StartDate Largeint, StartTime "

@@ -392,6 +392,12 @@ void ReadGraphMarks(const GraphMenuState &state, GraphOptions &o)
     o.LapStatus = state.visible(u"mnuLapStatus"_s) && state.checked(u"mnuLapStatus"_s);
     o.ExtrapolateLapsChecked = state.checked(u"mnuExtrapolateLaps"_s);
     o.GapAtEachLine = state.checked(u"mnuGapAtEachLine"_s);
+    o.AmbientTemp = state.checked(u"mnuAmbientTemp"_s);
+    o.TrackTemp = state.checked(u"mnuTrackTemp"_s);
+    o.Pressure = state.checked(u"mnuPressure"_s);
+    o.Humidity = state.checked(u"mnuHumidity"_s);
+    o.WindSpeed = state.checked(u"mnuWindSpeed"_s);
+    o.WindDirection = state.checked(u"mnuWindDirection"_s);
 }
 
 GraphMenuResult ToggleChartMenuItem(

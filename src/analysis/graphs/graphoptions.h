@@ -109,6 +109,13 @@ struct GraphOptions
     QStringList VirtualCarList;
     bool blackChart = false; // the chart's background is black: extra lines are drawn silver
     bool GapAtEachLine = false;
+    // The "Weather Channels" marks: curves laid over a graph against the time of day.
+    bool AmbientTemp = false;
+    bool TrackTemp = false;
+    bool Pressure = false;
+    bool Humidity = false;
+    bool WindSpeed = false;
+    bool WindDirection = false; // no curve of its own
 };
 
 } // namespace vantrel

@@ -1,5 +1,6 @@
 #include "analysis/graphs/graphrefresh.h"
 
+#include "analysis/graphs/weathergraph.h"
 #include "model/sessionmodel.h"
 
 #include <QtGlobal>
@@ -120,7 +121,8 @@ QString NoCarsTitle(GraphType type)
 
 GraphPassResult RefreshChartPass(const SessionModel &model, GraphOptions options,
     QStringList &CarList, GraphChart &chart, const QSqlDatabase &database,
-    const std::map<GraphBuilder, GraphBuilderFunction> &builders)
+    const std::map<GraphBuilder, GraphBuilderFunction> &builders,
+    const QSqlDatabase &weatherDatabase)
 {
     GraphPassResult result;
     const GraphCarList list = RefillCarList(model, options.carRule, CarList);
@@ -129,29 +131,30 @@ GraphPassResult RefreshChartPass(const SessionModel &model, GraphOptions options
     if (list.checkSynchronize)
         options.carRule = GraphCarRule::Synchronize;
     int32_t SeriesUsed = 0;
+    GraphBuilderFunction builder;
     if (CarList.isEmpty()) {
         chart.axes.chartTitle = NoCarsTitle(options.type);
     } else {
         result.builder = BuilderFor(options, model.LiveSessionInfo.RunType);
-        GraphBuilderFunction builder;
         if (const auto found = builders.find(result.builder); found != builders.end())
             builder = found->second;
         else if (const auto built = BuiltGraphBuilders().find(result.builder);
                  built != BuiltGraphBuilders().end())
             builder = built->second;
-        if (builder) {
-            const GraphBuildContext context {model, options, CarList, database};
-            try {
-                builder(context, chart, SeriesUsed);
-            } catch (const std::exception &error) {
-                // The chart keeps what the builder had filled; the surplus stays until a pass
-                // completes.
-                result.error = QString::fromUtf8(error.what());
-                qWarning("Graph redraw failed: %s", error.what());
-                result.SeriesUsed = int32_t(chart.series.size());
-                return result;
-            }
-        }
+    }
+    const GraphBuildContext context {model, options, CarList, database, weatherDatabase};
+    try {
+        if (builder)
+            builder(context, chart, SeriesUsed);
+        if (options.xAxis == GraphXAxis::TimeOfDay)
+            DrawWeatherCurves(context, chart, SeriesUsed);
+    } catch (const std::exception &error) {
+        // The chart keeps what the builder had filled; the surplus stays until a pass
+        // completes.
+        result.error = QString::fromUtf8(error.what());
+        qWarning("Graph redraw failed: %s", error.what());
+        result.SeriesUsed = int32_t(chart.series.size());
+        return result;
     }
     TrimGraphSeries(chart, SeriesUsed);
     result.SeriesUsed = SeriesUsed;

@@ -47,6 +47,9 @@ struct GraphBuildContext
     const QStringList &cars;
     // The session database (By Driver); may be invalid, then those builders draw nothing.
     QSqlDatabase database;
+    // The weather database, whose readings the weather curves draw; may be invalid, then no
+    // weather curve is drawn.
+    QSqlDatabase weatherDatabase {};
 };
 
 using GraphBuilderFunction
@@ -83,9 +86,10 @@ struct GraphPassResult
 
 // One redraw. CarList is refilled in place; chart keeps its series by position between passes.
 // A builder in builders replaces the built one of its type (tests); a type without either draws
-// nothing.
+// nothing. Against the time of day the checked weather curves follow, with or without cars.
 GraphPassResult RefreshChartPass(const SessionModel &model, GraphOptions options,
     QStringList &CarList, GraphChart &chart, const QSqlDatabase &database = {},
-    const std::map<GraphBuilder, GraphBuilderFunction> &builders = {});
+    const std::map<GraphBuilder, GraphBuilderFunction> &builders = {},
+    const QSqlDatabase &weatherDatabase = {});
 
 } // namespace vantrel

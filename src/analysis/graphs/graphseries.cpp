@@ -78,6 +78,8 @@ GraphSeries &UseCarSeries(GraphChart &chart, int32_t SeriesUsed, GraphSeriesKind
     series.lineVisible = true;
     series.colorEachPoint = true;
     series.dateTimeX = false;
+    series.rightAxis = false;
+    series.pointsVisible = true;
     return series;
 }
 

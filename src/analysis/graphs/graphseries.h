@@ -65,6 +65,8 @@ struct GraphSeries
     bool colorEachPoint = true;
     bool dateTimeX = false;
     std::vector<GraphPoint> points;
+    bool rightAxis = false; // drawn against the right axis (weather)
+    bool pointsVisible = true; // off: the line alone, no markers
 };
 
 // One end of an axis after a pass: left as the window has it, scaled to the data, or fixed.
@@ -87,6 +89,7 @@ struct GraphAxes
     GraphAxisEnd bottomMax;
     // The line under the title; it stays until a graph that writes it replaces it.
     QString subTitle;
+    QString rightTitle {};
 };
 
 // The chart as the passes leave it: its series in order and its titles and axes.

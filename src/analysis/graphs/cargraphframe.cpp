@@ -1,0 +1,119 @@
+#include "analysis/graphs/cargraphframe.h"
+
+#include "common/timetext.h"
+#include "model/sessionmodel.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+constexpr double CarGraphMsPerDay = 86400000.0;
+
+} // namespace
+
+void KeepSeriesOfKind(GraphChart &chart, GraphSeriesKind kind, int32_t &SeriesUsed)
+{
+    std::erase_if(chart.series, [kind](const GraphSeries &s) { return s.kind != kind; });
+    SeriesUsed = 0;
+}
+
+int64_t FindGraphCar(const SessionModel &model, const QString &number)
+{
+    for (int64_t i = model.ViewCompetitors.length() - 1; i >= 0; --i) {
+        if (model.ViewCompetitors[i].Number == number)
+            return i;
+    }
+    return -1;
+}
+
+QString CarSeriesTitle(const GraphOptions &options, const TCompetitorInfo &car)
+{
+    QString title = car.Number;
+    if (options.DriverName)
+        title += u"-"_s + car.LastName;
+    if (options.Make)
+        title += u"-"_s + car.Make;
+    return title;
+}
+
+int64_t CarGraphLastLap(const TCompetitorInfo &car)
+{
+    return std::min<int64_t>(car.LapList.length() - 1, car.Laps);
+}
+
+bool GraphValueInRange(const GraphOptions &options, double y)
+{
+    return options.IncludeOutOfRange || options.leftAxisAutomatic
+        || (options.leftAxisMin <= y && y <= options.leftAxisMax);
+}
+
+bool GraphXIsTime(const GraphOptions &options)
+{
+    return options.xAxis == GraphXAxis::TimeOfDay || options.xAxis == GraphXAxis::ElapsedTime;
+}
+
+int32_t GraphTimeUnit(const SessionModel &model)
+{
+    return std::max(model.LiveSessionInfo.TimeUnit, 1);
+}
+
+void SetLapPointX(
+    const GraphBuildContext &context, const TLapTimes &lap, int64_t lapNumber, GraphPoint &point)
+{
+    const GraphXAxis axis = context.options.xAxis;
+    if (axis != GraphXAxis::TimeOfDay && axis != GraphXAxis::ElapsedTime) {
+        point.x = double(lapNumber);
+        point.label = QString::number(lapNumber);
+        return;
+    }
+    const double unit = GraphTimeUnit(context.model);
+    const double time = double(axis == GraphXAxis::TimeOfDay ? lap.TOD : lap.ElapsedTime);
+    point.x = time / CarGraphMsPerDay / unit;
+    point.label = SecondsToTimeText(time / 1000.0 / unit, false, 3);
+}
+
+void FinishCarSeries(const GraphOptions &options, GraphChart &chart)
+{
+    if (options.LockScale)
+        return;
+    chart.axes.bottomMin = {GraphAxisEnd::Mode::Auto, 0};
+    chart.axes.bottomMax = {GraphAxisEnd::Mode::Auto, 0};
+}
+
+GraphSeriesDefaults GraphDefaultsOf(const GraphOptions &options)
+{
+    return {options.GraphLineWidth, options.GraphPointSize, options.UseCarNumberImages};
+}
+
+void DrawCarGraph(const GraphBuildContext &context, GraphChart &chart, int32_t &SeriesUsed,
+    const CarGraphFrame &frame, const CarGraphPoints &points)
+{
+    GraphAxes &axes = chart.axes;
+    axes.chartTitle = frame.chartTitle;
+    axes.leftTitle = frame.leftTitle;
+    axes.bottomTitle = frame.bottomTitle;
+    axes.bottomLabelAngle = 0;
+    // The axis shows times only when the series carry them.
+    axes.bottomDateTime = false;
+    KeepSeriesOfKind(chart, frame.kind, SeriesUsed);
+    const GraphSeriesDefaults defaults = GraphDefaultsOf(context.options);
+    for (const QString &number : context.cars) {
+        const int64_t index = FindGraphCar(context.model, number);
+        if (index < 0)
+            continue;
+        const TCompetitorInfo &car = context.model.ViewCompetitors[index];
+        GraphSeries &series
+            = UseCarSeries(chart, SeriesUsed, frame.kind, context.model, car, defaults);
+        series.title = CarSeriesTitle(context.options, car);
+        series.lineVisible = true;
+        points(car, series);
+        FinishCarSeries(context.options, chart);
+        ++SeriesUsed;
+    }
+}
+
+} // namespace vantrel
