@@ -6,6 +6,7 @@
 
 #include "common/csvtext.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "feed/feedinput.h"
 #include "model/classes.h"
 #include "model/competitorregistry.h"
@@ -35,7 +36,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double InteractionDaySeconds = 86400.0;
 const QString InteractionBackdropLayer = QStringLiteral("cautionBands");
 const QString InteractionTemplateFilter = QStringLiteral("Chart Template|*.tee|All Files|*.*");
 // Print margins of the page, per cent: left and right, top and bottom.
@@ -281,7 +281,7 @@ void TfrmGraphAnalysis::dbcLapTimesClickAxis(QCPAxis *axis)
         return;
     // Laps since pit and lap distance are counted like laps; only the time axes take times.
     const bool lapAxis = !m_state.axes.bottomDateTime;
-    const double scale = m_state.axes.bottomDateTime ? InteractionDaySeconds : 1.0;
+    const double scale = m_state.axes.bottomDateTime ? SecondsPerDay : 1.0;
     // The axis scales itself to the data first; the answers then fix its ends.
     m_state.axes.bottomMin = {GraphAxisEnd::Mode::Auto, 0};
     m_state.axes.bottomMax = {GraphAxisEnd::Mode::Auto, 0};
@@ -381,7 +381,7 @@ void TfrmGraphAnalysis::placeBackdrop()
         return;
     m_placingBackdrop = true;
     const QCPRange bottom = m_chart->xAxis->range();
-    const double scale = m_state.axes.bottomDateTime ? InteractionDaySeconds : 1.0;
+    const double scale = m_state.axes.bottomDateTime ? SecondsPerDay : 1.0;
     {
         const QMutexLocker lock(&m_main.session().input().InputLock);
         m_backdrop = LapStatusColor(m_main.session().model(), m_menuState, ExtrapolateLaps,

@@ -2,7 +2,9 @@
 
 #include "analysis/graphs/cargraphframe.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
+#include "platform/tcolor.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,10 +20,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr TColor AverageYellow = 0x00FFFF;
-constexpr TColor AverageRed = 0x0000FF;
-constexpr double AverageMsPerDay = 86400000.0;
-constexpr double AverageKmPerMile = 1.609344;
 // A lap of an hour or more (in time units) is no lap to average.
 constexpr int64_t AverageLapLimit = 3599999;
 
@@ -112,7 +110,7 @@ private:
         series.dateTimeX = false;
     }
 
-    double speedLength() const { return m_metric ? m_length * AverageKmPerMile : m_length; }
+    double speedLength() const { return m_metric ? m_length * KmPerMile : m_length; }
 
     void fixBottomToMaxLaps()
     {
@@ -151,7 +149,7 @@ private:
             return;
         }
         const double value = time.toDouble();
-        point.x = value / AverageMsPerDay / m_unit;
+        point.x = value / MillisecondsPerDay / m_unit;
         const bool mph = m_speed && !m_metric;
         point.label = SecondsToTimeText(value / 1000.0 / m_unit, !mph, mph ? 3 : 0);
     }
@@ -215,9 +213,9 @@ private:
             point.color = series->color;
             const QString trackStatus = query.value(fTrack).toString();
             if (m_o.YellowLaps && trackStatus == u"Y"_s)
-                point.color = AverageYellow;
+                point.color = Colors::Yellow;
             if (m_o.PitStops && query.value(fStatus).toString() == u"P"_s)
-                point.color = AverageRed; // a pit lap under yellow is a pit lap
+                point.color = Colors::Red; // a pit lap under yellow is a pit lap
             if (m_o.ExcludeTow && query.value(fGap).toLongLong() <= m_c.model.TowThreshold)
                 continue;
             ++n;

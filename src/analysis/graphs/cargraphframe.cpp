@@ -1,6 +1,8 @@
 #include "analysis/graphs/cargraphframe.h"
 
+#include "analysis/graphs/graphlapmarks.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 
 #include <algorithm>
@@ -9,35 +11,12 @@ using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
-namespace {
-
-constexpr double CarGraphMsPerDay = 86400000.0;
-
-} // namespace
+namespace { } // namespace
 
 void KeepSeriesOfKind(GraphChart &chart, GraphSeriesKind kind, int32_t &SeriesUsed)
 {
     std::erase_if(chart.series, [kind](const GraphSeries &s) { return s.kind != kind; });
     SeriesUsed = 0;
-}
-
-int64_t FindGraphCar(const SessionModel &model, const QString &number)
-{
-    for (int64_t i = model.ViewCompetitors.length() - 1; i >= 0; --i) {
-        if (model.ViewCompetitors[i].Number == number)
-            return i;
-    }
-    return -1;
-}
-
-QString CarSeriesTitle(const GraphOptions &options, const TCompetitorInfo &car)
-{
-    QString title = car.Number;
-    if (options.DriverName)
-        title += u"-"_s + car.LastName;
-    if (options.Make)
-        title += u"-"_s + car.Make;
-    return title;
 }
 
 int64_t CarGraphLastLap(const TCompetitorInfo &car)
@@ -72,7 +51,7 @@ void SetLapPointX(
     }
     const double unit = GraphTimeUnit(context.model);
     const double time = double(axis == GraphXAxis::TimeOfDay ? lap.TOD : lap.ElapsedTime);
-    point.x = time / CarGraphMsPerDay / unit;
+    point.x = time / MillisecondsPerDay / unit;
     point.label = SecondsToTimeText(time / 1000.0 / unit, false, 3);
 }
 
@@ -108,7 +87,7 @@ void DrawCarGraph(const GraphBuildContext &context, GraphChart &chart, int32_t &
         const TCompetitorInfo &car = context.model.ViewCompetitors[index];
         GraphSeries &series
             = UseCarSeries(chart, SeriesUsed, frame.kind, context.model, car, defaults);
-        series.title = CarSeriesTitle(context.options, car);
+        series.title = CarSeriesTitle(car, context.options);
         series.lineVisible = true;
         points(car, series);
         FinishCarSeries(context.options, chart);

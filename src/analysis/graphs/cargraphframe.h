@@ -39,10 +39,6 @@ void DrawCarGraph(const GraphBuildContext &context, GraphChart &chart, int32_t &
 
 // Removes every series not of kind, the others keeping their order; SeriesUsed = 0.
 void KeepSeriesOfKind(GraphChart &chart, GraphSeriesKind kind, int32_t &SeriesUsed);
-// The displayed car of a number (the last when several match); -1 when none.
-int64_t FindGraphCar(const SessionModel &model, const QString &number);
-// The car number, then with "Driver Name" "-" and the last name, with "Make" "-" and the make.
-QString CarSeriesTitle(const GraphOptions &options, const TCompetitorInfo &car);
 // The last lap a car's graph visits: its completed laps, within its lap list (lap 0 never).
 int64_t CarGraphLastLap(const TCompetitorInfo &car);
 // A value is drawn with "Include Out Of Range", on an automatic left axis or within its range.

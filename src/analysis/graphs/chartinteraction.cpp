@@ -1,6 +1,7 @@
 #include "analysis/graphs/chartinteraction.h"
 
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 
@@ -14,7 +15,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr double InteractionSecondsPerDay = 86400.0;
 constexpr int32_t InteractionTopStyle[] = {100, 15, 100}; // line width, shape, shape size
 
 QString interactionNumberText(double value)
@@ -179,9 +179,8 @@ AxisLimitPrompt BottomAxisMinimumPrompt(bool lapAxis, double min, double max)
             interactionNumberText(min), true};
     }
     return {u"Minimum Time to Display"_s,
-        u"Minimum Time to Display (<"_s
-            + SecondsToTimeText(max * InteractionSecondsPerDay, false, 3) + u')',
-        SecondsToTimeText(min * InteractionSecondsPerDay, false, 3), true};
+        u"Minimum Time to Display (<"_s + SecondsToTimeText(max * SecondsPerDay, false, 3) + u')',
+        SecondsToTimeText(min * SecondsPerDay, false, 3), true};
 }
 
 AxisLimitPrompt BottomAxisMaximumPrompt(bool lapAxis, double newMin, double max)
@@ -192,9 +191,9 @@ AxisLimitPrompt BottomAxisMaximumPrompt(bool lapAxis, double newMin, double max)
             interactionNumberText(max), false};
     }
     return {u"Maximum Time to Display"_s,
-        u"Maximum Time to Display (>"_s
-            + SecondsToTimeText(newMin * InteractionSecondsPerDay, false, 3) + u')',
-        SecondsToTimeText(max * InteractionSecondsPerDay, false, 3), false};
+        u"Maximum Time to Display (>"_s + SecondsToTimeText(newMin * SecondsPerDay, false, 3)
+            + u')',
+        SecondsToTimeText(max * SecondsPerDay, false, 3), false};
 }
 
 std::optional<double> ReadBottomAxisAnswer(bool lapAxis, const QString &answer)
@@ -204,7 +203,7 @@ std::optional<double> ReadBottomAxisAnswer(bool lapAxis, const QString &answer)
     const std::optional<double> seconds = ReadTimeText(answer);
     if (!seconds)
         return std::nullopt;
-    return *seconds / InteractionSecondsPerDay;
+    return *seconds / SecondsPerDay;
 }
 
 BottomAxisLimits ApplyBottomAxisLimits(double newMin, double newMax, double axisMax)
