@@ -92,7 +92,8 @@ protected:
 
 bool timeLineAuditHasControlCharacters(const QString &text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 } // namespace
@@ -111,8 +112,8 @@ void TfrmTimeLineAudit::addItems()
 {
     QMenu *menu = popupMenu();
     menu->clear();
-    const auto add = [this, menu](const QString &name, const QString &caption,
-                         const QString &keys, auto handler) {
+    const auto add = [this, menu](const QString &name, const QString &caption, const QString &keys,
+                         auto handler) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(name);
         if (!keys.isEmpty()) {
@@ -128,8 +129,9 @@ void TfrmTimeLineAudit::addItems()
     add(u"SaveLayout1"_s, u"Save Layout"_s, QString(), [this] { SaveLayout(); });
     add(u"LoadLayout1"_s, u"Load Layout"_s, QString(), [this] { LoadLayout(); });
     menu->addSeparator()->setObjectName(u"N1"_s);
-    add(u"mnuTeamCarOnly"_s, u"Team Car Only"_s, QString(), [this] { toggleMenuItem(); })
-        ->setCheckable(true);
+    add(u"mnuTeamCarOnly"_s, u"Team Car Only"_s, QString(), [this] {
+        toggleMenuItem();
+    })->setCheckable(true);
     add(u"mnuCopyDataToClipboard"_s, u"Copy Data To Clipboard"_s, u"Ctrl+C"_s,
         [this] { CopyDataToClipboard(); });
     add(u"mnuCopyImagetoClipboard"_s, u"Copy Image to Clipboard"_s, u"Ctrl+Shift+C"_s,
@@ -182,7 +184,8 @@ void TfrmTimeLineAudit::makeLineButtons(TTimeLineMonitor &monitor)
     for (int i = 0; i < names.size(); ++i) {
         if (size_t(i) == monitor.LineButtons.size()) {
             auto *button = new QPushButton(monitor.Box);
-            connect(button, &QPushButton::clicked, this, [this, button] { SelectTimeLine(button); });
+            connect(
+                button, &QPushButton::clicked, this, [this, button] { SelectTimeLine(button); });
             monitor.LineButtons.push_back(button);
         }
         QPushButton *button = monitor.LineButtons[size_t(i)];
@@ -239,10 +242,9 @@ void TfrmTimeLineAudit::AddMonitor()
     monitor.Grid->setModel(proxy);
     syncCells(monitor, true);
     monitor.Grid->viewport()->installEventFilter(this);
-    connect(monitor.Grid, &QTableView::doubleClicked, this, [this, box = monitor.Box](
-                                                                 const QModelIndex &index) {
-        SelectCell(monitorOf(box), index.row());
-    });
+    connect(monitor.Grid, &QTableView::doubleClicked, this,
+        [this, box = monitor.Box](
+            const QModelIndex &index) { SelectCell(monitorOf(box), index.row()); });
     const int top = monitor.LineLabel->geometry().bottom() + 3;
     monitor.Grid->setGeometry(0, top, monitor.Box->width(), monitor.Box->height() - top);
     monitor.Grid->verticalHeader()->setDefaultSectionSize(
@@ -312,7 +314,8 @@ void TfrmTimeLineAudit::SelectTimeLine(QPushButton *sender)
             || std::find(MonitorList[size_t(index)].LineButtons.begin(),
                    MonitorList[size_t(index)].LineButtons.end(), sender)
                 == MonitorList[size_t(index)].LineButtons.end()) {
-            ShowUserMessage(UserMessageKind::Error, u"TimeLineMonitors not configured correctly."_s);
+            ShowUserMessage(
+                UserMessageKind::Error, u"TimeLineMonitors not configured correctly."_s);
             return;
         }
         TTimeLineMonitor &monitor = MonitorList[size_t(index)];
@@ -344,8 +347,7 @@ void TfrmTimeLineAudit::SelectTimeLine(QPushButton *sender)
         // A user who has scrolled at least ten rows back keeps the place; otherwise the grid
         // follows the newest rows.
         const QModelIndex current = monitor.Grid->currentIndex();
-        const bool keep
-            = current.isValid() && current.row() <= monitor.Source->rowCount() - 10;
+        const bool keep = current.isValid() && current.row() <= monitor.Source->rowCount() - 10;
         syncCells(monitor, false);
         if (i >= found.size() || !found[i])
             continue;
@@ -645,10 +647,10 @@ void AttachTimeLineAudit(TfrmMain &main, WindowRegistry &registry)
     };
     main.templateWindows().registerLayout(TimeLineAuditFormName, std::move(layout));
     // A new session empties the monitors and lists the new session's crossings from the first.
-    QObject::connect(&main.sessionCommands(), &SessionCommands::sessionWindowsCleared, &main,
-        [&main] {
-            if (auto *audit = qobject_cast<TfrmTimeLineAudit *>(
-                    main.startupWindow(TimeLineAuditFormName)))
+    QObject::connect(
+        &main.sessionCommands(), &SessionCommands::sessionWindowsCleared, &main, [&main] {
+            if (auto *audit
+                = qobject_cast<TfrmTimeLineAudit *>(main.startupWindow(TimeLineAuditFormName)))
                 audit->ClearData(true);
         });
 }

@@ -242,7 +242,8 @@ struct TimeLineCellCase
 };
 
 class TimeLineCells : public testing::TestWithParam<TimeLineCellCase>
-{ };
+{
+};
 
 TEST_P(TimeLineCells, TextColourAndPlacement)
 {
@@ -268,30 +269,28 @@ TEST_P(TimeLineCells, TextColourAndPlacement)
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, TimeLineCells,
-    testing::Values(
-        TimeLineCellCase {TimeLineColumn::TOD, "G", "SF", "", "10:01:00.500", Colors::SysWindow,
-            CellAlign::Right},
-        TimeLineCellCase {TimeLineColumn::Delta, "G", "SF", "7", "1.500", Colors::Blue,
-            CellAlign::Right},
+    testing::Values(TimeLineCellCase {TimeLineColumn::TOD, "G", "SF", "", "10:01:00.500",
+                        Colors::SysWindow, CellAlign::Right},
+        TimeLineCellCase {
+            TimeLineColumn::Delta, "G", "SF", "7", "1.500", Colors::Blue, CellAlign::Right},
         // No section time: nothing drawn, not even the selected car's colour.
-        TimeLineCellCase {TimeLineColumn::SectionTime, "G", "SF", "7", "", Colors::SysWindow,
-            CellAlign::Right},
-        TimeLineCellCase {TimeLineColumn::Car, "G", "SF", "12", "7", Colors::SysWindow,
-            CellAlign::Centre},
-        TimeLineCellCase {TimeLineColumn::Lap, "G", "SF", "7", "3", Colors::Blue,
-            CellAlign::Centre},
-        TimeLineCellCase {TimeLineColumn::Flag, "G", "SF", "7", "G", Colors::Lime,
-            CellAlign::Centre},
-        TimeLineCellCase {TimeLineColumn::Flag, "K", "SF", "", "K", Colors::Black,
-            CellAlign::Centre},
-        TimeLineCellCase {TimeLineColumn::Flag, "R", "SF", "", "R", Colors::Red,
-            CellAlign::Centre},
-        TimeLineCellCase {TimeLineColumn::Flag, "Y", "SF", "", "Y", Colors::Yellow,
-            CellAlign::Centre},
-        TimeLineCellCase {TimeLineColumn::Flag, "W", "SF", "", "W", Colors::SysWindow,
-            CellAlign::Centre},
-        TimeLineCellCase {TimeLineColumn::Line, "G", "PI", "", "PI", Colors::Red,
-            CellAlign::Centre}));
+        TimeLineCellCase {
+            TimeLineColumn::SectionTime, "G", "SF", "7", "", Colors::SysWindow, CellAlign::Right},
+        TimeLineCellCase {
+            TimeLineColumn::Car, "G", "SF", "12", "7", Colors::SysWindow, CellAlign::Centre},
+        TimeLineCellCase {
+            TimeLineColumn::Lap, "G", "SF", "7", "3", Colors::Blue, CellAlign::Centre},
+        TimeLineCellCase {
+            TimeLineColumn::Flag, "G", "SF", "7", "G", Colors::Lime, CellAlign::Centre},
+        TimeLineCellCase {
+            TimeLineColumn::Flag, "K", "SF", "", "K", Colors::Black, CellAlign::Centre},
+        TimeLineCellCase {TimeLineColumn::Flag, "R", "SF", "", "R", Colors::Red, CellAlign::Centre},
+        TimeLineCellCase {
+            TimeLineColumn::Flag, "Y", "SF", "", "Y", Colors::Yellow, CellAlign::Centre},
+        TimeLineCellCase {
+            TimeLineColumn::Flag, "W", "SF", "", "W", Colors::SysWindow, CellAlign::Centre},
+        TimeLineCellCase {
+            TimeLineColumn::Line, "G", "PI", "", "PI", Colors::Red, CellAlign::Centre}));
 
 } // namespace
 } // namespace vantrel

@@ -24,12 +24,12 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
-#include <QFileInfo>
-#include <QMenu>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -262,7 +262,8 @@ TEST_F(TimeLineAuditWindow, DoubleClickAlignsEveryMonitorOnOneMoment)
         const TimeLineRow &at = monitor.State.Table->rows()[size_t(source)];
         EXPECT_GE(at.ElapsedTime, 300000);
         if (current.row() > 0) {
-            const int before = monitor.Source->mapToSource(current.siblingAtRow(current.row() - 1)).row();
+            const int before
+                = monitor.Source->mapToSource(current.siblingAtRow(current.row() - 1)).row();
             EXPECT_LT(monitor.State.Table->rows()[size_t(before)].ElapsedTime, 300000);
         }
         for (int r = 0; r < monitor.Source->rowCount(); ++r) {
@@ -341,11 +342,10 @@ TEST_F(TimeLineAuditWindow, DemoRaceFillsAStartFinishAndAPitMonitor)
         const QMutexLocker locker(&lock());
         for (int64_t i = 0; i < model().TrackData.TimeLines.length(); ++i)
             lines.append(model().TrackData.TimeLines[i].Name);
-
     }
     ASSERT_TRUE(lines.contains(u"SF"_s)) << lines.join(u',').toStdString();
-    const auto pit = std::find_if(lines.begin(), lines.end(),
-        [](const QString &name) { return name.startsWith(u'P'); });
+    const auto pit = std::find_if(
+        lines.begin(), lines.end(), [](const QString &name) { return name.startsWith(u'P'); });
     ASSERT_NE(pit, lines.end());
     w->resize(900, 420);
     w->show();

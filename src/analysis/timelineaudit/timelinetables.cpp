@@ -281,11 +281,20 @@ GridCell TimeLineCell(
         cell.Style.Background = options.TeamCarColor;
     if (column == TimeLineColumn::Flag && !row.Flag.isEmpty()) {
         switch (row.Flag.front().unicode()) {
-        case 'G': cell.Style.Background = Colors::Lime; break;
-        case 'K': cell.Style.Background = Colors::Black; break;
-        case 'R': cell.Style.Background = Colors::Red; break;
-        case 'Y': cell.Style.Background = Colors::Yellow; break;
-        default: break;
+        case 'G':
+            cell.Style.Background = Colors::Lime;
+            break;
+        case 'K':
+            cell.Style.Background = Colors::Black;
+            break;
+        case 'R':
+            cell.Style.Background = Colors::Red;
+            break;
+        case 'Y':
+            cell.Style.Background = Colors::Yellow;
+            break;
+        default:
+            break;
         }
     } else if (column == TimeLineColumn::Line && row.Line.startsWith(u'P')) {
         cell.Style.Background = Colors::Red;
