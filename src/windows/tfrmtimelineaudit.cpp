@@ -202,7 +202,8 @@ void TfrmTimeLineAudit::AddMonitor()
     for (size_t i = 0; i < MonitorList.size();) {
         const TTimeLineMonitor &monitor = MonitorList[i];
         if (monitor.State.LineName.isEmpty()) {
-            delete monitor.Box;
+            monitor.Box->hide();
+            monitor.Box->deleteLater();
             MonitorList.erase(MonitorList.begin() + std::ptrdiff_t(i));
             continue;
         }
@@ -268,7 +269,10 @@ void TfrmTimeLineAudit::DeleteMonitor()
         return;
     int x = MonitorList[size_t(gone)].Box->x();
     LastClicked = nullptr;
-    delete MonitorList[size_t(gone)].Box;
+    // Freed once the event that asked for it is done: a double click on the monitor's own label
+    // deletes it from inside that label's event.
+    MonitorList[size_t(gone)].Box->hide();
+    MonitorList[size_t(gone)].Box->deleteLater();
     MonitorList.erase(MonitorList.begin() + gone);
     for (size_t i = size_t(gone); i < MonitorList.size(); ++i) {
         QGroupBox *box = MonitorList[i].Box;

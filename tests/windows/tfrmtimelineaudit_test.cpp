@@ -332,6 +332,33 @@ TEST_F(TimeLineAuditWindow, TemplateShowsItAndLoadsItsMonitors)
     EXPECT_EQ(shownCars(0), QStringList {u"3"_s});
 }
 
+TEST_F(TimeLineAuditWindow, FrameKeepsItsChecksAndDocksByItsSection)
+{
+    track();
+    w->show();
+    QAction *teamOnly = w->popupMenu()->findChild<QAction *>(u"mnuTeamCarOnly"_s);
+    QAction *onTop = w->popupMenu()->findChild<QAction *>(u"mnuStayOnTop"_s);
+    ASSERT_TRUE(teamOnly && onTop);
+    EXPECT_FALSE(teamOnly->isChecked());
+    EXPECT_TRUE(onTop->isChecked());
+    teamOnly->setChecked(true);
+    onTop->setChecked(false);
+    w->SaveLayout(QString(), nullptr);
+    teamOnly->setChecked(false);
+    onTop->setChecked(true);
+    {
+        IniFile ini(settings());
+        ini.writeBool(u"frmTimeLineAudit"_s, u"Docked"_s, true);
+        ini.writeString(u"frmTimeLineAudit"_s, u"DockSite"_s, u"pgMaster"_s);
+        ini.updateFile();
+    }
+    w->FormCreate();
+    EXPECT_TRUE(teamOnly->isChecked());
+    EXPECT_FALSE(onTop->isChecked());
+    EXPECT_TRUE(w->docked());
+    EXPECT_EQ(w->dockSiteName(), u"pgMaster"_s);
+}
+
 TEST_F(TimeLineAuditWindow, DemoRaceFillsAStartFinishAndAPitMonitor)
 {
     test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
