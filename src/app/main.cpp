@@ -28,6 +28,7 @@
 #include "windows/tfrmcustomwindow.h"
 #include "windows/tfrmdriverperformance.h"
 #include "windows/tfrmflagtimes.h"
+#include "windows/tfrmlinechart.h"
 #include "windows/tfrmgraphanalysis.h"
 #include "windows/tfrmlapchart.h"
 #include "windows/tfrmpitstopanalysis.h"
@@ -140,6 +141,7 @@ int main(int argc, char *argv[])
         vantrel::AttachLapCharts(frmMain, registry);
         vantrel::AttachStintReport(frmMain, registry);
         vantrel::AttachFlagTimes(frmMain, registry);
+        vantrel::AttachLineChart(frmMain, registry);
         vantrel::AttachDriverPerformance(frmMain, registry);
         vantrel::AttachPitWindows(frmMain, registry);
         vantrel::AttachGraphWindows(frmMain, registry);
