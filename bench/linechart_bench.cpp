@@ -48,19 +48,22 @@ void BM_LineChartLoadAfterOneCrossing(benchmark::State &state)
     SessionModel &model = race.session->model();
     const QSqlDatabase db = race.session->database().connection();
     LineChart chart;
+    CellTable cells;
     int32_t last = 0;
     {
         const QMutexLocker lock(&input.InputLock);
         chart.Reset(model);
         chart.LoadCrossings(model, db);
         last = LineChartLastIdx(model);
+        UpdateLineChartCells(cells, chart, model, LineChartColours {}, QString(), true);
     }
     for (auto _ : state) {
         const QMutexLocker lock(&input.InputLock);
         // The newest row counts as not yet read: one crossing to place, as after each one.
         model.LiveSessionInfo.Int1121 = last - 1;
         chart.LoadCrossings(model, db);
-        benchmark::DoNotOptimize(LineChartCells(chart, model, LineChartColours {}, QString()));
+        UpdateLineChartCells(cells, chart, model, LineChartColours {}, QString(), false);
+        benchmark::DoNotOptimize(cells);
     }
     state.counters["groups"] = double(model.LapDetailList.length());
 }

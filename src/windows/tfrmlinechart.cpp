@@ -1,6 +1,7 @@
 #include "windows/tfrmlinechart.h"
 
 #include "feed/feedinput.h"
+#include "grids/frozencolumns.h"
 #include "grids/gridtablemodel.h"
 #include "grids/resultsgrid.h"
 #include "model/sessionmodel.h"
@@ -9,6 +10,7 @@
 #include "session/livesession.h"
 #include "shell/gridcopy.h"
 #include "shell/mainwindow.h"
+#include "shell/programlog.h"
 #include "shell/programsettings.h"
 #include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
@@ -57,7 +59,7 @@ AnalysisWindowTraits lineChartTraits()
 TfrmLineChart::TfrmLineChart(TfrmMain &main, QWidget *owner)
     : AnalysisWindow(main, lineChartTraits(), owner)
 {
-    m_chart.log = [this](const QString &text) { m_main.session().log(text); };
+    m_chart.log = [this](const QString &text) { m_main.programLog().write(text); };
     buildControls();
     buildMenu();
     m_main.session().windowRefresh().targets().frmLineChart = this;
@@ -84,6 +86,10 @@ void TfrmLineChart::buildControls()
     const QFontMetrics metrics(results->font());
     results->horizontalHeader()->setDefaultSectionSize(metrics.horizontalAdvance(u"XXX"_s) + 10);
     results->verticalHeader()->setDefaultSectionSize(metrics.height() + 2);
+    // Every column keeps the default width: a group label spans its lines' columns and must
+    // not widen the first of them, and the row numbers stay in view.
+    disconnect(gridModel(), &GridTableModel::cellsReplaced, results, nullptr);
+    SetFrozenColumns(results, 1);
     results->viewport()->installEventFilter(this);
     results->viewport()->setMouseTracking(true);
     // The frame's double click opens the car of a fixed column; here the released cell decides.
@@ -294,7 +300,8 @@ void TfrmLineChart::Show(bool fullReset)
             else
                 m_chart.leftCol = std::max(1, m_chart.columnCount() - visible);
         }
-        cells = LineChartCells(m_chart, model, colours(), HighlightCar);
+        UpdateLineChartCells(m_cells, m_chart, model, colours(), HighlightCar, fullReset);
+        cells = m_cells;
         index = LineChartIndexCells(
             m_chart, model, m_main.settings().Colors.Title, m_main.settings().Colors.Application);
     }
@@ -322,6 +329,11 @@ void TfrmLineChart::showCells(CellTable cells, CellTable index, int32_t lines)
         for (int c = 1; c + lines - 1 < columns; c += lines)
             view->setSpan(0, c, 1, lines);
     }
+    const int width = view->horizontalHeader()->defaultSectionSize();
+    for (int c = 0; c < columns; ++c) {
+        if (!m_chart.columnHidden(c) && view->columnWidth(c) != width)
+            view->setColumnWidth(c, width);
+    }
     const QFontMetrics metrics(m_index->font());
     m_index->setColumnWidth(0, metrics.horizontalAdvance(u"XXX"_s) + 10);
     m_index->setColumnWidth(1, metrics.horizontalAdvance(u"00:00:00"_s) + 10);
@@ -332,7 +344,9 @@ void TfrmLineChart::restyle()
     CellTable cells;
     {
         const QMutexLocker lock(&m_main.session().input().InputLock);
-        cells = LineChartCells(m_chart, m_main.session().model(), colours(), HighlightCar);
+        UpdateLineChartCells(
+            m_cells, m_chart, m_main.session().model(), colours(), HighlightCar, true);
+        cells = m_cells;
     }
     gridModel()->setCells(std::move(cells));
 }
@@ -485,7 +499,8 @@ void TfrmLineChart::mnuHighlightCarClick()
 void TfrmLineChart::mnuSaveCSVClick()
 {
     const std::optional<QString> file = AskSaveFileName(
-        {u"Save LapTimes as CSV file"_s, u"CSV file|*.csv|All Files|*.*"_s, u"csv"_s});
+        {u"Save LapTimes as CSV file"_s, u"CSV file|*.csv|All Files|*.*"_s, u"csv"_s, QString(),
+            QString()});
     if (!file)
         return;
     try {
@@ -502,7 +517,7 @@ void TfrmLineChart::RefreshCrossingFlags()
         try {
             AssignFlagsToLaps(m_main.session().model(), m_main.session().database().connection());
         } catch (const std::exception &error) {
-            m_main.session().log(QString::fromUtf8(error.what()));
+            m_main.programLog().write(QString::fromUtf8(error.what()));
         }
     }
     Show(false);

@@ -2,6 +2,7 @@
 
 #include "analysis/linechart/linechart.h"
 #include "analysis/linechart/linechartcells.h"
+#include "analysis/runningorder/runningorderrows.h"
 #include "model/orders.h"
 #include "windows/analysiswindow.h"
 
@@ -76,6 +77,7 @@ private:
 
     LineChart m_chart;
     LineChartDetails m_details;
+    CellTable m_cells; // the last table handed to the grid, updated column by column
     QTableView *m_index = nullptr;
     GridTableModel *m_indexModel = nullptr;
     QPushButton *m_pause = nullptr;

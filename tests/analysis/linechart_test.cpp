@@ -340,6 +340,29 @@ TEST_F(LineChartLoad, RefreshTwiceGivesTheSameChart)
     EXPECT_EQ(chart.cell(7, 3).number, u"8"_s);
 }
 
+TEST_F(LineChartLoad, ColumnByColumnCellsMatchAWholeBuild)
+{
+    addCar(u"5"_s);
+    addCar(u"8"_s);
+    chart.visibleColumns = 2; // most columns are left to placement alone
+    CellTable cells;
+    int idx = 1;
+    for (int lap = 1; lap <= 3; ++lap) {
+        for (const QString &line : {u"SF"_s, u"L1"_s, u"L2"_s}) {
+            // Car 8 crosses first, then car 5 a little earlier: the ordering moves cells down.
+            row(idx, u"8"_s, line, lap * 10000 + idx * 10 + 5, lap);
+            ASSERT_TRUE(load());
+            UpdateLineChartCells(cells, chart, model, LineChartColours {}, u"8"_s, false);
+            row(idx + 1, u"5"_s, line, lap * 10000 + idx * 10, lap);
+            ASSERT_TRUE(load());
+            UpdateLineChartCells(cells, chart, model, LineChartColours {}, u"8"_s, false);
+            idx += 2;
+        }
+    }
+    EXPECT_EQ(cells, LineChartCells(chart, model, LineChartColours {}, u"8"_s));
+    EXPECT_EQ(cells.at(1, 4).Text, u"5"_s);
+}
+
 // --- Cells and navigation ---
 
 struct LineChartStyleCase

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMutexLocker>
 #include <QPushButton>
@@ -137,6 +138,9 @@ protected:
         row(u"8"_s, u"L1"_s, 2500, 1, 2, u"Y"_s);
         row(u"R5"_s, u"SF"_s, 2600, 2, 2, u"Y"_s);
         row(u"8"_s, u"PL"_s, 2700, 1, 2, u"G"_s, u"P"_s);
+        // A field long enough to scroll.
+        for (int car = 20; car < 32; ++car)
+            row(QString::number(car), u"L2"_s, 3000 + car, 2, 2);
     }
 
     QString text(int column, int gridRow) const
@@ -187,6 +191,7 @@ TEST_F(LineChartWindow, HandRaceCellsAndCommands)
     handCrossings();
     w->resize(900, 200);
     w->show();
+    QCoreApplication::processEvents();
     EXPECT_EQ(text(6, 3), u"8Y-"_s); // group 1, L1, second
     EXPECT_EQ(text(6, 4), u"8P-"_s); // the pit line in L1's column
     EXPECT_EQ(text(9, 3), u"R5Y"_s); // group 2, SF

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -102,6 +103,7 @@ void LineChart::ensureRows(int32_t row)
     if (row < m_rowCount)
         return;
     m_rowCount = row + 2;
+    m_allChanged = true;
     for (auto &column : m_columns)
         column.resize(size_t(m_rowCount));
 }
@@ -115,7 +117,24 @@ void LineChart::setText(int32_t column, int32_t row, const QString &text, const 
         m_hidden.resize(size_t(column) + 1, false);
     }
     ensureRows(row);
-    m_columns[size_t(column)][size_t(row)] = {text, number};
+    LineChartText &cell = m_columns[size_t(column)][size_t(row)];
+    if (cell.text == text && cell.number == number)
+        return;
+    cell = {text, number};
+    if (m_changedFlags.size() <= size_t(column))
+        m_changedFlags.resize(size_t(column) + 1, false);
+    if (!m_changedFlags[size_t(column)]) {
+        m_changedFlags[size_t(column)] = true;
+        m_changed.push_back(column);
+    }
+}
+
+std::vector<int32_t> LineChart::takeChangedColumns(bool &all)
+{
+    all = m_allChanged;
+    m_allChanged = false;
+    m_changedFlags.assign(m_changedFlags.size(), false);
+    return std::exchange(m_changed, {});
 }
 
 void LineChart::relabelIndex(const SessionModel &model)
@@ -151,6 +170,7 @@ void LineChart::AddLapGroup(SessionModel &model, double stamp)
     const int32_t oldCount = columnCount();
     const bool follow = leftCol + visibleColumns > oldCount - n;
     groups.append(group);
+    m_allChanged = true;
     const int32_t count = int32_t(groups.length()) * n + 1;
     m_columns.resize(size_t(count), std::vector<LineChartText>(size_t(m_rowCount)));
     m_hidden.resize(size_t(count), false);
@@ -398,6 +418,7 @@ void LineChart::Reset(SessionModel &model)
     m_rowCount = 5;
     m_columns.assign(size_t(n), std::vector<LineChartText>(size_t(m_rowCount)));
     m_hidden.assign(size_t(n), false);
+    m_allChanged = true;
 }
 
 QString LineChart::CrossingQueryText(int32_t lastIdx)

@@ -80,6 +80,9 @@ public:
     // Hidden: a blank line name, a pit-lane line shown in its track line's column, or a line
     // of unknown distance when its group was appended.
     bool columnHidden(int32_t column) const;
+    // The columns whose texts changed since the last call, each once; all is set instead after
+    // a reset or a new lap group, when every column counts as changed.
+    std::vector<int32_t> takeChangedColumns(bool &all);
     // Row 0 is the title row ("LAP", "TOD"); rows 1.. the groups.
     const std::vector<LineChartIndexRow> &indexRows() const { return m_index; }
     int32_t indexRowCount() const { return m_indexRowCount; }
@@ -110,6 +113,9 @@ private:
 
     std::vector<std::vector<LineChartText>> m_columns;
     std::vector<bool> m_hidden;
+    std::vector<bool> m_changedFlags;
+    std::vector<int32_t> m_changed;
+    bool m_allChanged = true;
     int32_t m_rowCount = 18;
     std::vector<LineChartIndexRow> m_index;
     int32_t m_indexRowCount = 2;

@@ -115,59 +115,93 @@ CellStyle LineChartCrossingStyle(const QString &text, const QString &number, int
     return style;
 }
 
+namespace {
+
+QString lineChartStartFinish(const SessionModel &model)
+{
+    const auto &lines = model.TrackData.TimeLines;
+    const int32_t sf = model.TrackData.ControlLineIndex;
+    return sf >= 0 && sf < lines.length() ? lines[sf].Name : QString();
+}
+
+void lineChartColumn(CellTable &cells, const LineChart &chart, const SessionModel &model,
+    const LineChartColours &colours, const QString &highlightCar, const QString &sfName,
+    int32_t c)
+{
+    const auto n = int32_t(model.TrackData.TimeLines.length());
+    const int32_t rows = cells.rowCount();
+    GridCell &title = cells.title(c);
+    title = GridCell {};
+    title.Style.Background = colours.title;
+    title.Style.Align = CellAlign::Centre;
+    GridCell &label = cells.at(0, c);
+    label = GridCell {};
+    label.Style.Background = colours.title;
+    label.Style.Align = CellAlign::Left;
+    if (c == 0 || n == 0) {
+        title.Style.Font = ContrastingTextColor(colours.title, Colors::Black);
+        if (c != 0)
+            return;
+        for (int32_t r = 1; r < rows; ++r) {
+            GridCell &number = cells.at(r, 0);
+            number.Text = QString::number(r);
+            number.Style.DrawnText = number.Text;
+            number.Style.Background = colours.title;
+        }
+        return;
+    }
+    const int32_t group = (c - 1) / n;
+    const int32_t line = (c - 1) % n;
+    const QString name = chart.cell(c, 1).text;
+    const auto *list = lineChartList(model, group, line);
+    if (list && !list->isEmpty() && !(*list)[0].TrackStatus.isEmpty())
+        title.Style.Background = LineChartStatusColour((*list)[0].TrackStatus, colours.title);
+    title.Text = name;
+    title.Style.DrawnText = name == u"SF"_s ? u"S/F"_s : name;
+    title.Style.Bold = name == u"SF"_s;
+    title.Style.Font = ContrastingTextColor(title.Style.Background, Colors::Black);
+
+    label.Text = chart.cell(c, 0).text;
+    label.Style.DrawnText = label.Text;
+    label.Style.Font = ContrastingTextColor(colours.title, Colors::Black);
+
+    const bool startFinish = !sfName.isEmpty() && name == sfName;
+    for (int32_t r = 1; r < rows; ++r) {
+        const LineChartText &text = chart.cell(c, r + 1);
+        GridCell &cell = cells.at(r, c);
+        cell.Text = text.text;
+        cell.Style = LineChartCrossingStyle(
+            text.text, text.number, r + 1, highlightCar, startFinish, colours);
+    }
+}
+
+} // namespace
+
 CellTable LineChartCells(const LineChart &chart, const SessionModel &model,
     const LineChartColours &colours, const QString &highlightCar)
 {
-    const auto n = int32_t(model.TrackData.TimeLines.length());
-    const int32_t columns = chart.columnCount();
-    const int32_t rows = std::max(1, chart.rowCount() - 1);
-    CellTable cells(rows, columns);
-    const QString sfName = n > 0 && model.TrackData.ControlLineIndex >= 0
-            && model.TrackData.ControlLineIndex < n
-        ? model.TrackData.TimeLines[model.TrackData.ControlLineIndex].Name
-        : QString();
-    for (int32_t c = 0; c < columns; ++c) {
-        GridCell &title = cells.title(c);
-        title.Style.Background = colours.title;
-        title.Style.Align = CellAlign::Centre;
-        GridCell &label = cells.at(0, c);
-        label.Style.Background = colours.title;
-        label.Style.Align = CellAlign::Left;
-        if (c == 0 || n == 0) {
-            title.Style.Font = ContrastingTextColor(colours.title, Colors::Black);
-            for (int32_t r = 1; r < rows; ++r) {
-                GridCell &number = cells.at(r, 0);
-                number.Text = QString::number(r);
-                number.Style.DrawnText = number.Text;
-                number.Style.Background = colours.title;
-            }
-            continue;
-        }
-        const int32_t group = (c - 1) / n;
-        const int32_t line = (c - 1) % n;
-        const QString name = chart.cell(c, 1).text;
-        const auto *list = lineChartList(model, group, line);
-        if (list && !list->isEmpty() && !(*list)[0].TrackStatus.isEmpty())
-            title.Style.Background = LineChartStatusColour((*list)[0].TrackStatus, colours.title);
-        title.Text = name;
-        title.Style.DrawnText = name == u"SF"_s ? u"S/F"_s : name;
-        title.Style.Bold = name == u"SF"_s;
-        title.Style.Font = ContrastingTextColor(title.Style.Background, Colors::Black);
-
-        label.Text = chart.cell(c, 0).text;
-        label.Style.DrawnText = label.Text;
-        label.Style.Font = ContrastingTextColor(colours.title, Colors::Black);
-
-        const bool startFinish = !sfName.isEmpty() && name == sfName;
-        for (int32_t r = 1; r < rows; ++r) {
-            const LineChartText &text = chart.cell(c, r + 1);
-            GridCell &cell = cells.at(r, c);
-            cell.Text = text.text;
-            cell.Style = LineChartCrossingStyle(
-                text.text, text.number, r + 1, highlightCar, startFinish, colours);
-        }
-    }
+    CellTable cells(std::max(1, chart.rowCount() - 1), chart.columnCount());
+    const QString sfName = lineChartStartFinish(model);
+    for (int32_t c = 0; c < cells.columnCount(); ++c)
+        lineChartColumn(cells, chart, model, colours, highlightCar, sfName, c);
     return cells;
+}
+
+void UpdateLineChartCells(CellTable &cells, LineChart &chart, const SessionModel &model,
+    const LineChartColours &colours, const QString &highlightCar, bool full)
+{
+    bool all = false;
+    const std::vector<int32_t> changed = chart.takeChangedColumns(all);
+    if (full || all || cells.rowCount() != std::max(1, chart.rowCount() - 1)
+        || cells.columnCount() != chart.columnCount()) {
+        cells = LineChartCells(chart, model, colours, highlightCar);
+        return;
+    }
+    const QString sfName = lineChartStartFinish(model);
+    for (const int32_t c : changed) {
+        if (c >= 0 && c < cells.columnCount())
+            lineChartColumn(cells, chart, model, colours, highlightCar, sfName, c);
+    }
 }
 
 CellTable LineChartIndexCells(

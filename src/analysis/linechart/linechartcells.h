@@ -40,6 +40,12 @@ CellStyle LineChartCrossingStyle(const QString &text, const QString &number, int
 CellTable LineChartCells(const LineChart &chart, const SessionModel &model,
     const LineChartColours &colours, const QString &highlightCar);
 
+// LineChartCells for a refresh: only the columns the chart changed since the last call are
+// rebuilt in cells, unless full is set (a new highlight, restamped flags) or the table's shape
+// differs, when the whole table is.
+void UpdateLineChartCells(CellTable &cells, LineChart &chart, const SessionModel &model,
+    const LineChartColours &colours, const QString &highlightCar, bool full);
+
 // The lap index: titles "LAP" and "TOD"; each group's row on the colour of the leader's track
 // status of that lap in the lap chart ("G" lime, "Y" yellow, "U" aqua), else own.
 CellTable LineChartIndexCells(
