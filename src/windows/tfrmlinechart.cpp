@@ -49,6 +49,7 @@ AnalysisWindowTraits lineChartTraits()
 {
     AnalysisWindowTraits traits = MonitorWindowTraits(LineChartFormName, u"Line Chart"_s);
     traits.designSize = QSize(889, 293);
+    traits.clampToDesktop = true;
     traits.imageCopyCaption.clear();
     traits.fontCaption.clear();
     return traits;
@@ -521,6 +522,8 @@ void TfrmLineChart::RefreshCrossingFlags()
         }
     }
     Show(false);
+    // Restamped flags recolour headers of columns the load did not rewrite.
+    restyle();
 }
 
 bool TfrmLineChart::eventFilter(QObject *watched, QEvent *event)
