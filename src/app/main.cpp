@@ -29,6 +29,7 @@
 #include "windows/tfrmdriverperformance.h"
 #include "windows/tfrmflagtimes.h"
 #include "windows/tfrmtimelineaudit.h"
+#include "windows/tfrmlinechart.h"
 #include "windows/tfrmgraphanalysis.h"
 #include "windows/tfrmlapchart.h"
 #include "windows/tfrmpitstopanalysis.h"
@@ -141,6 +142,7 @@ int main(int argc, char *argv[])
         vantrel::AttachLapCharts(frmMain, registry);
         vantrel::AttachStintReport(frmMain, registry);
         vantrel::AttachFlagTimes(frmMain, registry);
+        vantrel::AttachLineChart(frmMain, registry);
         vantrel::AttachDriverPerformance(frmMain, registry);
         vantrel::AttachTimeLineAudit(frmMain, registry);
         vantrel::AttachPitWindows(frmMain, registry);

@@ -247,6 +247,12 @@ QString SessionDatabase::fallbackPath(const QString &path) const
     return QDir(dataFolder()).filePath(u"Databases/"_s + QFileInfo(path).fileName());
 }
 
+quint64 SessionDatabase::sessionGeneration() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_targets[Session].generation;
+}
+
 void SessionDatabase::setTarget(Kind kind, const QString &location, bool memory)
 {
     QMutexLocker lock(&m_mutex);

@@ -59,6 +59,9 @@ public:
     // emptied. Empty when it did not.
     QString emptyingRefused() const;
     bool inMemory() const;
+    // Changes with every open of a session database (New Session, another file, a restore):
+    // what a reader that remembers its read position in the tables compares.
+    quint64 sessionGeneration() const;
 
     // The calling thread's connection to the session database, opened on first
     // use and reopened after OpenSessionDatabase switched files. Invalid while no

@@ -483,9 +483,24 @@ void TfrmRunningOrder::widenToTexts()
 
 void TfrmRunningOrder::compute()
 {
-    m_windowColor = m_main.settings().Colors.Application;
+    m_windowColor = m_fixedColour.value_or(m_main.settings().Colors.Application);
     m_state.Filling = false;
     run([this](const SessionModel &model) { m_state.RefreshRunningOrder(model); });
+}
+
+TRunningOrderArray TfrmRunningOrder::FreezeAtCrossing(const TLineCrossings &group,
+    int64_t elapsed, int32_t lapIndex, int32_t lineIndex, TColor colour)
+{
+    m_fixedColour = colour;
+    m_windowColor = colour;
+    check(u"mnuStartGrid"_s, false);
+    check(u"mnuBlendLine"_s, false);
+    run([&](const SessionModel &model) {
+        m_state.FreezeAtCrossing(model, group, elapsed, lapIndex, lineIndex);
+    });
+    applyInterval(1000);
+    const QMutexLocker lock(&m_main.session().input().InputLock);
+    return m_state.FrozenOrder.copy();
 }
 
 void TfrmRunningOrder::TimedRefresh()

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -64,6 +65,13 @@ public:
     // The grid's columns were moved: the title row follows the view and is written to the file.
     void columnMoved(int fromVisual, int toVisual);
 
+    // The line chart's freeze at one timing line of one lap group (group: that line's crossings
+    // in LapDetailList; elapsed in time units): the window takes colour for good, its Start Grid
+    // and BlendLine are unchecked, the field is frozen in that crossing order and the update
+    // timer follows it every second. The frozen order is returned. Takes InputLock itself.
+    TRunningOrderArray FreezeAtCrossing(const TLineCrossings &group, int64_t elapsed,
+        int32_t lapIndex, int32_t lineIndex, TColor colour);
+
     // The setup dialog's running-order page, brought in line after an option changes; empty
     // until that dialog exists.
     static void setSetupPageHook(std::function<void()> hook);
@@ -98,6 +106,8 @@ private:
     RunningOrderState m_state;
     QTimer *m_tmrUpdate = nullptr;
     TColor m_windowColor = Colors::White;
+    // Set by the line chart's freeze: the colour that tells its window apart.
+    std::optional<TColor> m_fixedColour;
     int32_t m_clickedCol = -1;
     int32_t m_clickedRow = -1;
     bool m_showing = false; // the view is being given the state's columns
