@@ -47,18 +47,29 @@ namespace {
 
 using bench::ReplayedRace;
 
-void runPasses(benchmark::State &state, GraphOptions options)
+// Redraw passes of every car over race, as the window runs them under the model lock; with
+// databases the pass reads the session log and the weather readings too.
+void measurePasses(
+    benchmark::State &state, ReplayedRace &race, GraphOptions options, bool databases = false)
 {
-    ReplayedRace race(int32_t(state.range(0)));
     FeedInput &input = race.session->input();
     const SessionModel &model = race.session->model();
+    const QSqlDatabase database
+        = databases ? race.session->database().connection() : QSqlDatabase();
+    const QSqlDatabase weather
+        = databases ? race.session->database().weatherConnection() : QSqlDatabase();
     options.carRule = GraphCarRule::AllCars;
     GraphChart chart;
     QStringList cars;
     size_t points = 0;
     for (auto _ : state) {
         const QMutexLocker lock(&input.InputLock);
-        RefreshChartPass(model, options, cars, chart);
+        const GraphPassResult result
+            = RefreshChartPass(model, options, cars, chart, database, {}, weather);
+        if (databases && !result.error.isEmpty()) {
+            state.SkipWithError(result.error.toStdString().c_str());
+            break;
+        }
         points = 0;
         for (const GraphSeries &series : chart.series)
             points += series.points.size();
@@ -66,6 +77,12 @@ void runPasses(benchmark::State &state, GraphOptions options)
     }
     state.counters["series"] = double(chart.series.size());
     state.counters["points"] = double(points);
+}
+
+void runPasses(benchmark::State &state, GraphOptions options)
+{
+    ReplayedRace race(int32_t(state.range(0)));
+    measurePasses(state, race, options);
 }
 
 void BM_LapTimeGraph(benchmark::State &state)
@@ -144,22 +161,7 @@ void BM_GapAnalysisGraph(benchmark::State &state)
             = model.ViewCompetitors[model.ViewScoreboard[1].CompetitorIndex].Number;
         options.VirtualCarList = {u"L"_s, leader + u"G5"_s, leader + u"L"_s};
     }
-    FeedInput &input = race.session->input();
-    const SessionModel &model = race.session->model();
-    options.carRule = GraphCarRule::AllCars;
-    GraphChart chart;
-    QStringList cars;
-    size_t points = 0;
-    for (auto _ : state) {
-        const QMutexLocker lock(&input.InputLock);
-        RefreshChartPass(model, options, cars, chart);
-        points = 0;
-        for (const GraphSeries &series : chart.series)
-            points += series.points.size();
-        benchmark::DoNotOptimize(chart.series.data());
-    }
-    state.counters["series"] = double(chart.series.size());
-    state.counters["points"] = double(points);
+    measurePasses(state, race, options);
 }
 
 } // namespace
@@ -171,70 +173,110 @@ BENCHMARK(BM_GapAnalysisGraph)->Arg(200)->Unit(benchmark::kMillisecond);
 // offscreen replot (goal with 200 laps: under 100 ms).
 namespace {
 
+// A graphing window on the program's own start-up (offscreen, questions answered No), over the
+// simulator's full race of laps fed through the program's live session, shown at 1200 x 800;
+// its chart is redrawn by the window's own RefreshChart.
+class GraphWindowBench
+{
+public:
+    explicit GraphWindowBench(int32_t laps)
+    {
+        using namespace Qt::StringLiterals;
+        if (!QApplication::instance()) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int argc = 1;
+            static char name[] = "graphs_bench";
+            static char *argv[] = {name, nullptr};
+            new QApplication(argc, argv); // lives until the program ends, as a program's does
+        }
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+        SetUserMessageHandler([](UserMessageKind, const QString &) {});
+        SetTextPromptHandler([](const TextPrompt &) { return std::optional<QString>(); });
+        ProgramEnvironment env;
+        env.title = u"Timing"_s;
+        env.location.programFile = QDir(m_dir.path()).filePath(u"vantrel"_s);
+        env.location.perUserFolder = QDir(m_dir.path()).filePath(u"user"_s);
+        env.location.versionText = u"4.1.0.12"_s;
+        env.location.registryFile = QDir(m_dir.path()).filePath(u"registry.ini"_s);
+        env.arguments = {env.location.programFile, u"-OFFLINE"_s};
+        MainWindowHooks hooks;
+        hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
+        hooks.saveGraphWindows = &SaveGraphWindows;
+        m_main = std::make_unique<TfrmMain>(env, hooks);
+        WindowRegistry registry;
+        AttachGraphWindows(*m_main, registry);
+        m_main->setStartupWindows(registry.createStartupWindows(m_main.get()));
+        m_main->show();
+        graph = qobject_cast<TfrmGraphAnalysis *>(m_main->startupWindow(u"frmGraphAnalysis"_s));
+
+        SimOptions race = SimOptions::fullRace();
+        race.laps = laps;
+        m_main->session().input().append(GenerateSession(race).feed);
+        m_main->session().decodeBuffered();
+        m_main->session().stopParsing();
+        graph->resize(1200, 800);
+        graph->show();
+    }
+
+    ~GraphWindowBench()
+    {
+        m_main->close();
+        SetQuestionHandler({});
+        SetUserMessageHandler({});
+        SetTextPromptHandler({});
+    }
+
+    GraphWindowBench(const GraphWindowBench &) = delete;
+    GraphWindowBench &operator=(const GraphWindowBench &) = delete;
+
+    // A click on a menu item; enable first for one the window keeps disabled.
+    void click(const QString &name, bool enable = false)
+    {
+        QAction *action = graph->popupMenu()->findChild<QAction *>(name);
+        if (enable)
+            action->setEnabled(true);
+        action->trigger();
+    }
+
+    // The number of the car in position 1 of the scoreboard.
+    QString leader()
+    {
+        const QMutexLocker lock(&m_main->session().input().InputLock);
+        const SessionModel &model = m_main->session().model();
+        return model.ViewCompetitors[model.ViewScoreboard[1].CompetitorIndex].Number;
+    }
+
+    void measureRedraws(benchmark::State &state)
+    {
+        for (auto _ : state)
+            graph->RefreshChart(true);
+        state.counters["series"] = double(graph->plottableCount());
+    }
+
+    TfrmGraphAnalysis *graph = nullptr;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TfrmMain> m_main;
+};
+
 void BM_GapAnalysisRebuild(benchmark::State &state)
 {
     using namespace Qt::StringLiterals;
-    if (!QApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "graphs_bench";
-        static char *argv[] = {name, nullptr};
-        new QApplication(argc, argv); // lives until the program ends, as a program's does
-    }
-    SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-    SetUserMessageHandler([](UserMessageKind, const QString &) {});
-    SetTextPromptHandler([](const TextPrompt &) { return std::optional<QString>(); });
-    QTemporaryDir dir;
-    ProgramEnvironment env;
-    env.title = u"Timing"_s;
-    env.location.programFile = QDir(dir.path()).filePath(u"vantrel"_s);
-    env.location.perUserFolder = QDir(dir.path()).filePath(u"user"_s);
-    env.location.versionText = u"4.1.0.12"_s;
-    env.location.registryFile = QDir(dir.path()).filePath(u"registry.ini"_s);
-    env.arguments = {env.location.programFile, u"-OFFLINE"_s};
-    MainWindowHooks hooks;
-    hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
-    hooks.saveGraphWindows = &SaveGraphWindows;
-    auto main = std::make_unique<TfrmMain>(env, hooks);
-    WindowRegistry registry;
-    AttachGraphWindows(*main, registry);
-    main->setStartupWindows(registry.createStartupWindows(main.get()));
-    main->show();
-    auto *graph = qobject_cast<TfrmGraphAnalysis *>(main->startupWindow(u"frmGraphAnalysis"_s));
-
-    SimOptions race = SimOptions::fullRace();
-    race.laps = int32_t(state.range(0));
-    main->session().input().append(GenerateSession(race).feed);
-    main->session().decodeBuffered();
-    main->session().stopParsing();
-    QString leader;
-    {
-        const QMutexLocker lock(&main->session().input().InputLock);
-        const SessionModel &model = main->session().model();
-        leader = model.ViewCompetitors[model.ViewScoreboard[1].CompetitorIndex].Number;
-    }
-    graph->resize(1200, 800);
-    graph->show();
-    const auto click = [graph](const QString &name) {
-        graph->popupMenu()->findChild<QAction *>(name)->trigger();
-    };
-    click(u"mnuSelectAllCars"_s);
-    click(u"mnuGapAnalysis"_s);
-    click(u"mnuvsAverageLap"_s);
-    click(u"mnuCautionOffset"_s);
-    click(u"mnuLapBehindLeader"_s);
+    GraphWindowBench window(int32_t(state.range(0)));
+    const QString leader = window.leader();
+    window.click(u"mnuSelectAllCars"_s);
+    window.click(u"mnuGapAnalysis"_s);
+    window.click(u"mnuvsAverageLap"_s);
+    window.click(u"mnuCautionOffset"_s);
+    window.click(u"mnuLapBehindLeader"_s);
+    TfrmGraphAnalysis *graph = window.graph;
     graph->ExtrapolateLaps = 3;
     graph->popupMenu()->findChild<QAction *>(u"mnuExtrapolateLaps"_s)->setChecked(true);
     graph->VirtualCarList.append({leader + u"G5"_s, leader + u"L"_s});
     SortVirtualCarList(graph->VirtualCarList);
-    for (auto _ : state)
-        graph->RefreshChart(true);
-    state.counters["series"] = double(graph->plottableCount());
-    main->close();
-    SetQuestionHandler({});
-    SetUserMessageHandler({});
-    SetTextPromptHandler({});
+    window.measureRedraws(state);
 }
 
 } // namespace
@@ -284,42 +326,23 @@ void BM_ChartCsv(benchmark::State &state)
 BENCHMARK(BM_CautionBands)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartCsv)->Arg(200)->Unit(benchmark::kMillisecond);
 
-
 // The graphs of the session log and the weather database over the same race:
 //
 //   BM_AverageByDriver/<laps>     average lap times of every car By Driver, one session-log
 //                                 query per car (goal with 200 laps: under 20 ms)
 //   BM_LapTimeWeather/<laps>      the lap-time graph against the time of day with all five
 //                                 weather curves, the readings read once (goal: under 20 ms)
+//   BM_LapTimeWeatherReplot/<laps>   the same redrawn by the graphing window (goal: under
+//                                    100 ms)
+//   BM_AverageByDriverReplot/<laps>  the By Driver average lap times redrawn by the graphing
+//                                    window (goal: under 100 ms)
 
 namespace {
 
 void runDatabasePasses(benchmark::State &state, GraphOptions options)
 {
     ReplayedRace race(int32_t(state.range(0)));
-    FeedInput &input = race.session->input();
-    const SessionModel &model = race.session->model();
-    const QSqlDatabase database = race.session->database().connection();
-    const QSqlDatabase weather = race.session->database().weatherConnection();
-    options.carRule = GraphCarRule::AllCars;
-    GraphChart chart;
-    QStringList cars;
-    size_t points = 0;
-    for (auto _ : state) {
-        const QMutexLocker lock(&input.InputLock);
-        const GraphPassResult result
-            = RefreshChartPass(model, options, cars, chart, database, {}, weather);
-        if (!result.error.isEmpty()) {
-            state.SkipWithError(result.error.toStdString().c_str());
-            break;
-        }
-        points = 0;
-        for (const GraphSeries &series : chart.series)
-            points += series.points.size();
-        benchmark::DoNotOptimize(chart.series.data());
-    }
-    state.counters["series"] = double(chart.series.size());
-    state.counters["points"] = double(points);
+    measurePasses(state, race, options, true);
 }
 
 void BM_AverageByDriver(benchmark::State &state)
@@ -343,5 +366,34 @@ void BM_LapTimeWeather(benchmark::State &state)
 
 BENCHMARK(BM_AverageByDriver)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LapTimeWeather)->Arg(200)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+void BM_LapTimeWeatherReplot(benchmark::State &state)
+{
+    using namespace Qt::StringLiterals;
+    GraphWindowBench window(int32_t(state.range(0)));
+    window.click(u"mnuSelectAllCars"_s);
+    window.click(u"mnuvsTimeOfDay"_s);
+    for (const QString &name : {u"mnuAmbientTemp"_s, u"mnuTrackTemp"_s, u"mnuPressure"_s,
+             u"mnuHumidity"_s, u"mnuWindSpeed"_s})
+        window.click(name);
+    window.measureRedraws(state);
+}
+
+void BM_AverageByDriverReplot(benchmark::State &state)
+{
+    using namespace Qt::StringLiterals;
+    GraphWindowBench window(int32_t(state.range(0)));
+    window.click(u"mnuSelectAllCars"_s);
+    window.click(u"mnuAverageLaptimes"_s);
+    window.click(u"mnuByDriver"_s, true); // kept disabled by the window, as in a restored menu
+    window.measureRedraws(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_LapTimeWeatherReplot)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AverageByDriverReplot)->Arg(200)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

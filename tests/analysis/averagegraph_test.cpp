@@ -107,28 +107,20 @@ TEST_F(AverageGraphTest, GraphSpeedWithoutATrackLengthGivesTimesUnderSpeedTitles
 }
 
 // Car 12's session log with drivers "B" (laps 1 to 3) and "A" (laps 4 and 5).
-class AverageByDriverTest : public AverageGraphTest
+class AverageByDriverTest : public ByDriverGraphTest<AverageGraphTest>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"average_by_driver"_s);
-        db.setDatabaseName(dir.filePath(u"session.db"_s));
-        ASSERT_TRUE(db.open());
-        createTable(db, *findTableDef(u"SessionLog"_s));
-        QSqlQuery insert(db);
-        insert.prepare(u"INSERT INTO SessionLog (Number, Driver, Laps, LapTime, ElapsedTime, TOD, "
-                       "TrackStatus, LapStatus, GapOnTrack) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        openLog(u"average_by_driver"_s, u"SessionLog"_s,
+            {u"Number"_s, u"Driver"_s, u"Laps"_s, u"LapTime"_s, u"ElapsedTime"_s, u"TOD"_s,
+                u"TrackStatus"_s, u"LapStatus"_s, u"GapOnTrack"_s});
+        ASSERT_FALSE(HasFatalFailure());
         const auto row = [&](const char16_t *number, const char16_t *driver, int lap, int time,
                              const char16_t *track, const char16_t *status) {
-            for (const QVariant &value :
-                {QVariant(QString::fromUtf16(number)), QVariant(QString::fromUtf16(driver)),
-                    QVariant(lap), QVariant(time), QVariant(lap * 60000),
-                    QVariant(50400000 + lap * 60000), QVariant(QString::fromUtf16(track)),
-                    QVariant(QString::fromUtf16(status)), QVariant(100000)})
-                insert.addBindValue(value);
-            ASSERT_TRUE(insert.exec());
+            logRow({QString::fromUtf16(number), QString::fromUtf16(driver), lap, time, lap * 60000,
+                50400000 + lap * 60000, QString::fromUtf16(track), QString::fromUtf16(status),
+                100000});
         };
         row(u"12", u"B", 1, 60000, u"G", u"T");
         row(u"12", u"B", 2, 62000, u"Y", u"T");
@@ -142,23 +134,6 @@ protected:
         addCar(u"12\") OR (\"1\"=\"1"_s, {}); // a crafted number in the field
         options.ByDriver = true;
     }
-
-    void TearDown() override
-    {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(u"average_by_driver"_s);
-    }
-
-    GraphPassResult passDb(const QStringList &cars)
-    {
-        list = cars;
-        options.carRule = GraphCarRule::Custom;
-        return RefreshChartPass(model, options, list, chart, db);
-    }
-
-    QTemporaryDir dir;
-    QSqlDatabase db;
 };
 
 TEST_F(AverageByDriverTest, EachDriverGetsASeriesInNameOrder)

@@ -3,14 +3,21 @@
 #include "analysis/graphs/graphrefresh.h"
 #include "model/sessionmodel.h"
 #include "model/sessionsnapshot.h"
+#include "store/sessionschema.h"
+#include "store/tabledefinition.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantList>
 
+#include <optional>
 #include <vector>
 
 namespace vantrel {
@@ -88,6 +95,57 @@ protected:
     GraphOptions options;
     GraphChart chart;
     QStringList list;
+};
+
+// Base's session with a session database of one log table in a folder of its own, as the
+// by-driver graphs read it: openLog makes the table, logRow adds a row with its values in the
+// order of the columns, passDb draws the custom list over the database.
+template<class Base> class ByDriverGraphTest : public Base
+{
+protected:
+    void openLog(const QString &connection, const QString &table, const QStringList &columns)
+    {
+        ASSERT_TRUE(dir.isValid());
+        m_connection = connection;
+        db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+        db.setDatabaseName(dir.filePath(u"session.db"_s));
+        ASSERT_TRUE(db.open());
+        createTable(db, *findTableDef(table));
+        m_insert.emplace(db);
+        const QString marks = QStringList(columns.size(), u"?"_s).join(u", "_s);
+        ASSERT_TRUE(m_insert->prepare(u"INSERT INTO "_s + table + u" ("_s + columns.join(u", "_s)
+            + u") VALUES ("_s + marks + u')'));
+    }
+
+    void logRow(const QVariantList &values)
+    {
+        for (const QVariant &value : values)
+            m_insert->addBindValue(value);
+        ASSERT_TRUE(m_insert->exec());
+    }
+
+    void TearDown() override
+    {
+        m_insert.reset();
+        db.close();
+        db = QSqlDatabase();
+        if (!m_connection.isEmpty())
+            QSqlDatabase::removeDatabase(m_connection);
+    }
+
+    GraphPassResult passDb(const QStringList &cars)
+    {
+        this->list = cars;
+        this->options.carRule = GraphCarRule::Custom;
+        return RefreshChartPass(this->model, this->options, this->list, this->chart, db);
+    }
+
+    QTemporaryDir dir;
+    QSqlDatabase db;
+
+private:
+    QString m_connection;
+    std::optional<QSqlQuery> m_insert;
 };
 
 } // namespace vantrel

@@ -255,26 +255,18 @@ TEST_F(GraphTest, SeriesStyleFollowsTheCarThenTheWindow)
 }
 
 // The session log of one car with two drivers (and a row without a driver), read By Driver.
-class GraphByDriverTest : public GraphTest
+class GraphByDriverTest : public ByDriverGraphTest<GraphTest>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"graphs_by_driver"_s);
-        db.setDatabaseName(dir.filePath(u"session.db"_s));
-        ASSERT_TRUE(db.open());
-        createTable(db, *findTableDef(u"SessionLog"_s));
-        QSqlQuery insert(db);
-        insert.prepare(u"INSERT INTO SessionLog (Number, Driver, Laps, LapTime, ElapsedTime, TOD, "
-                       "TrackStatus, LapStatus, GapOnTrack) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        openLog(u"graphs_by_driver"_s, u"SessionLog"_s,
+            {u"Number"_s, u"Driver"_s, u"Laps"_s, u"LapTime"_s, u"ElapsedTime"_s, u"TOD"_s,
+                u"TrackStatus"_s, u"LapStatus"_s, u"GapOnTrack"_s});
+        ASSERT_FALSE(HasFatalFailure());
         const auto row = [&](const char *number, const char *driver, int lap, int time) {
-            for (const QVariant &value : {QVariant(QString::fromLatin1(number)),
-                     QVariant(QString::fromLatin1(driver)), QVariant(lap), QVariant(time),
-                     QVariant(lap * 60000), QVariant(50400000 + lap * 60000), QVariant(u"G"_s),
-                     QVariant(u"T"_s), QVariant(100000)})
-                insert.addBindValue(value);
-            ASSERT_TRUE(insert.exec());
+            logRow({QString::fromLatin1(number), QString::fromLatin1(driver), lap, time,
+                lap * 60000, 50400000 + lap * 60000, u"G"_s, u"T"_s, 100000});
         };
         row("7", "Bob", 4, 61000);
         row("7", "Ann", 1, 62000);
@@ -288,23 +280,6 @@ protected:
         addCar(u"7\") OR (\"1\"=\"1"_s, {}); // a crafted number in the field
         options.ByDriver = true;
     }
-
-    void TearDown() override
-    {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(u"graphs_by_driver"_s);
-    }
-
-    GraphPassResult passDb(const QStringList &cars)
-    {
-        list = cars;
-        options.carRule = GraphCarRule::Custom;
-        return RefreshChartPass(model, options, list, chart, db);
-    }
-
-    QTemporaryDir dir;
-    QSqlDatabase db;
 };
 
 TEST_F(GraphByDriverTest, EachDriverOfACarGetsASeriesLatestLapsFirst)

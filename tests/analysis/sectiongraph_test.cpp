@@ -154,28 +154,19 @@ TEST_F(SectionGraph, SortByTimesPutsTheBestFirstOnAFixedAxis)
 }
 
 // The section log of car 7 with two drivers, another section and a row without a driver.
-class SectionGraphByDriver : public SectionGraph
+class SectionGraphByDriver : public ByDriverGraphTest<SectionGraph>
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"section_graph_by_driver"_s);
-        db.setDatabaseName(dir.filePath(u"session.db"_s));
-        ASSERT_TRUE(db.open());
-        createTable(db, *findTableDef(u"SectionLog"_s));
-        QSqlQuery insert(db);
-        insert.prepare(u"INSERT INTO SectionLog (Number, Driver, Section, Lap, SectionTime, "
-                       "ElapsedTime, TOD, TrackStatus, LapStatus, GapOnTrack) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+        openLog(u"section_graph_by_driver"_s, u"SectionLog"_s,
+            {u"Number"_s, u"Driver"_s, u"Section"_s, u"Lap"_s, u"SectionTime"_s, u"ElapsedTime"_s,
+                u"TOD"_s, u"TrackStatus"_s, u"LapStatus"_s, u"GapOnTrack"_s});
+        ASSERT_FALSE(HasFatalFailure());
         const auto row = [&](const QString &number, const char *driver, const QString &section,
                              int lap, int time) {
-            for (const QVariant &value : {QVariant(number), QVariant(QString::fromLatin1(driver)),
-                     QVariant(section), QVariant(lap), QVariant(time), QVariant(lap * 60000),
-                     QVariant(50400000 + lap * 60000), QVariant(u"G"_s), QVariant(u"T"_s),
-                     QVariant(100000)})
-                insert.addBindValue(value);
-            ASSERT_TRUE(insert.exec());
+            logRow({number, QString::fromLatin1(driver), section, lap, time, lap * 60000,
+                50400000 + lap * 60000, u"G"_s, u"T"_s, 100000});
         };
         row(u"7"_s, "Bob", u"BS"_s, 4, 10400);
         row(u"7"_s, "Ann", u"BS"_s, 2, 10200);
@@ -190,23 +181,6 @@ protected:
         addCar(u"7\") OR (\"1\"=\"1"_s, {}); // a crafted number in the field
         options.ByDriver = true;
     }
-
-    void TearDown() override
-    {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(u"section_graph_by_driver"_s);
-    }
-
-    GraphPassResult passDb(const QStringList &cars)
-    {
-        list = cars;
-        options.carRule = GraphCarRule::Custom;
-        return RefreshChartPass(model, options, list, chart, db);
-    }
-
-    QTemporaryDir dir;
-    QSqlDatabase db;
 };
 
 TEST_F(SectionGraphByDriver, EachDriverGetsASeriesInLapOrder)

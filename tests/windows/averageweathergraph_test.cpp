@@ -17,7 +17,7 @@
 
 #include "../shell/offlinewindow.h"
 #include "graphplotprobe.h"
-#include "mainwindowtest.h"
+#include "graphwindowfixture.h"
 #include "support/demofeed.h"
 #include "support/lookimage.h"
 
@@ -33,28 +33,9 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-class AverageWeatherGraph : public test::MainWindowTest
+class AverageWeatherGraph : public test::GraphWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
-        MainWindowHooks hooks;
-        hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
-        hooks.saveGraphWindows = &SaveGraphWindows;
-        AttachDisplayTemplates(hooks);
-        m_window = std::make_unique<TfrmMain>(env, hooks);
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        WindowRegistry registry;
-        AttachGraphWindows(*m_window, registry);
-        test::ShowWithStartupWindows(*m_window, registry);
-        graph = qobject_cast<TfrmGraphAnalysis *>(m_window->startupWindow(u"frmGraphAnalysis"_s));
-        ASSERT_NE(graph, nullptr);
-    }
-
     // The whole demo race, the first select cars selected (all by default), the window shown.
     void demoRace(int64_t select = -1)
     {
@@ -63,20 +44,14 @@ protected:
         graph->show();
         graph->resize(1000, 640);
         feed.feed(feed.lineCount());
-        {
-            const QMutexLocker locked(&lock());
-            SessionModel &m = model();
-            for (int64_t i = 0; i < m.LiveCompetitors.length(); ++i)
-                m.LiveCompetitors[i].Selected = select < 0 || i < select;
-        }
-        m_window->displayRefresh()->UpdateDisplays();
+        selectCars(select);
     }
 
     // A click on an item; the window keeps the bar types hidden and disabled, so a test
     // enables one first, as a restored menu state would have it.
     void click(const QString &name, bool enable = false)
     {
-        QAction *action = graph->popupMenu()->findChild<QAction *>(name);
+        QAction *action = item(name);
         ASSERT_NE(action, nullptr) << qPrintable(name);
         if (enable)
             action->setEnabled(true);
@@ -92,8 +67,6 @@ protected:
         }
         return -1;
     }
-
-    TfrmGraphAnalysis *graph = nullptr;
 };
 
 TEST_F(AverageWeatherGraph, DemoRaceAverageLapTimesDrawEveryCar)

@@ -19,7 +19,7 @@
 #include "windows/windowsupport.h"
 
 #include "../shell/offlinewindow.h"
-#include "mainwindowtest.h"
+#include "graphwindowfixture.h"
 #include "support/demofeed.h"
 #include "support/lookimage.h"
 
@@ -44,35 +44,15 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-class ChartInteraction : public test::MainWindowTest
+class ChartInteraction : public test::GraphWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetUserMessageHandler(
-            [this](UserMessageKind, const QString &text) { messages.append(text); });
-        SetTextPromptHandler(test::RecordingTextPrompts(prompts, answers));
-        ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
-        MainWindowHooks hooks;
-        hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
-        hooks.saveGraphWindows = &SaveGraphWindows;
-        AttachDisplayTemplates(hooks);
-        m_window = std::make_unique<TfrmMain>(env, hooks);
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        WindowRegistry registry;
-        AttachGraphWindows(*m_window, registry);
-        test::ShowWithStartupWindows(*m_window, registry);
-        graph = qobject_cast<TfrmGraphAnalysis *>(m_window->startupWindow(u"frmGraphAnalysis"_s));
-        ASSERT_NE(graph, nullptr);
-    }
-
     void TearDown() override
     {
         SetSaveFileHandler({});
         SetOpenFileHandler({});
         SetColorPromptHandler({});
+        GraphWindowTest::TearDown();
     }
 
     // Cars 7, 9 and 11, all selected: car 7 laps 1 to 3, the others laps 2 and 3 (lap 1
@@ -111,8 +91,6 @@ protected:
         ASSERT_EQ(graph->plottableCount(), 3);
     }
 
-    QAction *item(const QString &name) { return graph->popupMenu()->findChild<QAction *>(name); }
-
     QCustomPlot *plot() { return graph->chart(); }
 
     // The pixel of a value of the series at index.
@@ -125,11 +103,6 @@ protected:
     QPoint legendRow(int row) { return plot()->legend->item(row)->rect().center(); }
 
     const GraphSeries &series(int index) { return graph->chartState().series[size_t(index)]; }
-
-    TfrmGraphAnalysis *graph = nullptr;
-    QStringList prompts;
-    QStringList answers;
-    QStringList messages;
 };
 
 TEST_F(ChartInteraction, SeriesClicksHighlightAndRestore)

@@ -14,7 +14,7 @@
 #include "windows/windowsupport.h"
 
 #include "../shell/offlinewindow.h"
-#include "mainwindowtest.h"
+#include "graphwindowfixture.h"
 #include "support/demofeed.h"
 #include "support/lookimage.h"
 
@@ -29,31 +29,9 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-class GapAnalysisWindow : public test::MainWindowTest
+class GapAnalysisWindow : public test::GraphWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        SetTextPromptHandler(test::RecordingTextPrompts(prompts, answers));
-        ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
-        MainWindowHooks hooks;
-        hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
-        hooks.saveGraphWindows = &SaveGraphWindows;
-        AttachDisplayTemplates(hooks);
-        m_window = std::make_unique<TfrmMain>(env, hooks);
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        WindowRegistry registry;
-        AttachGraphWindows(*m_window, registry);
-        test::ShowWithStartupWindows(*m_window, registry);
-        graph = qobject_cast<TfrmGraphAnalysis *>(m_window->startupWindow(u"frmGraphAnalysis"_s));
-        ASSERT_NE(graph, nullptr);
-    }
-
-    QAction *item(const QString &name) { return graph->popupMenu()->findChild<QAction *>(name); }
-
     QStringList names()
     {
         QStringList result;
@@ -61,10 +39,6 @@ protected:
             result.append(graph->plottableName(i));
         return result;
     }
-
-    TfrmGraphAnalysis *graph = nullptr;
-    QStringList prompts;
-    QStringList answers;
 };
 
 TEST_F(GapAnalysisWindow, DemoRaceShowsVirtualCarsAndLapDownLines)

@@ -15,7 +15,7 @@
 #include "windows/windowsupport.h"
 
 #include "../shell/offlinewindow.h"
-#include "mainwindowtest.h"
+#include "graphwindowfixture.h"
 #include "support/demofeed.h"
 #include "support/lookimage.h"
 
@@ -30,68 +30,11 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-class GapAndSectionGraphs : public test::MainWindowTest
+class GapAndSectionGraphs : public test::GraphWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
-        MainWindowHooks hooks;
-        hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
-        hooks.saveGraphWindows = &SaveGraphWindows;
-        AttachDisplayTemplates(hooks);
-        m_window = std::make_unique<TfrmMain>(env, hooks);
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        WindowRegistry registry;
-        AttachGraphWindows(*m_window, registry);
-        test::ShowWithStartupWindows(*m_window, registry);
-        graph = qobject_cast<TfrmGraphAnalysis *>(m_window->startupWindow(u"frmGraphAnalysis"_s));
-        ASSERT_NE(graph, nullptr);
-    }
-
-    // Three quarters of the demo race, every car selected, the window shown.
-    void feedDemoRace()
-    {
-        feed = std::make_unique<test::DemoFeed>(
-            m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
-        ASSERT_TRUE(feed->loaded());
-        graph->resize(900, 600);
-        graph->show();
-        feed->feed(feed->lineCount() * 3 / 4);
-        {
-            const QMutexLocker locked(&lock());
-            SessionModel &m = model();
-            for (int64_t i = 0; i < m.LiveCompetitors.length(); ++i)
-                m.LiveCompetitors[i].Selected = true;
-        }
-        m_window->displayRefresh()->UpdateDisplays();
-    }
-
-    QAction *item(const QString &name) { return graph->popupMenu()->findChild<QAction *>(name); }
-
     // Plottables with more than min points.
-    int filled(int min)
-    {
-        int count = 0;
-        for (int i = 0; i < graph->plottableCount(); ++i) {
-            if (graph->pointCount(i) > min)
-                ++count;
-        }
-        return count;
-    }
-
-    void look(const QString &name)
-    {
-        const QImage shot = graph->grab().toImage();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(test::SaveImageToLookAt(shot, name));
-    }
-
-    TfrmGraphAnalysis *graph = nullptr;
-    std::unique_ptr<test::DemoFeed> feed;
+    int filled(int min) { return seriesWith(min + 1); }
 };
 
 TEST_F(GapAndSectionGraphs, GapOnTrackOfTheDemoRacePerLapAndPerLine)

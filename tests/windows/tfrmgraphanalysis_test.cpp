@@ -22,7 +22,7 @@
 #include "windows/windowsupport.h"
 
 #include "../shell/offlinewindow.h"
-#include "mainwindowtest.h"
+#include "graphwindowfixture.h"
 #include "support/demofeed.h"
 #include "support/lookimage.h"
 
@@ -40,29 +40,9 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-class GraphWindows : public test::MainWindowTest
+class GraphWindows : public test::GraphWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        SetTextPromptHandler(test::RecordingTextPrompts(prompts, answers));
-        ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
-        MainWindowHooks hooks;
-        hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
-        hooks.saveGraphWindows = &SaveGraphWindows;
-        AttachDisplayTemplates(hooks);
-        m_window = std::make_unique<TfrmMain>(env, hooks);
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        WindowRegistry registry;
-        AttachGraphWindows(*m_window, registry);
-        test::ShowWithStartupWindows(*m_window, registry);
-        graph = qobject_cast<TfrmGraphAnalysis *>(m_window->startupWindow(u"frmGraphAnalysis"_s));
-        ASSERT_NE(graph, nullptr);
-    }
-
     // count cars of one lap each (car n: n seconds over a minute), the first select selected.
     void field(int count, int select)
     {
@@ -87,16 +67,7 @@ protected:
         m.ViewCompetitors = m.LiveCompetitors;
     }
 
-    QAction *item(TfrmGraphAnalysis *window, const QString &name)
-    {
-        return window->popupMenu()->findChild<QAction *>(name);
-    }
-
     int plottables() { return graph->plottableCount(); }
-
-    TfrmGraphAnalysis *graph = nullptr;
-    QStringList prompts;
-    QStringList answers;
 };
 
 TEST_F(GraphWindows, RegisteredAsTheStartupGraphWithItsMenu)
@@ -310,20 +281,8 @@ TEST_F(GraphWindows, TemplateOpensItsGraphWindowsAndLoadsThePrimary)
 
 TEST_F(GraphWindows, DemoRaceFedLiveDrawsEveryCar)
 {
-    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
-    ASSERT_TRUE(feed.loaded());
-    graph->resize(900, 600);
-    graph->show();
-    feed.feed(feed.lineCount() * 3 / 4);
-    {
-        const QMutexLocker locked(&lock());
-        SessionModel &m = model();
-        for (int64_t i = 0; i < m.LiveCompetitors.length(); ++i)
-            m.LiveCompetitors[i].Selected = true;
-    }
-    m_window->displayRefresh()->UpdateDisplays();
-    graph->refresh();
-    RefreshAnalysisWindows(*m_window);
+    drawDemoRace();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_GT(plottables(), 5);
     int drawn = 0;
     for (int i = 0; i < plottables(); ++i) {

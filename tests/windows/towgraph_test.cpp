@@ -14,7 +14,7 @@
 #include "windows/windowsupport.h"
 
 #include "../shell/offlinewindow.h"
-#include "mainwindowtest.h"
+#include "graphwindowfixture.h"
 #include "support/demofeed.h"
 #include "support/lookimage.h"
 
@@ -29,89 +29,24 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-class TowAndLapGraphWindows : public test::MainWindowTest
+class TowAndLapGraphWindows : public test::GraphWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
-        SetUserMessageHandler([](UserMessageKind, const QString &) {});
-        SetTextPromptHandler(test::RecordingTextPrompts(prompts, answers));
-        ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
-        MainWindowHooks hooks;
-        hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
-        hooks.saveGraphWindows = &SaveGraphWindows;
-        AttachDisplayTemplates(hooks);
-        m_window = std::make_unique<TfrmMain>(env, hooks);
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        WindowRegistry registry;
-        AttachGraphWindows(*m_window, registry);
-        test::ShowWithStartupWindows(*m_window, registry);
-        graph = qobject_cast<TfrmGraphAnalysis *>(m_window->startupWindow(u"frmGraphAnalysis"_s));
-        ASSERT_NE(graph, nullptr);
-    }
-
-    // Three quarters of the demo race, every car selected, the window drawn once.
-    void feedDemoRace()
-    {
-        feed = std::make_unique<test::DemoFeed>(
-            m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
-        ASSERT_TRUE(feed->loaded());
-        graph->resize(900, 600);
-        graph->show();
-        feed->feed(feed->lineCount() * 3 / 4);
-        {
-            const QMutexLocker locked(&lock());
-            SessionModel &m = model();
-            for (int64_t i = 0; i < m.LiveCompetitors.length(); ++i)
-                m.LiveCompetitors[i].Selected = true;
-        }
-        m_window->displayRefresh()->UpdateDisplays();
-        graph->refresh();
-        RefreshAnalysisWindows(*m_window);
-    }
-
-    QAction *item(const QString &name) { return graph->popupMenu()->findChild<QAction *>(name); }
-
-    // Series with at least min points.
-    int filled(int min)
-    {
-        int count = 0;
-        for (int i = 0; i < graph->plottableCount(); ++i) {
-            if (graph->pointCount(i) >= min)
-                ++count;
-        }
-        return count;
-    }
-
-    void look(const QString &name)
-    {
-        const QImage shot = graph->grab().toImage();
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(test::SaveImageToLookAt(shot, name));
-    }
-
     int64_t fieldSize()
     {
         const QMutexLocker locked(&lock());
         return model().LiveCompetitors.length();
     }
-
-    TfrmGraphAnalysis *graph = nullptr;
-    std::unique_ptr<test::DemoFeed> feed;
-    QStringList prompts;
-    QStringList answers;
 };
 
 TEST_F(TowAndLapGraphWindows, TowAnalysisShowsEveryCarsGreenLapsAsPoints)
 {
-    feedDemoRace();
+    drawDemoRace();
     item(u"mnuTowAnalysis"_s)->trigger();
     EXPECT_EQ(graph->windowTitle(), u"Tow Analysis"_s);
     EXPECT_EQ(graph->chartTitle(), u"Tow Analysis -  Lap Time vs. Minimum Gap"_s);
     ASSERT_GT(graph->plottableCount(), 5);
-    EXPECT_GT(filled(5), 5) << "cars with green laps show their points";
+    EXPECT_GT(seriesWith(5), 5) << "cars with green laps show their points";
     for (const GraphSeries &series : graph->chartState().series)
         EXPECT_FALSE(series.lineVisible);
     look(u"towgraph-demo.png"_s);
@@ -124,13 +59,13 @@ TEST_F(TowAndLapGraphWindows, TowAnalysisShowsEveryCarsGreenLapsAsPoints)
     section->trigger();
     EXPECT_EQ(graph->chartTitle(), u"Tow Analysis -  Section Time vs. Gap"_s);
     EXPECT_EQ(graph->chartSubTitle(), u"("_s + section->text() + u")"_s);
-    EXPECT_GT(filled(5), 5);
+    EXPECT_GT(seriesWith(5), 5);
     look(u"towgraph-section-demo.png"_s);
 }
 
 TEST_F(TowAndLapGraphWindows, LapDifferenceAgainstP1sBestLap)
 {
-    feedDemoRace();
+    drawDemoRace();
     item(u"mnuLapDiffAnalysis"_s)->trigger();
     item(u"mnuBaseLapBestLap"_s)->trigger();
     EXPECT_TRUE(graph->chartTitle().endsWith(u"\nCompare Lap not selected."_s));
@@ -140,12 +75,12 @@ TEST_F(TowAndLapGraphWindows, LapDifferenceAgainstP1sBestLap)
     EXPECT_EQ(graph->chartTitle(),
         u"Lap Analysis -  Lap Diff at line vs. Distance into Lap\nP1 Best Lap vs.  Best Lap"_s);
     ASSERT_GT(graph->plottableCount(), 5);
-    EXPECT_GT(filled(3), 5) << "cars with a best lap show a line over the lap";
+    EXPECT_GT(seriesWith(3), 5) << "cars with a best lap show a line over the lap";
     look(u"lapdiffgraph-demo.png"_s);
 
     item(u"mnuLapAnalysis"_s)->trigger();
     EXPECT_TRUE(graph->chartTitle().startsWith(u"Lap Analysis - Section Details\n"_s));
-    EXPECT_GT(filled(2), 5);
+    EXPECT_GT(seriesWith(2), 5);
     look(u"lapsectiongraph-demo.png"_s);
 
     // A base car that is not in the field: the base lap is invalid and no car is added.

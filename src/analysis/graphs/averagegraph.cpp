@@ -65,11 +65,8 @@ public:
         axes.leftTitle = m_leftTitle;
         axes.bottomDateTime = false;
         KeepSeriesOfKind(m_chart, GraphSeriesKind::Line, SeriesUsed);
-        for (const QString &number : m_c.cars) {
-            const int64_t index = FindGraphCar(m_c.model, number);
-            if (index >= 0)
-                drawByDriver(m_c.model.ViewCompetitors[index], SeriesUsed);
-        }
+        for (const TCompetitorInfo &car : GraphListedCars(m_c.model, m_c.cars))
+            drawByDriver(car, SeriesUsed);
     }
 
 private:

@@ -35,6 +35,29 @@ bool GraphXIsTime(const GraphOptions &options)
     return options.xAxis == GraphXAxis::TimeOfDay || options.xAxis == GraphXAxis::ElapsedTime;
 }
 
+void AddLapPoint(const GraphBuildContext &context, const TLapTimes &lap, int64_t lapNumber,
+    double y, GraphSeries &series)
+{
+    GraphPoint point;
+    point.y = y;
+    point.color = series.color;
+    SetLapPointX(context, lap, lapNumber, point);
+    series.points.push_back(point);
+}
+
+std::vector<int64_t> CarSectionTotals(
+    const TCompetitorInfo &car, int64_t count, int32_t TSectionTimes::*field)
+{
+    std::vector<int64_t> totals(size_t(std::max<int64_t>(count, 0)), 0);
+    const int64_t last = CarGraphLastLap(car);
+    for (int64_t i = 1; i <= last; ++i) {
+        const DynArray<TSectionTimes> &times = car.LapList[i].SectionTimes;
+        for (int64_t k = 0; k < times.length() && k < count; ++k)
+            totals[size_t(k)] += times[k].*field;
+    }
+    return totals;
+}
+
 int32_t GraphTimeUnit(const SessionModel &model)
 {
     return std::max(model.LiveSessionInfo.TimeUnit, 1);
@@ -80,11 +103,7 @@ void DrawCarGraph(const GraphBuildContext &context, GraphChart &chart, int32_t &
     axes.bottomDateTime = false;
     KeepSeriesOfKind(chart, frame.kind, SeriesUsed);
     const GraphSeriesDefaults defaults = GraphDefaultsOf(context.options);
-    for (const QString &number : context.cars) {
-        const int64_t index = FindGraphCar(context.model, number);
-        if (index < 0)
-            continue;
-        const TCompetitorInfo &car = context.model.ViewCompetitors[index];
+    for (const TCompetitorInfo &car : GraphListedCars(context.model, context.cars)) {
         GraphSeries &series
             = UseCarSeries(chart, SeriesUsed, frame.kind, context.model, car, defaults);
         series.title = CarSeriesTitle(car, context.options);

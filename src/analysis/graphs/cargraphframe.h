@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace vantrel {
 
 struct TCompetitorInfo;
 struct TLapTimes;
+struct TSectionTimes;
 
 // The frame the car-based graphs share (push-to-pass, passes, average lap times): titles,
 // the clean-up that keeps only series of the graph's kind, one series per listed car found in
@@ -49,6 +51,13 @@ bool GraphXIsTime(const GraphOptions &options);
 // the full time text, else its number.
 void SetLapPointX(
     const GraphBuildContext &context, const TLapTimes &lap, int64_t lapNumber, GraphPoint &point);
+// Adds a point of value y at a lap, in the series' colour.
+void AddLapPoint(const GraphBuildContext &context, const TLapTimes &lap, int64_t lapNumber,
+    double y, GraphSeries &series);
+// A car's per-section sums of one section-time field over the laps its graph visits: a lap's
+// k-th section time counts for the track's k-th section, whatever its type; count sections.
+std::vector<int64_t> CarSectionTotals(
+    const TCompetitorInfo &car, int64_t count, int32_t TSectionTimes::*field);
 // The bottom axis scales itself again unless "Lock Scale" is checked.
 void FinishCarSeries(const GraphOptions &options, GraphChart &chart);
 GraphSeriesDefaults GraphDefaultsOf(const GraphOptions &options);

@@ -1,5 +1,6 @@
 #include "analysis/graphs/gapanalysisgraph.h"
 
+#include "analysis/graphs/cargraphframe.h"
 #include "analysis/graphs/gapanalysispass.h"
 #include "analysis/graphs/graphlapmarks.h"
 #include "common/colorutils.h"
@@ -134,9 +135,7 @@ void GapAnalysisPass::run(int32_t &SeriesUsed)
     chooseReference();
 
     // Only line series stay: another kind at a position is replaced when reused.
-    std::erase_if(
-        m_chart.series, [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
-    SeriesUsed = 0;
+    KeepSeriesOfKind(m_chart, GraphSeriesKind::Line, SeriesUsed);
     bottomAxis();
     for (const QString &number : m_c.cars) {
         const int64_t index = findCar(number);
@@ -246,11 +245,7 @@ void GapAnalysisPass::drawCar(const TCompetitorInfo &car, int32_t &SeriesUsed)
             gap = gapToReference(lap.ElapsedTime, i);
         }
         if (gap) {
-            GraphPoint point;
-            point.y = yOf(*gap);
-            point.color = color;
-            place(point, i, lap.TOD, lap.ElapsedTime);
-            series.points.push_back(point);
+            addGapPoint(series, *gap, color, i, lap.TOD, lap.ElapsedTime);
         }
         m_highestLap = std::max(m_highestLap, i);
     }
@@ -267,18 +262,10 @@ void GapAnalysisPass::drawCar(const TCompetitorInfo &car, int32_t &SeriesUsed)
                 m_referenceCar = *leader;
             }
             const int64_t elapsed = *extrapolatedTime(car, j, false);
-            std::optional<int64_t> gap;
-            if (const std::optional<int64_t> offset = cautionOffset(j); m_average && offset)
-                gap = checkedSub(elapsed, pace(j, j));
-            else
-                gap = gapToReferenceExtrapolated(elapsed, j, car);
+            const std::optional<int64_t> gap = extrapolatedGap(elapsed, j, car);
             if (!gap)
                 continue;
-            GraphPoint point;
-            point.y = yOf(*gap);
-            point.color = lighter;
-            place(point, j, *extrapolatedTime(car, j, true), elapsed);
-            series.points.push_back(point);
+            addGapPoint(series, *gap, lighter, j, *extrapolatedTime(car, j, true), elapsed);
         }
     }
 
@@ -389,6 +376,24 @@ std::optional<int64_t> GapAnalysisPass::gapToReferenceExtrapolated(
         || reference->LapList[reference->Laps].ElapsedTime <= 0)
         return std::nullopt;
     return checkedSub(time, *extrapolatedTime(*reference, lap, false));
+}
+
+std::optional<int64_t> GapAnalysisPass::extrapolatedGap(
+    int64_t time, int64_t lap, const TCompetitorInfo &car) const
+{
+    if (m_average && cautionOffset(lap))
+        return checkedSub(time, pace(lap, lap));
+    return gapToReferenceExtrapolated(time, lap, car);
+}
+
+void GapAnalysisPass::addGapPoint(GraphSeries &series, int64_t gap, TColor color, int64_t lap,
+    int64_t timeOfDay, int64_t elapsed) const
+{
+    GraphPoint point;
+    point.y = yOf(gap);
+    point.color = color;
+    place(point, lap, timeOfDay, elapsed);
+    series.points.push_back(point);
 }
 
 double GapAnalysisPass::yOf(int64_t gap) const

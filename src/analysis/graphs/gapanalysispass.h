@@ -57,6 +57,13 @@ private:
     double yOf(int64_t gap) const;
     // x and label of a point at lap, at the given time of day and elapsed time.
     void place(GraphPoint &point, int64_t lap, int64_t timeOfDay, int64_t elapsed) const;
+    // Gap of a time at an extrapolated lap: behind the average pace where the average
+    // reference has a caution offset at lap, else against the reference car run on likewise.
+    std::optional<int64_t> extrapolatedGap(
+        int64_t time, int64_t lap, const TCompetitorInfo &car) const;
+    // Adds the point of a gap at lap in color, placed at the given time of day and elapsed time.
+    void addGapPoint(GraphSeries &series, int64_t gap, TColor color, int64_t lap, int64_t timeOfDay,
+        int64_t elapsed) const;
     // A series for an extra line, in the colour given (styled for car).
     GraphSeries &extraSeries(
         int32_t SeriesUsed, const TCompetitorInfo &car, TColor color, const QString &title);

@@ -54,11 +54,8 @@ void GapAnalysisPass::drawLapDownLines(int32_t &SeriesUsed)
             }
             if (!gap)
                 continue;
-            GraphPoint point;
-            point.y = yOf(*gap);
-            point.color = caution ? LapDownCautionColor : series.color;
-            place(point, j, c->LapList[j].TOD, c->LapList[j].ElapsedTime);
-            series.points.push_back(point);
+            addGapPoint(series, *gap, caution ? LapDownCautionColor : series.color, j,
+                c->LapList[j].TOD, c->LapList[j].ElapsedTime);
         }
 
         const TCompetitorInfo *c = last;
@@ -68,18 +65,10 @@ void GapAnalysisPass::drawLapDownLines(int32_t &SeriesUsed)
             for (int64_t j = int64_t(c->Laps) + 1; j <= int64_t(c->Laps) + m_o.ExtrapolateLaps;
                  ++j) {
                 const int64_t later = *extrapolatedTime(*c, j + n, false);
-                std::optional<int64_t> gap;
-                if (m_average && cautionOffset(j))
-                    gap = checkedSub(later, pace(j, j));
-                else
-                    gap = gapToReferenceExtrapolated(later, j, *c);
+                const std::optional<int64_t> gap = extrapolatedGap(later, j, *c);
                 if (!gap)
                     continue;
-                GraphPoint point;
-                point.y = yOf(*gap);
-                point.color = lighter;
-                place(point, j, *extrapolatedTime(*c, j + n, true), later);
-                series.points.push_back(point);
+                addGapPoint(series, *gap, lighter, j, *extrapolatedTime(*c, j + n, true), later);
             }
         }
         ++SeriesUsed;

@@ -1,5 +1,6 @@
 #include "analysis/graphs/gapontrackgraph.h"
 
+#include "analysis/graphs/cargraphframe.h"
 #include "analysis/graphs/graphlapmarks.h"
 #include "common/timetext.h"
 #include "common/units.h"
@@ -50,19 +51,12 @@ public:
             return;
         }
         titles();
-        std::erase_if(
-            m_chart.series, [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
-        SeriesUsed = 0;
+        KeepSeriesOfKind(m_chart, GraphSeriesKind::Line, SeriesUsed);
         const int64_t lines = m_model.TrackData.TimeLines.length();
         const bool perLine = m_kind == GapGraphKind::OnTrack && m_o.GapAtEachLine && lines >= 4;
-        const GraphSeriesDefaults defaults {
-            m_o.GraphLineWidth, m_o.GraphPointSize, m_o.UseCarNumberImages};
+        const GraphSeriesDefaults defaults = GraphDefaultsOf(m_o);
         int64_t highestLap = 0;
-        for (const QString &number : m_cars) {
-            const int64_t index = FindGraphCar(m_model, number);
-            if (index < 0)
-                continue;
-            const TCompetitorInfo &car = m_model.ViewCompetitors[index];
+        for (const TCompetitorInfo &car : GraphListedCars(m_model, m_cars)) {
             GraphSeries &series
                 = UseCarSeries(m_chart, SeriesUsed, GraphSeriesKind::Line, m_model, car, defaults);
             series.title = CarSeriesTitle(car, m_o);

@@ -80,11 +80,7 @@ void GapAnalysisPass::drawTimeOffsetCar(const QString &entry, int32_t &SeriesUse
             gap = gapToReference(shifted, n);
         if (!gap)
             continue;
-        GraphPoint point;
-        point.y = yOf(*gap);
-        point.color = series.color;
-        place(point, n, lap.TOD, lap.ElapsedTime);
-        series.points.push_back(point);
+        addGapPoint(series, *gap, series.color, n, lap.TOD, lap.ElapsedTime);
     }
 
     const int64_t l = car->Laps;
@@ -94,18 +90,10 @@ void GapAnalysisPass::drawTimeOffsetCar(const QString &entry, int32_t &SeriesUse
         for (int64_t m = l + 1; m <= l + m_o.ExtrapolateLaps; ++m) {
             const int64_t elapsed = *extrapolatedTime(*car, m, false);
             const int64_t shifted = checkedAdd(elapsed, offset);
-            std::optional<int64_t> gap;
-            if (m_average && cautionOffset(m))
-                gap = checkedSub(shifted, pace(m, m));
-            else
-                gap = gapToReferenceExtrapolated(shifted, m, *car);
+            const std::optional<int64_t> gap = extrapolatedGap(shifted, m, *car);
             if (!gap)
                 continue;
-            GraphPoint point;
-            point.y = yOf(*gap);
-            point.color = lighter;
-            place(point, m, *extrapolatedTime(*car, m, true), elapsed);
-            series.points.push_back(point);
+            addGapPoint(series, *gap, lighter, m, *extrapolatedTime(*car, m, true), elapsed);
         }
     }
     ++SeriesUsed;
@@ -152,28 +140,16 @@ void GapAnalysisPass::drawLapDownCar(const QString &entry, int32_t &SeriesUsed)
                 gap = gapToReference(later, n);
             if (!gap)
                 continue;
-            GraphPoint point;
-            point.y = yOf(*gap);
-            point.color = series.color;
-            place(point, n, lap.TOD, lap.ElapsedTime);
-            series.points.push_back(point);
+            addGapPoint(series, *gap, series.color, n, lap.TOD, lap.ElapsedTime);
         }
         if (extrapolate) {
             const TColor lighter = LightenColorFlat(series.color, 50);
             for (int64_t m = l; m <= l + m_o.ExtrapolateLaps; ++m) {
                 const int64_t later = *extrapolatedTime(*car, m + k, false);
-                std::optional<int64_t> gap;
-                if (m_average && cautionOffset(m))
-                    gap = checkedSub(later, pace(m, m));
-                else
-                    gap = gapToReferenceExtrapolated(later, m, *car);
+                const std::optional<int64_t> gap = extrapolatedGap(later, m, *car);
                 if (!gap)
                     continue;
-                GraphPoint point;
-                point.y = yOf(*gap);
-                point.color = lighter;
-                place(point, m, *extrapolatedTime(*car, m + k, true), later);
-                series.points.push_back(point);
+                addGapPoint(series, *gap, lighter, m, *extrapolatedTime(*car, m + k, true), later);
             }
         }
         ++SeriesUsed;

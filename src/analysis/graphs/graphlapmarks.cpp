@@ -20,6 +20,18 @@ int64_t FindGraphCar(const SessionModel &model, const QString &number)
     return -1;
 }
 
+std::vector<std::reference_wrapper<const TCompetitorInfo>> GraphListedCars(
+    const SessionModel &model, const QStringList &cars)
+{
+    std::vector<std::reference_wrapper<const TCompetitorInfo>> result;
+    for (const QString &number : cars) {
+        const int64_t index = FindGraphCar(model, number);
+        if (index >= 0)
+            result.emplace_back(model.ViewCompetitors[index]);
+    }
+    return result;
+}
+
 QString CarSeriesTitle(const TCompetitorInfo &car, const GraphOptions &options)
 {
     QString title = car.Number;

@@ -4,8 +4,11 @@
 #include "analysis/graphs/graphseries.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace vantrel {
 
@@ -20,6 +23,11 @@ class SessionModel;
 // The displayed car of a listed number, the last one when several match; -1 when the field does
 // not hold it. A graph never adds a car to the field.
 int64_t FindGraphCar(const SessionModel &model, const QString &number);
+
+// The displayed cars of the listed numbers in list order, a number the field does not hold
+// passed over.
+std::vector<std::reference_wrapper<const TCompetitorInfo>> GraphListedCars(
+    const SessionModel &model, const QStringList &cars);
 
 // The car number, then "-" and the driver's last name with "Driver Name", then "-" and the
 // engine make with "Make".

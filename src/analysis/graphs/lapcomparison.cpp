@@ -1,5 +1,6 @@
 #include "analysis/graphs/lapcomparison.h"
 
+#include "analysis/graphs/cargraphframe.h"
 #include "analysis/graphs/graphlapmarks.h"
 #include "model/sessionmodel.h"
 
@@ -184,7 +185,7 @@ GraphSeries &StartLapAnalysisSeries(const GraphBuildContext &context, GraphChart
     int32_t SeriesUsed, const TCompetitorInfo &car)
 {
     const GraphOptions &o = context.options;
-    const GraphSeriesDefaults defaults {o.GraphLineWidth, o.GraphPointSize, o.UseCarNumberImages};
+    const GraphSeriesDefaults defaults = GraphDefaultsOf(o);
     GraphSeries &series
         = UseCarSeries(chart, SeriesUsed, GraphSeriesKind::Line, context.model, car, defaults);
     series.title = GraphCarTitle(car, o);

@@ -48,11 +48,7 @@ void DrawLapDiffAnalysis(const GraphBuildContext &context, GraphChart &chart, in
     const double perMetre = (metric ? KmPerMile : 1.0) / MetresPerMile;
     const DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
     const int64_t baseLines = base.lap.Crossings.length();
-    for (const QString &number : context.cars) {
-        const int64_t index = FindGraphCar(model, number);
-        if (index < 0)
-            continue;
-        const TCompetitorInfo &car = model.ViewCompetitors[index];
+    for (const TCompetitorInfo &car : GraphListedCars(model, context.cars)) {
         GraphSeries &series = StartLapAnalysisSeries(context, chart, SeriesUsed, car);
         const TLapTimes compare = ChooseCompareLap(car, o);
         const int64_t lapTime = compare.LapTime;

@@ -51,11 +51,7 @@ void DrawLapSectionAnalysis(
         if (IsChartedSection(model, s))
             charted.push_back(s);
     }
-    for (const QString &number : context.cars) {
-        const int64_t index = FindGraphCar(model, number);
-        if (index < 0)
-            continue;
-        const TCompetitorInfo &car = model.ViewCompetitors[index];
+    for (const TCompetitorInfo &car : GraphListedCars(model, context.cars)) {
         GraphSeries &series = StartLapAnalysisSeries(context, chart, SeriesUsed, car);
         const TLapTimes compare = ChooseCompareLap(car, o);
         const int64_t lapTime = compare.LapTime;

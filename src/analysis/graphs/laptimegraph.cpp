@@ -1,5 +1,6 @@
 #include "analysis/graphs/laptimegraph.h"
 
+#include "analysis/graphs/cargraphframe.h"
 #include "analysis/graphs/graphlapmarks.h"
 #include "common/timetext.h"
 #include "common/units.h"
@@ -296,14 +297,8 @@ public:
     {
         titles();
         // Only line series stay: another kind at a position is replaced when reused.
-        std::erase_if(
-            m_chart.series, [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
-        SeriesUsed = 0;
-        for (const QString &number : m_c.cars) {
-            const int64_t index = FindGraphCar(m_c.model, number);
-            if (index < 0)
-                continue;
-            const TCompetitorInfo &car = m_c.model.ViewCompetitors[index];
+        KeepSeriesOfKind(m_chart, GraphSeriesKind::Line, SeriesUsed);
+        for (const TCompetitorInfo &car : GraphListedCars(m_c.model, m_c.cars)) {
             if (m_o.ByDriver)
                 drawByDriver(car, SeriesUsed);
             else

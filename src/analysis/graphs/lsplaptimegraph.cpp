@@ -1,5 +1,6 @@
 #include "analysis/graphs/lsplaptimegraph.h"
 
+#include "analysis/graphs/cargraphframe.h"
 #include "analysis/graphs/graphlapmarks.h"
 #include "analysis/graphs/laptimegraph.h"
 #include "model/sessionmodel.h"
@@ -31,15 +32,9 @@ void DrawLapTimeVsLSP(const GraphBuildContext &context, GraphChart &chart, int32
     a.bottomDateTime = false;
     a.bottomLabelAngle = 0;
 
-    std::erase_if(
-        chart.series, [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Point; });
-    SeriesUsed = 0;
-    const GraphSeriesDefaults defaults {o.GraphLineWidth, o.GraphPointSize, o.UseCarNumberImages};
-    for (const QString &number : context.cars) {
-        const int64_t index = FindGraphCar(model, number);
-        if (index < 0)
-            continue;
-        const TCompetitorInfo &car = model.ViewCompetitors[index];
+    KeepSeriesOfKind(chart, GraphSeriesKind::Point, SeriesUsed);
+    const GraphSeriesDefaults defaults = GraphDefaultsOf(o);
+    for (const TCompetitorInfo &car : GraphListedCars(model, context.cars)) {
         GraphSeries &series
             = UseCarSeries(chart, SeriesUsed, GraphSeriesKind::Point, model, car, defaults);
         series.title = CarSeriesTitle(car, o);

@@ -21,11 +21,7 @@ void DrawP2PRemaining(const GraphBuildContext &context, GraphChart &chart, int32
                 const double y = lap.PushToPass;
                 if (lap.PushToPass < 1 || !GraphValueInRange(context.options, y))
                     continue;
-                GraphPoint point;
-                point.y = y;
-                point.color = series.color;
-                SetLapPointX(context, lap, i, point);
-                series.points.push_back(point);
+                AddLapPoint(context, lap, i, y, series);
             }
             series.dateTimeX = GraphXIsTime(context.options);
         });
@@ -47,11 +43,7 @@ void DrawP2PUsed(const GraphBuildContext &context, GraphChart &chart, int32_t &S
                 const double y = double(before.PushToPass) - double(lap.PushToPass);
                 if (!GraphValueInRange(context.options, y))
                     continue;
-                GraphPoint point;
-                point.y = y;
-                point.color = series.color;
-                SetLapPointX(context, lap, i, point);
-                series.points.push_back(point);
+                AddLapPoint(context, lap, i, y, series);
             }
             series.dateTimeX = GraphXIsTime(context.options);
         });
@@ -65,14 +57,8 @@ void DrawP2PUsedPerSection(const GraphBuildContext &context, GraphChart &chart, 
     const int64_t count = sections.length();
     DrawCarGraph(
         context, chart, SeriesUsed, frame, [&](const TCompetitorInfo &car, GraphSeries &series) {
-            // A lap's k-th section time counts for the track's k-th section, whatever its type.
-            std::vector<int64_t> totals(size_t(count), 0);
-            const int64_t last = CarGraphLastLap(car);
-            for (int64_t i = 1; i <= last; ++i) {
-                const DynArray<TSectionTimes> &times = car.LapList[i].SectionTimes;
-                for (int64_t k = 0; k < times.length() && k < count; ++k)
-                    totals[size_t(k)] += times[k].PushToPassStart;
-            }
+            const std::vector<int64_t> totals
+                = CarSectionTotals(car, count, &TSectionTimes::PushToPassStart);
             int64_t position = 0;
             for (int64_t s = 0; s < count; ++s) {
                 const TSectionData &section = sections[s];

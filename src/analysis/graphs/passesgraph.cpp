@@ -17,13 +17,8 @@ void DrawPassesPerSection(const GraphBuildContext &context, GraphChart &chart, i
     const int64_t count = sections.length();
     DrawCarGraph(
         context, chart, SeriesUsed, frame, [&](const TCompetitorInfo &car, GraphSeries &series) {
-            std::vector<int64_t> totals(size_t(count), 0);
-            const int64_t last = CarGraphLastLap(car);
-            for (int64_t i = 1; i <= last; ++i) {
-                const DynArray<TSectionTimes> &times = car.LapList[i].SectionTimes;
-                for (int64_t k = 0; k < times.length() && k < count; ++k)
-                    totals[size_t(k)] += times[k].Passes;
-            }
+            const std::vector<int64_t> totals
+                = CarSectionTotals(car, count, &TSectionTimes::Passes);
             // Every section keeps its position, also one whose bar the range leaves out.
             for (int64_t s = 0; s < count; ++s) {
                 const double y = double(totals[size_t(s)]);
@@ -51,11 +46,7 @@ void DrawPassesPerLap(const GraphBuildContext &context, GraphChart &chart, int32
                 const double y = lap.Passes;
                 if (!GraphValueInRange(context.options, y))
                     continue;
-                GraphPoint point;
-                point.y = y;
-                point.color = series.color;
-                SetLapPointX(context, lap, i, point);
-                series.points.push_back(point);
+                AddLapPoint(context, lap, i, y, series);
             }
             // The bars sit at the laps' times of day, but the axis counts laps.
             series.dateTimeX = false;

@@ -1,5 +1,6 @@
 #include "analysis/graphs/sectiongraph.h"
 
+#include "analysis/graphs/cargraphframe.h"
 #include "analysis/graphs/graphlapmarks.h"
 #include "analysis/graphs/laptimegraph.h"
 #include "common/timetext.h"
@@ -54,14 +55,8 @@ public:
             return;
         }
         titles();
-        std::erase_if(
-            m_chart.series, [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
-        SeriesUsed = 0;
-        for (const QString &number : m_c.cars) {
-            const int64_t index = FindGraphCar(m_c.model, number);
-            if (index < 0)
-                continue;
-            const TCompetitorInfo &car = m_c.model.ViewCompetitors[index];
+        KeepSeriesOfKind(m_chart, GraphSeriesKind::Line, SeriesUsed);
+        for (const TCompetitorInfo &car : GraphListedCars(m_c.model, m_c.cars)) {
             if (m_o.ByDriver)
                 drawByDriver(car, SeriesUsed);
             else
@@ -120,8 +115,7 @@ private:
 
     GraphSeries &startSeries(int32_t SeriesUsed, const TCompetitorInfo &car, const QString &title)
     {
-        const GraphSeriesDefaults defaults {
-            m_o.GraphLineWidth, m_o.GraphPointSize, m_o.UseCarNumberImages};
+        const GraphSeriesDefaults defaults = GraphDefaultsOf(m_o);
         GraphSeries &series
             = UseCarSeries(m_chart, SeriesUsed, GraphSeriesKind::Line, m_c.model, car, defaults);
         series.title = title;

@@ -1,5 +1,6 @@
 #include "analysis/graphs/towgraph.h"
 
+#include "analysis/graphs/cargraphframe.h"
 #include "analysis/graphs/graphlapmarks.h"
 #include "analysis/graphs/lapcomparison.h"
 #include "analysis/graphs/laptimegraph.h"
@@ -41,18 +42,12 @@ void DrawTowAnalysis(const GraphBuildContext &context, GraphChart &chart, int32_
     a.bottomDateTime = false;
     GraphFitBottomAxis(chart, o);
 
-    std::erase_if(
-        chart.series, [](const GraphSeries &s) { return s.kind != GraphSeriesKind::Line; });
-    SeriesUsed = 0;
+    KeepSeriesOfKind(chart, GraphSeriesKind::Line, SeriesUsed);
     const double unit = std::max(info.TimeUnit, 1);
     const bool speed = o.GraphSpeed && info.TrackLength > 0;
     const double sectionLength = sectionMode ? model.TrackData.SectionList[sectionIndex].Length : 0;
-    const GraphSeriesDefaults defaults {o.GraphLineWidth, o.GraphPointSize, o.UseCarNumberImages};
-    for (const QString &number : context.cars) {
-        const int64_t index = FindGraphCar(model, number);
-        if (index < 0)
-            continue;
-        const TCompetitorInfo &car = model.ViewCompetitors[index];
+    const GraphSeriesDefaults defaults = GraphDefaultsOf(o);
+    for (const TCompetitorInfo &car : GraphListedCars(model, context.cars)) {
         GraphSeries &series
             = UseCarSeries(chart, SeriesUsed, GraphSeriesKind::Line, model, car, defaults);
         series.title = GraphCarTitle(car, o);
