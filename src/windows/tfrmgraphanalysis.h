@@ -28,6 +28,7 @@ class QWheelEvent;
 
 namespace vantrel {
 
+struct TCompetitorInfo;
 class TemplateWindows;
 class WindowRegistry;
 
@@ -172,6 +173,9 @@ private:
     void applyLeftAxisEnds();
     // Asks one car style value of the highlighted car and stores it; nothing without a car.
     void editCarStyle(GraphCarStyleItem item);
+    // Runs use on the field's car of number under InputLock; false when the field lacks it (no car
+    // is added).
+    bool withGraphCar(const QString &number, const std::function<void(TCompetitorInfo &car)> &use);
     // The caution bands and marker for the axes as they now are, placed below the series.
     void placeBackdrop();
 

@@ -181,6 +181,18 @@ void TfrmGraphAnalysis::dbcLapTimesClickLegend(
     applyHighlight(highlight);
 }
 
+bool TfrmGraphAnalysis::withGraphCar(
+    const QString &number, const std::function<void(TCompetitorInfo &car)> &use)
+{
+    const QMutexLocker lock(&m_main.session().input().InputLock);
+    SessionModel &model = m_main.session().model();
+    const int32_t at = FindOrAddCompetitor(model, number, -1, false);
+    if (at < 0)
+        return false;
+    use(model.LiveCompetitors[at]);
+    return true;
+}
+
 void TfrmGraphAnalysis::editCarStyle(GraphCarStyleItem styleItem)
 {
     const QString number = GraphMenuCar(HighlightedSeries);
@@ -193,14 +205,8 @@ void TfrmGraphAnalysis::editCarStyle(GraphCarStyleItem styleItem)
         return car.GraphWidth;
     };
     QString current;
-    {
-        const QMutexLocker lock(&m_main.session().input().InputLock);
-        SessionModel &model = m_main.session().model();
-        const int32_t at = FindOrAddCompetitor(model, number, -1, false);
-        if (at < 0)
-            return;
-        current = QString::number(field(model.LiveCompetitors[at]));
-    }
+    if (!withGraphCar(number, [&](TCompetitorInfo &car) { current = QString::number(field(car)); }))
+        return;
     QString what = u"line width."_s;
     QString text = u"Enter Line Width. Enter -1 to use default."_s;
     if (styleItem == GraphCarStyleItem::Shape) {
@@ -217,13 +223,10 @@ void TfrmGraphAnalysis::editCarStyle(GraphCarStyleItem styleItem)
         = answer ? ReadGraphCarStyle(styleItem, *answer) : std::nullopt;
     if (!typed)
         return;
-    const QMutexLocker lock(&m_main.session().input().InputLock);
-    SessionModel &model = m_main.session().model();
-    const int32_t at = FindOrAddCompetitor(model, number, -1, false);
-    if (at < 0)
-        return;
-    field(model.LiveCompetitors[at]) = *typed;
-    SaveCarColors(model, model.LiveCompetitors[at], folder);
+    withGraphCar(number, [&](TCompetitorInfo &car) {
+        field(car) = *typed;
+        SaveCarColors(m_main.session().model(), car, folder);
+    });
 }
 
 void TfrmGraphAnalysis::mnuEditCarColorClick()
@@ -231,27 +234,16 @@ void TfrmGraphAnalysis::mnuEditCarColorClick()
     const QString number = GraphMenuCar(HighlightedSeries);
     const QString folder = m_main.session().folders().dataFolder;
     TColor current = 0;
-    {
-        const QMutexLocker lock(&m_main.session().input().InputLock);
-        SessionModel &model = m_main.session().model();
-        const int32_t at = FindOrAddCompetitor(model, number, -1, false);
-        if (at < 0)
-            return;
-        current = model.LiveCompetitors[at].GraphColor;
-    }
+    if (!withGraphCar(number, [&](const TCompetitorInfo &car) { current = car.GraphColor; }))
+        return;
     const std::optional<TColor> chosen
         = AskColor({u"Car #"_s + number, current < 0 ? TColor(0) : current});
     if (!chosen)
         return;
-    {
-        const QMutexLocker lock(&m_main.session().input().InputLock);
-        SessionModel &model = m_main.session().model();
-        const int32_t at = FindOrAddCompetitor(model, number, -1, false);
-        if (at < 0)
-            return;
-        model.LiveCompetitors[at].GraphColor = *chosen;
-        SaveCarColors(model, model.LiveCompetitors[at], folder);
-    }
+    withGraphCar(number, [&](TCompetitorInfo &car) {
+        car.GraphColor = *chosen;
+        SaveCarColors(m_main.session().model(), car, folder);
+    });
     RefreshChart(true);
 }
 
