@@ -28,6 +28,7 @@
 #include "windows/tfrmcustomwindow.h"
 #include "windows/tfrmdriverperformance.h"
 #include "windows/tfrmflagtimes.h"
+#include "windows/tfrmlinearmap.h"
 #include "windows/tfrmgraphanalysis.h"
 #include "windows/tfrmlapchart.h"
 #include "windows/tfrmpitstopanalysis.h"
@@ -141,6 +142,7 @@ int main(int argc, char *argv[])
         vantrel::AttachStintReport(frmMain, registry);
         vantrel::AttachFlagTimes(frmMain, registry);
         vantrel::AttachDriverPerformance(frmMain, registry);
+        vantrel::AttachLinearMap(frmMain, registry);
         vantrel::AttachPitWindows(frmMain, registry);
         vantrel::AttachGraphWindows(frmMain, registry);
         vantrel::AttachClockWindows(frmMain, registry);
