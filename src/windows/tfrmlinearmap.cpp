@@ -4,6 +4,7 @@
 #include "analysis/trackmap/mapsettings.h"
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "feed/displayrefresh.h"
 #include "feed/feedinput.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
@@ -145,11 +146,15 @@ TfrmLinearMap::TfrmLinearMap(TfrmMain &main, QWidget *owner)
     m_timer->setInterval(200);
     m_timer->setEnabled(true);
     m_main.session().windowRefresh().targets().frmLinearMap = this;
+    m_sessionAlive = m_main.displayRefresh();
 }
 
 TfrmLinearMap::~TfrmLinearMap()
 {
     m_timer->setEnabled(false);
+    // The main window frees its session before its child windows.
+    if (!m_sessionAlive)
+        return;
     RefreshTargets &targets = m_main.session().windowRefresh().targets();
     if (targets.frmLinearMap == this)
         targets.frmLinearMap = nullptr;

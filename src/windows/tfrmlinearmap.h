@@ -4,6 +4,7 @@
 #include "windows/analysiswindow.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -86,6 +87,8 @@ private:
     QImage m_image;
     std::vector<THitZone> m_zones;
     std::vector<TTimeRange> m_ranges;
+    // Set while the main window's session exists (see the destructor).
+    QPointer<QObject> m_sessionAlive;
     bool m_redrawPending = false;
     int32_t m_redraws = 0;
 };
