@@ -30,6 +30,7 @@
 #include "windows/tfrmflagtimes.h"
 #include "windows/tfrmtimelineaudit.h"
 #include "windows/tfrmlinechart.h"
+#include "windows/tfrmlinearmap.h"
 #include "windows/tfrmgraphanalysis.h"
 #include "windows/tfrmlapchart.h"
 #include "windows/tfrmpitstopanalysis.h"
@@ -145,6 +146,7 @@ int main(int argc, char *argv[])
         vantrel::AttachLineChart(frmMain, registry);
         vantrel::AttachDriverPerformance(frmMain, registry);
         vantrel::AttachTimeLineAudit(frmMain, registry);
+        vantrel::AttachLinearMap(frmMain, registry);
         vantrel::AttachPitWindows(frmMain, registry);
         vantrel::AttachGraphWindows(frmMain, registry);
         vantrel::AttachClockWindows(frmMain, registry);

@@ -216,6 +216,10 @@ struct TCompetitorInfo
     double MapDistance = 0; // metres into the lap
     double MapUpdateTime = 0; // monotonic ms of the last advance; 0 = never
     double MapDisplayDistance = 0; // metres: where the marker is held
+    // The linear map's rounded time behind its reference car (time units), written at every
+    // gap pass; 0 for the reference car and for cars without a usable crossing. Display
+    // state like the map distances above.
+    int32_t LinearMapGap = 0;
 };
 
 // The field of cars; a car's position in it is its competitor index.

@@ -193,7 +193,9 @@ void AnalysisWindow::dockByName(const QString &site)
         return;
     }
     DockSite target = DockSite::pgMaster;
-    if (site == u"pgMain"_s)
+    if (m_traits.rightSideSite && site == u"pnlRightSide"_s)
+        target = DockSite::pnlRightSide;
+    else if (site == u"pgMain"_s)
         target = DockSite::pgMain;
     else if (site == u"pgPageControl"_s)
         target = DockSite::pgPageControl; // the dock manager makes the host when needed
@@ -446,6 +448,7 @@ AnalysisWindowTraits MonitorWindowTraits(const QString &formName, const QString 
     traits.dockedByDefault = row->dockedByDefault;
     traits.defaultDockSite = row->defaultDockSite;
     traits.clampToDesktop = row->clampToDesktop;
+    traits.rightSideSite = row->rightSideSite;
     traits.closeShortcut = row->closeShortcut;
     return traits;
 }

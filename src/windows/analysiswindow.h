@@ -60,6 +60,8 @@ struct AnalysisWindowTraits
     bool saveOnHide = false;
     // The further dock sites "frmMain" (the main window itself) and "pnlTop" (its top panel).
     bool mainFormSites = false;
+    // The further dock site "pnlRightSide", the main window's right-side panel.
+    bool rightSideSite = false;
     // The printout's title names the viewed session instead of the live one.
     bool viewSessionTitle = false;
     // Drops are taken whenever the window floats, Docking Locked or not.

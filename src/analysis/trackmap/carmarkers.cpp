@@ -312,6 +312,11 @@ bool gated(const SessionModel &model, const TCompetitorInfo &car, const CarMarke
 
 } // namespace
 
+bool CarSlowInSection(const SessionModel &model, const TCompetitorInfo &car, double threshold)
+{
+    return slowInSection(model, car, threshold);
+}
+
 bool DrawCar(SessionModel &model, int32_t index, const CarMarkerOptions &options,
     const MapClock &clock, DrawCarState &state, std::vector<CarMarker> &markers)
 {

@@ -18,6 +18,7 @@
 namespace vantrel {
 
 class SessionModel;
+struct TCompetitorInfo;
 
 // The car markers of a live track map: which cars a refresh draws and in which order (last
 // place first, the cars that follow the team car after them, the team car on top), where each
@@ -166,6 +167,10 @@ struct MapCarsPass
 // the track order). A failing pass is logged and the next one still runs.
 MapCarsPass RefreshMapCars(SessionModel &model, const CarPositionOptions &positions,
     const CarMarkerOptions &options, const MapClock &clock);
+
+// A car on track slow in its current section: its time there against the green reference
+// section time times threshold, or, off green, the caution reference's, with a second to spare.
+bool CarSlowInSection(const SessionModel &model, const TCompetitorInfo &car, double threshold);
 
 // The "IN PIT: " line: the pit-lane cars numbered with one to four characters starting with a
 // digit, and the count of active cars other than the safety cars when there is one.
