@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -137,8 +138,8 @@ constexpr GraphMenuItem Items[] = {
     {u"mnuPrint", u"Print", u"", K::Command, 9, false, false, false, u""},
     {u"mnuSaveSettings", u"Save Settings", u"", K::Command, 9, false, false, false, u""},
     {u"mnuLoadSettings", u"Load Settings", u"", K::Command, 9, false, false, false, u""},
-    {u"mnuCopyDatatoClipboard", u"Copy Data to Clipboard", u"", K::Command, 9, false, false,
-        false, u"Ctrl+C"},
+    {u"mnuCopyDatatoClipboard", u"Copy Data to Clipboard", u"", K::Command, 9, false, false, false,
+        u"Ctrl+C"},
     {u"mnuCopyImageToClipboard", u"Copy Image To Clipboard", u"", K::Command, 9, false, false,
         false, u"Ctrl+Shift+C"},
     {u"mnuSaveCSV", u"Save CSV", u"", K::Command, 9, false, false, false, u""},
@@ -321,6 +322,22 @@ GraphType CheckedGraphType(const GraphMenuState &state)
     return GraphType::LapTime;
 }
 
+namespace {
+
+// The value of the first checked item of a submenu, in menu order; none without a checked item.
+template<typename Value, size_t N>
+Value graphMenuFirstChecked(
+    const GraphMenuState &state, const std::pair<const char16_t *, Value> (&items)[N], Value none)
+{
+    for (const auto &[name, value] : items) {
+        if (state.checked(QString::fromUtf16(name)))
+            return value;
+    }
+    return none;
+}
+
+} // namespace
+
 void ReadGraphMarks(const GraphMenuState &state, GraphOptions &o)
 {
     o.type = CheckedGraphType(state);
@@ -361,13 +378,7 @@ void ReadGraphMarks(const GraphMenuState &state, GraphOptions &o)
         {u"mnuBaseLapTeamRollingLap", GraphBaseLap::TeamRolling},
         {u"mnuBaseLapZero", GraphBaseLap::Zero},
     };
-    o.BaseLap = GraphBaseLap::None;
-    for (const auto &[name, lap] : baseItems) {
-        if (state.checked(QString::fromUtf16(name))) {
-            o.BaseLap = lap;
-            break;
-        }
-    }
+    o.BaseLap = graphMenuFirstChecked(state, baseItems, GraphBaseLap::None);
     static const std::pair<const char16_t *, GraphCompareLap> compareItems[] = {
         {u"mnuCompareBestLap", GraphCompareLap::Best},
         {u"mnuCompareOptimalLap", GraphCompareLap::Optimal},
@@ -375,13 +386,7 @@ void ReadGraphMarks(const GraphMenuState &state, GraphOptions &o)
         {u"mnuCompareCurrentLap", GraphCompareLap::Current},
         {u"mnuCompareSpecificLap", GraphCompareLap::Specific},
     };
-    o.CompareLap = GraphCompareLap::None;
-    for (const auto &[name, lap] : compareItems) {
-        if (state.checked(QString::fromUtf16(name))) {
-            o.CompareLap = lap;
-            break;
-        }
-    }
+    o.CompareLap = graphMenuFirstChecked(state, compareItems, GraphCompareLap::None);
     o.gapReference = state.checked(u"mnuvsLapLeader"_s) ? GapReference::LapLeader
         : state.checked(u"mnuvsCurrentLeader"_s)        ? GapReference::CurrentLeader
         : state.checked(u"mnuvsSpecificCar"_s)          ? GapReference::SpecificCar
