@@ -1,10 +1,14 @@
 #include "analysis/linearmap/linearmap.h"
 
 #include "common/colorutils.h"
+#include "common/daynumber.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
+#include "platform/tcolor.h"
 
+#include <QDateTime>
 #include <QTime>
 
 #include <algorithm>
@@ -18,14 +22,6 @@ namespace {
 
 // The one series whose qualifying the Fast 6 colours follow.
 const QString LinearMapFast6Series = u"CORVO"_s;
-
-constexpr double LinearMapMetresPerMile = 1609.344;
-constexpr TColor LinearMapLime = 0x00FF00;
-constexpr TColor LinearMapRed = 0x0000FF;
-constexpr TColor LinearMapYellow = 0x00FFFF;
-constexpr TColor LinearMapAqua = 0xFFFF00;
-constexpr TColor LinearMapBlack = 0;
-constexpr TColor LinearMapWhite = 0xFFFFFF;
 
 Argb linearMapArgb(TColor colour, int32_t alpha)
 {
@@ -51,6 +47,16 @@ QString linearMapSectionName(const SessionModel &model, const TCompetitorInfo &c
 int32_t LinearMapMarkerRadius(int32_t numberHeight)
 {
     return roundTo<int32_t>(0.75 * numberHeight);
+}
+
+bool LinearMapAlertFresh(const TCompetitorInfo &car, int32_t timeUnit, int64_t wallMs)
+{
+    if (car.AlertMark == 0 || car.AlertValue != 0)
+        return false;
+    const double now = toDayNumber(QDateTime::fromMSecsSinceEpoch(wallMs));
+    const double lastLapSeconds = double(car.LapTime) / 1000.0 / std::max(timeUnit, 1);
+    const double window = std::max(3 * lastLapSeconds, 180.0);
+    return (now - car.AlertTimeStamp) * SecondsPerDay < window;
 }
 
 LinearMarker LinearMapMarker(const SessionModel &model, const TCompetitorInfo &car, QPoint centre,
@@ -108,20 +114,20 @@ LinearMarker LinearMapMarker(const SessionModel &model, const TCompetitorInfo &c
         if (car.Tire.contains(u'A'))
             edge = options.AlternateTireColor;
         else if (car.Tire.contains(u'W'))
-            edge = LinearMapAqua;
+            edge = Colors::Aqua;
         else
-            edge = LinearMapBlack;
+            edge = Colors::Black;
     }
     if (overTakeOdd) {
-        fill = LinearMapLime;
-        edge = LinearMapRed;
+        fill = Colors::Lime;
+        edge = Colors::Red;
     }
     if (options.Fast6Colors && live.RunType == u"Q" && !model.TrackData.IsOval
         && live.Series == LinearMapFast6Series) {
         fill = car.Rank == 1 ? options.Leader : (car.Rank <= 6 ? options.Top6 : options.NonTop6);
         // Half a second on, half a second off.
         const bool phase = (wallMs / 250) % 4 / 2 == 0;
-        const double halfLap = model.TrackData.TrackLength * LinearMapMetresPerMile / 2;
+        const double halfLap = model.TrackData.TrackLength * MetresPerMile / 2;
         if (phase && car.ProjectedLapTime > 0 && car.LiveProjectedRank < car.Rank
             && car.MapDistance > halfLap) {
             if (car.ProjectedPosition == 1 && car.Rank > 1)
@@ -135,16 +141,20 @@ LinearMarker LinearMapMarker(const SessionModel &model, const TCompetitorInfo &c
     if (options.HighlightSlowCarsInSection && car.Status == u"Active" && view.StartTime > 0
         && CarSlowInSection(model, car, options.SlowThreshold)) {
         if (flashOff) {
-            fill = LinearMapWhite;
+            fill = Colors::White;
             edge = options.SlowCar;
         } else {
             fill = options.SlowCar;
         }
+        if (LinearMapAlertFresh(car, view.TimeUnit, wallMs)) {
+            fill = flashOff ? Colors::Red : options.SlowCar;
+            edge = flashOff ? options.SlowCar : Colors::Red;
+        }
         if (options.DebugMode) {
             state.debugLines << u"SlowCarInSection @ "_s
-                    + QTime::currentTime().toString(u"hh:mm:ss.zzz"_s) + u" - Car #"_s
-                    + car.Number + u" - Lap="_s + QString::number(car.CurrentLap)
-                    + u" LineID="_s + linearMapSectionName(model, car);
+                    + QTime::currentTime().toString(u"hh:mm:ss.zzz"_s) + u" - Car #"_s + car.Number
+                    + u" - Lap="_s + QString::number(car.CurrentLap) + u" LineID="_s
+                    + linearMapSectionName(model, car);
         }
     }
 
@@ -165,7 +175,7 @@ LinearMarker LinearMapMarker(const SessionModel &model, const TCompetitorInfo &c
         if (car.Status.trimmed().toUpper() != u"IN PIT" && !team && fill == options.CarColor) {
             fill = options.SlowCar;
             if (!tt)
-                edge = LinearMapBlack;
+                edge = Colors::Black;
         }
         shape = MarkerShape::Box;
         if (cautionPass) {
@@ -176,9 +186,9 @@ LinearMarker LinearMapMarker(const SessionModel &model, const TCompetitorInfo &c
         if (fill != options.Leader && !tt)
             edge = options.Leader;
         if (overTakeOdd) {
-            fill = LinearMapLime;
+            fill = Colors::Lime;
             if (!tt)
-                edge = LinearMapRed;
+                edge = Colors::Red;
         }
         shape = MarkerShape::Diamond;
     } else {
@@ -194,8 +204,8 @@ LinearMarker LinearMapMarker(const SessionModel &model, const TCompetitorInfo &c
     bool flash = false;
     if (shape == MarkerShape::Diamond && options.FlashLeaderUnderCaution
         && view.TrackStatus.startsWith(u'Y') && !flashOff) {
-        fill = LinearMapRed;
-        edge = LinearMapYellow;
+        fill = Colors::Red;
+        edge = Colors::Yellow;
         flash = true;
     }
     state.fill = fill;
@@ -219,7 +229,7 @@ LinearMarker LinearMapMarker(const SessionModel &model, const TCompetitorInfo &c
         && centre.y() < size.height();
     if (m.ShowNumber) {
         if (options.ShowOverTake && car.OTStatus && !linearMapOddSecond(view.ElapsedSeconds))
-            m.TextColour = linearMapArgb(fill == LinearMapLime ? LinearMapRed : LinearMapLime, 255);
+            m.TextColour = linearMapArgb(fill == Colors::Lime ? Colors::Red : Colors::Lime, 255);
         else
             m.TextColour = linearMapArgb(ContrastingTextColor(fill, car.PenColor), 255);
         const int32_t width = options.TextWidth ? options.TextWidth(car.Number) : 0;
