@@ -220,6 +220,12 @@ struct TCompetitorInfo
     // gap pass; 0 for the reference car and for cars without a usable crossing. Display
     // state like the map distances above.
     int32_t LinearMapGap = 0;
+    // A car alert: its mark, value and time stamp (a day number, as the session tables hold
+    // date-times). The linear map flashes a slow car red while a fresh alert with value 0 is set;
+    // no record fills them yet, so they stay clear.
+    uint8_t AlertMark = 0;
+    double AlertValue = 0;
+    double AlertTimeStamp = 0;
 };
 
 // The field of cars; a car's position in it is its competitor index.

@@ -1,8 +1,13 @@
 #include "analysis/linearmap/linearmap.h"
 
+#include "common/daynumber.h"
 #include "model/sessionmodel.h"
 
 #include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
 
 #include <algorithm>
 
@@ -297,6 +302,48 @@ TEST(LinearMapMarkers, SlowCarInSectionFlashesWithTheFlashRate)
         const LinearMarker m = f.draw(car, QPoint(300, 140), ms);
         EXPECT_EQ(m.marker.Fill, argbOf(0xFFFFFF, 200)) << ms;
     }
+}
+
+TEST(LinearMapMarkers, AFreshAlertFlashesASlowCarRed)
+{
+    OneMarker f;
+    f.addCar(u"1"_s, 0);
+    TLapTimes reference;
+    TSectionTimes section;
+    section.SectionTime = 10000;
+    reference.SectionTimes.append(section);
+    f.model.GreenRollingLap = reference;
+    f.model.ViewSessionInfo.StartTime = 1;
+    f.model.ViewSessionInfo.ElapsedSeconds = 100;
+    f.model.ViewSessionInfo.TimeUnit = 1;
+    TCompetitorInfo car = f.model.LiveCompetitors[0];
+    car.Telemetry.CurrentSectionIndex = 0;
+    car.Telemetry.LastLineTime = 1000;
+    car.LapTime = 90000; // 3 laps: 270 s
+    f.options.HighlightSlowCarsInSection = true;
+    f.options.SlowCar = SlowYellow;
+    const int64_t now = QDateTime(QDate(2026, 12, 16), QTime(14, 0)).toMSecsSinceEpoch();
+    const double day = toDayNumber(QDateTime::fromMSecsSinceEpoch(now));
+    car.AlertMark = 1;
+    // (seconds before now, alert value, red expected): fresh under 270 s, stale after, value set.
+    const struct
+    {
+        int seconds;
+        double value;
+        bool red;
+    } cases[] = {{200, 0, true}, {269, 0, true}, {271, 0, false}, {200, 1.5, false}};
+    for (const auto &c : cases) {
+        car.AlertTimeStamp = day - c.seconds / 86400.0;
+        car.AlertValue = c.value;
+        const LinearMarker off = f.draw(car, QPoint(300, 140), now + 700); // the off phase
+        const LinearMarker on = f.draw(car, QPoint(300, 140), now + 100);
+        EXPECT_EQ(off.marker.Fill, argbOf(c.red ? 0x0000FF : 0xFFFFFF, 200)) << c.seconds;
+        EXPECT_EQ(on.marker.Fill, argbOf(SlowYellow, 200)) << c.seconds;
+        EXPECT_EQ(LinearMapAlertFresh(car, 1, now), c.red) << c.seconds;
+    }
+    car.AlertMark = 0;
+    car.AlertTimeStamp = day;
+    EXPECT_FALSE(LinearMapAlertFresh(car, 1, now));
 }
 
 TEST(LinearMapMarkers, LabelOnlyInsideThePictureAndLeaderColourForRankOne)

@@ -171,6 +171,10 @@ struct LinearMarker
     QRect zone;
 };
 
+// A car's alert is fresh: its mark set, its value 0 and its time stamp less than three of its last
+// lap times (in time units of timeUnit; at least 180 s) before wallMs (ms since the epoch).
+bool LinearMapAlertFresh(const TCompetitorInfo &car, int32_t timeUnit, int64_t wallMs);
+
 LinearMarker LinearMapMarker(const SessionModel &model, const TCompetitorInfo &car, QPoint centre,
     const LinearMapOptions &options, const LinearMapAxis &axis, int64_t wallMs,
     LinearMarkerState &state);

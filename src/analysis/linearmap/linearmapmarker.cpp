@@ -1,12 +1,14 @@
 #include "analysis/linearmap/linearmap.h"
 
 #include "common/colorutils.h"
+#include "common/daynumber.h"
 #include "common/timetext.h"
 #include "common/units.h"
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
 #include "platform/tcolor.h"
 
+#include <QDateTime>
 #include <QTime>
 
 #include <algorithm>
@@ -45,6 +47,16 @@ QString linearMapSectionName(const SessionModel &model, const TCompetitorInfo &c
 int32_t LinearMapMarkerRadius(int32_t numberHeight)
 {
     return roundTo<int32_t>(0.75 * numberHeight);
+}
+
+bool LinearMapAlertFresh(const TCompetitorInfo &car, int32_t timeUnit, int64_t wallMs)
+{
+    if (car.AlertMark == 0 || car.AlertValue != 0)
+        return false;
+    const double now = toDayNumber(QDateTime::fromMSecsSinceEpoch(wallMs));
+    const double lastLapSeconds = double(car.LapTime) / 1000.0 / std::max(timeUnit, 1);
+    const double window = std::max(3 * lastLapSeconds, 180.0);
+    return (now - car.AlertTimeStamp) * SecondsPerDay < window;
 }
 
 LinearMarker LinearMapMarker(const SessionModel &model, const TCompetitorInfo &car, QPoint centre,
@@ -133,6 +145,10 @@ LinearMarker LinearMapMarker(const SessionModel &model, const TCompetitorInfo &c
             edge = options.SlowCar;
         } else {
             fill = options.SlowCar;
+        }
+        if (LinearMapAlertFresh(car, view.TimeUnit, wallMs)) {
+            fill = flashOff ? Colors::Red : options.SlowCar;
+            edge = flashOff ? options.SlowCar : Colors::Red;
         }
         if (options.DebugMode) {
             state.debugLines << u"SlowCarInSection @ "_s
