@@ -298,7 +298,23 @@ void TfrmPitLaneMonitor::showCells(CellTable cells)
     m_showing = true;
     gridModel()->setCells(std::move(cells));
     QTableView *view = grid();
-    const std::vector<int32_t> &widths = m_monitor.widths();
+    // The widths come from sample texts; a longer text (a gap of over a minute, a long name)
+    // widens its shown column instead of being cut. Columns never narrow here.
+    std::vector<int32_t> widths = m_monitor.widths();
+    const GridTableModel *model = gridModel();
+    bool widened = false;
+    for (int column = 0; column < int(widths.size()) && column < model->columnCount(); ++column) {
+        for (int row = 0; widths[size_t(column)] > 0 && row < model->rowCount(); ++row) {
+            const int32_t need = sampleWidth(
+                model->index(row, column).data(CellStyleRole).value<CellStyle>().DrawnText);
+            if (need > widths[size_t(column)]) {
+                widths[size_t(column)] = need;
+                widened = true;
+            }
+        }
+    }
+    if (widened)
+        m_monitor.setColumns(m_monitor.titles(), widths);
     for (int column = 0; column < int(widths.size()); ++column) {
         const int32_t width = widths[size_t(column)];
         view->setColumnHidden(column, width <= 0);

@@ -153,6 +153,11 @@ TEST(PitLaneOrders, RaceListsCompletedRecentStopsWithTheirTimes)
     EXPECT_EQ(f.cell(2, u"PitLane"_s), u"22.0"_s);
     EXPECT_EQ(f.monitor.CurrentOrder[1].PitOutTime, 0);
     EXPECT_EQ(f.cell(1, u"PitLane"_s), u"5"_s) << "whole seconds while in the lane";
+    // The session clock a fraction of a second behind the pit-in crossing: no "-0".
+    f.model.LiveSessionInfo.ElapsedSeconds = 94.7;
+    f.monitor.BuildPitLaneList(f.model);
+    EXPECT_EQ(f.cell(1, u"PitLane"_s), u"0"_s);
+    f.model.LiveSessionInfo.ElapsedSeconds = 100;
 
     f.monitor.Checks.ShowLastStops = false;
     f.monitor.BuildPitLaneList(f.model);

@@ -119,7 +119,8 @@ PitLaneMonitor::PitLaneMonitor() = default;
 
 void PitLaneMonitor::TimerRefresh(const SessionModel &model)
 {
-    if (FreezeLapIndex >= 0 && FreezeLineIndex >= 0) {
+    // Paused, neither list changes: the reference is not rebuilt either.
+    if (!Checks.Pause && FreezeLapIndex >= 0 && FreezeLineIndex >= 0) {
         const auto &laps = model.LapDetailList;
         if (FreezeLapIndex < laps.length() && FreezeLineIndex < laps[FreezeLapIndex].Lines.length()) {
             const double elapsed
@@ -299,12 +300,17 @@ void PitLaneMonitor::Undo()
 
 void PitLaneMonitor::setColumns(const QStringList &titles, const std::vector<int32_t> &widths)
 {
+    // A column set-up changes titles and widths only: cells of a title kept keep their texts
+    // until the next fill, which a paused monitor does not run.
     CellTable cells(m_cells.rowCount(), PitLaneMonitorColumnCount);
     m_widths.assign(size_t(PitLaneMonitorColumnCount), 0);
     for (int32_t c = 0; c < PitLaneMonitorColumnCount; ++c) {
         cells.title(c).Text = titles.value(c);
         if (size_t(c) < widths.size())
             m_widths[size_t(c)] = std::max(0, widths[size_t(c)]);
+        const int32_t old = columnOf(cells.title(c).Text);
+        for (int32_t r = 0; old >= 0 && r < cells.rowCount(); ++r)
+            cells.at(r, c) = m_cells.at(r, old);
     }
     m_cells = std::move(cells);
 }
@@ -370,6 +376,11 @@ void PitLaneMonitor::fillRows(const SessionModel &model)
     const double minimum = double(Settings.MinimumRequiredTime) / perSecond;
     const auto seconds = [perSecond](int64_t units) { return double(units) / perSecond; };
     const auto compact = [](double value, int32_t digits) {
+        // A value that rounds to zero shows no sign: the session clock may trail the pit-in
+        // crossing by a fraction of a second.
+        const double scale = std::pow(10.0, digits);
+        if (std::nearbyint(value * scale) == 0.0)
+            value = 0.0;
         return SecondsToTimeText(value, true, digits);
     };
     const auto fixed = [](double value, int32_t digits) {
