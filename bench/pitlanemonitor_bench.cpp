@@ -1,6 +1,6 @@
 // The pit-lane monitor's refresh over the simulator's full race (33 cars, 200 laps, 12 timing
 // lines) after it has run through the program's live session, with the whole field standing in
-// the pit lane under caution: the reference order taken from the last lap group's first line,
+// the pit lane under caution: the reference order taken from the last full lap group's first line,
 // the current order and its recent stops, every cell's text and look. What the 500 ms timer
 // costs under the model lock on the main thread; the goal is 5 ms.
 //
@@ -8,9 +8,11 @@
 
 #include "replayedrace.h"
 
+#include "analysis/linechart/linechart.h"
 #include "analysis/pitlane/pitlanemonitor.h"
 #include "analysis/pitlane/pitlanemonitorcells.h"
 #include "feed/feedinput.h"
+#include "store/sessiondatabase.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +44,10 @@ void BM_PitLaneMonitorRefresh(benchmark::State &state)
     options.Race = true;
     {
         const QMutexLocker lock(&input.InputLock);
+        // The crossing groups are the line chart's: it places the LineCrossingLog rows.
+        LineChart chart;
+        chart.Reset(model);
+        chart.LoadCrossings(model, race.session->database().connection());
         model.LiveSessionInfo.TrackStatus = QStringLiteral("Y");
         model.LiveSessionInfo.RunType = QStringLiteral("R");
         TArrayOfScoreboard lane;
@@ -52,7 +58,13 @@ void BM_PitLaneMonitorRefresh(benchmark::State &state)
             lane.append(TScoreboard {int32_t(k), 0});
         }
         model.PitLaneScoreboard = lane;
-        monitor.FreezeLapIndex = int32_t(model.LapDetailList.length() - 1);
+        // The latest lap group whose first line every car has crossed.
+        monitor.FreezeLapIndex = -1;
+        for (int64_t g = model.LapDetailList.length() - 1; g >= 0 && monitor.FreezeLapIndex < 0; --g) {
+            const auto &lines = model.LapDetailList[g].Lines;
+            if (!lines.isEmpty() && lines[0].Crossings.length() >= model.LiveCompetitors.length())
+                monitor.FreezeLapIndex = int32_t(g);
+        }
     }
     int64_t rows = 0;
     for (auto _ : state) {
