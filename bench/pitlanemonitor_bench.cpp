@@ -60,7 +60,8 @@ void BM_PitLaneMonitorRefresh(benchmark::State &state)
         model.PitLaneScoreboard = lane;
         // The latest lap group whose first line every car has crossed.
         monitor.FreezeLapIndex = -1;
-        for (int64_t g = model.LapDetailList.length() - 1; g >= 0 && monitor.FreezeLapIndex < 0; --g) {
+        for (int64_t g = model.LapDetailList.length() - 1; g >= 0 && monitor.FreezeLapIndex < 0;
+             --g) {
             const auto &lines = model.LapDetailList[g].Lines;
             if (!lines.isEmpty() && lines[0].Crossings.length() >= model.LiveCompetitors.length())
                 monitor.FreezeLapIndex = int32_t(g);

@@ -99,13 +99,14 @@ constexpr std::pair<const char16_t *, const char16_t *> PitLaneMonitorFrameItems
 };
 
 // The items whose click runs toggleMenuItem.
-constexpr const char16_t *PitLaneMonitorToggleItems[] = {u"mnuShowDetails", u"mnuShowDriver",
-    u"mnuShadedRows", u"mnuHideInactive", u"mnuExcludeOtherClasses", u"mnuAllClasses",
-    u"mnuShowAllCars", u"mnuShowLastStop"};
+constexpr const char16_t *PitLaneMonitorToggleItems[]
+    = {u"mnuShowDetails", u"mnuShowDriver", u"mnuShadedRows", u"mnuHideInactive",
+        u"mnuExcludeOtherClasses", u"mnuAllClasses", u"mnuShowAllCars", u"mnuShowLastStop"};
 
 AnalysisWindowTraits pitLaneMonitorTraits()
 {
-    AnalysisWindowTraits traits = MonitorWindowTraits(PitLaneMonitorFormName, PitLaneMonitorCaption);
+    AnalysisWindowTraits traits
+        = MonitorWindowTraits(PitLaneMonitorFormName, PitLaneMonitorCaption);
     traits.designSize = QSize(349, 349);
     traits.imageCopyCaption = u"Copy Image To Clipboard"_s;
     traits.fontCaption = u"Font"_s;
@@ -336,8 +337,8 @@ void TfrmPitLaneMonitor::SetupColumns(bool reset)
 {
     const QString file = PitLaneMonitorFieldsFile(DataFolder());
     const bool existed = QFileInfo::exists(file);
-    const PitLaneMonitorTitlesRead read
-        = PitLaneMonitorTitlesFromFile(DataFolder(), m_monitor.titles(), reset, QDate::currentDate());
+    const PitLaneMonitorTitlesRead read = PitLaneMonitorTitlesFromFile(
+        DataFolder(), m_monitor.titles(), reset, QDate::currentDate());
     PitLaneMonitorWidthOptions options;
     options.ShowDriver = checked(u"mnuShowDriver"_s);
     options.ShowDetails = checked(u"mnuShowDetails"_s);
@@ -425,8 +426,8 @@ void TfrmPitLaneMonitor::mnuTimedRefreshesClick()
         applyInterval(interval);
 }
 
-void TfrmPitLaneMonitor::askPitTime(const QString &caption, const QString &prompt,
-    int32_t current, const std::function<void(int32_t units)> &store)
+void TfrmPitLaneMonitor::askPitTime(const QString &caption, const QString &prompt, int32_t current,
+    const std::function<void(int32_t units)> &store)
 {
     double perSecond = 1000.0;
     {
@@ -542,8 +543,7 @@ void TfrmPitLaneMonitor::windowResets()
 
 void TfrmPitLaneMonitor::windowSetUp()
 {
-    for (const QString &name :
-        {u"mnuExcludeOtherClasses"_s, u"mnuClasses"_s, u"mnuAllClasses"_s}) {
+    for (const QString &name : {u"mnuExcludeOtherClasses"_s, u"mnuClasses"_s, u"mnuAllClasses"_s}) {
         check(name, false);
         item(name)->setVisible(false);
     }
@@ -560,18 +560,20 @@ void TfrmPitLaneMonitor::layoutColumns()
 void TfrmPitLaneMonitor::loadOwnKeys(const IniFile &ini, const QString &section)
 {
     DisplayTemplates *templates = m_main.displayTemplates();
-    templates->setPitBoxToPitOutTime(ini.readInteger(
-        section, PitLaneMonitorPitBoxKey, templates->extras().PitBoxToPitOutTime));
+    templates->setPitBoxToPitOutTime(
+        ini.readInteger(section, PitLaneMonitorPitBoxKey, templates->extras().PitBoxToPitOutTime));
     m_monitor.GapThreshold = ini.readInteger(section, PitLaneMonitorGapKey, 0);
-    m_main.settings().PassAroundColor = TColor(ini.readInteger(section, PitLaneMonitorPassAroundKey, 255));
+    m_main.settings().PassAroundColor
+        = TColor(ini.readInteger(section, PitLaneMonitorPassAroundKey, 255));
 }
 
 void TfrmPitLaneMonitor::saveOwnKeys(IniFile &ini, const QString &section)
 {
     ini.writeInteger(section, PitLaneMonitorGapKey, m_monitor.GapThreshold);
-    ini.writeInteger(section, PitLaneMonitorPassAroundKey, int32_t(m_main.settings().PassAroundColor));
-    ini.writeInteger(section, PitLaneMonitorPitBoxKey,
-        m_main.displayTemplates()->extras().PitBoxToPitOutTime);
+    ini.writeInteger(
+        section, PitLaneMonitorPassAroundKey, int32_t(m_main.settings().PassAroundColor));
+    ini.writeInteger(
+        section, PitLaneMonitorPitBoxKey, m_main.displayTemplates()->extras().PitBoxToPitOutTime);
 }
 
 bool TfrmPitLaneMonitor::eventFilter(QObject *watched, QEvent *event)

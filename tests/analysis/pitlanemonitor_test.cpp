@@ -207,8 +207,8 @@ TEST_P(PitLaneReference, TakenOnlyUnderCaution)
 }
 
 INSTANTIATE_TEST_SUITE_P(TrackStatus, PitLaneReference,
-    testing::Values(ReferenceCase {"Y", {u"1"_s, u"2"_s, u"3"_s, u"4"_s}},
-        ReferenceCase {"G", {}}, ReferenceCase {"YF", {}}));
+    testing::Values(ReferenceCase {"Y", {u"1"_s, u"2"_s, u"3"_s, u"4"_s}}, ReferenceCase {"G", {}},
+        ReferenceCase {"YF", {}}));
 
 TEST(PitLaneOrders, ReferenceRowsAndCaptionAndGoingOff)
 {
@@ -216,8 +216,8 @@ TEST(PitLaneOrders, ReferenceRowsAndCaptionAndGoingOff)
     f.model.LiveSessionInfo.TrackStatus = u"Y"_s;
     f.monitor.HiddenCars = {u"2"_s};
     f.monitor.FreezeAtCrossing(f.model, pitLaneGroup(), 90500, 0, 0);
-    ASSERT_EQ(PitLaneFixture::numbers(f.monitor.ReferenceOrder),
-        (QStringList {u"1"_s, u"3"_s, u"4"_s}));
+    ASSERT_EQ(
+        PitLaneFixture::numbers(f.monitor.ReferenceOrder), (QStringList {u"1"_s, u"3"_s, u"4"_s}));
     const TPitLaneDetail &three = f.monitor.ReferenceOrder[2];
     EXPECT_EQ(three.Rank, 3) << "the place among all crossings, the hidden one counted";
     EXPECT_EQ(three.LineName, u"SFP"_s);
@@ -422,8 +422,9 @@ TEST(PitLaneTitles, FileLoadsFirstElevenTitlesAndRejectsDamage)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
     };
-    write("#\r\nNr\r\nCLS\r\nGap\r\nLap\r\nLine\r\nElapsed\r\nP\r\nPitIn\r\nPitLane\r\nCountDown\r\n"
-          "Extra\r\n");
+    write(
+        "#\r\nNr\r\nCLS\r\nGap\r\nLap\r\nLine\r\nElapsed\r\nP\r\nPitIn\r\nPitLane\r\nCountDown\r\n"
+        "Extra\r\n");
     const PitLaneMonitorTitlesRead read
         = PitLaneMonitorTitlesFromFile(dir.path(), current, false, today);
     ASSERT_EQ(read.titles.size(), 11);
@@ -436,8 +437,7 @@ TEST(PitLaneTitles, FileLoadsFirstElevenTitlesAndRejectsDamage)
     write("#\r\nN\x1br\r\n");
     const QString dated = QDir(dir.path()).filePath(u"PitLaneMonitor_2026-05-24.fields"_s);
     const QStringList kept = {u"#"_s, u"Nr"_s, u"CLS"_s};
-    PitLaneMonitorTitlesRead damaged
-        = PitLaneMonitorTitlesFromFile(dir.path(), kept, false, today);
+    PitLaneMonitorTitlesRead damaged = PitLaneMonitorTitlesFromFile(dir.path(), kept, false, today);
     EXPECT_EQ(damaged.titles.mid(0, 3), kept);
     EXPECT_FALSE(damaged.keepFile);
     EXPECT_TRUE(QFile::exists(dated));

@@ -434,7 +434,8 @@ TEST_F(PitLaneMonitorWindow, DemoRacePitStopShowsTheCarsInTheLane)
     for (int c = 0; c < w->gridModel()->columnCount(); ++c) {
         if (w->grid()->isColumnHidden(c))
             continue;
-        const QString shown = w->gridModel()->index(0, c).data(CellStyleRole).value<CellStyle>().DrawnText;
+        const QString shown
+            = w->gridModel()->index(0, c).data(CellStyleRole).value<CellStyle>().DrawnText;
         EXPECT_GE(w->grid()->columnWidth(c), metrics.horizontalAdvance(shown) + 9)
             << shown.toStdString();
     }

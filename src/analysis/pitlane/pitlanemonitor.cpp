@@ -53,8 +53,7 @@ int32_t pitLaneMonitorNarrow(int64_t value)
 
 bool pitLaneMonitorTeamCar(const QString &teamCars, const QString &number)
 {
-    return !number.isEmpty()
-        && (u","_s + teamCars + u","_s).contains(u","_s + number + u","_s);
+    return !number.isEmpty() && (u","_s + teamCars + u","_s).contains(u","_s + number + u","_s);
 }
 
 // Index in LiveCompetitors of the car (the last one when several match), -1 when none; no car
@@ -122,7 +121,8 @@ void PitLaneMonitor::TimerRefresh(const SessionModel &model)
     // Paused, neither list changes: the reference is not rebuilt either.
     if (!Checks.Pause && FreezeLapIndex >= 0 && FreezeLineIndex >= 0) {
         const auto &laps = model.LapDetailList;
-        if (FreezeLapIndex < laps.length() && FreezeLineIndex < laps[FreezeLapIndex].Lines.length()) {
+        if (FreezeLapIndex < laps.length()
+            && FreezeLineIndex < laps[FreezeLapIndex].Lines.length()) {
             const double elapsed
                 = model.LiveSessionInfo.ElapsedSeconds * pitLaneMonitorUnitsPerSecond(model);
             FreezeAtCrossing(model, laps[FreezeLapIndex].Lines[FreezeLineIndex],
@@ -172,8 +172,8 @@ void PitLaneMonitor::FreezeAtCrossing(const SessionModel &model, const TLineCros
     if (SetupColumns)
         SetupColumns();
     if (Floating) {
-        const QString at = SecondsToTimeText(
-            double(elapsed) / pitLaneMonitorUnitsPerSecond(model), true, 4);
+        const QString at
+            = SecondsToTimeText(double(elapsed) / pitLaneMonitorUnitsPerSecond(model), true, 4);
         if (ReferenceOrder.length() <= 1)
             Caption = u"Freeze @ Line:"_s + group.TimeLine + u" at: "_s + at;
         else
@@ -227,8 +227,8 @@ void PitLaneMonitor::BuildPitLaneList(const SessionModel &model)
         if (!ReferenceOrder.isEmpty() && s >= 0) {
             const auto c = int32_t(rows.size());
             // A safety car heading the lane moves every other row down one place.
-            const bool safetyFirst = carCount + 1 > 2 && rows.size() > 1
-                && rows[1].CarClass == u"Safety"_s;
+            const bool safetyFirst
+                = carCount + 1 > 2 && rows.size() > 1 && rows[1].CarClass == u"Safety"_s;
             row.PlaceChange = c - s + (safetyFirst ? 1 : 0);
         }
         rows.push_back(row);
@@ -265,7 +265,7 @@ void PitLaneMonitor::BuildPitLaneList(const SessionModel &model)
             }
             pitLaneMonitorStanding(row, car);
             row.CarClass = k < model.ViewCompetitors.length() ? model.ViewCompetitors[k].ClassName
-                                                               : car.ClassName;
+                                                              : car.ClassName;
             rows.push_back(row);
         }
     }
@@ -356,14 +356,16 @@ void PitLaneMonitor::FillGrid(const SessionModel &model)
     try {
         fillRows(model);
     } catch (const std::exception &) {
-        // A time beyond what a text can show leaves the rest of the table as it was.
+        // A time beyond what a text can show: the rows from that one on stay blank until the
+        // next fill.
     }
     m_filling = false;
 }
 
 void PitLaneMonitor::fillRows(const SessionModel &model)
 {
-    const auto rowCount = int32_t(std::max<int64_t>({ReferenceOrder.length(), CurrentOrder.length(), 1}));
+    const auto rowCount
+        = int32_t(std::max<int64_t>({ReferenceOrder.length(), CurrentOrder.length(), 1}));
     // Every fill starts from blank cells: a column that is hidden now shows nothing old later.
     CellTable cells(rowCount, PitLaneMonitorColumnCount);
     for (int32_t c = 0; c < PitLaneMonitorColumnCount && c < m_cells.columnCount(); ++c)
@@ -393,10 +395,11 @@ void PitLaneMonitor::fillRows(const SessionModel &model)
         bool shown() const { return c >= 0; }
     };
     const auto shown = [this](const QString &title) { return Column {shownColumn(title, true)}; };
-    const auto present = [this](const QString &title) { return Column {shownColumn(title, false)}; };
+    const auto present
+        = [this](const QString &title) { return Column {shownColumn(title, false)}; };
     const Column refP = shown(u"P-"_s), refGap = shown(u"Gap-"_s), refNr = shown(u"Nr-"_s),
-                 refLap = shown(u"Lap-"_s),
-                 refLine = shown(u"Line-"_s), refElapsed = shown(u"Elapsed-"_s);
+                 refLap = shown(u"Lap-"_s), refLine = shown(u"Line-"_s),
+                 refElapsed = shown(u"Elapsed-"_s);
     const Column nr = shown(u"Nr"_s), gap = shown(u"Gap"_s), lap = shown(u"Lap"_s),
                  place = shown(u"P"_s), line = shown(u"Line"_s), elapsed = shown(u"Elapsed"_s),
                  lsp = shown(u"LSP"_s), ld = shown(u"LD"_s);
@@ -442,7 +445,8 @@ void PitLaneMonitor::fillRows(const SessionModel &model)
         const TPitLaneDetail *previous = r > 1 ? &CurrentOrder[r - 1] : nullptr;
 
         if (nr.shown()) {
-            if (!C.LineTrackStatus.isEmpty() && QStringView(u"GKRUY").contains(C.LineTrackStatus.front()))
+            if (!C.LineTrackStatus.isEmpty()
+                && QStringView(u"GKRUY").contains(C.LineTrackStatus.front()))
                 marker = C.LineTrackStatus.front();
             if (r < ReferenceOrder.length() && ReferenceOrder[r].CarNumber != C.CarNumber)
                 marker += u'*';

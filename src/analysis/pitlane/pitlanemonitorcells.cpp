@@ -33,8 +33,7 @@ bool pitLaneMonitorMarkedColumn(const QString &title)
 
 // The markers at the front of a "Nr", "Line", "Elapsed", "Gap" or "P" text, in their fixed
 // order: each rule reads the text the rules before it left.
-void pitLaneMonitorApplyMarkers(
-    const QString &title, QString &text, CellStyle &style, bool &frame)
+void pitLaneMonitorApplyMarkers(const QString &title, QString &text, CellStyle &style, bool &frame)
 {
     if (text.startsWith(u'R')) {
         style.Background = Colors::Red;
@@ -103,8 +102,7 @@ QStringList DefaultPitLaneMonitorTitles()
 
 std::optional<QStringList> ReadPitLaneMonitorFields(const QString &fileName)
 {
-    std::optional<QStringList> titles
-        = ReadFieldsFileLines(fileName, PitLaneMonitorColumnCount);
+    std::optional<QStringList> titles = ReadFieldsFileLines(fileName, PitLaneMonitorColumnCount);
     if (!titles)
         return std::nullopt;
     for (const QString &title : *titles) {
@@ -262,7 +260,8 @@ void StylePitLaneMonitorCells(CellTable &cells, const TPitLaneArray &currentOrde
         }
         for (int32_t c = 0; c < cells.columnCount(); ++c) {
             GridCell &cell = cells.at(r, c);
-            cell.Style = PitLaneMonitorCellStyle(cells.title(c).Text, cell.Text, row, facts, options);
+            cell.Style
+                = PitLaneMonitorCellStyle(cells.title(c).Text, cell.Text, row, facts, options);
         }
     }
 }

@@ -54,7 +54,8 @@ struct PitLaneMonitorWidthOptions
 // The widths by title: a known title takes its sample's width (0 hides it), any other column
 // keeps the width it has in current (missing entries: fallback).
 std::vector<int32_t> PitLaneMonitorWidths(const QStringList &titles,
-    const std::vector<int32_t> &current, int32_t fallback, const PitLaneMonitorWidthOptions &options,
+    const std::vector<int32_t> &current, int32_t fallback,
+    const PitLaneMonitorWidthOptions &options,
     const std::function<int32_t(const QString &sample)> &sampleWidth);
 
 struct PitLaneMonitorDrawOptions
