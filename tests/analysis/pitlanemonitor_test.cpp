@@ -406,6 +406,67 @@ TEST(PitLaneCells, CarFrozenOnTrackAndNowInThePitIsStarP)
     EXPECT_TRUE(f.cell(5, u"#"_s).isEmpty());
 }
 
+// The looks a cell takes from its row besides its markers.
+struct RowLookCase
+{
+    const char *name;
+    const char *title;
+    const char *text;
+    int32_t row;
+    PitLaneMonitorRowFacts facts;
+    bool race;
+    const char *drawn;
+    TColor background;
+    TColor font;
+    bool frame = false;
+};
+
+class PitLaneRowLook : public testing::TestWithParam<RowLookCase>
+{
+};
+
+TEST_P(PitLaneRowLook, FollowsTheDrawingRules)
+{
+    const RowLookCase &c = GetParam();
+    PitLaneMonitorDrawOptions options;
+    options.TeamCars = u"5,9"_s;
+    options.TeamCarColor = 0x00A5FF;
+    options.TeamCarNumber = u"9"_s;
+    options.Race = c.race;
+    const CellStyle style = PitLaneMonitorCellStyle(
+        QString::fromLatin1(c.title), QString::fromLatin1(c.text), c.row, c.facts, options);
+    EXPECT_EQ(style.DrawnText, QString::fromLatin1(c.drawn)) << c.name;
+    EXPECT_EQ(style.Background, c.background) << c.name;
+    EXPECT_EQ(style.Font, c.font) << c.name;
+    EXPECT_EQ(style.OutlineWidth > 0, c.frame) << c.name;
+}
+
+const PitLaneMonitorRowFacts Car7 {u"7"_s, QString(), 0, QString()};
+
+INSTANTIATE_TEST_SUITE_P(Rules, PitLaneRowLook,
+    testing::Values(
+        RowLookCase {"plain", "Gap", "1.5", 1, Car7, false, "1.5", Colors::White, Colors::Black},
+        RowLookCase {
+            "second row shaded", "Gap", "1.5", 2, Car7, false, "1.5", 0xBFBFBF, Colors::Black},
+        RowLookCase {"team car list", "#", "1", 1, {u"5"_s, QString(), 0, QString()}, false, "1",
+            0x00A5FF, Colors::Black},
+        RowLookCase {"the user's own car is never shaded", "#", "2", 2,
+            {u"9"_s, QString(), 0, QString()}, false, "2", 0x00A5FF, Colors::Black},
+        RowLookCase {"stop begun under caution", "PitIn", "5:45.0", 1,
+            {u"7"_s, QString(), 0, u"Y"_s}, false, "5:45.0", Colors::Yellow, Colors::Black},
+        RowLookCase {"laps down in a race", "Lap", "12", 1, {u"7"_s, QString(), 2, QString()}, true,
+            "12", Colors::Yellow, Colors::Black},
+        // Red text on yellow, darkened until it stands out.
+        RowLookCase {"laps down on a caution row", "LD", "2", 1, {u"7"_s, u"Y"_s, 2, QString()},
+            true, "2", Colors::Yellow, 0x0000BF},
+        RowLookCase {"laps down outside a race", "Lap", "12", 1, {u"7"_s, QString(), 2, QString()},
+            false, "12", Colors::White, Colors::Black},
+        RowLookCase {"pit line keeps its P", "Line", "PSF", 1, Car7, false, "PSF", Colors::White,
+            Colors::Black, true},
+        RowLookCase {"green place", "P", "G1", 1, Car7, false, "1", Colors::Lime, Colors::Black},
+        RowLookCase {
+            "star: red text", "P", "*3", 1, Car7, false, "3", Colors::White, Colors::Red}));
+
 TEST(PitLaneTitles, FileLoadsFirstElevenTitlesAndRejectsDamage)
 {
     QTemporaryDir dir;
