@@ -33,6 +33,7 @@
 #include "windows/tfrmlinearmap.h"
 #include "windows/tfrmgraphanalysis.h"
 #include "windows/tfrmlapchart.h"
+#include "windows/tfrmpitlanemonitor.h"
 #include "windows/tfrmpitstopanalysis.h"
 #include "windows/tfrmpitwindows.h"
 #include "windows/tfrmrunningorder.h"
@@ -147,6 +148,7 @@ int main(int argc, char *argv[])
         vantrel::AttachDriverPerformance(frmMain, registry);
         vantrel::AttachTimeLineAudit(frmMain, registry);
         vantrel::AttachLinearMap(frmMain, registry);
+        vantrel::AttachPitLaneMonitor(frmMain, registry);
         vantrel::AttachPitWindows(frmMain, registry);
         vantrel::AttachGraphWindows(frmMain, registry);
         vantrel::AttachClockWindows(frmMain, registry);

@@ -130,6 +130,15 @@ void ApplyCarStatus(SessionModel &model, int32_t index, const QString &status)
         model.LiveCompetitors[index].Status = status;
 }
 
+bool HideActiveCar(SessionModel &model, const QString &number)
+{
+    const int32_t index = FindOrAddCompetitor(model, number, -1, false);
+    if (index < 0 || model.LiveCompetitors[index].Status != u"Active"_s)
+        return false;
+    model.LiveCompetitors[index].Status = u"(Active)"_s;
+    return true;
+}
+
 bool SetCarColors(SessionModel &model, const QString &number, int32_t carColor,
     std::optional<int32_t> penColor, const QString &dataFolder)
 {

@@ -54,6 +54,11 @@ struct HideCompetitorResult
 HideCompetitorResult HideCompetitor(SessionModel &model, const QString &number);
 void ApplyCarStatus(SessionModel &model, int32_t index, const QString &status);
 
+// Hiding a car in a monitor window, after the user confirmed: the car (looked up without adding
+// one) whose status is exactly "Active" becomes "(Active)", so every window that tests for
+// "Active" passes it over; any other status stays. True when the status changed.
+bool HideActiveCar(SessionModel &model, const QString &number);
+
 // Set Custom Car Color: the car's colour and, when given, its pen colour, by number (no car is
 // added), kept in "CarColors.ini" in dataFolder unless that is empty. False when the car is not
 // in the field.

@@ -46,6 +46,9 @@ public:
     QString presetFile() const;
     QString lastLoadedFile() const { return m_lastLoaded; }
     const TemplateExtras &extras() const { return m_extras; }
+    // The pit-stop times the pit-lane monitor's prompts set (time units); a save writes them.
+    void setMinimumRequiredTime(int32_t units) { m_extras.MinimumRequiredTime = units; }
+    void setPitBoxToPitOutTime(int32_t units) { m_extras.PitBoxToPitOutTime = units; }
     // Points by finishing position (index p: position p), read with every load.
     const std::vector<int32_t> &pointsTable() const { return m_pointsTable; }
     const MapFiles &mapFiles() const { return m_mapFiles; }

@@ -9,7 +9,6 @@
 #include "feed/feedinput.h"
 #include "model/carselection.h"
 #include "model/classes.h"
-#include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
@@ -270,10 +269,7 @@ void TfrmRunningOrder::HideCar()
     {
         // The car's own status hides it from the other windows too.
         const QMutexLocker lock(&m_main.session().input().InputLock);
-        SessionModel &model = m_main.session().model();
-        const int32_t car = FindOrAddCompetitor(model, number, -1, false);
-        if (car >= 0 && model.LiveCompetitors[car].Status == u"Active"_s)
-            ApplyCarStatus(model, car, u"(Active)"_s);
+        HideActiveCar(m_main.session().model(), number);
     }
     run([this](const SessionModel &model) { m_state.FillRunningOrderGrid(model); });
 }
