@@ -330,6 +330,13 @@ void TfrmMain::toggleMenuItem(QAction *sender)
         refresh.RefreshSplitWindows();
         refresh.RefreshLapWindows();
     };
+    targets.refreshSetup = [this] {
+        // Hidden, the setup window catches up when it is shown again.
+        QWidget *setup = startupWindow(u"frmSetup"_s);
+        if (setup && setup->isVisible()
+            && setup->metaObject()->indexOfMethod("RefreshSettings()") >= 0)
+            QMetaObject::invokeMethod(setup, "RefreshSettings", Qt::DirectConnection);
+    };
     vantrel::toggleMenuItem(*m_menus, m_menuOptions, targets, sender);
 }
 
