@@ -225,6 +225,11 @@ void TfrmSetup::setStatusPanel(int panel, const QString &text)
         m_statusPanels.at(panel)->setText(text);
 }
 
+QString TfrmSetup::statusPanel(int panel) const
+{
+    return panel >= 0 && panel < m_statusPanels.size() ? m_statusPanels.at(panel)->text() : QString();
+}
+
 void TfrmSetup::pageChanged(QTabWidget *pages)
 {
     // A page chosen by FormCreate keeps the caption "Setup".

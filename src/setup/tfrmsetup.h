@@ -54,6 +54,7 @@ public:
     void UpdateConnectionSettings();
     // The status bar's panels, written by the main window's status timer.
     Q_INVOKABLE void setStatusPanel(int panel, const QString &text);
+    QString statusPanel(int panel) const;
 
     // General tab commands.
     void btnResetInputClick();
