@@ -404,7 +404,7 @@ void TfrmSetup::FieldChanged(QLineEdit *sender)
         const std::optional<int32_t> value = ReadSetupInteger(text);
         if (value) {
             target = *value;
-            m_main.applyTemplateSettings();
+            m_main.applySessionSettings();
         }
         markField(sender, value.has_value(), true);
     };
@@ -442,7 +442,7 @@ void TfrmSetup::FieldChanged(QLineEdit *sender)
         const int32_t unit = timeUnit();
         if (const std::optional<int32_t> units = ReadSetupSeconds(text, unit)) {
             settings.TowThreshold = *units;
-            m_main.applyTemplateSettings();
+            m_main.applySessionSettings();
             m_main.toggleMenuItem(nullptr);
             return;
         }
@@ -506,7 +506,7 @@ void TfrmSetup::ApplySettings()
     applyField(edit(u"edtMaxTrackTime"_s), seconds(settings.MaxTrackTime));
     applyField(edit(u"edtPitStopTime"_s), seconds(settings.PitStopTime));
     applyField(edit(u"edtTowThreshold"_s), seconds(settings.TowThreshold));
-    m_main.applyTemplateSettings();
+    m_main.applySessionSettings();
 
     switchConnection();
     {

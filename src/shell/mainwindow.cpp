@@ -502,6 +502,17 @@ void TfrmMain::InitForm(QObject *sender)
 void TfrmMain::applyProgramSettings()
 {
     const ProgramSettings &s = m_settings;
+    applySessionSettings();
+    m_ui->apply(s);
+    m_replayCommands->setPlaybackSpeed(false);
+    item(u"mnuFilterSession"_s)->setText(FilterSessionCaption(s.SessionFilter));
+    item(u"mnuSetTeamCar"_s)->setText(TeamCarCaption(s.TeamCars));
+    item(u"mnuRelayServer"_s)->setText(RelayServerCaption(s.RelayServerPort));
+}
+
+void TfrmMain::applySessionSettings()
+{
+    const ProgramSettings &s = m_settings;
     LiveSessionSettings live;
     live.MaxTrackTime = s.MaxTrackTime;
     live.ResultsDigits = s.ResultsDigits;
@@ -519,11 +530,6 @@ void TfrmMain::applyProgramSettings()
     live.HideInactive = item(u"mnuHideInactive"_s)->isChecked();
     live.Metric = item(u"mnuMetric"_s)->isChecked();
     m_session->applySettings(live);
-    m_ui->apply(s);
-    m_replayCommands->setPlaybackSpeed(false);
-    item(u"mnuFilterSession"_s)->setText(FilterSessionCaption(s.SessionFilter));
-    item(u"mnuSetTeamCar"_s)->setText(TeamCarCaption(s.TeamCars));
-    item(u"mnuRelayServer"_s)->setText(RelayServerCaption(s.RelayServerPort));
 }
 
 void TfrmMain::openSessionDatabase(const IniFile &ini)

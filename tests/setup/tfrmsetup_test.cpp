@@ -151,7 +151,12 @@ TEST_F(SetupWindow, NumericEditsTurnRedAndKeepTheSetting)
     edit(u"edtReportDigits"_s)->setText(u"2"_s);
     edit(u"edtPitStopTime"_s)->setText(u"2147484"_s);
     const int32_t pitStopTime = settings.PitStopTime;
+    // The results columns as the user left them, not yet saved: Apply keeps them.
+    ResultsColumnSet columns;
+    columns.columns = {{u"P"_s, 30}, {u"Nr"_s, 30}, {u"Laps"_s, 40}};
+    m_window->frameCommands().setResultsColumns(columns);
     setup->ApplySettings();
+    EXPECT_EQ(m_window->frameCommands().resultsColumns().count(), 3);
     EXPECT_TRUE(isRed(resultsDigits));
     EXPECT_EQ(settings.ResultsDigits, digits);
     EXPECT_TRUE(isRed(edit(u"edtMaxTrackTime"_s)));
