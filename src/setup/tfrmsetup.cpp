@@ -1,6 +1,7 @@
 #include "setup/tfrmsetup.h"
 
 #include "analysis/setup/setupfields.h"
+#include "feed/inputthread.h"
 #include "model/lapdeltas.h"
 #include "model/lapstogo.h"
 #include "model/sessionmodel.h"
@@ -235,7 +236,6 @@ void TfrmSetup::pageChanged(QTabWidget *pages)
     // A page chosen by FormCreate keeps the caption "Setup".
     if (pages->signalsBlocked() || pages->currentIndex() < 0)
         return;
-    m_pageChangedOnce = true;
     setWindowTitle(u"Settings - "_s + pages->tabText(pages->currentIndex()));
 }
 

@@ -111,7 +111,6 @@ private:
     QStatusBar *m_statusBar = nullptr;
     QList<QLabel *> m_statusPanels;
     QLabel *m_labInCount = nullptr;
-    bool m_pageChangedOnce = false;
 
     // General tab.
     QLineEdit *m_edtLogPath = nullptr;

@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -200,7 +201,12 @@ TEST_F(SetupWindow, AddressListPutsTheEnteredAddressOnTopAndSwitchesTheServer)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("10.0.0.1\r\n\r\n10.0.0.3\r\n10.0.0.3\r\n");
     }
-    setup->FormCreate(); // the settings reload reads the file again
+    // Load Settings reads the file again through the window's reload step.
+    SetOpenFileHandler([this](const OpenFilePrompt &) { return std::optional<QString>(settingsFile()); });
+    setup->pgMain()->setCurrentIndex(2);
+    m_window->LoadSettings(nullptr);
+    SetOpenFileHandler({});
+    EXPECT_EQ(setup->pgMain()->currentWidget()->objectName(), u"tabGeneral"_s);
     ASSERT_EQ(addressBox()->count(), 4);
 
     const QString oldAddress = intake->socketAddr();
@@ -350,8 +356,25 @@ TEST_F(SetupWindow, OtherWindowsReachTheRealWindow)
     m_window->frameCommands().statusTimer();
     EXPECT_EQ(setup->statusPanel(1), u"6"_s);
 
-    m_window->events().showInCount(42);
-    EXPECT_EQ(setup->findChild<QLabel *>(u"labInCount"_s)->text(), u"42"_s);
+    // The parse loop writes its record count while the window shows.
+    {
+        QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        QByteArray lines;
+        for (int i = 0; i < 3; ++i)
+            lines += demo.readLine();
+        m_window->session().input().clear();
+        m_window->session().input().append(lines);
+    }
+    auto *inCount = setup->findChild<QLabel *>(u"labInCount"_s);
+    const QDeadlineTimer deadline(5000);
+    while (inCount->text().isEmpty() && !deadline.hasExpired())
+        QTest::qWait(20);
+    {
+        const QMutexLocker guard(&lock());
+        EXPECT_GT(m_window->session().decoder().InCount, 0);
+        EXPECT_EQ(inCount->text(), QString::number(m_window->session().decoder().InCount));
+    }
 
     // Reset Input empties the buffer and the decoder's count.
     {
