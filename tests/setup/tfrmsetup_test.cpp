@@ -6,6 +6,7 @@
 
 #include "feed/inputthread.h"
 #include "feed/timegear.h"
+#include "feed/timegearsettings.h"
 #include "model/sessionmodel.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
@@ -315,6 +316,48 @@ TEST_F(SetupWindow, MirrorsTheMainWindowsItemsWhileShownAndAtTheNextShow)
     frame.setResultsColumns(set);
     setup->RefreshSettings();
     EXPECT_EQ(frame.resultsColumns().count(), 1);
+}
+
+TEST_F(SetupWindow, SwatchesRunTheColourCommandsAndSwitchesReachTheirOwners)
+{
+    setup->show();
+    QList<TColor> offered;
+    SetColorPromptHandler([&offered](const ColorPrompt &prompt) {
+        offered.append(prompt.current);
+        return std::optional<TColor>(0x101010);
+    });
+    ProgramColors &colours = m_window->settings().Colors;
+    colours.Title = 0xC0C0C0;
+    auto *title = setup->findChild<QLabel *>(u"labTitleColor"_s);
+    QTest::mouseClick(title, Qt::LeftButton); // a double click opens this one
+    EXPECT_TRUE(offered.isEmpty());
+    QTest::mouseDClick(title, Qt::LeftButton);
+    ASSERT_EQ(offered, QList<TColor> {0xC0C0C0});
+    EXPECT_EQ(colours.Title, TColor(0x101010));
+    // The swatch shows the colour at once, with text that stays readable on it.
+    EXPECT_EQ(title->palette().color(QPalette::Window), QColor(0x10, 0x10, 0x10));
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QTest::mouseClick(setup->findChild<QLabel *>(u"labSessionBestColor"_s), Qt::LeftButton);
+    EXPECT_EQ(colours.SessionBest, TColor(0x101010));
+    SetColorPromptHandler([](const ColorPrompt &) { return std::optional<TColor>(); });
+    QTest::mouseClick(setup->findChild<QLabel *>(u"labFlashColor"_s), Qt::LeftButton);
+    EXPECT_EQ(colours.Flash, ProgramColors().Flash); // cancelled
+    SetColorPromptHandler({});
+
+    // The precision switch goes to the decoder; the tab shows the decoder's state.
+    QCheckBox *tenths = box(u"ck01ms"_s);
+    const bool on = tenths->isChecked();
+    tenths->click();
+    {
+        const QMutexLocker guard(&lock());
+        EXPECT_EQ(m_window->session().decoder().Settings.switchOn(TimeGearSettings::SwitchUseTenthMs), !on);
+    }
+    // Lock Docking clicks the main window's item, which flips itself.
+    QAction *docking = m_window->menus().item(u"mnuDisableDocking"_s);
+    const bool locked = docking->isChecked();
+    box(u"ckLockDocking"_s)->click();
+    EXPECT_EQ(docking->isChecked(), !locked);
+    EXPECT_EQ(box(u"ckLockDocking"_s)->isChecked(), !locked);
 }
 
 TEST_F(SetupWindow, CleanDeletesOnlyTheOldSessionFiles)
