@@ -5,6 +5,7 @@
 #include "grids/sessionstatusgrid.h"
 #include "platform/datafolder.h"
 #include "session/livesession.h"
+#include "setup/tfrmsetup.h"
 #include "shell/alertwindow.h"
 #include "shell/checkmarkrefill.h"
 #include "shell/displaytemplates.h"
@@ -155,6 +156,7 @@ int main(int argc, char *argv[])
         vantrel::AttachTelemetryTable(frmMain, registry);
         vantrel::AttachTelemetry(frmMain, registry);
         vantrel::AttachTelemDisplay(frmMain, registry);
+        vantrel::AttachSetup(frmMain, registry);
         vantrel::SetCheckmarkRefill([](vantrel::TfrmMain &window) {
             vantrel::RefillSplitGrids(window);
             vantrel::RefreshGraphsAfterCheckmark(window);

@@ -101,6 +101,12 @@ void TInputThread::Worker::tick()
     // A paused intake rests entirely, so a long replay does not count as silence.
     if (halted())
         return;
+    // A server switch drops the old connection whatever its state; the new socket takes the
+    // primary pair that the switch recorded.
+    if (m_host.m_switchRequested.exchange(false)) {
+        openSocket();
+        return;
+    }
     drain();
     ++m_idleCount;
     const int64_t timeout = m_host.m_settings.IdleTimeout;
@@ -148,7 +154,7 @@ void TInputThread::Worker::openSocket()
     connect(m_socket.get(), &QIODevice::readyRead, this, [this] { drain(); });
     // Socket errors need no handler: a failed attempt ends closed and the next tick retries.
 
-    const QHostAddress local(m_host.m_settings.LocalAddr.trimmed());
+    const QHostAddress local(m_host.LocalAddr().trimmed());
     if (!local.isNull() && local != QHostAddress::AnyIPv4 && local != QHostAddress::Any
         && local != QHostAddress::AnyIPv6)
         m_socket->bind(local, 0);
@@ -346,6 +352,18 @@ QString TInputThread::SecondaryPort() const
     return m_secondaryPort;
 }
 
+QString TInputThread::LocalAddr() const
+{
+    const QMutexLocker lock(&m_endpointMutex);
+    return m_settings.LocalAddr;
+}
+
+void TInputThread::setLocalAddr(const QString &address)
+{
+    const QMutexLocker lock(&m_endpointMutex);
+    m_settings.LocalAddr = address;
+}
+
 QString TInputThread::socketAddr() const
 {
     const QMutexLocker lock(&m_endpointMutex);
@@ -382,6 +400,14 @@ bool TInputThread::SaveServerAddresses(
         m_socketPort = socketPort;
     }
     return writeServerAddresses(settingsFile);
+}
+
+bool TInputThread::SwitchServer(
+    const QString &settingsFile, const QString &socketAddr, const QString &socketPort)
+{
+    const bool saved = SaveServerAddresses(settingsFile, socketAddr, socketPort);
+    m_switchRequested = true;
+    return saved;
 }
 
 bool TInputThread::writeServerAddresses(const QString &settingsFile)

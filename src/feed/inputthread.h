@@ -85,7 +85,9 @@ public:
     QString PrimaryPort() const;
     QString SecondaryAddr() const;
     QString SecondaryPort() const;
-    QString LocalAddr() const { return m_settings.LocalAddr; }
+    // The local address the socket binds to at its next connection.
+    QString LocalAddr() const;
+    void setLocalAddr(const QString &address);
     int32_t IdleTimeout() const { return m_settings.IdleTimeout; }
     // The address and port the socket was last given: the primary pair after each reconnection,
     // or what the user entered until it is saved.
@@ -99,6 +101,11 @@ public:
     // The same after giving the socket a new address and port, in one step, so that a
     // reconnection in between cannot undo the entry.
     bool SaveServerAddresses(
+        const QString &settingsFile, const QString &socketAddr, const QString &socketPort);
+    // Moves the feed to another server: records the pair as SaveServerAddresses does, then has
+    // the intake close its socket on its own thread at the next watchdog tick, which connects
+    // again to the new primary pair. Returns at once; false when the file cannot be written.
+    bool SwitchServer(
         const QString &settingsFile, const QString &socketAddr, const QString &socketPort);
 
 signals:
@@ -121,7 +128,7 @@ private:
     FeedInput &m_input;
     InputThreadHooks m_hooks;
 
-    mutable std::mutex m_endpointMutex; // the address fields below
+    mutable std::mutex m_endpointMutex; // the address fields below and m_settings.LocalAddr
     QString m_primaryAddr;
     QString m_primaryPort;
     QString m_secondaryAddr;
@@ -130,6 +137,7 @@ private:
     QString m_socketPort;
 
     std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_switchRequested {false}; // SwitchServer, taken by the watchdog
     std::atomic<bool> m_stopping {false};
     std::atomic<int> m_suspendCount {0};
     std::atomic<bool> m_connectedFlag {false};

@@ -737,6 +737,67 @@ void MainFrameCommands::ResetFonts()
     pnlSplitsResize();
 }
 
+// The grids read the display colours at their next refresh; asking is all a command does.
+bool MainFrameCommands::askDisplayColor(TColor ProgramColors::*colour)
+{
+    TColor &stored = m_window.settings().Colors.*colour;
+    const std::optional<TColor> chosen = AskColor({m_window.windowTitle(), stored});
+    if (!chosen)
+        return false;
+    stored = *chosen;
+    return true;
+}
+
+bool MainFrameCommands::setTitleColor()
+{
+    return askDisplayColor(&ProgramColors::Title);
+}
+
+bool MainFrameCommands::SetTeamCarColor()
+{
+    return askDisplayColor(&ProgramColors::TeamCar);
+}
+
+bool MainFrameCommands::setHighlightColor()
+{
+    return askDisplayColor(&ProgramColors::Highlight);
+}
+
+bool MainFrameCommands::SetLappedCarColor()
+{
+    return askDisplayColor(&ProgramColors::LappedCar);
+}
+
+bool MainFrameCommands::SetAnnouncementHightlightColor()
+{
+    return askDisplayColor(&ProgramColors::Announcement);
+}
+
+bool MainFrameCommands::setShadeColor()
+{
+    return askDisplayColor(&ProgramColors::Shaded);
+}
+
+bool MainFrameCommands::SetSessionBestColor()
+{
+    return askDisplayColor(&ProgramColors::SessionBest);
+}
+
+bool MainFrameCommands::SetPersonalBestColor()
+{
+    return askDisplayColor(&ProgramColors::PersonalBest);
+}
+
+bool MainFrameCommands::SetBackgroundColor()
+{
+    return askDisplayColor(&ProgramColors::Application);
+}
+
+bool MainFrameCommands::SetFlashColor()
+{
+    return askDisplayColor(&ProgramColors::Flash);
+}
+
 // --- Grid gestures ---------------------------------------------------------------------------
 
 void MainFrameCommands::setPopUpSource(
@@ -1011,10 +1072,11 @@ void MainFrameCommands::statusTimer()
             tick = RunStatusTick(
                 session.model(), m_window.settings().TeamCars, session.input().InputBuffer.size());
         }
-        if (QWidget *setup = m_window.startupWindow(u"frmSetup"_s); setup && setup->isVisible()) {
-            if (auto *bar = setup->findChild<QStatusBar *>())
-                bar->showMessage(QString::number(tick.inputLength));
-        }
+        // Panel 1 of the setup window's status bar: what waits in the input buffer.
+        if (QWidget *setup = m_window.startupWindow(u"frmSetup"_s); setup && setup->isVisible()
+            && setup->metaObject()->indexOfMethod("setStatusPanel(int,QString)") >= 0)
+            QMetaObject::invokeMethod(setup, "setStatusPanel", Qt::DirectConnection, Q_ARG(int, 1),
+                Q_ARG(QString, QString::number(tick.inputLength)));
         // The post-pit car window's car box follows the team car, except while someone types in it.
         if (!m_window.settings().TeamCars.trimmed().isEmpty()) {
             QWidget *postPit = m_window.startupWindow(u"frmPostPitCar"_s);

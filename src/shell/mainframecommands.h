@@ -85,6 +85,18 @@ public:
     void setResultsFont();
     void SetLiveSectionsFont();
     void ResetFonts();
+    // Colour dialogs over the display colours of section [Colors] and the window's own colour;
+    // OK stores the choice, Cancel keeps the colour. True when a colour was chosen.
+    bool setTitleColor();
+    bool SetTeamCarColor();
+    bool setHighlightColor();
+    bool SetLappedCarColor();
+    bool SetAnnouncementHightlightColor();
+    bool setShadeColor();
+    bool SetSessionBestColor();
+    bool SetPersonalBestColor();
+    bool SetBackgroundColor();
+    bool SetFlashColor();
 
     // Mouse-down on a grid: records the cell and runs the colour and team-car gestures.
     void setPopUpSource(QTableView *grid, const QPoint &pos, Qt::MouseButton button,
@@ -118,6 +130,7 @@ private:
     };
 
     QAction *item(const QString &name) const;
+    bool askDisplayColor(TColor ProgramColors::*colour);
     bool checked(const QString &name) const;
     QTableView *grid(const QString &name) const;
     void connectItems();

@@ -330,6 +330,13 @@ void TfrmMain::toggleMenuItem(QAction *sender)
         refresh.RefreshSplitWindows();
         refresh.RefreshLapWindows();
     };
+    targets.refreshSetup = [this] {
+        // Hidden, the setup window catches up when it is shown again.
+        QWidget *setup = startupWindow(u"frmSetup"_s);
+        if (setup && setup->isVisible()
+            && setup->metaObject()->indexOfMethod("RefreshSettings()") >= 0)
+            QMetaObject::invokeMethod(setup, "RefreshSettings", Qt::DirectConnection);
+    };
     vantrel::toggleMenuItem(*m_menus, m_menuOptions, targets, sender);
 }
 
@@ -495,6 +502,17 @@ void TfrmMain::InitForm(QObject *sender)
 void TfrmMain::applyProgramSettings()
 {
     const ProgramSettings &s = m_settings;
+    applySessionSettings();
+    m_ui->apply(s);
+    m_replayCommands->setPlaybackSpeed(false);
+    item(u"mnuFilterSession"_s)->setText(FilterSessionCaption(s.SessionFilter));
+    item(u"mnuSetTeamCar"_s)->setText(TeamCarCaption(s.TeamCars));
+    item(u"mnuRelayServer"_s)->setText(RelayServerCaption(s.RelayServerPort));
+}
+
+void TfrmMain::applySessionSettings()
+{
+    const ProgramSettings &s = m_settings;
     LiveSessionSettings live;
     live.MaxTrackTime = s.MaxTrackTime;
     live.ResultsDigits = s.ResultsDigits;
@@ -512,11 +530,6 @@ void TfrmMain::applyProgramSettings()
     live.HideInactive = item(u"mnuHideInactive"_s)->isChecked();
     live.Metric = item(u"mnuMetric"_s)->isChecked();
     m_session->applySettings(live);
-    m_ui->apply(s);
-    m_replayCommands->setPlaybackSpeed(false);
-    item(u"mnuFilterSession"_s)->setText(FilterSessionCaption(s.SessionFilter));
-    item(u"mnuSetTeamCar"_s)->setText(TeamCarCaption(s.TeamCars));
-    item(u"mnuRelayServer"_s)->setText(RelayServerCaption(s.RelayServerPort));
 }
 
 void TfrmMain::openSessionDatabase(const IniFile &ini)

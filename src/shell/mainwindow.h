@@ -142,6 +142,9 @@ public:
     void loadTemplate(QAction *item);
     // A display template changed settings(): the model, the decoder and the controls follow.
     void applyTemplateSettings() { applyProgramSettings(); }
+    // The settings the live session and its decoder keep a copy of (times, digits, filter,
+    // the tow and metric items), pushed to them after an edit; the window's layout stays.
+    void applySessionSettings();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -185,9 +185,13 @@ void MainWindowEvents::setExcelUpdateNewLaps()
     // Taken by the spreadsheet export window (frmExcelInterface) when it is built.
 }
 
-void MainWindowEvents::showInCount(int32_t)
+void MainWindowEvents::showInCount(int32_t inCount)
 {
-    // Taken by the setup dialog's labInCount (frmSetup) when it is built.
+    QWidget *setup = m_window.startupWindow(u"frmSetup"_s);
+    if (!setup || !setup->isVisible())
+        return;
+    if (auto *label = setup->findChild<QLabel *>(u"labInCount"_s))
+        label->setText(QString::number(inCount));
 }
 
 void MainWindowEvents::pauseReplay()

@@ -133,6 +133,21 @@ void DeleteColumn(ResultsColumnSet &set, int32_t popupColumn)
     set.columns.pop_back();
 }
 
+bool DropUntitledColumns(ResultsColumnSet &set)
+{
+    bool dropped = false;
+    int32_t column = 0;
+    while (column < set.count() && set.count() >= 2) {
+        if (set.columns[size_t(column)].Title.isEmpty()) {
+            DeleteColumn(set, column);
+            dropped = true; // the next column now has this index
+        } else {
+            ++column;
+        }
+    }
+    return dropped;
+}
+
 bool SectionTimeColumnShown(const QString &name, const QString &type, const SectionColumnOptions &o)
 {
     if (o.OnlyDeltas || name == u"STOP"_s || name == u"LAP"_s)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -46,6 +47,12 @@ ColorPromptHandler &colorHandler()
 FontPromptHandler &fontHandler()
 {
     static FontPromptHandler handler;
+    return handler;
+}
+
+FolderPromptHandler &folderHandler()
+{
+    static FolderPromptHandler handler;
     return handler;
 }
 
@@ -182,6 +189,22 @@ FontPromptHandler SetFontPromptHandler(FontPromptHandler handler)
 ColorPromptHandler SetColorPromptHandler(ColorPromptHandler handler)
 {
     return std::exchange(colorHandler(), std::move(handler));
+}
+
+std::optional<QString> AskFolder(const FolderPrompt &prompt)
+{
+    if (const FolderPromptHandler &handler = folderHandler())
+        return handler(prompt);
+    const QString chosen
+        = QFileDialog::getExistingDirectory(PromptOwner(), prompt.title, prompt.folder);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+FolderPromptHandler SetFolderPromptHandler(FolderPromptHandler handler)
+{
+    return std::exchange(folderHandler(), std::move(handler));
 }
 
 } // namespace vantrel

@@ -102,4 +102,16 @@ using FontPromptHandler = std::function<std::optional<QFont>(const FontPrompt &p
 std::optional<QFont> AskFont(const FontPrompt &prompt);
 FontPromptHandler SetFontPromptHandler(FontPromptHandler handler);
 
+// A folder, starting at the given one; no answer when cancelled.
+struct FolderPrompt
+{
+    QString title;
+    QString folder;
+};
+
+using FolderPromptHandler = std::function<std::optional<QString>(const FolderPrompt &prompt)>;
+
+std::optional<QString> AskFolder(const FolderPrompt &prompt);
+FolderPromptHandler SetFolderPromptHandler(FolderPromptHandler handler);
+
 } // namespace vantrel

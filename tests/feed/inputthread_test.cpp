@@ -231,6 +231,25 @@ TEST_F(InputThreadTest, DroppedConnectionReconnectsFromTheSameLocalAddress)
     EXPECT_GT(log.indexOf("Closed ("), log.indexOf("$A\r\n"));
 }
 
+TEST_F(InputThreadTest, SwitchServerMovesAConnectedFeedToTheNewServer)
+{
+    FeedServer first;
+    FeedServer second;
+    m_thread = makeThread(fastSettings(first.portText(), 600));
+    m_thread->start();
+    ASSERT_TRUE(waitFor([&] { return first.connections() == 1 && m_thread->Connected(); }));
+
+    ASSERT_TRUE(m_thread->SwitchServer(settingsFile(), u"127.0.0.1"_s, second.portText()));
+    ASSERT_TRUE(waitFor([&] { return second.connections() == 1 && m_thread->socketConnected(); }));
+    second.send("$B\r\n");
+    ASSERT_TRUE(waitFor([&] { return inputBuffer() == "$B\r\n"; }));
+    EXPECT_EQ(first.connections(), 1); // the old server is not tried again
+    EXPECT_EQ(m_thread->PrimaryPort(), second.portText());
+    EXPECT_EQ(m_thread->SecondaryPort(), first.portText());
+    EXPECT_EQ(IniFile(settingsFile()).readString(u"Secondary"_s, u"Port"_s, QString()),
+        first.portText());
+}
+
 TEST_F(InputThreadTest, LinesAfterASessionClosedWhileDisconnectedGoToTheNextLog)
 {
     FeedServer server;

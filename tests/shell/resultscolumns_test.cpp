@@ -101,6 +101,26 @@ TEST(ResultsColumnEditing, InsertOutsideTheCellsAppendsDeleteOfNumberLeavesNone)
     EXPECT_EQ(set.CarNumberColumn, -1);
 }
 
+TEST(ResultsColumnEditing, UntitledColumnsGoWhileTwoRemain)
+{
+    ResultsColumnSet set = columnsOf({u""_s, u""_s, u"P"_s, u"Nr"_s, u""_s, u"Name"_s});
+    set.CarNumberColumn = 3;
+    EXPECT_TRUE(DropUntitledColumns(set));
+    EXPECT_EQ(titlesOf(set.columns), (QStringList {u"P"_s, u"Nr"_s, u"Name"_s}));
+    EXPECT_EQ(set.CarNumberColumn, 1);
+    EXPECT_FALSE(DropUntitledColumns(set));
+
+    ResultsColumnSet one = columnsOf({u""_s});
+    EXPECT_FALSE(DropUntitledColumns(one)); // a one-column grid stays
+    EXPECT_EQ(one.count(), 1);
+    ResultsColumnSet two = columnsOf({u"P"_s, u""_s});
+    EXPECT_TRUE(DropUntitledColumns(two));
+    EXPECT_EQ(titlesOf(two.columns), QStringList {u"P"_s});
+    ResultsColumnSet empty = columnsOf({u""_s, u""_s});
+    EXPECT_TRUE(DropUntitledColumns(empty)); // the last one stays
+    EXPECT_EQ(empty.count(), 1);
+}
+
 const std::vector<LiveSection> Sections {
     {u"S1"_s, {}, u"S"_s}, {u"SP1"_s, {}, u"T"_s}, {u"PIT"_s, {}, u"SP"_s}, {u"X9"_s, {}, u""_s}};
 

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMutexLocker>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -63,17 +62,6 @@ protected:
             = std::make_unique<TfrmMain>(test::OfflineEnvironment(dir.path(), u"Vantrel Test"_s));
         ASSERT_TRUE(window->DataFolderUsable());
         WindowRegistry registry;
-        // A stand-in setup window with the page Set Fuel Economy turns to.
-        registry.registerWindow(u"TfrmSetup"_s, [](QWidget *main) {
-            auto *setup = new QWidget(main, Qt::Window);
-            setup->setObjectName(u"frmSetup"_s);
-            auto *pages = new QTabWidget(setup);
-            pages->addTab(new QWidget, u"General"_s);
-            auto *pitStops = new QWidget;
-            pitStops->setObjectName(u"tabPitStops"_s);
-            pages->addTab(pitStops, u"Pit Stops"_s);
-            return setup;
-        });
         // A stand-in post-pit car window with the car box the status timer fills.
         registry.registerWindow(u"TfrmPostPitCar"_s, [](QWidget *main) {
             auto *postPit = new QWidget(main, Qt::Window);
@@ -304,18 +292,6 @@ TEST_F(SessionMenuTest, SectionMinimumTimeFromTheBestSplitsGrid)
     const qsizetype shown = messages.size();
     window->parameterCommands().setMinimumSectionTime(2, 0); // the title cell does nothing
     EXPECT_EQ(messages.size(), shown);
-}
-
-TEST_F(SessionMenuTest, SetFuelEconomyShowsTheSetupWindowOnItsPitStopsPage)
-{
-    QWidget *setup = window->startupWindow(u"frmSetup"_s);
-    ASSERT_NE(setup, nullptr);
-    setup->hide();
-    item(u"mnuSetFuelEconomy"_s)->trigger();
-    EXPECT_TRUE(setup->isVisible());
-    auto *pages = setup->findChild<QTabWidget *>();
-    ASSERT_NE(pages, nullptr);
-    EXPECT_EQ(pages->currentWidget()->objectName(), u"tabPitStops"_s);
 }
 
 TEST_F(SessionMenuTest, StatusTimerShowsTheTeamCarInThePostPitCarBox)

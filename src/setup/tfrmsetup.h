@@ -1,0 +1,133 @@
+#pragma once
+
+#include "setup/setupmirror.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+
+namespace vantrel {
+
+class MainFrameCommands;
+class SwatchLabel;
+class TfrmMain;
+class WindowRegistry;
+
+// The setup window (`frmSetup`): one front panel for the options that the main window, the maps,
+// the pit and report windows and the decoder keep. It stores almost nothing itself: a control
+// writes into its owner's check item or setting and lets the owner apply it, and RefreshSettings
+// reads every control back from its owner. It keeps the server address list
+// ("ServerAddress.txt" in the data folder) on its own. Created once at start-up, shown and
+// hidden, never modal; main thread. It takes InputLock only around the model values it reads or
+// the owner routines it calls, never while painting.
+class TfrmSetup : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TfrmSetup(TfrmMain &main, QWidget *owner);
+
+    // Start-up and the main window's settings reload: the address list from its file, the
+    // tabs' start state, General as the active page.
+    void FormCreate();
+    // Every mirrored control from its owner. The check handlers of the main window call it
+    // while the window is visible.
+    Q_INVOKABLE void RefreshSettings();
+    // "Apply": stores the edits, switches the connection, saves the address list and the
+    // program settings.
+    void ApplySettings();
+    // Leaving a numeric edit (or Enter in it): validates and stores that one field.
+    void FieldChanged(QLineEdit *sender);
+    // Leaving the address or port edit.
+    void UpdateConnectionSettings();
+    // The status bar's panels, written by the main window's status timer.
+    Q_INVOKABLE void setStatusPanel(int panel, const QString &text);
+    QString statusPanel(int panel) const;
+
+    // General tab commands.
+    void btnResetInputClick();
+    void DeleteLogfiles();
+    void btnDeleteSessionFilesClick();
+    void setHighlightCar();
+    void edtSessionFilterChange();
+    void UpdateRowsToShade();
+    void ck01msClick();
+
+    QTabWidget *pgMain() const { return m_pgMain; }
+    QTabWidget *pgReports() const { return m_pgReports; }
+    SetupMirror &mirror() { return m_mirror; }
+    // "ServerAddress.txt" in the data folder.
+    QString addressListFile() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Tabs and their controls.
+    void buildPages();
+    void buildGeneral(QWidget *page);
+    void buildSharedEdits();
+    void buildStatusBar();
+    void pageChanged(QTabWidget *pages);
+    QLineEdit *numericEdit(const QString &name);
+    // Reading back.
+    void refreshSwatches();
+    void refreshNumbers();
+    void dropUntitledResultsColumns();
+    // Apply's and FieldChanged's steps.
+    bool applyField(QLineEdit *edit, const std::function<bool(const QString &)> &store);
+    void markField(QLineEdit *edit, bool ok, bool leaving);
+    void applyAddressList();
+    void switchConnection();
+    void cleanFiles(const QString &question, const QString &folder, const QStringList &suffixes);
+    QStringList openFiles();
+    int32_t timeUnit();
+    int32_t decimals();
+    void colorCommand(bool (MainFrameCommands::*command)(), bool refresh);
+    void tabGeneralShow();
+    void cbxLocalAddrChange(const QString &text);
+    void btnLaunchTSClick();
+    void browseFolder(QLineEdit *edit, const QString &title);
+
+    TfrmMain &m_main;
+    SetupMirror m_mirror;
+    QTabWidget *m_pgMain = nullptr;
+    QTabWidget *m_pgReports = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    QList<QLabel *> m_statusPanels;
+    QLabel *m_labInCount = nullptr;
+
+    // General tab.
+    QLineEdit *m_edtLogPath = nullptr;
+    QLineEdit *m_edtDatabasePath = nullptr;
+    QComboBox *m_edtAddress = nullptr;
+    QLineEdit *m_edtPort = nullptr;
+    QComboBox *m_cbxLocalAddr = nullptr;
+    QLineEdit *m_edtHighlightCar = nullptr;
+    QLineEdit *m_edtSessionFilter = nullptr;
+    QLineEdit *m_edtRowsToShade = nullptr;
+    QCheckBox *m_ck01ms = nullptr;
+    QPushButton *m_btnLaunchTS = nullptr;
+    QList<SwatchLabel *> m_swatches;
+    QList<QLabel *> m_readableLabels;
+};
+
+// Registers the setup window for the start-up and the settings reload.
+void AttachSetup(TfrmMain &main, WindowRegistry &registry);
+
+} // namespace vantrel
