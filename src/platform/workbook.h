@@ -72,7 +72,8 @@ public:
     virtual void setColumnWidth(int sheet, int32_t column, double width) = 0;
 
     // Brings the workbook up to date with its file when that changed since it was opened or
-    // last saved (the user edited it); sheet positions may move. A no-op in memory.
+    // last saved (the user edited it), and drops the writes not saved; sheet positions may
+    // move. A no-op in memory.
     virtual void reload() = 0;
     // Writes every change since the last save; the file is replaced only once complete.
     virtual void save() = 0;

@@ -224,6 +224,7 @@ private:
         int32_t id);
     int32_t sharedString(const QString &text);
     void dropCachedResults();
+    void dropCalcChain();
     void updateDimension(Sheet &sheet);
     bool fileChanged() const;
 
@@ -242,6 +243,7 @@ private:
     bool m_stringsIndexed = false;
     std::map<QString, int32_t> m_addedStyles; // "kind:base:value" to the index added once
     bool m_changed = false;
+    bool m_formulaRemoved = false;
 };
 
 QByteArray XlsxWorkbook::readEntry(const QString &path) const
@@ -326,6 +328,7 @@ void XlsxWorkbook::load()
     m_stringsIndexed = false;
     m_addedStyles.clear();
     m_changed = false;
+    m_formulaRemoved = false;
     m_zip.reset();
 
     int error = 0;
@@ -392,8 +395,36 @@ bool XlsxWorkbook::fileChanged() const
 
 void XlsxWorkbook::reload()
 {
-    if (fileChanged())
+    if (fileChanged() || m_changed)
         load();
+}
+
+void XlsxWorkbook::dropCalcChain()
+{
+    // The calculation order lists formula cells; one naming a cell that no longer holds a
+    // formula makes the spreadsheet program repair the file, and it rebuilds a missing one.
+    XmlPart &rels = part(m_workbookRelsPath);
+    for (pugi::xml_node rel : rels.doc.child("Relationships").children("Relationship")) {
+        if (!endsWith(rel.attribute("Type").value(), "/calcChain"))
+            continue;
+        const QString path = resolveTarget(
+            folderOf(m_workbookPath), xmlText(rel.attribute("Target").value()));
+        rels.doc.child("Relationships").remove_child(rel);
+        rels.dirty = true;
+        XmlPart &types = part(u"[Content_Types].xml"_s);
+        const std::string name = "/" + utf8(path);
+        for (pugi::xml_node over : types.doc.child("Types").children("Override")) {
+            if (name == over.attribute("PartName").value()) {
+                types.doc.child("Types").remove_child(over);
+                types.dirty = true;
+                break;
+            }
+        }
+        const zip_int64_t index = zip_name_locate(m_zip.get(), path.toUtf8().constData(), 0);
+        if (index >= 0 && zip_delete(m_zip.get(), zip_uint64_t(index)) != 0)
+            refuse(u"Cannot write %1."_s.arg(m_file));
+        return;
+    }
 }
 
 Sheet &XlsxWorkbook::sheetAt(int sheet)
@@ -502,6 +533,7 @@ void XlsxWorkbook::resetCellValue(Sheet &sheet, pugi::xml_node cell)
     if (f && f.attribute("ref") && std::string_view(f.attribute("t").value()) != "array")
         refuse(u"The cell %1 of %2 holds a formula that other cells share."_s.arg(
             xmlText(cell.attribute("r").value()), sheet.name));
+    m_formulaRemoved = m_formulaRemoved || bool(f);
     while (pugi::xml_node child = cell.first_child())
         cell.remove_child(child);
     cell.remove_attribute("t");
@@ -983,6 +1015,8 @@ void XlsxWorkbook::save()
         refuse(u"The workbook %1 was changed by another program since it was loaded; it was "
                "not written."_s.arg(m_file));
     dropCachedResults();
+    if (m_formulaRemoved)
+        dropCalcChain();
     for (Sheet &sheet : m_sheets) {
         if (m_parts.count(sheet.path) && m_parts.at(sheet.path).dirty)
             updateDimension(sheet);

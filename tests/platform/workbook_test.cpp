@@ -214,6 +214,62 @@ TEST_F(XlsxWorkbookTest, FileChangedSinceOpeningIsNotOverwritten)
     EXPECT_EQ(fileBytes(m_file), theirs);
 }
 
+// The package as a spreadsheet program that keeps a calculation order would have saved it.
+bool addCalcChain(const QString &fileName)
+{
+    auto parts = test::PackageParts(fileName);
+    zip_t *za = zip_open(fileName.toLocal8Bit().constData(), 0, nullptr);
+    if (!za)
+        return false;
+    const auto put = [za](const char *name, const QByteArray &data) {
+        char *copy = static_cast<char *>(malloc(size_t(data.size())));
+        memcpy(copy, data.constData(), size_t(data.size()));
+        zip_source_t *source = zip_source_buffer(za, copy, zip_uint64_t(data.size()), 1);
+        return zip_file_add(za, name, source, ZIP_FL_OVERWRITE) >= 0;
+    };
+    QByteArray rels = parts.at("xl/_rels/workbook.xml.rels");
+    rels.replace("</Relationships>",
+        "<Relationship Id=\"rId99\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+        "2006/relationships/calcChain\" Target=\"calcChain.xml\"/></Relationships>");
+    QByteArray types = parts.at("[Content_Types].xml");
+    types.replace("</Types>",
+        "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/></Types>");
+    const bool ok = put("xl/calcChain.xml",
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                        "<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                        "2006/main\"><c r=\"A2\" i=\"2\"/></calcChain>")
+        && put("xl/_rels/workbook.xml.rels", rels) && put("[Content_Types].xml", types);
+    return zip_close(za) == 0 && ok;
+}
+
+TEST_F(XlsxWorkbookTest, OverwrittenFormulaTakesTheCalculationOrderAlong)
+{
+    ASSERT_TRUE(addCalcChain(m_file));
+    {
+        const std::unique_ptr<Workbook> book = OpenXlsxWorkbook(m_file);
+        book->writeNumber(1, 2, 1, 4.0); // Gaps!A2 held the formula the order lists
+        book->save();
+    }
+    const auto after = test::PackageParts(m_file);
+    EXPECT_FALSE(after.count("xl/calcChain.xml"));
+    EXPECT_FALSE(after.at("xl/_rels/workbook.xml.rels").contains("calcChain"));
+    EXPECT_FALSE(after.at("[Content_Types].xml").contains("calcChain"));
+    EXPECT_EQ(OpenXlsxWorkbook(m_file)->cellText(1, 2, 1), u"4"_s);
+}
+
+TEST_F(XlsxWorkbookTest, ReloadDropsWritesNotSaved)
+{
+    const std::unique_ptr<Workbook> book = OpenXlsxWorkbook(m_file);
+    book->writeNumber(0, 5, 5, 1.0);
+    book->reload(); // as after a run that failed half way
+    book->writeNumber(0, 6, 6, 2.0);
+    book->save();
+    const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(m_file);
+    EXPECT_EQ(saved->cellText(0, 5, 5), QString());
+    EXPECT_EQ(saved->cellText(0, 6, 6), u"2"_s);
+}
+
 TEST(WorkbookRules, RefusesBadCellsAndSheetNames)
 {
     MemoryWorkbook book({u"Laps"_s});
