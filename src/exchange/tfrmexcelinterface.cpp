@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -96,20 +97,19 @@ constexpr TeamField TeamFields[] = {
     {u"ckLap", u"Lap", true, u"cbxLapSheet", true, u"edtLapCell", u"A1"},
     {u"ckDriver", u"Driver", true, u"cbxDriverSheet", true, u"edtDriverCell", u"B1"},
     {u"ckLapTime", u"Lap Time", true, u"cbxLapTimeSheet", true, u"edtLapTimeCell", u"C1"},
-    {u"ckTrackStatus", u"Track Status", true, u"cbxTrackStatusSheet", true,
-        u"edtTrackStatusCell", u"D1"},
-    {u"ckElapsedTime", u"Elapsed Time", true, u"cbxElapsedTimeSheet", true,
-        u"edtElapsedTimeCell", u"E1"},
+    {u"ckTrackStatus", u"Track Status", true, u"cbxTrackStatusSheet", true, u"edtTrackStatusCell",
+        u"D1"},
+    {u"ckElapsedTime", u"Elapsed Time", true, u"cbxElapsedTimeSheet", true, u"edtElapsedTimeCell",
+        u"E1"},
     {u"ckTOD", u"TOD", true, u"cbxTODSheet", true, u"edtTODCell", u"F1"},
     {u"ckPIC", u"Position", true, u"cbxPICSheet", true, u"edtPICCell", u"G1"},
     {u"ckDiff", u"Diff", true, u"cbxDiffSheet", true, u"edtDiffCell", u"H1"},
-    {u"ckGapBehind", u"Gap Behind", true, u"cbxGAPBehindSheet", true, u"edtGAPBehindCell",
-        u"I1"},
+    {u"ckGapBehind", u"Gap Behind", true, u"cbxGAPBehindSheet", true, u"edtGAPBehindCell", u"I1"},
     {u"ckGapAhead", u"Gap Ahead", true, u"cbxGAPAheadSheet", true, u"edtGAPAheadCell", u"J1"},
     {u"ckTopSpeed", u"Top Speed", true, u"cbxTopSpeedSheet", true, u"edtTopSpeedCell", u"K1"},
     {u"ckStatus", u"S/F Status", true, u"cbxStatusSheet", true, u"edtStatusCELL", u"L1"},
-    {u"ckTeamLapsDown", u"Laps Down", true, u"cbxTeamLapsDownSheet", true,
-        u"edtTeamLapsDownCell", u"M1"},
+    {u"ckTeamLapsDown", u"Laps Down", true, u"cbxTeamLapsDownSheet", true, u"edtTeamLapsDownCell",
+        u"M1"},
     {u"ckTeamDiffOnTrack", u"Diff On Track", true, u"cbxTeamGapOnTrackSheet", true,
         u"edtTeamGapOnTrackCell", u"N1"},
     {u"ckP2P", u"P2P", true, u"cbxP2PSheet", true, u"edtP2PCell", u"O1"},
@@ -118,8 +118,8 @@ constexpr TeamField TeamFields[] = {
         u"Q1"},
     {u"ckPitInTime", u"Pit In Time", false, u"cbxPitInTimeSheet", false, u"edtPitInTimeCELL",
         u"R1"},
-    {u"ckPitOutTime", u"Pit Out Time", false, u"cbxPitOutTimeSheet", false,
-        u"edtPitOutTimeCELL", u"S1"},
+    {u"ckPitOutTime", u"Pit Out Time", false, u"cbxPitOutTimeSheet", false, u"edtPitOutTimeCELL",
+        u"S1"},
 };
 
 struct ReportRow
@@ -133,13 +133,12 @@ struct ReportRow
 
 constexpr ReportRow ReportRows[] = {
     {u"Fast Lap Ranking", u"cbxFastLapSheet", u"edtFastLapCell", u"btnExportFastLap", true},
-    {u"Theoretical Ranking", u"cbxtheoreticalSheet", u"edtTheoreticalCell",
-        u"btnExporttheoretical", true},
+    {u"Theoretical Ranking", u"cbxtheoreticalSheet", u"edtTheoreticalCell", u"btnExporttheoretical",
+        true},
     {u"Track Map", u"cbxTrackMapSheet", u"edtTrackmapCell", u"btnExportTrackMap", false},
     {u"Best Lap Sectors", u"cbxBestLapSectorsSheet", u"edtBestLapSectorsCell",
         u"btnExportBestLapSectors", true},
-    {u"Best Sectors", u"cbxBestSectorsSheet", u"edtBestSectorsCell", u"btnExportBestSectors",
-        true},
+    {u"Best Sectors", u"cbxBestSectorsSheet", u"edtBestSectorsCell", u"btnExportBestSectors", true},
     {u"Tow Reports", u"cbxTowReportsSheet", u"edtTowReportsCell", u"btnExportTowReports", true},
     {u"Stint Lap Times Report", u"cbxStintReportSheet", u"edtStintReportCell", u"btnStintReport",
         true},
@@ -149,9 +148,8 @@ constexpr ReportRow ReportRows[] = {
 };
 
 // The reports "Export All" runs, in its order.
-constexpr const char16_t *ExportAllButtons[]
-    = {u"btnExportFastLap", u"btnExporttheoretical", u"btnExportBestLapSectors",
-        u"btnExportBestSectors"};
+constexpr const char16_t *ExportAllButtons[] = {u"btnExportFastLap", u"btnExporttheoretical",
+    u"btnExportBestLapSectors", u"btnExportBestSectors"};
 
 QString reportCaption(const QString &button)
 {
@@ -269,8 +267,8 @@ void TfrmExcelInterface::buildLiveExportPage(QWidget *page)
         if (QStringView(field.sheet) == u"cbxLapTimeSheet")
             m_cbxLapTimeSheet = sheet;
         grid->addWidget(sheet, row, column + 1);
-        grid->addWidget(makeEdit(QString::fromUtf16(field.cell),
-                            QString::fromUtf16(field.initialCell), page),
+        grid->addWidget(
+            makeEdit(QString::fromUtf16(field.cell), QString::fromUtf16(field.initialCell), page),
             row, column + 2);
         ++row;
     }
@@ -339,13 +337,13 @@ void TfrmExcelInterface::buildReportsPage(QWidget *page)
             {u"cbxPn", u"Pit"}, {u"cbxIn", u"Intermediates"}};
     int optionRow = row + 1;
     for (const auto &[name, caption] : options)
-        grid->addWidget(makeCheck(QString::fromUtf16(name), QString::fromUtf16(caption), false,
-                            page),
+        grid->addWidget(
+            makeCheck(QString::fromUtf16(name), QString::fromUtf16(caption), false, page),
             optionRow++, 0, 1, 2);
     optionRow = row + 1;
     for (const auto &[name, caption] : sections)
-        grid->addWidget(makeCheck(QString::fromUtf16(name), QString::fromUtf16(caption), false,
-                            page),
+        grid->addWidget(
+            makeCheck(QString::fromUtf16(name), QString::fromUtf16(caption), false, page),
             optionRow++, 2, 1, 2);
     grid->setRowStretch(optionRow, 1);
 }
@@ -379,6 +377,14 @@ void TfrmExcelInterface::closeEvent(QCloseEvent *event)
 {
     FormClose();
     event->accept();
+}
+
+void TfrmExcelInterface::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page shows again with its window: its caption follows the team car of now.
+    if (!event->spontaneous() && m_pages->currentWidget() == m_tabLiveExport)
+        tabLiveExportShow();
 }
 
 void TfrmExcelInterface::hideEvent(QHideEvent *event)
@@ -503,8 +509,8 @@ void TfrmExcelInterface::setReportExport(const QString &button, ReportExport wri
 void TfrmExcelInterface::runReport(const QString &button)
 {
     const auto found = m_reportExports.find(button);
-    m_lastOutcome[button] = found != m_reportExports.end() && found->second ? found->second()
-                                                                             : ReportOutcome {};
+    m_lastOutcome[button]
+        = found != m_reportExports.end() && found->second ? found->second() : ReportOutcome {};
 }
 
 void TfrmExcelInterface::btnExportAllClick()
@@ -518,7 +524,8 @@ void TfrmExcelInterface::btnExportAllClick()
         if (!outcome.error.isEmpty())
             failed << reportCaption(button) + u": "_s + outcome.error;
         else if (!outcome.missingSheets.isEmpty())
-            failed << reportCaption(button) + u": no sheet "_s + outcome.missingSheets.join(u", "_s);
+            failed << reportCaption(button) + u": no sheet "_s
+                    + outcome.missingSheets.join(u", "_s);
     }
     QString text = u"Export Complete. Continue."_s;
     if (!failed.isEmpty())
@@ -554,7 +561,8 @@ CellWriteResult TfrmExcelInterface::WriteToWorkbook(
     delete worker;
     progress.reset();
     if (!result.error.isEmpty())
-        ShowUserMessage(UserMessageKind::Error, u"Could not write to the workbook: "_s + result.error);
+        ShowUserMessage(
+            UserMessageKind::Error, u"Could not write to the workbook: "_s + result.error);
     else if (!result.missingSheets.isEmpty())
         ShowUserMessage(UserMessageKind::Error,
             u"The workbook has no sheet "_s + result.missingSheets.join(u", "_s)

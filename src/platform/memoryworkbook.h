@@ -42,7 +42,7 @@ public:
     void setFontColor(int sheet, const CellRange &range, TColor color) override;
     void setRowFont(int sheet, int32_t row, TColor color, bool bold) override;
     void setColumnWidth(int sheet, int32_t column, double width) override;
-    void reload() override {}
+    void reload() override { }
     void save() override { ++m_saves; }
 
     // Inspection for tests.

@@ -27,8 +27,7 @@ QString WorkbookNumberText(double value)
 
 WorkbookError::WorkbookError(const QString &reason)
     : std::runtime_error(reason.toStdString())
-{
-}
+{ }
 
 QString WorkbookError::reason() const
 {

@@ -126,9 +126,8 @@ QString folderOf(const QString &path)
 // The part a relationship target names, from the folder of the part that holds it.
 QString resolveTarget(const QString &fromFolder, const QString &target)
 {
-    QStringList parts = target.startsWith(u'/') || fromFolder.isEmpty()
-        ? QStringList()
-        : fromFolder.split(u'/');
+    QStringList parts
+        = target.startsWith(u'/') || fromFolder.isEmpty() ? QStringList() : fromFolder.split(u'/');
     for (const QString &piece : target.split(u'/', Qt::SkipEmptyParts)) {
         if (piece == u"..") {
             if (parts.isEmpty())
@@ -220,8 +219,7 @@ private:
     pugi::xml_node stylesRoot();
     int32_t fillFor(TColor color);
     int32_t fontFor(int32_t baseFont, std::optional<TColor> color, std::optional<bool> bold);
-    int32_t xfWith(int32_t baseXf, const char *idAttribute, const char *applyAttribute,
-        int32_t id);
+    int32_t xfWith(int32_t baseXf, const char *idAttribute, const char *applyAttribute, int32_t id);
     int32_t sharedString(const QString &text);
     void dropCachedResults();
     void dropCalcChain();
@@ -407,8 +405,8 @@ void XlsxWorkbook::dropCalcChain()
     for (pugi::xml_node rel : rels.doc.child("Relationships").children("Relationship")) {
         if (!endsWith(rel.attribute("Type").value(), "/calcChain"))
             continue;
-        const QString path = resolveTarget(
-            folderOf(m_workbookPath), xmlText(rel.attribute("Target").value()));
+        const QString path
+            = resolveTarget(folderOf(m_workbookPath), xmlText(rel.attribute("Target").value()));
         rels.doc.child("Relationships").remove_child(rel);
         rels.dirty = true;
         XmlPart &types = part(u"[Content_Types].xml"_s);
@@ -730,8 +728,8 @@ int32_t XlsxWorkbook::fontFor(
             if (!before)
                 before = font.child(name);
         }
-        pugi::xml_node c = before ? font.insert_child_before("color", before)
-                                  : font.append_child("color");
+        pugi::xml_node c
+            = before ? font.insert_child_before("color", before) : font.append_child("color");
         c.append_attribute("rgb").set_value(utf8(argbText(*color)).c_str());
     }
     part(m_stylesPath).dirty = true;
@@ -766,8 +764,8 @@ void XlsxWorkbook::forRange(
     int sheet, const CellRange &range, const std::function<void(pugi::xml_node)> &f)
 {
     CheckRange(range);
-    const int64_t cells = int64_t(range.lastRow - range.firstRow + 1)
-        * (range.lastColumn - range.firstColumn + 1);
+    const int64_t cells
+        = int64_t(range.lastRow - range.firstRow + 1) * (range.lastColumn - range.firstColumn + 1);
     if (cells > MaxRangeCells)
         refuse(u"The range of %1 cells is too large."_s.arg(cells));
     Sheet &s = indexedSheet(sheet);
@@ -976,7 +974,8 @@ void XlsxWorkbook::dropCachedResults()
         if (!m_parts.count(sheet.path) && !readEntry(sheet.path).contains("<f"))
             continue;
         XmlPart &p = part(sheet.path);
-        for (pugi::xpath_node found : p.doc.select_nodes("//*[local-name()='c'][*[local-name()='f']]")) {
+        for (pugi::xpath_node found :
+            p.doc.select_nodes("//*[local-name()='c'][*[local-name()='f']]")) {
             pugi::xml_node cell = found.node();
             if (pugi::xml_node v = cell.child("v")) {
                 cell.remove_child(v);

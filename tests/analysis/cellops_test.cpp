@@ -71,9 +71,8 @@ TEST(ApplyCellOperations, RefusedWriteOrCancelSavesNothing)
     for (int row = 1; row <= 600; ++row)
         ops.number(u"Laps"_s, row, 1, row);
     int calls = 0;
-    const CellWriteResult cancelled = ApplyCellOperations(book, ops, [&](qint64, qint64) {
-        return ++calls < 2;
-    });
+    const CellWriteResult cancelled
+        = ApplyCellOperations(book, ops, [&](qint64, qint64) { return ++calls < 2; });
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_EQ(book.saves(), 0);
 }

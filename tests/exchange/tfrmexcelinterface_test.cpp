@@ -1,3 +1,5 @@
+#include "../shell/offlinewindow.h"
+#include "../windows/mainwindowtest.h"
 #include "exchange/tfrmexcelinterface.h"
 #include "model/sessionmodel.h"
 #include "platform/workbook.h"
@@ -6,8 +8,6 @@
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
-#include "../shell/offlinewindow.h"
-#include "../windows/mainwindowtest.h"
 #include "support/lookimage.h"
 #include "support/xlsxtemplate.h"
 
@@ -55,7 +55,8 @@ protected:
         WindowRegistry registry;
         AttachExcelInterface(*m_window, registry);
         test::ShowWithStartupWindows(*m_window, registry);
-        window = qobject_cast<TfrmExcelInterface *>(m_window->startupWindow(u"frmExcelInterface"_s));
+        window
+            = qobject_cast<TfrmExcelInterface *>(m_window->startupWindow(u"frmExcelInterface"_s));
         ASSERT_NE(window, nullptr);
         teamFile = m_dir.filePath(u"team.xlsx"_s);
         reportFile = m_dir.filePath(u"reports.xlsx"_s);
@@ -69,7 +70,7 @@ protected:
         test::MainWindowTest::TearDown();
     }
 
-    template <typename T> T *child(const QString &name) const
+    template<typename T> T *child(const QString &name) const
     {
         T *found = window->findChild<T *>(name);
         EXPECT_NE(found, nullptr) << qPrintable(name);
@@ -171,10 +172,12 @@ TEST_F(ExcelInterfaceWindow, RefusedWorkbookAndRenamedSheetAreReported)
 TEST_F(ExcelInterfaceWindow, ExportAllNamesTheReportsThatFailed)
 {
     window->setReportExport(u"btnExportFastLap"_s, [] { return ReportOutcome {true, {}, {}}; });
-    window->setReportExport(u"btnExporttheoretical"_s,
-        [] { return ReportOutcome {true, {}, u"the disk is full"_s}; });
-    window->setReportExport(u"btnExportBestSectors"_s,
-        [] { return ReportOutcome {true, {u"Sectors"_s}, {}}; });
+    window->setReportExport(u"btnExporttheoretical"_s, [] {
+        return ReportOutcome {true, {}, u"the disk is full"_s};
+    });
+    window->setReportExport(u"btnExportBestSectors"_s, [] {
+        return ReportOutcome {true, {u"Sectors"_s}, {}};
+    });
     click(u"btnExportAll"_s);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.front(),
@@ -201,8 +204,6 @@ TEST_F(ExcelInterfaceWindow, TeamCarCaptionAndPagesOnTheDemoRace)
     window->show();
     window->resize(900, 700);
     auto *pages = child<QTabWidget>(u"pgMain"_s);
-    pages->setCurrentIndex(2);
-    pages->setCurrentIndex(0);
     QString number;
     int laps = 0;
     {

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <set>
 #include <pugixml.hpp>
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -52,10 +52,16 @@ CellFormat formatOf(const QByteArray &sheetXml, const QByteArray &stylesXml, con
     const pugi::xml_node root = styles.child("styleSheet");
     const pugi::xml_node x
         = root.select_node(("cellXfs/xf[" + std::to_string(xf + 1) + "]").c_str()).node();
-    const pugi::xml_node font = root.select_node(
-        ("fonts/font[" + std::to_string(x.attribute("fontId").as_int() + 1) + "]").c_str()).node();
-    const pugi::xml_node fill = root.select_node(
-        ("fills/fill[" + std::to_string(x.attribute("fillId").as_int() + 1) + "]").c_str()).node();
+    const pugi::xml_node font
+        = root.select_node(
+                  ("fonts/font[" + std::to_string(x.attribute("fontId").as_int() + 1) + "]")
+                      .c_str())
+              .node();
+    const pugi::xml_node fill
+        = root.select_node(
+                  ("fills/fill[" + std::to_string(x.attribute("fillId").as_int() + 1) + "]")
+                      .c_str())
+              .node();
     CellFormat format;
     format.fill = fill.child("patternFill").child("fgColor").attribute("rgb").value();
     format.fontColor = font.child("color").attribute("rgb").value();
@@ -156,8 +162,7 @@ TEST_F(XlsxWorkbookTest, SpreadsheetProgramComputesFormulasFromTheNewValues)
     QTemporaryDir profile;
     QProcess convert;
     convert.start(soffice,
-        {u"-env:UserInstallation=file://"_s + profile.path(), u"--headless"_s,
-            u"--convert-to"_s,
+        {u"-env:UserInstallation=file://"_s + profile.path(), u"--headless"_s, u"--convert-to"_s,
             u"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"_s,
             u"--outdir"_s, m_dir.path(), m_file});
     ASSERT_TRUE(convert.waitForFinished(120000));
@@ -186,9 +191,9 @@ TEST_F(XlsxWorkbookTest, RefusedFilesStayUntouched)
         QString file;
         QString reason;
     };
-    for (const Case &c : {Case {u"team.ods"_s, u"Save it as .xlsx"_s},
-             Case {u"team.xls"_s, u"Save it as .xlsx"_s},
-             Case {u"damaged.xlsx"_s, u"cannot be opened"_s}}) {
+    for (const Case &c :
+        {Case {u"team.ods"_s, u"Save it as .xlsx"_s}, Case {u"team.xls"_s, u"Save it as .xlsx"_s},
+            Case {u"damaged.xlsx"_s, u"cannot be opened"_s}}) {
         const QString path = m_dir.filePath(c.file);
         const QByteArray original = fileBytes(path);
         try {

@@ -59,8 +59,8 @@ void CellOperations::rowFont(const QString &sheet, int32_t row, TColor color, bo
 
 void CellOperations::columnWidth(const QString &sheet, int32_t column, double width)
 {
-    m_operations.push_back({CellOperation::Kind::ColumnWidth, sheet, CellRange::cell(1, column),
-        width, {}, 0, false});
+    m_operations.push_back(
+        {CellOperation::Kind::ColumnWidth, sheet, CellRange::cell(1, column), width, {}, 0, false});
 }
 
 namespace {

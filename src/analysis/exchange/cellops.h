@@ -16,7 +16,17 @@ struct TCompetitorInfo;
 // hold InputLock, and ApplyCellOperations carries them out afterwards without it.
 struct CellOperation
 {
-    enum class Kind { AddSheet, Number, Text, Formula, Clear, Fill, FontColor, RowFont, ColumnWidth };
+    enum class Kind {
+        AddSheet,
+        Number,
+        Text,
+        Formula,
+        Clear,
+        Fill,
+        FontColor,
+        RowFont,
+        ColumnWidth
+    };
     Kind kind = Kind::Number;
     QString sheet;
     CellRange range; // the cell, the range, the row (firstRow) or the column (firstColumn)
