@@ -9,6 +9,8 @@ packages=(
     libsqlite3-dev # the time card's read-only query check
     libqcustomplot-dev
     libzip-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libsodium-dev
+    libpugixml-dev # the .xlsx template writer
+    libreoffice-calc-nogui # the tests recompute written workbooks with soffice --headless
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     python3 # the test that the areas built in batches keep their files' local names apart

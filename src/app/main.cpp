@@ -1,3 +1,4 @@
+#include "exchange/tfrmexcelinterface.h"
 #include "grids/frozencolumns.h"
 #include "grids/livesectionsgrid.h"
 #include "grids/resultsgrid.h"
@@ -157,6 +158,7 @@ int main(int argc, char *argv[])
         vantrel::AttachTelemetry(frmMain, registry);
         vantrel::AttachTelemDisplay(frmMain, registry);
         vantrel::AttachSetup(frmMain, registry);
+        vantrel::AttachExcelInterface(frmMain, registry);
         vantrel::SetCheckmarkRefill([](vantrel::TfrmMain &window) {
             vantrel::RefillSplitGrids(window);
             vantrel::RefreshGraphsAfterCheckmark(window);

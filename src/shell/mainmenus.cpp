@@ -313,7 +313,7 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuOptions", u"mnuConfig", u"Configuration", Plain, -1, u"Alt+C"},
     {u"mnuOptions", u"mnuTrackEditor", u"Track Editor", Plain, -1, u"Ctrl+T"},
     {u"mnuFile", u"mnuImport", u"Import", Plain, -1, u"Ctrl+I"},
-    {u"mnuFile", u"mnuExcelExport", u"Export to Excel", Plain, -1, u"Ctrl+E"},
+    {u"mnuFile", u"mnuExcelExport", u"Export to Spreadsheet", Plain, -1, u"Ctrl+E"},
     {u"mnuFile", u"mnuQuickPrint", u"Quick Print", Plain, -1, u"Ctrl+P"},
     {u"mnuHelp", u"est1", u"Test"},
     {u"mnuLayout", u"mnuSaveTemplate", u"Save"},

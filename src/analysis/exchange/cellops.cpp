@@ -1,0 +1,170 @@
+#include "analysis/exchange/cellops.h"
+
+#include "common/textutils.h"
+#include "model/competitor.h"
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+void CellOperations::addSheet(const QString &sheet)
+{
+    CellOperation op;
+    op.kind = CellOperation::Kind::AddSheet;
+    op.sheet = sheet;
+    m_operations.push_back(std::move(op));
+}
+
+void CellOperations::number(const QString &sheet, int32_t row, int32_t column, double value)
+{
+    m_operations.push_back(
+        {CellOperation::Kind::Number, sheet, CellRange::cell(row, column), value, {}, 0, false});
+}
+
+void CellOperations::text(const QString &sheet, int32_t row, int32_t column, const QString &text)
+{
+    m_operations.push_back(
+        {CellOperation::Kind::Text, sheet, CellRange::cell(row, column), 0, text, 0, false});
+}
+
+void CellOperations::formula(
+    const QString &sheet, int32_t row, int32_t column, const QString &formula)
+{
+    m_operations.push_back(
+        {CellOperation::Kind::Formula, sheet, CellRange::cell(row, column), 0, formula, 0, false});
+}
+
+void CellOperations::clear(const QString &sheet, const CellRange &range)
+{
+    m_operations.push_back({CellOperation::Kind::Clear, sheet, range, 0, {}, 0, false});
+}
+
+void CellOperations::fill(const QString &sheet, const CellRange &range, TColor color)
+{
+    m_operations.push_back({CellOperation::Kind::Fill, sheet, range, 0, {}, color, false});
+}
+
+void CellOperations::fontColor(const QString &sheet, const CellRange &range, TColor color)
+{
+    m_operations.push_back({CellOperation::Kind::FontColor, sheet, range, 0, {}, color, false});
+}
+
+void CellOperations::rowFont(const QString &sheet, int32_t row, TColor color, bool bold)
+{
+    m_operations.push_back(
+        {CellOperation::Kind::RowFont, sheet, CellRange::cell(row, 1), 0, {}, color, bold});
+}
+
+void CellOperations::columnWidth(const QString &sheet, int32_t column, double width)
+{
+    m_operations.push_back(
+        {CellOperation::Kind::ColumnWidth, sheet, CellRange::cell(1, column), width, {}, 0, false});
+}
+
+namespace {
+
+void applyOne(Workbook &book, int sheet, const CellOperation &op)
+{
+    const CellRange &r = op.range;
+    switch (op.kind) {
+    case CellOperation::Kind::AddSheet:
+        break;
+    case CellOperation::Kind::Number:
+        book.writeNumber(sheet, r.firstRow, r.firstColumn, op.number);
+        break;
+    case CellOperation::Kind::Text:
+        book.writeText(sheet, r.firstRow, r.firstColumn, op.text);
+        break;
+    case CellOperation::Kind::Formula:
+        book.writeFormula(sheet, r.firstRow, r.firstColumn, op.text);
+        break;
+    case CellOperation::Kind::Clear:
+        book.clearRange(sheet, r);
+        break;
+    case CellOperation::Kind::Fill:
+        book.setFill(sheet, r, op.color);
+        break;
+    case CellOperation::Kind::FontColor:
+        book.setFontColor(sheet, r, op.color);
+        break;
+    case CellOperation::Kind::RowFont:
+        book.setRowFont(sheet, r.firstRow, op.color, op.bold);
+        break;
+    case CellOperation::Kind::ColumnWidth:
+        book.setColumnWidth(sheet, r.firstColumn, op.number);
+        break;
+    }
+}
+
+} // namespace
+
+CellWriteResult ApplyCellOperations(
+    Workbook &workbook, const CellOperations &operations, const CellWriteProgress &progress)
+{
+    CellWriteResult result;
+    const std::vector<CellOperation> &ops = operations.operations();
+    const qint64 total = qint64(ops.size());
+    try {
+        workbook.reload();
+        std::map<QString, int> sheets; // by the name as the operations spell it
+        for (qint64 i = 0; i < total; ++i) {
+            if (progress && i % 256 == 0 && !progress(i, total)) {
+                result.cancelled = true;
+                workbook.reload(); // nothing of the run stays behind in memory
+                return result;
+            }
+            const CellOperation &op = ops[size_t(i)];
+            auto found = sheets.find(op.sheet);
+            if (found == sheets.end() || found->second < 0) {
+                int index = workbook.sheetIndex(op.sheet);
+                if (index < 0 && op.kind == CellOperation::Kind::AddSheet)
+                    index = workbook.addSheet(op.sheet);
+                found = sheets.insert_or_assign(op.sheet, index).first;
+            }
+            if (found->second < 0) {
+                if (!result.missingSheets.contains(op.sheet))
+                    result.missingSheets << op.sheet;
+                continue;
+            }
+            applyOne(workbook, found->second, op);
+            ++result.applied;
+        }
+        if (progress && !progress(total, total)) {
+            result.cancelled = true;
+            workbook.reload();
+            return result;
+        }
+        workbook.save();
+    } catch (const WorkbookError &error) {
+        result.error = error.reason();
+        try {
+            workbook.reload();
+        } catch (const WorkbookError &) {
+            // The file went bad meanwhile; the next run reports it.
+        }
+    }
+    return result;
+}
+
+CellPosition CellOfText(const QString &text)
+{
+    try {
+        return {CellRefToRow(text), ColumnLettersToNumber(text)};
+    } catch (const std::exception &) {
+        return {CellRefToRow(text), 0}; // more letters than any column has
+    }
+}
+
+QString TeamCarCaption(const TCompetitorInfo &teamCar)
+{
+    if (teamCar.Number.isEmpty())
+        return u"Enabled (TeamCar not selected)"_s;
+    if (teamCar.Laps > 0 && teamCar.LapList.length() >= teamCar.Laps)
+        return u"Enabled for TeamCar #"_s + teamCar.Number + u" Lap "_s
+            + QString::number(teamCar.Laps);
+    return u"Enabled for TeamCar #"_s + teamCar.Number + u" No Lap data"_s;
+}
+
+} // namespace vantrel

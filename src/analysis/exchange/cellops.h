@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/workbook.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace vantrel {
+
+struct TCompetitorInfo;
+
+// One change to a workbook, its sheet named by text: writers build a list of these while they
+// hold InputLock, and ApplyCellOperations carries them out afterwards without it.
+struct CellOperation
+{
+    enum class Kind {
+        AddSheet,
+        Number,
+        Text,
+        Formula,
+        Clear,
+        Fill,
+        FontColor,
+        RowFont,
+        ColumnWidth
+    };
+    Kind kind = Kind::Number;
+    QString sheet;
+    CellRange range; // the cell, the range, the row (firstRow) or the column (firstColumn)
+    double number = 0; // the value or the column width
+    QString text; // the text or the formula
+    TColor color = 0;
+    bool bold = false;
+};
+
+// Builds a run of writes. Positions are 1-based as the spreadsheet counts them.
+class CellOperations
+{
+public:
+    void addSheet(const QString &sheet);
+    void number(const QString &sheet, int32_t row, int32_t column, double value);
+    void text(const QString &sheet, int32_t row, int32_t column, const QString &text);
+    void formula(const QString &sheet, int32_t row, int32_t column, const QString &formula);
+    void clear(const QString &sheet, const CellRange &range);
+    void fill(const QString &sheet, const CellRange &range, TColor color);
+    void fontColor(const QString &sheet, const CellRange &range, TColor color);
+    void rowFont(const QString &sheet, int32_t row, TColor color, bool bold);
+    void columnWidth(const QString &sheet, int32_t column, double width);
+
+    const std::vector<CellOperation> &operations() const { return m_operations; }
+    bool isEmpty() const { return m_operations.empty(); }
+
+private:
+    std::vector<CellOperation> m_operations;
+};
+
+struct CellWriteResult
+{
+    int applied = 0;
+    bool cancelled = false; // nothing was saved
+    QStringList missingSheets; // sheets named by operations that the workbook no longer has
+    QString error; // why the workbook refused a write or could not be saved; empty when saved
+
+    bool saved() const { return !cancelled && error.isEmpty(); }
+};
+
+// Return false to cancel.
+using CellWriteProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// Brings the workbook up to date with its file, finds every sheet by its name at the time of
+// writing (a name the workbook no longer has is reported, its operations skipped, and never
+// taken for the sheet at the old position), applies the operations and saves once. A cancelled
+// run saves nothing. Call without InputLock; the main thread or any one thread.
+CellWriteResult ApplyCellOperations(
+    Workbook &workbook, const CellOperations &operations, const CellWriteProgress &progress = {});
+
+// A cell named by its text ("B3", "aa10") as the team workbook's cell edits hold it: the column
+// from every letter, the row from what follows the leading letters; 0 where there is none.
+struct CellPosition
+{
+    int32_t row = 0;
+    int32_t column = 0;
+};
+CellPosition CellOfText(const QString &text);
+
+// The caption of the export window's "Enabled" box for the team car.
+QString TeamCarCaption(const TCompetitorInfo &teamCar);
+
+} // namespace vantrel

@@ -1,0 +1,581 @@
+#include "exchange/tfrmexcelinterface.h"
+
+#include "model/sessionmodel.h"
+#include "platform/workbook.h"
+#include "session/livesession.h"
+#include "shell/mainwindow.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowregistry.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QShowEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+const QString NoWorkbookText = u"Double Click to Select Workbook"_s;
+
+// A sheet drop-down that refills its list from the workbook before it opens.
+class SheetDropDown : public QComboBox
+{
+public:
+    SheetDropDown(const QString &name, std::function<void()> beforeOpening, QWidget *parent)
+        : QComboBox(parent)
+        , m_beforeOpening(std::move(beforeOpening))
+    {
+        setObjectName(name);
+        setEditable(true);
+        setCurrentText(u"Select"_s);
+        setMinimumContentsLength(10);
+    }
+
+    void showPopup() override
+    {
+        if (m_beforeOpening)
+            m_beforeOpening();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_beforeOpening;
+};
+
+// A path edit that chooses its file on a double click.
+class WorkbookPathEdit : public QLineEdit
+{
+public:
+    WorkbookPathEdit(const QString &name, std::function<void()> onDoubleClick, QWidget *parent)
+        : QLineEdit(NoWorkbookText, parent)
+        , m_onDoubleClick(std::move(onDoubleClick))
+    {
+        setObjectName(name);
+    }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        QLineEdit::mouseDoubleClickEvent(event);
+        m_onDoubleClick();
+    }
+
+private:
+    std::function<void()> m_onDoubleClick;
+};
+
+struct TeamField
+{
+    const char16_t *check;
+    const char16_t *caption;
+    bool on;
+    const char16_t *sheet;
+    bool refills;
+    const char16_t *cell;
+    const char16_t *initialCell;
+};
+
+// The nineteen fields of the team live export, top to bottom.
+constexpr TeamField TeamFields[] = {
+    {u"ckLap", u"Lap", true, u"cbxLapSheet", true, u"edtLapCell", u"A1"},
+    {u"ckDriver", u"Driver", true, u"cbxDriverSheet", true, u"edtDriverCell", u"B1"},
+    {u"ckLapTime", u"Lap Time", true, u"cbxLapTimeSheet", true, u"edtLapTimeCell", u"C1"},
+    {u"ckTrackStatus", u"Track Status", true, u"cbxTrackStatusSheet", true, u"edtTrackStatusCell",
+        u"D1"},
+    {u"ckElapsedTime", u"Elapsed Time", true, u"cbxElapsedTimeSheet", true, u"edtElapsedTimeCell",
+        u"E1"},
+    {u"ckTOD", u"TOD", true, u"cbxTODSheet", true, u"edtTODCell", u"F1"},
+    {u"ckPIC", u"Position", true, u"cbxPICSheet", true, u"edtPICCell", u"G1"},
+    {u"ckDiff", u"Diff", true, u"cbxDiffSheet", true, u"edtDiffCell", u"H1"},
+    {u"ckGapBehind", u"Gap Behind", true, u"cbxGAPBehindSheet", true, u"edtGAPBehindCell", u"I1"},
+    {u"ckGapAhead", u"Gap Ahead", true, u"cbxGAPAheadSheet", true, u"edtGAPAheadCell", u"J1"},
+    {u"ckTopSpeed", u"Top Speed", true, u"cbxTopSpeedSheet", true, u"edtTopSpeedCell", u"K1"},
+    {u"ckStatus", u"S/F Status", true, u"cbxStatusSheet", true, u"edtStatusCELL", u"L1"},
+    {u"ckTeamLapsDown", u"Laps Down", true, u"cbxTeamLapsDownSheet", true, u"edtTeamLapsDownCell",
+        u"M1"},
+    {u"ckTeamDiffOnTrack", u"Diff On Track", true, u"cbxTeamGapOnTrackSheet", true,
+        u"edtTeamGapOnTrackCell", u"N1"},
+    {u"ckP2P", u"P2P", true, u"cbxP2PSheet", true, u"edtP2PCell", u"O1"},
+    {u"ckTire", u"Tire Type", true, u"cbxTireSheet", true, u"edtTireCell", u"P1"},
+    {u"ckPitStatus", u"Pit Lap (0/1)", false, u"cbxPitStatusSheet", false, u"edtPitStatusCELL",
+        u"Q1"},
+    {u"ckPitInTime", u"Pit In Time", false, u"cbxPitInTimeSheet", false, u"edtPitInTimeCELL",
+        u"R1"},
+    {u"ckPitOutTime", u"Pit Out Time", false, u"cbxPitOutTimeSheet", false, u"edtPitOutTimeCELL",
+        u"S1"},
+};
+
+struct ReportRow
+{
+    const char16_t *caption;
+    const char16_t *sheet; // null: the row has no drop-down
+    const char16_t *cell;
+    const char16_t *button;
+    bool visible;
+};
+
+constexpr ReportRow ReportRows[] = {
+    {u"Fast Lap Ranking", u"cbxFastLapSheet", u"edtFastLapCell", u"btnExportFastLap", true},
+    {u"Theoretical Ranking", u"cbxtheoreticalSheet", u"edtTheoreticalCell", u"btnExporttheoretical",
+        true},
+    {u"Track Map", u"cbxTrackMapSheet", u"edtTrackmapCell", u"btnExportTrackMap", false},
+    {u"Best Lap Sectors", u"cbxBestLapSectorsSheet", u"edtBestLapSectorsCell",
+        u"btnExportBestLapSectors", true},
+    {u"Best Sectors", u"cbxBestSectorsSheet", u"edtBestSectorsCell", u"btnExportBestSectors", true},
+    {u"Tow Reports", u"cbxTowReportsSheet", u"edtTowReportsCell", u"btnExportTowReports", true},
+    {u"Stint Lap Times Report", u"cbxStintReportSheet", u"edtStintReportCell", u"btnStintReport",
+        true},
+    {u"Sector Average", u"cbxSectorAverageSheet", u"edtSectorAverageCell",
+        u"btnExportSectorAverages", true},
+    {u"Sector Times Log", nullptr, u"edtSectorTimesLogCell", u"btnExportSectorTimesLog", true},
+};
+
+// The reports "Export All" runs, in its order.
+constexpr const char16_t *ExportAllButtons[] = {u"btnExportFastLap", u"btnExporttheoretical",
+    u"btnExportBestLapSectors", u"btnExportBestSectors"};
+
+QString reportCaption(const QString &button)
+{
+    for (const ReportRow &row : ReportRows) {
+        if (button == QStringView(row.button))
+            return QString::fromUtf16(row.caption);
+    }
+    return button;
+}
+
+QCheckBox *makeCheck(const QString &name, const QString &caption, bool on, QWidget *parent)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    box->setChecked(on);
+    return box;
+}
+
+QLineEdit *makeEdit(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *edit = new QLineEdit(text, parent);
+    edit->setObjectName(name);
+    edit->setMaximumWidth(70);
+    return edit;
+}
+
+QLabel *makeLabel(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+// The drop-downs placed on a page, reference first when it is one of them.
+QList<QComboBox *> dropDownsOf(QWidget *page)
+{
+    return page->findChildren<QComboBox *>();
+}
+
+} // namespace
+
+TfrmExcelInterface::TfrmExcelInterface(TfrmMain &main, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+    , m_main(main)
+{
+    setObjectName(u"frmExcelInterface"_s);
+    setWindowTitle(u"Spreadsheet Export"_s);
+    auto *layout = new QVBoxLayout(this);
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(u"pgMain"_s);
+    layout->addWidget(m_pages);
+    m_tabLiveExport = new QWidget;
+    m_tabLiveExport->setObjectName(u"tabLiveExport"_s);
+    m_tabLapTimes = new QWidget;
+    m_tabLapTimes->setObjectName(u"tabLapTimes"_s);
+    new QVBoxLayout(m_tabLapTimes);
+    m_tabReports = new QWidget;
+    m_tabReports->setObjectName(u"tabReports"_s);
+    m_pages->addTab(m_tabLiveExport, u"Team Live Export"_s);
+    m_pages->addTab(m_tabLapTimes, u"Lap Times "_s);
+    m_pages->addTab(m_tabReports, u"Reports"_s);
+    buildLiveExportPage(m_tabLiveExport);
+    buildReportsPage(m_tabReports);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_pages->widget(index) == m_tabLiveExport)
+            tabLiveExportShow();
+    });
+
+    m_liveupdatetimer = new QTimer(this);
+    m_liveupdatetimer->setObjectName(u"liveupdatetimer"_s);
+    m_liveupdatetimer->setInterval(1000);
+    FormCreate();
+}
+
+TfrmExcelInterface::~TfrmExcelInterface() = default;
+
+void TfrmExcelInterface::buildLiveExportPage(QWidget *page)
+{
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(makeLabel(u"labTeamWorkbook"_s, u"Workbook"_s, page), 0, 0);
+    m_edtLiveWorkbook = new WorkbookPathEdit(
+        u"edtLiveWorkbook"_s, [this] { SelectWorkBook(m_edtLiveWorkbook); }, page);
+    grid->addWidget(m_edtLiveWorkbook, 0, 1, 1, 4);
+    m_btnLoadLiveWorkbook = makeButton(u"btnLoadLiveWorkbook"_s, u"Load"_s, page);
+    connect(m_btnLoadLiveWorkbook, &QPushButton::clicked, this,
+        [this] { LoadWorkbook(m_btnLoadLiveWorkbook); });
+    grid->addWidget(m_btnLoadLiveWorkbook, 0, 5);
+    m_ckLiveUpdate = makeCheck(u"ckLiveUpdate"_s, u"Enabled"_s, false, page);
+    grid->addWidget(m_ckLiveUpdate, 1, 0, 1, 3);
+    grid->addWidget(makeEdit(u"edtUpdateInterval"_s, u"1"_s, page), 1, 3);
+    grid->addWidget(makeLabel(u"labTeamLapsBetweenUpdates"_s, u"Laps"_s, page), 1, 4);
+
+    int row = 2;
+    int column = 0;
+    for (const TeamField &field : TeamFields) {
+        // The three pit fields stand in a second column beside fields 9 to 11.
+        if (QStringView(field.check) == u"ckPitStatus") {
+            row = 10;
+            column = 3;
+        }
+        grid->addWidget(makeCheck(QString::fromUtf16(field.check),
+                            QString::fromUtf16(field.caption), field.on, page),
+            row, column);
+        std::function<void()> refill;
+        if (field.refills)
+            refill = [this] { LiveSheetDropDown(); };
+        auto *sheet = new SheetDropDown(QString::fromUtf16(field.sheet), refill, page);
+        if (QStringView(field.sheet) == u"cbxLapTimeSheet")
+            m_cbxLapTimeSheet = sheet;
+        grid->addWidget(sheet, row, column + 1);
+        grid->addWidget(
+            makeEdit(QString::fromUtf16(field.cell), QString::fromUtf16(field.initialCell), page),
+            row, column + 2);
+        ++row;
+    }
+    row = 21;
+    grid->addWidget(makeCheck(u"ckTitle"_s, u"Title"_s, true, page), row, 0);
+    grid->addWidget(makeCheck(u"ckDriverInitials"_s, u"Initials"_s, false, page), row, 1);
+    grid->addWidget(makeCheck(u"ckColorCells"_s, u"Color Code Cells"_s, true, page), row, 2);
+    m_ckClass = makeCheck(u"ckClass"_s, u"By Class"_s, false, page);
+    grid->addWidget(m_ckClass, row, 3);
+    grid->setRowStretch(row + 1, 1);
+}
+
+void TfrmExcelInterface::buildReportsPage(QWidget *page)
+{
+    auto *grid = new QGridLayout(page);
+    grid->addWidget(makeLabel(u"labReportsWorkbook"_s, u"Workbook"_s, page), 0, 0);
+    m_edtReportWorkbook = new WorkbookPathEdit(
+        u"edtReportWorkbook"_s, [this] { SelectWorkBook(m_edtReportWorkbook); }, page);
+    grid->addWidget(m_edtReportWorkbook, 0, 1, 1, 3);
+    m_btnLoadReportWorkbook = makeButton(u"btnLoadReportWorkbook"_s, u"Load"_s, page);
+    connect(m_btnLoadReportWorkbook, &QPushButton::clicked, this,
+        [this] { LoadWorkbook(m_btnLoadReportWorkbook); });
+    grid->addWidget(m_btnLoadReportWorkbook, 0, 4);
+
+    int row = 1;
+    for (const ReportRow &report : ReportRows) {
+        grid->addWidget(new QLabel(QString::fromUtf16(report.caption), page), row, 0);
+        if (report.sheet) {
+            auto *sheet = new SheetDropDown(
+                QString::fromUtf16(report.sheet), [this] { ReportSheetDropDown(); }, page);
+            sheet->setVisible(report.visible);
+            sheet->setEnabled(report.visible);
+            if (QStringView(report.sheet) == u"cbxTrackMapSheet")
+                m_cbxTrackMapSheet = sheet;
+            grid->addWidget(sheet, row, 1);
+        } else {
+            grid->addWidget(new QLabel(u"Sheet=Section Name"_s, page), row, 1);
+        }
+        QLineEdit *cell = makeEdit(QString::fromUtf16(report.cell), u"A1"_s, page);
+        cell->setVisible(report.visible);
+        cell->setEnabled(report.visible);
+        grid->addWidget(cell, row, 2);
+        const QString name = QString::fromUtf16(report.button);
+        QPushButton *button = makeButton(name, u"Export"_s, page);
+        button->setVisible(report.visible);
+        button->setEnabled(report.visible);
+        connect(button, &QPushButton::clicked, this, [this, name] { runReport(name); });
+        grid->addWidget(button, row, 3);
+        ++row;
+    }
+    grid->addWidget(makeCheck(u"ckByDriver"_s, u"By Driver"_s, false, page), row - 2, 4);
+    grid->addWidget(makeEdit(u"edtLapsToAverage"_s, u"10"_s, page), row - 2, 5);
+    grid->addWidget(makeCheck(u"ckIncludeTOD"_s, u"Include TOD"_s, false, page), row - 3, 4);
+
+    QPushButton *all = makeButton(u"btnExportAll"_s, u"Export All"_s, page);
+    connect(all, &QPushButton::clicked, this, [this] { btnExportAllClick(); });
+    grid->addWidget(all, row++, 3);
+
+    grid->addWidget(new QLabel(u"Options"_s, page), row, 0);
+    grid->addWidget(new QLabel(u"Sections"_s, page), row, 2);
+    const std::pair<const char16_t *, const char16_t *> options[]
+        = {{u"mnuClearCells", u"Clear Cells"}, {u"cbxCarColors", u"Use Car Colors"},
+            {u"ckSpeed", u"Include Speed"}, {u"ckEngine", u"Include Engine"}};
+    const std::pair<const char16_t *, const char16_t *> sections[]
+        = {{u"cbxSn", u"Physical"}, {u"cbxTn", u"Track"}, {u"cbxLn", u"Logical"},
+            {u"cbxPn", u"Pit"}, {u"cbxIn", u"Intermediates"}};
+    int optionRow = row + 1;
+    for (const auto &[name, caption] : options)
+        grid->addWidget(
+            makeCheck(QString::fromUtf16(name), QString::fromUtf16(caption), false, page),
+            optionRow++, 0, 1, 2);
+    optionRow = row + 1;
+    for (const auto &[name, caption] : sections)
+        grid->addWidget(
+            makeCheck(QString::fromUtf16(name), QString::fromUtf16(caption), false, page),
+            optionRow++, 2, 1, 2);
+    grid->setRowStretch(optionRow, 1);
+}
+
+void TfrmExcelInterface::FormCreate()
+{
+    LastLapUpdated = 0;
+    updateNewLaps = false;
+    {
+        // Live updates are always off after creation; unchecking is not a click.
+        const QSignalBlocker block(m_ckLiveUpdate);
+        m_ckLiveUpdate->setChecked(false);
+    }
+    m_pages->setCurrentWidget(m_tabLiveExport);
+    m_ckClass->setChecked(false);
+    m_ckClass->hide();
+}
+
+void TfrmExcelInterface::FormClose()
+{
+    hide();
+}
+
+void TfrmExcelInterface::FormHide()
+{
+    if (m_main.isVisible())
+        m_main.activateWindow();
+}
+
+void TfrmExcelInterface::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TfrmExcelInterface::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page shows again with its window: its caption follows the team car of now.
+    if (!event->spontaneous() && m_pages->currentWidget() == m_tabLiveExport)
+        tabLiveExportShow();
+}
+
+void TfrmExcelInterface::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (isHidden())
+        FormHide();
+}
+
+void TfrmExcelInterface::LoadWorkbook(QObject *sender)
+{
+    const bool live = sender == m_btnLoadLiveWorkbook || sender == m_edtLiveWorkbook
+        || sender == m_ckLiveUpdate;
+    QLineEdit *path = live ? m_edtLiveWorkbook : m_edtReportWorkbook;
+    std::unique_ptr<Workbook> &slot = live ? m_liveWorkbook : m_reportWorkbook;
+    const QFileInfo file(path->text().trimmed());
+    if (path->text().trimmed().isEmpty() || !file.isFile()) {
+        const bool wasChecked = m_ckLiveUpdate->isChecked();
+        m_ckLiveUpdate->setChecked(false);
+        // Cancelled, the box stays off and no second dialog opens.
+        if (chooseWorkbook(path))
+            m_ckLiveUpdate->setChecked(wasChecked);
+        return;
+    }
+    const QString name = file.fileName();
+    std::unique_ptr<Workbook> opened;
+    try {
+        if (slot && slot->fileName() == file.absoluteFilePath()) {
+            setWindowTitle(name + u" already opened. Connecting to Spreadsheet Application."_s);
+            slot->reload();
+        } else {
+            setWindowTitle(name + u" not opened. Opening workbook."_s);
+            opened = OpenXlsxWorkbook(file.absoluteFilePath());
+        }
+    } catch (const WorkbookError &error) {
+        // Lists, buttons and timer stay as they were; the workbook loaded before stays bound.
+        ShowUserMessage(UserMessageKind::Information, error.reason());
+        return;
+    }
+    if (opened)
+        slot = std::move(opened);
+    setWindowTitle(u"Connected to Spreadsheet Application, "_s + name + u'.');
+    PopulateWorkSheets(slot.get());
+    if (!live) {
+        for (const char16_t *button : ExportAllButtons)
+            m_tabReports->findChild<QPushButton *>(QString::fromUtf16(button))->setEnabled(true);
+        m_tabReports->findChild<QPushButton *>(u"btnExportAll"_s)->setEnabled(true);
+    }
+    m_liveupdatetimer->start();
+}
+
+void TfrmExcelInterface::SelectWorkBook(QLineEdit *sender)
+{
+    chooseWorkbook(sender);
+}
+
+bool TfrmExcelInterface::chooseWorkbook(QLineEdit *sender)
+{
+    const QFileInfo current(sender->text().trimmed());
+    OpenFilePrompt prompt;
+    prompt.title = u"Select Workbook"_s;
+    prompt.filter = u"Spreadsheet Files|*.xl*|All Files|*.*"_s;
+    prompt.fileName = sender->text();
+    prompt.folder = current.absolutePath();
+    const std::optional<QString> chosen = AskOpenFileName(prompt);
+    if (!chosen)
+        return false;
+    sender->setText(*chosen);
+    LoadWorkbook(sender);
+    return true;
+}
+
+void TfrmExcelInterface::PopulateWorkSheets(Workbook *sender)
+{
+    if (!sender)
+        return;
+    const bool live = sender == m_liveWorkbook.get();
+    QWidget *page = live ? m_tabLiveExport : m_tabReports;
+    const QStringList names = sender->sheetNames();
+    const auto refill = [&names](QComboBox *box) {
+        const QString kept = box->currentText();
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(names);
+        box->setCurrentIndex(box->findText(kept, Qt::MatchFixedString));
+        box->setCurrentText(kept);
+    };
+    for (QComboBox *box : dropDownsOf(page))
+        refill(box);
+    if (live) {
+        for (QComboBox *box : dropDownsOf(m_tabLapTimes))
+            refill(box);
+    }
+}
+
+void TfrmExcelInterface::LiveSheetDropDown()
+{
+    LoadWorkbook(m_edtLiveWorkbook);
+}
+
+void TfrmExcelInterface::ReportSheetDropDown()
+{
+    LoadWorkbook(m_edtReportWorkbook);
+}
+
+void TfrmExcelInterface::tabLiveExportShow()
+{
+    LiveSession &session = m_main.session();
+    QString caption;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        caption = TeamCarCaption(session.model().TeamCarInfo);
+    }
+    m_ckLiveUpdate->setText(caption);
+}
+
+void TfrmExcelInterface::setReportExport(const QString &button, ReportExport writer)
+{
+    m_reportExports[button] = std::move(writer);
+}
+
+void TfrmExcelInterface::runReport(const QString &button)
+{
+    const auto found = m_reportExports.find(button);
+    m_lastOutcome[button]
+        = found != m_reportExports.end() && found->second ? found->second() : ReportOutcome {};
+}
+
+void TfrmExcelInterface::btnExportAllClick()
+{
+    QStringList failed;
+    for (const char16_t *name : ExportAllButtons) {
+        const QString button = QString::fromUtf16(name);
+        // A click runs the report whether or not its button is enabled.
+        runReport(button);
+        const ReportOutcome &outcome = m_lastOutcome[button];
+        if (!outcome.error.isEmpty())
+            failed << reportCaption(button) + u": "_s + outcome.error;
+        else if (!outcome.missingSheets.isEmpty())
+            failed << reportCaption(button) + u": no sheet "_s
+                    + outcome.missingSheets.join(u", "_s);
+    }
+    QString text = u"Export Complete. Continue."_s;
+    if (!failed.isEmpty())
+        text += u"\n\nNot written:\n"_s + failed.join(u'\n');
+    ShowUserMessage(UserMessageKind::Information, text);
+}
+
+CellWriteResult TfrmExcelInterface::WriteToWorkbook(
+    Workbook &workbook, const CellOperations &operations)
+{
+    // The writes run on a thread of their own while the dialog keeps the window answering;
+    // the workbook is used by that thread alone until it ends.
+    std::atomic<bool> cancel = false;
+    CellWriteResult result;
+    QProgressDialog progress(u"Writing to the workbook..."_s, u"Cancel"_s, 0, 100, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    QEventLoop loop;
+    QThread *worker = QThread::create([&] {
+        result = ApplyCellOperations(workbook, operations, [&](qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(done * 100 / total) : 100;
+            QMetaObject::invokeMethod(
+                &progress, [&progress, percent] { progress.setValue(percent); },
+                Qt::QueuedConnection);
+            return !cancel.load();
+        });
+    });
+    connect(&progress, &QProgressDialog::canceled, &loop, [&cancel] { cancel = true; });
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    progress.reset();
+    if (!result.error.isEmpty())
+        ShowUserMessage(
+            UserMessageKind::Error, u"Could not write to the workbook: "_s + result.error);
+    else if (!result.missingSheets.isEmpty())
+        ShowUserMessage(UserMessageKind::Error,
+            u"The workbook has no sheet "_s + result.missingSheets.join(u", "_s)
+                + u"; load it again and choose the sheet."_s);
+    return result;
+}
+
+void AttachExcelInterface(TfrmMain &main, WindowRegistry &registry)
+{
+    registry.registerWindow(u"TfrmExcelInterface"_s,
+        [&main](QWidget *owner) { return new TfrmExcelInterface(main, owner); });
+}
+
+} // namespace vantrel
+
+#include "moc_tfrmexcelinterface.cpp"

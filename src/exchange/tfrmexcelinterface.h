@@ -1,0 +1,112 @@
+#pragma once
+
+#include "analysis/exchange/cellops.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace vantrel {
+
+class TfrmMain;
+class Workbook;
+class WindowRegistry;
+
+// What one report export did, for the summary of "Export All".
+struct ReportOutcome
+{
+    bool ran = false; // false while no writer is attached to the report's button
+    QStringList missingSheets;
+    QString error;
+};
+
+// The spreadsheet export window: the team workbook and the report workbook, each the user's
+// own .xlsx file written through the workbook layer, the sheet lists of their pages and the
+// "Export All" command. Created once at start-up, lives until the program ends. Main thread;
+// it takes InputLock only to read the team car.
+class TfrmExcelInterface : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using ReportExport = std::function<ReportOutcome()>;
+
+    TfrmExcelInterface(TfrmMain &main, QWidget *parent = nullptr);
+    ~TfrmExcelInterface() override;
+
+    void FormCreate();
+    void FormClose();
+    void FormHide();
+    // sender: btnLoadLiveWorkbook, edtLiveWorkbook or ckLiveUpdate load the team workbook,
+    // anything else the report workbook.
+    void LoadWorkbook(QObject *sender);
+    void SelectWorkBook(QLineEdit *sender);
+    void PopulateWorkSheets(Workbook *sender);
+    void LiveSheetDropDown();
+    void ReportSheetDropDown();
+    void tabLiveExportShow();
+    void btnExportAllClick();
+
+    // The workbooks as the last Load opened them; null before.
+    Workbook *LiveWorkbook() const { return m_liveWorkbook.get(); }
+    Workbook *ReportWorkbook() const { return m_reportWorkbook.get(); }
+
+    // Applies a run of writes to a workbook with progress and Cancel, outside InputLock; a
+    // failure shows "Could not write to the workbook: " with the reason, a sheet the workbook
+    // no longer has is named in a message. The result as the layer gave it.
+    CellWriteResult WriteToWorkbook(Workbook &workbook, const CellOperations &operations);
+
+    // The writer behind a report's Export button (its object name).
+    void setReportExport(const QString &button, ReportExport writer);
+
+    int32_t LastLapUpdated = 0;
+    int32_t LastLapP1Updated = 0;
+    bool updateNewLaps = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void buildLiveExportPage(QWidget *page);
+    void buildReportsPage(QWidget *page);
+    void runReport(const QString &button);
+    bool chooseWorkbook(QLineEdit *sender); // false when cancelled
+
+    TfrmMain &m_main;
+    QTabWidget *m_pages = nullptr;
+    QWidget *m_tabLiveExport = nullptr;
+    QWidget *m_tabLapTimes = nullptr;
+    QWidget *m_tabReports = nullptr;
+    QLineEdit *m_edtLiveWorkbook = nullptr;
+    QLineEdit *m_edtReportWorkbook = nullptr;
+    QPushButton *m_btnLoadLiveWorkbook = nullptr;
+    QPushButton *m_btnLoadReportWorkbook = nullptr;
+    QCheckBox *m_ckLiveUpdate = nullptr;
+    QCheckBox *m_ckClass = nullptr;
+    QComboBox *m_cbxLapTimeSheet = nullptr;
+    QComboBox *m_cbxTrackMapSheet = nullptr;
+    QTimer *m_liveupdatetimer = nullptr; // child, found by its name like the other controls
+    std::unique_ptr<Workbook> m_liveWorkbook;
+    std::unique_ptr<Workbook> m_reportWorkbook;
+    std::map<QString, ReportOutcome> m_lastOutcome;
+    std::map<QString, ReportExport> m_reportExports;
+};
+
+// Registers the window's factory with the registry; the program calls it once at start-up.
+void AttachExcelInterface(TfrmMain &main, WindowRegistry &registry);
+
+} // namespace vantrel

@@ -1,0 +1,81 @@
+#include "analysis/exchange/cellops.h"
+#include "model/competitor.h"
+#include "platform/memoryworkbook.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+TEST(TeamCarCaption, FollowsTheTeamCarAndItsLaps)
+{
+    TCompetitorInfo car;
+    EXPECT_EQ(TeamCarCaption(car), u"Enabled (TeamCar not selected)"_s);
+    car.Number = u"7"_s;
+    EXPECT_EQ(TeamCarCaption(car), u"Enabled for TeamCar #7 No Lap data"_s);
+    car.Laps = 5;
+    car.LapList.setLength(5); // fewer entries than laps counted: no lap data yet
+    EXPECT_EQ(TeamCarCaption(car), u"Enabled for TeamCar #7 Lap 5"_s);
+    car.LapList.setLength(4);
+    EXPECT_EQ(TeamCarCaption(car), u"Enabled for TeamCar #7 No Lap data"_s);
+}
+
+TEST(CellOfText, ReadsTheTeamWorkbookCellTexts)
+{
+    struct Case
+    {
+        QString text;
+        int32_t row;
+        int32_t column;
+    };
+    for (const Case &c : {Case {u"B3"_s, 3, 2}, Case {u" aa10 "_s, 10, 27}, Case {u"C"_s, 0, 3},
+             Case {u"12"_s, 12, 0}, Case {u"AAAAAAAAAAAAA1"_s, 1, 0}}) {
+        const CellPosition cell = CellOfText(c.text);
+        EXPECT_EQ(cell.row, c.row) << qPrintable(c.text);
+        EXPECT_EQ(cell.column, c.column) << qPrintable(c.text);
+    }
+}
+
+TEST(ApplyCellOperations, FindsSheetsByNameWhenWriting)
+{
+    MemoryWorkbook book({u"Laps"_s, u"Gaps"_s});
+    CellOperations ops;
+    ops.text(u"Gaps"_s, 1, 1, u"007"_s);
+    ops.number(u"laps"_s, 2, 2, 85.5);
+    ops.addSheet(u"S01"_s);
+    ops.number(u"S01"_s, 1, 1, 1);
+    // The user renamed Gaps after the lists were filled: the sheet now at its place is not it.
+    book.renameSheet(1, u"Gaps old"_s);
+    const CellWriteResult result = ApplyCellOperations(book, ops);
+    EXPECT_EQ(result.missingSheets, QStringList {u"Gaps"_s});
+    EXPECT_TRUE(result.saved());
+    EXPECT_EQ(book.cellText(1, 1, 1), QString());
+    EXPECT_EQ(book.cellText(0, 2, 2), u"85.5"_s);
+    EXPECT_EQ(book.sheetNames().last(), u"S01"_s);
+    EXPECT_EQ(book.cellText(2, 1, 1), u"1"_s);
+    EXPECT_EQ(book.saves(), 1);
+}
+
+TEST(ApplyCellOperations, RefusedWriteOrCancelSavesNothing)
+{
+    MemoryWorkbook book({u"Laps"_s});
+    CellOperations bad;
+    bad.number(u"Laps"_s, 0, 1, 1); // a cell text without a row
+    const CellWriteResult refused = ApplyCellOperations(book, bad);
+    EXPECT_FALSE(refused.saved());
+    EXPECT_FALSE(refused.error.isEmpty());
+
+    CellOperations ops;
+    for (int row = 1; row <= 600; ++row)
+        ops.number(u"Laps"_s, row, 1, row);
+    int calls = 0;
+    const CellWriteResult cancelled
+        = ApplyCellOperations(book, ops, [&](qint64, qint64) { return ++calls < 2; });
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(book.saves(), 0);
+}
+
+} // namespace
+} // namespace vantrel

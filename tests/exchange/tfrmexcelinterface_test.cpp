@@ -1,0 +1,223 @@
+#include "../shell/offlinewindow.h"
+#include "../windows/mainwindowtest.h"
+#include "exchange/tfrmexcelinterface.h"
+#include "model/sessionmodel.h"
+#include "platform/workbook.h"
+#include "session/livesession.h"
+#include "shell/mainwindow.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowregistry.h"
+#include "support/lookimage.h"
+#include "support/xlsxtemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+QStringList itemsOf(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+// The program started offline in a folder of its own with the export window attached as the
+// program's main file attaches it; two workbooks with the sheets Laps and Gaps beside it.
+class ExcelInterfaceWindow : public test::MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+        SetUserMessageHandler([this](UserMessageKind, const QString &text) { messages << text; });
+        SetOpenFileHandler([this](const OpenFilePrompt &prompt) {
+            prompts << prompt.filter;
+            return answer;
+        });
+        m_window = std::make_unique<TfrmMain>(
+            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), MainWindowHooks {});
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        WindowRegistry registry;
+        AttachExcelInterface(*m_window, registry);
+        test::ShowWithStartupWindows(*m_window, registry);
+        window
+            = qobject_cast<TfrmExcelInterface *>(m_window->startupWindow(u"frmExcelInterface"_s));
+        ASSERT_NE(window, nullptr);
+        teamFile = m_dir.filePath(u"team.xlsx"_s);
+        reportFile = m_dir.filePath(u"reports.xlsx"_s);
+        ASSERT_TRUE(test::WriteTemplateWorkbook(teamFile));
+        ASSERT_TRUE(test::WriteTemplateWorkbook(reportFile));
+    }
+
+    void TearDown() override
+    {
+        SetOpenFileHandler({});
+        test::MainWindowTest::TearDown();
+    }
+
+    template<typename T> T *child(const QString &name) const
+    {
+        T *found = window->findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << qPrintable(name);
+        return found;
+    }
+
+    void click(const QString &button) { child<QPushButton>(button)->click(); }
+
+    TfrmExcelInterface *window = nullptr;
+    QString teamFile;
+    QString reportFile;
+    std::optional<QString> answer;
+    QStringList prompts;
+    QStringList messages;
+};
+
+TEST_F(ExcelInterfaceWindow, LoadAsksForAFileAndCancelChangesNothing)
+{
+    EXPECT_EQ(m_window->menus().item(u"mnuExcelExport"_s)->text(), u"Export to Spreadsheet"_s);
+    auto *enabled = child<QCheckBox>(u"ckLiveUpdate"_s);
+    enabled->setChecked(true);
+    click(u"btnLoadLiveWorkbook"_s);
+    // One dialog, cancelled: no workbook, the box off, no timer.
+    EXPECT_EQ(prompts, QStringList {u"Spreadsheet Files|*.xl*|All Files|*.*"_s});
+    EXPECT_FALSE(enabled->isChecked());
+    EXPECT_EQ(window->LiveWorkbook(), nullptr);
+    EXPECT_EQ(child<QLineEdit>(u"edtLiveWorkbook"_s)->text(), u"Double Click to Select Workbook"_s);
+    EXPECT_FALSE(window->findChild<QTimer *>(u"liveupdatetimer"_s)->isActive());
+}
+
+TEST_F(ExcelInterfaceWindow, LoadFillsTheSheetListsOfItsPages)
+{
+    // A per-car row of the Lap Times page brings a drop-down of its own.
+    auto *perCar = new QComboBox(child<QWidget>(u"tabLapTimes"_s));
+    perCar->setEditable(true);
+    perCar->setCurrentText(u"Gaps"_s);
+    answer = teamFile;
+    click(u"btnLoadLiveWorkbook"_s);
+    ASSERT_NE(window->LiveWorkbook(), nullptr);
+    EXPECT_EQ(window->windowTitle(), u"Connected to Spreadsheet Application, team.xlsx."_s);
+    const QStringList sheets {u"Laps"_s, u"Gaps"_s};
+    for (const QString &page : {u"tabLiveExport"_s, u"tabLapTimes"_s}) {
+        const QList<QComboBox *> boxes = child<QWidget>(page)->findChildren<QComboBox *>();
+        ASSERT_FALSE(boxes.isEmpty());
+        for (const QComboBox *box : boxes)
+            EXPECT_EQ(itemsOf(box), sheets) << qPrintable(box->objectName());
+    }
+    EXPECT_EQ(perCar->currentText(), u"Gaps"_s); // each keeps its own text
+    EXPECT_EQ(child<QComboBox>(u"cbxLapSheet"_s)->currentText(), u"Select"_s);
+    EXPECT_TRUE(itemsOf(child<QComboBox>(u"cbxFastLapSheet"_s)).isEmpty());
+    EXPECT_TRUE(window->findChild<QTimer *>(u"liveupdatetimer"_s)->isActive());
+
+    // The report Load fills page 3 and enables the five visible export buttons.
+    for (const QString &button : {u"btnExportFastLap"_s, u"btnExporttheoretical"_s,
+             u"btnExportBestLapSectors"_s, u"btnExportBestSectors"_s, u"btnExportAll"_s})
+        child<QPushButton>(button)->setEnabled(false);
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    for (const QComboBox *box : child<QWidget>(u"tabReports"_s)->findChildren<QComboBox *>())
+        EXPECT_EQ(itemsOf(box), sheets) << qPrintable(box->objectName());
+    for (const QString &button : {u"btnExportFastLap"_s, u"btnExporttheoretical"_s,
+             u"btnExportBestLapSectors"_s, u"btnExportBestSectors"_s, u"btnExportAll"_s})
+        EXPECT_TRUE(child<QPushButton>(button)->isEnabled()) << qPrintable(button);
+    EXPECT_FALSE(child<QPushButton>(u"btnExportTrackMap"_s)->isVisible());
+    EXPECT_EQ(prompts.size(), 1); // only the team workbook had to be chosen
+}
+
+TEST_F(ExcelInterfaceWindow, RefusedWorkbookAndRenamedSheetAreReported)
+{
+    const QString ods = m_dir.filePath(u"team.ods"_s);
+    QFile::copy(teamFile, ods);
+    child<QLineEdit>(u"edtLiveWorkbook"_s)->setText(ods);
+    click(u"btnLoadLiveWorkbook"_s);
+    EXPECT_EQ(window->LiveWorkbook(), nullptr);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().contains(u"Save it as .xlsx"_s));
+    EXPECT_FALSE(window->findChild<QTimer *>(u"liveupdatetimer"_s)->isActive());
+
+    child<QLineEdit>(u"edtLiveWorkbook"_s)->setText(teamFile);
+    click(u"btnLoadLiveWorkbook"_s);
+    ASSERT_NE(window->LiveWorkbook(), nullptr);
+    // The user renames Gaps in the spreadsheet program after the lists were filled.
+    QFile::remove(teamFile);
+    {
+        lxw_workbook *book = workbook_new(teamFile.toLocal8Bit().constData());
+        workbook_add_worksheet(book, "Laps");
+        workbook_add_worksheet(book, "Gaps 2");
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    }
+    const auto before = test::PackageParts(teamFile);
+    CellOperations ops;
+    ops.number(u"Gaps"_s, 2, 2, 1.5);
+    const CellWriteResult result = window->WriteToWorkbook(*window->LiveWorkbook(), ops);
+    EXPECT_EQ(result.missingSheets, QStringList {u"Gaps"_s});
+    EXPECT_EQ(test::PackageParts(teamFile), before);
+    EXPECT_TRUE(messages.last().contains(u"no sheet Gaps"_s)) << qPrintable(messages.last());
+}
+
+TEST_F(ExcelInterfaceWindow, ExportAllNamesTheReportsThatFailed)
+{
+    window->setReportExport(u"btnExportFastLap"_s, [] { return ReportOutcome {true, {}, {}}; });
+    window->setReportExport(u"btnExporttheoretical"_s, [] {
+        return ReportOutcome {true, {}, u"the disk is full"_s};
+    });
+    window->setReportExport(u"btnExportBestSectors"_s, [] {
+        return ReportOutcome {true, {u"Sectors"_s}, {}};
+    });
+    click(u"btnExportAll"_s);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.front(),
+        u"Export Complete. Continue.\n\nNot written:\n"
+        "Theoretical Ranking: the disk is full\nBest Sectors: no sheet Sectors"_s);
+}
+
+TEST_F(ExcelInterfaceWindow, TeamCarCaptionAndPagesOnTheDemoRace)
+{
+    restoreDemoRace();
+    {
+        const QMutexLocker locked(&lock());
+        model().TeamCarInfo = model().LiveCompetitors[0];
+    }
+    child<QLineEdit>(u"edtLiveWorkbook"_s)->setText(teamFile);
+    click(u"btnLoadLiveWorkbook"_s);
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    ASSERT_NE(window->LiveWorkbook(), nullptr);
+    ASSERT_NE(window->ReportWorkbook(), nullptr);
+    for (const QString &name : {u"cbxLapSheet"_s, u"cbxLapTimeSheet"_s})
+        child<QComboBox>(name)->setCurrentText(u"Laps"_s);
+    child<QComboBox>(u"cbxFastLapSheet"_s)->setCurrentText(u"Gaps"_s);
+    window->show();
+    window->resize(900, 700);
+    auto *pages = child<QTabWidget>(u"pgMain"_s);
+    QString number;
+    int laps = 0;
+    {
+        const QMutexLocker locked(&lock());
+        number = model().TeamCarInfo.Number;
+        laps = model().TeamCarInfo.Laps;
+    }
+    ASSERT_GT(laps, 0);
+    EXPECT_EQ(child<QCheckBox>(u"ckLiveUpdate"_s)->text(),
+        u"Enabled for TeamCar #%1 Lap %2"_s.arg(number).arg(laps));
+    EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_liveexport.png"_s));
+    pages->setCurrentIndex(2);
+    EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_reports.png"_s));
+}
+
+} // namespace
+} // namespace vantrel
