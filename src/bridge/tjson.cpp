@@ -72,6 +72,7 @@ void appendIndent(QString &builder, QChar indentChar, int32_t count)
 
 EJsonError::EJsonError(const QString &message)
     : std::runtime_error(message.toStdString())
+    , m_message(message)
 {
 }
 

@@ -30,7 +30,11 @@ class EJsonError : public std::runtime_error
 {
 public:
     explicit EJsonError(const QString &message);
-    QString message() const { return QString::fromUtf8(what()); }
+    // The text as raised; what() holds it in UTF-8, which has no place for a lone surrogate.
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
 };
 
 // A file that cannot be created, opened, read or written.
