@@ -20,8 +20,8 @@ constexpr int SignificantDigits = 15;
 constexpr int64_t MsPerDay = 86400000;
 
 // Day 0 of the date-time values.
-constexpr std::chrono::sys_days DayZero = std::chrono::sys_days(
-    std::chrono::year(1899) / std::chrono::December / 30);
+constexpr std::chrono::sys_days DayZero
+    = std::chrono::sys_days(std::chrono::year(1899) / std::chrono::December / 30);
 
 void appendDigits(QString &builder, const char *digits, int count)
 {
@@ -75,10 +75,10 @@ void AppendJsonNumber(QString &builder, double value)
         return;
     }
     // "d.dddddddddddddde+x": the 15 digits rounded by the library, which reads no locale.
-    std::array<char, 40> text{};
+    std::array<char, 40> text {};
     const auto result = std::to_chars(text.data(), text.data() + text.size(), std::fabs(value),
         std::chars_format::scientific, SignificantDigits - 1);
-    std::array<char, SignificantDigits> digits{};
+    std::array<char, SignificantDigits> digits {};
     int count = 0;
     const char *p = text.data();
     for (; p != result.ptr && *p != 'e'; ++p) {
@@ -132,13 +132,27 @@ void AppendJsonQuoted(QString &builder, const QString &text)
         builder.append(data + plain, i - plain);
         plain = i + 1;
         switch (c) {
-        case u'\b': builder.append(u"\\b"); break;
-        case u'\t': builder.append(u"\\t"); break;
-        case u'\n': builder.append(u"\\n"); break;
-        case u'\f': builder.append(u"\\f"); break;
-        case u'\r': builder.append(u"\\r"); break;
-        case u'"': builder.append(u"\\\""); break;
-        case u'\\': builder.append(u"\\\\"); break;
+        case u'\b':
+            builder.append(u"\\b");
+            break;
+        case u'\t':
+            builder.append(u"\\t");
+            break;
+        case u'\n':
+            builder.append(u"\\n");
+            break;
+        case u'\f':
+            builder.append(u"\\f");
+            break;
+        case u'\r':
+            builder.append(u"\\r");
+            break;
+        case u'"':
+            builder.append(u"\\\"");
+            break;
+        case u'\\':
+            builder.append(u"\\\\");
+            break;
         default:
             builder.append(u"\\u00");
             builder.append(QChar(Hex[c >> 4]));
@@ -163,7 +177,7 @@ QString JsonDateTimeText(double value, int32_t offset)
     const int64_t total = int64_t(std::nearbyint(value * double(MsPerDay)));
     const int64_t day = total / MsPerDay;
     const int64_t time = std::llabs(total) % MsPerDay;
-    const year_month_day date{DayZero + days(day)};
+    const year_month_day date {DayZero + days(day)};
     if (!date.ok() || int(date.year()) < 1 || int(date.year()) > 9999)
         throw EJsonError(u"Invalid date/time"_s);
 
@@ -226,8 +240,8 @@ std::optional<JsonDateTime> ParseJsonDateTime(const QString &text)
         }
     }
 
-    const year_month_day date{year(yearValue), month(unsigned(monthValue)),
-        day(unsigned(dayValue))};
+    const year_month_day date {
+        year(yearValue), month(unsigned(monthValue)), day(unsigned(dayValue))};
     if (yearValue < 1 || !date.ok() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
 

@@ -29,7 +29,7 @@ QString JsonDateTimeText(double value, int32_t offset);
 struct JsonDateTime
 {
     double dateTime = 0; // as written: the offset is not applied
-    int32_t offset = 0;  // minutes east of UTC
+    int32_t offset = 0; // minutes east of UTC
 };
 
 // Reads "yyyy-mm-ddThh:nn:ss" (T, t or a blank between date and time), an optional fraction of

@@ -39,8 +39,7 @@ T *expectKind(TJson *value, bool (TJson::*isKind)() const, const char16_t *messa
     return static_cast<T *>(value);
 }
 
-template<class T>
-T *expectLiteral(TJson *value, T *literal, const char16_t *message)
+template<class T> T *expectLiteral(TJson *value, T *literal, const char16_t *message)
 {
     if (value != literal)
         raise(QString::fromUtf16(message));
@@ -73,13 +72,11 @@ void appendIndent(QString &builder, QChar indentChar, int32_t count)
 EJsonError::EJsonError(const QString &message)
     : std::runtime_error(message.toStdString())
     , m_message(message)
-{
-}
+{ }
 
 EJsonFileError::EJsonFileError(const QString &message)
     : std::runtime_error(message.toStdString())
-{
-}
+{ }
 
 void TJsonDeleter::operator()(TJson *value) const noexcept
 {
@@ -230,8 +227,8 @@ QByteArray TJson::ToUtf8(bool PrettyPrint, bool UseTabChar, int32_t TabSize) con
     return ToString(PrettyPrint, UseTabChar, TabSize).toUtf8();
 }
 
-void TJson::ToUtf8File(const QString &FileName, bool PrettyPrint, bool UseTabChar,
-    int32_t TabSize) const
+void TJson::ToUtf8File(
+    const QString &FileName, bool PrettyPrint, bool UseTabChar, int32_t TabSize) const
 {
     const QByteArray bytes = ToUtf8(PrettyPrint, UseTabChar, TabSize);
     QSaveFile file(FileName);
@@ -455,8 +452,8 @@ void TJsonArray::WriteCompact(QString &Builder) const
     Builder.append(u']');
 }
 
-void TJsonArray::WriteIndented(QString &Builder, QChar IndentChar, int32_t TabSize,
-    int32_t Level) const
+void TJsonArray::WriteIndented(
+    QString &Builder, QChar IndentChar, int32_t TabSize, int32_t Level) const
 {
     const int32_t inner = Level + TabSize;
     Builder.append(u"[\r\n");
@@ -780,8 +777,8 @@ void TJsonObject::WriteCompact(QString &Builder) const
     Builder.append(u'}');
 }
 
-void TJsonObject::WriteIndented(QString &Builder, QChar IndentChar, int32_t TabSize,
-    int32_t Level) const
+void TJsonObject::WriteIndented(
+    QString &Builder, QChar IndentChar, int32_t TabSize, int32_t Level) const
 {
     const int32_t inner = Level + TabSize;
     Builder.append(u"{\r\n");

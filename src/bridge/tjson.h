@@ -52,8 +52,7 @@ struct TJsonDeleter
     void operator()(TJson *value) const noexcept;
 };
 
-template<class T>
-using TJsonOwner = std::unique_ptr<T, TJsonDeleter>;
+template<class T> using TJsonOwner = std::unique_ptr<T, TJsonDeleter>;
 using TJsonPtr = TJsonOwner<TJson>;
 
 // The abstract value. Values live on the heap and are released through TJsonDeleter (or by the
@@ -92,8 +91,8 @@ public:
 
     virtual void WriteCompact(QString &Builder) const = 0;
     // Level: the indent characters in front of the line on which the value starts.
-    virtual void WriteIndented(QString &Builder, QChar IndentChar, int32_t TabSize,
-        int32_t Level) const;
+    virtual void WriteIndented(
+        QString &Builder, QChar IndentChar, int32_t TabSize, int32_t Level) const;
 
     virtual bool AsBoolean() const;
     virtual double AsDateTime() const;
@@ -183,7 +182,9 @@ private:
 class TJsonNumber final : public TJson
 {
 public:
-    explicit TJsonNumber(double Value) : m_value(Value) { }
+    explicit TJsonNumber(double Value)
+        : m_value(Value)
+    { }
     static TJsonOwner<TJsonNumber> Create(double Value);
 
     double Value() const { return m_value; }
@@ -200,7 +201,9 @@ private:
 class TJsonString final : public TJson
 {
 public:
-    explicit TJsonString(QString Value) : m_value(std::move(Value)) { }
+    explicit TJsonString(QString Value)
+        : m_value(std::move(Value))
+    { }
     static TJsonOwner<TJsonString> Create(const QString &Value);
 
     const QString &Value() const { return m_value; }
@@ -246,8 +249,8 @@ public:
     TJsonNumber *GetNumberAt(int32_t Index) const override;
     void SetAt(int32_t Index, const TJson *Value) override { SetJson(Index, Value); }
     void WriteCompact(QString &Builder) const override;
-    void WriteIndented(QString &Builder, QChar IndentChar, int32_t TabSize,
-        int32_t Level) const override;
+    void WriteIndented(
+        QString &Builder, QChar IndentChar, int32_t TabSize, int32_t Level) const override;
     bool IsArray() const override { return true; }
 
     // Each replaces (and releases) the element at a valid Index.
@@ -336,8 +339,8 @@ public:
     TJsonNumber *GetNumberItem(const QString &Name) const override;
     void SetItem(const QString &Name, const TJson *Value) override { SetJson(Name, Value); }
     void WriteCompact(QString &Builder) const override;
-    void WriteIndented(QString &Builder, QChar IndentChar, int32_t TabSize,
-        int32_t Level) const override;
+    void WriteIndented(
+        QString &Builder, QChar IndentChar, int32_t TabSize, int32_t Level) const override;
     bool IsObject() const override { return true; }
 
     // Each replaces the value of the member Find gives, or appends a member when none has Name.

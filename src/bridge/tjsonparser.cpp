@@ -259,12 +259,24 @@ void TJsonParser::parseString()
         switch (c) {
         case u'"':
         case u'/':
-        case u'\\': m_stringBuilder.append(QChar(c)); break;
-        case u'b': m_stringBuilder.append(u'\b'); break;
-        case u'f': m_stringBuilder.append(u'\f'); break;
-        case u'n': m_stringBuilder.append(u'\n'); break;
-        case u'r': m_stringBuilder.append(u'\r'); break;
-        case u't': m_stringBuilder.append(u'\t'); break;
+        case u'\\':
+            m_stringBuilder.append(QChar(c));
+            break;
+        case u'b':
+            m_stringBuilder.append(u'\b');
+            break;
+        case u'f':
+            m_stringBuilder.append(u'\f');
+            break;
+        case u'n':
+            m_stringBuilder.append(u'\n');
+            break;
+        case u'r':
+            m_stringBuilder.append(u'\r');
+            break;
+        case u't':
+            m_stringBuilder.append(u'\t');
+            break;
         case u'u': {
             char16_t unit = 0;
             for (int i = 0; i < 4; ++i) {
@@ -277,7 +289,8 @@ void TJsonParser::parseString()
             m_stringBuilder.append(QChar(unit));
             break;
         }
-        default: raiseAt(backslash, u"Incorrect escape sequence"_s);
+        default:
+            raiseAt(backslash, u"Incorrect escape sequence"_s);
         }
         ++m_position;
     }

@@ -60,7 +60,7 @@ private:
     int32_t m_lastColumn = 1;
     qsizetype m_position = 0; // of the current character, from 0
     int m_depth = 0;
-    QString m_stringBuilder;  // the characters of the string being read
+    QString m_stringBuilder; // the characters of the string being read
 };
 
 } // namespace vantrel

@@ -15,8 +15,7 @@ inline void PrintTo(const QString &text, std::ostream *out)
 namespace vantrel::test {
 
 // The message of the EJsonError that call raises, "(no error)" when it returns.
-template<class Call>
-QString jsonErrorOf(Call &&call)
+template<class Call> QString jsonErrorOf(Call &&call)
 {
     try {
         call();

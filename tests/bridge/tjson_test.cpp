@@ -200,27 +200,27 @@ TEST_P(TJsonKindErrors, RaiseWithoutConverting)
 
 INSTANTIATE_TEST_SUITE_P(Calls, TJsonKindErrors,
     testing::Values(
-        KindErrorCase{u"12", [](const TJson &v) { v.AsString(); }, u"JSON string required"},
-        KindErrorCase{u"\"12\"", [](const TJson &v) { v.AsNumber(); }, u"JSON number required"},
-        KindErrorCase{u"null", [](const TJson &v) { v.AsBoolean(); }, u"JSON boolean required"},
-        KindErrorCase{u"true", [](const TJson &v) { v.AsNumber(); }, u"JSON number required"},
-        KindErrorCase{u"1", [](const TJson &v) { v.AsDateTime(); }, u"JSON date/time required"},
-        KindErrorCase{u"{}", [](const TJson &v) { v.GetAt(0); }, u"JSON array required"},
-        KindErrorCase{u"[]", [](const TJson &v) { v.GetItem(u"a"_s); }, u"JSON object required"},
-        KindErrorCase{u"\"s\"", [](const TJson &v) { v.GetNumberItem(u"a"_s); },
-            u"JSON object required"},
-        KindErrorCase{u"[]", [](const TJson &v) { v.GetAt(0); }, u"Incorrect index 0"},
-        KindErrorCase{u"{\"a\":1}", [](const TJson &v) { v.GetItem(u"b"_s); },
-            u"Item 'b' not found"},
-        KindErrorCase{u"{\"a\":1}", [](const TJson &v) { v.GetNullItem(u"a"_s); },
-            u"Value 'null' expected"},
-        KindErrorCase{u"{\"a\":1}", [](const TJson &v) { v.GetTrueItem(u"a"_s); },
-            u"Value 'true' expected"},
-        KindErrorCase{u"[true]", [](const TJson &v) { v.GetFalseAt(0); },
-            u"Value 'false' expected"},
-        KindErrorCase{u"[1]", [](const TJson &v) { v.GetObjectAt(0); }, u"JSON object expected"},
-        KindErrorCase{u"[1]", [](const TJson &v) { v.GetStringAt(0); }, u"JSON string expected"},
-        KindErrorCase{u"{\"a\":{}}", [](const TJson &v) { v.GetArrayItem(u"a"_s); },
+        KindErrorCase {u"12", [](const TJson &v) { v.AsString(); }, u"JSON string required"},
+        KindErrorCase {u"\"12\"", [](const TJson &v) { v.AsNumber(); }, u"JSON number required"},
+        KindErrorCase {u"null", [](const TJson &v) { v.AsBoolean(); }, u"JSON boolean required"},
+        KindErrorCase {u"true", [](const TJson &v) { v.AsNumber(); }, u"JSON number required"},
+        KindErrorCase {u"1", [](const TJson &v) { v.AsDateTime(); }, u"JSON date/time required"},
+        KindErrorCase {u"{}", [](const TJson &v) { v.GetAt(0); }, u"JSON array required"},
+        KindErrorCase {u"[]", [](const TJson &v) { v.GetItem(u"a"_s); }, u"JSON object required"},
+        KindErrorCase {
+            u"\"s\"", [](const TJson &v) { v.GetNumberItem(u"a"_s); }, u"JSON object required"},
+        KindErrorCase {u"[]", [](const TJson &v) { v.GetAt(0); }, u"Incorrect index 0"},
+        KindErrorCase {
+            u"{\"a\":1}", [](const TJson &v) { v.GetItem(u"b"_s); }, u"Item 'b' not found"},
+        KindErrorCase {
+            u"{\"a\":1}", [](const TJson &v) { v.GetNullItem(u"a"_s); }, u"Value 'null' expected"},
+        KindErrorCase {
+            u"{\"a\":1}", [](const TJson &v) { v.GetTrueItem(u"a"_s); }, u"Value 'true' expected"},
+        KindErrorCase {
+            u"[true]", [](const TJson &v) { v.GetFalseAt(0); }, u"Value 'false' expected"},
+        KindErrorCase {u"[1]", [](const TJson &v) { v.GetObjectAt(0); }, u"JSON object expected"},
+        KindErrorCase {u"[1]", [](const TJson &v) { v.GetStringAt(0); }, u"JSON string expected"},
+        KindErrorCase {u"{\"a\":{}}", [](const TJson &v) { v.GetArrayItem(u"a"_s); },
             u"JSON array expected"}));
 
 TEST(TJsonValues, MissingMemberAndNegativeCounts)
@@ -239,14 +239,14 @@ TEST(TJsonValues, MissingMemberAndNegativeCounts)
 TEST(TJsonWriter, IndentedAndCompactLayouts)
 {
     const TJsonPtr root = parse(uR"({"a":[1,2]})"_s);
-    EXPECT_EQ(root->ToString(true, false, 2),
-        u"{\r\n  \"a\": [\r\n    1,\r\n    2\r\n  ]\r\n}");
+    EXPECT_EQ(root->ToString(true, false, 2), u"{\r\n  \"a\": [\r\n    1,\r\n    2\r\n  ]\r\n}");
     EXPECT_EQ(root->ToString(false, false, 2), uR"({"a":[1,2]})");
     EXPECT_EQ(root->ToString(true, true, 1), u"{\r\n\t\"a\": [\r\n\t\t1,\r\n\t\t2\r\n\t]\r\n}");
 
     EXPECT_EQ(TJsonObject::Create()->ToString(true, false, 2), u"{\r\n}");
     const TJsonPtr nested = parse(uR"({"e":[],"o":{}})"_s);
-    EXPECT_EQ(nested->ToString(true, false, 2), u"{\r\n  \"e\": [\r\n  ],\r\n  \"o\": {\r\n  }\r\n}");
+    EXPECT_EQ(
+        nested->ToString(true, false, 2), u"{\r\n  \"e\": [\r\n  ],\r\n  \"o\": {\r\n  }\r\n}");
     EXPECT_EQ(parse(u"-2.5"_s)->ToString(true, false, 2), u"-2.5");
 }
 
