@@ -96,8 +96,8 @@ target_precompile_headers(vantrel_pch_gui PRIVATE ${VANTREL_PCH_GUI})
 # must differ across the area: the test "unity_names" (scripts/unity-names.py) checks that for
 # the areas listed here. An area leaves the list only while it has such clashes.
 option(VANTREL_UNITY_BUILD "Compile each area's files in batches" ON)
-set(VANTREL_UNITY_AREAS platform common model feed store session analysis shell grids trackmap windows
-    setup exchange)
+set(VANTREL_UNITY_AREAS platform common model feed store session analysis bridge shell grids trackmap
+    windows setup exchange)
 function(vantrel_unity area)
     if(VANTREL_UNITY_BUILD AND area IN_LIST VANTREL_UNITY_AREAS)
         set_target_properties(vantrel_${area} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

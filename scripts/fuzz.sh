@@ -4,7 +4,7 @@
 #   scripts/fuzz.sh [seconds per target] [target ...]     default: 20 s, every target
 # A target's new inputs collect in <build>/corpus/<target>/ (kept between runs); the seeds in
 # fuzz/corpus/<target>/ are only read (the feed decoder's three targets share decoder/ and the
-# dictionary feed.dict). A finding stops that target, is saved as
+# dictionary feed.dict; the JSON target has json.dict). A finding stops that target, is saved as
 # <build>/findings/<target>/crash-* (or leak-*, timeout-*), and makes the script fail.
 # When the decoder target is among them, every seed of fuzz/corpus/decoder/ is also replayed
 # through it, one new session per input ("decoder-replay").
@@ -45,6 +45,7 @@ seeds_of() {
 dict_of() {
     case "$1" in
         decoder|fastdecoder|decoderonly) echo "-dict=$root/fuzz/feed.dict" ;;
+        json) echo "-dict=$root/fuzz/json.dict" ;;
     esac
 }
 
