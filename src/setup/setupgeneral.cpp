@@ -381,6 +381,10 @@ void TfrmSetup::UpdateConnectionSettings()
 
 bool TfrmSetup::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_edtAverageLapTime && event->type() == QEvent::MouseButtonDblClick) {
+        edtAverageLapTimeDblClick();
+        return true;
+    }
     // A click anywhere in a column list, on an item or not, sets that list's hint.
     if (event->type() == QEvent::MouseButtonRelease) {
         for (QListWidget *list : {m_lbxFields, m_lbxSelected}) {

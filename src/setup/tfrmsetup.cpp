@@ -165,6 +165,7 @@ void TfrmSetup::buildPages()
     buildLiveSections(setupPage(m_pgMain, u"tabLiveSections"_s));
     buildTimeCardSections(setupPage(m_pgReports, u"tabF6"_s));
     buildSharedEdits();
+    buildTrackRecord();
     buildStatusBar();
     layout->addWidget(m_statusBar);
 
@@ -328,6 +329,11 @@ void TfrmSetup::RefreshSettings()
     m_edtHighlightCar->setText(settings.TeamCars);
     refreshResultsLists();
     m_mirror.load();
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        const QSignalBlocker blocker(m_ckCustomT);
+        m_ckCustomT->setChecked(!m_main.session().model().SuppliedTrackDefinition.isEmpty());
+    }
     // Telemetry columns are not offered; the item stays for the saved check states.
     {
         const QSignalBlocker blocker(m_ckTelemetryFields);

@@ -82,6 +82,17 @@ public:
     // (set, not toggled) and the card lays out its columns again; with no card open, nothing.
     void setTimeCardSections(const QString &cardItem, bool on);
 
+    // Custom $T (a click, or the right button pressed on the box): asks for the replacement
+    // track record in two parts and feeds it through the decoder; unchecked, the replacement
+    // goes.
+    void setCustomT();
+    // Leaving Max Track Time: the seconds, cut to time units.
+    void setMaxTrackTime();
+    // The override box and leaving the average edit: the team car's custom average lap time.
+    void OverrideLapTime();
+    // The average edit shows the team car's rolling average; nothing is stored until it is left.
+    void edtAverageLapTimeDblClick();
+
     QListWidget *lbxFields() const { return m_lbxFields; }
     QListWidget *lbxSelected() const { return m_lbxSelected; }
 
@@ -104,6 +115,7 @@ private:
     void buildResults(QWidget *page);
     void buildLiveSections(QWidget *page);
     void buildTimeCardSections(QWidget *page);
+    void buildTrackRecord();
     void buildSharedEdits();
     void buildStatusBar();
     void pageChanged(QTabWidget *pages);
@@ -162,6 +174,11 @@ private:
     // Live Sections tab.
     QLabel *m_labLiveSectionsFont = nullptr;
     QCheckBox *m_ckTelemetryFields = nullptr;
+
+    // Custom track record, Max Track Time and the lap-time override.
+    QCheckBox *m_ckCustomT = nullptr;
+    QCheckBox *m_ckOverrideLapTime = nullptr;
+    QLineEdit *m_edtAverageLapTime = nullptr;
     QList<QLabel *> m_readableLabels;
 };
 
