@@ -1,12 +1,47 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <functional>
 
 namespace vantrel {
+
+// The setup window's controls, named as the settings files and the handlers know them.
+inline QLineEdit *setupLineEdit(const QString &name, int maximumWidth = 0)
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(name);
+    if (maximumWidth > 0)
+        edit->setMaximumWidth(maximumWidth);
+    return edit;
+}
+
+inline QPushButton *setupButton(const QString &name, const QString &caption)
+{
+    auto *button = new QPushButton(caption);
+    button->setObjectName(name);
+    button->setAutoDefault(false); // Enter belongs to the edit that has the focus
+    return button;
+}
+
+inline QCheckBox *setupCheckBox(const QString &name, const QString &caption)
+{
+    auto *box = new QCheckBox(caption);
+    box->setObjectName(name);
+    return box;
+}
+
+inline QLabel *setupCaption(const QString &text, QWidget *buddy)
+{
+    auto *label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
 
 // A label that stands for a colour and opens that colour's dialog when clicked (or double
 // clicked, as each swatch has always been used). Main thread.

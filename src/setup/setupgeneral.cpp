@@ -107,37 +107,6 @@ constexpr SetupGeneralCheck SetupGeneralChecks[] = {
     {u"ckLockDocking", u"Lock Docking", u"mnuDisableDocking", MirrorForm::Click, false},
 };
 
-QLineEdit *setupLineEdit(const QString &name, int maximumWidth = 0)
-{
-    auto *edit = new QLineEdit;
-    edit->setObjectName(name);
-    if (maximumWidth > 0)
-        edit->setMaximumWidth(maximumWidth);
-    return edit;
-}
-
-QPushButton *setupButton(const QString &name, const QString &caption)
-{
-    auto *button = new QPushButton(caption);
-    button->setObjectName(name);
-    button->setAutoDefault(false); // Enter belongs to the edit that has the focus
-    return button;
-}
-
-QCheckBox *setupCheckBox(const QString &name, const QString &caption)
-{
-    auto *box = new QCheckBox(caption);
-    box->setObjectName(name);
-    return box;
-}
-
-QLabel *setupCaption(const QString &text, QWidget *buddy)
-{
-    auto *label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-}
-
 } // namespace
 
 void TfrmSetup::buildGeneral(QWidget *page)
@@ -412,6 +381,17 @@ void TfrmSetup::UpdateConnectionSettings()
 
 bool TfrmSetup::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_edtAverageLapTime && event->type() == QEvent::MouseButtonDblClick) {
+        edtAverageLapTimeDblClick();
+        return true;
+    }
+    // A click anywhere in a column list, on an item or not, sets that list's hint.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (QListWidget *list : {m_lbxFields, m_lbxSelected}) {
+            if (list && watched == list->viewport())
+                UpdateHint(list);
+        }
+    }
     // Ctrl+Del in the address box takes the typed address off the list; the file keeps it
     // until the next save.
     if ((watched == m_edtAddress || watched == m_edtAddress->lineEdit())

@@ -35,14 +35,23 @@ void SetupMirror::checkChanged(const Check &check, bool checked)
     }
 }
 
-void SetupMirror::addRadio(QButtonGroup *group, Lookup lookup, const QStringList &itemNames)
+void SetupMirror::addRadio(
+    QButtonGroup *group, Lookup lookup, const QStringList &itemNames, Apply apply)
 {
     m_radios.append({group, lookup, itemNames});
-    connect(group, &QButtonGroup::idClicked, this, [lookup, itemNames](int id) {
+    connect(group, &QButtonGroup::idClicked, this, [lookup, itemNames, apply](int id) {
         if (id < 0 || id >= itemNames.size())
             return;
-        if (QAction *item = lookup ? lookup(itemNames.at(id)) : nullptr)
-            item->trigger();
+        QAction *item = lookup ? lookup(itemNames.at(id)) : nullptr;
+        if (!apply) {
+            if (item)
+                item->trigger();
+            return;
+        }
+        // Checked, never toggled: choosing the button that is already on keeps its item on.
+        if (item)
+            item->setChecked(true);
+        apply(item);
     });
 }
 

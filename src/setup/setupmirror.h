@@ -43,8 +43,10 @@ public:
     void addCheck(QCheckBox *box, Lookup lookup, const QString &itemName, MirrorForm form,
         Apply apply = {}, bool followVisibility = false);
     // A radio group whose button i stands for item itemNames[i]; choosing a button clicks its
-    // item, and loading checks the first button whose item is checked (none: unchanged).
-    void addRadio(QButtonGroup *group, Lookup lookup, const QStringList &itemNames);
+    // item, or, with apply, checks it (its menu group unchecks the others) and runs apply.
+    // Loading checks the first button whose item is checked (none: unchanged).
+    void addRadio(
+        QButtonGroup *group, Lookup lookup, const QStringList &itemNames, Apply apply = {});
 
     // Every control from its item; controls whose item is missing keep their state.
     void load();

@@ -27,6 +27,7 @@
 #include <QMutexLocker>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -112,9 +113,6 @@ struct SetupSharedEdit
 };
 
 constexpr SetupSharedEdit SetupSharedEdits[] = {
-    {u"tabResults", u"edtResultsDigits", u"Results Digits"},
-    {u"tabResults", u"edtHoldTime", u"Hold Time (seconds)"},
-    {u"tabLiveSections", u"edtLiveSectionDigits", u"Live Section Digits"},
     {u"tabPitStops", u"edtPitStopDigits", u"Pit Stop Digits"},
     {u"tabPitStops", u"edtPitStopRange", u"Pit Stop Range (seconds)"},
     {u"tabPitStops", u"edtFuelFlowRate", u"Fuel Flow Rate"},
@@ -126,7 +124,7 @@ constexpr SetupSharedEdit SetupSharedEdits[] = {
 constexpr const char16_t *SetupCheckedEdits[] = {u"edtLapsToAverage", u"edtMaxLapTime",
     u"edtTowThreshold", u"edtPaceThreshold", u"edtReportDigits", u"edtBrakeThreshold",
     u"edtThrottleThreshold", u"edtSteeringThreshold", u"edtResultsDigits", u"edtHoldTime",
-    u"edtLiveSectionDigits", u"edtPitStopDigits"};
+    u"edtLiveSectionDigits", u"edtPitStopDigits", u"edtTopLaps"};
 
 const QColor SetupErrorColor = QColor(Qt::red);
 
@@ -163,7 +161,11 @@ void TfrmSetup::buildPages()
     (new QVBoxLayout(database))->addWidget(tables);
 
     buildGeneral(setupPage(m_pgMain, u"tabGeneral"_s));
+    buildResults(setupPage(m_pgMain, u"tabResults"_s));
+    buildLiveSections(setupPage(m_pgMain, u"tabLiveSections"_s));
+    buildTimeCardSections(setupPage(m_pgReports, u"tabF6"_s));
     buildSharedEdits();
+    buildTrackRecord();
     buildStatusBar();
     layout->addWidget(m_statusBar);
 
@@ -325,8 +327,37 @@ void TfrmSetup::RefreshSettings()
         m_edtSessionFilter->setText(settings.SessionFilter);
     }
     m_edtHighlightCar->setText(settings.TeamCars);
-    dropUntitledResultsColumns();
+    refreshResultsLists();
     m_mirror.load();
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        const QSignalBlocker blocker(m_ckCustomT);
+        m_ckCustomT->setChecked(!m_main.session().model().SuppliedTrackDefinition.isEmpty());
+    }
+    // Telemetry columns are not offered; the item stays for the saved check states.
+    {
+        const QSignalBlocker blocker(m_ckTelemetryFields);
+        m_ckTelemetryFields->setChecked(false);
+    }
+    m_ckTelemetryFields->hide();
+    refreshFontSamples();
+}
+
+void TfrmSetup::refreshFontSamples()
+{
+    MainWindowUi &ui = m_main.ui();
+    const auto sample = [](QLabel *label, const QFont &font, const QColor &background) {
+        label->setFont(font);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, background);
+        palette.setColor(
+            QPalette::WindowText, background.lightness() < 128 ? Qt::white : Qt::black);
+        label->setPalette(palette);
+    };
+    sample(m_labResultsFont, ui.pnlSessionResults->font(),
+        toQColor(m_main.settings().Colors.Application));
+    QTableView *live = ui.sgdLiveSections;
+    sample(m_labLiveSectionsFont, live->font(), live->palette().color(QPalette::Base));
 }
 
 void TfrmSetup::refreshNumbers()
@@ -361,14 +392,6 @@ void TfrmSetup::refreshNumbers()
         if (auto *edit = findChild<QLineEdit *>(name))
             edit->hide();
     }
-}
-
-void TfrmSetup::dropUntitledResultsColumns()
-{
-    MainFrameCommands &frame = m_main.frameCommands();
-    ResultsColumnSet set = frame.resultsColumns();
-    if (DropUntitledColumns(set))
-        frame.setResultsColumns(set);
 }
 
 // --- Numeric edits -------------------------------------------------------------------------------

@@ -14,6 +14,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
@@ -65,6 +66,36 @@ public:
     void UpdateRowsToShade();
     void ck01msClick();
 
+    // Session Results tab: the two column lists act on the main window's results columns.
+    void addField();
+    void removeField();
+    void btnUPClick();
+    void btnDownClick();
+    void addTopAverageLaptimes();
+    void AddCustomField();
+    // The section box lists the track's sections as it drops down.
+    void UpdateSectionsList();
+    // A click in either list: its tooltip explains the selected code, or is cleared.
+    void UpdateHint(QListWidget *list);
+
+    // A section-kind box of the time-card page: every open time card's cardItem takes its state
+    // (set, not toggled) and the card lays out its columns again; with no card open, nothing.
+    void setTimeCardSections(const QString &cardItem, bool on);
+
+    // Custom $T (a click, or the right button pressed on the box): asks for the replacement
+    // track record in two parts and feeds it through the decoder; unchecked, the replacement
+    // goes.
+    void setCustomT();
+    // Leaving Max Track Time: the seconds, cut to time units.
+    void setMaxTrackTime();
+    // The override box and leaving the average edit: the team car's custom average lap time.
+    void OverrideLapTime();
+    // The average edit shows the team car's rolling average; nothing is stored until it is left.
+    void edtAverageLapTimeDblClick();
+
+    QListWidget *lbxFields() const { return m_lbxFields; }
+    QListWidget *lbxSelected() const { return m_lbxSelected; }
+
     QTabWidget *pgMain() const { return m_pgMain; }
     QTabWidget *pgReports() const { return m_pgReports; }
     SetupMirror &mirror() { return m_mirror; }
@@ -81,6 +112,10 @@ private:
     // Tabs and their controls.
     void buildPages();
     void buildGeneral(QWidget *page);
+    void buildResults(QWidget *page);
+    void buildLiveSections(QWidget *page);
+    void buildTimeCardSections(QWidget *page);
+    void buildTrackRecord();
     void buildSharedEdits();
     void buildStatusBar();
     void pageChanged(QTabWidget *pages);
@@ -88,7 +123,10 @@ private:
     // Reading back.
     void refreshSwatches();
     void refreshNumbers();
-    void dropUntitledResultsColumns();
+    void refreshResultsLists();
+    void refreshFontSamples();
+    void appendResultsColumn(const QString &code);
+    void moveResultsColumn(int step);
     // Apply's and FieldChanged's steps.
     bool applyField(QLineEdit *edit, const std::function<bool(const QString &)> &store);
     void markField(QLineEdit *edit, bool ok, bool leaving);
@@ -124,6 +162,23 @@ private:
     QCheckBox *m_ck01ms = nullptr;
     QPushButton *m_btnLaunchTS = nullptr;
     QList<SwatchLabel *> m_swatches;
+
+    // Session Results tab.
+    QListWidget *m_lbxFields = nullptr;
+    QListWidget *m_lbxSelected = nullptr;
+    QLineEdit *m_edtTopLaps = nullptr;
+    QComboBox *m_cbxFieldType = nullptr;
+    QComboBox *m_cbxFieldSection = nullptr;
+    QLabel *m_labResultsFont = nullptr;
+
+    // Live Sections tab.
+    QLabel *m_labLiveSectionsFont = nullptr;
+    QCheckBox *m_ckTelemetryFields = nullptr;
+
+    // Custom track record, Max Track Time and the lap-time override.
+    QCheckBox *m_ckCustomT = nullptr;
+    QCheckBox *m_ckOverrideLapTime = nullptr;
+    QLineEdit *m_edtAverageLapTime = nullptr;
     QList<QLabel *> m_readableLabels;
 };
 

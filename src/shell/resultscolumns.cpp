@@ -133,6 +133,24 @@ void DeleteColumn(ResultsColumnSet &set, int32_t popupColumn)
     set.columns.pop_back();
 }
 
+void MoveColumn(ResultsColumnSet &set, int32_t from, int32_t to)
+{
+    if (from < 0 || from >= set.count() || to < 0 || to >= set.count() || from == to)
+        return;
+    const auto first = set.columns.begin();
+    if (from < to)
+        std::rotate(first + from, first + from + 1, first + to + 1);
+    else
+        std::rotate(first + to, first + from, first + from + 1);
+    int32_t &number = set.CarNumberColumn;
+    if (number == from)
+        number = to;
+    else if (from < to && number > from && number <= to)
+        --number;
+    else if (from > to && number >= to && number < from)
+        ++number;
+}
+
 bool DropUntitledColumns(ResultsColumnSet &set)
 {
     bool dropped = false;

@@ -52,6 +52,11 @@ int32_t InsertColumn(ResultsColumnSet &set, int32_t popupColumn, int32_t newWidt
 // car-number column follows "Nr"; deleting "Nr" itself leaves no car-number column.
 void DeleteColumn(ResultsColumnSet &set, int32_t popupColumn);
 
+// Moves column from to position to (the setup window's left and right buttons); the columns
+// between shift one place and the car-number column follows "Nr". Out-of-range positions change
+// nothing.
+void MoveColumn(ResultsColumnSet &set, int32_t from, int32_t to);
+
 // The setup window's resync: every column with an empty title goes (a column left empty by the
 // editor), while at least two columns remain; a grid of one column stays as it is. True when a
 // column went.

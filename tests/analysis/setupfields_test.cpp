@@ -143,3 +143,24 @@ TEST(SetupFields, CleanTakesOnlyClosedRegularFilesOfTheFolder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SetupTrackRecord, MaxTrackTimeIsCutTheRecordAskedForInTwoParts)
+{
+    EXPECT_EQ(ReadSetupSecondsTruncated(u"95.9999"_s, 1), 95999);
+    EXPECT_EQ(ReadSetupSeconds(u"95.9999"_s, 1), 96000); // Apply rounds
+    EXPECT_EQ(ReadSetupSecondsTruncated(u"-1.00005"_s, 10), -10000);
+    EXPECT_EQ(ReadSetupSecondsTruncated(u"x"_s, 1), std::nullopt);
+    EXPECT_EQ(ReadSetupSecondsTruncated(u"2147484"_s, 1), std::nullopt);
+
+    const QString record = QString(250, u'a') + QString(50, u'b');
+    const auto [first, second] = CustomTrackRecordParts(record);
+    EXPECT_EQ(first.size(), 255);
+    EXPECT_EQ(second, QString(45, u'b'));
+    EXPECT_EQ(first + second, record);
+    EXPECT_EQ(CustomTrackRecordParts(QString(600, u'c')).second.size(), 255);
+    EXPECT_EQ(CustomTrackRecordAnswer(QString(300, u'd')).size(), 255);
+}
+
+} // namespace

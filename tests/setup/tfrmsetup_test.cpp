@@ -2,107 +2,14 @@
 // the server address list and connection switch, the General values, the mirror of the main
 // window's check items, the Clean commands, and the commands of other windows that reach it.
 
-#include "setup/tfrmsetup.h"
-
-#include "feed/inputthread.h"
-#include "feed/timegear.h"
-#include "feed/timegearsettings.h"
-#include "model/sessionmodel.h"
-#include "platform/datafolder.h"
-#include "platform/inifile.h"
-#include "session/livesession.h"
-#include "shell/mainframecommands.h"
-#include "shell/mainmenus.h"
-#include "shell/mainwindow.h"
-#include "shell/mainwindowevents.h"
-#include "shell/programsettings.h"
-#include "shell/resultscolumns.h"
-#include "shell/windowregistry.h"
-#include "store/sessiondatabase.h"
-
-#include "../shell/offlinewindow.h"
-#include "../windows/mainwindowtest.h"
-#include "support/lookimage.h"
-
-#include <gtest/gtest.h>
-
-#include <QAction>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QMutexLocker>
-#include <QTabWidget>
-#include <QTest>
+#include "setupfixture.h"
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
 
 namespace {
 
-class SetupWindow : public test::MainWindowTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([this](const Question &q) {
-            questions.append(q.text);
-            return answer;
-        });
-        SetUserMessageHandler(
-            [this](UserMessageKind, const QString &text) { messages.append(text); });
-        m_window = std::make_unique<TfrmMain>(test::OfflineEnvironment(m_dir.path(), u"Timing"_s));
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        WindowRegistry registry;
-        AttachSetup(*m_window, registry);
-        test::ShowWithStartupWindows(*m_window, registry);
-        setup = qobject_cast<TfrmSetup *>(m_window->startupWindow(u"frmSetup"_s));
-        ASSERT_NE(setup, nullptr);
-        {
-            const QMutexLocker guard(&lock());
-            model().LiveSessionInfo.TimeUnit = 1;
-            model().LiveSessionInfo.Decimals = 3;
-        }
-    }
-
-    QLineEdit *edit(const QString &name) const
-    {
-        auto *found = setup->findChild<QLineEdit *>(name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
-    }
-    QComboBox *addressBox() const { return setup->findChild<QComboBox *>(u"edtAddress"_s); }
-    QCheckBox *box(const QString &name) const { return setup->findChild<QCheckBox *>(name); }
-    static bool isRed(const QLineEdit *e) { return e->palette().color(QPalette::Base) == Qt::red; }
-
-    // Typing text into an edit and leaving it with Enter.
-    static void enter(QLineEdit *e, const QString &text)
-    {
-        e->setText(text);
-        QTest::keyClick(e, Qt::Key_Return);
-    }
-    void leaveAddress(const QString &text)
-    {
-        addressBox()->setEditText(text);
-        emit addressBox()->lineEdit()->editingFinished();
-    }
-    QString settingsFile() const { return ProgramSettingsSaveFile(SettingsBasePath()); }
-    QString addressFile() const { return setup->addressListFile(); }
-    static QByteArray bytesOf(const QString &file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    TfrmSetup *setup = nullptr;
-    QStringList questions;
-    QStringList messages;
-    QuestionAnswer answer = QuestionAnswer::No;
-};
+using test_setup::SetupWindow;
 
 TEST_F(SetupWindow, OpensOnGeneralWithEveryPageAndItsCaptions)
 {

@@ -121,6 +121,32 @@ TEST(ResultsColumnEditing, UntitledColumnsGoWhileTwoRemain)
     EXPECT_EQ(empty.count(), 1);
 }
 
+TEST(ResultsColumnEditing, MoveCarriesTitleWidthAndTheCarNumberColumn)
+{
+    struct Case
+    {
+        int32_t from, to;
+        QStringList titles;
+        int32_t numberColumn;
+    };
+    const Case cases[] = {
+        {0, 1, {u"Nr"_s, u"P"_s, u"Name"_s, u"Gap"_s}, 0}, // over the number column
+        {1, 2, {u"P"_s, u"Name"_s, u"Nr"_s, u"Gap"_s}, 2}, // the number column itself
+        {3, 0, {u"Gap"_s, u"P"_s, u"Nr"_s, u"Name"_s}, 2},
+        {0, 0, {u"P"_s, u"Nr"_s, u"Name"_s, u"Gap"_s}, 1},
+        {3, 4, {u"P"_s, u"Nr"_s, u"Name"_s, u"Gap"_s}, 1}, // beyond the last: nothing
+        {-1, 0, {u"P"_s, u"Nr"_s, u"Name"_s, u"Gap"_s}, 1},
+    };
+    for (const Case &c : cases) {
+        ResultsColumnSet set = columnsOf({u"P"_s, u"Nr"_s, u"Name"_s, u"Gap"_s});
+        set.columns[3].Width = 77;
+        MoveColumn(set, c.from, c.to);
+        EXPECT_EQ(titlesOf(set.columns), c.titles) << c.from << "->" << c.to;
+        EXPECT_EQ(set.CarNumberColumn, c.numberColumn) << c.from << "->" << c.to;
+        EXPECT_EQ(set.columns[size_t(set.find(u"Gap"_s))].Width, 77);
+    }
+}
+
 const std::vector<LiveSection> Sections {
     {u"S1"_s, {}, u"S"_s}, {u"SP1"_s, {}, u"T"_s}, {u"PIT"_s, {}, u"SP"_s}, {u"X9"_s, {}, u""_s}};
 

@@ -12,6 +12,7 @@
 #include <QStringConverter>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +26,30 @@ std::optional<int32_t> ReadSetupInteger(const QString &text)
 std::optional<int32_t> ReadSetupSeconds(const QString &text, int32_t timeUnit)
 {
     return SecondsTextToTimeUnits(text, timeUnit);
+}
+
+std::optional<int32_t> ReadSetupSecondsTruncated(const QString &text, int32_t timeUnit)
+{
+    bool ok = false;
+    const double seconds = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(seconds))
+        return std::nullopt;
+    const double units = std::trunc(seconds * 1000.0 * double(timeUnit < 1 ? 1 : timeUnit));
+    if (units < double(std::numeric_limits<int32_t>::min())
+        || units > double(std::numeric_limits<int32_t>::max()))
+        return std::nullopt;
+    return int32_t(units);
+}
+
+std::pair<QString, QString> CustomTrackRecordParts(const QString &record)
+{
+    constexpr qsizetype Part = 255;
+    return {record.left(Part), record.mid(Part, Part)};
+}
+
+QString CustomTrackRecordAnswer(const QString &answer)
+{
+    return answer.left(255);
 }
 
 QString SetupSecondsText(double units, int32_t timeUnit, int32_t decimals)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace vantrel {
 
@@ -20,6 +21,13 @@ std::optional<int32_t> ReadSetupInteger(const QString &text);
 // A time edit: seconds as typed, in time units (x 1000 x timeUnit, rounded), which must fit 32
 // bits; nullopt otherwise. An empty text is no number.
 std::optional<int32_t> ReadSetupSeconds(const QString &text, int32_t timeUnit);
+// Max Track Time as its edit stores it on leaving: seconds as typed x 1000 x timeUnit, cut
+// toward zero (Apply rounds instead), within 32 bits; nullopt otherwise.
+std::optional<int32_t> ReadSetupSecondsTruncated(const QString &text, int32_t timeUnit);
+// The two questions of Custom $T: characters 1 to 255 and 256 to 510 of the record.
+std::pair<QString, QString> CustomTrackRecordParts(const QString &record);
+// One answer to those questions: at most 255 characters.
+QString CustomTrackRecordAnswer(const QString &answer);
 // A stored time (time units) as a time edit shows it: seconds with the given decimals.
 QString SetupSecondsText(double units, int32_t timeUnit, int32_t decimals);
 // US gallons per second as the fuel flow edit shows it: litres per second when metric, three
