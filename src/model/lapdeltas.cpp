@@ -40,6 +40,65 @@ SectionKind sectionKind(const SessionModel &model, int64_t index)
     return kind;
 }
 
+bool sameText(const QString &a, const QString &b)
+{
+    return a.isSharedWith(b) || a == b;
+}
+
+// The kinds of the track's sections, worked out again only when a section's name, alias or
+// kind changed. The lap deltas of every section-time record rank four difference laps, and the
+// composite test looks up every two-letter split's parts by name: over a race that was most of
+// the record's work. One per thread: each decoding thread works on its own model.
+class SectionKinds
+{
+public:
+    const std::vector<SectionKind> &of(const SessionModel &model)
+    {
+        const DynArray<TSectionData> &sections = model.TrackData.SectionList;
+        if (!matches(sections)) {
+            m_keys.clear();
+            m_kinds.clear();
+            for (int64_t x = 0; x < sections.length(); ++x) {
+                const TSectionData &section = sections[x];
+                m_keys.push_back({section.Name, section.Alias, section.SectionType});
+                m_kinds.push_back(sectionKind(model, x));
+            }
+        }
+        return m_kinds;
+    }
+
+private:
+    struct Key
+    {
+        QString name;
+        QString alias;
+        QString type;
+    };
+
+    bool matches(const DynArray<TSectionData> &sections) const
+    {
+        if (int64_t(m_keys.size()) != sections.length())
+            return false;
+        for (size_t x = 0; x < m_keys.size(); ++x) {
+            const TSectionData &section = sections[int64_t(x)];
+            const Key &key = m_keys[x];
+            if (!sameText(key.name, section.Name) || !sameText(key.alias, section.Alias)
+                || !sameText(key.type, section.SectionType))
+                return false;
+        }
+        return true;
+    }
+
+    std::vector<Key> m_keys;
+    std::vector<SectionKind> m_kinds;
+};
+
+const std::vector<SectionKind> &sectionKinds(const SessionModel &model)
+{
+    thread_local SectionKinds kinds;
+    return kinds.of(model);
+}
+
 class SectionRanking
 {
 public:
@@ -48,10 +107,8 @@ public:
         : m_diff(diff)
         , m_source(source)
         , m_byPercent(byPercent)
-    {
-        for (int64_t x = 0; x < diff.length(); ++x)
-            m_kinds.push_back(sectionKind(model, x));
-    }
+        , m_kinds(sectionKinds(model))
+    { }
 
     // Splits by time lost, the other sections behind them in track order.
     std::vector<int64_t> splitOrder() const
@@ -76,7 +133,7 @@ public:
     {
         std::vector<int64_t> order;
         for (int64_t x = 0; x < m_diff.length(); ++x) {
-            if (!m_kinds[size_t(x)].custom)
+            if (!kind(x).custom)
                 continue;
             order.push_back(x);
             for (size_t pos = order.size() - 1; pos > 0; --pos) {
@@ -94,9 +151,16 @@ private:
     // Only formed where a(x) is not 0.
     double r(int64_t x) const { return double(d(x)) / double(a(x)); }
 
+    // A section beyond the track's (a longer difference lap) is of no kind.
+    SectionKind kind(int64_t x) const
+    {
+        return size_t(x) < m_kinds.size() ? m_kinds[size_t(x)] : SectionKind();
+    }
+
     bool rankedSplit(int64_t x) const
     {
-        return m_kinds[size_t(x)].split && !m_kinds[size_t(x)].composite;
+        const SectionKind k = kind(x);
+        return k.split && !k.composite;
     }
 
     // Whether split x moves ahead of split y. A section without a lap-A time
@@ -118,7 +182,7 @@ private:
     const DynArray<TSectionTimes> &m_diff;
     const DynArray<TSectionTimes> &m_source;
     bool m_byPercent;
-    std::vector<SectionKind> m_kinds;
+    const std::vector<SectionKind> &m_kinds;
 };
 
 const TArrayOfScoreboard *referenceBoard(const SessionModel &model)
