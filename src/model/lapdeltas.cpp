@@ -4,6 +4,8 @@
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 
+#include <QVarLengthArray>
+
 #include <utility>
 #include <vector>
 
@@ -99,26 +101,29 @@ const std::vector<SectionKind> &sectionKinds(const SessionModel &model)
     return kinds.of(model);
 }
 
+// Section indexes in ranking order; a track has a few dozen sections at most.
+using Order = QVarLengthArray<int64_t, 32>;
+
 class SectionRanking
 {
 public:
     SectionRanking(const SessionModel &model, const DynArray<TSectionTimes> &diff,
         const DynArray<TSectionTimes> &source, bool byPercent)
-        : m_diff(diff)
-        , m_source(source)
+        : m_diff(diff.vector())
+        , m_source(source.vector())
         , m_byPercent(byPercent)
         , m_kinds(sectionKinds(model))
     { }
 
     // Splits by time lost, the other sections behind them in track order.
-    std::vector<int64_t> splitOrder() const
+    Order splitOrder() const
     {
-        std::vector<int64_t> order;
-        for (int64_t x = 0; x < m_diff.length(); ++x) {
+        Order order;
+        for (int64_t x = 0; x < int64_t(m_diff.size()); ++x) {
             order.push_back(x);
             if (!rankedSplit(x))
                 continue;
-            for (size_t pos = order.size() - 1; pos > 0; --pos) {
+            for (qsizetype pos = order.size() - 1; pos > 0; --pos) {
                 const int64_t y = order[pos - 1];
                 if (rankedSplit(y) && !splitPasses(x, y))
                     break;
@@ -129,14 +134,14 @@ public:
     }
 
     // The custom sections among themselves, by time lost.
-    std::vector<int64_t> customOrder() const
+    Order customOrder() const
     {
-        std::vector<int64_t> order;
-        for (int64_t x = 0; x < m_diff.length(); ++x) {
+        Order order;
+        for (int64_t x = 0; x < int64_t(m_diff.size()); ++x) {
             if (!kind(x).custom)
                 continue;
             order.push_back(x);
-            for (size_t pos = order.size() - 1; pos > 0; --pos) {
+            for (qsizetype pos = order.size() - 1; pos > 0; --pos) {
                 if (!customPasses(x, order[pos - 1]))
                     break;
                 std::swap(order[pos - 1], order[pos]);
@@ -146,8 +151,12 @@ public:
     }
 
 private:
-    int64_t d(int64_t x) const { return m_diff[x].SectionTime; }
-    int64_t a(int64_t x) const { return x < m_source.length() ? m_source[x].SectionTime : 0; }
+    // Read at every step of the sorts, so without the checked access (x is below the sizes).
+    int64_t d(int64_t x) const { return m_diff[size_t(x)].SectionTime; }
+    int64_t a(int64_t x) const
+    {
+        return size_t(x) < m_source.size() ? m_source[size_t(x)].SectionTime : 0;
+    }
     // Only formed where a(x) is not 0.
     double r(int64_t x) const { return double(d(x)) / double(a(x)); }
 
@@ -179,8 +188,8 @@ private:
         return a(x) >= 1 && (a(y) == 0 || r(x) > r(y));
     }
 
-    const DynArray<TSectionTimes> &m_diff;
-    const DynArray<TSectionTimes> &m_source;
+    const std::vector<TSectionTimes> &m_diff;
+    const std::vector<TSectionTimes> &m_source;
     bool m_byPercent;
     const std::vector<SectionKind> &m_kinds;
 };
@@ -236,11 +245,11 @@ void RankSectionDifferences(const SessionModel &model, DynArray<TSectionTimes> &
     const DynArray<TSectionTimes> &source, bool byPercent)
 {
     const SectionRanking ranking(model, diff, source, byPercent);
-    const std::vector<int64_t> splits = ranking.splitOrder();
-    const std::vector<int64_t> customs = ranking.customOrder();
-    for (size_t p = 0; p < splits.size(); ++p)
+    const Order splits = ranking.splitOrder();
+    const Order customs = ranking.customOrder();
+    for (qsizetype p = 0; p < splits.size(); ++p)
         diff[splits[p]].Rank = int32_t(p + 1);
-    for (size_t p = 0; p < customs.size(); ++p)
+    for (qsizetype p = 0; p < customs.size(); ++p)
         diff[customs[p]].Rank = int32_t(p + 1);
 }
 
