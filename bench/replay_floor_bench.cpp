@@ -2,7 +2,7 @@
 // record kind) through the program's live session into a fresh session database, as
 // vantrel-replay does, and in the same run writes the rows that replay left in its database
 // through SQLite's C API alone: the same schema (tables and indexes as the replay made them),
-// WAL and synchronous=NORMAL as the session database, every row of every table in one
+// WAL, synchronous=NORMAL and page cache as the session database, every row of every table in one
 // transaction with one prepared statement per table. The second time is what storing those rows
 // costs at the least; the ratio is what the decoding, the model and the way the store writes add.
 //
@@ -187,7 +187,9 @@ bool writeFloor(const QString &file, const Contents &contents, std::string &erro
         sqlite3_free(message);
         return false;
     };
-    bool ok = exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=NORMAL");
+    // The session database's connection settings, its page cache too.
+    bool ok = exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=NORMAL")
+        && exec("PRAGMA cache_size=-32768");
     for (size_t i = 0; ok && i < contents.schema.size(); ++i)
         ok = exec(contents.schema[i]);
     ok = ok && exec("BEGIN IMMEDIATE");

@@ -4,6 +4,8 @@
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 
+#include <QVarLengthArray>
+
 #include <utility>
 #include <vector>
 
@@ -40,28 +42,88 @@ SectionKind sectionKind(const SessionModel &model, int64_t index)
     return kind;
 }
 
+bool sameText(const QString &a, const QString &b)
+{
+    return a.isSharedWith(b) || a == b;
+}
+
+// The kinds of the track's sections, worked out again only when a section's name, alias or
+// kind changed. The lap deltas of every section-time record rank four difference laps, and the
+// composite test looks up every two-letter split's parts by name: over a race that was most of
+// the record's work. One per thread: each decoding thread works on its own model.
+class SectionKinds
+{
+public:
+    const std::vector<SectionKind> &of(const SessionModel &model)
+    {
+        const DynArray<TSectionData> &sections = model.TrackData.SectionList;
+        if (!matches(sections)) {
+            m_keys.clear();
+            m_kinds.clear();
+            for (int64_t x = 0; x < sections.length(); ++x) {
+                const TSectionData &section = sections[x];
+                m_keys.push_back({section.Name, section.Alias, section.SectionType});
+                m_kinds.push_back(sectionKind(model, x));
+            }
+        }
+        return m_kinds;
+    }
+
+private:
+    struct Key
+    {
+        QString name;
+        QString alias;
+        QString type;
+    };
+
+    bool matches(const DynArray<TSectionData> &sections) const
+    {
+        if (int64_t(m_keys.size()) != sections.length())
+            return false;
+        for (size_t x = 0; x < m_keys.size(); ++x) {
+            const TSectionData &section = sections[int64_t(x)];
+            const Key &key = m_keys[x];
+            if (!sameText(key.name, section.Name) || !sameText(key.alias, section.Alias)
+                || !sameText(key.type, section.SectionType))
+                return false;
+        }
+        return true;
+    }
+
+    std::vector<Key> m_keys;
+    std::vector<SectionKind> m_kinds;
+};
+
+const std::vector<SectionKind> &sectionKinds(const SessionModel &model)
+{
+    thread_local SectionKinds kinds;
+    return kinds.of(model);
+}
+
+// Section indexes in ranking order; a track has a few dozen sections at most.
+using Order = QVarLengthArray<int64_t, 32>;
+
 class SectionRanking
 {
 public:
     SectionRanking(const SessionModel &model, const DynArray<TSectionTimes> &diff,
         const DynArray<TSectionTimes> &source, bool byPercent)
-        : m_diff(diff)
-        , m_source(source)
+        : m_diff(diff.vector())
+        , m_source(source.vector())
         , m_byPercent(byPercent)
-    {
-        for (int64_t x = 0; x < diff.length(); ++x)
-            m_kinds.push_back(sectionKind(model, x));
-    }
+        , m_kinds(sectionKinds(model))
+    { }
 
     // Splits by time lost, the other sections behind them in track order.
-    std::vector<int64_t> splitOrder() const
+    Order splitOrder() const
     {
-        std::vector<int64_t> order;
-        for (int64_t x = 0; x < m_diff.length(); ++x) {
+        Order order;
+        for (int64_t x = 0; x < int64_t(m_diff.size()); ++x) {
             order.push_back(x);
             if (!rankedSplit(x))
                 continue;
-            for (size_t pos = order.size() - 1; pos > 0; --pos) {
+            for (qsizetype pos = order.size() - 1; pos > 0; --pos) {
                 const int64_t y = order[pos - 1];
                 if (rankedSplit(y) && !splitPasses(x, y))
                     break;
@@ -72,14 +134,14 @@ public:
     }
 
     // The custom sections among themselves, by time lost.
-    std::vector<int64_t> customOrder() const
+    Order customOrder() const
     {
-        std::vector<int64_t> order;
-        for (int64_t x = 0; x < m_diff.length(); ++x) {
-            if (!m_kinds[size_t(x)].custom)
+        Order order;
+        for (int64_t x = 0; x < int64_t(m_diff.size()); ++x) {
+            if (!kind(x).custom)
                 continue;
             order.push_back(x);
-            for (size_t pos = order.size() - 1; pos > 0; --pos) {
+            for (qsizetype pos = order.size() - 1; pos > 0; --pos) {
                 if (!customPasses(x, order[pos - 1]))
                     break;
                 std::swap(order[pos - 1], order[pos]);
@@ -89,14 +151,25 @@ public:
     }
 
 private:
-    int64_t d(int64_t x) const { return m_diff[x].SectionTime; }
-    int64_t a(int64_t x) const { return x < m_source.length() ? m_source[x].SectionTime : 0; }
+    // Read at every step of the sorts, so without the checked access (x is below the sizes).
+    int64_t d(int64_t x) const { return m_diff[size_t(x)].SectionTime; }
+    int64_t a(int64_t x) const
+    {
+        return size_t(x) < m_source.size() ? m_source[size_t(x)].SectionTime : 0;
+    }
     // Only formed where a(x) is not 0.
     double r(int64_t x) const { return double(d(x)) / double(a(x)); }
 
+    // A section beyond the track's (a longer difference lap) is of no kind.
+    SectionKind kind(int64_t x) const
+    {
+        return size_t(x) < m_kinds.size() ? m_kinds[size_t(x)] : SectionKind();
+    }
+
     bool rankedSplit(int64_t x) const
     {
-        return m_kinds[size_t(x)].split && !m_kinds[size_t(x)].composite;
+        const SectionKind k = kind(x);
+        return k.split && !k.composite;
     }
 
     // Whether split x moves ahead of split y. A section without a lap-A time
@@ -115,10 +188,10 @@ private:
         return a(x) >= 1 && (a(y) == 0 || r(x) > r(y));
     }
 
-    const DynArray<TSectionTimes> &m_diff;
-    const DynArray<TSectionTimes> &m_source;
+    const std::vector<TSectionTimes> &m_diff;
+    const std::vector<TSectionTimes> &m_source;
     bool m_byPercent;
-    std::vector<SectionKind> m_kinds;
+    const std::vector<SectionKind> &m_kinds;
 };
 
 const TArrayOfScoreboard *referenceBoard(const SessionModel &model)
@@ -172,11 +245,11 @@ void RankSectionDifferences(const SessionModel &model, DynArray<TSectionTimes> &
     const DynArray<TSectionTimes> &source, bool byPercent)
 {
     const SectionRanking ranking(model, diff, source, byPercent);
-    const std::vector<int64_t> splits = ranking.splitOrder();
-    const std::vector<int64_t> customs = ranking.customOrder();
-    for (size_t p = 0; p < splits.size(); ++p)
+    const Order splits = ranking.splitOrder();
+    const Order customs = ranking.customOrder();
+    for (qsizetype p = 0; p < splits.size(); ++p)
         diff[splits[p]].Rank = int32_t(p + 1);
-    for (size_t p = 0; p < customs.size(); ++p)
+    for (qsizetype p = 0; p < customs.size(); ++p)
         diff[customs[p]].Rank = int32_t(p + 1);
 }
 

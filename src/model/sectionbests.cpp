@@ -177,11 +177,26 @@ void UpdateBestSectionTimes(SessionModel &model, TCompetitorInfo &car, int32_t s
     int64_t best = oneHourInTimeUnits(model);
     int32_t bestLap = 0;
     // Runs at every section crossing over all of the car's laps: the time, which rules out
-    // nearly every lap once a best is found, is tested before the texts.
-    const int64_t lastLap = std::min<int64_t>(car.CurrentLap, car.LapList.high());
+    // nearly every lap once a best is found, is tested before the texts. Each lap's sections
+    // are a block of their own, rarely in the cache by then: the entry a few laps ahead (and the
+    // list that points to it, further ahead) is fetched while this one is tested, or the walk
+    // waits on memory at every lap.
+    const std::vector<TLapTimes> &laps = car.LapList.vector();
+    const int64_t lastLap = std::min<int64_t>(car.CurrentLap, int64_t(laps.size()) - 1);
+    const auto entryOf = [section](const TLapTimes &lap) -> const TSectionTimes * {
+        const std::vector<TSectionTimes> &entries = lap.SectionTimes.vector();
+        return size_t(section) < entries.size() ? &entries[size_t(section)] : nullptr;
+    };
+    constexpr int64_t Ahead = 6;
     for (int64_t i = 1; i <= lastLap; ++i) {
-        const TLapTimes &lap = car.LapList[i];
-        const TSectionTimes *e = sectionEntry(lap, section);
+        if (i + 2 * Ahead <= lastLap)
+            __builtin_prefetch(&laps[size_t(i + 2 * Ahead)].SectionTimes.vector());
+        if (i + Ahead <= lastLap) {
+            if (const TSectionTimes *ahead = entryOf(laps[size_t(i + Ahead)]))
+                __builtin_prefetch(&ahead->SectionTime);
+        }
+        const TLapTimes &lap = laps[size_t(i)];
+        const TSectionTimes *e = entryOf(lap);
         if (!e || e->SectionTime < 1 || e->SectionTime >= best)
             continue;
         if (model.IgnoreInLapSectionTimes && lap.LapStatus != u"T"_s)

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -38,10 +40,31 @@ bool isNullForDriver(const QVariant &value)
     }
 }
 
-int bindText16(sqlite3_stmt *statement, int index, const QString &text)
+// Writes text as UTF-8 into buffer (grown, never shrunk) and returns the byte count; -1 when the
+// text holds a surrogate, which is left to SQLite's own conversion.
+qsizetype encodeUtf8(QByteArray &buffer, const QString &text)
 {
-    return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(QChar)),
-        SQLITE_TRANSIENT);
+    const qsizetype most = text.size() * 3;
+    if (buffer.size() < most)
+        buffer.resize(most);
+    auto *out = reinterpret_cast<unsigned char *>(buffer.data());
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            out[n++] = static_cast<unsigned char>(u);
+        } else if (u < 0x800) {
+            out[n++] = static_cast<unsigned char>(0xC0 | (u >> 6));
+            out[n++] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        } else if (c.isSurrogate()) {
+            return -1;
+        } else {
+            out[n++] = static_cast<unsigned char>(0xE0 | (u >> 12));
+            out[n++] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+            out[n++] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        }
+    }
+    return n;
 }
 
 QSqlError errorOf(sqlite3 *handle, const QString &what, int rc)
@@ -79,11 +102,30 @@ SqliteStatement::SqliteStatement(sqlite3 *handle, const QString &sql)
         m_statement = nullptr;
         throw DatabaseError(u"%1: %2"_s.arg(sql, message).toStdString());
     }
+    m_texts.resize(size_t(std::max(0, sqlite3_bind_parameter_count(m_statement))));
 }
 
 SqliteStatement::~SqliteStatement()
 {
     sqlite3_finalize(m_statement);
+}
+
+// The driver binds texts as UTF-16, which SQLite turns into the database's UTF-8 as it stores
+// them, and SQLite copies every bound text into a block of its own: here the text is converted
+// into the parameter's own buffer, kept until the parameter is bound again, and bound in place.
+// The stored bytes are the same. A text with a surrogate goes as the driver binds it, so a lone
+// one is stored as SQLite stores it.
+int SqliteStatement::bindTextAt(int index, const QString &text)
+{
+    if (index >= 1 && size_t(index) <= m_texts.size()) {
+        QByteArray &buffer = m_texts[size_t(index) - 1];
+        const qsizetype length = encodeUtf8(buffer, text);
+        if (length >= 0)
+            return sqlite3_bind_text(m_statement, index, buffer.constData(), int(length),
+                SQLITE_STATIC);
+    }
+    return sqlite3_bind_text16(
+        m_statement, index, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
 }
 
 // A statement still on a row takes no values: its rows end first.
@@ -117,7 +159,7 @@ void SqliteStatement::bindText(int position, const QString &value)
         bindNull(position);
     else {
         readyToBind();
-        failBind(bindText16(m_statement, position + 1, value));
+        failBind(bindTextAt(position + 1, value));
     }
 }
 
@@ -149,16 +191,16 @@ void SqliteStatement::bindValue(int position, const QVariant &value)
         rc = sqlite3_bind_int64(m_statement, index, value.toLongLong());
         break;
     case QMetaType::QDateTime:
-        rc = bindText16(m_statement, index, value.toDateTime().toString(Qt::ISODateWithMs));
+        rc = bindTextAt(index, value.toDateTime().toString(Qt::ISODateWithMs));
         break;
     case QMetaType::QTime:
-        rc = bindText16(m_statement, index, value.toTime().toString(u"hh:mm:ss.zzz"));
+        rc = bindTextAt(index, value.toTime().toString(u"hh:mm:ss.zzz"));
         break;
     case QMetaType::QString:
-        rc = bindText16(m_statement, index, *static_cast<const QString *>(value.constData()));
+        rc = bindTextAt(index, *static_cast<const QString *>(value.constData()));
         break;
     default:
-        rc = bindText16(m_statement, index, value.toString());
+        rc = bindTextAt(index, value.toString());
         break;
     }
     failBind(rc);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSqlError>
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
+
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -59,6 +62,7 @@ public:
 private:
     void readyToBind();
     void failBind(int rc);
+    int bindTextAt(int index, const QString &text);
 
     sqlite3 *m_handle;
     sqlite3_stmt *m_statement = nullptr;
@@ -69,6 +73,7 @@ private:
     int m_bindError = 0;
     qint64 m_lastInsertId = -1;
     int m_changes = 0;
+    std::vector<QByteArray> m_texts; // each parameter's bound text, as UTF-8
 };
 
 } // namespace vantrel

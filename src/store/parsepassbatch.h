@@ -18,7 +18,9 @@ namespace vantrel {
 class ParsePassBatch
 {
 public:
-    static constexpr qint64 CommitIntervalMs = 250;
+    // Every commit writes each page its rows touched again, most of them index pages that the
+    // next rows touch too; a second of work per transaction keeps that to a few rewrites a race.
+    static constexpr qint64 CommitIntervalMs = 1000;
 
     ParsePassBatch() = default;
     ~ParsePassBatch(); // commits what is open; a failure there is lost, call commit() first

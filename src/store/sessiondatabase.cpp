@@ -24,6 +24,7 @@ namespace {
 
 // Long enough for the other connection's transaction of one parse pass.
 constexpr int BusyTimeoutMs = 5000;
+constexpr int PageCacheKiB = 32 * 1024;
 
 std::atomic<quint64> s_nextSerial {1};
 std::atomic<quint64> s_nextProbe {1};
@@ -312,6 +313,10 @@ QSqlDatabase SessionDatabase::threadConnection(Kind kind)
         runStatement(db, u"PRAGMA journal_mode=WAL"_s);
         // Safe in WAL mode: a power cut can lose the last commits, never the file.
         runStatement(db, u"PRAGMA synchronous=NORMAL"_s);
+        // A full race's database (26 MB) stays in the page cache while it grows: every row
+        // touches pages of several indexes, which the default 2 MB cache read and wrote back
+        // over and over. Pages are taken only as the file grows.
+        runStatement(db, u"PRAGMA cache_size=-%1"_s.arg(PageCacheKiB));
     }
     entry.generation = target.generation;
     QMutexLocker lock(&m_mutex);

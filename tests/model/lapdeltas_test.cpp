@@ -146,6 +146,29 @@ INSTANTIATE_TEST_SUITE_P(Sections, Ranking,
             {30000, 4900, 40000, 5700}, {2, 2, 1, 1}}),
     [](const testing::TestParamInfo<RankCase> &info) { return info.param.name; });
 
+// The kinds of the sections are kept between rankings: a track edited in place is ranked by its
+// new names and kinds.
+TEST(Ranking, FollowsTheTrackEditedInPlace)
+{
+    SessionModel m;
+    setSections(m, {{"S1", "S"}, {"S1A", "S"}, {"S1B", "S"}});
+    TLapTimes a = lapOf(0, {30500, 15000, 15500});
+    TLapTimes b = lapOf(0, {30000, 14900, 15100});
+    TLapTimes result;
+    LapDifference(m, result, a, b, false);
+    EXPECT_EQ(ranks(result), (std::vector<int32_t> {3, 2, 1})); // S1 is made of its parts
+
+    m.TrackData.SectionList[1].Name = u"T1A"_s;
+    m.TrackData.SectionList[2].Alias = u"T1B"_s;
+    m.TrackData.SectionList[2].Name = u"T1B"_s;
+    LapDifference(m, result, a, b, false);
+    EXPECT_EQ(ranks(result), (std::vector<int32_t> {1, 3, 2})); // S1 is a split of its own
+
+    m.TrackData.SectionList[0].SectionType = u"L"_s;
+    LapDifference(m, result, a, b, false);
+    EXPECT_EQ(ranks(result), (std::vector<int32_t> {3, 2, 1})); // the lap behind the splits
+}
+
 // Two cars on a three-split track: car 0 (the fastest) and car 1.
 class LapDeltas : public testing::Test
 {

@@ -42,11 +42,14 @@ protected:
 
     QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
 
-    // The stored value of a row as SQLite shows it: its type and its SQL literal.
-    QString stored(qint64 row)
+    // The stored value of a row as SQLite shows it: its type and its SQL literal (with bytes:
+    // and its bytes in hexadecimal).
+    QString stored(qint64 row, bool bytes = false)
     {
         QSqlQuery query(db());
-        query.prepare(u"SELECT typeof(V) || ':' || quote(V) FROM Vals WHERE IDX = ?"_s);
+        query.prepare(bytes
+                ? u"SELECT typeof(V) || ':' || quote(V) || ':' || hex(V) FROM Vals WHERE IDX = ?"_s
+                : u"SELECT typeof(V) || ':' || quote(V) FROM Vals WHERE IDX = ?"_s);
         query.addBindValue(row);
         if (!query.exec() || !query.next())
             return u"missing"_s;
@@ -67,7 +70,12 @@ TEST_F(SqliteStatementTest, StoresEveryValueAsTheDriverDoes)
         QVariant(qint64(1) << 40), QVariant(4000000000u), QVariant(2.5f), QVariant(when),
         QVariant(QDateTime()), QVariant(QDate(2026, 5, 24)), QVariant(QTime(1, 2, 3, 4)),
         QVariant(QByteArray("a\0b", 3)), QVariant(QByteArray()),
-        QVariant(QMetaType::fromType<QString>())};
+        QVariant(QMetaType::fromType<QString>()),
+        // Texts of one-, two- and three-byte characters, a long one before a short one in the
+        // same parameter, a surrogate pair and lone surrogates.
+        QVariant(u"\u00e9 \u20ac \u4e2d \u07ff\u0800\uffff"_s), QVariant(QString(300, u'x')),
+        QVariant(u"ab"_s), QVariant(u"flag \U0001F3C1"_s), QVariant(QString(QChar(0xD800))),
+        QVariant(u"a"_s + QChar(0xDC00) + u"b"_s)};
     SqliteStatement insert(SqliteHandleOf(db()), u"INSERT INTO Vals (V) VALUES (?)"_s);
     for (const QVariant &value : values) {
         insert.bindValue(0, value);
@@ -80,7 +88,7 @@ TEST_F(SqliteStatementTest, StoresEveryValueAsTheDriverDoes)
         ASSERT_TRUE(driver.exec());
         const qint64 theirs = driver.lastInsertId().toLongLong();
 
-        EXPECT_EQ(stored(ours), stored(theirs)) << value.typeName();
+        EXPECT_EQ(stored(ours, true), stored(theirs, true)) << value.typeName();
     }
 }
 
