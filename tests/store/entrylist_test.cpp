@@ -1,6 +1,7 @@
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "store/entrylist.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,6 @@ namespace {
 QString text(const char *value)
 {
     return QString::fromUtf8(value);
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 void write(const QString &path, const QByteArray &data)
@@ -145,13 +140,13 @@ TEST_F(SaveEntryListTest, WritesMainAndClassFiles)
     const QByteArray lineB = "22|LMP2|Bo Berg,Malmo|Nord|||0\r\n";
     const QByteArray lineNone = "99||Cy Doe,||||0\r\n";
     const QByteArray closing = "Entry List saved at 2026-05-03 9:04:05\r\n";
-    EXPECT_EQ(contents(path(u"EntryList.txt"_s)).toStdString(),
+    EXPECT_EQ(test::FileContents(path(u"EntryList.txt"_s)).toStdString(),
         (lineA + lineB + lineNone + closing).toStdString());
     EXPECT_EQ(lineA.count('|') + 1, 15);
     EXPECT_EQ(lineB.count('|') + 1, 7);
-    EXPECT_EQ(contents(path(u"GT-Pro_Am.txt"_s)), lineA + closing);
-    EXPECT_EQ(contents(path(u"LMP2.txt"_s)), lineB + closing);
-    EXPECT_EQ(contents(path(u"Empty.txt"_s)), closing);
+    EXPECT_EQ(test::FileContents(path(u"GT-Pro_Am.txt"_s)), lineA + closing);
+    EXPECT_EQ(test::FileContents(path(u"LMP2.txt"_s)), lineB + closing);
+    EXPECT_EQ(test::FileContents(path(u"Empty.txt"_s)), closing);
     EXPECT_FALSE(QFile::exists(path(u"Empty.ini"_s)));
 
     const IniFile mainIni(path(u"EntryList.ini"_s));
@@ -185,7 +180,7 @@ TEST_F(SaveEntryListTest, DriverFieldTakesTheResidenceAloneForJointNames)
         m_model.LiveCompetitors[0].LastName = text(c.lastName);
         m_model.LiveCompetitors[0].HomeTown = text(c.residence);
         SaveEntryList(m_model, path(u"EntryList.txt"_s), m_now);
-        const QList<QByteArray> fields = contents(path(u"GT-Pro_Am.txt"_s)).split('|');
+        const QList<QByteArray> fields = test::FileContents(path(u"GT-Pro_Am.txt"_s)).split('|');
         EXPECT_EQ(fields.value(2), QByteArray(c.field)) << c.lastName << " " << c.residence;
     }
 }
@@ -201,13 +196,13 @@ TEST_F(SaveEntryListTest, BackupsKeepTheOldFilesAndTheFirstBackupOfTheSecond)
     m_model.LiveCompetitors[1].TeamName = u"Changed"_s;
     SaveEntryList(m_model, path(u"EntryList.txt"_s), m_now); // the same second
 
-    EXPECT_EQ(contents(path(u"EntryList_2026-05-03_090405.bak"_s)), "old main");
-    EXPECT_TRUE(contents(path(u"EntryList.txt"_s)).contains("|Changed|"));
+    EXPECT_EQ(test::FileContents(path(u"EntryList_2026-05-03_090405.bak"_s)), "old main");
+    EXPECT_TRUE(test::FileContents(path(u"EntryList.txt"_s)).contains("|Changed|"));
     // The main INI is updated in place: a car no longer in the field keeps its section.
     EXPECT_EQ(IniFile(path(u"EntryList.ini"_s)).readString(u"5"_s, u"Team"_s, {}), u"Gone"_s);
-    EXPECT_EQ(contents(path(u"LMP2_2026-05-03_090405.bak"_s)), "[old]\nTeam=x\n");
+    EXPECT_EQ(test::FileContents(path(u"LMP2_2026-05-03_090405.bak"_s)), "[old]\nTeam=x\n");
     EXPECT_FALSE(IniFile(path(u"LMP2.ini"_s)).sectionExists(u"old"_s));
-    EXPECT_EQ(contents(path(u"Empty_2026-05-03_090405.bak"_s)), "[old]\nTeam=y\n");
+    EXPECT_EQ(test::FileContents(path(u"Empty_2026-05-03_090405.bak"_s)), "[old]\nTeam=y\n");
     EXPECT_FALSE(QFile::exists(path(u"Empty.ini"_s)));
 }
 
@@ -219,7 +214,7 @@ TEST_F(SaveEntryListTest, ClassesThatCleanToOneNameShareTheirFiles)
 
     SaveEntryList(m_model, path(u"EntryList.txt"_s), m_now);
 
-    const QList<QByteArray> lines = contents(path(u"GT-Pro_Am.txt"_s)).split('\n');
+    const QList<QByteArray> lines = test::FileContents(path(u"GT-Pro_Am.txt"_s)).split('\n');
     ASSERT_EQ(lines.size(), 4); // two cars, the closing line and the empty end
     EXPECT_TRUE(lines[0].startsWith("7|"));
     EXPECT_TRUE(lines[1].startsWith("8|GT Pro_Am|"));
@@ -229,7 +224,7 @@ TEST_F(SaveEntryListTest, FileThatCannotBeWrittenFailsTheSave)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"LMP2.txt"_s)); // a folder where the file goes
     EXPECT_THROW(SaveEntryList(m_model, path(u"EntryList.txt"_s), m_now), EntryListSaveError);
-    EXPECT_TRUE(contents(path(u"EntryList.txt"_s)).startsWith("7|"));
+    EXPECT_TRUE(test::FileContents(path(u"EntryList.txt"_s)).startsWith("7|"));
 }
 
 TEST_F(SaveEntryListTest, WhatIsSavedLoadsBack)
