@@ -23,13 +23,6 @@ QString text(const char *value)
     return QString::fromUtf8(value);
 }
 
-void write(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
 TTeamDriver driver(const char *name, const char *town, const char *nation, const char *grade)
 {
     TTeamDriver d;
@@ -187,10 +180,10 @@ TEST_F(SaveEntryListTest, DriverFieldTakesTheResidenceAloneForJointNames)
 
 TEST_F(SaveEntryListTest, BackupsKeepTheOldFilesAndTheFirstBackupOfTheSecond)
 {
-    write(path(u"EntryList.txt"_s), "old main");
-    write(path(u"EntryList.ini"_s), "[5]\nTeam=Gone\n");
-    write(path(u"LMP2.ini"_s), "[old]\nTeam=x\n");
-    write(path(u"Empty.ini"_s), "[old]\nTeam=y\n");
+    test::WriteFile(path(u"EntryList.txt"_s), "old main");
+    test::WriteFile(path(u"EntryList.ini"_s), "[5]\nTeam=Gone\n");
+    test::WriteFile(path(u"LMP2.ini"_s), "[old]\nTeam=x\n");
+    test::WriteFile(path(u"Empty.ini"_s), "[old]\nTeam=y\n");
 
     SaveEntryList(m_model, path(u"EntryList.txt"_s), m_now);
     m_model.LiveCompetitors[1].TeamName = u"Changed"_s;
@@ -307,8 +300,8 @@ class LoadEntryListIni : public LoadEntryListTest, public testing::WithParamInte
 TEST_P(LoadEntryListIni, ReadsTheCarsSection)
 {
     const IniCase &c = GetParam();
-    write(m_dir.filePath(u"GT.ini"_s), QByteArray("[7]\n") + c.section);
-    write(m_dir.filePath(u"GT.txt"_s), "07|GT|x|From Text|||0\r\n"); // the INI file wins
+    test::WriteFile(m_dir.filePath(u"GT.ini"_s), QByteArray("[7]\n") + c.section);
+    test::WriteFile(m_dir.filePath(u"GT.txt"_s), "07|GT|x|From Text|||0\r\n"); // the INI file wins
     load();
     EXPECT_EQ(m_car.TeamName, text(c.team));
     EXPECT_EQ(driverNames(), c.drivers);
@@ -331,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Sections, LoadEntryListIni,
 
 TEST_F(LoadEntryListTest, IniWithoutTheCarsSectionChangesNothing)
 {
-    write(m_dir.filePath(u"GT.ini"_s), "[8]\nTeam=Other\nNumDrivers=0\n");
+    test::WriteFile(m_dir.filePath(u"GT.ini"_s), "[8]\nTeam=Other\nNumDrivers=0\n");
     load();
     EXPECT_EQ(m_car.TeamName, u"Before"_s);
     EXPECT_EQ(m_car.Drivers.length(), 2);
@@ -357,7 +350,7 @@ class LoadEntryListText : public LoadEntryListTest, public testing::WithParamInt
 TEST_P(LoadEntryListText, ReadsThePipeLineOfTheCar)
 {
     const TextCase &c = GetParam();
-    write(m_dir.filePath(u"GT.txt"_s), c.file);
+    test::WriteFile(m_dir.filePath(u"GT.txt"_s), c.file);
     load();
     EXPECT_EQ(m_car.TeamName, text(c.team));
     EXPECT_EQ(driverNames(), c.drivers);
@@ -390,7 +383,7 @@ TEST_F(LoadEntryListTest, QuotedLayoutsFillFieldsNineToSixteen)
         for (const char *field : {"2", "3", "4", "5", "6", "7", "8", " Dallara ", "Note", "Team Q",
                  "Spons", "Home", "Chassis", "", "Tyres"})
             line += QByteArray(delimiter) + '"' + field + '"';
-        write(m_dir.filePath(u"GT.txt"_s), "\"01\"" + QByteArray(delimiter) + "x\r\n" + line);
+        test::WriteFile(m_dir.filePath(u"GT.txt"_s), "\"01\"" + QByteArray(delimiter) + "x\r\n" + line);
         m_car.Engine = u"Engine before"_s;
         load();
         EXPECT_EQ(m_car.Make, u"Dallara"_s) << delimiter;
@@ -410,7 +403,7 @@ TEST_F(LoadEntryListTest, PipeMakeReplacesOnlyAMakeThatDoesNotHoldIt)
     for (const auto &[before, file, after] : {std::tuple {"Ferrari 296", "Ferrari", "Ferrari 296"},
              std::tuple {"Ferrari 296", "Porsche", "Porsche"}, std::tuple {"Audi", "", "Audi"}}) {
         m_car.Make = text(before);
-        write(m_dir.filePath(u"GT.txt"_s), QByteArray("07|GT|x|T|") + file + "|S|0");
+        test::WriteFile(m_dir.filePath(u"GT.txt"_s), QByteArray("07|GT|x|T|") + file + "|S|0");
         load();
         EXPECT_EQ(m_car.Make, text(after)) << before << " / " << file;
     }
@@ -418,8 +411,8 @@ TEST_F(LoadEntryListTest, PipeMakeReplacesOnlyAMakeThatDoesNotHoldIt)
 
 TEST_F(LoadEntryListTest, ClassDecidesTheFile)
 {
-    write(m_dir.filePath(u"GT-Pro_Am.ini"_s), "[7]\nTeam=Pro Am\n");
-    write(m_dir.filePath(u"GT.ini"_s), "[7]\nTeam=From Class List\n");
+    test::WriteFile(m_dir.filePath(u"GT-Pro_Am.ini"_s), "[7]\nTeam=Pro Am\n");
+    test::WriteFile(m_dir.filePath(u"GT.ini"_s), "[7]\nTeam=From Class List\n");
 
     m_car.ClassName = u"GT Pro/Am"_s;
     load();

@@ -18,13 +18,6 @@ using vantrel::test::LocalHttpServer;
 
 namespace {
 
-void write(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
 class GetEntryListTest : public testing::Test
 {
 protected:
@@ -70,7 +63,7 @@ TEST_F(GetEntryListTest, FilesArriveInTheDataFolderAndMissingOnesAreAnnounced)
     m_server.set("/Logfiles/Halvard/EntryList.txt", {"200 OK", "main text", -1});
     m_server.set("/Logfiles/Halvard/EntryList.ini", {"200 OK", "[1]\n", -1});
     m_server.set("/Logfiles/Halvard/GT%20Pro%2FAm.txt", {"200 OK", "class text", -1});
-    write(m_data + u"/GT-Pro_Am.ini"_s, "earlier class ini");
+    test::WriteFile(m_data + u"/GT-Pro_Am.ini"_s, "earlier class ini");
 
     const QStringList arrived = GetEntryListFiles({u"GT Pro/Am"_s}, m_options);
 
@@ -118,7 +111,7 @@ TEST_F(GetEntryListTest, FileThatCannotBePutInPlaceIsReportedAndKept)
 {
     m_server.set("/Logfiles/Halvard/EntryList.txt", {"200 OK", "main text", -1});
     m_server.set("/Logfiles/Halvard/EntryList.ini", {"200 OK", "[1]\n", -1});
-    write(m_data + u"/EntryList.ini"_s, "earlier ini");
+    test::WriteFile(m_data + u"/EntryList.ini"_s, "earlier ini");
     ASSERT_TRUE(QDir(m_data).mkdir(u"EntryList.txt"_s)); // nothing can replace a folder
 
     const QStringList arrived = GetEntryListFiles({}, m_options);
@@ -135,7 +128,7 @@ TEST_F(GetEntryListTest, FileThatCannotBePutInPlaceIsReportedAndKept)
 
 TEST_F(GetEntryListTest, ServerThatIsDownLeavesEveryFile)
 {
-    write(m_data + u"/EntryList.txt"_s, "kept");
+    test::WriteFile(m_data + u"/EntryList.txt"_s, "kept");
     m_options.serverAddress = u"http://127.0.0.1:1"_s; // nothing listens there
 
     EXPECT_TRUE(GetEntryListFiles({u"GT"_s}, m_options).isEmpty());
