@@ -169,7 +169,7 @@ void SyncFastestSplitsLayout(TfrmMain &window)
     }
     if (const DisplayTemplates *templates = window.displayTemplates())
         facts.DiffThreshold = templates->extras().DiffThreshold;
-    const FastestSplitsLayout layout = SyncFastestSplitsColumns(liveColumns(ui.sgdLiveSections),
+    const FastestSplitsColumnsLayout layout = SyncFastestSplitsColumns(liveColumns(ui.sgdLiveSections),
         layoutTrack(window).Sections, layoutOptions(window), facts);
     splits->setShowGrid(ui.sgdLiveSections->showGrid());
     setLiveColumns(splits, layout.Columns);
@@ -179,7 +179,7 @@ void SyncFastestSplitsLayout(TfrmMain &window)
         for (int column = 0; column < model->columnCount(); ++column)
             model->setData(model->index(row, column), QString());
     }
-    for (const FastestSplitsLayout::FixedText &text : layout.Texts)
+    for (const FastestSplitsColumnsLayout::FixedText &text : layout.Texts)
         model->setData(model->index(text.Row - 1, text.Column), text.Text);
     window.frameCommands().pnlSplitsResize();
 }

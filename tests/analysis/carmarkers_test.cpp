@@ -15,10 +15,10 @@ namespace {
 constexpr TColor LightYellow = 0x80FFFF; // $00BBGGRR
 constexpr int64_t OnPhase = 1'702'000'000'100; // wall clock in the first half of a second
 
-Argb argbOf(TColor colour, uint32_t alpha = 191)
+// Marker colours carry the default car alpha.
+Argb markerArgb(TColor colour, int32_t alpha = 191)
 {
-    return (alpha << 24) | (uint32_t(colorRed(colour)) << 16) | (uint32_t(colorGreen(colour)) << 8)
-        | uint32_t(colorBlue(colour));
+    return ColorToArgb(colour, alpha);
 }
 
 // A race on a 1,000 m lap drawn along the screen row y = 500 (track point i at x = i) with a
@@ -205,45 +205,45 @@ TEST(CarMarkers, ShapeAndColourCascade)
         bool showEdge = false;
     };
     const Case cases[] = {
-        {"plain car", {}, MarkerShape::Circle, 9, argbOf(LightYellow), argbOf(Colors::Black)},
+        {"plain car", {}, MarkerShape::Circle, 9, markerArgb(LightYellow), markerArgb(Colors::Black)},
         {"leader", [](Markers &m, int32_t c) { m.car(c).Rank = 1; }, MarkerShape::Diamond, 10,
-            argbOf(0x00FFFF), argbOf(Colors::Black)},
+            markerArgb(0x00FFFF), markerArgb(Colors::Black)},
         {"lapped race car under Highlight Slow Cars",
             [](Markers &m, int32_t c) {
                 m.options.HighlightSlowCars = true;
                 m.car(c).LapsDown = 1;
             },
-            MarkerShape::Box, 9, argbOf(0x808080), argbOf(Colors::Black)},
+            MarkerShape::Box, 9, markerArgb(0x808080), markerArgb(Colors::Black)},
         {"tyre type alternate",
             [](Markers &m, int32_t c) {
                 m.options.TireType = true;
                 m.car(c).Tire = QStringLiteral("A");
             },
-            MarkerShape::Circle, 9, argbOf(LightYellow), argbOf(0x0000FF), true},
+            MarkerShape::Circle, 9, markerArgb(LightYellow), markerArgb(0x0000FF), true},
         {"tyre type primary",
             [](Markers &m, int32_t c) {
                 m.options.TireType = true;
                 m.car(c).Tire = QStringLiteral("P");
             },
-            MarkerShape::Circle, 9, argbOf(LightYellow), argbOf(Colors::Black), true},
+            MarkerShape::Circle, 9, markerArgb(LightYellow), markerArgb(Colors::Black), true},
         {"pit car", [](Markers &m, int32_t c) { m.car(c).Status = QStringLiteral("In Pit"); },
-            MarkerShape::Circle, 9, argbOf(0xFFFF00), argbOf(Colors::Black)},
+            MarkerShape::Circle, 9, markerArgb(0xFFFF00), markerArgb(Colors::Black)},
         {"special number without its own colour",
             [](Markers &m, int32_t c) { m.car(c).Number = QStringLiteral("X9"); },
-            MarkerShape::Circle, 9, argbOf(0x0000FF), argbOf(Colors::White)},
+            MarkerShape::Circle, 9, markerArgb(0x0000FF), markerArgb(Colors::White)},
         {"team car highlighted",
             [](Markers &m, int32_t c) {
                 m.options.HighlightTeamCar = true;
                 m.model.TeamCarInfo.Number = m.car(c).Number;
             },
-            MarkerShape::Circle, 9, argbOf(0x00FF00), argbOf(Colors::Black)},
+            MarkerShape::Circle, 9, markerArgb(0x00FF00), markerArgb(Colors::Black)},
         {"pit car of a race with a yellow pit stop",
             [](Markers &m, int32_t c) {
                 m.car(c).Status = QStringLiteral("In Pit");
                 m.car(c).String4464 = QStringLiteral("YC");
                 m.options.HighlightYellowPitStop = true;
             },
-            MarkerShape::Circle, 9, argbOf(0x00FFFF), argbOf(0x0000BF)},
+            MarkerShape::Circle, 9, markerArgb(0x00FFFF), markerArgb(0x0000BF)},
     };
     for (const Case &c : cases) {
         Markers m;

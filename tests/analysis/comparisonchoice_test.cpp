@@ -10,7 +10,7 @@ namespace vantrel {
 namespace {
 
 using testing_analysismaps::AnalysisMapFixture;
-using Draw = MapPageLapChoice::Draw;
+using PageDraw = MapPageLapChoice::Draw;
 
 // The team car 7 (Ann Lee) with cars 9 and 12; every lap covers the four sections. Best laps:
 // 7 61.234, 9 60.500, 12 60.800; optimal laps 60.000, 59.500, 59.800; rolling laps 61.000,
@@ -103,7 +103,7 @@ TEST_P(PageBestLap, ChoosesTheReferenceCar)
     model.TeamCarInfo.OverallRank = c.overallRank;
     model.TeamCarInfo.Rank = c.rank;
     const MapPageLapChoice choice = choose(MapPageDisplay::VsBestLap);
-    EXPECT_EQ(choice.draw, Draw::Comparison);
+    EXPECT_EQ(choice.draw, PageDraw::Comparison);
     EXPECT_EQ(choice.caption, QString::fromUtf16(c.caption));
 }
 
@@ -140,7 +140,7 @@ TEST_F(PageChoice, BestSplitsWithExcludedClassesUseTheClassLeaderUnderVsP1)
 
 TEST_F(PageChoice, RollingLapsWithoutAnOrderCompareNothing)
 {
-    EXPECT_EQ(choose(MapPageDisplay::VsBestRollingLap).draw, Draw::Nothing);
+    EXPECT_EQ(choose(MapPageDisplay::VsBestRollingLap).draw, PageDraw::Nothing);
     model.ViewScoreboard = board({1, 0});
     EXPECT_EQ(choose(MapPageDisplay::VsBestRollingLap).caption,
         u"Best Rolling Lap: Car #7 (61.000) vs. P1 - Car #9 (60.600)");
@@ -151,7 +151,7 @@ TEST_F(PageChoice, ALapShortOfTheTrackDrawsTheDefaultOutline)
     model.ViewScoreboard = board({1, 0, 2});
     model.ViewCompetitors[1].BestLap.SectionTimes.setLength(2);
     const MapPageLapChoice choice = choose(MapPageDisplay::VsBestLap);
-    EXPECT_EQ(choice.draw, Draw::DefaultMap);
+    EXPECT_EQ(choice.draw, PageDraw::DefaultMap);
     EXPECT_TRUE(choice.d.SectionTimes.isEmpty());
 }
 
@@ -181,7 +181,7 @@ TEST_P(PageCompareLaps, ChoosesByCodeAndKeepsTheLastLaps)
     options.lapCode1 = QString::fromUtf16(c.code1);
     options.lapCode2 = QString::fromUtf16(c.code2);
     const MapPageLapChoice choice = choose(MapPageDisplay::Compare2Laps);
-    EXPECT_EQ(choice.draw, c.valid ? Draw::Comparison : Draw::DefaultMap);
+    EXPECT_EQ(choice.draw, c.valid ? PageDraw::Comparison : PageDraw::DefaultMap);
     const TLapTimes shown1 = choice.lap1 ? *choice.lap1 : kept1;
     EXPECT_EQ(shown1.LapTime, c.lapTime1);
     ASSERT_TRUE(choice.caption);
@@ -222,7 +222,7 @@ TEST_F(PageChoice, UnknownCompareCarIsReportedUncheckedAndNeverAdded)
     for (const MapPageDisplay display : {MapPageDisplay::VsBestLap, MapPageDisplay::VsBestSplits,
              MapPageDisplay::VsBestRollingLap}) {
         const MapPageLapChoice choice = choose(display);
-        EXPECT_EQ(choice.draw, Draw::Nothing);
+        EXPECT_EQ(choice.draw, PageDraw::Nothing);
         EXPECT_EQ(choice.messages, QStringList {u"Car #1:44 not valid for comparison"_s});
         EXPECT_TRUE(choice.uncheckCompare2Cars);
     }

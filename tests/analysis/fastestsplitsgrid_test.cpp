@@ -2,6 +2,7 @@
 
 #include "analysis/splitanalysis/splitrows.h"
 #include "model/sessionmodel.h"
+#include "platform/tcolor.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@ constexpr int32_t S1 = 7; // S1, Delta, R1, Lap, Elapsed, TOD
 constexpr int32_t S2 = 13;
 constexpr int32_t T1 = 19;
 
-constexpr TColor White = 0xFFFFFF;
 constexpr TColor Shade = 0xC0C0C0;
 constexpr TColor Team = 0x00A5FF;
 constexpr TColor Highlight = 0xFFFF00;
@@ -47,7 +47,7 @@ protected:
             table.Sections.push_back({s.Name, s.SectionType});
         model.ViewScoreboard.append(TScoreboard {}); // entry 0 is no place
         options.ShowMinutes = false;
-        options.Grid.GridColor = White;
+        options.Grid.GridColor = Colors::White;
         options.Grid.GridFontColor = 0;
         options.Grid.ShadeColor = Shade;
         options.Grid.RowsToShade = 1;
@@ -268,7 +268,7 @@ TEST_F(SplitsGrid, TeamCarsHighlightsCarColoursAndSectionBests)
     EXPECT_EQ(cells.at(0, 2).Style.SizeStep, 2);
     EXPECT_EQ(cells.at(1, 2).Style.Background, Highlight);
     EXPECT_EQ(cells.at(1, 2).Style.SizeStep, 0);
-    EXPECT_EQ(cells.at(2, 2).Style.Background, White); // row 3: unshaded band
+    EXPECT_EQ(cells.at(2, 2).Style.Background, Colors::White); // row 3: unshaded band
     EXPECT_EQ(cells.at(3, 2).Style.Background, 0x0000FF);
     EXPECT_EQ(cells.at(3, 2).Style.Font, 0xFFFFFF);
     // The fastest car's whole S1 block takes the session-best colour, the others none.

@@ -19,12 +19,6 @@ namespace {
 constexpr TColor Orange = 42495; // $00BBGGRR
 constexpr TColor SlowYellow = 0xFFFF;
 
-Argb argbOf(TColor colour, uint32_t alpha = 255)
-{
-    return (alpha << 24) | (uint32_t(colorRed(colour)) << 16) | (uint32_t(colorGreen(colour)) << 8)
-        | uint32_t(colorBlue(colour));
-}
-
 // A 1020 x 200 picture with u = 30: the axis runs from x = 10 (behind) to 1010 (ahead) with the
 // reference car at 510, the axis line at y = 140 and the pit row at y = 170. Every character
 // of a text is 10 pixels wide. One timing line, time unit 1 ms.
@@ -224,7 +218,7 @@ TEST(LinearMapMarkers, PitCarsSitInThePitRowOneUnitApart)
     const LinearMapPicture pic = f.refresh();
     EXPECT_EQ(LinearMapFixture::markerOf(pic, u"2"_s)->Centre, QPoint(510, 170));
     EXPECT_EQ(LinearMapFixture::markerOf(pic, u"3"_s)->Centre, QPoint(480, 170));
-    EXPECT_EQ(LinearMapFixture::markerOf(pic, u"2"_s)->Fill, argbOf(0x00FF00, 200));
+    EXPECT_EQ(LinearMapFixture::markerOf(pic, u"2"_s)->Fill, ColorToArgb(0x00FF00, 200));
 }
 
 TEST(LinearMapMarkers, TeamCarInThePitKeepsTheTeamColour)
@@ -237,7 +231,7 @@ TEST(LinearMapMarkers, TeamCarInThePitKeepsTheTeamColour)
     f.team(u"2"_s);
     f.options.TeamCarColor = Orange;
     const LinearMapPicture pic = f.refresh();
-    EXPECT_EQ(LinearMapFixture::markerOf(pic, u"2"_s)->Fill, argbOf(Orange, 200));
+    EXPECT_EQ(LinearMapFixture::markerOf(pic, u"2"_s)->Fill, ColorToArgb(Orange, 200));
 }
 
 TEST(LinearMapMarkers, RadiusAndCornersFollowTheNumberFont)
@@ -274,7 +268,7 @@ TEST(LinearMapMarkers, WetTyresUnderTireTypeGetAnAquaThickEdge)
     car.Tire = u"W"_s;
     f.options.TireType = true;
     const LinearMarker m = f.draw(car);
-    EXPECT_EQ(m.marker.Edge, argbOf(0xFFFF00, 200));
+    EXPECT_EQ(m.marker.Edge, ColorToArgb(0xFFFF00, 200));
     EXPECT_TRUE(m.marker.Switches.showEdge);
 }
 
@@ -296,11 +290,11 @@ TEST(LinearMapMarkers, SlowCarInSectionFlashesWithTheFlashRate)
     f.options.SlowCar = SlowYellow;
     for (const int64_t ms : {0, 599, 1000, 2599}) {
         const LinearMarker m = f.draw(car, QPoint(300, 140), ms);
-        EXPECT_EQ(m.marker.Fill, argbOf(SlowYellow, 200)) << ms;
+        EXPECT_EQ(m.marker.Fill, ColorToArgb(SlowYellow, 200)) << ms;
     }
     for (const int64_t ms : {600, 999, 1700}) {
         const LinearMarker m = f.draw(car, QPoint(300, 140), ms);
-        EXPECT_EQ(m.marker.Fill, argbOf(0xFFFFFF, 200)) << ms;
+        EXPECT_EQ(m.marker.Fill, ColorToArgb(0xFFFFFF, 200)) << ms;
     }
 }
 
@@ -337,8 +331,8 @@ TEST(LinearMapMarkers, AFreshAlertFlashesASlowCarRed)
         car.AlertValue = c.value;
         const LinearMarker off = f.draw(car, QPoint(300, 140), now + 700); // the off phase
         const LinearMarker on = f.draw(car, QPoint(300, 140), now + 100);
-        EXPECT_EQ(off.marker.Fill, argbOf(c.red ? 0x0000FF : 0xFFFFFF, 200)) << c.seconds;
-        EXPECT_EQ(on.marker.Fill, argbOf(SlowYellow, 200)) << c.seconds;
+        EXPECT_EQ(off.marker.Fill, ColorToArgb(c.red ? 0x0000FF : 0xFFFFFF, 200)) << c.seconds;
+        EXPECT_EQ(on.marker.Fill, ColorToArgb(SlowYellow, 200)) << c.seconds;
         EXPECT_EQ(LinearMapAlertFresh(car, 1, now), c.red) << c.seconds;
     }
     car.AlertMark = 0;
@@ -356,7 +350,7 @@ TEST(LinearMapMarkers, LabelOnlyInsideThePictureAndLeaderColourForRankOne)
     EXPECT_FALSE(f.draw(car, QPoint(0, 140)).marker.ShowNumber);
     const LinearMarker inside = f.draw(car, QPoint(300, 140));
     EXPECT_TRUE(inside.marker.ShowNumber);
-    EXPECT_EQ(inside.marker.Fill, argbOf(Orange, 200));
+    EXPECT_EQ(inside.marker.Fill, ColorToArgb(Orange, 200));
 }
 
 TEST(LinearMapOptions, TransparencyAndRangesAsEntered)

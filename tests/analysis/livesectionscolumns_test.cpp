@@ -236,7 +236,7 @@ TEST_P(FastestSplitsOverDelta, NamesTheSection)
     const OnlyDeltasCase &c = GetParam();
     LiveLayoutOptions options;
     options.OnlyDeltas = c.onlyDeltas;
-    const FastestSplitsLayout layout
+    const FastestSplitsColumnsLayout layout
         = SyncFastestSplitsColumns(c.live, RoadPractice.Sections, options, {});
     const int32_t delta = FindLiveColumn(c.live, u"DS3"_s);
     ASSERT_GE(delta, 0);
@@ -257,7 +257,7 @@ TEST(LiveSectionsColumns, FastestSplitsTakeWidthsHideTitlesAndWriteTheirFixedTex
         {u"\u00b1 P6"_s, 0}, {u"S1"_s, 59}};
     LiveLayoutOptions options;
     options.ShowLoss = true;
-    const FastestSplitsLayout layout
+    const FastestSplitsColumnsLayout layout
         = SyncFastestSplitsColumns(live, RoadPractice.Sections, options, {u"Alder"_s, 1.05});
     EXPECT_EQ(layout.Columns,
         (LiveColumns {{u"P"_s, 22}, {u"FASTEST"_s, 125}, {u"105%"_s, 40}, {u"P1 Time"_s, 40},
@@ -271,7 +271,7 @@ TEST(LiveSectionsColumns, FastestSplitsTakeWidthsHideTitlesAndWriteTheirFixedTex
     EXPECT_EQ(
         pColumn, (QStringList {u"1SPL"_s, u"2SPL"_s, u"3SPL"_s, u"4FL"_s, u"5FL"_s, u"6FL"_s}));
 
-    const FastestSplitsLayout threshold
+    const FastestSplitsColumnsLayout threshold
         = SyncFastestSplitsColumns(live, RoadPractice.Sections, {}, {QString(), 5.0});
     EXPECT_EQ(threshold.Columns.at(2).Title, u"Threshold"_s);
 }

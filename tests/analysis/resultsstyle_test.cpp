@@ -1,6 +1,7 @@
 #include "analysis/results/resultsstyle.h"
 
 #include "model/sessionmodel.h"
+#include "platform/tcolor.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,7 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-constexpr TColor White = 0xFFFFFF;
-constexpr TColor Black = 0x000000;
-constexpr TColor Red = 0x0000FF;
-constexpr TColor Lime = 0x00FF00;
-constexpr TColor Yellow = 0x00FFFF;
 constexpr TColor Orange = 0x00A5FF;
-constexpr TColor Aqua = 0xFFFF00;
-constexpr TColor Silver = 0xC0C0C0;
 constexpr TColor Purple = 0x800080;
 constexpr TColor PaleGreen = 0x98FB98;
 constexpr TColor DefaultCar = 0x008000;
@@ -43,8 +37,8 @@ protected:
         s2.Alias = u"Bridge"_s;
         model.TrackData.SectionList = {s1, s2};
 
-        options.Grid.GridColor = White;
-        options.Grid.GridFontColor = Black;
+        options.Grid.GridColor = Colors::White;
+        options.Grid.GridFontColor = Colors::Black;
         options.Grid.ShadeRows = false;
         options.Grid.DefaultCarColor = DefaultCar;
         options.SessionBestColor = SessionBest;
@@ -97,8 +91,8 @@ TEST_F(ResultsStyleTest, PositionMarksColourAndLeaveTheNumber)
 {
     const int32_t c = addCar(u"12"_s);
     for (const MarkCase &m :
-        {MarkCase {"-3", "3", Red}, MarkCase {"*2", "2", Lime}, MarkCase {"+4", "4", Yellow},
-            MarkCase {"5", "5", White}, MarkCase {"**1", "*1", Lime}}) {
+        {MarkCase {"-3", "3", Colors::Red}, MarkCase {"*2", "2", Colors::Lime}, MarkCase {"+4", "4", Colors::Yellow},
+            MarkCase {"5", "5", Colors::White}, MarkCase {"**1", "*1", Colors::Lime}}) {
         for (const QString &title : {u"P"_s, u"PR"_s, u"CK"_s, u"P2P"_s, u"MKR"_s}) {
             const CellStyle s = style(title, QString::fromLatin1(m.text), c);
             EXPECT_EQ(s.DrawnText, QString::fromLatin1(m.drawn)) << title.toStdString() << m.text;
@@ -107,7 +101,7 @@ TEST_F(ResultsStyleTest, PositionMarksColourAndLeaveTheNumber)
         }
     }
     // Black text on red is turned white.
-    EXPECT_EQ(style(u"P"_s, u"-3"_s, c).Font, White);
+    EXPECT_EQ(style(u"P"_s, u"-3"_s, c).Font, Colors::White);
 }
 
 TEST_F(ResultsStyleTest, SeriesRoadQualifyingMarksTheTopSix)
@@ -120,15 +114,15 @@ TEST_F(ResultsStyleTest, SeriesRoadQualifyingMarksTheTopSix)
     const int32_t seventh = addCar(u"7"_s);
     car(seventh).Rank = 7;
 
-    EXPECT_EQ(style(u"P"_s, u"6"_s, sixth).Background, Aqua);
-    EXPECT_EQ(style(u"CK"_s, u""_s, sixth).Background, Aqua);
-    EXPECT_EQ(style(u"PR"_s, u"6"_s, sixth).Background, White);
-    EXPECT_EQ(style(u"P"_s, u"7"_s, seventh).Background, White);
+    EXPECT_EQ(style(u"P"_s, u"6"_s, sixth).Background, Colors::Aqua);
+    EXPECT_EQ(style(u"CK"_s, u""_s, sixth).Background, Colors::Aqua);
+    EXPECT_EQ(style(u"PR"_s, u"6"_s, sixth).Background, Colors::White);
+    EXPECT_EQ(style(u"P"_s, u"7"_s, seventh).Background, Colors::White);
     // A mark still wins over the top-six colour.
-    EXPECT_EQ(style(u"P"_s, u"*6"_s, sixth).Background, Lime);
+    EXPECT_EQ(style(u"P"_s, u"*6"_s, sixth).Background, Colors::Lime);
 
     model.ViewSessionInfo.Series = u"Other"_s;
-    EXPECT_EQ(style(u"P"_s, u"6"_s, sixth).Background, White);
+    EXPECT_EQ(style(u"P"_s, u"6"_s, sixth).Background, Colors::White);
 }
 
 TEST_F(ResultsStyleTest, SeriesOvalQualifyingColoursWholeRows)
@@ -145,10 +139,10 @@ TEST_F(ResultsStyleTest, SeriesOvalQualifyingColoursWholeRows)
     car(waiting).Status = u"In Pit"_s;
 
     // No top-six mark on an oval: the active car's whole row is lime instead.
-    EXPECT_EQ(style(u"P"_s, u"1"_s, active).Background, Lime);
-    EXPECT_EQ(style(u"Laps"_s, u"3"_s, active).Background, Lime);
-    EXPECT_EQ(style(u"Laps"_s, u"3"_s, marked).Background, Aqua);
-    EXPECT_EQ(style(u"Laps"_s, u"3"_s, waiting).Background, White);
+    EXPECT_EQ(style(u"P"_s, u"1"_s, active).Background, Colors::Lime);
+    EXPECT_EQ(style(u"Laps"_s, u"3"_s, active).Background, Colors::Lime);
+    EXPECT_EQ(style(u"Laps"_s, u"3"_s, marked).Background, Colors::Aqua);
+    EXPECT_EQ(style(u"Laps"_s, u"3"_s, waiting).Background, Colors::White);
 
     CellTable table(1, 2);
     table.title(0).Text = u"QStatus"_s;
@@ -156,7 +150,7 @@ TEST_F(ResultsStyleTest, SeriesOvalQualifyingColoursWholeRows)
     table.at(0, 0).Text = u"Qualifying"_s;
     input.RowCars = {waiting};
     EXPECT_TRUE(StyleResultsTable(table, model, input, options).empty());
-    EXPECT_EQ(table.at(0, 1).Style.Background, Lime);
+    EXPECT_EQ(table.at(0, 1).Style.Background, Colors::Lime);
 }
 
 TEST_F(ResultsStyleTest, NameInvertedWhileTheCrossingIsHeld)
@@ -177,8 +171,8 @@ TEST_F(ResultsStyleTest, NameInvertedWhileTheCrossingIsHeld)
         options.HoldTime = h.hold;
         setNow(h.now);
         const CellStyle s = style(u"Name"_s, u"Driver"_s, c);
-        EXPECT_EQ(s.Background, h.inverted ? Black : White) << h.hold << " at " << h.now;
-        EXPECT_EQ(s.Font, h.inverted ? White : Black) << h.hold << " at " << h.now;
+        EXPECT_EQ(s.Background, h.inverted ? Colors::Black : Colors::White) << h.hold << " at " << h.now;
+        EXPECT_EQ(s.Font, h.inverted ? Colors::White : Colors::Black) << h.hold << " at " << h.now;
         EXPECT_EQ(s.Align, CellAlign::Left);
         EXPECT_EQ(s.DrawnText, u"Driver"_s);
     }
@@ -187,7 +181,7 @@ TEST_F(ResultsStyleTest, NameInvertedWhileTheCrossingIsHeld)
     options.HoldTime = 0.5;
     model.GreenRollingLap.LapTime = 60000;
     setNow(125);
-    EXPECT_EQ(style(u"Name"_s, u"Driver"_s, c).Background, Black);
+    EXPECT_EQ(style(u"Name"_s, u"Driver"_s, c).Background, Colors::Black);
 }
 
 TEST_F(ResultsStyleTest, FuelUsedAgainstTheTank)
@@ -199,9 +193,9 @@ TEST_F(ResultsStyleTest, FuelUsedAgainstTheTank)
         TColor background;
         TColor font;
     };
-    for (const FuelCase &f : {FuelCase {"16.6", White, Black}, FuelCase {"16.7", Yellow, Black},
-             FuelCase {"17.6", Orange, Black}, FuelCase {"18.1", Red, White},
-             FuelCase {"lots", White, Black}}) {
+    for (const FuelCase &f : {FuelCase {"16.6", Colors::White, Colors::Black}, FuelCase {"16.7", Colors::Yellow, Colors::Black},
+             FuelCase {"17.6", Orange, Colors::Black}, FuelCase {"18.1", Colors::Red, Colors::White},
+             FuelCase {"lots", Colors::White, Colors::Black}}) {
         const CellStyle s = style(u"FuelUsed"_s, QString::fromLatin1(f.used), c);
         EXPECT_EQ(s.Background, f.background) << f.used;
         EXPECT_EQ(s.Font, f.font) << f.used;
@@ -209,10 +203,10 @@ TEST_F(ResultsStyleTest, FuelUsedAgainstTheTank)
     }
     // The car's own tank when it is in the live field, the program's otherwise.
     car(c).FuelCapacity = 30.0;
-    EXPECT_EQ(style(u"FuelUsed"_s, u"18.1"_s, c).Background, White);
+    EXPECT_EQ(style(u"FuelUsed"_s, u"18.1"_s, c).Background, Colors::White);
     options.FuelCapacity = 18.5;
-    EXPECT_EQ(style(u"FuelUsed"_s, u"18.1"_s, -1).Background, Red);
-    EXPECT_EQ(style(u"FuelUsed"_s, u""_s, c).Background, White);
+    EXPECT_EQ(style(u"FuelUsed"_s, u"18.1"_s, -1).Background, Colors::Red);
+    EXPECT_EQ(style(u"FuelUsed"_s, u""_s, c).Background, Colors::White);
 }
 
 TEST_F(ResultsStyleTest, LapsSinceTyreChangeWarnsThenAlerts)
@@ -220,11 +214,11 @@ TEST_F(ResultsStyleTest, LapsSinceTyreChangeWarnsThenAlerts)
     options.WarnColor = 0x0080FF;
     options.AlertColor = 0x0000C0;
     const int32_t c = addCar(u"3"_s);
-    EXPECT_EQ(style(u"LST"_s, u"31"_s, c).Background, White);
+    EXPECT_EQ(style(u"LST"_s, u"31"_s, c).Background, Colors::White);
     EXPECT_EQ(style(u"LST"_s, u"(33)"_s, c).Background, 0x0080FF);
     EXPECT_EQ(style(u"LST"_s, u"(33)"_s, c).DrawnText, u"(33)"_s);
     EXPECT_EQ(style(u"LST"_s, u"34"_s, c).Background, 0x0000C0);
-    EXPECT_EQ(style(u"LST"_s, u"x"_s, c).Background, White);
+    EXPECT_EQ(style(u"LST"_s, u"x"_s, c).Background, Colors::White);
 }
 
 TEST_F(ResultsStyleTest, OverdueCarsByLapsSinceTheirCrossing)
@@ -238,8 +232,8 @@ TEST_F(ResultsStyleTest, OverdueCarsByLapsSinceTheirCrossing)
         TColor background;
         bool frame;
     };
-    for (const OverdueCase &o : {OverdueCase {39, White, false}, OverdueCase {41, Yellow, true},
-             OverdueCase {61, Orange, true}, OverdueCase {81, Red, true}}) {
+    for (const OverdueCase &o : {OverdueCase {39, Colors::White, false}, OverdueCase {41, Colors::Yellow, true},
+             OverdueCase {61, Orange, true}, OverdueCase {81, Colors::Red, true}}) {
         setNow(1000 + o.after);
         const CellStyle s = style(u"ElapsedTime"_s, u"1:23"_s, c);
         EXPECT_EQ(s.Background, o.background) << o.after;
@@ -250,7 +244,7 @@ TEST_F(ResultsStyleTest, OverdueCarsByLapsSinceTheirCrossing)
     EXPECT_FALSE(style(u"ElapsedTime"_s, u"1:23"_s, c).Frame);
     car(c).Status = u"Active"_s;
     car(c).LapTime = 0;
-    EXPECT_EQ(style(u"ElapsedTime"_s, u"1:23"_s, c).Background, White);
+    EXPECT_EQ(style(u"ElapsedTime"_s, u"1:23"_s, c).Background, Colors::White);
 }
 
 TEST_F(ResultsStyleTest, ImprovementAgainstTheLargestGains)
@@ -258,14 +252,14 @@ TEST_F(ResultsStyleTest, ImprovementAgainstTheLargestGains)
     const int32_t c = addCar(u"3"_s);
     input.PositionGains = {-2, 0, 1, 3, 5};
     for (const auto &[text, background] : std::initializer_list<std::pair<const char *, TColor>> {
-             {"5", Lime}, {"3", Yellow}, {"1", Yellow}, {"0", White}, {"-2", White}})
+             {"5", Colors::Lime}, {"3", Colors::Yellow}, {"1", Colors::Yellow}, {"0", Colors::White}, {"-2", Colors::White}})
         EXPECT_EQ(style(u"Imp"_s, QString::fromLatin1(text), c).Background, background) << text;
 
     input.PositionGains = {1, 3, 5}; // fewer than four: only the largest is coloured
-    EXPECT_EQ(style(u"Imp"_s, u"5"_s, c).Background, Lime);
-    EXPECT_EQ(style(u"Imp"_s, u"3"_s, c).Background, White);
+    EXPECT_EQ(style(u"Imp"_s, u"5"_s, c).Background, Colors::Lime);
+    EXPECT_EQ(style(u"Imp"_s, u"3"_s, c).Background, Colors::White);
     input.PositionGains.clear();
-    EXPECT_EQ(style(u"Imp"_s, u"5"_s, c).Background, White);
+    EXPECT_EQ(style(u"Imp"_s, u"5"_s, c).Background, Colors::White);
 }
 
 TEST_F(ResultsStyleTest, TyreTypes)
@@ -278,9 +272,9 @@ TEST_F(ResultsStyleTest, TyreTypes)
         TColor background;
         TColor font;
     };
-    for (const TireCase &t : {TireCase {"A", 0x0000E0, White}, TireCase {"Alt", 0x0000E0, White},
-             TireCase {"P", Black, White}, TireCase {"W", Silver, Black},
-             TireCase {"X", White, Black}}) {
+    for (const TireCase &t : {TireCase {"A", 0x0000E0, Colors::White}, TireCase {"Alt", 0x0000E0, Colors::White},
+             TireCase {"P", Colors::Black, Colors::White}, TireCase {"W", Colors::Silver, Colors::Black},
+             TireCase {"X", Colors::White, Colors::Black}}) {
         const CellStyle s = style(u"Tire"_s, QString::fromLatin1(t.text), c);
         EXPECT_EQ(s.Background, t.background) << t.text;
         EXPECT_EQ(s.Font, t.font) << t.text;
@@ -304,18 +298,18 @@ TEST_F(ResultsStyleTest, CarNumberColoursAndMarks)
 
     CellStyle s = style(u"Nr"_s, u"5"_s, coloured);
     EXPECT_EQ(s.Background, 0x336699);
-    EXPECT_EQ(s.Font, White);
+    EXPECT_EQ(s.Font, Colors::White);
     EXPECT_TRUE(s.Frame);
     EXPECT_EQ(s.DrawnText, u"5"_s);
 
     s = style(u"Nr"_s, u"C12"_s, plain);
-    EXPECT_EQ(s.Background, Black);
-    EXPECT_EQ(s.Font, Aqua);
+    EXPECT_EQ(s.Background, Colors::Black);
+    EXPECT_EQ(s.Font, Colors::Aqua);
     EXPECT_EQ(s.DrawnText, u"12"_s);
 
     s = style(u"Nr"_s, u"K12"_s, plain);
-    EXPECT_EQ(s.Background, Black);
-    EXPECT_EQ(s.Font, White);
+    EXPECT_EQ(s.Background, Colors::Black);
+    EXPECT_EQ(s.Font, Colors::White);
     EXPECT_EQ(s.DrawnText, u"12"_s);
 }
 
@@ -337,25 +331,25 @@ TEST_F(ResultsStyleTest, CarC7GetsItsOwnColours)
     EXPECT_EQ(s.Font, 0x200000);
     EXPECT_EQ(s.DrawnText, u"C7"_s);
     EXPECT_EQ(style(u"Laps"_s, u"4"_s, c7).Background, 0x0000A5);
-    EXPECT_EQ(style(u"Laps"_s, u"4"_s, seven).Background, White);
+    EXPECT_EQ(style(u"Laps"_s, u"4"_s, seven).Background, Colors::White);
 
     // Under a caution mark the mark goes, the number stays.
     s = style(u"Nr"_s, u"KC7"_s, c7);
     EXPECT_EQ(s.DrawnText, u"C7"_s);
-    EXPECT_EQ(s.Background, Black);
+    EXPECT_EQ(s.Background, Colors::Black);
 }
 
 TEST_F(ResultsStyleTest, StatusTexts)
 {
     const int32_t c = addCar(u"3"_s);
     CellStyle s = style(u"Status"_s, u"In Pit"_s, c);
-    EXPECT_EQ(s.Background, Red);
-    EXPECT_EQ(s.Font, White);
+    EXPECT_EQ(s.Background, Colors::Red);
+    EXPECT_EQ(s.Font, Colors::White);
     EXPECT_EQ(s.Align, CellAlign::Right);
-    EXPECT_EQ(style(u"Status"_s, u"Active"_s, c).Font, Black);
-    options.Grid.GridColor = Black;
-    options.Grid.GridFontColor = White;
-    EXPECT_EQ(style(u"Status"_s, u"Finished"_s, c).Font, Silver);
+    EXPECT_EQ(style(u"Status"_s, u"Active"_s, c).Font, Colors::Black);
+    options.Grid.GridColor = Colors::Black;
+    options.Grid.GridFontColor = Colors::White;
+    EXPECT_EQ(style(u"Status"_s, u"Finished"_s, c).Font, Colors::Silver);
 }
 
 TEST_F(ResultsStyleTest, DefaultEndDropsStarsAndAlignsRight)
@@ -372,16 +366,16 @@ TEST_F(ResultsStyleTest, DefaultEndDropsStarsAndAlignsRight)
     };
     for (const EndCase &e : {
              EndCase {"Diff", "*1 Lap", "1 Lap", 0xA0A0A0, true},
-             EndCase {"Pace", "1.234", "1.234", White, false},
-             EndCase {"LTR", "**12.3", "12.3", Red, true},
+             EndCase {"Pace", "1.234", "1.234", Colors::White, false},
+             EndCase {"LTR", "**12.3", "12.3", Colors::Red, true},
              EndCase {"LTR", "*12.3", "12.3", 0xA0A0A0, true},
-             EndCase {"P+", "*3", "3", Lime, true},
-             EndCase {"LP+", "-2-", "2", Red, true},
-             EndCase {"ThisPit", "3", "3", Red, false},
-             EndCase {"ThisPit", "12.5", "12.5", White, false},
+             EndCase {"P+", "*3", "3", Colors::Lime, true},
+             EndCase {"LP+", "-2-", "2", Colors::Red, true},
+             EndCase {"ThisPit", "3", "3", Colors::Red, false},
+             EndCase {"ThisPit", "12.5", "12.5", Colors::White, false},
              EndCase {"Proj.", "**1:20.1", "1:20.1", SessionBest, true},
              EndCase {"Proj.*", "*181.2", "181.2", PersonalBest, true},
-             EndCase {"Laps", "*12", "12", White, false},
+             EndCase {"Laps", "*12", "12", Colors::White, false},
          }) {
         const CellStyle s = style(QString::fromLatin1(e.title), QString::fromLatin1(e.text), c);
         EXPECT_EQ(s.DrawnText, QString::fromLatin1(e.drawn)) << e.title << " " << e.text;
@@ -417,19 +411,19 @@ TEST_F(ResultsStyleTest, SectionColumnMarks)
         TColor font;
     };
     for (const SectionCase &e : {
-             SectionCase {"S1", "**Y21.5", "21.5", Yellow, SessionBest},
-             SectionCase {"S1", "*Y21.5", "21.5", Yellow, PersonalBest},
-             SectionCase {"S1", "21.5Y", "21.5", Yellow, Black},
-             SectionCase {"S1", "*R21.5", "21.5", Red, Unchecked},
-             SectionCase {"S1", "**21.5", "21.5", SessionBest, White},
-             SectionCase {"S1", "*21.5", "21.5", PersonalBest, White},
-             SectionCase {"Bridge", "G21.5", "21.5", White, Black}, // the alias names S2
-             SectionCase {"S1", "21.5K", "21.5", White, Black},
+             SectionCase {"S1", "**Y21.5", "21.5", Colors::Yellow, SessionBest},
+             SectionCase {"S1", "*Y21.5", "21.5", Colors::Yellow, PersonalBest},
+             SectionCase {"S1", "21.5Y", "21.5", Colors::Yellow, Colors::Black},
+             SectionCase {"S1", "*R21.5", "21.5", Colors::Red, Unchecked},
+             SectionCase {"S1", "**21.5", "21.5", SessionBest, Colors::White},
+             SectionCase {"S1", "*21.5", "21.5", PersonalBest, Colors::White},
+             SectionCase {"Bridge", "G21.5", "21.5", Colors::White, Colors::Black}, // the alias names S2
+             SectionCase {"S1", "21.5K", "21.5", Colors::White, Colors::Black},
          }) {
         const CellStyle s = style(QString::fromLatin1(e.title), QString::fromLatin1(e.text), c);
         EXPECT_EQ(s.DrawnText, QString::fromLatin1(e.drawn)) << e.text;
         EXPECT_EQ(s.Background, e.background) << e.text;
-        EXPECT_TRUE(s.Frame || e.background == White) << e.text;
+        EXPECT_TRUE(s.Frame || e.background == Colors::White) << e.text;
         if (e.font != Unchecked) {
             EXPECT_EQ(s.Font, e.font) << e.text;
         }
@@ -475,7 +469,7 @@ TEST_F(HeatMapTest, ColoursBySharesOfP1sTime)
         TColor colour;
     };
     for (const HeatCase &h : {HeatCase {100000, Purple}, HeatCase {99700, PaleGreen},
-             HeatCase {100300, Yellow}, HeatCase {115000, Red}, HeatCase {50000, 0x008000}}) {
+             HeatCase {100300, Colors::Yellow}, HeatCase {115000, Colors::Red}, HeatCase {50000, 0x008000}}) {
         const int32_t c = withTime(h.time);
         for (const QString &title : {u"BL_S1"_s, u"BLD_S1"_s, u"BS_S1"_s, u"BSD_S1"_s}) {
             const CellStyle s = style(title, u"21.5"_s, c);
@@ -488,18 +482,18 @@ TEST_F(HeatMapTest, ColoursBySharesOfP1sTime)
 TEST_F(HeatMapTest, MarkedTextsAndMissingTimesAreNotHeatColoured)
 {
     const int32_t c = withTime(100300);
-    EXPECT_EQ(style(u"BL_S1"_s, u"<21.5"_s, c).Background, White);
+    EXPECT_EQ(style(u"BL_S1"_s, u"<21.5"_s, c).Background, Colors::White);
     EXPECT_EQ(style(u"BL_S1"_s, u"*21.5"_s, c).Background, PersonalBest);
     EXPECT_EQ(style(u"BS_S1"_s, u"**21.5"_s, c).Background, SessionBest);
-    EXPECT_EQ(style(u"BL_S1"_s, u" "_s, c).Background, White);
-    EXPECT_EQ(style(u"BL_S2"_s, u"21.5"_s, c).Background, White); // nobody has S2
-    EXPECT_EQ(style(u"BL_S9"_s, u"21.5"_s, c).Background, White); // no such section
+    EXPECT_EQ(style(u"BL_S1"_s, u" "_s, c).Background, Colors::White);
+    EXPECT_EQ(style(u"BL_S2"_s, u"21.5"_s, c).Background, Colors::White); // nobody has S2
+    EXPECT_EQ(style(u"BL_S9"_s, u"21.5"_s, c).Background, Colors::White); // no such section
 
     const int32_t noTime = addCar(u"40"_s);
-    EXPECT_EQ(style(u"BL_S1"_s, u"21.5"_s, noTime).Background, White);
+    EXPECT_EQ(style(u"BL_S1"_s, u"21.5"_s, noTime).Background, Colors::White);
 
     setSection(p1, 0, 3600000); // P1's time must be below an hour
-    EXPECT_EQ(style(u"BL_S1"_s, u"21.5"_s, c).Background, White);
+    EXPECT_EQ(style(u"BL_S1"_s, u"21.5"_s, c).Background, Colors::White);
 }
 
 TEST_F(HeatMapTest, UncheckedHeatMapColoursNothing)
@@ -507,8 +501,8 @@ TEST_F(HeatMapTest, UncheckedHeatMapColoursNothing)
     const int32_t c = withTime(115000);
     options.HeatMap = false;
     for (const QString &title : {u"BL_S1"_s, u"BLD_S1"_s, u"BS_S1"_s, u"BSD_S1"_s}) {
-        EXPECT_EQ(style(title, u"21.5"_s, c).Background, White) << title.toStdString();
-        EXPECT_EQ(style(title, u"*21.5"_s, c).Background, White) << title.toStdString();
+        EXPECT_EQ(style(title, u"21.5"_s, c).Background, Colors::White) << title.toStdString();
+        EXPECT_EQ(style(title, u"*21.5"_s, c).Background, Colors::White) << title.toStdString();
     }
 }
 
@@ -525,12 +519,12 @@ TEST_F(HeatMapTest, ExcludeOtherClassesComparesWithTheClassLeader)
 
     EXPECT_EQ(style(u"BL_S1"_s, u"21.5"_s, second).Background, Purple);
     options.ExcludeOtherClasses = false;
-    EXPECT_EQ(style(u"BL_S1"_s, u"21.5"_s, second).Background, Red);
+    EXPECT_EQ(style(u"BL_S1"_s, u"21.5"_s, second).Background, Colors::Red);
 
     // A leader without a time for the section leaves P1 as the reference.
     options.ExcludeOtherClasses = true;
     setSection(leader, 0, 0);
-    EXPECT_EQ(style(u"BL_S1"_s, u"21.5"_s, second).Background, Red);
+    EXPECT_EQ(style(u"BL_S1"_s, u"21.5"_s, second).Background, Colors::Red);
 }
 
 TEST_F(ResultsStyleTest, TitlesAreStyledWithTheGrid)
@@ -544,7 +538,7 @@ TEST_F(ResultsStyleTest, TitlesAreStyledWithTheGrid)
     EXPECT_EQ(table.title(0).Style.DrawnText, u"Proj."_s);
     EXPECT_EQ(table.title(1).Style.DrawnText, u"Bridge"_s);
     EXPECT_EQ(table.title(1).Style.Background, 0x404040);
-    EXPECT_EQ(table.title(1).Style.Font, White);
+    EXPECT_EQ(table.title(1).Style.Font, Colors::White);
 }
 
 // Rows the pass left without a car get the row colours only, and a replay view reads each car
@@ -571,10 +565,10 @@ TEST_F(ResultsStyleTest, RowsWithoutACarAndTheReplayView)
 
     EXPECT_TRUE(StyleResultsTable(table, model, input, options).empty());
     EXPECT_EQ(table.at(0, 0).Style.Background, 0x0000A5);
-    EXPECT_EQ(table.at(0, 1).Style.Background, Yellow);
-    EXPECT_EQ(table.at(1, 0).Style.Background, White);
+    EXPECT_EQ(table.at(0, 1).Style.Background, Colors::Yellow);
+    EXPECT_EQ(table.at(1, 0).Style.Background, Colors::White);
     EXPECT_TRUE(table.at(1, 0).Style.Frame);
-    EXPECT_EQ(table.at(2, 1).Style.Background, White);
+    EXPECT_EQ(table.at(2, 1).Style.Background, Colors::White);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "model/sessionmodel.h"
 #include "platform/modellock.h"
+#include "platform/tcolor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-constexpr TColor Silver = 0xC0C0C0;
-constexpr TColor Blue = 0xFF0000;
-constexpr TColor Red = 0x0000FF;
-constexpr TColor Aqua = 0xFFFF00;
 
 // A live session in milliseconds, under way under green, with P1 at index 0 of the field. The
 // feed counts as connected, so the clock texts stand as the header holds them.
@@ -85,7 +82,7 @@ TEST_F(SessionStatusTest, TimeToGoOutsideRacesIsTheWholeSeconds)
     EXPECT_EQ(value(status, 0), u"14:05:00"_s);
     EXPECT_EQ(value(status, 1), u"1:02:03"_s);
     EXPECT_EQ(value(status, 2), u"0:12:34"_s);
-    EXPECT_EQ(status.Cells.at(0, 2).Style.Background, Silver);
+    EXPECT_EQ(status.Cells.at(0, 2).Style.Background, Colors::Silver);
     EXPECT_EQ(status.Cells.title(2).Text, u"To Go"_s);
 }
 
@@ -97,7 +94,7 @@ TEST_F(SessionStatusTest, WhiteAndCheckeredFlagsCountTheLeadersLaps)
     p1().Laps = 49;
     SessionStatus status = refresh();
     EXPECT_EQ(value(status, 2), u"*1 / 50*"_s);
-    EXPECT_EQ(status.Cells.at(0, 2).Style.Background, Blue);
+    EXPECT_EQ(status.Cells.at(0, 2).Style.Background, Colors::Blue);
     EXPECT_EQ(status.Cells.at(0, 2).Style.Font, Colors::White);
     EXPECT_EQ(live().LapsToGo, 1);
     EXPECT_EQ(live().RaceLaps, 50);
@@ -121,7 +118,7 @@ TEST_F(SessionStatusTest, DistanceRaceCountsDownPlainAndTimedProjectionIsStarred
     p1().Laps = 60;
     SessionStatus status = refresh();
     EXPECT_EQ(value(status, 2), u"25 / 85"_s);
-    EXPECT_EQ(status.Cells.at(0, 2).Style.Background, Silver);
+    EXPECT_EQ(status.Cells.at(0, 2).Style.Background, Colors::Silver);
     EXPECT_EQ(live().LapsToGo, 25);
 
     input.Options.Mode = RaceMode::Timed;
@@ -130,7 +127,7 @@ TEST_F(SessionStatusTest, DistanceRaceCountsDownPlainAndTimedProjectionIsStarred
     live().LeaderCurrentLap = 61;
     status = refresh();
     EXPECT_EQ(value(status, 2), u"*5 / 66*"_s);
-    EXPECT_EQ(status.Cells.at(0, 2).Style.Background, Blue);
+    EXPECT_EQ(status.Cells.at(0, 2).Style.Background, Colors::Blue);
     EXPECT_FALSE(status.SwitchToTimeDistanceRace);
 }
 
@@ -228,29 +225,29 @@ INSTANTIATE_TEST_SUITE_P(Flags, FlagCells,
         // 834.8 s of green shows its whole seconds, 834.
         FlagCase {u"G", 600, 30, 0, u"13:54", u"30", u"0", u"GREEN", 0x00FF00},
         // 354.8 s of red: 354.
-        FlagCase {u"R", 600, 30, 120, u"10:00", u"30", u"5:54", u"RED", Red},
+        FlagCase {u"R", 600, 30, 120, u"10:00", u"30", u"5:54", u"RED", Colors::Red},
         // Yellow shows its running time less a second: 264.8 - 1 gives 4:24 (rounded).
         FlagCase {u"Y", 600, 30, 0, u"10:00", u"4:24", u"0", u"YELLOW", 0x00FFFF},
         // Totals of a finished session: whole seconds, hours only when there are some.
         FlagCase {
             u"K", 600, 125, 3725.5, u"10:00", u"2:05", u"1:02:06", u"CHECKERED", Colors::Black},
-        FlagCase {u"C", 0, 0, 0, u"0", u"0", u"0", u"COLD", Blue},
-        FlagCase {u"U", 0, 0, 0, u"0", u"0", u"0", u"UNFLAGGED", Aqua},
+        FlagCase {u"C", 0, 0, 0, u"0", u"0", u"0", u"COLD", Colors::Blue},
+        FlagCase {u"U", 0, 0, 0, u"0", u"0", u"0", u"UNFLAGGED", Colors::Aqua},
         FlagCase {u"X", 0, 0, 0, u"0", u"0", u"0", u"X", Colors::White}));
 
 TEST_F(SessionStatusTest, BoxWordsAndTheirColours)
 {
     live().TrackStatus = u"C"_s;
     SessionStatus status = refresh();
-    EXPECT_EQ(status.Box, (FlagBox {u"COLD"_s, Blue, Colors::White}));
+    EXPECT_EQ(status.Box, (FlagBox {u"COLD"_s, Colors::Blue, Colors::White}));
     live().TrackStatus = u"U"_s;
     status = refresh();
-    EXPECT_EQ(status.Box, (FlagBox {u"UNFLAGGED"_s, Aqua, Colors::Black}));
+    EXPECT_EQ(status.Box, (FlagBox {u"UNFLAGGED"_s, Colors::Aqua, Colors::Black}));
 
     live().StateText = u"Waiting to Begin"_s;
     status = refresh();
     EXPECT_EQ(status.Box.Text, u"Waiting to Begin"_s);
-    EXPECT_EQ(status.Box.Color, Aqua) << "the state replaces the word, not the colour";
+    EXPECT_EQ(status.Box.Color, Colors::Aqua) << "the state replaces the word, not the colour";
 
     live().StateText = u"In Progress"_s;
     live().TrackStatus = u"G"_s;
@@ -380,15 +377,15 @@ TEST_F(SessionStatusTest, TimeUnitBelowOneBecomesOne)
 
 TEST(SessionStatusCells, BackgroundByColumnTitlesAndValuesAlike)
 {
-    EXPECT_EQ(SessionStatusCellStyle(0, u"Time"_s).Background, Silver);
+    EXPECT_EQ(SessionStatusCellStyle(0, u"Time"_s).Background, Colors::Silver);
     EXPECT_EQ(SessionStatusCellStyle(1, u"Elapsed"_s).Background, Colors::White);
-    EXPECT_EQ(SessionStatusCellStyle(2, u"N/A"_s).Background, Red);
+    EXPECT_EQ(SessionStatusCellStyle(2, u"N/A"_s).Background, Colors::Red);
     EXPECT_EQ(SessionStatusCellStyle(2, u"N/A"_s).Font, Colors::White);
-    EXPECT_EQ(SessionStatusCellStyle(2, u"*3 / 50*"_s).Background, Blue);
+    EXPECT_EQ(SessionStatusCellStyle(2, u"*3 / 50*"_s).Background, Colors::Blue);
     EXPECT_EQ(SessionStatusCellStyle(2, u"3 / 50"_s).Font, Colors::Black);
     EXPECT_EQ(SessionStatusCellStyle(3, u"Green"_s).Background, TColor(0x00FF00));
     EXPECT_EQ(SessionStatusCellStyle(4, u"Yellow"_s).Background, TColor(0x00FFFF));
-    EXPECT_EQ(SessionStatusCellStyle(5, u"Red"_s).Background, Red);
+    EXPECT_EQ(SessionStatusCellStyle(5, u"Red"_s).Background, Colors::Red);
     EXPECT_EQ(SessionStatusCellStyle(5, u"Red"_s).Font, Colors::White);
     EXPECT_EQ(SessionStatusCellStyle(5, u"Red"_s).Align, CellAlign::Centre);
 }

@@ -1,5 +1,6 @@
 #include "analysis/timecard/timecardformat.h"
 #include "model/sessionmodel.h"
+#include "platform/tcolor.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@ namespace vantrel {
 namespace {
 
 constexpr TColor DarkRed = rgbToColor(139, 0, 0);
-constexpr TColor Aqua = rgbToColor(0, 255, 255);
 
 struct FloatCase
 {
@@ -132,7 +132,7 @@ TEST(TimeCardCells, BandsBestLapAndLetters)
 
     // Record 3: the car found by its trimmed number; the letters paint over the best lap.
     EXPECT_EQ(cells.at(2, LapTime).Style.Background, Colors::Lime);
-    EXPECT_EQ(cells.at(2, Tire).Style.Background, Aqua);
+    EXPECT_EQ(cells.at(2, Tire).Style.Background, Colors::Aqua);
     EXPECT_EQ(cells.at(2, Tire).Style.Font, Colors::Black);
     EXPECT_EQ(cells.at(2, Flag).Style.Background, Colors::Red);
     EXPECT_EQ(cells.at(2, Flag).Style.Font, Colors::White);

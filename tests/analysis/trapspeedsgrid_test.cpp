@@ -1,5 +1,6 @@
 #include "analysis/splitanalysis/trapspeedsgrid.h"
 
+#include "platform/tcolor.h"
 #include "trapspeedsfixture.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@ namespace {
 
 using testing_traps::TrapsFixture;
 
-constexpr TColor White = 0xFFFFFF;
 constexpr TColor Shade = 0xC0C0C0;
 constexpr TColor Team = 0x00A5FF;
 constexpr TColor Highlight = 0xFFFF00;
@@ -25,7 +25,7 @@ protected:
         TrapsFixture::SetUp();
         options.ShowMinutes = false;
         options.ReportDigits = 4;
-        options.Grid.GridColor = White;
+        options.Grid.GridColor = Colors::White;
         options.Grid.GridFontColor = 0;
         options.Grid.ShadeColor = Shade;
         options.Grid.RowsToShade = 1;
@@ -225,7 +225,7 @@ TEST_F(TrapSpeedsGrid, BandsTeamCarsAndTheFastestRowInATrap)
     options.Grid.TeamCarNumbers = u"12,7"_s;
     cells = fill();
     EXPECT_EQ(cells.at(0, 2).Text, u"1"_s);
-    EXPECT_EQ(cells.at(0, 2).Style.Background, White);
+    EXPECT_EQ(cells.at(0, 2).Style.Background, Colors::White);
     EXPECT_EQ(cells.at(1, 2).Style.Background, Highlight);
     EXPECT_EQ(cells.at(2, 2).Style.Background, Team);
     // Car 12 is fastest through T1: its whole group takes the session-best colour.

@@ -79,7 +79,7 @@ protected:
     QStringList log;
 };
 
-struct NameCase
+struct EntryNameCase
 {
     const char *name;
     const char16_t *first;
@@ -88,13 +88,13 @@ struct NameCase
     const char16_t *driver;
 };
 
-class EntryNames : public EntryRecordTest, public testing::WithParamInterface<NameCase>
+class EntryNames : public EntryRecordTest, public testing::WithParamInterface<EntryNameCase>
 {
 };
 
 TEST_P(EntryNames, SplitsTheNameAtItsFirstBlank)
 {
-    const NameCase &c = GetParam();
+    const EntryNameCase &c = GetParam();
     EXPECT_EQ(process({"7", "64", c.name, "", "0"}), TTimeGear::ResultEntry);
     ASSERT_EQ(model.LiveCompetitors.length(), 1);
     EXPECT_EQ(car().FirstName, QString::fromUtf16(c.first));
@@ -108,13 +108,13 @@ TEST_P(EntryNames, SplitsTheNameAtItsFirstBlank)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EntryNames,
-    testing::Values(NameCase {"Smith", u"Smith", u"", u"", u"Smith"},
-        NameCase {"Ann  Marie Lee", u"Ann", u"Marie Lee", u" Marie Lee", u"Ann Marie Lee"},
+    testing::Values(EntryNameCase {"Smith", u"Smith", u"", u"", u"Smith"},
+        EntryNameCase {"Ann  Marie Lee", u"Ann", u"Marie Lee", u" Marie Lee", u"Ann Marie Lee"},
         // Bytes of the feed's 8-bit code page.
-        NameCase {"Jos\xE9 P\xE9rez", u"Jos\u00e9", u"P\u00e9rez", u"P\u00e9rez",
+        EntryNameCase {"Jos\xE9 P\xE9rez", u"Jos\u00e9", u"P\u00e9rez", u"P\u00e9rez",
             u"Jos\u00e9 P\u00e9rez"},
-        NameCase {"A/B", u"A/B", u"", u"", u"A/B"}, // a car without a driver takes a shared name
-        NameCase {"", u"", u"", u"", u""}));
+        EntryNameCase {"A/B", u"A/B", u"", u"", u"A/B"}, // a car without a driver takes a shared name
+        EntryNameCase {"", u"", u"", u"", u""}));
 
 TEST_F(EntryRecordTest, SharedNameNeverReplacesAKnownDriver)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/archive.h"
 #include "platform/inifile.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -204,12 +205,6 @@ private:
     QMap<QString, QByteArray> m_files;
 };
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -277,7 +272,7 @@ TEST_F(LogArchiveTest, ClosedLogIsZippedAndSent)
     const QMap<QString, QByteArray> files = server.files();
     ASSERT_EQ(files.keys(),
         QStringList {u"/incoming/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.zip"_s});
-    EXPECT_EQ(files.first(), readFile(m_zip));
+    EXPECT_EQ(files.first(), test::FileContents(m_zip));
     EXPECT_TRUE(server.commands().contains(u"USER alice"_s));
     EXPECT_TRUE(
         server.commands().contains(u"STOR Spring Race(Oval)-Practice 1_(P1)_2024-05-01.zip"_s));
@@ -285,8 +280,8 @@ TEST_F(LogArchiveTest, ClosedLogIsZippedAndSent)
     // The archive holds the log and the live CSV from the log's folder, byte for byte.
     ASSERT_TRUE(UnzipWithBackup(m_zip, path(u"unpacked"_s)));
     EXPECT_EQ(
-        readFile(path(u"unpacked/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s)), LogBytes);
-    EXPECT_EQ(readFile(path(u"unpacked/_live.csv"_s)), QByteArray("car,lap\r\n"));
+        test::FileContents(path(u"unpacked/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s)), LogBytes);
+    EXPECT_EQ(test::FileContents(path(u"unpacked/_live.csv"_s)), QByteArray("car,lap\r\n"));
     EXPECT_LT(QFileInfo(m_zip).size(), LogBytes.size() / 10);
 }
 
@@ -352,7 +347,7 @@ TEST_P(UploadArchiveTest, AnnouncesTheOutcome)
     }
     if (c.outcome == UploadOutcome::Sent || c.outcome == UploadOutcome::SentSecondAttempt) {
         EXPECT_EQ(flaky.files().value(u"/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.zip"_s),
-            readFile(m_zip));
+            test::FileContents(m_zip));
     } else {
         EXPECT_TRUE(flaky.files().isEmpty());
     }
@@ -482,7 +477,7 @@ TEST_F(LogArchiveTest, CancelledPackingLeavesTheOlderArchive)
     EXPECT_TRUE(ZipClosedLog(m_log, {}, &error, [&checks] { return ++checks > 1; }).isEmpty());
     EXPECT_GT(checks, 1);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readFile(m_zip), QByteArray("older archive"));
+    EXPECT_EQ(test::FileContents(m_zip), QByteArray("older archive"));
     EXPECT_EQ(QDir(path(u"logs"_s)).entryList(QDir::Files).size(), 2); // no temporary left
 }
 

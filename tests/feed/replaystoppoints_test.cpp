@@ -40,22 +40,22 @@ TEST_P(ReadAnswer, SetsThePointOfItsKind)
     EXPECT_EQ(points.StopFlag, QString::fromUtf16(c.flag));
 }
 
-using K = ReplayStopPoints::Kind;
+using StopKind = ReplayStopPoints::Kind;
 INSTANTIATE_TEST_SUITE_P(Answers, ReadAnswer,
-    testing::Values(AnswerCase {u"TOD=1:00:00", K::TimeOfDay, -1, -1, 3600, u""},
-        AnswerCase {u" 12:30:00TOD= ", K::TimeOfDay, -1, -1, 45000, u""}, // prefix anywhere
-        AnswerCase {u"1:00:00", K::Elapsed, -1, 3600, -1, u""},
-        AnswerCase {u"0:45.5", K::Elapsed, -1, 46, -1, u""}, // rounded to the second
-        AnswerCase {u"0:44.5", K::Elapsed, -1, 44, -1, u""}, // half to even
-        AnswerCase {u"0:00", K::Elapsed, -1, 0, -1, u""},
-        AnswerCase {u"1:xx", K::Elapsed, -1, -1, -1, u""}, // unreadable: unset
+    testing::Values(AnswerCase {u"TOD=1:00:00", StopKind::TimeOfDay, -1, -1, 3600, u""},
+        AnswerCase {u" 12:30:00TOD= ", StopKind::TimeOfDay, -1, -1, 45000, u""}, // prefix anywhere
+        AnswerCase {u"1:00:00", StopKind::Elapsed, -1, 3600, -1, u""},
+        AnswerCase {u"0:45.5", StopKind::Elapsed, -1, 46, -1, u""}, // rounded to the second
+        AnswerCase {u"0:44.5", StopKind::Elapsed, -1, 44, -1, u""}, // half to even
+        AnswerCase {u"0:00", StopKind::Elapsed, -1, 0, -1, u""},
+        AnswerCase {u"1:xx", StopKind::Elapsed, -1, -1, -1, u""}, // unreadable: unset
         // "TOD=" in capitals only; as an elapsed time "tod=1" is no number of minutes.
-        AnswerCase {u"tod=1:00:00", K::Elapsed, -1, -1, -1, u""},
-        AnswerCase {u"Y", K::Flag, -1, -1, -1, u"Y"},
-        AnswerCase {u"GREEN", K::Flag, -1, -1, -1, u"GREEN"},
-        AnswerCase {u"g", K::Lap, -1, -1, -1, u""}, // lowercase is no flag and no lap
-        AnswerCase {u" 25 ", K::Lap, 25, -1, -1, u""}, AnswerCase {u"45", K::Lap, 45, -1, -1, u""},
-        AnswerCase {u"", K::Lap, -1, -1, -1, u""}));
+        AnswerCase {u"tod=1:00:00", StopKind::Elapsed, -1, -1, -1, u""},
+        AnswerCase {u"Y", StopKind::Flag, -1, -1, -1, u"Y"},
+        AnswerCase {u"GREEN", StopKind::Flag, -1, -1, -1, u"GREEN"},
+        AnswerCase {u"g", StopKind::Lap, -1, -1, -1, u""}, // lowercase is no flag and no lap
+        AnswerCase {u" 25 ", StopKind::Lap, 25, -1, -1, u""}, AnswerCase {u"45", StopKind::Lap, 45, -1, -1, u""},
+        AnswerCase {u"", StopKind::Lap, -1, -1, -1, u""}));
 
 TEST_F(StopPointsTest, AnswerKeepsTheOtherPoints)
 {
@@ -89,11 +89,11 @@ TEST_F(StopPointsTest, DefaultTextShowsTheLastKindSetAndReadsBackAsAnotherKind)
     // a minute comes back as a lap.
     ReplayStopPoints timeOfDay;
     timeOfDay.StopTimeOfDay = 3600;
-    EXPECT_EQ(timeOfDay.readAnswer(timeOfDay.defaultText()), K::Elapsed);
+    EXPECT_EQ(timeOfDay.readAnswer(timeOfDay.defaultText()), StopKind::Elapsed);
     EXPECT_EQ(timeOfDay.StopElapsed, 3600);
     ReplayStopPoints elapsed;
     elapsed.StopElapsed = 45;
-    EXPECT_EQ(elapsed.readAnswer(elapsed.defaultText()), K::Lap);
+    EXPECT_EQ(elapsed.readAnswer(elapsed.defaultText()), StopKind::Lap);
     EXPECT_EQ(elapsed.StopLap, 45);
 }
 

@@ -1,4 +1,5 @@
 #include "feed/sessionlog.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace vantrel {
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -148,7 +143,7 @@ TEST_F(SessionLogTest, NewSessionCreatesTheLogAndAppendsOnTheSameNames)
 
     const QByteArray header
         = "*** New Session - Spring Race (P1) (127.0.0.1:50005) : Vantrel 1.0 @";
-    const QByteArray content = readFile(file);
+    const QByteArray content = test::FileContents(file);
     EXPECT_TRUE(content.startsWith(header)) << content.constData();
     EXPECT_EQ(content.count("*** New Session"), 1);
     EXPECT_TRUE(content.endsWith(QByteArray("\r\n$H\xA6"
@@ -176,7 +171,7 @@ TEST_F(SessionLogTest, LogThatRefusesAppendingIsKeptAndAnotherFileOpened)
     const QString other = path(u"logs/Spring Race(Oval)-Practice 1_(P1)_2024-05-01_2.log"_s);
     EXPECT_EQ(log->SessionLogFileName(), other);
     log.reset();
-    EXPECT_TRUE(readFile(other).startsWith("*** New Session (append failed) - Spring Race (P1)"));
+    EXPECT_TRUE(test::FileContents(other).startsWith("*** New Session (append failed) - Spring Race (P1)"));
     EXPECT_TRUE(QFileInfo(blocked).isDir());
     ASSERT_EQ(m_programLog.size(), 1);
     EXPECT_TRUE(m_programLog.first().contains(other));
@@ -191,7 +186,7 @@ TEST_F(SessionLogTest, UnusableLogFolderFallsBackToDataFolder)
     const QString file = path(u"data/logfiles/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s);
     EXPECT_EQ(log->SessionLogFileName(), file);
     log.reset();
-    EXPECT_TRUE(readFile(file).startsWith("*** New Session (2nd attempt) - Spring Race (P1)"));
+    EXPECT_TRUE(test::FileContents(file).startsWith("*** New Session (2nd attempt) - Spring Race (P1)"));
 }
 
 TEST_F(SessionLogTest, NoUsableFolderGivesTheMessage)
@@ -226,7 +221,7 @@ TEST_F(SessionLogTest, CloseWhileConnectedRenamesWithStampAndStartsTheBetweenSes
     EXPECT_EQ(closed, stamped);
     EXPECT_FALSE(
         QFileInfo::exists(path(u"logs/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s)));
-    const QByteArray content = readFile(stamped);
+    const QByteArray content = test::FileContents(stamped);
     EXPECT_TRUE(content.contains("\r\n$H\xA6"
                                  "a\r\n*** Close Session - Spring Race (P1) Vantrel 1.0 @"));
 
@@ -235,7 +230,7 @@ TEST_F(SessionLogTest, CloseWhileConnectedRenamesWithStampAndStartsTheBetweenSes
     EXPECT_TRUE(log->isOpen());
     log->writeFeedLine("$F\r\n"); // the feed goes on into the between-sessions log
     log.reset();
-    const QByteArray betweenContent = readFile(between);
+    const QByteArray betweenContent = test::FileContents(between);
     EXPECT_TRUE(betweenContent.startsWith("*** Log Intersession - Spring Race - Practice "
                                           "1(2024-05-01_90507) (P1) @2024-05-01 09:05:07 Thread:"))
         << betweenContent.constData();
@@ -254,7 +249,7 @@ TEST_F(SessionLogTest, CloseWhileNotConnectedOnlyClosesTheLog)
     EXPECT_EQ(log->SessionLogFileName(), file);
     EXPECT_EQ(
         QDir(path(u"logs"_s)).entryList(QDir::Files), QStringList {QFileInfo(file).fileName()});
-    EXPECT_TRUE(readFile(file).contains("*** Close Session - Spring Race (P1)"));
+    EXPECT_TRUE(test::FileContents(file).contains("*** Close Session - Spring Race (P1)"));
 }
 
 TEST_F(SessionLogTest, RenameNeverReplacesAnExistingFile)
@@ -270,8 +265,8 @@ TEST_F(SessionLogTest, RenameNeverReplacesAnExistingFile)
     const QString closed = log->CloseSession(info, true, {});
     EXPECT_EQ(closed,
         path(u"logs/Spring Race(Oval)-Practice 1(2024-05-01_90507)_(P1)_2024-05-01_2.log"_s));
-    EXPECT_EQ(readFile(taken), QByteArray("other data"));
-    EXPECT_TRUE(readFile(closed).startsWith("*** New Session - "));
+    EXPECT_EQ(test::FileContents(taken), QByteArray("other data"));
+    EXPECT_TRUE(test::FileContents(closed).startsWith("*** New Session - "));
 }
 
 TEST_F(SessionLogTest, ThreadStartClosesALogLeftOpen)
@@ -282,7 +277,7 @@ TEST_F(SessionLogTest, ThreadStartClosesALogLeftOpen)
     const QString file = log->SessionLogFileName();
     log->closeForThreadStart(springRace());
     EXPECT_FALSE(log->isOpen());
-    EXPECT_TRUE(readFile(file).contains("\r\n*** Close Session from Thread.Execute - Spring Race "
+    EXPECT_TRUE(test::FileContents(file).contains("\r\n*** Close Session from Thread.Execute - Spring Race "
                                         "(P1) (127.0.0.1:50005) : Vantrel 1.0 @"));
 }
 
@@ -302,8 +297,8 @@ TEST_F(SessionLogTest, LinesDuringTheSaveStepFollowTheIntersessionLine)
                        "after\r\n");
     log.reset();
 
-    EXPECT_FALSE(readFile(closed).contains("during save")); // the archived log is complete
-    const QList<QByteArray> lines = readFile(path(u"logs/Vantrel_2024-05-01.log"_s)).split('\n');
+    EXPECT_FALSE(test::FileContents(closed).contains("during save")); // the archived log is complete
+    const QList<QByteArray> lines = test::FileContents(path(u"logs/Vantrel_2024-05-01.log"_s)).split('\n');
     ASSERT_EQ(lines.size(), 5);
     EXPECT_TRUE(lines[0].startsWith("*** Log Intersession - Spring Race - "));
     EXPECT_EQ(lines[1],
@@ -338,8 +333,8 @@ TEST_F(SessionLogTest, LinesAfterACloseWithoutConnectionOpenTheIntersessionLog)
     EXPECT_EQ(log->SessionLogFileName(), between);
     log.reset();
 
-    EXPECT_FALSE(readFile(sessionFile).contains("back"));
-    const QByteArray content = readFile(between);
+    EXPECT_FALSE(test::FileContents(sessionFile).contains("back"));
+    const QByteArray content = test::FileContents(between);
     EXPECT_TRUE(content.startsWith("*** Log Intersession - Spring Race - Practice 1 (P1) @"))
         << content.constData();
     EXPECT_TRUE(content.contains("\xA6Start Log (127.0.0.1:50005) : Vantrel 1.0 "));
@@ -355,8 +350,8 @@ TEST_F(SessionLogTest, LinesDuringASaveWithoutConnectionAreKeptToo)
     log->CloseSession(springRace(), false, [&log] { log->writeFeedLine("$F\xA6z\r\n"); });
     EXPECT_TRUE(log->isOpen());
     log.reset();
-    EXPECT_FALSE(readFile(sessionFile).contains("$F"));
-    EXPECT_TRUE(readFile(path(u"logs/Vantrel_2024-05-01.log"_s)).endsWith(" ***\r\n$F\xA6z\r\n"));
+    EXPECT_FALSE(test::FileContents(sessionFile).contains("$F"));
+    EXPECT_TRUE(test::FileContents(path(u"logs/Vantrel_2024-05-01.log"_s)).endsWith(" ***\r\n$F\xA6z\r\n"));
 }
 
 TEST_F(SessionLogTest, LinesBeforeTheFirstSessionAreKept)
@@ -373,10 +368,10 @@ TEST_F(SessionLogTest, LinesBeforeTheFirstSessionAreKept)
     log->writeFeedLine("$H\xA6"
                        "2\r\n");
     log.reset();
-    EXPECT_TRUE(readFile(path(u"logs/Vantrel_2024-05-01.log"_s))
+    EXPECT_TRUE(test::FileContents(path(u"logs/Vantrel_2024-05-01.log"_s))
                     .endsWith(" ***\r\n$I\xA6"
                               "1\r\n"));
-    EXPECT_TRUE(readFile(path(u"logs/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s))
+    EXPECT_TRUE(test::FileContents(path(u"logs/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s))
                     .endsWith("\r\n$H\xA6"
                               "2\r\n"));
 }
@@ -401,7 +396,7 @@ TEST_F(SessionLogTest, LinesWaitWhileNoFolderTakesALogAndFollowInTheNextOne)
     log.reset();
     EXPECT_EQ(
         file, path(u"blocked/data/logfiles/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s));
-    EXPECT_TRUE(readFile(file).endsWith("\r\n$H\xA6"
+    EXPECT_TRUE(test::FileContents(file).endsWith("\r\n$H\xA6"
                                         "kept\r\n"));
 }
 
@@ -442,7 +437,7 @@ TEST_F(SessionLogTest, LinesFromTwoThreadsNeverInterleave)
     other.join();
     log.reset();
 
-    const QList<QByteArray> lines = readFile(file).split('\n');
+    const QList<QByteArray> lines = test::FileContents(file).split('\n');
     int a = 0;
     int b = 0;
     for (const QByteArray &line : lines) {

@@ -12,6 +12,12 @@ namespace vantrel::test {
 
 // Small fields of cars for the order and standings tests.
 
+// The car at a competitor index of the live field.
+inline TCompetitorInfo &at(SessionModel &model, int32_t index)
+{
+    return model.LiveCompetitors[index];
+}
+
 // Appends a running car numbered number (DisplayNumber alike, status
 // "Active", named driver, class "GTD") and returns its index.
 inline int32_t addCar(SessionModel &model, const char *number)

@@ -23,11 +23,6 @@ SessionModel session()
     return m;
 }
 
-TCompetitorInfo &at(SessionModel &m, int32_t index)
-{
-    return m.LiveCompetitors[index];
-}
-
 // Marks laps (1-based) with a lap status and a track status.
 void markLaps(TCompetitorInfo &car, std::initializer_list<int32_t> laps, const char *lapStatus,
     const char *trackStatus)

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-SessionModel session(const char *runType)
+SessionModel runningOrderSession(const char *runType)
 {
     SessionModel m;
     m.LiveSessionInfo.RunType = QString::fromLatin1(runType);
@@ -21,11 +21,6 @@ SessionModel session(const char *runType)
     m.LiveSessionInfo.Decimals = 3;
     m.TrackData.TimeLines.setLength(8);
     return m;
-}
-
-TCompetitorInfo &at(SessionModel &m, int32_t index)
-{
-    return m.LiveCompetitors[index];
 }
 
 // A car on track past line `line` (index into the track's lines), crossed at
@@ -60,7 +55,7 @@ class GapOnTrackMarks : public testing::TestWithParam<GapCase>
 TEST_P(GapOnTrackMarks, MarkTellsHowCloseTheCarAheadIs)
 {
     const GapCase &c = GetParam();
-    SessionModel m = session("R");
+    SessionModel m = runningOrderSession("R");
     m.LiveSessionInfo.TimeUnit = c.timeUnit;
     TCompetitorInfo &car = at(m, addCar(m, "7"));
     car.GapOnTrackText = u"old"_s;
@@ -80,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Gaps, GapOnTrackMarks,
 
 TEST(GapOnTrack, EmptiedForCarNotActiveOrPastTheKnownLines)
 {
-    SessionModel m = session("R");
+    SessionModel m = runningOrderSession("R");
     const int32_t first = addCar(m, "7");
     const int32_t second = addCar(m, "8");
     TCompetitorInfo &pitted = at(m, first);
@@ -101,7 +96,7 @@ TEST(GapOnTrack, EmptiedForCarNotActiveOrPastTheKnownLines)
 
 TEST(GapOnTrack, DecimalsAreTheSmallerOfSessionAndLiveSections)
 {
-    SessionModel m = session("R");
+    SessionModel m = runningOrderSession("R");
     m.LiveSessionInfo.Decimals = 4;
     m.LiveSectionsDigits = 2;
     TCompetitorInfo &car = at(m, addCar(m, "7"));
@@ -131,7 +126,7 @@ class RunningOrderPlaces : public testing::TestWithParam<PlaceCase>
 TEST_P(RunningOrderPlaces, StatusAndLastLineDecideWhereACarIsListed)
 {
     const PlaceCase &c = GetParam();
-    SessionModel m = session("P");
+    SessionModel m = runningOrderSession("P");
     TCompetitorInfo &car = at(m, addCar(m, c.number));
     car.Status = QString::fromLatin1(c.status);
     car.Telemetry.LastLineName = QString::fromLatin1(c.lastLine);
@@ -157,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Cars, RunningOrderPlaces,
 
 TEST(RunningOrder, CarWithoutDisplayNumberIsLeftOut)
 {
-    SessionModel m = session("P");
+    SessionModel m = runningOrderSession("P");
     TCompetitorInfo &car = at(m, addCar(m, "7"));
     car.DisplayNumber.clear();
     car.RunningPosition = 4;
@@ -175,7 +170,7 @@ TEST(RunningOrder, CarWithoutDisplayNumberIsLeftOut)
 // time 0 comes first, then earlier crossings; two cars without times by rank.
 TEST(RunningOrder, SameLineOrderedByLastLineTimeThenRank)
 {
-    SessionModel m = session("P");
+    SessionModel m = runningOrderSession("P");
     const int32_t x = addCar(m, "X");
     const int32_t y = addCar(m, "Y");
     const int32_t z = addCar(m, "Z");
@@ -200,7 +195,7 @@ TEST(RunningOrder, SameLineOrderedByLastLineTimeThenRank)
 
 TEST(RunningOrder, NonRaceLapsDownAgainstFirstTrackCar)
 {
-    SessionModel m = session("Q");
+    SessionModel m = runningOrderSession("Q");
     const int32_t first = addCar(m, "1");
     const int32_t behind = addCar(m, "2");
     const int32_t ahead = addCar(m, "3");
@@ -227,7 +222,7 @@ TEST(RunningOrder, NonRaceLapsDownAgainstFirstTrackCar)
 // ahead of it on track (about to be lapped) come next; the pit lane last.
 TEST(RunningOrder, RaceWrapsAtTheLeader)
 {
-    SessionModel m = session("R");
+    SessionModel m = runningOrderSession("R");
     const int32_t leader = addCar(m, "1");
     const int32_t lapped = addCar(m, "2");
     const int32_t second = addCar(m, "3");
@@ -274,7 +269,7 @@ TEST(RunningOrder, RaceWrapsAtTheLeader)
 // lane no track car is placed and the pit lane heads the running order.
 TEST(RunningOrder, RaceBeforeFirstLapWithLeaderInPitLane)
 {
-    SessionModel m = session("R");
+    SessionModel m = runningOrderSession("R");
     const int32_t leader = addCar(m, "1");
     const int32_t moving = addCar(m, "2");
     const int32_t seen = addCar(m, "3");
@@ -307,7 +302,7 @@ TEST(RunningOrder, RaceBeforeFirstLapWithLeaderInPitLane)
 
 TEST(RunningOrder, PitLaneByLineThenTelemetryArrival)
 {
-    SessionModel m = session("P");
+    SessionModel m = runningOrderSession("P");
     m.PitInLineIndex = 2;
     const int32_t before = addCar(m, "A");
     const int32_t past = addCar(m, "B");
@@ -334,7 +329,7 @@ TEST(RunningOrder, PitLaneByLineThenTelemetryArrival)
 
 TEST(RunningOrder, MergedPitLaneByPitEntry)
 {
-    SessionModel m = session("P");
+    SessionModel m = runningOrderSession("P");
     const auto enteredAt = [](TCompetitorInfo &car, int32_t tod) {
         TSectionTimes passage;
         passage.StartTOD = tod;
@@ -359,7 +354,7 @@ TEST(RunningOrder, MergedPitLaneByPitEntry)
 
 TEST(RunningOrder, MergedPitLanePrefersPitInTime)
 {
-    SessionModel m = session("P");
+    SessionModel m = runningOrderSession("P");
     const int32_t late = addCar(m, "A");
     const int32_t early = addCar(m, "B");
     inPitLane(at(m, late), "PI");
@@ -375,7 +370,7 @@ TEST(RunningOrder, MergedPitLanePrefersPitInTime)
 
 TEST(RunningOrder, CopiesTheTeamCar)
 {
-    SessionModel m = session("P");
+    SessionModel m = runningOrderSession("P");
     addCar(m, "1");
     const int32_t team = addCar(m, "2");
     at(m, team).GapOnTrack = 1234;
@@ -406,7 +401,7 @@ class LastCarOnLap : public testing::TestWithParam<LastCarCase>
 TEST_P(LastCarOnLap, ScansBackFromTheLineLeader)
 {
     const LastCarCase &c = GetParam();
-    SessionModel m = session(c.runType);
+    SessionModel m = runningOrderSession(c.runType);
     for (const char *number : {"10", "11", "12", "13"}) {
         TCompetitorInfo &car = at(m, addCar(m, number));
         car.TrackStatus = u"G"_s;
@@ -435,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LastCarOnLap,
 
 TEST(OverdueCars, NothingWhileHideInactiveIsOff)
 {
-    SessionModel m = session("R");
+    SessionModel m = runningOrderSession("R");
     TCompetitorInfo &car = at(m, addCar(m, "7"));
     addLaps(car, {60000});
     m.LiveSessionInfo.ElapsedSeconds = 3600;
@@ -449,7 +444,7 @@ TEST(OverdueCars, NothingWhileHideInactiveIsOff)
 // waits for the next pass, and switching it off marks nothing.
 TEST(OverdueCars, HideInactiveMarksAtOnceOnlyWhenItsItemIsClicked)
 {
-    SessionModel m = session("R");
+    SessionModel m = runningOrderSession("R");
     TCompetitorInfo &car = at(m, addCar(m, "7"));
     addLaps(car, {60000});
     m.LiveSessionInfo.ElapsedSeconds = 3600;
@@ -465,7 +460,7 @@ TEST(OverdueCars, HideInactiveMarksAtOnceOnlyWhenItsItemIsClicked)
 
 TEST(OverdueCars, DemotesCarsNotSeenForTooLong)
 {
-    SessionModel m = session("R");
+    SessionModel m = runningOrderSession("R");
     m.HideInactive = true;
     m.LiveSessionInfo.ElapsedSeconds = 400; // 400000 time units
     const int32_t leader = addCar(m, "1");

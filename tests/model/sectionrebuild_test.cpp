@@ -9,10 +9,6 @@ using namespace vantrel::test;
 
 namespace {
 
-constexpr int S1 = 0;
-constexpr int S2 = 1; // ends at the control line
-constexpr int L2 = 2;
-constexpr int LapSection = 3;
 constexpr int SF = 0;
 constexpr int T1 = 1;
 

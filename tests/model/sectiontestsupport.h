@@ -12,6 +12,13 @@
 
 namespace vantrel::test {
 
+// Indexes of the section times on the tracks these tests build: the sections in the order they
+// are listed ("S1", "S2", "L2"), the lap's own section after them.
+constexpr int S1 = 0;
+constexpr int S2 = 1;
+constexpr int L2 = 2;
+constexpr int LapSection = 3;
+
 struct SectionDef
 {
     const char *name;

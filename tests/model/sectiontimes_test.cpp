@@ -12,10 +12,6 @@ using namespace vantrel::test;
 
 namespace {
 
-constexpr int S1 = 0;
-constexpr int S2 = 1;
-constexpr int L2 = 2;
-constexpr int LapSection = 3;
 
 // A running session (clock above 0, so crossings count for CurrentLap).
 SessionModel runningSession()

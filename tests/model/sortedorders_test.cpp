@@ -12,11 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TCompetitorInfo &at(SessionModel &m, int32_t index)
-{
-    return m.LiveCompetitors[index];
-}
-
 TEST(BestTimeOrder, TimesFirstThenLapsAndElapsedTime)
 {
     SessionModel m;

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-SessionModel session(const char *runType)
+SessionModel standingsSession(const char *runType)
 {
     SessionModel m;
     m.LiveSessionInfo.RunType = QString::fromLatin1(runType);
@@ -23,11 +23,6 @@ SessionModel session(const char *runType)
     return m;
 }
 
-TCompetitorInfo &at(SessionModel &m, int32_t index)
-{
-    return m.LiveCompetitors[index];
-}
-
 class PracticeStandings : public testing::TestWithParam<bool>
 {
 };
@@ -36,7 +31,7 @@ class PracticeStandings : public testing::TestWithParam<bool>
 // better; C has no time; D is 0.350 s off.
 TEST_P(PracticeStandings, BestTimeThenSecondBestThenNoTime)
 {
-    SessionModel m = session("P");
+    SessionModel m = standingsSession("P");
     m.ShowMinutes = GetParam();
     const int32_t b = addCar(m, "B");
     const int32_t a = addCar(m, "A");
@@ -75,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(BothTimeForms, PracticeStandings, testing::Bool());
 // Z 18 laps further round than L.
 TEST(RaceStandings, GapsInTimeAndLaps)
 {
-    SessionModel m = session("R");
+    SessionModel m = standingsSession("R");
     m.ShowMinutes = false;
     const int32_t z = addCar(m, "Z");
     const int32_t y = addCar(m, "Y");
@@ -134,7 +129,7 @@ TEST(RaceStandings, GapsInTimeAndLaps)
 
 TEST(RaceStandings, HeldWhileTheFirstCarHasNoLap)
 {
-    SessionModel m = session("R");
+    SessionModel m = standingsSession("R");
     const int32_t ahead = addCar(m, "1");
     const int32_t first = addCar(m, "2");
     at(m, ahead).Laps = 3;
@@ -164,7 +159,7 @@ class GridBeforeStart : public testing::TestWithParam<GridCase>
 TEST_P(GridBeforeStart, ListsEveryCarByStartPosition)
 {
     const GridCase &c = GetParam();
-    SessionModel m = session(" r ");
+    SessionModel m = standingsSession(" r ");
     m.LiveSessionInfo.TrackStatus = u"U"_s;
     m.LiveSessionInfo.StateText = u"Waiting to Begin"_s;
     for (size_t i = 0; i < c.startPositions.size(); ++i) {
@@ -192,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridBeforeStart,
 
 TEST(Standings, UnplacedAndPCarsAreListedAfterThePlacedCars)
 {
-    SessionModel m = session("P");
+    SessionModel m = standingsSession("P");
     const int32_t p1 = addCar(m, "P1");
     const int32_t blank = addCar(m, "5");
     const int32_t fast = addCar(m, "6");
@@ -218,7 +213,7 @@ TEST(Standings, UnplacedAndPCarsAreListedAfterThePlacedCars)
 
 TEST(Standings, EmptyFieldStoresTheViewBack)
 {
-    SessionModel m = session("R");
+    SessionModel m = standingsSession("R");
     viewLive(m);
     m.ViewScoreboard = {TScoreboard {}};
     UpdateStandings(m);
@@ -229,7 +224,7 @@ TEST(Standings, EmptyFieldStoresTheViewBack)
 
 TEST(Standings, ReplayOrderGoesToTheReplayState)
 {
-    SessionModel m = session("P");
+    SessionModel m = standingsSession("P");
     addCar(m, "1");
     m.ReplayState.Active = 1;
     m.ReplayState.Competitors = m.LiveCompetitors.copy();
@@ -247,7 +242,7 @@ TEST(Standings, ReplayOrderGoesToTheReplayState)
 
 TEST(Standings, HeldOrderNamingNoCarIsRebuilt)
 {
-    SessionModel m = session("R");
+    SessionModel m = standingsSession("R");
     addCar(m, "1");
     m.OverallScoreboard = {TScoreboard {}, TScoreboard {5, 0}};
     viewLive(m);
@@ -314,7 +309,7 @@ class OverallPlace : public testing::TestWithParam<OverallPlaceCase>
 TEST_P(OverallPlace, EveryCarKeepsOnePlace)
 {
     const OverallPlaceCase &c = GetParam();
-    SessionModel m = session("R");
+    SessionModel m = standingsSession("R");
     for (const char *number : {"A", "B", "C", "D"}) {
         const int32_t car = addCar(m, number);
         at(m, car).Rank = car + 1;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t Digits = 4; // the results grid's; the session's 3 decimals win
 
-SessionModel session(const char *runType)
+SessionModel gapsSession(const char *runType)
 {
     SessionModel m;
     m.LiveSessionInfo.RunType = QString::fromLatin1(runType);
@@ -24,11 +24,6 @@ SessionModel session(const char *runType)
     m.LiveSessionInfo.Decimals = 3;
     m.ShowMinutes = false;
     return m;
-}
-
-TCompetitorInfo &at(SessionModel &m, int32_t index)
-{
-    return m.LiveCompetitors[index];
 }
 
 // The team car "20": 20 laps, last lap 100 s, latest crossing at 1000 s.
@@ -56,7 +51,7 @@ AllTexts allTexts(SessionModel &m, const TCompetitorInfo &car)
 TEST(TeamCarGaps, EmptyWithoutAUsableTeamCar)
 {
     for (const int32_t index : {-1, 2, 0}) {
-        SessionModel m = session("R");
+        SessionModel m = gapsSession("R");
         addTeamCar(m);
         const int32_t car = addCar(m, "7");
         at(m, car).Laps = 20;
@@ -76,7 +71,7 @@ TEST(TeamCarGaps, EmptyWithoutAUsableTeamCar)
 
 TEST(TeamCarGaps, TeamCarsOwnRow)
 {
-    SessionModel m = session("R");
+    SessionModel m = gapsSession("R");
     const int32_t team = addTeamCar(m);
     viewLive(m);
 
@@ -91,7 +86,7 @@ TEST(TeamCarGaps, TeamCarsOwnRow)
 TEST(TeamCarGaps, OnTrackTextsNeedBothCarsActive)
 {
     for (const bool teamPitted : {false, true}) {
-        SessionModel m = session("R");
+        SessionModel m = gapsSession("R");
         const int32_t team = addTeamCar(m);
         const int32_t car = addCar(m, "7");
         at(m, car).Laps = 20;
@@ -123,7 +118,7 @@ class RaceGapToTeamCar : public testing::TestWithParam<RaceGapCase>
 TEST_P(RaceGapToTeamCar, TimeOrLapsAgainstTheTeamCar)
 {
     const RaceGapCase &c = GetParam();
-    SessionModel m = session("R");
+    SessionModel m = gapsSession("R");
     addTeamCar(m);
     TCompetitorInfo &car = at(m, addCar(m, "7"));
     car.Laps = c.laps;
@@ -145,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RaceGapToTeamCar,
 
 TEST(TeamCarGaps, OutsideRacesTheBestLapDifference)
 {
-    SessionModel m = session("Q");
+    SessionModel m = gapsSession("Q");
     const int32_t team = addTeamCar(m);
     at(m, team).FastTime = 0;
     TCompetitorInfo &car = at(m, addCar(m, "7"));
@@ -166,7 +161,7 @@ class TeamCarOnTrack : public testing::Test
 protected:
     void build(int32_t teamPosition, int32_t carPosition)
     {
-        m = session("R");
+        m = gapsSession("R");
         for (const char *number : {"10", "11", "12", "13", "14"})
             addCar(m, number);
         const int32_t gaps[] = {0, 0, 1000, 2000, 3000};
@@ -262,7 +257,7 @@ TEST_P(TrackGapAtTheTeamCarsLine, ComparesTheCrossings)
         car.LapList[lap].Crossings.setLength(4);
         car.LapList[lap].Crossings[2].ElapsedTime = elapsed;
     };
-    SessionModel m = session("R");
+    SessionModel m = gapsSession("R");
     const int32_t team = addTeamCar(m);
     at(m, team).CurrentLap = 5;
     at(m, team).Telemetry.LastLineIndex = 2;

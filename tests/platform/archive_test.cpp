@@ -2,6 +2,7 @@
 
 #include "support/zipentries.h"
 #include "zipwriter.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,6 @@ using vantrel::test::zipEntryNames;
 using vantrel::test::ZipWriter;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
 
 class UnzipTest : public testing::Test
 {
@@ -69,10 +56,10 @@ protected:
 
 TEST_F(UnzipTest, ReplacedFilesAreKeptUnderTimeStampedNames)
 {
-    write(m_target + u"Bridge.exe"_s, "old program");
-    write(m_target + u"README"_s, "old readme");
-    write(m_target + u"sub/notes.txt"_s, "old notes");
-    write(m_target + u"mine.txt"_s, "not in the archive");
+    vantrel::test::WriteFile(m_target + u"Bridge.exe"_s, "old program");
+    vantrel::test::WriteFile(m_target + u"README"_s, "old readme");
+    vantrel::test::WriteFile(m_target + u"sub/notes.txt"_s, "old notes");
+    vantrel::test::WriteFile(m_target + u"mine.txt"_s, "not in the archive");
     ZipWriter zip;
     zip.add("Bridge.exe", "new program");
     zip.add("README", "new readme");
@@ -86,14 +73,14 @@ TEST_F(UnzipTest, ReplacedFilesAreKeptUnderTimeStampedNames)
     EXPECT_EQ(targetFiles(),
         (QStringList {u"Bridge.exe"_s, u"Bridge_20240131_154502.exe"_s, u"README"_s,
             u"README_20240131_154502"_s, u"docs"_s, u"mine.txt"_s, u"sub"_s}));
-    EXPECT_EQ(contents(m_target + u"Bridge.exe"_s), "new program");
-    EXPECT_EQ(contents(m_target + u"Bridge_20240131_154502.exe"_s), "old program");
-    EXPECT_EQ(contents(m_target + u"README_20240131_154502"_s), "old readme");
-    EXPECT_EQ(contents(m_target + u"mine.txt"_s), "not in the archive");
+    EXPECT_EQ(vantrel::test::FileContents(m_target + u"Bridge.exe"_s), "new program");
+    EXPECT_EQ(vantrel::test::FileContents(m_target + u"Bridge_20240131_154502.exe"_s), "old program");
+    EXPECT_EQ(vantrel::test::FileContents(m_target + u"README_20240131_154502"_s), "old readme");
+    EXPECT_EQ(vantrel::test::FileContents(m_target + u"mine.txt"_s), "not in the archive");
     // The file an entry replaces is the one kept, also inside a stored folder.
-    EXPECT_EQ(contents(m_target + u"sub/notes.txt"_s), "new notes");
-    EXPECT_EQ(contents(m_target + u"sub/notes_20240131_154502.txt"_s), "old notes");
-    EXPECT_EQ(contents(m_target + u"docs/guide.txt"_s), "guide");
+    EXPECT_EQ(vantrel::test::FileContents(m_target + u"sub/notes.txt"_s), "new notes");
+    EXPECT_EQ(vantrel::test::FileContents(m_target + u"sub/notes_20240131_154502.txt"_s), "old notes");
+    EXPECT_EQ(vantrel::test::FileContents(m_target + u"docs/guide.txt"_s), "guide");
 }
 
 TEST_F(UnzipTest, ProgramsStayExecutable)
@@ -120,7 +107,7 @@ class UnzipRejects : public UnzipTest, public testing::WithParamInterface<Hostil
 
 TEST_P(UnzipRejects, WholeArchiveBeforeAnythingIsMovedOrWritten)
 {
-    write(m_target + u"ok.txt"_s, "old");
+    vantrel::test::WriteFile(m_target + u"ok.txt"_s, "old");
     ZipWriter zip;
     zip.add("ok.txt", "new");
     zip.add(GetParam().name, "/etc/passwd", GetParam().mode);
@@ -128,7 +115,7 @@ TEST_P(UnzipRejects, WholeArchiveBeforeAnythingIsMovedOrWritten)
 
     EXPECT_THROW(UnzipWithBackup(m_archive, m_target, m_now), ArchiveError);
     EXPECT_EQ(targetFiles(), QStringList {u"ok.txt"_s});
-    EXPECT_EQ(contents(m_target + u"ok.txt"_s), "old");
+    EXPECT_EQ(vantrel::test::FileContents(m_target + u"ok.txt"_s), "old");
     EXPECT_FALSE(QFile::exists(m_dir.filePath(u"x"_s)));
 }
 
@@ -156,7 +143,7 @@ TEST_F(UnzipTest, FolderLinkedOutOfTheTargetIsNotFollowed)
 TEST_F(UnzipTest, MissingOrDamagedArchiveThrows)
 {
     EXPECT_THROW(UnzipWithBackup(m_dir.filePath(u"missing.zip"_s), m_target), ArchiveError);
-    write(m_archive, "PK\x03\x04 but nothing more");
+    vantrel::test::WriteFile(m_archive, "PK\x03\x04 but nothing more");
     EXPECT_THROW(UnzipWithBackup(m_archive, m_target), ArchiveError);
     EXPECT_TRUE(targetFiles().isEmpty());
 }
@@ -165,8 +152,8 @@ TEST_F(UnzipTest, WrittenArchiveReplacesTheEarlierOneOnlyOnceComplete)
 {
     const QString first = m_dir.filePath(u"first.txt"_s);
     const QString second = m_dir.filePath(u"second.txt"_s);
-    write(first, "first");
-    write(second, "second");
+    vantrel::test::WriteFile(first, "first");
+    vantrel::test::WriteFile(second, "second");
     const auto folderEntries = [this] {
         return QDir(m_dir.path())
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
@@ -185,7 +172,7 @@ TEST_F(UnzipTest, WrittenArchiveReplacesTheEarlierOneOnlyOnceComplete)
         (QStringList {u"Bridge.zip"_s, u"first.txt"_s, u"program"_s, u"second.txt"_s}));
     const QString extracted = m_dir.filePath(u"out/second.txt"_s);
     ExtractZipEntry(m_archive, u"sub/second.txt"_s, extracted);
-    EXPECT_EQ(contents(extracted), "second");
+    EXPECT_EQ(vantrel::test::FileContents(extracted), "second");
 
     // Without entries it is still an archive, one that lists nothing.
     WriteZipArchive(m_archive, {});

@@ -3,6 +3,7 @@
 
 #include "support/localhttpserver.h"
 #include "zipwriter.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +28,6 @@ using vantrel::test::LocalHttpServer;
 using vantrel::test::ZipWriter;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
 
 QByteArray archiveWith(const QByteArray &name, const QByteArray &data)
 {
@@ -81,30 +68,30 @@ protected:
 
 TEST_F(DownloadTest, NewFileTakesTheNameAndThePreviousBecomesBak)
 {
-    write(m_downloads + u"Bridge.zip"_s, "previous");
-    write(m_downloads + u"Bridge.bak"_s, "the one before");
-    write(m_downloads + u"Bridge.tmp"_s, "left over");
+    test::WriteFile(m_downloads + u"Bridge.zip"_s, "previous");
+    test::WriteFile(m_downloads + u"Bridge.bak"_s, "the one before");
+    test::WriteFile(m_downloads + u"Bridge.tmp"_s, "left over");
     m_server.set("/dl/Bridge.zip", {"200 OK", "fresh", -1});
 
     EXPECT_TRUE(DownloadFile(m_server.url(u"/dl/Bridge.zip"_s), QString(), m_options));
 
     EXPECT_EQ(downloadedFiles(), (QStringList {u"Bridge.bak"_s, u"Bridge.zip"_s}));
-    EXPECT_EQ(contents(m_downloads + u"Bridge.zip"_s), "fresh");
-    EXPECT_EQ(contents(m_downloads + u"Bridge.bak"_s), "previous");
+    EXPECT_EQ(test::FileContents(m_downloads + u"Bridge.zip"_s), "fresh");
+    EXPECT_EQ(test::FileContents(m_downloads + u"Bridge.bak"_s), "previous");
     EXPECT_TRUE(m_messages.isEmpty());
 }
 
 TEST_F(DownloadTest, ArchiveThatArrivedIsUnpacked)
 {
-    write(m_install + u"bridge.txt"_s, "installed");
+    test::WriteFile(m_install + u"bridge.txt"_s, "installed");
     m_server.set("/dl/Bridge.zip", {"200 OK", archiveWith("bridge.txt", "new version"), -1});
 
     EXPECT_TRUE(DownloadFile(m_server.url(u"/dl/Bridge.zip"_s), m_install, m_options));
 
-    EXPECT_EQ(contents(m_install + u"bridge.txt"_s), "new version");
+    EXPECT_EQ(test::FileContents(m_install + u"bridge.txt"_s), "new version");
     const QStringList kept = QDir(m_install).entryList({u"bridge_*.txt"_s}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(contents(m_install + kept.at(0)), "installed");
+    EXPECT_EQ(test::FileContents(m_install + kept.at(0)), "installed");
 }
 
 struct FailedReply
@@ -120,14 +107,14 @@ class DownloadFails : public DownloadTest, public testing::WithParamInterface<Fa
 TEST_P(DownloadFails, KeepsThePreviousFileAndUnpacksNothing)
 {
     const QByteArray previous = archiveWith("bridge.txt", "previous version");
-    write(m_downloads + u"Bridge.zip"_s, previous);
+    test::WriteFile(m_downloads + u"Bridge.zip"_s, previous);
     m_server.set("/dl/Bridge.zip", GetParam().reply);
 
     EXPECT_THROW(
         DownloadFile(m_server.url(u"/dl/Bridge.zip"_s), m_install, m_options), DownloadError);
 
     EXPECT_EQ(downloadedFiles(), QStringList {u"Bridge.zip"_s});
-    EXPECT_EQ(contents(m_downloads + u"Bridge.zip"_s), previous);
+    EXPECT_EQ(test::FileContents(m_downloads + u"Bridge.zip"_s), previous);
     EXPECT_FALSE(QFile::exists(m_install + u"bridge.txt"_s));
 }
 
@@ -151,7 +138,7 @@ TEST_F(DownloadTest, AddressWithoutFileOrOfAnotherKindIsRefused)
 {
     EXPECT_THROW(DownloadFile(m_server.url(u"/dl/"_s), QString(), m_options), DownloadError);
     EXPECT_THROW(DownloadFile(m_server.url(u"/dl/.."_s), QString(), m_options), DownloadError);
-    write(m_dir.filePath(u"secret.txt"_s), "local file");
+    test::WriteFile(m_dir.filePath(u"secret.txt"_s), "local file");
     EXPECT_THROW(DownloadFile(u"file://"_s + m_dir.filePath(u"secret.txt"_s), QString(), m_options),
         DownloadError);
     EXPECT_TRUE(downloadedFiles().isEmpty());
@@ -165,7 +152,7 @@ TEST_F(DownloadTest, TargetIsWhereTheFileArrives)
     const QString target = DownloadTarget(url, m_options);
     EXPECT_TRUE(DownloadFile(url, QString(), m_options));
 
-    EXPECT_EQ(contents(target), "data");
+    EXPECT_EQ(test::FileContents(target), "data");
     EXPECT_EQ(downloadedFiles(), QStringList {QFileInfo(target).fileName()});
     EXPECT_TRUE(DownloadTarget(m_server.url(u"/dl/"_s), m_options).isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "platform/inifile.h"
+#include "support/qstringprint.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,6 @@
 
 using namespace Qt::StringLiterals;
 using vantrel::IniFile;
-
-// Readable failure messages; internal so no other suite's printer clashes.
-[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "platform/programregistry.h"
+#include "support/qstringprint.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,6 @@
 
 using namespace Qt::StringLiterals;
 using vantrel::ProgramRegistry;
-
-// Readable failure messages; internal so no other suite's printer clashes.
-[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 TEST(ProgramRegistry, DefaultFileLiesInTheTestConfigFolder)
 {

@@ -3,6 +3,7 @@
 #include "support/localhttpserver.h"
 #include "support/updatekeys.h"
 #include "zipwriter.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -67,20 +68,6 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionOrder,
         VersionCase {"4.2.9.7.1", "4.2.9.6", false}, // five parts are no version
         VersionCase {"4.-1.0.0", "4.0.0.0", false}, VersionCase {"", "4.2.9.7", false}));
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
 TEST(UpdateSignature, OnlyTheMakersKeyOverTheExactBytesVerifies)
 {
     const QByteArray data = "program bytes";
@@ -106,7 +93,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(m_server.isListening());
         m_programFile = m_dir.filePath(u"program/vantrel"_s);
-        write(m_programFile, "running program");
+        test::WriteFile(m_programFile, "running program");
         QFile::setPermissions(m_programFile,
             QFile::permissions(m_programFile) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
         m_downloads = m_dir.filePath(u"Downloads"_s);
@@ -163,7 +150,7 @@ protected:
 
     void expectNothingReplaced()
     {
-        EXPECT_EQ(contents(m_programFile), "running program");
+        EXPECT_EQ(test::FileContents(m_programFile), "running program");
         EXPECT_EQ(programFolder(), QStringList {u"vantrel"_s});
     }
 
@@ -269,9 +256,9 @@ TEST_F(UpdaterTest, SignedPackageReplacesTheProgramAndKeepsABackup)
     const InstallResult result = install(fetched.packageFile);
 
     EXPECT_EQ(result.outcome, InstallOutcome::Installed) << result.log.join(u'\n').toStdString();
-    EXPECT_EQ(contents(m_programFile), "new program");
+    EXPECT_EQ(test::FileContents(m_programFile), "new program");
     EXPECT_EQ(programFolder(), (QStringList {u"vantrel"_s, u"vantrel_V4.2.9.7"_s}));
-    EXPECT_EQ(contents(m_dir.filePath(u"program/vantrel_V4.2.9.7"_s)), "running program");
+    EXPECT_EQ(test::FileContents(m_dir.filePath(u"program/vantrel_V4.2.9.7"_s)), "running program");
     EXPECT_TRUE(QFile::permissions(m_programFile) & QFileDevice::ExeOwner);
 }
 
@@ -288,7 +275,7 @@ TEST_F(UpdaterTest, SignedZipInstallsTheProgramEntry)
     const InstallResult result = install(fetched.packageFile);
 
     EXPECT_EQ(result.outcome, InstallOutcome::Installed) << result.log.join(u'\n').toStdString();
-    EXPECT_EQ(contents(m_programFile), "zipped program");
+    EXPECT_EQ(test::FileContents(m_programFile), "zipped program");
 }
 
 struct RefusedPackage
@@ -322,9 +309,9 @@ TEST_P(PackageRefused, NothingIsReplaced)
     const QByteArray signature = c.signature == RefusedPackage::Valid ? sign(c.data)
         : c.signature == RefusedPackage::OverOtherBytes               ? sign(c.data + "x")
                                                                       : QByteArray();
-    write(m_downloads + u'/' + QString::fromLatin1(c.name), c.data);
+    test::WriteFile(m_downloads + u'/' + QString::fromLatin1(c.name), c.data);
     if (c.signature != RefusedPackage::Missing)
-        write(m_downloads + u'/' + QString::fromLatin1(c.name) + u".sig"_s, signature);
+        test::WriteFile(m_downloads + u'/' + QString::fromLatin1(c.name) + u".sig"_s, signature);
 
     const InstallResult result = install(m_downloads + u'/' + QString::fromLatin1(c.name));
 
@@ -350,8 +337,8 @@ TEST_F(UpdaterTest, ZipEntryThatIsALinkIsRefused)
     ZipWriter zip;
     zip.add("vantrel", "/etc/passwd", 0120777);
     const QByteArray package = zip.bytes();
-    write(m_downloads + u"/update.zip"_s, package);
-    write(m_downloads + u"/update.zip.sig"_s, sign(package));
+    test::WriteFile(m_downloads + u"/update.zip"_s, package);
+    test::WriteFile(m_downloads + u"/update.zip.sig"_s, sign(package));
 
     EXPECT_EQ(install(m_downloads + u"/update.zip"_s).outcome, InstallOutcome::Refused);
     expectNothingReplaced();
@@ -360,8 +347,8 @@ TEST_F(UpdaterTest, ZipEntryThatIsALinkIsRefused)
 TEST_F(UpdaterTest, AFolderOfThePackageManagerIsLeftToIt)
 {
     m_folderWritable = [](const QString &) { return false; };
-    write(m_downloads + u"/vantrel"_s, "new program");
-    write(m_downloads + u"/vantrel.sig"_s, sign("new program"));
+    test::WriteFile(m_downloads + u"/vantrel"_s, "new program");
+    test::WriteFile(m_downloads + u"/vantrel.sig"_s, sign("new program"));
 
     const InstallResult result = install(m_downloads + u"/vantrel"_s);
 
@@ -373,7 +360,7 @@ TEST_F(UpdaterTest, AFolderOfThePackageManagerIsLeftToIt)
 TEST_F(UpdaterTest, APackageWithoutSignatureIsNotReady)
 {
     servePackage("vantrel", "new program", QByteArray());
-    write(m_downloads + u"/vantrel.sig"_s, sign("older package"));
+    test::WriteFile(m_downloads + u"/vantrel.sig"_s, sign("older package"));
 
     const PackageDownload fetched = download(u"vantrel"_s);
 
@@ -394,8 +381,8 @@ TEST(ProgramBackups, OnlyTheUpdatersBackupsInTheProgramFolderAreDeleted)
     const QStringList kept {u"vantrel"_s, u"vantrel_Vx"_s, u"vantrel_V4.2.9.7.txt"_s,
         u"vantrel_V4.2.9.7.1.2"_s, u"other_V4.2.9.7"_s, u"vantrel_V"_s, u"notes.txt"_s};
     for (const QString &name : deleted + kept)
-        write(dir.filePath(name), "x");
-    write(dir.filePath(u"sub/vantrel_V4.2.9.7"_s), "x");
+        test::WriteFile(dir.filePath(name), "x");
+    test::WriteFile(dir.filePath(u"sub/vantrel_V4.2.9.7"_s), "x");
 
     QStringList removed = DeleteProgramBackups(program);
 

@@ -3,6 +3,7 @@
 
 #include "support/zipentries.h"
 #include "zipwriter.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,6 @@ using vantrel::test::ZipWriter;
 
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
 class SettingsExchangeTest : public testing::Test
 {
 protected:
@@ -43,7 +30,7 @@ protected:
         m_data = m_dir.filePath(u"data/"_s);
         m_archive = m_dir.filePath(u"vantrel_Settings.zip"_s);
         m_database = m_data + u"Databases/vantrel.db"_s;
-        write(m_database, "open session database");
+        test::WriteFile(m_database, "open session database");
     }
 
     QStringList dataFiles() const
@@ -62,12 +49,12 @@ TEST_F(SettingsExchangeTest, ExportThenImportRestoresTheSettings)
     const QStringList settings {u"vantrel.ini"_s, u"RaceOval.ini"_s, u"chart.tee"_s, u"trace.dbg"_s,
         u"bridge.config"_s, u"results.fields"_s};
     for (const QString &name : settings)
-        write(m_data + name, name.toUtf8() + " as saved");
+        test::WriteFile(m_data + name, name.toUtf8() + " as saved");
     // Not settings, or not to travel: credentials, other kinds, sub-folders.
-    write(m_data + u"vantrel_logging.config"_s, "[FTP]\nPassword=secret\n");
-    write(m_data + u"logging.config"_s, "[FTP]\nPassword=secret\n");
-    write(m_data + u"Drivers.txt"_s, "drivers");
-    write(m_data + u"Templates/nested.ini"_s, "nested");
+    test::WriteFile(m_data + u"vantrel_logging.config"_s, "[FTP]\nPassword=secret\n");
+    test::WriteFile(m_data + u"logging.config"_s, "[FTP]\nPassword=secret\n");
+    test::WriteFile(m_data + u"Drivers.txt"_s, "drivers");
+    test::WriteFile(m_data + u"Templates/nested.ini"_s, "nested");
 
     const QStringList exported = ExportSettings(m_data, m_archive);
 
@@ -78,7 +65,7 @@ TEST_F(SettingsExchangeTest, ExportThenImportRestoresTheSettings)
     EXPECT_EQ(zipEntryNames(m_archive), exported);
 
     for (const QString &name : settings)
-        write(m_data + name, "changed since");
+        test::WriteFile(m_data + name, "changed since");
     QFile::remove(m_data + u"chart.tee"_s);
     const QDateTime databaseTime = QFileInfo(m_database).lastModified();
 
@@ -87,9 +74,9 @@ TEST_F(SettingsExchangeTest, ExportThenImportRestoresTheSettings)
     EXPECT_EQ(imported.extracted, exported);
     EXPECT_TRUE(imported.skipped.isEmpty());
     for (const QString &name : settings)
-        EXPECT_EQ(contents(m_data + name), name.toUtf8() + " as saved") << name.toStdString();
-    EXPECT_EQ(contents(m_data + u"vantrel_logging.config"_s), "[FTP]\nPassword=secret\n");
-    EXPECT_EQ(contents(m_database), "open session database");
+        EXPECT_EQ(test::FileContents(m_data + name), name.toUtf8() + " as saved") << name.toStdString();
+    EXPECT_EQ(test::FileContents(m_data + u"vantrel_logging.config"_s), "[FTP]\nPassword=secret\n");
+    EXPECT_EQ(test::FileContents(m_database), "open session database");
     EXPECT_EQ(QFileInfo(m_database).lastModified(), databaseTime);
 }
 
@@ -112,11 +99,11 @@ TEST_P(SettingsImportRefuses, TheWholeArchive)
     zip.add("vantrel.ini", "imported");
     zip.add(GetParam().name, "hostile", GetParam().mode);
     zip.save(m_archive);
-    write(m_data + u"vantrel.ini"_s, "mine");
+    test::WriteFile(m_data + u"vantrel.ini"_s, "mine");
 
     EXPECT_THROW(ImportSettings(m_archive, m_data), ArchiveError);
 
-    EXPECT_EQ(contents(m_data + u"vantrel.ini"_s), "mine");
+    EXPECT_EQ(test::FileContents(m_data + u"vantrel.ini"_s), "mine");
     EXPECT_EQ(dataFiles(), QStringList {u"vantrel.ini"_s});
     EXPECT_FALSE(QFile::exists(m_dir.filePath(u"evil.ini"_s)));
 }
@@ -148,7 +135,7 @@ TEST_F(SettingsExchangeTest, ImportWritesOnlySettingsKindsAtTheTop)
         (QStringList {u"Databases/vantrel.db"_s, u"vantrel.db"_s, u"run.sh"_s, u"sub/other.ini"_s,
             u"logging.config"_s}));
     EXPECT_EQ(dataFiles(), (QStringList {u"Layout.FIELDS"_s, u"vantrel.ini"_s}));
-    EXPECT_EQ(contents(m_database), "open session database");
+    EXPECT_EQ(test::FileContents(m_database), "open session database");
 }
 
 TEST(SettingsArchiveName, ReplacesTheExtension)

@@ -1,4 +1,5 @@
 #include "platform/singleinstance.h"
+#include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +36,6 @@ std::unique_ptr<QProcess> startCopy(
     return process;
 }
 
-template<typename Condition> bool spinUntil(Condition condition, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 } // namespace
 
 // Not a test of its own: the body of a copy started by the tests below.
@@ -71,8 +61,8 @@ TEST(SingleInstance, SecondCopyAsksTheFirstToRaiseItsWindowAndEnds)
     ASSERT_TRUE(EnsureSingleInstance(u"TfrmMain"_s));
 
     auto copy = startCopy(runtime, {});
-    ASSERT_TRUE(spinUntil([&] { return copy->state() == QProcess::NotRunning; }, 15000));
-    EXPECT_TRUE(spinUntil([&] { return !raised.isEmpty(); }, 5000));
+    ASSERT_TRUE(vantrel::test::waitFor([&] { return copy->state() == QProcess::NotRunning; }, 15000));
+    EXPECT_TRUE(vantrel::test::waitFor([&] { return !raised.isEmpty(); }, 5000));
     EXPECT_EQ(raised, u"TfrmMain"_s);
     EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(copy->exitCode(), 0);
@@ -89,12 +79,12 @@ TEST(SingleInstance, UpdatingCopyWaitsForTheFirstToEnd)
     auto first = startCopy(shared.path(), {u"-updating"_s}, 3000);
     QByteArray firstOutput;
     ASSERT_TRUE(
-        spinUntil([&] { return (firstOutput += first->readAll()).contains(WentOn); }, 15000));
+        vantrel::test::waitFor([&] { return (firstOutput += first->readAll()).contains(WentOn); }, 15000));
 
     auto second = startCopy(shared.path(), {u"/INSTALLING"_s});
-    ASSERT_TRUE(spinUntil([&] { return second->state() == QProcess::NotRunning; }, 40000));
+    ASSERT_TRUE(vantrel::test::waitFor([&] { return second->state() == QProcess::NotRunning; }, 40000));
     EXPECT_TRUE(second->readAll().contains(WentOn));
     EXPECT_EQ(second->exitCode(), 0);
-    ASSERT_TRUE(spinUntil([&] { return first->state() == QProcess::NotRunning; }, 5000));
+    ASSERT_TRUE(vantrel::test::waitFor([&] { return first->state() == QProcess::NotRunning; }, 5000));
     EXPECT_EQ(first->exitCode(), 0);
 }

@@ -4,6 +4,7 @@
 #include "platform/modellock.h"
 #include "session/livecsv.h"
 #include "store/lapcsv.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace vantrel {
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // A decoder over a model with one car of two completed laps (lap 3 in progress).
 class LiveCsvTest : public testing::Test
@@ -90,7 +85,7 @@ TEST_F(LiveCsvTest, WriterFollowsTheAutoSaveState)
     LapCsvOptions basic;
     basic.basic = true;
     const TCompetitorInfo &car = m_model.LiveCompetitors[0];
-    EXPECT_EQ(contents(liveFile()),
+    EXPECT_EQ(test::FileContents(liveFile()),
         (LapCsvHeader(m_model, basic) + u"\r\n"_s + LapCsvLine(m_model, car, 1, basic) + u"\r\n"_s
             + LapCsvLine(m_model, car, 3, basic) + u"\r\n"_s)
             .toUtf8());
@@ -110,7 +105,7 @@ TEST_F(LiveCsvTest, SessionCloseWritesTheSessionCsvOnlyWhileAutoSaveIsOn)
     m_csv.apply(settings(true, m_dir.path()));
     EXPECT_EQ(m_csv.saveOnSessionClose(m_dir.path()), u"Cup-Heat_P_2026-05-03.csv"_s);
     const QList<QByteArray> lines
-        = contents(m_dir.filePath(u"Cup-Heat_P_2026-05-03.csv"_s)).split('\n');
+        = test::FileContents(m_dir.filePath(u"Cup-Heat_P_2026-05-03.csv"_s)).split('\n');
     EXPECT_EQ(lines.size(), 4); // header, laps 1 and 2, the empty end
 
     EXPECT_EQ(m_csv.saveOnSessionClose(m_dir.filePath(u"gone"_s)), QString());

@@ -1,4 +1,5 @@
 #include "session/databasearchive.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 const QDateTime Noon(QDate(2024, 5, 26), QTime(12, 0, 5));
 
 TEST(ArchiveSessionDatabase, NothingToDoWithoutAFile)
@@ -52,16 +47,16 @@ TEST(ArchiveSessionDatabase, MovesTheFileWithItsLogAndNeverOverwrites)
     EXPECT_EQ(result.archivePath, dir.filePath(u"vantrel_2024-05-26_120005.db"_s));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(QFileInfo::exists(path + u"-wal"_s));
-    EXPECT_EQ(readFile(result.archivePath), "first");
-    EXPECT_EQ(readFile(result.archivePath + u"-wal"_s), "wal");
+    EXPECT_EQ(test::FileContents(result.archivePath), "first");
+    EXPECT_EQ(test::FileContents(result.archivePath + u"-wal"_s), "wal");
 
     // A second run in the same second keeps both.
     writeFile(path, "second");
     result = ArchiveSessionDatabase(path, Noon);
     ASSERT_TRUE(result.archived);
     EXPECT_EQ(result.archivePath, dir.filePath(u"vantrel_2024-05-26_120005_2.db"_s));
-    EXPECT_EQ(readFile(dir.filePath(u"vantrel_2024-05-26_120005.db"_s)), "first");
-    EXPECT_EQ(readFile(result.archivePath), "second");
+    EXPECT_EQ(test::FileContents(dir.filePath(u"vantrel_2024-05-26_120005.db"_s)), "first");
+    EXPECT_EQ(test::FileContents(result.archivePath), "second");
 }
 
 TEST(ArchiveSessionDatabase, KeepsOnlyTheNewestArchivesOfItsOwnName)
@@ -166,9 +161,9 @@ TEST(SessionDatabaseLock, ADatabaseInUseByAnotherCopyIsLeftAlone)
     const SessionDatabaseClaim claim = ClaimSessionDatabase(path, Noon, 4242);
     EXPECT_TRUE(claim.inUse);
     EXPECT_EQ(claim.file, dir.filePath(u"vantrel_4242_2.db"_s));
-    EXPECT_EQ(readFile(earlier), QByteArray("an earlier run's session"));
+    EXPECT_EQ(test::FileContents(earlier), QByteArray("an earlier run's session"));
     EXPECT_FALSE(claim.archive.archived);
-    EXPECT_EQ(readFile(path), QByteArray("their session"));
+    EXPECT_EQ(test::FileContents(path), QByteArray("their session"));
     EXPECT_TRUE(SessionDatabaseArchives(path).isEmpty());
     EXPECT_EQ(claim.message,
         u"*** Session database "_s + path
@@ -184,7 +179,7 @@ TEST(SessionDatabaseLock, ADatabaseInUseByAnotherCopyIsLeftAlone)
     EXPECT_EQ(next.file, path);
     EXPECT_TRUE(next.archive.archived);
     EXPECT_TRUE(next.message.isEmpty());
-    EXPECT_EQ(readFile(next.archive.archivePath), QByteArray("their session"));
+    EXPECT_EQ(test::FileContents(next.archive.archivePath), QByteArray("their session"));
     EXPECT_EQ(SessionDatabaseLock(path).tryLock(), SessionDatabaseLock::Outcome::InUse);
 }
 
@@ -204,7 +199,7 @@ TEST(SessionDatabaseLock, ALockLeftByACrashIsTakenOver)
     EXPECT_FALSE(claim.inUse);
     EXPECT_EQ(claim.file, path);
     EXPECT_TRUE(claim.archive.archived);
-    EXPECT_EQ(readFile(claim.archive.archivePath), QByteArray("crashed session"));
+    EXPECT_EQ(test::FileContents(claim.archive.archivePath), QByteArray("crashed session"));
 }
 
 } // namespace

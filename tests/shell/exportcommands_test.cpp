@@ -14,6 +14,7 @@
 #include "support/localhttpserver.h"
 
 #include "offlinewindow.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace vantrel {
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // The program installed in a temporary folder, which is its data folder; no question or
 // message reaches a dialog.
@@ -115,7 +110,7 @@ TEST_F(ExportCommandsTest, SaveCsvWritesTheChosenFileAndShowsItsTime)
 
     saveAnswer = data() + u"laps.csv"_s;
     window->menus().item(u"mnuSaveCSV"_s)->trigger();
-    EXPECT_TRUE(readFile(*saveAnswer).startsWith("\"Car\",\"Driver Name\",\"Lap\""));
+    EXPECT_TRUE(test::FileContents(*saveAnswer).startsWith("\"Car\",\"Driver Name\",\"Lap\""));
     EXPECT_TRUE(window->windowTitle().startsWith(u"SaveCSV:"_s));
     EXPECT_TRUE(window->windowTitle().endsWith(u"s."_s));
     EXPECT_TRUE(messages.isEmpty());
@@ -145,14 +140,14 @@ TEST_F(ExportCommandsTest, SaveAndGetEntryListKeepEveryFileInTheDataFolder)
     saveAnswer = data() + u"EntryList.txt"_s;
     window->menus().item(u"mnuSaveEntryList"_s)->trigger();
     EXPECT_EQ(prompts, QStringList {u"Open Entry List"_s});
-    EXPECT_TRUE(readFile(data() + u".._GT.txt"_s).startsWith("7|../GT|,|Saved Team|"));
+    EXPECT_TRUE(test::FileContents(data() + u".._GT.txt"_s).startsWith("7|../GT|,|Saved Team|"));
 
     server.set("/Logfiles/Halvard/..%2FGT.ini", {"200 OK", "[7]\nTeam=Downloaded\n", -1});
     window->exportCommands().setEntryListServer(server.url(QString()));
     window->exportCommands().setDownloadFolder(data() + u"Downloads"_s);
     window->menus().item(u"mnuGetEntryList"_s)->trigger();
 
-    EXPECT_EQ(readFile(data() + u".._GT.ini"_s), "[7]\nTeam=Downloaded\n");
+    EXPECT_EQ(test::FileContents(data() + u".._GT.ini"_s), "[7]\nTeam=Downloaded\n");
     {
         const QMutexLocker lock(&window->session().input().InputLock);
         EXPECT_EQ(window->session().model().LiveCompetitors[0].TeamName, u"Downloaded"_s);

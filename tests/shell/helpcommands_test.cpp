@@ -6,6 +6,7 @@
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "support/zipentries.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,6 @@ using namespace vantrel;
 using vantrel::test::zipEntryNames;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
 
 class HelpCommandsTest : public testing::Test
 {
@@ -128,9 +115,9 @@ TEST_F(HelpCommandsTest, LinksOpenTheMakersPagesOverHttps)
 
 TEST_F(HelpCommandsTest, ExportThenImportThroughTheMenusRestoresSettings)
 {
-    write(m_data + u"vantrel.ini"_s, "[Application]\nVersion=1\n");
-    write(m_data + u"results.fields"_s, "fields");
-    write(m_data + u"vantrel_logging.config"_s, "[FTP]\nPassword=secret\n");
+    test::WriteFile(m_data + u"vantrel.ini"_s, "[Application]\nVersion=1\n");
+    test::WriteFile(m_data + u"results.fields"_s, "fields");
+    test::WriteFile(m_data + u"vantrel_logging.config"_s, "[FTP]\nPassword=secret\n");
     const QString archive = m_dir.filePath(u"exported.zip"_s);
     m_chosen = archive;
 
@@ -139,12 +126,12 @@ TEST_F(HelpCommandsTest, ExportThenImportThroughTheMenusRestoresSettings)
     EXPECT_EQ(m_offered, QStringList {m_data + u"vantrel_Settings.zip"_s});
     EXPECT_EQ(zipEntryNames(archive), (QStringList {u"vantrel.ini"_s, u"results.fields"_s}));
 
-    write(m_data + u"results.fields"_s, "changed");
+    test::WriteFile(m_data + u"results.fields"_s, "changed");
     trigger(u"mnuImportSettings"_s);
 
-    EXPECT_EQ(contents(m_data + u"results.fields"_s), "fields");
+    EXPECT_EQ(test::FileContents(m_data + u"results.fields"_s), "fields");
     // The open database (here standing on vantrel.ini) is never written by an import.
-    EXPECT_EQ(contents(m_data + u"vantrel.ini"_s), "[Application]\nVersion=1\n");
+    EXPECT_EQ(test::FileContents(m_data + u"vantrel.ini"_s), "[Application]\nVersion=1\n");
     EXPECT_EQ(m_rereads, 1);
     EXPECT_TRUE(m_shown.isEmpty());
 
@@ -155,9 +142,9 @@ TEST_F(HelpCommandsTest, ExportThenImportThroughTheMenusRestoresSettings)
 
 TEST_F(HelpCommandsTest, SupportPackageWithoutServerIsLeftForTheUser)
 {
-    write(m_data + u"vantrel.ini"_s, "settings");
+    test::WriteFile(m_data + u"vantrel.ini"_s, "settings");
     for (int i = 0; i < 10; ++i)
-        write(m_data + u"Logfiles/s%1.log"_s.arg(i), "log");
+        test::WriteFile(m_data + u"Logfiles/s%1.log"_s.arg(i), "log");
     m_answer = QuestionAnswer::Yes; // include logs; OK: the last 7 days
 
     trigger(u"mnuPackageAndSendFiles"_s);
@@ -177,7 +164,7 @@ TEST_F(HelpCommandsTest, SupportPackageWithoutServerIsLeftForTheUser)
 TEST_F(HelpCommandsTest, UploadLogfileWithoutConfigurationDoesNothing)
 {
     m_sessionLog = m_data + u"Logfiles/session.log"_s;
-    write(m_sessionLog, "log");
+    test::WriteFile(m_sessionLog, "log");
 
     trigger(u"mnuUploadLogfile"_s);
 

@@ -19,6 +19,7 @@
 #include "shell/windowframe.h"
 #include "shell/windowregistry.h"
 #include "support/eventwait.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -53,20 +54,6 @@ void runFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QString &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
 }
 
 // A program installed in a temporary folder: its data folder is that folder unless a test says
@@ -219,7 +206,7 @@ TEST_F(MainWindowTest, OnlyTheProgramIniIsReadAndTheFirstSaveCreatesTheSettingsF
     ProgramEnvironment env = environment();
     env.location.desktopFolder = dir.path();
     env.location.showMessage = [](const QString &) {};
-    writeFile(data() + u"vantrel.ini"_s,
+    test::WriteTextFile(data() + u"vantrel.ini"_s,
         u"[Team]\nTeamCars= 12, 7 ,3\n[Playback]\nSpeed=-2\n[PitStops]\nFuelCapacity=2\n"
         "[Layout]\nRowsToShade=0\n[SessionResults]\nColumnWidth_0=30\nColumnTitle_0=LastTime\n"_s);
     const QString userSettings = data() + u"user/vantrel.ini"_s;
@@ -287,12 +274,12 @@ TEST_F(MainWindowTest, FailedSavesOnClosingAreReported)
     window->session().setSessionUnsaved(true);
     // The database folder is gone, and a file stands in its place.
     ASSERT_TRUE(QDir(data() + u"Databases"_s).removeRecursively());
-    writeFile(data() + u"Databases"_s, u"not a folder"_s);
+    test::WriteTextFile(data() + u"Databases"_s, u"not a folder"_s);
     window->close();
 
     EXPECT_TRUE(window->windowTitle().contains(u"Settings NOT Saved."_s))
         << window->windowTitle().toStdString();
-    const QString log = QString::fromUtf8(readFile(window->programLog().fileName()));
+    const QString log = QString::fromUtf8(test::FileContents(window->programLog().fileName()));
     EXPECT_TRUE(log.contains(u"*** Settings NOT Saved: disk full"_s)) << log.toStdString();
     EXPECT_TRUE(log.contains(u"*** Session NOT Saved "_s)) << log.toStdString();
     ASSERT_NE(window->alertWindow(), nullptr);
@@ -323,7 +310,7 @@ TEST_F(MainWindowTest, SaveSettingsAnsweredYesWritesBothAndNoCarsMeansNoSnapshot
 TEST_F(MainWindowTest, LoadSettingsAppliesAnotherFileOnceAndTheSaveWritesOurOwn)
 {
     const QString other = data() + u"other/team.ini"_s;
-    writeFile(other, u"[Team]\nTeamCars=44 45\n"_s);
+    test::WriteTextFile(other, u"[Team]\nTeamCars=44 45\n"_s);
     auto window = start(environment());
     QAction *load = window->menus().item(u"mnuLoadSettings"_s);
 
@@ -392,7 +379,7 @@ TEST_F(MainWindowTest, RunsAgainstALoopbackServerAndLeavesItsLogAndSettings)
     LoopbackServer server(lines);
     ASSERT_NE(server.port(), 0);
     // The stored check of the connect item is not used: the program connects at start.
-    writeFile(settingsFile(),
+    test::WriteTextFile(settingsFile(),
         u"[Primary]\nAddr=127.0.0.1\nPort=%1\n[frmMain]\nmnuConnecttoTimingScoring=0\n"_s.arg(
             server.port()));
     saveAnswer = QuestionAnswer::Yes;
@@ -412,11 +399,11 @@ TEST_F(MainWindowTest, RunsAgainstALoopbackServerAndLeavesItsLogAndSettings)
         window->close();
         // Joined before the log goes: the socket's close is the log's last line.
         EXPECT_FALSE(window->session().inputThread()->isRunning());
-        const QByteArray text = readFile(rawLog);
+        const QByteArray text = test::FileContents(rawLog);
         EXPECT_TRUE(text.trimmed().split('\n').last().contains("Closed ("));
     }
     EXPECT_TRUE(rawLog.startsWith(data() + u"Logfiles/"_s));
-    const QByteArray text = readFile(rawLog);
+    const QByteArray text = test::FileContents(rawLog);
     EXPECT_TRUE(text.contains(lines)) << text.constData();
     const IniFile ini(settingsFile());
     EXPECT_TRUE(ini.sectionExists(u"frmMain"_s));
@@ -427,7 +414,7 @@ TEST_F(MainWindowTest, RunsAgainstALoopbackServerAndLeavesItsLogAndSettings)
 // this machine; a client gets the banner and the feed, and leaves when the item is unchecked.
 TEST_F(MainWindowTest, RelayServerRefusesTheFeedPortAndRelaysTheFeed)
 {
-    writeFile(settingsFile(),
+    test::WriteTextFile(settingsFile(),
         u"[Primary]\nAddr=127.0.0.1\nPort=9555\n[RelayServer]\nMaxUnsentBytes=200000\n"_s);
     QStringList messages;
     SetUserMessageHandler(
@@ -483,7 +470,7 @@ TEST_F(MainWindowTest, RelayServerRefusesTheFeedPortAndRelaysTheFeed)
 // relay), announcing each step.
 TEST_F(MainWindowTest, GetSessionLoadsTheSessionARelayServes)
 {
-    writeFile(settingsFile(), u"[Primary]\nAddr=10.0.0.9\nPort=9555\n"_s);
+    test::WriteTextFile(settingsFile(), u"[Primary]\nAddr=10.0.0.9\nPort=9555\n"_s);
     QString port;
     SetTextPromptHandler([&port](const TextPrompt &prompt) -> std::optional<QString> {
         if (prompt.title == u"Relay Server IP Address"_s)

@@ -1,4 +1,5 @@
 #include "shell/programlog.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class ProgramLogTest : public testing::Test
 {
 protected:
@@ -36,9 +31,9 @@ TEST_F(ProgramLogTest, EachLineIsInTheFileWhileTheLogStaysOpen)
     ProgramLog log(path(u"Vantrel.log"_s));
     log.write(u"*** first"_s);
     // Read while the log is alive: what a crash right now would leave behind.
-    EXPECT_EQ(readFile(path(u"Vantrel.log"_s)), QByteArray("*** first\r\n"));
+    EXPECT_EQ(test::FileContents(path(u"Vantrel.log"_s)), QByteArray("*** first\r\n"));
     log.write(u"*** zweite \u00c4nderung"_s);
-    EXPECT_EQ(readFile(path(u"Vantrel.log"_s)),
+    EXPECT_EQ(test::FileContents(path(u"Vantrel.log"_s)),
         QByteArray("*** first\r\n*** zweite \xC3\x84nderung\r\n"));
 }
 
@@ -51,16 +46,16 @@ TEST_F(ProgramLogTest, RotatesPastTheLimitKeepingOneOlderFile)
         {u"line 01 .."_s, u"line 02 .."_s, u"line 03 .."_s, u"line 04 .."_s, u"line 05 .."_s})
         log.write(line);
 
-    EXPECT_EQ(readFile(rotated), QByteArray("line 03 ..\r\nline 04 ..\r\n"));
-    EXPECT_EQ(readFile(path(u"Vantrel.log"_s)), QByteArray("line 05 ..\r\n"));
+    EXPECT_EQ(test::FileContents(rotated), QByteArray("line 03 ..\r\nline 04 ..\r\n"));
+    EXPECT_EQ(test::FileContents(path(u"Vantrel.log"_s)), QByteArray("line 05 ..\r\n"));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files),
         (QStringList {u"Vantrel.log"_s, u"Vantrel.log.1"_s}));
 
     // A line longer than the limit still goes into a file of its own.
     const QString longLine(40, u'x');
     log.write(longLine);
-    EXPECT_EQ(readFile(rotated), QByteArray("line 05 ..\r\n"));
-    EXPECT_EQ(readFile(path(u"Vantrel.log"_s)), longLine.toUtf8() + "\r\n");
+    EXPECT_EQ(test::FileContents(rotated), QByteArray("line 05 ..\r\n"));
+    EXPECT_EQ(test::FileContents(path(u"Vantrel.log"_s)), longLine.toUtf8() + "\r\n");
 }
 
 TEST_F(ProgramLogTest, ALogAlreadyFullAtStartIsRotatedBeforeTheFirstLine)
@@ -73,8 +68,8 @@ TEST_F(ProgramLogTest, ALogAlreadyFullAtStartIsRotatedBeforeTheFirstLine)
     ProgramLog log(path(u"Vantrel.log"_s));
     log.setMaxBytes(50);
     log.write(u"new"_s);
-    EXPECT_EQ(readFile(path(u"Vantrel.log.1"_s)), QByteArray(100, 'o'));
-    EXPECT_EQ(readFile(path(u"Vantrel.log"_s)), QByteArray("new\r\n"));
+    EXPECT_EQ(test::FileContents(path(u"Vantrel.log.1"_s)), QByteArray(100, 'o'));
+    EXPECT_EQ(test::FileContents(path(u"Vantrel.log"_s)), QByteArray("new\r\n"));
 }
 
 TEST_F(ProgramLogTest, FollowsTheNameWhenTheFileWasMovedOrRenamed)
@@ -86,21 +81,21 @@ TEST_F(ProgramLogTest, FollowsTheNameWhenTheFileWasMovedOrRenamed)
     // file under the name instead of following the open handle.
     ASSERT_TRUE(QFile::rename(path(u"Vantrel.log"_s), path(u"moved.log"_s)));
     log.write(u"after move"_s);
-    EXPECT_EQ(readFile(path(u"moved.log"_s)), QByteArray("before\r\n"));
-    EXPECT_EQ(readFile(path(u"Vantrel.log"_s)), QByteArray("after move\r\n"));
+    EXPECT_EQ(test::FileContents(path(u"moved.log"_s)), QByteArray("before\r\n"));
+    EXPECT_EQ(test::FileContents(path(u"Vantrel.log"_s)), QByteArray("after move\r\n"));
 
     ASSERT_TRUE(QFile::remove(path(u"Vantrel.log"_s)));
     log.write(u"after removal"_s);
-    EXPECT_EQ(readFile(path(u"Vantrel.log"_s)), QByteArray("after removal\r\n"));
+    EXPECT_EQ(test::FileContents(path(u"Vantrel.log"_s)), QByteArray("after removal\r\n"));
 
     log.setFileName(path(u"Other.log"_s));
     log.write(u"elsewhere"_s);
-    EXPECT_EQ(readFile(path(u"Other.log"_s)), QByteArray("elsewhere\r\n"));
-    EXPECT_EQ(readFile(path(u"Vantrel.log"_s)), QByteArray("after removal\r\n"));
+    EXPECT_EQ(test::FileContents(path(u"Other.log"_s)), QByteArray("elsewhere\r\n"));
+    EXPECT_EQ(test::FileContents(path(u"Vantrel.log"_s)), QByteArray("after removal\r\n"));
 
     log.setFileName({});
     log.write(u"nowhere"_s); // no file, no failure
-    EXPECT_EQ(readFile(path(u"Other.log"_s)), QByteArray("elsewhere\r\n"));
+    EXPECT_EQ(test::FileContents(path(u"Other.log"_s)), QByteArray("elsewhere\r\n"));
 }
 
 TEST_F(ProgramLogTest, LinesFromManyThreadsSurviveRotationWhole)
@@ -120,9 +115,9 @@ TEST_F(ProgramLogTest, LinesFromManyThreadsSurviveRotationWhole)
     for (std::thread &writer : writers)
         writer.join();
 
-    const QByteArray older = readFile(path(u"Vantrel.log.1"_s));
+    const QByteArray older = test::FileContents(path(u"Vantrel.log.1"_s));
     EXPECT_GT(older.size(), 90000);
-    const QList<QByteArray> lines = (older + readFile(path(u"Vantrel.log"_s))).split('\n');
+    const QList<QByteArray> lines = (older + test::FileContents(path(u"Vantrel.log"_s))).split('\n');
     std::vector<int> next(Threads, 0);
     int total = 0;
     for (const QByteArray &line : lines) {

@@ -2,6 +2,7 @@
 
 #include "model/teamcar.h"
 #include "platform/inifile.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-void writeFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-}
-
 TEST(ProgramSettingsFile, LookupRuleAndSaveFile)
 {
     QTemporaryDir dir;
@@ -32,11 +26,11 @@ TEST(ProgramSettingsFile, LookupRuleAndSaveFile)
     // Neither file: the data folder's file, which the first save creates.
     EXPECT_EQ(ProgramSettingsFile(base, program), base + u".ini"_s);
     // Only the file beside the program: it is read, but a save still goes to the data folder.
-    writeFile(dir.filePath(u"bin/vantrel.ini"_s), u"[Team]\nTeamCars=5\n"_s);
+    test::WriteTextFile(dir.filePath(u"bin/vantrel.ini"_s), u"[Team]\nTeamCars=5\n"_s);
     EXPECT_EQ(ProgramSettingsFile(base, program), dir.filePath(u"bin/vantrel.ini"_s));
     EXPECT_EQ(ProgramSettingsSaveFile(base), base + u".ini"_s);
     // Once the data folder's file exists it wins.
-    writeFile(base + u".ini"_s, u"[Team]\nTeamCars=7\n"_s);
+    test::WriteTextFile(base + u".ini"_s, u"[Team]\nTeamCars=7\n"_s);
     EXPECT_EQ(ProgramSettingsFile(base, program), base + u".ini"_s);
 }
 
@@ -256,7 +250,7 @@ TEST(ResolveWorkFolder, FallsBackForRelativeAndUnusableFolders)
         data + u"Logfiles/"_s);
     EXPECT_EQ(ResolveWorkFolder(QString(), data, u"Databases"_s), data + u"Databases/"_s);
     // A file where the folder should be.
-    writeFile(data + u"blocked"_s, u"x"_s);
+    test::WriteTextFile(data + u"blocked"_s, u"x"_s);
     EXPECT_EQ(ResolveWorkFolder(data + u"blocked"_s, data, u"Logfiles"_s), data + u"Logfiles/"_s);
 }
 

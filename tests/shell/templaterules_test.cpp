@@ -18,7 +18,7 @@ IniFile iniOf(const char *text)
     return ini;
 }
 
-std::vector<GridColumn> columnsOf(const QStringList &titles, int32_t width = 50)
+std::vector<GridColumn> templateColumnsOf(const QStringList &titles, int32_t width = 50)
 {
     std::vector<GridColumn> columns;
     for (const QString &title : titles)
@@ -26,7 +26,7 @@ std::vector<GridColumn> columnsOf(const QStringList &titles, int32_t width = 50)
     return columns;
 }
 
-QStringList titlesOf(const std::vector<GridColumn> &columns)
+QStringList templateTitlesOf(const std::vector<GridColumn> &columns)
 {
     QStringList titles;
     for (const GridColumn &column : columns)
@@ -120,7 +120,7 @@ TEST(TemplateResultsColumnsRead, WithoutAWidthForColumnZeroTheDefaultColumnsAppl
 {
     const IniFile ini = iniOf("[SessionResults]\nColumnTitle_0=Pos\nColumnWidth_1=40\n");
     const TemplateResultsColumns read
-        = ReadTemplateResultsColumns(ini, columnsOf({u"A"_s, u"B"_s}), 3);
+        = ReadTemplateResultsColumns(ini, templateColumnsOf({u"A"_s, u"B"_s}), 3);
     EXPECT_TRUE(read.useDefault);
     EXPECT_EQ(read.numberColumn, 3);
 }
@@ -134,12 +134,12 @@ TEST(TemplateResultsColumnsRead, EmptyTitlesAreDroppedAndTheGridKeepsFiveColumns
                               "ColumnTitle_3=LastTime\nColumnWidth_3=70\n"
                               "ColumnTitle_5=Gap\n");
     const std::vector<GridColumn> current
-        = columnsOf({u"c0"_s, u"c1"_s, u"c2"_s, u"c3"_s, u"c4"_s, u"c5"_s}, 11);
+        = templateColumnsOf({u"c0"_s, u"c1"_s, u"c2"_s, u"c3"_s, u"c4"_s, u"c5"_s}, 11);
     const TemplateResultsColumns read = ReadTemplateResultsColumns(ini, current, 0);
     EXPECT_FALSE(read.useDefault);
     // Kept: old 0, 2 and 3; then the current columns 3 and 4 fill up to five.
     EXPECT_EQ(
-        titlesOf(read.columns), (QStringList {u"Pos"_s, u"Nr"_s, u"LapTime"_s, u"c3"_s, u"c4"_s}));
+        templateTitlesOf(read.columns), (QStringList {u"Pos"_s, u"Nr"_s, u"LapTime"_s, u"c3"_s, u"c4"_s}));
     EXPECT_EQ(read.columns[1].Width, 25);
     EXPECT_EQ(read.columns[2].Width, 70);
     EXPECT_EQ(read.numberColumn, 1); // the kept column's place, not the stored number
@@ -149,7 +149,7 @@ TEST(TemplateResultsColumnsRead, MissingTitlesAndWidthsTakeTheCurrentColumn)
 {
     const IniFile ini = iniOf("[SessionResults]\nColumnWidth_0=33\nColumnWidth_1=x\n");
     const TemplateResultsColumns read
-        = ReadTemplateResultsColumns(ini, columnsOf({u"Pos"_s, u"Car"_s}, 12), -1);
+        = ReadTemplateResultsColumns(ini, templateColumnsOf({u"Pos"_s, u"Car"_s}, 12), -1);
     ASSERT_GE(read.columns.size(), 2u);
     EXPECT_EQ(read.columns[0].Title, u"Pos"_s);
     EXPECT_EQ(read.columns[0].Width, 33);
@@ -222,8 +222,8 @@ TEST(TemplateSave, KeepsKeysItDoesNotOwnAndDropsStaleColumns)
                         "ColumnTitle_0=Old\nColumnWidth_0=1\nColumnTitle_5=Stale\nColumnWidth_5=9\n"
                         "[LiveSections]\nColumnTitle_20=Stale\nColumnWidth_20=9\nFontName=Keep\n");
     ProgramSettings s;
-    s.ResultsColumns = columnsOf({u"Pos"_s, u"Nr"_s}, 30);
-    s.LiveSectionsColumns = columnsOf({u"Lap"_s}, 15);
+    s.ResultsColumns = templateColumnsOf({u"Pos"_s, u"Nr"_s}, 30);
+    s.LiveSectionsColumns = templateColumnsOf({u"Lap"_s}, 15);
     s.HoldTime = 2.5;
     WriteTemplateValues(ini, s, TemplateExtras {});
     WriteTemplateLayout(ini, s, TemplateExtras {}, false);

@@ -5,6 +5,7 @@
 #include "support/eventwait.h"
 #include "support/localhttpserver.h"
 #include "support/updatekeys.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,6 @@ using vantrel::test::testKeys;
 using vantrel::test::waitFor;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 class UpdaterWindowTest : public testing::Test
 {
@@ -130,7 +125,7 @@ TEST_F(UpdaterWindowTest, NewerSignedVersionIsInstalledAndTheProgramRestarted)
 
     EXPECT_EQ(m_updater->updateversion(), u"99999.0.0.0"_s);
     EXPECT_EQ(m_updater->updatedate(), QDate(2025, 3, 7));
-    EXPECT_EQ(contents(m_programFile), "new program");
+    EXPECT_EQ(test::FileContents(m_programFile), "new program");
     EXPECT_EQ(m_started, QStringList {m_programFile + u" -UPDATING"_s});
     EXPECT_EQ(m_ended, 1);
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
@@ -142,7 +137,7 @@ TEST_F(UpdaterWindowTest, TamperedPackageIsRefusedAndTheProgramKeepsRunning)
 
     checkDownloadInstall();
 
-    EXPECT_EQ(contents(m_programFile), "running program");
+    EXPECT_EQ(test::FileContents(m_programFile), "running program");
     EXPECT_TRUE(m_started.isEmpty());
     EXPECT_EQ(m_ended, 0);
     EXPECT_EQ(m_messages.size(), 1);

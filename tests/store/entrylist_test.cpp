@@ -1,6 +1,7 @@
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "store/entrylist.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,6 @@ namespace {
 QString text(const char *value)
 {
     return QString::fromUtf8(value);
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
 }
 
 TTeamDriver driver(const char *name, const char *town, const char *nation, const char *grade)
@@ -145,13 +133,13 @@ TEST_F(SaveEntryListTest, WritesMainAndClassFiles)
     const QByteArray lineB = "22|LMP2|Bo Berg,Malmo|Nord|||0\r\n";
     const QByteArray lineNone = "99||Cy Doe,||||0\r\n";
     const QByteArray closing = "Entry List saved at 2026-05-03 9:04:05\r\n";
-    EXPECT_EQ(contents(path(u"EntryList.txt"_s)).toStdString(),
+    EXPECT_EQ(test::FileContents(path(u"EntryList.txt"_s)).toStdString(),
         (lineA + lineB + lineNone + closing).toStdString());
     EXPECT_EQ(lineA.count('|') + 1, 15);
     EXPECT_EQ(lineB.count('|') + 1, 7);
-    EXPECT_EQ(contents(path(u"GT-Pro_Am.txt"_s)), lineA + closing);
-    EXPECT_EQ(contents(path(u"LMP2.txt"_s)), lineB + closing);
-    EXPECT_EQ(contents(path(u"Empty.txt"_s)), closing);
+    EXPECT_EQ(test::FileContents(path(u"GT-Pro_Am.txt"_s)), lineA + closing);
+    EXPECT_EQ(test::FileContents(path(u"LMP2.txt"_s)), lineB + closing);
+    EXPECT_EQ(test::FileContents(path(u"Empty.txt"_s)), closing);
     EXPECT_FALSE(QFile::exists(path(u"Empty.ini"_s)));
 
     const IniFile mainIni(path(u"EntryList.ini"_s));
@@ -185,29 +173,29 @@ TEST_F(SaveEntryListTest, DriverFieldTakesTheResidenceAloneForJointNames)
         m_model.LiveCompetitors[0].LastName = text(c.lastName);
         m_model.LiveCompetitors[0].HomeTown = text(c.residence);
         SaveEntryList(m_model, path(u"EntryList.txt"_s), m_now);
-        const QList<QByteArray> fields = contents(path(u"GT-Pro_Am.txt"_s)).split('|');
+        const QList<QByteArray> fields = test::FileContents(path(u"GT-Pro_Am.txt"_s)).split('|');
         EXPECT_EQ(fields.value(2), QByteArray(c.field)) << c.lastName << " " << c.residence;
     }
 }
 
 TEST_F(SaveEntryListTest, BackupsKeepTheOldFilesAndTheFirstBackupOfTheSecond)
 {
-    write(path(u"EntryList.txt"_s), "old main");
-    write(path(u"EntryList.ini"_s), "[5]\nTeam=Gone\n");
-    write(path(u"LMP2.ini"_s), "[old]\nTeam=x\n");
-    write(path(u"Empty.ini"_s), "[old]\nTeam=y\n");
+    test::WriteFile(path(u"EntryList.txt"_s), "old main");
+    test::WriteFile(path(u"EntryList.ini"_s), "[5]\nTeam=Gone\n");
+    test::WriteFile(path(u"LMP2.ini"_s), "[old]\nTeam=x\n");
+    test::WriteFile(path(u"Empty.ini"_s), "[old]\nTeam=y\n");
 
     SaveEntryList(m_model, path(u"EntryList.txt"_s), m_now);
     m_model.LiveCompetitors[1].TeamName = u"Changed"_s;
     SaveEntryList(m_model, path(u"EntryList.txt"_s), m_now); // the same second
 
-    EXPECT_EQ(contents(path(u"EntryList_2026-05-03_090405.bak"_s)), "old main");
-    EXPECT_TRUE(contents(path(u"EntryList.txt"_s)).contains("|Changed|"));
+    EXPECT_EQ(test::FileContents(path(u"EntryList_2026-05-03_090405.bak"_s)), "old main");
+    EXPECT_TRUE(test::FileContents(path(u"EntryList.txt"_s)).contains("|Changed|"));
     // The main INI is updated in place: a car no longer in the field keeps its section.
     EXPECT_EQ(IniFile(path(u"EntryList.ini"_s)).readString(u"5"_s, u"Team"_s, {}), u"Gone"_s);
-    EXPECT_EQ(contents(path(u"LMP2_2026-05-03_090405.bak"_s)), "[old]\nTeam=x\n");
+    EXPECT_EQ(test::FileContents(path(u"LMP2_2026-05-03_090405.bak"_s)), "[old]\nTeam=x\n");
     EXPECT_FALSE(IniFile(path(u"LMP2.ini"_s)).sectionExists(u"old"_s));
-    EXPECT_EQ(contents(path(u"Empty_2026-05-03_090405.bak"_s)), "[old]\nTeam=y\n");
+    EXPECT_EQ(test::FileContents(path(u"Empty_2026-05-03_090405.bak"_s)), "[old]\nTeam=y\n");
     EXPECT_FALSE(QFile::exists(path(u"Empty.ini"_s)));
 }
 
@@ -219,7 +207,7 @@ TEST_F(SaveEntryListTest, ClassesThatCleanToOneNameShareTheirFiles)
 
     SaveEntryList(m_model, path(u"EntryList.txt"_s), m_now);
 
-    const QList<QByteArray> lines = contents(path(u"GT-Pro_Am.txt"_s)).split('\n');
+    const QList<QByteArray> lines = test::FileContents(path(u"GT-Pro_Am.txt"_s)).split('\n');
     ASSERT_EQ(lines.size(), 4); // two cars, the closing line and the empty end
     EXPECT_TRUE(lines[0].startsWith("7|"));
     EXPECT_TRUE(lines[1].startsWith("8|GT Pro_Am|"));
@@ -229,7 +217,7 @@ TEST_F(SaveEntryListTest, FileThatCannotBeWrittenFailsTheSave)
 {
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"LMP2.txt"_s)); // a folder where the file goes
     EXPECT_THROW(SaveEntryList(m_model, path(u"EntryList.txt"_s), m_now), EntryListSaveError);
-    EXPECT_TRUE(contents(path(u"EntryList.txt"_s)).startsWith("7|"));
+    EXPECT_TRUE(test::FileContents(path(u"EntryList.txt"_s)).startsWith("7|"));
 }
 
 TEST_F(SaveEntryListTest, WhatIsSavedLoadsBack)
@@ -312,8 +300,8 @@ class LoadEntryListIni : public LoadEntryListTest, public testing::WithParamInte
 TEST_P(LoadEntryListIni, ReadsTheCarsSection)
 {
     const IniCase &c = GetParam();
-    write(m_dir.filePath(u"GT.ini"_s), QByteArray("[7]\n") + c.section);
-    write(m_dir.filePath(u"GT.txt"_s), "07|GT|x|From Text|||0\r\n"); // the INI file wins
+    test::WriteFile(m_dir.filePath(u"GT.ini"_s), QByteArray("[7]\n") + c.section);
+    test::WriteFile(m_dir.filePath(u"GT.txt"_s), "07|GT|x|From Text|||0\r\n"); // the INI file wins
     load();
     EXPECT_EQ(m_car.TeamName, text(c.team));
     EXPECT_EQ(driverNames(), c.drivers);
@@ -336,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Sections, LoadEntryListIni,
 
 TEST_F(LoadEntryListTest, IniWithoutTheCarsSectionChangesNothing)
 {
-    write(m_dir.filePath(u"GT.ini"_s), "[8]\nTeam=Other\nNumDrivers=0\n");
+    test::WriteFile(m_dir.filePath(u"GT.ini"_s), "[8]\nTeam=Other\nNumDrivers=0\n");
     load();
     EXPECT_EQ(m_car.TeamName, u"Before"_s);
     EXPECT_EQ(m_car.Drivers.length(), 2);
@@ -362,7 +350,7 @@ class LoadEntryListText : public LoadEntryListTest, public testing::WithParamInt
 TEST_P(LoadEntryListText, ReadsThePipeLineOfTheCar)
 {
     const TextCase &c = GetParam();
-    write(m_dir.filePath(u"GT.txt"_s), c.file);
+    test::WriteFile(m_dir.filePath(u"GT.txt"_s), c.file);
     load();
     EXPECT_EQ(m_car.TeamName, text(c.team));
     EXPECT_EQ(driverNames(), c.drivers);
@@ -395,7 +383,7 @@ TEST_F(LoadEntryListTest, QuotedLayoutsFillFieldsNineToSixteen)
         for (const char *field : {"2", "3", "4", "5", "6", "7", "8", " Dallara ", "Note", "Team Q",
                  "Spons", "Home", "Chassis", "", "Tyres"})
             line += QByteArray(delimiter) + '"' + field + '"';
-        write(m_dir.filePath(u"GT.txt"_s), "\"01\"" + QByteArray(delimiter) + "x\r\n" + line);
+        test::WriteFile(m_dir.filePath(u"GT.txt"_s), "\"01\"" + QByteArray(delimiter) + "x\r\n" + line);
         m_car.Engine = u"Engine before"_s;
         load();
         EXPECT_EQ(m_car.Make, u"Dallara"_s) << delimiter;
@@ -415,7 +403,7 @@ TEST_F(LoadEntryListTest, PipeMakeReplacesOnlyAMakeThatDoesNotHoldIt)
     for (const auto &[before, file, after] : {std::tuple {"Ferrari 296", "Ferrari", "Ferrari 296"},
              std::tuple {"Ferrari 296", "Porsche", "Porsche"}, std::tuple {"Audi", "", "Audi"}}) {
         m_car.Make = text(before);
-        write(m_dir.filePath(u"GT.txt"_s), QByteArray("07|GT|x|T|") + file + "|S|0");
+        test::WriteFile(m_dir.filePath(u"GT.txt"_s), QByteArray("07|GT|x|T|") + file + "|S|0");
         load();
         EXPECT_EQ(m_car.Make, text(after)) << before << " / " << file;
     }
@@ -423,8 +411,8 @@ TEST_F(LoadEntryListTest, PipeMakeReplacesOnlyAMakeThatDoesNotHoldIt)
 
 TEST_F(LoadEntryListTest, ClassDecidesTheFile)
 {
-    write(m_dir.filePath(u"GT-Pro_Am.ini"_s), "[7]\nTeam=Pro Am\n");
-    write(m_dir.filePath(u"GT.ini"_s), "[7]\nTeam=From Class List\n");
+    test::WriteFile(m_dir.filePath(u"GT-Pro_Am.ini"_s), "[7]\nTeam=Pro Am\n");
+    test::WriteFile(m_dir.filePath(u"GT.ini"_s), "[7]\nTeam=From Class List\n");
 
     m_car.ClassName = u"GT Pro/Am"_s;
     load();

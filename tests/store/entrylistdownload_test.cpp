@@ -1,6 +1,7 @@
 #include "store/entrylistdownload.h"
 
 #include "support/localhttpserver.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +17,6 @@ using namespace vantrel;
 using vantrel::test::LocalHttpServer;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
 
 class GetEntryListTest : public testing::Test
 {
@@ -75,7 +63,7 @@ TEST_F(GetEntryListTest, FilesArriveInTheDataFolderAndMissingOnesAreAnnounced)
     m_server.set("/Logfiles/Halvard/EntryList.txt", {"200 OK", "main text", -1});
     m_server.set("/Logfiles/Halvard/EntryList.ini", {"200 OK", "[1]\n", -1});
     m_server.set("/Logfiles/Halvard/GT%20Pro%2FAm.txt", {"200 OK", "class text", -1});
-    write(m_data + u"/GT-Pro_Am.ini"_s, "earlier class ini");
+    test::WriteFile(m_data + u"/GT-Pro_Am.ini"_s, "earlier class ini");
 
     const QStringList arrived = GetEntryListFiles({u"GT Pro/Am"_s}, m_options);
 
@@ -83,9 +71,9 @@ TEST_F(GetEntryListTest, FilesArriveInTheDataFolderAndMissingOnesAreAnnounced)
     EXPECT_EQ(m_server.requested(),
         (QList<QByteArray> {"/Logfiles/Halvard/EntryList.txt", "/Logfiles/Halvard/EntryList.ini",
             "/Logfiles/Halvard/GT%20Pro%2FAm.txt", "/Logfiles/Halvard/GT%20Pro%2FAm.ini"}));
-    EXPECT_EQ(contents(m_data + u"/EntryList.txt"_s), "main text");
-    EXPECT_EQ(contents(m_data + u"/GT-Pro_Am.txt"_s), "class text");
-    EXPECT_EQ(contents(m_data + u"/GT-Pro_Am.ini"_s), "earlier class ini");
+    EXPECT_EQ(test::FileContents(m_data + u"/EntryList.txt"_s), "main text");
+    EXPECT_EQ(test::FileContents(m_data + u"/GT-Pro_Am.txt"_s), "class text");
+    EXPECT_EQ(test::FileContents(m_data + u"/GT-Pro_Am.ini"_s), "earlier class ini");
     const QString missing = m_server.url(u"/Logfiles/Halvard/GT%20Pro%2FAm.ini"_s);
     EXPECT_TRUE(m_announced.contains(missing + u" not found."_s))
         << m_announced.join(u'\n').toStdString();
@@ -123,14 +111,14 @@ TEST_F(GetEntryListTest, FileThatCannotBePutInPlaceIsReportedAndKept)
 {
     m_server.set("/Logfiles/Halvard/EntryList.txt", {"200 OK", "main text", -1});
     m_server.set("/Logfiles/Halvard/EntryList.ini", {"200 OK", "[1]\n", -1});
-    write(m_data + u"/EntryList.ini"_s, "earlier ini");
+    test::WriteFile(m_data + u"/EntryList.ini"_s, "earlier ini");
     ASSERT_TRUE(QDir(m_data).mkdir(u"EntryList.txt"_s)); // nothing can replace a folder
 
     const QStringList arrived = GetEntryListFiles({}, m_options);
 
     EXPECT_EQ(arrived, QStringList {m_data + u"/EntryList.ini"_s});
-    EXPECT_EQ(contents(m_data + u"/EntryList.ini"_s), "[1]\n");
-    EXPECT_EQ(contents(m_downloads + u"/EntryList.txt"_s), "main text");
+    EXPECT_EQ(test::FileContents(m_data + u"/EntryList.ini"_s), "[1]\n");
+    EXPECT_EQ(test::FileContents(m_downloads + u"/EntryList.txt"_s), "main text");
     EXPECT_TRUE(QFileInfo(m_data + u"/EntryList.txt"_s).isDir());
     const QString failed = u"Downloaded "_s + m_downloads + u"/EntryList.txt, NOT renamed to "_s
         + m_data + u"/EntryList.txt: "_s;
@@ -140,12 +128,12 @@ TEST_F(GetEntryListTest, FileThatCannotBePutInPlaceIsReportedAndKept)
 
 TEST_F(GetEntryListTest, ServerThatIsDownLeavesEveryFile)
 {
-    write(m_data + u"/EntryList.txt"_s, "kept");
+    test::WriteFile(m_data + u"/EntryList.txt"_s, "kept");
     m_options.serverAddress = u"http://127.0.0.1:1"_s; // nothing listens there
 
     EXPECT_TRUE(GetEntryListFiles({u"GT"_s}, m_options).isEmpty());
 
-    EXPECT_EQ(contents(m_data + u"/EntryList.txt"_s), "kept");
+    EXPECT_EQ(test::FileContents(m_data + u"/EntryList.txt"_s), "kept");
     EXPECT_EQ(allFiles(), QStringList {u"program/data/EntryList.txt"_s});
     EXPECT_EQ(m_announced.filter(u" not found."_s).size(), 4);
 }

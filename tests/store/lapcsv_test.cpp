@@ -1,6 +1,7 @@
 #include "common/csvtext.h"
 #include "model/sessionmodel.h"
 #include "store/lapcsv.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,6 @@ TSectionTimes sectionTime(double seconds, const char *status = "T")
     t.SectionTime = int32_t(units(seconds));
     t.Status = QString::fromLatin1(status);
     return t;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // A road-course race at 2.5 miles, started at 14:00, in tenths of milliseconds with four
@@ -318,9 +313,9 @@ TEST_F(LapCsvFileTest, LiveFileGetsItsHeaderOncePerDay)
     const QByteArray header = LapCsvHeader(m_model, {}).toUtf8() + "\r\n";
     const QByteArray lap4 = LapCsvLine(m_model, car, 4, {}).toUtf8() + "\r\n";
     const QByteArray lap5 = LapCsvLine(m_model, car, 5, {}).toUtf8() + "\r\n";
-    EXPECT_EQ(contents(LiveCsvFileName(m_model.LiveSessionInfo, m_dir.path(), m_day)),
+    EXPECT_EQ(test::FileContents(LiveCsvFileName(m_model.LiveSessionInfo, m_dir.path(), m_day)),
         header + lap4 + lap5);
-    EXPECT_EQ(contents(LiveCsvFileName(m_model.LiveSessionInfo, m_dir.path(), m_day.addDays(1))),
+    EXPECT_EQ(test::FileContents(LiveCsvFileName(m_model.LiveSessionInfo, m_dir.path(), m_day.addDays(1))),
         header + lap5);
 }
 
@@ -353,7 +348,7 @@ TEST_F(LapCsvFileTest, SessionFileHoldsCompletedLapsWithATime)
 
     EXPECT_EQ(SaveSessionCsv(m_model, file, {}), 6);
 
-    const QList<QByteArray> lines = contents(file).split('\n');
+    const QList<QByteArray> lines = test::FileContents(file).split('\n');
     ASSERT_EQ(lines.size(), 8); // the header, six laps and the empty end
     EXPECT_EQ(lines[0], LapCsvHeader(m_model, {}).toUtf8() + '\r');
     QList<QByteArray> laps;
@@ -370,7 +365,7 @@ TEST_F(LapCsvFileTest, SessionWithoutCarsWritesTheHeaderOnly)
     empty.LiveCompetitors = {};
     const QString file = m_dir.filePath(u"empty.csv"_s);
     EXPECT_EQ(SaveSessionCsv(empty, file, {}), 0);
-    EXPECT_EQ(contents(file), LapCsvHeader(empty, {}).toUtf8() + "\r\n");
+    EXPECT_EQ(test::FileContents(file), LapCsvHeader(empty, {}).toUtf8() + "\r\n");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "analysis/trackmap/mapfilereader.h"
 #include "platform/win1252.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,6 @@ using namespace Qt::StringLiterals;
 using namespace vantrel;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 std::vector<QByteArray> fieldsOf(const QByteArray &line)
 {
@@ -84,9 +79,9 @@ TEST(FeedSimulator, BundledDemoRaceIsWhatItsCommandWrites)
     const QString written = out.filePath(u"demo_race.log"_s);
     ASSERT_EQ(
         runProgram(QStringLiteral(VANTREL_FEEDSIM_EXE), {u"--demo"_s, u"--write"_s, written}), 0);
-    const QByteArray bundled = readFile(QStringLiteral(VANTREL_DEMO_RACE));
+    const QByteArray bundled = test::FileContents(QStringLiteral(VANTREL_DEMO_RACE));
     ASSERT_FALSE(bundled.isEmpty());
-    EXPECT_TRUE(readFile(written) == bundled);
+    EXPECT_TRUE(test::FileContents(written) == bundled);
     EXPECT_TRUE(demo().feed == bundled);
     EXPECT_LT(bundled.size(), 4 << 20);
 }
@@ -101,10 +96,10 @@ TEST(FeedSimulator, BundledDemoTrackMapIsWhatItsCommandWrites)
     const QString written = out.filePath(u"track.csv"_s);
     ASSERT_EQ(
         runProgram(QStringLiteral(VANTREL_FEEDSIM_EXE), {u"--demo"_s, u"--map"_s, written}), 0);
-    const QByteArray map = readFile(QStringLiteral(VANTREL_DEMO_MAP));
-    const QByteArray pit = readFile(QStringLiteral(VANTREL_DEMO_PIT_MAP));
-    EXPECT_TRUE(readFile(written) == map);
-    EXPECT_TRUE(readFile(out.filePath(u"track_Pit.csv"_s)) == pit);
+    const QByteArray map = test::FileContents(QStringLiteral(VANTREL_DEMO_MAP));
+    const QByteArray pit = test::FileContents(QStringLiteral(VANTREL_DEMO_PIT_MAP));
+    EXPECT_TRUE(test::FileContents(written) == map);
+    EXPECT_TRUE(test::FileContents(out.filePath(u"track_Pit.csv"_s)) == pit);
 
     const QList<QByteArray> lines = map.split('\n');
     ASSERT_GT(lines.size(), 2665);

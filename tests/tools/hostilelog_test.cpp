@@ -101,16 +101,16 @@ std::map<QString, QStringList> storedRows(const QString &database)
     return rows;
 }
 
-struct Replayed
+struct HostileReplayed
 {
     bool ok = false;
     vantrel::ReplaySummary summary;
     std::map<QString, QStringList> rows;
 };
 
-Replayed replayBytes(const QByteArray &log, bool useWorker = false)
+HostileReplayed replayBytes(const QByteArray &log, bool useWorker = false)
 {
-    Replayed result;
+    HostileReplayed result;
     QTemporaryDir dir;
     if (!dir.isValid())
         return result;
@@ -131,15 +131,15 @@ Replayed replayBytes(const QByteArray &log, bool useWorker = false)
     return result;
 }
 
-const Replayed &cleanReplay()
+const HostileReplayed &cleanReplay()
 {
-    static const Replayed clean = replayBytes(joined(cleanLines()));
+    static const HostileReplayed clean = replayBytes(joined(cleanLines()));
     return clean;
 }
 
-void expectSameRows(const Replayed &damaged)
+void expectSameRows(const HostileReplayed &damaged)
 {
-    const Replayed &clean = cleanReplay();
+    const HostileReplayed &clean = cleanReplay();
     ASSERT_TRUE(clean.ok);
     ASSERT_TRUE(damaged.ok);
     ASSERT_FALSE(clean.rows.at(u"SessionLog"_s).isEmpty());
@@ -254,7 +254,7 @@ TEST(HostileLogRepeats, ARepeatedRecordStoresNothingTwice)
 // The parse worker meets the damage as the parse timer does.
 TEST(HostileLogWorker, KeepsEveryValidRecordAroundTheDamage)
 {
-    const Replayed worker = replayBytes(DamageCases[0].log(), true);
+    const HostileReplayed worker = replayBytes(DamageCases[0].log(), true);
     expectSameRows(worker);
 }
 

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-constexpr TColor Background = 0x202020;
+constexpr TColor LayerBackground = 0x202020;
 constexpr TColor Track = 0xC0C0C0;
 constexpr TColor Pit = 0xFF8000; // blue-ish in $00BBGGRR
 
@@ -80,7 +80,7 @@ TEST_F(DemoMapPainting, FillsTheTrackPitLaneAndMarks)
     o.SmoothFactor = 10;
     o.TrackWidth = 8;
     o.TrackFlag = true;
-    o.BGColor = Background;
+    o.BGColor = LayerBackground;
     o.TrackColor = Track;
     o.PitColor = Pit;
     o.LabelColor = 0xFFFFFF;
@@ -100,7 +100,7 @@ TEST_F(DemoMapPainting, FillsTheTrackPitLaneAndMarks)
     }
     test::SaveImageToLookAt(image, u"demo-map-layer.png"_s);
 
-    EXPECT_EQ(image.pixel(2, 2), rgbOf(Background));
+    EXPECT_EQ(image.pixel(2, 2), rgbOf(LayerBackground));
     // On a dark background the green track is lime; the middle of a band
     // over a sampled point is fully covered.
     EXPECT_EQ(image.pixel(track[track.size() / 2]), rgbOf(0x00FF00));

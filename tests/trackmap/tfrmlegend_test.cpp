@@ -3,6 +3,7 @@
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "platform/modellock.h"
+#include "platform/tcolor.h"
 #include "platform/tcolor_gui.h"
 #include "support/lookimage.h"
 
@@ -23,10 +24,9 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-constexpr TColor Background = 0x303030; // dark grey
+constexpr TColor LegendBackground = 0x303030; // dark grey
 constexpr TColor CarColour = 0x008000;
 constexpr TColor Yellowish = 0x00FFFF; // (255, 255, 0)
-constexpr TColor Blue = 0xFF0000; // (0, 0, 255)
 
 struct Rig
 {
@@ -48,9 +48,9 @@ struct Rig
         }
         for (int32_t index : {1, 0, 2})
             model.OverallScoreboard.append(TScoreboard {index, 0});
-        map.options.BGColor = Background;
+        map.options.BGColor = LegendBackground;
         map.options.LeaderColor = Yellowish;
-        map.options.SlowColor = Blue;
+        map.options.SlowColor = Colors::Blue;
         map.options.TrackColor = 0x808080;
         map.options.LabelColor = 0xFFFFFF;
         map.options.FontColor = 0xFFFFFF;
@@ -162,7 +162,7 @@ TEST(LegendWindow, PaintsTheLayoutInTheMapColours)
     rig.shown();
     const QImage &image = rig.legend->image();
     ASSERT_EQ(image.size(), QSize(635, 337));
-    EXPECT_EQ(pixel(image, 1, 1), Background);
+    EXPECT_EQ(pixel(image, 1, 1), LegendBackground);
     const LegendLayout layout = rig.expected();
     const int a = layout.unit;
     // Practice without Highlight Leader: "On Track" at the top left, no leader diamond at all.

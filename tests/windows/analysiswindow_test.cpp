@@ -262,14 +262,14 @@ TEST_F(AnalysisWindowFrame, EachRowNamesItsWindowAndCommands)
 
 // "detach" inside a longer first parameter gives the windows no transient parent, so each gets
 // a taskbar entry of its own; the word in capitals does not.
-struct DetachCase
+struct AnalysisDetachCase
 {
     const char *parameter;
     bool ownEntry;
 };
 
 class AnalysisWindowDetach : public AnalysisWindowFrame,
-                             public testing::WithParamInterface<DetachCase>
+                             public testing::WithParamInterface<AnalysisDetachCase>
 {
 protected:
     void SetUp() override { start({QString::fromLatin1(GetParam().parameter), u"-OFFLINE"_s}); }
@@ -285,7 +285,7 @@ TEST_P(AnalysisWindowDetach, TransientParentFollowsTheFirstParameter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Parameters, AnalysisWindowDetach,
-    testing::Values(DetachCase {"-nodetached", true}, DetachCase {"DETACH", false}));
+    testing::Values(AnalysisDetachCase {"-nodetached", true}, AnalysisDetachCase {"DETACH", false}));
 
 TEST_F(AnalysisWindowFrame, DropIsRefusedDockedOrLockedAndTakenOncePerRefresh)
 {
@@ -328,7 +328,7 @@ TEST_F(AnalysisWindowFrame, DropIsRefusedDockedOrLockedAndTakenOncePerRefresh)
     EXPECT_TRUE(f1->dropWindow(scoreboard));
 }
 
-struct DockCase
+struct AnalysisDockCase
 {
     const char16_t *formName;
     const char16_t *site;
@@ -336,7 +336,7 @@ struct DockCase
 };
 
 class AnalysisWindowDocking : public AnalysisWindowFrame,
-                              public testing::WithParamInterface<DockCase>
+                              public testing::WithParamInterface<AnalysisDockCase>
 {
 };
 
@@ -380,13 +380,13 @@ TEST_P(AnalysisWindowDocking, DockSiteOfTheSectionAndBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, AnalysisWindowDocking,
-    testing::Values(DockCase {u"F1", u"pgMain", u"pgMain"},
-        DockCase {u"F1", u"pgPageControl", u"pgPageControl"},
-        DockCase {u"F1", u"pgSomewhere", u"pgMaster"}, DockCase {u"F2", u"", u"pgMaster"},
-        DockCase {u"frmLapChart", u"pnlTop", u"pgMaster"},
-        DockCase {u"frmRunningOrder", u"pnlTop", u"pnlTop"},
-        DockCase {u"frmRunningOrder", u"frmMain", u"frmMain"},
-        DockCase {u"F7", u"pgMain", u"pgMain"}));
+    testing::Values(AnalysisDockCase {u"F1", u"pgMain", u"pgMain"},
+        AnalysisDockCase {u"F1", u"pgPageControl", u"pgPageControl"},
+        AnalysisDockCase {u"F1", u"pgSomewhere", u"pgMaster"}, AnalysisDockCase {u"F2", u"", u"pgMaster"},
+        AnalysisDockCase {u"frmLapChart", u"pnlTop", u"pgMaster"},
+        AnalysisDockCase {u"frmRunningOrder", u"pnlTop", u"pnlTop"},
+        AnalysisDockCase {u"frmRunningOrder", u"frmMain", u"frmMain"},
+        AnalysisDockCase {u"F7", u"pgMain", u"pgMain"}));
 
 TEST_F(AnalysisWindowFrame, SavedKeysFollowTheDockState)
 {

@@ -41,7 +41,7 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-constexpr int S1 = 7; // the first section block: S1, Delta, R1, Lap, Elapsed, TOD
+constexpr int SplitsS1Column = 7; // the first section block: S1, Delta, R1, Lap, Elapsed, TOD
 constexpr int S2 = 13;
 
 // The program in a temporary folder, started offline with the fastest-splits window and the time
@@ -180,8 +180,8 @@ TEST_F(FastestSplitsWindow, SplitRefreshMarksStaleAndTheDisplayRefreshRecomputes
     f1->show();
     ASSERT_EQ(f1->gridModel()->rowCount(), 2);
     EXPECT_EQ(text(0, 2), u"12"_s);
-    EXPECT_EQ(text(0, S1), u"30.000"_s);
-    EXPECT_EQ(text(1, S1 + 2), u"1"_s);
+    EXPECT_EQ(text(0, SplitsS1Column), u"30.000"_s);
+    EXPECT_EQ(text(1, SplitsS1Column + 2), u"1"_s);
     {
         const QMutexLocker locked(&lock());
         model().LiveCompetitors[0].OptimalLap.SectionTimes[0].SectionTime = 29000;
@@ -189,10 +189,10 @@ TEST_F(FastestSplitsWindow, SplitRefreshMarksStaleAndTheDisplayRefreshRecomputes
     }
     m_window->session().windowRefresh().RefreshSplitWindows();
     EXPECT_TRUE(f1->stale());
-    EXPECT_EQ(text(0, S1), u"30.000"_s) << "the split refresh only marks the window";
+    EXPECT_EQ(text(0, SplitsS1Column), u"30.000"_s) << "the split refresh only marks the window";
     m_window->displayRefresh()->UpdateDisplays();
     EXPECT_FALSE(f1->stale());
-    EXPECT_EQ(text(0, S1), u"29.000"_s);
+    EXPECT_EQ(text(0, SplitsS1Column), u"29.000"_s);
 
     // A check-mark change fills the grid again from the table it has: new colours, old times.
     {
@@ -202,7 +202,7 @@ TEST_F(FastestSplitsWindow, SplitRefreshMarksStaleAndTheDisplayRefreshRecomputes
     }
     m_window->settings().TeamCars = u"12"_s;
     RefillAfterCheckmark(*m_window);
-    EXPECT_EQ(text(0, S1), u"29.000"_s);
+    EXPECT_EQ(text(0, SplitsS1Column), u"29.000"_s);
     EXPECT_EQ(f1->gridModel()->cells().at(0, 2).Style.Background,
         m_window->settings().Colors.TeamCar);
 }
@@ -211,14 +211,14 @@ TEST_F(FastestSplitsWindow, TitleDoubleClicksSortAndADataRowOpensItsCard)
 {
     addField();
     f1->show();
-    doubleClickTitle(S1 + 1); // S1's block
+    doubleClickTitle(SplitsS1Column + 1); // S1's block
     EXPECT_EQ(f1->sortFieldName(), u"S0"_s);
     EXPECT_EQ(f1->prevSortFieldName(), u"Rank"_s);
     EXPECT_EQ(text(0, 2), u"7"_s);
-    doubleClickTitle(S1);
+    doubleClickTitle(SplitsS1Column);
     EXPECT_EQ(f1->sortFieldName(), u"S0 DESC"_s);
     EXPECT_EQ(text(0, 2), u"12"_s);
-    doubleClickTitle(S1);
+    doubleClickTitle(SplitsS1Column);
     EXPECT_EQ(text(0, 2), u"7"_s);
     doubleClickTitle(6); // FL-OL sorts nothing
     EXPECT_EQ(f1->sortFieldName(), u"S0"_s);
@@ -228,21 +228,21 @@ TEST_F(FastestSplitsWindow, TitleDoubleClicksSortAndADataRowOpensItsCard)
     EXPECT_EQ(m_cards->cards().front()->data().CarList, QStringList {u"12"_s});
 
     f1->item(u"mnuSortbyIndividualSections"_s)->trigger();
-    doubleClickTitle(S1 + 1);
+    doubleClickTitle(SplitsS1Column + 1);
     EXPECT_EQ(f1->sortFieldName(), u"S0"_s) << "the sorted layout ignores title clicks";
     // S2's block is ordered by its ranks: car 12 first.
     EXPECT_EQ(text(0, S2), u"12"_s);
-    EXPECT_EQ(text(0, S1), u"7"_s);
+    EXPECT_EQ(text(0, SplitsS1Column), u"7"_s);
 }
 
 TEST_F(FastestSplitsWindow, HintNamesTheBestSection)
 {
     addField();
     f1->show();
-    f1->sgdResultsMouseUp(1, S1);
+    f1->sgdResultsMouseUp(1, SplitsS1Column);
     EXPECT_TRUE(f1->hint().startsWith(u"Car #12\r\nS1 - 30.000\r\nLap 3\r\n"_s))
         << f1->hint().toStdString();
-    f1->sgdResultsMouseUp(0, S1);
+    f1->sgdResultsMouseUp(0, SplitsS1Column);
     EXPECT_TRUE(f1->hint().isEmpty());
 }
 
@@ -251,19 +251,19 @@ TEST_F(FastestSplitsWindow, OptionItemsHideColumnsAndShowAllBringsThemBack)
     addField();
     f1->show();
     QTableView *grid = f1->grid();
-    EXPECT_FALSE(grid->isColumnHidden(S1 + 1));
-    EXPECT_TRUE(grid->isColumnHidden(S1 + 3)) << "Lap shows only with Include Lap";
+    EXPECT_FALSE(grid->isColumnHidden(SplitsS1Column + 1));
+    EXPECT_TRUE(grid->isColumnHidden(SplitsS1Column + 3)) << "Lap shows only with Include Lap";
     f1->item(u"mnuHideDeltas"_s)->trigger();
-    EXPECT_TRUE(grid->isColumnHidden(S1 + 1));
+    EXPECT_TRUE(grid->isColumnHidden(SplitsS1Column + 1));
     f1->item(u"mnuIncludeLap"_s)->trigger();
-    EXPECT_FALSE(grid->isColumnHidden(S1 + 3));
+    EXPECT_FALSE(grid->isColumnHidden(SplitsS1Column + 3));
     f1->ClickCol = 4;
     f1->item(u"mnuHideColumn"_s)->trigger();
     EXPECT_TRUE(grid->isColumnHidden(4));
     f1->item(u"mnuShowAllColumns"_s)->trigger();
     EXPECT_FALSE(f1->item(u"mnuHideDeltas"_s)->isChecked());
     EXPECT_FALSE(grid->isColumnHidden(4));
-    EXPECT_FALSE(grid->isColumnHidden(S1 + 1));
+    EXPECT_FALSE(grid->isColumnHidden(SplitsS1Column + 1));
 }
 
 TEST_F(FastestSplitsWindow, ANewSectionRebuildsTheTableOnce)
@@ -318,7 +318,7 @@ TEST_F(FastestSplitsWindow, DemoSessionFillsTheWindow)
     m_window->displayRefresh()->UpdateDisplays();
     EXPECT_GT(f1->gridModel()->rowCount(), 5);
     EXPECT_GT(f1->gridModel()->columnCount(), 12);
-    EXPECT_FALSE(f1->gridModel()->index(0, S1).data().toString().isEmpty());
+    EXPECT_FALSE(f1->gridModel()->index(0, SplitsS1Column).data().toString().isEmpty());
     const QImage shot = f1->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"fastestsplits-demo.png"_s));

@@ -50,7 +50,7 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-constexpr int S1 = 6; // the first section triple: S1, Delta, R1
+constexpr int BestLapsS1Column = 6; // the first section triple: S1, Delta, R1
 
 // The program in a temporary folder, started offline with the best-lap window and the time cards
 // attached as the program's main file attaches them. The field: car 12 with laps 3 (1:21.000),
@@ -273,14 +273,14 @@ TEST_F(BestLapWindow, TitleDoubleClicksSortAndADataRowOpensItsCard)
 {
     addField();
     f4->show();
-    doubleClickTitle(S1 + 1); // S1's triple
+    doubleClickTitle(BestLapsS1Column + 1); // S1's triple
     EXPECT_EQ(f4->sortFieldName(), u"S0"_s);
     EXPECT_EQ(f4->prevSortFieldName(), u"Rank"_s);
     EXPECT_EQ(text(0, 2), u" 12"_s);
-    doubleClickTitle(S1);
+    doubleClickTitle(BestLapsS1Column);
     EXPECT_EQ(f4->sortFieldName(), u"S0 DESC"_s);
     EXPECT_EQ(text(0, 2), u"  8"_s);
-    doubleClickTitle(S1);
+    doubleClickTitle(BestLapsS1Column);
     EXPECT_EQ(f4->sortFieldName(), u"S0"_s);
     EXPECT_EQ(text(0, 2), u" 12"_s);
 
@@ -466,7 +466,7 @@ TEST_F(BestLapWindow, DemoSessionFillsTheWindow)
     EXPECT_GT(f4->gridModel()->rowCount(), 5);
     EXPECT_GT(f4->gridModel()->columnCount(), 12);
     EXPECT_FALSE(f4->gridModel()->index(0, 4).data().toString().isEmpty());
-    EXPECT_FALSE(f4->gridModel()->index(0, S1).data().toString().isEmpty());
+    EXPECT_FALSE(f4->gridModel()->index(0, BestLapsS1Column).data().toString().isEmpty());
     const QImage shot = f4->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"bestlaps-demo.png"_s));

@@ -19,13 +19,6 @@ namespace {
 // Ticks beyond this many either side would all lie off the picture.
 constexpr int64_t LinearMapMaxTicks = 10000;
 
-Argb linearMapColour(TColor colour, int32_t alpha)
-{
-    const uint32_t rgb = uint32_t(colorRed(colour)) << 16 | uint32_t(colorGreen(colour)) << 8
-        | uint32_t(colorBlue(colour));
-    return withAlpha(rgb, alpha);
-}
-
 double linearMapWrap(double value, double r)
 {
     if (value < -r)
@@ -116,7 +109,7 @@ void linearMapEndLabels(LinearMapCanvas &canvas, const LinearMapPicture &pic,
     const LinearMapOptions &options, const QString &t)
 {
     const LinearMapAxis &a = pic.axis;
-    const Argb colour = linearMapColour(options.FontColor, 255);
+    const Argb colour = ColorToArgb(options.FontColor, 255);
     const QString plus = u"+"_s + t;
     const QString minus = u"-"_s + t;
     const QString ahead = options.LeaderOnTop ? u"0"_s : plus;
@@ -140,7 +133,7 @@ void linearMapTicks(LinearMapCanvas &canvas, const LinearMapPicture &pic,
     const double stepUnits = pic.tickStepSeconds * 1000.0 * unit;
     const int64_t n
         = std::min<int64_t>(int64_t(std::trunc(pic.R)) / int64_t(stepUnits), LinearMapMaxTicks);
-    const Argb colour = linearMapColour(options.FGColor, 255);
+    const Argb colour = ColorToArgb(options.FGColor, 255);
     const int32_t u = options.U;
     const LinearMapAxis &a = pic.axis;
     for (int64_t i = 1; i <= n; ++i) {
@@ -162,7 +155,7 @@ void linearMapRanges(LinearMapCanvas &canvas, LinearMapPicture &pic,
         = [&](double value) { return a.C - roundTo<int32_t>(value * pic.s); };
     for (const TTimeRange &range : options.Ranges) {
         try {
-            const Argb colour = linearMapColour(range.Color, 64);
+            const Argb colour = ColorToArgb(range.Color, 64);
             const int32_t e = coordinate(linearMapWrap(range.EndTime, pic.R));
             const int32_t b = coordinate(linearMapWrap(range.StartTime, pic.R));
             int32_t labelAt = std::min(b, e);
@@ -192,7 +185,7 @@ void linearMapRanges(LinearMapCanvas &canvas, LinearMapPicture &pic,
                 labelAt = std::clamp(lo, 0, extent);
             }
             if (!range.Description.isEmpty()) {
-                const Argb text = linearMapColour(
+                const Argb text = ColorToArgb(
                     ContrastingTextColor(range.Color, options.FontColor), 255);
                 const QPoint topLeft = options.Vertical
                     ? QPoint(a.F - canvas.width(range.Description), labelAt)
@@ -363,10 +356,10 @@ LinearMapPicture RefreshLinearMap(SessionModel &model, const LinearMapOptions &o
         pic.scaleText = SecondsToTimeText(std::abs(span / 2 / s / 1000 / unit), true, 0) + u"s"_s;
 
     LinearMapCanvas canvas(pic, options);
-    pic.background = linearMapColour(options.BGColor, 255);
-    const Argb fg = linearMapColour(options.FGColor, 255);
+    pic.background = ColorToArgb(options.BGColor, 255);
+    const Argb fg = ColorToArgb(options.FGColor, 255);
     canvas.line(canvas.at(a.B, a.L), canvas.at(a.A, a.L), fg);
-    const Argb team = linearMapColour(options.TeamCarColor, 255);
+    const Argb team = ColorToArgb(options.TeamCarColor, 255);
     for (const int32_t c : {a.C - 1, a.C, a.C + 1})
         canvas.crossLine(c, team);
     for (const int32_t end : {a.B, a.A})
@@ -440,13 +433,13 @@ LinearMapPicture RefreshLinearMap(SessionModel &model, const LinearMapOptions &o
                         + linearMapFuelTime(car, car.Laps, options, unit),
                     r);
                 const int32_t c2 = a.C - int32_t(std::trunc(projected * s));
-                const Argb colour = linearMapColour(state.fill, 128);
+                const Argb colour = ColorToArgb(state.fill, 128);
                 canvas.crossLine(c2, colour);
                 const QString label = u"(#"_s + car.Number + u")"_s;
                 const QPoint topLeft = options.Vertical
                     ? QPoint(a.F - canvas.width(label), c2)
                     : QPoint(c2 - canvas.width(label) / 2, a.N + u);
-                canvas.text(label, topLeft, linearMapColour(state.fill, 255));
+                canvas.text(label, topLeft, ColorToArgb(state.fill, 255));
             }
         } catch (const std::exception &) {
             // This car keeps its previous zone; the others are still drawn.

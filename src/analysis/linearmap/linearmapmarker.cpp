@@ -23,13 +23,6 @@ namespace {
 // The one series whose qualifying the Fast 6 colours follow.
 const QString LinearMapFast6Series = u"CORVO"_s;
 
-Argb linearMapArgb(TColor colour, int32_t alpha)
-{
-    const uint32_t rgb = uint32_t(colorRed(colour)) << 16 | uint32_t(colorGreen(colour)) << 8
-        | uint32_t(colorBlue(colour));
-    return withAlpha(rgb, alpha);
-}
-
 bool linearMapOddSecond(double elapsedSeconds)
 {
     return int64_t(std::nearbyint(elapsedSeconds)) % 2 != 0;
@@ -218,8 +211,8 @@ LinearMarker LinearMapMarker(const SessionModel &model, const TCompetitorInfo &c
     m.Centre = centre;
     m.Shape = shape;
     m.HalfSize = r;
-    m.Fill = linearMapArgb(fill, shape == MarkerShape::Diamond ? 255 : alpha);
-    m.Edge = linearMapArgb(edge, shape == MarkerShape::Diamond ? 255 : alpha);
+    m.Fill = ColorToArgb(fill, shape == MarkerShape::Diamond ? 255 : alpha);
+    m.Edge = ColorToArgb(edge, shape == MarkerShape::Diamond ? 255 : alpha);
     m.Switches = ShapeSwitches {flash, thick, false};
     out.zone = QRect(QPoint(centre.x() - zoneHalf, centre.y() - zoneHalf),
         QPoint(centre.x() + zoneHalf, centre.y() + zoneHalf));
@@ -229,9 +222,9 @@ LinearMarker LinearMapMarker(const SessionModel &model, const TCompetitorInfo &c
         && centre.y() < size.height();
     if (m.ShowNumber) {
         if (options.ShowOverTake && car.OTStatus && !linearMapOddSecond(view.ElapsedSeconds))
-            m.TextColour = linearMapArgb(fill == Colors::Lime ? Colors::Red : Colors::Lime, 255);
+            m.TextColour = ColorToArgb(fill == Colors::Lime ? Colors::Red : Colors::Lime, 255);
         else
-            m.TextColour = linearMapArgb(ContrastingTextColor(fill, car.PenColor), 255);
+            m.TextColour = ColorToArgb(ContrastingTextColor(fill, car.PenColor), 255);
         const int32_t width = options.TextWidth ? options.TextWidth(car.Number) : 0;
         m.TextTopLeft = centre - QPoint(width / 2, options.NumberHeight / 2);
     }

@@ -257,11 +257,11 @@ LiveSavedLayout LoadLiveSectionsColumns(LiveColumns &columns, const IniFile &ini
     return saved;
 }
 
-FastestSplitsLayout SyncFastestSplitsColumns(const LiveColumns &live,
+FastestSplitsColumnsLayout SyncFastestSplitsColumns(const LiveColumns &live,
     const std::vector<LiveTrackSection> &sections, const LiveLayoutOptions &options,
     const FastestSplitsFacts &facts)
 {
-    FastestSplitsLayout layout;
+    FastestSplitsColumnsLayout layout;
     layout.Columns.reserve(live.size());
     for (const LiveColumn &column : live) {
         LiveColumn split {QString(), column.Width};

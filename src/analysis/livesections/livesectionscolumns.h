@@ -115,7 +115,7 @@ LiveSavedLayout LoadLiveSectionsColumns(LiveColumns &columns, const IniFile &ini
 
 // The fastest-splits grid's layout, taken over from the live-sections grid: its columns and the
 // fixed texts of its "P" and "Name" columns (the "Name" title becomes "FASTEST").
-struct FastestSplitsLayout
+struct FastestSplitsColumnsLayout
 {
     LiveColumns Columns;
     struct FixedText
@@ -133,7 +133,7 @@ struct FastestSplitsFacts
     double DiffThreshold = 1.05;
 };
 
-FastestSplitsLayout SyncFastestSplitsColumns(const LiveColumns &live,
+FastestSplitsColumnsLayout SyncFastestSplitsColumns(const LiveColumns &live,
     const std::vector<LiveTrackSection> &sections, const LiveLayoutOptions &options,
     const FastestSplitsFacts &facts);
 

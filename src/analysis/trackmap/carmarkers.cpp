@@ -27,12 +27,6 @@ bool markerValidIndex(int64_t index, int64_t length)
     return index >= 0 && index < length;
 }
 
-Argb toArgb(TColor colour)
-{
-    return 0xFF000000u | (uint32_t(colorRed(colour)) << 16) | (uint32_t(colorGreen(colour)) << 8)
-        | uint32_t(colorBlue(colour));
-}
-
 TColor toTColor(Argb colour)
 {
     return rgbToColor(
@@ -41,7 +35,7 @@ TColor toTColor(Argb colour)
 
 Argb contrasting(Argb background, Argb text)
 {
-    return toArgb(ContrastingTextColor(toTColor(background), toTColor(text)));
+    return ColorToArgb(ContrastingTextColor(toTColor(background), toTColor(text)));
 }
 
 bool markerInTeamList(const QString &number, const QString &teamCarList)
@@ -214,28 +208,28 @@ Colours baseColours(
     const TColor defaultColour = model.DefaultCarColor;
     Colours c;
     if (options.HighlightTeamCar && car.Number == teamNumber) {
-        c.fill = toArgb(options.TeamCarColor);
+        c.fill = ColorToArgb(options.TeamCarColor);
         c.edge = contrasting(c.fill, c.edge);
     } else if (options.HighlightFollowCars && markerInTeamList(car.Number, options.TeamCarList)) {
-        c.fill = toArgb(options.HighlightColor);
+        c.fill = ColorToArgb(options.HighlightColor);
         c.edge = contrasting(c.fill, c.edge);
     } else if (options.UseCustomColors && car.CarColor != defaultColour) {
-        c.fill = toArgb(car.CarColor);
-        c.edge = toArgb(car.PenColor);
+        c.fill = ColorToArgb(car.CarColor);
+        c.edge = ColorToArgb(car.PenColor);
     } else {
-        c.fill = toArgb(defaultColour);
+        c.fill = ColorToArgb(defaultColour);
     }
 
     if (car.Rank == 1)
-        c.fill = toArgb(options.LeaderColor);
+        c.fill = ColorToArgb(options.LeaderColor);
 
     const QString &lastLine = car.Telemetry.LastLineName;
     if ((lastLine.startsWith(u'P') && lastLine != model.PitOutLine)
         || (isPitStatus(car) && car.Number != teamNumber)) {
-        c.fill = toArgb(options.PitColor);
+        c.fill = ColorToArgb(options.PitColor);
         EndPassAround(model, index);
         if (car.Rank == 1 && view.RunType == u"R")
-            c.edge = contrasting(toArgb(options.BGColor), ArgbBlack);
+            c.edge = contrasting(ColorToArgb(options.BGColor), ArgbBlack);
         if (view.RunType == u"R" && options.HighlightYellowPitStop
             && car.String4464.startsWith(u'Y') && car.String4464 != u"YO") {
             c.fill = ArgbYellow;
@@ -249,8 +243,8 @@ Colours baseColours(
             c.fill = ArgbRed;
             c.edge = ArgbWhite;
         } else {
-            c.fill = toArgb(car.CarColor);
-            c.edge = toArgb(car.PenColor);
+            c.fill = ColorToArgb(car.CarColor);
+            c.edge = ColorToArgb(car.PenColor);
         }
     }
 
@@ -265,7 +259,7 @@ Colours baseColours(
 
     if (options.TireType) {
         if (car.Tire.contains(u'A'))
-            c.edge = toArgb(options.AlternateTireColor);
+            c.edge = ColorToArgb(options.AlternateTireColor);
         else if (car.Tire.contains(u'W'))
             c.edge = ArgbAqua;
         else
@@ -275,22 +269,22 @@ Colours baseColours(
     if (options.Fast6Colors && view.RunType == u"Q" && !track.IsOval && view.Series != u"CORVO"
         && view.RunNr < 10) {
         if (car.Rank == 1)
-            c.fill = toArgb(options.LeaderColor);
+            c.fill = ColorToArgb(options.LeaderColor);
         else if (car.Rank >= 2 && car.Rank <= 6)
-            c.fill = toArgb(options.Top6);
+            c.fill = ColorToArgb(options.Top6);
         else if (car.Rank > 6)
-            c.fill = toArgb(options.NonTop6);
+            c.fill = ColorToArgb(options.NonTop6);
         // Quarter seconds: half a second on, half off.
         const bool phase = (clock.wallMs / 250) % 4 < 2;
         const double halfLap = track.TrackLength * MetresPerMile / 2;
         if (car.ProjectedLapTime > 0 && car.LiveProjectedRank < car.Rank
             && car.MapDistance > halfLap && phase) {
             if (car.ProjectedPosition == 1 && car.Rank > 1)
-                c.fill = toArgb(options.ProjP1);
+                c.fill = ColorToArgb(options.ProjP1);
             else if (car.ProjectedPosition >= 1 && car.ProjectedPosition <= 6 && car.Rank > 6)
-                c.fill = toArgb(options.Bump);
+                c.fill = ColorToArgb(options.Bump);
         } else if (car.ProjectedLapTime > 0 && car.ProjectedLapTime < car.FastTime && phase) {
-            c.edge = toArgb(options.Bump);
+            c.edge = ColorToArgb(options.Bump);
         }
     }
 
@@ -365,10 +359,10 @@ bool DrawCar(SessionModel &model, int32_t index, const CarMarkerOptions &options
         try {
             if (slowInSection(model, car, options.SlowTheshold)) {
                 if (phase) {
-                    colours.fill = toArgb(options.SlowColor);
+                    colours.fill = ColorToArgb(options.SlowColor);
                 } else {
                     colours.fill = ArgbWhite;
-                    colours.edge = toArgb(options.SlowColor);
+                    colours.edge = ColorToArgb(options.SlowColor);
                 }
             }
         } catch (const std::exception &) {
@@ -395,13 +389,13 @@ bool DrawCar(SessionModel &model, int32_t index, const CarMarkerOptions &options
     const bool passAround = model.LiveSessionInfo.RunType == u"R"
         && model.LiveSessionInfo.TrackStatus == u"Y" && options.PassAround && car.Byte381 != 0;
     const auto leaderEdge = [&] {
-        if (colours.fill != toArgb(options.LeaderColor) && !tt)
-            colours.edge = contrasting(toArgb(options.BGColor), ArgbBlack);
+        if (colours.fill != ColorToArgb(options.LeaderColor) && !tt)
+            colours.edge = contrasting(ColorToArgb(options.BGColor), ArgbBlack);
     };
     const auto slowFill = [&] {
         if (car.Status.trimmed().toUpper() != u"IN PIT" && car.Number != teamNumber
-            && colours.fill == toArgb(model.DefaultCarColor)) {
-            colours.fill = toArgb(options.SlowColor);
+            && colours.fill == ColorToArgb(model.DefaultCarColor)) {
+            colours.fill = ColorToArgb(options.SlowColor);
             if (!tt)
                 colours.edge = ArgbBlack;
         }
@@ -425,7 +419,7 @@ bool DrawCar(SessionModel &model, int32_t index, const CarMarkerOptions &options
         }
     } else if (slow && passAround) {
         slowFill();
-        colours.edge = toArgb(options.PassAroundColor);
+        colours.edge = ColorToArgb(options.PassAroundColor);
         set(MarkerShape::Box, s, teamFlash, true, false);
     } else if (slow) {
         slowFill();
@@ -455,7 +449,7 @@ bool DrawCar(SessionModel &model, int32_t index, const CarMarkerOptions &options
         leaderEdge();
         set(MarkerShape::Circle, s, false, tt, hl);
     } else if (passAround) {
-        colours.edge = toArgb(options.PassAroundColor);
+        colours.edge = ColorToArgb(options.PassAroundColor);
         set(MarkerShape::Circle, s, teamFlash, true, false);
     } else {
         set(MarkerShape::Circle, s, teamFlash && !dp, tt, false);
@@ -477,7 +471,7 @@ bool DrawCar(SessionModel &model, int32_t index, const CarMarkerOptions &options
             && int64_t(std::nearbyint(view.ElapsedSeconds)) % 2 == 0)
             marker.TextColour = colours.fill == ArgbLime ? ArgbRed : ArgbLime;
         else
-            marker.TextColour = contrasting(colours.fill, toArgb(car.PenColor));
+            marker.TextColour = contrasting(colours.fill, ColorToArgb(car.PenColor));
         const int32_t width = options.textWidth ? options.textWidth(car.Number) : 0;
         marker.TextTopLeft = QPoint(p.x() - width / 2, p.y() - options.CarTextHeight / 2);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tcolor.h"
+
 #include <QPoint>
 
 #include <cstdint>
@@ -26,6 +28,14 @@ constexpr Argb withAlpha(Argb colour, int32_t alpha)
 {
     const uint32_t a = uint32_t(alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha));
     return (colour & 0x00FFFFFFu) | (a << 24);
+}
+
+// A TColor ($00BBGGRR) as ARGB with the given opacity.
+constexpr Argb ColorToArgb(TColor colour, int32_t alpha = 255)
+{
+    return withAlpha(uint32_t(colorRed(colour)) << 16 | uint32_t(colorGreen(colour)) << 8
+            | uint32_t(colorBlue(colour)),
+        alpha);
 }
 
 // Blinking follows the wall clock: the first half of every second is the "on" phase.
