@@ -7,13 +7,13 @@
 #include "common/dbtools.h"
 #include "feed/inputbusyflag.h"
 #include "session/livesession.h"
+#include "setup/tfrmsetup.h"
 #include "shell/gridcopy.h"
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
 #include "shell/restorecommand.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
-#include "setup/tfrmsetup.h"
 #include "store/sessiondatabase.h"
 #include "store/sessionmerge.h"
 #include "trackmap/tfrmcartracker.h"
@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -34,6 +35,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -108,10 +111,13 @@ DatabaseNavigator::DatabaseNavigator(const QString &name, QTableView *grid, QWid
         row->addWidget(button);
     }
     row->addStretch(1);
-    const auto current = [this] { return m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0; };
+    const auto current
+        = [this] { return m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : 0; };
     connect(button(u"nbFirst"_s), &QToolButton::clicked, this, [this] { move(0); });
-    connect(button(u"nbPrior"_s), &QToolButton::clicked, this, [this, current] { move(current() - 1); });
-    connect(button(u"nbNext"_s), &QToolButton::clicked, this, [this, current] { move(current() + 1); });
+    connect(button(u"nbPrior"_s), &QToolButton::clicked, this,
+        [this, current] { move(current() - 1); });
+    connect(
+        button(u"nbNext"_s), &QToolButton::clicked, this, [this, current] { move(current() + 1); });
     connect(button(u"nbLast"_s), &QToolButton::clicked, this, [this] {
         if (m_model) {
             while (m_model->canFetchMore({}))
@@ -190,7 +196,8 @@ void DatabaseNavigator::post()
 
 // --- The tab -------------------------------------------------------------------------------------
 
-SetupDatabaseTab::SetupDatabaseTab(TfrmSetup &setup, TfrmMain &main, QWidget *page, QTabWidget *tables)
+SetupDatabaseTab::SetupDatabaseTab(
+    TfrmSetup &setup, TfrmMain &main, QWidget *page, QTabWidget *tables)
     : QObject(&setup)
     , m_setup(setup)
     , m_main(main)
@@ -245,14 +252,17 @@ void SetupDatabaseTab::buildTables(QWidget *page)
     m_cbxTables->setMinimumWidth(180);
     m_cbxTables->setEditText(u"Select Table"_s);
     m_dbgSelectedTable = databaseGrid(u"dbgSelectedTable"_s, page);
-    m_tableNavigator = new DatabaseNavigator(u"DBNavigator_SessionInfo"_s, m_dbgSelectedTable, page);
+    m_tableNavigator
+        = new DatabaseNavigator(u"DBNavigator_SessionInfo"_s, m_dbgSelectedTable, page);
     top->addWidget(m_cbxTables);
     top->addWidget(m_tableNavigator, 1);
     layout->addLayout(top);
     layout->addWidget(m_dbgSelectedTable, 1);
     connect(m_cbxTables, &QComboBox::currentTextChanged, this, [this] { cbxTablesChange(); });
-    connect(m_dbgSelectedTable, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &at) { m_ppmDatabase->popup(m_dbgSelectedTable->viewport()->mapToGlobal(at)); });
+    connect(
+        m_dbgSelectedTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+            m_ppmDatabase->popup(m_dbgSelectedTable->viewport()->mapToGlobal(at));
+        });
 }
 
 void SetupDatabaseTab::buildCustom(QWidget *page)
@@ -283,8 +293,9 @@ void SetupDatabaseTab::buildCustom(QWidget *page)
         if (m_main.isVisible() && m_setup.isVisible())
             UpdateCustomQuery();
     });
-    connect(m_dbgCustomQuery, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &at) { m_ppmDatabase->popup(m_dbgCustomQuery->viewport()->mapToGlobal(at)); });
+    connect(m_dbgCustomQuery, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        m_ppmDatabase->popup(m_dbgCustomQuery->viewport()->mapToGlobal(at));
+    });
 }
 
 bool SetupDatabaseTab::eventFilter(QObject *watched, QEvent *event)
@@ -371,7 +382,8 @@ void SetupDatabaseTab::SelectSession()
         return;
     }
     double startDateTime = 0;
-    if (m_selectedTable && m_selectedTableName.compare(u"SessionInfo"_s, Qt::CaseInsensitive) == 0) {
+    if (m_selectedTable
+        && m_selectedTableName.compare(u"SessionInfo"_s, Qt::CaseInsensitive) == 0) {
         const QModelIndex current = m_dbgSelectedTable->currentIndex();
         const QSqlRecord row = m_selectedTable->record(current.isValid() ? current.row() : 0);
         if (row.contains(u"StartDateTime"_s) && !row.isNull(u"StartDateTime"_s))
@@ -431,8 +443,8 @@ void SetupDatabaseTab::MergeSessions()
     }
     for (const QString &table : std::as_const(report.missingTables))
         ShowUserMessage(UserMessageKind::Error, u"ERROR, could not find table "_s + table);
-    m_setup.setWindowTitle(u"Database "_s + *file + u" merged with current database "_s
-        + database.fileName());
+    m_setup.setWindowTitle(
+        u"Database "_s + *file + u" merged with current database "_s + database.fileName());
     ShowUserMessage(UserMessageKind::Information, u"Database merged."_s);
 }
 
@@ -441,8 +453,8 @@ void SetupDatabaseTab::MergeSessions()
 void SetupDatabaseTab::cbxTablesChange()
 {
     const QString typed = m_cbxTables->currentText();
-    const QSqlDatabase db = m_main.session().database().isOpen() ? databaseConnection(m_main)
-                                                                   : QSqlDatabase();
+    const QSqlDatabase db
+        = m_main.session().database().isOpen() ? databaseConnection(m_main) : QSqlDatabase();
     if (!db.isValid())
         return;
     QString name;

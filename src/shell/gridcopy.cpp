@@ -58,7 +58,8 @@ QString shownText(const QTableView *grid, const QModelIndex &index)
 // last digits off. Two pixels more cover the fraction the measured advance was rounded down by.
 int dbGridCellMargin(const QTableView *grid)
 {
-    const int textMargin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const int textMargin
+        = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
     return std::max(5, 2 * textMargin + (grid->showGrid() ? 1 : 0) + 2);
 }
 

@@ -55,7 +55,8 @@ private:
     bool m_open = false;
 };
 
-QSqlQuery databaseMergeRun(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
+QSqlQuery databaseMergeRun(
+    const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);

@@ -43,9 +43,9 @@ protected:
 
 TEST_F(CustomQuery, RowsAreShownWhateverTheLetterCase)
 {
-    for (const QString &text : {u"select Number from Session order by IDX"_s,
-             u"SELECT Number FROM Session ORDER BY IDX"_s,
-             u"  with n as (select IDX, Number from Session) select Number from n order by IDX"_s}) {
+    for (const QString &text :
+        {u"select Number from Session order by IDX"_s, u"SELECT Number FROM Session ORDER BY IDX"_s,
+            u"  with n as (select IDX, Number from Session) select Number from n order by IDX"_s}) {
         CustomQueryResult result = RunCustomQuery(m_db.connection(), text);
         ASSERT_EQ(result.outcome, CustomQueryOutcome::Rows) << text.toStdString();
         QStringList numbers;
@@ -58,16 +58,18 @@ TEST_F(CustomQuery, RowsAreShownWhateverTheLetterCase)
 TEST_F(CustomQuery, StatementsRunAndFailuresLeaveTheDatabaseAsItWas)
 {
     // Two rows with one IDX: the second breaks the key after the first was written.
-    CustomQueryResult failed = RunCustomQuery(m_db.connection(),
-        u"INSERT INTO Session (IDX, Number) VALUES (100, '3'), (100, '4')"_s);
+    CustomQueryResult failed = RunCustomQuery(
+        m_db.connection(), u"INSERT INTO Session (IDX, Number) VALUES (100, '3'), (100, '4')"_s);
     EXPECT_EQ(failed.outcome, CustomQueryOutcome::ExecuteFailed);
     EXPECT_FALSE(failed.error.isEmpty());
     EXPECT_EQ(sessionRows(), 2);
-    EXPECT_EQ(CustomQueryMessage(failed.outcome), u"Error executing SQL Query. Please confirm Query."_s);
+    EXPECT_EQ(
+        CustomQueryMessage(failed.outcome), u"Error executing SQL Query. Please confirm Query."_s);
 
     CustomQueryResult badSelect = RunCustomQuery(m_db.connection(), u"select Nope from Session"_s);
     EXPECT_EQ(badSelect.outcome, CustomQueryOutcome::OpenFailed);
-    EXPECT_EQ(CustomQueryMessage(badSelect.outcome), u"Error opening SQL Query. Please confirm Query."_s);
+    EXPECT_EQ(
+        CustomQueryMessage(badSelect.outcome), u"Error opening SQL Query. Please confirm Query."_s);
 
     CustomQueryResult deleted = RunCustomQuery(m_db.connection(), u"DELETE FROM Session"_s);
     EXPECT_EQ(deleted.outcome, CustomQueryOutcome::Executed);

@@ -7,10 +7,10 @@
 #include "common/dbtools.h"
 #include "model/sessionmodel.h"
 #include "session/livesession.h"
+#include "setup/tfrmsetup.h"
 #include "shell/mainwindow.h"
 #include "shell/restorecommand.h"
 #include "shell/windowregistry.h"
-#include "setup/tfrmsetup.h"
 #include "store/sessiondatabase.h"
 #include "store/sessionmerge.h"
 
@@ -108,9 +108,9 @@ protected:
     {
         const QString first = replayDemo(u"first"_s);
         const QString late = replayDemo(u"late"_s);
-        for (const QString &table : {u"Competitors"_s, u"Session"_s, u"SessionLog"_s,
-                 u"SessionInfo"_s, u"SectionInfo"_s, u"SectionLog"_s, u"LineCrossingLog"_s,
-                 u"Stints"_s, u"FlagTimes"_s})
+        for (const QString &table :
+            {u"Competitors"_s, u"Session"_s, u"SessionLog"_s, u"SessionInfo"_s, u"SectionInfo"_s,
+                u"SectionLog"_s, u"LineCrossingLog"_s, u"Stints"_s, u"FlagTimes"_s})
             setupDatabaseExec(late, u"UPDATE "_s + table + u" SET SessionCode = 'LATE'"_s);
         setupDatabaseExec(late, u"UPDATE SessionInfo SET StartDateTime = StartDateTime + 1"_s);
         const QString name = u"setupdatabase_merge"_s;
@@ -181,7 +181,8 @@ TEST_F(SetupDatabase, RestoreSessionLoadsTheLatestSessionAndItsClickAborts)
     restoreButton->click();
     EXPECT_FALSE(m_window->restoreCommand().running());
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.first().contains(u"is not a session database"_s)) << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains(u"is not a session database"_s))
+        << messages.first().toStdString();
     EXPECT_EQ(m_window->session().database().fileName(), before);
     EXPECT_EQ(restoreButton->text(), u"Restore Session"_s);
 
@@ -202,7 +203,8 @@ TEST_F(SetupDatabase, RestoreSessionLoadsTheLatestSessionAndItsClickAborts)
     ASSERT_TRUE(m_window->restoreCommand().running());
     messages.clear();
     tab->SelectSession();
-    EXPECT_EQ(messages, QStringList {u"Please abort current restore before selecting a different session."_s});
+    EXPECT_EQ(messages,
+        QStringList {u"Please abort current restore before selecting a different session."_s});
     restoreButton->click();
     EXPECT_EQ(restoreButton->text(), u"Restore Session"_s);
     ASSERT_TRUE(waitForRestore());
@@ -246,8 +248,9 @@ TEST_F(SetupDatabase, SelectSessionLoadsTheChosenRowOrTheLatest)
     }
 
     // An empty StartDateTime takes the latest session.
-    setupDatabaseExec(database, u"UPDATE SessionInfo SET StartDateTime = NULL WHERE SessionCode = '"_s
-            + firstCode + u"'"_s);
+    setupDatabaseExec(database,
+        u"UPDATE SessionInfo SET StartDateTime = NULL WHERE SessionCode = '"_s + firstCode
+            + u"'"_s);
     showTable(u"SessionInfo"_s);
     table = tab->selectedTable();
     firstRow = storedRow(table);
@@ -272,16 +275,19 @@ TEST_F(SetupDatabase, MergeSessionsAppendsAndNamesTheTablesItCannotFind)
     chosen = other;
     setup->findChild<QPushButton *>(u"btnMergeSessions"_s)->click();
     EXPECT_EQ(prompts.last(), u"Merge Sessions"_s);
-    EXPECT_EQ(messages, (QStringList {u"ERROR, could not find table Notes"_s, u"Database merged."_s}));
+    EXPECT_EQ(
+        messages, (QStringList {u"ERROR, could not find table Notes"_s, u"Database merged."_s}));
     const int added = sessionRows().first - before;
     EXPECT_GT(added, 0);
-    EXPECT_EQ(setup->windowTitle(), u"Database "_s + other + u" merged with current database "_s
+    EXPECT_EQ(setup->windowTitle(),
+        u"Database "_s + other + u" merged with current database "_s
             + m_window->session().database().fileName());
 
     messages.clear();
     setup->findChild<QPushButton *>(u"btnMergeSessions"_s)->click();
     EXPECT_EQ(messages.last(), u"Database merged."_s);
-    EXPECT_EQ(sessionRows(), std::pair(before + 2 * added, before + 2 * added)) << "each with a new IDX";
+    EXPECT_EQ(sessionRows(), std::pair(before + 2 * added, before + 2 * added))
+        << "each with a new IDX";
 }
 
 TEST_F(SetupDatabase, CustomQueryRunsAnyStatementAndKeepsTheTextOnFailure)
@@ -299,15 +305,17 @@ TEST_F(SetupDatabase, CustomQueryRunsAnyStatementAndKeepsTheTextOnFailure)
     EXPECT_TRUE(messages.isEmpty());
     setup->resize(815, 583);
     setup->pgMain()->setCurrentWidget(setup->findChild<QWidget *>(u"tabDatabase"_s));
-    runQuery(u"select Rank, Number, Class, Laps, LapTime, FastTime, Status from Session order by Rank"_s);
+    runQuery(
+        u"select Rank, Number, Class, Laps, LapTime, FastTime, Status from Session order by Rank"_s);
     EXPECT_TRUE(messages.isEmpty());
     tab->mnuResizeGridClick();
     QTest::qWait(50);
     EXPECT_TRUE(test::SaveImageToLookAt(setup->grab().toImage(), u"setup_database_custom.png"_s));
 
-    for (const auto &[text, message] : {
-             std::pair(u"select Nope from Session"_s, u"Error opening SQL Query. Please confirm Query."_s),
-             std::pair(u"UPDATE Nowhere SET A = 1"_s, u"Error executing SQL Query. Please confirm Query."_s)}) {
+    for (const auto &[text, message] : {std::pair(u"select Nope from Session"_s,
+                                            u"Error opening SQL Query. Please confirm Query."_s),
+             std::pair(u"UPDATE Nowhere SET A = 1"_s,
+                 u"Error executing SQL Query. Please confirm Query."_s)}) {
         messages.clear();
         runQuery(text);
         EXPECT_EQ(messages, QStringList {message});
@@ -369,9 +377,12 @@ TEST_F(SetupDatabase, TablesPageOnTheDemoRace)
     const int column = table->fieldIndex(u"Driver"_s);
     ASSERT_GE(column, 0);
     table->setData(table->index(0, column), u"Edited"_s);
-    setup->findChild<QWidget *>(u"DBNavigator_SessionInfo"_s)->findChild<QToolButton *>(u"nbPost"_s)->click();
+    setup->findChild<QWidget *>(u"DBNavigator_SessionInfo"_s)
+        ->findChild<QToolButton *>(u"nbPost"_s)
+        ->click();
     QSqlQuery check(m_window->session().database().connection());
-    ASSERT_TRUE(check.exec(u"SELECT count(*) FROM SessionLog WHERE Driver = 'Edited'"_s) && check.next());
+    ASSERT_TRUE(
+        check.exec(u"SELECT count(*) FROM SessionLog WHERE Driver = 'Edited'"_s) && check.next());
     EXPECT_EQ(check.value(0).toInt(), 1);
 }
 

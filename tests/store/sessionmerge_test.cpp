@@ -81,7 +81,8 @@ TEST_F(SessionMerge, AppendsEveryRowWithANewIdxAndSkipsTablesTheCurrentOneLacks)
     EXPECT_TRUE(first.mergedTables.contains(u"Session"_s));
     EXPECT_EQ(processed, first.mergedTables);
 
-    const SessionMergeReport second = MergeSessionDatabase(m_current.connection(), m_other.fileName());
+    const SessionMergeReport second
+        = MergeSessionDatabase(m_current.connection(), m_other.fileName());
     EXPECT_EQ(second.rows, 2);
     EXPECT_EQ(sessionRows(m_current),
         (QStringList {u"1:R1/7"_s, u"2:Q2/3"_s, u"3:Q2/12"_s, u"4:Q2/3"_s, u"5:Q2/12"_s}));

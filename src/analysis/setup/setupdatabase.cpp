@@ -17,7 +17,8 @@ void databaseQueryRollBack(const QSqlDatabase &db)
     undo.exec(u"RELEASE customquery"_s);
 }
 
-CustomQueryResult databaseQueryFailed(const QSqlDatabase &db, const QString &text, const QSqlError &error)
+CustomQueryResult databaseQueryFailed(
+    const QSqlDatabase &db, const QString &text, const QSqlError &error)
 {
     databaseQueryRollBack(db);
     CustomQueryResult result;
