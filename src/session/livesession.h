@@ -261,6 +261,9 @@ public:
     // DatabaseError (the flag is let go). restoreOpenedSession then restores on any thread and
     // lets go of the flag at its end.
     bool openForRestore(const QString &fileName);
+    // The same first step for another session of the open database: takes the input-busy flag
+    // and empties the field (main thread); false, with nothing changed, while it is held.
+    bool beginStoredRestore();
     RestoreResult restoreOpenedSession(double startDateTime,
         const std::atomic<bool> *abort = nullptr, RestoreProgressCallback progress = {});
     // What follows a restore on the main thread: the grids and maps take the restored track, the

@@ -33,6 +33,21 @@ bool LiveSession::openForRestore(const QString &fileName)
     return true;
 }
 
+bool LiveSession::beginStoredRestore()
+{
+    InputBusyScope busy(m_processor.inputBusy());
+    if (!busy)
+        return false;
+    {
+        const QMutexLocker lock(&m_input.InputLock);
+        ClearCompetitors(m_model);
+        // The team car's index pointed into the field that just went.
+        m_model.TeamCarIndex = -1;
+    }
+    busy.handOver();
+    return true;
+}
+
 RestoreResult LiveSession::restoreOpenedSession(
     double startDateTime, const std::atomic<bool> *abort, RestoreProgressCallback progress)
 {

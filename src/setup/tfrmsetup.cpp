@@ -17,6 +17,7 @@
 #include "shell/usermessage.h"
 #include "shell/windowregistry.h"
 #include "setup/setupcontrols.h"
+#include "setup/setupdatabase.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -159,6 +160,7 @@ void TfrmSetup::buildPages()
     QTabWidget *tables = setupPageControl(
         database, u"pgDatabaseTables"_s, SetupDatabasePages, std::size(SetupDatabasePages));
     (new QVBoxLayout(database))->addWidget(tables);
+    m_database = new SetupDatabaseTab(*this, m_main, database, tables);
 
     buildGeneral(setupPage(m_pgMain, u"tabGeneral"_s));
     buildResults(setupPage(m_pgMain, u"tabResults"_s));

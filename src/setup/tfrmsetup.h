@@ -22,6 +22,7 @@ class QTabWidget;
 namespace vantrel {
 
 class MainFrameCommands;
+class SetupDatabaseTab;
 class SwatchLabel;
 class TfrmMain;
 class WindowRegistry;
@@ -99,6 +100,7 @@ public:
     QTabWidget *pgMain() const { return m_pgMain; }
     QTabWidget *pgReports() const { return m_pgReports; }
     SetupMirror &mirror() { return m_mirror; }
+    SetupDatabaseTab &databaseTab() { return *m_database; }
     // "ServerAddress.txt" in the data folder.
     QString addressListFile() const;
 
@@ -149,6 +151,7 @@ private:
     QStatusBar *m_statusBar = nullptr;
     QList<QLabel *> m_statusPanels;
     QLabel *m_labInCount = nullptr;
+    SetupDatabaseTab *m_database = nullptr;
 
     // General tab.
     QLineEdit *m_edtLogPath = nullptr;

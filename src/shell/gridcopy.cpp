@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -50,6 +51,16 @@ QString shownText(const QTableView *grid, const QModelIndex &index)
         = qobject_cast<const QStyledItemDelegate *>(grid->itemDelegateForIndex(index)))
         return delegate->displayText(value, grid->locale());
     return value.toString();
+}
+
+// What a database grid's cell adds to its text: at least the 5 pixels the column sizes have
+// always had, more where the style's text margins and the grid line would otherwise cut the
+// last digits off. Two pixels more cover the fraction the measured advance was rounded down by.
+int dbGridCellMargin(const QTableView *grid)
+{
+    const int textMargin
+        = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    return std::max(5, 2 * textMargin + (grid->showGrid() ? 1 : 0) + 2);
 }
 
 void copyPicture(QWidget *widget)
@@ -181,6 +192,7 @@ void AutoSizeDBGridColumns(QTableView *grid, int32_t padding, bool fromScratch, 
     if (!model)
         return;
     FetchAllRows(*model);
+    const int margin = dbGridCellMargin(grid);
     const QFontMetrics metrics = grid->fontMetrics();
     const int fields = model->columnCount();
     std::vector<int> widths(size_t(fields), 0);
@@ -189,7 +201,7 @@ void AutoSizeDBGridColumns(QTableView *grid, int32_t padding, bool fromScratch, 
         if (fromScratch)
             widths[size_t(column)] = withTitles ? title : 0;
         else if (GridColumnShown(grid, column))
-            widths[size_t(column)] = std::max(grid->columnWidth(column) - 5 - padding, title);
+            widths[size_t(column)] = std::max(grid->columnWidth(column) - margin - padding, title);
     }
     for (int column = 0; column < fields; ++column) {
         if (!GridColumnShown(grid, column)) {
@@ -206,7 +218,7 @@ void AutoSizeDBGridColumns(QTableView *grid, int32_t padding, bool fromScratch, 
         const int width = widths[size_t(column)];
         if (width >= 1) {
             grid->setColumnHidden(column, false);
-            grid->setColumnWidth(column, width + padding + 5);
+            grid->setColumnWidth(column, width + padding + margin);
         } else {
             grid->setColumnHidden(column, true);
         }

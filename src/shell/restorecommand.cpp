@@ -7,11 +7,13 @@
 #include "shell/mainwindow.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
+#include "store/sessionmerge.h"
 
 #include <QAction>
 #include <QProgressDialog>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -56,10 +58,18 @@ void RestoreCommand::run()
         start(*file);
 }
 
-bool RestoreCommand::start(const QString &file)
+bool RestoreCommand::start(const QString &file, Reporting reporting)
 {
     if (running())
         return false;
+    // Checked before anything switches: a file that is no session database must not replace
+    // the one in use.
+    QString why;
+    if (!IsSessionDatabaseFile(file, &why)) {
+        ShowUserMessage(UserMessageKind::Error,
+            u"Session not restored: "_s + file + u" is not a session database ("_s + why + u")."_s);
+        return false;
+    }
     LiveSession &session = m_window.session();
     // A replay would go on feeding the model that is being rebuilt.
     if (QAction *closeFile = m_window.menus().item(u"mnuCloseFile"_s);
@@ -81,26 +91,47 @@ bool RestoreCommand::start(const QString &file)
         m_intakePaused = true;
     }
     m_file = file;
+    m_reporting = std::move(reporting);
+    m_window.setWindowTitle(u"Restoring Session "_s + file);
+    launch(0, false);
+    return true;
+}
+
+bool RestoreCommand::startStored(double startDateTime, Reporting reporting)
+{
+    if (running() || !m_window.session().beginStoredRestore())
+        return false;
+    m_file = m_window.session().sessionDatabaseFile();
+    m_reporting = std::move(reporting);
+    launch(startDateTime, true);
+    return true;
+}
+
+void RestoreCommand::launch(double startDateTime, bool storedSession)
+{
+    LiveSession &session = m_window.session();
+    m_storedSession = storedSession;
     m_abort = false;
     m_lastResult.reset();
     setCommandsEnabled(false);
-    m_window.setWindowTitle(u"Restoring Session "_s + file);
 
-    m_progress = new QProgressDialog(
-        u"Loading Session \r\n"_s + RestoreDisplayName(file), u"Cancel"_s, 0, 100, &m_window);
-    m_progress->setWindowTitle(u"Restore Session"_s);
-    m_progress->setAutoClose(false);
-    m_progress->setAutoReset(false);
-    m_progress->setMinimumDuration(0);
-    connect(m_progress, &QProgressDialog::canceled, this, [this] { cancel(); });
-    m_progress->setValue(0);
-    m_progress->show();
+    if (!m_reporting.progress) {
+        m_progress = new QProgressDialog(u"Loading Session \r\n"_s + RestoreDisplayName(m_file),
+            u"Cancel"_s, 0, 100, &m_window);
+        m_progress->setWindowTitle(u"Restore Session"_s);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
+        m_progress->setMinimumDuration(0);
+        connect(m_progress, &QProgressDialog::canceled, this, [this] { cancel(); });
+        m_progress->setValue(0);
+        m_progress->show();
+    }
 
-    m_thread = std::thread([this, &session] {
+    m_thread = std::thread([this, &session, startDateTime] {
         RestoreResult result;
         try {
             result = session.restoreOpenedSession(
-                0, &m_abort, [this](const RestoreProgress &progress) {
+                startDateTime, &m_abort, [this](const RestoreProgress &progress) {
                     postToThread(this, [this, progress] { showProgress(progress); });
                     return true;
                 });
@@ -111,11 +142,12 @@ bool RestoreCommand::start(const QString &file)
         session.database().releaseThreadConnections();
         postToThread(this, [this, result] { finish(result); });
     });
-    return true;
 }
 
 void RestoreCommand::showProgress(const RestoreProgress &progress)
 {
+    if (m_reporting.progress)
+        m_reporting.progress(progress);
     if (!m_progress)
         return;
     m_progress->setLabelText(QString(progress.text).replace(u"\r\n"_s, u"\n"_s));
@@ -130,11 +162,13 @@ void RestoreCommand::finish(RestoreResult result)
     if (m_progress)
         m_progress->deleteLater();
     LiveSession &session = m_window.session();
-    if (result.completed)
-        session.finishRestore(m_window.environment().title);
-    else
+    if (result.completed) {
+        if (!m_storedSession)
+            session.finishRestore(m_window.environment().title);
+    } else {
         ShowUserMessage(UserMessageKind::Error,
             u"Session restore of "_s + m_file + u" ended early: "_s + result.error);
+    }
     if (m_intakePaused) {
         if (TInputThread *intake = session.inputThread())
             intake->resume();
@@ -142,6 +176,9 @@ void RestoreCommand::finish(RestoreResult result)
     }
     setCommandsEnabled(true);
     m_lastResult = std::move(result);
+    const Reporting reporting = std::exchange(m_reporting, {});
+    if (reporting.finished)
+        reporting.finished(*m_lastResult);
 }
 
 void RestoreCommand::setCommandsEnabled(bool enabled)

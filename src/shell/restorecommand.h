@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -36,11 +37,25 @@ public:
     explicit RestoreCommand(TfrmMain &window);
     ~RestoreCommand() override; // cancels a running restore and waits for it
 
+    // Where a restore started by another window reports: its progress texts (instead of the
+    // progress box) and its end, after the restore's own end steps.
+    struct Reporting
+    {
+        std::function<void(const RestoreProgress &progress)> progress;
+        std::function<void(const RestoreResult &result)> finished;
+    };
+
     // The menu: asks for the database, then starts.
     void run();
     // Starts restoring the newest session of file; false (and nothing changes) while a restore
-    // already runs.
-    bool start(const QString &file);
+    // already runs or when file is no session database (refused with a message, the open
+    // database stays).
+    bool start(const QString &file, Reporting reporting = {});
+    // Restores the session of the open database that started at startDateTime (0: the one that
+    // started last) into an emptied field. The database stays, the intake runs on, and the
+    // track, the laps to go and the caption are left as they are. False while a restore or a
+    // parse pass holds the input.
+    bool startStored(double startDateTime, Reporting reporting = {});
     bool running() const { return m_thread.joinable(); }
     void cancel() { m_abort = true; }
 
@@ -48,6 +63,7 @@ public:
     const std::optional<RestoreResult> &lastResult() const { return m_lastResult; }
 
 private:
+    void launch(double startDateTime, bool storedSession);
     void showProgress(const RestoreProgress &progress);
     void finish(RestoreResult result);
     void setCommandsEnabled(bool enabled);
@@ -60,6 +76,8 @@ private:
     bool m_intakePaused = false;
     std::vector<QPointer<QAction>> m_disabled; // the commands this restore switched off
     std::optional<RestoreResult> m_lastResult;
+    Reporting m_reporting;
+    bool m_storedSession = false; // a session of the open database: no end steps of a file restore
 };
 
 } // namespace vantrel

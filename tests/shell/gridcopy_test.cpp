@@ -148,7 +148,9 @@ TEST_F(DBGrid, AutoSizeFromScratchBringsHiddenColumnsBackAtTitleWidth)
     m_grid.setColumnHidden(3, true);
     AutoSizeDBGridColumns(&m_grid, 2, true, true);
     EXPECT_FALSE(m_grid.isColumnHidden(3));
-    EXPECT_EQ(m_grid.columnWidth(3), m_grid.fontMetrics().horizontalAdvance(u"Hidden"_s) + 2 + 5);
+    // Padding 2, then the cell's margin: the offscreen style's text margins (3 each side), the
+    // grid line and 2 for rounding.
+    EXPECT_EQ(m_grid.columnWidth(3), m_grid.fontMetrics().horizontalAdvance(u"Hidden"_s) + 2 + 9);
 
     // Not from scratch a hidden column stays hidden.
     m_grid.setColumnHidden(3, true);

@@ -1,0 +1,389 @@
+// The setup window's Database tab on the program's own main window: Restore Session and its
+// abort, Select Session, Merge Sessions, the table browser, the custom statement and the popup,
+// on session databases the headless replayer wrote from the demo race.
+
+#include "setup/setupdatabase.h"
+
+#include "common/dbtools.h"
+#include "model/sessionmodel.h"
+#include "session/livesession.h"
+#include "setup/tfrmsetup.h"
+#include "shell/mainwindow.h"
+#include "shell/restorecommand.h"
+#include "shell/windowregistry.h"
+#include "store/sessiondatabase.h"
+#include "store/sessionmerge.h"
+
+#include "../shell/offlinewindow.h"
+#include "../windows/mainwindowtest.h"
+#include "replayer.h"
+#include "support/lookimage.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+
+namespace {
+
+// Runs sql on a connection of its own to file.
+void setupDatabaseExec(const QString &file, const QString &sql)
+{
+    const QString name = u"setupdatabase_test"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+class SetupDatabase : public test::MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([this](const Question &q) {
+            questions.append(q.text);
+            return QuestionAnswer::No;
+        });
+        SetUserMessageHandler(
+            [this](UserMessageKind, const QString &text) { messages.append(text); });
+        SetOpenFileHandler([this](const OpenFilePrompt &prompt) {
+            prompts.append(prompt.title);
+            return chosen;
+        });
+        m_window = std::make_unique<TfrmMain>(test::OfflineEnvironment(m_dir.path(), u"Timing"_s));
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        WindowRegistry registry;
+        AttachSetup(*m_window, registry);
+        test::ShowWithStartupWindows(*m_window, registry);
+        setup = qobject_cast<TfrmSetup *>(m_window->startupWindow(u"frmSetup"_s));
+        ASSERT_NE(setup, nullptr);
+        tab = &setup->databaseTab();
+        restoreButton = setup->findChild<QPushButton *>(u"btnSelectDatabase"_s);
+        ASSERT_NE(restoreButton, nullptr);
+    }
+    void TearDown() override
+    {
+        SetOpenFileHandler({});
+        test::MainWindowTest::TearDown();
+    }
+
+    // The demo race as the replayer stores it, in a folder of the test.
+    QString replayDemo(const QString &folder)
+    {
+        QDir(m_dir.path()).mkpath(folder);
+        ReplayOptions options;
+        options.logFile = QStringLiteral(VANTREL_DEMO_RACE);
+        options.outFolder = QDir(m_dir.path()).filePath(folder);
+        ReplaySummary summary;
+        QString error;
+        EXPECT_TRUE(RunReplay(options, summary, &error)) << error.toStdString();
+        return summary.database;
+    }
+    // The demo race twice in one database: as stored, and as "LATE", which started a day later.
+    QString twoSessions()
+    {
+        const QString first = replayDemo(u"first"_s);
+        const QString late = replayDemo(u"late"_s);
+        for (const QString &table :
+            {u"Competitors"_s, u"Session"_s, u"SessionLog"_s, u"SessionInfo"_s, u"SectionInfo"_s,
+                u"SectionLog"_s, u"LineCrossingLog"_s, u"Stints"_s, u"FlagTimes"_s})
+            setupDatabaseExec(late, u"UPDATE "_s + table + u" SET SessionCode = 'LATE'"_s);
+        setupDatabaseExec(late, u"UPDATE SessionInfo SET StartDateTime = StartDateTime + 1"_s);
+        const QString name = u"setupdatabase_merge"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(first);
+            EXPECT_TRUE(db.open());
+            MergeSessionDatabase(db, late);
+        }
+        QSqlDatabase::removeDatabase(name);
+        return first;
+    }
+    QString sessionCode()
+    {
+        const QMutexLocker guard(&lock());
+        return model().LiveSessionInfo.SessionCode;
+    }
+    bool waitForRestore()
+    {
+        RestoreCommand &restore = m_window->restoreCommand();
+        const QDeadlineTimer deadline(20000);
+        while ((restore.running() || !restore.lastResult()) && !deadline.hasExpired())
+            QTest::qWait(20);
+        return restore.lastResult().has_value() && !restore.running();
+    }
+    QTableView *grid(const QString &name) const { return setup->findChild<QTableView *>(name); }
+    void showTable(const QString &table)
+    {
+        tab->tabDatabaseShow();
+        setup->findChild<QComboBox *>(u"cbxTables"_s)->setCurrentText(table);
+    }
+    void runQuery(const QString &text)
+    {
+        auto *edit = setup->findChild<QLineEdit *>(u"edtCustomQuery"_s);
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    void turnTo(const QString &page)
+    {
+        auto *tables = setup->findChild<QTabWidget *>(u"pgDatabaseTables"_s);
+        tables->setCurrentWidget(tables->findChild<QWidget *>(page));
+    }
+
+    TfrmSetup *setup = nullptr;
+    SetupDatabaseTab *tab = nullptr;
+    QPushButton *restoreButton = nullptr;
+    QStringList questions;
+    QStringList messages;
+    QStringList prompts;
+    std::optional<QString> chosen;
+};
+
+TEST_F(SetupDatabase, RestoreSessionLoadsTheLatestSessionAndItsClickAborts)
+{
+    const QString database = twoSessions();
+    const QString before = m_window->session().database().fileName();
+
+    // Cancel in the file dialog loads nothing; a text file is refused and the database stays.
+    chosen = std::nullopt;
+    restoreButton->click();
+    EXPECT_EQ(prompts, QStringList {u"Open Session to load"_s});
+    EXPECT_FALSE(m_window->restoreCommand().lastResult().has_value());
+    QFile text(QDir(m_dir.path()).filePath(u"notes.txt"_s));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a database\r\n");
+    text.close();
+    chosen = text.fileName();
+    restoreButton->click();
+    EXPECT_FALSE(m_window->restoreCommand().running());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(u"is not a session database"_s))
+        << messages.first().toStdString();
+    EXPECT_EQ(m_window->session().database().fileName(), before);
+    EXPECT_EQ(restoreButton->text(), u"Restore Session"_s);
+
+    chosen = database;
+    restoreButton->click();
+    EXPECT_EQ(restoreButton->text(), u"Abort Restore."_s);
+    EXPECT_TRUE(setup->windowTitle().startsWith(u"Restoring Session "_s));
+    ASSERT_TRUE(waitForRestore());
+    EXPECT_TRUE(m_window->restoreCommand().lastResult()->completed);
+    EXPECT_EQ(sessionCode(), u"LATE"_s);
+    EXPECT_EQ(restoreButton->text(), u"Restore Session"_s);
+    EXPECT_EQ(m_window->session().database().fileName(), database);
+    EXPECT_FALSE(setup->statusPanel(1).contains(u"\r\n"_s));
+
+    // A click while it runs stops it and frees the button at once; the end steps still run.
+    m_window->setWindowTitle(QString());
+    restoreButton->click();
+    ASSERT_TRUE(m_window->restoreCommand().running());
+    messages.clear();
+    tab->SelectSession();
+    EXPECT_EQ(messages,
+        QStringList {u"Please abort current restore before selecting a different session."_s});
+    restoreButton->click();
+    EXPECT_EQ(restoreButton->text(), u"Restore Session"_s);
+    ASSERT_TRUE(waitForRestore());
+    EXPECT_TRUE(m_window->restoreCommand().lastResult()->cancelled);
+    EXPECT_FALSE(m_window->windowTitle().isEmpty()) << "the restored session's caption";
+    EXPECT_FALSE(m_window->session().processor().inputBusy().isSet());
+}
+
+TEST_F(SetupDatabase, SelectSessionLoadsTheChosenRowOrTheLatest)
+{
+    const QString database = twoSessions();
+    chosen = database;
+    restoreButton->click();
+    ASSERT_TRUE(waitForRestore());
+    ASSERT_EQ(sessionCode(), u"LATE"_s);
+
+    showTable(u"SessionInfo"_s);
+    QSqlTableModel *table = tab->selectedTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_GE(table->rowCount(), 2);
+    const auto storedRow = [](QSqlTableModel *rows) {
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            if (rows->record(row).value(u"SessionCode"_s).toString() != u"LATE"_s)
+                return row;
+        }
+        return -1;
+    };
+    int firstRow = storedRow(table);
+    ASSERT_GE(firstRow, 0);
+    const QString firstCode = table->record(firstRow).value(u"SessionCode"_s).toString();
+    grid(u"dbgSelectedTable"_s)->setCurrentIndex(table->index(firstRow, 0));
+    tab->SelectSession();
+    EXPECT_EQ(restoreButton->text(), u"Abort Restore."_s);
+    ASSERT_TRUE(waitForRestore());
+    EXPECT_EQ(restoreButton->text(), u"Restore Session"_s);
+    EXPECT_EQ(sessionCode(), firstCode);
+    EXPECT_EQ(m_window->session().database().fileName(), database) << "the database stays";
+    {
+        const QMutexLocker guard(&lock());
+        EXPECT_GT(model().LiveCompetitors.length(), 0);
+    }
+
+    // An empty StartDateTime takes the latest session.
+    setupDatabaseExec(database,
+        u"UPDATE SessionInfo SET StartDateTime = NULL WHERE SessionCode = '"_s + firstCode
+            + u"'"_s);
+    showTable(u"SessionInfo"_s);
+    table = tab->selectedTable();
+    firstRow = storedRow(table);
+    grid(u"dbgSelectedTable"_s)->setCurrentIndex(table->index(firstRow, 0));
+    tab->SelectSession();
+    ASSERT_TRUE(waitForRestore());
+    EXPECT_EQ(sessionCode(), u"LATE"_s);
+}
+
+TEST_F(SetupDatabase, MergeSessionsAppendsAndNamesTheTablesItCannotFind)
+{
+    const QString other = replayDemo(u"other"_s);
+    setupDatabaseExec(other, u"CREATE TABLE Notes (Text VARCHAR(20))"_s);
+    QSqlQuery count(m_window->session().database().connection());
+    const auto sessionRows = [&count] {
+        count.exec(u"SELECT count(*), count(DISTINCT IDX) FROM Session"_s);
+        count.next();
+        return std::pair(count.value(0).toInt(), count.value(1).toInt());
+    };
+    const int before = sessionRows().first;
+
+    chosen = other;
+    setup->findChild<QPushButton *>(u"btnMergeSessions"_s)->click();
+    EXPECT_EQ(prompts.last(), u"Merge Sessions"_s);
+    EXPECT_EQ(
+        messages, (QStringList {u"ERROR, could not find table Notes"_s, u"Database merged."_s}));
+    const int added = sessionRows().first - before;
+    EXPECT_GT(added, 0);
+    EXPECT_EQ(setup->windowTitle(),
+        u"Database "_s + other + u" merged with current database "_s
+            + m_window->session().database().fileName());
+
+    messages.clear();
+    setup->findChild<QPushButton *>(u"btnMergeSessions"_s)->click();
+    EXPECT_EQ(messages.last(), u"Database merged."_s);
+    EXPECT_EQ(sessionRows(), std::pair(before + 2 * added, before + 2 * added))
+        << "each with a new IDX";
+}
+
+TEST_F(SetupDatabase, CustomQueryRunsAnyStatementAndKeepsTheTextOnFailure)
+{
+    restoreDemoRace();
+    turnTo(u"tabCustomQuery"_s);
+    setup->show();
+
+    runQuery(u"select Number from Session"_s);
+    QSqlQueryModel *rows = tab->customQuery();
+    ASSERT_NE(rows, nullptr);
+    EXPECT_GT(rows->rowCount(), 0);
+    runQuery(u"SELECT Number FROM Session"_s);
+    EXPECT_GT(tab->customQuery()->rowCount(), 0);
+    EXPECT_TRUE(messages.isEmpty());
+    setup->resize(815, 583);
+    setup->pgMain()->setCurrentWidget(setup->findChild<QWidget *>(u"tabDatabase"_s));
+    runQuery(
+        u"select Rank, Number, Class, Laps, LapTime, FastTime, Status from Session order by Rank"_s);
+    EXPECT_TRUE(messages.isEmpty());
+    tab->mnuResizeGridClick();
+    QTest::qWait(50);
+    EXPECT_TRUE(test::SaveImageToLookAt(setup->grab().toImage(), u"setup_database_custom.png"_s));
+
+    for (const auto &[text, message] : {std::pair(u"select Nope from Session"_s,
+                                            u"Error opening SQL Query. Please confirm Query."_s),
+             std::pair(u"UPDATE Nowhere SET A = 1"_s,
+                 u"Error executing SQL Query. Please confirm Query."_s)}) {
+        messages.clear();
+        runQuery(text);
+        EXPECT_EQ(messages, QStringList {message});
+        EXPECT_EQ(setup->findChild<QLineEdit *>(u"edtCustomQuery"_s)->text(), text);
+    }
+
+    messages.clear();
+    runQuery(u"DELETE FROM Session"_s);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(questions.isEmpty());
+    runQuery(u"select count(*) from Session"_s);
+    ASSERT_EQ(tab->customQuery()->rowCount(), 1);
+    EXPECT_EQ(tab->customQuery()->record(0).value(0).toInt(), 0);
+}
+
+TEST_F(SetupDatabase, PopupAndResizeGridFollowTheActivePage)
+{
+    restoreDemoRace();
+    turnTo(u"tabTables"_s);
+    tab->ppmDatabasePopup();
+    EXPECT_FALSE(setup->findChild<QAction *>(u"mnuSelectSession"_s)->isVisible()) << "no table yet";
+    showTable(u"SessionLog"_s);
+    tab->ppmDatabasePopup();
+    EXPECT_FALSE(setup->findChild<QAction *>(u"mnuSelectSession"_s)->isVisible());
+    showTable(u"sessioninfo"_s);
+    tab->ppmDatabasePopup();
+    EXPECT_TRUE(setup->findChild<QAction *>(u"mnuSelectSession"_s)->isVisible());
+    turnTo(u"tabCustomQuery"_s);
+    tab->ppmDatabasePopup();
+    EXPECT_FALSE(setup->findChild<QAction *>(u"mnuSelectSession"_s)->isVisible());
+
+    // Resize Grid sizes only the grid of the page shown.
+    runQuery(u"SELECT EventName FROM SessionInfo"_s);
+    QTableView *custom = grid(u"dbgCustomQuery"_s);
+    QTableView *tables = grid(u"dbgSelectedTable"_s);
+    custom->setColumnWidth(0, 600);
+    tables->setColumnWidth(1, 600);
+    tab->mnuResizeGridClick();
+    EXPECT_LT(custom->columnWidth(0), 600);
+    EXPECT_GT(custom->columnWidth(0), 0);
+    EXPECT_EQ(tables->columnWidth(1), 600);
+}
+
+TEST_F(SetupDatabase, TablesPageOnTheDemoRace)
+{
+    restoreDemoRace();
+    setup->resize(815, 583);
+    setup->pgMain()->setCurrentWidget(setup->findChild<QWidget *>(u"tabDatabase"_s));
+    setup->show();
+    showTable(u"SessionLog"_s);
+    QSqlTableModel *table = tab->selectedTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_GT(table->rowCount(), 0);
+    EXPECT_EQ(grid(u"dbgSelectedTable"_s)->model(), table);
+    QTest::qWait(50);
+    EXPECT_TRUE(test::SaveImageToLookAt(setup->grab().toImage(), u"setup_database_tables.png"_s));
+
+    // Edits reach the database when posted.
+    const int column = table->fieldIndex(u"Driver"_s);
+    ASSERT_GE(column, 0);
+    table->setData(table->index(0, column), u"Edited"_s);
+    setup->findChild<QWidget *>(u"DBNavigator_SessionInfo"_s)
+        ->findChild<QToolButton *>(u"nbPost"_s)
+        ->click();
+    QSqlQuery check(m_window->session().database().connection());
+    ASSERT_TRUE(
+        check.exec(u"SELECT count(*) FROM SessionLog WHERE Driver = 'Edited'"_s) && check.next());
+    EXPECT_EQ(check.value(0).toInt(), 1);
+}
+
+} // namespace
