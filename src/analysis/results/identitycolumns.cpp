@@ -1,6 +1,7 @@
 #include "analysis/results/identitycolumns.h"
 
 #include "common/timetext.h"
+#include "model/sectionentries.h"
 #include "platform/checked.h"
 
 #include <algorithm>
@@ -26,11 +27,6 @@ QString identityTimeText(
     int64_t value, const TSessionInfo &session, const ResultsCellContext &context)
 {
     return ResultsTimeText(value, session, context.text);
-}
-
-bool startsWithOneOf(const QString &text, QStringView letters)
-{
-    return !text.isEmpty() && letters.contains(text.front());
 }
 
 } // namespace
