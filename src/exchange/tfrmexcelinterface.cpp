@@ -15,19 +15,19 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -245,7 +245,8 @@ TfrmExcelInterface::TfrmExcelInterface(TfrmMain &main, QWidget *parent)
                 m_layout.add(child, FormLayout::Kind::CheckBox);
             else if (qobject_cast<QComboBox *>(child))
                 m_layout.add(child, FormLayout::Kind::ComboBox);
-            else if (qobject_cast<QLineEdit *>(child) && !qobject_cast<QComboBox *>(child->parent()))
+            else if (qobject_cast<QLineEdit *>(child)
+                && !qobject_cast<QComboBox *>(child->parent()))
                 m_layout.add(child, FormLayout::Kind::Edit);
         }
     }
@@ -669,8 +670,8 @@ void TfrmExcelInterface::btnExportAllClick()
     ShowUserMessage(UserMessageKind::Information, text);
 }
 
-CellWriteResult TfrmExcelInterface::WriteToWorkbook(Workbook &workbook,
-    const CellOperations &operations, CellRefusal refusal, bool reportInCaption)
+CellWriteResult TfrmExcelInterface::WriteToWorkbook(
+    Workbook &workbook, const CellOperations &operations, CellRefusal refusal, bool reportInCaption)
 {
     // The writes run on a thread of their own while the dialog keeps the window answering;
     // the workbook is used by that thread alone until it ends.
@@ -681,13 +682,16 @@ CellWriteResult TfrmExcelInterface::WriteToWorkbook(Workbook &workbook,
     progress.setMinimumDuration(500);
     QEventLoop loop;
     QThread *worker = QThread::create([&] {
-        result = ApplyCellOperations(workbook, operations, [&](qint64 done, qint64 total) {
-            const int percent = total > 0 ? int(done * 100 / total) : 100;
-            QMetaObject::invokeMethod(
-                &progress, [&progress, percent] { progress.setValue(percent); },
-                Qt::QueuedConnection);
-            return !cancel.load();
-        }, refusal);
+        result = ApplyCellOperations(
+            workbook, operations,
+            [&](qint64 done, qint64 total) {
+                const int percent = total > 0 ? int(done * 100 / total) : 100;
+                QMetaObject::invokeMethod(
+                    &progress, [&progress, percent] { progress.setValue(percent); },
+                    Qt::QueuedConnection);
+                return !cancel.load();
+            },
+            refusal);
     });
     connect(&progress, &QProgressDialog::canceled, &loop, [&cancel] { cancel = true; });
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
@@ -724,10 +728,10 @@ TeamExportOptions TfrmExcelInterface::teamExportOptions() const
         return edit ? edit->text() : QString();
     };
     // The page lists the fields in its own order; the writer takes them in its order.
-    constexpr const char16_t *writeOrder[] = {u"ckLap", u"ckDriver", u"ckLapTime",
-        u"ckTrackStatus", u"ckTOD", u"ckTopSpeed", u"ckElapsedTime", u"ckPIC", u"ckStatus",
-        u"ckPitStatus", u"ckPitInTime", u"ckPitOutTime", u"ckTeamLapsDown", u"ckTeamDiffOnTrack",
-        u"ckP2P", u"ckTire", u"ckGapBehind", u"ckDiff", u"ckGapAhead"};
+    constexpr const char16_t *writeOrder[] = {u"ckLap", u"ckDriver", u"ckLapTime", u"ckTrackStatus",
+        u"ckTOD", u"ckTopSpeed", u"ckElapsedTime", u"ckPIC", u"ckStatus", u"ckPitStatus",
+        u"ckPitInTime", u"ckPitOutTime", u"ckTeamLapsDown", u"ckTeamDiffOnTrack", u"ckP2P",
+        u"ckTire", u"ckGapBehind", u"ckDiff", u"ckGapAhead"};
     for (int f = 0; f < TeamFieldCount; ++f) {
         for (const TeamPageField &field : TeamFields) {
             if (QStringView(field.check) != QStringView(writeOrder[f]))
@@ -744,11 +748,12 @@ TeamExportOptions TfrmExcelInterface::teamExportOptions() const
     options.colorCells = checked(u"ckColorCells"_s);
     options.byClass = checked(u"ckClass"_s);
     options.titleColor = m_main.settings().Colors.Title;
-    options.alternateTireColor = TColor(IniFile(m_main.ProgramSettingsFileName())
-            .readInteger(u"TrackMap"_s, u"AlternateTireColor"_s, 0));
+    options.alternateTireColor
+        = TColor(IniFile(m_main.ProgramSettingsFileName())
+                     .readInteger(u"TrackMap"_s, u"AlternateTireColor"_s, 0));
     const auto summary = [&](const QString &name) {
-        return TeamExportCell {checked(u"ck"_s + name), textOf(u"cbx"_s + name),
-            textOf(u"edt"_s + name)};
+        return TeamExportCell {
+            checked(u"ck"_s + name), textOf(u"cbx"_s + name), textOf(u"edt"_s + name)};
     };
     options.teamAverage = summary(u"TeamAverage"_s);
     options.teamLaps = summary(u"TeamLaps"_s);
@@ -787,7 +792,8 @@ bool TfrmExcelInterface::writeTeamBatch(
             }
         } catch (const std::exception &error) {
             // A value that cannot be written as text ends the batch at the laps before it.
-            setWindowTitle(u"Could not write to the workbook: "_s + QString::fromUtf8(error.what()));
+            setWindowTitle(
+                u"Could not write to the workbook: "_s + QString::fromUtf8(error.what()));
         }
     }
     if (ops.isEmpty())
@@ -795,8 +801,8 @@ bool TfrmExcelInterface::writeTeamBatch(
     const CellWriteResult result
         = WriteToWorkbook(*m_liveWorkbook, ops, CellRefusal::SaveApplied, true);
     const qint64 reached = result.saved() ? qint64(ops.operations().size())
-        : result.failedAt >= 0                 ? result.failedAt
-                                               : 0;
+        : result.failedAt >= 0            ? result.failedAt
+                                          : 0;
     for (const auto &[lap, end] : lapEnds) {
         if (end <= reached)
             LastLapUpdated = std::max(LastLapUpdated, lap);
