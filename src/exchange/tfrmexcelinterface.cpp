@@ -773,16 +773,13 @@ bool TfrmExcelInterface::writeTeamBatch(
         return true;
     const TeamExportOptions options = teamExportOptions();
     CellOperations ops;
-    qint64 summaryEnd = 0;
     std::vector<std::pair<int32_t, qint64>> lapEnds; // lap, end of its operations
-    QString timeOfDay;
+    QString built; // why the batch could not be built to its end
     {
         const QMutexLocker lock(&session.input().InputLock);
         const SessionModel &model = session.model();
-        timeOfDay = model.LiveSessionInfo.TimeOfDayText;
         if (summary)
             ops = *summary;
-        summaryEnd = qint64(ops.operations().size());
         if (titles)
             LiveTitles(model, options, ops);
         try {
@@ -792,23 +789,25 @@ bool TfrmExcelInterface::writeTeamBatch(
             }
         } catch (const std::exception &error) {
             // A value that cannot be written as text ends the batch at the laps before it.
-            setWindowTitle(
-                u"Could not write to the workbook: "_s + QString::fromUtf8(error.what()));
+            built = u"Could not write to the workbook: "_s + QString::fromUtf8(error.what());
         }
     }
-    if (ops.isEmpty())
-        return true;
-    const CellWriteResult result
-        = WriteToWorkbook(*m_liveWorkbook, ops, CellRefusal::SaveApplied, true);
-    const qint64 reached = result.saved() ? qint64(ops.operations().size())
-        : result.failedAt >= 0            ? result.failedAt
-                                          : 0;
-    for (const auto &[lap, end] : lapEnds) {
-        if (end <= reached)
-            LastLapUpdated = std::max(LastLapUpdated, lap);
+    if (!ops.isEmpty()) {
+        const CellWriteResult result
+            = WriteToWorkbook(*m_liveWorkbook, ops, CellRefusal::SaveApplied, true);
+        const qint64 reached = result.saved() ? qint64(ops.operations().size())
+            : result.failedAt >= 0            ? result.failedAt
+                                              : 0;
+        for (const auto &[lap, end] : lapEnds) {
+            if (end <= reached)
+                LastLapUpdated = std::max(LastLapUpdated, lap);
+        }
+        if (!result.saved())
+            return false;
     }
-    Q_UNUSED(timeOfDay);
-    return reached >= summaryEnd;
+    if (!built.isEmpty())
+        setWindowTitle(built);
+    return built.isEmpty();
 }
 
 void TfrmExcelInterface::LiveUpdateCheck()
@@ -826,18 +825,20 @@ void TfrmExcelInterface::LiveUpdateCheck()
     }
     const auto *interval = m_tabLiveExport->findChild<QLineEdit *>(u"edtUpdateInterval"_s);
     const TeamLapSpan due = TeamExportLapsDue(teamLaps, LastLapUpdated, interval->text());
-    if (due.first > due.last) {
-        // Only the summary this tick.
-        if (!summary.isEmpty() && m_liveWorkbook)
-            WriteToWorkbook(*m_liveWorkbook, summary, CellRefusal::SaveApplied, true);
+    if (due.first <= due.last) {
+        runUpdate(&summary); // the summary and the laps in one save
         return;
     }
-    if (!summary.isEmpty() && !writeTeamBatch(&summary, false, 1, 0))
-        return;
-    Update();
+    if (!summary.isEmpty() && m_liveWorkbook)
+        WriteToWorkbook(*m_liveWorkbook, summary, CellRefusal::SaveApplied, true);
 }
 
 void TfrmExcelInterface::Update()
+{
+    runUpdate(nullptr);
+}
+
+void TfrmExcelInterface::runUpdate(const CellOperations *summary)
 {
     if (!m_ckLiveUpdate->isChecked())
         return;
@@ -852,9 +853,7 @@ void TfrmExcelInterface::Update()
         setWindowTitle(u"Update started @ "_s + session.model().LiveSessionInfo.TimeOfDayText);
     }
     updateNewLaps = false;
-    const QString before = windowTitle();
-    writeTeamBatch(nullptr, LastLapUpdated == 0, LastLapUpdated + 1, teamLaps);
-    if (windowTitle() != before)
+    if (!writeTeamBatch(summary, LastLapUpdated == 0, LastLapUpdated + 1, teamLaps))
         return; // the failure stays in the caption
     const QMutexLocker lock(&session.input().InputLock);
     setWindowTitle(u"Update took "_s + SecondsToTimeText(took.elapsed() / 1000.0, true, 3)
@@ -878,9 +877,7 @@ void TfrmExcelInterface::UpdateAllLaps(QObject *sender)
     }
     if (teamCar) {
         const bool fromFirst = sender && sender->objectName() == u"btnUpdateAllLaps";
-        const QString before = windowTitle();
-        writeTeamBatch(nullptr, true, fromFirst ? 1 : LastLapUpdated, lastIndex);
-        if (windowTitle() != before)
+        if (!writeTeamBatch(nullptr, true, fromFirst ? 1 : LastLapUpdated, lastIndex))
             return;
     }
     const QMutexLocker lock(&session.input().InputLock);

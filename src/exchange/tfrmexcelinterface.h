@@ -112,9 +112,10 @@ private:
     void runReport(const QString &button);
     bool chooseWorkbook(QLineEdit *sender); // false when cancelled
     void readSettings();
-    // Writes the titles when asked, then laps first..last; the summary first when given.
-    // False when a summary write failed.
+    // Writes the summary when given, the titles when asked, then laps first..last, in one
+    // save; LastLapUpdated follows the laps written in full. False when a write failed.
     bool writeTeamBatch(const CellOperations *summary, bool titles, int32_t first, int32_t last);
+    void runUpdate(const CellOperations *summary);
     void buildSummaryRows(QWidget *page, int row);
 
     TfrmMain &m_main;
