@@ -3,7 +3,10 @@
 // does after a lap of the whole field. Goal: under 50 ms.
 
 #include "analysis/exchange/cellops.h"
+#include "analysis/exchange/teamexport.h"
+#include "model/sessionmodel.h"
 #include "platform/workbook.h"
+#include "replayedrace.h"
 #include "support/xlsxtemplate.h"
 
 #include <benchmark/benchmark.h>
@@ -48,6 +51,51 @@ void BM_WriteTemplateWorkbook(benchmark::State &state)
     state.counters["cells"] = double(ops.operations().size());
 }
 BENCHMARK(BM_WriteTemplateWorkbook)->Unit(benchmark::kMillisecond);
+
+// One tick of the team live export: the last lap of the team car, every field on, written into
+// a workbook that already holds the whole race's rows, and saved. Goal: under 50 ms.
+void BM_TeamExportTick(benchmark::State &state)
+{
+    using namespace vantrel;
+    bench::ReplayedRace race(SimOptions::fullRace().laps);
+    SessionModel &model = race.session->model();
+    model.TeamCarInfo = model.LiveCompetitors[0];
+    const int32_t laps = model.TeamCarInfo.Laps;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"team.xlsx"_s);
+    if (laps < 2 || !test::WriteTemplateWorkbook(file)) {
+        state.SkipWithError("no race or no template");
+        return;
+    }
+    TeamExportOptions options;
+    options.sheetNames = {u"Laps"_s, u"Gaps"_s};
+    const QStringList cells = TeamExportPopulatedCells(u"A10"_s);
+    for (int f = 0; f < TeamFieldCount; ++f)
+        options.fields[size_t(f)] = {true, u"Laps"_s, f == 0 ? u"A10"_s : cells[f - 1]};
+    {
+        CellOperations all;
+        LiveTitles(model, options, all);
+        for (int32_t lap = 1; lap < laps; ++lap)
+            UpdateLap(model, options, lap, all);
+        const std::unique_ptr<Workbook> book = OpenXlsxWorkbook(file);
+        if (!ApplyCellOperations(*book, all).saved()) {
+            state.SkipWithError("cannot write the race");
+            return;
+        }
+    }
+    const std::unique_ptr<Workbook> book = OpenXlsxWorkbook(file);
+    for (auto _ : state) {
+        CellOperations tick;
+        TeamExportSummary(model, options, 0, tick);
+        UpdateLap(model, options, laps, tick);
+        const CellWriteResult result
+            = ApplyCellOperations(*book, tick, {}, CellRefusal::SaveApplied);
+        if (!result.saved())
+            state.SkipWithError(result.error.toStdString().c_str());
+    }
+    state.counters["laps"] = double(laps);
+}
+BENCHMARK(BM_TeamExportTick)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

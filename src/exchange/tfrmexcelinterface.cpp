@@ -1,25 +1,33 @@
 #include "exchange/tfrmexcelinterface.h"
 
+#include "common/timetext.h"
 #include "model/sessionmodel.h"
+#include "platform/datafolder.h"
+#include "platform/inifile.h"
 #include "platform/workbook.h"
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
+#include "shell/programsettings.h"
+#include "shell/templatewindows.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMutexLocker>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -81,7 +89,7 @@ private:
     std::function<void()> m_onDoubleClick;
 };
 
-struct TeamField
+struct TeamPageField
 {
     const char16_t *check;
     const char16_t *caption;
@@ -93,7 +101,7 @@ struct TeamField
 };
 
 // The nineteen fields of the team live export, top to bottom.
-constexpr TeamField TeamFields[] = {
+constexpr TeamPageField TeamFields[] = {
     {u"ckLap", u"Lap", true, u"cbxLapSheet", true, u"edtLapCell", u"A1"},
     {u"ckDriver", u"Driver", true, u"cbxDriverSheet", true, u"edtDriverCell", u"B1"},
     {u"ckLapTime", u"Lap Time", true, u"cbxLapTimeSheet", true, u"edtLapTimeCell", u"C1"},
@@ -228,6 +236,21 @@ TfrmExcelInterface::TfrmExcelInterface(TfrmMain &main, QWidget *parent)
     m_liveupdatetimer = new QTimer(this);
     m_liveupdatetimer->setObjectName(u"liveupdatetimer"_s);
     m_liveupdatetimer->setInterval(1000);
+    connect(m_liveupdatetimer, &QTimer::timeout, this, [this] { LiveUpdateCheck(); });
+
+    // The saved controls in the order they were made; the timer keeps its interval.
+    for (QWidget *page : {m_tabLiveExport, m_tabLapTimes, m_tabReports}) {
+        for (QObject *child : page->findChildren<QObject *>()) {
+            if (qobject_cast<QCheckBox *>(child))
+                m_layout.add(child, FormLayout::Kind::CheckBox);
+            else if (qobject_cast<QComboBox *>(child))
+                m_layout.add(child, FormLayout::Kind::ComboBox);
+            else if (qobject_cast<QLineEdit *>(child)
+                && !qobject_cast<QComboBox *>(child->parent()))
+                m_layout.add(child, FormLayout::Kind::Edit);
+        }
+    }
+    m_layout.add(m_liveupdatetimer, FormLayout::Kind::Timer);
     FormCreate();
 }
 
@@ -251,7 +274,7 @@ void TfrmExcelInterface::buildLiveExportPage(QWidget *page)
 
     int row = 2;
     int column = 0;
-    for (const TeamField &field : TeamFields) {
+    for (const TeamPageField &field : TeamFields) {
         // The three pit fields stand in a second column beside fields 9 to 11.
         if (QStringView(field.check) == u"ckPitStatus") {
             row = 10;
@@ -266,10 +289,17 @@ void TfrmExcelInterface::buildLiveExportPage(QWidget *page)
         auto *sheet = new SheetDropDown(QString::fromUtf16(field.sheet), refill, page);
         if (QStringView(field.sheet) == u"cbxLapTimeSheet")
             m_cbxLapTimeSheet = sheet;
+        if (QStringView(field.sheet) == u"cbxLapSheet")
+            m_cbxLapSheet = sheet;
         grid->addWidget(sheet, row, column + 1);
         grid->addWidget(
             makeEdit(QString::fromUtf16(field.cell), QString::fromUtf16(field.initialCell), page),
             row, column + 2);
+        if (QStringView(field.check) == u"ckLapTime")
+            grid->addWidget(makeCheck(u"ckLapTimeMinutes"_s, u"m:ss.nnn"_s, true, page), row, 3);
+        if (QStringView(field.check) == u"ckElapsedTime")
+            grid->addWidget(
+                makeCheck(u"ckElapsedTimeMinutes"_s, u"m:ss.nnn"_s, true, page), row, 3);
         ++row;
     }
     row = 21;
@@ -278,7 +308,56 @@ void TfrmExcelInterface::buildLiveExportPage(QWidget *page)
     grid->addWidget(makeCheck(u"ckColorCells"_s, u"Color Code Cells"_s, true, page), row, 2);
     m_ckClass = makeCheck(u"ckClass"_s, u"By Class"_s, false, page);
     grid->addWidget(m_ckClass, row, 3);
-    grid->setRowStretch(row + 1, 1);
+    QPushButton *all = makeButton(u"btnUpdateAllLaps"_s, u"Update All Laps"_s, page);
+    QPushButton *fresh = makeButton(u"btnUpdateNew"_s, u"Update New"_s, page);
+    connect(all, &QPushButton::clicked, this, [this, all] { UpdateAllLaps(all); });
+    connect(fresh, &QPushButton::clicked, this, [this, fresh] { UpdateAllLaps(fresh); });
+    grid->addWidget(all, row + 1, 0);
+    grid->addWidget(fresh, row + 1, 1);
+    buildSummaryRows(page, 2);
+    grid->setRowStretch(row + 2, 1);
+
+    connect(m_ckLiveUpdate, &QCheckBox::toggled, this, [this] { ToggleLiveUpdate(); });
+    connect(m_cbxLapSheet, &QComboBox::activated, this, [this] { cbxLapSheetSelect(); });
+    auto *menu = new QMenu(page);
+    menu->setObjectName(u"ppmTeamExport"_s);
+    QAction *apply = menu->addAction(u"Apply Sheet to All"_s);
+    apply->setObjectName(u"mnuApplySheettoAllTeams"_s);
+    connect(apply, &QAction::triggered, this, [this] { ApplySheettoAllTeams(); });
+    QAction *populate = menu->addAction(u"Populate CELLS"_s);
+    populate->setObjectName(u"mnuPopulateTeamCELLS"_s);
+    connect(populate, &QAction::triggered, this, [this] { AutoPopulateCells(); });
+    page->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(page, &QWidget::customContextMenuRequested, menu,
+        [menu, page](const QPoint &at) { menu->popup(page->mapToGlobal(at)); });
+
+    // The Lap Times page's menu; its class command is not offered.
+    auto *lapTimesMenu = new QMenu(m_tabLapTimes);
+    lapTimesMenu->setObjectName(u"ppmLapTimes"_s);
+    QAction *addClass = lapTimesMenu->addAction(u"Add Class"_s);
+    addClass->setObjectName(u"mnuAddClass"_s);
+}
+
+void TfrmExcelInterface::buildSummaryRows(QWidget *page, int row)
+{
+    auto *grid = static_cast<QGridLayout *>(page->layout());
+    grid->addWidget(new QLabel(u"CELL"_s, page), row, 7);
+    grid->addWidget(new QLabel(u"Worksheet"_s, page), row, 8);
+    const std::tuple<const char16_t *, const char16_t *, const char16_t *, const char16_t *>
+        summary[] = {{u"ckTeamAverage", u"Team Average", u"edtTeamAverage", u"cbxTeamAverage"},
+            {u"ckTeamLaps", u"Team Laps", u"edtTeamLaps", u"cbxTeamLaps"},
+            {u"ckP1Average", u"P1 Average", u"edtP1Average", u"cbxP1Average"},
+            {u"ckP1Laps", u"P1 Laps", u"edtP1Laps", u"cbxP1Laps"}};
+    for (const auto &[check, caption, cell, sheet] : summary) {
+        ++row;
+        grid->addWidget(
+            makeCheck(QString::fromUtf16(check), QString::fromUtf16(caption), false, page), row, 6);
+        grid->addWidget(makeEdit(QString::fromUtf16(cell), u"A1"_s, page), row, 7);
+        grid->addWidget(new SheetDropDown(QString::fromUtf16(sheet), {}, page), row, 8);
+    }
+    ++row;
+    grid->addWidget(makeEdit(u"edtP1UpdateInterval"_s, u"1"_s, page), row, 7);
+    grid->addWidget(new QLabel(u"Laps between updates"_s, page), row, 8);
 }
 
 void TfrmExcelInterface::buildReportsPage(QWidget *page)
@@ -352,6 +431,7 @@ void TfrmExcelInterface::FormCreate()
 {
     LastLapUpdated = 0;
     updateNewLaps = false;
+    readSettings();
     {
         // Live updates are always off after creation; unchecking is not a click.
         const QSignalBlocker block(m_ckLiveUpdate);
@@ -360,10 +440,67 @@ void TfrmExcelInterface::FormCreate()
     m_pages->setCurrentWidget(m_tabLiveExport);
     m_ckClass->setChecked(false);
     m_ckClass->hide();
+    if (QAction *addClass = m_tabLapTimes->findChild<QAction *>(u"mnuAddClass"_s))
+        addClass->setVisible(false);
+}
+
+namespace {
+
+const QString ExcelSection = u"Excel"_s;
+
+} // namespace
+
+void TfrmExcelInterface::readSettings()
+{
+    const IniFile ini(m_main.ProgramSettingsFileName());
+    QRect bounds = geometry();
+    bounds.moveTop(ini.readInteger(ExcelSection, u"Top"_s, bounds.top()));
+    bounds.moveLeft(ini.readInteger(ExcelSection, u"Left"_s, bounds.left()));
+    bounds.setWidth(ini.readInteger(ExcelSection, u"Width"_s, bounds.width()));
+    bounds.setHeight(ini.readInteger(ExcelSection, u"Height"_s, bounds.height()));
+    setGeometry(bounds);
+    ClampFormToDesktop(this);
+    // Texts first from the window's own keys, then the shared layout with the sheet lists;
+    // restoring runs no handler.
+    for (const FormLayout::Entry &entry : m_layout.entries()) {
+        const QSignalBlocker block(entry.control);
+        if (auto *box = qobject_cast<QComboBox *>(entry.control))
+            box->setCurrentText(
+                ini.readString(ExcelSection, box->objectName(), box->currentText()));
+        else if (auto *edit = qobject_cast<QLineEdit *>(entry.control))
+            edit->setText(ini.readString(ExcelSection, edit->objectName(), edit->text()));
+    }
+    std::vector<std::unique_ptr<QSignalBlocker>> blocks;
+    for (const FormLayout::Entry &entry : m_layout.entries())
+        blocks.push_back(std::make_unique<QSignalBlocker>(entry.control));
+    RestoreFormLayout(m_layout, ini, true);
+}
+
+void TfrmExcelInterface::SaveSettings(QObject *)
+{
+    IniFile ini(ProgramSettingsSaveFile(SettingsBasePath()));
+    const QRect bounds = geometry();
+    ini.writeInteger(ExcelSection, u"Top"_s, bounds.top());
+    ini.writeInteger(ExcelSection, u"Left"_s, bounds.left());
+    ini.writeInteger(ExcelSection, u"Width"_s, bounds.width());
+    ini.writeInteger(ExcelSection, u"Height"_s, bounds.height());
+    for (const FormLayout::Entry &entry : m_layout.entries()) {
+        if (auto *check = qobject_cast<QCheckBox *>(entry.control))
+            ini.writeBool(ExcelSection, check->objectName(), check->isChecked());
+        else if (auto *box = qobject_cast<QComboBox *>(entry.control))
+            ini.writeString(ExcelSection, box->objectName(), box->currentText());
+        else if (auto *edit = qobject_cast<QLineEdit *>(entry.control))
+            ini.writeString(ExcelSection, edit->objectName(), edit->text());
+    }
+    // The layout writer writes the file to disk with the keys above.
+    if (!SaveFormLayout(m_layout, ini, true))
+        ShowUserMessage(UserMessageKind::Error,
+            u"Could not write the settings file "_s + ini.fileName() + u'.');
 }
 
 void TfrmExcelInterface::FormClose()
 {
+    SaveSettings(this);
     hide();
 }
 
@@ -534,7 +671,7 @@ void TfrmExcelInterface::btnExportAllClick()
 }
 
 CellWriteResult TfrmExcelInterface::WriteToWorkbook(
-    Workbook &workbook, const CellOperations &operations)
+    Workbook &workbook, const CellOperations &operations, CellRefusal refusal, bool reportInCaption)
 {
     // The writes run on a thread of their own while the dialog keeps the window answering;
     // the workbook is used by that thread alone until it ends.
@@ -545,13 +682,16 @@ CellWriteResult TfrmExcelInterface::WriteToWorkbook(
     progress.setMinimumDuration(500);
     QEventLoop loop;
     QThread *worker = QThread::create([&] {
-        result = ApplyCellOperations(workbook, operations, [&](qint64 done, qint64 total) {
-            const int percent = total > 0 ? int(done * 100 / total) : 100;
-            QMetaObject::invokeMethod(
-                &progress, [&progress, percent] { progress.setValue(percent); },
-                Qt::QueuedConnection);
-            return !cancel.load();
-        });
+        result = ApplyCellOperations(
+            workbook, operations,
+            [&](qint64 done, qint64 total) {
+                const int percent = total > 0 ? int(done * 100 / total) : 100;
+                QMetaObject::invokeMethod(
+                    &progress, [&progress, percent] { progress.setValue(percent); },
+                    Qt::QueuedConnection);
+                return !cancel.load();
+            },
+            refusal);
     });
     connect(&progress, &QProgressDialog::canceled, &loop, [&cancel] { cancel = true; });
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
@@ -560,7 +700,11 @@ CellWriteResult TfrmExcelInterface::WriteToWorkbook(
     worker->wait();
     delete worker;
     progress.reset();
-    if (!result.error.isEmpty())
+    if (reportInCaption && !result.error.isEmpty())
+        setWindowTitle(u"Could not write to the workbook: "_s + result.error);
+    else if (reportInCaption && !result.missingSheets.isEmpty())
+        setWindowTitle(u"The workbook has no sheet "_s + result.missingSheets.join(u", "_s));
+    else if (!result.error.isEmpty())
         ShowUserMessage(
             UserMessageKind::Error, u"Could not write to the workbook: "_s + result.error);
     else if (!result.missingSheets.isEmpty())
@@ -570,10 +714,242 @@ CellWriteResult TfrmExcelInterface::WriteToWorkbook(
     return result;
 }
 
+TeamExportOptions TfrmExcelInterface::teamExportOptions() const
+{
+    TeamExportOptions options;
+    const auto checked = [this](const QString &name) {
+        const auto *box = m_tabLiveExport->findChild<QCheckBox *>(name);
+        return box && box->isChecked();
+    };
+    const auto textOf = [this](const QString &name) {
+        if (const auto *box = m_tabLiveExport->findChild<QComboBox *>(name))
+            return box->currentText();
+        const auto *edit = m_tabLiveExport->findChild<QLineEdit *>(name);
+        return edit ? edit->text() : QString();
+    };
+    // The page lists the fields in its own order; the writer takes them in its order.
+    constexpr const char16_t *writeOrder[] = {u"ckLap", u"ckDriver", u"ckLapTime", u"ckTrackStatus",
+        u"ckTOD", u"ckTopSpeed", u"ckElapsedTime", u"ckPIC", u"ckStatus", u"ckPitStatus",
+        u"ckPitInTime", u"ckPitOutTime", u"ckTeamLapsDown", u"ckTeamDiffOnTrack", u"ckP2P",
+        u"ckTire", u"ckGapBehind", u"ckDiff", u"ckGapAhead"};
+    for (int f = 0; f < TeamFieldCount; ++f) {
+        for (const TeamPageField &field : TeamFields) {
+            if (QStringView(field.check) != QStringView(writeOrder[f]))
+                continue;
+            options.fields[size_t(f)] = {checked(QString::fromUtf16(field.check)),
+                textOf(QString::fromUtf16(field.sheet)), textOf(QString::fromUtf16(field.cell))};
+        }
+    }
+    options.sheetNames = m_liveWorkbook ? m_liveWorkbook->sheetNames() : QStringList();
+    options.title = checked(u"ckTitle"_s);
+    options.initials = checked(u"ckDriverInitials"_s);
+    options.lapTimeMinutes = checked(u"ckLapTimeMinutes"_s);
+    options.elapsedTimeMinutes = checked(u"ckElapsedTimeMinutes"_s);
+    options.colorCells = checked(u"ckColorCells"_s);
+    options.byClass = checked(u"ckClass"_s);
+    options.titleColor = m_main.settings().Colors.Title;
+    options.alternateTireColor
+        = TColor(IniFile(m_main.ProgramSettingsFileName())
+                     .readInteger(u"TrackMap"_s, u"AlternateTireColor"_s, 0));
+    const auto summary = [&](const QString &name) {
+        return TeamExportCell {
+            checked(u"ck"_s + name), textOf(u"cbx"_s + name), textOf(u"edt"_s + name)};
+    };
+    options.teamAverage = summary(u"TeamAverage"_s);
+    options.teamLaps = summary(u"TeamLaps"_s);
+    options.p1Average = summary(u"P1Average"_s);
+    options.p1Laps = summary(u"P1Laps"_s);
+    options.p1UpdateInterval = textOf(u"edtP1UpdateInterval"_s);
+    return options;
+}
+
+bool TfrmExcelInterface::writeTeamBatch(
+    const CellOperations *summary, bool titles, int32_t first, int32_t last)
+{
+    LiveSession &session = m_main.session();
+    if (!m_liveWorkbook || m_liveWorkbook->sheetNames().isEmpty())
+        LoadWorkbook(m_btnLoadLiveWorkbook);
+    if (!m_liveWorkbook)
+        return true;
+    const TeamExportOptions options = teamExportOptions();
+    CellOperations ops;
+    std::vector<std::pair<int32_t, qint64>> lapEnds; // lap, end of its operations
+    QString built; // why the batch could not be built to its end
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        const SessionModel &model = session.model();
+        if (summary)
+            ops = *summary;
+        if (titles)
+            LiveTitles(model, options, ops);
+        try {
+            for (int32_t lap = first; lap <= last; ++lap) {
+                if (UpdateLap(model, options, lap, ops).written)
+                    lapEnds.emplace_back(lap, qint64(ops.operations().size()));
+            }
+        } catch (const std::exception &error) {
+            // A value that cannot be written as text ends the batch at the laps before it.
+            built = u"Could not write to the workbook: "_s + QString::fromUtf8(error.what());
+        }
+    }
+    if (!ops.isEmpty()) {
+        const CellWriteResult result
+            = WriteToWorkbook(*m_liveWorkbook, ops, CellRefusal::SaveApplied, true);
+        const qint64 reached = result.saved() ? qint64(ops.operations().size())
+            : result.failedAt >= 0            ? result.failedAt
+                                              : 0;
+        for (const auto &[lap, end] : lapEnds) {
+            if (end <= reached)
+                LastLapUpdated = std::max(LastLapUpdated, lap);
+        }
+        if (!result.saved())
+            return false;
+    }
+    if (!built.isEmpty())
+        setWindowTitle(built);
+    return built.isEmpty();
+}
+
+void TfrmExcelInterface::LiveUpdateCheck()
+{
+    if (!updateNewLaps || !m_ckLiveUpdate->isChecked())
+        return;
+    updateNewLaps = false;
+    LiveSession &session = m_main.session();
+    CellOperations summary;
+    int32_t teamLaps = 0;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        TeamExportSummary(session.model(), teamExportOptions(), LastLapP1Updated, summary);
+        teamLaps = session.model().TeamCarInfo.Laps;
+    }
+    const auto *interval = m_tabLiveExport->findChild<QLineEdit *>(u"edtUpdateInterval"_s);
+    const TeamLapSpan due = TeamExportLapsDue(teamLaps, LastLapUpdated, interval->text());
+    if (due.first <= due.last) {
+        runUpdate(&summary); // the summary and the laps in one save
+        return;
+    }
+    if (!summary.isEmpty() && m_liveWorkbook)
+        WriteToWorkbook(*m_liveWorkbook, summary, CellRefusal::SaveApplied, true);
+}
+
+void TfrmExcelInterface::Update()
+{
+    runUpdate(nullptr);
+}
+
+void TfrmExcelInterface::runUpdate(const CellOperations *summary)
+{
+    if (!m_ckLiveUpdate->isChecked())
+        return;
+    tabLiveExportShow();
+    LiveSession &session = m_main.session();
+    QElapsedTimer took;
+    took.start();
+    int32_t teamLaps = 0;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        teamLaps = session.model().TeamCarInfo.Laps;
+        setWindowTitle(u"Update started @ "_s + session.model().LiveSessionInfo.TimeOfDayText);
+    }
+    updateNewLaps = false;
+    if (!writeTeamBatch(summary, LastLapUpdated == 0, LastLapUpdated + 1, teamLaps))
+        return; // the failure stays in the caption
+    const QMutexLocker lock(&session.input().InputLock);
+    setWindowTitle(u"Update took "_s + SecondsToTimeText(took.elapsed() / 1000.0, true, 3)
+        + u" @ "_s + session.model().LiveSessionInfo.TimeOfDayText + u" Lap "_s
+        + QString::number(LastLapUpdated));
+}
+
+void TfrmExcelInterface::UpdateAllLaps(QObject *sender)
+{
+    LiveSession &session = m_main.session();
+    QElapsedTimer took;
+    took.start();
+    bool teamCar = false;
+    int32_t lastIndex = 0;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        const SessionModel &model = session.model();
+        setWindowTitle(u"Update started @ "_s + model.LiveSessionInfo.TimeOfDayText);
+        teamCar = !model.TeamCarInfo.Number.isEmpty();
+        lastIndex = int32_t(model.TeamCarInfo.LapList.length() - 1);
+    }
+    if (teamCar) {
+        const bool fromFirst = sender && sender->objectName() == u"btnUpdateAllLaps";
+        if (!writeTeamBatch(nullptr, true, fromFirst ? 1 : LastLapUpdated, lastIndex))
+            return;
+    }
+    const QMutexLocker lock(&session.input().InputLock);
+    setWindowTitle(u"Update took "_s + SecondsToTimeText(took.elapsed() / 1000.0, true, 3)
+        + u" @ "_s + session.model().LiveSessionInfo.TimeOfDayText);
+}
+
+void TfrmExcelInterface::ToggleLiveUpdate()
+{
+    if (!isVisible())
+        return;
+    m_liveupdatetimer->stop();
+    m_liveupdatetimer->setInterval(1000);
+    if (m_ckLiveUpdate->isChecked()) {
+        LoadWorkbook(m_btnLoadLiveWorkbook);
+        updateNewLaps = true;
+        m_liveupdatetimer->start();
+    }
+}
+
+void TfrmExcelInterface::AutoPopulateCells()
+{
+    const QString lapCell = m_tabLiveExport->findChild<QLineEdit *>(u"edtLapCell"_s)->text();
+    const QStringList cells = TeamExportPopulatedCells(lapCell);
+    qsizetype k = 0;
+    for (const TeamPageField &field : TeamFields) {
+        if (QStringView(field.cell) == u"edtLapCell")
+            continue;
+        if (k < cells.size())
+            m_tabLiveExport->findChild<QLineEdit *>(QString::fromUtf16(field.cell))
+                ->setText(cells[k++]);
+    }
+}
+
+void TfrmExcelInterface::ApplySheettoAllTeams()
+{
+    const QString sheet = m_cbxLapSheet->currentText();
+    for (QComboBox *box : dropDownsOf(m_tabLiveExport)) {
+        const QSignalBlocker block(box);
+        box->setCurrentText(sheet);
+    }
+}
+
+void TfrmExcelInterface::cbxLapSheetSelect()
+{
+    if (AskQuestion({u"Apply Selected Sheet to All Fields?"_s}) == QuestionAnswer::Yes)
+        ApplySheettoAllTeams();
+}
+
+void TfrmExcelInterface::NewSessionStarted()
+{
+    LastLapUpdated = 0;
+    LastLapP1Updated = 0;
+}
+
+bool TfrmExcelInterface::GapAheadExported() const
+{
+    const auto *box = m_tabLiveExport->findChild<QCheckBox *>(u"ckGapAhead"_s);
+    return box && box->isChecked();
+}
+
 void AttachExcelInterface(TfrmMain &main, WindowRegistry &registry)
 {
     registry.registerWindow(u"TfrmExcelInterface"_s,
         [&main](QWidget *owner) { return new TfrmExcelInterface(main, owner); });
+    // No template lists the window; "Load Settings" sets it up again from the chosen file.
+    WindowLayoutHooks hooks;
+    hooks.reload = [](QWidget *window) {
+        if (auto *excel = qobject_cast<TfrmExcelInterface *>(window))
+            excel->FormCreate();
+    };
+    main.templateWindows().registerLayout(u"frmExcelInterface"_s, std::move(hooks));
 }
 
 } // namespace vantrel

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "analysis/exchange/cellops.h"
+#include "analysis/exchange/teamexport.h"
+#include "shell/formlayout.h"
 
 #include <QPointer>
 #include <QString>
@@ -58,6 +60,27 @@ public:
     void ReportSheetDropDown();
     void tabLiveExportShow();
     void btnExportAllClick();
+    // Writes the window's settings: into a file the user chooses when asked (sender a menu
+    // item), else into the program settings file.
+    void SaveSettings(QObject *sender);
+
+    // The team live export.
+    void LiveUpdateCheck();
+    void Update();
+    // sender: btnUpdateAllLaps (from lap 1) or btnUpdateNew (from LastLapUpdated).
+    void UpdateAllLaps(QObject *sender);
+    void ToggleLiveUpdate();
+    void AutoPopulateCells();
+    void ApplySheettoAllTeams();
+    void cbxLapSheetSelect();
+    // The page's choices as the headless writers take them.
+    TeamExportOptions teamExportOptions() const;
+
+    // Called from the live session's events (main thread, InputLock held): a new session
+    // starts the lap counters over; a completed lap asks the next tick to look.
+    Q_INVOKABLE void NewSessionStarted();
+    Q_INVOKABLE void NoteNewLaps() { updateNewLaps = true; }
+    Q_INVOKABLE bool GapAheadExported() const;
 
     // The workbooks as the last Load opened them; null before.
     Workbook *LiveWorkbook() const { return m_liveWorkbook.get(); }
@@ -66,7 +89,10 @@ public:
     // Applies a run of writes to a workbook with progress and Cancel, outside InputLock; a
     // failure shows "Could not write to the workbook: " with the reason, a sheet the workbook
     // no longer has is named in a message. The result as the layer gave it.
-    CellWriteResult WriteToWorkbook(Workbook &workbook, const CellOperations &operations);
+    // reportInCaption: the failure goes into the caption (the live update, every second)
+    // instead of a message.
+    CellWriteResult WriteToWorkbook(Workbook &workbook, const CellOperations &operations,
+        CellRefusal refusal = CellRefusal::DropRun, bool reportInCaption = false);
 
     // The writer behind a report's Export button (its object name).
     void setReportExport(const QString &button, ReportExport writer);
@@ -85,6 +111,12 @@ private:
     void buildReportsPage(QWidget *page);
     void runReport(const QString &button);
     bool chooseWorkbook(QLineEdit *sender); // false when cancelled
+    void readSettings();
+    // Writes the summary when given, the titles when asked, then laps first..last, in one
+    // save; LastLapUpdated follows the laps written in full. False when a write failed.
+    bool writeTeamBatch(const CellOperations *summary, bool titles, int32_t first, int32_t last);
+    void runUpdate(const CellOperations *summary);
+    void buildSummaryRows(QWidget *page, int row);
 
     TfrmMain &m_main;
     QTabWidget *m_pages = nullptr;
@@ -100,6 +132,8 @@ private:
     QComboBox *m_cbxLapTimeSheet = nullptr;
     QComboBox *m_cbxTrackMapSheet = nullptr;
     QTimer *m_liveupdatetimer = nullptr; // child, found by its name like the other controls
+    FormLayout m_layout {this};
+    QComboBox *m_cbxLapSheet = nullptr;
     std::unique_ptr<Workbook> m_liveWorkbook;
     std::unique_ptr<Workbook> m_reportWorkbook;
     std::map<QString, ReportOutcome> m_lastOutcome;

@@ -174,15 +174,22 @@ void MainWindowEvents::requestMapRefresh()
     requestTrackMapRedraw();
 }
 
+// The spreadsheet export window lives in a library above the shell: it is reached by name.
 std::optional<bool> MainWindowEvents::excelGapAhead()
 {
-    // The spreadsheet export window (frmExcelInterface) answers once it is built.
-    return std::nullopt;
+    QWidget *excel = m_window.startupWindow(u"frmExcelInterface"_s);
+    if (!excel)
+        return std::nullopt;
+    bool exported = false;
+    QMetaObject::invokeMethod(
+        excel, "GapAheadExported", Qt::DirectConnection, Q_RETURN_ARG(bool, exported));
+    return exported;
 }
 
 void MainWindowEvents::setExcelUpdateNewLaps()
 {
-    // Taken by the spreadsheet export window (frmExcelInterface) when it is built.
+    if (QWidget *excel = m_window.startupWindow(u"frmExcelInterface"_s))
+        QMetaObject::invokeMethod(excel, "NoteNewLaps", Qt::DirectConnection);
 }
 
 void MainWindowEvents::showInCount(int32_t inCount)
@@ -272,6 +279,9 @@ void MainWindowEvents::refreshTrackEditor()
 void MainWindowEvents::sessionCleared()
 {
     m_window.sessionCommands().clearSessionWindows();
+    // The team live export starts over at lap 1 with its titles.
+    if (QWidget *excel = m_window.startupWindow(u"frmExcelInterface"_s))
+        QMetaObject::invokeMethod(excel, "NewSessionStarted", Qt::DirectConnection);
     // The primary map loads its map file again, with the track definition the new session
     // starts from.
     if (QWidget *map = primaryMap())

@@ -5,6 +5,7 @@
 #include "platform/workbook.h"
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindowevents.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -217,6 +219,102 @@ TEST_F(ExcelInterfaceWindow, TeamCarCaptionAndPagesOnTheDemoRace)
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_liveexport.png"_s));
     pages->setCurrentIndex(2);
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_reports.png"_s));
+}
+
+TEST_F(ExcelInterfaceWindow, SettingsComeBackAtCreationAndLiveUpdateIsOff)
+{
+    answer = teamFile;
+    click(u"btnLoadLiveWorkbook"_s);
+    child<QLineEdit>(u"edtLapCell"_s)->setText(u"C5"_s);
+    child<QComboBox>(u"cbxLapSheet"_s)->setCurrentText(u"Gaps"_s);
+    child<QCheckBox>(u"ckTitle"_s)->setChecked(false);
+    window->show();
+    child<QCheckBox>(u"ckLiveUpdate"_s)->setChecked(true);
+    window->close(); // saves into the program settings file
+
+    child<QLineEdit>(u"edtLapCell"_s)->setText(u"A1"_s);
+    child<QComboBox>(u"cbxLapSheet"_s)->clear();
+    child<QComboBox>(u"cbxLapSheet"_s)->setCurrentText(u"Select"_s);
+    child<QCheckBox>(u"ckTitle"_s)->setChecked(true);
+    window->LastLapUpdated = 4;
+    window->FormCreate(); // as "Load Settings" runs it
+    EXPECT_EQ(child<QLineEdit>(u"edtLapCell"_s)->text(), u"C5"_s);
+    EXPECT_EQ(child<QComboBox>(u"cbxLapSheet"_s)->currentText(), u"Gaps"_s);
+    EXPECT_EQ(itemsOf(child<QComboBox>(u"cbxLapSheet"_s)), (QStringList {u"Laps"_s, u"Gaps"_s}));
+    EXPECT_FALSE(child<QCheckBox>(u"ckTitle"_s)->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(u"ckLiveUpdate"_s)->isChecked());
+    EXPECT_EQ(window->LastLapUpdated, 0);
+    EXPECT_FALSE(child<QCheckBox>(u"ckClass"_s)->isVisibleTo(window));
+    EXPECT_FALSE(window->findChild<QAction *>(u"mnuAddClass"_s)->isVisible());
+}
+
+TEST_F(ExcelInterfaceWindow, LiveSessionCallsReachTheWindow)
+{
+    MainWindowEvents &events = m_window->events();
+    child<QCheckBox>(u"ckGapAhead"_s)->setChecked(false);
+    EXPECT_EQ(events.excelGapAhead(), std::optional<bool>(false));
+    child<QCheckBox>(u"ckGapAhead"_s)->setChecked(true);
+    EXPECT_EQ(events.excelGapAhead(), std::optional<bool>(true));
+    window->updateNewLaps = false;
+    events.setExcelUpdateNewLaps();
+    EXPECT_TRUE(window->updateNewLaps);
+    window->LastLapUpdated = 9;
+    window->LastLapP1Updated = 5;
+    events.sessionCleared(); // New Session
+    EXPECT_EQ(window->LastLapUpdated, 0);
+    EXPECT_EQ(window->LastLapP1Updated, 0);
+}
+
+TEST_F(ExcelInterfaceWindow, LiveUpdateWritesOneRowPerTeamLapOfTheDemoRace)
+{
+    restoreDemoRace();
+    int laps = 0;
+    {
+        const QMutexLocker locked(&lock());
+        model().TeamCarInfo = model().LiveCompetitors[0];
+        laps = model().TeamCarInfo.Laps;
+    }
+    ASSERT_GT(laps, 1);
+    child<QLineEdit>(u"edtLiveWorkbook"_s)->setText(teamFile);
+    click(u"btnLoadLiveWorkbook"_s);
+    child<QComboBox>(u"cbxLapSheet"_s)->setCurrentText(u"Laps"_s);
+    window->ApplySheettoAllTeams();
+    EXPECT_EQ(child<QComboBox>(u"cbxTeamLaps"_s)->currentText(), u"Laps"_s);
+    child<QLineEdit>(u"edtLapCell"_s)->setText(u"A10"_s);
+    window->AutoPopulateCells();
+    EXPECT_EQ(child<QLineEdit>(u"edtPitOutTimeCELL"_s)->text(), u"S10"_s);
+    // The fifth field written (TOD) has no column: the workbook refuses it.
+    child<QLineEdit>(u"edtTODCell"_s)->setText(u"10"_s);
+    child<QCheckBox>(u"ckTitle"_s)->setChecked(false);
+    window->show();
+    window->resize(1100, 720);
+    child<QCheckBox>(u"ckLiveUpdate"_s)->setChecked(true);
+    EXPECT_TRUE(window->updateNewLaps);
+    window->LiveUpdateCheck();
+    EXPECT_EQ(window->LastLapUpdated, 0);
+    EXPECT_TRUE(window->windowTitle().startsWith(u"Could not write to the workbook: "_s))
+        << qPrintable(window->windowTitle());
+    {
+        const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(teamFile);
+        EXPECT_EQ(saved->cellText(0, 11, 1), u"1"_s); // fields 1-4 of lap 1 are kept
+        EXPECT_FALSE(saved->cellText(0, 11, 3).isEmpty());
+        EXPECT_TRUE(saved->cellText(0, 11, 6).isEmpty());
+    }
+
+    // The next tick retries from the lap that failed.
+    child<QLineEdit>(u"edtTODCell"_s)->setText(u"F10"_s);
+    child<QCheckBox>(u"ckTitle"_s)->setChecked(true);
+    window->updateNewLaps = true;
+    window->LiveUpdateCheck();
+    EXPECT_EQ(window->LastLapUpdated, laps);
+    EXPECT_TRUE(window->windowTitle().startsWith(u"Update took "_s));
+    const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(teamFile);
+    EXPECT_EQ(saved->cellText(0, 10, 1), u"LAP"_s);
+    for (int lap = 1; lap <= laps; ++lap)
+        EXPECT_EQ(saved->cellText(0, 10 + lap, 1), QString::number(lap));
+    EXPECT_TRUE(saved->cellText(0, 11 + laps, 1).isEmpty());
+    EXPECT_FALSE(saved->cellText(0, 11, 6).isEmpty());
+    EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_teamlive.png"_s));
 }
 
 } // namespace

@@ -63,6 +63,12 @@ void CellOperations::columnWidth(const QString &sheet, int32_t column, double wi
         {CellOperation::Kind::ColumnWidth, sheet, CellRange::cell(1, column), width, {}, 0, false});
 }
 
+void CellOperations::onlyOverBlankOrDash()
+{
+    if (!m_operations.empty())
+        m_operations.back().onlyOverBlankOrDash = true;
+}
+
 namespace {
 
 void applyOne(Workbook &book, int sheet, const CellOperation &op)
@@ -100,8 +106,8 @@ void applyOne(Workbook &book, int sheet, const CellOperation &op)
 
 } // namespace
 
-CellWriteResult ApplyCellOperations(
-    Workbook &workbook, const CellOperations &operations, const CellWriteProgress &progress)
+CellWriteResult ApplyCellOperations(Workbook &workbook, const CellOperations &operations,
+    const CellWriteProgress &progress, CellRefusal refusal)
 {
     CellWriteResult result;
     const std::vector<CellOperation> &ops = operations.operations();
@@ -128,7 +134,20 @@ CellWriteResult ApplyCellOperations(
                     result.missingSheets << op.sheet;
                 continue;
             }
-            applyOne(workbook, found->second, op);
+            if (op.onlyOverBlankOrDash) {
+                const QString held
+                    = workbook.cellText(found->second, op.range.firstRow, op.range.firstColumn);
+                if (!held.isEmpty() && held != u"-")
+                    continue;
+            }
+            try {
+                applyOne(workbook, found->second, op);
+            } catch (const WorkbookError &) {
+                result.failedAt = i;
+                if (refusal == CellRefusal::SaveApplied && result.applied > 0)
+                    workbook.save();
+                throw;
+            }
             ++result.applied;
         }
         if (progress && !progress(total, total)) {

@@ -34,6 +34,8 @@ struct CellOperation
     QString text; // the text or the formula
     TColor color = 0;
     bool bold = false;
+    // A value written only where the cell is empty or holds "-", as the sheet stands then.
+    bool onlyOverBlankOrDash = false;
 };
 
 // Builds a run of writes. Positions are 1-based as the spreadsheet counts them.
@@ -49,6 +51,8 @@ public:
     void fontColor(const QString &sheet, const CellRange &range, TColor color);
     void rowFont(const QString &sheet, int32_t row, TColor color, bool bold);
     void columnWidth(const QString &sheet, int32_t column, double width);
+    // The last value added goes in only over an empty cell or one holding "-".
+    void onlyOverBlankOrDash();
 
     const std::vector<CellOperation> &operations() const { return m_operations; }
     bool isEmpty() const { return m_operations.empty(); }
@@ -63,6 +67,7 @@ struct CellWriteResult
     bool cancelled = false; // nothing was saved
     QStringList missingSheets; // sheets named by operations that the workbook no longer has
     QString error; // why the workbook refused a write or could not be saved; empty when saved
+    qint64 failedAt = -1; // the operation the workbook refused; -1 none
 
     bool saved() const { return !cancelled && error.isEmpty(); }
 };
@@ -70,12 +75,16 @@ struct CellWriteResult
 // Return false to cancel.
 using CellWriteProgress = std::function<bool(qint64 done, qint64 total)>;
 
+// What a refused write leaves: nothing of the run (reports), or the operations before it saved
+// (the team export, whose rows before the refusal stand on their own).
+enum class CellRefusal { DropRun, SaveApplied };
+
 // Brings the workbook up to date with its file, finds every sheet by its name at the time of
 // writing (a name the workbook no longer has is reported, its operations skipped, and never
 // taken for the sheet at the old position), applies the operations and saves once. A cancelled
 // run saves nothing. Call without InputLock; the main thread or any one thread.
-CellWriteResult ApplyCellOperations(
-    Workbook &workbook, const CellOperations &operations, const CellWriteProgress &progress = {});
+CellWriteResult ApplyCellOperations(Workbook &workbook, const CellOperations &operations,
+    const CellWriteProgress &progress = {}, CellRefusal refusal = CellRefusal::DropRun);
 
 // A cell named by its text ("B3", "aa10") as the team workbook's cell edits hold it: the column
 // from every letter, the row from what follows the leading letters; 0 where there is none.
