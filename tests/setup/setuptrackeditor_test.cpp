@@ -138,4 +138,25 @@ TEST_F(TrackEditorTab, TrackChangeRefillsTheSectionGridWhileTheTabShows)
     EXPECT_EQ(grid(u"sgdSections"_s)->item(1, 0)->text(), u"NEW"_s);
 }
 
+TEST_F(SetupWindow, TrackEditorOnTheDemoRaceTrack)
+{
+    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    while (!demo.atEnd()) {
+        const QByteArray line = demo.readLine().trimmed();
+        if (line.startsWith("$T") && line.contains("SF")) {
+            ASSERT_TRUE(m_window->session().ProcessTrackRecord(QString::fromLatin1(line)));
+            break;
+        }
+    }
+    setup->show();
+    setup->pgMain()->setCurrentWidget(setup->findChild<QWidget *>(u"tabTrackEditor"_s));
+    auto *lines = setup->findChild<QTableWidget *>(u"sgdTimeLines"_s);
+    auto *sections = setup->findChild<QTableWidget *>(u"sgdSections"_s);
+    ASSERT_GT(lines->rowCount(), 1);
+    ASSERT_GT(sections->rowCount(), 1);
+    EXPECT_FALSE(lines->item(0, 0)->text().isEmpty());
+    test::SaveImageToLookAt(setup->grab().toImage(), u"setup-track-editor-demo.png"_s);
+}
+
 } // namespace
