@@ -168,6 +168,7 @@ void TfrmSetup::buildPages()
     buildTimeCardSections(setupPage(m_pgReports, u"tabF6"_s));
     buildSharedEdits();
     buildTrackRecord();
+    buildTrackEditor();
     buildStatusBar();
     layout->addWidget(m_statusBar);
 

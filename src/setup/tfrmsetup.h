@@ -18,8 +18,10 @@ class QListWidget;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
+class QTableWidget;
 
 namespace vantrel {
+enum class TrackEditorUnit;
 
 class MainFrameCommands;
 class SetupDatabaseTab;
@@ -94,6 +96,13 @@ public:
     // The average edit shows the team car's rolling average; nothing is stored until it is left.
     void edtAverageLapTimeDblClick();
 
+    // Track Editor tab: full refills the edits and the timeline grid too; without it only the
+    // section grid is refreshed (after feed records and track-definition updates).
+    void tabTrackEditorShow(bool full);
+    void ApplyTimelinetoSections();
+    // The section grid again, when the track editor is the tab on show.
+    Q_INVOKABLE void refreshTrackEditor();
+
     QListWidget *lbxFields() const { return m_lbxFields; }
     QListWidget *lbxSelected() const { return m_lbxSelected; }
 
@@ -118,6 +127,8 @@ private:
     void buildLiveSections(QWidget *page);
     void buildTimeCardSections(QWidget *page);
     void buildTrackRecord();
+    void buildTrackEditor();
+    TrackEditorUnit trackEditorUnit() const;
     void buildSharedEdits();
     void buildStatusBar();
     void pageChanged(QTabWidget *pages);
@@ -183,6 +194,11 @@ private:
     QCheckBox *m_ckOverrideLapTime = nullptr;
     QLineEdit *m_edtAverageLapTime = nullptr;
     QList<QLabel *> m_readableLabels;
+
+    // Track Editor tab.
+    QButtonGroup *m_rdoUnits = nullptr;
+    QTableWidget *m_sgdTimeLines = nullptr;
+    QTableWidget *m_sgdSections = nullptr;
 };
 
 // Registers the setup window for the start-up and the settings reload.

@@ -862,6 +862,11 @@ void TfrmMain::FormDestroy()
 TrackDefinitionHooks TfrmMain::trackDefinitionHooks()
 {
     TrackDefinitionHooks hooks;
+    hooks.refillTrackEditor = [this] {
+        QWidget *setup = startupWindow(u"frmSetup"_s);
+        if (setup && setup->isVisible())
+            QMetaObject::invokeMethod(setup, "refreshTrackEditor", Qt::DirectConnection);
+    };
     hooks.replayRemoteShown = [this] {
         const QWidget *remote = findChild<QWidget *>(u"frmReplayRemote"_s);
         return remote && remote->isVisible();

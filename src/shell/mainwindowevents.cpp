@@ -273,7 +273,10 @@ void MainWindowEvents::markScoreboardsTrackChanged()
 
 void MainWindowEvents::refreshTrackEditor()
 {
-    // Taken by the setup dialog's track editor (frmSetup) when it is built.
+    // The setup dialog refreshes its section grid only while its track editor shows.
+    QWidget *setup = m_window.startupWindow(u"frmSetup"_s);
+    if (setup && setup->isVisible())
+        QMetaObject::invokeMethod(setup, "refreshTrackEditor", Qt::DirectConnection);
 }
 
 void MainWindowEvents::sessionCleared()
