@@ -137,19 +137,19 @@ TEST(TJsonParser, StringsKeepControlCharactersAndEscapes)
         value->AsString(), QStringView(u"a\tb\r\nc\x01\"\\/\b\f\n\r\t\u00E9\U0001F600").toString());
 }
 
-struct NumberCase
+struct ParserNumberCase
 {
     const char *text;
     double value;
 };
 
-class TJsonParserNumbers : public testing::TestWithParam<NumberCase>
+class TJsonParserNumbers : public testing::TestWithParam<ParserNumberCase>
 {
 };
 
 TEST_P(TJsonParserNumbers, ReadTheNearestDouble)
 {
-    const NumberCase &c = GetParam();
+    const ParserNumberCase &c = GetParam();
     const double value = TJsonParser().Parse(QString::fromLatin1(c.text))->AsNumber();
     EXPECT_EQ(value, c.value) << c.text;
     EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
@@ -158,18 +158,18 @@ TEST_P(TJsonParserNumbers, ReadTheNearestDouble)
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(Texts, TJsonParserNumbers,
-    testing::Values(NumberCase {"0.3", 0.3}, NumberCase {"1e-1", 0.1}, NumberCase {"2e3", 2000},
-        NumberCase {"-0", -0.0}, NumberCase {"0e39", 0}, NumberCase {"-0.0e-5", -0.0},
-        NumberCase {"1.5e-5", 1.5e-5}, NumberCase {"1E+2", 100}, NumberCase {"12.50", 12.5},
-        NumberCase {"0.000001e6", 1},
-        NumberCase {"123456789012345678901234567890", 1.2345678901234568e29},
-        NumberCase {"1e-39", 1e-39}, NumberCase {"1e39", 1e39},
-        NumberCase {"1.7976931348623157e308", 1.7976931348623157e308},
-        NumberCase {"4.9406564584124654e-324", 4.9406564584124654e-324},
-        NumberCase {"1e400", Infinity}, NumberCase {"-1e400", -Infinity},
-        NumberCase {"1e99999999999", Infinity}, NumberCase {"1e-400", 0},
-        NumberCase {"-1e-99999999999999999999999", -0.0}, NumberCase {"1e310", Infinity},
-        NumberCase {"2e-324", 0}));
+    testing::Values(ParserNumberCase {"0.3", 0.3}, ParserNumberCase {"1e-1", 0.1}, ParserNumberCase {"2e3", 2000},
+        ParserNumberCase {"-0", -0.0}, ParserNumberCase {"0e39", 0}, ParserNumberCase {"-0.0e-5", -0.0},
+        ParserNumberCase {"1.5e-5", 1.5e-5}, ParserNumberCase {"1E+2", 100}, ParserNumberCase {"12.50", 12.5},
+        ParserNumberCase {"0.000001e6", 1},
+        ParserNumberCase {"123456789012345678901234567890", 1.2345678901234568e29},
+        ParserNumberCase {"1e-39", 1e-39}, ParserNumberCase {"1e39", 1e39},
+        ParserNumberCase {"1.7976931348623157e308", 1.7976931348623157e308},
+        ParserNumberCase {"4.9406564584124654e-324", 4.9406564584124654e-324},
+        ParserNumberCase {"1e400", Infinity}, ParserNumberCase {"-1e400", -Infinity},
+        ParserNumberCase {"1e99999999999", Infinity}, ParserNumberCase {"1e-400", 0},
+        ParserNumberCase {"-1e-99999999999999999999999", -0.0}, ParserNumberCase {"1e310", Infinity},
+        ParserNumberCase {"2e-324", 0}));
 
 TEST(TJsonParser, NestingStopsAt512Levels)
 {
