@@ -148,7 +148,7 @@ TEST_F(SessionTablesTest, AMissingTableIsSkipped)
     EXPECT_EQ(count(u"Session"_s), 2);
 }
 
-struct GapCase
+struct SessionGapCase
 {
     const char *diff;
     const char *gap;
@@ -159,13 +159,13 @@ struct GapCase
     int32_t lapsBPrec;
 };
 
-class GapColumns : public SessionTablesTest, public testing::WithParamInterface<GapCase>
+class GapColumns : public SessionTablesTest, public testing::WithParamInterface<SessionGapCase>
 {
 };
 
 TEST_P(GapColumns, StoreTimesInTheSessionUnitAndLapsFromTheOrder)
 {
-    const GapCase &c = GetParam();
+    const SessionGapCase &c = GetParam();
     m_model.LiveSessionInfo.TimeUnit = c.timeUnit;
     m_model.LiveCompetitors[1].Diff = QString::fromLatin1(c.diff);
     m_model.LiveCompetitors[1].Gap = QString::fromLatin1(c.gap);
@@ -179,9 +179,9 @@ TEST_P(GapColumns, StoreTimesInTheSessionUnitAndLapsFromTheOrder)
 
 // The car is second on 48 laps; the order holds 50 laps at position 1.
 INSTANTIATE_TEST_SUITE_P(Gaps, GapColumns,
-    testing::Values(GapCase {"1.234", "1.234", 1, 1234, 0, 1234, 0},
-        GapCase {"1.234", "0.5", 10, 12340, 0, 5000, 0},
-        GapCase {"2 L", "1:01.5", 1, 0, 2, 61500, 0}, GapCase {"2 L", "2 L", 1, 0, 2, 0, 2}));
+    testing::Values(SessionGapCase {"1.234", "1.234", 1, 1234, 0, 1234, 0},
+        SessionGapCase {"1.234", "0.5", 10, 12340, 0, 5000, 0},
+        SessionGapCase {"2 L", "1:01.5", 1, 0, 2, 61500, 0}, SessionGapCase {"2 L", "2 L", 1, 0, 2, 0, 2}));
 
 struct BestCase
 {
