@@ -164,6 +164,7 @@ void TfrmSetup::buildPages()
     buildResults(setupPage(m_pgMain, u"tabResults"_s));
     buildLiveSections(setupPage(m_pgMain, u"tabLiveSections"_s));
     buildTimeCardSections(setupPage(m_pgReports, u"tabF6"_s));
+    buildReports();
     buildSharedEdits();
     buildTrackRecord();
     buildStatusBar();

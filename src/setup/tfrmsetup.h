@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -93,6 +94,26 @@ public:
     // The average edit shows the team car's rolling average; nothing is stored until it is left.
     void edtAverageLapTimeDblClick();
 
+    // Report pages: each box mirrors an option item of its report window. The resyncs copy the
+    // items back into the boxes; the report windows call them after their own option changes.
+    void tabF1Show();
+    void tabF2Show();
+    void tabF4Show();
+    void tabF9Show();
+    void tabRI2Show();
+    void tabDriverPerformanceShow();
+    void tabStintsShow();
+    // The F4 page's Tow Filter box drives the main window's program-wide Tow Filter item.
+    void ckF4TowFilterClick();
+    // A report page's commands, by page name ("tabF1"). Save CSV and Copy bring the report up
+    // first through the main window's command; Print and Font click the window's item as it is.
+    void OpenWindow(const QString &page);
+    void SaveReportToCSV(const QString &page);
+    void copyReportToClipboard(const QString &page);
+    void PrintReport(const QString &page);
+    using QWidget::setFont;
+    void setFont(const QString &page);
+
     QListWidget *lbxFields() const { return m_lbxFields; }
     QListWidget *lbxSelected() const { return m_lbxSelected; }
 
@@ -117,6 +138,11 @@ private:
     void buildTimeCardSections(QWidget *page);
     void buildTrackRecord();
     void buildSharedEdits();
+    void buildReports();
+    QWidget *reportWindow(const QString &page) const;
+    QAction *reportItem(const QString &page, const QString &item) const;
+    void resyncReportPage(const QString &page);
+    void openReport(const QString &page);
     void buildStatusBar();
     void pageChanged(QTabWidget *pages);
     QLineEdit *numericEdit(const QString &name);
