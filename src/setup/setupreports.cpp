@@ -1,10 +1,13 @@
 #include "setup/tfrmsetup.h"
 
+#include "analysis/setup/reportsfields.h"
 #include "setup/setupcontrols.h"
+#include "shell/usermessage.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "windows/tf1.h"
 #include "windows/tf2.h"
+#include "windows/tf3.h"
 #include "windows/tf4.h"
 #include "windows/tfrmpitstopanalysis.h"
 #include "windows/tfrmstintreport.h"
@@ -13,6 +16,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -70,6 +75,20 @@ constexpr ReportsMirror ReportsF2Mirrors[] = {
     {u"ckF2AllRatings", u"Include All Ratings", u"mnuAllRatings", false},
 };
 
+constexpr ReportsMirror ReportsF3Mirrors[] = {
+    {u"ckF3ShowAllCompetitors", u"Show All Competitors", u"mnuShowAll"},
+    {u"ckF3ShowAsSpeed", u"Show As Speed", u"mnuShowSpeed"},
+    {u"ckF3SortByLapTimes", u"Sort By Lap Times", u"mnuSortByLapTimes"},
+    {u"ckF3vsLaps", u"vs Laps", u"mnuVsLaps"},
+    {u"ckF3TOD", u"Time Of Day", u"mnuTOD"},
+    {u"ckF3ShowAverages", u"Show Averages", u"mnuShowAverages"},
+    {u"ckF3TowFilter", u"Tow Filter", u"mnuTowFilter"},
+    {u"ckF3HighlightTowLaps", u"Highlight Tow Laps", u"mnuHighlightTow"},
+    {u"ckF3StintAverages", u"Stint Averages", u"mnuStintAverages"},
+    {u"ckF3Snn", u"1/100th (s.nn)", u"mnusnn"},
+    {u"ckF3SectionAnalysis", u"Section Analysis", u"mnuSectionAnalysis"},
+};
+
 // The tow filter box of page F4 stands for the main window's program-wide Tow Filter item; it
 // is handled on its own.
 constexpr ReportsMirror ReportsF4Mirrors[] = {
@@ -103,6 +122,7 @@ const ReportsPage ReportsPages[] = {
     {u"tabF1", u"F1", u"mnuFastestSplits", u"mnuCopytoClipboard", u"mnuSetFont",
         ReportsF1Mirrors},
     {u"tabF2", u"F2", u"mnuTrapSpeeds", u"mnuCopytoClipboard", u"mnuSetFont", ReportsF2Mirrors},
+    {u"tabF3", u"F3", u"mnuLapTimes", u"mnuCopyToClipboard", u"mnuSetFont", ReportsF3Mirrors},
     {u"tabF4", u"F4", u"mnuFastestLaps", u"mnuCopytoClipboard", u"mnuSetFont", ReportsF4Mirrors},
     {u"tabF9", u"frmRunningOrder", u"mnuRunningOrder", u"", u"mnuFont", ReportsF9Mirrors, false},
     {u"tabRI2", u"frmPitStopAnalysis", u"mnuPitStopAnalysis", u"mnuCopytoClipboard",
@@ -141,6 +161,8 @@ void TfrmSetup::buildReports()
                 resyncReportPage(pageName);
             });
         }
+        if (pageName == u"tabF3"_s)
+            buildReportsF3(options);
         if (pageName == u"tabF4"_s) {
             QCheckBox *tow = setupCheckBox(u"ckF4TowFilter"_s, u"Tow Filter"_s);
             options->addWidget(tow);
@@ -187,6 +209,10 @@ void TfrmSetup::buildReports()
         if (self)
             self->tabF2Show();
     });
+    TF3::setSetupTabHook([self] {
+        if (self)
+            self->tabF3Show();
+    });
     TF4::setSetupTabHook([self] {
         if (self)
             self->tabF4Show();
@@ -222,6 +248,86 @@ void TfrmSetup::tabF1Show()
 void TfrmSetup::tabF2Show()
 {
     resyncReportPage(u"tabF2"_s);
+}
+
+void TfrmSetup::tabF3Show()
+{
+    resyncReportPage(u"tabF3"_s);
+}
+
+void TfrmSetup::buildReportsF3(QVBoxLayout *options)
+{
+    m_edtF3LapsToAverage = setupLineEdit(u"edtF3LapsToAverage"_s, 110);
+    auto *laps = new QHBoxLayout;
+    laps->addWidget(setupCaption(u"Laps To Average"_s, m_edtF3LapsToAverage));
+    laps->addWidget(m_edtF3LapsToAverage);
+    laps->addStretch(1);
+    options->addLayout(laps);
+    connect(m_edtF3LapsToAverage, &QLineEdit::textEdited, this,
+        [this] { FieldChanged(m_edtF3LapsToAverage); });
+    m_lstF3Sections = new QListWidget;
+    m_lstF3Sections->setObjectName(u"lstF3Sections"_s);
+    options->addWidget(m_lstF3Sections);
+    connect(m_lstF3Sections, &QListWidget::itemClicked, this, &TfrmSetup::lstF3SectionsClick);
+}
+
+void TfrmSetup::f3LapsToAverageChanged()
+{
+    auto *f3 = qobject_cast<TF3 *>(reportWindow(u"tabF3"_s));
+    if (!f3)
+        return;
+    const ReportsLapsToAverageEntry entry = ReadReportsLapsToAverage(m_edtF3LapsToAverage->text());
+    if (entry.fraction)
+        f3->AverageFraction = *entry.fraction;
+    if (entry.laps)
+        f3->LapsToAverage = *entry.laps;
+    if (entry.recompute)
+        f3->UpdateLapTimes();
+}
+
+void TfrmSetup::refreshF3Sections()
+{
+    auto *f3 = qobject_cast<TF3 *>(reportWindow(u"tabF3"_s));
+    if (!f3)
+        return;
+    f3->ppmMenuPopup();
+    QAction *select = f3->item(u"mnuSelectSection"_s);
+    if (!select || !select->menu())
+        return;
+    // Sections of an earlier track stay listed; only the checks follow the menu.
+    for (const QAction *section : select->menu()->actions()) {
+        if (section->isSeparator() || section->text().isEmpty())
+            continue;
+        const QList<QListWidgetItem *> found
+            = m_lstF3Sections->findItems(section->text(), Qt::MatchExactly);
+        QListWidgetItem *entry = found.isEmpty() ? nullptr : found.front();
+        if (!entry) {
+            entry = new QListWidgetItem(section->text(), m_lstF3Sections);
+            entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+        }
+        entry->setCheckState(section->isChecked() ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TfrmSetup::lstF3SectionsClick(QListWidgetItem *selected)
+{
+    if (!selected)
+        return;
+    // One section at a time.
+    for (int row = 0; row < m_lstF3Sections->count(); ++row)
+        m_lstF3Sections->item(row)->setCheckState(Qt::Unchecked);
+    selected->setCheckState(Qt::Checked);
+    auto *f3 = qobject_cast<TF3 *>(reportWindow(u"tabF3"_s));
+    QAction *select = f3 ? f3->item(u"mnuSelectSection"_s) : nullptr;
+    if (select && select->menu()) {
+        for (QAction *section : select->menu()->actions()) {
+            if (!section->isSeparator() && section->text() == selected->text()) {
+                section->trigger();
+                return;
+            }
+        }
+    }
+    ShowUserMessage(UserMessageKind::Information, u"Section not found."_s);
 }
 
 void TfrmSetup::tabF4Show()
@@ -279,6 +385,12 @@ void TfrmSetup::resyncReportPage(const QString &page)
             continue;
         const QSignalBlocker detached(box);
         box->setChecked(item->isChecked());
+    }
+    if (page == u"tabF3"_s) {
+        if (auto *f3 = qobject_cast<TF3 *>(window))
+            m_edtF3LapsToAverage->setText(
+                ReportsLapsToAverageText(f3->LapsToAverage, f3->AverageFraction));
+        refreshF3Sections();
     }
     if (page == u"tabF4"_s) {
         auto *tow = findChild<QCheckBox *>(u"ckF4TowFilter"_s);

@@ -432,7 +432,9 @@ void TfrmSetup::FieldChanged(QLineEdit *sender)
         }
         markField(sender, value.has_value(), true);
     };
-    if (name == u"edtLiveSectionDigits"_s) {
+    if (name == u"edtF3LapsToAverage"_s) {
+        f3LapsToAverageChanged();
+    } else if (name == u"edtLiveSectionDigits"_s) {
         storeDigits(settings.LiveSectionsDigits);
     } else if (name == u"edtReportDigits"_s) {
         storeDigits(settings.ReportDigits);

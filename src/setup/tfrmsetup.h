@@ -16,9 +16,11 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace vantrel {
 
@@ -98,11 +100,15 @@ public:
     // items back into the boxes; the report windows call them after their own option changes.
     void tabF1Show();
     void tabF2Show();
+    void tabF3Show();
     void tabF4Show();
     void tabF9Show();
     void tabRI2Show();
     void tabDriverPerformanceShow();
     void tabStintsShow();
+    // The F3 page's section list: checks only the clicked entry and selects that section in the
+    // lap-times window; "Section not found." when the window does not offer it.
+    void lstF3SectionsClick(QListWidgetItem *selected);
     // The F4 page's Tow Filter box drives the main window's program-wide Tow Filter item.
     void ckF4TowFilterClick();
     // A report page's commands, by page name ("tabF1"). Save CSV and Copy bring the report up
@@ -143,6 +149,9 @@ private:
     QAction *reportItem(const QString &page, const QString &item) const;
     void resyncReportPage(const QString &page);
     void openReport(const QString &page);
+    void buildReportsF3(QVBoxLayout *options);
+    void f3LapsToAverageChanged();
+    void refreshF3Sections();
     void buildStatusBar();
     void pageChanged(QTabWidget *pages);
     QLineEdit *numericEdit(const QString &name);
@@ -206,6 +215,10 @@ private:
     QCheckBox *m_ckOverrideLapTime = nullptr;
     QLineEdit *m_edtAverageLapTime = nullptr;
     QList<QLabel *> m_readableLabels;
+
+    // Reports tab.
+    QLineEdit *m_edtF3LapsToAverage = nullptr;
+    QListWidget *m_lstF3Sections = nullptr;
 };
 
 // Registers the setup window for the start-up and the settings reload.

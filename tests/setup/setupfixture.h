@@ -25,6 +25,7 @@
 #include "support/lookimage.h"
 #include "windows/tf1.h"
 #include "windows/tf2.h"
+#include "windows/tf3.h"
 #include "windows/tf4.h"
 #include "windows/timecardwindows.h"
 
@@ -67,6 +68,7 @@ protected:
             AttachFastestSplits(*m_window, registry);
             AttachTrapSpeeds(*m_window, registry);
             AttachBestLaps(*m_window, registry);
+            AttachLapTimes(*m_window, registry);
         }
         AttachSetup(*m_window, registry);
         test::ShowWithStartupWindows(*m_window, registry);
@@ -110,7 +112,8 @@ protected:
 
     // Set before SetUp runs: the time cards are attached as the program attaches them.
     bool m_withTimeCards = false;
-    // Set before SetUp runs: the fastest-splits, trap-speed and best-lap windows are attached.
+    // Set before SetUp runs: the fastest-splits, trap-speed, lap-times and best-lap windows are
+    // attached.
     bool m_withReports = false;
     TimeCardWindows *m_cards = nullptr;
     TfrmSetup *setup = nullptr;

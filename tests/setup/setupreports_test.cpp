@@ -3,6 +3,7 @@
 #include "shell/savefileprompt.h"
 #include "shell/userquestion.h"
 
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -102,6 +103,36 @@ TEST_F(SetupReports, SaveCsvBringsTheHiddenReportUpAndWritesItsGrid)
     EXPECT_EQ(captions, QStringList{u"Save CSV"_s});
     EXPECT_TRUE(QFileInfo(file).size() > 0);
     EXPECT_TRUE(open->isHidden()); // Open Window only while the report is hidden
+}
+
+TEST_F(SetupReports, LapTimesPageShowsAndSetsTheLapsToAverage)
+{
+    auto *f3 = qobject_cast<TF3 *>(m_window->startupWindow(u"F3"_s));
+    ASSERT_NE(f3, nullptr);
+    QLineEdit *laps = edit(u"edtF3LapsToAverage"_s);
+    f3->AverageFraction = 0.25;
+    setup->tabF3Show();
+    EXPECT_EQ(laps->text(), u"25.00%"_s);
+    f3->AverageFraction = 0;
+    f3->LapsToAverage = 5;
+    setup->tabF3Show();
+    EXPECT_EQ(laps->text(), u"5"_s);
+
+    laps->clear();
+    QTest::keyClicks(laps, u"20%"_s);
+    EXPECT_DOUBLE_EQ(f3->AverageFraction, 0.2);
+    EXPECT_EQ(f3->LapsToAverage, 20); // read while "20" was typed
+}
+
+TEST_F(SetupReports, LapTimesSectionTheWindowDoesNotOfferIsReported)
+{
+    auto *list = setup->findChild<QListWidget *>(u"lstF3Sections"_s);
+    ASSERT_NE(list, nullptr);
+    auto *gone = new QListWidgetItem(u"S9"_s, list);
+    gone->setFlags(gone->flags() | Qt::ItemIsUserCheckable);
+    emit list->itemClicked(gone);
+    EXPECT_EQ(gone->checkState(), Qt::Checked);
+    EXPECT_EQ(messages, QStringList{u"Section not found."_s});
 }
 
 TEST_F(SetupReports, TowFilterBoxDrivesTheProgramWideFilter)
