@@ -5,10 +5,13 @@
 #include "shell/usermessage.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/windowopencommands.h"
 #include "windows/tf1.h"
 #include "windows/tf2.h"
 #include "windows/tf3.h"
 #include "windows/tf4.h"
+#include "windows/tfrmtimecard.h"
+#include "windows/timecardwindows.h"
 #include "windows/tfrmpitstopanalysis.h"
 #include "windows/tfrmstintreport.h"
 
@@ -23,6 +26,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <span>
 
 namespace vantrel {
@@ -88,6 +92,34 @@ constexpr ReportsMirror ReportsF3Mirrors[] = {
     {u"ckF3Snn", u"1/100th (s.nn)", u"mnusnn"},
     {u"ckF3SectionAnalysis", u"Section Analysis", u"mnuSectionAnalysis"},
 };
+
+// The time-card page's boxes and the item each sets on every open card. The first five are the
+// section kinds the page shares with the live sections; the first ten are copied back from the
+// first card and are what Apply To All TimeCards hands on. A box with rebuild off only redraws.
+struct ReportsCardOption
+{
+    const char16_t *box;
+    const char16_t *caption;
+    const char16_t *item;
+    bool rebuild = true;
+};
+
+constexpr ReportsCardOption ReportsCardOptions[] = {
+    {u"ckF6TrackSections", u"", u"mnuTrackSections"},
+    {u"ckF6IntermediateSections", u"", u"mnuIntermediateSections"},
+    {u"ckF6LogicalSections", u"", u"mnuLogicalSections"},
+    {u"ckF6PitSections", u"", u"mnuPitSections"},
+    {u"ckF6SpeedTraps", u"", u"mnuTrackTrapSections"},
+    {u"ckF6CustomSections", u"Custom Sections", u"mnuCustomSections"},
+    {u"ckF6Weather", u"Weather data", u"mnuWeather"},
+    {u"ckF6LiveUpdate", u"Live Update", u"mnuLiveUpdate", false},
+    {u"ckF6IncludeInvalidatedLaps", u"Include Invalidated Laps", u"mnuIncludeInvalid"},
+    {u"ckF6ExcludeTowLaps", u"Exclude Tow Laps", u"mnuExcludeTowLaps"},
+    {u"ckF6CarColorRows", u"Car Color Rows", u"mnuCarColorRows"},
+    {u"ckF6ShowAsSpeed", u"Show As Speed", u"mnuShowSpeed", false},
+};
+constexpr int ReportsCardSectionKinds = 5;
+constexpr int ReportsCardCopiedBack = 10;
 
 // The tow filter box of page F4 stands for the main window's program-wide Tow Filter item; it
 // is handled on its own.
@@ -198,6 +230,8 @@ void TfrmSetup::buildReports()
         layout->addLayout(commands);
     }
 
+    buildReportsF6();
+
     // The report windows call back after applying one of their own options, whether or not
     // this window or the page is showing.
     const QPointer<TfrmSetup> self(this);
@@ -212,6 +246,10 @@ void TfrmSetup::buildReports()
     TF3::setSetupTabHook([self] {
         if (self)
             self->tabF3Show();
+    });
+    TfrmTimeCard::setSetupTabHook([self] {
+        if (self)
+            self->tabF6Show();
     });
     TF4::setSetupTabHook([self] {
         if (self)
@@ -230,7 +268,10 @@ void TfrmSetup::buildReports()
     AnalysisWindow::setSetupTabHook(u"frmPitStopAnalysis"_s, pitStops);
     TfrmStintReport::setSetupTabHook(pitStops);
     const auto showCurrent = [this] {
-        if (QWidget *page = m_pgReports->currentWidget())
+        QWidget *page = m_pgReports->currentWidget();
+        if (page && page->objectName() == u"tabF6"_s)
+            tabF6Show();
+        else if (page)
             resyncReportPage(page->objectName());
     };
     connect(m_pgReports, &QTabWidget::currentChanged, this, showCurrent);
@@ -328,6 +369,81 @@ void TfrmSetup::lstF3SectionsClick(QListWidgetItem *selected)
         }
     }
     ShowUserMessage(UserMessageKind::Information, u"Section not found."_s);
+}
+
+void TfrmSetup::buildReportsF6()
+{
+    QWidget *page = m_pgReports->findChild<QWidget *>(u"tabF6"_s);
+    auto *layout = page ? qobject_cast<QVBoxLayout *>(page->layout()) : nullptr;
+    if (!layout)
+        return;
+    auto *options = new QVBoxLayout;
+    for (const ReportsCardOption &option : std::span(ReportsCardOptions).subspan(ReportsCardSectionKinds)) {
+        QCheckBox *box = setupCheckBox(
+            QString::fromUtf16(option.box), QString::fromUtf16(option.caption));
+        options->addWidget(box);
+        const QString itemName = QString::fromUtf16(option.item);
+        const bool rebuild = option.rebuild;
+        connect(box, &QCheckBox::clicked, this, [this, itemName, rebuild](bool on) {
+            for (TfrmTimeCard *card : reportsTimeCards()) {
+                QAction *item = card->item(itemName);
+                if (item)
+                    item->setChecked(on);
+                if (rebuild)
+                    card->ResetColumns();
+                else
+                    card->UpdateMenuItem(item);
+            }
+        });
+    }
+    QPushButton *apply = setupButton(u"btnF6ApplyToAllTimeCards"_s, u"Apply To All TimeCards"_s);
+    connect(apply, &QPushButton::clicked, this, &TfrmSetup::btnF6ApplyToAllTimeCardsClick);
+    options->addWidget(apply);
+    QPushButton *font = setupButton(u"btnF6Font"_s, u"Font"_s);
+    connect(font, &QPushButton::clicked, this, [this] {
+        for (TfrmTimeCard *card : reportsTimeCards())
+            card->mnuSetFontClick();
+    });
+    options->addWidget(font);
+    // Ahead of the page's closing stretch.
+    layout->insertLayout(std::max(0, layout->count() - 1), options);
+}
+
+QList<TfrmTimeCard *> TfrmSetup::reportsTimeCards() const
+{
+    QList<TfrmTimeCard *> cards;
+    for (TimeCardView *view : m_main.openCommands().timeCardWindows()) {
+        if (auto *card = dynamic_cast<TfrmTimeCard *>(view))
+            cards.append(card);
+    }
+    return cards;
+}
+
+void TfrmSetup::tabF6Show()
+{
+    const QList<TfrmTimeCard *> cards = reportsTimeCards();
+    if (cards.isEmpty())
+        return;
+    for (const ReportsCardOption &option : std::span(ReportsCardOptions).first(ReportsCardCopiedBack)) {
+        auto *box = findChild<QCheckBox *>(QString::fromUtf16(option.box));
+        const QAction *item = cards.front()->item(QString::fromUtf16(option.item));
+        if (!box || !item)
+            continue;
+        const QSignalBlocker detached(box);
+        box->setChecked(item->isChecked());
+    }
+}
+
+void TfrmSetup::btnF6ApplyToAllTimeCardsClick()
+{
+    for (TfrmTimeCard *card : reportsTimeCards()) {
+        for (const ReportsCardOption &option : std::span(ReportsCardOptions).first(ReportsCardCopiedBack)) {
+            const auto *box = findChild<QCheckBox *>(QString::fromUtf16(option.box));
+            if (QAction *item = card->item(QString::fromUtf16(option.item)); box && item)
+                item->setChecked(box->isChecked());
+        }
+        card->ResetColumns();
+    }
 }
 
 void TfrmSetup::tabF4Show()

@@ -27,6 +27,7 @@ namespace vantrel {
 class MainFrameCommands;
 class SwatchLabel;
 class TfrmMain;
+class TfrmTimeCard;
 class WindowRegistry;
 
 // The setup window (`frmSetup`): one front panel for the options that the main window, the maps,
@@ -102,6 +103,10 @@ public:
     void tabF2Show();
     void tabF3Show();
     void tabF4Show();
+    // The time-card page copies the first open card's options; with no card open, nothing.
+    void tabF6Show();
+    // Every open card takes the page's ten section and option boxes and rebuilds its columns.
+    void btnF6ApplyToAllTimeCardsClick();
     void tabF9Show();
     void tabRI2Show();
     void tabDriverPerformanceShow();
@@ -150,6 +155,8 @@ private:
     void resyncReportPage(const QString &page);
     void openReport(const QString &page);
     void buildReportsF3(QVBoxLayout *options);
+    void buildReportsF6();
+    QList<TfrmTimeCard *> reportsTimeCards() const;
     void f3LapsToAverageChanged();
     void refreshF3Sections();
     void buildStatusBar();

@@ -18,6 +18,7 @@ protected:
     void SetUp() override
     {
         m_withReports = true;
+        m_withTimeCards = true;
         SetupWindow::SetUp();
         f1 = m_window->startupWindow(u"F1"_s);
         f2 = m_window->startupWindow(u"F2"_s);
@@ -152,6 +153,65 @@ TEST_F(SetupReports, TowFilterBoxDrivesTheProgramWideFilter)
     item->setChecked(true);
     setup->tabF4Show();
     EXPECT_TRUE(tow->isChecked());
+}
+
+TEST_F(SetupReports, TimeCardPageSetsEveryOpenCard)
+{
+    QCheckBox *weather = box(u"ckF6Weather"_s);
+    ASSERT_NE(weather, nullptr);
+    int dialogs = 0;
+    SetFontPromptHandler([&](const FontPrompt &) -> std::optional<QFont> {
+        ++dialogs;
+        return std::nullopt;
+    });
+
+    // No card open: nothing happens and the boxes stay as they are.
+    weather->click();
+    button(u"btnF6ApplyToAllTimeCards"_s)->click();
+    button(u"btnF6Font"_s)->click();
+    setup->tabF6Show();
+    EXPECT_TRUE(weather->isChecked());
+    EXPECT_EQ(dialogs, 0);
+
+    restoreDemoRace();
+    QStringList cars;
+    {
+        const QMutexLocker guard(&lock());
+        for (int64_t n = 0; n < model().LiveCompetitors.length() && cars.size() < 3; ++n)
+            cars.append(model().LiveCompetitors[n].Number);
+    }
+    ASSERT_EQ(cars.size(), 3);
+    TfrmTimeCard *first = m_cards->ShowTimeCard(cars.at(0));
+    TfrmTimeCard *second = m_cards->ShowTimeCard(cars.at(1));
+    ASSERT_TRUE(first && second && first != second);
+    first->item(u"mnuWeather"_s)->setChecked(true);
+    second->item(u"mnuWeather"_s)->setChecked(false);
+    const QStringList before = second->gridModel()->titles();
+
+    // The first card's state is shown; a click sets every card to the box's state.
+    setup->tabF6Show();
+    ASSERT_TRUE(weather->isChecked());
+    weather->click();
+    EXPECT_FALSE(first->item(u"mnuWeather"_s)->isChecked());
+    EXPECT_FALSE(second->item(u"mnuWeather"_s)->isChecked());
+    weather->click();
+    EXPECT_TRUE(first->item(u"mnuWeather"_s)->isChecked());
+    EXPECT_TRUE(second->item(u"mnuWeather"_s)->isChecked());
+    EXPECT_NE(second->gridModel()->titles(), before); // the weather columns are laid out
+
+    // Apply To All hands on the ten section and option boxes, not Car Color Rows or Speed.
+    second->item(u"mnuLogicalSections"_s)->setChecked(!first->item(u"mnuLogicalSections"_s)->isChecked());
+    second->item(u"mnuCarColorRows"_s)->setChecked(true);
+    box(u"ckF6CarColorRows"_s)->setChecked(false);
+    setup->tabF6Show();
+    button(u"btnF6ApplyToAllTimeCards"_s)->click();
+    EXPECT_EQ(second->item(u"mnuLogicalSections"_s)->isChecked(),
+        first->item(u"mnuLogicalSections"_s)->isChecked());
+    EXPECT_TRUE(second->item(u"mnuCarColorRows"_s)->isChecked());
+
+    ASSERT_NE(m_cards->ShowTimeCard(cars.at(2)), nullptr);
+    button(u"btnF6Font"_s)->click();
+    EXPECT_EQ(dialogs, 3);
 }
 
 TEST_F(SetupReports, FontClicksTheReportsFontItem)
