@@ -2,18 +2,18 @@
 
 #include "analysis/setup/reportsfields.h"
 #include "setup/setupcontrols.h"
-#include "shell/usermessage.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/usermessage.h"
 #include "shell/windowopencommands.h"
 #include "windows/tf1.h"
 #include "windows/tf2.h"
 #include "windows/tf3.h"
 #include "windows/tf4.h"
-#include "windows/tfrmtimecard.h"
-#include "windows/timecardwindows.h"
 #include "windows/tfrmpitstopanalysis.h"
 #include "windows/tfrmstintreport.h"
+#include "windows/tfrmtimecard.h"
+#include "windows/timecardwindows.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -151,14 +151,13 @@ constexpr ReportsMirror ReportsRI2Mirrors[] = {
 };
 
 const ReportsPage ReportsPages[] = {
-    {u"tabF1", u"F1", u"mnuFastestSplits", u"mnuCopytoClipboard", u"mnuSetFont",
-        ReportsF1Mirrors},
+    {u"tabF1", u"F1", u"mnuFastestSplits", u"mnuCopytoClipboard", u"mnuSetFont", ReportsF1Mirrors},
     {u"tabF2", u"F2", u"mnuTrapSpeeds", u"mnuCopytoClipboard", u"mnuSetFont", ReportsF2Mirrors},
     {u"tabF3", u"F3", u"mnuLapTimes", u"mnuCopyToClipboard", u"mnuSetFont", ReportsF3Mirrors},
     {u"tabF4", u"F4", u"mnuFastestLaps", u"mnuCopytoClipboard", u"mnuSetFont", ReportsF4Mirrors},
     {u"tabF9", u"frmRunningOrder", u"mnuRunningOrder", u"", u"mnuFont", ReportsF9Mirrors, false},
-    {u"tabRI2", u"frmPitStopAnalysis", u"mnuPitStopAnalysis", u"mnuCopytoClipboard",
-        u"mnuSetFont", ReportsRI2Mirrors},
+    {u"tabRI2", u"frmPitStopAnalysis", u"mnuPitStopAnalysis", u"mnuCopytoClipboard", u"mnuSetFont",
+        ReportsRI2Mirrors},
 };
 
 const ReportsPage *reportsPageNamed(const QString &page)
@@ -182,8 +181,8 @@ void TfrmSetup::buildReports()
         auto *layout = new QHBoxLayout(page);
         auto *options = new QVBoxLayout;
         for (const ReportsMirror &mirror : entry.mirrors) {
-            QCheckBox *box = setupCheckBox(
-                QString::fromUtf16(mirror.box), QString::fromUtf16(mirror.caption));
+            QCheckBox *box
+                = setupCheckBox(QString::fromUtf16(mirror.box), QString::fromUtf16(mirror.caption));
             options->addWidget(box);
             const QString itemName = QString::fromUtf16(mirror.item);
             // clicked, not toggled: a resync setting the box must never click the item again.
@@ -378,9 +377,10 @@ void TfrmSetup::buildReportsF6()
     if (!layout)
         return;
     auto *options = new QVBoxLayout;
-    for (const ReportsCardOption &option : std::span(ReportsCardOptions).subspan(ReportsCardSectionKinds)) {
-        QCheckBox *box = setupCheckBox(
-            QString::fromUtf16(option.box), QString::fromUtf16(option.caption));
+    for (const ReportsCardOption &option :
+        std::span(ReportsCardOptions).subspan(ReportsCardSectionKinds)) {
+        QCheckBox *box
+            = setupCheckBox(QString::fromUtf16(option.box), QString::fromUtf16(option.caption));
         options->addWidget(box);
         const QString itemName = QString::fromUtf16(option.item);
         const bool rebuild = option.rebuild;
@@ -424,7 +424,8 @@ void TfrmSetup::tabF6Show()
     const QList<TfrmTimeCard *> cards = reportsTimeCards();
     if (cards.isEmpty())
         return;
-    for (const ReportsCardOption &option : std::span(ReportsCardOptions).first(ReportsCardCopiedBack)) {
+    for (const ReportsCardOption &option :
+        std::span(ReportsCardOptions).first(ReportsCardCopiedBack)) {
         auto *box = findChild<QCheckBox *>(QString::fromUtf16(option.box));
         const QAction *item = cards.front()->item(QString::fromUtf16(option.item));
         if (!box || !item)
@@ -437,7 +438,8 @@ void TfrmSetup::tabF6Show()
 void TfrmSetup::btnF6ApplyToAllTimeCardsClick()
 {
     for (TfrmTimeCard *card : reportsTimeCards()) {
-        for (const ReportsCardOption &option : std::span(ReportsCardOptions).first(ReportsCardCopiedBack)) {
+        for (const ReportsCardOption &option :
+            std::span(ReportsCardOptions).first(ReportsCardCopiedBack)) {
             const auto *box = findChild<QCheckBox *>(QString::fromUtf16(option.box));
             if (QAction *item = card->item(QString::fromUtf16(option.item)); box && item)
                 item->setChecked(box->isChecked());
@@ -462,9 +464,11 @@ void TfrmSetup::tabRI2Show()
 }
 
 // The hidden pages have no working controls.
-void TfrmSetup::tabDriverPerformanceShow() {}
+void TfrmSetup::tabDriverPerformanceShow()
+{ }
 
-void TfrmSetup::tabStintsShow() {}
+void TfrmSetup::tabStintsShow()
+{ }
 
 void TfrmSetup::ckF4TowFilterClick()
 {
@@ -524,7 +528,8 @@ void TfrmSetup::resyncReportPage(const QString &page)
 void TfrmSetup::openReport(const QString &page)
 {
     const ReportsPage *entry = reportsPageNamed(page);
-    QAction *command = entry ? m_main.menus().item(QString::fromUtf16(entry->openCommand)) : nullptr;
+    QAction *command
+        = entry ? m_main.menus().item(QString::fromUtf16(entry->openCommand)) : nullptr;
     if (!command)
         return;
     // The command toggles: a window that was up and is now hidden needs a second click.

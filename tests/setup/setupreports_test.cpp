@@ -101,7 +101,7 @@ TEST_F(SetupReports, SaveCsvBringsTheHiddenReportUpAndWritesItsGrid)
     button(u"btnF1SaveCSV"_s)->click();
 
     EXPECT_TRUE(f1->isVisible());
-    EXPECT_EQ(captions, QStringList{u"Save CSV"_s});
+    EXPECT_EQ(captions, QStringList {u"Save CSV"_s});
     EXPECT_TRUE(QFileInfo(file).size() > 0);
     EXPECT_TRUE(open->isHidden()); // Open Window only while the report is hidden
 }
@@ -133,7 +133,7 @@ TEST_F(SetupReports, LapTimesSectionTheWindowDoesNotOfferIsReported)
     gone->setFlags(gone->flags() | Qt::ItemIsUserCheckable);
     emit list->itemClicked(gone);
     EXPECT_EQ(gone->checkState(), Qt::Checked);
-    EXPECT_EQ(messages, QStringList{u"Section not found."_s});
+    EXPECT_EQ(messages, QStringList {u"Section not found."_s});
 }
 
 TEST_F(SetupReports, TowFilterBoxDrivesTheProgramWideFilter)
@@ -200,7 +200,8 @@ TEST_F(SetupReports, TimeCardPageSetsEveryOpenCard)
     EXPECT_NE(second->gridModel()->titles(), before); // the weather columns are laid out
 
     // Apply To All hands on the ten section and option boxes, not Car Color Rows or Speed.
-    second->item(u"mnuLogicalSections"_s)->setChecked(!first->item(u"mnuLogicalSections"_s)->isChecked());
+    second->item(u"mnuLogicalSections"_s)
+        ->setChecked(!first->item(u"mnuLogicalSections"_s)->isChecked());
     second->item(u"mnuCarColorRows"_s)->setChecked(true);
     box(u"ckF6CarColorRows"_s)->setChecked(false);
     setup->tabF6Show();
