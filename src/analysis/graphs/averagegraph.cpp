@@ -1,6 +1,7 @@
 #include "analysis/graphs/averagegraph.h"
 
 #include "analysis/graphs/cargraphframe.h"
+#include "analysis/graphs/graphlapmarks.h"
 #include "common/timetext.h"
 #include "common/units.h"
 #include "model/sessionmodel.h"
