@@ -36,8 +36,9 @@ TEST(ReportsFields, LapsToAverageReadsPercentagesAndLapCounts)
         SCOPED_TRACE(c.text.toStdString());
         const ReportsLapsToAverageEntry entry = ReadReportsLapsToAverage(c.text);
         ASSERT_EQ(entry.fraction.has_value(), c.fraction.has_value());
-        if (c.fraction)
+        if (c.fraction) {
             EXPECT_DOUBLE_EQ(*entry.fraction, *c.fraction);
+        }
         EXPECT_EQ(entry.laps, c.laps);
         EXPECT_EQ(entry.recompute, c.recompute);
     }
