@@ -166,6 +166,7 @@ void TfrmSetup::buildPages()
     buildResults(setupPage(m_pgMain, u"tabResults"_s));
     buildLiveSections(setupPage(m_pgMain, u"tabLiveSections"_s));
     buildTimeCardSections(setupPage(m_pgReports, u"tabF6"_s));
+    buildReports();
     buildSharedEdits();
     buildTrackRecord();
     buildTrackEditor();
@@ -434,7 +435,9 @@ void TfrmSetup::FieldChanged(QLineEdit *sender)
         }
         markField(sender, value.has_value(), true);
     };
-    if (name == u"edtLiveSectionDigits"_s) {
+    if (name == u"edtF3LapsToAverage"_s) {
+        f3LapsToAverageChanged();
+    } else if (name == u"edtLiveSectionDigits"_s) {
         storeDigits(settings.LiveSectionsDigits);
     } else if (name == u"edtReportDigits"_s) {
         storeDigits(settings.ReportDigits);

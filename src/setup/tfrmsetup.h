@@ -10,15 +10,18 @@
 #include <cstdint>
 #include <functional>
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace vantrel {
 enum class TrackEditorUnit;
@@ -27,6 +30,7 @@ class MainFrameCommands;
 class SetupDatabaseTab;
 class SwatchLabel;
 class TfrmMain;
+class TfrmTimeCard;
 class WindowRegistry;
 
 // The setup window (`frmSetup`): one front panel for the options that the main window, the maps,
@@ -102,6 +106,33 @@ public:
     void ApplyTimelinetoSections();
     // The section grid again, when the track editor is the tab on show.
     Q_INVOKABLE void refreshTrackEditor();
+    // Report pages: each box mirrors an option item of its report window. The resyncs copy the
+    // items back into the boxes; the report windows call them after their own option changes.
+    void tabF1Show();
+    void tabF2Show();
+    void tabF3Show();
+    void tabF4Show();
+    // The time-card page copies the first open card's options; with no card open, nothing.
+    void tabF6Show();
+    // Every open card takes the page's ten section and option boxes and rebuilds its columns.
+    void btnF6ApplyToAllTimeCardsClick();
+    void tabF9Show();
+    void tabRI2Show();
+    void tabDriverPerformanceShow();
+    void tabStintsShow();
+    // The F3 page's section list: checks only the clicked entry and selects that section in the
+    // lap-times window; "Section not found." when the window does not offer it.
+    void lstF3SectionsClick(QListWidgetItem *selected);
+    // The F4 page's Tow Filter box drives the main window's program-wide Tow Filter item.
+    void ckF4TowFilterClick();
+    // A report page's commands, by page name ("tabF1"). Save CSV and Copy bring the report up
+    // first through the main window's command; Print and Font click the window's item as it is.
+    void OpenWindow(const QString &page);
+    void SaveReportToCSV(const QString &page);
+    void copyReportToClipboard(const QString &page);
+    void PrintReport(const QString &page);
+    using QWidget::setFont;
+    void setFont(const QString &page);
 
     QListWidget *lbxFields() const { return m_lbxFields; }
     QListWidget *lbxSelected() const { return m_lbxSelected; }
@@ -130,6 +161,16 @@ private:
     void buildTrackEditor();
     TrackEditorUnit trackEditorUnit() const;
     void buildSharedEdits();
+    void buildReports();
+    QWidget *reportWindow(const QString &page) const;
+    QAction *reportItem(const QString &page, const QString &item) const;
+    void resyncReportPage(const QString &page);
+    void openReport(const QString &page);
+    void buildReportsF3(QVBoxLayout *options);
+    void buildReportsF6();
+    QList<TfrmTimeCard *> reportsTimeCards() const;
+    void f3LapsToAverageChanged();
+    void refreshF3Sections();
     void buildStatusBar();
     void pageChanged(QTabWidget *pages);
     QLineEdit *numericEdit(const QString &name);
@@ -199,6 +240,9 @@ private:
     QButtonGroup *m_rdoUnits = nullptr;
     QTableWidget *m_sgdTimeLines = nullptr;
     QTableWidget *m_sgdSections = nullptr;
+    // Reports tab.
+    QLineEdit *m_edtF3LapsToAverage = nullptr;
+    QListWidget *m_lstF3Sections = nullptr;
 };
 
 // Registers the setup window for the start-up and the settings reload.

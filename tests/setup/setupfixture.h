@@ -23,6 +23,10 @@
 #include "../shell/offlinewindow.h"
 #include "../windows/mainwindowtest.h"
 #include "support/lookimage.h"
+#include "windows/tf1.h"
+#include "windows/tf2.h"
+#include "windows/tf3.h"
+#include "windows/tf4.h"
 #include "windows/timecardwindows.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +64,12 @@ protected:
         WindowRegistry registry;
         if (m_withTimeCards)
             m_cards = AttachTimeCards(*m_window, registry);
+        if (m_withReports) {
+            AttachFastestSplits(*m_window, registry);
+            AttachTrapSpeeds(*m_window, registry);
+            AttachBestLaps(*m_window, registry);
+            AttachLapTimes(*m_window, registry);
+        }
         AttachSetup(*m_window, registry);
         test::ShowWithStartupWindows(*m_window, registry);
         setup = qobject_cast<TfrmSetup *>(m_window->startupWindow(u"frmSetup"_s));
@@ -102,6 +112,9 @@ protected:
 
     // Set before SetUp runs: the time cards are attached as the program attaches them.
     bool m_withTimeCards = false;
+    // Set before SetUp runs: the fastest-splits, trap-speed, lap-times and best-lap windows are
+    // attached.
+    bool m_withReports = false;
     TimeCardWindows *m_cards = nullptr;
     TfrmSetup *setup = nullptr;
     QStringList questions;
