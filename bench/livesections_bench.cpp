@@ -142,7 +142,7 @@ void BM_FastestSplitsFill(benchmark::State &state)
         columns, LiveLayoutTrackOf(model), layout, LiveLayoutSender::Application);
     for (LiveColumn &column : columns)
         column.Width = 40;
-    const FastestSplitsLayout splits
+    const FastestSplitsColumnsLayout splits
         = SyncFastestSplitsColumns(columns, LiveLayoutTrackOf(model).Sections, layout, {});
     FastestSplitsInput input;
     for (size_t c = 0; c < columns.size(); ++c) {
