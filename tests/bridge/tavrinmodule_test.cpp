@@ -107,8 +107,9 @@ TEST_F(TavrinModuleTest, FirstStartCreatesTheDaysTablesAndASecondStartKeepsTheRo
         }
         EXPECT_EQ(columnsOf(db, u"LineCrossing"_s)[1].declared, u"INTEGER"_s);
         for (const BridgeColumn &column : columnsOf(db, u"Results"_s)) {
-            if (column.name == u"OvalQualifyingTimes"_s)
+            if (column.name == u"OvalQualifyingTimes"_s) {
                 EXPECT_EQ(column.declared, u"MEMO"_s);
+            }
         }
         EXPECT_EQ(indexColumns(db, u"SectionTime"_s, u"Id"_s),
             QStringList({u"Id"_s, u"SectionId"_s}));
