@@ -228,9 +228,9 @@ TEST_F(TavrinWindow, ShowsTheThreeTablesFilledWithOnlyTheEventName)
     EXPECT_EQ(visible, 1);
     EXPECT_EQ(control<QTableView>(u"dbgRuns"_s)->model()->rowCount(), 2);
     EXPECT_EQ(control<QTableView>(u"dbgResults"_s)->model()->rowCount(), 6);
-    SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-settings"_s);
+    test::SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-settings"_s);
     control<QTabWidget>(u"pgTavrin"_s)->setCurrentIndex(1);
-    SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-results"_s);
+    test::SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-results"_s);
 }
 
 } // namespace
