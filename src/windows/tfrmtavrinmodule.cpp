@@ -36,10 +36,6 @@ namespace vantrel {
 
 namespace {
 
-// Fixed addresses of the race-information system's servers.
-const QString bridgeDefaultServer = u"10.10.10.10"_s;
-const QString bridgeDefaultTelemetryServer = u"10.10.10.11"_s;
-
 template <typename T>
 T *bridgeNamed(QWidget *parent, const QString &name)
 {
@@ -139,9 +135,8 @@ void TfrmTavrinModule::buildControls()
 
     grid->addWidget(bridgeCheck(settings, u"ckTavrinServer"_s, u"Tavrin Server IP"_s, false), row, 0);
     auto *server = bridgeNamed<QComboBox>(settings, u"edtTavrinServerAddress"_s);
+    // No built-in server address: the race-information servers are set per installation.
     server->setEditable(true);
-    server->addItem(bridgeDefaultServer);
-    server->setCurrentText(bridgeDefaultServer);
     grid->addWidget(server, row, 1);
     grid->addWidget(new QLabel(u"Port"_s, settings), row, 2);
     grid->addWidget(bridgeEdit(settings, u"edtTavrinServerPort"_s, u"23232"_s), row++, 3);
@@ -303,8 +298,7 @@ void TfrmTavrinModule::restoreSettings()
     if (QAction *play = findChild<QAction *>(u"mnuPlayTavrin"_s))
         play->setChecked(false);
     m_module.settings = TavrinSettings::read(ini,
-        findChild<QComboBox *>(u"edtTavrinServerAddress"_s)->currentText(),
-        bridgeDefaultTelemetryServer);
+        findChild<QComboBox *>(u"edtTavrinServerAddress"_s)->currentText(), QString());
     findChild<QLineEdit *>(u"edtTavrinPassword"_s)->setText(ReadTavrinPassword(m_files.passwordFile));
 }
 

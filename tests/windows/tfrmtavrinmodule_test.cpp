@@ -146,6 +146,7 @@ TEST_F(TavrinWindow, SettingsRoundTripWithoutThePasswordAndWithoutRunningHandler
     control<QLineEdit>(u"edtTavrinPassword"_s)->setText(u"s3cret-pass"_s);
     emit control<QLineEdit>(u"edtTavrinPassword"_s)->editingFinished();
     auto *server = control<QComboBox>(u"edtTavrinServerAddress"_s);
+    server->addItem(u"10.1.1.2"_s);
     server->addItem(u"10.1.1.1"_s);
     server->setCurrentText(u"10.1.1.1"_s);
     control<QComboBox>(u"cbxRefreshObject"_s)->addItem(u"Lap"_s);
@@ -153,7 +154,8 @@ TEST_F(TavrinWindow, SettingsRoundTripWithoutThePasswordAndWithoutRunningHandler
     m_window->saveProgramSettings(); // the bridge's section is its last step
     const QString text = settingsText();
     EXPECT_TRUE(text.contains(u"[frmTavrinModule]"_s));
-    EXPECT_TRUE(text.contains(u"TavrinMainIP=10.10.10.10"_s));
+    // Read at creation from the then empty server box; nothing else changes it.
+    EXPECT_TRUE(text.contains(u"TavrinMainIP=\n"_s) || text.contains(u"TavrinMainIP=\r\n"_s));
     EXPECT_TRUE(text.contains(u"DatabaseFilename="_s));
     EXPECT_TRUE(text.contains(u"edtTavrinServerAddress_Items="_s));
     EXPECT_TRUE(text.contains(u"<CRLF>"_s));
