@@ -142,6 +142,8 @@ int main(int argc, char *argv[])
         const auto stopTavrin = qScopeGuard([&tavrin, &frmMain] {
             // The window reads the module's database: it goes first.
             delete frmMain.startupWindow(u"frmTavrinModule"_s);
+            // The main window outlives the module: its hooks must not reach it any more.
+            frmMain.setBridgeHooks({}, {}, {});
             tavrin.stop();
         });
         for (const QString &file : vantrel::InstallFlagPictures(vantrel::DataFolder()))

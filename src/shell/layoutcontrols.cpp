@@ -228,6 +228,9 @@ void restoreCombo(QComboBox *combo, const IniFile &ini, const QString &section)
         }
     }
     combo->setCurrentIndex(index);
+    // A typed text not in the list (an address, a prompt) is kept in an editable box.
+    if (index < 0 && combo->isEditable())
+        combo->setEditText(text);
 }
 
 // ---- database grids

@@ -119,6 +119,7 @@ TEST_F(TavrinWindow, OpensFromTheMenuOnSettingsWithEveryNamedControlAndClosingOn
              u"mnuShowOutput"_s})
         control<QAction>(name);
     EXPECT_EQ(control<QLineEdit>(u"edtTavrinPassword"_s)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(control<QComboBox>(u"cbxRefreshObject"_s)->currentText(), u"Select"_s);
 
     control<QAction>(u"mnuShowOutput"_s)->trigger();
     EXPECT_TRUE(pages->isTabVisible(pages->indexOf(control<QWidget>(u"tabOutput"_s))));
@@ -150,6 +151,7 @@ TEST_F(TavrinWindow, SettingsRoundTripWithoutThePasswordAndWithoutRunningHandler
     server->addItem(u"10.1.1.1"_s);
     server->setCurrentText(u"10.1.1.1"_s);
     control<QComboBox>(u"cbxRefreshObject"_s)->addItem(u"Lap"_s);
+    control<QComboBox>(u"cbxRefreshObject"_s)->setCurrentText(u"Telemetry"_s);
     control<QAction>(u"mnuMultiThread"_s)->setChecked(false);
     m_window->saveProgramSettings(); // the bridge's section is its last step
     const QString text = settingsText();
@@ -174,6 +176,8 @@ TEST_F(TavrinWindow, SettingsRoundTripWithoutThePasswordAndWithoutRunningHandler
     EXPECT_EQ(control<QLineEdit>(u"edtBridgeAddress"_s)->text(), u"bridgehost"_s);
     EXPECT_EQ(control<QComboBox>(u"edtTavrinServerAddress"_s)->currentText(), u"10.1.1.1"_s);
     EXPECT_EQ(control<QComboBox>(u"cbxRefreshObject"_s)->findText(u"Lap"_s) >= 0, true);
+    // Typed, not in its list: kept as typed.
+    EXPECT_EQ(control<QComboBox>(u"cbxRefreshObject"_s)->currentText(), u"Telemetry"_s);
     EXPECT_EQ(control<QLineEdit>(u"edtTavrinPassword"_s)->text(), u"s3cret-pass"_s);
     EXPECT_EQ(m_module->settings.TavrinReplayPause, 10);
 }
@@ -230,9 +234,9 @@ TEST_F(TavrinWindow, ShowsTheThreeTablesFilledWithOnlyTheEventName)
     EXPECT_EQ(visible, 1);
     EXPECT_EQ(control<QTableView>(u"dbgRuns"_s)->model()->rowCount(), 2);
     EXPECT_EQ(control<QTableView>(u"dbgResults"_s)->model()->rowCount(), 6);
-    test::SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-settings"_s);
+    EXPECT_TRUE(test::SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-settings.png"_s));
     control<QTabWidget>(u"pgTavrin"_s)->setCurrentIndex(1);
-    test::SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-results"_s);
+    EXPECT_TRUE(test::SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-results.png"_s));
 }
 
 } // namespace
