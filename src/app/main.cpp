@@ -22,6 +22,8 @@
 #include "trackmap/flagpictures.h"
 #include "trackmap/tfrmlegend.h"
 #include "trackmap/trackmapwindows.h"
+#include "bridge/tavrinmodule.h"
+#include "windows/tfrmtavrinmodule.h"
 #include "windows/tf1.h"
 #include "windows/tf2.h"
 #include "windows/tf3.h"
@@ -47,6 +49,7 @@
 #include "windows/windowsupport.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QMutexLocker>
 
 #include <exception>
@@ -131,11 +134,27 @@ int main(int argc, char *argv[])
         vantrel::TfrmMain frmMain(vantrel::ProgramEnvironment::current(title), hooks);
         if (!frmMain.DataFolderUsable())
             return 0;
+        // Made beside the live session and gone before it: declared after the main window.
+        vantrel::TavrinModule tavrin(frmMain.session(),
+            {frmMain.DatabaseFolder(), vantrel::DataFolder() + u"Databases/"_s,
+                frmMain.LogFolder()});
+        tavrin.start([&frmMain](const QString &file, const QString &reason) {
+            frmMain.AddAnnouncement(
+                u"Tavrin database %1 cannot be opened: %2"_s.arg(file, reason));
+        });
+        const auto stopTavrin = qScopeGuard([&tavrin, &frmMain] {
+            // The window reads the module's database: it goes first.
+            delete frmMain.startupWindow(u"frmTavrinModule"_s);
+            // The main window outlives the module: its hooks must not reach it any more.
+            frmMain.setBridgeHooks({}, {}, {});
+            tavrin.stop();
+        });
         for (const QString &file : vantrel::InstallFlagPictures(vantrel::DataFolder()))
             qWarning("Cannot write the flag picture %s", qUtf8Printable(file));
         vantrel::WindowRegistry registry;
         registerWindows(registry, frmMain);
         vantrel::AttachTimeCards(frmMain, registry);
+        vantrel::AttachTavrinModule(frmMain, registry, tavrin);
         vantrel::AttachLapTimes(frmMain, registry);
         vantrel::AttachRunningOrder(frmMain, registry);
         vantrel::AttachScoreboards(frmMain, registry);

@@ -228,8 +228,8 @@ void restoreCombo(QComboBox *combo, const IniFile &ini, const QString &section)
         }
     }
     combo->setCurrentIndex(index);
-    // An editable box keeps a text that is none of its items (a sheet name typed or not yet
-    // listed) rather than going blank.
+    // An editable box keeps a typed text that is none of its items (an address, a sheet name
+    // not yet listed) rather than going blank.
     if (index < 0 && combo->isEditable())
         combo->setCurrentText(text);
 }

@@ -576,6 +576,15 @@ void TfrmMain::LoadSettings(QObject *sender)
     m_loadedDataFolder.clear();
 }
 
+void TfrmMain::setBridgeHooks(std::function<bool(TfrmMain &)> connected,
+    std::function<void(TfrmMain &, WindowTitleState &)> titleState,
+    std::function<void(TfrmMain &)> saveSettings)
+{
+    m_hooks.bridgeConnected = std::move(connected);
+    m_hooks.bridgeTitleState = std::move(titleState);
+    m_hooks.saveBridgeSettings = std::move(saveSettings);
+}
+
 void TfrmMain::saveProgramSettings()
 {
     QElapsedTimer total;
@@ -658,6 +667,9 @@ void TfrmMain::saveProgramSettings()
         throw SettingsFileError(
             "cannot write " + file.toStdString() + ": " + ini.errorString().toStdString());
     setCaption(u"Saved Settings: "_s + seconds(total) + u" ("_s + seconds(step) + u')');
+    // The bridge window rewrites its section in the file just written.
+    if (m_hooks.saveBridgeSettings)
+        m_hooks.saveBridgeSettings(*this);
 }
 
 void TfrmMain::askServer(QString &address, QString &port)

@@ -76,6 +76,10 @@ public:
     QWidget *startupWindow(const QString &formName) const;
     TfrmAlert *alertWindow() const;
     // Makes a start-up window again by form name (the pit stop analysis after it was closed).
+    // The bridge module is made after the main window: its window fills these hooks then.
+    void setBridgeHooks(std::function<bool(TfrmMain &)> connected,
+        std::function<void(TfrmMain &, WindowTitleState &)> titleState,
+        std::function<void(TfrmMain &)> saveSettings);
     void setWindowMaker(std::function<QWidget *(const QString &formName)> maker);
     // Where the dock host keeps its place and visibility.
     TfrmDockHost::SettingsFiles dockHostSettingsFiles() const;

@@ -318,6 +318,8 @@ WindowTitleState MainWindowEvents::titleState()
         state.IntakeExists = true;
         state.IntakeConnected = intake->socketConnected();
     }
+    if (const auto &bridge = m_window.hooks().bridgeTitleState)
+        bridge(m_window, state);
     return state;
 }
 

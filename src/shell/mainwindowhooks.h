@@ -16,6 +16,7 @@ namespace vantrel {
 class IniFile;
 class TfrmMain;
 struct TrackMapValidation;
+struct WindowTitleState;
 
 // What the main window is started with: the application title, the command line and where the
 // data-folder check looks. current() gives the running program's; tests point the folders at a
@@ -77,6 +78,10 @@ struct MainWindowHooks
     std::function<void(QTableView *, int count)> freezeColumns;
     // The race-information bridge's client socket is connected (no reconnection then).
     std::function<bool(TfrmMain &)> bridgeConnected;
+    // The bridge window's flags in the window title (exists, active, connected).
+    std::function<void(TfrmMain &, WindowTitleState &)> bridgeTitleState;
+    // The last step of saving the program settings: the bridge window writes its own section.
+    std::function<void(TfrmMain &)> saveBridgeSettings;
     // The feed realigned the track map to its timing lines: every map window rescales, and a
     // message in the result is shown. Posted to the main thread; no lock held.
     std::function<void(TfrmMain &, const TrackMapValidation &)> trackMapValidated;

@@ -57,6 +57,8 @@ FieldDef fieldFromDeclared(const QString &name, const QString &declared, bool pr
         return {name, FieldType::DateTime, 0};
     if (type == "BOOLEAN"_L1)
         return {name, FieldType::Boolean, 0};
+    if (type == "MEMO"_L1)
+        return {name, FieldType::Memo, 0};
     // Tables this store did not create: the nearest kind by SQLite's own
     // affinity rules, text without a width limit.
     if (type.contains("CHAR"_L1) || type.contains("TEXT"_L1) || type.contains("CLOB"_L1))
@@ -97,6 +99,8 @@ QString declaredType(const FieldDef &field, bool primaryKey)
         return u"DATETIME"_s;
     case FieldType::Boolean:
         return u"BOOLEAN"_s;
+    case FieldType::Memo:
+        return u"MEMO"_s;
     }
     return u"DOUBLE"_s;
 }

@@ -9,7 +9,8 @@ namespace vantrel {
 
 // The column kinds of the session store's tables. AutoInc is numbered by the
 // database on insert; String columns carry their width in FieldDef::size.
-enum class FieldType { AutoInc, String, Integer, Largeint, Float, DateTime, Boolean };
+// Memo is text of any length.
+enum class FieldType { AutoInc, String, Integer, Largeint, Float, DateTime, Boolean, Memo };
 
 struct FieldDef
 {

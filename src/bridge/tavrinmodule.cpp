@@ -1,0 +1,117 @@
+#include "bridge/tavrinmodule.h"
+
+#include "common/dbtools.h"
+#include "platform/inifile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+const QString bridgePasswordSection = u"TavrinBridge"_s;
+const QString bridgePasswordKey = u"Password"_s;
+
+} // namespace
+
+TavrinSettings TavrinSettings::read(
+    const IniFile &ini, const QString &defaultMainIP, const QString &defaultTelemIP)
+{
+    const QString section = QString::fromUtf16(TavrinSection);
+    TavrinSettings s;
+    s.TavrinMainIP = ini.readString(section, u"TavrinMainIP"_s, defaultMainIP);
+    s.TavrinTelemIP = ini.readString(section, u"TavrinTelemIP"_s, defaultTelemIP);
+    s.TavrinReplayPause = ini.readInteger(section, u"TavrinReplayPause"_s, 10);
+    return s;
+}
+
+void TavrinSettings::write(IniFile &ini, const QString &databaseFileName) const
+{
+    const QString section = QString::fromUtf16(TavrinSection);
+    ini.writeString(section, u"DatabaseFilename"_s, databaseFileName);
+    ini.writeString(section, u"TavrinMainIP"_s, TavrinMainIP);
+    ini.writeString(section, u"TavrinTelemIP"_s, TavrinTelemIP);
+}
+
+QString ReadTavrinPassword(const QString &configFile)
+{
+    if (configFile.isEmpty() || !QFile::exists(configFile))
+        return {};
+    const IniFile ini(configFile);
+    return ini.readString(bridgePasswordSection, bridgePasswordKey, QString());
+}
+
+bool WriteTavrinPassword(const QString &configFile, const QString &password)
+{
+    if (configFile.isEmpty())
+        return false;
+    IniFile ini = QFile::exists(configFile) ? IniFile(configFile) : IniFile();
+    ini.writeString(bridgePasswordSection, bridgePasswordKey, password);
+    QSaveFile file(configFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // Restricted before the first byte, so the password is never readable by others.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    const QByteArray bytes = ini.text().toUtf8();
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+TavrinModule::TavrinModule(LiveSession &session, TavrinFolders folders)
+    : m_session(session)
+    , m_folders(std::move(folders))
+{
+    m_database.setDefaultFolder(m_folders.defaultDatabaseFolder);
+}
+
+TavrinModule::~TavrinModule()
+{
+    m_database.releaseThreadConnections();
+}
+
+void TavrinModule::start(
+    const std::function<void(const QString &file, const QString &reason)> &report,
+    const QDateTime &now)
+{
+    m_database.setFileName(DefaultTavrinDatabaseFile(m_folders.databaseFolder, now.date()));
+    m_database.setReportHandler(report);
+    m_database.CreateTavrinTables();
+    const QString stamp = BridgeLogStamp(now);
+    m_trafficLog.open(m_folders.logFolder, u"Tavrin_"_s,
+        u"--- Tavrin Bridge Client - "_s + stamp + u" ---"_s, now);
+    m_debugLog.open(
+        m_folders.logFolder, u"Tavrin_Debug_"_s, u"--- Tavrin Debug - "_s + stamp + u" ---"_s, now);
+}
+
+void TavrinModule::stop(const QDateTime &now)
+{
+    m_trafficLog.writeLine(
+        u"--- Tavrin Bridge Client Closing - "_s + BridgeLogStamp(now) + u" ---"_s);
+    m_trafficLog.close();
+    m_debugLog.close();
+}
+
+QSqlDatabase TavrinModule::handlerConnection(const QString &objectType)
+{
+    QString reason;
+    try {
+        QSqlDatabase db = m_database.connection();
+        if (db.isValid())
+            return db;
+        reason = m_database.failure();
+    } catch (const DatabaseError &e) {
+        reason = QString::fromStdString(e.what());
+    }
+    if (!m_missingDatabaseLogged.exchange(true)) {
+        m_debugLog.writeLine(u"*** ERROR "_s + objectType + u": no bridge database ("_s + reason
+            + u"), bridge objects are not stored"_s);
+    }
+    return {};
+}
+
+} // namespace vantrel

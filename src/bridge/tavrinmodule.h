@@ -1,0 +1,107 @@
+#pragma once
+
+#include "bridge/bridgedatabase.h"
+#include "bridge/bridgelog.h"
+
+#include <QDate>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace vantrel {
+
+class IniFile;
+class LiveSession;
+
+// Where the bridge module keeps its files.
+struct TavrinFolders
+{
+    QString databaseFolder; // the day's bridge database
+    QString defaultDatabaseFolder; // the one fallback when that folder cannot be used
+    QString logFolder; // the traffic and debug logs
+};
+
+// The keys of section "frmTavrinModule" the module itself reads and writes; the window adds
+// its layout to the same section.
+struct TavrinSettings
+{
+    QString TavrinMainIP;
+    QString TavrinTelemIP;
+    int32_t TavrinReplayPause = 10;
+
+    // defaultMainIP is the server-address box's text, defaultTelemIP the fixed telemetry server.
+    static TavrinSettings read(
+        const IniFile &ini, const QString &defaultMainIP, const QString &defaultTelemIP);
+    // Writes "DatabaseFilename", "TavrinMainIP" and "TavrinTelemIP".
+    void write(IniFile &ini, const QString &databaseFileName) const;
+};
+
+inline constexpr char16_t TavrinSection[] = u"frmTavrinModule";
+
+// The bridge password lives in its own section of the owner-only upload configuration, never in
+// the program settings or a log. Reading a missing file or key gives "".
+QString ReadTavrinPassword(const QString &configFile);
+// Rewrites the configuration readable by its owner only, its other sections kept, replacing
+// the file only when complete. Returns false when it could not be written.
+bool WriteTavrinPassword(const QString &configFile, const QString &password);
+
+// The bridge client's module: its state shared by the window, the sockets and the worker, its
+// two logs and its dated database. Made beside the live session (and after it), destroyed before
+// it; created and driven on the main thread.
+class TavrinModule
+{
+public:
+    TavrinModule(LiveSession &session, TavrinFolders folders);
+    ~TavrinModule();
+    TavrinModule(const TavrinModule &) = delete;
+    TavrinModule &operator=(const TavrinModule &) = delete;
+
+    LiveSession &session() { return m_session; }
+    const TavrinFolders &folders() const { return m_folders; }
+
+    // Creation steps that touch files: the day's database with its tables, then both logs
+    // after their banners. A database that cannot open is reported once through report; a log
+    // that cannot open is left closed.
+    void start(const std::function<void(const QString &file, const QString &reason)> &report,
+        const QDateTime &now = QDateTime::currentDateTime());
+    // Writes the closing banner to the traffic log and closes both logs.
+    void stop(const QDateTime &now = QDateTime::currentDateTime());
+
+    BridgeDatabase &database() { return m_database; }
+    BridgeLog &trafficLog() { return m_trafficLog; }
+    BridgeLog &debugLog() { return m_debugLog; }
+
+    // The database that a handler writes to; invalid while the database is closed. The first
+    // refusal is logged once to the debug log.
+    QSqlDatabase handlerConnection(const QString &objectType);
+
+    // Module state.
+    std::atomic<int64_t> incount {0};
+    std::atomic<int64_t> inbytes {0};
+    TavrinSettings settings;
+    QMutex streamcriticalsection; // guards instream
+    QString instream;
+    QString tmpstream;
+    QString lastTavrinmessage;
+    QStringList DataSetList;
+    QStringList ObjectTypeList;
+    std::atomic<bool> mainThread {false};
+    std::atomic<bool> overrideRun {false};
+    std::atomic<bool> Active {false};
+    std::atomic<bool> connected {false}; // the first bridge connection
+    std::atomic<bool> connectionExists {false};
+
+private:
+    LiveSession &m_session;
+    TavrinFolders m_folders;
+    BridgeDatabase m_database;
+    BridgeLog m_trafficLog;
+    BridgeLog m_debugLog;
+    std::atomic<bool> m_missingDatabaseLogged {false};
+};
+
+} // namespace vantrel

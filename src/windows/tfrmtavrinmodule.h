@@ -1,0 +1,88 @@
+#pragma once
+
+#include "shell/formlayout.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QSqlTableModel;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+
+namespace vantrel {
+
+class TavrinModule;
+class TfrmMain;
+class WindowRegistry;
+
+// The bridge client's window: it only shows and edits the bridge module's state and settings.
+// Made once at start-up; closing it only hides it. Main thread.
+class TfrmTavrinModule : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // settingsFile is read at creation; saveFile is what SaveSettings writes; passwordFile is the
+    // owner-only configuration that keeps the bridge password.
+    struct Files
+    {
+        QString settingsFile;
+        QString saveFile;
+        QString passwordFile;
+    };
+
+    TfrmTavrinModule(TavrinModule &module, Files files, QWidget *parent = nullptr);
+    ~TfrmTavrinModule() override;
+
+    TavrinModule &module() { return m_module; }
+
+    // Writes the window's position and the module's keys into the settings file.
+    void SaveSettings();
+    // Asks for another database file (fromMenu) or takes the day's default, builds its tables
+    // and writes "DatabaseFilename" at once. Returns false when the dialog was cancelled.
+    bool setSetTavrinDatabasefilename(bool fromMenu);
+    // The file dialog of the Set Database command; tests replace it. Empty: cancelled.
+    std::function<QString(const QString &current)> askDatabaseFile;
+
+    // Sizes the runs grid's columns and leaves only the events grid's Name column, filling it.
+    void FormShow();
+    // Re-reads the three grids from the bridge database.
+    void RefreshGrids();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void buildLayoutRegistry();
+    void restoreSettings();
+    void openGrids();
+
+    TavrinModule &m_module;
+    Files m_files;
+    FormLayout m_layout;
+    QTabWidget *m_pages = nullptr;
+    QMenu *m_menu = nullptr;
+    QStatusBar *m_status = nullptr;
+    QTableView *m_events = nullptr;
+    QTableView *m_runs = nullptr;
+    QTableView *m_results = nullptr;
+    QSqlTableModel *m_eventModel = nullptr;
+    QSqlTableModel *m_runModel = nullptr;
+    QSqlTableModel *m_resultModel = nullptr;
+};
+
+// Registers the bridge window for TfrmTavrinModule and fills the main window's bridge hooks
+// (title flags, the connected test, the last step of saving the program settings). The module
+// must outlive the window.
+void AttachTavrinModule(TfrmMain &main, WindowRegistry &registry, TavrinModule &module);
+
+} // namespace vantrel

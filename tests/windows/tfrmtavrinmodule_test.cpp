@@ -1,0 +1,243 @@
+#include "windows/tfrmtavrinmodule.h"
+
+#include "bridge/tavrinmodule.h"
+#include "feed/displaytexts.h"
+#include "platform/inifile.h"
+#include "session/livesession.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowregistry.h"
+
+#include "../shell/offlinewindow.h"
+#include "mainwindowtest.h"
+#include "support/lookimage.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+// The program offline in a temporary folder with the bridge module made beside its live session
+// and its window attached as the program's main file does it.
+class TavrinWindow : public test::MainWindowTest
+{
+protected:
+    void SetUp() override { start(); }
+
+    void start()
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+        SetUserMessageHandler([](UserMessageKind, const QString &) {});
+        const ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
+        m_window = std::make_unique<TfrmMain>(env, MainWindowHooks {});
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        m_module = std::make_unique<TavrinModule>(m_window->session(),
+            TavrinFolders {m_dir.filePath(u"db"_s), m_dir.filePath(u"defaultdb"_s),
+                m_dir.filePath(u"logs"_s)});
+        m_module->start({});
+        WindowRegistry registry;
+        AttachTavrinModule(*m_window, registry, *m_module);
+        test::ShowWithStartupWindows(*m_window, registry);
+        bridge = qobject_cast<TfrmTavrinModule *>(m_window->startupWindow(u"frmTavrinModule"_s));
+        ASSERT_NE(bridge, nullptr);
+    }
+
+    void stop()
+    {
+        delete bridge;
+        m_window->close();
+        m_window.reset();
+        m_module.reset();
+    }
+
+    void TearDown() override
+    {
+        delete bridge;
+        test::MainWindowTest::TearDown();
+        m_module.reset();
+    }
+
+    template <typename T>
+    T *control(const QString &name)
+    {
+        T *found = bridge->findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    QString settingsText() const
+    {
+        QFile f(m_window ? m_window->ProgramSettingsFileName() : QString());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    std::unique_ptr<TavrinModule> m_module;
+    QPointer<TfrmTavrinModule> bridge;
+};
+
+TEST_F(TavrinWindow, OpensFromTheMenuOnSettingsWithEveryNamedControlAndClosingOnlyHides)
+{
+    m_window->menus().item(u"mnuTavrinBridge"_s)->trigger();
+    ASSERT_TRUE(bridge->isVisible());
+    EXPECT_TRUE(bridge->windowFlags() & Qt::WindowStaysOnTopHint);
+    auto *pages = control<QTabWidget>(u"pgTavrin"_s);
+    EXPECT_EQ(pages->currentWidget()->objectName(), u"tabSettings"_s);
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(control<QWidget>(u"tabOutput"_s))));
+    for (const QString &name : {u"ckTavrinBridge"_s, u"edtBridgeAddress"_s, u"edtBridgePort"_s,
+             u"ckTavrinBridge2"_s, u"edtBridgeAddress2"_s, u"edtBridgePort2"_s,
+             u"ckTavrinServer"_s, u"edtTavrinServerAddress"_s, u"edtTavrinServerPort"_s,
+             u"edtTavrinUserName"_s, u"edtTavrinPassword"_s, u"mnuShowBridge"_s,
+             u"btnHideBridge"_s, u"ckAutoSeries"_s, u"ckProcessTavrin"_s, u"ckLiveRun"_s,
+             u"ckBaseTelemetry"_s, u"ckTelevisionTelemetry"_s, u"ckTireTelemetry"_s,
+             u"ckExtendedTelemetry"_s, u"ckLogTelemetry"_s, u"grpDatasets"_s, u"lstDataSets"_s,
+             u"btnSendTavrinBridgeCommand"_s, u"edtBridgeCommand"_s, u"dbgEvents"_s,
+             u"dbgRuns"_s, u"grpRuns"_s, u"btnRefresh"_s, u"cbxRefreshObject"_s,
+             u"btnRefreshAll"_s, u"btnGetSectionTimes"_s, u"btnGetLineCrossings"_s,
+             u"btnDefineTrack"_s, u"btnProcessTavrin"_s, u"mmoTavrinBridgeMessage"_s,
+             u"ckDisplayTavrinLog"_s, u"dbgResults"_s, u"tabResults"_s, u"ckAutoRefresh"_s,
+             u"ckUseQuery"_s, u"tabOutput"_s, u"StatusBar"_s, u"PopupMenu"_s})
+        control<QObject>(name);
+    for (const QString &name : {u"mnuSetTavrinDatabase"_s, u"mnuLoadReplay"_s,
+             u"mnuPlayTavrin"_s, u"mnuCloseFile"_s, u"mnuSortTrack"_s, u"mnuVerboseLogging"_s,
+             u"mnuMultiThread"_s, u"mnuResetTavrinMessageThread"_s, u"mnuRefreshDataSets"_s,
+             u"mnuInstallkelvoTavrinBridge"_s, u"mnuConfigureTavrinBridge"_s,
+             u"mnuShowOutput"_s})
+        control<QAction>(name);
+    EXPECT_EQ(control<QLineEdit>(u"edtTavrinPassword"_s)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(control<QComboBox>(u"cbxRefreshObject"_s)->currentText(), u"Select"_s);
+
+    control<QAction>(u"mnuShowOutput"_s)->trigger();
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(control<QWidget>(u"tabOutput"_s))));
+    control<QLineEdit>(u"edtBridgeCommand"_s)->setText(u"$SHOW"_s);
+    bridge->close();
+    EXPECT_FALSE(bridge->isVisible());
+    ASSERT_FALSE(bridge.isNull());
+    m_window->menus().item(u"mnuTavrinBridge"_s)->trigger();
+    EXPECT_TRUE(bridge->isVisible());
+    EXPECT_EQ(control<QLineEdit>(u"edtBridgeCommand"_s)->text(), u"$SHOW"_s);
+
+    const WindowTitleState title = m_window->hooks().bridgeTitleState
+        ? [&] { WindowTitleState s; m_window->hooks().bridgeTitleState(*m_window, s); return s; }()
+        : WindowTitleState {};
+    EXPECT_TRUE(title.BridgeExists);
+    EXPECT_FALSE(title.BridgeConnected);
+}
+
+TEST_F(TavrinWindow, SettingsRoundTripWithoutThePasswordAndWithoutRunningHandlers)
+{
+    auto *bridgeBox = control<QCheckBox>(u"ckTavrinBridge"_s);
+    bridgeBox->setChecked(true);
+    control<QCheckBox>(u"ckLiveRun"_s)->setChecked(false);
+    control<QLineEdit>(u"edtBridgeAddress"_s)->setText(u"bridgehost"_s);
+    control<QLineEdit>(u"edtTavrinPassword"_s)->setText(u"s3cret-pass"_s);
+    emit control<QLineEdit>(u"edtTavrinPassword"_s)->editingFinished();
+    auto *server = control<QComboBox>(u"edtTavrinServerAddress"_s);
+    server->addItem(u"10.1.1.2"_s);
+    server->addItem(u"10.1.1.1"_s);
+    server->setCurrentText(u"10.1.1.1"_s);
+    control<QComboBox>(u"cbxRefreshObject"_s)->addItem(u"Lap"_s);
+    control<QComboBox>(u"cbxRefreshObject"_s)->setCurrentText(u"Telemetry"_s);
+    control<QAction>(u"mnuMultiThread"_s)->setChecked(false);
+    m_window->saveProgramSettings(); // the bridge's section is its last step
+    const QString text = settingsText();
+    EXPECT_TRUE(text.contains(u"[frmTavrinModule]"_s));
+    // Read at creation from the then empty server box; nothing else changes it.
+    EXPECT_TRUE(text.contains(u"TavrinMainIP=\n"_s) || text.contains(u"TavrinMainIP=\r\n"_s));
+    EXPECT_TRUE(text.contains(u"DatabaseFilename="_s));
+    EXPECT_TRUE(text.contains(u"edtTavrinServerAddress_Items="_s));
+    EXPECT_TRUE(text.contains(u"<CRLF>"_s));
+    EXPECT_FALSE(text.contains(u"s3cret-pass"_s));
+    EXPECT_FALSE(text.contains(u"edtTavrinPassword"_s));
+
+    stop();
+    start();
+    EXPECT_TRUE(control<QCheckBox>(u"ckTavrinBridge"_s)->isChecked());
+    // Restored without its click: the address stays editable until the bridge connects.
+    EXPECT_TRUE(control<QLineEdit>(u"edtBridgeAddress"_s)->isEnabled());
+    EXPECT_FALSE(control<QCheckBox>(u"ckLiveRun"_s)->isChecked());
+    EXPECT_FALSE(m_module->overrideRun);
+    EXPECT_FALSE(control<QAction>(u"mnuMultiThread"_s)->isChecked());
+    EXPECT_FALSE(m_module->mainThread);
+    EXPECT_EQ(control<QLineEdit>(u"edtBridgeAddress"_s)->text(), u"bridgehost"_s);
+    EXPECT_EQ(control<QComboBox>(u"edtTavrinServerAddress"_s)->currentText(), u"10.1.1.1"_s);
+    EXPECT_EQ(control<QComboBox>(u"cbxRefreshObject"_s)->findText(u"Lap"_s) >= 0, true);
+    // Typed, not in its list: kept as typed.
+    EXPECT_EQ(control<QComboBox>(u"cbxRefreshObject"_s)->currentText(), u"Telemetry"_s);
+    EXPECT_EQ(control<QLineEdit>(u"edtTavrinPassword"_s)->text(), u"s3cret-pass"_s);
+    EXPECT_EQ(m_module->settings.TavrinReplayPause, 10);
+}
+
+TEST_F(TavrinWindow, SetDatabaseBuildsTheFileAndWritesItsNameAtOnceCancelledNothingChanges)
+{
+    const QString before = m_module->database().fileName();
+    bridge->askDatabaseFile = [](const QString &) { return QString(); };
+    EXPECT_FALSE(bridge->setSetTavrinDatabasefilename(true));
+    EXPECT_EQ(m_module->database().fileName(), before);
+    EXPECT_FALSE(settingsText().contains(u"DatabaseFilename"_s));
+
+    const QString chosen = m_dir.filePath(u"chosen/other.db"_s);
+    bridge->askDatabaseFile = [&](const QString &) { return chosen; };
+    EXPECT_TRUE(bridge->setSetTavrinDatabasefilename(true));
+    EXPECT_TRUE(m_module->database().isOpen());
+    EXPECT_EQ(IniFile(m_window->ProgramSettingsFileName())
+                  .readString(u"frmTavrinModule"_s, u"DatabaseFilename"_s, {}),
+        chosen);
+    QSqlQuery count(m_module->database().connection());
+    ASSERT_TRUE(count.exec(u"SELECT count(*) FROM sqlite_master WHERE type = 'table'"_s));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 27);
+}
+
+TEST_F(TavrinWindow, ShowsTheThreeTablesFilledWithOnlyTheEventName)
+{
+    const QSqlDatabase db = m_module->database().connection();
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(u"INSERT INTO Event (Id, TrackId, SeriesId, Name, Round) VALUES "
+                       "(1, 3, 1, 'Spring Classic', 2), (2, 3, 1, 'Harbour 200', 3)"_s));
+    ASSERT_TRUE(q.exec(u"INSERT INTO Run (Id, Name, Preamble, RunType, EventId, Active) VALUES "
+                       "(11, 'Practice 1', 'P1', 1, 1, 0), (12, 'Race', 'R', 3, 1, 1)"_s));
+    for (int i = 1; i <= 6; ++i) {
+        ASSERT_TRUE(q.exec(u"INSERT INTO Results (Id, RunId, CarNo, Rank, Laps, BestLapTime, "
+                           "Status) VALUES (%1, 12, '%2', %1, %3, %4, 'Running')"_s.arg(i)
+                               .arg(i * 7)
+                               .arg(60 - i)
+                               .arg(4012345 + i * 1111)));
+    }
+    bridge->RefreshGrids();
+    m_window->menus().item(u"mnuTavrinBridge"_s)->trigger();
+    auto *events = control<QTableView>(u"dbgEvents"_s);
+    ASSERT_NE(events->model(), nullptr);
+    EXPECT_EQ(events->model()->rowCount(), 2);
+    int visible = 0;
+    for (int c = 0; c < events->model()->columnCount(); ++c) {
+        if (!events->isColumnHidden(c)) {
+            ++visible;
+            EXPECT_EQ(events->model()->headerData(c, Qt::Horizontal).toString(), u"Name"_s);
+            EXPECT_GE(events->columnWidth(c), events->viewport()->width());
+        }
+    }
+    EXPECT_EQ(visible, 1);
+    EXPECT_EQ(control<QTableView>(u"dbgRuns"_s)->model()->rowCount(), 2);
+    EXPECT_EQ(control<QTableView>(u"dbgResults"_s)->model()->rowCount(), 6);
+    EXPECT_TRUE(test::SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-settings.png"_s));
+    control<QTabWidget>(u"pgTavrin"_s)->setCurrentIndex(1);
+    EXPECT_TRUE(test::SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-results.png"_s));
+}
+
+} // namespace
+} // namespace vantrel
