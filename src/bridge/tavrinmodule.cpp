@@ -1,10 +1,10 @@
 #include "bridge/tavrinmodule.h"
 
 #include "common/dbtools.h"
+#include "feed/logarchive.h"
 #include "platform/inifile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -50,16 +50,7 @@ bool WriteTavrinPassword(const QString &configFile, const QString &password)
         return false;
     IniFile ini = QFile::exists(configFile) ? IniFile(configFile) : IniFile();
     ini.writeString(bridgePasswordSection, bridgePasswordKey, password);
-    QSaveFile file(configFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Restricted before the first byte, so the password is never readable by others.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    const QByteArray bytes = ini.text().toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return WriteOwnerOnlyConfig(configFile, ini);
 }
 
 TavrinModule::TavrinModule(LiveSession &session, TavrinFolders folders)

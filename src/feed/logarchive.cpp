@@ -151,16 +151,8 @@ QString FindLoggingConfig(const QString &settingsBasePath, const QString &dataFo
     return {};
 }
 
-bool WriteLoggingConfig(const QString &fileName, const LoggingConfig &config)
+bool WriteOwnerOnlyConfig(const QString &fileName, const IniFile &ini)
 {
-    IniFile ini;
-    ini.writeString(FtpSection, HostNameKey, config.HostName);
-    ini.writeString(FtpSection, UserNameKey, config.UserName);
-    ini.writeString(FtpSection, PasswordKey, config.Password);
-    ini.writeBool(FtpSection, PassiveKey, config.Passive);
-    ini.writeString(FtpSection, HostDirNameKey, config.HostDirName);
-    ini.writeBool(FtpSection, RequireTlsKey, config.RequireTLS);
-
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -171,6 +163,19 @@ bool WriteLoggingConfig(const QString &fileName, const LoggingConfig &config)
     if (file.write(bytes) != bytes.size())
         return false;
     return file.commit();
+}
+
+bool WriteLoggingConfig(const QString &fileName, const LoggingConfig &config)
+{
+    // The file also holds the bridge's password section: the other sections stay.
+    IniFile ini = QFile::exists(fileName) ? IniFile(fileName) : IniFile();
+    ini.writeString(FtpSection, HostNameKey, config.HostName);
+    ini.writeString(FtpSection, UserNameKey, config.UserName);
+    ini.writeString(FtpSection, PasswordKey, config.Password);
+    ini.writeBool(FtpSection, PassiveKey, config.Passive);
+    ini.writeString(FtpSection, HostDirNameKey, config.HostDirName);
+    ini.writeBool(FtpSection, RequireTlsKey, config.RequireTLS);
+    return WriteOwnerOnlyConfig(fileName, ini);
 }
 
 QString ZipClosedLog(const QString &closedLog, const QString &extraFileName, QString *error,

@@ -37,8 +37,11 @@ struct LoggingConfig
 // its extension, else "logging.config" in the data folder; empty when neither exists.
 QString FindLoggingConfig(const QString &settingsBasePath, const QString &dataFolder);
 
-// Writes the configuration readable by its owner only (it holds a password), replacing the
-// file only when complete.
+// Writes a configuration readable by its owner only (it holds passwords), replacing the file
+// only when complete.
+bool WriteOwnerOnlyConfig(const QString &fileName, const IniFile &ini);
+
+// Writes the upload settings into that configuration; its other sections stay.
 bool WriteLoggingConfig(const QString &fileName, const LoggingConfig &config);
 
 // Polled while a long step runs; true stops it.

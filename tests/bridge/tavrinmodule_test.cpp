@@ -1,5 +1,6 @@
 #include "bridge/bridgedatabase.h"
 #include "bridge/tavrinmodule.h"
+#include "feed/logarchive.h"
 
 #include "platform/inifile.h"
 #include "session/headlessevents.h"
@@ -276,4 +277,11 @@ TEST(TavrinSettingsTest, DefaultsAndRoundTripWithThePasswordKeptApart)
     EXPECT_EQ(QFile(config).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
         QFileDevice::Permissions());
     EXPECT_EQ(ReadTavrinPassword(dir.filePath(u"missing.config"_s)), QString());
+
+    // The upload settings share the file: writing them keeps the bridge's password.
+    LoggingConfig upload;
+    upload.HostName = u"ftp2.example"_s;
+    ASSERT_TRUE(WriteLoggingConfig(config, upload));
+    EXPECT_EQ(ReadTavrinPassword(config), u"s3cret"_s);
+    EXPECT_EQ(IniFile(config).readString(u"FTP"_s, u"HostName"_s, {}), u"ftp2.example"_s);
 }
