@@ -101,11 +101,11 @@ DatabaseNavigator::DatabaseNavigator(const QString &name, QTableView *grid, QWid
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
-    for (const DatabaseNavigatorButton &spec : DatabaseNavigatorButtons) {
+    for (const DatabaseNavigatorButton &kind : DatabaseNavigatorButtons) {
         auto *button = new QToolButton(this);
-        button->setObjectName(QString::fromUtf16(spec.name));
-        button->setText(QString::fromUtf16(spec.text));
-        button->setToolTip(QString::fromUtf16(spec.hint));
+        button->setObjectName(QString::fromUtf16(kind.name));
+        button->setText(QString::fromUtf16(kind.text));
+        button->setToolTip(QString::fromUtf16(kind.hint));
         button->setMinimumWidth(24);
         button->setEnabled(false);
         row->addWidget(button);
@@ -172,8 +172,8 @@ void DatabaseNavigator::attach(QSqlQueryModel *query)
 {
     m_table = nullptr;
     m_model = query;
-    for (const DatabaseNavigatorButton &spec : DatabaseNavigatorButtons)
-        button(QString::fromUtf16(spec.name))->setEnabled(query && !spec.editing);
+    for (const DatabaseNavigatorButton &kind : DatabaseNavigatorButtons)
+        button(QString::fromUtf16(kind.name))->setEnabled(query && !kind.editing);
 }
 
 void DatabaseNavigator::move(int row)
