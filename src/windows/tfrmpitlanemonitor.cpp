@@ -18,6 +18,7 @@
 #include "shell/programsettings.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
+#include "windows/windowsupport.h"
 
 #include <QAction>
 #include <QDate>
@@ -132,29 +133,23 @@ TfrmPitLaneMonitor::TfrmPitLaneMonitor(TfrmMain &main, QWidget *owner)
     connect(m_tmrUpdate, &QTimer::timeout, this, &TfrmPitLaneMonitor::tmrUpdateTimer);
     buildMenu();
 
-    QTableView *view = grid();
     // The double click hides a car instead of opening its time card.
-    disconnect(view, &QTableView::doubleClicked, this, nullptr);
-    connect(view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        setSelectedCell(index.column(), index.row() + 1);
-        sgdResultsDblClick();
-    });
-    view->viewport()->installEventFilter(this);
-    view->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    view->setSelectionBehavior(QAbstractItemView::SelectItems);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QHeaderView *header = view->horizontalHeader();
-    header->setSectionsMovable(true);
-    connect(header, &QHeaderView::sectionMoved, this,
-        [this](int, int from, int to) { columnMoved(from, to); });
-    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        // A width the user drags stays until the next column set-up.
-        if (m_showing || column < 0 || column >= int(m_monitor.widths().size()))
-            return;
-        std::vector<int32_t> widths = m_monitor.widths();
-        widths[size_t(column)] = grid()->isColumnHidden(column) ? 0 : size;
-        m_monitor.setColumns(m_monitor.titles(), widths);
-    });
+    SetUpMonitorGrid(
+        this, grid(),
+        [this](int column, int row) {
+            setSelectedCell(column, row);
+            sgdResultsDblClick();
+        },
+        [this](int from, int to) { columnMoved(from, to); },
+        [this](int column, int width) {
+            // A width the user drags stays until the next column set-up.
+            if (m_showing || column < 0 || column >= int(m_monitor.widths().size()))
+                return;
+            std::vector<int32_t> widths = m_monitor.widths();
+            widths[size_t(column)] = width;
+            m_monitor.setColumns(m_monitor.titles(), widths);
+        });
+    grid()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_monitor.SetupColumns = [this] { SetupColumns(false); };
     m_tmrUpdate->start();
 }
@@ -491,23 +486,7 @@ void TfrmPitLaneMonitor::sgdResultsDblClick()
 
 void TfrmPitLaneMonitor::ClassColor()
 {
-    const int32_t column = SelectedCol;
-    const int32_t row = SelectedRow;
-    const CellTable &cells = m_monitor.cells();
-    if (column < 0 || column >= cells.columnCount() || row <= 0 || row > cells.rowCount()
-        || cells.title(column).Text != u"CLS"_s)
-        return;
-    const QString name = cells.at(row - 1, column).Text.trimmed();
-    TColor current = 0;
-    {
-        const QMutexLocker lock(&m_main.session().input().InputLock);
-        current = GetClassColor(m_main.session().model(), name);
-    }
-    const std::optional<TColor> chosen = AskColor({u"Class Color"_s, current});
-    if (!chosen)
-        return;
-    const QMutexLocker lock(&m_main.session().input().InputLock);
-    SetClassColor(m_main.session().model(), name, *chosen);
+    EditClassColorCell(m_main, m_monitor.cells(), SelectedCol, SelectedRow);
 }
 
 void TfrmPitLaneMonitor::columnMoved(int fromVisual, int toVisual)

@@ -16,6 +16,7 @@
 #include "shell/programsettings.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
+#include "windows/windowsupport.h"
 
 #include <QAction>
 #include <QDate>
@@ -166,28 +167,22 @@ TfrmRunningOrder::TfrmRunningOrder(TfrmMain &main, QWidget *parent, bool mainIns
     connect(m_tmrUpdate, &QTimer::timeout, this, &TfrmRunningOrder::TimedRefresh);
     buildMenu();
 
-    QTableView *view = grid();
     // The double click hides a car instead of opening its time card.
-    disconnect(view, &QTableView::doubleClicked, this, nullptr);
-    connect(view, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
-        setClickedCell(index.column(), index.row() + 1);
-        HideCar();
-    });
-    view->viewport()->installEventFilter(this);
-    view->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    view->setSelectionBehavior(QAbstractItemView::SelectItems);
-    QHeaderView *header = view->horizontalHeader();
-    header->setSectionsMovable(true);
-    connect(header, &QHeaderView::sectionMoved, this,
-        [this](int, int from, int to) { columnMoved(from, to); });
-    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        // A width the user drags is the column's width from now on.
-        if (m_showing || column < 0 || column >= int(m_state.widths().size()))
-            return;
-        std::vector<int32_t> widths = m_state.widths();
-        widths[size_t(column)] = grid()->isColumnHidden(column) ? 0 : size;
-        m_state.setColumns(titles(), widths);
-    });
+    SetUpMonitorGrid(
+        this, grid(),
+        [this](int column, int row) {
+            setClickedCell(column, row);
+            HideCar();
+        },
+        [this](int from, int to) { columnMoved(from, to); },
+        [this](int column, int width) {
+            // A width the user drags is the column's width from now on.
+            if (m_showing || column < 0 || column >= int(m_state.widths().size()))
+                return;
+            std::vector<int32_t> widths = m_state.widths();
+            widths[size_t(column)] = width;
+            m_state.setColumns(titles(), widths);
+        });
 
     m_state.UpdateTitles = [this] { UpdateTitles(false); };
     if (m_mainInstance) {

@@ -20,6 +20,7 @@
 #include "shell/programsettings.h"
 #include "shell/savefileprompt.h"
 #include "shell/userquestion.h"
+#include "windows/windowsupport.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -276,22 +277,7 @@ void TfrmRunningOrder::HideCar()
 
 void TfrmRunningOrder::ClassColor()
 {
-    const int32_t column = m_clickedCol;
-    const int32_t row = m_clickedRow;
-    if (column < 0 || column >= m_state.cells().columnCount() || row <= 0
-        || row > m_state.cells().rowCount() || m_state.cells().title(column).Text != u"CLS"_s)
-        return;
-    const QString name = m_state.cells().at(row - 1, column).Text.trimmed();
-    TColor current = 0;
-    {
-        const QMutexLocker lock(&m_main.session().input().InputLock);
-        current = GetClassColor(m_main.session().model(), name);
-    }
-    const std::optional<TColor> chosen = AskColor({u"Class Color"_s, current});
-    if (!chosen)
-        return;
-    const QMutexLocker lock(&m_main.session().input().InputLock);
-    SetClassColor(m_main.session().model(), name, *chosen);
+    EditClassColorCell(m_main, m_state.cells(), m_clickedCol, m_clickedRow);
 }
 
 void TfrmRunningOrder::columnMoved(int fromVisual, int toVisual)

@@ -1,6 +1,8 @@
 #include "windows/windowsupport.h"
 
+#include "common/celltable.h"
 #include "feed/feedinput.h"
+#include "model/classes.h"
 #include "model/sessionmodel.h"
 #include "session/livesession.h"
 #include "shell/gridprint.h"
@@ -8,15 +10,20 @@
 #include "shell/printcanvas.h"
 #include "shell/printpageframe.h"
 #include "shell/programsettings.h"
+#include "shell/userquestion.h"
 #include "windows/analysiswindow.h"
 #include "windows/tf3.h"
 
 #include <QDateTime>
+#include <QHeaderView>
 #include <QMutexLocker>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableView>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -90,6 +97,47 @@ void RefreshAnalysisWindows(TfrmMain &main)
         f3->refreshIfStale();
     for (AnalysisWindow *window : main.findChildren<AnalysisWindow *>())
         window->refreshIfStale();
+}
+
+void SetUpMonitorGrid(QObject *owner, QTableView *view,
+    std::function<void(int column, int row)> doubleClicked,
+    std::function<void(int fromVisual, int toVisual)> moved,
+    std::function<void(int column, int width)> resized)
+{
+    QObject::disconnect(view, &QTableView::doubleClicked, owner, nullptr);
+    QObject::connect(view, &QTableView::doubleClicked, owner,
+        [doubleClicked = std::move(doubleClicked)](const QModelIndex &index) {
+            doubleClicked(index.column(), index.row() + 1);
+        });
+    view->viewport()->installEventFilter(owner);
+    view->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    QHeaderView *header = view->horizontalHeader();
+    header->setSectionsMovable(true);
+    QObject::connect(header, &QHeaderView::sectionMoved, owner,
+        [moved = std::move(moved)](int, int from, int to) { moved(from, to); });
+    QObject::connect(header, &QHeaderView::sectionResized, owner,
+        [view, resized = std::move(resized)](int column, int, int size) {
+            resized(column, view->isColumnHidden(column) ? 0 : size);
+        });
+}
+
+void EditClassColorCell(TfrmMain &main, const CellTable &cells, int32_t column, int32_t row)
+{
+    if (column < 0 || column >= cells.columnCount() || row <= 0 || row > cells.rowCount()
+        || cells.title(column).Text != u"CLS"_s)
+        return;
+    const QString name = cells.at(row - 1, column).Text.trimmed();
+    TColor current = 0;
+    {
+        const QMutexLocker lock(&main.session().input().InputLock);
+        current = GetClassColor(main.session().model(), name);
+    }
+    const std::optional<TColor> chosen = AskColor({u"Class Color"_s, current});
+    if (!chosen)
+        return;
+    const QMutexLocker lock(&main.session().input().InputLock);
+    SetClassColor(main.session().model(), name, *chosen);
 }
 
 } // namespace vantrel

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class QDateTime;
@@ -12,6 +13,7 @@ class QWidget;
 
 namespace vantrel {
 
+class CellTable;
 class IniFile;
 class PrintCanvas;
 class TfrmMain;
@@ -51,6 +53,20 @@ template<typename Window> WindowLayoutHooks WindowLayoutHooksOf()
     };
     return hooks;
 }
+
+// A monitor window's grid: cells selected in blocks, columns the user moves (moved gets the
+// visual indexes) and widens (resized gets the column and its width, 0 while hidden), and a
+// double click that acts on its cell (doubleClicked gets the column and the 1-based row)
+// instead of opening a time card. owner filters the viewport's mouse events.
+void SetUpMonitorGrid(QObject *owner, QTableView *view,
+    std::function<void(int column, int row)> doubleClicked,
+    std::function<void(int fromVisual, int toVisual)> moved,
+    std::function<void(int column, int width)> resized);
+
+// A click on a "CLS" cell of cells (column, 1-based row) asks for the colour of the class it
+// names and stores it; any other cell does nothing. The model is read and written under
+// InputLock; the dialog waits without it.
+void EditClassColorCell(TfrmMain &main, const CellTable &cells, int32_t column, int32_t row);
 
 // The display refresh's step for the analysis windows: each stale one on screen is recomputed.
 // Runs with InputLock held.
