@@ -14,8 +14,7 @@
 #include "store/sessiondatabase.h"
 #include "store/sessionmerge.h"
 
-#include "../shell/offlinewindow.h"
-#include "../windows/mainwindowtest.h"
+#include "setupfixture.h"
 #include "replayer.h"
 #include "support/lookimage.h"
 
@@ -58,29 +57,19 @@ void setupDatabaseExec(const QString &file, const QString &sql)
     QSqlDatabase::removeDatabase(name);
 }
 
-class SetupDatabase : public test::MainWindowTest
+// The setup window's fixture with the file dialog answered by `chosen`.
+class SetupDatabase : public test_setup::SetupWindow
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([this](const Question &q) {
-            questions.append(q.text);
-            return QuestionAnswer::No;
-        });
-        SetUserMessageHandler(
-            [this](UserMessageKind, const QString &text) { messages.append(text); });
         SetOpenFileHandler([this](const OpenFilePrompt &prompt) {
             prompts.append(prompt.title);
             return chosen;
         });
-        m_window = std::make_unique<TfrmMain>(test::OfflineEnvironment(m_dir.path(), u"Timing"_s));
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        WindowRegistry registry;
-        AttachSetup(*m_window, registry);
-        test::ShowWithStartupWindows(*m_window, registry);
-        setup = qobject_cast<TfrmSetup *>(m_window->startupWindow(u"frmSetup"_s));
-        ASSERT_NE(setup, nullptr);
+        test_setup::SetupWindow::SetUp();
+        if (HasFatalFailure())
+            return;
         tab = &setup->databaseTab();
         restoreButton = setup->findChild<QPushButton *>(u"btnSelectDatabase"_s);
         ASSERT_NE(restoreButton, nullptr);
@@ -88,7 +77,7 @@ protected:
     void TearDown() override
     {
         SetOpenFileHandler({});
-        test::MainWindowTest::TearDown();
+        test_setup::SetupWindow::TearDown();
     }
 
     // The demo race as the replayer stores it, in a folder of the test.
@@ -154,11 +143,8 @@ protected:
         tables->setCurrentWidget(tables->findChild<QWidget *>(page));
     }
 
-    TfrmSetup *setup = nullptr;
     SetupDatabaseTab *tab = nullptr;
     QPushButton *restoreButton = nullptr;
-    QStringList questions;
-    QStringList messages;
     QStringList prompts;
     std::optional<QString> chosen;
 };
