@@ -2,8 +2,10 @@
 
 #include "common/textutils.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
+#include "platform/tcolor.h"
 
 #include <algorithm>
 
@@ -12,13 +14,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr TColor ExportBlack = 0;
-constexpr TColor ExportRed = 255;
-constexpr TColor ExportGreen = 65280;
-constexpr TColor ExportYellow = 65535;
-constexpr TColor ExportCyan = 16776960;
-constexpr TColor ExportWhite = 16777215;
 
 double teamExportSeconds(const SessionModel &model, int64_t value)
 {
@@ -194,7 +189,7 @@ QString teamExportTopSpeed(const SessionModel &model, const TLapTimes &lap)
         const TSectionData &section = model.TrackData.SectionList[i];
         const int32_t t = lap.SectionTimes[i].SectionTime;
         if (section.Length > 0 && section.SectionType.contains(u'T') && t > 0 && t < 3600000)
-            top = std::max(top, section.Length / t * 3600000.0 * unit);
+            top = std::max(top, section.Length / t * MsPerHour * unit);
     }
     if (model.LiveSessionInfo.Metric)
         top *= 1.609344;
@@ -275,9 +270,9 @@ TeamLapRow UpdateLap(
             out.text(sheet, row, column, L.TrackStatus);
             if (colour)
                 out.fill(sheet, here,
-                    L.TrackStatus.startsWith(u'G')       ? ExportGreen
-                        : L.TrackStatus.startsWith(u'Y') ? ExportYellow
-                                                         : ExportWhite);
+                    L.TrackStatus.startsWith(u'G')       ? Colors::Lime
+                        : L.TrackStatus.startsWith(u'Y') ? Colors::Yellow
+                                                         : Colors::White);
             break;
         case TeamField::TOD:
             out.text(
@@ -304,14 +299,14 @@ TeamLapRow UpdateLap(
         case TeamField::Status:
             out.text(sheet, row, column, L.LapStatus);
             if (colour)
-                out.fill(sheet, here, L.LapStatus == u"P" ? ExportRed : ExportWhite);
+                out.fill(sheet, here, L.LapStatus == u"P" ? Colors::Red : Colors::White);
             break;
         case TeamField::PitStatus:
             if (L.LapStatus == u"P"
                 || teamExportPitCrossing(model, L, model.PitInLineIndex, model.PitInLine)) {
                 out.text(sheet, row, column, u"1"_s);
                 if (colour)
-                    out.fill(sheet, here, ExportRed);
+                    out.fill(sheet, here, Colors::Red);
             }
             break;
         case TeamField::PitInTime:
@@ -337,19 +332,19 @@ TeamLapRow UpdateLap(
         case TeamField::Tire:
             out.text(sheet, row, column, L.TireType);
             if (colour && !L.TireType.isEmpty()) {
-                TColor fill = ExportWhite;
-                TColor font = ExportBlack;
+                TColor fill = Colors::White;
+                TColor font = Colors::Black;
                 switch (L.TireType.front().unicode()) {
                 case u'A':
                     fill = options.alternateTireColor;
-                    font = ContrastingTextColor(fill, ExportWhite);
+                    font = ContrastingTextColor(fill, Colors::White);
                     break;
                 case u'P':
-                    fill = ExportBlack;
-                    font = ExportWhite;
+                    fill = Colors::Black;
+                    font = Colors::White;
                     break;
                 case u'W':
-                    fill = ExportCyan;
+                    fill = Colors::Aqua;
                     break;
                 default:
                     break;
@@ -394,7 +389,7 @@ void LiveTitles(const SessionModel &model, const TeamExportOptions &options, Cel
             {TeamField::PitInTime, u"Pit In"_s}, {TeamField::PitOutTime, u"Pit Out"_s},
             {TeamField::LapsDown, u"LD"_s}, {TeamField::DiffOnTrack, u"DiffOnTrack"_s},
             {TeamField::P2P, u"P2P"_s}, {TeamField::Tire, u"Tire"_s}};
-    const TColor font = ContrastingTextColor(options.titleColor, ExportBlack);
+    const TColor font = ContrastingTextColor(options.titleColor, Colors::Black);
     for (const auto &[field, title] : titles) {
         const TeamExportCell &cell = options.field(field);
         if (!cell.on)

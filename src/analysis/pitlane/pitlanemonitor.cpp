@@ -1,6 +1,7 @@
 #include "analysis/pitlane/pitlanemonitor.h"
 
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/sessionmodel.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ int32_t pitLaneMonitorDecimals(const SessionModel &model)
 // not fit the 32-bit pit times (a session without a start date-time).
 std::optional<int32_t> pitLaneMonitorUnitsSinceStart(const SessionModel &model, double dateTime)
 {
-    const double units = std::trunc((dateTime - model.LiveSessionInfo.StartDateTime) * 86400000.0
+    const double units = std::trunc((dateTime - model.LiveSessionInfo.StartDateTime) * MillisecondsPerDay
         * double(pitLaneMonitorTimeUnit(model)));
     if (!std::isfinite(units) || units < double(std::numeric_limits<int32_t>::min())
         || units > double(std::numeric_limits<int32_t>::max()))

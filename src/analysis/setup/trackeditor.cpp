@@ -1,5 +1,6 @@
 #include "analysis/setup/trackeditor.h"
 
+#include "common/units.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 
@@ -13,9 +14,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr double TrackEditorMetresPerMile = 1609.344;
-constexpr double TrackEditorInchesPerMile = 63360.0;
 
 std::optional<double> trackEditorNumber(const QString &text)
 {
@@ -32,9 +30,9 @@ QString TrackEditorLengthText(double miles, TrackEditorUnit unit)
 {
     switch (unit) {
     case TrackEditorUnit::Metres:
-        return QLocale().toString(miles * TrackEditorMetresPerMile, 'f', 4);
+        return QLocale().toString(miles * MetresPerMile, 'f', 4);
     case TrackEditorUnit::Inches:
-        return QLocale().toString(miles * TrackEditorInchesPerMile, 'f', 0);
+        return QLocale().toString(miles * InchesPerMile, 'f', 0);
     case TrackEditorUnit::Miles:
         break;
     }
@@ -43,7 +41,7 @@ QString TrackEditorLengthText(double miles, TrackEditorUnit unit)
 
 QString TrackEditorDistanceText(double metres, TrackEditorUnit unit)
 {
-    return TrackEditorLengthText(metres / TrackEditorMetresPerMile, unit);
+    return TrackEditorLengthText(metres / MetresPerMile, unit);
 }
 
 std::optional<double> TrackEditorLengthMiles(const QString &text, TrackEditorUnit unit)
@@ -53,9 +51,9 @@ std::optional<double> TrackEditorLengthMiles(const QString &text, TrackEditorUni
         return std::nullopt;
     switch (unit) {
     case TrackEditorUnit::Metres:
-        return *value / TrackEditorMetresPerMile;
+        return *value / MetresPerMile;
     case TrackEditorUnit::Inches:
-        return *value / TrackEditorInchesPerMile;
+        return *value / InchesPerMile;
     case TrackEditorUnit::Miles:
         break;
     }
@@ -68,7 +66,7 @@ std::optional<double> TrackEditorDistanceMetres(const QString &text, TrackEditor
     if (!miles)
         return std::nullopt;
     return unit == TrackEditorUnit::Metres ? trackEditorNumber(text)
-                                           : std::optional<double>(*miles * TrackEditorMetresPerMile);
+                                           : std::optional<double>(*miles * MetresPerMile);
 }
 
 QString TrackEditorSectionType(
@@ -137,7 +135,7 @@ bool ApplyTimelineToSections(SessionModel &model)
         section.EndLine = to.Name;
         section.StartDistance = from.LapDistance;
         section.EndDistance = to.LapDistance;
-        section.Length = (to.LapDistance - from.LapDistance) / TrackEditorMetresPerMile;
+        section.Length = (to.LapDistance - from.LapDistance) / MetresPerMile;
         section.SectionType = u"S"_s;
         return section;
     };
@@ -150,10 +148,10 @@ bool ApplyTimelineToSections(SessionModel &model)
         open = n;
     }
     if (track.LapLengthMetres <= 0)
-        track.LapLengthMetres = track.TrackLength * TrackEditorMetresPerMile;
+        track.LapLengthMetres = track.TrackLength * MetresPerMile;
     TSectionData closing = physical(lines[open], lines.front(), ++number);
     closing.EndDistance = track.LapLengthMetres;
-    closing.Length = (closing.EndDistance - closing.StartDistance) / TrackEditorMetresPerMile;
+    closing.Length = (closing.EndDistance - closing.StartDistance) / MetresPerMile;
     sections.push_back(closing);
 
     track.SectionList.setLength(0);
@@ -167,7 +165,7 @@ bool ApplyTimelineToSections(SessionModel &model)
         pit.Name = model.PitLaneSection;
         pit.Alias = model.PitLaneSection;
         pit.Length = 0.1242742384474668; // 200 metres
-        pit.StartDistance = track.TrackLength * TrackEditorMetresPerMile - 100;
+        pit.StartDistance = track.TrackLength * MetresPerMile - 100;
         pit.EndDistance = 100;
         pit.StartLine = u"PI"_s;
         pit.EndLine = u"PO"_s;
