@@ -494,6 +494,9 @@ void TfrmSetup::ApplySettings()
     LiveSessionFolders folders = m_main.session().folders();
     folders.logFolder = settings.LogFolder;
     m_main.session().setFolders(folders);
+    // New session databases go to the new folder from now on, not only after a restart.
+    if (!settings.DatabaseFolder.isEmpty())
+        m_main.session().database().setDatabaseFolder(settings.DatabaseFolder);
 
     const int32_t unit = timeUnit();
     const auto integer = [](int32_t &target) {

@@ -1072,10 +1072,10 @@ void MainFrameCommands::statusTimer()
             tick = RunStatusTick(
                 session.model(), m_window.settings().TeamCars, session.input().InputBuffer.size());
         }
-        // Panel 1 of the setup window's status bar: what waits in the input buffer.
+        // The first panel of the setup window's status bar: what waits in the input buffer.
         if (QWidget *setup = m_window.startupWindow(u"frmSetup"_s); setup && setup->isVisible()
             && setup->metaObject()->indexOfMethod("setStatusPanel(int,QString)") >= 0)
-            QMetaObject::invokeMethod(setup, "setStatusPanel", Qt::DirectConnection, Q_ARG(int, 1),
+            QMetaObject::invokeMethod(setup, "setStatusPanel", Qt::DirectConnection, Q_ARG(int, 0),
                 Q_ARG(QString, QString::number(tick.inputLength)));
         // The post-pit car window's car box follows the team car, except while someone types in it.
         if (!m_window.settings().TeamCars.trimmed().isEmpty()) {

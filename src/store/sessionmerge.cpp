@@ -168,12 +168,18 @@ bool IsSessionDatabaseFile(const QString &file, QString *why)
 SessionMergeReport MergeSessionDatabase(const QSqlDatabase &destination, const QString &sourceFile,
     const std::function<void(const QString &table)> &processing)
 {
-    QString why;
-    if (!IsSessionDatabaseFile(sourceFile, &why))
-        throwDatabaseError(sourceFile + u" is not a session database: "_s + why);
+    // Merging the open database into itself would append a copy of every row to it.
+    const QString canonical = QFileInfo(sourceFile).canonicalFilePath();
+    if (!canonical.isEmpty()
+        && canonical == QFileInfo(destination.databaseName()).canonicalFilePath())
+        throwDatabaseError(sourceFile + u" is the open session database"_s);
+    if (!QFileInfo(sourceFile).isFile())
+        throwDatabaseError(sourceFile + u" is not a session database: the file does not exist"_s);
     const SessionMergeSource source(sourceFile);
     if (!source.isOpen())
         throwDatabaseError(u"Could not open "_s + sourceFile + u": "_s + source.error());
+    if (const QString why = databaseMergeCheck(source.db()); !why.isEmpty())
+        throwDatabaseError(sourceFile + u" is not a session database: "_s + why);
 
     SessionMergeReport report;
     const QStringList tables = databaseMergeTables(source.db());

@@ -304,7 +304,7 @@ TEST_F(SetupWindow, OtherWindowsReachTheRealWindow)
 
     m_window->session().input().append("$A,1\r\n");
     m_window->frameCommands().statusTimer();
-    EXPECT_EQ(setup->statusPanel(1), u"6"_s);
+    EXPECT_EQ(setup->statusPanel(0), u"6"_s);
 
     // The parse loop writes its record count while the window shows.
     {

@@ -90,6 +90,13 @@ TEST_F(SessionMerge, AppendsEveryRowWithANewIdxAndSkipsTablesTheCurrentOneLacks)
     EXPECT_EQ(sessionRows(m_other), (QStringList {u"1:Q2/3"_s, u"2:Q2/12"_s}));
 }
 
+TEST_F(SessionMerge, TheOpenDatabaseIsNotMergedIntoItself)
+{
+    addCar(m_current, u"R1"_s, u"7"_s);
+    EXPECT_THROW(MergeSessionDatabase(m_current.connection(), m_current.fileName()), DatabaseError);
+    EXPECT_EQ(sessionRows(m_current), QStringList {u"1:R1/7"_s});
+}
+
 TEST_F(SessionMerge, ARowThatCannotBeWrittenRollsTheWholeMergeBack)
 {
     addCar(m_current, u"R1"_s, u"7"_s);
