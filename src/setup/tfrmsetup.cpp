@@ -125,7 +125,8 @@ constexpr SetupSharedEdit SetupSharedEdits[] = {
 constexpr const char16_t *SetupCheckedEdits[] = {u"edtLapsToAverage", u"edtMaxLapTime",
     u"edtTowThreshold", u"edtPaceThreshold", u"edtReportDigits", u"edtBrakeThreshold",
     u"edtThrottleThreshold", u"edtSteeringThreshold", u"edtResultsDigits", u"edtHoldTime",
-    u"edtLiveSectionDigits", u"edtPitStopDigits", u"edtTopLaps"};
+    u"edtLiveSectionDigits", u"edtPitStopDigits", u"edtTopLaps", u"edtPitStopRange",
+    u"edtFuelFlowRate"};
 
 const QColor SetupErrorColor = QColor(Qt::red);
 
@@ -303,6 +304,12 @@ int32_t TfrmSetup::timeUnit()
     return unit < 1 ? 1 : unit;
 }
 
+bool TfrmSetup::metric()
+{
+    const QMutexLocker lock(&m_main.session().input().InputLock);
+    return m_main.session().model().LiveSessionInfo.Metric;
+}
+
 int32_t TfrmSetup::decimals()
 {
     const QMutexLocker lock(&m_main.session().input().InputLock);
@@ -450,6 +457,16 @@ void TfrmSetup::FieldChanged(QLineEdit *sender)
         if (units)
             settings.HoldTime = *units;
         markField(sender, units.has_value(), true);
+    } else if (name == u"edtPitStopRange"_s) {
+        const std::optional<int32_t> units = ReadSetupSeconds(text, timeUnit());
+        if (units)
+            settings.PitStopRange = *units;
+        markField(sender, units.has_value(), true);
+    } else if (name == u"edtFuelFlowRate"_s) {
+        const std::optional<double> rate = ReadFuelFlowRate(text, metric());
+        if (rate)
+            settings.FuelFlowRate = *rate;
+        markField(sender, rate.has_value(), true);
     } else if (name == u"edtLapsToAverage"_s) {
         const std::optional<int32_t> laps = ReadSetupInteger(text);
         markField(sender, laps.has_value(), true);
@@ -520,6 +537,7 @@ void TfrmSetup::ApplySettings()
     applyField(edit(u"edtLiveSectionDigits"_s), integer(settings.LiveSectionsDigits));
     applyField(edit(u"edtReportDigits"_s), integer(settings.ReportDigits));
     applyField(edit(u"edtPitStopDigits"_s), integer(settings.PitStopDigits));
+    // The hold time is kept as a floating-point count of time units.
     applyField(edit(u"edtHoldTime"_s), [&settings, unit](const QString &text) {
         const std::optional<int32_t> value = ReadSetupSeconds(text, unit);
         if (value)

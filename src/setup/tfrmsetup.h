@@ -190,6 +190,8 @@ private:
     QStringList openFiles();
     int32_t timeUnit();
     int32_t decimals();
+    // The live session shows metric units.
+    bool metric();
     void colorCommand(bool (MainFrameCommands::*command)(), bool refresh);
     void tabGeneralShow();
     void cbxLocalAddrChange(const QString &text);

@@ -46,6 +46,8 @@ TEST(SetupFields, ShowsTimesAndRatesInFixedFormats)
     EXPECT_EQ(SetupSecondsText(1234, 10, 3), u"0.123"_s);
     EXPECT_EQ(FuelFlowRateText(1.0, true), u"3.785"_s);
     EXPECT_EQ(FuelFlowRateText(0.5, false), u"0.500"_s);
+    EXPECT_EQ(ReadFuelFlowRate(u"0.5"_s, false), 0.5);
+    EXPECT_EQ(ReadFuelFlowRate(u"rate"_s, true), std::nullopt);
     EXPECT_EQ(ReadSetupInteger(u" 4 "_s), 4);
     EXPECT_EQ(ReadSetupInteger(u"abc"_s), std::nullopt);
     EXPECT_EQ(ReadSetupInteger(u"4.5"_s), std::nullopt);

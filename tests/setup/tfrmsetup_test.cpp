@@ -42,6 +42,23 @@ TEST_F(SetupWindow, OpensOnGeneralWithEveryPageAndItsCaptions)
     EXPECT_FALSE(setup->isVisible());
 }
 
+TEST_F(SetupWindow, PitStopRangeAndFuelFlowRateAreStoredWhenLeft)
+{
+    ProgramSettings &settings = m_window->settings();
+    setup->show();
+    enter(edit(u"edtPitStopRange"_s), u"4.5"_s);
+    EXPECT_EQ(settings.PitStopRange, 4500);
+    {
+        const QMutexLocker guard(&lock());
+        model().LiveSessionInfo.Metric = true;
+    }
+    enter(edit(u"edtFuelFlowRate"_s), u"3.7854118"_s); // litres per second
+    EXPECT_DOUBLE_EQ(settings.FuelFlowRate, 1.0);
+    enter(edit(u"edtFuelFlowRate"_s), u"x"_s);
+    EXPECT_TRUE(isRed(edit(u"edtFuelFlowRate"_s)));
+    EXPECT_DOUBLE_EQ(settings.FuelFlowRate, 1.0);
+}
+
 TEST_F(SetupWindow, NumericEditsTurnRedAndKeepTheSetting)
 {
     ProgramSettings &settings = m_window->settings();

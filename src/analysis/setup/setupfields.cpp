@@ -1,15 +1,15 @@
 #include "analysis/setup/setupfields.h"
 
 #include "common/colorutils.h"
+#include "common/units.h"
 #include "model/sessionparameters.h"
-#include "platform/win1252.h"
+#include "platform/inifile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
-#include <QStringConverter>
 
 #include <cmath>
 #include <limits>
@@ -60,8 +60,16 @@ QString SetupSecondsText(double units, int32_t timeUnit, int32_t decimals)
 
 QString FuelFlowRateText(double gallonsPerSecond, bool metric)
 {
-    constexpr double LitresPerGallon = 3.7854118;
     return QLocale().toString(metric ? gallonsPerSecond * LitresPerGallon : gallonsPerSecond, 'f', 3);
+}
+
+std::optional<double> ReadFuelFlowRate(const QString &text, bool metric)
+{
+    bool ok = false;
+    const double rate = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(rate))
+        return std::nullopt;
+    return metric ? rate / LitresPerGallon : rate;
 }
 
 std::optional<int32_t> RowsToShadeFromText(const QString &text)
@@ -97,13 +105,8 @@ QStringList UpdateAddressList(const QStringList &list, const QString &address)
 
 QStringList ReadAddressList(const QByteArray &bytes)
 {
-    auto decoder = QStringDecoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        text = decodeWindows1252(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(u'\n');
+    // UTF-8 with or without a byte-order mark, or an older code-page 1252 file.
+    QStringList lines = IniFile::decodeText(bytes).split(u'\n');
     for (QString &line : lines) {
         if (line.endsWith(u'\r'))
             line.chop(1);

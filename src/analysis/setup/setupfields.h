@@ -33,6 +33,9 @@ QString SetupSecondsText(double units, int32_t timeUnit, int32_t decimals);
 // US gallons per second as the fuel flow edit shows it: litres per second when metric, three
 // decimals.
 QString FuelFlowRateText(double gallonsPerSecond, bool metric);
+// The fuel flow rate typed into its box (litres per second when metric) in US gallons per
+// second; nothing when the text is not a number.
+std::optional<double> ReadFuelFlowRate(const QString &text, bool metric);
 
 // "Rows to Group" as typed: a whole number, at least 1; nullopt (keep the setting) for an empty
 // text, "0" or a text that is no number.
