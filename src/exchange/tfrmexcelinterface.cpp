@@ -12,6 +12,8 @@
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
+#include "trackmap/tfrmcartracker.h"
+#include "trackmap/trackmapwindows.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -533,6 +536,9 @@ void TfrmExcelInterface::hideEvent(QHideEvent *event)
 
 void TfrmExcelInterface::LoadWorkbook(QObject *sender)
 {
+    // A run of writes owns its workbook until it ends: no reload or replacement meanwhile.
+    if (m_writing)
+        return;
     const bool live = sender == m_btnLoadLiveWorkbook || sender == m_edtLiveWorkbook
         || sender == m_ckLiveUpdate;
     QLineEdit *path = live ? m_edtLiveWorkbook : m_edtReportWorkbook;
@@ -663,6 +669,8 @@ void TfrmExcelInterface::btnExportAllClick()
         else if (!outcome.missingSheets.isEmpty())
             failed << reportCaption(button) + u": no sheet "_s
                     + outcome.missingSheets.join(u", "_s);
+        else if (!outcome.ran)
+            failed << reportCaption(button) + u": this report cannot be exported yet"_s;
     }
     QString text = u"Export Complete. Continue."_s;
     if (!failed.isEmpty())
@@ -674,9 +682,16 @@ CellWriteResult TfrmExcelInterface::WriteToWorkbook(
     Workbook &workbook, const CellOperations &operations, CellRefusal refusal, bool reportInCaption)
 {
     // The writes run on a thread of their own while the dialog keeps the window answering;
-    // the workbook is used by that thread alone until it ends.
-    std::atomic<bool> cancel = false;
+    // the workbook is used by that thread alone until it ends. A timer tick or a button that
+    // comes meanwhile writes nothing: its laps stay due for the next run.
     CellWriteResult result;
+    if (m_writing) {
+        result.cancelled = true;
+        return result;
+    }
+    m_writing = true;
+    const auto writingEnds = qScopeGuard([this] { m_writing = false; });
+    std::atomic<bool> cancel = false;
     QProgressDialog progress(u"Writing to the workbook..."_s, u"Cancel"_s, 0, 100, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
@@ -748,9 +763,10 @@ TeamExportOptions TfrmExcelInterface::teamExportOptions() const
     options.colorCells = checked(u"ckColorCells"_s);
     options.byClass = checked(u"ckClass"_s);
     options.titleColor = m_main.settings().Colors.Title;
-    options.alternateTireColor
-        = TColor(IniFile(m_main.ProgramSettingsFileName())
-                     .readInteger(u"TrackMap"_s, u"AlternateTireColor"_s, 0));
+    // The map's colour as it stands, saved or not.
+    options.alternateTireColor = TColor(MapSettings().AlternateTireColor);
+    if (const TfrmCarTracker *map = PrimaryTrackMap(&m_main))
+        options.alternateTireColor = TColor(map->settings().AlternateTireColor);
     const auto summary = [&](const QString &name) {
         return TeamExportCell {
             checked(u"ck"_s + name), textOf(u"cbx"_s + name), textOf(u"edt"_s + name)};

@@ -138,6 +138,7 @@ private:
     std::unique_ptr<Workbook> m_reportWorkbook;
     std::map<QString, ReportOutcome> m_lastOutcome;
     std::map<QString, ReportExport> m_reportExports;
+    bool m_writing = false; // a run of writes is under way
 };
 
 // Registers the window's factory with the registry; the program calls it once at start-up.

@@ -77,5 +77,22 @@ TEST(ApplyCellOperations, RefusedWriteOrCancelSavesNothing)
     EXPECT_EQ(book.saves(), 0);
 }
 
+TEST(ApplyCellOperations, WritesBeforeARefusalCountOnlyWhenTheirSaveSucceeds)
+{
+    // A workbook whose file can no longer be written.
+    struct UnsavableWorkbook : MemoryWorkbook
+    {
+        using MemoryWorkbook::MemoryWorkbook;
+        void save() override { throw WorkbookError(u"changed by another program"_s); }
+    };
+    UnsavableWorkbook book({u"Laps"_s});
+    CellOperations ops;
+    ops.number(u"Laps"_s, 1, 1, 1);
+    ops.number(u"Laps"_s, 0, 1, 2); // refused
+    const CellWriteResult result = ApplyCellOperations(book, ops, {}, CellRefusal::SaveApplied);
+    EXPECT_FALSE(result.saved());
+    EXPECT_EQ(result.failedAt, -1);
+}
+
 } // namespace
 } // namespace vantrel

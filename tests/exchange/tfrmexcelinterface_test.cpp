@@ -184,7 +184,8 @@ TEST_F(ExcelInterfaceWindow, ExportAllNamesTheReportsThatFailed)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.front(),
         u"Export Complete. Continue.\n\nNot written:\n"
-        "Theoretical Ranking: the disk is full\nBest Sectors: no sheet Sectors"_s);
+        "Theoretical Ranking: the disk is full\n"
+        "Best Lap Sectors: this report cannot be exported yet\nBest Sectors: no sheet Sectors"_s);
 }
 
 TEST_F(ExcelInterfaceWindow, TeamCarCaptionAndPagesOnTheDemoRace)

@@ -143,9 +143,11 @@ CellWriteResult ApplyCellOperations(Workbook &workbook, const CellOperations &op
             try {
                 applyOne(workbook, found->second, op);
             } catch (const WorkbookError &) {
-                result.failedAt = i;
-                if (refusal == CellRefusal::SaveApplied && result.applied > 0)
+                // Only a save of the writes before it makes them count as written.
+                if (refusal == CellRefusal::SaveApplied && result.applied > 0) {
                     workbook.save();
+                    result.failedAt = i;
+                }
                 throw;
             }
             ++result.applied;

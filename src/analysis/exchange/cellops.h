@@ -67,7 +67,7 @@ struct CellWriteResult
     bool cancelled = false; // nothing was saved
     QStringList missingSheets; // sheets named by operations that the workbook no longer has
     QString error; // why the workbook refused a write or could not be saved; empty when saved
-    qint64 failedAt = -1; // the operation the workbook refused; -1 none
+    qint64 failedAt = -1; // the refused operation when those before it were saved; else -1
 
     bool saved() const { return !cancelled && error.isEmpty(); }
 };
