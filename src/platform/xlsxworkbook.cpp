@@ -24,7 +24,6 @@ constexpr zip_uint64_t MaxPackageSize = 1024u * 1024 * 1024;
 // A range operation touches every cell of its range; larger ones are refused.
 constexpr int64_t MaxRangeCells = 1000000;
 
-constexpr auto MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr auto RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr auto WorksheetRelType
     = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
@@ -212,6 +211,8 @@ private:
     void readStructure();
     Sheet &sheetAt(int sheet);
     Sheet &indexedSheet(int sheet);
+    // The row's entry, made (in row order) when the sheet has none.
+    SheetRow &rowEntry(Sheet &sheet, int32_t row);
     pugi::xml_node cellNode(Sheet &sheet, int32_t row, int32_t column, bool create);
     void resetCellValue(Sheet &sheet, pugi::xml_node cell);
     void forRange(int sheet, const CellRange &range, const std::function<void(pugi::xml_node)> &f);
@@ -238,6 +239,7 @@ private:
     QString m_stylesPath;
     std::vector<Sheet> m_sheets;
     QHash<QString, int32_t> m_strings;
+    int32_t m_stringCount = 0; // the shared texts the table holds
     bool m_stringsIndexed = false;
     std::map<QString, int32_t> m_addedStyles; // "kind:base:value" to the index added once
     bool m_changed = false;
@@ -323,6 +325,7 @@ void XlsxWorkbook::load()
     m_sheets.clear();
     m_entries.clear();
     m_strings.clear();
+    m_stringCount = 0;
     m_stringsIndexed = false;
     m_addedStyles.clear();
     m_changed = false;
@@ -480,13 +483,10 @@ int32_t XlsxWorkbook::styleOf(pugi::xml_node cell) const
     return cell.attribute("s").as_int(0);
 }
 
-pugi::xml_node XlsxWorkbook::cellNode(Sheet &sheet, int32_t row, int32_t column, bool create)
+SheetRow &XlsxWorkbook::rowEntry(Sheet &sheet, int32_t row)
 {
-    CheckCell(row, column);
     auto rowIt = sheet.rows.find(row);
     if (rowIt == sheet.rows.end()) {
-        if (!create)
-            return {};
         const auto next = sheet.rows.upper_bound(row);
         pugi::xml_node node = next == sheet.rows.end()
             ? sheet.sheetData.append_child("row")
@@ -494,7 +494,15 @@ pugi::xml_node XlsxWorkbook::cellNode(Sheet &sheet, int32_t row, int32_t column,
         node.append_attribute("r").set_value(row);
         rowIt = sheet.rows.emplace(row, SheetRow {node, {}}).first;
     }
-    SheetRow &entry = rowIt->second;
+    return rowIt->second;
+}
+
+pugi::xml_node XlsxWorkbook::cellNode(Sheet &sheet, int32_t row, int32_t column, bool create)
+{
+    CheckCell(row, column);
+    if (!create && !sheet.rows.contains(row))
+        return {};
+    SheetRow &entry = rowEntry(sheet, row);
     const auto found = entry.cells.find(column);
     if (found != entry.cells.end())
         return found->second;
@@ -624,18 +632,18 @@ int32_t XlsxWorkbook::sharedString(const QString &text)
                 m_strings.insert(xmlText(t.text().get()), i);
             ++i;
         }
-        m_strings.insert(u"\x01count"_s, i);
+        m_stringCount = i;
         m_stringsIndexed = true;
     }
     if (const auto found = m_strings.constFind(text); found != m_strings.constEnd())
         return *found;
-    const int32_t index = m_strings.value(u"\x01count"_s);
+    const int32_t index = m_stringCount;
     pugi::xml_node t = sst.append_child("si").append_child("t");
     if (text.trimmed() != text)
         t.append_attribute("xml:space").set_value("preserve");
     t.text().set(utf8(text).c_str());
     m_strings.insert(text, index);
-    m_strings.insert(u"\x01count"_s, index + 1);
+    m_stringCount = index + 1;
     sst.remove_attribute("count"); // a total of uses, optional; no longer known
     if (pugi::xml_attribute unique = sst.attribute("uniqueCount"))
         unique.set_value(index + 1);
@@ -836,8 +844,8 @@ void XlsxWorkbook::setRowFont(int sheet, int32_t row, TColor color, bool bold)
         node.append_attribute("s").set_value(xfWith(base, "fontId", "applyFont", font));
     };
     // The row's own format reaches the cells written into it later.
-    const pugi::xml_node first = cellNode(s, row, 1, true);
-    SheetRow &entry = s.rows.at(row);
+    CheckCell(row, 1);
+    SheetRow &entry = rowEntry(s, row);
     if (!entry.node.attribute("customFormat").as_bool())
         entry.node.remove_attribute("s");
     restyle(entry.node);
@@ -845,7 +853,6 @@ void XlsxWorkbook::setRowFont(int sheet, int32_t row, TColor color, bool bold)
     entry.node.append_attribute("customFormat").set_value(1);
     for (auto &[column, cell] : entry.cells)
         restyle(cell);
-    (void)first;
     part(s.path).dirty = true;
     m_changed = true;
 }
@@ -960,7 +967,6 @@ int XlsxWorkbook::addSheet(const QString &name)
     added.path = path;
     m_sheets.push_back(std::move(added));
     m_changed = true;
-    (void)MainNs;
     return int(m_sheets.size()) - 1;
 }
 
