@@ -2,6 +2,7 @@
 
 #include "common/dbtools.h"
 #include "common/textutils.h"
+#include "model/databasetransaction.h"
 
 #include <QDate>
 #include <QDir>
@@ -260,10 +261,13 @@ bool BridgeDatabase::build(const QString &fileName, QString &reason)
         const QSqlDatabase db = connection();
         if (!db.isValid() || !db.isOpen())
             throwDatabaseError(u"not opened"_s);
+        // One commit for the day's tables and their indexes, not one per statement.
+        DatabaseTransaction transaction(db);
         for (const TableDef &def : TavrinTableDefs()) {
             if (!tableExists(db, def.name))
                 createTable(db, def);
         }
+        transaction.commit();
         return true;
     } catch (const DatabaseError &e) {
         reason = QString::fromStdString(e.what());
@@ -319,10 +323,17 @@ QSqlDatabase BridgeDatabase::connection()
     if (entry.name.isEmpty())
         entry.name = u"Tavrin-%1-%2"_s.arg(m_serial).arg(quintptr(thread), 0, 16);
     if (QSqlDatabase::contains(entry.name)) {
-        QSqlDatabase db = QSqlDatabase::database(entry.name, false);
-        if (db.isOpen() && entry.generation == generation)
-            return db;
-        db.close();
+        bool leftBehind = false;
+        {
+            QSqlDatabase db = QSqlDatabase::database(entry.name, false);
+            // Invalid when left behind by an ended thread that had the same address.
+            leftBehind = !db.isValid();
+            if (!leftBehind && db.isOpen() && entry.generation == generation)
+                return db;
+            db.close();
+        }
+        if (leftBehind)
+            QSqlDatabase::removeDatabase(entry.name);
     }
     QSqlDatabase db = QSqlDatabase::contains(entry.name)
         ? QSqlDatabase::database(entry.name, false)

@@ -54,8 +54,9 @@ void AutoSizeGridColumns(QTableView *grid, int32_t padding, bool fromScratch, bo
 
 // Fits a database grid's columns to their titles and every record's text and
 // adds padding + the cell's margin (5 pixels, or the style's text margins and
-// grid line where they are wider, so no text is cut). Hidden columns count 0 and stay hidden, except from
-// scratch with titles, where they come back at the width of their title.
+// grid line where they are wider, so no text is cut). Hidden columns count 0
+// and stay hidden, except from scratch with titles, where they come back at the
+// width of their title.
 void AutoSizeDBGridColumns(QTableView *grid, int32_t padding, bool fromScratch, bool withTitles);
 
 } // namespace vantrel

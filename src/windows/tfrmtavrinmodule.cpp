@@ -5,8 +5,10 @@
 #include "feed/logarchive.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
+#include "shell/gridcopy.h"
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
+#include "shell/usermessage.h"
 #include "shell/windowregistry.h"
 
 #include <QCheckBox>
@@ -147,7 +149,12 @@ void TfrmTavrinModule::buildControls()
     password->setEchoMode(QLineEdit::Password);
     grid->addWidget(password, row++, 1);
     connect(password, &QLineEdit::editingFinished, this, [this, password] {
-        WriteTavrinPassword(m_files.passwordFile, password->text());
+        if (!password->isModified())
+            return;
+        password->setModified(false);
+        if (!WriteTavrinPassword(m_files.passwordFile, password->text()))
+            ShowUserMessage(UserMessageKind::Error,
+                u"The bridge password could not be saved in "_s + m_files.passwordFile);
     });
 
     auto *buttons = new QHBoxLayout;
@@ -340,11 +347,8 @@ void TfrmTavrinModule::RefreshGrids()
 
 void TfrmTavrinModule::FormShow()
 {
-    if (m_runModel) {
-        m_runs->resizeColumnsToContents();
-        for (int c = 0; c < m_runModel->columnCount(); ++c)
-            m_runs->setColumnWidth(c, m_runs->columnWidth(c) + 2);
-    }
+    if (m_runModel)
+        AutoSizeDBGridColumns(m_runs, 2, false, false);
     if (!m_eventModel)
         return;
     const int fields = m_eventModel->columnCount();
@@ -400,9 +404,11 @@ bool TfrmTavrinModule::setSetTavrinDatabasefilename(bool fromMenu)
     openGrids();
     FormShow();
     IniFile ini(m_files.saveFile);
-    ini.setAutoSave(true);
     ini.writeString(QString::fromUtf16(TavrinSection), u"DatabaseFilename"_s, database.fileName());
     SaveFormLayoutToIniFile(m_layout, ini, true);
+    if (!ini.updateFile())
+        ShowUserMessage(UserMessageKind::Error,
+            u"The settings could not be saved: "_s + ini.errorString());
     return true;
 }
 

@@ -145,6 +145,7 @@ TEST_F(TavrinWindow, SettingsRoundTripWithoutThePasswordAndWithoutRunningHandler
     control<QCheckBox>(u"ckLiveRun"_s)->setChecked(false);
     control<QLineEdit>(u"edtBridgeAddress"_s)->setText(u"bridgehost"_s);
     control<QLineEdit>(u"edtTavrinPassword"_s)->setText(u"s3cret-pass"_s);
+    control<QLineEdit>(u"edtTavrinPassword"_s)->setModified(true); // as typing leaves it
     emit control<QLineEdit>(u"edtTavrinPassword"_s)->editingFinished();
     auto *server = control<QComboBox>(u"edtTavrinServerAddress"_s);
     server->addItem(u"10.1.1.2"_s);
