@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -331,9 +332,23 @@ int32_t TfrmPitLaneMonitor::sampleWidth(const QString &sample) const
 void TfrmPitLaneMonitor::SetupColumns(bool reset)
 {
     const QString file = PitLaneMonitorFieldsFile(DataFolder());
-    const bool existed = QFileInfo::exists(file);
-    const PitLaneMonitorTitlesRead read = PitLaneMonitorTitlesFromFile(
-        DataFolder(), m_monitor.titles(), reset, QDate::currentDate());
+    const QFileInfo before(file);
+    const bool existed = before.exists();
+    // The freeze step sets the columns up at every tick while the model is locked: the title
+    // file is read again only when it changed.
+    PitLaneMonitorTitlesRead read;
+    if (!reset && existed && before.lastModified() == m_fieldsStamp
+        && before.size() == m_fieldsSize) {
+        read.titles = m_fieldsTitles;
+    } else {
+        read = PitLaneMonitorTitlesFromFile(
+            DataFolder(), m_monitor.titles(), reset, QDate::currentDate());
+        const QFileInfo after(file);
+        const bool loaded = !reset && existed && !read.keepFile && after.exists();
+        m_fieldsStamp = loaded ? after.lastModified() : QDateTime();
+        m_fieldsSize = loaded ? after.size() : -1;
+        m_fieldsTitles = loaded ? read.titles : QStringList();
+    }
     PitLaneMonitorWidthOptions options;
     options.ShowDriver = checked(u"mnuShowDriver"_s);
     options.ShowDetails = checked(u"mnuShowDetails"_s);

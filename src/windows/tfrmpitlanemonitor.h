@@ -3,6 +3,9 @@
 #include "analysis/pitlane/pitlanemonitor.h"
 #include "windows/analysiswindow.h"
 
+#include <QDateTime>
+#include <QStringList>
+
 #include <functional>
 
 class QAction;
@@ -74,6 +77,10 @@ private:
         const std::function<void(int32_t units)> &store);
 
     PitLaneMonitor m_monitor;
+    // The title file as last loaded cleanly: its time, size and titles.
+    QDateTime m_fieldsStamp;
+    qint64 m_fieldsSize = -1;
+    QStringList m_fieldsTitles;
     QTimer *m_tmrUpdate = nullptr;
     int32_t SelectedCol = -1;
     int32_t SelectedRow = -1;

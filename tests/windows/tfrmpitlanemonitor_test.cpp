@@ -225,6 +225,27 @@ TEST_F(PitLaneMonitorWindow, ClassColumnFromTheFileIsEmptyAndAClickEditsItsColou
     EXPECT_EQ(colourPrompts.size(), 1) << "only a \"CLS\" cell edits a colour";
 }
 
+TEST_F(PitLaneMonitorWindow, AnEditedTitleFileIsReadAtTheNextColumnSetUp)
+{
+    start();
+    const auto writeTitles = [this](const QStringList &titles) {
+        QFile file(fieldsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(titles.join(u"\r\n"_s).toUtf8() + "\r\n");
+    };
+    QStringList titles = DefaultPitLaneMonitorTitles();
+    titles[2] = u"CLS"_s;
+    writeTitles(titles);
+    w->SetupColumns(false);
+    EXPECT_EQ(w->monitor().titles(), titles);
+    w->SetupColumns(false); // unchanged: the titles stay
+    EXPECT_EQ(w->monitor().titles(), titles);
+    titles[2] = u"LD"_s;
+    writeTitles(titles);
+    w->SetupColumns(false);
+    EXPECT_EQ(w->monitor().titles(), titles);
+}
+
 TEST_F(PitLaneMonitorWindow, DoubleClickOnNrHidesTheCarFromBothLists)
 {
     laneUnderCaution();
