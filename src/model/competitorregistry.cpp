@@ -302,6 +302,18 @@ int32_t FindCompetitorIndices(const SessionModel &model, const QString &number,
     return count;
 }
 
+int32_t FindLiveCar(const SessionModel &model, const QString &number)
+{
+    if (number.trimmed().isEmpty())
+        return -1;
+    const ArrayOfCompetitors &field = model.LiveCompetitors;
+    for (int64_t i = field.length() - 1; i >= 0; --i) {
+        if (field[i].Number == number)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
 int32_t FindOrAddTeamDriver(const QString &name, TCompetitorInfo &car)
 {
     for (int64_t i = 0; i < car.Drivers.length(); ++i) {

@@ -62,6 +62,10 @@ int32_t FindOrAddCompetitor(SessionModel &model, const QString &number, int32_t 
 int32_t FindCompetitorIndices(const SessionModel &model, const QString &number,
     std::span<int32_t> indices, int32_t classIndex, int32_t transponder, int32_t qualId);
 
+// Index of the last car in the field with exactly that number, -1 when there is none or the
+// number is blank: FindOrAddCompetitor's lookup with every other key open, adding no car.
+int32_t FindLiveCar(const SessionModel &model, const QString &number);
+
 // Index in car.Drivers of the driver whose DisplayName equals name exactly
 // (case-sensitive); appends such a driver when there is none.
 int32_t FindOrAddTeamDriver(const QString &name, TCompetitorInfo &car);

@@ -16,6 +16,12 @@ QString NormalizeTeamCarList(const QString &text)
     return list;
 }
 
+bool InTeamCarList(const QString &teamCarNumbers, const QString &number)
+{
+    return !number.isEmpty()
+        && (u","_s + teamCarNumbers + u","_s).contains(u","_s + number + u","_s);
+}
+
 QString FirstTeamCar(const QString &teamCarNumbers)
 {
     return teamCarNumbers.section(u',', 0, 0).trimmed();

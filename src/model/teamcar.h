@@ -17,6 +17,9 @@ namespace vantrel {
 // and then each ",," becomes "," once, left to right (so three blanks leave two commas).
 QString NormalizeTeamCarList(const QString &text);
 
+// Whether number is one of the list's numbers, compared exactly; an empty number is in no list.
+bool InTeamCarList(const QString &teamCarNumbers, const QString &number);
+
 // The first number of the list (up to the first comma, trimmed); empty for an empty list.
 QString FirstTeamCar(const QString &teamCarNumbers);
 

@@ -46,6 +46,34 @@ T *bridgeNamed(QWidget *parent, const QString &name)
     return control;
 }
 
+// The server-address box remembers every address used: its text joins its list when the list
+// closes up and when the box is left, unless the list holds it already.
+class BridgeAddressBox : public QComboBox
+{
+public:
+    explicit BridgeAddressBox(QWidget *parent)
+        : QComboBox(parent)
+    {
+        setEditable(true);
+        setInsertPolicy(QComboBox::NoInsert);
+        connect(lineEdit(), &QLineEdit::editingFinished, this, &BridgeAddressBox::keepText);
+    }
+
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        keepText();
+    }
+
+private:
+    void keepText()
+    {
+        const QString text = currentText();
+        if (!text.isEmpty() && findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+            addItem(text);
+    }
+};
+
 QCheckBox *bridgeCheck(QWidget *parent, const QString &name, const QString &caption, bool checked)
 {
     auto *box = bridgeNamed<QCheckBox>(parent, name);
@@ -136,9 +164,8 @@ void TfrmTavrinModule::buildControls()
     bridgeRow(u"ckTavrinBridge2"_s, u"edtBridgeAddress2"_s, u"edtBridgePort2"_s);
 
     grid->addWidget(bridgeCheck(settings, u"ckTavrinServer"_s, u"Tavrin Server IP"_s, false), row, 0);
-    auto *server = bridgeNamed<QComboBox>(settings, u"edtTavrinServerAddress"_s);
+    auto *server = bridgeNamed<BridgeAddressBox>(settings, u"edtTavrinServerAddress"_s);
     // No built-in server address: the race-information servers are set per installation.
-    server->setEditable(true);
     grid->addWidget(server, row, 1);
     grid->addWidget(new QLabel(u"Port"_s, settings), row, 2);
     grid->addWidget(bridgeEdit(settings, u"edtTavrinServerPort"_s, u"23232"_s), row++, 3);

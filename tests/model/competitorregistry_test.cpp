@@ -66,6 +66,19 @@ TEST_F(Registry, NumbersAreComparedExactlyAndBlankNumbersRefused)
     EXPECT_EQ(m_model.LiveCompetitors.length(), 2);
 }
 
+TEST_F(Registry, LiveCarLookupTakesTheLastCarOfTheNumberAndAddsNone)
+{
+    EXPECT_EQ(add(u"7"_s, 1), 0);
+    EXPECT_EQ(add(u"7"_s, 2), 1);
+    EXPECT_EQ(add(u" 7"_s), 2);
+
+    EXPECT_EQ(FindLiveCar(m_model, u"7"_s), 1);
+    EXPECT_EQ(FindLiveCar(m_model, u" 7"_s), 2);
+    EXPECT_EQ(FindLiveCar(m_model, u"8"_s), -1);
+    EXPECT_EQ(FindLiveCar(m_model, u" "_s), -1);
+    EXPECT_EQ(m_model.LiveCompetitors.length(), 3);
+}
+
 TEST_F(Registry, UnknownTransponderOnEitherSideMatches)
 {
     const int32_t noTransponder = add(u"7"_s);

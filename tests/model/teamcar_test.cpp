@@ -58,6 +58,16 @@ INSTANTIATE_TEST_SUITE_P(Gestures, TeamCarToggle,
         // A number inside another one is not that car.
         ToggleCase {u"112,7", u"12", false, u"12,112,7"}));
 
+TEST(InTeamCarList, WholeNumbersOnlyAndNeverAnEmptyOne)
+{
+    EXPECT_TRUE(InTeamCarList(u"12,7"_s, u"7"_s));
+    EXPECT_TRUE(InTeamCarList(u"12,7"_s, u"12"_s));
+    EXPECT_FALSE(InTeamCarList(u"112,7"_s, u"12"_s));
+    // A list kept with a double comma holds no empty car.
+    EXPECT_FALSE(InTeamCarList(u"12,,7"_s, QString()));
+    EXPECT_FALSE(InTeamCarList(QString(), QString()));
+}
+
 TEST(ResolveTeamCar, FirstNumberWithoutAddingACar)
 {
     SessionModel model;

@@ -183,6 +183,24 @@ TEST_F(TavrinWindow, SettingsRoundTripWithoutThePasswordAndWithoutRunningHandler
     EXPECT_EQ(m_module->settings.TavrinReplayPause, 10);
 }
 
+TEST_F(TavrinWindow, ServerAddressJoinsItsListOnLeavingAndOnCloseUpOnce)
+{
+    auto *server = control<QComboBox>(u"edtTavrinServerAddress"_s);
+    server->setCurrentText(u"10.1.1.7"_s);
+    emit server->lineEdit()->editingFinished();
+    EXPECT_EQ(server->count(), 1);
+    EXPECT_EQ(server->itemText(0), u"10.1.1.7"_s);
+
+    server->setCurrentText(u"10.1.1.8"_s);
+    server->hidePopup();
+    server->setCurrentText(u"10.1.1.7"_s);
+    server->hidePopup();
+    server->setCurrentText(QString());
+    emit server->lineEdit()->editingFinished();
+    EXPECT_EQ(server->count(), 2);
+    EXPECT_EQ(server->itemText(1), u"10.1.1.8"_s);
+}
+
 TEST_F(TavrinWindow, SetDatabaseBuildsTheFileAndWritesItsNameAtOnceCancelledNothingChanges)
 {
     const QString before = m_module->database().fileName();

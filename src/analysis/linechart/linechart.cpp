@@ -4,6 +4,7 @@
 #include "common/timetext.h"
 #include "feed/feedlimits.h"
 #include "model/linechartcounters.h"
+#include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 
@@ -61,21 +62,6 @@ int64_t lineChartCount(const SessionModel &model, int32_t group, int32_t line)
 const TCrossingInfo &lineChartFirst(const SessionModel &model, int32_t group, int32_t line)
 {
     return model.LapDetailList[group].Lines[line].Crossings[0];
-}
-
-// The car's index in the field, -1 when it has no record: the last car of that number, as the
-// field's lookup finds it with every other key open. Looked up without the lookup's settings
-// folders, which a find never reads.
-int32_t lineChartCarIndex(const SessionModel &model, const QString &number)
-{
-    if (number.trimmed().isEmpty())
-        return -1;
-    const auto &field = model.LiveCompetitors;
-    for (int64_t i = field.length() - 1; i >= 0; --i) {
-        if (field[i].Number == number)
-            return int32_t(i);
-    }
-    return -1;
 }
 
 } // namespace
@@ -286,7 +272,7 @@ void LineChart::AddCrossing(SessionModel &model, const LineChartCrossing &crossi
     };
 
     int32_t g = newest();
-    const int32_t car = lineChartCarIndex(model, crossing.number);
+    const int32_t car = FindLiveCar(model, crossing.number);
     const int32_t p = LineChartPosition(model, car);
     const auto requireCar = [car] {
         if (car < 0)

@@ -3,6 +3,7 @@
 #include "analysis/linechart/linechart.h"
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 
 #include <algorithm>
@@ -21,16 +22,6 @@ QString lineChartTime(const SessionModel &model, int64_t units)
     const TSessionInfo &info = model.LiveSessionInfo;
     const double seconds = double(units) / 1000.0 / double(info.TimeUnit > 0 ? info.TimeUnit : 1);
     return SecondsToTimeText(seconds, true, std::max(0, info.Decimals));
-}
-
-const TCompetitorInfo *lineChartCar(const SessionModel &model, const QString &number)
-{
-    // The last car of that number wins, as the field's lookup has it.
-    for (int64_t i = model.LiveCompetitors.length() - 1; i >= 0; --i) {
-        if (model.LiveCompetitors[i].Number == number)
-            return &model.LiveCompetitors[i];
-    }
-    return nullptr;
 }
 
 const DynArray<TCrossingInfo> *lineChartList(const SessionModel &model, int32_t group, int32_t line)
@@ -266,7 +257,8 @@ void LineChartSelect(const LineChart &chart, const SessionModel &model, int32_t 
     const int32_t l = (column - 1) % n;
     const int32_t k = gridRow - 2;
     if (!text.number.startsWith(u"PC"_s)) {
-        if (const TCompetitorInfo *car = lineChartCar(model, text.number)) {
+        if (const int32_t index = FindLiveCar(model, text.number); index >= 0) {
+            const TCompetitorInfo *car = &model.LiveCompetitors[index];
             details.number = car->Number;
             details.driver = car->FirstName + u' ' + car->LastName;
         }

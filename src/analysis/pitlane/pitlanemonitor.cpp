@@ -2,7 +2,10 @@
 
 #include "common/timetext.h"
 #include "common/units.h"
+#include "model/competitorregistry.h"
+#include "model/sectionentries.h"
 #include "model/sessionmodel.h"
+#include "model/teamcar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,15 +20,9 @@ namespace {
 
 const QString PitLaneMonitorPaused = u"PAUSED - "_s;
 
-// The session's time unit; a header never reset holds 0, which stands for milliseconds.
-int64_t pitLaneMonitorTimeUnit(const SessionModel &model)
-{
-    return model.LiveSessionInfo.TimeUnit < 1 ? 1 : model.LiveSessionInfo.TimeUnit;
-}
-
 double pitLaneMonitorUnitsPerSecond(const SessionModel &model)
 {
-    return 1000.0 * double(pitLaneMonitorTimeUnit(model));
+    return 1000.0 * double(sessionTimeUnit(model));
 }
 
 // The session's decimals as the time texts can take them.
@@ -39,7 +36,7 @@ int32_t pitLaneMonitorDecimals(const SessionModel &model)
 std::optional<int32_t> pitLaneMonitorUnitsSinceStart(const SessionModel &model, double dateTime)
 {
     const double units = std::trunc((dateTime - model.LiveSessionInfo.StartDateTime) * MillisecondsPerDay
-        * double(pitLaneMonitorTimeUnit(model)));
+        * double(sessionTimeUnit(model)));
     if (!std::isfinite(units) || units < double(std::numeric_limits<int32_t>::min())
         || units > double(std::numeric_limits<int32_t>::max()))
         return std::nullopt;
@@ -50,25 +47,6 @@ int32_t pitLaneMonitorNarrow(int64_t value)
 {
     return int32_t(std::clamp<int64_t>(
         value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-bool pitLaneMonitorTeamCar(const QString &teamCars, const QString &number)
-{
-    return !number.isEmpty() && (u","_s + teamCars + u","_s).contains(u","_s + number + u","_s);
-}
-
-// Index in LiveCompetitors of the car (the last one when several match), -1 when none; no car
-// is added.
-int32_t pitLaneMonitorFindCar(const SessionModel &model, const QString &number)
-{
-    if (number.trimmed().isEmpty())
-        return -1;
-    const ArrayOfCompetitors &cars = model.LiveCompetitors;
-    for (int64_t i = cars.length() - 1; i >= 0; --i) {
-        if (cars[i].Number == number)
-            return int32_t(i);
-    }
-    return -1;
 }
 
 int32_t pitLaneMonitorTimeLine(const SessionModel &model, const QString &name)
@@ -151,7 +129,7 @@ void PitLaneMonitor::FreezeAtCrossing(const SessionModel &model, const TLineCros
         if (HiddenCars.contains(crossing.Number))
             continue;
         if (Checks.HideInactive) {
-            const int32_t car = pitLaneMonitorFindCar(model, crossing.Number);
+            const int32_t car = FindLiveCar(model, crossing.Number);
             if (car >= 0) {
                 const QString &status = model.LiveCompetitors[car].Status;
                 if (status != u"Active"_s && status != u"In Pit"_s)
@@ -199,7 +177,7 @@ void PitLaneMonitor::BuildPitLaneList(const SessionModel &model)
     const int64_t carCount = cars.length();
     const TSessionInfo &session = model.LiveSessionInfo;
     const auto teamExcluded = [this](const QString &number) {
-        return !Checks.ShowAllCars && !pitLaneMonitorTeamCar(Settings.TeamCars, number);
+        return !Checks.ShowAllCars && !InTeamCarList(Settings.TeamCars, number);
     };
 
     std::vector<TPitLaneDetail> rows(1);

@@ -4,7 +4,9 @@
 #include "analysis/runningorder/runningordertitles.h"
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
+#include "model/teamcar.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,18 +75,6 @@ bool pitLaneMonitorHasControl(const QString &text)
             return true;
     }
     return false;
-}
-
-int32_t pitLaneMonitorLiveCar(const SessionModel &model, const QString &number)
-{
-    if (number.isEmpty())
-        return -1;
-    const ArrayOfCompetitors &cars = model.LiveCompetitors;
-    for (int64_t i = cars.length() - 1; i >= 0; --i) {
-        if (cars[i].Number == number)
-            return int32_t(i);
-    }
-    return -1;
 }
 
 } // namespace
@@ -176,8 +166,7 @@ CellStyle PitLaneMonitorCellStyle(const QString &title, const QString &text, int
         style.Background = Colors::Yellow;
         style.Font = Colors::Black;
     }
-    if (!number.isEmpty()
-        && (u","_s + options.TeamCars + u","_s).contains(u","_s + number + u","_s))
+    if (InTeamCarList(options.TeamCars, number))
         style.Background = options.TeamCarColor;
 
     bool frame = false;
@@ -250,7 +239,7 @@ void StylePitLaneMonitorCells(CellTable &cells, const TPitLaneArray &currentOrde
         PitLaneMonitorRowFacts facts;
         facts.CarNumber = nr >= 0 ? RunningOrderCarNumber(cells.at(r, nr).Text) : QString();
         facts.LineTrackStatus = currentOrder[row].LineTrackStatus;
-        const int32_t car = pitLaneMonitorLiveCar(model, facts.CarNumber);
+        const int32_t car = FindLiveCar(model, facts.CarNumber);
         if (car >= 0) {
             const TCompetitorInfo &info = model.LiveCompetitors[car];
             facts.LapsDown = info.LapsDown;

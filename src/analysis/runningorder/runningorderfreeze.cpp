@@ -4,6 +4,7 @@
 #include "analysis/runningorder/runningorderstate.h"
 
 #include "common/timetext.h"
+#include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
 
@@ -35,19 +36,6 @@ const TLineCrossings *groupAt(const SessionModel &model, int64_t lapIndex, int64
     return &lines[lineIndex];
 }
 
-// The last car of the field with that number, as the registry finds it without adding it.
-const TCompetitorInfo *findCar(const SessionModel &model, const QString &number)
-{
-    if (number.trimmed().isEmpty())
-        return nullptr;
-    const ArrayOfCompetitors &field = model.LiveCompetitors;
-    for (int64_t i = field.length() - 1; i >= 0; --i) {
-        if (field[i].Number == number)
-            return &field[i];
-    }
-    return nullptr;
-}
-
 } // namespace
 
 bool RunningOrderState::skipCrossing(
@@ -58,7 +46,8 @@ bool RunningOrderState::skipCrossing(
         return true;
     if (Checks.HideInactive) {
         // A car the field does not know stays; so does one in the pit lane.
-        const TCompetitorInfo *car = findCar(model, number);
+        const int32_t index = FindLiveCar(model, number);
+        const TCompetitorInfo *car = index >= 0 ? &model.LiveCompetitors[index] : nullptr;
         if (car && car->Status != u"Active"_s
             && car->Status.compare(u"In Pit"_s, Qt::CaseInsensitive) != 0)
             return true;
