@@ -479,6 +479,25 @@ void SetupDatabaseTab::cbxTablesChange()
     AutoSizeDBGridColumns(m_dbgSelectedTable, 0, true, false);
 }
 
+void SetupDatabaseTab::releaseViews()
+{
+    m_tableNavigator->attach(static_cast<QSqlTableModel *>(nullptr));
+    m_customNavigator->attach(static_cast<QSqlQueryModel *>(nullptr));
+    m_dbgSelectedTable->setModel(nullptr);
+    m_dbgCustomQuery->setModel(nullptr);
+    delete m_selectedTable;
+    m_selectedTable = nullptr;
+    m_selectedTableName.clear();
+    delete m_customQuery;
+    m_customQuery = nullptr;
+    m_customConnection = QSqlDatabase();
+}
+
+void TfrmSetup::releaseDatabaseViews()
+{
+    m_database->releaseViews();
+}
+
 bool SetupDatabaseTab::edtCustomQueryKeyDown(int key)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter)

@@ -80,6 +80,8 @@ public:
     // Sizes the columns of the active page's grid to their contents.
     void mnuResizeGridClick();
 
+    // Empties both grids and drops their models and the query's connection.
+    void releaseViews();
     QMenu *popup() const { return m_ppmDatabase; }
     QSqlTableModel *selectedTable() const { return m_selectedTable; }
     QSqlQueryModel *customQuery() const { return m_customQuery; }

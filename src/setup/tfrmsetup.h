@@ -106,6 +106,9 @@ public:
     void ApplyTimelinetoSections();
     // The section grid again, when the track editor is the tab on show.
     Q_INVOKABLE void refreshTrackEditor();
+    // Drops the Database tab's table and query views; the main window calls it before the
+    // session database goes, which would otherwise be removed under the views' open queries.
+    Q_INVOKABLE void releaseDatabaseViews();
     // Report pages: each box mirrors an option item of its report window. The resyncs copy the
     // items back into the boxes; the report windows call them after their own option changes.
     void tabF1Show();

@@ -866,6 +866,8 @@ void TfrmMain::FormDestroy()
         m_driverStore->updateFile();
         m_driverStore.reset();
     }
+    if (QWidget *setup = startupWindow(u"frmSetup"_s))
+        QMetaObject::invokeMethod(setup, "releaseDatabaseViews", Qt::DirectConnection);
     m_tmrProcessInput->setEnabled(false);
     m_session->stopIntake();
     m_session->releaseIntake();

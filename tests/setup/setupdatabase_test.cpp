@@ -317,6 +317,35 @@ TEST_F(SetupDatabase, CustomQueryRunsAnyStatementAndKeepsTheTextOnFailure)
     EXPECT_EQ(tab->customQuery()->record(0).value(0).toInt(), 0);
 }
 
+// Qt's warnings while the program closes, gathered by a message handler of the test.
+QStringList g_closingWarnings;
+
+void gatherClosingWarning(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_closingWarnings.append(text);
+}
+
+TEST_F(SetupDatabase, ClosingTheProgramLeavesNoViewOnTheSessionDatabase)
+{
+    restoreDemoRace();
+    showTable(u"Session"_s);
+    turnTo(u"tabCustomQuery"_s);
+    runQuery(u"SELECT Number FROM Session"_s);
+    ASSERT_GT(tab->customQuery()->rowCount(), 0);
+    ASSERT_NE(tab->selectedTable(), nullptr);
+
+    g_closingWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&gatherClosingWarning);
+    m_window->close();
+    setup = nullptr;
+    tab = nullptr;
+    m_window.reset();
+    qInstallMessageHandler(previous);
+    for (const QString &warning : g_closingWarnings)
+        EXPECT_FALSE(warning.contains(u"still in use"_s)) << warning.toStdString();
+}
+
 TEST_F(SetupDatabase, PopupAndResizeGridFollowTheActivePage)
 {
     restoreDemoRace();
