@@ -578,7 +578,7 @@ void TfrmMain::LoadSettings(QObject *sender)
 
 void TfrmMain::setBridgeHooks(std::function<bool(TfrmMain &)> connected,
     std::function<void(TfrmMain &, WindowTitleState &)> titleState,
-    std::function<void(TfrmMain &)> saveSettings)
+    std::function<void(TfrmMain &, IniFile &)> saveSettings)
 {
     m_hooks.bridgeConnected = std::move(connected);
     m_hooks.bridgeTitleState = std::move(titleState);
@@ -663,13 +663,12 @@ void TfrmMain::saveProgramSettings()
     m_settings.Graphs = m_hooks.saveGraphWindows ? m_hooks.saveGraphWindows(*this, ini) : 0;
     WriteWindowCounts(ini, m_settings);
     WriteClientSocket(ini, m_settings);
+    if (m_hooks.saveBridgeSettings)
+        m_hooks.saveBridgeSettings(*this, ini);
     if (!ini.updateFile())
         throw SettingsFileError(
             "cannot write " + file.toStdString() + ": " + ini.errorString().toStdString());
     setCaption(u"Saved Settings: "_s + seconds(total) + u" ("_s + seconds(step) + u')');
-    // The bridge window rewrites its section in the file just written.
-    if (m_hooks.saveBridgeSettings)
-        m_hooks.saveBridgeSettings(*this);
 }
 
 void TfrmMain::askServer(QString &address, QString &port)

@@ -80,8 +80,9 @@ struct MainWindowHooks
     std::function<bool(TfrmMain &)> bridgeConnected;
     // The bridge window's flags in the window title (exists, active, connected).
     std::function<void(TfrmMain &, WindowTitleState &)> bridgeTitleState;
-    // The last step of saving the program settings: the bridge window writes its own section.
-    std::function<void(TfrmMain &)> saveBridgeSettings;
+    // The last step of saving the program settings: the bridge window writes its own section
+    // into the settings being saved, which are then written once.
+    std::function<void(TfrmMain &, IniFile &)> saveBridgeSettings;
     // The feed realigned the track map to its timing lines: every map window rescales, and a
     // message in the result is shown. Posted to the main thread; no lock held.
     std::function<void(TfrmMain &, const TrackMapValidation &)> trackMapValidated;

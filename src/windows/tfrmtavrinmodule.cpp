@@ -404,11 +404,10 @@ void TfrmTavrinModule::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
-void TfrmTavrinModule::SaveSettings()
+void TfrmTavrinModule::SaveSettings(IniFile &ini)
 {
-    IniFile ini(m_files.saveFile);
     m_module.settings.write(ini, m_module.database().fileName());
-    SaveFormLayout(m_layout, ini, true);
+    SaveFormLayoutToIniFile(m_layout, ini, true);
 }
 
 bool TfrmTavrinModule::setSetTavrinDatabasefilename(bool fromMenu)
@@ -456,10 +455,10 @@ void AttachTavrinModule(TfrmMain &main, WindowRegistry &registry, TavrinModule &
             state.BridgeActive = module.Active;
             state.BridgeConnected = module.connected;
         },
-        [](TfrmMain &window) {
+        [](TfrmMain &window, IniFile &ini) {
             if (auto *bridge = qobject_cast<TfrmTavrinModule *>(
                     window.startupWindow(u"frmTavrinModule"_s)))
-                bridge->SaveSettings();
+                bridge->SaveSettings(ini);
         });
 }
 

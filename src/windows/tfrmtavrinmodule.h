@@ -17,6 +17,7 @@ class QTableView;
 
 namespace vantrel {
 
+class IniFile;
 class TavrinModule;
 class TfrmMain;
 class WindowRegistry;
@@ -42,8 +43,8 @@ public:
 
     TavrinModule &module() { return m_module; }
 
-    // Writes the window's position and the module's keys into the settings file.
-    void SaveSettings();
+    // Writes the window's position and the module's keys into ini, the settings being saved.
+    void SaveSettings(IniFile &ini);
     // Asks for another database file (fromMenu) or takes the day's default, builds its tables
     // and writes "DatabaseFilename" at once. Returns false when the dialog was cancelled.
     bool setSetTavrinDatabasefilename(bool fromMenu);
