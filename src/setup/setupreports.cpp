@@ -155,6 +155,8 @@ const ReportsPage ReportsPages[] = {
     {u"tabF2", u"F2", u"mnuTrapSpeeds", u"mnuCopytoClipboard", u"mnuSetFont", ReportsF2Mirrors},
     {u"tabF3", u"F3", u"mnuLapTimes", u"mnuCopyToClipboard", u"mnuSetFont", ReportsF3Mirrors},
     {u"tabF4", u"F4", u"mnuFastestLaps", u"mnuCopytoClipboard", u"mnuSetFont", ReportsF4Mirrors},
+    // The lap chart's page has only the commands.
+    {u"tabF8", u"frmLapChart", u"mnuLapChart", u"mnuCopytoClipboard", u"mnuSetFont", {}},
     {u"tabF9", u"frmRunningOrder", u"mnuRunningOrder", u"", u"mnuFont", ReportsF9Mirrors, false},
     {u"tabRI2", u"frmPitStopAnalysis", u"mnuPitStopAnalysis", u"mnuCopytoClipboard", u"mnuSetFont",
         ReportsRI2Mirrors},

@@ -18,6 +18,7 @@
 #include "shell/windowregistry.h"
 #include "setup/setupcontrols.h"
 #include "setup/setupdatabase.h"
+#include "setup/setupgraphing.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -162,6 +163,9 @@ void TfrmSetup::buildPages()
         database, u"pgDatabaseTables"_s, SetupDatabasePages, std::size(SetupDatabasePages));
     (new QVBoxLayout(database))->addWidget(tables);
     m_database = new SetupDatabaseTab(*this, m_main, database, tables);
+    QWidget *graphing = setupPage(m_pgMain, u"tabGraphing"_s);
+    m_pgMain->setTabToolTip(m_pgMain->indexOf(graphing), u"Graph settings."_s);
+    m_graphing = new SetupGraphingTab(m_main, graphing);
 
     buildGeneral(setupPage(m_pgMain, u"tabGeneral"_s));
     buildResults(setupPage(m_pgMain, u"tabResults"_s));
@@ -185,6 +189,8 @@ void TfrmSetup::buildPages()
         pageChanged(m_pgMain);
         if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabGeneral"_s)
             tabGeneralShow();
+        if (m_pgMain->currentWidget() == setupPage(m_pgMain, u"tabGraphing"_s))
+            m_graphing->tabGraphingShow();
     });
     connect(m_pgReports, &QTabWidget::currentChanged, this, [this] { pageChanged(m_pgReports); });
 }

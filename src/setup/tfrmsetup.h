@@ -28,6 +28,7 @@ enum class TrackEditorUnit;
 
 class MainFrameCommands;
 class SetupDatabaseTab;
+class SetupGraphingTab;
 class SwatchLabel;
 class TfrmMain;
 class TfrmTimeCard;
@@ -144,6 +145,7 @@ public:
     QTabWidget *pgReports() const { return m_pgReports; }
     SetupMirror &mirror() { return m_mirror; }
     SetupDatabaseTab &databaseTab() { return *m_database; }
+    SetupGraphingTab &graphingTab() { return *m_graphing; }
     // "ServerAddress.txt" in the data folder.
     QString addressListFile() const;
 
@@ -209,6 +211,7 @@ private:
     QList<QLabel *> m_statusPanels;
     QLabel *m_labInCount = nullptr;
     SetupDatabaseTab *m_database = nullptr;
+    SetupGraphingTab *m_graphing = nullptr;
 
     // General tab.
     QLineEdit *m_edtLogPath = nullptr;

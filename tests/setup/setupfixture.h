@@ -27,6 +27,10 @@
 #include "windows/tf2.h"
 #include "windows/tf3.h"
 #include "windows/tf4.h"
+#include "windows/tfrmgraphanalysis.h"
+#include "windows/tfrmlapchart.h"
+#include "windows/tfrmpitstopanalysis.h"
+#include "windows/tfrmrunningorder.h"
 #include "windows/timecardwindows.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +73,12 @@ protected:
             AttachTrapSpeeds(*m_window, registry);
             AttachBestLaps(*m_window, registry);
             AttachLapTimes(*m_window, registry);
+            AttachLapCharts(*m_window, registry);
+            AttachRunningOrder(*m_window, registry);
+            AttachPitStopAnalysis(*m_window, registry);
         }
+        if (m_withGraph)
+            AttachGraphWindows(*m_window, registry);
         AttachSetup(*m_window, registry);
         test::ShowWithStartupWindows(*m_window, registry);
         setup = qobject_cast<TfrmSetup *>(m_window->startupWindow(u"frmSetup"_s));
@@ -112,9 +121,11 @@ protected:
 
     // Set before SetUp runs: the time cards are attached as the program attaches them.
     bool m_withTimeCards = false;
-    // Set before SetUp runs: the fastest-splits, trap-speed, lap-times and best-lap windows are
-    // attached.
+    // Set before SetUp runs: the fastest-splits, trap-speed, lap-times, best-lap, lap-chart,
+    // running-order and pit-stop windows are attached.
     bool m_withReports = false;
+    // Set before SetUp runs: the graph windows are attached.
+    bool m_withGraph = false;
     TimeCardWindows *m_cards = nullptr;
     TfrmSetup *setup = nullptr;
     QStringList questions;

@@ -213,6 +213,40 @@ TEST_F(SetupReports, TimeCardPageSetsEveryOpenCard)
     EXPECT_EQ(dialogs, 3);
 }
 
+TEST_F(SetupReports, RunningOrderAndPitStopPagesFollowTheirWindowsBothWays)
+{
+    QWidget *runningOrder = m_window->startupWindow(u"frmRunningOrder"_s);
+    QWidget *pitStops = m_window->startupWindow(u"frmPitStopAnalysis"_s);
+    ASSERT_NE(runningOrder, nullptr);
+    ASSERT_NE(pitStops, nullptr);
+
+    // The window's own menu: the page follows through the window's call back.
+    QAction *details = item(runningOrder, u"mnuShowDetails"_s);
+    const bool before = details->isChecked();
+    details->trigger();
+    EXPECT_EQ(box(u"ckF9ShowDetails"_s)->isChecked(), !before);
+
+    QAction *timeLost = item(pitStops, u"mnuTimelostvsLeader"_s);
+    const QSignalSpy clicks(timeLost, &QAction::triggered);
+    const bool lostBefore = timeLost->isChecked();
+    box(u"ckRI2TimeLostVsLeader"_s)->click();
+    EXPECT_EQ(clicks.size(), 1);
+    EXPECT_EQ(timeLost->isChecked(), !lostBefore);
+    EXPECT_EQ(box(u"ckRI2TimeLostVsLeader"_s)->isChecked(), !lostBefore);
+}
+
+TEST_F(SetupReports, LapChartPageSavesTheChartsCsv)
+{
+    QWidget *chart = m_window->startupWindow(u"frmLapChart"_s);
+    ASSERT_NE(chart, nullptr);
+    chart->hide();
+    const QString file = m_dir.filePath(u"lapchart.csv"_s);
+    SetSaveFileHandler([&](const SaveFilePrompt &) -> std::optional<QString> { return file; });
+    button(u"btnF8SaveCSV"_s)->click();
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
+
 TEST_F(SetupReports, FontClicksTheReportsFontItem)
 {
     int dialogs = 0;

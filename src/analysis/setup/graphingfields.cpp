@@ -1,0 +1,45 @@
+#include "analysis/setup/graphingfields.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+int32_t GraphingRadioIndex(std::span<const bool> itemsChecked)
+{
+    for (size_t i = 0; i < itemsChecked.size(); ++i) {
+        if (itemsChecked[i])
+            return int32_t(i);
+    }
+    return 0;
+}
+
+std::optional<int32_t> ReadGraphingWholeNumber(const QString &text)
+{
+    bool ok = false;
+    const int32_t value = text.trimmed().toInt(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+QStringList GraphingSectionNames(const TTrackData &track)
+{
+    QStringList names;
+    for (int64_t i = 0; i < track.SectionList.length(); ++i) {
+        const TSectionData &section = track.SectionList[i];
+        if (section.SectionType.contains(u'P'))
+            continue;
+        const QString name = section.Alias.isEmpty() ? section.Name : section.Alias;
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+GraphingTypeControls GraphingControlsFor(GraphingType type)
+{
+    GraphingTypeControls shown;
+    shown.gapBase = shown.addVirtualCar = type == GraphingType::Gap;
+    shown.sectionList = type == GraphingType::Section;
+    return shown;
+}
+
+} // namespace vantrel
