@@ -98,6 +98,10 @@ PitWindowCalcResult CalculatePitWindows(const PitWindowCalcInput &in)
         r.Error = u"Track Length, Fuel Tank Capacity and Fuel Economy must be entered"_s;
         return r;
     }
+    if (in.RaceLaps == 0 && in.Duration == 0) {
+        r.Error = u"Race Distance or Duration must be entered"_s;
+        return r;
+    }
     const PitCalc calc(in);
     const int32_t yl = in.YellowLaps;
     const int32_t unit = in.TimeUnit < 1 ? 1 : in.TimeUnit;
