@@ -171,6 +171,7 @@ void TfrmSetup::buildPages()
     buildSharedEdits();
     buildTrackRecord();
     buildTrackEditor();
+    buildFuelEconomy();
     buildStatusBar();
     layout->addWidget(m_statusBar);
 
@@ -185,6 +186,8 @@ void TfrmSetup::buildPages()
         pageChanged(m_pgMain);
         if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabGeneral"_s)
             tabGeneralShow();
+        if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabPitStops"_s)
+            tabPitStopsShow();
     });
     connect(m_pgReports, &QTabWidget::currentChanged, this, [this] { pageChanged(m_pgReports); });
 }
@@ -277,6 +280,8 @@ void TfrmSetup::showEvent(QShowEvent *event)
     RefreshSettings();
     if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabGeneral"_s)
         tabGeneralShow();
+    if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabPitStops"_s)
+        tabPitStopsShow();
 }
 
 void TfrmSetup::hideEvent(QHideEvent *event)

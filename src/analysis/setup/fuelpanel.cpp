@@ -147,7 +147,6 @@ FuelPanelShow FuelPanelShowTexts(
         show.GridTitle = u"(L/100Km)"_s;
         show.DistanceUnits = u"Km"_s;
         show.CapacityUnits = u"L"_s;
-        show.FlowUnits = u"L/s"_s;
     } else {
         show.EconomyUnits = u"MPG"_s;
         show.PerLapUnits = u"g/Lap"_s;
@@ -158,7 +157,6 @@ FuelPanelShow FuelPanelShowTexts(
         show.GridTitle = u"(mpg)"_s;
         show.DistanceUnits = u"Miles"_s;
         show.CapacityUnits = u"Gallons"_s;
-        show.FlowUnits = u"gal/s"_s;
     }
     return show;
 }

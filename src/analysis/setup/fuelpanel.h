@@ -47,7 +47,6 @@ struct FuelPanelShow
     QString GridTitle; // the economy columns' title: "(L/100Km)" or "(mpg)"
     QString DistanceUnits; // "Km" or "Miles"
     QString CapacityUnits; // "L" or "Gallons"
-    QString FlowUnits; // "L/s" or "gal/s"
     // The file's defaults, which cars without an economy take.
     double DefaultGreen = FuelPanelGreen;
     double DefaultYellow = FuelPanelYellow;
