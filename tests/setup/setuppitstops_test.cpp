@@ -140,6 +140,34 @@ TEST_F(PitStopsTab, LeavingABoxChecksItAndEntriesDriveTheEconomy)
     EXPECT_EQ(messages, QStringList {u"Value must be numeric"_s});
 }
 
+TEST_F(PitStopsTab, SaveTakesTheEditedGridCells)
+{
+    twoCars();
+    showTab();
+    ASSERT_TRUE(grid()->flags(grid()->index(0, 2)) & Qt::ItemIsEditable);
+    ASSERT_FALSE(grid()->flags(grid()->index(0, 0)) & Qt::ItemIsEditable);
+    enter(edit(u"edtFuelEconomy_G"_s), u"3.5"_s);
+    grid()->setData(grid()->index(0, 2), u"0"_s); // not above 0: the green box
+    grid()->setData(grid()->index(1, 2), u"4.5"_s);
+    grid()->setData(grid()->index(1, 3), u"6"_s);
+    setup->findChild<QPushButton *>(u"btnSave"_s)->click();
+    {
+        const QMutexLocker guard(&lock());
+        EXPECT_EQ(car(u"12"_s).FuelGreen, 3.5);
+        EXPECT_EQ(car(u"7"_s).FuelGreen, 4.5);
+        EXPECT_EQ(car(u"7"_s).FuelYellow, 6.0);
+    }
+    EXPECT_EQ(IniFile(fuelFile()).readFloat(u"Car_7"_s, u"Green"_s, 0), 4.5);
+
+    // A cell that is no number stops the save at its row: the file stays as it was.
+    grid()->setData(grid()->index(0, 2), u"fast"_s);
+    grid()->setData(grid()->index(1, 2), u"5"_s);
+    setup->findChild<QPushButton *>(u"btnSave"_s)->click();
+    EXPECT_EQ(IniFile(fuelFile()).readFloat(u"Car_7"_s, u"Green"_s, 0), 4.5);
+    const QMutexLocker guard(&lock());
+    EXPECT_EQ(car(u"7"_s).FuelGreen, 4.5);
+}
+
 TEST_F(PitStopsTab, ResetLeavesTheBackupAndTheBoxesInTheGrid)
 {
     twoCars();
