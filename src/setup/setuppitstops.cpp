@@ -119,6 +119,7 @@ void TfrmSetup::buildFuelEconomy()
         for (int column = 0; column < figureRows[row].size(); ++column)
             figures->addWidget(figureRows[row][column], row + 1, column);
     }
+    figures->setColumnStretch(4, 1);
     left->addLayout(figures);
 
     m_sgdFuelEconomy = MakeGridView(group);

@@ -292,7 +292,6 @@ TEST_F(PitStopsTab, DemoRaceTab)
     EXPECT_GT(grid()->rowCount(), 1);
     EXPECT_FALSE(cell(0, 0).isEmpty());
     EXPECT_FALSE(cell(0, 2).isEmpty());
-    setup->resize(900, 700);
     test::SaveImageToLookAt(setup->grab().toImage(), u"setup-pit-stops-demo.png"_s);
 }
 
