@@ -92,7 +92,8 @@ Qt::ItemFlags GridTableModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return m_editableColumns.contains(index.column()) ? flags | Qt::ItemIsEditable : flags;
 }
 
 bool GridTableModel::setData(const QModelIndex &index, const QVariant &value, int role)

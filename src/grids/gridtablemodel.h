@@ -53,6 +53,10 @@ public:
     void setFieldNames(QStringList fields) { m_fieldNames = std::move(fields); }
     const QStringList &fieldNames() const { return m_fieldNames; }
 
+    // Columns whose data cells the user may edit in place (none unless set); an edit goes in
+    // through setData.
+    void setEditableColumns(QList<int> columns) { m_editableColumns = std::move(columns); }
+
     const CellTable &cells() const { return m_cells; }
     // Takes a refresh's table. A new column count resets the views; rows added or removed at
     // the end and changed cells and titles are reported as such, so selection and scroll
@@ -66,6 +70,7 @@ signals:
 private:
     CellTable m_cells;
     QStringList m_fieldNames;
+    QList<int> m_editableColumns;
 };
 
 } // namespace vantrel

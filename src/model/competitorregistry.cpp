@@ -1,6 +1,7 @@
 #include "model/competitorregistry.h"
 
 #include "common/textutils.h"
+#include "model/fueleconomy.h"
 #include "model/tracklookups.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
@@ -155,12 +156,9 @@ void loadFuelEconomy(SessionModel &model, TCompetitorInfo &car, const QString &d
     const IniFile ini(pathInFolder(dataFolder, u"FuelEconomy.ini"_s));
     const QString common = u"FuelEconomy"_s;
     if (model.LiveSessionInfo.PaceLaps == 0)
-        model.LiveSessionInfo.PaceLaps = ini.readInteger(common, u"PaceLaps"_s, 2);
-    const QString own = u"Car_"_s + car.Number;
-    car.FuelGreen = ini.readFloat(own, u"Green"_s, ini.readFloat(common, u"Green"_s, 3.25));
-    car.FuelYellow = ini.readFloat(own, u"Yellow"_s, ini.readFloat(common, u"Yellow"_s, 7.0));
-    car.FuelCapacity = ini.readFloat(
-        own, u"Capacity"_s, ini.readFloat(common, u"Capacity"_s, model.FuelCapacity));
+        model.LiveSessionInfo.PaceLaps
+            = ini.readInteger(common, u"PaceLaps"_s, DefaultFuelPaceLaps);
+    ReadCarFuelFigures(ini, car, model.FuelCapacity);
 }
 
 void loadPracticeTime(TCompetitorInfo &car, const QString &dataFolder)

@@ -1,8 +1,12 @@
 #include "model/fueleconomy.h"
 
+#include "model/classes.h"
+#include "model/fuelwindows.h"
+#include "platform/checked.h"
 #include "platform/inifile.h"
 
 #include <QDir>
+#include <QLocale>
 
 #include <cmath>
 
@@ -13,14 +17,16 @@ namespace vantrel {
 namespace {
 
 // The fuel of lap j on top of lap j - 1: green when both laps were green.
-double lapFuel(const TCompetitorInfo &car, int64_t j, double length)
+double fuelLapStep(const TCompetitorInfo &car, int64_t j, double length)
 {
     const bool green
         = car.LapList[j].TrackStatus == u"G"_s && car.LapList[j - 1].TrackStatus == u"G"_s;
     return length / (green ? car.FuelGreen : car.FuelYellow);
 }
 
-void recount(TCompetitorInfo &car, double length, double paceFuel)
+// The stint from the last stop counted again: from the pace-lap fuel before the first stop,
+// from 0 on the stop's lap otherwise. The caller has checked every index.
+void fuelRecount(TCompetitorInfo &car, double length, double paceFuel)
 {
     const int64_t from = car.LastPitLap;
     if (from == 0)
@@ -28,63 +34,184 @@ void recount(TCompetitorInfo &car, double length, double paceFuel)
     else
         car.LapList[from].FuelUsed = 0;
     for (int64_t j = from + 1; j <= car.Laps; ++j)
-        car.LapList[j].FuelUsed = car.LapList[j - 1].FuelUsed + lapFuel(car, j, length);
-}
-
-// The fuel windows counted back from the race's last lap in steps of one tank's range.
-void fuelWindows(TCompetitorInfo &car, const TSessionInfo &session)
-{
-    const double length = session.TrackLength;
-    const double tank = car.FuelCapacity * car.FuelGreen / length;
-    if (!(tank > 0) || !std::isfinite(tank))
-        return;
-    const double count = std::trunc(double(session.RaceLaps + session.PaceLaps) / tank);
-    // A tank that lasts less than a lap would ask for more windows than laps.
-    const int64_t n = count >= 1 ? int64_t(std::min(count, 9999.0)) : 0;
-    car.FuelWindows.setLength(n);
-    const int64_t step = int64_t(std::trunc(tank));
-    int64_t lap = int64_t(session.RaceLaps) - step;
-    for (int64_t k = n - 1; k >= 0; --k, lap -= step)
-        car.FuelWindows[k] = int32_t(lap);
+        car.LapList[j].FuelUsed = car.LapList[j - 1].FuelUsed + fuelLapStep(car, j, length);
 }
 
 } // namespace
+
+double MpgToLitresPer100Km(double value)
+{
+    return MpgLitresPer100Km / value;
+}
+
+double ReadFuelNumber(
+    const IniFile &ini, const QString &section, const QString &key, double defaultValue)
+{
+    QString text = ini.readString(section, key, QString()).trimmed();
+    if (!text.contains(u'.') && text.count(u',') == 1)
+        text.replace(u',', u'.');
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    return ok && std::isfinite(value) ? value : defaultValue;
+}
+
+void ReadCarFuelFigures(const IniFile &ini, TCompetitorInfo &car, double defaultCapacity)
+{
+    const QString common = u"FuelEconomy"_s;
+    const QString own = u"Car_"_s + car.Number;
+    car.FuelGreen = ReadFuelNumber(
+        ini, own, u"Green"_s, ReadFuelNumber(ini, common, u"Green"_s, DefaultFuelGreen));
+    car.FuelYellow = ReadFuelNumber(
+        ini, own, u"Yellow"_s, ReadFuelNumber(ini, common, u"Yellow"_s, DefaultFuelYellow));
+    car.FuelCapacity = ReadFuelNumber(
+        ini, own, u"Capacity"_s, ReadFuelNumber(ini, common, u"Capacity"_s, defaultCapacity));
+}
 
 TCompetitorInfo getFuelEconomy(
     const SessionModel &model, TCompetitorInfo car, const QString &dataFolder)
 {
     const TSessionInfo &session = model.LiveSessionInfo;
-    const double length = session.TrackLength;
-    if (!(length > 0))
+    if (!(session.TrackLength > 0))
         return car;
     const IniFile ini(QDir(dataFolder).filePath(u"FuelEconomy.ini"_s));
-    const QString common = u"FuelEconomy"_s;
-    const QString own = u"Car_"_s + car.Number;
-    car.FuelGreen = ini.readFloat(own, u"Green"_s, ini.readFloat(common, u"Green"_s, 3.25));
-    car.FuelYellow = ini.readFloat(own, u"Yellow"_s, ini.readFloat(common, u"Yellow"_s, 7.0));
-    car.FuelCapacity = ini.readFloat(
-        own, u"Capacity"_s, ini.readFloat(common, u"Capacity"_s, model.FuelCapacity));
-    fuelWindows(car, session);
-
-    // Economies of 0 in the file leave the lap fuel as it is: it cannot be counted.
-    if (!(car.FuelGreen > 0) || !(car.FuelYellow > 0))
-        return car;
-    const double paceFuel = length / car.FuelYellow * session.PaceLaps;
-    if (car.Laps < 1) {
-        if (car.LapList.length() < 2)
-            car.LapList.setLength(2);
-        car.LapList[0].FuelUsed = paceFuel;
-        car.LapList[1].FuelUsed = paceFuel;
-        return car;
-    }
-    if (car.LapList.length() <= car.Laps || car.LastPitLap < 0 || car.LastPitLap > car.Laps)
-        return car;
-    const double used = car.LapList[car.Laps].FuelUsed;
-    if ((used > car.FuelCapacity || used == 0) && car.Laps != car.LastPitLap)
-        recount(car, length, paceFuel);
-    else if (used > car.FuelCapacity)
-        car.LapList[car.Laps].FuelUsed = 0;
+    ReadCarFuelFigures(ini, car, model.FuelCapacity);
+    RebuildPitWindowLaps(session, car);
+    RefreshLapFuel(session, car, LapFuelForm::Reading);
     return car;
+}
+
+void RebuildPitWindowLaps(const TSessionInfo &session, TCompetitorInfo &car)
+{
+    if (!(session.TrackLength > 0 && car.FuelCapacity > 0 && car.FuelGreen > 0)) {
+        car.FuelWindows.setLength(0);
+        return;
+    }
+    SetFuelWindowLaps(car, session.RaceLaps, session.PaceLaps, session.TrackLength);
+}
+
+void RefreshLapFuel(const TSessionInfo &session, TCompetitorInfo &car, LapFuelForm form)
+{
+    const double length = session.TrackLength;
+    if (!(car.FuelGreen > 0) || !(car.FuelYellow > 0) || !(length > 0))
+        return;
+    const double paceFuel = length / car.FuelYellow * session.PaceLaps;
+    const int64_t laps = car.Laps;
+    if (laps < 1) {
+        if (form == LapFuelForm::Reading) {
+            if (car.LapList.length() < 2)
+                car.LapList.setLength(2);
+            car.LapList[0].FuelUsed = paceFuel;
+            car.LapList[1].FuelUsed = paceFuel;
+        } else {
+            if (car.LapList.isEmpty())
+                car.LapList.setLength(1);
+            car.LapList[std::max<int64_t>(laps, 0)].FuelUsed = paceFuel;
+        }
+        return;
+    }
+    // A last stop outside the laps run is a fault of the record; nothing can be counted from it.
+    if (car.LapList.length() <= laps || car.LastPitLap < 0 || car.LastPitLap > laps)
+        return;
+    const double used = car.LapList[laps].FuelUsed;
+    const bool recount = used > car.FuelCapacity || used == 0;
+    if (form == LapFuelForm::Saving) {
+        if (recount)
+            fuelRecount(car, length, paceFuel);
+    } else if (recount && laps != car.LastPitLap) {
+        fuelRecount(car, length, paceFuel);
+    } else if (used > car.FuelCapacity) {
+        car.LapList[laps].FuelUsed = 0;
+    }
+}
+
+void FillFuelDefaults(SessionModel &model, double green, double yellow, int32_t paceLaps)
+{
+    for (TCompetitorInfo &car : model.LiveCompetitors) {
+        if (car.FuelGreen == 0)
+            car.FuelGreen = green;
+        if (car.FuelYellow == 0)
+            car.FuelYellow = yellow;
+    }
+    if (model.LiveSessionInfo.PaceLaps == 0)
+        model.LiveSessionInfo.PaceLaps = paceLaps;
+}
+
+void StoreFuelPanel(SessionModel &model, const FuelPanelSave &save, IniFile &ini,
+    const CarSettingsFolders &folders)
+{
+    const QString common = u"FuelEconomy"_s;
+    if (save.GreenKey.isEmpty())
+        ini.writeFloat(common, u"Green"_s, save.Green);
+    else
+        ini.writeString(common, u"Green"_s, save.GreenKey);
+    if (save.YellowKey.isEmpty())
+        ini.writeFloat(common, u"Yellow"_s, save.Yellow);
+    else
+        ini.writeString(common, u"Yellow"_s, save.YellowKey);
+    TSessionInfo &session = model.LiveSessionInfo;
+    session.TrackLength = save.TrackLength;
+    session.RaceLaps = save.RaceLaps;
+    session.PaceLaps = save.PaceLaps;
+    session.ScheduledDuration = save.Duration;
+    ini.writeInteger(common, u"PaceLaps"_s, save.PaceLaps);
+    if (model.LiveCompetitors.isEmpty())
+        return;
+    for (const FuelSaveRow &row : save.Rows) {
+        int32_t index = row.Row;
+        if (!ValidIndex(index, model.LiveCompetitors.length())
+            || model.LiveCompetitors[index].Number != row.Car) {
+            try {
+                index = FindOrAddCompetitor(model, row.Car, -1, true, -1, -1, false, folders);
+            } catch (const FieldFullError &) {
+                continue;
+            }
+        }
+        if (!ValidIndex(index, model.LiveCompetitors.length()))
+            continue;
+        TCompetitorInfo &car = model.LiveCompetitors[index];
+        car.FuelGreen = row.Green;
+        car.FuelYellow = row.Yellow;
+        car.FuelCapacity = save.Capacity;
+        const QString own = u"Car_"_s + car.Number;
+        ini.writeFloat(own, u"Green"_s, car.FuelGreen);
+        ini.writeFloat(own, u"Yellow"_s, car.FuelYellow);
+        if (session.TrackLength > 0 && session.RaceLaps > 0)
+            RebuildPitWindowLaps(session, car);
+        RefreshLapFuel(session, car, LapFuelForm::Saving);
+    }
+}
+
+void StoreFuelImport(SessionModel &model, const std::vector<FuelImportLine> &lines, IniFile &ini,
+    const CarSettingsFolders &folders)
+{
+    for (const FuelImportLine &line : lines) {
+        int32_t index = -1;
+        try {
+            index = FindOrAddCompetitor(model, line.Car, -1, true, -1, -1, false, folders);
+        } catch (const FieldFullError &) {
+            continue;
+        }
+        if (!ValidIndex(index, model.LiveCompetitors.length()))
+            continue;
+        TCompetitorInfo &car = model.LiveCompetitors[index];
+        if (car.Driver.isEmpty() && line.Driver)
+            car.Driver = *line.Driver;
+        if (car.ClassName.isEmpty() && !line.ClassName.isEmpty()) {
+            car.ClassName = line.ClassName;
+            car.ClassIndex = FindOrAddClass(model, line.ClassName, true, folders.dataFolder);
+        }
+        const QString own = u"Car_"_s + car.Number;
+        if (line.Green > 0) {
+            car.FuelGreen = line.Green;
+            ini.writeFloat(own, u"Green"_s, line.Green);
+        }
+        if (line.Yellow > 0) {
+            car.FuelYellow = line.Yellow;
+            ini.writeFloat(own, u"Yellow"_s, line.Yellow);
+        }
+        if (line.Capacity > 0)
+            car.FuelCapacity = line.Capacity;
+    }
 }
 
 void StoreFuelFigures(SessionModel &model, int32_t competitorIndex, const TCompetitorInfo &car)

@@ -22,9 +22,14 @@ void CalcFuelWindows(const SessionModel &model, TCompetitorInfo &car)
             lastLap = int64_t(session.LeaderCurrentLap) + session.LeaderLapsToGo - 1;
     }
 
-    const double range = car.FuelCapacity * car.FuelGreen / session.TrackLength;
-    const double windows = double(lastLap + session.PaceLaps)
-        / (car.FuelCapacity / (session.TrackLength / car.FuelGreen));
+    SetFuelWindowLaps(car, lastLap, session.PaceLaps, session.TrackLength);
+}
+
+void SetFuelWindowLaps(TCompetitorInfo &car, int64_t lastLap, int32_t paceLaps, double trackLength)
+{
+    const double range = car.FuelCapacity * car.FuelGreen / trackLength;
+    const double windows
+        = double(lastLap + paceLaps) / (car.FuelCapacity / (trackLength / car.FuelGreen));
     const int64_t count
         = windows >= 1 ? int64_t(std::min(std::trunc(windows), double(MaxFuelWindows))) : 0;
     car.FuelWindows.setLength(count);

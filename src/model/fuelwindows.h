@@ -19,6 +19,12 @@ namespace vantrel {
 // most MaxFuelWindows are kept.
 void CalcFuelWindows(const SessionModel &model, TCompetitorInfo &car);
 
+// The window arithmetic both callers share: laps per tank K = capacity x green / trackLength cut
+// to a whole number, (lastLap + paceLaps) / (capacity / (trackLength / green)) windows cut to a
+// whole number (at most MaxFuelWindows), the last at lastLap - K and each earlier one K laps
+// before the next. The car's capacity and green economy and trackLength must be above 0.
+void SetFuelWindowLaps(TCompetitorInfo &car, int64_t lastLap, int32_t paceLaps, double trackLength);
+
 // CalcFuelWindows for every car of LiveCompetitors.
 void CalcAllFuelWindows(SessionModel &model);
 

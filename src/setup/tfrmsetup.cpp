@@ -175,6 +175,7 @@ void TfrmSetup::buildPages()
     buildSharedEdits();
     buildTrackRecord();
     buildTrackEditor();
+    buildFuelEconomy();
     buildStatusBar();
     layout->addWidget(m_statusBar);
 
@@ -191,6 +192,8 @@ void TfrmSetup::buildPages()
             tabGeneralShow();
         if (m_pgMain->currentWidget() == setupPage(m_pgMain, u"tabGraphing"_s))
             m_graphing->tabGraphingShow();
+        if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabPitStops"_s)
+            tabPitStopsShow();
     });
     connect(m_pgReports, &QTabWidget::currentChanged, this, [this] { pageChanged(m_pgReports); });
 }
@@ -283,6 +286,8 @@ void TfrmSetup::showEvent(QShowEvent *event)
     RefreshSettings();
     if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabGeneral"_s)
         tabGeneralShow();
+    if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabPitStops"_s)
+        tabPitStopsShow();
 }
 
 void TfrmSetup::hideEvent(QHideEvent *event)

@@ -9,8 +9,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QAction;
+class QModelIndex;
+class QTableView;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -32,6 +35,7 @@ class SetupGraphingTab;
 class SwatchLabel;
 class TfrmMain;
 class TfrmTimeCard;
+struct FuelPanelBoxes;
 class WindowRegistry;
 
 // The setup window (`frmSetup`): one front panel for the options that the main window, the maps,
@@ -138,6 +142,22 @@ public:
     using QWidget::setFont;
     void setFont(const QString &page);
 
+    // Pit Stops tab, fuel economy: the show step fills the boxes and the grid from the file, the
+    // session and the cars, then checks and saves them; leaving a box checks, converts and saves
+    // the panel. The calculator asks for what it lacks and writes its results.
+    void tabPitStopsShow();
+    void validateField(QLineEdit *sender);
+    void validateAllFields();
+    void datachanged();
+    void SaveFuelEconomy();
+    void ResetFuelEconomy();
+    void ImportFuelEconomy();
+    void ExportFuelEconomy();
+    // A double click on a car number: the car's colours, saved to CarColors.ini.
+    void setCarColor(const QModelIndex &index);
+    void calculatePitWindows();
+    QTableView *sgdFuelEconomy() const { return m_sgdFuelEconomy; }
+
     QListWidget *lbxFields() const { return m_lbxFields; }
     QListWidget *lbxSelected() const { return m_lbxSelected; }
 
@@ -164,6 +184,11 @@ private:
     void buildTimeCardSections(QWidget *page);
     void buildTrackRecord();
     void buildTrackEditor();
+    void buildFuelEconomy();
+    FuelPanelBoxes fuelBoxes() const;
+    std::vector<QStringList> fuelGridRows() const;
+    QString fuelEconomyFile() const;
+    void setFuelCapacity(double gallons);
     TrackEditorUnit trackEditorUnit() const;
     void buildSharedEdits();
     void buildReports();
@@ -248,6 +273,39 @@ private:
     QButtonGroup *m_rdoUnits = nullptr;
     QTableWidget *m_sgdTimeLines = nullptr;
     QTableWidget *m_sgdSections = nullptr;
+    // Pit Stops tab, fuel economy and the calculator.
+    struct FuelEdits
+    {
+        QLineEdit *Green = nullptr;
+        QLineEdit *Yellow = nullptr;
+        QLineEdit *PerLapGreen = nullptr;
+        QLineEdit *PerLapYellow = nullptr;
+        QLineEdit *PerTankGreen = nullptr;
+        QLineEdit *PerTankYellow = nullptr;
+        QLineEdit *Capacity = nullptr;
+        QLineEdit *TrackLength = nullptr;
+        QLineEdit *TotalLaps = nullptr;
+        QLineEdit *PaceLaps = nullptr;
+    } m_fuelEdits;
+    // A box's text was changed since the last check: a per-lap or per-tank entry drives the
+    // economy.
+    bool m_fuelChanged = false;
+    QLineEdit *m_edtRaceDuration = nullptr;
+    QLineEdit *m_edtGreenLapTime = nullptr;
+    QLineEdit *m_edtYellowLapTime = nullptr;
+    QLineEdit *m_edtYellowLaps = nullptr;
+    QLineEdit *m_edtPitTime = nullptr;
+    QLabel *m_labGreenUnits = nullptr;
+    QLabel *m_labYellowUnits = nullptr;
+    QLabel *m_txtGallonsPerLapG = nullptr;
+    QLabel *m_txtGallonsPerLapY = nullptr;
+    QLabel *m_labCapacityUnits = nullptr;
+    QLabel *m_labDistanceUnits = nullptr;
+    QLabel *m_txtStopsRequired = nullptr;
+    QLabel *m_labETAGreen = nullptr;
+    QLabel *m_labETAYellow = nullptr;
+    QLabel *m_labTotalLapswYellow = nullptr;
+    QTableView *m_sgdFuelEconomy = nullptr;
     // Reports tab.
     QLineEdit *m_edtF3LapsToAverage = nullptr;
     QListWidget *m_lstF3Sections = nullptr;
