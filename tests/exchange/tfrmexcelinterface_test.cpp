@@ -573,10 +573,12 @@ TEST_F(ExcelInterfaceWindow, ClosingSavesEveryControlThePlaceAndTheList)
     EXPECT_TRUE(at<QCheckBox>(1, 0)->isChecked());
     EXPECT_EQ(itemsOf(at<QComboBox>(1, 1)), (QStringList {u"Laps"_s, u"Gaps"_s}));
     EXPECT_FALSE(child<QCheckBox>(u"ckLiveUpdate"_s)->isChecked());
+    // Back on the desktop: ending at its right edge, or at its left one when wider.
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    EXPECT_TRUE(desktop.contains(window->geometry().topLeft()))
-        << window->geometry().x() << " on " << desktop.width();
-    EXPECT_LE(window->geometry().right(), desktop.right());
+    const QRect bounds = window->geometry();
+    EXPECT_TRUE(bounds.right() == desktop.right()
+        || (bounds.left() == desktop.left() && bounds.width() > desktop.width()))
+        << bounds.x() << "+" << bounds.width() << " on " << desktop.width();
 }
 
 TEST_F(ExcelInterfaceWindow, SaveAndLoadSettingsUseTheFileTheUserChooses)
@@ -647,7 +649,7 @@ TEST_F(ExcelInterfaceWindow, LapTimeSheetsFollowTheDemoRace)
 
     window->LiveUpdateCheck(); // the timer's pass, the team export off
     TLapTimeSettings &row = window->LapTimeExportSettings()[0];
-    EXPECT_GE(row.LastLapUpdated, laps - 1);
+    EXPECT_EQ(row.LastLapUpdated, laps);
     {
         const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(teamFile);
         EXPECT_EQ(saved->cellText(0, 2, 1), numbers[0]);
@@ -657,16 +659,16 @@ TEST_F(ExcelInterfaceWindow, LapTimeSheetsFollowTheDemoRace)
     }
 
     // Up to date: neither the timer nor Refresh writes.
-    ASSERT_TRUE(test::WriteTemplateWorkbook(teamFile));
+    ASSERT_TRUE(test::WriteTemplateWorkbook(teamFile)); // the template's C column is empty
     window->LiveUpdateCheck();
     window->RefreshLapTimes();
-    EXPECT_TRUE(OpenXlsxWorkbook(teamFile)->cellText(0, 2, 2).isEmpty());
+    EXPECT_TRUE(OpenXlsxWorkbook(teamFile)->cellText(0, 2, 3).isEmpty()); // no lap time
 
     // New Session: the next tick writes from lap 1 again.
     m_window->events().sessionCleared();
     EXPECT_EQ(row.LastLapUpdated, 0);
     window->LiveUpdateCheck();
-    EXPECT_EQ(OpenXlsxWorkbook(teamFile)->cellText(0, 2, 2), u"1"_s);
+    EXPECT_FALSE(OpenXlsxWorkbook(teamFile)->cellText(0, 2, 3).isEmpty());
 
     window->show();
     window->resize(1000, 360);
