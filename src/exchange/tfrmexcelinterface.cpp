@@ -926,7 +926,8 @@ void TfrmExcelInterface::UpdateAllLaps(QObject *sender)
     const bool fromFirst = sender && sender->objectName() == u"btnUpdateAllLaps";
     if (teamCar && !writeTeamBatch(nullptr, true, fromFirst ? 1 : LastLapUpdated, lastIndex))
         return;
-    if (!UpdateLapTimeSheets(fromFirst ? LapTimePassForm::UpdateAllLaps : LapTimePassForm::UpdateNew))
+    if (!UpdateLapTimeSheets(
+            fromFirst ? LapTimePassForm::UpdateAllLaps : LapTimePassForm::UpdateNew))
         return;
     const QMutexLocker lock(&session.input().InputLock);
     setWindowTitle(u"Update took "_s + SecondsToTimeText(took.elapsed() / 1000.0, true, 3)
@@ -1007,8 +1008,8 @@ struct LapTimesHeader
 constexpr LapTimesHeader LapTimesHeaders[] = {{u"labCarNr", u"Car #"}, {u"labSheet", u"Sheet"},
     {u"labCarNrCell", u"Car"}, {u"labLap", u"Lap"}, {u"labLapTime", u"Laptime"},
     {u"labFlag", u"Flag"}, {u"labSF", u"SF"}, {u"labDriver", u"Driver"},
-    {u"labElapsedTime", u"Elapsed"}, {u"labRank", u"P"}, {u"labDiff", u"Diff"},
-    {u"labGap", u"Gap"}, {u"labS01", u"S01"}, {u"labS02", u"S02"}, {u"labS03", u"S03"}};
+    {u"labElapsedTime", u"Elapsed"}, {u"labRank", u"P"}, {u"labDiff", u"Diff"}, {u"labGap", u"Gap"},
+    {u"labS01", u"S01"}, {u"labS02", u"S02"}, {u"labS03", u"S03"}};
 
 // The grid column of each cell box (LapTimeCell order): the screen shows Flag left of SF.
 constexpr int LapTimesCellColumns[LapTimeCellCount] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -1017,10 +1018,10 @@ constexpr int LapTimesFirstSectionColumn = 12;
 const QString CarSectionPrefix = u"Car_"_s;
 
 // The keys of a "Car_" section that name cell boxes, in writing order, with their boxes.
-constexpr std::pair<const char16_t *, LapTimeCell> StoredLapTimeCells[] = {
-    {u"CarNrCell", LapTimeCell::CarNr}, {u"LapCell", LapTimeCell::Lap},
-    {u"LapTimeCell", LapTimeCell::LapTime}, {u"FlagCell", LapTimeCell::Flag},
-    {u"CrossingCell", LapTimeCell::Crossing}};
+constexpr std::pair<const char16_t *, LapTimeCell> StoredLapTimeCells[]
+    = {{u"CarNrCell", LapTimeCell::CarNr}, {u"LapCell", LapTimeCell::Lap},
+        {u"LapTimeCell", LapTimeCell::LapTime}, {u"FlagCell", LapTimeCell::Flag},
+        {u"CrossingCell", LapTimeCell::Crossing}};
 
 } // namespace
 
@@ -1039,23 +1040,22 @@ void TfrmExcelInterface::buildLapTimesPage(QWidget *page)
     m_lapTimesGrid->setVerticalSpacing(0);
     int column = 0;
     for (const LapTimesHeader &header : LapTimesHeaders)
-        m_lapTimesGrid->addWidget(
-            makeLabel(QString::fromUtf16(header.name), QString::fromUtf16(header.caption),
-                m_lapTimesRows),
+        m_lapTimesGrid->addWidget(makeLabel(QString::fromUtf16(header.name),
+                                      QString::fromUtf16(header.caption), m_lapTimesRows),
             0, column++);
     scroll->setWidget(m_lapTimesRows);
     outer->addWidget(scroll);
 
     m_ppmLapTimes = new QMenu(page);
     m_ppmLapTimes->setObjectName(u"ppmLapTimes"_s);
-    const auto command = [this](const QString &name, const QString &caption,
-                             std::function<void()> handler) {
-        QAction *action = m_ppmLapTimes->addAction(caption);
-        action->setObjectName(name);
-        if (handler)
-            connect(action, &QAction::triggered, this, std::move(handler));
-        return action;
-    };
+    const auto command
+        = [this](const QString &name, const QString &caption, std::function<void()> handler) {
+              QAction *action = m_ppmLapTimes->addAction(caption);
+              action->setObjectName(name);
+              if (handler)
+                  connect(action, &QAction::triggered, this, std::move(handler));
+              return action;
+          };
     command(u"mnuAddCar"_s, u"Add Car"_s, [this] { mnuAddCarClick(); });
     command(u"mnuAddClass"_s, u"Add Class"_s, [this] { mnuAddClassClick(); });
     command(u"mnuAddAllCars"_s, u"Add All Cars"_s, [this] { AddAllCarsToLapTimeSettings(); });
@@ -1068,8 +1068,8 @@ void TfrmExcelInterface::buildLapTimesPage(QWidget *page)
     QAction *save = command(u"mnuSaveSettings"_s, u"Save Settings"_s, {});
     connect(save, &QAction::triggered, this, [this, save] { SaveSettings(save); });
     m_ppmLapTimes->addSeparator();
-    command(u"mnuApplySheettoall"_s, u"Apply Sheet to all"_s,
-        [this] { mnuApplySheettoallClick(); });
+    command(
+        u"mnuApplySheettoall"_s, u"Apply Sheet to all"_s, [this] { mnuApplySheettoallClick(); });
     command(u"mnuAutoPopulateCells"_s, u"Auto Populate Cells"_s, [this] { AutoPopulateCells(); });
     command(u"mnuRefreshLapTimes"_s, u"Refresh"_s, [this] { RefreshLapTimes(); });
 
@@ -1121,9 +1121,9 @@ void TfrmExcelInterface::AddCarToList(const QString &carNumber)
     sheet->setCurrentText(u"Select"_s);
     row.Sheet = sheet;
     m_lapTimesGrid->addWidget(sheet, gridRow, 1);
-    QLineEdit **boxes[LapTimeCellCount] = {&row.CarNrCell, &row.LapCell, &row.LapTimeCell,
-        &row.FlagCell, &row.CrossingCell, &row.DriverCell, &row.ElapsedTimeCell, &row.RankCell,
-        &row.DiffCell, &row.GapCell};
+    QLineEdit **boxes[LapTimeCellCount]
+        = {&row.CarNrCell, &row.LapCell, &row.LapTimeCell, &row.FlagCell, &row.CrossingCell,
+            &row.DriverCell, &row.ElapsedTimeCell, &row.RankCell, &row.DiffCell, &row.GapCell};
     for (int c = 0; c < LapTimeCellCount; ++c) {
         auto *edit = new QLineEdit(LapTimeDefaultCells()[size_t(c)], m_lapTimesRows);
         edit->setFixedWidth(width);
@@ -1166,10 +1166,10 @@ void TfrmExcelInterface::mnuAddClassClick()
         teamClass = session.model().TeamCarInfo.ClassName;
     }
     // Cancel answers with the question's default, the team car's class.
-    const QString className = AskText({u"Add Cars in Class to Lap Times Export List"_s,
-                                          u"Enter Class Name to add to Lap Times Export List"_s,
-                                          teamClass})
-                                  .value_or(teamClass);
+    const QString className
+        = AskText({u"Add Cars in Class to Lap Times Export List"_s,
+                      u"Enter Class Name to add to Lap Times Export List"_s, teamClass})
+              .value_or(teamClass);
     QStringList numbers;
     {
         const QMutexLocker lock(&session.input().InputLock);
@@ -1263,6 +1263,11 @@ void TfrmExcelInterface::setActiveObject(QObject *sender, Qt::MouseButton button
     }
 }
 
+QCheckBox *TfrmExcelInterface::ActiveObject() const
+{
+    return m_activeObject;
+}
+
 void TfrmExcelInterface::ppmLapTimesPopup()
 {
     const bool active = !m_activeObject.isNull();
@@ -1299,9 +1304,9 @@ void TfrmExcelInterface::readLapTimeSettings(const IniFile &ini)
     for (int i = 0; ini.sectionExists(CarSectionPrefix + QString::number(i)); ++i) {
         const QString section = CarSectionPrefix + QString::number(i);
         const QString number = ini.readString(section, u"RegNr"_s, {});
-        const bool listed = std::any_of(m_lapTimeExportSettings.begin(),
-            m_lapTimeExportSettings.end(),
-            [&number](const TLapTimeSettings &row) { return row.Enabled->text() == number; });
+        const bool listed
+            = std::any_of(m_lapTimeExportSettings.begin(), m_lapTimeExportSettings.end(),
+                [&number](const TLapTimeSettings &row) { return row.Enabled->text() == number; });
         if (number.isEmpty() || listed) {
             qWarning("Lap Times list: [%s] of %s names no car or one listed before; skipped",
                 qUtf8Printable(section), qUtf8Printable(ini.fileName()));
@@ -1313,8 +1318,7 @@ void TfrmExcelInterface::readLapTimeSettings(const IniFile &ini)
         const int enabled = ini.readString(section, u"Enabled"_s, {}).trimmed().toInt(&whole);
         if (whole)
             row.Enabled->setChecked(enabled != 0);
-        row.Sheet->setCurrentText(
-            ini.readString(section, u"Sheet"_s, row.Sheet->currentText()));
+        row.Sheet->setCurrentText(ini.readString(section, u"Sheet"_s, row.Sheet->currentText()));
         const auto boxes = row.cellBoxes();
         for (const auto &[key, cell] : StoredLapTimeCells) {
             QLineEdit *edit = boxes[size_t(cell)];

@@ -112,7 +112,7 @@ public:
     void setActiveObject(QObject *sender, Qt::MouseButton button);
     // Before the popup opens: the row commands are offered only while a row is active.
     void ppmLapTimesPopup();
-    QCheckBox *ActiveObject() const { return m_activeObject; }
+    QCheckBox *ActiveObject() const;
     const std::vector<TLapTimeSettings> &LapTimeExportSettings() const
     {
         return m_lapTimeExportSettings;

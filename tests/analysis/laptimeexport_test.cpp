@@ -131,8 +131,8 @@ TEST(LapTimeExport, SectionBoxesFindTheirSectionByTwoDigitName)
         const char16_t *alias;
         bool written;
     };
-    const Case cases[] = {{u"S1", u"", false}, {u"S01", u"", true}, {u"s01", u"", true},
-        {u"Turn 1", u"S01", true}};
+    const Case cases[] = {
+        {u"S1", u"", false}, {u"S01", u"", true}, {u"s01", u"", true}, {u"Turn 1", u"S01", true}};
     for (const Case &c : cases) {
         LapTimeExportFixture f;
         f.model.TrackData.SectionList[0].Name = QString::fromUtf16(c.name);

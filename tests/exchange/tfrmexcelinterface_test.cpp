@@ -2,6 +2,8 @@
 #include "../windows/mainwindowtest.h"
 #include "exchange/tfrmexcelinterface.h"
 #include "model/sessionmodel.h"
+#include "platform/datafolder.h"
+#include "platform/inifile.h"
 #include "platform/workbook.h"
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
@@ -13,8 +15,6 @@
 #include "shell/windowregistry.h"
 #include "support/lookimage.h"
 #include "support/xlsxtemplate.h"
-#include "platform/datafolder.h"
-#include "platform/inifile.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,12 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
-#include <QTest>
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -357,8 +357,8 @@ TEST_F(ExcelInterfaceWindow, LapTimesListAddsEachNumberOnceWithTheNewRowCells)
     EXPECT_EQ(box->text(), u"7"_s);
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(at<QComboBox>(1, 1)->currentText(), u"Select"_s);
-    const char16_t *cells[] = {u"A1", u"B1", u"C1", u"E1", u"D1", u"F1", u"G1", u"H1", u"I1",
-        u"J1"};
+    const char16_t *cells[]
+        = {u"A1", u"B1", u"C1", u"E1", u"D1", u"F1", u"G1", u"H1", u"I1", u"J1"};
     for (int c = 0; c < 10; ++c)
         EXPECT_EQ(at<QLineEdit>(1, 2 + c)->text(), QString::fromUtf16(cells[c])) << c;
     EXPECT_EQ(at<QLabel>(0, 5)->text(), u"Flag"_s);
@@ -401,8 +401,9 @@ TEST_F(ExcelInterfaceWindow, LapTimesPopupCommandsAskAndActOnTheActiveRow)
     command(u"mnuAddClass"_s); // cancelled: the team car's class
     ASSERT_EQ(window->LapTimeExportSettings().size(), 2u);
     EXPECT_EQ(at<QCheckBox>(2, 0)->text(), u"9"_s);
-    EXPECT_EQ(asked, (QStringList {u"Add Car to Lap Times Export List"_s,
-                         u"Add Cars in Class to Lap Times Export List"_s}));
+    EXPECT_EQ(asked,
+        (QStringList {u"Add Car to Lap Times Export List"_s,
+            u"Add Cars in Class to Lap Times Export List"_s}));
 
     // Nothing right-clicked yet: the row commands are not offered and do nothing.
     window->ppmLapTimesPopup();
@@ -499,8 +500,8 @@ TEST_F(ExcelInterfaceWindow, LapTimeSettingsRewriteTheListAndSkipABadSection)
     window->SaveLapTimeSettings(file);
     {
         const IniFile ini(file);
-        const QStringList keys {u"RegNr"_s, u"Enabled"_s, u"Sheet"_s, u"CarNrCell"_s,
-            u"LapCell"_s, u"LapTimeCell"_s, u"FlagCell"_s, u"CrossingCell"_s};
+        const QStringList keys {u"RegNr"_s, u"Enabled"_s, u"Sheet"_s, u"CarNrCell"_s, u"LapCell"_s,
+            u"LapTimeCell"_s, u"FlagCell"_s, u"CrossingCell"_s};
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(ini.readSection(u"Car_%1"_s.arg(i)), keys) << i;
         EXPECT_EQ(ini.readSectionValues(u"Car_1"_s),
@@ -534,7 +535,8 @@ TEST_F(ExcelInterfaceWindow, LapTimeSettingsRewriteTheListAndSkipABadSection)
     EXPECT_EQ(at<QCheckBox>(1, 0)->text(), u"3"_s);
     EXPECT_EQ(at<QCheckBox>(2, 0)->text(), u"9"_s);
     ASSERT_EQ(loggedMessages.size(), 1);
-    EXPECT_TRUE(loggedMessages.front().contains(u"[Car_1]"_s)) << qPrintable(loggedMessages.front());
+    EXPECT_TRUE(loggedMessages.front().contains(u"[Car_1]"_s))
+        << qPrintable(loggedMessages.front());
 }
 
 TEST_F(ExcelInterfaceWindow, ClosingSavesEveryControlThePlaceAndTheList)
@@ -593,8 +595,7 @@ TEST_F(ExcelInterfaceWindow, SaveAndLoadSettingsUseTheFileTheUserChooses)
     window->findChild<QAction *>(u"mnuSaveSettings"_s)->trigger();
     EXPECT_EQ(titles, QStringList {u"Save Excel Export Module Settings"_s});
     ASSERT_TRUE(QFile::exists(m_dir.filePath(u"foo.ini"_s)));
-    EXPECT_EQ(IniFile(m_dir.filePath(u"foo.ini"_s)).readString(u"Car_0"_s, u"RegNr"_s, {}),
-        u"7"_s);
+    EXPECT_EQ(IniFile(m_dir.filePath(u"foo.ini"_s)).readString(u"Car_0"_s, u"RegNr"_s, {}), u"7"_s);
 
     // A file without the control section: every box is unchecked, then the layout section
     // applies without running a handler.
@@ -609,7 +610,8 @@ TEST_F(ExcelInterfaceWindow, SaveAndLoadSettingsUseTheFileTheUserChooses)
     answer = bare;
     window->findChild<QAction *>(u"mnuLoadSettings"_s)->trigger();
     EXPECT_EQ(prompts.last(), u"Configuration Files|*.ini|All Files|*.*"_s);
-    for (const QString &name : {u"ckLap"_s, u"ckDriver"_s, u"ckColorCells"_s, u"ckLapTimeMinutes"_s})
+    for (const QString &name :
+        {u"ckLap"_s, u"ckDriver"_s, u"ckColorCells"_s, u"ckLapTimeMinutes"_s})
         EXPECT_FALSE(child<QCheckBox>(name)->isChecked()) << qPrintable(name);
     EXPECT_TRUE(child<QCheckBox>(u"ckTitle"_s)->isChecked());
     EXPECT_EQ(child<QLineEdit>(u"edtLapCell"_s)->text(), u"A5"_s); // no key: kept

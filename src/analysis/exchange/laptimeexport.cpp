@@ -36,16 +36,15 @@ QString lapTimeExportSheet(const LapTimeExportRow &row)
 
 QString LapTimeCellName(LapTimeCell cell)
 {
-    static const std::array<QString, LapTimeCellCount> names {u"CarNr"_s, u"Lap"_s,
-        u"LapTime"_s, u"Flag"_s, u"Crossing"_s, u"Driver"_s, u"ElapsedTime"_s, u"Rank"_s,
-        u"Diff"_s, u"Gap"_s};
+    static const std::array<QString, LapTimeCellCount> names {u"CarNr"_s, u"Lap"_s, u"LapTime"_s,
+        u"Flag"_s, u"Crossing"_s, u"Driver"_s, u"ElapsedTime"_s, u"Rank"_s, u"Diff"_s, u"Gap"_s};
     return names[size_t(cell)];
 }
 
 const std::array<QString, LapTimeCellCount> &LapTimeDefaultCells()
 {
-    static const std::array<QString, LapTimeCellCount> cells {u"A1"_s, u"B1"_s, u"C1"_s,
-        u"E1"_s, u"D1"_s, u"F1"_s, u"G1"_s, u"H1"_s, u"I1"_s, u"J1"_s};
+    static const std::array<QString, LapTimeCellCount> cells {
+        u"A1"_s, u"B1"_s, u"C1"_s, u"E1"_s, u"D1"_s, u"F1"_s, u"G1"_s, u"H1"_s, u"I1"_s, u"J1"_s};
     return cells;
 }
 
@@ -120,16 +119,16 @@ LapTimeLapWrite UpdateLapTimes(const SessionModel &model, const LapTimeExportRow
     for (qsizetype i = 0; i < row.sectionCells.size(); ++i) {
         if (row.sectionCells[i].isEmpty())
             continue;
-        const int32_t k = FindSectionIndex(
-            model, u"S"_s + PadLeft(QString::number(i + 1), 2, u"0"_s));
+        const int32_t k
+            = FindSectionIndex(model, u"S"_s + PadLeft(QString::number(i + 1), 2, u"0"_s));
         if (k < 0 || k >= lap.SectionTimes.length())
             continue;
         const QString name = u"SectionTimes ("_s + QString::number(k) + u')';
         CellPosition at;
         if (!place(row.sectionCells[i], name, at))
             return result;
-        out.number(sheet, at.row, at.column,
-            lapTimeExportSeconds(model, lap.SectionTimes[k].SectionTime));
+        out.number(
+            sheet, at.row, at.column, lapTimeExportSeconds(model, lap.SectionTimes[k].SectionTime));
         names << name;
     }
     result.written = true;

@@ -20,7 +20,18 @@ struct TLapTimes;
 // under InputLock, the window applies them without it.
 
 // The ten cell boxes of a row, in the order one lap writes them.
-enum class LapTimeCell { CarNr, Lap, LapTime, Flag, Crossing, Driver, ElapsedTime, Rank, Diff, Gap };
+enum class LapTimeCell {
+    CarNr,
+    Lap,
+    LapTime,
+    Flag,
+    Crossing,
+    Driver,
+    ElapsedTime,
+    Rank,
+    Diff,
+    Gap
+};
 constexpr int LapTimeCellCount = 10;
 
 // The name a refused box is reported by: "CarNr", "Lap", "LapTime", ... "Gap".
