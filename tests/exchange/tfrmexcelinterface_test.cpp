@@ -672,6 +672,17 @@ TEST_F(ExcelInterfaceWindow, LapTimeSheetsFollowTheDemoRace)
     window->LiveUpdateCheck();
     EXPECT_FALSE(OpenXlsxWorkbook(teamFile)->cellText(0, 2, 3).isEmpty());
 
+    // "Update All Laps" rewrites the sheets from lap 1, also without a team car.
+    {
+        const QMutexLocker locked(&lock());
+        model().TeamCarInfo = TCompetitorInfo {};
+    }
+    ASSERT_TRUE(test::WriteTemplateWorkbook(teamFile));
+    click(u"btnUpdateAllLaps"_s);
+    EXPECT_FALSE(OpenXlsxWorkbook(teamFile)->cellText(0, 2, 3).isEmpty());
+    EXPECT_TRUE(window->windowTitle().startsWith(u"Update took "_s))
+        << qPrintable(window->windowTitle());
+
     window->show();
     window->resize(1000, 360);
     child<QTabWidget>(u"pgMain"_s)->setCurrentIndex(1);
