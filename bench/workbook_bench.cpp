@@ -3,7 +3,10 @@
 // does after a lap of the whole field. Goal: under 50 ms.
 
 #include "analysis/exchange/cellops.h"
+#include "analysis/exchange/laptimeexport.h"
 #include "analysis/exchange/teamexport.h"
+#include "common/textutils.h"
+#include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "platform/workbook.h"
 #include "replayedrace.h"
@@ -96,6 +99,70 @@ void BM_TeamExportTick(benchmark::State &state)
     state.counters["laps"] = double(laps);
 }
 BENCHMARK(BM_TeamExportTick)->Unit(benchmark::kMillisecond);
+
+// One tick of the lap-time sheets: twenty enabled rows, each car on a sheet of its own that
+// already holds its whole race, one new lap each (the timer also writes the lap before it
+// again), built and saved. Goal: under 50 ms.
+void BM_LapTimeSheetsTick(benchmark::State &state)
+{
+    using namespace vantrel;
+    bench::ReplayedRace race(SimOptions::fullRace().laps);
+    SessionModel &model = race.session->model();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"team.xlsx"_s);
+    if (model.LiveCompetitors.length() < 20 || !test::WriteTemplateWorkbook(file)) {
+        state.SkipWithError("no race or no template");
+        return;
+    }
+    std::vector<LapTimeExportRow> rows;
+    QStringList sheets {u"Laps"_s, u"Gaps"_s};
+    CellOperations setup;
+    for (int64_t i = 0; i < 20; ++i) {
+        LapTimeExportRow row;
+        row.enabled = true;
+        row.number = model.LiveCompetitors[i].Number;
+        row.sheet = u"Car %1"_s.arg(i + 1);
+        setup.addSheet(row.sheet);
+        sheets << row.sheet;
+        row.cells = LapTimeDefaultCells();
+        for (int64_t s = 0; s < model.TrackData.SectionList.length(); ++s)
+            row.sectionCells << ColumnNumberToLetters(int32_t(11 + s)) + u"1"_s;
+        rows.push_back(row);
+    }
+    for (LapTimeExportRow &row : rows)
+        row.sheetItems = sheets;
+    {
+        const LapTimePass all = BuildLapTimePass(model, rows, LapTimePassForm::UpdateAllLaps, true);
+        for (const CellOperation &op : all.operations.operations()) {
+            if (op.kind == CellOperation::Kind::Number)
+                setup.number(op.sheet, op.range.firstRow, op.range.firstColumn, op.number);
+            else
+                setup.text(op.sheet, op.range.firstRow, op.range.firstColumn, op.text);
+        }
+        const std::unique_ptr<Workbook> book = OpenXlsxWorkbook(file);
+        if (!ApplyCellOperations(*book, setup).saved()) {
+            state.SkipWithError("cannot write the race");
+            return;
+        }
+    }
+    // Each car's last lap is the new one.
+    for (LapTimeExportRow &row : rows) {
+        const int32_t car = FindOrAddCompetitor(model, row.number, -1, false);
+        row.lastLapUpdated = model.LiveCompetitors[car].Laps - 1;
+    }
+    const std::unique_ptr<Workbook> book = OpenXlsxWorkbook(file);
+    qint64 cells = 0;
+    for (auto _ : state) {
+        const LapTimePass tick = BuildLapTimePass(model, rows, LapTimePassForm::Timer, true);
+        cells = qint64(tick.operations.operations().size());
+        const CellWriteResult result
+            = ApplyCellOperations(*book, tick.operations, {}, CellRefusal::SaveApplied);
+        if (!result.saved())
+            state.SkipWithError(result.error.toStdString().c_str());
+    }
+    state.counters["cells"] = double(cells);
+}
+BENCHMARK(BM_LapTimeSheetsTick)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
+#include "shell/savefileprompt.h"
 #include "shell/templatewindows.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -15,6 +16,7 @@
 #include "trackmap/tfrmcartracker.h"
 #include "trackmap/trackmapwindows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,9 +28,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMutexLocker>
 #include <QProgressDialog>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -223,7 +227,6 @@ TfrmExcelInterface::TfrmExcelInterface(TfrmMain &main, QWidget *parent)
     m_tabLiveExport->setObjectName(u"tabLiveExport"_s);
     m_tabLapTimes = new QWidget;
     m_tabLapTimes->setObjectName(u"tabLapTimes"_s);
-    new QVBoxLayout(m_tabLapTimes);
     m_tabReports = new QWidget;
     m_tabReports->setObjectName(u"tabReports"_s);
     m_pages->addTab(m_tabLiveExport, u"Team Live Export"_s);
@@ -231,6 +234,7 @@ TfrmExcelInterface::TfrmExcelInterface(TfrmMain &main, QWidget *parent)
     m_pages->addTab(m_tabReports, u"Reports"_s);
     buildLiveExportPage(m_tabLiveExport);
     buildReportsPage(m_tabReports);
+    buildLapTimesPage(m_tabLapTimes);
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_pages->widget(index) == m_tabLiveExport)
             tabLiveExportShow();
@@ -333,12 +337,6 @@ void TfrmExcelInterface::buildLiveExportPage(QWidget *page)
     page->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(page, &QWidget::customContextMenuRequested, menu,
         [menu, page](const QPoint &at) { menu->popup(page->mapToGlobal(at)); });
-
-    // The Lap Times page's menu; its class command is not offered.
-    auto *lapTimesMenu = new QMenu(m_tabLapTimes);
-    lapTimesMenu->setObjectName(u"ppmLapTimes"_s);
-    QAction *addClass = lapTimesMenu->addAction(u"Add Class"_s);
-    addClass->setObjectName(u"mnuAddClass"_s);
 }
 
 void TfrmExcelInterface::buildSummaryRows(QWidget *page, int row)
@@ -435,6 +433,8 @@ void TfrmExcelInterface::FormCreate()
     LastLapUpdated = 0;
     updateNewLaps = false;
     readSettings();
+    // The list reads the layout section again: the live update is switched off after it.
+    LoadLapTimeSettings({});
     {
         // Live updates are always off after creation; unchecking is not a click.
         const QSignalBlocker block(m_ckLiveUpdate);
@@ -473,15 +473,39 @@ void TfrmExcelInterface::readSettings()
         else if (auto *edit = qobject_cast<QLineEdit *>(entry.control))
             edit->setText(ini.readString(ExcelSection, edit->objectName(), edit->text()));
     }
+    restoreLayout(ini);
+}
+
+void TfrmExcelInterface::restoreLayout(const IniFile &ini)
+{
     std::vector<std::unique_ptr<QSignalBlocker>> blocks;
     for (const FormLayout::Entry &entry : m_layout.entries())
         blocks.push_back(std::make_unique<QSignalBlocker>(entry.control));
     RestoreFormLayout(m_layout, ini, true);
 }
 
-void TfrmExcelInterface::SaveSettings(QObject *)
+namespace {
+
+const QString SettingsFileFilter = u"Configuration Files|*.ini|All Files|*.*"_s;
+
+} // namespace
+
+void TfrmExcelInterface::SaveSettings(QObject *sender)
 {
-    IniFile ini(ProgramSettingsSaveFile(SettingsBasePath()));
+    QString file = ProgramSettingsSaveFile(SettingsBasePath());
+    if (qobject_cast<QAction *>(sender)) {
+        SaveFilePrompt prompt;
+        prompt.title = u"Save Excel Export Module Settings"_s;
+        prompt.filter = SettingsFileFilter;
+        prompt.defaultExtension = u".ini"_s;
+        const std::optional<QString> chosen = AskSaveFileName(prompt);
+        if (!chosen)
+            return;
+        file = *chosen;
+        if (QFileInfo(file).suffix().isEmpty())
+            file += u".ini"_s;
+    }
+    IniFile ini(file);
     const QRect bounds = geometry();
     ini.writeInteger(ExcelSection, u"Top"_s, bounds.top());
     ini.writeInteger(ExcelSection, u"Left"_s, bounds.left());
@@ -495,6 +519,7 @@ void TfrmExcelInterface::SaveSettings(QObject *)
         else if (auto *edit = qobject_cast<QLineEdit *>(entry.control))
             ini.writeString(ExcelSection, edit->objectName(), edit->text());
     }
+    writeLapTimeSettings(ini);
     // The layout writer writes the file to disk with the keys above.
     if (!SaveFormLayout(m_layout, ini, true))
         ShowUserMessage(UserMessageKind::Error,
@@ -828,6 +853,13 @@ bool TfrmExcelInterface::writeTeamBatch(
 
 void TfrmExcelInterface::LiveUpdateCheck()
 {
+    teamLiveUpdate();
+    // The lap-time sheets follow on every tick, whether or not the team car's work ran.
+    UpdateLapTimeSheets(LapTimePassForm::Timer);
+}
+
+void TfrmExcelInterface::teamLiveUpdate()
+{
     if (!updateNewLaps || !m_ckLiveUpdate->isChecked())
         return;
     updateNewLaps = false;
@@ -891,11 +923,12 @@ void TfrmExcelInterface::UpdateAllLaps(QObject *sender)
         teamCar = !model.TeamCarInfo.Number.isEmpty();
         lastIndex = int32_t(model.TeamCarInfo.LapList.length() - 1);
     }
-    if (teamCar) {
-        const bool fromFirst = sender && sender->objectName() == u"btnUpdateAllLaps";
-        if (!writeTeamBatch(nullptr, true, fromFirst ? 1 : LastLapUpdated, lastIndex))
-            return;
-    }
+    const bool fromFirst = sender && sender->objectName() == u"btnUpdateAllLaps";
+    if (teamCar && !writeTeamBatch(nullptr, true, fromFirst ? 1 : LastLapUpdated, lastIndex))
+        return;
+    if (!UpdateLapTimeSheets(
+            fromFirst ? LapTimePassForm::UpdateAllLaps : LapTimePassForm::UpdateNew))
+        return;
     const QMutexLocker lock(&session.input().InputLock);
     setWindowTitle(u"Update took "_s + SecondsToTimeText(took.elapsed() / 1000.0, true, 3)
         + u" @ "_s + session.model().LiveSessionInfo.TimeOfDayText);
@@ -947,12 +980,466 @@ void TfrmExcelInterface::NewSessionStarted()
 {
     LastLapUpdated = 0;
     LastLapP1Updated = 0;
+    // The new session's laps start at 1 again on every sheet of the list.
+    for (TLapTimeSettings &row : m_lapTimeExportSettings)
+        row.LastLapUpdated = 0;
 }
 
 bool TfrmExcelInterface::GapAheadExported() const
 {
     const auto *box = m_tabLiveExport->findChild<QCheckBox *>(u"ckGapAhead"_s);
     return box && box->isChecked();
+}
+
+std::array<QLineEdit *, LapTimeCellCount> TLapTimeSettings::cellBoxes() const
+{
+    return {CarNrCell, LapCell, LapTimeCell, FlagCell, CrossingCell, DriverCell, ElapsedTimeCell,
+        RankCell, DiffCell, GapCell};
+}
+
+namespace {
+
+// The Lap Times page's columns left to right: the header labels of the rows' controls.
+struct LapTimesHeader
+{
+    const char16_t *name;
+    const char16_t *caption;
+};
+constexpr LapTimesHeader LapTimesHeaders[] = {{u"labCarNr", u"Car #"}, {u"labSheet", u"Sheet"},
+    {u"labCarNrCell", u"Car"}, {u"labLap", u"Lap"}, {u"labLapTime", u"Laptime"},
+    {u"labFlag", u"Flag"}, {u"labSF", u"SF"}, {u"labDriver", u"Driver"},
+    {u"labElapsedTime", u"Elapsed"}, {u"labRank", u"P"}, {u"labDiff", u"Diff"}, {u"labGap", u"Gap"},
+    {u"labS01", u"S01"}, {u"labS02", u"S02"}, {u"labS03", u"S03"}};
+
+// The grid column of each cell box (LapTimeCell order): the screen shows Flag left of SF.
+constexpr int LapTimesCellColumns[LapTimeCellCount] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+constexpr int LapTimesFirstSectionColumn = 12;
+
+const QString CarSectionPrefix = u"Car_"_s;
+
+// The keys of a "Car_" section that name cell boxes, in writing order, with their boxes.
+constexpr std::pair<const char16_t *, LapTimeCell> StoredLapTimeCells[]
+    = {{u"CarNrCell", LapTimeCell::CarNr}, {u"LapCell", LapTimeCell::Lap},
+        {u"LapTimeCell", LapTimeCell::LapTime}, {u"FlagCell", LapTimeCell::Flag},
+        {u"CrossingCell", LapTimeCell::Crossing}};
+
+} // namespace
+
+void TfrmExcelInterface::buildLapTimesPage(QWidget *page)
+{
+    auto *outer = new QVBoxLayout(page);
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(u"sbLapTimes"_s);
+    scroll->setWidgetResizable(true);
+    m_lapTimesRows = new QWidget;
+    m_lapTimesRows->setObjectName(u"pnlLapTimes"_s);
+    m_lapTimesGrid = new QGridLayout(m_lapTimesRows);
+    m_lapTimesGrid->setObjectName(u"grdLapTimes"_s);
+    m_lapTimesGrid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_lapTimesGrid->setHorizontalSpacing(4);
+    m_lapTimesGrid->setVerticalSpacing(0);
+    int column = 0;
+    for (const LapTimesHeader &header : LapTimesHeaders)
+        m_lapTimesGrid->addWidget(makeLabel(QString::fromUtf16(header.name),
+                                      QString::fromUtf16(header.caption), m_lapTimesRows),
+            0, column++);
+    scroll->setWidget(m_lapTimesRows);
+    outer->addWidget(scroll);
+
+    m_ppmLapTimes = new QMenu(page);
+    m_ppmLapTimes->setObjectName(u"ppmLapTimes"_s);
+    const auto command
+        = [this](const QString &name, const QString &caption, std::function<void()> handler) {
+              QAction *action = m_ppmLapTimes->addAction(caption);
+              action->setObjectName(name);
+              if (handler)
+                  connect(action, &QAction::triggered, this, std::move(handler));
+              return action;
+          };
+    command(u"mnuAddCar"_s, u"Add Car"_s, [this] { mnuAddCarClick(); });
+    command(u"mnuAddClass"_s, u"Add Class"_s, [this] { mnuAddClassClick(); });
+    command(u"mnuAddAllCars"_s, u"Add All Cars"_s, [this] { AddAllCarsToLapTimeSettings(); });
+    m_ppmLapTimes->addSeparator();
+    command(u"mnuEditCarNumber"_s, u"Edit Car Number"_s, [this] { mnuEditCarNumberClick(); });
+    command(u"mnuDeleteCar"_s, u"Delete Car"_s, [this] { mnuDeleteCarClick(); });
+    command(u"mnuClearCarList"_s, u"Clear List"_s, [this] { mnuClearCarListClick(); });
+    m_ppmLapTimes->addSeparator();
+    command(u"mnuLoadSettings"_s, u"Load Settings"_s, [this] { mnuLoadSettingsClick(); });
+    QAction *save = command(u"mnuSaveSettings"_s, u"Save Settings"_s, {});
+    connect(save, &QAction::triggered, this, [this, save] { SaveSettings(save); });
+    m_ppmLapTimes->addSeparator();
+    command(
+        u"mnuApplySheettoall"_s, u"Apply Sheet to all"_s, [this] { mnuApplySheettoallClick(); });
+    command(u"mnuAutoPopulateCells"_s, u"Auto Populate Cells"_s, [this] { AutoPopulateCells(); });
+    command(u"mnuRefreshLapTimes"_s, u"Refresh"_s, [this] { RefreshLapTimes(); });
+
+    for (QWidget *area : {page, m_lapTimesRows}) {
+        area->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(area, &QWidget::customContextMenuRequested, this, [this, area](const QPoint &at) {
+            ppmLapTimesPopup();
+            m_ppmLapTimes->popup(area->mapToGlobal(at));
+        });
+    }
+    // The active row lasts while the focus stays on the page; the popup does not take it away.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (old && now && m_tabLapTimes->isAncestorOf(old) && !m_tabLapTimes->isAncestorOf(now)
+            && !qobject_cast<QMenu *>(now))
+            m_activeObject = nullptr;
+    });
+}
+
+void TfrmExcelInterface::AddCarToList(const QString &carNumber)
+{
+    if (carNumber.isEmpty())
+        return;
+    for (const TLapTimeSettings &row : m_lapTimeExportSettings) {
+        if (row.Enabled->text() == carNumber)
+            return; // listed already: compared exactly, so "07" is another car than "7"
+    }
+    int64_t sections = 0;
+    {
+        LiveSession &session = m_main.session();
+        const QMutexLocker lock(&session.input().InputLock);
+        sections = session.model().TrackData.SectionList.length();
+    }
+    const int gridRow = int(m_lapTimeExportSettings.size()) + 1;
+    const int width = m_lapTimesRows->fontMetrics().horizontalAdvance(u"XXXXXX"_s) + 10;
+    TLapTimeSettings row;
+    row.Enabled = new QCheckBox(carNumber, m_lapTimesRows);
+    row.Enabled->installEventFilter(this);
+    row.Enabled->setContextMenuPolicy(Qt::CustomContextMenu);
+    QCheckBox *box = row.Enabled;
+    connect(box, &QWidget::customContextMenuRequested, this, [this, box](const QPoint &at) {
+        ppmLapTimesPopup();
+        m_ppmLapTimes->popup(box->mapToGlobal(at));
+    });
+    m_lapTimesGrid->addWidget(row.Enabled, gridRow, 0);
+    auto *sheet = new SheetDropDown({}, {}, m_lapTimesRows);
+    for (int i = 0; i < m_cbxLapSheet->count(); ++i)
+        sheet->addItem(m_cbxLapSheet->itemText(i));
+    sheet->setCurrentIndex(-1);
+    sheet->setCurrentText(u"Select"_s);
+    row.Sheet = sheet;
+    m_lapTimesGrid->addWidget(sheet, gridRow, 1);
+    QLineEdit **boxes[LapTimeCellCount]
+        = {&row.CarNrCell, &row.LapCell, &row.LapTimeCell, &row.FlagCell, &row.CrossingCell,
+            &row.DriverCell, &row.ElapsedTimeCell, &row.RankCell, &row.DiffCell, &row.GapCell};
+    for (int c = 0; c < LapTimeCellCount; ++c) {
+        auto *edit = new QLineEdit(LapTimeDefaultCells()[size_t(c)], m_lapTimesRows);
+        edit->setFixedWidth(width);
+        *boxes[c] = edit;
+        m_lapTimesGrid->addWidget(edit, gridRow, LapTimesCellColumns[c]);
+    }
+    for (int64_t i = 0; i < sections; ++i) {
+        auto *edit = new QLineEdit(m_lapTimesRows);
+        edit->setFixedWidth(width);
+        row.SectionTimes.push_back(edit);
+        m_lapTimesGrid->addWidget(edit, gridRow, LapTimesFirstSectionColumn + int(i));
+    }
+    m_lapTimeExportSettings.push_back(std::move(row));
+}
+
+void TfrmExcelInterface::removeLapTimeRow(TLapTimeSettings &row)
+{
+    for (QLineEdit *edit : row.SectionTimes)
+        delete edit;
+    for (QLineEdit *edit : row.cellBoxes())
+        delete edit;
+    delete row.Sheet;
+    delete row.Enabled; // the active row's pointer clears with it
+    row = {};
+}
+
+void TfrmExcelInterface::mnuAddCarClick()
+{
+    const std::optional<QString> answer = AskText({u"Add Car to Lap Times Export List"_s,
+        u"Enter Car Number to add to Lap Times Export List"_s, {}});
+    AddCarToList(answer.value_or(QString()));
+}
+
+void TfrmExcelInterface::mnuAddClassClick()
+{
+    LiveSession &session = m_main.session();
+    QString teamClass;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        teamClass = session.model().TeamCarInfo.ClassName;
+    }
+    // Cancel answers with the question's default, the team car's class.
+    const QString className
+        = AskText({u"Add Cars in Class to Lap Times Export List"_s,
+                      u"Enter Class Name to add to Lap Times Export List"_s, teamClass})
+              .value_or(teamClass);
+    QStringList numbers;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        const SessionModel &model = session.model();
+        for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i) {
+            if (model.LiveCompetitors[i].ClassName == className)
+                numbers << model.LiveCompetitors[i].Number;
+        }
+    }
+    for (const QString &number : numbers)
+        AddCarToList(number);
+}
+
+void TfrmExcelInterface::AddAllCarsToLapTimeSettings()
+{
+    LiveSession &session = m_main.session();
+    QStringList numbers;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        const SessionModel &model = session.model();
+        for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i)
+            numbers << model.LiveCompetitors[i].Number;
+    }
+    for (const QString &number : numbers)
+        AddCarToList(number);
+}
+
+void TfrmExcelInterface::mnuEditCarNumberClick()
+{
+    QCheckBox *box = m_activeObject;
+    if (!box)
+        return;
+    const QString current = box->text();
+    // Any answer stands, an empty one or another row's number too.
+    const std::optional<QString> answer
+        = AskText({u"Edit Car Number"_s, u"Enter New Car Number"_s, current});
+    if (m_activeObject == box)
+        box->setText(answer.value_or(current));
+}
+
+void TfrmExcelInterface::mnuDeleteCarClick()
+{
+    std::vector<TLapTimeSettings> &rows = m_lapTimeExportSettings;
+    size_t at = 0;
+    while (at < rows.size() && (!m_activeObject || rows[at].Enabled != m_activeObject))
+        ++at;
+    if (at >= rows.size())
+        return;
+    // The rows below move up by their values; each row keeps its controls and its last lap.
+    for (size_t j = at; j + 1 < rows.size(); ++j) {
+        TLapTimeSettings &to = rows[j];
+        const TLapTimeSettings &from = rows[j + 1];
+        to.Enabled->setChecked(from.Enabled->isChecked());
+        to.Enabled->setText(from.Enabled->text());
+        to.Sheet->setCurrentText(from.Sheet->currentText());
+        const auto toBoxes = to.cellBoxes();
+        const auto fromBoxes = from.cellBoxes();
+        for (size_t c = 0; c < toBoxes.size(); ++c)
+            toBoxes[c]->setText(fromBoxes[c]->text());
+        for (size_t i = 0; i < to.SectionTimes.size() && i < from.SectionTimes.size(); ++i)
+            to.SectionTimes[i]->setText(from.SectionTimes[i]->text());
+    }
+    removeLapTimeRow(rows.back());
+    rows.pop_back();
+}
+
+void TfrmExcelInterface::mnuClearCarListClick()
+{
+    for (TLapTimeSettings &row : m_lapTimeExportSettings)
+        removeLapTimeRow(row);
+    m_lapTimeExportSettings.clear();
+    m_activeObject = nullptr;
+}
+
+void TfrmExcelInterface::mnuApplySheettoallClick()
+{
+    if (m_lapTimeExportSettings.size() < 2)
+        return;
+    const QString sheet = m_lapTimeExportSettings.front().Sheet->currentText();
+    for (size_t i = 1; i < m_lapTimeExportSettings.size(); ++i)
+        m_lapTimeExportSettings[i].Sheet->setCurrentText(sheet);
+}
+
+void TfrmExcelInterface::setActiveObject(QObject *sender, Qt::MouseButton button)
+{
+    if (button != Qt::RightButton)
+        return;
+    for (const TLapTimeSettings &row : m_lapTimeExportSettings) {
+        if (row.Enabled == sender)
+            m_activeObject = row.Enabled;
+    }
+}
+
+QCheckBox *TfrmExcelInterface::ActiveObject() const
+{
+    return m_activeObject;
+}
+
+void TfrmExcelInterface::ppmLapTimesPopup()
+{
+    const bool active = !m_activeObject.isNull();
+    m_ppmLapTimes->findChild<QAction *>(u"mnuEditCarNumber"_s)->setVisible(active);
+    m_ppmLapTimes->findChild<QAction *>(u"mnuDeleteCar"_s)->setVisible(active);
+}
+
+bool TfrmExcelInterface::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        setActiveObject(watched, static_cast<QMouseEvent *>(event)->button());
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmExcelInterface::writeLapTimeSettings(IniFile &ini) const
+{
+    for (size_t i = 0; i < m_lapTimeExportSettings.size(); ++i) {
+        const TLapTimeSettings &row = m_lapTimeExportSettings[i];
+        const QString section = CarSectionPrefix + QString::number(i);
+        ini.eraseSection(section); // the keys go in their order, with nothing left of before
+        ini.writeString(section, u"RegNr"_s, row.Enabled->text());
+        ini.writeString(section, u"Enabled"_s, row.Enabled->isChecked() ? u"1"_s : u"0"_s);
+        ini.writeString(section, u"Sheet"_s, row.Sheet->currentText());
+        const auto boxes = row.cellBoxes();
+        for (const auto &[key, cell] : StoredLapTimeCells)
+            ini.writeString(section, QString::fromUtf16(key), boxes[size_t(cell)]->text());
+    }
+    // Loading stops at the first missing index, so the sections beyond it may stay.
+    ini.eraseSection(CarSectionPrefix + QString::number(m_lapTimeExportSettings.size()));
+}
+
+void TfrmExcelInterface::readLapTimeSettings(const IniFile &ini)
+{
+    for (int i = 0; ini.sectionExists(CarSectionPrefix + QString::number(i)); ++i) {
+        const QString section = CarSectionPrefix + QString::number(i);
+        const QString number = ini.readString(section, u"RegNr"_s, {});
+        const bool listed
+            = std::any_of(m_lapTimeExportSettings.begin(), m_lapTimeExportSettings.end(),
+                [&number](const TLapTimeSettings &row) { return row.Enabled->text() == number; });
+        if (number.isEmpty() || listed) {
+            qWarning("Lap Times list: [%s] of %s names no car or one listed before; skipped",
+                qUtf8Printable(section), qUtf8Printable(ini.fileName()));
+            continue;
+        }
+        AddCarToList(number);
+        TLapTimeSettings &row = m_lapTimeExportSettings.back();
+        bool whole = false;
+        const int enabled = ini.readString(section, u"Enabled"_s, {}).trimmed().toInt(&whole);
+        if (whole)
+            row.Enabled->setChecked(enabled != 0);
+        row.Sheet->setCurrentText(ini.readString(section, u"Sheet"_s, row.Sheet->currentText()));
+        const auto boxes = row.cellBoxes();
+        for (const auto &[key, cell] : StoredLapTimeCells) {
+            QLineEdit *edit = boxes[size_t(cell)];
+            edit->setText(ini.readString(section, QString::fromUtf16(key), edit->text()));
+        }
+    }
+}
+
+void TfrmExcelInterface::SaveLapTimeSettings(const QString &fileName)
+{
+    IniFile ini(fileName.isEmpty() ? ProgramSettingsSaveFile(SettingsBasePath()) : fileName);
+    writeLapTimeSettings(ini);
+    if (!SaveFormLayout(m_layout, ini, true))
+        ShowUserMessage(UserMessageKind::Error,
+            u"Could not write the settings file "_s + ini.fileName() + u'.');
+}
+
+void TfrmExcelInterface::LoadLapTimeSettings(const QString &fileName)
+{
+    mnuClearCarListClick();
+    const IniFile ini(fileName.isEmpty() ? m_main.ProgramSettingsFileName() : fileName);
+    readLapTimeSettings(ini);
+    restoreLayout(ini);
+}
+
+void TfrmExcelInterface::mnuLoadSettingsClick()
+{
+    OpenFilePrompt prompt;
+    prompt.title = u"Load Excel Export Module Settings"_s;
+    prompt.filter = SettingsFileFilter;
+    prompt.defaultExtension = u".ini"_s;
+    const std::optional<QString> chosen = AskOpenFileName(prompt);
+    if (!chosen)
+        return;
+    {
+        const IniFile ini(*chosen);
+        // The place stays; the size comes from the file.
+        resize(ini.readInteger(ExcelSection, u"Width"_s, width()),
+            ini.readInteger(ExcelSection, u"Height"_s, height()));
+        ClampFormToDesktop(this);
+        // A box without its key is unchecked here; a box that changes runs its handler.
+        for (const FormLayout::Entry &entry : m_layout.entries()) {
+            if (auto *check = qobject_cast<QCheckBox *>(entry.control)) {
+                const bool on = ini.readBool(ExcelSection, check->objectName(), false);
+                if (check->isChecked() != on)
+                    check->setChecked(on);
+            } else if (auto *box = qobject_cast<QComboBox *>(entry.control)) {
+                const QSignalBlocker block(box);
+                box->setCurrentText(
+                    ini.readString(ExcelSection, box->objectName(), box->currentText()));
+            } else if (auto *edit = qobject_cast<QLineEdit *>(entry.control)) {
+                const QSignalBlocker block(edit);
+                edit->setText(ini.readString(ExcelSection, edit->objectName(), edit->text()));
+            }
+        }
+        restoreLayout(ini);
+    }
+    LoadLapTimeSettings(*chosen);
+}
+
+std::vector<LapTimeExportRow> TfrmExcelInterface::lapTimeRows() const
+{
+    std::vector<LapTimeExportRow> rows;
+    for (const TLapTimeSettings &row : m_lapTimeExportSettings) {
+        LapTimeExportRow out;
+        out.enabled = row.Enabled->isChecked();
+        out.number = row.Enabled->text();
+        out.sheet = row.Sheet->currentText();
+        for (int i = 0; i < row.Sheet->count(); ++i)
+            out.sheetItems << row.Sheet->itemText(i);
+        const auto boxes = row.cellBoxes();
+        for (size_t c = 0; c < boxes.size(); ++c)
+            out.cells[c] = boxes[c]->text();
+        for (const QLineEdit *edit : row.SectionTimes)
+            out.sectionCells << edit->text();
+        out.lastLapUpdated = row.LastLapUpdated;
+        rows.push_back(std::move(out));
+    }
+    return rows;
+}
+
+bool TfrmExcelInterface::UpdateLapTimeSheets(LapTimePassForm form)
+{
+    if (m_writing || !m_liveWorkbook || m_lapTimeExportSettings.empty())
+        return true;
+    const std::vector<LapTimeExportRow> rows = lapTimeRows();
+    // The rows by their check boxes: the list may change while the writes run.
+    std::vector<QPointer<QCheckBox>> keys;
+    for (const TLapTimeSettings &row : m_lapTimeExportSettings)
+        keys.emplace_back(row.Enabled);
+    const auto *minutes = m_tabLiveExport->findChild<QCheckBox *>(u"ckLapTimeMinutes"_s);
+    LapTimePass pass;
+    {
+        LiveSession &session = m_main.session();
+        const QMutexLocker lock(&session.input().InputLock);
+        pass = BuildLapTimePass(session.model(), rows, form, minutes && minutes->isChecked());
+    }
+    if (pass.operations.isEmpty()) {
+        if (!pass.failure.isEmpty())
+            setWindowTitle(pass.failure);
+        return true;
+    }
+    // The timer and Refresh go on past a failure, shown in the caption; the buttons stop.
+    const bool quiet = form == LapTimePassForm::Timer || form == LapTimePassForm::Refresh;
+    const CellWriteResult result
+        = WriteToWorkbook(*m_liveWorkbook, pass.operations, CellRefusal::SaveApplied, quiet);
+    const LapTimePassOutcome outcome = LapTimePassApplied(pass, rows, result);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        for (TLapTimeSettings &row : m_lapTimeExportSettings) {
+            if (keys[i] && row.Enabled == keys[i])
+                row.LastLapUpdated = outcome.lastLapUpdated[i];
+        }
+    }
+    if (!outcome.failure.isEmpty())
+        setWindowTitle(outcome.failure);
+    return result.saved() && result.missingSheets.isEmpty();
+}
+
+void TfrmExcelInterface::RefreshLapTimes()
+{
+    UpdateLapTimeSheets(LapTimePassForm::Refresh);
 }
 
 void AttachExcelInterface(TfrmMain &main, WindowRegistry &registry)

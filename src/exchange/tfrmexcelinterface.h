@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/exchange/cellops.h"
+#include "analysis/exchange/laptimeexport.h"
 #include "analysis/exchange/teamexport.h"
 #include "shell/formlayout.h"
 
@@ -10,18 +11,23 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 
 namespace vantrel {
 
+class IniFile;
 class TfrmMain;
 class Workbook;
 class WindowRegistry;
@@ -32,6 +38,29 @@ struct ReportOutcome
     bool ran = false; // false while no writer is attached to the report's button
     QStringList missingSheets;
     QString error;
+};
+
+// One row of the Lap Times list: the controls of one car, children of the page's grid, and the
+// last lap written to its sheet. The window owns the rows; removing a row deletes its controls.
+struct TLapTimeSettings
+{
+    QCheckBox *Enabled = nullptr; // its caption is the car number
+    QComboBox *Sheet = nullptr;
+    QLineEdit *CarNrCell = nullptr;
+    QLineEdit *LapCell = nullptr;
+    QLineEdit *LapTimeCell = nullptr;
+    QLineEdit *FlagCell = nullptr;
+    QLineEdit *CrossingCell = nullptr;
+    QLineEdit *DriverCell = nullptr;
+    QLineEdit *ElapsedTimeCell = nullptr;
+    QLineEdit *DiffCell = nullptr;
+    QLineEdit *GapCell = nullptr;
+    QLineEdit *RankCell = nullptr;
+    std::vector<QLineEdit *> SectionTimes; // box i: the section "S" + i + 1 in two digits
+    int32_t LastLapUpdated = 0;
+
+    // The ten cell boxes in the order a lap writes them (LapTimeCell).
+    std::array<QLineEdit *, LapTimeCellCount> cellBoxes() const;
 };
 
 // The spreadsheet export window: the team workbook and the report workbook, each the user's
@@ -63,6 +92,36 @@ public:
     // Writes the window's settings: into a file the user chooses when asked (sender a menu
     // item), else into the program settings file.
     void SaveSettings(QObject *sender);
+    // Reads the window's settings from a file the user chooses.
+    void mnuLoadSettingsClick();
+
+    // The Lap Times list.
+    void AddCarToList(const QString &carNumber);
+    // An empty file name means the program settings file.
+    void SaveLapTimeSettings(const QString &fileName);
+    void LoadLapTimeSettings(const QString &fileName);
+    void mnuAddCarClick();
+    void mnuAddClassClick();
+    void AddAllCarsToLapTimeSettings();
+    void mnuEditCarNumberClick();
+    void mnuDeleteCarClick();
+    void mnuClearCarListClick();
+    void mnuApplySheettoallClick();
+    void RefreshLapTimes();
+    // A right-button press on a row's check box makes that row the one the popup acts on.
+    void setActiveObject(QObject *sender, Qt::MouseButton button);
+    // Before the popup opens: the row commands are offered only while a row is active.
+    void ppmLapTimesPopup();
+    QCheckBox *ActiveObject() const;
+    const std::vector<TLapTimeSettings> &LapTimeExportSettings() const
+    {
+        return m_lapTimeExportSettings;
+    }
+    std::vector<TLapTimeSettings> &LapTimeExportSettings() { return m_lapTimeExportSettings; }
+    QMenu *ppmLapTimes() const { return m_ppmLapTimes; }
+    // The lap-time pass of the given form over the enabled rows; false when the workbook
+    // refused the writes (the button forms then end).
+    bool UpdateLapTimeSheets(LapTimePassForm form);
 
     // The team live export.
     void LiveUpdateCheck();
@@ -102,6 +161,7 @@ public:
     bool updateNewLaps = false;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -116,7 +176,15 @@ private:
     // save; LastLapUpdated follows the laps written in full. False when a write failed.
     bool writeTeamBatch(const CellOperations *summary, bool titles, int32_t first, int32_t last);
     void runUpdate(const CellOperations *summary);
+    void teamLiveUpdate();
     void buildSummaryRows(QWidget *page, int row);
+    void buildLapTimesPage(QWidget *page);
+    // The layout section and the controls it holds, restored without running a handler.
+    void restoreLayout(const IniFile &ini);
+    void writeLapTimeSettings(IniFile &ini) const;
+    void readLapTimeSettings(const IniFile &ini);
+    void removeLapTimeRow(TLapTimeSettings &row);
+    std::vector<LapTimeExportRow> lapTimeRows() const;
 
     TfrmMain &m_main;
     QTabWidget *m_pages = nullptr;
@@ -139,6 +207,11 @@ private:
     std::map<QString, ReportOutcome> m_lastOutcome;
     std::map<QString, ReportExport> m_reportExports;
     bool m_writing = false; // a run of writes is under way
+    QWidget *m_lapTimesRows = nullptr; // the rows' grid, in the page's scroll area
+    QGridLayout *m_lapTimesGrid = nullptr;
+    QMenu *m_ppmLapTimes = nullptr;
+    std::vector<TLapTimeSettings> m_lapTimeExportSettings;
+    QPointer<QCheckBox> m_activeObject; // cleared with its row or the list
 };
 
 // Registers the window's factory with the registry; the program calls it once at start-up.

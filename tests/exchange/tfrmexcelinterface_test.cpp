@@ -2,10 +2,14 @@
 #include "../windows/mainwindowtest.h"
 #include "exchange/tfrmexcelinterface.h"
 #include "model/sessionmodel.h"
+#include "platform/datafolder.h"
+#include "platform/inifile.h"
 #include "platform/workbook.h"
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowevents.h"
+#include "shell/programsettings.h"
+#include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
@@ -18,10 +22,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -69,6 +78,8 @@ protected:
     void TearDown() override
     {
         SetOpenFileHandler({});
+        SetSaveFileHandler({});
+        SetTextPromptHandler({});
         test::MainWindowTest::TearDown();
     }
 
@@ -80,6 +91,16 @@ protected:
     }
 
     void click(const QString &button) { child<QPushButton>(button)->click(); }
+
+    // The Lap Times grid's control at a row (0 = the header labels) and column.
+    template<typename T> T *at(int row, int column) const
+    {
+        auto *grid = window->findChild<QGridLayout *>(u"grdLapTimes"_s);
+        QLayoutItem *item = grid ? grid->itemAtPosition(row, column) : nullptr;
+        return item ? qobject_cast<T *>(item->widget()) : nullptr;
+    }
+
+    QString programSettings() const { return ProgramSettingsSaveFile(SettingsBasePath()); }
 
     TfrmExcelInterface *window = nullptr;
     QString teamFile;
@@ -316,6 +337,356 @@ TEST_F(ExcelInterfaceWindow, LiveUpdateWritesOneRowPerTeamLapOfTheDemoRace)
     EXPECT_TRUE(saved->cellText(0, 11 + laps, 1).isEmpty());
     EXPECT_FALSE(saved->cellText(0, 11, 6).isEmpty());
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_teamlive.png"_s));
+}
+
+TEST_F(ExcelInterfaceWindow, LapTimesListAddsEachNumberOnceWithTheNewRowCells)
+{
+    {
+        const QMutexLocker locked(&lock());
+        model().TrackData.SectionList.setLength(4);
+    }
+    window->AddCarToList(u"7"_s);
+    window->AddCarToList(u"7"_s);
+    window->AddCarToList(u""_s);
+    ASSERT_EQ(window->LapTimeExportSettings().size(), 1u);
+    window->AddCarToList(u"07"_s);
+    ASSERT_EQ(window->LapTimeExportSettings().size(), 2u);
+
+    const auto *box = at<QCheckBox>(1, 0);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), u"7"_s);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(at<QComboBox>(1, 1)->currentText(), u"Select"_s);
+    const char16_t *cells[]
+        = {u"A1", u"B1", u"C1", u"E1", u"D1", u"F1", u"G1", u"H1", u"I1", u"J1"};
+    for (int c = 0; c < 10; ++c)
+        EXPECT_EQ(at<QLineEdit>(1, 2 + c)->text(), QString::fromUtf16(cells[c])) << c;
+    EXPECT_EQ(at<QLabel>(0, 5)->text(), u"Flag"_s);
+    EXPECT_EQ(at<QLabel>(0, 6)->text(), u"SF"_s);
+    // One section box per track section, beyond the three labelled ones too.
+    for (int s = 0; s < 4; ++s) {
+        ASSERT_NE(at<QLineEdit>(2, 12 + s), nullptr) << s;
+        EXPECT_TRUE(at<QLineEdit>(2, 12 + s)->text().isEmpty());
+    }
+    EXPECT_EQ(at<QLineEdit>(2, 16), nullptr);
+    EXPECT_EQ(at<QCheckBox>(2, 0)->text(), u"07"_s);
+}
+
+TEST_F(ExcelInterfaceWindow, LapTimesPopupCommandsAskAndActOnTheActiveRow)
+{
+    {
+        const QMutexLocker locked(&lock());
+        model().LiveCompetitors.setLength(3);
+        const char16_t *cars[][2] = {{u"3", u"GT"}, {u"5", u"P"}, {u"9", u"GT"}};
+        for (int i = 0; i < 3; ++i) {
+            model().LiveCompetitors[i].Number = QString::fromUtf16(cars[i][0]);
+            model().LiveCompetitors[i].ClassName = QString::fromUtf16(cars[i][1]);
+        }
+        model().TeamCarInfo = model().LiveCompetitors[0];
+    }
+    QStringList asked;
+    std::optional<QString> reply; // cancelled
+    SetTextPromptHandler([&](const TextPrompt &prompt) {
+        asked << prompt.title;
+        return reply;
+    });
+    const auto command = [this](const QString &name) {
+        window->ppmLapTimesPopup();
+        QAction *action = window->ppmLapTimes()->findChild<QAction *>(name);
+        ASSERT_NE(action, nullptr) << qPrintable(name);
+        action->trigger();
+    };
+    command(u"mnuAddCar"_s);
+    EXPECT_TRUE(window->LapTimeExportSettings().empty());
+    command(u"mnuAddClass"_s); // cancelled: the team car's class
+    ASSERT_EQ(window->LapTimeExportSettings().size(), 2u);
+    EXPECT_EQ(at<QCheckBox>(2, 0)->text(), u"9"_s);
+    EXPECT_EQ(asked,
+        (QStringList {u"Add Car to Lap Times Export List"_s,
+            u"Add Cars in Class to Lap Times Export List"_s}));
+
+    // Nothing right-clicked yet: the row commands are not offered and do nothing.
+    window->ppmLapTimesPopup();
+    EXPECT_FALSE(window->findChild<QAction *>(u"mnuEditCarNumber"_s)->isVisible());
+    EXPECT_FALSE(window->findChild<QAction *>(u"mnuDeleteCar"_s)->isVisible());
+    EXPECT_FALSE(window->findChild<QAction *>(u"mnuAddClass"_s)->isVisible());
+
+    auto *second = at<QCheckBox>(2, 0);
+    QTest::mousePress(second, Qt::LeftButton);
+    EXPECT_EQ(window->ActiveObject(), nullptr);
+    QTest::mousePress(second, Qt::RightButton);
+    EXPECT_EQ(window->ActiveObject(), second);
+    window->ppmLapTimesPopup();
+    EXPECT_TRUE(window->findChild<QAction *>(u"mnuDeleteCar"_s)->isVisible());
+
+    // Edit takes any answer and keeps the row's other settings; Cancel keeps the number.
+    second->setChecked(true);
+    at<QComboBox>(2, 1)->setCurrentText(u"Gaps"_s);
+    reply = u"3"_s;
+    command(u"mnuEditCarNumber"_s);
+    EXPECT_EQ(second->text(), u"3"_s);
+    reply = u""_s;
+    command(u"mnuEditCarNumber"_s);
+    EXPECT_EQ(second->text(), u""_s);
+    reply.reset();
+    command(u"mnuEditCarNumber"_s);
+    EXPECT_EQ(second->text(), u""_s);
+    EXPECT_TRUE(second->isChecked());
+    EXPECT_EQ(at<QComboBox>(2, 1)->currentText(), u"Gaps"_s);
+
+    command(u"mnuAddAllCars"_s); // "3" and "9" are listed by now ("9" became "")
+    ASSERT_EQ(window->LapTimeExportSettings().size(), 4u);
+    command(u"mnuClearCarList"_s);
+    EXPECT_TRUE(window->LapTimeExportSettings().empty());
+    EXPECT_EQ(window->ActiveObject(), nullptr);
+    command(u"mnuEditCarNumber"_s); // no row: nothing happens
+    command(u"mnuDeleteCar"_s);
+    EXPECT_TRUE(window->LapTimeExportSettings().empty());
+}
+
+TEST_F(ExcelInterfaceWindow, DeletingARowMovesTheRowsBelowUp)
+{
+    for (const QString &number : {u"3"_s, u"5"_s, u"9"_s})
+        window->AddCarToList(number);
+    at<QCheckBox>(3, 0)->setChecked(true);
+    at<QComboBox>(3, 1)->setCurrentText(u"Gaps"_s);
+    at<QLineEdit>(3, 3)->setText(u"X7"_s);
+    window->LapTimeExportSettings()[1].LastLapUpdated = 4;
+    window->LapTimeExportSettings()[2].LastLapUpdated = 8;
+    QTest::mousePress(at<QCheckBox>(2, 0), Qt::RightButton);
+    window->mnuDeleteCarClick();
+    ASSERT_EQ(window->LapTimeExportSettings().size(), 2u);
+    EXPECT_EQ(at<QCheckBox>(2, 0)->text(), u"9"_s);
+    EXPECT_TRUE(at<QCheckBox>(2, 0)->isChecked());
+    EXPECT_EQ(at<QComboBox>(2, 1)->currentText(), u"Gaps"_s);
+    EXPECT_EQ(at<QLineEdit>(2, 3)->text(), u"X7"_s);
+    EXPECT_EQ(window->LapTimeExportSettings()[1].LastLapUpdated, 4); // each row keeps its own
+    EXPECT_EQ(at<QCheckBox>(3, 0), nullptr);
+    EXPECT_EQ(at<QLineEdit>(3, 3), nullptr);
+
+    // The last row deleted: the active row goes with it.
+    QTest::mousePress(at<QCheckBox>(2, 0), Qt::RightButton);
+    window->mnuDeleteCarClick();
+    EXPECT_EQ(window->ActiveObject(), nullptr);
+    window->mnuDeleteCarClick();
+    EXPECT_EQ(window->LapTimeExportSettings().size(), 1u);
+}
+
+// The messages the program logs while a test runs.
+QStringList loggedMessages;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    loggedMessages << text;
+}
+
+TEST_F(ExcelInterfaceWindow, LapTimeSettingsRewriteTheListAndSkipABadSection)
+{
+    const QString file = m_dir.filePath(u"event.ini"_s);
+    {
+        IniFile ini(file);
+        for (int i = 0; i < 5; ++i) {
+            ini.writeString(u"Car_%1"_s.arg(i), u"DriverCell"_s, u"old"_s);
+            ini.writeString(u"Car_%1"_s.arg(i), u"RegNr"_s, u"old%1"_s.arg(i));
+        }
+        ini.writeString(u"Other"_s, u"Key"_s, u"kept"_s);
+        ASSERT_TRUE(ini.updateFile());
+    }
+    for (const QString &number : {u"3"_s, u"5"_s, u"9"_s})
+        window->AddCarToList(number);
+    at<QCheckBox>(2, 0)->setChecked(true);
+    at<QComboBox>(2, 1)->setCurrentText(u"Gaps"_s);
+    at<QLineEdit>(2, 6)->setText(u"Z4"_s); // crossing
+    at<QLineEdit>(2, 7)->setText(u"Q1"_s); // driver: not stored
+    window->SaveLapTimeSettings(file);
+    {
+        const IniFile ini(file);
+        const QStringList keys {u"RegNr"_s, u"Enabled"_s, u"Sheet"_s, u"CarNrCell"_s, u"LapCell"_s,
+            u"LapTimeCell"_s, u"FlagCell"_s, u"CrossingCell"_s};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(ini.readSection(u"Car_%1"_s.arg(i)), keys) << i;
+        EXPECT_EQ(ini.readSectionValues(u"Car_1"_s),
+            (QStringList {u"RegNr=5"_s, u"Enabled=1"_s, u"Sheet=Gaps"_s, u"CarNrCell=A1"_s,
+                u"LapCell=B1"_s, u"LapTimeCell=C1"_s, u"FlagCell=E1"_s, u"CrossingCell=Z4"_s}));
+        EXPECT_FALSE(ini.sectionExists(u"Car_3"_s));
+        EXPECT_TRUE(ini.sectionExists(u"Car_4"_s));
+        EXPECT_EQ(ini.readString(u"Other"_s, u"Key"_s, {}), u"kept"_s);
+        EXPECT_TRUE(ini.sectionExists(u"frmExcelInterface"_s));
+    }
+    window->LoadLapTimeSettings(file);
+    ASSERT_EQ(window->LapTimeExportSettings().size(), 3u);
+    EXPECT_TRUE(at<QCheckBox>(2, 0)->isChecked());
+    EXPECT_EQ(at<QComboBox>(2, 1)->currentText(), u"Gaps"_s);
+    EXPECT_EQ(at<QLineEdit>(2, 6)->text(), u"Z4"_s);
+    const char16_t *unstored[] = {u"F1", u"G1", u"H1", u"I1", u"J1"};
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(at<QLineEdit>(2, 7 + c)->text(), QString::fromUtf16(unstored[c]));
+
+    // Car_1 repeats Car_0's number: the other rows load, the bad one is logged.
+    {
+        IniFile ini(file);
+        ini.writeString(u"Car_1"_s, u"RegNr"_s, u"3"_s);
+        ASSERT_TRUE(ini.updateFile());
+    }
+    loggedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepMessage);
+    window->LoadLapTimeSettings(file);
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(window->LapTimeExportSettings().size(), 2u);
+    EXPECT_EQ(at<QCheckBox>(1, 0)->text(), u"3"_s);
+    EXPECT_EQ(at<QCheckBox>(2, 0)->text(), u"9"_s);
+    ASSERT_EQ(loggedMessages.size(), 1);
+    EXPECT_TRUE(loggedMessages.front().contains(u"[Car_1]"_s))
+        << qPrintable(loggedMessages.front());
+}
+
+TEST_F(ExcelInterfaceWindow, ClosingSavesEveryControlThePlaceAndTheList)
+{
+    {
+        IniFile ini(programSettings());
+        ini.writeString(u"frmOther"_s, u"Left"_s, u"12"_s);
+        ASSERT_TRUE(ini.updateFile());
+    }
+    answer = teamFile;
+    click(u"btnLoadLiveWorkbook"_s);
+    window->AddCarToList(u"7"_s);
+    at<QCheckBox>(1, 0)->setChecked(true);
+    child<QCheckBox>(u"ckTitle"_s)->setChecked(false);
+    child<QLineEdit>(u"edtDriverCell"_s)->setText(u"K4"_s);
+    window->show();
+    window->setGeometry(5000, 40, 500, 400); // on a screen that is gone by the next start
+    window->close();
+    {
+        const IniFile ini(programSettings());
+        EXPECT_EQ(ini.readString(u"Excel"_s, u"ckTitle"_s, {}), u"0"_s);
+        EXPECT_EQ(ini.readString(u"Excel"_s, u"ckLap"_s, {}), u"1"_s);
+        EXPECT_EQ(ini.readString(u"Excel"_s, u"edtDriverCell"_s, {}), u"K4"_s);
+        EXPECT_EQ(ini.readInteger(u"Excel"_s, u"Left"_s, 0), 5000);
+        for (const QString &key : {u"Top"_s, u"Width"_s, u"Height"_s})
+            EXPECT_TRUE(ini.valueExists(u"Excel"_s, key)) << qPrintable(key);
+        EXPECT_TRUE(ini.sectionExists(u"frmExcelInterface"_s));
+        EXPECT_EQ(ini.readString(u"Car_0"_s, u"RegNr"_s, {}), u"7"_s);
+        EXPECT_EQ(ini.readString(u"frmOther"_s, u"Left"_s, {}), u"12"_s);
+    }
+    window->mnuClearCarListClick();
+    child<QLineEdit>(u"edtDriverCell"_s)->setText(u"B1"_s);
+    window->FormCreate(); // as the next start reads them
+    EXPECT_EQ(child<QLineEdit>(u"edtDriverCell"_s)->text(), u"K4"_s);
+    ASSERT_EQ(window->LapTimeExportSettings().size(), 1u);
+    EXPECT_TRUE(at<QCheckBox>(1, 0)->isChecked());
+    EXPECT_EQ(itemsOf(at<QComboBox>(1, 1)), (QStringList {u"Laps"_s, u"Gaps"_s}));
+    EXPECT_FALSE(child<QCheckBox>(u"ckLiveUpdate"_s)->isChecked());
+    // Back on the desktop: ending at its right edge, or at its left one when wider.
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    const QRect bounds = window->geometry();
+    EXPECT_TRUE(bounds.right() == desktop.right()
+        || (bounds.left() == desktop.left() && bounds.width() > desktop.width()))
+        << bounds.x() << "+" << bounds.width() << " on " << desktop.width();
+}
+
+TEST_F(ExcelInterfaceWindow, SaveAndLoadSettingsUseTheFileTheUserChooses)
+{
+    QStringList titles;
+    SetSaveFileHandler([&](const SaveFilePrompt &prompt) {
+        titles << prompt.title;
+        return std::optional<QString>(m_dir.filePath(u"foo"_s));
+    });
+    window->AddCarToList(u"7"_s);
+    child<QLineEdit>(u"edtLapCell"_s)->setText(u"A5"_s);
+    window->findChild<QAction *>(u"mnuSaveSettings"_s)->trigger();
+    EXPECT_EQ(titles, QStringList {u"Save Excel Export Module Settings"_s});
+    ASSERT_TRUE(QFile::exists(m_dir.filePath(u"foo.ini"_s)));
+    EXPECT_EQ(IniFile(m_dir.filePath(u"foo.ini"_s)).readString(u"Car_0"_s, u"RegNr"_s, {}), u"7"_s);
+
+    // A file without the control section: every box is unchecked, then the layout section
+    // applies without running a handler.
+    const QString bare = m_dir.filePath(u"bare.ini"_s);
+    {
+        IniFile ini(bare);
+        ini.writeString(u"frmExcelInterface"_s, u"ckTitle"_s, u"1"_s);
+        ini.writeString(u"Car_0"_s, u"RegNr"_s, u"12"_s);
+        ASSERT_TRUE(ini.updateFile());
+    }
+    child<QCheckBox>(u"ckTitle"_s)->setChecked(false);
+    answer = bare;
+    window->findChild<QAction *>(u"mnuLoadSettings"_s)->trigger();
+    EXPECT_EQ(prompts.last(), u"Configuration Files|*.ini|All Files|*.*"_s);
+    for (const QString &name :
+        {u"ckLap"_s, u"ckDriver"_s, u"ckColorCells"_s, u"ckLapTimeMinutes"_s})
+        EXPECT_FALSE(child<QCheckBox>(name)->isChecked()) << qPrintable(name);
+    EXPECT_TRUE(child<QCheckBox>(u"ckTitle"_s)->isChecked());
+    EXPECT_EQ(child<QLineEdit>(u"edtLapCell"_s)->text(), u"A5"_s); // no key: kept
+    ASSERT_EQ(window->LapTimeExportSettings().size(), 1u);
+    EXPECT_EQ(at<QCheckBox>(1, 0)->text(), u"12"_s);
+
+    // The main window's Load Settings reads them again from the file it was given.
+    answer = m_dir.filePath(u"foo.ini"_s);
+    m_window->menus().item(u"mnuLoadSettings"_s)->trigger();
+    EXPECT_EQ(child<QLineEdit>(u"edtLapCell"_s)->text(), u"A5"_s);
+    EXPECT_TRUE(child<QCheckBox>(u"ckLap"_s)->isChecked());
+    ASSERT_EQ(window->LapTimeExportSettings().size(), 1u);
+    EXPECT_EQ(at<QCheckBox>(1, 0)->text(), u"7"_s);
+}
+
+TEST_F(ExcelInterfaceWindow, LapTimeSheetsFollowTheDemoRace)
+{
+    restoreDemoRace();
+    QStringList numbers;
+    int laps = 0;
+    {
+        const QMutexLocker locked(&lock());
+        for (int i = 0; i < 3; ++i)
+            numbers << model().LiveCompetitors[i].Number;
+        laps = model().LiveCompetitors[0].Laps;
+    }
+    ASSERT_GT(laps, 1);
+    child<QLineEdit>(u"edtLiveWorkbook"_s)->setText(teamFile);
+    click(u"btnLoadLiveWorkbook"_s);
+    for (const QString &number : numbers)
+        window->AddCarToList(number);
+    at<QCheckBox>(1, 0)->setChecked(true);
+    at<QComboBox>(1, 1)->setCurrentText(u"Laps"_s);
+    window->mnuApplySheettoallClick();
+    EXPECT_EQ(at<QComboBox>(3, 1)->currentText(), u"Laps"_s);
+    at<QLineEdit>(1, 12)->setText(u"K1"_s);
+
+    window->LiveUpdateCheck(); // the timer's pass, the team export off
+    TLapTimeSettings &row = window->LapTimeExportSettings()[0];
+    EXPECT_EQ(row.LastLapUpdated, laps);
+    {
+        const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(teamFile);
+        EXPECT_EQ(saved->cellText(0, 2, 1), numbers[0]);
+        EXPECT_EQ(saved->cellText(0, 2, 2), u"1"_s);
+        EXPECT_FALSE(saved->cellText(0, 2, 3).isEmpty());
+        EXPECT_TRUE(saved->cellText(0, 2, 11).isEmpty()); // the demo track has no "S01"
+    }
+
+    // Up to date: neither the timer nor Refresh writes.
+    ASSERT_TRUE(test::WriteTemplateWorkbook(teamFile)); // the template's C column is empty
+    window->LiveUpdateCheck();
+    window->RefreshLapTimes();
+    EXPECT_TRUE(OpenXlsxWorkbook(teamFile)->cellText(0, 2, 3).isEmpty()); // no lap time
+
+    // New Session: the next tick writes from lap 1 again.
+    m_window->events().sessionCleared();
+    EXPECT_EQ(row.LastLapUpdated, 0);
+    window->LiveUpdateCheck();
+    EXPECT_FALSE(OpenXlsxWorkbook(teamFile)->cellText(0, 2, 3).isEmpty());
+
+    // "Update All Laps" rewrites the sheets from lap 1, also without a team car.
+    {
+        const QMutexLocker locked(&lock());
+        model().TeamCarInfo = TCompetitorInfo {};
+    }
+    ASSERT_TRUE(test::WriteTemplateWorkbook(teamFile));
+    click(u"btnUpdateAllLaps"_s);
+    EXPECT_FALSE(OpenXlsxWorkbook(teamFile)->cellText(0, 2, 3).isEmpty());
+    EXPECT_TRUE(window->windowTitle().startsWith(u"Update took "_s))
+        << qPrintable(window->windowTitle());
+
+    window->show();
+    window->resize(1000, 360);
+    child<QTabWidget>(u"pgMain"_s)->setCurrentIndex(1);
+    EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_laptimes.png"_s));
 }
 
 } // namespace
