@@ -18,6 +18,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QPushButton>
@@ -180,6 +182,7 @@ TEST_F(ExcelInterfaceWindow, ExportAllNamesTheReportsThatFailed)
     window->setReportExport(u"btnExportBestSectors"_s, [] {
         return ReportOutcome {true, {u"Sectors"_s}, {}};
     });
+    window->setReportExport(u"btnExportBestLapSectors"_s, {}); // no writer
     click(u"btnExportAll"_s);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.front(),
@@ -316,6 +319,112 @@ TEST_F(ExcelInterfaceWindow, LiveUpdateWritesOneRowPerTeamLapOfTheDemoRace)
     EXPECT_TRUE(saved->cellText(0, 11 + laps, 1).isEmpty());
     EXPECT_FALSE(saved->cellText(0, 11, 6).isEmpty());
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_teamlive.png"_s));
+}
+
+TEST_F(ExcelInterfaceWindow, ReportsNameAMissingSheetAndWriteNothing)
+{
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    const auto before = test::PackageParts(reportFile);
+    child<QComboBox>(u"cbxtheoreticalSheet"_s)->setCurrentText(u"Ranking"_s);
+    click(u"btnExporttheoretical"_s);
+    EXPECT_EQ(window->windowTitle(), u"Sheet 'Ranking' not found."_s);
+    EXPECT_EQ(test::PackageParts(reportFile), before);
+
+    // A sheet named in another letter case is the workbook's own; an empty field writes the
+    // title row.
+    child<QComboBox>(u"cbxTowReportsSheet"_s)->setCurrentText(u"gaps"_s);
+    child<QLineEdit>(u"edtTowReportsCell"_s)->setText(u"D5"_s);
+    click(u"btnExportTowReports"_s);
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Tow Report Complete."_s);
+    const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
+    EXPECT_EQ(saved->cellText(1, 5, 4), u"P"_s);
+    EXPECT_EQ(saved->cellText(1, 5, 8), u"Delta"_s);
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+}
+
+TEST_F(ExcelInterfaceWindow, FastLapFailureKeepsTheReportButtonsOffUntilLoad)
+{
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    child<QComboBox>(u"cbxFastLapSheet"_s)->setCurrentText(u"Laps"_s);
+    const QStringList buttons {u"btnExportFastLap"_s, u"btnExporttheoretical"_s,
+        u"btnExportBestLapSectors"_s, u"btnExportBestSectors"_s, u"btnExportAll"_s};
+    click(u"btnExportFastLap"_s);
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Fast Lap Report complete."_s);
+    for (const QString &button : buttons)
+        EXPECT_TRUE(child<QPushButton>(button)->isEnabled()) << qPrintable(button);
+    EXPECT_FALSE(child<QPushButton>(u"btnExportTrackMap"_s)->isEnabled());
+
+    child<QLineEdit>(u"edtFastLapCell"_s)->setText(u"b2"_s);
+    click(u"btnExportFastLap"_s);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(u"Could not write to the workbook: "_s));
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Exporting Fast Lap Report."_s);
+    for (const QString &button : buttons)
+        EXPECT_FALSE(child<QPushButton>(button)->isEnabled()) << qPrintable(button);
+    click(u"btnLoadReportWorkbook"_s);
+    for (const QString &button : buttons)
+        EXPECT_TRUE(child<QPushButton>(button)->isEnabled()) << qPrintable(button);
+}
+
+TEST_F(ExcelInterfaceWindow, TheoreticalRankingOfTheDemoRaceComputesInTheSpreadsheetProgram)
+{
+    restoreDemoRace();
+    // The theoretical ranks and times by rank, as the model holds them.
+    std::map<int32_t, int64_t> times;
+    int32_t timeUnit = 1;
+    {
+        const QMutexLocker locked(&lock());
+        timeUnit = std::max(model().LiveSessionInfo.TimeUnit, 1);
+        for (const TCompetitorInfo &car : model().LiveCompetitors) {
+            if (car.OptimalLap.Rank > 0)
+                times[car.OptimalLap.Rank] = car.OptimalLap.LapTime;
+        }
+    }
+    ASSERT_GE(times.size(), 2u);
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    child<QComboBox>(u"cbxtheoreticalSheet"_s)->setCurrentText(u"Laps"_s);
+    child<QLineEdit>(u"edtTheoreticalCell"_s)->setText(u"D1"_s);
+    child<QCheckBox>(u"ckEngine"_s)->setChecked(true);
+    window->show();
+    window->resize(900, 700);
+    child<QTabWidget>(u"pgMain"_s)->setCurrentIndex(2);
+    click(u"btnExporttheoretical"_s);
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Theoretical Lap Report Complete."_s);
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_theoretical.png"_s));
+    {
+        const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
+        EXPECT_EQ(saved->cellText(0, 1, 4), u"P"_s);
+        EXPECT_EQ(saved->cellText(0, 1, 10), u"Engine"_s);
+        EXPECT_EQ(saved->cellText(0, 3, 8), u"=G3-G$2"_s);
+        EXPECT_EQ(saved->cellText(0, 2, 1), u"1"_s); // the sheet's own cells stay
+    }
+
+    const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "soffice (libreoffice-calc-nogui) is not installed";
+    QTemporaryDir profile;
+    QProcess convert;
+    convert.start(soffice,
+        {u"-env:UserInstallation=file://"_s + profile.path(), u"--headless"_s, u"--convert-to"_s,
+            u"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"_s,
+            u"--outdir"_s, m_dir.path() + u"/csv"_s, reportFile});
+    ASSERT_TRUE(convert.waitForFinished(120000));
+    QFile csv(m_dir.filePath(u"csv/reports-Laps.csv"_s));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << convert.readAllStandardError().constData();
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    // Row 1 + p holds rank p; its Delta (column H) is its time less the fastest one.
+    for (const auto &[rank, time] : times) {
+        ASSERT_LT(rank, lines.size());
+        const QList<QByteArray> cells = lines[rank].trimmed().split(',');
+        ASSERT_GT(cells.size(), 7) << lines[rank].constData();
+        EXPECT_EQ(cells[3].toInt(), rank);
+        EXPECT_NEAR(cells[7].toDouble(), double(time - times.begin()->second) / 1000.0 / timeUnit, 1e-6)
+            << lines[rank].constData();
+    }
 }
 
 } // namespace
