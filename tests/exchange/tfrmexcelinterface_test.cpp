@@ -371,7 +371,34 @@ TEST_F(ExcelInterfaceWindow, FastLapFailureKeepsTheReportButtonsOffUntilLoad)
 TEST_F(ExcelInterfaceWindow, TheoreticalRankingOfTheDemoRaceComputesInTheSpreadsheetProgram)
 {
     restoreDemoRace();
-    // The theoretical ranks and times by rank, as the model holds them.
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    // The best sectors report ranks the field before it writes the physical sections to Gaps.
+    child<QComboBox>(u"cbxBestSectorsSheet"_s)->setCurrentText(u"Gaps"_s);
+    child<QLineEdit>(u"edtBestSectorsCell"_s)->setText(u"A10"_s);
+    child<QCheckBox>(u"cbxSn"_s)->setChecked(true);
+    click(u"btnExportBestSectors"_s);
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Best Sectors Report Complete."_s);
+    QString firstSection;
+    {
+        const QMutexLocker locked(&lock());
+        for (const TSectionData &section : model().TrackData.SectionList) {
+            if (section.SectionType.contains(u'S') && !section.SectionType.contains(u'P')) {
+                firstSection = section.Name;
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(firstSection.isEmpty());
+    {
+        const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
+        EXPECT_EQ(saved->cellText(1, 10, 5), firstSection);
+        EXPECT_EQ(saved->cellText(1, 11, 1), u"1"_s);
+        EXPECT_EQ(saved->cellText(1, 12, 6), u"=E12-E$11"_s);
+        EXPECT_EQ(saved->cellText(1, 10, 8), u"P"_s); // the second block
+    }
+
+    // The theoretical ranks and times by rank, as the model holds them now.
     std::map<int32_t, int64_t> times;
     int32_t timeUnit = 1;
     {
@@ -383,8 +410,6 @@ TEST_F(ExcelInterfaceWindow, TheoreticalRankingOfTheDemoRaceComputesInTheSpreads
         }
     }
     ASSERT_GE(times.size(), 2u);
-    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
-    click(u"btnLoadReportWorkbook"_s);
     child<QComboBox>(u"cbxtheoreticalSheet"_s)->setCurrentText(u"Laps"_s);
     child<QLineEdit>(u"edtTheoreticalCell"_s)->setText(u"D1"_s);
     child<QCheckBox>(u"ckEngine"_s)->setChecked(true);
