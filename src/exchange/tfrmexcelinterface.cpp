@@ -753,9 +753,8 @@ ReportOutcome TfrmExcelInterface::exportRankingReport(const RankingReportRun &ru
 
 ReportOutcome TfrmExcelInterface::ExportFastLap()
 {
-    const char16_t *locked[] = {u"btnExportTrackMap", u"btnExportFastLap",
-        u"btnExporttheoretical", u"btnExportBestLapSectors", u"btnExportBestSectors",
-        u"btnExportAll"};
+    const char16_t *locked[] = {u"btnExportTrackMap", u"btnExportFastLap", u"btnExporttheoretical",
+        u"btnExportBestLapSectors", u"btnExportBestSectors", u"btnExportAll"};
     std::vector<std::pair<QPushButton *, bool>> buttons;
     for (const char16_t *name : locked) {
         if (auto *button = m_tabReports->findChild<QPushButton *>(QString::fromUtf16(name))) {

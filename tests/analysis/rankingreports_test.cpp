@@ -152,13 +152,13 @@ TEST(RankingReportConventions, StartCellSplitsAtTheLeadingCapitals)
         int32_t column;
         std::optional<int32_t> row;
     };
-    for (const Case &c : {Case {u"C3"_s, u"C"_s, u"3"_s, 3, 3},
-             Case {u"AA10"_s, u"AA"_s, u"10"_s, 27, 10},
-             Case {u"b2"_s, u""_s, u"b2"_s, 0, std::nullopt}, // lower case is no column
-             Case {u"Cb2"_s, u"C"_s, u"b2"_s, 3, std::nullopt},
-             Case {u"C"_s, u"C"_s, u""_s, 3, std::nullopt},
-             Case {u"7"_s, u""_s, u"7"_s, 0, std::nullopt},
-             Case {u"A0"_s, u"A"_s, u"0"_s, 1, std::nullopt}}) {
+    for (const Case &c :
+        {Case {u"C3"_s, u"C"_s, u"3"_s, 3, 3}, Case {u"AA10"_s, u"AA"_s, u"10"_s, 27, 10},
+            Case {u"b2"_s, u""_s, u"b2"_s, 0, std::nullopt}, // lower case is no column
+            Case {u"Cb2"_s, u"C"_s, u"b2"_s, 3, std::nullopt},
+            Case {u"C"_s, u"C"_s, u""_s, 3, std::nullopt},
+            Case {u"7"_s, u""_s, u"7"_s, 0, std::nullopt},
+            Case {u"A0"_s, u"A"_s, u"0"_s, 1, std::nullopt}}) {
         const ReportStartCell cell = SplitReportStartCell(c.text);
         EXPECT_EQ(cell.columnLetters, c.letters) << qPrintable(c.text);
         EXPECT_EQ(cell.rowText, c.rowText) << qPrintable(c.text);
@@ -222,11 +222,11 @@ TEST(RankingReportConventions, SpeedSectionsAndSectionKinds)
         QString type;
         bool speed;
     };
-    for (const Case &c : {Case {u"T3"_s, u"S"_s, true}, Case {u"TURN"_s, u"L"_s, true},
-             Case {u"ST"_s, u"S"_s, true}, Case {u""_s, u"S"_s, true},
-             Case {u"ATB"_s, u"T"_s, true}, Case {u"SFT"_s, u"L"_s, true},
-             Case {u"ATB"_s, u"S"_s, false}, Case {u"ST2"_s, u"S"_s, false},
-             Case {u"ATB"_s, u"TI"_s, false}}) {
+    for (const Case &c :
+        {Case {u"T3"_s, u"S"_s, true}, Case {u"TURN"_s, u"L"_s, true}, Case {u"ST"_s, u"S"_s, true},
+            Case {u""_s, u"S"_s, true}, Case {u"ATB"_s, u"T"_s, true},
+            Case {u"SFT"_s, u"L"_s, true}, Case {u"ATB"_s, u"S"_s, false},
+            Case {u"ST2"_s, u"S"_s, false}, Case {u"ATB"_s, u"TI"_s, false}}) {
         TSectionData section;
         section.Name = c.name;
         section.SectionType = c.type;
@@ -498,8 +498,8 @@ TEST(BestLapSectorsReport, SectionTriosTireAndGreenBests)
 {
     BestLapSectorsFixture f;
     ASSERT_TRUE(f.write(BestLapSectorsReport));
-    EXPECT_EQ(f.titles(1, 14),
-        u"P|Car|Driver|FastTime|Delta|FastLap|S1|Delta|RS1|S2|Delta|RS2|Tire|"_s);
+    EXPECT_EQ(
+        f.titles(1, 14), u"P|Car|Driver|FastTime|Delta|FastLap|S1|Delta|RS1|S2|Delta|RS2|Tire|"_s);
     EXPECT_EQ(f.at(u"D3"_s), u"80.4"_s);
     EXPECT_EQ(f.at(u"E3"_s), u"=D3-D$2"_s);
     EXPECT_EQ(f.at(u"F3"_s), u"6"_s);

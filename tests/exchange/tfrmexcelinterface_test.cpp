@@ -18,11 +18,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QLineEdit>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -373,7 +373,20 @@ TEST_F(ExcelInterfaceWindow, TheoreticalRankingOfTheDemoRaceComputesInTheSpreads
     restoreDemoRace();
     child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
     click(u"btnLoadReportWorkbook"_s);
-    // The best sectors report ranks the field before it writes the physical sections to Gaps.
+    // The best sectors report ranks the field, even with no sheet to write to.
+    const auto ranked = [this] {
+        const QMutexLocker locked(&lock());
+        int count = 0;
+        for (const TCompetitorInfo &car : model().LiveCompetitors)
+            count += car.OptimalLap.Rank > 0 ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(ranked(), 0);
+    child<QComboBox>(u"cbxBestSectorsSheet"_s)->setCurrentText(u"Sectors"_s);
+    click(u"btnExportBestSectors"_s);
+    EXPECT_EQ(window->windowTitle(), u"Sheet 'Sectors' not found."_s);
+    EXPECT_GT(ranked(), 1);
+    // Then it writes the physical sections to Gaps.
     child<QComboBox>(u"cbxBestSectorsSheet"_s)->setCurrentText(u"Gaps"_s);
     child<QLineEdit>(u"edtBestSectorsCell"_s)->setText(u"A10"_s);
     child<QCheckBox>(u"cbxSn"_s)->setChecked(true);
@@ -447,7 +460,8 @@ TEST_F(ExcelInterfaceWindow, TheoreticalRankingOfTheDemoRaceComputesInTheSpreads
         const QList<QByteArray> cells = lines[rank].trimmed().split(',');
         ASSERT_GT(cells.size(), 7) << lines[rank].constData();
         EXPECT_EQ(cells[3].toInt(), rank);
-        EXPECT_NEAR(cells[7].toDouble(), double(time - times.begin()->second) / 1000.0 / timeUnit, 1e-6)
+        EXPECT_NEAR(
+            cells[7].toDouble(), double(time - times.begin()->second) / 1000.0 / timeUnit, 1e-6)
             << lines[rank].constData();
     }
 }

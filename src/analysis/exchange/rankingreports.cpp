@@ -114,8 +114,7 @@ public:
         , startColumn(start.column)
         , field(int32_t(model.LiveCompetitors.length()))
         , m_out(out)
-    {
-    }
+    { }
 
     // The row of a car of that rank; none for a rank below 1. Throws when it is off the sheet.
     std::optional<int32_t> rowOf(int32_t rank) const
@@ -151,7 +150,8 @@ public:
 
     void titleFormat(int32_t firstColumn, int32_t lastColumn)
     {
-        m_out.fill(options.sheet, {startRow, firstColumn, startRow, lastColumn}, options.titleColor);
+        m_out.fill(
+            options.sheet, {startRow, firstColumn, startRow, lastColumn}, options.titleColor);
         m_out.rowFont(
             options.sheet, startRow, ContrastingTextColor(options.titleColor, Colors::Black), true);
     }
@@ -308,8 +308,8 @@ RankingReportBuild TowReport(
             block.number(*row, c + 3, block.seconds(car.NonTowFastTime));
             block.deltaAfter(*row, c + 3);
             if (more.speed && info.TrackLength > 0) {
-                if (const std::optional<double> speed = ReportSpeed(
-                        info.TrackLength, car.NonTowFastTime, info.TimeUnit, info.Metric))
+                if (const std::optional<double> speed
+                    = ReportSpeed(info.TrackLength, car.NonTowFastTime, info.TimeUnit, info.Metric))
                     block.number(*row, more.speed, *speed);
             }
             if (more.engine)
@@ -369,8 +369,8 @@ RankingReportBuild BestSectorsReport(
                 }
                 block.rowColor(car, *row, b, b + 5);
             }
-            const int64_t last = std::min<int64_t>(int64_t(block.startRow) + block.field,
-                WorkbookMaxRows);
+            const int64_t last
+                = std::min<int64_t>(int64_t(block.startRow) + block.field, WorkbookMaxRows);
             ops.fill(options.sheet, {block.startRow, separator, int32_t(last), separator},
                 Colors::Black);
             b = separator + 1;
@@ -399,8 +399,8 @@ RankingReportBuild BestLapSectorsReport(
                 throw std::range_error("more sections than the sheet has columns");
             admitted.push_back(s);
             block.clear(next, next + 2);
-            block.headings(next,
-                {{sections[s].Name, 8}, {u"Delta"_s, 8}, {u"R"_s + sections[s].Name, 3}});
+            block.headings(
+                next, {{sections[s].Name, 8}, {u"Delta"_s, 8}, {u"R"_s + sections[s].Name, 3}});
             next += 3;
         }
         const int32_t tire = next;
