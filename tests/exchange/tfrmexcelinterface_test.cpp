@@ -343,6 +343,31 @@ TEST_F(ExcelInterfaceWindow, ReportsNameAMissingSheetAndWriteNothing)
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
 }
 
+TEST_F(ExcelInterfaceWindow, ExportAllRunsTheFourRankingReportsButNotTow)
+{
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    const std::pair<const char16_t *, const char16_t *> places[] = {
+        {u"FastLap", u"D1"}, {u"theoretical", u"L1"}, {u"BestLapSectors", u"A20"},
+        {u"BestSectors", u"A40"}, {u"TowReports", u"A60"}};
+    for (const auto &[report, cell] : places) {
+        const QString name = QString::fromUtf16(report);
+        child<QComboBox>(u"cbx"_s + name + u"Sheet"_s)->setCurrentText(u"Laps"_s);
+        child<QLineEdit>(u"edt"_s + (name == u"theoretical" ? u"Theoretical"_s : name) + u"Cell"_s)
+            ->setText(QString::fromUtf16(cell));
+    }
+    click(u"btnExportAll"_s);
+    EXPECT_EQ(messages, QStringList {u"Export Complete. Continue."_s});
+    const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
+    EXPECT_EQ(saved->cellText(0, 1, 7), u"FLap"_s);
+    EXPECT_EQ(saved->cellText(0, 1, 17), u"± FL"_s);
+    EXPECT_EQ(saved->cellText(0, 20, 4), u"FastTime"_s);
+    // Best sectors ran last; the track has no section to write.
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Best Sectors Report Complete."_s);
+    EXPECT_TRUE(saved->cellText(0, 40, 1).isEmpty());
+    EXPECT_TRUE(saved->cellText(0, 60, 1).isEmpty());
+}
+
 TEST_F(ExcelInterfaceWindow, FastLapFailureKeepsTheReportButtonsOffUntilLoad)
 {
     child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
