@@ -347,9 +347,9 @@ TEST_F(ExcelInterfaceWindow, ExportAllRunsTheFourRankingReportsButNotTow)
 {
     child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
     click(u"btnLoadReportWorkbook"_s);
-    const std::pair<const char16_t *, const char16_t *> places[] = {
-        {u"FastLap", u"D1"}, {u"theoretical", u"L1"}, {u"BestLapSectors", u"A20"},
-        {u"BestSectors", u"A40"}, {u"TowReports", u"A60"}};
+    const std::pair<const char16_t *, const char16_t *> places[]
+        = {{u"FastLap", u"D1"}, {u"theoretical", u"L1"}, {u"BestLapSectors", u"A20"},
+            {u"BestSectors", u"A40"}, {u"TowReports", u"A60"}};
     for (const auto &[report, cell] : places) {
         const QString name = QString::fromUtf16(report);
         child<QComboBox>(u"cbx"_s + name + u"Sheet"_s)->setCurrentText(u"Laps"_s);
