@@ -1,6 +1,7 @@
 #include "exchange/tfrmexcelinterface.h"
 
 #include "common/timetext.h"
+#include "model/lapdeltas.h"
 #include "model/sessionmodel.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
@@ -48,6 +49,8 @@ namespace vantrel {
 namespace {
 
 const QString NoWorkbookText = u"Double Click to Select Workbook"_s;
+// What a report cancelled in its progress dialog tells "Export All".
+const QString ReportCancelledText = u"cancelled"_s;
 
 // A sheet drop-down that refills its list from the workbook before it opens.
 class SheetDropDown : public QComboBox
@@ -235,6 +238,11 @@ TfrmExcelInterface::TfrmExcelInterface(TfrmMain &main, QWidget *parent)
     buildLiveExportPage(m_tabLiveExport);
     buildReportsPage(m_tabReports);
     buildLapTimesPage(m_tabLapTimes);
+    setReportExport(u"btnExportFastLap"_s, [this] { return ExportFastLap(); });
+    setReportExport(u"btnExporttheoretical"_s, [this] { return ExportTheoretical(); });
+    setReportExport(u"btnExportBestLapSectors"_s, [this] { return ExportBestLapSectors(); });
+    setReportExport(u"btnExportBestSectors"_s, [this] { return ExportBestSectors(); });
+    setReportExport(u"btnExportTowReports"_s, [this] { return ExportTowReports(); });
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_pages->widget(index) == m_tabLiveExport)
             tabLiveExportShow();
@@ -679,6 +687,162 @@ void TfrmExcelInterface::runReport(const QString &button)
     const auto found = m_reportExports.find(button);
     m_lastOutcome[button]
         = found != m_reportExports.end() && found->second ? found->second() : ReportOutcome {};
+}
+
+RankingReportOptions TfrmExcelInterface::rankingReportOptions(const QString &cellEdit) const
+{
+    const auto checked = [this](const QString &name) {
+        const auto *box = m_tabReports->findChild<QCheckBox *>(name);
+        return box && box->isChecked();
+    };
+    RankingReportOptions options;
+    if (const auto *edit = m_tabReports->findChild<QLineEdit *>(cellEdit))
+        options.startCell = edit->text();
+    options.clearCells = checked(u"mnuClearCells"_s);
+    options.carColors = checked(u"cbxCarColors"_s);
+    options.includeSpeed = checked(u"ckSpeed"_s);
+    options.includeEngine = checked(u"ckEngine"_s);
+    options.includeTOD = checked(u"ckIncludeTOD"_s);
+    options.physical = checked(u"cbxSn"_s);
+    options.track = checked(u"cbxTn"_s);
+    options.logical = checked(u"cbxLn"_s);
+    options.intermediates = checked(u"cbxIn"_s);
+    options.pit = checked(u"cbxPn"_s);
+    const ProgramSettings &settings = m_main.settings();
+    options.teamCars = settings.TeamCars;
+    options.teamColor = settings.Colors.TeamCar;
+    options.highlightColor = settings.Colors.Highlight;
+    options.titleColor = settings.Colors.Title;
+    options.reportDigits = settings.ReportDigits;
+    return options;
+}
+
+QString TfrmExcelInterface::reportSheet(QComboBox *box)
+{
+    const QString name = box->currentText();
+    const auto find = [&] {
+        if (!m_reportWorkbook)
+            return QString();
+        const int index = m_reportWorkbook->sheetIndex(name);
+        if (index < 0)
+            return QString();
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(box->findText(name, Qt::MatchFixedString));
+        return m_reportWorkbook->sheetNames().at(index);
+    };
+    QString sheet = find();
+    if (sheet.isEmpty()) {
+        LoadWorkbook(m_btnLoadReportWorkbook);
+        sheet = find();
+    }
+    return sheet;
+}
+
+ReportOutcome TfrmExcelInterface::exportRankingReport(const RankingReportRun &run)
+{
+    if (!run.starting.isEmpty())
+        setWindowTitle(run.starting);
+    LiveSession &session = m_main.session();
+    auto *box = m_tabReports->findChild<QComboBox *>(run.sheetBox);
+    const QString sheet = reportSheet(box);
+    if (sheet.isEmpty()) {
+        if (run.withoutSheet) {
+            const QMutexLocker lock(&session.input().InputLock);
+            run.withoutSheet(session.model());
+        }
+        setWindowTitle(u"Sheet '"_s + box->currentText() + u"' not found."_s);
+        return {true, {box->currentText()}, {}};
+    }
+    RankingReportOptions options = rankingReportOptions(run.cellEdit);
+    options.sheet = sheet;
+    CellOperations ops;
+    RankingReportBuild built;
+    {
+        // The live model, never the replay view.
+        const QMutexLocker lock(&session.input().InputLock);
+        built = run.build(session.model(), options, ops);
+    }
+    if (!built.built()) {
+        ShowUserMessage(
+            UserMessageKind::Error, u"Could not write to the workbook: "_s + built.failure);
+        return {true, {}, built.failure};
+    }
+    const CellWriteResult result = WriteToWorkbook(*m_reportWorkbook, ops);
+    ReportOutcome outcome {true, result.missingSheets, result.error};
+    if (result.cancelled)
+        outcome.error = ReportCancelledText;
+    else if (result.saved() && result.missingSheets.isEmpty() && !run.complete.isEmpty())
+        setWindowTitle(run.complete);
+    return outcome;
+}
+
+ReportOutcome TfrmExcelInterface::ExportFastLap()
+{
+    const char16_t *locked[] = {u"btnExportTrackMap", u"btnExportFastLap", u"btnExporttheoretical",
+        u"btnExportBestLapSectors", u"btnExportBestSectors", u"btnExportAll"};
+    std::vector<std::pair<QPushButton *, bool>> buttons;
+    for (const char16_t *name : locked) {
+        if (auto *button = m_tabReports->findChild<QPushButton *>(QString::fromUtf16(name))) {
+            buttons.emplace_back(button, button->isEnabled());
+            button->setEnabled(false);
+        }
+    }
+    const ReportOutcome outcome = exportRankingReport({u"cbxFastLapSheet"_s, u"edtFastLapCell"_s,
+        u"Spreadsheet Export - Exporting Fast Lap Report."_s,
+        u"Spreadsheet Export - Fast Lap Report complete."_s,
+        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
+            return FastLapReport(model, options, out);
+        },
+        {}});
+    // A failed run leaves the buttons off until the report workbook is loaded again.
+    if (outcome.error.isEmpty() || outcome.error == ReportCancelledText) {
+        for (const auto &[button, enabled] : buttons)
+            button->setEnabled(enabled);
+    }
+    return outcome;
+}
+
+ReportOutcome TfrmExcelInterface::ExportTheoretical()
+{
+    return exportRankingReport({u"cbxtheoreticalSheet"_s, u"edtTheoreticalCell"_s,
+        u"Spreadsheet Export - Exporting Theoretical Lap Report."_s,
+        u"Spreadsheet Export - Theoretical Lap Report Complete."_s,
+        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
+            return TheoreticalReport(model, options, out);
+        },
+        {}});
+}
+
+ReportOutcome TfrmExcelInterface::ExportBestLapSectors()
+{
+    return exportRankingReport({u"cbxBestLapSectorsSheet"_s, u"edtBestLapSectorsCell"_s, {}, {},
+        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
+            return BestLapSectorsReport(model, options, out);
+        },
+        {}});
+}
+
+ReportOutcome TfrmExcelInterface::ExportBestSectors()
+{
+    return exportRankingReport({u"cbxBestSectorsSheet"_s, u"edtBestSectorsCell"_s,
+        u"Spreadsheet Export - Exporting Best Sectors Report."_s,
+        u"Spreadsheet Export - Best Sectors Report Complete."_s,
+        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
+            return BestSectorsReport(model, options, out);
+        },
+        // The field is ranked again even when there is nowhere to write.
+        [](SessionModel &model) { UpdateAllLapDeltas(model); }});
+}
+
+ReportOutcome TfrmExcelInterface::ExportTowReports()
+{
+    return exportRankingReport({u"cbxTowReportsSheet"_s, u"edtTowReportsCell"_s,
+        u"Spreadsheet Export - Exporting Tow Report."_s,
+        u"Spreadsheet Export - Tow Report Complete."_s,
+        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
+            return TowReport(model, options, out);
+        },
+        {}});
 }
 
 void TfrmExcelInterface::btnExportAllClick()

@@ -2,6 +2,7 @@
 
 #include "analysis/exchange/cellops.h"
 #include "analysis/exchange/laptimeexport.h"
+#include "analysis/exchange/rankingreports.h"
 #include "analysis/exchange/teamexport.h"
 #include "shell/formlayout.h"
 
@@ -28,6 +29,7 @@ class QTabWidget;
 namespace vantrel {
 
 class IniFile;
+class SessionModel;
 class TfrmMain;
 class Workbook;
 class WindowRegistry;
@@ -156,6 +158,17 @@ public:
     // The writer behind a report's Export button (its object name).
     void setReportExport(const QString &button, ReportExport writer);
 
+    // The ranking reports of the Reports page, each the writer of its Export button. The fast
+    // lap ranking disables the report buttons while it runs; after a failure they stay
+    // disabled until the report workbook is loaded again.
+    ReportOutcome ExportFastLap();
+    ReportOutcome ExportTheoretical();
+    ReportOutcome ExportBestLapSectors();
+    ReportOutcome ExportBestSectors();
+    ReportOutcome ExportTowReports();
+    // The page's options and the program's colours as the reports take them.
+    RankingReportOptions rankingReportOptions(const QString &cellEdit) const;
+
     int32_t LastLapUpdated = 0;
     int32_t LastLapP1Updated = 0;
     bool updateNewLaps = false;
@@ -167,6 +180,22 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    struct RankingReportRun
+    {
+        QString sheetBox;
+        QString cellEdit;
+        QString starting; // the captions; empty: the caption stays
+        QString complete;
+        std::function<RankingReportBuild(
+            SessionModel &, const RankingReportOptions &, CellOperations &)>
+            build;
+        std::function<void(SessionModel &)> withoutSheet; // what runs when no sheet is found
+    };
+    ReportOutcome exportRankingReport(const RankingReportRun &run);
+    // The report workbook's sheet that a drop-down names, loading the workbook again when it
+    // has none of that name; empty when there is none even then.
+    QString reportSheet(QComboBox *box);
+
     void buildLiveExportPage(QWidget *page);
     void buildReportsPage(QWidget *page);
     void runReport(const QString &button);

@@ -27,8 +27,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -201,6 +203,7 @@ TEST_F(ExcelInterfaceWindow, ExportAllNamesTheReportsThatFailed)
     window->setReportExport(u"btnExportBestSectors"_s, [] {
         return ReportOutcome {true, {u"Sectors"_s}, {}};
     });
+    window->setReportExport(u"btnExportBestLapSectors"_s, {}); // no writer
     click(u"btnExportAll"_s);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.front(),
@@ -687,6 +690,174 @@ TEST_F(ExcelInterfaceWindow, LapTimeSheetsFollowTheDemoRace)
     window->resize(1000, 360);
     child<QTabWidget>(u"pgMain"_s)->setCurrentIndex(1);
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_laptimes.png"_s));
+TEST_F(ExcelInterfaceWindow, ReportsNameAMissingSheetAndWriteNothing)
+{
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    const auto before = test::PackageParts(reportFile);
+    child<QComboBox>(u"cbxtheoreticalSheet"_s)->setCurrentText(u"Ranking"_s);
+    click(u"btnExporttheoretical"_s);
+    EXPECT_EQ(window->windowTitle(), u"Sheet 'Ranking' not found."_s);
+    EXPECT_EQ(test::PackageParts(reportFile), before);
+
+    // A sheet named in another letter case is the workbook's own; an empty field writes the
+    // title row.
+    child<QComboBox>(u"cbxTowReportsSheet"_s)->setCurrentText(u"gaps"_s);
+    child<QLineEdit>(u"edtTowReportsCell"_s)->setText(u"D5"_s);
+    click(u"btnExportTowReports"_s);
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Tow Report Complete."_s);
+    const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
+    EXPECT_EQ(saved->cellText(1, 5, 4), u"P"_s);
+    EXPECT_EQ(saved->cellText(1, 5, 8), u"Delta"_s);
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+}
+
+TEST_F(ExcelInterfaceWindow, ExportAllRunsTheFourRankingReportsButNotTow)
+{
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    const std::pair<const char16_t *, const char16_t *> places[]
+        = {{u"FastLap", u"D1"}, {u"theoretical", u"L1"}, {u"BestLapSectors", u"A20"},
+            {u"BestSectors", u"A40"}, {u"TowReports", u"A60"}};
+    for (const auto &[report, cell] : places) {
+        const QString name = QString::fromUtf16(report);
+        child<QComboBox>(u"cbx"_s + name + u"Sheet"_s)->setCurrentText(u"Laps"_s);
+        child<QLineEdit>(u"edt"_s + (name == u"theoretical" ? u"Theoretical"_s : name) + u"Cell"_s)
+            ->setText(QString::fromUtf16(cell));
+    }
+    click(u"btnExportAll"_s);
+    EXPECT_EQ(messages, QStringList {u"Export Complete. Continue."_s});
+    const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
+    EXPECT_EQ(saved->cellText(0, 1, 7), u"FLap"_s);
+    EXPECT_EQ(saved->cellText(0, 1, 17), u"± FL"_s);
+    EXPECT_EQ(saved->cellText(0, 20, 4), u"FastTime"_s);
+    // Best sectors ran last; the track has no section to write.
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Best Sectors Report Complete."_s);
+    EXPECT_TRUE(saved->cellText(0, 40, 1).isEmpty());
+    EXPECT_TRUE(saved->cellText(0, 60, 1).isEmpty());
+}
+
+TEST_F(ExcelInterfaceWindow, FastLapFailureKeepsTheReportButtonsOffUntilLoad)
+{
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    child<QComboBox>(u"cbxFastLapSheet"_s)->setCurrentText(u"Laps"_s);
+    const QStringList buttons {u"btnExportFastLap"_s, u"btnExporttheoretical"_s,
+        u"btnExportBestLapSectors"_s, u"btnExportBestSectors"_s, u"btnExportAll"_s};
+    click(u"btnExportFastLap"_s);
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Fast Lap Report complete."_s);
+    for (const QString &button : buttons)
+        EXPECT_TRUE(child<QPushButton>(button)->isEnabled()) << qPrintable(button);
+    EXPECT_FALSE(child<QPushButton>(u"btnExportTrackMap"_s)->isEnabled());
+
+    child<QLineEdit>(u"edtFastLapCell"_s)->setText(u"b2"_s);
+    click(u"btnExportFastLap"_s);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(u"Could not write to the workbook: "_s));
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Exporting Fast Lap Report."_s);
+    for (const QString &button : buttons)
+        EXPECT_FALSE(child<QPushButton>(button)->isEnabled()) << qPrintable(button);
+    click(u"btnLoadReportWorkbook"_s);
+    for (const QString &button : buttons)
+        EXPECT_TRUE(child<QPushButton>(button)->isEnabled()) << qPrintable(button);
+}
+
+TEST_F(ExcelInterfaceWindow, TheoreticalRankingOfTheDemoRaceComputesInTheSpreadsheetProgram)
+{
+    restoreDemoRace();
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    // The best sectors report ranks the field, even with no sheet to write to.
+    const auto ranked = [this] {
+        const QMutexLocker locked(&lock());
+        int count = 0;
+        for (const TCompetitorInfo &car : model().LiveCompetitors)
+            count += car.OptimalLap.Rank > 0 ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(ranked(), 0);
+    child<QComboBox>(u"cbxBestSectorsSheet"_s)->setCurrentText(u"Sectors"_s);
+    click(u"btnExportBestSectors"_s);
+    EXPECT_EQ(window->windowTitle(), u"Sheet 'Sectors' not found."_s);
+    EXPECT_GT(ranked(), 1);
+    // Then it writes the physical sections to Gaps.
+    child<QComboBox>(u"cbxBestSectorsSheet"_s)->setCurrentText(u"Gaps"_s);
+    child<QLineEdit>(u"edtBestSectorsCell"_s)->setText(u"A10"_s);
+    child<QCheckBox>(u"cbxSn"_s)->setChecked(true);
+    click(u"btnExportBestSectors"_s);
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Best Sectors Report Complete."_s);
+    QString firstSection;
+    {
+        const QMutexLocker locked(&lock());
+        for (const TSectionData &section : model().TrackData.SectionList) {
+            if (section.SectionType.contains(u'S') && !section.SectionType.contains(u'P')) {
+                firstSection = section.Name;
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(firstSection.isEmpty());
+    {
+        const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
+        EXPECT_EQ(saved->cellText(1, 10, 5), firstSection);
+        EXPECT_EQ(saved->cellText(1, 11, 1), u"1"_s);
+        EXPECT_EQ(saved->cellText(1, 12, 6), u"=E12-E$11"_s);
+        EXPECT_EQ(saved->cellText(1, 10, 8), u"P"_s); // the second block
+    }
+
+    // The theoretical ranks and times by rank, as the model holds them now.
+    std::map<int32_t, int64_t> times;
+    int32_t timeUnit = 1;
+    {
+        const QMutexLocker locked(&lock());
+        timeUnit = std::max(model().LiveSessionInfo.TimeUnit, 1);
+        for (const TCompetitorInfo &car : model().LiveCompetitors) {
+            if (car.OptimalLap.Rank > 0)
+                times[car.OptimalLap.Rank] = car.OptimalLap.LapTime;
+        }
+    }
+    ASSERT_GE(times.size(), 2u);
+    child<QComboBox>(u"cbxtheoreticalSheet"_s)->setCurrentText(u"Laps"_s);
+    child<QLineEdit>(u"edtTheoreticalCell"_s)->setText(u"D1"_s);
+    child<QCheckBox>(u"ckEngine"_s)->setChecked(true);
+    window->show();
+    window->resize(900, 700);
+    child<QTabWidget>(u"pgMain"_s)->setCurrentIndex(2);
+    click(u"btnExporttheoretical"_s);
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Theoretical Lap Report Complete."_s);
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_theoretical.png"_s));
+    {
+        const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
+        EXPECT_EQ(saved->cellText(0, 1, 4), u"P"_s);
+        EXPECT_EQ(saved->cellText(0, 1, 10), u"Engine"_s);
+        EXPECT_EQ(saved->cellText(0, 3, 8), u"=G3-G$2"_s);
+        EXPECT_EQ(saved->cellText(0, 2, 1), u"1"_s); // the sheet's own cells stay
+    }
+
+    const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "soffice (libreoffice-calc-nogui) is not installed";
+    QTemporaryDir profile;
+    QProcess convert;
+    convert.start(soffice,
+        {u"-env:UserInstallation=file://"_s + profile.path(), u"--headless"_s, u"--convert-to"_s,
+            u"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"_s,
+            u"--outdir"_s, m_dir.path() + u"/csv"_s, reportFile});
+    ASSERT_TRUE(convert.waitForFinished(120000));
+    QFile csv(m_dir.filePath(u"csv/reports-Laps.csv"_s));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << convert.readAllStandardError().constData();
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    // Row 1 + p holds rank p; its Delta (column H) is its time less the fastest one.
+    for (const auto &[rank, time] : times) {
+        ASSERT_LT(rank, lines.size());
+        const QList<QByteArray> cells = lines[rank].trimmed().split(',');
+        ASSERT_GT(cells.size(), 7) << lines[rank].constData();
+        EXPECT_EQ(cells[3].toInt(), rank);
+        EXPECT_NEAR(
+            cells[7].toDouble(), double(time - times.begin()->second) / 1000.0 / timeUnit, 1e-6)
+            << lines[rank].constData();
+    }
 }
 
 } // namespace
