@@ -21,7 +21,7 @@ namespace {
 
 using testing_timecard::TimeCardFixture;
 
-const QString Table = u"TimeCard_1_1"_s;
+const QString CardTable = u"TimeCard_1_1"_s;
 
 // A small work table beside the session tables, as the card has it: cars 12 and 15, three laps
 // each, with push-to-pass use, flags and lap times chosen so that each filter keeps other rows.
@@ -34,7 +34,7 @@ protected:
         QSqlQuery query(db());
         ASSERT_TRUE(
             query.exec(u"CREATE TEMPORARY TABLE %1 (Car TEXT, Lap INTEGER, "
-                       "LapTime REAL, OT_Used INTEGER, Flag TEXT, ElapsedTime REAL)"_s.arg(Table)));
+                       "LapTime REAL, OT_Used INTEGER, Flag TEXT, ElapsedTime REAL)"_s.arg(CardTable)));
         const struct
         {
             const char16_t *car;
@@ -45,7 +45,7 @@ protected:
         } rows[] = {{u"12", 1, 80.5, 0, u"G"}, {u"12", 2, 79.9, 1, u"G"}, {u"12", 3, 81.0, 2, u"Y"},
             {u"15", 1, 82.0, 0, u"Y"}, {u"15", 2, 80.1, 0, u"G"}, {u"15", 3, 80.0, 1, u"G"}};
         for (const auto &r : rows) {
-            ASSERT_TRUE(query.prepare(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?)"_s.arg(Table)));
+            ASSERT_TRUE(query.prepare(u"INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?)"_s.arg(CardTable)));
             query.addBindValue(QString::fromUtf16(r.car));
             query.addBindValue(r.lap);
             query.addBindValue(r.lapTime);
@@ -79,7 +79,7 @@ protected:
         QSqlQuery query(db());
         for (const QString &sql : {u"SELECT group_concat(sql, ';') FROM sqlite_master"_s,
                  u"SELECT group_concat(sql, ';') FROM sqlite_temp_master"_s,
-                 u"SELECT count(*) FROM SessionLog"_s, u"SELECT count(*) FROM %1"_s.arg(Table),
+                 u"SELECT count(*) FROM SessionLog"_s, u"SELECT count(*) FROM %1"_s.arg(CardTable),
                  u"PRAGMA database_list"_s}) {
             EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
             while (query.next())
@@ -97,24 +97,24 @@ TEST_F(TimeCardQuery, EachFilterOffersItsTextAndKeepsExactlyItsRows)
         QStringList rows;
     };
     const std::vector<Case> cases {
-        {TimeCardFilterQuery(TimeCardFilter::P2PLaps, Table), {u"12/2"_s, u"12/3"_s, u"15/3"_s}},
-        {TimeCardFilterQuery(TimeCardFilter::NonP2PLaps, Table), {u"12/1"_s, u"15/1"_s, u"15/2"_s}},
-        {TimeCardFilterQuery(TimeCardFilter::GreenLaps, Table),
+        {TimeCardFilterQuery(TimeCardFilter::P2PLaps, CardTable), {u"12/2"_s, u"12/3"_s, u"15/3"_s}},
+        {TimeCardFilterQuery(TimeCardFilter::NonP2PLaps, CardTable), {u"12/1"_s, u"15/1"_s, u"15/2"_s}},
+        {TimeCardFilterQuery(TimeCardFilter::GreenLaps, CardTable),
             {u"12/1"_s, u"12/2"_s, u"15/2"_s, u"15/3"_s}},
-        {TimeCardFilterQuery(TimeCardFilter::NonGreenLaps, Table), {u"12/3"_s, u"15/1"_s}},
-        {TimeCardTopLapsQuery(Table, 2), {u"12/1"_s, u"12/2"_s, u"15/2"_s, u"15/3"_s}},
-        {TimeCardTopLapsQuery(Table, 1), {u"12/2"_s, u"15/3"_s}},
-        {TimeCardWholeTableQuery(Table) + u" T1 WHERE Car='15'"_s,
+        {TimeCardFilterQuery(TimeCardFilter::NonGreenLaps, CardTable), {u"12/3"_s, u"15/1"_s}},
+        {TimeCardTopLapsQuery(CardTable, 2), {u"12/1"_s, u"12/2"_s, u"15/2"_s, u"15/3"_s}},
+        {TimeCardTopLapsQuery(CardTable, 1), {u"12/2"_s, u"15/3"_s}},
+        {TimeCardWholeTableQuery(CardTable) + u" T1 WHERE Car='15'"_s,
             {u"15/1"_s, u"15/2"_s, u"15/3"_s}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(shown(c.sql), c.rows) << c.sql.toStdString();
 
-    EXPECT_EQ(TimeCardFilterQuery(TimeCardFilter::P2PLaps, Table),
+    EXPECT_EQ(TimeCardFilterQuery(TimeCardFilter::P2PLaps, CardTable),
         u"SELECT * FROM TimeCard_1_1 T1 WHERE OT_Used>0"_s);
-    EXPECT_EQ(TimeCardFilterQuery(TimeCardFilter::NonGreenLaps, Table),
+    EXPECT_EQ(TimeCardFilterQuery(TimeCardFilter::NonGreenLaps, CardTable),
         u"SELECT * FROM TimeCard_1_1 T1 WHERE Flag<>'G'"_s);
-    EXPECT_EQ(TimeCardTopLapsQuery(Table, 2),
+    EXPECT_EQ(TimeCardTopLapsQuery(CardTable, 2),
         u"SELECT * FROM TimeCard_1_1 T1 WHERE Lap IN (SELECT Lap FROM TimeCard_1_1 T2 WHERE "
         "T1.Car=T2.Car ORDER BY LapTime LIMIT 2)"_s);
 }
@@ -134,10 +134,10 @@ TEST_F(TimeCardQuery, StatementsThatWouldChangeAnythingAreRefused)
     const QString before = databaseState();
     const QString attached = m_dir.filePath(u"other.db"_s);
     for (const QString &sql : {u"DELETE FROM SessionLog"_s, u"DROP TABLE SessionLog"_s,
-             u"DROP TABLE %1"_s.arg(Table), u"ATTACH DATABASE '%1' AS other"_s.arg(attached),
-             u"SELECT * FROM %1; DELETE FROM SessionLog"_s.arg(Table),
+             u"DROP TABLE %1"_s.arg(CardTable), u"ATTACH DATABASE '%1' AS other"_s.arg(attached),
+             u"SELECT * FROM %1; DELETE FROM SessionLog"_s.arg(CardTable),
              u"SELECT 1;DROP TABLE SessionLog;"_s, u"PRAGMA writable_schema=1"_s,
-             u"UPDATE %1 SET Lap = 9"_s.arg(Table), u"INSERT INTO SessionLog (Laps) VALUES (1)"_s,
+             u"UPDATE %1 SET Lap = 9"_s.arg(CardTable), u"INSERT INTO SessionLog (Laps) VALUES (1)"_s,
              u"CREATE TABLE Extra (a)"_s, u"BEGIN"_s, u"VACUUM"_s, u"SELECT"_s, u"  "_s}) {
         QString error;
         EXPECT_FALSE(RunReadOnlyQuery(db(), sql, error)) << sql.toStdString();
@@ -148,8 +148,8 @@ TEST_F(TimeCardQuery, StatementsThatWouldChangeAnythingAreRefused)
 
     // The connection writes again as before once the query is done.
     QSqlQuery write(db());
-    EXPECT_TRUE(write.exec(u"DELETE FROM %1 WHERE Lap = 3"_s.arg(Table)));
-    EXPECT_EQ(shown(u"SELECT Car, Lap FROM %1 WHERE Lap = 3"_s.arg(Table)), QStringList());
+    EXPECT_TRUE(write.exec(u"DELETE FROM %1 WHERE Lap = 3"_s.arg(CardTable)));
+    EXPECT_EQ(shown(u"SELECT Car, Lap FROM %1 WHERE Lap = 3"_s.arg(CardTable)), QStringList());
 }
 
 // Queries that would run or grow without end are stopped at their limit with a message that
@@ -180,14 +180,14 @@ TEST_F(TimeCardQuery, QueriesStopAtTheirLimitsAndSaySo)
         EXPECT_TRUE(limitHit) << c.sql.toStdString();
         EXPECT_EQ(error, c.message);
         EXPECT_EQ(databaseState(), before);
-        EXPECT_EQ(shown(u"SELECT Car, Lap FROM %1 WHERE Lap = 3"_s.arg(Table)),
+        EXPECT_EQ(shown(u"SELECT Car, Lap FROM %1 WHERE Lap = 3"_s.arg(CardTable)),
             (QStringList {u"12/3"_s, u"15/3"_s}));
     }
     // Exactly the most rows is no reason to stop.
     QString error;
     bool limitHit = true;
     const auto rows = RunReadOnlyQuery(
-        db(), u"SELECT * FROM %1"_s.arg(Table), error, {60000, 6, nullptr}, &limitHit);
+        db(), u"SELECT * FROM %1"_s.arg(CardTable), error, {60000, 6, nullptr}, &limitHit);
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->Rows.size(), 6u);
     EXPECT_FALSE(limitHit);
@@ -246,8 +246,8 @@ protected:
         TimeCardFixture::SetUp();
         OpenSessionDatabase(m_database, u"Card.db"_s, true, true);
         QSqlQuery query(db());
-        ASSERT_TRUE(query.exec(u"CREATE TEMPORARY TABLE %1 (Car TEXT, Lap INTEGER)"_s.arg(Table)));
-        ASSERT_TRUE(query.exec(u"INSERT INTO %1 VALUES ('12', 1)"_s.arg(Table)));
+        ASSERT_TRUE(query.exec(u"CREATE TEMPORARY TABLE %1 (Car TEXT, Lap INTEGER)"_s.arg(CardTable)));
+        ASSERT_TRUE(query.exec(u"INSERT INTO %1 VALUES ('12', 1)"_s.arg(CardTable)));
         insertRow(u"SessionLog"_s, {{u"Number"_s, u"12"_s}, {u"Driver"_s, u"Bea"_s}});
     }
 };

@@ -46,7 +46,7 @@ protected:
     QTemporaryDir m_dir;
 };
 
-const QString Table = u"42_PitStop_1"_s;
+const QString PitStopTable = u"42_PitStop_1"_s;
 
 TEST_F(WorkTableRowsTest, ReadsInTheOrderOfTheSortKeys)
 {
@@ -61,27 +61,27 @@ TEST_F(WorkTableRowsTest, ReadsInTheOrderOfTheSortKeys)
         {{u"Car"_s, u"Lap DESC"_s}, {u"4"_s, u"3"_s, u"1"_s, u"2"_s}},
     };
     for (const Case &c : cases) {
-        const WorkTableRows rows = ReadWorkTable(db(), Table, c.order);
+        const WorkTableRows rows = ReadWorkTable(db(), PitStopTable, c.order);
         EXPECT_EQ(rows.fields, (QStringList {u"Car"_s, u"Lap"_s, u"Lost"_s}));
         EXPECT_EQ(laps(rows), c.laps) << c.order.key1.toStdString();
     }
-    EXPECT_TRUE(ReadWorkTable(db(), Table, {}).rows.back().at(0).isNull());
+    EXPECT_TRUE(ReadWorkTable(db(), PitStopTable, {}).rows.back().at(0).isNull());
     EXPECT_THROW(ReadWorkTable(db(), u"gone"_s, {}), DatabaseError);
 }
 
 TEST_F(WorkTableRowsTest, OrderFallsBackToTheClickedFieldAlone)
 {
-    EXPECT_EQ(OrderWorkTable(db(), Table, u"Car"_s, u"Lap DESC"_s, u"Car"_s),
+    EXPECT_EQ(OrderWorkTable(db(), PitStopTable, u"Car"_s, u"Lap DESC"_s, u"Car"_s),
         (WorkTableOrder {u"Car"_s, u"Lap DESC"_s}));
     // The previous key names a field the table no longer has.
-    EXPECT_EQ(OrderWorkTable(db(), Table, u"Lap DESC"_s, u"Tyre"_s, u"Lap"_s),
+    EXPECT_EQ(OrderWorkTable(db(), PitStopTable, u"Lap DESC"_s, u"Tyre"_s, u"Lap"_s),
         (WorkTableOrder {u"Lap DESC"_s, QString()}));
-    EXPECT_THROW(OrderWorkTable(db(), Table, u"Tyre"_s, u"Lap"_s, u"Tyre"_s), DatabaseError);
+    EXPECT_THROW(OrderWorkTable(db(), PitStopTable, u"Tyre"_s, u"Lap"_s, u"Tyre"_s), DatabaseError);
 }
 
 TEST_F(WorkTableRowsTest, CellsShowFieldTextsNumbersAtTheRight)
 {
-    const CellTable cells = WorkTableCells(ReadWorkTable(db(), Table, {}));
+    const CellTable cells = WorkTableCells(ReadWorkTable(db(), PitStopTable, {}));
     ASSERT_EQ(cells.columnCount(), 3);
     ASSERT_EQ(cells.rowCount(), 4);
     EXPECT_EQ(cells.title(2).Text, u"Lost"_s);

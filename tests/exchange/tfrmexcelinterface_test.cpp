@@ -690,6 +690,8 @@ TEST_F(ExcelInterfaceWindow, LapTimeSheetsFollowTheDemoRace)
     window->resize(1000, 360);
     child<QTabWidget>(u"pgMain"_s)->setCurrentIndex(1);
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_laptimes.png"_s));
+}
+
 TEST_F(ExcelInterfaceWindow, ReportsNameAMissingSheetAndWriteNothing)
 {
     child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
