@@ -52,51 +52,68 @@ TfrmCSVImporter::TfrmCSVImporter(TfrmMain &main, QWidget *parent)
     setObjectName(u"frmCSVImporter"_s);
     setWindowTitle(u"CSV Importer"_s);
     setFont(QFont(u"Tahoma"_s, font().pointSize()));
-    resize(680, 375);
-
+    // Laid out as the original arrangement, sized for the font in use: file name and memo on the
+    // left, the buttons and check boxes in a column on the right.
     auto *labFilename = new QLabel(u"Filename"_s, this);
-    labFilename->setGeometry(8, 11, 50, 16);
+    labFilename->adjustSize();
+    labFilename->move(8, 11);
     edtFilename = new QLineEdit(this);
     edtFilename->setObjectName(u"edtFilename"_s);
-    edtFilename->setGeometry(64, 8, 489, 21);
+    const int editLeft = labFilename->width() + 14;
+    edtFilename->setGeometry(editLeft, 8, 489, edtFilename->sizeHint().height());
     labFilename->setBuddy(edtFilename);
 
     mmoOutput = new QPlainTextEdit(this);
     mmoOutput->setObjectName(u"mmoOutput"_s);
     mmoOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
-    mmoOutput->setGeometry(16, 40, 537, 293);
+    mmoOutput->setGeometry(8, edtFilename->geometry().bottom() + 10, editLeft + 489 - 8, 293);
     mmoOutput->setPlainText(u"Memo1"_s);
 
-    const int column = 568;
+    const int column = editLeft + 489 + 15;
+    int y = 8;
+    int columnWidth = 100;
+    const auto place = [&y, &columnWidth, column](QWidget *control, int indent, int gapAfter) {
+        const QSize hint = control->sizeHint();
+        columnWidth = std::max(columnWidth, indent + hint.width());
+        control->setGeometry(column + indent, y, hint.width(), hint.height());
+        y += hint.height() + gapAfter;
+    };
     btnProcess = new QPushButton(u"Process File"_s, this);
     btnProcess->setObjectName(u"btnProcess"_s);
-    btnProcess->setGeometry(column, 8, 100, 25);
+    place(btnProcess, 0, 10);
     labSessionCode = new QLabel(u"Session Code"_s, this);
     labSessionCode->setObjectName(u"labSessionCode"_s);
-    labSessionCode->setGeometry(column, 42, 100, 16);
+    place(labSessionCode, 0, 16);
     auto *label1 = new QLabel(u"Calculate GapOnTrack"_s, this);
     label1->setObjectName(u"Label1"_s);
-    label1->setGeometry(column, 72, 110, 16);
-    const auto check = [this](const QString &name, const QString &text, bool checked, int x,
-                           int y) {
+    place(label1, 0, 4);
+    const auto check = [this, &place](const QString &name, const QString &text, bool checked,
+                           int indent, int gapAfter) {
         auto *box = new QCheckBox(text, this);
         box->setObjectName(name);
         box->setChecked(checked);
-        box->setGeometry(x, y, 680 - x - 4, 19);
+        place(box, indent, gapAfter);
         return box;
     };
-    cbxCrossings = check(u"cbxCrossings"_s, u"Crossings"_s, false, column, 92);
-    cbxSections = check(u"cbxSections"_s, u"Sections"_s, false, column, 114);
-    cbxPitStops = check(u"cbxPitStops"_s, u"Pit Stops"_s, true, column + 16, 136);
-    cbxLaps = check(u"cbxLaps"_s, u"Laps/PQRank"_s, true, column, 158);
+    cbxCrossings = check(u"cbxCrossings"_s, u"Crossings"_s, false, 0, 2);
+    cbxSections = check(u"cbxSections"_s, u"Sections"_s, false, 0, 2);
+    cbxPitStops = check(u"cbxPitStops"_s, u"Pit Stops"_s, true, 16, 2);
+    cbxLaps = check(u"cbxLaps"_s, u"Laps/PQRank"_s, true, 0, 16);
     auto *label2 = new QLabel(u"Calculate"_s, this);
     label2->setObjectName(u"Label2"_s);
-    label2->setGeometry(column, 190, 100, 16);
-    cbxRaceRank = check(u"cbxRaceRank"_s, u"Race Rank"_s, false, column, 210);
+    place(label2, 0, 4);
+    cbxRaceRank = check(u"cbxRaceRank"_s, u"Race Rank"_s, false, 0, 2);
     btnApply = new QPushButton(u"Apply"_s, this);
     btnApply->setObjectName(u"btnApply"_s);
-    btnApply->setGeometry(column, 308, 100, 25);
     btnApply->setEnabled(false);
+    const int buttonHeight = btnApply->sizeHint().height();
+    btnApply->setGeometry(column, mmoOutput->geometry().bottom() - buttonHeight + 1,
+        std::max(100, btnApply->sizeHint().width()), buttonHeight);
+    // The label's text changes with every report: it keeps the column's width.
+    labSessionCode->resize(columnWidth, labSessionCode->height());
+    for (QPushButton *button : {btnProcess, btnApply})
+        button->resize(std::max(button->width(), 100), button->height());
+    resize(std::max(680, column + columnWidth + 8), mmoOutput->geometry().bottom() + 16);
 
     connect(btnProcess, &QPushButton::clicked, this, &TfrmCSVImporter::ProcessUnicode);
 }
