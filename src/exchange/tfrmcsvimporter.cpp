@@ -149,17 +149,17 @@ void TfrmCSVImporter::resizeEvent(QResizeEvent *event)
 void TfrmCSVImporter::FormShow()
 {
     setWindowTitle(u"Import Quennel files"_s);
-    m_memoLines = {u"Quennel Import Module."_s,
-        u"A. Download reports from Quennel for each session."_s, u"1. Passings-Detail."_s,
-        u"2. Sections-Detail."_s, u"3. Results-Detail."_s, QString(),
-        u"B. Import Quennel CSV files into Vantrel"_s,
-        u"1. Import Session-Detail file to extract track definition."_s,
-        u"2. Import Passings-Detail file to set session starttime and import line crossings."_s,
-        u"3. Import Sections-Detail file to import lap and section times."_s,
-        u"4. Import Results-Detail file to import final session results."_s,
-        u"5. Apply to finalize values."_s, QString(),
-        u"Make sure you clear the session before importing another session or else the data "
-        u"will overwrite the existing session."_s};
+    m_memoLines
+        = {u"Quennel Import Module."_s, u"A. Download reports from Quennel for each session."_s,
+            u"1. Passings-Detail."_s, u"2. Sections-Detail."_s, u"3. Results-Detail."_s, QString(),
+            u"B. Import Quennel CSV files into Vantrel"_s,
+            u"1. Import Session-Detail file to extract track definition."_s,
+            u"2. Import Passings-Detail file to set session starttime and import line crossings."_s,
+            u"3. Import Sections-Detail file to import lap and section times."_s,
+            u"4. Import Results-Detail file to import final session results."_s,
+            u"5. Apply to finalize values."_s, QString(),
+            u"Make sure you clear the session before importing another session or else the data "
+            u"will overwrite the existing session."_s};
     showMemo();
     btnProcess->setEnabled(true);
     m_dialogTitle = u"Load Sections-Detail file"_s;
@@ -207,8 +207,8 @@ void TfrmCSVImporter::ProcessUnicode()
     LiveSession &session = m_main.session();
     try {
         const QMutexLocker lock(&session.input().InputLock);
-        CsvImportTarget target {session.model(), session.database().openConnection(),
-            session.folders().carSettings};
+        CsvImportTarget target {
+            session.model(), session.database().openConnection(), session.folders().carSettings};
         m_run = std::make_unique<CsvImportRun>(target, kind, *chosen, *lines);
         m_run->prepare();
     } catch (const std::exception &error) {
@@ -275,9 +275,9 @@ void TfrmCSVImporter::writePieces()
 {
     for (const CsvSplitPiece &piece : m_run->takePieces()) {
         if (QFile::exists(piece.fileName)) {
-            const QuestionAnswer replace = AskQuestion(
-                {piece.fileName + u" already exists. Replace it?"_s, QuestionButtons::YesNo,
-                    QuestionAnswer::No});
+            const QuestionAnswer replace
+                = AskQuestion({piece.fileName + u" already exists. Replace it?"_s,
+                    QuestionButtons::YesNo, QuestionAnswer::No});
             if (replace != QuestionAnswer::Yes)
                 continue;
         }
@@ -353,8 +353,7 @@ void TfrmCSVImporter::closeRun()
     cbxRaceRank->setChecked(runType == u"R"_s);
     if (badLines > 0)
         ShowUserMessage(UserMessageKind::Information,
-            u"%1 lines of the report could not be processed; the list names them."_s.arg(
-                badLines));
+            u"%1 lines of the report could not be processed; the list names them."_s.arg(badLines));
     btnProcess->setEnabled(true);
 }
 
@@ -377,8 +376,8 @@ void TfrmCSVImporter::showMemo()
 
 void AttachCsvImporter(TfrmMain &main, WindowRegistry &registry)
 {
-    registry.registerWindow(u"TfrmCSVImporter"_s,
-        [&main](QWidget *owner) { return new TfrmCSVImporter(main, owner); });
+    registry.registerWindow(
+        u"TfrmCSVImporter"_s, [&main](QWidget *owner) { return new TfrmCSVImporter(main, owner); });
 }
 
 } // namespace vantrel

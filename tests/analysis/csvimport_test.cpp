@@ -61,15 +61,15 @@ protected:
         model.TrackData.PitControlLine = u"SF"_s;
         model.TrackData.TimeLines = {timeLine(u"SF"_s, 0), timeLine(u"T1"_s, 800),
             timeLine(u"PI"_s, 3000), timeLine(u"PO"_s, 100), timeLine(u"PF"_s, 0)};
-        model.TrackData.SectionList = {section(u"T1"_s, u"SF"_s, u"T1"_s),
-            section(u"L2"_s, u"PI"_s, u"PO"_s)};
+        model.TrackData.SectionList
+            = {section(u"T1"_s, u"SF"_s, u"T1"_s), section(u"L2"_s, u"PI"_s, u"PO"_s)};
         model.TrackData.Sections = 2;
     }
 
     CsvImportTarget target()
     {
-        return {model, m_database.connection(), CarSettingsFolders {m_dir.path(), QString()},
-            46000.5};
+        return {
+            model, m_database.connection(), CarSettingsFolders {m_dir.path(), QString()}, 46000.5};
     }
 
     QString run(QString (*writer)(CsvImportTarget &, const QString &), const QString &line)
@@ -156,8 +156,8 @@ TEST_F(CsvImport, ReportFilesOfEveryEncodingReadAlike)
     EXPECT_EQ(ReadCsvReportFile(file(u"bom.csv"_s, "\xEF\xBB\xBF" + text.toUtf8())), expected);
     EXPECT_EQ(ReadCsvReportFile(file(u"plain.csv"_s, text.toUtf8() + "\r\n")), expected);
     // Not UTF-8: the bytes are Windows-1252.
-    EXPECT_EQ(ReadCsvReportFile(file(u"ansi.csv"_s, "CarNumber,Name\n7,Zo\xEB\n8,\xC5ke")),
-        expected);
+    EXPECT_EQ(
+        ReadCsvReportFile(file(u"ansi.csv"_s, "CarNumber,Name\n7,Zo\xEB\n8,\xC5ke")), expected);
     EXPECT_FALSE(ReadCsvReportFile(m_dir.filePath(u"missing.csv"_s)).has_value());
 }
 
@@ -244,7 +244,8 @@ TEST_F(CsvImport, SessionDetailEngineLicenceAndAnEmptyStartPosition)
     const EngineCase engines[] {{u"DW12/H/2.2"_s, u"Honda"_s}, {u"X/C/Y/H/"_s, u"Honda"_s},
         {u"DW12/C/"_s, u"Chevy"_s}, {u"Other"_s, u"Other"_s}, {u"/h/"_s, u"/h/"_s}};
     for (const EngineCase &e : engines) {
-        run(ImportSessionDetail, u"E,T,R1,0,Q,9,\"Lee, Ann\",Team,%1,rookie,,4,3"_s.arg(e.equipment));
+        run(ImportSessionDetail,
+            u"E,T,R1,0,Q,9,\"Lee, Ann\",Team,%1,rookie,,4,3"_s.arg(e.equipment));
         const TCompetitorInfo &c = car(u"9"_s);
         EXPECT_EQ(c.Engine, e.engine) << qPrintable(e.equipment);
         EXPECT_FALSE(c.Rookie);
@@ -401,8 +402,8 @@ TEST_F(CsvImport, SectionsLapsBestLapsAndTheShortLayout)
     EXPECT_EQ(model.LiveSessionInfo.SessionCode, u"R"_s);
     const TCompetitorInfo &c = car(u"7"_s);
     EXPECT_EQ(c.LapList[3].SectionTimes[0].SectionTime, 12500); // "U" keeps the lap
-    EXPECT_EQ(run(ImportSections, u"7,Jo,Lee,SF to T1,T1,12.4,150,100,112.4,3,0,0,0,G,0"_s),
-        QString());
+    EXPECT_EQ(
+        run(ImportSections, u"7,Jo,Lee,SF to T1,T1,12.4,150,100,112.4,3,0,0,0,G,0"_s), QString());
     EXPECT_EQ(car(u"7"_s).LapList[4].SectionTimes[0].SectionTime, 12400); // others add 1
     EXPECT_EQ(model.SessionBestSections.SectionTimes[0].SectionTime, 12400);
     EXPECT_EQ(model.SessionBestSections.SectionTimes[0].Section, u"7"_s);
@@ -483,7 +484,8 @@ TEST_F(CsvImportSplit, AnswerSplitWritesOnePiecePerSessionAskingOnce)
     const std::vector<CsvSplitPiece> pieces = run.takePieces();
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[0].fileName, m_dir.filePath(u"Passings_R.csv"_s));
-    EXPECT_EQ(pieces[0].text, PassingsHeader + u"\r\n1,A,A,SF,1,1,False,0,0,G,0\r\n"_s
+    EXPECT_EQ(pieces[0].text,
+        PassingsHeader + u"\r\n1,A,A,SF,1,1,False,0,0,G,0\r\n"_s
             + u"2,B,B,SF,1,1,False,0,0,G,0\r\n"_s);
     EXPECT_EQ(pieces[1].fileName, m_dir.filePath(u"Passings_Q.csv"_s));
     EXPECT_EQ(pieces[1].text, PassingsHeader + u"\r\n3,C,C,SF,1,1,False,0,0,G,0\r\n"_s);

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
@@ -176,13 +177,14 @@ TEST_F(CsvImporterWindow, SessionDetailClosesWithItsTextsAndRaceRankByRunType)
     for (const RunTypeCase &c :
         {RunTypeCase {u"R"_s, true}, RunTypeCase {u"r"_s, false}, RunTypeCase {u"Race"_s, false}}) {
         const QString file = report(u"Event Session-Detail.csv"_s,
-            {ImporterSessionHeader, u"GP,Speedway,Race,0,%1,7,\"Smith, John\",Team,X/H/,,1"_s.arg(
-                                        c.runType)});
+            {ImporterSessionHeader,
+                u"GP,Speedway,Race,0,%1,7,\"Smith, John\",Team,X/H/,,1"_s.arg(c.runType)});
         process(file);
         EXPECT_EQ(child<QCheckBox>(u"cbxRaceRank"_s)->isChecked(), c.raceRank)
             << qPrintable(c.runType);
         EXPECT_EQ(child<QLabel>(u"labSessionCode"_s)->text(), c.runType);
-        const QString caption = u"Session-Detail Report processed. Process Sections-RawData next."_s;
+        const QString caption
+            = u"Session-Detail Report processed. Process Sections-RawData next."_s;
         EXPECT_EQ(window->windowTitle(), caption);
         const QStringList lines = memo();
         ASSERT_GE(lines.size(), 5);
@@ -202,6 +204,43 @@ TEST_F(CsvImporterWindow, SessionDetailClosesWithItsTextsAndRaceRankByRunType)
     EXPECT_EQ(model().LiveCompetitors[0].Engine, u"Honda"_s);
 }
 
+TEST_F(CsvImporterWindow, PassingsAndResultsCloseWithTheirTexts)
+{
+    window->show();
+    struct ClosingCase
+    {
+        QString file, header, caption, dialogTitle, dialogFile;
+        bool applyEnabled;
+    };
+    const QString passings = m_dir.filePath(u"R Passings-RawData.csv"_s);
+    const QString results = m_dir.filePath(u"R Passings-RawData Results.csv"_s);
+    const ClosingCase cases[] {
+        {passings,
+            u"CarNumber,FirstName,LastName,TimelineName,PassingTime,ElapsedTime,Pit,Lap,"
+            u"LeaderLap,Flag,PassingTOD"_s,
+            u"Passings-Detail Report processed. Apply Analysis."_s, u"Apply "_s,
+            m_dir.filePath(u"R Sections-RawData.csv"_s), false},
+        // Results leave the file name as it was and only change the title.
+        {results,
+            u"Position,CarNumber,LastName,FirstName,CET,StartPosition,Laps,Difference,GapRace,"
+            u"BestLap,BestLapTime,BestSpeed,AvgSpeed,PitStops,LastPitLap,SincePit,Comment"_s,
+            u"Results-Detail Report processed. Apply Import next."_s,
+            u"Load Sections-Detail file"_s, results, true},
+    };
+    for (const ClosingCase &c : cases) {
+        process(report(QFileInfo(c.file).fileName(), {c.header}));
+        EXPECT_EQ(window->windowTitle(), c.caption);
+        EXPECT_EQ(memo(),
+            (QStringList {c.file + u" processed."_s, c.caption, QString(), QString(), c.header}));
+        EXPECT_EQ(window->openDialogTitle(), c.dialogTitle);
+        EXPECT_EQ(window->openDialogFileName(), c.dialogFile);
+        EXPECT_EQ(child<QPushButton>(u"btnApply"_s)->isEnabled(), c.applyEnabled);
+        EXPECT_TRUE(child<QPushButton>(u"btnProcess"_s)->isEnabled());
+    }
+    const QMutexLocker lock(&m_window->session().input().InputLock);
+    EXPECT_EQ(model().LiveSessionInfo.StartTime, -1);
+}
+
 TEST_F(CsvImporterWindow, SectionsReportFillsTheSession)
 {
     {
@@ -212,7 +251,8 @@ TEST_F(CsvImporterWindow, SectionsReportFillsTheSession)
     }
     window->show();
     QStringList lines {ImporterSectionsHeader};
-    const QString wide = u"Grand Prix,Speedway,Race,0,R,%1,%2,Team,Make,%3,%4,%5,%6,x,%7,%8,x,x,%9,x,G"_s;
+    const QString wide
+        = u"Grand Prix,Speedway,Race,0,R,%1,%2,Team,Make,%3,%4,%5,%6,x,%7,%8,x,x,%9,x,G"_s;
     for (const QString &car : {u"7"_s, u"12"_s, u"3"_s}) {
         for (int lap = 0; lap < 3; ++lap) {
             const double start = 100.0 * lap + car.toInt();

@@ -153,6 +153,23 @@ int32_t csvImportNarrow(int64_t value)
         value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// Values read in a fixed order where the first that cannot be read stops the rest: each is
+// stored only while every one before it could be read.
+class CsvImportGuard
+{
+public:
+    template<typename Value, typename Field>
+    void take(const std::optional<Value> &value, Field &field)
+    {
+        m_readable = m_readable && value.has_value();
+        if (m_readable)
+            field = *value;
+    }
+
+private:
+    bool m_readable = true;
+};
+
 // The competitor of the line's car number, added when new; -1 for an empty number.
 int32_t csvImportCar(CsvImportTarget &target, const QString &number)
 {
@@ -332,7 +349,8 @@ QString csvImportNewSection(SessionModel &model, const CsvImportSectionLine &s)
         model.PitOutLine = section.EndLine;
     } else {
         const QString &name = s.shortName;
-        const bool intermediate = (name.size() == 2 && (name.startsWith(u'T') || name.startsWith(u'P')))
+        const bool intermediate
+            = (name.size() == 2 && (name.startsWith(u'T') || name.startsWith(u'P')))
             || name == u"TSF"_s || (name.size() == 3 && name.startsWith(u'P'));
         if (intermediate) {
             track.TrapSections.append(section);
@@ -370,10 +388,12 @@ void csvImportSectionPassage(CsvImportTarget &target, const CsvImportSectionLine
     entry.GapOnTrack = -1;
 
     const bool pitLane = s.shortName == model.PitLaneSection;
-    const bool pitFlag = s.flag.startsWith(u'G') || s.flag.startsWith(u'R') || s.flag.startsWith(u'Y');
+    const bool pitFlag
+        = s.flag.startsWith(u'G') || s.flag.startsWith(u'R') || s.flag.startsWith(u'Y');
     if (pitLane && t.lap > 0 && pitFlag) {
         // With a pit finish line of its own the passage ends the lap before the one it counts in.
-        const bool separatePitFinish = model.TrackData.ControlLine != model.TrackData.PitControlLine;
+        const bool separatePitFinish
+            = model.TrackData.ControlLine != model.TrackData.PitControlLine;
         const int32_t pitLap = separatePitFinish ? t.lap - 1 : t.lap;
         car.LapList[pitLap].LapStatus = u"P"_s;
         car.LapList[pitLap].FuelUsed = 0;
@@ -507,24 +527,26 @@ QString ImportSessionDetail(CsvImportTarget &target, const QString &line)
     car.Rookie = v[10] == u"Rookie"_s;
 
     // The standing columns in their order: the first that cannot be read ends the line.
+    CsvImportGuard guard;
     const auto integer = [&v](int i) { return csvImportInt(v[i]); };
     const auto laps = [&v](int i) { return csvImportLapValue(v[i]); };
     const auto time = [&v, &model](int i) { return csvImportTime(model, v[i]); };
-    if (const auto x = integer(11); x) car.StartPosition = *x; else return {};
-    if (const auto x = integer(12); x) car.Rank = *x; else return {};
-    if (const auto x = laps(13); x) car.Laps = *x; else return {};
-    if (const auto x = time(15); x) car.FastTime = *x; else return {};
-    if (const auto x = csvImportDecimal(v[16]); x) car.BestLapSpeed = *x; else return {};
-    if (const auto x = laps(17); x) car.FastLap = *x; else return {};
-    if (const auto x = time(18); x) car.PracticeTime = *x; else return {};
-    car.Diff = csvImportCapped(v[21]);
-    car.Gap = csvImportCapped(v[22]);
-    if (const auto x = time(23); x) car.ElapsedTime = *x; else return {};
-    if (const auto x = integer(24); x) car.PitStops = *x; else return {};
-    car.Status = csvImportCapped(v[25]);
-    if (const auto x = integer(26); x) car.EntrantPoints = *x; else return {};
-    if (const auto x = integer(27); x) car.DriverPoints = *x; else return {};
-    if (const auto x = integer(28); x) car.ChassisPoints = *x;
+    const auto text = [&v](int i) { return std::optional<QString>(csvImportCapped(v[i])); };
+    guard.take(integer(11), car.StartPosition);
+    guard.take(integer(12), car.Rank);
+    guard.take(laps(13), car.Laps);
+    guard.take(time(15), car.FastTime);
+    guard.take(csvImportDecimal(v[16]), car.BestLapSpeed);
+    guard.take(laps(17), car.FastLap);
+    guard.take(time(18), car.PracticeTime);
+    guard.take(text(21), car.Diff);
+    guard.take(text(22), car.Gap);
+    guard.take(time(23), car.ElapsedTime);
+    guard.take(integer(24), car.PitStops);
+    guard.take(text(25), car.Status);
+    guard.take(integer(26), car.EntrantPoints);
+    guard.take(integer(27), car.DriverPoints);
+    guard.take(integer(28), car.ChassisPoints);
     return {};
 }
 
@@ -585,7 +607,8 @@ QString ImportPassings(CsvImportTarget &target, const QString &line)
     row.TOD = crossing.TOD;
     row.TrackStatus = flag;
     const bool pit = lineName == model.PitInLine || lineName == model.PitOutLine
-        || (!model.TrackData.PitControlLine.isEmpty() && lineName == model.TrackData.PitControlLine);
+        || (!model.TrackData.PitControlLine.isEmpty()
+            && lineName == model.TrackData.PitControlLine);
     row.CrossingStatus = pit ? u"P"_s : u"T"_s;
     row.Lap = lap;
     row.TimeStamp = csvImportNow(target);
@@ -611,20 +634,16 @@ QString ImportResults(CsvImportTarget &target, const QString &line)
     car.FirstName = csvImportCapped(v[3]);
     car.LastName = csvImportCapped(v[2]);
     car.Make = csvImportCapped(v[4]);
-    [&] {
-        if (const auto x = csvImportInt(v[5]); x) car.StartPosition = *x; else return;
-        if (const auto x = csvImportInt(v[0]); x) car.Rank = *x; else return;
-        if (const auto x = csvImportLapValue(v[6]); x) car.Laps = *x; else return;
-        if (const auto x = csvImportLapValue(v[9]); x) car.FastLap = *x; else return;
-        if (const auto x = csvImportTime(model, v[10]); x) {
-            car.FastTime = *x;
-            car.PracticeTime = *x;
-        } else {
-            return;
-        }
-        if (const auto x = csvImportInt(v[13]); x) car.PitStops = *x; else return;
-        if (const auto x = csvImportLapValue(v[14]); x) car.LastPitLap = *x;
-    }();
+    CsvImportGuard guard;
+    guard.take(csvImportInt(v[5]), car.StartPosition);
+    guard.take(csvImportInt(v[0]), car.Rank);
+    guard.take(csvImportLapValue(v[6]), car.Laps);
+    guard.take(csvImportLapValue(v[9]), car.FastLap);
+    const std::optional<int32_t> best = csvImportTime(model, v[10]);
+    guard.take(best, car.FastTime);
+    guard.take(best, car.PracticeTime);
+    guard.take(csvImportInt(v[13]), car.PitStops);
+    guard.take(csvImportLapValue(v[14]), car.LastPitLap);
     if (car.FastLap >= 0 && car.FastLap < car.LapList.length())
         car.BestLap = car.LapList[car.FastLap];
     car.Diff = csvImportCapped(v[7]);
@@ -651,7 +670,8 @@ QString ImportResults(CsvImportTarget &target, const QString &line)
         {u"LastPitLap"_s, qint64(car.LastPitLap)}, {u"StartPosition"_s, qint64(car.StartPosition)},
         {u"LapsLed"_s, qint64(car.LapsLed)}, {u"GreenFlagStops"_s, car.GreenFlagStops},
         {u"PushToPass"_s, car.PushToPassRemaining}, {u"TimeStamp"_s, csvImportNow(target)}};
-    WriteTableRow(target.db, u"Session"_s, {u"SessionCode"_s, u"Number"_s}, {code, number}, columns);
+    WriteTableRow(
+        target.db, u"Session"_s, {u"SessionCode"_s, u"Number"_s}, {code, number}, columns);
     return {};
 }
 
