@@ -118,13 +118,17 @@ TfrmCSVImporter::TfrmCSVImporter(TfrmMain &main, QWidget *parent)
     connect(btnProcess, &QPushButton::clicked, this, &TfrmCSVImporter::ProcessUnicode);
 }
 
-TfrmCSVImporter::~TfrmCSVImporter()
+TfrmCSVImporter::~TfrmCSVImporter() = default;
+
+void TfrmCSVImporter::hideEvent(QHideEvent *event)
 {
+    // Hidden while a run goes on (the program closes): the run ends here, while the session it
+    // writes still exists; the rows of the lines taken so far are committed.
     if (m_run) {
-        // The rows of the lines taken so far are committed with the run.
         const QMutexLocker lock(&m_main.session().input().InputLock);
         m_run.reset();
     }
+    QDialog::hideEvent(event);
 }
 
 void TfrmCSVImporter::reject()

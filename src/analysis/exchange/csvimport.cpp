@@ -839,6 +839,20 @@ void CsvImportRun::processLine(int64_t index)
 {
     const QString &line = m_lines.at(index);
     QString message;
+    try {
+        message = importLine(line);
+    } catch (const FieldFullError &error) {
+        message = QString::fromUtf8(error.what()); // this car is one too many; the others go on
+    }
+    if (!message.isEmpty()) {
+        ++m_badLines;
+        m_messages.append(u"Line %1: %2"_s.arg(index).arg(message));
+    }
+}
+
+QString CsvImportRun::importLine(const QString &line)
+{
+    QString message;
     switch (m_kind) {
     case CsvReportKind::Sections:
         message = ImportSections(m_target, line);
@@ -855,10 +869,7 @@ void CsvImportRun::processLine(int64_t index)
     case CsvReportKind::Unknown:
         break;
     }
-    if (!message.isEmpty()) {
-        ++m_badLines;
-        m_messages.append(u"Line %1: %2"_s.arg(index).arg(message));
-    }
+    return message;
 }
 
 void CsvImportRun::sessionCheck(int64_t index)

@@ -118,6 +118,7 @@ public:
 
 private:
     void processLine(int64_t index);
+    QString importLine(const QString &line);
     void sessionCheck(int64_t index);
     void pieceUpTo(int64_t lastLine);
     void finish();
