@@ -290,6 +290,52 @@ TEST_F(CsvImporterWindow, SectionsReportFillsTheSession)
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_csvimporter.png"_s));
 }
 
+TEST_F(CsvImporterWindow, SessionChangeBetweenSlicesSplitsTheReport)
+{
+    window->show();
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        model().LiveSessionInfo.SessionCode = u"R"_s;
+    }
+    QStringList lines {u"CarNumber,FirstName,LastName,TimelineName,PassingTime,ElapsedTime,Pit,"
+                       u"Lap,LeaderLap,Flag,PassingTOD"_s};
+    for (int i = 1; i <= 150; ++i)
+        lines << u"%1,A,B,SF,%1,%1,False,0,0,G,0"_s.arg(i);
+    const QString file = report(u"Passings.csv"_s, lines);
+    const auto runChangingCode = [&] {
+        {
+            const QMutexLocker lock(&m_window->session().input().InputLock);
+            model().LiveSessionInfo.SessionCode = u"R"_s;
+        }
+        answer = file;
+        child<QPushButton>(u"btnProcess"_s)->click();
+        // Runs between the first slice (lines 1 to 100) and the second.
+        QTimer::singleShot(0, window, [this] {
+            const QMutexLocker lock(&m_window->session().input().InputLock);
+            model().LiveSessionInfo.SessionCode = u"Q"_s;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, 20000));
+    };
+    runChangingCode();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(u"More than one session in CSV file"_s));
+    const auto linesOf = [](const QString &name) {
+        QFile piece(name);
+        EXPECT_TRUE(piece.open(QIODevice::ReadOnly)) << qPrintable(name);
+        return QString::fromUtf8(piece.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    };
+    EXPECT_EQ(linesOf(m_dir.filePath(u"Passings_R.csv"_s)), lines.mid(0, 101));
+    EXPECT_EQ(
+        linesOf(m_dir.filePath(u"Passings_Q.csv"_s)), QStringList {lines.first()} + lines.mid(101));
+
+    // The pieces exist now: each is replaced only after its own question.
+    questions.clear();
+    runChangingCode();
+    EXPECT_EQ(questions.size(), 3);
+    EXPECT_EQ(questions.value(1),
+        m_dir.filePath(u"Passings_R.csv"_s) + u" already exists. Replace it?"_s);
+}
+
 TEST_F(CsvImporterWindow, ManyBadLinesEndWithOneBox)
 {
     window->show();
