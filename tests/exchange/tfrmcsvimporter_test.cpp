@@ -10,6 +10,8 @@
 #include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
 #include "support/lookimage.h"
+#include "trackmap/tfrmcartracker.h"
+#include "trackmap/trackmapwindows.h"
 
 #include <gtest/gtest.h>
 
@@ -132,9 +134,14 @@ TEST_F(CsvImporterWindow, ShowsTheInstructionsAndItsControls)
 TEST_F(CsvImporterWindow, ImportCommandOpensItAtThePlaybackFolderWithTheTimersHeld)
 {
     m_window->settings().PlaybackPath = m_dir.path();
+    TfrmCarTracker *map = InstallTrackMaps(*m_window);
+    ASSERT_NE(map, nullptr);
+    map->displayTimer().start(1000);
     bool parseRunning = true;
-    QTimer::singleShot(0, window, [this, &parseRunning] {
+    bool mapDrawing = true;
+    QTimer::singleShot(0, window, [this, map, &parseRunning, &mapDrawing] {
         parseRunning = m_window->tmrProcessInput().enabled();
+        mapDrawing = map->displayTimer().isActive();
         answer.reset(); // the user cancels the file dialog
         window->ProcessUnicode();
         window->reject();
@@ -145,6 +152,8 @@ TEST_F(CsvImporterWindow, ImportCommandOpensItAtThePlaybackFolderWithTheTimersHe
     EXPECT_EQ(prompts[0].filter, u"CSV File|*.csv|All Files|*.*"_s);
     EXPECT_EQ(prompts[0].title, u"Load Sections-Detail file"_s);
     EXPECT_FALSE(parseRunning);
+    EXPECT_FALSE(mapDrawing);
+    EXPECT_TRUE(map->displayTimer().isActive()); // laid out again, drawing again
     EXPECT_TRUE(child<QPushButton>(u"btnProcess"_s)->isEnabled());
 }
 
