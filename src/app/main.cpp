@@ -1,3 +1,4 @@
+#include "exchange/tfrmcsvimporter.h"
 #include "exchange/tfrmexcelinterface.h"
 #include "grids/frozencolumns.h"
 #include "grids/livesectionsgrid.h"
@@ -178,6 +179,7 @@ int main(int argc, char *argv[])
         vantrel::AttachTelemDisplay(frmMain, registry);
         vantrel::AttachSetup(frmMain, registry);
         vantrel::AttachExcelInterface(frmMain, registry);
+        vantrel::AttachCsvImporter(frmMain, registry);
         vantrel::SetCheckmarkRefill([](vantrel::TfrmMain &window) {
             vantrel::RefillSplitGrids(window);
             vantrel::RefreshGraphsAfterCheckmark(window);

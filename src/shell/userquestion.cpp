@@ -62,7 +62,9 @@ QuestionAnswer askWithDialog(const Question &question)
         QMessageBox::NoButton, PromptOwner(), PromptFlags);
     const bool okAbort = question.buttons == QuestionButtons::OkAbort;
     const bool okIgnore = question.buttons == QuestionButtons::OkCancelIgnoreAll;
-    QAbstractButton *yes = box.addButton(okAbort || okIgnore ? QMessageBox::Ok : QMessageBox::Yes);
+    const bool okAbortIgnore = question.buttons == QuestionButtons::OkAbortIgnore;
+    QAbstractButton *yes = box.addButton(
+        okAbort || okIgnore || okAbortIgnore ? QMessageBox::Ok : QMessageBox::Yes);
     QAbstractButton *no = nullptr;
     QAbstractButton *cancel = nullptr;
     QAbstractButton *all = nullptr;
@@ -75,6 +77,10 @@ QuestionAnswer askWithDialog(const Question &question)
         box.setEscapeButton(yes);
     } else if (question.buttons == QuestionButtons::YesAbort) {
         cancel = box.addButton(QMessageBox::Abort);
+        box.setEscapeButton(cancel);
+    } else if (okAbortIgnore) {
+        cancel = box.addButton(QMessageBox::Abort);
+        no = box.addButton(QMessageBox::Ignore);
         box.setEscapeButton(cancel);
     } else {
         cancel = box.addButton(QMessageBox::Cancel);
@@ -100,7 +106,7 @@ QuestionAnswer askWithDialog(const Question &question)
         return QuestionAnswer::All;
     if (okAbort)
         return clicked && clicked == cancel ? QuestionAnswer::Cancel : QuestionAnswer::Yes;
-    if (okIgnore && clicked && clicked == no)
+    if ((okIgnore || okAbortIgnore) && clicked && clicked == no)
         return QuestionAnswer::No;
     return question.buttons == QuestionButtons::YesNo ? QuestionAnswer::No : QuestionAnswer::Cancel;
 }

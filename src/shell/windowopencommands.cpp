@@ -439,10 +439,19 @@ void WindowOpenCommands::Import()
     if (display)
         display->displayTimer().stop();
     m_window.tmrProcessInput().setEnabled(false);
+    // The primary map, a window of the track-map library, which this one knows only by name.
+    QWidget *map = m_window.findChild<QWidget *>(u"frmCarTracker"_s);
+    if (map)
+        QMetaObject::invokeMethod(map, "StopDisplay", Qt::DirectConnection);
+    QMetaObject::invokeMethod(importer, "SetOpenDialogFolder", Qt::DirectConnection,
+        Q_ARG(QString, m_window.settings().PlaybackPath));
     if (auto *dialog = qobject_cast<QDialog *>(importer))
         dialog->exec();
     else
         bringForward(importer);
+    // The import may have changed the track: the map lays itself out again and goes on drawing.
+    if (map)
+        QMetaObject::invokeMethod(map, "FormResize", Qt::DirectConnection, Q_ARG(QObject *, map));
     m_window.tmrProcessInput().setEnabled(parseRunning);
     if (display && displayRunning)
         display->start();

@@ -107,8 +107,11 @@ public:
     // The map's car colour as the default one of "CarColors.ini".
     void SaveDefaultCarColor();
 
-    // Lays the window out after a resize; sender is the window whose resize asks.
-    void FormResize(QObject *sender);
+    // Lays the window out after a resize; sender is the window whose resize asks. Starts the
+    // display timer again.
+    Q_INVOKABLE void FormResize(QObject *sender);
+    // Holds the drawing still while the CSV importer rebuilds the session; FormResize resumes it.
+    Q_INVOKABLE void StopDisplay() { DisplayTimer.stop(); }
     // Another window dropped onto this one: both become tabs of the dock host, unless this map
     // is docked or docking is locked. False when nothing moved.
     bool dropWindow(QWidget *dropped);

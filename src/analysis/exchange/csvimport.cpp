@@ -1,0 +1,954 @@
+#include "analysis/exchange/csvimport.h"
+
+#include "common/csvtext.h"
+#include "common/daynumber.h"
+#include "common/textutils.h"
+#include "feed/feedlimits.h"
+#include "model/linecrossinglog.h"
+#include "model/sectionlog.h"
+#include "model/tracklookups.h"
+#include "platform/win1252.h"
+#include "store/rowstatements.h"
+#include "store/tabledefinition.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+const QString csvImportSectionsHeader = u"CarNumber,FirstName,LastName,SectionName,ShortName,Time,"
+                                        u"Speed,EntryTime,ExitTime,Lap,LeaderLap,AccumulatedTime,"
+                                        u"Difference,Flag,EntryTOD"_s;
+const QString csvImportPassingsHeader = u"CarNumber,FirstName,LastName,TimelineName,PassingTime,"
+                                        u"ElapsedTime,Pit,Lap,LeaderLap,Flag,PassingTOD"_s;
+const QString csvImportRawPassingsHeader = u"EventName,TrackName,RunName,StartTime,RunType,No,"
+                                           u"LastName,FirstName,TeamName,Equipment,DecoderID,"
+                                           u"LoopID"_s;
+const QString csvImportSessionHeader = u"EventName,TrackName,RunName,StartTime,RunType,No,"
+                                       u"LastName,TeamName,Equipment,License,StartPosition"_s;
+const QString csvImportResultsHeader = u"Position,CarNumber,LastName,FirstName,CET,"
+                                       u"StartPosition,Laps,Difference,GapRace,BestLap,"
+                                       u"BestLapTime,BestSpeed,AvgSpeed,PitStops,LastPitLap,"
+                                       u"SincePit,Comment"_s;
+
+// Report texts are outside input: no name, number or code is kept longer than the widest
+// column that stores such a text.
+constexpr qsizetype csvImportTextCap = 80;
+constexpr qsizetype csvImportCodeCap = 20; // session codes in split file names
+constexpr double csvImportMetresPerMile = 1609.344;
+
+QString csvImportCapped(const QString &text)
+{
+    return CutToColumnWidth(text, csvImportTextCap);
+}
+
+// Cuts count values off the line with the given delimiters (the last one repeats), each
+// trimmed; missing values are empty.
+QStringList csvImportValues(QString line, int count, const QStringList &delimiters = {u","_s})
+{
+    QStringList values;
+    for (int i = 0; i < count; ++i) {
+        const QString &delimiter = delimiters.at(std::min<qsizetype>(i, delimiters.size() - 1));
+        values.append(NextField(delimiter, line).trimmed());
+    }
+    return values;
+}
+
+// The number of comma-separated values of a line, commas inside double quotes not counting.
+qsizetype csvImportValueCount(const QString &line)
+{
+    qsizetype count = 1;
+    bool quoted = false;
+    for (const QChar c : line) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == u',' && !quoted)
+            ++count;
+    }
+    return count;
+}
+
+std::optional<int32_t> csvImportInt(const QString &text)
+{
+    bool ok = false;
+    const int32_t value = text.toInt(&ok);
+    return ok ? std::optional<int32_t>(value) : std::nullopt;
+}
+
+// A count of laps or a lap number: within 0 .. MaxFeedLaps.
+std::optional<int32_t> csvImportLapValue(const QString &text)
+{
+    const std::optional<int32_t> value = csvImportInt(text);
+    if (!value || *value < 0 || *value > MaxFeedLaps)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> csvImportDecimal(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+int32_t csvImportTimeUnit(const SessionModel &model)
+{
+    return model.LiveSessionInfo.TimeUnit > 0 ? model.LiveSessionInfo.TimeUnit : 1;
+}
+
+// Seconds as time units, halves to even; no value when the text is no number or the result
+// does not fit 32 bits.
+std::optional<int32_t> csvImportTime(const SessionModel &model, const QString &text)
+{
+    const std::optional<double> seconds = csvImportDecimal(text);
+    if (!seconds)
+        return std::nullopt;
+    const double units = std::nearbyint(*seconds * 1000.0 * csvImportTimeUnit(model));
+    if (units < double(std::numeric_limits<int32_t>::min())
+        || units > double(std::numeric_limits<int32_t>::max()))
+        return std::nullopt;
+    return int32_t(units);
+}
+
+QString csvImportFlag(const QString &flag)
+{
+    if (flag == u"PostSession"_s)
+        return u"C"_s;
+    if (flag == u"Checker"_s)
+        return u"K"_s;
+    return csvImportCapped(flag);
+}
+
+double csvImportNow(const CsvImportTarget &target)
+{
+    return target.timeStamp != 0 ? target.timeStamp : toDayNumber(QDateTime::currentDateTime());
+}
+
+bool csvImportWrites(const CsvImportTarget &target)
+{
+    return target.db.isValid() && target.db.isOpen();
+}
+
+// A start time of 0 or less is unknown: times stay as the report gives them.
+int64_t csvImportSinceStart(const SessionModel &model, int64_t time)
+{
+    const int32_t start = model.LiveSessionInfo.StartTime;
+    return start > 0 ? time - start : time;
+}
+
+int32_t csvImportNarrow(int64_t value)
+{
+    return int32_t(std::clamp<int64_t>(
+        value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Values read in a fixed order where the first that cannot be read stops the rest: each is
+// stored only while every one before it could be read.
+class CsvImportGuard
+{
+public:
+    template<typename Value, typename Field>
+    void take(const std::optional<Value> &value, Field &field)
+    {
+        m_readable = m_readable && value.has_value();
+        if (m_readable)
+            field = *value;
+    }
+
+private:
+    bool m_readable = true;
+};
+
+// The competitor of the line's car number, added when new; -1 for an empty number.
+int32_t csvImportCar(CsvImportTarget &target, const QString &number)
+{
+    if (number.isEmpty())
+        return -1;
+    return FindOrAddCompetitor(target.model, number, -1, true, -1, -1, false, target.folders);
+}
+
+QString csvImportEngine(const QString &equipment)
+{
+    if (equipment.contains(u"/H/"_s))
+        return u"Honda"_s;
+    if (equipment.contains(u"/C/"_s))
+        return u"Chevy"_s;
+    return equipment;
+}
+
+QString csvImportLapError(const QString &value)
+{
+    return u"Error processing Lap:<%1>"_s.arg(value);
+}
+
+bool csvImportIsControlLine(const SessionModel &model, const QString &name)
+{
+    return !name.isEmpty()
+        && (name == model.TrackData.ControlLine || name == model.TrackData.PitControlLine);
+}
+
+// A timing line of a section that the track did not know: added with the distance the section
+// gives it when none is known.
+void csvImportSectionLine(SessionModel &model, const QString &name, double distance)
+{
+    if (name.isEmpty())
+        return;
+    int32_t index = FindOrAddTimeLine(model, name, false);
+    if (index < 0) {
+        if (model.TrackData.TimeLines.length() >= MaxFeedTimingLines)
+            return;
+        TTimeLine line;
+        line.Name = name;
+        line.LapDistance = csvImportIsControlLine(model, name) ? 0.0 : -1.0;
+        model.TrackData.TimeLines.append(line);
+        index = FindOrAddTimeLine(model, name, false);
+    }
+    TTimeLine &line = model.TrackData.TimeLines[index];
+    if (line.LapDistance < 0 && distance > -1)
+        line.LapDistance = distance;
+}
+
+// The values of one Sections line in the short layout's terms.
+struct CsvImportSectionLine
+{
+    bool wide = false;
+    QStringList values;
+    QString number, firstName, lastName, sectionName, shortName, time, entry, exit, lap, flag;
+    QString length; // wide layout only
+};
+
+CsvImportSectionLine csvImportSectionValues(const QString &line)
+{
+    CsvImportSectionLine s;
+    s.wide = csvImportValueCount(line) > 17;
+    s.values = csvImportValues(line, s.wide ? 21 : 15);
+    const QStringList &v = s.values;
+    if (s.wide) {
+        s.number = v[5];
+        s.lastName = v[6];
+        s.shortName = v[9];
+        s.sectionName = v[10];
+        s.length = v[11];
+        s.time = v[12];
+        s.entry = v[14];
+        s.exit = v[15];
+        s.lap = v[18];
+        s.flag = v[20];
+    } else {
+        s.number = v[0];
+        s.firstName = v[1];
+        s.lastName = v[2];
+        s.sectionName = v[3];
+        s.shortName = v[4];
+        s.time = v[5];
+        s.entry = v[7];
+        s.exit = v[8];
+        s.lap = v[9];
+        s.flag = v[13];
+    }
+    s.number = csvImportCapped(s.number);
+    s.firstName = csvImportCapped(s.firstName);
+    s.lastName = csvImportCapped(s.lastName);
+    s.sectionName = csvImportCapped(s.sectionName);
+    s.shortName = csvImportCapped(s.shortName);
+    s.flag = csvImportFlag(s.flag);
+    return s;
+}
+
+struct CsvImportSectionTimes
+{
+    int32_t lap = 0;
+    int32_t section = 0;
+    int32_t entry = 0;
+    int32_t exit = 0;
+};
+
+void csvImportLapLine(CsvImportTarget &target, const CsvImportSectionLine &s, int32_t carIndex,
+    const CsvImportSectionTimes &t)
+{
+    SessionModel &model = target.model;
+    if (s.wide && !s.length.isEmpty()) {
+        const std::optional<double> length = csvImportDecimal(s.length);
+        if (!length)
+            throw CsvImportError("Invalid lap length \"" + s.length.toStdString() + '"');
+        model.TrackData.TrackLength = *length;
+        model.LiveSessionInfo.TrackLength = *length;
+    }
+    TCompetitorInfo &car = model.LiveCompetitors[carIndex];
+    const QString driver = s.firstName + u' ' + s.lastName;
+    const int64_t elapsed = csvImportSinceStart(model, t.exit);
+    TLapTimes &lap = car.LapList[t.lap];
+    lap.LapTime = t.section;
+    lap.Lap = t.lap;
+    lap.ElapsedTime = elapsed;
+    lap.TOD = t.exit;
+    lap.TrackStatus = s.flag;
+    lap.Driver = driver;
+    if (t.lap > car.Laps) {
+        car.Laps = t.lap;
+        car.LapTime = t.section;
+        car.ElapsedTime = elapsed;
+        car.TrackStatus = s.flag;
+    }
+    if ((car.FastTime < 1 || car.FastTime > t.section) && s.flag.toUpper() == u"G"_s) {
+        car.FastLap = t.lap;
+        car.FastTime = t.section;
+        car.BestLap = lap;
+    }
+    if (!csvImportWrites(target))
+        return;
+    ColumnValues columns {{u"SessionCode"_s, model.LiveSessionInfo.SessionCode},
+        {u"Number"_s, s.number}, {u"Driver"_s, driver}, {u"Class"_s, car.ClassName},
+        {u"Laps"_s, t.lap}, {u"ElapsedTime"_s, qint64(lap.ElapsedTime)}, {u"TOD"_s, qint64(t.exit)},
+        {u"LapTime"_s, t.section}, {u"FastTime"_s, qint64(car.FastTime)},
+        {u"FastLap"_s, car.FastLap}, {u"TrackStatus"_s, s.flag},
+        {u"TimeStamp"_s, csvImportNow(target)}};
+    if (lap.LapStatus == u"P"_s || lap.LapStatus == u"T"_s)
+        columns.append({u"LapStatus"_s, lap.LapStatus});
+    InsertTableRow(target.db, u"SessionLog"_s, columns);
+}
+
+QString csvImportNewSection(SessionModel &model, const CsvImportSectionLine &s)
+{
+    TTrackData &track = model.TrackData;
+    if (track.SectionList.length() >= MaxFeedSections)
+        return u"Error processing Section:<%1>"_s.arg(s.shortName);
+    TSectionData section;
+    section.Name = s.shortName;
+    if (s.wide && !s.length.isEmpty())
+        section.Length = csvImportDecimal(s.length).value_or(0.0);
+    const qsizetype to = s.sectionName.indexOf(u" to "_s);
+    section.StartLine = (to < 0 ? s.sectionName : s.sectionName.left(to)).trimmed();
+    section.EndLine = to < 0 ? QString() : s.sectionName.mid(to + 4).trimmed();
+    section.StartDistance = -1;
+    section.EndDistance = -1;
+    const double length = section.Length * csvImportMetresPerMile;
+    const double lapLength = track.TrackLength * csvImportMetresPerMile;
+    if (csvImportIsControlLine(model, section.StartLine)) {
+        section.StartDistance = 0;
+        section.EndDistance = length;
+    }
+    if (csvImportIsControlLine(model, section.EndLine)) {
+        section.StartDistance = lapLength - length;
+        section.EndDistance = lapLength;
+    }
+    track.SectionList.append(section);
+    if (s.shortName == model.PitLaneSection) {
+        model.PitInLine = section.StartLine;
+        model.PitOutLine = section.EndLine;
+    } else {
+        const QString &name = s.shortName;
+        const bool intermediate
+            = (name.size() == 2 && (name.startsWith(u'T') || name.startsWith(u'P')))
+            || name == u"TSF"_s || (name.size() == 3 && name.startsWith(u'P'));
+        if (intermediate) {
+            track.TrapSections.append(section);
+            track.SPSections = int32_t(track.TrapSections.length());
+        }
+    }
+    track.Sections = int32_t(track.SectionList.length());
+    csvImportSectionLine(model, section.StartLine, section.StartDistance);
+    csvImportSectionLine(model, section.EndLine, section.EndDistance);
+    return {};
+}
+
+void csvImportSectionPassage(CsvImportTarget &target, const CsvImportSectionLine &s,
+    int32_t carIndex, int32_t index, const CsvImportSectionTimes &t)
+{
+    SessionModel &model = target.model;
+    TCompetitorInfo &car = model.LiveCompetitors[carIndex];
+    TLapTimes &lap = car.LapList[t.lap];
+    const int64_t needed = int64_t(index) + 1;
+    if (lap.SectionTimes.length() < needed) {
+        lap.SectionTimes.setLength(needed);
+        if (car.OptimalLap.SectionTimes.length() < needed)
+            car.OptimalLap.SectionTimes.setLength(needed);
+    }
+    const int32_t sinceStart = csvImportNarrow(csvImportSinceStart(model, t.exit));
+    TSectionTimes &entry = lap.SectionTimes[index];
+    entry.Lap = t.lap;
+    entry.Section = s.shortName;
+    entry.SectionTime = t.section;
+    entry.StartTOD = t.entry;
+    entry.ElapsedTime = sinceStart;
+    entry.TOD = t.exit;
+    entry.EndTOD = sinceStart;
+    entry.TrackStatus = s.flag;
+    entry.GapOnTrack = -1;
+
+    const bool pitLane = s.shortName == model.PitLaneSection;
+    const bool pitFlag
+        = s.flag.startsWith(u'G') || s.flag.startsWith(u'R') || s.flag.startsWith(u'Y');
+    if (pitLane && t.lap > 0 && pitFlag) {
+        // With a pit finish line of its own the passage ends the lap before the one it counts in.
+        const bool separatePitFinish
+            = model.TrackData.ControlLine != model.TrackData.PitControlLine;
+        const int32_t pitLap = separatePitFinish ? t.lap - 1 : t.lap;
+        car.LapList[pitLap].LapStatus = u"P"_s;
+        car.LapList[pitLap].FuelUsed = 0;
+        bool known = false;
+        for (const TSectionTimes &stop : car.PitLanePassages)
+            known = known || stop.Lap == pitLap;
+        if (!known) {
+            TSectionTimes stop;
+            stop.Lap = pitLap;
+            stop.Section = s.shortName;
+            stop.SectionTime = t.section;
+            stop.ElapsedTime = sinceStart;
+            stop.TOD = t.exit;
+            stop.StartTOD = csvImportNarrow(csvImportSinceStart(model, t.entry));
+            stop.EndTOD = sinceStart;
+            stop.Status = u"P"_s;
+            stop.TrackStatus = s.flag;
+            car.PitLanePassages.append(stop);
+        }
+    }
+    if (car.OptimalLap.SectionTimes.length() < needed)
+        car.OptimalLap.SectionTimes.setLength(needed);
+    if (model.SessionBestSections.SectionTimes.length() < needed)
+        model.SessionBestSections.SectionTimes.setLength(needed);
+    TSectionTimes &best = car.OptimalLap.SectionTimes[index];
+    if (best.SectionTime == 0 || (t.section > 0 && t.section < best.SectionTime)) {
+        best.SectionTime = t.section;
+        best.Lap = t.lap;
+        best.Section = s.shortName;
+        best.ElapsedTime = sinceStart;
+        best.TOD = t.exit;
+        best.StartTOD = t.entry;
+        best.EndTOD = t.exit;
+        best.TrackStatus = s.flag;
+        TSectionTimes &session = model.SessionBestSections.SectionTimes[index];
+        if (session.SectionTime == 0 || t.section < session.SectionTime) {
+            session = best;
+            session.Section = s.number; // the holder
+        }
+    }
+    if (!csvImportWrites(target))
+        return;
+    SectionLogRow row;
+    row.SessionCode = model.LiveSessionInfo.SessionCode;
+    row.Number = s.number;
+    row.Section = s.shortName;
+    row.ElapsedTime = csvImportNarrow(lap.ElapsedTime);
+    row.TOD = t.exit;
+    row.SectionTime = t.section;
+    row.Lap = t.lap;
+    row.Status = lap.LapStatus;
+    row.TrackStatus = s.flag;
+    row.LapStatus = pitLane && t.lap > 0 ? u"P"_s : u"T"_s;
+    try {
+        AppendSectionLogRow(target.db, row);
+    } catch (const std::exception &) {
+        // The passage is in the model; its row is a copy the analyses can do without.
+    }
+}
+
+} // namespace
+
+CsvReportKind IdentifyCsvReport(const QString &header)
+{
+    if (header.startsWith(csvImportSectionsHeader))
+        return CsvReportKind::Sections;
+    if (header.contains(csvImportRawPassingsHeader) || header.startsWith(csvImportPassingsHeader))
+        return CsvReportKind::Passings;
+    if (header.startsWith(csvImportSessionHeader))
+        return CsvReportKind::SessionDetail;
+    if (header.startsWith(csvImportResultsHeader))
+        return CsvReportKind::ResultsDetail;
+    return CsvReportKind::Unknown;
+}
+
+std::optional<QStringList> ReadCsvReportFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QStringList lines;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        if (!LoadUtf16TextFile(fileName, lines))
+            return std::nullopt;
+        return lines;
+    }
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        text = QString::fromUtf8(bytes.mid(3));
+    else if (isValidUtf8(bytes))
+        text = QString::fromUtf8(bytes);
+    else
+        text = decodeWindows1252(bytes);
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u'\r', u'\n');
+    lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the line break that ends the last line
+    return lines;
+}
+
+QString ImportSessionDetail(CsvImportTarget &target, const QString &line)
+{
+    if (line.trimmed().isEmpty())
+        return {};
+    // The quoted name column holds "Last, First": the car number ends at a comma and a quote,
+    // the last name at the comma inside the quotes, the first name at the closing quote.
+    QStringList delimiters(30, u","_s);
+    delimiters[5] = u",\""_s;
+    delimiters[7] = u"\","_s;
+    const QStringList v = csvImportValues(line, 30, delimiters);
+    SessionModel &model = target.model;
+    TSessionInfo &info = model.LiveSessionInfo;
+    info.EventName = csvImportCapped(v[0]);
+    model.TrackData.TrackName = info.EventName;
+    info.Title2 = csvImportCapped(v[1]);
+    info.RunName = csvImportCapped(v[2]);
+    info.RunType = csvImportCapped(v[4]);
+    info.SessionCode = info.RunType;
+    const int32_t index = csvImportCar(target, csvImportCapped(v[5]));
+    if (index < 0)
+        return {};
+    TCompetitorInfo &car = model.LiveCompetitors[index];
+    car.LastName = csvImportCapped(v[6]);
+    car.FirstName = csvImportCapped(v[7]);
+    car.Driver = (car.FirstName + u' ' + car.LastName).trimmed();
+    car.TeamName = csvImportCapped(v[8]);
+    car.Engine = csvImportCapped(csvImportEngine(v[9]));
+    car.Rookie = v[10] == u"Rookie"_s;
+
+    // The standing columns in their order: the first that cannot be read ends the line.
+    CsvImportGuard guard;
+    const auto integer = [&v](int i) { return csvImportInt(v[i]); };
+    const auto laps = [&v](int i) { return csvImportLapValue(v[i]); };
+    const auto time = [&v, &model](int i) { return csvImportTime(model, v[i]); };
+    const auto text = [&v](int i) { return std::optional<QString>(csvImportCapped(v[i])); };
+    guard.take(integer(11), car.StartPosition);
+    guard.take(integer(12), car.Rank);
+    guard.take(laps(13), car.Laps);
+    guard.take(time(15), car.FastTime);
+    guard.take(csvImportDecimal(v[16]), car.BestLapSpeed);
+    guard.take(laps(17), car.FastLap);
+    guard.take(time(18), car.PracticeTime);
+    guard.take(text(21), car.Diff);
+    guard.take(text(22), car.Gap);
+    guard.take(time(23), car.ElapsedTime);
+    guard.take(integer(24), car.PitStops);
+    guard.take(text(25), car.Status);
+    guard.take(integer(26), car.EntrantPoints);
+    guard.take(integer(27), car.DriverPoints);
+    guard.take(integer(28), car.ChassisPoints);
+    return {};
+}
+
+QString ImportPassings(CsvImportTarget &target, const QString &line)
+{
+    if (line.trimmed().isEmpty())
+        return {};
+    const QStringList v = csvImportValues(line, 11);
+    const QString number = csvImportCapped(v[0]);
+    const QString flag = csvImportFlag(v[9]);
+    SessionModel &model = target.model;
+    const int32_t index = csvImportCar(target, number);
+    if (index < 0)
+        return {};
+    const std::optional<int32_t> reported = csvImportInt(v[7]);
+    // A lap beyond the bound would size the lap list after one damaged line.
+    if (!reported || *reported + int64_t(1) < 0 || *reported + int64_t(1) > MaxFeedLaps)
+        return csvImportLapError(v[7]);
+    const int32_t lap = *reported + 1;
+    const QString lineName = csvImportCapped(v[3]);
+    const int32_t lineIndex = FindOrAddTimeLine(model, lineName, false);
+    if (lineIndex < 0)
+        return {}; // a line of another track layout: the car is known, the passage is not kept
+    TCompetitorInfo &car = model.LiveCompetitors[index];
+    if (car.LapList.length() < int64_t(lap) + 1)
+        car.LapList.setLength(int64_t(lap) + 1);
+    TLapTimes &record = car.LapList[lap];
+    if (record.Crossings.length() < int64_t(lineIndex) + 1)
+        record.Crossings.setLength(int64_t(lineIndex) + 1);
+    if (v[6] == u"True"_s) {
+        if (car.LastPitLap < lap)
+            car.LastPitLap = lap;
+        if (record.LapStatus != u"P"_s)
+            ++car.PitStops;
+        record.LapStatus = u"P"_s;
+    }
+    if (lineName == model.TrackData.ControlLine)
+        record.LapStatus = u"T"_s;
+    TCrossingInfo &crossing = record.Crossings[lineIndex];
+    if (const auto elapsed = csvImportTime(model, v[5]); elapsed) {
+        crossing.ElapsedTime = *elapsed;
+        if (const auto tod = csvImportTime(model, v[4]); tod) {
+            crossing.TOD = *tod;
+            crossing.Lap = lap;
+            crossing.TrackStatus = flag;
+            crossing.Number = number;
+        }
+    }
+    if (!csvImportWrites(target))
+        return {};
+    LineCrossingLogRow row;
+    row.SessionCode = model.LiveSessionInfo.SessionCode;
+    row.Number = number;
+    row.Driver = csvImportCapped(v[1]) + u' ' + csvImportCapped(v[2]);
+    row.TimeLine = lineName;
+    row.Source = u"A"_s;
+    row.ElapsedTime = csvImportNarrow(crossing.ElapsedTime);
+    row.TOD = crossing.TOD;
+    row.TrackStatus = flag;
+    const bool pit = lineName == model.PitInLine || lineName == model.PitOutLine
+        || (!model.TrackData.PitControlLine.isEmpty()
+            && lineName == model.TrackData.PitControlLine);
+    row.CrossingStatus = pit ? u"P"_s : u"T"_s;
+    row.Lap = lap;
+    row.TimeStamp = csvImportNow(target);
+    try {
+        AppendLineCrossingRow(target.db, row);
+    } catch (const std::exception &) {
+        // The crossing is in the model; the row is a copy the line chart can do without.
+    }
+    return {};
+}
+
+QString ImportResults(CsvImportTarget &target, const QString &line)
+{
+    if (line.trimmed().isEmpty())
+        return {};
+    const QStringList v = csvImportValues(line, 17);
+    SessionModel &model = target.model;
+    const QString number = csvImportCapped(v[1]);
+    const int32_t index = csvImportCar(target, number);
+    if (index < 0)
+        return {};
+    TCompetitorInfo &car = model.LiveCompetitors[index];
+    car.FirstName = csvImportCapped(v[3]);
+    car.LastName = csvImportCapped(v[2]);
+    car.Make = csvImportCapped(v[4]);
+    CsvImportGuard guard;
+    guard.take(csvImportInt(v[5]), car.StartPosition);
+    guard.take(csvImportInt(v[0]), car.Rank);
+    guard.take(csvImportLapValue(v[6]), car.Laps);
+    guard.take(csvImportLapValue(v[9]), car.FastLap);
+    const std::optional<int32_t> best = csvImportTime(model, v[10]);
+    guard.take(best, car.FastTime);
+    guard.take(best, car.PracticeTime);
+    guard.take(csvImportInt(v[13]), car.PitStops);
+    guard.take(csvImportLapValue(v[14]), car.LastPitLap);
+    if (car.FastLap >= 0 && car.FastLap < car.LapList.length())
+        car.BestLap = car.LapList[car.FastLap];
+    car.Diff = csvImportCapped(v[7]);
+    car.Gap = csvImportCapped(v[8]);
+    car.Status = csvImportCapped(v[16]);
+    if (car.Laps >= 0 && car.Laps < car.LapList.length()) {
+        const TLapTimes &lap = car.LapList[car.Laps];
+        car.LapTime = lap.LapTime;
+        car.ElapsedTime = lap.ElapsedTime;
+        car.LapStatus = lap.LapStatus;
+        car.TrackStatus = lap.TrackStatus;
+    }
+    if (!csvImportWrites(target))
+        return {};
+    const QString &code = model.LiveSessionInfo.SessionCode;
+    const ColumnValues columns {{u"SessionCode"_s, code}, {u"Number"_s, number},
+        {u"Rank"_s, car.Rank}, {u"Class"_s, car.ClassName}, {u"Laps"_s, car.Laps},
+        {u"ElapsedTime"_s, qint64(car.ElapsedTime)},
+        {u"TOD"_s, qint64(car.ElapsedTime + std::max(model.LiveSessionInfo.StartTime, 0))},
+        {u"LapTime"_s, qint64(car.LapTime)}, {u"LapStatus"_s, car.LapStatus},
+        {u"FastTime"_s, qint64(car.FastTime)}, {u"FastLap"_s, car.FastLap},
+        {u"OverallRank"_s, car.OverallRank}, {u"OverallBestTime"_s, qint64(car.OverallBestTime)},
+        {u"Status"_s, car.Status}, {u"PitStops"_s, qint64(car.PitStops)},
+        {u"LastPitLap"_s, qint64(car.LastPitLap)}, {u"StartPosition"_s, qint64(car.StartPosition)},
+        {u"LapsLed"_s, qint64(car.LapsLed)}, {u"GreenFlagStops"_s, car.GreenFlagStops},
+        {u"PushToPass"_s, car.PushToPassRemaining}, {u"TimeStamp"_s, csvImportNow(target)}};
+    WriteTableRow(
+        target.db, u"Session"_s, {u"SessionCode"_s, u"Number"_s}, {code, number}, columns);
+    return {};
+}
+
+QString ImportSections(CsvImportTarget &target, const QString &line)
+{
+    if (line.trimmed().isEmpty())
+        return {};
+    SessionModel &model = target.model;
+    const CsvImportSectionLine s = csvImportSectionValues(line);
+    if (s.wide) {
+        TSessionInfo &info = model.LiveSessionInfo;
+        info.EventName = csvImportCapped(s.values[0]);
+        model.TrackData.TrackName = info.EventName;
+        info.Title2 = csvImportCapped(s.values[1]);
+        model.TrackData.Venue = info.Title2;
+        info.RunName = csvImportCapped(s.values[2]);
+        info.RunType = csvImportCapped(s.values[4]);
+        info.SessionCode = info.RunType;
+        if (info.RunType.isEmpty())
+            return {};
+    }
+    const int32_t carIndex = csvImportCar(target, s.number);
+    if (carIndex < 0)
+        return u"Error processing line"_s;
+    if (s.wide) {
+        TCompetitorInfo &car = model.LiveCompetitors[carIndex];
+        car.TeamName = csvImportCapped(s.values[7]);
+        car.Make = csvImportCapped(s.values[8]);
+    }
+    const std::optional<int32_t> reported = csvImportInt(s.lap);
+    if (!reported)
+        return csvImportLapError(s.lap);
+    const int64_t lapValue = *reported + (s.flag == u"U"_s ? 0 : 1);
+    if (lapValue < 0 || lapValue > MaxFeedLaps)
+        return csvImportLapError(s.lap);
+    CsvImportSectionTimes t;
+    t.lap = int32_t(lapValue);
+    const std::optional<int32_t> section = csvImportTime(model, s.time);
+    if (!section)
+        return u"Error processing Section Time:<%1>"_s.arg(s.time);
+    const std::optional<int32_t> entry = csvImportTime(model, s.entry);
+    if (!entry)
+        return u"Error processing Entry Time:<%1>"_s.arg(s.entry);
+    const std::optional<int32_t> exit = csvImportTime(model, s.exit);
+    if (!exit)
+        return u"Error processing Exit Time:<%1>"_s.arg(s.exit);
+    t.section = *section;
+    t.entry = *entry;
+    t.exit = *exit;
+    TCompetitorInfo &car = model.LiveCompetitors[carIndex];
+    if (car.LapList.length() < lapValue + 1) {
+        car.LapList.setLength(lapValue + 1);
+        car.Laps = t.lap;
+    }
+    if (s.shortName == u"L1"_s) {
+        csvImportLapLine(target, s, carIndex, t);
+        return {};
+    }
+    const int32_t index = FindSectionIndex(model, s.shortName);
+    if (index < 0)
+        return csvImportNewSection(model, s); // a line that introduces a section records no time
+    csvImportSectionPassage(target, s, carIndex, index, t);
+    return {};
+}
+
+void PrepareCsvImport(CsvReportKind kind, CsvImportTarget &target)
+{
+    const bool writes = csvImportWrites(target);
+    switch (kind) {
+    case CsvReportKind::Sections:
+        if (writes) {
+            for (const QString &table : {u"SessionLog"_s, u"SectionLog"_s}) {
+                if (tableExists(target.db, table))
+                    emptyTable(target.db, table);
+            }
+        }
+        break;
+    case CsvReportKind::Passings:
+        if (writes && tableExists(target.db, u"LineCrossingLog"_s))
+            emptyTable(target.db, u"LineCrossingLog"_s);
+        target.model.LiveSessionInfo.StartTime = -1;
+        break;
+    case CsvReportKind::SessionDetail:
+    case CsvReportKind::ResultsDetail:
+    case CsvReportKind::Unknown:
+        break;
+    }
+}
+
+QString CsvImportProgressText(CsvReportKind kind, int64_t line, int64_t lineCount)
+{
+    QString prefix;
+    switch (kind) {
+    case CsvReportKind::Sections:
+        prefix = u"Processing Sections-RawData Report "_s;
+        break;
+    case CsvReportKind::Passings:
+        prefix = u"Processing Passings-Detail Report "_s;
+        break;
+    case CsvReportKind::ResultsDetail:
+        prefix = u"Processing Results-Detail Report "_s;
+        break;
+    case CsvReportKind::SessionDetail:
+    case CsvReportKind::Unknown:
+        return {};
+    }
+    const double share = lineCount > 0 ? double(line) / double(lineCount) * 100.0 : 0.0;
+    return prefix + QLocale().toString(share, 'f', 1) + u'%';
+}
+
+QString CsvSplitFileName(const QString &reportFile, const QString &sessionCode)
+{
+    const QFileInfo info(reportFile);
+    const QString code = SanitizeName(sessionCode).left(csvImportCodeCap);
+    return info.dir().filePath(info.completeBaseName() + u'_' + code + u".csv"_s);
+}
+
+CsvImportRun::CsvImportRun(
+    CsvImportTarget target, CsvReportKind kind, QString reportFile, QStringList lines)
+    : m_target(std::move(target))
+    , m_kind(kind)
+    , m_reportFile(std::move(reportFile))
+    , m_lines(std::move(lines))
+{ }
+
+CsvImportRun::~CsvImportRun()
+{
+    end(m_state);
+}
+
+void CsvImportRun::prepare()
+{
+    if (csvImportWrites(m_target))
+        m_transaction.emplace(m_target.db);
+    PrepareCsvImport(m_kind, m_target);
+}
+
+CsvImportRun::State CsvImportRun::step(int64_t maxLines)
+{
+    if (m_state != State::Running)
+        return m_state;
+    const int64_t count = lineCount();
+    try {
+        for (int64_t taken = 0; taken < maxLines && m_next < count; ++taken) {
+            const int64_t index = m_next++;
+            processLine(index);
+            if (m_kind == CsvReportKind::Passings || m_kind == CsvReportKind::ResultsDetail) {
+                sessionCheck(index);
+                if (m_state != State::Running)
+                    return m_state;
+            }
+            if (index % 100 == 0)
+                m_progress = CsvImportProgressText(m_kind, index, count);
+        }
+    } catch (...) {
+        end(State::Aborted);
+        throw;
+    }
+    if (m_next >= count)
+        finish();
+    return m_state;
+}
+
+void CsvImportRun::processLine(int64_t index)
+{
+    const QString &line = m_lines.at(index);
+    QString message;
+    try {
+        message = importLine(line);
+    } catch (const FieldFullError &error) {
+        message = QString::fromUtf8(error.what()); // this car is one too many; the others go on
+    }
+    if (!message.isEmpty()) {
+        ++m_badLines;
+        m_messages.append(u"Line %1: %2"_s.arg(index).arg(message));
+    }
+}
+
+QString CsvImportRun::importLine(const QString &line)
+{
+    QString message;
+    switch (m_kind) {
+    case CsvReportKind::Sections:
+        message = ImportSections(m_target, line);
+        break;
+    case CsvReportKind::Passings:
+        message = ImportPassings(m_target, line);
+        break;
+    case CsvReportKind::SessionDetail:
+        message = ImportSessionDetail(m_target, line);
+        break;
+    case CsvReportKind::ResultsDetail:
+        message = ImportResults(m_target, line);
+        break;
+    case CsvReportKind::Unknown:
+        break;
+    }
+    return message;
+}
+
+void CsvImportRun::sessionCheck(int64_t index)
+{
+    const QString &code = m_target.model.LiveSessionInfo.SessionCode;
+    if (!m_previousCode.isEmpty() && m_previousCode != code) {
+        if (!m_answer) {
+            m_state = State::NeedsSplitAnswer; // the caller asks, then answerSplit goes on
+            return;
+        }
+        if (*m_answer == CsvSplitAnswer::Abort) {
+            end(State::Aborted);
+            return;
+        }
+        if (*m_answer == CsvSplitAnswer::Split) {
+            m_splitting = true;
+            pieceUpTo(index - 1);
+            m_pieceStart = index;
+        }
+    }
+    m_previousCode = code;
+}
+
+CsvImportRun::State CsvImportRun::answerSplit(CsvSplitAnswer answer)
+{
+    if (m_state != State::NeedsSplitAnswer)
+        return m_state;
+    m_answer = answer;
+    m_state = State::Running;
+    sessionCheck(m_next - 1);
+    if (m_state == State::Running && m_next >= lineCount())
+        finish();
+    return m_state;
+}
+
+void CsvImportRun::pieceUpTo(int64_t lastLine)
+{
+    CsvSplitPiece piece;
+    piece.fileName = CsvSplitFileName(m_reportFile, m_previousCode);
+    QStringList text {m_lines.value(0)};
+    for (int64_t i = m_pieceStart; i <= lastLine; ++i)
+        text.append(m_lines.at(i));
+    piece.text = text.join(u"\r\n"_s) + u"\r\n"_s;
+    m_pieces.push_back(std::move(piece));
+}
+
+void CsvImportRun::finish()
+{
+    if (m_splitting)
+        pieceUpTo(lineCount() - 1);
+    end(State::Finished);
+}
+
+void CsvImportRun::end(State state)
+{
+    m_state = state;
+    if (!m_transaction)
+        return;
+    try {
+        m_transaction->commit();
+    } catch (const std::exception &) {
+        // Rolled back by the failed commit; the model keeps what the lines gave it.
+    }
+    m_transaction.reset();
+}
+
+QString CsvImportRun::takeProgress()
+{
+    return std::exchange(m_progress, QString());
+}
+
+QStringList CsvImportRun::takeMessages()
+{
+    return std::exchange(m_messages, QStringList());
+}
+
+std::vector<CsvSplitPiece> CsvImportRun::takePieces()
+{
+    return std::exchange(m_pieces, std::vector<CsvSplitPiece>());
+}
+
+} // namespace vantrel

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "model/competitorregistry.h"
+#include "model/databasetransaction.h"
+#include "model/sessionmodel.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace vantrel {
+
+// Rebuilds a session from the CSV reports of the race-information system: which report a file
+// is, the steps before its lines, one writer per report kind from one line to the session model
+// and the session database, and a run over a report's lines that splits a file holding several
+// sessions. Headless; main thread. Callers hold the model lock (InputLock) while a writer or a
+// run's step works and release it before they ask the user anything.
+
+enum class CsvReportKind { Unknown, Sections, Passings, SessionDetail, ResultsDetail };
+
+// The kind the header line (line 0) names: Sections, Session-Detail and Results-Detail by the
+// start of the line, Passings by its own start or by the raw passings header anywhere in it.
+CsvReportKind IdentifyCsvReport(const QString &header);
+
+// The lines of a report file: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE; without
+// one the bytes are UTF-8, or Windows-1252 when they are not valid UTF-8. No value when the file
+// cannot be read.
+std::optional<QStringList> ReadCsvReportFile(const QString &fileName);
+
+// Where a writer's work goes. Rows are written only while db is valid and open.
+struct CsvImportTarget
+{
+    SessionModel &model;
+    QSqlDatabase db;
+    CarSettingsFolders folders;
+    double timeStamp = 0; // TimeStamp of the rows (days since 1899-12-30); 0 takes the time now
+};
+
+// An error that ends a whole run: a lap length that is not a number, a row that cannot be
+// written where the run must not go on without it.
+class CsvImportError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The writers. Each takes one line after the header and returns the message of a line it could
+// not take ("Error processing Lap:<x>"), or an empty text; a line that is empty after trimming is
+// ignored. They throw CsvImportError or DatabaseError where the whole run has to end.
+QString ImportSessionDetail(CsvImportTarget &target, const QString &line);
+QString ImportPassings(CsvImportTarget &target, const QString &line);
+QString ImportResults(CsvImportTarget &target, const QString &line);
+QString ImportSections(CsvImportTarget &target, const QString &line);
+
+// The steps before a kind's lines: Sections empties SessionLog and SectionLog, Passings empties
+// LineCrossingLog and makes the start time unknown (-1). Throws DatabaseError.
+void PrepareCsvImport(CsvReportKind kind, CsvImportTarget &target);
+
+// The caption every 100 lines: "Processing Passings-Detail Report 39.8%" (one decimal, the
+// locale's separator); empty for Session-Detail, which shows no progress.
+QString CsvImportProgressText(CsvReportKind kind, int64_t line, int64_t lineCount);
+
+// The file that takes one session of a report holding several: the report's name with its
+// extension replaced by "_" + the session code + ".csv", in the report's folder. The code is
+// cleaned of path characters and cut to 20 characters.
+QString CsvSplitFileName(const QString &reportFile, const QString &sessionCode);
+
+// One piece of a split report, written when the run hands it over.
+struct CsvSplitPiece
+{
+    QString fileName;
+    QString text; // the header line, then the session's lines, one per line
+};
+
+// What the user answered to the question whether to split a file with several sessions.
+enum class CsvSplitAnswer { Split, Ignore, Abort };
+
+// One processing run over a report's lines (line 0 is the header). Owned by the window that
+// shows it; main thread. Steps run under InputLock; between steps the caller may ask the user
+// and write the split pieces. The run's rows form one transaction, committed when the run ends,
+// is aborted or fails, so the rows of the lines taken so far stay, as the model keeps them.
+class CsvImportRun
+{
+public:
+    enum class State { Running, NeedsSplitAnswer, Finished, Aborted };
+
+    // kind must not be Unknown.
+    CsvImportRun(CsvImportTarget target, CsvReportKind kind, QString reportFile, QStringList lines);
+    ~CsvImportRun();
+    CsvImportRun(const CsvImportRun &) = delete;
+    CsvImportRun &operator=(const CsvImportRun &) = delete;
+
+    // Begins the transaction and runs the kind's before-steps. Throws DatabaseError.
+    void prepare();
+    // Takes up to maxLines further lines, stopping early when the session code changed and the
+    // user has not yet answered the split question, and after the last line. Throws what a
+    // writer throws; the run then counts as ended and its rows so far are committed.
+    State step(int64_t maxLines);
+    // The answer to the split question the run stopped for.
+    State answerSplit(CsvSplitAnswer answer);
+    State state() const { return m_state; }
+
+    CsvReportKind kind() const { return m_kind; }
+    int64_t nextLine() const { return m_next; }
+    int64_t lineCount() const { return int64_t(m_lines.size()); }
+    // The progress caption when the last step passed a multiple of 100, else empty.
+    QString takeProgress();
+    // The messages of lines that could not be taken since the last call, with their line numbers.
+    QStringList takeMessages();
+    int64_t badLineCount() const { return m_badLines; }
+    // The split pieces ready to be written since the last call.
+    std::vector<CsvSplitPiece> takePieces();
+
+private:
+    void processLine(int64_t index);
+    QString importLine(const QString &line);
+    void sessionCheck(int64_t index);
+    void pieceUpTo(int64_t lastLine);
+    void finish();
+    void end(State state);
+
+    CsvImportTarget m_target;
+    CsvReportKind m_kind;
+    QString m_reportFile;
+    QStringList m_lines;
+    std::optional<DatabaseTransaction> m_transaction;
+    State m_state = State::Running;
+    int64_t m_next = 1;
+    int64_t m_pieceStart = 1;
+    int64_t m_badLines = 0;
+    QString m_previousCode;
+    bool m_splitting = false;
+    std::optional<CsvSplitAnswer> m_answer;
+    QString m_progress;
+    QStringList m_messages;
+    std::vector<CsvSplitPiece> m_pieces;
+};
+
+} // namespace vantrel

@@ -1,0 +1,389 @@
+#include "exchange/tfrmcsvimporter.h"
+
+#include "common/csvtext.h"
+#include "session/livesession.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowregistry.h"
+#include "store/sessiondatabase.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// Lines taken per slice: the progress caption changes every 100 lines, and the window answers
+// between slices.
+constexpr int64_t csvImporterSlice = 100;
+
+// The first occurrence only, case-sensitive.
+QString replaceFirst(const QString &text, const QString &what, const QString &with)
+{
+    const qsizetype at = text.indexOf(what);
+    if (at < 0)
+        return text;
+    QString result = text;
+    return result.replace(at, what.size(), with);
+}
+
+} // namespace
+
+TfrmCSVImporter::TfrmCSVImporter(TfrmMain &main, QWidget *parent)
+    : QDialog(parent)
+    , m_main(main)
+{
+    setObjectName(u"frmCSVImporter"_s);
+    setWindowTitle(u"CSV Importer"_s);
+    setFont(QFont(u"Tahoma"_s, font().pointSize()));
+    // Laid out as the original arrangement, sized for the font in use: file name and memo on the
+    // left, the buttons and check boxes in a column on the right.
+    auto *labFilename = new QLabel(u"Filename"_s, this);
+    labFilename->adjustSize();
+    labFilename->move(8, 11);
+    edtFilename = new QLineEdit(this);
+    edtFilename->setObjectName(u"edtFilename"_s);
+    const int editLeft = labFilename->width() + 14;
+    edtFilename->setGeometry(editLeft, 8, 489, edtFilename->sizeHint().height());
+    labFilename->setBuddy(edtFilename);
+
+    mmoOutput = new QPlainTextEdit(this);
+    mmoOutput->setObjectName(u"mmoOutput"_s);
+    mmoOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmoOutput->setGeometry(8, edtFilename->geometry().bottom() + 10, editLeft + 489 - 8, 293);
+    mmoOutput->setPlainText(u"Memo1"_s);
+
+    const int column = editLeft + 489 + 15;
+    int y = 8;
+    int columnWidth = 100;
+    const auto place = [&y, &columnWidth, column](QWidget *control, int indent, int gapAfter) {
+        const QSize hint = control->sizeHint();
+        columnWidth = std::max(columnWidth, indent + hint.width());
+        control->setGeometry(column + indent, y, hint.width(), hint.height());
+        y += hint.height() + gapAfter;
+    };
+    btnProcess = new QPushButton(u"Process File"_s, this);
+    btnProcess->setObjectName(u"btnProcess"_s);
+    place(btnProcess, 0, 10);
+    labSessionCode = new QLabel(u"Session Code"_s, this);
+    labSessionCode->setObjectName(u"labSessionCode"_s);
+    place(labSessionCode, 0, 16);
+    auto *label1 = new QLabel(u"Calculate GapOnTrack"_s, this);
+    label1->setObjectName(u"Label1"_s);
+    place(label1, 0, 4);
+    const auto check = [this, &place](const QString &name, const QString &text, bool checked,
+                           int indent, int gapAfter) {
+        auto *box = new QCheckBox(text, this);
+        box->setObjectName(name);
+        box->setChecked(checked);
+        place(box, indent, gapAfter);
+        return box;
+    };
+    cbxCrossings = check(u"cbxCrossings"_s, u"Crossings"_s, false, 0, 2);
+    cbxSections = check(u"cbxSections"_s, u"Sections"_s, false, 0, 2);
+    cbxPitStops = check(u"cbxPitStops"_s, u"Pit Stops"_s, true, 16, 2);
+    cbxLaps = check(u"cbxLaps"_s, u"Laps/PQRank"_s, true, 0, 16);
+    auto *label2 = new QLabel(u"Calculate"_s, this);
+    label2->setObjectName(u"Label2"_s);
+    place(label2, 0, 4);
+    cbxRaceRank = check(u"cbxRaceRank"_s, u"Race Rank"_s, false, 0, 2);
+    btnApply = new QPushButton(u"Apply"_s, this);
+    btnApply->setObjectName(u"btnApply"_s);
+    btnApply->setEnabled(false);
+    const int buttonHeight = btnApply->sizeHint().height();
+    btnApply->setGeometry(column, mmoOutput->geometry().bottom() - buttonHeight + 1,
+        std::max(100, btnApply->sizeHint().width()), buttonHeight);
+    // The label's text changes with every report: it keeps the column's width.
+    labSessionCode->resize(columnWidth, labSessionCode->height());
+    for (QPushButton *button : {btnProcess, btnApply})
+        button->resize(std::max(button->width(), 100), button->height());
+    resize(std::max(680, column + columnWidth + 8), mmoOutput->geometry().bottom() + 16);
+
+    connect(btnProcess, &QPushButton::clicked, this, &TfrmCSVImporter::ProcessUnicode);
+}
+
+TfrmCSVImporter::~TfrmCSVImporter() = default;
+
+void TfrmCSVImporter::hideEvent(QHideEvent *event)
+{
+    // Hidden while a run goes on (the program closes): the run ends here, while the session it
+    // writes still exists; the rows of the lines taken so far are committed.
+    if (m_run) {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        m_run.reset();
+    }
+    QDialog::hideEvent(event);
+}
+
+void TfrmCSVImporter::reject()
+{
+    // A run goes on from the event loop: the window stays until it has ended.
+    if (!m_run)
+        QDialog::reject();
+}
+
+void TfrmCSVImporter::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmCSVImporter::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmCSVImporter::FormShow()
+{
+    setWindowTitle(u"Import Quennel files"_s);
+    m_memoLines
+        = {u"Quennel Import Module."_s, u"A. Download reports from Quennel for each session."_s,
+            u"1. Passings-Detail."_s, u"2. Sections-Detail."_s, u"3. Results-Detail."_s, QString(),
+            u"B. Import Quennel CSV files into Vantrel"_s,
+            u"1. Import Session-Detail file to extract track definition."_s,
+            u"2. Import Passings-Detail file to set session starttime and import line crossings."_s,
+            u"3. Import Sections-Detail file to import lap and section times."_s,
+            u"4. Import Results-Detail file to import final session results."_s,
+            u"5. Apply to finalize values."_s, QString(),
+            u"Make sure you clear the session before importing another session or else the data "
+            u"will overwrite the existing session."_s};
+    showMemo();
+    btnProcess->setEnabled(true);
+    m_dialogTitle = u"Load Sections-Detail file"_s;
+}
+
+void TfrmCSVImporter::FormResize()
+{
+    const QWidget *parent = mmoOutput->parentWidget();
+    mmoOutput->resize(mmoOutput->width(), std::max(0, parent->height() - mmoOutput->y() - 15));
+}
+
+void TfrmCSVImporter::ProcessUnicode()
+{
+    if (m_run)
+        return;
+    // No live line may mix with the report: the connection is dropped by its own command.
+    if (QAction *connectItem = m_main.menus().item(u"mnuConnecttoTimingScoring"_s);
+        connectItem && connectItem->isChecked())
+        connectItem->trigger();
+    const std::optional<QString> chosen = AskOpenFileName({m_dialogTitle,
+        u"CSV File|*.csv|All Files|*.*"_s, QString(), m_dialogFileName, m_dialogFolder});
+    if (!chosen)
+        return;
+    btnProcess->setEnabled(false);
+    m_fileName = *chosen;
+    m_dialogFileName = *chosen;
+    edtFilename->setText(*chosen);
+    m_dialogFolder = QFileInfo(*chosen).absolutePath();
+    m_main.settings().PlaybackPath = m_dialogFolder;
+
+    const std::optional<QStringList> lines = ReadCsvReportFile(*chosen);
+    if (!lines) {
+        ShowUserMessage(UserMessageKind::Error, u"Cannot read "_s + *chosen);
+        btnProcess->setEnabled(true);
+        return;
+    }
+    m_memoLines = *lines;
+    showMemo();
+    const CsvReportKind kind = IdentifyCsvReport(lines->value(0));
+    if (kind == CsvReportKind::Unknown) {
+        ShowUserMessage(UserMessageKind::Information, u"Could not identify Report Type"_s);
+        btnProcess->setEnabled(true);
+        return;
+    }
+    LiveSession &session = m_main.session();
+    try {
+        const QMutexLocker lock(&session.input().InputLock);
+        CsvImportTarget target {
+            session.model(), session.database().openConnection(), session.folders().carSettings};
+        m_run = std::make_unique<CsvImportRun>(target, kind, *chosen, *lines);
+        m_run->prepare();
+    } catch (const std::exception &error) {
+        failRun(QString::fromUtf8(error.what()));
+        return;
+    }
+    QTimer::singleShot(0, this, &TfrmCSVImporter::runSlice);
+}
+
+void TfrmCSVImporter::runSlice()
+{
+    if (!m_run)
+        return;
+    auto &lock = m_main.session().input().InputLock;
+    CsvImportRun::State state = CsvImportRun::State::Running;
+    try {
+        const QMutexLocker locker(&lock);
+        state = m_run->step(csvImporterSlice);
+    } catch (const std::exception &error) {
+        showMessages();
+        failRun(QString::fromUtf8(error.what()));
+        return;
+    }
+    if (const QString progress = m_run->takeProgress(); !progress.isEmpty())
+        setWindowTitle(progress);
+    showMessages();
+    writePieces();
+    if (state == CsvImportRun::State::NeedsSplitAnswer) {
+        // Asked without the model lock: the question runs an event loop of its own.
+        const QuestionAnswer answer = AskQuestion({u"More than one session in CSV file, [OK] to "
+                                                   u"split file into sessions, [Ignore] to "
+                                                   u"Continue parsing file, [Abort] to stop "
+                                                   u"parsing."_s,
+            QuestionButtons::OkAbortIgnore, QuestionAnswer::Yes});
+        const CsvSplitAnswer split = answer == QuestionAnswer::Yes ? CsvSplitAnswer::Split
+            : answer == QuestionAnswer::No                         ? CsvSplitAnswer::Ignore
+                                                                   : CsvSplitAnswer::Abort;
+        {
+            const QMutexLocker locker(&lock);
+            state = m_run->answerSplit(split);
+        }
+        writePieces();
+    }
+    switch (state) {
+    case CsvImportRun::State::Running:
+    case CsvImportRun::State::NeedsSplitAnswer:
+        QTimer::singleShot(0, this, &TfrmCSVImporter::runSlice);
+        return;
+    case CsvImportRun::State::Aborted:
+        // Stopped at once: no closing steps, and Process File waits for the next showing.
+        {
+            const QMutexLocker locker(&lock);
+            m_run.reset();
+        }
+        showMemo();
+        return;
+    case CsvImportRun::State::Finished:
+        closeRun();
+        return;
+    }
+}
+
+void TfrmCSVImporter::writePieces()
+{
+    for (const CsvSplitPiece &piece : m_run->takePieces()) {
+        if (QFile::exists(piece.fileName)) {
+            const QuestionAnswer replace
+                = AskQuestion({piece.fileName + u" already exists. Replace it?"_s,
+                    QuestionButtons::YesNo, QuestionAnswer::No});
+            if (replace != QuestionAnswer::Yes)
+                continue;
+        }
+        try {
+            WriteCsvFile(piece.fileName, piece.text);
+        } catch (const FileWriteError &error) {
+            ShowUserMessage(UserMessageKind::Error, QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+void TfrmCSVImporter::showMessages()
+{
+    const QStringList messages = m_run ? m_run->takeMessages() : QStringList();
+    if (messages.isEmpty())
+        return;
+    m_memoLines += messages;
+    mmoOutput->appendPlainText(messages.join(u'\n'));
+}
+
+void TfrmCSVImporter::closeRun()
+{
+    const CsvReportKind kind = m_run->kind();
+    const int64_t badLines = m_run->badLineCount();
+    LiveSession &session = m_main.session();
+    QString sessionCode;
+    QString runType;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        m_run.reset(); // commits the run's rows
+        sessionCode = session.model().LiveSessionInfo.SessionCode;
+        runType = session.model().LiveSessionInfo.RunType;
+    }
+    const QString processed = m_fileName + u" processed."_s;
+    switch (kind) {
+    case CsvReportKind::Sections:
+        break;
+    case CsvReportKind::Passings:
+        setWindowTitle(u"Passings-Detail Report processed. Apply Analysis."_s);
+        m_memoLines.insert(0, processed);
+        m_dialogTitle = u"Apply "_s;
+        m_dialogFileName
+            = replaceFirst(m_dialogFileName, u"Passings-RawData"_s, u"Sections-RawData"_s);
+        btnProcess->setEnabled(true);
+        btnProcess->setFocus();
+        break;
+    case CsvReportKind::SessionDetail:
+        setWindowTitle(u"Session-Detail Report processed. Process Sections-RawData next."_s);
+        m_memoLines.insert(0, processed);
+        m_dialogTitle = u"Load Sectionss-RawData file"_s;
+        m_dialogFileName
+            = replaceFirst(m_dialogFileName, u"Session-Detail"_s, u"Sections-RawData"_s);
+        btnProcess->setEnabled(true);
+        btnProcess->setFocus();
+        btnApply->setEnabled(true);
+        break;
+    case CsvReportKind::ResultsDetail:
+        setWindowTitle(u"Results-Detail Report processed. Apply Import next."_s);
+        m_memoLines.insert(0, processed);
+        m_dialogTitle = u"Load Sections-Detail file"_s;
+        btnApply->setEnabled(true);
+        btnApply->setFocus();
+        break;
+    case CsvReportKind::Unknown:
+        break;
+    }
+    m_memoLines.insert(std::min<qsizetype>(1, m_memoLines.size()), windowTitle());
+    const qsizetype blanks = std::min<qsizetype>(2, m_memoLines.size());
+    m_memoLines.insert(blanks, QString());
+    m_memoLines.insert(blanks, QString());
+    showMemo();
+    labSessionCode->setText(sessionCode);
+    cbxRaceRank->setChecked(runType == u"R"_s);
+    if (badLines > 0)
+        ShowUserMessage(UserMessageKind::Information,
+            u"%1 lines of the report could not be processed; the list names them."_s.arg(badLines));
+    btnProcess->setEnabled(true);
+}
+
+void TfrmCSVImporter::failRun(const QString &text)
+{
+    // The lines taken so far stay in the model and their rows are committed with the run;
+    // Process File waits for the next showing, as after an Abort.
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        m_run.reset();
+    }
+    showMemo();
+    ShowUserMessage(UserMessageKind::Error, text);
+}
+
+void TfrmCSVImporter::showMemo()
+{
+    mmoOutput->setPlainText(m_memoLines.join(u'\n'));
+}
+
+void AttachCsvImporter(TfrmMain &main, WindowRegistry &registry)
+{
+    registry.registerWindow(
+        u"TfrmCSVImporter"_s, [&main](QWidget *owner) { return new TfrmCSVImporter(main, owner); });
+}
+
+} // namespace vantrel
+
+#include "moc_tfrmcsvimporter.cpp"

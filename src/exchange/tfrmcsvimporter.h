@@ -1,0 +1,85 @@
+#pragma once
+
+#include "analysis/exchange/csvimport.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vantrel {
+
+class TfrmMain;
+class WindowRegistry;
+
+// The CSV importer: rebuilds a session from the race-information system's reports, one file per
+// "Process File". The report's lines are held here and taken in slices from the event loop, each
+// slice under InputLock; the memo only shows them with the run's messages. Created once at
+// start-up and shown modally by the main window's Import command. Main thread.
+class TfrmCSVImporter : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmCSVImporter(TfrmMain &main, QWidget *parent = nullptr);
+    ~TfrmCSVImporter() override;
+
+    void FormShow();
+    void FormResize();
+    // "Process File": chooses a report, recognises it and starts its run.
+    void ProcessUnicode();
+    // Where the open dialog starts; the Import command passes the playback folder.
+    Q_INVOKABLE void SetOpenDialogFolder(const QString &folder) { m_dialogFolder = folder; }
+
+    // The open dialog as the next "Process File" offers it.
+    QString openDialogTitle() const { return m_dialogTitle; }
+    QString openDialogFileName() const { return m_dialogFileName; }
+    // True while a run takes lines.
+    bool running() const { return m_run != nullptr; }
+
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void runSlice();
+    void writePieces();
+    void showMessages();
+    void closeRun();
+    void failRun(const QString &text);
+    void showMemo();
+
+    TfrmMain &m_main;
+    QLineEdit *edtFilename = nullptr;
+    QPlainTextEdit *mmoOutput = nullptr;
+    QPushButton *btnProcess = nullptr;
+    QLabel *labSessionCode = nullptr;
+    QCheckBox *cbxCrossings = nullptr;
+    QCheckBox *cbxSections = nullptr;
+    QCheckBox *cbxPitStops = nullptr;
+    QCheckBox *cbxLaps = nullptr;
+    QCheckBox *cbxRaceRank = nullptr;
+    QPushButton *btnApply = nullptr;
+
+    QString m_dialogTitle;
+    QString m_dialogFileName;
+    QString m_dialogFolder;
+    QString m_fileName; // the report of the run
+    QStringList m_memoLines; // what the memo shows
+    std::unique_ptr<CsvImportRun> m_run;
+};
+
+// Registers the window's factory with the registry; the program calls it once at start-up.
+void AttachCsvImporter(TfrmMain &main, WindowRegistry &registry);
+
+} // namespace vantrel

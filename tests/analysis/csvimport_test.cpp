@@ -1,0 +1,542 @@
+#include "analysis/exchange/csvimport.h"
+#include "model/tracklookups.h"
+#include "store/rowstatements.h"
+#include "store/sessiondatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSqlQuery>
+#include <QStringConverter>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel::testing_csvimport {
+namespace {
+
+const QString SectionsHeader = u"CarNumber,FirstName,LastName,SectionName,ShortName,Time,Speed,"
+                               u"EntryTime,ExitTime,Lap,LeaderLap,AccumulatedTime,Difference,"
+                               u"Flag,EntryTOD"_s;
+const QString PassingsHeader = u"CarNumber,FirstName,LastName,TimelineName,PassingTime,"
+                               u"ElapsedTime,Pit,Lap,LeaderLap,Flag,PassingTOD"_s;
+const QString SessionHeader = u"EventName,TrackName,RunName,StartTime,RunType,No,LastName,"
+                              u"TeamName,Equipment,License,StartPosition"_s;
+const QString ResultsHeader = u"Position,CarNumber,LastName,FirstName,CET,StartPosition,Laps,"
+                              u"Difference,GapRace,BestLap,BestLapTime,BestSpeed,AvgSpeed,"
+                              u"PitStops,LastPitLap,SincePit,Comment"_s;
+
+TTimeLine timeLine(const QString &name, double distance)
+{
+    TTimeLine line;
+    line.Name = name;
+    line.LapDistance = distance;
+    return line;
+}
+
+TSectionData section(const QString &name, const QString &start, const QString &end)
+{
+    TSectionData s;
+    s.Name = name;
+    s.StartLine = start;
+    s.EndLine = end;
+    return s;
+}
+
+// A session database in a private folder and a track of the timing lines SF (control line), T1,
+// PI, PO and PF, the section T1 and the pit-lane section L2 (PI to PO); time unit 1.
+class CsvImport : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_database.setDatabaseFolder(m_dir.path());
+        m_database.setDataFolder(m_dir.path());
+        OpenSessionDatabase(m_database, u"Import.db"_s, true);
+        model.LiveSessionInfo.TimeUnit = 1;
+        model.TrackData.ControlLine = u"SF"_s;
+        model.TrackData.PitControlLine = u"SF"_s;
+        model.TrackData.TimeLines = {timeLine(u"SF"_s, 0), timeLine(u"T1"_s, 800),
+            timeLine(u"PI"_s, 3000), timeLine(u"PO"_s, 100), timeLine(u"PF"_s, 0)};
+        model.TrackData.SectionList
+            = {section(u"T1"_s, u"SF"_s, u"T1"_s), section(u"L2"_s, u"PI"_s, u"PO"_s)};
+        model.TrackData.Sections = 2;
+    }
+
+    CsvImportTarget target()
+    {
+        return {
+            model, m_database.connection(), CarSettingsFolders {m_dir.path(), QString()}, 46000.5};
+    }
+
+    QString run(QString (*writer)(CsvImportTarget &, const QString &), const QString &line)
+    {
+        CsvImportTarget t = target();
+        return writer(t, line);
+    }
+
+    TCompetitorInfo &car(const QString &number)
+    {
+        const int32_t index = FindOrAddCompetitor(model, number, -1, false);
+        EXPECT_GE(index, 0) << qPrintable(number);
+        return model.LiveCompetitors[std::max(index, 0)];
+    }
+
+    int64_t rows(const QString &table)
+    {
+        QSqlQuery query(m_database.connection());
+        EXPECT_TRUE(query.exec(u"SELECT COUNT(*) FROM \"%1\""_s.arg(table)));
+        return query.next() ? query.value(0).toLongLong() : -1;
+    }
+
+    QStringList column(const QString &table, const QString &name)
+    {
+        QSqlQuery query(m_database.connection());
+        EXPECT_TRUE(query.exec(u"SELECT \"%1\" FROM \"%2\" ORDER BY rowid"_s.arg(name, table)));
+        QStringList values;
+        while (query.next())
+            values << query.value(0).toString();
+        return values;
+    }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    SessionDatabase m_database {u"Vantrel"_s};
+    SessionModel model;
+};
+
+struct HeaderCase
+{
+    QString header;
+    CsvReportKind kind;
+};
+
+TEST(CsvReportRecognition, HeadersSelectTheirWriter)
+{
+    const HeaderCase cases[] {
+        {SectionsHeader, CsvReportKind::Sections},
+        {SectionsHeader + u",Extra,More"_s, CsvReportKind::Sections},
+        {PassingsHeader, CsvReportKind::Passings},
+        // The raw passings header stands later in line 0.
+        {u"Id,Stamp,EventName,TrackName,RunName,StartTime,RunType,No,LastName,FirstName,TeamName,"
+         u"Equipment,DecoderID,LoopID,Extra"_s,
+            CsvReportKind::Passings},
+        {SessionHeader + u",Rank"_s, CsvReportKind::SessionDetail},
+        {ResultsHeader, CsvReportKind::ResultsDetail},
+        {u" "_s + SectionsHeader, CsvReportKind::Unknown}, // not at the start
+        {u"Position,CarNumber"_s, CsvReportKind::Unknown},
+        {QString(), CsvReportKind::Unknown},
+    };
+    for (const HeaderCase &c : cases)
+        EXPECT_EQ(IdentifyCsvReport(c.header), c.kind) << qPrintable(c.header);
+}
+
+TEST_F(CsvImport, ReportFilesOfEveryEncodingReadAlike)
+{
+    const QString text = u"CarNumber,Name\r\n7,Zoë\r\n8,Åke"_s;
+    const auto utf16 = [&text](QStringConverter::Encoding encoding) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        const QByteArray bytes = encoder.encode(text);
+        return bytes;
+    };
+    const QStringList expected {u"CarNumber,Name"_s, u"7,Zoë"_s, u"8,Åke"_s};
+    EXPECT_EQ(ReadCsvReportFile(file(u"le.csv"_s, utf16(QStringConverter::Utf16LE))), expected);
+    EXPECT_EQ(ReadCsvReportFile(file(u"be.csv"_s, utf16(QStringConverter::Utf16BE))), expected);
+    EXPECT_EQ(ReadCsvReportFile(file(u"bom.csv"_s, "\xEF\xBB\xBF" + text.toUtf8())), expected);
+    EXPECT_EQ(ReadCsvReportFile(file(u"plain.csv"_s, text.toUtf8() + "\r\n")), expected);
+    // Not UTF-8: the bytes are Windows-1252.
+    EXPECT_EQ(
+        ReadCsvReportFile(file(u"ansi.csv"_s, "CarNumber,Name\n7,Zo\xEB\n8,\xC5ke")), expected);
+    EXPECT_FALSE(ReadCsvReportFile(m_dir.filePath(u"missing.csv"_s)).has_value());
+}
+
+TEST(CsvImportProgress, CaptionEveryHundredLinesInTheLocale)
+{
+    EXPECT_EQ(CsvImportProgressText(CsvReportKind::Passings, 100, 251),
+        u"Processing Passings-Detail Report 39.8%"_s);
+    EXPECT_EQ(CsvImportProgressText(CsvReportKind::Passings, 200, 251),
+        u"Processing Passings-Detail Report 79.7%"_s);
+    EXPECT_EQ(CsvImportProgressText(CsvReportKind::Sections, 100, 200),
+        u"Processing Sections-RawData Report 50.0%"_s);
+    EXPECT_EQ(CsvImportProgressText(CsvReportKind::SessionDetail, 100, 200), QString());
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString german = CsvImportProgressText(CsvReportKind::ResultsDetail, 100, 251);
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(german, u"Processing Results-Detail Report 39,8%"_s);
+}
+
+TEST_F(CsvImport, BeforeStepsEmptyTheKindsTablesEvenForAHeaderOnlyFile)
+{
+    const QSqlDatabase db = m_database.connection();
+    for (const QString &table : {u"SessionLog"_s, u"SectionLog"_s, u"LineCrossingLog"_s})
+        InsertTableRow(db, table, {{u"Number"_s, u"7"_s}});
+    model.LiveSessionInfo.StartTime = 5000;
+
+    CsvImportRun sections(target(), CsvReportKind::Sections, QString(), {SectionsHeader});
+    sections.prepare();
+    EXPECT_EQ(sections.step(100), CsvImportRun::State::Finished);
+    EXPECT_EQ(rows(u"SessionLog"_s), 0);
+    EXPECT_EQ(rows(u"SectionLog"_s), 0);
+    EXPECT_EQ(rows(u"LineCrossingLog"_s), 1);
+    EXPECT_EQ(model.LiveSessionInfo.StartTime, 5000);
+
+    CsvImportRun passings(target(), CsvReportKind::Passings, QString(), {PassingsHeader});
+    passings.prepare();
+    EXPECT_EQ(passings.step(100), CsvImportRun::State::Finished);
+    EXPECT_EQ(rows(u"LineCrossingLog"_s), 0);
+    EXPECT_EQ(model.LiveSessionInfo.StartTime, -1);
+    EXPECT_EQ(model.LiveCompetitors.length(), 0);
+}
+
+TEST_F(CsvImport, SessionDetailStoresHeaderNamesAndStanding)
+{
+    EXPECT_EQ(run(ImportSessionDetail,
+                  u"Grand Prix,Speedway,Race 1,12:00,R,7,\"Smith, John\",Team A,DW12/H/2.2,"
+                  u"Rookie,3,1,50,,85.5,210.5,12,84.0,,,+1.2,+0.5,3600.25,2,Running,50,40,30,x"_s),
+        QString());
+    EXPECT_EQ(model.LiveSessionInfo.EventName, u"Grand Prix"_s);
+    EXPECT_EQ(model.TrackData.TrackName, u"Grand Prix"_s);
+    EXPECT_EQ(model.LiveSessionInfo.Title2, u"Speedway"_s);
+    EXPECT_EQ(model.LiveSessionInfo.RunName, u"Race 1"_s);
+    EXPECT_EQ(model.LiveSessionInfo.RunType, u"R"_s);
+    EXPECT_EQ(model.LiveSessionInfo.SessionCode, u"R"_s);
+    const TCompetitorInfo &c = car(u"7"_s);
+    EXPECT_EQ(c.LastName, u"Smith"_s);
+    EXPECT_EQ(c.FirstName, u"John"_s);
+    EXPECT_EQ(c.Driver, u"John Smith"_s);
+    EXPECT_EQ(c.TeamName, u"Team A"_s);
+    EXPECT_EQ(c.Engine, u"Honda"_s);
+    EXPECT_TRUE(c.Rookie);
+    EXPECT_EQ(c.StartPosition, 3);
+    EXPECT_EQ(c.Rank, 1);
+    EXPECT_EQ(c.Laps, 50);
+    EXPECT_EQ(c.FastTime, 85500);
+    EXPECT_DOUBLE_EQ(c.BestLapSpeed, 210.5);
+    EXPECT_EQ(c.FastLap, 12);
+    EXPECT_EQ(c.PracticeTime, 84000);
+    EXPECT_EQ(c.Diff, u"+1.2"_s);
+    EXPECT_EQ(c.Gap, u"+0.5"_s);
+    EXPECT_EQ(c.ElapsedTime, 3600250);
+    EXPECT_EQ(c.PitStops, 2);
+    EXPECT_EQ(c.Status, u"Running"_s);
+    EXPECT_EQ(c.EntrantPoints, 50);
+    EXPECT_EQ(c.DriverPoints, 40);
+    EXPECT_EQ(c.ChassisPoints, 30);
+}
+
+TEST_F(CsvImport, SessionDetailEngineLicenceAndAnEmptyStartPosition)
+{
+    struct EngineCase
+    {
+        QString equipment, engine;
+    };
+    const EngineCase engines[] {{u"DW12/H/2.2"_s, u"Honda"_s}, {u"X/C/Y/H/"_s, u"Honda"_s},
+        {u"DW12/C/"_s, u"Chevy"_s}, {u"Other"_s, u"Other"_s}, {u"/h/"_s, u"/h/"_s}};
+    for (const EngineCase &e : engines) {
+        run(ImportSessionDetail,
+            u"E,T,R1,0,Q,9,\"Lee, Ann\",Team,%1,rookie,,4,3"_s.arg(e.equipment));
+        const TCompetitorInfo &c = car(u"9"_s);
+        EXPECT_EQ(c.Engine, e.engine) << qPrintable(e.equipment);
+        EXPECT_FALSE(c.Rookie);
+        // Without a start position none of the standing values is read.
+        EXPECT_EQ(c.Rank, 0);
+        EXPECT_EQ(c.Laps, 0);
+        EXPECT_EQ(c.Driver, u"Ann Lee"_s);
+    }
+    EXPECT_EQ(model.LiveSessionInfo.SessionCode, u"Q"_s);
+}
+
+TEST_F(CsvImport, PassingsFillCrossingsPitStopsAndRows)
+{
+    CsvImportTarget t = target();
+    PrepareCsvImport(CsvReportKind::Passings, t);
+    model.LiveSessionInfo.SessionCode = u"R"_s;
+    model.TrackData.PitControlLine = u"PF"_s;
+    const QStringList lines {
+        u"7,Ann,Lee,SF,36000.5,100.25,False,0,0,Green,0"_s, // lap 0 counts in lap 1
+        u"7,Ann,Lee,PI,36080,180,True,1,0,Green,0"_s,
+        u"7,Ann,Lee,PO,36090,190,True,1,0,Green,0"_s, // same lap: still one stop
+        u"7,Ann,Lee,PF,36095,195,True,2,0,PostSession,0"_s,
+        u"7,Ann,Lee,SF,36100,200,True,3,0,Checker,0"_s, // the control line leaves "T"
+        u"8,Bo,Ek,X9,36100,200,False,1,0,Green,0"_s, // a line the track lacks
+    };
+    for (const QString &line : lines)
+        EXPECT_EQ(ImportPassings(t, line), QString()) << qPrintable(line);
+
+    const TCompetitorInfo &c = car(u"7"_s);
+    ASSERT_EQ(c.LapList.length(), 5);
+    const TCrossingInfo &first = c.LapList[1].Crossings[0];
+    EXPECT_EQ(first.ElapsedTime, 100250);
+    EXPECT_EQ(first.TOD, 36000500);
+    EXPECT_EQ(first.Lap, 1);
+    EXPECT_EQ(first.Number, u"7"_s);
+    EXPECT_EQ(first.TrackStatus, u"Green"_s);
+    EXPECT_EQ(c.LapList[2].LapStatus, u"P"_s);
+    EXPECT_EQ(c.LapList[4].LapStatus, u"T"_s);
+    EXPECT_EQ(c.LapList[4].Crossings[0].TrackStatus, u"K"_s);
+    EXPECT_EQ(c.PitStops, 3); // laps 2, 3 and 4
+    EXPECT_EQ(c.LastPitLap, 4);
+
+    EXPECT_EQ(car(u"8"_s).LapList.length(), 0);
+    EXPECT_EQ(column(u"LineCrossingLog"_s, u"TimeLine"_s),
+        (QStringList {u"SF"_s, u"PI"_s, u"PO"_s, u"PF"_s, u"SF"_s}));
+    EXPECT_EQ(column(u"LineCrossingLog"_s, u"CrossingStatus"_s),
+        (QStringList {u"T"_s, u"P"_s, u"P"_s, u"P"_s, u"T"_s}));
+    EXPECT_EQ(column(u"LineCrossingLog"_s, u"Driver"_s).value(0), u"Ann Lee"_s);
+    EXPECT_EQ(column(u"LineCrossingLog"_s, u"Source"_s).value(0), u"A"_s);
+    EXPECT_EQ(column(u"LineCrossingLog"_s, u"Lap"_s).value(0), u"1"_s);
+    EXPECT_EQ(column(u"LineCrossingLog"_s, u"TrackStatus"_s).value(3), u"C"_s);
+}
+
+TEST_F(CsvImport, PassingsRejectLapsOutsideTheBounds)
+{
+    EXPECT_EQ(run(ImportPassings, u"7,Ann,Lee,SF,1,1,False,-3,0,Green,0"_s),
+        u"Error processing Lap:<-3>"_s);
+    EXPECT_EQ(run(ImportPassings, u"7,Ann,Lee,SF,1,1,False,1000000000,0,Green,0"_s),
+        u"Error processing Lap:<1000000000>"_s);
+    EXPECT_EQ(run(ImportPassings, u"7,Ann,Lee,SF,1,1,False,x,0,Green,0"_s),
+        u"Error processing Lap:<x>"_s);
+    EXPECT_EQ(car(u"7"_s).LapList.length(), 0);
+    EXPECT_EQ(rows(u"LineCrossingLog"_s), 0);
+    // A time that is no number keeps the crossing's fields from there on.
+    EXPECT_EQ(run(ImportPassings, u"7,Ann,Lee,T1,x,2.5,False,0,0,Green,0"_s), QString());
+    const TCrossingInfo &crossing = car(u"7"_s).LapList[1].Crossings[1];
+    EXPECT_EQ(crossing.ElapsedTime, 2500);
+    EXPECT_EQ(crossing.TOD, 0);
+    EXPECT_EQ(crossing.Number, QString());
+}
+
+TEST_F(CsvImport, ResultsStoreTheStandingAndOneSessionRowPerCar)
+{
+    model.LiveSessionInfo.SessionCode = u"R"_s;
+    model.LiveSessionInfo.StartTime = -1; // after a Passings run: unknown
+    TCompetitorInfo c;
+    c.Number = u"7"_s;
+    c.LapList.setLength(3);
+    c.LapList[1].LapTime = 81000;
+    c.LapList[2].LapTime = 82000;
+    c.LapList[2].ElapsedTime = 163000;
+    c.LapList[2].LapStatus = u"T"_s;
+    c.LapList[2].TrackStatus = u"G"_s;
+    model.LiveCompetitors = {c};
+
+    const QString line = u"1,7,Smith,John,Honda,3,2,+0.1,+0.2,1,80.5,,,1,2,,Running"_s;
+    EXPECT_EQ(run(ImportResults, line), QString());
+    const TCompetitorInfo &r = car(u"7"_s);
+    EXPECT_EQ(r.Rank, 1);
+    EXPECT_EQ(r.LastName, u"Smith"_s);
+    EXPECT_EQ(r.FirstName, u"John"_s);
+    EXPECT_EQ(r.Make, u"Honda"_s);
+    EXPECT_EQ(r.StartPosition, 3);
+    EXPECT_EQ(r.FastTime, 80500);
+    EXPECT_EQ(r.PracticeTime, 80500);
+    EXPECT_EQ(r.BestLap.LapTime, 81000);
+    EXPECT_EQ(r.LapTime, 82000);
+    EXPECT_EQ(r.ElapsedTime, 163000);
+    EXPECT_EQ(r.LapStatus, u"T"_s);
+    EXPECT_EQ(r.LastPitLap, 2);
+    EXPECT_EQ(r.Status, u"Running"_s);
+    EXPECT_EQ(column(u"Session"_s, u"TOD"_s), QStringList {u"163000"_s});
+
+    // A second run updates the row; a best lap beyond the laps leaves BestLap alone.
+    EXPECT_EQ(run(ImportResults, u"2,7,Smith,John,Honda,3,2,,,9,80.5,,,1,2,,Out"_s), QString());
+    EXPECT_EQ(car(u"7"_s).BestLap.LapTime, 81000);
+    EXPECT_EQ(rows(u"Session"_s), 1);
+    EXPECT_EQ(column(u"Session"_s, u"Rank"_s), QStringList {u"2"_s});
+    EXPECT_EQ(column(u"Session"_s, u"Status"_s), QStringList {u"Out"_s});
+}
+
+TEST_F(CsvImport, WideSectionsLineAddsASectionWithDistancesAndLines)
+{
+    model.TrackData.TrackLength = 2.0;
+    const QString line = u"Event,Track,Run,x,R,7,Lee,Team,Make,L5,L5 to SF,0.5,10.0,x,100.0,"
+                         u"110.0,x,x,0,x,G"_s;
+    EXPECT_EQ(run(ImportSections, line), QString());
+    ASSERT_EQ(model.TrackData.SectionList.length(), 3);
+    const TSectionData &added = model.TrackData.SectionList[2];
+    EXPECT_EQ(added.Name, u"L5"_s);
+    EXPECT_DOUBLE_EQ(added.Length, 0.5);
+    EXPECT_NEAR(added.StartDistance, 2414.016, 1e-9);
+    EXPECT_NEAR(added.EndDistance, 3218.688, 1e-9);
+    EXPECT_EQ(model.TrackData.Sections, 3);
+    const int32_t l5 = FindOrAddTimeLine(model, u"L5"_s, false);
+    ASSERT_GE(l5, 0);
+    EXPECT_NEAR(model.TrackData.TimeLines[l5].LapDistance, 2414.016, 1e-9);
+    EXPECT_EQ(model.TrackData.TimeLines.length(), 6);
+    EXPECT_EQ(model.LiveSessionInfo.SessionCode, u"R"_s);
+    EXPECT_EQ(model.TrackData.Venue, u"Track"_s);
+    EXPECT_EQ(car(u"7"_s).TeamName, u"Team"_s);
+    EXPECT_EQ(car(u"7"_s).Make, u"Make"_s);
+    // The line that introduced the section recorded no time; the next one does.
+    EXPECT_EQ(rows(u"SectionLog"_s), 0);
+    EXPECT_EQ(run(ImportSections, line), QString());
+    EXPECT_EQ(column(u"SectionLog"_s, u"Section"_s), QStringList {u"L5"_s});
+    EXPECT_EQ(car(u"7"_s).LapList[1].SectionTimes[2].SectionTime, 10000);
+
+    // No " to ": no timing line without a name.
+    EXPECT_EQ(run(ImportSections, u"7,Ann,Lee,Pit Road,PR,1,0,1,2,0,0,0,0,G,0"_s), QString());
+    EXPECT_EQ(model.TrackData.SectionList[3].StartLine, u"Pit Road"_s);
+    EXPECT_EQ(model.TrackData.TimeLines.length(), 7);
+    EXPECT_EQ(FindOrAddTimeLine(model, QString(), false), -1);
+    EXPECT_EQ(model.TrackData.TrapSections.length(), 1); // PR: two letters, begins with "P"
+    EXPECT_EQ(model.TrackData.SPSections, 1);
+}
+
+TEST_F(CsvImport, SectionsLapsBestLapsAndTheShortLayout)
+{
+    model.LiveSessionInfo.SessionCode = u"R"_s;
+    // A three-word first name and "SF to T1": blanks inside names do not separate values.
+    EXPECT_EQ(run(ImportSections, u"7,Jo Ann Mae,Lee,SF to T1,T1,12.5,150,100,112.5,3,0,0,0,U,0"_s),
+        QString());
+    EXPECT_EQ(model.LiveSessionInfo.SessionCode, u"R"_s);
+    const TCompetitorInfo &c = car(u"7"_s);
+    EXPECT_EQ(c.LapList[3].SectionTimes[0].SectionTime, 12500); // "U" keeps the lap
+    EXPECT_EQ(
+        run(ImportSections, u"7,Jo,Lee,SF to T1,T1,12.4,150,100,112.4,3,0,0,0,G,0"_s), QString());
+    EXPECT_EQ(car(u"7"_s).LapList[4].SectionTimes[0].SectionTime, 12400); // others add 1
+    EXPECT_EQ(model.SessionBestSections.SectionTimes[0].SectionTime, 12400);
+    EXPECT_EQ(model.SessionBestSections.SectionTimes[0].Section, u"7"_s);
+
+    EXPECT_EQ(run(ImportSections, u"7,Jo,Lee,SF to SF,L1,70,0,0,170,1,0,0,0,Y,0"_s), QString());
+    EXPECT_EQ(car(u"7"_s).FastTime, 0); // a yellow lap never becomes the best
+    EXPECT_EQ(run(ImportSections, u"7,Jo,Lee,SF to SF,L1,80,0,0,250,2,0,0,0,g,0"_s), QString());
+    EXPECT_EQ(car(u"7"_s).FastTime, 80000);
+    EXPECT_EQ(car(u"7"_s).FastLap, 3);
+    EXPECT_EQ(car(u"7"_s).BestLap.LapTime, 80000);
+    EXPECT_EQ(car(u"7"_s).LapList[3].Driver, u"Jo Lee"_s);
+    EXPECT_EQ(column(u"SessionLog"_s, u"Laps"_s), (QStringList {u"2"_s, u"3"_s}));
+    EXPECT_EQ(column(u"SessionLog"_s, u"TrackStatus"_s), (QStringList {u"Y"_s, u"g"_s}));
+}
+
+TEST_F(CsvImport, SectionsPitPassagesMarkThePitLapOnce)
+{
+    model.TrackData.PitControlLine = u"PF"_s; // the pit lane has its own finish line
+    const QString pit = u"7,Ann,Lee,PI to PO,L2,30,0,100,130,4,0,0,0,G,0"_s;
+    EXPECT_EQ(run(ImportSections, pit), QString());
+    EXPECT_EQ(run(ImportSections, pit), QString());
+    const TCompetitorInfo &c = car(u"7"_s);
+    EXPECT_EQ(c.LapList[4].LapStatus, u"P"_s); // the lap before the passage's lap 5
+    EXPECT_EQ(c.LapList[5].LapStatus, QString());
+    ASSERT_EQ(c.PitLanePassages.length(), 1);
+    EXPECT_EQ(c.PitLanePassages[0].Lap, 4);
+    EXPECT_EQ(c.PitLanePassages[0].SectionTime, 30000);
+    EXPECT_EQ(column(u"SectionLog"_s, u"LapStatus"_s), (QStringList {u"P"_s, u"P"_s}));
+    EXPECT_EQ(column(u"SectionLog"_s, u"ElapsedTime"_s).value(0), u"0"_s);
+}
+
+TEST_F(CsvImport, SectionsBadValuesGoToMessages)
+{
+    struct BadCase
+    {
+        QString line, message;
+    };
+    const BadCase cases[] {
+        {u",Ann,Lee,SF to T1,T1,1,0,1,2,0,0,0,0,G,0"_s, u"Error processing line"_s},
+        {u"7,Ann,Lee,SF to T1,T1,1,0,1,2,x,0,0,0,G,0"_s, u"Error processing Lap:<x>"_s},
+        {u"7,Ann,Lee,SF to T1,T1,1,0,1,2,99999999,0,0,0,G,0"_s,
+            u"Error processing Lap:<99999999>"_s},
+        {u"7,Ann,Lee,SF to T1,T1,a,0,1,2,0,0,0,0,G,0"_s, u"Error processing Section Time:<a>"_s},
+        {u"7,Ann,Lee,SF to T1,T1,1,0,b,2,0,0,0,0,G,0"_s, u"Error processing Entry Time:<b>"_s},
+        {u"7,Ann,Lee,SF to T1,T1,1,0,1,9e9,0,0,0,0,G,0"_s, u"Error processing Exit Time:<9e9>"_s},
+        {u"   "_s, QString()},
+    };
+    for (const BadCase &c : cases)
+        EXPECT_EQ(run(ImportSections, c.line), c.message) << qPrintable(c.line);
+    EXPECT_EQ(rows(u"SectionLog"_s), 0);
+}
+
+// Passings lines of cars 1 to 4; the session code changes while the run waits between steps.
+class CsvImportSplit : public CsvImport
+{
+protected:
+    QStringList lines() const
+    {
+        return {PassingsHeader, u"1,A,A,SF,1,1,False,0,0,G,0"_s, u"2,B,B,SF,1,1,False,0,0,G,0"_s,
+            u"3,C,C,SF,1,1,False,0,0,G,0"_s, u"4,D,D,SF,1,1,False,0,0,G,0"_s};
+    }
+    QString report() const { return m_dir.filePath(u"Passings.csv"_s); }
+};
+
+TEST_F(CsvImportSplit, AnswerSplitWritesOnePiecePerSessionAskingOnce)
+{
+    model.LiveSessionInfo.SessionCode = u"R"_s;
+    CsvImportRun run(target(), CsvReportKind::Passings, report(), lines());
+    run.prepare();
+    EXPECT_EQ(run.step(2), CsvImportRun::State::Running);
+    model.LiveSessionInfo.SessionCode = u"Q"_s;
+    EXPECT_EQ(run.step(100), CsvImportRun::State::NeedsSplitAnswer);
+    EXPECT_EQ(run.nextLine(), 4);
+    EXPECT_EQ(run.answerSplit(CsvSplitAnswer::Split), CsvImportRun::State::Running);
+    model.LiveSessionInfo.SessionCode = u"../x"_s;
+    EXPECT_EQ(run.step(100), CsvImportRun::State::Finished); // no second question
+
+    const std::vector<CsvSplitPiece> pieces = run.takePieces();
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0].fileName, m_dir.filePath(u"Passings_R.csv"_s));
+    EXPECT_EQ(pieces[0].text,
+        PassingsHeader + u"\r\n1,A,A,SF,1,1,False,0,0,G,0\r\n"_s
+            + u"2,B,B,SF,1,1,False,0,0,G,0\r\n"_s);
+    EXPECT_EQ(pieces[1].fileName, m_dir.filePath(u"Passings_Q.csv"_s));
+    EXPECT_EQ(pieces[1].text, PassingsHeader + u"\r\n3,C,C,SF,1,1,False,0,0,G,0\r\n"_s);
+    // A code with path characters names a file inside the report's folder.
+    EXPECT_EQ(QFileInfo(pieces[2].fileName).absolutePath(), QFileInfo(report()).absolutePath());
+    EXPECT_EQ(QFileInfo(pieces[2].fileName).fileName(), u"Passings_.._x.csv"_s);
+    EXPECT_EQ(rows(u"LineCrossingLog"_s), 4);
+}
+
+TEST_F(CsvImportSplit, AbortStopsAtOnceAndIgnoreGoesOnWithoutPieces)
+{
+    model.LiveSessionInfo.SessionCode = u"R"_s;
+    CsvImportRun aborted(target(), CsvReportKind::Passings, report(), lines());
+    aborted.prepare();
+    aborted.step(1);
+    model.LiveSessionInfo.SessionCode = u"Q"_s;
+    EXPECT_EQ(aborted.step(100), CsvImportRun::State::NeedsSplitAnswer);
+    EXPECT_EQ(aborted.answerSplit(CsvSplitAnswer::Abort), CsvImportRun::State::Aborted);
+    EXPECT_EQ(aborted.step(100), CsvImportRun::State::Aborted);
+    EXPECT_TRUE(aborted.takePieces().empty());
+    EXPECT_EQ(FindOrAddCompetitor(model, u"3"_s, -1, false), -1);
+    EXPECT_EQ(rows(u"LineCrossingLog"_s), 2); // what was taken stays
+
+    model.LiveSessionInfo.SessionCode = u"R"_s;
+    CsvImportRun ignored(target(), CsvReportKind::Passings, report(), lines());
+    ignored.prepare();
+    ignored.step(1);
+    model.LiveSessionInfo.SessionCode = u"Q"_s;
+    EXPECT_EQ(ignored.step(100), CsvImportRun::State::NeedsSplitAnswer);
+    EXPECT_EQ(ignored.answerSplit(CsvSplitAnswer::Ignore), CsvImportRun::State::Running);
+    EXPECT_EQ(ignored.step(100), CsvImportRun::State::Finished);
+    EXPECT_TRUE(ignored.takePieces().empty());
+    EXPECT_EQ(rows(u"LineCrossingLog"_s), 4);
+}
+
+TEST_F(CsvImport, RunCountsBadLinesAndReportsProgress)
+{
+    QStringList lines {SectionsHeader};
+    for (int i = 0; i < 250; ++i)
+        lines << u"7,Ann,Lee,SF to T1,T1,1,0,1,2,x,0,0,0,G,0"_s;
+    CsvImportRun run(target(), CsvReportKind::Sections, QString(), lines);
+    run.prepare();
+    EXPECT_EQ(run.step(100), CsvImportRun::State::Running);
+    EXPECT_EQ(run.takeProgress(), u"Processing Sections-RawData Report 39.8%"_s);
+    EXPECT_EQ(run.takeProgress(), QString());
+    EXPECT_EQ(run.step(1000), CsvImportRun::State::Finished);
+    EXPECT_EQ(run.badLineCount(), 250);
+    const QStringList messages = run.takeMessages();
+    ASSERT_EQ(messages.size(), 250);
+    EXPECT_EQ(messages.first(), u"Line 1: Error processing Lap:<x>"_s);
+}
+
+} // namespace
+} // namespace vantrel::testing_csvimport

@@ -1,0 +1,362 @@
+#include "../shell/offlinewindow.h"
+#include "../windows/mainwindowtest.h"
+#include "exchange/tfrmcsvimporter.h"
+#include "model/sessionmodel.h"
+#include "session/livesession.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowopencommands.h"
+#include "shell/windowregistry.h"
+#include "support/lookimage.h"
+#include "trackmap/tfrmcartracker.h"
+#include "trackmap/trackmapwindows.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutexLocker>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+const QString ImporterSessionHeader = u"EventName,TrackName,RunName,StartTime,RunType,No,"
+                                      u"LastName,TeamName,Equipment,License,StartPosition"_s;
+const QString ImporterSectionsHeader = u"CarNumber,FirstName,LastName,SectionName,ShortName,"
+                                       u"Time,Speed,EntryTime,ExitTime,Lap,LeaderLap,"
+                                       u"AccumulatedTime,Difference,Flag,EntryTOD"_s;
+
+// The program started offline in a folder of its own with the importer attached as the
+// program's main file attaches it; the open dialog answers with the file the test names.
+class CsvImporterWindow : public test::MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([this](const Question &question) {
+            questions << question.text;
+            return QuestionAnswer::Yes;
+        });
+        SetUserMessageHandler([this](UserMessageKind, const QString &text) { messages << text; });
+        SetOpenFileHandler([this](const OpenFilePrompt &prompt) -> std::optional<QString> {
+            prompts << prompt;
+            return answer;
+        });
+        m_window = std::make_unique<TfrmMain>(
+            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), MainWindowHooks {});
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        WindowRegistry registry;
+        AttachCsvImporter(*m_window, registry);
+        test::ShowWithStartupWindows(*m_window, registry);
+        window = qobject_cast<TfrmCSVImporter *>(m_window->startupWindow(u"frmCSVImporter"_s));
+        ASSERT_NE(window, nullptr);
+    }
+
+    void TearDown() override
+    {
+        SetOpenFileHandler({});
+        test::MainWindowTest::TearDown();
+    }
+
+    template<typename T> T *child(const QString &name) const
+    {
+        T *found = window->findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << qPrintable(name);
+        return found;
+    }
+
+    QString report(const QString &name, const QStringList &lines)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8());
+        return path;
+    }
+
+    // Process File on the report, until the run has ended.
+    void process(const QString &file)
+    {
+        answer = file;
+        child<QPushButton>(u"btnProcess"_s)->click();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, 20000));
+    }
+
+    QStringList memo() const
+    {
+        return window->findChild<QPlainTextEdit *>(u"mmoOutput"_s)->toPlainText().split(u'\n');
+    }
+
+    SessionModel &model() { return m_window->session().model(); }
+
+    QStringList questions;
+    QStringList messages;
+    QList<OpenFilePrompt> prompts;
+    std::optional<QString> answer;
+    TfrmCSVImporter *window = nullptr;
+};
+
+TEST_F(CsvImporterWindow, ShowsTheInstructionsAndItsControls)
+{
+    window->show();
+    EXPECT_EQ(window->windowTitle(), u"Import Quennel files"_s);
+    const QStringList lines = memo();
+    ASSERT_EQ(lines.size(), 14);
+    EXPECT_EQ(lines.first(), u"Quennel Import Module."_s);
+    EXPECT_EQ(lines[5], QString());
+    EXPECT_EQ(lines[11], u"5. Apply to finalize values."_s);
+    EXPECT_TRUE(child<QPushButton>(u"btnProcess"_s)->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(u"btnApply"_s)->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(u"cbxPitStops"_s)->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(u"cbxLaps"_s)->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(u"cbxCrossings"_s)->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(u"cbxRaceRank"_s)->isChecked());
+    EXPECT_EQ(window->openDialogTitle(), u"Load Sections-Detail file"_s);
+    window->resize(680, 475);
+    const auto *memoBox = child<QPlainTextEdit>(u"mmoOutput"_s);
+    EXPECT_EQ(memoBox->y() + memoBox->height(), 475 - 15);
+}
+
+TEST_F(CsvImporterWindow, ImportCommandOpensItAtThePlaybackFolderWithTheTimersHeld)
+{
+    m_window->settings().PlaybackPath = m_dir.path();
+    TfrmCarTracker *map = InstallTrackMaps(*m_window);
+    ASSERT_NE(map, nullptr);
+    map->displayTimer().start(1000);
+    bool parseRunning = true;
+    bool mapDrawing = true;
+    QTimer::singleShot(0, window, [this, map, &parseRunning, &mapDrawing] {
+        parseRunning = m_window->tmrProcessInput().enabled();
+        mapDrawing = map->displayTimer().isActive();
+        answer.reset(); // the user cancels the file dialog
+        window->ProcessUnicode();
+        window->reject();
+    });
+    m_window->openCommands().Import();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].folder, m_dir.path());
+    EXPECT_EQ(prompts[0].filter, u"CSV File|*.csv|All Files|*.*"_s);
+    EXPECT_EQ(prompts[0].title, u"Load Sections-Detail file"_s);
+    EXPECT_FALSE(parseRunning);
+    EXPECT_FALSE(mapDrawing);
+    EXPECT_TRUE(map->displayTimer().isActive()); // laid out again, drawing again
+    EXPECT_TRUE(child<QPushButton>(u"btnProcess"_s)->isEnabled());
+}
+
+TEST_F(CsvImporterWindow, UnknownReportEmptiesNothing)
+{
+    window->show();
+    const QString file = report(u"Other.csv"_s, {u"Some,Other,Header"_s, u"1,2,3"_s});
+    process(file);
+    EXPECT_EQ(messages, QStringList {u"Could not identify Report Type"_s});
+    EXPECT_EQ(memo(), (QStringList {u"Some,Other,Header"_s, u"1,2,3"_s}));
+    EXPECT_TRUE(child<QPushButton>(u"btnProcess"_s)->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(u"edtFilename"_s)->text(), file);
+    EXPECT_EQ(m_window->settings().PlaybackPath, m_dir.path());
+}
+
+TEST_F(CsvImporterWindow, SessionDetailClosesWithItsTextsAndRaceRankByRunType)
+{
+    window->show();
+    QAction *connectItem = m_window->menus().item(u"mnuConnecttoTimingScoring"_s);
+    ASSERT_NE(connectItem, nullptr);
+    {
+        const QSignalBlocker quiet(connectItem);
+        connectItem->setChecked(true);
+    }
+    struct RunTypeCase
+    {
+        QString runType;
+        bool raceRank;
+    };
+    for (const RunTypeCase &c :
+        {RunTypeCase {u"R"_s, true}, RunTypeCase {u"r"_s, false}, RunTypeCase {u"Race"_s, false}}) {
+        const QString file = report(u"Event Session-Detail.csv"_s,
+            {ImporterSessionHeader,
+                u"GP,Speedway,Race,0,%1,7,\"Smith, John\",Team,X/H/,,1"_s.arg(c.runType)});
+        process(file);
+        EXPECT_EQ(child<QCheckBox>(u"cbxRaceRank"_s)->isChecked(), c.raceRank)
+            << qPrintable(c.runType);
+        EXPECT_EQ(child<QLabel>(u"labSessionCode"_s)->text(), c.runType);
+        const QString caption
+            = u"Session-Detail Report processed. Process Sections-RawData next."_s;
+        EXPECT_EQ(window->windowTitle(), caption);
+        const QStringList lines = memo();
+        ASSERT_GE(lines.size(), 5);
+        EXPECT_EQ(lines[0], file + u" processed."_s);
+        EXPECT_EQ(lines[1], caption);
+        EXPECT_EQ(lines[2], QString());
+        EXPECT_EQ(lines[3], QString());
+        EXPECT_EQ(lines[4], ImporterSessionHeader);
+        EXPECT_TRUE(child<QPushButton>(u"btnApply"_s)->isEnabled());
+        EXPECT_TRUE(child<QPushButton>(u"btnProcess"_s)->isEnabled());
+        EXPECT_EQ(window->openDialogTitle(), u"Load Sectionss-RawData file"_s);
+        EXPECT_EQ(window->openDialogFileName(), m_dir.filePath(u"Event Sections-RawData.csv"_s));
+    }
+    EXPECT_FALSE(connectItem->isChecked()); // Process File dropped the live connection
+    const QMutexLocker lock(&m_window->session().input().InputLock);
+    EXPECT_EQ(model().LiveCompetitors.length(), 1);
+    EXPECT_EQ(model().LiveCompetitors[0].Engine, u"Honda"_s);
+}
+
+TEST_F(CsvImporterWindow, PassingsAndResultsCloseWithTheirTexts)
+{
+    window->show();
+    struct ClosingCase
+    {
+        QString file, header, caption, dialogTitle, dialogFile;
+        bool applyEnabled;
+    };
+    const QString passings = m_dir.filePath(u"R Passings-RawData.csv"_s);
+    const QString results = m_dir.filePath(u"R Passings-RawData Results.csv"_s);
+    const ClosingCase cases[] {
+        {passings,
+            u"CarNumber,FirstName,LastName,TimelineName,PassingTime,ElapsedTime,Pit,Lap,"
+            u"LeaderLap,Flag,PassingTOD"_s,
+            u"Passings-Detail Report processed. Apply Analysis."_s, u"Apply "_s,
+            m_dir.filePath(u"R Sections-RawData.csv"_s), false},
+        // Results leave the file name as it was and only change the title.
+        {results,
+            u"Position,CarNumber,LastName,FirstName,CET,StartPosition,Laps,Difference,GapRace,"
+            u"BestLap,BestLapTime,BestSpeed,AvgSpeed,PitStops,LastPitLap,SincePit,Comment"_s,
+            u"Results-Detail Report processed. Apply Import next."_s,
+            u"Load Sections-Detail file"_s, results, true},
+    };
+    for (const ClosingCase &c : cases) {
+        process(report(QFileInfo(c.file).fileName(), {c.header}));
+        EXPECT_EQ(window->windowTitle(), c.caption);
+        EXPECT_EQ(memo(),
+            (QStringList {c.file + u" processed."_s, c.caption, QString(), QString(), c.header}));
+        EXPECT_EQ(window->openDialogTitle(), c.dialogTitle);
+        EXPECT_EQ(window->openDialogFileName(), c.dialogFile);
+        EXPECT_EQ(child<QPushButton>(u"btnApply"_s)->isEnabled(), c.applyEnabled);
+        EXPECT_TRUE(child<QPushButton>(u"btnProcess"_s)->isEnabled());
+    }
+    const QMutexLocker lock(&m_window->session().input().InputLock);
+    EXPECT_EQ(model().LiveSessionInfo.StartTime, -1);
+}
+
+TEST_F(CsvImporterWindow, SectionsReportFillsTheSession)
+{
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        SessionModel &m = model();
+        m.TrackData.ControlLine = u"SF"_s;
+        m.TrackData.TrackLength = 2.0;
+    }
+    window->show();
+    QStringList lines {ImporterSectionsHeader};
+    const QString wide
+        = u"Grand Prix,Speedway,Race,0,R,%1,%2,Team,Make,%3,%4,%5,%6,x,%7,%8,x,x,%9,x,G"_s;
+    for (const QString &car : {u"7"_s, u"12"_s, u"3"_s}) {
+        for (int lap = 0; lap < 3; ++lap) {
+            const double start = 100.0 * lap + car.toInt();
+            lines << wide.arg(car, u"Driver"_s + car, u"S1"_s, u"SF to T1"_s, u"1.0"_s)
+                         .arg(40.5 + car.toInt() / 10.0)
+                         .arg(start)
+                         .arg(start + 40.5)
+                         .arg(lap);
+            lines << wide.arg(car, u"Driver"_s + car, u"L1"_s, u"SF to SF"_s, u"2.0"_s)
+                         .arg(90.25 + car.toInt() / 10.0)
+                         .arg(start)
+                         .arg(start + 90.25)
+                         .arg(lap);
+        }
+    }
+    process(report(u"Sections-RawData.csv"_s, lines));
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    EXPECT_EQ(window->windowTitle(), u"Import Quennel files"_s); // Sections leaves the caption
+    EXPECT_EQ(memo().value(1), u"Import Quennel files"_s);
+    EXPECT_EQ(child<QLabel>(u"labSessionCode"_s)->text(), u"R"_s);
+    EXPECT_TRUE(child<QCheckBox>(u"cbxRaceRank"_s)->isChecked());
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        EXPECT_EQ(model().LiveCompetitors.length(), 3);
+        EXPECT_EQ(model().TrackData.SectionList.length(), 1);
+        for (const TCompetitorInfo &car : model().LiveCompetitors) {
+            EXPECT_EQ(car.Laps, 3) << qPrintable(car.Number);
+            EXPECT_GT(car.FastTime, 90000) << qPrintable(car.Number);
+        }
+    }
+    QSqlQuery query(m_window->session().database().connection());
+    ASSERT_TRUE(query.exec(u"SELECT COUNT(*) FROM \"SessionLog\""_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 9);
+    EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_csvimporter.png"_s));
+}
+
+TEST_F(CsvImporterWindow, SessionChangeBetweenSlicesSplitsTheReport)
+{
+    window->show();
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        model().LiveSessionInfo.SessionCode = u"R"_s;
+    }
+    QStringList lines {u"CarNumber,FirstName,LastName,TimelineName,PassingTime,ElapsedTime,Pit,"
+                       u"Lap,LeaderLap,Flag,PassingTOD"_s};
+    for (int i = 1; i <= 150; ++i)
+        lines << u"%1,A,B,SF,%1,%1,False,0,0,G,0"_s.arg(i);
+    const QString file = report(u"Passings.csv"_s, lines);
+    const auto runChangingCode = [&] {
+        {
+            const QMutexLocker lock(&m_window->session().input().InputLock);
+            model().LiveSessionInfo.SessionCode = u"R"_s;
+        }
+        answer = file;
+        child<QPushButton>(u"btnProcess"_s)->click();
+        // Runs between the first slice (lines 1 to 100) and the second.
+        QTimer::singleShot(0, window, [this] {
+            const QMutexLocker lock(&m_window->session().input().InputLock);
+            model().LiveSessionInfo.SessionCode = u"Q"_s;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, 20000));
+    };
+    runChangingCode();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(u"More than one session in CSV file"_s));
+    const auto linesOf = [](const QString &name) {
+        QFile piece(name);
+        EXPECT_TRUE(piece.open(QIODevice::ReadOnly)) << qPrintable(name);
+        return QString::fromUtf8(piece.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    };
+    EXPECT_EQ(linesOf(m_dir.filePath(u"Passings_R.csv"_s)), lines.mid(0, 101));
+    EXPECT_EQ(
+        linesOf(m_dir.filePath(u"Passings_Q.csv"_s)), QStringList {lines.first()} + lines.mid(101));
+
+    // The pieces exist now: each is replaced only after its own question.
+    questions.clear();
+    runChangingCode();
+    EXPECT_EQ(questions.size(), 3);
+    EXPECT_EQ(questions.value(1),
+        m_dir.filePath(u"Passings_R.csv"_s) + u" already exists. Replace it?"_s);
+}
+
+TEST_F(CsvImporterWindow, ManyBadLinesEndWithOneBox)
+{
+    window->show();
+    QStringList lines {ImporterSectionsHeader};
+    for (int i = 0; i < 10000; ++i)
+        lines << u"7,Ann,Lee,SF to T1,T1,1,0,1,2,bad,0,0,0,G,0"_s;
+    process(report(u"Bad.csv"_s, lines));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(u"10000 lines"_s)) << qPrintable(messages[0]);
+    EXPECT_EQ(memo().last(), u"Line 10000: Error processing Lap:<bad>"_s);
+    EXPECT_EQ(window->windowTitle(), u"Processing Sections-RawData Report 100.0%"_s);
+}
+
+} // namespace
+} // namespace vantrel
