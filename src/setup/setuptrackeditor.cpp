@@ -122,7 +122,7 @@ void TfrmSetup::buildTrackEditor()
     m_labTrackLength = new QLabel(u"Length (miles)"_s);
     m_labTrackLength->setObjectName(u"labTrackLength"_s);
     form->addRow(m_labTrackLength, lineEdit(u"edtTrackLength"));
-    QLineEdit *tow = setupLineEdit(u"edtTowTimeLines"_s);
+    QLineEdit *tow = setupLineEdit(u"edtTowTimeLines"_s, 260);
     form->addRow(u"Tow Timelines"_s, tow);
     new TrackEditorEvents(tow, QEvent::MouseButtonDblClick, [this](QEvent *) { edtTowTimeLinesDblClick(); });
 
@@ -217,6 +217,9 @@ void TfrmSetup::buildTrackEditor()
         sgdTimeLinesKeyUp(static_cast<QKeyEvent *>(event)->key());
     });
 
+    // Tall enough to read a track's lines and sections without scrolling at once.
+    m_sgdTimeLines->setMinimumHeight(260);
+    m_sgdSections->setMinimumHeight(260);
     auto *grids = new QHBoxLayout;
     grids->addWidget(m_sgdTimeLines);
     grids->addSpacing(10);

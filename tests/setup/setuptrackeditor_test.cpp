@@ -178,6 +178,7 @@ TEST_F(SetupWindow, TrackEditorOnTheDemoRaceTrack)
     ASSERT_GT(lines->rowCount(), 1);
     ASSERT_GT(sections->rowCount(), 1);
     EXPECT_FALSE(lines->item(0, 0)->text().isEmpty());
+    QCoreApplication::processEvents(); // the relabelled length lays out again
     test::SaveImageToLookAt(setup->grab().toImage(), u"setup-track-editor-demo.png"_s);
 }
 
@@ -201,6 +202,7 @@ TEST_F(TrackEditorTab, EditsShowTheTrackAndKilometresWhenMetric)
     EXPECT_EQ(grid(u"sgdSections"_s)->item(1, 4)->text(), u"1609.3440"_s) << "metres chosen";
     EXPECT_NE(setup->findChild<QGroupBox *>(u"grpControlLines"_s), nullptr);
     EXPECT_NE(setup->findChild<QGroupBox *>(u"grpSpecialSections"_s), nullptr);
+    QCoreApplication::processEvents();
     test::SaveImageToLookAt(setup->grab().toImage(), u"setup-track-editor-edits.png"_s);
 
     // Save turns the kilometres back into miles.
