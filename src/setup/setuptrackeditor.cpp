@@ -73,7 +73,9 @@ class TrackEditorEvents : public QObject
 {
 public:
     TrackEditorEvents(QObject *watched, QEvent::Type type, std::function<void(QEvent *)> onEvent)
-        : QObject(watched), m_type(type), m_onEvent(std::move(onEvent))
+        : QObject(watched)
+        , m_type(type)
+        , m_onEvent(std::move(onEvent))
     {
         watched->installEventFilter(this);
     }
@@ -114,9 +116,8 @@ void TfrmSetup::buildTrackEditor()
     if (!form)
         form = new QFormLayout(page);
 
-    const auto lineEdit = [](const char16_t *name) {
-        return setupLineEdit(QString::fromUtf16(name), 120);
-    };
+    const auto lineEdit
+        = [](const char16_t *name) { return setupLineEdit(QString::fromUtf16(name), 120); };
     form->addRow(u"Name"_s, lineEdit(u"edtTrackName"));
     form->addRow(u"Venue"_s, lineEdit(u"edtTrackVenue"));
     m_labTrackLength = new QLabel(u"Length (miles)"_s);
@@ -124,17 +125,19 @@ void TfrmSetup::buildTrackEditor()
     form->addRow(m_labTrackLength, lineEdit(u"edtTrackLength"));
     QLineEdit *tow = setupLineEdit(u"edtTowTimeLines"_s, 260);
     form->addRow(u"Tow Timelines"_s, tow);
-    new TrackEditorEvents(tow, QEvent::MouseButtonDblClick, [this](QEvent *) { edtTowTimeLinesDblClick(); });
+    new TrackEditorEvents(
+        tow, QEvent::MouseButtonDblClick, [this](QEvent *) { edtTowTimeLinesDblClick(); });
 
-    const auto group = [&lineEdit](const char16_t *name, const QString &caption,
-                           std::initializer_list<std::pair<const char16_t *, const char16_t *>> edits) {
-        auto *box = new QGroupBox(caption);
-        box->setObjectName(QString::fromUtf16(name));
-        auto *lines = new QFormLayout(box);
-        for (const auto &[edit, text] : edits)
-            lines->addRow(QString::fromUtf16(text), lineEdit(edit));
-        return box;
-    };
+    const auto group
+        = [&lineEdit](const char16_t *name, const QString &caption,
+              std::initializer_list<std::pair<const char16_t *, const char16_t *>> edits) {
+              auto *box = new QGroupBox(caption);
+              box->setObjectName(QString::fromUtf16(name));
+              auto *lines = new QFormLayout(box);
+              for (const auto &[edit, text] : edits)
+                  lines->addRow(QString::fromUtf16(text), lineEdit(edit));
+              return box;
+          };
     auto *groups = new QHBoxLayout;
     groups->addWidget(group(u"grpControlLines", u"Control Lines"_s,
         {{u"edtControlLine", u"Finish (SF)"}, {u"edtPitControlLine", u"Pit (SFP)"},
@@ -147,7 +150,8 @@ void TfrmSetup::buildTrackEditor()
     form->addRow(groups);
 
     auto *buttons = new QHBoxLayout;
-    const auto button = [this, buttons](const QString &name, const QString &caption, void (TfrmSetup::*command)()) {
+    const auto button = [this, buttons](const QString &name, const QString &caption,
+                            void (TfrmSetup::*command)()) {
         auto *b = new QPushButton(caption);
         b->setObjectName(name);
         buttons->addWidget(b);
@@ -156,7 +160,8 @@ void TfrmSetup::buildTrackEditor()
     button(u"btnTrackLoad"_s, u"Load"_s, &TfrmSetup::LoadTrackConfiguration);
     button(u"btnTrackSave"_s, u"Save"_s, &TfrmSetup::SaveTrackConfiguration);
     button(u"btnAddSection"_s, u"Add Section"_s, &TfrmSetup::AddSection);
-    button(u"btnRegenerateSectionTImes"_s, u"Regenerate SectionTimes"_s, &TfrmSetup::RegenerateSectionTImes);
+    button(u"btnRegenerateSectionTImes"_s, u"Regenerate SectionTimes"_s,
+        &TfrmSetup::RegenerateSectionTImes);
     m_ckIgnoreT = setupCheckBox(u"ckIgnoreT"_s, u"Ignore $T"_s);
     m_ckIgnoreT->hide();
     m_ckIgnoreT->setEnabled(false);
@@ -198,24 +203,27 @@ void TfrmSetup::buildTrackEditor()
         u"Section Type. SPD=Speed Trap, PIT=Pit Section, PHY=Physical Section, LOG=Logical "
         u"Section. Hit Save after editing to apply changes."_s);
     m_sgdSections->setContextMenuPolicy(Qt::ActionsContextMenu);
-    const auto popup = [this](const QString &name, const QString &caption, void (TfrmSetup::*command)()) {
-        auto *item = new QAction(caption, m_sgdSections);
-        item->setObjectName(name);
-        m_sgdSections->addAction(item);
-        connect(item, &QAction::triggered, this, command);
-    };
+    const auto popup
+        = [this](const QString &name, const QString &caption, void (TfrmSetup::*command)()) {
+              auto *item = new QAction(caption, m_sgdSections);
+              item->setObjectName(name);
+              m_sgdSections->addAction(item);
+              connect(item, &QAction::triggered, this, command);
+          };
     popup(u"mnuDeleteSection"_s, u"Delete Section"_s, &TfrmSetup::deleteSection);
     popup(u"mnuDisableSection"_s, u"Disable Section"_s, &TfrmSetup::DisableSectionClick);
-    popup(u"mnuApplyTimelineToSections"_s, u"Apply Timeline to Sections"_s, &TfrmSetup::ApplyTimelinetoSections);
+    popup(u"mnuApplyTimelineToSections"_s, u"Apply Timeline to Sections"_s,
+        &TfrmSetup::ApplyTimelinetoSections);
     popup(u"mnuResetTrack"_s, u"Reset Track"_s, &TfrmSetup::mnuResetTrackClick);
 
     // A double click asks for a line rather than editing the cell; F2 or a click on the current
     // cell edits it, so Delete stays the grid's own key.
-    m_sgdTimeLines->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    new TrackEditorEvents(m_sgdTimeLines->viewport(), QEvent::MouseButtonDblClick, [this](QEvent *) { addTimeLine(); });
-    new TrackEditorEvents(m_sgdTimeLines, QEvent::KeyRelease, [this](QEvent *event) {
-        sgdTimeLinesKeyUp(static_cast<QKeyEvent *>(event)->key());
-    });
+    m_sgdTimeLines->setEditTriggers(
+        QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    new TrackEditorEvents(m_sgdTimeLines->viewport(), QEvent::MouseButtonDblClick,
+        [this](QEvent *) { addTimeLine(); });
+    new TrackEditorEvents(m_sgdTimeLines, QEvent::KeyRelease,
+        [this](QEvent *event) { sgdTimeLinesKeyUp(static_cast<QKeyEvent *>(event)->key()); });
 
     // Tall enough to read a track's lines and sections without scrolling at once.
     m_sgdTimeLines->setMinimumHeight(260);
@@ -259,8 +267,7 @@ void TfrmSetup::tabTrackEditorShow(bool full)
             {u"edtPitControlLine", &TrackEditorFields::pitControlLine},
             {u"edtBlendLine", &TrackEditorFields::blendLine},
             {u"edtBlendTrack", &TrackEditorFields::blendTrack},
-            {u"edtPitLane", &TrackEditorFields::pitLane},
-            {u"edtInLap", &TrackEditorFields::inLap},
+            {u"edtPitLane", &TrackEditorFields::pitLane}, {u"edtInLap", &TrackEditorFields::inLap},
             {u"edtOutLap", &TrackEditorFields::outLap},
             {u"edtStintStart", &TrackEditorFields::stintStart},
             {u"edtStintEnd", &TrackEditorFields::stintEnd},
@@ -276,8 +283,10 @@ void TfrmSetup::tabTrackEditorShow(bool full)
             unit = TrackEditorUnit::Metres;
         }
         if (auto *maxTrackTime = findChild<QLineEdit *>(u"edtMaxTrackTime"_s)) {
-            const int32_t unit = model.LiveSessionInfo.TimeUnit < 1 ? 1 : model.LiveSessionInfo.TimeUnit;
-            maxTrackTime->setText(SetupSecondsText(m_main.settings().MaxTrackTime, unit, model.LiveSessionInfo.Decimals));
+            const int32_t unit
+                = model.LiveSessionInfo.TimeUnit < 1 ? 1 : model.LiveSessionInfo.TimeUnit;
+            maxTrackTime->setText(SetupSecondsText(
+                m_main.settings().MaxTrackTime, unit, model.LiveSessionInfo.Decimals));
         }
         const bool ignoreT = !session.decoder().Settings.switchOn(TimeGearSettings::SwitchT);
         m_ckIgnoreT->setChecked(ignoreT);
@@ -291,7 +300,8 @@ void TfrmSetup::tabTrackEditorShow(bool full)
         m_sgdTimeLines->setRowCount(lines == 0 ? 1 : lines);
         for (int n = 0; n < lines; ++n) {
             const TTimeLine &line = track.TimeLines[n];
-            trackEditorSetCell(m_sgdTimeLines, n, 0, line.Name.isEmpty() ? line.BraskLoopName : line.Name);
+            trackEditorSetCell(
+                m_sgdTimeLines, n, 0, line.Name.isEmpty() ? line.BraskLoopName : line.Name);
             trackEditorSetCell(m_sgdTimeLines, n, 1, TrackEditorDistanceText(line.LapDistance, unit));
             trackEditorSetCell(m_sgdTimeLines, n, 2, line.TrackLine);
             trackEditorSetCell(m_sgdTimeLines, n, 3, line.Pit ? u"Y"_s : u"N"_s);
@@ -331,29 +341,12 @@ void TfrmSetup::refreshTrackEditor()
         tabTrackEditorShow(false);
 }
 
-void TfrmSetup::ApplyTimelinetoSections()
-{
-    LiveSession &session = m_main.session();
-    bool applied = false;
-    {
-        const QMutexLocker lock(&session.input().InputLock);
-        applied = ApplyTimelineToSections(session.model());
-    }
-    if (!applied) {
-        ShowUserMessage(UserMessageKind::Information, u"No timing lines."_s);
-        return;
-    }
-    tabTrackEditorShow(false);
-}
-
 namespace {
 
-// After a structural change: the track model rebuilt from the sections (a failure keeps what
-// was there), then the primary map's track definition and the session header with its sections
-// written. The caller holds InputLock.
-void trackEditorStore(TfrmMain &main)
+// The track model rebuilt from the sections; a failure keeps what was there. The caller holds
+// InputLock.
+void trackEditorRebuild(LiveSession &session)
 {
-    LiveSession &session = main.session();
     SessionModel &model = session.model();
     TrackModelContext context;
     context.trackIniFile = trackIniFileName(model.TrackMapFile);
@@ -364,20 +357,47 @@ void trackEditorStore(TfrmMain &main)
         model.DiagnosticLog.writeLine(u"*** Track editor: the track model was not rebuilt: "_s
             + QString::fromUtf8(error.what()));
     }
+}
+
+// After a structural change: the model rebuilt, then the primary map's track definition and the
+// session header with its sections written. The caller holds InputLock.
+void trackEditorStore(TfrmMain &main)
+{
+    LiveSession &session = main.session();
+    SessionModel &model = session.model();
+    trackEditorRebuild(session);
+    const QString trackIniFile = trackIniFileName(model.TrackMapFile);
     if (QWidget *map = main.findChild<QWidget *>(u"frmCarTracker"_s))
         QMetaObject::invokeMethod(map, "SaveTrackDefinition", Qt::DirectConnection);
     if (!session.database().isOpen())
         return;
     try {
         QSqlDatabase db = session.database().connection();
-        SaveSessionInfo(model, db, context.trackIniFile);
+        SaveSessionInfo(model, db, trackIniFile);
     } catch (const std::exception &error) {
-        model.DiagnosticLog.writeLine(
-            u"*** Track editor: the session header was not written: "_s + QString::fromUtf8(error.what()));
+        model.DiagnosticLog.writeLine(u"*** Track editor: the session header was not written: "_s
+            + QString::fromUtf8(error.what()));
     }
 }
 
 } // namespace
+
+void TfrmSetup::ApplyTimelinetoSections()
+{
+    LiveSession &session = m_main.session();
+    bool applied = false;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        applied = ApplyTimelineToSections(session.model());
+        if (applied)
+            trackEditorRebuild(session);
+    }
+    if (!applied) {
+        ShowUserMessage(UserMessageKind::Information, u"No timing lines."_s);
+        return;
+    }
+    tabTrackEditorShow(false);
+}
 
 void TfrmSetup::SaveTrackConfiguration()
 {
@@ -407,12 +427,15 @@ void TfrmSetup::SaveTrackConfiguration()
         row.endLine = trackEditorCell(m_sgdSections, r, 3);
         row.length = trackEditorCell(m_sgdSections, r, 4);
         for (size_t k = 0; k < row.kinds.size(); ++k)
-            row.kinds[k] = trackEditorCell(m_sgdSections, r, TrackEditorKindColumn + int(k)) == u"Y"_s;
+            row.kinds[k]
+                = trackEditorCell(m_sgdSections, r, TrackEditorKindColumn + int(k)) == u"Y"_s;
         rows.push_back(row);
     }
 
     LiveSession &session = m_main.session();
     const TrackEditorUnit unit = trackEditorUnit();
+    QString failure;
+    bool applied = false;
     {
         const QMutexLocker lock(&session.input().InputLock);
         SessionModel &model = session.model();
@@ -420,26 +443,30 @@ void TfrmSetup::SaveTrackConfiguration()
             = SaveTrackEditor(model, rows, fields, unit, model.LiveSessionInfo.Metric);
         if (saved.badRow) {
             const int r = *saved.badRow;
-            ShowUserMessage(UserMessageKind::Error,
-                u"'"_s + rows[size_t(r)].length + u"' is not a valid floating point value (row "_s
-                    + QString::number(r + 1) + u")"_s);
-            return;
+            failure = u"'"_s + rows[size_t(r)].length
+                + u"' is not a valid floating point value (row "_s + QString::number(r + 1)
+                + u")"_s;
+        } else {
+            applied = true;
+            for (int r = 0; r < m_sgdSections->rowCount() && size_t(r) < rows.size(); ++r) {
+                if (!rows[size_t(r)].name.isEmpty())
+                    trackEditorSetCell(m_sgdSections, r, 1, rows[size_t(r)].alias);
+            }
+            const QString iniFile = trackIniFileName(model.TrackMapFile);
+            if (!iniFile.isEmpty() && !saved.aliases.empty()) {
+                IniFile ini(iniFile);
+                for (const auto &[name, alias] : saved.aliases)
+                    ini.writeString(u"Alias"_s, name, alias);
+                if (!ini.updateFile())
+                    failure = u"Could not write "_s + iniFile;
+            }
+            trackEditorStore(m_main);
         }
-        for (int r = 0; r < m_sgdSections->rowCount() && size_t(r) < rows.size(); ++r) {
-            if (!rows[size_t(r)].name.isEmpty())
-                trackEditorSetCell(m_sgdSections, r, 1, rows[size_t(r)].alias);
-        }
-        const QString iniFile = trackIniFileName(model.TrackMapFile);
-        if (!iniFile.isEmpty() && !saved.aliases.empty()) {
-            IniFile ini(iniFile);
-            for (const auto &[name, alias] : saved.aliases)
-                ini.writeString(u"Alias"_s, name, alias);
-            if (!ini.updateFile())
-                ShowUserMessage(UserMessageKind::Error, u"Could not write "_s + iniFile);
-        }
-        trackEditorStore(m_main);
     }
-    tabTrackEditorShow(true);
+    if (!failure.isEmpty())
+        ShowUserMessage(UserMessageKind::Error, failure);
+    if (applied)
+        tabTrackEditorShow(true);
 }
 
 void TfrmSetup::LoadTrackConfiguration()
@@ -465,7 +492,8 @@ void TfrmSetup::addTimeLine()
             SessionModel &model = session.model();
             const int32_t index = old.isEmpty() ? -1 : FindOrAddTimeLine(model, old, false);
             if (index >= 0)
-                distanceText = QLocale().toString(model.TrackData.TimeLines[index].LapDistance, 'g', 15);
+                distanceText
+                    = QLocale().toString(model.TrackData.TimeLines[index].LapDistance, 'g', 15);
         }
         const std::optional<QString> answer = AskText({title, u"Distance from SF"_s, distanceText});
         // Metres, whatever the grids show; no number counts as no distance.
@@ -473,8 +501,8 @@ void TfrmSetup::addTimeLine()
             ? TrackEditorDistanceMetres(*answer, TrackEditorUnit::Metres).value_or(-1)
             : -1;
         if (metres >= 0) {
-            const QString trackLine = AskText({title,
-                u"Track Timeline, enter equivalent track timeline name."_s, label})
+            const QString trackLine = AskText(
+                {title, u"Track Timeline, enter equivalent track timeline name."_s, label})
                                           .value_or(label)
                                           .trimmed();
             const QMutexLocker lock(&session.input().InputLock);
@@ -493,8 +521,8 @@ void TfrmSetup::sgdTimeLinesKeyUp(int key)
     LiveSession &session = m_main.session();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (!trackEditorCell(m_sgdTimeLines, row, 2).isEmpty()) {
-            const std::optional<double> metres
-                = TrackEditorDistanceMetres(trackEditorCell(m_sgdTimeLines, row, 1), trackEditorUnit());
+            const std::optional<double> metres = TrackEditorDistanceMetres(
+                trackEditorCell(m_sgdTimeLines, row, 1), trackEditorUnit());
             if (metres) {
                 const QMutexLocker lock(&session.input().InputLock);
                 SetTrackEditorLineDistance(session.model(), label, *metres);
@@ -542,7 +570,7 @@ void TfrmSetup::AddSection()
     }
     const QString missing = TrackEditorMissingLinesText(added);
     if (!missing.isEmpty()
-        && AskQuestion({missing, QuestionButtons::OkCancelIgnoreAll, QuestionAnswer::Cancel})
+        && AskQuestion({missing, QuestionButtons::CancelIgnore, QuestionAnswer::Cancel})
             != QuestionAnswer::No)
         return; // only Ignore adds it anyway
     {
@@ -557,8 +585,8 @@ void TfrmSetup::AddSection()
 namespace {
 
 // The section list index of a section grid row, when the row still shows that section.
-int64_t trackEditorRowSection(const SessionModel &model, const std::vector<int64_t> &rows,
-    const QTableWidget *grid, int row)
+int64_t trackEditorRowSection(
+    const SessionModel &model, const std::vector<int64_t> &rows, const QTableWidget *grid, int row)
 {
     if (row < 0 || size_t(row) >= rows.size())
         return -1;
@@ -634,7 +662,8 @@ void TfrmSetup::DisableSectionClick()
 
 void TfrmSetup::mnuResetTrackClick()
 {
-    if (AskQuestion({u"Clear Track Configuration?"_s, QuestionButtons::YesNo}) != QuestionAnswer::Yes)
+    if (AskQuestion({u"Clear Track Configuration?"_s, QuestionButtons::YesNo})
+        != QuestionAnswer::Yes)
         return;
     LiveSession &session = m_main.session();
     const QMutexLocker lock(&session.input().InputLock);

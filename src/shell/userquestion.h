@@ -32,6 +32,8 @@ enum class QuestionButtons {
     YesAbort, // Yes answers Yes; Abort and the dialog closed otherwise answer Cancel
     // OK answers Yes, Ignore answers No, Cancel and the dialog closed otherwise answer Cancel.
     OkCancelIgnoreAll,
+    // Ignore answers No; Cancel and the dialog closed otherwise answer Cancel.
+    CancelIgnore,
 };
 
 struct Question

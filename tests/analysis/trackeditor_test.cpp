@@ -139,8 +139,8 @@ TEST(TrackEditorSave, KindLettersLengthsNewRowsAndTheEditBoxes)
     SessionModel model;
     TTrackData &track = model.TrackData;
     track.TrackLength = 2;
-    track.SectionList = {sectionOf(u"STOPTIME"_s, u"X"_s), sectionOf(u"S1"_s, u"L"_s),
-        sectionOf(u"S2"_s, u"S"_s)};
+    track.SectionList = {
+        sectionOf(u"STOPTIME"_s, u"X"_s), sectionOf(u"S1"_s, u"L"_s), sectionOf(u"S2"_s, u"S"_s)};
     track.TimeLines = {timingLine(u"SF"_s, 0), timingLine(u"SFP"_s, 10, true)};
     std::vector<TrackEditorRow> rows {
         rowOf(u"s1"_s, u"1609.344"_s, {true, true, true, false, false, true}),
@@ -155,7 +155,8 @@ TEST(TrackEditorSave, KindLettersLengthsNewRowsAndTheEditBoxes)
     fields.towTimeLines = u"SF,T1"_s;
     fields.pitLane = u"PL"_s;
 
-    const TrackEditorSave saved = SaveTrackEditor(model, rows, fields, TrackEditorUnit::Metres, true);
+    const TrackEditorSave saved
+        = SaveTrackEditor(model, rows, fields, TrackEditorUnit::Metres, true);
     ASSERT_FALSE(saved.badRow);
     EXPECT_EQ(namesOf(track), (QStringList {u"STOPTIME"_s, u"s1"_s, u"S2"_s, u"NEW"_s}));
     EXPECT_EQ(track.SectionList[0].SectionType, u"X"_s) << "a section without a row keeps its kind";
@@ -186,11 +187,12 @@ TEST(TrackEditorSave, ABadLengthChangesNothing)
     track.SectionList = {sectionOf(u"A"_s, u"S"_s), sectionOf(u"B"_s, u"S"_s)};
     track.SectionList[0].Length = 0.25;
     track.TimeLines = {timingLine(u"SF"_s, 0)};
-    std::vector<TrackEditorRow> rows {rowOf(u"A"_s, u"99"_s, {}), rowOf(u"B"_s, u"1"_s, {}),
-        rowOf(u"C"_s, u"1,2x"_s, {})};
+    std::vector<TrackEditorRow> rows {
+        rowOf(u"A"_s, u"99"_s, {}), rowOf(u"B"_s, u"1"_s, {}), rowOf(u"C"_s, u"1,2x"_s, {})};
     TrackEditorFields fields;
     fields.length = u"5"_s;
-    const TrackEditorSave saved = SaveTrackEditor(model, rows, fields, TrackEditorUnit::Miles, false);
+    const TrackEditorSave saved
+        = SaveTrackEditor(model, rows, fields, TrackEditorUnit::Miles, false);
     ASSERT_EQ(saved.badRow, 2);
     EXPECT_TRUE(saved.aliases.empty());
     EXPECT_EQ(namesOf(track), (QStringList {u"A"_s, u"B"_s}));
@@ -203,8 +205,8 @@ TEST(TrackEditorSave, ABadLengthChangesNothing)
 TEST(TrackEditorRows, RowsSkipStopTime)
 {
     SessionModel model;
-    model.TrackData.SectionList = {sectionOf(u"A"_s, u"S"_s), sectionOf(u"STOPTIME"_s, u""_s),
-        sectionOf(u"B"_s, u"S"_s)};
+    model.TrackData.SectionList
+        = {sectionOf(u"A"_s, u"S"_s), sectionOf(u"STOPTIME"_s, u""_s), sectionOf(u"B"_s, u"S"_s)};
     EXPECT_EQ(TrackEditorRowSections(model), (std::vector<int64_t> {0, 2}));
     ASSERT_TRUE(DeleteTrackEditorSection(model, 2));
     EXPECT_EQ(namesOf(model.TrackData), (QStringList {u"A"_s, u"STOPTIME"_s}));
@@ -216,8 +218,8 @@ TEST(TrackEditorSection, DistancesLengthsAndMissingLines)
 {
     SessionModel model;
     model.LiveSessionInfo.TrackLength = 2;
-    model.TrackData.TimeLines = {timingLine(u"SF"_s, 0), timingLine(u"T1"_s, 500),
-        timingLine(u"T3"_s, 3000)};
+    model.TrackData.TimeLines
+        = {timingLine(u"SF"_s, 0), timingLine(u"T1"_s, 500), timingLine(u"T3"_s, 3000)};
     TrackEditorSection plain = TrackEditorNewSection(model, u"X1"_s, u"SF"_s, u"T1"_s);
     EXPECT_TRUE(TrackEditorMissingLinesText(plain).isEmpty());
     EXPECT_EQ(plain.section.SectionType, u"C"_s);
@@ -232,9 +234,12 @@ TEST(TrackEditorSection, DistancesLengthsAndMissingLines)
         QString start, end, text;
     };
     const Case cases[] = {
-        {u"SF"_s, u"NO"_s, u"Section End Timeline (NO) not found. Please use a valid timeline for the end of the section. Cancel to Abort, Ignore to Add anyways."_s},
-        {u"NO"_s, u"SF"_s, u"Section Start Timeline (NO) not found. Please use a valid timeline for the start of the section. Cancel to Abort, Ignore to Add anyways."_s},
-        {u"A"_s, u"B"_s, u"Section Timelines (A, B) not found. Please use valid timelines for the start and end of the section. Cancel to Abort, Ignore to Add anyways."_s}};
+        {u"SF"_s, u"NO"_s,
+            u"Section End Timeline (NO) not found. Please use a valid timeline for the end of the section. Cancel to Abort, Ignore to Add anyways."_s},
+        {u"NO"_s, u"SF"_s,
+            u"Section Start Timeline (NO) not found. Please use a valid timeline for the start of the section. Cancel to Abort, Ignore to Add anyways."_s},
+        {u"A"_s, u"B"_s,
+            u"Section Timelines (A, B) not found. Please use valid timelines for the start and end of the section. Cancel to Abort, Ignore to Add anyways."_s}};
     for (const Case &c : cases) {
         const TrackEditorSection missing = TrackEditorNewSection(model, u"X3"_s, c.start, c.end);
         EXPECT_EQ(TrackEditorMissingLinesText(missing), c.text);

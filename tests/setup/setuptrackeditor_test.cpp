@@ -270,12 +270,12 @@ TEST_F(TrackEditorTab, DeleteAndDisableActOnThePressedRowPastStopTime)
 {
     showTab();
     QTableWidget *sections = grid(u"sgdSections"_s);
-    const auto trigger = [sections](const QString &name) {
-        sections->findChild<QAction *>(name)->trigger();
-    };
+    const auto trigger
+        = [sections](const QString &name) { sections->findChild<QAction *>(name)->trigger(); };
     sections->setCurrentCell(1, 0); // OLD, list position 2
     trigger(u"mnuDisableSection"_s);
-    EXPECT_EQ(questions, QStringList {u"Deactivate Section OLD? This will deactivate the section."_s});
+    EXPECT_EQ(
+        questions, QStringList {u"Deactivate Section OLD? This will deactivate the section."_s});
     answer = QuestionAnswer::Yes;
     trigger(u"mnuDisableSection"_s);
     EXPECT_FALSE(section(u"OLD"_s).Enabled);
@@ -285,9 +285,10 @@ TEST_F(TrackEditorTab, DeleteAndDisableActOnThePressedRowPastStopTime)
     questions.clear();
     sections->setCurrentCell(0, 0); // T1
     trigger(u"mnuDeleteSection"_s);
-    EXPECT_EQ(questions, QStringList {u"Delete Section T1? This will remove the section from all "
-                                      u"reports, proceed with caution. Not recommended during "
-                                      u"sessions."_s});
+    EXPECT_EQ(questions,
+        QStringList {u"Delete Section T1? This will remove the section from all "
+                     u"reports, proceed with caution. Not recommended during "
+                     u"sessions."_s});
     {
         const QMutexLocker guard(&lock());
         QStringList names;
@@ -313,10 +314,12 @@ TEST_F(TrackEditorTab, TimelineGridAddsEditsStoresTheDistanceAndDeletes)
     QStringList answers {u"T1B"_s, u"640"_s, u"SF"_s};
     SetTextPromptHandler([&](const TextPrompt &prompt) {
         asked.append(prompt);
-        return answers.isEmpty() ? std::optional<QString>() : std::optional<QString>(answers.takeFirst());
+        return answers.isEmpty() ? std::optional<QString>()
+                                 : std::optional<QString>(answers.takeFirst());
     });
     lines->setCurrentCell(3, 0); // T1 at 500 m
-    QTest::mouseDClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(3, 0)).center());
+    QTest::mouseDClick(
+        lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(3, 0)).center());
     ASSERT_EQ(asked.size(), 3);
     EXPECT_EQ(asked.at(0).title, u"Add/Edit Timeline"_s);
     EXPECT_EQ(asked.at(0).value, u"T1"_s);
@@ -362,7 +365,8 @@ TEST_F(TrackEditorTab, AddSectionAsksForUnknownLinesAndRegeneratesTheSectionTime
     QList<TextPrompt> asked;
     SetTextPromptHandler([&](const TextPrompt &prompt) {
         asked.append(prompt);
-        return answers.isEmpty() ? std::optional<QString>() : std::optional<QString>(answers.takeFirst());
+        return answers.isEmpty() ? std::optional<QString>()
+                                 : std::optional<QString>(answers.takeFirst());
     });
     auto *add = setup->findChild<QPushButton *>(u"btnAddSection"_s);
     answer = QuestionAnswer::Cancel;

@@ -51,7 +51,8 @@ TEST_F(SetupWindow, CustomTrackRecordIsAskedInTwoPartsAndStandsInForTheFeeds)
     ASSERT_EQ(asked.size(), 2);
     {
         const QMutexLocker guard(&lock());
-        EXPECT_EQ(edit(u"edtTrackName"_s)->text(), model().TrackData.TrackName) << "the tab refills";
+        EXPECT_EQ(edit(u"edtTrackName"_s)->text(), model().TrackData.TrackName)
+            << "the tab refills";
     }
     EXPECT_EQ(asked.at(0).title, u"Over Ride TrackInfo"_s);
     EXPECT_EQ(asked.at(0).prompt, u"Enter replacement $T part 1/2"_s);

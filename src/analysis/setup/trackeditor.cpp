@@ -259,7 +259,8 @@ TrackEditorSave SaveTrackEditor(SessionModel &model, std::vector<TrackEditorRow>
     model.StintStartLine = fields.stintStart;
     model.StintEndLine = fields.stintEnd;
     model.PitInCommitLine = fields.pitInCommit;
-    if (const std::optional<double> length = trackEditorNumber(fields.length); length && *length > 0) {
+    if (const std::optional<double> length = trackEditorNumber(fields.length);
+        length && *length > 0) {
         track.TrackLength = metric ? *length / (MetresPerMile / 1000) : *length;
         model.LiveSessionInfo.TrackLength = track.TrackLength;
     }
@@ -271,9 +272,10 @@ TrackEditorSave SaveTrackEditor(SessionModel &model, std::vector<TrackEditorRow>
 
     for (int64_t n = 0; n < track.SectionList.length(); ++n) {
         TSectionData &section = track.SectionList[n];
-        const auto row = std::find_if(rows.begin(), rows.end(), [&section](const TrackEditorRow &r) {
-            return r.name.compare(section.Name, Qt::CaseInsensitive) == 0;
-        });
+        const auto row
+            = std::find_if(rows.begin(), rows.end(), [&section](const TrackEditorRow &r) {
+                  return r.name.compare(section.Name, Qt::CaseInsensitive) == 0;
+              });
         // A section the grid does not show (STOPTIME, or one the feed added since the fill)
         // keeps its kind.
         if (row != rows.end()) {
