@@ -5,6 +5,7 @@
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -100,7 +101,13 @@ void UpdateSectionsFromCrossings(
 
 void RegenerateSectionTImes(SessionModel &model)
 {
-    for (int64_t c = 0; c < model.LiveCompetitors.length(); ++c) {
+    RegenerateSectionTImes(model, 0, model.LiveCompetitors.length());
+}
+
+void RegenerateSectionTImes(SessionModel &model, int64_t first, int64_t count)
+{
+    const int64_t end = std::min(first + count, model.LiveCompetitors.length());
+    for (int64_t c = std::max<int64_t>(first, 0); c < end; ++c) {
         TCompetitorInfo &car = model.LiveCompetitors[c];
         try {
             UpdateSectionsFromCrossings(model, car, true);

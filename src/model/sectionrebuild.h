@@ -27,6 +27,9 @@ void UpdateSectionsFromCrossings(SessionModel &model, TCompetitorInfo &car, bool
 // LiveCompetitors. A car whose rebuild fails is left as far as it got, a line
 // goes to the diagnostic log, and the other cars are still rebuilt.
 void RegenerateSectionTImes(SessionModel &model);
+// The same for count cars from index first, so that a caller can let go of the lock between
+// slices of the field.
+void RegenerateSectionTImes(SessionModel &model, int64_t first, int64_t count);
 
 // Sets the car's Telemetry.CurrentSectionIndex (and LastLineIndex) from the
 // name of the last line it crossed. A line that only ends a section moves the

@@ -113,6 +113,7 @@ void TfrmSetup::setCustomT()
         const QMutexLocker lock(&session.input().InputLock);
         session.model().SuppliedTrackDefinition.clear();
     }
+    tabTrackEditorShow(true);
 }
 
 void TfrmSetup::setMaxTrackTime()

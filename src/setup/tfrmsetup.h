@@ -109,6 +109,25 @@ public:
     // section grid is refreshed (after feed records and track-definition updates).
     void tabTrackEditorShow(bool full);
     void ApplyTimelinetoSections();
+    // Save: the grid and the edits into the track model, the aliases into the track definition
+    // file, then the model rebuilt, the map's track definition and the session header written.
+    void SaveTrackConfiguration();
+    // Load: the primary map's Load Map, then the section grid again.
+    void LoadTrackConfiguration();
+    // The timeline grid: double click adds or edits a line; Enter stores the typed distance of
+    // the current row, Delete removes its line.
+    void addTimeLine();
+    void sgdTimeLinesKeyUp(int key);
+    // The section commands; Delete and Disable act on the section of the current row.
+    void AddSection();
+    void deleteSection();
+    void DisableSectionClick();
+    void mnuResetTrackClick();
+    // Every car's section times again from its recorded line crossings, in slices with progress.
+    void RegenerateSectionTImes();
+    // Shift + Ctrl + right button on the tab reveals Ignore $T.
+    void tabTrackEditorMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void edtTowTimeLinesDblClick();
     // The section grid again, when the track editor is the tab on show.
     Q_INVOKABLE void refreshTrackEditor();
     // Drops the Database tab's table and query views; the main window calls it before the
@@ -306,6 +325,10 @@ private:
     QLabel *m_labETAYellow = nullptr;
     QLabel *m_labTotalLapswYellow = nullptr;
     QTableView *m_sgdFuelEconomy = nullptr;
+    QCheckBox *m_ckIgnoreT = nullptr;
+    QLabel *m_labTrackLength = nullptr;
+    // The section list index of each section grid row, from the last fill.
+    std::vector<int64_t> m_trackEditorRows;
     // Reports tab.
     QLineEdit *m_edtF3LapsToAverage = nullptr;
     QListWidget *m_lstF3Sections = nullptr;

@@ -63,12 +63,19 @@ QuestionAnswer askWithDialog(const Question &question)
     const bool okAbort = question.buttons == QuestionButtons::OkAbort;
     const bool okIgnore = question.buttons == QuestionButtons::OkCancelIgnoreAll;
     const bool okAbortIgnore = question.buttons == QuestionButtons::OkAbortIgnore;
-    QAbstractButton *yes = box.addButton(
-        okAbort || okIgnore || okAbortIgnore ? QMessageBox::Ok : QMessageBox::Yes);
+    const bool cancelIgnore = question.buttons == QuestionButtons::CancelIgnore;
+    QAbstractButton *yes = cancelIgnore ? nullptr
+                                        : box.addButton(okAbort || okIgnore || okAbortIgnore
+                                                ? QMessageBox::Ok
+                                                : QMessageBox::Yes);
     QAbstractButton *no = nullptr;
     QAbstractButton *cancel = nullptr;
     QAbstractButton *all = nullptr;
-    if (question.buttons == QuestionButtons::YesNo) {
+    if (cancelIgnore) {
+        cancel = box.addButton(QMessageBox::Cancel);
+        no = box.addButton(QMessageBox::Ignore);
+        box.setEscapeButton(cancel);
+    } else if (question.buttons == QuestionButtons::YesNo) {
         no = box.addButton(QMessageBox::No);
         box.setEscapeButton(no);
     } else if (okAbort) {
@@ -100,13 +107,13 @@ QuestionAnswer askWithDialog(const Question &question)
         box.setDefaultButton(button);
     box.exec();
     const QAbstractButton *clicked = box.clickedButton();
-    if (clicked == yes)
+    if (clicked && clicked == yes)
         return QuestionAnswer::Yes;
     if (clicked && clicked == all)
         return QuestionAnswer::All;
     if (okAbort)
         return clicked && clicked == cancel ? QuestionAnswer::Cancel : QuestionAnswer::Yes;
-    if ((okIgnore || okAbortIgnore) && clicked && clicked == no)
+    if ((okIgnore || okAbortIgnore || cancelIgnore) && clicked && clicked == no)
         return QuestionAnswer::No;
     return question.buttons == QuestionButtons::YesNo ? QuestionAnswer::No : QuestionAnswer::Cancel;
 }

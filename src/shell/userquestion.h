@@ -34,6 +34,8 @@ enum class QuestionButtons {
     OkCancelIgnoreAll,
     // OK answers Yes, Ignore answers No, Abort and the dialog closed otherwise answer Cancel.
     OkAbortIgnore,
+    // Ignore answers No; Cancel and the dialog closed otherwise answer Cancel.
+    CancelIgnore,
 };
 
 struct Question

@@ -3,10 +3,16 @@
 
 #include "setupfixture.h"
 
+#include "model/tracklookups.h"
+#include "model/trackmodel.h"
 #include "shell/usermessage.h"
+#include "shell/userquestion.h"
 #include "support/lookimage.h"
 
 #include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -56,6 +62,22 @@ protected:
     QTableWidget *grid(const QString &name) const
     {
         return setup->findChild<QTableWidget *>(name);
+    }
+    // A copy of the named section: a rebuild of the track model may reorder the list.
+    TSectionData section(const QString &name)
+    {
+        const QMutexLocker guard(&lock());
+        const int32_t index = FindSectionIndex(model(), name);
+        EXPECT_GE(index, 0) << name.toStdString();
+        return index < 0 ? TSectionData {} : model().TrackData.SectionList[index];
+    }
+    static int rowNamed(const QTableWidget *grid, const QString &name)
+    {
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (grid->item(row, 0) && grid->item(row, 0)->text() == name)
+                return row;
+        }
+        return -1;
     }
     static QStringList column(const QTableWidget *grid, int col)
     {
@@ -156,7 +178,257 @@ TEST_F(SetupWindow, TrackEditorOnTheDemoRaceTrack)
     ASSERT_GT(lines->rowCount(), 1);
     ASSERT_GT(sections->rowCount(), 1);
     EXPECT_FALSE(lines->item(0, 0)->text().isEmpty());
+    QCoreApplication::processEvents(); // the relabelled length lays out again
     test::SaveImageToLookAt(setup->grab().toImage(), u"setup-track-editor-demo.png"_s);
+}
+
+TEST_F(TrackEditorTab, EditsShowTheTrackAndKilometresWhenMetric)
+{
+    {
+        const QMutexLocker guard(&lock());
+        model().TrackData.TrackName = u"Ridge"_s;
+        model().TrackData.ControlLine = u"SF"_s;
+        model().BlendTrack = u"BT"_s;
+        model().LiveSessionInfo.Metric = true;
+    }
+    m_window->settings().MaxTrackTime = 95999;
+    showTab();
+    EXPECT_EQ(edit(u"edtTrackName"_s)->text(), u"Ridge"_s);
+    EXPECT_EQ(edit(u"edtControlLine"_s)->text(), u"SF"_s);
+    EXPECT_EQ(edit(u"edtBlendTrack"_s)->text(), u"BT"_s);
+    EXPECT_EQ(edit(u"edtTrackLength"_s)->text(), u"3.2187"_s);
+    EXPECT_EQ(setup->findChild<QLabel *>(u"labTrackLength"_s)->text(), u"Track Length (km)"_s);
+    EXPECT_EQ(edit(u"edtMaxTrackTime"_s)->text(), u"95.999"_s);
+    EXPECT_EQ(grid(u"sgdSections"_s)->item(1, 4)->text(), u"1609.3440"_s) << "metres chosen";
+    EXPECT_NE(setup->findChild<QGroupBox *>(u"grpControlLines"_s), nullptr);
+    EXPECT_NE(setup->findChild<QGroupBox *>(u"grpSpecialSections"_s), nullptr);
+    QCoreApplication::processEvents();
+    test::SaveImageToLookAt(setup->grab().toImage(), u"setup-track-editor-edits.png"_s);
+
+    // Save turns the kilometres back into miles.
+    edit(u"edtTrackLength"_s)->setText(u"4.828032"_s);
+    setup->findChild<QPushButton *>(u"btnTrackSave"_s)->click();
+    const QMutexLocker guard(&lock());
+    EXPECT_NEAR(model().TrackData.TrackLength, 3.0, 1e-9);
+}
+
+TEST_F(TrackEditorTab, SaveWritesKindsNewRowsAliasesAndKeepsStopTime)
+{
+    const QString mapFile = QDir(m_dir.path()).filePath(u"ridge.trk"_s);
+    {
+        const QMutexLocker guard(&lock());
+        model().TrackMapFile = mapFile;
+    }
+    showTab();
+    QTableWidget *sections = grid(u"sgdSections"_s);
+    setup->findChild<QWidget *>(u"rdoUnits"_s)->findChildren<QRadioButton *>().at(0)->click();
+    const auto set = [sections](int row, int col, const QString &text) {
+        sections->setItem(row, col, new QTableWidgetItem(text));
+    };
+    // Row 1 (OLD): PHY, LOG, SPD and CUS; row 2 a new section. (The rebuild types a section
+    // named like a speed trap, such as T1, by its name.)
+    for (int col : {6, 7, 8, 11})
+        set(1, col, u"Y"_s);
+    set(1, 4, u"1609.344"_s);
+    set(0, 1, u"Back straight"_s);
+    set(2, 0, u"NEW"_s);
+    set(2, 9, u"Y"_s);
+    edit(u"edtTowTimeLines"_s)->setText(u"SF,T1"_s);
+    setup->findChild<QPushButton *>(u"btnTrackSave"_s)->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(section(u"STOPTIME"_s).SectionType, u"X"_s) << "STOPTIME keeps its kind";
+    EXPECT_EQ(section(u"OLD"_s).SectionType, u"STC"_s);
+    EXPECT_DOUBLE_EQ(section(u"OLD"_s).Length, 1.0);
+    EXPECT_EQ(section(u"NEW"_s).SectionType, u"P"_s);
+    EXPECT_EQ(section(u"T1"_s).Alias, u"Back straight"_s);
+    {
+        const QMutexLocker guard(&lock());
+        EXPECT_EQ(model().TrackData.SectionList.length(), 4);
+        EXPECT_EQ(model().TowTimeLines, u",SF,T1,"_s);
+    }
+    const IniFile ini(trackIniFileName(mapFile));
+    EXPECT_EQ(ini.readString(u"Alias"_s, u"T1"_s, QString()), u"Back straight"_s);
+    EXPECT_EQ(ini.readString(u"Alias"_s, u"NEW"_s, QString()), u"NEW"_s);
+
+    // A bad length in the third row: the rows above it stay as they are, in the model and the
+    // file.
+    const int newRow = rowNamed(sections, u"NEW"_s);
+    ASSERT_GE(newRow, 0);
+    set(rowNamed(sections, u"OLD"_s), 4, u"3218.688"_s);
+    set(rowNamed(sections, u"T1"_s), 1, u"Changed"_s);
+    set(newRow, 4, u"far"_s);
+    setup->findChild<QPushButton *>(u"btnTrackSave"_s)->click();
+    EXPECT_EQ(messages,
+        QStringList {u"'far' is not a valid floating point value (row %1)"_s.arg(newRow + 1)});
+    EXPECT_DOUBLE_EQ(section(u"OLD"_s).Length, 1.0);
+    EXPECT_EQ(section(u"T1"_s).Alias, u"Back straight"_s);
+    EXPECT_EQ(IniFile(trackIniFileName(mapFile)).readString(u"Alias"_s, u"T1"_s, QString()),
+        u"Back straight"_s);
+}
+
+TEST_F(TrackEditorTab, DeleteAndDisableActOnThePressedRowPastStopTime)
+{
+    showTab();
+    QTableWidget *sections = grid(u"sgdSections"_s);
+    const auto trigger
+        = [sections](const QString &name) { sections->findChild<QAction *>(name)->trigger(); };
+    sections->setCurrentCell(1, 0); // OLD, list position 2
+    trigger(u"mnuDisableSection"_s);
+    EXPECT_EQ(
+        questions, QStringList {u"Deactivate Section OLD? This will deactivate the section."_s});
+    answer = QuestionAnswer::Yes;
+    trigger(u"mnuDisableSection"_s);
+    EXPECT_FALSE(section(u"OLD"_s).Enabled);
+    EXPECT_EQ(section(u"OLD"_s).SectionType, u"C"_s);
+    EXPECT_EQ(sections->item(1, 11)->text(), u"Y"_s);
+
+    questions.clear();
+    sections->setCurrentCell(0, 0); // T1
+    trigger(u"mnuDeleteSection"_s);
+    EXPECT_EQ(questions,
+        QStringList {u"Delete Section T1? This will remove the section from all "
+                     u"reports, proceed with caution. Not recommended during "
+                     u"sessions."_s});
+    {
+        const QMutexLocker guard(&lock());
+        QStringList names;
+        for (int64_t n = 0; n < model().TrackData.SectionList.length(); ++n)
+            names.append(model().TrackData.SectionList[n].Name);
+        names.sort();
+        EXPECT_EQ(names, (QStringList {u"OLD"_s, u"STOPTIME"_s}));
+    }
+    EXPECT_EQ(column(sections, 0), (QStringList {u"OLD"_s, QString()}));
+
+    // The empty row names no section.
+    questions.clear();
+    sections->setCurrentCell(1, 0);
+    trigger(u"mnuDeleteSection"_s);
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(TrackEditorTab, TimelineGridAddsEditsStoresTheDistanceAndDeletes)
+{
+    showTab();
+    QTableWidget *lines = grid(u"sgdTimeLines"_s);
+    QList<TextPrompt> asked;
+    QStringList answers {u"T1B"_s, u"640"_s, u"SF"_s};
+    SetTextPromptHandler([&](const TextPrompt &prompt) {
+        asked.append(prompt);
+        return answers.isEmpty() ? std::optional<QString>()
+                                 : std::optional<QString>(answers.takeFirst());
+    });
+    lines->setCurrentCell(3, 0); // T1 at 500 m
+    QTest::mouseDClick(
+        lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(3, 0)).center());
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked.at(0).title, u"Add/Edit Timeline"_s);
+    EXPECT_EQ(asked.at(0).value, u"T1"_s);
+    EXPECT_EQ(asked.at(1).prompt, u"Distance from SF"_s);
+    EXPECT_EQ(asked.at(1).value, u"500"_s);
+    EXPECT_EQ(asked.at(2).prompt, u"Track Timeline, enter equivalent track timeline name."_s);
+    {
+        const QMutexLocker guard(&lock());
+        const TTrackData &track = model().TrackData;
+        ASSERT_EQ(track.TimeLines.length(), 5) << "the old line stays, the new one is added";
+        EXPECT_EQ(track.TimeLines[3].LapDistance, 500);
+        EXPECT_EQ(track.TimeLines[4].Name, u"T1B"_s);
+        EXPECT_EQ(track.TimeLines[4].LapDistance, 640);
+        EXPECT_TRUE(track.TimeLines[4].Pit) << "its track line differs";
+    }
+
+    // Enter stores the typed distance in the chosen unit (inches).
+    lines->setCurrentCell(1, 1);
+    lines->item(1, 1)->setText(u"63360"_s);
+    QTest::keyClick(lines, Qt::Key_Return);
+    {
+        const QMutexLocker guard(&lock());
+        EXPECT_DOUBLE_EQ(model().TrackData.TimeLines[1].LapDistance, 1609.344);
+    }
+
+    lines->setCurrentCell(2, 0); // PI
+    QTest::keyClick(lines, Qt::Key_Delete);
+    EXPECT_EQ(questions, QStringList {u"Delete Timeline?"_s});
+    answer = QuestionAnswer::Yes;
+    QTest::keyClick(lines, Qt::Key_Delete);
+    {
+        const QMutexLocker guard(&lock());
+        EXPECT_EQ(FindOrAddTimeLine(model(), u"PI"_s, false), -1);
+        EXPECT_EQ(model().TrackData.TimeLines.length(), 4);
+    }
+    SetTextPromptHandler({});
+}
+
+TEST_F(TrackEditorTab, AddSectionAsksForUnknownLinesAndRegeneratesTheSectionTimes)
+{
+    showTab();
+    QStringList answers {u"X1"_s, u"T3"_s, u"T1"_s};
+    QList<TextPrompt> asked;
+    SetTextPromptHandler([&](const TextPrompt &prompt) {
+        asked.append(prompt);
+        return answers.isEmpty() ? std::optional<QString>()
+                                 : std::optional<QString>(answers.takeFirst());
+    });
+    auto *add = setup->findChild<QPushButton *>(u"btnAddSection"_s);
+    answer = QuestionAnswer::Cancel;
+    add->click();
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked.at(1).title, u"Add Section X1"_s);
+    EXPECT_EQ(asked.at(1).prompt, u"Start Label"_s);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.value(0).startsWith(u"Section Start Timeline (T3) not found."_s));
+    {
+        const QMutexLocker guard(&lock());
+        EXPECT_EQ(FindSectionIndex(model(), u"X1"_s), -1) << "Cancel adds nothing";
+    }
+    answers = QStringList {u"X1"_s, u"T2"_s, u"T1"_s};
+    add->click();
+    {
+        const QMutexLocker guard(&lock());
+        const int32_t index = FindSectionIndex(model(), u"X1"_s);
+        ASSERT_GE(index, 0);
+        const TSectionData &section = model().TrackData.SectionList[index];
+        EXPECT_EQ(section.SectionType, u"C"_s);
+        EXPECT_EQ(section.StartLine, u"T2"_s);
+    }
+    EXPECT_TRUE(column(grid(u"sgdSections"_s), 0).contains(u"X1"_s));
+    SetTextPromptHandler({});
+}
+
+TEST_F(TrackEditorTab, SmallerControlsResetIgnoreTAndTowPreset)
+{
+    showTab();
+    auto *ignore = box(u"ckIgnoreT"_s);
+    ASSERT_NE(ignore, nullptr);
+    EXPECT_FALSE(ignore->isVisible());
+    auto *page = setup->findChild<QWidget *>(u"tabTrackEditor"_s);
+    QTest::mousePress(page, Qt::RightButton, Qt::ShiftModifier, QPoint(2, 2));
+    EXPECT_FALSE(ignore->isVisible()) << "Shift alone is not enough";
+    QTest::mousePress(page, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier, QPoint(2, 2));
+    EXPECT_TRUE(ignore->isVisible());
+    ignore->click();
+    {
+        const QMutexLocker guard(&lock());
+        EXPECT_FALSE(m_window->session().decoder().Settings.switchOn(TimeGearSettings::SwitchT));
+    }
+    ignore->click();
+
+    QLineEdit *tow = edit(u"edtTowTimeLines"_s);
+    tow->clear();
+    QTest::mouseDClick(tow, Qt::LeftButton);
+    EXPECT_EQ(tow->text(), u",SF,SFT,T1,T1T,BS,T3,T3T,FS,"_s);
+
+    auto *reset = grid(u"sgdSections"_s)->findChild<QAction *>(u"mnuResetTrack"_s);
+    reset->trigger();
+    EXPECT_EQ(questions, QStringList {u"Clear Track Configuration?"_s});
+    {
+        const QMutexLocker guard(&lock());
+        EXPECT_EQ(model().TrackData.SectionList.length(), 3) << "No keeps the track";
+    }
+    answer = QuestionAnswer::Yes;
+    reset->trigger();
+    const QMutexLocker guard(&lock());
+    EXPECT_EQ(model().TrackData.SectionList.length(), 0);
+    EXPECT_EQ(model().TrackData.TimeLines.length(), 0);
 }
 
 } // namespace

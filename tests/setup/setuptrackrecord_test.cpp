@@ -44,10 +44,16 @@ TEST_F(SetupWindow, CustomTrackRecordIsAskedInTwoPartsAndStandsInForTheFeeds)
         return std::optional<QString>(prompt.value);
     });
     setup->show();
+    edit(u"edtTrackName"_s)->setText(u"stale"_s);
     auto *custom = box(u"ckCustomT"_s);
     ASSERT_NE(custom, nullptr);
     custom->click();
     ASSERT_EQ(asked.size(), 2);
+    {
+        const QMutexLocker guard(&lock());
+        EXPECT_EQ(edit(u"edtTrackName"_s)->text(), model().TrackData.TrackName)
+            << "the tab refills";
+    }
     EXPECT_EQ(asked.at(0).title, u"Over Ride TrackInfo"_s);
     EXPECT_EQ(asked.at(0).prompt, u"Enter replacement $T part 1/2"_s);
     EXPECT_EQ(asked.at(0).value, record.left(255));

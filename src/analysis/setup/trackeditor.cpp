@@ -6,6 +6,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -178,6 +179,242 @@ bool ApplyTimelineToSections(SessionModel &model)
         track.Sections = int32_t(n + 1);
     }
     return true;
+}
+
+TrackEditorFields TrackEditorFieldsOf(const SessionModel &model, bool metric)
+{
+    const TTrackData &track = model.TrackData;
+    TrackEditorFields fields;
+    fields.name = track.TrackName;
+    fields.venue = track.Venue;
+    fields.length = QLocale().toString(
+        metric ? track.TrackLength * MetresPerMile / 1000 : track.TrackLength, 'f', 4);
+    fields.startLine = track.StartLine;
+    fields.controlLine = track.ControlLine;
+    fields.pitControlLine = track.PitControlLine;
+    fields.blendLine = model.BlendLine;
+    fields.blendTrack = model.BlendTrack;
+    fields.pitLane = model.PitLaneSection;
+    fields.inLap = track.InLap;
+    fields.outLap = track.OutLap;
+    fields.stintStart = model.StintStartLine;
+    fields.stintEnd = model.StintEndLine;
+    fields.towTimeLines = model.TowTimeLines;
+    fields.pitInCommit = model.PitInCommitLine;
+    return fields;
+}
+
+namespace {
+
+int64_t trackEditorAppendSection(TTrackData &track, const TSectionData &section)
+{
+    const int64_t n = track.SectionList.length();
+    track.SectionList.setLength(n + 1);
+    track.SectionList[n] = section;
+    track.Sections = int32_t(n + 1);
+    return n;
+}
+
+} // namespace
+
+TrackEditorSave SaveTrackEditor(SessionModel &model, std::vector<TrackEditorRow> &rows,
+    const TrackEditorFields &fields, TrackEditorUnit unit, bool metric)
+{
+    TrackEditorSave result;
+    // Every length is read before anything changes, so a typing slip leaves model and file as
+    // they were.
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const TrackEditorRow &row = rows[r];
+        if (!row.name.isEmpty() && !row.length.trimmed().isEmpty()
+            && !TrackEditorLengthMiles(row.length, unit)) {
+            result.badRow = int(r);
+            return result;
+        }
+    }
+    TTrackData &track = model.TrackData;
+    for (TrackEditorRow &row : rows) {
+        if (row.name.isEmpty())
+            continue;
+        int64_t index = FindSectionIndex(model, row.name);
+        if (index < 0)
+            index = trackEditorAppendSection(track, TSectionData {});
+        TSectionData &section = track.SectionList[index];
+        section.Name = row.name;
+        if (row.alias.isEmpty())
+            row.alias = row.name;
+        section.Alias = row.alias;
+        if (!row.startLine.isEmpty())
+            section.StartLine = row.startLine;
+        if (!row.endLine.isEmpty())
+            section.EndLine = row.endLine;
+        if (!row.length.trimmed().isEmpty())
+            section.Length = *TrackEditorLengthMiles(row.length, unit);
+    }
+
+    track.InLap = fields.inLap;
+    track.OutLap = fields.outLap;
+    model.PitLaneSection = fields.pitLane;
+    model.BlendLine = fields.blendLine;
+    model.BlendTrack = fields.blendTrack;
+    model.StintStartLine = fields.stintStart;
+    model.StintEndLine = fields.stintEnd;
+    model.PitInCommitLine = fields.pitInCommit;
+    if (const std::optional<double> length = trackEditorNumber(fields.length);
+        length && *length > 0) {
+        track.TrackLength = metric ? *length / (MetresPerMile / 1000) : *length;
+        model.LiveSessionInfo.TrackLength = track.TrackLength;
+    }
+    track.StartLine = fields.startLine;
+    track.ControlLine = fields.controlLine;
+    track.PitControlLine = fields.pitControlLine;
+    track.ControlLineIndex = FindOrAddTimeLine(model, track.ControlLine, false);
+    track.PitControlLineIndex = FindOrAddTimeLine(model, track.PitControlLine, false);
+
+    for (int64_t n = 0; n < track.SectionList.length(); ++n) {
+        TSectionData &section = track.SectionList[n];
+        const auto row
+            = std::find_if(rows.begin(), rows.end(), [&section](const TrackEditorRow &r) {
+                  return r.name.compare(section.Name, Qt::CaseInsensitive) == 0;
+              });
+        // A section the grid does not show (STOPTIME, or one the feed added since the fill)
+        // keeps its kind.
+        if (row != rows.end()) {
+            section.Alias = row->alias;
+            result.aliases.emplace_back(section.Name, section.Alias);
+            const std::array<bool, 6> &k = row->kinds;
+            section.SectionType = TrackEditorSectionType(k[0], k[1], k[2], k[3], k[4], k[5]);
+        }
+        section.StartDistance = -1;
+        section.EndDistance = -1;
+    }
+    model.TowTimeLines = TowTimeLinesFromText(fields.towTimeLines);
+    track.TimeLines.setLength(0);
+    return result;
+}
+
+std::vector<int64_t> TrackEditorRowSections(const SessionModel &model)
+{
+    std::vector<int64_t> rows;
+    const DynArray<TSectionData> &sections = model.TrackData.SectionList;
+    for (int64_t n = 0; n < sections.length(); ++n) {
+        if (sections[n].Name != u"STOPTIME"_s)
+            rows.push_back(n);
+    }
+    return rows;
+}
+
+TrackEditorSection TrackEditorNewSection(
+    SessionModel &model, const QString &name, const QString &startLine, const QString &endLine)
+{
+    TrackEditorSection result;
+    TSectionData &section = result.section;
+    section.Name = name;
+    section.Alias = name;
+    section.StartLine = startLine;
+    section.EndLine = endLine;
+    section.SectionType = u"C"_s;
+    const int32_t start = FindOrAddTimeLine(model, startLine, false);
+    const int32_t end = FindOrAddTimeLine(model, endLine, false);
+    result.startMissing = start < 0;
+    result.endMissing = end < 0;
+    if (start >= 0 && end >= 0) {
+        section.StartDistance = model.TrackData.TimeLines[start].LapDistance;
+        section.EndDistance = model.TrackData.TimeLines[end].LapDistance;
+        section.Length = (section.EndDistance - section.StartDistance) / MetresPerMile;
+        if (section.StartDistance >= section.EndDistance)
+            section.Length += model.LiveSessionInfo.TrackLength; // runs over S/F
+    }
+    return result;
+}
+
+QString TrackEditorMissingLinesText(const TrackEditorSection &section)
+{
+    const TSectionData &s = section.section;
+    if (section.startMissing && section.endMissing)
+        return u"Section Timelines ("_s + s.StartLine + u", "_s + s.EndLine
+            + u") not found. Please use valid timelines for the start and end of the section. "
+              u"Cancel to Abort, Ignore to Add anyways."_s;
+    if (section.endMissing)
+        return u"Section End Timeline ("_s + s.EndLine
+            + u") not found. Please use a valid timeline for the end of the section. Cancel to "
+              u"Abort, Ignore to Add anyways."_s;
+    if (section.startMissing)
+        return u"Section Start Timeline ("_s + s.StartLine
+            + u") not found. Please use a valid timeline for the start of the section. Cancel "
+              u"to Abort, Ignore to Add anyways."_s;
+    return {};
+}
+
+void StoreTrackEditorSection(SessionModel &model, const TSectionData &section)
+{
+    const int32_t index = FindSectionIndex(model, section.Name);
+    if (index >= 0)
+        model.TrackData.SectionList[index] = section;
+    else
+        trackEditorAppendSection(model.TrackData, section);
+}
+
+bool DeleteTrackEditorSection(SessionModel &model, int64_t index)
+{
+    TTrackData &track = model.TrackData;
+    if (index < 0 || index >= track.SectionList.length())
+        return false;
+    for (int64_t n = index + 1; n < track.SectionList.length(); ++n)
+        track.SectionList[n - 1] = track.SectionList[n];
+    track.SectionList.setLength(track.SectionList.length() - 1);
+    track.Sections = int32_t(track.SectionList.length());
+    return true;
+}
+
+bool StoreTrackEditorLine(
+    SessionModel &model, const QString &label, double metres, const QString &trackLine)
+{
+    if (!(metres >= 0) || label.isEmpty())
+        return false;
+    const int32_t index = FindOrAddTimeLine(model, label, true);
+    TTimeLine &line = model.TrackData.TimeLines[index];
+    line.Name = label;
+    line.TrackLine = trackLine;
+    line.LapDistance = metres;
+    line.Pit = line.Name != line.TrackLine;
+    return true;
+}
+
+bool SetTrackEditorLineDistance(SessionModel &model, const QString &label, double metres)
+{
+    const int32_t index = FindOrAddTimeLine(model, label, false);
+    if (index < 0)
+        return false;
+    model.TrackData.TimeLines[index].LapDistance = metres;
+    return true;
+}
+
+bool DeleteTrackEditorLine(SessionModel &model, const QString &label)
+{
+    const int32_t index = FindOrAddTimeLine(model, label, false);
+    if (index < 0)
+        return false;
+    DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
+    for (int64_t n = index + 1; n < lines.length(); ++n)
+        lines[n - 1] = lines[n];
+    lines.setLength(lines.length() - 1);
+    return true;
+}
+
+void ResetTrackEditorTrack(SessionModel &model)
+{
+    TTrackData &track = model.TrackData;
+    track.SectionList.setLength(0);
+    track.TrapSections.setLength(0);
+    track.SpareSectionsA.setLength(0);
+    track.SpareSectionsB.setLength(0);
+    track.CustomSectionList.setLength(0);
+    track.TimeLines.setLength(0);
+    track.LastTrackRecord.clear();
+    track.LastTimelineRecord.clear();
+    track.Sections = 0;
+    track.LSections = 0;
+    track.SPSections = 0;
 }
 
 } // namespace vantrel
