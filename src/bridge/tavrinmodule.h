@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/bridgedatabase.h"
+#include "bridge/bridgelines.h"
 #include "bridge/bridgelog.h"
 
 #include <QDate>
@@ -79,6 +80,10 @@ public:
     // refusal is logged once to the debug log.
     QSqlDatabase handlerConnection(const QString &objectType);
 
+    // The local time of log lines and progress; tests pin it. Any thread once set.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+
     // Module state.
     std::atomic<int64_t> incount {0};
     std::atomic<int64_t> inbytes {0};
@@ -87,8 +92,12 @@ public:
     QString instream;
     QString tmpstream;
     QString lastTavrinmessage;
+    // The dispatcher rebuilds these on its thread; the window reads copies, holding listLock.
+    QMutex listLock;
     QStringList DataSetList;
     QStringList ObjectTypeList;
+    QString LastCollectionName;
+    TavrinProgress progress;
     std::atomic<bool> mainThread {false};
     std::atomic<bool> overrideRun {false};
     std::atomic<bool> Active {false};
@@ -102,6 +111,7 @@ private:
     BridgeLog m_trafficLog;
     BridgeLog m_debugLog;
     std::atomic<bool> m_missingDatabaseLogged {false};
+    std::function<QDateTime()> m_clock;
 };
 
 } // namespace vantrel
