@@ -48,13 +48,8 @@ TavrinBridgeClient::TavrinBridgeClient(
     , programFolder(QCoreApplication::applicationDirPath())
     , m_module(module)
     , m_worker(worker)
-    , m_hooks(std::move(hooks))
 {
-    if (!m_hooks.isProcessRunning)
-        m_hooks.isProcessRunning = IsProcessRunning;
-    if (!m_hooks.startProgram)
-        m_hooks.startProgram
-            = [](const QString &program) { return QProcess::startDetached(program, {}); };
+    setHooks(std::move(hooks));
     for (int b = 0; b < 2; ++b) {
         Bridge &bridge = m_bridges[b];
         // A bounded socket buffer lets a paused reader hold the bridge back over TCP.
@@ -67,6 +62,16 @@ TavrinBridgeClient::TavrinBridgeClient(
         bridge.startWait.setInterval(tavrinStartPollMs);
         connect(&bridge.startWait, &QTimer::timeout, this, [this, b] { pollStartedProgram(b); });
     }
+}
+
+void TavrinBridgeClient::setHooks(TavrinBridgeHooks hooks)
+{
+    m_hooks = std::move(hooks);
+    if (!m_hooks.isProcessRunning)
+        m_hooks.isProcessRunning = IsProcessRunning;
+    if (!m_hooks.startProgram)
+        m_hooks.startProgram
+            = [](const QString &program) { return QProcess::startDetached(program, {}); };
 }
 
 TavrinBridgeClient::~TavrinBridgeClient()
@@ -86,8 +91,14 @@ QAbstractSocket::SocketState TavrinBridgeClient::state(int bridge) const
 
 QString TavrinBridgeClient::programFile(int bridge) const
 {
-    return QDir(programFolder)
-        .filePath(QString::fromUtf16(bridge == 0 ? TavrinBridgeProgram : TavrinTelemetryBridgeProgram));
+    const QString name
+        = QString::fromUtf16(bridge == 0 ? TavrinBridgeProgram : TavrinTelemetryBridgeProgram);
+    const QString own = QDir(programFolder).filePath(name);
+    if (QFile::exists(own) || fallbackFolder.isEmpty())
+        return own;
+    const QString other = QDir(fallbackFolder).filePath(name);
+    const QString otherFirst = QDir(fallbackFolder).filePath(QString::fromUtf16(TavrinBridgeProgram));
+    return QFile::exists(other) || QFile::exists(otherFirst) ? other : own;
 }
 
 bool TavrinBridgeClient::isLocalAddress(int bridge) const
@@ -166,7 +177,7 @@ bool TavrinBridgeClient::startLocalProgram(int bridge)
     if (bridge == 1 && !QFile::exists(program)) {
         // The telemetry bridge is a copy of the first under its own name, so that the two run
         // as separate processes.
-        const QString first = QDir(programFolder).filePath(QString::fromUtf16(TavrinBridgeProgram));
+        const QString first = QFileInfo(program).dir().filePath(QString::fromUtf16(TavrinBridgeProgram));
         if (QFile::exists(first) && QFile::copy(first, program))
             QFile::setPermissions(program, QFile::permissions(first));
     }

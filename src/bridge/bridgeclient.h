@@ -65,9 +65,15 @@ public:
         QObject *parent = nullptr);
     ~TavrinBridgeClient() override;
 
+    // The desktop's side; set once by the window.
+    void setHooks(TavrinBridgeHooks hooks);
+
     TavrinBridgeControls controls;
-    // The folder holding the bridge programs; the program's own by default.
+    // The folder holding the bridge programs, the program's own by default; a program that is
+    // not there is looked for in fallbackFolder (where Install puts it when the program's folder
+    // cannot be written).
     QString programFolder;
+    QString fallbackFolder;
 
     // A line longer than this is dropped (and logged); past queueCap characters waiting for
     // the worker the sockets are no longer read until it has taken them.

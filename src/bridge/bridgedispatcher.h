@@ -101,6 +101,7 @@ public:
     void handleLine(const QString &line, const TavrinDispatchOptions &options, WindowWork &work);
 
     const TavrinHandlers &handlers() const { return m_handlers; }
+    void setHandlers(TavrinHandlers handlers) { m_handlers = std::move(handlers); }
 
 private:
     void handleObject(const TavrinLine &line, bool star, const TavrinDispatchOptions &options,

@@ -35,6 +35,8 @@ public:
 
     // The window's choices for the next pass, read on the main thread when a pass is asked for.
     void setOptionsSource(std::function<TavrinDispatchOptions()> source);
+    // The object handlers; only while stopped.
+    void setHandlers(TavrinHandlers handlers) { m_dispatcher.setHandlers(std::move(handlers)); }
     // Called on the main thread after a pass that took text from the queue.
     void setDrainedHook(std::function<void()> hook) { m_drained = std::move(hook); }
 

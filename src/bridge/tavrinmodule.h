@@ -12,11 +12,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace vantrel {
 
 class IniFile;
 class LiveSession;
+class TavrinBridgeClient;
+class TavrinBridgeWorker;
 
 // Where the bridge module keeps its files.
 struct TavrinFolders
@@ -33,11 +36,14 @@ struct TavrinSettings
     QString TavrinMainIP;
     QString TavrinTelemIP;
     int32_t TavrinReplayPause = 10;
+    // Where Install fetches the bridge program's signed archive (https); none by default.
+    QString TavrinBridgeArchiveURL;
 
     // defaultMainIP is the server-address box's text, defaultTelemIP the fixed telemetry server.
     static TavrinSettings read(
         const IniFile &ini, const QString &defaultMainIP, const QString &defaultTelemIP);
-    // Writes "DatabaseFilename", "TavrinMainIP" and "TavrinTelemIP".
+    // Writes "DatabaseFilename", "TavrinMainIP", "TavrinTelemIP" and, when set,
+    // "TavrinBridgeArchiveURL".
     void write(IniFile &ini, const QString &databaseFileName) const;
 };
 
@@ -71,6 +77,11 @@ public:
         const QDateTime &now = QDateTime::currentDateTime());
     // Writes the closing banner to the traffic log and closes both logs.
     void stop(const QDateTime &now = QDateTime::currentDateTime());
+
+    // The dispatch of the received lines and the two bridge connections, made with the module
+    // and ended before anything else of it.
+    TavrinBridgeWorker &worker() { return *m_worker; }
+    TavrinBridgeClient &client() { return *m_client; }
 
     BridgeDatabase &database() { return m_database; }
     BridgeLog &trafficLog() { return m_trafficLog; }
@@ -112,6 +123,9 @@ private:
     BridgeLog m_debugLog;
     std::atomic<bool> m_missingDatabaseLogged {false};
     std::function<QDateTime()> m_clock;
+    // Last, so that the connections and the worker go first.
+    std::unique_ptr<TavrinBridgeWorker> m_worker;
+    std::unique_ptr<TavrinBridgeClient> m_client;
 };
 
 } // namespace vantrel
