@@ -91,6 +91,7 @@ void TavrinModule::start(
 
 void TavrinModule::stop(const QDateTime &now)
 {
+    m_worker->stop(); // its last lines reach the debug log before it closes
     m_trafficLog.writeLine(
         u"--- Tavrin Bridge Client Closing - "_s + BridgeLogStamp(now) + u" ---"_s);
     m_trafficLog.close();

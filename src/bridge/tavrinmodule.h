@@ -75,7 +75,7 @@ public:
     // that cannot open is left closed.
     void start(const std::function<void(const QString &file, const QString &reason)> &report,
         const QDateTime &now = QDateTime::currentDateTime());
-    // Writes the closing banner to the traffic log and closes both logs.
+    // Stops the worker, writes the closing banner to the traffic log and closes both logs.
     void stop(const QDateTime &now = QDateTime::currentDateTime());
 
     // The dispatch of the received lines and the two bridge connections, made with the module

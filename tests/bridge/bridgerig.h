@@ -64,6 +64,11 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_calls.size();
     }
+    void clear()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_calls.clear();
+    }
     QStringList texts() const
     {
         QStringList result;

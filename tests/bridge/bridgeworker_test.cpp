@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
@@ -88,8 +89,9 @@ TEST_F(TavrinWorkerTest, AnIdleWorkerRunsNoPass)
     idle(50);
     EXPECT_EQ(worker.passes(), 0u);
     queue(u"\r\n"_s);
-    ASSERT_TRUE(test::waitFor([&] { return recorder.count() == 1; }));
-    EXPECT_EQ(worker.passes(), 1u);
+    // The pass is counted once its rows are committed, just after its handler ran.
+    ASSERT_TRUE(test::waitFor([&] { return worker.passes() == 1; }));
+    EXPECT_EQ(recorder.count(), 1u);
 }
 
 TEST_F(TavrinWorkerTest, APassWaitsForTheFeedAndReachesTheWindowsOnTheMainThread)
@@ -119,9 +121,35 @@ TEST_F(TavrinWorkerTest, TheMainThreadFormHandlesABoundedBatchPerPass)
     for (int i = 0; i < TavrinBridgeWorker::MaxLinesPerPass + 10; ++i)
         many += u"*a.b.Flag:{\"Id\":%1}\r\n"_s.arg(i);
     queue(many);
-    ASSERT_TRUE(test::waitFor(
-        [&] { return recorder.count() == size_t(TavrinBridgeWorker::MaxLinesPerPass + 10); }));
-    EXPECT_EQ(worker.passes(), 2u);
+    ASSERT_TRUE(test::waitFor([&] { return worker.passes() == 2; }));
+    EXPECT_EQ(recorder.count(), size_t(TavrinBridgeWorker::MaxLinesPerPass + 10));
+}
+
+// A pass whose transaction cannot be committed is reported as a pass of the parse loop is, in
+// either form, and the worker goes on.
+TEST_F(TavrinWorkerTest, AFailedCommitIsReportedAsTheParseLoopsIs)
+{
+    for (const bool mainThread : {false, true}) {
+        SCOPED_TRACE(mainThread ? "main thread" : "worker");
+        TavrinHandlers handlers = recorder.handlers(rig.model, rig.input);
+        handlers[size_t(TavrinHandler::Flag)] = [this](TavrinHandlerContext &, const QString &) {
+            // Ends the pass's transaction behind its back.
+            QSqlQuery(rig.live.database().connection()).exec(u"COMMIT"_s);
+        };
+        worker.stop();
+        worker.setHandlers(handlers);
+        worker.start(mainThread);
+        const qsizetype before = rig.events.reportedErrors().size();
+        queue(u"*a.b.Flag:{\"Id\":1}\r\n"_s);
+        ASSERT_TRUE(test::waitFor([&] { return rig.events.reportedErrors().size() > before; }));
+        EXPECT_TRUE(rig.events.reportedErrors().last().startsWith(
+            u"The session database could not store the latest records"_s));
+        queue(u"*a.b.Run:{\"Id\":2}\r\n"_s);
+        ASSERT_TRUE(test::waitFor([&] { return recorder.count() > 0; }));
+        EXPECT_EQ(recorder.texts().last(), u"Run:{\"Id\":2}"_s);
+        worker.stop();
+        recorder.clear();
+    }
 }
 
 } // namespace
