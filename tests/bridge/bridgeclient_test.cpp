@@ -230,4 +230,35 @@ TEST_F(TavrinClientTest, AFullQueueStopsReadingUntilTheWorkerHasTakenIt)
     EXPECT_EQ(recorder.calls().back().json, u"{\"Id\":19}"_s);
 }
 
+TEST_F(TavrinClientTest, TheTelemetryBridgeRunsAsACopyToldItsOwnServer)
+{
+    programRunning = false;
+    QFile program(QDir(client->programFolder).filePath(u"kelvoTavrinBridge.exe"_s));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    int asked = 0;
+    int saved = 0;
+    hooks.askTelemetryServer = [&asked]() -> std::optional<QString> {
+        ++asked;
+        return u"10.9.9.9"_s;
+    };
+    hooks.saveSettings = [&saved] { ++saved; };
+    client->setHooks(hooks);
+    client->controls.address[1] = u"127.0.0.1"_s;
+    client->controls.port[1] = bridge.portText();
+    client->toggleTavrinBridge(1, true);
+    const QString copy = QDir(client->programFolder).filePath(u"kelvoTavrinBridge-Telemetry.exe"_s);
+    EXPECT_TRUE(QFile::exists(copy));
+    EXPECT_EQ(started, QStringList {copy});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(module.settings.TavrinTelemIP, u"10.9.9.9"_s);
+    programRunning = true;
+    ASSERT_TRUE(test::waitFor([&] { return bridge.commands().size() >= 4; }));
+    EXPECT_EQ(bridge.commands().mid(0, 4),
+        QStringList({u"$TAVRINSERVER PORT 23232"_s, u"$TAVRINSERVER USER team"_s,
+            u"$TAVRINSERVER PASSWORD s3cret"_s, u"$TAVRINSERVER SERVER 10.9.9.9"_s}));
+    EXPECT_EQ(processChecks.first(), u"kelvoTavrinBridge-Telemetry.exe"_s);
+    EXPECT_EQ(saved, 2); // the answer, then the connect
+}
+
 } // namespace
