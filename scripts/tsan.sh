@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the threaded parts under ThreadSanitizer (clang) into build-tsan/ (or
 # $VANTREL_TSAN_BUILD_DIR) and runs their tests: the parse loop (the parse worker decodes while
-# the main thread's display refresh reads the model), the intake thread, the restore and the
-# relay. Only those test programs and what they link are built. First a canary proves that the
-# sanitizer sees a race on the model and sees the model lock; then any report fails the run, the
-# test processes' children included.
+# the main thread's display refresh reads the model), the intake thread, the restore, the relay
+# and the bridge worker (it dispatches bridge lines beside the feed). Only those test programs and
+# what they link are built. First a canary proves that the sanitizer sees a race on the model and
+# sees the model lock; then any report fails the run, the test processes' children included.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VANTREL_TSAN_BUILD_DIR:-$root/build-tsan}"
@@ -13,7 +13,7 @@ jobs="${VANTREL_JOBS:-$(nproc)}"
 CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=thread -DVANTREL_BUILD_TESTS=ON \
     -DVANTREL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target tsan_canary session_tests feed_tests
+cmake --build "$build" -j "$jobs" --target tsan_canary session_tests feed_tests bridge_tests
 
 # Qt, GLib and the C library are not instrumented: their own allocations, copies and condition
 # variables are not taken for a side of a race (scripts/tsan.supp says why), their locks still are.
@@ -42,7 +42,7 @@ mkdir -p "$reports"
 status=0
 TSAN_OPTIONS="$options log_path=$reports/report" ctest --test-dir "$build" \
     --output-on-failure --timeout 900 -j "$jobs" \
-    -R '^session\..*(ParseDrivers|ParseWorker|CommitFailure|InputProcessor|LiveSession|LiveFeedThreads|FeedFaults|ThreadedRestore|SessionTransfer|FailedTransfer)|^feed\.(InputThread|ConnectToTimingScoring|SaveServerAddresses|Relay)' \
+    -R '^session\..*(ParseDrivers|ParseWorker|CommitFailure|InputProcessor|LiveSession|LiveFeedThreads|FeedFaults|ThreadedRestore|SessionTransfer|FailedTransfer)|^feed\.(InputThread|ConnectToTimingScoring|SaveServerAddresses|Relay)|^bridge\.(TavrinWorker|TavrinClient)' \
     -E 'KilledStation|LoadsTheSessionOfAnotherWorkstation' || status=$?
 if compgen -G "$reports/report*" >/dev/null; then
     cat "$reports"/report*

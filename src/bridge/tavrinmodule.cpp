@@ -1,5 +1,7 @@
 #include "bridge/tavrinmodule.h"
 
+#include "bridge/bridgeclient.h"
+#include "bridge/bridgeworker.h"
 #include "common/dbtools.h"
 #include "feed/logarchive.h"
 #include "platform/inifile.h"
@@ -25,6 +27,7 @@ TavrinSettings TavrinSettings::read(
     s.TavrinMainIP = ini.readString(section, u"TavrinMainIP"_s, defaultMainIP);
     s.TavrinTelemIP = ini.readString(section, u"TavrinTelemIP"_s, defaultTelemIP);
     s.TavrinReplayPause = ini.readInteger(section, u"TavrinReplayPause"_s, 10);
+    s.TavrinBridgeArchiveURL = ini.readString(section, u"TavrinBridgeArchiveURL"_s, QString());
     return s;
 }
 
@@ -34,6 +37,8 @@ void TavrinSettings::write(IniFile &ini, const QString &databaseFileName) const
     ini.writeString(section, u"DatabaseFilename"_s, databaseFileName);
     ini.writeString(section, u"TavrinMainIP"_s, TavrinMainIP);
     ini.writeString(section, u"TavrinTelemIP"_s, TavrinTelemIP);
+    if (!TavrinBridgeArchiveURL.isEmpty())
+        ini.writeString(section, u"TavrinBridgeArchiveURL"_s, TavrinBridgeArchiveURL);
 }
 
 QString ReadTavrinPassword(const QString &configFile)
@@ -58,10 +63,15 @@ TavrinModule::TavrinModule(LiveSession &session, TavrinFolders folders)
     , m_folders(std::move(folders))
 {
     m_database.setDefaultFolder(m_folders.defaultDatabaseFolder);
+    m_worker = std::make_unique<TavrinBridgeWorker>(*this, TavrinHandlers {});
+    m_client = std::make_unique<TavrinBridgeClient>(*this, *m_worker, TavrinBridgeHooks {});
+    m_worker->setDrainedHook([client = m_client.get()] { client->resumeReading(); });
 }
 
 TavrinModule::~TavrinModule()
 {
+    m_client.reset();
+    m_worker.reset(); // joined before the databases its connections use
     m_database.releaseThreadConnections();
 }
 
@@ -81,6 +91,7 @@ void TavrinModule::start(
 
 void TavrinModule::stop(const QDateTime &now)
 {
+    m_worker->stop(); // its last lines reach the debug log before it closes
     m_trafficLog.writeLine(
         u"--- Tavrin Bridge Client Closing - "_s + BridgeLogStamp(now) + u" ---"_s);
     m_trafficLog.close();

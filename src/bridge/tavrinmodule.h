@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/bridgedatabase.h"
+#include "bridge/bridgelines.h"
 #include "bridge/bridgelog.h"
 
 #include <QDate>
@@ -11,11 +12,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace vantrel {
 
 class IniFile;
 class LiveSession;
+class TavrinBridgeClient;
+class TavrinBridgeWorker;
 
 // Where the bridge module keeps its files.
 struct TavrinFolders
@@ -32,11 +36,14 @@ struct TavrinSettings
     QString TavrinMainIP;
     QString TavrinTelemIP;
     int32_t TavrinReplayPause = 10;
+    // Where Install fetches the bridge program's signed archive (https); none by default.
+    QString TavrinBridgeArchiveURL;
 
     // defaultMainIP is the server-address box's text, defaultTelemIP the fixed telemetry server.
     static TavrinSettings read(
         const IniFile &ini, const QString &defaultMainIP, const QString &defaultTelemIP);
-    // Writes "DatabaseFilename", "TavrinMainIP" and "TavrinTelemIP".
+    // Writes "DatabaseFilename", "TavrinMainIP", "TavrinTelemIP" and, when set,
+    // "TavrinBridgeArchiveURL".
     void write(IniFile &ini, const QString &databaseFileName) const;
 };
 
@@ -68,8 +75,13 @@ public:
     // that cannot open is left closed.
     void start(const std::function<void(const QString &file, const QString &reason)> &report,
         const QDateTime &now = QDateTime::currentDateTime());
-    // Writes the closing banner to the traffic log and closes both logs.
+    // Stops the worker, writes the closing banner to the traffic log and closes both logs.
     void stop(const QDateTime &now = QDateTime::currentDateTime());
+
+    // The dispatch of the received lines and the two bridge connections, made with the module
+    // and ended before anything else of it.
+    TavrinBridgeWorker &worker() { return *m_worker; }
+    TavrinBridgeClient &client() { return *m_client; }
 
     BridgeDatabase &database() { return m_database; }
     BridgeLog &trafficLog() { return m_trafficLog; }
@@ -79,6 +91,10 @@ public:
     // refusal is logged once to the debug log.
     QSqlDatabase handlerConnection(const QString &objectType);
 
+    // The local time of log lines and progress; tests pin it. Any thread once set.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+
     // Module state.
     std::atomic<int64_t> incount {0};
     std::atomic<int64_t> inbytes {0};
@@ -87,8 +103,12 @@ public:
     QString instream;
     QString tmpstream;
     QString lastTavrinmessage;
+    // The dispatcher rebuilds these on its thread; the window reads copies, holding listLock.
+    QMutex listLock;
     QStringList DataSetList;
     QStringList ObjectTypeList;
+    QString LastCollectionName;
+    TavrinProgress progress;
     std::atomic<bool> mainThread {false};
     std::atomic<bool> overrideRun {false};
     std::atomic<bool> Active {false};
@@ -102,6 +122,10 @@ private:
     BridgeLog m_trafficLog;
     BridgeLog m_debugLog;
     std::atomic<bool> m_missingDatabaseLogged {false};
+    std::function<QDateTime()> m_clock;
+    // Last, so that the connections and the worker go first.
+    std::unique_ptr<TavrinBridgeWorker> m_worker;
+    std::unique_ptr<TavrinBridgeClient> m_client;
 };
 
 } // namespace vantrel

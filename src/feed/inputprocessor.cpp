@@ -451,6 +451,16 @@ void InputProcessor::applyQualifyingRankView()
     }
 }
 
+void InputProcessor::finishForeignPass(const WindowWork &work, const QString &commitError)
+{
+    {
+        const QMutexLocker lock(&m_input.InputLock);
+        deliver(work);
+    }
+    reportCommitFailure(commitError);
+    afterLoop(false);
+}
+
 bool InputProcessor::workerRunning() const
 {
     return m_workerThread && m_workerThread->isRunning();

@@ -111,6 +111,11 @@ public:
     // caller that waits for the worker compares it before and after asking for a batch.
     uint64_t workerPasses() const { return m_workerPasses.load(std::memory_order_acquire); }
 
+    // The end of a pass that another source (the bridge) decoded on its own thread: its window
+    // work is done, a failed commit reported and the end of the loop run, as after a pass of the
+    // parse loop. Main thread, without InputLock held.
+    void finishForeignPass(const WindowWork &work, const QString &commitError);
+
     // Display numbers of the cars whose laps changed, for the time cards, which empty it.
     QStringList LapChangedCars;
     QDateTime LastTimerTick; // local time of the last timer tick

@@ -206,6 +206,13 @@ public:
     // A parse pass (one transaction of rows) for a party that decodes by itself on this thread,
     // the replay's jump; null without a database.
     std::unique_ptr<ParsePass> openParsePass() { return beginParsePass(); }
+    // A pass of the session's second source (the bridge), decoded on its own thread under the
+    // input-busy flag, reaches the windows here, as a pass of the parse loop does: its window
+    // work, a failed commit, the end of the loop. Main thread, without InputLock held.
+    void finishForeignPass(const WindowWork &work, const QString &commitError)
+    {
+        m_processor.finishForeignPass(work, commitError);
+    }
     // Ends parsing for good (closing): joins the parse worker.
     void stopParsing() { m_processor.stopWorker(); }
     // Closing, before the session is saved: the intake stops (joined), what it received is

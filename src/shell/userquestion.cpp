@@ -145,7 +145,7 @@ std::optional<QString> AskText(const TextPrompt &prompt)
         return handler(prompt);
     bool ok = false;
     const QString text = QInputDialog::getText(PromptOwner(), prompt.title, prompt.prompt,
-        QLineEdit::Normal, prompt.value, &ok, PromptFlags);
+        prompt.masked ? QLineEdit::Password : QLineEdit::Normal, prompt.value, &ok, PromptFlags);
     if (!ok)
         return std::nullopt;
     return text;

@@ -57,6 +57,7 @@ struct TextPrompt
     QString title;
     QString prompt;
     QString value;
+    bool masked = false; // a password: the box shows no characters
 };
 
 using TextPromptHandler = std::function<std::optional<QString>(const TextPrompt &prompt)>;

@@ -130,9 +130,8 @@ TfrmTavrinModule::TfrmTavrinModule(TavrinModule &module, Files files, QWidget *p
     };
     restoreSettings();
     openGrids();
+    connectBridge();
 }
-
-TfrmTavrinModule::~TfrmTavrinModule() = default;
 
 void TfrmTavrinModule::buildControls()
 {
@@ -153,11 +152,6 @@ void TfrmTavrinModule::buildControls()
         grid->addWidget(addressEdit, row, 1);
         grid->addWidget(new QLabel(u"Port"_s, settings), row, 2);
         grid->addWidget(portEdit, row, 3);
-        // The click only: a box restored as checked leaves its edits as they are.
-        connect(box, &QCheckBox::clicked, this, [addressEdit, portEdit](bool checked) {
-            addressEdit->setEnabled(!checked);
-            portEdit->setEnabled(!checked);
-        });
         ++row;
     };
     bridgeRow(u"ckTavrinBridge"_s, u"edtBridgeAddress"_s, u"edtBridgePort"_s);
@@ -190,6 +184,12 @@ void TfrmTavrinModule::buildControls()
     buttons->addWidget(bridgeButton(settings, u"btnRefresh"_s, u"Refresh"_s));
     auto *refreshObject = bridgeNamed<QComboBox>(settings, u"cbxRefreshObject"_s);
     refreshObject->setEditable(true);
+    refreshObject->setInsertPolicy(QComboBox::NoInsert); // Enter asks before an entry is added
+    refreshObject->addItems({u"Competitor"_s, u"Driver"_s, u"EngineMileage"_s, u"Entrant"_s,
+        u"Event"_s, u"Flag"_s, u"Lap"_s, u"LineCrossing"_s, u"Message"_s, u"PitStop"_s,
+        u"RacePass"_s, u"Results"_s, u"Run"_s, u"SectionTime"_s, u"Team"_s, u"TireTypeStatus"_s,
+        u"HeartBeat"_s, u"Loop"_s, u"Section"_s, u"Segment"_s, u"Sequence"_s, u"Series"_s,
+        u"Track"_s, u"TrackIndex"_s, u"TrackSolution"_s, u"TrackTemperature"_s, u"Weather"_s});
     refreshObject->setCurrentText(u"Select"_s);
     buttons->addWidget(refreshObject);
     buttons->addWidget(bridgeButton(settings, u"btnRefreshAll"_s, u"All"_s));

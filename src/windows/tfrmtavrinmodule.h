@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -56,7 +57,21 @@ public:
     // Re-reads the three grids from the bridge database.
     void RefreshGrids();
 
+    // The commands of the window's buttons and menu that talk to the bridge.
+    void RefreshSelection(); // btnRefresh, Enter in cbxRefreshObject
+    void RefreshDataSets(); // a click on lstDataSets, mnuRefreshDataSets
+    void ckProcessTavrinClick(bool checked);
+    void btnProcessTavrinClick();
+    void mnuResetTavrinMessageThreadClick();
+    void mnuConfigureTavrinBridgeClick();
+    // Quits the bridges, then fetches and unpacks the archive off the main thread; the outcome
+    // is shown when it ends. done, when set, runs after that (tests wait for it).
+    void InstallkelvoTavrinBridge(std::function<void()> done = {});
+    // Where Install fetches from and whose certificates it trusts; tests point it elsewhere.
+    QString installCaFile;
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -66,6 +81,11 @@ private:
     void buildLayoutRegistry();
     void restoreSettings();
     void openGrids();
+    // Hands the bridge client its hooks and ties the controls to its commands.
+    void connectBridge();
+    // Copies the controls the connections read into the client.
+    void syncBridgeControls();
+    void startBridgeWorker();
 
     TavrinModule &m_module;
     Files m_files;

@@ -258,10 +258,13 @@ TEST(TavrinSettingsTest, DefaultsAndRoundTripWithThePasswordKeptApart)
     EXPECT_EQ(defaults.TavrinReplayPause, 10);
 
     IniFile ini(dir.filePath(u"p.ini"_s));
-    TavrinSettings s {u"a"_s, u"b"_s, 10};
+    EXPECT_TRUE(defaults.TavrinBridgeArchiveURL.isEmpty());
+    TavrinSettings s {u"a"_s, u"b"_s, 10, u"https://bridge.example/b.zip"_s};
     s.write(ini, u"/x/Tavrin.db"_s);
     EXPECT_EQ(ini.readString(u"frmTavrinModule"_s, u"DatabaseFilename"_s, {}), u"/x/Tavrin.db"_s);
     EXPECT_EQ(TavrinSettings::read(ini, {}, {}).TavrinMainIP, u"a"_s);
+    EXPECT_EQ(TavrinSettings::read(ini, {}, {}).TavrinBridgeArchiveURL,
+        u"https://bridge.example/b.zip"_s);
 
     const QString config = dir.filePath(u"t_logging.config"_s);
     {

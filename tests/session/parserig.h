@@ -37,6 +37,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,13 +85,21 @@ public:
     }
     ReplayStatus replayStatus() override { return replay; }
     void setCaption(const QString &text) override { captions << text; }
-    void showAnnouncement(const QString &text) override { shown << text; }
+    void showAnnouncement(const QString &text) override
+    {
+        noteThread();
+        shown << text;
+    }
     void refreshCrossingWindows(int32_t car) override
     {
         ++calls[QStringLiteral("RefreshCrossingWindows") + QString::number(car)];
     }
     void refreshSplitWindows() override { ++calls[QStringLiteral("RefreshSplitWindows")]; }
-    void refreshLapWindows() override { ++calls[QStringLiteral("RefreshLapWindows")]; }
+    void refreshLapWindows() override
+    {
+        noteThread();
+        ++calls[QStringLiteral("RefreshLapWindows")];
+    }
     void addStartFinishCrossing(int32_t car) override { crossingsAtPitStart.push_back(car); }
     void addBlendLineCrossing(int32_t car) override { crossingsAtBlend.push_back(car); }
     void requestTrackMapRedraw() override { ++calls[QStringLiteral("requestTrackMapRedraw")]; }
@@ -122,6 +131,14 @@ public:
     }
     void sessionCleared() override { ++calls[QStringLiteral("ClearData")]; }
     void sessionClosed() override { ++calls[QStringLiteral("CloseSession")]; }
+
+    // Window calls made from another thread than the main one: there must be none.
+    std::atomic<int> offMainThread {0};
+    void noteThread()
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            ++offMainThread;
+    }
 
     bool answer = true;
     QStringList questions;

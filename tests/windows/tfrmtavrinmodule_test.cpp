@@ -1,5 +1,7 @@
 #include "windows/tfrmtavrinmodule.h"
 
+#include "bridge/bridgeclient.h"
+#include "bridge/bridgeworker.h"
 #include "bridge/tavrinmodule.h"
 #include "feed/displaytexts.h"
 #include "platform/inifile.h"
@@ -12,6 +14,8 @@
 
 #include "../shell/offlinewindow.h"
 #include "mainwindowtest.h"
+#include "support/eventwait.h"
+#include "support/fakebridge.h"
 #include "support/lookimage.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +26,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -256,6 +261,66 @@ TEST_F(TavrinWindow, ShowsTheThreeTablesFilledWithOnlyTheEventName)
     EXPECT_TRUE(test::SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-settings.png"_s));
     control<QTabWidget>(u"pgTavrin"_s)->setCurrentIndex(1);
     EXPECT_TRUE(test::SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-results.png"_s));
+}
+
+TEST_F(TavrinWindow, TheBoxesAndButtonsDriveTheBridgeConnection)
+{
+    test::FakeBridge fake;
+    control<QLineEdit>(u"edtBridgeAddress"_s)->setText(u"LOCALHOST"_s);
+    control<QLineEdit>(u"edtBridgePort"_s)->setText(fake.portText());
+    control<QCheckBox>(u"ckTavrinBridge"_s)->click();
+    ASSERT_TRUE(test::waitFor([&] { return fake.commands().size() >= 22; }));
+    EXPECT_EQ(fake.commands().first(), u"$DATASETS"_s);
+    EXPECT_EQ(fake.commands().last(), u"$REFRESH PITSTOP"_s);
+    EXPECT_FALSE(control<QLineEdit>(u"edtBridgeAddress"_s)->isEnabled());
+    EXPECT_EQ(bridge->windowTitle(), u"Tavrin Bridge - Thread Started."_s);
+    EXPECT_TRUE(m_module->worker().isActive());
+
+    control<QPushButton>(u"btnRefreshAll"_s)->click();
+    control<QPushButton>(u"btnGetLineCrossings"_s)->click();
+    control<QLineEdit>(u"edtBridgeCommand"_s)->setText(u"$HEARTBEAT"_s);
+    control<QPushButton>(u"btnSendTavrinBridgeCommand"_s)->click();
+    ASSERT_TRUE(test::waitFor([&] { return fake.commands().size() >= 25; }));
+    EXPECT_EQ(fake.commands().mid(22),
+        QStringList({u"$REFRESH"_s, u"$REFRESH LINECROSSING"_s, u"$HEARTBEAT"_s}));
+
+    // MultiThread switched off: the running worker goes on in the main-thread form.
+    control<QAction>(u"mnuMultiThread"_s)->trigger();
+    EXPECT_TRUE(m_module->worker().isActive());
+    EXPECT_TRUE(m_module->worker().mainThread());
+
+    control<QCheckBox>(u"ckTavrinBridge"_s)->click();
+    EXPECT_TRUE(control<QLineEdit>(u"edtBridgeAddress"_s)->isEnabled());
+    ASSERT_TRUE(test::waitFor([&] { return !m_module->worker().isActive(); }));
+}
+
+TEST_F(TavrinWindow, ConfigureMasksThePasswordAndInstallWithoutAnAddressSaysSo)
+{
+    std::vector<TextPrompt> prompts;
+    SetTextPromptHandler([&](const TextPrompt &prompt) -> std::optional<QString> {
+        prompts.push_back(prompt);
+        return prompt.prompt == u"Tavrin User Name"_s ? std::optional<QString>(u"crew"_s)
+                                                       : std::nullopt;
+    });
+    control<QAction>(u"mnuConfigureTavrinBridge"_s)->trigger();
+    SetTextPromptHandler({});
+    ASSERT_EQ(prompts.size(), 5u);
+    EXPECT_EQ(prompts[0].title, u"Configure Tavrin Server Settings"_s);
+    EXPECT_EQ(prompts[4].prompt, u"Tavrin Password"_s);
+    EXPECT_TRUE(prompts[4].masked);
+    EXPECT_FALSE(prompts[3].masked);
+    EXPECT_EQ(control<QLineEdit>(u"edtTavrinUserName"_s)->text(), u"crew"_s);
+    EXPECT_EQ(m_module->client().controls.userName, u"crew"_s);
+
+    QStringList messages;
+    SetUserMessageHandler([&](UserMessageKind, const QString &text) { messages << text; });
+    bool done = false;
+    bridge->InstallkelvoTavrinBridge([&] { done = true; });
+    SetUserMessageHandler([](UserMessageKind, const QString &) {});
+    EXPECT_TRUE(done);
+    EXPECT_EQ(messages,
+        QStringList {u"kelvoTavrinBridge.exe not installed. No address is set for the bridge "
+                     "program's archive."_s});
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "bridge/bridgelines.h"
+#include "feed/inputprocessor.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace vantrel {
+
+class TavrinModule;
+
+// The handler slots of the bridge objects: one per kind of object, in both thread forms.
+enum class TavrinHandler {
+    Run,
+    Results,
+    Loop,
+    Section,
+    Segment,
+    Sequence,
+    Track,
+    TrackIndex,
+    TrackSolution,
+    Series,
+    Team,
+    TireTypeStatus,
+    TrackTemperature,
+    Weather,
+    HeartBeat,
+    Competitor,
+    Driver,
+    EngineMileage,
+    Entrant,
+    Event,
+    Flag,
+    Lap,
+    LineCrossing,
+    SectionTime,
+    PitStop,
+    RacePass,
+    Telemetry,
+};
+inline constexpr int TavrinHandlerCount = int(TavrinHandler::Telemetry) + 1;
+
+// The telemetry boxes that switch a telemetry type on.
+enum class TavrinTelemetryBox { None, Base, Television, Tire, Extended };
+
+// One object type the bridge sends: its name (compared exactly), its handler, whether "+" lines
+// of it are handled, and the box that must be checked for it.
+struct TavrinObjectType
+{
+    QString name;
+    TavrinHandler handler;
+    bool onPlusLines = true;
+    TavrinTelemetryBox box = TavrinTelemetryBox::None;
+};
+
+// All 30 known types; null for any other name.
+const std::vector<TavrinObjectType> &TavrinObjectTypes();
+const TavrinObjectType *FindTavrinObjectType(const QString &name);
+
+// The window's choices one dispatch pass works with, copied on the main thread when the pass is
+// asked for: the worker never reads a control.
+struct TavrinDispatchOptions
+{
+    bool mainThread = false; // handlers run in their main-thread form
+    bool BaseTelemetry = true;
+    bool TelevisionTelemetry = false;
+    bool TireTelemetry = false;
+    bool ExtendedTelemetry = false;
+
+    bool telemetryOn(TavrinTelemetryBox box) const;
+};
+
+// What a handler is given besides its JSON text: the form it runs in and the window work it
+// raises for the main thread (as the feed's records do).
+struct TavrinHandlerContext
+{
+    const TavrinDispatchOptions &options;
+    const QString &type;
+    WindowWork &work;
+};
+
+// A handler: parses the JSON text and applies the object; throws on a failure it does not catch
+// itself, which the dispatcher logs, going on with the next line.
+using TavrinHandlerFunction = std::function<void(TavrinHandlerContext &, const QString &json)>;
+using TavrinHandlers = std::array<TavrinHandlerFunction, TavrinHandlerCount>;
+
+// Cuts lines and hands each to its handler, on whichever thread runs the pass (one at a time).
+// The module's lists and progress are written under their own locks; its debug log takes the
+// error lines.
+class TavrinDispatcher
+{
+public:
+    TavrinDispatcher(TavrinModule &module, TavrinHandlers handlers);
+
+    // Handles one line, its CR LF cut off. Never throws: every failure is a debug log line.
+    void handleLine(const QString &line, const TavrinDispatchOptions &options, WindowWork &work);
+
+    const TavrinHandlers &handlers() const { return m_handlers; }
+    void setHandlers(TavrinHandlers handlers) { m_handlers = std::move(handlers); }
+
+private:
+    void handleObject(const TavrinLine &line, bool star, const TavrinDispatchOptions &options,
+        WindowWork &work);
+    void callHandler(const TavrinObjectType &type, const QString &json, const QString &errorNumber,
+        const TavrinDispatchOptions &options, WindowWork &work);
+    void describeUnknown(const QString &json);
+    void logError(const QString &text);
+
+    TavrinModule &m_module;
+    TavrinHandlers m_handlers;
+};
+
+} // namespace vantrel

@@ -1,0 +1,243 @@
+#include "bridge/bridgeworker.h"
+
+#include "bridge/tavrinmodule.h"
+#include "feed/inputbusyflag.h"
+#include "platform/threadhandoff.h"
+#include "session/livesession.h"
+
+#include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+const QString bridgeLineEnd = u"\r\n"_s;
+
+// The bridge database's transaction of one pass on the calling thread's connection; none while
+// the database is closed.
+class BridgePassTransaction
+{
+public:
+    explicit BridgePassTransaction(BridgeDatabase &database)
+    {
+        try {
+            m_db = database.connection();
+        } catch (const std::exception &) {
+            m_db = {};
+        }
+        m_open = m_db.isValid() && m_db.transaction();
+    }
+    ~BridgePassTransaction()
+    {
+        if (m_open)
+            m_db.rollback();
+    }
+    BridgePassTransaction(const BridgePassTransaction &) = delete;
+    BridgePassTransaction &operator=(const BridgePassTransaction &) = delete;
+
+    // The failure's text, empty when committed or when there was nothing to commit.
+    QString commit()
+    {
+        if (!m_open)
+            return {};
+        m_open = false;
+        if (m_db.commit())
+            return {};
+        const QString error = m_db.lastError().text();
+        m_db.rollback();
+        return u"bridge database: "_s + error;
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
+} // namespace
+
+TavrinBridgeWorker::TavrinBridgeWorker(
+    TavrinModule &module, TavrinHandlers handlers, QObject *parent)
+    : QObject(parent)
+    , m_module(module)
+    , m_dispatcher(module, std::move(handlers))
+{
+    m_mainTimer.setSingleShot(true);
+    m_mainTimer.setInterval(0);
+    connect(&m_mainTimer, &QTimer::timeout, this, &TavrinBridgeWorker::mainPass);
+}
+
+TavrinBridgeWorker::~TavrinBridgeWorker()
+{
+    stop();
+}
+
+void TavrinBridgeWorker::setOptionsSource(std::function<TavrinDispatchOptions()> source)
+{
+    m_optionsSource = std::move(source);
+}
+
+TavrinDispatchOptions TavrinBridgeWorker::currentOptions() const
+{
+    TavrinDispatchOptions options = m_optionsSource ? m_optionsSource() : TavrinDispatchOptions {};
+    options.mainThread = m_mainThread;
+    return options;
+}
+
+void TavrinBridgeWorker::start(bool mainThread)
+{
+    stop();
+    m_mainThread = mainThread;
+    m_active = true;
+    if (!mainThread) {
+        m_thread = std::make_unique<QThread>();
+        m_thread->setObjectName(u"TavrinBridgeMessageThread"_s);
+        m_context = new QObject;
+        m_context->moveToThread(m_thread.get());
+        connect(m_thread.get(), &QThread::finished, m_context, &QObject::deleteLater);
+        // The worker's connections are closed on its own thread, as the last thing it does.
+        connect(
+            m_thread.get(), &QThread::finished, m_context,
+            [this] {
+                m_module.session().database().releaseThreadConnections();
+                m_module.database().releaseThreadConnections();
+                threadEnding(QThread::currentThread());
+            },
+            Qt::DirectConnection);
+        m_thread->start();
+    }
+    wake();
+}
+
+void TavrinBridgeWorker::stop()
+{
+    m_active = false;
+    m_mainTimer.stop();
+    if (!m_thread)
+        return;
+    m_thread->requestInterruption(); // the pass ends after its current line
+    m_thread->quit();
+    m_thread->wait();
+    threadJoined(m_thread.get());
+    m_thread.reset();
+    m_context = nullptr;
+}
+
+void TavrinBridgeWorker::wake()
+{
+    if (!m_active)
+        return;
+    if (m_mainThread) {
+        if (!m_mainTimer.isActive())
+            m_mainTimer.start(0);
+        return;
+    }
+    postToThread(m_context, [this, options = currentOptions()] { workerPass(options); });
+}
+
+bool TavrinBridgeWorker::takeQueued()
+{
+    // The queue is moved in one piece, so the socket side waits on the lock only for the move;
+    // when it holds the lock now, the lines already taken are handled first.
+    if (m_module.streamcriticalsection.tryLock()) {
+        m_module.tmpstream += m_module.instream;
+        m_module.instream.clear();
+        m_module.streamcriticalsection.unlock();
+    }
+    return m_module.tmpstream.contains(bridgeLineEnd);
+}
+
+TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
+    const TavrinDispatchOptions &options, bool waitForFeed, bool &more)
+{
+    more = false;
+    if (!takeQueued())
+        return PassOutcome::Idle;
+    LiveSession &session = m_module.session();
+    InputBusyFlag &busy = session.processor().inputBusy();
+    while (!busy.tryAcquire()) {
+        if (!waitForFeed || QThread::currentThread()->isInterruptionRequested())
+            return PassOutcome::Busy;
+        QThread::msleep(2);
+    }
+    InputBusyScope scope(busy, InputBusyScope::AlreadySet {});
+    WindowWork work;
+    QStringList commitErrors;
+    {
+        std::unique_ptr<ParsePass> pass;
+        try {
+            pass = session.openParsePass();
+        } catch (const std::exception &e) {
+            m_module.debugLog().writeLine(
+                u"*** ERROR TavrinBridgeMessage: no parse pass: "_s + QString::fromUtf8(e.what()));
+        }
+        BridgePassTransaction bridgeRows(m_module.database());
+        for (int handled = 0; handled < MaxLinesPerPass; ++handled) {
+            if (QThread::currentThread()->isInterruptionRequested())
+                break;
+            const qsizetype end = m_module.tmpstream.indexOf(bridgeLineEnd);
+            if (end < 0)
+                break;
+            const QString line = m_module.tmpstream.left(end);
+            m_module.tmpstream.remove(0, end + bridgeLineEnd.size());
+            m_dispatcher.handleLine(line, options, work);
+        }
+        more = m_module.tmpstream.contains(bridgeLineEnd);
+        if (pass) {
+            try {
+                pass->finish();
+            } catch (const std::exception &e) {
+                commitErrors << QString::fromUtf8(e.what());
+            }
+        }
+        commitErrors << bridgeRows.commit();
+    }
+    commitErrors.removeAll(QString());
+    m_passes.fetch_add(1, std::memory_order_release);
+    const QString commitError = commitErrors.join(u"; "_s);
+    auto finish = [this, work = std::move(work), commitError] {
+        m_module.session().finishForeignPass(work, commitError);
+        if (m_drained)
+            m_drained();
+    };
+    if (QThread::currentThread() == thread())
+        finish();
+    else
+        postToThread(this, std::move(finish));
+    return PassOutcome::Done;
+}
+
+void TavrinBridgeWorker::workerPass(const TavrinDispatchOptions &options)
+{
+    bool more = false;
+    if (runPass(options, true, more) == PassOutcome::Done && more
+        && !QThread::currentThread()->isInterruptionRequested())
+        postToThread(m_context, [this, options] { workerPass(options); });
+}
+
+void TavrinBridgeWorker::mainPass()
+{
+    if (!m_active || !m_mainThread)
+        return;
+    bool more = false;
+    switch (runPass(currentOptions(), false, more)) {
+    case PassOutcome::Idle:
+        return;
+    case PassOutcome::Busy:
+        // The feed decodes now; try again shortly rather than spin the event loop.
+        m_mainTimer.start(10);
+        return;
+    case PassOutcome::Done:
+        if (more)
+            m_mainTimer.start(0);
+        return;
+    }
+}
+
+} // namespace vantrel
+
+#include "moc_bridgeworker.cpp"

@@ -1,0 +1,155 @@
+#include "bridgerig.h"
+
+#include "bridge/bridgeworker.h"
+#include "support/eventwait.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+
+namespace {
+
+class TavrinWorkerTest : public testing::Test, public test::TavrinRig
+{
+protected:
+    ~TavrinWorkerTest() override { worker.stop(); }
+
+    void queue(const QString &text)
+    {
+        {
+            const QMutexLocker lock(&module.streamcriticalsection);
+            module.instream += text;
+        }
+        worker.wake();
+    }
+    // Runs the event loop for a while, for cases where nothing may happen.
+    static void idle(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    TavrinBridgeWorker worker {module, recorder.handlers(rig.model, rig.input)};
+};
+
+// Every kind of line once, a failing one among them, the last line split.
+const QString tavrinScript = u"#Comment Sending 2 Laps.\r\n"
+                             "*DATASETS=a.b.c.d.DataSet:[{\"Code\":\"INDY\"}]\r\n"
+                             "*OBJECTTYPES=Tavrin.Lap\r\n"
+                             "*SERIES=a.b.c.d.Series:{\"Id\":1}\r\n"
+                             "+a.b.Event:{\"Id\":2}\r\n"
+                             "*a.b.Run:{\"Id\":3}\r\n"
+                             "*a.b.Lap:{bad\r\n"
+                             "*a.b.Lap:{\"Id\":4}\r\n"
+                             "+a.b.RacePass:{\"Id\":5}\r\n"
+                             "*a.b.RacePass:{\"Id\":6}\r\n"
+                             "*a.b.TPMS:{\"Id\":7}\r\n"
+                             "#Comment 2 Laps sent\r\n"
+                             "*a.b.Flag:{\"Id\":8}\r\n"_s;
+const QStringList tavrinScriptCalls = {u"Series:{\"Id\":1}"_s, u"Event:{\"Id\":2}"_s,
+    u"Run:{\"Id\":3}"_s, u"Lap:{\"Id\":4}"_s, u"RacePass:{\"Id\":6}"_s, u"Flag:{\"Id\":8}"_s};
+
+TEST_F(TavrinWorkerTest, OneScriptGivesTheSameCallsInBothForms)
+{
+    for (const bool mainThread : {false, true}) {
+        SCOPED_TRACE(mainThread ? "main thread" : "worker");
+        worker.start(mainThread);
+        const size_t before = recorder.count();
+        queue(tavrinScript.left(tavrinScript.size() - 5));
+        queue(tavrinScript.right(5));
+        ASSERT_TRUE(test::waitFor([&] { return recorder.count() >= before + 6; }));
+        const std::vector<test::TavrinCall> calls = recorder.calls();
+        QStringList texts;
+        for (size_t i = before; i < calls.size(); ++i) {
+            texts << calls[i].text();
+            EXPECT_EQ(calls[i].mainThreadForm, mainThread);
+            EXPECT_EQ(calls[i].onMainThread, mainThread);
+        }
+        EXPECT_EQ(texts, tavrinScriptCalls);
+        EXPECT_TRUE(debugLines().contains(
+            u"--- ERROR ProcessTavrinMessage "_s + (mainThread ? u"4-"_s : u"1-"_s) + u"Lap:{bad"_s));
+        worker.stop();
+    }
+    EXPECT_EQ(module.progress.LapTotal, 2);
+    EXPECT_EQ(module.progress.StartGetLaps, 0);
+}
+
+TEST_F(TavrinWorkerTest, AnIdleWorkerRunsNoPass)
+{
+    worker.start(false);
+    idle(50);
+    worker.wake(); // woken without a complete line
+    queue(u"*a.b.Flag:{\"Id\":1}"_s);
+    idle(50);
+    EXPECT_EQ(worker.passes(), 0u);
+    queue(u"\r\n"_s);
+    // The pass is counted once its rows are committed, just after its handler ran.
+    ASSERT_TRUE(test::waitFor([&] { return worker.passes() == 1; }));
+    EXPECT_EQ(recorder.count(), 1u);
+}
+
+TEST_F(TavrinWorkerTest, APassWaitsForTheFeedAndReachesTheWindowsOnTheMainThread)
+{
+    for (const bool mainThread : {false, true}) {
+        SCOPED_TRACE(mainThread ? "main thread" : "worker");
+        worker.start(mainThread);
+        const size_t before = recorder.count();
+        const int refreshes = rig.calls[u"RefreshLapWindows"_s];
+        ASSERT_TRUE(rig.processor.inputBusy().tryAcquire()); // the feed decodes
+        queue(u"*a.b.Lap:{\"Id\":1}\r\n"_s);
+        idle(60);
+        EXPECT_EQ(recorder.count(), before);
+        rig.processor.inputBusy().release();
+        ASSERT_TRUE(test::waitFor([&] { return rig.calls[u"RefreshLapWindows"_s] > refreshes; }));
+        EXPECT_EQ(recorder.count(), before + 1);
+        EXPECT_EQ(rig.events.offMainThread, 0);
+        EXPECT_FALSE(rig.processor.inputBusy().isSet());
+        worker.stop();
+    }
+}
+
+TEST_F(TavrinWorkerTest, TheMainThreadFormHandlesABoundedBatchPerPass)
+{
+    worker.start(true);
+    QString many;
+    for (int i = 0; i < TavrinBridgeWorker::MaxLinesPerPass + 10; ++i)
+        many += u"*a.b.Flag:{\"Id\":%1}\r\n"_s.arg(i);
+    queue(many);
+    ASSERT_TRUE(test::waitFor([&] { return worker.passes() == 2; }));
+    EXPECT_EQ(recorder.count(), size_t(TavrinBridgeWorker::MaxLinesPerPass + 10));
+}
+
+// A pass whose transaction cannot be committed is reported as a pass of the parse loop is, in
+// either form, and the worker goes on.
+TEST_F(TavrinWorkerTest, AFailedCommitIsReportedAsTheParseLoopsIs)
+{
+    for (const bool mainThread : {false, true}) {
+        SCOPED_TRACE(mainThread ? "main thread" : "worker");
+        TavrinHandlers handlers = recorder.handlers(rig.model, rig.input);
+        handlers[size_t(TavrinHandler::Flag)] = [this](TavrinHandlerContext &, const QString &) {
+            // Ends the pass's transaction behind its back.
+            QSqlQuery(rig.live.database().connection()).exec(u"COMMIT"_s);
+        };
+        worker.stop();
+        worker.setHandlers(handlers);
+        worker.start(mainThread);
+        const qsizetype before = rig.events.reportedErrors().size();
+        queue(u"*a.b.Flag:{\"Id\":1}\r\n"_s);
+        ASSERT_TRUE(test::waitFor([&] { return rig.events.reportedErrors().size() > before; }));
+        EXPECT_TRUE(rig.events.reportedErrors().last().startsWith(
+            u"The session database could not store the latest records"_s));
+        queue(u"*a.b.Run:{\"Id\":2}\r\n"_s);
+        ASSERT_TRUE(test::waitFor([&] { return recorder.count() > 0; }));
+        EXPECT_EQ(recorder.texts().last(), u"Run:{\"Id\":2}"_s);
+        worker.stop();
+        recorder.clear();
+    }
+}
+
+} // namespace
