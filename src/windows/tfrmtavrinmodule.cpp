@@ -410,6 +410,15 @@ void TfrmTavrinModule::SaveSettings(IniFile &ini)
     SaveFormLayoutToIniFile(m_layout, ini, true);
 }
 
+void TfrmTavrinModule::SaveSettings()
+{
+    IniFile ini(m_files.saveFile);
+    SaveSettings(ini);
+    if (!ini.updateFile())
+        ShowUserMessage(UserMessageKind::Error,
+            u"The settings could not be saved: "_s + ini.errorString());
+}
+
 bool TfrmTavrinModule::setSetTavrinDatabasefilename(bool fromMenu)
 {
     BridgeDatabase &database = m_module.database();

@@ -46,6 +46,9 @@ public:
 
     // Writes the window's position and the module's keys into ini, the settings being saved.
     void SaveSettings(IniFile &ini);
+    // The same into the settings file on its own (after Configure and the telemetry server's
+    // choice); a failed write is shown.
+    void SaveSettings();
     // Asks for another database file (fromMenu) or takes the day's default, builds its tables
     // and writes "DatabaseFilename" at once. Returns false when the dialog was cancelled.
     bool setSetTavrinDatabasefilename(bool fromMenu);
