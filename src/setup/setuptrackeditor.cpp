@@ -121,7 +121,7 @@ void TfrmSetup::buildTrackEditor()
     form->addRow(u"Name"_s, lineEdit(u"edtTrackName"));
     form->addRow(u"Venue"_s, lineEdit(u"edtTrackVenue"));
     m_labTrackLength = new QLabel(u"Length (miles)"_s);
-    m_labTrackLength->setObjectName(u"labTrackLength"_s);
+    m_labTrackLength->setObjectName(u"labTrackEditorLength"_s);
     form->addRow(m_labTrackLength, lineEdit(u"edtTrackLength"));
     QLineEdit *tow = setupLineEdit(u"edtTowTimeLines"_s, 260);
     form->addRow(u"Tow Timelines"_s, tow);

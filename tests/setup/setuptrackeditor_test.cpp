@@ -197,7 +197,7 @@ TEST_F(TrackEditorTab, EditsShowTheTrackAndKilometresWhenMetric)
     EXPECT_EQ(edit(u"edtControlLine"_s)->text(), u"SF"_s);
     EXPECT_EQ(edit(u"edtBlendTrack"_s)->text(), u"BT"_s);
     EXPECT_EQ(edit(u"edtTrackLength"_s)->text(), u"3.2187"_s);
-    EXPECT_EQ(setup->findChild<QLabel *>(u"labTrackLength"_s)->text(), u"Track Length (km)"_s);
+    EXPECT_EQ(setup->findChild<QLabel *>(u"labTrackEditorLength"_s)->text(), u"Track Length (km)"_s);
     EXPECT_EQ(edit(u"edtMaxTrackTime"_s)->text(), u"95.999"_s);
     EXPECT_EQ(grid(u"sgdSections"_s)->item(1, 4)->text(), u"1609.3440"_s) << "metres chosen";
     EXPECT_NE(setup->findChild<QGroupBox *>(u"grpControlLines"_s), nullptr);
