@@ -247,6 +247,23 @@ TEST_F(SetupReports, LapChartPageSavesTheChartsCsv)
     EXPECT_TRUE(QFileInfo::exists(file));
 }
 
+TEST_F(SetupReports, PagesOnTheDemoRace)
+{
+    restoreDemoRace();
+    setup->resize(815, 583);
+    setup->pgMain()->setCurrentWidget(setup->findChild<QWidget *>(u"tabReports"_s));
+    for (const QString &page : {u"tabF1"_s, u"tabF3"_s, u"tabF6"_s, u"tabRI2"_s}) {
+        setup->pgReports()->setCurrentWidget(setup->findChild<QWidget *>(page));
+        if (page == u"tabF3"_s)
+            box(u"ckF3SectionAnalysis"_s)->click(); // the section list follows the window's menu
+        QTest::qWait(20);
+        EXPECT_TRUE(test::SaveImageToLookAt(
+            setup->grab().toImage(), u"setup_reports_"_s + page.mid(3) + u".png"_s));
+    }
+    EXPECT_FALSE(edit(u"edtF3LapsToAverage"_s)->text().isEmpty());
+    EXPECT_GT(setup->findChild<QListWidget *>(u"lstF3Sections"_s)->count(), 0);
+}
+
 TEST_F(SetupReports, FontClicksTheReportsFontItem)
 {
     int dialogs = 0;
