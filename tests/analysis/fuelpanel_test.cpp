@@ -88,6 +88,10 @@ TEST(FuelPanelCheck, StopsAndTheSessionValues)
     EXPECT_FALSE(check.PaceLaps);
     EXPECT_EQ(check.TrackLength, 1.5);
     EXPECT_EQ(check.Capacity, 18.5);
+    FuelPanelBoxes noRace = boxes;
+    noRace.TotalLaps = u"0"_s;
+    EXPECT_EQ(CheckFuelBox(FuelBox::TotalLaps, noRace, {}, false, false, 200, 2).StopsText,
+        u"0.0 stops"_s);
 
     // Metric: the shown 73.50 goes back and forth to 73.5000.
     FuelPanelBoxes metric = boxes;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -311,8 +312,9 @@ FuelCheck CheckFuelBox(FuelBox sender, const FuelPanelBoxes &boxes, const QStrin
     out.PerTankGreen = perTankText(green);
     out.PerTankYellow = perTankText(yellow);
     if (trackLength > 0 && green > 0 && capacity > 0) {
-        const double stops
-            = double(int64_t(raceLaps) + paceLaps) / (capacity / (trackLength / green)) - 1;
+        // A race within one tank needs no stop, not a negative number of them.
+        const double stops = std::max(0.0,
+            double(int64_t(raceLaps) + paceLaps) / (capacity / (trackLength / green)) - 1);
         check.StopsText = FixedSecondsText(stops, 3, 1) + u" stops"_s;
     }
     return check;
