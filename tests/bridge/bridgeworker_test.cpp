@@ -109,7 +109,9 @@ TEST_F(TavrinWorkerTest, APassWaitsForTheFeedAndReachesTheWindowsOnTheMainThread
         ASSERT_TRUE(test::waitFor([&] { return rig.calls[u"RefreshLapWindows"_s] > refreshes; }));
         EXPECT_EQ(recorder.count(), before + 1);
         EXPECT_EQ(rig.events.offMainThread, 0);
-        EXPECT_FALSE(rig.processor.inputBusy().isSet());
+        // The worker lets the flag go after it handed the windows their work, which the main
+        // thread may have run already.
+        EXPECT_TRUE(test::waitFor([&] { return !rig.processor.inputBusy().isSet(); }));
         worker.stop();
     }
 }
