@@ -281,8 +281,9 @@ TEST_F(QuickPrintDemo, UngroupedEachReportAndMapIsADocumentInTheChosenFontAndCop
     for (size_t k = 0; k < 2; ++k) {
         EXPECT_TRUE(documents[k].footer);
         for (const PrintCanvas::Item &item : documents[k].items) {
-            if (!item.title)
+            if (!item.title) {
                 EXPECT_LE(item.pointSize, 12) << item.text.toStdString();
+            }
         }
     }
     EXPECT_TRUE(documents[2].mapPage);
