@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -61,6 +62,15 @@ protected:
         AttachTrapSpeeds(*m_window, registry);
         AttachQuickPrint(*m_window, registry);
         test::ShowWithStartupWindows(*m_window, registry);
+        {
+            // The demo's track map, copied: the restored session writes its track beside it.
+            const QDir demo(QFileInfo(QStringLiteral(VANTREL_DEMO_RACE)).absolutePath());
+            for (const QString &name : {u"demo_race.csv"_s, u"demo_race_Pit.csv"_s})
+                ASSERT_TRUE(QFile::copy(demo.filePath(name), m_dir.filePath(name)));
+            IniFile ini(m_window->ProgramSettingsFileName());
+            ini.writeString(u"TrackMap"_s, u"filename"_s, m_dir.filePath(u"demo_race.csv"_s));
+            ASSERT_TRUE(ini.updateFile());
+        }
         InstallTrackMaps(*m_window);
         window = qobject_cast<TfrmQuickPrint *>(m_window->startupWindow(u"frmQuickPrint"_s));
         ASSERT_NE(window, nullptr);
@@ -173,6 +183,10 @@ protected:
             return;
         m_window->resize(1200, 800);
         restoreDemoRace();
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        ASSERT_GT(model().ViewScoreboard.length(), 3);
+        model().TeamCarIndex = model().ViewScoreboard[3].CompetitorIndex;
+        model().TeamCarInfo = model().ViewCompetitors[model().TeamCarIndex];
     }
 };
 
