@@ -102,8 +102,8 @@ TfrmQuickPrint::TfrmQuickPrint(TfrmMain &main, QWidget *parent)
         {u"cbxPrintMaps", u"Group Maps", 5, 2},
     };
     for (const auto &box : boxes) {
-        QCheckBox *check = quickPrintCheck(
-            QString::fromUtf16(box.name), QString::fromUtf16(box.caption), this);
+        QCheckBox *check
+            = quickPrintCheck(QString::fromUtf16(box.name), QString::fromUtf16(box.caption), this);
         grid->addWidget(check, box.row, box.column, 1, 2);
         m_checks.push_back(check);
     }
@@ -517,8 +517,8 @@ void TfrmQuickPrint::addMap(int which, bool second)
 
 void AttachQuickPrint(TfrmMain &main, WindowRegistry &registry)
 {
-    registry.registerWindow(u"TfrmQuickPrint"_s,
-        [&main](QWidget *owner) { return new TfrmQuickPrint(main, owner); });
+    registry.registerWindow(
+        u"TfrmQuickPrint"_s, [&main](QWidget *owner) { return new TfrmQuickPrint(main, owner); });
     // No template lists the window; "Load Settings" sets it up again from the chosen file.
     WindowLayoutHooks hooks;
     hooks.reload = [](QWidget *window) {

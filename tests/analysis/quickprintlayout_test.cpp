@@ -17,7 +17,9 @@ struct MapBesideCase
     QuickPrintMapBlock expected;
 };
 
-class MapBesideGrid : public testing::TestWithParam<MapBesideCase> {};
+class MapBesideGrid : public testing::TestWithParam<MapBesideCase>
+{
+};
 
 TEST_P(MapBesideGrid, FillsTheRoomRightOfTheGridOrANewPage)
 {
@@ -30,17 +32,18 @@ TEST_P(MapBesideGrid, FillsTheRoomRightOfTheGridOrANewPage)
     EXPECT_EQ(block.height, c.expected.height) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MapBesideGrid, testing::Values(
-    // From the grid's top (below its title line) to its bottom, right of it.
-    MapBesideCase{"beside", {3000, 1200, 2500, false}, {false, 3000, 1300, 1800, 1200}},
-    // Exactly a fifth of the page left is still room.
-    MapBesideCase{"fifth", {3840, 1200, 2500, false}, {false, 3840, 1300, 960, 1200}},
-    // One pixel less than a fifth: a page of its own below the page line.
-    MapBesideCase{"narrow", {3841, 1200, 2500, false}, {true, 50, 260, 4750, 6540}},
-    // The grid began lower on the page than it ended: it broke onto a new page.
-    MapBesideCase{"broken", {3000, 5000, 2500, false}, {false, 3000, 160, 1800, 2340}},
-    // It broke onto a new page and ended lower than it began there.
-    MapBesideCase{"brokenLong", {3000, 1200, 6000, true}, {false, 3000, 160, 1800, 5840}}),
+INSTANTIATE_TEST_SUITE_P(Cases, MapBesideGrid,
+    testing::Values(
+        // From the grid's top (below its title line) to its bottom, right of it.
+        MapBesideCase {"beside", {3000, 1200, 2500, false}, {false, 3000, 1300, 1800, 1200}},
+        // Exactly a fifth of the page left is still room.
+        MapBesideCase {"fifth", {3840, 1200, 2500, false}, {false, 3840, 1300, 960, 1200}},
+        // One pixel less than a fifth: a page of its own below the page line.
+        MapBesideCase {"narrow", {3841, 1200, 2500, false}, {true, 50, 260, 4750, 6540}},
+        // The grid began lower on the page than it ended: it broke onto a new page.
+        MapBesideCase {"broken", {3000, 5000, 2500, false}, {false, 3000, 160, 1800, 2340}},
+        // It broke onto a new page and ended lower than it began there.
+        MapBesideCase {"brokenLong", {3000, 1200, 6000, true}, {false, 3000, 160, 1800, 5840}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(QuickPrintLayout, MapHeightsAndTheSecondMapsTop)

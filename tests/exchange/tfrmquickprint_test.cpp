@@ -200,8 +200,8 @@ TEST_F(QuickPrintDemo, GroupedReportsShareADocumentWithTheMapBesideTrapSpeeds)
     ASSERT_GE(documents.size(), 3u);
     const QuickPrintDocument &grouped = documents[0];
     EXPECT_EQ(titles(grouped),
-        (QStringList {caption(report(u"F4"_s)), caption(report(u"F1"_s)),
-            caption(report(u"F2"_s))}));
+        (QStringList {
+            caption(report(u"F4"_s)), caption(report(u"F1"_s)), caption(report(u"F2"_s))}));
     // The track map right of the trap-speed grid, or on a page of its own after it.
     const bool besideGrid = documents.size() == 3;
     const QuickPrintDocument &mapDocument = besideGrid ? grouped : documents[1];
@@ -257,7 +257,8 @@ TEST_F(QuickPrintDemo, GroupedReportsShareADocumentWithTheMapBesideTrapSpeeds)
         for (size_t k = 0; k < documents.size(); ++k) {
             const QString pdf = m_dir.filePath(u"doc%1.pdf"_s.arg(k));
             QProcess::execute(u"pdftoppm"_s,
-                {u"-png"_s, u"-r"_s, u"60"_s, pdf, QDir(grabs).filePath(u"quickprint-doc%1"_s.arg(k))});
+                {u"-png"_s, u"-r"_s, u"60"_s, pdf,
+                    QDir(grabs).filePath(u"quickprint-doc%1"_s.arg(k))});
         }
         window->show();
         EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"quickprint-window.png"_s));
@@ -271,8 +272,7 @@ TEST_F(QuickPrintDemo, WithoutTrapSpeedsTheGroupEndsAfterF1WithoutAMap)
     EXPECT_EQ(messages, QStringList {u"2 Reports Printed."_s});
     ASSERT_EQ(window->documents().size(), 1u);
     const QuickPrintDocument &document = window->documents()[0];
-    EXPECT_EQ(titles(document),
-        (QStringList {caption(report(u"F4"_s)), caption(report(u"F1"_s))}));
+    EXPECT_EQ(titles(document), (QStringList {caption(report(u"F4"_s)), caption(report(u"F1"_s))}));
     EXPECT_TRUE(document.maps.empty());
 }
 

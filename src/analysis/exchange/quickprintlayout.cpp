@@ -4,7 +4,8 @@
 
 namespace vantrel {
 
-QuickPrintMapBlock QuickPrintMapBesideGrid(const QuickPrintPage &page, const QuickPrintGridEnd &grid)
+QuickPrintMapBlock QuickPrintMapBesideGrid(
+    const QuickPrintPage &page, const QuickPrintGridEnd &grid)
 {
     QuickPrintMapBlock block;
     int32_t bottom = grid.gridBottom;
@@ -18,8 +19,8 @@ QuickPrintMapBlock QuickPrintMapBesideGrid(const QuickPrintPage &page, const Qui
     } else {
         block.left = grid.gridRight;
         // A grid that ran onto a further page has its last rows from the top of that page.
-        block.top = grid.gridTop > grid.gridBottom || grid.ranOntoNewPage ? page.offsetY
-                                                                          : grid.gridTop;
+        block.top
+            = grid.gridTop > grid.gridBottom || grid.ranOntoNewPage ? page.offsetY : grid.gridTop;
     }
     // The map's title line stands above its block.
     block.top += page.lineHeight;

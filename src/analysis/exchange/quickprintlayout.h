@@ -44,7 +44,8 @@ struct QuickPrintMapBlock
     int32_t height = 0;
 };
 
-QuickPrintMapBlock QuickPrintMapBesideGrid(const QuickPrintPage &page, const QuickPrintGridEnd &grid);
+QuickPrintMapBlock QuickPrintMapBesideGrid(
+    const QuickPrintPage &page, const QuickPrintGridEnd &grid);
 
 // The height of a best map's block: half a page each with "Group Maps", else the whole page,
 // less the page line's room.
