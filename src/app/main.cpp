@@ -1,5 +1,6 @@
 #include "exchange/tfrmcsvimporter.h"
 #include "exchange/tfrmexcelinterface.h"
+#include "exchange/tfrmquickprint.h"
 #include "grids/frozencolumns.h"
 #include "grids/livesectionsgrid.h"
 #include "grids/resultsgrid.h"
@@ -180,6 +181,7 @@ int main(int argc, char *argv[])
         vantrel::AttachSetup(frmMain, registry);
         vantrel::AttachExcelInterface(frmMain, registry);
         vantrel::AttachCsvImporter(frmMain, registry);
+        vantrel::AttachQuickPrint(frmMain, registry);
         vantrel::SetCheckmarkRefill([](vantrel::TfrmMain &window) {
             vantrel::RefillSplitGrids(window);
             vantrel::RefreshGraphsAfterCheckmark(window);

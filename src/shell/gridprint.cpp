@@ -289,12 +289,14 @@ void PrintDBGrid(PrintCanvas &canvas, const PrintMargins &margins, QTableView *g
 
 int32_t PrintStringGrid(PrintCanvas &canvas, const PrintMargins &margins, QTableView *grid,
     const QString &title, int32_t top, int32_t fontSize, bool floatsAsTimes, int32_t decimals,
-    bool blankMinusOne)
+    bool blankMinusOne, int32_t *right)
 {
     const int leftMargin = MarginPixels(margins.left, canvas.dpiX());
     const int rightMargin = MarginPixels(margins.right, canvas.dpiX());
     const int topMargin = MarginPixels(margins.top, canvas.dpiX());
     const int bottomMargin = MarginPixels(margins.bottom, canvas.dpiX());
+    if (right)
+        *right = leftMargin;
     if (!grid || !grid->model())
         return top != 0 ? top : topMargin;
     const QAbstractItemModel *model = grid->model();
@@ -342,6 +344,7 @@ int32_t PrintStringGrid(PrintCanvas &canvas, const PrintMargins &margins, QTable
         y = topMargin;
     }
     printStringGridHeader(canvas, print, x, y);
+    int rightEdge = x;
 
     const int inset = roundTo<int>(2 * print.scale);
     const int penWidth = std::max(1, roundTo<int>(print.scale));
@@ -377,6 +380,7 @@ int32_t PrintStringGrid(PrintCanvas &canvas, const PrintMargins &margins, QTable
             canvas.drawCell(cell);
             x += width;
         }
+        rightEdge = std::max(rightEdge, x);
         y += print.rh;
         if (row + 1 < model->rowCount() && y + print.rh > canvas.pageHeight() - bottomMargin) {
             canvas.newPage();
@@ -385,6 +389,8 @@ int32_t PrintStringGrid(PrintCanvas &canvas, const PrintMargins &margins, QTable
             printStringGridHeader(canvas, print, x, y);
         }
     }
+    if (right)
+        *right = rightEdge;
     return y;
 }
 

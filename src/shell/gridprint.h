@@ -35,9 +35,10 @@ void PrintDBGrid(PrintCanvas &canvas, const PrintMargins &margins, QTableView *g
 // would fit there but not below the caller's header. Each cell is filled with
 // the model's background colour (Qt::BackgroundRole as a QColor, QBrush or
 // stored colour value; black or none prints white), the header cells with the
-// header's. Returns the y position below the last row.
+// header's. Returns the y position below the last row; right, when given, receives the x
+// position right of the widest row printed (the left margin for a grid without a model).
 int32_t PrintStringGrid(PrintCanvas &canvas, const PrintMargins &margins, QTableView *grid,
     const QString &title, int32_t top, int32_t fontSize, bool floatsAsTimes, int32_t decimals,
-    bool blankMinusOne);
+    bool blankMinusOne, int32_t *right = nullptr);
 
 } // namespace vantrel

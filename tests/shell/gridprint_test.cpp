@@ -264,8 +264,9 @@ TEST_F(StringGridPrint, CellColoursComeFromTheModel)
 TEST_F(StringGridPrint, PageBreaksRepeatTheHeaderAndReturnTheEnd)
 {
     addRows(150);
-    const int end
-        = PrintStringGrid(*m_canvas, m_halfInch, &m_grid, u"Results"_s, 0, 0, false, 3, false);
+    int32_t right = 0;
+    const int end = PrintStringGrid(
+        *m_canvas, m_halfInch, &m_grid, u"Results"_s, 0, 0, false, 3, false, &right);
     const Items &items = m_canvas->items();
     const int pages = m_canvas->page() + 1;
     ASSERT_GE(pages, 2);
@@ -288,6 +289,8 @@ TEST_F(StringGridPrint, PageBreaksRepeatTheHeaderAndReturnTheEnd)
     const PrintCanvas::Item &last = items.back();
     EXPECT_EQ(last.page, pages - 1);
     EXPECT_EQ(end, last.box.top() + last.box.height());
+    // The right edge is that of the widest row, whatever page it ended on.
+    EXPECT_EQ(right, last.box.right() + 1);
 }
 
 TEST_F(StringGridPrint, GridThatFitsOnlyOnAFreshPageStartsThere)
