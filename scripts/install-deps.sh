@@ -11,6 +11,7 @@ packages=(
     libzip-dev zlib1g-dev libcurl4-openssl-dev libxlsxwriter-dev libsodium-dev
     libpugixml-dev # the .xlsx template writer
     libreoffice-calc-nogui # the tests recompute written workbooks with soffice --headless
+    poppler-utils # pdftoppm turns the quick print's documents into pictures to look at
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     python3 # the test that the areas built in batches keep their files' local names apart
