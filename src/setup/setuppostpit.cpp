@@ -123,7 +123,7 @@ TfrmPostPitCar::TfrmPostPitCar(TfrmMain &main, QWidget *owner)
     QFont tahoma(u"Tahoma"_s);
     tahoma.setPointSize(8);
     setFont(tahoma);
-    resize(618, 139);
+    resize(700, 139);
     build();
 }
 
@@ -152,6 +152,7 @@ void TfrmPostPitCar::build()
     grid->setVerticalSpacing(2);
     const auto edit = [this](const QString &name, int width) {
         QLineEdit *e = setupLineEdit(name, width);
+        e->setMinimumWidth(width);
         e->setAlignment(Qt::AlignRight);
         return e;
     };

@@ -205,6 +205,9 @@ public:
     QLabel *carsInPitLabel() const { return txtCarsInPit; }
     QLabel *announcementLabel() const { return txtAnnouncements; }
     const MapCarsPass &livePass() const { return m_livePass; }
+    // The options the next car pass draws with: menu checks, colours, pit-stop settings and
+    // the post-pit-car window's second marker.
+    CarMarkerOptions markerOptions() const;
     QString lastTrackStatus() const { return LastTrackStatus; }
     bool refreshBusy() const { return RefreshBusy; }
     void setRefreshBusy(bool busy) { RefreshBusy = busy; }
@@ -411,7 +414,6 @@ private:
     void paintLiveLayer(QImage &frame);
     void setUpRefreshCycle();
     CarPositionOptions positionOptions(const SessionModel &model) const;
-    CarMarkerOptions markerOptions() const;
     void writeProgramLog(const QStringList &lines) const;
     // txtAnnouncements shown with text along the bottom of the image the map shows in.
     void placeAnnouncementLine(const QString &text);

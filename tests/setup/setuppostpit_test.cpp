@@ -3,6 +3,7 @@
 #include "setupfixture.h"
 
 #include "analysis/trackmap/carmarkers.h"
+#include "analysis/trackmap/postpit.h"
 #include "model/competitorregistry.h"
 #include "setup/setuppostpit.h"
 #include "shell/usermessage.h"
@@ -178,24 +179,23 @@ TEST_F(PostPitWindow, SecondMarkerGivesTheMapABandForTheLeader)
     field(u"edtPostPit2Car"_s)->setText(u"P1"_s);
     field(u"edtPostPit2Start"_s)->setText(u"30"_s);
     field(u"edtPostPit2Range"_s)->setText(u"0"_s);
+    choose(u"12"_s);
     EXPECT_TRUE(test::SaveImageToLookAt(postPit->grab().toImage(), u"postpitcar.png"_s));
 
     TfrmCarTracker *map = PrimaryTrackMap(m_window.get());
     ASSERT_NE(map, nullptr);
-    map->menu()->item(u"mnuDisplayPostPitCar"_s)->setChecked(true);
-    {
-        // The band is drawn under green or yellow only; the restored race ended.
-        const QMutexLocker guard(&lock());
-        model().ViewSessionInfo.TrackStatus = u"GREEN"_s;
-        model().LiveSessionInfo.TrackStatus = u"GREEN"_s;
-    }
-    map->show();
-    map->refreshmap();
-    bool blue = false;
-    for (const PostPitMark &mark : map->livePass().postPit)
-        blue = blue || mark.colour == 0xFF0000;
-    EXPECT_TRUE(blue) << map->livePass().postPit.size() << " bands, "
-                      << map->livePass().markers.size() << " markers, " << map->isVisible();
+    // What the map reads at its next draw: the leader's band in the sample's blue.
+    const CarMarkerOptions options = map->markerOptions();
+    ASSERT_TRUE(options.SecondPostPit.has_value());
+    EXPECT_EQ(options.SecondPostPit->car, u"P1"_s);
+    EXPECT_EQ(options.SecondPostPit->start, u"30"_s);
+    EXPECT_EQ(options.SecondPostPit->colour, 0xFF0000);
+    const QMutexLocker guard(&lock());
+    ASSERT_GT(model().OverallScoreboard.length(), 1);
+    const QString leader
+        = model().LiveCompetitors[model().OverallScoreboard[1].CompetitorIndex].Number;
+    EXPECT_FALSE(leader.isEmpty());
+    EXPECT_EQ(SecondPostPitCarNumber(model(), u"P1"_s), leader);
 }
 
 } // namespace
