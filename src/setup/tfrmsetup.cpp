@@ -19,6 +19,7 @@
 #include "setup/setupcontrols.h"
 #include "setup/setupdatabase.h"
 #include "setup/setupgraphing.h"
+#include "setup/setuppostpit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -126,8 +127,7 @@ constexpr SetupSharedEdit SetupSharedEdits[] = {
 constexpr const char16_t *SetupCheckedEdits[] = {u"edtLapsToAverage", u"edtMaxLapTime",
     u"edtTowThreshold", u"edtPaceThreshold", u"edtReportDigits", u"edtBrakeThreshold",
     u"edtThrottleThreshold", u"edtSteeringThreshold", u"edtResultsDigits", u"edtHoldTime",
-    u"edtLiveSectionDigits", u"edtPitStopDigits", u"edtTopLaps", u"edtPitStopRange",
-    u"edtFuelFlowRate"};
+    u"edtLiveSectionDigits", u"edtPitStopDigits", u"edtTopLaps"};
 
 const QColor SetupErrorColor = QColor(Qt::red);
 
@@ -173,9 +173,12 @@ void TfrmSetup::buildPages()
     buildTimeCardSections(setupPage(m_pgReports, u"tabF6"_s));
     buildReports();
     buildSharedEdits();
+    buildTrackMapTab();
+    buildGpsMapTab();
     buildTrackRecord();
     buildTrackEditor();
     buildFuelEconomy();
+    buildPitStopSettings();
     buildStatusBar();
     layout->addWidget(m_statusBar);
 
@@ -194,6 +197,8 @@ void TfrmSetup::buildPages()
             m_graphing->tabGraphingShow();
         if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabPitStops"_s)
             tabPitStopsShow();
+        if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabGPSMap"_s)
+            tabGPSMapShow();
     });
     connect(m_pgReports, &QTabWidget::currentChanged, this, [this] { pageChanged(m_pgReports); });
 }
@@ -363,6 +368,8 @@ void TfrmSetup::RefreshSettings()
     }
     m_ckTelemetryFields->hide();
     refreshFontSamples();
+    refreshPitStopSettings();
+    refreshTrackMapTab();
 }
 
 void TfrmSetup::refreshFontSamples()
@@ -468,16 +475,6 @@ void TfrmSetup::FieldChanged(QLineEdit *sender)
         if (units)
             settings.HoldTime = *units;
         markField(sender, units.has_value(), true);
-    } else if (name == u"edtPitStopRange"_s) {
-        const std::optional<int32_t> units = ReadSetupSeconds(text, timeUnit());
-        if (units)
-            settings.PitStopRange = *units;
-        markField(sender, units.has_value(), true);
-    } else if (name == u"edtFuelFlowRate"_s) {
-        const std::optional<double> rate = ReadFuelFlowRate(text, metric());
-        if (rate)
-            settings.FuelFlowRate = *rate;
-        markField(sender, rate.has_value(), true);
     } else if (name == u"edtLapsToAverage"_s) {
         const std::optional<int32_t> laps = ReadSetupInteger(text);
         markField(sender, laps.has_value(), true);
@@ -596,6 +593,7 @@ void AttachSetup(TfrmMain &main, WindowRegistry &registry)
         }
     };
     main.templateWindows().registerLayout(u"frmSetup"_s, std::move(layout));
+    AttachPostPitCar(main, registry);
 }
 
 } // namespace vantrel

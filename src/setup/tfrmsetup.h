@@ -33,9 +33,12 @@ class MainFrameCommands;
 class SetupDatabaseTab;
 class SetupGraphingTab;
 class SwatchLabel;
+class TfrmCarTracker;
 class TfrmMain;
+class TfrmPitWindows;
 class TfrmTimeCard;
 struct FuelPanelBoxes;
+struct ProgramSettings;
 class WindowRegistry;
 
 // The setup window (`frmSetup`): one front panel for the options that the main window, the maps,
@@ -176,6 +179,32 @@ public:
     void setCarColor(const QModelIndex &index);
     void calculatePitWindows();
     QTableView *sgdFuelEconomy() const { return m_sgdFuelEconomy; }
+    // Pit Stops tab, pit-stop settings: the five drawing boxes go into the pit windows' items
+    // (used at their next drawing); pit time, range and flow rate are stored together.
+    void UpdatePitStopSettings();
+    void SetPitTime();
+    void setMinimumPitStopTime();
+    void edtWarnThresholdExit();
+    void edtAlertThresholdExit();
+    void SetWarnColor();
+    void SetAlertcolor();
+    void setPitStopFont();
+
+    // Track map tab: the boxes copy every option item of the primary map (Section and Timeline
+    // Labels redraw it at once); a number edit stores its map setting when left; the colour and
+    // font labels run the map's command, then RefreshSettings.
+    void ApplyMapOptions(QCheckBox *sender);
+    void setMapNumber(QLineEdit *sender);
+    void setDefaultColor();
+    void LoadTrackMap();
+    void TrackMapAddLabels();
+    void btnUnstickCarsClick();
+    // GPS Map tab: shows the primary map's GPS reference and rotation; leaving an edit gives
+    // them to the map and writes its track definition; Ctrl + arrow keys step them (true when
+    // the key was used).
+    void tabGPSMapShow();
+    void UpdateGPSSettings();
+    bool AdjustGPSSettings(QLineEdit *sender, int key, Qt::KeyboardModifiers modifiers);
 
     QListWidget *lbxFields() const { return m_lbxFields; }
     QListWidget *lbxSelected() const { return m_lbxSelected; }
@@ -208,6 +237,15 @@ private:
     std::vector<QStringList> fuelGridRows() const;
     QString fuelEconomyFile() const;
     void setFuelCapacity(double gallons);
+    void buildPitStopSettings();
+    TfrmCarTracker *trackMap() const;
+    void buildTrackMapTab();
+    void buildGpsMapTab();
+    void refreshTrackMapTab();
+    void trackMapCommand(const std::function<void(TfrmCarTracker &)> &command);
+    void refreshPitStopSettings();
+    TfrmPitWindows *pitWindows() const;
+    void storeThreshold(const QString &editName, int32_t ProgramSettings::*target);
     TrackEditorUnit trackEditorUnit() const;
     void buildSharedEdits();
     void buildReports();

@@ -362,11 +362,15 @@ void TfrmCarTracker::mnuTransparencyClick()
     const auto answer = askText(u"Set Transparency"_s, u"Transparency (0..100%)"_s,
         QString::number(WindowTransparencyPercent(int32_t(WindowAlpha))));
     const auto opacity = answer ? WindowOpacityForAnswer(*answer) : std::nullopt;
-    if (!opacity)
-        return;
-    WindowAlpha = opacity->alpha;
+    if (opacity)
+        applyWindowOpacity(*opacity);
+}
+
+void TfrmCarTracker::applyWindowOpacity(const WindowOpacity &opacity)
+{
+    WindowAlpha = opacity.alpha;
     // The window manager may ignore the opacity of a window; the value is kept either way.
-    setWindowOpacity(opacity->blending ? opacity->alpha / 255.0 : 1.0);
+    setWindowOpacity(opacity.blending ? opacity.alpha / 255.0 : 1.0);
 }
 
 void TfrmCarTracker::mnuGPSCarSizeClick()

@@ -2,6 +2,7 @@
 
 #include "analysis/trackmap/carmarkers.h"
 #include "analysis/trackmap/legendlayout.h"
+#include "analysis/trackmap/mapcommandrules.h"
 #include "analysis/trackmap/mapgeometry.h"
 #include "analysis/trackmap/maphittest.h"
 #include "analysis/trackmap/maplayer.h"
@@ -180,6 +181,7 @@ public:
     QPoint lastMouse() const { return {LastMouseX, LastMouseY}; }
     // The GPS reference of the map (the setup dialog's GPS Map values).
     void setGpsReference(const GpsReference &gps) { m_gps = gps; }
+    const GpsReference &gpsReference() const { return m_gps; }
     // The laps "Compare 2 Laps" compares: "BL", "OPT", "RL", "CL", "LL" or a lap number.
     void setCompareLaps(const QString &lap1, const QString &lap2)
     {
@@ -203,6 +205,9 @@ public:
     QLabel *carsInPitLabel() const { return txtCarsInPit; }
     QLabel *announcementLabel() const { return txtAnnouncements; }
     const MapCarsPass &livePass() const { return m_livePass; }
+    // The options the next car pass draws with: menu checks, colours, pit-stop settings and
+    // the post-pit-car window's second marker.
+    CarMarkerOptions markerOptions() const;
     QString lastTrackStatus() const { return LastTrackStatus; }
     bool refreshBusy() const { return RefreshBusy; }
     void setRefreshBusy(bool busy) { RefreshBusy = busy; }
@@ -289,6 +294,8 @@ public:
     void FormClose();
     void FormStartDock();
     double windowTransparencyAlpha() const { return WindowAlpha; }
+    // The window's opacity as the Transparency command and the setup window set it.
+    void applyWindowOpacity(const WindowOpacity &opacity);
     // The opacity (0 - 255) the flag picture is drawn with.
     int32_t flagAlpha() const { return FlagAlpha; }
     const QImage &backgroundImage() const { return m_background; }
@@ -407,7 +414,6 @@ private:
     void paintLiveLayer(QImage &frame);
     void setUpRefreshCycle();
     CarPositionOptions positionOptions(const SessionModel &model) const;
-    CarMarkerOptions markerOptions() const;
     void writeProgramLog(const QStringList &lines) const;
     // txtAnnouncements shown with text along the bottom of the image the map shows in.
     void placeAnnouncementLine(const QString &text);

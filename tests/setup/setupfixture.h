@@ -19,6 +19,8 @@
 #include "shell/resultscolumns.h"
 #include "shell/windowregistry.h"
 #include "store/sessiondatabase.h"
+#include "trackmap/mapoptionmenu.h"
+#include "trackmap/trackmapwindows.h"
 
 #include "../shell/offlinewindow.h"
 #include "../windows/mainwindowtest.h"
@@ -30,6 +32,7 @@
 #include "windows/tfrmgraphanalysis.h"
 #include "windows/tfrmlapchart.h"
 #include "windows/tfrmpitstopanalysis.h"
+#include "windows/tfrmpitwindows.h"
 #include "windows/tfrmrunningorder.h"
 #include "windows/timecardwindows.h"
 
@@ -44,6 +47,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -79,8 +83,12 @@ protected:
         }
         if (m_withGraph)
             AttachGraphWindows(*m_window, registry);
+        if (m_withPitWindows)
+            AttachPitWindows(*m_window, registry);
         AttachSetup(*m_window, registry);
         test::ShowWithStartupWindows(*m_window, registry);
+        if (m_withTrackMap)
+            InstallTrackMaps(*m_window);
         setup = qobject_cast<TfrmSetup *>(m_window->startupWindow(u"frmSetup"_s));
         ASSERT_NE(setup, nullptr);
         {
@@ -126,6 +134,10 @@ protected:
     bool m_withReports = false;
     // Set before SetUp runs: the graph windows are attached.
     bool m_withGraph = false;
+    // Set before SetUp runs: the pit windows are attached.
+    bool m_withPitWindows = false;
+    // Set before SetUp runs: the primary track map is made, as the program makes it.
+    bool m_withTrackMap = false;
     TimeCardWindows *m_cards = nullptr;
     TfrmSetup *setup = nullptr;
     QStringList questions;

@@ -54,8 +54,10 @@ TEST_F(SetupWindow, PitStopRangeAndFuelFlowRateAreStoredWhenLeft)
     }
     enter(edit(u"edtFuelFlowRate"_s), u"3.7854118"_s); // litres per second
     EXPECT_DOUBLE_EQ(settings.FuelFlowRate, 1.0);
+    // Range and flow rate are stored with the pit time: a flow rate that is no number turns
+    // the pit time red.
     enter(edit(u"edtFuelFlowRate"_s), u"x"_s);
-    EXPECT_TRUE(isRed(edit(u"edtFuelFlowRate"_s)));
+    EXPECT_TRUE(isRed(edit(u"edtPitTime"_s)));
     EXPECT_DOUBLE_EQ(settings.FuelFlowRate, 1.0);
 }
 

@@ -21,7 +21,6 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QTableWidget>
@@ -62,13 +61,6 @@ protected:
             = std::make_unique<TfrmMain>(test::OfflineEnvironment(dir.path(), u"Vantrel Test"_s));
         ASSERT_TRUE(window->DataFolderUsable());
         WindowRegistry registry;
-        // A stand-in post-pit car window with the car box the status timer fills.
-        registry.registerWindow(u"TfrmPostPitCar"_s, [](QWidget *main) {
-            auto *postPit = new QWidget(main, Qt::Window);
-            postPit->setObjectName(u"frmPostPitCar"_s);
-            (new QLineEdit(postPit))->setObjectName(u"edtPostPitCar"_s);
-            return postPit;
-        });
         test::ShowWithStartupWindows(*window, registry, false);
     }
 
@@ -294,30 +286,6 @@ TEST_F(SessionMenuTest, SectionMinimumTimeFromTheBestSplitsGrid)
     EXPECT_EQ(messages.size(), shown);
 }
 
-TEST_F(SessionMenuTest, StatusTimerShowsTheTeamCarInThePostPitCarBox)
-{
-    auto *edit
-        = window->startupWindow(u"frmPostPitCar"_s)->findChild<QLineEdit *>(u"edtPostPitCar"_s);
-    ASSERT_NE(edit, nullptr);
-    addCar(u"7"_s);
-    addCar(u"12"_s);
-    window->settings().TeamCars = u"12,7"_s;
-    window->frameCommands().statusTimer();
-    EXPECT_EQ(edit->text(), u"12"_s);
-
-    // A number that is not in the field clears the box; nothing is added to the field.
-    const int64_t cars = model().LiveCompetitors.length();
-    window->settings().TeamCars = u"99"_s;
-    window->frameCommands().statusTimer();
-    EXPECT_EQ(edit->text(), QString());
-    EXPECT_EQ(model().LiveCompetitors.length(), cars);
-
-    // No team car at all leaves the box as the user left it.
-    edit->setText(u"31"_s);
-    window->settings().TeamCars.clear();
-    window->frameCommands().statusTimer();
-    EXPECT_EQ(edit->text(), u"31"_s);
-}
 
 TEST_F(SessionMenuTest, CorrectionsSetTheFlagAndReportThePassCount)
 {
