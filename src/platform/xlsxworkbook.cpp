@@ -23,6 +23,8 @@ constexpr zip_uint64_t MaxPartSize = 256u * 1024 * 1024;
 constexpr zip_uint64_t MaxPackageSize = 1024u * 1024 * 1024;
 // A range operation touches every cell of its range; larger ones are refused.
 constexpr int64_t MaxRangeCells = 1000000;
+// The deflate level of the parts a save writes.
+constexpr zip_uint32_t WriteDeflateLevel = 1;
 
 constexpr auto RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr auto WorksheetRelType
@@ -153,6 +155,9 @@ struct XmlPart
     bool loaded = false;
     bool dirty = false;
     bool added = false;
+    // No formula of the part holds a stored result any more: it was looked through once, and
+    // every write takes a cell's old value, stored result included, with it.
+    bool resultsDropped = false;
 };
 
 struct SheetRow
@@ -225,6 +230,8 @@ private:
     void dropCachedResults();
     void dropCalcChain();
     void updateDimension(Sheet &sheet);
+    void setWriteCompression(zip_uint64_t index, bool replaced);
+    void reopenSaved();
     bool fileChanged() const;
 
     QString m_file;
@@ -233,6 +240,7 @@ private:
     ZipArchiveHandle m_zip;
     std::set<QString> m_entries;
     std::map<QString, XmlPart> m_parts;
+    std::set<QString> m_formulaFree; // parts not loaded that were read and hold no formula
     QString m_workbookPath;
     QString m_workbookRelsPath;
     QString m_sharedStringsPath;
@@ -324,6 +332,7 @@ void XlsxWorkbook::load()
     m_parts.clear();
     m_sheets.clear();
     m_entries.clear();
+    m_formulaFree.clear();
     m_strings.clear();
     m_stringCount = 0;
     m_stringsIndexed = false;
@@ -920,7 +929,7 @@ int XlsxWorkbook::addSheet(const QString &name)
     sheetPart.path = path;
     sheetPart.doc.load_string(NewSheetXml, ParseOptions);
     sheetPart.afterDeclaration = "\n";
-    sheetPart.loaded = sheetPart.dirty = sheetPart.added = true;
+    sheetPart.loaded = sheetPart.dirty = sheetPart.added = sheetPart.resultsDropped = true;
 
     XmlPart &rels = part(m_workbookRelsPath);
     pugi::xml_node relationships = rels.doc.child("Relationships");
@@ -975,11 +984,15 @@ void XlsxWorkbook::dropCachedResults()
     // A formula's stored result may read cells just written: without one the spreadsheet
     // program computes it when the file is opened.
     for (Sheet &sheet : m_sheets) {
-        if (!sheet.isWorksheet)
+        if (!sheet.isWorksheet || m_formulaFree.count(sheet.path))
             continue;
-        if (!m_parts.count(sheet.path) && !readEntry(sheet.path).contains("<f"))
+        if (!m_parts.count(sheet.path) && !readEntry(sheet.path).contains("<f")) {
+            m_formulaFree.insert(sheet.path);
             continue;
+        }
         XmlPart &p = part(sheet.path);
+        if (p.resultsDropped)
+            continue;
         for (pugi::xpath_node found :
             p.doc.select_nodes("//*[local-name()='c'][*[local-name()='f']]")) {
             pugi::xml_node cell = found.node();
@@ -989,6 +1002,7 @@ void XlsxWorkbook::dropCachedResults()
                 p.dirty = true;
             }
         }
+        p.resultsDropped = true;
     }
 }
 
@@ -1052,15 +1066,18 @@ void XlsxWorkbook::save()
             refuse(u"Cannot write %1."_s.arg(m_file));
         }
         const QByteArray name = path.toUtf8();
-        const zip_int64_t index = zip_name_locate(m_zip.get(), name.constData(), 0);
-        const bool ok = index >= 0
-            ? zip_file_replace(m_zip.get(), zip_uint64_t(index), source, 0) == 0
-            : zip_file_add(m_zip.get(), name.constData(), source, 0) >= 0;
-        if (!ok) {
+        const zip_int64_t found = zip_name_locate(m_zip.get(), name.constData(), 0);
+        zip_int64_t index = found;
+        if (found >= 0 && zip_file_replace(m_zip.get(), zip_uint64_t(found), source, 0) != 0)
+            index = -1;
+        else if (found < 0)
+            index = zip_file_add(m_zip.get(), name.constData(), source, 0);
+        if (index < 0) {
             zip_source_free(source);
             refuse(u"Cannot write %1: %2."_s.arg(
                 m_file, QString::fromUtf8(zip_strerror(m_zip.get()))));
         }
+        setWriteCompression(zip_uint64_t(index), found >= 0);
     }
     // libzip writes the whole package to a temporary file beside it and renames that into
     // place, so a failure leaves the workbook as it was.
@@ -1070,7 +1087,42 @@ void XlsxWorkbook::save()
         refuse(u"Cannot write %1: %2."_s.arg(m_file, reason));
     }
     (void)m_zip.release(); // zip_close freed it
-    load();
+    reopenSaved();
+}
+
+void XlsxWorkbook::setWriteCompression(zip_uint64_t index, bool replaced)
+{
+    // Without a level libzip deflates at its best compression, which took most of a save of
+    // many sheets; the fastest level costs a little size and reads the same everywhere. libzip
+    // keeps a level only with a method other than the entry's own (as read from the file, or
+    // "default" for an entry added now), so a replaced part asks for "default", which it
+    // deflates too.
+    const zip_int32_t method = replaced ? ZIP_CM_DEFAULT : ZIP_CM_DEFLATE;
+    if (zip_set_file_compression(m_zip.get(), index, method, WriteDeflateLevel) != 0)
+        refuse(u"Cannot write %1: %2."_s.arg(
+            m_file, QString::fromUtf8(zip_strerror(m_zip.get()))));
+}
+
+void XlsxWorkbook::reopenSaved()
+{
+    // The parts in memory are what was just written, so they, the sheets' cell indexes and the
+    // shared texts stay; only the package is opened again for the parts not read yet.
+    int error = 0;
+    zip_t *za = zip_open(m_file.toLocal8Bit().constData(), ZIP_CHECKCONS, &error);
+    if (!za) {
+        load(); // reports why
+        return;
+    }
+    const QFileInfo info(m_file);
+    m_size = info.size();
+    m_modified = info.lastModified();
+    m_zip.reset(za);
+    m_entries.clear();
+    checkEntries();
+    for (auto &[path, p] : m_parts)
+        p.dirty = p.added = false;
+    m_changed = false;
+    m_formulaRemoved = false;
 }
 
 } // namespace

@@ -275,6 +275,65 @@ TEST_F(XlsxWorkbookTest, ReloadDropsWritesNotSaved)
     EXPECT_EQ(saved->cellText(0, 6, 6), u"2"_s);
 }
 
+// The export timer keeps one workbook open and saves after every lap: each save builds on the
+// ones before it, the parts stay compressed, and a file another program saved meanwhile is
+// still noticed.
+TEST_F(XlsxWorkbookTest, OpenWorkbookSavesLapAfterLap)
+{
+    const std::unique_ptr<Workbook> book = OpenXlsxWorkbook(m_file);
+    book->writeNumber(0, 5, 2, 85.5);
+    book->writeText(0, 5, 3, u"007"_s);
+    book->save();
+    const int s01 = book->addSheet(u"S01"_s);
+    book->writeText(s01, 1, 1, u"007"_s); // a shared text written by the save before
+    book->writeNumber(0, 5, 2, 86.25);
+    book->writeFormula(0, 6, 2, u"=B5-B4"_s);
+    book->save();
+    book->writeText(s01, 2, 1, u"Lap 2"_s);
+    book->save();
+    {
+        const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(m_file);
+        EXPECT_EQ(saved->sheetNames(), (QStringList {u"Laps"_s, u"Gaps"_s, u"S01"_s}));
+        EXPECT_EQ(saved->cellText(0, 5, 2), u"86.25"_s);
+        EXPECT_EQ(saved->cellText(0, 5, 3), u"007"_s);
+        EXPECT_EQ(saved->cellText(0, 6, 2), u"=B5-B4"_s);
+        EXPECT_EQ(saved->cellText(0, 4, 2), u"83"_s);
+        EXPECT_EQ(saved->cellText(s01, 1, 1), u"007"_s);
+        EXPECT_EQ(saved->cellText(s01, 2, 1), u"Lap 2"_s);
+        EXPECT_EQ(saved->cellText(1, 2, 1), u"=Laps!B2*2"_s);
+    }
+    const auto parts = test::PackageParts(m_file);
+    const QByteArray &gaps = parts.at("xl/worksheets/sheet2.xml");
+    EXPECT_EQ(gaps.toStdString(), withoutCachedResults(gaps).toStdString());
+    EXPECT_TRUE(gaps.contains("<f>"));
+    zip_t *za = zip_open(m_file.toLocal8Bit().constData(), ZIP_RDONLY, nullptr);
+    ASSERT_TRUE(za);
+    for (const char *name : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet3.xml",
+             "xl/sharedStrings.xml"}) {
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat(za, name, 0, &st), 0) << name;
+        EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE) << name;
+        EXPECT_LT(st.comp_size, st.size) << name;
+    }
+    zip_discard(za);
+
+    // Another program saves the file: the next save leaves it alone, a reload writes over
+    // what it holds.
+    QFile::remove(m_file);
+    ASSERT_TRUE(test::WriteTemplateWorkbook(m_file));
+    const QByteArray theirs = fileBytes(m_file);
+    book->writeNumber(0, 7, 2, 1.0);
+    EXPECT_THROW(book->save(), WorkbookError);
+    EXPECT_EQ(fileBytes(m_file), theirs);
+    book->reload();
+    EXPECT_EQ(book->sheetNames(), (QStringList {u"Laps"_s, u"Gaps"_s}));
+    book->writeNumber(0, 7, 2, 2.0);
+    book->save();
+    const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(m_file);
+    EXPECT_EQ(saved->cellText(0, 7, 2), u"2"_s);
+    EXPECT_EQ(saved->cellText(0, 5, 2), QString());
+}
+
 TEST(WorkbookRules, RefusesBadCellsAndSheetNames)
 {
     MemoryWorkbook book({u"Laps"_s});
