@@ -1,16 +1,30 @@
 #include "exchange/tfrmcsvimporter.h"
 
 #include "common/csvtext.h"
+#include "common/daynumber.h"
+#include "common/timetext.h"
+#include "model/competitorcleanup.h"
+#include "model/competitorregistry.h"
+#include "model/lapchart.h"
+#include "model/sortedorders.h"
+#include "model/standings.h"
+#include "model/teamcar.h"
+#include "shell/programsettings.h"
 #include "session/livesession.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
+#include "store/importtotals.h"
+#include "store/rowstatements.h"
 #include "store/sessiondatabase.h"
+#include "store/sessiontables.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -21,6 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -116,6 +131,7 @@ TfrmCSVImporter::TfrmCSVImporter(TfrmMain &main, QWidget *parent)
     resize(std::max(680, column + columnWidth + 8), mmoOutput->geometry().bottom() + 16);
 
     connect(btnProcess, &QPushButton::clicked, this, &TfrmCSVImporter::ProcessUnicode);
+    connect(btnApply, &QPushButton::clicked, this, &TfrmCSVImporter::ApplyImport);
 }
 
 TfrmCSVImporter::~TfrmCSVImporter() = default;
@@ -359,6 +375,97 @@ void TfrmCSVImporter::closeRun()
         ShowUserMessage(UserMessageKind::Information,
             u"%1 lines of the report could not be processed; the list names them."_s.arg(badLines));
     btnProcess->setEnabled(true);
+}
+
+void TfrmCSVImporter::ApplyImport()
+{
+    QElapsedTimer timer;
+    timer.start();
+    const std::function<double()> seconds
+        = m_applyClock ? m_applyClock : [&timer] { return double(timer.elapsed()) / 1000.0; };
+    const auto secondsText = [&seconds] {
+        return SecondsToTimeText(std::floor(std::max(0.0, seconds())), true, 0);
+    };
+    btnApply->setEnabled(false);
+    btnProcess->setEnabled(false);
+    m_memoLines = {u"Finalizing Import..."_s};
+    showMemo();
+    setWindowTitle(u"Finalizing Import."_s);
+    const auto memo = [this](const QString &line) {
+        m_memoLines << line;
+        mmoOutput->appendPlainText(line);
+    };
+
+    LiveSession &session = m_main.session();
+    SessionModel &model = session.model();
+    QString moveFailure;
+    try {
+        const QMutexLocker lock(&session.input().InputLock);
+        model.ViewCompetitors = model.LiveCompetitors;
+        model.ViewSessionInfo = model.LiveSessionInfo;
+        UpdateClassRank(model);
+        UpdateStandings(model);
+        UpdateBestTimeOrder(model);
+
+        // The boxes are read as the passes go; the totals run in one call under the lock, so
+        // they show the state they had when Apply was clicked.
+        const QSqlDatabase db = session.database().openConnection();
+        ImportTotalsHooks hooks;
+        hooks.checked = [this](ImportTotalsPass pass) {
+            switch (pass) {
+            case ImportTotalsPass::Crossings: return cbxCrossings->isChecked();
+            case ImportTotalsPass::Sections: return cbxSections->isChecked();
+            case ImportTotalsPass::PitStops: return cbxPitStops->isChecked();
+            case ImportTotalsPass::Laps: return cbxLaps->isChecked();
+            case ImportTotalsPass::RaceRank: return cbxRaceRank->isChecked();
+            }
+            return false;
+        };
+        hooks.caption = [this](const QString &text) { setWindowTitle(text); };
+        hooks.memo = memo;
+        hooks.seconds = seconds;
+        CalculateImportTotals(model, db, hooks);
+        btnProcess->setEnabled(true);
+        memo(u"Finalize Import. ("_s + secondsText() + u" s.)"_s);
+
+        UpdateStandings(model);
+        UpdateBestTimeOrder(model);
+        if (db.isValid())
+            WriteSessionTables(model, db, toDayNumber(QDateTime::currentDateTime()));
+
+        // The first car of the list, never added: an empty list or an absent car leaves the
+        // team car's record as it was.
+        const QString teamCar = FirstTeamCar(m_main.settings().TeamCars);
+        model.TeamCarIndex = teamCar.isEmpty() ? -1 : FindOrAddCompetitor(model, teamCar, -1, false);
+        if (model.TeamCarIndex >= 0)
+            model.TeamCarInfo = model.LiveCompetitors[model.TeamCarIndex];
+
+        if (!db.isValid())
+            return;
+        const TSessionInfo &info = model.LiveSessionInfo;
+        try {
+            WriteTableRow(db, u"SessionInfo"_s, {u"SessionCode"_s}, {info.SessionCode},
+                {{u"SessionCode"_s, info.SessionCode}, {u"EventName"_s, info.EventName},
+                    {u"EventShortName"_s, info.EventName}, {u"RunName"_s, info.RunName},
+                    {u"RunType"_s, info.RunType}, {u"StartTime"_s, qint64(info.StartTime)}});
+        } catch (const std::exception &) {
+            // The header row is written again by the next track record.
+        }
+        if (const std::optional<ImportDatabaseMove> move = session.nameImportDatabase();
+            move && !move->moved)
+            moveFailure
+                = u"The session stays in "_s + session.database().fileName() + u": "_s + move->error;
+        BuildLapChart(model, false);
+    } catch (const std::exception &error) {
+        ShowUserMessage(UserMessageKind::Error, QString::fromUtf8(error.what()));
+        return;
+    }
+    // Told once the model lock is released: the message runs an event loop of its own.
+    if (!moveFailure.isEmpty())
+        ShowUserMessage(UserMessageKind::Error, moveFailure);
+    setWindowTitle(u"Import applied. Close window to continue."_s);
+    memo(QString(41, u'-'));
+    memo(u"Import applied. Close window to continue."_s);
 }
 
 void TfrmCSVImporter::failRun(const QString &text)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -43,6 +44,12 @@ public:
     QString openDialogFileName() const { return m_dialogFileName; }
     // True while a run takes lines.
     bool running() const { return m_run != nullptr; }
+    // "Apply": ranks the field, derives the import totals, writes the session tables, sets the
+    // team car, stores the session's header row and moves a session still in the default
+    // database to a file named after it.
+    void ApplyImport();
+    // The clock of Apply's memo lines, in seconds; a test sets its own.
+    void setApplyClock(std::function<double()> seconds) { m_applyClock = std::move(seconds); }
 
     void reject() override;
 
@@ -77,6 +84,7 @@ private:
     QString m_fileName; // the report of the run
     QStringList m_memoLines; // what the memo shows
     std::unique_ptr<CsvImportRun> m_run;
+    std::function<double()> m_applyClock;
 };
 
 // Registers the window's factory with the registry; the program calls it once at start-up.

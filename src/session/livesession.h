@@ -12,6 +12,7 @@
 #include "model/competitorregistry.h"
 #include "model/passes.h"
 #include "model/sessionmodel.h"
+#include "session/importdatabase.h"
 #include "session/livecsv.h"
 #include "session/windowrefresh.h"
 #include "store/parsepassbatch.h"
@@ -298,6 +299,10 @@ public:
     enum class CommandResult { Done, Busy, Failed };
     // Copy Database: every table into fileName (replaced only once complete).
     CommandResult copyDatabase(const QString &fileName, QString *error = nullptr);
+    // Apply of a CSV import: a session still in the program's own database (or "database.db")
+    // goes on in a file named after it, in the database folder (MoveImportDatabase). No value
+    // when the database keeps its file, as one in memory or of another name does. Main thread.
+    std::optional<ImportDatabaseMove> nameImportDatabase();
     // New Log File (only with an intake): the open log gets its closing line and is closed and
     // archived like a finished session's, then the session's log opens again.
     void newLogFile();

@@ -181,6 +181,19 @@ bool LiveSession::defaultDatabaseOpen() const
     return QFileInfo(open).fileName() == m_names.programName + u".db"_s;
 }
 
+std::optional<ImportDatabaseMove> LiveSession::nameImportDatabase()
+{
+    const QString open = m_database.fileName();
+    if (open.isEmpty() || m_database.inMemory() || !m_database.isOpen())
+        return std::nullopt;
+    if (!defaultDatabaseOpen() && QFileInfo(open).fileName() != u"database.db"_s)
+        return std::nullopt;
+    QString folder = m_database.databaseFolder();
+    if (folder.isEmpty())
+        folder = QFileInfo(open).absolutePath();
+    return MoveImportDatabase(m_database, m_model.LiveSessionInfo, folder);
+}
+
 void LiveSession::checkControlLines()
 {
     const TrackDefinitionHooks &hooks = *m_trackHooks;

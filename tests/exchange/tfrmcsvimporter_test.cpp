@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -356,6 +357,81 @@ TEST_F(CsvImporterWindow, ManyBadLinesEndWithOneBox)
     EXPECT_TRUE(messages[0].startsWith(u"10000 lines"_s)) << qPrintable(messages[0]);
     EXPECT_EQ(memo().last(), u"Line 10000: Error processing Lap:<bad>"_s);
     EXPECT_EQ(window->windowTitle(), u"Processing Sections-RawData Report 100.0%"_s);
+}
+
+} // namespace
+} // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Apply on a Sections report of three cars in the program's start-up database: the memo with a
+// test clock, the team car, the session's own file, and a second Apply in that file.
+TEST_F(CsvImporterWindow, ApplyFinishesTheImportInAFileNamedAfterTheSession)
+{
+    window->show();
+    QStringList lines {ImporterSectionsHeader};
+    const QString wide
+        = u"Race,Speedway,Final,0,R,%1,%2,Team,Make,%3,%4,%5,%6,x,%7,%8,x,x,%9,x,G"_s;
+    for (const QString &car : {u"7"_s, u"12"_s, u"3"_s}) {
+        for (int lap = 0; lap < 3; ++lap) {
+            const double start = 100.0 * lap + car.toInt();
+            lines << wide.arg(car, u"Driver"_s + car, u"L1"_s, u"SF to SF"_s, u"2.0"_s)
+                         .arg(90.25 + car.toInt() / 10.0)
+                         .arg(start)
+                         .arg(start + 90.25)
+                         .arg(lap);
+        }
+    }
+    process(report(u"Sections-RawData.csv"_s, lines));
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        TSessionInfo &info = model().LiveSessionInfo;
+        info.EventName = u"Race"_s;
+        info.RunName = u"Final"_s;
+        info.SessionCode = u"R"_s;
+    }
+    m_window->settings().TeamCars = u"12,7"_s;
+    window->setApplyClock([] { return 65.0; });
+    const QString folder = m_window->session().database().databaseFolder();
+    QPushButton *apply = child<QPushButton>(u"btnApply"_s);
+    window->ApplyImport();
+
+    const QStringList shown = memo();
+    EXPECT_EQ(shown.first(), u"Finalizing Import..."_s);
+    EXPECT_TRUE(shown.contains(u"Finalize Import. (1:05 s.)"_s)) << qPrintable(shown.join(u'\n'));
+    EXPECT_TRUE(shown.contains(u"GapOnTrack applied to 9 Lap Crossings. (1:05 s.)"_s));
+    EXPECT_EQ(shown.mid(shown.size() - 2),
+        (QStringList {QString(41, u'-'), u"Import applied. Close window to continue."_s}));
+    EXPECT_EQ(window->windowTitle(), u"Import applied. Close window to continue."_s);
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(u"btnProcess"_s)->isEnabled());
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    EXPECT_EQ(QFileInfo(m_window->session().database().fileName()).absoluteFilePath(),
+        QFileInfo(QDir(folder).filePath(u"Race_Final_R.db"_s)).absoluteFilePath());
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        ASSERT_GE(model().TeamCarIndex, 0);
+        EXPECT_EQ(model().LiveCompetitors[model().TeamCarIndex].Number, u"12"_s);
+        EXPECT_EQ(model().TeamCarInfo.Number, u"12"_s);
+    }
+
+    // Again, with an empty team list: the file keeps its name and holds one header row.
+    m_window->settings().TeamCars.clear();
+    window->ApplyImport();
+    EXPECT_EQ(QFileInfo(m_window->session().database().fileName()).fileName(), u"Race_Final_R.db"_s);
+    QSqlQuery query(m_window->session().database().connection());
+    ASSERT_TRUE(query.exec(u"SELECT COUNT(*), MAX(RunName) FROM SessionInfo WHERE SessionCode = 'R'"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 1);
+    EXPECT_EQ(query.value(1).toString(), u"Final"_s);
+    ASSERT_TRUE(query.exec(u"SELECT COUNT(*) FROM SessionLog WHERE Rank > 0"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 9);
+    const QMutexLocker lock(&m_window->session().input().InputLock);
+    EXPECT_EQ(model().TeamCarIndex, -1);
+    EXPECT_EQ(model().TeamCarInfo.Number, u"12"_s); // left as it was
+    EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_csvimporter_apply.png"_s));
 }
 
 } // namespace
