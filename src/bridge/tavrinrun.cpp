@@ -3,6 +3,7 @@
 #include "bridge/bridgeclient.h"
 #include "bridge/tavrinflags.h"
 #include "bridge/tavrinmodule.h"
+#include "common/dbtools.h"
 #include "common/timetext.h"
 #include "session/livesession.h"
 #include "store/sessionrowwriter.h"
@@ -157,6 +158,34 @@ void FillTavrinRunTrack(const QSqlDatabase &db, const TRun &run, SessionModel &m
                 tavrinCopyTrack(db, trackId, model, activeTrackId);
         }
     }
+}
+
+QSqlQuery TavrinRunsQuery(const QSqlDatabase &db, std::optional<qint64> eventId)
+{
+    QSqlQuery query(db);
+    if (eventId) {
+        query.prepare(u"SELECT * FROM \"Run\" WHERE EventId=? ORDER BY ElapsedStartTime"_s);
+        query.addBindValue(*eventId);
+    } else {
+        query.prepare(u"SELECT * FROM \"Run\" ORDER BY ElapsedStartTime"_s);
+    }
+    query.exec();
+    return query;
+}
+
+QSqlQuery TavrinResultsQuery(const QSqlDatabase &db, qint64 runId, bool useQuery)
+{
+    QString sql = u"SELECT * FROM \"Results\" WHERE RunId=? ORDER BY Rank"_s;
+    if (!useQuery) {
+        SortDataSet(u"Rank"_s, u"TotalTime"_s, db, u"Results"_s);
+        sql = SortedTableQuery(u"Rank"_s, u"TotalTime"_s, u"Results"_s);
+        sql.replace(u" ORDER BY "_s, u" WHERE RunId=? ORDER BY "_s);
+    }
+    QSqlQuery query(db);
+    query.prepare(sql);
+    query.addBindValue(runId);
+    query.exec();
+    return query;
 }
 
 TavrinRunChoice SetActiveRunID(TavrinModule &module, const QSqlRecord &row)

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QSqlDatabase;
+class QSqlQuery;
 
 namespace vantrel {
 
@@ -62,6 +63,14 @@ enum class TavrinRunChoice {
     NoRun, // no row, or one without Id: nothing changed
     Busy // a pass holds the input-busy flag: nothing changed
 };
+
+// The runs grid's rows: the Run rows of eventId, or every run without one, in start order
+// (ElapsedStartTime). Executed; check isActive().
+QSqlQuery TavrinRunsQuery(const QSqlDatabase &db, std::optional<qint64> eventId);
+// The Results rows of runId: with useQuery ordered by Rank, otherwise by Rank then TotalTime
+// on the index SortDataSet finds or makes (which throws DatabaseError when it cannot).
+// Executed; check isActive().
+QSqlQuery TavrinResultsQuery(const QSqlDatabase &db, qint64 runId, bool useQuery);
 
 // Makes the run of row the active run (the runs grid's double click), holding the input-busy
 // flag throughout: a new run starts a new session, the header is filled, the SessionInfo row
