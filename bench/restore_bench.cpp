@@ -45,7 +45,7 @@ struct Section
 void storeTrack(SessionDatabase &database)
 {
     SessionRowWriter(database).writeSessionInfoRow(
-        {Code, u"Spring"_s, u"SPR"_s, u"Race"_s, u"R"_s, 45000.5});
+        {Code, u"Spring"_s, u"SPR"_s, u"Race"_s, u"R"_s, 45000.5, std::nullopt});
     SessionModel track;
     track.LiveSessionInfo.SessionCode = Code;
     track.TrackData.TrackName = u"Road"_s;

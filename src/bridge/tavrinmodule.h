@@ -111,6 +111,10 @@ public:
     TavrinProgress progress;
     std::atomic<bool> mainThread {false};
     std::atomic<bool> overrideRun {false};
+    // The run that feeds the session, and the event and track last copied into its header.
+    std::atomic<int64_t> activeRunId {0};
+    std::atomic<int64_t> activeEventId {0};
+    std::atomic<int64_t> activeTrackId {0};
     std::atomic<bool> Active {false};
     std::atomic<bool> connected {false}; // the first bridge connection
     std::atomic<bool> connectionExists {false};

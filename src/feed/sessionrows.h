@@ -42,6 +42,8 @@ struct SessionInfoRow
     QString RunName;
     QString RunType;
     double StartDateTime = 0;
+    // The start time of day in model units; left out of the row when unset.
+    std::optional<int32_t> StartTime;
 };
 
 // Where the session records write their rows. The session store implements it

@@ -109,6 +109,7 @@ public:
     AnnouncementLines &announcements() { return m_announcements; }
     SessionChanges &changes() { return m_changes; }
     InputProcessor &processor() { return m_processor; }
+    LiveSessionEvents &events() { return m_events; }
     TInputThread *inputThread() { return m_inputThread.get(); }
     SessionLog *sessionLog() { return m_sessionLog.get(); }
     // The relay of the feed to other workstations, which also serves the session snapshot.
@@ -285,6 +286,8 @@ public:
     // changed) while a parse pass, a restore or a session download holds it.
     // New Session from the menu: the announcements go, then everything clearData() empties.
     bool newSession();
+    // The same for a caller that holds the input-busy flag already (the bridge's run choice).
+    void newSession(InputBusyScope::AlreadySet);
     // New Database: the open database is kept under its time-stamped archive name and the
     // session goes on in an empty database; when the archive cannot be written, the old file
     // stays as it is and the empty database takes the archive name. Nothing happens (done false)

@@ -23,10 +23,15 @@ bool LiveSession::newSession()
     InputBusyScope busy(m_processor.inputBusy());
     if (!busy)
         return false;
+    newSession(InputBusyScope::AlreadySet {});
+    return true;
+}
+
+void LiveSession::newSession(InputBusyScope::AlreadySet)
+{
     m_announcements.clear();
     const QMutexLocker lock(&m_input.InputLock);
     clearData();
-    return true;
 }
 
 std::optional<LiveSession::NewDatabaseResult> LiveSession::newDatabase(const QDateTime &now)

@@ -131,10 +131,12 @@ void SessionRowWriter::updateLastFlagTimesRow(const FlagTimesRow &row)
 void SessionRowWriter::writeSessionInfoRow(const SessionInfoRow &row)
 {
     const QSqlDatabase db = m_database.connection();
-    const Columns columns = {{u"SessionCode"_s, CutToColumnWidth(row.SessionCode, 4)},
+    Columns columns = {{u"SessionCode"_s, CutToColumnWidth(row.SessionCode, 4)},
         {u"EventName"_s, CutToColumnWidth(row.EventName, 80)},
         {u"EventShortName"_s, CutToColumnWidth(row.EventShortName, 20)}, {u"RunName"_s, CutToColumnWidth(row.RunName, 80)},
         {u"RunType"_s, CutToColumnWidth(row.RunType, 1)}, {u"StartDateTime"_s, row.StartDateTime}};
+    if (row.StartTime)
+        columns.emplace_back(u"StartTime"_s, *row.StartTime);
     const qint64 found = findRow(db,
         u"SELECT \"IDX\" FROM \"SessionInfo\" WHERE \"SessionCode\" = ? ORDER BY \"IDX\" LIMIT 1"_s,
         {CutToColumnWidth(row.SessionCode, 4)});

@@ -1,8 +1,12 @@
 #include "windows/tfrmtavrinmodule.h"
 
 #include "bridge/tavrinmodule.h"
+#include "bridge/tavrinrun.h"
+#include "bridge/tavrintrack.h"
 #include "feed/displaytexts.h"
 #include "feed/logarchive.h"
+#include "model/trackmodel.h"
+#include "session/livesession.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
 #include "shell/gridcopy.h"
@@ -26,6 +30,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -238,6 +245,9 @@ void TfrmTavrinModule::buildControls()
     runsLayout->addWidget(m_events, 1);
     runsLayout->addWidget(m_runs, 3);
     connect(m_events, &QTableView::doubleClicked, this, [this] { FormShow(); });
+    connect(m_events, &QTableView::clicked, this, [this] { SelectEvent(); });
+    connect(m_runs, &QTableView::clicked, this, [this] { SelectRun(); });
+    connect(m_runs, &QTableView::doubleClicked, this, [this] { SetActiveRunID(); });
     lower->addWidget(runs, 4);
     grid->addLayout(lower, row++, 0, 1, 4);
     auto *memo = bridgeNamed<QPlainTextEdit>(settings, u"mmoTavrinBridgeMessage"_s);
@@ -249,11 +259,11 @@ void TfrmTavrinModule::buildControls()
     auto *resultsPage = bridgeNamed<QWidget>(m_pages, u"tabResults"_s);
     m_pages->addTab(resultsPage, u"Results"_s);
     m_results = bridgeGrid(resultsPage, u"dbgResults"_s);
-    (new QVBoxLayout(resultsPage))->addWidget(m_results);
-    connect(m_results, &QTableView::clicked, this, [this] {
-        if (m_resultModel)
-            m_resultModel->select();
-    });
+    m_flag = bridgeNamed<QLabel>(resultsPage, u"dbtFlag"_s);
+    auto *resultsLayout = new QVBoxLayout(resultsPage);
+    resultsLayout->addWidget(m_flag);
+    resultsLayout->addWidget(m_results);
+    connect(m_results, &QTableView::clicked, this, [this] { loadResults(); });
 
     auto *output = bridgeNamed<QWidget>(m_pages, u"tabOutput"_s);
     m_pages->addTab(output, u"Output"_s);
@@ -341,7 +351,8 @@ void TfrmTavrinModule::openGrids()
     delete m_eventModel;
     delete m_runModel;
     delete m_resultModel;
-    m_eventModel = m_runModel = m_resultModel = nullptr;
+    m_eventModel = nullptr;
+    m_runModel = m_resultModel = nullptr;
     QSqlDatabase db;
     try {
         db = m_module.database().connection();
@@ -359,16 +370,119 @@ void TfrmTavrinModule::openGrids()
         return model;
     };
     m_eventModel = open(m_events, u"Event"_s);
-    m_runModel = open(m_runs, u"Run"_s);
-    m_resultModel = open(m_results, u"Results"_s);
+    m_runModel = new QSqlQueryModel(this);
+    m_runs->setModel(m_runModel);
+    m_resultModel = new QSqlQueryModel(this);
+    m_results->setModel(m_resultModel);
+    loadRuns();
+    loadResults();
+}
+
+void TfrmTavrinModule::loadRuns()
+{
+    if (!m_runModel)
+        return;
+    // The current run stays current when it is still listed.
+    const std::optional<QSqlRecord> before = currentRun();
+    m_runModel->setQuery(TavrinRunsQuery(m_module.database().connection(), m_runsEvent));
+    if (!before)
+        return;
+    while (m_runModel->canFetchMore())
+        m_runModel->fetchMore();
+    const QVariant id = before->value(u"Id"_s);
+    for (int row = 0; row < m_runModel->rowCount(); ++row) {
+        if (m_runModel->record(row).value(u"Id"_s) == id) {
+            m_runs->setCurrentIndex(m_runModel->index(row, 0));
+            break;
+        }
+    }
+}
+
+void TfrmTavrinModule::loadResults()
+{
+    if (!m_resultModel)
+        return;
+    const QSqlDatabase db = m_module.database().connection();
+    if (m_resultsRun)
+        m_resultModel->setQuery(TavrinResultsQuery(db, *m_resultsRun, m_resultsByQuery));
+    else
+        m_resultModel->setQuery(QSqlQuery(u"SELECT * FROM \"Results\""_s, db));
+}
+
+std::optional<QSqlRecord> TfrmTavrinModule::currentRun() const
+{
+    const QModelIndex current = m_runs->currentIndex();
+    if (!m_runModel || !current.isValid() || current.model() != m_runModel)
+        return std::nullopt;
+    QSqlRecord row = m_runModel->record(current.row());
+    if (!row.contains(u"Id"_s) || row.value(u"Id"_s).isNull())
+        return std::nullopt;
+    return row;
+}
+
+void TfrmTavrinModule::SelectEvent()
+{
+    m_runsEvent.reset();
+    const QModelIndex current = m_events->currentIndex();
+    if (m_eventModel && current.isValid()) {
+        const QVariant id = m_eventModel->record(current.row()).value(u"Id"_s);
+        if (!id.isNull() && id.isValid())
+            m_runsEvent = id.toLongLong();
+    }
+    loadRuns();
+}
+
+void TfrmTavrinModule::SelectRun()
+{
+    const std::optional<QSqlRecord> run = currentRun();
+    if (!run)
+        return;
+    m_resultsRun = run->value(u"Id"_s).toLongLong();
+    m_resultsByQuery = findChild<QCheckBox *>(u"ckUseQuery"_s)->isChecked();
+    loadResults();
+    if (run->contains(u"CurrentFlagState"_s))
+        m_flag->setText(run->value(u"CurrentFlagState"_s).toString());
+}
+
+void TfrmTavrinModule::SetActiveRunID()
+{
+    const std::optional<QSqlRecord> run = currentRun();
+    if (!run)
+        return;
+    switch (vantrel::SetActiveRunID(m_module, *run)) {
+    case TavrinRunChoice::Done:
+        findChild<QCheckBox *>(u"ckLiveRun"_s)->setChecked(false);
+        break;
+    case TavrinRunChoice::Busy:
+        ShowUserMessage(UserMessageKind::Information,
+            u"Set Active Run: the feed is being decoded. Try again."_s);
+        break;
+    case TavrinRunChoice::NoRun:
+        break;
+    }
+}
+
+void TfrmTavrinModule::DefineTrack()
+{
+    LiveSession &session = m_module.session();
+    try {
+        const QMutexLocker lock(&session.input().InputLock);
+        TrackModelContext context;
+        context.trackIniFile = trackIniFileName(session.model().TrackMapFile);
+        context.dataFolder = session.folders().dataFolder;
+        vantrel::DefineTrack(m_module.database().connection(), session.model(), session.events(),
+            context, [this](const QString &line) { m_module.debugLog().writeLine(line); });
+    } catch (const std::exception &e) {
+        ShowUserMessage(UserMessageKind::Error, u"Define Track: "_s + QString::fromUtf8(e.what()));
+    }
 }
 
 void TfrmTavrinModule::RefreshGrids()
 {
-    for (QSqlTableModel *model : {m_eventModel, m_runModel, m_resultModel}) {
-        if (model)
-            model->select();
-    }
+    if (m_eventModel)
+        m_eventModel->select();
+    loadRuns();
+    loadResults();
     FormShow();
 }
 
@@ -433,7 +547,8 @@ bool TfrmTavrinModule::setSetTavrinDatabasefilename(bool fromMenu)
     delete m_eventModel;
     delete m_runModel;
     delete m_resultModel;
-    m_eventModel = m_runModel = m_resultModel = nullptr;
+    m_eventModel = nullptr;
+    m_runModel = m_resultModel = nullptr;
     database.setFileName(file);
     database.CreateTavrinTables();
     openGrids();

@@ -4,13 +4,19 @@
 
 #include <QWidget>
 
+#include <QtGlobal>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QMenu;
+class QLabel;
+class QSqlQueryModel;
+class QSqlRecord;
 class QSqlTableModel;
 class QStatusBar;
 class QTabWidget;
@@ -60,6 +66,17 @@ public:
     // Re-reads the three grids from the bridge database.
     void RefreshGrids();
 
+    // The event and run grids' clicks: the runs of the current event in start order, the
+    // results of the current run. No current row with an Id: nothing happens to the results,
+    // and the runs grid shows every run.
+    void SelectEvent();
+    void SelectRun();
+    // The runs grid's double click: the current run becomes the active run; refused (and said
+    // so) while the feed is being decoded.
+    void SetActiveRunID();
+    // Rebuilds the session's track model from the bridge's timing layout; a failure is shown.
+    void DefineTrack();
+
     // The commands of the window's buttons and menu that talk to the bridge.
     void RefreshSelection(); // btnRefresh, Enter in cbxRefreshObject
     void RefreshDataSets(); // a click on lstDataSets, mnuRefreshDataSets
@@ -89,6 +106,9 @@ private:
     // Copies the controls the connections read into the client.
     void syncBridgeControls();
     void startBridgeWorker();
+    void loadRuns();
+    void loadResults();
+    std::optional<QSqlRecord> currentRun() const;
 
     TavrinModule &m_module;
     Files m_files;
@@ -100,8 +120,14 @@ private:
     QTableView *m_runs = nullptr;
     QTableView *m_results = nullptr;
     QSqlTableModel *m_eventModel = nullptr;
-    QSqlTableModel *m_runModel = nullptr;
-    QSqlTableModel *m_resultModel = nullptr;
+    QSqlQueryModel *m_runModel = nullptr;
+    QSqlQueryModel *m_resultModel = nullptr;
+    QLabel *m_flag = nullptr;
+    // What the runs and results grids show: the event's runs (every run when unset), the run's
+    // results (every result when unset) and whether in the query's order.
+    std::optional<qint64> m_runsEvent;
+    std::optional<qint64> m_resultsRun;
+    bool m_resultsByQuery = false;
 };
 
 // Registers the bridge window for TfrmTavrinModule and fills the main window's bridge hooks

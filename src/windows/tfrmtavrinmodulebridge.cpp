@@ -155,6 +155,11 @@ void TfrmTavrinModule::connectBridge()
         });
     }
     button(u"btnProcessTavrin"_s, [this] { btnProcessTavrinClick(); });
+    button(u"btnDefineTrack"_s, [this] { DefineTrack(); });
+    connect(findChild<QCheckBox *>(u"ckUseQuery"_s), &QCheckBox::clicked, this, [this] {
+        SelectEvent();
+        SelectRun();
+    });
     auto *command = findChild<QLineEdit *>(u"edtBridgeCommand"_s);
     auto sendCommand = [this, command] { m_module.client().SendTavrinMessage(command->text()); };
     button(u"btnSendTavrinBridgeCommand"_s, sendCommand);

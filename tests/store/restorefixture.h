@@ -57,7 +57,7 @@ public:
         std::initializer_list<StoredSection> sections, double trackMiles = 2.0)
     {
         SessionRowWriter(database).writeSessionInfoRow({code, QStringLiteral("Spring"),
-            QStringLiteral("SPR"), QStringLiteral("Race"), runType, startDateTime});
+            QStringLiteral("SPR"), QStringLiteral("Race"), runType, startDateTime, std::nullopt});
         SessionModel track;
         track.LiveSessionInfo.SessionCode = code;
         track.TrackData.TrackName = QStringLiteral("Road");

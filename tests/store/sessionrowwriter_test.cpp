@@ -43,7 +43,7 @@ TEST_F(SessionRowWriterTest, SessionInfoRowIsFoundByItsCodeAndRewritten)
         seed.exec(u"INSERT INTO \"SessionInfo\" (\"SessionCode\", \"RunNr\", \"TrackName\") "
                   "VALUES ('R1', 3, 'Corvo Park')"_s));
 
-    SessionInfoRow row {u"R1"_s, u"Corvo 500"_s, u"C500"_s, u"Race"_s, u"Race"_s, 45486.5};
+    SessionInfoRow row {u"R1"_s, u"Corvo 500"_s, u"C500"_s, u"Race"_s, u"Race"_s, 45486.5, std::nullopt};
     m_writer.writeSessionInfoRow(row);
     row.SessionCode = u"Q2.LONG"_s; // cut to the column
     m_writer.writeSessionInfoRow(row);

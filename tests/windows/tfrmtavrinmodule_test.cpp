@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -321,6 +322,48 @@ TEST_F(TavrinWindow, ConfigureMasksThePasswordAndInstallWithoutAnAddressSaysSo)
     EXPECT_EQ(messages,
         QStringList {u"kelvoTavrinBridge.exe not installed. No address is set for the bridge "
                      "program's archive."_s});
+}
+
+
+TEST_F(TavrinWindow, EventAndRunClicksFilterRunsAndResults)
+{
+    QSqlQuery q(m_module->database().connection());
+    ASSERT_TRUE(q.exec(u"INSERT INTO Event (Id, Name) VALUES (1, 'Spring'), (2, 'Harbour')"_s));
+    ASSERT_TRUE(q.exec(u"INSERT INTO Run (Id, Name, EventId, ElapsedStartTime, "
+                       "CurrentFlagState) VALUES (11, 'Late', 1, 900, 4), (12, 'Early', 1, 100, "
+                       "0), (13, 'Other', 2, 50, 0)"_s));
+    // Equal ranks: the table order breaks them by TotalTime, the query leaves them by Id.
+    ASSERT_TRUE(q.exec(u"INSERT INTO Results (Id, RunId, CarNo, Rank, TotalTime) VALUES "
+                       "(1, 11, 'A', 2, 5), (2, 11, 'B', 1, 9), (3, 11, 'C', 1, 3), "
+                       "(4, 12, 'D', 1, 1)"_s));
+    bridge->RefreshGrids();
+    auto *events = control<QTableView>(u"dbgEvents"_s);
+    auto *runs = control<QTableView>(u"dbgRuns"_s);
+    auto *results = control<QTableView>(u"dbgResults"_s);
+    auto column = [](QTableView *grid, int c) {
+        QStringList texts;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            texts << grid->model()->index(r, c).data().toString();
+        return texts;
+    };
+    // No event chosen: every run in start order; a click on no run changes nothing.
+    EXPECT_EQ(column(runs, 1), QStringList({u"Other"_s, u"Early"_s, u"Late"_s}));
+    bridge->SelectRun();
+    EXPECT_EQ(results->model()->rowCount(), 4);
+
+    events->setCurrentIndex(events->model()->index(0, 0));
+    bridge->SelectEvent();
+    EXPECT_EQ(column(runs, 1), QStringList({u"Early"_s, u"Late"_s}));
+    runs->setCurrentIndex(runs->model()->index(1, 0));
+    bridge->SelectRun();
+    const int carNo = 3;
+    EXPECT_EQ(column(results, carNo), QStringList({u"C"_s, u"B"_s, u"A"_s}));
+    EXPECT_EQ(control<QLabel>(u"dbtFlag"_s)->text(), u"4"_s);
+
+    control<QCheckBox>(u"ckUseQuery"_s)->click();
+    EXPECT_EQ(column(results, carNo), QStringList({u"B"_s, u"C"_s, u"A"_s}));
+    control<QCheckBox>(u"ckUseQuery"_s)->click();
+    EXPECT_EQ(column(results, carNo), QStringList({u"C"_s, u"B"_s, u"A"_s}));
 }
 
 } // namespace

@@ -1,0 +1,245 @@
+#include "bridge/tavrinrun.h"
+
+#include "bridge/bridgeclient.h"
+#include "bridge/tavrinflags.h"
+#include "bridge/tavrinmodule.h"
+#include "common/dbtools.h"
+#include "common/timetext.h"
+#include "session/livesession.h"
+#include "store/sessionrowwriter.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+constexpr double tavrinTicksPerSecond = 10'000'000.0;
+
+// The fields of the first row of a bound query; nullopt when there is none or it fails.
+std::optional<QSqlRecord> tavrinFirstRow(
+    const QSqlDatabase &db, const QString &sql, const QVariant &id)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return std::nullopt;
+    query.addBindValue(id);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return query.record();
+}
+
+void tavrinCopyTrack(
+    const QSqlDatabase &db, int64_t trackId, SessionModel &model, int64_t &activeTrackId)
+{
+    const auto track = tavrinFirstRow(
+        db, u"SELECT Name, TrackLength, ShortName FROM \"Track\" WHERE Id=?"_s, qint64(trackId));
+    if (!track)
+        return;
+    const QString name = track->value(u"Name"_s).toString();
+    const double length = track->value(u"TrackLength"_s).toDouble();
+    model.LiveSessionInfo.Title2 = name;
+    model.LiveSessionInfo.TrackLength = length;
+    model.TrackData.TrackName = name;
+    model.TrackData.TrackLength = length;
+    model.TrackData.Venue = track->value(u"ShortName"_s).toString();
+    activeTrackId = trackId;
+}
+
+const QString tavrinRunRefreshes[] = {u"$REFRESH TRACK"_s, u"$REFRESH LOOP"_s,
+    u"$REFRESH SECTION"_s, u"$REFRESH SEGMENT"_s, u"$REFRESH SEQUENCE"_s,
+    u"$REFRESH TRACKINDEX"_s, u"$REFRESH TRACKSOLUTION"_s, u"$REFRESH TEAM"_s,
+    u"$REFRESH ENTRANT"_s, u"$REFRESH DRIVER"_s, u"$REFRESH COMPETITOR"_s,
+    u"$REFRESH RESULTS"_s, u"$REFRESH FLAG"_s, u"$REFRESH LAP"_s, u"$REFRESH PITSTOP"_s};
+
+} // namespace
+
+std::optional<TRun> ReadTavrinRun(const QSqlRecord &row)
+{
+    const QVariant id = row.value(u"Id"_s);
+    if (id.isNull() || !id.isValid())
+        return std::nullopt;
+    TRun run;
+    run.ID = id.toInt();
+    run.Name = row.value(u"Name"_s).toString();
+    run.Preamble = row.value(u"Preamble"_s).toString();
+    run.RunType = row.value(u"RunType"_s).toInt();
+    run.StartTime = row.value(u"StartTime"_s).toLongLong();
+    run.ElapsedStartTime = row.value(u"ElapsedStartTime"_s).toLongLong();
+    run.FinishAtLap = row.value(u"FinishAtLap"_s).toInt();
+    run.TimeToGo = row.value(u"TimeToGo"_s).toLongLong();
+    run.MinLapTime = row.value(u"MinLapTime"_s).toLongLong();
+    run.Active = row.value(u"Active"_s).toBool();
+    if (const QVariant event = row.value(u"EventId"_s); !event.isNull() && event.isValid())
+        run.EventID = event.toLongLong();
+    if (const QVariant solution = row.value(u"TrackSolutionId"_s);
+        !solution.isNull() && solution.isValid())
+        run.TrackSolutionID = solution.toInt();
+    run.CurrentFlagState = row.value(u"CurrentFlagState"_s).toInt();
+    run.CurrentTrackState = row.value(u"CurrentTrackState"_s).toInt();
+    run.GreenTime = row.value(u"GreenTime"_s).toDouble();
+    run.YellowTime = row.value(u"YellowTime"_s).toDouble();
+    run.RedTime = row.value(u"RedTime"_s).toDouble();
+    run.GreenLaps = row.value(u"GreenLaps"_s).toInt();
+    run.YellowLaps = row.value(u"YellowLaps"_s).toInt();
+    run.RedLaps = row.value(u"RedLaps"_s).toInt();
+    return run;
+}
+
+QString TavrinRunTypeLetter(int32_t runType)
+{
+    switch (runType) {
+    case 0:
+        return u"P"_s;
+    case 1:
+        return u"Q"_s;
+    case 2:
+        return u"R"_s;
+    default:
+        return u"T"_s;
+    }
+}
+
+void FillTavrinRunHeader(const TRun &run, TSessionInfo &info, int32_t timeUnit)
+{
+    const double unit = timeUnit > 0 ? timeUnit : 1;
+    info.SessionCode = run.Preamble;
+    info.Title = run.Name;
+    info.RunType = TavrinRunTypeLetter(run.RunType);
+    const double start = double(run.ElapsedStartTime) / tavrinTicksPerSecond / 86400.0 + 25569.0;
+    info.StartDateTime = start;
+    info.StartDate = int32_t(std::trunc(start));
+    const double day = unit * 86'400'000.0;
+    info.StartTime = int32_t(std::fmod(std::trunc(start * day), day));
+    info.RaceLaps = run.FinishAtLap;
+    info.TimeToGoSeconds = double(run.TimeToGo) / tavrinTicksPerSecond;
+    info.GreenTime = run.GreenTime;
+    info.YellowTime = run.YellowTime;
+    info.RedTime = run.RedTime;
+    info.GreenLaps = run.GreenLaps;
+    info.YellowLaps = run.YellowLaps;
+    info.RedLaps = run.RedLaps;
+    info.ElapsedSeconds = run.GreenTime + run.YellowTime + run.RedTime;
+    info.ScheduledDuration = info.ElapsedSeconds + info.TimeToGoSeconds;
+    info.TimeToGoText = SecondsToTimeText(info.TimeToGoSeconds, true, 0);
+    info.StateText = FlagStateText(run.CurrentFlagState);
+    info.TrackStatus = FlagStateLetter(run.CurrentTrackState);
+}
+
+void FillTavrinRunTrack(const QSqlDatabase &db, const TRun &run, SessionModel &model,
+    int64_t &activeEventId, int64_t &activeTrackId)
+{
+    const int64_t eventId = run.EventID.value_or(-1);
+    const int32_t solutionId = run.TrackSolutionID.value_or(-1);
+    int64_t trackId = -1;
+    if (eventId != activeEventId) {
+        if (const auto event = tavrinFirstRow(
+                db, u"SELECT Name, TrackId FROM \"Event\" WHERE Id=?"_s, qint64(eventId))) {
+            model.LiveSessionInfo.EventName = event->value(u"Name"_s).toString();
+            const QVariant track = event->value(u"TrackId"_s);
+            trackId = track.isNull() ? -1 : track.toLongLong();
+            activeEventId = eventId;
+        }
+    }
+    if (trackId >= 0 && trackId != activeTrackId) {
+        tavrinCopyTrack(db, trackId, model, activeTrackId);
+    } else if (trackId < 0) {
+        const auto solution = tavrinFirstRow(
+            db, u"SELECT TrackId FROM \"TrackSolution\" WHERE Id=?"_s, solutionId);
+        if (solution && !solution->value(u"TrackId"_s).isNull()) {
+            trackId = solution->value(u"TrackId"_s).toLongLong();
+            if (trackId >= 0 && trackId != activeTrackId)
+                tavrinCopyTrack(db, trackId, model, activeTrackId);
+        }
+    }
+}
+
+QSqlQuery TavrinRunsQuery(const QSqlDatabase &db, std::optional<qint64> eventId)
+{
+    QSqlQuery query(db);
+    if (eventId) {
+        query.prepare(u"SELECT * FROM \"Run\" WHERE EventId=? ORDER BY ElapsedStartTime"_s);
+        query.addBindValue(*eventId);
+    } else {
+        query.prepare(u"SELECT * FROM \"Run\" ORDER BY ElapsedStartTime"_s);
+    }
+    query.exec();
+    return query;
+}
+
+QSqlQuery TavrinResultsQuery(const QSqlDatabase &db, qint64 runId, bool useQuery)
+{
+    QString sql = u"SELECT * FROM \"Results\" WHERE RunId=? ORDER BY Rank"_s;
+    if (!useQuery) {
+        SortDataSet(u"Rank"_s, u"TotalTime"_s, db, u"Results"_s);
+        sql = SortedTableQuery(u"Rank"_s, u"TotalTime"_s, u"Results"_s);
+        sql.replace(u" ORDER BY "_s, u" WHERE RunId=? ORDER BY "_s);
+    }
+    QSqlQuery query(db);
+    query.prepare(sql);
+    query.addBindValue(runId);
+    query.exec();
+    return query;
+}
+
+TavrinRunChoice SetActiveRunID(TavrinModule &module, const QSqlRecord &row)
+{
+    const std::optional<TRun> run = ReadTavrinRun(row);
+    if (!run)
+        return TavrinRunChoice::NoRun;
+    LiveSession &session = module.session();
+    InputBusyScope busy(session.processor().inputBusy());
+    if (!busy)
+        return TavrinRunChoice::Busy;
+    if (run->ID != module.activeRunId)
+        session.newSession(InputBusyScope::AlreadySet {});
+    module.overrideRun = true;
+    module.activeRunId = run->ID;
+
+    SessionInfoRow sessionRow;
+    bool logging = false;
+    {
+        SessionModel &model = session.model();
+        const QMutexLocker lock(&session.input().InputLock);
+        FillTavrinRunHeader(*run, model.LiveSessionInfo, model.LiveSessionInfo.TimeUnit);
+        int64_t eventId = module.activeEventId;
+        int64_t trackId = module.activeTrackId;
+        FillTavrinRunTrack(module.database().connection(), *run, model, eventId, trackId);
+        module.activeEventId = eventId;
+        module.activeTrackId = trackId;
+        const TSessionInfo &info = model.LiveSessionInfo;
+        logging = model.DatabaseLogging;
+        sessionRow.SessionCode = info.SessionCode;
+        sessionRow.EventName = info.EventName;
+        sessionRow.EventShortName = model.TrackData.Venue;
+        sessionRow.RunName = info.Title;
+        sessionRow.RunType = info.RunType;
+        sessionRow.StartDateTime = info.StartDate;
+        if (info.StartTime > 0)
+            sessionRow.StartTime = info.StartTime;
+    }
+    if (logging) {
+        try {
+            SessionRowWriter writer(session.database());
+            if (writer.isOpen())
+                writer.writeSessionInfoRow(sessionRow);
+        } catch (const std::exception &e) {
+            module.debugLog().writeLine(
+                u"*** ERROR SetActiveRunID SessionInfo: "_s + QString::fromUtf8(e.what()));
+        }
+    }
+
+    TavrinBridgeClient &client = module.client();
+    client.SendTavrinMessage(u"$TAVRINSERVER RUNID "_s + QString::number(run->ID));
+    for (const QString &line : tavrinRunRefreshes)
+        client.SendTavrinMessage(line);
+    return TavrinRunChoice::Done;
+}
+
+} // namespace vantrel
