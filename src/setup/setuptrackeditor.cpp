@@ -42,6 +42,7 @@
 #include <QTableWidget>
 
 #include <exception>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -104,6 +105,22 @@ struct TrackEditorEdit
     const char16_t *name;
     QString TrackEditorFields::*field;
 };
+
+// The tab's edit boxes; Save stores all but the first two, the name and the venue.
+const TrackEditorEdit TrackEditorEdits[] = {{u"edtTrackName", &TrackEditorFields::name},
+    {u"edtTrackVenue", &TrackEditorFields::venue},
+    {u"edtTrackLength", &TrackEditorFields::length},
+    {u"edtStartLine", &TrackEditorFields::startLine},
+    {u"edtControlLine", &TrackEditorFields::controlLine},
+    {u"edtPitControlLine", &TrackEditorFields::pitControlLine},
+    {u"edtBlendLine", &TrackEditorFields::blendLine},
+    {u"edtBlendTrack", &TrackEditorFields::blendTrack},
+    {u"edtPitLane", &TrackEditorFields::pitLane}, {u"edtInLap", &TrackEditorFields::inLap},
+    {u"edtOutLap", &TrackEditorFields::outLap}, {u"edtStintStart", &TrackEditorFields::stintStart},
+    {u"edtStintEnd", &TrackEditorFields::stintEnd},
+    {u"edtTowTimeLines", &TrackEditorFields::towTimeLines},
+    {u"edtPitInCommit", &TrackEditorFields::pitInCommit}};
+constexpr size_t TrackEditorUnsavedEdits = 2;
 
 constexpr int TrackEditorKindColumn = 6; // PHY; LOG, SPD, PIT, INT and CUS follow
 
@@ -259,21 +276,7 @@ void TfrmSetup::tabTrackEditorShow(bool full)
     if (full) {
         const bool isMetric = model.LiveSessionInfo.Metric;
         const TrackEditorFields fields = TrackEditorFieldsOf(model, isMetric);
-        static const TrackEditorEdit edits[] = {{u"edtTrackName", &TrackEditorFields::name},
-            {u"edtTrackVenue", &TrackEditorFields::venue},
-            {u"edtTrackLength", &TrackEditorFields::length},
-            {u"edtStartLine", &TrackEditorFields::startLine},
-            {u"edtControlLine", &TrackEditorFields::controlLine},
-            {u"edtPitControlLine", &TrackEditorFields::pitControlLine},
-            {u"edtBlendLine", &TrackEditorFields::blendLine},
-            {u"edtBlendTrack", &TrackEditorFields::blendTrack},
-            {u"edtPitLane", &TrackEditorFields::pitLane}, {u"edtInLap", &TrackEditorFields::inLap},
-            {u"edtOutLap", &TrackEditorFields::outLap},
-            {u"edtStintStart", &TrackEditorFields::stintStart},
-            {u"edtStintEnd", &TrackEditorFields::stintEnd},
-            {u"edtTowTimeLines", &TrackEditorFields::towTimeLines},
-            {u"edtPitInCommit", &TrackEditorFields::pitInCommit}};
-        for (const TrackEditorEdit &edit : edits) {
+        for (const TrackEditorEdit &edit : TrackEditorEdits) {
             if (auto *box = findChild<QLineEdit *>(QString::fromUtf16(edit.name)))
                 box->setText(fields.*edit.field);
         }
@@ -402,19 +405,8 @@ void TfrmSetup::ApplyTimelinetoSections()
 void TfrmSetup::SaveTrackConfiguration()
 {
     TrackEditorFields fields;
-    static const TrackEditorEdit edits[] = {{u"edtTrackLength", &TrackEditorFields::length},
-        {u"edtStartLine", &TrackEditorFields::startLine},
-        {u"edtControlLine", &TrackEditorFields::controlLine},
-        {u"edtPitControlLine", &TrackEditorFields::pitControlLine},
-        {u"edtBlendLine", &TrackEditorFields::blendLine},
-        {u"edtBlendTrack", &TrackEditorFields::blendTrack},
-        {u"edtPitLane", &TrackEditorFields::pitLane}, {u"edtInLap", &TrackEditorFields::inLap},
-        {u"edtOutLap", &TrackEditorFields::outLap},
-        {u"edtStintStart", &TrackEditorFields::stintStart},
-        {u"edtStintEnd", &TrackEditorFields::stintEnd},
-        {u"edtTowTimeLines", &TrackEditorFields::towTimeLines},
-        {u"edtPitInCommit", &TrackEditorFields::pitInCommit}};
-    for (const TrackEditorEdit &edit : edits) {
+    for (const TrackEditorEdit &edit :
+        std::span(TrackEditorEdits).subspan(TrackEditorUnsavedEdits)) {
         if (const auto *box = findChild<QLineEdit *>(QString::fromUtf16(edit.name)))
             fields.*edit.field = box->text();
     }
