@@ -4,6 +4,7 @@
 #include "analysis/trackmap/postpit.h"
 #include "common/units.h"
 #include "model/competitorregistry.h"
+#include "model/fueleconomy.h"
 #include "model/sessionmodel.h"
 #include "model/teamcar.h"
 #include "platform/inifile.h"
@@ -39,9 +40,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-// L/100 km and mpg convert into each other by the same division.
-constexpr double postPitEconomyFactor = 235.21458432752723;
 
 // A marker sample: a circle in the palette's Window colour, which is the colour the map reads.
 class PostPitShape : public QWidget
@@ -438,7 +436,7 @@ void TfrmPostPitCar::SelectCar()
     };
     // An economy of 0 is not set: it shows 0 in either unit.
     const auto economy = [isMetric](double mpg) {
-        return FuelCalculatorText(isMetric && mpg != 0 ? postPitEconomyFactor / mpg : mpg);
+        return FuelCalculatorText(isMetric && mpg != 0 ? MpgToLitresPer100Km(mpg) : mpg);
     };
     box(u"edtCustomFuelCapacity"_s)->setText(volume(capacity));
     if (used)
@@ -529,7 +527,7 @@ void TfrmPostPitCar::btnApplyClick()
     };
     // 0 stays 0 (not set) in either unit, rather than becoming an infinite economy.
     const auto mpg = [isMetric](double shown) {
-        return isMetric && shown != 0 ? postPitEconomyFactor / shown : shown;
+        return isMetric && shown != 0 ? MpgToLitresPer100Km(shown) : shown;
     };
     {
         const QMutexLocker lock(&m_main.session().input().InputLock);

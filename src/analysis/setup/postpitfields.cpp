@@ -2,19 +2,13 @@
 
 #include "common/timetext.h"
 #include "common/units.h"
+#include "model/fueleconomy.h"
 
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
-
-namespace {
-
-// L/100 km and mpg convert into each other by the same division.
-constexpr double postPitEconomyFactor = 235.21458432752723;
-
-} // namespace
 
 QString MoveTeamCarFirst(const QString &teamCarNumbers, const QString &car)
 {
@@ -41,7 +35,7 @@ std::optional<FuelRowTexts> FuelCalculatorRow(
     double perTank = 0;
     switch (box) {
     case FuelRowBox::Economy:
-        mpg = metric ? postPitEconomyFactor / value : value;
+        mpg = metric ? MpgToLitresPer100Km(value) : value;
         perLap = lengthMiles / mpg;
         perTank = tank / perLap;
         break;
@@ -59,7 +53,7 @@ std::optional<FuelRowTexts> FuelCalculatorRow(
         break;
     }
     FuelRowTexts row;
-    row.Economy = FuelCalculatorText(metric ? postPitEconomyFactor / mpg : mpg);
+    row.Economy = FuelCalculatorText(metric ? MpgToLitresPer100Km(mpg) : mpg);
     row.PerLap = FuelCalculatorText(metric ? perLap * LitresPerGallon : perLap);
     row.PerTank = FuelCalculatorText(perTank);
     return row;
