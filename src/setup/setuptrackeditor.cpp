@@ -22,6 +22,9 @@
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "store/sessiondatabase.h"
+#include "trackmap/mapoptionmenu.h"
+#include "trackmap/tfrmcartracker.h"
+#include "trackmap/trackmapwindows.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -370,8 +373,8 @@ void trackEditorStore(TfrmMain &main)
     SessionModel &model = session.model();
     trackEditorRebuild(session);
     const QString trackIniFile = trackIniFileName(model.TrackMapFile);
-    if (QWidget *map = main.findChild<QWidget *>(u"frmCarTracker"_s))
-        QMetaObject::invokeMethod(map, "SaveTrackDefinition", Qt::DirectConnection);
+    if (TfrmCarTracker *map = PrimaryTrackMap(&main))
+        map->SaveTrackDefinition();
     if (!session.database().isOpen())
         return;
     try {
@@ -463,8 +466,8 @@ void TfrmSetup::SaveTrackConfiguration()
 
 void TfrmSetup::LoadTrackConfiguration()
 {
-    if (QWidget *map = m_main.findChild<QWidget *>(u"frmCarTracker"_s)) {
-        if (auto *load = map->findChild<QAction *>(u"mnuLoadMap"_s))
+    if (TfrmCarTracker *map = trackMap()) {
+        if (QAction *load = map->menu()->item(u"mnuLoadMap"_s))
             load->trigger();
     }
     tabTrackEditorShow(false);
