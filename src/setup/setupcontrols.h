@@ -68,6 +68,26 @@ protected:
     }
 };
 
+// Hands the events of the objects it is installed on to a callback; true from the callback
+// takes the event. Main thread.
+class SetupEventFilter : public QObject
+{
+public:
+    SetupEventFilter(QObject *parent, std::function<bool(QObject *, QEvent *)> handler)
+        : QObject(parent)
+        , m_handler(std::move(handler))
+    { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return m_handler(watched, event);
+    }
+
+private:
+    std::function<bool(QObject *, QEvent *)> m_handler;
+};
+
 // A combo box that fills its list as it opens, the way the local address list is read fresh
 // each time. Main thread.
 class DropDownComboBox : public QComboBox

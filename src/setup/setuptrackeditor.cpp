@@ -73,29 +73,15 @@ void trackEditorSetCell(QTableWidget *grid, int row, int col, const QString &tex
 }
 
 // Hands the events of one kind on a watched widget to a callback; the event goes on as usual.
-class TrackEditorEvents : public QObject
+void trackEditorOnEvent(QObject *watched, QEvent::Type type, std::function<void(QEvent *)> onEvent)
 {
-public:
-    TrackEditorEvents(QObject *watched, QEvent::Type type, std::function<void(QEvent *)> onEvent)
-        : QObject(watched)
-        , m_type(type)
-        , m_onEvent(std::move(onEvent))
-    {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == m_type)
-            m_onEvent(event);
-        return false;
-    }
-
-private:
-    QEvent::Type m_type;
-    std::function<void(QEvent *)> m_onEvent;
-};
+    watched->installEventFilter(new SetupEventFilter(
+        watched, [type, onEvent = std::move(onEvent)](QObject *, QEvent *event) {
+            if (event->type() == type)
+                onEvent(event);
+            return false;
+        }));
+}
 
 QString trackEditorCell(const QTableWidget *grid, int row, int col)
 {
@@ -145,7 +131,7 @@ void TfrmSetup::buildTrackEditor()
     form->addRow(m_labTrackLength, lineEdit(u"edtTrackLength"));
     QLineEdit *tow = setupLineEdit(u"edtTowTimeLines"_s, 260);
     form->addRow(u"Tow Timelines"_s, tow);
-    new TrackEditorEvents(
+    trackEditorOnEvent(
         tow, QEvent::MouseButtonDblClick, [this](QEvent *) { edtTowTimeLinesDblClick(); });
 
     const auto group
@@ -192,7 +178,7 @@ void TfrmSetup::buildTrackEditor()
         const QMutexLocker lock(&session.input().InputLock);
         session.decoder().Settings.setSwitch(TimeGearSettings::SwitchT, !checked);
     });
-    new TrackEditorEvents(page, QEvent::MouseButtonPress, [this](QEvent *event) {
+    trackEditorOnEvent(page, QEvent::MouseButtonPress, [this](QEvent *event) {
         const auto *press = static_cast<QMouseEvent *>(event);
         tabTrackEditorMouseDown(press->button(), press->modifiers());
     });
@@ -240,9 +226,9 @@ void TfrmSetup::buildTrackEditor()
     // cell edits it, so Delete stays the grid's own key.
     m_sgdTimeLines->setEditTriggers(
         QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    new TrackEditorEvents(m_sgdTimeLines->viewport(), QEvent::MouseButtonDblClick,
+    trackEditorOnEvent(m_sgdTimeLines->viewport(), QEvent::MouseButtonDblClick,
         [this](QEvent *) { addTimeLine(); });
-    new TrackEditorEvents(m_sgdTimeLines, QEvent::KeyRelease,
+    trackEditorOnEvent(m_sgdTimeLines, QEvent::KeyRelease,
         [this](QEvent *event) { sgdTimeLinesKeyUp(static_cast<QKeyEvent *>(event)->key()); });
 
     // Tall enough to read a track's lines and sections without scrolling at once.

@@ -171,26 +171,6 @@ void trackMapSetupSwatch(QLabel *label, TColor background, std::optional<TColor>
     label->setPalette(palette);
 }
 
-// The double click on the map file edit and Ctrl + arrow keys in the GPS edits reach the
-// window through this filter; true takes the event.
-class TrackMapSetupFilter : public QObject
-{
-public:
-    TrackMapSetupFilter(QObject *parent, std::function<bool(QObject *, QEvent *)> handler)
-        : QObject(parent)
-        , m_handler(std::move(handler))
-    { }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        return m_handler(watched, event);
-    }
-
-private:
-    std::function<bool(QObject *, QEvent *)> m_handler;
-};
-
 } // namespace
 
 TfrmCarTracker *TfrmSetup::trackMap() const
@@ -206,7 +186,7 @@ void TfrmSetup::buildTrackMapTab()
     auto *file = new QHBoxLayout;
     QLineEdit *mapFile = setupLineEdit(u"edtTrackMap"_s);
     mapFile->setReadOnly(true);
-    mapFile->installEventFilter(new TrackMapSetupFilter(this, [this](QObject *, QEvent *event) {
+    mapFile->installEventFilter(new SetupEventFilter(this, [this](QObject *, QEvent *event) {
         if (event->type() != QEvent::MouseButtonDblClick)
             return false;
         LoadTrackMap();
@@ -303,7 +283,7 @@ void TfrmSetup::buildGpsMapTab()
 {
     QWidget *page = m_pgMain->findChild<QWidget *>(u"tabGPSMap"_s);
     auto *form = new QFormLayout(page);
-    auto *keys = new TrackMapSetupFilter(this, [this](QObject *watched, QEvent *event) {
+    auto *keys = new SetupEventFilter(this, [this](QObject *watched, QEvent *event) {
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
