@@ -1,6 +1,7 @@
 #include "setup/setupgraphing.h"
 
 #include "analysis/setup/graphingfields.h"
+#include "analysis/setup/setupfields.h"
 #include "session/livesession.h"
 #include "setup/setupcontrols.h"
 #include "shell/mainwindow.h"
@@ -366,7 +367,7 @@ void SetupGraphingTab::updateVisibility()
 void SetupGraphingTab::edtMaxLapsExit()
 {
     TfrmGraphAnalysis *window = graph();
-    const std::optional<int32_t> laps = ReadGraphingWholeNumber(m_edtMaxLaps->text());
+    const std::optional<int32_t> laps = ReadSetupInteger(m_edtMaxLaps->text());
     if (!window || !laps)
         return;
     window->MaxLapsToGraph = *laps;
@@ -376,7 +377,7 @@ void SetupGraphingTab::edtMaxLapsExit()
 void SetupGraphingTab::edtLineWidthExit()
 {
     TfrmGraphAnalysis *window = graph();
-    const std::optional<int32_t> width = ReadGraphingWholeNumber(m_edtLineWidth->text());
+    const std::optional<int32_t> width = ReadSetupInteger(m_edtLineWidth->text());
     if (!window || !width)
         return;
     window->GraphLineWidth = *width;
@@ -386,7 +387,7 @@ void SetupGraphingTab::edtLineWidthExit()
 void SetupGraphingTab::edtPointSizeExit()
 {
     TfrmGraphAnalysis *window = graph();
-    const std::optional<int32_t> size = ReadGraphingWholeNumber(m_edtPointSize->text());
+    const std::optional<int32_t> size = ReadSetupInteger(m_edtPointSize->text());
     if (!window || !size)
         return;
     window->GraphPointSize = *size;

@@ -209,7 +209,7 @@ void TfrmSetup::setMinimumPitStopTime()
 void TfrmSetup::storeThreshold(const QString &editName, int32_t ProgramSettings::*target)
 {
     const QString text = findChild<QLineEdit *>(editName)->text();
-    const std::optional<int32_t> laps = ReadLapThreshold(text);
+    const std::optional<int32_t> laps = ReadSetupInteger(text);
     if (!laps) {
         ShowUserMessage(UserMessageKind::Error, ThresholdErrorText(text));
         return;

@@ -1,4 +1,5 @@
 #include "analysis/setup/graphingfields.h"
+#include "analysis/setup/setupfields.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,14 @@ TEST(GraphingFields, RadioGroupsTakeTheFirstCheckedItemElseTheFirstButton)
     EXPECT_EQ(GraphingRadioIndex({}), 0);
 }
 
+// Max Laps, Line Width and Point Size are read as the setup window's integer edits.
 TEST(GraphingFields, OnlyWholeNumbersAreTaken)
 {
-    EXPECT_EQ(ReadGraphingWholeNumber(u"25"_s), 25);
-    EXPECT_EQ(ReadGraphingWholeNumber(u" 3 "_s), 3);
-    EXPECT_EQ(ReadGraphingWholeNumber(u"x"_s), std::nullopt);
-    EXPECT_EQ(ReadGraphingWholeNumber(u"2.5"_s), std::nullopt);
-    EXPECT_EQ(ReadGraphingWholeNumber(QString()), std::nullopt);
+    EXPECT_EQ(ReadSetupInteger(u"25"_s), 25);
+    EXPECT_EQ(ReadSetupInteger(u" 3 "_s), 3);
+    EXPECT_EQ(ReadSetupInteger(u"x"_s), std::nullopt);
+    EXPECT_EQ(ReadSetupInteger(u"2.5"_s), std::nullopt);
+    EXPECT_EQ(ReadSetupInteger(QString()), std::nullopt);
 }
 
 TEST(GraphingFields, SectionsAreListedOnceByAliasWithoutPitSections)

@@ -4,6 +4,7 @@
 #include "analysis/setup/mapsetupfields.h"
 #include "analysis/setup/pitstopsettings.h"
 #include "analysis/setup/postpitfields.h"
+#include "analysis/setup/setupfields.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,9 @@ TEST(PitTimeBoxesRead, StopAtTheFirstTextThatIsNoNumber)
     EXPECT_EQ(read.PitStopRange, 1000);
     EXPECT_FALSE(read.ok());
 
-    EXPECT_EQ(ReadLapThreshold(u"32"_s), 32);
-    EXPECT_EQ(ReadLapThreshold(u"3.5"_s), std::nullopt);
+    // The thresholds are read as the setup window's integer edits.
+    EXPECT_EQ(ReadSetupInteger(u"32"_s), 32);
+    EXPECT_EQ(ReadSetupInteger(u"3.5"_s), std::nullopt);
     EXPECT_EQ(ThresholdErrorText(u"x"_s), u"Error setting Threshold :x not a valid lap count."_s);
 }
 

@@ -13,13 +13,6 @@ int32_t GraphingRadioIndex(std::span<const bool> itemsChecked)
     return 0;
 }
 
-std::optional<int32_t> ReadGraphingWholeNumber(const QString &text)
-{
-    bool ok = false;
-    const int32_t value = text.trimmed().toInt(&ok);
-    return ok ? std::optional(value) : std::nullopt;
-}
-
 QStringList GraphingSectionNames(const TTrackData &track)
 {
     QStringList names;

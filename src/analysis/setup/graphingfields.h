@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <optional>
 #include <span>
 
 namespace vantrel {
@@ -28,10 +27,6 @@ enum class GraphingType : int32_t {
 // The button of a radio group to select: the first whose item is checked, the first button when
 // none is.
 int32_t GraphingRadioIndex(std::span<const bool> itemsChecked);
-
-// A whole number typed into Max Laps, Line Width or Point Size; none for any other text, which
-// changes nothing.
-std::optional<int32_t> ReadGraphingWholeNumber(const QString &text);
 
 // The sections the graph window can analyse, as its Select Section menu names them (the alias,
 // else the name), each once, in track order; pit sections (a type holding "P") are left out.

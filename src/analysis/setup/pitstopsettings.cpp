@@ -20,11 +20,6 @@ PitTimeBoxes ReadPitTimeBoxes(const QString &pitTime, const QString &range,
     return boxes;
 }
 
-std::optional<int32_t> ReadLapThreshold(const QString &text)
-{
-    return ReadSetupInteger(text);
-}
-
 QString ThresholdErrorText(const QString &text)
 {
     return u"Error setting Threshold :"_s + text + u" not a valid lap count."_s;

@@ -26,9 +26,7 @@ struct PitTimeBoxes
 PitTimeBoxes ReadPitTimeBoxes(const QString &pitTime, const QString &range,
     const QString &flowRate, int32_t timeUnit, bool metric);
 
-// A warning or alert threshold as typed: a whole number of laps.
-std::optional<int32_t> ReadLapThreshold(const QString &text);
-// The message for a threshold that is no whole number.
+// The message for a warning or alert threshold that is no whole number of laps.
 QString ThresholdErrorText(const QString &text);
 
 } // namespace vantrel
