@@ -50,7 +50,7 @@ struct FuelPanelShow
     // The file's defaults, which cars without an economy take.
     double DefaultGreen = FuelPanelGreen;
     double DefaultYellow = FuelPanelYellow;
-    int32_t PaceLaps = 2;
+    int32_t PaceLaps = DefaultFuelPaceLaps;
 };
 FuelPanelShow FuelPanelShowTexts(
     const IniFile &ini, bool metric, double trackLength, double capacity);
