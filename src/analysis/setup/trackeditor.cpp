@@ -208,9 +208,7 @@ namespace {
 
 int64_t trackEditorAppendSection(TTrackData &track, const TSectionData &section)
 {
-    const int64_t n = track.SectionList.length();
-    track.SectionList.setLength(n + 1);
-    track.SectionList[n] = section;
+    const int64_t n = track.SectionList.append(section);
     track.Sections = int32_t(n + 1);
     return n;
 }
@@ -359,9 +357,7 @@ bool DeleteTrackEditorSection(SessionModel &model, int64_t index)
     TTrackData &track = model.TrackData;
     if (index < 0 || index >= track.SectionList.length())
         return false;
-    for (int64_t n = index + 1; n < track.SectionList.length(); ++n)
-        track.SectionList[n - 1] = track.SectionList[n];
-    track.SectionList.setLength(track.SectionList.length() - 1);
+    track.SectionList.remove(index);
     track.Sections = int32_t(track.SectionList.length());
     return true;
 }
@@ -394,10 +390,7 @@ bool DeleteTrackEditorLine(SessionModel &model, const QString &label)
     const int32_t index = FindOrAddTimeLine(model, label, false);
     if (index < 0)
         return false;
-    DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
-    for (int64_t n = index + 1; n < lines.length(); ++n)
-        lines[n - 1] = lines[n];
-    lines.setLength(lines.length() - 1);
+    model.TrackData.TimeLines.remove(index);
     return true;
 }
 
