@@ -191,14 +191,7 @@ void TfrmSetup::buildPages()
 
     connect(m_pgMain, &QTabWidget::currentChanged, this, [this] {
         pageChanged(m_pgMain);
-        if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabGeneral"_s)
-            tabGeneralShow();
-        if (m_pgMain->currentWidget() == setupPage(m_pgMain, u"tabGraphing"_s))
-            m_graphing->tabGraphingShow();
-        if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabPitStops"_s)
-            tabPitStopsShow();
-        if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabGPSMap"_s)
-            tabGPSMapShow();
+        mainPageShow();
     });
     connect(m_pgReports, &QTabWidget::currentChanged, this, [this] { pageChanged(m_pgReports); });
 }
@@ -260,6 +253,20 @@ void TfrmSetup::pageChanged(QTabWidget *pages)
     setWindowTitle(u"Settings - "_s + pages->tabText(pages->currentIndex()));
 }
 
+void TfrmSetup::mainPageShow()
+{
+    const QWidget *page = m_pgMain->currentWidget();
+    const QString name = page ? page->objectName() : QString();
+    if (name == u"tabGeneral"_s)
+        tabGeneralShow();
+    else if (name == u"tabGraphing"_s)
+        m_graphing->tabGraphingShow();
+    else if (name == u"tabPitStops"_s)
+        tabPitStopsShow();
+    else if (name == u"tabGPSMap"_s)
+        tabGPSMapShow();
+}
+
 QString TfrmSetup::addressListFile() const
 {
     return QDir(DataFolder()).filePath(u"ServerAddress.txt"_s);
@@ -289,10 +296,7 @@ void TfrmSetup::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     m_btnLaunchTS->setEnabled(m_main.startupWindow(u"frmTavrinModule"_s) != nullptr);
     RefreshSettings();
-    if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabGeneral"_s)
-        tabGeneralShow();
-    if (m_pgMain->currentWidget() && m_pgMain->currentWidget()->objectName() == u"tabPitStops"_s)
-        tabPitStopsShow();
+    mainPageShow();
 }
 
 void TfrmSetup::hideEvent(QHideEvent *event)

@@ -260,6 +260,9 @@ private:
     void refreshF3Sections();
     void buildStatusBar();
     void pageChanged(QTabWidget *pages);
+    // The current main page's show step: when the page becomes current and when the window is
+    // shown with it current.
+    void mainPageShow();
     QLineEdit *numericEdit(const QString &name);
     // Reading back.
     void refreshSwatches();

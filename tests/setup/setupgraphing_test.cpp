@@ -73,6 +73,16 @@ TEST_F(SetupGraphing, ResyncCopiesTheGraphsChoicesAndDefaultsToTheFirstButton)
     EXPECT_EQ(yellow->isChecked(), !before);
 }
 
+TEST_F(SetupGraphing, ShowingTheWindowOnTheTabResyncsIt)
+{
+    auto *yellow = setup->findChild<QCheckBox *>(u"ckYellowLaps"_s);
+    const bool before = yellow->isChecked();
+    setup->hide();
+    item(u"mnuYellowLaps"_s)->trigger();
+    setup->show();
+    EXPECT_EQ(yellow->isChecked(), !before);
+}
+
 TEST_F(SetupGraphing, GraphTypeClicksItsItemAndShowsItsOwnControls)
 {
     {
