@@ -441,8 +441,6 @@ void TfrmExcelInterface::FormCreate()
     LastLapUpdated = 0;
     updateNewLaps = false;
     readSettings();
-    // The list reads the layout section again: the live update is switched off after it.
-    LoadLapTimeSettings({});
     {
         // Live updates are always off after creation; unchecking is not a click.
         const QSignalBlocker block(m_ckLiveUpdate);
@@ -482,6 +480,8 @@ void TfrmExcelInterface::readSettings()
             edit->setText(ini.readString(ExcelSection, edit->objectName(), edit->text()));
     }
     restoreLayout(ini);
+    // After the layout: a row's sheet drop-down copies the restored sheet list.
+    readLapTimeSettings(ini);
 }
 
 void TfrmExcelInterface::restoreLayout(const IniFile &ini)
@@ -1465,6 +1465,7 @@ void TfrmExcelInterface::writeLapTimeSettings(IniFile &ini) const
 
 void TfrmExcelInterface::readLapTimeSettings(const IniFile &ini)
 {
+    mnuClearCarListClick();
     for (int i = 0; ini.sectionExists(CarSectionPrefix + QString::number(i)); ++i) {
         const QString section = CarSectionPrefix + QString::number(i);
         const QString number = ini.readString(section, u"RegNr"_s, {});
@@ -1502,7 +1503,6 @@ void TfrmExcelInterface::SaveLapTimeSettings(const QString &fileName)
 
 void TfrmExcelInterface::LoadLapTimeSettings(const QString &fileName)
 {
-    mnuClearCarListClick();
     const IniFile ini(fileName.isEmpty() ? m_main.ProgramSettingsFileName() : fileName);
     readLapTimeSettings(ini);
     restoreLayout(ini);
@@ -1517,30 +1517,28 @@ void TfrmExcelInterface::mnuLoadSettingsClick()
     const std::optional<QString> chosen = AskOpenFileName(prompt);
     if (!chosen)
         return;
-    {
-        const IniFile ini(*chosen);
-        // The place stays; the size comes from the file.
-        resize(ini.readInteger(ExcelSection, u"Width"_s, width()),
-            ini.readInteger(ExcelSection, u"Height"_s, height()));
-        ClampFormToDesktop(this);
-        // A box without its key is unchecked here; a box that changes runs its handler.
-        for (const FormLayout::Entry &entry : m_layout.entries()) {
-            if (auto *check = qobject_cast<QCheckBox *>(entry.control)) {
-                const bool on = ini.readBool(ExcelSection, check->objectName(), false);
-                if (check->isChecked() != on)
-                    check->setChecked(on);
-            } else if (auto *box = qobject_cast<QComboBox *>(entry.control)) {
-                const QSignalBlocker block(box);
-                box->setCurrentText(
-                    ini.readString(ExcelSection, box->objectName(), box->currentText()));
-            } else if (auto *edit = qobject_cast<QLineEdit *>(entry.control)) {
-                const QSignalBlocker block(edit);
-                edit->setText(ini.readString(ExcelSection, edit->objectName(), edit->text()));
-            }
+    const IniFile ini(*chosen);
+    // The place stays; the size comes from the file.
+    resize(ini.readInteger(ExcelSection, u"Width"_s, width()),
+        ini.readInteger(ExcelSection, u"Height"_s, height()));
+    ClampFormToDesktop(this);
+    // A box without its key is unchecked here; a box that changes runs its handler.
+    for (const FormLayout::Entry &entry : m_layout.entries()) {
+        if (auto *check = qobject_cast<QCheckBox *>(entry.control)) {
+            const bool on = ini.readBool(ExcelSection, check->objectName(), false);
+            if (check->isChecked() != on)
+                check->setChecked(on);
+        } else if (auto *box = qobject_cast<QComboBox *>(entry.control)) {
+            const QSignalBlocker block(box);
+            box->setCurrentText(
+                ini.readString(ExcelSection, box->objectName(), box->currentText()));
+        } else if (auto *edit = qobject_cast<QLineEdit *>(entry.control)) {
+            const QSignalBlocker block(edit);
+            edit->setText(ini.readString(ExcelSection, edit->objectName(), edit->text()));
         }
-        restoreLayout(ini);
     }
-    LoadLapTimeSettings(*chosen);
+    restoreLayout(ini);
+    readLapTimeSettings(ini);
 }
 
 std::vector<LapTimeExportRow> TfrmExcelInterface::lapTimeRows() const
