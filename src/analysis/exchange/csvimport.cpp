@@ -370,11 +370,8 @@ void csvImportSectionPassage(CsvImportTarget &target, const CsvImportSectionLine
     TCompetitorInfo &car = model.LiveCompetitors[carIndex];
     TLapTimes &lap = car.LapList[t.lap];
     const int64_t needed = int64_t(index) + 1;
-    if (lap.SectionTimes.length() < needed) {
+    if (lap.SectionTimes.length() < needed)
         lap.SectionTimes.setLength(needed);
-        if (car.OptimalLap.SectionTimes.length() < needed)
-            car.OptimalLap.SectionTimes.setLength(needed);
-    }
     const int32_t sinceStart = csvImportNarrow(csvImportSinceStart(model, t.exit));
     TSectionTimes &entry = lap.SectionTimes[index];
     entry.Lap = t.lap;
