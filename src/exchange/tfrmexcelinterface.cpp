@@ -32,9 +32,9 @@
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QThread>
@@ -789,11 +789,7 @@ ReportOutcome TfrmExcelInterface::ExportFastLap()
     }
     const ReportOutcome outcome = exportRankingReport({u"cbxFastLapSheet"_s, u"edtFastLapCell"_s,
         u"Spreadsheet Export - Exporting Fast Lap Report."_s,
-        u"Spreadsheet Export - Fast Lap Report complete."_s,
-        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
-            return FastLapReport(model, options, out);
-        },
-        {}});
+        u"Spreadsheet Export - Fast Lap Report complete."_s, FastLapReport, {}});
     // A failed run leaves the buttons off until the report workbook is loaded again.
     if (outcome.error.isEmpty() || outcome.error == ReportCancelledText) {
         for (const auto &[button, enabled] : buttons)
@@ -806,30 +802,20 @@ ReportOutcome TfrmExcelInterface::ExportTheoretical()
 {
     return exportRankingReport({u"cbxtheoreticalSheet"_s, u"edtTheoreticalCell"_s,
         u"Spreadsheet Export - Exporting Theoretical Lap Report."_s,
-        u"Spreadsheet Export - Theoretical Lap Report Complete."_s,
-        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
-            return TheoreticalReport(model, options, out);
-        },
-        {}});
+        u"Spreadsheet Export - Theoretical Lap Report Complete."_s, TheoreticalReport, {}});
 }
 
 ReportOutcome TfrmExcelInterface::ExportBestLapSectors()
 {
     return exportRankingReport({u"cbxBestLapSectorsSheet"_s, u"edtBestLapSectorsCell"_s, {}, {},
-        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
-            return BestLapSectorsReport(model, options, out);
-        },
-        {}});
+        BestLapSectorsReport, {}});
 }
 
 ReportOutcome TfrmExcelInterface::ExportBestSectors()
 {
     return exportRankingReport({u"cbxBestSectorsSheet"_s, u"edtBestSectorsCell"_s,
         u"Spreadsheet Export - Exporting Best Sectors Report."_s,
-        u"Spreadsheet Export - Best Sectors Report Complete."_s,
-        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
-            return BestSectorsReport(model, options, out);
-        },
+        u"Spreadsheet Export - Best Sectors Report Complete."_s, BestSectorsReport,
         // The field is ranked again even when there is nowhere to write.
         [](SessionModel &model) { UpdateAllLapDeltas(model); }});
 }
@@ -838,11 +824,7 @@ ReportOutcome TfrmExcelInterface::ExportTowReports()
 {
     return exportRankingReport({u"cbxTowReportsSheet"_s, u"edtTowReportsCell"_s,
         u"Spreadsheet Export - Exporting Tow Report."_s,
-        u"Spreadsheet Export - Tow Report Complete."_s,
-        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
-            return TowReport(model, options, out);
-        },
-        {}});
+        u"Spreadsheet Export - Tow Report Complete."_s, TowReport, {}});
 }
 
 void TfrmExcelInterface::btnExportAllClick()
