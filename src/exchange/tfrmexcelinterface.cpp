@@ -32,9 +32,9 @@
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QThread>
@@ -441,8 +441,6 @@ void TfrmExcelInterface::FormCreate()
     LastLapUpdated = 0;
     updateNewLaps = false;
     readSettings();
-    // The list reads the layout section again: the live update is switched off after it.
-    LoadLapTimeSettings({});
     {
         // Live updates are always off after creation; unchecking is not a click.
         const QSignalBlocker block(m_ckLiveUpdate);
@@ -482,6 +480,8 @@ void TfrmExcelInterface::readSettings()
             edit->setText(ini.readString(ExcelSection, edit->objectName(), edit->text()));
     }
     restoreLayout(ini);
+    // After the layout: a row's sheet drop-down copies the restored sheet list.
+    readLapTimeSettings(ini);
 }
 
 void TfrmExcelInterface::restoreLayout(const IniFile &ini)
@@ -789,11 +789,7 @@ ReportOutcome TfrmExcelInterface::ExportFastLap()
     }
     const ReportOutcome outcome = exportRankingReport({u"cbxFastLapSheet"_s, u"edtFastLapCell"_s,
         u"Spreadsheet Export - Exporting Fast Lap Report."_s,
-        u"Spreadsheet Export - Fast Lap Report complete."_s,
-        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
-            return FastLapReport(model, options, out);
-        },
-        {}});
+        u"Spreadsheet Export - Fast Lap Report complete."_s, FastLapReport, {}});
     // A failed run leaves the buttons off until the report workbook is loaded again.
     if (outcome.error.isEmpty() || outcome.error == ReportCancelledText) {
         for (const auto &[button, enabled] : buttons)
@@ -806,30 +802,20 @@ ReportOutcome TfrmExcelInterface::ExportTheoretical()
 {
     return exportRankingReport({u"cbxtheoreticalSheet"_s, u"edtTheoreticalCell"_s,
         u"Spreadsheet Export - Exporting Theoretical Lap Report."_s,
-        u"Spreadsheet Export - Theoretical Lap Report Complete."_s,
-        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
-            return TheoreticalReport(model, options, out);
-        },
-        {}});
+        u"Spreadsheet Export - Theoretical Lap Report Complete."_s, TheoreticalReport, {}});
 }
 
 ReportOutcome TfrmExcelInterface::ExportBestLapSectors()
 {
     return exportRankingReport({u"cbxBestLapSectorsSheet"_s, u"edtBestLapSectorsCell"_s, {}, {},
-        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
-            return BestLapSectorsReport(model, options, out);
-        },
-        {}});
+        BestLapSectorsReport, {}});
 }
 
 ReportOutcome TfrmExcelInterface::ExportBestSectors()
 {
     return exportRankingReport({u"cbxBestSectorsSheet"_s, u"edtBestSectorsCell"_s,
         u"Spreadsheet Export - Exporting Best Sectors Report."_s,
-        u"Spreadsheet Export - Best Sectors Report Complete."_s,
-        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
-            return BestSectorsReport(model, options, out);
-        },
+        u"Spreadsheet Export - Best Sectors Report Complete."_s, BestSectorsReport,
         // The field is ranked again even when there is nowhere to write.
         [](SessionModel &model) { UpdateAllLapDeltas(model); }});
 }
@@ -838,11 +824,7 @@ ReportOutcome TfrmExcelInterface::ExportTowReports()
 {
     return exportRankingReport({u"cbxTowReportsSheet"_s, u"edtTowReportsCell"_s,
         u"Spreadsheet Export - Exporting Tow Report."_s,
-        u"Spreadsheet Export - Tow Report Complete."_s,
-        [](SessionModel &model, const RankingReportOptions &options, CellOperations &out) {
-            return TowReport(model, options, out);
-        },
-        {}});
+        u"Spreadsheet Export - Tow Report Complete."_s, TowReport, {}});
 }
 
 void TfrmExcelInterface::btnExportAllClick()
@@ -1465,6 +1447,7 @@ void TfrmExcelInterface::writeLapTimeSettings(IniFile &ini) const
 
 void TfrmExcelInterface::readLapTimeSettings(const IniFile &ini)
 {
+    mnuClearCarListClick();
     for (int i = 0; ini.sectionExists(CarSectionPrefix + QString::number(i)); ++i) {
         const QString section = CarSectionPrefix + QString::number(i);
         const QString number = ini.readString(section, u"RegNr"_s, {});
@@ -1502,7 +1485,6 @@ void TfrmExcelInterface::SaveLapTimeSettings(const QString &fileName)
 
 void TfrmExcelInterface::LoadLapTimeSettings(const QString &fileName)
 {
-    mnuClearCarListClick();
     const IniFile ini(fileName.isEmpty() ? m_main.ProgramSettingsFileName() : fileName);
     readLapTimeSettings(ini);
     restoreLayout(ini);
@@ -1517,30 +1499,28 @@ void TfrmExcelInterface::mnuLoadSettingsClick()
     const std::optional<QString> chosen = AskOpenFileName(prompt);
     if (!chosen)
         return;
-    {
-        const IniFile ini(*chosen);
-        // The place stays; the size comes from the file.
-        resize(ini.readInteger(ExcelSection, u"Width"_s, width()),
-            ini.readInteger(ExcelSection, u"Height"_s, height()));
-        ClampFormToDesktop(this);
-        // A box without its key is unchecked here; a box that changes runs its handler.
-        for (const FormLayout::Entry &entry : m_layout.entries()) {
-            if (auto *check = qobject_cast<QCheckBox *>(entry.control)) {
-                const bool on = ini.readBool(ExcelSection, check->objectName(), false);
-                if (check->isChecked() != on)
-                    check->setChecked(on);
-            } else if (auto *box = qobject_cast<QComboBox *>(entry.control)) {
-                const QSignalBlocker block(box);
-                box->setCurrentText(
-                    ini.readString(ExcelSection, box->objectName(), box->currentText()));
-            } else if (auto *edit = qobject_cast<QLineEdit *>(entry.control)) {
-                const QSignalBlocker block(edit);
-                edit->setText(ini.readString(ExcelSection, edit->objectName(), edit->text()));
-            }
+    const IniFile ini(*chosen);
+    // The place stays; the size comes from the file.
+    resize(ini.readInteger(ExcelSection, u"Width"_s, width()),
+        ini.readInteger(ExcelSection, u"Height"_s, height()));
+    ClampFormToDesktop(this);
+    // A box without its key is unchecked here; a box that changes runs its handler.
+    for (const FormLayout::Entry &entry : m_layout.entries()) {
+        if (auto *check = qobject_cast<QCheckBox *>(entry.control)) {
+            const bool on = ini.readBool(ExcelSection, check->objectName(), false);
+            if (check->isChecked() != on)
+                check->setChecked(on);
+        } else if (auto *box = qobject_cast<QComboBox *>(entry.control)) {
+            const QSignalBlocker block(box);
+            box->setCurrentText(
+                ini.readString(ExcelSection, box->objectName(), box->currentText()));
+        } else if (auto *edit = qobject_cast<QLineEdit *>(entry.control)) {
+            const QSignalBlocker block(edit);
+            edit->setText(ini.readString(ExcelSection, edit->objectName(), edit->text()));
         }
-        restoreLayout(ini);
     }
-    LoadLapTimeSettings(*chosen);
+    restoreLayout(ini);
+    readLapTimeSettings(ini);
 }
 
 std::vector<LapTimeExportRow> TfrmExcelInterface::lapTimeRows() const

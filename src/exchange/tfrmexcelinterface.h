@@ -211,6 +211,7 @@ private:
     // The layout section and the controls it holds, restored without running a handler.
     void restoreLayout(const IniFile &ini);
     void writeLapTimeSettings(IniFile &ini) const;
+    // Replaces the list with the file's rows.
     void readLapTimeSettings(const IniFile &ini);
     void removeLapTimeRow(TLapTimeSettings &row);
     std::vector<LapTimeExportRow> lapTimeRows() const;

@@ -256,17 +256,35 @@ bool TfrmQuickPrint::startDocument()
     return true;
 }
 
+bool TfrmQuickPrint::openDocument()
+{
+    if (m_documentOpen)
+        return true;
+    if (!startDocument()) {
+        m_running = false;
+        return false;
+    }
+    m_y = PrinterOffsetY(m_printer) + m_lineHeight;
+    return true;
+}
+
+QuickPrintPage TfrmQuickPrint::currentPage() const
+{
+    QuickPrintPage page;
+    page.width = m_canvas->pageWidth();
+    page.height = m_canvas->pageHeight();
+    page.offsetX = PrinterOffsetX(m_printer);
+    page.offsetY = PrinterOffsetY(m_printer);
+    page.lineHeight = m_lineHeight;
+    return page;
+}
+
 void TfrmQuickPrint::endDocument(bool withFooter)
 {
     if (!m_documentOpen)
         return;
-    if (withFooter) {
-        QuickPrintPage page;
-        page.height = m_canvas->pageHeight();
-        page.offsetY = PrinterOffsetY(m_printer);
-        page.lineHeight = m_lineHeight;
-        pageLine(QuickPrintFooterTop(page));
-    }
+    if (withFooter)
+        pageLine(QuickPrintFooterTop(currentPage()));
     if (m_recording) {
         QuickPrintDocument &document = m_documents.back();
         document.items = m_canvas->items();
@@ -283,10 +301,7 @@ void TfrmQuickPrint::closeDocument()
 {
     if (!m_documentOpen)
         return;
-    QuickPrintPage page;
-    page.height = m_canvas->pageHeight();
-    page.offsetY = PrinterOffsetY(m_printer);
-    endDocument(QuickPrintFooterFits(page, m_y));
+    endDocument(QuickPrintFooterFits(currentPage(), m_y));
 }
 
 void TfrmQuickPrint::abortDocument()
@@ -399,13 +414,8 @@ void TfrmQuickPrint::addReport(const QString &formName, bool isTrapSpeeds, int w
         if (!grid)
             return -1;
         const int reportTop = m_y;
-        if (!m_documentOpen) {
-            if (!startDocument()) {
-                m_running = false;
-                return -1;
-            }
-            m_y = PrinterOffsetY(m_printer) + m_lineHeight;
-        }
+        if (!openDocument())
+            return -1;
         const int startPage = m_canvas->page();
         const QString title
             = SessionPrintTitle(m_main, window->windowTitle(), QDateTime::currentDateTime());
@@ -430,12 +440,7 @@ void TfrmQuickPrint::printMapBeside(int reportTop, int startPage, int right)
     TfrmCarTracker *map = PrimaryTrackMap(&m_main);
     if (!map || !m_documentOpen)
         return;
-    QuickPrintPage page;
-    page.width = m_canvas->pageWidth();
-    page.height = m_canvas->pageHeight();
-    page.offsetX = PrinterOffsetX(m_printer);
-    page.offsetY = PrinterOffsetY(m_printer);
-    page.lineHeight = m_lineHeight;
+    const QuickPrintPage page = currentPage();
     QuickPrintGridEnd grid;
     grid.gridRight = right + m_canvas->metrics().horizontalAdvance(u"X"_s);
     grid.gridTop = reportTop;
@@ -468,17 +473,9 @@ void TfrmQuickPrint::addMap(int which, bool second)
             return -1;
         map->show();
         if (m_cbxPrintMaps->isChecked()) {
-            if (!m_documentOpen) {
-                if (!startDocument()) {
-                    m_running = false;
-                    return -1;
-                }
-                m_y = PrinterOffsetY(m_printer) + m_lineHeight;
-            }
-            QuickPrintPage page;
-            page.height = m_canvas->pageHeight();
-            page.offsetY = PrinterOffsetY(m_printer);
-            page.lineHeight = m_lineHeight;
+            if (!openDocument())
+                return -1;
+            const QuickPrintPage page = currentPage();
             const int height = QuickPrintMapHeight(page, true);
             const QRect block(0, m_y, m_canvas->pageWidth(), height);
             m_y = map->PrintComparisonMap(*m_painter, 0, m_y, block.width(), height);

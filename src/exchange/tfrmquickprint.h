@@ -25,6 +25,7 @@ namespace vantrel {
 class TfrmCarTracker;
 class TfrmMain;
 class WindowRegistry;
+struct QuickPrintPage;
 
 // What one document of a print command held, kept while recording for a look at the printout
 // without reading the paper: the canvas's record, the map blocks drawn on its pages and the
@@ -89,6 +90,11 @@ private:
     void runSteps();
     void finish();
     bool startDocument();
+    // The open document, started below its page line when there is none; false (the command
+    // stops) when the printer cannot start one.
+    bool openDocument();
+    // The open document's page as the layout arithmetic takes it.
+    QuickPrintPage currentPage() const;
     void endDocument(bool withFooter);
     void closeDocument();
     void abortDocument();

@@ -3,6 +3,7 @@
 #include "common/csvtext.h"
 #include "common/daynumber.h"
 #include "common/textutils.h"
+#include "common/units.h"
 #include "feed/feedlimits.h"
 #include "model/linecrossinglog.h"
 #include "model/sectionlog.h"
@@ -46,7 +47,6 @@ const QString csvImportResultsHeader = u"Position,CarNumber,LastName,FirstName,C
 // column that stores such a text.
 constexpr qsizetype csvImportTextCap = 80;
 constexpr qsizetype csvImportCodeCap = 20; // session codes in split file names
-constexpr double csvImportMetresPerMile = 1609.344;
 
 QString csvImportCapped(const QString &text)
 {
@@ -333,8 +333,8 @@ QString csvImportNewSection(SessionModel &model, const CsvImportSectionLine &s)
     section.EndLine = to < 0 ? QString() : s.sectionName.mid(to + 4).trimmed();
     section.StartDistance = -1;
     section.EndDistance = -1;
-    const double length = section.Length * csvImportMetresPerMile;
-    const double lapLength = track.TrackLength * csvImportMetresPerMile;
+    const double length = section.Length * MetresPerMile;
+    const double lapLength = track.TrackLength * MetresPerMile;
     if (csvImportIsControlLine(model, section.StartLine)) {
         section.StartDistance = 0;
         section.EndDistance = length;
@@ -370,11 +370,8 @@ void csvImportSectionPassage(CsvImportTarget &target, const CsvImportSectionLine
     TCompetitorInfo &car = model.LiveCompetitors[carIndex];
     TLapTimes &lap = car.LapList[t.lap];
     const int64_t needed = int64_t(index) + 1;
-    if (lap.SectionTimes.length() < needed) {
+    if (lap.SectionTimes.length() < needed)
         lap.SectionTimes.setLength(needed);
-        if (car.OptimalLap.SectionTimes.length() < needed)
-            car.OptimalLap.SectionTimes.setLength(needed);
-    }
     const int32_t sinceStart = csvImportNarrow(csvImportSinceStart(model, t.exit));
     TSectionTimes &entry = lap.SectionTimes[index];
     entry.Lap = t.lap;

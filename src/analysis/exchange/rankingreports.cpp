@@ -3,6 +3,7 @@
 #include "common/colorutils.h"
 #include "common/textutils.h"
 #include "common/timetext.h"
+#include "common/units.h"
 #include "model/lapdeltas.h"
 #include "model/sessionmodel.h"
 
@@ -78,8 +79,8 @@ std::optional<double> ReportSpeed(double miles, int64_t time, int32_t timeUnit, 
 {
     if (time <= 0)
         return std::nullopt;
-    const double mph = miles / double(time) * 3600000.0 * double(std::max(timeUnit, 1));
-    return metric ? mph * 1.609344 : mph;
+    const double mph = miles / double(time) * MsPerHour * double(std::max(timeUnit, 1));
+    return metric ? mph * KmPerMile : mph;
 }
 
 QString ReportSpeedText(double speed, int32_t reportDigits)
@@ -88,8 +89,6 @@ QString ReportSpeedText(double speed, int32_t reportDigits)
 }
 
 namespace {
-
-constexpr TColor ReportGreen = 65280;
 
 double reportSeconds(int64_t time, int32_t timeUnit)
 {
@@ -416,7 +415,7 @@ RankingReportBuild BestLapSectorsReport(
             block.rankAndCar(car, *row, best.Rank);
             block.rowColor(car, *row, c, tire);
             if (best.Rank == 1)
-                block.fill(*row, c + 3, c + 5, ReportGreen);
+                block.fill(*row, c + 3, c + 5, Colors::Lime);
             block.text(*row, c + 2, car.LastName);
             block.number(*row, c + 3, block.seconds(best.LapTime));
             block.deltaAfter(*row, c + 3);
@@ -441,7 +440,7 @@ RankingReportBuild BestLapSectorsReport(
                 block.deltaAfter(*row, column);
                 block.number(*row, column + 2, time.Rank);
                 if (time.Rank == 1)
-                    block.fill(*row, column, column + 2, ReportGreen);
+                    block.fill(*row, column, column + 2, Colors::Lime);
                 column += 3;
             }
             block.text(*row, tire, best.TireType);
@@ -474,7 +473,7 @@ RankingReportBuild FastLapReport(
             block.deltaAfter(*row, c + 4);
             if (more.speed) // the stored speed, whatever the track length
                 block.number(
-                    *row, more.speed, metric ? car.BestLapSpeed * 1.609344 : car.BestLapSpeed);
+                    *row, more.speed, metric ? car.BestLapSpeed * KmPerMile : car.BestLapSpeed);
             if (more.engine)
                 block.text(*row, more.engine, car.Engine);
         }

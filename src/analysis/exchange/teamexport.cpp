@@ -192,7 +192,7 @@ QString teamExportTopSpeed(const SessionModel &model, const TLapTimes &lap)
             top = std::max(top, section.Length / t * MsPerHour * unit);
     }
     if (model.LiveSessionInfo.Metric)
-        top *= 1.609344;
+        top *= KmPerMile;
     return FixedSecondsText(top, 10, model.LiveSessionInfo.Decimals);
 }
 
