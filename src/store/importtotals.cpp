@@ -215,12 +215,11 @@ QString importTotalsPercent(int64_t done, size_t count, int decimals)
     return QString::number(count ? double(done) / double(count) * 100.0 : 0.0, 'f', decimals);
 }
 
-// The car of a row, -1 without one.
-int32_t importTotalsCar(SessionModel &model, const QVariant &number)
+// The car of a row, -1 without one; a row never adds a car, so the plain field lookup does
+// (no settings folders to work out for every row).
+int32_t importTotalsCar(const SessionModel &model, const QVariant &number)
 {
-    if (number.isNull())
-        return -1;
-    return FindOrAddCompetitor(model, number.toString(), -1, false);
+    return FindLiveCar(model, number.toString());
 }
 
 void importTotalsLowerMinimum(TLapTimes &lap, int64_t gap)
