@@ -34,11 +34,10 @@ QString tavrinStateName(QAbstractSocket::SocketState state)
     return u"InvalidState"_s;
 }
 
-// The object types refreshed on every connect, in this order.
-const QStringList tavrinConnectRefreshes = {u"EVENT"_s, u"SERIES"_s, u"RUN"_s, u"TRACK"_s,
-    u"LOOP"_s, u"SECTION"_s, u"SEGMENT"_s, u"SEQUENCE"_s, u"TRACKINDEX"_s, u"TRACKSOLUTION"_s,
-    u"TEAM"_s, u"ENTRANT"_s, u"DRIVER"_s, u"COMPETITOR"_s, u"RESULTS"_s, u"FLAG"_s, u"LAP"_s,
-    u"PITSTOP"_s};
+// The object types that belong to a run, in the order they are refreshed.
+const QStringList tavrinRunObjectTypes = {u"TRACK"_s, u"LOOP"_s, u"SECTION"_s, u"SEGMENT"_s,
+    u"SEQUENCE"_s, u"TRACKINDEX"_s, u"TRACKSOLUTION"_s, u"TEAM"_s, u"ENTRANT"_s, u"DRIVER"_s,
+    u"COMPETITOR"_s, u"RESULTS"_s, u"FLAG"_s, u"LAP"_s, u"PITSTOP"_s};
 
 } // namespace
 
@@ -261,8 +260,9 @@ void TavrinBridgeClient::onConnected(int bridge)
     SendTavrinMessage(u"$DATASETS"_s);
     SendTavrinMessage(u"$OBJECTTYPES"_s);
     ckAutoSeriesClick(controls.autoSeries);
-    for (const QString &type : tavrinConnectRefreshes)
+    for (const QString &type : {u"EVENT"_s, u"SERIES"_s, u"RUN"_s})
         SendTavrinMessage(u"$REFRESH "_s + type);
+    refreshRunObjects();
 }
 
 void TavrinBridgeClient::onClosed(int bridge)
@@ -418,6 +418,12 @@ void TavrinBridgeClient::refreshAll()
 {
     m_module.progress.StartGetRefresh = m_module.now().toMSecsSinceEpoch();
     SendTavrinMessage(u"$REFRESH"_s);
+}
+
+void TavrinBridgeClient::refreshRunObjects()
+{
+    for (const QString &type : tavrinRunObjectTypes)
+        SendTavrinMessage(u"$REFRESH "_s + type);
 }
 
 void TavrinBridgeClient::refreshDataSets()
