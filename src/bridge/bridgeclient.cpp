@@ -39,6 +39,12 @@ const QStringList tavrinRunObjectTypes = {u"TRACK"_s, u"LOOP"_s, u"SECTION"_s, u
     u"SEQUENCE"_s, u"TRACKINDEX"_s, u"TRACKSOLUTION"_s, u"TEAM"_s, u"ENTRANT"_s, u"DRIVER"_s,
     u"COMPETITOR"_s, u"RESULTS"_s, u"FLAG"_s, u"LAP"_s, u"PITSTOP"_s};
 
+// The program file name of a bridge (0 or 1).
+QString tavrinProgramName(int bridge)
+{
+    return QString::fromUtf16(bridge == 0 ? TavrinBridgeProgram : TavrinTelemetryBridgeProgram);
+}
+
 } // namespace
 
 TavrinBridgeClient::TavrinBridgeClient(
@@ -90,8 +96,7 @@ QAbstractSocket::SocketState TavrinBridgeClient::state(int bridge) const
 
 QString TavrinBridgeClient::programFile(int bridge) const
 {
-    const QString name
-        = QString::fromUtf16(bridge == 0 ? TavrinBridgeProgram : TavrinTelemetryBridgeProgram);
+    const QString name = tavrinProgramName(bridge);
     const QString own = QDir(programFolder).filePath(name);
     if (QFile::exists(own) || fallbackFolder.isEmpty())
         return own;
@@ -156,9 +161,7 @@ void TavrinBridgeClient::toggleTavrinBridge(int bridge, bool checked)
         setChecked(bridge, false);
         return;
     }
-    if (isLocalAddress(bridge)
-        && !m_hooks.isProcessRunning(QString::fromUtf16(
-            bridge == 0 ? TavrinBridgeProgram : TavrinTelemetryBridgeProgram))) {
+    if (isLocalAddress(bridge) && !m_hooks.isProcessRunning(tavrinProgramName(bridge))) {
         // The box stays unchecked until the program shows up; the poll then connects.
         setChecked(bridge, false);
         if (!startLocalProgram(bridge))
@@ -206,8 +209,7 @@ bool TavrinBridgeClient::startLocalProgram(int bridge)
 void TavrinBridgeClient::pollStartedProgram(int bridge)
 {
     Bridge &b = m_bridges[bridge];
-    if (m_hooks.isProcessRunning(QString::fromUtf16(
-            bridge == 0 ? TavrinBridgeProgram : TavrinTelemetryBridgeProgram))) {
+    if (m_hooks.isProcessRunning(tavrinProgramName(bridge))) {
         b.startWait.stop();
         b.checked = true;
         connectBridge(bridge);
@@ -345,13 +347,8 @@ void TavrinBridgeClient::logDroppedLine()
 
 void TavrinBridgeClient::resumeReading()
 {
-    if (!m_readingPaused)
+    if (!m_readingPaused || queueFull())
         return;
-    {
-        const QMutexLocker lock(&m_module.streamcriticalsection);
-        if (m_module.instream.size() > queueCap)
-            return;
-    }
     m_readingPaused = false;
     for (int b = 0; b < 2; ++b)
         onReadyRead(b);
