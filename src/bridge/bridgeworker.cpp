@@ -85,6 +85,7 @@ void TavrinBridgeWorker::start(bool mainThread)
             Qt::DirectConnection);
         m_thread->start();
     }
+    m_passPosted = false; // a pass posted to an ended worker was dropped with it
     wake();
 }
 
@@ -111,6 +112,9 @@ void TavrinBridgeWorker::wake()
             m_mainTimer.start(0);
         return;
     }
+    // One pass waiting is enough: it takes whatever is queued when it begins.
+    if (m_passPosted.exchange(true))
+        return;
     postToThread(m_context, [this, options = currentOptions()] { workerPass(options); });
 }
 
@@ -195,6 +199,8 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
 
 void TavrinBridgeWorker::workerPass(const TavrinDispatchOptions &options)
 {
+    // Cleared before the queue is taken, so text queued after the take asks for a pass of its own.
+    m_passPosted = false;
     bool more = false;
     if (runPass(options, true, more) == PassOutcome::Done && more
         && !QThread::currentThread()->isInterruptionRequested())
