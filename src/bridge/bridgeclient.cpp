@@ -34,11 +34,16 @@ QString tavrinStateName(QAbstractSocket::SocketState state)
     return u"InvalidState"_s;
 }
 
-// The object types refreshed on every connect, in this order.
-const QStringList tavrinConnectRefreshes = {u"EVENT"_s, u"SERIES"_s, u"RUN"_s, u"TRACK"_s,
-    u"LOOP"_s, u"SECTION"_s, u"SEGMENT"_s, u"SEQUENCE"_s, u"TRACKINDEX"_s, u"TRACKSOLUTION"_s,
-    u"TEAM"_s, u"ENTRANT"_s, u"DRIVER"_s, u"COMPETITOR"_s, u"RESULTS"_s, u"FLAG"_s, u"LAP"_s,
-    u"PITSTOP"_s};
+// The object types that belong to a run, in the order they are refreshed.
+const QStringList tavrinRunObjectTypes = {u"TRACK"_s, u"LOOP"_s, u"SECTION"_s, u"SEGMENT"_s,
+    u"SEQUENCE"_s, u"TRACKINDEX"_s, u"TRACKSOLUTION"_s, u"TEAM"_s, u"ENTRANT"_s, u"DRIVER"_s,
+    u"COMPETITOR"_s, u"RESULTS"_s, u"FLAG"_s, u"LAP"_s, u"PITSTOP"_s};
+
+// The program file name of a bridge (0 or 1).
+QString tavrinProgramName(int bridge)
+{
+    return QString::fromUtf16(bridge == 0 ? TavrinBridgeProgram : TavrinTelemetryBridgeProgram);
+}
 
 } // namespace
 
@@ -91,8 +96,7 @@ QAbstractSocket::SocketState TavrinBridgeClient::state(int bridge) const
 
 QString TavrinBridgeClient::programFile(int bridge) const
 {
-    const QString name
-        = QString::fromUtf16(bridge == 0 ? TavrinBridgeProgram : TavrinTelemetryBridgeProgram);
+    const QString name = tavrinProgramName(bridge);
     const QString own = QDir(programFolder).filePath(name);
     if (QFile::exists(own) || fallbackFolder.isEmpty())
         return own;
@@ -157,9 +161,7 @@ void TavrinBridgeClient::toggleTavrinBridge(int bridge, bool checked)
         setChecked(bridge, false);
         return;
     }
-    if (isLocalAddress(bridge)
-        && !m_hooks.isProcessRunning(QString::fromUtf16(
-            bridge == 0 ? TavrinBridgeProgram : TavrinTelemetryBridgeProgram))) {
+    if (isLocalAddress(bridge) && !m_hooks.isProcessRunning(tavrinProgramName(bridge))) {
         // The box stays unchecked until the program shows up; the poll then connects.
         setChecked(bridge, false);
         if (!startLocalProgram(bridge))
@@ -207,8 +209,7 @@ bool TavrinBridgeClient::startLocalProgram(int bridge)
 void TavrinBridgeClient::pollStartedProgram(int bridge)
 {
     Bridge &b = m_bridges[bridge];
-    if (m_hooks.isProcessRunning(QString::fromUtf16(
-            bridge == 0 ? TavrinBridgeProgram : TavrinTelemetryBridgeProgram))) {
+    if (m_hooks.isProcessRunning(tavrinProgramName(bridge))) {
         b.startWait.stop();
         b.checked = true;
         connectBridge(bridge);
@@ -261,8 +262,9 @@ void TavrinBridgeClient::onConnected(int bridge)
     SendTavrinMessage(u"$DATASETS"_s);
     SendTavrinMessage(u"$OBJECTTYPES"_s);
     ckAutoSeriesClick(controls.autoSeries);
-    for (const QString &type : tavrinConnectRefreshes)
+    for (const QString &type : {u"EVENT"_s, u"SERIES"_s, u"RUN"_s})
         SendTavrinMessage(u"$REFRESH "_s + type);
+    refreshRunObjects();
 }
 
 void TavrinBridgeClient::onClosed(int bridge)
@@ -345,13 +347,8 @@ void TavrinBridgeClient::logDroppedLine()
 
 void TavrinBridgeClient::resumeReading()
 {
-    if (!m_readingPaused)
+    if (!m_readingPaused || queueFull())
         return;
-    {
-        const QMutexLocker lock(&m_module.streamcriticalsection);
-        if (m_module.instream.size() > queueCap)
-            return;
-    }
     m_readingPaused = false;
     for (int b = 0; b < 2; ++b)
         onReadyRead(b);
@@ -418,6 +415,12 @@ void TavrinBridgeClient::refreshAll()
 {
     m_module.progress.StartGetRefresh = m_module.now().toMSecsSinceEpoch();
     SendTavrinMessage(u"$REFRESH"_s);
+}
+
+void TavrinBridgeClient::refreshRunObjects()
+{
+    for (const QString &type : tavrinRunObjectTypes)
+        SendTavrinMessage(u"$REFRESH "_s + type);
 }
 
 void TavrinBridgeClient::refreshDataSets()

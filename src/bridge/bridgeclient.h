@@ -103,6 +103,8 @@ public:
     void RefreshObject(const QString &objectType);
     void refreshAll(); // btnRefreshAll
     void refreshDataSets(); // "$REFRESH EVENT", then "$REFRESH RUN"
+    // Every object type of a run, from TRACK to PITSTOP (after a connect and a run choice).
+    void refreshRunObjects();
     // Installing: "$QUIT" to each connected bridge, then both boxes unchecked.
     void quitBridges();
 

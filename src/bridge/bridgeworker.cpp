@@ -2,13 +2,15 @@
 
 #include "bridge/tavrinmodule.h"
 #include "feed/inputbusyflag.h"
+#include "model/databasetransaction.h"
 #include "platform/threadhandoff.h"
 #include "session/livesession.h"
 
 #include <QMutexLocker>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QThread>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -19,44 +21,17 @@ namespace {
 const QString bridgeLineEnd = u"\r\n"_s;
 
 // The bridge database's transaction of one pass on the calling thread's connection; none while
-// the database is closed.
-class BridgePassTransaction
+// the database is closed or its write lock cannot be had.
+std::optional<DatabaseTransaction> openBridgePassTransaction(BridgeDatabase &database)
 {
-public:
-    explicit BridgePassTransaction(BridgeDatabase &database)
-    {
-        try {
-            m_db = database.connection();
-        } catch (const std::exception &) {
-            m_db = {};
-        }
-        m_open = m_db.isValid() && m_db.transaction();
+    try {
+        const QSqlDatabase db = database.connection();
+        if (db.isValid() && db.isOpen())
+            return std::optional<DatabaseTransaction>(std::in_place, db);
+    } catch (const std::exception &) {
     }
-    ~BridgePassTransaction()
-    {
-        if (m_open)
-            m_db.rollback();
-    }
-    BridgePassTransaction(const BridgePassTransaction &) = delete;
-    BridgePassTransaction &operator=(const BridgePassTransaction &) = delete;
-
-    // The failure's text, empty when committed or when there was nothing to commit.
-    QString commit()
-    {
-        if (!m_open)
-            return {};
-        m_open = false;
-        if (m_db.commit())
-            return {};
-        const QString error = m_db.lastError().text();
-        m_db.rollback();
-        return u"bridge database: "_s + error;
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_open = false;
-};
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -110,6 +85,7 @@ void TavrinBridgeWorker::start(bool mainThread)
             Qt::DirectConnection);
         m_thread->start();
     }
+    m_passPosted = false; // a pass posted to an ended worker was dropped with it
     wake();
 }
 
@@ -136,6 +112,9 @@ void TavrinBridgeWorker::wake()
             m_mainTimer.start(0);
         return;
     }
+    // One pass waiting is enough: it takes whatever is queued when it begins.
+    if (m_passPosted.exchange(true))
+        return;
     postToThread(m_context, [this, options = currentOptions()] { workerPass(options); });
 }
 
@@ -175,7 +154,8 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
             m_module.debugLog().writeLine(
                 u"*** ERROR TavrinBridgeMessage: no parse pass: "_s + QString::fromUtf8(e.what()));
         }
-        BridgePassTransaction bridgeRows(m_module.database());
+        std::optional<DatabaseTransaction> bridgeRows
+            = openBridgePassTransaction(m_module.database());
         for (int handled = 0; handled < MaxLinesPerPass; ++handled) {
             if (QThread::currentThread()->isInterruptionRequested())
                 break;
@@ -194,7 +174,13 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
                 commitErrors << QString::fromUtf8(e.what());
             }
         }
-        commitErrors << bridgeRows.commit();
+        if (bridgeRows) {
+            try {
+                bridgeRows->commit();
+            } catch (const std::exception &e) {
+                commitErrors << u"bridge database: "_s + QString::fromUtf8(e.what());
+            }
+        }
     }
     commitErrors.removeAll(QString());
     m_passes.fetch_add(1, std::memory_order_release);
@@ -213,6 +199,8 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
 
 void TavrinBridgeWorker::workerPass(const TavrinDispatchOptions &options)
 {
+    // Cleared before the queue is taken, so text queued after the take asks for a pass of its own.
+    m_passPosted = false;
     bool more = false;
     if (runPass(options, true, more) == PassOutcome::Done && more
         && !QThread::currentThread()->isInterruptionRequested())

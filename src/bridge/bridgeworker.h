@@ -48,7 +48,7 @@ public:
     bool isActive() const { return m_active; }
     bool mainThread() const { return m_mainThread; }
 
-    // Text was queued: the next pass is asked for. Main thread.
+    // Text was queued: the next pass is asked for, unless one is waiting already. Main thread.
     void wake();
 
     // Passes that held the input-busy flag and handled lines; any thread.
@@ -74,6 +74,7 @@ private:
     bool m_active = false;
     bool m_mainThread = false;
     std::atomic<uint64_t> m_passes {0};
+    std::atomic<bool> m_passPosted {false}; // a worker pass is posted and has not begun
     QTimer m_mainTimer;
     std::unique_ptr<QThread> m_thread;
     QObject *m_context = nullptr; // lives in m_thread, deleted when it finishes

@@ -52,12 +52,6 @@ void tavrinCopyTrack(
     activeTrackId = trackId;
 }
 
-const QString tavrinRunRefreshes[] = {u"$REFRESH TRACK"_s, u"$REFRESH LOOP"_s,
-    u"$REFRESH SECTION"_s, u"$REFRESH SEGMENT"_s, u"$REFRESH SEQUENCE"_s,
-    u"$REFRESH TRACKINDEX"_s, u"$REFRESH TRACKSOLUTION"_s, u"$REFRESH TEAM"_s,
-    u"$REFRESH ENTRANT"_s, u"$REFRESH DRIVER"_s, u"$REFRESH COMPETITOR"_s,
-    u"$REFRESH RESULTS"_s, u"$REFRESH FLAG"_s, u"$REFRESH LAP"_s, u"$REFRESH PITSTOP"_s};
-
 } // namespace
 
 std::optional<TRun> ReadTavrinRun(const QSqlRecord &row)
@@ -237,8 +231,7 @@ TavrinRunChoice SetActiveRunID(TavrinModule &module, const QSqlRecord &row)
 
     TavrinBridgeClient &client = module.client();
     client.SendTavrinMessage(u"$TAVRINSERVER RUNID "_s + QString::number(run->ID));
-    for (const QString &line : tavrinRunRefreshes)
-        client.SendTavrinMessage(line);
+    client.refreshRunObjects();
     return TavrinRunChoice::Done;
 }
 

@@ -75,7 +75,7 @@ QSqlQuery TavrinResultsQuery(const QSqlDatabase &db, qint64 runId, bool useQuery
 // Makes the run of row the active run (the runs grid's double click), holding the input-busy
 // flag throughout: a new run starts a new session, the header is filled, the SessionInfo row
 // written while database logging is on (a failure is logged and ignored), overrideRun set,
-// and the bridge told the run id followed by the fifteen refresh requests. Main thread,
+// and the bridge told the run id followed by the refresh of the run's objects. Main thread,
 // without InputLock held.
 TavrinRunChoice SetActiveRunID(TavrinModule &module, const QSqlRecord &row);
 

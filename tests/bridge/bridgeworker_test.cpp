@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 using namespace vantrel;
 
@@ -114,6 +116,25 @@ TEST_F(TavrinWorkerTest, APassWaitsForTheFeedAndReachesTheWindowsOnTheMainThread
         EXPECT_TRUE(test::waitFor([&] { return !rig.processor.inputBusy().isSet(); }));
         worker.stop();
     }
+}
+
+// Lines that arrive while a pass waits are taken by one further pass, not by one pass each.
+TEST_F(TavrinWorkerTest, WakesWhileAPassWaitsAskForOneMorePass)
+{
+    std::atomic<int> asked {0};
+    worker.setOptionsSource([&asked] {
+        ++asked;
+        return TavrinDispatchOptions {};
+    });
+    worker.start(false);
+    const int atStart = asked;
+    ASSERT_TRUE(rig.processor.inputBusy().tryAcquire()); // the feed decodes
+    for (int i = 0; i < 100; ++i)
+        queue(u"*a.b.Flag:{\"Id\":%1}\r\n"_s.arg(i));
+    idle(20);
+    EXPECT_LE(asked - atStart, 2);
+    rig.processor.inputBusy().release();
+    ASSERT_TRUE(test::waitFor([&] { return recorder.count() == 100; }));
 }
 
 TEST_F(TavrinWorkerTest, TheMainThreadFormHandlesABoundedBatchPerPass)
