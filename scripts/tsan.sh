@@ -12,7 +12,7 @@ jobs="${VANTREL_JOBS:-$(nproc)}"
 
 CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=thread -DVANTREL_BUILD_TESTS=ON \
-    -DVANTREL_BUILD_BENCH=OFF >/dev/null
+    -DVANTREL_BUILD_BENCH=OFF -DVANTREL_TEST_PER_SUITE=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target tsan_canary session_tests feed_tests bridge_tests
 
 # Qt, GLib and the C library are not instrumented: their own allocations, copies and condition
