@@ -313,6 +313,8 @@ void ProcessSection(TavrinModule &module, TavrinHandlerContext &context, const Q
     TSectionData section;
     QString sessionCode;
     const bool applied = object.reported([&] {
+        // A failure from here on is reported under the section's name.
+        object.find(u"Name"_s);
         TavrinSectionValues values;
         values.name = name;
         values.description = posted.value(u"Description"_s).toString();
@@ -323,7 +325,6 @@ void ProcessSection(TavrinModule &module, TavrinHandlerContext &context, const Q
         const QSqlDatabase db = object.bridgeConnection();
         values.entry = tavrinLayoutLoopRow(db, posted.value(u"EntryLoopId"_s));
         values.exit = tavrinLayoutLoopRow(db, posted.value(u"ExitLoopId"_s));
-        object.find(u"Name"_s);
         object.modelStep([&](SessionModel &model) {
             index = ApplyTavrinSection(model, values);
             section = model.TrackData.SectionList[index];
