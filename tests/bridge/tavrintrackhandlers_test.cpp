@@ -1,8 +1,14 @@
 #include "tavrinobjecttest.h"
 
+#include "bridge/bridgeclient.h"
+#include "bridge/bridgeworker.h"
+#include "bridge/tavrintrack.h"
 #include "bridge/tavrintrackobjects.h"
 #include "feed/feedlimits.h"
 #include "model/sessionmodel.h"
+#include "model/trackmodel.h"
+#include "support/eventwait.h"
+#include "support/fakebridge.h"
 
 #include <gtest/gtest.h>
 
@@ -262,5 +268,115 @@ TEST(TavrinLayoutWithoutDatabase, TheModelChangesAndNoSectionInfoRowIsWritten)
     EXPECT_FALSE(rig.live.database().isOpen());
     EXPECT_EQ(test::TavrinRig::fileLines(module.debugLog().fileName()).size(), 1);
 }
+
+// What a track model holds of its lines and sections.
+QStringList tavrinTrackModelTexts(const SessionModel &model)
+{
+    const TTrackData &track = model.TrackData;
+    QStringList texts;
+    for (const TTimeLine &l : track.TimeLines)
+        texts << u"line %1 %2 %3 pit=%4 active=%5 loop=%6"_s.arg(l.Name, l.TrackLine,
+            QString::number(l.LapDistance, 'f', 3), QString::number(l.Pit),
+            QString::number(l.Active), QString::number(l.BraskLoopIndex));
+    for (const TSectionData &s : track.SectionList)
+        texts << u"section %1/%2 %3-%4 %5-%6 %7 %8 enabled=%9"_s.arg(s.Name, s.Alias, s.StartLine,
+            s.EndLine, QString::number(s.StartDistance, 'f', 3),
+            QString::number(s.EndDistance, 'f', 3), QString::number(s.Length), s.SectionType,
+            QString::number(s.Enabled));
+    texts << u"sections=%1 length=%2 control=%3 pit control=%4"_s.arg(
+        QString::number(track.Sections), QString::number(track.TrackLength), track.ControlLine,
+        track.PitControlLine);
+    return texts;
+}
+
+// A small layout as the bridge sends it after a run is chosen, in the order it is asked for.
+const QStringList tavrinLayoutLines = {
+    uR"(*Tavrin.Timing.Track:{"Id":2,"Name":"Riverside","ShortName":"RIV","TrackType":1,"TrackLength":2.0})"_s,
+    uR"(*Tavrin.Timing.Loop:{"Id":1,"Name":"SF","Order":1,"DistanceFromSF":0,"IsOnline":true,"IsInPit":false,"IsLapCounter":true})"_s,
+    uR"(*Tavrin.Timing.Loop:{"Id":2,"Name":"T1","Order":2,"DistanceFromSF":0.5,"IsOnline":true,"IsInPit":false})"_s,
+    uR"(*Tavrin.Timing.Loop:{"Id":3,"Name":"T2","Order":3,"DistanceFromSF":1.25,"IsOnline":true,"IsInPit":false})"_s,
+    uR"(*Tavrin.Timing.Loop:{"Id":4,"Name":"PI","Order":4,"DistanceFromSF":1.9,"IsOnline":true,"IsInPit":true,"IsPitIn":true})"_s,
+    uR"(*Tavrin.Timing.Loop:{"Id":5,"Name":"PO","Order":5,"DistanceFromSF":0.1,"IsOnline":true,"IsInPit":true,"IsPitOut":true})"_s,
+    uR"(*Tavrin.Timing.Section:{"Id":1,"TrackSolutionId":11,"Name":"S1","Description":"Turn 1","EntryLoopId":1,"ExitLoopId":2,"Length":0.5,"Order":1,"LapSection":true,"UseSpeed":false})"_s,
+    uR"(*Tavrin.Timing.Section:{"Id":2,"TrackSolutionId":11,"Name":"S2","EntryLoopId":2,"ExitLoopId":3,"Length":0.75,"Order":2,"LapSection":true,"UseSpeed":true})"_s,
+    uR"(*Tavrin.Timing.Section:{"Id":3,"TrackSolutionId":11,"Name":"S3","EntryLoopId":3,"ExitLoopId":1,"Length":0.75,"Order":3,"LapSection":true,"UseSpeed":false})"_s,
+    uR"(*Tavrin.Timing.Section:{"Id":4,"TrackSolutionId":11,"Name":"PIT","EntryLoopId":4,"ExitLoopId":5,"Length":0.2,"Order":4,"LapSection":false,"UseSpeed":false})"_s,
+    uR"(*Tavrin.Timing.Segment:{"Id":31,"TrackId":2,"EntryLoopId":1,"ExitLoopId":2,"Length":0.5})"_s,
+    uR"(*Tavrin.Timing.Segment:{"Id":32,"TrackId":2,"EntryLoopId":2,"ExitLoopId":3,"Length":0.75})"_s,
+    uR"(*Tavrin.Timing.Segment:{"Id":33,"TrackId":2,"EntryLoopId":3,"ExitLoopId":1,"Length":0.75})"_s,
+    uR"(*Tavrin.Timing.Segment:{"Id":40,"TrackId":2,"EntryLoopId":4,"ExitLoopId":5,"Length":0.2})"_s,
+    uR"(*Tavrin.Timing.Sequence:{"Id":1,"TrackSolutionId":11,"Name":"Track","SegmentOrder":{"31":1,"32":2,"33":3}})"_s,
+    uR"(*Tavrin.Timing.Sequence:{"Id":2,"TrackSolutionId":11,"Name":"Pits","SegmentOrder":{"40":1}})"_s,
+    uR"(*Tavrin.Timing.TrackIndex:{"Id":"1","LoopId":1,"Name":"SF","TimelineName":"SF","OrderId":1})"_s,
+    uR"(*Tavrin.Timing.TrackSolution:{"Id":11,"TrackId":2,"Name":"Road","Length":2.0,"Active":true,"LapCounter":[1,4]})"_s,
+};
+
+class TavrinLayoutBridgeTest : public testing::TestWithParam<bool>, public test::TavrinRig
+{
+protected:
+    TavrinLayoutBridgeTest()
+    {
+        {
+            const QMutexLocker lock(&rig.input.InputLock);
+            rig.model.LiveSessionInfo.TimeUnit = 1;
+        }
+        TavrinBridgeHooks hooks;
+        hooks.isProcessRunning = [](const QString &) { return true; };
+        hooks.startProgram = [](const QString &) { return true; };
+        module.client().setHooks(std::move(hooks));
+        module.client().controls.address[0] = u"127.0.0.1"_s;
+        module.client().controls.port[0] = bridge.portText();
+        module.client().controls.processTavrin = true;
+        module.client().controls.multiThread = !GetParam();
+        module.client().toggleTavrinBridge(0, true);
+        EXPECT_TRUE(test::waitFor([&] { return bridge.connected(); }));
+    }
+    ~TavrinLayoutBridgeTest() override
+    {
+        module.client().setHooks({});
+        module.worker().stop();
+    }
+
+    QStringList rows(const QString &table)
+    {
+        QSqlQuery query(module.database().connection());
+        query.exec(u"SELECT Id FROM \""_s + table + u"\""_s);
+        QStringList ids;
+        while (query.next())
+            ids << query.value(0).toString();
+        return ids;
+    }
+
+    test::FakeBridge bridge;
+};
+
+TEST_P(TavrinLayoutBridgeTest, ALayoutGivesTheTrackDefineTrackBuildsFromItsRows)
+{
+    bridge.send(tavrinLayoutLines);
+    // The solution comes last; the track is defined at the end of its pass, after its commit.
+    ASSERT_TRUE(test::waitFor([&] { return rows(u"TrackSolution"_s).size() == 1; }, 3000))
+        << debugLines().join(u'\n').toStdString() << trafficLines().join(u'\n').toStdString();
+    ASSERT_TRUE(test::waitFor([&] { return !rig.processor.inputBusy().isSet(); }));
+    int turns = 0;
+    test::waitFor([&] { return ++turns > 5; });
+
+    SessionModel fresh;
+    fresh.LiveSessionInfo.TimeUnit = 1;
+    HeadlessSessionEvents events;
+    DefineTrack(module.database().connection(), fresh, events, TrackModelContext {});
+    const QMutexLocker lock(&rig.input.InputLock);
+    const QStringList built = tavrinTrackModelTexts(rig.model);
+    EXPECT_EQ(built, tavrinTrackModelTexts(fresh));
+    EXPECT_TRUE(built.contains(u"line T2 T2 2011.680 pit=0 active=1 loop=3"_s))
+        << built.join(u'\n').toStdString();
+    EXPECT_EQ(rig.model.PitInLine, u"PI"_s);
+    EXPECT_EQ(rig.model.PitOutLine, u"PO"_s);
+    EXPECT_TRUE(debugLines().filter(u"ERROR"_s).isEmpty()) << debugLines().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TavrinLayoutBridgeTest, testing::Values(false, true),
+    [](const testing::TestParamInfo<bool> &info) {
+        return info.param ? std::string("MainThread") : std::string("Worker");
+    });
 
 } // namespace
