@@ -29,8 +29,8 @@ std::optional<int32_t> tavrinLayoutStrictInt32(TavrinObject &object, const QStri
         return std::nullopt;
     if (*value < std::numeric_limits<int32_t>::min()
         || *value > std::numeric_limits<int32_t>::max())
-        throw FeedRecordError(member.toStdString() + ' ' + std::to_string(*value)
-            + " outside the 32-bit range");
+        throw FeedRecordError(
+            member.toStdString() + ' ' + std::to_string(*value) + " outside the 32-bit range");
     return int32_t(*value);
 }
 
@@ -73,10 +73,10 @@ std::optional<TavrinSectionLoop> tavrinLayoutLoopRow(const QSqlDatabase &db, con
     if (!query.next())
         return std::nullopt;
     if (query.value(1).isNull() || query.value(2).isNull())
-        throw FeedRecordError("Loop " + std::to_string(id.toLongLong())
-            + ": DistanceFromSF or IsInPit is empty");
-    return TavrinSectionLoop {query.value(0).toString(), query.value(1).toDouble(),
-        query.value(2).toBool()};
+        throw FeedRecordError(
+            "Loop " + std::to_string(id.toLongLong()) + ": DistanceFromSF or IsInPit is empty");
+    return TavrinSectionLoop {
+        query.value(0).toString(), query.value(1).toDouble(), query.value(2).toBool()};
 }
 
 QVariant tavrinLayoutRequired(const QVariant &value, const char *column)
@@ -149,8 +149,8 @@ int32_t ApplyTavrinSection(SessionModel &model, const TavrinSectionValues &value
     return index;
 }
 
-void WriteTavrinSectionInfo(const QSqlDatabase &db, const QString &sessionCode,
-    const TSectionData &section, int32_t index)
+void WriteTavrinSectionInfo(
+    const QSqlDatabase &db, const QString &sessionCode, const TSectionData &section, int32_t index)
 {
     WriteTableRow(db, u"SectionInfo"_s, {u"Name"_s}, {section.Name},
         {{u"Name"_s, section.Name}, {u"SessionCode"_s, sessionCode}, {u"ID"_s, index},
@@ -245,9 +245,9 @@ void ProcessLoop(TavrinModule &module, TavrinHandlerContext &context, const QStr
         {u"Description"_s, TavrinRead::Text}, {u"OrbitsTimelineId"_s, TavrinRead::Int64},
         {u"Order"_s, TavrinRead::Int64}, {u"TwoWayId"_s, TavrinRead::Int64},
         {u"DistanceFromSF"_s, TavrinRead::Number}};
-    for (const QString &flag : {u"IsOnline"_s, u"IsInPit"_s, u"IsLapCounter"_s,
-             u"IsFirstAfterPits"_s, u"IsBlendLine"_s, u"IsPitCounter"_s, u"IsPitIn"_s,
-             u"IsPitOut"_s, u"IsPublic"_s})
+    for (const QString &flag :
+        {u"IsOnline"_s, u"IsInPit"_s, u"IsLapCounter"_s, u"IsFirstAfterPits"_s, u"IsBlendLine"_s,
+            u"IsPitCounter"_s, u"IsPitIn"_s, u"IsPitOut"_s, u"IsPublic"_s})
         columns.append({flag, TavrinRead::Boolean});
     int32_t id = 0;
     const bool posted = object.writeRow(
@@ -380,8 +380,7 @@ void ProcessTrackIndex(TavrinModule &module, TavrinHandlerContext &context, cons
     if (!object.object() || !object.passesIdGate())
         return;
     // Located by the text of its Id: an Id sent as a number is refused.
-    object.writeRow(u"TrackIndex"_s, u"Id"_s,
-        [&] { return QVariantList {*object.text(u"Id"_s)}; },
+    object.writeRow(u"TrackIndex"_s, u"Id"_s, [&] { return QVariantList {*object.text(u"Id"_s)}; },
         {{u"Id"_s, TavrinRead::Text}, {u"LoopId"_s, TavrinRead::Int64},
             {u"Name"_s, TavrinRead::Text}, {u"TimelineName"_s, TavrinRead::Text},
             {u"OrderId"_s, TavrinRead::Int64}});

@@ -71,8 +71,8 @@ int32_t ApplyTavrinSection(SessionModel &model, const TavrinSectionValues &value
 // The SectionInfo row of the section at index on the session database connection db, found
 // by Name (edit, else append): SessionCode, ID, Length in inches, Start and End lines. Throws
 // DatabaseError.
-void WriteTavrinSectionInfo(const QSqlDatabase &db, const QString &sessionCode,
-    const TSectionData &section, int32_t index);
+void WriteTavrinSectionInfo(
+    const QSqlDatabase &db, const QString &sessionCode, const TSectionData &section, int32_t index);
 
 // The members of a Track object that the track header takes; absent ones are left out.
 struct TavrinTrackHeader
@@ -90,8 +90,7 @@ void ApplyTavrinTrackHeader(SessionModel &model, const TavrinTrackHeader &header
 
 // The handlers, one per object type.
 void ProcessTrack(TavrinModule &module, TavrinHandlerContext &context, const QString &json);
-void ProcessTrackSolution(
-    TavrinModule &module, TavrinHandlerContext &context, const QString &json);
+void ProcessTrackSolution(TavrinModule &module, TavrinHandlerContext &context, const QString &json);
 void ProcessLoop(TavrinModule &module, TavrinHandlerContext &context, const QString &json);
 void ProcessSection(TavrinModule &module, TavrinHandlerContext &context, const QString &json);
 void ProcessSegment(TavrinModule &module, TavrinHandlerContext &context, const QString &json);

@@ -133,8 +133,9 @@ void ProcessWeather(TavrinModule &module, TavrinHandlerContext &context, const Q
     });
     if (!read)
         return;
-    if (object.writeRow(u"Weather"_s, u"Id"_s,
-            [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; }, tavrinWeatherColumns()))
+    if (object.writeRow(
+            u"Weather"_s, u"Id"_s, [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
+            tavrinWeatherColumns()))
         ++module.progress.WeatherCount;
 }
 
@@ -160,9 +161,8 @@ void ProcessHeartBeat(TavrinModule &module, TavrinHandlerContext &context, const
         return;
     try {
         const int64_t ticks = *object.int64(u"TimeOfDay"_s);
-        object.modelStep([&](SessionModel &model) {
-            ApplyTavrinHeartBeat(model.LiveSessionInfo, ticks);
-        });
+        object.modelStep(
+            [&](SessionModel &model) { ApplyTavrinHeartBeat(model.LiveSessionInfo, ticks); });
     } catch (const std::exception &) {
         // The frame's report, under this handler's own words.
         const QString posting = u"*** ERROR Posting "_s + object.typeWord() + u' ';

@@ -95,8 +95,8 @@ TEST_F(TavrinLayoutTest, ALoopKeepsMilesInItsRowAndMetresInItsLine)
 TEST_F(TavrinLayoutTest, ALoopWithoutNameOrWithABadIdRegistersNoLine)
 {
     line(u"Loop"_s, uR"({"Id":7,"Description":"no name","DistanceFromSF":0.5})"_s);
-    EXPECT_EQ(rows(u"Loop"_s, {u"Id"_s, u"Description"_s}),
-        QStringList {u"Id=7 Description=no name"_s});
+    EXPECT_EQ(
+        rows(u"Loop"_s, {u"Id"_s, u"Description"_s}), QStringList {u"Id=7 Description=no name"_s});
     line(u"Loop"_s, uR"({"Id":4294967296,"Name":"BIG"})"_s);
     EXPECT_EQ(rows(u"Loop"_s, {u"Id"_s}).size(), 1);
     EXPECT_TRUE(lineTexts().isEmpty());
@@ -132,8 +132,7 @@ TEST_F(TavrinLayoutTest, ASectionTakesItsLoopsWhenTheyArrive)
     line(u"Loop"_s, uR"({"Id":2,"Name":"T1","DistanceFromSF":0.5,"IsInPit":false})"_s);
     line(u"Section"_s, uR"({"Id":10,"TrackSolutionId":11,"Name":"S1"})"_s);
     EXPECT_EQ(sectionTexts(), QStringList {u"S1/Turn one SF-T1 0.00-804.67 S"_s});
-    EXPECT_EQ(sectionInfoRows(),
-        QStringList({u"s1 R1 0 31680 SF "_s, u"S1 R1 0 31680 SF T1"_s}));
+    EXPECT_EQ(sectionInfoRows(), QStringList({u"s1 R1 0 31680 SF "_s, u"S1 R1 0 31680 SF T1"_s}));
 
     // A section named by another's alias renames it.
     line(u"Section"_s, uR"({"Id":10,"TrackSolutionId":11,"Name":"Turn one"})"_s);
@@ -150,8 +149,9 @@ TEST_F(TavrinLayoutTest, SectionKindsBetweenPitLoops)
         uR"({"Id":20,"Name":"PL","EntryLoopId":4,"ExitLoopId":5,"Length":0.2,"LapSection":true,)"
         uR"("UseSpeed":true})"_s);
     EXPECT_EQ(sectionTexts().value(0).section(u' ', -1), u"ST"_s);
-    line(u"Section"_s, uR"({"Id":21,"Name":"PT","EntryLoopId":4,"ExitLoopId":5,"Length":0.2,)"
-                       uR"("LapSection":false,"UseSpeed":true})"_s);
+    line(u"Section"_s,
+        uR"({"Id":21,"Name":"PT","EntryLoopId":4,"ExitLoopId":5,"Length":0.2,)"
+        uR"("LapSection":false,"UseSpeed":true})"_s);
     line(u"Section"_s, uR"({"Id":21,"Name":"PT"})"_s);
     EXPECT_EQ(sectionTexts().value(1).section(u' ', -1), u"PT"_s);
     // Without "TrackSolutionId" the row is keyed and posted with 0.
@@ -170,8 +170,9 @@ TEST_F(TavrinLayoutTest, ASectionWithoutTheColumnsItNeedsIsReported)
 
 TEST_F(TavrinLayoutTest, TrackSetsTheHeader)
 {
-    line(u"Track"_s, uR"({"Id":2,"Name":"Riverside","ShortName":"RIV","TrackType":0,)"
-                     uR"("TrackLength":2.5,"TimeZoneOffset":-5})"_s);
+    line(u"Track"_s,
+        uR"({"Id":2,"Name":"Riverside","ShortName":"RIV","TrackType":0,)"
+        uR"("TrackLength":2.5,"TimeZoneOffset":-5})"_s);
     EXPECT_EQ(rows(u"Track"_s, {u"Id"_s, u"TrackLength"_s, u"TimeZoneOffSet"_s}),
         QStringList {u"Id=2 TrackLength=2.5 TimeZoneOffSet=-5"_s});
     {
@@ -233,13 +234,14 @@ TEST_F(TavrinLayoutTest, EveryTrackSolutionDefinesTheTrackFromTheRows)
 TEST_F(TavrinLayoutTest, TrackIndexAndSequenceRows)
 {
     line(u"TrackIndex"_s, uR"({"Id":5,"Name":"A"})"_s);
-    EXPECT_EQ(reports().value(0),
-        u"*** ERROR Posting TrackIndex Id (0) =5) @2024-05-01 12:00:00 ***"_s);
+    EXPECT_EQ(
+        reports().value(0), u"*** ERROR Posting TrackIndex Id (0) =5) @2024-05-01 12:00:00 ***"_s);
     line(u"TrackIndex"_s, uR"({"Id":"6","LoopId":2,"TimelineName":"T1","OrderId":1})"_s);
     EXPECT_EQ(rows(u"TrackIndex"_s, {u"Id"_s, u"LoopId"_s, u"TimelineName"_s}),
         QStringList {u"Id=6 LoopId=2 TimelineName=T1"_s});
 
-    line(u"Sequence"_s, uR"({"Id":1,"TrackSolutionId":11,"Name":"Track","SegmentOrder":[3,1,2]})"_s);
+    line(
+        u"Sequence"_s, uR"({"Id":1,"TrackSolutionId":11,"Name":"Track","SegmentOrder":[3,1,2]})"_s);
     line(u"Segment"_s, uR"({"Id":31,"TrackId":2,"EntryLoopId":1,"ExitLoopId":2,"Length":0.5})"_s);
     EXPECT_EQ(rows(u"Sequence"_s, {u"Name"_s, u"SegmentOrder"_s}),
         QStringList {u"Name=Track SegmentOrder=[\r\n  3,\r\n  1,\r\n  2\r\n]"_s});
@@ -252,8 +254,8 @@ TEST(TavrinLayoutWithoutDatabase, TheModelChangesAndNoSectionInfoRowIsWritten)
 {
     QTemporaryDir dir;
     test::ParseRig rig;
-    TavrinModule module {rig.live,
-        {dir.filePath(u"db"_s), dir.filePath(u"defaultdb"_s), dir.filePath(u"logs"_s)}};
+    TavrinModule module {
+        rig.live, {dir.filePath(u"db"_s), dir.filePath(u"defaultdb"_s), dir.filePath(u"logs"_s)}};
     module.setClock(test::pinnedNow);
     module.start([](const QString &, const QString &) {}, test::pinnedNow());
     TavrinDispatcher dispatcher {module, TavrinObjectHandlers(module)};
@@ -371,7 +373,8 @@ TEST_P(TavrinLayoutBridgeTest, ALayoutGivesTheTrackDefineTrackBuildsFromItsRows)
         << built.join(u'\n').toStdString();
     EXPECT_EQ(rig.model.PitInLine, u"PI"_s);
     EXPECT_EQ(rig.model.PitOutLine, u"PO"_s);
-    EXPECT_TRUE(debugLines().filter(u"ERROR"_s).isEmpty()) << debugLines().join(u'\n').toStdString();
+    EXPECT_TRUE(debugLines().filter(u"ERROR"_s).isEmpty())
+        << debugLines().join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, TavrinLayoutBridgeTest, testing::Values(false, true),

@@ -234,12 +234,11 @@ TEST(TavrinHeartBeatClock, Cases)
         {"midnight", tavrinJune15Ticks, 1, 0, tavrinJune15, 0, u"0"_s, 0},
         {"ninety minutes on, tenths", tavrinJune15Ticks + ninetyMinutes, 10, tavrinJune15,
             45458.0625, 54000000, u"1:30:00"_s, 5400},
-        {"before the start", tavrinJune15Ticks, 1, tavrinJune15 + 0.5, tavrinJune15, 0, u"0"_s,
-            0},
-        {"start not after 1970", tavrinJune15Ticks + ninetyMinutes, 1, 25569, 45458.0625,
-            5400000, u"1:30:00"_s, 0},
-        {"no time unit", tavrinJune15Ticks + ninetyMinutes, 0, 0, 45458.0625, 5400000,
+        {"before the start", tavrinJune15Ticks, 1, tavrinJune15 + 0.5, tavrinJune15, 0, u"0"_s, 0},
+        {"start not after 1970", tavrinJune15Ticks + ninetyMinutes, 1, 25569, 45458.0625, 5400000,
             u"1:30:00"_s, 0},
+        {"no time unit", tavrinJune15Ticks + ninetyMinutes, 0, 0, 45458.0625, 5400000, u"1:30:00"_s,
+            0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -69,7 +69,8 @@ TEST_F(TavrinWeatherTest, AMessageTimeThatIsNoTextIsReportedAndNotPosted)
     line(u"Weather"_s, uR"({"Id":3,"MessageTime":45458.5,"WindSpeed":9})"_s);
     EXPECT_EQ(rows(u"Weather"_s, {u"Id"_s}), QStringList());
     EXPECT_EQ(reports(),
-        (QStringList {u"*** ERROR Posting Weather MessageTime (1) =45458.5) @2024-05-01 12:00:00 ***"_s,
+        (QStringList {
+            u"*** ERROR Posting Weather MessageTime (1) =45458.5) @2024-05-01 12:00:00 ***"_s,
             uR"(> {"Id":3,"MessageTime":45458.5,"WindSpeed":9} <)"_s}));
     EXPECT_EQ(header().WindSpeed, 0.0); // read after the failing member
     EXPECT_EQ(module.progress.WeatherCount, 0);
@@ -127,7 +128,8 @@ TEST_F(TavrinWeatherTest, AHeartBeatSetsTheClock)
     line(u"HeartBeat"_s, uR"({"TimeOfDay":"01:30"})"_s);
     EXPECT_EQ(header().FeedTOD, 54000000);
     EXPECT_EQ(reports(),
-        (QStringList {u"*** ERROR processing Heartbeat TimeOfDay (0) =\"01:30\") @2024-05-01 12:00:00 ***"_s,
+        (QStringList {
+            u"*** ERROR processing Heartbeat TimeOfDay (0) =\"01:30\") @2024-05-01 12:00:00 ***"_s,
             uR"(> {"TimeOfDay":"01:30"} <)"_s}));
 }
 
