@@ -2,9 +2,13 @@
 
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
+#include "bridge/tavrinhandlers.h"
+#include "bridge/tavrintrack.h"
 #include "common/dbtools.h"
 #include "feed/logarchive.h"
+#include "model/trackmodel.h"
 #include "platform/inifile.h"
+#include "session/livesession.h"
 
 #include <QFile>
 
@@ -63,7 +67,7 @@ TavrinModule::TavrinModule(LiveSession &session, TavrinFolders folders)
     , m_folders(std::move(folders))
 {
     m_database.setDefaultFolder(m_folders.defaultDatabaseFolder);
-    m_worker = std::make_unique<TavrinBridgeWorker>(*this, TavrinHandlers {});
+    m_worker = std::make_unique<TavrinBridgeWorker>(*this, TavrinObjectHandlers(*this));
     m_client = std::make_unique<TavrinBridgeClient>(*this, *m_worker, TavrinBridgeHooks {});
     m_worker->setDrainedHook([client = m_client.get()] { client->resumeReading(); });
 }
@@ -114,6 +118,22 @@ QSqlDatabase TavrinModule::handlerConnection(const QString &objectType)
             + u"), bridge objects are not stored"_s);
     }
     return {};
+}
+
+void TavrinModule::defineRequestedTrack()
+{
+    if (!m_defineTrackRequested.exchange(false))
+        return;
+    try {
+        const QMutexLocker lock(&m_session.input().InputLock);
+        TrackModelContext context;
+        context.trackIniFile = trackIniFileName(m_session.model().TrackMapFile);
+        context.dataFolder = m_session.folders().dataFolder;
+        DefineTrack(m_database.connection(), m_session.model(), m_session.events(), context,
+            [this](const QString &line) { m_debugLog.writeLine(line); });
+    } catch (const std::exception &e) {
+        m_debugLog.writeLine(u"*** ERROR DefineTrack "_s + QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace vantrel
