@@ -9,6 +9,7 @@
 #include "shell/userquestion.h"
 #include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
+#include "store/rowstatements.h"
 #include "support/lookimage.h"
 #include "trackmap/tfrmcartracker.h"
 #include "trackmap/trackmapwindows.h"
@@ -25,9 +26,12 @@
 #include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -95,6 +99,14 @@ protected:
         answer = file;
         child<QPushButton>(u"btnProcess"_s)->click();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, 20000));
+    }
+
+    // Apply, until its totals have run from the event loop.
+    void applyAndWait()
+    {
+        window->ApplyImport();
+        EXPECT_TRUE(window->applying());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->applying(); }, 20000));
     }
 
     QStringList memo() const
@@ -395,7 +407,7 @@ TEST_F(CsvImporterWindow, ApplyFinishesTheImportInAFileNamedAfterTheSession)
     window->setApplyClock([] { return 65.0; });
     const QString folder = m_window->session().database().databaseFolder();
     QPushButton *apply = child<QPushButton>(u"btnApply"_s);
-    window->ApplyImport();
+    applyAndWait();
 
     const QStringList shown = memo();
     EXPECT_EQ(shown.first(), u"Finalizing Import..."_s);
@@ -418,7 +430,7 @@ TEST_F(CsvImporterWindow, ApplyFinishesTheImportInAFileNamedAfterTheSession)
 
     // Again, with an empty team list: the file keeps its name and holds one header row.
     m_window->settings().TeamCars.clear();
-    window->ApplyImport();
+    applyAndWait();
     EXPECT_EQ(QFileInfo(m_window->session().database().fileName()).fileName(), u"Race_Final_R.db"_s);
     QSqlQuery query(m_window->session().database().connection());
     ASSERT_TRUE(query.exec(u"SELECT COUNT(*), MAX(RunName) FROM SessionInfo WHERE SessionCode = 'R'"_s));
@@ -432,6 +444,102 @@ TEST_F(CsvImporterWindow, ApplyFinishesTheImportInAFileNamedAfterTheSession)
     EXPECT_EQ(model().TeamCarIndex, -1);
     EXPECT_EQ(model().TeamCarInfo.Number, u"12"_s); // left as it was
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_csvimporter_apply.png"_s));
+}
+
+} // namespace
+} // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The totals run from the event loop: between slices the window answers and the model lock is
+// free, and clearing "Sections" there ends pass B at the current row while the pit lane's walk
+// still reports.
+TEST_F(CsvImporterWindow, ClearingSectionsWhileApplyRunsEndsThePassAtTheCurrentRow)
+{
+    constexpr int rowCount = 1000;
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        SessionModel &m = model();
+        TSectionData s1;
+        s1.Name = u"S1"_s;
+        s1.SectionType = u"S"_s;
+        TSectionData pit;
+        pit.Name = u"L2"_s;
+        pit.SectionType = u"LP"_s;
+        m.TrackData.SectionList = {s1, pit};
+        m.TrackData.Sections = 2;
+        TCompetitorInfo car;
+        car.Number = u"7"_s;
+        car.DisplayNumber = u"7"_s;
+        car.LastName = u"Lee"_s;
+        car.Laps = 1;
+        car.LapList.setLength(2);
+        car.LapList[1].Lap = 1;
+        car.LapList[1].LapTime = 90000;
+        m.LiveCompetitors = {car};
+    }
+    const QSqlDatabase db = m_window->session().database().connection();
+    {
+        QSqlQuery begin(db);
+        ASSERT_TRUE(begin.exec(u"BEGIN"_s));
+        for (int i = 1; i <= rowCount; ++i)
+            InsertTableRow(db, u"SectionLog"_s,
+                {{u"Section"_s, u"S1"_s}, {u"Number"_s, u"7"_s}, {u"Lap"_s, 1}, {u"TOD"_s, i * 10}});
+        InsertTableRow(db, u"SectionLog"_s,
+            {{u"Section"_s, u"L2"_s}, {u"Number"_s, u"7"_s}, {u"Lap"_s, 1}, {u"TOD"_s, 5}});
+        ASSERT_TRUE(begin.exec(u"COMMIT"_s));
+    }
+    window->show();
+    auto *sections = child<QCheckBox>(u"cbxSections"_s);
+    sections->setChecked(true);
+    child<QCheckBox>(u"cbxLaps"_s)->setChecked(false);
+    child<QCheckBox>(u"cbxRaceRank"_s)->setChecked(false);
+
+    bool midRun = false;
+    bool lockFree = false;
+    window->ApplyImport();
+    // Posted after Apply's first slice: it runs between that slice and the next.
+    QTimer::singleShot(0, window, [&] {
+        midRun = window->applying();
+        std::thread other([&] {
+            lockFree = m_window->session().input().InputLock.tryLock();
+            if (lockFree)
+                m_window->session().input().InputLock.unlock();
+        });
+        other.join();
+        sections->setChecked(false);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->applying(); }, 20000));
+    EXPECT_TRUE(midRun);
+    EXPECT_TRUE(lockFree);
+
+    QSqlQuery query(m_window->session().database().connection());
+    ASSERT_TRUE(query.exec(
+        u"SELECT Section, COUNT(GapOnTrack), COUNT(*) FROM SectionLog GROUP BY Section ORDER BY Section"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), u"L2"_s);
+    EXPECT_EQ(query.value(1).toInt(), 0); // its walk began with the box cleared
+    ASSERT_TRUE(query.next());
+    const int written = query.value(1).toInt();
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, rowCount);
+    // The gaps written were committed: the first row's is its own TOD, each later one 10.
+    ASSERT_TRUE(query.exec(u"SELECT GapOnTrack FROM SectionLog WHERE Section = 'S1' AND "
+                           u"GapOnTrack IS NOT NULL ORDER BY TOD LIMIT 2"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 10);
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 10);
+
+    const QStringList shown = memo();
+    const qsizetype s1Line = shown.indexOf(QRegularExpression(
+        u"^GapOnTrack for Section: S1 complete, %1 sections\\. \\(\\d+ s\\.\\)$"_s.arg(rowCount)));
+    ASSERT_GE(s1Line, 0) << qPrintable(shown.join(u'\n'));
+    EXPECT_TRUE(shown.value(s1Line + 1).startsWith(u"GapOnTrack for Section: L2 complete, 1 sections."_s));
+    EXPECT_TRUE(shown.value(s1Line + 2).startsWith(u"GapOnTrack applied to 2 Sections, 1001 records."_s));
+    EXPECT_EQ(shown.last(), u"Import applied. Close window to continue."_s);
+    EXPECT_TRUE(child<QPushButton>(u"btnProcess"_s)->isEnabled());
 }
 
 } // namespace
