@@ -4,7 +4,7 @@
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
 #include "model/databasetransaction.h"
-#include "model/listsorting.h"
+#include "model/importedlaps.h"
 #include "model/sessionmodel.h"
 #include "model/standings.h"
 #include "store/rowstatements.h"
@@ -58,33 +58,6 @@ int32_t importTotalsNarrow(int64_t value)
         value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// The sum of the "S" sections of lap in track order; 0 as soon as one of them has no time.
-int64_t importTotalsIdealSum(const SessionModel &model, const TLapTimes &lap)
-{
-    int64_t sum = 0;
-    const auto &track = model.TrackData.SectionList;
-    for (int64_t k = 0; k < track.length(); ++k) {
-        if (!track[k].SectionType.contains(u'S'))
-            continue;
-        if (k >= lap.SectionTimes.length() || lap.SectionTimes[k].SectionTime <= 0)
-            return 0;
-        sum += lap.SectionTimes[k].SectionTime;
-    }
-    return sum;
-}
-
-void importTotalsCopySection(TSectionTimes &to, const TSectionTimes &from, int32_t lap, const QString &name)
-{
-    to.SectionTime = from.SectionTime;
-    to.Lap = lap;
-    to.Section = name;
-    to.ElapsedTime = from.ElapsedTime;
-    to.TOD = from.TOD;
-    to.StartTOD = from.StartTOD;
-    to.EndTOD = from.EndTOD;
-    to.TrackStatus = from.TrackStatus;
-}
-
 void importTotalsCompetitorRow(SessionModel &model, const QSqlDatabase &db, const TCompetitorInfo &car)
 {
     const QString code = model.LiveSessionInfo.SessionCode;
@@ -95,57 +68,6 @@ void importTotalsCompetitorRow(SessionModel &model, const QSqlDatabase &db, cons
         {u"LastName"_s, car.LastName}, {u"StartPosition"_s, qint64(car.StartPosition)},
         {u"TeamName"_s, car.TeamName}};
     WriteTableRow(db, u"Competitors"_s, {u"SessionCode"_s, u"Number"_s}, {code, car.Number}, columns);
-}
-
-// Step 1 for one car: best splits, crossing elapsed times, name, optimal lap and best laps.
-void importTotalsCarBests(SessionModel &model, TCompetitorInfo &car)
-{
-    const auto &track = model.TrackData.SectionList;
-    TLapTimes &session = model.SessionBestSections;
-    car.OptimalLap.SectionTimes.setLength(track.length());
-    for (int64_t j = 0; j < car.LapList.length(); ++j) {
-        TLapTimes &lap = car.LapList[j];
-        for (int64_t k = 0; k < lap.SectionTimes.length(); ++k) {
-            const TSectionTimes &cur = lap.SectionTimes[k];
-            auto &best = car.OptimalLap.SectionTimes;
-            const int32_t bestTime = k < best.length() ? best[k].SectionTime : 0;
-            if (bestTime != 0 && !(cur.SectionTime > 0 && cur.SectionTime < bestTime))
-                continue;
-            if (best.length() <= k)
-                best.setLength(k + 1);
-            if (session.SectionTimes.length() <= k)
-                session.SectionTimes.setLength(k + 1);
-            const QString name = k < track.length() ? track[k].Name : cur.Section;
-            importTotalsCopySection(best[k], cur, int32_t(j), name);
-            TSectionTimes &sessionBest = session.SectionTimes[k];
-            if (sessionBest.SectionTime == 0
-                || (cur.SectionTime > 0 && cur.SectionTime < sessionBest.SectionTime))
-                importTotalsCopySection(sessionBest, cur, int32_t(j), name);
-        }
-        if (model.LiveSessionInfo.StartTime > 0) {
-            for (TCrossingInfo &crossing : lap.Crossings)
-                crossing.ElapsedTime = crossing.TOD - model.LiveSessionInfo.StartTime;
-        }
-    }
-    if (car.Laps <= 0 || car.Laps >= car.LapList.length())
-        return;
-    car.LastName = car.LapList[car.Laps].Driver;
-    car.OptimalLap.LapTime = importTotalsIdealSum(model, car.OptimalLap);
-    car.SortedLaps = car.LapList.copy();
-    if (car.SortedLaps.isEmpty())
-        return;
-    SortLapsByTime(car.SortedLaps);
-    car.FastLap = car.SortedLaps[0].Lap;
-    car.FastTime = car.SortedLaps[0].LapTime;
-    if (car.FastLap >= 0 && car.FastLap < car.LapList.length()) {
-        car.BestLap = car.LapList[car.FastLap];
-        car.BestLap.SectionTimes = car.BestLap.SectionTimes.copy();
-        car.BestLap.Crossings = car.BestLap.Crossings.copy();
-    }
-    if (car.SortedLaps.length() > 1) {
-        car.SecondBestLap = car.SortedLaps[1].Lap;
-        car.SecondBestTime = car.SortedLaps[1].LapTime;
-    }
 }
 
 // The rows of one walk, read before the walk writes any.
@@ -196,19 +118,6 @@ int32_t importTotalsCar(const SessionModel &model, const QVariant &number)
     return FindLiveCar(model, number.toString());
 }
 
-void importTotalsLowerMinimum(TLapTimes &lap, int64_t gap)
-{
-    if (gap > 0 && (lap.MinimumGap == 0 || lap.MinimumGap > gap))
-        lap.MinimumGap = importTotalsNarrow(gap);
-}
-
-// A lap number from a table: the car's lap list may grow by one lap at most (the lap in
-// progress); anything further is not a lap of this car.
-bool importTotalsLapFits(const TCompetitorInfo &car, int64_t lap, bool mayGrow)
-{
-    return lap >= 0 && lap < car.LapList.length() + (mayGrow ? 1 : 0);
-}
-
 void importTotalsSkipped(const ImportTotalsHooks &hooks, int64_t skipped, const QString &table)
 {
     if (skipped > 0)
@@ -216,22 +125,11 @@ void importTotalsSkipped(const ImportTotalsHooks &hooks, int64_t skipped, const 
             u"%1 rows of %2 skipped: their lap is not a lap of the car."_s.arg(skipped).arg(table));
 }
 
-void importTotalsPitStop(SessionModel &model, TCompetitorInfo &car, const std::vector<QVariant> &row,
-    int64_t lapNumber)
+// The pit-lane passage of a SectionLog row (rowid, Number, Lap, TOD, TrackStatus, SectionTime,
+// ElapsedTime): each value only when its field is not null.
+TSectionTimes importTotalsPassage(const SessionModel &model, const std::vector<QVariant> &row)
 {
-    // rowid, Number, Lap, TOD, TrackStatus, SectionTime, ElapsedTime
-    const bool separatePitFinish = model.TrackData.ControlLine != model.TrackData.PitControlLine;
-    const int64_t pitLap = separatePitFinish ? lapNumber - 1 : lapNumber;
-    if (pitLap > 0 && pitLap < car.LapList.length()) {
-        car.LapList[pitLap].LapStatus = u"P"_s;
-        car.LapList[pitLap].FuelUsed = 0;
-    }
-    for (const TSectionTimes &stop : car.PitLanePassages) {
-        if (stop.Lap == pitLap)
-            return;
-    }
     TSectionTimes stop;
-    stop.Lap = int32_t(pitLap);
     stop.Section = model.PitLaneSection;
     if (!row[5].isNull())
         stop.SectionTime = row[5].toInt();
@@ -246,7 +144,7 @@ void importTotalsPitStop(SessionModel &model, TCompetitorInfo &car, const std::v
     stop.Status = u"In Pit"_s;
     if (!row[4].isNull())
         stop.TrackStatus = row[4].toString();
-    car.PitLanePassages.append(stop);
+    return stop;
 }
 
 } // namespace
@@ -318,6 +216,8 @@ struct ImportTotalsRun::Impl
     void sectionRow(const std::vector<QVariant> &row);
     void lapRow(const std::vector<QVariant> &row);
     void raceRankRow(const std::vector<QVariant> &row);
+    // The car of a row with a car number and a lap number, nullptr without one.
+    TCompetitorInfo *rowCar(const QVariant &number, const QVariant &lap);
     ImportTotalsPass pass() const;
     void closeStatements();
 
@@ -392,12 +292,13 @@ void ImportTotalsRun::Impl::carUnit()
         } catch (const std::exception &) {
         }
     }
-    importTotalsCarBests(model, competitor);
+    MergeImportedBestSplits(model, competitor);
+    SetImportedLapFields(model, competitor);
 }
 
 void ImportTotalsRun::Impl::idealUnit()
 {
-    model.SessionBestSections.LapTime = importTotalsIdealSum(model, model.SessionBestSections);
+    UpdateSessionIdealLap(model);
     importTotalsMemo(hooks, u"OptimalLap populated. (%1 s.)"_s.arg(importTotalsSeconds(hooks)));
     phase = writes ? Phase::Crossings : Phase::Done;
 }
@@ -449,17 +350,7 @@ bool ImportTotalsRun::Impl::beginPass()
         break;
     case Phase::Laps:
         importTotalsCaption(hooks, u"Applying GapOnTrack to Lap Crossings"_s);
-        for (TCompetitorInfo &competitor : model.LiveCompetitors) {
-            competitor.PitStops = 0;
-            competitor.LastPitLap = 0;
-            competitor.FastLap = 0;
-            competitor.FastTime = 0;
-            competitor.Laps = 0;
-            competitor.ElapsedTime = 0;
-            competitor.LapTime = 0;
-            competitor.SecondBestTime = 0;
-            competitor.SecondBestLap = 0;
-        }
+        ClearImportedLapFields(model);
         items = 1;
         transaction.emplace(db);
         update.emplace(db, table, QStringList {u"GapOnTrack"_s});
@@ -469,8 +360,7 @@ bool ImportTotalsRun::Impl::beginPass()
         break;
     case Phase::RaceRank: {
         importTotalsCaption(hooks, u"Calculating Race Rank for each completed lap"_s);
-        for (TCompetitorInfo &competitor : model.LiveCompetitors)
-            competitor.LapsLed = 0;
+        ClearLapsLed(model);
         classCounters.assign(size_t(model.ClassList.length()), 0);
         // Only a real entry of the standings names a leader.
         items = 0;
@@ -622,104 +512,68 @@ void ImportTotalsRun::Impl::endPass()
     }
 }
 
+TCompetitorInfo *ImportTotalsRun::Impl::rowCar(const QVariant &number, const QVariant &lap)
+{
+    const int32_t index = lap.isNull() ? -1 : importTotalsCar(model, number);
+    return index >= 0 ? &model.LiveCompetitors[index] : nullptr;
+}
+
 void ImportTotalsRun::Impl::crossingRow(const std::vector<QVariant> &current)
 {
-    const int64_t t = item;
     const int64_t tod = current[3].toLongLong();
     const int64_t gap = tod - previous;
     update->run({qint64(gap)}, current[0]);
-    const int32_t index = current[2].isNull() ? -1 : importTotalsCar(model, current[1]);
-    if (index >= 0) {
-        TCompetitorInfo &competitor = model.LiveCompetitors[index];
-        const int64_t lapNumber = current[2].toLongLong();
-        if (!importTotalsLapFits(competitor, lapNumber, true)) {
+    if (TCompetitorInfo *competitor = rowCar(current[1], current[2])) {
+        if (TLapTimes *lap = ImportedLapEntry(*competitor, current[2].toLongLong(), true))
+            SetCrossingGap(*lap, item, items, gap);
+        else
             ++skipped;
-        } else {
-            if (competitor.LapList.length() <= lapNumber)
-                competitor.LapList.setLength(lapNumber + 1);
-            TLapTimes &lap = competitor.LapList[lapNumber];
-            if (lap.Crossings.length() <= t)
-                lap.Crossings.setLength(std::max(items, t + 1));
-            lap.Crossings[t].GapOnTrack = gap;
-            importTotalsLowerMinimum(lap, gap);
-        }
     }
     previous = tod;
 }
 
 void ImportTotalsRun::Impl::sectionRow(const std::vector<QVariant> &current)
 {
-    const int64_t k = item;
     const int64_t tod = current[3].toLongLong();
     const int64_t gap = tod - previous;
     update->run({qint64(gap)}, current[0]);
-    int32_t index = current[2].isNull() ? -1 : importTotalsCar(model, current[1]);
+    TCompetitorInfo *competitor = rowCar(current[1], current[2]);
     const int64_t lapNumber = current[2].toLongLong();
-    if (index >= 0 && !importTotalsLapFits(model.LiveCompetitors[index], lapNumber, true)) {
-        ++skipped;
-        index = -1;
-    }
-    if (index >= 0) {
-        TCompetitorInfo &competitor = model.LiveCompetitors[index];
-        if (competitor.LapList.length() <= lapNumber)
-            competitor.LapList.setLength(lapNumber + 1);
-        TLapTimes &lap = competitor.LapList[lapNumber];
-        if (lap.SectionTimes.length() <= k)
-            lap.SectionTimes.setLength(std::max(items, k + 1));
-        lap.SectionTimes[k].GapOnTrack = importTotalsNarrow(gap);
-        importTotalsLowerMinimum(lap, gap);
+    if (competitor) {
+        if (TLapTimes *lap = ImportedLapEntry(*competitor, lapNumber, true)) {
+            SetSectionGap(*lap, item, items, gap);
+        } else {
+            ++skipped;
+            competitor = nullptr;
+        }
     }
     previous = tod;
     if (!current[4].isNull())
         trackStatus = current[4].toString();
-    if (index >= 0 && importTotalsChecked(hooks, ImportTotalsPass::PitStops)
+    if (competitor && importTotalsChecked(hooks, ImportTotalsPass::PitStops)
         && name == model.PitLaneSection
         && (trackStatus.startsWith(u'G') || trackStatus.startsWith(u'R')
             || trackStatus.startsWith(u'Y')))
-        importTotalsPitStop(model, model.LiveCompetitors[index], current, lapNumber);
+        RecordImportedPitStop(
+            *competitor, ImportedPitLap(model, lapNumber), importTotalsPassage(model, current));
 }
 
 void ImportTotalsRun::Impl::lapRow(const std::vector<QVariant> &current)
 {
     const int64_t gap = current[3].toLongLong() - previous;
-    int32_t index = importTotalsCar(model, current[1]);
+    int32_t index = current[2].isNull() ? -1 : importTotalsCar(model, current[1]);
     const int64_t lapNumber = current[2].toLongLong();
-    if (index >= 0 && current[2].isNull())
-        index = -1;
-    if (index >= 0 && !importTotalsLapFits(model.LiveCompetitors[index], lapNumber, false)) {
+    if (index >= 0 && !ImportedLapEntry(model.LiveCompetitors[index], lapNumber, false)) {
         ++skipped;
         index = -1;
     }
     if (index < 0) {
         update->run({qint64(gap)}, current[0]);
     } else {
-        TCompetitorInfo &competitor = model.LiveCompetitors[index];
-        TLapTimes &lap = competitor.LapList[lapNumber];
-        const bool pit = lap.LapStatus == u"P"_s;
-        if (pit) {
-            ++competitor.PitStops;
-            competitor.LastPitLap = lapNumber;
-        }
-        competitor.Laps = int32_t(lapNumber);
-        competitor.LapTime = lap.LapTime;
-        competitor.ElapsedTime = lap.ElapsedTime;
-        // A lap faster than the time set before the session is not a lap the car could
-        // have driven here: it never becomes its best.
-        if (competitor.LapTime >= competitor.PracticeTime
-            && (competitor.FastTime == 0
-                || (competitor.LapTime > 0 && competitor.LapTime < competitor.FastTime))) {
-            competitor.SecondBestLap = competitor.FastLap;
-            competitor.SecondBestTime = competitor.FastTime;
-            competitor.FastLap = competitor.Laps;
-            competitor.FastTime = competitor.LapTime;
-        }
+        const bool pit = TakeImportedLap(model.LiveCompetitors[index], lapNumber);
         UpdateStandings(model);
         TCompetitorInfo &ranked = model.LiveCompetitors[index];
-        TLapTimes &rankedLap = ranked.LapList[lapNumber];
-        rankedLap.Rank = ranked.Rank;
-        rankedLap.GapOnTrack = importTotalsNarrow(gap);
-        const int32_t minimum
-            = rankedLap.MinimumGap >= 1 ? rankedLap.MinimumGap : rankedLap.GapOnTrack;
+        const int32_t minimum = SetLapRunningRank(ranked, lapNumber, gap);
         fullUpdate->run({qint64(gap), pit ? u"P"_s : u"T"_s, pit ? u"In Pit"_s : u"Active"_s,
                             qint64(ranked.PitStops), qint64(ranked.LastPitLap), minimum,
                             ranked.Rank, ranked.FastLap, qint64(ranked.FastTime)},
@@ -731,7 +585,6 @@ void ImportTotalsRun::Impl::lapRow(const std::vector<QVariant> &current)
 
 void ImportTotalsRun::Impl::raceRankRow(const std::vector<QVariant> &current)
 {
-    const int64_t n = item + 1;
     const int32_t recno = int32_t(row) + 1;
     const QVariant timeBPrec = current[3];
     const qint64 timeBLeader = current[2].toLongLong() - leaderElapsed;
@@ -741,18 +594,8 @@ void ImportTotalsRun::Impl::raceRankRow(const std::vector<QVariant> &current)
         return;
     }
     TCompetitorInfo &competitor = model.LiveCompetitors[index];
-    QVariant classRank = current[4];
-    const bool lapKnown = n < competitor.LapList.length();
-    if (lapKnown)
-        competitor.LapList[n].Rank = recno;
-    if (competitor.ClassIndex >= 0 && size_t(competitor.ClassIndex) < classCounters.size()) {
-        const int32_t counter = ++classCounters[size_t(competitor.ClassIndex)];
-        if (lapKnown)
-            competitor.LapList[n].ClassRank = counter;
-        classRank = counter;
-    }
-    if (recno == 1)
-        ++competitor.LapsLed;
+    const int32_t classPlace = SetLapRaceRank(competitor, item + 1, recno, classCounters);
+    const QVariant classRank = classPlace > 0 ? QVariant(classPlace) : current[4];
     fullUpdate->run({recno, timeBPrec, timeBLeader, classRank, qint64(competitor.LapsLed),
                         qint64(competitor.StartPosition)},
         current[0]);
