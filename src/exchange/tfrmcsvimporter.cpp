@@ -5,6 +5,7 @@
 #include "common/timetext.h"
 #include "model/competitorcleanup.h"
 #include "model/competitorregistry.h"
+#include "model/importedlaps.h"
 #include "model/lapchart.h"
 #include "model/sortedorders.h"
 #include "model/standings.h"
@@ -409,6 +410,8 @@ void TfrmCSVImporter::ApplyImport()
     SessionModel &model = session.model();
     try {
         const QMutexLocker lock(&session.input().InputLock);
+        // Nothing of a report starts the session: left waiting, it would be ranked as the grid.
+        EndImportedWaitingState(model);
         model.ViewCompetitors = model.LiveCompetitors;
         model.ViewSessionInfo = model.LiveSessionInfo;
         UpdateClassRank(model);

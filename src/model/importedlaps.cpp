@@ -31,6 +31,18 @@ void importedLapsCopySection(TSectionTimes &to, const TSectionTimes &from, int32
 
 } // namespace
 
+bool EndImportedWaitingState(SessionModel &model)
+{
+    TSessionInfo &info = model.LiveSessionInfo;
+    if (!info.TrackStatus.startsWith(u'U') || !info.StateText.startsWith(u'W'))
+        return false;
+    const auto &field = model.LiveCompetitors;
+    if (std::none_of(field.begin(), field.end(), [](const TCompetitorInfo &car) { return car.Laps > 0; }))
+        return false;
+    info.StateText = u"FINISHED"_s;
+    return true;
+}
+
 int64_t ImportedIdealLapTime(const SessionModel &model, const TLapTimes &bestSections)
 {
     int64_t sum = 0;

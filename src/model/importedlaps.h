@@ -13,6 +13,12 @@ namespace vantrel {
 // from those tables, so every routine checks them against the car's lists. The caller holds
 // InputLock.
 
+// A session rebuilt from reports after the fact has been run: while it still shows the waiting
+// state (track status "U", state text "W...") and a car has completed a lap, its state text
+// becomes "FINISHED", so that the standings order the field by laps and time and not as the grid.
+// Returns whether the state changed.
+bool EndImportedWaitingState(SessionModel &model);
+
 // The ideal lap of a best-sections record over the sections whose kind holds "S" (the pit lane
 // included when its kind holds "S"): the sum of their times in track order, 0 as soon as one of
 // them has no positive time.

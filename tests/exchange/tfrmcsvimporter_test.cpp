@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QTimer>
 
@@ -540,6 +541,92 @@ TEST_F(CsvImporterWindow, ClearingSectionsWhileApplyRunsEndsThePassAtTheCurrentR
     EXPECT_TRUE(shown.value(s1Line + 2).startsWith(u"GapOnTrack applied to 2 Sections, 1001 records."_s));
     EXPECT_EQ(shown.last(), u"Import applied. Close window to continue."_s);
     EXPECT_TRUE(child<QPushButton>(u"btnProcess"_s)->isEnabled());
+}
+
+} // namespace
+} // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// One column per row of a query, columns joined by "|", null as "-".
+QStringList tableRows(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    EXPECT_TRUE(query.exec(sql)) << qPrintable(sql);
+    QStringList rows;
+    while (query.next()) {
+        QStringList values;
+        for (int c = 0; c < query.record().count(); ++c)
+            values << (query.value(c).isNull() ? u"-"_s : query.value(c).toString());
+        rows << values.join(u'|');
+    }
+    return rows;
+}
+
+// The four reports of a two-lap race of three cars, processed in the order the window asks for
+// them and applied with every box checked: the session's tables as the analyses read them, in a
+// database named after the session.
+TEST_F(CsvImporterWindow, ProcessedReportsAppliedGiveTheSessionTablesInItsOwnDatabase)
+{
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        TTrackData &track = model().TrackData;
+        track.ControlLine = u"SF"_s;
+        track.PitControlLine = u"SF"_s;
+        TTimeLine sf;
+        sf.Name = u"SF"_s;
+        TTimeLine i1;
+        i1.Name = u"I1"_s;
+        track.TimeLines = {sf, i1};
+    }
+    window->show();
+    const QDir data(QStringLiteral(VANTREL_TEST_DATA_DIR));
+    for (const QString &name : {u"Race Session-Detail.csv"_s, u"Race Passings-Detail.csv"_s,
+             u"Race Sections-Detail.csv"_s, u"Race Results-Detail.csv"_s}) {
+        process(data.filePath(name));
+        EXPECT_TRUE(messages.isEmpty()) << qPrintable(name) << qPrintable(messages.join(u'\n'));
+    }
+    EXPECT_TRUE(child<QCheckBox>(u"cbxRaceRank"_s)->isChecked()); // a race
+    child<QCheckBox>(u"cbxCrossings"_s)->setChecked(true);
+    child<QCheckBox>(u"cbxSections"_s)->setChecked(true);
+    const QString folder = m_window->session().database().databaseFolder();
+    applyAndWait();
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    EXPECT_EQ(memo().last(), u"Import applied. Close window to continue."_s);
+
+    const QSqlDatabase db = m_window->session().database().connection();
+    EXPECT_EQ(QFileInfo(m_window->session().database().fileName()).absoluteFilePath(),
+        QFileInfo(QDir(folder).filePath(u"Race_Final_R.db"_s)).absoluteFilePath());
+    const QStringList sessionLog = tableRows(db,
+        u"SELECT Number, Laps, TOD, LapTime, GapOnTrack, MinimumGap, LapStatus, Status, PitStops, "
+        u"Rank, FastLap, FastTime, TimeBPrec, TimeBLeader, ClassRank, LapsLed, StartPosition "
+        u"FROM SessionLog WHERE SessionCode = 'R' ORDER BY TOD"_s);
+    const QStringList session = tableRows(db,
+        u"SELECT Number, Rank, Laps, ElapsedTime, FastLap, FastTime, PitStops, LastPitLap, "
+        u"LapsLed, StartPosition FROM Session WHERE SessionCode = 'R' ORDER BY Rank"_s);
+    // Times in the session's units (1/10000 s). Gaps on track are the TOD less the row before
+    // (the first row's own TOD); the smallest gap of a lap comes from its crossings and
+    // sections; car 3's pit-lane passage makes lap 2 a pit lap; pass D ranks each lap by the
+    // order of completing it, with car 7 leading both laps.
+    EXPECT_EQ(sessionLog,
+        (QStringList {
+            u"7|1|10900000|900000|10900000|10400000|T|Active|0|1|1|900000|10900000|0|-|1|2"_s,
+            u"12|1|10910000|910000|10000|6000|T|Active|0|2|1|910000|10000|10000|-|0|1"_s,
+            u"3|1|10930000|930000|20000|9000|T|Active|0|3|1|930000|20000|30000|-|0|3"_s,
+            u"7|2|11780000|880000|850000|850000|T|Active|0|1|2|880000|850000|0|-|2|2"_s,
+            u"12|2|11805000|895000|25000|15000|T|Active|0|2|2|895000|25000|25000|-|0|1"_s,
+            u"3|2|11870000|940000|65000|35000|P|In Pit|1|3|1|930000|65000|90000|-|0|3"_s}));
+    // The session ranked by laps and time, not as the grid the start positions make.
+    EXPECT_EQ(session,
+        (QStringList {u"7|1|2|11780000|2|880000|0|0|2|2"_s, u"12|2|2|11805000|2|895000|0|0|0|1"_s,
+            u"3|3|2|11870000|1|930000|1|2|0|3"_s}));
+    EXPECT_EQ(tableRows(db,
+                  u"SELECT GapOnTrack FROM LineCrossingLog WHERE TimeLine = 'SF' ORDER BY TOD"_s),
+        (QStringList {u"10900000"_s, u"10000"_s, u"20000"_s, u"850000"_s, u"25000"_s, u"65000"_s}));
+    EXPECT_EQ(tableRows(db, u"SELECT EventName, RunName, RunType FROM SessionInfo WHERE SessionCode = 'R'"_s),
+        QStringList {u"Race|Final|R"_s});
+    EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_csvimporter_endtoend.png"_s));
 }
 
 } // namespace
