@@ -5,6 +5,7 @@
 #include "common/timetext.h"
 #include "model/competitorcleanup.h"
 #include "model/competitorregistry.h"
+#include "model/importedlaps.h"
 #include "model/lapchart.h"
 #include "model/sortedorders.h"
 #include "model/standings.h"
@@ -16,7 +17,6 @@
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
-#include "store/importtotals.h"
 #include "store/rowstatements.h"
 #include "store/sessiondatabase.h"
 #include "store/sessiontables.h"
@@ -24,7 +24,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -47,6 +46,10 @@ namespace {
 // Lines taken per slice: the progress caption changes every 100 lines, and the window answers
 // between slices.
 constexpr int64_t csvImporterSlice = 100;
+
+// Units of the import totals per slice (cars, rows, laps): a slice of the lap walk, which ranks
+// the field at every row, stays well under a tenth of a second on a full race.
+constexpr int64_t importTotalsSlice = 200;
 
 // The first occurrence only, case-sensitive.
 QString replaceFirst(const QString &text, const QString &what, const QString &with)
@@ -144,13 +147,23 @@ void TfrmCSVImporter::hideEvent(QHideEvent *event)
         const QMutexLocker lock(&m_main.session().input().InputLock);
         m_run.reset();
     }
+    // The same for the import totals: the rows of the pass in progress so far are committed.
+    if (m_totals) {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        try {
+            m_totals->stop();
+        } catch (const std::exception &) {
+            // The pass's rows are rolled back; the window goes all the same.
+        }
+        m_totals.reset();
+    }
     QDialog::hideEvent(event);
 }
 
 void TfrmCSVImporter::reject()
 {
     // A run goes on from the event loop: the window stays until it has ended.
-    if (!m_run)
+    if (!m_run && !m_totals)
         QDialog::reject();
 }
 
@@ -193,7 +206,7 @@ void TfrmCSVImporter::FormResize()
 
 void TfrmCSVImporter::ProcessUnicode()
 {
-    if (m_run)
+    if (m_run || m_totals)
         return;
     // No live line may mix with the report: the connection is dropped by its own command.
     if (QAction *connectItem = m_main.menus().item(u"mnuConnecttoTimingScoring"_s);
@@ -377,39 +390,36 @@ void TfrmCSVImporter::closeRun()
     btnProcess->setEnabled(true);
 }
 
+double TfrmCSVImporter::applySeconds() const
+{
+    return m_applyClock ? m_applyClock() : double(m_applyTimer.elapsed()) / 1000.0;
+}
+
 void TfrmCSVImporter::ApplyImport()
 {
-    QElapsedTimer timer;
-    timer.start();
-    const std::function<double()> seconds
-        = m_applyClock ? m_applyClock : [&timer] { return double(timer.elapsed()) / 1000.0; };
-    const auto secondsText = [&seconds] {
-        return SecondsToTimeText(std::floor(std::max(0.0, seconds())), true, 0);
-    };
+    if (m_totals || m_run)
+        return;
+    m_applyTimer.start();
     btnApply->setEnabled(false);
     btnProcess->setEnabled(false);
     m_memoLines = {u"Finalizing Import..."_s};
     showMemo();
     setWindowTitle(u"Finalizing Import."_s);
-    const auto memo = [this](const QString &line) {
-        m_memoLines << line;
-        mmoOutput->appendPlainText(line);
-    };
 
     LiveSession &session = m_main.session();
     SessionModel &model = session.model();
-    QString moveFailure;
     try {
         const QMutexLocker lock(&session.input().InputLock);
+        // Nothing of a report starts the session: left waiting, it would be ranked as the grid.
+        EndImportedWaitingState(model);
         model.ViewCompetitors = model.LiveCompetitors;
         model.ViewSessionInfo = model.LiveSessionInfo;
         UpdateClassRank(model);
         UpdateStandings(model);
         UpdateBestTimeOrder(model);
 
-        // The boxes are read as the passes go; the totals run in one call under the lock, so
-        // they show the state they had when Apply was clicked.
-        const QSqlDatabase db = session.database().openConnection();
+        // The boxes are read as the passes go: the totals run from the event loop, so the user
+        // can clear a box to stop its pass.
         ImportTotalsHooks hooks;
         hooks.checked = [this](ImportTotalsPass pass) {
             switch (pass) {
@@ -422,12 +432,63 @@ void TfrmCSVImporter::ApplyImport()
             return false;
         };
         hooks.caption = [this](const QString &text) { setWindowTitle(text); };
-        hooks.memo = memo;
-        hooks.seconds = seconds;
-        CalculateImportTotals(model, db, hooks);
-        btnProcess->setEnabled(true);
-        memo(u"Finalize Import. ("_s + secondsText() + u" s.)"_s);
+        hooks.memo = [this](const QString &line) {
+            m_memoLines << line;
+            mmoOutput->appendPlainText(line);
+        };
+        hooks.seconds = [this] { return applySeconds(); };
+        m_totals = std::make_unique<ImportTotalsRun>(
+            model, session.database().openConnection(), std::move(hooks));
+    } catch (const std::exception &error) {
+        ShowUserMessage(UserMessageKind::Error, QString::fromUtf8(error.what()));
+        return;
+    }
+    QTimer::singleShot(0, this, &TfrmCSVImporter::applySlice);
+}
 
+void TfrmCSVImporter::applySlice()
+{
+    if (!m_totals)
+        return;
+    ImportTotalsRun::State state = ImportTotalsRun::State::Running;
+    try {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        state = m_totals->step(importTotalsSlice);
+    } catch (const std::exception &error) {
+        endTotals();
+        ShowUserMessage(UserMessageKind::Error, QString::fromUtf8(error.what()));
+        return;
+    }
+    if (state == ImportTotalsRun::State::Running) {
+        QTimer::singleShot(0, this, &TfrmCSVImporter::applySlice);
+        return;
+    }
+    endTotals();
+    finishApply();
+}
+
+void TfrmCSVImporter::endTotals()
+{
+    const QMutexLocker lock(&m_main.session().input().InputLock);
+    m_totals.reset();
+}
+
+void TfrmCSVImporter::finishApply()
+{
+    btnProcess->setEnabled(true);
+    const auto memo = [this](const QString &line) {
+        m_memoLines << line;
+        mmoOutput->appendPlainText(line);
+    };
+    memo(u"Finalize Import. ("_s
+        + SecondsToTimeText(std::floor(std::max(0.0, applySeconds())), true, 0) + u" s.)"_s);
+
+    LiveSession &session = m_main.session();
+    SessionModel &model = session.model();
+    QString moveFailure;
+    try {
+        const QMutexLocker lock(&session.input().InputLock);
+        const QSqlDatabase db = session.database().openConnection();
         UpdateStandings(model);
         UpdateBestTimeOrder(model);
         if (db.isValid())

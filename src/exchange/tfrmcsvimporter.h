@@ -1,8 +1,10 @@
 #pragma once
 
 #include "analysis/exchange/csvimport.h"
+#include "store/importtotals.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -44,9 +46,11 @@ public:
     QString openDialogFileName() const { return m_dialogFileName; }
     // True while a run takes lines.
     bool running() const { return m_run != nullptr; }
-    // "Apply": ranks the field, derives the import totals, writes the session tables, sets the
-    // team car, stores the session's header row and moves a session still in the default
-    // database to a file named after it.
+    // True while Apply's import totals run from the event loop.
+    bool applying() const { return m_totals != nullptr; }
+    // "Apply": ranks the field and starts the import totals, which run in slices from the event
+    // loop; at their end it writes the session tables, sets the team car, stores the session's
+    // header row and moves a session still in the default database to a file named after it.
     void ApplyImport();
     // The clock of Apply's memo lines, in seconds; a test sets its own.
     void setApplyClock(std::function<double()> seconds) { m_applyClock = std::move(seconds); }
@@ -60,6 +64,10 @@ protected:
 
 private:
     void runSlice();
+    void applySlice();
+    void finishApply();
+    void endTotals();
+    double applySeconds() const;
     void writePieces();
     void showMessages();
     void closeRun();
@@ -85,6 +93,8 @@ private:
     QStringList m_memoLines; // what the memo shows
     std::unique_ptr<CsvImportRun> m_run;
     std::function<double()> m_applyClock;
+    std::unique_ptr<ImportTotalsRun> m_totals;
+    QElapsedTimer m_applyTimer;
 };
 
 // Registers the window's factory with the registry; the program calls it once at start-up.

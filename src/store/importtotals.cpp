@@ -4,7 +4,7 @@
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
 #include "model/databasetransaction.h"
-#include "model/listsorting.h"
+#include "model/importedlaps.h"
 #include "model/sessionmodel.h"
 #include "model/standings.h"
 #include "store/rowstatements.h"
@@ -19,6 +19,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -57,33 +58,6 @@ int32_t importTotalsNarrow(int64_t value)
         value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// The sum of the "S" sections of lap in track order; 0 as soon as one of them has no time.
-int64_t importTotalsIdealSum(const SessionModel &model, const TLapTimes &lap)
-{
-    int64_t sum = 0;
-    const auto &track = model.TrackData.SectionList;
-    for (int64_t k = 0; k < track.length(); ++k) {
-        if (!track[k].SectionType.contains(u'S'))
-            continue;
-        if (k >= lap.SectionTimes.length() || lap.SectionTimes[k].SectionTime <= 0)
-            return 0;
-        sum += lap.SectionTimes[k].SectionTime;
-    }
-    return sum;
-}
-
-void importTotalsCopySection(TSectionTimes &to, const TSectionTimes &from, int32_t lap, const QString &name)
-{
-    to.SectionTime = from.SectionTime;
-    to.Lap = lap;
-    to.Section = name;
-    to.ElapsedTime = from.ElapsedTime;
-    to.TOD = from.TOD;
-    to.StartTOD = from.StartTOD;
-    to.EndTOD = from.EndTOD;
-    to.TrackStatus = from.TrackStatus;
-}
-
 void importTotalsCompetitorRow(SessionModel &model, const QSqlDatabase &db, const TCompetitorInfo &car)
 {
     const QString code = model.LiveSessionInfo.SessionCode;
@@ -94,57 +68,6 @@ void importTotalsCompetitorRow(SessionModel &model, const QSqlDatabase &db, cons
         {u"LastName"_s, car.LastName}, {u"StartPosition"_s, qint64(car.StartPosition)},
         {u"TeamName"_s, car.TeamName}};
     WriteTableRow(db, u"Competitors"_s, {u"SessionCode"_s, u"Number"_s}, {code, car.Number}, columns);
-}
-
-// Step 1 for one car: best splits, crossing elapsed times, name, optimal lap and best laps.
-void importTotalsCarBests(SessionModel &model, TCompetitorInfo &car)
-{
-    const auto &track = model.TrackData.SectionList;
-    TLapTimes &session = model.SessionBestSections;
-    car.OptimalLap.SectionTimes.setLength(track.length());
-    for (int64_t j = 0; j < car.LapList.length(); ++j) {
-        TLapTimes &lap = car.LapList[j];
-        for (int64_t k = 0; k < lap.SectionTimes.length(); ++k) {
-            const TSectionTimes &cur = lap.SectionTimes[k];
-            auto &best = car.OptimalLap.SectionTimes;
-            const int32_t bestTime = k < best.length() ? best[k].SectionTime : 0;
-            if (bestTime != 0 && !(cur.SectionTime > 0 && cur.SectionTime < bestTime))
-                continue;
-            if (best.length() <= k)
-                best.setLength(k + 1);
-            if (session.SectionTimes.length() <= k)
-                session.SectionTimes.setLength(k + 1);
-            const QString name = k < track.length() ? track[k].Name : cur.Section;
-            importTotalsCopySection(best[k], cur, int32_t(j), name);
-            TSectionTimes &sessionBest = session.SectionTimes[k];
-            if (sessionBest.SectionTime == 0
-                || (cur.SectionTime > 0 && cur.SectionTime < sessionBest.SectionTime))
-                importTotalsCopySection(sessionBest, cur, int32_t(j), name);
-        }
-        if (model.LiveSessionInfo.StartTime > 0) {
-            for (TCrossingInfo &crossing : lap.Crossings)
-                crossing.ElapsedTime = crossing.TOD - model.LiveSessionInfo.StartTime;
-        }
-    }
-    if (car.Laps <= 0 || car.Laps >= car.LapList.length())
-        return;
-    car.LastName = car.LapList[car.Laps].Driver;
-    car.OptimalLap.LapTime = importTotalsIdealSum(model, car.OptimalLap);
-    car.SortedLaps = car.LapList.copy();
-    if (car.SortedLaps.isEmpty())
-        return;
-    SortLapsByTime(car.SortedLaps);
-    car.FastLap = car.SortedLaps[0].Lap;
-    car.FastTime = car.SortedLaps[0].LapTime;
-    if (car.FastLap >= 0 && car.FastLap < car.LapList.length()) {
-        car.BestLap = car.LapList[car.FastLap];
-        car.BestLap.SectionTimes = car.BestLap.SectionTimes.copy();
-        car.BestLap.Crossings = car.BestLap.Crossings.copy();
-    }
-    if (car.SortedLaps.length() > 1) {
-        car.SecondBestLap = car.SortedLaps[1].Lap;
-        car.SecondBestTime = car.SortedLaps[1].LapTime;
-    }
 }
 
 // The rows of one walk, read before the walk writes any.
@@ -178,33 +101,6 @@ qint64 importTotalsCount(const QSqlDatabase &db, const QString &table)
     return query.value(0).toLongLong();
 }
 
-// Sets the given columns of the row with that rowid.
-class importTotalsUpdate
-{
-public:
-    importTotalsUpdate(const QSqlDatabase &db, const QString &table, const QStringList &columns)
-        : m_query(db)
-    {
-        QStringList sets;
-        for (const QString &column : columns)
-            sets << u"\"%1\" = ?"_s.arg(column);
-        if (!m_query.prepare(
-                u"UPDATE \"%1\" SET %2 WHERE rowid = ?"_s.arg(table, sets.join(u", "_s))))
-            throw DatabaseError(m_query.lastError().text().toStdString());
-    }
-    void run(const QVariantList &values, const QVariant &rowid)
-    {
-        for (const QVariant &value : values)
-            m_query.addBindValue(value);
-        m_query.addBindValue(rowid);
-        if (!m_query.exec())
-            throw DatabaseError(m_query.lastError().text().toStdString());
-    }
-
-private:
-    QSqlQuery m_query;
-};
-
 int64_t importTotalsStep(size_t count)
 {
     return std::max<int64_t>(1, int64_t(std::nearbyint(double(count) / 100.0)));
@@ -222,19 +118,6 @@ int32_t importTotalsCar(const SessionModel &model, const QVariant &number)
     return FindLiveCar(model, number.toString());
 }
 
-void importTotalsLowerMinimum(TLapTimes &lap, int64_t gap)
-{
-    if (gap > 0 && (lap.MinimumGap == 0 || lap.MinimumGap > gap))
-        lap.MinimumGap = importTotalsNarrow(gap);
-}
-
-// A lap number from a table: the car's lap list may grow by one lap at most (the lap in
-// progress); anything further is not a lap of this car.
-bool importTotalsLapFits(const TCompetitorInfo &car, int64_t lap, bool mayGrow)
-{
-    return lap >= 0 && lap < car.LapList.length() + (mayGrow ? 1 : 0);
-}
-
 void importTotalsSkipped(const ImportTotalsHooks &hooks, int64_t skipped, const QString &table)
 {
     if (skipped > 0)
@@ -242,82 +125,11 @@ void importTotalsSkipped(const ImportTotalsHooks &hooks, int64_t skipped, const 
             u"%1 rows of %2 skipped: their lap is not a lap of the car."_s.arg(skipped).arg(table));
 }
 
-void importTotalsCrossings(SessionModel &model, const QSqlDatabase &db, const ImportTotalsHooks &hooks)
+// The pit-lane passage of a SectionLog row (rowid, Number, Lap, TOD, TrackStatus, SectionTime,
+// ElapsedTime): each value only when its field is not null.
+TSectionTimes importTotalsPassage(const SessionModel &model, const std::vector<QVariant> &row)
 {
-    DatabaseTransaction transaction(db);
-    importTotalsUpdate update(db, u"LineCrossingLog"_s, {u"GapOnTrack"_s});
-    const auto &lines = model.TrackData.TimeLines;
-    const int64_t n = lines.length();
-    int64_t skipped = 0;
-    for (int64_t t = 0; t < n; ++t) {
-        const QString name = lines[t].Name;
-        importTotalsCaption(hooks, u"Applying GapOnTrack to "_s + name);
-        const auto rows = importTotalsRows(db,
-            u"SELECT rowid, Number, Lap, TOD FROM LineCrossingLog WHERE TimeLine = ? "
-            u"ORDER BY TimeLine, TOD"_s,
-            {name}, 4);
-        const int64_t step = importTotalsStep(rows.size());
-        int64_t previous = 0;
-        for (size_t r = 0; r < rows.size(); ++r) {
-            if (!importTotalsChecked(hooks, ImportTotalsPass::Crossings))
-                break;
-            const auto &row = rows[r];
-            const int64_t tod = row[3].toLongLong();
-            const int64_t gap = tod - previous;
-            update.run({qint64(gap)}, row[0]);
-            const int32_t index = row[2].isNull() ? -1 : importTotalsCar(model, row[1]);
-            if (index >= 0) {
-                TCompetitorInfo &car = model.LiveCompetitors[index];
-                const int64_t lapNumber = row[2].toLongLong();
-                if (!importTotalsLapFits(car, lapNumber, true)) {
-                    ++skipped;
-                } else {
-                    if (car.LapList.length() <= lapNumber)
-                        car.LapList.setLength(lapNumber + 1);
-                    TLapTimes &lap = car.LapList[lapNumber];
-                    if (lap.Crossings.length() <= t)
-                        lap.Crossings.setLength(std::max(n, t + 1));
-                    lap.Crossings[t].GapOnTrack = gap;
-                    importTotalsLowerMinimum(lap, gap);
-                }
-            }
-            previous = tod;
-            const int64_t recno = int64_t(r) + 1;
-            if (recno % step == 0)
-                importTotalsCaption(hooks,
-                    u"Applying GapOnTrack to TL: %1 (%2/%3) [%4%]"_s.arg(name)
-                        .arg(t + 1)
-                        .arg(n)
-                        .arg(importTotalsPercent(recno, rows.size(), 0)));
-        }
-        importTotalsMemo(hooks,
-            u"GapOnTrack for TimeLine: %1 complete, %2 crossings."_s.arg(name).arg(rows.size()));
-    }
-    transaction.commit();
-    importTotalsCaption(hooks, u"GapOnTrack applied to TimeLines"_s);
-    importTotalsSkipped(hooks, skipped, u"LineCrossingLog"_s);
-    importTotalsMemo(hooks,
-        u"GapOnTrack applied to %1 Timelines, %2 records. (%3 s.)"_s.arg(n)
-            .arg(importTotalsCount(db, u"LineCrossingLog"_s))
-            .arg(importTotalsSeconds(hooks)));
-}
-
-void importTotalsPitStop(SessionModel &model, TCompetitorInfo &car, const std::vector<QVariant> &row,
-    int64_t lapNumber)
-{
-    // rowid, Number, Lap, TOD, TrackStatus, SectionTime, ElapsedTime
-    const bool separatePitFinish = model.TrackData.ControlLine != model.TrackData.PitControlLine;
-    const int64_t pitLap = separatePitFinish ? lapNumber - 1 : lapNumber;
-    if (pitLap > 0 && pitLap < car.LapList.length()) {
-        car.LapList[pitLap].LapStatus = u"P"_s;
-        car.LapList[pitLap].FuelUsed = 0;
-    }
-    for (const TSectionTimes &stop : car.PitLanePassages) {
-        if (stop.Lap == pitLap)
-            return;
-    }
     TSectionTimes stop;
-    stop.Lap = int32_t(pitLap);
     stop.Section = model.PitLaneSection;
     if (!row[5].isNull())
         stop.SectionTime = row[5].toInt();
@@ -332,265 +144,519 @@ void importTotalsPitStop(SessionModel &model, TCompetitorInfo &car, const std::v
     stop.Status = u"In Pit"_s;
     if (!row[4].isNull())
         stop.TrackStatus = row[4].toString();
-    car.PitLanePassages.append(stop);
-}
-
-void importTotalsSections(SessionModel &model, const QSqlDatabase &db, const ImportTotalsHooks &hooks)
-{
-    DatabaseTransaction transaction(db);
-    importTotalsUpdate update(db, u"SectionLog"_s, {u"GapOnTrack"_s});
-    const auto &sections = model.TrackData.SectionList;
-    const int64_t n = sections.length();
-    int64_t skipped = 0;
-    QString trackStatus;
-    for (int64_t k = 0; k < n; ++k) {
-        const QString name = sections[k].Name;
-        importTotalsCaption(hooks, u"Applying GapOnTrack to "_s + name);
-        const auto rows = importTotalsRows(db,
-            u"SELECT rowid, Number, Lap, TOD, TrackStatus, SectionTime, ElapsedTime FROM SectionLog "
-            u"WHERE Section = ? ORDER BY Section, TOD"_s,
-            {name}, 7);
-        const int64_t step = importTotalsStep(rows.size());
-        int64_t previous = 0;
-        for (size_t r = 0; r < rows.size(); ++r) {
-            if (!importTotalsChecked(hooks, ImportTotalsPass::Sections))
-                break;
-            const auto &row = rows[r];
-            const int64_t tod = row[3].toLongLong();
-            const int64_t gap = tod - previous;
-            update.run({qint64(gap)}, row[0]);
-            int32_t index = row[2].isNull() ? -1 : importTotalsCar(model, row[1]);
-            const int64_t lapNumber = row[2].toLongLong();
-            if (index >= 0 && !importTotalsLapFits(model.LiveCompetitors[index], lapNumber, true)) {
-                ++skipped;
-                index = -1;
-            }
-            if (index >= 0) {
-                TCompetitorInfo &car = model.LiveCompetitors[index];
-                if (car.LapList.length() <= lapNumber)
-                    car.LapList.setLength(lapNumber + 1);
-                TLapTimes &lap = car.LapList[lapNumber];
-                if (lap.SectionTimes.length() <= k)
-                    lap.SectionTimes.setLength(std::max(n, k + 1));
-                lap.SectionTimes[k].GapOnTrack = importTotalsNarrow(gap);
-                importTotalsLowerMinimum(lap, gap);
-            }
-            previous = tod;
-            if (!row[4].isNull())
-                trackStatus = row[4].toString();
-            if (index >= 0 && importTotalsChecked(hooks, ImportTotalsPass::PitStops)
-                && name == model.PitLaneSection
-                && (trackStatus.startsWith(u'G') || trackStatus.startsWith(u'R')
-                    || trackStatus.startsWith(u'Y')))
-                importTotalsPitStop(model, model.LiveCompetitors[index], row, lapNumber);
-            const int64_t recno = int64_t(r) + 1;
-            if (recno % step == 0)
-                importTotalsCaption(hooks,
-                    u"Applying GapOnTrack to SECT: %1 (%2/%3) [%4%]"_s.arg(name)
-                        .arg(k + 1)
-                        .arg(n)
-                        .arg(importTotalsPercent(recno, rows.size(), 0)));
-        }
-        importTotalsMemo(hooks,
-            u"GapOnTrack for Section: %1 complete, %2 sections. (%3 s.)"_s.arg(name)
-                .arg(rows.size())
-                .arg(importTotalsSeconds(hooks)));
-    }
-    transaction.commit();
-    importTotalsCaption(hooks, u"GapOnTrack applied to Sections"_s);
-    importTotalsSkipped(hooks, skipped, u"SectionLog"_s);
-    importTotalsMemo(hooks,
-        u"GapOnTrack applied to %1 Sections, %2 records. (%3 s.)"_s.arg(n)
-            .arg(importTotalsCount(db, u"SectionLog"_s))
-            .arg(importTotalsSeconds(hooks)));
-}
-
-void importTotalsLaps(SessionModel &model, const QSqlDatabase &db, const ImportTotalsHooks &hooks)
-{
-    importTotalsCaption(hooks, u"Applying GapOnTrack to Lap Crossings"_s);
-    for (TCompetitorInfo &car : model.LiveCompetitors) {
-        car.PitStops = 0;
-        car.LastPitLap = 0;
-        car.FastLap = 0;
-        car.FastTime = 0;
-        car.Laps = 0;
-        car.ElapsedTime = 0;
-        car.LapTime = 0;
-        car.SecondBestTime = 0;
-        car.SecondBestLap = 0;
-    }
-    DatabaseTransaction transaction(db);
-    importTotalsUpdate gapOnly(db, u"SessionLog"_s, {u"GapOnTrack"_s});
-    importTotalsUpdate full(db, u"SessionLog"_s,
-        {u"GapOnTrack"_s, u"LapStatus"_s, u"Status"_s, u"PitStops"_s, u"LastPitLap"_s,
-            u"MinimumGap"_s, u"Rank"_s, u"FastLap"_s, u"FastTime"_s});
-    const auto rows = importTotalsRows(
-        db, u"SELECT rowid, Number, Laps, TOD FROM SessionLog ORDER BY TOD, ElapsedTime"_s, {}, 4);
-    const int64_t step = importTotalsStep(rows.size());
-    int64_t previous = 0;
-    int64_t skipped = 0;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        if (!importTotalsChecked(hooks, ImportTotalsPass::Laps))
-            break;
-        const auto &row = rows[r];
-        const int64_t gap = row[3].toLongLong() - previous;
-        int32_t index = importTotalsCar(model, row[1]);
-        const int64_t lapNumber = row[2].toLongLong();
-        if (index >= 0 && row[2].isNull())
-            index = -1;
-        if (index >= 0 && !importTotalsLapFits(model.LiveCompetitors[index], lapNumber, false)) {
-            ++skipped;
-            index = -1;
-        }
-        if (index < 0) {
-            gapOnly.run({qint64(gap)}, row[0]);
-        } else {
-            TCompetitorInfo &car = model.LiveCompetitors[index];
-            TLapTimes &lap = car.LapList[lapNumber];
-            const bool pit = lap.LapStatus == u"P"_s;
-            if (pit) {
-                ++car.PitStops;
-                car.LastPitLap = lapNumber;
-            }
-            car.Laps = int32_t(lapNumber);
-            car.LapTime = lap.LapTime;
-            car.ElapsedTime = lap.ElapsedTime;
-            // A lap faster than the time set before the session is not a lap the car could
-            // have driven here: it never becomes its best.
-            if (car.LapTime >= car.PracticeTime
-                && (car.FastTime == 0 || (car.LapTime > 0 && car.LapTime < car.FastTime))) {
-                car.SecondBestLap = car.FastLap;
-                car.SecondBestTime = car.FastTime;
-                car.FastLap = car.Laps;
-                car.FastTime = car.LapTime;
-            }
-            UpdateStandings(model);
-            TCompetitorInfo &ranked = model.LiveCompetitors[index];
-            TLapTimes &rankedLap = ranked.LapList[lapNumber];
-            rankedLap.Rank = ranked.Rank;
-            rankedLap.GapOnTrack = importTotalsNarrow(gap);
-            const int32_t minimum
-                = rankedLap.MinimumGap >= 1 ? rankedLap.MinimumGap : rankedLap.GapOnTrack;
-            full.run({qint64(gap), pit ? u"P"_s : u"T"_s, pit ? u"In Pit"_s : u"Active"_s,
-                         qint64(ranked.PitStops), qint64(ranked.LastPitLap), minimum, ranked.Rank,
-                         ranked.FastLap, qint64(ranked.FastTime)},
-                row[0]);
-        }
-        if (!row[3].isNull())
-            previous = row[3].toLongLong();
-        const int64_t recno = int64_t(r) + 1;
-        if (recno % step == 0)
-            importTotalsCaption(hooks,
-                u"Applying GapOnTrack to Lap Crossings [%1%]"_s.arg(
-                    importTotalsPercent(recno, rows.size(), 0)));
-    }
-    transaction.commit();
-    importTotalsCaption(hooks, u"GapOnTrack applied to Lap Crossings"_s);
-    importTotalsSkipped(hooks, skipped, u"SessionLog"_s);
-    importTotalsMemo(hooks,
-        u"GapOnTrack applied to %1 Lap Crossings. (%2 s.)"_s
-            .arg(importTotalsCount(db, u"SessionLog"_s))
-            .arg(importTotalsSeconds(hooks)));
-}
-
-void importTotalsRaceRank(SessionModel &model, const QSqlDatabase &db, const ImportTotalsHooks &hooks)
-{
-    importTotalsCaption(hooks, u"Calculating Race Rank for each completed lap"_s);
-    for (TCompetitorInfo &car : model.LiveCompetitors)
-        car.LapsLed = 0;
-    std::vector<int32_t> classCounters(size_t(model.ClassList.length()), 0);
-    // Only a real entry of the standings names a leader.
-    int64_t leaderLaps = 0;
-    if (model.OverallScoreboard.length() > 1) {
-        const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
-        if (leader >= 0 && leader < model.LiveCompetitors.length())
-            leaderLaps = model.LiveCompetitors[leader].Laps;
-    }
-    DatabaseTransaction transaction(db);
-    importTotalsUpdate plain(db, u"SessionLog"_s, {u"Rank"_s, u"TimeBPrec"_s, u"TimeBLeader"_s});
-    importTotalsUpdate known(db, u"SessionLog"_s,
-        {u"Rank"_s, u"TimeBPrec"_s, u"TimeBLeader"_s, u"ClassRank"_s, u"LapsLed"_s,
-            u"StartPosition"_s});
-    for (int64_t n = 1; n <= leaderLaps; ++n) {
-        std::fill(classCounters.begin(), classCounters.end(), 0);
-        const auto rows = importTotalsRows(db,
-            u"SELECT rowid, Number, ElapsedTime, GapOnTrack, ClassRank FROM SessionLog "
-            u"WHERE Laps = ? AND ElapsedTime >= LapTime ORDER BY TOD, ElapsedTime"_s,
-            {qint64(n)}, 5);
-        const int64_t leaderElapsed = rows.empty() ? 0 : rows.front()[2].toLongLong();
-        for (size_t r = 0; r < rows.size(); ++r) {
-            if (!importTotalsChecked(hooks, ImportTotalsPass::RaceRank))
-                break;
-            const auto &row = rows[r];
-            const int32_t recno = int32_t(r) + 1;
-            const QVariant timeBPrec = row[3];
-            const qint64 timeBLeader = row[2].toLongLong() - leaderElapsed;
-            const int32_t index = importTotalsCar(model, row[1]);
-            if (index < 0) {
-                plain.run({recno, timeBPrec, timeBLeader}, row[0]);
-                continue;
-            }
-            TCompetitorInfo &car = model.LiveCompetitors[index];
-            QVariant classRank = row[4];
-            const bool lapKnown = n < car.LapList.length();
-            if (lapKnown)
-                car.LapList[n].Rank = recno;
-            if (car.ClassIndex >= 0 && size_t(car.ClassIndex) < classCounters.size()) {
-                const int32_t counter = ++classCounters[size_t(car.ClassIndex)];
-                if (lapKnown)
-                    car.LapList[n].ClassRank = counter;
-                classRank = counter;
-            }
-            if (recno == 1)
-                ++car.LapsLed;
-            known.run({recno, timeBPrec, timeBLeader, classRank, qint64(car.LapsLed),
-                          qint64(car.StartPosition)},
-                row[0]);
-        }
-        importTotalsCaption(hooks,
-            u"Applying Rank to Lap Crossings [%1%]"_s.arg(
-                QString::number(double(n) / double(leaderLaps) * 100.0, 'f', 1)));
-    }
-    transaction.commit();
-    importTotalsCaption(hooks, u"Rank applied to Lap Crossings"_s);
-    importTotalsMemo(hooks,
-        u"Rank applied to %1 Lap Crossings. (%2 s.)"_s.arg(importTotalsCount(db, u"SessionLog"_s))
-            .arg(importTotalsSeconds(hooks)));
+    return stop;
 }
 
 } // namespace
 
+// One pass is open at a time: its transaction, its statements and the walk in progress (a
+// timing line in pass A, a section in B, the whole SessionLog in C, one lap in D).
+struct ImportTotalsRun::Impl
+{
+    Impl(SessionModel &m, QSqlDatabase d, ImportTotalsHooks h)
+        : model(m)
+        , db(std::move(d))
+        , hooks(std::move(h))
+    {
+    }
+
+    enum class Phase { Cars, Ideal, Crossings, Sections, Laps, RaceRank, Done };
+
+    static Phase next(Phase phase)
+    {
+        switch (phase) {
+        case Phase::Cars: return Phase::Ideal;
+        case Phase::Ideal: return Phase::Crossings;
+        case Phase::Crossings: return Phase::Sections;
+        case Phase::Sections: return Phase::Laps;
+        case Phase::Laps: return Phase::RaceRank;
+        case Phase::RaceRank:
+        case Phase::Done: break;
+        }
+        return Phase::Done;
+    }
+
+    // Sets the given columns of the row with that rowid.
+    class Update
+    {
+    public:
+        Update(const QSqlDatabase &db, const QString &table, const QStringList &columns)
+            : m_query(db)
+        {
+            QStringList sets;
+            for (const QString &column : columns)
+                sets << u"\"%1\" = ?"_s.arg(column);
+            if (!m_query.prepare(
+                    u"UPDATE \"%1\" SET %2 WHERE rowid = ?"_s.arg(table, sets.join(u", "_s))))
+                throw DatabaseError(m_query.lastError().text().toStdString());
+        }
+        void run(const QVariantList &values, const QVariant &rowid)
+        {
+            for (const QVariant &value : values)
+                m_query.addBindValue(value);
+            m_query.addBindValue(rowid);
+            if (!m_query.exec())
+                throw DatabaseError(m_query.lastError().text().toStdString());
+        }
+
+    private:
+        QSqlQuery m_query;
+    };
+
+    void unit();
+    void carUnit();
+    void idealUnit();
+    void passUnit();
+    bool beginPass();
+    void openWalk();
+    void rowUnit();
+    void closeWalk();
+    void endPass();
+    void crossingRow(const std::vector<QVariant> &row);
+    void sectionRow(const std::vector<QVariant> &row);
+    void lapRow(const std::vector<QVariant> &row);
+    void raceRankRow(const std::vector<QVariant> &row);
+    // The car of a row with a car number and a lap number, nullptr without one.
+    TCompetitorInfo *rowCar(const QVariant &number, const QVariant &lap);
+    ImportTotalsPass pass() const;
+    void closeStatements();
+
+    SessionModel &model;
+    QSqlDatabase db;
+    ImportTotalsHooks hooks;
+    Phase phase = Phase::Cars;
+    bool writes = false;
+    bool competitors = false;
+    int64_t car = 0;
+
+    bool passOpen = false;
+    std::optional<DatabaseTransaction> transaction;
+    std::optional<Update> update;
+    std::optional<Update> fullUpdate;
+    int64_t item = 0;
+    int64_t items = 0;
+    int64_t skipped = 0;
+    QString trackStatus; // pass B: the last status seen, kept across rows without one
+
+    bool walkOpen = false;
+    QString name;
+    std::vector<std::vector<QVariant>> rows;
+    size_t row = 0;
+    int64_t previous = 0;
+    int64_t stepSize = 1;
+
+    std::vector<int32_t> classCounters;
+    int64_t leaderElapsed = 0;
+};
+
+ImportTotalsPass ImportTotalsRun::Impl::pass() const
+{
+    switch (phase) {
+    case Phase::Crossings: return ImportTotalsPass::Crossings;
+    case Phase::Sections: return ImportTotalsPass::Sections;
+    case Phase::Laps: return ImportTotalsPass::Laps;
+    default: break;
+    }
+    return ImportTotalsPass::RaceRank;
+}
+
+void ImportTotalsRun::Impl::closeStatements()
+{
+    update.reset();
+    fullUpdate.reset();
+}
+
+void ImportTotalsRun::Impl::unit()
+{
+    switch (phase) {
+    case Phase::Cars: carUnit(); return;
+    case Phase::Ideal: idealUnit(); return;
+    case Phase::Done: return;
+    default: passUnit(); return;
+    }
+}
+
+void ImportTotalsRun::Impl::carUnit()
+{
+    if (car >= model.LiveCompetitors.length()) {
+        importTotalsMemo(hooks,
+            u"Competitor BestSplits populated. (%1 s.)"_s.arg(importTotalsSeconds(hooks)));
+        phase = Phase::Ideal;
+        return;
+    }
+    TCompetitorInfo &competitor = model.LiveCompetitors[car++];
+    if (competitors) {
+        // A row that cannot be written does not stop the car's totals.
+        try {
+            importTotalsCompetitorRow(model, db, competitor);
+        } catch (const std::exception &) {
+        }
+    }
+    MergeImportedBestSplits(model, competitor);
+    SetImportedLapFields(model, competitor);
+}
+
+void ImportTotalsRun::Impl::idealUnit()
+{
+    UpdateSessionIdealLap(model);
+    importTotalsMemo(hooks, u"OptimalLap populated. (%1 s.)"_s.arg(importTotalsSeconds(hooks)));
+    phase = writes ? Phase::Crossings : Phase::Done;
+}
+
+void ImportTotalsRun::Impl::passUnit()
+{
+    if (!passOpen) {
+        if (!beginPass())
+            phase = next(phase);
+        return;
+    }
+    if (!walkOpen) {
+        if (item >= items) {
+            endPass();
+            phase = next(phase);
+            return;
+        }
+        openWalk();
+        return;
+    }
+    if (row < rows.size() && importTotalsChecked(hooks, pass())) {
+        rowUnit();
+        return;
+    }
+    closeWalk();
+}
+
+bool ImportTotalsRun::Impl::beginPass()
+{
+    const QString table
+        = phase == Phase::Crossings ? u"LineCrossingLog"_s
+        : phase == Phase::Sections  ? u"SectionLog"_s
+                                                : u"SessionLog"_s;
+    if (!importTotalsChecked(hooks, pass()) || !tableExists(db, table))
+        return false;
+    item = 0;
+    skipped = 0;
+    switch (phase) {
+    case Phase::Crossings:
+        items = model.TrackData.TimeLines.length();
+        transaction.emplace(db);
+        update.emplace(db, table, QStringList {u"GapOnTrack"_s});
+        break;
+    case Phase::Sections:
+        items = model.TrackData.SectionList.length();
+        trackStatus.clear();
+        transaction.emplace(db);
+        update.emplace(db, table, QStringList {u"GapOnTrack"_s});
+        break;
+    case Phase::Laps:
+        importTotalsCaption(hooks, u"Applying GapOnTrack to Lap Crossings"_s);
+        ClearImportedLapFields(model);
+        items = 1;
+        transaction.emplace(db);
+        update.emplace(db, table, QStringList {u"GapOnTrack"_s});
+        fullUpdate.emplace(db, table,
+            QStringList {u"GapOnTrack"_s, u"LapStatus"_s, u"Status"_s, u"PitStops"_s,
+                u"LastPitLap"_s, u"MinimumGap"_s, u"Rank"_s, u"FastLap"_s, u"FastTime"_s});
+        break;
+    case Phase::RaceRank: {
+        importTotalsCaption(hooks, u"Calculating Race Rank for each completed lap"_s);
+        ClearLapsLed(model);
+        classCounters.assign(size_t(model.ClassList.length()), 0);
+        // Only a real entry of the standings names a leader.
+        items = 0;
+        if (model.OverallScoreboard.length() > 1) {
+            const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
+            if (leader >= 0 && leader < model.LiveCompetitors.length())
+                items = model.LiveCompetitors[leader].Laps;
+        }
+        transaction.emplace(db);
+        update.emplace(db, table, QStringList {u"Rank"_s, u"TimeBPrec"_s, u"TimeBLeader"_s});
+        fullUpdate.emplace(db, table,
+            QStringList {u"Rank"_s, u"TimeBPrec"_s, u"TimeBLeader"_s, u"ClassRank"_s,
+                u"LapsLed"_s, u"StartPosition"_s});
+        break;
+    }
+    default: return false;
+    }
+    passOpen = true;
+    return true;
+}
+
+void ImportTotalsRun::Impl::openWalk()
+{
+    switch (phase) {
+    case Phase::Crossings:
+        name = model.TrackData.TimeLines[item].Name;
+        importTotalsCaption(hooks, u"Applying GapOnTrack to "_s + name);
+        rows = importTotalsRows(db,
+            u"SELECT rowid, Number, Lap, TOD FROM LineCrossingLog WHERE TimeLine = ? "
+            u"ORDER BY TimeLine, TOD"_s,
+            {name}, 4);
+        break;
+    case Phase::Sections:
+        name = model.TrackData.SectionList[item].Name;
+        importTotalsCaption(hooks, u"Applying GapOnTrack to "_s + name);
+        rows = importTotalsRows(db,
+            u"SELECT rowid, Number, Lap, TOD, TrackStatus, SectionTime, ElapsedTime FROM SectionLog "
+            u"WHERE Section = ? ORDER BY Section, TOD"_s,
+            {name}, 7);
+        break;
+    case Phase::Laps:
+        rows = importTotalsRows(db,
+            u"SELECT rowid, Number, Laps, TOD FROM SessionLog ORDER BY TOD, ElapsedTime"_s, {}, 4);
+        break;
+    case Phase::RaceRank:
+        std::fill(classCounters.begin(), classCounters.end(), 0);
+        rows = importTotalsRows(db,
+            u"SELECT rowid, Number, ElapsedTime, GapOnTrack, ClassRank FROM SessionLog "
+            u"WHERE Laps = ? AND ElapsedTime >= LapTime ORDER BY TOD, ElapsedTime"_s,
+            {qint64(item + 1)}, 5);
+        leaderElapsed = rows.empty() ? 0 : rows.front()[2].toLongLong();
+        break;
+    default: break;
+    }
+    row = 0;
+    previous = 0;
+    stepSize = importTotalsStep(rows.size());
+    walkOpen = true;
+}
+
+void ImportTotalsRun::Impl::rowUnit()
+{
+    const std::vector<QVariant> &current = rows[row];
+    switch (phase) {
+    case Phase::Crossings: crossingRow(current); break;
+    case Phase::Sections: sectionRow(current); break;
+    case Phase::Laps: lapRow(current); break;
+    case Phase::RaceRank: raceRankRow(current); break;
+    default: break;
+    }
+    ++row;
+    const int64_t recno = int64_t(row);
+    if (phase == Phase::RaceRank || recno % stepSize != 0)
+        return;
+    const QString percent = importTotalsPercent(recno, rows.size(), 0);
+    if (phase == Phase::Crossings)
+        importTotalsCaption(hooks,
+            u"Applying GapOnTrack to TL: %1 (%2/%3) [%4%]"_s.arg(name).arg(item + 1).arg(items).arg(percent));
+    else if (phase == Phase::Sections)
+        importTotalsCaption(hooks,
+            u"Applying GapOnTrack to SECT: %1 (%2/%3) [%4%]"_s.arg(name).arg(item + 1).arg(items).arg(percent));
+    else
+        importTotalsCaption(hooks, u"Applying GapOnTrack to Lap Crossings [%1%]"_s.arg(percent));
+}
+
+void ImportTotalsRun::Impl::closeWalk()
+{
+    switch (phase) {
+    case Phase::Crossings:
+        importTotalsMemo(hooks,
+            u"GapOnTrack for TimeLine: %1 complete, %2 crossings."_s.arg(name).arg(rows.size()));
+        break;
+    case Phase::Sections:
+        importTotalsMemo(hooks,
+            u"GapOnTrack for Section: %1 complete, %2 sections. (%3 s.)"_s.arg(name)
+                .arg(rows.size())
+                .arg(importTotalsSeconds(hooks)));
+        break;
+    case Phase::RaceRank:
+        importTotalsCaption(hooks,
+            u"Applying Rank to Lap Crossings [%1%]"_s.arg(
+                QString::number(double(item + 1) / double(items) * 100.0, 'f', 1)));
+        break;
+    default: break;
+    }
+    rows.clear();
+    walkOpen = false;
+    ++item;
+}
+
+void ImportTotalsRun::Impl::endPass()
+{
+    closeStatements();
+    transaction->commit();
+    transaction.reset();
+    passOpen = false;
+    switch (phase) {
+    case Phase::Crossings:
+        importTotalsCaption(hooks, u"GapOnTrack applied to TimeLines"_s);
+        importTotalsSkipped(hooks, skipped, u"LineCrossingLog"_s);
+        importTotalsMemo(hooks,
+            u"GapOnTrack applied to %1 Timelines, %2 records. (%3 s.)"_s.arg(items)
+                .arg(importTotalsCount(db, u"LineCrossingLog"_s))
+                .arg(importTotalsSeconds(hooks)));
+        break;
+    case Phase::Sections:
+        importTotalsCaption(hooks, u"GapOnTrack applied to Sections"_s);
+        importTotalsSkipped(hooks, skipped, u"SectionLog"_s);
+        importTotalsMemo(hooks,
+            u"GapOnTrack applied to %1 Sections, %2 records. (%3 s.)"_s.arg(items)
+                .arg(importTotalsCount(db, u"SectionLog"_s))
+                .arg(importTotalsSeconds(hooks)));
+        break;
+    case Phase::Laps:
+        importTotalsCaption(hooks, u"GapOnTrack applied to Lap Crossings"_s);
+        importTotalsSkipped(hooks, skipped, u"SessionLog"_s);
+        importTotalsMemo(hooks,
+            u"GapOnTrack applied to %1 Lap Crossings. (%2 s.)"_s
+                .arg(importTotalsCount(db, u"SessionLog"_s))
+                .arg(importTotalsSeconds(hooks)));
+        break;
+    case Phase::RaceRank:
+        importTotalsCaption(hooks, u"Rank applied to Lap Crossings"_s);
+        importTotalsMemo(hooks,
+            u"Rank applied to %1 Lap Crossings. (%2 s.)"_s.arg(importTotalsCount(db, u"SessionLog"_s))
+                .arg(importTotalsSeconds(hooks)));
+        break;
+    default: break;
+    }
+}
+
+TCompetitorInfo *ImportTotalsRun::Impl::rowCar(const QVariant &number, const QVariant &lap)
+{
+    const int32_t index = lap.isNull() ? -1 : importTotalsCar(model, number);
+    return index >= 0 ? &model.LiveCompetitors[index] : nullptr;
+}
+
+void ImportTotalsRun::Impl::crossingRow(const std::vector<QVariant> &current)
+{
+    const int64_t tod = current[3].toLongLong();
+    const int64_t gap = tod - previous;
+    update->run({qint64(gap)}, current[0]);
+    if (TCompetitorInfo *competitor = rowCar(current[1], current[2])) {
+        if (TLapTimes *lap = ImportedLapEntry(*competitor, current[2].toLongLong(), true))
+            SetCrossingGap(*lap, item, items, gap);
+        else
+            ++skipped;
+    }
+    previous = tod;
+}
+
+void ImportTotalsRun::Impl::sectionRow(const std::vector<QVariant> &current)
+{
+    const int64_t tod = current[3].toLongLong();
+    const int64_t gap = tod - previous;
+    update->run({qint64(gap)}, current[0]);
+    TCompetitorInfo *competitor = rowCar(current[1], current[2]);
+    const int64_t lapNumber = current[2].toLongLong();
+    if (competitor) {
+        if (TLapTimes *lap = ImportedLapEntry(*competitor, lapNumber, true)) {
+            SetSectionGap(*lap, item, items, gap);
+        } else {
+            ++skipped;
+            competitor = nullptr;
+        }
+    }
+    previous = tod;
+    if (!current[4].isNull())
+        trackStatus = current[4].toString();
+    if (competitor && importTotalsChecked(hooks, ImportTotalsPass::PitStops)
+        && name == model.PitLaneSection
+        && (trackStatus.startsWith(u'G') || trackStatus.startsWith(u'R')
+            || trackStatus.startsWith(u'Y')))
+        RecordImportedPitStop(
+            *competitor, ImportedPitLap(model, lapNumber), importTotalsPassage(model, current));
+}
+
+void ImportTotalsRun::Impl::lapRow(const std::vector<QVariant> &current)
+{
+    const int64_t gap = current[3].toLongLong() - previous;
+    int32_t index = current[2].isNull() ? -1 : importTotalsCar(model, current[1]);
+    const int64_t lapNumber = current[2].toLongLong();
+    if (index >= 0 && !ImportedLapEntry(model.LiveCompetitors[index], lapNumber, false)) {
+        ++skipped;
+        index = -1;
+    }
+    if (index < 0) {
+        update->run({qint64(gap)}, current[0]);
+    } else {
+        const bool pit = TakeImportedLap(model.LiveCompetitors[index], lapNumber);
+        UpdateStandings(model);
+        TCompetitorInfo &ranked = model.LiveCompetitors[index];
+        const int32_t minimum = SetLapRunningRank(ranked, lapNumber, gap);
+        fullUpdate->run({qint64(gap), pit ? u"P"_s : u"T"_s, pit ? u"In Pit"_s : u"Active"_s,
+                            qint64(ranked.PitStops), qint64(ranked.LastPitLap), minimum,
+                            ranked.Rank, ranked.FastLap, qint64(ranked.FastTime)},
+            current[0]);
+    }
+    if (!current[3].isNull())
+        previous = current[3].toLongLong();
+}
+
+void ImportTotalsRun::Impl::raceRankRow(const std::vector<QVariant> &current)
+{
+    const int32_t recno = int32_t(row) + 1;
+    const QVariant timeBPrec = current[3];
+    const qint64 timeBLeader = current[2].toLongLong() - leaderElapsed;
+    const int32_t index = importTotalsCar(model, current[1]);
+    if (index < 0) {
+        update->run({recno, timeBPrec, timeBLeader}, current[0]);
+        return;
+    }
+    TCompetitorInfo &competitor = model.LiveCompetitors[index];
+    const int32_t classPlace = SetLapRaceRank(competitor, item + 1, recno, classCounters);
+    const QVariant classRank = classPlace > 0 ? QVariant(classPlace) : current[4];
+    fullUpdate->run({recno, timeBPrec, timeBLeader, classRank, qint64(competitor.LapsLed),
+                        qint64(competitor.StartPosition)},
+        current[0]);
+}
+
+ImportTotalsRun::ImportTotalsRun(SessionModel &model, QSqlDatabase db, ImportTotalsHooks hooks)
+    : m_impl(std::make_unique<Impl>(model, std::move(db), std::move(hooks)))
+{
+    importTotalsMemo(m_impl->hooks, u"Calculate BestSplits."_s);
+    m_impl->writes = m_impl->db.isValid() && m_impl->db.isOpen();
+    m_impl->competitors = m_impl->writes && tableExists(m_impl->db, u"Competitors"_s);
+}
+
+ImportTotalsRun::~ImportTotalsRun()
+{
+    // An open pass that was neither ended nor stopped: its rows go.
+    m_impl->closeStatements();
+}
+
+ImportTotalsRun::State ImportTotalsRun::step(int64_t maxUnits)
+{
+    try {
+        for (int64_t done = 0; done < maxUnits && m_impl->phase != Impl::Phase::Done; ++done)
+            m_impl->unit();
+    } catch (...) {
+        m_impl->closeStatements();
+        m_impl->transaction.reset();
+        m_impl->passOpen = false;
+        m_impl->phase = Impl::Phase::Done;
+        throw;
+    }
+    return state();
+}
+
+void ImportTotalsRun::stop()
+{
+    m_impl->closeStatements();
+    m_impl->passOpen = false;
+    m_impl->phase = Impl::Phase::Done;
+    if (m_impl->transaction) {
+        // Ended either way: a failed commit rolls the pass back.
+        try {
+            m_impl->transaction->commit();
+        } catch (...) {
+            m_impl->transaction.reset();
+            throw;
+        }
+        m_impl->transaction.reset();
+    }
+}
+
+ImportTotalsRun::State ImportTotalsRun::state() const
+{
+    return m_impl->phase == Impl::Phase::Done ? State::Finished : State::Running;
+}
+
 void CalculateImportTotals(SessionModel &model, const QSqlDatabase &db, const ImportTotalsHooks &hooks)
 {
-    importTotalsMemo(hooks, u"Calculate BestSplits."_s);
-    const bool writes = db.isValid() && db.isOpen();
-    const bool competitors = writes && tableExists(db, u"Competitors"_s);
-    for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i) {
-        TCompetitorInfo &car = model.LiveCompetitors[i];
-        if (competitors) {
-            // A row that cannot be written does not stop the car's totals.
-            try {
-                importTotalsCompetitorRow(model, db, car);
-            } catch (const std::exception &) {
-            }
-        }
-        importTotalsCarBests(model, car);
+    ImportTotalsRun run(model, db, hooks);
+    while (run.step(std::numeric_limits<int64_t>::max()) == ImportTotalsRun::State::Running) {
     }
-    importTotalsMemo(hooks, u"Competitor BestSplits populated. (%1 s.)"_s.arg(importTotalsSeconds(hooks)));
-
-    model.SessionBestSections.LapTime = importTotalsIdealSum(model, model.SessionBestSections);
-    importTotalsMemo(hooks, u"OptimalLap populated. (%1 s.)"_s.arg(importTotalsSeconds(hooks)));
-
-    if (!writes)
-        return;
-    if (importTotalsChecked(hooks, ImportTotalsPass::Crossings) && tableExists(db, u"LineCrossingLog"_s))
-        importTotalsCrossings(model, db, hooks);
-    if (importTotalsChecked(hooks, ImportTotalsPass::Sections) && tableExists(db, u"SectionLog"_s))
-        importTotalsSections(model, db, hooks);
-    if (importTotalsChecked(hooks, ImportTotalsPass::Laps) && tableExists(db, u"SessionLog"_s))
-        importTotalsLaps(model, db, hooks);
-    if (importTotalsChecked(hooks, ImportTotalsPass::RaceRank) && tableExists(db, u"SessionLog"_s))
-        importTotalsRaceRank(model, db, hooks);
 }
 
 } // namespace vantrel

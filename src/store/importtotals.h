@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
-
-class QSqlDatabase;
+#include <memory>
 
 namespace vantrel {
 
@@ -30,7 +31,36 @@ struct ImportTotalsHooks
 // the running rank, and the race rank per completed lap, each pass when its box is checked.
 // Every pass is one transaction on db; a log table that is missing skips its pass. Lap numbers
 // read from the tables that the car's lap list does not hold skip their row, counted in the
-// memo. Main thread, under InputLock. Throws DatabaseError.
+// memo.
+//
+// The work is taken in slices so that a window stays responsive between them: each step runs
+// under InputLock, the lock is released between steps, and a pass's transaction stays open from
+// its first row to its last. Main thread, on the thread that owns db.
+class ImportTotalsRun
+{
+public:
+    enum class State { Running, Finished };
+
+    // Appends the first memo line; the work starts with the first step.
+    ImportTotalsRun(SessionModel &model, QSqlDatabase db, ImportTotalsHooks hooks);
+    ~ImportTotalsRun();
+    ImportTotalsRun(const ImportTotalsRun &) = delete;
+    ImportTotalsRun &operator=(const ImportTotalsRun &) = delete;
+
+    // Takes up to maxUnits further units of work (a car of the best splits, a row of a walk, a
+    // lap of the race rank's walk start). Throws DatabaseError; the run has then ended and the
+    // open pass's rows are rolled back.
+    State step(int64_t maxUnits);
+    // Ends the run where it is: the open pass's rows so far are committed, nothing further runs.
+    void stop();
+    State state() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The whole run in one call, under InputLock. Throws DatabaseError.
 void CalculateImportTotals(SessionModel &model, const QSqlDatabase &db, const ImportTotalsHooks &hooks);
 
 } // namespace vantrel

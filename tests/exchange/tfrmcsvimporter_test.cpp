@@ -9,6 +9,7 @@
 #include "shell/userquestion.h"
 #include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
+#include "store/rowstatements.h"
 #include "support/lookimage.h"
 #include "trackmap/tfrmcartracker.h"
 #include "trackmap/trackmapwindows.h"
@@ -25,9 +26,13 @@
 #include <QMutexLocker>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QTimer>
+
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -95,6 +100,14 @@ protected:
         answer = file;
         child<QPushButton>(u"btnProcess"_s)->click();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, 20000));
+    }
+
+    // Apply, until its totals have run from the event loop.
+    void applyAndWait()
+    {
+        window->ApplyImport();
+        EXPECT_TRUE(window->applying());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->applying(); }, 20000));
     }
 
     QStringList memo() const
@@ -395,7 +408,7 @@ TEST_F(CsvImporterWindow, ApplyFinishesTheImportInAFileNamedAfterTheSession)
     window->setApplyClock([] { return 65.0; });
     const QString folder = m_window->session().database().databaseFolder();
     QPushButton *apply = child<QPushButton>(u"btnApply"_s);
-    window->ApplyImport();
+    applyAndWait();
 
     const QStringList shown = memo();
     EXPECT_EQ(shown.first(), u"Finalizing Import..."_s);
@@ -418,7 +431,7 @@ TEST_F(CsvImporterWindow, ApplyFinishesTheImportInAFileNamedAfterTheSession)
 
     // Again, with an empty team list: the file keeps its name and holds one header row.
     m_window->settings().TeamCars.clear();
-    window->ApplyImport();
+    applyAndWait();
     EXPECT_EQ(QFileInfo(m_window->session().database().fileName()).fileName(), u"Race_Final_R.db"_s);
     QSqlQuery query(m_window->session().database().connection());
     ASSERT_TRUE(query.exec(u"SELECT COUNT(*), MAX(RunName) FROM SessionInfo WHERE SessionCode = 'R'"_s));
@@ -432,6 +445,188 @@ TEST_F(CsvImporterWindow, ApplyFinishesTheImportInAFileNamedAfterTheSession)
     EXPECT_EQ(model().TeamCarIndex, -1);
     EXPECT_EQ(model().TeamCarInfo.Number, u"12"_s); // left as it was
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_csvimporter_apply.png"_s));
+}
+
+} // namespace
+} // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The totals run from the event loop: between slices the window answers and the model lock is
+// free, and clearing "Sections" there ends pass B at the current row while the pit lane's walk
+// still reports.
+TEST_F(CsvImporterWindow, ClearingSectionsWhileApplyRunsEndsThePassAtTheCurrentRow)
+{
+    constexpr int rowCount = 1000;
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        SessionModel &m = model();
+        TSectionData s1;
+        s1.Name = u"S1"_s;
+        s1.SectionType = u"S"_s;
+        TSectionData pit;
+        pit.Name = u"L2"_s;
+        pit.SectionType = u"LP"_s;
+        m.TrackData.SectionList = {s1, pit};
+        m.TrackData.Sections = 2;
+        TCompetitorInfo car;
+        car.Number = u"7"_s;
+        car.DisplayNumber = u"7"_s;
+        car.LastName = u"Lee"_s;
+        car.Laps = 1;
+        car.LapList.setLength(2);
+        car.LapList[1].Lap = 1;
+        car.LapList[1].LapTime = 90000;
+        m.LiveCompetitors = {car};
+    }
+    const QSqlDatabase db = m_window->session().database().connection();
+    {
+        QSqlQuery begin(db);
+        ASSERT_TRUE(begin.exec(u"BEGIN"_s));
+        for (int i = 1; i <= rowCount; ++i)
+            InsertTableRow(db, u"SectionLog"_s,
+                {{u"Section"_s, u"S1"_s}, {u"Number"_s, u"7"_s}, {u"Lap"_s, 1}, {u"TOD"_s, i * 10}});
+        InsertTableRow(db, u"SectionLog"_s,
+            {{u"Section"_s, u"L2"_s}, {u"Number"_s, u"7"_s}, {u"Lap"_s, 1}, {u"TOD"_s, 5}});
+        ASSERT_TRUE(begin.exec(u"COMMIT"_s));
+    }
+    window->show();
+    auto *sections = child<QCheckBox>(u"cbxSections"_s);
+    sections->setChecked(true);
+    child<QCheckBox>(u"cbxLaps"_s)->setChecked(false);
+    child<QCheckBox>(u"cbxRaceRank"_s)->setChecked(false);
+
+    bool midRun = false;
+    bool lockFree = false;
+    window->ApplyImport();
+    // Posted after Apply's first slice: it runs between that slice and the next.
+    QTimer::singleShot(0, window, [&] {
+        midRun = window->applying();
+        std::thread other([&] {
+            lockFree = m_window->session().input().InputLock.tryLock();
+            if (lockFree)
+                m_window->session().input().InputLock.unlock();
+        });
+        other.join();
+        sections->setChecked(false);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->applying(); }, 20000));
+    EXPECT_TRUE(midRun);
+    EXPECT_TRUE(lockFree);
+
+    QSqlQuery query(m_window->session().database().connection());
+    ASSERT_TRUE(query.exec(
+        u"SELECT Section, COUNT(GapOnTrack), COUNT(*) FROM SectionLog GROUP BY Section ORDER BY Section"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), u"L2"_s);
+    EXPECT_EQ(query.value(1).toInt(), 0); // its walk began with the box cleared
+    ASSERT_TRUE(query.next());
+    const int written = query.value(1).toInt();
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, rowCount);
+    // The gaps written were committed: the first row's is its own TOD, each later one 10.
+    ASSERT_TRUE(query.exec(u"SELECT GapOnTrack FROM SectionLog WHERE Section = 'S1' AND "
+                           u"GapOnTrack IS NOT NULL ORDER BY TOD LIMIT 2"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 10);
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 10);
+
+    const QStringList shown = memo();
+    const qsizetype s1Line = shown.indexOf(QRegularExpression(
+        u"^GapOnTrack for Section: S1 complete, %1 sections\\. \\(\\d+ s\\.\\)$"_s.arg(rowCount)));
+    ASSERT_GE(s1Line, 0) << qPrintable(shown.join(u'\n'));
+    EXPECT_TRUE(shown.value(s1Line + 1).startsWith(u"GapOnTrack for Section: L2 complete, 1 sections."_s));
+    EXPECT_TRUE(shown.value(s1Line + 2).startsWith(u"GapOnTrack applied to 2 Sections, 1001 records."_s));
+    EXPECT_EQ(shown.last(), u"Import applied. Close window to continue."_s);
+    EXPECT_TRUE(child<QPushButton>(u"btnProcess"_s)->isEnabled());
+}
+
+} // namespace
+} // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// One column per row of a query, columns joined by "|", null as "-".
+QStringList tableRows(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    EXPECT_TRUE(query.exec(sql)) << qPrintable(sql);
+    QStringList rows;
+    while (query.next()) {
+        QStringList values;
+        for (int c = 0; c < query.record().count(); ++c)
+            values << (query.value(c).isNull() ? u"-"_s : query.value(c).toString());
+        rows << values.join(u'|');
+    }
+    return rows;
+}
+
+// The four reports of a two-lap race of three cars, processed in the order the window asks for
+// them and applied with every box checked: the session's tables as the analyses read them, in a
+// database named after the session.
+TEST_F(CsvImporterWindow, ProcessedReportsAppliedGiveTheSessionTablesInItsOwnDatabase)
+{
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        TTrackData &track = model().TrackData;
+        track.ControlLine = u"SF"_s;
+        track.PitControlLine = u"SF"_s;
+        TTimeLine sf;
+        sf.Name = u"SF"_s;
+        TTimeLine i1;
+        i1.Name = u"I1"_s;
+        track.TimeLines = {sf, i1};
+    }
+    window->show();
+    const QDir data(QStringLiteral(VANTREL_TEST_DATA_DIR));
+    for (const QString &name : {u"Race Session-Detail.csv"_s, u"Race Passings-Detail.csv"_s,
+             u"Race Sections-Detail.csv"_s, u"Race Results-Detail.csv"_s}) {
+        process(data.filePath(name));
+        EXPECT_TRUE(messages.isEmpty()) << qPrintable(name) << qPrintable(messages.join(u'\n'));
+    }
+    EXPECT_TRUE(child<QCheckBox>(u"cbxRaceRank"_s)->isChecked()); // a race
+    child<QCheckBox>(u"cbxCrossings"_s)->setChecked(true);
+    child<QCheckBox>(u"cbxSections"_s)->setChecked(true);
+    const QString folder = m_window->session().database().databaseFolder();
+    applyAndWait();
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    EXPECT_EQ(memo().last(), u"Import applied. Close window to continue."_s);
+
+    const QSqlDatabase db = m_window->session().database().connection();
+    EXPECT_EQ(QFileInfo(m_window->session().database().fileName()).absoluteFilePath(),
+        QFileInfo(QDir(folder).filePath(u"Race_Final_R.db"_s)).absoluteFilePath());
+    const QStringList sessionLog = tableRows(db,
+        u"SELECT Number, Laps, TOD, LapTime, GapOnTrack, MinimumGap, LapStatus, Status, PitStops, "
+        u"Rank, FastLap, FastTime, TimeBPrec, TimeBLeader, ClassRank, LapsLed, StartPosition "
+        u"FROM SessionLog WHERE SessionCode = 'R' ORDER BY TOD"_s);
+    const QStringList session = tableRows(db,
+        u"SELECT Number, Rank, Laps, ElapsedTime, FastLap, FastTime, PitStops, LastPitLap, "
+        u"LapsLed, StartPosition FROM Session WHERE SessionCode = 'R' ORDER BY Rank"_s);
+    // Times in the session's units (1/10000 s). Gaps on track are the TOD less the row before
+    // (the first row's own TOD); the smallest gap of a lap comes from its crossings and
+    // sections; car 3's pit-lane passage makes lap 2 a pit lap; pass D ranks each lap by the
+    // order of completing it, with car 7 leading both laps.
+    EXPECT_EQ(sessionLog,
+        (QStringList {
+            u"7|1|10900000|900000|10900000|10400000|T|Active|0|1|1|900000|10900000|0|-|1|2"_s,
+            u"12|1|10910000|910000|10000|6000|T|Active|0|2|1|910000|10000|10000|-|0|1"_s,
+            u"3|1|10930000|930000|20000|9000|T|Active|0|3|1|930000|20000|30000|-|0|3"_s,
+            u"7|2|11780000|880000|850000|850000|T|Active|0|1|2|880000|850000|0|-|2|2"_s,
+            u"12|2|11805000|895000|25000|15000|T|Active|0|2|2|895000|25000|25000|-|0|1"_s,
+            u"3|2|11870000|940000|65000|35000|P|In Pit|1|3|1|930000|65000|90000|-|0|3"_s}));
+    // The session ranked by laps and time, not as the grid the start positions make.
+    EXPECT_EQ(session,
+        (QStringList {u"7|1|2|11780000|2|880000|0|0|2|2"_s, u"12|2|2|11805000|2|895000|0|0|0|1"_s,
+            u"3|3|2|11870000|1|930000|1|2|0|3"_s}));
+    EXPECT_EQ(tableRows(db,
+                  u"SELECT GapOnTrack FROM LineCrossingLog WHERE TimeLine = 'SF' ORDER BY TOD"_s),
+        (QStringList {u"10900000"_s, u"10000"_s, u"20000"_s, u"850000"_s, u"25000"_s, u"65000"_s}));
+    EXPECT_EQ(tableRows(db, u"SELECT EventName, RunName, RunType FROM SessionInfo WHERE SessionCode = 'R'"_s),
+        QStringList {u"Race|Final|R"_s});
+    EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_csvimporter_endtoend.png"_s));
 }
 
 } // namespace

@@ -1,0 +1,74 @@
+#include "model/importedlaps.h"
+
+#include "fieldbuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+using namespace vantrel::test;
+
+TEST(ImportedLapEntry, HoldsTheCarsLapsAndGrowsByTheLapInProgressOnly)
+{
+    struct Case
+    {
+        int64_t lap;
+        bool mayGrow;
+        bool found;
+        int64_t lengthAfter;
+    };
+    for (const Case &c : {Case {0, false, true, 3}, Case {2, false, true, 3}, Case {3, false, false, 3},
+             Case {3, true, true, 4}, Case {4, true, false, 3}, Case {-1, true, false, 3},
+             Case {5000000, true, false, 3}}) {
+        TCompetitorInfo car;
+        car.LapList.setLength(3);
+        TLapTimes *entry = ImportedLapEntry(car, c.lap, c.mayGrow);
+        EXPECT_EQ(entry != nullptr, c.found) << c.lap << ' ' << c.mayGrow;
+        EXPECT_EQ(car.LapList.length(), c.lengthAfter) << c.lap << ' ' << c.mayGrow;
+    }
+}
+
+TEST(SetLapRaceRank, CountsClassPlacesAndLapsLedAndLeavesLapsTheCarDoesNotHold)
+{
+    TCompetitorInfo car;
+    car.LapList.setLength(3);
+    car.ClassIndex = 1;
+    std::vector<int32_t> counters {0, 4};
+    EXPECT_EQ(SetLapRaceRank(car, 2, 1, counters), 5);
+    EXPECT_EQ(car.LapList[2].Rank, 1);
+    EXPECT_EQ(car.LapList[2].ClassRank, 5);
+    EXPECT_EQ(car.LapsLed, 1);
+    // A lap beyond the car's list still counts its class place and its lead.
+    EXPECT_EQ(SetLapRaceRank(car, 7, 1, counters), 6);
+    EXPECT_EQ(car.LapList.length(), 3);
+    EXPECT_EQ(car.LapsLed, 2);
+    // A class the list does not have: no place, no counter changes.
+    car.ClassIndex = 2;
+    EXPECT_EQ(SetLapRaceRank(car, 1, 3, counters), 0);
+    EXPECT_EQ(car.LapList[1].ClassRank, 0);
+    EXPECT_EQ(counters, (std::vector<int32_t> {0, 6}));
+    EXPECT_EQ(car.LapsLed, 2);
+}
+
+TEST(EndImportedWaitingState, OnlyAWaitingSessionWithACompletedLapIsEnded)
+{
+    struct Case
+    {
+        const char *trackStatus;
+        const char *stateText;
+        int32_t laps;
+        bool ended;
+    };
+    for (const Case &c : {Case {"U", "Waiting to Begin", 2, true}, Case {"U", "Waiting to Begin", 0, false},
+             Case {"G", "Waiting to Begin", 2, false}, Case {"U", "In Progress", 2, false}}) {
+        SessionModel model;
+        model.LiveSessionInfo.TrackStatus = QString::fromLatin1(c.trackStatus);
+        model.LiveSessionInfo.StateText = QString::fromLatin1(c.stateText);
+        const int32_t car = addCar(model, "7");
+        model.LiveCompetitors[car].Laps = c.laps;
+        EXPECT_EQ(EndImportedWaitingState(model), c.ended) << c.trackStatus << c.stateText << c.laps;
+        EXPECT_EQ(model.LiveSessionInfo.StateText == u"FINISHED"_s, c.ended);
+    }
+}
