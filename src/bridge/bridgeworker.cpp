@@ -165,6 +165,8 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
             const QString line = m_module.tmpstream.left(end);
             m_module.tmpstream.remove(0, end + bridgeLineEnd.size());
             m_dispatcher.handleLine(line, options, work);
+            if (m_dispatcher.sessionStepPending())
+                break;
         }
         more = m_module.tmpstream.contains(bridgeLineEnd);
         if (pass) {
@@ -185,12 +187,34 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
     commitErrors.removeAll(QString());
     m_passes.fetch_add(1, std::memory_order_release);
     const QString commitError = commitErrors.join(u"; "_s);
-    auto finish = [this, work = std::move(work), commitError] {
-        m_module.session().finishForeignPass(work, commitError);
+    std::function<void()> step = m_dispatcher.takeSessionStep();
+    const bool onMainThread = QThread::currentThread() == thread();
+    // The session step keeps the flag: the feed and the next bridge pass wait until it is done.
+    const bool handOver = step && !onMainThread;
+    if (handOver)
+        scope.handOver();
+    auto finish = [this, work = std::move(work), commitError, step = std::move(step), handOver] {
+        {
+            InputBusyScope held(
+                m_module.session().processor().inputBusy(), InputBusyScope::AlreadySet {});
+            if (!handOver)
+                held.handOver(); // the pass on this thread still owns it
+            m_module.session().finishForeignPass(work, commitError);
+            if (step) {
+                try {
+                    step();
+                } catch (const std::exception &e) {
+                    m_module.debugLog().writeLine(u"*** ERROR TavrinBridgeMessage: session step: "_s
+                        + QString::fromUtf8(e.what()));
+                } catch (...) {
+                    m_module.debugLog().writeLine(u"*** ERROR TavrinBridgeMessage: session step"_s);
+                }
+            }
+        }
         if (m_drained)
             m_drained();
     };
-    if (QThread::currentThread() == thread())
+    if (onMainThread)
         finish();
     else
         postToThread(this, std::move(finish));

@@ -115,6 +115,8 @@ public:
     std::atomic<int64_t> activeRunId {0};
     std::atomic<int64_t> activeEventId {0};
     std::atomic<int64_t> activeTrackId {0};
+    // The track solution whose track the header holds; a Run object does not look it up again.
+    std::atomic<int64_t> activeTrackSolutionId {0};
     std::atomic<bool> Active {false};
     std::atomic<bool> connected {false}; // the first bridge connection
     std::atomic<bool> connectionExists {false};
