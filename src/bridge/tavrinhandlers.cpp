@@ -1,6 +1,8 @@
 #include "bridge/tavrinhandlers.h"
 
+#include "bridge/tavrincompetitorobjects.h"
 #include "bridge/tavrinreferenceobjects.h"
+#include "bridge/tavrinrunobjects.h"
 
 namespace vantrel {
 
@@ -19,6 +21,8 @@ TavrinHandlers TavrinObjectHandlers(TavrinModule &module)
     add(TavrinHandler::EngineMileage, ProcessEngineMileage);
     add(TavrinHandler::Entrant, ProcessEntrant);
     add(TavrinHandler::Event, ProcessEvent);
+    add(TavrinHandler::Run, ProcessRUN);
+    add(TavrinHandler::Competitor, ProcessCOMPETITOR);
     return handlers;
 }
 
