@@ -96,8 +96,7 @@ TavrinCompetitorValues tavrinCompetitorFromRow(TavrinRow &row)
 }
 
 // The object's own members; throws EJsonError for a member of another kind.
-TavrinCompetitorValues tavrinCompetitorFromObject(
-    TavrinObject &object, int32_t id, int32_t runId)
+TavrinCompetitorValues tavrinCompetitorFromObject(TavrinObject &object, int32_t id, int32_t runId)
 {
     TavrinCompetitorValues values;
     values.id = id;
@@ -242,7 +241,8 @@ void ProcessCOMPETITOR(TavrinModule &module, TavrinHandlerContext &context, cons
         return;
     }
     const std::optional<int32_t> id = tavrinCompetitorKey(object, u"Id"_s);
-    const std::optional<int32_t> runId = id ? tavrinCompetitorKey(object, u"RunId"_s) : std::nullopt;
+    const std::optional<int32_t> runId
+        = id ? tavrinCompetitorKey(object, u"RunId"_s) : std::nullopt;
     if (!id || !runId)
         return;
 
@@ -251,7 +251,10 @@ void ProcessCOMPETITOR(TavrinModule &module, TavrinHandlerContext &context, cons
         // The car follows the row as it stands after this object, so that an object with only a
         // few members refreshes the car from its stored values.
         object.writeRow(
-            u"Competitor"_s, u"Id;RunId"_s, [&] { return QVariantList {*id, qint64(*runId)}; },
+            u"Competitor"_s, u"Id;RunId"_s,
+            [&] {
+                return QVariantList {*id, qint64(*runId)};
+            },
             tavrinCompetitorColumns(),
             [&](TavrinRow &row) { values = tavrinCompetitorFromRow(row); });
     }
@@ -293,8 +296,9 @@ void ProcessCOMPETITOR(TavrinModule &module, TavrinHandlerContext &context, cons
         if (entrant)
             ApplyTavrinEntrant(car, *entrant);
         RebuildTavrinEntryFields(car, values->id, entrant);
-        return std::optional<Taken>(Taken {TavrinCompetitorRow(car, model.LiveSessionInfo.SessionCode),
-            model.DatabaseLogging, tavrinCompetitorEntry(module, model, index)});
+        return std::optional<Taken>(
+            Taken {TavrinCompetitorRow(car, model.LiveSessionInfo.SessionCode),
+                model.DatabaseLogging, tavrinCompetitorEntry(module, model, index)});
     });
     if (!taken)
         return;

@@ -179,7 +179,8 @@ void ProcessRUN(TavrinModule &module, TavrinHandlerContext &context, const QStri
     TavrinRunTotals totals;
     object.writeRow(
         u"Run"_s, u"Id"_s, [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
-        tavrinRunColumns(), [&](TavrinRow &row) {
+        tavrinRunColumns(),
+        [&](TavrinRow &row) {
             run = ReadTavrinRun(row.cursor());
             const QVariant active = row.value(u"Active"_s);
             if (active.isNull())

@@ -128,8 +128,8 @@ TEST_F(TavrinCompetitorObjectTest, AFewMembersRefreshTheCarFromItsStoredRow)
     competitor(u"{\"Id\":44,\"RunId\":7,\"IsActive\":false}"_s);
     EXPECT_EQ(c.ClassName, u"Pro"_s);
     EXPECT_EQ(c.TransponderID, 1234);
-    EXPECT_EQ(rows(u"Competitor"_s, {u"CarNo"_s, u"IsActive"_s}),
-        QStringList {u"CarNo=12 IsActive=0"_s});
+    EXPECT_EQ(
+        rows(u"Competitor"_s, {u"CarNo"_s, u"IsActive"_s}), QStringList {u"CarNo=12 IsActive=0"_s});
     EXPECT_EQ(rig.model.LiveCompetitors.length(), 1);
 }
 
@@ -161,8 +161,8 @@ TEST(TavrinEntryFields, SupplierInitialsAndDriverIndex)
     EXPECT_EQ(TavrinSupplierInitials(car), u"X/A/V/G"_s);
     car.CurrentDriverIndex = -1;
     car.OffTrack = true;
-    car.DriverID = {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"team"_s, u"h"_s,
-        u"entrant"_s, u"j"_s, u"k"_s, u"l"_s, u"m"_s, u"n"_s};
+    car.DriverID = {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"team"_s, u"h"_s, u"entrant"_s,
+        u"j"_s, u"k"_s, u"l"_s, u"m"_s, u"n"_s};
     RebuildTavrinEntryFields(car, 255, std::nullopt);
     ASSERT_EQ(car.DriverID.length(), 12);
     EXPECT_EQ(car.DriverID[1], u"FFFFFFFF"_s);
@@ -209,7 +209,7 @@ protected:
     {
         return u"*a.b.Run:{\"Id\":%1,\"Name\":\"Run %1\",\"Preamble\":\"R%1\",\"Active\":%2,"
                "\"CurrentFlagState\":0,\"CurrentTrackState\":0}\r\n"_s.arg(id)
-            .arg(active ? u"true"_s : u"false"_s);
+                   .arg(active ? u"true"_s : u"false"_s);
     }
     static QString carLine(int id, int run, const QString &number)
     {
@@ -244,8 +244,8 @@ TEST_F(TavrinSessionChangeTest, CarsOfTheNewRunLandInTheNewSession)
             + carLine(3, run, u"23"_s));
         const QString code = u"R"_s + QString::number(run);
         const QStringList rows = {code + u" 21"_s, code + u" 22"_s, code + u" 23"_s};
-        ASSERT_TRUE(test::waitFor([&] { return sessionCars() == rows; })) << sessionCars().join(
-            u", "_s).toStdString();
+        ASSERT_TRUE(test::waitFor([&] { return sessionCars() == rows; }))
+            << sessionCars().join(u", "_s).toStdString();
         ASSERT_TRUE(test::waitFor([&] { return !rig.processor.inputBusy().isSet(); }));
         EXPECT_EQ(rig.calls[u"ClearData"_s], clears + 1);
         EXPECT_NE(rig.live.sessionDatabaseFile(), oldFile);
