@@ -1,5 +1,6 @@
 #include "bridge/tavrincompetitorobjects.h"
 
+#include "bridge/mlprecords.h"
 #include "bridge/tavrinobjectframe.h"
 #include "model/competitorregistry.h"
 #include "session/livesession.h"
@@ -8,7 +9,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <functional>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -145,13 +145,6 @@ std::optional<TavrinEntrantRow> tavrinCompetitorEntrant(const QSqlDatabase &db, 
         row->value(5).toString()};
 }
 
-// The sending of the car's entry record to the feed clients, its line built now, under
-// InputLock; none while the module has no feed server to send it.
-std::function<void()> tavrinCompetitorEntry(TavrinModule &, const SessionModel &, int32_t)
-{
-    return {};
-}
-
 } // namespace
 
 void ApplyTavrinDriver(TCompetitorInfo &car, const TavrinDriverRow &driver)
@@ -279,7 +272,7 @@ void ProcessCOMPETITOR(TavrinModule &module, TavrinHandlerContext &context, cons
     {
         CompetitorEntryRow row;
         bool logging = false;
-        std::function<void()> sendEntry;
+        QByteArray entry; // the car's entry record for the feed clients
     };
     const std::optional<Taken> taken = object.modelStep([&](SessionModel &model) {
         const int32_t index
@@ -298,7 +291,7 @@ void ProcessCOMPETITOR(TavrinModule &module, TavrinHandlerContext &context, cons
         RebuildTavrinEntryFields(car, values->id, entrant);
         return std::optional<Taken>(
             Taken {TavrinCompetitorRow(car, model.LiveSessionInfo.SessionCode),
-                model.DatabaseLogging, tavrinCompetitorEntry(module, model, index)});
+                model.DatabaseLogging, MlpEntryRecord(model.LiveSessionInfo, car)});
     });
     if (!taken)
         return;
@@ -314,8 +307,7 @@ void ProcessCOMPETITOR(TavrinModule &module, TavrinHandlerContext &context, cons
             return;
         }
     }
-    if (taken->sendEntry)
-        taken->sendEntry();
+    module.SendToMLPClients(taken->entry);
 }
 
 } // namespace vantrel

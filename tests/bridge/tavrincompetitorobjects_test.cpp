@@ -2,17 +2,41 @@
 
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrincompetitorobjects.h"
+#include "bridge/tavrinfeedserver.h"
 #include "bridge/tavrinrunobjects.h"
 #include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+#include <QTcpSocket>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
 
 namespace {
+
+// A feed client on loopback that collects complete lines.
+struct FeedReader
+{
+    explicit FeedReader(quint16 port)
+    {
+        socket->connectToHost(u"127.0.0.1"_s, port);
+        socket->waitForConnected(5000);
+    }
+    bool waitForLines(qsizetype count)
+    {
+        return test::waitFor([&] {
+            while (socket->canReadLine())
+                lines.append(socket->readLine().chopped(2));
+            return lines.size() >= count;
+        });
+    }
+    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+    QList<QByteArray> lines;
+};
 
 // Competitor objects of run 7, the active run, through the dispatcher on the test's thread.
 class TavrinCompetitorObjectTest : public test::TavrinObjectTest
@@ -62,7 +86,22 @@ protected:
 
 TEST_F(TavrinCompetitorObjectTest, ANewCarOfTheActiveRunIsEnteredWithItsRow)
 {
+    TavrinFeedServer &server = module.MLPServer();
+    ASSERT_TRUE(server.listen(u"127.0.0.1"_s, u"0"_s));
+    FeedReader readers[2] = {FeedReader(server.serverPort()), FeedReader(server.serverPort())};
+    ASSERT_TRUE(test::waitFor([&] { return server.clientCount() == 2; }));
     competitor(newCar);
+    // Every feed client gets the greeting, then the car's entry record with its twelve fields.
+    for (FeedReader &reader : readers) {
+        ASSERT_TRUE(reader.waitForLines(2));
+        const QList<QByteArray> fields = reader.lines[1].split('\xA6');
+        ASSERT_EQ(fields.size(), 21) << reader.lines[1].toStdString();
+        EXPECT_EQ(fields[0], "$E");
+        EXPECT_EQ(fields[4], "12");
+        EXPECT_EQ(fields[6], "Ann Lee");
+        EXPECT_EQ(fields[8], "C");
+        EXPECT_EQ(fields[20], "2C");
+    }
     const TCompetitorInfo *c = car(u"12"_s);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->TransponderID, 1234);
