@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QThread>
 
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +33,20 @@ std::optional<DatabaseTransaction> openBridgePassTransaction(BridgeDatabase &dat
     }
     return std::nullopt;
 }
+
+// The input-busy flag of a pass whose session step runs on the main thread: let go once the
+// step has run, or when the posted step is dropped unrun (its worker went first), so that the
+// feed is never left locked out.
+struct BridgePassHandedFlag
+{
+    explicit BridgePassHandedFlag(InputBusyFlag &flag)
+        : flag(flag)
+    { }
+    ~BridgePassHandedFlag() { flag.release(); }
+    BridgePassHandedFlag(const BridgePassHandedFlag &) = delete;
+    BridgePassHandedFlag &operator=(const BridgePassHandedFlag &) = delete;
+    InputBusyFlag &flag;
+};
 
 } // namespace
 
@@ -190,27 +205,25 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
     std::function<void()> step = m_dispatcher.takeSessionStep();
     const bool onMainThread = QThread::currentThread() == thread();
     // The session step keeps the flag: the feed and the next bridge pass wait until it is done.
-    const bool handOver = step && !onMainThread;
-    if (handOver)
+    std::shared_ptr<BridgePassHandedFlag> handed;
+    if (step && !onMainThread) {
         scope.handOver();
-    auto finish = [this, work = std::move(work), commitError, step = std::move(step), handOver] {
-        {
-            InputBusyScope held(
-                m_module.session().processor().inputBusy(), InputBusyScope::AlreadySet {});
-            if (!handOver)
-                held.handOver(); // the pass on this thread still owns it
-            m_module.session().finishForeignPass(work, commitError);
-            if (step) {
-                try {
-                    step();
-                } catch (const std::exception &e) {
-                    m_module.debugLog().writeLine(u"*** ERROR TavrinBridgeMessage: session step: "_s
-                        + QString::fromUtf8(e.what()));
-                } catch (...) {
-                    m_module.debugLog().writeLine(u"*** ERROR TavrinBridgeMessage: session step"_s);
-                }
+        handed = std::make_shared<BridgePassHandedFlag>(busy);
+    }
+    auto finish = [this, work = std::move(work), commitError, step = std::move(step),
+                      handed]() mutable {
+        m_module.session().finishForeignPass(work, commitError);
+        if (step) {
+            try {
+                step();
+            } catch (const std::exception &e) {
+                m_module.debugLog().writeLine(u"*** ERROR TavrinBridgeMessage: session step: "_s
+                    + QString::fromUtf8(e.what()));
+            } catch (...) {
+                m_module.debugLog().writeLine(u"*** ERROR TavrinBridgeMessage: session step"_s);
             }
         }
+        handed.reset();
         if (m_drained)
             m_drained();
     };
