@@ -213,6 +213,15 @@ QSqlQuery TavrinResultsQuery(const QSqlDatabase &db, qint64 runId, bool useQuery
     return query;
 }
 
+void StartTavrinRunSession(LiveSession &session, const TRun &run)
+{
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        session.model().LiveSessionInfo.SessionCode = run.Preamble;
+    }
+    session.newSession(InputBusyScope::AlreadySet {});
+}
+
 TavrinRunChoice SetActiveRunID(TavrinModule &module, const QSqlRecord &row)
 {
     const std::optional<TRun> run = ReadTavrinRun(row);
@@ -223,7 +232,7 @@ TavrinRunChoice SetActiveRunID(TavrinModule &module, const QSqlRecord &row)
     if (!busy)
         return TavrinRunChoice::Busy;
     if (run->ID != module.activeRunId)
-        session.newSession(InputBusyScope::AlreadySet {});
+        StartTavrinRunSession(session, *run);
     module.overrideRun = true;
     module.activeRunId = run->ID;
 

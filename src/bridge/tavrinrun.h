@@ -11,6 +11,7 @@ class QSqlQuery;
 
 namespace vantrel {
 
+class LiveSession;
 class SessionModel;
 class TableCursor;
 class TavrinModule;
@@ -69,6 +70,12 @@ void FillTavrinRunTrack(const QSqlDatabase &db, const TRun &run, SessionModel &m
 // The SessionInfo row of the session header as the run choice and the Run object write it.
 struct SessionInfoRow;
 SessionInfoRow TavrinSessionInfoRow(const SessionModel &model);
+
+// New Session for the run, by a caller that holds the input-busy flag: the header takes the
+// run's code first, as a feed record that starts a session brings its own, so that the new
+// session's database is named after it and the session before keeps its SessionInfo row in its
+// own file. Main thread, without InputLock held.
+void StartTavrinRunSession(LiveSession &session, const TRun &run);
 
 enum class TavrinRunChoice {
     Done, // the run is the active run

@@ -210,15 +210,7 @@ void ProcessRUN(TavrinModule &module, TavrinHandlerContext &context, const QStri
         // The database of the new session is opened on the main thread; the rows of this pass
         // are committed to the old one first, and the next object waits for the new one.
         context.sessionStep = [&module, run = *run, totals] {
-            LiveSession &session = module.session();
-            {
-                // The new session's database is named after the header, which then carries the
-                // new run's code, as a feed record that starts a session brings its own; the old
-                // session's header row stays in the old file.
-                const QMutexLocker lock(&session.input().InputLock);
-                session.model().LiveSessionInfo.SessionCode = run.Preamble;
-            }
-            session.newSession(InputBusyScope::AlreadySet {});
+            StartTavrinRunSession(module.session(), run);
             tavrinAdoptRun(module, run, totals);
         };
         return;
