@@ -108,6 +108,23 @@ TEST_F(TavrinRunObjectTest, TheFirstRunTakesTheSessionAndTheLiveRunFollows)
     EXPECT_EQ(info().TrackStatus, u"Y"_s);
 }
 
+TEST_F(TavrinRunObjectTest, UnderTheSameEventTheTrackComesFromTheTrackSolution)
+{
+    sql(u"INSERT INTO Track (Id, Name, ShortName, TrackLength) VALUES (4, 'Oval', 'OV', 1.5)"_s);
+    sql(u"INSERT INTO TrackSolution (Id, TrackId) VALUES (12, 4)"_s);
+    runObject(7, true);
+    EXPECT_EQ(info().Title2, u"Riverside"_s);
+    runObject(7, true, u",\"TrackSolutionId\":12"_s);
+    EXPECT_EQ(info().Title2, u"Oval"_s);
+    EXPECT_EQ(rig.model.TrackData.Venue, u"OV"_s);
+    EXPECT_EQ(module.activeTrackId, 4);
+    // The solution whose track the header holds already is not looked up again.
+    sql(u"UPDATE TrackSolution SET TrackId = 2"_s);
+    module.activeTrackSolutionId = 12;
+    runObject(7, true, u",\"TrackSolutionId\":12"_s);
+    EXPECT_EQ(info().Title2, u"Oval"_s);
+}
+
 TEST_F(TavrinRunObjectTest, CodesOutsideTheTablesReadAsUnknownAndTest)
 {
     runObject(7, true, u",\"RunType\":5,\"CurrentFlagState\":7,\"CurrentTrackState\":7"_s);
