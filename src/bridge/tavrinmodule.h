@@ -125,6 +125,8 @@ public:
     std::atomic<int64_t> activeEventId {0};
     std::atomic<int64_t> activeTrackId {0};
     std::atomic<bool> Active {false};
+    // When the first bridge last sent a line (ms since the epoch, on the module's clock).
+    std::atomic<qint64> LastMessageTimestamp {0};
     std::atomic<bool> connected {false}; // the first bridge connection
     std::atomic<bool> connectionExists {false};
     // Numbers the "$H" records; only grows.
