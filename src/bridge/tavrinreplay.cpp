@@ -104,7 +104,9 @@ void TavrinReplay::play()
     if (m_state == State::NoFile)
         return;
     setState(State::Playing);
+    // The first line goes at once; the pause follows each line.
     m_timer.start();
+    step();
 }
 
 void TavrinReplay::pauseReplay()

@@ -53,7 +53,7 @@ public:
     // Stops a replay that plays, closes the file and opens the given one, paused, with a replay
     // banner in the day's traffic log. False (and no file) when it cannot be opened.
     bool load(const QString &file);
-    // Plays from the next unread line; pauses.
+    // Plays from the next unread line, which is queued at once; pauses.
     void play();
     void pauseReplay();
     // Closes the file; a replay that plays stops.

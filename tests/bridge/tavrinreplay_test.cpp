@@ -114,8 +114,7 @@ TEST_F(TavrinReplayTest, APauseResumesWithTheNextLine)
     const QString file = logFile(
         u"r.log"_s, "*a.b.Flag:{\"Id\":1}\r\n*a.b.Flag:{\"Id\":2}\r\n*a.b.Flag:{\"Id\":3}\r\n");
     ASSERT_TRUE(replay.load(file));
-    replay.play();
-    replay.step(); // the first line, by hand, then the pause before the timer's turn
+    replay.play(); // the first line at once, then the pause before the timer's turn
     replay.pauseReplay();
     ASSERT_TRUE(waitForCalls(1));
     QCoreApplication::processEvents();
