@@ -129,6 +129,9 @@ public:
     std::atomic<qint64> LastMessageTimestamp {0};
     std::atomic<bool> connected {false}; // the first bridge connection
     std::atomic<bool> connectionExists {false};
+    // The "$P" box (ckP): the telemetry handlers send their records to the MLP readers only
+    // while it is set. The window keeps it in line with the box.
+    std::atomic<bool> SendTelemetryRecords {false};
     // Numbers the "$H" records; only grows.
     std::atomic<int64_t> HeartBeatCounter {0};
 
