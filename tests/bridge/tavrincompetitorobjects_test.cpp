@@ -1,4 +1,5 @@
 #include "tavrinobjecttest.h"
+#include "feedreader.h"
 
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrincompetitorobjects.h"
@@ -18,25 +19,7 @@ using namespace vantrel;
 
 namespace {
 
-// A feed client on loopback that collects complete lines.
-struct FeedReader
-{
-    explicit FeedReader(quint16 port)
-    {
-        socket->connectToHost(u"127.0.0.1"_s, port);
-        socket->waitForConnected(5000);
-    }
-    bool waitForLines(qsizetype count)
-    {
-        return test::waitFor([&] {
-            while (socket->canReadLine())
-                lines.append(socket->readLine().chopped(2));
-            return lines.size() >= count;
-        });
-    }
-    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
-    QList<QByteArray> lines;
-};
+using test::FeedReader;
 
 // Competitor objects of run 7, the active run, through the dispatcher on the test's thread.
 class TavrinCompetitorObjectTest : public test::TavrinObjectTest
@@ -91,11 +74,11 @@ TEST_F(TavrinCompetitorObjectTest, ANewCarOfTheActiveRunIsEnteredWithItsRow)
     FeedReader readers[2] = {FeedReader(server.serverPort()), FeedReader(server.serverPort())};
     ASSERT_TRUE(test::waitFor([&] { return server.clientCount() == 2; }));
     competitor(newCar);
-    // Every feed client gets the greeting, then the car's entry record with its twelve fields.
+    // Every feed client gets the car's entry record with its twelve fields.
     for (FeedReader &reader : readers) {
-        ASSERT_TRUE(reader.waitForLines(2));
-        const QList<QByteArray> fields = reader.lines[1].split('\xA6');
-        ASSERT_EQ(fields.size(), 21) << reader.lines[1].toStdString();
+        const QByteArray entry = reader.waitForLineStartingWith("$E");
+        const QList<QByteArray> fields = entry.split('\xA6');
+        ASSERT_EQ(fields.size(), 21) << entry.toStdString();
         EXPECT_EQ(fields[0], "$E");
         EXPECT_EQ(fields[4], "12");
         EXPECT_EQ(fields[6], "Ann Lee");

@@ -1,4 +1,5 @@
 #include "bridgerig.h"
+#include "feedreader.h"
 
 #include "bridge/tavrinfeedserver.h"
 #include "bridge/tavrinservers.h"
@@ -14,26 +15,7 @@ using namespace vantrel;
 
 namespace {
 
-// A reader on loopback that collects complete lines.
-struct FeedReader
-{
-    explicit FeedReader(quint16 port)
-    {
-        socket.connectToHost(u"127.0.0.1"_s, port);
-        socket.waitForConnected(5000);
-    }
-    // Waits until at least count lines have arrived.
-    bool waitForLines(qsizetype count)
-    {
-        return test::waitFor([&] {
-            while (socket.canReadLine())
-                lines.append(socket.readLine().chopped(2));
-            return lines.size() >= count;
-        });
-    }
-    QTcpSocket socket;
-    QList<QByteArray> lines;
-};
+using test::FeedReader;
 
 class TavrinFeedServerTest : public testing::Test, public test::TavrinRig
 { };
@@ -113,7 +95,7 @@ TEST_F(TavrinFeedServerTest, TheStatusTickFollowsTheBoxAndRetriesABusyPort)
     EXPECT_FALSE(server.isListening());
     EXPECT_EQ(server.clientCount(), 0);
     EXPECT_TRUE(test::waitFor(
-        [&] { return reader.socket.state() == QAbstractSocket::UnconnectedState; }));
+        [&] { return reader.socket->state() == QAbstractSocket::UnconnectedState; }));
 }
 
 TEST_F(TavrinFeedServerTest, ABarredAddressIsRefusedAndLogged)
@@ -122,7 +104,7 @@ TEST_F(TavrinFeedServerTest, ABarredAddressIsRefusedAndLogged)
     ASSERT_TRUE(ToggleFeedServer(module, server, {true, u"127.0.0.1"_s, u"0"_s, u"10.0.0.0/8"_s}));
     FeedReader reader(server.serverPort());
     ASSERT_TRUE(test::waitFor(
-        [&] { return reader.socket.state() == QAbstractSocket::UnconnectedState; }));
+        [&] { return reader.socket->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(server.clientCount(), 0);
     EXPECT_EQ(debugLines().filter(u"MLP Server: refused 127.0.0.1 (address not allowed)"_s).size(), 1);
 }
@@ -144,11 +126,11 @@ TEST_F(TavrinFeedServerTest, AReaderThatStopsReadingIsClosedAtTheCap)
     ASSERT_TRUE(test::waitFor([&] {
         server.sendToAll(line);
         ++sent;
-        reading.socket.readAll();
+        reading.socket->readAll();
         return server.clientCount() == 1;
     }));
     EXPECT_GT(sent, 64); // more than the cap went out before the reader was closed
-    EXPECT_EQ(reading.socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(reading.socket->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(debugLines().filter(u"MLP Server: closed 127.0.0.1 (stopped reading)"_s).size(), 1);
 }
 
