@@ -49,7 +49,7 @@ void BM_SectorTimesLog(benchmark::State &state)
         SectorTimesLog log(track, everySection());
         while (log.step(db, 500)) { }
         if (!log.failure().isEmpty())
-            state.SkipWithError(log.failure().toStdString());
+            state.SkipWithError(log.failure().toStdString().c_str());
         operations = log.operations().operations().size();
     }
     state.counters["sections"] = double(track.sections.size());
@@ -69,7 +69,7 @@ void BM_SectorAverages(benchmark::State &state)
         const RankingReportBuild built
             = SectorAverageReport(db, track, everySection(), averages, ops);
         if (!built.built())
-            state.SkipWithError(built.failure.toStdString());
+            state.SkipWithError(built.failure.toStdString().c_str());
         operations = ops.operations().size();
     }
     state.counters["operations"] = double(operations);

@@ -367,12 +367,14 @@ void SectorTimesLog::startSection(const QSqlDatabase &db, const TSectionData &se
 
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    // "+S1.Lap" keeps the lap's lower bound from being carried over to S2.Laps, where the
+    // planner would take it for a range over the car's laps in place of the lap itself.
     sectorPrepare(query,
         u"SELECT S1.Number, S1.Lap, S1.Driver, S2.LapTime, S2.MinGapOnStraights, "
         "S1.SectionTime, S1.GapOnTrack, C1.Engine FROM SectionLog S1 "
         "JOIN SessionLog S2 ON S2.Number = S1.Number AND S2.Laps = S1.Lap "
         "JOIN Competitors C1 ON C1.Number = S2.Number AND C1.Class = S2.Class "
-        "WHERE S1.Section = ? AND S1.SectionTime > 0 AND S1.Lap IS NOT NULL AND S1.Lap > 0 "
+        "WHERE S1.Section = ? AND S1.SectionTime > 0 AND S1.Lap IS NOT NULL AND +S1.Lap > 0 "
         "ORDER BY S1.SectionTime, S1.IDX"_s);
     query.addBindValue(section.Name);
     sectorExec(query);
@@ -382,6 +384,8 @@ void SectorTimesLog::startSection(const QSqlDatabase &db, const TSectionData &se
             sectorOptionalInt(query.value(4)), sectorOptionalInt(query.value(5)),
             sectorOptionalInt(query.value(6)), query.value(7).toString()});
     }
+    // Ten cells a row and the odd fill.
+    m_ops.reserveMore(m_passages.size() * 11);
 }
 
 void SectorTimesLog::writePassage(const TSectionData &section, const Passage &passage, int32_t row)
