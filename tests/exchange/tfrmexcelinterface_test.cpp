@@ -937,9 +937,13 @@ TEST_F(ExcelInterfaceWindow, SectorTimesLogRunsInSlicesUntilDoneOrAborted)
 
     // Stopped after the first slice: the rows built so far are written, the later sections
     // get no sheet.
+    window->show();
+    window->resize(900, 700);
+    child<QTabWidget>(u"pgMain"_s)->setCurrentIndex(2);
     click(u"btnExportSectorTimesLog"_s);
     EXPECT_EQ(button->text(), u"Abort"_s);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_sectorlog.png"_s));
     EXPECT_TRUE(window->windowTitle().startsWith(
         u"Spreadsheet Export - Exporting Sector Times Log Report - "_s + sections[0] + u'-'))
         << qPrintable(window->windowTitle());
