@@ -384,8 +384,17 @@ void SectorTimesLog::startSection(const QSqlDatabase &db, const TSectionData &se
             sectorOptionalInt(query.value(4)), sectorOptionalInt(query.value(5)),
             sectorOptionalInt(query.value(6)), query.value(7).toString()});
     }
-    // Ten cells a row and the odd fill.
-    m_ops.reserveMore(m_passages.size() * 11);
+    if (!m_reserved) {
+        // Room for every passage of the log at once: the run is never moved while it grows,
+        // and the pages of sections not admitted are never touched.
+        QSqlQuery count(db);
+        sectorPrepare(count, u"SELECT COUNT(*) FROM SectionLog"_s);
+        sectorExec(count);
+        if (count.next())
+            m_ops.reserveMore(size_t(std::max<qlonglong>(count.value(0).toLongLong(), 0)) * 11
+                + m_track.sections.size() * 32);
+        m_reserved = true;
+    }
 }
 
 void SectorTimesLog::writePassage(const TSectionData &section, const Passage &passage, int32_t row)

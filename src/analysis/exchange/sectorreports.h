@@ -99,6 +99,7 @@ private:
     int64_t m_next = 0; // passages of the section written
     int32_t m_startRow = 0;
     int32_t m_startColumn = 0;
+    bool m_reserved = false; // room made for the whole log
     bool m_finished = false;
     QString m_failure;
 };
