@@ -1,5 +1,7 @@
 #include "exchange/tfrmexcelinterface.h"
 
+#include "analysis/exchange/stintreport.h"
+#include "common/dbtools.h"
 #include "common/timetext.h"
 #include "model/lapdeltas.h"
 #include "model/sessionmodel.h"
@@ -51,6 +53,8 @@ namespace {
 const QString NoWorkbookText = u"Double Click to Select Workbook"_s;
 // What a report cancelled in its progress dialog tells "Export All".
 const QString ReportCancelledText = u"cancelled"_s;
+// Passage rows the sector times log builds between two turns of the event loop.
+constexpr int64_t SectorTimesLogSliceRows = 500;
 
 // A sheet drop-down that refills its list from the workbook before it opens.
 class SheetDropDown : public QComboBox
@@ -243,6 +247,10 @@ TfrmExcelInterface::TfrmExcelInterface(TfrmMain &main, QWidget *parent)
     setReportExport(u"btnExportBestLapSectors"_s, [this] { return ExportBestLapSectors(); });
     setReportExport(u"btnExportBestSectors"_s, [this] { return ExportBestSectors(); });
     setReportExport(u"btnExportTowReports"_s, [this] { return ExportTowReports(); });
+    setReportExport(u"btnStintReport"_s, [this] { return ExportStintReport(); });
+    setReportExport(
+        u"btnExportSectorAverages"_s, [this] { return btnExportSectorAveragesClick(); });
+    setReportExport(u"btnExportSectorTimesLog"_s, [this] { return ExportSectorTimesLog(); });
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_pages->widget(index) == m_tabLiveExport)
             tabLiveExportShow();
@@ -757,7 +765,9 @@ ReportOutcome TfrmExcelInterface::exportRankingReport(const RankingReportRun &ru
     options.sheet = sheet;
     CellOperations ops;
     RankingReportBuild built;
-    {
+    if (run.buildInSession) {
+        built = run.buildInSession(session, options, ops);
+    } else {
         // The live model, never the replay view.
         const QMutexLocker lock(&session.input().InputLock);
         built = run.build(session.model(), options, ops);
@@ -789,7 +799,7 @@ ReportOutcome TfrmExcelInterface::ExportFastLap()
     }
     const ReportOutcome outcome = exportRankingReport({u"cbxFastLapSheet"_s, u"edtFastLapCell"_s,
         u"Spreadsheet Export - Exporting Fast Lap Report."_s,
-        u"Spreadsheet Export - Fast Lap Report complete."_s, FastLapReport, {}});
+        u"Spreadsheet Export - Fast Lap Report complete."_s, FastLapReport, {}, {}});
     // A failed run leaves the buttons off until the report workbook is loaded again.
     if (outcome.error.isEmpty() || outcome.error == ReportCancelledText) {
         for (const auto &[button, enabled] : buttons)
@@ -802,13 +812,13 @@ ReportOutcome TfrmExcelInterface::ExportTheoretical()
 {
     return exportRankingReport({u"cbxtheoreticalSheet"_s, u"edtTheoreticalCell"_s,
         u"Spreadsheet Export - Exporting Theoretical Lap Report."_s,
-        u"Spreadsheet Export - Theoretical Lap Report Complete."_s, TheoreticalReport, {}});
+        u"Spreadsheet Export - Theoretical Lap Report Complete."_s, TheoreticalReport, {}, {}});
 }
 
 ReportOutcome TfrmExcelInterface::ExportBestLapSectors()
 {
     return exportRankingReport({u"cbxBestLapSectorsSheet"_s, u"edtBestLapSectorsCell"_s, {}, {},
-        BestLapSectorsReport, {}});
+        BestLapSectorsReport, {}, {}});
 }
 
 ReportOutcome TfrmExcelInterface::ExportBestSectors()
@@ -817,14 +827,129 @@ ReportOutcome TfrmExcelInterface::ExportBestSectors()
         u"Spreadsheet Export - Exporting Best Sectors Report."_s,
         u"Spreadsheet Export - Best Sectors Report Complete."_s, BestSectorsReport,
         // The field is ranked again even when there is nowhere to write.
-        [](SessionModel &model) { UpdateAllLapDeltas(model); }});
+        [](SessionModel &model) { UpdateAllLapDeltas(model); }, {}});
 }
 
 ReportOutcome TfrmExcelInterface::ExportTowReports()
 {
     return exportRankingReport({u"cbxTowReportsSheet"_s, u"edtTowReportsCell"_s,
         u"Spreadsheet Export - Exporting Tow Report."_s,
-        u"Spreadsheet Export - Tow Report Complete."_s, TowReport, {}});
+        u"Spreadsheet Export - Tow Report Complete."_s, TowReport, {}, {}});
+}
+
+ReportOutcome TfrmExcelInterface::ExportStintReport()
+{
+    return exportRankingReport({u"cbxStintReportSheet"_s, u"edtStintReportCell"_s,
+        u"Spreadsheet Export - Exporting Stint Report."_s,
+        u"Spreadsheet Export - Stint LapTimes Report Complete."_s, StintReport, {}, {}});
+}
+
+ReportOutcome TfrmExcelInterface::btnExportSectorAveragesClick()
+{
+    SectorAverageOptions averages;
+    if (const auto *box = m_tabReports->findChild<QCheckBox *>(u"ckByDriver"_s))
+        averages.byDriver = box->isChecked();
+    if (const auto *edit = m_tabReports->findChild<QLineEdit *>(u"edtLapsToAverage"_s))
+        averages.lapsToAverage = edit->text();
+    const auto build = [averages](LiveSession &session, const RankingReportOptions &options,
+                           CellOperations &ops) -> RankingReportBuild {
+        SectorReportTrack track;
+        {
+            const QMutexLocker lock(&session.input().InputLock);
+            track = SectorReportTrackOf(session.model());
+        }
+        try {
+            // The main thread's own connection; the queries run without the model lock.
+            return SectorAverageReport(
+                session.database().connection(), track, options, averages, ops);
+        } catch (const DatabaseError &error) {
+            return {QString::fromUtf8(error.what())};
+        }
+    };
+    return exportRankingReport({u"cbxSectorAverageSheet"_s, u"edtSectorAverageCell"_s,
+        u"Spreadsheet Export - Exporting Average Sector Times Report."_s,
+        u"Spreadsheet Export - Average Sector Times Report Complete."_s, {}, {}, build});
+}
+
+ReportOutcome TfrmExcelInterface::ExportSectorTimesLog()
+{
+    if (m_sectorTimesLog) {
+        // Stops after the row being built; this click writes nothing itself.
+        m_sectorTimesLogStop = true;
+        return {true, {}, {}};
+    }
+    setWindowTitle(u"Spreadsheet Export - Exporting Sector Times Log Report."_s);
+    // The log works on the report workbook loaded before; it does not load one itself.
+    if (!m_reportWorkbook) {
+        const QString reason = u"no report workbook is loaded."_s;
+        ShowUserMessage(UserMessageKind::Error, u"Could not write to the workbook: "_s + reason);
+        return {true, {}, reason};
+    }
+    LiveSession &session = m_main.session();
+    SectorReportTrack track;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        track = SectorReportTrackOf(session.model());
+    }
+    m_sectorTimesLog = std::make_unique<SectorTimesLog>(
+        std::move(track), rankingReportOptions(u"edtSectorTimesLogCell"_s));
+    m_sectorTimesLogStop = false;
+    if (auto *button = m_tabReports->findChild<QPushButton *>(u"btnExportSectorTimesLog"_s))
+        button->setText(u"Abort"_s);
+    QTimer::singleShot(0, this, [this] { sectorTimesLogSlice(); });
+    return {true, {}, {}};
+}
+
+void TfrmExcelInterface::sectorTimesLogSlice()
+{
+    if (!m_sectorTimesLog)
+        return;
+    SectorTimesLog &log = *m_sectorTimesLog;
+    if (!m_sectorTimesLogStop && !log.finished()) {
+        try {
+            // The queries run on the main thread's own connection, a slice at a time, so the
+            // parse timer and the Abort click are handled between slices.
+            log.step(m_main.session().database().connection(), SectorTimesLogSliceRows);
+        } catch (const DatabaseError &error) {
+            ShowUserMessage(UserMessageKind::Error,
+                u"Could not write to the workbook: "_s + QString::fromUtf8(error.what()));
+            m_sectorTimesLogStop = true;
+        }
+        if (log.failure().isEmpty() && !log.section().isEmpty())
+            setWindowTitle(u"Spreadsheet Export - Exporting Sector Times Log Report - "_s
+                + log.section() + u'-' + QString::number(log.row()) + u'/'
+                + QString::number(log.rowCount()) + u'.');
+        if (!log.finished() && !m_sectorTimesLogStop) {
+            QTimer::singleShot(0, this, [this] { sectorTimesLogSlice(); });
+            return;
+        }
+    }
+    finishSectorTimesLog();
+}
+
+void TfrmExcelInterface::finishSectorTimesLog()
+{
+    // Another run of writes owns the workbook for now: the rows built wait for it to end.
+    if (m_writing) {
+        QTimer::singleShot(50, this, [this] { finishSectorTimesLog(); });
+        return;
+    }
+    const std::unique_ptr<SectorTimesLog> log = std::move(m_sectorTimesLog);
+    const bool stopped = m_sectorTimesLogStop;
+    m_sectorTimesLogStop = false;
+    if (auto *button = m_tabReports->findChild<QPushButton *>(u"btnExportSectorTimesLog"_s))
+        button->setText(u"Export"_s);
+    // What was built before a failure or a stop is written: the sheets and rows before stay.
+    CellWriteResult result;
+    if (!log->operations().isEmpty() && m_reportWorkbook)
+        result = WriteToWorkbook(*m_reportWorkbook, log->operations(), CellRefusal::SaveApplied);
+    if (!log->failure().isEmpty()) {
+        ShowUserMessage(
+            UserMessageKind::Error, u"Could not write to the workbook: "_s + log->failure());
+        return;
+    }
+    if (result.saved() && result.missingSheets.isEmpty() && (stopped || log->finished()))
+        setWindowTitle(u"Spreadsheet Export - Sector Times Log Report Complete."_s);
 }
 
 void TfrmExcelInterface::btnExportAllClick()

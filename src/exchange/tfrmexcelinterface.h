@@ -3,6 +3,7 @@
 #include "analysis/exchange/cellops.h"
 #include "analysis/exchange/laptimeexport.h"
 #include "analysis/exchange/rankingreports.h"
+#include "analysis/exchange/sectorreports.h"
 #include "analysis/exchange/teamexport.h"
 #include "shell/formlayout.h"
 
@@ -29,6 +30,7 @@ class QTabWidget;
 namespace vantrel {
 
 class IniFile;
+class LiveSession;
 class SessionModel;
 class TfrmMain;
 class Workbook;
@@ -169,6 +171,15 @@ public:
     // The page's options and the program's colours as the reports take them.
     RankingReportOptions rankingReportOptions(const QString &cellEdit) const;
 
+    // The reports "Export All" leaves out. The stint report and the sector averages run to
+    // their end in one call; the sector times log starts and then builds in slices from the
+    // event loop, its button reading "Abort" until it ends: a click meanwhile asks it to stop
+    // after the row it is on, and what it built is written.
+    ReportOutcome ExportStintReport();
+    ReportOutcome btnExportSectorAveragesClick();
+    ReportOutcome ExportSectorTimesLog();
+    bool sectorTimesLogRunning() const { return m_sectorTimesLog != nullptr; }
+
     int32_t LastLapUpdated = 0;
     int32_t LastLapP1Updated = 0;
     bool updateNewLaps = false;
@@ -190,11 +201,19 @@ private:
             SessionModel &, const RankingReportOptions &, CellOperations &)>
             build;
         std::function<void(SessionModel &)> withoutSheet; // what runs when no sheet is found
+        // In place of build for a report that reads the session database: it takes InputLock
+        // itself, only while it copies what it needs of the model.
+        std::function<RankingReportBuild(
+            LiveSession &, const RankingReportOptions &, CellOperations &)>
+            buildInSession;
     };
     ReportOutcome exportRankingReport(const RankingReportRun &run);
     // The report workbook's sheet that a drop-down names, loading the workbook again when it
     // has none of that name; empty when there is none even then.
     QString reportSheet(QComboBox *box);
+
+    void sectorTimesLogSlice();
+    void finishSectorTimesLog();
 
     void buildLiveExportPage(QWidget *page);
     void buildReportsPage(QWidget *page);
@@ -242,6 +261,8 @@ private:
     QMenu *m_ppmLapTimes = nullptr;
     std::vector<TLapTimeSettings> m_lapTimeExportSettings;
     QPointer<QCheckBox> m_activeObject; // cleared with its row or the list
+    std::unique_ptr<SectorTimesLog> m_sectorTimesLog; // while the log is being built
+    bool m_sectorTimesLogStop = false; // its button was clicked again
 };
 
 // Registers the window's factory with the registry; the program calls it once at start-up.

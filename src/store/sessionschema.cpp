@@ -112,7 +112,9 @@ TableDef sessionLog()
             index(u"RRank"_s, {u"Laps"_s, u"ElapsedTime"_s}, {u"ElapsedTime"_s}),
             // One car's laps by driver and lap, as the graphs read them per car: without it
             // every car's read walks the whole session's log.
-            index(u"CarDriver"_s, {u"Number"_s, u"Driver"_s, u"Laps"_s})},
+            index(u"CarDriver"_s, {u"Number"_s, u"Driver"_s, u"Laps"_s}),
+            // A section passage's lap, as the sector times log joins it.
+            index(u"CarLaps"_s, {u"Number"_s, u"Laps"_s})},
         u"Rank"_s};
 }
 
@@ -151,7 +153,12 @@ TableDef sectionLog()
             index(u"Section"_s, {u"Section"_s}),
             // A car's row of one section and lap, found again when its time is resent: the
             // single-column indexes above each hold a share of the whole session.
-            index(u"CarLap"_s, {u"Number"_s, u"Lap"_s, u"Section"_s})},
+            index(u"CarLap"_s, {u"Number"_s, u"Lap"_s, u"Section"_s}),
+            // A section's passages fastest first (the sector times log), and one car's green
+            // times in a section fastest first (the sector averages).
+            index(u"SectionTimes"_s, {u"Section"_s, u"SectionTime"_s}),
+            index(
+                u"CarSection"_s, {u"Number"_s, u"Section"_s, u"TrackStatus"_s, u"SectionTime"_s})},
         u"Primary"_s};
 }
 

@@ -862,5 +862,120 @@ TEST_F(ExcelInterfaceWindow, TheoreticalRankingOfTheDemoRaceComputesInTheSpreads
     }
 }
 
+// The physical sections of the demo race's track, in their order.
+QStringList physicalSections(SessionModel &model, ModelLock &lock)
+{
+    const QMutexLocker locked(&lock);
+    QStringList names;
+    for (const TSectionData &section : model.TrackData.SectionList) {
+        if (section.SectionType.contains(u'S') && !section.SectionType.contains(u'P'))
+            names << section.Name;
+    }
+    return names;
+}
+
+TEST_F(ExcelInterfaceWindow, StintAndSectorAverageReportsOfTheDemoRace)
+{
+    restoreDemoRace();
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    // The car in the lead and its laps, as the model holds them.
+    QString leader;
+    {
+        const QMutexLocker locked(&lock());
+        ASSERT_GT(model().OverallScoreboard.length(), 1);
+        leader = model().LiveCompetitors[model().OverallScoreboard[1].CompetitorIndex].Number;
+    }
+    child<QComboBox>(u"cbxStintReportSheet"_s)->setCurrentText(u"Laps"_s);
+    child<QLineEdit>(u"edtStintReportCell"_s)->setText(u"C3"_s);
+    click(u"btnStintReport"_s);
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Stint LapTimes Report Complete."_s);
+    {
+        const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
+        EXPECT_EQ(saved->cellText(0, 3, 3), u"P"_s);
+        EXPECT_EQ(saved->cellText(0, 3, 8), u"LapTimes"_s);
+        EXPECT_EQ(saved->cellText(0, 3, 9), u"+1"_s);
+        EXPECT_EQ(saved->cellText(0, 4, 4), leader);
+        EXPECT_EQ(saved->cellText(0, 4, 7), u"1"_s);
+        EXPECT_FALSE(saved->cellText(0, 4, 8).isEmpty());
+    }
+
+    const QStringList sections = physicalSections(model(), lock());
+    ASSERT_GE(sections.size(), 2);
+    child<QComboBox>(u"cbxSectorAverageSheet"_s)->setCurrentText(u"Gaps"_s);
+    child<QLineEdit>(u"edtSectorAverageCell"_s)->setText(u"A30"_s);
+    child<QLineEdit>(u"edtLapsToAverage"_s)->setText(u"20%"_s);
+    child<QCheckBox>(u"cbxSn"_s)->setChecked(true);
+    click(u"btnExportSectorAverages"_s);
+    EXPECT_EQ(
+        window->windowTitle(), u"Spreadsheet Export - Average Sector Times Report Complete."_s);
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
+    EXPECT_EQ(saved->cellText(1, 30, 4), u"20% "_s + sections[0]);
+    EXPECT_EQ(saved->cellText(1, 31, 1), u"1"_s);
+    EXPECT_FALSE(saved->cellText(1, 31, 4).isEmpty());
+    EXPECT_EQ(saved->cellText(1, 32, 5), u"=D32-D$31"_s);
+    EXPECT_EQ(saved->cellText(1, 30, 10), u"20% "_s + sections[1]); // the second block
+}
+
+TEST_F(ExcelInterfaceWindow, SectorTimesLogRunsInSlicesUntilDoneOrAborted)
+{
+    restoreDemoRace();
+    // Without a report workbook nothing runs; the button stays as it was.
+    click(u"btnExportSectorTimesLog"_s);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.takeFirst().startsWith(u"Could not write to the workbook: "_s));
+    auto *button = child<QPushButton>(u"btnExportSectorTimesLog"_s);
+    EXPECT_EQ(button->text(), u"Export"_s);
+
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    child<QCheckBox>(u"cbxSn"_s)->setChecked(true);
+    const QStringList sections = physicalSections(model(), lock());
+    ASSERT_GE(sections.size(), 2);
+    const auto done = [&] { return button->text() == u"Export"_s; };
+
+    // Stopped after the first slice: the rows built so far are written, the later sections
+    // get no sheet.
+    window->show();
+    window->resize(900, 700);
+    child<QTabWidget>(u"pgMain"_s)->setCurrentIndex(2);
+    click(u"btnExportSectorTimesLog"_s);
+    EXPECT_EQ(button->text(), u"Abort"_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_sectorlog.png"_s));
+    EXPECT_TRUE(window->windowTitle().startsWith(
+        u"Spreadsheet Export - Exporting Sector Times Log Report - "_s + sections[0] + u'-'))
+        << qPrintable(window->windowTitle());
+    click(u"btnExportSectorTimesLog"_s);
+    ASSERT_TRUE(QTest::qWaitFor(done, 10000));
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Sector Times Log Report Complete."_s);
+    {
+        const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
+        ASSERT_EQ(saved->sheetNames().size(), 3);
+        EXPECT_EQ(saved->sheetNames().last(), sections[0]);
+        EXPECT_EQ(saved->cellText(2, 1, 7), sections[0]);
+        EXPECT_FALSE(saved->cellText(2, 2, 1).isEmpty());
+    }
+
+    // Run to its end: one sheet per physical section, the first one reused.
+    click(u"btnExportSectorTimesLog"_s);
+    ASSERT_TRUE(QTest::qWaitFor(done, 60000));
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Sector Times Log Report Complete."_s);
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
+    EXPECT_EQ(saved->sheetNames(), QStringList({u"Laps"_s, u"Gaps"_s}) + sections);
+    for (int s = 0; s < sections.size(); ++s)
+        EXPECT_EQ(saved->cellText(2 + s, 1, 7), sections[s]);
+
+    // A start cell without a column fails; the button reads "Export" all the same.
+    child<QLineEdit>(u"edtSectorTimesLogCell"_s)->setText(u"b2"_s);
+    click(u"btnExportSectorTimesLog"_s);
+    ASSERT_TRUE(QTest::qWaitFor(done, 10000));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().contains(u"b2"_s));
+    EXPECT_NE(window->windowTitle(), u"Spreadsheet Export - Sector Times Log Report Complete."_s);
+}
+
 } // namespace
 } // namespace vantrel

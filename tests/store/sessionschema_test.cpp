@@ -61,7 +61,7 @@ const SchemaCase kSchema[] = {
      "Float, Humidity Float, Pressure Float, WindSpeed Float, WindDirection String10, WindChill "
      "Float, DewPoint Float, HeatIndex Float, RainToday Float, RainYesterday Float",
      "Primary!(IDX), Rank(Rank), CRank(OverallRank), RRank(Laps, ElapsedTime-), "
-     "CarDriver(Number, Driver, Laps)"},
+     "CarDriver(Number, Driver, Laps), CarLaps(Number, Laps)"},
     {"SessionInfo",
      "IDX AutoInc, SessionCode String4, EventName String80, EventShortName String20, RunName "
      "String80, Series String50, RunType String1, RunNr Integer, StartDate Largeint, StartTime "
@@ -78,7 +78,8 @@ const SchemaCase kSchema[] = {
      "TrackStatus String1, Status String10, GapOnTrack Integer, PriorCar String4, LapStatus "
      "String1, TireType String3, OT_Status Boolean",
      "Primary!(IDX), Number(Number), LastSection(ElapsedTime-), FastSection(SectionTime), "
-     "Lap(Lap), Section(Section), CarLap(Number, Lap, Section)"},
+     "Lap(Lap), Section(Section), CarLap(Number, Lap, Section), SectionTimes(Section, "
+     "SectionTime), CarSection(Number, Section, TrackStatus, SectionTime)"},
     {"LineCrossingLog",
      "IDX AutoInc, SessionCode String4, Number String4, TransponderID Integer, TimeLine String6, "
      "Source String1, ElapsedTime Integer, TOD Largeint, TrackStatus String1, CrossingStatus "

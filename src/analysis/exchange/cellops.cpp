@@ -3,6 +3,7 @@
 #include "common/textutils.h"
 #include "model/competitor.h"
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +62,13 @@ void CellOperations::columnWidth(const QString &sheet, int32_t column, double wi
 {
     m_operations.push_back(
         {CellOperation::Kind::ColumnWidth, sheet, CellRange::cell(1, column), width, {}, 0, false});
+}
+
+void CellOperations::reserveMore(size_t count)
+{
+    const size_t needed = m_operations.size() + count;
+    if (needed > m_operations.capacity())
+        m_operations.reserve(std::max(needed, m_operations.capacity() * 3 / 2));
 }
 
 void CellOperations::onlyOverBlankOrDash()

@@ -56,6 +56,9 @@ public:
 
     const std::vector<CellOperation> &operations() const { return m_operations; }
     bool isEmpty() const { return m_operations.empty(); }
+    // Room for that many more operations, growing by at least half again, so that a writer
+    // that knows its size ahead moves the run once instead of at every doubling.
+    void reserveMore(size_t count);
 
 private:
     std::vector<CellOperation> m_operations;

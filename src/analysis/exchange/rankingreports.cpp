@@ -49,10 +49,15 @@ std::optional<TColor> ReportRowColor(
 {
     if (options.carColors && TColor(car.CarColor) != defaultCarColor)
         return TColor(car.CarColor);
+    return ReportTeamColor(car.Number, options);
+}
+
+std::optional<TColor> ReportTeamColor(const QString &number, const RankingReportOptions &options)
+{
     if (options.teamCars.isEmpty())
         return std::nullopt;
     const QString list = u',' + options.teamCars + u',';
-    const qsizetype at = list.indexOf(u',' + car.Number + u',');
+    const qsizetype at = list.indexOf(u',' + number + u',');
     if (at < 0)
         return std::nullopt;
     return at == 0 ? options.teamColor : options.highlightColor;

@@ -64,6 +64,8 @@ QString ReportDeltaFormula(int32_t column, int32_t row, int32_t startRow);
 // for the others in it; else none.
 std::optional<TColor> ReportRowColor(
     const TCompetitorInfo &car, const RankingReportOptions &options, TColor defaultCarColor);
+// The team-list part of that rule alone, for the reports that never use car colours.
+std::optional<TColor> ReportTeamColor(const QString &number, const RankingReportOptions &options);
 
 // Whether a checked section-kind box admits a section of this kind ("Physical": "S" without
 // "P"; "Track": "T"; "Logical": "L"; "Intermediates": "I"; "Pit": "P").
