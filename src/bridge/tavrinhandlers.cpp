@@ -1,5 +1,7 @@
 #include "bridge/tavrinhandlers.h"
 
+#include "bridge/tavrinflagobjects.h"
+#include "bridge/tavrinlapobjects.h"
 #include "bridge/tavrinreferenceobjects.h"
 
 namespace vantrel {
@@ -19,6 +21,8 @@ TavrinHandlers TavrinObjectHandlers(TavrinModule &module)
     add(TavrinHandler::EngineMileage, ProcessEngineMileage);
     add(TavrinHandler::Entrant, ProcessEntrant);
     add(TavrinHandler::Event, ProcessEvent);
+    add(TavrinHandler::Flag, ProcessFlag);
+    add(TavrinHandler::Lap, ProcessLAP);
     return handlers;
 }
 
