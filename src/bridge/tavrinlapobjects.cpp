@@ -17,10 +17,12 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -309,11 +311,20 @@ void FinishTavrinLapTransfer(SessionModel &model, const QStringList &cars)
     const int32_t section = FindSectionIndex(model, tavrinLapSection);
     if (section < 0)
         return;
-    UpdateLapPositions(model, -1);
+    std::vector<int32_t> received;
+    int64_t lastLap = 0;
     for (const QString &number : cars) {
         const int32_t index = FindLiveCar(model, number);
         if (index < 0)
             continue;
+        received.push_back(index);
+        lastLap = std::max(lastLap, model.LiveCompetitors[index].LapList.high());
+    }
+    // The chart only orders the laps it has rows for: it first grows to the last lap sent.
+    if (lastLap >= model.LapChartPositions.length())
+        UpdateLapPositions(model, int32_t(lastLap));
+    UpdateLapPositions(model, -1);
+    for (const int32_t index : received) {
         UpdateRollingSection(model, model.LiveCompetitors[index], section);
         UpdateLapsToGo(model, model.LiveCompetitors[index], ViewSource::Live);
     }

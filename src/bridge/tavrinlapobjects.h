@@ -71,9 +71,9 @@ void ApplyTavrinLap(SessionModel &model, const QString &carNo, int64_t lap,
 // holds InputLock.
 void ComputeTavrinLap(SessionModel &model, int32_t compID, int32_t lap);
 
-// The end of a bulk transfer of laps: every lap of the lap chart ordered once, then the rolling
-// section and laps to go of each car that received laps (cars no longer in the field are
-// passed over). Nothing runs when the track has no "LAP" section. Caller holds InputLock.
+// The end of a bulk transfer of laps: the lap chart grown to the last lap sent and every lap of
+// it ordered once, then the rolling section and laps to go of each car that received laps (cars
+// no longer in the field are passed over). Nothing runs when the track has no "LAP" section. Caller holds InputLock.
 void FinishTavrinLapTransfer(SessionModel &model, const QStringList &cars);
 
 // The SessionLog row of a car's lap record, with the Lap row's gaps (microseconds), pit flag and
