@@ -389,7 +389,9 @@ void ProcessLAP(TavrinModule &module, TavrinHandlerContext &context, const QStri
             filled = object.reported([&] {
                 object.modelStep([&](SessionModel &model) {
                     ApplyTavrinLap(model, carNo, lap, *members, compID);
-                    context.work.lapCars.append(model.LiveCompetitors[compID].DisplayNumber);
+                    const QString &shown = model.LiveCompetitors[compID].DisplayNumber;
+                    if (!context.work.lapCars.contains(shown))
+                        context.work.lapCars.append(shown);
                 });
             });
         }
