@@ -41,6 +41,13 @@ private:
     QList<QByteArray> m_lines;
 };
 
+// Lap-list entries without a completed lap (the start, the lap in progress) give no "$C": a
+// reader would take them for laps.
+bool holdsLap(const TLapTimes &lap)
+{
+    return lap.Lap >= 1 && lap.LapTime > 0;
+}
+
 void addState(LineList &lines, const SessionModel &m, bool trackTwice)
 {
     const TSessionInfo &s = m.LiveSessionInfo;
@@ -67,9 +74,11 @@ QList<QByteArray> MlpConnectLines(const SessionModel &m,
     for (int64_t i = 0; i < m.LiveCompetitors.length(); ++i) {
         const TCompetitorInfo &car = m.LiveCompetitors[i];
         lines.add("SendEntry", [&] { return MlpEntryRecord(s, car); });
-        for (int64_t lap = 0; lap < car.LapList.length(); ++lap)
-            lines.add("SendCompletedLap",
-                [&] { return MlpCompletedLapRecord(s, car, car.LapList[lap]); });
+        for (int64_t l = 0; l < car.LapList.length(); ++l) {
+            const TLapTimes &lap = car.LapList[l];
+            if (holdsLap(lap))
+                lines.add("SendCompletedLap", [&] { return MlpCompletedLapRecord(s, car, lap); });
+        }
     }
     lines.add("SendWeather", [&] { return MlpWeatherRecord(s, trackTemperatures); });
     return lines.take();
@@ -86,7 +95,8 @@ QList<QByteArray> MlpRefreshLines(const SessionModel &m,
         lines.add("SendEntry", [&] { return MlpEntryRecord(s, car); });
         for (int64_t l = 0; l < car.LapList.length(); ++l) {
             const TLapTimes &lap = car.LapList[l];
-            lines.add("SendCompletedLap", [&] { return MlpCompletedLapRecord(s, car, lap); });
+            if (holdsLap(lap))
+                lines.add("SendCompletedLap", [&] { return MlpCompletedLapRecord(s, car, lap); });
             for (int64_t k = 0; k < lap.SectionTimes.length(); ++k)
                 lines.add("SendSection",
                     [&] { return MlpSectionRecord(s, car, lap.SectionTimes[k]); });

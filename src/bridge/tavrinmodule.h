@@ -135,8 +135,13 @@ public:
     // The track solution whose track the header holds; a Run object does not look it up again.
     std::atomic<int64_t> activeTrackSolutionId {0};
     std::atomic<bool> Active {false};
+    // When the first bridge last sent a line (ms since the epoch, on the module's clock).
+    std::atomic<qint64> LastMessageTimestamp {0};
     std::atomic<bool> connected {false}; // the first bridge connection
     std::atomic<bool> connectionExists {false};
+    // The "$P" box (ckP): the telemetry handlers send their records to the MLP readers only
+    // while it is set. The window keeps it in line with the box.
+    std::atomic<bool> SendTelemetryRecords {false};
     // Numbers the "$H" records; only grows.
     std::atomic<int64_t> HeartBeatCounter {0};
 
