@@ -1,6 +1,7 @@
 #include "bridge/bridgedispatcher.h"
 
 #include "bridge/tavrinmodule.h"
+#include "bridge/tavrinsectionobjects.h"
 #include "bridge/tjson.h"
 
 #include <QMutexLocker>
@@ -97,9 +98,14 @@ void TavrinDispatcher::handleLine(
         }
     };
     switch (line.kind) {
-    case TavrinLineKind::Comment:
+    case TavrinLineKind::Comment: {
+        const bool sectionTimesBulk = m_module.progress.StartGetSectionTimes.load() > 0;
         ApplyTavrinComment(line.text, m_module.progress, m_module.debugLog(), m_module.now());
+        // The recomputations that the transfer held back run once for every car.
+        if (sectionTimesBulk && m_module.progress.StartGetSectionTimes.load() <= 0)
+            FinishTavrinSectionTimes(m_module);
         return;
+    }
     case TavrinLineKind::Plus:
         handleObject(line, false, options, work);
         return;

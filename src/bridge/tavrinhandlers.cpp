@@ -2,6 +2,7 @@
 
 #include "bridge/tavrincompetitorobjects.h"
 #include "bridge/tavrinreferenceobjects.h"
+#include "bridge/tavrinsectionobjects.h"
 #include "bridge/tavrintrackobjects.h"
 #include "bridge/tavrinweatherobjects.h"
 #include "bridge/tavrinrunobjects.h"
@@ -35,6 +36,10 @@ TavrinHandlers TavrinObjectHandlers(TavrinModule &module)
     add(TavrinHandler::HeartBeat, ProcessHeartBeat);
     add(TavrinHandler::Run, ProcessRUN);
     add(TavrinHandler::Competitor, ProcessCOMPETITOR);
+    add(TavrinHandler::SectionTime, ProcessSECTIONTIME);
+    add(TavrinHandler::Telemetry, ProcessTelemetry);
+    add(TavrinHandler::PitStop, ProcessPitStop);
+    add(TavrinHandler::RacePass, ProcessRacePass);
     return handlers;
 }
 

@@ -3,12 +3,9 @@
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinfeedserver.h"
-<<<<<<< HEAD
 #include "bridge/tavrinhandlers.h"
-#include "bridge/tavrintrack.h"
-=======
 #include "bridge/tavrinservers.h"
->>>>>>> i115
+#include "bridge/tavrintrack.h"
 #include "common/dbtools.h"
 #include "feed/logarchive.h"
 #include "model/trackmodel.h"
@@ -76,9 +73,6 @@ TavrinModule::TavrinModule(LiveSession &session, TavrinFolders folders)
     m_database.setDefaultFolder(m_folders.defaultDatabaseFolder);
     m_mlpServer = std::make_unique<TavrinFeedServer>(u"MLP Server"_s, u"Kelvo MLP Server"_s);
     m_eValoServer = std::make_unique<TavrinFeedServer>(u"eValo Server"_s, u"eValo Server"_s);
-<<<<<<< HEAD
-    m_worker = std::make_unique<TavrinBridgeWorker>(*this, TavrinObjectHandlers(*this));
-=======
     m_mlpServer->setClientConnected([this](QTcpSocket *client) { MLPServerClientConnect(*this, client); });
     // Every reader gets the line again when another connects.
     m_eValoServer->setClientConnected([this](QTcpSocket *) { SendeValoTrack(*this); });
@@ -86,8 +80,7 @@ TavrinModule::TavrinModule(LiveSession &session, TavrinFolders folders)
         QObject::connect(server, &TavrinFeedServer::logLine, server,
             [this](const QString &text) { m_debugLog.writeLine(text); });
     }
-    m_worker = std::make_unique<TavrinBridgeWorker>(*this, TavrinHandlers {});
->>>>>>> i115
+    m_worker = std::make_unique<TavrinBridgeWorker>(*this, TavrinObjectHandlers(*this));
     m_client = std::make_unique<TavrinBridgeClient>(*this, *m_worker, TavrinBridgeHooks {});
     m_worker->setDrainedHook([client = m_client.get()] { client->resumeReading(); });
 }
