@@ -290,7 +290,9 @@ TavrinTelemetryValues tavrinTelemetryRead(TavrinObject &object)
     const int32_t hybrid = object.find(u"HybridData"_s);
     if (hybrid >= 0) {
         TJsonObject *root = object.object();
-        TJsonObject *inner = root->GetObjectAt(hybrid);
+        TJson *member = root->GetMemberValue(hybrid);
+        // A HybridData of another kind is no hybrid data: its values stay as they were.
+        TJsonObject *inner = member && member->IsObject() ? static_cast<TJsonObject *>(member) : nullptr;
         if (inner) {
             object.setObject(inner);
             try {

@@ -19,9 +19,9 @@ using namespace vantrel;
 namespace {
 
 // A feed client on loopback that collects complete lines.
-struct FeedReader
+struct CompetitorFeedReader
 {
-    explicit FeedReader(quint16 port)
+    explicit CompetitorFeedReader(quint16 port)
     {
         socket->connectToHost(u"127.0.0.1"_s, port);
         socket->waitForConnected(5000);
@@ -88,11 +88,11 @@ TEST_F(TavrinCompetitorObjectTest, ANewCarOfTheActiveRunIsEnteredWithItsRow)
 {
     TavrinFeedServer &server = module.MLPServer();
     ASSERT_TRUE(server.listen(u"127.0.0.1"_s, u"0"_s));
-    FeedReader readers[2] = {FeedReader(server.serverPort()), FeedReader(server.serverPort())};
+    CompetitorFeedReader readers[2] = {CompetitorFeedReader(server.serverPort()), CompetitorFeedReader(server.serverPort())};
     ASSERT_TRUE(test::waitFor([&] { return server.clientCount() == 2; }));
     competitor(newCar);
     // Every feed client gets the greeting, then the car's entry record with its twelve fields.
-    for (FeedReader &reader : readers) {
+    for (CompetitorFeedReader &reader : readers) {
         ASSERT_TRUE(reader.waitForLines(2));
         const QList<QByteArray> fields = reader.lines[1].split('\xA6');
         ASSERT_EQ(fields.size(), 21) << reader.lines[1].toStdString();
