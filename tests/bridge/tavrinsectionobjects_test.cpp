@@ -144,6 +144,32 @@ TEST_F(TavrinSectionTest, ObjectsThatReachNoCarSectionAreStoredAndCountedOnly)
     EXPECT_EQ(reports(), QStringList());
 }
 
+TEST_F(TavrinSectionTest, ObjectsBeyondTheLimitsAreReportedAndChangeNoCar)
+{
+    // An Id beyond its 32-bit column, a lap beyond the feed's, a row without a lap count, a time
+    // that does not fit a section time.
+    const QString cases[] = {
+        uR"({"Id":4294967296,"SectionId":1,"RunId":7,"CarNo":"12","Time":1000,"LapCount":2})"_s,
+        uR"({"Id":2,"SectionId":1,"RunId":7,"CarNo":"12","Time":1000,"LapCount":99999})"_s,
+        uR"({"Id":3,"SectionId":1,"RunId":7,"CarNo":"12","Time":1000})"_s,
+        uR"({"Id":4,"SectionId":1,"RunId":7,"CarNo":"12","Time":9e18,"LapCount":0})"_s,
+    };
+    for (const QString &json : cases) {
+        SCOPED_TRACE(json.toStdString());
+        const qsizetype before = reports().size();
+        line(u"SectionTime"_s, json);
+        EXPECT_EQ(reports().size(), before + 2);
+    }
+    EXPECT_EQ(module.progress.SectionTimesCount, 4);
+    EXPECT_EQ(rows(u"SectionTime"_s, {u"Id"_s}),
+        (QStringList {u"Id=2"_s, u"Id=3"_s, u"Id=4"_s}));
+    EXPECT_TRUE(reports()[0].startsWith(u"*** ERROR Posting SectionTime Id (0)"_s));
+    EXPECT_TRUE(reports()[2].startsWith(u"*** ERROR Updating SectionTime "_s));
+    // The time that does not fit leaves the record's time as it was.
+    ASSERT_EQ(car().LapList.length(), 2);
+    EXPECT_EQ(car().LapList[1].SectionTimes[0].SectionTime, 0);
+}
+
 TEST_F(TavrinSectionTest, ALapCountFillsTheNextLapsRecord)
 {
     send(1, 2, 4, 25000400);
