@@ -137,8 +137,7 @@ TavrinSectionOutcome tavrinSectionApplyToCar(TavrinObject &object, SessionModel 
         const double time = double(row.time.toLongLong()) * unit / 1000.0;
         const bool repeated = double(r.SectionTime) == time;
         r.SectionTime = checkedNarrow<int32_t>(int64_t(std::nearbyint(time)));
-        r.ElapsedTime
-            = TavrinModelTime32(TimeTextToSeconds(row.elapsedTime.toString()), unit);
+        r.ElapsedTime = TavrinModelTime32(TimeTextToSeconds(row.elapsedTime.toString()), unit);
         r.TOD = TruncToInt64(double(row.exitTime.toLongLong()) / 1000.0 * unit);
         const TSectionData &data = model.TrackData.SectionList[section];
         r.Status = data.SectionType.contains(u'P') ? u"P"_s : u"T"_s;
@@ -199,8 +198,8 @@ void tavrinSectionApply(TavrinObject &object)
     // The Id column is 32 bits wide: a wider Id is refused with the row.
     if (!object.writeRow(
             u"SectionTime"_s, u"Id"_s,
-            [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
-            tavrinSectionColumns(), [&](TavrinRow &r) { row.take(r); }))
+            [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; }, tavrinSectionColumns(),
+            [&](TavrinRow &r) { row.take(r); }))
         return;
     const int64_t runId = row.runId.isNull() ? -1 : row.runId.toLongLong();
     if (runId < 0 || !object.isActiveRun(runId))
@@ -292,7 +291,8 @@ TavrinTelemetryValues tavrinTelemetryRead(TavrinObject &object)
         TJsonObject *root = object.object();
         TJson *member = root->GetMemberValue(hybrid);
         // A HybridData of another kind is no hybrid data: its values stay as they were.
-        TJsonObject *inner = member && member->IsObject() ? static_cast<TJsonObject *>(member) : nullptr;
+        TJsonObject *inner
+            = member && member->IsObject() ? static_cast<TJsonObject *>(member) : nullptr;
         if (inner) {
             object.setObject(inner);
             try {
@@ -325,14 +325,14 @@ const QList<TavrinColumn> &tavrinTelemetryColumns()
         QList<TavrinColumn> c {{u"Id"_s, TavrinRead::Text},
             {u"SeriesId"_s, TavrinRead::Int64, u"SeriesID"_s}, {u"Number"_s, TavrinRead::Text},
             {u"TimeOfDay"_s, TavrinRead::DateTime}};
-        for (const char16_t *name : {u"Speed", u"RPM", u"Gear", u"Brake", u"Throttle",
-                 u"Steering", u"LapDistance", u"AccelLongitudal", u"AccelLateral",
-                 u"AccelVertical", u"GPSLongitude", u"GPSLatitude", u"GPSAltitude", u"GPSSpeed",
-                 u"GPSSatellites", u"LastTimeline", u"SensorIdLF", u"SensorIdLR", u"SensorIdRF",
-                 u"SensorIdRR", u"PressureLF", u"PressureLR", u"PressureRF", u"PressureRR",
-                 u"TemperatureLF", u"TemperatureLR", u"TemperatureRF", u"TemperatureRR",
-                 u"TireType", u"LapNumber", u"FuelUsed", u"OverTakeEnabled", u"OverTakeEvent",
-                 u"OverTakeRemain", u"OverTakeStatus"})
+        for (const char16_t *name :
+            {u"Speed", u"RPM", u"Gear", u"Brake", u"Throttle", u"Steering", u"LapDistance",
+                u"AccelLongitudal", u"AccelLateral", u"AccelVertical", u"GPSLongitude",
+                u"GPSLatitude", u"GPSAltitude", u"GPSSpeed", u"GPSSatellites", u"LastTimeline",
+                u"SensorIdLF", u"SensorIdLR", u"SensorIdRF", u"SensorIdRR", u"PressureLF",
+                u"PressureLR", u"PressureRF", u"PressureRR", u"TemperatureLF", u"TemperatureLR",
+                u"TemperatureRF", u"TemperatureRR", u"TireType", u"LapNumber", u"FuelUsed",
+                u"OverTakeEnabled", u"OverTakeEvent", u"OverTakeRemain", u"OverTakeStatus"})
             c.append({QString::fromUtf16(name), TavrinRead::Number});
         return c;
     }();
@@ -482,8 +482,8 @@ void ProcessRacePass(TavrinModule &module, TavrinHandlerContext &context, const 
     TavrinObject object(module, context, u"RacePass"_s, json);
     if (!object.object() || !object.passesIdGate())
         return;
-    object.writeRow(
-        u"RacePass"_s, u"Id"_s, [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
+    object.writeRow(u"RacePass"_s, u"Id"_s,
+        [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
         {{u"Id"_s, TavrinRead::Int64}, {u"RunId"_s, TavrinRead::Int64},
             {u"LineCrossingId"_s, TavrinRead::Int64}, {u"CarNo"_s, TavrinRead::Text},
             {u"CarNoPassed"_s, TavrinRead::Text}, {u"LoopId"_s, TavrinRead::Int64},

@@ -85,8 +85,8 @@ protected:
     }
     TCompetitorInfo &addCar(const QString &number)
     {
-        const int32_t index = FindOrAddCompetitor(rig.model, number, -1, true, -1, -1, false,
-            rig.live.folders().carSettings);
+        const int32_t index = FindOrAddCompetitor(
+            rig.model, number, -1, true, -1, -1, false, rig.live.folders().carSettings);
         return rig.model.LiveCompetitors[index];
     }
     TCompetitorInfo &car(const QString &number = u"12"_s)
@@ -99,16 +99,15 @@ protected:
     }
 
     // One SectionTime object: Time in microseconds, the section ending at 13:53:20.
-    static QString sectionTime(int id, int sectionId, int lapCount, int64_t timeUs,
-        const QString &more = {})
+    static QString sectionTime(
+        int id, int sectionId, int lapCount, int64_t timeUs, const QString &more = {})
     {
         return uR"({"Id":%1,"SectionId":%2,"RunId":7,"CarNo":"12","ElapsedTime":"1:02.5",)"
-               uR"("ExitTime":50000000000,"Time":%3,"LapCount":%4,"FlagState":0%5})"_s
-            .arg(id)
-            .arg(sectionId)
-            .arg(timeUs)
-            .arg(lapCount)
-            .arg(more);
+               uR"("ExitTime":50000000000,"Time":%3,"LapCount":%4,"FlagState":0%5})"_s.arg(id)
+                   .arg(sectionId)
+                   .arg(timeUs)
+                   .arg(lapCount)
+                   .arg(more);
     }
     void send(int id, int sectionId, int lapCount, int64_t timeUs, const QString &more = {})
     {
@@ -161,8 +160,7 @@ TEST_F(TavrinSectionTest, ObjectsBeyondTheLimitsAreReportedAndChangeNoCar)
         EXPECT_EQ(reports().size(), before + 2);
     }
     EXPECT_EQ(module.progress.SectionTimesCount, 4);
-    EXPECT_EQ(rows(u"SectionTime"_s, {u"Id"_s}),
-        (QStringList {u"Id=2"_s, u"Id=3"_s, u"Id=4"_s}));
+    EXPECT_EQ(rows(u"SectionTime"_s, {u"Id"_s}), (QStringList {u"Id=2"_s, u"Id=3"_s, u"Id=4"_s}));
     EXPECT_TRUE(reports()[0].startsWith(u"*** ERROR Posting SectionTime Id (0)"_s));
     EXPECT_TRUE(reports()[2].startsWith(u"*** ERROR Updating SectionTime "_s));
     // The time that does not fit leaves the record's time as it was.
@@ -352,9 +350,10 @@ TEST_F(TavrinSectionTest, ABulkTransferRecomputesOnceAtItsEnd)
     for (const QString &number : {u"12"_s, u"7"_s}) {
         for (int lap = 0; lap < 25; ++lap) {
             for (int section = 1; section <= 2; ++section) {
-                const int64_t time = 20000000 + ((lap * 7 + section * 3 + number.size()) % 11) * 100000;
-                objects << sectionTime(id++, section, lap, time).replace(u"\"12\""_s,
-                    u"\""_s + number + u"\""_s);
+                const int64_t time
+                    = 20000000 + ((lap * 7 + section * 3 + number.size()) % 11) * 100000;
+                objects << sectionTime(id++, section, lap, time)
+                               .replace(u"\"12\""_s, u"\""_s + number + u"\""_s);
             }
         }
     }
@@ -424,8 +423,8 @@ TEST_F(TavrinTelemetryTest, ACarsTelemetryAndItsRows)
     EXPECT_EQ(t.PctRemain, 0.25);
     EXPECT_TRUE(t.DeployActive);
     EXPECT_EQ(t.Speed, 181.5);
-    const QStringList columns {u"Id"_s, u"SeriesID"_s, u"Number"_s, u"Speed"_s,
-        u"HybridRemain"_s, u"DeployActive"_s, u"PressureLF"_s};
+    const QStringList columns {u"Id"_s, u"SeriesID"_s, u"Number"_s, u"Speed"_s, u"HybridRemain"_s,
+        u"DeployActive"_s, u"PressureLF"_s};
     EXPECT_EQ(rows(u"Telemetry"_s, columns),
         QStringList {
             u"Id=b SeriesID=1 Number=12 Speed=181.5 HybridRemain=0.25 DeployActive=1 PressureLF=31.5"_s});
@@ -479,8 +478,9 @@ TEST_F(TavrinSectionTest, PitStopGuardsItsTimes)
         const QString v = QString::fromUtf16(bad);
         SCOPED_TRACE(v.toStdString());
         sql(u"DELETE FROM PitStop"_s);
-        pitStop(uR"({"Id":1,"RunId":7,"CarNo":"12","PitStopTime":%1,"PitLaneTime":%1,"Lap":4})"_s
-                .arg(v));
+        pitStop(
+            uR"({"Id":1,"RunId":7,"CarNo":"12","PitStopTime":%1,"PitLaneTime":%1,"Lap":4})"_s.arg(
+                v));
         EXPECT_EQ(rows(u"PitStop"_s, columns), QStringList {u"Id=1 CarNo=12 Lap=4"_s});
     }
     pitStop(uR"({"Id":1,"PitStopTime":125000,"PitLaneTime":"x"})"_s);
@@ -530,7 +530,9 @@ TEST_F(TavrinSectionTest, OneScriptGivesTheSameModelAndRowsInBothForms)
         for (int64_t lap = 0; lap < c.LapList.length(); ++lap) {
             const TLapTimes &l = c.LapList[lap];
             for (int64_t s = 0; s < l.SectionTimes.length(); ++s)
-                out << u"%1.%2 %3 %4 %5"_s.arg(lap).arg(s).arg(l.SectionTimes[s].SectionTime)
+                out << u"%1.%2 %3 %4 %5"_s.arg(lap)
+                           .arg(s)
+                           .arg(l.SectionTimes[s].SectionTime)
                            .arg(l.SectionTimes[s].Status, l.SectionTimes[s].TrackStatus);
         }
         out << u"passages %1 speed %2"_s.arg(c.PitLanePassages.length()).arg(c.Telemetry.Speed);
