@@ -18,7 +18,8 @@ using namespace vantrel;
 
 namespace {
 
-// A feed client on loopback that collects complete lines.
+// A feed client on loopback that keeps the entry records ("$E") among the lines it gets: a
+// connecting client first gets the feed's connect sequence.
 struct CompetitorFeedReader
 {
     explicit CompetitorFeedReader(quint16 port)
@@ -29,8 +30,11 @@ struct CompetitorFeedReader
     bool waitForLines(qsizetype count)
     {
         return test::waitFor([&] {
-            while (socket->canReadLine())
-                lines.append(socket->readLine().chopped(2));
+            while (socket->canReadLine()) {
+                const QByteArray line = socket->readLine().chopped(2);
+                if (line.startsWith("$E\xA6"))
+                    lines.append(line);
+            }
             return lines.size() >= count;
         });
     }
@@ -91,11 +95,11 @@ TEST_F(TavrinCompetitorObjectTest, ANewCarOfTheActiveRunIsEnteredWithItsRow)
     CompetitorFeedReader readers[2] = {CompetitorFeedReader(server.serverPort()), CompetitorFeedReader(server.serverPort())};
     ASSERT_TRUE(test::waitFor([&] { return server.clientCount() == 2; }));
     competitor(newCar);
-    // Every feed client gets the greeting, then the car's entry record with its twelve fields.
+    // Every feed client gets the car's entry record.
     for (CompetitorFeedReader &reader : readers) {
-        ASSERT_TRUE(reader.waitForLines(2));
-        const QList<QByteArray> fields = reader.lines[1].split('\xA6');
-        ASSERT_EQ(fields.size(), 21) << reader.lines[1].toStdString();
+        ASSERT_TRUE(reader.waitForLines(1));
+        const QList<QByteArray> fields = reader.lines[0].split('\xA6');
+        ASSERT_EQ(fields.size(), 21) << reader.lines[0].toStdString();
         EXPECT_EQ(fields[0], "$E");
         EXPECT_EQ(fields[4], "12");
         EXPECT_EQ(fields[6], "Ann Lee");
