@@ -2,6 +2,7 @@
 
 #include "bridge/tavrinlapobjects.h"
 #include "bridge/tavrinmodule.h"
+#include "bridge/tavrinsectionobjects.h"
 #include "bridge/tjson.h"
 
 #include <QMutexLocker>
@@ -100,9 +101,13 @@ void TavrinDispatcher::handleLine(
     switch (line.kind) {
     case TavrinLineKind::Comment: {
         const bool lapsRunning = m_module.progress.StartGetLaps.load() > 0;
+        const bool sectionTimesBulk = m_module.progress.StartGetSectionTimes.load() > 0;
         ApplyTavrinComment(line.text, m_module.progress, m_module.debugLog(), m_module.now());
+        // The computations that a bulk transfer held back run once, at its end.
         if (lapsRunning && m_module.progress.StartGetLaps.load() <= 0)
             TavrinLapsSent(m_module);
+        if (sectionTimesBulk && m_module.progress.StartGetSectionTimes.load() <= 0)
+            FinishTavrinSectionTimes(m_module);
         return;
     }
     case TavrinLineKind::Plus:

@@ -334,4 +334,25 @@ QByteArray EValoTrackLine(const TTrackData &t)
     return head + ',' + QByteArray::number(qlonglong(count)) + entries;
 }
 
+QByteArray MlpTelemetryRecord(const TCompetitorInfo &car)
+{
+    const TTelemetryData &t = car.Telemetry;
+    auto number = [](double v) { return QString::number(v, 'g', 15).toLatin1(); };
+    auto flag = [](bool v) { return v ? QByteArray("-1") : QByteArray("0"); };
+    const int64_t ms = std::llround(t.TimeOfDay);
+    const int64_t dayMs = ((ms % 86400000) + 86400000) % 86400000;
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(dayMs));
+    RecordLine line("$P");
+    line.text(car.Number).raw(time.toString(u"H:mm:ss.zzz"_s).toLatin1());
+    for (double v : {t.Distance, t.Speed, t.RPM, t.Gear, t.Brake, t.Throttle, t.Steering,
+             t.AccelLongitudal, t.AccelLateral, t.AccelVertical})
+        line.raw(number(v));
+    line.raw("0").text(t.TireText).raw(number(t.PushToPassEvent)).raw(number(t.PushToPassRemain));
+    line.raw(flag(t.PushToPassActive));
+    for (double v : {t.GPSAltitude, t.GPSLatitude, t.GPSLongitude, t.PctRemain})
+        line.raw(number(v));
+    line.raw(flag(t.DeployActive)).raw(flag(t.RegenActive));
+    return line.take();
+}
+
 } // namespace vantrel

@@ -60,6 +60,10 @@ QByteArray MlpLineCrossingRecord(
 QByteArray MlpInvalidLapRecord(
     const TSessionInfo &session, const TCompetitorInfo &car, const TLapTimes &lap);
 
+// "$P": the car's current telemetry, 24 fields. Numbers in the shortest general form of up to
+// 15 significant digits, flags "-1" and "0"; the time of day as "h:nn:ss.zzz".
+QByteArray MlpTelemetryRecord(const TCompetitorInfo &car);
+
 // One row of the bridge database's TrackTemperature table.
 struct TrackTemperatureReading
 {

@@ -5,6 +5,7 @@
 #include "bridge/tavrinlapobjects.h"
 #include "bridge/tavrinreferenceobjects.h"
 #include "bridge/tavrinrunobjects.h"
+#include "bridge/tavrinsectionobjects.h"
 #include "bridge/tavrintrackobjects.h"
 #include "bridge/tavrinweatherobjects.h"
 
@@ -39,6 +40,10 @@ TavrinHandlers TavrinObjectHandlers(TavrinModule &module)
     add(TavrinHandler::Competitor, ProcessCOMPETITOR);
     add(TavrinHandler::Flag, ProcessFlag);
     add(TavrinHandler::Lap, ProcessLAP);
+    add(TavrinHandler::SectionTime, ProcessSECTIONTIME);
+    add(TavrinHandler::Telemetry, ProcessTelemetry);
+    add(TavrinHandler::PitStop, ProcessPitStop);
+    add(TavrinHandler::RacePass, ProcessRacePass);
     return handlers;
 }
 

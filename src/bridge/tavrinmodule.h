@@ -142,6 +142,9 @@ public:
     // The "$P" box (ckP): the telemetry handlers send their records to the MLP readers only
     // while it is set. The window keeps it in line with the box.
     std::atomic<bool> SendTelemetryRecords {false};
+    // The "Log Telemetry" box (ckLogTelemetry): telemetry objects are kept in the Telemetry and
+    // TelemetryLog tables only while it is set. The window keeps it in line with the box.
+    std::atomic<bool> LogTelemetryRows {false};
     // Numbers the "$H" records; only grows.
     std::atomic<int64_t> HeartBeatCounter {0};
     // The numbers of the cars that received laps while a bulk transfer of laps runs, whose

@@ -222,7 +222,11 @@ void TfrmTavrinModule::buildControls()
         bridgeCheck(settings, u"ckTelevisionTelemetry"_s, u"Television Telemetry"_s, false));
     checks->addWidget(bridgeCheck(settings, u"ckTireTelemetry"_s, u"Tire Telemetry"_s, false));
     checks->addWidget(bridgeCheck(settings, u"ckExtendedTelemetry"_s, u"Extended Telemetry"_s, false));
-    checks->addWidget(bridgeCheck(settings, u"ckLogTelemetry"_s, u"Log Telemetry"_s, false));
+    auto *logTelemetry = bridgeCheck(settings, u"ckLogTelemetry"_s, u"Log Telemetry"_s, false);
+    m_module.LogTelemetryRows = logTelemetry->isChecked();
+    connect(logTelemetry, &QCheckBox::toggled, this,
+        [this](bool checked) { m_module.LogTelemetryRows = checked; });
+    checks->addWidget(logTelemetry);
     checks->addWidget(bridgeCheck(settings, u"ckDisplayTavrinLog"_s, u"Display Log"_s, false));
     checks->addWidget(bridgeCheck(settings, u"ckAutoRefresh"_s, u"Auto Refresh"_s, false));
     checks->addWidget(bridgeCheck(settings, u"ckUseQuery"_s, u"Use Query"_s, false));
