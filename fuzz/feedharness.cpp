@@ -2,6 +2,8 @@
 
 #include "fuzzsupport.h"
 
+#include "common/dbtools.h"
+#include "model/databasetransaction.h"
 #include "model/newsession.h"
 #include "model/sessionsnapshot.h"
 #include "store/sessionschema.h"
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <cstdlib>
 
@@ -125,9 +128,36 @@ void FeedHarness::emptyTables()
     }
     const QSqlDatabase db = database.connection();
     QSqlQuery(u"PRAGMA cache_size=8"_s, db);
-    for (const TableDef &table : sessionTableDefs())
-        emptyTable(db, table.name);
-    if (!m_session.newWeather())
+    // Most inputs write to a few of the tables: one statement tells which hold rows, and only
+    // those are emptied, in one transaction.
+    const QList<TableDef> &tables = sessionTableDefs();
+    static const QString whichHoldRows = [&tables] {
+        QStringList tests;
+        for (const TableDef &table : tables)
+            tests << u"EXISTS (SELECT 1 FROM %1)"_s.arg(QuoteSqlIdentifier(table.name));
+        return u"SELECT "_s + tests.join(u", "_s);
+    }();
+    QSqlQuery holding(db);
+    if (!holding.exec(whichHoldRows) || !holding.next())
+        std::abort();
+    QStringList withRows;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        if (holding.value(int(i)).toBool())
+            withRows << tables[i].name;
+    }
+    holding.finish();
+    if (!withRows.isEmpty()) {
+        DatabaseTransaction transaction(db);
+        for (const QString &table : std::as_const(withRows))
+            emptyTable(db, table);
+        transaction.commit();
+    }
+    QSqlQuery weather(database.weatherConnection());
+    if (!weather.exec(u"SELECT EXISTS (SELECT 1 FROM \"Weather\")"_s) || !weather.next())
+        std::abort();
+    const bool weatherRows = weather.value(0).toBool();
+    weather.finish();
+    if (weatherRows && !m_session.newWeather())
         std::abort();
 }
 

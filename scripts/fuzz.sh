@@ -29,8 +29,13 @@ CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S "$root" -B "$build" -G Ninja \
 cmake --build "$build" -j "${VANTREL_JOBS:-$(nproc)}" --target "${targets[@]/%/_fuzz}"
 
 # Each target's largest input: a feed batch or a snapshot needs room, a settings line less.
+# The persistent feed targets take 8 KiB: their seeds are windows of a few dozen lines (under
+# 5 KiB), an input costs in proportion to its records, and at 64 KiB one input holds about a
+# thousand records and runs at a fiftieth of the rate. Long batches stay with the decoder
+# target, one session per input.
 max_len() {
     case "$1" in
+        fastdecoder|decoderonly) echo 8192 ;;
         decoder|snapshot|transferclient) echo 65536 ;;
         *) echo 8192 ;;
     esac

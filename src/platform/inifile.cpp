@@ -130,7 +130,9 @@ bool IniFile::isValidValue(const QString &value)
 
 const IniFile::Section *IniFile::findSection(const QString &section) const
 {
-    if (!isValidSectionName(section))
+    // A missing file is the common case for the optional settings files read per car and per
+    // track record: no name to fold.
+    if (m_sections.empty() || !isValidSectionName(section))
         return nullptr;
     const auto it = m_sectionIndex.constFind(fold(section));
     return it == m_sectionIndex.cend() ? nullptr : &m_sections[static_cast<size_t>(*it)];
@@ -143,7 +145,7 @@ IniFile::Section *IniFile::findSection(const QString &section)
 
 const IniFile::Line *IniFile::findEntry(const QString &section, const QString &ident) const
 {
-    if (!isValidKeyName(ident))
+    if (m_sections.empty() || !isValidKeyName(ident))
         return nullptr;
     const Section *s = findSection(section);
     if (!s)
