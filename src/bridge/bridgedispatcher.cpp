@@ -167,6 +167,8 @@ void TavrinDispatcher::callHandler(const TavrinObjectType &type, const QString &
     } catch (...) {
         logError(u"--- ERROR ProcessTavrinMessage "_s + errorNumber + type.name + u":"_s + json);
     }
+    if (context.sessionStep)
+        m_sessionStep = std::move(context.sessionStep);
 }
 
 void TavrinDispatcher::describeUnknown(const QString &json)

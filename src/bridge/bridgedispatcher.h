@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -82,6 +83,11 @@ struct TavrinHandlerContext
     const TavrinDispatchOptions &options;
     const QString &type;
     WindowWork &work;
+    // Set by a handler whose object starts a new session. The pass ends after this line and
+    // commits its rows; the step then runs on the main thread with the pass's input-busy flag
+    // still held, and only after it does the bridge take its next line, so that no row of the
+    // new session lands in the database of the old one.
+    std::function<void()> sessionStep = {};
 };
 
 // A handler: parses the JSON text and applies the object; throws on a failure it does not catch
@@ -100,6 +106,10 @@ public:
     // Handles one line, its CR LF cut off. Never throws: every failure is a debug log line.
     void handleLine(const QString &line, const TavrinDispatchOptions &options, WindowWork &work);
 
+    // The session step the last handled line left; the pass ends when one is pending.
+    bool sessionStepPending() const { return bool(m_sessionStep); }
+    std::function<void()> takeSessionStep() { return std::exchange(m_sessionStep, {}); }
+
     const TavrinHandlers &handlers() const { return m_handlers; }
     void setHandlers(TavrinHandlers handlers) { m_handlers = std::move(handlers); }
 
@@ -113,6 +123,7 @@ private:
 
     TavrinModule &m_module;
     TavrinHandlers m_handlers;
+    std::function<void()> m_sessionStep;
 };
 
 } // namespace vantrel

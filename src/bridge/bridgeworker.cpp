@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QThread>
 
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +33,20 @@ std::optional<DatabaseTransaction> openBridgePassTransaction(BridgeDatabase &dat
     }
     return std::nullopt;
 }
+
+// The input-busy flag of a pass whose session step runs on the main thread: let go once the
+// step has run, or when the posted step is dropped unrun (its worker went first), so that the
+// feed is never left locked out.
+struct BridgePassHandedFlag
+{
+    explicit BridgePassHandedFlag(InputBusyFlag &flag)
+        : flag(flag)
+    { }
+    ~BridgePassHandedFlag() { flag.release(); }
+    BridgePassHandedFlag(const BridgePassHandedFlag &) = delete;
+    BridgePassHandedFlag &operator=(const BridgePassHandedFlag &) = delete;
+    InputBusyFlag &flag;
+};
 
 } // namespace
 
@@ -165,6 +180,8 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
             const QString line = m_module.tmpstream.left(end);
             m_module.tmpstream.remove(0, end + bridgeLineEnd.size());
             m_dispatcher.handleLine(line, options, work);
+            if (m_dispatcher.sessionStepPending())
+                break;
         }
         more = m_module.tmpstream.contains(bridgeLineEnd);
         if (pass) {
@@ -187,11 +204,32 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
     const QString commitError = commitErrors.join(u"; "_s);
     auto finish = [this, work = std::move(work), commitError] {
         m_module.defineRequestedTrack(); // after the commit, so that it reads this pass's rows
+    std::function<void()> step = m_dispatcher.takeSessionStep();
+    const bool onMainThread = QThread::currentThread() == thread();
+    // The session step keeps the flag: the feed and the next bridge pass wait until it is done.
+    std::shared_ptr<BridgePassHandedFlag> handed;
+    if (step && !onMainThread) {
+        scope.handOver();
+        handed = std::make_shared<BridgePassHandedFlag>(busy);
+    }
+    auto finish = [this, work = std::move(work), commitError, step = std::move(step),
+                      handed]() mutable {
         m_module.session().finishForeignPass(work, commitError);
+        if (step) {
+            try {
+                step();
+            } catch (const std::exception &e) {
+                m_module.debugLog().writeLine(u"*** ERROR TavrinBridgeMessage: session step: "_s
+                    + QString::fromUtf8(e.what()));
+            } catch (...) {
+                m_module.debugLog().writeLine(u"*** ERROR TavrinBridgeMessage: session step"_s);
+            }
+        }
+        handed.reset();
         if (m_drained)
             m_drained();
     };
-    if (QThread::currentThread() == thread())
+    if (onMainThread)
         finish();
     else
         postToThread(this, std::move(finish));

@@ -23,7 +23,9 @@ class TavrinModule;
 // pass works on the live session as its parse loop does: it holds the input-busy flag (waiting
 // while the feed decodes), its rows go into one transaction of the session database and one of
 // the bridge database on its thread's connections, and its window work reaches the windows on
-// the main thread only (LiveSession::finishForeignPass). Made, driven and destroyed on the main
+// the main thread only (LiveSession::finishForeignPass). A line whose handler leaves a session
+// step (TavrinHandlerContext::sessionStep) ends its pass; the step runs on the main thread after
+// the pass's rows are committed, still holding the flag. Made, driven and destroyed on the main
 // thread; the module and its session must outlive it.
 class TavrinBridgeWorker : public QObject
 {

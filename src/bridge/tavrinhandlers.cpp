@@ -1,8 +1,10 @@
 #include "bridge/tavrinhandlers.h"
 
+#include "bridge/tavrincompetitorobjects.h"
 #include "bridge/tavrinreferenceobjects.h"
 #include "bridge/tavrintrackobjects.h"
 #include "bridge/tavrinweatherobjects.h"
+#include "bridge/tavrinrunobjects.h"
 
 namespace vantrel {
 
@@ -31,6 +33,8 @@ TavrinHandlers TavrinObjectHandlers(TavrinModule &module)
     add(TavrinHandler::Weather, ProcessWeather);
     add(TavrinHandler::TrackTemperature, ProcessTrackTemperature);
     add(TavrinHandler::HeartBeat, ProcessHeartBeat);
+    add(TavrinHandler::Run, ProcessRUN);
+    add(TavrinHandler::Competitor, ProcessCOMPETITOR);
     return handlers;
 }
 

@@ -2,6 +2,7 @@
 
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
+#include "bridge/tavrinfeedserver.h"
 #include "bridge/tavrinhandlers.h"
 #include "bridge/tavrintrack.h"
 #include "common/dbtools.h"
@@ -9,8 +10,10 @@
 #include "model/trackmodel.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
+#include "platform/threadhandoff.h"
 
 #include <QFile>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +70,8 @@ TavrinModule::TavrinModule(LiveSession &session, TavrinFolders folders)
     , m_folders(std::move(folders))
 {
     m_database.setDefaultFolder(m_folders.defaultDatabaseFolder);
+    m_mlpServer = std::make_unique<TavrinFeedServer>(u"MLP Server"_s, u"Kelvo MLP Server"_s);
+    m_eValoServer = std::make_unique<TavrinFeedServer>(u"eValo Server"_s, u"eValo Server"_s);
     m_worker = std::make_unique<TavrinBridgeWorker>(*this, TavrinObjectHandlers(*this));
     m_client = std::make_unique<TavrinBridgeClient>(*this, *m_worker, TavrinBridgeHooks {});
     m_worker->setDrainedHook([client = m_client.get()] { client->resumeReading(); });
@@ -100,6 +105,19 @@ void TavrinModule::stop(const QDateTime &now)
         u"--- Tavrin Bridge Client Closing - "_s + BridgeLogStamp(now) + u" ---"_s);
     m_trafficLog.close();
     m_debugLog.close();
+}
+
+void TavrinModule::SendToMLPClients(const QByteArray &line)
+{
+    if (line.isEmpty())
+        return;
+    TavrinFeedServer *server = m_mlpServer.get();
+    if (QThread::currentThread() == server->thread()) {
+        server->sendToAll(line);
+        return;
+    }
+    // Posted events to one object keep their order, so the records arrive as they were made.
+    postToThread(server, [server, line] { server->sendToAll(line); });
 }
 
 QSqlDatabase TavrinModule::handlerConnection(const QString &objectType)

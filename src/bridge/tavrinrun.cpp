@@ -7,6 +7,7 @@
 #include "common/timetext.h"
 #include "session/livesession.h"
 #include "store/sessionrowwriter.h"
+#include "store/tablecursor.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -52,38 +53,48 @@ void tavrinCopyTrack(
     activeTrackId = trackId;
 }
 
-} // namespace
-
-std::optional<TRun> ReadTavrinRun(const QSqlRecord &row)
+template<class Value> std::optional<TRun> tavrinReadRun(const Value &row)
 {
-    const QVariant id = row.value(u"Id"_s);
+    const QVariant id = row(u"Id"_s);
     if (id.isNull() || !id.isValid())
         return std::nullopt;
     TRun run;
     run.ID = id.toInt();
-    run.Name = row.value(u"Name"_s).toString();
-    run.Preamble = row.value(u"Preamble"_s).toString();
-    run.RunType = row.value(u"RunType"_s).toInt();
-    run.StartTime = row.value(u"StartTime"_s).toLongLong();
-    run.ElapsedStartTime = row.value(u"ElapsedStartTime"_s).toLongLong();
-    run.FinishAtLap = row.value(u"FinishAtLap"_s).toInt();
-    run.TimeToGo = row.value(u"TimeToGo"_s).toLongLong();
-    run.MinLapTime = row.value(u"MinLapTime"_s).toLongLong();
-    run.Active = row.value(u"Active"_s).toBool();
-    if (const QVariant event = row.value(u"EventId"_s); !event.isNull() && event.isValid())
+    run.Name = row(u"Name"_s).toString();
+    run.Preamble = row(u"Preamble"_s).toString();
+    run.RunType = row(u"RunType"_s).toInt();
+    run.StartTime = row(u"StartTime"_s).toLongLong();
+    run.ElapsedStartTime = row(u"ElapsedStartTime"_s).toLongLong();
+    run.FinishAtLap = row(u"FinishAtLap"_s).toInt();
+    run.TimeToGo = row(u"TimeToGo"_s).toLongLong();
+    run.MinLapTime = row(u"MinLapTime"_s).toLongLong();
+    run.Active = row(u"Active"_s).toBool();
+    if (const QVariant event = row(u"EventId"_s); !event.isNull() && event.isValid())
         run.EventID = event.toLongLong();
-    if (const QVariant solution = row.value(u"TrackSolutionId"_s);
+    if (const QVariant solution = row(u"TrackSolutionId"_s);
         !solution.isNull() && solution.isValid())
         run.TrackSolutionID = solution.toInt();
-    run.CurrentFlagState = row.value(u"CurrentFlagState"_s).toInt();
-    run.CurrentTrackState = row.value(u"CurrentTrackState"_s).toInt();
-    run.GreenTime = row.value(u"GreenTime"_s).toDouble();
-    run.YellowTime = row.value(u"YellowTime"_s).toDouble();
-    run.RedTime = row.value(u"RedTime"_s).toDouble();
-    run.GreenLaps = row.value(u"GreenLaps"_s).toInt();
-    run.YellowLaps = row.value(u"YellowLaps"_s).toInt();
-    run.RedLaps = row.value(u"RedLaps"_s).toInt();
+    run.CurrentFlagState = row(u"CurrentFlagState"_s).toInt();
+    run.CurrentTrackState = row(u"CurrentTrackState"_s).toInt();
+    run.GreenTime = row(u"GreenTime"_s).toDouble();
+    run.YellowTime = row(u"YellowTime"_s).toDouble();
+    run.RedTime = row(u"RedTime"_s).toDouble();
+    run.GreenLaps = row(u"GreenLaps"_s).toInt();
+    run.YellowLaps = row(u"YellowLaps"_s).toInt();
+    run.RedLaps = row(u"RedLaps"_s).toInt();
     return run;
+}
+
+} // namespace
+
+std::optional<TRun> ReadTavrinRun(const QSqlRecord &row)
+{
+    return tavrinReadRun([&row](const QString &column) { return row.value(column); });
+}
+
+std::optional<TRun> ReadTavrinRun(const TableCursor &row)
+{
+    return tavrinReadRun([&row](const QString &column) { return row.value(column); });
 }
 
 QString TavrinRunTypeLetter(int32_t runType)
@@ -102,6 +113,18 @@ QString TavrinRunTypeLetter(int32_t runType)
 
 void FillTavrinRunHeader(const TRun &run, TSessionInfo &info, int32_t timeUnit)
 {
+    info.GreenTime = run.GreenTime;
+    info.YellowTime = run.YellowTime;
+    info.RedTime = run.RedTime;
+    info.GreenLaps = run.GreenLaps;
+    info.YellowLaps = run.YellowLaps;
+    info.RedLaps = run.RedLaps;
+    info.ElapsedSeconds = run.GreenTime + run.YellowTime + run.RedTime;
+    FillTavrinRunState(run, info, timeUnit);
+}
+
+void FillTavrinRunState(const TRun &run, TSessionInfo &info, int32_t timeUnit)
+{
     const double unit = timeUnit > 0 ? timeUnit : 1;
     info.SessionCode = run.Preamble;
     info.Title = run.Name;
@@ -113,13 +136,6 @@ void FillTavrinRunHeader(const TRun &run, TSessionInfo &info, int32_t timeUnit)
     info.StartTime = int32_t(std::fmod(std::trunc(start * day), day));
     info.RaceLaps = run.FinishAtLap;
     info.TimeToGoSeconds = double(run.TimeToGo) / tavrinTicksPerSecond;
-    info.GreenTime = run.GreenTime;
-    info.YellowTime = run.YellowTime;
-    info.RedTime = run.RedTime;
-    info.GreenLaps = run.GreenLaps;
-    info.YellowLaps = run.YellowLaps;
-    info.RedLaps = run.RedLaps;
-    info.ElapsedSeconds = run.GreenTime + run.YellowTime + run.RedTime;
     info.ScheduledDuration = info.ElapsedSeconds + info.TimeToGoSeconds;
     info.TimeToGoText = SecondsToTimeText(info.TimeToGoSeconds, true, 0);
     info.StateText = FlagStateText(run.CurrentFlagState);
@@ -127,7 +143,7 @@ void FillTavrinRunHeader(const TRun &run, TSessionInfo &info, int32_t timeUnit)
 }
 
 void FillTavrinRunTrack(const QSqlDatabase &db, const TRun &run, SessionModel &model,
-    int64_t &activeEventId, int64_t &activeTrackId)
+    int64_t &activeEventId, int64_t &activeTrackId, std::optional<int64_t> activeTrackSolutionId)
 {
     const int64_t eventId = run.EventID.value_or(-1);
     const int32_t solutionId = run.TrackSolutionID.value_or(-1);
@@ -143,7 +159,7 @@ void FillTavrinRunTrack(const QSqlDatabase &db, const TRun &run, SessionModel &m
     }
     if (trackId >= 0 && trackId != activeTrackId) {
         tavrinCopyTrack(db, trackId, model, activeTrackId);
-    } else if (trackId < 0) {
+    } else if (trackId < 0 && activeTrackSolutionId != solutionId) {
         const auto solution = tavrinFirstRow(
             db, u"SELECT TrackId FROM \"TrackSolution\" WHERE Id=?"_s, solutionId);
         if (solution && !solution->value(u"TrackId"_s).isNull()) {
@@ -152,6 +168,21 @@ void FillTavrinRunTrack(const QSqlDatabase &db, const TRun &run, SessionModel &m
                 tavrinCopyTrack(db, trackId, model, activeTrackId);
         }
     }
+}
+
+SessionInfoRow TavrinSessionInfoRow(const SessionModel &model)
+{
+    const TSessionInfo &info = model.LiveSessionInfo;
+    SessionInfoRow row;
+    row.SessionCode = info.SessionCode;
+    row.EventName = info.EventName;
+    row.EventShortName = model.TrackData.Venue;
+    row.RunName = info.Title;
+    row.RunType = info.RunType;
+    row.StartDateTime = info.StartDate;
+    if (info.StartTime > 0)
+        row.StartTime = info.StartTime;
+    return row;
 }
 
 QSqlQuery TavrinRunsQuery(const QSqlDatabase &db, std::optional<qint64> eventId)
@@ -182,6 +213,15 @@ QSqlQuery TavrinResultsQuery(const QSqlDatabase &db, qint64 runId, bool useQuery
     return query;
 }
 
+void StartTavrinRunSession(LiveSession &session, const TRun &run)
+{
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        session.model().LiveSessionInfo.SessionCode = run.Preamble;
+    }
+    session.newSession(InputBusyScope::AlreadySet {});
+}
+
 TavrinRunChoice SetActiveRunID(TavrinModule &module, const QSqlRecord &row)
 {
     const std::optional<TRun> run = ReadTavrinRun(row);
@@ -192,7 +232,7 @@ TavrinRunChoice SetActiveRunID(TavrinModule &module, const QSqlRecord &row)
     if (!busy)
         return TavrinRunChoice::Busy;
     if (run->ID != module.activeRunId)
-        session.newSession(InputBusyScope::AlreadySet {});
+        StartTavrinRunSession(session, *run);
     module.overrideRun = true;
     module.activeRunId = run->ID;
 
@@ -207,16 +247,8 @@ TavrinRunChoice SetActiveRunID(TavrinModule &module, const QSqlRecord &row)
         FillTavrinRunTrack(module.database().connection(), *run, model, eventId, trackId);
         module.activeEventId = eventId;
         module.activeTrackId = trackId;
-        const TSessionInfo &info = model.LiveSessionInfo;
         logging = model.DatabaseLogging;
-        sessionRow.SessionCode = info.SessionCode;
-        sessionRow.EventName = info.EventName;
-        sessionRow.EventShortName = model.TrackData.Venue;
-        sessionRow.RunName = info.Title;
-        sessionRow.RunType = info.RunType;
-        sessionRow.StartDateTime = info.StartDate;
-        if (info.StartTime > 0)
-            sessionRow.StartTime = info.StartTime;
+        sessionRow = TavrinSessionInfoRow(model);
     }
     if (logging) {
         try {

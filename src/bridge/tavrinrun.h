@@ -11,7 +11,9 @@ class QSqlQuery;
 
 namespace vantrel {
 
+class LiveSession;
 class SessionModel;
+class TableCursor;
 class TavrinModule;
 struct TSessionInfo;
 
@@ -42,6 +44,8 @@ struct TRun
 
 // The run of a Run row; nullopt when the row has no Id. Null totals read as 0.
 std::optional<TRun> ReadTavrinRun(const QSqlRecord &row);
+// The same from the row a cursor holds, also while it is being edited.
+std::optional<TRun> ReadTavrinRun(const TableCursor &row);
 
 // "P", "Q", "R" or "T" for any other run type.
 QString TavrinRunTypeLetter(int32_t runType);
@@ -50,13 +54,28 @@ QString TavrinRunTypeLetter(int32_t runType);
 // the flag totals, the state text and the track status. A zero time unit counts as 1.
 // Throws OverflowError for a time to go beyond the time texts' range.
 void FillTavrinRunHeader(const TRun &run, TSessionInfo &info, int32_t timeUnit);
+// The same without the flag totals: the scheduled duration adds the time to go to the elapsed
+// seconds the header holds.
+void FillTavrinRunState(const TRun &run, TSessionInfo &info, int32_t timeUnit);
 
 // The event name, second title line, track name, length and short name of the run's event,
 // track or track solution, read from the bridge database on db (values bound), skipping what
 // activeEventId and activeTrackId show as copied already; those two follow what was copied.
-// Rows not found leave their fields as they were. Caller holds InputLock.
+// The track solution is skipped when it is activeTrackSolutionId. Rows not found leave their
+// fields as they were. Caller holds InputLock.
 void FillTavrinRunTrack(const QSqlDatabase &db, const TRun &run, SessionModel &model,
-    int64_t &activeEventId, int64_t &activeTrackId);
+    int64_t &activeEventId, int64_t &activeTrackId,
+    std::optional<int64_t> activeTrackSolutionId = std::nullopt);
+
+// The SessionInfo row of the session header as the run choice and the Run object write it.
+struct SessionInfoRow;
+SessionInfoRow TavrinSessionInfoRow(const SessionModel &model);
+
+// New Session for the run, by a caller that holds the input-busy flag: the header takes the
+// run's code first, as a feed record that starts a session brings its own, so that the new
+// session's database is named after it and the session before keeps its SessionInfo row in its
+// own file. Main thread, without InputLock held.
+void StartTavrinRunSession(LiveSession &session, const TRun &run);
 
 enum class TavrinRunChoice {
     Done, // the run is the active run

@@ -122,6 +122,22 @@ TEST_F(TavrinRunTest, NewRunClearsOnceFillsTheHeaderAndTellsTheBridge)
     EXPECT_EQ(rig.calls[u"ClearData"_s], 1);
     EXPECT_EQ(rig.model.LiveSessionInfo.Title, u"Race One"_s);
     EXPECT_EQ(sessionInfoRows(), QStringList {u"R1 T 25569 -"_s});
+
+    // Another run: the session before keeps its header row in its own file.
+    const QString before = rig.live.sessionDatabaseFile();
+    choose(8);
+    EXPECT_NE(rig.live.sessionDatabaseFile(), before);
+    EXPECT_EQ(sessionInfoRows(), QStringList {u"L1 P 25569 -"_s});
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"previous"_s);
+        old.setDatabaseName(before);
+        ASSERT_TRUE(old.open());
+        QSqlQuery query(old);
+        ASSERT_TRUE(query.exec(u"SELECT SessionCode FROM SessionInfo"_s));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), u"R1"_s);
+    }
+    QSqlDatabase::removeDatabase(u"previous"_s);
 }
 
 TEST_F(TavrinRunTest, DisabledLoggingWritesNoRowButFillsAndSends)
