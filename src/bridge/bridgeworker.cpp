@@ -202,8 +202,6 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
     commitErrors.removeAll(QString());
     m_passes.fetch_add(1, std::memory_order_release);
     const QString commitError = commitErrors.join(u"; "_s);
-    auto finish = [this, work = std::move(work), commitError] {
-        m_module.defineRequestedTrack(); // after the commit, so that it reads this pass's rows
     std::function<void()> step = m_dispatcher.takeSessionStep();
     const bool onMainThread = QThread::currentThread() == thread();
     // The session step keeps the flag: the feed and the next bridge pass wait until it is done.
@@ -214,6 +212,7 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
     }
     auto finish = [this, work = std::move(work), commitError, step = std::move(step),
                       handed]() mutable {
+        m_module.defineRequestedTrack(); // after the commit, so that it reads this pass's rows
         m_module.session().finishForeignPass(work, commitError);
         if (step) {
             try {

@@ -9,8 +9,8 @@
 #include "feed/logarchive.h"
 #include "model/trackmodel.h"
 #include "platform/inifile.h"
-#include "session/livesession.h"
 #include "platform/threadhandoff.h"
+#include "session/livesession.h"
 
 #include <QFile>
 #include <QThread>
