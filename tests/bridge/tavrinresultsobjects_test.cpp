@@ -338,6 +338,55 @@ TEST_F(TavrinResultsObjectTest, ARowWithoutACarNumberChangesNoCar)
         << lines[0].toStdString();
 }
 
+TEST_F(TavrinResultsObjectTest, ABlankCarNumberFindsNoCarAndBothCopiesReportIt)
+{
+    results(u"{\"Id\":6,\"RunId\":7,\"CarNo\":\" \",\"Diff\":{\"Laps\":1}}"_s);
+    EXPECT_EQ(rig.model.LiveCompetitors.length(), 0);
+    EXPECT_EQ(resultRows({u"CarNo"_s, u"DiffLaps"_s}), QStringList {u"CarNo=  DiffLaps=1"_s});
+    // The copies read no JSON: they name the member object's member read last.
+    const QStringList lines = reports();
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(
+        u"*** ERROR ProcessResult activeRun Assign to Competitors 1 Laps (0) =1) @"_s))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(
+        u"*** ERROR ProcessResult activeRun Assign to Competitors 2 Laps (0) =1) @"_s));
+}
+
+// An object with every member object: every column and every field of the car it names.
+TEST_F(TavrinResultsObjectTest, AnObjectWithEveryMemberObject)
+{
+    results(
+        u"{\"Id\":1,\"RunId\":7,\"CarNo\":\"12\",\"Transponder\":[12345,678],\"Driver\":{\"Id\":5,\"FirstName\":\"Ann\",\"LastName\":\"Lee\",\"Hometown\":\"Leeds\",\"License\":\"Rookie\"},\"Equipment\":\"D\",\"Team\":{\"Id\":3,\"Name\":\"Blue\"},\"EntrantId\":9,\"StartPosition\":4,\"LiveRank\":2,\"Rank\":2,\"Laps\":10,\"LapsLed\":3,\"Diff\":{\"Time\":1234567,\"Laps\":0},\"Gap\":{\"Time\":95000000,\"Laps\":2},\"LiveGap\":{\"Ahead\":1000000,\"Behind\":1500000},\"BestLap\":{\"Time\":-1,\"Speed\":221.5,\"Number\":4,\"RunId\":1},\"SecondBestLap\":{\"Time\":-1,\"Speed\":220.1,\"Number\":5,\"RunId\":1},\"OverallBestLap\":{\"Time\":40000000,\"Speed\":222.0,\"Number\":3,\"RunId\":1},\"LastLap\":{\"Time\":41000000,\"Speed\":219.0},\"AverageSpeed\":210.5,\"TotalTime\":2200000000,\"Marker\":7,\"Status\":\"Active\",\"Comment\":\"ok\",\"OffTrack\":false,\"PitStops\":{\"Total\":2,\"PitLastLap\":6,\"LapsSincePit\":4},\"Points\":{\"Driver\":120,\"Entrant\":110,\"Engine\":5,\"PitStopPerformance\":1},\"OvalQualifying\":{\"Times\":{\"1\":40000000,\"2\":41000000},\"Speeds\":{\"1\":220.5,\"2\":219.5},\"TotalTime\":81000000,\"Speed\":220.0,\"Status\":1,\"OvalDHQualifying\":{\"1\":{\"Rank\":2,\"Diff\":30,\"Gap\":10,\"Status\":1},\"2\":[1],\"TotalTime\":82000000,\"Speed\":219.0,\"Status\":2}},\"NonTow\":{\"Time\":\"5\",\"Speed\":218.0,\"Lap\":3,\"Rank\":1},\"RacePasses\":{\"Total\":4,\"Passed\":1},\"Telemetry\":{\"OvertakeRemaining\":150,\"TireType\":2},\"Corvo500Qualifying\":{\"Attempt\":1,\"OnBubble\":true,\"QualId\":2,\"Period\":1}}"_s);
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+    EXPECT_EQ(resultRows({u"Transponder"_s, u"DriverId"_s, u"TeamId"_s, u"BestLapTime"_s,
+                  u"OvalQualifyingTotalTime"_s, u"OvalQualifyingStatus"_s, u"NonTowTime"_s,
+                  u"NonTowLap"_s, u"Corvo500QualifyingOnBubble"_s, u"Corvo500QualifyingPeriod"_s}),
+        QStringList {u"Transponder=12345 DriverId=5 TeamId=3 BestLapTime=0 "
+                     "OvalQualifyingTotalTime=82000000 OvalQualifyingStatus=2 NonTowLap=3 "
+                     "Corvo500QualifyingOnBubble=1 Corvo500QualifyingPeriod=1"_s});
+    EXPECT_EQ(lapRows(),
+        (QStringList {u"RunId=7 CarNo=12 LapCount=1 LapTime=40000000 LapSpeed=220.5 LapRank=2 "
+                      "DiffTime=30 GapTime=10 LapStatus=1"_s,
+            u"RunId=7 CarNo=12 LapCount=2 LapTime=41000000 LapSpeed=219.5"_s}));
+    const TCompetitorInfo *k = car(u"12"_s);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->Driver, u"Ann Lee"_s);
+    EXPECT_EQ(k->TeamName, u"Blue"_s);
+    EXPECT_EQ(k->LastPitLap, 6);
+    EXPECT_EQ(k->Gap, u"2 L"_s);
+    EXPECT_EQ(k->GapTime, 95000);
+    EXPECT_EQ(k->FastTime, 0);
+    EXPECT_EQ(k->SecondBestLap, 5);
+    EXPECT_EQ(k->QTotalTime, 82000);
+    EXPECT_EQ(k->NonTowFastLap, 3);
+    EXPECT_EQ(k->EntrantPoints, 110);
+    EXPECT_EQ(k->PushToPassRemaining, 150);
+    EXPECT_EQ(k->Tire, u"W"_s);
+    EXPECT_EQ(k->StartPosition, 4);
+    EXPECT_EQ(k->LiveRank, 2);
+}
+
 TEST_F(TavrinResultsObjectTest, CarNumbersAreBoundValues)
 {
     const QString number = u"1'\\\"2"_s; // 1'"2 in JSON
