@@ -4,6 +4,7 @@
 #include "bridge/tavrinflagobjects.h"
 #include "bridge/tavrinlapobjects.h"
 #include "bridge/tavrinreferenceobjects.h"
+#include "bridge/tavrinresultsobjects.h"
 #include "bridge/tavrinrunobjects.h"
 #include "bridge/tavrinsectionobjects.h"
 #include "bridge/tavrintrackobjects.h"
@@ -44,6 +45,7 @@ TavrinHandlers TavrinObjectHandlers(TavrinModule &module)
     add(TavrinHandler::Telemetry, ProcessTelemetry);
     add(TavrinHandler::PitStop, ProcessPitStop);
     add(TavrinHandler::RacePass, ProcessRacePass);
+    add(TavrinHandler::Results, ProcessRESULTS);
     return handlers;
 }
 
