@@ -349,25 +349,28 @@ void Generator::bridgeReference()
     const QString event = QString::fromLatin1(m_layout.event);
     object(0, "Event",
         {{u"Id"_s, BridgeEventId}, {u"Name"_s, event}, {u"Preamble"_s, event.left(3).toUpper()},
-            {u"TrackId"_s, BridgeTrackId}});
+            {u"TrackId"_s, BridgeTrackId}, {u"SeriesId"_s, 1}, {u"Round"_s, 1},
+            {u"BeginDate"_s, dateTime(-86400000)}, {u"EndDate"_s, dateTime(86400000)}});
     object(0, "Series", {{u"Id"_s, 1}, {u"Name"_s, u"Vantrel Sim Series"_s}});
     const QString runName = m_race ? u"Race"_s : (m_options.sessionType == 'Q' ? u"Qualifying"_s : u"Practice"_s);
     object(0, "Run",
         {{u"Id"_s, BridgeRunId}, {u"EventId"_s, BridgeEventId}, {u"Name"_s, runName},
             {u"Preamble"_s, QString::fromLatin1(m_options.sessionCode)}, {u"Active"_s, true},
-            {u"RunType"_s, QString(QChar(m_options.sessionType))},
-            {u"StartTime"_s, dateTime(0)}, {u"TrackId"_s, BridgeTrackId},
+            {u"RunType"_s, m_race ? 2 : (m_options.sessionType == 'Q' ? 1 : 0)},
+            {u"StartTime"_s, ticks(0)}, {u"TrackId"_s, BridgeTrackId},
             {u"TrackSolutionId"_s, BridgeSolutionId}, {u"FinishAtLap"_s, m_options.laps},
-            {u"ElapsedStartTime"_s, elapsedText(0)}, {u"CurrentFlagState"_s, 0},
+            {u"ElapsedStartTime"_s, 0}, {u"CurrentFlagState"_s, 0}, {u"CurrentTrackState"_s, 0},
             {u"FlagTotalTime"_s, QJsonObject{{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}},
             {u"FlagTotalLaps"_s, QJsonObject{{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}}});
     const double miles = m_layout.lengthText.toDouble();
     object(0, "Track",
         {{u"Id"_s, BridgeTrackId}, {u"Name"_s, QString::fromLatin1(m_layout.name)},
-            {u"Length"_s, miles}, {u"TrackType"_s, QString(QChar(m_layout.venue))}});
+            {u"Length"_s, miles}, {u"TrackType"_s, m_layout.venue == 'O' ? 0 : 1}});
     object(0, "TrackSolution",
         {{u"Id"_s, BridgeSolutionId}, {u"TrackId"_s, BridgeTrackId},
-            {u"Name"_s, QString::fromLatin1(m_layout.name)}, {u"TrackLength"_s, miles}});
+            {u"Name"_s, QString::fromLatin1(m_layout.name)}, {u"Length"_s, miles},
+            {u"Active"_s, true},
+            {u"LapCounter"_s, QJsonArray{1, int32_t(m_layout.lines.size()) + 2}}});
     const size_t lines = m_layout.lines.size();
     std::vector<std::pair<QByteArray, int64_t>> loops = m_layout.lines;
     loops.push_back({PitInLine, m_layout.pitIn});
@@ -392,7 +395,7 @@ void Generator::bridgeReference()
                 {u"Name"_s, QString::fromLatin1(sectionName(s + 1))},
                 {u"EntryLoopId"_s, int32_t(s) + 1}, {u"ExitLoopId"_s, int32_t((s + 1) % lines) + 1},
                 {u"Length"_s, double(to - from) * miles / double(LapParts)},
-                {u"LapSection"_s, true}, {u"Order"_s, int32_t(s) + 1}});
+                {u"LapSection"_s, true}, {u"UseSpeed"_s, false}, {u"Order"_s, int32_t(s) + 1}});
     }
     for (size_t t = 0; t < std::size(Teams); ++t) {
         QString name = fromWindows1252(Teams[t]);
