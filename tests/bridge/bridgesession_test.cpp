@@ -3,6 +3,7 @@
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
 #include "bridgeserver.h"
+#include "common/timetext.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "racegenerator.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlQuery>
 
 #include <map>
@@ -91,6 +94,23 @@ TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
         EXPECT_EQ(c.ClassName, QString::fromLatin1(car.className)) << car.number.constData();
         // Laps: every lap of the car.
         EXPECT_EQ(c.LapList.length() - 1, car.laps) << car.number.constData();
+    }
+    // Laps: number, lap time and elapsed time as the Lap objects sent them (model units: ms).
+    for (const SimBridgeObject &object : race.bridge) {
+        if (object.type != "Lap")
+            continue;
+        const QJsonObject lap = QJsonDocument::fromJson(object.json).object();
+        const int32_t index = FindLiveCar(rig.model, lap[u"CarNo"_s].toString());
+        ASSERT_GE(index, 0);
+        const TCompetitorInfo &c = rig.model.LiveCompetitors[index];
+        const int32_t number = lap[u"LapCount"_s].toInt();
+        ASSERT_LT(number, c.LapList.length()) << object.json.constData();
+        EXPECT_EQ(c.LapList[number].Lap, number) << object.json.constData();
+        EXPECT_EQ(c.LapList[number].LapTime, lap[u"LapTime"_s].toInteger() / 1000)
+            << object.json.constData();
+        EXPECT_EQ(c.LapList[number].ElapsedTime,
+            int64_t(TimeTextToSeconds(lap[u"ElapsedTime"_s].toString()) * 1000))
+            << object.json.constData();
     }
     // Flags: one period per flag change.
     EXPECT_EQ(rig.model.FlagPeriods.length(), int32_t(race.flags.size()));
