@@ -4,9 +4,12 @@
 //   vantrel-feedsim --demo --serve --speed 4          serve it on 127.0.0.1:50005 at 4x
 //   vantrel-feedsim --demo --map demo_race.csv        write the demo track's map and pit-lane files
 //   vantrel-feedsim --log race.log --serve --port 50100
+//   vantrel-feedsim --demo --bridge --listen 127.0.0.2 --speed 4   the race as bridge objects
+//   vantrel-feedsim --bridge --log Tavrin_20260517.log               serve a bridge traffic log
 //
 // It listens on the loopback address unless --listen names another one.
 
+#include "bridgeserver.h"
 #include "feedserver.h"
 #include "linepacing.h"
 #include "racegenerator.h"
@@ -19,6 +22,7 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +49,40 @@ bool readInteger(const QCommandLineParser &parser, const QString &name, qlonglon
     bool ok = false;
     value = parser.value(name).toLongLong(&ok);
     return ok;
+}
+
+int serveBridge(const QCommandLineParser &parser, const QByteArray &log,
+    std::vector<SimBridgeObject> objects, const QString &what, const QHostAddress &address,
+    quint16 port, double speed)
+{
+    const bool fromLog = parser.isSet(u"log"_s);
+    const auto owned = fromLog ? std::make_unique<BridgeServer>(log)
+                               : std::make_unique<BridgeServer>(std::move(objects), speed);
+    BridgeServer &server = *owned;
+    qlonglong dropAt = -1;
+    if (!readInteger(parser, u"drop-at"_s, dropAt) || (parser.isSet(u"drop-at"_s) && dropAt < 0))
+        return fail(u"--drop-at takes a whole number of seconds"_s);
+    if (dropAt >= 0)
+        server.dropAt(int64_t(dropAt) * 1000);
+    if (!server.listen(address, port))
+        return fail(u"cannot listen on "_s + address.toString() + u':' + QString::number(port)
+            + u": "_s + server.errorString());
+    QObject::connect(&server, &BridgeServer::clientConnected, &server,
+        [](const QString &peer) { say(u"Bridge client "_s + peer + u" connected"_s); });
+    QObject::connect(&server, &BridgeServer::commandReceived, &server,
+        [](const QString &peer, const QString &command) {
+            say(u"Bridge client "_s + peer + u" sent: "_s + command);
+        });
+    QObject::connect(&server, &BridgeServer::clientDropped, &server,
+        [](const QString &peer) { say(u"Bridge client "_s + peer + u" dropped on request"_s); });
+    QObject::connect(&server, &BridgeServer::clientGone, &server,
+        [](const QString &peer) { say(u"Bridge client "_s + peer + u" disconnected"_s); });
+    say(u"Serving "_s + (fromLog ? what : u"the bridge objects of "_s + what) + u" on "_s
+        + address.toString() + u':' + QString::number(server.serverPort())
+        + (address.isLoopback() ? u" (loopback only)"_s : u" (reachable from other machines)"_s)
+        + u", speed "_s + (speed > 0 ? QString::number(speed) + u'x' : u"unpaced"_s)
+        + u". A developer and demo tool, not the bridge program."_s);
+    return QCoreApplication::exec();
 }
 
 } // namespace
@@ -80,6 +118,15 @@ int main(int argc, char *argv[])
         {u"listen"_s, u"Address to listen on (default 127.0.0.1)."_s, u"address"_s},
         {u"port"_s, u"Port to listen on (default 50005)."_s, u"port"_s},
         {u"speed"_s, u"Speed-up: 1 real time, 0 as fast as possible (default 1)."_s, u"x"_s},
+        {u"bridge"_s,
+            u"Serve the race as the race-information bridge does (default port 23230): answers "
+            "$DATASETS, $OBJECTTYPES and $REFRESH, then plays the run live. With --log, serves "
+            "that bridge traffic log instead."_s},
+        {u"awkward"_s,
+            u"Bridge objects with the awkward cases: an older crossing sent late, a repeated "
+            "Results object, a partial Competitor, a Lap without Id, odd characters in a name."_s},
+        {u"drop-at"_s, u"Bridge: drop every connection once the run reaches this second."_s,
+            u"seconds"_s},
     });
     parser.process(app);
 
@@ -113,7 +160,10 @@ int main(int argc, char *argv[])
     if (parser.isSet(u"ms"_s))
         options.unitsPerMs = 1;
 
-    const bool serve = parser.isSet(u"serve"_s);
+    const bool bridge = parser.isSet(u"bridge"_s);
+    if (parser.isSet(u"awkward"_s))
+        options.awkwardBridge = true;
+    const bool serve = parser.isSet(u"serve"_s) || bridge;
     const QString writeTo = parser.value(u"write"_s);
     const QString mapTo = parser.value(u"map"_s);
     if (!serve && writeTo.isEmpty() && mapTo.isEmpty())
@@ -136,6 +186,7 @@ int main(int argc, char *argv[])
 
     QByteArray log;
     QString what;
+    std::vector<SimBridgeObject> bridgeObjects;
     if (parser.isSet(u"log"_s)) {
         QFile file(parser.value(u"log"_s));
         if (!file.open(QIODevice::ReadOnly))
@@ -145,12 +196,13 @@ int main(int argc, char *argv[])
     } else {
         const GeneratedSession session = GenerateSession(options);
         log = session.feed;
+        bridgeObjects = session.bridge;
         what = u"a generated session (seed %1, %2 cars, %3 laps, %4 records)"_s.arg(
             QString::number(options.seed), QString::number(options.cars),
             QString::number(options.laps), QString::number(session.records));
     }
 
-    if (!writeTo.isEmpty()) {
+    if (!writeTo.isEmpty() && !bridge) {
         // Written whole or not at all: an existing log is replaced only by a complete one.
         QSaveFile file(writeTo);
         if (!file.open(QIODevice::WriteOnly) || file.write(log) != log.size() || !file.commit())
@@ -168,13 +220,16 @@ int main(int argc, char *argv[])
         if (!ok || speed < 0)
             return fail(u"--speed takes a number of 0 or more"_s);
     }
-    qlonglong port = 50005;
+    qlonglong port = bridge ? 23230 : 50005;
     if (!readInteger(parser, u"port"_s, port) || port < 0 || port > 65535)
         return fail(u"--port takes 0 to 65535"_s);
     const QString listen = parser.isSet(u"listen"_s) ? parser.value(u"listen"_s) : u"127.0.0.1"_s;
     const QHostAddress address(listen);
     if (address.isNull())
         return fail(u"--listen takes an IP address"_s);
+
+    if (bridge)
+        return serveBridge(parser, log, std::move(bridgeObjects), what, address, quint16(port), speed);
 
     FeedServer server(PaceLog(log, options.unitsPerMs), speed);
     if (!server.listen(address, quint16(port)))

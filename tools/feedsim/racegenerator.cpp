@@ -2,10 +2,18 @@
 
 #include "simrecords.h"
 
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 #include <queue>
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
@@ -218,6 +226,24 @@ private:
     void setFlag(char status, int64_t time);
     void announce(int64_t time, const QByteArray &text);
     void put(const SimRecord &record, const QByteArray &kind);
+    void object(int64_t time, const char *type, const QJsonObject &members);
+    void bridgeReference();
+    void bridgeFlag(char status, int64_t time);
+    QJsonObject results(size_t index, int64_t time) const;
+    // Bridge times: elapsed time as "h:mm:ss.zzz", the time of day as 100 ns ticks since 1970 and
+    // as a date-time text.
+    static QString elapsedText(int64_t ms)
+    {
+        return QString::asprintf("%lld:%02lld:%02lld.%03lld", qlonglong(ms / 3600000),
+            qlonglong(ms / 60000 % 60), qlonglong(ms / 1000 % 60), qlonglong(ms % 1000));
+    }
+    qint64 ticks(int64_t time) const { return (m_options.startUnixSeconds * 1000 + time) * 10000; }
+    QString dateTime(int64_t time) const
+    {
+        return QDateTime::fromMSecsSinceEpoch(m_options.startUnixSeconds * 1000 + time, Qt::UTC)
+            .toString(Qt::ISODateWithMs);
+    }
+    int32_t loopId(const QByteArray &line) const;
 
     SimRecord head(const char *kind) const
     {
@@ -269,13 +295,166 @@ private:
     int32_t m_invalidLap = -1;
     size_t m_deletedCar = 0;
     int32_t m_deletedLap = -1;
+    qint64 m_crossingIds = 0;
+    qint64 m_sectionIds = 0;
+    qint64 m_pitStopIds = 0;
+    qint64 m_lapIds = 0;
+    QJsonObject m_openFlag;
+    QJsonObject m_heldCrossing; // awkward runs: an early crossing sent again late
 };
+
+constexpr int32_t BridgeRunId = 7;
+constexpr int32_t BridgeEventId = 3;
+constexpr int32_t BridgeTrackId = 5;
+constexpr int32_t BridgeSolutionId = 6;
+
+// The generator's names are Windows-1252 bytes, the bridge sends UTF-8.
+QString fromWindows1252(const QByteArray &bytes)
+{
+    QString text = QString::fromLatin1(bytes);
+    for (QChar &c : text) {
+        if (c.unicode() == 0x9A)
+            c = QChar(0x0161);
+    }
+    return text;
+}
 
 void Generator::put(const SimRecord &record, const QByteArray &kind)
 {
     m_session.feed += record.line();
     ++m_session.records;
     ++m_session.recordsByKind[kind];
+}
+
+void Generator::object(int64_t time, const char *type, const QJsonObject &members)
+{
+    m_session.bridge.push_back(
+        {time, type, QJsonDocument(members).toJson(QJsonDocument::Compact)});
+}
+
+int32_t Generator::loopId(const QByteArray &line) const
+{
+    const int32_t lines = int32_t(m_layout.lines.size());
+    for (int32_t i = 0; i < lines; ++i) {
+        if (m_layout.lines[size_t(i)].first == line)
+            return i + 1;
+    }
+    return line == PitInLine ? lines + 1 : (line == PitControlLine ? lines + 2 : lines + 3);
+}
+
+// The reference objects the bridge has before the start: event, series, the active run, the
+// track and its timing lines and sections, and the entry.
+void Generator::bridgeReference()
+{
+    const QString event = QString::fromLatin1(m_layout.event);
+    object(0, "Event",
+        {{u"Id"_s, BridgeEventId}, {u"Name"_s, event}, {u"Preamble"_s, event.left(3).toUpper()},
+            {u"TrackId"_s, BridgeTrackId}, {u"SeriesId"_s, 1}, {u"Round"_s, 1},
+            {u"BeginDate"_s, dateTime(-86400000)}, {u"EndDate"_s, dateTime(86400000)}});
+    object(0, "Series", {{u"Id"_s, 1}, {u"Name"_s, u"Vantrel Sim Series"_s}});
+    const QString runName = m_race ? u"Race"_s : (m_options.sessionType == 'Q' ? u"Qualifying"_s : u"Practice"_s);
+    object(0, "Run",
+        {{u"Id"_s, BridgeRunId}, {u"EventId"_s, BridgeEventId}, {u"Name"_s, runName},
+            {u"Preamble"_s, QString::fromLatin1(m_options.sessionCode)}, {u"Active"_s, true},
+            {u"RunType"_s, m_race ? 2 : (m_options.sessionType == 'Q' ? 1 : 0)},
+            {u"StartTime"_s, ticks(0)}, {u"TrackId"_s, BridgeTrackId},
+            {u"TrackSolutionId"_s, BridgeSolutionId}, {u"FinishAtLap"_s, m_options.laps},
+            {u"ElapsedStartTime"_s, 0}, {u"CurrentFlagState"_s, 0}, {u"CurrentTrackState"_s, 0},
+            {u"FlagTotalTime"_s, QJsonObject{{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}},
+            {u"FlagTotalLaps"_s, QJsonObject{{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}}});
+    const double miles = m_layout.lengthText.toDouble();
+    object(0, "Track",
+        {{u"Id"_s, BridgeTrackId}, {u"Name"_s, QString::fromLatin1(m_layout.name)},
+            {u"Length"_s, miles}, {u"TrackType"_s, m_layout.venue == 'O' ? 0 : 1}});
+    object(0, "TrackSolution",
+        {{u"Id"_s, BridgeSolutionId}, {u"TrackId"_s, BridgeTrackId},
+            {u"Name"_s, QString::fromLatin1(m_layout.name)}, {u"Length"_s, miles},
+            {u"Active"_s, true},
+            {u"LapCounter"_s, QJsonArray{1, int32_t(m_layout.lines.size()) + 2}}});
+    const size_t lines = m_layout.lines.size();
+    std::vector<std::pair<QByteArray, int64_t>> loops = m_layout.lines;
+    loops.push_back({PitInLine, m_layout.pitIn});
+    loops.push_back({PitControlLine, 0});
+    loops.push_back({PitOutLine, m_layout.pitOut});
+    for (size_t i = 0; i < loops.size(); ++i) {
+        const bool pit = i >= lines;
+        object(0, "Loop",
+            {{u"Id"_s, int32_t(i) + 1}, {u"TrackSolutionId"_s, BridgeSolutionId},
+                {u"Name"_s, QString::fromLatin1(loops[i].first)},
+                {u"DistanceFromSF"_s, double(loops[i].second) * miles / double(LapParts)},
+                {u"IsLapCounter"_s, i == 0}, {u"IsPitCounter"_s, loops[i].first == PitControlLine},
+                {u"IsPitIn"_s, loops[i].first == PitInLine},
+                {u"IsPitOut"_s, loops[i].first == PitOutLine}, {u"IsInPit"_s, pit},
+                {u"IsOnline"_s, true}});
+    }
+    for (size_t s = 0; s < lines; ++s) {
+        const int64_t from = m_layout.lines[s].second;
+        const int64_t to = s + 1 < lines ? m_layout.lines[s + 1].second : LapParts;
+        object(0, "Section",
+            {{u"Id"_s, int32_t(s) + 1}, {u"TrackSolutionId"_s, BridgeSolutionId},
+                {u"Name"_s, QString::fromLatin1(sectionName(s + 1))},
+                {u"EntryLoopId"_s, int32_t(s) + 1}, {u"ExitLoopId"_s, int32_t((s + 1) % lines) + 1},
+                {u"Length"_s, double(to - from) * miles / double(LapParts)},
+                {u"LapSection"_s, true}, {u"UseSpeed"_s, false}, {u"Order"_s, int32_t(s) + 1}});
+    }
+    for (size_t t = 0; t < std::size(Teams); ++t) {
+        QString name = fromWindows1252(Teams[t]);
+        if (m_options.awkwardBridge && t == 1)
+            name = u"\u00c9quipe \"Lumi\u00e8re*\""_s;
+        object(0, "Team", {{u"Id"_s, int32_t(t) + 1}, {u"Name"_s, name}});
+    }
+    for (size_t i = 0; i < m_cars.size(); ++i) {
+        const CarRun &car = m_cars[i];
+        const int32_t id = int32_t(i) + 1;
+        const int32_t team = int32_t(size_t(i / 2) % std::size(Teams)) + 1;
+        const QString number = QString::fromLatin1(car.out.number);
+        object(0, "Driver",
+            {{u"Id"_s, id}, {u"FirstName"_s, fromWindows1252(car.firstName)},
+                {u"LastName"_s, fromWindows1252(car.lastName)},
+                {u"Hometown"_s, fromWindows1252(Towns[i % std::size(Towns)])}});
+        object(0, "Entrant",
+            {{u"Id"_s, id}, {u"CarNo"_s, number}, {u"TeamId"_s, team},
+                {u"Name"_s, fromWindows1252(car.out.team)}});
+        if (m_options.awkwardBridge && i == 0)
+            object(0, "Competitor", {{u"Id"_s, id}, {u"RunId"_s, BridgeRunId}, {u"CarNo"_s, number}});
+        object(0, "Competitor",
+            {{u"Id"_s, id}, {u"RunId"_s, BridgeRunId}, {u"CarNo"_s, number},
+                {u"Class"_s, QString::fromLatin1(car.out.className)}, {u"DriverId"_s, id},
+                {u"EntrantId"_s, id}, {u"SeriesId"_s, 1},
+                {u"Transponder"_s, car.out.transponder}, {u"IsActive"_s, true}});
+        object(0, "Results", results(i, 0));
+    }
+}
+
+// Flag states as the bridge numbers them: 0 green, 1 yellow, 2 red, 3 white, 4 chequered.
+void Generator::bridgeFlag(char status, int64_t time)
+{
+    if (!m_openFlag.isEmpty()) {
+        m_openFlag[u"FlagEndTime"_s] = dateTime(time);
+        object(time, "Flag", m_openFlag);
+    }
+    const int32_t state = status == 'Y' ? 1 : (status == 'R' ? 2 : (status == 'K' ? 4 : 0));
+    m_openFlag = {{u"Id"_s, QString::number(m_session.flags.size())}, {u"RunId"_s, BridgeRunId},
+        {u"FlagState"_s, state}, {u"TrackState"_s, state}, {u"FlagStartTime"_s, dateTime(time)}};
+    object(time, "Flag", m_openFlag);
+}
+
+QJsonObject Generator::results(size_t index, int64_t time) const
+{
+    const CarRun &car = m_cars[index];
+    const int32_t id = int32_t(index) + 1;
+    return {{u"Id"_s, id}, {u"RunId"_s, BridgeRunId},
+        {u"CarNo"_s, QString::fromLatin1(car.out.number)},
+        {u"Transponder"_s, QJsonArray{car.out.transponder}},
+        {u"Driver"_s, QJsonObject{{u"Id"_s, id}}},
+        {u"Team"_s, QJsonObject{{u"Id"_s, int32_t(size_t(index / 2) % std::size(Teams)) + 1}}},
+        {u"EntrantId"_s, id}, {u"StartPosition"_s, car.out.startPosition},
+        {u"Rank"_s, car.started ? rankOf(index) : car.out.startPosition},
+        {u"LiveRank"_s, car.started ? rankOf(index) : car.out.startPosition},
+        {u"Laps"_s, car.laps}, {u"LapsLed"_s, car.out.lapsLed},
+        {u"BestLap"_s, QJsonObject{{u"Time"_s, qint64(car.best) * 1000}, {u"Number"_s, car.bestLap}}},
+        {u"LastLap"_s, QJsonObject{{u"Time"_s, qint64(car.lastLapTime) * 1000}}},
+        {u"TotalTime"_s, qint64(time) * 1000}};
 }
 
 void Generator::makeCars()
@@ -409,6 +588,7 @@ void Generator::preRace()
         put(driver, "DRIVERID");
     }
     announce(0, "Pit lane is open");
+    bridgeReference();
 }
 
 void Generator::announce(int64_t time, const QByteArray &text)
@@ -427,6 +607,8 @@ void Generator::heartbeatsUpTo(int64_t time)
         beat.text("N").hex(m_heartbeats++).text(m_options.sessionCode).text(QByteArray(1, m_flag));
         beat.hex(unixSeconds(t)).text(units(t)).hex(toGo).hex(0);
         put(beat, "$H");
+        object(t, "HeartBeat",
+            {{u"Id"_s, m_heartbeats}, {u"RunId"_s, BridgeRunId}, {u"TimeOfDay"_s, dateTime(t)}});
         // The timing source's series heartbeat goes with every heartbeat, in its extended form
         // (the Unix time in field 16, elapsed seconds and the start's time of day after it): a
         // decoder that takes the race clock from it sees the time of day move every second.
@@ -469,6 +651,12 @@ void Generator::heartbeatsUpTo(int64_t time)
                     .hex(82 - minutes / 20)
                     .hex(56),
                 "$W");
+            object(t, "Weather",
+                {{u"Id"_s, qint64(t / WeatherMs) + 1}, {u"AmbientTemperature"_s, qint64(78 - minutes / 20)},
+                    {u"Humidity"_s, qint64(40 + minutes)}, {u"Time"_s, dateTime(t)}});
+            object(t, "TrackTemperature",
+                {{u"Id"_s, qint64(t / WeatherMs) + 1}, {u"Temperature"_s, double(track) / 100},
+                    {u"LoopId"_s, 1}, {u"Time"_s, dateTime(t)}});
         }
         m_nextHeartbeat += HeartbeatMs;
     }
@@ -490,6 +678,7 @@ void Generator::setFlag(char status, int64_t time)
     m_flagStart = time;
     m_flagStartLap = lap;
     m_session.flags.push_back({status, time, lap + 1});
+    bridgeFlag(status, time);
 
     const QByteArray leader = lap > 0 ? m_cars[m_lapLeader[size_t(lap)]].out.number : QByteArray();
     // Average speed of the leader so far, in tenths of a mile per hour.
@@ -626,6 +815,17 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
         .text(car.out.driver)
         .empty();
     put(completed, "$C");
+    if (!start) {
+        QJsonObject lapObject{{u"Id"_s, ++m_lapIds}, {u"RunId"_s, BridgeRunId},
+            {u"CarNo"_s, QString::fromLatin1(car.out.number)}, {u"ResultId"_s, int32_t(index) + 1},
+            {u"LapCount"_s, lap}, {u"ElapsedTime"_s, elapsedText(time)},
+            {u"EntryTime"_s, ticks(time)}, {u"LapTime"_s, qint64(lapTime) * 1000},
+            {u"LeaderLap"_s, leaderLaps()}, {u"Pit"_s, pitLane},
+            {u"FlagState"_s, m_flag == 'Y' ? 1 : (m_flag == 'K' ? 4 : 0)}};
+        if (m_options.awkwardBridge && index == 0 && lap == 2)
+            lapObject.remove(u"Id"_s);
+        object(time, "Lap", lapObject);
+    }
 
     if (index == m_invalidCar && lap == m_invalidLap)
         put(head("$I").text(car.out.number).hex(car.out.transponder).text(units(time)), "$I");
@@ -657,6 +857,9 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
     }
     if (ledLap)
         standings();
+    object(time, "Results", results(index, time));
+    if (m_options.awkwardBridge && index == 1 && lap == 1)
+        object(time, "Results", results(index, time));
 
     car.lapPace = car.paceMs * (LapParts + m_random.spread(40) + std::min(car.lapsSincePit, 40) * 3)
         / LapParts;
@@ -709,6 +912,20 @@ void Generator::cross(size_t index, int64_t time)
     ++car.out.crossings;
     if (!onTrack)
         ++car.out.pitLaneCrossings;
+    {
+        const QJsonObject crossing{{u"Id"_s, ++m_crossingIds}, {u"RunId"_s, BridgeRunId},
+            {u"CarNo"_s, QString::fromLatin1(car.out.number)}, {u"LoopId"_s, loopId(line)},
+            {u"ElapsedTime"_s, elapsedText(time)}, {u"LineCrossingTimeTicks"_s, ticks(time)},
+            {u"LineCrossingType"_s, 0}, {u"TrackState"_s, m_flag == 'Y' ? 1 : (m_flag == 'K' ? 4 : 0)},
+            {u"LapCount"_s, car.laps}, {u"IsInPit"_s, !onTrack}};
+        object(time, "LineCrossing", crossing);
+        if (m_options.awkwardBridge && m_crossingIds == 5)
+            m_heldCrossing = crossing;
+        if (!m_heldCrossing.isEmpty() && time >= 60000) {
+            object(time, "LineCrossing", m_heldCrossing); // an older crossing, late
+            m_heldCrossing = {};
+        }
+    }
 
     const int64_t tod = todMs(time);
     // A track section is timed only when the car came along it, not out of the pit lane.
@@ -721,6 +938,14 @@ void Generator::cross(size_t index, int64_t time)
                 .text(units(time - car.lastTime))
                 .hex(car.laps),
             "$S");
+        object(time, "SectionTime",
+            {{u"Id"_s, ++m_sectionIds}, {u"RunId"_s, BridgeRunId},
+                {u"CarNo"_s, QString::fromLatin1(car.out.number)},
+                {u"SectionId"_s, int32_t((car.line + m_layout.lines.size() - 1) % m_layout.lines.size()) + 1},
+                {u"Name"_s, QString::fromLatin1(sectionName(car.line))},
+                {u"ElapsedTime"_s, elapsedText(time)}, {u"EntryTime"_s, ticks(car.lastTime)},
+                {u"ExitTime"_s, ticks(time)}, {u"SectionTime"_s, qint64(time - car.lastTime) * 1000},
+                {u"LapCount"_s, car.laps}});
     }
     if (car.where == CarRun::Where::PitIn)
         car.pitInTime = time;
@@ -738,6 +963,13 @@ void Generator::cross(size_t index, int64_t time)
         for (size_t s = 0; s < car.out.pitLaps.size(); ++s)
             stops.hex(car.out.pitLaps[s]).text(units(car.out.pitStopMs[s]));
         put(stops, "$G");
+        object(time, "PitStop",
+            {{u"Id"_s, ++m_pitStopIds}, {u"RunId"_s, BridgeRunId},
+                {u"CarNo"_s, QString::fromLatin1(car.out.number)},
+                {u"LapCount"_s, car.out.pitLaps.empty() ? 0 : car.out.pitLaps.back()},
+                {u"PitInTime"_s, ticks(car.pitInTime)}, {u"PitOutTime"_s, ticks(time)},
+                {u"StopDuration"_s, qint64(car.out.pitStopMs.back()) * 1000},
+                {u"PitLaneDuration"_s, qint64(time - car.pitInTime) * 1000}});
     }
 
     if (onTrack && car.line == 1) {

@@ -28,6 +28,10 @@ struct SimOptions
     // Time fields are sent in units of 1/unitsPerMs ms: 10 (0.1 ms, the server's and the
     // program's default) or 1.
     int32_t unitsPerMs = 10;
+    // The bridge objects of the race mix in the awkward cases a client must cope with: an older
+    // crossing sent again late, a Results object sent twice, a Competitor with only its keys, a
+    // Lap without "Id" and a team name with a quote, a star and accented letters.
+    bool awkwardBridge = false;
 
     static constexpr int32_t MaxCars = 99;
     static constexpr int32_t MaxLaps = 2000;
@@ -64,6 +68,15 @@ struct SimFlagPeriod
     int32_t leaderLap = 0; // the lap the leader was on
 };
 
+// One race-information object of the race as the bridge program sends it: its type and its JSON
+// text (UTF-8), due at a session elapsed time (pre-race objects at 0).
+struct SimBridgeObject
+{
+    int64_t ms = 0;
+    QByteArray type;
+    QByteArray json;
+};
+
 struct GeneratedSession
 {
     QByteArray feed; // every line with CR LF, the server's $V first
@@ -73,6 +86,7 @@ struct GeneratedSession
     int64_t records = 0;
     int32_t leadChanges = 0;
     int64_t endMs = 0; // elapsed time of the last record
+    std::vector<SimBridgeObject> bridge; // the same race as bridge objects, in time order
 };
 
 // Generates a whole session from the options (clamped to their ranges).
