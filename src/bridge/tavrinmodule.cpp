@@ -2,6 +2,7 @@
 
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
+#include "bridge/tavrinhandlers.h"
 #include "common/dbtools.h"
 #include "feed/logarchive.h"
 #include "platform/inifile.h"
@@ -63,7 +64,7 @@ TavrinModule::TavrinModule(LiveSession &session, TavrinFolders folders)
     , m_folders(std::move(folders))
 {
     m_database.setDefaultFolder(m_folders.defaultDatabaseFolder);
-    m_worker = std::make_unique<TavrinBridgeWorker>(*this, TavrinHandlers {});
+    m_worker = std::make_unique<TavrinBridgeWorker>(*this, TavrinObjectHandlers(*this));
     m_client = std::make_unique<TavrinBridgeClient>(*this, *m_worker, TavrinBridgeHooks {});
     m_worker->setDrainedHook([client = m_client.get()] { client->resumeReading(); });
 }

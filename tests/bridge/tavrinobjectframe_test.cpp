@@ -1,0 +1,163 @@
+#include "tavrinobjecttest.h"
+
+#include "bridge/tavrinobjectframe.h"
+#include "common/daynumber.h"
+#include "common/dbtools.h"
+#include "model/sessionmodel.h"
+#include "model/sessionsnapshot.h"
+#include "platform/checked.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+
+namespace {
+
+class TavrinFrameTest : public test::TavrinObjectTest
+{
+protected:
+    // A handler of the test's own: a TireTypeStatus row for every run, and the event name set
+    // from "Name" only for the active run.
+    void runScoped(const QString &json)
+    {
+        TavrinObject object(module, context, u"TireTypeStatus"_s, json);
+        if (!object.object() || !object.passesIdGate())
+            return;
+        const int64_t runId = object.int64(u"RunId"_s).value_or(-1);
+        object.writeRow(u"TireTypeStatus"_s, u"Id"_s,
+            [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
+            {{u"Id"_s, TavrinRead::Int64}, {u"RunId"_s, TavrinRead::Int64}});
+        if (object.isActiveRun(runId)) {
+            const QString name = object.text(u"Name"_s).value_or(QString());
+            object.modelStep([&](SessionModel &model) { model.LiveSessionInfo.EventName = name; });
+        }
+    }
+
+    // The live model as a snapshot encodes it.
+    QByteArray modelDigest()
+    {
+        const QMutexLocker lock(&rig.input.InputLock);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(SaveSessionSnapshot(rig.model, buffer));
+        return buffer.data();
+    }
+
+    QString failureLine(const QString &json, const QString &lookup)
+    {
+        TavrinObject object(module, context, u"Results"_s, json);
+        if (!lookup.isEmpty())
+            object.find(lookup);
+        return object.postingFailureLine(test::pinnedNow());
+    }
+
+    TavrinDispatchOptions options;
+    WindowWork work;
+    QString type = u"TireTypeStatus"_s;
+    TavrinHandlerContext context {options, type, work};
+};
+
+TEST_F(TavrinFrameTest, ReadsTheLastOfARepeatedNameAndKeepsTheCurrentMemberIndex)
+{
+    TavrinObject object(module, context, u"Team"_s, uR"({"Id":1,"Name":"a","Id":2})"_s);
+    EXPECT_EQ(object.int64(u"Id"_s), 2);
+    EXPECT_EQ(object.currentIndex(), 2);
+    EXPECT_EQ(object.text(u"Missing"_s), std::nullopt);
+    EXPECT_EQ(object.currentIndex(), TavrinNoMember);
+    // Guarded reads skip another kind; unguarded ones fail on it.
+    EXPECT_EQ(object.guardedNumber(u"Name"_s), std::nullopt);
+    EXPECT_EQ(object.currentIndex(), 1);
+    EXPECT_THROW(object.number(u"Name"_s), EJsonError);
+
+    line(u"Team"_s, uR"({"Id":7,"Name":"first","Name":"last"})"_s);
+    EXPECT_EQ(rows(u"Team"_s, {u"Id"_s, u"Name"_s}), QStringList {u"Id=7 Name=last"_s});
+}
+
+TEST_F(TavrinFrameTest, ANullIdPassesTheGateAndIsReported)
+{
+    line(u"Team"_s, uR"({"Id":null,"Name":"x"})"_s);
+    EXPECT_EQ(rows(u"Team"_s, {u"Id"_s}), QStringList());
+    EXPECT_EQ(reports(),
+        (QStringList {u"*** ERROR Posting Team Id (0) =null) @2024-05-01 12:00:00 ***"_s,
+            uR"(> {"Id":null,"Name":"x"} <)"_s}));
+    // No "Id" at all: the gate stops the object without a report.
+    line(u"Team"_s, uR"({"Name":"x"})"_s);
+    EXPECT_EQ(reports().size(), 2);
+}
+
+TEST_F(TavrinFrameTest, AFailedRowIsCancelledAndLeavesTheTableAsItWas)
+{
+    line(u"TireTypeStatus"_s, uR"({"Id":5,"RunId":2,"LapNo":3})"_s);
+    line(u"TireTypeStatus"_s, uR"({"Id":5,"RunId":9,"LapNo":"abc"})"_s);
+    EXPECT_EQ(reports().value(0),
+        uR"(*** ERROR Posting TireTypeStatus LapNo (2) ="abc") @2024-05-01 12:00:00 ***)"_s);
+    // The next row is written alone: nothing of the failed one is posted with it.
+    line(u"TireTypeStatus"_s, uR"({"Id":6})"_s);
+    EXPECT_EQ(rows(u"TireTypeStatus"_s, {u"Id"_s, u"RunId"_s, u"LapNo"_s}),
+        (QStringList {u"Id=5 RunId=2 LapNo=3"_s, u"Id=6"_s}));
+}
+
+TEST_F(TavrinFrameTest, AnIntegerColumnRefusesWhatItCannotHold)
+{
+    line(u"TireTypeStatus"_s, uR"({"Id":1,"LapNo":3000000000})"_s);
+    EXPECT_EQ(rows(u"TireTypeStatus"_s, {u"Id"_s}), QStringList());
+    EXPECT_EQ(reports().value(0),
+        u"*** ERROR Posting TireTypeStatus LapNo (1) =3000000000) @2024-05-01 12:00:00 ***"_s);
+
+    TavrinRow row(module.database().connection(), u"TireTypeStatus"_s);
+    row.open(u"Id"_s, {1});
+    EXPECT_THROW(row.set(u"LapNo"_s, qint64(2147483648)), DatabaseError);
+    EXPECT_THROW(row.set(u"LapNo"_s, u"12x"_s), DatabaseError);
+    EXPECT_THROW(row.set(u"RunId"_s, 1e19), DatabaseError); // LargeInt
+    row.set(u"LapNo"_s, -2147483648.0);
+    row.set(u"TireTypeStatus"_s, 2.5); // half to even
+    row.set(u"RunId"_s, 3000000000.0);
+    row.post();
+    EXPECT_EQ(rows(u"TireTypeStatus"_s, {u"LapNo"_s, u"TireTypeStatus"_s, u"RunId"_s}),
+        QStringList {u"LapNo=-2147483648 TireTypeStatus=2 RunId=3000000000"_s});
+}
+
+TEST_F(TavrinFrameTest, ReportLinesNameTheLastLookup)
+{
+    EXPECT_EQ(failureLine(uR"({"CarNo":"12","Laps":"x"})"_s, u"Laps"_s),
+        uR"(*** ERROR Posting Results Laps (1) ="x") @2024-05-01 12:00:00 ***)"_s);
+    // A first Results object without "CarNo": the failure is still told.
+    EXPECT_EQ(failureLine(uR"({"Id":1})"_s, u"CarNo"_s),
+        u"*** ERROR Posting Results (none) (-1) =) @2024-05-01 12:00:00 ***"_s);
+    EXPECT_EQ(failureLine(uR"({"Id":{"a":[1,2]}})"_s, u"Id"_s),
+        u"*** ERROR Posting Results Id (0) ={\r\n  \"a\": [\r\n    1,\r\n    2\r\n  ]\r\n}) "
+        u"@2024-05-01 "
+        "12:00:00 ***"_s);
+}
+
+TEST_F(TavrinFrameTest, ConvertsBridgeTimes)
+{
+    EXPECT_EQ(TavrinTicksToDateTime(0), 25569.0);
+    EXPECT_EQ(TavrinTicksToSeconds(5400e7), 5400.0);
+    EXPECT_EQ(TavrinModelTime(TavrinMicrosecondsToSeconds(83456789), 10), 834567);
+    EXPECT_EQ(TavrinModelTime(1.5, 0), 1500); // no time unit yet: milliseconds
+    const double halfPastOne = toDayNumber(QDateTime(QDate(2024, 6, 15), QTime(1, 30)));
+    EXPECT_EQ(TavrinModelTimeOfDay(halfPastOne, 10), 54000000);
+    EXPECT_EQ(TavrinModelTime32(214748.3647, 10), 2147483647);
+    EXPECT_THROW(TavrinModelTime32(214748.3648, 10), OverflowError);
+    EXPECT_THROW(TavrinModelTime(1e300, 10), OverflowError);
+}
+
+TEST_F(TavrinFrameTest, AnObjectOfAnotherRunWritesItsRowOnly)
+{
+    module.activeRunId = 42;
+    const QByteArray before = modelDigest();
+    runScoped(uR"({"Id":1,"RunId":41,"Name":"Other"})"_s);
+    EXPECT_EQ(modelDigest(), before);
+    runScoped(uR"({"Id":2,"RunId":42,"Name":"Active"})"_s);
+    EXPECT_EQ(rows(u"TireTypeStatus"_s, {u"Id"_s, u"RunId"_s}),
+        (QStringList {u"Id=1 RunId=41"_s, u"Id=2 RunId=42"_s}));
+    EXPECT_NE(modelDigest(), before);
+    const QMutexLocker lock(&rig.input.InputLock);
+    EXPECT_EQ(rig.model.LiveSessionInfo.EventName, u"Active"_s);
+}
+
+} // namespace
