@@ -186,6 +186,7 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
     m_passes.fetch_add(1, std::memory_order_release);
     const QString commitError = commitErrors.join(u"; "_s);
     auto finish = [this, work = std::move(work), commitError] {
+        m_module.defineRequestedTrack(); // after the commit, so that it reads this pass's rows
         m_module.session().finishForeignPass(work, commitError);
         if (m_drained)
             m_drained();

@@ -1,6 +1,8 @@
 #include "bridge/tavrinhandlers.h"
 
 #include "bridge/tavrinreferenceobjects.h"
+#include "bridge/tavrintrackobjects.h"
+#include "bridge/tavrinweatherobjects.h"
 
 namespace vantrel {
 
@@ -19,6 +21,16 @@ TavrinHandlers TavrinObjectHandlers(TavrinModule &module)
     add(TavrinHandler::EngineMileage, ProcessEngineMileage);
     add(TavrinHandler::Entrant, ProcessEntrant);
     add(TavrinHandler::Event, ProcessEvent);
+    add(TavrinHandler::Track, ProcessTrack);
+    add(TavrinHandler::TrackSolution, ProcessTrackSolution);
+    add(TavrinHandler::Loop, ProcessLoop);
+    add(TavrinHandler::Section, ProcessSection);
+    add(TavrinHandler::Segment, ProcessSegment);
+    add(TavrinHandler::Sequence, ProcessSequence);
+    add(TavrinHandler::TrackIndex, ProcessTrackIndex);
+    add(TavrinHandler::Weather, ProcessWeather);
+    add(TavrinHandler::TrackTemperature, ProcessTrackTemperature);
+    add(TavrinHandler::HeartBeat, ProcessHeartBeat);
     return handlers;
 }
 

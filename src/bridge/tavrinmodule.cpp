@@ -3,9 +3,12 @@
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinhandlers.h"
+#include "bridge/tavrintrack.h"
 #include "common/dbtools.h"
 #include "feed/logarchive.h"
+#include "model/trackmodel.h"
 #include "platform/inifile.h"
+#include "session/livesession.h"
 
 #include <QFile>
 
@@ -115,6 +118,22 @@ QSqlDatabase TavrinModule::handlerConnection(const QString &objectType)
             + u"), bridge objects are not stored"_s);
     }
     return {};
+}
+
+void TavrinModule::defineRequestedTrack()
+{
+    if (!m_defineTrackRequested.exchange(false))
+        return;
+    try {
+        const QMutexLocker lock(&m_session.input().InputLock);
+        TrackModelContext context;
+        context.trackIniFile = trackIniFileName(m_session.model().TrackMapFile);
+        context.dataFolder = m_session.folders().dataFolder;
+        DefineTrack(m_database.connection(), m_session.model(), m_session.events(), context,
+            [this](const QString &line) { m_debugLog.writeLine(line); });
+    } catch (const std::exception &e) {
+        m_debugLog.writeLine(u"*** ERROR DefineTrack "_s + QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace vantrel

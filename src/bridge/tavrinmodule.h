@@ -95,6 +95,14 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
+    // Asks for the track to be defined again from the bridge rows (DefineTrack) on the main
+    // thread once the rows of the current pass are committed; a request made while one waits is
+    // merged with it, since the result depends only on the rows. Any thread.
+    void requestDefineTrack() { m_defineTrackRequested = true; }
+    // Runs a waiting request under InputLock; a failure goes to the debug log. The end of every
+    // dispatch pass calls it. Main thread, without InputLock held.
+    void defineRequestedTrack();
+
     // Module state.
     std::atomic<int64_t> incount {0};
     std::atomic<int64_t> inbytes {0};
@@ -126,6 +134,7 @@ private:
     BridgeLog m_trafficLog;
     BridgeLog m_debugLog;
     std::atomic<bool> m_missingDatabaseLogged {false};
+    std::atomic<bool> m_defineTrackRequested {false};
     std::function<QDateTime()> m_clock;
     // Last, so that the connections and the worker go first.
     std::unique_ptr<TavrinBridgeWorker> m_worker;
