@@ -1,5 +1,7 @@
 #include "bridge/tavrinhandlers.h"
 
+#include "bridge/tavrinflagobjects.h"
+#include "bridge/tavrinlapobjects.h"
 #include "bridge/tavrinreferenceobjects.h"
 #include "bridge/tavrintrackobjects.h"
 #include "bridge/tavrinweatherobjects.h"
@@ -31,6 +33,8 @@ TavrinHandlers TavrinObjectHandlers(TavrinModule &module)
     add(TavrinHandler::Weather, ProcessWeather);
     add(TavrinHandler::TrackTemperature, ProcessTrackTemperature);
     add(TavrinHandler::HeartBeat, ProcessHeartBeat);
+    add(TavrinHandler::Flag, ProcessFlag);
+    add(TavrinHandler::Lap, ProcessLAP);
     return handlers;
 }
 

@@ -126,6 +126,9 @@ public:
     std::atomic<bool> Active {false};
     std::atomic<bool> connected {false}; // the first bridge connection
     std::atomic<bool> connectionExists {false};
+    // The numbers of the cars that received laps while a bulk transfer of laps runs, whose
+    // computations wait for its end. The dispatching thread, under InputLock.
+    QStringList LapTransferCars;
 
 private:
     LiveSession &m_session;
