@@ -359,6 +359,7 @@ void TavrinBridgeClient::received(const QString &text)
     ++m_module.incount;
     if (!text.isEmpty()) {
         m_module.Active = true;
+        m_module.LastMessageTimestamp = m_module.now().toMSecsSinceEpoch();
         QString shown = masked(text);
         if (shown.endsWith(tavrinLineEnd))
             shown.chop(tavrinLineEnd.size());

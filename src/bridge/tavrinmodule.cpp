@@ -4,13 +4,17 @@
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinhandlers.h"
 #include "bridge/tavrintrack.h"
+#include "bridge/tavrinfeedserver.h"
+#include "bridge/tavrinservers.h"
 #include "common/dbtools.h"
 #include "feed/logarchive.h"
 #include "model/trackmodel.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
+#include "platform/threadhandoff.h"
 
 #include <QFile>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +71,15 @@ TavrinModule::TavrinModule(LiveSession &session, TavrinFolders folders)
     , m_folders(std::move(folders))
 {
     m_database.setDefaultFolder(m_folders.defaultDatabaseFolder);
+    m_mlpServer = std::make_unique<TavrinFeedServer>(u"MLP Server"_s, u"Kelvo MLP Server"_s);
+    m_eValoServer = std::make_unique<TavrinFeedServer>(u"eValo Server"_s, u"eValo Server"_s);
+    m_mlpServer->setClientConnected([this](QTcpSocket *client) { MLPServerClientConnect(*this, client); });
+    // Every reader gets the line again when another connects.
+    m_eValoServer->setClientConnected([this](QTcpSocket *) { SendeValoTrack(*this); });
+    for (TavrinFeedServer *server : {m_mlpServer.get(), m_eValoServer.get()}) {
+        QObject::connect(server, &TavrinFeedServer::logLine, server,
+            [this](const QString &text) { m_debugLog.writeLine(text); });
+    }
     m_worker = std::make_unique<TavrinBridgeWorker>(*this, TavrinObjectHandlers(*this));
     m_client = std::make_unique<TavrinBridgeClient>(*this, *m_worker, TavrinBridgeHooks {});
     m_worker->setDrainedHook([client = m_client.get()] { client->resumeReading(); });
@@ -100,6 +113,19 @@ void TavrinModule::stop(const QDateTime &now)
         u"--- Tavrin Bridge Client Closing - "_s + BridgeLogStamp(now) + u" ---"_s);
     m_trafficLog.close();
     m_debugLog.close();
+}
+
+void TavrinModule::SendToMLPClients(const QByteArray &line)
+{
+    if (line.isEmpty())
+        return;
+    TavrinFeedServer *server = m_mlpServer.get();
+    if (QThread::currentThread() == server->thread()) {
+        server->sendToAll(line);
+        return;
+    }
+    // Posted events to one object keep their order, so the records arrive as they were made.
+    postToThread(server, [server, line] { server->sendToAll(line); });
 }
 
 QSqlDatabase TavrinModule::handlerConnection(const QString &objectType)

@@ -20,6 +20,7 @@ class IniFile;
 class LiveSession;
 class TavrinBridgeClient;
 class TavrinBridgeWorker;
+class TavrinFeedServer;
 
 // Where the bridge module keeps its files.
 struct TavrinFolders
@@ -83,6 +84,14 @@ public:
     TavrinBridgeWorker &worker() { return *m_worker; }
     TavrinBridgeClient &client() { return *m_client; }
 
+    // The two re-publishing servers, closed until their boxes switch them on.
+    TavrinFeedServer &MLPServer() { return *m_mlpServer; }
+    TavrinFeedServer &eValoServer() { return *m_eValoServer; }
+    // One feed record line (without CR LF) to every reader of the MLP feed server; nothing
+    // when the server does not run or the line is empty. Any thread: from another thread the
+    // bytes are posted to the main thread, in call order.
+    void SendToMLPClients(const QByteArray &line);
+
     BridgeDatabase &database() { return m_database; }
     BridgeLog &trafficLog() { return m_trafficLog; }
     BridgeLog &debugLog() { return m_debugLog; }
@@ -124,11 +133,15 @@ public:
     std::atomic<int64_t> activeEventId {0};
     std::atomic<int64_t> activeTrackId {0};
     std::atomic<bool> Active {false};
+    // When the first bridge last sent a line (ms since the epoch, on the module's clock).
+    std::atomic<qint64> LastMessageTimestamp {0};
     std::atomic<bool> connected {false}; // the first bridge connection
     std::atomic<bool> connectionExists {false};
     // The numbers of the cars that received laps while a bulk transfer of laps runs, whose
     // computations wait for its end. The dispatching thread, under InputLock.
     QStringList LapTransferCars;
+    // Numbers the "$H" records; only grows.
+    std::atomic<int64_t> HeartBeatCounter {0};
 
 private:
     LiveSession &m_session;
@@ -139,6 +152,8 @@ private:
     std::atomic<bool> m_missingDatabaseLogged {false};
     std::atomic<bool> m_defineTrackRequested {false};
     std::function<QDateTime()> m_clock;
+    std::unique_ptr<TavrinFeedServer> m_mlpServer;
+    std::unique_ptr<TavrinFeedServer> m_eValoServer;
     // Last, so that the connections and the worker go first.
     std::unique_ptr<TavrinBridgeWorker> m_worker;
     std::unique_ptr<TavrinBridgeClient> m_client;

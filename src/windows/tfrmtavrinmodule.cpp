@@ -1,6 +1,7 @@
 #include "windows/tfrmtavrinmodule.h"
 
 #include "bridge/tavrinmodule.h"
+#include "bridge/tavrinreplay.h"
 #include "bridge/tavrinrun.h"
 #include "bridge/tavrintrack.h"
 #include "feed/displaytexts.h"
@@ -37,6 +38,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -138,6 +140,7 @@ TfrmTavrinModule::TfrmTavrinModule(TavrinModule &module, Files files, QWidget *p
     restoreSettings();
     openGrids();
     connectBridge();
+    connectFeedAndTimers();
 }
 
 void TfrmTavrinModule::buildControls()
@@ -267,6 +270,7 @@ void TfrmTavrinModule::buildControls()
 
     auto *output = bridgeNamed<QWidget>(m_pages, u"tabOutput"_s);
     m_pages->addTab(output, u"Output"_s);
+    buildOutputPage(output);
     m_pages->setTabVisible(m_pages->indexOf(output), false);
     m_pages->setCurrentWidget(settings);
 
@@ -332,6 +336,8 @@ void TfrmTavrinModule::buildLayoutRegistry()
     }
     for (const QString &item : {u"mnuPlayTavrin"_s, u"mnuVerboseLogging"_s, u"mnuMultiThread"_s})
         m_layout.add(findChild<QAction *>(item), FormLayout::Kind::Menu);
+    for (QTimer *timer : {m_statusTimer, m_refreshTimer, m_heartbeatTimer})
+        m_layout.add(timer, FormLayout::Kind::Timer);
 }
 
 void TfrmTavrinModule::restoreSettings()
@@ -464,6 +470,11 @@ void TfrmTavrinModule::SetActiveRunID()
 
 void TfrmTavrinModule::DefineTrack()
 {
+    defineTrack(false);
+}
+
+void TfrmTavrinModule::defineTrack(bool quiet)
+{
     LiveSession &session = m_module.session();
     try {
         const QMutexLocker lock(&session.input().InputLock);
@@ -473,7 +484,11 @@ void TfrmTavrinModule::DefineTrack()
         vantrel::DefineTrack(m_module.database().connection(), session.model(), session.events(),
             context, [this](const QString &line) { m_module.debugLog().writeLine(line); });
     } catch (const std::exception &e) {
-        ShowUserMessage(UserMessageKind::Error, u"Define Track: "_s + QString::fromUtf8(e.what()));
+        const QString text = u"Define Track: "_s + QString::fromUtf8(e.what());
+        if (quiet)
+            m_module.debugLog().writeLine(u"*** ERROR "_s + text);
+        else
+            ShowUserMessage(UserMessageKind::Error, text);
     }
 }
 
@@ -569,8 +584,11 @@ void AttachTavrinModule(TfrmMain &main, WindowRegistry &registry, TavrinModule &
         QString passwords = FindLoggingConfig(base, DataFolder());
         if (passwords.isEmpty())
             passwords = base + u"_logging.config"_s;
-        return new TfrmTavrinModule(module,
+        auto *window = new TfrmTavrinModule(module,
             {main.ProgramSettingsFileName(), ProgramSettingsSaveFile(base), passwords}, owner);
+        // The feed servers admit the readers the relay admits.
+        window->allowedClients = [&main] { return main.settings().RelayServerAllowedClients; };
+        return window;
     });
     main.setBridgeHooks(
         [&module](TfrmMain &) { return module.connected.load(); },

@@ -21,11 +21,15 @@ class QSqlTableModel;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
+class QTimer;
 
 namespace vantrel {
 
 class IniFile;
 class TavrinModule;
+class TavrinReplay;
+struct FeedServerSwitch;
+struct TavrinStatusControls;
 class TfrmMain;
 class WindowRegistry;
 
@@ -90,6 +94,26 @@ public:
     // Where Install fetches from and whose certificates it trusts; tests point it elsewhere.
     QString installCaFile;
 
+    // The feed servers' switches and the Refresh button of the Output page.
+    void toggleMLP();
+    void toggleeValo();
+    void btnRefreshMLPClick();
+    // "[RelayServer] AllowedClients" of the program settings, read when a server starts.
+    std::function<QString()> allowedClients;
+
+    // The three timers' ticks.
+    void tmrStatusTimer();
+    void tmrRefreshTimer();
+    void SendHeartbeatTimer();
+
+    // The replay commands of the popup menu.
+    void LoadReplay();
+    void mnuPlayTavrinClick(bool checked);
+    void mnuCloseFileClick();
+    TavrinReplay &replay() { return *m_replay; }
+    // The file dialog of Load Replay; tests replace it. Empty: cancelled.
+    std::function<QString()> askReplayFile;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -106,6 +130,15 @@ private:
     // Copies the controls the connections read into the client.
     void syncBridgeControls();
     void startBridgeWorker();
+    void buildOutputPage(QWidget *page);
+    // Timers, servers and replay tied to their controls.
+    void connectFeedAndTimers();
+    FeedServerSwitch serverSwitch(const QString &box, const QString &address, const QString &port);
+    TavrinStatusControls statusControls();
+    QLabel *statusPanel(int index) const;
+    void showReplayState();
+    // Builds the track definition; a failure is shown, or, from a timer, only logged.
+    void defineTrack(bool quiet);
     void loadRuns();
     void loadResults();
     std::optional<QSqlRecord> currentRun() const;
@@ -123,6 +156,10 @@ private:
     QSqlQueryModel *m_runModel = nullptr;
     QSqlQueryModel *m_resultModel = nullptr;
     QLabel *m_flag = nullptr;
+    QTimer *m_statusTimer = nullptr;
+    QTimer *m_refreshTimer = nullptr;
+    QTimer *m_heartbeatTimer = nullptr;
+    std::unique_ptr<TavrinReplay> m_replay;
     // What the runs and results grids show: the event's runs (every run when unset), the run's
     // results (every result when unset) and whether in the query's order.
     std::optional<qint64> m_runsEvent;

@@ -4,6 +4,7 @@
 #include "bridge/bridgeinstall.h"
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinmodule.h"
+#include "bridge/tavrinreplay.h"
 #include "platform/datafolder.h"
 #include "platform/programupdate.h"
 #include "platform/threadhandoff.h"

@@ -2,7 +2,9 @@
 
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
+#include "bridge/tavrinfeedserver.h"
 #include "bridge/tavrinmodule.h"
+#include "bridge/tavrinreplay.h"
 #include "feed/displaytexts.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
@@ -24,6 +26,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +79,9 @@ protected:
 
     void TearDown() override
     {
+        // The worker uses the session's database, which goes with the main window.
+        if (m_module)
+            m_module->worker().stop();
         delete bridge;
         test::MainWindowTest::TearDown();
         m_module.reset();
@@ -364,6 +373,92 @@ TEST_F(TavrinWindow, EventAndRunClicksFilterRunsAndResults)
     EXPECT_EQ(column(results, carNo), QStringList({u"B"_s, u"C"_s, u"A"_s}));
     control<QCheckBox>(u"ckUseQuery"_s)->click();
     EXPECT_EQ(column(results, carNo), QStringList({u"C"_s, u"B"_s, u"A"_s}));
+}
+
+TEST_F(TavrinWindow, OutputPageSwitchesTheFeedServersAndTheStatusTickFollowsTheBoxes)
+{
+    for (const auto &[name, text] : {std::pair {u"edtMLPServerIP"_s, u"0.0.0.0"_s},
+             std::pair {u"edtMLPServerPort"_s, u"50003"_s},
+             std::pair {u"edteValoServerIP"_s, u"0.0.0.0"_s},
+             std::pair {u"edteValoServerPort"_s, u"50001"_s}})
+        EXPECT_EQ(control<QLineEdit>(name)->text(), text) << name.toStdString();
+    for (const QString &name : {u"ckMLP"_s, u"ckP"_s, u"ckRefreshE"_s, u"ckH"_s,
+             u"ckMavHeartbeat"_s, u"ckeValoServer"_s})
+        EXPECT_FALSE(control<QCheckBox>(name)->isChecked()) << name.toStdString();
+    EXPECT_EQ(control<QTimer>(u"tmrStatus"_s)->interval(), 5000);
+    EXPECT_EQ(control<QTimer>(u"tmrRefresh"_s)->interval(), 30000);
+    EXPECT_EQ(control<QTimer>(u"tmrHeartbeat"_s)->interval(), 1000);
+
+    control<QLineEdit>(u"edtMLPServerIP"_s)->setText(u"127.0.0.1"_s);
+    control<QLineEdit>(u"edtMLPServerPort"_s)->setText(u"0"_s);
+    control<QCheckBox>(u"ckMLP"_s)->click();
+    EXPECT_TRUE(m_module->MLPServer().isListening());
+    // The box turned off without its click: the next status tick closes the server.
+    control<QCheckBox>(u"ckMLP"_s)->setChecked(false);
+    EXPECT_TRUE(m_module->MLPServer().isListening());
+    bridge->tmrStatusTimer();
+    EXPECT_FALSE(m_module->MLPServer().isListening());
+
+    control<QLineEdit>(u"edteValoServerIP"_s)->setText(u"127.0.0.1"_s);
+    control<QLineEdit>(u"edteValoServerPort"_s)->setText(u"0"_s);
+    control<QCheckBox>(u"ckeValoServer"_s)->setChecked(true);
+    bridge->tmrStatusTimer();
+    EXPECT_TRUE(m_module->eValoServer().isListening());
+    EXPECT_EQ(bridge->windowTitle(),
+        u"Tavrin Module - Thread not active. Loop Enabled.(MultiThreaded) Active RunId:0"_s);
+    EXPECT_EQ(control<QGroupBox>(u"grpDatasets"_s)->title(), u"Datasets (0)"_s);
+}
+
+TEST_F(TavrinWindow, AReplayFillsMemoQueueAndProgressAndItsEndResetsTheMenu)
+{
+    QByteArray log = "--- Tavrin Bridge Client - 2024-05-01 8:00:00 ---\r\n";
+    for (int i = 1; i <= 40; ++i)
+        log += "2024-05-01 8:00:" + QByteArray::number(10 + i) + ".250  - *Tavrin.Flag:{\"Id\":"
+            + QByteArray::number(i) + ",\"RunId\":3,\"FlagState\":0}\r\n";
+    const QString file = m_dir.filePath(u"Tavrin_2024-05-01.log"_s);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(log);
+    }
+    bridge->askReplayFile = [file] { return file; };
+    m_window->menus().item(u"mnuTavrinBridge"_s)->trigger();
+    control<QCheckBox>(u"ckDisplayTavrinLog"_s)->setChecked(true);
+    bridge->replay().setPause(60000); // the test steps the replay itself
+
+    auto *load = control<QAction>(u"mnuLoadReplay"_s);
+    auto *play = control<QAction>(u"mnuPlayTavrin"_s);
+    auto *close = control<QAction>(u"mnuCloseFile"_s);
+    load->trigger();
+    EXPECT_EQ(load->text(), u"Close File: Tavrin_2024-05-01.log"_s);
+    EXPECT_TRUE(play->isEnabled());
+    EXPECT_TRUE(close->isEnabled());
+    play->trigger();
+    EXPECT_EQ(play->text(), u"Pause"_s);
+    EXPECT_TRUE(play->isChecked());
+    for (int i = 0; i < 20; ++i)
+        bridge->replay().step();
+    auto *memo = control<QPlainTextEdit>(u"mmoTavrinBridgeMessage"_s);
+    EXPECT_TRUE(memo->toPlainText().startsWith(u"2024-05-01 8:00:30.250  - *Tavrin.Flag:"_s))
+        << memo->toPlainText().toStdString();
+    const QList<QLabel *> panels
+        = control<QStatusBar>(u"StatusBar"_s)->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    EXPECT_FALSE(panels.at(0)->text().isEmpty());
+    EXPECT_TRUE(panels.at(1)->text().endsWith(u'%')) << panels.at(1)->text().toStdString();
+    EXPECT_TRUE(m_module->worker().isActive());
+    EXPECT_TRUE(test::SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-replay.png"_s));
+
+    // Paused, then played to the end.
+    play->trigger();
+    EXPECT_EQ(play->text(), u"Play"_s);
+    bridge->replay().setPause(0);
+    play->trigger();
+    ASSERT_TRUE(test::waitFor([&] { return !close->isEnabled(); }));
+    EXPECT_EQ(load->text(), u"Load Replay"_s);
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_FALSE(play->isChecked());
+    EXPECT_EQ(play->text(), u"Play"_s);
+    EXPECT_TRUE(panels.at(1)->text().endsWith(u"100.0%"_s)) << panels.at(1)->text().toStdString();
 }
 
 } // namespace
