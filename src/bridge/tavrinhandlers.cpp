@@ -1,5 +1,6 @@
 #include "bridge/tavrinhandlers.h"
 
+#include "bridge/tavrincrossingobjects.h"
 #include "bridge/tavrinflagobjects.h"
 #include "bridge/tavrinlapobjects.h"
 #include "bridge/tavrinreferenceobjects.h"
@@ -35,6 +36,7 @@ TavrinHandlers TavrinObjectHandlers(TavrinModule &module)
     add(TavrinHandler::HeartBeat, ProcessHeartBeat);
     add(TavrinHandler::Flag, ProcessFlag);
     add(TavrinHandler::Lap, ProcessLAP);
+    add(TavrinHandler::LineCrossing, ProcessLINECROSSING);
     return handlers;
 }
 

@@ -1,6 +1,7 @@
 #include "bridge/tavrintrackobjects.h"
 
 #include "bridge/tavrinobjectframe.h"
+#include "common/dbtools.h"
 #include "feed/feedlimits.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
