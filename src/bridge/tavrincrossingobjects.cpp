@@ -53,7 +53,8 @@ QString tavrinCrossingSource(int32_t type)
 
 // Reads the members of a nested object (LiveGap, Telemetry) and goes back to the top level; an
 // absent block, or one that is no object, reads nothing.
-template<class Read> void tavrinCrossingBlock(TavrinObject &object, const QString &name, const Read &read)
+template<class Read>
+void tavrinCrossingBlock(TavrinObject &object, const QString &name, const Read &read)
 {
     TJsonObject *top = object.object();
     const int32_t index = object.find(name);
@@ -165,7 +166,8 @@ TCrossingInfo TavrinCrossingRecord(
         crossing.TrackStatus = FlagStateLetter(*m.TrackState);
     crossing.Lap = checkedAdd(m.LapCount.value_or(0), 1);
     if (m.LiveGapAhead && *m.LiveGapAhead < tavrinCrossingNoGap)
-        crossing.GapOnTrack = TavrinModelTime(TavrinTicksToSeconds(double(*m.LiveGapAhead)), timeUnit);
+        crossing.GapOnTrack
+            = TavrinModelTime(TavrinTicksToSeconds(double(*m.LiveGapAhead)), timeUnit);
     crossing.CrossingStatus = m.IsInPit.value_or(false) ? u"P"_s : u"T"_s;
     if (m.LeaderLap)
         crossing.LeaderLap = *m.LeaderLap;
@@ -190,7 +192,8 @@ void InsertTavrinCrossing(
     // The passes, before anything changes: every crossing behind the new one belongs to a car
     // that may have been ahead at the line before.
     ArrayOfCompetitors &field = model.LiveCompetitors;
-    const auto crossingAt = [&field](int32_t car, int64_t lap, int64_t at) -> const TCrossingInfo * {
+    const auto crossingAt
+        = [&field](int32_t car, int64_t lap, int64_t at) -> const TCrossingInfo * {
         if (car < 0 || lap < 0 || lap >= field[car].LapList.length())
             return nullptr;
         const DynArray<TCrossingInfo> &cells = field[car].LapList[lap].Crossings;
@@ -303,7 +306,8 @@ TavrinCrossingMembers tavrinCrossingMembers(TavrinObject &object, std::optional<
 // The LineCrossing row: every member that is present, the nested ones last.
 void tavrinCrossingWriteRow(TavrinObject &object)
 {
-    object.writeRow(u"LineCrossing"_s, u"Id"_s, [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
+    object.writeRow(
+        u"LineCrossing"_s, u"Id"_s, [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
         {{u"Id"_s, TavrinRead::Int64}, {u"RunId"_s, TavrinRead::Int32},
             {u"CarNo"_s, TavrinRead::Text}, {u"ResultId"_s, TavrinRead::Int32},
             {u"LoopId"_s, TavrinRead::Int32}, {u"ElapsedTime"_s, TavrinRead::Text},
@@ -383,9 +387,9 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
         if (model.DatabaseLogging) {
             try {
                 CrossingRowWriter rows(module.session().database());
-                rows.writeLineCrossingRow(tavrinCrossingLogRow(model,
-                    model.LiveCompetitors[outcome.compID], crossing, members.LeaderLap,
-                    toDayNumber(module.now())));
+                rows.writeLineCrossingRow(
+                    tavrinCrossingLogRow(model, model.LiveCompetitors[outcome.compID], crossing,
+                        members.LeaderLap, toDayNumber(module.now())));
             } catch (const std::exception &) {
                 module.debugLog().writeLine(u"*** ERROR Posting LineCrossingLog - "_s + json
                     + u" @"_s + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);

@@ -61,10 +61,10 @@ protected:
     // A crossing of the active run at a loop, elapsed time in seconds.
     void cross(const QString &car, int loop, int seconds, const QString &more = {}, int id = -1)
     {
-        QString json = u"{\"RunId\":12,\"CarNo\":\"%1\",\"LoopId\":%2,\"ElapsedTime\":\"%3\""_s
-                           .arg(car)
-                           .arg(loop)
-                           .arg(seconds);
+        QString json
+            = u"{\"RunId\":12,\"CarNo\":\"%1\",\"LoopId\":%2,\"ElapsedTime\":\"%3\""_s.arg(car)
+                  .arg(loop)
+                  .arg(seconds);
         if (id >= 0)
             json += u",\"Id\":%1"_s.arg(id);
         if (!more.isEmpty())
@@ -190,8 +190,10 @@ TEST_F(TavrinCrossingTest, ALineLogStaysInTimeOrder)
 }
 
 // B is ahead of A at L2; A's crossing of L3 arrives after B's but is earlier.
-class TavrinCrossingPasses : public TavrinCrossingTest, public testing::WithParamInterface<const char *>
-{ };
+class TavrinCrossingPasses : public TavrinCrossingTest,
+                             public testing::WithParamInterface<const char *>
+{
+};
 
 TEST_P(TavrinCrossingPasses, CountOnlyInRaces)
 {
@@ -243,7 +245,8 @@ struct CrossingFieldCase
 
 class TavrinCrossingFields : public TavrinCrossingTest,
                              public testing::WithParamInterface<CrossingFieldCase>
-{ };
+{
+};
 
 QString crossingField(const TCrossingInfo &c, const QString &field)
 {
@@ -305,6 +308,30 @@ TEST_F(TavrinCrossingTest, TheRowsTakeTheMembersAndTheLapInProgress)
     EXPECT_EQ(logRows(u"TimeLine"_s), QStringList {u"L2"_s});
 }
 
+// Objects that do not fit fail alone: each is reported and counted, and the next crossing is
+// filed as usual.
+TEST_F(TavrinCrossingTest, ObjectsThatDoNotFitFailAlone)
+{
+    for (const QString &json : {
+             uR"({"RunId":12,"CarNo":"9","LoopId":1,"ElapsedTime":"99999999999"})"_s,
+             uR"({"RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"1","LapCount":2147483647})"_s,
+             uR"({"RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"2","LapCount":-5})"_s,
+             uR"({"RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"3","LapCount":10000})"_s,
+             uR"({"RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"x"})"_s,
+             uR"({"Id":"a","RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"4","LiveGap":7})"_s,
+         })
+        line(u"LineCrossing"_s, json);
+    line(u"LineCrossing"_s, u"[1,2]"_s);
+    EXPECT_EQ(module.progress.LineCrossingsCount, 7);
+    EXPECT_FALSE(reports().isEmpty());
+    // A lap beyond the bound is never filed.
+    EXPECT_LE(car(u"8"_s).LapList.length(), 10000);
+
+    cross(u"8"_s, 2, 500);
+    EXPECT_EQ(car(u"8"_s).LastLineElapsed, 500000);
+    EXPECT_EQ(lineLog(1), QStringList {u"8@500000"_s});
+}
+
 // The MLP feed's readers get the "$L" of every newest crossing, whether or not the session
 // database logs it; an older crossing sends none.
 TEST_F(TavrinCrossingTest, NewestCrossingsGoOutAsFeedRecords)
@@ -345,7 +372,8 @@ QStringList tavrinCrossingScriptResult(bool mainThread)
     QString script;
     for (const char *loop : tavrinCrossingLoops)
         script += u"*a.b.Loop:"_s + QString::fromUtf8(loop) + u'\n';
-    script += uR"(*a.b.LineCrossing:{"Id":1,"RunId":12,"CarNo":"B","LoopId":2,"ElapsedTime":"100","LapCount":0}
+    script
+        += uR"(*a.b.LineCrossing:{"Id":1,"RunId":12,"CarNo":"B","LoopId":2,"ElapsedTime":"100","LapCount":0}
 *a.b.LineCrossing:{"Id":2,"RunId":12,"CarNo":"A","LoopId":2,"ElapsedTime":"101","LapCount":0}
 *a.b.LineCrossing:{"Id":3,"RunId":12,"CarNo":"B","LoopId":3,"ElapsedTime":"150","LapCount":0}
 *a.b.LineCrossing:{"Id":4,"RunId":12,"CarNo":"A","LoopId":3,"ElapsedTime":"140","LapCount":0}
@@ -394,7 +422,8 @@ TEST(TavrinCrossingScript, GivesTheSameModelAndRowsInBothThreadForms)
     const QStringList worker = tavrinCrossingScriptResult(false);
     const QStringList mainThread = tavrinCrossingScriptResult(true);
     EXPECT_EQ(worker, mainThread);
-    EXPECT_TRUE(worker.contains(u"L3 B: A@140000,B@150000"_s)) << worker.join(u"; "_s).toStdString();
+    EXPECT_TRUE(worker.contains(u"L3 B: A@140000,B@150000"_s))
+        << worker.join(u"; "_s).toStdString();
     EXPECT_TRUE(worker.contains(u"B passed 1 at 0,100000,150000,0"_s));
     EXPECT_TRUE(worker.contains(u"log B,A,B,A,A"_s));
     EXPECT_TRUE(worker.contains(u"row 5/C"_s));
