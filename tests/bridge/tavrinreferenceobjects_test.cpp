@@ -1,6 +1,7 @@
 #include "tavrinobjecttest.h"
 
 #include "bridge/bridgeworker.h"
+#include "bridge/tavrinobjectframe.h"
 #include "model/sessionmodel.h"
 #include "store/tabledefinition.h"
 #include "support/eventwait.h"
@@ -143,6 +144,17 @@ TEST_F(TavrinReferenceTest, TeamAndTireTypeStatusRows)
         QStringList {u"Id=1 RunId=6 CarNo=7 LapNo=3 TireTypeStatus=1 TireChangeStatus=2"_s});
     EXPECT_EQ(reports().value(0),
         u"*** ERROR Posting TireTypeStatus CarNo (2) =7) @2024-05-01 12:00:00 ***"_s);
+}
+
+TEST_F(TavrinReferenceTest, ASeriesArrayIsHandledUpToItsBound)
+{
+    QString array = u"["_s;
+    for (int i = 0; i < TavrinMaxArrayElements; ++i)
+        array += u"{},"_s;
+    array += uR"({"Id":77},{"Id":78}])"_s;
+    line(u"Series"_s, array);
+    EXPECT_EQ(rows(u"Series"_s, {u"Id"_s}), QStringList());
+    EXPECT_EQ(reports(), QStringList {u"*** ERROR Series: 2 elements beyond 10000 not handled"_s});
 }
 
 // The same script through the worker and through the main-thread form gives the same rows.
