@@ -29,7 +29,8 @@ double tavrinFlagNumber(const QVariant &value, const char *column)
 int32_t tavrinFlagPeriodState(const QVariant &value, const char *column)
 {
     const double state = tavrinFlagNumber(value, column);
-    if (!(state >= std::numeric_limits<int32_t>::min() && state <= std::numeric_limits<int32_t>::max()))
+    if (!(state >= std::numeric_limits<int32_t>::min()
+            && state <= std::numeric_limits<int32_t>::max()))
         throw OverflowError(std::string("Flag ") + column + " does not fit 32 bits");
     return int32_t(state);
 }
@@ -63,7 +64,8 @@ void ApplyTavrinFlagPeriod(
     const double end = ended ? period.FlagEndTime.toDouble() : 0.0;
     TSessionInfo &info = model.LiveSessionInfo;
     if (!ended || end < 1.0) {
-        const QString letter = FlagStateLetter(tavrinFlagPeriodState(period.TrackState, "TrackState"));
+        const QString letter
+            = FlagStateLetter(tavrinFlagPeriodState(period.TrackState, "TrackState"));
         if (letter == info.TrackStatus)
             info.FlagStartTime = tavrinFlagSeconds(info.StartDateTime, start);
     }
@@ -93,7 +95,8 @@ void ProcessFlag(TavrinModule &module, TavrinHandlerContext &context, const QStr
     TavrinFlagPeriod period;
     const bool posted = object.writeRow(
         u"Flag"_s, u"Id"_s, [&object] { return QVariantList {*object.text(u"Id"_s)}; },
-        tavrinFlagColumns(), [&](TavrinRow &row) {
+        tavrinFlagColumns(),
+        [&](TavrinRow &row) {
             if (const std::optional<int64_t> id = object.int64(u"RunId"_s)) {
                 if (*id < std::numeric_limits<int32_t>::min()
                     || *id > std::numeric_limits<int32_t>::max())
@@ -108,8 +111,7 @@ void ProcessFlag(TavrinModule &module, TavrinHandlerContext &context, const QStr
         return;
     object.reported([&] {
         SessionRowWriter rows(module.session().database());
-        object.modelStep(
-            [&](SessionModel &model) { ApplyTavrinFlagPeriod(model, period, &rows); });
+        object.modelStep([&](SessionModel &model) { ApplyTavrinFlagPeriod(model, period, &rows); });
     });
 }
 

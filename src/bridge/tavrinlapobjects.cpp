@@ -68,7 +68,6 @@ std::optional<Block> tavrinLapBlock(TavrinObject &object, const QString &name, c
 TavrinLapMembers tavrinLapMembers(TavrinObject &object)
 {
     TavrinLapMembers m;
-    m.Id = object.number(u"Id"_s);
     m.ResultId = object.number(u"ResultId"_s);
     m.ElapsedTime = object.text(u"ElapsedTime"_s);
     m.EntryTime = object.int64(u"EntryTime"_s);
@@ -95,7 +94,9 @@ void tavrinLapNestedMembers(TavrinObject &object, TavrinLapMembers &m)
         return TavrinLapMembers::Telemetry {
             object.int64(u"OvertakeRemaining"_s), object.int64(u"TireType"_s)};
     });
-    const auto distance = [&] { return Distance {object.int32(u"Time"_s), object.int32(u"Laps"_s)}; };
+    const auto distance = [&] {
+        return Distance {object.int32(u"Time"_s), object.int32(u"Laps"_s)};
+    };
     m.Diff = tavrinLapBlock<Distance>(object, u"Diff"_s, distance);
     m.Gap = tavrinLapBlock<Distance>(object, u"Gap"_s, distance);
 }
@@ -103,8 +104,8 @@ void tavrinLapNestedMembers(TavrinObject &object, TavrinLapMembers &m)
 // The Lap row: found by its Id, else the row a Results object wrote for the same run, car and
 // lap before the lap had an Id, else a new one. Gives the posted row's values the SessionLog
 // row takes; nullopt when the row could not be written (reported).
-std::optional<TavrinLapRowValues> tavrinLapWriteRow(TavrinObject &object, int64_t runId,
-    const QString &carNo, int64_t lap, const TavrinLapMembers &m)
+std::optional<TavrinLapRowValues> tavrinLapWriteRow(TavrinObject &object, double idNumber,
+    int64_t runId, const QString &carNo, int64_t lap, const TavrinLapMembers &m)
 {
     const QSqlDatabase db = object.bridgeConnection();
     if (!db.isValid())
@@ -112,7 +113,7 @@ std::optional<TavrinLapRowValues> tavrinLapWriteRow(TavrinObject &object, int64_
     std::optional<TavrinRow> row;
     try {
         row.emplace(db, u"Lap"_s);
-        const double idValue = std::nearbyint(*m.Id);
+        const double idValue = std::nearbyint(idNumber);
         if (!(idValue >= std::numeric_limits<int32_t>::min()
                 && idValue <= std::numeric_limits<int32_t>::max()))
             throw OverflowError("Lap Id does not fit 32 bits");
@@ -173,8 +174,7 @@ std::optional<TavrinLapRowValues> tavrinLapWriteRow(TavrinObject &object, int64_
         if (row) {
             try {
                 row->cancel();
-            } catch (const std::exception &) {
-            }
+            } catch (const std::exception &) { }
         }
         object.reportPostingFailure();
     }
@@ -241,11 +241,16 @@ void tavrinLapFill(SessionModel &model, TLapTimes &record, int32_t lap, const Ta
 std::optional<QString> TavrinTireTypeText(int64_t code)
 {
     switch (code) {
-    case 0: return u"Primary"_s;
-    case 1: return u"Alternate"_s;
-    case 2: return u"Wets"_s;
-    case 3: return u"Unknown"_s;
-    default: return std::nullopt;
+    case 0:
+        return u"Primary"_s;
+    case 1:
+        return u"Alternate"_s;
+    case 2:
+        return u"Wets"_s;
+    case 3:
+        return u"Unknown"_s;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -364,8 +369,8 @@ CompletedLapRow TavrinSessionLogRow(const SessionModel &model, int32_t compID, i
     log.TireType = record.TireType;
     log.TimeStamp = now;
     log.Weather = LapWeatherValues {record.TrackTemp, record.AmbTemp, record.Humidity,
-        record.Pressure, record.WindSpeed, record.WindDirection, record.WindChill,
-        record.DewPoint, record.HeatIndex};
+        record.Pressure, record.WindSpeed, record.WindDirection, record.WindChill, record.DewPoint,
+        record.HeatIndex};
     return log;
 }
 
@@ -396,9 +401,12 @@ void ProcessLAP(TavrinModule &module, TavrinHandlerContext &context, const QStri
             });
         }
 
+        // The row needs the Id; a null one fails the row alone, the lap record is filled.
         std::optional<TavrinLapRowValues> row;
-        if (members && members->Id)
-            row = tavrinLapWriteRow(object, runId, carNo, lap, *members);
+        std::optional<double> id;
+        if (members && object.passesIdGate()
+            && object.reported([&] { id = object.number(u"Id"_s); }))
+            row = tavrinLapWriteRow(object, *id, runId, carNo, lap, *members);
 
         if (filled && row) {
             object.modelStep([&](SessionModel &model) {
@@ -448,9 +456,8 @@ void TavrinLapsSent(TavrinModule &module)
     try {
         FinishTavrinLapTransfer(session.model(), cars);
     } catch (const std::exception &e) {
-        module.debugLog().writeLine(
-            u"*** ERROR Laps sent - "_s + QString::fromUtf8(e.what()) + u" @"_s
-            + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);
+        module.debugLog().writeLine(u"*** ERROR Laps sent - "_s + QString::fromUtf8(e.what())
+            + u" @"_s + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);
     }
 }
 

@@ -14,11 +14,11 @@ class SessionModel;
 class TavrinModule;
 struct CompletedLapRow;
 
-// The members of a Lap object that its lap record and bridge row take; nullopt for an absent
-// member. A nested object (Telemetry, Diff, Gap) that failed to read is absent as a whole.
+// The members of a Lap object that its lap record and bridge row take (the Id apart); nullopt
+// for an absent member. A nested object (Telemetry, Diff, Gap) that failed to read is absent as a
+// whole.
 struct TavrinLapMembers
 {
-    std::optional<double> Id;
     std::optional<double> ResultId;
     std::optional<QString> ElapsedTime; // a time text
     std::optional<int64_t> EntryTime; // 100-ns ticks since 1970
@@ -73,7 +73,8 @@ void ComputeTavrinLap(SessionModel &model, int32_t compID, int32_t lap);
 
 // The end of a bulk transfer of laps: the lap chart grown to the last lap sent and every lap of
 // it ordered once, then the rolling section and laps to go of each car that received laps (cars
-// no longer in the field are passed over). Nothing runs when the track has no "LAP" section. Caller holds InputLock.
+// no longer in the field are passed over). Nothing runs when the track has no "LAP" section. Caller
+// holds InputLock.
 void FinishTavrinLapTransfer(SessionModel &model, const QStringList &cars);
 
 // The SessionLog row of a car's lap record, with the Lap row's gaps (microseconds), pit flag and

@@ -38,10 +38,10 @@ protected:
         EXPECT_TRUE(query.exec(u"SELECT * FROM FlagTimes ORDER BY IDX"_s));
         while (query.next()) {
             const double day = query.value(u"TOD"_s).toDouble();
-            const QTime tod = QTime(0, 0).addMSecs(int(qRound64((day - std::floor(day)) * 86400000.0)));
-            result << query.value(u"TrackStatus"_s).toString() + u'/'
-                    + tod.toString(u"h:mm:ss"_s) + u'/'
-                    + query.value(u"Duration"_s).toString();
+            const QTime tod
+                = QTime(0, 0).addMSecs(int(qRound64((day - std::floor(day)) * 86400000.0)));
+            result << query.value(u"TrackStatus"_s).toString() + u'/' + tod.toString(u"h:mm:ss"_s)
+                    + u'/' + query.value(u"Duration"_s).toString();
         }
         return result;
     }
@@ -56,9 +56,11 @@ protected:
 
 TEST_F(TavrinFlagTest, OtherRunsAndObjectsWithoutRunKeepOnlyTheirFlagRow)
 {
-    flag(uR"({"Id":"a","FlagStartTime":"2024-05-01T13:02:00Z","FlagState":1,"TrackState":1,"RunId":13})"_s);
+    flag(
+        uR"({"Id":"a","FlagStartTime":"2024-05-01T13:02:00Z","FlagState":1,"TrackState":1,"RunId":13})"_s);
     flag(uR"({"Id":"b","FlagStartTime":"2024-05-01T13:02:00Z","FlagState":1,"TrackState":1})"_s);
-    EXPECT_EQ(rows(u"Flag"_s, {u"Id"_s, u"RunId"_s}), (QStringList {u"Id=a RunId=13"_s, u"Id=b"_s}));
+    EXPECT_EQ(
+        rows(u"Flag"_s, {u"Id"_s, u"RunId"_s}), (QStringList {u"Id=a RunId=13"_s, u"Id=b"_s}));
     EXPECT_TRUE(flagTimes().isEmpty());
     EXPECT_TRUE(periods().isEmpty());
     EXPECT_EQ(rig.model.LiveSessionInfo.FlagStartTime, 0.0);
@@ -68,7 +70,8 @@ TEST_F(TavrinFlagTest, OtherRunsAndObjectsWithoutRunKeepOnlyTheirFlagRow)
 // and only for the session's own track status.
 TEST_F(TavrinFlagTest, APeriodSentOpenThenClosedKeepsOneRowAndOnePeriod)
 {
-    flag(uR"({"Id":"p1","FlagStartTime":"2024-05-01T13:02:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
+    flag(
+        uR"({"Id":"p1","FlagStartTime":"2024-05-01T13:02:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
     EXPECT_DOUBLE_EQ(rig.model.LiveSessionInfo.FlagStartTime, 3720.0);
     EXPECT_EQ(flagTimes(), QStringList {u"Yellow/13:02:00/0"_s});
 
@@ -79,7 +82,8 @@ TEST_F(TavrinFlagTest, APeriodSentOpenThenClosedKeepsOneRowAndOnePeriod)
     EXPECT_EQ(periods(), QStringList {u"Yellow#1"_s});
 
     // Another letter than the session's leaves the start; an unknown state is named so.
-    flag(uR"({"Id":"p2","FlagStartTime":"2024-05-01T13:10:00Z","FlagState":9,"TrackState":0,"RunId":12})"_s);
+    flag(
+        uR"({"Id":"p2","FlagStartTime":"2024-05-01T13:10:00Z","FlagState":9,"TrackState":0,"RunId":12})"_s);
     EXPECT_EQ(rig.model.LiveSessionInfo.FlagStartTime, 1.0);
     EXPECT_EQ(flagTimes(), (QStringList {u"Yellow/13:02:00/330"_s, u"UNKNOWN/13:10:00/0"_s}));
     EXPECT_EQ(periods(), (QStringList {u"Yellow#1"_s, u"UNKNOWN#2"_s}));
@@ -96,7 +100,8 @@ TEST_F(TavrinFlagTest, ANewPeriodTakesTheSessionStatistics)
     info.NumYellows = 2;
     info.AverageSpeed = 181.5;
     rig.model.OverallScoreboard.setLength(1); // only the placeholder: no leader yet
-    flag(uR"({"Id":"g","FlagStartTime":"2024-05-01T12:30:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+    flag(
+        uR"({"Id":"g","FlagStartTime":"2024-05-01T12:30:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
 
     ASSERT_EQ(rig.model.FlagPeriods.length(), 1);
     const TFlagInfo &p = rig.model.FlagPeriods[0];

@@ -109,7 +109,8 @@ struct LapFieldCase
 };
 
 class TavrinLapFields : public TavrinLapTest, public testing::WithParamInterface<LapFieldCase>
-{ };
+{
+};
 
 QString lapField(const TLapTimes &record, const QString &field)
 {
@@ -138,8 +139,8 @@ TEST_P(TavrinLapFields, FillTheLapRecord)
     rig.model.LiveSessionInfo.Decimals = c.decimals;
     lap(u"7"_s, 1, u"\"TireType\":2"_s);
     lap(u"7"_s, 1, QString::fromUtf8(c.members));
-    EXPECT_EQ(lapField(car(u"7"_s).LapList[1], QString::fromUtf8(c.field)),
-        QString::fromUtf8(c.expected))
+    EXPECT_EQ(
+        lapField(car(u"7"_s).LapList[1], QString::fromUtf8(c.field)), QString::fromUtf8(c.expected))
         << c.members;
     EXPECT_TRUE(reports().isEmpty());
 }
@@ -199,8 +200,8 @@ TEST_F(TavrinLapTest, RowsOfALap)
     EXPECT_TRUE(log(u"Laps"_s).isEmpty());
 
     QSqlQuery bridge(module.database().connection());
-    ASSERT_TRUE(bridge.exec(
-        u"INSERT INTO Lap (RunId, CarNo, LapCount, LapRank) VALUES (12, '7', 2, 4)"_s));
+    ASSERT_TRUE(
+        bridge.exec(u"INSERT INTO Lap (RunId, CarNo, LapCount, LapRank) VALUES (12, '7', 2, 4)"_s));
     lap(u"7"_s, 2, u"\"LapTime\":91000000,\"Diff\":{\"Time\":1500000,\"Laps\":0}"_s, 41);
     EXPECT_EQ(rows(u"Lap"_s, {u"Id"_s, u"CarNo"_s, u"LapCount"_s, u"LapRank"_s, u"LapTime"_s}),
         QStringList {u"Id=41 CarNo=7 LapCount=2 LapRank=4 LapTime=91000000"_s});
@@ -220,6 +221,17 @@ TEST_F(TavrinLapTest, RowsOfALap)
     EXPECT_EQ(rows(u"Lap"_s, {u"Id"_s}).size(), 2);
     EXPECT_EQ(log(u"Laps"_s), QStringList {u"2"_s});
     EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(TavrinLapTest, ANullIdFailsTheRowButNotTheLapRecord)
+{
+    line(u"Lap"_s, uR"({"Id":null,"RunId":12,"CarNo":"7","LapCount":1,"LapTime":90000000})"_s);
+    EXPECT_EQ(car(u"7"_s).LapList[1].LapTime, 90000);
+    EXPECT_TRUE(rows(u"Lap"_s, {u"RunId"_s}).isEmpty());
+    const QStringList lines = reports();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(u"*** ERROR Posting Lap Id (0) =null) @"_s))
+        << lines[0].toStdString();
 }
 
 TEST_F(TavrinLapTest, ALapBeyondTheLapLimitIsReportedAndGrowsNoList)
@@ -273,7 +285,8 @@ QStringList tavrinLapScriptResult(bool mainThread)
     addLapSection(rig.rig.model);
     TavrinBridgeWorker worker(rig.module, TavrinObjectHandlers(rig.module));
     worker.start(mainThread);
-    const QString script = uR"(*a.b.Flag:{"Id":"f1","FlagStartTime":"2024-05-01T12:00:00Z","FlagState":0,"TrackState":0,"RunId":12}
+    const QString script
+        = uR"(*a.b.Flag:{"Id":"f1","FlagStartTime":"2024-05-01T12:00:00Z","FlagState":0,"TrackState":0,"RunId":12}
 *a.b.Lap:{"Id":1,"RunId":12,"CarNo":"7","LapCount":1,"ElapsedTime":"1:30","LapTime":90000000}
 *a.b.Lap:{"Id":2,"RunId":12,"CarNo":"9","LapCount":1,"ElapsedTime":"1:31","LapTime":91000000,"Diff":{"Time":1000000}}
 *a.b.Flag:{"Id":"f1","FlagEndTime":"2024-05-01T12:03:00Z","RunId":12}
@@ -298,8 +311,8 @@ QStringList tavrinLapScriptResult(bool mainThread)
     }
     for (const TFlagInfo &p : rig.rig.model.FlagPeriods)
         result << p.TrackStatus + u'#' + QString::number(p.Sequence);
-    for (const auto &[table, column] : {std::pair {u"FlagTimes"_s, u"Duration"_s},
-             std::pair {u"SessionLog"_s, u"LapTime"_s}})
+    for (const auto &[table, column] :
+        {std::pair {u"FlagTimes"_s, u"Duration"_s}, std::pair {u"SessionLog"_s, u"LapTime"_s}})
         result << table + u'=' + sessionColumn(rig.module, table, column).join(u',');
     QSqlQuery bridge(rig.module.database().connection());
     bridge.exec(u"SELECT Id, RunId FROM Lap ORDER BY rowid"_s);
