@@ -140,6 +140,9 @@ public:
     // The numbers of the cars that received laps while a bulk transfer of laps runs, whose
     // computations wait for its end. The dispatching thread, under InputLock.
     QStringList LapTransferCars;
+    // The "$P" box (ckP): the telemetry handlers send their records to the MLP readers only
+    // while it is set. The window keeps it in line with the box.
+    std::atomic<bool> SendTelemetryRecords {false};
     // Numbers the "$H" records; only grows.
     std::atomic<int64_t> HeartBeatCounter {0};
 

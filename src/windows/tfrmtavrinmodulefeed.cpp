@@ -98,6 +98,10 @@ void TfrmTavrinModule::connectFeedAndTimers()
         &TfrmTavrinModule::toggleeValo);
     connect(findChild<QPushButton *>(u"btnRefreshMLP"_s), &QPushButton::clicked, this,
         &TfrmTavrinModule::btnRefreshMLPClick);
+    auto *telemetry = findChild<QCheckBox *>(u"ckP"_s);
+    m_module.SendTelemetryRecords = telemetry->isChecked();
+    connect(telemetry, &QCheckBox::toggled, this,
+        [this](bool checked) { m_module.SendTelemetryRecords = checked; });
     // The first bridge's box sets how often the status tick looks at the connection.
     connect(findChild<QCheckBox *>(u"ckTavrinBridge"_s), &QCheckBox::clicked, this,
         [this] { m_statusTimer->setInterval(m_module.client().statusInterval()); });

@@ -1,8 +1,11 @@
 #include "bridge/mlprecords.h"
+#include "bridge/tavrinfeed.h"
 
 #include "model/competitor.h"
+#include "model/sessionmodel.h"
 #include "model/sessioninfo.h"
 #include "model/trackdata.h"
+#include "platform/checked.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +255,60 @@ TEST(EValoTrackLineTest, LeavesOutOnlyAStopTimeSectionAndDoublesQuotes)
     t.TrackName = u"The \"Oval\""_s;
     EXPECT_EQ(EValoTrackLine(t).toStdString(),
         R"($T,"The ""Oval""","O","1.500",2,"LAP","SF","SFP",95040,"stoptime","SF","SF",95040)");
+}
+
+// The record kinds of a sequence, in order ("$C" once per lap).
+std::string kindsOf(const QList<QByteArray> &lines)
+{
+    std::string kinds;
+    for (const QByteArray &line : lines)
+        kinds += line.mid(1, 1).toStdString();
+    return kinds;
+}
+
+TEST(MlpSequencesTest, ConnectSendsEachCompletedLapAndAFlagOnlyWhenThereIsOne)
+{
+    SessionModel m;
+    m.LiveSessionInfo.TimeUnit = 1;
+    EXPECT_EQ(kindsOf(MlpConnectLines(m, {})), "VRTUW");
+
+    TCompetitorInfo car;
+    car.Number = u"7"_s;
+    car.LapList.setLength(5); // lap 0, three laps, the lap in progress
+    for (int lap = 1; lap <= 3; ++lap) {
+        car.LapList[lap].Lap = lap;
+        car.LapList[lap].LapTime = 60000;
+    }
+    car.LapList[4].Lap = 4;
+    car.Laps = 3;
+    m.LiveCompetitors.append(car);
+    m.FlagPeriods.append(TFlagInfo {});
+    m.FlagPeriods.append(TFlagInfo {});
+    m.FlagPeriods[1].TrackStatus = u"Y"_s;
+    const QList<QByteArray> lines = MlpConnectLines(m, {});
+    EXPECT_EQ(kindsOf(lines), "VRTUFECCCW");
+    EXPECT_TRUE(lines.at(4).startsWith("$F\xA6U\xA6" "0\xA6\xA6Y\xA6"));
+    EXPECT_EQ(kindsOf(MlpRefreshLines(m, {})), "VRTUFTUECCCW");
+    EXPECT_EQ(kindsOf(MlpRefreshTimerLines(m, false)), "VRTUF");
+    EXPECT_EQ(kindsOf(MlpRefreshTimerLines(m, true)), "VRTUFEC");
+}
+
+TEST(MlpSequencesTest, AWriterThatFailsLosesOnlyItsLine)
+{
+    SessionModel m;
+    m.LiveSessionInfo.TimeUnit = 1;
+    m.TrackData.SectionList.append(section(u"S1"_s, u"SF"_s, u"SF"_s, 1e300)); // no inch count
+    QStringList failures;
+    const QList<QByteArray> lines = MlpConnectLines(
+        m, {}, [&](const QString &writer, const QString &) { failures << writer; });
+    EXPECT_EQ(kindsOf(lines), "VRUW");
+    EXPECT_EQ(failures, QStringList {u"SendTrack"_s});
+
+    m.LiveSessionInfo.ElapsedSeconds = 1e300; // no 64-bit model time
+    int64_t counter = 0;
+    EXPECT_THROW(MlpHeartBeatRecord(m.LiveSessionInfo, m.TrackData, counter, QDateTime()),
+        OverflowError);
+    EXPECT_EQ(counter, 0);
 }
 
 } // namespace

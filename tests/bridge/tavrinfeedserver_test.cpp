@@ -152,4 +152,20 @@ TEST_F(TavrinFeedServerTest, AReaderThatStopsReadingIsClosedAtTheCap)
     EXPECT_EQ(debugLines().filter(u"MLP Server: closed 127.0.0.1 (stopped reading)"_s).size(), 1);
 }
 
+TEST_F(TavrinFeedServerTest, HeartbeatsFollowTheirBoxesAndOnlyTheFirstKindCounts)
+{
+    TavrinFeedServer &server = module.MLPServer();
+    ASSERT_TRUE(ToggleFeedServer(module, server, {true, u"127.0.0.1"_s, u"0"_s, {}}));
+    FeedReader reader(server.serverPort());
+    ASSERT_TRUE(reader.waitForLines(6)); // greeting and the connect sequence
+    module.HeartBeatCounter = 5;
+    SendMLPHeartbeats(module, false, false);
+    SendMLPHeartbeats(module, false, true);
+    SendMLPHeartbeats(module, true, false);
+    ASSERT_TRUE(reader.waitForLines(8));
+    EXPECT_TRUE(reader.lines.at(6).startsWith("$X\xA6U\xA6" "0000000000000005\xA6"));
+    EXPECT_TRUE(reader.lines.at(7).startsWith("$H\xA6U\xA6" "5\xA6"));
+    EXPECT_EQ(module.HeartBeatCounter, 6);
+}
+
 } // namespace

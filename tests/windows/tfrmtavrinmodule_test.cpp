@@ -275,6 +275,8 @@ TEST_F(TavrinWindow, ShowsTheThreeTablesFilledWithOnlyTheEventName)
 
 TEST_F(TavrinWindow, TheBoxesAndButtonsDriveTheBridgeConnection)
 {
+    // The status tick would put the module's state into the caption this test reads.
+    control<QTimer>(u"tmrStatus"_s)->stop();
     test::FakeBridge fake;
     control<QLineEdit>(u"edtBridgeAddress"_s)->setText(u"LOCALHOST"_s);
     control<QLineEdit>(u"edtBridgePort"_s)->setText(fake.portText());
@@ -407,6 +409,10 @@ TEST_F(TavrinWindow, OutputPageSwitchesTheFeedServersAndTheStatusTickFollowsTheB
     EXPECT_EQ(bridge->windowTitle(),
         u"Tavrin Module - Thread not active. Loop Enabled.(MultiThreaded) Active RunId:0"_s);
     EXPECT_EQ(control<QGroupBox>(u"grpDatasets"_s)->title(), u"Datasets (0)"_s);
+    bridge->show();
+    control<QAction>(u"mnuShowOutput"_s)->trigger();
+    control<QTabWidget>(u"pgTavrin"_s)->setCurrentWidget(control<QWidget>(u"tabOutput"_s));
+    EXPECT_TRUE(test::SaveImageToLookAt(bridge->grab().toImage(), u"tavrin-output.png"_s));
 }
 
 TEST_F(TavrinWindow, AReplayFillsMemoQueueAndProgressAndItsEndResetsTheMenu)
