@@ -169,8 +169,6 @@ TCrossingInfo TavrinCrossingRecord(
         crossing.GapOnTrack
             = TavrinModelTime(TavrinTicksToSeconds(double(*m.LiveGapAhead)), timeUnit);
     crossing.CrossingStatus = m.IsInPit.value_or(false) ? u"P"_s : u"T"_s;
-    if (m.LeaderLap)
-        crossing.LeaderLap = *m.LeaderLap;
     return crossing;
 }
 
