@@ -1,6 +1,7 @@
 #include "bridge/tavrinhandlers.h"
 
 #include "bridge/tavrincompetitorobjects.h"
+#include "bridge/tavrincrossingobjects.h"
 #include "bridge/tavrinflagobjects.h"
 #include "bridge/tavrinlapobjects.h"
 #include "bridge/tavrinreferenceobjects.h"
@@ -46,6 +47,7 @@ TavrinHandlers TavrinObjectHandlers(TavrinModule &module)
     add(TavrinHandler::PitStop, ProcessPitStop);
     add(TavrinHandler::RacePass, ProcessRacePass);
     add(TavrinHandler::Results, ProcessRESULTS);
+    add(TavrinHandler::LineCrossing, ProcessLINECROSSING);
     return handlers;
 }
 

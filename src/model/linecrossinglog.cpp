@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -120,31 +122,79 @@ void saveCrossing(const QSqlDatabase &db, const QString &sessionCode, const TCom
     written.finish();
 }
 
+// Every column the line-crossing record writes, set again on the row found by
+// IDX.
+const QString &rewriteStatement()
+{
+    static const QString statement = [] {
+        QStringList assignments;
+        for (const QString &column : appendedColumns())
+            assignments.append(QuoteSqlIdentifier(column) + u" = ?"_s);
+        return u"UPDATE %1 SET %2 WHERE \"IDX\" = ?"_s.arg(
+            QuoteSqlIdentifier(CrossingTable), assignments.join(u", "_s));
+    }();
+    return statement;
+}
+
+void bindAppendedColumns(SqliteStatement &query, const LineCrossingLogRow &row)
+{
+    query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
+    query.bindValue(1, CutToColumnWidth(row.Number, 4));
+    query.bindValue(2, row.TransponderID);
+    query.bindValue(3, CutToColumnWidth(row.Driver, 50));
+    query.bindValue(4, CutToColumnWidth(row.TimeLine, 6));
+    query.bindValue(5, CutToColumnWidth(row.Source, 1));
+    query.bindValue(6, row.ElapsedTime);
+    query.bindValue(7, QVariant::fromValue<qint64>(row.TOD));
+    query.bindValue(8, CutToColumnWidth(row.TrackStatus, 1));
+    query.bindValue(9, CutToColumnWidth(row.CrossingStatus, 1));
+    query.bindValue(10, row.Lap);
+    query.bindValue(11, row.LeaderLap);
+    query.bindValue(12, row.OT_Event);
+    query.bindValue(13, row.OT_Remain);
+    query.bindValue(14, row.GapOnTrack);
+    query.bindValue(15, CutToColumnWidth(row.PriorCar, 4));
+    query.bindValue(16, row.TimeToLine);
+    query.bindValue(17, row.QTimeToLine);
+    query.bindValue(18, row.TimeStamp);
+}
+
 } // namespace
 
 void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
 {
-    execPrepared(db, appendStatement(), CrossingTable, [&row](SqliteStatement &query) {
-        query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
-        query.bindValue(1, CutToColumnWidth(row.Number, 4));
-        query.bindValue(2, row.TransponderID);
-        query.bindValue(3, CutToColumnWidth(row.Driver, 50));
-        query.bindValue(4, CutToColumnWidth(row.TimeLine, 6));
-        query.bindValue(5, CutToColumnWidth(row.Source, 1));
-        query.bindValue(6, row.ElapsedTime);
-        query.bindValue(7, QVariant::fromValue<qint64>(row.TOD));
-        query.bindValue(8, CutToColumnWidth(row.TrackStatus, 1));
-        query.bindValue(9, CutToColumnWidth(row.CrossingStatus, 1));
-        query.bindValue(10, row.Lap);
-        query.bindValue(11, row.LeaderLap);
-        query.bindValue(12, row.OT_Event);
-        query.bindValue(13, row.OT_Remain);
-        query.bindValue(14, row.GapOnTrack);
-        query.bindValue(15, CutToColumnWidth(row.PriorCar, 4));
-        query.bindValue(16, row.TimeToLine);
-        query.bindValue(17, row.QTimeToLine);
-        query.bindValue(18, row.TimeStamp);
+    execPrepared(db, appendStatement(), CrossingTable,
+        [&row](SqliteStatement &query) { bindAppendedColumns(query, row); });
+}
+
+bool WriteLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
+{
+    // Finding the row and writing it go together; inside a parse pass they
+    // are part of its transaction already.
+    std::optional<DatabaseTransaction> own;
+    if (!DatabaseTransaction::active(db))
+        own.emplace(db);
+    SqliteStatement &find = execPrepared(db, findStatement(), CrossingTable, [&](SqliteStatement &query) {
+        query.bindValue(0, CutToColumnWidth(row.Number, 4));
+        query.bindValue(1, CutToColumnWidth(row.TimeLine, 6));
+        query.bindValue(2, row.ElapsedTime);
     });
+    const bool found = find.next();
+    const QVariant idx = found ? find.value(0) : QVariant();
+    find.finish();
+    if (found) {
+        SqliteStatement &written = execPrepared(db, rewriteStatement(), CrossingTable,
+            [&](SqliteStatement &query) {
+                bindAppendedColumns(query, row);
+                query.bindValue(int(appendedColumns().size()), idx);
+            });
+        written.finish();
+    } else {
+        AppendLineCrossingRow(db, row);
+    }
+    if (own)
+        own->commit();
+    return found;
 }
 
 void SetLineCrossingTrackStatus(

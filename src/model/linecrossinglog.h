@@ -50,6 +50,14 @@ struct LineCrossingLogRow
 // on db. Runs on the thread that owns db. Throws DatabaseError.
 void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row);
 
+// Writes row into the LineCrossingLog table of db: the row that already holds
+// the same car, line and elapsed time (matched as SaveLineCrossingLog matches
+// it, texts cut to their widths) takes every column again, otherwise row is
+// appended, so a crossing written twice keeps one row. Returns true when such
+// a row was there. Joins the transaction open on db, else makes its own. Runs
+// on the thread that owns db. Throws DatabaseError.
+bool WriteLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row);
+
 // Sets the TrackStatus letter of the rows with the given IDX, all or none.
 // Throws DatabaseError.
 void SetLineCrossingTrackStatus(

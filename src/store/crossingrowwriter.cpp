@@ -18,4 +18,12 @@ bool CrossingRowWriter::appendLineCrossingRow(const LineCrossingLogRow &row)
     return true;
 }
 
+CrossingRowWriter::Written CrossingRowWriter::writeLineCrossingRow(const LineCrossingLogRow &row)
+{
+    const QSqlDatabase db = m_database.openConnection();
+    if (!db.isValid())
+        return Written::NoTable;
+    return WriteLineCrossingRow(db, row) ? Written::Updated : Written::Appended;
+}
+
 } // namespace vantrel

@@ -23,6 +23,13 @@ public:
     // widths. Throws DatabaseError when the insert fails.
     bool appendLineCrossingRow(const LineCrossingLogRow &row) override;
 
+    // How writeLineCrossingRow went.
+    enum class Written { NoTable, Appended, Updated };
+    // Writes the row of one crossing that may arrive again (a resend, a refresh
+    // after a reconnect): the row of the same car, line and elapsed time is
+    // updated, else one is appended. Throws DatabaseError.
+    Written writeLineCrossingRow(const LineCrossingLogRow &row);
+
 private:
     SessionDatabase &m_database;
 };

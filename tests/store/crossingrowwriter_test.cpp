@@ -163,6 +163,45 @@ TEST_F(CrossingRowWriterTest, MissingTableFailsTheRow)
     EXPECT_THROW(AppendLineCrossingRow(m_db.connection(), sampleRow()), DatabaseError);
 }
 
+// A crossing that arrives again (same car, line and elapsed time, as the columns
+// hold them) rewrites its row; another elapsed time, line or car is a row of its
+// own.
+TEST_F(CrossingRowWriterTest, TheSameCrossingWrittenAgainUpdatesItsRow)
+{
+    using Written = CrossingRowWriter::Written;
+    EXPECT_EQ(m_writer.writeLineCrossingRow(sampleRow()), Written::NoTable);
+    OpenSessionDatabase(m_db, u"Race.db"_s, true);
+    LineCrossingLogRow row = sampleRow();
+    row.TimeLine = u"SFTRAP1"_s; // found again as the column holds it
+    EXPECT_EQ(m_writer.writeLineCrossingRow(row), Written::Appended);
+    row.TimeToLine = 47000;
+    row.Driver = u"Bo Ek"_s;
+    EXPECT_EQ(m_writer.writeLineCrossingRow(row), Written::Updated);
+    ASSERT_EQ(rowCount(), 1);
+    TableCursor table = m_db.openTable(u"LineCrossingLog"_s);
+    ASSERT_TRUE(table.first());
+    EXPECT_EQ(table.value(u"TimeToLine"_s).toInt(), 47000);
+    EXPECT_EQ(table.value(u"Driver"_s).toString(), u"Bo Ek"_s);
+
+    LineCrossingLogRow later = row;
+    later.ElapsedTime += 1;
+    LineCrossingLogRow otherLine = row;
+    otherLine.TimeLine = u"T1"_s;
+    LineCrossingLogRow otherCar = row;
+    otherCar.Number = u"7"_s;
+    for (const LineCrossingLogRow &other : {later, otherLine, otherCar})
+        EXPECT_EQ(m_writer.writeLineCrossingRow(other), Written::Appended);
+    EXPECT_EQ(rowCount(), 4);
+
+    // Inside a parse pass the row joins its transaction.
+    {
+        DatabaseTransaction pass(m_db.connection());
+        m_writer.writeLineCrossingRow(sampleRow());
+        pass.rollback();
+    }
+    EXPECT_EQ(rowCount(), 4);
+}
+
 QByteArray field(const QByteArray &record, int number)
 {
     return record.split(TTimeGear::FieldSeparator).value(number - 1);

@@ -1,0 +1,450 @@
+#include "bridge/tavrincrossingobjects.h"
+
+#include "bridge/mlprecords.h"
+#include "bridge/tavrinflags.h"
+#include "bridge/tavrinmodule.h"
+#include "bridge/tavrinobjectframe.h"
+#include "common/daynumber.h"
+#include "common/dbtools.h"
+#include "common/timetext.h"
+#include "feed/feedlimits.h"
+#include "model/competitorregistry.h"
+#include "model/runningorder.h"
+#include "model/sectionrebuild.h"
+#include "model/sessionmodel.h"
+#include "model/timelinerank.h"
+#include "model/tracklookups.h"
+#include "platform/checked.h"
+#include "store/crossingrowwriter.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+int32_t tavrinCrossingTimeUnit(const SessionModel &model)
+{
+    return model.LiveSessionInfo.TimeUnit < 1 ? 1 : model.LiveSessionInfo.TimeUnit;
+}
+
+// Gaps from this value on mean that there is no car ahead.
+constexpr int64_t tavrinCrossingNoGap = 2147483647;
+
+QString tavrinCrossingSource(int32_t type)
+{
+    switch (type) {
+    case 0:
+        return u"A"_s;
+    case 1:
+        return u"M"_s;
+    case 2:
+        return u"P"_s;
+    default:
+        return u"U"_s;
+    }
+}
+
+// Reads the members of a nested object (LiveGap, Telemetry) and goes back to the top level; an
+// absent block, or one that is no object, reads nothing.
+template<class Read>
+void tavrinCrossingBlock(TavrinObject &object, const QString &name, const Read &read)
+{
+    TJsonObject *top = object.object();
+    const int32_t index = object.find(name);
+    if (index < 0)
+        return;
+    TJson *value = top->GetMemberValue(index);
+    if (!value || !value->IsObject())
+        return;
+    object.setObject(static_cast<TJsonObject *>(value));
+    try {
+        read();
+    } catch (...) {
+        object.setObject(top);
+        throw;
+    }
+    object.setObject(top);
+}
+
+// The Name of the bridge Loop row with this Id; empty when there is none.
+QString tavrinCrossingLoopName(const QSqlDatabase &db, int32_t loopId)
+{
+    if (!db.isValid())
+        return {};
+    QSqlQuery query(db);
+    if (!query.prepare(u"SELECT Name FROM \"Loop\" WHERE Id=?"_s))
+        throw DatabaseError(("Loop: " + query.lastError().text()).toStdString());
+    query.addBindValue(qint64(loopId));
+    if (!query.exec())
+        throw DatabaseError(("Loop: " + query.lastError().text()).toStdString());
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+void tavrinCrossingReport(TavrinModule &module, const QString &step, const QString &json)
+{
+    module.debugLog().writeLine(u"*** ERROR ProcessLineCrossing, "_s + step + u" - "_s + json
+        + u" @"_s + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);
+    module.debugLog().writeLine(u"> "_s + json + u" <"_s);
+}
+
+// True when the line's log already holds this car's crossing at this elapsed time.
+bool tavrinCrossingFiled(const SessionModel &model, int32_t line, const TCrossingInfo &crossing)
+{
+    if (line >= model.LineCrossingList.length())
+        return false;
+    const DynArray<TCrossingInfo> &log = model.LineCrossingList[line].Crossings;
+    const auto byTime
+        = [](const TCrossingInfo &x, int64_t elapsed) { return x.ElapsedTime < elapsed; };
+    for (auto it = std::lower_bound(log.begin(), log.end(), crossing.ElapsedTime, byTime);
+         it != log.end() && it->ElapsedTime == crossing.ElapsedTime; ++it) {
+        if (it->Number == crossing.Number)
+            return true;
+    }
+    return false;
+}
+
+// Moves the car to its newest crossing.
+void tavrinCrossingMoveCar(
+    SessionModel &model, TCompetitorInfo &car, int32_t line, const TCrossingInfo &crossing)
+{
+    const int32_t gap = checkedNarrow<int32_t>(crossing.GapOnTrack);
+    const int64_t intoLap = checkedSub(crossing.ElapsedTime, car.LapStartElapsed);
+    car.LastLineElapsed = crossing.ElapsedTime;
+    car.Telemetry.LastLineName = crossing.TimeLine;
+    car.Telemetry.LastLineIndex = line;
+    car.GapOnTrack = gap;
+    car.Status = crossing.CrossingStatus == u"P"_s ? u"In Pit"_s : u"Active"_s;
+    // Measured from the previous control-line crossing: at the control line it is the lap
+    // just completed.
+    car.TimeIntoLap = intoLap;
+    const TTrackData &track = model.TrackData;
+    if (line == track.ControlLineIndex || line == track.PitControlLineIndex) {
+        car.LapStartElapsed = crossing.ElapsedTime;
+        car.ElapsedTime = crossing.ElapsedTime;
+        car.LastCrossingTOD = crossing.TOD;
+    }
+}
+
+// Files the crossing in the slot of its line in lap record Lap.
+void tavrinCrossingFileLap(
+    TCompetitorInfo &car, int32_t line, int32_t lineCount, const TCrossingInfo &crossing)
+{
+    const int32_t lap = RequireFeedLap(crossing.Lap);
+    if (car.LapList.length() < lap + 1)
+        car.LapList.setLength(lap + 1);
+    DynArray<TCrossingInfo> &cells = car.LapList[lap].Crossings;
+    if (cells.length() < line + 1)
+        cells.setLength(std::max(line + 1, lineCount));
+    cells[line] = crossing;
+}
+
+} // namespace
+
+TCrossingInfo TavrinCrossingRecord(
+    const TavrinCrossingMembers &m, const QString &timeLine, int32_t timeUnit)
+{
+    TCrossingInfo crossing;
+    crossing.Number = m.CarNo;
+    crossing.TimeLine = timeLine;
+    if (m.ElapsedTime)
+        crossing.ElapsedTime = TavrinModelTime(TimeTextToSeconds(*m.ElapsedTime), timeUnit);
+    if (m.LineCrossingTimeTicks) {
+        const double dateTime = TavrinTicksToDateTime(double(*m.LineCrossingTimeTicks));
+        crossing.TOD = TavrinModelTimeOfDay(dateTime, timeUnit);
+        crossing.CrossingDateTime = dateTime;
+    }
+    if (m.LineCrossingType)
+        crossing.Source = tavrinCrossingSource(*m.LineCrossingType);
+    if (m.TrackState)
+        crossing.TrackStatus = FlagStateLetter(*m.TrackState);
+    crossing.Lap = checkedAdd(m.LapCount.value_or(0), 1);
+    if (m.LiveGapAhead && *m.LiveGapAhead < tavrinCrossingNoGap)
+        crossing.GapOnTrack
+            = TavrinModelTime(TavrinTicksToSeconds(double(*m.LiveGapAhead)), timeUnit);
+    crossing.CrossingStatus = m.IsInPit.value_or(false) ? u"P"_s : u"T"_s;
+    return crossing;
+}
+
+void InsertTavrinCrossing(
+    SessionModel &model, int32_t compID, int32_t line, const TCrossingInfo &crossing)
+{
+    const int32_t lineCount = RequireFeedTimingLineCount(model.TrackData.TimeLines.length());
+    if (line < 0 || line >= lineCount)
+        throw FeedRecordError("timing line " + std::to_string(line) + " outside the track");
+    DynArray<TLineCrossings> &lists = model.LineCrossingList;
+    const TLineCrossings empty;
+    const TLineCrossings &current = line < lists.length() ? lists[line] : empty;
+    const DynArray<TCrossingInfo> &log = current.Crossings;
+
+    // After the crossings of the same or an earlier time.
+    const auto place = std::upper_bound(log.begin(), log.end(), crossing.ElapsedTime,
+        [](int64_t elapsed, const TCrossingInfo &x) { return elapsed < x.ElapsedTime; });
+
+    // The passes, before anything changes: every crossing behind the new one belongs to a car
+    // that may have been ahead at the line before.
+    ArrayOfCompetitors &field = model.LiveCompetitors;
+    const auto crossingAt
+        = [&field](int32_t car, int64_t lap, int64_t at) -> const TCrossingInfo * {
+        if (car < 0 || lap < 0 || lap >= field[car].LapList.length())
+            return nullptr;
+        const DynArray<TCrossingInfo> &cells = field[car].LapList[lap].Crossings;
+        return at >= 0 && at < cells.length() ? &cells[at] : nullptr;
+    };
+    std::vector<std::pair<TLapTimes *, int32_t>> passes;
+    if (model.LiveSessionInfo.RunType == u"R"_s) {
+        for (auto it = place; it != log.end(); ++it) {
+            const int32_t other = FindLiveCar(model, it->Number);
+            if (other < 0 || it->Lap < 0 || it->Lap >= field[other].LapList.length())
+                continue;
+            int64_t k = int64_t(line) - 1;
+            while (k >= 0) {
+                const TCrossingInfo *theirs = crossingAt(other, it->Lap, k);
+                if (theirs && theirs->ElapsedTime != 0)
+                    break;
+                --k;
+            }
+            if (k < 0)
+                continue;
+            const TCrossingInfo *ours = crossingAt(compID, crossing.Lap, k);
+            if (!ours || crossingAt(other, it->Lap, k)->ElapsedTime >= ours->ElapsedTime)
+                continue;
+            TLapTimes *record = &field[other].LapList[it->Lap];
+            // One car can be passed once per lap and line only, but count every crossing moved.
+            auto known = std::find_if(passes.begin(), passes.end(),
+                [record](const auto &pass) { return pass.first == record; });
+            if (known == passes.end())
+                passes.emplace_back(record, checkedAdd(record->TimesPassed, 1));
+            else
+                known->second = checkedAdd(known->second, 1);
+        }
+    }
+
+    // One step: the log takes the crossing, then the counts.
+    const int64_t at = place - log.begin();
+    if (lists.length() < lineCount)
+        lists.setLength(lineCount);
+    TLineCrossings &entry = lists[line];
+    entry.Crossings.insert(at, crossing);
+    if (crossing.ElapsedTime > entry.LastElapsed) {
+        entry.LastElapsed = crossing.ElapsedTime;
+        entry.LastTOD = crossing.TOD;
+        entry.Number = crossing.Number;
+        entry.TimeLine = crossing.TimeLine;
+    }
+    for (const auto &[record, count] : passes)
+        record->TimesPassed = count;
+}
+
+void ApplyTavrinCrossing(SessionModel &model, const QString &carNo, const TCrossingInfo &crossing,
+    std::optional<int32_t> resultId, const CarSettingsFolders &folders,
+    TavrinCrossingOutcome &outcome, const std::function<void(const QString &step)> &onFailure)
+{
+    outcome.line = FindOrAddTimeLine(model, crossing.TimeLine, false);
+    outcome.compID = FindOrAddCompetitor(model, carNo, -1, true, -1, -1, false, folders);
+    if (outcome.compID < 0 || outcome.line < 0)
+        return;
+    const int32_t line = outcome.line;
+    const int32_t compID = outcome.compID;
+    outcome.repeated = tavrinCrossingFiled(model, line, crossing);
+
+    try {
+        TCompetitorInfo &car = model.LiveCompetitors[compID];
+        if (resultId)
+            car.ResultId = *resultId;
+        if (!outcome.repeated && crossing.ElapsedTime > car.LastLineElapsed) {
+            tavrinCrossingMoveCar(model, car, line, crossing);
+            outcome.newest = true;
+        }
+    } catch (const std::exception &) {
+        onFailure(u"Update Competitor"_s);
+    }
+    if (outcome.repeated)
+        return;
+
+    int32_t lineCount = 0;
+    try {
+        lineCount = RequireFeedTimingLineCount(model.TrackData.TimeLines.length());
+        tavrinCrossingFileLap(model.LiveCompetitors[compID], line, lineCount, crossing);
+    } catch (const std::exception &) {
+        onFailure(u"update LapTimes"_s);
+    }
+    try {
+        InsertTavrinCrossing(model, compID, line, crossing);
+    } catch (const std::exception &) {
+        onFailure(u"update LineCrossing"_s);
+    }
+}
+
+namespace {
+
+TavrinCrossingMembers tavrinCrossingMembers(TavrinObject &object, std::optional<int64_t> &gapAhead)
+{
+    TavrinCrossingMembers m;
+    m.CarNo = object.text(u"CarNo"_s).value_or(QString());
+    m.ElapsedTime = object.text(u"ElapsedTime"_s);
+    m.LineCrossingTimeTicks = object.int64(u"LineCrossingTimeTicks"_s);
+    m.LineCrossingType = object.int32(u"LineCrossingType"_s);
+    m.TrackState = object.int32(u"TrackState"_s);
+    m.LapCount = object.int32(u"LapCount"_s);
+    m.IsInPit = object.boolean(u"IsInPit"_s);
+    m.ResultId = object.int32(u"ResultId"_s);
+    m.LeaderLap = object.int32(u"LeaderLap"_s);
+    tavrinCrossingBlock(object, u"LiveGap"_s, [&] { gapAhead = object.guardedInt64(u"Ahead"_s); });
+    m.LiveGapAhead = gapAhead;
+    return m;
+}
+
+// The LineCrossing row: every member that is present, the nested ones last.
+void tavrinCrossingWriteRow(TavrinObject &object)
+{
+    object.writeRow(
+        u"LineCrossing"_s, u"Id"_s, [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
+        {{u"Id"_s, TavrinRead::Int64}, {u"RunId"_s, TavrinRead::Int32},
+            {u"CarNo"_s, TavrinRead::Text}, {u"ResultId"_s, TavrinRead::Int32},
+            {u"LoopId"_s, TavrinRead::Int32}, {u"ElapsedTime"_s, TavrinRead::Text},
+            {u"LineCrossingTimeTicks"_s, TavrinRead::Int64},
+            {u"LineCrossingType"_s, TavrinRead::Int32}, {u"TrackState"_s, TavrinRead::Int32},
+            {u"IsInPit"_s, TavrinRead::Boolean}, {u"TireType"_s, TavrinRead::Int32},
+            {u"Resend"_s, TavrinRead::Boolean}, {u"LapCount"_s, TavrinRead::Int32},
+            {u"LeaderLap"_s, TavrinRead::Int32}, {u"FlagState"_s, TavrinRead::Int32}},
+        [&](TavrinRow &row) {
+            const auto set = [&](const QString &member, TavrinRead read, const QString &column) {
+                // A null (no car ahead yet) is skipped like an absent member.
+                if (const std::optional<QVariant> value
+                    = object.read(TavrinColumn(member, read, column, true)))
+                    row.set(column, *value);
+            };
+            tavrinCrossingBlock(object, u"Telemetry"_s, [&] {
+                set(u"OvertakeRemaining"_s, TavrinRead::Int32, u"OverTakeRemaining"_s);
+                set(u"TireType"_s, TavrinRead::Int32, u"TireType"_s);
+            });
+            tavrinCrossingBlock(object, u"LiveGap"_s, [&] {
+                set(u"Ahead"_s, TavrinRead::Int64, u"LiveGapAhead"_s);
+                set(u"Behind"_s, TavrinRead::Int64, u"LiveGapBehind"_s);
+            });
+        });
+}
+
+// The LineCrossingLog row of a filed crossing, with the car's values as they now stand.
+LineCrossingLogRow tavrinCrossingLogRow(const SessionModel &model, const TCompetitorInfo &car,
+    const TCrossingInfo &crossing, std::optional<int32_t> leaderLap, double now)
+{
+    LineCrossingLogRow row;
+    row.SessionCode = model.LiveSessionInfo.SessionCode;
+    row.Number = car.Number;
+    row.TransponderID = car.TransponderID;
+    row.Driver = car.Driver;
+    row.TimeLine = crossing.TimeLine;
+    row.Source = crossing.Source;
+    row.ElapsedTime = checkedNarrow<int32_t>(crossing.ElapsedTime);
+    row.TOD = crossing.TOD;
+    row.TrackStatus = crossing.TrackStatus;
+    row.CrossingStatus = crossing.CrossingStatus;
+    row.Lap = crossing.Lap;
+    row.LeaderLap = leaderLap.value_or(0);
+    row.OT_Event = car.OTEvent;
+    row.OT_Remain = car.PushToPassRemaining;
+    row.GapOnTrack = car.GapOnTrack;
+    row.PriorCar = car.PriorCar;
+    row.TimeToLine = checkedNarrow<int32_t>(car.TimeIntoLap);
+    row.QTimeToLine = checkedNarrow<int32_t>(checkedAdd(int64_t(car.QTotalTime), car.TimeIntoLap));
+    row.TimeStamp = now;
+    return row;
+}
+
+// The crossing of the active run: built and filed under InputLock, its LineCrossingLog row
+// written while database logging is on, the computations run and its "$L" record made when it
+// is the car's newest; the record goes out after the lock is released.
+void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
+    const TavrinCrossingMembers &members, std::optional<int32_t> loopId, const QString &loopName)
+{
+    const QString &json = object.json();
+    QByteArray record;
+    object.modelStep([&](SessionModel &model) {
+        QString timeLine = loopName;
+        if (timeLine.isEmpty() && loopId)
+            timeLine = TimeLineNameByLoopId(model, *loopId);
+        TCrossingInfo crossing;
+        if (!object.reported([&] {
+                crossing = TavrinCrossingRecord(members, timeLine, tavrinCrossingTimeUnit(model));
+            }))
+            return;
+        TavrinCrossingOutcome outcome;
+        ApplyTavrinCrossing(model, members.CarNo, crossing, members.ResultId, object.carSettings(),
+            outcome, [&](const QString &step) { tavrinCrossingReport(module, step, json); });
+        if (outcome.compID < 0 || outcome.line < 0)
+            return;
+
+        if (model.DatabaseLogging) {
+            try {
+                CrossingRowWriter rows(module.session().database());
+                rows.writeLineCrossingRow(
+                    tavrinCrossingLogRow(model, model.LiveCompetitors[outcome.compID], crossing,
+                        members.LeaderLap, toDayNumber(module.now())));
+            } catch (const std::exception &) {
+                module.debugLog().writeLine(u"*** ERROR Posting LineCrossingLog - "_s + json
+                    + u" @"_s + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);
+                module.debugLog().writeLine(u"> "_s + json + u" <"_s);
+            }
+        }
+
+        if (!outcome.newest)
+            return;
+        try {
+            UpdateCurrentSection(model, model.LiveCompetitors[outcome.compID]);
+            UpdateRunningOrder(model, false, ViewSource::Live);
+            if (model.TrackData.SectionList.length() < 3 && model.TrackData.TimeLines.length() < 3)
+                UpdateSectionsFromCrossings(model, model.LiveCompetitors[outcome.compID], false);
+            record = MlpLineCrossingRecord(
+                model.LiveSessionInfo, model.LiveCompetitors[outcome.compID], crossing);
+            UpdateTimeLineRank(model, model.LiveCompetitors[outcome.compID],
+                module.session().database().openConnection());
+        } catch (const std::exception &) {
+            tavrinCrossingReport(module, u"Synchronize"_s, json);
+        }
+    });
+    module.SendToMLPClients(record);
+}
+
+} // namespace
+
+void ProcessLINECROSSING(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
+{
+    TavrinObject object(module, context, u"LineCrossing"_s, json);
+    if (object.object()) {
+        // The bridge row comes first, whatever the run: a failing model step keeps it.
+        if (object.passesIdGate())
+            tavrinCrossingWriteRow(object);
+        try {
+            const int64_t runId = object.int64(u"RunId"_s).value_or(-1);
+            const QString carNo = object.text(u"CarNo"_s).value_or(QString());
+            if (object.isActiveRun(runId) && !carNo.isEmpty()) {
+                std::optional<int64_t> gapAhead;
+                std::optional<TavrinCrossingMembers> members;
+                std::optional<int32_t> loopId;
+                QString loopName;
+                object.reported([&] {
+                    members = tavrinCrossingMembers(object, gapAhead);
+                    loopId = object.int32(u"LoopId"_s);
+                    if (loopId)
+                        loopName = tavrinCrossingLoopName(object.bridgeConnection(), *loopId);
+                });
+                if (members)
+                    tavrinCrossingApply(module, object, *members, loopId, loopName);
+            }
+        } catch (const std::exception &) {
+            tavrinCrossingReport(module, u"Update Competitor"_s, json);
+        }
+    }
+    // Every object is counted: the count is the transfer's progress.
+    module.progress.LineCrossingsCount.fetch_add(1);
+}
+
+} // namespace vantrel

@@ -1,0 +1,432 @@
+#include "tavrinobjecttest.h"
+
+#include "bridge/bridgeworker.h"
+#include "bridge/tavrincrossingobjects.h"
+#include "bridge/tavrinservers.h"
+#include "model/competitorregistry.h"
+#include "model/sessionmodel.h"
+#include "support/eventwait.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QSqlQuery>
+#include <QTcpSocket>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+
+namespace {
+
+// One column of every LineCrossingLog row, in row order.
+QStringList crossingLogColumn(TavrinModule &module, const QString &column)
+{
+    QStringList values;
+    QSqlQuery query(module.session().database().connection());
+    EXPECT_TRUE(query.exec(u"SELECT \"%1\" FROM LineCrossingLog ORDER BY IDX"_s.arg(column)));
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
+// The track: loops 1 to 4 are the timing lines SF (control line), L2, L3 and PIT (pit control
+// line), in that order.
+const char *const tavrinCrossingLoops[] = {
+    R"({"Id":1,"Name":"SF","DistanceFromSF":0})",
+    R"({"Id":2,"Name":"L2","DistanceFromSF":0.5})",
+    R"({"Id":3,"Name":"L3","DistanceFromSF":1.0})",
+    R"({"Id":4,"Name":"PIT","DistanceFromSF":1.2,"IsInPit":true})",
+};
+
+class TavrinCrossingTest : public test::TavrinObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        module.activeRunId = 12;
+        rig.model.LiveSessionInfo.SessionCode = u"R1"_s;
+        rig.model.LiveSessionInfo.TimeUnit = 1;
+        rig.model.LiveSessionInfo.Decimals = 3;
+        rig.model.LiveSessionInfo.RunType = u"P"_s;
+        for (const char *loop : tavrinCrossingLoops)
+            line(u"Loop"_s, QString::fromUtf8(loop));
+        rig.model.TrackData.ControlLineIndex = 0;
+        rig.model.TrackData.PitControlLineIndex = 3;
+        ASSERT_EQ(rig.model.TrackData.TimeLines.length(), 4);
+    }
+
+    // A crossing of the active run at a loop, elapsed time in seconds.
+    void cross(const QString &car, int loop, int seconds, const QString &more = {}, int id = -1)
+    {
+        QString json
+            = u"{\"RunId\":12,\"CarNo\":\"%1\",\"LoopId\":%2,\"ElapsedTime\":\"%3\""_s.arg(car)
+                  .arg(loop)
+                  .arg(seconds);
+        if (id >= 0)
+            json += u",\"Id\":%1"_s.arg(id);
+        if (!more.isEmpty())
+            json += u',' + more;
+        line(u"LineCrossing"_s, json + u'}');
+    }
+    TCompetitorInfo &car(const QString &number)
+    {
+        const int32_t index = FindLiveCar(rig.model, number);
+        EXPECT_GE(index, 0);
+        return rig.model.LiveCompetitors[index];
+    }
+    // The line's log as "car@elapsed" texts.
+    QStringList lineLog(int line)
+    {
+        QStringList texts;
+        if (line < rig.model.LineCrossingList.length()) {
+            for (const TCrossingInfo &c : rig.model.LineCrossingList[line].Crossings)
+                texts << c.Number + u'@' + QString::number(c.ElapsedTime);
+        }
+        return texts;
+    }
+    QStringList logRows(const QString &column) { return crossingLogColumn(module, column); }
+};
+
+TEST_F(TavrinCrossingTest, ACrossingOfAnotherRunOrWithoutCarKeepsOnlyItsRowAndCount)
+{
+    line(u"LineCrossing"_s, uR"({"Id":1,"RunId":13,"CarNo":"7","LoopId":1,"ElapsedTime":"100"})"_s);
+    line(u"LineCrossing"_s, uR"({"Id":2,"RunId":12,"LoopId":1,"ElapsedTime":"100"})"_s);
+    line(u"LineCrossing"_s, uR"({"RunId":13,"CarNo":"7","LoopId":1,"ElapsedTime":"100"})"_s);
+    line(u"LineCrossing"_s, uR"({"Id":3,"CarNo":"7","LoopId":1,"ElapsedTime":"100"})"_s);
+    EXPECT_EQ(rows(u"LineCrossing"_s, {u"Id"_s, u"RunId"_s, u"CarNo"_s}),
+        (QStringList {u"Id=1 RunId=13 CarNo=7"_s, u"Id=2 RunId=12"_s, u"Id=3 CarNo=7"_s}));
+    EXPECT_EQ(rig.model.LiveCompetitors.length(), 0);
+    EXPECT_TRUE(rig.model.LineCrossingList.isEmpty());
+    EXPECT_TRUE(logRows(u"Number"_s).isEmpty());
+    EXPECT_EQ(module.progress.LineCrossingsCount, 4);
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
+
+// No Loop row, a Loop row whose name is no timing line, no LoopId: the car is added, nothing
+// else changes.
+TEST_F(TavrinCrossingTest, AnUnknownLoopAddsTheCarButFilesNothing)
+{
+    cross(u"7"_s, 1, 100, u"\"ResultId\":5"_s);
+    QSqlQuery insert(module.database().connection());
+    ASSERT_TRUE(insert.exec(u"INSERT INTO Loop (Id, Name) VALUES (9, 'NOLINE')"_s));
+    const TCompetitorInfo before = car(u"7"_s);
+    cross(u"7"_s, 99, 200, u"\"ResultId\":6"_s, 10);
+    cross(u"7"_s, 9, 210, u"\"ResultId\":6"_s, 11);
+    line(u"LineCrossing"_s, uR"({"Id":12,"RunId":12,"CarNo":"8","ElapsedTime":"220"})"_s);
+
+    const TCompetitorInfo &after = car(u"7"_s);
+    EXPECT_EQ(after.ResultId, before.ResultId);
+    EXPECT_EQ(after.LastLineElapsed, 100000);
+    EXPECT_EQ(after.LapList.length(), before.LapList.length());
+    EXPECT_GE(FindLiveCar(rig.model, u"8"_s), 0);
+    EXPECT_EQ(lineLog(0), QStringList {u"7@100000"_s});
+    EXPECT_EQ(logRows(u"ElapsedTime"_s), QStringList {u"100000"_s});
+    EXPECT_EQ(rows(u"LineCrossing"_s, {u"Id"_s, u"LoopId"_s}),
+        (QStringList {u"Id=10 LoopId=99"_s, u"Id=11 LoopId=9"_s, u"Id=12"_s}));
+    EXPECT_EQ(module.progress.LineCrossingsCount, 4);
+}
+
+TEST_F(TavrinCrossingTest, TheCarMovesToItsNewestLineAndTheControlLinesSetItsTimes)
+{
+    cross(u"7"_s, 1, 100, u"\"LineCrossingTimeTicks\":17145648000000000"_s); // 12:00 UTC
+    const TCompetitorInfo &c = car(u"7"_s);
+    const int64_t sfTod = c.LastCrossingTOD;
+    EXPECT_EQ(c.ElapsedTime, 100000);
+    EXPECT_EQ(c.LapStartElapsed, 100000);
+    EXPECT_NE(sfTod, 0);
+
+    cross(u"7"_s, 2, 130, u"\"LineCrossingTimeTicks\":17145648300000000"_s);
+    cross(u"7"_s, 3, 160, u"\"LineCrossingTimeTicks\":17145648600000000"_s);
+    EXPECT_EQ(c.Telemetry.LastLineIndex, 2);
+    EXPECT_EQ(c.Telemetry.LastLineName, u"L3"_s);
+    EXPECT_EQ(c.LastLineElapsed, 160000);
+    EXPECT_EQ(c.TimeIntoLap, 60000);
+    EXPECT_EQ(c.ElapsedTime, 100000); // other lines leave the lap's times
+    EXPECT_EQ(c.LastCrossingTOD, sfTod);
+    EXPECT_EQ(c.Status, u"Active"_s);
+
+    cross(u"7"_s, 4, 190, u"\"IsInPit\":true,\"LineCrossingTimeTicks\":17145648900000000"_s);
+    EXPECT_EQ(c.ElapsedTime, 190000);
+    EXPECT_EQ(c.LapStartElapsed, 190000);
+    EXPECT_NEAR(double(c.LastCrossingTOD), double(sfTod + 90000), 1.0); // via a date-time in days
+    EXPECT_EQ(c.TimeIntoLap, 90000);
+    EXPECT_EQ(c.Status, u"In Pit"_s);
+}
+
+TEST_F(TavrinCrossingTest, AnOlderCrossingIsFiledInPlaceButMovesNothing)
+{
+    cross(u"7"_s, 1, 100, u"\"LapCount\":0"_s);
+    cross(u"7"_s, 3, 160, u"\"LapCount\":0,\"LiveGap\":{\"Ahead\":20000000}"_s);
+    cross(u"9"_s, 2, 125, u"\"LapCount\":0"_s);
+    cross(u"9"_s, 2, 135, u"\"LapCount\":0"_s); // the car's log entries are in time order
+    cross(u"7"_s, 2, 130, u"\"LapCount\":0,\"LiveGap\":{\"Ahead\":50000000}"_s);
+
+    const TCompetitorInfo &c = car(u"7"_s);
+    EXPECT_EQ(c.Telemetry.LastLineIndex, 2);
+    EXPECT_EQ(c.LastLineElapsed, 160000);
+    EXPECT_EQ(c.GapOnTrack, 2000);
+    EXPECT_EQ(c.TimeIntoLap, 60000);
+    ASSERT_EQ(c.LapList.length(), 2);
+    ASSERT_EQ(c.LapList[1].Crossings.length(), 4);
+    EXPECT_EQ(c.LapList[1].Crossings[1].ElapsedTime, 130000);
+    EXPECT_EQ(lineLog(1), (QStringList {u"9@125000"_s, u"7@130000"_s, u"9@135000"_s}));
+    EXPECT_EQ(rig.model.LineCrossingList[1].Number, u"9"_s);
+    // The row of the older crossing shows the car as it stands.
+    EXPECT_EQ(logRows(u"TimeToLine"_s).last(), u"60000"_s);
+    EXPECT_EQ(logRows(u"GapOnTrack"_s).last(), u"2000"_s);
+}
+
+TEST_F(TavrinCrossingTest, ALineLogStaysInTimeOrder)
+{
+    cross(u"1"_s, 2, 100);
+    cross(u"3"_s, 2, 300);
+    cross(u"2"_s, 2, 200);
+    EXPECT_EQ(lineLog(1), (QStringList {u"1@100000"_s, u"2@200000"_s, u"3@300000"_s}));
+    EXPECT_EQ(rig.model.LineCrossingList[1].Number, u"3"_s);
+    EXPECT_EQ(rig.model.LineCrossingList[1].LastElapsed, 300000);
+}
+
+// B is ahead of A at L2; A's crossing of L3 arrives after B's but is earlier.
+class TavrinCrossingPasses : public TavrinCrossingTest,
+                             public testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(TavrinCrossingPasses, CountOnlyInRaces)
+{
+    rig.model.LiveSessionInfo.RunType = QString::fromUtf8(GetParam());
+    cross(u"B"_s, 2, 100, u"\"LapCount\":2"_s);
+    cross(u"A"_s, 2, 101, u"\"LapCount\":2"_s);
+    cross(u"B"_s, 3, 150, u"\"LapCount\":2"_s);
+    cross(u"A"_s, 3, 140, u"\"LapCount\":2"_s);
+    const bool race = rig.model.LiveSessionInfo.RunType == u"R"_s;
+    EXPECT_EQ(car(u"B"_s).LapList[3].TimesPassed, race ? 1 : 0);
+    EXPECT_EQ(car(u"A"_s).LapList[3].TimesPassed, 0);
+    EXPECT_EQ(lineLog(2), (QStringList {u"A@140000"_s, u"B@150000"_s}));
+
+    // Sent again: nothing filed or counted twice, the row rewritten.
+    cross(u"A"_s, 3, 140, u"\"LapCount\":2"_s);
+    EXPECT_EQ(car(u"B"_s).LapList[3].TimesPassed, race ? 1 : 0);
+    EXPECT_EQ(lineLog(2), (QStringList {u"A@140000"_s, u"B@150000"_s}));
+    EXPECT_EQ(logRows(u"Number"_s), (QStringList {u"B"_s, u"A"_s, u"B"_s, u"A"_s}));
+    EXPECT_EQ(module.progress.LineCrossingsCount, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunTypes, TavrinCrossingPasses, testing::Values("R", "P"));
+
+TEST_F(TavrinCrossingTest, AFailedInsertionLeavesTheLogAsItWas)
+{
+    rig.model.LiveSessionInfo.RunType = u"R"_s;
+    cross(u"B"_s, 2, 100);
+    cross(u"A"_s, 2, 101);
+    cross(u"B"_s, 3, 150);
+    car(u"B"_s).LapList[1].TimesPassed = std::numeric_limits<int32_t>::max();
+    cross(u"A"_s, 3, 140);
+    EXPECT_EQ(lineLog(2), QStringList {u"B@150000"_s});
+    EXPECT_EQ(car(u"B"_s).LapList[1].TimesPassed, std::numeric_limits<int32_t>::max());
+    const QStringList lines = reports();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(u"*** ERROR ProcessLineCrossing, update LineCrossing - {"_s))
+        << lines[0].toStdString();
+    // The car still moved and the crossing is in its lap record.
+    EXPECT_EQ(car(u"A"_s).LastLineElapsed, 140000);
+    EXPECT_EQ(car(u"A"_s).LapList[1].Crossings[2].ElapsedTime, 140000);
+}
+
+struct CrossingFieldCase
+{
+    const char *members;
+    const char *field;
+    const char *expected;
+};
+
+class TavrinCrossingFields : public TavrinCrossingTest,
+                             public testing::WithParamInterface<CrossingFieldCase>
+{
+};
+
+QString crossingField(const TCrossingInfo &c, const QString &field)
+{
+    if (field == u"Source"_s)
+        return c.Source;
+    if (field == u"CrossingStatus"_s)
+        return c.CrossingStatus;
+    if (field == u"Lap"_s)
+        return QString::number(c.Lap);
+    if (field == u"GapOnTrack"_s)
+        return QString::number(c.GapOnTrack);
+    if (field == u"TrackStatus"_s)
+        return c.TrackStatus;
+    return u"?"_s;
+}
+
+TEST_P(TavrinCrossingFields, FillTheCrossingRecord)
+{
+    const CrossingFieldCase &p = GetParam();
+    cross(u"7"_s, 2, 100, QString::fromUtf8(p.members));
+    ASSERT_EQ(rig.model.LineCrossingList.length(), 4);
+    ASSERT_EQ(rig.model.LineCrossingList[1].Crossings.length(), 1);
+    EXPECT_EQ(crossingField(rig.model.LineCrossingList[1].Crossings[0], QString::fromUtf8(p.field)),
+        QString::fromUtf8(p.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, TavrinCrossingFields,
+    testing::Values(CrossingFieldCase {R"("LineCrossingType":7)", "Source", "U"},
+        CrossingFieldCase {R"("LineCrossingType":1)", "Source", "M"},
+        CrossingFieldCase {R"("LineCrossingType":0)", "Source", "A"},
+        CrossingFieldCase {R"("IsInPit":true)", "CrossingStatus", "P"},
+        CrossingFieldCase {R"("IsInPit":false)", "CrossingStatus", "T"},
+        CrossingFieldCase {R"("LapCount":4)", "Lap", "5"},
+        CrossingFieldCase {R"("LiveGap":{"Ahead":12345678})", "GapOnTrack", "1234"},
+        CrossingFieldCase {R"("LiveGap":{"Ahead":2147483647})", "GapOnTrack", "0"},
+        CrossingFieldCase {R"("LiveGap":{"Ahead":null})", "GapOnTrack", "0"},
+        CrossingFieldCase {R"("TrackState":6)", "TrackStatus", "U"},
+        CrossingFieldCase {R"("TrackState":1)", "TrackStatus", "Y"}));
+
+TEST_F(TavrinCrossingTest, TheRowsTakeTheMembersAndTheLapInProgress)
+{
+    cross(u"7"_s, 2, 100,
+        uR"("LapCount":4,"FlagState":2,"TrackState":1,"LeaderLap":6,"TireType":1,"Resend":true,)"
+        uR"("IsInPit":true,"LineCrossingType":2,"LineCrossingTimeTicks":17145648000000000,)"
+        uR"("Telemetry":{"OvertakeRemaining":120,"TireType":3},"LiveGap":{"Ahead":5,"Behind":6})"_s,
+        21);
+    EXPECT_EQ(rows(u"LineCrossing"_s,
+                  {u"Id"_s, u"LapCount"_s, u"FlagState"_s, u"TrackState"_s, u"TireType"_s,
+                      u"OverTakeRemaining"_s, u"LiveGapAhead"_s, u"LiveGapBehind"_s,
+                      u"ElapsedTime"_s, u"Resend"_s}),
+        QStringList {u"Id=21 LapCount=4 FlagState=2 TrackState=1 TireType=3 OverTakeRemaining=120 "
+                     u"LiveGapAhead=5 LiveGapBehind=6 ElapsedTime=100 Resend=1"_s});
+    const TCompetitorInfo &c = car(u"7"_s);
+    ASSERT_EQ(c.LapList.length(), 6);
+    EXPECT_EQ(c.LapList[5].Crossings[1].ElapsedTime, 100000);
+    EXPECT_EQ(logRows(u"Lap"_s), QStringList {u"5"_s});
+    EXPECT_EQ(logRows(u"LeaderLap"_s), QStringList {u"6"_s});
+    EXPECT_EQ(logRows(u"Source"_s), QStringList {u"P"_s});
+    EXPECT_EQ(logRows(u"TimeLine"_s), QStringList {u"L2"_s});
+}
+
+// Objects that do not fit fail alone: each is reported and counted, and the next crossing is
+// filed as usual.
+TEST_F(TavrinCrossingTest, ObjectsThatDoNotFitFailAlone)
+{
+    for (const QString &json : {
+             uR"({"RunId":12,"CarNo":"9","LoopId":1,"ElapsedTime":"99999999999"})"_s,
+             uR"({"RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"1","LapCount":2147483647})"_s,
+             uR"({"RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"2","LapCount":-5})"_s,
+             uR"({"RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"3","LapCount":10000})"_s,
+             uR"({"RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"x"})"_s,
+             uR"({"Id":"a","RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"4","LiveGap":7})"_s,
+         })
+        line(u"LineCrossing"_s, json);
+    line(u"LineCrossing"_s, u"[1,2]"_s);
+    EXPECT_EQ(module.progress.LineCrossingsCount, 7);
+    EXPECT_FALSE(reports().isEmpty());
+    // A lap beyond the bound is never filed.
+    EXPECT_LE(car(u"8"_s).LapList.length(), 10000);
+
+    cross(u"8"_s, 2, 500);
+    EXPECT_EQ(car(u"8"_s).LastLineElapsed, 500000);
+    EXPECT_EQ(lineLog(1), QStringList {u"8@500000"_s});
+}
+
+// The MLP feed's readers get the "$L" of every newest crossing, whether or not the session
+// database logs it; an older crossing sends none.
+TEST_F(TavrinCrossingTest, NewestCrossingsGoOutAsFeedRecords)
+{
+    TavrinFeedServer &server = module.MLPServer();
+    ASSERT_TRUE(ToggleFeedServer(module, server, {true, u"127.0.0.1"_s, u"0"_s, {}}));
+    QTcpSocket client;
+    client.connectToHost(u"127.0.0.1"_s, server.serverPort());
+    ASSERT_TRUE(test::waitFor([&] { return server.clientCount() == 1; }));
+    QByteArray received;
+    const auto crossings = [&] {
+        received += client.readAll();
+        return received.count("\n$L");
+    };
+
+    rig.model.DatabaseLogging = false;
+    cross(u"7"_s, 2, 130, u"\"LineCrossingTimeTicks\":17145648300000000"_s);
+    cross(u"7"_s, 1, 100, u"\"LineCrossingTimeTicks\":17145648000000000"_s); // older
+    cross(u"7"_s, 3, 160, u"\"LineCrossingTimeTicks\":17145648600000000"_s);
+    ASSERT_TRUE(test::waitFor([&] { return crossings() >= 2; }));
+    EXPECT_TRUE(logRows(u"Number"_s).isEmpty());
+    EXPECT_EQ(lineLog(0).size(), 1);
+    EXPECT_EQ(module.progress.LineCrossingsCount, 3);
+    EXPECT_FALSE(test::waitFor([&] { return crossings() > 2; }, 200));
+}
+
+// One script of loops and crossings through the worker and through the main thread: the same
+// model, logs and rows.
+QStringList tavrinCrossingScriptResult(bool mainThread)
+{
+    test::TavrinRig rig;
+    rig.module.activeRunId = 12;
+    rig.rig.model.LiveSessionInfo.SessionCode = u"R1"_s;
+    rig.rig.model.LiveSessionInfo.TimeUnit = 1;
+    rig.rig.model.LiveSessionInfo.RunType = u"R"_s;
+    TavrinBridgeWorker worker(rig.module, TavrinObjectHandlers(rig.module));
+    worker.start(mainThread);
+    QString script;
+    for (const char *loop : tavrinCrossingLoops)
+        script += u"*a.b.Loop:"_s + QString::fromUtf8(loop) + u'\n';
+    script
+        += uR"(*a.b.LineCrossing:{"Id":1,"RunId":12,"CarNo":"B","LoopId":2,"ElapsedTime":"100","LapCount":0}
+*a.b.LineCrossing:{"Id":2,"RunId":12,"CarNo":"A","LoopId":2,"ElapsedTime":"101","LapCount":0}
+*a.b.LineCrossing:{"Id":3,"RunId":12,"CarNo":"B","LoopId":3,"ElapsedTime":"150","LapCount":0}
+*a.b.LineCrossing:{"Id":4,"RunId":12,"CarNo":"A","LoopId":3,"ElapsedTime":"140","LapCount":0}
+*a.b.LineCrossing:{"Id":4,"RunId":12,"CarNo":"A","LoopId":3,"ElapsedTime":"140","LapCount":0}
+*a.b.LineCrossing:{"Id":5,"RunId":13,"CarNo":"C","LoopId":3,"ElapsedTime":"141"}
+*a.b.LineCrossing:{"Id":6,"RunId":12,"CarNo":"A","LoopId":1,"ElapsedTime":"200","LapCount":0,"LineCrossingTimeTicks":17145648000000000}
+)"_s;
+    {
+        const QMutexLocker lock(&rig.module.streamcriticalsection);
+        rig.module.instream += QString(script).replace(u"\n"_s, u"\r\n"_s);
+    }
+    worker.wake();
+    EXPECT_TRUE(test::waitFor([&] { return rig.module.progress.LineCrossingsCount.load() == 7; }));
+    worker.stop();
+
+    QStringList result;
+    const QMutexLocker lock(&rig.rig.input.InputLock);
+    for (const TCompetitorInfo &c : rig.rig.model.LiveCompetitors) {
+        result << c.Number + u" last "_s + QString::number(c.LastLineElapsed) + u" into "_s
+                + QString::number(c.TimeIntoLap) + u" elapsed "_s + QString::number(c.ElapsedTime)
+                + u" tod "_s + QString::number(c.LastCrossingTOD);
+        for (const TLapTimes &l : c.LapList) {
+            QStringList cells;
+            for (const TCrossingInfo &x : l.Crossings)
+                cells << QString::number(x.ElapsedTime);
+            result << c.Number + u" passed "_s + QString::number(l.TimesPassed) + u" at "_s
+                    + cells.join(u',');
+        }
+    }
+    for (const TLineCrossings &entry : rig.rig.model.LineCrossingList) {
+        QStringList texts;
+        for (const TCrossingInfo &x : entry.Crossings)
+            texts << x.Number + u'@' + QString::number(x.ElapsedTime);
+        result << entry.TimeLine + u' ' + entry.Number + u": "_s + texts.join(u',');
+    }
+    result << u"log "_s + crossingLogColumn(rig.module, u"Number"_s).join(u',');
+    QSqlQuery bridge(rig.module.database().connection());
+    bridge.exec(u"SELECT Id, CarNo FROM LineCrossing ORDER BY rowid"_s);
+    while (bridge.next())
+        result << u"row "_s + bridge.value(0).toString() + u'/' + bridge.value(1).toString();
+    return result;
+}
+
+TEST(TavrinCrossingScript, GivesTheSameModelAndRowsInBothThreadForms)
+{
+    const QStringList worker = tavrinCrossingScriptResult(false);
+    const QStringList mainThread = tavrinCrossingScriptResult(true);
+    EXPECT_EQ(worker, mainThread);
+    EXPECT_TRUE(worker.contains(u"L3 B: A@140000,B@150000"_s))
+        << worker.join(u"; "_s).toStdString();
+    EXPECT_TRUE(worker.contains(u"B passed 1 at 0,100000,150000,0"_s));
+    EXPECT_TRUE(worker.contains(u"log B,A,B,A,A"_s));
+    EXPECT_TRUE(worker.contains(u"row 5/C"_s));
+}
+
+} // namespace
