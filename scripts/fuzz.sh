@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh [seconds per target] [target ...]     default: 20 s, every target
 # A target's new inputs collect in <build>/corpus/<target>/ (kept between runs); the seeds in
 # fuzz/corpus/<target>/ are only read (the feed decoder's three targets share decoder/ and the
-# dictionary feed.dict; the JSON target has json.dict). A finding stops that target, is saved as
+# dictionary feed.dict; the JSON target has json.dict, the bridge lines target bridgelines.dict).
+# A finding stops that target, is saved as
 # <build>/findings/<target>/crash-* (or leak-*, timeout-*), and makes the script fail.
 # When the decoder target is among them, every seed of fuzz/corpus/decoder/ is also replayed
 # through it, one new session per input ("decoder-replay").
@@ -46,15 +47,16 @@ dict_of() {
     case "$1" in
         decoder|fastdecoder|decoderonly) echo "-dict=$root/fuzz/feed.dict" ;;
         json) echo "-dict=$root/fuzz/json.dict" ;;
+        bridgelines) echo "-dict=$root/fuzz/bridgelines.dict" ;;
     esac
 }
 
-# The sanitizer's options. The persistent feed targets keep a smaller quarantine of freed
+# The sanitizer's options. The persistent session targets keep a smaller quarantine of freed
 # memory: SQLite and the field's copies allocate large blocks at every input, and with the
 # default 256 MB every one of them lands on fresh pages (a third of the speed).
 asan_options() {
     case "$1" in
-        fastdecoder|decoderonly) echo "detect_leaks=1:abort_on_error=0:quarantine_size_mb=16" ;;
+        fastdecoder|decoderonly|bridgelines) echo "detect_leaks=1:abort_on_error=0:quarantine_size_mb=16" ;;
         *) echo "detect_leaks=1:abort_on_error=0" ;;
     esac
 }

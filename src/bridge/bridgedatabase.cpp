@@ -244,7 +244,7 @@ void BridgeDatabase::closeAll()
 bool BridgeDatabase::build(const QString &fileName, QString &reason)
 {
     const QFileInfo info(fileName);
-    if (!info.exists()) {
+    if (fileName != TavrinInMemoryDatabase && !info.exists()) {
         const QString folder = info.absolutePath();
         if (!QDir().mkpath(folder)) {
             reason = u"The folder %1 cannot be created"_s.arg(QDir::toNativeSeparators(folder));
@@ -345,8 +345,11 @@ QSqlDatabase BridgeDatabase::connection()
             QDir::toNativeSeparators(file), db.lastError().text()));
     }
     QSqlQuery pragma(db);
+    // A database in memory keeps its own journal; it is one connection's alone.
+    const bool inMemory = file == TavrinInMemoryDatabase;
     if (!pragma.exec(u"PRAGMA journal_mode=WAL"_s) || !pragma.next()
-        || pragma.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) != 0) {
+        || (!inMemory
+            && pragma.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) != 0)) {
         const QString text = pragma.lastError().text();
         pragma.finish();
         db.close();

@@ -18,6 +18,10 @@ namespace vantrel {
 // bridge object type, each with its "Id" index first.
 const QList<TableDef> &TavrinTableDefs();
 
+// The file name of a bridge database in memory: each thread's connection then has a database of
+// its own, so it suits work on one thread only (the fuzz targets).
+inline constexpr QLatin1StringView TavrinInMemoryDatabase {":memory:"};
+
 // The day's default bridge database: folder + "Tavrin_<yyyy-mm-dd>.db".
 QString DefaultTavrinDatabaseFile(const QString &databaseFolder, const QDate &day);
 

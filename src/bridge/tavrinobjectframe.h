@@ -180,6 +180,9 @@ public:
     // The active-run test: the object's RunId is the run that feeds the session.
     bool isActiveRun(int64_t runId) const;
 
+    // Where FindOrAddCompetitor reads a new car's settings: the live session's car folders.
+    CarSettingsFolders carSettings() const { return m_module.session().folders().carSettings; }
+
     // The model part of a handler: runs step on the live session model under InputLock, on the
     // calling thread. The step must not wait for the main thread.
     template<class Step> decltype(auto) modelStep(Step &&step)

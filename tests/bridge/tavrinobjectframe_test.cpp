@@ -4,9 +4,12 @@
 #include "common/daynumber.h"
 #include "common/dbtools.h"
 #include "model/sessionmodel.h"
+#include "model/sessionsnapshot.h"
 #include "platform/checked.h"
 
 #include <gtest/gtest.h>
+
+#include <QBuffer>
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
@@ -31,6 +34,16 @@ protected:
             const QString name = object.text(u"Name"_s).value_or(QString());
             object.modelStep([&](SessionModel &model) { model.LiveSessionInfo.EventName = name; });
         }
+    }
+
+    // The live model as a snapshot encodes it.
+    QByteArray modelDigest()
+    {
+        const QMutexLocker lock(&rig.input.InputLock);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(SaveSessionSnapshot(rig.model, buffer));
+        return buffer.data();
     }
 
     QString failureLine(const QString &json, const QString &lookup)
@@ -136,14 +149,13 @@ TEST_F(TavrinFrameTest, ConvertsBridgeTimes)
 TEST_F(TavrinFrameTest, AnObjectOfAnotherRunWritesItsRowOnly)
 {
     module.activeRunId = 42;
+    const QByteArray before = modelDigest();
     runScoped(uR"({"Id":1,"RunId":41,"Name":"Other"})"_s);
-    {
-        const QMutexLocker lock(&rig.input.InputLock);
-        EXPECT_EQ(rig.model.LiveSessionInfo.EventName, QString());
-    }
+    EXPECT_EQ(modelDigest(), before);
     runScoped(uR"({"Id":2,"RunId":42,"Name":"Active"})"_s);
     EXPECT_EQ(rows(u"TireTypeStatus"_s, {u"Id"_s, u"RunId"_s}),
         (QStringList {u"Id=1 RunId=41"_s, u"Id=2 RunId=42"_s}));
+    EXPECT_NE(modelDigest(), before);
     const QMutexLocker lock(&rig.input.InputLock);
     EXPECT_EQ(rig.model.LiveSessionInfo.EventName, u"Active"_s);
 }
