@@ -1,5 +1,6 @@
 #include "bridge/bridgedispatcher.h"
 
+#include "bridge/tavrinlapobjects.h"
 #include "bridge/tavrinmodule.h"
 #include "bridge/tjson.h"
 
@@ -97,9 +98,13 @@ void TavrinDispatcher::handleLine(
         }
     };
     switch (line.kind) {
-    case TavrinLineKind::Comment:
+    case TavrinLineKind::Comment: {
+        const bool lapsRunning = m_module.progress.StartGetLaps.load() > 0;
         ApplyTavrinComment(line.text, m_module.progress, m_module.debugLog(), m_module.now());
+        if (lapsRunning && m_module.progress.StartGetLaps.load() <= 0)
+            TavrinLapsSent(m_module);
         return;
+    }
     case TavrinLineKind::Plus:
         handleObject(line, false, options, work);
         return;

@@ -1,6 +1,8 @@
 #include "bridge/tavrinhandlers.h"
 
 #include "bridge/tavrincompetitorobjects.h"
+#include "bridge/tavrinflagobjects.h"
+#include "bridge/tavrinlapobjects.h"
 #include "bridge/tavrinreferenceobjects.h"
 #include "bridge/tavrintrackobjects.h"
 #include "bridge/tavrinweatherobjects.h"
@@ -35,6 +37,8 @@ TavrinHandlers TavrinObjectHandlers(TavrinModule &module)
     add(TavrinHandler::HeartBeat, ProcessHeartBeat);
     add(TavrinHandler::Run, ProcessRUN);
     add(TavrinHandler::Competitor, ProcessCOMPETITOR);
+    add(TavrinHandler::Flag, ProcessFlag);
+    add(TavrinHandler::Lap, ProcessLAP);
     return handlers;
 }
 

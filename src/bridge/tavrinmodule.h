@@ -144,6 +144,9 @@ public:
     std::atomic<bool> SendTelemetryRecords {false};
     // Numbers the "$H" records; only grows.
     std::atomic<int64_t> HeartBeatCounter {0};
+    // The numbers of the cars that received laps while a bulk transfer of laps runs, whose
+    // computations wait for its end. The dispatching thread, under InputLock.
+    QStringList LapTransferCars;
 
 private:
     LiveSession &m_session;

@@ -228,6 +228,16 @@ const QString &sessionLocate()
     return statement;
 }
 
+// The first SessionLog row of a car's lap in row order.
+const QString &sessionLogLocate()
+{
+    static const QString statement
+        = u"SELECT rowid FROM %1 WHERE %2 IS ? AND %3 IS ? AND %4 IS ? ORDER BY rowid LIMIT 1"_s
+              .arg(QuoteSqlIdentifier(SessionLogTable), QuoteSqlIdentifier(u"SessionCode"_s),
+                  QuoteSqlIdentifier(u"Number"_s), QuoteSqlIdentifier(u"Laps"_s));
+    return statement;
+}
+
 void bindAll(SqliteStatement &query, const QVariantList &values)
 {
     int position = 0;
@@ -339,6 +349,39 @@ void LapRowWriter::appendSessionLogRow(const CompletedLapRow &row)
     setSessionLogColumns(values, row);
     execPrepared(db, shape.insert, SessionLogTable,
         [&](SqliteStatement &query) { bindAll(query, values.values()); });
+}
+
+bool LapRowWriter::writeSessionLogRow(const CompletedLapRow &row, ExistingRow existing)
+{
+    const QSqlDatabase db = m_database.connection();
+    std::optional<DatabaseTransaction> own;
+    if (!DatabaseTransaction::active(db))
+        own.emplace(db);
+
+    const Shape &shape = sessionLogShape(shapeOf(row));
+    RowValues values(shape.widths);
+    setSessionLogColumns(values, row);
+    // SessionCode and Number lead the row, so the key is what those columns will hold.
+    const QVariantList key {values.values().at(0), values.values().at(1), row.Laps};
+    SqliteStatement &locate = execPrepared(db, sessionLogLocate(), SessionLogTable,
+        [&](SqliteStatement &query) { bindAll(query, key); });
+    const qint64 rowId = locate.next() ? locate.int64Value(0) : -1;
+    locate.finish();
+
+    if (rowId >= 0 && existing == ExistingRow::Keep) {
+        if (own)
+            own->commit();
+        return false;
+    }
+    const QString &sql = rowId >= 0 ? shape.update : shape.insert;
+    execPrepared(db, sql, SessionLogTable, [&](SqliteStatement &query) {
+        bindAll(query, values.values());
+        if (rowId >= 0)
+            query.bindValue(int(values.values().size()), rowId);
+    });
+    if (own)
+        own->commit();
+    return rowId < 0;
 }
 
 } // namespace vantrel

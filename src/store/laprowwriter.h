@@ -25,6 +25,17 @@ public:
     void writeSessionRow(const CompletedLapRow &row) override;
     void appendSessionLogRow(const CompletedLapRow &row) override;
 
+    enum class ExistingRow {
+        Keep, // a lap's row, once written, is never rewritten
+        Rewrite // every column of the row is written again
+    };
+    // Writes the SessionLog row of the row's car and lap, found by SessionCode, Number and
+    // Laps as the columns will hold them (the first such row in row order): a found row is
+    // kept or rewritten as existing says; when there is none, the row is inserted. Returns
+    // true when a row was inserted. Joins the connection's open transaction, else commits on
+    // its own.
+    bool writeSessionLogRow(const CompletedLapRow &row, ExistingRow existing);
+
 private:
     SessionDatabase &m_database;
 };

@@ -128,6 +128,22 @@ void SessionRowWriter::updateLastFlagTimesRow(const FlagTimesRow &row)
         update(db, u"FlagTimes"_s, flagColumns(row), last);
 }
 
+std::optional<qint64> SessionRowWriter::writeFlagPeriodRow(const FlagPeriodRow &row)
+{
+    const QSqlDatabase db = m_database.connection();
+    const Columns columns = {{u"TrackStatus"_s, CutToColumnWidth(row.TrackStatus, 10)},
+        {u"TOD"_s, row.TOD}, {u"Duration"_s, row.Duration}};
+    const qint64 found = findRow(db,
+        u"SELECT \"IDX\" FROM \"FlagTimes\" WHERE \"TOD\" = ? ORDER BY \"IDX\" LIMIT 1"_s,
+        {row.TOD});
+    if (found >= 0) {
+        update(db, u"FlagTimes"_s, columns, found);
+        return std::nullopt;
+    }
+    insert(db, u"FlagTimes"_s, columns);
+    return findRow(db, u"SELECT last_insert_rowid()"_s, {});
+}
+
 void SessionRowWriter::writeSessionInfoRow(const SessionInfoRow &row)
 {
     const QSqlDatabase db = m_database.connection();

@@ -2,6 +2,10 @@
 
 #include "feed/sessionrows.h"
 
+#include <QtGlobal>
+
+#include <optional>
+
 namespace vantrel {
 
 class SessionDatabase;
@@ -21,6 +25,19 @@ public:
     void insertFlagTimesRow(const FlagTimesRow &row) override;
     void updateLastFlagTimesRow(const FlagTimesRow &row) override;
     void writeSessionInfoRow(const SessionInfoRow &row) override;
+
+    // One flag period's FlagTimes row as a period kept by its start time writes it: only
+    // these three columns.
+    struct FlagPeriodRow
+    {
+        QString TrackStatus; // cut to the column
+        double TOD = 0; // the period's start, a date-time: the row's key
+        double Duration = 0; // seconds
+    };
+    // Edits the FlagTimes row whose TOD equals row.TOD exactly (the first in row order), or
+    // inserts one. Returns the IDX of an inserted row, nullopt when a row was edited. Throws
+    // DatabaseError when a statement fails.
+    std::optional<qint64> writeFlagPeriodRow(const FlagPeriodRow &row);
 
 private:
     SessionDatabase &m_database;

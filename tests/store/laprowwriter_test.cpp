@@ -148,6 +148,40 @@ TEST_F(LapRowWriterTest, SessionLogGetsOneRowPerCall)
     EXPECT_EQ(sessionColumn(u"Number"_s), QStringList {}); // the Session table is not touched
 }
 
+// A lap's row is found by session, car and lap as the columns hold them: a second object of the
+// same lap keeps it or rewrites it, another lap or car gets a row of its own.
+TEST_F(LapRowWriterTest, SessionLogRowOfALapIsKeptOrRewrittenNeverDuplicated)
+{
+    using Existing = LapRowWriter::ExistingRow;
+    LapRowWriter writer(database);
+    CompletedLapRow lap = lapRow(u"12345"_s, 3); // the number is stored as "1234"
+    lap.LapTime = 90000;
+    EXPECT_TRUE(writer.writeSessionLogRow(lap, Existing::Keep));
+    lap.LapTime = 91000;
+    EXPECT_FALSE(writer.writeSessionLogRow(lap, Existing::Keep));
+    EXPECT_EQ(logColumn(u"LapTime"_s), QStringList {u"90000"_s});
+
+    lap.LapTime = 92000;
+    lap.DP2P = -1;
+    EXPECT_FALSE(writer.writeSessionLogRow(lap, Existing::Rewrite));
+    EXPECT_EQ(logColumn(u"LapTime"_s), QStringList {u"92000"_s});
+    EXPECT_EQ(logColumn(u"DP2P"_s), QStringList {u"-1"_s});
+
+    CompletedLapRow nextLap = lapRow(u"12345"_s, 4);
+    CompletedLapRow otherCar = lapRow(u"8"_s, 3);
+    EXPECT_TRUE(writer.writeSessionLogRow(nextLap, Existing::Keep));
+    EXPECT_TRUE(writer.writeSessionLogRow(otherCar, Existing::Rewrite));
+    EXPECT_EQ(logColumn(u"Number"_s), (QStringList {u"1234"_s, u"1234"_s, u"8"_s}));
+    EXPECT_EQ(logColumn(u"Laps"_s), (QStringList {u"3"_s, u"4"_s, u"3"_s}));
+
+    {
+        DatabaseTransaction pass(database.connection());
+        writer.writeSessionLogRow(lapRow(u"9"_s, 1), Existing::Keep);
+        pass.rollback();
+    }
+    EXPECT_EQ(logColumn(u"Number"_s).size(), 3); // the row joined the open transaction
+}
+
 // Time stamps are stored as days since 1899-12-30; a row without one stores day 0, not a number
 // wrapped out of the date's range.
 TEST_F(LapRowWriterTest, TimeStampsAreDayNumbersAndAMissingOneIsDayZero)

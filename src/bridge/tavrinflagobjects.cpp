@@ -1,0 +1,118 @@
+#include "bridge/tavrinflagobjects.h"
+
+#include "bridge/tavrinflags.h"
+#include "bridge/tavrinobjectframe.h"
+#include "common/dbtools.h"
+#include "feed/sessionrecords.h"
+#include "model/sessionmodel.h"
+#include "platform/checked.h"
+#include "store/sessionrowwriter.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+// A null column cannot be converted: the step fails there.
+double tavrinFlagNumber(const QVariant &value, const char *column)
+{
+    if (value.isNull())
+        throw std::invalid_argument(std::string("Flag row has no ") + column);
+    return value.toDouble();
+}
+
+int32_t tavrinFlagPeriodState(const QVariant &value, const char *column)
+{
+    const double state = tavrinFlagNumber(value, column);
+    if (!(state >= std::numeric_limits<int32_t>::min()
+            && state <= std::numeric_limits<int32_t>::max()))
+        throw OverflowError(std::string("Flag ") + column + " does not fit 32 bits");
+    return int32_t(state);
+}
+
+// Seconds between two date-times, kept to the microsecond: day numbers near 45,000 carry
+// rounding noise that would otherwise show 330 s as 329.9999994.
+double tavrinFlagSeconds(double from, double to)
+{
+    return std::nearbyint((to - from) * 86400.0 * 1e6) / 1e6;
+}
+
+const QList<TavrinColumn> &tavrinFlagColumns()
+{
+    static const QList<TavrinColumn> columns {
+        {u"Id"_s, TavrinRead::Text},
+        {u"FlagStartTime"_s, TavrinRead::DateTime},
+        {u"FlagEndTime"_s, TavrinRead::DateTime},
+        {u"FlagState"_s, TavrinRead::Number},
+        {u"TrackState"_s, TavrinRead::Number},
+    };
+    return columns;
+}
+
+} // namespace
+
+void ApplyTavrinFlagPeriod(
+    SessionModel &model, const TavrinFlagPeriod &period, SessionRowWriter *rows)
+{
+    const double start = tavrinFlagNumber(period.FlagStartTime, "FlagStartTime");
+    const bool ended = !period.FlagEndTime.isNull();
+    const double end = ended ? period.FlagEndTime.toDouble() : 0.0;
+    TSessionInfo &info = model.LiveSessionInfo;
+    if (!ended || end < 1.0) {
+        const QString letter
+            = FlagStateLetter(tavrinFlagPeriodState(period.TrackState, "TrackState"));
+        if (letter == info.TrackStatus)
+            info.FlagStartTime = tavrinFlagSeconds(info.StartDateTime, start);
+    }
+    if (!rows || !model.DatabaseLogging || !rows->isOpen())
+        return;
+
+    TFlagInfo fresh;
+    fresh.TrackStatus = FlagStateName(tavrinFlagPeriodState(period.FlagState, "FlagState"));
+    FillFlagPeriod(model, fresh);
+    const double duration = ended && end > 0.0 ? tavrinFlagSeconds(start, end) : 0.0;
+    const std::optional<qint64> inserted
+        = rows->writeFlagPeriodRow({fresh.TrackStatus, start, duration});
+    if (!inserted)
+        return;
+    // The period number is the new row's; one the field cannot hold stays 0.
+    if (*inserted >= 0 && *inserted <= std::numeric_limits<int32_t>::max())
+        fresh.Sequence = int32_t(*inserted);
+    model.FlagPeriods.append(fresh);
+}
+
+void ProcessFlag(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
+{
+    TavrinObject object(module, context, u"Flag"_s, json);
+    if (!object.object() || !object.passesIdGate())
+        return;
+    int64_t runId = -1;
+    TavrinFlagPeriod period;
+    const bool posted = object.writeRow(
+        u"Flag"_s, u"Id"_s, [&object] { return QVariantList {*object.text(u"Id"_s)}; },
+        tavrinFlagColumns(),
+        [&](TavrinRow &row) {
+            if (const std::optional<int64_t> id = object.int64(u"RunId"_s)) {
+                if (*id < std::numeric_limits<int32_t>::min()
+                    || *id > std::numeric_limits<int32_t>::max())
+                    throw OverflowError("Flag RunId does not fit 32 bits");
+                row.set(u"RunId"_s, qint64(*id));
+                runId = *id;
+            }
+            period = {row.value(u"FlagStartTime"_s), row.value(u"FlagEndTime"_s),
+                row.value(u"FlagState"_s), row.value(u"TrackState"_s)};
+        });
+    if (!posted || !object.isActiveRun(runId))
+        return;
+    object.reported([&] {
+        SessionRowWriter rows(module.session().database());
+        object.modelStep([&](SessionModel &model) { ApplyTavrinFlagPeriod(model, period, &rows); });
+    });
+}
+
+} // namespace vantrel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "bridge/bridgedispatcher.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace vantrel {
+
+class SessionModel;
+class SessionRowWriter;
+class TavrinModule;
+
+// One flag period as its posted Flag row holds it: the values of earlier objects of the period
+// stay in the row, so a closing object without its states still has them. Null columns are
+// invalid or null variants; FlagStartTime and FlagEndTime are date-times.
+struct TavrinFlagPeriod
+{
+    QVariant FlagStartTime;
+    QVariant FlagEndTime;
+    QVariant FlagState;
+    QVariant TrackState;
+};
+
+// The session side of a flag period of the active run. While the period is open (no end of 1 or
+// more) and its track state's letter is the session's track status, the header's FlagStartTime
+// becomes the elapsed seconds at the period's start. With rows given and open, the period's
+// FlagTimes row (found by its start) gets its state name and duration, and a new row brings one
+// FlagPeriods element with it: the element is appended only once its row is written, so a
+// failed write leaves none and the period's next object adds exactly one. Throws on a missing
+// start or state, a statistic beyond 32 bits or a database error. Caller holds InputLock.
+void ApplyTavrinFlagPeriod(
+    SessionModel &model, const TavrinFlagPeriod &period, SessionRowWriter *rows);
+
+// The handler of Flag objects, both thread forms: the Flag row by Id (a RunId must fit 32 bits),
+// then, for the active run, the session side above as one model step.
+void ProcessFlag(TavrinModule &module, TavrinHandlerContext &context, const QString &json);
+
+} // namespace vantrel

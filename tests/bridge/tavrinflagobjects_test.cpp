@@ -1,0 +1,149 @@
+#include "tavrinobjecttest.h"
+
+#include "bridge/tavrinflagobjects.h"
+#include "common/daynumber.h"
+#include "model/sessionmodel.h"
+
+#include <gtest/gtest.h>
+
+#include <QMutexLocker>
+#include <QSqlQuery>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+
+namespace {
+
+class TavrinFlagTest : public test::TavrinObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        module.activeRunId = 12;
+        TSessionInfo &info = rig.model.LiveSessionInfo;
+        info.TimeUnit = 1;
+        info.TrackStatus = u"Y"_s;
+        info.StartDateTime = toDayNumber(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+    }
+
+    void flag(const QString &json) { line(u"Flag"_s, json); }
+
+    // FlagTimes as "TrackStatus/TOD as h:mm:ss/Duration", in row order.
+    QStringList flagTimes()
+    {
+        QStringList result;
+        QSqlQuery query(module.session().database().connection());
+        EXPECT_TRUE(query.exec(u"SELECT * FROM FlagTimes ORDER BY IDX"_s));
+        while (query.next()) {
+            const double day = query.value(u"TOD"_s).toDouble();
+            const QTime tod
+                = QTime(0, 0).addMSecs(int(qRound64((day - std::floor(day)) * 86400000.0)));
+            result << query.value(u"TrackStatus"_s).toString() + u'/' + tod.toString(u"h:mm:ss"_s)
+                    + u'/' + query.value(u"Duration"_s).toString();
+        }
+        return result;
+    }
+    QStringList periods()
+    {
+        QStringList result;
+        for (const TFlagInfo &p : rig.model.FlagPeriods)
+            result << p.TrackStatus + u'#' + QString::number(p.Sequence);
+        return result;
+    }
+};
+
+TEST_F(TavrinFlagTest, OtherRunsAndObjectsWithoutRunKeepOnlyTheirFlagRow)
+{
+    flag(
+        uR"({"Id":"a","FlagStartTime":"2024-05-01T13:02:00Z","FlagState":1,"TrackState":1,"RunId":13})"_s);
+    flag(uR"({"Id":"b","FlagStartTime":"2024-05-01T13:02:00Z","FlagState":1,"TrackState":1})"_s);
+    EXPECT_EQ(
+        rows(u"Flag"_s, {u"Id"_s, u"RunId"_s}), (QStringList {u"Id=a RunId=13"_s, u"Id=b"_s}));
+    EXPECT_TRUE(flagTimes().isEmpty());
+    EXPECT_TRUE(periods().isEmpty());
+    EXPECT_EQ(rig.model.LiveSessionInfo.FlagStartTime, 0.0);
+}
+
+// A period sent open and again once closed: one row, one period, the start moved only while open
+// and only for the session's own track status.
+TEST_F(TavrinFlagTest, APeriodSentOpenThenClosedKeepsOneRowAndOnePeriod)
+{
+    flag(
+        uR"({"Id":"p1","FlagStartTime":"2024-05-01T13:02:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
+    EXPECT_DOUBLE_EQ(rig.model.LiveSessionInfo.FlagStartTime, 3720.0);
+    EXPECT_EQ(flagTimes(), QStringList {u"Yellow/13:02:00/0"_s});
+
+    rig.model.LiveSessionInfo.FlagStartTime = 1.0;
+    flag(uR"({"Id":"p1","FlagEndTime":"2024-05-01T13:07:30Z","RunId":12})"_s);
+    EXPECT_EQ(rig.model.LiveSessionInfo.FlagStartTime, 1.0); // closed: the start stays
+    EXPECT_EQ(flagTimes(), QStringList {u"Yellow/13:02:00/330"_s});
+    EXPECT_EQ(periods(), QStringList {u"Yellow#1"_s});
+
+    // Another letter than the session's leaves the start; an unknown state is named so.
+    flag(
+        uR"({"Id":"p2","FlagStartTime":"2024-05-01T13:10:00Z","FlagState":9,"TrackState":0,"RunId":12})"_s);
+    EXPECT_EQ(rig.model.LiveSessionInfo.FlagStartTime, 1.0);
+    EXPECT_EQ(flagTimes(), (QStringList {u"Yellow/13:02:00/330"_s, u"UNKNOWN/13:10:00/0"_s}));
+    EXPECT_EQ(periods(), (QStringList {u"Yellow#1"_s, u"UNKNOWN#2"_s}));
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
+
+TEST_F(TavrinFlagTest, ANewPeriodTakesTheSessionStatistics)
+{
+    TSessionInfo &info = rig.model.LiveSessionInfo;
+    info.TimeUnit = 10;
+    info.GreenTime = 75.5;
+    info.GreenLaps = 12;
+    info.YellowTime = 30;
+    info.NumYellows = 2;
+    info.AverageSpeed = 181.5;
+    rig.model.OverallScoreboard.setLength(1); // only the placeholder: no leader yet
+    flag(
+        uR"({"Id":"g","FlagStartTime":"2024-05-01T12:30:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+
+    ASSERT_EQ(rig.model.FlagPeriods.length(), 1);
+    const TFlagInfo &p = rig.model.FlagPeriods[0];
+    EXPECT_EQ(p.TrackStatus, u"Green"_s);
+    EXPECT_EQ(p.GreenTime, 755000);
+    EXPECT_EQ(p.GreenLaps, 12);
+    EXPECT_EQ(p.YellowTime, 300000);
+    EXPECT_EQ(p.NumYellows, 2);
+    EXPECT_EQ(p.AverageSpeed, 181.5);
+    EXPECT_EQ(p.LeaderLap, 0);
+    EXPECT_TRUE(p.Leader.isEmpty());
+}
+
+TEST_F(TavrinFlagTest, ARunIdBeyond32BitsIsReportedAndNotPosted)
+{
+    flag(uR"({"Id":"x","FlagState":1,"RunId":2147483648})"_s);
+    EXPECT_TRUE(rows(u"Flag"_s, {u"Id"_s}).isEmpty());
+    const QStringList lines = reports();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(u"*** ERROR Posting Flag RunId (2) =2147483648) @"_s))
+        << lines[0].toStdString();
+}
+
+// The period and its row go together: a row that could not be written leaves no period, and
+// the period's next object adds exactly one.
+TEST_F(TavrinFlagTest, AFailedFlagTimesRowAddsNoPeriod)
+{
+    QSqlQuery db(module.session().database().connection());
+    ASSERT_TRUE(db.exec(u"ALTER TABLE FlagTimes RENAME TO FlagTimesAway"_s));
+    const QString open
+        = uR"({"Id":"p","FlagStartTime":"2024-05-01T13:00:00Z","FlagState":2,"TrackState":2,"RunId":12})"_s;
+    flag(open);
+    EXPECT_TRUE(periods().isEmpty());
+    const QStringList lines = reports();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(u"*** ERROR Posting Flag "_s));
+
+    ASSERT_TRUE(db.exec(u"ALTER TABLE FlagTimesAway RENAME TO FlagTimes"_s));
+    flag(open);
+    flag(uR"({"Id":"p","FlagEndTime":"2024-05-01T13:05:30Z","RunId":12})"_s);
+    EXPECT_EQ(periods(), QStringList {u"Red#1"_s});
+    EXPECT_EQ(flagTimes(), QStringList {u"Red/13:00:00/330"_s});
+}
+
+} // namespace
