@@ -4,6 +4,7 @@
 #include "bridge/tavrinflagobjects.h"
 #include "bridge/tavrinlapobjects.h"
 #include "bridge/tavrinreferenceobjects.h"
+#include "bridge/tavrinresultsobjects.h"
 #include "bridge/tavrintrackobjects.h"
 #include "bridge/tavrinweatherobjects.h"
 #include "bridge/tavrinrunobjects.h"
@@ -39,6 +40,7 @@ TavrinHandlers TavrinObjectHandlers(TavrinModule &module)
     add(TavrinHandler::Competitor, ProcessCOMPETITOR);
     add(TavrinHandler::Flag, ProcessFlag);
     add(TavrinHandler::Lap, ProcessLAP);
+    add(TavrinHandler::Results, ProcessRESULTS);
     return handlers;
 }
 

@@ -201,6 +201,12 @@ void LiveSession::setTeamCars(const QString &teamCars)
     m_lapSettings.TeamCars = teamCars;
 }
 
+int32_t LiveSession::resultsDigits() const
+{
+    const QMutexLocker lock(&m_folderMutex);
+    return m_lapSettings.Digits;
+}
+
 void LiveSession::applySettings(const LiveSessionSettings &s)
 {
     {

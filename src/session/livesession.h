@@ -160,6 +160,9 @@ public:
     void setFolders(const LiveSessionFolders &folders);
     LiveSessionFolders folders() const;
     void applySettings(const LiveSessionSettings &settings);
+    // The results grid's decimals (ResultsDigits), which the gap texts of the bridge's results
+    // never exceed. Any thread.
+    int32_t resultsDigits() const;
     // The team car list alone (the team-car commands change nothing else).
     void setTeamCars(const QString &teamCars);
     void setOptions(const ParseOptions &parse, const SessionChangeOptions &changes);
