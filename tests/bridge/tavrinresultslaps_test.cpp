@@ -1,4 +1,10 @@
+#include "feedreader.h"
 #include "tavrinobjecttest.h"
+
+#include "bridge/bridgeworker.h"
+#include "bridge/tavrinfeedserver.h"
+#include "bridge/tavrinmodule.h"
+#include "support/eventwait.h"
 
 #include "bridge/tavrinresultslaps.h"
 #include "model/sessionmodel.h"
@@ -428,7 +434,7 @@ protected:
         QSqlQuery query(module.database().connection());
         ASSERT_TRUE(query.prepare(
             u"INSERT INTO Lap (RunId, CarNo, LapCount, LapTime, DiffTime) VALUES (?, ?, ?, ?, ?)"_s));
-        query.addBindValue(runId);
+        query.addBindValue(qint64(runId));
         query.addBindValue(carNo);
         query.addBindValue(lap);
         query.addBindValue(lapTime);
@@ -461,6 +467,137 @@ TEST_F(TavrinResultsQualifyingLapsTest, LapRowsOfTheRunAndCarByLapNumber)
     qlaps()[5].LapTime = 777;
     TavrinResultsQualifyingLaps(rig.model, module.database().connection(), 0, 12);
     EXPECT_EQ(qlaps()[5].LapTime, 777);
+}
+
+// Results objects of car 12 in the active run 7, through the handler.
+class TavrinResultsHandlerTest : public test::TavrinObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        module.activeRunId = 7;
+        rig.model.LiveSessionInfo.SessionCode = u"R7"_s;
+        rig.model.LiveSessionInfo.TimeUnit = 1;
+        rig.model.LiveSessionInfo.Decimals = 3;
+        rig.model.LiveSessionInfo.RunType = u"R"_s;
+    }
+    void car12(int laps, const QString &more = {})
+    {
+        line(u"Results"_s,
+            u"{\"Id\":1,\"RunId\":7,\"CarNo\":\"12\",\"Laps\":%1,\"Rank\":1,"
+            "\"LastLap\":{\"Time\":100000000},\"TotalTime\":%2%3}"_s.arg(laps)
+                .arg(int64_t(laps) * 100000000)
+                .arg(more.isEmpty() ? QString() : u","_s + more));
+    }
+    QStringList sessionColumn(const QString &table, const QString &column)
+    {
+        QStringList values;
+        QSqlQuery query(module.session().database().connection());
+        EXPECT_TRUE(query.exec(u"SELECT \"%1\" FROM \"%2\" ORDER BY IDX"_s.arg(column, table)));
+        while (query.next())
+            values << query.value(0).toString();
+        return values;
+    }
+    TCompetitorInfo &car() { return rig.model.LiveCompetitors[0]; }
+};
+
+TEST_F(TavrinResultsHandlerTest, OneSessionRowPerCarAndOneSessionLogRowPerLap)
+{
+    car12(3);
+    car12(3);
+    EXPECT_EQ(sessionColumn(u"Session"_s, u"Laps"_s), QStringList {u"3"_s});
+    EXPECT_EQ(sessionColumn(u"SessionLog"_s, u"Laps"_s), QStringList {u"3"_s});
+    car12(4);
+    EXPECT_EQ(sessionColumn(u"Session"_s, u"Laps"_s), QStringList {u"4"_s});
+    EXPECT_EQ(sessionColumn(u"SessionLog"_s, u"Laps"_s), (QStringList {u"3"_s, u"4"_s}));
+    EXPECT_EQ(sessionColumn(u"SessionLog"_s, u"ElapsedTime"_s),
+        (QStringList {u"300000"_s, u"400000"_s}));
+    // The car's laps, scoreboard, lap chart and leader values followed the objects.
+    ASSERT_EQ(car().LapList.length(), 5);
+    EXPECT_EQ(car().LapList[4].LapTime, 100000);
+    EXPECT_EQ(rig.model.OverallScoreboard[1].Value, 4);
+    EXPECT_EQ(rig.model.LapChartPositions[4][1].CarNumber, u"12"_s);
+    EXPECT_EQ(rig.model.LiveSessionInfo.LeaderNumber, u"12"_s);
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u"\n"_s).toStdString();
+}
+
+TEST_F(TavrinResultsHandlerTest, DisableDBWritesNoRowsButTestsOverdueAndSendsTheLap)
+{
+    TavrinFeedServer &server = module.MLPServer();
+    ASSERT_TRUE(server.listen(u"127.0.0.1"_s, u"0"_s));
+    test::FeedReader reader(server.serverPort());
+    ASSERT_TRUE(test::waitFor([&] { return server.clientCount() == 1; }));
+
+    rig.model.DatabaseLogging = false;
+    rig.model.HideInactive = true;
+    rig.model.LiveSessionInfo.ElapsedSeconds = 300 + 301;
+    car12(3);
+    EXPECT_TRUE(sessionColumn(u"Session"_s, u"Laps"_s).isEmpty());
+    EXPECT_TRUE(sessionColumn(u"SessionLog"_s, u"Laps"_s).isEmpty());
+    EXPECT_EQ(car().Status, u"(Active)"_s);
+    const QByteArray lap = reader.waitForLineStartingWith("$C");
+    EXPECT_TRUE(lap.contains("12")) << lap.toStdString();
+}
+
+// One script of Results objects through the worker and through the main thread: the same
+// model values, session rows and "$C" lines.
+QStringList tavrinResultsLapsScript(bool mainThread)
+{
+    test::TavrinRig rig;
+    rig.module.activeRunId = 7;
+    rig.rig.model.LiveSessionInfo.SessionCode = u"R7"_s;
+    rig.rig.model.LiveSessionInfo.TimeUnit = 1;
+    rig.rig.model.LiveSessionInfo.Decimals = 3;
+    rig.rig.model.LiveSessionInfo.RunType = u"R"_s;
+    TavrinFeedServer &server = rig.module.MLPServer();
+    EXPECT_TRUE(server.listen(u"127.0.0.1"_s, u"0"_s));
+    test::FeedReader reader(server.serverPort());
+    EXPECT_TRUE(test::waitFor([&] { return server.clientCount() == 1; }));
+    TavrinBridgeWorker worker(rig.module, TavrinObjectHandlers(rig.module));
+    worker.start(mainThread);
+    const QString script = uR"(*a.b.Results:{"Id":1,"RunId":7,"CarNo":"12","Laps":1,"Rank":1,"LastLap":{"Time":90000000},"TotalTime":90000000}
+*a.b.Results:{"Id":2,"RunId":7,"CarNo":"14","Laps":1,"Rank":2,"LastLap":{"Time":91000000},"TotalTime":91000000}
+*a.b.Results:{"Id":1,"RunId":7,"CarNo":"12","Laps":2,"Rank":1,"LastLap":{"Time":89000000},"TotalTime":179000000}
+*a.b.Results:{"Id":2,"RunId":7,"CarNo":"14","Laps":2,"Rank":2,"LastLap":{"Time":90000000},"TotalTime":181000000}
+)"_s;
+    {
+        const QMutexLocker lock(&rig.module.streamcriticalsection);
+        rig.module.instream += QString(script).replace(u"\n"_s, u"\r\n"_s);
+    }
+    worker.wake();
+    // Done when the fourth "$C" line has come.
+    QStringList result;
+    EXPECT_TRUE(test::waitFor([&] {
+        while (reader.socket->canReadLine())
+            reader.lines.append(reader.socket->readLine().chopped(2));
+        result.clear();
+        for (const QByteArray &line : reader.lines) {
+            if (line.startsWith("$C"))
+                result << QString::fromLatin1(line);
+        }
+        return result.size() == 4;
+    }));
+    worker.stop();
+    const QMutexLocker lock(&rig.rig.input.InputLock);
+    for (const TCompetitorInfo &c : rig.rig.model.LiveCompetitors)
+        result << c.Number + u':' + QString::number(c.Laps) + u'/' + QString::number(c.LapList.length())
+                + u'/' + QString::number(c.SecondBestTime) + u'/' + c.Status;
+    result << rig.rig.model.LiveSessionInfo.LeaderNumber;
+    QSqlQuery query(rig.rig.live.database().connection());
+    query.exec(u"SELECT Number, Laps, ElapsedTime FROM SessionLog ORDER BY IDX"_s);
+    while (query.next())
+        result << u"log "_s + query.value(0).toString() + u'/' + query.value(1).toString() + u'/'
+                + query.value(2).toString();
+    return result;
+}
+
+TEST(TavrinResultsLapsScript, GivesTheSameModelRowsAndLinesInBothThreadForms)
+{
+    const QStringList worker = tavrinResultsLapsScript(false);
+    const QStringList mainThread = tavrinResultsLapsScript(true);
+    EXPECT_EQ(worker, mainThread);
+    EXPECT_EQ(worker.size(), 4 + 2 + 1 + 4) << worker.join(u"; "_s).toStdString();
 }
 
 } // namespace
