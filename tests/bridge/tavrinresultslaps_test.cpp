@@ -540,6 +540,24 @@ TEST_F(TavrinResultsHandlerTest, DisableDBWritesNoRowsButTestsOverdueAndSendsThe
     EXPECT_TRUE(lap.contains("12")) << lap.toStdString();
 }
 
+TEST_F(TavrinResultsHandlerTest, AnElapsedTimeBeyond32BitsFailsTheRowsAlone)
+{
+    rig.model.LiveSessionInfo.RunType = u"P"_s;
+    car12(3);
+    car().GapOnTrack = 500;
+    car().MinimumGap = 200;
+    line(u"Results"_s,
+        u"{\"Id\":1,\"RunId\":7,\"CarNo\":\"12\",\"Laps\":4,\"TotalTime\":5000000000000,"
+        "\"Diff\":{\"Time\":0,\"Laps\":0}}"_s);
+    EXPECT_EQ(sessionColumn(u"SessionLog"_s, u"Laps"_s), QStringList {u"3"_s});
+    EXPECT_EQ(car().MinimumGap, 200);
+    EXPECT_EQ(car().LapList.length(), 5);
+    const QStringList lines = reports();
+    ASSERT_EQ(lines.size(), 2) << lines.join(u"\n"_s).toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"*** ERROR ProcessResult update SessionLogs "_s))
+        << lines[0].toStdString();
+}
+
 // One script of Results objects through the worker and through the main thread: the same
 // model values, session rows and "$C" lines.
 QStringList tavrinResultsLapsScript(bool mainThread)
