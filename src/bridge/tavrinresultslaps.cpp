@@ -3,8 +3,8 @@
 #include "bridge/mlprecords.h"
 #include "bridge/tavrinobjectframe.h"
 #include "feed/feedlimits.h"
-#include "model/listsorting.h"
 #include "model/lapstogo.h"
+#include "model/listsorting.h"
 #include "model/replayview.h"
 #include "model/runningorder.h"
 #include "model/sectionbests.h"
@@ -99,8 +99,8 @@ void TavrinResultsQualifyingLaps(
         if (!query.isNull(1))
             record.Rank = tavrinResultsLaps32(query.value(1).toLongLong(), "LapRank");
         if (!query.isNull(2))
-            record.LapTime = int64_t(std::trunc(
-                double(query.value(2).toLongLong()) / 1000000.0 * 1000.0 * unit));
+            record.LapTime = int64_t(
+                std::trunc(double(query.value(2).toLongLong()) / 1000000.0 * 1000.0 * unit));
         if (!query.isNull(3))
             record.Diff = tavrinResultsLapsGap(query.value(3).toLongLong(), decimals);
         if (!query.isNull(4))
@@ -117,7 +117,8 @@ void TavrinResultsScoreboards(SessionModel &model, int32_t compID)
     if (model.OverallScoreboard.length() <= rank)
         model.OverallScoreboard.setLength(rank + 1);
     model.OverallScoreboard[rank] = TScoreboard {compID, car.Laps};
-    const int32_t position = tavrinResultsLapsPosition(car.QualifyingPosition, "qualifying position");
+    const int32_t position
+        = tavrinResultsLapsPosition(car.QualifyingPosition, "qualifying position");
     if (model.QualifyingScoreboard.length() <= position)
         model.QualifyingScoreboard.setLength(position + 1);
     model.QualifyingScoreboard[position] = TScoreboard {compID, car.Laps};
@@ -212,8 +213,7 @@ void TavrinResultsLapRecord(SessionModel &model, int32_t compID)
                 yellow = entries.length() >= 2 && entries[1].TrackStatus == u"Y"_s;
             }
             const double economy = yellow && car.FuelYellow > 0 ? car.FuelYellow : car.FuelGreen;
-            car.LapList[j].FuelUsed
-                = car.LapList[j - 1].FuelUsed + session.TrackLength / economy;
+            car.LapList[j].FuelUsed = car.LapList[j - 1].FuelUsed + session.TrackLength / economy;
         }
     }
 }
@@ -286,8 +286,8 @@ void TavrinResultsLapChart(SessionModel &model, int32_t compID)
     entry.TrackStatus = lap.TrackStatus;
     entry.LapStatus = lap.LapStatus;
     entry.ElapsedTime = tavrinResultsLaps32(car.ElapsedTime, "elapsed time");
-    entry.ChartValue = car.ElapsedTime + model.LiveSessionInfo.StartTime
-        + model.LiveSessionInfo.TODOffset;
+    entry.ChartValue
+        = car.ElapsedTime + model.LiveSessionInfo.StartTime + model.LiveSessionInfo.TODOffset;
     if (rank == 1) {
         model.LiveSessionInfo.LeaderCurrentLap = car.CurrentLap;
         model.LiveSessionInfo.LeaderNumber = car.Number;
@@ -383,8 +383,8 @@ void TavrinResultsActiveRun(SessionModel &model, int32_t compID, const QString &
     }
 }
 
-CompletedLapRow TavrinResultsSessionRow(const SessionModel &model, int32_t compID,
-    const QDateTime &now)
+CompletedLapRow TavrinResultsSessionRow(
+    const SessionModel &model, int32_t compID, const QDateTime &now)
 {
     const TCompetitorInfo &car = model.LiveCompetitors.at(compID);
     const TSessionInfo &session = model.LiveSessionInfo;
@@ -451,8 +451,7 @@ bool TavrinResultsOverdue(SessionModel &model, int32_t compID)
     TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
     if (car.Status != u"Active"_s)
         return false;
-    const double now
-        = model.LiveSessionInfo.ElapsedSeconds * 1000.0 * tavrinResultsLapsUnit(model);
+    const double now = model.LiveSessionInfo.ElapsedSeconds * 1000.0 * tavrinResultsLapsUnit(model);
     const double silence = now - double(car.ElapsedTime);
     const bool fewLines = model.TrackData.TimeLines.length() < 3;
     bool overdue = false;

@@ -44,8 +44,8 @@ void TavrinResultsLapChart(SessionModel &model, int32_t compID);
 void TavrinResultsActiveRun(SessionModel &model, int32_t compID, const QString &teamCarNumbers);
 
 // The car's Session and SessionLog values at this result (now: the local time of writing).
-CompletedLapRow TavrinResultsSessionRow(const SessionModel &model, int32_t compID,
-    const QDateTime &now);
+CompletedLapRow TavrinResultsSessionRow(
+    const SessionModel &model, int32_t compID, const QDateTime &now);
 // After the rows were written: the lap's smallest gaps start afresh from the gap on track.
 void TavrinResultsResetGaps(SessionModel &model, int32_t compID);
 

@@ -626,8 +626,8 @@ std::optional<int32_t> tavrinResultsKey(TavrinObject &object, const QString &nam
 
 // A step's failure report after the model is let go. The steps read no JSON: the report names
 // the member object's member read last.
-void tavrinResultsStepReport(TavrinObject &object, const TavrinResultsCall &call,
-    const QString &prefix)
+void tavrinResultsStepReport(
+    TavrinObject &object, const TavrinResultsCall &call, const QString &prefix)
 {
     if (!call.nested)
         return;

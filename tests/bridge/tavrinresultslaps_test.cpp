@@ -511,8 +511,8 @@ TEST_F(TavrinResultsHandlerTest, OneSessionRowPerCarAndOneSessionLogRowPerLap)
     car12(4);
     EXPECT_EQ(sessionColumn(u"Session"_s, u"Laps"_s), QStringList {u"4"_s});
     EXPECT_EQ(sessionColumn(u"SessionLog"_s, u"Laps"_s), (QStringList {u"3"_s, u"4"_s}));
-    EXPECT_EQ(sessionColumn(u"SessionLog"_s, u"ElapsedTime"_s),
-        (QStringList {u"300000"_s, u"400000"_s}));
+    EXPECT_EQ(
+        sessionColumn(u"SessionLog"_s, u"ElapsedTime"_s), (QStringList {u"300000"_s, u"400000"_s}));
     // The car's laps, scoreboard, lap chart and leader values followed the objects.
     ASSERT_EQ(car().LapList.length(), 5);
     EXPECT_EQ(car().LapList[4].LapTime, 100000);
@@ -574,7 +574,8 @@ QStringList tavrinResultsLapsScript(bool mainThread)
     EXPECT_TRUE(test::waitFor([&] { return server.clientCount() == 1; }));
     TavrinBridgeWorker worker(rig.module, TavrinObjectHandlers(rig.module));
     worker.start(mainThread);
-    const QString script = uR"(*a.b.Results:{"Id":1,"RunId":7,"CarNo":"12","Laps":1,"Rank":1,"LastLap":{"Time":90000000},"TotalTime":90000000}
+    const QString script
+        = uR"(*a.b.Results:{"Id":1,"RunId":7,"CarNo":"12","Laps":1,"Rank":1,"LastLap":{"Time":90000000},"TotalTime":90000000}
 *a.b.Results:{"Id":2,"RunId":7,"CarNo":"14","Laps":1,"Rank":2,"LastLap":{"Time":91000000},"TotalTime":91000000}
 *a.b.Results:{"Id":1,"RunId":7,"CarNo":"12","Laps":2,"Rank":1,"LastLap":{"Time":89000000},"TotalTime":179000000}
 *a.b.Results:{"Id":2,"RunId":7,"CarNo":"14","Laps":2,"Rank":2,"LastLap":{"Time":90000000},"TotalTime":181000000}
@@ -599,8 +600,9 @@ QStringList tavrinResultsLapsScript(bool mainThread)
     worker.stop();
     const QMutexLocker lock(&rig.rig.input.InputLock);
     for (const TCompetitorInfo &c : rig.rig.model.LiveCompetitors)
-        result << c.Number + u':' + QString::number(c.Laps) + u'/' + QString::number(c.LapList.length())
-                + u'/' + QString::number(c.SecondBestTime) + u'/' + c.Status;
+        result << c.Number + u':' + QString::number(c.Laps) + u'/'
+                + QString::number(c.LapList.length()) + u'/' + QString::number(c.SecondBestTime)
+                + u'/' + c.Status;
     result << rig.rig.model.LiveSessionInfo.LeaderNumber;
     QSqlQuery query(rig.rig.live.database().connection());
     query.exec(u"SELECT Number, Laps, ElapsedTime FROM SessionLog ORDER BY IDX"_s);
