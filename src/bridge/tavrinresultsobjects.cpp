@@ -3,10 +3,13 @@
 #include "bridge/bridgelog.h"
 #include "bridge/tavrinmodule.h"
 #include "bridge/tavrinobjectframe.h"
+#include "bridge/tavrinresultslaps.h"
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
+#include "store/laprowwriter.h"
+#include "store/sessiondatabase.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -34,6 +38,18 @@ const QString tavrinResultsAssign1Report
     = u"*** ERROR ProcessResult activeRun Assign to Competitors 1 "_s;
 const QString tavrinResultsAssign2Report
     = u"*** ERROR ProcessResult activeRun Assign to Competitors 2 "_s;
+const QString tavrinResultsQLapsReport = u"*** ERROR ProcessResult activeRun QLapTimes "_s;
+const QString tavrinResultsScoreboardsReport
+    = u"*** ERROR ProcessResult activeRun updateScoreboards "_s;
+const QString tavrinResultsLapTimes1Report = u"*** ERROR ProcessResult activeRun LapTimes 1 "_s;
+const QString tavrinResultsLapTimes2Report = u"*** ERROR ProcessResult activeRun LapTimes 2 "_s;
+const QString tavrinResultsCalculationsReport
+    = u"*** ERROR ProcessResult activeRun Calculations "_s;
+const QString tavrinResultsLapChartReport
+    = u"*** ERROR ProcessResult activeRun Update Lap Chart "_s;
+const QString tavrinResultsActiveRunReport = u"*** ERROR ProcessResult active Run "_s;
+const QString tavrinResultsSessionLogsReport = u"*** ERROR ProcessResult update SessionLogs "_s;
+const QString tavrinResultsOverdueReport = u"*** ERROR ProcessResult overdue "_s;
 
 // The posting failure report with the step's own first words, for the member at the object's
 // current member index. A lookup that found nothing names no member: nothing is written then.
@@ -608,6 +624,21 @@ std::optional<int32_t> tavrinResultsKey(TavrinObject &object, const QString &nam
     }
 }
 
+// A step's failure report after the model is let go. The steps read no JSON: the report names
+// the member object's member read last.
+void tavrinResultsStepReport(
+    TavrinObject &object, const TavrinResultsCall &call, const QString &prefix)
+{
+    if (!call.nested)
+        return;
+    TJsonObject *top = object.object();
+    object.setObject(call.nested);
+    if (call.nestedIndex >= 0)
+        object.find(call.nested->GetMemberName(call.nestedIndex));
+    tavrinResultsReport(object, prefix);
+    object.setObject(top);
+}
+
 // The car's standing from the row, both copies under one hold of the model; a failed copy is
 // reported after the model is let go.
 void tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, TavrinResultsRow row)
@@ -630,20 +661,10 @@ void tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, Tavrin
             failed2 = true;
         }
     });
-    if (!failed1 && !failed2)
-        return;
-    // The copies read no JSON: their reports name the member object's member read last.
-    if (!call.nested)
-        return;
-    TJsonObject *top = object.object();
-    object.setObject(call.nested);
-    if (call.nestedIndex >= 0)
-        object.find(call.nested->GetMemberName(call.nestedIndex));
     if (failed1)
-        tavrinResultsReport(object, tavrinResultsAssign1Report);
+        tavrinResultsStepReport(object, call, tavrinResultsAssign1Report);
     if (failed2)
-        tavrinResultsReport(object, tavrinResultsAssign2Report);
-    object.setObject(top);
+        tavrinResultsStepReport(object, call, tavrinResultsAssign2Report);
 }
 
 // The steps of an active run's Results object after the car's standing: the car's laps,
@@ -651,8 +672,72 @@ void tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, Tavrin
 // through call.compID (-1: no car, nothing of a car may change).
 void tavrinResultsAfterStanding(TavrinObject &object, TavrinResultsCall &call)
 {
-    (void)object;
-    (void)call;
+    if (call.compID < 0)
+        return;
+    TavrinModule &module = object.module();
+    const int32_t compID = call.compID;
+    const QString teamCars = module.session().teamCars();
+    const QSqlDatabase bridge = object.bridgeConnection();
+    // Each step is guarded on its own: a failure keeps what the step wrote, is reported once
+    // the model is let go, and the next step runs.
+    struct Step
+    {
+        const QString *report;
+        std::function<void(SessionModel &)> run;
+    };
+    const Step steps[] = {
+        {&tavrinResultsQLapsReport,
+            [&](SessionModel &model) {
+                if (bridge.isValid())
+                    TavrinResultsQualifyingLaps(model, bridge, compID, call.RunId);
+            }},
+        {&tavrinResultsScoreboardsReport,
+            [&](SessionModel &model) { TavrinResultsScoreboards(model, compID); }},
+        {&tavrinResultsLapTimes1Report,
+            [&](SessionModel &model) { TavrinResultsLapRecord(model, compID); }},
+        {&tavrinResultsLapTimes2Report,
+            [&](SessionModel &model) { TavrinResultsLapFuel(model, compID); }},
+        {&tavrinResultsCalculationsReport,
+            [&](SessionModel &model) { TavrinResultsSecondFastest(model, compID); }},
+        {&tavrinResultsLapChartReport,
+            [&](SessionModel &model) { TavrinResultsLapChart(model, compID); }},
+        {&tavrinResultsActiveRunReport,
+            [&](SessionModel &model) { TavrinResultsActiveRun(model, compID, teamCars); }},
+        {&tavrinResultsSessionLogsReport,
+            [&](SessionModel &model) {
+                if (!model.DatabaseLogging)
+                    return;
+                LapRowWriter rows(module.session().database());
+                const CompletedLapRow row = TavrinResultsSessionRow(model, compID, module.now());
+                if (rows.sessionTableExists())
+                    rows.writeSessionRow(row);
+                // One SessionLog row per lap: the lap's first result inserts it, later ones
+                // bring it up to date.
+                if (rows.sessionLogTableExists())
+                    rows.writeSessionLogRow(row, LapRowWriter::ExistingRow::Rewrite);
+                TavrinResultsResetGaps(model, compID);
+            }},
+    };
+    QList<const QString *> failed;
+    QByteArray completedLap;
+    object.modelStep([&](SessionModel &model) {
+        for (const Step &step : steps) {
+            try {
+                step.run(model);
+            } catch (const std::exception &) {
+                failed.append(step.report);
+            }
+        }
+        try {
+            TavrinResultsOverdue(model, compID);
+            completedLap = TavrinResultsCompletedLapLine(model, compID);
+        } catch (const std::exception &) {
+            failed.append(&tavrinResultsOverdueReport);
+        }
+    });
+    for (const QString *report : failed)
+        tavrinResultsStepReport(object, call, *report);
+    module.SendToMLPClients(completedLap);
 }
 
 } // namespace

@@ -207,6 +207,12 @@ int32_t LiveSession::resultsDigits() const
     return m_lapSettings.Digits;
 }
 
+QString LiveSession::teamCars() const
+{
+    const QMutexLocker lock(&m_folderMutex);
+    return m_lapSettings.TeamCars;
+}
+
 void LiveSession::applySettings(const LiveSessionSettings &s)
 {
     {

@@ -163,6 +163,8 @@ public:
     // The results grid's decimals (ResultsDigits), which the gap texts of the bridge's results
     // never exceed. Any thread.
     int32_t resultsDigits() const;
+    // The team car list, the team car first. Any thread.
+    QString teamCars() const;
     // The team car list alone (the team-car commands change nothing else).
     void setTeamCars(const QString &teamCars);
     void setOptions(const ParseOptions &parse, const SessionChangeOptions &changes);

@@ -22,6 +22,9 @@ protected:
         module.activeRunId = 7;
         rig.model.LiveSessionInfo.TimeUnit = 1;
         rig.model.LiveSessionInfo.Decimals = 3;
+        // On a track of three timing lines the car's status is the row's: on fewer, a result
+        // makes the car "Active".
+        rig.model.TrackData.TimeLines.setLength(3);
     }
 
     void results(const QString &json) { line(u"Results"_s, json); }
@@ -377,7 +380,9 @@ TEST_F(TavrinResultsObjectTest, AnObjectWithEveryMemberObject)
     EXPECT_EQ(k->Gap, u"2 L"_s);
     EXPECT_EQ(k->GapTime, 95000);
     EXPECT_EQ(k->FastTime, 0);
-    EXPECT_EQ(k->SecondBestLap, 5);
+    // The row's second-best lap gives way to the one the car's laps give.
+    ASSERT_GE(k->SortedLaps.length(), 2);
+    EXPECT_EQ(k->SecondBestLap, k->SortedLaps[1].Lap);
     EXPECT_EQ(k->QTotalTime, 82000);
     EXPECT_EQ(k->NonTowFastLap, 3);
     EXPECT_EQ(k->EntrantPoints, 110);
@@ -405,6 +410,7 @@ QStringList tavrinResultsScriptResult(bool mainThread)
     rig.module.activeRunId = 7;
     rig.rig.model.LiveSessionInfo.TimeUnit = 1;
     rig.rig.model.LiveSessionInfo.Decimals = 3;
+    rig.rig.model.TrackData.TimeLines.setLength(3);
     TavrinBridgeWorker worker(rig.module, TavrinObjectHandlers(rig.module));
     worker.start(mainThread);
     const QString script = uR"(*a.b.Driver:{"Id":5,"FirstName":"Ann","LastName":"Lee"}

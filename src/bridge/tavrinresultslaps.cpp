@@ -1,0 +1,486 @@
+#include "bridge/tavrinresultslaps.h"
+
+#include "bridge/mlprecords.h"
+#include "bridge/tavrinobjectframe.h"
+#include "feed/feedlimits.h"
+#include "model/lapstogo.h"
+#include "model/listsorting.h"
+#include "model/replayview.h"
+#include "model/runningorder.h"
+#include "model/sectionbests.h"
+#include "model/sessionmodel.h"
+#include "model/sortedorders.h"
+#include "model/teamcar.h"
+#include "model/tracklookups.h"
+#include "platform/checked.h"
+
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+
+namespace {
+
+int32_t tavrinResultsLaps32(int64_t value, const char *what)
+{
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        throw OverflowError(std::string(what) + " does not fit 32 bits");
+    return int32_t(value);
+}
+
+TCompetitorInfo &tavrinResultsLapsCar(SessionModel &model, int32_t compID)
+{
+    return model.LiveCompetitors.at(compID);
+}
+
+int32_t tavrinResultsLapsUnit(const SessionModel &model)
+{
+    return model.LiveSessionInfo.TimeUnit > 0 ? model.LiveSessionInfo.TimeUnit : 1;
+}
+
+// A gap in microseconds as seconds with the session's decimals and the locale's separator.
+QString tavrinResultsLapsGap(qint64 microseconds, int32_t decimals)
+{
+    return QLocale().toString(double(microseconds) / 1000000.0, 'f', std::clamp(decimals, 0, 12));
+}
+
+// A position used as an index of a list: 0 .. MaxFeedPositions.
+int32_t tavrinResultsLapsPosition(int32_t position, const char *what)
+{
+    if (position < 0 || position > MaxFeedPositions)
+        throw std::out_of_range(std::string(what) + " outside the positions a list may hold");
+    return position;
+}
+
+bool tavrinResultsLapsValidSection(const TSectionTimes &entry)
+{
+    return entry.SectionTime > 0 && entry.SectionTime < 36000000;
+}
+
+} // namespace
+
+void TavrinResultsQualifyingLaps(
+    SessionModel &model, const QSqlDatabase &bridge, int32_t compID, int32_t runId)
+{
+    if (compID < 0)
+        return;
+    TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
+    QSqlQuery query(bridge);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"SELECT LapCount, LapRank, LapTime, DiffTime, GapTime FROM Lap"
+                       u" WHERE RunId = ? AND CarNo = ? ORDER BY LapCount"_s))
+        throw std::runtime_error(query.lastError().text().toStdString());
+    query.addBindValue(runId);
+    query.addBindValue(car.Number);
+    if (!query.exec())
+        throw std::runtime_error(query.lastError().text().toStdString());
+    const int32_t unit = tavrinResultsLapsUnit(model);
+    const int32_t decimals = model.LiveSessionInfo.Decimals;
+    while (query.next()) {
+        if (query.isNull(0))
+            throw std::invalid_argument("Lap row without a lap number");
+        const int64_t lap = query.value(0).toLongLong();
+        if (lap < 0)
+            throw std::invalid_argument("Lap row with a negative lap number");
+        if (lap > MaxFeedLaps)
+            continue;
+        if (lap >= car.QLapTimes.length())
+            car.QLapTimes.setLength(lap + 1);
+        TLapTimes &record = car.QLapTimes[lap];
+        if (!query.isNull(1))
+            record.Rank = tavrinResultsLaps32(query.value(1).toLongLong(), "LapRank");
+        if (!query.isNull(2))
+            record.LapTime = int64_t(
+                std::trunc(double(query.value(2).toLongLong()) / 1000000.0 * 1000.0 * unit));
+        if (!query.isNull(3))
+            record.Diff = tavrinResultsLapsGap(query.value(3).toLongLong(), decimals);
+        if (!query.isNull(4))
+            record.Gap = tavrinResultsLapsGap(query.value(4).toLongLong(), decimals);
+    }
+}
+
+void TavrinResultsScoreboards(SessionModel &model, int32_t compID)
+{
+    if (compID < 0)
+        return;
+    const TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
+    const int32_t rank = tavrinResultsLapsPosition(car.Rank, "rank");
+    if (model.OverallScoreboard.length() <= rank)
+        model.OverallScoreboard.setLength(rank + 1);
+    model.OverallScoreboard[rank] = TScoreboard {compID, car.Laps};
+    const int32_t position
+        = tavrinResultsLapsPosition(car.QualifyingPosition, "qualifying position");
+    if (model.QualifyingScoreboard.length() <= position)
+        model.QualifyingScoreboard.setLength(position + 1);
+    model.QualifyingScoreboard[position] = TScoreboard {compID, car.Laps};
+}
+
+void TavrinResultsLapRecord(SessionModel &model, int32_t compID)
+{
+    if (compID < 0)
+        return;
+    TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
+    const int32_t n = car.Laps;
+    if (n < 0 || n > MaxFeedLaps)
+        throw std::out_of_range("lap count outside the laps a list may hold");
+    if (car.LapList.length() < n + 1) {
+        car.LapList.setLength(n + 1);
+        car.LapList[n].SectionTimes.setLength(model.TrackData.Sections);
+        car.LapList[n].Crossings.setLength(model.TrackData.TimeLines.length());
+    }
+    TLapTimes &lap = car.LapList[n];
+    lap.Rank = car.Rank;
+    lap.Lap = n;
+    lap.LapTime = car.LapTime;
+    lap.ElapsedTime = car.ElapsedTime;
+    lap.TOD = car.LastCrossingTOD;
+    lap.LapStatus = car.LapStatus;
+    if (lap.TrackStatus.isEmpty())
+        lap.TrackStatus = car.TrackStatus;
+
+    const int32_t tn = FindSectionIndex(model, u"LAP"_s);
+    if (tn >= 0) {
+        model.TrackData.SectionList[tn].Enabled = true;
+        if (lap.SectionTimes.length() < tn + 1)
+            lap.SectionTimes.setLength(tn + 1);
+        TSectionTimes &entry = lap.SectionTimes[tn];
+        const TSessionInfo &session = model.LiveSessionInfo;
+        const double unit = tavrinResultsLapsUnit(model);
+        entry.Lap = lap.Lap;
+        entry.Section = u"LAP"_s;
+        entry.SectionTime = tavrinResultsLaps32(lap.LapTime, "lap time");
+        entry.ElapsedTime = tavrinResultsLaps32(lap.ElapsedTime, "elapsed time");
+        entry.TOD = lap.TOD;
+        entry.StartTOD = tavrinResultsLaps32(lap.ElapsedTime - lap.LapTime, "lap start");
+        entry.EndTOD = tavrinResultsLaps32(lap.ElapsedTime, "lap end");
+        entry.StartDateTime
+            = session.StartDateTime + double(lap.ElapsedTime - lap.LapTime) / 86400000.0 / unit;
+        entry.EndDateTime = session.StartDateTime + double(lap.ElapsedTime) / 86400000.0 / unit;
+        // The standing step leaves the lap status as a letter.
+        if (lap.LapStatus == u"T"_s)
+            entry.Status = u"T"_s;
+        else if (lap.LapStatus == u"P"_s)
+            entry.Status = u"P"_s;
+        else
+            entry.Status = u"U"_s;
+        entry.TrackStatus = lap.TrackStatus;
+        entry.Rank = lap.Rank;
+        UpdateRollingSection(model, car, tn);
+    }
+
+    if (lap.TireType.isEmpty() && !car.Tire.isEmpty())
+        lap.TireType = car.Tire;
+    lap.PushToPass = car.PushToPassRemaining;
+    const TSessionInfo &session = model.LiveSessionInfo;
+    lap.TrackTemp = session.TrackTemp;
+    lap.AmbTemp = session.AmbTemp;
+    lap.Humidity = session.Humidity;
+    lap.Pressure = session.Pressure;
+    lap.WindSpeed = session.WindSpeed;
+    lap.WindDirection = session.WindDirection;
+    lap.WindChill = session.WindChill;
+    lap.DewPoint = session.DewPoint;
+    lap.HeatIndex = session.HeatIndex;
+
+    if (n > 1 && car.LapList[n - 1].PushToPass > lap.PushToPass) {
+        lap.DP2P = car.LapList[n - 1].PushToPass - lap.PushToPass;
+        lap.P2PUsed = true;
+    } else {
+        lap.DP2P = 0;
+        lap.P2PUsed = false;
+    }
+
+    // Laps that never arrived between the last timed lap (or the last stop) and this one.
+    if (car.FuelGreen > 0 && n > 0 && car.LapList[n - 1].LapTime == 0) {
+        int64_t k = n - 1;
+        while (k > 0 && car.LapList[k].LapTime == 0)
+            --k;
+        if (k < car.LastPitLap)
+            k = car.LastPitLap;
+        for (int64_t j = std::max<int64_t>(k + 1, 1); j <= n - 1; ++j) {
+            bool yellow = false;
+            if (j < model.LapChartPositions.length()) {
+                const DynArray<TLapInfo> &entries = model.LapChartPositions[j];
+                yellow = entries.length() >= 2 && entries[1].TrackStatus == u"Y"_s;
+            }
+            const double economy = yellow && car.FuelYellow > 0 ? car.FuelYellow : car.FuelGreen;
+            car.LapList[j].FuelUsed = car.LapList[j - 1].FuelUsed + session.TrackLength / economy;
+        }
+    }
+}
+
+void TavrinResultsLapFuel(SessionModel &model, int32_t compID)
+{
+    if (compID < 0)
+        return;
+    TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
+    const int32_t n = car.Laps;
+    if (n <= 0 || n >= car.LapList.length())
+        return;
+    TLapTimes &lap = car.LapList[n];
+    const double length = model.LiveSessionInfo.TrackLength;
+    const int32_t pitIn = model.PitInLineIndex;
+    if (lap.LapStatus == u"P"_s && pitIn >= 0 && pitIn < lap.Crossings.length()
+        && lap.Crossings[pitIn].TrackStatus != u"R"_s) {
+        if (lap.FuelUsed > 0)
+            lap.FuelUsed = 0;
+        return;
+    }
+    const QString &track = lap.TrackStatus;
+    const bool green = track == u"G"_s || track == u"W"_s || track == u"K"_s;
+    if (green && (n < 2 || car.LapList[n - 1].TrackStatus == u"G"_s) && car.FuelGreen > 0) {
+        lap.FuelUsed = car.LapList[n - 1].FuelUsed + length / car.FuelGreen;
+        return;
+    }
+    if (car.FuelYellow > 0)
+        lap.FuelUsed = car.LapList[n - 1].FuelUsed + length / car.FuelYellow;
+}
+
+void TavrinResultsSecondFastest(SessionModel &model, int32_t compID)
+{
+    if (compID < 0)
+        return;
+    TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
+    if (!car.LapList.isEmpty()) {
+        SortLapsByTimeInto(car.SortedLaps, car.LapList);
+        int64_t i = 0;
+        while (i < car.SortedLaps.length() && car.SortedLaps[i].LapTime < car.FastTime)
+            ++i;
+        ++i;
+        if (i < car.SortedLaps.length()) {
+            car.SecondBestLap = car.SortedLaps[i].Lap;
+            car.SecondBestTime = car.SortedLaps[i].LapTime;
+        }
+    }
+    UpdateLapsToGo(model, car, ViewSource::Live);
+}
+
+void TavrinResultsLapChart(SessionModel &model, int32_t compID)
+{
+    if (compID < 0)
+        return;
+    TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
+    if (model.LiveSessionInfo.RunType != u"R"_s || car.Rank <= 0)
+        return;
+    const int32_t rank = tavrinResultsLapsPosition(car.Rank, "rank");
+    const int32_t n = car.Laps;
+    if (n < 0 || n > MaxFeedLaps || n >= car.LapList.length())
+        throw std::out_of_range("no record of the car's latest lap");
+    const TLapTimes &lap = car.LapList[n];
+    if (model.LapChartPositions.length() < n + 1)
+        model.LapChartPositions.setLength(n + 1);
+    DynArray<TLapInfo> &entries = model.LapChartPositions[n];
+    if (entries.length() < rank + 1)
+        entries.setLength(rank + 1);
+    TLapInfo &entry = entries[rank];
+    entry.CarNumber = car.Number;
+    entry.TrackStatus = lap.TrackStatus;
+    entry.LapStatus = lap.LapStatus;
+    entry.ElapsedTime = tavrinResultsLaps32(car.ElapsedTime, "elapsed time");
+    entry.ChartValue
+        = car.ElapsedTime + model.LiveSessionInfo.StartTime + model.LiveSessionInfo.TODOffset;
+    if (rank == 1) {
+        model.LiveSessionInfo.LeaderCurrentLap = car.CurrentLap;
+        model.LiveSessionInfo.LeaderNumber = car.Number;
+        if (n >= model.LapLeaderList.length())
+            model.LapLeaderList.setLength(n + 1);
+        model.LapLeaderList[n] = lap;
+    }
+}
+
+void TavrinResultsActiveRun(SessionModel &model, int32_t compID, const QString &teamCarNumbers)
+{
+    if (compID < 0)
+        return;
+    TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
+    const int32_t n = car.Laps;
+    const bool hasLap = n >= 0 && n < car.LapList.length();
+    if (n > 0) {
+        car.BestLap = car.LapList.at(car.FastLap);
+        if (car.FastLap == n)
+            model.NewBestLapFlag = true;
+        if (car.MinGapOnStraights > model.TowThreshold
+            && (car.NonTowFastTime == 0 || car.LapTime < car.NonTowFastTime)
+            && car.LapTime > model.TrackData.MinLapTime && car.LapTime >= car.FastTime) {
+            car.NonTowFastTime = tavrinResultsLaps32(car.LapTime, "non-tow time");
+            car.NonTowFastLap = n;
+            car.NonTowFastLapRecord = car.LapList.at(n);
+            model.NewBestLapFlag = true;
+        }
+        UpdateBestValidLapOrder(model);
+    }
+    UpdateLastLapOrder(model);
+
+    if (car.RollingLap.Lap < 1 && n > 1 && hasLap) {
+        const TLapTimes &lap = car.LapList[n];
+        const bool anyStatus = model.TrackData.IsOval && model.LiveSessionInfo.RunType == u"Q"_s;
+        if ((lap.TrackStatus == u"G"_s || anyStatus) && lap.SectionTimes.length() > 2
+            && tavrinResultsLapsValidSection(lap.SectionTimes[1]))
+            car.RollingLap = lap;
+    }
+    TLapTimes &leader = model.GreenRollingLap;
+    if (car.RollingLap.SectionTimes.length() >= 1 && (car.Rank == 1 || leader.Lap == 0)) {
+        if (leader.SectionTimes.length() < car.RollingLap.SectionTimes.length())
+            leader.SectionTimes.setLength(car.RollingLap.SectionTimes.length());
+        for (int64_t i = 0; i < car.RollingLap.SectionTimes.length(); ++i) {
+            if (tavrinResultsLapsValidSection(car.RollingLap.SectionTimes[i]))
+                leader.SectionTimes[i] = car.RollingLap.SectionTimes[i];
+        }
+        leader.Lap = n;
+        leader.LapTime = car.LapTime;
+    }
+    model.NewLapFlag = true;
+
+    const QString &type = model.LiveSessionInfo.RunType;
+    if (type != u"R"_s && type != u"U"_s) {
+        int64_t laps = 0;
+        for (const TCompetitorInfo &other : model.LiveCompetitors)
+            laps += other.Laps;
+        model.LiveSessionInfo.RaceLaps = tavrinResultsLaps32(laps, "race laps");
+    }
+
+    if (model.TrackData.TimeLines.length() <= 2) {
+        car.Status = u"Active"_s;
+        car.LastLineElapsed = car.ElapsedTime;
+        car.Telemetry.Distance = 0;
+        UpdateRunningOrder(model, false, ViewSource::Live);
+    }
+
+    TCompetitorInfo &same = tavrinResultsLapsCar(model, compID);
+    const int32_t rank = same.Rank;
+    if (rank >= 0 && rank < 65535) {
+        const int32_t position = tavrinResultsLapsPosition(rank, "rank");
+        if (model.OverallScoreboard.length() <= position)
+            model.OverallScoreboard.setLength(position + 1);
+        if (position > 0)
+            model.OverallScoreboard[position] = TScoreboard {compID, n};
+    }
+
+    const QString teamCar = FirstTeamCar(teamCarNumbers);
+    if (!teamCar.isEmpty() && same.Number == teamCar)
+        model.TeamCarInfo = same;
+
+    const TTrackData &track = model.TrackData;
+    if (hasLap) {
+        const TLapTimes &lap = same.LapList[n];
+        auto valid = [&](int32_t index) {
+            return index >= 0 && lap.SectionTimes.length() > index
+                && tavrinResultsLapsValidSection(lap.SectionTimes[index]);
+        };
+        if (valid(track.InLapIndex))
+            same.LapRecord3262 = lap;
+        if (valid(track.OutLapIndex))
+            same.LapRecord3580 = lap;
+    }
+}
+
+CompletedLapRow TavrinResultsSessionRow(
+    const SessionModel &model, int32_t compID, const QDateTime &now)
+{
+    const TCompetitorInfo &car = model.LiveCompetitors.at(compID);
+    const TSessionInfo &session = model.LiveSessionInfo;
+    const int32_t n = car.Laps;
+    CompletedLapRow row;
+    row.SessionCode = session.SessionCode;
+    row.Number = car.Number;
+    row.TransponderID = car.TransponderID;
+    row.Driver = car.Driver;
+    row.Class = car.ClassName;
+    row.Rank = car.Rank;
+    row.Laps = n;
+    row.ElapsedTime = car.ElapsedTime;
+    row.TOD = int64_t(tavrinResultsLaps32(car.ElapsedTime, "elapsed time")) + session.StartTime
+        + session.TODOffset;
+    row.LapTime = car.LapTime;
+    row.LapStatus = car.LapStatus;
+    row.FastTime = car.FastTime;
+    row.FastLap = car.FastLap;
+    row.TimeBLeader = tavrinResultsLaps32(car.DiffTime, "time behind the leader");
+    row.LapsBLeader = car.LapsDown;
+    row.TimeBPrec = tavrinResultsLaps32(car.GapTime, "time behind the car ahead");
+    row.LapsBPrec = car.GapLaps;
+    row.OverallRank = car.OverallRank;
+    row.OverallBestTime = car.OverallBestTime;
+    row.Status = car.Status;
+    row.TrackStatus = car.TrackStatus;
+    row.PitStops = car.PitStops;
+    row.LastPitLap = car.LastPitLap;
+    row.StartPosition = car.StartPosition;
+    row.LapsLed = car.LapsLed;
+    row.TimeStamp = now;
+    row.GreenFlagStops = car.GreenFlagStops;
+    row.PushToPass = car.PushToPassRemaining;
+    row.TireType = car.Tire;
+    row.GapOnTrack = car.GapOnTrack;
+    row.PriorCar = car.PriorCar;
+    row.MinimumGap = car.MinimumGap;
+    row.MinGapOnStraights = car.MinGapOnStraights;
+    if (n >= 0 && n < car.LapList.length()) {
+        const TLapTimes &lap = car.LapList[n];
+        row.LeaderLap = lap.LeaderLap;
+        row.Weather = LapWeatherValues {lap.TrackTemp, lap.AmbTemp, lap.Humidity, lap.Pressure,
+            lap.WindSpeed, lap.WindDirection, lap.WindChill, lap.DewPoint, lap.HeatIndex};
+        if (n > 0)
+            row.DP2P = car.LapList[n - 1].PushToPass - lap.PushToPass;
+    }
+    return row;
+}
+
+void TavrinResultsResetGaps(SessionModel &model, int32_t compID)
+{
+    if (compID < 0)
+        return;
+    TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
+    car.MinimumGap = car.GapOnTrack;
+    car.MinGapOnStraights = car.GapOnTrack;
+}
+
+bool TavrinResultsOverdue(SessionModel &model, int32_t compID)
+{
+    if (compID < 0 || !model.HideInactive)
+        return false;
+    TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
+    if (car.Status != u"Active"_s)
+        return false;
+    const double now = model.LiveSessionInfo.ElapsedSeconds * 1000.0 * tavrinResultsLapsUnit(model);
+    const double silence = now - double(car.ElapsedTime);
+    const bool fewLines = model.TrackData.TimeLines.length() < 3;
+    bool overdue = false;
+    if (car.LapTime > 0) {
+        if (car.LastPitLap < car.Laps) {
+            overdue = silence > 3.0 * double(car.LapTime)
+                || (fewLines && silence > 1.5 * double(car.LapTime))
+                || (fewLines && car.FastTime > 0 && silence > 1.5 * double(car.FastTime));
+        }
+    } else if (model.OverallScoreboard.length() > 1) {
+        const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
+        if (leader >= 1 && leader < model.LiveCompetitors.length()) {
+            const int64_t leaderLap = model.LiveCompetitors[leader].LapTime;
+            overdue = leaderLap > 0 && now - double(car.Telemetry.LastLineTime) > double(leaderLap);
+        }
+    }
+    if (overdue)
+        car.Status = u"(Active)"_s;
+    return overdue;
+}
+
+QByteArray TavrinResultsCompletedLapLine(const SessionModel &model, int32_t compID)
+{
+    if (compID < 0 || compID >= model.LiveCompetitors.length())
+        return {};
+    const TCompetitorInfo &car = model.LiveCompetitors[compID];
+    if (car.Laps < 0 || car.Laps >= car.LapList.length())
+        return {};
+    return MlpCompletedLapRecord(model.LiveSessionInfo, car, car.LapList[car.Laps]);
+}
+
+} // namespace vantrel
