@@ -4,6 +4,7 @@
 #include "bridge/tavrinmodule.h"
 #include "bridge/tavrinobjectframe.h"
 #include "bridge/tavrinresultslaps.h"
+#include "common/dbtools.h"
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
