@@ -109,24 +109,9 @@ TavrinCompetitorValues tavrinCompetitorFromObject(TavrinObject &object, int32_t 
     return values;
 }
 
-std::optional<QSqlRecord> tavrinCompetitorLookup(
-    const QSqlDatabase &db, const QString &sql, qint64 id)
-{
-    if (!db.isValid())
-        return std::nullopt;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return std::nullopt;
-    query.addBindValue(id);
-    if (!query.exec() || !query.next())
-        return std::nullopt;
-    return query.record();
-}
-
 std::optional<TavrinDriverRow> tavrinCompetitorDriver(const QSqlDatabase &db, int32_t driverId)
 {
-    const auto row = tavrinCompetitorLookup(db,
+    const auto row = TavrinFirstRow(db,
         u"SELECT FirstName, LastName, Hometown, License FROM \"Driver\" WHERE Id=?"_s, driverId);
     if (!row)
         return std::nullopt;
@@ -136,7 +121,7 @@ std::optional<TavrinDriverRow> tavrinCompetitorDriver(const QSqlDatabase &db, in
 
 std::optional<TavrinEntrantRow> tavrinCompetitorEntrant(const QSqlDatabase &db, int32_t entrantId)
 {
-    const auto row = tavrinCompetitorLookup(db,
+    const auto row = TavrinFirstRow(db,
         u"SELECT Id, TeamId, Name, Engine, Chassis, Tire FROM \"Entrant\" WHERE Id=?"_s, entrantId);
     if (!row)
         return std::nullopt;

@@ -17,22 +17,6 @@ namespace {
 
 constexpr char LineEnd[] = "\r\n";
 
-std::optional<quint16> portNumber(const QString &text)
-{
-    bool ok = false;
-    const uint value = text.trimmed().toUInt(&ok, 10);
-    if (!ok || value > 65535)
-        return std::nullopt;
-    return quint16(value);
-}
-
-QString peerText(const QHostAddress &address)
-{
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString() : address.toString();
-}
-
 } // namespace
 
 TavrinFeedServer::TavrinFeedServer(const QString &name, const QString &greeting, QObject *parent)
@@ -54,13 +38,7 @@ TavrinFeedServer::~TavrinFeedServer()
 
 bool TavrinFeedServer::listen(const QString &address, const QString &port)
 {
-    if (m_server->isListening())
-        return true;
-    const QHostAddress host(address.trimmed());
-    const std::optional<quint16> number = portNumber(port);
-    if (host.isNull() || !number)
-        return false;
-    return m_server->listen(host, *number);
+    return ListenOnAddress(*m_server, address, port);
 }
 
 void TavrinFeedServer::close()
@@ -86,7 +64,7 @@ quint16 TavrinFeedServer::serverPort() const
 void TavrinFeedServer::acceptClients()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        const QString peer = peerText(socket->peerAddress());
+        const QString peer = PeerAddressText(socket->peerAddress());
         QString refusal;
         if (!m_allowList.allows(socket->peerAddress()))
             refusal = u"address not allowed"_s;
@@ -121,7 +99,7 @@ void TavrinFeedServer::clientGone(QTcpSocket *socket)
 
 void TavrinFeedServer::drop(QTcpSocket *socket, const QString &reason)
 {
-    emit logLine(m_name + u": closed "_s + peerText(socket->peerAddress()) + u" ("_s + reason
+    emit logLine(m_name + u": closed "_s + PeerAddressText(socket->peerAddress()) + u" ("_s + reason
         + u')');
     socket->abort();
     clientGone(socket);

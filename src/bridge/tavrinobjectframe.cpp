@@ -6,6 +6,8 @@
 #include "common/timetext.h"
 #include "platform/checked.h"
 
+#include <QSqlQuery>
+
 #include <cmath>
 #include <limits>
 
@@ -378,6 +380,21 @@ int64_t TavrinModelTimeOfDay(double dateTime, int32_t timeUnit)
     if (!std::isfinite(units) || units >= 9223372036854775808.0 || units < -9223372036854775808.0)
         throw OverflowError("time of day out of range");
     return int64_t(std::trunc(units)) % (86400000 * unit);
+}
+
+std::optional<QSqlRecord> TavrinFirstRow(
+    const QSqlDatabase &db, const QString &sql, const QVariant &value)
+{
+    if (!db.isValid())
+        return std::nullopt;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return std::nullopt;
+    query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        return std::nullopt;
+    return query.record();
 }
 
 } // namespace vantrel

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMutexLocker>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -216,5 +217,10 @@ int64_t TavrinModelTime(double seconds, int32_t timeUnit);
 int32_t TavrinModelTime32(double seconds, int32_t timeUnit);
 // A date-time's time of day in model units: Trunc(d x 86400000 x timeUnit) modulo a day.
 int64_t TavrinModelTimeOfDay(double dateTime, int32_t timeUnit);
+
+// The fields of the first row of a query with one bound value; nullopt when the connection is
+// not valid, the query fails or there is no row.
+std::optional<QSqlRecord> TavrinFirstRow(
+    const QSqlDatabase &db, const QString &sql, const QVariant &value);
 
 } // namespace vantrel

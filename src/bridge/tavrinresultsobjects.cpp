@@ -193,33 +193,19 @@ TavrinResultsRow tavrinResultsFromRow(const TavrinRow &row)
     return r;
 }
 
-std::optional<QSqlRecord> tavrinResultsLookup(const QSqlDatabase &db, const QString &sql, qint64 id)
-{
-    if (!db.isValid())
-        return std::nullopt;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return std::nullopt;
-    query.addBindValue(id);
-    if (!query.exec() || !query.next())
-        return std::nullopt;
-    return query.record();
-}
-
 // The Driver and Team rows the Results row points to.
 void tavrinResultsReadPeople(const QSqlDatabase &db, TavrinResultsRow &row)
 {
     if (row.DriverId) {
-        if (const auto driver = tavrinResultsLookup(db,
+        if (const auto driver = TavrinFirstRow(db,
                 u"SELECT FirstName, LastName, Hometown, License FROM \"Driver\" WHERE Id=?"_s,
-                *row.DriverId))
+                qint64(*row.DriverId)))
             row.driver = TavrinDriverRow {driver->value(0).toString(), driver->value(1).toString(),
                 driver->value(2).toString(), driver->value(3).toString()};
     }
     if (row.TeamId) {
         if (const auto team
-            = tavrinResultsLookup(db, u"SELECT Name FROM \"Team\" WHERE Id=?"_s, *row.TeamId))
+            = TavrinFirstRow(db, u"SELECT Name FROM \"Team\" WHERE Id=?"_s, qint64(*row.TeamId)))
             row.teamName = team->value(0).toString();
     }
 }

@@ -22,24 +22,10 @@ namespace {
 
 constexpr double tavrinTicksPerSecond = 10'000'000.0;
 
-// The fields of the first row of a bound query; nullopt when there is none or it fails.
-std::optional<QSqlRecord> tavrinFirstRow(
-    const QSqlDatabase &db, const QString &sql, const QVariant &id)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return std::nullopt;
-    query.addBindValue(id);
-    if (!query.exec() || !query.next())
-        return std::nullopt;
-    return query.record();
-}
-
 void tavrinCopyTrack(
     const QSqlDatabase &db, int64_t trackId, SessionModel &model, int64_t &activeTrackId)
 {
-    const auto track = tavrinFirstRow(
+    const auto track = TavrinFirstRow(
         db, u"SELECT Name, TrackLength, ShortName FROM \"Track\" WHERE Id=?"_s, qint64(trackId));
     if (!track)
         return;
@@ -149,7 +135,7 @@ void FillTavrinRunTrack(const QSqlDatabase &db, const TRun &run, SessionModel &m
     const int32_t solutionId = run.TrackSolutionID.value_or(-1);
     int64_t trackId = -1;
     if (eventId != activeEventId) {
-        if (const auto event = tavrinFirstRow(
+        if (const auto event = TavrinFirstRow(
                 db, u"SELECT Name, TrackId FROM \"Event\" WHERE Id=?"_s, qint64(eventId))) {
             model.LiveSessionInfo.EventName = event->value(u"Name"_s).toString();
             const QVariant track = event->value(u"TrackId"_s);
@@ -160,7 +146,7 @@ void FillTavrinRunTrack(const QSqlDatabase &db, const TRun &run, SessionModel &m
     if (trackId >= 0 && trackId != activeTrackId) {
         tavrinCopyTrack(db, trackId, model, activeTrackId);
     } else if (trackId < 0 && activeTrackSolutionId != solutionId) {
-        const auto solution = tavrinFirstRow(
+        const auto solution = TavrinFirstRow(
             db, u"SELECT TrackId FROM \"TrackSolution\" WHERE Id=?"_s, solutionId);
         if (solution && !solution->value(u"TrackId"_s).isNull()) {
             trackId = solution->value(u"TrackId"_s).toLongLong();

@@ -29,14 +29,6 @@ QString secondsSince(const QDateTime &start, const QDateTime &now)
     return QString::number(double(start.msecsTo(now)) / 1000.0, 'f', 3);
 }
 
-// Plain peer text: an IPv4 client of a dual-stack socket shows as a.b.c.d.
-QString peerText(const QHostAddress &address)
-{
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString() : address.toString();
-}
-
 std::optional<quint16> portNumber(const QString &text)
 {
     bool ok = false;
@@ -143,15 +135,27 @@ QDateTime RelayServer::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
-bool RelayServer::listen(const QString &address, const QString &port)
+QString PeerAddressText(const QHostAddress &address)
 {
-    if (m_server->isListening())
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+bool ListenOnAddress(QTcpServer &server, const QString &address, const QString &port)
+{
+    if (server.isListening())
         return true;
     const QHostAddress host(address.trimmed());
     const std::optional<quint16> number = portNumber(port);
     if (host.isNull() || !number)
         return false;
-    return m_server->listen(host, *number);
+    return server.listen(host, *number);
+}
+
+bool RelayServer::listen(const QString &address, const QString &port)
+{
+    return ListenOnAddress(*m_server, address, port);
 }
 
 void RelayServer::close()
@@ -193,7 +197,7 @@ RelayServer::Client *RelayServer::findId(quint64 id)
 void RelayServer::acceptClients()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        const QString peer = peerText(socket->peerAddress());
+        const QString peer = PeerAddressText(socket->peerAddress());
         QString refusal;
         if (!m_allowList.allows(socket->peerAddress()))
             refusal = u"address not allowed"_s;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class QHostAddress;
 class QTcpServer;
 class QTcpSocket;
 class QThread;
@@ -53,6 +54,13 @@ private:
 // departing client out and says "Port", as the item always has.
 QString RelayConnectCaption(const QString &port, int clientCount);
 QString RelayDisconnectCaption(const QString &port, int clientCountBefore);
+
+// Starts the server listening on address and port, unless it listens already; false for an
+// address or port that is not one.
+bool ListenOnAddress(QTcpServer &server, const QString &address, const QString &port);
+
+// A peer's address as the logs show it: an IPv4 client of a dual-stack socket as a.b.c.d.
+QString PeerAddressText(const QHostAddress &address);
 
 // True when the relay would listen on the very port this workstation's own feed connection goes
 // to on this machine (recognised only as "localhost" in any case or exactly "127.0.0.1").
