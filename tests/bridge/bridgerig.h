@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -81,6 +82,14 @@ private:
     mutable std::mutex m_mutex;
     std::vector<TavrinCall> m_calls;
 };
+
+// Hands a script of bridge lines, one a line, to the module's received text as the connection
+// would, each line ending in CR LF.
+inline void QueueTavrinScript(TavrinModule &module, const QString &script)
+{
+    const QMutexLocker lock(&module.streamcriticalsection);
+    module.instream += QString(script).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
 
 struct TavrinRig
 {

@@ -381,10 +381,7 @@ QStringList tavrinCrossingScriptResult(bool mainThread)
 *a.b.LineCrossing:{"Id":5,"RunId":13,"CarNo":"C","LoopId":3,"ElapsedTime":"141"}
 *a.b.LineCrossing:{"Id":6,"RunId":12,"CarNo":"A","LoopId":1,"ElapsedTime":"200","LapCount":0,"LineCrossingTimeTicks":17145648000000000}
 )"_s;
-    {
-        const QMutexLocker lock(&rig.module.streamcriticalsection);
-        rig.module.instream += QString(script).replace(u"\n"_s, u"\r\n"_s);
-    }
+    test::QueueTavrinScript(rig.module, script);
     worker.wake();
     EXPECT_TRUE(test::waitFor([&] { return rig.module.progress.LineCrossingsCount.load() == 7; }));
     worker.stop();

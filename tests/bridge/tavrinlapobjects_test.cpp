@@ -294,10 +294,7 @@ QStringList tavrinLapScriptResult(bool mainThread)
 *a.b.Lap:{"Id":3,"RunId":12,"CarNo":"7","LapCount":2,"ElapsedTime":"3:05","LapTime":95000000,"FlagState":1}
 *a.b.Lap:{"Id":4,"RunId":13,"CarNo":"8","LapCount":1}
 )"_s;
-    {
-        const QMutexLocker lock(&rig.module.streamcriticalsection);
-        rig.module.instream += QString(script).replace(u"\n"_s, u"\r\n"_s);
-    }
+    test::QueueTavrinScript(rig.module, script);
     worker.wake();
     EXPECT_TRUE(test::waitFor([&] { return rig.module.progress.LapCount.load() == 4; }));
     worker.stop();

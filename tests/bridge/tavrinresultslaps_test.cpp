@@ -580,10 +580,7 @@ QStringList tavrinResultsLapsScript(bool mainThread)
 *a.b.Results:{"Id":1,"RunId":7,"CarNo":"12","Laps":2,"Rank":1,"LastLap":{"Time":89000000},"TotalTime":179000000}
 *a.b.Results:{"Id":2,"RunId":7,"CarNo":"14","Laps":2,"Rank":2,"LastLap":{"Time":90000000},"TotalTime":181000000}
 )"_s;
-    {
-        const QMutexLocker lock(&rig.module.streamcriticalsection);
-        rig.module.instream += QString(script).replace(u"\n"_s, u"\r\n"_s);
-    }
+    test::QueueTavrinScript(rig.module, script);
     worker.wake();
     // Done when the fourth "$C" line has come.
     QStringList result;

@@ -420,10 +420,7 @@ QStringList tavrinResultsScriptResult(bool mainThread)
 *a.b.Results:{"Id":1,"RunId":7,"Laps":4,"Status":"Finished"}
 *a.b.Results:{"Id":2,"RunId":7,"Diff":{"Laps":1}}
 )"_s;
-    {
-        const QMutexLocker lock(&rig.module.streamcriticalsection);
-        rig.module.instream += QString(script).replace(u"\n"_s, u"\r\n"_s);
-    }
+    test::QueueTavrinScript(rig.module, script);
     worker.wake();
     // The last object is done when car 14's row has its laps down.
     EXPECT_TRUE(test::waitFor([&] {
