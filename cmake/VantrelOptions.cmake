@@ -26,9 +26,12 @@ elseif(VANTREL_SANITIZE)
         target_compile_options(vantrel_options INTERFACE -O1)
     endif()
 endif()
-# A sanitizer's report needs file and line, not variables: line tables alone spare most of the
-# debug information's compile and link time in these builds. (The last -g option given wins.)
-if(VANTREL_FUZZ OR VANTREL_SANITIZE)
+# A backtrace, a profile and a sanitizer's report need file and line, not variables: line tables
+# alone spare about a third of a file's compile time and most of the link time (object files a
+# third the size). Full debug information for a debugging session: -DVANTREL_FULL_DEBUG_INFO=ON.
+# (The last -g option given wins.)
+option(VANTREL_FULL_DEBUG_INFO "Full debug information (variables and types) instead of line tables" OFF)
+if(VANTREL_FUZZ OR VANTREL_SANITIZE OR NOT VANTREL_FULL_DEBUG_INFO)
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         target_compile_options(vantrel_options INTERFACE -gline-tables-only)
     else()
