@@ -156,9 +156,8 @@ TCrossingInfo TavrinCrossingRecord(
     if (m.ElapsedTime)
         crossing.ElapsedTime = TavrinModelTime(TimeTextToSeconds(*m.ElapsedTime), timeUnit);
     if (m.LineCrossingTimeTicks) {
-        const double dateTime = TavrinTicksToDateTime(double(*m.LineCrossingTimeTicks));
-        crossing.TOD = TavrinModelTimeOfDay(dateTime, timeUnit);
-        crossing.CrossingDateTime = dateTime;
+        crossing.TOD = TavrinTicksTimeOfDay(*m.LineCrossingTimeTicks, timeUnit);
+        crossing.CrossingDateTime = TavrinTicksToDateTime(double(*m.LineCrossingTimeTicks));
     }
     if (m.LineCrossingType)
         crossing.Source = tavrinCrossingSource(*m.LineCrossingType);

@@ -191,7 +191,7 @@ void tavrinLapFill(SessionModel &model, TLapTimes &record, int32_t lap, const Ta
     if (m.ElapsedTime)
         record.ElapsedTime = TavrinModelTime(TimeTextToSeconds(*m.ElapsedTime), unit);
     if (m.EntryTime)
-        record.TOD = TavrinModelTimeOfDay(TavrinTicksToDateTime(double(*m.EntryTime)), unit);
+        record.TOD = TavrinTicksTimeOfDay(*m.EntryTime, unit);
     if (m.LapTime)
         record.LapTime = TavrinModelTime(TavrinMicrosecondsToSeconds(*m.LapTime), unit);
     if (m.LeaderLap)
