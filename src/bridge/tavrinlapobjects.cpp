@@ -8,6 +8,7 @@
 #include "feed/laprows.h"
 #include "model/competitorregistry.h"
 #include "model/lapchart.h"
+#include "model/laplist.h"
 #include "model/lapstogo.h"
 #include "model/sectionbests.h"
 #include "model/sessionmodel.h"
@@ -275,9 +276,7 @@ void ApplyTavrinLap(SessionModel &model, const QString &carNo, int64_t lap,
         throw std::invalid_argument("no car for the number '" + carNo.toStdString() + "'");
     compID = index;
     TCompetitorInfo &car = model.LiveCompetitors[index];
-    if (car.LapList.length() <= lapNo)
-        car.LapList.setLength(lapNo + 1);
-    TLapTimes &record = car.LapList[lapNo];
+    TLapTimes &record = FindOrAddLap(car.LapList, lapNo);
     std::exception_ptr failure;
     try {
         tavrinLapFill(model, record, lapNo, members, car);
