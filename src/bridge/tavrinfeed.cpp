@@ -94,8 +94,7 @@ void mlpFeedAddCars(LineList &lines, const SessionModel &m, bool passages)
 
 // A new reader's sequence, or with refresh the Refresh button's.
 QList<QByteArray> mlpFeedSequence(const SessionModel &m,
-    const QList<TrackTemperatureReading> &trackTemperatures, const MlpFailure &failed,
-    bool refresh)
+    const QList<TrackTemperatureReading> &trackTemperatures, const MlpFailure &failed, bool refresh)
 {
     LineList lines(failed);
     addState(lines, m, refresh);
