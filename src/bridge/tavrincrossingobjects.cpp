@@ -9,6 +9,7 @@
 #include "common/timetext.h"
 #include "feed/feedlimits.h"
 #include "model/competitorregistry.h"
+#include "model/laplist.h"
 #include "model/runningorder.h"
 #include "model/sectionrebuild.h"
 #include "model/sessionmodel.h"
@@ -136,10 +137,7 @@ void tavrinCrossingMoveCar(
 void tavrinCrossingFileLap(
     TCompetitorInfo &car, int32_t line, int32_t lineCount, const TCrossingInfo &crossing)
 {
-    const int32_t lap = RequireFeedLap(crossing.Lap);
-    if (car.LapList.length() < lap + 1)
-        car.LapList.setLength(lap + 1);
-    DynArray<TCrossingInfo> &cells = car.LapList[lap].Crossings;
+    DynArray<TCrossingInfo> &cells = FindOrAddLap(car.LapList, crossing.Lap).Crossings;
     if (cells.length() < line + 1)
         cells.setLength(std::max(line + 1, lineCount));
     cells[line] = crossing;
@@ -156,9 +154,8 @@ TCrossingInfo TavrinCrossingRecord(
     if (m.ElapsedTime)
         crossing.ElapsedTime = TavrinModelTime(TimeTextToSeconds(*m.ElapsedTime), timeUnit);
     if (m.LineCrossingTimeTicks) {
-        const double dateTime = TavrinTicksToDateTime(double(*m.LineCrossingTimeTicks));
-        crossing.TOD = TavrinModelTimeOfDay(dateTime, timeUnit);
-        crossing.CrossingDateTime = dateTime;
+        crossing.TOD = TavrinTicksTimeOfDay(*m.LineCrossingTimeTicks, timeUnit);
+        crossing.CrossingDateTime = TavrinTicksToDateTime(double(*m.LineCrossingTimeTicks));
     }
     if (m.LineCrossingType)
         crossing.Source = tavrinCrossingSource(*m.LineCrossingType);

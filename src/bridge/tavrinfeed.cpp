@@ -63,14 +63,11 @@ void addState(LineList &lines, const SessionModel &m, bool trackTwice)
     }
 }
 
-} // namespace
-
-QList<QByteArray> MlpConnectLines(const SessionModel &m,
-    const QList<TrackTemperatureReading> &trackTemperatures, const MlpFailure &failed)
+// Per car its entry and its completed laps; with passages, each lap's section times after its
+// completed lap, then the crossings of every lap.
+void mlpFeedAddCars(LineList &lines, const SessionModel &m, bool passages)
 {
-    LineList lines(failed);
     const TSessionInfo &s = m.LiveSessionInfo;
-    addState(lines, m, false);
     for (int64_t i = 0; i < m.LiveCompetitors.length(); ++i) {
         const TCompetitorInfo &car = m.LiveCompetitors[i];
         lines.add("SendEntry", [&] { return MlpEntryRecord(s, car); });
@@ -78,29 +75,14 @@ QList<QByteArray> MlpConnectLines(const SessionModel &m,
             const TLapTimes &lap = car.LapList[l];
             if (holdsLap(lap))
                 lines.add("SendCompletedLap", [&] { return MlpCompletedLapRecord(s, car, lap); });
-        }
-    }
-    lines.add("SendWeather", [&] { return MlpWeatherRecord(s, trackTemperatures); });
-    return lines.take();
-}
-
-QList<QByteArray> MlpRefreshLines(const SessionModel &m,
-    const QList<TrackTemperatureReading> &trackTemperatures, const MlpFailure &failed)
-{
-    LineList lines(failed);
-    const TSessionInfo &s = m.LiveSessionInfo;
-    addState(lines, m, true);
-    for (int64_t i = 0; i < m.LiveCompetitors.length(); ++i) {
-        const TCompetitorInfo &car = m.LiveCompetitors[i];
-        lines.add("SendEntry", [&] { return MlpEntryRecord(s, car); });
-        for (int64_t l = 0; l < car.LapList.length(); ++l) {
-            const TLapTimes &lap = car.LapList[l];
-            if (holdsLap(lap))
-                lines.add("SendCompletedLap", [&] { return MlpCompletedLapRecord(s, car, lap); });
+            if (!passages)
+                continue;
             for (int64_t k = 0; k < lap.SectionTimes.length(); ++k)
-                lines.add("SendSection",
-                    [&] { return MlpSectionRecord(s, car, lap.SectionTimes[k]); });
+                lines.add(
+                    "SendSection", [&] { return MlpSectionRecord(s, car, lap.SectionTimes[k]); });
         }
+        if (!passages)
+            continue;
         for (int64_t l = 0; l < car.LapList.length(); ++l) {
             const TLapTimes &lap = car.LapList[l];
             for (int64_t k = 0; k < lap.Crossings.length(); ++k)
@@ -108,8 +90,32 @@ QList<QByteArray> MlpRefreshLines(const SessionModel &m,
                     [&] { return MlpLineCrossingRecord(s, car, lap.Crossings[k]); });
         }
     }
-    lines.add("SendWeather", [&] { return MlpWeatherRecord(s, trackTemperatures); });
+}
+
+// A new reader's sequence, or with refresh the Refresh button's.
+QList<QByteArray> mlpFeedSequence(const SessionModel &m,
+    const QList<TrackTemperatureReading> &trackTemperatures, const MlpFailure &failed, bool refresh)
+{
+    LineList lines(failed);
+    addState(lines, m, refresh);
+    mlpFeedAddCars(lines, m, refresh);
+    lines.add(
+        "SendWeather", [&] { return MlpWeatherRecord(m.LiveSessionInfo, trackTemperatures); });
     return lines.take();
+}
+
+} // namespace
+
+QList<QByteArray> MlpConnectLines(const SessionModel &m,
+    const QList<TrackTemperatureReading> &trackTemperatures, const MlpFailure &failed)
+{
+    return mlpFeedSequence(m, trackTemperatures, failed, false);
+}
+
+QList<QByteArray> MlpRefreshLines(const SessionModel &m,
+    const QList<TrackTemperatureReading> &trackTemperatures, const MlpFailure &failed)
+{
+    return mlpFeedSequence(m, trackTemperatures, failed, true);
 }
 
 QList<QByteArray> MlpRefreshTimerLines(

@@ -8,6 +8,7 @@
 #include "feed/laprows.h"
 #include "model/competitorregistry.h"
 #include "model/lapchart.h"
+#include "model/laplist.h"
 #include "model/lapstogo.h"
 #include "model/sectionbests.h"
 #include "model/sessionmodel.h"
@@ -191,7 +192,7 @@ void tavrinLapFill(SessionModel &model, TLapTimes &record, int32_t lap, const Ta
     if (m.ElapsedTime)
         record.ElapsedTime = TavrinModelTime(TimeTextToSeconds(*m.ElapsedTime), unit);
     if (m.EntryTime)
-        record.TOD = TavrinModelTimeOfDay(TavrinTicksToDateTime(double(*m.EntryTime)), unit);
+        record.TOD = TavrinTicksTimeOfDay(*m.EntryTime, unit);
     if (m.LapTime)
         record.LapTime = TavrinModelTime(TavrinMicrosecondsToSeconds(*m.LapTime), unit);
     if (m.LeaderLap)
@@ -275,9 +276,7 @@ void ApplyTavrinLap(SessionModel &model, const QString &carNo, int64_t lap,
         throw std::invalid_argument("no car for the number '" + carNo.toStdString() + "'");
     compID = index;
     TCompetitorInfo &car = model.LiveCompetitors[index];
-    if (car.LapList.length() <= lapNo)
-        car.LapList.setLength(lapNo + 1);
-    TLapTimes &record = car.LapList[lapNo];
+    TLapTimes &record = FindOrAddLap(car.LapList, lapNo);
     std::exception_ptr failure;
     try {
         tavrinLapFill(model, record, lapNo, members, car);

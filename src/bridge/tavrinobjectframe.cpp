@@ -373,13 +373,26 @@ int32_t TavrinModelTime32(double seconds, int32_t timeUnit)
     return int32_t(units);
 }
 
-int64_t TavrinModelTimeOfDay(double dateTime, int32_t timeUnit)
+int64_t TavrinTicksTimeOfDay(int64_t ticks, int32_t timeUnit)
 {
+    // Worked out in whole ticks: today's tick counts lie beyond a double's exact integers, and a
+    // date-time in days holds a millisecond only to within a rounding, so a conversion through
+    // either can land one unit off.
+    constexpr int64_t ticksPerMs = 10000;
+    constexpr int64_t msPerDay = 86400000;
     const int64_t unit = timeUnit < 1 ? 1 : timeUnit;
-    const double units = dateTime * 86400000.0 * double(unit);
-    if (!std::isfinite(units) || units >= 9223372036854775808.0 || units < -9223372036854775808.0)
-        throw OverflowError("time of day out of range");
-    return int64_t(std::trunc(units)) % (86400000 * unit);
+    // Floored, so that an instant before 1970 still falls in its own day (both epochs are
+    // midnights).
+    int64_t ms = ticks / ticksPerMs;
+    int64_t rest = ticks % ticksPerMs;
+    if (rest < 0) {
+        rest += ticksPerMs;
+        --ms;
+    }
+    int64_t msOfDay = ms % msPerDay;
+    if (msOfDay < 0)
+        msOfDay += msPerDay;
+    return msOfDay * unit + rest * unit / ticksPerMs;
 }
 
 std::optional<QSqlRecord> TavrinFirstRow(

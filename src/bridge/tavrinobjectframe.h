@@ -215,8 +215,9 @@ double TavrinMicrosecondsToSeconds(double microseconds);
 int64_t TavrinModelTime(double seconds, int32_t timeUnit);
 // The same for a 32-bit model field: throws OverflowError outside the 32-bit range.
 int32_t TavrinModelTime32(double seconds, int32_t timeUnit);
-// A date-time's time of day in model units: Trunc(d x 86400000 x timeUnit) modulo a day.
-int64_t TavrinModelTimeOfDay(double dateTime, int32_t timeUnit);
+// A bridge instant's time of day in model units, in [0, one day): the whole model units of the
+// ticks since midnight; a time unit below 1 counts as 1.
+int64_t TavrinTicksTimeOfDay(int64_t ticks, int32_t timeUnit);
 
 // The fields of the first row of a query with one bound value; nullopt when the connection is
 // not valid, the query fails or there is no row.

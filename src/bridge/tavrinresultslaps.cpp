@@ -3,6 +3,7 @@
 #include "bridge/mlprecords.h"
 #include "bridge/tavrinobjectframe.h"
 #include "feed/feedlimits.h"
+#include "model/laplist.h"
 #include "model/lapstogo.h"
 #include "model/listsorting.h"
 #include "model/replayview.h"
@@ -93,9 +94,7 @@ void TavrinResultsQualifyingLaps(
             throw std::invalid_argument("Lap row with a negative lap number");
         if (lap > MaxFeedLaps)
             continue;
-        if (lap >= car.QLapTimes.length())
-            car.QLapTimes.setLength(lap + 1);
-        TLapTimes &record = car.QLapTimes[lap];
+        TLapTimes &record = FindOrAddLap(car.QLapTimes, lap);
         if (!query.isNull(1))
             record.Rank = tavrinResultsLaps32(query.value(1).toLongLong(), "LapRank");
         if (!query.isNull(2))
@@ -130,14 +129,12 @@ void TavrinResultsLapRecord(SessionModel &model, int32_t compID)
         return;
     TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
     const int32_t n = car.Laps;
-    if (n < 0 || n > MaxFeedLaps)
-        throw std::out_of_range("lap count outside the laps a list may hold");
-    if (car.LapList.length() < n + 1) {
-        car.LapList.setLength(n + 1);
-        car.LapList[n].SectionTimes.setLength(model.TrackData.Sections);
-        car.LapList[n].Crossings.setLength(model.TrackData.TimeLines.length());
+    const bool added = car.LapList.length() < int64_t(n) + 1;
+    TLapTimes &lap = FindOrAddLap(car.LapList, n);
+    if (added) {
+        lap.SectionTimes.setLength(model.TrackData.Sections);
+        lap.Crossings.setLength(model.TrackData.TimeLines.length());
     }
-    TLapTimes &lap = car.LapList[n];
     lap.Rank = car.Rank;
     lap.Lap = n;
     lap.LapTime = car.LapTime;

@@ -3,6 +3,7 @@
 #include "bridge/bridgeclient.h"
 #include "bridge/tavrinflags.h"
 #include "bridge/tavrinmodule.h"
+#include "bridge/tavrinobjectframe.h"
 #include "common/dbtools.h"
 #include "common/timetext.h"
 #include "session/livesession.h"
@@ -19,8 +20,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-constexpr double tavrinTicksPerSecond = 10'000'000.0;
 
 void tavrinCopyTrack(
     const QSqlDatabase &db, int64_t trackId, SessionModel &model, int64_t &activeTrackId)
@@ -41,11 +40,17 @@ void tavrinCopyTrack(
 
 template<class Value> std::optional<TRun> tavrinReadRun(const Value &row)
 {
-    const QVariant id = row(u"Id"_s);
-    if (id.isNull() || !id.isValid())
+    auto present = [&row](const QString &column) -> std::optional<QVariant> {
+        const QVariant value = row(column);
+        if (value.isNull() || !value.isValid())
+            return std::nullopt;
+        return value;
+    };
+    const std::optional<QVariant> id = present(u"Id"_s);
+    if (!id)
         return std::nullopt;
     TRun run;
-    run.ID = id.toInt();
+    run.ID = id->toInt();
     run.Name = row(u"Name"_s).toString();
     run.Preamble = row(u"Preamble"_s).toString();
     run.RunType = row(u"RunType"_s).toInt();
@@ -54,14 +59,15 @@ template<class Value> std::optional<TRun> tavrinReadRun(const Value &row)
     run.FinishAtLap = row(u"FinishAtLap"_s).toInt();
     run.TimeToGo = row(u"TimeToGo"_s).toLongLong();
     run.MinLapTime = row(u"MinLapTime"_s).toLongLong();
-    run.Active = row(u"Active"_s).toBool();
-    if (const QVariant event = row(u"EventId"_s); !event.isNull() && event.isValid())
-        run.EventID = event.toLongLong();
-    if (const QVariant solution = row(u"TrackSolutionId"_s);
-        !solution.isNull() && solution.isValid())
-        run.TrackSolutionID = solution.toInt();
+    if (const std::optional<QVariant> active = present(u"Active"_s))
+        run.Active = active->toBool();
+    if (const std::optional<QVariant> event = present(u"EventId"_s))
+        run.EventID = event->toLongLong();
+    if (const std::optional<QVariant> solution = present(u"TrackSolutionId"_s))
+        run.TrackSolutionID = solution->toInt();
     run.CurrentFlagState = row(u"CurrentFlagState"_s).toInt();
-    run.CurrentTrackState = row(u"CurrentTrackState"_s).toInt();
+    if (const std::optional<QVariant> state = present(u"CurrentTrackState"_s))
+        run.CurrentTrackState = state->toInt();
     run.GreenTime = row(u"GreenTime"_s).toDouble();
     run.YellowTime = row(u"YellowTime"_s).toDouble();
     run.RedTime = row(u"RedTime"_s).toDouble();
@@ -111,21 +117,19 @@ void FillTavrinRunHeader(const TRun &run, TSessionInfo &info, int32_t timeUnit)
 
 void FillTavrinRunState(const TRun &run, TSessionInfo &info, int32_t timeUnit)
 {
-    const double unit = timeUnit > 0 ? timeUnit : 1;
     info.SessionCode = run.Preamble;
     info.Title = run.Name;
     info.RunType = TavrinRunTypeLetter(run.RunType);
-    const double start = double(run.ElapsedStartTime) / tavrinTicksPerSecond / 86400.0 + 25569.0;
+    const double start = TavrinTicksToDateTime(double(run.ElapsedStartTime));
     info.StartDateTime = start;
     info.StartDate = int32_t(std::trunc(start));
-    const double day = unit * 86'400'000.0;
-    info.StartTime = int32_t(std::fmod(std::trunc(start * day), day));
+    info.StartTime = int32_t(TavrinTicksTimeOfDay(run.ElapsedStartTime, timeUnit));
     info.RaceLaps = run.FinishAtLap;
-    info.TimeToGoSeconds = double(run.TimeToGo) / tavrinTicksPerSecond;
+    info.TimeToGoSeconds = TavrinTicksToSeconds(double(run.TimeToGo));
     info.ScheduledDuration = info.ElapsedSeconds + info.TimeToGoSeconds;
     info.TimeToGoText = SecondsToTimeText(info.TimeToGoSeconds, true, 0);
     info.StateText = FlagStateText(run.CurrentFlagState);
-    info.TrackStatus = FlagStateLetter(run.CurrentTrackState);
+    info.TrackStatus = FlagStateLetter(run.CurrentTrackState.value_or(0));
 }
 
 void FillTavrinRunTrack(const QSqlDatabase &db, const TRun &run, SessionModel &model,

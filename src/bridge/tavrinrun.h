@@ -29,11 +29,11 @@ struct TRun
     int32_t FinishAtLap = 0;
     int64_t TimeToGo = 0; // 100-ns ticks
     int64_t MinLapTime = 0;
-    bool Active = false;
+    std::optional<bool> Active; // nullopt: the column is empty
     std::optional<int64_t> EventID;
     std::optional<int32_t> TrackSolutionID;
     int32_t CurrentFlagState = 0;
-    int32_t CurrentTrackState = 0;
+    std::optional<int32_t> CurrentTrackState; // nullopt: the column is empty
     double GreenTime = 0; // seconds
     double YellowTime = 0;
     double RedTime = 0;
@@ -42,7 +42,8 @@ struct TRun
     int32_t RedLaps = 0;
 };
 
-// The run of a Run row; nullopt when the row has no Id. Null totals read as 0.
+// The run of a Run row; nullopt when the row has no Id. Null totals and other null numbers
+// read as 0.
 std::optional<TRun> ReadTavrinRun(const QSqlRecord &row);
 // The same from the row a cursor holds, also while it is being edited.
 std::optional<TRun> ReadTavrinRun(const TableCursor &row);

@@ -51,10 +51,10 @@ TJsonObject *tavrinRunTotalsObject(TavrinObject &object, const QString &name)
 }
 
 // "FlagTotalTime": the three times into the row, and into totals those that the header takes
-// while the run's track state is another period's. A failure is reported on its own and leaves
-// the row to be posted.
+// while the run's track state (the row's) is another period's. A failure is reported on its own
+// and leaves the row to be posted.
 void tavrinRunFlagTimes(TavrinModule &module, TavrinHandlerContext &context, const QString &json,
-    TavrinRow &row, TavrinRunTotals &totals)
+    TavrinRow &row, std::optional<int32_t> trackState, TavrinRunTotals &totals)
 {
     TavrinObject times(module, context, u"Run - FlagTotalTime"_s, json);
     TJsonObject *nested = tavrinRunTotalsObject(times, u"FlagTotalTime"_s);
@@ -70,15 +70,13 @@ void tavrinRunFlagTimes(TavrinModule &module, TavrinHandlerContext &context, con
                 row.set(tavrinRunColours[i] + u"Time"_s, *seconds[i]);
             }
         }
-        const QVariant state = row.value(u"CurrentTrackState"_s);
-        if (state.isNull())
+        if (!trackState)
             throw std::runtime_error("the run has no track state");
-        const int64_t trackState = state.toLongLong();
-        if (seconds[0] && trackState != 0 && *seconds[0] < 2147483647.0)
+        if (seconds[0] && *trackState != 0 && *seconds[0] < 2147483647.0)
             taken.GreenTime = seconds[0];
-        if (seconds[1] && trackState != 1)
+        if (seconds[1] && *trackState != 1)
             taken.YellowTime = seconds[1];
-        if (seconds[2] && trackState != 2)
+        if (seconds[2] && *trackState != 2)
             taken.RedTime = seconds[2];
     });
     totals.GreenTime = taken.GreenTime;
@@ -182,11 +180,11 @@ void ProcessRUN(TavrinModule &module, TavrinHandlerContext &context, const QStri
         tavrinRunColumns(),
         [&](TavrinRow &row) {
             run = ReadTavrinRun(row.cursor());
-            const QVariant active = row.value(u"Active"_s);
-            if (active.isNull())
+            const std::optional<bool> active = run ? run->Active : std::nullopt;
+            if (!active)
                 throw std::runtime_error("the run has no Active state");
-            live = active.toBool();
-            tavrinRunFlagTimes(module, context, json, row, totals);
+            live = *active;
+            tavrinRunFlagTimes(module, context, json, row, run->CurrentTrackState, totals);
             tavrinRunFlagLaps(object, row, totals);
         });
     // A row that could not be read is no run to decide on.

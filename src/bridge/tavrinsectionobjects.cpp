@@ -7,6 +7,7 @@
 #include "feed/feedlimits.h"
 #include "model/competitorregistry.h"
 #include "model/lapdeltas.h"
+#include "model/laplist.h"
 #include "model/sectionaverages.h"
 #include "model/sectionbests.h"
 #include "model/sectionlog.h"
@@ -117,15 +118,14 @@ TavrinSectionOutcome tavrinSectionApplyToCar(TavrinObject &object, SessionModel 
     if (row.lapCount.isNull())
         throw RangeError("SectionTime: LapCount is null");
     // The lap list grows to the lap; a lap count beyond the feed's limits never grows it.
-    const int32_t lap = RequireFeedLap(row.lapCount.toLongLong() + 1);
-    if (car.LapList.length() < lap + 1)
-        car.LapList.setLength(lap + 1);
+    const int64_t lapNo = checkedAdd<int64_t>(row.lapCount.toLongLong(), 1);
+    TLapTimes &lapRecord = FindOrAddLap(car.LapList, lapNo);
+    const int32_t lap = int32_t(lapNo); // within the bound once found
     if (!name)
         return out;
     const int32_t section = FindSectionIndex(model, *name);
     if (section < 0)
         return out;
-    TLapTimes &lapRecord = car.LapList[lap];
     if (lapRecord.SectionTimes.length() < section + 1)
         lapRecord.SectionTimes.setLength(section + 1);
 

@@ -76,8 +76,7 @@ void ApplyTavrinHeartBeat(TSessionInfo &info, int64_t ticks)
     const int32_t unit = info.TimeUnit > 0 ? info.TimeUnit : 1;
     const double now = double(ticks) / tavrinWeatherTicksPerDay + tavrinWeatherUnixDay;
     info.TimeOfDay = now;
-    const int64_t day = int64_t(86400000) * unit;
-    info.FeedTOD = TruncToInt64(double(ticks) / 1e7 * 1000.0 * unit) % day;
+    info.FeedTOD = TavrinTicksTimeOfDay(ticks, unit);
     info.TimeOfDayText = SecondsToTimeText(double(info.FeedTOD) / 1000.0 / unit, true, 0);
     if (info.StartDateTime > tavrinWeatherUnixDay)
         info.ElapsedSeconds = std::max(0.0, (now - info.StartDateTime) * 86400.0);

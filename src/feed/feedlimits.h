@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/laplist.h" // MaxFeedLaps: lap lists keep that bound whatever fills them
+
 #include <QtGlobal>
 
 #include <cstdint>
@@ -21,7 +23,6 @@ inline constexpr qsizetype MaxPartialRecordBytes = 1024 * 1024;
 // are still waiting behind the current record.
 inline constexpr qsizetype TelemetryBacklogLimit = 100000;
 
-inline constexpr int32_t MaxFeedLaps = 10000; // lap numbers and lap counts
 inline constexpr int32_t MaxFeedPositions = 1000; // ranks, positions, field size
 inline constexpr int32_t MaxFeedSections = 512; // sections of a track
 inline constexpr int32_t MaxFeedTimingLines = 256; // timing lines of a track

@@ -95,11 +95,7 @@ void AnalysisWindow::buildMenu()
             return;
         QAction *action = m_menu->addAction(caption);
         action->setObjectName(name);
-        if (!keys.isEmpty()) {
-            action->setShortcut(QKeySequence(keys));
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(action); // the shortcuts work while the window has the focus
-        }
+        setItemKeys(action, keys);
         connect(action, &QAction::triggered, this, handler);
     };
     add(u"mnuPrint"_s, u"Print"_s, u"Ctrl+P"_s, &AnalysisWindow::mnuPrintClick);
@@ -116,6 +112,28 @@ void AnalysisWindow::buildMenu()
 QAction *AnalysisWindow::item(const QString &name) const
 {
     return m_menu->findChild<QAction *>(name);
+}
+
+std::map<QString, QAction *> AnalysisWindow::takeFrameItems(std::span<const FrameItemName> items)
+{
+    std::map<QString, QAction *> taken;
+    for (const auto &[frameName, name] : items) {
+        if (QAction *action = item(QString::fromUtf16(frameName))) {
+            action->setObjectName(QString::fromUtf16(name));
+            taken[QString::fromUtf16(name)] = action;
+            m_menu->removeAction(action);
+        }
+    }
+    return taken;
+}
+
+void AnalysisWindow::setItemKeys(QAction *action, const QString &keys)
+{
+    if (keys.isEmpty())
+        return;
+    action->setShortcut(QKeySequence(keys));
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action); // the shortcuts work while the window has the focus
 }
 
 void AnalysisWindow::refreshIfStale()

@@ -11,7 +11,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <span>
+#include <utility>
 
 class QAction;
 class QDateTime;
@@ -25,6 +28,9 @@ class IniFile;
 class PrintCanvas;
 class TfrmMain;
 class WindowRegistry;
+
+// A frame popup item's name and the name it goes by in a window that lays out its own popup.
+using FrameItemName = std::pair<const char16_t *, const char16_t *>;
 
 // What the popup's Close does.
 enum class CloseRule {
@@ -195,6 +201,14 @@ protected:
 
     // Inside LoadLayout: the docking it does is no user's docking operation.
     bool loadingLayout() const { return m_loading; }
+
+    // A window that lays out its own popup from a table: the frame's items (each the frame's
+    // name, then the one it goes by in the window) are renamed and taken out of the popup for
+    // the table to place, and come back by their new names; one the frame did not make is left
+    // out.
+    std::map<QString, QAction *> takeFrameItems(std::span<const FrameItemName> items);
+    // A popup item's keys (none when empty), working while the focus is in the window.
+    void setItemKeys(QAction *action, const QString &keys);
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

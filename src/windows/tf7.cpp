@@ -108,7 +108,7 @@ constexpr BoardMenuEntry BoardMenuEntries[] = {
 };
 
 // The frame's own items and the names they go by here.
-constexpr std::pair<const char16_t *, const char16_t *> BoardFrameItems[] = {
+constexpr FrameItemName BoardFrameItems[] = {
     {u"mnuRefresh", u"mnuRefresh"},
     {u"mnuSetFont", u"mnuSetFont"},
     {u"mnuPrint", u"mnuPrint"},
@@ -356,14 +356,7 @@ void TF7::ResetSessionInfo()
 void TF7::buildMenu()
 {
     QMenu *menu = popupMenu();
-    std::map<QString, QAction *> frame;
-    for (const auto &[frameName, name] : BoardFrameItems) {
-        if (QAction *action = item(QString::fromUtf16(frameName))) {
-            action->setObjectName(QString::fromUtf16(name));
-            frame[QString::fromUtf16(name)] = action;
-            menu->removeAction(action);
-        }
-    }
+    const std::map<QString, QAction *> frame = takeFrameItems(BoardFrameItems);
     for (const BoardMenuEntry &entry : BoardMenuEntries) {
         const QString name = QString::fromUtf16(entry.name);
         if (name == u"-"_s) {
@@ -382,12 +375,7 @@ void TF7::buildMenu()
             all->setObjectName(u"mnuAllClasses"_s);
         } else {
             action = menu->addAction(QString::fromUtf16(entry.caption));
-            const QString keys = QString::fromUtf16(entry.keys);
-            if (!keys.isEmpty()) {
-                action->setShortcut(QKeySequence(keys));
-                action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-                addAction(action);
-            }
+            setItemKeys(action, QString::fromUtf16(entry.keys));
         }
         action->setObjectName(name);
         action->setText(QString::fromUtf16(entry.caption));

@@ -90,7 +90,7 @@ constexpr PitLaneMonitorMenuEntry PitLaneMonitorMenu[] = {
 };
 
 // The frame's own items and the names they go by in this window.
-constexpr std::pair<const char16_t *, const char16_t *> PitLaneMonitorFrameItems[] = {
+constexpr FrameItemName PitLaneMonitorFrameItems[] = {
     {u"mnuSetFont", u"mnuFont"},
     {u"mnuCopytoClipboard", u"mnuCopyToClipboard"},
     {u"mnuCopyGraphicToClipboard", u"mnuCopyImageToClipboard"},
@@ -163,14 +163,7 @@ TfrmPitLaneMonitor::~TfrmPitLaneMonitor()
 void TfrmPitLaneMonitor::buildMenu()
 {
     QMenu *menu = popupMenu();
-    std::map<QString, QAction *> frame;
-    for (const auto &[frameName, name] : PitLaneMonitorFrameItems) {
-        if (QAction *action = item(QString::fromUtf16(frameName))) {
-            action->setObjectName(QString::fromUtf16(name));
-            frame[QString::fromUtf16(name)] = action;
-            menu->removeAction(action);
-        }
-    }
+    const std::map<QString, QAction *> frame = takeFrameItems(PitLaneMonitorFrameItems);
     for (const PitLaneMonitorMenuEntry &entry : PitLaneMonitorMenu) {
         const QString name = QString::fromUtf16(entry.name);
         if (name == u"-"_s) {
@@ -195,12 +188,7 @@ void TfrmPitLaneMonitor::buildMenu()
         action->setObjectName(name);
         action->setCheckable(entry.checkable);
         action->setChecked(entry.checked);
-        const QString keys = QString::fromUtf16(entry.keys);
-        if (!keys.isEmpty()) {
-            action->setShortcut(QKeySequence(keys));
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(action);
-        }
+        setItemKeys(action, QString::fromUtf16(entry.keys));
     }
     item(u"mnuSetPitBoxtoPitOutTime"_s)->setToolTip(u"Launch time"_s);
     connect(menu, &QMenu::aboutToShow, this, [this] { item(u"mnuClasses"_s)->setVisible(false); });
@@ -508,19 +496,8 @@ void TfrmPitLaneMonitor::columnMoved(int fromVisual, int toVisual)
 {
     QStringList titles = m_monitor.titles();
     std::vector<int32_t> widths = m_monitor.widths();
-    if (fromVisual == toVisual || fromVisual < 0 || toVisual < 0 || fromVisual >= titles.size()
-        || toVisual >= titles.size() || size_t(fromVisual) >= widths.size())
+    if (!MoveMonitorColumn(grid(), titles, widths, fromVisual, toVisual))
         return;
-    // The title row takes the view's new order and the view goes back to showing the columns
-    // in model order, so a column's index is always its place.
-    titles.move(fromVisual, toVisual);
-    const int32_t width = widths[size_t(fromVisual)];
-    widths.erase(widths.begin() + fromVisual);
-    widths.insert(widths.begin() + toVisual, width);
-    {
-        const QSignalBlocker block(grid()->horizontalHeader());
-        grid()->horizontalHeader()->moveSection(toVisual, fromVisual);
-    }
     m_monitor.setColumns(titles, widths);
     WriteRunningOrderFields(PitLaneMonitorFieldsFile(DataFolder()), titles);
     run([this](const SessionModel &model) { m_monitor.FillGrid(model); });

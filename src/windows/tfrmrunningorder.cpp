@@ -118,7 +118,7 @@ constexpr MenuEntry MenuEntries[] = {
 };
 
 // The frame's own items and the names they go by in this window.
-constexpr std::pair<const char16_t *, const char16_t *> FrameItems[] = {
+constexpr FrameItemName FrameItems[] = {
     {u"mnuSetFont", u"mnuFont"},
     {u"mnuCopytoClipboard", u"mnuCopyDatatoClipboard"},
     {u"mnuCopyGraphicToClipboard", u"mnuCopyImageToClipboard"},
@@ -236,15 +236,7 @@ void TfrmRunningOrder::blendLineCrossing(int32_t carIndex)
 void TfrmRunningOrder::buildMenu()
 {
     QMenu *menu = popupMenu();
-    std::map<QString, QAction *> frame;
-    for (const auto &[frameName, name] : FrameItems) {
-        if (QAction *action = item(QString::fromUtf16(frameName))) {
-            action->setObjectName(QString::fromUtf16(name));
-            frame[QString::fromUtf16(name)] = action;
-        }
-        if (QAction *action = item(QString::fromUtf16(name)))
-            menu->removeAction(action);
-    }
+    const std::map<QString, QAction *> frame = takeFrameItems(FrameItems);
     std::map<QString, QMenu *> submenus;
     for (const MenuEntry &entry : MenuEntries) {
         const QString name = QString::fromUtf16(entry.name);
@@ -274,12 +266,7 @@ void TfrmRunningOrder::buildMenu()
         }
         action->setCheckable(entry.checkable);
         action->setChecked(entry.checked);
-        const QString keys = QString::fromUtf16(entry.keys);
-        if (!keys.isEmpty()) {
-            action->setShortcut(QKeySequence(keys));
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(action);
-        }
+        setItemKeys(action, QString::fromUtf16(entry.keys));
     }
     item(u"mnuHighlightLeadLap"_s)->setToolTip(u"Highlight cars on the Lead Lap"_s);
     item(u"mnuLiveRank"_s)->setToolTip(u"Rank updated at each timeline"_s);

@@ -23,11 +23,9 @@
 #include "windows/windowsupport.h"
 
 #include <QAction>
-#include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
 #include <QMutexLocker>
-#include <QSignalBlocker>
 #include <QTableView>
 #include <QTimer>
 
@@ -282,24 +280,10 @@ void TfrmRunningOrder::ClassColor()
 
 void TfrmRunningOrder::columnMoved(int fromVisual, int toVisual)
 {
-    QHeaderView *header = grid()->horizontalHeader();
-    if (fromVisual == toVisual)
-        return;
-    // The title row takes the view's new order and the view goes back to showing the columns
-    // in model order, so a column's index is always its place.
     QStringList newTitles = titles();
     std::vector<int32_t> widths = m_state.widths();
-    if (fromVisual < 0 || toVisual < 0 || fromVisual >= newTitles.size()
-        || toVisual >= newTitles.size())
+    if (!MoveMonitorColumn(grid(), newTitles, widths, fromVisual, toVisual))
         return;
-    newTitles.move(fromVisual, toVisual);
-    const int32_t width = widths[size_t(fromVisual)];
-    widths.erase(widths.begin() + fromVisual);
-    widths.insert(widths.begin() + toVisual, width);
-    {
-        const QSignalBlocker block(header);
-        header->moveSection(toVisual, fromVisual);
-    }
     m_state.setColumns(newTitles, widths);
     WriteRunningOrderFields(RunningOrderFieldsFile(DataFolder()), newTitles);
     run([this](const SessionModel &model) {

@@ -19,6 +19,7 @@
 #include <QMutexLocker>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -120,6 +121,22 @@ void SetUpMonitorGrid(QObject *owner, QTableView *view,
         [view, resized = std::move(resized)](int column, int, int size) {
             resized(column, view->isColumnHidden(column) ? 0 : size);
         });
+}
+
+bool MoveMonitorColumn(QTableView *view, QStringList &titles, std::vector<int32_t> &widths,
+    int fromVisual, int toVisual)
+{
+    if (fromVisual == toVisual || fromVisual < 0 || toVisual < 0 || fromVisual >= titles.size()
+        || toVisual >= titles.size() || size_t(fromVisual) >= widths.size()
+        || size_t(toVisual) >= widths.size())
+        return false;
+    titles.move(fromVisual, toVisual);
+    const int32_t width = widths[size_t(fromVisual)];
+    widths.erase(widths.begin() + fromVisual);
+    widths.insert(widths.begin() + toVisual, width);
+    const QSignalBlocker block(view->horizontalHeader());
+    view->horizontalHeader()->moveSection(toVisual, fromVisual);
+    return true;
 }
 
 void EditClassColorCell(TfrmMain &main, const CellTable &cells, int32_t column, int32_t row)

@@ -3,9 +3,11 @@
 #include "shell/templatewindows.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QDateTime;
 class QTableView;
@@ -62,6 +64,13 @@ void SetUpMonitorGrid(QObject *owner, QTableView *view,
     std::function<void(int column, int row)> doubleClicked,
     std::function<void(int fromVisual, int toVisual)> moved,
     std::function<void(int column, int width)> resized);
+
+// A monitor grid's column that the user moved from one visual place to another: titles and
+// widths take the new order and the view goes back to showing the columns in model order, so
+// that a column's index is always its place. False, with nothing changed, for no move or for a
+// place outside titles or widths.
+bool MoveMonitorColumn(QTableView *view, QStringList &titles, std::vector<int32_t> &widths,
+    int fromVisual, int toVisual);
 
 // A click on a "CLS" cell of cells (column, 1-based row) asks for the colour of the class it
 // names and stores it; any other cell does nothing. The model is read and written under

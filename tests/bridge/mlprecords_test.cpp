@@ -293,6 +293,73 @@ TEST(MlpSequencesTest, ConnectSendsEachCompletedLapAndAFlagOnlyWhenThereIsOne)
     EXPECT_EQ(kindsOf(MlpRefreshTimerLines(m, true)), "VRTUFEC");
 }
 
+// Two cars: the first with a completed lap and the lap in progress, each holding a section time
+// and a crossing; the second with no laps. Connect sends entries and completed laps only;
+// refresh adds each lap's section times after its completed lap, then the crossings of every
+// lap, car by car.
+TEST(MlpSequencesTest, ConnectAndRefreshSendTheCarsLinesInOrder)
+{
+    SessionModel m;
+    m.LiveSessionInfo = session();
+    TCompetitorInfo car;
+    car.Number = u"7"_s;
+    car.TransponderID = 77;
+    car.Driver = u"Ann"_s;
+    car.LapList.setLength(3);
+    TLapTimes &lap = car.LapList[1];
+    lap.Lap = 1;
+    lap.LapTime = 60000;
+    lap.ElapsedTime = 60000;
+    lap.LapStatus = u"T"_s;
+    lap.TrackStatus = u"G"_s;
+    TSectionTimes passage;
+    passage.Lap = 1;
+    passage.Section = u"S1"_s;
+    passage.SectionTime = 20000;
+    passage.ElapsedTime = 20000;
+    lap.SectionTimes.append(passage);
+    TCrossingInfo crossing;
+    crossing.TimeLine = u"SF"_s;
+    crossing.Source = u"L"_s;
+    crossing.TOD = 43260000;
+    crossing.ElapsedTime = 60000;
+    crossing.TrackStatus = u"G"_s;
+    crossing.CrossingStatus = u"T"_s;
+    lap.Crossings.append(crossing);
+    car.LapList[2].Lap = 2;
+    passage.Lap = 2;
+    passage.ElapsedTime = 81000;
+    passage.SectionTime = 21000;
+    car.LapList[2].SectionTimes.append(passage);
+    crossing.TimeLine = u"L2"_s;
+    crossing.TOD = 43290000;
+    crossing.ElapsedTime = 90000;
+    car.LapList[2].Crossings.append(crossing);
+    m.LiveCompetitors.append(car);
+    TCompetitorInfo second;
+    second.Number = u"9"_s;
+    second.TransponderID = 99;
+    m.LiveCompetitors.append(second);
+
+    // The lines after the session state, and the weather that closes both.
+    auto carLines = [](const QList<QByteArray> &lines, int stateLines) {
+        std::vector<std::string> shownLines;
+        for (const QByteArray &line : lines.mid(stateLines))
+            shownLines.push_back(shown(line));
+        return shownLines;
+    };
+    const std::string entry7 = "$E|U|4D|R1|7|4D|Ann|0|0";
+    const std::string lap1 = "$C|U|00001|R1|0|7|4D|1|EA60|EA60|T|0|0|0|0|0|0|0|0||G|0|0|0|0";
+    const std::string entry9 = "$E|U|63|R1|9|63||0|0";
+    const std::string weather = "$W|U|0|R1|0:00:00 P|0|0|0|0||0|0|0";
+    EXPECT_EQ(carLines(MlpConnectLines(m, {}), 4),
+        (std::vector<std::string> {entry7, lap1, entry9, weather}));
+    EXPECT_EQ(carLines(MlpRefreshLines(m, {}), 6),
+        (std::vector<std::string> {entry7, lap1, "$S|U|4D|R1|7|4D|S1|4E20|4E20|0",
+            "$S|U|4D|R1|7|4D|S1|13C68|5208|1", "$L|U|4D|R1|7|4D|SF|L|EA60|G|T",
+            "$L|U|4D|R1|7|4D|L2|L|15F90|G|T", entry9, weather}));
+}
+
 TEST(MlpSequencesTest, AWriterThatFailsLosesOnlyItsLine)
 {
     SessionModel m;

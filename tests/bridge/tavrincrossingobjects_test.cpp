@@ -151,7 +151,7 @@ TEST_F(TavrinCrossingTest, TheCarMovesToItsNewestLineAndTheControlLinesSetItsTim
     cross(u"7"_s, 4, 190, u"\"IsInPit\":true,\"LineCrossingTimeTicks\":17145648900000000"_s);
     EXPECT_EQ(c.ElapsedTime, 190000);
     EXPECT_EQ(c.LapStartElapsed, 190000);
-    EXPECT_NEAR(double(c.LastCrossingTOD), double(sfTod + 90000), 1.0); // via a date-time in days
+    EXPECT_EQ(c.LastCrossingTOD, sfTod + 90000);
     EXPECT_EQ(c.TimeIntoLap, 90000);
     EXPECT_EQ(c.Status, u"In Pit"_s);
 }

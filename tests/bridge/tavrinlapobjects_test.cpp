@@ -128,6 +128,8 @@ QString lapField(const TLapTimes &record, const QString &field)
         return record.Gap;
     if (field == u"PushToPass"_s)
         return QString::number(record.PushToPass);
+    if (field == u"TOD"_s)
+        return QString::number(record.TOD);
     return u"?"_s;
 }
 
@@ -158,7 +160,10 @@ INSTANTIATE_TEST_SUITE_P(Members, TavrinLapFields,
         LapFieldCase {"\"Diff\":{\"Laps\":1,\"Time\":1500000}", 1, 3, "Diff", "1L"},
         LapFieldCase {"\"Diff\":{\"Laps\":0,\"Time\":1500000}", 1, 3, "Diff", "1.500"},
         LapFieldCase {"\"Diff\":{\"Laps\":0,\"Time\":1500000}", 10, 4, "Diff", "1.5000"},
-        LapFieldCase {"\"Gap\":{\"Time\":250000}", 1, 3, "Gap", "0.250"}));
+        LapFieldCase {"\"Gap\":{\"Time\":250000}", 1, 3, "Gap", "0.250"},
+        // whole units of the entry instant's ticks, not one short or over through a double
+        LapFieldCase {"\"EntryTime\":17184748838880000", 1, 3, "TOD", "65283888"},
+        LapFieldCase {"\"EntryTime\":17184871196500998", 10, 4, "TOD", "775196500"}));
 
 TEST_F(TavrinLapTest, AnOlderLapChangesOnlyItsOwnRecord)
 {

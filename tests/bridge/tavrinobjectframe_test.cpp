@@ -1,7 +1,6 @@
 #include "tavrinobjecttest.h"
 
 #include "bridge/tavrinobjectframe.h"
-#include "common/daynumber.h"
 #include "common/dbtools.h"
 #include "model/sessionmodel.h"
 #include "model/sessionsnapshot.h"
@@ -139,11 +138,35 @@ TEST_F(TavrinFrameTest, ConvertsBridgeTimes)
     EXPECT_EQ(TavrinTicksToSeconds(5400e7), 5400.0);
     EXPECT_EQ(TavrinModelTime(TavrinMicrosecondsToSeconds(83456789), 10), 834567);
     EXPECT_EQ(TavrinModelTime(1.5, 0), 1500); // no time unit yet: milliseconds
-    const double halfPastOne = toDayNumber(QDateTime(QDate(2024, 6, 15), QTime(1, 30)));
-    EXPECT_EQ(TavrinModelTimeOfDay(halfPastOne, 10), 54000000);
     EXPECT_EQ(TavrinModelTime32(214748.3647, 10), 2147483647);
     EXPECT_THROW(TavrinModelTime32(214748.3648, 10), OverflowError);
     EXPECT_THROW(TavrinModelTime(1e300, 10), OverflowError);
+}
+
+// A bridge instant's time of day. The rows below the first came out one unit off when worked
+// out through a date-time in days or through a double of the ticks.
+TEST(TavrinTicksTimeOfDay, CountsWholeUnitsSinceMidnight)
+{
+    struct Case
+    {
+        int64_t ticks;
+        int32_t timeUnit;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {17184096000000000 + 5400LL * 10000000, 10, 54000000}, // 2024-06-15 01:30
+        {17184096009970000, 1, 997},
+        {17184748838880000, 1, 65283888},
+        {17184734365309997, 1, 63836530},
+        {17184951832129999, 1, 85583212},
+        {17184941879719998, 1, 84587971},
+        {17184871196500998, 10, 775196500},
+        {17184558327969999, 10, 462327969},
+        {17184096009999999, 0, 999}, // no time unit yet: milliseconds
+        {-1, 10, 863999999}, // a tick before 1970 is the last of its day
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TavrinTicksTimeOfDay(c.ticks, c.timeUnit), c.expected) << c.ticks;
 }
 
 TEST_F(TavrinFrameTest, AnObjectOfAnotherRunWritesItsRowOnly)

@@ -189,6 +189,24 @@ TEST_F(TavrinRunTest, ARowWithoutIdChangesNothing)
     EXPECT_EQ(module.activeRunId, 0);
 }
 
+// Run 8 has neither an Active state nor a track state: the record tells them apart from false
+// and 0.
+TEST_F(TavrinRunTest, EmptyStatesReadAsAbsent)
+{
+    sql(u"UPDATE Run SET Active = 1 WHERE Id = 7"_s);
+    const std::optional<TRun> full = ReadTavrinRun(run(7));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->Active, std::optional<bool>(true));
+    EXPECT_EQ(full->CurrentTrackState, std::optional<int32_t>(9));
+    const std::optional<TRun> loose = ReadTavrinRun(run(8));
+    ASSERT_TRUE(loose);
+    EXPECT_FALSE(loose->Active);
+    EXPECT_FALSE(loose->CurrentTrackState);
+    TSessionInfo info;
+    FillTavrinRunState(*loose, info, 1);
+    EXPECT_EQ(info.TrackStatus, u"G"_s);
+}
+
 TEST(TavrinRunHeader, StartTimeOfDayAndTotals)
 {
     TRun run;
@@ -208,6 +226,10 @@ TEST(TavrinRunHeader, StartTimeOfDayAndTotals)
     EXPECT_EQ(info.RunType, u"P"_s);
     FillTavrinRunHeader(run, info, 0); // a zero unit counts as milliseconds
     EXPECT_EQ(info.StartTime, 43'200'500);
+    // 18:08:03.888: through a date-time in days this came out a millisecond short.
+    run.ElapsedStartTime = 17184748838880000;
+    FillTavrinRunHeader(run, info, 1);
+    EXPECT_EQ(info.StartTime, 65'283'888);
 }
 
 } // namespace

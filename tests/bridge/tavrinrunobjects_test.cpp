@@ -194,6 +194,23 @@ TEST_F(TavrinRunObjectTest, AnEmptyActiveColumnIsReportedAndNotPosted)
     EXPECT_EQ(module.activeRunId, 7);
 }
 
+// Without a track state the flag times still reach the row, but the header cannot tell which
+// period is running: its totals stay as they were and the failure is told on its own.
+TEST_F(TavrinRunObjectTest, FlagTimesWithoutATrackStayOutOfTheHeader)
+{
+    runObject(7, true);
+    rig.model.LiveSessionInfo.GreenTime = 5;
+    sql(u"UPDATE Run SET CurrentTrackState = NULL WHERE Id = 7"_s);
+    handle(u"Run"_s, u"{\"Id\":7,\"Active\":true,\"FlagTotalTime\":{\"Green\":1200000000}}"_s);
+    const QStringList lines = reports();
+    ASSERT_EQ(lines.size(), 2);
+    // The last lookup, "Red", found nothing.
+    EXPECT_TRUE(lines[0].startsWith(u"*** ERROR Posting Run - FlagTotalTime (none) (-1) =) @"_s))
+        << lines[0].toStdString();
+    EXPECT_EQ(rows(u"Run"_s, {u"GreenTime"_s}), QStringList {u"GreenTime=120"_s});
+    EXPECT_EQ(info().GreenTime, 5.0);
+}
+
 TEST(TavrinRunDecisionTable, LiveRunNoSessionAndOverride)
 {
     struct Case

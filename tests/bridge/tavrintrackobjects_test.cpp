@@ -239,6 +239,10 @@ TEST(TavrinHeartBeatClock, Cases)
             u"1:30:00"_s, 0},
         {"no time unit", tavrinJune15Ticks + ninetyMinutes, 0, 0, 45458.0625, 5400000, u"1:30:00"_s,
             0},
+        // 23:29:47.9719998: a double of the ticks rounds up to the next millisecond; the text
+        // rounds to whole seconds
+        {"whole milliseconds", tavrinJune15Ticks + 845879719998, 1, 0,
+            tavrinJune15 + 84587.9719998 / 86400, 84587971, u"23:29:48"_s, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include "common/textutils.h"
 #include "common/units.h"
 #include "feed/feedlimits.h"
+#include "model/laplist.h"
 #include "model/linecrossinglog.h"
 #include "model/sectionlog.h"
 #include "model/tracklookups.h"
@@ -568,9 +569,7 @@ QString ImportPassings(CsvImportTarget &target, const QString &line)
     if (lineIndex < 0)
         return {}; // a line of another track layout: the car is known, the passage is not kept
     TCompetitorInfo &car = model.LiveCompetitors[index];
-    if (car.LapList.length() < int64_t(lap) + 1)
-        car.LapList.setLength(int64_t(lap) + 1);
-    TLapTimes &record = car.LapList[lap];
+    TLapTimes &record = FindOrAddLap(car.LapList, lap);
     if (record.Crossings.length() < int64_t(lineIndex) + 1)
         record.Crossings.setLength(int64_t(lineIndex) + 1);
     if (v[6] == u"True"_s) {
