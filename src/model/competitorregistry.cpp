@@ -31,9 +31,6 @@ namespace {
 // Car numbers and run types come from the feed; the parts of file names built
 // from them are cut to this length.
 constexpr qsizetype MaxNameStemLength = 64;
-// Room the field gets at its first car: its first three doublings move no car. A block of a
-// whole usual field (over 128 KB) would be mapped and unmapped by the allocator at every session.
-constexpr int64_t FieldStartCapacity = 8;
 // A number picture is a small image; anything larger is not read into memory.
 constexpr qint64 MaxCarImageBytes = 16 * 1024 * 1024;
 
@@ -344,10 +341,6 @@ int32_t FindOrAddCompetitor(SessionModel &model, const QString &number, int32_t 
         = model.ReplayState.Active == 0 && model.ViewCompetitors.sharesWith(model.LiveCompetitors);
     if (viewOnLive)
         model.ViewCompetitors = {};
-    // A field grown one car at a time moves every car record (about 11 KB each) at each
-    // doubling of its buffer; room for a few cars at the first spares the smallest ones.
-    if (model.LiveCompetitors.capacity() < FieldStartCapacity)
-        model.LiveCompetitors.reserve(FieldStartCapacity);
     const auto index = static_cast<int32_t>(model.LiveCompetitors.append(TCompetitorInfo {}));
     if (viewOnLive)
         model.ViewCompetitors = model.LiveCompetitors;

@@ -64,20 +64,6 @@ public:
         m_data->resize(static_cast<size_t>(newLength));
     }
 
-    // Makes room for capacity elements without changing the length, so that the appends up to
-    // it move no element. A shared buffer is copied first, like setLength().
-    void reserve(int64_t capacity)
-    {
-        if (capacity <= 0)
-            return;
-        if (!m_data)
-            m_data = std::make_shared<std::vector<T>>();
-        else
-            detach();
-        m_data->reserve(static_cast<size_t>(capacity));
-    }
-    int64_t capacity() const { return m_data ? static_cast<int64_t>(m_data->capacity()) : 0; }
-
     // Appends one element (setLength + 1 and assignment), returns its index.
     int64_t append(T value)
     {
