@@ -57,6 +57,7 @@ void execOrThrow(QSqlQuery &query)
 // definition is read again.
 struct KeptTableDefs
 {
+    QString file; // the connection's database, should it be opened on another
     qint64 mainVersion = -1;
     qint64 tempVersion = -1;
     std::unordered_map<QString, TableDef> byName;
@@ -81,8 +82,10 @@ TableDef tableDefinition(const QSqlDatabase &db, const QString &table)
     const qint64 tempVersion = schemaVersion(db, tempSql);
     const std::shared_ptr<KeptTableDefs> kept
         = keptForConnection<KeptTableDefs>(db, "Table definitions");
-    if (kept->mainVersion != mainVersion || kept->tempVersion != tempVersion) {
+    if (kept->file != db.databaseName() || kept->mainVersion != mainVersion
+        || kept->tempVersion != tempVersion) {
         kept->byName.clear();
+        kept->file = db.databaseName();
         kept->mainVersion = mainVersion;
         kept->tempVersion = tempVersion;
     }
