@@ -3,6 +3,7 @@
 #include "fuzzsupport.h"
 
 #include "common/dbtools.h"
+#include "model/connectionstatements.h"
 #include "model/databasetransaction.h"
 #include "model/newsession.h"
 #include "model/sessionsnapshot.h"
@@ -19,6 +20,7 @@
 #include <QStringList>
 
 #include <cstdlib>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -127,9 +129,13 @@ void FeedHarness::emptyTables()
         return;
     }
     const QSqlDatabase db = database.connection();
-    QSqlQuery(u"PRAGMA cache_size=8"_s, db);
+    if (sqlite3 *const handle = SqliteHandleOf(db); handle != m_cacheSizeSet) {
+        QSqlQuery(u"PRAGMA cache_size=8"_s, db);
+        m_cacheSizeSet = handle;
+    }
     // Most inputs write to a few of the tables: one statement tells which hold rows, and only
-    // those are emptied, in one transaction.
+    // those are emptied, in one transaction. The statements stay prepared on the connection, as
+    // the program's row writers keep theirs.
     const QList<TableDef> &tables = sessionTableDefs();
     static const QString whichHoldRows = [&tables] {
         QStringList tests;
@@ -137,25 +143,36 @@ void FeedHarness::emptyTables()
             tests << u"EXISTS (SELECT 1 FROM %1)"_s.arg(QuoteSqlIdentifier(table.name));
         return u"SELECT "_s + tests.join(u", "_s);
     }();
-    QSqlQuery holding(db);
-    if (!holding.exec(whichHoldRows) || !holding.next())
+    static const QStringList deletes = [&tables] {
+        QStringList statements;
+        for (const TableDef &table : tables)
+            statements << u"DELETE FROM %1"_s.arg(QuoteSqlIdentifier(table.name));
+        return statements;
+    }();
+    SqliteStatement &holding = preparedStatement(db, whichHoldRows);
+    if (!holding.exec() || !holding.next())
         std::abort();
-    QStringList withRows;
+    std::vector<qsizetype> withRows;
     for (qsizetype i = 0; i < tables.size(); ++i) {
-        if (holding.value(int(i)).toBool())
-            withRows << tables[i].name;
+        if (holding.int64Value(int(i)) != 0)
+            withRows.push_back(i);
     }
     holding.finish();
-    if (!withRows.isEmpty()) {
+    if (!withRows.empty()) {
         DatabaseTransaction transaction(db);
-        for (const QString &table : std::as_const(withRows))
-            emptyTable(db, table);
+        for (const qsizetype i : withRows) {
+            if (!preparedStatement(db, deletes[i]).exec())
+                std::abort();
+        }
         transaction.commit();
+        // What the row writers remember of the rows went with them (emptyTable does the same).
+        forgetConnectionMemory(db);
     }
-    QSqlQuery weather(database.weatherConnection());
-    if (!weather.exec(u"SELECT EXISTS (SELECT 1 FROM \"Weather\")"_s) || !weather.next())
+    static const QString weatherHoldsRows = u"SELECT EXISTS (SELECT 1 FROM \"Weather\")"_s;
+    SqliteStatement &weather = preparedStatement(database.weatherConnection(), weatherHoldsRows);
+    if (!weather.exec() || !weather.next())
         std::abort();
-    const bool weatherRows = weather.value(0).toBool();
+    const bool weatherRows = weather.int64Value(0) != 0;
     weather.finish();
     if (weatherRows && !m_session.newWeather())
         std::abort();

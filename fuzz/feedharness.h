@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <ctime>
 
+struct sqlite3;
+
 // The live session as the feed decoder's fuzz targets drive it: built the way the replayer
 // builds it (every record handler, the session checks answering Yes), on a fixed clock so that
 // an input decodes the same way every time, with its files in the process's scratch folder.
@@ -64,6 +66,7 @@ private:
     QuietSessionEvents m_events;
     LiveSession m_session;
     timespec m_folderTime {}; // the folder's change time when it was last cleaned
+    sqlite3 *m_cacheSizeSet = nullptr; // the session connection whose page cache was made small
 };
 
 } // namespace vantrel::fuzz

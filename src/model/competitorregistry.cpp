@@ -12,9 +12,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+
+#include <sys/stat.h>
+#include <time.h>
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +71,73 @@ QString pathInFolder(const QString &folder, const QString &name)
     return path;
 }
 
+// The settings files every new car reads (colours, fuel figures, practice times, points): each
+// is read once and kept while it stays the same file with the same size and change times. A
+// file that changed in the last two seconds is read again each time, as a change within the
+// file system's time-stamp step would not show; the program's own writes replace the file
+// (a new file identity), so they show at once. A missing file is an empty one.
+class SettingsFiles
+{
+public:
+    std::shared_ptr<const IniFile> read(const QString &path)
+    {
+        static const auto none = std::make_shared<const IniFile>();
+        struct stat status {};
+        if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0
+            || !S_ISREG(status.st_mode))
+            return none;
+        const Stamp stamp {status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec,
+            status.st_mtim.tv_nsec, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+        const std::lock_guard lock(m_mutex);
+        if (const auto it = m_files.find(path); it != m_files.end() && it->second.stamp == stamp)
+            return it->second.ini;
+        auto ini = std::make_shared<const IniFile>(path);
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const bool settled = now.tv_sec - std::max(stamp.modified, stamp.changed) > SettleSeconds;
+        if (settled) {
+            // Only files that exist are kept, so the names come from the disk, not the feed;
+            // the bound is for folders that hold many.
+            if (m_files.size() >= MaxKeptFiles)
+                m_files.clear();
+            m_files.insert_or_assign(path, Kept {stamp, ini});
+        } else {
+            m_files.erase(path);
+        }
+        return ini;
+    }
+
+private:
+    static constexpr time_t SettleSeconds = 2;
+    static constexpr size_t MaxKeptFiles = 32;
+
+    struct Stamp
+    {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        time_t modified;
+        long modifiedNs;
+        time_t changed;
+        long changedNs;
+        bool operator==(const Stamp &) const = default;
+    };
+    struct Kept
+    {
+        Stamp stamp;
+        std::shared_ptr<const IniFile> ini;
+    };
+
+    std::mutex m_mutex;
+    std::unordered_map<QString, Kept> m_files;
+};
+
+std::shared_ptr<const IniFile> readSettingsFile(const QString &path)
+{
+    static SettingsFiles files;
+    return files.read(path);
+}
+
 std::shared_ptr<CarNumberImage> readImageFile(const QString &path)
 {
     QFile file(path);
@@ -100,6 +173,10 @@ QString findNumberImage(const QString &number, const CarSettingsFolders &folders
         if (base.isEmpty())
             continue;
         const QString folder = QDir(base).filePath(u"CarNumbers"_s);
+        // Most installations have no number pictures: one look at the folder spares a look
+        // for each picture it could hold.
+        if (!QFileInfo(folder).isDir())
+            continue;
         for (const QString &extension : extensions) {
             const QString path = pathInFolder(folder, stem + extension);
             if (!path.isEmpty() && QFileInfo(path).isFile())
@@ -111,7 +188,9 @@ QString findNumberImage(const QString &number, const CarSettingsFolders &folders
 
 void loadCarColors(SessionModel &model, TCompetitorInfo &car, const CarSettingsFolders &folders)
 {
-    const IniFile ini(CarColorsFileName(model.LiveSessionInfo, folders.dataFolder));
+    const std::shared_ptr<const IniFile> file
+        = readSettingsFile(CarColorsFileName(model.LiveSessionInfo, folders.dataFolder));
+    const IniFile &ini = *file;
     const QString &section = car.Number;
     car.CarImage.reset(); // a reload shows what the files hold now
     if (ini.sectionExists(section)) {
@@ -153,7 +232,9 @@ void loadCarColors(SessionModel &model, TCompetitorInfo &car, const CarSettingsF
 
 void loadFuelEconomy(SessionModel &model, TCompetitorInfo &car, const QString &dataFolder)
 {
-    const IniFile ini(pathInFolder(dataFolder, u"FuelEconomy.ini"_s));
+    const std::shared_ptr<const IniFile> file
+        = readSettingsFile(pathInFolder(dataFolder, u"FuelEconomy.ini"_s));
+    const IniFile &ini = *file;
     const QString common = u"FuelEconomy"_s;
     if (model.LiveSessionInfo.PaceLaps == 0)
         model.LiveSessionInfo.PaceLaps
@@ -163,7 +244,9 @@ void loadFuelEconomy(SessionModel &model, TCompetitorInfo &car, const QString &d
 
 void loadPracticeTime(TCompetitorInfo &car, const QString &dataFolder)
 {
-    const IniFile ini(pathInFolder(dataFolder, u"PracticeTimes.ini"_s));
+    const std::shared_ptr<const IniFile> file
+        = readSettingsFile(pathInFolder(dataFolder, u"PracticeTimes.ini"_s));
+    const IniFile &ini = *file;
     car.PracticeTime = ini.readInt64(car.Number, u"PracticeTime"_s, 0);
 }
 
@@ -184,7 +267,9 @@ bool readPoints(
 
 void loadPoints(const SessionModel &model, TCompetitorInfo &car, const QString &dataFolder)
 {
-    const IniFile ini(pathInFolder(dataFolder, u"CurrentPoints.Txt"_s));
+    const std::shared_ptr<const IniFile> file
+        = readSettingsFile(pathInFolder(dataFolder, u"CurrentPoints.Txt"_s));
+    const IniFile &ini = *file;
     const ArrayOfLeaders &classes = model.ClassList;
     if (car.ClassIndex >= 0 && car.ClassIndex < classes.length() && classes.length() > 1) {
         const QString className = classes[car.ClassIndex].Name;

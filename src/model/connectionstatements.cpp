@@ -137,6 +137,20 @@ std::shared_ptr<void> connectionMemory(
     return kept.memories.back().second;
 }
 
+void forgetConnectionMemory(const QSqlDatabase &db)
+{
+    std::vector<std::pair<const char *, std::shared_ptr<void>>> dropped;
+    {
+        Registry &r = registry();
+        QMutexLocker lock(&r.mutex);
+        const auto it = r.connections.find(db.connectionName());
+        if (it == r.connections.end())
+            return;
+        dropped.swap(it->second.memories);
+    }
+    // What was kept ends here, outside the lock.
+}
+
 void dropPreparedStatements(const QString &connectionName)
 {
     // The statements end here, before the caller closes their connection.

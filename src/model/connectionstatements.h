@@ -38,6 +38,11 @@ template<typename T> std::shared_ptr<T> keptForConnection(const QSqlDatabase &db
         db, name, []() -> std::shared_ptr<void> { return std::make_shared<T>(); }));
 }
 
+// Drops what the writers keep for db's connection beside its statements (connectionMemory),
+// for a step that removes rows behind their backs (a table emptied): kept row ids would
+// otherwise stay, one for every key the connection ever wrote. The statements stay prepared.
+void forgetConnectionMemory(const QSqlDatabase &db);
+
 // Forgets every statement kept for the connection. Call it on the thread that
 // owns the connection (or once that thread has ended) before closing it.
 void dropPreparedStatements(const QString &connectionName);

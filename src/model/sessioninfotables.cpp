@@ -2,6 +2,7 @@
 
 #include "common/dbtools.h"
 #include "common/units.h"
+#include "model/connectionstatements.h"
 #include "model/databasetransaction.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
@@ -61,53 +62,74 @@ QString sessionCodeMatches()
     return u"coalesce(%1, '') = ?"_s.arg(q(u"SessionCode"_s));
 }
 
-void writeHeaderRow(SessionModel &model, QSqlDatabase &db)
+// The header row's statements, with and without the Venue column that older tables lack.
+struct HeaderStatements
 {
-    const QSqlRecord columns = db.record(SessionInfoTable);
-    if (columns.isEmpty())
+    QString insert;
+    QString update;
+};
+
+const HeaderStatements &headerStatements(bool withVenue)
+{
+    const auto make = [](bool venue) {
+        QStringList quoted {q(u"SessionCode"_s)};
+        if (venue)
+            quoted << q(u"Venue"_s);
+        quoted << q(u"TrackLength"_s) << q(u"Sections"_s) << q(u"TrackName"_s);
+        QStringList assignments;
+        for (const QString &name : std::as_const(quoted))
+            assignments << name + u" = ?"_s;
+        const QStringList marks(quoted.size(), u"?"_s);
+        return HeaderStatements {u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(q(SessionInfoTable),
+                                     quoted.join(u", "_s), marks.join(u", "_s)),
+            u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(
+                q(SessionInfoTable), assignments.join(u", "_s))};
+    };
+    static const HeaderStatements withColumn = make(true);
+    static const HeaderStatements without = make(false);
+    return withVenue ? withColumn : without;
+}
+
+// The header row is written at every track record: its statements stay prepared on the
+// connection, as the row writers' do, instead of going through Qt Sql, which reads the table's
+// columns and prepares every statement anew each time.
+void writeHeaderRow(SessionModel &model, const QSqlDatabase &db)
+{
+    // A table made again with other columns is seen at once: the count runs each time.
+    static const QString columnsSql
+        = u"SELECT count(*), coalesce(sum(name = 'Venue' COLLATE NOCASE), 0) "
+          "FROM pragma_table_info('%1')"_s.arg(SessionInfoTable);
+    SqliteStatement &columns
+        = execPrepared(db, columnsSql, SessionInfoTable, [](SqliteStatement &) { });
+    const bool exists = columns.next() && columns.int64Value(0) > 0;
+    const bool withVenue = exists && columns.int64Value(1) > 0;
+    columns.finish();
+    if (!exists)
         throw DatabaseError("Table SessionInfo not found");
     const TTrackData &track = model.TrackData;
     const QString code = keyText(model.LiveSessionInfo.SessionCode);
 
-    QStringList names {u"SessionCode"_s};
-    QVariantList values {code};
-    if (columns.contains(u"Venue"_s)) {
-        names << u"Venue"_s;
-        values << track.Venue;
-    }
-    names << u"TrackLength"_s << u"Sections"_s << u"TrackName"_s;
-    values << track.TrackLength << track.Sections << track.TrackName;
+    static const QString locateSql = u"SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1"_s.arg(
+        q(SessionInfoTable), sessionCodeMatches());
+    SqliteStatement &locate = execPrepared(db, locateSql, SessionInfoTable,
+        [&code](SqliteStatement &query) { query.bindText(0, code); });
+    const bool found = locate.next();
+    const qint64 rowId = found ? locate.int64Value(0) : 0;
+    locate.finish();
 
-    QSqlQuery query(db);
-    prepare(query,
-        u"SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1"_s.arg(
-            q(SessionInfoTable), sessionCodeMatches()));
-    query.addBindValue(code);
-    exec(query, u"Locate SessionInfo"_s);
-    const bool found = query.next();
-    const qint64 rowId = found ? query.value(0).toLongLong() : 0;
-    query.finish();
-
-    QStringList quoted;
-    for (const QString &name : names)
-        quoted << q(name);
-    if (found) {
-        QStringList assignments;
-        for (const QString &name : quoted)
-            assignments << name + u" = ?"_s;
-        prepare(query,
-            u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(
-                q(SessionInfoTable), assignments.join(u", "_s)));
-        values << rowId;
-    } else {
-        const QStringList marks(quoted.size(), u"?"_s);
-        prepare(query,
-            u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
-                q(SessionInfoTable), quoted.join(u", "_s), marks.join(u", "_s)));
-    }
-    for (const QVariant &value : std::as_const(values))
-        query.addBindValue(value);
-    exec(query, u"Post SessionInfo"_s);
+    const HeaderStatements &statements = headerStatements(withVenue);
+    execPrepared(db, found ? statements.update : statements.insert, SessionInfoTable,
+        [&](SqliteStatement &query) {
+            int position = 0;
+            query.bindValue(position++, code);
+            if (withVenue)
+                query.bindValue(position++, track.Venue);
+            query.bindValue(position++, track.TrackLength);
+            query.bindValue(position++, track.Sections);
+            query.bindValue(position++, track.TrackName);
+            if (found)
+                query.bindInt64(position, rowId);
+        });
 }
 
 // A column of the header row: absent when the row has no such column, null
@@ -261,27 +283,29 @@ void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &track
     writeHeaderRow(model, db);
     track.TrackChanged = true;
 
-    QSqlQuery query(db);
     // Rows of other sessions stay. A failed delete ends the save (and rolls
     // the header back): the inserts would add a second set of sections.
-    prepare(query, u"DELETE FROM %1 WHERE %2"_s.arg(q(SectionInfoTable), sessionCodeMatches()));
-    query.addBindValue(code);
-    exec(query, u"Delete SectionInfo"_s);
-    prepare(query,
-        u"INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(
+    static const QString deleteSql
+        = u"DELETE FROM %1 WHERE %2"_s.arg(q(SectionInfoTable), sessionCodeMatches());
+    execPrepared(db, deleteSql, SectionInfoTable,
+        [&code](SqliteStatement &query) { query.bindText(0, code); });
+    static const QString insertSql
+        = u"INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(
             q(SectionInfoTable), q(u"SessionCode"_s), q(u"ID"_s), q(u"Name"_s), q(u"Length"_s),
-            q(u"Start"_s), q(u"End"_s)));
+            q(u"Start"_s), q(u"End"_s));
     for (int64_t i = 0; i < track.SectionList.length(); ++i) {
         const TSectionData &section = track.SectionList[i];
         if (!trackIniFile.isEmpty())
             trackIni.writeString(u"Alias"_s, section.Name, section.Alias);
-        query.addBindValue(code);
-        query.addBindValue(static_cast<int>(i));
-        query.addBindValue(section.Name);
-        query.addBindValue(roundTo<int32_t>(section.Length * InchesPerMile));
-        query.addBindValue(section.StartLine);
-        query.addBindValue(section.EndLine);
-        exec(query, u"Post SectionInfo"_s);
+        const int32_t lengthInches = roundTo<int32_t>(section.Length * InchesPerMile);
+        execPrepared(db, insertSql, SectionInfoTable, [&](SqliteStatement &query) {
+            query.bindText(0, code);
+            query.bindInt64(1, i);
+            query.bindText(2, section.Name);
+            query.bindInt64(3, lengthInches);
+            query.bindText(4, section.StartLine);
+            query.bindText(5, section.EndLine);
+        });
         if (section.StartLine.isEmpty() || section.EndLine.isEmpty())
             track.TrackChanged = false;
     }

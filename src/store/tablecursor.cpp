@@ -3,12 +3,16 @@
 #include "common/dbtools.h"
 #include "common/textutils.h"
 #include "common/daynumber.h"
+#include "model/connectionstatements.h"
+#include "store/tabledefinition.h"
 
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -46,11 +50,60 @@ void execOrThrow(QSqlQuery &query)
     }
 }
 
+// The definitions the cursors of one connection read, by the table name asked for, with the
+// schema versions they were read at: a writer opens a cursor for every record, and reading the
+// definition costs several statements, while the schema changes rarely. A table made, changed
+// or dropped (in the file or in the connection's temporary schema) moves a version, and every
+// definition is read again.
+struct KeptTableDefs
+{
+    QString file; // the connection's database, should it be opened on another
+    qint64 mainVersion = -1;
+    qint64 tempVersion = -1;
+    std::unordered_map<QString, TableDef> byName;
+};
+
+qint64 schemaVersion(const QSqlDatabase &db, const QString &sql)
+{
+    SqliteStatement &query = execPrepared(db, sql, u"schema"_s, [](SqliteStatement &) { });
+    const qint64 version = query.next() ? query.int64Value(0) : -1;
+    query.finish();
+    return version;
+}
+
+TableDef tableDefinition(const QSqlDatabase &db, const QString &table)
+{
+    // Only SQLite connections keep statements; anything else reads the definition each time.
+    if (!db.isOpen() || !SqliteHandleOf(db))
+        return readTableDef(db, table);
+    static const QString mainSql = u"PRAGMA main.schema_version"_s;
+    static const QString tempSql = u"PRAGMA temp.schema_version"_s;
+    const qint64 mainVersion = schemaVersion(db, mainSql);
+    const qint64 tempVersion = schemaVersion(db, tempSql);
+    const std::shared_ptr<KeptTableDefs> kept
+        = keptForConnection<KeptTableDefs>(db, "Table definitions");
+    if (kept->file != db.databaseName() || kept->mainVersion != mainVersion
+        || kept->tempVersion != tempVersion) {
+        kept->byName.clear();
+        kept->file = db.databaseName();
+        kept->mainVersion = mainVersion;
+        kept->tempVersion = tempVersion;
+    }
+    if (const auto it = kept->byName.find(table); it != kept->byName.end())
+        return it->second;
+    TableDef def = readTableDef(db, table);
+    // Callers name their tables in the code; the bound is for a caller that does not.
+    if (kept->byName.size() >= 64)
+        kept->byName.clear();
+    kept->byName.emplace(table, def);
+    return def;
+}
+
 } // namespace
 
 TableCursor::TableCursor(const QSqlDatabase &db, const QString &tableName)
     : m_db(db)
-    , m_def(readTableDef(db, tableName))
+    , m_def(tableDefinition(db, tableName))
 {
     for (int i = 0; i < m_def.fields.size(); ++i) {
         m_fieldIndex.insert(m_def.fields.at(i).name.toLower(), i);

@@ -1,6 +1,7 @@
 #include "store/tabledefinition.h"
 
 #include "common/dbtools.h"
+#include "model/connectionstatements.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -157,6 +158,8 @@ void emptyTable(const QSqlDatabase &db, const QString &table)
 {
     QSqlQuery query(db);
     exec(query, u"DELETE FROM %1"_s.arg(QuoteSqlIdentifier(table)));
+    // The row ids the writers remember for this connection named rows that are gone.
+    forgetConnectionMemory(db);
 }
 
 TableDef readTableDef(const QSqlDatabase &db, const QString &table)

@@ -276,6 +276,34 @@ TEST_F(Registry, NumberImagesAreFoundInPreferenceOrder)
     EXPECT_EQ(withSection.CarImage->bytes, QByteArray("bmp9"));
 }
 
+TEST_F(Registry, SettingsFilesChangedSinceTheLastReadAreReadAgain)
+{
+    const auto reload = [this](const QString &number) {
+        return car(FindOrAddCompetitor(m_model, number, -1, true, -1, -1, true, m_folders));
+    };
+    // A file that appears after a car was added counts at the car's next reload.
+    EXPECT_EQ(add(u"7"_s), 0);
+    writeData(u"CarColors.ini"_s, "[7]\nCarColor=5\n");
+    EXPECT_EQ(reload(u"7"_s).CarColor, 5);
+
+    // A change of the same size that keeps the modification time (within one time-stamp
+    // step) still shows.
+    const QString path = m_data.filePath(u"CarColors.ini"_s);
+    const QDateTime modified = QFileInfo(path).lastModified();
+    EXPECT_EQ(car(add(u"8"_s)).CarColor, m_model.DefaultCarColor);
+    writeData(u"CarColors.ini"_s, "[7]\nCarColor=6\n");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(reload(u"7"_s).CarColor, 6);
+
+    // A file taken away is no file.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(reload(u"7"_s).CarColor, m_model.DefaultCarColor);
+}
+
 TEST_F(Registry, NamedBitmapWinsAndAMissingOneMeansNoImage)
 {
     writeData(u"pictures/seven.bmp"_s, "own7");

@@ -1,4 +1,5 @@
 #include "common/dbtools.h"
+#include "model/connectionstatements.h"
 #include "model/databasetransaction.h"
 #include "store/sessiondatabase.h"
 #include "store/tablecursor.h"
@@ -251,6 +252,53 @@ TEST_F(TableCursorTest, DateTimeIsStoredAsDayNumber)
         stored.push_back(flags.value(u"TOD"_s).toDouble());
     std::sort(stored.begin(), stored.end());
     EXPECT_EQ(stored, (std::vector<double> {0.0, 45438.5}));
+}
+
+// A cursor is opened for every record, so a connection keeps the table definitions it read; a
+// table changed in the file, by this connection or by another, or shadowed by a temporary one,
+// is read again.
+TEST_F(TableCursorTest, CursorSeesTheTableAsItIsNow)
+{
+    QSqlDatabase db = m_db.connection();
+    TableDef def;
+    def.name = u"Extra"_s;
+    def.fields = {{u"Car"_s, FieldType::String, 6}};
+    createTable(db, def);
+    EXPECT_FALSE(TableCursor(db, u"Extra"_s).fieldExists(u"Laps"_s));
+
+    QSqlQuery(u"ALTER TABLE Extra ADD COLUMN Laps INTEGER"_s, db);
+    EXPECT_TRUE(TableCursor(db, u"Extra"_s).fieldExists(u"Laps"_s));
+
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"cursor-schema"_s);
+        other.setDatabaseName(m_db.fileName());
+        ASSERT_TRUE(other.open());
+        QSqlQuery(u"ALTER TABLE Extra ADD COLUMN Pits INTEGER"_s, other);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(u"cursor-schema"_s);
+    EXPECT_TRUE(TableCursor(db, u"Extra"_s).fieldExists(u"Pits"_s));
+
+    TableDef work = def;
+    work.temporary = true;
+    work.fields = {{u"Driver"_s, FieldType::String, 20}};
+    createTable(db, work);
+    const TableCursor shadowed(db, u"Extra"_s);
+    EXPECT_TRUE(shadowed.definition().temporary);
+    EXPECT_TRUE(shadowed.fieldExists(u"Driver"_s));
+    EXPECT_FALSE(shadowed.fieldExists(u"Laps"_s));
+}
+
+// What the row writers remember of a connection's rows (their row ids) goes when a table of
+// it is emptied: those rows are gone.
+TEST_F(TableCursorTest, EmptiedTableDropsWhatTheWritersRemember)
+{
+    const QSqlDatabase db = m_db.connection();
+    const auto remembered = [&db] { return keptForConnection<int>(db, "rows"); };
+    *remembered() = 7;
+    EXPECT_EQ(*remembered(), 7);
+    emptyTable(db, u"SessionLog"_s);
+    EXPECT_EQ(*remembered(), 0);
 }
 
 // Work tables of the windows live in the connection's temporary schema: kept
