@@ -220,9 +220,9 @@ TEST_F(LapDeltas, PracticeComparesWithTheStandingsLeader)
     EXPECT_EQ(times(m.LiveCompetitors[0].BestLapDelta), (std::vector<int32_t> {-100, 300, -400}));
 }
 
-// The deltas are renewed at every section time, into the entries they already have: each
-// renewal must still hold only what a new difference lap holds, and a copy of a delta made
-// before (which shares its entries) must keep what it had.
+// The deltas are renewed at every section time: each renewal holds only what a new difference
+// lap holds, nothing of the one before, and a copy of a delta made before (which shares its
+// entries) keeps what it had.
 TEST_F(LapDeltas, RenewedDeltasAreWholeAndLeaveEarlierCopiesAlone)
 {
     m.LiveSessionInfo.RunType = u"R"_s;
