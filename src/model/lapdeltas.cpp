@@ -81,8 +81,9 @@ private:
     {
         if (int64_t(m_keys.size()) != sections.length())
             return false;
+        const std::vector<TSectionData> &list = sections.vector();
         for (size_t x = 0; x < m_keys.size(); ++x) {
-            const TSectionData &section = sections[int64_t(x)];
+            const TSectionData &section = list[x];
             const Key &key = m_keys[x];
             if (!sameText(key.name, section.Name) || !sameText(key.alias, section.Alias)
                 || !sameText(key.type, section.SectionType))
@@ -212,11 +213,29 @@ int64_t referenceCarIndex(const SessionModel &model)
     return index >= 0 && index < model.LiveCompetitors.length() ? index : -1;
 }
 
-TLapTimes difference(const SessionModel &model, TLapTimes &a, TLapTimes &b)
+// target = the difference lap of a and b (LapDifference), for the four deltas that every
+// section time renews: the entries are read and filled without the checked access (the lists
+// hold the track's count of sections once fitted), and an overflowing difference throws before
+// target changes.
+void assignDifference(const SessionModel &model, TLapTimes &target, TLapTimes &a, TLapTimes &b)
 {
+    const std::vector<TSectionData> &track = model.TrackData.SectionList.vector();
+    const int64_t count = int64_t(track.size());
+    fitSections(a.SectionTimes, count);
+    fitSections(b.SectionTimes, count);
+    const std::vector<TSectionTimes> &from = a.SectionTimes.vector();
+    const std::vector<TSectionTimes> &to = b.SectionTimes.vector();
+    std::vector<TSectionTimes> entries(track.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].Section = track[i].Name;
+        entries[i].SectionTime = checkedSub(from[i].SectionTime, to[i].SectionTime);
+    }
     TLapTimes result;
-    LapDifference(model, result, a, b, model.SectionRankByPercent);
-    return result;
+    result.SectionTimes = DynArray<TSectionTimes>::fromVector(std::move(entries));
+    if (a.LapTime > 0 && b.LapTime > 0)
+        result.LapTime = a.LapTime - b.LapTime;
+    RankSectionDifferences(model, result.SectionTimes, a.SectionTimes, model.SectionRankByPercent);
+    target = std::move(result);
 }
 
 } // namespace
@@ -247,23 +266,25 @@ void RankSectionDifferences(const SessionModel &model, DynArray<TSectionTimes> &
     const SectionRanking ranking(model, diff, source, byPercent);
     const Order splits = ranking.splitOrder();
     const Order customs = ranking.customOrder();
+    // The orders hold indexes of diff's entries only.
+    const auto entries = diff.begin();
     for (qsizetype p = 0; p < splits.size(); ++p)
-        diff[splits[p]].Rank = int32_t(p + 1);
+        entries[splits[p]].Rank = int32_t(p + 1);
     for (qsizetype p = 0; p < customs.size(); ++p)
-        diff[customs[p]].Rank = int32_t(p + 1);
+        entries[customs[p]].Rank = int32_t(p + 1);
 }
 
 void UpdateLapDeltas(SessionModel &model, TCompetitorInfo &car)
 {
     const int64_t reference = referenceCarIndex(model);
-    car.OptimalToSessionBest = difference(model, car.OptimalLap, model.SessionBestSections);
+    assignDifference(model, car.OptimalToSessionBest, car.OptimalLap, model.SessionBestSections);
     if (reference < 0)
         return;
     // The reference may be car itself: its differences are then all 0.
     TCompetitorInfo &leader = model.LiveCompetitors[reference];
-    car.BestLapDelta = difference(model, car.BestLap, leader.BestLap);
-    car.OptimalLapDelta = difference(model, car.OptimalLap, leader.OptimalLap);
-    car.BestRollingLapDelta = difference(model, car.BestRollingLap, leader.BestRollingLap);
+    assignDifference(model, car.BestLapDelta, car.BestLap, leader.BestLap);
+    assignDifference(model, car.OptimalLapDelta, car.OptimalLap, leader.OptimalLap);
+    assignDifference(model, car.BestRollingLapDelta, car.BestRollingLap, leader.BestRollingLap);
 }
 
 void UpdateAllLapDeltas(SessionModel &model)

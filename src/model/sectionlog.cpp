@@ -194,16 +194,25 @@ bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint6
 {
     // The key columns are left out of the assignments: the row found holds them already, and a
     // column assigned makes SQLite rewrite every index that has it, which is most of the
-    // table's indexes.
-    static const QString sql
-        = u"UPDATE \"SectionLog\" SET \"Driver\" = ?, \"ElapsedTime\" = ?, \"TOD\" = ?, "
-          "\"TrackStatus\" = ?, \"Status\" = ?, \"GapOnTrack\" = ?, \"PriorCar\" = ?, "
-          "\"LapStatus\" = ?, \"TireType\" = ?, \"OT_Status\" = ? WHERE \"IDX\" = ? AND "
-          "\"SessionCode\" = ? AND \"Number\" = ? AND \"TransponderID\" = ? AND "
-          "\"Section\" = ? AND \"Lap\" = ? AND \"SectionTime\" = ?"_s;
-    // The key is checked with the row id: a remembered id that now names another row (or none)
-    // changes nothing.
-    SqliteStatement &update = execPrepared(db, sql, SectionTable, [&](SqliteStatement &query) {
+    // table's indexes. Of the others, ElapsedTime and TrackStatus have indexes too: a section
+    // time that leaves them as its crossing wrote them goes through the statement that does
+    // not assign them. The key is checked with the row id: a remembered id that now names
+    // another row (or none) changes nothing.
+    static const QString keyed
+        = u" WHERE \"IDX\" = ?11 AND \"SessionCode\" = ?12 AND \"Number\" = ?13 AND "
+          "\"TransponderID\" = ?14 AND \"Section\" = ?15 AND \"Lap\" = ?16 AND "
+          "\"SectionTime\" = ?17"_s;
+    static const QString unindexed
+        = u"UPDATE \"SectionLog\" SET \"Driver\" = ?1, \"TOD\" = ?3, \"Status\" = ?5, "
+          "\"GapOnTrack\" = ?6, \"PriorCar\" = ?7, \"LapStatus\" = ?8, \"TireType\" = ?9, "
+          "\"OT_Status\" = ?10"_s
+        + keyed + u" AND \"ElapsedTime\" IS ?2 AND \"TrackStatus\" IS ?4"_s;
+    static const QString all
+        = u"UPDATE \"SectionLog\" SET \"Driver\" = ?1, \"ElapsedTime\" = ?2, \"TOD\" = ?3, "
+          "\"TrackStatus\" = ?4, \"Status\" = ?5, \"GapOnTrack\" = ?6, \"PriorCar\" = ?7, "
+          "\"LapStatus\" = ?8, \"TireType\" = ?9, \"OT_Status\" = ?10"_s
+        + keyed;
+    const auto bind = [&](SqliteStatement &query) {
         query.bindValue(0, CutToColumnWidth(row.Driver, 50));
         query.bindValue(1, optionalValue(row.ElapsedTime));
         query.bindValue(2, optionalValue(row.TOD));
@@ -221,12 +230,16 @@ bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint6
         query.bindValue(14, CutToColumnWidth(row.Section, 5));
         query.bindValue(15, row.Lap);
         query.bindValue(16, row.SectionTime);
-    });
-    const bool updated = update.numRowsAffected() > 0;
-    update.finish();
-    if (!updated)
-        rememberedRows(db)->forget();
-    return updated;
+    };
+    for (const QString *sql : {&unindexed, &all}) {
+        SqliteStatement &update = execPrepared(db, *sql, SectionTable, bind);
+        const bool updated = update.numRowsAffected() > 0;
+        update.finish();
+        if (updated)
+            return true;
+    }
+    rememberedRows(db)->forget();
+    return false;
 }
 
 SectionLogWriter sqlSectionLogWriter(const QSqlDatabase &db)

@@ -87,6 +87,11 @@ sqlite3 *SqliteHandleOf(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+qint64 SqliteTotalChanges(sqlite3 *handle)
+{
+    return handle ? sqlite3_total_changes64(handle) : 0;
+}
+
 SqliteStatement::SqliteStatement(sqlite3 *handle, const QString &sql)
     : m_handle(handle)
     , m_sql(sql)

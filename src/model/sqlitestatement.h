@@ -19,6 +19,9 @@ namespace vantrel {
 // closed connection.
 sqlite3 *SqliteHandleOf(const QSqlDatabase &db);
 
+// Rows inserted, updated or deleted on the connection since it opened (0 for no connection).
+qint64 SqliteTotalChanges(sqlite3 *handle);
+
 // One statement prepared on a SQLite connection through SQLite's own interface, for the row
 // writers that run once per record: binding through Qt Sql formats and hashes a placeholder
 // name for every value. Values bind and read as the QSQLITE driver binds and reads them (a null

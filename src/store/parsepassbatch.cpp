@@ -1,5 +1,7 @@
 #include "store/parsepassbatch.h"
 
+#include "model/sqlitestatement.h"
+
 #include <exception>
 
 namespace vantrel {
@@ -13,7 +15,7 @@ public:
     void commit() override { m_batch.commit(); }
     void finish() override
     {
-        if (m_batch.m_since.elapsed() >= CommitIntervalMs)
+        if (m_batch.due())
             m_batch.commit();
     }
 
@@ -38,9 +40,20 @@ std::unique_ptr<ParsePass> ParsePassBatch::beginPass(const QSqlDatabase &db)
     if (!m_open) {
         m_open = std::make_unique<DatabaseTransaction>(db);
         m_connection = db.connectionName();
+        m_db = db;
+        m_changesAtBegin = SqliteTotalChanges(SqliteHandleOf(db));
         m_since.start();
     }
     return std::make_unique<Pass>(*this);
+}
+
+bool ParsePassBatch::due() const
+{
+    if (!m_open)
+        return false;
+    if (m_since.elapsed() >= CommitIntervalMs)
+        return true;
+    return SqliteTotalChanges(SqliteHandleOf(m_db)) - m_changesAtBegin >= m_commitRows;
 }
 
 void ParsePassBatch::commit()

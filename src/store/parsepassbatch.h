@@ -19,10 +19,15 @@ class ParsePassBatch
 {
 public:
     // Every commit writes each page its rows touched again, most of them index pages that the
-    // next rows touch too; a second of work per transaction keeps that to a few rewrites a race.
-    static constexpr qint64 CommitIntervalMs = 1000;
+    // next rows touch too. A pass ends the open transaction once it holds this many changed rows
+    // (a full race changes about 250,000) or this much work, whichever comes first.
+    static constexpr qint64 CommitRows = 100000;
+    static constexpr qint64 CommitIntervalMs = 5000;
 
-    ParsePassBatch() = default;
+    // commitRows: the changed rows after which a pass commits (the tests give a few).
+    explicit ParsePassBatch(qint64 commitRows = CommitRows)
+        : m_commitRows(commitRows)
+    { }
     ~ParsePassBatch(); // commits what is open; a failure there is lost, call commit() first
     ParsePassBatch(const ParsePassBatch &) = delete;
     ParsePassBatch &operator=(const ParsePassBatch &) = delete;
@@ -37,9 +42,14 @@ public:
 private:
     class Pass;
 
+    bool due() const;
+
     std::unique_ptr<DatabaseTransaction> m_open;
     QString m_connection;
     QElapsedTimer m_since;
+    QSqlDatabase m_db; // the open transaction's connection, for its count of changed rows
+    qint64 m_changesAtBegin = 0;
+    qint64 m_commitRows;
 };
 
 } // namespace vantrel

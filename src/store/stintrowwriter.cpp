@@ -8,6 +8,8 @@
 
 #include <QSqlQuery>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -122,7 +124,11 @@ void StintRowWriter::driverStintRows(
     const SessionModel &model, const TCompetitorInfo &car, const TStint &stint, int32_t oldStartLap)
 {
     const QSqlDatabase db = m_database.connection();
-    DatabaseTransaction transaction(db);
+    // Runs for every lap and writes one row at most, which a statement does whole: inside a
+    // pass's transaction a level of its own (a savepoint) would only add work.
+    std::optional<DatabaseTransaction> transaction;
+    if (!DatabaseTransaction::active(db))
+        transaction.emplace(db);
     ColumnValues columns {
         {u"TransponderID"_s, stint.TransponderID > 0 ? stint.TransponderID : car.TransponderID},
         {u"DriverName"_s, stint.DriverName}, {u"Class"_s, car.ClassName},
@@ -145,7 +151,8 @@ void StintRowWriter::driverStintRows(
         row.append({u"Status"_s, Running});
         InsertTableRow(db, StintsTable, row);
     }
-    transaction.commit();
+    if (transaction)
+        transaction->commit();
 }
 
 void WriteStintsTable(const SessionModel &model, const QSqlDatabase &db, bool emptyFirst)

@@ -220,6 +220,44 @@ TEST_F(LapDeltas, PracticeComparesWithTheStandingsLeader)
     EXPECT_EQ(times(m.LiveCompetitors[0].BestLapDelta), (std::vector<int32_t> {-100, 300, -400}));
 }
 
+// The deltas are renewed at every section time: each renewal holds only what a new difference
+// lap holds, nothing of the one before, and a copy of a delta made before (which shares its
+// entries) keeps what it had.
+TEST_F(LapDeltas, RenewedDeltasAreWholeAndLeaveEarlierCopiesAlone)
+{
+    m.LiveSessionInfo.RunType = u"R"_s;
+    TCompetitorInfo &slow = m.LiveCompetitors[1];
+    UpdateLapDeltas(m, slow);
+    for (TSectionTimes &entry : slow.BestLapDelta.SectionTimes) {
+        entry.Lap = 9;
+        entry.PriorCar = u"44"_s;
+        entry.Rank = 99;
+    }
+    slow.BestLapDelta.LapStatus = u"P"_s;
+    const TLapTimes copy = slow.OptimalLapDelta;
+
+    slow.BestLap = lapOf(95000, {29900, 40600, 24500});
+    slow.OptimalLap = lapOf(94800, {29800, 40500, 24500});
+    UpdateLapDeltas(m, slow);
+
+    EXPECT_EQ(times(slow.BestLapDelta), (std::vector<int32_t> {-100, 100, -100}));
+    EXPECT_EQ(ranks(slow.BestLapDelta), (std::vector<int32_t> {2, 1, 3}));
+    EXPECT_EQ(slow.BestLapDelta.LapTime, -100);
+    EXPECT_TRUE(slow.BestLapDelta.LapStatus.isEmpty());
+    for (const TSectionTimes &entry : slow.BestLapDelta.SectionTimes) {
+        EXPECT_EQ(entry.Lap, 0);
+        EXPECT_TRUE(entry.PriorCar.isEmpty());
+    }
+    EXPECT_EQ(slow.BestLapDelta.SectionTimes[2].Section, u"S3"_s);
+    EXPECT_EQ(times(slow.OptimalLapDelta), (std::vector<int32_t> {-200, 100, -100}));
+    EXPECT_EQ(times(copy), (std::vector<int32_t> {100, -200, -24600}));
+
+    // A track with fewer sections gives shorter deltas.
+    setSections(m, {{"S1", "S"}, {"S2", "S"}});
+    UpdateLapDeltas(m, slow);
+    EXPECT_EQ(times(slow.BestLapDelta), (std::vector<int32_t> {-100, 100}));
+}
+
 TEST_F(LapDeltas, WithoutRunTypeOnlyTheSessionBestDifferenceIsRenewed)
 {
     TCompetitorInfo &slow = m.LiveCompetitors[1];

@@ -20,6 +20,7 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -109,6 +110,62 @@ TEST_F(RecordRowsTest, SectionLogRowWithTheSameKeyIsOverwritten)
     row.SectionTime = 30001; // part of the key: another passage
     PutSectionLogRow(m_db.connection(), row);
     EXPECT_EQ(m_db.openTable(u"SectionLog"_s).recordCount(), 2);
+}
+
+// A section time that leaves a row's indexed ElapsedTime and TrackStatus as they are takes
+// another statement than one that changes them: both must leave the row, and the indexes that
+// find it by those columns, as the values given.
+TEST_F(RecordRowsTest, SectionLogRowOverwriteKeepsOrChangesTheIndexedColumns)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<int32_t> elapsed;
+        const char *trackStatus;
+    };
+    const Case cases[] = {
+        {"both as written", 1000, "G"},
+        {"another elapsed time", 1200, "G"},
+        {"another track status", 1200, "Y"},
+        {"elapsed time gone", std::nullopt, "Y"},
+        {"elapsed time back", 900, "Y"},
+    };
+    SectionLogRow row;
+    row.SessionCode = u"24R"_s;
+    row.Number = u"7"_s;
+    row.TransponderID = 101;
+    row.Section = u"S1"_s;
+    row.Lap = 3;
+    row.SectionTime = 30000;
+    row.ElapsedTime = 1000;
+    row.TrackStatus = u"G"_s;
+    row.Driver = u"Ann Lee"_s;
+    PutSectionLogRow(m_db.connection(), row);
+    int driver = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        row.ElapsedTime = c.elapsed;
+        row.TrackStatus = QString::fromLatin1(c.trackStatus);
+        row.Driver = u"Driver %1"_s.arg(++driver);
+        PutSectionLogRow(m_db.connection(), row);
+        QSqlQuery query(m_db.connection());
+        // Read through the indexes on ElapsedTime and on (Number, Section, TrackStatus, ...).
+        ASSERT_TRUE(query.exec(u"SELECT COUNT(*), MAX(\"Driver\") FROM \"SectionLog\" "
+                               "INDEXED BY \"SectionLog.CarSection\" WHERE \"Number\" = '7' AND "
+                               "\"Section\" = 'S1' AND \"TrackStatus\" = '%1'"_s.arg(
+                                   QString::fromLatin1(c.trackStatus))));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), 1);
+        EXPECT_EQ(query.value(1).toString(), row.Driver);
+        const QString byElapsed
+            = c.elapsed ? u"\"ElapsedTime\" = %1"_s.arg(*c.elapsed) : u"\"ElapsedTime\" IS NULL"_s;
+        ASSERT_TRUE(query.exec(u"SELECT COUNT(*) FROM \"SectionLog\" INDEXED BY "
+                               "\"SectionLog.LastSection\" WHERE "_s
+            + byElapsed));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), 1);
+    }
+    EXPECT_EQ(m_db.openTable(u"SectionLog"_s).recordCount(), 1);
 }
 
 // The writer finds its rows from what its connection remembers, not by a statement: rows that
