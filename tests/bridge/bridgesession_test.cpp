@@ -5,6 +5,7 @@
 #include "bridgeserver.h"
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
+#include "model/tracklookups.h"
 #include "model/sessionmodel.h"
 #include "racegenerator.h"
 #include "support/eventwait.h"
@@ -13,8 +14,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -69,53 +73,202 @@ protected:
         return query.next() ? query.value(0).toLongLong() : -1;
     }
 
+    QStringList bridgeTexts(const QString &sql)
+    {
+        QStringList result;
+        QSqlQuery query(module.database().connection());
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+        while (query.next()) {
+            QStringList fields;
+            for (int i = 0; i < query.record().count(); ++i)
+                fields << query.value(i).toString();
+            result << fields.join(u' ');
+        }
+        return result;
+    }
+
+    // Read through the parse loop's own connection, on the test's thread.
+    int64_t sessionCount(const QString &sql)
+    {
+        QSqlQuery query(rig.live.database().connection());
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ' '
+                                     << query.lastError().text().toStdString();
+        return query.next() ? query.value(0).toLongLong() : -1;
+    }
+
     BridgeServer server {bridgeRace().bridge, 0};
+};
+
+// The generated race as the bridge objects state it, by type, for comparing with the model.
+struct SentObjects
+{
+    explicit SentObjects(const std::vector<SimBridgeObject> &objects)
+    {
+        for (const SimBridgeObject &object : objects)
+            byType[object.type].push_back(QJsonDocument::fromJson(object.json).object());
+    }
+    const std::vector<QJsonObject> &operator[](const char *type) const
+    {
+        static const std::vector<QJsonObject> none;
+        const auto found = byType.find(QByteArray(type));
+        return found == byType.end() ? none : found->second;
+    }
+    // Model time (ms) of an elapsed-time text.
+    static int64_t ms(const QJsonValue &text)
+    {
+        return int64_t(TimeTextToSeconds(text.toString()) * 1000);
+    }
+
+    std::map<QByteArray, std::vector<QJsonObject>> byType;
 };
 
 TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
 {
     const GeneratedSession &race = bridgeRace();
+    const SentObjects sent(race.bridge);
     int64_t laps = 0;
-    for (const SimCar &car : race.cars)
+    int64_t lapSum = 0; // of the lap numbers 0 .. laps of every car
+    for (const SimCar &car : race.cars) {
         laps += car.laps;
+        lapSum += int64_t(car.laps) * (car.laps + 1) / 2;
+    }
     // The Lap table is filled by the refresh of laps, which comes late in the connect sequence.
     ASSERT_TRUE(test::waitFor([&] { return bridgeRows(u"Lap"_s) == laps; }, 60000))
         << bridgeRows(u"Lap"_s) << " of " << laps << '\n'
         << debugLines().join(u'\n').toStdString();
+    // The pit stops come after the laps. Crossings and section times of the past are not part
+    // of the connect sequence: the user fetches them with the two buttons.
+    ASSERT_TRUE(test::waitFor([&] {
+        return bridgeRows(u"PitStop"_s) == int64_t(sent["PitStop"].size());
+    })) << bridgeRows(u"PitStop"_s);
+    module.client().RefreshObject(u"LineCrossing"_s);
+    module.client().RefreshObject(u"SectionTime"_s);
+    ASSERT_TRUE(test::waitFor([&] {
+        return bridgeRows(u"LineCrossing"_s) == int64_t(sent["LineCrossing"].size())
+            && bridgeRows(u"SectionTime"_s) == int64_t(sent["SectionTime"].size());
+    })) << bridgeRows(u"LineCrossing"_s) << ' ' << bridgeRows(u"SectionTime"_s);
     ASSERT_TRUE(test::waitFor([&] { return !rig.processor.inputBusy().isSet(); }));
 
     const QMutexLocker lock(&rig.input.InputLock);
-    // Competitors: every car with its number and class.
+    std::map<int32_t, QString> drivers;
+    for (const QJsonObject &driver : sent["Driver"])
+        drivers[driver[u"Id"_s].toInt()]
+            = driver[u"FirstName"_s].toString() + u' ' + driver[u"LastName"_s].toString();
+    // Competitors: every car with its number, driver and class.
     ASSERT_EQ(rig.model.LiveCompetitors.length(), int32_t(race.cars.size()));
+    for (const QJsonObject &competitor : sent["Competitor"]) {
+        const int32_t index = FindLiveCar(rig.model, competitor[u"CarNo"_s].toString());
+        ASSERT_GE(index, 0) << competitor[u"CarNo"_s].toString().toStdString();
+        const TCompetitorInfo &c = rig.model.LiveCompetitors[index];
+        EXPECT_EQ(c.ClassName, competitor[u"Class"_s].toString()) << c.Number.toStdString();
+        EXPECT_EQ(c.Driver, drivers[competitor[u"DriverId"_s].toInt()]) << c.Number.toStdString();
+    }
     for (const SimCar &car : race.cars) {
         const int32_t index = FindLiveCar(rig.model, QString::fromLatin1(car.number));
         ASSERT_GE(index, 0) << car.number.constData();
-        const TCompetitorInfo &c = rig.model.LiveCompetitors[index];
-        EXPECT_EQ(c.ClassName, QString::fromLatin1(car.className)) << car.number.constData();
-        // Laps: every lap of the car.
-        EXPECT_EQ(c.LapList.length() - 1, car.laps) << car.number.constData();
+        EXPECT_EQ(rig.model.LiveCompetitors[index].LapList.length() - 1, car.laps)
+            << car.number.constData();
     }
-    // Laps: number, lap time and elapsed time as the Lap objects sent them (model units: ms).
-    for (const SimBridgeObject &object : race.bridge) {
-        if (object.type != "Lap")
-            continue;
-        const QJsonObject lap = QJsonDocument::fromJson(object.json).object();
-        const int32_t index = FindLiveCar(rig.model, lap[u"CarNo"_s].toString());
+    // Laps: number, lap time and elapsed time as the Lap objects sent them (model units: ms),
+    // the rank as the car's Results object after that lap stated it.
+    std::map<std::pair<QString, int32_t>, int32_t> ranks;
+    for (const QJsonObject &results : sent["Results"])
+        ranks[{results[u"CarNo"_s].toString(), results[u"Laps"_s].toInt()}]
+            = results[u"Rank"_s].toInt();
+    for (const QJsonObject &lap : sent["Lap"]) {
+        const QString number = lap[u"CarNo"_s].toString();
+        const int32_t index = FindLiveCar(rig.model, number);
         ASSERT_GE(index, 0);
         const TCompetitorInfo &c = rig.model.LiveCompetitors[index];
-        const int32_t number = lap[u"LapCount"_s].toInt();
-        ASSERT_LT(number, c.LapList.length()) << object.json.constData();
-        EXPECT_EQ(c.LapList[number].Lap, number) << object.json.constData();
-        EXPECT_EQ(c.LapList[number].LapTime, lap[u"LapTime"_s].toInteger() / 1000)
-            << object.json.constData();
-        EXPECT_EQ(c.LapList[number].ElapsedTime,
-            int64_t(TimeTextToSeconds(lap[u"ElapsedTime"_s].toString()) * 1000))
-            << object.json.constData();
+        const int32_t n = lap[u"LapCount"_s].toInt();
+        ASSERT_LT(n, c.LapList.length()) << number.toStdString() << " lap " << n;
+        const TLapTimes &record = c.LapList[n];
+        EXPECT_EQ(record.Lap, n) << number.toStdString() << " lap " << n;
+        EXPECT_EQ(record.LapTime, lap[u"LapTime"_s].toInteger() / 1000)
+            << number.toStdString() << " lap " << n;
+        EXPECT_EQ(record.ElapsedTime, SentObjects::ms(lap[u"ElapsedTime"_s]))
+            << number.toStdString() << " lap " << n;
+        EXPECT_EQ(record.Rank, (ranks[{number, n}])) << number.toStdString() << " lap " << n;
+    }
+    // Crossings: every timing line's log holds the crossings sent for its loop, once each, in
+    // time order.
+    std::map<int32_t, QString> loops;
+    for (const QJsonObject &loop : sent["Loop"])
+        loops[loop[u"Id"_s].toInt()] = loop[u"Name"_s].toString();
+    std::map<QString, std::vector<std::pair<int64_t, QString>>> crossings;
+    for (const QJsonObject &crossing : sent["LineCrossing"]) {
+        auto &line = crossings[loops[crossing[u"LoopId"_s].toInt()]];
+        const std::pair<int64_t, QString> entry {
+            SentObjects::ms(crossing[u"ElapsedTime"_s]), crossing[u"CarNo"_s].toString()};
+        if (std::find(line.begin(), line.end(), entry) == line.end())
+            line.push_back(entry);
+    }
+    int64_t crossingCount = 0;
+    for (auto &[name, expected] : crossings) {
+        const int32_t line = FindOrAddTimeLine(rig.model, name, false);
+        ASSERT_GE(line, 0) << name.toStdString();
+        ASSERT_LT(line, rig.model.LineCrossingList.length()) << name.toStdString();
+        std::vector<std::pair<int64_t, QString>> filed;
+        for (const TCrossingInfo &crossing : rig.model.LineCrossingList[line].Crossings)
+            filed.emplace_back(crossing.ElapsedTime, crossing.Number);
+        EXPECT_TRUE(std::is_sorted(filed.begin(), filed.end(),
+            [](const auto &a, const auto &b) { return a.first < b.first; }))
+            << name.toStdString();
+        std::sort(filed.begin(), filed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(filed, expected) << name.toStdString();
+        crossingCount += int64_t(expected.size());
+    }
+    // Section times: in the section's record of the lap the object names (LapCount + 1).
+    std::map<int32_t, QString> sections;
+    for (const QJsonObject &section : sent["Section"])
+        sections[section[u"Id"_s].toInt()] = section[u"Name"_s].toString();
+    for (const QJsonObject &time : sent["SectionTime"]) {
+        const QString number = time[u"CarNo"_s].toString();
+        const int32_t index = FindLiveCar(rig.model, number);
+        const int32_t section = FindSectionIndex(rig.model, sections[time[u"SectionId"_s].toInt()]);
+        ASSERT_GE(section, 0) << sections[time[u"SectionId"_s].toInt()].toStdString();
+        const int32_t lap = time[u"LapCount"_s].toInt() + 1;
+        const TCompetitorInfo &c = rig.model.LiveCompetitors[index];
+        ASSERT_LT(lap, c.LapList.length()) << number.toStdString();
+        ASSERT_LT(section, c.LapList[lap].SectionTimes.length()) << number.toStdString();
+        const TSectionTimes &record = c.LapList[lap].SectionTimes[section];
+        EXPECT_EQ(record.SectionTime, time[u"Time"_s].toInteger() / 1000)
+            << number.toStdString() << " lap " << lap;
+        EXPECT_EQ(record.ElapsedTime, SentObjects::ms(time[u"ElapsedTime"_s]))
+            << number.toStdString() << " lap " << lap;
     }
     // Flags: one period per flag change.
     EXPECT_EQ(rig.model.FlagPeriods.length(), int32_t(race.flags.size()));
-    // Track: the timing lines of the layout (three on the road course, then the pit lines).
-    EXPECT_GE(rig.model.TrackData.TimeLines.length(), 3);
+    // Track: the timing lines of the layout and the pit lines.
+    EXPECT_EQ(rig.model.TrackData.TimeLines.length(), int32_t(loops.size()));
+
+    // Pit stops: the bridge database's rows, as sent.
+    QStringList expectedStops;
+    for (const QJsonObject &stop : sent["PitStop"])
+        expectedStops << QString::number(stop[u"Id"_s].toInt()) + u' ' + stop[u"CarNo"_s].toString()
+                + u' ' + QString::number(stop[u"Lap"_s].toInt()) + u' '
+                + QString::number(stop[u"PitStopTime"_s].toInteger()) + u' '
+                + QString::number(stop[u"PitLaneTime"_s].toInteger());
+    EXPECT_EQ(bridgeTexts(u"SELECT Id, CarNo, Lap, PitStopTime, PitLaneTime FROM PitStop ORDER BY Id"_s),
+        expectedStops);
+
+    // The session database: the entry, one standing per car, one lap row per car and lap, and
+    // the crossing, section and flag logs.
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Competitors"_s), int64_t(race.cars.size()));
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Session"_s), int64_t(race.cars.size()));
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(DISTINCT Number) FROM Session"_s),
+        int64_t(race.cars.size()));
+    // The standing before the start is lap 0's row.
+    const int64_t lapRows = laps + int64_t(race.cars.size());
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM SessionLog"_s), lapRows);
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM (SELECT DISTINCT Number, Laps FROM SessionLog)"_s),
+        lapRows);
+    EXPECT_EQ(sessionCount(u"SELECT SUM(Laps) FROM SessionLog"_s), lapSum);
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s), crossingCount);
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM SectionLog"_s), int64_t(sent["SectionTime"].size()));
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM FlagTimes"_s), int64_t(race.flags.size()));
+
     EXPECT_TRUE(debugLines().filter(u"*** ERROR"_s).isEmpty())
         << debugLines().filter(u"*** ERROR"_s).mid(0, 10).join(u'\n').toStdString();
 }

@@ -943,8 +943,9 @@ void Generator::cross(size_t index, int64_t time)
                 {u"CarNo"_s, QString::fromLatin1(car.out.number)},
                 {u"SectionId"_s, int32_t((car.line + m_layout.lines.size() - 1) % m_layout.lines.size()) + 1},
                 {u"Name"_s, QString::fromLatin1(sectionName(car.line))},
-                {u"ElapsedTime"_s, elapsedText(time)}, {u"EntryTime"_s, ticks(car.lastTime)},
-                {u"ExitTime"_s, ticks(time)}, {u"SectionTime"_s, qint64(time - car.lastTime) * 1000},
+                {u"ElapsedTime"_s, elapsedText(time)},
+                {u"EntryTime"_s, qint64(todMs(car.lastTime)) * 1000},
+                {u"ExitTime"_s, qint64(tod) * 1000}, {u"Time"_s, qint64(time - car.lastTime) * 1000},
                 {u"LapCount"_s, car.laps}});
     }
     if (car.where == CarRun::Where::PitIn)
@@ -966,10 +967,9 @@ void Generator::cross(size_t index, int64_t time)
         object(time, "PitStop",
             {{u"Id"_s, ++m_pitStopIds}, {u"RunId"_s, BridgeRunId},
                 {u"CarNo"_s, QString::fromLatin1(car.out.number)},
-                {u"LapCount"_s, car.out.pitLaps.empty() ? 0 : car.out.pitLaps.back()},
-                {u"PitInTime"_s, ticks(car.pitInTime)}, {u"PitOutTime"_s, ticks(time)},
-                {u"StopDuration"_s, qint64(car.out.pitStopMs.back()) * 1000},
-                {u"PitLaneDuration"_s, qint64(time - car.pitInTime) * 1000}});
+                {u"Lap"_s, car.out.pitLaps.empty() ? 0 : car.out.pitLaps.back()},
+                {u"PitStopTime"_s, qint64(car.out.pitStopMs.back()) * 1000},
+                {u"PitLaneTime"_s, qint64(time - car.pitInTime) * 1000}});
     }
 
     if (onTrack && car.line == 1) {
