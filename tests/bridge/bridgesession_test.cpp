@@ -5,8 +5,8 @@
 #include "bridgeserver.h"
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
-#include "model/tracklookups.h"
 #include "model/sessionmodel.h"
+#include "model/tracklookups.h"
 #include "racegenerator.h"
 #include "support/eventwait.h"
 
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
@@ -31,13 +32,25 @@ using namespace vantrel;
 
 namespace {
 
-const GeneratedSession &bridgeRace()
+// The demo race, plain or with the awkward objects a client must cope with mixed in.
+const GeneratedSession &bridgeRace(bool awkward)
 {
-    static const GeneratedSession session = GenerateSession(SimOptions::demoRace());
-    return session;
+    static const GeneratedSession plain = GenerateSession(SimOptions::demoRace());
+    static const GeneratedSession mixed = [] {
+        SimOptions options = SimOptions::demoRace();
+        options.awkwardBridge = true;
+        return GenerateSession(options);
+    }();
+    return awkward ? mixed : plain;
 }
 
-class BridgeSessionTest : public testing::TestWithParam<bool>, public test::TavrinRig
+struct BridgeForm
+{
+    bool mainThread = false;
+    bool awkward = false;
+};
+
+class BridgeSessionTest : public testing::TestWithParam<BridgeForm>, public test::TavrinRig
 {
 protected:
     BridgeSessionTest()
@@ -57,7 +70,7 @@ protected:
         module.client().controls.address[0] = u"127.0.0.1"_s;
         module.client().controls.port[0] = QString::number(server.serverPort());
         module.client().controls.processTavrin = true;
-        module.client().controls.multiThread = !GetParam();
+        module.client().controls.multiThread = !GetParam().mainThread;
         module.client().toggleTavrinBridge(0, true);
     }
     ~BridgeSessionTest() override
@@ -91,12 +104,25 @@ protected:
     int64_t sessionCount(const QString &sql)
     {
         QSqlQuery query(rig.live.database().connection());
-        EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ' '
-                                     << query.lastError().text().toStdString();
+        EXPECT_TRUE(query.exec(sql))
+            << sql.toStdString() << ' ' << query.lastError().text().toStdString();
         return query.next() ? query.value(0).toLongLong() : -1;
     }
 
-    BridgeServer server {bridgeRace().bridge, 0};
+    // Rows of a bridge table once every object sent has been stored: objects with the same Id
+    // share a row, one without an Id has none.
+    static int64_t rowsOf(const std::vector<QJsonObject> &objects)
+    {
+        std::set<int64_t> ids;
+        for (const QJsonObject &object : objects) {
+            if (object.contains(u"Id"_s))
+                ids.insert(object[u"Id"_s].toInteger());
+        }
+        return int64_t(ids.size());
+    }
+
+    const GeneratedSession &race = bridgeRace(GetParam().awkward);
+    BridgeServer server {race.bridge, 0};
 };
 
 // The generated race as the bridge objects state it, by type, for comparing with the model.
@@ -124,7 +150,6 @@ struct SentObjects
 
 TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
 {
-    const GeneratedSession &race = bridgeRace();
     const SentObjects sent(race.bridge);
     int64_t laps = 0;
     int64_t lapSum = 0; // of the lap numbers 0 .. laps of every car
@@ -133,7 +158,7 @@ TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
         lapSum += int64_t(car.laps) * (car.laps + 1) / 2;
     }
     // The Lap table is filled by the refresh of laps, which comes late in the connect sequence.
-    ASSERT_TRUE(test::waitFor([&] { return bridgeRows(u"Lap"_s) == laps; }, 60000))
+    ASSERT_TRUE(test::waitFor([&] { return bridgeRows(u"Lap"_s) == rowsOf(sent["Lap"]); }, 60000))
         << bridgeRows(u"Lap"_s) << " of " << laps << '\n'
         << debugLines().join(u'\n').toStdString();
     // The pit stops come after the laps. Crossings and section times of the past are not part
@@ -144,9 +169,10 @@ TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
     module.client().RefreshObject(u"LineCrossing"_s);
     module.client().RefreshObject(u"SectionTime"_s);
     ASSERT_TRUE(test::waitFor([&] {
-        return bridgeRows(u"LineCrossing"_s) == int64_t(sent["LineCrossing"].size())
-            && bridgeRows(u"SectionTime"_s) == int64_t(sent["SectionTime"].size());
-    })) << bridgeRows(u"LineCrossing"_s) << ' ' << bridgeRows(u"SectionTime"_s);
+        return bridgeRows(u"LineCrossing"_s) == rowsOf(sent["LineCrossing"])
+            && bridgeRows(u"SectionTime"_s) == rowsOf(sent["SectionTime"]);
+    })) << bridgeRows(u"LineCrossing"_s)
+        << ' ' << bridgeRows(u"SectionTime"_s);
     ASSERT_TRUE(test::waitFor([&] { return !rig.processor.inputBusy().isSet(); }));
 
     const QMutexLocker lock(&rig.input.InputLock);
@@ -154,14 +180,27 @@ TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
     for (const QJsonObject &driver : sent["Driver"])
         drivers[driver[u"Id"_s].toInt()]
             = driver[u"FirstName"_s].toString() + u' ' + driver[u"LastName"_s].toString();
-    // Competitors: every car with its number, driver and class.
+    std::map<int32_t, QString> teams;
+    for (const QJsonObject &team : sent["Team"])
+        teams[team[u"Id"_s].toInt()] = team[u"Name"_s].toString();
+    // Competitors: every car with its number, driver, class and team (the awkward race sends
+    // one car's Competitor first with its keys alone, and a team name with a quote, a star and
+    // accented letters).
     ASSERT_EQ(rig.model.LiveCompetitors.length(), int32_t(race.cars.size()));
     for (const QJsonObject &competitor : sent["Competitor"]) {
+        if (!competitor.contains(u"Class"_s))
+            continue;
         const int32_t index = FindLiveCar(rig.model, competitor[u"CarNo"_s].toString());
         ASSERT_GE(index, 0) << competitor[u"CarNo"_s].toString().toStdString();
         const TCompetitorInfo &c = rig.model.LiveCompetitors[index];
         EXPECT_EQ(c.ClassName, competitor[u"Class"_s].toString()) << c.Number.toStdString();
         EXPECT_EQ(c.Driver, drivers[competitor[u"DriverId"_s].toInt()]) << c.Number.toStdString();
+    }
+    for (const QJsonObject &results : sent["Results"]) {
+        const int32_t index = FindLiveCar(rig.model, results[u"CarNo"_s].toString());
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(rig.model.LiveCompetitors[index].TeamName,
+            teams[results[u"Team"_s].toObject()[u"Id"_s].toInt()]);
     }
     for (const SimCar &car : race.cars) {
         const int32_t index = FindLiveCar(rig.model, QString::fromLatin1(car.number));
@@ -211,9 +250,9 @@ TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
         std::vector<std::pair<int64_t, QString>> filed;
         for (const TCrossingInfo &crossing : rig.model.LineCrossingList[line].Crossings)
             filed.emplace_back(crossing.ElapsedTime, crossing.Number);
-        EXPECT_TRUE(std::is_sorted(filed.begin(), filed.end(),
-            [](const auto &a, const auto &b) { return a.first < b.first; }))
-            << name.toStdString();
+        EXPECT_TRUE(std::is_sorted(filed.begin(), filed.end(), [](const auto &a, const auto &b) {
+            return a.first < b.first;
+        })) << name.toStdString();
         std::sort(filed.begin(), filed.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(filed, expected) << name.toStdString();
@@ -250,32 +289,47 @@ TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
                 + u' ' + QString::number(stop[u"Lap"_s].toInt()) + u' '
                 + QString::number(stop[u"PitStopTime"_s].toInteger()) + u' '
                 + QString::number(stop[u"PitLaneTime"_s].toInteger());
-    EXPECT_EQ(bridgeTexts(u"SELECT Id, CarNo, Lap, PitStopTime, PitLaneTime FROM PitStop ORDER BY Id"_s),
+    EXPECT_EQ(
+        bridgeTexts(u"SELECT Id, CarNo, Lap, PitStopTime, PitLaneTime FROM PitStop ORDER BY Id"_s),
         expectedStops);
 
     // The session database: the entry, one standing per car, one lap row per car and lap, and
     // the crossing, section and flag logs.
-    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Competitors"_s), int64_t(race.cars.size()));
-    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Session"_s), int64_t(race.cars.size()));
-    EXPECT_EQ(sessionCount(u"SELECT COUNT(DISTINCT Number) FROM Session"_s),
+    // Competitors rows are keyed by number and transponder: the awkward race's Competitor with
+    // its keys alone leaves its car a second row, without a transponder or names.
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Competitors WHERE TransponderID > 0"_s),
         int64_t(race.cars.size()));
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(DISTINCT Number) FROM Competitors"_s),
+        int64_t(race.cars.size()));
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Competitors WHERE TransponderID <= 0"_s),
+        GetParam().awkward ? 1 : 0);
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Session"_s), int64_t(race.cars.size()));
+    EXPECT_EQ(
+        sessionCount(u"SELECT COUNT(DISTINCT Number) FROM Session"_s), int64_t(race.cars.size()));
     // The standing before the start is lap 0's row.
     const int64_t lapRows = laps + int64_t(race.cars.size());
     EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM SessionLog"_s), lapRows);
-    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM (SELECT DISTINCT Number, Laps FROM SessionLog)"_s),
+    EXPECT_EQ(
+        sessionCount(u"SELECT COUNT(*) FROM (SELECT DISTINCT Number, Laps FROM SessionLog)"_s),
         lapRows);
     EXPECT_EQ(sessionCount(u"SELECT SUM(Laps) FROM SessionLog"_s), lapSum);
     EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s), crossingCount);
-    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM SectionLog"_s), int64_t(sent["SectionTime"].size()));
+    EXPECT_EQ(
+        sessionCount(u"SELECT COUNT(*) FROM SectionLog"_s), int64_t(sent["SectionTime"].size()));
     EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM FlagTimes"_s), int64_t(race.flags.size()));
 
+    // None of the awkward objects is an error: the late crossing is known, the repeated
+    // Results object rewrites its rows, the lap without an Id fills its lap record alone.
     EXPECT_TRUE(debugLines().filter(u"*** ERROR"_s).isEmpty())
         << debugLines().filter(u"*** ERROR"_s).mid(0, 10).join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest, testing::Values(false, true),
-    [](const testing::TestParamInfo<bool> &info) {
-        return info.param ? std::string("MainThread") : std::string("Worker");
+INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,
+    testing::Values(BridgeForm {false, false}, BridgeForm {true, false}, BridgeForm {false, true},
+        BridgeForm {true, true}),
+    [](const testing::TestParamInfo<BridgeForm> &info) {
+        return std::string(info.param.mainThread ? "MainThread" : "Worker")
+            + (info.param.awkward ? "Awkward" : "");
     });
 
 } // namespace
