@@ -2,12 +2,18 @@
 
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
+#include "bridge/tavrinfeedserver.h"
+#include "bridge/tavrinflags.h"
+#include "bridge/tavrinservers.h"
+#include "bridge/tavrinstatus.h"
 #include "bridgeserver.h"
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 #include "racegenerator.h"
+#include "session/headlessevents.h"
+#include "session/livesession.h"
 #include "support/eventwait.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +23,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -44,11 +54,49 @@ const GeneratedSession &bridgeRace(bool awkward)
     return awkward ? mixed : plain;
 }
 
+// The generated race as the bridge objects state it, by type, for comparing with the model.
+struct SentObjects
+{
+    explicit SentObjects(const std::vector<SimBridgeObject> &objects)
+    {
+        for (const SimBridgeObject &object : objects)
+            byType[object.type].push_back(QJsonDocument::fromJson(object.json).object());
+    }
+    const std::vector<QJsonObject> &operator[](const char *type) const
+    {
+        static const std::vector<QJsonObject> none;
+        const auto found = byType.find(QByteArray(type));
+        return found == byType.end() ? none : found->second;
+    }
+    // Milliseconds of an elapsed-time text "h:mm:ss.zzz", read exactly.
+    static int64_t ms(const QJsonValue &text)
+    {
+        const QStringList parts = text.toString().split(u':');
+        const QStringList seconds = parts.value(2).split(u'.');
+        return ((parts.value(0).toLongLong() * 60 + parts.value(1).toLongLong()) * 60
+                   + seconds.value(0).toLongLong())
+            * 1000
+            + seconds.value(1).toLongLong();
+    }
+
+    std::map<QByteArray, std::vector<QJsonObject>> byType;
+};
+
+struct BridgeForm;
+std::string formName(const testing::TestParamInfo<BridgeForm> &info);
+
 struct BridgeForm
 {
     bool mainThread = false;
     bool awkward = false;
+    // The run plays live and the simulator drops the connection half way.
+    bool reconnect = false;
+    bool live = false;
 };
+
+// Fast enough to play the demo race in a few seconds, slow enough that the client is
+// connected and receiving live objects when a drop comes.
+constexpr double LiveSpeed = 250;
 
 class BridgeSessionTest : public testing::TestWithParam<BridgeForm>, public test::TavrinRig
 {
@@ -62,6 +110,11 @@ protected:
         }
         // The run the user chose in the run list: the generated race's active run.
         module.activeRunId = 7;
+        if (GetParam().reconnect)
+            server.dropAt(race.endMs / 2);
+        QObject::connect(&server, &BridgeServer::commandReceived, &server,
+            [this](const QString &, const QString &command) { commands << command; });
+        QObject::connect(&server, &BridgeServer::clientDropped, &server, [this] { ++drops; });
         EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
         TavrinBridgeHooks hooks;
         hooks.isProcessRunning = [](const QString &) { return true; };
@@ -122,33 +175,16 @@ protected:
     }
 
     const GeneratedSession &race = bridgeRace(GetParam().awkward);
-    BridgeServer server {race.bridge, 0};
+    void expectTheGeneratedRace();
+
+    BridgeServer server {race.bridge, GetParam().reconnect || GetParam().live ? LiveSpeed : 0};
+    QStringList commands; // as the simulator received them
+    int drops = 0;
 };
 
-// The generated race as the bridge objects state it, by type, for comparing with the model.
-struct SentObjects
-{
-    explicit SentObjects(const std::vector<SimBridgeObject> &objects)
-    {
-        for (const SimBridgeObject &object : objects)
-            byType[object.type].push_back(QJsonDocument::fromJson(object.json).object());
-    }
-    const std::vector<QJsonObject> &operator[](const char *type) const
-    {
-        static const std::vector<QJsonObject> none;
-        const auto found = byType.find(QByteArray(type));
-        return found == byType.end() ? none : found->second;
-    }
-    // Model time (ms) of an elapsed-time text.
-    static int64_t ms(const QJsonValue &text)
-    {
-        return int64_t(TimeTextToSeconds(text.toString()) * 1000);
-    }
-
-    std::map<QByteArray, std::vector<QJsonObject>> byType;
-};
-
-TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
+// The model, the bridge database and the session database hold the generated race, each lap,
+// crossing and row once.
+void BridgeSessionTest::expectTheGeneratedRace()
 {
     const SentObjects sent(race.bridge);
     int64_t laps = 0;
@@ -324,12 +360,139 @@ TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
         << debugLines().filter(u"*** ERROR"_s).mid(0, 10).join(u'\n').toStdString();
 }
 
+std::string formName(const testing::TestParamInfo<BridgeForm> &info)
+{
+    return std::string(info.param.mainThread ? "MainThread" : "Worker")
+        + (info.param.awkward ? "Awkward" : "");
+}
+
+TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
+{
+    expectTheGeneratedRace();
+}
+
+using BridgeReconnectTest = BridgeSessionTest;
+
+// The simulator drops the connection half way through the run; the status timer's sixth tick
+// connects again, the connect sequence refreshes everything so far once more and the run plays
+// on. Nothing the client had is filed twice.
+TEST_P(BridgeReconnectTest, TheSixthStatusTickReconnectsAndNothingIsFiledTwice)
+{
+    TavrinBridgeClient &client = module.client();
+    ASSERT_TRUE(test::waitFor([&] { return drops == 1; }, 30000));
+    ASSERT_TRUE(
+        test::waitFor([&] { return client.state(0) == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(commands.count(u"$REFRESH LAP"_s), 1);
+    for (int tick = 1; tick <= 5; ++tick) {
+        TavrinStatusTick(module, {}, true, TavrinStatusIntervalOn);
+        EXPECT_EQ(client.state(0), QAbstractSocket::UnconnectedState) << "tick " << tick;
+    }
+    TavrinStatusTick(module, {}, true, TavrinStatusIntervalOn);
+    EXPECT_NE(client.state(0), QAbstractSocket::UnconnectedState);
+    ASSERT_TRUE(test::waitFor([&] { return commands.count(u"$REFRESH LAP"_s) == 2; }));
+    ASSERT_GT(server.playMs(), race.endMs / 2);
+    // The rest of the run, live.
+    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 30000));
+    EXPECT_TRUE(client.checked(0));
+    EXPECT_EQ(drops, 1);
+    expectTheGeneratedRace();
+}
+
+// What a feed reader keeps of a session, as texts that show the differences: the track and the
+// timing lines the bridge named, every car with its laps (number, lap time, elapsed time, rank)
+// and the flag periods.
+QStringList feedSessionTexts(const SessionModel &m, const QStringList &bridgeLines)
+{
+    QStringList texts;
+    texts << u"track "_s + m.TrackData.TrackName;
+    QStringList lines;
+    for (const TTimeLine &line : m.TrackData.TimeLines) {
+        if (bridgeLines.contains(line.Name))
+            lines << u"line "_s + line.Name;
+    }
+    lines.sort();
+    texts << lines;
+    QStringList cars;
+    for (const TCompetitorInfo &car : m.LiveCompetitors) {
+        QString text = u"car "_s + car.Number + u" laps "_s + QString::number(car.Laps);
+        for (int64_t i = 1; i <= car.Laps && i < car.LapList.length(); ++i) {
+            const TLapTimes &l = car.LapList[i];
+            text += u"\n  lap "_s + QString::number(l.Lap) + u' ' + QString::number(l.LapTime)
+                + u' ' + QString::number(l.ElapsedTime) + u" rank "_s + QString::number(l.Rank);
+        }
+        cars << text;
+    }
+    cars.sort();
+    texts << cars;
+    for (const TFlagInfo &f : m.FlagPeriods)
+        texts << u"flag "_s + FlagStatusLetter(f.TrackStatus);
+    return texts;
+}
+
+using BridgeFeedRoundTripTest = BridgeSessionTest;
+
+// A reader of the program's MLP server, connected before the bridge's objects arrive, runs every
+// line it receives through a second live session and ends with the bridge-fed session.
+TEST_P(BridgeFeedRoundTripTest, AnMlpReaderEndsWithTheBridgeFedSession)
+{
+    TavrinFeedServer &mlp = module.MLPServer();
+    ASSERT_TRUE(ToggleFeedServer(module, mlp, {true, u"127.0.0.1"_s, u"0"_s, {}}));
+    QTcpSocket reader;
+    reader.connectToHost(u"127.0.0.1"_s, mlp.serverPort());
+    QByteArray received;
+    QObject::connect(
+        &reader, &QTcpSocket::readyRead, &reader, [&] { received += reader.readAll(); });
+    ASSERT_TRUE(test::waitFor([&] { return mlp.clientCount() == 1; }));
+    // The window's refresh timer, every 30 seconds of the run: the flag periods and the track
+    // reach the readers through it.
+    QTimer refresh;
+    QObject::connect(
+        &refresh, &QTimer::timeout, &refresh, [&] { TavrinRefreshTick(module, false, {}); });
+    refresh.start(int(30000 / LiveSpeed));
+
+    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 30000));
+    expectTheGeneratedRace();
+    ASSERT_FALSE(HasFatalFailure());
+    refresh.stop();
+    TavrinRefreshTick(module, false, {});
+    // Everything the handlers sent has arrived once nothing more comes for a while.
+    qsizetype before = -1;
+    ASSERT_TRUE(test::waitFor([&] {
+        const bool quiet = received.size() == before;
+        before = received.size();
+        if (!quiet)
+            QThread::msleep(200);
+        return quiet && received.endsWith('\n');
+    }));
+
+    QTemporaryDir readerDir;
+    HeadlessSessionEvents readerEvents;
+    LiveSession session {{u"Reader"_s, u"0.1"_s, u"reader"_s}, readerEvents, readerEvents};
+    session.setFolders(LiveSessionFolders::allIn(readerDir.path()));
+    session.setClock(test::pinnedNow);
+    session.startProgramDatabase(readerDir.path(), false, test::pinnedNow());
+    session.input().append(received);
+    session.decodeBuffered();
+
+    const QMutexLocker lock(&rig.input.InputLock);
+    const QMutexLocker readerLock(&session.input().InputLock);
+    QStringList bridgeLines;
+    for (const TTimeLine &line : rig.model.TrackData.TimeLines)
+        bridgeLines << line.Name;
+    EXPECT_EQ(feedSessionTexts(session.model(), bridgeLines).join(u'\n').toStdString(),
+        feedSessionTexts(rig.model, bridgeLines).join(u'\n').toStdString());
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,
     testing::Values(BridgeForm {false, false}, BridgeForm {true, false}, BridgeForm {false, true},
         BridgeForm {true, true}),
-    [](const testing::TestParamInfo<BridgeForm> &info) {
-        return std::string(info.param.mainThread ? "MainThread" : "Worker")
-            + (info.param.awkward ? "Awkward" : "");
-    });
+    formName);
+
+INSTANTIATE_TEST_SUITE_P(Forms, BridgeReconnectTest,
+    testing::Values(BridgeForm {false, false, true}, BridgeForm {true, false, true}), formName);
+
+INSTANTIATE_TEST_SUITE_P(Forms, BridgeFeedRoundTripTest,
+    testing::Values(BridgeForm {false, false, false, true}, BridgeForm {true, false, false, true}),
+    formName);
 
 } // namespace
