@@ -43,7 +43,7 @@ mkdir -p "$reports"
 status=0
 TSAN_OPTIONS="$options log_path=$reports/report" ctest --test-dir "$build" \
     --output-on-failure --timeout 900 -j "$jobs" \
-    -R '^session\..*(ParseDrivers|ParseWorker|CommitFailure|InputProcessor|LiveSession|LiveFeedThreads|FeedFaults|ThreadedRestore|SessionTransfer|FailedTransfer)|^feed\.(InputThread|ConnectToTimingScoring|SaveServerAddresses|Relay)|^bridge\.(TavrinWorker|TavrinClient)|^bridge\.Forms/Bridge(Session|Reconnect|FeedRoundTrip)Test\..*/Worker$' \
+    -R '^session\..*(ParseDrivers|ParseWorker|CommitFailure|InputProcessor|LiveSession|LiveFeedThreads|FeedFaults|ThreadedRestore|SessionTransfer|FailedTransfer)|^feed\.(InputThread|ConnectToTimingScoring|SaveServerAddresses|Relay)|^bridge\.(TavrinWorker|TavrinClient)|^bridge\.Forms/Bridge(Session|Reconnect|FeedRoundTrip)Test\..*/Worker( |Awkward|$)' \
     -E 'KilledStation|LoadsTheSessionOfAnotherWorkstation' || status=$?
 if compgen -G "$reports/report*" >/dev/null; then
     cat "$reports"/report*

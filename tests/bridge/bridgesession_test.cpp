@@ -82,9 +82,6 @@ struct SentObjects
     std::map<QByteArray, std::vector<QJsonObject>> byType;
 };
 
-struct BridgeForm;
-std::string formName(const testing::TestParamInfo<BridgeForm> &info);
-
 struct BridgeForm
 {
     bool mainThread = false;
@@ -93,6 +90,14 @@ struct BridgeForm
     bool reconnect = false;
     bool live = false;
 };
+
+void PrintTo(const BridgeForm &form, std::ostream *out)
+{
+    *out << (form.mainThread ? "main thread" : "worker") << (form.awkward ? ", awkward" : "")
+         << (form.reconnect ? ", reconnect" : "") << (form.live ? ", live" : "");
+}
+
+std::string formName(const testing::TestParamInfo<BridgeForm> &info);
 
 // Fast enough to play the demo race in a few seconds, slow enough that the client is
 // connected and receiving live objects when a drop comes.
@@ -339,9 +344,19 @@ void BridgeSessionTest::expectTheGeneratedRace()
         int64_t(race.cars.size()));
     EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Competitors WHERE TransponderID <= 0"_s),
         GetParam().awkward ? 1 : 0);
-    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Session"_s), int64_t(race.cars.size()));
+    // Session rows are keyed by number and transponder too. Played live, a car's Results
+    // object can come before the refresh brings its Competitor (the live lines do not wait for
+    // the refresh's answers), and the standing is filed under no transponder first.
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Session WHERE TransponderID > 0"_s),
+        int64_t(race.cars.size()));
     EXPECT_EQ(
         sessionCount(u"SELECT COUNT(DISTINCT Number) FROM Session"_s), int64_t(race.cars.size()));
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Session"_s),
+        sessionCount(
+            u"SELECT COUNT(*) FROM (SELECT DISTINCT Number, TransponderID FROM Session)"_s));
+    if (!GetParam().live && !GetParam().reconnect) {
+        EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Session"_s), int64_t(race.cars.size()));
+    }
     // The standing before the start is lap 0's row.
     const int64_t lapRows = laps + int64_t(race.cars.size());
     EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM SessionLog"_s), lapRows);
