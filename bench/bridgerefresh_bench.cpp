@@ -30,17 +30,11 @@ namespace {
 
 using namespace vantrel;
 
-const GeneratedSession &fullRace()
-{
-    static const GeneratedSession session = GenerateSession(SimOptions::fullRace());
-    return session;
-}
-
 // The run's objects by type, as the star lines of a refresh.
-std::map<QByteArray, std::vector<QString>> refreshLines()
+std::map<QByteArray, std::vector<QString>> refreshLines(const SimOptions &options)
 {
     std::map<QByteArray, std::vector<QString>> lines;
-    for (const SimBridgeObject &object : fullRace().bridge)
+    for (const SimBridgeObject &object : GenerateSession(options).bridge)
         lines[object.type].push_back(u"*Sim.Bridge."_s + QString::fromLatin1(object.type) + u':'
             + QString::fromUtf8(object.json));
     return lines;
@@ -104,8 +98,8 @@ struct BridgeBench
     QTemporaryDir dir;
     HeadlessSessionEvents events;
     LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
-    TavrinModule module {live, {dir.filePath(u"db"_s), dir.filePath(u"defaultdb"_s),
-                                   dir.filePath(u"logs"_s)}};
+    TavrinModule module {
+        live, {dir.filePath(u"db"_s), dir.filePath(u"defaultdb"_s), dir.filePath(u"logs"_s)}};
     TavrinDispatcher dispatcher {module, TavrinObjectHandlers(module)};
     TavrinDispatchOptions options;
 };
@@ -121,37 +115,41 @@ double lastToFirstTenth(const std::vector<qint64> &marks)
     return first > 0 ? last / first : 1;
 }
 
-void BM_BulkRefreshOfAFullRace(benchmark::State &state)
+void BM_BulkRefresh(benchmark::State &state, const SimOptions &options)
 {
-    const std::map<QByteArray, std::vector<QString>> lines = refreshLines();
+    const std::map<QByteArray, std::vector<QString>> lines = refreshLines(options);
     // The connect sequence's reference objects, then the run's bulk types.
     const char *const reference[] = {"Event", "Series", "Run", "Track", "TrackSolution", "Loop",
         "Section", "Team", "Entrant", "Driver", "Competitor", "Flag"};
     const char *const bulk[] = {"Results", "Lap", "LineCrossing", "SectionTime"};
     int64_t objects = 0;
     std::map<QByteArray, double> ratios;
+    // One pass: the databases grow with it, so a second pass on the same module would measure
+    // another thing (the benchmark runs one iteration).
+    BridgeBench bench;
+    for (const char *type : reference) {
+        if (const auto found = lines.find(type); found != lines.end())
+            bench.transfer(type, found->second);
+    }
     for (auto _ : state) {
-        state.PauseTiming();
-        BridgeBench bench;
-        for (const char *type : reference) {
-            if (const auto found = lines.find(type); found != lines.end())
-                bench.transfer(type, found->second);
-        }
-        state.ResumeTiming();
         for (const char *type : bulk) {
             const std::vector<QString> &typeLines = lines.at(type);
             const std::vector<qint64> marks = bench.transfer(type, typeLines);
             ratios[type] = std::max(ratios[type], lastToFirstTenth(marks));
             objects += int64_t(typeLines.size());
         }
-        state.PauseTiming();
     }
-    state.counters["objects/s"]
-        = benchmark::Counter(double(objects), benchmark::Counter::kIsRate);
+    state.counters["objects/s"] = benchmark::Counter(double(objects), benchmark::Counter::kIsRate);
     for (const auto &[type, ratio] : ratios)
         state.counters["lastTenth/firstTenth " + type.toStdString()] = ratio;
 }
-BENCHMARK(BM_BulkRefreshOfAFullRace)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The demo race (20 cars, 10 laps) and the full race (33 cars, 200 laps on the oval).
+BENCHMARK_CAPTURE(BM_BulkRefresh, DemoRace, SimOptions::demoRace())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_BulkRefresh, FullRace, SimOptions::fullRace())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 
