@@ -110,11 +110,8 @@ protected:
     {
         {
             const QMutexLocker lock(&rig.input.InputLock);
-            rig.model.LiveSessionInfo.SessionCode = u"R1"_s;
             rig.model.LiveSessionInfo.TimeUnit = 1;
         }
-        // The run the user chose in the run list: the generated race's active run.
-        module.activeRunId = 7;
         if (GetParam().reconnect)
             server.dropAt(race.endMs / 2);
         QObject::connect(&server, &BridgeServer::commandReceived, &server,
@@ -215,6 +212,9 @@ void BridgeSessionTest::expectTheGeneratedRace()
     })) << bridgeRows(u"LineCrossing"_s)
         << ' ' << bridgeRows(u"SectionTime"_s);
     ASSERT_TRUE(test::waitFor([&] { return !rig.processor.inputBusy().isSet(); }));
+    // No run was chosen: the Run object that says it is active made the session.
+    EXPECT_EQ(module.activeRunId, 7);
+    EXPECT_FALSE(module.overrideRun);
 
     const QMutexLocker lock(&rig.input.InputLock);
     std::map<int32_t, QString> drivers;
