@@ -146,9 +146,11 @@ void BM_BulkRefresh(benchmark::State &state, const SimOptions &options)
 // The demo race (20 cars, 10 laps) and the full race (33 cars, 200 laps on the oval).
 BENCHMARK_CAPTURE(BM_BulkRefresh, DemoRace, SimOptions::demoRace())
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_BulkRefresh, FullRace, SimOptions::fullRace())
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
 
 } // namespace
