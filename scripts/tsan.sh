@@ -2,7 +2,8 @@
 # Builds the threaded parts under ThreadSanitizer (clang) into build-tsan/ (or
 # $VANTREL_TSAN_BUILD_DIR) and runs their tests: the parse loop (the parse worker decodes while
 # the main thread's display refresh reads the model), the intake thread, the restore, the relay
-# and the bridge worker (it dispatches bridge lines beside the feed). Only those test programs and
+# and the bridge worker (it dispatches bridge lines beside the feed), also through a whole
+# simulated race while the feed servers' refresh reads the model. Only those test programs and
 # what they link are built. First a canary proves that the sanitizer sees a race on the model and
 # sees the model lock; then any report fails the run, the test processes' children included.
 set -euo pipefail
@@ -42,7 +43,7 @@ mkdir -p "$reports"
 status=0
 TSAN_OPTIONS="$options log_path=$reports/report" ctest --test-dir "$build" \
     --output-on-failure --timeout 900 -j "$jobs" \
-    -R '^session\..*(ParseDrivers|ParseWorker|CommitFailure|InputProcessor|LiveSession|LiveFeedThreads|FeedFaults|ThreadedRestore|SessionTransfer|FailedTransfer)|^feed\.(InputThread|ConnectToTimingScoring|SaveServerAddresses|Relay)|^bridge\.(TavrinWorker|TavrinClient)' \
+    -R '^session\..*(ParseDrivers|ParseWorker|CommitFailure|InputProcessor|LiveSession|LiveFeedThreads|FeedFaults|ThreadedRestore|SessionTransfer|FailedTransfer)|^feed\.(InputThread|ConnectToTimingScoring|SaveServerAddresses|Relay)|^bridge\.(TavrinWorker|TavrinClient)|^bridge\.Forms/Bridge(Session|Reconnect|FeedRoundTrip)Test\..*/Worker( |Awkward|$)' \
     -E 'KilledStation|LoadsTheSessionOfAnotherWorkstation' || status=$?
 if compgen -G "$reports/report*" >/dev/null; then
     cat "$reports"/report*

@@ -1,5 +1,6 @@
 #include "bridge/mlprecords.h"
 
+#include "bridge/tavrinflags.h"
 #include "feed/timegear.h"
 #include "model/competitor.h"
 #include "model/feedrecords.h"
@@ -199,7 +200,10 @@ QByteArray MlpMavTrackRecord(const TSessionInfo &s, const TTrackData &t)
 QByteArray MlpFlagRecord(const TSessionInfo &s, const TFlagInfo &f)
 {
     RecordLine line("$F");
-    line.raw("U").hex(f.Sequence).text(s.SessionCode).text(f.TrackStatus).hex(f.LeaderLap);
+    // The record carries the status letter; a period from the bridge holds the flag's name,
+    // whose first letter a reader would take for another flag ("Checkered", "Cold").
+    line.raw("U").hex(f.Sequence).text(s.SessionCode).text(FlagStatusLetter(f.TrackStatus));
+    line.hex(f.LeaderLap);
     line.hex(f.GreenTime).hex(f.GreenLaps).hex(f.YellowTime).hex(f.YellowLaps);
     line.hex(f.RedTime).hex(f.NumYellows).text(f.Leader).hex(f.LeadChanges);
     line.raw(fixed(f.AverageSpeed, 3));

@@ -42,6 +42,17 @@ QString FlagStateLetter(int32_t code)
     return QString::fromUtf16(tavrinFlagState(code).letter);
 }
 
+QString FlagStatusLetter(const QString &status)
+{
+    for (const TavrinFlagState &state : tavrinFlagStates) {
+        if (status == QStringView(state.name))
+            return QString::fromUtf16(state.letter);
+    }
+    if (status == QStringView(tavrinUnknownFlag.name))
+        return QString::fromUtf16(tavrinUnknownFlag.letter);
+    return status;
+}
+
 QString FlagStateText(int32_t code)
 {
     return QString::fromUtf16(tavrinFlagState(code).stateText);

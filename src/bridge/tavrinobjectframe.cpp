@@ -8,6 +8,7 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -362,6 +363,12 @@ int64_t TavrinModelTime(double seconds, int32_t timeUnit)
     const double units = seconds * 1000.0 * double(timeUnit < 1 ? 1 : timeUnit);
     if (!std::isfinite(units) || units >= 9223372036854775808.0 || units < -9223372036854775808.0)
         throw OverflowError("model time out of range");
+    // A product within rounding noise of a whole unit is that unit: "1:33.427" reads as
+    // 93.4269999... seconds, and cutting its product would lose a millisecond that the text
+    // holds. A true fraction of a unit is still cut off.
+    const double whole = std::nearbyint(units);
+    if (std::abs(units - whole) <= 1e-9 * std::max(1.0, std::abs(units)))
+        return int64_t(whole);
     return int64_t(std::trunc(units));
 }
 

@@ -210,7 +210,8 @@ private:
 double TavrinTicksToDateTime(double ticks); // days since 1899-12-30
 double TavrinTicksToSeconds(double ticks);
 double TavrinMicrosecondsToSeconds(double microseconds);
-// Seconds as a model time: Trunc(seconds x 1000 x timeUnit); a time unit below 1 counts as 1.
+// Seconds as a model time: Trunc(seconds x 1000 x timeUnit), a product within rounding noise of
+// a whole unit taken as that unit; a time unit below 1 counts as 1.
 // Throws OverflowError beyond the 64-bit range.
 int64_t TavrinModelTime(double seconds, int32_t timeUnit);
 // The same for a 32-bit model field: throws OverflowError outside the 32-bit range.

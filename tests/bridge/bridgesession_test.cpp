@@ -2,20 +2,35 @@
 
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
+#include "bridge/tavrinfeedserver.h"
+#include "bridge/tavrinflags.h"
+#include "bridge/tavrinservers.h"
+#include "bridge/tavrinstatus.h"
 #include "bridgeserver.h"
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
+#include "model/tracklookups.h"
 #include "racegenerator.h"
+#include "session/headlessevents.h"
+#include "session/livesession.h"
 #include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
@@ -27,24 +42,81 @@ using namespace vantrel;
 
 namespace {
 
-const GeneratedSession &bridgeRace()
+// The demo race, plain or with the awkward objects a client must cope with mixed in.
+const GeneratedSession &bridgeRace(bool awkward)
 {
-    static const GeneratedSession session = GenerateSession(SimOptions::demoRace());
-    return session;
+    static const GeneratedSession plain = GenerateSession(SimOptions::demoRace());
+    static const GeneratedSession mixed = [] {
+        SimOptions options = SimOptions::demoRace();
+        options.awkwardBridge = true;
+        return GenerateSession(options);
+    }();
+    return awkward ? mixed : plain;
 }
 
-class BridgeSessionTest : public testing::TestWithParam<bool>, public test::TavrinRig
+// The generated race as the bridge objects state it, by type, for comparing with the model.
+struct SentObjects
+{
+    explicit SentObjects(const std::vector<SimBridgeObject> &objects)
+    {
+        for (const SimBridgeObject &object : objects)
+            byType[object.type].push_back(QJsonDocument::fromJson(object.json).object());
+    }
+    const std::vector<QJsonObject> &operator[](const char *type) const
+    {
+        static const std::vector<QJsonObject> none;
+        const auto found = byType.find(QByteArray(type));
+        return found == byType.end() ? none : found->second;
+    }
+    // Milliseconds of an elapsed-time text "h:mm:ss.zzz", read exactly.
+    static int64_t ms(const QJsonValue &text)
+    {
+        const QStringList parts = text.toString().split(u':');
+        const QStringList seconds = parts.value(2).split(u'.');
+        return ((parts.value(0).toLongLong() * 60 + parts.value(1).toLongLong()) * 60
+                   + seconds.value(0).toLongLong())
+            * 1000
+            + seconds.value(1).toLongLong();
+    }
+
+    std::map<QByteArray, std::vector<QJsonObject>> byType;
+};
+
+struct BridgeForm
+{
+    bool mainThread = false;
+    bool awkward = false;
+    // The run plays live and the simulator drops the connection half way.
+    bool reconnect = false;
+    bool live = false;
+};
+
+void PrintTo(const BridgeForm &form, std::ostream *out)
+{
+    *out << (form.mainThread ? "main thread" : "worker") << (form.awkward ? ", awkward" : "")
+         << (form.reconnect ? ", reconnect" : "") << (form.live ? ", live" : "");
+}
+
+std::string formName(const testing::TestParamInfo<BridgeForm> &info);
+
+// Fast enough to play the demo race in a few seconds, slow enough that the client is
+// connected and receiving live objects when a drop comes.
+constexpr double LiveSpeed = 250;
+
+class BridgeSessionTest : public testing::TestWithParam<BridgeForm>, public test::TavrinRig
 {
 protected:
     BridgeSessionTest()
     {
         {
             const QMutexLocker lock(&rig.input.InputLock);
-            rig.model.LiveSessionInfo.SessionCode = u"R1"_s;
             rig.model.LiveSessionInfo.TimeUnit = 1;
         }
-        // The run the user chose in the run list: the generated race's active run.
-        module.activeRunId = 7;
+        if (GetParam().reconnect)
+            server.dropAt(race.endMs / 2);
+        QObject::connect(&server, &BridgeServer::commandReceived, &server,
+            [this](const QString &, const QString &command) { commands << command; });
+        QObject::connect(&server, &BridgeServer::clientDropped, &server, [this] { ++drops; });
         EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
         TavrinBridgeHooks hooks;
         hooks.isProcessRunning = [](const QString &) { return true; };
@@ -53,7 +125,7 @@ protected:
         module.client().controls.address[0] = u"127.0.0.1"_s;
         module.client().controls.port[0] = QString::number(server.serverPort());
         module.client().controls.processTavrin = true;
-        module.client().controls.multiThread = !GetParam();
+        module.client().controls.multiThread = !GetParam().mainThread;
         module.client().toggleTavrinBridge(0, true);
     }
     ~BridgeSessionTest() override
@@ -69,60 +141,373 @@ protected:
         return query.next() ? query.value(0).toLongLong() : -1;
     }
 
-    BridgeServer server {bridgeRace().bridge, 0};
+    QStringList bridgeTexts(const QString &sql)
+    {
+        QStringList result;
+        QSqlQuery query(module.database().connection());
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+        while (query.next()) {
+            QStringList fields;
+            for (int i = 0; i < query.record().count(); ++i)
+                fields << query.value(i).toString();
+            result << fields.join(u' ');
+        }
+        return result;
+    }
+
+    // Read through the parse loop's own connection, on the test's thread.
+    int64_t sessionCount(const QString &sql)
+    {
+        QSqlQuery query(rig.live.database().connection());
+        EXPECT_TRUE(query.exec(sql))
+            << sql.toStdString() << ' ' << query.lastError().text().toStdString();
+        return query.next() ? query.value(0).toLongLong() : -1;
+    }
+
+    // Rows of a bridge table once every object sent has been stored: objects with the same Id
+    // share a row, one without an Id has none.
+    static int64_t rowsOf(const std::vector<QJsonObject> &objects)
+    {
+        std::set<int64_t> ids;
+        for (const QJsonObject &object : objects) {
+            if (object.contains(u"Id"_s))
+                ids.insert(object[u"Id"_s].toInteger());
+        }
+        return int64_t(ids.size());
+    }
+
+    const GeneratedSession &race = bridgeRace(GetParam().awkward);
+    void expectTheGeneratedRace();
+
+    BridgeServer server {race.bridge, GetParam().reconnect || GetParam().live ? LiveSpeed : 0};
+    QStringList commands; // as the simulator received them
+    int drops = 0;
 };
 
-TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
+// The model, the bridge database and the session database hold the generated race, each lap,
+// crossing and row once.
+void BridgeSessionTest::expectTheGeneratedRace()
 {
-    const GeneratedSession &race = bridgeRace();
+    const SentObjects sent(race.bridge);
     int64_t laps = 0;
-    for (const SimCar &car : race.cars)
+    int64_t lapSum = 0; // of the lap numbers 0 .. laps of every car
+    for (const SimCar &car : race.cars) {
         laps += car.laps;
+        lapSum += int64_t(car.laps) * (car.laps + 1) / 2;
+    }
     // The Lap table is filled by the refresh of laps, which comes late in the connect sequence.
-    ASSERT_TRUE(test::waitFor([&] { return bridgeRows(u"Lap"_s) == laps; }, 60000))
+    ASSERT_TRUE(test::waitFor([&] { return bridgeRows(u"Lap"_s) == rowsOf(sent["Lap"]); }, 60000))
         << bridgeRows(u"Lap"_s) << " of " << laps << '\n'
         << debugLines().join(u'\n').toStdString();
+    // The pit stops come after the laps. Crossings and section times of the past are not part
+    // of the connect sequence: the user fetches them with the two buttons.
+    ASSERT_TRUE(test::waitFor([&] {
+        return bridgeRows(u"PitStop"_s) == int64_t(sent["PitStop"].size());
+    })) << bridgeRows(u"PitStop"_s);
+    module.client().RefreshObject(u"LineCrossing"_s);
+    module.client().RefreshObject(u"SectionTime"_s);
+    ASSERT_TRUE(test::waitFor([&] {
+        return bridgeRows(u"LineCrossing"_s) == rowsOf(sent["LineCrossing"])
+            && bridgeRows(u"SectionTime"_s) == rowsOf(sent["SectionTime"]);
+    })) << bridgeRows(u"LineCrossing"_s)
+        << ' ' << bridgeRows(u"SectionTime"_s);
     ASSERT_TRUE(test::waitFor([&] { return !rig.processor.inputBusy().isSet(); }));
+    // No run was chosen: the Run object that says it is active made the session.
+    EXPECT_EQ(module.activeRunId, 7);
+    EXPECT_FALSE(module.overrideRun);
 
     const QMutexLocker lock(&rig.input.InputLock);
-    // Competitors: every car with its number and class.
+    std::map<int32_t, QString> drivers;
+    for (const QJsonObject &driver : sent["Driver"])
+        drivers[driver[u"Id"_s].toInt()]
+            = driver[u"FirstName"_s].toString() + u' ' + driver[u"LastName"_s].toString();
+    std::map<int32_t, QString> teams;
+    for (const QJsonObject &team : sent["Team"])
+        teams[team[u"Id"_s].toInt()] = team[u"Name"_s].toString();
+    // Competitors: every car with its number, driver, class and team (the awkward race sends
+    // one car's Competitor first with its keys alone, and a team name with a quote, a star and
+    // accented letters).
     ASSERT_EQ(rig.model.LiveCompetitors.length(), int32_t(race.cars.size()));
+    for (const QJsonObject &competitor : sent["Competitor"]) {
+        if (!competitor.contains(u"Class"_s))
+            continue;
+        const int32_t index = FindLiveCar(rig.model, competitor[u"CarNo"_s].toString());
+        ASSERT_GE(index, 0) << competitor[u"CarNo"_s].toString().toStdString();
+        const TCompetitorInfo &c = rig.model.LiveCompetitors[index];
+        EXPECT_EQ(c.ClassName, competitor[u"Class"_s].toString()) << c.Number.toStdString();
+        EXPECT_EQ(c.Driver, drivers[competitor[u"DriverId"_s].toInt()]) << c.Number.toStdString();
+    }
+    for (const QJsonObject &results : sent["Results"]) {
+        const int32_t index = FindLiveCar(rig.model, results[u"CarNo"_s].toString());
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(rig.model.LiveCompetitors[index].TeamName,
+            teams[results[u"Team"_s].toObject()[u"Id"_s].toInt()]);
+    }
     for (const SimCar &car : race.cars) {
         const int32_t index = FindLiveCar(rig.model, QString::fromLatin1(car.number));
         ASSERT_GE(index, 0) << car.number.constData();
-        const TCompetitorInfo &c = rig.model.LiveCompetitors[index];
-        EXPECT_EQ(c.ClassName, QString::fromLatin1(car.className)) << car.number.constData();
-        // Laps: every lap of the car.
-        EXPECT_EQ(c.LapList.length() - 1, car.laps) << car.number.constData();
+        EXPECT_EQ(rig.model.LiveCompetitors[index].LapList.length() - 1, car.laps)
+            << car.number.constData();
     }
-    // Laps: number, lap time and elapsed time as the Lap objects sent them (model units: ms).
-    for (const SimBridgeObject &object : race.bridge) {
-        if (object.type != "Lap")
-            continue;
-        const QJsonObject lap = QJsonDocument::fromJson(object.json).object();
-        const int32_t index = FindLiveCar(rig.model, lap[u"CarNo"_s].toString());
+    // Laps: number, lap time and elapsed time as the Lap objects sent them (model units: ms),
+    // the rank as the car's Results object after that lap stated it.
+    std::map<std::pair<QString, int32_t>, int32_t> ranks;
+    for (const QJsonObject &results : sent["Results"])
+        ranks[{results[u"CarNo"_s].toString(), results[u"Laps"_s].toInt()}]
+            = results[u"Rank"_s].toInt();
+    for (const QJsonObject &lap : sent["Lap"]) {
+        const QString number = lap[u"CarNo"_s].toString();
+        const int32_t index = FindLiveCar(rig.model, number);
         ASSERT_GE(index, 0);
         const TCompetitorInfo &c = rig.model.LiveCompetitors[index];
-        const int32_t number = lap[u"LapCount"_s].toInt();
-        ASSERT_LT(number, c.LapList.length()) << object.json.constData();
-        EXPECT_EQ(c.LapList[number].Lap, number) << object.json.constData();
-        EXPECT_EQ(c.LapList[number].LapTime, lap[u"LapTime"_s].toInteger() / 1000)
-            << object.json.constData();
-        EXPECT_EQ(c.LapList[number].ElapsedTime,
-            int64_t(TimeTextToSeconds(lap[u"ElapsedTime"_s].toString()) * 1000))
-            << object.json.constData();
+        const int32_t n = lap[u"LapCount"_s].toInt();
+        ASSERT_LT(n, c.LapList.length()) << number.toStdString() << " lap " << n;
+        const TLapTimes &record = c.LapList[n];
+        EXPECT_EQ(record.Lap, n) << number.toStdString() << " lap " << n;
+        EXPECT_EQ(record.LapTime, lap[u"LapTime"_s].toInteger() / 1000)
+            << number.toStdString() << " lap " << n;
+        EXPECT_EQ(record.ElapsedTime, SentObjects::ms(lap[u"ElapsedTime"_s]))
+            << number.toStdString() << " lap " << n;
+        EXPECT_EQ(record.Rank, (ranks[{number, n}])) << number.toStdString() << " lap " << n;
+    }
+    // Crossings: every timing line's log holds the crossings sent for its loop, once each, in
+    // time order.
+    std::map<int32_t, QString> loops;
+    for (const QJsonObject &loop : sent["Loop"])
+        loops[loop[u"Id"_s].toInt()] = loop[u"Name"_s].toString();
+    std::map<QString, std::vector<std::pair<int64_t, QString>>> crossings;
+    for (const QJsonObject &crossing : sent["LineCrossing"]) {
+        auto &line = crossings[loops[crossing[u"LoopId"_s].toInt()]];
+        const std::pair<int64_t, QString> entry {
+            SentObjects::ms(crossing[u"ElapsedTime"_s]), crossing[u"CarNo"_s].toString()};
+        if (std::find(line.begin(), line.end(), entry) == line.end())
+            line.push_back(entry);
+    }
+    int64_t crossingCount = 0;
+    for (auto &[name, expected] : crossings) {
+        const int32_t line = FindOrAddTimeLine(rig.model, name, false);
+        ASSERT_GE(line, 0) << name.toStdString();
+        ASSERT_LT(line, rig.model.LineCrossingList.length()) << name.toStdString();
+        std::vector<std::pair<int64_t, QString>> filed;
+        for (const TCrossingInfo &crossing : rig.model.LineCrossingList[line].Crossings)
+            filed.emplace_back(crossing.ElapsedTime, crossing.Number);
+        EXPECT_TRUE(std::is_sorted(filed.begin(), filed.end(), [](const auto &a, const auto &b) {
+            return a.first < b.first;
+        })) << name.toStdString();
+        std::sort(filed.begin(), filed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(filed, expected) << name.toStdString();
+        crossingCount += int64_t(expected.size());
+    }
+    // Section times: in the section's record of the lap the object names (LapCount + 1).
+    std::map<int32_t, QString> sections;
+    for (const QJsonObject &section : sent["Section"])
+        sections[section[u"Id"_s].toInt()] = section[u"Name"_s].toString();
+    for (const QJsonObject &time : sent["SectionTime"]) {
+        const QString number = time[u"CarNo"_s].toString();
+        const int32_t index = FindLiveCar(rig.model, number);
+        const int32_t section = FindSectionIndex(rig.model, sections[time[u"SectionId"_s].toInt()]);
+        ASSERT_GE(section, 0) << sections[time[u"SectionId"_s].toInt()].toStdString();
+        const int32_t lap = time[u"LapCount"_s].toInt() + 1;
+        const TCompetitorInfo &c = rig.model.LiveCompetitors[index];
+        ASSERT_LT(lap, c.LapList.length()) << number.toStdString();
+        ASSERT_LT(section, c.LapList[lap].SectionTimes.length()) << number.toStdString();
+        const TSectionTimes &record = c.LapList[lap].SectionTimes[section];
+        EXPECT_EQ(record.SectionTime, time[u"Time"_s].toInteger() / 1000)
+            << number.toStdString() << " lap " << lap;
+        EXPECT_EQ(record.ElapsedTime, SentObjects::ms(time[u"ElapsedTime"_s]))
+            << number.toStdString() << " lap " << lap;
     }
     // Flags: one period per flag change.
     EXPECT_EQ(rig.model.FlagPeriods.length(), int32_t(race.flags.size()));
-    // Track: the timing lines of the layout (three on the road course, then the pit lines).
-    EXPECT_GE(rig.model.TrackData.TimeLines.length(), 3);
+    // Track: the timing lines of the layout and the pit lines.
+    EXPECT_EQ(rig.model.TrackData.TimeLines.length(), int32_t(loops.size()));
+
+    // Pit stops: the bridge database's rows, as sent.
+    QStringList expectedStops;
+    for (const QJsonObject &stop : sent["PitStop"])
+        expectedStops << QString::number(stop[u"Id"_s].toInt()) + u' ' + stop[u"CarNo"_s].toString()
+                + u' ' + QString::number(stop[u"Lap"_s].toInt()) + u' '
+                + QString::number(stop[u"PitStopTime"_s].toInteger()) + u' '
+                + QString::number(stop[u"PitLaneTime"_s].toInteger());
+    EXPECT_EQ(
+        bridgeTexts(u"SELECT Id, CarNo, Lap, PitStopTime, PitLaneTime FROM PitStop ORDER BY Id"_s),
+        expectedStops);
+
+    // The session database: the entry, one standing per car, one lap row per car and lap, and
+    // the crossing, section and flag logs.
+    // Competitors rows are keyed by number and transponder: the awkward race's Competitor with
+    // its keys alone leaves its car a second row, without a transponder or names.
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Competitors WHERE TransponderID > 0"_s),
+        int64_t(race.cars.size()));
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(DISTINCT Number) FROM Competitors"_s),
+        int64_t(race.cars.size()));
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Competitors WHERE TransponderID <= 0"_s),
+        GetParam().awkward ? 1 : 0);
+    // Session rows are keyed by number and transponder too. Played live, a car's Results
+    // object can come before the refresh brings its Competitor (the live lines do not wait for
+    // the refresh's answers), and the standing is filed under no transponder first.
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Session WHERE TransponderID > 0"_s),
+        int64_t(race.cars.size()));
+    EXPECT_EQ(
+        sessionCount(u"SELECT COUNT(DISTINCT Number) FROM Session"_s), int64_t(race.cars.size()));
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Session"_s),
+        sessionCount(
+            u"SELECT COUNT(*) FROM (SELECT DISTINCT Number, TransponderID FROM Session)"_s));
+    if (!GetParam().live && !GetParam().reconnect) {
+        EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Session"_s), int64_t(race.cars.size()));
+    }
+    // The standing before the start is lap 0's row.
+    const int64_t lapRows = laps + int64_t(race.cars.size());
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM SessionLog"_s), lapRows);
+    EXPECT_EQ(
+        sessionCount(u"SELECT COUNT(*) FROM (SELECT DISTINCT Number, Laps FROM SessionLog)"_s),
+        lapRows);
+    EXPECT_EQ(sessionCount(u"SELECT SUM(Laps) FROM SessionLog"_s), lapSum);
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s), crossingCount);
+    EXPECT_EQ(
+        sessionCount(u"SELECT COUNT(*) FROM SectionLog"_s), int64_t(sent["SectionTime"].size()));
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM FlagTimes"_s), int64_t(race.flags.size()));
+
+    // None of the awkward objects is an error: the late crossing is known, the repeated
+    // Results object rewrites its rows, the lap without an Id fills its lap record alone.
     EXPECT_TRUE(debugLines().filter(u"*** ERROR"_s).isEmpty())
         << debugLines().filter(u"*** ERROR"_s).mid(0, 10).join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest, testing::Values(false, true),
-    [](const testing::TestParamInfo<bool> &info) {
-        return info.param ? std::string("MainThread") : std::string("Worker");
-    });
+std::string formName(const testing::TestParamInfo<BridgeForm> &info)
+{
+    return std::string(info.param.mainThread ? "MainThread" : "Worker")
+        + (info.param.awkward ? "Awkward" : "");
+}
+
+TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
+{
+    expectTheGeneratedRace();
+}
+
+using BridgeReconnectTest = BridgeSessionTest;
+
+// The simulator drops the connection half way through the run; the status timer's sixth tick
+// connects again, the connect sequence refreshes everything so far once more and the run plays
+// on. Nothing the client had is filed twice.
+TEST_P(BridgeReconnectTest, TheSixthStatusTickReconnectsAndNothingIsFiledTwice)
+{
+    TavrinBridgeClient &client = module.client();
+    ASSERT_TRUE(test::waitFor([&] { return drops == 1; }, 30000));
+    ASSERT_TRUE(
+        test::waitFor([&] { return client.state(0) == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(commands.count(u"$REFRESH LAP"_s), 1);
+    for (int tick = 1; tick <= 5; ++tick) {
+        TavrinStatusTick(module, {}, true, TavrinStatusIntervalOn);
+        EXPECT_EQ(client.state(0), QAbstractSocket::UnconnectedState) << "tick " << tick;
+    }
+    TavrinStatusTick(module, {}, true, TavrinStatusIntervalOn);
+    EXPECT_NE(client.state(0), QAbstractSocket::UnconnectedState);
+    ASSERT_TRUE(test::waitFor([&] { return commands.count(u"$REFRESH LAP"_s) == 2; }));
+    ASSERT_GT(server.playMs(), race.endMs / 2);
+    // The rest of the run, live.
+    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 30000));
+    EXPECT_TRUE(client.checked(0));
+    EXPECT_EQ(drops, 1);
+    expectTheGeneratedRace();
+}
+
+// What a feed reader keeps of a session, as texts that show the differences: the track and the
+// timing lines the bridge named, every car with its laps (number, lap time, elapsed time, rank)
+// and the flag periods.
+QStringList feedSessionTexts(const SessionModel &m, const QStringList &bridgeLines)
+{
+    QStringList texts;
+    texts << u"track "_s + m.TrackData.TrackName;
+    QStringList lines;
+    for (const TTimeLine &line : m.TrackData.TimeLines) {
+        if (bridgeLines.contains(line.Name))
+            lines << u"line "_s + line.Name;
+    }
+    lines.sort();
+    texts << lines;
+    QStringList cars;
+    for (const TCompetitorInfo &car : m.LiveCompetitors) {
+        QString text = u"car "_s + car.Number + u" laps "_s + QString::number(car.Laps);
+        for (int64_t i = 1; i <= car.Laps && i < car.LapList.length(); ++i) {
+            const TLapTimes &l = car.LapList[i];
+            text += u"\n  lap "_s + QString::number(l.Lap) + u' ' + QString::number(l.LapTime)
+                + u' ' + QString::number(l.ElapsedTime) + u" rank "_s + QString::number(l.Rank);
+        }
+        cars << text;
+    }
+    cars.sort();
+    texts << cars;
+    for (const TFlagInfo &f : m.FlagPeriods)
+        texts << u"flag "_s + FlagStatusLetter(f.TrackStatus);
+    return texts;
+}
+
+using BridgeFeedRoundTripTest = BridgeSessionTest;
+
+// A reader of the program's MLP server, connected before the bridge's objects arrive, runs every
+// line it receives through a second live session and ends with the bridge-fed session.
+TEST_P(BridgeFeedRoundTripTest, AnMlpReaderEndsWithTheBridgeFedSession)
+{
+    TavrinFeedServer &mlp = module.MLPServer();
+    ASSERT_TRUE(ToggleFeedServer(module, mlp, {true, u"127.0.0.1"_s, u"0"_s, {}}));
+    QTcpSocket reader;
+    reader.connectToHost(u"127.0.0.1"_s, mlp.serverPort());
+    QByteArray received;
+    QObject::connect(
+        &reader, &QTcpSocket::readyRead, &reader, [&] { received += reader.readAll(); });
+    ASSERT_TRUE(test::waitFor([&] { return mlp.clientCount() == 1; }));
+    // The window's refresh timer, every 30 seconds of the run: the flag periods and the track
+    // reach the readers through it.
+    QTimer refresh;
+    QObject::connect(
+        &refresh, &QTimer::timeout, &refresh, [&] { TavrinRefreshTick(module, false, {}); });
+    refresh.start(int(30000 / LiveSpeed));
+
+    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 30000));
+    expectTheGeneratedRace();
+    ASSERT_FALSE(HasFatalFailure());
+    refresh.stop();
+    TavrinRefreshTick(module, false, {});
+    // Everything the handlers sent has arrived once nothing more comes for a while.
+    qsizetype before = -1;
+    ASSERT_TRUE(test::waitFor([&] {
+        const bool quiet = received.size() == before;
+        before = received.size();
+        if (!quiet)
+            QThread::msleep(200);
+        return quiet && received.endsWith('\n');
+    }));
+
+    QTemporaryDir readerDir;
+    HeadlessSessionEvents readerEvents;
+    LiveSession session {{u"Reader"_s, u"0.1"_s, u"reader"_s}, readerEvents, readerEvents};
+    session.setFolders(LiveSessionFolders::allIn(readerDir.path()));
+    session.setClock(test::pinnedNow);
+    session.startProgramDatabase(readerDir.path(), false, test::pinnedNow());
+    session.input().append(received);
+    session.decodeBuffered();
+
+    const QMutexLocker lock(&rig.input.InputLock);
+    const QMutexLocker readerLock(&session.input().InputLock);
+    QStringList bridgeLines;
+    for (const TTimeLine &line : rig.model.TrackData.TimeLines)
+        bridgeLines << line.Name;
+    EXPECT_EQ(feedSessionTexts(session.model(), bridgeLines).join(u'\n').toStdString(),
+        feedSessionTexts(rig.model, bridgeLines).join(u'\n').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,
+    testing::Values(BridgeForm {false, false}, BridgeForm {true, false}, BridgeForm {false, true},
+        BridgeForm {true, true}),
+    formName);
+
+INSTANTIATE_TEST_SUITE_P(Forms, BridgeReconnectTest,
+    testing::Values(BridgeForm {false, false, true}, BridgeForm {true, false, true}), formName);
+
+INSTANTIATE_TEST_SUITE_P(Forms, BridgeFeedRoundTripTest,
+    testing::Values(BridgeForm {false, false, false, true}, BridgeForm {true, false, false, true}),
+    formName);
 
 } // namespace

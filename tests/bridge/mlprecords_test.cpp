@@ -180,6 +180,11 @@ TEST(MlpRecordsTest, FlagRunAndVersion)
     f.LeadChanges = 4;
     f.AverageSpeed = 187.25;
     EXPECT_EQ(shown(MlpFlagRecord(session(), f)), "$F|U|2|R1|Y|11|3E8|3|100|1|0|1|9|4|187.250");
+    // A period from the bridge holds the flag's name; the record carries its letter.
+    f.TrackStatus = u"Checkered"_s;
+    EXPECT_EQ(shown(MlpFlagRecord(session(), f)), "$F|U|2|R1|K|11|3E8|3|100|1|0|1|9|4|187.250");
+    f.TrackStatus = u"Green"_s;
+    EXPECT_EQ(shown(MlpFlagRecord(session(), f)), "$F|U|2|R1|G|11|3E8|3|100|1|0|1|9|4|187.250");
 
     TSessionInfo s = session();
     s.EventName = u"Spring 500"_s;

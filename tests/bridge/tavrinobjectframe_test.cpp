@@ -2,6 +2,7 @@
 
 #include "bridge/tavrinobjectframe.h"
 #include "common/dbtools.h"
+#include "common/timetext.h"
 #include "model/sessionmodel.h"
 #include "model/sessionsnapshot.h"
 #include "platform/checked.h"
@@ -138,6 +139,12 @@ TEST_F(TavrinFrameTest, ConvertsBridgeTimes)
     EXPECT_EQ(TavrinTicksToSeconds(5400e7), 5400.0);
     EXPECT_EQ(TavrinModelTime(TavrinMicrosecondsToSeconds(83456789), 10), 834567);
     EXPECT_EQ(TavrinModelTime(1.5, 0), 1500); // no time unit yet: milliseconds
+    // The texts' milliseconds survive the double; a fraction of a unit is cut off.
+    EXPECT_EQ(TavrinModelTime(TimeTextToSeconds(u"0:01:33.427"_s), 1), 93427);
+    EXPECT_EQ(TavrinModelTime(TimeTextToSeconds(u"0:05:58.559"_s), 1), 358559);
+    EXPECT_EQ(TavrinModelTime(TimeTextToSeconds(u"0:01:33.427"_s), 10), 934270);
+    EXPECT_EQ(TavrinModelTime(1.2345, 1), 1234);
+    EXPECT_EQ(TavrinModelTime(-1.2345, 1), -1234);
     EXPECT_EQ(TavrinModelTime32(214748.3647, 10), 2147483647);
     EXPECT_THROW(TavrinModelTime32(214748.3648, 10), OverflowError);
     EXPECT_THROW(TavrinModelTime(1e300, 10), OverflowError);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
@@ -140,8 +141,10 @@ TEST(BridgeSimulator, AwkwardScenarioAddsItsCasesOnly)
     EXPECT_EQ(std::count_if(laps.begin(), laps.end(),
                   [](const QJsonObject &lap) { return !lap.contains(u"Id"_s); }),
         1);
-    EXPECT_EQ(bridgeObjectsOf(awkwardBridgeRace(), "Results").size(), bridgeObjectsOf(plainBridgeRace(), "Results").size() + 1);
-    EXPECT_EQ(bridgeObjectsOf(awkwardBridgeRace(), "Competitor").size(), bridgeObjectsOf(plainBridgeRace(), "Competitor").size() + 1);
+    EXPECT_EQ(bridgeObjectsOf(awkwardBridgeRace(), "Results").size(),
+        bridgeObjectsOf(plainBridgeRace(), "Results").size() + 1);
+    EXPECT_EQ(bridgeObjectsOf(awkwardBridgeRace(), "Competitor").size(),
+        bridgeObjectsOf(plainBridgeRace(), "Competitor").size() + 1);
     const auto crossings = bridgeObjectsOf(awkwardBridgeRace(), "LineCrossing");
     EXPECT_EQ(crossings.size(), bridgeObjectsOf(plainBridgeRace(), "LineCrossing").size() + 1);
     std::set<qint64> ids;
@@ -152,8 +155,8 @@ TEST(BridgeSimulator, AwkwardScenarioAddsItsCasesOnly)
     bool oddName = false;
     for (const QJsonObject &team : bridgeObjectsOf(awkwardBridgeRace(), "Team")) {
         const QString name = team[u"Name"_s].toString();
-        oddName = oddName
-            || (name.contains(u'"') && name.contains(u'*') && name.contains(QChar(0xE8)));
+        oddName
+            = oddName || (name.contains(u'"') && name.contains(u'*') && name.contains(QChar(0xE8)));
     }
     EXPECT_TRUE(oddName);
 }
@@ -172,7 +175,8 @@ TEST(BridgeServerTest, AnswersTheConnectCommands)
     client.connectToHost(QHostAddress::LocalHost, server.serverPort());
     ASSERT_TRUE(client.waitForConnected(10000));
     client.write("$DATASETS\r\n$OBJECTTYPES\r\n$REFRESH LAP\r\n$REFRESH\r\n");
-    const QList<QByteArray> lines = bridgeLinesOf(receiveUntil(client, "HeartBeat objects sent.", 30000));
+    const QList<QByteArray> lines
+        = bridgeLinesOf(receiveUntil(client, "HeartBeat objects sent.", 30000));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().startsWith("*DATASETS="));
     EXPECT_TRUE(lines.contains("*OBJECTTYPES=Sim.Lap"));
@@ -230,10 +234,48 @@ TEST(BridgeServerTest, PlaysLiveAndDropsOnRequest)
     EXPECT_EQ(dropped, 1);
 }
 
+// Unpaced, the run is past any drop second at once: the drop waits for a client to close.
+TEST(BridgeServerTest, ADropBeforeAnyClientClosesTheFirstOneThatConnects)
+{
+    BridgeServer server(plainBridgeRace().bridge, 0);
+    server.dropAt(30000);
+    QStringList dropped;
+    QObject::connect(&server, &BridgeServer::clientDropped, &server,
+        [&dropped](const QString &peer) { dropped << peer; });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(dropped.isEmpty());
+
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(client.waitForConnected(10000));
+    const QString port = QString::number(client.localPort());
+    const QDeadlineTimer deadline(10000);
+    while (client.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(client.state(), QAbstractSocket::UnconnectedState);
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_TRUE(dropped.first().endsWith(u':' + port)) << dropped.first().toStdString();
+
+    // Once only: the next client stays.
+    QTcpSocket again;
+    again.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(again.waitForConnected(10000));
+    idle.restart();
+    while (idle.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(again.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(dropped.size(), 1);
+}
+
 // With a traffic log the server hands every client the log as it stands.
 TEST(BridgeServerTest, ServesATrafficLog)
 {
-    const QByteArray log = "#Comment Sending 1 Laps.\r\n*a.b.Lap:{\"Id\":1}\r\n#Comment 1 Laps sent.\r\n";
+    const QByteArray log
+        = "#Comment Sending 1 Laps.\r\n*a.b.Lap:{\"Id\":1}\r\n#Comment 1 Laps sent.\r\n";
     BridgeServer server(log);
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     for (int i = 0; i < 2; ++i) {

@@ -16,10 +16,10 @@ namespace {
 constexpr int TickMs = 10;
 
 // The object types the bridge announces, in the order of its answer to "$OBJECTTYPES".
-const char *const ObjectTypes[] = {"Event", "Series", "Run", "Track", "TrackSolution", "Loop",
-    "Section", "Segment", "Sequence", "TrackIndex", "Team", "Entrant", "Driver", "Competitor",
-    "Results", "Flag", "Lap", "LineCrossing", "SectionTime", "PitStop", "Weather",
-    "TrackTemperature", "HeartBeat"};
+const char *const ObjectTypes[]
+    = {"Event", "Series", "Run", "Track", "TrackSolution", "Loop", "Section", "Segment", "Sequence",
+        "TrackIndex", "Team", "Entrant", "Driver", "Competitor", "Results", "Flag", "Lap",
+        "LineCrossing", "SectionTime", "PitStop", "Weather", "TrackTemperature", "HeartBeat"};
 
 // The collections whose bulk transfers the client times: the plural word of the comments.
 QByteArray collectionWord(const QByteArray &type)
@@ -99,7 +99,8 @@ QByteArray BridgeServer::refresh(const QByteArray &type) const
     const int64_t now = playMs();
     std::set<QByteArray> types;
     for (const SimBridgeObject &object : m_objects) {
-        if (object.ms <= now && (type.isEmpty() || object.type.compare(type, Qt::CaseInsensitive) == 0))
+        if (object.ms <= now
+            && (type.isEmpty() || object.type.compare(type, Qt::CaseInsensitive) == 0))
             types.insert(object.type);
     }
     QByteArray out;
@@ -199,7 +200,10 @@ void BridgeServer::play()
         if (!chunk.isEmpty())
             client->socket->write(chunk);
     }
-    if (m_dropAtMs >= 0 && now >= m_dropAtMs) {
+    // A drop needs a connection to close: when the run passes the second before anyone is
+    // connected (unpaced, the run is over at once; or the program connects late), the first
+    // client that connects is dropped, instead of the drop being spent on nobody.
+    if (m_dropAtMs >= 0 && now >= m_dropAtMs && !m_clients.empty()) {
         m_dropAtMs = -1;
         dropClients();
     }

@@ -35,7 +35,8 @@ public:
     quint16 serverPort() const { return m_server.serverPort(); }
     QString errorString() const { return m_server.errorString(); }
 
-    // Closes every connection once the run's elapsed time reaches ms (negative: never).
+    // Closes every connection once the run's elapsed time reaches ms (negative: never); when
+    // nobody is connected then, the first client that connects.
     void dropAt(int64_t ms) { m_dropAtMs = ms; }
     void dropClients();
     // The run's elapsed time now.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <queue>
+#include <tuple>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -328,8 +329,7 @@ void Generator::put(const SimRecord &record, const QByteArray &kind)
 
 void Generator::object(int64_t time, const char *type, const QJsonObject &members)
 {
-    m_session.bridge.push_back(
-        {time, type, QJsonDocument(members).toJson(QJsonDocument::Compact)});
+    m_session.bridge.push_back({time, type, QJsonDocument(members).toJson(QJsonDocument::Compact)});
 }
 
 int32_t Generator::loopId(const QByteArray &line) const
@@ -352,7 +352,8 @@ void Generator::bridgeReference()
             {u"TrackId"_s, BridgeTrackId}, {u"SeriesId"_s, 1}, {u"Round"_s, 1},
             {u"BeginDate"_s, dateTime(-86400000)}, {u"EndDate"_s, dateTime(86400000)}});
     object(0, "Series", {{u"Id"_s, 1}, {u"Name"_s, u"Vantrel Sim Series"_s}});
-    const QString runName = m_race ? u"Race"_s : (m_options.sessionType == 'Q' ? u"Qualifying"_s : u"Practice"_s);
+    const QString runName
+        = m_race ? u"Race"_s : (m_options.sessionType == 'Q' ? u"Qualifying"_s : u"Practice"_s);
     object(0, "Run",
         {{u"Id"_s, BridgeRunId}, {u"EventId"_s, BridgeEventId}, {u"Name"_s, runName},
             {u"Preamble"_s, QString::fromLatin1(m_options.sessionCode)}, {u"Active"_s, true},
@@ -360,8 +361,8 @@ void Generator::bridgeReference()
             {u"StartTime"_s, ticks(0)}, {u"TrackId"_s, BridgeTrackId},
             {u"TrackSolutionId"_s, BridgeSolutionId}, {u"FinishAtLap"_s, m_options.laps},
             {u"ElapsedStartTime"_s, 0}, {u"CurrentFlagState"_s, 0}, {u"CurrentTrackState"_s, 0},
-            {u"FlagTotalTime"_s, QJsonObject{{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}},
-            {u"FlagTotalLaps"_s, QJsonObject{{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}}});
+            {u"FlagTotalTime"_s, QJsonObject {{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}},
+            {u"FlagTotalLaps"_s, QJsonObject {{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}}});
     const double miles = m_layout.lengthText.toDouble();
     object(0, "Track",
         {{u"Id"_s, BridgeTrackId}, {u"Name"_s, QString::fromLatin1(m_layout.name)},
@@ -370,7 +371,7 @@ void Generator::bridgeReference()
         {{u"Id"_s, BridgeSolutionId}, {u"TrackId"_s, BridgeTrackId},
             {u"Name"_s, QString::fromLatin1(m_layout.name)}, {u"Length"_s, miles},
             {u"Active"_s, true},
-            {u"LapCounter"_s, QJsonArray{1, int32_t(m_layout.lines.size()) + 2}}});
+            {u"LapCounter"_s, QJsonArray {1, int32_t(m_layout.lines.size()) + 2}}});
     const size_t lines = m_layout.lines.size();
     std::vector<std::pair<QByteArray, int64_t>> loops = m_layout.lines;
     loops.push_back({PitInLine, m_layout.pitIn});
@@ -397,6 +398,24 @@ void Generator::bridgeReference()
                 {u"Length"_s, double(to - from) * miles / double(LapParts)},
                 {u"LapSection"_s, true}, {u"UseSpeed"_s, false}, {u"Order"_s, int32_t(s) + 1}});
     }
+    // The pit-lane sections of the feed's track record: the lane, the out lap and the in lap.
+    const int64_t pitLane = LapParts - m_layout.pitIn + m_layout.pitOut;
+    const int64_t inLap = LapParts - m_layout.pitIn;
+    const int32_t pitIn = loopId(PitInLine);
+    const int32_t pitControl = loopId(PitControlLine);
+    const int32_t pitOut = loopId(PitOutLine);
+    const std::tuple<QByteArray, int32_t, int32_t, int64_t> pitSections[] = {
+        {PitLaneSection, pitIn, pitOut, pitLane}, {OutLapSection, pitControl, pitOut, pitLane - inLap},
+        {InLapSection, pitIn, pitControl, inLap}};
+    int32_t order = int32_t(lines);
+    for (const auto &[name, entry, exit, parts] : pitSections) {
+        ++order;
+        object(0, "Section",
+            {{u"Id"_s, order}, {u"TrackSolutionId"_s, BridgeSolutionId},
+                {u"Name"_s, QString::fromLatin1(name)}, {u"EntryLoopId"_s, entry},
+                {u"ExitLoopId"_s, exit}, {u"Length"_s, double(parts) * miles / double(LapParts)},
+                {u"LapSection"_s, false}, {u"UseSpeed"_s, false}, {u"Order"_s, order}});
+    }
     for (size_t t = 0; t < std::size(Teams); ++t) {
         QString name = fromWindows1252(Teams[t]);
         if (m_options.awkwardBridge && t == 1)
@@ -416,12 +435,13 @@ void Generator::bridgeReference()
             {{u"Id"_s, id}, {u"CarNo"_s, number}, {u"TeamId"_s, team},
                 {u"Name"_s, fromWindows1252(car.out.team)}});
         if (m_options.awkwardBridge && i == 0)
-            object(0, "Competitor", {{u"Id"_s, id}, {u"RunId"_s, BridgeRunId}, {u"CarNo"_s, number}});
+            object(
+                0, "Competitor", {{u"Id"_s, id}, {u"RunId"_s, BridgeRunId}, {u"CarNo"_s, number}});
         object(0, "Competitor",
             {{u"Id"_s, id}, {u"RunId"_s, BridgeRunId}, {u"CarNo"_s, number},
                 {u"Class"_s, QString::fromLatin1(car.out.className)}, {u"DriverId"_s, id},
-                {u"EntrantId"_s, id}, {u"SeriesId"_s, 1},
-                {u"Transponder"_s, car.out.transponder}, {u"IsActive"_s, true}});
+                {u"EntrantId"_s, id}, {u"SeriesId"_s, 1}, {u"Transponder"_s, car.out.transponder},
+                {u"IsActive"_s, true}});
         object(0, "Results", results(i, 0));
     }
 }
@@ -445,15 +465,16 @@ QJsonObject Generator::results(size_t index, int64_t time) const
     const int32_t id = int32_t(index) + 1;
     return {{u"Id"_s, id}, {u"RunId"_s, BridgeRunId},
         {u"CarNo"_s, QString::fromLatin1(car.out.number)},
-        {u"Transponder"_s, QJsonArray{car.out.transponder}},
-        {u"Driver"_s, QJsonObject{{u"Id"_s, id}}},
-        {u"Team"_s, QJsonObject{{u"Id"_s, int32_t(size_t(index / 2) % std::size(Teams)) + 1}}},
+        {u"Transponder"_s, QJsonArray {car.out.transponder}},
+        {u"Driver"_s, QJsonObject {{u"Id"_s, id}}},
+        {u"Team"_s, QJsonObject {{u"Id"_s, int32_t(size_t(index / 2) % std::size(Teams)) + 1}}},
         {u"EntrantId"_s, id}, {u"StartPosition"_s, car.out.startPosition},
         {u"Rank"_s, car.started ? rankOf(index) : car.out.startPosition},
-        {u"LiveRank"_s, car.started ? rankOf(index) : car.out.startPosition},
-        {u"Laps"_s, car.laps}, {u"LapsLed"_s, car.out.lapsLed},
-        {u"BestLap"_s, QJsonObject{{u"Time"_s, qint64(car.best) * 1000}, {u"Number"_s, car.bestLap}}},
-        {u"LastLap"_s, QJsonObject{{u"Time"_s, qint64(car.lastLapTime) * 1000}}},
+        {u"LiveRank"_s, car.started ? rankOf(index) : car.out.startPosition}, {u"Laps"_s, car.laps},
+        {u"LapsLed"_s, car.out.lapsLed},
+        {u"BestLap"_s,
+            QJsonObject {{u"Time"_s, qint64(car.best) * 1000}, {u"Number"_s, car.bestLap}}},
+        {u"LastLap"_s, QJsonObject {{u"Time"_s, qint64(car.lastLapTime) * 1000}}},
         {u"TotalTime"_s, qint64(time) * 1000}};
 }
 
@@ -608,7 +629,7 @@ void Generator::heartbeatsUpTo(int64_t time)
         beat.hex(unixSeconds(t)).text(units(t)).hex(toGo).hex(0);
         put(beat, "$H");
         object(t, "HeartBeat",
-            {{u"Id"_s, m_heartbeats}, {u"RunId"_s, BridgeRunId}, {u"TimeOfDay"_s, dateTime(t)}});
+            {{u"Id"_s, m_heartbeats}, {u"RunId"_s, BridgeRunId}, {u"TimeOfDay"_s, ticks(t)}});
         // The timing source's series heartbeat goes with every heartbeat, in its extended form
         // (the Unix time in field 16, elapsed seconds and the start's time of day after it): a
         // decoder that takes the race clock from it sees the time of day move every second.
@@ -652,11 +673,13 @@ void Generator::heartbeatsUpTo(int64_t time)
                     .hex(56),
                 "$W");
             object(t, "Weather",
-                {{u"Id"_s, qint64(t / WeatherMs) + 1}, {u"AmbientTemperature"_s, qint64(78 - minutes / 20)},
-                    {u"Humidity"_s, qint64(40 + minutes)}, {u"Time"_s, dateTime(t)}});
+                {{u"Id"_s, qint64(t / WeatherMs) + 1},
+                    {u"AmbientTemperature"_s, qint64(78 - minutes / 20)},
+                    {u"RelativeHumidity"_s, qint64(40 + minutes)},
+                    {u"MessageTime"_s, dateTime(t)}});
             object(t, "TrackTemperature",
                 {{u"Id"_s, qint64(t / WeatherMs) + 1}, {u"Temperature"_s, double(track) / 100},
-                    {u"LoopId"_s, 1}, {u"Time"_s, dateTime(t)}});
+                    {u"LoopId"_s, 1}, {u"LastTemperatureTime"_s, dateTime(t)}});
         }
         m_nextHeartbeat += HeartbeatMs;
     }
@@ -816,7 +839,7 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
         .empty();
     put(completed, "$C");
     if (!start) {
-        QJsonObject lapObject{{u"Id"_s, ++m_lapIds}, {u"RunId"_s, BridgeRunId},
+        QJsonObject lapObject {{u"Id"_s, ++m_lapIds}, {u"RunId"_s, BridgeRunId},
             {u"CarNo"_s, QString::fromLatin1(car.out.number)}, {u"ResultId"_s, int32_t(index) + 1},
             {u"LapCount"_s, lap}, {u"ElapsedTime"_s, elapsedText(time)},
             {u"EntryTime"_s, ticks(time)}, {u"LapTime"_s, qint64(lapTime) * 1000},
@@ -913,10 +936,11 @@ void Generator::cross(size_t index, int64_t time)
     if (!onTrack)
         ++car.out.pitLaneCrossings;
     {
-        const QJsonObject crossing{{u"Id"_s, ++m_crossingIds}, {u"RunId"_s, BridgeRunId},
+        const QJsonObject crossing {{u"Id"_s, ++m_crossingIds}, {u"RunId"_s, BridgeRunId},
             {u"CarNo"_s, QString::fromLatin1(car.out.number)}, {u"LoopId"_s, loopId(line)},
             {u"ElapsedTime"_s, elapsedText(time)}, {u"LineCrossingTimeTicks"_s, ticks(time)},
-            {u"LineCrossingType"_s, 0}, {u"TrackState"_s, m_flag == 'Y' ? 1 : (m_flag == 'K' ? 4 : 0)},
+            {u"LineCrossingType"_s, 0},
+            {u"TrackState"_s, m_flag == 'Y' ? 1 : (m_flag == 'K' ? 4 : 0)},
             {u"LapCount"_s, car.laps}, {u"IsInPit"_s, !onTrack}};
         object(time, "LineCrossing", crossing);
         if (m_options.awkwardBridge && m_crossingIds == 5)
@@ -941,11 +965,13 @@ void Generator::cross(size_t index, int64_t time)
         object(time, "SectionTime",
             {{u"Id"_s, ++m_sectionIds}, {u"RunId"_s, BridgeRunId},
                 {u"CarNo"_s, QString::fromLatin1(car.out.number)},
-                {u"SectionId"_s, int32_t((car.line + m_layout.lines.size() - 1) % m_layout.lines.size()) + 1},
+                {u"SectionId"_s,
+                    int32_t((car.line + m_layout.lines.size() - 1) % m_layout.lines.size()) + 1},
                 {u"Name"_s, QString::fromLatin1(sectionName(car.line))},
-                {u"ElapsedTime"_s, elapsedText(time)}, {u"EntryTime"_s, ticks(car.lastTime)},
-                {u"ExitTime"_s, ticks(time)}, {u"SectionTime"_s, qint64(time - car.lastTime) * 1000},
-                {u"LapCount"_s, car.laps}});
+                {u"ElapsedTime"_s, elapsedText(time)},
+                {u"EntryTime"_s, qint64(todMs(car.lastTime)) * 1000},
+                {u"ExitTime"_s, qint64(tod) * 1000},
+                {u"Time"_s, qint64(time - car.lastTime) * 1000}, {u"LapCount"_s, car.laps}});
     }
     if (car.where == CarRun::Where::PitIn)
         car.pitInTime = time;
@@ -966,10 +992,9 @@ void Generator::cross(size_t index, int64_t time)
         object(time, "PitStop",
             {{u"Id"_s, ++m_pitStopIds}, {u"RunId"_s, BridgeRunId},
                 {u"CarNo"_s, QString::fromLatin1(car.out.number)},
-                {u"LapCount"_s, car.out.pitLaps.empty() ? 0 : car.out.pitLaps.back()},
-                {u"PitInTime"_s, ticks(car.pitInTime)}, {u"PitOutTime"_s, ticks(time)},
-                {u"StopDuration"_s, qint64(car.out.pitStopMs.back()) * 1000},
-                {u"PitLaneDuration"_s, qint64(time - car.pitInTime) * 1000}});
+                {u"Lap"_s, car.out.pitLaps.empty() ? 0 : car.out.pitLaps.back()},
+                {u"PitStopTime"_s, qint64(car.out.pitStopMs.back()) * 1000},
+                {u"PitLaneTime"_s, qint64(time - car.pitInTime) * 1000}});
     }
 
     if (onTrack && car.line == 1) {
@@ -1100,9 +1125,8 @@ SimMapFiles GenerateMapFiles(SimOptions::Track track)
     const Layout layout = layoutOf(track);
     // One point per whole metre of the lap; the feed states distances in inches.
     const int64_t points = layout.lengthInches * 254 / 10000;
-    const auto metresAt = [&layout](int64_t parts) {
-        return parts * layout.lengthInches / LapParts * 254 / 10000;
-    };
+    const auto metresAt
+        = [&layout](int64_t parts) { return parts * layout.lengthInches / LapParts * 254 / 10000; };
     std::map<int64_t, QByteArray> trackNames;
     for (const auto &[name, parts] : layout.lines)
         trackNames[metresAt(parts)] = name;
