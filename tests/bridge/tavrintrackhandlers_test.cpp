@@ -358,17 +358,23 @@ TEST_P(TavrinLayoutBridgeTest, ALayoutGivesTheTrackDefineTrackBuildsFromItsRows)
     // The solution comes last; the track is defined at the end of its pass, after its commit.
     ASSERT_TRUE(test::waitFor([&] { return rows(u"TrackSolution"_s).size() == 1; }, 3000))
         << debugLines().join(u'\n').toStdString() << trafficLines().join(u'\n').toStdString();
-    ASSERT_TRUE(test::waitFor([&] { return !rig.processor.inputBusy().isSet(); }));
-    int turns = 0;
-    test::waitFor([&] { return ++turns > 5; });
-
+    // In the worker form the track is defined after the commit that the row check sees, so wait
+    // for the model to take the track its rows define (or fail after the time-out).
     SessionModel fresh;
     fresh.LiveSessionInfo.TimeUnit = 1;
     HeadlessSessionEvents events;
     DefineTrack(module.database().connection(), fresh, events, TrackModelContext {});
+    const QStringList expected = tavrinTrackModelTexts(fresh);
+    QStringList built;
+    test::waitFor([&] {
+        if (rig.processor.inputBusy().isSet())
+            return false;
+        const QMutexLocker lock(&rig.input.InputLock);
+        built = tavrinTrackModelTexts(rig.model);
+        return built == expected;
+    }, 3000);
+    EXPECT_EQ(built, expected);
     const QMutexLocker lock(&rig.input.InputLock);
-    const QStringList built = tavrinTrackModelTexts(rig.model);
-    EXPECT_EQ(built, tavrinTrackModelTexts(fresh));
     EXPECT_TRUE(built.contains(u"line T2 T2 2011.680 pit=0 active=1 loop=3"_s))
         << built.join(u'\n').toStdString();
     EXPECT_EQ(rig.model.PitInLine, u"PI"_s);
