@@ -71,6 +71,19 @@ protected:
         ASSERT_TRUE(insert.exec());
     }
 
+    // Car 7's lap 3 in section S1, 30.000 s: the key the SectionLog cases write again.
+    static SectionLogRow carSevenLapThreeS1()
+    {
+        SectionLogRow row;
+        row.SessionCode = u"24R"_s;
+        row.Number = u"7"_s;
+        row.TransponderID = 101;
+        row.Section = u"S1"_s;
+        row.Lap = 3;
+        row.SectionTime = 30000;
+        return row;
+    }
+
     // The Status of the SessionLog rows in insertion order, joined by ",".
     QString statuses()
     {
@@ -91,13 +104,7 @@ protected:
 
 TEST_F(RecordRowsTest, SectionLogRowWithTheSameKeyIsOverwritten)
 {
-    SectionLogRow row;
-    row.SessionCode = u"24R"_s;
-    row.Number = u"7"_s;
-    row.TransponderID = 101;
-    row.Section = u"S1"_s;
-    row.Lap = 3;
-    row.SectionTime = 30000;
+    SectionLogRow row = carSevenLapThreeS1();
     row.Driver = u"Ann Lee"_s;
     PutSectionLogRow(m_db.connection(), row);
     row.Driver = u"Bo Tan"_s;
@@ -130,13 +137,7 @@ TEST_F(RecordRowsTest, SectionLogRowOverwriteKeepsOrChangesTheIndexedColumns)
         {"elapsed time gone", std::nullopt, "Y"},
         {"elapsed time back", 900, "Y"},
     };
-    SectionLogRow row;
-    row.SessionCode = u"24R"_s;
-    row.Number = u"7"_s;
-    row.TransponderID = 101;
-    row.Section = u"S1"_s;
-    row.Lap = 3;
-    row.SectionTime = 30000;
+    SectionLogRow row = carSevenLapThreeS1();
     row.ElapsedTime = 1000;
     row.TrackStatus = u"G"_s;
     row.Driver = u"Ann Lee"_s;
@@ -172,13 +173,7 @@ TEST_F(RecordRowsTest, SectionLogRowOverwriteKeepsOrChangesTheIndexedColumns)
 // another connection adds or removes meanwhile must still be taken into account.
 TEST_F(RecordRowsTest, SectionLogRowsChangedBehindTheWritersBackAreFoundAsTheyStand)
 {
-    SectionLogRow row;
-    row.SessionCode = u"24R"_s;
-    row.Number = u"7"_s;
-    row.TransponderID = 101;
-    row.Section = u"S1"_s;
-    row.Lap = 3;
-    row.SectionTime = 30000;
+    SectionLogRow row = carSevenLapThreeS1();
     row.Driver = u"Ann Lee"_s;
     const QSqlDatabase db = m_db.connection();
     PutSectionLogRow(db, row); // the connection now remembers the table
@@ -242,13 +237,7 @@ TEST_F(RecordRowsTest, SectionLogRowOfAnOlderFileWithoutTheCarLapIndexIsOverwrit
     ASSERT_TRUE(m_db.isOpen());
     ASSERT_EQ(m_db.fileName(), file);
 
-    SectionLogRow row;
-    row.SessionCode = u"24R"_s;
-    row.Number = u"7"_s;
-    row.TransponderID = 101;
-    row.Section = u"S1"_s;
-    row.Lap = 3;
-    row.SectionTime = 30000;
+    SectionLogRow row = carSevenLapThreeS1();
     row.Driver = u"Ann Lee"_s;
     PutSectionLogRow(m_db.connection(), row);
     row.Driver = u"Bo Tan"_s;
