@@ -1,0 +1,105 @@
+#include "bridge/bridgeclient.h"
+#include "bridge/bridgeworker.h"
+#include "bridge/tavrinmodule.h"
+#include "feed/displayrefresh.h"
+#include "grids/livesectionsgrid.h"
+#include "grids/resultsgrid.h"
+#include "grids/sessionstatusgrid.h"
+#include "model/sessionmodel.h"
+#include "session/livesession.h"
+
+#include "bridgeserver.h"
+#include "gridwindow.h"
+#include "racegenerator.h"
+#include "support/eventwait.h"
+#include "support/lookimage.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMutexLocker>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTabWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+// The main window's grids as the program installs them, fed by the bridge module (made beside
+// the live session as the program's main file makes it) from the feed simulator's bridge on
+// loopback: what a user sees with the bridge driving the session.
+class BridgeGrids : public test::GridWindow
+{
+protected:
+    BridgeGrids()
+    {
+        m_hooks.updateSessionInfo = &UpdateSessionStatusGrid;
+        m_hooks.updateScoreboard = &UpdateResultsGrid;
+        m_hooks.refreshLiveSections = &UpdateLiveSectionsGrid;
+        m_hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
+    }
+
+    void install(TfrmMain &window) override
+    {
+        InstallResultsGrid(window);
+        InstallSessionStatusGrid(window);
+        InstallLiveSectionsGrid(window);
+    }
+};
+
+TEST_F(BridgeGrids, TheBridgeFillsTheMainWindowsGrids)
+{
+    const GeneratedSession race = GenerateSession(SimOptions::demoRace());
+    BridgeServer server {race.bridge, 0};
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+
+    LiveSession &live = m_window->session();
+    TavrinModule module {live,
+        {m_dir.filePath(u"Bridge"_s), m_dir.filePath(u"BridgeDefault"_s), m_dir.filePath(u"Logs"_s)}};
+    QStringList unopened;
+    module.start([&](const QString &file, const QString &) { unopened << file; });
+    ASSERT_TRUE(unopened.isEmpty()) << unopened.join(u' ').toStdString();
+    TavrinBridgeHooks hooks;
+    hooks.isProcessRunning = [](const QString &) { return true; };
+    hooks.startProgram = [](const QString &) { return true; };
+    module.client().setHooks(std::move(hooks));
+    module.client().controls.address[0] = u"127.0.0.1"_s;
+    module.client().controls.port[0] = QString::number(server.serverPort());
+    module.client().controls.processTavrin = true;
+    module.client().controls.multiThread = true;
+    module.client().toggleTavrinBridge(0, true);
+
+    int64_t laps = 0;
+    for (const SimCar &car : race.cars)
+        laps += car.laps;
+    // Every car's laps arrive with the refresh of laps, late in the connect sequence.
+    const auto lapsInModel = [&] {
+        const QMutexLocker lock(&live.input().InputLock);
+        int64_t count = 0;
+        for (const TCompetitorInfo &car : live.model().LiveCompetitors)
+            count += car.Laps;
+        return count;
+    };
+    EXPECT_TRUE(test::waitFor([&] { return lapsInModel() == laps; }, 60000)) << lapsInModel();
+    EXPECT_TRUE(test::waitFor([&] { return !live.processor().inputBusy().isSet(); }));
+
+    m_window->resize(1400, 900);
+    ui().pgMain->setCurrentWidget(ui().tabPQ);
+    QApplication::processEvents();
+    m_window->displayRefresh()->UpdateDisplays();
+    QApplication::processEvents();
+
+    EXPECT_EQ(ui().sgdSessionResults->model()->rowCount(), int(race.cars.size()));
+    EXPECT_GT(ui().sgdLiveSections->model()->rowCount(), 0);
+    EXPECT_GT(ui().sgdSessionStatus->model()->rowCount(), 0);
+    EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"bridge-grids.png"_s));
+
+    module.client().setHooks({});
+    module.worker().stop();
+    module.stop();
+}
+
+} // namespace
+} // namespace vantrel
