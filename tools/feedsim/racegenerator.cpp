@@ -360,7 +360,7 @@ void Generator::bridgeReference()
             {u"RunType"_s, m_race ? 2 : (m_options.sessionType == 'Q' ? 1 : 0)},
             {u"StartTime"_s, ticks(0)}, {u"TrackId"_s, BridgeTrackId},
             {u"TrackSolutionId"_s, BridgeSolutionId}, {u"FinishAtLap"_s, m_options.laps},
-            {u"ElapsedStartTime"_s, 0}, {u"CurrentFlagState"_s, 0}, {u"CurrentTrackState"_s, 0},
+            {u"ElapsedStartTime"_s, ticks(0)}, {u"CurrentFlagState"_s, 0}, {u"CurrentTrackState"_s, 0},
             {u"FlagTotalTime"_s, QJsonObject {{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}},
             {u"FlagTotalLaps"_s, QJsonObject {{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}}});
     const double miles = m_layout.lengthText.toDouble();
