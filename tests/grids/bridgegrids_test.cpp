@@ -1,6 +1,7 @@
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinmodule.h"
+#include "common/timetext.h"
 #include "feed/displayrefresh.h"
 #include "grids/livesectionsgrid.h"
 #include "grids/resultsgrid.h"
@@ -52,7 +53,9 @@ protected:
 TEST_F(BridgeGrids, TheBridgeFillsTheMainWindowsGrids)
 {
     const GeneratedSession race = GenerateSession(SimOptions::demoRace());
-    BridgeServer server {race.bridge, 0};
+    // Played live, as a bridge sends a running session: the heartbeats that move the session's
+    // clock come only live.
+    BridgeServer server {race.bridge, 250};
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
 
     LiveSession &live = m_window->session();
@@ -82,6 +85,7 @@ TEST_F(BridgeGrids, TheBridgeFillsTheMainWindowsGrids)
             count += car.Laps;
         return count;
     };
+    EXPECT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 60000));
     EXPECT_TRUE(test::waitFor([&] { return lapsInModel() == laps; }, 60000)) << lapsInModel();
     EXPECT_TRUE(test::waitFor([&] { return !live.processor().inputBusy().isSet(); }));
 
@@ -93,7 +97,10 @@ TEST_F(BridgeGrids, TheBridgeFillsTheMainWindowsGrids)
 
     EXPECT_EQ(ui().sgdSessionResults->model()->rowCount(), int(race.cars.size()));
     EXPECT_GT(ui().sgdLiveSections->model()->rowCount(), 0);
-    EXPECT_GT(ui().sgdSessionStatus->model()->rowCount(), 0);
+    // The heartbeats ran the session clock to the race's end.
+    const QTableWidgetItem *elapsed = ui().sgdSessionStatus->item(0, 1);
+    ASSERT_NE(elapsed, nullptr);
+    EXPECT_EQ(elapsed->text(), SecondsToTimeText(double(race.endMs / 1000), true, 0));
     EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"bridge-grids.png"_s));
 
     module.client().setHooks({});
