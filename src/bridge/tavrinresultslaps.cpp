@@ -3,6 +3,7 @@
 #include "bridge/mlprecords.h"
 #include "bridge/tavrinobjectframe.h"
 #include "feed/feedlimits.h"
+#include "feed/laprows.h"
 #include "model/laplist.h"
 #include "model/lapstogo.h"
 #include "model/listsorting.h"
@@ -384,51 +385,17 @@ CompletedLapRow TavrinResultsSessionRow(
     const SessionModel &model, int32_t compID, const QDateTime &now)
 {
     const TCompetitorInfo &car = model.LiveCompetitors.at(compID);
-    const TSessionInfo &session = model.LiveSessionInfo;
-    const int32_t n = car.Laps;
-    CompletedLapRow row;
-    row.SessionCode = session.SessionCode;
+    // The row's elapsed time and gaps are 32-bit columns.
+    tavrinResultsLaps32(car.ElapsedTime, "elapsed time");
+    CompletedLapRow row = CompletedLapRowOfCar(car, model.LiveSessionInfo, now);
+    row.SessionCode = model.LiveSessionInfo.SessionCode;
     row.Number = car.Number;
     row.TransponderID = car.TransponderID;
-    row.Driver = car.Driver;
-    row.Class = car.ClassName;
-    row.Rank = car.Rank;
-    row.Laps = n;
-    row.ElapsedTime = car.ElapsedTime;
-    row.TOD = int64_t(tavrinResultsLaps32(car.ElapsedTime, "elapsed time")) + session.StartTime
-        + session.TODOffset;
-    row.LapTime = car.LapTime;
-    row.LapStatus = car.LapStatus;
-    row.FastTime = car.FastTime;
-    row.FastLap = car.FastLap;
     row.TimeBLeader = tavrinResultsLaps32(car.DiffTime, "time behind the leader");
     row.LapsBLeader = car.LapsDown;
     row.TimeBPrec = tavrinResultsLaps32(car.GapTime, "time behind the car ahead");
     row.LapsBPrec = car.GapLaps;
-    row.OverallRank = car.OverallRank;
-    row.OverallBestTime = car.OverallBestTime;
     row.Status = car.Status;
-    row.TrackStatus = car.TrackStatus;
-    row.PitStops = car.PitStops;
-    row.LastPitLap = car.LastPitLap;
-    row.StartPosition = car.StartPosition;
-    row.LapsLed = car.LapsLed;
-    row.TimeStamp = now;
-    row.GreenFlagStops = car.GreenFlagStops;
-    row.PushToPass = car.PushToPassRemaining;
-    row.TireType = car.Tire;
-    row.GapOnTrack = car.GapOnTrack;
-    row.PriorCar = car.PriorCar;
-    row.MinimumGap = car.MinimumGap;
-    row.MinGapOnStraights = car.MinGapOnStraights;
-    if (n >= 0 && n < car.LapList.length()) {
-        const TLapTimes &lap = car.LapList[n];
-        row.LeaderLap = lap.LeaderLap;
-        row.Weather = LapWeatherValues {lap.TrackTemp, lap.AmbTemp, lap.Humidity, lap.Pressure,
-            lap.WindSpeed, lap.WindDirection, lap.WindChill, lap.DewPoint, lap.HeatIndex};
-        if (n > 0)
-            row.DP2P = car.LapList[n - 1].PushToPass - lap.PushToPass;
-    }
     return row;
 }
 

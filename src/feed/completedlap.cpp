@@ -402,49 +402,15 @@ bool CompletedLap::writeRows()
 
 CompletedLapRow CompletedLap::buildRow()
 {
-    const TCompetitorInfo &c = car();
-    CompletedLapRow row;
+    CompletedLapRow row = CompletedLapRowOfCar(car(), m_info, QDateTime::currentDateTime());
     row.SessionCode = m_sessionCode;
     row.Number = text(6);
     row.TransponderID = m_transponder;
-    row.Driver = c.Driver;
-    row.Class = c.ClassName;
-    row.Rank = c.Rank;
-    row.Laps = c.Laps;
-    row.ElapsedTime = c.ElapsedTime;
-    row.TOD = LapTimeOfDay(m_info, c.ElapsedTime);
-    row.LapTime = c.LapTime;
-    row.LapStatus = c.LapStatus;
-    row.FastTime = c.FastTime;
-    row.FastLap = c.FastLap;
     row.TimeBLeader = hex(14);
     row.LapsBLeader = hex(15);
     row.TimeBPrec = hex(16);
     row.LapsBPrec = hex(17);
-    row.OverallRank = c.OverallRank;
-    row.OverallBestTime = c.OverallBestTime;
     row.Status = text(20);
-    row.TrackStatus = c.TrackStatus;
-    row.PitStops = c.PitStops;
-    row.LastPitLap = c.LastPitLap;
-    row.StartPosition = c.StartPosition;
-    row.LapsLed = c.LapsLed;
-    row.TimeStamp = QDateTime::currentDateTime();
-    row.GreenFlagStops = c.GreenFlagStops;
-    row.PushToPass = c.PushToPassRemaining;
-    row.TireType = c.Tire;
-    row.GapOnTrack = c.GapOnTrack;
-    row.PriorCar = c.PriorCar;
-    row.MinimumGap = c.MinimumGap;
-    row.MinGapOnStraights = c.MinGapOnStraights;
-    if (c.Laps >= 0 && c.LapList.length() > c.Laps) {
-        const TLapTimes &l = c.LapList[c.Laps];
-        row.LeaderLap = l.LeaderLap;
-        row.Weather = LapWeatherValues {l.TrackTemp, l.AmbTemp, l.Humidity, l.Pressure, l.WindSpeed,
-            l.WindDirection, l.WindChill, l.DewPoint, l.HeatIndex};
-        if (c.Laps > 0)
-            row.DP2P = checkedSub(c.LapList[c.Laps - 1].PushToPass, l.PushToPass);
-    }
     return row;
 }
 
@@ -504,6 +470,46 @@ void registerCompletedLapHandler(TTimeGear &gear, CompletedLapHooks hooks)
     gear.setHandler('C', [&gear, hooks = std::move(hooks)](const QByteArray &record) {
         return ProcessCompletedLap(gear, record, hooks);
     });
+}
+
+CompletedLapRow CompletedLapRowOfCar(
+    const TCompetitorInfo &c, const TSessionInfo &session, const QDateTime &stamp)
+{
+    CompletedLapRow row;
+    row.Driver = c.Driver;
+    row.Class = c.ClassName;
+    row.Rank = c.Rank;
+    row.Laps = c.Laps;
+    row.ElapsedTime = c.ElapsedTime;
+    row.TOD = LapTimeOfDay(session, c.ElapsedTime);
+    row.LapTime = c.LapTime;
+    row.LapStatus = c.LapStatus;
+    row.FastTime = c.FastTime;
+    row.FastLap = c.FastLap;
+    row.OverallRank = c.OverallRank;
+    row.OverallBestTime = c.OverallBestTime;
+    row.TrackStatus = c.TrackStatus;
+    row.PitStops = c.PitStops;
+    row.LastPitLap = c.LastPitLap;
+    row.StartPosition = c.StartPosition;
+    row.LapsLed = c.LapsLed;
+    row.TimeStamp = stamp;
+    row.GreenFlagStops = c.GreenFlagStops;
+    row.PushToPass = c.PushToPassRemaining;
+    row.TireType = c.Tire;
+    row.GapOnTrack = c.GapOnTrack;
+    row.PriorCar = c.PriorCar;
+    row.MinimumGap = c.MinimumGap;
+    row.MinGapOnStraights = c.MinGapOnStraights;
+    if (c.Laps >= 0 && c.LapList.length() > c.Laps) {
+        const TLapTimes &l = c.LapList[c.Laps];
+        row.LeaderLap = l.LeaderLap;
+        row.Weather = LapWeatherValues {l.TrackTemp, l.AmbTemp, l.Humidity, l.Pressure, l.WindSpeed,
+            l.WindDirection, l.WindChill, l.DewPoint, l.HeatIndex};
+        if (c.Laps > 0)
+            row.DP2P = checkedSub(c.LapList[c.Laps - 1].PushToPass, l.PushToPass);
+    }
+    return row;
 }
 
 } // namespace vantrel

@@ -8,6 +8,9 @@
 
 namespace vantrel {
 
+struct TCompetitorInfo;
+struct TSessionInfo;
+
 // The weather at the end of a lap, as the lap record holds it.
 struct LapWeatherValues
 {
@@ -67,6 +70,12 @@ struct CompletedLapRow
     std::optional<int32_t> LeaderLap; // when the car's lap record exists
     std::optional<LapWeatherValues> Weather; // when the car's lap record exists
 };
+
+// A completed-lap row with what the car itself holds after its lap: every column but the
+// session code, the car's number and transponder, the gaps to the leader and the car ahead and
+// the status, which the caller fills from what it received. The time of day is the lap's.
+CompletedLapRow CompletedLapRowOfCar(
+    const TCompetitorInfo &car, const TSessionInfo &session, const QDateTime &stamp);
 
 // Where the completed-lap record writes its rows. The feed declares it and the
 // session store implements it on the session database; the program hands one
