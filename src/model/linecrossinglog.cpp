@@ -138,25 +138,25 @@ const QString &rewriteStatement()
 
 void bindAppendedColumns(SqliteStatement &query, const LineCrossingLogRow &row)
 {
-    query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
-    query.bindValue(1, CutToColumnWidth(row.Number, 4));
-    query.bindValue(2, row.TransponderID);
-    query.bindValue(3, CutToColumnWidth(row.Driver, 50));
-    query.bindValue(4, CutToColumnWidth(row.TimeLine, 6));
-    query.bindValue(5, CutToColumnWidth(row.Source, 1));
-    query.bindValue(6, row.ElapsedTime);
-    query.bindValue(7, QVariant::fromValue<qint64>(row.TOD));
-    query.bindValue(8, CutToColumnWidth(row.TrackStatus, 1));
-    query.bindValue(9, CutToColumnWidth(row.CrossingStatus, 1));
-    query.bindValue(10, row.Lap);
-    query.bindValue(11, row.LeaderLap);
-    query.bindValue(12, row.OT_Event);
-    query.bindValue(13, row.OT_Remain);
-    query.bindValue(14, row.GapOnTrack);
-    query.bindValue(15, CutToColumnWidth(row.PriorCar, 4));
-    query.bindValue(16, row.TimeToLine);
-    query.bindValue(17, row.QTimeToLine);
-    query.bindValue(18, row.TimeStamp);
+    query.bindText(0, CutToColumnWidth(row.SessionCode, 4));
+    query.bindText(1, CutToColumnWidth(row.Number, 4));
+    query.bindInt64(2, row.TransponderID);
+    query.bindText(3, CutToColumnWidth(row.Driver, 50));
+    query.bindText(4, CutToColumnWidth(row.TimeLine, 6));
+    query.bindText(5, CutToColumnWidth(row.Source, 1));
+    query.bindInt64(6, row.ElapsedTime);
+    query.bindInt64(7, row.TOD);
+    query.bindText(8, CutToColumnWidth(row.TrackStatus, 1));
+    query.bindText(9, CutToColumnWidth(row.CrossingStatus, 1));
+    query.bindInt64(10, row.Lap);
+    query.bindInt64(11, row.LeaderLap);
+    query.bindInt64(12, row.OT_Event);
+    query.bindInt64(13, row.OT_Remain);
+    query.bindInt64(14, row.GapOnTrack);
+    query.bindText(15, CutToColumnWidth(row.PriorCar, 4));
+    query.bindInt64(16, row.TimeToLine);
+    query.bindInt64(17, row.QTimeToLine);
+    query.bindDouble(18, row.TimeStamp);
 }
 
 } // namespace

@@ -132,8 +132,16 @@ template<typename T> QVariant optionalValue(const std::optional<T> &value)
     return value ? QVariant::fromValue(*value) : QVariant();
 }
 
-// Through SQLite's own statement for the writers here, through Qt Sql for other callers.
-template<typename Query> void bindSectionLogRow(Query &query, const SectionLogRow &row)
+// An empty optional leaves its column null.
+void bindOptional(SqliteStatement &query, int position, const std::optional<qint64> &value)
+{
+    if (value)
+        query.bindInt64(position, *value);
+    else
+        query.bindNull(position);
+}
+
+void bindSectionLogRow(QSqlQuery &query, const SectionLogRow &row)
 {
     query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
     query.bindValue(1, CutToColumnWidth(row.Number, 4));
@@ -151,6 +159,27 @@ template<typename Query> void bindSectionLogRow(Query &query, const SectionLogRo
     query.bindValue(13, CutToColumnWidth(row.LapStatus, 1));
     query.bindValue(14, CutToColumnWidth(row.TireType, 3));
     query.bindValue(15, row.OT_Status);
+}
+
+// The same values as the Qt Sql binding above, bound without variants.
+void bindSectionLogRow(SqliteStatement &query, const SectionLogRow &row)
+{
+    query.bindText(0, CutToColumnWidth(row.SessionCode, 4));
+    query.bindText(1, CutToColumnWidth(row.Number, 4));
+    query.bindText(2, CutToColumnWidth(row.Driver, 50));
+    query.bindInt64(3, row.TransponderID);
+    query.bindText(4, CutToColumnWidth(row.Section, 5));
+    bindOptional(query, 5, row.ElapsedTime);
+    bindOptional(query, 6, row.TOD);
+    query.bindInt64(7, row.SectionTime);
+    query.bindInt64(8, row.Lap);
+    query.bindText(9, CutToColumnWidth(row.TrackStatus, 1));
+    query.bindText(10, CutToColumnWidth(row.Status, 10));
+    query.bindInt64(11, row.GapOnTrack);
+    query.bindText(12, CutToColumnWidth(row.PriorCar, 4));
+    query.bindText(13, CutToColumnWidth(row.LapStatus, 1));
+    query.bindText(14, CutToColumnWidth(row.TireType, 3));
+    query.bindInt64(15, row.OT_Status ? 1 : 0);
 }
 
 } // namespace
@@ -213,23 +242,23 @@ bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint6
           "\"LapStatus\" = ?8, \"TireType\" = ?9, \"OT_Status\" = ?10"_s
         + keyed;
     const auto bind = [&](SqliteStatement &query) {
-        query.bindValue(0, CutToColumnWidth(row.Driver, 50));
-        query.bindValue(1, optionalValue(row.ElapsedTime));
-        query.bindValue(2, optionalValue(row.TOD));
-        query.bindValue(3, CutToColumnWidth(row.TrackStatus, 1));
-        query.bindValue(4, CutToColumnWidth(row.Status, 10));
-        query.bindValue(5, QVariant::fromValue(row.GapOnTrack));
-        query.bindValue(6, CutToColumnWidth(row.PriorCar, 4));
-        query.bindValue(7, CutToColumnWidth(row.LapStatus, 1));
-        query.bindValue(8, CutToColumnWidth(row.TireType, 3));
-        query.bindValue(9, row.OT_Status);
-        query.bindValue(10, rowId);
-        query.bindValue(11, CutToColumnWidth(row.SessionCode, 4));
-        query.bindValue(12, CutToColumnWidth(row.Number, 4));
-        query.bindValue(13, row.TransponderID);
-        query.bindValue(14, CutToColumnWidth(row.Section, 5));
-        query.bindValue(15, row.Lap);
-        query.bindValue(16, row.SectionTime);
+        query.bindText(0, CutToColumnWidth(row.Driver, 50));
+        bindOptional(query, 1, row.ElapsedTime);
+        bindOptional(query, 2, row.TOD);
+        query.bindText(3, CutToColumnWidth(row.TrackStatus, 1));
+        query.bindText(4, CutToColumnWidth(row.Status, 10));
+        query.bindInt64(5, row.GapOnTrack);
+        query.bindText(6, CutToColumnWidth(row.PriorCar, 4));
+        query.bindText(7, CutToColumnWidth(row.LapStatus, 1));
+        query.bindText(8, CutToColumnWidth(row.TireType, 3));
+        query.bindInt64(9, row.OT_Status ? 1 : 0);
+        query.bindInt64(10, rowId);
+        query.bindText(11, CutToColumnWidth(row.SessionCode, 4));
+        query.bindText(12, CutToColumnWidth(row.Number, 4));
+        query.bindInt64(13, row.TransponderID);
+        query.bindText(14, CutToColumnWidth(row.Section, 5));
+        query.bindInt64(15, row.Lap);
+        query.bindInt64(16, row.SectionTime);
     };
     for (const QString *sql : {&unindexed, &all}) {
         SqliteStatement &update = execPrepared(db, *sql, SectionTable, bind);

@@ -158,6 +158,12 @@ void SqliteStatement::bindInt64(int position, qint64 value)
     failBind(sqlite3_bind_int64(m_statement, position + 1, value));
 }
 
+void SqliteStatement::bindDouble(int position, double value)
+{
+    readyToBind();
+    failBind(sqlite3_bind_double(m_statement, position + 1, value));
+}
+
 void SqliteStatement::bindText(int position, const QString &value)
 {
     if (value.isNull())

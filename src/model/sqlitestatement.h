@@ -39,8 +39,11 @@ public:
     SqliteStatement &operator=(const SqliteStatement &) = delete;
 
     void bindValue(int position, const QVariant &value);
-    // The same without a variant: a number as an integer, a text (null: NULL).
+    // The same without a variant: a number as an integer or a real, a text (null: NULL). A
+    // row writer called for every record binds so; building and reading a variant for each
+    // value costs as much as SQLite's own bind.
     void bindInt64(int position, qint64 value);
+    void bindDouble(int position, double value);
     void bindText(int position, const QString &value);
     void bindNull(int position);
 
