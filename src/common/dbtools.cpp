@@ -149,6 +149,10 @@ bool objectExists(const QSqlDatabase &db, const QString &name)
 
 QString QuoteSqlIdentifier(const QString &name)
 {
+    // Row writers quote their column names for every row; a name without quotes, which all of
+    // ours are, skips the search-and-replace.
+    if (!name.contains(u'"'))
+        return u'"' + name + u'"';
     QString quoted = name;
     quoted.replace(u"\""_s, u"\"\""_s);
     return u'"' + quoted + u'"';

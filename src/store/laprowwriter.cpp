@@ -11,11 +11,11 @@
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QVariant>
 
 #include <array>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,26 +29,79 @@ namespace {
 const QString SessionTable = u"Session"_s;
 const QString SessionLogTable = u"SessionLog"_s;
 
+// One value of a row as it is bound: an integer, a real, a text or null.
+struct RowValue
+{
+    enum class Kind { Null, Integer, Real, Text };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QString text;
+
+    void bindTo(SqliteStatement &query, int position) const
+    {
+        switch (kind) {
+        case Kind::Integer:
+            query.bindInt64(position, integer);
+            break;
+        case Kind::Real:
+            query.bindDouble(position, real);
+            break;
+        case Kind::Text:
+            query.bindText(position, text); // a null text binds NULL
+            break;
+        case Kind::Null:
+            query.bindNull(position);
+            break;
+        }
+    }
+};
+
 // The values of one row in the order of its statement's columns; texts are
-// cut to the widths of those columns.
+// cut to the widths of those columns. Numbers are held as what they bind to, so
+// a row written once per lap builds no variants.
 class RowValues
 {
 public:
     explicit RowValues(const std::vector<int> &widths)
         : m_widths(widths)
-    { }
-
-    void set(const QString &, const QVariant &value) { m_values.append(value); }
-    void setText(const QString &, const QString &text)
     {
-        m_values.append(CutToColumnWidth(text, m_widths.at(size_t(m_values.size()))));
+        m_values.reserve(widths.size());
     }
 
-    const QVariantList &values() const { return m_values; }
+    template<typename T> void set(const QString &, T value)
+    {
+        RowValue v;
+        if constexpr (std::is_floating_point_v<T>) {
+            v.kind = RowValue::Kind::Real;
+            v.real = value;
+        } else {
+            static_assert(std::is_integral_v<T>);
+            v.kind = RowValue::Kind::Integer;
+            v.integer = qint64(value);
+        }
+        m_values.push_back(std::move(v));
+    }
+    template<typename T> void set(const QString &name, const std::optional<T> &value)
+    {
+        if (value)
+            set(name, *value);
+        else
+            m_values.emplace_back();
+    }
+    void setText(const QString &, const QString &text)
+    {
+        RowValue v;
+        v.kind = RowValue::Kind::Text;
+        v.text = CutToColumnWidth(text, m_widths.at(m_values.size()));
+        m_values.push_back(std::move(v));
+    }
+
+    const std::vector<RowValue> &values() const { return m_values; }
 
 private:
     const std::vector<int> &m_widths;
-    QVariantList m_values;
+    std::vector<RowValue> m_values;
 };
 
 // The columns both tables take in the same place of the order, from Laps to LapsLed.
@@ -113,10 +166,10 @@ template<typename Row> void setSessionLogColumns(Row &table, const CompletedLapR
     table.setText(u"Class"_s, row.Class);
     table.set(u"Rank"_s, row.Rank);
     setStanding(table, row);
-    table.set(u"LeaderLap"_s, row.LeaderLap ? QVariant(*row.LeaderLap) : QVariant());
+    table.set(u"LeaderLap"_s, row.LeaderLap);
     table.set(u"GreenFlagStops"_s, row.GreenFlagStops);
     table.set(u"PushToPass"_s, row.PushToPass);
-    table.set(u"DP2P"_s, row.DP2P ? QVariant(*row.DP2P) : QVariant());
+    table.set(u"DP2P"_s, row.DP2P);
     table.setText(u"TireType"_s, row.TireType);
     table.set(u"GapOnTrack"_s, row.GapOnTrack);
     table.setText(u"PriorCar"_s, row.PriorCar);
@@ -131,7 +184,7 @@ template<typename Row> void setSessionLogColumns(Row &table, const CompletedLapR
 class ColumnNames
 {
 public:
-    void set(const QString &column, const QVariant &) { names.append(column); }
+    template<typename T> void set(const QString &column, const T &) { names.append(column); }
     void setText(const QString &column, const QString &) { names.append(column); }
     QStringList names;
 };
@@ -238,11 +291,11 @@ const QString &sessionLogLocate()
     return statement;
 }
 
-void bindAll(SqliteStatement &query, const QVariantList &values)
+void bindAll(SqliteStatement &query, const std::vector<RowValue> &values, int from = 0)
 {
-    int position = 0;
-    for (const QVariant &value : values)
-        query.bindValue(position++, value);
+    int position = from;
+    for (const RowValue &value : values)
+        value.bindTo(query, position++);
 }
 
 // The Session row of each car key, as one connection wrote or found it: a lap updates its car's
@@ -297,23 +350,22 @@ void LapRowWriter::writeSessionRow(const CompletedLapRow &row)
     values.setText(u"SessionCode"_s, row.SessionCode);
     values.setText(u"Number"_s, row.Number);
     values.set(u"TransponderID"_s, row.TransponderID);
-    const QVariantList key = values.values();
+    const std::vector<RowValue> key = values.values();
     setSessionColumns(values, row);
 
     const std::shared_ptr<RememberedSessionRows> remembered
         = keptForConnection<RememberedSessionRows>(db, "Session rows");
     // A key with a null text is never remembered: "IS" would match it, the map could not.
-    const bool rememberable = !key.at(0).toString().isNull() && !key.at(1).toString().isNull();
-    const SessionRowKey rowKey {key.at(0).toString(), key.at(1).toString(), row.TransponderID};
+    const bool rememberable = !key.at(0).text.isNull() && !key.at(1).text.isNull();
+    const SessionRowKey rowKey {key.at(0).text, key.at(1).text, row.TransponderID};
     if (rememberable) {
         if (const auto it = remembered->find(rowKey); it != remembered->end()) {
             SqliteStatement &update
                 = execPrepared(db, shape.updateKept, SessionTable, [&](SqliteStatement &query) {
                       bindAll(query, values.values());
-                      int position = int(values.values().size());
-                      query.bindValue(position++, it->second);
-                      for (const QVariant &part : key)
-                          query.bindValue(position++, part);
+                      const int position = int(values.values().size());
+                      query.bindInt64(position, it->second);
+                      bindAll(query, key, position + 1);
                   });
             if (update.numRowsAffected() > 0) {
                 if (own)
@@ -333,7 +385,7 @@ void LapRowWriter::writeSessionRow(const CompletedLapRow &row)
     SqliteStatement &written = execPrepared(db, sql, SessionTable, [&](SqliteStatement &query) {
         bindAll(query, values.values());
         if (rowId >= 0)
-            query.bindValue(int(values.values().size()), rowId);
+            query.bindInt64(int(values.values().size()), rowId);
     });
     if (rememberable)
         (*remembered)[rowKey] = rowId >= 0 ? rowId : written.lastInsertId();
@@ -362,7 +414,8 @@ bool LapRowWriter::writeSessionLogRow(const CompletedLapRow &row, ExistingRow ex
     RowValues values(shape.widths);
     setSessionLogColumns(values, row);
     // SessionCode and Number lead the row, so the key is what those columns will hold.
-    const QVariantList key {values.values().at(0), values.values().at(1), row.Laps};
+    std::vector<RowValue> key {values.values().at(0), values.values().at(1)};
+    key.push_back({RowValue::Kind::Integer, row.Laps, 0, {}});
     SqliteStatement &locate = execPrepared(db, sessionLogLocate(), SessionLogTable,
         [&](SqliteStatement &query) { bindAll(query, key); });
     const qint64 rowId = locate.next() ? locate.int64Value(0) : -1;
@@ -377,7 +430,7 @@ bool LapRowWriter::writeSessionLogRow(const CompletedLapRow &row, ExistingRow ex
     execPrepared(db, sql, SessionLogTable, [&](SqliteStatement &query) {
         bindAll(query, values.values());
         if (rowId >= 0)
-            query.bindValue(int(values.values().size()), rowId);
+            query.bindInt64(int(values.values().size()), rowId);
     });
     if (own)
         own->commit();

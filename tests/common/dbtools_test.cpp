@@ -66,6 +66,28 @@ TEST_F(DbTools, ParsesDescOnlyInUpperCase)
     EXPECT_FALSE(ParseSortField(u"Laps"_s).descending);
 }
 
+TEST_F(DbTools, QuotedIdentifierNamesTheTableItWasMadeFrom)
+{
+    const struct
+    {
+        QString name;
+        QString quoted;
+    } cases[] = {
+        {u"Plain"_s, u"\"Plain\""_s},
+        {u"Car \"7\""_s, u"\"Car \"\"7\"\"\""_s},
+        {u"\""_s, u"\"\"\"\""_s},
+        {u"two words"_s, u"\"two words\""_s},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(QuoteSqlIdentifier(c.name), c.quoted) << c.name.toStdString();
+        exec(db(), u"CREATE TABLE %1 (x)"_s.arg(QuoteSqlIdentifier(c.name)));
+        exec(db(), u"INSERT INTO %1 VALUES (1)"_s.arg(QuoteSqlIdentifier(c.name)));
+        EXPECT_EQ(column(db(), u"SELECT name FROM sqlite_master WHERE name = '%1'"_s.arg(
+                                   QString(c.name).replace(u"'"_s, u"''"_s))),
+            QStringList {c.name});
+    }
+}
+
 TEST_F(DbTools, SortDataSetReusesItsIndex)
 {
     const auto indexCount = [this] {
