@@ -58,6 +58,17 @@ struct LapTotals
     int32_t yellowSum = 0;
 };
 
+// Whether a status text is the one letter given, or starts with it. Every lap of every stint is
+// counted again at each of the car's laps, so these stay inline.
+bool isLetter(const QString &text, char16_t letter)
+{
+    return text.size() == 1 && text.front() == letter;
+}
+bool startsWithLetter(const QString &text, char16_t letter)
+{
+    return !text.isEmpty() && text.front() == letter;
+}
+
 // The statistics of stint over the laps from..to of the car.
 void countLaps(
     const SessionModel &model, const TLapTimesArray &laps, TStint &stint, int32_t from, int32_t to)
@@ -70,17 +81,19 @@ void countLaps(
     if (to > from) {
         const int64_t first = std::max<int64_t>(from, 1);
         const int64_t last = std::min<int64_t>(to, laps.high());
+        // first is at least 1 and last at most the list's high index: read unchecked.
+        const std::vector<TLapTimes> &list = laps.vector();
         for (int64_t n = first; n <= last; ++n) {
-            const TLapTimes &lap = laps[n];
-            const TLapTimes &before = laps[n - 1];
+            const TLapTimes &lap = list[size_t(n)];
+            const TLapTimes &before = list[size_t(n - 1)];
             const int32_t time = checkedNarrow<int32_t>(lap.LapTime);
             totals.sum = checkedAdd(totals.sum, time);
-            const bool green = lap.TrackStatus.startsWith(u'G')
-                && (before.TrackStatus == u"U"_s || before.TrackStatus.startsWith(u'G'))
+            const bool green = startsWithLetter(lap.TrackStatus, u'G')
+                && (isLetter(before.TrackStatus, u'U') || startsWithLetter(before.TrackStatus, u'G'))
                 && time > 0;
             if (green) {
                 ++stint.GreenLaps;
-                if (before.LapStatus != u"P"_s && lap.LapStatus != u"P"_s) {
+                if (!isLetter(before.LapStatus, u'P') && !isLetter(lap.LapStatus, u'P')) {
                     ++totals.greenCount;
                     totals.greenSum = checkedAdd(totals.greenSum, time);
                 }

@@ -99,6 +99,50 @@ INSTANTIATE_TEST_SUITE_P(Laps, StintStatistics,
         StatisticsCase {"laps past the lap list are skipped", "GGG", "TTT", {0, 90000, 92000}, 1, 6,
             6, 1, 2, 0, 1, 91.0, 91.0, 0.0, 90.0}));
 
+// Statuses of more than one letter: a track status counts as green when it starts with G, the
+// lap before may be exactly "U", and only a lap status of exactly "P" keeps a lap out of the
+// green average.
+TEST(StintStatistics, StatusTextsLongerThanALetter)
+{
+    SessionModel m;
+    m.LiveSessionInfo.TimeUnit = 1;
+    TCompetitorInfo car;
+    car.Laps = 3;
+    car.LapList.setLength(4);
+    const struct
+    {
+        QString trackStatus;
+        QString lapStatus;
+        int64_t time;
+    } laps[] = {
+        {u"UU"_s, u"T"_s, 0}, // not "U": the next lap is not green
+        {u"GY"_s, u"PT"_s, 90000}, // yellow, after "UU"
+        {u"G"_s, QString(), 92000}, // green after "GY", averaged: "PT" is no pit lap
+        {QString(), u"T"_s, 95000}, // no status: yellow
+    };
+    for (int64_t n = 0; n < 4; ++n) {
+        car.LapList[n].TrackStatus = laps[n].trackStatus;
+        car.LapList[n].LapStatus = laps[n].lapStatus;
+        car.LapList[n].LapTime = laps[n].time;
+    }
+    TStint stint;
+    stint.StartLap = 1;
+    stint.EndLap = 3;
+    stint.EndTime = 1;
+    car.Stints = {stint};
+
+    CalcStintStatistics(m, car);
+
+    const TStint &s = car.Stints[0];
+    EXPECT_EQ(s.GreenLaps, 1);
+    EXPECT_EQ(s.YellowLaps, 2);
+    EXPECT_EQ(s.FastLap, 1);
+    EXPECT_DOUBLE_EQ(s.AverageTime, 277.0 / 3.0);
+    EXPECT_DOUBLE_EQ(s.GreenAverage, 92.0);
+    EXPECT_DOUBLE_EQ(s.YellowAverage, 92.5);
+    EXPECT_DOUBLE_EQ(s.FastTime, 90.0);
+}
+
 TEST(StintStatistics, ALapTimeSumBeyond32BitsThrows)
 {
     SessionModel m;
