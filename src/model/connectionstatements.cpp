@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -105,12 +106,16 @@ SqliteStatement &preparedStatement(const QSqlDatabase &db, const QString &sql, b
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
     Kept &kept = keptFor(r, db);
-    auto it = kept.statements.begin();
-    // Callers pass the same static text each time: comparing where it lies
-    // first skips comparing the characters.
-    while (
-        it != kept.statements.end() && it->first.constData() != sql.constData() && it->first != sql)
-        ++it;
+    // Callers pass the same static text each time: a first walk compares only where the texts
+    // lie, so that finding one of a few dozen kept statements compares no characters.
+    auto it = std::find_if(kept.statements.begin(), kept.statements.end(),
+        [&sql](const auto &entry) {
+            return entry.first.constData() == sql.constData() && entry.first.size() == sql.size();
+        });
+    if (it == kept.statements.end()) {
+        it = std::find_if(kept.statements.begin(), kept.statements.end(),
+            [&sql](const auto &entry) { return entry.first == sql; });
+    }
     if (it != kept.statements.end() && !fresh)
         return *it->second;
 
