@@ -216,7 +216,9 @@ int64_t referenceCarIndex(const SessionModel &model)
 // target = the difference lap of a and b (LapDifference), for the four deltas that every
 // section time renews: the entries are read and filled without the checked access (the lists
 // hold the track's count of sections once fitted), and an overflowing difference throws before
-// target changes.
+// target changes. The target's own list of entries is filled again where no other handle shares
+// it (a copy of the lap keeps what it holds): a new list and the freeing of the old one at each
+// of the four deltas of every section time cost more than the ranking.
 void assignDifference(const SessionModel &model, TLapTimes &target, TLapTimes &a, TLapTimes &b)
 {
     const std::vector<TSectionData> &track = model.TrackData.SectionList.vector();
@@ -225,13 +227,21 @@ void assignDifference(const SessionModel &model, TLapTimes &target, TLapTimes &a
     fitSections(b.SectionTimes, count);
     const std::vector<TSectionTimes> &from = a.SectionTimes.vector();
     const std::vector<TSectionTimes> &to = b.SectionTimes.vector();
-    std::vector<TSectionTimes> entries(track.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].Section = track[i].Name;
-        entries[i].SectionTime = checkedSub(from[i].SectionTime, to[i].SectionTime);
-    }
+    QVarLengthArray<int32_t, 32> differences(qsizetype(track.size()));
+    for (size_t i = 0; i < track.size(); ++i)
+        differences[qsizetype(i)] = checkedSub(from[i].SectionTime, to[i].SectionTime);
+
     TLapTimes result;
-    result.SectionTimes = DynArray<TSectionTimes>::fromVector(std::move(entries));
+    result.SectionTimes = std::move(target.SectionTimes);
+    // Copies the list first when another handle shares it, so that handle keeps its entries.
+    result.SectionTimes.setLength(count);
+    const auto entries = result.SectionTimes.begin();
+    for (size_t i = 0; i < track.size(); ++i) {
+        TSectionTimes &entry = entries[qsizetype(i)];
+        entry = TSectionTimes();
+        entry.Section = track[i].Name;
+        entry.SectionTime = differences[qsizetype(i)];
+    }
     if (a.LapTime > 0 && b.LapTime > 0)
         result.LapTime = a.LapTime - b.LapTime;
     RankSectionDifferences(model, result.SectionTimes, a.SectionTimes, model.SectionRankByPercent);
