@@ -34,10 +34,21 @@ constexpr qsizetype MaxNameStemLength = 64;
 // A number picture is a small image; anything larger is not read into memory.
 constexpr qint64 MaxCarImageBytes = 16 * 1024 * 1024;
 
+// The whole field is searched for the number of every record: most cars differ in the first
+// character already, which is tested here before the library compares the texts.
+bool sameNumber(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (!a.isEmpty() && a.front() != b.front())
+        return false;
+    return a == b;
+}
+
 bool matchesKeys(const TCompetitorInfo &car, const QString &number, int32_t classIndex,
     int32_t transponder, int32_t qualId, bool anyNegativeTransponder)
 {
-    if (car.Number != number)
+    if (!sameNumber(car.Number, number))
         return false;
     if (classIndex >= 0 && car.ClassIndex != -1 && car.ClassIndex != classIndex)
         return false;

@@ -64,6 +64,13 @@ TEST_F(Registry, NumbersAreComparedExactlyAndBlankNumbersRefused)
 
     EXPECT_EQ(FindOrAddCompetitor(m_model, u"8"_s, -1, false, -1, -1, false, m_folders), -1);
     EXPECT_EQ(m_model.LiveCompetitors.length(), 2);
+
+    // Numbers of one length that share their first digit are still told apart.
+    EXPECT_EQ(add(u"12"_s), 2);
+    EXPECT_EQ(add(u"13"_s), 3);
+    EXPECT_EQ(add(u"12"_s), 2);
+    EXPECT_EQ(FindOrAddCompetitor(m_model, u"17"_s, -1, false, -1, -1, false, m_folders), -1);
+    EXPECT_EQ(m_model.LiveCompetitors.length(), 4);
 }
 
 TEST_F(Registry, LiveCarLookupTakesTheLastCarOfTheNumberAndAddsNone)
