@@ -108,10 +108,10 @@ SqliteStatement &preparedStatement(const QSqlDatabase &db, const QString &sql, b
     Kept &kept = keptFor(r, db);
     // Callers pass the same static text each time: a first walk compares only where the texts
     // lie, so that finding one of a few dozen kept statements compares no characters.
-    auto it = std::find_if(kept.statements.begin(), kept.statements.end(),
-        [&sql](const auto &entry) {
-            return entry.first.constData() == sql.constData() && entry.first.size() == sql.size();
-        });
+    auto it
+        = std::find_if(kept.statements.begin(), kept.statements.end(), [&sql](const auto &entry) {
+              return entry.first.constData() == sql.constData() && entry.first.size() == sql.size();
+          });
     if (it == kept.statements.end()) {
         it = std::find_if(kept.statements.begin(), kept.statements.end(),
             [&sql](const auto &entry) { return entry.first == sql; });

@@ -89,7 +89,8 @@ void countLaps(
             const int32_t time = checkedNarrow<int32_t>(lap.LapTime);
             totals.sum = checkedAdd(totals.sum, time);
             const bool green = startsWithLetter(lap.TrackStatus, u'G')
-                && (isLetter(before.TrackStatus, u'U') || startsWithLetter(before.TrackStatus, u'G'))
+                && (isLetter(before.TrackStatus, u'U')
+                    || startsWithLetter(before.TrackStatus, u'G'))
                 && time > 0;
             if (green) {
                 ++stint.GreenLaps;

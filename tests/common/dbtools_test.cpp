@@ -82,8 +82,7 @@ TEST_F(DbTools, QuotedIdentifierNamesTheTableItWasMadeFrom)
         EXPECT_EQ(QuoteSqlIdentifier(c.name), c.quoted) << c.name.toStdString();
         exec(db(), u"CREATE TABLE %1 (x)"_s.arg(QuoteSqlIdentifier(c.name)));
         exec(db(), u"INSERT INTO %1 VALUES (1)"_s.arg(QuoteSqlIdentifier(c.name)));
-        EXPECT_EQ(column(db(), u"SELECT name FROM sqlite_master WHERE name = '%1'"_s.arg(
-                                   QString(c.name).replace(u"'"_s, u"''"_s))),
+        EXPECT_EQ(column(db(), u"SELECT name FROM sqlite_master WHERE name = '%1'"_s.arg(c.name)),
             QStringList {c.name});
     }
 }
