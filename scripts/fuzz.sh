@@ -58,12 +58,30 @@ dict_of() {
 
 # The sanitizer's options. The persistent session targets keep a smaller quarantine of freed
 # memory: SQLite and the field's copies allocate large blocks at every input, and with the
-# default 256 MB every one of them lands on fresh pages (a third of the speed).
+# default 256 MB every one of them lands on fresh pages (a third of the speed). They record no
+# allocation stacks either: the stacks that pass through Qt and SQLite, built without frame
+# pointers, end in stale words of the stack, so nearly every one is new and the sanitizer's stack
+# store grows without end (45 MB after 1,200 inputs, 112 MB after the same inputs four times),
+# and taking them costs a seventh of the time. A finding runs again with them (full_stacks).
 asan_options() {
     case "$1" in
-        fastdecoder|decoderonly|bridgelines) echo "detect_leaks=1:abort_on_error=0:quarantine_size_mb=16" ;;
+        fastdecoder|decoderonly|bridgelines)
+            echo "detect_leaks=1:abort_on_error=0:quarantine_size_mb=16:malloc_context_size=0" ;;
         *) echo "detect_leaks=1:abort_on_error=0" ;;
     esac
+}
+
+# Runs a target's newest finding again with the sanitizer's default options, so that the report
+# also says where the memory was allocated and freed.
+full_stacks() {
+    local target="$1" findings="$2" log="$3" newest
+    case "$(asan_options "$target")" in *malloc_context_size=0*) ;; *) return 0 ;; esac
+    newest="$(ls -t "$findings" 2>/dev/null | head -1)"
+    [ -n "$newest" ] || return 0
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
+        "$build/fuzz/${target}_fuzz" -timeout=25 -rss_limit_mb=4096 "$findings/$newest" \
+        >"$log" 2>&1 || true
+    echo "$target: the finding again with allocation stacks: $log"
 }
 
 # A line of libFuzzer's final statistics.
@@ -86,6 +104,7 @@ run_one() {
     else
         echo "$target: FINDING, see $findings/ and $build/findings/$target.log"
         grep -a -m3 -E 'ERROR|runtime error|hang:|SUMMARY' "$build/findings/$target.log" || true
+        full_stacks "$target" "$findings" "$build/findings/$target.stacks.log"
         return 1
     fi
 }
