@@ -19,11 +19,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-#include <cstdint>
 #include <cstdlib>
 #include <vector>
-
-#include <sqlite3.h>
 
 #include <sys/stat.h>
 
@@ -42,73 +39,8 @@ QDateTime fixedNow()
     return QDateTime(QDate(2026, 6, 1), QTime(12, 0));
 }
 
-extern "C" void *__libc_malloc(size_t size);
-extern "C" void *__libc_realloc(void *block, size_t size);
-extern "C" void __libc_free(void *block);
-
-// SQLite's own memory from the C library's allocator, past the sanitizer's: SQLite is not
-// instrumented, so the sanitizer could only watch our reads of the texts it returns, and its
-// allocator, collecting a stack for every block, cost more than the statements themselves.
-// Each block keeps its size in front, for xSize.
-constexpr size_t SizeField = 8;
-
-void *sqliteMalloc(int size)
-{
-    auto *block = static_cast<char *>(__libc_malloc(size_t(size) + SizeField));
-    if (!block)
-        return nullptr;
-    *reinterpret_cast<int64_t *>(block) = size;
-    return block + SizeField;
-}
-
-void sqliteFree(void *memory)
-{
-    if (memory)
-        __libc_free(static_cast<char *>(memory) - SizeField);
-}
-
-void *sqliteRealloc(void *memory, int size)
-{
-    auto *block = static_cast<char *>(
-        __libc_realloc(static_cast<char *>(memory) - SizeField, size_t(size) + SizeField));
-    if (!block)
-        return nullptr;
-    *reinterpret_cast<int64_t *>(block) = size;
-    return block + SizeField;
-}
-
-int sqliteSize(void *memory)
-{
-    return memory ? int(*reinterpret_cast<int64_t *>(static_cast<char *>(memory) - SizeField)) : 0;
-}
-
-int sqliteRoundup(int size)
-{
-    return (size + 7) & ~7;
-}
-
-int sqliteInit(void *)
-{
-    return SQLITE_OK;
-}
-
-void sqliteShutdown(void *) { }
-
-void useSqliteAllocator()
-{
-    static const bool done = [] {
-        static const sqlite3_mem_methods methods = {sqliteMalloc, sqliteFree, sqliteRealloc,
-            sqliteSize, sqliteRoundup, sqliteInit, sqliteShutdown, nullptr};
-        if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK)
-            std::abort();
-        return true;
-    }();
-    (void)done;
-}
-
 QString subfolderOf(const QString &name)
 {
-    useSqliteAllocator();
     ensureApplication();
     const QString folder = QDir(scratchFolder()).filePath(name);
     if (!QDir().mkpath(folder))
