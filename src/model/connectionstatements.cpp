@@ -30,7 +30,8 @@ struct Kept
     sqlite3 *handle = nullptr; // the SQLite connection the statements were prepared on
     // Few per connection; the statements stay where they are while the list grows.
     std::vector<std::pair<QString, std::unique_ptr<SqliteStatement>>> statements;
-    std::vector<std::pair<const char *, std::shared_ptr<void>>> memories;
+    std::vector<std::pair<const char *, std::shared_ptr<void>>> memories; // about the rows
+    std::vector<std::pair<const char *, std::shared_ptr<void>>> tableMemories;
 };
 
 // Ends the statements of a SQLite connection the driver has let go of. SQLite refuses to close
@@ -40,6 +41,7 @@ void closeOrphaned(Kept &kept)
     const bool heldOpen = !kept.statements.empty() && kept.handle;
     kept.statements.clear();
     kept.memories.clear();
+    kept.tableMemories.clear();
     if (heldOpen)
         sqlite3_close(kept.handle);
     kept.handle = nullptr;
@@ -83,6 +85,7 @@ Kept &keptFor(Registry &r, const QSqlDatabase &db)
     if (kept.driver != driver) {
         kept.statements.clear();
         kept.memories.clear();
+        kept.tableMemories.clear();
         kept.driver = driver;
         kept.handle = handle;
         // A connection removed without dropping its statements takes them along when its
@@ -129,17 +132,18 @@ SqliteStatement &preparedStatement(const QSqlDatabase &db, const QString &sql, b
 }
 
 std::shared_ptr<void> connectionMemory(
-    const QSqlDatabase &db, const char *name, std::shared_ptr<void> (*make)())
+    const QSqlDatabase &db, const char *name, std::shared_ptr<void> (*make)(), KeptAbout about)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
     Kept &kept = keptFor(r, db);
-    for (const auto &[key, memory] : kept.memories) {
+    auto &memories = about == KeptAbout::Rows ? kept.memories : kept.tableMemories;
+    for (const auto &[key, memory] : memories) {
         if (key == name || std::strcmp(key, name) == 0)
             return memory;
     }
-    kept.memories.emplace_back(name, make());
-    return kept.memories.back().second;
+    memories.emplace_back(name, make());
+    return memories.back().second;
 }
 
 void forgetConnectionMemory(const QSqlDatabase &db)

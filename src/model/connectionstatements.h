@@ -25,22 +25,30 @@ namespace vantrel {
 // connection, which SQLite keeps open while a statement of it lives, closed with it.
 SqliteStatement &preparedStatement(const QSqlDatabase &db, const QString &sql, bool fresh = false);
 
+// What a kept memory describes: the rows (gone when a table is emptied) or the tables
+// themselves (their definitions and statements built from them, which whoever keeps them
+// checks against the schema version).
+enum class KeptAbout { Rows, Tables };
+
 // What a writer keeps for db's connection beside its statements (the row ids it wrote, by the
 // key it finds them with): made by make at the first use under name, and dropped with the
 // statements, so that nothing kept outlives the connection, or the file, it describes. Used
 // on the connection's thread only, like the statements.
-std::shared_ptr<void> connectionMemory(
-    const QSqlDatabase &db, const char *name, std::shared_ptr<void> (*make)());
+std::shared_ptr<void> connectionMemory(const QSqlDatabase &db, const char *name,
+    std::shared_ptr<void> (*make)(), KeptAbout about = KeptAbout::Rows);
 
-template<typename T> std::shared_ptr<T> keptForConnection(const QSqlDatabase &db, const char *name)
+template<typename T>
+std::shared_ptr<T> keptForConnection(
+    const QSqlDatabase &db, const char *name, KeptAbout about = KeptAbout::Rows)
 {
     return std::static_pointer_cast<T>(connectionMemory(
-        db, name, []() -> std::shared_ptr<void> { return std::make_shared<T>(); }));
+        db, name, []() -> std::shared_ptr<void> { return std::make_shared<T>(); }, about));
 }
 
-// Drops what the writers keep for db's connection beside its statements (connectionMemory),
-// for a step that removes rows behind their backs (a table emptied): kept row ids would
-// otherwise stay, one for every key the connection ever wrote. The statements stay prepared.
+// Drops what the writers keep for db's connection about its rows (connectionMemory), for a
+// step that removes rows behind their backs (a table emptied): kept row ids would otherwise
+// stay, one for every key the connection ever wrote. The statements, and what is kept about
+// the tables, stay.
 void forgetConnectionMemory(const QSqlDatabase &db);
 
 // Forgets every statement kept for the connection. Call it on the thread that

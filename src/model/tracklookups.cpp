@@ -1,6 +1,8 @@
 #include "model/tracklookups.h"
 #include "platform/asciitext.h"
 
+#include <vector>
+
 namespace vantrel {
 
 int32_t FindSectionIndex(const SessionModel &model, const QString &name)
@@ -32,8 +34,11 @@ int32_t FindOrAddTimeLine(SessionModel &model, const QString &name, bool add)
     if (name.isEmpty())
         return -1;
     DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
-    for (int64_t i = 0; i < lines.length(); ++i) {
-        if (lines[i].Name == name)
+    // Called for every line of every section while a track is built: a plain walk, without a
+    // bounds check for each element.
+    const std::vector<TTimeLine> &all = lines.vector();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].Name == name)
             return static_cast<int32_t>(i);
     }
     if (!add)

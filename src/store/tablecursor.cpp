@@ -50,19 +50,6 @@ void execOrThrow(QSqlQuery &query)
     }
 }
 
-// The definitions the cursors of one connection read, by the table name asked for, with the
-// schema versions they were read at: a writer opens a cursor for every record, and reading the
-// definition costs several statements, while the schema changes rarely. A table made, changed
-// or dropped (in the file or in the connection's temporary schema) moves a version, and every
-// definition is read again.
-struct KeptTableDefs
-{
-    QString file; // the connection's database, should it be opened on another
-    qint64 mainVersion = -1;
-    qint64 tempVersion = -1;
-    std::unordered_map<QString, TableDef> byName;
-};
-
 qint64 schemaVersion(const QSqlDatabase &db, const QString &sql)
 {
     SqliteStatement &query = execPrepared(db, sql, u"schema"_s, [](SqliteStatement &) { });
@@ -71,20 +58,41 @@ qint64 schemaVersion(const QSqlDatabase &db, const QString &sql)
     return version;
 }
 
-TableDef tableDefinition(const QSqlDatabase &db, const QString &table)
+} // namespace
+
+// What the cursors of one connection keep, with the schema versions it was read at: the table
+// definitions by the table name asked for, and the statements the cursors prepared, by their
+// text. A writer opens a cursor for every record, and reading a definition costs several
+// statements, preparing a statement more than running it, while the schema changes rarely. A
+// table made, changed or dropped (in the file or in the connection's temporary schema) moves a
+// version, and everything is read and prepared again. Emptied tables leave it as it is.
+struct KeptTableDefs
 {
-    // Only SQLite connections keep statements; anything else reads the definition each time.
+    QString file; // the connection's database, should it be opened on another
+    qint64 mainVersion = -1;
+    qint64 tempVersion = -1;
+    std::unordered_map<QString, TableDef> byName;
+    std::unordered_map<QString, std::shared_ptr<QSqlQuery>> statements;
+};
+
+namespace {
+
+// The table's definition, and what the connection keeps for its cursors (null for a connection
+// that is not SQLite's: it reads the definition each time).
+TableDef tableDefinition(
+    const QSqlDatabase &db, const QString &table, std::shared_ptr<KeptTableDefs> &kept)
+{
     if (!db.isOpen() || !SqliteHandleOf(db))
         return readTableDef(db, table);
     static const QString mainSql = u"PRAGMA main.schema_version"_s;
     static const QString tempSql = u"PRAGMA temp.schema_version"_s;
     const qint64 mainVersion = schemaVersion(db, mainSql);
     const qint64 tempVersion = schemaVersion(db, tempSql);
-    const std::shared_ptr<KeptTableDefs> kept
-        = keptForConnection<KeptTableDefs>(db, "Table definitions");
+    kept = keptForConnection<KeptTableDefs>(db, "Table definitions", KeptAbout::Tables);
     if (kept->file != db.databaseName() || kept->mainVersion != mainVersion
         || kept->tempVersion != tempVersion) {
         kept->byName.clear();
+        kept->statements.clear();
         kept->file = db.databaseName();
         kept->mainVersion = mainVersion;
         kept->tempVersion = tempVersion;
@@ -103,7 +111,7 @@ TableDef tableDefinition(const QSqlDatabase &db, const QString &table)
 
 TableCursor::TableCursor(const QSqlDatabase &db, const QString &tableName)
     : m_db(db)
-    , m_def(tableDefinition(db, tableName))
+    , m_def(tableDefinition(db, tableName, m_kept))
 {
     for (int i = 0; i < m_def.fields.size(); ++i) {
         m_fieldIndex.insert(m_def.fields.at(i).name.toLower(), i);
@@ -180,14 +188,25 @@ QString TableCursor::orderClause() const
 QSqlQuery &TableCursor::cachedQuery(const QString &sql)
 {
     auto it = m_queries.find(sql);
-    if (it == m_queries.end()) {
-        auto query = std::make_shared<QSqlQuery>(m_db);
-        query->setForwardOnly(true);
-        if (!query->prepare(sql))
-            throwDatabaseError(u"%1: %2"_s.arg(sql, query->lastError().text()));
-        it = m_queries.insert(sql, query);
+    if (it != m_queries.end())
+        return *it.value();
+    // The connection's cursors share their statements: each runs one to its end (finish)
+    // before it returns, so no two uses of one statement overlap.
+    if (m_kept) {
+        if (const auto kept = m_kept->statements.find(sql); kept != m_kept->statements.end())
+            return *m_queries.insert(sql, kept->second).value();
     }
-    return *it.value();
+    auto query = std::make_shared<QSqlQuery>(m_db);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throwDatabaseError(u"%1: %2"_s.arg(sql, query->lastError().text()));
+    if (m_kept) {
+        // Statements are few per table; the bound is for a caller that builds many.
+        if (m_kept->statements.size() >= 256)
+            m_kept->statements.clear();
+        m_kept->statements.emplace(sql, query);
+    }
+    return *m_queries.insert(sql, query).value();
 }
 
 void TableCursor::bindFilter(QSqlQuery &query) const

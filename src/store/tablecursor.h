@@ -18,6 +18,8 @@ class QSqlQuery;
 
 namespace vantrel {
 
+struct KeptTableDefs;
+
 // A table cursor over one SQL table, offering the operations the store's
 // readers and writers are written against: select an index (the row order),
 // filter by column values, first/next/last, locate a row by key columns,
@@ -108,6 +110,7 @@ private:
     void bindFilter(QSqlQuery &query) const;
 
     QSqlDatabase m_db;
+    std::shared_ptr<KeptTableDefs> m_kept; // what the connection keeps for its cursors
     TableDef m_def;
     QHash<QString, int> m_fieldIndex; // lower-case name -> column
     QHash<QString, int> m_exactFieldIndex;

@@ -290,15 +290,77 @@ TEST_F(TableCursorTest, CursorSeesTheTableAsItIsNow)
 }
 
 // What the row writers remember of a connection's rows (their row ids) goes when a table of
-// it is emptied: those rows are gone.
+// it is emptied: those rows are gone. What is kept about the tables stays.
 TEST_F(TableCursorTest, EmptiedTableDropsWhatTheWritersRemember)
 {
     const QSqlDatabase db = m_db.connection();
     const auto remembered = [&db] { return keptForConnection<int>(db, "rows"); };
+    const auto aboutTables
+        = [&db] { return keptForConnection<int>(db, "tables", KeptAbout::Tables); };
     *remembered() = 7;
+    *aboutTables() = 3;
     EXPECT_EQ(*remembered(), 7);
     emptyTable(db, u"SessionLog"_s);
     EXPECT_EQ(*remembered(), 0);
+    EXPECT_EQ(*aboutTables(), 3);
+}
+
+// The cursors of one connection share their prepared statements: rows found and written by two
+// cursors in turn stay each cursor's own, and a cursor made before the table changed (which
+// makes the next cursor prepare anew) still writes through the statements it holds.
+TEST_F(TableCursorTest, CursorsOfOneConnectionKeepTheirOwnRows)
+{
+    QSqlDatabase db = m_db.connection();
+    TableDef def;
+    def.name = u"Cars"_s;
+    def.fields = {{u"Car"_s, FieldType::String, 6}, {u"Laps"_s, FieldType::Integer, 0}};
+    createTable(db, def);
+    const auto lapsOf = [&db](const QString &car) {
+        QSqlQuery query(db);
+        query.prepare(u"SELECT Laps FROM Cars WHERE Car = ?"_s);
+        query.addBindValue(car);
+        return query.exec() && query.next() ? query.value(0).toInt() : -1;
+    };
+    const auto add = [&db](const QString &car, int laps) {
+        TableCursor cars(db, u"Cars"_s);
+        cars.insert();
+        cars.setValue(u"Car"_s, car);
+        cars.setValue(u"Laps"_s, laps);
+        cars.post();
+    };
+    add(u"7"_s, 1);
+    add(u"9"_s, 2);
+
+    TableCursor first(db, u"Cars"_s);
+    TableCursor second(db, u"Cars"_s);
+    ASSERT_TRUE(first.locate(u"Car"_s, {u"7"_s}));
+    ASSERT_TRUE(second.locate(u"Car"_s, {u"9"_s}));
+    first.edit();
+    second.edit();
+    first.setValue(u"Laps"_s, 5);
+    second.setValue(u"Laps"_s, 6);
+    first.post();
+    second.post();
+    EXPECT_EQ(lapsOf(u"7"_s), 5);
+    EXPECT_EQ(lapsOf(u"9"_s), 6);
+
+    emptyTable(db, u"Cars"_s);
+    add(u"3"_s, 4);
+    TableCursor before(db, u"Cars"_s);
+    ASSERT_TRUE(before.locate(u"Car"_s, {u"3"_s}));
+    QSqlQuery(u"ALTER TABLE Cars ADD COLUMN Pits INTEGER"_s, db);
+    TableCursor after(db, u"Cars"_s);
+    ASSERT_TRUE(after.locate(u"Car"_s, {u"3"_s}));
+    EXPECT_EQ(after.value(u"Laps"_s).toInt(), 4);
+    after.edit();
+    after.setValue(u"Pits"_s, 1);
+    after.post();
+    before.edit();
+    before.setValue(u"Laps"_s, 8);
+    before.post();
+    EXPECT_EQ(lapsOf(u"3"_s), 8);
+    ASSERT_TRUE(after.locate(u"Car"_s, {u"3"_s}));
+    EXPECT_EQ(after.value(u"Pits"_s).toInt(), 1);
 }
 
 // Work tables of the windows live in the connection's temporary schema: kept
