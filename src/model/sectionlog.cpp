@@ -127,11 +127,6 @@ void readRows(const QSqlDatabase &db, RememberedSectionRows &rows)
     rows.read = true;
 }
 
-template<typename T> QVariant optionalValue(const std::optional<T> &value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
 // An empty optional leaves its column null.
 void bindOptional(SqliteStatement &query, int position, const std::optional<qint64> &value)
 {
@@ -141,27 +136,8 @@ void bindOptional(SqliteStatement &query, int position, const std::optional<qint
         query.bindNull(position);
 }
 
-void bindSectionLogRow(QSqlQuery &query, const SectionLogRow &row)
-{
-    query.bindValue(0, CutToColumnWidth(row.SessionCode, 4));
-    query.bindValue(1, CutToColumnWidth(row.Number, 4));
-    query.bindValue(2, CutToColumnWidth(row.Driver, 50));
-    query.bindValue(3, row.TransponderID);
-    query.bindValue(4, CutToColumnWidth(row.Section, 5));
-    query.bindValue(5, optionalValue(row.ElapsedTime));
-    query.bindValue(6, optionalValue(row.TOD));
-    query.bindValue(7, row.SectionTime);
-    query.bindValue(8, row.Lap);
-    query.bindValue(9, CutToColumnWidth(row.TrackStatus, 1));
-    query.bindValue(10, CutToColumnWidth(row.Status, 10));
-    query.bindValue(11, QVariant::fromValue(row.GapOnTrack));
-    query.bindValue(12, CutToColumnWidth(row.PriorCar, 4));
-    query.bindValue(13, CutToColumnWidth(row.LapStatus, 1));
-    query.bindValue(14, CutToColumnWidth(row.TireType, 3));
-    query.bindValue(15, row.OT_Status);
-}
-
-// The same values as the Qt Sql binding above, bound without variants.
+// The row's sixteen columns, in table order, as values 0 to 15 (texts cut to their column
+// widths), bound without variants.
 void bindSectionLogRow(SqliteStatement &query, const SectionLogRow &row)
 {
     query.bindText(0, CutToColumnWidth(row.SessionCode, 4));
@@ -183,11 +159,6 @@ void bindSectionLogRow(SqliteStatement &query, const SectionLogRow &row)
 }
 
 } // namespace
-
-void BindSectionLogRow(QSqlQuery &query, const SectionLogRow &row)
-{
-    bindSectionLogRow(query, row);
-}
 
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 {

@@ -8,8 +8,6 @@
 #include <functional>
 #include <optional>
 
-class QSqlQuery;
-
 namespace vantrel {
 
 // One row of the session database's SectionLog table: a completed section
@@ -58,10 +56,6 @@ qint64 FindSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
 // then forgets what it remembered, and the next FindSectionLogRow reads the table again.
 // Throws DatabaseError.
 bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint64 rowId);
-
-// Binds the row's sixteen columns, in table order, as values 0 to 15 of query (texts cut to
-// their column widths); an update binds its key after them.
-void BindSectionLogRow(QSqlQuery &query, const SectionLogRow &row);
 
 // A writer that appends to the SectionLog table of db.
 SectionLogWriter sqlSectionLogWriter(const QSqlDatabase &db);
