@@ -121,8 +121,8 @@ int32_t insertCar(const ArrayOfCompetitors &field, TArrayOfScoreboard &board, in
     return position;
 }
 
-// insertCar for the track order, moving the cars' keys (keys[k] belongs to
-// board position k) along with their places.
+// insertCar for the track order, comparing the cars' keys (keys[i] belongs to
+// field position i).
 int32_t insertOnTrack(const ArrayOfCompetitors &field, TArrayOfScoreboard &board,
     std::vector<TrackKey> &keys, int32_t count, int32_t index)
 {
@@ -132,13 +132,12 @@ int32_t insertOnTrack(const ArrayOfCompetitors &field, TArrayOfScoreboard &board
     const TCompetitorInfo &car = field.vector()[size_t(index)];
     const auto places = board.begin();
     places[position] = TScoreboard {index, car.CurrentLap};
-    keys.resize(size_t(position) + 1);
-    keys[size_t(position)] = trackKey(car);
-    for (size_t k = size_t(position); k >= 2; --k) {
-        if (!aheadOnTrack(keys[k], keys[k - 1]))
+    keys[size_t(index)] = trackKey(car);
+    for (int32_t k = position; k >= 2; --k) {
+        if (!aheadOnTrack(keys[size_t(places[k].CompetitorIndex)],
+                keys[size_t(places[k - 1].CompetitorIndex)]))
             break;
         std::swap(places[k], places[k - 1]);
-        std::swap(keys[k], keys[k - 1]);
     }
     return position;
 }
@@ -226,7 +225,7 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
     TArrayOfScoreboard &running = shown ? model.RunningOrderScoreboard : scratchRunning;
 
     thread_local std::vector<TrackKey> trackKeys;
-    trackKeys.clear();
+    trackKeys.resize(size_t(n));
     int32_t nTrack = 0;
     int32_t nPit = 0;
     int32_t maxTrackLap = 0;

@@ -27,20 +27,15 @@ enum class Step {
 //
 // Runs over the whole field at every crossing, comparing each car with up to
 // all the cars before it. The fields the order reads are copied once per car
-// (keyOf) into a short list that is sorted in their place: the comparisons
-// then read neighbouring keys instead of a few fields of two large records
-// each, which missed the caches at nearly every step.
+// (keyOf) into a short list by field position: the comparisons then read that
+// list instead of a few fields of two large records each, which missed the
+// caches at nearly every step.
 template<typename Taken, typename KeyOf, typename Compare>
 int32_t insertCars(const ArrayOfCompetitors &field, TArrayOfScoreboard &board, Taken taken,
     KeyOf keyOf, Compare compare, bool guarded)
 {
     using Key = decltype(keyOf(std::declval<const TCompetitorInfo &>()));
-    struct Entry
-    {
-        Key key;
-        int32_t index;
-    };
-    thread_local std::vector<Entry> entries;
+    thread_local std::vector<Key> keys;
 
     const int64_t n = field.length();
     board.setLength(n + 1);
@@ -50,23 +45,24 @@ int32_t insertCars(const ArrayOfCompetitors &field, TArrayOfScoreboard &board, T
         // and the board holds n + 1 entries, so they are read without the
         // per-access checks.
         const std::vector<TCompetitorInfo> &cars = field.vector();
-        entries.clear();
+        keys.resize(size_t(n));
+        const auto places = board.begin();
         for (int32_t i = 0; i < n; ++i) {
             const TCompetitorInfo &car = cars[size_t(i)];
             if (car.DisplayNumber.isEmpty() || !taken(car))
                 continue;
-            entries.push_back(Entry {keyOf(car), i});
-            for (size_t j = entries.size() - 1; j >= 1; --j) {
-                const Step step = compare(entries[j].key, entries[j - 1].key);
+            keys[size_t(i)] = keyOf(car);
+            ++m;
+            places[m].CompetitorIndex = i;
+            for (int32_t j = m; j >= 2; --j) {
+                const Step step = compare(keys[size_t(places[j].CompetitorIndex)],
+                    keys[size_t(places[j - 1].CompetitorIndex)]);
                 if (step == Step::Stop)
                     break;
                 if (step == Step::Ahead)
-                    std::swap(entries[j], entries[j - 1]);
+                    std::swap(places[j].CompetitorIndex, places[j - 1].CompetitorIndex);
             }
         }
-        const auto places = board.begin();
-        for (const Entry &entry : entries)
-            places[++m].CompetitorIndex = entry.index;
     } catch (const RangeError &) {
         if (!guarded)
             throw;
