@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -325,8 +326,9 @@ int32_t FindOrAddCompetitor(SessionModel &model, const QString &number, int32_t 
         return -1;
 
     int32_t found = -1;
-    const ArrayOfCompetitors &field = model.LiveCompetitors;
-    for (int64_t i = 0; i < field.length(); ++i) {
+    // Runs for nearly every record over the whole field; i stays under its length.
+    const std::vector<TCompetitorInfo> &field = model.LiveCompetitors.vector();
+    for (size_t i = 0; i < field.size(); ++i) {
         if (matchesKeys(field[i], number, classIndex, transponder, qualId, false))
             found = static_cast<int32_t>(i);
     }

@@ -108,12 +108,12 @@ using Order = QVarLengthArray<int64_t, 32>;
 class SectionRanking
 {
 public:
-    SectionRanking(const SessionModel &model, const DynArray<TSectionTimes> &diff,
+    SectionRanking(const std::vector<SectionKind> &kinds, const DynArray<TSectionTimes> &diff,
         const DynArray<TSectionTimes> &source, bool byPercent)
         : m_diff(diff.vector())
         , m_source(source.vector())
         , m_byPercent(byPercent)
-        , m_kinds(sectionKinds(model))
+        , m_kinds(kinds)
     { }
 
     // Splits by time lost, the other sections behind them in track order.
@@ -195,6 +195,20 @@ private:
     const std::vector<SectionKind> &m_kinds;
 };
 
+void rankDifferences(const std::vector<SectionKind> &kinds, DynArray<TSectionTimes> &diff,
+    const DynArray<TSectionTimes> &source, bool byPercent)
+{
+    const SectionRanking ranking(kinds, diff, source, byPercent);
+    const Order splits = ranking.splitOrder();
+    const Order customs = ranking.customOrder();
+    // The orders hold indexes of diff's entries only.
+    const auto entries = diff.begin();
+    for (qsizetype p = 0; p < splits.size(); ++p)
+        entries[splits[p]].Rank = int32_t(p + 1);
+    for (qsizetype p = 0; p < customs.size(); ++p)
+        entries[customs[p]].Rank = int32_t(p + 1);
+}
+
 const TArrayOfScoreboard *referenceBoard(const SessionModel &model)
 {
     const QString &runType = model.LiveSessionInfo.RunType;
@@ -218,8 +232,10 @@ int64_t referenceCarIndex(const SessionModel &model)
 // hold the track's count of sections once fitted), and an overflowing difference throws before
 // target changes. The target's own list of entries is filled again where no other handle shares
 // it (a copy of the lap keeps what it holds): a new list and the freeing of the old one at each
-// of the four deltas of every section time cost more than the ranking.
-void assignDifference(const SessionModel &model, TLapTimes &target, TLapTimes &a, TLapTimes &b)
+// of the four deltas of every section time cost more than the ranking. The four share the
+// section kinds, which are checked against the track once for all of them.
+void assignDifference(const SessionModel &model, const std::vector<SectionKind> &kinds,
+    TLapTimes &target, TLapTimes &a, TLapTimes &b)
 {
     const std::vector<TSectionData> &track = model.TrackData.SectionList.vector();
     const int64_t count = int64_t(track.size());
@@ -244,7 +260,7 @@ void assignDifference(const SessionModel &model, TLapTimes &target, TLapTimes &a
     }
     if (a.LapTime > 0 && b.LapTime > 0)
         result.LapTime = a.LapTime - b.LapTime;
-    RankSectionDifferences(model, result.SectionTimes, a.SectionTimes, model.SectionRankByPercent);
+    rankDifferences(kinds, result.SectionTimes, a.SectionTimes, model.SectionRankByPercent);
     target = std::move(result);
 }
 
@@ -273,28 +289,24 @@ TLapTimes &LapDifference(
 void RankSectionDifferences(const SessionModel &model, DynArray<TSectionTimes> &diff,
     const DynArray<TSectionTimes> &source, bool byPercent)
 {
-    const SectionRanking ranking(model, diff, source, byPercent);
-    const Order splits = ranking.splitOrder();
-    const Order customs = ranking.customOrder();
-    // The orders hold indexes of diff's entries only.
-    const auto entries = diff.begin();
-    for (qsizetype p = 0; p < splits.size(); ++p)
-        entries[splits[p]].Rank = int32_t(p + 1);
-    for (qsizetype p = 0; p < customs.size(); ++p)
-        entries[customs[p]].Rank = int32_t(p + 1);
+    rankDifferences(sectionKinds(model), diff, source, byPercent);
 }
 
 void UpdateLapDeltas(SessionModel &model, TCompetitorInfo &car)
 {
     const int64_t reference = referenceCarIndex(model);
-    assignDifference(model, car.OptimalToSessionBest, car.OptimalLap, model.SessionBestSections);
+    // Nothing here changes the track's sections.
+    const std::vector<SectionKind> &kinds = sectionKinds(model);
+    assignDifference(
+        model, kinds, car.OptimalToSessionBest, car.OptimalLap, model.SessionBestSections);
     if (reference < 0)
         return;
     // The reference may be car itself: its differences are then all 0.
     TCompetitorInfo &leader = model.LiveCompetitors[reference];
-    assignDifference(model, car.BestLapDelta, car.BestLap, leader.BestLap);
-    assignDifference(model, car.OptimalLapDelta, car.OptimalLap, leader.OptimalLap);
-    assignDifference(model, car.BestRollingLapDelta, car.BestRollingLap, leader.BestRollingLap);
+    assignDifference(model, kinds, car.BestLapDelta, car.BestLap, leader.BestLap);
+    assignDifference(model, kinds, car.OptimalLapDelta, car.OptimalLap, leader.OptimalLap);
+    assignDifference(
+        model, kinds, car.BestRollingLapDelta, car.BestRollingLap, leader.BestRollingLap);
 }
 
 void UpdateAllLapDeltas(SessionModel &model)

@@ -35,19 +35,32 @@ bool onTrack(const SessionModel &model, const TCompetitorInfo &car)
     return line.startsWith(u"PT"_s) || line.startsWith(u"PSS"_s);
 }
 
+// What the track order reads of a car, copied once per update: each car is
+// compared with up to all the cars before it, and the fields of two large
+// records a step missed the caches at nearly every comparison.
+struct TrackKey
+{
+    int32_t trackLineIndex;
+    int32_t lastLineTime;
+    int32_t rank;
+};
+
+TrackKey trackKey(const TCompetitorInfo &car)
+{
+    return {car.Telemetry.TrackLineIndex, car.Telemetry.LastLineTime, car.Rank};
+}
+
 // Track order: further round the lap first; on one line the earlier crossing,
 // a crossing time of 0 counting as earliest; cars without times by rank.
-bool aheadOnTrack(const TCompetitorInfo &a, const TCompetitorInfo &b)
+bool aheadOnTrack(const TrackKey &a, const TrackKey &b)
 {
-    const TTelemetryData &ta = a.Telemetry;
-    const TTelemetryData &tb = b.Telemetry;
-    if (ta.TrackLineIndex != tb.TrackLineIndex)
-        return ta.TrackLineIndex > tb.TrackLineIndex;
-    if (ta.LastLineTime < tb.LastLineTime)
+    if (a.trackLineIndex != b.trackLineIndex)
+        return a.trackLineIndex > b.trackLineIndex;
+    if (a.lastLineTime < b.lastLineTime)
         return true;
-    if (ta.LastLineTime > 0 || tb.LastLineTime > 0)
+    if (a.lastLineTime > 0 || b.lastLineTime > 0)
         return false;
-    return a.Rank < b.Rank;
+    return a.rank < b.rank;
 }
 
 // Pit lane by timing line: cars past the pit-in line first, then the line
@@ -102,6 +115,27 @@ int32_t insertCar(const ArrayOfCompetitors &field, TArrayOfScoreboard &board, in
     for (int32_t k = position; k >= 2; --k) {
         if (!ahead(cars[size_t(places[k].CompetitorIndex)],
                 cars[size_t(places[k - 1].CompetitorIndex)]))
+            break;
+        std::swap(places[k], places[k - 1]);
+    }
+    return position;
+}
+
+// insertCar for the track order, comparing the cars' keys (keys[i] belongs to
+// field position i).
+int32_t insertOnTrack(const ArrayOfCompetitors &field, TArrayOfScoreboard &board,
+    std::vector<TrackKey> &keys, int32_t count, int32_t index)
+{
+    const int32_t position = count + 1;
+    if (board.length() < position + 1)
+        board.setLength(position + 1);
+    const TCompetitorInfo &car = field.vector()[size_t(index)];
+    const auto places = board.begin();
+    places[position] = TScoreboard {index, car.CurrentLap};
+    keys[size_t(index)] = trackKey(car);
+    for (int32_t k = position; k >= 2; --k) {
+        if (!aheadOnTrack(keys[size_t(places[k].CompetitorIndex)],
+                keys[size_t(places[k - 1].CompetitorIndex)]))
             break;
         std::swap(places[k], places[k - 1]);
     }
@@ -190,6 +224,8 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
     TArrayOfScoreboard &pit = shown ? model.PitLaneScoreboard : scratchPit;
     TArrayOfScoreboard &running = shown ? model.RunningOrderScoreboard : scratchRunning;
 
+    thread_local std::vector<TrackKey> trackKeys;
+    trackKeys.resize(size_t(n));
     int32_t nTrack = 0;
     int32_t nPit = 0;
     int32_t maxTrackLap = 0;
@@ -202,7 +238,7 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
             continue;
         if (onTrack(model, car)) {
             maxTrackLap = std::max(maxTrackLap, car.CurrentLap);
-            nTrack = insertCar(field, track, nTrack, i, aheadOnTrack);
+            nTrack = insertOnTrack(field, track, trackKeys, nTrack, i);
         } else if (car.Number != u"PPS"_s && inPit(car)) {
             if (mergePitLane) {
                 nPit = insertByPitIn(field, pit, nPit, i);

@@ -24,28 +24,39 @@ enum class Step {
 // forward while compare says so. Returns the number of placed cars; board
 // ends with that many entries after its placeholder. With guarded set, a
 // bad index ends the collection and keeps the cars placed so far.
-template<typename Taken, typename Compare>
+//
+// Runs over the whole field at every crossing, comparing each car with up to
+// all the cars before it. The fields the order reads are copied once per car
+// (keyOf) into a short list by field position: the comparisons then read that
+// list instead of a few fields of two large records each, which missed the
+// caches at nearly every step.
+template<typename Taken, typename KeyOf, typename Compare>
 int32_t insertCars(const ArrayOfCompetitors &field, TArrayOfScoreboard &board, Taken taken,
-    Compare compare, bool guarded)
+    KeyOf keyOf, Compare compare, bool guarded)
 {
+    using Key = decltype(keyOf(std::declval<const TCompetitorInfo &>()));
+    thread_local std::vector<Key> keys;
+
     const int64_t n = field.length();
     board.setLength(n + 1);
     int32_t m = 0;
     try {
-        // Runs over the whole field at every crossing. Every index below is a
-        // field position under n placed by this loop, and the board holds n + 1
-        // entries, so they are read without the per-access checks.
+        // Every index below is a field position under n placed by this loop,
+        // and the board holds n + 1 entries, so they are read without the
+        // per-access checks.
         const std::vector<TCompetitorInfo> &cars = field.vector();
+        keys.resize(size_t(n));
         const auto places = board.begin();
         for (int32_t i = 0; i < n; ++i) {
             const TCompetitorInfo &car = cars[size_t(i)];
             if (car.DisplayNumber.isEmpty() || !taken(car))
                 continue;
+            keys[size_t(i)] = keyOf(car);
             ++m;
             places[m].CompetitorIndex = i;
             for (int32_t j = m; j >= 2; --j) {
-                const Step step = compare(cars[size_t(places[j].CompetitorIndex)],
-                    cars[size_t(places[j - 1].CompetitorIndex)]);
+                const Step step = compare(keys[size_t(places[j].CompetitorIndex)],
+                    keys[size_t(places[j - 1].CompetitorIndex)]);
                 if (step == Step::Stop)
                     break;
                 if (step == Step::Ahead)
@@ -65,17 +76,41 @@ Step aheadWhen(bool ahead)
     return ahead ? Step::Ahead : Step::Stop;
 }
 
+struct BestTimeKey
+{
+    int64_t time;
+    int64_t elapsedTime;
+    int32_t laps;
+};
+
 // Best-time rule shared by the best-time and best-valid-lap orders: a time
 // beats no time and a slower time; between cars without a time, more laps and
 // then the earlier elapsed time. A negative time never moves.
-Step byBestTime(int64_t timeA, int64_t timeB, const TCompetitorInfo &a, const TCompetitorInfo &b)
+Step byBestTime(const BestTimeKey &a, const BestTimeKey &b)
 {
-    if (timeA >= 1)
-        return aheadWhen(timeB == 0 || timeB > timeA);
-    if (timeA == 0 && timeB == 0)
-        return aheadWhen(a.Laps > b.Laps || (a.Laps == b.Laps && a.ElapsedTime < b.ElapsedTime));
+    if (a.time >= 1)
+        return aheadWhen(b.time == 0 || b.time > a.time);
+    if (a.time == 0 && b.time == 0)
+        return aheadWhen(a.laps > b.laps || (a.laps == b.laps && a.elapsedTime < b.elapsedTime));
     return Step::Stop;
 }
+
+struct LastLapKey
+{
+    int64_t lapTime;
+    double seenUntil; // two of its own lap times after its last lap end
+    int32_t rank;
+    bool active;
+};
+
+struct LineKey
+{
+    int64_t lineElapsed;
+    int64_t crossingTOD;
+    int32_t currentLap;
+    int32_t line;
+    int32_t projectedBestTime;
+};
 
 } // namespace
 
@@ -86,10 +121,10 @@ void UpdateBestTimeOrder(SessionModel &model)
     const int32_t m = insertCars(
         field, board,
         [](const TCompetitorInfo &car) { return car.OverallBestTime > 0 || car.ElapsedTime >= 0; },
-        [](const TCompetitorInfo &a, const TCompetitorInfo &b) {
-            return byBestTime(a.OverallBestTime, b.OverallBestTime, a, b);
+        [](const TCompetitorInfo &car) {
+            return BestTimeKey {car.OverallBestTime, car.ElapsedTime, car.Laps};
         },
-        false);
+        byBestTime, false);
     for (int32_t k = 1; k <= m; ++k) {
         TCompetitorInfo &car = field[board[k].CompetitorIndex];
         car.OverallRank = k;
@@ -104,10 +139,10 @@ void UpdateBestValidLapOrder(SessionModel &model)
     const int32_t m = insertCars(
         field, board,
         [](const TCompetitorInfo &car) { return car.NonTowFastTime > 0 || car.ElapsedTime >= 0; },
-        [](const TCompetitorInfo &a, const TCompetitorInfo &b) {
-            return byBestTime(a.NonTowFastTime, b.NonTowFastTime, a, b);
+        [](const TCompetitorInfo &car) {
+            return BestTimeKey {car.NonTowFastTime, car.ElapsedTime, car.Laps};
         },
-        false);
+        byBestTime, false);
     for (int32_t k = 1; k <= m; ++k)
         field[board[k].CompetitorIndex].NonTowRank = k;
 
@@ -127,25 +162,22 @@ void UpdateLastLapOrder(SessionModel &model)
     TArrayOfScoreboard &board = model.LastLapScoreboard;
     const TSessionInfo &view = model.ViewSessionInfo;
     const double now = view.ElapsedSeconds * 1000.0 * view.TimeUnit;
-    const auto active = [](const TCompetitorInfo &car) { return car.Status == u"Active"_s; };
-    // The end of the window in which a car counts as seen: two of its own lap
-    // times after its last lap end.
-    const auto seenUntil = [](const TCompetitorInfo &car) {
-        return double(car.ElapsedTime) + 2.0 * double(car.LapTime);
-    };
-
     const int32_t m = insertCars(
         field, board, [](const TCompetitorInfo &) { return true; },
-        [&](const TCompetitorInfo &a, const TCompetitorInfo &b) {
-            if (double(a.LapTime) > 1073741823.5)
+        [](const TCompetitorInfo &car) {
+            return LastLapKey {car.LapTime, double(car.ElapsedTime) + 2.0 * double(car.LapTime),
+                car.Rank, car.Status == u"Active"_s};
+        },
+        [now](const LastLapKey &a, const LastLapKey &b) {
+            if (double(a.lapTime) > 1073741823.5)
                 return Step::Skip;
-            if (a.LapTime > 0 && active(a) && seenUntil(a) > now) {
-                if (b.LapTime == 0 || !active(b) || seenUntil(b) < now || a.LapTime < b.LapTime)
+            if (a.lapTime > 0 && a.active && a.seenUntil > now) {
+                if (b.lapTime == 0 || !b.active || b.seenUntil < now || a.lapTime < b.lapTime)
                     return Step::Ahead;
             }
-            if (active(a) && seenUntil(a) >= now)
+            if (a.active && a.seenUntil >= now)
                 return Step::Stop;
-            return aheadWhen(a.Rank < b.Rank);
+            return aheadWhen(a.rank < b.rank);
         },
         true);
     for (int32_t k = 1; k <= m; ++k) {
@@ -167,22 +199,24 @@ void UpdateLineOrder(SessionModel &model)
     const bool race = view.RunType == u"R"_s;
     const int32_t m = insertCars(
         field, board, [](const TCompetitorInfo &) { return true; },
-        [race](const TCompetitorInfo &a, const TCompetitorInfo &b) {
+        [](const TCompetitorInfo &car) {
+            return LineKey {car.LastLineElapsed, car.LastCrossingTOD, car.CurrentLap,
+                car.Telemetry.LastLineIndex, car.ProjectedBestTime};
+        },
+        [race](const LineKey &a, const LineKey &b) {
             if (!race) {
-                return aheadWhen(a.ProjectedBestTime > 0
-                    && (b.ProjectedBestTime == 0 || b.ProjectedBestTime > a.ProjectedBestTime));
+                return aheadWhen(a.projectedBestTime > 0
+                    && (b.projectedBestTime == 0 || b.projectedBestTime > a.projectedBestTime));
             }
-            if (a.CurrentLap != b.CurrentLap)
-                return aheadWhen(a.CurrentLap > b.CurrentLap);
-            const int32_t lineA = a.Telemetry.LastLineIndex;
-            const int32_t lineB = b.Telemetry.LastLineIndex;
-            if (lineA < 0 || lineB < 0)
+            if (a.currentLap != b.currentLap)
+                return aheadWhen(a.currentLap > b.currentLap);
+            if (a.line < 0 || b.line < 0)
                 return Step::Stop;
-            if (lineA != lineB)
-                return aheadWhen(lineA > lineB);
-            if (a.LastLineElapsed != b.LastLineElapsed)
-                return aheadWhen(a.LastLineElapsed < b.LastLineElapsed);
-            return aheadWhen(a.LastCrossingTOD < b.LastCrossingTOD);
+            if (a.line != b.line)
+                return aheadWhen(a.line > b.line);
+            if (a.lineElapsed != b.lineElapsed)
+                return aheadWhen(a.lineElapsed < b.lineElapsed);
+            return aheadWhen(a.crossingTOD < b.crossingTOD);
         },
         true);
     for (int32_t k = 1; k <= m; ++k) {

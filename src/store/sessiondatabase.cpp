@@ -282,19 +282,17 @@ QSqlDatabase SessionDatabase::threadConnection(Kind kind)
                          .arg(quintptr(thread), 0, 16);
     }
 
-    QSqlDatabase db;
-    if (QSqlDatabase::contains(entry.name)) {
-        db = QSqlDatabase::database(entry.name, false);
-        if (!db.isValid()) {
-            // Left behind by an ended thread that had the same address.
-            dropPreparedStatements(entry.name);
-            QSqlDatabase::removeDatabase(entry.name);
-        } else if (db.isOpen() && entry.generation == target.generation
-            && !target.location.isEmpty()) {
+    // Runs for every row a pass writes: the connection is looked up once, and whether its name
+    // is taken at all is asked only when that lookup finds none for this thread.
+    QSqlDatabase db = QSqlDatabase::database(entry.name, false);
+    if (db.isValid()) {
+        if (db.isOpen() && entry.generation == target.generation && !target.location.isEmpty())
             return db;
-        } else {
-            closeConnection(entry.name);
-        }
+        closeConnection(entry.name);
+    } else if (QSqlDatabase::contains(entry.name)) {
+        // Left behind by an ended thread that had the same address.
+        dropPreparedStatements(entry.name);
+        QSqlDatabase::removeDatabase(entry.name);
     }
     if (target.location.isEmpty())
         return {};

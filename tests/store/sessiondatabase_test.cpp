@@ -250,6 +250,40 @@ TEST_F(SessionDatabaseTest, KeptStatementsGoWithTheirConnection)
     EXPECT_EQ(rows(u"SectionLog"_s), 2);
 }
 
+// A thread that ends without letting go of its connection leaves it behind under its name; a
+// later thread whose object lies at the same address (which the heap soon hands out again) gets
+// a connection of its own instead of the dead thread's.
+TEST_F(SessionDatabaseTest, ThreadAtTheAddressOfAnEndedOneOpensItsOwnConnection)
+{
+    OpenSessionDatabase(m_db, u"Race.db"_s, true);
+    const auto writeOnThread = [this](int32_t lap) {
+        const QThread *self = nullptr;
+        QString error;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            self = QThread::currentThread();
+            try {
+                SectionLogRow row;
+                row.Lap = lap;
+                AppendSectionLogRow(m_db.connection(), row);
+            } catch (const DatabaseError &e) {
+                error = QString::fromUtf8(e.what());
+            }
+        }));
+        worker->start();
+        worker->wait();
+        EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+        return self;
+    };
+    const QThread *first = writeOnThread(1);
+    int32_t written = 1;
+    bool reused = false;
+    while (!reused && written < 20)
+        reused = writeOnThread(++written) == first;
+    if (!reused)
+        GTEST_SKIP() << "no thread object came back at an ended thread's address";
+    EXPECT_EQ(rows(u"SectionLog"_s), written);
+}
+
 // A table that cannot be emptied leaves the whole file as it was (the tables emptied before it
 // too) and the session starts in a new file beside it, with the reason logged and kept.
 TEST_F(SessionDatabaseTest, TableThatCannotBeEmptiedKeepsItsFileAndANewOneOpens)
