@@ -15,6 +15,7 @@
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 #include "support/eventwait.h"
+#include "support/loopbackbridge.h"
 
 #include <gtest/gtest.h>
 
@@ -118,15 +119,8 @@ protected:
             [this](const QString &, const QString &command) { commands << command; });
         QObject::connect(&server, &BridgeServer::clientDropped, &server, [this] { ++drops; });
         EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-        TavrinBridgeHooks hooks;
-        hooks.isProcessRunning = [](const QString &) { return true; };
-        hooks.startProgram = [](const QString &) { return true; };
-        module.client().setHooks(std::move(hooks));
-        module.client().controls.address[0] = u"127.0.0.1"_s;
-        module.client().controls.port[0] = QString::number(server.serverPort());
-        module.client().controls.processTavrin = true;
-        module.client().controls.multiThread = !GetParam().mainThread;
-        module.client().toggleTavrinBridge(0, true);
+        test::ConnectToLoopbackBridge(
+            module, QString::number(server.serverPort()), !GetParam().mainThread);
     }
     ~BridgeSessionTest() override
     {

@@ -9,6 +9,7 @@
 #include "model/trackmodel.h"
 #include "support/eventwait.h"
 #include "support/fakebridge.h"
+#include "support/loopbackbridge.h"
 
 #include <gtest/gtest.h>
 
@@ -322,15 +323,7 @@ protected:
             const QMutexLocker lock(&rig.input.InputLock);
             rig.model.LiveSessionInfo.TimeUnit = 1;
         }
-        TavrinBridgeHooks hooks;
-        hooks.isProcessRunning = [](const QString &) { return true; };
-        hooks.startProgram = [](const QString &) { return true; };
-        module.client().setHooks(std::move(hooks));
-        module.client().controls.address[0] = u"127.0.0.1"_s;
-        module.client().controls.port[0] = bridge.portText();
-        module.client().controls.processTavrin = true;
-        module.client().controls.multiThread = !GetParam();
-        module.client().toggleTavrinBridge(0, true);
+        test::ConnectToLoopbackBridge(module, bridge.portText(), !GetParam());
         EXPECT_TRUE(test::waitFor([&] { return bridge.connected(); }));
     }
     ~TavrinLayoutBridgeTest() override

@@ -14,6 +14,7 @@
 #include "racegenerator.h"
 #include "support/eventwait.h"
 #include "support/lookimage.h"
+#include "support/loopbackbridge.h"
 
 #include <gtest/gtest.h>
 
@@ -31,23 +32,8 @@ namespace {
 // The main window's grids as the program installs them, fed by the bridge module (made beside
 // the live session as the program's main file makes it) from the feed simulator's bridge on
 // loopback: what a user sees with the bridge driving the session.
-class BridgeGrids : public test::GridWindow
+class BridgeGrids : public test::MainGridsWindow
 {
-protected:
-    BridgeGrids()
-    {
-        m_hooks.updateSessionInfo = &UpdateSessionStatusGrid;
-        m_hooks.updateScoreboard = &UpdateResultsGrid;
-        m_hooks.refreshLiveSections = &UpdateLiveSectionsGrid;
-        m_hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
-    }
-
-    void install(TfrmMain &window) override
-    {
-        InstallResultsGrid(window);
-        InstallSessionStatusGrid(window);
-        InstallLiveSectionsGrid(window);
-    }
 };
 
 TEST_F(BridgeGrids, TheBridgeFillsTheMainWindowsGrids)
@@ -64,15 +50,7 @@ TEST_F(BridgeGrids, TheBridgeFillsTheMainWindowsGrids)
     QStringList unopened;
     module.start([&](const QString &file, const QString &) { unopened << file; });
     ASSERT_TRUE(unopened.isEmpty()) << unopened.join(u' ').toStdString();
-    TavrinBridgeHooks hooks;
-    hooks.isProcessRunning = [](const QString &) { return true; };
-    hooks.startProgram = [](const QString &) { return true; };
-    module.client().setHooks(std::move(hooks));
-    module.client().controls.address[0] = u"127.0.0.1"_s;
-    module.client().controls.port[0] = QString::number(server.serverPort());
-    module.client().controls.processTavrin = true;
-    module.client().controls.multiThread = true;
-    module.client().toggleTavrinBridge(0, true);
+    test::ConnectToLoopbackBridge(module, QString::number(server.serverPort()), true);
 
     int64_t laps = 0;
     for (const SimCar &car : race.cars)

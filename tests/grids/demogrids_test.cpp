@@ -32,24 +32,9 @@ namespace {
 
 // The main window's grids as the program installs them, for the demo race as a user sees it:
 // restored from its session database, or arriving through the live session's decoder.
-class DemoGrids : public test::GridWindow
+class DemoGrids : public test::MainGridsWindow
 {
 protected:
-    DemoGrids()
-    {
-        m_hooks.updateSessionInfo = &UpdateSessionStatusGrid;
-        m_hooks.updateScoreboard = &UpdateResultsGrid;
-        m_hooks.refreshLiveSections = &UpdateLiveSectionsGrid;
-        m_hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
-    }
-
-    void install(TfrmMain &window) override
-    {
-        InstallResultsGrid(window);
-        InstallSessionStatusGrid(window);
-        InstallLiveSectionsGrid(window);
-    }
-
     // The demo race's log from its heartbeat of elapsed second `from` (the start when 0) up to
     // the one of second `until`: the race as the feed gives it in that time.
     static QByteArray demoFeed(int from, int until)

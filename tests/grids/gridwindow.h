@@ -1,5 +1,8 @@
 #pragma once
 
+#include "grids/livesectionsgrid.h"
+#include "grids/resultsgrid.h"
+#include "grids/sessionstatusgrid.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowhooks.h"
@@ -69,6 +72,27 @@ protected:
     MainWindowHooks m_hooks;
     QTemporaryDir m_dir;
     std::unique_ptr<TfrmMain> m_window;
+};
+
+// The main window's results, session status and live-sections grids with their refresh hooks,
+// as the program's main file installs them.
+class MainGridsWindow : public GridWindow
+{
+protected:
+    MainGridsWindow()
+    {
+        m_hooks.updateSessionInfo = &UpdateSessionStatusGrid;
+        m_hooks.updateScoreboard = &UpdateResultsGrid;
+        m_hooks.refreshLiveSections = &UpdateLiveSectionsGrid;
+        m_hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
+    }
+
+    void install(TfrmMain &window) override
+    {
+        InstallResultsGrid(window);
+        InstallSessionStatusGrid(window);
+        InstallLiveSectionsGrid(window);
+    }
 };
 
 } // namespace vantrel::test
