@@ -1,6 +1,7 @@
 #include "model/runningorder.h"
 
 #include "common/timetext.h"
+#include "model/orderinsertion.h"
 #include "platform/checked.h"
 
 #include <algorithm>
@@ -142,6 +143,46 @@ int32_t insertOnTrack(const ArrayOfCompetitors &field, TArrayOfScoreboard &board
     return position;
 }
 
+// The track order of the cars on track (field positions in field order), as insertOnTrack one
+// car after the other gives it. aheadOnTrack is a strict weak order while no crossing time is
+// negative (a negative time and a time of 0 would each pass the other), so the cars are then
+// sorted from the last update's order, which a crossing changes by a car or two.
+int32_t placeOnTrack(const ArrayOfCompetitors &field, TArrayOfScoreboard &board,
+    std::vector<TrackKey> &keys, const std::vector<int32_t> &onTrack)
+{
+    const std::vector<TCompetitorInfo> &cars = field.vector();
+    bool ordered = true;
+    for (const int32_t i : onTrack) {
+        keys[size_t(i)] = trackKey(cars[size_t(i)]);
+        ordered = ordered && keys[size_t(i)].lastLineTime >= 0;
+    }
+    if (!ordered) {
+        int32_t count = 0;
+        for (const int32_t i : onTrack)
+            count = insertOnTrack(field, board, keys, count, i);
+        return count;
+    }
+    thread_local std::vector<char> isOnTrack;
+    thread_local std::vector<int32_t> order;
+    const auto n = int32_t(cars.size());
+    isOnTrack.assign(size_t(n), 0);
+    for (const int32_t i : onTrack)
+        isOnTrack[size_t(i)] = 1;
+    StartFromBoard(board, n, [](int32_t i) { return isOnTrack[size_t(i)] != 0; }, order);
+    SortFromStart(order, [&keys](int32_t a, int32_t b) {
+        return aheadOnTrack(keys[size_t(a)], keys[size_t(b)]);
+    });
+    const auto count = int32_t(order.size());
+    if (board.length() < int64_t(count) + 1)
+        board.setLength(int64_t(count) + 1);
+    const auto places = board.begin();
+    for (int32_t p = 1; p <= count; ++p) {
+        const int32_t i = order[size_t(p - 1)];
+        places[p] = TScoreboard {i, cars[size_t(i)].CurrentLap};
+    }
+    return count;
+}
+
 // The merged pit lane sorts by one pass from the new entry to the front that
 // never stops early: a pair that stays put does not end the walk.
 int32_t insertByPitIn(
@@ -225,8 +266,9 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
     TArrayOfScoreboard &running = shown ? model.RunningOrderScoreboard : scratchRunning;
 
     thread_local std::vector<TrackKey> trackKeys;
+    thread_local std::vector<int32_t> trackCars;
     trackKeys.resize(size_t(n));
-    int32_t nTrack = 0;
+    trackCars.clear();
     int32_t nPit = 0;
     int32_t maxTrackLap = 0;
     // The whole field is walked at every crossing; i stays under n.
@@ -238,7 +280,7 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
             continue;
         if (onTrack(model, car)) {
             maxTrackLap = std::max(maxTrackLap, car.CurrentLap);
-            nTrack = insertOnTrack(field, track, trackKeys, nTrack, i);
+            trackCars.push_back(i);
         } else if (car.Number != u"PPS"_s && inPit(car)) {
             if (mergePitLane) {
                 nPit = insertByPitIn(field, pit, nPit, i);
@@ -251,6 +293,7 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
             }
         }
     }
+    const int32_t nTrack = placeOnTrack(field, track, trackKeys, trackCars);
     track.setLength(nTrack + 1);
     pit.setLength(nPit + 1);
     running.setLength(nTrack + nPit + 1);

@@ -1,10 +1,12 @@
 #include "model/sortedorders.h"
 
+#include "model/orderinsertion.h"
 #include "platform/checked.h"
 #include "platform/dynarray.h"
 
 #include <QString>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -112,6 +114,89 @@ struct LineKey
     int32_t projectedBestTime;
 };
 
+LineKey lineKey(const TCompetitorInfo &car)
+{
+    return {car.LastLineElapsed, car.LastCrossingTOD, car.CurrentLap, car.Telemetry.LastLineIndex,
+        car.ProjectedBestTime};
+}
+
+// The line order's insertion step.
+Step lineStep(const LineKey &a, const LineKey &b, bool race)
+{
+    if (!race) {
+        return aheadWhen(a.projectedBestTime > 0
+            && (b.projectedBestTime == 0 || b.projectedBestTime > a.projectedBestTime));
+    }
+    if (a.currentLap != b.currentLap)
+        return aheadWhen(a.currentLap > b.currentLap);
+    if (a.line < 0 || b.line < 0)
+        return Step::Stop;
+    if (a.line != b.line)
+        return aheadWhen(a.line > b.line);
+    if (a.lineElapsed != b.lineElapsed)
+        return aheadWhen(a.lineElapsed < b.lineElapsed);
+    return aheadWhen(a.crossingTOD < b.crossingTOD);
+}
+
+// The step as a strict weak order, which it is while no car is left out of it: in a race a car
+// without a line stops every car of its lap in either direction; elsewhere a negative projected
+// time stops the cars with a time but is passed by none.
+bool lineKeyOrdered(const LineKey &key, bool race)
+{
+    return race ? key.line >= 0 : key.projectedBestTime >= 0;
+}
+
+// A projected time before none, the faster before the slower.
+int64_t projectedRank(const LineKey &key)
+{
+    return key.projectedBestTime > 0 ? key.projectedBestTime : std::numeric_limits<int64_t>::max();
+}
+
+bool lineBefore(const LineKey &a, const LineKey &b, bool race)
+{
+    if (!race)
+        return projectedRank(a) < projectedRank(b);
+    if (a.currentLap != b.currentLap)
+        return a.currentLap > b.currentLap;
+    if (a.line != b.line)
+        return a.line > b.line;
+    if (a.lineElapsed != b.lineElapsed)
+        return a.lineElapsed < b.lineElapsed;
+    return a.crossingTOD < b.crossingTOD;
+}
+
+// The line order as insertCars gives it, sorted from the last update's order: runs at every
+// crossing. Returns -1, with board untouched, when a car's key leaves the step no order.
+int32_t sortLineOrder(const ArrayOfCompetitors &field, TArrayOfScoreboard &board, bool race)
+{
+    thread_local std::vector<LineKey> keys;
+    thread_local std::vector<int32_t> order;
+    const auto n = int32_t(field.length());
+    const std::vector<TCompetitorInfo> &cars = field.vector();
+    keys.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const TCompetitorInfo &car = cars[size_t(i)];
+        if (car.DisplayNumber.isEmpty())
+            continue;
+        keys[size_t(i)] = lineKey(car);
+        if (!lineKeyOrdered(keys[size_t(i)], race))
+            return -1;
+    }
+    StartFromBoard(
+        board, n, [&cars](int32_t i) { return !cars[size_t(i)].DisplayNumber.isEmpty(); }, order);
+    SortFromStart(order, [race](int32_t a, int32_t b) {
+        return lineBefore(keys[size_t(a)], keys[size_t(b)], race);
+    });
+    // As insertCars: the entries' Value stays what it was at each position.
+    board.setLength(int64_t(n) + 1);
+    const auto places = board.begin();
+    for (size_t p = 0; p < order.size(); ++p)
+        places[qsizetype(p + 1)].CompetitorIndex = order[p];
+    const auto m = int32_t(order.size());
+    board.setLength(int64_t(m) + 1);
+    return m;
+}
+
 } // namespace
 
 void UpdateBestTimeOrder(SessionModel &model)
@@ -197,28 +282,12 @@ void UpdateLineOrder(SessionModel &model)
     ArrayOfCompetitors &field = model.ViewCompetitors;
     TArrayOfScoreboard &board = model.LineOrderScoreboard;
     const bool race = view.RunType == u"R"_s;
-    const int32_t m = insertCars(
-        field, board, [](const TCompetitorInfo &) { return true; },
-        [](const TCompetitorInfo &car) {
-            return LineKey {car.LastLineElapsed, car.LastCrossingTOD, car.CurrentLap,
-                car.Telemetry.LastLineIndex, car.ProjectedBestTime};
-        },
-        [race](const LineKey &a, const LineKey &b) {
-            if (!race) {
-                return aheadWhen(a.projectedBestTime > 0
-                    && (b.projectedBestTime == 0 || b.projectedBestTime > a.projectedBestTime));
-            }
-            if (a.currentLap != b.currentLap)
-                return aheadWhen(a.currentLap > b.currentLap);
-            if (a.line < 0 || b.line < 0)
-                return Step::Stop;
-            if (a.line != b.line)
-                return aheadWhen(a.line > b.line);
-            if (a.lineElapsed != b.lineElapsed)
-                return aheadWhen(a.lineElapsed < b.lineElapsed);
-            return aheadWhen(a.crossingTOD < b.crossingTOD);
-        },
-        true);
+    int32_t m = sortLineOrder(field, board, race);
+    if (m < 0) {
+        m = insertCars(
+            field, board, [](const TCompetitorInfo &) { return true; }, lineKey,
+            [race](const LineKey &a, const LineKey &b) { return lineStep(a, b, race); }, true);
+    }
     for (int32_t k = 1; k <= m; ++k) {
         if (!ValidIndex(board[k].CompetitorIndex, field.length()))
             continue;

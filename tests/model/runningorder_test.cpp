@@ -193,6 +193,49 @@ TEST(RunningOrder, SameLineOrderedByLastLineTimeThenRank)
     EXPECT_EQ(at(m, x).RunningPosition, 5);
 }
 
+// The track order starts from the order of the last update. Whatever the board held before, the
+// cars come out as the rule and then field order place them; with a negative crossing time,
+// which both passes and is passed by a time of 0, one car after the other in field order.
+TEST(RunningOrder, TrackOrderWhateverTheBoardHeldBefore)
+{
+    struct Car
+    {
+        int32_t line;
+        int32_t crossed;
+        int32_t rank;
+    };
+    const auto field = [](std::initializer_list<Car> cars) {
+        SessionModel m = runningOrderSession("P");
+        for (const Car &c : cars) {
+            TCompetitorInfo &car = at(m, addCar(m, "1"));
+            atLine(car, c.line, c.crossed);
+            car.Rank = c.rank;
+        }
+        viewLive(m);
+        return m;
+    };
+    SessionModel ordered = field({{3, 5000, 0}, {3, 0, 2}, {3, 4000, 0}, {3, 0, 1}, {5, 9000, 0},
+        {3, 4000, 0}, {3, 0, 2}});
+    SessionModel negative = field({{3, 0, 2}, {3, -5, 3}, {3, 0, 1}});
+    const std::vector<std::vector<int32_t>> before
+        = {{}, {6, 5, 4, 3, 2, 1, 0}, {5, 2, 6, 1}, {6, 6, 99, -1, 0, 4}, {0, 1, 2, 3, 4, 5, 6, 7, 8}};
+    for (const std::vector<int32_t> &cars : before) {
+        for (SessionModel *m : {&ordered, &negative}) {
+            m->TrackOrderScoreboard.setLength(int64_t(cars.size()) + 1);
+            for (size_t p = 0; p < cars.size(); ++p)
+                m->TrackOrderScoreboard[int64_t(p) + 1] = TScoreboard {cars[p], 77};
+            UpdateRunningOrder(*m, false, ViewSource::Live);
+        }
+        EXPECT_EQ(placed(ordered.TrackOrderScoreboard), (std::vector<int32_t> {4, 3, 1, 6, 2, 5, 0}))
+            << cars.size();
+        EXPECT_EQ(placed(ordered.RunningOrderScoreboard), (std::vector<int32_t> {4, 3, 1, 6, 2, 5, 0}));
+        EXPECT_EQ(ordered.TrackOrderScoreboard[7].Value, 0); // the car's lap, not the board's
+        // The negative time passes car 0 on the way in; car 2 passes it back by rank.
+        EXPECT_EQ(placed(negative.TrackOrderScoreboard), (std::vector<int32_t> {2, 1, 0}))
+            << cars.size();
+    }
+}
+
 TEST(RunningOrder, NonRaceLapsDownAgainstFirstTrackCar)
 {
     SessionModel m = runningOrderSession("Q");

@@ -201,4 +201,97 @@ TEST(LineOrder, OtherSessionsByProjectedBestTime)
     EXPECT_EQ(at(m, fast).ProjectedPosition, 9); // written in races only
 }
 
+// The line order starts from the order of the last update, which a crossing changes by a car or
+// two. Whatever the board held before (nothing, the reverse, a tie the other way round, cars twice
+// or unknown, a longer field's order), the cars come out as the rule and then field order place
+// them.
+const std::vector<std::vector<int32_t>> StaleBoards = {
+    {}, {5, 4, 3, 2, 1, 0}, {3, 1}, {5, 5, 99, -1, 3, 0, 3}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+
+void setBoard(TArrayOfScoreboard &board, const std::vector<int32_t> &cars)
+{
+    board.setLength(int64_t(cars.size()) + 1);
+    for (size_t p = 0; p < cars.size(); ++p)
+        board[int64_t(p) + 1].CompetitorIndex = cars[p];
+}
+
+TEST(LineOrder, SameOrderWhateverTheBoardHeldBefore)
+{
+    SessionModel race;
+    race.LiveSessionInfo.RunType = u"R"_s;
+    race.LiveSessionInfo.TrackStatus = u"G"_s;
+    const auto add = [&race](int32_t lap, int32_t line, int64_t lineElapsed, int64_t tod) {
+        const int32_t i = addCar(race, "1");
+        at(race, i).CurrentLap = lap;
+        at(race, i).Telemetry.LastLineIndex = line;
+        at(race, i).LastLineElapsed = lineElapsed;
+        at(race, i).LastCrossingTOD = tod;
+        return i;
+    };
+    const int32_t atLine3 = add(5, 3, 1000, 0);
+    const int32_t atLine4 = add(5, 4, 1100, 0);
+    const int32_t lapAhead = add(6, 0, 900, 0);
+    const int32_t tieAtLine4 = add(5, 4, 1100, 0);
+    const int32_t earlierClock = add(5, 3, 1000, -5);
+    const int32_t tieAtLine3 = add(5, 3, 1000, 0);
+    viewLive(race);
+
+    SessionModel practice;
+    practice.LiveSessionInfo.RunType = u"P"_s;
+    practice.LiveSessionInfo.TrackStatus = u"G"_s;
+    for (const int32_t time : {92000, 0, 91000, 92000, 0, 91500})
+        at(practice, addCar(practice, "1")).ProjectedBestTime = time;
+    viewLive(practice);
+
+    for (const std::vector<int32_t> &before : StaleBoards) {
+        setBoard(race.LineOrderScoreboard, before);
+        UpdateLineOrder(race);
+        EXPECT_EQ(placed(race.LineOrderScoreboard),
+            (std::vector<int32_t> {
+                lapAhead, atLine4, tieAtLine4, earlierClock, atLine3, tieAtLine3}))
+            << before.size();
+        EXPECT_EQ(at(race, tieAtLine4).ProjectedPosition, 3);
+
+        setBoard(practice.LineOrderScoreboard, before);
+        UpdateLineOrder(practice);
+        EXPECT_EQ(placed(practice.LineOrderScoreboard), (std::vector<int32_t> {2, 5, 0, 3, 1, 4}))
+            << before.size();
+        EXPECT_EQ(at(practice, 4).LiveProjectedRank, 6);
+    }
+}
+
+// A race car without a line, or a negative projected time, stops cars without being an order
+// among them: such a field is placed one car after the other in field order, the board's earlier
+// order left aside.
+TEST(LineOrder, CarsOutsideTheRuleIgnoreTheBoardHeldBefore)
+{
+    SessionModel race;
+    race.LiveSessionInfo.RunType = u"R"_s;
+    race.LiveSessionInfo.TrackStatus = u"G"_s;
+    for (const int32_t line : {2, -1, 4}) {
+        const int32_t i = addCar(race, "1");
+        at(race, i).CurrentLap = 3;
+        at(race, i).Telemetry.LastLineIndex = line;
+    }
+    viewLive(race);
+
+    SessionModel practice;
+    practice.LiveSessionInfo.RunType = u"P"_s;
+    practice.LiveSessionInfo.TrackStatus = u"G"_s;
+    for (const int32_t time : {92000, -1, 91000})
+        at(practice, addCar(practice, "1")).ProjectedBestTime = time;
+    viewLive(practice);
+
+    for (const std::vector<int32_t> &before : StaleBoards) {
+        setBoard(race.LineOrderScoreboard, before);
+        UpdateLineOrder(race);
+        // Car 2 is stopped by the car without a line, which car 0 never passes.
+        EXPECT_EQ(placed(race.LineOrderScoreboard), (std::vector<int32_t> {0, 1, 2}));
+
+        setBoard(practice.LineOrderScoreboard, before);
+        UpdateLineOrder(practice);
+        EXPECT_EQ(placed(practice.LineOrderScoreboard), (std::vector<int32_t> {0, 1, 2}));
+    }
+}
+
 } // namespace
