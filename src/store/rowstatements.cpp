@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -28,16 +30,78 @@ void bindColumns(SqliteStatement &query, const QString &table, const ColumnValue
         query.bindValue(position++, stored(table, column, value));
 }
 
+// The statement texts of the shapes the writers ask for (a table and its column names; the
+// stint rows ask at every lap), built once per thread. The texts are found by name, and the kept
+// statements by the text's address, so a shape costs a few comparisons instead of quoting and
+// joining its names each time.
+class StatementTexts
+{
+public:
+    enum class Kind { Find, Update };
+
+    // columns: the names, or the columns with their values.
+    template<typename Columns, typename Build>
+    QString text(Kind kind, const QString &table, const Columns &columns, Build build)
+    {
+        for (const Shape &shape : m_shapes) {
+            if (shape.kind == kind && shape.table == table && sameNames(shape.columns, columns))
+                return shape.sql;
+        }
+        // A program asks for a few dozen shapes; one built from other names is not kept long.
+        if (m_shapes.size() >= MaxShapes)
+            m_shapes.clear();
+        QStringList names;
+        for (const auto &column : columns)
+            names << name(column);
+        m_shapes.push_back({kind, table, std::move(names), build()});
+        return m_shapes.back().sql;
+    }
+
+private:
+    static const QString &name(const QString &column) { return column; }
+    static const QString &name(const std::pair<QString, QVariant> &column) { return column.first; }
+
+    template<typename Columns>
+    static bool sameNames(const QStringList &names, const Columns &columns)
+    {
+        if (names.size() != columns.size())
+            return false;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names[i] != name(columns[i]))
+                return false;
+        }
+        return true;
+    }
+
+    static constexpr size_t MaxShapes = 64;
+    struct Shape
+    {
+        Kind kind;
+        QString table;
+        QStringList columns;
+        QString sql;
+    };
+    std::vector<Shape> m_shapes;
+};
+
+StatementTexts &statementTexts()
+{
+    thread_local StatementTexts texts;
+    return texts;
+}
+
 } // namespace
 
 qint64 FindTableRow(const QSqlDatabase &db, const QString &table, const QStringList &keys,
     const QVariantList &values)
 {
-    QStringList conditions;
-    for (const QString &key : keys)
-        conditions << QuoteSqlIdentifier(key) + u" IS ?"_s;
-    const QString sql = u"SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1"_s.arg(
-        QuoteSqlIdentifier(table), conditions.join(u" AND "_s));
+    const QString sql = statementTexts().text(StatementTexts::Kind::Find, table, keys, [&] {
+        QStringList conditions;
+        for (const QString &key : keys)
+            conditions << QuoteSqlIdentifier(key) + u" IS ?"_s;
+        return u"SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1"_s.arg(
+            QuoteSqlIdentifier(table), conditions.join(u" AND "_s));
+    });
     SqliteStatement &query = execPrepared(db, sql, table, [&](SqliteStatement &q) {
         for (qsizetype i = 0; i < keys.size(); ++i)
             q.bindValue(int(i), stored(table, keys[i], values.value(i)));
@@ -62,11 +126,14 @@ void UpdateTableRow(
 {
     if (columns.isEmpty())
         return;
-    QStringList assignments;
-    for (const auto &column : columns)
-        assignments << QuoteSqlIdentifier(column.first) + u" = ?"_s;
-    const QString sql = u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(
-        QuoteSqlIdentifier(table), assignments.join(u", "_s));
+    const QString sql = statementTexts().text(
+        StatementTexts::Kind::Update, table, columns, [&] {
+            QStringList assignments;
+            for (const auto &column : columns)
+                assignments << QuoteSqlIdentifier(column.first) + u" = ?"_s;
+            return u"UPDATE %1 SET %2 WHERE rowid = ?"_s.arg(
+                QuoteSqlIdentifier(table), assignments.join(u", "_s));
+        });
     execPrepared(db, sql, table, [&](SqliteStatement &q) {
         bindColumns(q, table, columns);
         q.bindValue(int(columns.size()), row);
