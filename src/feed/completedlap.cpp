@@ -402,7 +402,8 @@ bool CompletedLap::writeRows()
 
 CompletedLapRow CompletedLap::buildRow()
 {
-    CompletedLapRow row = CompletedLapRowOfCar(car(), m_info, QDateTime::currentDateTime());
+    CompletedLapRow row = CompletedLapRowOfCar(
+        car(), m_info, m_hooks.timeStamp ? m_hooks.timeStamp() : QDateTime::currentDateTime());
     row.SessionCode = m_sessionCode;
     row.Number = text(6);
     row.TransponderID = m_transponder;

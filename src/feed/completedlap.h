@@ -3,6 +3,7 @@
 #include "model/competitorregistry.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -42,6 +43,8 @@ struct CompletedLapHooks
     // Session and SessionLog rows; none are written while it is null. Not
     // owned: it must outlive the registration.
     LapRows *rows = nullptr;
+    // The local date-time that stamps the rows. Empty: the system clock.
+    std::function<QDateTime()> timeStamp;
 };
 
 // Decodes one $C record (the whole line, field 1 included) into the decoder's

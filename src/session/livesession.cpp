@@ -45,6 +45,7 @@ constexpr int FinishInputMs = 10000;
 struct PassClock
 {
     const LiveSession *session = nullptr;
+    QDateTime stamp;
     double now = 0;
 };
 thread_local PassClock t_passClock;
@@ -53,11 +54,11 @@ thread_local PassClock t_passClock;
 class ClockedPass : public ParsePass
 {
 public:
-    ClockedPass(std::unique_ptr<ParsePass> pass, const LiveSession *session, double now)
+    ClockedPass(std::unique_ptr<ParsePass> pass, const LiveSession *session, const QDateTime &now)
         : m_pass(std::move(pass))
         , m_outer(t_passClock)
     {
-        t_passClock = {session, now};
+        t_passClock = {session, now, toDayNumber(now)};
     }
     ~ClockedPass() override { t_passClock = m_outer; }
     void commit() override { m_pass->commit(); }
@@ -150,6 +151,7 @@ RecordHandlerSetup LiveSession::handlerSetup()
         return m_lapSettings;
     };
     setup.now = [this] { return t_passClock.session == this ? t_passClock.now : toDayNumber(now()); };
+    setup.timeStamp = [this] { return t_passClock.session == this ? t_passClock.stamp : now(); };
     const std::function<double()> passNow = setup.now;
     // On the decoding thread under InputLock, which guards the session header it reads.
     setup.telemetryNow
@@ -331,7 +333,7 @@ std::unique_ptr<ParsePass> LiveSession::beginParsePass()
         pass = m_passBatch->beginPass(m_database.connection());
     else
         pass = std::make_unique<StoreParsePass>(m_database.connection());
-    return std::make_unique<ClockedPass>(std::move(pass), this, toDayNumber(now()));
+    return std::make_unique<ClockedPass>(std::move(pass), this, now());
 }
 
 LiveSession::BatchedPasses::BatchedPasses(LiveSession &session)

@@ -38,6 +38,7 @@ RecordHandlers::RecordHandlers(
     laps.settings = setup.lapSettings;
     laps.carSettingsFolders = setup.carSettingsFolders;
     laps.rows = &m_lapRows;
+    laps.timeStamp = setup.timeStamp;
     registerCompletedLapHandler(gear, std::move(laps));
 
     LineCrossingHooks crossings;

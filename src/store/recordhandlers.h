@@ -29,6 +29,8 @@ struct RecordHandlerSetup
     std::function<void(const QString &text)> debugTrace;
     // The local date-time now, in days since 1899-12-30. Empty: the system clock.
     std::function<double()> now;
+    // The same as a date-time, for the rows that keep one. Empty: the system clock.
+    std::function<QDateTime()> timeStamp;
     // The date-time that stamps a car's telemetry ($P) and judges it fresh ($O). Empty: now.
     std::function<double()> telemetryNow;
     // The folder of the day's weather log and the title in its banner. Empty

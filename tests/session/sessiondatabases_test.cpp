@@ -161,6 +161,32 @@ TEST(SessionDatabases, TwoSessionsOnOneFeedKeepTheirOwnFiles)
     expectSecondSessionApart(station, firstFile);
 }
 
+// The lap and crossing rows of a pass carry the session clock's time (12:00 of 2024-05-01, day
+// 45413 since 1899-12-30), read when the pass began.
+TEST(SessionDatabases, LapAndCrossingRowsCarryTheSessionClock)
+{
+    Workstation station;
+    station.decode(entryLog());
+    const QString file = station.live.sessionDatabaseFile();
+    const QString name = u"stamps"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        ASSERT_TRUE(db.open());
+        for (const QString &table : {u"SessionLog"_s, u"LineCrossingLog"_s}) {
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec(u"SELECT count(*), min(TimeStamp), max(TimeStamp) FROM "_s
+                + table + u" WHERE typeof(TimeStamp) = 'real'"_s));
+            ASSERT_TRUE(query.next());
+            EXPECT_GT(query.value(0).toInt(), 0) << table.toStdString();
+            EXPECT_DOUBLE_EQ(query.value(1).toDouble(), 45413.5) << table.toStdString();
+            EXPECT_DOUBLE_EQ(query.value(2).toDouble(), 45413.5) << table.toStdString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // A kept file restored goes on with the feed of its session; the next session leaves it whole.
 TEST(SessionDatabases, RestoredFileKeepsItsRowsWhenTheNextSessionStarts)
 {
