@@ -157,6 +157,26 @@ QString TwoDigitText(int64_t v)
     return QString::number(v).rightJustified(2, u'0');
 }
 
+namespace {
+
+// Appends the decimal digits of v (0 or more), at least width of them with zeros in front.
+char16_t *appendDigits(char16_t *out, int64_t v, int32_t width)
+{
+    char16_t digits[20];
+    int32_t n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    for (int32_t k = n; k < width; ++k)
+        *out++ = u'0';
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+
+} // namespace
+
 QString SecondsToTimeText(double seconds, bool compact, int32_t decimals)
 {
     if (decimals < 0)
@@ -175,30 +195,47 @@ QString SecondsToTimeText(double seconds, bool compact, int32_t decimals)
     const int32_t mins = (s / 60) % 60;
     int32_t hours = s / 3600;
 
-    QString text;
+    // Written into one buffer and made a text once: the live sections format a gap at every
+    // crossing. A sign, 3 digits of days, "hh:mm:ss" and at most 18 decimals fit.
+    char16_t buffer[48];
+    char16_t *out = buffer;
+    if (negative)
+        *out++ = u'-';
     bool daysPrefix = false;
     // 24:xx:xx stays as hours; the days prefix starts at 25 hours.
     if (hours >= 25) {
-        text = QString::number(hours / 24) + u'd';
+        out = appendDigits(out, hours / 24, 1);
+        *out++ = u'd';
         hours %= 24;
         daysPrefix = true;
     }
     if (compact && !daysPrefix) {
-        if (hours > 0)
-            text = QString::number(hours) + u':' + TwoDigitText(mins) + u':' + TwoDigitText(secs);
-        else if (mins > 0)
-            text = QString::number(mins) + u':' + TwoDigitText(secs);
-        else if (secs > 0)
-            text = QString::number(secs);
-        else
-            text = u"0"_s;
+        if (hours > 0) {
+            out = appendDigits(out, hours, 1);
+            *out++ = u':';
+            out = appendDigits(out, mins, 2);
+            *out++ = u':';
+            out = appendDigits(out, secs, 2);
+        } else if (mins > 0) {
+            out = appendDigits(out, mins, 1);
+            *out++ = u':';
+            out = appendDigits(out, secs, 2);
+        } else {
+            out = appendDigits(out, secs, 1);
+        }
     } else {
-        text += TwoDigitText(hours) + u':' + TwoDigitText(mins) + u':' + TwoDigitText(secs);
+        out = appendDigits(out, hours, 2);
+        *out++ = u':';
+        out = appendDigits(out, mins, 2);
+        *out++ = u':';
+        out = appendDigits(out, secs, 2);
     }
-    if (decimals > 0)
-        text += decimalSeparator() + QString::number(fraction).rightJustified(decimals, u'0');
-    if (negative)
-        text.prepend(u'-');
+    QString text = QString::fromUtf16(buffer, out - buffer);
+    if (decimals > 0) {
+        out = appendDigits(buffer, fraction, decimals);
+        text += decimalSeparator();
+        text.append(reinterpret_cast<const QChar *>(buffer), out - buffer);
+    }
     return text;
 }
 
