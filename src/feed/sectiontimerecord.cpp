@@ -1,6 +1,7 @@
 #include "feed/sectiontimerecord.h"
 
 #include "common/textutils.h"
+#include "feed/feedfieldcursor.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
 #include "feed/feedrecordrules.h"
@@ -23,6 +24,8 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
+
+static_assert(FeedFieldCursor::Separator == TTimeGear::FieldSeparator);
 
 constexpr int FieldCount = 10;
 
@@ -61,6 +64,13 @@ public:
 
 private:
     QString text(int n) const { return decodeWindows1252(m_f[size_t(n)]); }
+    // The section's name (field 7), which most steps of the record read.
+    const QString &sectionName()
+    {
+        if (!m_sectionName)
+            m_sectionName = text(7);
+        return *m_sectionName;
+    }
     double dateOfClock(int64_t tod) const
     {
         return m_info.StartDate + double(tod) / 86400000.0 / double(sessionTimeUnit(m_model));
@@ -76,7 +86,9 @@ private:
     SessionModel &m_model;
     TSessionInfo &m_info;
     const SectionTimeHooks &m_hooks;
-    std::array<QByteArray, FieldCount + 1> m_f; // m_f[n] is field n; m_f[0] unused
+    // m_f[n] is field n (m_f[0] unused), borrowing the record's bytes: the record outlives this.
+    std::array<QByteArray, FieldCount + 1> m_f;
+    std::optional<QString> m_sectionName;
     int32_t m_lap = 0;
     int64_t m_tod = 0;
     int32_t m_sectionTime = 0;
@@ -94,12 +106,14 @@ int32_t SectionTimeRecord::findCar(int32_t transponder)
 
 void SectionTimeRecord::run(const QByteArray &record)
 {
-    QByteArray rest = record;
+    // A section time comes for nearly every section a car passes: its fields are views of the
+    // record, not copies.
+    FeedFieldCursor fields(record);
     for (int n = 1; n <= 9; ++n)
-        m_f[size_t(n)] = NextFieldAnsi(FeedSeparator(), rest);
+        m_f[size_t(n)] = fields.nextBorrowed();
     if (m_f[2] == "R" || m_f[9] == "0" || m_f[9].isEmpty())
         return;
-    m_f[10] = NextFieldAnsi(FeedSeparator(), rest);
+    m_f[10] = fields.nextBorrowed();
     const int32_t transponder = tolerantHex(TrimFeedBlanks(m_f[6])).value_or(-1);
 
     const int32_t index = findCar(transponder);
@@ -120,10 +134,10 @@ void SectionTimeRecord::run(const QByteArray &record)
         --lap; // before the start the feed counts the lap in progress
     m_lap = RequireFeedLap(lap);
 
-    const int32_t section = FindSectionIndex(m_model, text(7));
+    const int32_t section = FindSectionIndex(m_model, sectionName());
     const bool known = section >= 0 && section < m_model.TrackData.SectionList.length();
     const bool pitLane
-        = text(7) == m_model.PitLaneSection && startsWithOneOf(m_info.TrackStatus, u"GRY");
+        = sectionName() == m_model.PitLaneSection && startsWithOneOf(m_info.TrackStatus, u"GRY");
     if (known) {
         fileSection(car, section);
     } else if (!pitLane) {
@@ -143,7 +157,7 @@ void SectionTimeRecord::run(const QByteArray &record)
 
     if (pitLane
         && !RecordPitLanePass(
-            m_model, car, known ? section : -1, m_lap, text(7), m_tod, m_sectionTime))
+            m_model, car, known ? section : -1, m_lap, sectionName(), m_tod, m_sectionTime))
         return;
 
     if (m_gear.session().DatabaseLogging && !writeRow(car, transponder))
@@ -163,7 +177,7 @@ void SectionTimeRecord::fileSection(TCompetitorInfo &car, int32_t section)
         car.LapList[m_lap].SectionTimes.setLength(sectionCount);
     TSectionTimes &s = car.LapList[m_lap].SectionTimes[section];
 
-    s.Section = text(7);
+    s.Section = sectionName();
     m_tod = ParseFeedHex(m_f[8]);
     if (s.ElapsedTime == 0 && m_info.StartTime > 0)
         s.ElapsedTime = checkedNarrow<int32_t>(m_tod - m_info.StartTime - m_info.TODOffset);
@@ -176,7 +190,7 @@ void SectionTimeRecord::fileSection(TCompetitorInfo &car, int32_t section)
 
     calibrateStart(car, trackSection);
 
-    s.Section = text(7);
+    s.Section = sectionName();
     s.Lap = m_lap;
     s.Status = carStatusLetter(car.Status);
     s.TrackStatus = m_info.TrackStatus;
@@ -207,7 +221,7 @@ void SectionTimeRecord::fileSection(TCompetitorInfo &car, int32_t section)
     }
     updatePaceRatio(car, section, car.LapList[m_lap].SectionTimes[section]);
 
-    UpdateSectionRecordAverages(m_model, car, section, rollingStartLap, text(7));
+    UpdateSectionRecordAverages(m_model, car, section, rollingStartLap, sectionName());
 }
 
 void SectionTimeRecord::calibrateStart(const TCompetitorInfo &car, const TSectionData &section)
@@ -250,7 +264,7 @@ bool SectionTimeRecord::writeRow(const TCompetitorInfo &car, int32_t transponder
     row.Number = text(5);
     row.Driver = car.Driver;
     row.TransponderID = transponder;
-    row.Section = text(7);
+    row.Section = sectionName();
     const int64_t elapsed = m_tod - m_info.StartTime - m_info.TODOffset;
     row.TOD = m_tod;
     row.SectionTime = m_sectionTime;
