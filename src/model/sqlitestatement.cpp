@@ -220,7 +220,10 @@ void SqliteStatement::bindValue(int position, const QVariant &value)
 bool SqliteStatement::exec()
 {
     readyToBind();
-    m_error = QSqlError();
+    // A QSqlError is made on the heap: clearing one that holds no error would make and free
+    // one at every row. Only the errors below are ever kept, all of them valid.
+    if (m_error.isValid())
+        m_error = QSqlError();
     if (m_bindError != SQLITE_OK) {
         m_error = errorOf(m_handle, u"Unable to bind parameters"_s, m_bindError);
         m_bindError = SQLITE_OK;
