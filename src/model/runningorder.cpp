@@ -337,7 +337,8 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
         ++pos;
         runningPlaces[pos] = trackPlaces[i];
         car.RunningPosition = pos;
-        const TCompetitorInfo &first = field[runningPlaces[1].CompetitorIndex];
+        // Place 1 was filled first, from a place whose index was tested above.
+        const TCompetitorInfo &first = cars[runningPlaces[1].CompetitorIndex];
         const int32_t line = car.Telemetry.LastLineIndex;
         const int32_t firstLine = first.Telemetry.LastLineIndex;
         if (car.Laps < first.Laps

@@ -288,10 +288,16 @@ void UpdateLineOrder(SessionModel &model)
             field, board, [](const TCompetitorInfo &) { return true; }, lineKey,
             [race](const LineKey &a, const LineKey &b) { return lineStep(a, b, race); }, true);
     }
+    // At every crossing: the board holds m places after its placeholder, and a place's index
+    // is tested against the field before the car is read, so neither is read with the checks.
+    const auto places = board.begin();
+    const auto cars = field.begin();
+    const int64_t n = field.length();
     for (int32_t k = 1; k <= m; ++k) {
-        if (!ValidIndex(board[k].CompetitorIndex, field.length()))
+        const int32_t index = places[k].CompetitorIndex;
+        if (!ValidIndex(index, n))
             continue;
-        TCompetitorInfo &car = field[board[k].CompetitorIndex];
+        TCompetitorInfo &car = cars[index];
         car.LiveProjectedRank = k;
         if (race)
             car.ProjectedPosition = k;
