@@ -402,6 +402,20 @@ QPoint RotatePoint(const QPoint &point, double angle, const QPoint &centre)
     return RotatePointXY(point.x(), point.y(), angle, centre.x(), centre.y());
 }
 
+bool ContainsCommaFramed(const QString &list, const QString &item)
+{
+    const qsizetype length = item.size();
+    for (qsizetype from = 1; from + length < list.size();) {
+        const qsizetype at = list.indexOf(item, from);
+        if (at < 0 || at + length >= list.size())
+            return false;
+        if (list[at - 1] == u',' && list[at + length] == u',')
+            return true;
+        from = at + 1;
+    }
+    return false;
+}
+
 QString CutToColumnWidth(const QString &text, qsizetype width)
 {
     if (width <= 0 || text.size() <= width)

@@ -34,6 +34,11 @@ QString PadRight(const QString &text, int32_t width, const QString &pad);
 // surrogate pair. A width of 0 or less keeps the whole text.
 QString CutToColumnWidth(const QString &text, qsizetype width);
 
+// Whether list holds item with a comma on each side, as list.contains(u',' + item + u',') tells,
+// without making that text: the settings' comma-framed lists of line names are asked at every
+// crossing.
+bool ContainsCommaFramed(const QString &list, const QString &item);
+
 // Split a driver's full name into first and last name. The last name takes a
 // particle ("de", "von", "van") and a suffix ("Jr", "III", "(R)", ...) with it.
 // With fewer than two words the first name is a single blank and the last name

@@ -230,12 +230,15 @@ QString SecondsToTimeText(double seconds, bool compact, int32_t decimals)
         *out++ = u':';
         out = appendDigits(out, secs, 2);
     }
-    QString text = QString::fromUtf16(buffer, out - buffer);
-    if (decimals > 0) {
-        out = appendDigits(buffer, fraction, decimals);
-        text += decimalSeparator();
-        text.append(reinterpret_cast<const QChar *>(buffer), out - buffer);
-    }
+    if (decimals <= 0)
+        return QString::fromUtf16(buffer, out - buffer);
+    const QString separator = decimalSeparator();
+    QString text(qsizetype(out - buffer) + separator.size() + decimals, Qt::Uninitialized);
+    char16_t *const start = reinterpret_cast<char16_t *>(text.data());
+    char16_t *to = std::copy(buffer, out, start);
+    to = std::copy(separator.utf16(), separator.utf16() + separator.size(), to);
+    to = appendDigits(to, fraction, decimals);
+    text.truncate(to - start);
     return text;
 }
 

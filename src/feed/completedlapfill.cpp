@@ -1,5 +1,6 @@
 #include "feed/completedlapfill.h"
 
+#include "common/textutils.h"
 #include "common/timetext.h"
 #include "feed/completedlap.h"
 #include "feed/feedlimits.h"
@@ -223,8 +224,8 @@ void NewLap::fillMinimumGaps()
             continue;
         if (allLines == 0 || allLines > gap)
             allLines = gap;
-        const QString towLine = u',' + lines[k].Name + u',';
-        if (m_model.TowTimeLines.isEmpty() || m_model.TowTimeLines.contains(towLine)) {
+        if (m_model.TowTimeLines.isEmpty()
+            || ContainsCommaFramed(m_model.TowTimeLines, lines[k].Name)) {
             if (towLines == 0 || towLines > gap)
                 towLines = gap;
         }

@@ -355,7 +355,7 @@ void CrossingProcessor::sizeTables()
 void CrossingProcessor::towLineMinimumGap()
 {
     const QString &towLines = m_model.TowTimeLines;
-    if (!towLines.isEmpty() && !towLines.contains(u',' + m_f.timeLine + u','))
+    if (!towLines.isEmpty() && !ContainsCommaFramed(towLines, m_f.timeLine))
         return;
     TCompetitorInfo &c = car();
     if (c.MinGapOnStraights == 0 || m_crossing.GapOnTrack < c.MinGapOnStraights)

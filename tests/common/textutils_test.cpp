@@ -420,4 +420,39 @@ TEST(RotatePointXY, ResultOutside32BitsThrows)
 }
 
 } // namespace
+// --- ContainsCommaFramed ------------------------------------------------------
+
+struct FramedCase
+{
+    const char *list;
+    const char *item;
+    bool contained;
+};
+
+class CommaFramed : public testing::TestWithParam<FramedCase>
+{};
+
+TEST_P(CommaFramed, AsTheFramedTextWouldBeFound)
+{
+    const FramedCase &c = GetParam();
+    EXPECT_EQ(ContainsCommaFramed(QString::fromUtf8(c.list), QString::fromUtf8(c.item)),
+        c.contained)
+        << c.list << " / " << c.item;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, CommaFramed, testing::Values(
+    FramedCase{",T1,T2,", "T1", true},
+    FramedCase{",T1,T2,", "T2", true},
+    FramedCase{",T1,T2,", "T", false},      // a prefix of a name
+    FramedCase{",T11,T1,", "T1", true},     // the first occurrence is a longer name
+    FramedCase{",XT1,", "T1", false},       // a suffix of a name
+    FramedCase{"T1,T2,", "T1", false},      // no comma in front
+    FramedCase{",T1,T2", "T2", false},      // no comma behind
+    FramedCase{",t1,", "T1", false},        // names compare exactly
+    FramedCase{",T1,,T2,", "", true},       // an empty name between two commas
+    FramedCase{",T1,", "", false},
+    FramedCase{",", "", false},
+    FramedCase{"", "T1", false},
+    FramedCase{",T1,", ",T1,", false}));
+
 } // namespace vantrel
