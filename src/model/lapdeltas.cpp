@@ -104,14 +104,26 @@ const std::vector<SectionKind> &sectionKinds(const SessionModel &model)
 
 // Section indexes in ranking order; a track has a few dozen sections at most.
 using Order = QVarLengthArray<int64_t, 32>;
+// The section times of a lap in section order, read out of its entries once: the ranking's
+// insertion steps read them again and again.
+using Times = QVarLengthArray<int64_t, 32>;
+
+Times sectionTimes(const DynArray<TSectionTimes> &lap)
+{
+    Times times;
+    for (const TSectionTimes &entry : lap.vector())
+        times.push_back(entry.SectionTime);
+    return times;
+}
 
 class SectionRanking
 {
 public:
-    SectionRanking(const std::vector<SectionKind> &kinds, const DynArray<TSectionTimes> &diff,
-        const DynArray<TSectionTimes> &source, bool byPercent)
-        : m_diff(diff.vector())
-        , m_source(source.vector())
+    // diff: the difference lap's times; source: lap A's, of any length.
+    SectionRanking(
+        const std::vector<SectionKind> &kinds, const Times &diff, const Times &source, bool byPercent)
+        : m_diff(diff)
+        , m_source(source)
         , m_byPercent(byPercent)
         , m_kinds(kinds)
     { }
@@ -120,7 +132,7 @@ public:
     Order splitOrder() const
     {
         Order order;
-        for (int64_t x = 0; x < int64_t(m_diff.size()); ++x) {
+        for (int64_t x = 0; x < m_diff.size(); ++x) {
             order.push_back(x);
             if (!rankedSplit(x))
                 continue;
@@ -138,7 +150,7 @@ public:
     Order customOrder() const
     {
         Order order;
-        for (int64_t x = 0; x < int64_t(m_diff.size()); ++x) {
+        for (int64_t x = 0; x < m_diff.size(); ++x) {
             if (!kind(x).custom)
                 continue;
             order.push_back(x);
@@ -153,11 +165,8 @@ public:
 
 private:
     // Read at every step of the sorts, so without the checked access (x is below the sizes).
-    int64_t d(int64_t x) const { return m_diff[size_t(x)].SectionTime; }
-    int64_t a(int64_t x) const
-    {
-        return size_t(x) < m_source.size() ? m_source[size_t(x)].SectionTime : 0;
-    }
+    int64_t d(int64_t x) const { return m_diff.data()[x]; }
+    int64_t a(int64_t x) const { return x < m_source.size() ? m_source.data()[x] : 0; }
     // Only formed where a(x) is not 0.
     double r(int64_t x) const { return double(d(x)) / double(a(x)); }
 
@@ -189,16 +198,17 @@ private:
         return a(x) >= 1 && (a(y) == 0 || r(x) > r(y));
     }
 
-    const std::vector<TSectionTimes> &m_diff;
-    const std::vector<TSectionTimes> &m_source;
+    const Times &m_diff;
+    const Times &m_source;
     bool m_byPercent;
     const std::vector<SectionKind> &m_kinds;
 };
 
+// Ranks the entries of diff, whose times are diffTimes, against lap A's times.
 void rankDifferences(const std::vector<SectionKind> &kinds, DynArray<TSectionTimes> &diff,
-    const DynArray<TSectionTimes> &source, bool byPercent)
+    const Times &diffTimes, const Times &sourceTimes, bool byPercent)
 {
-    const SectionRanking ranking(kinds, diff, source, byPercent);
+    const SectionRanking ranking(kinds, diffTimes, sourceTimes, byPercent);
     const Order splits = ranking.splitOrder();
     const Order customs = ranking.customOrder();
     // The orders hold indexes of diff's entries only.
@@ -243,9 +253,12 @@ void assignDifference(const SessionModel &model, const std::vector<SectionKind> 
     fitSections(b.SectionTimes, count);
     const std::vector<TSectionTimes> &from = a.SectionTimes.vector();
     const std::vector<TSectionTimes> &to = b.SectionTimes.vector();
-    QVarLengthArray<int32_t, 32> differences(qsizetype(track.size()));
-    for (size_t i = 0; i < track.size(); ++i)
+    Times differences(qsizetype(track.size()));
+    Times fromTimes(qsizetype(track.size()));
+    for (size_t i = 0; i < track.size(); ++i) {
         differences[qsizetype(i)] = checkedSub(from[i].SectionTime, to[i].SectionTime);
+        fromTimes[qsizetype(i)] = from[i].SectionTime;
+    }
 
     TLapTimes result;
     result.SectionTimes = std::move(target.SectionTimes);
@@ -256,11 +269,12 @@ void assignDifference(const SessionModel &model, const std::vector<SectionKind> 
         TSectionTimes &entry = entries[qsizetype(i)];
         entry = TSectionTimes();
         entry.Section = track[i].Name;
-        entry.SectionTime = differences[qsizetype(i)];
+        entry.SectionTime = int32_t(differences[qsizetype(i)]);
     }
     if (a.LapTime > 0 && b.LapTime > 0)
         result.LapTime = a.LapTime - b.LapTime;
-    rankDifferences(kinds, result.SectionTimes, a.SectionTimes, model.SectionRankByPercent);
+    rankDifferences(
+        kinds, result.SectionTimes, differences, fromTimes, model.SectionRankByPercent);
     target = std::move(result);
 }
 
@@ -289,7 +303,7 @@ TLapTimes &LapDifference(
 void RankSectionDifferences(const SessionModel &model, DynArray<TSectionTimes> &diff,
     const DynArray<TSectionTimes> &source, bool byPercent)
 {
-    rankDifferences(sectionKinds(model), diff, source, byPercent);
+    rankDifferences(sectionKinds(model), diff, sectionTimes(diff), sectionTimes(source), byPercent);
 }
 
 void UpdateLapDeltas(SessionModel &model, TCompetitorInfo &car)
