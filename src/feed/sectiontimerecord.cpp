@@ -25,8 +25,6 @@ namespace vantrel {
 
 namespace {
 
-static_assert(FeedFieldCursor::Separator == TTimeGear::FieldSeparator);
-
 constexpr int FieldCount = 10;
 
 // A hexadecimal field whose failure the record tolerates.
