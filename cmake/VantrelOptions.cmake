@@ -16,6 +16,16 @@ if(VANTREL_FUZZ)
     target_compile_options(vantrel_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(vantrel_options INTERFACE -fsanitize=address,undefined)
+    # libFuzzer traces compares to learn the words and numbers an input must hold. The areas the
+    # feed's decoder runs through for every record go without: the model and the live session
+    # compare the session's own data (laps, times, names in orders and searches), and the inline
+    # helpers they share with the field cutters and the store (bounds checks, text compares) are
+    # one copy each in a program, from whichever area the linker takes it. The tracing cost a
+    # third of each decoded input, and runs without it reached as much coverage: the record words
+    # and separators are in the dictionaries.
+    set(VANTREL_FUZZ_UNTRACED_AREAS platform common model feed store session)
+    target_compile_options(vantrel_options INTERFACE
+        $<$<BOOL:$<TARGET_PROPERTY:VANTREL_FUZZ_UNTRACED>>:-fno-sanitize-coverage=trace-cmp>)
 elseif(VANTREL_SANITIZE)
     target_compile_options(vantrel_options INTERFACE -fsanitize=${VANTREL_SANITIZE}
         -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -121,6 +131,9 @@ function(vantrel_add_headless_library area)
     vantrel_no_foreach(vantrel_${area})
     target_precompile_headers(vantrel_${area} REUSE_FROM vantrel_pch_core)
     vantrel_unity(${area})
+    if(area IN_LIST VANTREL_FUZZ_UNTRACED_AREAS)
+        set_target_properties(vantrel_${area} PROPERTIES VANTREL_FUZZ_UNTRACED ON)
+    endif()
 endfunction()
 
 # Adds a GUI area library.

@@ -36,7 +36,10 @@ const QString DatabaseFile = u"decoder.db"_s;
 // when an input runs.
 QDateTime fixedNow()
 {
-    return QDateTime(QDate(2026, 6, 1), QTime(12, 0));
+    // Made once: a local time made from its date and time asks the C library for the zone's
+    // offset each time, and several records read the clock.
+    static const QDateTime fixed(QDate(2026, 6, 1), QTime(12, 0));
+    return fixed;
 }
 
 QString subfolderOf(const QString &name)

@@ -29,15 +29,30 @@ CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S "$root" -B "$build" -G Ninja \
 cmake --build "$build" -j "${VANTREL_JOBS:-$(nproc)}" --target "${targets[@]/%/_fuzz}"
 
 # Each target's largest input: a feed batch or a snapshot needs room, a settings line less.
-# The persistent feed targets take 8 KiB: their seeds are windows of a few dozen lines (under
-# 5 KiB), an input costs in proportion to its records, and at 64 KiB one input holds about a
-# thousand records and runs at a fiftieth of the rate. Long batches stay with the decoder
-# target, one session per input.
+# The persistent feed targets take 1 KiB: a seed is the session header and a dozen lines after it
+# (1.1 KiB at the median), an input costs in proportion to its records, and longer inputs are
+# mostly copies of their lines; a second track record alone builds the track model twice more.
+# At 1 KiB they run about three times the inputs a second of 2 KiB, with as much coverage in a
+# minute. Long batches stay with the decoder target, one session per input.
 max_len() {
     case "$1" in
-        fastdecoder|decoderonly) echo 8192 ;;
+        fastdecoder|decoderonly) echo 1024 ;;
         decoder|snapshot|transferclient) echo 65536 ;;
         *) echo 8192 ;;
+    esac
+}
+
+# libFuzzer's own options beyond the shared ones. The persistent feed targets:
+# - no entropic schedule: for each feature an input reaches it searches a list of rare features,
+#   and a decoder input reaches thousands; the bookkeeping took two fifths of the run (213
+#   against 361 inputs a second, and more coverage in the same 30 s without it);
+# - no leak check between inputs: an input that ends with more blocks than it began with is run
+#   again and the heap scanned, which in the one long-lived session took 7 % of the run. The
+#   sanitizer still looks for leaks when the run ends (a leak then fails the run), and the
+#   decoder target, a new session per input, checks each input.
+fuzzer_options() {
+    case "$1" in
+        fastdecoder|decoderonly) echo "-entropic=0 -detect_leaks=0" ;;
     esac
 }
 
@@ -94,10 +109,10 @@ run_one() {
     local log="$build/findings/$1.log"
     mkdir -p "$work" "$findings"
     local started=$SECONDS
-    # shellcheck disable=SC2046 # no dictionary: no argument
+    # shellcheck disable=SC2046 # no dictionary or options: no argument
     if ASAN_OPTIONS="$(asan_options "$target")" UBSAN_OPTIONS="print_stacktrace=1" \
         "$build/fuzz/${target}_fuzz" "$work" "$(seeds_of "$target")" $(dict_of "$target") \
-        -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=25 -rss_limit_mb=4096 \
+        $(fuzzer_options "$target") -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=25 -rss_limit_mb=4096 \
         -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
         echo "$target: clean after $((SECONDS - started)) s ($(final_stat number_of_executed_units "$log") runs," \
             "$(final_stat average_exec_per_sec "$log") a second)"

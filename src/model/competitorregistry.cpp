@@ -74,13 +74,11 @@ QString fileNameStem(const QString &text)
 // never one in the working folder.
 QString pathInFolder(const QString &folder, const QString &name)
 {
-    if (folder.isEmpty() || name.isEmpty() || name == u"."_s || name == u".."_s)
+    // Every new car asks for several of these: the name alone tells, without the file system.
+    if (folder.isEmpty() || name.isEmpty() || name == u"."_s || name == u".."_s
+        || name.contains(u'/'))
         return {};
-    const QDir dir(folder);
-    const QString path = dir.filePath(name);
-    if (QFileInfo(path).absolutePath() != dir.absolutePath())
-        return {};
-    return path;
+    return QDir(folder).filePath(name);
 }
 
 // The settings files every new car reads (colours, fuel figures, practice times, points): each
@@ -354,7 +352,9 @@ int32_t FindOrAddCompetitor(SessionModel &model, const QString &number, int32_t 
         = model.ReplayState.Active == 0 && model.ViewCompetitors.sharesWith(model.LiveCompetitors);
     if (viewOnLive)
         model.ViewCompetitors = {};
-    const auto index = static_cast<int32_t>(model.LiveCompetitors.append(TCompetitorInfo {}));
+    // The new car is made in place (setLength value-initialises it, as a new one would be).
+    const auto index = static_cast<int32_t>(model.LiveCompetitors.length());
+    model.LiveCompetitors.setLength(index + 1);
     if (viewOnLive)
         model.ViewCompetitors = model.LiveCompetitors;
 

@@ -5,10 +5,32 @@
 
 namespace vantrel {
 
+namespace {
+
+// Line and section names are a few characters: compared in place, without a call to the
+// library's general text compare. The same test as QString's ==: the same UTF-16 code units.
+bool sameName(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QChar *x = a.constData();
+    const QChar *y = b.constData();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The lookups below run for every line and section while a track is built, and for most
+// records: plain walks, without a bounds check for each element.
+
 int32_t FindSectionIndex(const SessionModel &model, const QString &name)
 {
-    const DynArray<TSectionData> &sections = model.TrackData.SectionList;
-    for (int64_t i = 0; i < sections.length(); ++i) {
+    const std::vector<TSectionData> &sections = model.TrackData.SectionList.vector();
+    for (size_t i = 0; i < sections.size(); ++i) {
         if (equalIgnoringAsciiCase(sections[i].Name, name))
             return static_cast<int32_t>(i);
     }
@@ -21,9 +43,9 @@ int32_t FindSectionIndexByAlias(const SessionModel &model, const QString &alias)
     // the first section that has none.
     if (alias.isEmpty())
         return -1;
-    const DynArray<TSectionData> &sections = model.TrackData.SectionList;
-    for (int64_t i = 0; i < sections.length(); ++i) {
-        if (sections[i].Alias == alias)
+    const std::vector<TSectionData> &sections = model.TrackData.SectionList.vector();
+    for (size_t i = 0; i < sections.size(); ++i) {
+        if (sameName(sections[i].Alias, alias))
             return static_cast<int32_t>(i);
     }
     return -1;
@@ -34,11 +56,9 @@ int32_t FindOrAddTimeLine(SessionModel &model, const QString &name, bool add)
     if (name.isEmpty())
         return -1;
     DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
-    // Called for every line of every section while a track is built: a plain walk, without a
-    // bounds check for each element.
     const std::vector<TTimeLine> &all = lines.vector();
     for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i].Name == name)
+        if (sameName(all[i].Name, name))
             return static_cast<int32_t>(i);
     }
     if (!add)

@@ -189,7 +189,8 @@ void TrackModelBuilder::addBlendLines()
 
 bool isSpeedTrapName(const QString &name)
 {
-    if (name == u"TSF"_s || name == u"SFT"_s || name == u"S/T"_s || asciiUpper(name) == u"SPD"_s
+    if (name == u"TSF"_s || name == u"SFT"_s || name == u"S/T"_s
+        || equalIgnoringAsciiCase(name, u"SPD"_s)
         || beginsWithLetter(name, u'T'))
         return true;
     return name.size() == 3 && (beginsWithLetter(name, u'P') || name.indexOf(u'T') == 2);
@@ -221,9 +222,11 @@ void TrackModelBuilder::placeBackwardsAndClassify()
             }
         }
 
-        const QString upper = asciiUpper(sec.Name);
-        if (beginsWithLetter(sec.Name, u'S') && sec.Name != u"S/T"_s && upper != u"SPD"_s
-            && upper != u"SPS"_s && upper != u"STOPTIME"_s) {
+        // Compared without an upper-case copy: every build walks every section.
+        if (beginsWithLetter(sec.Name, u'S') && sec.Name != u"S/T"_s
+            && !equalIgnoringAsciiCase(sec.Name, u"SPD"_s)
+            && !equalIgnoringAsciiCase(sec.Name, u"SPS"_s)
+            && !equalIgnoringAsciiCase(sec.Name, u"STOPTIME"_s)) {
             // "S1" made of "S1A" and "S1B" is a loop over both halves.
             const bool hasHalves = sec.Name.size() == 2
                 && FindSectionIndex(m_model, sec.Name + u'A') >= 0
