@@ -153,18 +153,25 @@ TEST_P(LineOrderFrozen, BeforeTheStartAndUnderTheChequeredFlag)
 
 INSTANTIATE_TEST_SUITE_P(Statuses, LineOrderFrozen, testing::Values("U", "C", "CHK", ""));
 
+// A race car at a point of its lap: the line order's keys.
+int32_t addRaceCar(
+    SessionModel &m, int32_t lap, int32_t line, int64_t lineElapsed, int64_t tod)
+{
+    const int32_t i = addCar(m, "1");
+    at(m, i).CurrentLap = lap;
+    at(m, i).Telemetry.LastLineIndex = line;
+    at(m, i).LastLineElapsed = lineElapsed;
+    at(m, i).LastCrossingTOD = tod;
+    return i;
+}
+
 TEST(LineOrder, RaceByLapThenLineThenCrossing)
 {
     SessionModel m;
     m.LiveSessionInfo.RunType = u"R"_s;
     m.LiveSessionInfo.TrackStatus = u"G"_s;
     const auto add = [&m](int32_t lap, int32_t line, int64_t lineElapsed, int64_t tod) {
-        const int32_t i = addCar(m, "1");
-        at(m, i).CurrentLap = lap;
-        at(m, i).Telemetry.LastLineIndex = line;
-        at(m, i).LastLineElapsed = lineElapsed;
-        at(m, i).LastCrossingTOD = tod;
-        return i;
+        return addRaceCar(m, lap, line, lineElapsed, tod);
     };
     const int32_t atLine3 = add(5, 3, 1000, 0);
     const int32_t atLine4 = add(5, 4, 1100, 0);
@@ -221,12 +228,7 @@ TEST(LineOrder, SameOrderWhateverTheBoardHeldBefore)
     race.LiveSessionInfo.RunType = u"R"_s;
     race.LiveSessionInfo.TrackStatus = u"G"_s;
     const auto add = [&race](int32_t lap, int32_t line, int64_t lineElapsed, int64_t tod) {
-        const int32_t i = addCar(race, "1");
-        at(race, i).CurrentLap = lap;
-        at(race, i).Telemetry.LastLineIndex = line;
-        at(race, i).LastLineElapsed = lineElapsed;
-        at(race, i).LastCrossingTOD = tod;
-        return i;
+        return addRaceCar(race, lap, line, lineElapsed, tod);
     };
     const int32_t atLine3 = add(5, 3, 1000, 0);
     const int32_t atLine4 = add(5, 4, 1100, 0);
