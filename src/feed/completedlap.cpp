@@ -2,6 +2,7 @@
 
 #include "common/textutils.h"
 #include "feed/completedlapfill.h"
+#include "feed/feedfieldcursor.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
 #include "feed/feedrecordrules.h"
@@ -93,9 +94,10 @@ int32_t CompletedLap::run()
 {
     m_settings = m_hooks.settings ? m_hooks.settings() : CompletedLapSettings {};
 
-    QByteArray rest = m_record;
+    // The fields are views of the record, not copies: they stay within this record's work.
+    FeedFieldCursor cursor(m_record);
     for (int n = 1; n <= LastHeadField; ++n)
-        m_f[n] = NextFieldAnsi(FeedSeparator(), rest);
+        m_f[n] = cursor.nextBorrowed();
     int32_t result = m_f[2] == "U" ? TTimeGear::ResultLapUpdateNoCar : TTimeGear::ResultFailed;
     const QByteArray &code = m_f[4];
     m_sessionCode
@@ -105,7 +107,7 @@ int32_t CompletedLap::run()
     if (m_f[LastHeadField].isEmpty())
         return result;
     for (int n = LastHeadField + 1; n <= CompletedLapLastField; ++n)
-        m_f[n] = NextFieldAnsi(FeedSeparator(), rest);
+        m_f[n] = cursor.nextBorrowed();
 
     if (m_f[10].size() > LongestTimeField)
         m_f[10] = "0";

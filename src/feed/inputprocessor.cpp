@@ -223,7 +223,7 @@ void InputProcessor::ProcessInput()
                     if (result.incomplete())
                         break;
                     applyResult(result, m_options, fast, work);
-                    changed = SessionFacts::of(m_gear.session()) != facts;
+                    changed = !facts.matches(m_gear.session());
                 }
                 // The checks may clear, close or reopen the session's database: the rows
                 // decoded before them are committed first.
@@ -232,7 +232,8 @@ void InputProcessor::ProcessInput()
                 const SessionCheckOutcome outcome = m_changes.run(state);
                 {
                     const QMutexLocker lock(&m_input.InputLock);
-                    facts = SessionFacts::of(m_gear.session());
+                    if (!facts.matches(m_gear.session()))
+                        facts = SessionFacts::of(m_gear.session());
                 }
                 if (outcome.refused)
                     break;
@@ -554,7 +555,7 @@ WorkerBatch InputProcessor::decodeBatch(const ParseOptions &options, bool fastRe
         batch.lastWork = {};
         batch.last = result;
         applyResult(result, options, fastReplay, batch.lastWork);
-        if (m_input.InputBuffer.size() <= 4 || SessionFacts::of(m_gear.session()) != before
+        if (m_input.InputBuffer.size() <= 4 || !before.matches(m_gear.session())
             || QThread::currentThread()->isInterruptionRequested())
             break;
     }

@@ -2,6 +2,7 @@
 
 #include "common/daynumber.h"
 #include "common/textutils.h"
+#include "feed/feedfieldcursor.h"
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
 #include "feed/feedtext.h"
@@ -102,13 +103,15 @@ bool Overall::skippedSession() const
 
 int32_t Overall::run()
 {
-    QByteArray rest = m_record;
+    // Every car's standing comes in one of these at each pass: its fields are views of the
+    // record, not copies.
+    FeedFieldCursor fields(m_record);
     for (int n = 1; n <= 4; ++n)
-        m_f[n] = NextFieldAnsi(FeedSeparator(), rest);
+        m_f[n] = fields.nextBorrowed();
     if (skippedSession())
         return TTimeGear::ResultFailed;
     for (int n = 5; n <= OverallLastField; ++n)
-        m_f[n] = NextFieldAnsi(FeedSeparator(), rest);
+        m_f[n] = fields.nextBorrowed();
     applyLayout();
 
     const int32_t transponder = numberOrNothing(m_f[5]).value_or(-1);

@@ -1,5 +1,6 @@
 #include "common/textutils.h"
 #include "common/timetext.h"
+#include "feed/feedfieldcursor.h"
 #include "feed/feednumbers.h"
 #include "feed/feedtext.h"
 #include "feed/sessionrecords.h"
@@ -39,9 +40,10 @@ public:
         , m_s(m_model.LiveSessionInfo)
         , m_unit(m_s.TimeUnit > 0 ? m_s.TimeUnit : 1)
     {
-        QByteArray rest = record;
+        // Views of the record, not copies: the record outlives this object.
+        FeedFieldCursor fields(record);
         for (size_t i = 1; i < m_f.size(); ++i) {
-            m_f[i] = NextFieldAnsi(FeedSeparator(), rest);
+            m_f[i] = fields.nextBorrowed();
             if (i >= 17)
                 m_f[i] = m_f[i].trimmed();
         }

@@ -86,6 +86,16 @@ SessionFacts SessionFacts::of(const SessionModel &model)
     return facts;
 }
 
+bool SessionFacts::matches(const SessionModel &model) const
+{
+    const TSessionInfo &info = model.LiveSessionInfo;
+    const TTrackData &track = model.TrackData;
+    return SessionCode == info.SessionCode && RunType == info.RunType
+        && TrackStatus == info.TrackStatus && EventName == info.EventName && Venue == track.Venue
+        && TrackRecord == track.LastTrackRecord && SectionSum == sectionSum(track)
+        && TrackChanged == track.TrackChanged;
+}
+
 SessionChanges::SessionChanges(SessionModel &model, FeedInput &input,
     AnnouncementLines &announcements, UserPrompts &prompts, SessionSteps &steps,
     LiveSessionEvents &events)

@@ -65,6 +65,9 @@ struct SessionFacts
     bool TrackChanged = false;
 
     static SessionFacts of(const SessionModel &model);
+    // Whether the model holds these facts still; asked after every record, so without copying
+    // them out first.
+    bool matches(const SessionModel &model) const;
     bool operator==(const SessionFacts &) const = default;
 };
 

@@ -126,7 +126,14 @@ public:
         , m_source(source)
         , m_byPercent(byPercent)
         , m_kinds(kinds)
-    { }
+    {
+        // The sorts' inner steps ask for the kinds of the sections again and again: read once.
+        m_ranked.resize(diff.size());
+        for (int64_t x = 0; x < diff.size(); ++x) {
+            const SectionKind k = kind(x);
+            m_ranked[x] = k.split && !k.composite;
+        }
+    }
 
     // Splits by time lost, the other sections behind them in track order.
     Order splitOrder() const
@@ -176,11 +183,8 @@ private:
         return size_t(x) < m_kinds.size() ? m_kinds[size_t(x)] : SectionKind();
     }
 
-    bool rankedSplit(int64_t x) const
-    {
-        const SectionKind k = kind(x);
-        return k.split && !k.composite;
-    }
+    // x is below the size of the difference lap.
+    bool rankedSplit(int64_t x) const { return m_ranked.data()[x]; }
 
     // Whether split x moves ahead of split y. A section without a lap-A time
     // has no share of time and is passed by every moving split.
@@ -202,6 +206,7 @@ private:
     const Times &m_source;
     bool m_byPercent;
     const std::vector<SectionKind> &m_kinds;
+    QVarLengthArray<bool, 32> m_ranked; // per section of the difference lap: a split ranked by time
 };
 
 // Ranks the entries of diff, whose times are diffTimes, against lap A's times.
@@ -267,8 +272,14 @@ void assignDifference(const SessionModel &model, const std::vector<SectionKind> 
     const auto entries = result.SectionTimes.begin();
     for (size_t i = 0; i < track.size(); ++i) {
         TSectionTimes &entry = entries[qsizetype(i)];
+        // The entry renewed in place nearly always holds the track's name already: it is kept
+        // rather than released and taken again.
+        QString name = std::move(entry.Section);
         entry = TSectionTimes();
-        entry.Section = track[i].Name;
+        if (name.isSharedWith(track[i].Name))
+            entry.Section = std::move(name);
+        else
+            entry.Section = track[i].Name;
         entry.SectionTime = int32_t(differences[qsizetype(i)]);
     }
     if (a.LapTime > 0 && b.LapTime > 0)

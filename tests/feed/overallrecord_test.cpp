@@ -105,6 +105,24 @@ TEST_F(OverallRecordTest, StandardLayoutFillsTheCarAndTheOrders)
     EXPECT_EQ(log, QStringList {u"using eMav $O P2P for Car #7 Push2Pass:0 new P2P:5"_s});
 }
 
+// The record's fields are read as views of its bytes: what the car keeps must be copies, so a
+// buffer reused for the next line (as the feed's read buffer is) leaves the car as it was. A
+// quoted driver name goes through the quoted-field path of the cutting.
+TEST_F(OverallRecordTest, CarKeepsNothingOfTheRecordBuffer)
+{
+    QByteArray record = overallRecord({{31, "\"Ann\""}, {35, "Rookie"}});
+    ASSERT_EQ(process(record), 100);
+    record.fill('9');
+    const TCompetitorInfo &c = car();
+    EXPECT_EQ(c.Driver, u"Ann Arbor"_s);
+    EXPECT_EQ(c.QStatus, u"Withdrawn"_s);
+    EXPECT_EQ(c.Diff, u"1.234"_s);
+    EXPECT_EQ(c.Make, u"D/H/F"_s);
+    EXPECT_TRUE(c.Rookie);
+    EXPECT_EQ(c.Tire, u"Wo"_s);
+    EXPECT_DOUBLE_EQ(c.BestLapSpeed, 180.5);
+}
+
 TEST_F(OverallRecordTest, CorvoQualifyingIsSkipped)
 {
     model.LiveSessionInfo.RunName = u"Corvo Qualifying"_s;

@@ -68,6 +68,46 @@ TEST_P(PreviousCodes, StartNoNewSession)
 INSTANTIATE_TEST_SUITE_P(
     FirstOfTheDayAndPlaceholders, PreviousCodes, testing::Values("", "XT00", "XT01"));
 
+// A parse batch ends after the record that changes a value the checks read. Each case changes
+// one of them after the facts were taken; the model must no longer match them.
+struct FactChange
+{
+    const char *name;
+    void (*change)(vantrel::SessionModel &model);
+};
+
+class SessionFactChange : public testing::TestWithParam<FactChange>
+{
+};
+
+TEST_P(SessionFactChange, EndsTheMatch)
+{
+    vantrel::SessionModel model;
+    model.LiveSessionInfo.SessionCode = u"R1"_s;
+    model.LiveSessionInfo.RunType = u"R"_s;
+    model.LiveSessionInfo.TrackStatus = u"G"_s;
+    model.LiveSessionInfo.EventName = u"Spring Race"_s;
+    model.TrackData.Venue = u"R"_s;
+    model.TrackData.LastTrackRecord = u"1:02.345"_s;
+    model.TrackData.SSections = 3;
+    const vantrel::SessionFacts facts = vantrel::SessionFacts::of(model);
+    EXPECT_TRUE(facts.matches(model));
+    GetParam().change(model);
+    EXPECT_FALSE(facts.matches(model)) << GetParam().name;
+    EXPECT_NE(vantrel::SessionFacts::of(model), facts) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Facts, SessionFactChange,
+    testing::Values(
+        FactChange {"code", [](vantrel::SessionModel &m) { m.LiveSessionInfo.SessionCode = u"R2"_s; }},
+        FactChange {"run type", [](vantrel::SessionModel &m) { m.LiveSessionInfo.RunType = u"Q"_s; }},
+        FactChange {"flag", [](vantrel::SessionModel &m) { m.LiveSessionInfo.TrackStatus = u"Y"_s; }},
+        FactChange {"event", [](vantrel::SessionModel &m) { m.LiveSessionInfo.EventName = u"Fall"_s; }},
+        FactChange {"venue", [](vantrel::SessionModel &m) { m.TrackData.Venue = u"O"_s; }},
+        FactChange {"record", [](vantrel::SessionModel &m) { m.TrackData.LastTrackRecord.clear(); }},
+        FactChange {"sections", [](vantrel::SessionModel &m) { m.TrackData.LSections = 1; }},
+        FactChange {"track", [](vantrel::SessionModel &m) { m.TrackData.TrackChanged = true; }}));
+
 TEST_F(SessionChangesTest, LiveNewCodeOpensTheNewLogAndClearsWithoutClosing)
 {
     start(u"R1"_s);
