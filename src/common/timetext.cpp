@@ -196,7 +196,8 @@ QString SecondsToTimeText(double seconds, bool compact, int32_t decimals)
     int32_t hours = s / 3600;
 
     // Written into one buffer and made a text once: the live sections format a gap at every
-    // crossing. A sign, 3 digits of days, "hh:mm:ss" and at most 18 decimals fit.
+    // crossing. The buffer holds the whole part (a sign, at most 3 digits of days, "hh:mm:ss");
+    // the decimals go straight into the text.
     char16_t buffer[48];
     char16_t *out = buffer;
     if (negative)
