@@ -50,6 +50,14 @@ QString AnnouncementMessage(const QString &text)
     return text.mid(text.indexOf(u"->"_s) + 3);
 }
 
+bool WindowWork::reachesWindows() const
+{
+    // A changed running order is only noted here; the windows follow it later.
+    return !announcements.isEmpty() || !steering.isEmpty() || !lapCars.isEmpty()
+        || !startFinishCrossings.empty() || !blendLineCrossings.empty() || !trackMapChecks.empty()
+        || crossingWindows || splitWindows || trackMapRedraw;
+}
+
 void WindowWork::append(WindowWork &&later)
 {
     announcements += later.announcements;
@@ -157,7 +165,10 @@ QString InputProcessor::endPass(std::unique_ptr<ParsePass> &pass, bool settle) c
 {
     if (!pass)
         return {};
-    // What the records stored stays: a pass is committed whatever became of its records.
+    // What the records stored stays: a pass is committed whatever became of its records. The
+    // windows that follow the pass read the rows it holds back.
+    const QString held
+        = !settle && m_events.windowsReadDatabase() ? writeHeldRows(pass) : QString();
     QString error;
     try {
         if (settle)
@@ -172,7 +183,24 @@ QString InputProcessor::endPass(std::unique_ptr<ParsePass> &pass, bool settle) c
     pass.reset();
     if (!error.isEmpty())
         log(u"*** Error in ProcessInput: parse pass not committed: "_s + error);
-    return error;
+    return error.isEmpty() ? held : error;
+}
+
+QString InputProcessor::writeHeldRows(const std::unique_ptr<ParsePass> &pass) const
+{
+    if (!pass)
+        return {};
+    try {
+        pass->writeHeldRows();
+    } catch (const std::exception &e) {
+        const QString error = QString::fromUtf8(e.what());
+        log(u"*** Error in ProcessInput: rows not stored: "_s + error);
+        return error;
+    } catch (...) {
+        log(u"*** Error in ProcessInput: rows not stored"_s);
+        return u"unknown error"_s;
+    }
+    return {};
 }
 
 void InputProcessor::reportCommitFailure(const QString &error)
@@ -239,6 +267,9 @@ void InputProcessor::ProcessInput()
                     break;
                 if (changed)
                     pass = beginPass();
+                // The windows read the rows of the records before theirs.
+                if (work.reachesWindows() && m_events.windowsReadDatabase())
+                    commitErrors << writeHeldRows(pass);
                 {
                     const QMutexLocker lock(&m_input.InputLock);
                     deliver(work);

@@ -62,6 +62,8 @@ struct WindowWork
     bool runningOrderChanged = false;
 
     void append(WindowWork &&later);
+    // True when delivering it may refresh a window (which may read the session database).
+    bool reachesWindows() const;
 };
 
 // The two parse drivers. The parse timer `tmrProcessInput` ticks on the main thread and either
@@ -139,6 +141,8 @@ private:
     // Ends the pass (settle: its rows are committed now, as before the session checks); a
     // failure is returned as its text (empty when committed).
     QString endPass(std::unique_ptr<ParsePass> &pass, bool settle) const;
+    // Writes the rows pass holds back (ParsePass::writeHeldRows); the error, logged, or empty.
+    QString writeHeldRows(const std::unique_ptr<ParsePass> &pass) const;
     void reportCommitFailure(const QString &error);
     bool fastReplay() const;
 

@@ -34,6 +34,10 @@ public:
     // per-lap window work). Main thread, with or without InputLock.
     virtual ReplayStatus replayStatus() = 0;
 
+    // Whether the windows that follow records read the session database: a long run of decoding
+    // then writes the rows it holds back before their refreshes. Any thread.
+    virtual bool windowsReadDatabase() const = 0;
+
     // After records: the windows that follow laps, splits and crossings.
     virtual void showAnnouncement(const QString &text) = 0; // `txtAnnouncements` and the map line
     virtual void refreshCrossingWindows(int32_t carIndex) = 0; // -1: all cars

@@ -18,6 +18,10 @@ public:
     // (a replayed log, a jump) may leave its rows to that run's next commit; the live feed's
     // passes commit here. Throws as commit() does.
     virtual void finish() { commit(); }
+    // Writes the rows the pass holds back (a long run of decoding holds some, see
+    // model/rowhold.h) before something besides the record handlers may read the database on
+    // the pass's connection: the windows. Throws as commit() does.
+    virtual void writeHeldRows() { }
 };
 
 } // namespace vantrel

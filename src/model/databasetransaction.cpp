@@ -94,6 +94,11 @@ bool DatabaseTransaction::active(const QSqlDatabase &db)
     return t_depth.value(db.connectionName()) > 0;
 }
 
+int DatabaseTransaction::depth(const QSqlDatabase &db)
+{
+    return t_depth.value(db.connectionName());
+}
+
 void DatabaseTransaction::finish()
 {
     m_active = false;

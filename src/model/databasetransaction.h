@@ -27,6 +27,8 @@ public:
 
     // True while a level is open on db's connection on this thread.
     static bool active(const QSqlDatabase &db);
+    // How many levels are open on db's connection on this thread (0: none).
+    static int depth(const QSqlDatabase &db);
 
     bool isOutermost() const { return m_savepoint.isEmpty(); }
     // Throws DatabaseError when the commit fails; the level is then rolled back.

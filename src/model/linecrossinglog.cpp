@@ -4,6 +4,7 @@
 #include "common/textutils.h"
 #include "model/connectionstatements.h"
 #include "model/databasetransaction.h"
+#include "model/rowhold.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -11,7 +12,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -159,16 +162,88 @@ void bindAppendedColumns(SqliteStatement &query, const LineCrossingLogRow &row)
     query.bindDouble(18, row.TimeStamp);
 }
 
-} // namespace
-
-void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
+void insertRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
 {
     execPrepared(db, appendStatement(), CrossingTable,
         [&row](SqliteStatement &query) { bindAppendedColumns(query, row); });
 }
 
+// The rows held back on a connection (model/rowhold.h), in the order they came.
+struct HeldCrossingRows
+{
+    int holdLevel = 0; // the transaction level rows are held at; 0: none
+    std::vector<LineCrossingLogRow> held;
+};
+
+std::shared_ptr<HeldCrossingRows> heldRows(const QSqlDatabase &db)
+{
+    return keptForConnection<HeldCrossingRows>(db, "LineCrossingLog held rows");
+}
+
+// Writes the held rows. A row that cannot be written does not stop the ones after it; the
+// first failure is thrown once they are written.
+void writeHeldRows(const QSqlDatabase &db, HeldCrossingRows &rows)
+{
+    if (rows.held.empty())
+        return;
+    std::vector<LineCrossingLogRow> held;
+    held.swap(rows.held);
+    std::optional<DatabaseError> failure;
+    qsizetype failed = 0;
+    for (const LineCrossingLogRow &row : held) {
+        try {
+            insertRow(db, row);
+        } catch (const DatabaseError &e) {
+            ++failed;
+            if (!failure)
+                failure = e;
+        }
+    }
+    if (failure) {
+        throw DatabaseError(u"%1 of %2 %3 rows not stored: %4"_s
+                .arg(failed)
+                .arg(held.size())
+                .arg(CrossingTable, QString::fromUtf8(failure->what()))
+                .toStdString());
+    }
+}
+
+} // namespace
+
+void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
+{
+    const std::shared_ptr<HeldCrossingRows> rows = heldRows(db);
+    if (rows->holdLevel > 0 && DatabaseTransaction::depth(db) == rows->holdLevel) {
+        rows->held.push_back(row);
+        return;
+    }
+    // The rows held keep their places before this one.
+    writeHeldRows(db, *rows);
+    insertRow(db, row);
+}
+
+int holdCrossingRows(const QSqlDatabase &db, int level)
+{
+    const std::shared_ptr<HeldCrossingRows> rows = heldRows(db);
+    writeHeldRows(db, *rows);
+    const int before = rows->holdLevel;
+    rows->holdLevel = level;
+    return before;
+}
+
+void writeHeldCrossingRows(const QSqlDatabase &db)
+{
+    writeHeldRows(db, *heldRows(db));
+}
+
+qsizetype heldCrossingRowCount(const QSqlDatabase &db)
+{
+    return qsizetype(heldRows(db)->held.size());
+}
+
 bool WriteLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
 {
+    writeHeldCrossingRows(db);
     // Finding the row and writing it go together; inside a parse pass they
     // are part of its transaction already.
     std::optional<DatabaseTransaction> own;
@@ -202,6 +277,7 @@ void SetLineCrossingTrackStatus(
 {
     static const QString sql = u"UPDATE %1 SET \"TrackStatus\" = ? WHERE \"IDX\" = ?"_s.arg(
         QuoteSqlIdentifier(CrossingTable));
+    writeHeldCrossingRows(db);
     DatabaseTransaction transaction(db);
     for (const auto &entry : letters) {
         execPrepared(db, sql, CrossingTable, [&](SqliteStatement &query) {
@@ -235,6 +311,7 @@ int32_t lapNumberOf(const TCompetitorInfo &car, const TLapTimes &lap, int64_t in
 bool SaveLineCrossingLog(
     const SessionModel &model, const QSqlDatabase &db, const LineCrossingLogProgress &progress)
 {
+    writeHeldCrossingRows(db);
     DatabaseTransaction transaction(db);
     const ArrayOfCompetitors &cars = model.LiveCompetitors;
     const QString &sessionCode = model.LiveSessionInfo.SessionCode;

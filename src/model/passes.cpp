@@ -2,6 +2,7 @@
 
 #include "common/dbtools.h"
 #include "model/competitorregistry.h"
+#include "model/rowhold.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 
@@ -174,6 +175,7 @@ void UpdatePasses(SessionModel &model, const QSqlDatabase &db, TCompetitorInfo &
     if (startTime <= 0 || fromLine.isEmpty() || !isTrackLine(model, fromLine))
         return;
 
+    writeHeldCrossingRows(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(passingCarsQuery()))

@@ -3,6 +3,8 @@
 #include "common/dbtools.h"
 #include "common/textutils.h"
 #include "model/connectionstatements.h"
+#include "model/databasetransaction.h"
+#include "model/rowhold.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -73,13 +76,28 @@ std::optional<SectionKey> keyOf(const SectionLogRow &row)
     return key;
 }
 
-// The first row of each key among the rows of the table, as one connection knows them.
+// Ids above this name rows held back (RowHold), by their place among the held rows.
+constexpr qint64 HeldRowIds = qint64(1) << 60;
+
+// A row held back, with its key.
+struct HeldRow
+{
+    SectionLogRow row;
+    std::optional<SectionKey> key;
+};
+
+// The first row of each key among the rows of the table, as one connection knows them, and the
+// rows held back on it.
 struct RememberedSectionRows
 {
     bool read = false;
     qint64 lastRow = 0; // the highest IDX known: the next append should get the one after it
     std::unordered_map<SectionKey, qint64, SectionKeyHash> first;
+    // Rows are held while a hold is open, at the transaction level it was opened at.
+    int holdLevel = 0;
+    std::vector<HeldRow> held;
 
+    // The held rows are written first (writeHeldRows).
     void forget()
     {
         read = false;
@@ -158,24 +176,94 @@ void bindSectionLogRow(SqliteStatement &query, const SectionLogRow &row)
     query.bindInt64(15, row.OT_Status ? 1 : 0);
 }
 
+// Appends row with a statement of its own; returns its IDX.
+qint64 insertRow(const QSqlDatabase &db, const SectionLogRow &row)
+{
+    return execPrepared(db, sectionInsertStatement(), SectionTable, [&row](SqliteStatement &query) {
+        bindSectionLogRow(query, row);
+    }).lastInsertId();
+}
+
+// Remembers the row just appended as idx; false when rows came or went that this connection did
+// not write (the connection then reads the table again at the next find).
+bool remember(RememberedSectionRows &rows, qint64 idx, const std::optional<SectionKey> &key)
+{
+    if (idx != rows.lastRow + 1)
+        return false;
+    rows.lastRow = idx;
+    if (key) {
+        const auto [it, added] = rows.first.try_emplace(*key, idx);
+        // The key of a held row names it from now on by its IDX.
+        if (!added && it->second >= HeldRowIds)
+            it->second = idx;
+    }
+    return true;
+}
+
+// Writes the held rows in the order they came. A row that cannot be written does not stop the
+// ones after it; the first failure is thrown once they are written.
+void writeHeldRows(const QSqlDatabase &db, RememberedSectionRows &rows)
+{
+    if (rows.held.empty())
+        return;
+    std::vector<HeldRow> held;
+    held.swap(rows.held);
+    std::optional<DatabaseError> failure;
+    qsizetype failed = 0;
+    bool continuous = true;
+    for (const HeldRow &row : held) {
+        try {
+            const qint64 idx = insertRow(db, row.row);
+            continuous = continuous && remember(rows, idx, row.key);
+        } catch (const DatabaseError &e) {
+            ++failed;
+            if (!failure)
+                failure = e;
+        }
+    }
+    // A key whose row was not written names no row.
+    for (const HeldRow &row : held) {
+        if (!row.key)
+            continue;
+        const auto it = rows.first.find(*row.key);
+        if (it != rows.first.end() && it->second >= HeldRowIds)
+            rows.first.erase(it);
+    }
+    if (!continuous)
+        rows.forget();
+    if (failure) {
+        throw DatabaseError(u"%1 of %2 %3 rows not stored: %4"_s
+                .arg(failed)
+                .arg(held.size())
+                .arg(SectionTable, QString::fromUtf8(failure->what()))
+                .toStdString());
+    }
+}
+
+// True when a row appended now may be held: a hold is open, at the level of the transaction
+// open now (a row of a level inside it would not roll back with that level).
+bool holding(const QSqlDatabase &db, const RememberedSectionRows &rows)
+{
+    return rows.read && rows.holdLevel > 0 && DatabaseTransaction::depth(db) == rows.holdLevel;
+}
+
 } // namespace
 
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 {
-    SqliteStatement &insert = execPrepared(db, sectionInsertStatement(), SectionTable,
-        [&row](SqliteStatement &query) { bindSectionLogRow(query, row); });
     const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
-    if (!rows->read)
-        return;
-    const qint64 idx = insert.lastInsertId();
-    if (idx != rows->lastRow + 1) {
-        // Rows came or went that this connection did not write: it reads them at the next find.
-        rows->forget();
+    if (holding(db, *rows)) {
+        std::optional<SectionKey> key = keyOf(row);
+        if (key)
+            rows->first.try_emplace(*key, HeldRowIds + qint64(rows->held.size()));
+        rows->held.push_back({row, std::move(key)});
         return;
     }
-    rows->lastRow = idx;
-    if (const std::optional<SectionKey> key = keyOf(row))
-        rows->first.try_emplace(*key, idx);
+    // The rows held keep their places before this one.
+    writeHeldRows(db, *rows);
+    const qint64 idx = insertRow(db, row);
+    if (rows->read && !remember(*rows, idx, keyOf(row)))
+        rows->forget();
 }
 
 qint64 FindSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
@@ -184,14 +272,35 @@ qint64 FindSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
     if (!key)
         return -1;
     const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
-    if (!rows->read)
+    if (!rows->read) {
+        writeHeldRows(db, *rows);
         readRows(db, *rows);
+    }
     const auto it = rows->first.find(*key);
     return it == rows->first.end() ? -1 : it->second;
 }
 
 bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint64 rowId)
 {
+    const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
+    if (rowId >= HeldRowIds) {
+        const size_t place = size_t(rowId - HeldRowIds);
+        if (place >= rows->held.size() || rows->held[place].key != keyOf(row))
+            return false;
+        // A held row takes the new columns before it is written, as the update would give it;
+        // inside a level of its own the update must roll back with that level, so the row is
+        // written and updated.
+        if (holding(db, *rows)) {
+            rows->held[place].row = row;
+            return true;
+        }
+        const SectionKey key = *rows->held[place].key;
+        writeHeldRows(db, *rows);
+        const auto it = rows->first.find(key);
+        if (it == rows->first.end())
+            return false;
+        rowId = it->second;
+    }
     // The key columns are left out of the assignments: the row found holds them already, and a
     // column assigned makes SQLite rewrite every index that has it, which is most of the
     // table's indexes. Of the others, ElapsedTime and TrackStatus have indexes too: a section
@@ -238,8 +347,28 @@ bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint6
         if (updated)
             return true;
     }
-    rememberedRows(db)->forget();
+    writeHeldRows(db, *rows);
+    rows->forget();
     return false;
+}
+
+int holdSectionRows(const QSqlDatabase &db, int level)
+{
+    const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
+    writeHeldRows(db, *rows);
+    const int before = rows->holdLevel;
+    rows->holdLevel = level;
+    return before;
+}
+
+void writeHeldSectionRows(const QSqlDatabase &db)
+{
+    writeHeldRows(db, *rememberedRows(db));
+}
+
+qsizetype heldSectionRowCount(const QSqlDatabase &db)
+{
+    return qsizetype(rememberedRows(db)->held.size());
 }
 
 SectionLogWriter sqlSectionLogWriter(const QSqlDatabase &db)

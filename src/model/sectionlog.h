@@ -40,7 +40,8 @@ using SectionLogWriter = std::function<void(const SectionLogRow &row)>;
 // their column widths as every writer of the table does. The row joins the
 // transaction open on db, so the rows of one parse pass commit together. The
 // statement is prepared once per connection and kept with it
-// (model/connectionstatements.h). Runs on the thread that owns db. Throws
+// (model/connectionstatements.h). While a RowHold is open on db the row may be
+// held back instead (model/rowhold.h). Runs on the thread that owns db. Throws
 // DatabaseError when the insert fails.
 void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
 

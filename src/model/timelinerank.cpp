@@ -3,6 +3,7 @@
 #include "common/dbtools.h"
 #include "model/connectionstatements.h"
 #include "model/replayview.h"
+#include "model/rowhold.h"
 #include "model/sortedorders.h"
 #include "platform/checked.h"
 
@@ -303,6 +304,7 @@ int32_t lineRank(const SessionModel &model, const TCompetitorInfo &car, const QS
     static const QString sql = u"SELECT Number FROM LineCrossingLog WHERE TimeLine = ? AND Lap = ? "
                                u"AND TrackStatus = ? ORDER BY QTimeToLine ASC, IDX ASC"_s;
     const QString &trackStatus = model.LiveSessionInfo.TrackStatus;
+    writeHeldCrossingRows(db);
     SqliteStatement &query = execPrepared(db, sql, u"LineCrossingLog"_s, [&](SqliteStatement &q) {
         q.bindValue(0, car.Telemetry.LastLineName);
         q.bindValue(1, QVariant::fromValue(qlonglong(car.Laps) + 1));

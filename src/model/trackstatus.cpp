@@ -2,6 +2,7 @@
 
 #include "common/dbtools.h"
 #include "model/linecrossinglog.h"
+#include "model/rowhold.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -85,6 +86,7 @@ void stampCrossingLog(const ArrayOfFlagInfo &periods, const QSqlDatabase &db)
 {
     const QString table = QuoteSqlIdentifier(u"LineCrossingLog"_s);
     std::vector<std::pair<qint64, QString>> changes;
+    writeHeldCrossingRows(db);
     {
         QSqlQuery rows(db);
         rows.setForwardOnly(true);

@@ -32,6 +32,7 @@ public:
     void reportError(const QString &text) override;
     void setCaption(const QString &) override { }
     ReplayStatus replayStatus() override { return m_replay; }
+    bool windowsReadDatabase() const override { return false; }
     void showAnnouncement(const QString &) override { }
     void refreshCrossingWindows(int32_t) override { }
     void refreshSplitWindows() override { }

@@ -63,6 +63,7 @@ public:
     ~ClockedPass() override { t_passClock = m_outer; }
     void commit() override { m_pass->commit(); }
     void finish() override { m_pass->finish(); }
+    void writeHeldRows() override { m_pass->writeHeldRows(); }
 
 private:
     std::unique_ptr<ParsePass> m_pass;

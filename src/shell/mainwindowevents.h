@@ -30,6 +30,7 @@ public:
     void setCaption(const QString &text) override;
     ReplayStatus replayStatus() override;
     void showAnnouncement(const QString &text) override;
+    bool windowsReadDatabase() const override { return true; }
     void refreshCrossingWindows(int32_t carIndex) override;
     void refreshSplitWindows() override;
     void refreshLapWindows() override;

@@ -1,5 +1,6 @@
 #include "store/parsepassbatch.h"
 
+#include "model/rowhold.h"
 #include "model/sqlitestatement.h"
 
 #include <exception>
@@ -18,6 +19,7 @@ public:
         if (m_batch.due())
             m_batch.commit();
     }
+    void writeHeldRows() override { m_batch.writeHeldRows(); }
 
 private:
     ParsePassBatch &m_batch;
@@ -43,6 +45,7 @@ std::unique_ptr<ParsePass> ParsePassBatch::beginPass(const QSqlDatabase &db)
         m_db = db;
         m_changesAtBegin = SqliteTotalChanges(SqliteHandleOf(db));
         m_since.start();
+        m_hold = std::make_unique<RowHold>(db);
     }
     return std::make_unique<Pass>(*this);
 }
@@ -53,16 +56,36 @@ bool ParsePassBatch::due() const
         return false;
     if (m_since.elapsed() >= CommitIntervalMs)
         return true;
-    return SqliteTotalChanges(SqliteHandleOf(m_db)) - m_changesAtBegin >= m_commitRows;
+    // Held rows count as changed: they are written before the commit.
+    return SqliteTotalChanges(SqliteHandleOf(m_db)) + (m_hold ? m_hold->rows() : 0)
+            - m_changesAtBegin
+        >= m_commitRows;
 }
 
 void ParsePassBatch::commit()
 {
     if (!m_open)
         return;
+    // The held rows go first. A row that cannot be written keeps none of the others from their
+    // commit; its failure is thrown after.
+    std::exception_ptr failure;
+    try {
+        m_hold->write();
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    m_hold.reset();
     // Gone before the commit can throw: a failed commit rolls back and leaves nothing open.
     const std::unique_ptr<DatabaseTransaction> open = std::move(m_open);
     open->commit();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void ParsePassBatch::writeHeldRows()
+{
+    if (m_hold)
+        m_hold->write();
 }
 
 } // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include "feed/parsepass.h"
 #include "model/databasetransaction.h"
+#include "model/rowhold.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -13,7 +14,8 @@ namespace vantrel {
 // Joins the parse passes of a long run of decoding on one thread (a replayed log, a jump, the
 // replayer) into fewer, larger transactions: a pass's rows wait for the batch's next commit,
 // made when a pass ends after the commit interval, before the session checks (which may close or
-// switch the database) and when the batch ends. The live feed keeps one transaction per pass, so
+// switch the database) and when the batch ends. The SectionLog and LineCrossingLog rows are held
+// back meanwhile (model/rowhold.h) and written at the commit or when writeHeldRows() asks. The live feed keeps one transaction per pass, so
 // that a killed program loses at most the open pass. Used only on the thread that made it.
 class ParsePassBatch
 {
@@ -37,7 +39,14 @@ public:
     std::unique_ptr<ParsePass> beginPass(const QSqlDatabase &db);
 
     // Commits the open transaction, if any. Throws DatabaseError; the rows are then rolled back.
+    // A held row that cannot be written is left out and its failure thrown after the commit.
     void commit();
+
+    // Writes the rows the open transaction holds back (model/rowhold.h): the SectionLog and
+    // LineCrossingLog rows of its passes wait for its commit, or for this. Whoever lets
+    // something besides the record handlers read those tables on the connection in between (the
+    // windows) calls it first. Throws DatabaseError.
+    void writeHeldRows();
 
 private:
     class Pass;
@@ -45,6 +54,7 @@ private:
     bool due() const;
 
     std::unique_ptr<DatabaseTransaction> m_open;
+    std::unique_ptr<RowHold> m_hold; // while m_open
     QString m_connection;
     QElapsedTimer m_since;
     QSqlDatabase m_db; // the open transaction's connection, for its count of changed rows

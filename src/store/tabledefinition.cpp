@@ -2,6 +2,7 @@
 
 #include "common/dbtools.h"
 #include "model/connectionstatements.h"
+#include "model/rowhold.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -150,12 +151,15 @@ void addIndex(const QSqlDatabase &db, const QString &table, const IndexDef &inde
 
 void deleteTable(const QSqlDatabase &db, const QString &table)
 {
+    WriteHeldRows(db);
     QSqlQuery query(db);
     exec(query, u"DROP TABLE %1"_s.arg(QuoteSqlIdentifier(table)));
 }
 
 void emptyTable(const QSqlDatabase &db, const QString &table)
 {
+    // Held rows came before the change, and what the connection remembers goes with it.
+    WriteHeldRows(db);
     QSqlQuery query(db);
     exec(query, u"DELETE FROM %1"_s.arg(QuoteSqlIdentifier(table)));
     // The row ids the writers remember for this connection named rows that are gone.

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QSqlDatabase>
+
+namespace vantrel {
+
+// Holds back the SectionLog and LineCrossingLog rows appended on db while it lives, for a long
+// run of decoding (a replayed log, a jump). A section time completes the SectionLog row its
+// crossing appended a moment before: a held row is completed in memory instead of updated in
+// the table. The held rows then go into their tables one after another, a batch whose index
+// descents find the pages of the rows before in the caches; appended one at a time between the
+// model's work they missed the caches at every row.
+//
+// Rows are held only at the transaction level open when the hold began: a row of a level inside
+// it is written at once, after the held ones, so that it rolls back with its level. The rows
+// keep their order and their IDX. Whoever opens a hold writes the held rows (write()) before
+// the transaction commits and before anything besides the row writers reads or writes the two
+// tables on db (the windows); the writers of the two tables, and emptying or dropping a table,
+// write them first themselves. The hold writes what is left when it ends, and a failure there
+// is lost. Runs on the thread that owns db.
+class RowHold
+{
+public:
+    explicit RowHold(const QSqlDatabase &db);
+    ~RowHold();
+    RowHold(const RowHold &) = delete;
+    RowHold &operator=(const RowHold &) = delete;
+
+    // Writes the held rows. A row that cannot be written leaves out only itself; the first
+    // failure is thrown (DatabaseError) once the others are written.
+    void write();
+    // How many rows are held.
+    qsizetype rows() const;
+
+private:
+    QSqlDatabase m_db;
+    int m_outerSectionLevel = 0;
+    int m_outerCrossingLevel = 0;
+};
+
+// Writes the rows held on db, as RowHold::write() does; nothing when none are held.
+void WriteHeldRows(const QSqlDatabase &db);
+
+// What each table's writer offers the hold. hold...Rows holds the rows appended at transaction
+// level level from now on (0: none) and returns the level held before.
+int holdSectionRows(const QSqlDatabase &db, int level);
+void writeHeldSectionRows(const QSqlDatabase &db);
+qsizetype heldSectionRowCount(const QSqlDatabase &db);
+int holdCrossingRows(const QSqlDatabase &db, int level);
+void writeHeldCrossingRows(const QSqlDatabase &db);
+qsizetype heldCrossingRowCount(const QSqlDatabase &db);
+
+} // namespace vantrel
