@@ -162,7 +162,7 @@ void bindAppendedColumns(SqliteStatement &query, const LineCrossingLogRow &row)
     query.bindDouble(18, row.TimeStamp);
 }
 
-void insertRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
+void insertCrossing(const QSqlDatabase &db, const LineCrossingLogRow &row)
 {
     execPrepared(db, appendStatement(), CrossingTable,
         [&row](SqliteStatement &query) { bindAppendedColumns(query, row); });
@@ -171,7 +171,6 @@ void insertRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
 // The rows held back on a connection (model/rowhold.h), in the order they came.
 struct HeldCrossingRows
 {
-    int holdLevel = 0; // the transaction level rows are held at; 0: none
     std::vector<LineCrossingLogRow> held;
 };
 
@@ -180,32 +179,15 @@ std::shared_ptr<HeldCrossingRows> heldRows(const QSqlDatabase &db)
     return keptForConnection<HeldCrossingRows>(db, "LineCrossingLog held rows");
 }
 
-// Writes the held rows. A row that cannot be written does not stop the ones after it; the
-// first failure is thrown once they are written.
-void writeHeldRows(const QSqlDatabase &db, HeldCrossingRows &rows)
+// Writes the held rows (WriteHeldRowsInTurn).
+void writeHeldCrossings(const QSqlDatabase &db, HeldCrossingRows &rows)
 {
     if (rows.held.empty())
         return;
     std::vector<LineCrossingLogRow> held;
     held.swap(rows.held);
-    std::optional<DatabaseError> failure;
-    qsizetype failed = 0;
-    for (const LineCrossingLogRow &row : held) {
-        try {
-            insertRow(db, row);
-        } catch (const DatabaseError &e) {
-            ++failed;
-            if (!failure)
-                failure = e;
-        }
-    }
-    if (failure) {
-        throw DatabaseError(u"%1 of %2 %3 rows not stored: %4"_s
-                .arg(failed)
-                .arg(held.size())
-                .arg(CrossingTable, QString::fromUtf8(failure->what()))
-                .toStdString());
-    }
+    WriteHeldRowsInTurn(qsizetype(held.size()), CrossingTable,
+        [&](qsizetype i) { insertCrossing(db, held[size_t(i)]); });
 }
 
 } // namespace
@@ -213,27 +195,18 @@ void writeHeldRows(const QSqlDatabase &db, HeldCrossingRows &rows)
 void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
 {
     const std::shared_ptr<HeldCrossingRows> rows = heldRows(db);
-    if (rows->holdLevel > 0 && DatabaseTransaction::depth(db) == rows->holdLevel) {
+    if (RowsHeldNow(db)) {
         rows->held.push_back(row);
         return;
     }
     // The rows held keep their places before this one.
-    writeHeldRows(db, *rows);
-    insertRow(db, row);
-}
-
-int holdCrossingRows(const QSqlDatabase &db, int level)
-{
-    const std::shared_ptr<HeldCrossingRows> rows = heldRows(db);
-    writeHeldRows(db, *rows);
-    const int before = rows->holdLevel;
-    rows->holdLevel = level;
-    return before;
+    writeHeldCrossings(db, *rows);
+    insertCrossing(db, row);
 }
 
 void writeHeldCrossingRows(const QSqlDatabase &db)
 {
-    writeHeldRows(db, *heldRows(db));
+    writeHeldCrossings(db, *heldRows(db));
 }
 
 qsizetype heldCrossingRowCount(const QSqlDatabase &db)

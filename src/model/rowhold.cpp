@@ -1,17 +1,32 @@
 #include "model/rowhold.h"
 
+#include "common/dbtools.h"
 #include "model/databasetransaction.h"
 
+#include <QHash>
+
 #include <exception>
+#include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace vantrel {
+
+namespace {
+
+// The transaction level rows are held at, per connection (kept apart from what the writers
+// remember of the tables, which emptying a table drops); a connection never crosses threads.
+thread_local QHash<QString, int> t_holdLevel;
+
+} // namespace
 
 RowHold::RowHold(const QSqlDatabase &db)
     : m_db(db)
 {
-    const int level = DatabaseTransaction::depth(db);
-    m_outerSectionLevel = holdSectionRows(db, level);
-    m_outerCrossingLevel = holdCrossingRows(db, level);
+    // Rows held by an outer hold keep their places before the ones held from here.
+    WriteHeldRows(db);
+    m_outerLevel = t_holdLevel.value(db.connectionName());
+    t_holdLevel.insert(db.connectionName(), DatabaseTransaction::depth(db));
 }
 
 RowHold::~RowHold()
@@ -21,8 +36,18 @@ RowHold::~RowHold()
     } catch (const std::exception &) {
         // The owner writes them first (write()) and reports a failure there.
     }
-    holdSectionRows(m_db, m_outerSectionLevel);
-    holdCrossingRows(m_db, m_outerCrossingLevel);
+    if (m_outerLevel > 0)
+        t_holdLevel.insert(m_db.connectionName(), m_outerLevel);
+    else
+        t_holdLevel.remove(m_db.connectionName());
+}
+
+bool RowsHeldNow(const QSqlDatabase &db)
+{
+    if (t_holdLevel.isEmpty())
+        return false;
+    const int level = t_holdLevel.value(db.connectionName());
+    return level > 0 && DatabaseTransaction::depth(db) == level;
 }
 
 void RowHold::write()
@@ -33,6 +58,29 @@ void RowHold::write()
 qsizetype RowHold::rows() const
 {
     return heldSectionRowCount(m_db) + heldCrossingRowCount(m_db);
+}
+
+void WriteHeldRowsInTurn(
+    qsizetype count, const QString &table, const std::function<void(qsizetype)> &write)
+{
+    std::optional<DatabaseError> failure;
+    qsizetype failed = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        try {
+            write(i);
+        } catch (const DatabaseError &e) {
+            ++failed;
+            if (!failure)
+                failure = e;
+        }
+    }
+    if (failure) {
+        throw DatabaseError(u"%1 of %2 %3 rows not stored: %4"_s
+                .arg(failed)
+                .arg(count)
+                .arg(table, QString::fromUtf8(failure->what()))
+                .toStdString());
+    }
 }
 
 void WriteHeldRows(const QSqlDatabase &db)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
 
 namespace vantrel {
 
@@ -34,19 +37,25 @@ public:
 
 private:
     QSqlDatabase m_db;
-    int m_outerSectionLevel = 0;
-    int m_outerCrossingLevel = 0;
+    int m_outerLevel = 0;
 };
+
+// True when a row appended on db now may be held: a hold is open on db, and the transaction
+// level open now is the one it began at.
+bool RowsHeldNow(const QSqlDatabase &db);
 
 // Writes the rows held on db, as RowHold::write() does; nothing when none are held.
 void WriteHeldRows(const QSqlDatabase &db);
 
-// What each table's writer offers the hold. hold...Rows holds the rows appended at transaction
-// level level from now on (0: none) and returns the level held before.
-int holdSectionRows(const QSqlDatabase &db, int level);
+// Writes count held rows of table, the i-th by write(i), in order. A row that cannot be written
+// (write throws DatabaseError) leaves out only itself; the first failure is thrown once the
+// others are written, with how many rows were left out.
+void WriteHeldRowsInTurn(
+    qsizetype count, const QString &table, const std::function<void(qsizetype)> &write);
+
+// What each table's writer offers the hold: its held rows written, and counted.
 void writeHeldSectionRows(const QSqlDatabase &db);
 qsizetype heldSectionRowCount(const QSqlDatabase &db);
-int holdCrossingRows(const QSqlDatabase &db, int level);
 void writeHeldCrossingRows(const QSqlDatabase &db);
 qsizetype heldCrossingRowCount(const QSqlDatabase &db);
 

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -93,11 +94,10 @@ struct RememberedSectionRows
     bool read = false;
     qint64 lastRow = 0; // the highest IDX known: the next append should get the one after it
     std::unordered_map<SectionKey, qint64, SectionKeyHash> first;
-    // Rows are held while a hold is open, at the transaction level it was opened at.
-    int holdLevel = 0;
-    std::vector<HeldRow> held;
+    std::vector<HeldRow> held; // while a RowHold is open
 
-    // The held rows are written first (writeHeldRows).
+
+    // The held rows are written first (writeHeldSections).
     void forget()
     {
         read = false;
@@ -177,7 +177,7 @@ void bindSectionLogRow(SqliteStatement &query, const SectionLogRow &row)
 }
 
 // Appends row with a statement of its own; returns its IDX.
-qint64 insertRow(const QSqlDatabase &db, const SectionLogRow &row)
+qint64 insertSectionRow(const QSqlDatabase &db, const SectionLogRow &row)
 {
     return execPrepared(db, sectionInsertStatement(), SectionTable, [&row](SqliteStatement &query) {
         bindSectionLogRow(query, row);
@@ -200,26 +200,23 @@ bool remember(RememberedSectionRows &rows, qint64 idx, const std::optional<Secti
     return true;
 }
 
-// Writes the held rows in the order they came. A row that cannot be written does not stop the
-// ones after it; the first failure is thrown once they are written.
-void writeHeldRows(const QSqlDatabase &db, RememberedSectionRows &rows)
+// Writes the held rows (WriteHeldRowsInTurn) and names each key's row by its IDX.
+void writeHeldSections(const QSqlDatabase &db, RememberedSectionRows &rows)
 {
     if (rows.held.empty())
         return;
     std::vector<HeldRow> held;
     held.swap(rows.held);
-    std::optional<DatabaseError> failure;
-    qsizetype failed = 0;
     bool continuous = true;
-    for (const HeldRow &row : held) {
-        try {
-            const qint64 idx = insertRow(db, row.row);
+    std::exception_ptr failure;
+    try {
+        WriteHeldRowsInTurn(qsizetype(held.size()), SectionTable, [&](qsizetype i) {
+            const HeldRow &row = held[size_t(i)];
+            const qint64 idx = insertSectionRow(db, row.row);
             continuous = continuous && remember(rows, idx, row.key);
-        } catch (const DatabaseError &e) {
-            ++failed;
-            if (!failure)
-                failure = e;
-        }
+        });
+    } catch (const DatabaseError &) {
+        failure = std::current_exception();
     }
     // A key whose row was not written names no row.
     for (const HeldRow &row : held) {
@@ -231,20 +228,16 @@ void writeHeldRows(const QSqlDatabase &db, RememberedSectionRows &rows)
     }
     if (!continuous)
         rows.forget();
-    if (failure) {
-        throw DatabaseError(u"%1 of %2 %3 rows not stored: %4"_s
-                .arg(failed)
-                .arg(held.size())
-                .arg(SectionTable, QString::fromUtf8(failure->what()))
-                .toStdString());
-    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
-// True when a row appended now may be held: a hold is open, at the level of the transaction
-// open now (a row of a level inside it would not roll back with that level).
+// True when a row appended now may be held: the rows' keys are remembered (the held row is
+// found by its key) and a hold is open at the transaction level open now (a row of a level
+// inside it would not roll back with that level).
 bool holding(const QSqlDatabase &db, const RememberedSectionRows &rows)
 {
-    return rows.read && rows.holdLevel > 0 && DatabaseTransaction::depth(db) == rows.holdLevel;
+    return rows.read && RowsHeldNow(db);
 }
 
 } // namespace
@@ -260,8 +253,8 @@ void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
         return;
     }
     // The rows held keep their places before this one.
-    writeHeldRows(db, *rows);
-    const qint64 idx = insertRow(db, row);
+    writeHeldSections(db, *rows);
+    const qint64 idx = insertSectionRow(db, row);
     if (rows->read && !remember(*rows, idx, keyOf(row)))
         rows->forget();
 }
@@ -273,7 +266,7 @@ qint64 FindSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
         return -1;
     const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
     if (!rows->read) {
-        writeHeldRows(db, *rows);
+        writeHeldSections(db, *rows);
         readRows(db, *rows);
     }
     const auto it = rows->first.find(*key);
@@ -295,7 +288,7 @@ bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint6
             return true;
         }
         const SectionKey key = *rows->held[place].key;
-        writeHeldRows(db, *rows);
+        writeHeldSections(db, *rows);
         const auto it = rows->first.find(key);
         if (it == rows->first.end())
             return false;
@@ -347,23 +340,14 @@ bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint6
         if (updated)
             return true;
     }
-    writeHeldRows(db, *rows);
+    writeHeldSections(db, *rows);
     rows->forget();
     return false;
 }
 
-int holdSectionRows(const QSqlDatabase &db, int level)
-{
-    const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
-    writeHeldRows(db, *rows);
-    const int before = rows->holdLevel;
-    rows->holdLevel = level;
-    return before;
-}
-
 void writeHeldSectionRows(const QSqlDatabase &db)
 {
-    writeHeldRows(db, *rememberedRows(db));
+    writeHeldSections(db, *rememberedRows(db));
 }
 
 qsizetype heldSectionRowCount(const QSqlDatabase &db)

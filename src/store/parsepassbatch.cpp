@@ -18,6 +18,8 @@ public:
     {
         if (m_batch.due())
             m_batch.commit();
+        else
+            m_batch.writeHeldRowsPast(HeldRowsMost);
     }
     void writeHeldRows() override { m_batch.writeHeldRows(); }
 
@@ -70,7 +72,8 @@ void ParsePassBatch::commit()
     // commit; its failure is thrown after.
     std::exception_ptr failure;
     try {
-        m_hold->write();
+        if (m_hold)
+            m_hold->write();
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
@@ -85,6 +88,12 @@ void ParsePassBatch::commit()
 void ParsePassBatch::writeHeldRows()
 {
     if (m_hold)
+        m_hold->write();
+}
+
+void ParsePassBatch::writeHeldRowsPast(qsizetype most)
+{
+    if (m_hold && m_hold->rows() >= most)
         m_hold->write();
 }
 

@@ -25,6 +25,9 @@ public:
     // (a full race changes about 250,000) or this much work, whichever comes first.
     static constexpr qint64 CommitRows = 100000;
     static constexpr qint64 CommitIntervalMs = 5000;
+    // A pass that ends with this many rows held writes them: batches of this size find the
+    // indexes in the caches as well as larger ones, and the memory they take stays small.
+    static constexpr qsizetype HeldRowsMost = 20000;
 
     // commitRows: the changed rows after which a pass commits (the tests give a few).
     explicit ParsePassBatch(qint64 commitRows = CommitRows)
@@ -52,6 +55,7 @@ private:
     class Pass;
 
     bool due() const;
+    void writeHeldRowsPast(qsizetype most);
 
     std::unique_ptr<DatabaseTransaction> m_open;
     std::unique_ptr<RowHold> m_hold; // while m_open

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace vantrel::test {
@@ -30,9 +31,17 @@ public:
     using HeadlessSessionEvents::HeadlessSessionEvents;
     ReplayStatus replayStatus() override { return replay ? replay->status() : ReplayStatus {}; }
     void setCaption(const QString &text) override { captions << text; }
+    bool windowsReadDatabase() const override { return windowsRead; }
+    void refreshCrossingWindows(int32_t) override
+    {
+        if (crossingWindows)
+            crossingWindows();
+    }
 
     SessionReplay *replay = nullptr;
     QStringList captions;
+    bool windowsRead = false; // as the program's windows do
+    std::function<void()> crossingWindows;
 };
 
 class ReplayFixture : public testing::Test

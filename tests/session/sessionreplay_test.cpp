@@ -5,12 +5,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +48,42 @@ TEST_F(SessionReplayTest, PlaysALogToItsEndLikeTheLiveFeed)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(relayed, log.readAll()); // every line, CR LF ended, went to the relay
 }
+
+// The program's windows read the session database when they are told of a crossing: the rows a
+// replay holds back until its commit are written for them first. Without windows they wait.
+class CrossingWindows : public ReplayFixture, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CrossingWindows, FindTheRowsOfTheCrossingsBeforeThem)
+{
+    events->windowsRead = GetParam();
+    std::vector<int> seen;
+    events->crossingWindows = [&] {
+        QSqlQuery query(session->database().connection());
+        seen.push_back(query.exec(u"SELECT COUNT(*) FROM LineCrossingLog"_s) && query.next()
+                ? query.value(0).toInt()
+                : -1);
+    };
+    load("three_cars.log");
+    replay->setSpeed(45);
+    replay->playPause();
+    runToEnd();
+
+    QSqlQuery total(session->database().connection());
+    ASSERT_TRUE(total.exec(u"SELECT COUNT(*) FROM LineCrossingLog"_s) && total.next());
+    const int rows = total.value(0).toInt();
+    ASSERT_GT(rows, 10);
+    ASSERT_EQ(int(seen.size()), rows); // a refresh after each crossing
+    if (GetParam()) {
+        for (size_t i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i], int(i) + 1) << "refresh " << i;
+    } else {
+        EXPECT_EQ(seen.front(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramOrHeadless, CrossingWindows, testing::Bool());
 
 // The log runs faster than its feed did: the overall records judge car 93's telemetry by the
 // feed's heartbeats. Three minutes after its telemetry the car takes the record's tyre code 0

@@ -1,11 +1,18 @@
 #include "store/parsepassbatch.h"
 
+#include "common/dbtools.h"
 #include "model/databasetransaction.h"
+#include "model/linecrossinglog.h"
+#include "store/recordrows.h"
+#include "store/sessionschema.h"
+#include "store/tabledefinition.h"
 
 #include <gtest/gtest.h>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +87,197 @@ TEST_F(ParsePassBatchTest, PassesShareATransactionUntilItHoldsTheRowsOfACommit)
     EXPECT_EQ(committed(), 5);
     batch.commit();
     EXPECT_EQ(committed(), 6);
+}
+
+SectionLogRow section(const char *number, const char *status, int elapsed = 0)
+{
+    SectionLogRow row;
+    row.SessionCode = u"R1"_s;
+    row.Number = QString::fromLatin1(number);
+    row.Driver = u"Ann Lee"_s;
+    row.Section = u"S1"_s;
+    row.Lap = 3;
+    row.SectionTime = 29999;
+    row.Status = QString::fromLatin1(status);
+    row.TrackStatus = u"G"_s;
+    if (elapsed > 0)
+        row.ElapsedTime = elapsed;
+    return row;
+}
+
+LineCrossingLogRow crossing(const char *number, const char *driver = "Ann Lee")
+{
+    LineCrossingLogRow row;
+    row.SessionCode = u"R1"_s;
+    row.Number = QString::fromLatin1(number);
+    row.Driver = QString::fromLatin1(driver);
+    row.TimeLine = u"SF"_s;
+    row.ElapsedTime = 1000;
+    row.Lap = 3;
+    return row;
+}
+
+// Two file databases with the SectionLog and LineCrossingLog tables, each on a writer's
+// connection; the second file's rows are written without a batch, as the live feed writes them.
+class HeldRowsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        for (const QString &name : {Batched, Plain, Reader}) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(m_dir.filePath(name == Plain ? u"plain.db"_s : u"batch.db"_s));
+            ASSERT_TRUE(db.open());
+        }
+        for (const QString &name : {Batched, Plain}) {
+            QSqlQuery wal(QSqlDatabase::database(name));
+            ASSERT_TRUE(wal.exec(u"PRAGMA journal_mode=WAL"_s));
+            for (const QString &table : {u"SectionLog"_s, u"LineCrossingLog"_s})
+                createTable(QSqlDatabase::database(name), *findTableDef(table));
+        }
+    }
+
+    void TearDown() override
+    {
+        for (const QString &name : {Batched, Plain, Reader}) {
+            QSqlDatabase::database(name).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+
+    // The rows of table on a connection, IDX first, a line each.
+    static QStringList rows(const QString &connection, const QString &table)
+    {
+        QSqlQuery query(QSqlDatabase::database(connection));
+        EXPECT_TRUE(query.exec(u"SELECT * FROM %1 ORDER BY IDX"_s.arg(table)));
+        QStringList lines;
+        while (query.next()) {
+            QStringList values;
+            for (int c = 0; c < query.record().count(); ++c)
+                values << query.value(c).toString();
+            lines << values.join(u'|');
+        }
+        return lines;
+    }
+
+    static int count(const QString &connection, const QString &table)
+    {
+        return int(rows(connection, table).size());
+    }
+
+    static inline const QString Batched = u"held batched"_s;
+    static inline const QString Plain = u"held plain"_s;
+    static inline const QString Reader = u"held reader"_s; // of the batched file
+    QTemporaryDir m_dir;
+};
+
+// The writers' calls of a stretch of records: crossings and section rows, a section time that
+// completes the row its crossing wrote, levels of their own committed and rolled back, and a
+// crossing written again.
+void writeRecords(const QSqlDatabase &db)
+{
+    PutSectionLogRow(db, section("1", "T"));
+    AppendLineCrossingRow(db, crossing("1"));
+    PutSectionLogRow(db, section("2", "T"));
+    PutSectionLogRow(db, section("1", "Active", 5000));
+    {
+        DatabaseTransaction level(db);
+        PutSectionLogRow(db, section("3", "T"));
+        AppendLineCrossingRow(db, crossing("3"));
+        level.commit();
+    }
+    {
+        DatabaseTransaction level(db); // rolled back
+        PutSectionLogRow(db, section("4", "T"));
+        AppendLineCrossingRow(db, crossing("4"));
+        PutSectionLogRow(db, section("2", "Active"));
+    }
+    PutSectionLogRow(db, section("5", "T"));
+    AppendLineCrossingRow(db, crossing("5"));
+    EXPECT_TRUE(WriteLineCrossingRow(db, crossing("1", "Bo Ek")));
+    PutSectionLogRow(db, section("5", "Active", 7000));
+}
+
+TEST_F(HeldRowsTest, ABatchWritesTheRowsItHeldAsTheyWouldHaveBeenWritten)
+{
+    {
+        DatabaseTransaction transaction(QSqlDatabase::database(Plain));
+        writeRecords(QSqlDatabase::database(Plain));
+        transaction.commit();
+    }
+    ParsePassBatch batch;
+    {
+        const QSqlDatabase db = QSqlDatabase::database(Batched);
+        const std::unique_ptr<ParsePass> pass = batch.beginPass(db);
+        PutSectionLogRow(db, section("0", "T"));
+        AppendLineCrossingRow(db, crossing("0"));
+        // Held: not in the tables yet, not even for the batch's own connection.
+        EXPECT_EQ(count(Batched, u"LineCrossingLog"_s), 0);
+        pass->writeHeldRows();
+        EXPECT_EQ(count(Batched, u"SectionLog"_s), 1);
+        EXPECT_EQ(count(Batched, u"LineCrossingLog"_s), 1);
+        emptyTable(db, u"SectionLog"_s);
+        emptyTable(db, u"LineCrossingLog"_s);
+        writeRecords(db);
+        pass->finish();
+    }
+    EXPECT_EQ(count(Reader, u"SectionLog"_s), 0); // the batch has not committed
+    batch.commit();
+
+    for (const QString &table : {u"SectionLog"_s, u"LineCrossingLog"_s})
+        EXPECT_EQ(rows(Reader, table), rows(Plain, table)) << table.toStdString();
+    const QStringList sections = rows(Reader, u"SectionLog"_s);
+    ASSERT_EQ(sections.size(), 4);
+    EXPECT_TRUE(sections[0].startsWith(u"1|R1|1|"_s)) << sections[0].toStdString();
+    EXPECT_TRUE(sections[0].contains(u"|Active|"_s));
+    EXPECT_TRUE(sections[1].contains(u"|T|"_s)); // car 2's completion rolled back
+    EXPECT_EQ(count(Reader, u"LineCrossingLog"_s), 3);
+    EXPECT_TRUE(rows(Reader, u"LineCrossingLog"_s)[0].contains(u"|Bo Ek|"_s));
+}
+
+TEST_F(HeldRowsTest, AHeldRowThatCannotBeWrittenLeavesOutOnlyItself)
+{
+    const QSqlDatabase db = QSqlDatabase::database(Batched);
+    QSqlQuery trigger(db);
+    ASSERT_TRUE(trigger.exec(u"CREATE TRIGGER Refuse BEFORE INSERT ON LineCrossingLog "
+                             "WHEN NEW.Number = 'BAD' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
+    ParsePassBatch batch;
+    {
+        const std::unique_ptr<ParsePass> pass = batch.beginPass(db);
+        for (const char *number : {"1", "BAD", "2"})
+            AppendLineCrossingRow(db, crossing(number));
+        pass->finish();
+    }
+    try {
+        batch.commit();
+        ADD_FAILURE() << "the refused row was not reported";
+    } catch (const DatabaseError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"1 of 3 LineCrossingLog rows not stored"_s))
+            << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"refused"_s)) << e.what();
+    }
+    EXPECT_EQ(count(Reader, u"LineCrossingLog"_s), 2);
+    EXPECT_FALSE(DatabaseTransaction::active(db));
+}
+
+TEST_F(HeldRowsTest, HeldRowsCountTowardsTheBatchsCommit)
+{
+    const QSqlDatabase db = QSqlDatabase::database(Batched);
+    ParsePassBatch batch(3);
+    {
+        const std::unique_ptr<ParsePass> pass = batch.beginPass(db);
+        for (const char *number : {"1", "2"})
+            AppendLineCrossingRow(db, crossing(number));
+        pass->finish();
+    }
+    EXPECT_EQ(count(Reader, u"LineCrossingLog"_s), 0);
+    {
+        const std::unique_ptr<ParsePass> pass = batch.beginPass(db);
+        AppendLineCrossingRow(db, crossing("3"));
+        pass->finish();
+    }
+    EXPECT_EQ(count(Reader, u"LineCrossingLog"_s), 3);
 }
 
 } // namespace
