@@ -7,6 +7,7 @@
 #include "model/rowhold.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -186,6 +187,12 @@ void writeHeldCrossings(const QSqlDatabase &db, HeldCrossingRows &rows)
         return;
     std::vector<LineCrossingLogRow> held;
     held.swap(rows.held);
+    // The list goes back empty with its room for the next rows, whatever the writing gave.
+    const auto reuse = qScopeGuard([&] {
+        held.clear();
+        if (rows.held.empty())
+            rows.held.swap(held);
+    });
     WriteHeldRowsInTurn(qsizetype(held.size()), CrossingTable,
         [&](qsizetype i) { insertCrossing(db, held[size_t(i)]); });
 }

@@ -7,6 +7,7 @@
 #include "model/rowhold.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -95,7 +96,6 @@ struct RememberedSectionRows
     qint64 lastRow = 0; // the highest IDX known: the next append should get the one after it
     std::unordered_map<SectionKey, qint64, SectionKeyHash> first;
     std::vector<HeldRow> held; // while a RowHold is open
-
 
     // The held rows are written first (writeHeldSections).
     void forget()
@@ -207,6 +207,12 @@ void writeHeldSections(const QSqlDatabase &db, RememberedSectionRows &rows)
         return;
     std::vector<HeldRow> held;
     held.swap(rows.held);
+    // The list goes back empty with its room for the next rows, whatever the writing gave.
+    const auto reuse = qScopeGuard([&] {
+        held.clear();
+        if (rows.held.empty())
+            rows.held.swap(held);
+    });
     bool continuous = true;
     std::exception_ptr failure;
     try {
@@ -218,7 +224,9 @@ void writeHeldSections(const QSqlDatabase &db, RememberedSectionRows &rows)
     } catch (const DatabaseError &) {
         failure = std::current_exception();
     }
-    // A key whose row was not written names no row.
+    // A key whose row was not written names no row. Every key written names its row already.
+    if (!failure && continuous)
+        return;
     for (const HeldRow &row : held) {
         if (!row.key)
             continue;
