@@ -420,10 +420,17 @@ QString CutToColumnWidth(const QString &text, qsizetype width)
 {
     if (width <= 0 || text.size() <= width)
         return text;
+    return ColumnWidthView(text, width).toString();
+}
+
+QStringView ColumnWidthView(const QString &text, qsizetype width)
+{
+    if (width <= 0 || text.size() <= width)
+        return text;
     qsizetype size = width;
     if (text.at(size - 1).isHighSurrogate())
         --size;
-    return text.left(size);
+    return QStringView(text).left(size);
 }
 
 } // namespace vantrel

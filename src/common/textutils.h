@@ -33,6 +33,8 @@ QString PadRight(const QString &text, int32_t width, const QString &pad);
 // A text as a column of that width stores it: cut to width characters, never keeping half of a
 // surrogate pair. A width of 0 or less keeps the whole text.
 QString CutToColumnWidth(const QString &text, qsizetype width);
+// The part of text CutToColumnWidth keeps, without a copy.
+QStringView ColumnWidthView(const QString &text, qsizetype width);
 
 // Whether list holds item with a comma on each side, as list.contains(u',' + item + u',') tells,
 // without making that text: the settings' comma-framed lists of line names are asked at every

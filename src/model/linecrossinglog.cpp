@@ -7,7 +7,6 @@
 #include "model/rowhold.h"
 
 #include <QLocale>
-#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -142,22 +141,22 @@ const QString &rewriteStatement()
 
 void bindAppendedColumns(SqliteStatement &query, const LineCrossingLogRow &row)
 {
-    query.bindText(0, CutToColumnWidth(row.SessionCode, 4));
-    query.bindText(1, CutToColumnWidth(row.Number, 4));
+    query.bindText(0, row.SessionCode, 4);
+    query.bindText(1, row.Number, 4);
     query.bindInt64(2, row.TransponderID);
-    query.bindText(3, CutToColumnWidth(row.Driver, 50));
-    query.bindText(4, CutToColumnWidth(row.TimeLine, 6));
-    query.bindText(5, CutToColumnWidth(row.Source, 1));
+    query.bindText(3, row.Driver, 50);
+    query.bindText(4, row.TimeLine, 6);
+    query.bindText(5, row.Source, 1);
     query.bindInt64(6, row.ElapsedTime);
     query.bindInt64(7, row.TOD);
-    query.bindText(8, CutToColumnWidth(row.TrackStatus, 1));
-    query.bindText(9, CutToColumnWidth(row.CrossingStatus, 1));
+    query.bindText(8, row.TrackStatus, 1);
+    query.bindText(9, row.CrossingStatus, 1);
     query.bindInt64(10, row.Lap);
     query.bindInt64(11, row.LeaderLap);
     query.bindInt64(12, row.OT_Event);
     query.bindInt64(13, row.OT_Remain);
     query.bindInt64(14, row.GapOnTrack);
-    query.bindText(15, CutToColumnWidth(row.PriorCar, 4));
+    query.bindText(15, row.PriorCar, 4);
     query.bindInt64(16, row.TimeToLine);
     query.bindInt64(17, row.QTimeToLine);
     query.bindDouble(18, row.TimeStamp);
@@ -185,16 +184,8 @@ void writeHeldCrossings(const QSqlDatabase &db, HeldCrossingRows &rows)
 {
     if (rows.held.empty())
         return;
-    std::vector<LineCrossingLogRow> held;
-    held.swap(rows.held);
-    // The list goes back empty with its room for the next rows, whatever the writing gave.
-    const auto reuse = qScopeGuard([&] {
-        held.clear();
-        if (rows.held.empty())
-            rows.held.swap(held);
-    });
-    WriteHeldRowsInTurn(qsizetype(held.size()), CrossingTable,
-        [&](qsizetype i) { insertCrossing(db, held[size_t(i)]); });
+    WriteHeldRowsInTurn(rows.held, CrossingTable,
+        [&](const LineCrossingLogRow &row) { insertCrossing(db, row); });
 }
 
 } // namespace

@@ -60,7 +60,7 @@ qsizetype RowHold::rows() const
     return heldSectionRowCount(m_db) + heldCrossingRowCount(m_db);
 }
 
-void WriteHeldRowsInTurn(
+void WriteRowsInTurn(
     qsizetype count, const QString &table, const std::function<void(qsizetype)> &write)
 {
     std::optional<DatabaseError> failure;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace vantrel {
 
@@ -47,11 +49,26 @@ bool RowsHeldNow(const QSqlDatabase &db);
 // Writes the rows held on db, as RowHold::write() does; nothing when none are held.
 void WriteHeldRows(const QSqlDatabase &db);
 
-// Writes count held rows of table, the i-th by write(i), in order. A row that cannot be written
+// Writes count rows of table, the i-th by write(i), in order. A row that cannot be written
 // (write throws DatabaseError) leaves out only itself; the first failure is thrown once the
 // others are written, with how many rows were left out.
-void WriteHeldRowsInTurn(
+void WriteRowsInTurn(
     qsizetype count, const QString &table, const std::function<void(qsizetype)> &write);
+
+// Writes the rows held in list in turn (WriteRowsInTurn), each by write(row), and leaves the
+// list empty with its room for the next rows, whatever the writing gave.
+template<typename Row, typename Write>
+void WriteHeldRowsInTurn(std::vector<Row> &list, const QString &table, const Write &write)
+{
+    std::vector<Row> held;
+    held.swap(list);
+    const auto reuse = qScopeGuard([&] {
+        held.clear();
+        if (list.empty())
+            list.swap(held);
+    });
+    WriteRowsInTurn(qsizetype(held.size()), table, [&](qsizetype i) { write(held[size_t(i)]); });
+}
 
 // What each table's writer offers the hold: its held rows written, and counted.
 void writeHeldSectionRows(const QSqlDatabase &db);

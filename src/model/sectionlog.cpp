@@ -7,13 +7,11 @@
 #include "model/rowhold.h"
 
 #include <QHash>
-#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -158,21 +156,21 @@ void bindOptional(SqliteStatement &query, int position, const std::optional<qint
 // widths), bound without variants.
 void bindSectionLogRow(SqliteStatement &query, const SectionLogRow &row)
 {
-    query.bindText(0, CutToColumnWidth(row.SessionCode, 4));
-    query.bindText(1, CutToColumnWidth(row.Number, 4));
-    query.bindText(2, CutToColumnWidth(row.Driver, 50));
+    query.bindText(0, row.SessionCode, 4);
+    query.bindText(1, row.Number, 4);
+    query.bindText(2, row.Driver, 50);
     query.bindInt64(3, row.TransponderID);
-    query.bindText(4, CutToColumnWidth(row.Section, 5));
+    query.bindText(4, row.Section, 5);
     bindOptional(query, 5, row.ElapsedTime);
     bindOptional(query, 6, row.TOD);
     query.bindInt64(7, row.SectionTime);
     query.bindInt64(8, row.Lap);
-    query.bindText(9, CutToColumnWidth(row.TrackStatus, 1));
-    query.bindText(10, CutToColumnWidth(row.Status, 10));
+    query.bindText(9, row.TrackStatus, 1);
+    query.bindText(10, row.Status, 10);
     query.bindInt64(11, row.GapOnTrack);
-    query.bindText(12, CutToColumnWidth(row.PriorCar, 4));
-    query.bindText(13, CutToColumnWidth(row.LapStatus, 1));
-    query.bindText(14, CutToColumnWidth(row.TireType, 3));
+    query.bindText(12, row.PriorCar, 4);
+    query.bindText(13, row.LapStatus, 1);
+    query.bindText(14, row.TireType, 3);
     query.bindInt64(15, row.OT_Status ? 1 : 0);
 }
 
@@ -205,39 +203,31 @@ void writeHeldSections(const QSqlDatabase &db, RememberedSectionRows &rows)
 {
     if (rows.held.empty())
         return;
-    std::vector<HeldRow> held;
-    held.swap(rows.held);
-    // The list goes back empty with its room for the next rows, whatever the writing gave.
-    const auto reuse = qScopeGuard([&] {
-        held.clear();
-        if (rows.held.empty())
-            rows.held.swap(held);
-    });
     bool continuous = true;
-    std::exception_ptr failure;
-    try {
-        WriteHeldRowsInTurn(qsizetype(held.size()), SectionTable, [&](qsizetype i) {
-            const HeldRow &row = held[size_t(i)];
-            const qint64 idx = insertSectionRow(db, row.row);
-            continuous = continuous && remember(rows, idx, row.key);
-        });
-    } catch (const DatabaseError &) {
-        failure = std::current_exception();
-    }
-    // A key whose row was not written names no row. Every key written names its row already.
-    if (!failure && continuous)
-        return;
-    for (const HeldRow &row : held) {
-        if (!row.key)
-            continue;
-        const auto it = rows.first.find(*row.key);
-        if (it != rows.first.end() && it->second >= HeldRowIds)
-            rows.first.erase(it);
-    }
-    if (!continuous)
-        rows.forget();
-    if (failure)
-        std::rethrow_exception(failure);
+    const auto readAgainIfBroken = qScopeGuard([&] {
+        if (!continuous)
+            rows.forget();
+    });
+    WriteHeldRowsInTurn(rows.held, SectionTable, [&](const HeldRow &row) {
+        // A key whose row is not written, or not known by its IDX, names no row.
+        const auto unname = [&] {
+            if (!row.key)
+                return;
+            const auto it = rows.first.find(*row.key);
+            if (it != rows.first.end() && it->second >= HeldRowIds)
+                rows.first.erase(it);
+        };
+        qint64 idx = 0;
+        try {
+            idx = insertSectionRow(db, row.row);
+        } catch (const DatabaseError &) {
+            unname();
+            throw;
+        }
+        continuous = continuous && remember(rows, idx, row.key);
+        if (!continuous)
+            unname();
+    });
 }
 
 // True when a row appended now may be held: the rows' keys are remembered (the held row is
@@ -323,21 +313,21 @@ bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint6
           "\"LapStatus\" = ?8, \"TireType\" = ?9, \"OT_Status\" = ?10"_s
         + keyed;
     const auto bind = [&](SqliteStatement &query) {
-        query.bindText(0, CutToColumnWidth(row.Driver, 50));
+        query.bindText(0, row.Driver, 50);
         bindOptional(query, 1, row.ElapsedTime);
         bindOptional(query, 2, row.TOD);
-        query.bindText(3, CutToColumnWidth(row.TrackStatus, 1));
-        query.bindText(4, CutToColumnWidth(row.Status, 10));
+        query.bindText(3, row.TrackStatus, 1);
+        query.bindText(4, row.Status, 10);
         query.bindInt64(5, row.GapOnTrack);
-        query.bindText(6, CutToColumnWidth(row.PriorCar, 4));
-        query.bindText(7, CutToColumnWidth(row.LapStatus, 1));
-        query.bindText(8, CutToColumnWidth(row.TireType, 3));
+        query.bindText(6, row.PriorCar, 4);
+        query.bindText(7, row.LapStatus, 1);
+        query.bindText(8, row.TireType, 3);
         query.bindInt64(9, row.OT_Status ? 1 : 0);
         query.bindInt64(10, rowId);
-        query.bindText(11, CutToColumnWidth(row.SessionCode, 4));
-        query.bindText(12, CutToColumnWidth(row.Number, 4));
+        query.bindText(11, row.SessionCode, 4);
+        query.bindText(12, row.Number, 4);
         query.bindInt64(13, row.TransponderID);
-        query.bindText(14, CutToColumnWidth(row.Section, 5));
+        query.bindText(14, row.Section, 5);
         query.bindInt64(15, row.Lap);
         query.bindInt64(16, row.SectionTime);
     };

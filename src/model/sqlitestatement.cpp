@@ -1,6 +1,7 @@
 #include "model/sqlitestatement.h"
 
 #include "common/dbtools.h"
+#include "common/textutils.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -42,7 +43,7 @@ bool isNullForDriver(const QVariant &value)
 
 // Writes text as UTF-8 into buffer (grown, never shrunk) and returns the byte count; -1 when the
 // text holds a surrogate, which is left to SQLite's own conversion.
-qsizetype encodeUtf8(QByteArray &buffer, const QString &text)
+qsizetype encodeUtf8(QByteArray &buffer, QStringView text)
 {
     const qsizetype most = text.size() * 3;
     if (buffer.size() < most)
@@ -120,7 +121,7 @@ SqliteStatement::~SqliteStatement()
 // into the parameter's own buffer, kept until the parameter is bound again, and bound in place.
 // The stored bytes are the same. A text with a surrogate goes as the driver binds it, so a lone
 // one is stored as SQLite stores it.
-int SqliteStatement::bindTextAt(int index, const QString &text)
+int SqliteStatement::bindTextAt(int index, QStringView text)
 {
     if (index >= 1 && size_t(index) <= m_texts.size()) {
         QByteArray &buffer = m_texts[size_t(index) - 1];
@@ -171,6 +172,16 @@ void SqliteStatement::bindText(int position, const QString &value)
     else {
         readyToBind();
         failBind(bindTextAt(position + 1, value));
+    }
+}
+
+void SqliteStatement::bindText(int position, const QString &value, qsizetype width)
+{
+    if (value.isNull())
+        bindNull(position);
+    else {
+        readyToBind();
+        failBind(bindTextAt(position + 1, ColumnWidthView(value, width)));
     }
 }
 

@@ -45,6 +45,8 @@ public:
     void bindInt64(int position, qint64 value);
     void bindDouble(int position, double value);
     void bindText(int position, const QString &value);
+    // The text cut to a column's width, as CutToColumnWidth cuts it, without a copy.
+    void bindText(int position, const QString &value, qsizetype width);
     void bindNull(int position);
 
     // Runs the statement with the values bound; a SELECT stands before its first row, which
@@ -68,7 +70,7 @@ public:
 private:
     void readyToBind();
     void failBind(int rc);
-    int bindTextAt(int index, const QString &text);
+    int bindTextAt(int index, QStringView text);
 
     sqlite3 *m_handle;
     sqlite3_stmt *m_statement = nullptr;
