@@ -75,11 +75,10 @@ void WriteRowsInTurn(
         }
     }
     if (failure) {
-        throw DatabaseError(u"%1 of %2 %3 rows not stored: %4"_s
-                .arg(failed)
-                .arg(count)
-                .arg(table, QString::fromUtf8(failure->what()))
-                .toStdString());
+        throw DatabaseError(u"%1 of %2 %3 rows not stored: %4"_s.arg(failed)
+                                .arg(count)
+                                .arg(table, QString::fromUtf8(failure->what()))
+                                .toStdString());
     }
 }
 

@@ -60,7 +60,7 @@ bool ParsePassBatch::due() const
         return true;
     // Held rows count as changed: they are written before the commit.
     return SqliteTotalChanges(SqliteHandleOf(m_db)) + (m_hold ? m_hold->rows() : 0)
-            - m_changesAtBegin
+        - m_changesAtBegin
         >= m_commitRows;
 }
 

@@ -15,8 +15,9 @@ namespace vantrel {
 // replayer) into fewer, larger transactions: a pass's rows wait for the batch's next commit,
 // made when a pass ends after the commit interval, before the session checks (which may close or
 // switch the database) and when the batch ends. The SectionLog and LineCrossingLog rows are held
-// back meanwhile (model/rowhold.h) and written at the commit or when writeHeldRows() asks. The live feed keeps one transaction per pass, so
-// that a killed program loses at most the open pass. Used only on the thread that made it.
+// back meanwhile (model/rowhold.h) and written at the commit or when writeHeldRows() asks. The
+// live feed keeps one transaction per pass, so that a killed program loses at most the open
+// pass. Used only on the thread that made it.
 class ParsePassBatch
 {
 public:

@@ -240,8 +240,9 @@ TEST_F(HeldRowsTest, AHeldRowThatCannotBeWrittenLeavesOutOnlyItself)
 {
     const QSqlDatabase db = QSqlDatabase::database(Batched);
     QSqlQuery trigger(db);
-    ASSERT_TRUE(trigger.exec(u"CREATE TRIGGER Refuse BEFORE INSERT ON LineCrossingLog "
-                             "WHEN NEW.Number = 'BAD' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
+    ASSERT_TRUE(trigger.exec(
+        u"CREATE TRIGGER Refuse BEFORE INSERT ON LineCrossingLog WHEN NEW.Number = 'BAD' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
     ParsePassBatch batch;
     {
         const std::unique_ptr<ParsePass> pass = batch.beginPass(db);
@@ -253,9 +254,9 @@ TEST_F(HeldRowsTest, AHeldRowThatCannotBeWrittenLeavesOutOnlyItself)
         batch.commit();
         ADD_FAILURE() << "the refused row was not reported";
     } catch (const DatabaseError &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"1 of 3 LineCrossingLog rows not stored"_s))
-            << e.what();
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"refused"_s)) << e.what();
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.contains(u"1 of 3 LineCrossingLog rows not stored"_s)) << e.what();
+        EXPECT_TRUE(message.contains(u"refused"_s)) << e.what();
     }
     EXPECT_EQ(count(Reader, u"LineCrossingLog"_s), 2);
     EXPECT_FALSE(DatabaseTransaction::active(db));
