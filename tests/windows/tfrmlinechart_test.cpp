@@ -22,6 +22,7 @@
 
 #include "../shell/offlinewindow.h"
 #include "support/demofeed.h"
+#include "support/eventwait.h"
 #include "support/lookimage.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +265,47 @@ TEST_F(LineChartWindow, HandRaceCellsAndCommands)
     w->sgdResultsSelectCell(6, 3);
     EXPECT_EQ(w->details().carInFront, u"# 1"_s);
     EXPECT_EQ(w->highlightCar(), u"8"_s);
+}
+
+// The program's own replay of the demo race, the chart shown: the rows the replay held back
+// are in the database when it ends, and the chart loads every crossing of the race from it.
+TEST_F(LineChartWindow, AReplayOfTheDemoRaceLeavesEveryCrossingToLoad)
+{
+    SetOpenFileHandler(
+        [](const OpenFilePrompt &) { return std::optional<QString>(VANTREL_DEMO_RACE); });
+    SetTextPromptHandler([](const TextPrompt &) { return std::optional<QString>(u"45"_s); });
+    // The log's session replaces the empty one.
+    SetQuestionHandler([](const Question &) { return QuestionAnswer::Yes; });
+    MainMenus &menus = m_window->menus();
+    w->resize(1100, 420);
+    w->show();
+    menus.item(u"mnuLoadFile"_s)->trigger();
+    menus.item(u"mnuPlaybackSpeed"_s)->trigger();
+    menus.item(u"mnuPlay"_s)->trigger();
+    ASSERT_TRUE(test::waitFor([&] { return !menus.item(u"mnuPlay"_s)->isEnabled(); }, 60000));
+    SetOpenFileHandler({});
+
+    // A crossing record ($L) writes one row.
+    QFile log(QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    int crossings = 0;
+    for (const QByteArray &line : log.readAll().split('\n'))
+        crossings += line.startsWith("$L") ? 1 : 0;
+    QSqlQuery count(m_window->session().database().connection());
+    ASSERT_TRUE(count.exec(u"SELECT COUNT(*) FROM LineCrossingLog"_s) && count.next());
+    EXPECT_EQ(count.value(0).toInt(), crossings);
+
+    w->item(u"mnuRefresh"_s)->trigger();
+    int32_t lines = 0;
+    {
+        const QMutexLocker locked(&lock());
+        lines = int32_t(model().TrackData.TimeLines.length());
+        ASSERT_GT(lines, 0);
+        // Lap 0 to the leader's last crossing, every line of each.
+        EXPECT_GT(model().LapDetailList.length(), 10);
+    }
+    EXPECT_EQ(w->gridModel()->columnCount(), 1 + lines * int32_t(model().LapDetailList.length()));
+    EXPECT_TRUE(test::SaveImageToLookAt(w->grab().toImage(), u"linechart-replay.png"_s));
 }
 
 TEST_F(LineChartWindow, DemoRaceFillsFreezesAndFollowsANewDatabase)
