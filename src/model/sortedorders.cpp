@@ -146,23 +146,11 @@ bool lineKeyOrdered(const LineKey &key, bool race)
     return race ? key.line >= 0 : key.projectedBestTime >= 0;
 }
 
-// A projected time before none, the faster before the slower.
-int64_t projectedRank(const LineKey &key)
-{
-    return key.projectedBestTime > 0 ? key.projectedBestTime : std::numeric_limits<int64_t>::max();
-}
-
+// The step as a comparison, for keys it orders (lineKeyOrdered): A comes before B when it takes
+// B's place.
 bool lineBefore(const LineKey &a, const LineKey &b, bool race)
 {
-    if (!race)
-        return projectedRank(a) < projectedRank(b);
-    if (a.currentLap != b.currentLap)
-        return a.currentLap > b.currentLap;
-    if (a.line != b.line)
-        return a.line > b.line;
-    if (a.lineElapsed != b.lineElapsed)
-        return a.lineElapsed < b.lineElapsed;
-    return a.crossingTOD < b.crossingTOD;
+    return lineStep(a, b, race) == Step::Ahead;
 }
 
 // The line order as insertCars gives it, sorted from the last update's order: runs at every

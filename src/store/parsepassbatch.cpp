@@ -14,13 +14,7 @@ public:
         : m_batch(batch)
     { }
     void commit() override { m_batch.commit(); }
-    void finish() override
-    {
-        if (m_batch.due())
-            m_batch.commit();
-        else
-            m_batch.writeHeldRowsPast(HeldRowsMost);
-    }
+    void finish() override { m_batch.finishPass(); }
     void writeHeldRows() override { m_batch.writeHeldRows(); }
 
 private:
@@ -52,16 +46,17 @@ std::unique_ptr<ParsePass> ParsePassBatch::beginPass(const QSqlDatabase &db)
     return std::make_unique<Pass>(*this);
 }
 
-bool ParsePassBatch::due() const
+void ParsePassBatch::finishPass()
 {
     if (!m_open)
-        return false;
-    if (m_since.elapsed() >= CommitIntervalMs)
-        return true;
+        return;
     // Held rows count as changed: they are written before the commit.
-    return SqliteTotalChanges(SqliteHandleOf(m_db)) + (m_hold ? m_hold->rows() : 0)
-        - m_changesAtBegin
-        >= m_commitRows;
+    const qsizetype held = m_hold ? m_hold->rows() : 0;
+    if (m_since.elapsed() >= CommitIntervalMs
+        || SqliteTotalChanges(SqliteHandleOf(m_db)) + held - m_changesAtBegin >= m_commitRows)
+        commit();
+    else if (held >= HeldRowsMost)
+        m_hold->write();
 }
 
 void ParsePassBatch::commit()
@@ -88,12 +83,6 @@ void ParsePassBatch::commit()
 void ParsePassBatch::writeHeldRows()
 {
     if (m_hold)
-        m_hold->write();
-}
-
-void ParsePassBatch::writeHeldRowsPast(qsizetype most)
-{
-    if (m_hold && m_hold->rows() >= most)
         m_hold->write();
 }
 

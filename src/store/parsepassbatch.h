@@ -55,8 +55,9 @@ public:
 private:
     class Pass;
 
-    bool due() const;
-    void writeHeldRowsPast(qsizetype most);
+    // Commits when the open transaction is due (the interval, the changed rows), else writes
+    // the held rows once HeldRowsMost wait.
+    void finishPass();
 
     std::unique_ptr<DatabaseTransaction> m_open;
     std::unique_ptr<RowHold> m_hold; // while m_open
