@@ -21,6 +21,7 @@ public:
         std::optional<TColor> fill;
         std::optional<TColor> fontColor;
         bool bold = false;
+        QString numberFormat; // empty: the general format
     };
     struct RowFont
     {
@@ -41,6 +42,7 @@ public:
     void setFill(int sheet, const CellRange &range, TColor color) override;
     void setFontColor(int sheet, const CellRange &range, TColor color) override;
     void setRowFont(int sheet, int32_t row, TColor color, bool bold) override;
+    void setNumberFormat(int sheet, const CellRange &range, const QString &code) override;
     void setColumnWidth(int sheet, int32_t column, double width) override;
     void reload() override { }
     void save() override { ++m_saves; }

@@ -3,6 +3,7 @@
 #include "platform/memoryworkbook.h"
 
 #include <charconv>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +24,31 @@ QString WorkbookNumberText(double value)
     char buffer[32];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return ec == std::errc() ? QString::fromLatin1(buffer, end - buffer) : QString();
+}
+
+QString WorkbookText(const QString &text)
+{
+    // XML 1.0 admits tab, line feed, carriage return and every character from U+0020 on,
+    // except lone surrogates and U+FFFE, U+FFFF; a reader refuses a file with any other.
+    const auto keptAt = [&](qsizetype i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c))
+            return i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode());
+        if (QChar::isLowSurrogate(c))
+            return i > 0 && QChar::isHighSurrogate(text.at(i - 1).unicode());
+        return c == u'\t' || c == u'\n' || c == u'\r' || (c >= 0x20 && c < 0xFFFE);
+    };
+    qsizetype first = 0;
+    while (first < text.size() && keptAt(first))
+        ++first;
+    if (first == text.size())
+        return text;
+    QString kept = text.left(first);
+    for (qsizetype i = first + 1; i < text.size(); ++i) {
+        if (keptAt(i))
+            kept += text.at(i);
+    }
+    return kept;
 }
 
 WorkbookError::WorkbookError(const QString &reason)
@@ -65,6 +91,7 @@ void CheckNewSheetName(const QString &name, const QStringList &existing)
         || name.endsWith(u'\'');
     for (const QChar c : name)
         bad = bad || forbidden.contains(c) || c.unicode() < 32;
+    bad = bad || WorkbookText(name) != name;
     if (bad)
         throw WorkbookError(u"\"%1\" cannot name a sheet."_s.arg(name));
     for (const QString &taken : existing) {
@@ -129,14 +156,14 @@ MemoryWorkbook::Cell &MemoryWorkbook::cellAt(int sheet, int32_t row, int32_t col
 void MemoryWorkbook::writeNumber(int sheet, int32_t row, int32_t column, double value)
 {
     Cell &cell = cellAt(sheet, row, column);
-    cell.text = WorkbookNumberText(value);
+    cell.text = std::isfinite(value) ? WorkbookNumberText(value) : QString();
     cell.isText = false;
 }
 
 void MemoryWorkbook::writeText(int sheet, int32_t row, int32_t column, const QString &text)
 {
     Cell &cell = cellAt(sheet, row, column);
-    cell.text = text;
+    cell.text = WorkbookText(text);
     cell.isText = true;
 }
 
@@ -192,6 +219,14 @@ void MemoryWorkbook::setRowFont(int sheet, int32_t row, TColor color, bool bold)
             cell.bold = bold;
         }
     }
+}
+
+void MemoryWorkbook::setNumberFormat(int sheet, const CellRange &range, const QString &code)
+{
+    CheckRange(range);
+    for (int32_t r = range.firstRow; r <= range.lastRow; ++r)
+        for (int32_t c = range.firstColumn; c <= range.lastColumn; ++c)
+            cellAt(sheet, r, c).numberFormat = code;
 }
 
 void MemoryWorkbook::setColumnWidth(int sheet, int32_t column, double width)

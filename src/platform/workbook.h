@@ -52,8 +52,12 @@ public:
     // would refuse (empty, longer than 31, one of []:*?/\, taken) throw.
     virtual int addSheet(const QString &name) = 0;
 
+    // A number that is not finite (NaN, infinity) has no spreadsheet form: the cell is left
+    // empty.
     virtual void writeNumber(int sheet, int32_t row, int32_t column, double value) = 0;
-    // A text cell, whatever the text looks like: "007" stays "007".
+    // A text cell, whatever the text looks like: "007" stays "007". Characters a workbook
+    // cannot hold (control characters other than tab and line breaks, U+FFFE, U+FFFF, a lone
+    // surrogate, NUL) are left out.
     virtual void writeText(int sheet, int32_t row, int32_t column, const QString &text) = 0;
     // A formula such as "=B2-B3" (the "=" may be left out); its result is computed by the
     // spreadsheet program.
@@ -68,6 +72,9 @@ public:
     virtual void setFontColor(int sheet, const CellRange &range, TColor color) = 0;
     // The font of a whole row, its cells and those written into it later.
     virtual void setRowFont(int sheet, int32_t row, TColor color, bool bold) = 0;
+    // The number format of the range's cells, as a format code ("[hh]:mm:ss.000"); their
+    // other formats stay.
+    virtual void setNumberFormat(int sheet, const CellRange &range, const QString &code) = 0;
     // Width in characters of the standard font, as the spreadsheet measures columns.
     virtual void setColumnWidth(int sheet, int32_t column, double width) = 0;
 
@@ -89,6 +96,9 @@ std::unique_ptr<Workbook> MakeMemoryWorkbook(const QStringList &sheetNames);
 
 // A number as cellText() shows it: the shortest text that reads back as the same double.
 QString WorkbookNumberText(double value);
+
+// The text as a workbook can hold it: the characters XML forbids left out.
+QString WorkbookText(const QString &text);
 
 // Checks a cell position and throws a WorkbookError naming it when it lies outside the sheet.
 void CheckCell(int32_t row, int32_t column);

@@ -5,9 +5,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -21,6 +23,9 @@ namespace {
 constexpr zip_int64_t MaxPackageEntries = 10000;
 constexpr zip_uint64_t MaxPartSize = 256u * 1024 * 1024;
 constexpr zip_uint64_t MaxPackageSize = 1024u * 1024 * 1024;
+// Sound parts nest a dozen elements deep; a part nested far deeper is refused before any
+// operation walks it.
+constexpr int MaxElementDepth = 256;
 // A range operation touches every cell of its range; larger ones are refused.
 constexpr int64_t MaxRangeCells = 1000000;
 // The deflate level of the parts a save writes.
@@ -204,6 +209,7 @@ public:
     void setFill(int sheet, const CellRange &range, TColor color) override;
     void setFontColor(int sheet, const CellRange &range, TColor color) override;
     void setRowFont(int sheet, int32_t row, TColor color, bool bold) override;
+    void setNumberFormat(int sheet, const CellRange &range, const QString &code) override;
     void setColumnWidth(int sheet, int32_t column, double width) override;
     void reload() override;
     void save() override;
@@ -213,6 +219,8 @@ private:
     void checkEntries();
     QByteArray readEntry(const QString &path) const;
     XmlPart &part(const QString &path);
+    // Refuses a part nested too deep and takes the prefix off the format's own elements.
+    void settle(XmlPart &p);
     void readStructure();
     Sheet &sheetAt(int sheet);
     Sheet &indexedSheet(int sheet);
@@ -224,10 +232,13 @@ private:
     int32_t styleOf(pugi::xml_node cell) const;
     pugi::xml_node stylesRoot();
     int32_t fillFor(TColor color);
+    int32_t numberFormatFor(const QString &code);
     int32_t fontFor(int32_t baseFont, std::optional<TColor> color, std::optional<bool> bold);
     int32_t xfWith(int32_t baseXf, const char *idAttribute, const char *applyAttribute, int32_t id);
     int32_t sharedString(const QString &text);
-    void dropCachedResults();
+    // True when a stored formula result was taken out.
+    bool dropCachedResults();
+    void markFullCalculationOnLoad();
     void dropCalcChain();
     void updateDimension(Sheet &sheet);
     void setWriteCompression(zip_uint64_t index, bool replaced);
@@ -252,6 +263,7 @@ private:
     std::map<QString, int32_t> m_addedStyles; // "kind:base:value" to the index added once
     bool m_changed = false;
     bool m_formulaRemoved = false;
+    bool m_formulaWritten = false; // a formula without a stored result was written
 };
 
 QByteArray XlsxWorkbook::readEntry(const QString &path) const
@@ -295,9 +307,14 @@ void XlsxWorkbook::checkEntries()
 
 XmlPart &XlsxWorkbook::part(const QString &path)
 {
+    if (const auto found = m_parts.find(path); found != m_parts.end() && found->second.loaded)
+        return found->second;
+    // A part that is refused leaves no entry behind: the next use reports it again.
+    const auto forget = qScopeGuard([&] {
+        if (const auto found = m_parts.find(path); found != m_parts.end() && !found->second.loaded)
+            m_parts.erase(found);
+    });
     XmlPart &p = m_parts[path];
-    if (p.loaded)
-        return p;
     p.path = path;
     const QByteArray data = readEntry(path);
     // A document type could declare entities; no part of a sound package has one.
@@ -316,8 +333,88 @@ XmlPart &XlsxWorkbook::part(const QString &path)
         if (end > 0)
             p.afterDeclaration = data.mid(end + 2, next - end - 2).toStdString();
     }
+    settle(p);
     p.loaded = true;
     return p;
+}
+
+namespace {
+
+// The namespace a prefix stands for at an element, as the element and its ancestors declare it.
+std::string_view xmlNamespaceOf(pugi::xml_node node, std::string_view prefix)
+{
+    const std::string attribute = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
+    for (; node; node = node.parent()) {
+        if (pugi::xml_attribute declared = node.attribute(attribute.c_str()))
+            return declared.value();
+    }
+    return {};
+}
+
+std::string_view xmlPrefixOf(pugi::xml_node element)
+{
+    const std::string_view name = element.name();
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+}
+
+} // namespace
+
+void XlsxWorkbook::settle(XmlPart &p)
+{
+    pugi::xml_node root = p.doc.document_element();
+    if (!root)
+        refuse(u"The workbook %1 is damaged: %2 is empty."_s.arg(m_file, p.path));
+    // One walk without recursion: the depth check, the elements that carry a prefix and the
+    // default namespaces declared.
+    std::vector<pugi::xml_node> prefixed;
+    std::set<std::string> defaults;
+    pugi::xml_node node = root;
+    int depth = 1;
+    for (;;) {
+        if (node.type() == pugi::node_element) {
+            if (!xmlPrefixOf(node).empty())
+                prefixed.push_back(node);
+            if (pugi::xml_attribute declared = node.attribute("xmlns"))
+                defaults.insert(declared.value());
+        }
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            if (++depth > MaxElementDepth)
+                refuse(u"The workbook %1 is damaged: %2 nests its elements more than %3 deep."_s
+                           .arg(m_file, p.path)
+                           .arg(MaxElementDepth));
+            continue;
+        }
+        while (node != root && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node == root)
+            break;
+        node = node.next_sibling();
+    }
+    // The format's elements may carry a prefix bound to their namespace ("x:sheet"); this
+    // layer reads and writes them unprefixed under a default namespace, which means the same.
+    const std::string ns(xmlNamespaceOf(root, xmlPrefixOf(root)));
+    std::vector<pugi::xml_node> renamed;
+    for (pugi::xml_node element : prefixed) {
+        if (!ns.empty() && xmlNamespaceOf(element, xmlPrefixOf(element)) == ns)
+            renamed.push_back(element);
+    }
+    if (renamed.empty())
+        return;
+    // Another default namespace would take in the elements that lose their prefix.
+    if (defaults.size() > 1 || (defaults.size() == 1 && *defaults.begin() != ns))
+        refuse(u"The workbook %1 uses a form of XML this program cannot write (%2 mixes "
+               "namespaces). Save it again from the spreadsheet program."_s.arg(m_file, p.path));
+    for (pugi::xml_node element : renamed) {
+        const std::string local(
+            std::string_view(element.name()).substr(xmlPrefixOf(element).size() + 1));
+        element.set_name(local.c_str());
+    }
+    if (!root.attribute("xmlns"))
+        root.prepend_attribute("xmlns").set_value(ns.c_str());
 }
 
 void XlsxWorkbook::load()
@@ -339,6 +436,7 @@ void XlsxWorkbook::load()
     m_addedStyles.clear();
     m_changed = false;
     m_formulaRemoved = false;
+    m_formulaWritten = false;
     m_zip.reset();
 
     int error = 0;
@@ -561,11 +659,13 @@ void XlsxWorkbook::writeNumber(int sheet, int32_t row, int32_t column, double va
     Sheet &s = indexedSheet(sheet);
     pugi::xml_node cell = cellNode(s, row, column, true);
     resetCellValue(s, cell);
-    cell.append_child("v").text().set(utf8(WorkbookNumberText(value)).c_str());
+    if (std::isfinite(value))
+        cell.append_child("v").text().set(utf8(WorkbookNumberText(value)).c_str());
 }
 
-void XlsxWorkbook::writeText(int sheet, int32_t row, int32_t column, const QString &text)
+void XlsxWorkbook::writeText(int sheet, int32_t row, int32_t column, const QString &written)
 {
+    const QString text = WorkbookText(written);
     Sheet &s = indexedSheet(sheet);
     pugi::xml_node cell = cellNode(s, row, column, true);
     resetCellValue(s, cell);
@@ -586,8 +686,9 @@ void XlsxWorkbook::writeFormula(int sheet, int32_t row, int32_t column, const QS
     Sheet &s = indexedSheet(sheet);
     pugi::xml_node cell = cellNode(s, row, column, true);
     resetCellValue(s, cell);
-    const QString text = formula.startsWith(u'=') ? formula.mid(1) : formula;
+    const QString text = WorkbookText(formula.startsWith(u'=') ? formula.mid(1) : formula);
     cell.append_child("f").text().set(utf8(text).c_str());
+    m_formulaWritten = true;
 }
 
 QString XlsxWorkbook::cellText(int sheet, int32_t row, int32_t column) const
@@ -821,6 +922,46 @@ void XlsxWorkbook::setFill(int sheet, const CellRange &range, TColor color)
     });
 }
 
+int32_t XlsxWorkbook::numberFormatFor(const QString &code)
+{
+    const QString key = u"numFmt:"_s + code;
+    if (const auto found = m_addedStyles.find(key); found != m_addedStyles.end())
+        return found->second;
+    pugi::xml_node root = stylesRoot();
+    pugi::xml_node formats = root.child("numFmts");
+    if (!formats)
+        formats = root.prepend_child("numFmts"); // the first element of the styles
+    const std::string wanted = utf8(code);
+    int32_t next = 164; // the first number not taken by a built-in format
+    for (pugi::xml_node format : formats.children("numFmt")) {
+        const int32_t id = format.attribute("numFmtId").as_int();
+        if (wanted == format.attribute("formatCode").value()) {
+            m_addedStyles[key] = id;
+            return id;
+        }
+        next = std::max(next, id + 1);
+    }
+    appendToList(formats, "numFmt", {});
+    pugi::xml_node format = formats.last_child();
+    format.append_attribute("numFmtId").set_value(next);
+    format.append_attribute("formatCode").set_value(wanted.c_str());
+    if (!formats.attribute("count"))
+        formats.append_attribute("count").set_value(1);
+    part(m_stylesPath).dirty = true;
+    m_addedStyles[key] = next;
+    return next;
+}
+
+void XlsxWorkbook::setNumberFormat(int sheet, const CellRange &range, const QString &code)
+{
+    const int32_t format = numberFormatFor(code);
+    forRange(sheet, range, [&](pugi::xml_node cell) {
+        const int32_t xf = xfWith(styleOf(cell), "numFmtId", "applyNumberFormat", format);
+        cell.remove_attribute("s");
+        cell.append_attribute("s").set_value(xf);
+    });
+}
+
 namespace {
 
 int32_t fontOfXf(pugi::xml_node xfs, int32_t xf)
@@ -908,7 +1049,11 @@ void XlsxWorkbook::setColumnWidth(int sheet, int32_t column, double width)
         if (!target.attribute(name))
             target.append_attribute(name);
     }
-    target.attribute("width").set_value(width);
+    // The file counts a column's width with the cell margins: a width of n digits of the
+    // standard font (7 pixels each, 5 pixels of margins) is stored as the spreadsheet program
+    // stores it when told n, so that n digits show in full.
+    const double stored = width > 0 ? std::trunc((width * 7 + 5) / 7 * 256) / 256 : 0;
+    target.attribute("width").set_value(stored);
     target.attribute("customWidth").set_value(1);
     part(s.path).dirty = true;
     m_changed = true;
@@ -979,8 +1124,9 @@ int XlsxWorkbook::addSheet(const QString &name)
     return int(m_sheets.size()) - 1;
 }
 
-void XlsxWorkbook::dropCachedResults()
+bool XlsxWorkbook::dropCachedResults()
 {
+    bool dropped = false;
     // A formula's stored result may read cells just written: without one the spreadsheet
     // program computes it when the file is opened.
     for (Sheet &sheet : m_sheets) {
@@ -1000,10 +1146,41 @@ void XlsxWorkbook::dropCachedResults()
                 cell.remove_child(v);
                 cell.remove_attribute("t");
                 p.dirty = true;
+                dropped = true;
             }
         }
         p.resultsDropped = true;
     }
+    return dropped;
+}
+
+void XlsxWorkbook::markFullCalculationOnLoad()
+{
+    // Without stored results a reader that shows what the file holds shows empty cells; this
+    // asks every spreadsheet program to compute all formulas when it opens the file.
+    XmlPart &p = part(m_workbookPath);
+    pugi::xml_node root = p.doc.child("workbook");
+    pugi::xml_node calc = root.child("calcPr");
+    if (!calc) {
+        // The workbook's elements have a fixed order: these come after the calculation ones.
+        pugi::xml_node before;
+        for (pugi::xml_node child : root.children()) {
+            const std::string_view name = child.name();
+            for (const char *later :
+                {"oleSize", "customWorkbookViews", "pivotCaches", "smartTagPr", "smartTagTypes",
+                    "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"}) {
+                if (!before && name == later)
+                    before = child;
+            }
+        }
+        calc = before ? root.insert_child_before("calcPr", before) : root.append_child("calcPr");
+    }
+    if (calc.attribute("fullCalcOnLoad").as_bool())
+        return;
+    if (!calc.attribute("fullCalcOnLoad"))
+        calc.append_attribute("fullCalcOnLoad");
+    calc.attribute("fullCalcOnLoad").set_value(1);
+    p.dirty = true;
 }
 
 void XlsxWorkbook::updateDimension(Sheet &sheet)
@@ -1033,7 +1210,8 @@ void XlsxWorkbook::save()
     if (fileChanged())
         refuse(u"The workbook %1 was changed by another program since it was loaded; it was "
                "not written."_s.arg(m_file));
-    dropCachedResults();
+    if (dropCachedResults() || m_formulaWritten)
+        markFullCalculationOnLoad();
     if (m_formulaRemoved)
         dropCalcChain();
     for (Sheet &sheet : m_sheets) {
@@ -1123,6 +1301,7 @@ void XlsxWorkbook::reopenSaved()
         p.dirty = p.added = false;
     m_changed = false;
     m_formulaRemoved = false;
+    m_formulaWritten = false;
 }
 
 } // namespace

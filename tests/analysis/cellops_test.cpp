@@ -38,6 +38,21 @@ TEST(CellOfText, ReadsTheTeamWorkbookCellTexts)
     }
 }
 
+// What the spreadsheet program takes for a number when it is typed into a cell.
+TEST(SpreadsheetNumber, DecimalTextsAreNumbersAndTheRestTexts)
+{
+    struct Case
+    {
+        QString text;
+        std::optional<double> value;
+    };
+    for (const Case &c : {Case {u"90.9970"_s, 90.997}, Case {u"-1.5"_s, -1.5}, Case {u"+2"_s, 2},
+             Case {u" .25 "_s, 0.25}, Case {u"1.5E+02"_s, 150}, Case {u"1 Lap"_s, {}},
+             Case {u"-"_s, {}}, Case {u""_s, {}}, Case {u"1.2.3"_s, {}},
+             Case {u"00:01:23.456"_s, {}}, Case {u"nan"_s, {}}, Case {u"0x1F"_s, {}}})
+        EXPECT_EQ(SpreadsheetNumber(c.text), c.value) << qPrintable(c.text);
+}
+
 TEST(ApplyCellOperations, FindsSheetsByNameWhenWriting)
 {
     MemoryWorkbook book({u"Laps"_s, u"Gaps"_s});

@@ -105,22 +105,30 @@ TEST(LapTimeExport, OneLapFillsTheDefaultCellsLapRowsDown)
         const char16_t *text;
         bool isText;
     };
-    const Expected row4[] = {{1, u"7", true}, {2, u"3", false}, {3, u"83.4567", true},
-        {4, u"T", true}, {5, u"G", true}, {6, u"Ann Lee", true}, {7, u"00:04:10.3701", true},
-        {8, u"12", true}, {9, u"1.5", true}, {10, u"0.25", true}, {11, u"41.234", false},
-        {12, u"42.2227", false}};
+    // Times, the position and the gap texts that read as numbers are number cells, as the
+    // spreadsheet program makes of them; the elapsed time a day fraction in the time format.
+    const Expected row4[] = {{1, u"7", true}, {2, u"3", false}, {3, u"83.4567", false},
+        {4, u"T", true}, {5, u"G", true}, {6, u"Ann Lee", true},
+        {7, u"0.0028978020833333334", false}, {8, u"12", false}, {9, u"1.5", false},
+        {10, u"0.25", false}, {11, u"41.234", false}, {12, u"42.2227", false}};
     for (const Expected &e : row4) {
         EXPECT_EQ(f.text(4, e.column), QString::fromUtf16(e.text)) << e.column;
         EXPECT_EQ(f.isText(4, e.column), e.isText) << e.column;
     }
+    EXPECT_EQ(f.book.cell(0, 4, 7)->numberFormat, u"[hh]:mm:ss.0000"_s);
+    EXPECT_EQ(names.size(), qsizetype(ops.operations().size()));
     EXPECT_EQ(names.first(), u"CarNr"_s);
     EXPECT_EQ(names.last(), u"SectionTimes (1)"_s);
 
-    // "m:ss.nnn" gives the lap time the full time form.
+    // "m:ss.nnn" gives the lap time the time format; a gap that is no number stays a text.
+    f.car().LapList[3].Gap = u"1 Lap"_s;
     CellOperations minutes;
     UpdateLapTimes(f.model, f.rows[0], f.car().LapList[3], true, minutes, names);
     ASSERT_TRUE(ApplyCellOperations(f.book, minutes).saved());
-    EXPECT_EQ(f.text(4, 3), u"00:01:23.4567"_s);
+    EXPECT_EQ(f.text(4, 3), u"0.0009659340277777778"_s);
+    EXPECT_EQ(f.book.cell(0, 4, 3)->numberFormat, u"[hh]:mm:ss.0000"_s);
+    EXPECT_EQ(f.text(4, 10), u"1 Lap"_s);
+    EXPECT_TRUE(f.isText(4, 10));
 }
 
 TEST(LapTimeExport, SectionBoxesFindTheirSectionByTwoDigitName)
@@ -235,10 +243,11 @@ TEST(LapTimeExport, WritesTheWorkbookRefusedOrMissedDoNotCount)
     const LapTimePass pass = BuildLapTimePass(f.model, f.rows, LapTimePassForm::Refresh, false);
     ASSERT_EQ(pass.laps.size(), 20u);
 
-    // Refused at the third operation of lap 2 of car 7 (twelve per lap): lap 1 counts.
+    // Refused at the third operation of lap 2 of car 7 (thirteen per lap, the elapsed time's
+    // format one of them): lap 1 counts.
     CellWriteResult refused;
     refused.error = u"disk full"_s;
-    refused.failedAt = 14;
+    refused.failedAt = 15;
     LapTimePassOutcome outcome = LapTimePassApplied(pass, f.rows, refused);
     EXPECT_EQ(outcome.lastLapUpdated, (std::vector<int32_t> {1, 0}));
     EXPECT_EQ(outcome.failure, u"LapTime - disk full"_s);

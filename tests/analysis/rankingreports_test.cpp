@@ -273,7 +273,6 @@ TEST(TheoreticalReport, ColumnsRowsAndDeltaFromTheStartCell)
     addRankedField(f);
     f.options.startCell = u"C3"_s;
     f.options.teamCars = u"7,12"_s;
-    f.put(u"C6"_s, u"old"_s); // rank 3: no car carries it
     ASSERT_TRUE(f.write(TheoreticalReport));
     EXPECT_EQ(f.titles(3, 9), u"||P|Car|Driver|Time|Delta|± FL|"_s);
     EXPECT_EQ(f.at(u"C4"_s), u"1"_s);
@@ -289,8 +288,9 @@ TEST(TheoreticalReport, ColumnsRowsAndDeltaFromTheStartCell)
     EXPECT_EQ(f.at(u"F5"_s), u"81.25"_s);
     EXPECT_EQ(f.at(u"G5"_s), u"=F5-F$4"_s);
     EXPECT_EQ(f.at(u"H5"_s), u"0.25"_s);
-    EXPECT_EQ(f.at(u"C6"_s), u"old"_s); // car 17 (rank 0) gets no row
-    EXPECT_EQ(f.at(u"D6"_s), u""_s);
+    // Car 17, never ranked and without a time, ranks last once the report ranks the field.
+    EXPECT_EQ(f.at(u"C6"_s), u"3"_s);
+    EXPECT_EQ(f.at(u"D6"_s), u"17"_s);
     // Title fill over the block, the row's font readable on it and bold; row colours.
     EXPECT_EQ(f.fillAt(u"C3"_s), Title);
     EXPECT_EQ(f.fillAt(u"H3"_s), Title);
@@ -326,9 +326,9 @@ TEST(TheoreticalReport, OptionalColumnsClearingAndSpeed)
         g.put(cell, u"old"_s);
     ASSERT_TRUE(g.write(TheoreticalReport));
     EXPECT_EQ(g.titles(3, 10), u"||P|Car|Driver|Time|Delta|± FL|Speed|Engine"_s);
-    EXPECT_EQ(g.at(u"H6"_s), u""_s);
-    EXPECT_EQ(g.at(u"I6"_s), u"old"_s);
-    EXPECT_EQ(g.at(u"J6"_s), u"old"_s);
+    EXPECT_EQ(g.at(u"H6"_s), u"0"_s); // car 17, without a time
+    EXPECT_EQ(g.at(u"I6"_s), u"old"_s); // no speed without a time
+    EXPECT_EQ(g.at(u"J6"_s), u""_s); // its engine
     EXPECT_EQ(g.at(u"C7"_s), u"old"_s); // below start row + N
     EXPECT_EQ(g.at(u"I4"_s), u"112.5"_s); // 2.5 miles in 80 s
     EXPECT_EQ(g.at(u"J4"_s), u"C"_s);
@@ -433,10 +433,10 @@ TEST(BestSectorsReport, BlocksSideBySideWithSeparators)
     EXPECT_EQ(f.at(u"F3"_s), u"=E3-E$2"_s);
     EXPECT_EQ(f.fillAt(u"A3"_s), Team);
     EXPECT_EQ(f.fillAt(u"F3"_s), Team);
-    // The trap: speeds as text, the Diff formula on them all the same.
+    // The trap: speeds as their text reads, numbers the Diff formula computes with.
     EXPECT_EQ(f.at(u"I2"_s), u"7"_s);
-    EXPECT_EQ(f.at(u"L2"_s), u"200.000"_s);
-    EXPECT_TRUE(f.isText(u"L2"_s));
+    EXPECT_EQ(f.at(u"L2"_s), u"200"_s);
+    EXPECT_FALSE(f.isText(u"L2"_s));
     EXPECT_EQ(f.at(u"M3"_s), u"=L3-L$2"_s);
     EXPECT_EQ(f.fillAt(u"N1"_s), Colors::Black);
 }
@@ -450,8 +450,11 @@ TEST(BestSectorsReport, TimeOutColumnAndSectionKinds)
     f.put(u"I4"_s, u"old"_s);
     ASSERT_TRUE(f.write(BestSectorsReport));
     EXPECT_EQ(f.titles(1, 10), u"P|Car|Driver|Lap|S1|Diff|TIME OUT||P|Car"_s);
-    EXPECT_EQ(f.at(u"G3"_s), u"14:05:32"_s); // car 7's time of day
-    EXPECT_EQ(f.at(u"G2"_s), u"1:05"_s); // car 12 has an elapsed time only
+    // Times of day in days, in the time format: car 7's 14:05:32; car 12 has an elapsed time
+    // only, 1:05.
+    EXPECT_EQ(f.at(u"G3"_s), u"0.5871759259259259"_s);
+    EXPECT_EQ(f.at(u"G2"_s), u"0.0007523148148148148"_s);
+    EXPECT_EQ(f.book.cell(0, 3, 7)->numberFormat, u"[hh]:mm:ss"_s);
     EXPECT_EQ(f.fillAt(u"G1"_s), Title);
     EXPECT_EQ(f.fillAt(u"G3"_s), std::nullopt); // TIME OUT is never coloured
     EXPECT_EQ(f.fillAt(u"H2"_s), Colors::Black);
@@ -531,7 +534,7 @@ TEST(BestLapSectorsReport, SpeedSectionsNoSectionsAndAShortSectionList)
     f.model.TrackData.SectionList[2].Name = u"T2"_s; // length 0: the time
     f.options.reportDigits = 2;
     ASSERT_TRUE(f.write(BestLapSectorsReport));
-    EXPECT_EQ(f.at(u"G2"_s), u"200.00"_s);
+    EXPECT_EQ(f.at(u"G2"_s), u"200"_s);
     EXPECT_EQ(f.at(u"G3"_s), u"0"_s); // no speed over no time
     EXPECT_EQ(f.at(u"J2"_s), u"50"_s);
 
@@ -540,13 +543,11 @@ TEST(BestLapSectorsReport, SpeedSectionsNoSectionsAndAShortSectionList)
     ASSERT_TRUE(g.write(BestLapSectorsReport));
     EXPECT_EQ(g.titles(1, 8), u"P|Car|Driver|FastTime|Delta|FastLap|Tire|"_s);
 
+    // The ranking sizes a short section list to the track's: the missing time reads 0.
     BestLapSectorsFixture h;
     h.model.LiveCompetitors[1].BestLap.SectionTimes.setLength(1);
-    CellOperations ops;
-    const RankingReportBuild built = BestLapSectorsReport(h.model, h.options, ops);
-    EXPECT_FALSE(built.built());
-    EXPECT_TRUE(built.failure.contains(u"12"_s)) << qPrintable(built.failure);
-    EXPECT_TRUE(ops.isEmpty());
+    ASSERT_TRUE(h.write(BestLapSectorsReport));
+    EXPECT_EQ(h.at(u"J3"_s), u"0"_s);
 }
 
 TEST(FastLapReport, ColumnsDeltaAndStoredSpeed)
@@ -564,7 +565,7 @@ TEST(FastLapReport, ColumnsDeltaAndStoredSpeed)
     EXPECT_EQ(f.at(u"G5"_s), u"81.5"_s);
     EXPECT_EQ(f.at(u"H5"_s), u"=G5-G$4"_s);
     EXPECT_EQ(f.at(u"I5"_s), u"160.9344"_s);
-    EXPECT_EQ(f.at(u"C6"_s), u""_s);
+    EXPECT_EQ(f.at(u"D6"_s), u"17"_s); // without a time: last
 
     RankingReportFixture g;
     addRankedField(g);
@@ -575,6 +576,45 @@ TEST(FastLapReport, ColumnsDeltaAndStoredSpeed)
     EXPECT_EQ(g.titles(1, 8), u"P|Car|Driver|FLap|Time|Delta|Engine|"_s);
     EXPECT_EQ(g.at(u"G4"_s), u""_s);
     EXPECT_EQ(g.at(u"H4"_s), u"old"_s);
+}
+
+// The ranks the model holds may be from any moment (the field after the finish, before any
+// other report ranked it): the rankings follow the times.
+TEST(RankingReports, FastLapAndTheoreticalRankTheFieldFromTheTimes)
+{
+    RankingReportFixture f;
+    const std::pair<const char16_t *, int64_t> cars[]
+        = {{u"75", 83000}, {u"12", 81000}, {u"93", 80500}, {u"57", 82000}};
+    int32_t stale = 4;
+    for (const auto &[number, time] : cars) {
+        TCompetitorInfo &car = f.addCar(QString::fromUtf16(number), u"N"_s);
+        car.BestLap = rankedLap(stale == 4 ? 1 : 0, 3, time); // 75 "first", the others unranked
+        car.OptimalLap = rankedLap(stale--, 0, time - 500); // entry order reversed
+    }
+    ASSERT_TRUE(f.write(FastLapReport));
+    EXPECT_EQ(f.at(u"B2"_s) + f.at(u"B3"_s) + f.at(u"B4"_s) + f.at(u"B5"_s), u"93125775"_s);
+    EXPECT_EQ(f.at(u"A5"_s), u"4"_s);
+    EXPECT_EQ(f.at(u"E3"_s), u"81"_s);
+
+    f.options.startCell = u"A10"_s;
+    ASSERT_TRUE(f.write(TheoreticalReport));
+    EXPECT_EQ(f.at(u"B11"_s) + f.at(u"B12"_s) + f.at(u"B13"_s) + f.at(u"B14"_s), u"93125775"_s);
+    EXPECT_EQ(f.at(u"D11"_s), u"80"_s);
+}
+
+// At ten units per millisecond a time is divided once: 26.673, not 26.673000000000002.
+TEST(RankingReports, TimesAreSecondsOfOneDivision)
+{
+    RankingReportFixture f;
+    f.model.LiveSessionInfo.TimeUnit = 10;
+    TCompetitorInfo &car = f.addCar(u"7"_s, u"Ames"_s);
+    car.OptimalLap = rankedLap(1, 0, 266730);
+    car.BestLap = rankedLap(1, 4, 267250);
+    ASSERT_TRUE(f.write(TheoreticalReport));
+    EXPECT_EQ(f.at(u"D2"_s), u"26.673"_s);
+    EXPECT_EQ(f.at(u"F2"_s), u"0.052"_s);
+    ASSERT_TRUE(f.write(FastLapReport));
+    EXPECT_EQ(f.at(u"E2"_s), u"26.725"_s);
 }
 
 TEST(RankingReports, AnEmptyFieldWritesTheTitleRowOnly)

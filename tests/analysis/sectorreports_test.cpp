@@ -161,10 +161,11 @@ TEST_F(SectorReportTest, LogListsPassagesWithTheirLapAndEntryFastestFirst)
     ASSERT_GE(sheetOf(sheet), 0);
     EXPECT_EQ(rowText(sheet, 1, 11), u"Car|Lap|Driver|Tow|LapTime|MPH|A\"B|MPH|Tow|Engine|"_s);
     EXPECT_EQ(rowText(sheet, 2, 11), u"7|2|Ann|0|73|123.288|29|124.138|0|H|"_s);
-    EXPECT_EQ(rowText(sheet, 3, 11), u"7|1|Ann|1.5|72.5|124.138|30|120.000|2.25|H|"_s);
+    EXPECT_EQ(rowText(sheet, 3, 11), u"7|1|Ann|1.5|72.5|124.138|30|120|2.25|H|"_s);
     EXPECT_EQ(rowText(sheet, 4, 11), u"12|1|O\"Neil|0|74|121.622|31|116.129|0|C|"_s);
     EXPECT_TRUE(rowText(sheet, 5, 11).remove(u'|').isEmpty());
     EXPECT_TRUE(book.cell(sheetOf(sheet), 2, 1)->isText);
+    EXPECT_FALSE(book.cell(sheetOf(sheet), 2, 6)->isText); // a speed as the number it reads
     EXPECT_EQ(fillAt(sheet, 2, 10), SectorTeam);
     EXPECT_EQ(fillAt(sheet, 4, 1), SectorHighlight);
     EXPECT_EQ(fillAt(sheet, 1, 10), SectorTitle);
@@ -325,15 +326,15 @@ TEST_F(SectorReportTest, AverageBlocksStandSideBySideWithTheirOptionalColumns)
     }
 }
 
-TEST_F(SectorReportTest, AverageOfASpeedSectionIsASpeedText)
+TEST_F(SectorReportTest, AverageOfASpeedSectionIsTheNumberOfItsSpeedText)
 {
     addSection(u"T1"_s, u"T"_s, 0.25);
     options.track = true;
     lap(u"7"_s, 1, 70000);
     passage(u"7"_s, u"T1"_s, 1, 4500);
     ASSERT_TRUE(runAverages());
-    EXPECT_EQ(at(u"Report"_s, 2, 4), u"200.000"_s);
-    EXPECT_TRUE(book.cell(0, 2, 4)->isText);
+    EXPECT_EQ(at(u"Report"_s, 2, 4), u"200"_s);
+    EXPECT_FALSE(book.cell(0, 2, 4)->isText);
     track.metric = true;
     ASSERT_TRUE(runAverages());
     EXPECT_EQ(at(u"Report"_s, 2, 4), u"321.869"_s);

@@ -64,7 +64,18 @@ struct TeamExportFixture
         const MemoryWorkbook::Cell *cell = book.cell(0, row, column);
         return cell ? cell->fill : std::nullopt;
     }
+    // A number cell as "value|format"; "text" for a text cell.
+    QString number(int32_t row, int32_t column, int sheet = 0) const
+    {
+        const MemoryWorkbook::Cell *cell = book.cell(sheet, row, column);
+        if (!cell || cell->isText)
+            return u"text"_s;
+        return cell->text + u'|' + cell->numberFormat;
+    }
 };
+
+// 83.457 s as the spreadsheet's day fraction.
+const QString LapOfDays = u"0.0009659374999999999"_s;
 
 TEST(TeamExportLapsDue, WritesOnTheIntervalCountedFromTheLastWrittenLap)
 {
@@ -149,17 +160,20 @@ TEST(TeamExportLap, WritesTimesStatusesAndColours)
     for (int lap = 1; lap <= 3; ++lap)
         ASSERT_TRUE(f.write(lap).saved());
 
-    EXPECT_EQ(f.text(2, 3), u"00:01:23.4570"_s);
-    EXPECT_EQ(f.text(3, 5), u"166.9140"_s);
+    // Times and numbers are number cells, as the spreadsheet program makes of their texts: a
+    // time with "m:ss.nnn" in the time format of the decimals, else the seconds.
+    EXPECT_EQ(f.number(2, 3), LapOfDays + u"|[hh]:mm:ss.0000"_s);
+    EXPECT_EQ(f.number(3, 5), u"166.914|"_s);
     EXPECT_EQ(f.fill(2, 4), TColor(65280));
     EXPECT_EQ(f.fill(3, 4), TColor(65535));
     EXPECT_EQ(f.fill(4, 4), TColor(16777215)); // empty status
-    EXPECT_EQ(f.text(2, 11), u"60.0000"_s);
-    EXPECT_EQ(f.text(3, 11), u"0.0000"_s);
-    EXPECT_EQ(f.text(2, 17), u"1"_s); // a "P" lap: pit lap in red
+    EXPECT_EQ(f.number(2, 11), u"60|"_s);
+    EXPECT_EQ(f.number(3, 11), u"0|"_s);
+    EXPECT_EQ(f.number(2, 17), u"1|"_s); // a "P" lap: pit lap in red
     EXPECT_EQ(f.fill(2, 17), TColor(255));
     EXPECT_EQ(f.book.cell(0, 3, 17), nullptr); // not a pit lap: the cell is left alone
-    EXPECT_EQ(f.text(2, 13), u"2"_s); // the leader two laps ahead
+    EXPECT_EQ(f.number(2, 13), u"2|"_s); // the leader two laps ahead
+    EXPECT_EQ(f.number(2, 4), u"text"_s); // a flag stays a text
     EXPECT_EQ(f.fill(2, 16), TColor(255));
     EXPECT_EQ(f.book.cell(0, 2, 16)->fontColor, ContrastingTextColor(255, 16777215));
     EXPECT_EQ(f.fill(3, 16), TColor(0));
@@ -170,8 +184,8 @@ TEST(TeamExportLap, WritesTimesStatusesAndColours)
     f.model.LiveSessionInfo.Metric = true;
     f.options.lapTimeMinutes = false;
     ASSERT_TRUE(f.write(1).saved());
-    EXPECT_EQ(f.text(2, 3), u"83.4570"_s);
-    EXPECT_EQ(f.text(2, 11), u"96.5606"_s);
+    EXPECT_EQ(f.text(2, 3), u"83.457"_s); // the cell keeps its format, as the spreadsheet's
+    EXPECT_EQ(f.number(2, 11), u"96.5606|"_s);
 }
 
 TEST(TeamExportLap, DriverInitials)
@@ -312,7 +326,7 @@ TEST(TeamExportLap, ARefusedFifthFieldKeepsTheFourBefore)
     f.options.field(TeamField::TOD).cell = u"1"_s; // no column: the workbook refuses it
     const CellWriteResult result = f.write(1, CellRefusal::SaveApplied);
     EXPECT_FALSE(result.saved());
-    EXPECT_EQ(result.failedAt, 4);
+    EXPECT_EQ(result.failedAt, 5); // the lap time is a value and its time format
     EXPECT_EQ(f.book.saves(), 1);
     EXPECT_EQ(f.text(2, 4), QString()); // track status empty but written as text
     EXPECT_NE(f.book.cell(0, 2, 4), nullptr);
@@ -355,18 +369,18 @@ TEST(TeamExportTitlesAndSummary, TitlesAndSummaryCells)
         f.model.LiveCompetitors[0].Laps = laps;
         CellOperations ops;
         TeamExportSummary(f.model, f.options, 0, ops);
-        if (ops.operations().size() == 2)
+        if (ops.operations().size() == 3) // the average's time and format, the leader's laps
             written.push_back(laps);
         ASSERT_TRUE(ApplyCellOperations(f.book, ops).saved());
     }
     EXPECT_EQ(written, (std::vector<int> {5, 10, 15}));
-    EXPECT_EQ(f.text(1, 26, 1), u"15"_s);
-    EXPECT_EQ(f.text(1, 1, 1), u"00:01:23.4570"_s);
+    EXPECT_EQ(f.number(1, 26, 1), u"15|"_s);
+    EXPECT_EQ(f.number(1, 1, 1), LapOfDays + u"|[hh]:mm:ss.0000"_s);
     // A leader index outside the field is not used.
     f.model.OverallScoreboard[1].CompetitorIndex = 3;
     CellOperations ops;
     TeamExportSummary(f.model, f.options, 0, ops);
-    EXPECT_EQ(ops.operations().size(), 1u);
+    EXPECT_EQ(ops.operations().size(), 2u);
 }
 
 } // namespace

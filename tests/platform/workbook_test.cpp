@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
+
+#include <cmath>
+#include <limits>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -134,7 +137,10 @@ TEST_F(XlsxWorkbookTest, RunOfWritesLandsAndKeepsEveryOtherPart)
         EXPECT_EQ(title.fontColor, "FFFF0000") << cell;
     }
     EXPECT_EQ(formatOf(laps, styles, "A1").fill, "FFC0C0C0");
-    EXPECT_TRUE(laps.contains(R"(<col min="3" max="3" width="14.5" customWidth="1"/>)"));
+    // 14.5 characters: the width the spreadsheet program stores with the cell margins, so
+    // that the characters show in full.
+    EXPECT_TRUE(laps.contains(R"(<col min="3" max="3" width="15.2109375" customWidth="1"/>)"))
+        << laps.constData();
     EXPECT_TRUE(laps.contains("<pane ")); // the frozen pane stays
 
     const std::set<std::string> changed {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
@@ -332,6 +338,153 @@ TEST_F(XlsxWorkbookTest, OpenWorkbookSavesLapAfterLap)
     const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(m_file);
     EXPECT_EQ(saved->cellText(0, 7, 2), u"2"_s);
     EXPECT_EQ(saved->cellText(0, 5, 2), QString());
+}
+
+// Puts parts into the package in place of those of the same name.
+bool replaceParts(const QString &fileName, const std::map<std::string, QByteArray> &replaced)
+{
+    zip_t *za = zip_open(fileName.toLocal8Bit().constData(), 0, nullptr);
+    if (!za)
+        return false;
+    bool ok = true;
+    for (const auto &[name, data] : replaced) {
+        char *copy = static_cast<char *>(malloc(size_t(data.size())));
+        memcpy(copy, data.constData(), size_t(data.size()));
+        zip_source_t *source = zip_source_buffer(za, copy, zip_uint64_t(data.size()), 1);
+        ok = ok && zip_file_add(za, name.c_str(), source, ZIP_FL_OVERWRITE) >= 0;
+    }
+    return zip_close(za) == 0 && ok;
+}
+
+// The cell's number format code, as the styles part names it; empty for the general one.
+std::string numberFormatCode(const QString &fileName, const char *cell)
+{
+    const auto parts = test::PackageParts(fileName);
+    const std::string id
+        = formatOf(parts.at("xl/worksheets/sheet1.xml"), parts.at("xl/styles.xml"), cell)
+              .numberFormat;
+    pugi::xml_document styles;
+    styles.load_buffer(parts.at("xl/styles.xml").constData(), parts.at("xl/styles.xml").size());
+    return styles.select_node(("//numFmt[@numFmtId='" + id + "']").c_str())
+        .node()
+        .attribute("formatCode")
+        .value();
+}
+
+// What a reader needs to read every cell: no character XML forbids (a reader refuses the file,
+// another drops the rest of the sheet), no "nan", and a time format that a time keeps.
+TEST_F(XlsxWorkbookTest, EveryCellIsOneAReaderTakes)
+{
+    {
+        const std::unique_ptr<Workbook> book = OpenXlsxWorkbook(m_file);
+        const QString name = u"Lind"_s + QChar(0x0B) + u"qvist"_s + QChar(0x01) + QChar(0xFFFE)
+            + QChar(0xD800) + u" Berg"_s;
+        book->writeText(0, 6, 1, name);
+        book->writeText(0, 7, 1, u"Ann"_s + QChar(0) + u"Lee"_s);
+        book->writeText(0, 8, 1, u"tab\tand\nline 😀"_s);
+        book->writeNumber(0, 6, 2, std::nan(""));
+        book->writeNumber(0, 7, 2, -std::numeric_limits<double>::infinity());
+        book->writeNumber(0, 8, 2, 90.541 / 86400);
+        book->setNumberFormat(0, CellRange::cell(8, 2), u"[hh]:mm:ss.000"_s);
+        book->save();
+    }
+    const std::unique_ptr<Workbook> book = OpenXlsxWorkbook(m_file);
+    EXPECT_EQ(book->cellText(0, 6, 1), u"Lindqvist Berg"_s);
+    EXPECT_EQ(book->cellText(0, 7, 1), u"AnnLee"_s);
+    EXPECT_EQ(book->cellText(0, 8, 1), u"tab\tand\nline 😀"_s);
+    EXPECT_EQ(book->cellText(0, 6, 2), QString());
+    EXPECT_EQ(book->cellText(0, 7, 2), QString());
+    const auto parts = test::PackageParts(m_file);
+    for (const char *name : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}) {
+        const QByteArray &xml = parts.at(name);
+        EXPECT_FALSE(xml.contains("&#")) << name;
+        EXPECT_FALSE(xml.contains("\xEF\xBF\xBE")) << name;
+        EXPECT_FALSE(xml.contains("nan")) << name;
+        EXPECT_FALSE(xml.contains("inf")) << name;
+    }
+    EXPECT_EQ(numberFormatCode(m_file, "B8"), "[hh]:mm:ss.000");
+    EXPECT_EQ(numberFormatCode(m_file, "B2"), "0.000"); // the template's own stays
+    // A sheet name XML cannot hold is refused.
+    EXPECT_THROW(book->addSheet(u"S"_s + QChar(0xFFFE)), WorkbookError);
+}
+
+// The template's formula results are taken out when cells are written (they may read them);
+// the workbook then asks for a full calculation when it is opened.
+TEST_F(XlsxWorkbookTest, DroppedFormulaResultsAreComputedOnLoad)
+{
+    // The calculation settings as another producer writes them, without a full calculation.
+    QByteArray workbookXml = test::PackageParts(m_file).at("xl/workbook.xml");
+    workbookXml = QString::fromUtf8(workbookXml)
+                      .replace(QRegularExpression(u"<calcPr[^>]*/>"_s),
+                          u"<calcPr iterateCount=\"100\" refMode=\"A1\"/>"_s)
+                      .toUtf8();
+    ASSERT_TRUE(replaceParts(m_file, {{"xl/workbook.xml", workbookXml}}));
+    writeRun();
+    const auto parts = test::PackageParts(m_file);
+    const QByteArray &gaps = parts.at("xl/worksheets/sheet2.xml");
+    EXPECT_EQ(gaps.toStdString(), withoutCachedResults(gaps).toStdString());
+    pugi::xml_document workbook;
+    const QByteArray &xml = parts.at("xl/workbook.xml");
+    ASSERT_TRUE(workbook.load_buffer(xml.constData(), size_t(xml.size())));
+    const pugi::xml_node calc = workbook.child("workbook").child("calcPr");
+    ASSERT_TRUE(calc);
+    EXPECT_TRUE(calc.attribute("fullCalcOnLoad").as_bool());
+    // It stands before the elements that follow it in the format.
+    for (pugi::xml_node after = calc.next_sibling(); after; after = after.next_sibling())
+        EXPECT_STRNE(after.name(), "definedNames");
+}
+
+// SpreadsheetML whose elements carry a prefix ("x:sheet") is the same workbook.
+TEST_F(XlsxWorkbookTest, PrefixedElementsReadAndWriteAsTheSameWorkbook)
+{
+    auto parts = test::PackageParts(m_file);
+    static const QRegularExpression element(u"<(/?)([A-Za-z][A-Za-z0-9]*)([ >/])"_s);
+    std::map<std::string, QByteArray> prefixed;
+    for (const char *name : {"xl/workbook.xml", "xl/worksheets/sheet1.xml",
+             "xl/worksheets/sheet2.xml", "xl/sharedStrings.xml", "xl/styles.xml"}) {
+        QString xml = QString::fromUtf8(parts.at(name));
+        xml.replace(element, u"<\\1x:\\2\\3"_s);
+        xml.replace(u"xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""_s,
+            u"xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""_s);
+        prefixed[name] = xml.toUtf8();
+    }
+    ASSERT_TRUE(prefixed.at("xl/workbook.xml").contains("<x:sheet "));
+    ASSERT_TRUE(replaceParts(m_file, prefixed));
+
+    writeRun();
+    const std::unique_ptr<Workbook> book = OpenXlsxWorkbook(m_file);
+    EXPECT_EQ(book->sheetNames(), (QStringList {u"Laps"_s, u"Gaps"_s, u"S01"_s}));
+    EXPECT_EQ(book->cellText(0, 1, 1), u"LAP"_s);
+    EXPECT_EQ(book->cellText(0, 3, 2), u"82"_s);
+    EXPECT_EQ(book->cellText(0, 2, 3), u"007"_s);
+    EXPECT_EQ(book->cellText(1, 2, 1), u"=Laps!B2*2"_s);
+}
+
+// A sheet that nests its elements without end is refused when it is read, with a message,
+// before anything walks it.
+TEST_F(XlsxWorkbookTest, SheetNestedTooDeepIsRefused)
+{
+    auto parts = test::PackageParts(m_file);
+    QByteArray sheet = parts.at("xl/worksheets/sheet1.xml");
+    const int depth = 1000000;
+    QByteArray cell = "<row r=\"50\"><c r=\"A50\" t=\"inlineStr\"><is>";
+    cell += QByteArray("<r>").repeated(depth) + QByteArray("</r>").repeated(depth);
+    cell += "</is></c></row></sheetData>";
+    sheet.replace("</sheetData>", cell);
+    ASSERT_TRUE(replaceParts(m_file, {{"xl/worksheets/sheet1.xml", sheet}}));
+    const QByteArray before = fileBytes(m_file);
+
+    const std::unique_ptr<Workbook> book = OpenXlsxWorkbook(m_file);
+    EXPECT_EQ(book->sheetNames().size(), 2);
+    try {
+        book->writeNumber(0, 50, 1, 1.0);
+        ADD_FAILURE() << "the sheet was taken";
+    } catch (const WorkbookError &error) {
+        EXPECT_TRUE(error.reason().contains(u"deep"_s)) << qPrintable(error.reason());
+    }
+    book->writeNumber(1, 5, 1, 1.0); // the other sheet is sound
+    book->save();
+    EXPECT_EQ(OpenXlsxWorkbook(m_file)->cellText(1, 5, 1), u"1"_s);
 }
 
 TEST(WorkbookRules, RefusesBadCellsAndSheetNames)

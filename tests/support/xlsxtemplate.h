@@ -42,6 +42,32 @@ inline bool WriteTemplateWorkbook(const QString &fileName)
     return workbook_close(workbook) == LXW_NO_ERROR;
 }
 
+// The sheets an export run writes into, as a user lays them out: "Team" with a formula that
+// averages the lap-time column C from row 2 on (in V1) and a time format on it, "Cars" with the
+// headings of the lap-time list's default cells in row 1, and a sheet per report. True when
+// written.
+inline bool WriteExportTemplate(const QString &fileName)
+{
+    const QByteArray name = fileName.toLocal8Bit();
+    lxw_workbook *workbook = workbook_new(name.constData());
+    if (!workbook)
+        return false;
+    lxw_worksheet *team = workbook_add_worksheet(workbook, "Team");
+    lxw_worksheet *cars = workbook_add_worksheet(workbook, "Cars");
+    for (const char *sheet : {"Fast", "Theory", "BestLap", "Sectors", "Tow", "Stint", "Average"})
+        workbook_add_worksheet(workbook, sheet);
+    lxw_format *time = workbook_add_format(workbook);
+    format_set_num_format(time, "[hh]:mm:ss.000");
+    worksheet_write_string(team, 0, 20, "Average", nullptr);
+    worksheet_write_formula(team, 0, 21, "=AVERAGE(C2:C1000)", time);
+    worksheet_freeze_panes(team, 1, 0);
+    const char *headings[]
+        = {"Car", "Lap", "Time", "S/F", "Flag", "Driver", "Elapsed", "P", "Diff", "Gap"};
+    for (lxw_col_t c = 0; c < 10; ++c)
+        worksheet_write_string(cars, 0, c, headings[c], nullptr);
+    return workbook_close(workbook) == LXW_NO_ERROR;
+}
+
 // Every part of a package, unpacked, by name; empty when it cannot be read.
 inline std::map<std::string, QByteArray> PackageParts(const QString &fileName)
 {

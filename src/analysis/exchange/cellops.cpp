@@ -3,12 +3,22 @@
 #include "common/textutils.h"
 #include "model/competitor.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
+
+namespace {
+
+constexpr double CellOpsSecondsPerDay = 86400;
+
+} // namespace
 
 void CellOperations::addSheet(const QString &sheet)
 {
@@ -64,6 +74,29 @@ void CellOperations::columnWidth(const QString &sheet, int32_t column, double wi
         {CellOperation::Kind::ColumnWidth, sheet, CellRange::cell(1, column), width, {}, 0, false});
 }
 
+void CellOperations::numberFormat(const QString &sheet, const CellRange &range, const QString &code)
+{
+    m_operations.push_back({CellOperation::Kind::NumberFormat, sheet, range, 0, code, 0, false});
+}
+
+void CellOperations::time(
+    const QString &sheet, int32_t row, int32_t column, double seconds, int32_t decimals)
+{
+    decimals = std::clamp(decimals, 0, 9);
+    const double scale = std::pow(10.0, decimals);
+    number(sheet, row, column, std::nearbyint(seconds * scale) / scale / CellOpsSecondsPerDay);
+    numberFormat(sheet, CellRange::cell(row, column), TimeNumberFormat(decimals));
+}
+
+void CellOperations::numberOrText(
+    const QString &sheet, int32_t row, int32_t column, const QString &text)
+{
+    if (const std::optional<double> value = SpreadsheetNumber(text))
+        number(sheet, row, column, *value);
+    else
+        this->text(sheet, row, column, text);
+}
+
 void CellOperations::reserveMore(size_t count)
 {
     const size_t needed = m_operations.size() + count;
@@ -108,6 +141,9 @@ void applyOne(Workbook &book, int sheet, const CellOperation &op)
         break;
     case CellOperation::Kind::ColumnWidth:
         book.setColumnWidth(sheet, r.firstColumn, op.number);
+        break;
+    case CellOperation::Kind::NumberFormat:
+        book.setNumberFormat(sheet, r, op.text);
         break;
     }
 }
@@ -175,6 +211,31 @@ CellWriteResult ApplyCellOperations(Workbook &workbook, const CellOperations &op
         }
     }
     return result;
+}
+
+double WorkbookSeconds(int64_t time, int32_t timeUnit)
+{
+    return double(time) / (1000.0 * double(std::max(timeUnit, 1)));
+}
+
+std::optional<double> SpreadsheetNumber(const QString &text)
+{
+    static const QRegularExpression decimal(
+        u"^[+-]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][+-]?[0-9]+)?$"_s);
+    QString plain = text.trimmed();
+    const QString separator = QLocale().decimalPoint();
+    if (separator != u"."_s && !plain.contains(u'.'))
+        plain.replace(separator, u"."_s);
+    if (!decimal.match(plain).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(plain.startsWith(u'+') ? plain.mid(1) : plain, &ok);
+    return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
+}
+
+QString TimeNumberFormat(int32_t decimals)
+{
+    return decimals > 0 ? u"[hh]:mm:ss."_s + QString(decimals, u'0') : u"[hh]:mm:ss"_s;
 }
 
 CellPosition CellOfText(const QString &text)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vantrel {
@@ -25,13 +26,14 @@ struct CellOperation
         Fill,
         FontColor,
         RowFont,
-        ColumnWidth
+        ColumnWidth,
+        NumberFormat
     };
     Kind kind = Kind::Number;
     QString sheet;
     CellRange range; // the cell, the range, the row (firstRow) or the column (firstColumn)
     double number = 0; // the value or the column width
-    QString text; // the text or the formula
+    QString text; // the text, the formula or the number format code
     TColor color = 0;
     bool bold = false;
     // A value written only where the cell is empty or holds "-", as the sheet stands then.
@@ -51,6 +53,14 @@ public:
     void fontColor(const QString &sheet, const CellRange &range, TColor color);
     void rowFont(const QString &sheet, int32_t row, TColor color, bool bold);
     void columnWidth(const QString &sheet, int32_t column, double width);
+    void numberFormat(const QString &sheet, const CellRange &range, const QString &code);
+    // A time of that many seconds as the spreadsheet program makes of its text typed into a
+    // cell: a number of days, rounded as the text with `decimals` would be, in the time format
+    // TimeNumberFormat(decimals), so that sums and averages over it work. Two operations.
+    void time(const QString &sheet, int32_t row, int32_t column, double seconds, int32_t decimals);
+    // A text the spreadsheet program would read as a number ("90.9970", "-1.5") goes in as that
+    // number; any other as a text.
+    void numberOrText(const QString &sheet, int32_t row, int32_t column, const QString &text);
     // The last value added goes in only over an empty cell or one holding "-".
     void onlyOverBlankOrDash();
 
@@ -88,6 +98,18 @@ enum class CellRefusal { DropRun, SaveApplied };
 // run saves nothing. Call without InputLock; the main thread or any one thread.
 CellWriteResult ApplyCellOperations(Workbook &workbook, const CellOperations &operations,
     const CellWriteProgress &progress = {}, CellRefusal refusal = CellRefusal::DropRun);
+
+// Seconds of a time in the model's units, divided once: 266730 at 10 units per millisecond is
+// 26.673, not 26.673000000000002.
+double WorkbookSeconds(int64_t time, int32_t timeUnit);
+
+// The number a text reads as when it is a decimal number (a sign, digits, "." or the locale's
+// decimal separator, an exponent), as the spreadsheet program reads a typed value.
+std::optional<double> SpreadsheetNumber(const QString &text);
+
+// The time format of the export's times: hours, minutes and seconds of two digits, and the
+// decimals; the hours run on past 24 ("[hh]:mm:ss.000" for 3 decimals).
+QString TimeNumberFormat(int32_t decimals);
 
 // A cell named by its text ("B3", "aa10") as the team workbook's cell edits hold it: the column
 // from every letter, the row from what follows the leading letters; 0 where there is none.

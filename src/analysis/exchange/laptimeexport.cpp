@@ -18,8 +18,7 @@ namespace {
 
 double lapTimeExportSeconds(const SessionModel &model, int64_t value)
 {
-    const int32_t unit = model.LiveSessionInfo.TimeUnit > 0 ? model.LiveSessionInfo.TimeUnit : 1;
-    return double(value) / (1000.0 * unit); // one rounding: 422227 gives 42.2227
+    return WorkbookSeconds(value, model.LiveSessionInfo.TimeUnit);
 }
 
 // The workbook's spelling of the row's sheet; empty when its text is none of the items.
@@ -76,45 +75,48 @@ LapTimeLapWrite UpdateLapTimes(const SessionModel &model, const LapTimeExportRow
         CellPosition at;
         if (!place(cellText, name, at))
             return result;
-        QString text;
+        const size_t before = out.operations().size();
         switch (LapTimeCell(c)) {
         case LapTimeCell::CarNr:
-            text = row.number; // a text cell: "07" stays "07"
+            out.text(sheet, at.row, at.column, row.number); // "07" stays "07"
             break;
         case LapTimeCell::Lap:
             out.number(sheet, at.row, at.column, lap.Lap);
-            names << name;
-            continue;
+            break;
         case LapTimeCell::LapTime: {
             const double seconds = lapTimeExportSeconds(model, lap.LapTime);
-            text = lapTimeMinutes ? SecondsToTimeText(seconds, false, decimals)
-                                  : FixedSecondsText(seconds, 10, decimals);
+            if (lapTimeMinutes)
+                out.time(sheet, at.row, at.column, seconds, decimals);
+            else
+                out.numberOrText(sheet, at.row, at.column, FixedSecondsText(seconds, 10, decimals));
             break;
         }
         case LapTimeCell::Flag:
-            text = lap.TrackStatus;
+            out.text(sheet, at.row, at.column, lap.TrackStatus);
             break;
         case LapTimeCell::Crossing:
-            text = lap.LapStatus;
+            out.text(sheet, at.row, at.column, lap.LapStatus);
             break;
         case LapTimeCell::Driver:
-            text = lap.Driver;
+            out.text(sheet, at.row, at.column, lap.Driver);
             break;
         case LapTimeCell::ElapsedTime:
-            text = SecondsToTimeText(lapTimeExportSeconds(model, lap.ElapsedTime), false, decimals);
+            out.time(
+                sheet, at.row, at.column, lapTimeExportSeconds(model, lap.ElapsedTime), decimals);
             break;
         case LapTimeCell::Rank:
-            text = QString::number(lap.Rank);
+            out.number(sheet, at.row, at.column, lap.Rank);
             break;
         case LapTimeCell::Diff:
-            text = lap.Diff;
+            out.numberOrText(sheet, at.row, at.column, lap.Diff);
             break;
         case LapTimeCell::Gap:
-            text = lap.Gap;
+            out.numberOrText(sheet, at.row, at.column, lap.Gap);
             break;
         }
-        out.text(sheet, at.row, at.column, text);
-        names << name;
+        // Each operation carries the box's name, a time's two included.
+        for (size_t k = before; k < out.operations().size(); ++k)
+            names << name;
     }
     for (qsizetype i = 0; i < row.sectionCells.size(); ++i) {
         if (row.sectionCells[i].isEmpty())

@@ -5,6 +5,7 @@
 #include "common/timetext.h"
 #include "common/units.h"
 #include "model/lapdeltas.h"
+#include "model/sectionbests.h"
 #include "model/sessionmodel.h"
 
 #include <algorithm>
@@ -95,11 +96,6 @@ QString ReportSpeedText(double speed, int32_t reportDigits)
 
 namespace {
 
-double reportSeconds(int64_t time, int32_t timeUnit)
-{
-    return double(time) / 1000.0 / double(std::max(timeUnit, 1));
-}
-
 struct ReportHeading
 {
     QString text;
@@ -169,6 +165,12 @@ public:
     {
         m_out.text(options.sheet, row, column, value);
     }
+    // A speed as its text reads: a number cell, so the Delta formula beside it computes.
+    void speed(int32_t row, int32_t column, double value)
+    {
+        m_out.numberOrText(
+            options.sheet, row, column, ReportSpeedText(value, options.reportDigits));
+    }
     // The Delta formula on a column, in the column right of it.
     void deltaAfter(int32_t row, int32_t column)
     {
@@ -191,7 +193,7 @@ public:
     }
     double seconds(int64_t time) const
     {
-        return reportSeconds(time, model.LiveSessionInfo.TimeUnit);
+        return WorkbookSeconds(time, model.LiveSessionInfo.TimeUnit);
     }
 
     const SessionModel &model;
@@ -257,8 +259,11 @@ QString reportDriverOfLap(const TCompetitorInfo &car, int32_t lap)
 } // namespace
 
 RankingReportBuild TheoreticalReport(
-    const SessionModel &model, const RankingReportOptions &options, CellOperations &out)
+    SessionModel &model, const RankingReportOptions &options, CellOperations &out)
 {
+    // The stored ranks may be from any moment of the session: the report's order is the one
+    // the times give now.
+    RankBestSections(model);
     return buildRankingReport(options, out, [&](const ReportStartCell &start, CellOperations &ops) {
         RankingBlock block(model, options, start, ops);
         const int32_t c = block.startColumn;
@@ -364,13 +369,13 @@ RankingReportBuild BestSectorsReport(
                     ? ReportSpeed(section.Length, best.SectionTime, info.TimeUnit, info.Metric)
                     : std::nullopt;
                 if (speed)
-                    block.text(*row, b + 4, ReportSpeedText(*speed, options.reportDigits));
+                    block.speed(*row, b + 4, *speed);
                 else
                     block.number(*row, b + 4, block.seconds(best.SectionTime));
                 block.deltaAfter(*row, b + 4);
                 if (options.includeTOD) {
                     const int64_t at = best.TOD > 0 ? best.TOD : best.ElapsedTime;
-                    block.text(*row, tod, SecondsToTimeText(block.seconds(at), true, 0));
+                    ops.time(options.sheet, *row, tod, block.seconds(at), 0);
                 }
                 block.rowColor(car, *row, b, b + 5);
             }
@@ -384,8 +389,9 @@ RankingReportBuild BestSectorsReport(
 }
 
 RankingReportBuild BestLapSectorsReport(
-    const SessionModel &model, const RankingReportOptions &options, CellOperations &out)
+    SessionModel &model, const RankingReportOptions &options, CellOperations &out)
 {
+    RankBestSections(model);
     return buildRankingReport(options, out, [&](const ReportStartCell &start, CellOperations &ops) {
         RankingBlock block(model, options, start, ops);
         const TSessionInfo &info = model.LiveSessionInfo;
@@ -439,7 +445,7 @@ RankingReportBuild BestLapSectorsReport(
                     ? ReportSpeed(section.Length, time.SectionTime, info.TimeUnit, info.Metric)
                     : std::nullopt;
                 if (speed)
-                    block.text(*row, column, ReportSpeedText(*speed, options.reportDigits));
+                    block.speed(*row, column, *speed);
                 else
                     block.number(*row, column, block.seconds(time.SectionTime));
                 block.deltaAfter(*row, column);
@@ -454,8 +460,9 @@ RankingReportBuild BestLapSectorsReport(
 }
 
 RankingReportBuild FastLapReport(
-    const SessionModel &model, const RankingReportOptions &options, CellOperations &out)
+    SessionModel &model, const RankingReportOptions &options, CellOperations &out)
 {
+    RankBestSections(model);
     return buildRankingReport(options, out, [&](const ReportStartCell &start, CellOperations &ops) {
         RankingBlock block(model, options, start, ops);
         const int32_t c = block.startColumn;

@@ -92,9 +92,10 @@ struct RankingReportBuild
 };
 
 // The field ranked by theoretical lap (OptimalLap): P, Car, Driver, Time, Delta, "± FL", then
-// Speed and Engine when included. Clear Cells stops at "± FL".
+// Speed and Engine when included. Clear Cells stops at "± FL". Ranks the field from its times
+// first (RankBestSections), whatever ranking ran before.
 RankingReportBuild TheoreticalReport(
-    const SessionModel &model, const RankingReportOptions &options, CellOperations &out);
+    SessionModel &model, const RankingReportOptions &options, CellOperations &out);
 
 // The field ranked by best valid lap (NonTowRank, NonTowFastTime): P, Car, Driver, Time, Delta,
 // then Speed and Engine when included.
@@ -109,13 +110,13 @@ RankingReportBuild BestSectorsReport(
 
 // Every ranked car's best lap broken into the admitted sections: P, Car, Driver, FastTime,
 // Delta, FastLap, a trio (value, Delta, rank) per section, Tire. The fastest lap and every
-// section rank 1 are filled green.
+// section rank 1 are filled green. Ranks the field from its times first (RankBestSections).
 RankingReportBuild BestLapSectorsReport(
-    const SessionModel &model, const RankingReportOptions &options, CellOperations &out);
+    SessionModel &model, const RankingReportOptions &options, CellOperations &out);
 
 // The field ranked by best lap: P, Car, Driver, FLap, Time, Delta, then Speed (the stored best
-// lap speed) and Engine when included.
+// lap speed) and Engine when included. Ranks the field from its times first (RankBestSections).
 RankingReportBuild FastLapReport(
-    const SessionModel &model, const RankingReportOptions &options, CellOperations &out);
+    SessionModel &model, const RankingReportOptions &options, CellOperations &out);
 
 } // namespace vantrel

@@ -74,7 +74,7 @@ std::optional<int64_t> sectorOptionalInt(const QVariant &value)
 
 double sectorSeconds(int64_t time, int32_t timeUnit)
 {
-    return double(time) / 1000.0 / double(std::max(timeUnit, 1));
+    return WorkbookSeconds(time, timeUnit);
 }
 
 // A value the query gave as null empties its cell, as the empty speed texts do.
@@ -261,7 +261,7 @@ RankingReportBuild SectorAverageReport(const QSqlDatabase &db, const SectorRepor
                 if (row.average >= SectorNoAverage)
                     sectorEmptyCell(ops, sheet, r, int32_t(average));
                 else if (speed)
-                    ops.text(
+                    ops.numberOrText(
                         sheet, r, int32_t(average), ReportSpeedText(*speed, options.reportDigits));
                 else
                     ops.number(
@@ -411,7 +411,7 @@ void SectorTimesLog::writePassage(const TSectionData &section, const Passage &pa
     // Miles over a time in miles per hour, whatever the metric setting.
     const auto speed = [&](int32_t column, double miles, const std::optional<int64_t> &time) {
         if (miles > 0 && time && *time > 0)
-            m_ops.text(sheet, row, column,
+            m_ops.numberOrText(sheet, row, column,
                 FixedSecondsText(miles / (sectorSeconds(*time, unit) / 3600.0), 6, 3));
         else
             sectorEmptyCell(m_ops, sheet, row, column);

@@ -77,7 +77,6 @@ RankingReportBuild StintReport(
         return {
             u"The start cell \""_s + options.startCell + u"\" leaves no room for the report."_s};
     const int32_t lapTimes = c + 5; // the column of a stint's first lap
-    const double timeUnit = double(std::max(model.LiveSessionInfo.TimeUnit, 1));
     const TColor titleFont = ContrastingTextColor(options.titleColor, Colors::Black);
 
     CellOperations ops = out;
@@ -121,7 +120,8 @@ RankingReportBuild StintReport(
                 for (; lap < stint.end; ++lap, ++cell) {
                     if (lap < car.LapList.length() && cell <= WorkbookMaxColumns)
                         ops.number(sheet, r, int32_t(cell),
-                            double(car.LapList[lap].LapTime) / 1000.0 / timeUnit);
+                            WorkbookSeconds(
+                                car.LapList[lap].LapTime, model.LiveSessionInfo.TimeUnit));
                 }
                 longest = std::max<int32_t>(longest, int32_t(cell - lapTimes));
                 // The tyre the stint ended on: that of its last listed lap, or of the lap

@@ -17,8 +17,7 @@ namespace {
 
 double teamExportSeconds(const SessionModel &model, int64_t value)
 {
-    const int32_t unit = model.LiveSessionInfo.TimeUnit > 0 ? model.LiveSessionInfo.TimeUnit : 1;
-    return double(value) / 1000.0 / unit;
+    return WorkbookSeconds(value, model.LiveSessionInfo.TimeUnit);
 }
 
 // The chart's list for lap n, or null while the chart has not reached it.
@@ -159,12 +158,6 @@ QString TeamExportSheet(const TeamExportOptions &options, const QString &dropDow
     return {};
 }
 
-QString TeamExportTimeText(double seconds, bool minutes, int32_t decimals)
-{
-    return minutes ? SecondsToTimeText(seconds, false, decimals)
-                   : FixedSecondsText(seconds, 10, decimals);
-}
-
 namespace {
 
 // A pit crossing of the lap at the line of index `index` named `name`, or null.
@@ -210,6 +203,16 @@ QString teamExportDriver(const TCompetitorInfo &car, const TLapTimes &lap, bool 
     return (car.FirstName + u' ' + car.LastName).trimmed();
 }
 
+// A time field: with "m:ss.nnn" a time, else the seconds as their fixed-point text reads.
+void teamExportTime(CellOperations &out, const QString &sheet, int32_t row, int32_t column,
+    double seconds, bool minutes, int32_t decimals)
+{
+    if (minutes)
+        out.time(sheet, row, column, seconds, decimals);
+    else
+        out.numberOrText(sheet, row, column, FixedSecondsText(seconds, 10, decimals));
+}
+
 // Writes a rule's outcome; returns its note.
 bool teamExportOutcome(CellOperations &out, const QString &sheet, int32_t row, int32_t column,
     const TeamGapOutcome &outcome, bool overBlankOnly = false)
@@ -221,7 +224,7 @@ bool teamExportOutcome(CellOperations &out, const QString &sheet, int32_t row, i
         out.number(sheet, row, column, outcome.seconds);
         break;
     case TeamGapOutcome::Kind::Text:
-        out.text(sheet, row, column, outcome.text);
+        out.numberOrText(sheet, row, column, outcome.text);
         break;
     }
     if (overBlankOnly && outcome.kind != TeamGapOutcome::Kind::Nothing)
@@ -262,9 +265,8 @@ TeamLapRow UpdateLap(
             out.text(sheet, row, column, teamExportDriver(car, L, options.initials));
             break;
         case TeamField::LapTime:
-            out.text(sheet, row, column,
-                TeamExportTimeText(
-                    teamExportSeconds(model, L.LapTime), options.lapTimeMinutes, decimals));
+            teamExportTime(out, sheet, row, column, teamExportSeconds(model, L.LapTime),
+                options.lapTimeMinutes, decimals);
             break;
         case TeamField::TrackStatus:
             out.text(sheet, row, column, L.TrackStatus);
@@ -275,16 +277,14 @@ TeamLapRow UpdateLap(
                                                          : Colors::White);
             break;
         case TeamField::TOD:
-            out.text(
-                sheet, row, column, SecondsToTimeText(teamExportSeconds(model, L.TOD), false, 0));
+            out.time(sheet, row, column, teamExportSeconds(model, L.TOD), 0);
             break;
         case TeamField::TopSpeed:
-            out.text(sheet, row, column, teamExportTopSpeed(model, L));
+            out.numberOrText(sheet, row, column, teamExportTopSpeed(model, L));
             break;
         case TeamField::ElapsedTime:
-            out.text(sheet, row, column,
-                TeamExportTimeText(
-                    teamExportSeconds(model, L.ElapsedTime), options.elapsedTimeMinutes, decimals));
+            teamExportTime(out, sheet, row, column, teamExportSeconds(model, L.ElapsedTime),
+                options.elapsedTimeMinutes, decimals);
             break;
         case TeamField::Position:
             if (options.byClass) {
@@ -304,7 +304,7 @@ TeamLapRow UpdateLap(
         case TeamField::PitStatus:
             if (L.LapStatus == u"P"
                 || teamExportPitCrossing(model, L, model.PitInLineIndex, model.PitInLine)) {
-                out.text(sheet, row, column, u"1"_s);
+                out.number(sheet, row, column, 1);
                 if (colour)
                     out.fill(sheet, here, Colors::Red);
             }
@@ -315,19 +315,18 @@ TeamLapRow UpdateLap(
             if (const TCrossingInfo *crossing
                 = teamExportPitCrossing(model, L, in ? model.PitInLineIndex : model.PitOutLineIndex,
                     in ? model.PitInLine : model.PitOutLine))
-                out.text(sheet, row, column,
-                    SecondsToTimeText(
-                        teamExportSeconds(model, crossing->ElapsedTime), false, decimals));
+                out.time(
+                    sheet, row, column, teamExportSeconds(model, crossing->ElapsedTime), decimals);
             break;
         }
         case TeamField::LapsDown:
-            out.text(sheet, row, column, QString::number(int64_t(L.LeaderLap) - lap));
+            out.number(sheet, row, column, double(int64_t(L.LeaderLap) - lap));
             break;
         case TeamField::DiffOnTrack:
             result.note |= teamExportOutcome(out, sheet, row, column, DiffOnTrackValue(model, lap));
             break;
         case TeamField::P2P:
-            out.text(sheet, row, column, QString::number(L.PushToPass));
+            out.number(sheet, row, column, L.PushToPass);
             break;
         case TeamField::Tire:
             out.text(sheet, row, column, L.TireType);
@@ -420,8 +419,8 @@ void TeamExportSummary(const SessionModel &model, const TeamExportOptions &optio
         if (!cell.on || sheet.isEmpty())
             return;
         const CellPosition at = CellOfText(cell.cell);
-        out.text(sheet, at.row, at.column,
-            TeamExportTimeText(teamExportSeconds(model, value), options.lapTimeMinutes, decimals));
+        teamExportTime(out, sheet, at.row, at.column, teamExportSeconds(model, value),
+            options.lapTimeMinutes, decimals);
     };
     const auto laps = [&](const TeamExportCell &cell, int32_t value) {
         const QString sheet = TeamExportSheet(options, cell.sheet);

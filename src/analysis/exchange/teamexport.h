@@ -129,7 +129,4 @@ TeamLapSpan TeamExportLapsDue(int32_t teamLaps, int32_t lastLapUpdated, const QS
 // row, in the page's order (Lap, Driver, Lap Time, ... Pit Out Time).
 QStringList TeamExportPopulatedCells(const QString &lapCell);
 
-// The text and colour a seconds value takes in a time field.
-QString TeamExportTimeText(double seconds, bool minutes, int32_t decimals);
-
 } // namespace vantrel
