@@ -44,6 +44,7 @@ public:
     void setRowFont(int sheet, int32_t row, TColor color, bool bold) override;
     void setNumberFormat(int sheet, const CellRange &range, const QString &code) override;
     void setColumnWidth(int sheet, int32_t column, double width) override;
+    void widenColumn(int sheet, int32_t column, double width) override;
     void reload() override { }
     void save() override { ++m_saves; }
 

@@ -235,6 +235,14 @@ void MemoryWorkbook::setColumnWidth(int sheet, int32_t column, double width)
     sheetAt(sheet).widths[column] = width;
 }
 
+void MemoryWorkbook::widenColumn(int sheet, int32_t column, double width)
+{
+    CheckCell(1, column);
+    constexpr double StandardWidth = 8.43; // the spreadsheet program's, in characters
+    double &held = sheetAt(sheet).widths.try_emplace(column, StandardWidth).first->second;
+    held = std::max(held, width);
+}
+
 const MemoryWorkbook::Cell *MemoryWorkbook::cell(int sheet, int32_t row, int32_t column) const
 {
     const Sheet &s = sheetAt(sheet);

@@ -77,6 +77,10 @@ public:
     virtual void setNumberFormat(int sheet, const CellRange &range, const QString &code) = 0;
     // Width in characters of the standard font, as the spreadsheet measures columns.
     virtual void setColumnWidth(int sheet, int32_t column, double width) = 0;
+    // Widens the column to that width when it is narrower (the sheet's standard width
+    // counting for a column without one of its own), as the spreadsheet program widens a
+    // column for a time typed into it; a wider column stays as the template has it.
+    virtual void widenColumn(int sheet, int32_t column, double width) = 0;
 
     // Brings the workbook up to date with its file when that changed since it was opened or
     // last saved (the user edited it), and drops the writes not saved; sheet positions may

@@ -211,6 +211,7 @@ public:
     void setRowFont(int sheet, int32_t row, TColor color, bool bold) override;
     void setNumberFormat(int sheet, const CellRange &range, const QString &code) override;
     void setColumnWidth(int sheet, int32_t column, double width) override;
+    void widenColumn(int sheet, int32_t column, double width) override;
     void reload() override;
     void save() override;
 
@@ -1007,6 +1008,36 @@ void XlsxWorkbook::setRowFont(int sheet, int32_t row, TColor color, bool bold)
     m_changed = true;
 }
 
+namespace {
+
+// The file counts a column's width with the cell margins: a width of n digits of the standard
+// font (7 pixels each, 5 pixels of margins) is stored as the spreadsheet program stores it when
+// told n, so that n digits show in full.
+double storedColumnWidth(double characters)
+{
+    return characters > 0 ? std::trunc((characters * 7 + 5) / 7 * 256) / 256 : 0;
+}
+
+} // namespace
+
+void XlsxWorkbook::widenColumn(int sheet, int32_t column, double width)
+{
+    CheckCell(1, column);
+    const Sheet &s = indexedSheet(sheet);
+    const pugi::xml_node worksheet = s.sheetData.parent();
+    const pugi::xml_node format = worksheet.child("sheetFormatPr");
+    double held = format.attribute("defaultColWidth").as_double(0);
+    if (held <= 0)
+        held = storedColumnWidth(format.attribute("baseColWidth").as_double(8)) + 1.0 / 7;
+    for (pugi::xml_node col : worksheet.child("cols").children("col")) {
+        if (column >= col.attribute("min").as_int() && column <= col.attribute("max").as_int()
+            && col.attribute("width"))
+            held = col.attribute("width").as_double();
+    }
+    if (held < storedColumnWidth(width))
+        setColumnWidth(sheet, column, width);
+}
+
 void XlsxWorkbook::setColumnWidth(int sheet, int32_t column, double width)
 {
     CheckCell(1, column);
@@ -1049,11 +1080,7 @@ void XlsxWorkbook::setColumnWidth(int sheet, int32_t column, double width)
         if (!target.attribute(name))
             target.append_attribute(name);
     }
-    // The file counts a column's width with the cell margins: a width of n digits of the
-    // standard font (7 pixels each, 5 pixels of margins) is stored as the spreadsheet program
-    // stores it when told n, so that n digits show in full.
-    const double stored = width > 0 ? std::trunc((width * 7 + 5) / 7 * 256) / 256 : 0;
-    target.attribute("width").set_value(stored);
+    target.attribute("width").set_value(storedColumnWidth(width));
     target.attribute("customWidth").set_value(1);
     part(s.path).dirty = true;
     m_changed = true;

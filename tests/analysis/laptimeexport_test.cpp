@@ -243,11 +243,11 @@ TEST(LapTimeExport, WritesTheWorkbookRefusedOrMissedDoNotCount)
     const LapTimePass pass = BuildLapTimePass(f.model, f.rows, LapTimePassForm::Refresh, false);
     ASSERT_EQ(pass.laps.size(), 20u);
 
-    // Refused at the third operation of lap 2 of car 7 (thirteen per lap, the elapsed time's
-    // format one of them): lap 1 counts.
+    // Refused at the third operation of lap 2 of car 7 (fifteen per lap: the elapsed time's
+    // format and the widths for it and the driver among them): lap 1 counts.
     CellWriteResult refused;
     refused.error = u"disk full"_s;
-    refused.failedAt = 15;
+    refused.failedAt = 17;
     LapTimePassOutcome outcome = LapTimePassApplied(pass, f.rows, refused);
     EXPECT_EQ(outcome.lastLapUpdated, (std::vector<int32_t> {1, 0}));
     EXPECT_EQ(outcome.failure, u"LapTime - disk full"_s);

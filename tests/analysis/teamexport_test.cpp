@@ -326,7 +326,9 @@ TEST(TeamExportLap, ARefusedFifthFieldKeepsTheFourBefore)
     f.options.field(TeamField::TOD).cell = u"1"_s; // no column: the workbook refuses it
     const CellWriteResult result = f.write(1, CellRefusal::SaveApplied);
     EXPECT_FALSE(result.saved());
-    EXPECT_EQ(result.failedAt, 5); // the lap time is a value and its time format
+    // The driver's name widens its column; the lap time is a value, its time format and the
+    // width it needs.
+    EXPECT_EQ(result.failedAt, 7);
     EXPECT_EQ(f.book.saves(), 1);
     EXPECT_EQ(f.text(2, 4), QString()); // track status empty but written as text
     EXPECT_NE(f.book.cell(0, 2, 4), nullptr);
@@ -369,7 +371,7 @@ TEST(TeamExportTitlesAndSummary, TitlesAndSummaryCells)
         f.model.LiveCompetitors[0].Laps = laps;
         CellOperations ops;
         TeamExportSummary(f.model, f.options, 0, ops);
-        if (ops.operations().size() == 3) // the average's time and format, the leader's laps
+        if (ops.operations().size() == 4) // the average's time, format and width; leader's laps
             written.push_back(laps);
         ASSERT_TRUE(ApplyCellOperations(f.book, ops).saved());
     }
@@ -380,7 +382,7 @@ TEST(TeamExportTitlesAndSummary, TitlesAndSummaryCells)
     f.model.OverallScoreboard[1].CompetitorIndex = 3;
     CellOperations ops;
     TeamExportSummary(f.model, f.options, 0, ops);
-    EXPECT_EQ(ops.operations().size(), 2u);
+    EXPECT_EQ(ops.operations().size(), 3u);
 }
 
 } // namespace

@@ -408,6 +408,26 @@ TEST_F(XlsxWorkbookTest, EveryCellIsOneAReaderTakes)
     EXPECT_THROW(book->addSheet(u"S"_s + QChar(0xFFFE)), WorkbookError);
 }
 
+// A time or a name widens a column of the standard width to show whole; a column the template
+// made wide enough stays.
+TEST_F(XlsxWorkbookTest, WidenedColumnsShowTheirValuesWhole)
+{
+    {
+        const std::unique_ptr<Workbook> book = OpenXlsxWorkbook(m_file);
+        book->setColumnWidth(0, 5, 20);
+        book->widenColumn(0, 3, 14); // standard width: widened
+        book->widenColumn(0, 3, 5); // wide enough already
+        book->widenColumn(0, 4, 6); // the standard width is wider
+        book->widenColumn(0, 5, 14); // the template's 20 stays
+        book->save();
+    }
+    const QByteArray laps = test::PackageParts(m_file).at("xl/worksheets/sheet1.xml");
+    EXPECT_TRUE(laps.contains(R"(<col min="3" max="3" width="14.7109375" customWidth="1"/>)"))
+        << laps.constData();
+    EXPECT_FALSE(laps.contains(R"(<col min="4")"));
+    EXPECT_TRUE(laps.contains(R"(<col min="5" max="5" width="20.7109375" customWidth="1"/>)"));
+}
+
 // The template's formula results are taken out when cells are written (they may read them);
 // the workbook then asks for a full calculation when it is opened.
 TEST_F(XlsxWorkbookTest, DroppedFormulaResultsAreComputedOnLoad)

@@ -86,6 +86,23 @@ void CellOperations::time(
     const double scale = std::pow(10.0, decimals);
     number(sheet, row, column, std::nearbyint(seconds * scale) / scale / CellOpsSecondsPerDay);
     numberFormat(sheet, CellRange::cell(row, column), TimeNumberFormat(decimals));
+    // "00:01:30.541": two digits of hours on (more past 99 hours), and a character's margin.
+    const double hours = std::floor(std::fabs(seconds) / 3600);
+    const int hourDigits = hours >= 100 ? int(std::log10(hours)) + 1 : 2;
+    widenColumn(sheet, column, hourDigits + 6 + (decimals > 0 ? decimals + 1 : 0) + 1);
+}
+
+void CellOperations::widenColumn(const QString &sheet, int32_t column, double width)
+{
+    m_operations.push_back(
+        {CellOperation::Kind::WidenColumn, sheet, CellRange::cell(1, column), width, {}, 0, false});
+}
+
+void CellOperations::name(const QString &sheet, int32_t row, int32_t column, const QString &text)
+{
+    this->text(sheet, row, column, text);
+    // Letters run wider than the digits a column's width counts.
+    widenColumn(sheet, column, std::ceil(text.size() * 1.2) + 1);
 }
 
 void CellOperations::numberOrText(
@@ -144,6 +161,9 @@ void applyOne(Workbook &book, int sheet, const CellOperation &op)
         break;
     case CellOperation::Kind::NumberFormat:
         book.setNumberFormat(sheet, r, op.text);
+        break;
+    case CellOperation::Kind::WidenColumn:
+        book.widenColumn(sheet, r.firstColumn, op.number);
         break;
     }
 }

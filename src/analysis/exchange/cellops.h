@@ -27,7 +27,8 @@ struct CellOperation
         FontColor,
         RowFont,
         ColumnWidth,
-        NumberFormat
+        NumberFormat,
+        WidenColumn
     };
     Kind kind = Kind::Number;
     QString sheet;
@@ -54,9 +55,14 @@ public:
     void rowFont(const QString &sheet, int32_t row, TColor color, bool bold);
     void columnWidth(const QString &sheet, int32_t column, double width);
     void numberFormat(const QString &sheet, const CellRange &range, const QString &code);
+    // The column at least that wide, so a value written into it shows whole.
+    void widenColumn(const QString &sheet, int32_t column, double width);
+    // A text that is a name: the column is widened to show it whole.
+    void name(const QString &sheet, int32_t row, int32_t column, const QString &text);
     // A time of that many seconds as the spreadsheet program makes of its text typed into a
     // cell: a number of days, rounded as the text with `decimals` would be, in the time format
-    // TimeNumberFormat(decimals), so that sums and averages over it work. Two operations.
+    // TimeNumberFormat(decimals), so that sums and averages over it work; the column is widened
+    // to show it whole. Three operations.
     void time(const QString &sheet, int32_t row, int32_t column, double seconds, int32_t decimals);
     // A text the spreadsheet program would read as a number ("90.9970", "-1.5") goes in as that
     // number; any other as a text.

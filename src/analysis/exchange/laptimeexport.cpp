@@ -98,7 +98,7 @@ LapTimeLapWrite UpdateLapTimes(const SessionModel &model, const LapTimeExportRow
             out.text(sheet, at.row, at.column, lap.LapStatus);
             break;
         case LapTimeCell::Driver:
-            out.text(sheet, at.row, at.column, lap.Driver);
+            out.name(sheet, at.row, at.column, lap.Driver);
             break;
         case LapTimeCell::ElapsedTime:
             out.time(

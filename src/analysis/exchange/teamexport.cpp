@@ -262,7 +262,7 @@ TeamLapRow UpdateLap(
             out.number(sheet, row, column, lap);
             break;
         case TeamField::Driver:
-            out.text(sheet, row, column, teamExportDriver(car, L, options.initials));
+            out.name(sheet, row, column, teamExportDriver(car, L, options.initials));
             break;
         case TeamField::LapTime:
             teamExportTime(out, sheet, row, column, teamExportSeconds(model, L.LapTime),
