@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QScreen>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -125,12 +124,6 @@ TfrmTelemetry::TfrmTelemetry(TfrmMain &main, QWidget *owner)
     connect(this, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &at) { m_menu->popup(mapToGlobal(at)); });
 
-    // The gauges follow their car while the window is on screen.
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(u"tmrTelemetry"_s);
-    m_timer->setInterval(250);
-    connect(m_timer, &QTimer::timeout, this, &TfrmTelemetry::UpdateDisplay);
-
     resize(389, 325);
     WindowPosition = geometry();
 }
@@ -164,13 +157,6 @@ void TfrmTelemetry::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     FormShow();
-    m_timer->start();
-}
-
-void TfrmTelemetry::hideEvent(QHideEvent *event)
-{
-    m_timer->stop();
-    QWidget::hideEvent(event);
 }
 
 void TfrmTelemetry::SetCarNo(bool force)
