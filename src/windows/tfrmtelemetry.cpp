@@ -190,13 +190,23 @@ void TfrmTelemetry::SetCarNo(bool force)
         }
     }
     m_carLabel->setText(u"#"_s + RegNr);
-    if (!values)
-        return;
-    setWindowTitle(caption);
-    paintLabel(m_p2pLabel, values->pushToPass);
-    m_speed->setValue(values->speed);
-    m_rpm->setValue(values->rpm);
-    m_gear->setText(QString::number(values->gear, 'f', 0));
+    if (values) {
+        setWindowTitle(caption);
+        paintLabel(m_p2pLabel, values->pushToPass);
+        m_speed->setValue(values->speed);
+        m_rpm->setValue(values->rpm);
+        m_gear->setText(QString::number(values->gear, 'f', 0));
+    }
+    fitLabels();
+}
+
+void TfrmTelemetry::fitLabels()
+{
+    // The labels take the width of their text ("12/138" is wider than "N/A"); the gauges beside
+    // them move with it.
+    if (m_carLabel->sizeHint().width() != m_carLabel->width()
+        || m_p2pLabel->sizeHint().width() != m_p2pLabel->width())
+        applyLayout();
 }
 
 void TfrmTelemetry::UpdateDisplay()
@@ -231,6 +241,7 @@ void TfrmTelemetry::UpdateDisplay()
     m_steering->setValue(v.steering);
     m_brake->setPosition(v.brake);
     m_throttle->setPosition(v.throttle);
+    fitLabels();
 }
 
 void TfrmTelemetry::moveInOrder(bool up)

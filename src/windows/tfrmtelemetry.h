@@ -82,6 +82,7 @@ private:
     void setFormColor(const QColor &color);
     void gfxRPMValueChanged();
     void applyLayout();
+    void fitLabels();
     bool floating() const { return isWindow(); }
 
     TfrmMain &m_main;

@@ -259,8 +259,11 @@ TEST_F(TelemetryGaugeWindows, PopUpsMenuOpensBothWindowsThatFollowTheFeedsSample
     while (!feed.atEnd()) {
         feed.feed(40);
         m_window->displayRefresh()->UpdateDisplays();
-        largeTexts.insert(large->pushToPassLabel()->text());
+        const QLabel *label = large->pushToPassLabel();
+        largeTexts.insert(label->text());
         smallTexts.insert(small->pushToPassLabel()->text());
+        // The whole value, "uses/seconds left" included, fits the label.
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
     }
     EXPECT_GE(largeTexts.size(), 3) << largeTexts.values().join(u' ').toStdString();
     EXPECT_GE(smallTexts.size(), 3) << smallTexts.values().join(u' ').toStdString();
