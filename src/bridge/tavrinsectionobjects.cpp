@@ -446,6 +446,7 @@ void ProcessTelemetry(TavrinModule &module, TavrinHandlerContext &context, const
     if (!object.object() || !object.passesIdGate())
         return;
     object.reported([&] { tavrinTelemetryApply(object); });
+    context.work.telemetryWindows = true;
 }
 
 void ProcessPitStop(TavrinModule &module, TavrinHandlerContext &context, const QString &json)

@@ -75,6 +75,7 @@ void WindowWork::append(WindowWork &&later)
     crossingWindows = crossingWindows || later.crossingWindows;
     splitWindows = splitWindows || later.splitWindows;
     trackMapRedraw = trackMapRedraw || later.trackMapRedraw;
+    telemetryWindows = telemetryWindows || later.telemetryWindows;
     runningOrderChanged = runningOrderChanged || later.runningOrderChanged;
 }
 
@@ -318,7 +319,10 @@ void InputProcessor::applyResult(
     case K::None:
     case K::Entry:
     case K::Section:
+        break;
     case K::Telemetry:
+        if (!fastReplay)
+            work.telemetryWindows = true;
         break;
     }
 }
@@ -353,6 +357,8 @@ void InputProcessor::deliver(const WindowWork &work)
         m_events.refreshSplitWindows();
     if (work.trackMapRedraw)
         m_events.requestTrackMapRedraw();
+    if (work.telemetryWindows)
+        m_events.refreshTelemetryWindows();
     for (const auto &[controlLine, pitControlLine] : work.trackMapChecks) {
         m_events.validateTrackMap(controlLine, pitControlLine);
         if (m_options.ResetOnNewSession)

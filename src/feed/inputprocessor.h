@@ -59,6 +59,7 @@ struct WindowWork
     bool crossingWindows = false;
     bool splitWindows = false;
     bool trackMapRedraw = false;
+    bool telemetryWindows = false; // telemetry samples arrived; the gauges read no rows
     bool runningOrderChanged = false;
 
     void append(WindowWork &&later);

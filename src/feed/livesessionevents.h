@@ -49,6 +49,7 @@ public:
     virtual void addStartFinishCrossing(int32_t carIndex) = 0;
     virtual void addBlendLineCrossing(int32_t carIndex) = 0;
     virtual void requestTrackMapRedraw() = 0; // after weather records
+    virtual void refreshTelemetryWindows() = 0; // after telemetry samples
     virtual void validateTrackMap(const QString &controlLine, const QString &pitControlLine) = 0;
     virtual void resetLiveSectionsColumns() = 0; // `sgdLiveSections` to 12 columns
     virtual void requestMapRefresh() = 0; // the primary track map's refresh request

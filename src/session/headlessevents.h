@@ -42,6 +42,7 @@ public:
     void addStartFinishCrossing(int32_t) override { }
     void addBlendLineCrossing(int32_t) override { }
     void requestTrackMapRedraw() override { }
+    void refreshTelemetryWindows() override { } // the telemetry displays; none here
     void validateTrackMap(const QString &, const QString &) override { }
     void resetLiveSectionsColumns() override { }
     void requestMapRefresh() override { }

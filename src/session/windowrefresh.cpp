@@ -110,6 +110,16 @@ void WindowRefresh::RefreshTrackerWindows()
     });
 }
 
+void WindowRefresh::RefreshTelemetryWindows()
+{
+    for (RefreshTarget *display : m_targets.TelemetryDisplays) {
+        guarded("RefreshTelemetryWindows", [display] {
+            if (isShown(display))
+                display->refresh();
+        });
+    }
+}
+
 void WindowRefresh::RefreshSplitWindows()
 {
     constexpr const char *routine = "RefreshSplitWindows";

@@ -65,6 +65,7 @@ struct RefreshTargets
     RefreshTarget *frmLineChart = nullptr;
     RefreshTarget *frmRunningOrder = nullptr;
     RefreshTarget *frmLinearMap = nullptr;
+    std::vector<RefreshTarget *> TelemetryDisplays; // the small telemetry displays
 };
 
 // The pushes to the analysis windows after a completed lap, a new best lap, a changed section
@@ -90,6 +91,8 @@ public:
     void RefreshTrackerWindows();
     void RefreshSplitWindows();
     void RefreshCrossingWindows();
+    // After telemetry samples: the shown telemetry displays follow their car.
+    void RefreshTelemetryWindows();
 
 private:
     // Runs one window's step; a failure is logged under routine and the routine goes on.

@@ -195,6 +195,9 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuPopUps", u"mnuPitLaneMonitor", u"Pit Lane Monitor", Plain, -1, u"Alt+F9"},
     {u"mnuPopUps", u"mnuDriverPerformanceReport", u"Driver Performance Report", Plain, -1,
         u"Ctrl+F4"},
+    // The two telemetry gauge windows open from here only, without a key of their own.
+    {u"mnuPopUps", u"mnuTelemetryGauges", u"Telemetry Gauges"},
+    {u"mnuPopUps", u"mnuTelemDisplay", u"Telemetry Display"},
     {u"mnuPopUps", u"mnuWindowManager", u"Window Manager", Plain, -1, u"Alt+W"},
     {u"mnuPopUps", u"mnuUndockAll", u"Undock All"},
     {u"mnuPopUps", u"mnuCloseAllPopups", u"Close All Popups"},

@@ -139,6 +139,13 @@ void MainWindowEvents::requestTrackMapRedraw()
         map->setRedrawPending();
 }
 
+void MainWindowEvents::refreshTelemetryWindows()
+{
+    LiveSession &session = m_window.session();
+    const QMutexLocker lock(&session.input().InputLock);
+    session.windowRefresh().RefreshTelemetryWindows();
+}
+
 void MainWindowEvents::validateTrackMap(const QString &controlLine, const QString &pitControlLine)
 {
     // Rotating the shared polylines is model work, done here under the lock where the decoder

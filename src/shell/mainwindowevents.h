@@ -39,6 +39,7 @@ public:
     void addStartFinishCrossing(int32_t carIndex) override;
     void addBlendLineCrossing(int32_t carIndex) override;
     void requestTrackMapRedraw() override;
+    void refreshTelemetryWindows() override;
     void validateTrackMap(const QString &controlLine, const QString &pitControlLine) override;
     void resetLiveSectionsColumns() override;
     void requestMapRefresh() override;

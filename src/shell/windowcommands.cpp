@@ -27,7 +27,7 @@ struct PopupItem
     const char16_t *window;
 };
 
-constexpr std::array<PopupItem, 15> PopupItems {{
+constexpr std::array<PopupItem, 17> PopupItems {{
     {u"mnuPitWindows", u"frmPitWindows"},
     {u"mnuFastestSplits", u"F1"},
     {u"mnuTrapSpeeds", u"F2"},
@@ -43,6 +43,8 @@ constexpr std::array<PopupItem, 15> PopupItems {{
     {u"mnuPitLaneMonitor", u"frmPitLaneMonitor"},
     {u"mnuFlagTimes", u"frmFlagTimes"},
     {u"mnuLinearMap", u"frmLinearMap"},
+    {u"mnuTelemetryGauges", u"frmTelemetry"},
+    {u"mnuTelemDisplay", u"frmTelemDisplay"},
 }};
 
 bool isFloating(const QWidget *window)
@@ -317,7 +319,8 @@ void WindowCommands::closeAllPopups()
         scoreboard->hide();
     closeAlways({u"frmCSVImporter"_s, u"frmWindowManager"_s, u"frmExcelInterface"_s});
     closeFloating({u"frmPostPitCar"_s, u"frmLegend"_s, u"frmLineChart"_s, u"frmFlagTimes"_s,
-        u"frmStintReport"_s, u"frmLinearMap"_s, u"frmPitStopAnalysis"_s});
+        u"frmStintReport"_s, u"frmLinearMap"_s, u"frmPitStopAnalysis"_s, u"frmTelemetry"_s,
+        u"frmTelemDisplay"_s});
     closeAlways({u"frmSetup"_s});
     if (QWidget *host = m_find(u"frmDockHost"_s); host && host->isVisible())
         host->close();

@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMutexLocker>
-#include <QTimer>
 
 #include <cmath>
 
@@ -118,16 +117,19 @@ TfrmTelemDisplay::TfrmTelemDisplay(TfrmMain &main, QWidget *owner)
         {u"Transparency"_s, u"Animation"_s, u"Expand"_s, u"Apply to all"_s})
         m_menu->addAction(caption);
 
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(u"tmrTelemDisplay"_s);
-    m_timer->setInterval(250);
-    connect(m_timer, &QTimer::timeout, this, &TfrmTelemDisplay::UpdateDisplay);
-
     resize(304, 201);
     Position = pos();
+    m_main.session().windowRefresh().targets().TelemetryDisplays.push_back(this);
+    m_sessionAlive = m_main.displayRefresh();
 }
 
-TfrmTelemDisplay::~TfrmTelemDisplay() = default;
+TfrmTelemDisplay::~TfrmTelemDisplay()
+{
+    if (!m_sessionAlive)
+        return;
+    std::erase(m_main.session().windowRefresh().targets().TelemetryDisplays,
+        static_cast<RefreshTarget *>(this));
+}
 
 QColor TfrmTelemDisplay::formColor() const
 {
@@ -305,18 +307,6 @@ void TfrmTelemDisplay::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     windowMoved(pos());
-}
-
-void TfrmTelemDisplay::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_timer->start();
-}
-
-void TfrmTelemDisplay::hideEvent(QHideEvent *event)
-{
-    m_timer->stop();
-    QWidget::hideEvent(event);
 }
 
 bool TfrmTelemDisplay::eventFilter(QObject *watched, QEvent *event)

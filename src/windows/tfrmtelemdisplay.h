@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/competitor.h"
+#include "session/windowrefresh.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -10,7 +11,6 @@
 
 class QLabel;
 class QMenu;
-class QTimer;
 
 namespace vantrel {
 
@@ -22,8 +22,9 @@ class WindowRegistry;
 // The small telemetry display (form "frmTelemDisplay"): one car's speed, RPM, gear, throttle,
 // brake, steering and push-to-pass on small gauges. Displays kept in TelemDisplays move and come
 // to the front as a group. It reads the car under InputLock and paints without it, and keeps no
-// settings. One instance, made at start-up and owned by the main window; main thread.
-class TfrmTelemDisplay : public QWidget
+// settings. One instance, made at start-up and owned by the main window; main thread. The live
+// session refreshes it after each batch of telemetry samples while it is shown.
+class TfrmTelemDisplay : public QWidget, public RefreshTarget
 {
     Q_OBJECT
 
@@ -35,6 +36,8 @@ public:
     void SetCarNo();
     // One refresh of the gauges from the car's record.
     void UpdateDisplay();
+    bool shown() const override { return isVisible(); }
+    void refresh() override { UpdateDisplay(); }
     void FormActivate();
     void FormClick();
     void gfxRPMDblClick();
@@ -58,8 +61,6 @@ public:
     QColor formColor() const;
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -80,7 +81,7 @@ private:
     TelemetryDial *m_steering = nullptr;
     TelemetryDial *m_rpm = nullptr;
     QMenu *m_menu = nullptr;
-    QTimer *m_timer = nullptr;
+    QPointer<QObject> m_sessionAlive; // the main window frees its session before its children
 };
 
 // The small displays that move and come to the front as a group; nothing adds to it in this

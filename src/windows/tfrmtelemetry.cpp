@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QScreen>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -125,12 +124,6 @@ TfrmTelemetry::TfrmTelemetry(TfrmMain &main, QWidget *owner)
     connect(this, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &at) { m_menu->popup(mapToGlobal(at)); });
 
-    // The gauges follow their car while the window is on screen.
-    m_timer = new QTimer(this);
-    m_timer->setObjectName(u"tmrTelemetry"_s);
-    m_timer->setInterval(250);
-    connect(m_timer, &QTimer::timeout, this, &TfrmTelemetry::UpdateDisplay);
-
     resize(389, 325);
     WindowPosition = geometry();
 }
@@ -164,13 +157,6 @@ void TfrmTelemetry::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     FormShow();
-    m_timer->start();
-}
-
-void TfrmTelemetry::hideEvent(QHideEvent *event)
-{
-    m_timer->stop();
-    QWidget::hideEvent(event);
 }
 
 void TfrmTelemetry::SetCarNo(bool force)
@@ -204,13 +190,23 @@ void TfrmTelemetry::SetCarNo(bool force)
         }
     }
     m_carLabel->setText(u"#"_s + RegNr);
-    if (!values)
-        return;
-    setWindowTitle(caption);
-    paintLabel(m_p2pLabel, values->pushToPass);
-    m_speed->setValue(values->speed);
-    m_rpm->setValue(values->rpm);
-    m_gear->setText(QString::number(values->gear, 'f', 0));
+    if (values) {
+        setWindowTitle(caption);
+        paintLabel(m_p2pLabel, values->pushToPass);
+        m_speed->setValue(values->speed);
+        m_rpm->setValue(values->rpm);
+        m_gear->setText(QString::number(values->gear, 'f', 0));
+    }
+    fitLabels();
+}
+
+void TfrmTelemetry::fitLabels()
+{
+    // The labels take the width of their text ("12/138" is wider than "N/A"); the gauges beside
+    // them move with it.
+    if (m_carLabel->sizeHint().width() != m_carLabel->width()
+        || m_p2pLabel->sizeHint().width() != m_p2pLabel->width())
+        applyLayout();
 }
 
 void TfrmTelemetry::UpdateDisplay()
@@ -245,6 +241,7 @@ void TfrmTelemetry::UpdateDisplay()
     m_steering->setValue(v.steering);
     m_brake->setPosition(v.brake);
     m_throttle->setPosition(v.throttle);
+    fitLabels();
 }
 
 void TfrmTelemetry::moveInOrder(bool up)

@@ -10,7 +10,6 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QTimer;
 
 namespace vantrel {
 
@@ -23,7 +22,8 @@ class WindowRegistry;
 // The large telemetry window (form "frmTelemetry"): speed, RPM, gear, throttle, brake, steering
 // and push-to-pass of one car on gauges, or of the first active car of the overall order. It
 // reads the car under InputLock into Car and the gauge values, and paints without the lock. It
-// keeps no settings. One instance, made at start-up and owned by the main window; main thread.
+// keeps no settings. One instance, made at start-up and owned by the main window; main thread. The
+// display refresh of the main window refreshes it while it is shown.
 class TfrmTelemetry : public QWidget
 {
     Q_OBJECT
@@ -67,12 +67,10 @@ public:
     TelemetryBar *brakeBar() const { return m_brake; }
     TelemetryLed *gearLed() const { return m_gear; }
     QMenu *popupMenu() const { return m_menu; }
-    QTimer *refreshTimer() const { return m_timer; }
     QColor formColor() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -84,6 +82,7 @@ private:
     void setFormColor(const QColor &color);
     void gfxRPMValueChanged();
     void applyLayout();
+    void fitLabels();
     bool floating() const { return isWindow(); }
 
     TfrmMain &m_main;
@@ -96,7 +95,6 @@ private:
     TelemetryDial *m_steering = nullptr;
     TelemetryDial *m_rpm = nullptr;
     QMenu *m_menu = nullptr;
-    QTimer *m_timer = nullptr;
 };
 
 // Registers the large telemetry window as the start-up window "TfrmTelemetry". Call once, before

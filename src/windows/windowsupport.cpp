@@ -13,6 +13,7 @@
 #include "shell/userquestion.h"
 #include "windows/analysiswindow.h"
 #include "windows/tf3.h"
+#include "windows/tfrmtelemetry.h"
 
 #include <QDateTime>
 #include <QHeaderView>
@@ -98,6 +99,10 @@ void RefreshAnalysisWindows(TfrmMain &main)
         f3->refreshIfStale();
     for (AnalysisWindow *window : main.findChildren<AnalysisWindow *>())
         window->refreshIfStale();
+    // The large telemetry window follows its car at the display's pace; it does nothing while
+    // hidden.
+    if (auto *telemetry = qobject_cast<TfrmTelemetry *>(main.startupWindow(u"frmTelemetry"_s)))
+        telemetry->UpdateDisplay();
 }
 
 void SetUpMonitorGrid(QObject *owner, QTableView *view,

@@ -103,6 +103,7 @@ public:
     void addStartFinishCrossing(int32_t car) override { crossingsAtPitStart.push_back(car); }
     void addBlendLineCrossing(int32_t car) override { crossingsAtBlend.push_back(car); }
     void requestTrackMapRedraw() override { ++calls[QStringLiteral("requestTrackMapRedraw")]; }
+    void refreshTelemetryWindows() override { ++calls[QStringLiteral("refreshTelemetryWindows")]; }
     void validateTrackMap(const QString &a, const QString &b) override
     {
         ++calls[QStringLiteral("ValidateTrackMap ") + a + u' ' + b];

@@ -7,12 +7,14 @@
 
 #include "model/sessionmodel.h"
 #include "session/livesession.h"
+#include "feed/displayrefresh.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
 #include "windows/telemetrygauges.h"
+#include "windows/windowsupport.h"
 
 #include "../shell/offlinewindow.h"
 #include "mainwindowtest.h"
@@ -23,7 +25,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMutexLocker>
+#include <QSet>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -41,8 +45,11 @@ protected:
         SetUserMessageHandler(
             [this](UserMessageKind, const QString &text) { messages.append(text); });
         SetTextPromptHandler(test::RecordingTextPrompts(prompts, answers));
+        // The program's own display refresh, which carries the large window.
+        MainWindowHooks hooks;
+        hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
         m_window = std::make_unique<TfrmMain>(
-            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), MainWindowHooks());
+            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), std::move(hooks));
         ASSERT_TRUE(m_window->DataFolderUsable());
         WindowRegistry registry;
         AttachTelemetry(*m_window, registry);
@@ -217,4 +224,54 @@ TEST_F(TelemetryGaugeWindows, BothWindowsFollowACarOfTheDemoRace)
     EXPECT_FALSE(large->pushToPassLabel()->text().isEmpty());
     EXPECT_TRUE(test::SaveImageToLookAt(large->grab().toImage(), u"telemetry-large-demo.png"_s));
     EXPECT_TRUE(test::SaveImageToLookAt(small->grab().toImage(), u"telemetry-small-demo.png"_s));
+}
+
+// A user opens both windows from the PopUps menu, double-clicks the car label to pick a car, and
+// watches the push-to-pass value of the demo race's telemetry samples change: the small display
+// after the samples are decoded, the large window at the display refresh.
+TEST_F(TelemetryGaugeWindows, PopUpsMenuOpensBothWindowsThatFollowTheFeedsSamples)
+{
+    QAction *gauges = m_window->menus().item(u"mnuTelemetryGauges"_s);
+    QAction *display = m_window->menus().item(u"mnuTelemDisplay"_s);
+    ASSERT_NE(gauges, nullptr);
+    ASSERT_NE(display, nullptr);
+    const QAction *popUps = m_window->menus().item(u"mnuPopUps"_s);
+    ASSERT_TRUE(popUps && popUps->menu());
+    EXPECT_TRUE(popUps->menu()->actions().contains(gauges));
+    EXPECT_TRUE(gauges->isVisible());
+    EXPECT_TRUE(display->isVisible());
+
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    feed.feed(feed.lineCount() / 4);
+    gauges->trigger();
+    display->trigger();
+    ASSERT_TRUE(large->isVisible());
+    ASSERT_TRUE(small->isVisible());
+    answers = {u"12"_s, u"12"_s};
+    QTest::mouseDClick(large->carLabel(), Qt::LeftButton);
+    QTest::mouseDClick(small->carLabel(), Qt::LeftButton);
+    EXPECT_EQ(large->RegNr, u"12"_s);
+    EXPECT_EQ(small->RegNr, u"12"_s);
+
+    QSet<QString> largeTexts;
+    QSet<QString> smallTexts;
+    while (!feed.atEnd()) {
+        feed.feed(40);
+        m_window->displayRefresh()->UpdateDisplays();
+        const QLabel *label = large->pushToPassLabel();
+        largeTexts.insert(label->text());
+        smallTexts.insert(small->pushToPassLabel()->text());
+        // The whole value, "uses/seconds left" included, fits the label.
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    EXPECT_GE(largeTexts.size(), 3) << largeTexts.values().join(u' ').toStdString();
+    EXPECT_GE(smallTexts.size(), 3) << smallTexts.values().join(u' ').toStdString();
+    // A sample taken while push-to-pass is on shows uses/seconds left.
+    EXPECT_TRUE(std::any_of(smallTexts.begin(), smallTexts.end(),
+        [](const QString &text) { return text.contains(u'/'); }));
+
+    // The menu item closes the window it opened.
+    gauges->trigger();
+    EXPECT_FALSE(large->isVisible());
 }

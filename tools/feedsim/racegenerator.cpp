@@ -1012,7 +1012,12 @@ void Generator::cross(size_t index, int64_t time)
         sample.text(car.out.number).text(ClockTextMs(tod)).text("0").text(FixedText(speed, 1));
         sample.dec(10200 + m_random.range(0, 900)).dec(5 + m_random.range(0, 1)).dec(0).dec(100);
         sample.text(FixedText(m_random.range(-30, 30), 1)).text("0.12").text("1.85").text("0.98");
-        sample.text("0").text(car.lapsSincePit < 15 ? "P" : "A").dec(0).dec(150).dec(0);
+        // Push-to-pass on every fourth lap, staggered by the grid: the uses so far, the seconds
+        // left and whether it is on now.
+        const int32_t p2pLap = car.laps + car.out.startPosition;
+        const int32_t uses = p2pLap / 4;
+        sample.text("0").text(car.lapsSincePit < 15 ? "P" : "A").dec(uses);
+        sample.dec(std::max(0, 150 - 12 * uses)).dec(p2pLap % 4 == 3 ? 1 : 0);
         sample.text("12.5").text("50.9123").text("-1.4567").dec(100).dec(0).dec(0);
         put(sample, "$P");
     }
