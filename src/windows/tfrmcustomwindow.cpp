@@ -477,6 +477,9 @@ void TfrmCustomWindow::SetClockType(QAction *sender)
             SetDuration();
     }
     menuItem(u"mnuSetAverageLaptime"_s)->setVisible(type == ClockType::TeamLapsToGo);
+    // The font was fitted to the last type's text, and the overflow fit only shrinks it: a
+    // short text after the long weather line would stay tiny. The next tick fits it afresh.
+    LastFitHeight = 0;
     applyLook();
     SaveSettings(nullptr);
 }

@@ -373,6 +373,15 @@ TEST_F(ClockWindow, FeedValuesReachTheirClocks)
     painter.end();
     EXPECT_TRUE(test::SaveImageToLookAt(sheet, u"clocks-feed-values.png"_s));
 
+    // A short text after the long weather line fills the window again.
+    TfrmCustomWindow *switched = addClock();
+    switched->SetClockType(switched->typeItem(ClockType::Weather));
+    switched->tmrDisplayTimer();
+    switched->SetClockType(switched->typeItem(ClockType::TotalPasses));
+    switched->tmrDisplayTimer();
+    EXPECT_GT(QFontMetrics(switched->clockLabel()->font()).height(),
+        switched->clockLabel()->height() / 2);
+
     // Set Font makes the manufacturer points one line per manufacturer high.
     TfrmCustomWindow *points = addClock();
     points->SetClockType(points->typeItem(ClockType::ManufacturerPoints));
