@@ -144,7 +144,7 @@ void ProcessBiometric(TTimeGear &gear, const QByteArray &record, const CarValueH
     if (index < 0 || f[3].isEmpty())
         return;
     TTelemetryData &t = model.LiveCompetitors[index].Telemetry;
-    double *const targets[7] = {&t.Double221, &t.Double229, &t.Double237, &t.Double245,
+    double *const targets[7] = {&t.HeartRate, &t.RespirationRate, &t.SkinTemp, &t.Double245,
         &t.AccelLateral, &t.AccelLongitudal, &t.AccelVertical};
     const QLocale locale;
     for (int i = 0; i < 7; ++i) {

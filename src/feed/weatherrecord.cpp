@@ -62,8 +62,10 @@ void ProcessWeather(TTimeGear &gear, const QByteArray &record, const WeatherHook
     const QByteArray timeOfDay = nextWeatherField(rest);
     if (const auto v = reading(nextWeatherField(rest)))
         session.AmbTemp = *v;
+    // The feed sends the relative humidity in hundredths of a percent; the header keeps a
+    // fraction like every other source of it, the Weather rows a percentage.
     if (const auto v = reading(nextWeatherField(rest)))
-        session.Humidity = *v / 100.0;
+        session.Humidity = *v / 10000.0;
     if (const auto v = reading(nextWeatherField(rest)))
         session.Pressure = *v / 100.0;
     if (const auto v = reading(nextWeatherField(rest)))
@@ -129,7 +131,7 @@ void ProcessWeather(TTimeGear &gear, const QByteArray &record, const WeatherHook
     row.TrackTemp = session.TrackTemp;
     row.AmbientTemp = session.AmbTemp;
     row.Pressure = session.Pressure;
-    row.Humidity = session.Humidity;
+    row.Humidity = session.Humidity * 100.0;
     row.WindSpeed = session.WindSpeed;
     row.WindDirection = session.WindDirection;
     row.DewPoint = session.DewPoint;

@@ -94,9 +94,9 @@ template<> struct RecordLayout<TTelemetryData>
         v(field("FuelUsed", 197, &TTelemetryData::FuelUsed));
         v(field("PushToPassRemain", 205, &TTelemetryData::PushToPassRemain));
         v(field("Double213", 213, &TTelemetryData::Double213));
-        v(field("Double221", 221, &TTelemetryData::Double221));
-        v(field("Double229", 229, &TTelemetryData::Double229));
-        v(field("Double237", 237, &TTelemetryData::Double237));
+        v(field("HeartRate", 221, &TTelemetryData::HeartRate));
+        v(field("RespirationRate", 229, &TTelemetryData::RespirationRate));
+        v(field("SkinTemp", 237, &TTelemetryData::SkinTemp));
         v(field("Double245", 245, &TTelemetryData::Double245));
         v(field("AccelLateral", 253, &TTelemetryData::AccelLateral));
         v(field("AccelLongitudal", 261, &TTelemetryData::AccelLongitudal));

@@ -91,9 +91,12 @@ struct TTelemetryData
     double FuelUsed = 0;
     double PushToPassRemain = 0;
     double Double213 = 0; // re-published as field 14 of the $P line
-    double Double221 = 0; // first to fourth values of a $B record
-    double Double229 = 0;
-    double Double237 = 0;
+    // The first four values of a $B record: the driver's heart rate (beats a minute),
+    // respiration rate (breaths a minute) and skin temperature, then a fourth value that
+    // nothing shows.
+    double HeartRate = 0;
+    double RespirationRate = 0;
+    double SkinTemp = 0;
     double Double245 = 0;
     double AccelLateral = 0;
     double AccelLongitudal = 0;

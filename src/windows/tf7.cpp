@@ -266,6 +266,9 @@ void TF7::buildPanel()
         label->setObjectName(QString::fromUtf16(name));
         label->setAlignment(Qt::AlignCenter);
     }
+    // A long session name breaks into lines across the panel instead of running past it.
+    m_panel->findChild<QLabel *>(ScoreboardPanelLabelName(ScoreboardPanelLabel::valSession))
+        ->setWordWrap(true);
     m_panel->installEventFilter(this);
     applyPanelLabelLook();
     m_panel->hide();
@@ -330,7 +333,22 @@ void TF7::ResetSessionInfo()
     sizes.Flag = pictureSize(flag);
     sizes.Client = contentsRect().size();
 
-    const ScoreboardPanelPlacement placement = ScoreboardPanelLayout(kind, sizes);
+    ScoreboardPanelPlacement placement = ScoreboardPanelLayout(kind, sizes);
+    if (!placement.Strip) {
+        // The column gives the session name the panel's width; it wraps there and takes the
+        // height of its lines, which moves every pair below it.
+        const QLabel *session = labelOf(ScoreboardPanelLabel::valSession);
+        const int width = placement.Labels[size_t(ScoreboardPanelLabel::valSession)].width();
+        const int height = QFontMetrics(session->font())
+                               .boundingRect(QRect(0, 0, std::max(width, 1), QWIDGETSIZE_MAX),
+                                   Qt::AlignCenter | Qt::TextWordWrap, session->text())
+                               .height();
+        QSize &measured = sizes.Labels[size_t(ScoreboardPanelLabel::valSession)];
+        if (height > measured.height()) {
+            measured.setHeight(height);
+            placement = ScoreboardPanelLayout(kind, sizes);
+        }
+    }
     logo1->setGeometry(placement.Logo1);
     logo2->setGeometry(placement.Logo2);
     flag->setGeometry(placement.Flag);

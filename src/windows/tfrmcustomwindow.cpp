@@ -300,7 +300,7 @@ void TfrmCustomWindow::tmrDisplayTimer()
                 m_linkHidden = false;
             }
         }
-        if (type != ClockType::ManufacturerPoints && isWindow() && LastFitHeight != labClock->height())
+        if (isWindow() && LastFitHeight != labClock->height())
             fitFont();
         if (m_penaltyWaiting && snap.Live.TrackStatus.startsWith(u'G')) {
             m_penaltyWaiting = false;
@@ -319,8 +319,7 @@ void TfrmCustomWindow::tmrDisplayTimer()
             takeFields(f);
         }
         applyLook();
-        if (type != ClockType::ManufacturerPoints)
-            overflowFit();
+        overflowFit();
     } catch (const std::exception &error) {
         // The timer stays off until the window is shown again.
         ShowUserMessage(UserMessageKind::Error, QString::fromUtf8(error.what()));
@@ -346,6 +345,24 @@ void TfrmCustomWindow::tmrDisplayTimer()
     }
 }
 
+namespace {
+
+// The lines a clock shows: manufacturer points stand one to a line.
+QStringList clockLines(const QString &text)
+{
+    return text.split(u"\r\n"_s);
+}
+
+int widestLine(const QFontMetrics &metrics, const QStringList &lines)
+{
+    int widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+} // namespace
+
 void TfrmCustomWindow::fitFont()
 {
     const QSize area = labClock->contentsRect().size();
@@ -359,10 +376,12 @@ void TfrmCustomWindow::fitFont()
         }
         return size;
     };
-    const int byHeight = grow([&](const QFontMetrics &m) { return m.height() < area.height(); }) - 1;
-    const QString sample = ClockFitSample(clockType(), labClock->text());
+    const QStringList sample = clockLines(ClockFitSample(clockType(), labClock->text()));
+    const auto lines = int(sample.size());
+    const int byHeight
+        = grow([&](const QFontMetrics &m) { return m.height() * lines < area.height(); }) - 1;
     const int byWidth
-        = grow([&](const QFontMetrics &m) { return m.horizontalAdvance(sample) < area.width(); }) - 1;
+        = grow([&](const QFontMetrics &m) { return widestLine(m, sample) < area.width(); }) - 1;
     font.setPixelSize(std::max(1, std::min(byHeight, byWidth)));
     labClock->setFont(font);
     LastFitHeight = labClock->height();
@@ -371,23 +390,29 @@ void TfrmCustomWindow::fitFont()
 void TfrmCustomWindow::overflowFit()
 {
     QFont font = labClock->font();
-    const QString text = labClock->text();
-    if (font.pixelSize() <= 0 || QFontMetrics(font).horizontalAdvance(text) + 5 <= labClock->width())
-        return;
+    const QStringList text = clockLines(labClock->text());
+    const auto lines = int(text.size());
     const QSize area = labClock->contentsRect().size();
+    const QFontMetrics current(font);
+    // Several lines must also fit the height: a list of manufacturers grows with the session.
+    if (font.pixelSize() <= 0
+        || (widestLine(current, text) + 5 <= labClock->width()
+            && (lines == 1 || current.height() * lines <= area.height())))
+        return;
     int byHeight = 8;
     for (; byHeight < ClockLargestFont; ++byHeight) {
         font.setPixelSize(byHeight);
-        if (!(area.height() > QFontMetrics(font).height()))
+        if (!(area.height() > QFontMetrics(font).height() * lines))
             break;
     }
     int byWidth = 8;
     for (; byWidth < ClockLargestFont; ++byWidth) {
         font.setPixelSize(byWidth);
-        if (!(area.width() > QFontMetrics(font).horizontalAdvance(text) + 5))
+        if (!(area.width() > widestLine(QFontMetrics(font), text) + 5))
             break;
     }
-    font.setPixelSize(std::min(byHeight, byWidth));
+    // Each loop stops at the first size that no longer fits: the one below it is the fit.
+    font.setPixelSize(std::max(1, std::min(byHeight, byWidth) - 1));
     labClock->setFont(font);
 }
 
@@ -452,6 +477,9 @@ void TfrmCustomWindow::SetClockType(QAction *sender)
             SetDuration();
     }
     menuItem(u"mnuSetAverageLaptime"_s)->setVisible(type == ClockType::TeamLapsToGo);
+    // The font was fitted to the last type's text, and the overflow fit only shrinks it: a
+    // short text after the long weather line would stay tiny. The next tick fits it afresh.
+    LastFitHeight = 0;
     applyLook();
     SaveSettings(nullptr);
 }
@@ -622,8 +650,17 @@ void TfrmCustomWindow::SetFont()
     const QFontMetrics metrics(*font);
     const QSize frame = frameGeometry().size() - size();
     if (type == ClockType::ManufacturerPoints) {
-        int32_t entries = 1;
-        resize(width(), metrics.height() * std::max(1, entries));
+        int64_t entries = 1;
+        {
+            const QMutexLocker lock(&m_main.session().input().InputLock);
+            entries = m_main.session().model().LiveSessionInfo.Values.length();
+        }
+        // One line per manufacturer, but never taller than the screen: the feed names the
+        // manufacturers, and the window's backing store grows with its height.
+        int64_t height = metrics.height() * std::max<int64_t>(1, entries);
+        if (const QScreen *screen = this->screen())
+            height = std::min<int64_t>(height, screen->availableGeometry().height());
+        resize(width(), int(height));
     } else {
         resize(metrics.horizontalAdvance(sample) + 5, metrics.height());
     }

@@ -86,7 +86,7 @@ TEST_F(CarRecordsTest, WeatherFillsTheSessionAndTheLines)
         weather);
     const TSessionInfo &s = model.LiveSessionInfo;
     EXPECT_DOUBLE_EQ(s.AmbTemp, 28.0);
-    EXPECT_DOUBLE_EQ(s.Humidity, 66.66);
+    EXPECT_DOUBLE_EQ(s.Humidity, 0.6666);
     EXPECT_DOUBLE_EQ(s.Pressure, 101.56);
     EXPECT_DOUBLE_EQ(s.WindSpeed, 12.0);
     EXPECT_EQ(s.WindDirection, u"NNW"_s);
@@ -236,14 +236,14 @@ TEST_F(CarRecordsTest, BiometricValuesStopAtTheFirstBadOne)
     ProcessBiometric(
         gear, feedRecord({"$B", " 12 ", "x", "1.5", "2", "3", "4", "0.5", "x", "7"}), values);
     const TTelemetryData &t = car().Telemetry;
-    EXPECT_DOUBLE_EQ(t.Double221, 1.5);
+    EXPECT_DOUBLE_EQ(t.HeartRate, 1.5);
     EXPECT_DOUBLE_EQ(t.Double245, 4.0);
     EXPECT_DOUBLE_EQ(t.AccelLateral, 0.5);
     EXPECT_DOUBLE_EQ(t.AccelLongitudal, 0.0);
     EXPECT_DOUBLE_EQ(t.AccelVertical, 0.0);
 
     ProcessBiometric(gear, feedRecord({"$B", "12", "", "9", "9", "9", "9", "9", "9", "9"}), values);
-    EXPECT_DOUBLE_EQ(t.Double221, 1.5);
+    EXPECT_DOUBLE_EQ(t.HeartRate, 1.5);
 }
 
 QByteArray driverRecord(

@@ -9,6 +9,7 @@
 #include "feed/feedinput.h"
 #include "grids/gridtablemodel.h"
 #include "grids/resultsgrid.h"
+#include "grids/sessionstatusgrid.h"
 #include "model/sessionmodel.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
@@ -38,6 +39,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -62,6 +64,7 @@ protected:
         ProgramEnvironment env = test::OfflineEnvironment(m_dir.path(), u"Timing"_s);
         MainWindowHooks hooks;
         hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
+        hooks.updateSessionInfo = &UpdateSessionStatusGrid;
         hooks.updateScoreboard = [](TfrmMain &window) {
             UpdateResultsGrid(window);
             UpdateScoreboards(window);
@@ -570,6 +573,109 @@ TEST_F(ScoreboardWindow, PanelCaptionsAndArrangementBySession)
     QCoreApplication::processEvents();
     EXPECT_EQ(f7->sessionPanel()->width(), f7->contentsRect().width());
     EXPECT_TRUE(test::SaveImageToLookAt(f7->grab().toImage(), u"scoreboard-strip.png"_s));
+}
+
+// The green and yellow laps of the panel move on with the leader, though the demo feed reports
+// the flags only when they change: its green period from lap 7 adds to the 4 green laps before
+// the yellow of laps 5 and 6.
+TEST_F(ScoreboardWindow, FlagLapsFollowTheLeaderBetweenFlagReports)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    f7->resize(1000, 720);
+    f7->show();
+    struct Case
+    {
+        int32_t leaderLaps;
+        QString green; // the laps before the "/"
+        QString yellow;
+    };
+    const Case cases[] = {{3, u"3"_s, u"0"_s}, {5, u"4"_s, u"1"_s}, {9, u"7"_s, u"2"_s}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.leaderLaps);
+        ASSERT_TRUE(feed.feedUntil([&] {
+            const QMutexLocker locked(&lock());
+            return model().LiveSessionInfo.LeaderCurrentLap == c.leaderLaps + 1;
+        }));
+        m_window->displayRefresh()->UpdateDisplays();
+        {
+            const QMutexLocker locked(&lock());
+            m_window->events().UpdateScoreboard();
+        }
+        EXPECT_EQ(f7->label(u"valGreenTime"_s).section(u'/', 0, 0), c.green);
+        EXPECT_EQ(f7->label(u"valYellowTime"_s).section(u'/', 0, 0), c.yellow);
+    }
+}
+
+// Push-to-pass sent by the feed shows in the board's P2P cell: lime while in use, with the count
+// in use before the time remaining; a car not using it keeps its plain cell. The session name
+// breaks into lines across the panel.
+TEST_F(ScoreboardWindow, PushToPassCellsAndTheSessionNameFollowTheFeed)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    f7->resize(1000, 720);
+    f7->show();
+    feed.feed(feed.lineCount() / 2);
+    QByteArray lines;
+    for (QByteArray line : {
+             QByteArray(
+                 "$P|75|13:20:30.784|0|179.3|10850|5|0|100|-1.9|0.12|1.85|0.98|0|P|3|87|1|12.5|"
+                 "50.9123|-1.4567|100|0|0"),
+             QByteArray("$P|12|13:20:31.539|0|162.8|11095|6|0|100|1.0|0.12|1.85|0.98|0|P|0|140|1|"
+                        "12.5|50.9123|-1.4567|100|0|0"),
+             QByteArray("$P|50|13:20:31.917|0|163.2|11086|6|0|100|-1.3|0.12|1.85|0.98|0|P|2|61|0|"
+                        "12.5|50.9123|-1.4567|100|0|0"),
+         })
+        lines += line.replace('|', '\xA6') + "\r\n";
+    m_window->session().input().append(lines);
+    m_window->session().decodeBuffered();
+    {
+        const QMutexLocker locked(&lock());
+        model().LiveSessionInfo.RunName = u"Northern Harbour Sprint Race Final"_s;
+    }
+    // The race's column file, push-to-pass among its columns.
+    touch(u"R1.fields"_s, "P\r\nNr\r\nName\r\nLaps\r\nP2P\r\nStatus\r\n");
+    f7->SetColumnTitles();
+    m_window->displayRefresh()->UpdateDisplays();
+    {
+        const QMutexLocker locked(&lock());
+        m_window->events().UpdateScoreboard();
+    }
+    const QStringList codes = f7->columns();
+    const int nr = int(codes.indexOf(u"Nr"_s));
+    const int p2p = int(codes.indexOf(u"P2P"_s));
+    ASSERT_GE(nr, 0);
+    ASSERT_GE(p2p, 0) << codes.join(u' ').toStdString();
+    struct Case
+    {
+        QString car;
+        QString shown;
+        bool lime;
+    };
+    const Case cases[]
+        = {{u"75"_s, u"3/87"_s, true}, {u"12"_s, u"140"_s, true}, {u"50"_s, u"61"_s, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.car.toStdString());
+        bool found = false;
+        for (int r = 0; r < f7->gridModel()->rowCount(); ++r) {
+            if (f7->gridModel()->cells().at(r, nr).Text.trimmed() != c.car)
+                continue;
+            found = true;
+            const GridCell &cell = f7->gridModel()->cells().at(r, p2p);
+            EXPECT_EQ(cell.Style.DrawnText, c.shown);
+            EXPECT_EQ(cell.Style.Background == Colors::Lime, c.lime);
+            EXPECT_EQ(cell.Style.Align, CellAlign::Centre);
+        }
+        EXPECT_TRUE(found);
+    }
+    QLabel *session = panelLabel(u"valSession"_s);
+    ASSERT_NE(session, nullptr);
+    EXPECT_TRUE(session->wordWrap());
+    EXPECT_GT(session->height(), 2 * QFontMetrics(session->font()).height() - 1)
+        << session->text().toStdString();
+    EXPECT_LE(session->width(), f7->sessionPanel()->width());
+    EXPECT_TRUE(test::SaveImageToLookAt(f7->grab().toImage(), u"scoreboard-p2p.png"_s));
 }
 
 } // namespace

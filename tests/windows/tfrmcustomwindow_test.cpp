@@ -3,16 +3,20 @@
 
 #include "windows/tfrmcustomwindow.h"
 
+#include "feed/displayrefresh.h"
+#include "feed/feedinput.h"
+#include "grids/sessionstatusgrid.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
+#include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/mapimageview.h"
 #include "shell/templatewindows.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
-#include "shell/mapimageview.h"
 #include "trackmap/tfrmcartracker.h"
 #include "trackmap/trackmapwindows.h"
 
@@ -25,6 +29,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPainter>
@@ -46,7 +52,11 @@ protected:
         SetColorPromptHandler([](const ColorPrompt &) -> std::optional<TColor> { return std::nullopt; });
         SetUserMessageHandler([this](UserMessageKind, const QString &text) { messages.append(text); });
         SetTextPromptHandler(test::RecordingTextPrompts(prompts, answers));
-        m_window = std::make_unique<TfrmMain>(test::OfflineEnvironment(m_dir.path(), u"Timing"_s), MainWindowHooks {});
+        MainWindowHooks hooks;
+        // The display refresh brings the live session's header into view, as in the program.
+        hooks.updateSessionInfo = &UpdateSessionStatusGrid;
+        m_window = std::make_unique<TfrmMain>(
+            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
         WindowRegistry registry;
         AttachClockWindows(*m_window, registry);
@@ -260,6 +270,143 @@ TEST_F(ClockWindow, ThreeClocksOverTheDemoRace)
     }
     painter.end();
     EXPECT_TRUE(test::SaveImageToLookAt(sheet, u"clocks-demo.png"_s));
+}
+
+// Feed lines as the timing server sends them ("|" stands for the field separator), decoded by
+// the live session the way the program decodes its intake.
+void feedLines(LiveSession &session, const QList<QByteArray> &lines)
+{
+    QByteArray batch;
+    for (QByteArray line : lines)
+        batch += line.replace('|', '\xA6') + "\r\n";
+    session.input().append(batch);
+    session.decodeBuffered();
+}
+
+// The last timing line the demo log names for a car up to a line count.
+QString lastLineOf(const QString &logFile, qsizetype lines, const QByteArray &car)
+{
+    QFile log(logFile);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QString name;
+    const QList<QByteArray> all = log.readAll().split('\n');
+    for (qsizetype i = 0; i < lines && i < all.size(); ++i) {
+        const QList<QByteArray> f = all[i].split('\xA6');
+        if (f.size() > 6 && f[0] == "$L" && f[4].trimmed() == car)
+            name = QString::fromLatin1(f[6].trimmed());
+    }
+    return name;
+}
+
+// Passes, manufacturer points, biometrics and the weather sent in the middle of the demo race
+// reach the clocks of their types, each at the window's default size.
+TEST_F(ClockWindow, FeedValuesReachTheirClocks)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    feed.feed(feed.lineCount() / 2);
+    answers = {u"12"_s};
+    m_window->menus().item(u"mnuSetTeamCar"_s)->trigger();
+    feedLines(m_window->session(),
+        {"$E|N|1|R1|37|1E0037|Ada Brook|15|A|PRO|||D-H-F||Brook Racing||Hx||Leeds",
+            "$B|37|1|152.5|31.0|97.5|0.5|0.0|0.0|0.0",
+            "$M|N|1|R1|6A09BE34||T|Manufacturer Points: Chevy 120, Honda 98",
+            "$O|N|1|R1|1F9503|||F|0|F|D9350|3|D9C06|9|87A3B6|0|0|0|0|0|0|0|||1|1|5|||80|Tom|Okafor|"
+            "AM|D-H-F||Greyfield Motorsport|0|0||0|0|0||0||5|96|1",
+            "$O|N|1|R1|1FA4F6|||5|0|8|D2A00|2|D33CE|9|85C708|0|0|0|0|0|0|0|||1|1|5|||64|Marta|"
+            "Brennan|PRO|D-H-F||Kestrel Racing|0|0||0|0|0||0||7|96|1",
+            "$W|N|1|R1|1BE51D00|4E|12BD|BAD|A|28|1|SF|F02|52|38"});
+    m_window->displayRefresh()->UpdateDisplays();
+
+    struct Case
+    {
+        ClockType type;
+        QString text;
+        QString caption; // empty: the type's own caption
+    };
+    const QString lastLine = lastLineOf(QStringLiteral(VANTREL_DEMO_RACE), feed.linesFed(), "12");
+    ASSERT_FALSE(lastLine.isEmpty());
+    const Case cases[] = {
+        {ClockType::TotalPasses, u"12"_s, {}},
+        {ClockType::ManufacturerPoints, u"Chevy: 120\r\nHonda: 98"_s, {}},
+        {ClockType::BioMetric, u"HR:152.5 RR:31.0 SkinTemp:97.5"_s, {}},
+        {ClockType::Weather,
+            u"Ambient: 78\u00BAF Track: 101\u00BAF Humidity: 48% Pressure: 29.89 Wind: 10mph NE"
+            u" DewPoint: 56\u00BAF HeatIndex: 82\u00BAF "_s,
+            {}},
+        {ClockType::TrackCar, {}, u" LastLine:"_s + lastLine},
+        {ClockType::CurrentFlagTime, {}, {}},
+        {ClockType::CurrentTotalLaps, {}, {}},
+        {ClockType::LapTimer, {}, {}},
+        {ClockType::LapsToGo, {}, {}},
+    };
+    QImage sheet(668, int(std::size(cases)) * 180, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    int row = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(ClockTypeCaption(c.type).toStdString());
+        TfrmCustomWindow *clock = addClock();
+        ASSERT_NE(clock, nullptr);
+        clock->SetClockType(clock->typeItem(c.type));
+        clock->tmrDisplayTimer();
+        QLabel *label = clock->clockLabel();
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(label->text(), c.text);
+        }
+        if (!c.caption.isEmpty()) {
+            EXPECT_TRUE(clock->windowTitle().endsWith(c.caption))
+                << clock->windowTitle().toStdString();
+        }
+        EXPECT_FALSE(label->text().isEmpty());
+        if (c.type != ClockType::ManufacturerPoints) {
+            // The whole text fits the label, and a short one fills its height.
+            const QFontMetrics metrics(label->font());
+            EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width());
+            if (label->text().size() <= 8) {
+                EXPECT_GT(metrics.height(), label->height() / 2) << label->font().pixelSize();
+            }
+        }
+        painter.drawImage(0, row++ * 180, clock->grab().toImage());
+    }
+    painter.end();
+    EXPECT_TRUE(test::SaveImageToLookAt(sheet, u"clocks-feed-values.png"_s));
+
+    // A short text after the long weather line fills the window again.
+    TfrmCustomWindow *switched = addClock();
+    switched->SetClockType(switched->typeItem(ClockType::Weather));
+    switched->tmrDisplayTimer();
+    switched->SetClockType(switched->typeItem(ClockType::TotalPasses));
+    switched->tmrDisplayTimer();
+    EXPECT_GT(QFontMetrics(switched->clockLabel()->font()).height(),
+        switched->clockLabel()->height() / 2);
+
+    // Set Font makes the manufacturer points one line per manufacturer high.
+    TfrmCustomWindow *points = addClock();
+    points->SetClockType(points->typeItem(ClockType::ManufacturerPoints));
+    points->tmrDisplayTimer();
+    QFont chosen(u"Tahoma"_s);
+    chosen.setPixelSize(24);
+    SetFontPromptHandler([&](const FontPrompt &) -> std::optional<QFont> { return chosen; });
+    points->SetFont();
+    SetFontPromptHandler({});
+    EXPECT_EQ(points->height(), 2 * QFontMetrics(chosen).height());
+
+    // The track car's section is one of the track's, named in the caption.
+    TfrmCustomWindow *track = addClock();
+    track->SetClockType(track->typeItem(ClockType::TrackCar));
+    track->tmrDisplayTimer();
+    const QString caption = track->windowTitle();
+    ASSERT_TRUE(caption.startsWith(u"Car #12 Current Section:"_s)) << caption.toStdString();
+    const QString section = caption.section(u':', 1, 1).section(u' ', 0, 0);
+    bool known = false;
+    {
+        const QMutexLocker guard(&lock());
+        for (const TSectionData &s : model().TrackData.SectionList)
+            known = known || (!section.isEmpty() && s.Name == section);
+    }
+    EXPECT_TRUE(known) << section.toStdString();
 }
 
 } // namespace

@@ -540,6 +540,8 @@ QString ClockFitSample(ClockType type, const QString &labelText)
 {
     switch (type) {
     case ClockType::Weather: return labelText.isEmpty() ? QStringLiteral("XXXXXXXXXXXXXXXXXXXX") : labelText;
+    case ClockType::ManufacturerPoints:
+        return labelText.isEmpty() ? QStringLiteral("00:00:00") : labelText;
     case ClockType::LapTimer:
     case ClockType::LapCountDownTimer:
     case ClockType::BestLapCountdownTimer: return QStringLiteral("0:00");

@@ -171,7 +171,8 @@ void RenderClock(const ClockSnapshot &snap, ClockType type, ClockFields &fields,
 // types); nothing for the other types.
 std::optional<ClockLook> ClockTypeColors(ClockType type, TColor teamColor, const ClockLook &current);
 
-// The text the font is fitted to.
+// The text the font is fitted to: the label's own text for the weather and the manufacturer
+// points (one line per manufacturer, CR LF between them).
 QString ClockFitSample(ClockType type, const QString &labelText);
 
 // The background and font colours of a track status ("G", "Y", ...); none

@@ -10,7 +10,8 @@ namespace {
 const QString ReferenceSectionName = QStringLiteral("L3");
 
 // A header copy that shares no buffer with the model, so it may be read and
-// dropped after the lock is released.
+// dropped after the lock is released. The named values it drops are copied
+// apart (ManufacturerPoints).
 TSessionInfo detachedHeader(const TSessionInfo &source)
 {
     TSessionInfo copy = source;
@@ -20,7 +21,8 @@ TSessionInfo detachedHeader(const TSessionInfo &source)
     return copy;
 }
 
-ClockCar clockCar(const TCompetitorInfo &car, int32_t referenceIndex)
+ClockCar clockCar(
+    const TCompetitorInfo &car, const DynArray<TSectionData> &sections, int32_t referenceIndex)
 {
     ClockCar c;
     c.Number = car.Number;
@@ -49,17 +51,24 @@ ClockCar clockCar(const TCompetitorInfo &car, int32_t referenceIndex)
         c.PitLaneTime = pit.SectionTime;
     }
     c.ProjectedDistance = car.MapDistance;
+    const TTelemetryData &t = car.Telemetry;
+    c.HeartRate = t.HeartRate;
+    c.RespirationRate = t.RespirationRate;
+    c.SkinTemp = t.SkinTemp;
+    if (t.CurrentSectionIndex >= 0 && t.CurrentSectionIndex < sections.length())
+        c.CurrentSectionName = sections[t.CurrentSectionIndex].Name;
+    c.LastLineName = t.LastLineName;
     return c;
 }
 
-std::optional<ClockCar> carByNumber(const ArrayOfCompetitors &field,
-                                    const QString &number, int32_t referenceIndex)
+std::optional<ClockCar> carByNumber(const ArrayOfCompetitors &field, const QString &number,
+    const DynArray<TSectionData> &sections, int32_t referenceIndex)
 {
     if (number.isEmpty())
         return std::nullopt;
     for (int64_t i = 0; i < field.length(); ++i)
         if (field[i].Number == number)
-            return clockCar(field[i], referenceIndex);
+            return clockCar(field[i], sections, referenceIndex);
     return std::nullopt;
 }
 
@@ -77,10 +86,15 @@ ClockSnapshot TakeClockSnapshot(const SessionModel &model, const QString &follow
     snap.PitStopTime = pitStopTime;
     snap.FuelFlowRate = fuelFlowRate;
     snap.ResultsPrecision = resultsPrecision;
+    snap.TotalPasses = model.ViewSessionInfo.Int1109;
+    const DynArray<TValuePair> &values = model.ViewSessionInfo.Values;
+    for (int64_t i = 0; i < values.length(); ++i)
+        snap.ManufacturerPoints.append({values[i].Name, values[i].Value.toString()});
 
+    const DynArray<TSectionData> &sections = model.TrackData.SectionList;
     int32_t referenceIndex = -1;
-    for (int64_t i = 0; i < model.TrackData.SectionList.length(); ++i)
-        if (model.TrackData.SectionList[i].Name == ReferenceSectionName)
+    for (int64_t i = 0; i < sections.length(); ++i)
+        if (sections[i].Name == ReferenceSectionName)
             referenceIndex = static_cast<int32_t>(i);
 
     const ArrayOfCompetitors &field = model.ViewCompetitors;
@@ -89,15 +103,15 @@ ClockSnapshot TakeClockSnapshot(const SessionModel &model, const QString &follow
         const int32_t index = model.ViewScoreboard[1].CompetitorIndex;
         snap.LeaderOrderValue = model.ViewScoreboard[1].Value;
         if (index >= 0 && index < field.length())
-            snap.Leader = clockCar(field[index], referenceIndex);
+            snap.Leader = clockCar(field[index], sections, referenceIndex);
     }
     if (model.BestTimeScoreboard.length() > 1) {
         const int32_t index = model.BestTimeScoreboard[1].CompetitorIndex;
         snap.BestOrderHasP1 = index >= 0 && index < field.length();
     }
-    snap.TeamCopy = clockCar(model.TeamCarInfo, referenceIndex);
+    snap.TeamCopy = clockCar(model.TeamCarInfo, sections, referenceIndex);
     if (model.TeamCarIndex >= 0 && model.TeamCarIndex < field.length()) {
-        snap.TeamInField = clockCar(field[model.TeamCarIndex], referenceIndex);
+        snap.TeamInField = clockCar(field[model.TeamCarIndex], sections, referenceIndex);
     }
     snap.Field.reserve(field.length());
     for (int64_t i = 0; i < field.length(); ++i) {
@@ -108,8 +122,8 @@ ClockSnapshot TakeClockSnapshot(const SessionModel &model, const QString &follow
         snap.Field.append(car);
     }
     const QString followed = followNumber.isEmpty() ? model.TeamCarInfo.Number : followNumber;
-    snap.Followed = carByNumber(model.LiveCompetitors, followed, referenceIndex);
-    snap.BioCar = carByNumber(field, QStringLiteral("37"), referenceIndex);
+    snap.Followed = carByNumber(model.LiveCompetitors, followed, sections, referenceIndex);
+    snap.BioCar = carByNumber(field, QStringLiteral("37"), sections, referenceIndex);
     for (int64_t i = 0; i < model.FlagPeriods.length(); ++i)
         snap.FlagPeriods.append(ClockFlagPeriod {model.FlagPeriods[i].TrackStatus, model.FlagPeriods[i].StartElapsed});
     return snap;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -784,6 +785,34 @@ ScoreboardCells ScoreboardBoard::fill(const SessionModel &model, const QStringLi
     return cells;
 }
 
+namespace {
+
+// The feed counts the laps of a flag when it reports the flag, and may report it only when the
+// flag changes: the laps the leader has completed under the running flag since the report (as
+// the lap chart marks them) are added, so the count moves on with every lap. A feed that
+// reports on every lap adds nothing.
+int32_t flagLapsNow(const SessionModel &model, const TSessionInfo &s, QChar flag, int32_t counted)
+{
+    const ArrayOfFlagInfo &periods = model.FlagPeriods;
+    if (periods.length() == 0 || !s.TrackStatus.startsWith(flag))
+        return counted;
+    const TFlagInfo &period = periods[periods.length() - 1];
+    if (!period.TrackStatus.startsWith(flag))
+        return counted;
+    // The leader's laps when the flag was reported; before a leader was known, none.
+    const int64_t reported = std::max<int64_t>(period.LeaderLap, 1) - 1;
+    const TLapChartPositions &chart = model.LapChartPositions;
+    int64_t laps = counted;
+    for (int64_t lap = reported + 1; lap < chart.length(); ++lap) {
+        const DynArray<TLapInfo> &positions = chart[lap];
+        if (positions.length() > 1 && positions[1].TrackStatus.startsWith(flag))
+            ++laps;
+    }
+    return int32_t(std::min<int64_t>(laps, std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
 ScoreboardPanelValues ScoreboardBoard::panel(const SessionModel &model)
 {
     const TSessionInfo &s = model.ViewSessionInfo;
@@ -808,8 +837,9 @@ ScoreboardPanelValues ScoreboardBoard::panel(const SessionModel &model)
     if (ovalQualifying) {
         // Both stay empty.
     } else if (race) {
-        const QString greenLaps = QString::number(s.GreenLaps) + u'/';
-        const QString yellowLaps = QString::number(s.YellowLaps) + u'/';
+        const QString greenLaps = QString::number(flagLapsNow(model, s, u'G', s.GreenLaps)) + u'/';
+        const QString yellowLaps
+            = QString::number(flagLapsNow(model, s, u'Y', s.YellowLaps)) + u'/';
         v.GreenTime = greenLaps + t(green);
         if (letter == u'Y') {
             QString text = NormalizeTimeText(

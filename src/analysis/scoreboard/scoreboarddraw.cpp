@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -186,6 +187,17 @@ void ScoreboardPositionSymbol(
     style.PitCircle = car.Status.toUpper() == u"IN PIT"_s;
 }
 
+ScoreboardPushToPass ScoreboardPushToPassOf(const TCompetitorInfo &car)
+{
+    const TTelemetryData &sample = car.Telemetry;
+    ScoreboardPushToPass p2p;
+    p2p.P2PActive = sample.PushToPassActive;
+    const double count = std::nearbyint(sample.PushToPassEvent);
+    p2p.P2PCount = count > 0 && count <= std::numeric_limits<int32_t>::max() ? int32_t(count) : 0;
+    p2p.P2PRemaining = sample.PushToPassRemain;
+    return p2p;
+}
+
 CellStyle ScoreboardCellStyle(const QString &code, const QString &text,
     const ScoreboardCellColors &row, const TCompetitorInfo *car, TColor alternateTire,
     TColor windowText)
@@ -202,6 +214,18 @@ CellStyle ScoreboardCellStyle(const QString &code, const QString &text,
         const ScoreboardCellColors colors = ScoreboardTireColors(text, alternateTire);
         style.Background = colors.Background;
         style.Font = ContrastingTextColor(colors.Background, colors.Font);
+        style.Align = CellAlign::Centre;
+    } else if (car && (code == u"P2P"_s || code == u"OT"_s)) {
+        const ScoreboardPushToPass p2p = ScoreboardPushToPassOf(*car);
+        if (p2p.P2PActive) {
+            const QString remaining
+                = QString::number(std::nearbyint(p2p.P2PRemaining) + 0.0, 'f', 0);
+            style.DrawnText
+                = p2p.P2PCount > 0 ? QString::number(p2p.P2PCount) + u'/' + remaining : remaining;
+            style.Background = Colors::Lime;
+            style.Font = highlightText(Colors::Lime, row.Font);
+        }
+        style.Font = ContrastingTextColor(style.Background, style.Font);
         style.Align = CellAlign::Centre;
     } else if (code == u"Status"_s) {
         const ScoreboardCellColors colors

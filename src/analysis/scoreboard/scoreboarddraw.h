@@ -103,9 +103,19 @@ struct ScoreboardSymbolFacts
 void ScoreboardPositionSymbol(
     CellStyle &style, const TCompetitorInfo &car, const ScoreboardSymbolFacts &facts, bool gained);
 
+// A car's push-to-pass as its latest telemetry sample reports it: in use, the count shown while
+// in use (the sample's event value, rounded) and the time remaining (seconds).
+struct ScoreboardPushToPass
+{
+    bool P2PActive = false;
+    int32_t P2PCount = 0;
+    double P2PRemaining = 0;
+};
+ScoreboardPushToPass ScoreboardPushToPassOf(const TCompetitorInfo &car);
+
 // A data cell by its column's code: colours from the row's, then the column rule (tyre, status,
-// laps down, name, engine logo, position text without its "*"). car is null for a row without
-// a known car: the position cell then shows its text only.
+// laps down, name, engine logo, push-to-pass, position text without its "*"). car is null for a
+// row without a known car: the position and push-to-pass cells then show their text only.
 CellStyle ScoreboardCellStyle(const QString &code, const QString &text,
     const ScoreboardCellColors &row, const TCompetitorInfo *car, TColor alternateTire,
     TColor windowText);
