@@ -63,21 +63,42 @@ void ApplyTavrinFlagPeriod(
     const bool ended = !period.FlagEndTime.isNull();
     const double end = ended ? period.FlagEndTime.toDouble() : 0.0;
     TSessionInfo &info = model.LiveSessionInfo;
+    const double startSeconds = tavrinFlagSeconds(info.StartDateTime, start);
     if (!ended || end < 1.0) {
+        // The open period is the flag on track now: the windows test the session's letter.
         const QString letter
             = FlagStateLetter(tavrinFlagPeriodState(period.TrackState, "TrackState"));
-        if (letter == info.TrackStatus)
-            info.FlagStartTime = tavrinFlagSeconds(info.StartDateTime, start);
+        if (letter != info.TrackStatus) {
+            if (info.TrackStatus.startsWith(u'G') || info.TrackStatus.startsWith(u'Y'))
+                info.PrevTrackStatus = info.TrackStatus;
+            info.TrackStatus = letter;
+        }
+        info.FlagStartTime = startSeconds;
     }
     if (!rows || !model.DatabaseLogging || !rows->isOpen())
         return;
 
+    const int32_t state = tavrinFlagPeriodState(period.FlagState, "FlagState");
+    const QString name = FlagStateName(state);
     TFlagInfo fresh;
-    fresh.TrackStatus = FlagStateName(tavrinFlagPeriodState(period.FlagState, "FlagState"));
+    // The row keeps the state's name; the session's periods keep the letter the windows and
+    // the lap stamping compare with.
+    fresh.TrackStatus = FlagStateLetter(state);
     FillFlagPeriod(model, fresh);
+    // Where the period began, once the session's start is known and the time fits its field.
+    const int32_t unit = info.TimeUnit > 0 ? info.TimeUnit : 1;
+    const double startUnits = std::nearbyint(startSeconds * 1000.0 * unit);
+    if (info.StartDateTime > 0 && startUnits >= 0
+        && startUnits <= std::numeric_limits<int32_t>::max())
+        fresh.StartElapsed = int32_t(startUnits);
+    if (model.OverallScoreboard.length() > 1) {
+        const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
+        if (leader >= 0 && leader < model.LiveCompetitors.length())
+            fresh.Leader = model.LiveCompetitors[leader].Number;
+    }
     const double duration = ended && end > 0.0 ? tavrinFlagSeconds(start, end) : 0.0;
-    const std::optional<qint64> inserted
-        = rows->writeFlagPeriodRow({fresh.TrackStatus, start, duration});
+    const std::optional<qint64> inserted = rows->writeFlagPeriodRow(
+        {name, start, duration, fresh.StartElapsed, fresh.Leader, fresh.LeaderLap});
     if (!inserted)
         return;
     // The period number is the new row's; one the field cannot hold stays 0.
