@@ -219,8 +219,11 @@ TEST_F(TavrinWindow, SettingsRoundTripWithoutThePasswordAndWithoutRunningHandler
     stop();
     start();
     EXPECT_TRUE(control<QCheckBox>(u"ckTavrinBridge"_s)->isChecked());
-    // Restored without its click: the address stays editable until the bridge connects.
+    // Restored without its click: the address stays editable until the bridge connects, and
+    // the bridge is wanted, so the status timer's retry connects it.
     EXPECT_TRUE(control<QLineEdit>(u"edtBridgeAddress"_s)->isEnabled());
+    EXPECT_TRUE(m_module->client().checked(0));
+    EXPECT_FALSE(m_module->client().checked(1));
     EXPECT_FALSE(control<QCheckBox>(u"ckLiveRun"_s)->isChecked());
     EXPECT_FALSE(m_module->overrideRun);
     EXPECT_FALSE(control<QAction>(u"mnuMultiThread"_s)->isChecked());
