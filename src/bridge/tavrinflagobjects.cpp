@@ -8,6 +8,7 @@
 #include "platform/checked.h"
 #include "store/sessionrowwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -42,6 +43,48 @@ double tavrinFlagSeconds(double from, double to)
     return std::nearbyint((to - from) * 86400.0 * 1e6) / 1e6;
 }
 
+// The lap the leader is on; 0 while the overall order has no leader.
+int32_t tavrinFlagLeaderLap(const SessionModel &model)
+{
+    if (model.OverallScoreboard.length() < 2)
+        return 0;
+    const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
+    return leader >= 0 && leader < model.LiveCompetitors.length()
+        ? model.LiveCompetitors[leader].CurrentLap
+        : 0;
+}
+
+// The session's flag period ends at endSeconds (elapsed): its time, and its laps counted from
+// the leader's lap when it began, go to the accumulators of its flag, as the feed's flag records
+// count them.
+void tavrinFlagCloseStatus(SessionModel &model, double endSeconds)
+{
+    TSessionInfo &info = model.LiveSessionInfo;
+    if (info.TrackStatus.isEmpty())
+        return;
+    const double ended = std::max(0.0, endSeconds - info.FlagStartTime);
+    int32_t laps = 0;
+    if (!model.FlagPeriods.isEmpty())
+        laps = std::max(0,
+            tavrinFlagLeaderLap(model)
+                - model.FlagPeriods[model.FlagPeriods.length() - 1].LeaderLap);
+    switch (info.TrackStatus.front().unicode()) {
+    case u'G':
+        info.GreenTime += ended;
+        info.GreenLaps = checkedAdd(info.GreenLaps, laps);
+        break;
+    case u'Y':
+        info.YellowTime += ended;
+        info.YellowLaps = checkedAdd(info.YellowLaps, laps);
+        break;
+    case u'R':
+        info.RedTime += ended;
+        break;
+    default:
+        break;
+    }
+}
+
 const QList<TavrinColumn> &tavrinFlagColumns()
 {
     static const QList<TavrinColumn> columns {
@@ -69,9 +112,12 @@ void ApplyTavrinFlagPeriod(
         const QString letter
             = FlagStateLetter(tavrinFlagPeriodState(period.TrackState, "TrackState"));
         if (letter != info.TrackStatus) {
+            tavrinFlagCloseStatus(model, startSeconds);
             if (info.TrackStatus.startsWith(u'G') || info.TrackStatus.startsWith(u'Y'))
                 info.PrevTrackStatus = info.TrackStatus;
             info.TrackStatus = letter;
+            if (letter == u"Y"_s)
+                info.NumYellows = checkedAdd(info.NumYellows, 1);
         }
         info.FlagStartTime = startSeconds;
     }

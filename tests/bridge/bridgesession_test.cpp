@@ -557,6 +557,17 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
         finishTexts(feed.model()).join(u'\n').toStdString());
     EXPECT_EQ(flagLetters(rig.model), flagLetters(feed.model()));
     EXPECT_EQ(rig.model.LiveSessionInfo.TrackStatus, feed.model().LiveSessionInfo.TrackStatus);
+    // The flag box's counters. A new period takes the leader's lap as it stands when the Flag
+    // object is handled (its LeaderLap): the green that ends the caution is shown at the line
+    // before the leader's Results object of that lap arrives, so the bridge counts the caution
+    // one lap shorter than the feed's "$F", which states the lap the leader starts.
+    const TSessionInfo &bridgeInfo = rig.model.LiveSessionInfo;
+    const TSessionInfo &feedInfo = feed.model().LiveSessionInfo;
+    EXPECT_EQ(bridgeInfo.GreenLaps, feedInfo.GreenLaps);
+    EXPECT_EQ(bridgeInfo.YellowLaps, feedInfo.YellowLaps - 1);
+    EXPECT_EQ(bridgeInfo.NumYellows, feedInfo.NumYellows);
+    EXPECT_NEAR(bridgeInfo.YellowTime, feedInfo.YellowTime, 1.0);
+    EXPECT_NEAR(bridgeInfo.GreenTime, feedInfo.GreenTime, 1.0);
 
     // Where the two differ by their sources: a Flag object states its period's start and, once
     // the period is over, its end, and the bridge's FlagTimes row takes the period's start and

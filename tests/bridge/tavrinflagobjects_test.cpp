@@ -88,6 +88,9 @@ TEST_F(TavrinFlagTest, APeriodSentOpenThenClosedKeepsOneRowAndOnePeriod)
     EXPECT_EQ(rig.model.LiveSessionInfo.TrackStatus, u"G"_s);
     EXPECT_EQ(rig.model.LiveSessionInfo.PrevTrackStatus, u"Y"_s);
     EXPECT_DOUBLE_EQ(rig.model.LiveSessionInfo.FlagStartTime, 4200.0);
+    // The yellow that ended there counts from its start (moved to 1 s above) to 4,200 s.
+    EXPECT_DOUBLE_EQ(rig.model.LiveSessionInfo.YellowTime, 4199.0);
+    EXPECT_EQ(rig.model.LiveSessionInfo.NumYellows, 0);
     EXPECT_EQ(flagTimes(), (QStringList {u"Yellow/13:02:00/330"_s, u"UNKNOWN/13:10:00/0"_s}));
     EXPECT_EQ(periods(), (QStringList {u"Y#1"_s, u"U#2"_s}));
     EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
@@ -96,6 +99,7 @@ TEST_F(TavrinFlagTest, APeriodSentOpenThenClosedKeepsOneRowAndOnePeriod)
 TEST_F(TavrinFlagTest, ANewPeriodTakesTheSessionStatistics)
 {
     TSessionInfo &info = rig.model.LiveSessionInfo;
+    info.TrackStatus = u"G"_s; // the period goes on: no accumulator changes
     info.TimeUnit = 10;
     info.GreenTime = 75.5;
     info.GreenLaps = 12;
