@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -134,9 +135,12 @@ void ApplyTavrinFlagPeriod(
     // Where the period began, once the session's start is known and the time fits its field.
     const int32_t unit = info.TimeUnit > 0 ? info.TimeUnit : 1;
     const double startUnits = std::nearbyint(startSeconds * 1000.0 * unit);
+    std::optional<int32_t> startElapsed;
     if (info.StartDateTime > 0 && startUnits >= 0
-        && startUnits <= std::numeric_limits<int32_t>::max())
-        fresh.StartElapsed = int32_t(startUnits);
+        && startUnits <= std::numeric_limits<int32_t>::max()) {
+        startElapsed = int32_t(startUnits);
+        fresh.StartElapsed = *startElapsed;
+    }
     if (model.OverallScoreboard.length() > 1) {
         const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
         if (leader >= 0 && leader < model.LiveCompetitors.length())
@@ -144,7 +148,7 @@ void ApplyTavrinFlagPeriod(
     }
     const double duration = ended && end > 0.0 ? tavrinFlagSeconds(start, end) : 0.0;
     const std::optional<qint64> inserted = rows->writeFlagPeriodRow(
-        {name, start, duration, fresh.StartElapsed, fresh.Leader, fresh.LeaderLap});
+        {name, start, duration, startElapsed, fresh.Leader, fresh.LeaderLap});
     if (!inserted)
         return;
     // The period number is the new row's; one the field cannot hold stays 0.
