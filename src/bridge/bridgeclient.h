@@ -90,6 +90,9 @@ public:
     // reconnect of a lost bridge.
     void toggleTavrinBridge(int bridge, bool checked);
     bool checked(int bridge) const { return m_bridges[bridge].checked; }
+    // A box restored as checked at start-up: the bridge is wanted, and the status timer's
+    // retry connects it; nothing connects now and no hook runs.
+    void restoreChecked(int bridge, bool checked) { m_bridges[bridge].checked = checked; }
     QAbstractSocket::SocketState state(int bridge) const;
     // Status-timer ticks while wanted but not connected; 0 after each start attempt.
     int &retryCounter(int bridge) { return m_bridges[bridge].tag; }

@@ -9,7 +9,9 @@
 #include "common/timetext.h"
 #include "feed/feedlimits.h"
 #include "model/competitorregistry.h"
+#include "model/crossinglist.h"
 #include "model/laplist.h"
+#include "model/linecrossinglog.h"
 #include "model/runningorder.h"
 #include "model/sectionrebuild.h"
 #include "model/sessionmodel.h"
@@ -22,7 +24,6 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -175,68 +176,7 @@ void InsertTavrinCrossing(
     const int32_t lineCount = RequireFeedTimingLineCount(model.TrackData.TimeLines.length());
     if (line < 0 || line >= lineCount)
         throw FeedRecordError("timing line " + std::to_string(line) + " outside the track");
-    DynArray<TLineCrossings> &lists = model.LineCrossingList;
-    const TLineCrossings empty;
-    const TLineCrossings &current = line < lists.length() ? lists[line] : empty;
-    const DynArray<TCrossingInfo> &log = current.Crossings;
-
-    // After the crossings of the same or an earlier time.
-    const auto place = std::upper_bound(log.begin(), log.end(), crossing.ElapsedTime,
-        [](int64_t elapsed, const TCrossingInfo &x) { return elapsed < x.ElapsedTime; });
-
-    // The passes, before anything changes: every crossing behind the new one belongs to a car
-    // that may have been ahead at the line before.
-    ArrayOfCompetitors &field = model.LiveCompetitors;
-    const auto crossingAt
-        = [&field](int32_t car, int64_t lap, int64_t at) -> const TCrossingInfo * {
-        if (car < 0 || lap < 0 || lap >= field[car].LapList.length())
-            return nullptr;
-        const DynArray<TCrossingInfo> &cells = field[car].LapList[lap].Crossings;
-        return at >= 0 && at < cells.length() ? &cells[at] : nullptr;
-    };
-    std::vector<std::pair<TLapTimes *, int32_t>> passes;
-    if (model.LiveSessionInfo.RunType == u"R"_s) {
-        for (auto it = place; it != log.end(); ++it) {
-            const int32_t other = FindLiveCar(model, it->Number);
-            if (other < 0 || it->Lap < 0 || it->Lap >= field[other].LapList.length())
-                continue;
-            int64_t k = int64_t(line) - 1;
-            while (k >= 0) {
-                const TCrossingInfo *theirs = crossingAt(other, it->Lap, k);
-                if (theirs && theirs->ElapsedTime != 0)
-                    break;
-                --k;
-            }
-            if (k < 0)
-                continue;
-            const TCrossingInfo *ours = crossingAt(compID, crossing.Lap, k);
-            if (!ours || crossingAt(other, it->Lap, k)->ElapsedTime >= ours->ElapsedTime)
-                continue;
-            TLapTimes *record = &field[other].LapList[it->Lap];
-            // One car can be passed once per lap and line only, but count every crossing moved.
-            auto known = std::find_if(passes.begin(), passes.end(),
-                [record](const auto &pass) { return pass.first == record; });
-            if (known == passes.end())
-                passes.emplace_back(record, checkedAdd(record->TimesPassed, 1));
-            else
-                known->second = checkedAdd(known->second, 1);
-        }
-    }
-
-    // One step: the log takes the crossing, then the counts.
-    const int64_t at = place - log.begin();
-    if (lists.length() < lineCount)
-        lists.setLength(lineCount);
-    TLineCrossings &entry = lists[line];
-    entry.Crossings.insert(at, crossing);
-    if (crossing.ElapsedTime > entry.LastElapsed) {
-        entry.LastElapsed = crossing.ElapsedTime;
-        entry.LastTOD = crossing.TOD;
-        entry.Number = crossing.Number;
-        entry.TimeLine = crossing.TimeLine;
-    }
-    for (const auto &[record, count] : passes)
-        record->TimesPassed = count;
+    InsertLineCrossing(model, compID, line, lineCount, crossing, crossing.Lap, crossing.TOD);
 }
 
 void ApplyTavrinCrossing(SessionModel &model, const QString &carNo, const TCrossingInfo &crossing,
@@ -329,33 +269,6 @@ void tavrinCrossingWriteRow(TavrinObject &object)
         });
 }
 
-// The LineCrossingLog row of a filed crossing, with the car's values as they now stand.
-LineCrossingLogRow tavrinCrossingLogRow(const SessionModel &model, const TCompetitorInfo &car,
-    const TCrossingInfo &crossing, std::optional<int32_t> leaderLap, double now)
-{
-    LineCrossingLogRow row;
-    row.SessionCode = model.LiveSessionInfo.SessionCode;
-    row.Number = car.Number;
-    row.TransponderID = car.TransponderID;
-    row.Driver = car.Driver;
-    row.TimeLine = crossing.TimeLine;
-    row.Source = crossing.Source;
-    row.ElapsedTime = checkedNarrow<int32_t>(crossing.ElapsedTime);
-    row.TOD = crossing.TOD;
-    row.TrackStatus = crossing.TrackStatus;
-    row.CrossingStatus = crossing.CrossingStatus;
-    row.Lap = crossing.Lap;
-    row.LeaderLap = leaderLap.value_or(0);
-    row.OT_Event = car.OTEvent;
-    row.OT_Remain = car.PushToPassRemaining;
-    row.GapOnTrack = car.GapOnTrack;
-    row.PriorCar = car.PriorCar;
-    row.TimeToLine = checkedNarrow<int32_t>(car.TimeIntoLap);
-    row.QTimeToLine = checkedNarrow<int32_t>(checkedAdd(int64_t(car.QTotalTime), car.TimeIntoLap));
-    row.TimeStamp = now;
-    return row;
-}
-
 // The crossing of the active run: built and filed under InputLock, its LineCrossingLog row
 // written while database logging is on, the computations run and its "$L" record made when it
 // is the car's newest; the record goes out after the lock is released.
@@ -382,9 +295,13 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
         if (model.DatabaseLogging) {
             try {
                 CrossingRowWriter rows(module.session().database());
-                rows.writeLineCrossingRow(
-                    tavrinCrossingLogRow(model, model.LiveCompetitors[outcome.compID], crossing,
-                        members.LeaderLap, toDayNumber(module.now())));
+                const TCompetitorInfo &car = model.LiveCompetitors[outcome.compID];
+                // Without the bridge's leader lap the row takes the feed's.
+                const int32_t leaderLap = members.LeaderLap
+                    ? *members.LeaderLap
+                    : CrossingLeaderLap(model, car, crossing.ElapsedTime, crossing.Lap);
+                rows.writeLineCrossingRow(LineCrossingLogRowOf(model.LiveSessionInfo.SessionCode,
+                    car.TransponderID, car, crossing, leaderLap, toDayNumber(module.now())));
             } catch (const std::exception &) {
                 module.debugLog().writeLine(u"*** ERROR Posting LineCrossingLog - "_s + json
                     + u" @"_s + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);

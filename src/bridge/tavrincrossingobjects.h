@@ -63,14 +63,9 @@ void ApplyTavrinCrossing(SessionModel &model, const QString &carNo, const TCross
     std::optional<int32_t> resultId, const CarSettingsFolders &folders,
     TavrinCrossingOutcome &outcome, const std::function<void(const QString &step)> &onFailure);
 
-// Puts crossing into the log of its line, LineCrossingList[line], after the crossings of the
-// same or an earlier elapsed time, and makes it the line's newest when it is. In a race every
-// crossing that ends up behind it is a pass over its car: that car's record of the moved
-// crossing's lap gains one in TimesPassed when it was ahead at the last line before this one
-// that it crossed on that lap, compared with the inserting car's record of its own lap. The
-// place and the passes are found first and the log changes in one step: a failure (a count
-// that overflows) leaves log and counts as they were. The line is below the track's line
-// count. Caller holds InputLock.
+// Puts crossing into the log of its line, LineCrossingList[line], counting passes in a race, as
+// the feed's crossing record does (InsertLineCrossing, with the crossing's own lap and time of
+// day). Throws FeedRecordError for a line outside the track.
 void InsertTavrinCrossing(
     SessionModel &model, int32_t compID, int32_t line, const TCrossingInfo &crossing);
 

@@ -8,8 +8,10 @@
 #include "platform/checked.h"
 #include "store/sessionrowwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -42,6 +44,48 @@ double tavrinFlagSeconds(double from, double to)
     return std::nearbyint((to - from) * 86400.0 * 1e6) / 1e6;
 }
 
+// The lap the leader is on; 0 while the overall order has no leader.
+int32_t tavrinFlagLeaderLap(const SessionModel &model)
+{
+    if (model.OverallScoreboard.length() < 2)
+        return 0;
+    const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
+    return leader >= 0 && leader < model.LiveCompetitors.length()
+        ? model.LiveCompetitors[leader].CurrentLap
+        : 0;
+}
+
+// The session's flag period ends at endSeconds (elapsed): its time, and its laps counted from
+// the leader's lap when it began, go to the accumulators of its flag, as the feed's flag records
+// count them.
+void tavrinFlagCloseStatus(SessionModel &model, double endSeconds)
+{
+    TSessionInfo &info = model.LiveSessionInfo;
+    if (info.TrackStatus.isEmpty())
+        return;
+    const double ended = std::max(0.0, endSeconds - info.FlagStartTime);
+    int32_t laps = 0;
+    if (!model.FlagPeriods.isEmpty())
+        laps = std::max(0,
+            tavrinFlagLeaderLap(model)
+                - model.FlagPeriods[model.FlagPeriods.length() - 1].LeaderLap);
+    switch (info.TrackStatus.front().unicode()) {
+    case u'G':
+        info.GreenTime += ended;
+        info.GreenLaps = checkedAdd(info.GreenLaps, laps);
+        break;
+    case u'Y':
+        info.YellowTime += ended;
+        info.YellowLaps = checkedAdd(info.YellowLaps, laps);
+        break;
+    case u'R':
+        info.RedTime += ended;
+        break;
+    default:
+        break;
+    }
+}
+
 const QList<TavrinColumn> &tavrinFlagColumns()
 {
     static const QList<TavrinColumn> columns {
@@ -63,21 +107,48 @@ void ApplyTavrinFlagPeriod(
     const bool ended = !period.FlagEndTime.isNull();
     const double end = ended ? period.FlagEndTime.toDouble() : 0.0;
     TSessionInfo &info = model.LiveSessionInfo;
+    const double startSeconds = tavrinFlagSeconds(info.StartDateTime, start);
     if (!ended || end < 1.0) {
+        // The open period is the flag on track now: the windows test the session's letter.
         const QString letter
             = FlagStateLetter(tavrinFlagPeriodState(period.TrackState, "TrackState"));
-        if (letter == info.TrackStatus)
-            info.FlagStartTime = tavrinFlagSeconds(info.StartDateTime, start);
+        if (letter != info.TrackStatus) {
+            tavrinFlagCloseStatus(model, startSeconds);
+            if (info.TrackStatus.startsWith(u'G') || info.TrackStatus.startsWith(u'Y'))
+                info.PrevTrackStatus = info.TrackStatus;
+            info.TrackStatus = letter;
+            if (letter == u"Y"_s)
+                info.NumYellows = checkedAdd(info.NumYellows, 1);
+        }
+        info.FlagStartTime = startSeconds;
     }
     if (!rows || !model.DatabaseLogging || !rows->isOpen())
         return;
 
+    const int32_t state = tavrinFlagPeriodState(period.FlagState, "FlagState");
+    const QString name = FlagStateName(state);
     TFlagInfo fresh;
-    fresh.TrackStatus = FlagStateName(tavrinFlagPeriodState(period.FlagState, "FlagState"));
+    // The row keeps the state's name; the session's periods keep the letter the windows and
+    // the lap stamping compare with.
+    fresh.TrackStatus = FlagStateLetter(state);
     FillFlagPeriod(model, fresh);
+    // Where the period began, once the session's start is known and the time fits its field.
+    const int32_t unit = info.TimeUnit > 0 ? info.TimeUnit : 1;
+    const double startUnits = std::nearbyint(startSeconds * 1000.0 * unit);
+    std::optional<int32_t> startElapsed;
+    if (info.StartDateTime > 0 && startUnits >= 0
+        && startUnits <= std::numeric_limits<int32_t>::max()) {
+        startElapsed = int32_t(startUnits);
+        fresh.StartElapsed = *startElapsed;
+    }
+    if (model.OverallScoreboard.length() > 1) {
+        const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
+        if (leader >= 0 && leader < model.LiveCompetitors.length())
+            fresh.Leader = model.LiveCompetitors[leader].Number;
+    }
     const double duration = ended && end > 0.0 ? tavrinFlagSeconds(start, end) : 0.0;
-    const std::optional<qint64> inserted
-        = rows->writeFlagPeriodRow({fresh.TrackStatus, start, duration});
+    const std::optional<qint64> inserted = rows->writeFlagPeriodRow(
+        {name, start, duration, startElapsed, fresh.Leader, fresh.LeaderLap});
     if (!inserted)
         return;
     // The period number is the new row's; one the field cannot hold stays 0.

@@ -22,13 +22,16 @@ struct TavrinFlagPeriod
     QVariant TrackState;
 };
 
-// The session side of a flag period of the active run. While the period is open (no end of 1 or
-// more) and its track state's letter is the session's track status, the header's FlagStartTime
-// becomes the elapsed seconds at the period's start. With rows given and open, the period's
-// FlagTimes row (found by its start) gets its state name and duration, and a new row brings one
-// FlagPeriods element with it: the element is appended only once its row is written, so a
-// failed write leaves none and the period's next object adds exactly one. Throws on a missing
-// start or state, a statistic beyond 32 bits or a database error. Caller holds InputLock.
+// The session side of a flag period of the active run. An open period (no end of 1 or more) is
+// the flag on track: its track state's letter becomes the session's track status (the period it
+// replaces adds its time and the leader's laps since its start to its flag's accumulators, a
+// yellow counts one more yellow) and the header's FlagStartTime the elapsed seconds at its
+// start. With rows given and open, the period's FlagTimes row (found by its start) gets its state
+// name and duration, a new row also its start and leader, and brings one FlagPeriods element
+// with it, which keeps the state's letter: the element is appended only once its row is written,
+// so a failed write leaves none and the period's next object adds exactly one. Throws on a
+// missing start or state, a statistic beyond 32 bits or a database error. Caller holds
+// InputLock.
 void ApplyTavrinFlagPeriod(
     SessionModel &model, const TavrinFlagPeriod &period, SessionRowWriter *rows);
 

@@ -162,4 +162,18 @@ void TavrinModule::defineRequestedTrack()
     }
 }
 
+bool TavrinModule::sortTrack()
+{
+    try {
+        const QMutexLocker lock(&m_session.input().InputLock);
+        TrackModelContext context;
+        context.trackIniFile = trackIniFileName(m_session.model().TrackMapFile);
+        context.dataFolder = m_session.folders().dataFolder;
+        return BuildTrackModel(m_session.model(), true, context);
+    } catch (const std::exception &e) {
+        m_debugLog.writeLine(u"*** ERROR Sort Track "_s + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 } // namespace vantrel

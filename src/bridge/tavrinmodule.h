@@ -112,6 +112,11 @@ public:
     // dispatch pass calls it. Main thread, without InputLock held.
     void defineRequestedTrack();
 
+    // The popup's "Sort Track": the track's timing model rebuilt with the distances derived from
+    // its sections (BuildTrackModel, recalculating). Returns false when the model was left as
+    // it was. Main thread, without InputLock held.
+    bool sortTrack();
+
     // Module state.
     std::atomic<int64_t> incount {0};
     std::atomic<int64_t> inbytes {0};

@@ -2,6 +2,7 @@
 
 #include "bridge/mlprecords.h"
 #include "bridge/tavrinobjectframe.h"
+#include "feed/completedlapfill.h"
 #include "feed/feedlimits.h"
 #include "feed/laprows.h"
 #include "model/laplist.h"
@@ -266,33 +267,12 @@ void TavrinResultsLapChart(SessionModel &model, int32_t compID)
 {
     if (compID < 0)
         return;
-    TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
+    const TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
     if (model.LiveSessionInfo.RunType != u"R"_s || car.Rank <= 0)
         return;
-    const int32_t rank = tavrinResultsLapsPosition(car.Rank, "rank");
-    const int32_t n = car.Laps;
-    if (n < 0 || n > MaxFeedLaps || n >= car.LapList.length())
+    if (car.Laps < 0 || car.Laps >= car.LapList.length())
         throw std::out_of_range("no record of the car's latest lap");
-    const TLapTimes &lap = car.LapList[n];
-    if (model.LapChartPositions.length() < n + 1)
-        model.LapChartPositions.setLength(n + 1);
-    DynArray<TLapInfo> &entries = model.LapChartPositions[n];
-    if (entries.length() < rank + 1)
-        entries.setLength(rank + 1);
-    TLapInfo &entry = entries[rank];
-    entry.CarNumber = car.Number;
-    entry.TrackStatus = lap.TrackStatus;
-    entry.LapStatus = lap.LapStatus;
-    entry.ElapsedTime = tavrinResultsLaps32(car.ElapsedTime, "elapsed time");
-    entry.ChartValue
-        = car.ElapsedTime + model.LiveSessionInfo.StartTime + model.LiveSessionInfo.TODOffset;
-    if (rank == 1) {
-        model.LiveSessionInfo.LeaderCurrentLap = car.CurrentLap;
-        model.LiveSessionInfo.LeaderNumber = car.Number;
-        if (n >= model.LapLeaderList.length())
-            model.LapLeaderList.setLength(n + 1);
-        model.LapLeaderList[n] = lap;
-    }
+    PlaceOnLapChart(model, compID, car.LapList[car.Laps].LapStatus);
 }
 
 void TavrinResultsActiveRun(SessionModel &model, int32_t compID, const QString &teamCarNumbers)
@@ -318,24 +298,7 @@ void TavrinResultsActiveRun(SessionModel &model, int32_t compID, const QString &
     }
     UpdateLastLapOrder(model);
 
-    if (car.RollingLap.Lap < 1 && n > 1 && hasLap) {
-        const TLapTimes &lap = car.LapList[n];
-        const bool anyStatus = model.TrackData.IsOval && model.LiveSessionInfo.RunType == u"Q"_s;
-        if ((lap.TrackStatus == u"G"_s || anyStatus) && lap.SectionTimes.length() > 2
-            && tavrinResultsLapsValidSection(lap.SectionTimes[1]))
-            car.RollingLap = lap;
-    }
-    TLapTimes &leader = model.GreenRollingLap;
-    if (car.RollingLap.SectionTimes.length() >= 1 && (car.Rank == 1 || leader.Lap == 0)) {
-        if (leader.SectionTimes.length() < car.RollingLap.SectionTimes.length())
-            leader.SectionTimes.setLength(car.RollingLap.SectionTimes.length());
-        for (int64_t i = 0; i < car.RollingLap.SectionTimes.length(); ++i) {
-            if (tavrinResultsLapsValidSection(car.RollingLap.SectionTimes[i]))
-                leader.SectionTimes[i] = car.RollingLap.SectionTimes[i];
-        }
-        leader.Lap = n;
-        leader.LapTime = car.LapTime;
-    }
+    StartRollingLap(model, compID);
     model.NewLapFlag = true;
 
     const QString &type = model.LiveSessionInfo.RunType;

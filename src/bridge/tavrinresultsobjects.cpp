@@ -161,6 +161,7 @@ TavrinResultsRow tavrinResultsFromRow(const TavrinRow &row)
     r.LiveRank = tavrinResultsInt(row, u"LiveRank"_s);
     r.Rank = tavrinResultsInt(row, u"Rank"_s);
     r.Laps = tavrinResultsInt(row, u"Laps"_s);
+    r.LapsLed = tavrinResultsInt(row, u"LapsLed"_s);
     r.DiffTime = tavrinResultsInt(row, u"DiffTime"_s);
     r.DiffLaps = tavrinResultsInt(row, u"DiffLaps"_s);
     r.GapTime = tavrinResultsInt(row, u"GapTime"_s);
@@ -825,6 +826,9 @@ void AssignTavrinResults2(SessionModel &model, const TavrinResultsRow &row, int3
     }
     if (row.OffTrack)
         car.OffTrack = *row.OffTrack;
+    // The session rows and the standings show the laps led as the bridge counts them.
+    if (row.LapsLed)
+        car.LapsLed = *row.LapsLed;
     if (row.TotalPitStops)
         car.PitStops = *row.TotalPitStops;
     if (row.LastPitLap)

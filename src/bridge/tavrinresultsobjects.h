@@ -28,6 +28,7 @@ struct TavrinResultsRow
     std::optional<int64_t> LiveRank;
     std::optional<int64_t> Rank;
     std::optional<int64_t> Laps;
+    std::optional<int64_t> LapsLed;
     std::optional<int64_t> DiffTime;
     std::optional<int64_t> DiffLaps;
     std::optional<int64_t> GapTime;

@@ -8,6 +8,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -93,7 +95,10 @@ QString TavrinQueuePanel(TavrinModule &module)
 
 QString TavrinProgressPanel(const QString &collection, const TavrinProgress &p)
 {
+    // The counters go on with the live objects after the transfer: the panel shows the
+    // transfer's own progress, which ends at its announced size.
     const auto counted = [&collection](int32_t count, int32_t total) {
+        count = std::min(count, total);
         return collection + u'(' + percentText(count, total) + u"% "_s + QString::number(count)
             + u'/' + QString::number(total) + u')';
     };

@@ -377,63 +377,12 @@ void NewLap::keepBests(const CompletedLapHooks &hooks)
 
 void NewLap::placeOnLapChart()
 {
-    TCompetitorInfo &c = car();
-    if (!isRace() || c.Rank <= 0)
-        return;
-    const int32_t rank = RequireFeedPosition(c.Rank);
-    TLapChartPositions &chart = m_model.LapChartPositions;
-    if (chart.length() < int64_t(c.Laps) + 1)
-        chart.setLength(int64_t(c.Laps) + 1);
-    DynArray<TLapInfo> &row = chart[c.Laps];
-    if (row.length() < int64_t(rank) + 1)
-        row.setLength(int64_t(rank) + 1);
-    TLapInfo &entry = row[rank];
-    entry.CarNumber = c.Number;
-    entry.TrackStatus = lap().TrackStatus;
-    entry.LapStatus = decodeWindows1252(m_f.LapStatus);
-    entry.ElapsedTime = checkedNarrow<int32_t>(c.ElapsedTime);
-    // The chart readers take the lap's time of day from the entry's spare bytes.
-    qToLittleEndian<qint64>(LapTimeOfDay(m_info, c.ElapsedTime), entry.Spare.data());
-
-    if (rank == 1) {
-        m_info.LeaderCurrentLap = c.CurrentLap;
-        m_info.LeaderNumber = c.Number;
-        TLapTimesArray &leaders = m_model.LapLeaderList;
-        if (leaders.length() <= c.Laps)
-            leaders.setLength(int64_t(c.Laps) + 1);
-        leaders[c.Laps] = lap();
-    }
+    PlaceOnLapChart(m_model, m_index, decodeWindows1252(m_f.LapStatus));
 }
 
 void NewLap::startRollingLap()
 {
-    TCompetitorInfo &c = car();
-    if (c.RollingLap.Lap < 1 && c.Laps > 1 && c.LapList.length() > c.Laps) {
-        const TLapTimes &l = lap();
-        const bool countsForRolling
-            = l.TrackStatus == u"G"_s || (m_model.TrackData.IsOval && m_info.RunType == u"Q"_s);
-        if (countsForRolling && l.SectionTimes.length() > 2
-            && IsPlausibleSectionTime(l.SectionTimes[1].SectionTime)) {
-            c.RollingLap = l;
-            // Rolling averages are written into these section times later;
-            // the lap's own times must not change with them.
-            TakeOwnLists(c.RollingLap, true, false);
-        }
-    }
-
-    // The leader's rolling averages (or the first car's while there are none)
-    // are the session's.
-    const DynArray<TSectionTimes> &rolling = c.RollingLap.SectionTimes;
-    TLapTimes &session = m_model.GreenRollingLap;
-    if (rolling.length() >= 1 && (c.Rank == 1 || session.Lap == 0)) {
-        growSections(session, rolling.length());
-        for (int64_t k = 0; k < rolling.length(); ++k) {
-            if (IsPlausibleSectionTime(rolling[k].SectionTime))
-                session.SectionTimes[k] = rolling[k];
-        }
-        session.Lap = c.Laps;
-        session.LapTime = c.LapTime;
-    }
+    StartRollingLap(m_model, m_index);
 }
 
 void NewLap::refreshGaps()
@@ -482,6 +431,70 @@ void RefreshRepeatedLapGaps(
     SessionModel &model, int32_t carIndex, const NewLapFields &fields, int32_t digits)
 {
     NewLap(model, carIndex, fields, digits).refreshGaps();
+}
+
+void PlaceOnLapChart(SessionModel &model, int32_t carIndex, const QString &lapStatus)
+{
+    TCompetitorInfo &c = model.LiveCompetitors[carIndex];
+    TSessionInfo &info = model.LiveSessionInfo;
+    if (info.RunType != u"R"_s || c.Rank <= 0)
+        return;
+    const int32_t rank = RequireFeedPosition(c.Rank);
+    RequireFeedLap(c.Laps);
+    const TLapTimes &lap = c.LapList[c.Laps];
+    TLapChartPositions &chart = model.LapChartPositions;
+    if (chart.length() < int64_t(c.Laps) + 1)
+        chart.setLength(int64_t(c.Laps) + 1);
+    DynArray<TLapInfo> &row = chart[c.Laps];
+    if (row.length() < int64_t(rank) + 1)
+        row.setLength(int64_t(rank) + 1);
+    TLapInfo &entry = row[rank];
+    entry.CarNumber = c.Number;
+    entry.TrackStatus = lap.TrackStatus;
+    entry.LapStatus = lapStatus;
+    entry.ElapsedTime = checkedNarrow<int32_t>(c.ElapsedTime);
+    // The chart readers take the lap's time of day from the entry's spare bytes.
+    qToLittleEndian<qint64>(LapTimeOfDay(info, c.ElapsedTime), entry.Spare.data());
+
+    if (rank == 1) {
+        info.LeaderCurrentLap = c.CurrentLap;
+        info.LeaderNumber = c.Number;
+        TLapTimesArray &leaders = model.LapLeaderList;
+        if (leaders.length() <= c.Laps)
+            leaders.setLength(int64_t(c.Laps) + 1);
+        leaders[c.Laps] = lap;
+    }
+}
+
+void StartRollingLap(SessionModel &model, int32_t carIndex)
+{
+    TCompetitorInfo &c = model.LiveCompetitors[carIndex];
+    if (c.RollingLap.Lap < 1 && c.Laps > 1 && c.LapList.length() > c.Laps) {
+        const TLapTimes &l = c.LapList[c.Laps];
+        const bool countsForRolling = l.TrackStatus == u"G"_s
+            || (model.TrackData.IsOval && model.LiveSessionInfo.RunType == u"Q"_s);
+        if (countsForRolling && l.SectionTimes.length() > 2
+            && IsPlausibleSectionTime(l.SectionTimes[1].SectionTime)) {
+            c.RollingLap = l;
+            // Rolling averages are written into these section times later;
+            // the lap's own times must not change with them.
+            TakeOwnLists(c.RollingLap, true, false);
+        }
+    }
+
+    // The leader's rolling averages (or the first car's while there are none)
+    // are the session's.
+    const DynArray<TSectionTimes> &rolling = c.RollingLap.SectionTimes;
+    TLapTimes &session = model.GreenRollingLap;
+    if (rolling.length() >= 1 && (c.Rank == 1 || session.Lap == 0)) {
+        growSections(session, rolling.length());
+        for (int64_t k = 0; k < rolling.length(); ++k) {
+            if (IsPlausibleSectionTime(rolling[k].SectionTime))
+                session.SectionTimes[k] = rolling[k];
+        }
+        session.Lap = c.Laps;
+        session.LapTime = c.LapTime;
+    }
 }
 
 bool IsPlausibleSectionTime(int64_t time)

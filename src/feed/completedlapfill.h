@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 
@@ -48,6 +49,24 @@ void KeepNewLapBests(SessionModel &model, int32_t carIndex, const NewLapFields &
 // corrected fields.
 void RefreshRepeatedLapGaps(
     SessionModel &model, int32_t carIndex, const NewLapFields &fields, int32_t digits);
+
+// The steps of a new lap that the feed and the bridge share; the car is
+// element carIndex of LiveCompetitors and its latest lap is car.Laps. Caller
+// holds InputLock.
+
+// In a race, the car's entry at its rank in the lap chart's row of its latest
+// lap: number, the lap's track status, lapStatus, elapsed time and the lap's
+// time of day (in the entry's spare bytes, where the chart readers look); for
+// the leader also the session's leader lap and number and the leader-lap list.
+// Throws for a rank or lap beyond the feed limits and for an elapsed time that
+// does not fit 32 bits.
+void PlaceOnLapChart(SessionModel &model, int32_t carIndex, const QString &lapStatus);
+
+// Seeds the car's rolling lap from its latest lap once it has none (a green
+// lap after the first with a plausible second section), with section times
+// of its own, and copies the plausible rolling sections of the leader (or of
+// the first car while the session has none) into GreenRollingLap.
+void StartRollingLap(SessionModel &model, int32_t carIndex);
 
 // A section time that counts: above 0 and below ten hours (a bound that is not
 // scaled by the time unit).

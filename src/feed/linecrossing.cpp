@@ -11,6 +11,8 @@
 #include "feed/timegear.h"
 #include "feed/timelinemonitor.h"
 #include "model/competitorregistry.h"
+#include "model/crossinglist.h"
+#include "model/linecrossinglog.h"
 #include "model/replayview.h"
 #include "model/runningorder.h"
 #include "model/sectionrebuild.h"
@@ -133,13 +135,11 @@ private:
     void pitStatus();
     void fillCrossing();
     void writeLogRow();
-    int32_t leaderLapOfRow() const;
     bool repeatedCrossing();
     void positionCar();
     void currentSection();
     void rankAtLine();
     void insertIntoLineList();
-    void countPass(const TCrossingInfo &moved);
     void refreshTeamCar();
 
     TTimeGear &m_gear;
@@ -461,48 +461,13 @@ void CrossingProcessor::fillCrossing()
     c.TimeIntoLap = checkedSub(c.LastLineElapsed, c.LapStartElapsed);
 }
 
-// The leader's lap at the time of the crossing: the leader's lap in progress
-// for a current crossing; for one from before the car's last counted lap, the
-// first lap from the crossing's own on that the leader completed after it.
-int32_t CrossingProcessor::leaderLapOfRow() const
-{
-    const TCompetitorInfo &c = m_model.LiveCompetitors[m_carIndex];
-    if (m_f.elapsed >= c.ElapsedTime)
-        return std::max(m_lap, m_model.LiveSessionInfo.LeaderCurrentLap);
-    const TLapChartPositions &chart = m_model.LapChartPositions;
-    int32_t lap = m_lap;
-    while (lap > 0 && lap < chart.length() && chart[lap].length() > 2
-        && chart[lap][1].ElapsedTime > 0 && chart[lap][1].ElapsedTime <= m_f.elapsed)
-        ++lap;
-    return lap;
-}
-
 void CrossingProcessor::writeLogRow()
 {
     if (!m_gear.session().DatabaseLogging || !m_hooks.rows)
         return;
     try {
-        const TCompetitorInfo &c = car();
-        LineCrossingLogRow row;
-        row.SessionCode = m_f.sessionCode;
-        row.Number = m_f.number;
-        row.TransponderID = m_f.transponder;
-        row.Driver = c.Driver;
-        row.TimeLine = m_f.timeLine;
-        row.Source = m_f.source;
-        row.ElapsedTime = checkedNarrow<int32_t>(m_f.elapsed);
-        row.TOD = m_crossing.TOD;
-        row.TrackStatus = m_f.trackStatus;
-        row.CrossingStatus = m_f.crossingStatus;
-        row.Lap = m_lap;
-        row.LeaderLap = leaderLapOfRow();
-        row.OT_Event = c.OTEvent;
-        row.OT_Remain = c.PushToPassRemaining;
-        row.GapOnTrack = c.GapOnTrack;
-        row.PriorCar = c.PriorCar;
-        row.TimeToLine = checkedNarrow<int32_t>(c.TimeIntoLap);
-        row.QTimeToLine = checkedNarrow<int32_t>(checkedAdd(int64_t(c.QTotalTime), c.TimeIntoLap));
-        row.TimeStamp = now();
+        const LineCrossingLogRow row = LineCrossingLogRowOf(m_f.sessionCode, m_f.transponder, car(),
+            m_crossing, CrossingLeaderLap(m_model, car(), m_f.elapsed, m_lap), now());
         m_hooks.rows->appendLineCrossingRow(row);
     } catch (const std::exception &e) {
         // The row is lost; the crossing itself still counts.
@@ -623,99 +588,10 @@ void CrossingProcessor::rankAtLine()
     UpdateTimeLineRank(m_model, car(), db);
 }
 
-// Counts a pass over the car whose crossing of this line was just moved behind
-// this one: it was ahead at the last line it crossed before this one (in its
-// lap, or at the end of its lap before) and is behind now.
-void CrossingProcessor::countPass(const TCrossingInfo &moved)
-{
-    const int32_t otherIndex = FindOrAddCompetitor(
-        m_model, moved.Number, -1, false, -1, -1, false, CarSettingsFolders {});
-    if (otherIndex < 0)
-        return;
-    ArrayOfCompetitors &field = m_model.LiveCompetitors;
-    const auto crossingAt
-        = [&](int32_t carIndex, int64_t lap, int64_t line) -> const TCrossingInfo * {
-        const TLapTimesArray &laps = field[carIndex].LapList;
-        if (lap < 0 || lap >= laps.length())
-            return nullptr;
-        const DynArray<TCrossingInfo> &crossings = laps[lap].Crossings;
-        return line >= 0 && line < crossings.length() ? &crossings[line] : nullptr;
-    };
-    const auto otherCrossed = [&](int64_t lap, int64_t line) {
-        const TCrossingInfo *x = crossingAt(otherIndex, lap, line);
-        return x && x->ElapsedTime != 0;
-    };
-    const auto otherWasAhead = [&](int64_t otherLap, int64_t ownLap, int64_t line) {
-        const TCrossingInfo *theirs = crossingAt(otherIndex, otherLap, line);
-        const TCrossingInfo *ours = crossingAt(m_carIndex, ownLap, line);
-        return theirs && ours && theirs->ElapsedTime < ours->ElapsedTime;
-    };
-
-    const int32_t oL = moved.Lap;
-    bool passed = false;
-    int64_t j = int64_t(m_lineIndex) - 1;
-    while (j >= 0 && !otherCrossed(oL, j))
-        --j;
-    if (j >= 0) {
-        passed = otherWasAhead(oL, m_lap, j);
-    } else if (oL > 0) {
-        j = m_lineCount - 1;
-        while (j >= 0 && !otherCrossed(oL - 1, j))
-            --j;
-        if (j >= 0)
-            passed = otherWasAhead(oL - 1, int64_t(m_lap) - 1, j);
-    }
-    if (!passed)
-        return;
-
-    TLapTimes *otherLap = oL >= 0 && oL < field[otherIndex].LapList.length()
-        ? &field[otherIndex].LapList[oL]
-        : nullptr;
-    TLapTimes *ownLap = m_lap >= 0 && m_lap < field[m_carIndex].LapList.length()
-        ? &field[m_carIndex].LapList[m_lap]
-        : nullptr;
-    if (otherLap)
-        otherLap->TimesPassed = checkedAdd(otherLap->TimesPassed, 1);
-    if (ownLap)
-        ownLap->Passes = checkedAdd(ownLap->Passes, 1);
-    const DynArray<TSectionData> &sections = m_model.TrackData.SectionList;
-    for (int64_t s = 0; s < sections.length(); ++s) {
-        if (sections[s].EndLine != m_f.timeLine)
-            continue;
-        if (ownLap && s < ownLap->SectionTimes.length())
-            ownLap->SectionTimes[s].Passes = checkedAdd(ownLap->SectionTimes[s].Passes, 1);
-        if (otherLap && s < otherLap->SectionTimes.length()) {
-            TSectionTimes &entry = otherLap->SectionTimes[s];
-            entry.TimesPassed = checkedAdd(entry.TimesPassed, 1);
-        }
-    }
-}
-
 void CrossingProcessor::insertIntoLineList()
 {
-    DynArray<TLineCrossings> &lists = m_model.LineCrossingList;
-    if (lists.length() < m_lineCount)
-        lists.setLength(m_lineCount);
-    TLineCrossings &entry = lists[m_lineIndex];
-    if (m_f.elapsed > entry.LastElapsed) {
-        entry.LastElapsed = m_f.elapsed;
-        entry.LastTOD = checkedAdd(m_f.elapsed, int64_t(session().StartTime));
-        entry.Number = m_f.number;
-        entry.TimeLine = m_f.timeLine;
-    }
-    // Kept in order of elapsed time; in a race every car this crossing moves
-    // in front of is a car it passed.
-    const bool race = session().RunType == u"R"_s;
-    DynArray<TCrossingInfo> &crossings = entry.Crossings;
-    int64_t k = crossings.length();
-    crossings.setLength(k + 1);
-    while (k > 0 && crossings[k - 1].ElapsedTime > m_f.elapsed) {
-        crossings[k] = std::move(crossings[k - 1]);
-        if (race)
-            countPass(crossings[k]);
-        --k;
-    }
-    crossings[k] = m_crossing;
+    InsertLineCrossing(m_model, m_carIndex, m_lineIndex, m_lineCount, m_crossing, m_lap,
+        checkedAdd(m_f.elapsed, int64_t(session().StartTime)));
 }
 
 void CrossingProcessor::refreshTeamCar()

@@ -5,6 +5,7 @@
 #include "model/connectionstatements.h"
 #include "model/databasetransaction.h"
 #include "model/rowhold.h"
+#include "platform/checked.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -311,6 +313,44 @@ QString LineCrossingLogCaption(const QString &number, int64_t carIndex, int64_t 
     const double percent = carCount > 0 ? double(carIndex) / double(carCount) * 100.0 : 0.0;
     return u"Saving Line Crossings for Car #"_s + number + u" ("_s
         + QLocale().toString(percent, 'f', 1) + u"%)"_s;
+}
+
+LineCrossingLogRow LineCrossingLogRowOf(const QString &sessionCode, int32_t transponder,
+    const TCompetitorInfo &car, const TCrossingInfo &crossing, int32_t leaderLap, double now)
+{
+    LineCrossingLogRow row;
+    row.SessionCode = sessionCode;
+    row.Number = crossing.Number;
+    row.TransponderID = transponder;
+    row.Driver = car.Driver;
+    row.TimeLine = crossing.TimeLine;
+    row.Source = crossing.Source;
+    row.ElapsedTime = checkedNarrow<int32_t>(crossing.ElapsedTime);
+    row.TOD = crossing.TOD;
+    row.TrackStatus = crossing.TrackStatus;
+    row.CrossingStatus = crossing.CrossingStatus;
+    row.Lap = crossing.Lap;
+    row.LeaderLap = leaderLap;
+    row.OT_Event = car.OTEvent;
+    row.OT_Remain = car.PushToPassRemaining;
+    row.GapOnTrack = car.GapOnTrack;
+    row.PriorCar = car.PriorCar;
+    row.TimeToLine = checkedNarrow<int32_t>(car.TimeIntoLap);
+    row.QTimeToLine = checkedNarrow<int32_t>(checkedAdd(int64_t(car.QTotalTime), car.TimeIntoLap));
+    row.TimeStamp = now;
+    return row;
+}
+
+int32_t CrossingLeaderLap(
+    const SessionModel &model, const TCompetitorInfo &car, int64_t elapsed, int32_t lap)
+{
+    if (elapsed >= car.ElapsedTime)
+        return std::max(lap, model.LiveSessionInfo.LeaderCurrentLap);
+    const TLapChartPositions &chart = model.LapChartPositions;
+    while (lap > 0 && lap < chart.length() && chart[lap].length() > 2
+        && chart[lap][1].ElapsedTime > 0 && chart[lap][1].ElapsedTime <= elapsed)
+        ++lap;
+    return lap;
 }
 
 } // namespace vantrel

@@ -39,6 +39,22 @@ struct LineCrossingLogRow
     double TimeStamp = 0;
 };
 
+// The row of a crossing that car has just made, as both the feed's crossing
+// record and the bridge's LineCrossing objects log it: the crossing's line,
+// source, times, statuses and lap, the car's driver, push-to-pass, gap on track,
+// prior car and time into the lap as they now stand. sessionCode and
+// transponder are the row's keys as its source names them, leaderLap the
+// leader's lap at the crossing. Throws OverflowError for a time beyond 32 bits.
+LineCrossingLogRow LineCrossingLogRowOf(const QString &sessionCode, int32_t transponder,
+    const TCompetitorInfo &car, const TCrossingInfo &crossing, int32_t leaderLap, double now);
+
+// The leader's lap at a crossing of car at elapsed on lap `lap`: for a crossing
+// not older than the car's last lap, the later of lap and the leader's lap in
+// progress; for an older one, the first lap from lap on that the leader
+// completed after it, by the lap chart.
+int32_t CrossingLeaderLap(
+    const SessionModel &model, const TCompetitorInfo &car, int64_t elapsed, int32_t lap);
+
 // Every row of the LineCrossingLog table is written here: the line-crossing
 // record's rows one by one (through the store's CrossingRowWriter), the
 // crossings held in memory by SaveLineCrossingLog and the flag letters that

@@ -140,7 +140,14 @@ std::optional<qint64> SessionRowWriter::writeFlagPeriodRow(const FlagPeriodRow &
         update(db, u"FlagTimes"_s, columns, found);
         return std::nullopt;
     }
-    insert(db, u"FlagTimes"_s, columns);
+    Columns fresh = columns;
+    if (row.ElapsedTime)
+        fresh.emplace_back(u"ElapsedTime"_s, *row.ElapsedTime);
+    if (row.Leader)
+        fresh.emplace_back(u"Leader"_s, CutToColumnWidth(*row.Leader, 4));
+    if (row.LeaderLap)
+        fresh.emplace_back(u"LeaderLap"_s, *row.LeaderLap);
+    insert(db, u"FlagTimes"_s, fresh);
     return findRow(db, u"SELECT last_insert_rowid()"_s, {});
 }
 

@@ -33,6 +33,10 @@ public:
         QString TrackStatus; // cut to the column
         double TOD = 0; // the period's start, a date-time: the row's key
         double Duration = 0; // seconds
+        // Written with a new row only: where the period began (time units), the leader then.
+        std::optional<int32_t> ElapsedTime;
+        std::optional<QString> Leader;
+        std::optional<int32_t> LeaderLap;
     };
     // Edits the FlagTimes row whose TOD equals row.TOD exactly (the first in row order), or
     // inserts one. Returns the IDX of an inserted row, nullopt when a row was edited. Throws

@@ -305,7 +305,8 @@ void TfrmTavrinModule::buildMenu()
     play->setCheckable(true);
     play->setEnabled(false);
     add(u"mnuCloseFile"_s, u"Close File"_s)->setEnabled(false);
-    add(u"mnuSortTrack"_s, u"Sort Track"_s);
+    connect(add(u"mnuSortTrack"_s, u"Sort Track"_s), &QAction::triggered, this,
+        [this] { m_module.sortTrack(); });
     add(u"mnuVerboseLogging"_s, u"Verbose Logging"_s)->setCheckable(true);
     QAction *multi = add(u"mnuMultiThread"_s, u"MultiThread"_s);
     multi->setCheckable(true);

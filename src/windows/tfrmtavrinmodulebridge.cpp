@@ -116,6 +116,7 @@ void TfrmTavrinModule::connectBridge()
     syncBridgeControls();
 
     for (int b = 0; b < 2; ++b) {
+        client.restoreChecked(b, findChild<QCheckBox *>(tavrinBridgeBoxes[b])->isChecked());
         connect(findChild<QCheckBox *>(tavrinBridgeBoxes[b]), &QCheckBox::clicked, this,
             [this, b](bool checked) { m_module.client().toggleTavrinBridge(b, checked); });
     }

@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -492,6 +493,108 @@ TEST_P(BridgeFeedRoundTripTest, AnMlpReaderEndsWithTheBridgeFedSession)
         feedSessionTexts(rig.model, bridgeLines).join(u'\n').toStdString());
 }
 
+// What a race engineer reads of each car at the finish, one text a car, times in milliseconds
+// whatever the session's time unit.
+QStringList finishTexts(const SessionModel &m)
+{
+    const int64_t unit = std::max(1, m.LiveSessionInfo.TimeUnit);
+    const auto behind = [unit](int32_t laps, int64_t time) {
+        return laps > 0 ? QString::number(laps) + u" L"_s : QString::number(time / unit);
+    };
+    QStringList cars;
+    for (const TCompetitorInfo &car : m.LiveCompetitors) {
+        int64_t passes = 0;
+        int64_t passed = 0;
+        for (const TLapTimes &lap : car.LapList) {
+            passes += lap.Passes;
+            passed += lap.TimesPassed;
+        }
+        cars << u"car %1 rank %2 laps %3 best %4 diff %5 gap %6 pits %7 last pit %8 led %9"_s
+                    .arg(car.Number)
+                    .arg(car.Rank)
+                    .arg(car.Laps)
+                    .arg(car.FastTime / unit)
+                    .arg(behind(car.LapsDown, car.DiffTime), behind(car.GapLaps, car.GapTime))
+                    .arg(car.PitStops)
+                    .arg(car.LastPitLap)
+                    .arg(car.LapsLed)
+                + u" passes %1 passed %2"_s.arg(passes).arg(passed);
+    }
+    cars.sort();
+    return cars;
+}
+
+QStringList flagLetters(const SessionModel &m)
+{
+    QStringList letters;
+    for (const TFlagInfo &period : m.FlagPeriods)
+        letters << FlagStatusLetter(period.TrackStatus);
+    return letters;
+}
+
+using BridgeFeedComparisonTest = BridgeSessionTest;
+
+// The demo race through the bridge and through the feed: each car ends with the same standing,
+// best lap, gaps, pit stops, laps led and passes, and the session with the same flag periods.
+TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
+{
+    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 30000));
+    expectTheGeneratedRace();
+    ASSERT_FALSE(HasFatalFailure());
+
+    QTemporaryDir feedDir;
+    HeadlessSessionEvents feedEvents;
+    LiveSession feed {{u"Feed"_s, u"0.1"_s, u"feed"_s}, feedEvents, feedEvents};
+    feed.setFolders(LiveSessionFolders::allIn(feedDir.path()));
+    feed.setClock(test::pinnedNow);
+    feed.startProgramDatabase(feedDir.path(), false, test::pinnedNow());
+    feed.input().append(race.feed);
+    feed.decodeBuffered();
+
+    const QMutexLocker lock(&rig.input.InputLock);
+    const QMutexLocker feedLock(&feed.input().InputLock);
+    EXPECT_EQ(finishTexts(rig.model).join(u'\n').toStdString(),
+        finishTexts(feed.model()).join(u'\n').toStdString());
+    EXPECT_EQ(flagLetters(rig.model), flagLetters(feed.model()));
+    EXPECT_EQ(rig.model.LiveSessionInfo.TrackStatus, feed.model().LiveSessionInfo.TrackStatus);
+    // The flag box's counters. A new period takes the leader's lap as it stands when the Flag
+    // object is handled (its LeaderLap): the green that ends the caution is shown at the line
+    // before the leader's Results object of that lap arrives, so the bridge counts the caution
+    // one lap shorter than the feed's "$F", which states the lap the leader starts.
+    const TSessionInfo &bridgeInfo = rig.model.LiveSessionInfo;
+    const TSessionInfo &feedInfo = feed.model().LiveSessionInfo;
+    EXPECT_EQ(bridgeInfo.GreenLaps, feedInfo.GreenLaps);
+    EXPECT_EQ(bridgeInfo.YellowLaps, feedInfo.YellowLaps - 1);
+    EXPECT_EQ(bridgeInfo.NumYellows, feedInfo.NumYellows);
+    EXPECT_NEAR(bridgeInfo.YellowTime, feedInfo.YellowTime, 1.0);
+    EXPECT_NEAR(bridgeInfo.GreenTime, feedInfo.GreenTime, 1.0);
+
+    // Where the two differ by their sources: a Flag object states its period's start and, once
+    // the period is over, its end, and the bridge's FlagTimes row takes the period's start and
+    // length from them (the row's duration is end minus start). The feed's "$F" arrives as a
+    // flag begins and states neither, so its rows keep a duration of 0. The bridge's periods
+    // therefore carry the race's own starts and lengths.
+    QStringList expected;
+    for (size_t i = 0; i < race.flags.size(); ++i) {
+        const int64_t end = i + 1 < race.flags.size() ? race.flags[i + 1].startMs : -1;
+        expected << u"%1 from %2 ms for %3 s"_s.arg(QChar::fromLatin1(race.flags[i].status))
+                        .arg(race.flags[i].startMs)
+                        .arg(end < 0
+                                ? 0
+                                : std::nearbyint(double(end - race.flags[i].startMs) / 1000.0));
+    }
+    QStringList periods;
+    QSqlQuery rows(rig.live.database().connection());
+    ASSERT_TRUE(rows.exec(u"SELECT TrackStatus, Duration FROM FlagTimes ORDER BY IDX"_s));
+    for (const TFlagInfo &period : rig.model.FlagPeriods) {
+        ASSERT_TRUE(rows.next());
+        periods << u"%1 from %2 ms for %3 s"_s.arg(FlagStatusLetter(rows.value(0).toString()))
+                       .arg(period.StartElapsed / std::max(1, rig.model.LiveSessionInfo.TimeUnit))
+                       .arg(std::nearbyint(rows.value(1).toDouble()));
+    }
+    EXPECT_EQ(periods, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,
     testing::Values(BridgeForm {false, false}, BridgeForm {true, false}, BridgeForm {false, true},
         BridgeForm {true, true}),
@@ -499,6 +602,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeReconnectTest,
     testing::Values(BridgeForm {false, false, true}, BridgeForm {true, false, true}), formName);
+
+INSTANTIATE_TEST_SUITE_P(Forms, BridgeFeedComparisonTest,
+    testing::Values(BridgeForm {false, false, false, true}, BridgeForm {true, false, false, true}),
+    formName);
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeFeedRoundTripTest,
     testing::Values(BridgeForm {false, false, false, true}, BridgeForm {true, false, false, true}),

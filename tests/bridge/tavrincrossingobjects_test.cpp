@@ -205,11 +205,15 @@ TEST_P(TavrinCrossingPasses, CountOnlyInRaces)
     const bool race = rig.model.LiveSessionInfo.RunType == u"R"_s;
     EXPECT_EQ(car(u"B"_s).LapList[3].TimesPassed, race ? 1 : 0);
     EXPECT_EQ(car(u"A"_s).LapList[3].TimesPassed, 0);
+    // The pass is the passer's too, as the feed counts it.
+    EXPECT_EQ(car(u"A"_s).LapList[3].Passes, race ? 1 : 0);
+    EXPECT_EQ(car(u"B"_s).LapList[3].Passes, 0);
     EXPECT_EQ(lineLog(2), (QStringList {u"A@140000"_s, u"B@150000"_s}));
 
     // Sent again: nothing filed or counted twice, the row rewritten.
     cross(u"A"_s, 3, 140, u"\"LapCount\":2"_s);
     EXPECT_EQ(car(u"B"_s).LapList[3].TimesPassed, race ? 1 : 0);
+    EXPECT_EQ(car(u"A"_s).LapList[3].Passes, race ? 1 : 0);
     EXPECT_EQ(lineLog(2), (QStringList {u"A@140000"_s, u"B@150000"_s}));
     EXPECT_EQ(logRows(u"Number"_s), (QStringList {u"B"_s, u"A"_s, u"B"_s, u"A"_s}));
     EXPECT_EQ(module.progress.LineCrossingsCount, 5);
@@ -306,6 +310,12 @@ TEST_F(TavrinCrossingTest, TheRowsTakeTheMembersAndTheLapInProgress)
     EXPECT_EQ(logRows(u"LeaderLap"_s), QStringList {u"6"_s});
     EXPECT_EQ(logRows(u"Source"_s), QStringList {u"P"_s});
     EXPECT_EQ(logRows(u"TimeLine"_s), QStringList {u"L2"_s});
+
+    // Without the bridge's leader lap the row takes the leader's lap in progress, as the feed's
+    // rows do.
+    rig.model.LiveSessionInfo.LeaderCurrentLap = 9;
+    cross(u"7"_s, 3, 110, u"\"LapCount\":4"_s, 22);
+    EXPECT_EQ(logRows(u"LeaderLap"_s), (QStringList {u"6"_s, u"9"_s}));
 }
 
 // Objects that do not fit fail alone: each is reported and counted, and the next crossing is

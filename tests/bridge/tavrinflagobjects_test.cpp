@@ -79,20 +79,27 @@ TEST_F(TavrinFlagTest, APeriodSentOpenThenClosedKeepsOneRowAndOnePeriod)
     flag(uR"({"Id":"p1","FlagEndTime":"2024-05-01T13:07:30Z","RunId":12})"_s);
     EXPECT_EQ(rig.model.LiveSessionInfo.FlagStartTime, 1.0); // closed: the start stays
     EXPECT_EQ(flagTimes(), QStringList {u"Yellow/13:02:00/330"_s});
-    EXPECT_EQ(periods(), QStringList {u"Yellow#1"_s});
+    EXPECT_EQ(periods(), QStringList {u"Y#1"_s});
 
-    // Another letter than the session's leaves the start; an unknown state is named so.
+    // An open period of another letter is the flag on track now: the session takes its letter
+    // and start. The row names an unknown state so, the period keeps its letter.
     flag(
         uR"({"Id":"p2","FlagStartTime":"2024-05-01T13:10:00Z","FlagState":9,"TrackState":0,"RunId":12})"_s);
-    EXPECT_EQ(rig.model.LiveSessionInfo.FlagStartTime, 1.0);
+    EXPECT_EQ(rig.model.LiveSessionInfo.TrackStatus, u"G"_s);
+    EXPECT_EQ(rig.model.LiveSessionInfo.PrevTrackStatus, u"Y"_s);
+    EXPECT_DOUBLE_EQ(rig.model.LiveSessionInfo.FlagStartTime, 4200.0);
+    // The yellow that ended there counts from its start (moved to 1 s above) to 4,200 s.
+    EXPECT_DOUBLE_EQ(rig.model.LiveSessionInfo.YellowTime, 4199.0);
+    EXPECT_EQ(rig.model.LiveSessionInfo.NumYellows, 0);
     EXPECT_EQ(flagTimes(), (QStringList {u"Yellow/13:02:00/330"_s, u"UNKNOWN/13:10:00/0"_s}));
-    EXPECT_EQ(periods(), (QStringList {u"Yellow#1"_s, u"UNKNOWN#2"_s}));
+    EXPECT_EQ(periods(), (QStringList {u"Y#1"_s, u"U#2"_s}));
     EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
 }
 
 TEST_F(TavrinFlagTest, ANewPeriodTakesTheSessionStatistics)
 {
     TSessionInfo &info = rig.model.LiveSessionInfo;
+    info.TrackStatus = u"G"_s; // the period goes on: no accumulator changes
     info.TimeUnit = 10;
     info.GreenTime = 75.5;
     info.GreenLaps = 12;
@@ -105,7 +112,8 @@ TEST_F(TavrinFlagTest, ANewPeriodTakesTheSessionStatistics)
 
     ASSERT_EQ(rig.model.FlagPeriods.length(), 1);
     const TFlagInfo &p = rig.model.FlagPeriods[0];
-    EXPECT_EQ(p.TrackStatus, u"Green"_s);
+    EXPECT_EQ(p.TrackStatus, u"G"_s);
+    EXPECT_EQ(p.StartElapsed, 18000000); // 30 minutes in tenths of milliseconds
     EXPECT_EQ(p.GreenTime, 755000);
     EXPECT_EQ(p.GreenLaps, 12);
     EXPECT_EQ(p.YellowTime, 300000);
@@ -142,7 +150,7 @@ TEST_F(TavrinFlagTest, AFailedFlagTimesRowAddsNoPeriod)
     ASSERT_TRUE(db.exec(u"ALTER TABLE FlagTimesAway RENAME TO FlagTimes"_s));
     flag(open);
     flag(uR"({"Id":"p","FlagEndTime":"2024-05-01T13:05:30Z","RunId":12})"_s);
-    EXPECT_EQ(periods(), QStringList {u"Red#1"_s});
+    EXPECT_EQ(periods(), QStringList {u"R#1"_s});
     EXPECT_EQ(flagTimes(), QStringList {u"Red/13:00:00/330"_s});
 }
 

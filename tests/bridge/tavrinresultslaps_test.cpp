@@ -7,6 +7,7 @@
 #include "support/eventwait.h"
 
 #include "bridge/tavrinresultslaps.h"
+#include "model/lapchart.h"
 #include "model/sessionmodel.h"
 
 #include <gtest/gtest.h>
@@ -239,11 +240,15 @@ TEST_F(TavrinResultsLapsTest, LapChartOnlyInRacesAndTheLeaderSetsTheSessionValue
     EXPECT_TRUE(model.LapChartPositions.isEmpty());
 
     c.Rank = 1;
+    model.LiveSessionInfo.StartTime = 46800000;
+    model.LiveSessionInfo.TODOffset = 500;
     TavrinResultsLapChart(model, 0);
     ASSERT_EQ(model.LapChartPositions.length(), 3);
     ASSERT_EQ(model.LapChartPositions[2].length(), 2);
     EXPECT_EQ(model.LapChartPositions[2][1].CarNumber, u"1"_s);
     EXPECT_EQ(model.LapChartPositions[2][1].ElapsedTime, 181000);
+    // The lap's time of day where the chart readers (caution bands by time of day) look.
+    EXPECT_EQ(LapInfoTimeOfDay(model.LapChartPositions[2][1]), 181000 + 46800000 + 500);
     EXPECT_EQ(model.LiveSessionInfo.LeaderCurrentLap, 3);
     EXPECT_EQ(model.LiveSessionInfo.LeaderNumber, u"1"_s);
     ASSERT_EQ(model.LapLeaderList.length(), 3);
@@ -336,6 +341,26 @@ TEST_F(TavrinResultsLapsTest, ReferenceLapFromLapTwoWithOverTwoSections)
         EXPECT_EQ(c.RollingLap.Lap == k.laps, k.taken) << k.name;
         EXPECT_EQ(model.GreenRollingLap.SectionTimes.length(), k.taken ? k.sections : 0) << k.name;
     }
+}
+
+// The rolling lap starts as a copy of a lap; the rolling averages written into it later must
+// not change the lap's own section times.
+TEST_F(TavrinResultsLapsTest, TheRollingLapKeepsItsOwnSectionTimes)
+{
+    laps(0, {0, 90000, 91000}, u"GGG"_s);
+    TCompetitorInfo &c = car();
+    c.Laps = 2;
+    c.FastLap = 1;
+    c.Rank = 1;
+    c.LapTime = 91000;
+    c.LapList[2].SectionTimes.setLength(3);
+    for (int i = 0; i < 3; ++i)
+        c.LapList[2].SectionTimes[i].SectionTime = 30000 + 1000 * i;
+    TavrinResultsActiveRun(model, 0, {});
+    ASSERT_EQ(c.RollingLap.Lap, 2);
+    c.RollingLap.SectionTimes[1].SectionTime = 27000;
+    EXPECT_EQ(c.LapList[2].SectionTimes[1].SectionTime, 31000);
+    EXPECT_EQ(model.GreenRollingLap.SectionTimes[1].SectionTime, 31000);
 }
 
 TEST_F(TavrinResultsLapsTest, SessionRowValues)

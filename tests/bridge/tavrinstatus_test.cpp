@@ -49,6 +49,8 @@ TEST_P(TavrinProgressPanelTest, ShowsTheAnnouncedProgress)
 
 INSTANTIATE_TEST_SUITE_P(Collections, TavrinProgressPanelTest,
     testing::Values(ProgressCase {"Lap", 10, 20, "Lap(50% 10/20)"},
+        // Live laps after the transfer: its progress stays at its end.
+        ProgressCase {"Lap", 199, 18, "Lap(100% 18/18)"},
         ProgressCase {"Weather", 10, 40, "Weather(10/40 25%)"},
         ProgressCase {"SectionTime", 1, 3, "SectionTime(33% 1/3)"},
         ProgressCase {"LineCrossing", 7, 0, "LineCrossing"}, // nothing announced

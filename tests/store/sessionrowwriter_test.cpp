@@ -93,18 +93,20 @@ TEST_F(SessionRowWriterTest, LastFlagTimesRowGetsOnlyTheColumnsGiven)
 }
 
 // A flag period's row is keyed by its start: the closing message of a period edits the row its
-// opening message inserted, and only the three period columns are written.
+// opening message inserted; the period columns are written, and a new row also takes where the
+// period began and its leader.
 TEST_F(SessionRowWriterTest, FlagPeriodRowIsFoundByItsStartTime)
 {
     OpenSessionDatabase(m_db, u"Race.db"_s, true);
     const double start = 45486.5416666667; // 13:00:00
-    const std::optional<qint64> first = m_writer.writeFlagPeriodRow({u"Green"_s, start, 0.0});
+    const std::optional<qint64> first
+        = m_writer.writeFlagPeriodRow({u"Green"_s, start, 0.0, 36000, u"7"_s, 3});
     ASSERT_TRUE(first.has_value());
     const std::optional<qint64> second
-        = m_writer.writeFlagPeriodRow({u"Yellow"_s, start + 0.01, 0.0});
+        = m_writer.writeFlagPeriodRow({u"Yellow"_s, start + 0.01, 0.0, {}, {}, {}});
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(*first, *second);
-    EXPECT_FALSE(m_writer.writeFlagPeriodRow({u"Green"_s, start, 330.0}).has_value());
+    EXPECT_FALSE(m_writer.writeFlagPeriodRow({u"Green"_s, start, 330.0, 1, u"9"_s, 9}).has_value());
 
     TableCursor table = m_db.openTable(u"FlagTimes"_s);
     ASSERT_EQ(table.recordCount(), 2);
@@ -114,6 +116,9 @@ TEST_F(SessionRowWriterTest, FlagPeriodRowIsFoundByItsStartTime)
     EXPECT_DOUBLE_EQ(table.value(u"TOD"_s).toDouble(), start);
     EXPECT_DOUBLE_EQ(table.value(u"Duration"_s).toDouble(), 330.0);
     EXPECT_TRUE(table.value(u"GreenTime"_s).isNull());
+    EXPECT_DOUBLE_EQ(table.value(u"ElapsedTime"_s).toDouble(), 36000.0);
+    EXPECT_EQ(table.value(u"Leader"_s).toString(), u"7"_s);
+    EXPECT_EQ(table.value(u"LeaderLap"_s).toInt(), 3);
     ASSERT_TRUE(table.next());
     EXPECT_EQ(table.value(u"IDX"_s).toLongLong(), *second);
     EXPECT_DOUBLE_EQ(table.value(u"Duration"_s).toDouble(), 0.0);

@@ -6,6 +6,8 @@
 #include "bridge/tavrinmodule.h"
 #include "bridge/tavrinreplay.h"
 #include "feed/displaytexts.h"
+#include "model/sessionmodel.h"
+#include "model/tracklookups.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
 #include "shell/mainmenus.h"
@@ -153,6 +155,40 @@ TEST_F(TavrinWindow, OpensFromTheMenuOnSettingsWithEveryNamedControlAndClosingOn
     EXPECT_FALSE(title.BridgeConnected);
 }
 
+// "Sort Track" rebuilds the track's timing model with the distances the sections give: a line
+// placed at 900 m that a half-mile section from the control line ends at moves to 804.672 m.
+TEST_F(TavrinWindow, SortTrackRecalculatesTheLineDistancesFromTheSections)
+{
+    SessionModel &model = m_window->session().model();
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        model.BlendLine.clear();
+        model.TrackData.TrackLength = 2.0;
+        model.TrackData.ControlLine = u"SF"_s;
+        model.TrackData.PitControlLine = u"SFP"_s;
+        model.LiveSessionInfo.TimeUnit = 1;
+        for (const auto &[name, metres] : {std::pair {u"SF"_s, 0.0}, std::pair {u"T1"_s, 900.0}}) {
+            TTimeLine line;
+            line.Name = name;
+            line.LapDistance = metres;
+            model.TrackData.TimeLines.append(line);
+        }
+        TSectionData section;
+        section.Name = u"S1"_s;
+        section.Length = 0.5;
+        section.StartLine = u"SF"_s;
+        section.EndLine = u"T1"_s;
+        section.StartDistance = -1.0;
+        section.EndDistance = -1.0;
+        model.TrackData.SectionList.append(section);
+    }
+    control<QAction>(u"mnuSortTrack"_s)->trigger();
+    const QMutexLocker lock(&m_window->session().input().InputLock);
+    const int32_t t1 = FindOrAddTimeLine(model, u"T1"_s, false);
+    ASSERT_GE(t1, 0);
+    EXPECT_DOUBLE_EQ(model.TrackData.TimeLines[t1].LapDistance, 804.672);
+}
+
 TEST_F(TavrinWindow, SettingsRoundTripWithoutThePasswordAndWithoutRunningHandlers)
 {
     auto *bridgeBox = control<QCheckBox>(u"ckTavrinBridge"_s);
@@ -183,8 +219,11 @@ TEST_F(TavrinWindow, SettingsRoundTripWithoutThePasswordAndWithoutRunningHandler
     stop();
     start();
     EXPECT_TRUE(control<QCheckBox>(u"ckTavrinBridge"_s)->isChecked());
-    // Restored without its click: the address stays editable until the bridge connects.
+    // Restored without its click: the address stays editable until the bridge connects, and
+    // the bridge is wanted, so the status timer's retry connects it.
     EXPECT_TRUE(control<QLineEdit>(u"edtBridgeAddress"_s)->isEnabled());
+    EXPECT_TRUE(m_module->client().checked(0));
+    EXPECT_FALSE(m_module->client().checked(1));
     EXPECT_FALSE(control<QCheckBox>(u"ckLiveRun"_s)->isChecked());
     EXPECT_FALSE(m_module->overrideRun);
     EXPECT_FALSE(control<QAction>(u"mnuMultiThread"_s)->isChecked());

@@ -190,6 +190,15 @@ struct Event
     }
 };
 
+// The gaps of a car's latest lap, as its completed-lap record states them (ms, laps).
+struct ResultGaps
+{
+    int64_t behindLeader = 0;
+    int32_t lapsBehind = 0;
+    int64_t behindAhead = 0;
+    int32_t lapsBehindAhead = 0;
+};
+
 class Generator
 {
 public:
@@ -230,7 +239,7 @@ private:
     void object(int64_t time, const char *type, const QJsonObject &members);
     void bridgeReference();
     void bridgeFlag(char status, int64_t time);
-    QJsonObject results(size_t index, int64_t time) const;
+    QJsonObject results(size_t index, int64_t time, const ResultGaps &gaps = {}) const;
     // Bridge times: elapsed time as "h:mm:ss.zzz", the time of day as 100 ns ticks since 1970 and
     // as a date-time text.
     static QString elapsedText(int64_t ms)
@@ -459,10 +468,11 @@ void Generator::bridgeFlag(char status, int64_t time)
     object(time, "Flag", m_openFlag);
 }
 
-QJsonObject Generator::results(size_t index, int64_t time) const
+QJsonObject Generator::results(size_t index, int64_t time, const ResultGaps &gaps) const
 {
     const CarRun &car = m_cars[index];
     const int32_t id = int32_t(index) + 1;
+    const int32_t stops = int32_t(car.out.pitLaps.size());
     return {{u"Id"_s, id}, {u"RunId"_s, BridgeRunId},
         {u"CarNo"_s, QString::fromLatin1(car.out.number)},
         {u"Transponder"_s, QJsonArray {car.out.transponder}},
@@ -475,7 +485,16 @@ QJsonObject Generator::results(size_t index, int64_t time) const
         {u"BestLap"_s,
             QJsonObject {{u"Time"_s, qint64(car.best) * 1000}, {u"Number"_s, car.bestLap}}},
         {u"LastLap"_s, QJsonObject {{u"Time"_s, qint64(car.lastLapTime) * 1000}}},
-        {u"TotalTime"_s, qint64(time) * 1000}};
+        {u"TotalTime"_s, qint64(time) * 1000},
+        {u"Diff"_s,
+            QJsonObject {
+                {u"Time"_s, qint64(gaps.behindLeader) * 1000}, {u"Laps"_s, gaps.lapsBehind}}},
+        {u"Gap"_s,
+            QJsonObject {
+                {u"Time"_s, qint64(gaps.behindAhead) * 1000}, {u"Laps"_s, gaps.lapsBehindAhead}}},
+        {u"PitStops"_s,
+            QJsonObject {
+                {u"Total"_s, stops}, {u"PitLastLap"_s, stops > 0 ? car.out.pitLaps.back() : 0}}}};
 }
 
 void Generator::makeCars()
@@ -880,9 +899,10 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
     }
     if (ledLap)
         standings();
-    object(time, "Results", results(index, time));
+    const ResultGaps gaps {behindLeader, lapsBehind, behindAhead, lapsBehindAhead};
+    object(time, "Results", results(index, time, gaps));
     if (m_options.awkwardBridge && index == 1 && lap == 1)
-        object(time, "Results", results(index, time));
+        object(time, "Results", results(index, time, gaps));
 
     car.lapPace = car.paceMs * (LapParts + m_random.spread(40) + std::min(car.lapsSincePit, 40) * 3)
         / LapParts;
