@@ -56,7 +56,7 @@ public:
     // track, the laps to go and the caption are left as they are. False while a restore or a
     // parse pass holds the input.
     bool startStored(double startDateTime, Reporting reporting = {});
-    bool running() const { return m_thread.joinable(); }
+    bool running() const { return m_thread.joinable() || m_trial; }
     void cancel() { m_abort = true; }
 
     // The outcome of the last restore, once it has finished (tests wait for it).
@@ -66,6 +66,8 @@ private:
     void launch(double startDateTime, bool storedSession);
     void showProgress(const RestoreProgress &progress);
     void finish(RestoreResult result);
+    void switchToFile();
+    void endRun(RestoreResult result);
     void setCommandsEnabled(bool enabled);
 
     TfrmMain &m_window;
@@ -73,11 +75,13 @@ private:
     std::atomic<bool> m_abort {false};
     QPointer<QProgressDialog> m_progress;
     QString m_file;
+    QString m_titleBefore; // the caption a failed or cancelled trial gives back
     bool m_intakePaused = false;
     std::vector<QPointer<QAction>> m_disabled; // the commands this restore switched off
     std::optional<RestoreResult> m_lastResult;
     Reporting m_reporting;
     bool m_storedSession = false; // a session of the open database: no end steps of a file restore
+    bool m_trial = false; // the chosen file is being tried; nothing of the live session changed
 };
 
 } // namespace vantrel
