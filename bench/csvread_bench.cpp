@@ -44,7 +44,7 @@ void BM_CsvReportRead(benchmark::State &state)
         QString error;
         const std::optional<QStringList> lines = ReadCsvReportFile(report, &error);
         if (!lines) {
-            state.SkipWithError(error.toStdString());
+            state.SkipWithError(error.toStdString().c_str());
             break;
         }
         benchmark::DoNotOptimize(lines->size());

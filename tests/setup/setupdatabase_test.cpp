@@ -505,7 +505,7 @@ TEST_F(SetupDatabase, CustomQueryNeverHoldsTheWindows)
     runQuery(
         u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c"_s);
     tick.stop();
-    EXPECT_LT(longestGap, 100);
+    EXPECT_LT(longestGap, 100) << "the main thread was held up";
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().startsWith(u"The query was stopped: it ran longer than"_s))
         << messages.first().toStdString();
