@@ -262,7 +262,7 @@ TEST_F(CsvImport, SessionDetailStoresHeaderNamesAndStanding)
     EXPECT_EQ(c.Gap, u"+0.5"_s);
     EXPECT_EQ(c.ElapsedTime, 3600250);
     EXPECT_EQ(c.PitStops, 2);
-    EXPECT_EQ(c.Status, u"Running"_s);
+    EXPECT_EQ(c.Status, u"Active"_s) << "the program's word for a car in the race";
     EXPECT_EQ(c.EntrantPoints, 50);
     EXPECT_EQ(c.DriverPoints, 40);
     EXPECT_EQ(c.ChassisPoints, 30);
@@ -419,7 +419,7 @@ TEST_F(CsvImport, ResultsStoreTheStandingAndOneSessionRowPerCar)
     EXPECT_EQ(r.ElapsedTime, 163000);
     EXPECT_EQ(r.LapStatus, u"T"_s);
     EXPECT_EQ(r.LastPitLap, 2);
-    EXPECT_EQ(r.Status, u"Running"_s);
+    EXPECT_EQ(r.Status, u"Active"_s) << "the program's word for a car in the race";
     EXPECT_EQ(column(u"Session"_s, u"TOD"_s), QStringList {u"163000"_s});
 
     // A second run updates the row; a best lap beyond the laps leaves BestLap alone.

@@ -216,6 +216,13 @@ int32_t csvImportCar(CsvImportTarget &target, const QString &number)
     return FindOrAddCompetitor(target.model, number, -1, true, -1, -1, false, target.folders);
 }
 
+// The reports call a car that is still in the race "Running"; the program's word for it is
+// "Active", which the results grids show the gaps of. Any other status stays as written.
+QString csvImportStatus(const QString &status)
+{
+    return status == u"Running"_s ? u"Active"_s : csvImportCapped(status);
+}
+
 QString csvImportEngine(const QString &equipment)
 {
     if (equipment.contains(u"/H/"_s))
@@ -602,7 +609,7 @@ QString ImportSessionDetail(CsvImportTarget &target, const QString &line)
     guard.take(text(22), car.Gap, v[22]);
     guard.take(time(23), car.ElapsedTime, v[23]);
     guard.take(integer(24), car.PitStops, v[24]);
-    guard.take(text(25), car.Status, v[25]);
+    guard.take(std::optional<QString>(csvImportStatus(v[25])), car.Status, v[25]);
     guard.take(integer(26), car.EntrantPoints, v[26]);
     guard.take(integer(27), car.DriverPoints, v[27]);
     guard.take(integer(28), car.ChassisPoints, v[28]);
@@ -705,7 +712,7 @@ QString ImportResults(CsvImportTarget &target, const QString &line)
         car.BestLap = car.LapList[car.FastLap];
     car.Diff = csvImportCapped(v[7]);
     car.Gap = csvImportCapped(v[8]);
-    car.Status = csvImportCapped(v[16]);
+    car.Status = csvImportStatus(v[16]);
     if (car.Laps >= 0 && car.Laps < car.LapList.length()) {
         const TLapTimes &lap = car.LapList[car.Laps];
         car.LapTime = lap.LapTime;
