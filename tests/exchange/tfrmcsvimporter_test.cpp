@@ -644,6 +644,10 @@ TEST_F(CsvImporterWindow, ProcessedReportsAppliedGiveTheSessionTablesInItsOwnDat
         const QMutexLocker lock(&m_window->session().input().InputLock);
         for (int32_t car = 0; car < model().LiveCompetitors.length(); ++car)
             EXPECT_EQ(model().LiveCompetitors[car].Status, u"Active"_s);
+        // The last lap's driver names the car once, as the pit windows show it in full.
+        const TCompetitorInfo &ann
+            = model().LiveCompetitors[FindOrAddCompetitor(model(), u"7"_s, -1, false)];
+        EXPECT_EQ(ann.FirstName + u' ' + ann.LastName, u"Ann Lee"_s);
     }
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_csvimporter_endtoend.png"_s));
 }
