@@ -299,8 +299,11 @@ void SetupDatabaseTab::buildCustom(QWidget *page)
     m_edtCustomQuery->installEventFilter(this);
     m_labCustomQuery->installEventFilter(this);
     connect(m_edtCustomQuery, &QLineEdit::editingFinished, this, [this] {
-        // Closing the program takes the focus too: that is no leaving of the box.
-        if (m_main.isVisible() && m_setup.isVisible())
+        // Closing the program takes the focus too: that is no leaving of the box. Nor is the
+        // message box of the statement just run: a statement that changes rows must not run
+        // twice because its answer took the focus.
+        if (m_main.isVisible() && m_setup.isVisible()
+            && m_edtCustomQuery->text() != m_customStatementText)
             UpdateCustomQuery();
     });
     connect(m_dbgCustomQuery, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -533,6 +536,7 @@ void SetupDatabaseTab::UpdateCustomQuery()
     TimeCardQueryLimits limits;
     limits.maxCells = CustomStatementMaxCells;
     m_customNavigator->setRunning(true);
+    m_customStatementText = m_edtCustomQuery->text();
     m_statementRunner->startStatement(
         db, m_edtCustomQuery->text(),
         [this](const TimeCardQueryOutcome &outcome) { customStatementDone(outcome); }, limits);

@@ -125,6 +125,7 @@ private:
     QString m_selectedTableName; // as the database spells it
     CustomQueryRows *m_customQuery = nullptr;
     TimeCardQueryRunner *m_statementRunner = nullptr;
+    QString m_customStatementText; // the text last run: leaving the box runs only another one
 };
 
 } // namespace vantrel

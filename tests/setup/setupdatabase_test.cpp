@@ -479,6 +479,10 @@ TEST_F(SetupDatabase, CustomQueryShowsRowsTellsChangesAndKeepsTheTextOnFailure)
     messages.clear();
     runQuery(u"UPDATE Session SET Number = Number"_s);
     EXPECT_EQ(messages, QStringList {QString::number(cars) + u" rows changed."_s});
+    // Its answer takes the focus out of the box: the statement does not run again.
+    emit setup->findChild<QLineEdit *>(u"edtCustomQuery"_s)->editingFinished();
+    EXPECT_FALSE(tab->customStatementRunning());
+    EXPECT_EQ(messages.size(), 1);
     messages.clear();
     runQuery(u"DELETE FROM Session"_s);
     EXPECT_EQ(messages, QStringList {QString::number(cars) + u" rows changed."_s});
