@@ -75,8 +75,8 @@ RestoreOptions LiveSession::restoreOptions(
     return options;
 }
 
-RestoreResult LiveSession::tryRestore(
-    const QString &fileName, const std::atomic<bool> *abort, RestoreProgressCallback progress)
+RestoreResult LiveSession::tryRestore(const QString &fileName, double startDateTime,
+    const std::atomic<bool> *abort, RestoreProgressCallback progress)
 {
     static std::atomic<quint64> s_serial {0};
     const QString name = u"vantrel_tryrestore_"_s + QString::number(++s_serial);
@@ -90,7 +90,7 @@ RestoreResult LiveSession::tryRestore(
         } else if (const QString damage = SessionFileDamage(db); !damage.isEmpty()) {
             result.error = u"the file is damaged: "_s + damage;
         } else {
-            RestoreOptions options = restoreOptions(0, abort, std::move(progress));
+            RestoreOptions options = restoreOptions(startDateTime, abort, std::move(progress));
             options.databaseFile = fileName;
             options.modelLock = nullptr; // the trial model is this thread's alone
             const auto trial = std::make_unique<SessionModel>();

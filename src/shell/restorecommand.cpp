@@ -10,6 +10,7 @@
 #include "store/sessionmerge.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QProgressDialog>
 
 #include <algorithm>
@@ -107,10 +108,19 @@ void RestoreCommand::switchToFile()
 
 bool RestoreCommand::startStored(double startDateTime, Reporting reporting)
 {
-    if (running() || !m_window.session().beginStoredRestore())
+    LiveSession &session = m_window.session();
+    if (running() || session.processor().inputBusy().isSet())
         return false;
-    m_file = m_window.session().sessionDatabaseFile();
+    m_file = session.sessionDatabaseFile();
     m_reporting = std::move(reporting);
+    m_startDateTime = startDateTime;
+    // The field is emptied only once the session has been read whole from the file; a database
+    // held in memory has no file to try and is restored at once.
+    m_trial = QFileInfo(m_file).isFile();
+    if (!m_trial && !session.beginStoredRestore()) {
+        m_reporting = {};
+        return false;
+    }
     launch(startDateTime, true);
     return true;
 }
@@ -147,7 +157,7 @@ void RestoreCommand::launch(double startDateTime, bool storedSession)
         try {
             // The trial reads the chosen file on a connection of its own into a model of its own:
             // the live session and its database are switched only once it has completed.
-            result = trial ? session.tryRestore(file, &m_abort, progress)
+            result = trial ? session.tryRestore(file, startDateTime, &m_abort, progress)
                            : session.restoreOpenedSession(startDateTime, &m_abort, progress);
         } catch (const std::exception &error) {
             result.error = QString::fromLocal8Bit(error.what());
@@ -177,12 +187,21 @@ void RestoreCommand::finish(RestoreResult result)
     if (m_trial) {
         m_trial = false;
         if (result.completed && !result.cancelled && !m_abort) {
-            switchToFile();
+            if (!m_storedSession) {
+                switchToFile();
+            } else if (m_window.session().beginStoredRestore()) {
+                launch(m_startDateTime, true);
+            } else {
+                RestoreResult refused;
+                refused.error = u"the feed was being decoded. Try again."_s;
+                endRun(std::move(refused));
+            }
             return;
         }
         // The live session and its database are as they were: nothing to finish.
         result.completed = false;
-        m_window.setWindowTitle(m_titleBefore);
+        if (!m_storedSession)
+            m_window.setWindowTitle(m_titleBefore);
     } else if (result.completed && !m_storedSession) {
         m_window.session().finishRestore(m_window.environment().title);
     }

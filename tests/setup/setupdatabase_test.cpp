@@ -427,6 +427,18 @@ TEST_F(SetupDatabase, DamagedSessionFilesAreNeitherMergedNorRestored)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().contains(u"table SectionLog could not be read after "_s))
         << messages.first().toStdString();
+
+    // Select Session on a session database damaged under the program keeps the field it had.
+    ASSERT_NE(zeroMiddleLeafPage(live, u"SectionLog"_s), 0u);
+    messages.clear();
+    tab->SelectSession();
+    ASSERT_TRUE(waitForRestore());
+    EXPECT_FALSE(m_window->restoreCommand().lastResult()->completed);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(u"table SectionLog could not be read after "_s))
+        << messages.first().toStdString();
+    EXPECT_EQ(modelShape(), shapeBefore);
+    EXPECT_EQ(restoreButton->text(), u"Restore Session"_s);
 }
 
 TEST_F(SetupDatabase, CustomQueryShowsRowsTellsChangesAndKeepsTheTextOnFailure)
