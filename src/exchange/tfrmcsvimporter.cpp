@@ -217,12 +217,14 @@ void TfrmCSVImporter::ProcessUnicode()
     if (QAction *connectItem = m_main.menus().item(u"mnuConnecttoTimingScoring"_s);
         connectItem && connectItem->isChecked())
         connectItem->trigger();
-    // A name typed into the file box is where the dialog starts.
+    // A name the user typed into the file box is where the dialog starts; the name the last run
+    // showed there leaves the dialog's own next name alone.
     if (const QString typed = edtFilename->text().trimmed();
-        !typed.isEmpty() && typed != m_dialogFileName) {
+        edtFilename->isModified() && !typed.isEmpty()) {
         m_dialogFileName = typed;
         if (const QFileInfo place(typed); place.isAbsolute())
             m_dialogFolder = place.absolutePath();
+        edtFilename->setModified(false);
     }
     const std::optional<QString> chosen = AskOpenFileName({m_dialogTitle,
         u"CSV File|*.csv|All Files|*.*"_s, QString(), m_dialogFileName, m_dialogFolder});

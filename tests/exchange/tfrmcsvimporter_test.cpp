@@ -188,12 +188,24 @@ TEST_F(CsvImporterWindow, ATypedFileNameIsWhereTheDialogStarts)
     window->show();
     QDir(m_dir.path()).mkpath(u"reports"_s);
     const QString typed = QDir(m_dir.path()).filePath(u"reports/Results-Detail.csv"_s);
-    child<QLineEdit>(u"edtFilename"_s)->setText(typed);
+    QTest::keyClicks(child<QLineEdit>(u"edtFilename"_s), typed);
     answer.reset(); // the user cancels the dialog
     child<QPushButton>(u"btnProcess"_s)->click();
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts[0].fileName, typed);
     EXPECT_EQ(prompts[0].folder, QDir(m_dir.path()).filePath(u"reports"_s));
+
+    // The name a run shows there is no typing: the dialog offers the next report's name.
+    const QString file = report(u"Race Session-Detail.csv"_s,
+        {u"EventName,TrackName,RunName,StartTime,RunType,No,LastName,TeamName,Equipment,License,"
+         u"StartPosition"_s,
+            u"Race,Speedway,Final,0,R,7,\"Lee, Ann\",Team A,X/H/,,2"_s});
+    process(file);
+    prompts.clear();
+    answer.reset();
+    child<QPushButton>(u"btnProcess"_s)->click();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(QFileInfo(prompts[0].fileName).fileName(), u"Race Sections-RawData.csv"_s);
 }
 
 TEST_F(CsvImporterWindow, SessionDetailClosesWithItsTextsAndRaceRankByRunType)
