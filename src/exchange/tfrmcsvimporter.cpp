@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -46,6 +47,10 @@ namespace {
 // Lines taken per slice: the progress caption changes every 100 lines, and the window answers
 // between slices.
 constexpr int64_t csvImporterSlice = 100;
+
+// The most lines the memo shows from the start and from the end of a long report.
+constexpr qsizetype CsvImporterMemoLines = 20000;
+constexpr qsizetype CsvImporterMemoTail = 2000;
 
 // Units of the import totals per slice (cars, rows, laps): a slice of the lap walk, which ranks
 // the field at every row, stays well under a tenth of a second on a full race.
@@ -212,6 +217,15 @@ void TfrmCSVImporter::ProcessUnicode()
     if (QAction *connectItem = m_main.menus().item(u"mnuConnecttoTimingScoring"_s);
         connectItem && connectItem->isChecked())
         connectItem->trigger();
+    // A name the user typed into the file box is where the dialog starts; the name the last run
+    // showed there leaves the dialog's own next name alone.
+    if (const QString typed = edtFilename->text().trimmed();
+        edtFilename->isModified() && !typed.isEmpty()) {
+        m_dialogFileName = typed;
+        if (const QFileInfo place(typed); place.isAbsolute())
+            m_dialogFolder = place.absolutePath();
+        edtFilename->setModified(false);
+    }
     const std::optional<QString> chosen = AskOpenFileName({m_dialogTitle,
         u"CSV File|*.csv|All Files|*.*"_s, QString(), m_dialogFileName, m_dialogFolder});
     if (!chosen)
@@ -223,9 +237,23 @@ void TfrmCSVImporter::ProcessUnicode()
     m_dialogFolder = QFileInfo(*chosen).absolutePath();
     m_main.settings().PlaybackPath = m_dialogFolder;
 
-    const std::optional<QStringList> lines = ReadCsvReportFile(*chosen);
+    // A large report takes a while to read: the reading shows its progress and can be
+    // cancelled. It touches no model, so the window may process events meanwhile.
+    QString readError;
+    std::optional<QStringList> lines;
+    {
+        QProgressDialog reading(
+            u"Reading "_s + QFileInfo(*chosen).fileName(), u"Cancel"_s, 0, 1000, this);
+        reading.setWindowTitle(u"CSV Importer"_s);
+        reading.setWindowModality(Qt::WindowModal);
+        reading.setMinimumDuration(500);
+        lines = ReadCsvReportFile(*chosen, &readError, [&reading](qint64 done, qint64 total) {
+            reading.setValue(int(done * 1000 / std::max<qint64>(total, 1)));
+            return !reading.wasCanceled();
+        });
+    }
     if (!lines) {
-        ShowUserMessage(UserMessageKind::Error, u"Cannot read "_s + *chosen);
+        ShowUserMessage(UserMessageKind::Error, readError);
         btnProcess->setEnabled(true);
         return;
     }
@@ -543,7 +571,17 @@ void TfrmCSVImporter::failRun(const QString &text)
 
 void TfrmCSVImporter::showMemo()
 {
-    mmoOutput->setPlainText(m_memoLines.join(u'\n'));
+    // The lines stay whole for the run; of a long report the memo shows the first lines and the
+    // last (where the run's messages go), so that its text and layout stay small.
+    if (m_memoLines.size() <= CsvImporterMemoLines + CsvImporterMemoTail) {
+        mmoOutput->setPlainText(m_memoLines.join(u'\n'));
+        return;
+    }
+    QStringList shown = m_memoLines.first(CsvImporterMemoLines);
+    shown << u"... %1 lines not shown"_s.arg(
+        m_memoLines.size() - CsvImporterMemoLines - CsvImporterMemoTail);
+    shown += m_memoLines.last(CsvImporterMemoTail);
+    mmoOutput->setPlainText(shown.join(u'\n'));
 }
 
 void AttachCsvImporter(TfrmMain &main, WindowRegistry &registry)

@@ -92,7 +92,16 @@ void SetImportedLapFields(SessionModel &model, TCompetitorInfo &car)
 {
     if (car.Laps <= 0 || car.Laps >= car.LapList.length())
         return;
-    car.LastName = car.LapList[car.Laps].Driver;
+    // The driver of the last lap names the car. The reports write "First Last" there: taken
+    // whole as the last name it would read "Ann Ann Lee" wherever the full name is shown, so it is
+    // parted at its first blank, as entry names are.
+    const QString driver = car.LapList[car.Laps].Driver.trimmed();
+    if (!driver.isEmpty()) {
+        const qsizetype blank = driver.indexOf(u' ');
+        car.FirstName = blank < 0 ? QString() : driver.left(blank);
+        car.LastName = blank < 0 ? driver : driver.mid(blank + 1).trimmed();
+        car.Driver = driver;
+    }
     car.OptimalLap.LapTime = ImportedIdealLapTime(model, car.OptimalLap);
     car.SortedLaps = car.LapList.copy();
     if (car.SortedLaps.isEmpty())

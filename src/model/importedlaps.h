@@ -33,9 +33,10 @@ int64_t ImportedIdealLapTime(const SessionModel &model, const TLapTimes &bestSec
 void MergeImportedBestSplits(SessionModel &model, TCompetitorInfo &car);
 
 // For a car whose Laps is positive and below the length of its lap list: the driver of its last
-// lap names the car (LastName), its optimal lap's time is summed, SortedLaps becomes its laps by
-// time, and FastLap/FastTime/BestLap and SecondBestLap/SecondBestTime the first two of them (a
-// lap without a time sorts last, so a single timed lap has lap 0 second). Other cars keep these.
+// lap names the car (FirstName and LastName, parted at its first blank, and Driver), its optimal
+// lap's time is summed, SortedLaps becomes its laps by time, and FastLap/FastTime/BestLap and
+// SecondBestLap/SecondBestTime the first two of them (a lap without a time sorts last, so a single
+// timed lap has lap 0 second). Other cars keep these.
 void SetImportedLapFields(SessionModel &model, TCompetitorInfo &car);
 
 // SessionBestSections' lap time becomes the session's ideal lap.

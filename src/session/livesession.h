@@ -275,6 +275,13 @@ public:
     // DatabaseError (the flag is let go). restoreOpenedSession then restores on any thread and
     // lets go of the flag at its end.
     bool openForRestore(const QString &fileName);
+    // The restore of fileName tried before anything switches: on a read-only connection of the
+    // calling thread, every row of the file is read (a damaged page fails here, naming the table)
+    // and the session that started at startDateTime (0: the newest) is restored into a model of
+    // its own, which is then dropped. Only a completed result lets the caller replace the live
+    // session; the live model, its database and the input-busy flag are left alone. Any thread.
+    RestoreResult tryRestore(const QString &fileName, double startDateTime = 0,
+        const std::atomic<bool> *abort = nullptr, RestoreProgressCallback progress = {});
     // The same first step for another session of the open database: takes the input-busy flag
     // and empties the field (main thread); false, with nothing changed, while it is held.
     bool beginStoredRestore();
@@ -418,6 +425,9 @@ private:
     QString sessionFileFolder(bool databaseFolderFirst) const;
     RecordHandlerSetup handlerSetup();
     void log(const QString &line) const;
+    // A restore's options from the settings, the folders and the track map in use.
+    RestoreOptions restoreOptions(
+        double startDateTime, const std::atomic<bool> *abort, RestoreProgressCallback progress);
 
     const LiveSessionNames m_names;
     UserPrompts &m_prompts;

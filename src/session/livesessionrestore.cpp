@@ -4,10 +4,13 @@
 #include "feed/inputbusyflag.h"
 #include "feed/livesessionevents.h"
 #include "model/lapstogo.h"
+#include "model/sessionmodel.h"
 #include "model/trackmodel.h"
 #include "store/sessiondatabase.h"
+#include "store/sessionmerge.h"
 
 #include <QMutexLocker>
+#include <QSqlDatabase>
 
 #include <utility>
 
@@ -48,12 +51,9 @@ bool LiveSession::beginStoredRestore()
     return true;
 }
 
-RestoreResult LiveSession::restoreOpenedSession(
+RestoreOptions LiveSession::restoreOptions(
     double startDateTime, const std::atomic<bool> *abort, RestoreProgressCallback progress)
 {
-    // Taken by restoreSession or openForRestore; let go on every way out.
-    const InputBusyScope busy(m_processor.inputBusy(), InputBusyScope::AlreadySet {});
-
     RestoreOptions options;
     options.startDateTime = startDateTime;
     options.abort = abort;
@@ -72,7 +72,43 @@ RestoreResult LiveSession::restoreOpenedSession(
         const QMutexLocker lock(&m_input.InputLock);
         options.trackContext.trackIniFile = trackIniFileName(m_model.TrackMapFile);
     }
+    return options;
+}
 
+RestoreResult LiveSession::tryRestore(const QString &fileName, double startDateTime,
+    const std::atomic<bool> *abort, RestoreProgressCallback progress)
+{
+    static std::atomic<quint64> s_serial {0};
+    const QString name = u"vantrel_tryrestore_"_s + QString::number(++s_serial);
+    RestoreResult result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(fileName);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (!db.open()) {
+            result.error = u"the file cannot be opened"_s;
+        } else if (const QString damage = SessionFileDamage(db); !damage.isEmpty()) {
+            result.error = u"the file is damaged: "_s + damage;
+        } else {
+            RestoreOptions options = restoreOptions(startDateTime, abort, std::move(progress));
+            options.databaseFile = fileName;
+            options.modelLock = nullptr; // the trial model is this thread's alone
+            const auto trial = std::make_unique<SessionModel>();
+            result = RestoreSession(*trial, db, options);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+RestoreResult LiveSession::restoreOpenedSession(
+    double startDateTime, const std::atomic<bool> *abort, RestoreProgressCallback progress)
+{
+    // Taken by restoreSession or openForRestore; let go on every way out.
+    const InputBusyScope busy(m_processor.inputBusy(), InputBusyScope::AlreadySet {});
+
+    const RestoreOptions options = restoreOptions(startDateTime, abort, std::move(progress));
     RestoreResult result = RestoreSession(m_model, m_database.connection(), options);
     for (const QString &line : std::as_const(result.log))
         log(line);

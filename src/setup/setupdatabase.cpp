@@ -4,9 +4,11 @@
 #include "setup/setupdatabase.h"
 
 #include "analysis/setup/setupdatabase.h"
+#include "analysis/timecard/timecardqueryrunner.h"
 #include "common/dbtools.h"
 #include "feed/inputbusyflag.h"
 #include "session/livesession.h"
+#include "setup/customqueryrows.h"
 #include "setup/tfrmsetup.h"
 #include "shell/gridcopy.h"
 #include "shell/mainwindow.h"
@@ -28,7 +30,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSqlError>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
@@ -144,7 +145,9 @@ DatabaseNavigator::DatabaseNavigator(const QString &name, QTableView *grid, QWid
     });
     connect(button(u"nbPost"_s), &QToolButton::clicked, this, [this] { post(); });
     connect(button(u"nbCancel"_s), &QToolButton::clicked, this, [this] {
-        if (m_table)
+        if (cancel)
+            cancel();
+        else if (m_table)
             m_table->revertAll();
     });
     connect(button(u"nbRefresh"_s), &QToolButton::clicked, this, [this] {
@@ -168,12 +171,17 @@ void DatabaseNavigator::attach(QSqlTableModel *table)
         b->setEnabled(table != nullptr);
 }
 
-void DatabaseNavigator::attach(QSqlQueryModel *query)
+void DatabaseNavigator::attach(QAbstractItemModel *rows)
 {
     m_table = nullptr;
-    m_model = query;
+    m_model = rows;
     for (const DatabaseNavigatorButton &kind : DatabaseNavigatorButtons)
-        button(QString::fromUtf16(kind.name))->setEnabled(query && !kind.editing);
+        button(QString::fromUtf16(kind.name))->setEnabled(rows && !kind.editing);
+}
+
+void DatabaseNavigator::setRunning(bool running)
+{
+    button(u"nbCancel"_s)->setEnabled(running || m_table);
 }
 
 void DatabaseNavigator::move(int row)
@@ -282,6 +290,8 @@ void SetupDatabaseTab::buildCustom(QWidget *page)
     m_dbgCustomQuery = databaseGrid(u"dbgCustomQuery"_s, page);
     m_customNavigator = new DatabaseNavigator(u"DBNavigatorCustom"_s, m_dbgCustomQuery, panel);
     m_customNavigator->refresh = [this] { UpdateCustomQuery(); };
+    m_customNavigator->cancel = [this] { cancelCustomStatement(); };
+    m_statementRunner = new TimeCardQueryRunner(this);
     panelLayout->addLayout(queryRow);
     panelLayout->addWidget(m_customNavigator);
     layout->addWidget(panel);
@@ -289,8 +299,11 @@ void SetupDatabaseTab::buildCustom(QWidget *page)
     m_edtCustomQuery->installEventFilter(this);
     m_labCustomQuery->installEventFilter(this);
     connect(m_edtCustomQuery, &QLineEdit::editingFinished, this, [this] {
-        // Closing the program takes the focus too: that is no leaving of the box.
-        if (m_main.isVisible() && m_setup.isVisible())
+        // Closing the program takes the focus too: that is no leaving of the box. Nor is the
+        // message box of the statement just run: a statement that changes rows must not run
+        // twice because its answer took the focus.
+        if (m_main.isVisible() && m_setup.isVisible()
+            && m_edtCustomQuery->text() != m_customStatementText)
             UpdateCustomQuery();
     });
     connect(m_dbgCustomQuery, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -482,15 +495,16 @@ void SetupDatabaseTab::cbxTablesChange()
 void SetupDatabaseTab::releaseViews()
 {
     m_tableNavigator->attach(static_cast<QSqlTableModel *>(nullptr));
-    m_customNavigator->attach(static_cast<QSqlQueryModel *>(nullptr));
+    m_customNavigator->attach(static_cast<QAbstractItemModel *>(nullptr));
     m_dbgSelectedTable->setModel(nullptr);
     m_dbgCustomQuery->setModel(nullptr);
     delete m_selectedTable;
     m_selectedTable = nullptr;
     m_selectedTableName.clear();
+    // The statement's own connection is a clone of the session connection: it ends here too.
+    m_statementRunner->cancel();
     delete m_customQuery;
     m_customQuery = nullptr;
-    m_customConnection = QSqlDatabase();
 }
 
 void TfrmSetup::releaseDatabaseViews()
@@ -509,27 +523,65 @@ bool SetupDatabaseTab::edtCustomQueryKeyDown(int key)
 void SetupDatabaseTab::UpdateCustomQuery()
 {
     if (!m_customQuery) {
-        m_customQuery = new QSqlQueryModel(this);
+        m_customQuery = new CustomQueryRows(this);
         m_dbgCustomQuery->setModel(m_customQuery);
         m_customNavigator->attach(m_customQuery);
     }
-    m_customQuery->clear();
+    m_customQuery->setRows({});
     const QSqlDatabase db = databaseConnection(m_main);
     if (!db.isValid())
         return;
-    m_customConnection = db;
-    CustomQueryResult result = RunCustomQuery(db, m_edtCustomQuery->text());
-    if (result.outcome == CustomQueryOutcome::Rows) {
-        m_customQuery->setQuery(std::move(result.query));
+    // On a connection and thread of its own, with a deadline and a cap on what it returns, so
+    // that no statement can hold the windows; Cancel on the navigator stops it.
+    TimeCardQueryLimits limits;
+    limits.maxCells = CustomStatementMaxCells;
+    m_customNavigator->setRunning(true);
+    m_customStatementText = m_edtCustomQuery->text();
+    m_statementRunner->startStatement(
+        db, m_edtCustomQuery->text(),
+        [this](const TimeCardQueryOutcome &outcome) { customStatementDone(outcome); }, limits);
+}
+
+void SetupDatabaseTab::customStatementDone(const TimeCardQueryOutcome &outcome)
+{
+    m_customNavigator->setRunning(false);
+    if (outcome.rows && outcome.changedRows >= 0) {
+        ShowUserMessage(
+            UserMessageKind::Information, CustomStatementChangedText(outcome.changedRows));
+        return;
+    }
+    if (outcome.rows) {
+        m_customQuery->setRows(*outcome.rows);
         for (int column = 0; column < m_customQuery->columnCount(); ++column)
             m_dbgCustomQuery->setColumnHidden(column, false);
         return;
     }
-    if (result.outcome == CustomQueryOutcome::Executed)
-        return;
-    ShowUserMessage(UserMessageKind::Error, CustomQueryMessage(result.outcome));
+    QString message = outcome.error;
+    if (!outcome.limitHit) {
+        const CustomQueryOutcome failed = CustomQueryReadsRows(outcome.sql)
+            ? CustomQueryOutcome::OpenFailed
+            : CustomQueryOutcome::ExecuteFailed;
+        message = CustomQueryMessage(failed) + u"\n"_s + outcome.error;
+    }
+    ShowUserMessage(UserMessageKind::Error, message);
     if (m_edtCustomQuery->isVisible())
         m_edtCustomQuery->setFocus();
+}
+
+QAbstractItemModel *SetupDatabaseTab::customQuery() const
+{
+    return m_customQuery;
+}
+
+bool SetupDatabaseTab::customStatementRunning() const
+{
+    return m_statementRunner->running();
+}
+
+void SetupDatabaseTab::cancelCustomStatement()
+{
+    m_statementRunner->cancel();
+    m_customNavigator->setRunning(false);
 }
 
 // --- Popup ---------------------------------------------------------------------------------------

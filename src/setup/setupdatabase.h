@@ -15,7 +15,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QSqlQueryModel;
 class QSqlTableModel;
 class QTabWidget;
 class QTableView;
@@ -23,8 +22,11 @@ class QToolButton;
 
 namespace vantrel {
 
+class CustomQueryRows;
 class TfrmMain;
 class TfrmSetup;
+class TimeCardQueryRunner;
+struct TimeCardQueryOutcome;
 
 // A record navigator over a grid: move to the first, previous, next and last record, and, over an
 // editable table, insert, delete, edit, post (write the pending changes), cancel them and
@@ -36,9 +38,13 @@ public:
 
     // The model the grid shows now; an editable one enables the editing buttons.
     void attach(QSqlTableModel *table);
-    void attach(QSqlQueryModel *query);
+    void attach(QAbstractItemModel *rows);
     // What Refresh runs; by default the table is read again.
     std::function<void()> refresh;
+    // What Cancel runs over rows that are not a table: the statement under way stops.
+    std::function<void()> cancel;
+    // Cancel is offered while a statement runs.
+    void setRunning(bool running);
 
     QToolButton *button(const QString &name) const;
 
@@ -84,7 +90,10 @@ public:
     void releaseViews();
     QMenu *popup() const { return m_ppmDatabase; }
     QSqlTableModel *selectedTable() const { return m_selectedTable; }
-    QSqlQueryModel *customQuery() const { return m_customQuery; }
+    QAbstractItemModel *customQuery() const;
+    // The statement of the custom query box is still running; Cancel stops it.
+    bool customStatementRunning() const;
+    void cancelCustomStatement();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -94,6 +103,7 @@ private:
     void buildCustom(QWidget *page);
     void setRestoreCaption(const QString &caption);
     void restoreEnded();
+    void customStatementDone(const TimeCardQueryOutcome &outcome);
 
     TfrmSetup &m_setup;
     TfrmMain &m_main;
@@ -113,10 +123,9 @@ private:
     QAction *m_mnuResizeGrid = nullptr;
     QSqlTableModel *m_selectedTable = nullptr;
     QString m_selectedTableName; // as the database spells it
-    QSqlQueryModel *m_customQuery = nullptr;
-    // The connection the shown rows were read on: held, so that when the session database
-    // closes it the statement is finished by its own driver rather than left dangling.
-    QSqlDatabase m_customConnection;
+    CustomQueryRows *m_customQuery = nullptr;
+    TimeCardQueryRunner *m_statementRunner = nullptr;
+    QString m_customStatementText; // the text last run: leaving the box runs only another one
 };
 
 } // namespace vantrel

@@ -422,7 +422,9 @@ void TfrmSetup::SaveTrackConfiguration()
         SessionModel &model = session.model();
         const TrackEditorSave saved
             = SaveTrackEditor(model, rows, fields, unit, model.LiveSessionInfo.Metric);
-        if (saved.badRow) {
+        if (saved.lengthOutOfRange) {
+            failure = TrackEditorLengthRangeText(fields.length, model.LiveSessionInfo.Metric);
+        } else if (saved.badRow) {
             const int r = *saved.badRow;
             failure = u"'"_s + rows[size_t(r)].length
                 + u"' is not a valid floating point value (row "_s + QString::number(r + 1)

@@ -10,6 +10,7 @@
 #include "store/sessionmerge.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QProgressDialog>
 
 #include <algorithm>
@@ -70,39 +71,56 @@ bool RestoreCommand::start(const QString &file, Reporting reporting)
             u"Session not restored: "_s + file + u" is not a session database ("_s + why + u")."_s);
         return false;
     }
+    m_file = file;
+    m_reporting = std::move(reporting);
+    m_titleBefore = m_window.windowTitle();
+    m_window.setWindowTitle(u"Restoring Session "_s + file);
+    m_trial = true;
+    launch(0, false);
+    return true;
+}
+
+void RestoreCommand::switchToFile()
+{
     LiveSession &session = m_window.session();
     // A replay would go on feeding the model that is being rebuilt.
     if (QAction *closeFile = m_window.menus().item(u"mnuCloseFile"_s);
         closeFile && closeFile->isEnabled())
         closeFile->trigger();
+    RestoreResult refused;
     try {
-        if (!session.openForRestore(file)) {
-            ShowUserMessage(UserMessageKind::Error,
-                u"Session not restored: the feed was being decoded. Try again."_s);
-            return false;
-        }
+        if (!session.openForRestore(m_file))
+            refused.error = u"the feed was being decoded. Try again."_s;
     } catch (const std::exception &error) {
-        ShowUserMessage(UserMessageKind::Error, u"Session not restored from "_s + file + u": "_s
-            + QString::fromLocal8Bit(error.what()));
-        return false;
+        refused.error = QString::fromLocal8Bit(error.what());
+    }
+    if (!refused.error.isEmpty()) {
+        endRun(std::move(refused));
+        return;
     }
     if (TInputThread *intake = session.inputThread()) {
         intake->suspend();
         m_intakePaused = true;
     }
-    m_file = file;
-    m_reporting = std::move(reporting);
-    m_window.setWindowTitle(u"Restoring Session "_s + file);
+    m_trial = false;
     launch(0, false);
-    return true;
 }
 
 bool RestoreCommand::startStored(double startDateTime, Reporting reporting)
 {
-    if (running() || !m_window.session().beginStoredRestore())
+    LiveSession &session = m_window.session();
+    if (running() || session.processor().inputBusy().isSet())
         return false;
-    m_file = m_window.session().sessionDatabaseFile();
+    m_file = session.sessionDatabaseFile();
     m_reporting = std::move(reporting);
+    m_startDateTime = startDateTime;
+    // The field is emptied only once the session has been read whole from the file; a database
+    // held in memory has no file to try and is restored at once.
+    m_trial = QFileInfo(m_file).isFile();
+    if (!m_trial && !session.beginStoredRestore()) {
+        m_reporting = {};
+        return false;
+    }
     launch(startDateTime, true);
     return true;
 }
@@ -113,9 +131,10 @@ void RestoreCommand::launch(double startDateTime, bool storedSession)
     m_storedSession = storedSession;
     m_abort = false;
     m_lastResult.reset();
-    setCommandsEnabled(false);
+    if (m_disabled.empty())
+        setCommandsEnabled(false);
 
-    if (!m_reporting.progress) {
+    if (!m_reporting.progress && !m_progress) {
         m_progress = new QProgressDialog(u"Loading Session \r\n"_s + RestoreDisplayName(m_file),
             u"Cancel"_s, 0, 100, &m_window);
         m_progress->setWindowTitle(u"Restore Session"_s);
@@ -127,19 +146,25 @@ void RestoreCommand::launch(double startDateTime, bool storedSession)
         m_progress->show();
     }
 
-    m_thread = std::thread([this, &session, startDateTime] {
+    const bool trial = m_trial;
+    const QString file = m_file;
+    m_thread = std::thread([this, &session, startDateTime, trial, file] {
         RestoreResult result;
+        const auto progress = [this](const RestoreProgress &report) {
+            postToThread(this, [this, report] { showProgress(report); });
+            return true;
+        };
         try {
-            result = session.restoreOpenedSession(
-                startDateTime, &m_abort, [this](const RestoreProgress &progress) {
-                    postToThread(this, [this, progress] { showProgress(progress); });
-                    return true;
-                });
+            // The trial reads the chosen file on a connection of its own into a model of its own:
+            // the live session and its database are switched only once it has completed.
+            result = trial ? session.tryRestore(file, startDateTime, &m_abort, progress)
+                           : session.restoreOpenedSession(startDateTime, &m_abort, progress);
         } catch (const std::exception &error) {
             result.error = QString::fromLocal8Bit(error.what());
         }
         // This thread's connection must not outlive it.
-        session.database().releaseThreadConnections();
+        if (!trial)
+            session.database().releaseThreadConnections();
         postToThread(this, [this, result] { finish(result); });
     });
 }
@@ -159,13 +184,36 @@ void RestoreCommand::finish(RestoreResult result)
     // A std::thread: the sanitizer sees this join itself, so it needs no hand-over note.
     if (m_thread.joinable())
         m_thread.join();
+    if (m_trial) {
+        m_trial = false;
+        if (result.completed && !result.cancelled && !m_abort) {
+            if (!m_storedSession) {
+                switchToFile();
+            } else if (m_window.session().beginStoredRestore()) {
+                launch(m_startDateTime, true);
+            } else {
+                RestoreResult refused;
+                refused.error = u"the feed was being decoded. Try again."_s;
+                endRun(std::move(refused));
+            }
+            return;
+        }
+        // The live session and its database are as they were: nothing to finish.
+        result.completed = false;
+        if (!m_storedSession)
+            m_window.setWindowTitle(m_titleBefore);
+    } else if (result.completed && !m_storedSession) {
+        m_window.session().finishRestore(m_window.environment().title);
+    }
+    endRun(std::move(result));
+}
+
+void RestoreCommand::endRun(RestoreResult result)
+{
     if (m_progress)
         m_progress->deleteLater();
     LiveSession &session = m_window.session();
-    if (result.completed) {
-        if (!m_storedSession)
-            session.finishRestore(m_window.environment().title);
-    } else {
+    if (!result.completed && !result.cancelled) {
         ShowUserMessage(UserMessageKind::Error,
             u"Session restore of "_s + m_file + u" ended early: "_s + result.error);
     }

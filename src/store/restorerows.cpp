@@ -55,6 +55,11 @@ RestoreRows RestoreRows::select(const QSqlDatabase &db, const QString &table,
             row << query.value(i);
         rows.m_rows.push_back(std::move(row));
     }
+    // next() answers false at a read error as at the end: the rest of the table would be lost.
+    if (query.lastError().isValid())
+        throw DatabaseError((u"Read "_s + table + u": stopped after "_s
+            + QString::number(rows.m_rows.size()) + u" rows: "_s + query.lastError().text())
+                                .toStdString());
     return rows;
 }
 

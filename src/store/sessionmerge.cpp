@@ -139,17 +139,61 @@ void databaseMergeTable(const QSqlDatabase &source, const QSqlDatabase &destinat
     QSqlQuery insert(destination);
     if (!insert.prepare(insertSql))
         throwDatabaseError(insertSql + u": "_s + insert.lastError().text());
+    int64_t copied = 0;
     while (rows.next()) {
         for (int i = 0; i < shared.size(); ++i)
             insert.bindValue(i, rows.value(i));
         if (!insert.exec())
             throwDatabaseError(u"Table "_s + table + u": "_s + insert.lastError().text());
-        ++report.rows;
+        ++copied;
     }
+    // next() answers false at the end of the rows and on a read error alike: a damaged page would
+    // otherwise pass for the table's end.
+    if (rows.lastError().isValid())
+        throwDatabaseError(u"Table "_s + table + u" could not be read after "_s
+            + QString::number(copied) + u" rows: "_s + rows.lastError().text());
+    report.rows += copied;
     report.mergedTables.append(table);
 }
 
 } // namespace
+
+QString SessionFileDamage(const QSqlDatabase &db)
+{
+    QStringList tables;
+    try {
+        tables = databaseMergeTables(db);
+    } catch (const DatabaseError &error) {
+        return QString::fromUtf8(error.what());
+    }
+    // Every row of every table, as a merge or a restore would read them: a damaged page shows
+    // as a step that fails part-way, which names the table and how far it got.
+    for (const QString &table : std::as_const(tables)) {
+        QSqlQuery rows(db);
+        rows.setForwardOnly(true);
+        if (!rows.exec(u"SELECT * FROM "_s + QuoteSqlIdentifier(table)))
+            return u"table "_s + table + u" could not be read: "_s + rows.lastError().text();
+        int64_t count = 0;
+        while (rows.next())
+            ++count;
+        if (rows.lastError().isValid())
+            return u"table "_s + table + u" could not be read after "_s + QString::number(count)
+                + u" rows: "_s + rows.lastError().text();
+    }
+    // Damage a scan of the rows does not meet: indexes, free pages, page links.
+    QSqlQuery check(db);
+    check.setForwardOnly(true);
+    if (!check.exec(u"PRAGMA quick_check(5)"_s))
+        return u"the integrity check failed: "_s + check.lastError().text();
+    QStringList problems;
+    while (check.next())
+        problems << check.value(0).toString();
+    if (check.lastError().isValid())
+        return u"the integrity check failed: "_s + check.lastError().text();
+    if (problems != QStringList {u"ok"_s})
+        return u"the integrity check found: "_s + problems.join(u"; "_s);
+    return {};
+}
 
 bool IsSessionDatabaseFile(const QString &file, QString *why)
 {
@@ -180,6 +224,9 @@ SessionMergeReport MergeSessionDatabase(const QSqlDatabase &destination, const Q
         throwDatabaseError(u"Could not open "_s + sourceFile + u": "_s + source.error());
     if (const QString why = databaseMergeCheck(source.db()); !why.isEmpty())
         throwDatabaseError(sourceFile + u" is not a session database: "_s + why);
+    // Nothing is appended from a file that cannot be read whole.
+    if (const QString damage = SessionFileDamage(source.db()); !damage.isEmpty())
+        throwDatabaseError(sourceFile + u" is damaged: "_s + damage);
 
     SessionMergeReport report;
     const QStringList tables = databaseMergeTables(source.db());

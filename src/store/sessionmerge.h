@@ -18,6 +18,11 @@ namespace vantrel {
 // writes there. Otherwise false, and why (when given) says what is wrong, for a message.
 bool IsSessionDatabaseFile(const QString &file, QString *why = nullptr);
 
+// Empty when every row of every table of db can be read and SQLite's quick check finds nothing
+// wrong; otherwise what is damaged, naming the table that stopped and after how many rows.
+// Reads the whole file: long for a large session.
+QString SessionFileDamage(const QSqlDatabase &db);
+
 struct SessionMergeReport
 {
     QStringList mergedTables; // in the source's own table order

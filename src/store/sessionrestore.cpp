@@ -15,6 +15,7 @@
 #include "platform/modellock.h"
 #include "store/restorephases.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -92,6 +93,8 @@ void restoreHeader(RestoreContext &context)
             && last.value(u"StartDateTime"_s).toDouble() == context.options.startDateTime)
             chosen = last;
     }
+    if (query.lastError().isValid())
+        throw DatabaseError((u"Read SessionInfo: "_s + query.lastError().text()).toStdString());
     query.finish();
     if (chosen.isEmpty())
         chosen = last;

@@ -161,6 +161,39 @@ TEST_F(CsvImport, ReportFilesOfEveryEncodingReadAlike)
     EXPECT_FALSE(ReadCsvReportFile(m_dir.filePath(u"missing.csv"_s)).has_value());
 }
 
+TEST_F(CsvImport, ReportReadingKeepsEveryLineBreakAndRefusesWhatItCannotHold)
+{
+    // Lone CR, CR LF and LF alike, an empty line kept, the last break giving no line.
+    EXPECT_EQ(ReadCsvReportFile(file(u"mixed.csv"_s, "H\r7,A\r\n\r\n8,B\n9,C\r\n")),
+        (QStringList {u"H"_s, u"7,A"_s, QString(), u"8,B"_s, u"9,C"_s}));
+
+    // A file past the limit is refused with a message, before it is read.
+    const QString huge = file(u"huge.csv"_s, "H\r\n");
+    ASSERT_TRUE(QFile::resize(huge, CsvReportMaxBytes + 1));
+    QString error;
+    EXPECT_FALSE(ReadCsvReportFile(huge, &error));
+    EXPECT_TRUE(error.endsWith(u" is too large to import: a report may have at most 256 MB."_s))
+        << error.toStdString();
+
+    // Progress comes about every megabyte, and answering false cancels the reading.
+    QByteArray lines;
+    while (lines.size() < 3 * 1024 * 1024)
+        lines += "7,Ann,Lee,SF,36000.123,0.456,False,1,41.234,Green,217.5\r\n";
+    const QString big = file(u"big.csv"_s, lines);
+    std::vector<qint64> seen;
+    const auto counted = ReadCsvReportFile(big, &error, [&seen, &lines](qint64 done, qint64 total) {
+        EXPECT_EQ(total, lines.size());
+        seen.push_back(done);
+        return true;
+    });
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted->size(), lines.count('\n'));
+    ASSERT_EQ(seen.size(), 2u); // after each whole megabyte but the last
+    EXPECT_GE(seen[0], 1024 * 1024);
+    EXPECT_FALSE(ReadCsvReportFile(big, &error, [](qint64, qint64) { return false; }));
+    EXPECT_TRUE(error.endsWith(u" was cancelled"_s)) << error.toStdString();
+}
+
 TEST(CsvImportProgress, CaptionEveryHundredLinesInTheLocale)
 {
     EXPECT_EQ(CsvImportProgressText(CsvReportKind::Passings, 100, 251),
@@ -229,7 +262,7 @@ TEST_F(CsvImport, SessionDetailStoresHeaderNamesAndStanding)
     EXPECT_EQ(c.Gap, u"+0.5"_s);
     EXPECT_EQ(c.ElapsedTime, 3600250);
     EXPECT_EQ(c.PitStops, 2);
-    EXPECT_EQ(c.Status, u"Running"_s);
+    EXPECT_EQ(c.Status, u"Active"_s) << "the program's word for a car in the race";
     EXPECT_EQ(c.EntrantPoints, 50);
     EXPECT_EQ(c.DriverPoints, 40);
     EXPECT_EQ(c.ChassisPoints, 30);
@@ -255,6 +288,46 @@ TEST_F(CsvImport, SessionDetailEngineLicenceAndAnEmptyStartPosition)
         EXPECT_EQ(c.Driver, u"Ann Lee"_s);
     }
     EXPECT_EQ(model.LiveSessionInfo.SessionCode, u"Q"_s);
+}
+
+// A line whose car number is no car number is refused with a message, and a standing cut by a
+// value that cannot be read says so; no car is made from the rest of a line.
+TEST_F(CsvImport, LinesWithoutACarNumberOrWithACutStandingAreReported)
+{
+    struct RefusedCase
+    {
+        QString (*writer)(CsvImportTarget &, const QString &);
+        QString line;
+        QString message;
+    };
+    const RefusedCase cases[] {
+        // A quote that is never closed: the number runs to the end of the line.
+        {ImportResults, u"3,\"9,Unclosed,Lee,Ann,Honda,1,5"_s,
+            u"Error processing Car Number:<9,Unclosed,Lee,Ann,Honda,1,5"_s},
+        // A name without quotes: the number runs to the end of the line.
+        {ImportSessionDetail, u"E,T,R1,0,R,8,Roe Bo,Team,DW12,,1,1,5"_s,
+            u"Error processing Car Number:<8,Roe Bo,Team,DW12,,1,1,5>"_s},
+        // A Session-Detail line read as Results-Detail: the venue stands where the number is.
+        {ImportResults, u"Grand Prix,Speedway,Race 1,12:00,R,7,\"Smith, John\",Team A"_s,
+            u"Error processing Car Number:<Speedway>"_s},
+        {ImportPassings, u"Zo Ann,Ann,Lee,SF,36000.1,0.5,False,1,41.2,Green,217"_s,
+            u"Error processing Car Number:<Zo Ann>"_s},
+    };
+    for (const RefusedCase &c : cases) {
+        const QString message = run(c.writer, c.line);
+        EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+        EXPECT_EQ(model.LiveCompetitors.length(), 0) << c.line.toStdString();
+    }
+
+    // A rank past 32 bits drops the rest of the standing, as before, and now says so.
+    EXPECT_EQ(run(ImportSessionDetail,
+                  u"E,T,R1,0,R,5,\"Lee, Ann\",Team,DW12,,3,99999999999,50,,85.5,210.5,12"_s),
+        u"Error processing value:<99999999999>, the rest of the line is not taken"_s);
+    EXPECT_EQ(car(u"5"_s).StartPosition, 3);
+    EXPECT_EQ(car(u"5"_s).Laps, 0);
+    EXPECT_EQ(run(ImportResults, u"1,12,Lee,Ann,Honda,x3,2"_s),
+        u"Error processing value:<x3>, the rest of the line is not taken"_s);
+    EXPECT_EQ(car(u"12"_s).Rank, 0);
 }
 
 TEST_F(CsvImport, PassingsFillCrossingsPitStopsAndRows)
@@ -346,7 +419,7 @@ TEST_F(CsvImport, ResultsStoreTheStandingAndOneSessionRowPerCar)
     EXPECT_EQ(r.ElapsedTime, 163000);
     EXPECT_EQ(r.LapStatus, u"T"_s);
     EXPECT_EQ(r.LastPitLap, 2);
-    EXPECT_EQ(r.Status, u"Running"_s);
+    EXPECT_EQ(r.Status, u"Active"_s) << "the program's word for a car in the race";
     EXPECT_EQ(column(u"Session"_s, u"TOD"_s), QStringList {u"163000"_s});
 
     // A second run updates the row; a best lap beyond the laps leaves BestLap alone.

@@ -1,10 +1,12 @@
 #include "analysis/setup/setupdatabase.h"
+#include "analysis/timecard/timecardquery.h"
 
 #include "store/sessiondatabase.h"
 #include "store/tablecursor.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -41,45 +43,99 @@ protected:
     SessionDatabase m_db {u"vantrel"_s};
 };
 
-TEST_F(CustomQuery, RowsAreShownWhateverTheLetterCase)
+TEST_F(CustomQuery, QueriesReturnRowsAndRowStatementsSayWhatTheyChanged)
 {
+    QString error;
+    int64_t changed = 0;
     for (const QString &text :
-        {u"select Number from Session order by IDX"_s, u"SELECT Number FROM Session ORDER BY IDX"_s,
+        {u"select Number from Session order by IDX"_s,
             u"  with n as (select IDX, Number from Session) select Number from n order by IDX"_s}) {
-        CustomQueryResult result = RunCustomQuery(m_db.connection(), text);
-        ASSERT_EQ(result.outcome, CustomQueryOutcome::Rows) << text.toStdString();
-        QStringList numbers;
-        while (result.query.next())
-            numbers << result.query.value(0).toString();
-        EXPECT_EQ(numbers, (QStringList {u"7"_s, u"12"_s})) << text.toStdString();
+        const auto rows = RunUserStatement(m_db.connection(), text, error, {}, nullptr, &changed);
+        ASSERT_TRUE(rows) << error.toStdString();
+        ASSERT_EQ(rows->Rows.size(), 2u);
+        EXPECT_EQ(rows->Rows[1].at(0).toString(), u"12"_s);
+        EXPECT_EQ(changed, -1);
     }
+    struct Change
+    {
+        QString text;
+        int64_t rows;
+    };
+    for (const Change &c : {Change {u"UPDATE Session SET Number = '8' WHERE Number = '7'"_s, 1},
+             Change {u"INSERT INTO Session (Number) VALUES ('3'), ('4')"_s, 2},
+             Change {u"UPDATE Session SET Number = 'X' WHERE Number = 'none'"_s, 0},
+             Change {u"DELETE FROM Session"_s, 4}}) {
+        const auto rows = RunUserStatement(m_db.connection(), c.text, error, {}, nullptr, &changed);
+        EXPECT_TRUE(rows) << c.text.toStdString() << ": " << error.toStdString();
+        EXPECT_EQ(changed, c.rows) << c.text.toStdString();
+    }
+    EXPECT_EQ(CustomStatementChangedText(1), u"1 row changed."_s);
+    EXPECT_EQ(CustomStatementChangedText(4), u"4 rows changed."_s);
+
+    // Two rows with one IDX: the second breaks the key after the first was written.
+    EXPECT_FALSE(RunUserStatement(m_db.connection(),
+        u"INSERT INTO Session (IDX, Number) VALUES (100, '3'), (100, '4')"_s, error, {}, nullptr,
+        &changed));
+    EXPECT_TRUE(error.contains(u"UNIQUE"_s)) << error.toStdString();
+    EXPECT_EQ(sessionRows(), 0);
 }
 
-TEST_F(CustomQuery, StatementsRunAndFailuresLeaveTheDatabaseAsItWas)
+TEST_F(CustomQuery, SchemaWritesAttachAndTransactionsAreRefusedWithAReason)
 {
-    // Two rows with one IDX: the second breaks the key after the first was written.
-    CustomQueryResult failed = RunCustomQuery(
-        m_db.connection(), u"INSERT INTO Session (IDX, Number) VALUES (100, '3'), (100, '4')"_s);
-    EXPECT_EQ(failed.outcome, CustomQueryOutcome::ExecuteFailed);
-    EXPECT_FALSE(failed.error.isEmpty());
+    const QString elsewhere = m_dir.filePath(u"elsewhere.db"_s);
+    struct Refused
+    {
+        QString text;
+        QString reason;
+    };
+    for (const Refused &c : {Refused {u"PRAGMA writable_schema=ON"_s, u"pragma writable_schema"_s},
+             Refused {u"UPDATE sqlite_master SET sql = 'x' WHERE name = 'Session'"_s,
+                 u"table sqlite_master"_s},
+             Refused {u"ATTACH DATABASE '"_s + elsewhere + u"' AS other"_s, u"attach"_s},
+             Refused {u"CREATE TABLE Extra (A INTEGER)"_s, u"own structure"_s},
+             Refused {u"DROP TABLE Session"_s, u"own structure"_s},
+             Refused {u"BEGIN"_s, u"transaction"_s},
+             Refused {u"VACUUM INTO '"_s + elsewhere + u"'"_s, u"insert, update or delete"_s},
+             Refused {u"DELETE FROM Session; DROP TABLE Session"_s, u"one statement"_s}}) {
+        QString error;
+        int64_t changed = 0;
+        EXPECT_FALSE(RunUserStatement(m_db.connection(), c.text, error, {}, nullptr, &changed))
+            << c.text.toStdString();
+        EXPECT_TRUE(error.contains(c.reason))
+            << c.text.toStdString() << ": " << error.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(elsewhere));
     EXPECT_EQ(sessionRows(), 2);
-    EXPECT_EQ(
-        CustomQueryMessage(failed.outcome), u"Error executing SQL Query. Please confirm Query."_s);
+    QSqlQuery check(m_db.connection());
+    ASSERT_TRUE(check.exec(u"PRAGMA quick_check"_s) && check.next());
+    EXPECT_EQ(check.value(0).toString(), u"ok"_s);
+    // Pragmas that only tell pass.
+    QString error;
+    int64_t changed = 0;
+    EXPECT_TRUE(RunUserStatement(
+        m_db.connection(), u"PRAGMA table_info(Session)"_s, error, {}, nullptr, &changed))
+        << error.toStdString();
+}
 
-    CustomQueryResult badSelect = RunCustomQuery(m_db.connection(), u"select Nope from Session"_s);
-    EXPECT_EQ(badSelect.outcome, CustomQueryOutcome::OpenFailed);
-    EXPECT_EQ(
-        CustomQueryMessage(badSelect.outcome), u"Error opening SQL Query. Please confirm Query."_s);
-
-    CustomQueryResult deleted = RunCustomQuery(m_db.connection(), u"DELETE FROM Session"_s);
-    EXPECT_EQ(deleted.outcome, CustomQueryOutcome::Executed);
-    EXPECT_EQ(sessionRows(), 0);
-    // Nothing is left open on the connection: the next writer commits on its own.
-    TableCursor session = m_db.openTable(u"Session"_s);
-    session.insert();
-    session.setValue(u"Number"_s, u"5"_s);
-    session.post();
-    EXPECT_EQ(sessionRows(), 1);
+TEST_F(CustomQuery, EndlessAndHugeAnswersStopAtTheirLimits)
+{
+    TimeCardQueryLimits limits;
+    limits.deadlineMs = 200;
+    limits.maxCells = 10;
+    QString error;
+    bool limitHit = false;
+    int64_t changed = 0;
+    EXPECT_FALSE(RunUserStatement(m_db.connection(),
+        u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c"_s,
+        error, limits, &limitHit, &changed));
+    EXPECT_TRUE(limitHit);
+    EXPECT_TRUE(error.contains(u"ran longer than 0.2 seconds"_s)) << error.toStdString();
+    // Ten cells of a three-column answer are three rows.
+    EXPECT_FALSE(RunUserStatement(m_db.connection(),
+        u"SELECT a.IDX, a.Number, b.Number FROM Session a, Session b"_s, error, limits, &limitHit,
+        &changed));
+    EXPECT_TRUE(limitHit);
+    EXPECT_EQ(error, u"The query was stopped: it returned more than 3 rows."_s);
 }
 
 TEST(SetupDatabaseTexts, FirstWordAndStatusText)

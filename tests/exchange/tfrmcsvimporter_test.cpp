@@ -183,6 +183,31 @@ TEST_F(CsvImporterWindow, UnknownReportEmptiesNothing)
     EXPECT_EQ(m_window->settings().PlaybackPath, m_dir.path());
 }
 
+TEST_F(CsvImporterWindow, ATypedFileNameIsWhereTheDialogStarts)
+{
+    window->show();
+    QDir(m_dir.path()).mkpath(u"reports"_s);
+    const QString typed = QDir(m_dir.path()).filePath(u"reports/Results-Detail.csv"_s);
+    QTest::keyClicks(child<QLineEdit>(u"edtFilename"_s), typed);
+    answer.reset(); // the user cancels the dialog
+    child<QPushButton>(u"btnProcess"_s)->click();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].fileName, typed);
+    EXPECT_EQ(prompts[0].folder, QDir(m_dir.path()).filePath(u"reports"_s));
+
+    // The name a run shows there is no typing: the dialog offers the next report's name.
+    const QString file = report(u"Race Session-Detail.csv"_s,
+        {u"EventName,TrackName,RunName,StartTime,RunType,No,LastName,TeamName,Equipment,License,"
+         u"StartPosition"_s,
+            u"Race,Speedway,Final,0,R,7,\"Lee, Ann\",Team A,X/H/,,2"_s});
+    process(file);
+    prompts.clear();
+    answer.reset();
+    child<QPushButton>(u"btnProcess"_s)->click();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(QFileInfo(prompts[0].fileName).fileName(), u"Race Sections-RawData.csv"_s);
+}
+
 TEST_F(CsvImporterWindow, SessionDetailClosesWithItsTextsAndRaceRankByRunType)
 {
     window->show();
@@ -626,6 +651,16 @@ TEST_F(CsvImporterWindow, ProcessedReportsAppliedGiveTheSessionTablesInItsOwnDat
         (QStringList {u"10900000"_s, u"10000"_s, u"20000"_s, u"850000"_s, u"25000"_s, u"65000"_s}));
     EXPECT_EQ(tableRows(db, u"SELECT EventName, RunName, RunType FROM SessionInfo WHERE SessionCode = 'R'"_s),
         QStringList {u"Race|Final|R"_s});
+    // The reports' "Running" is a car in the race: its gap shows, not the word.
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        for (int32_t car = 0; car < model().LiveCompetitors.length(); ++car)
+            EXPECT_EQ(model().LiveCompetitors[car].Status, u"Active"_s);
+        // The last lap's driver names the car once, as the pit windows show it in full.
+        const TCompetitorInfo &ann
+            = model().LiveCompetitors[FindOrAddCompetitor(model(), u"7"_s, -1, false)];
+        EXPECT_EQ(ann.FirstName + u' ' + ann.LastName, u"Ann Lee"_s);
+    }
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_csvimporter_endtoend.png"_s));
 }
 

@@ -1,4 +1,5 @@
 #include "model/importedlaps.h"
+#include "model/sessionmodel.h"
 
 #include "fieldbuilder.h"
 
@@ -70,5 +71,31 @@ TEST(EndImportedWaitingState, OnlyAWaitingSessionWithACompletedLapIsEnded)
         model.LiveCompetitors[car].Laps = c.laps;
         EXPECT_EQ(EndImportedWaitingState(model), c.ended) << c.trackStatus << c.stateText << c.laps;
         EXPECT_EQ(model.LiveSessionInfo.StateText == u"FINISHED"_s, c.ended);
+    }
+}
+
+TEST(SetImportedLapFields, TheLastLapsDriverNamesTheCarOnce)
+{
+    struct Case
+    {
+        QString driver, firstName, lastName;
+    };
+    for (const Case &c : {Case {u"Ann Lee"_s, u"Ann"_s, u"Lee"_s},
+             Case {u"Bo Kim"_s, u"Bo"_s, u"Kim"_s}, // a second driver took over
+             Case {u"Juan Pablo Ruiz"_s, u"Juan"_s, u"Pablo Ruiz"_s},
+             Case {u"Lee"_s, QString(), u"Lee"_s},
+             Case {QString(), u"Ann"_s, u"Lee"_s}}) { // no driver: the names stay
+        SessionModel model;
+        TCompetitorInfo car;
+        car.FirstName = u"Ann"_s;
+        car.LastName = u"Lee"_s;
+        car.Laps = 2;
+        car.LapList.setLength(3);
+        car.LapList[2].Driver = c.driver;
+        SetImportedLapFields(model, car);
+        EXPECT_EQ(car.FirstName, c.firstName) << c.driver.toStdString();
+        EXPECT_EQ(car.LastName, c.lastName) << c.driver.toStdString();
+        EXPECT_EQ((car.FirstName + u' ' + car.LastName).trimmed(),
+            c.driver.isEmpty() ? u"Ann Lee"_s : c.driver);
     }
 }

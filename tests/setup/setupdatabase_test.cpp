@@ -20,23 +20,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <random>
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
@@ -55,6 +59,74 @@ void setupDatabaseExec(const QString &file, const QString &sql)
         ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+// A file's page size and bytes, for damaging a session file as a failing disk would.
+struct SessionFileBytes
+{
+    QByteArray bytes;
+    int pageSize = 0;
+    uint32_t be(qsizetype at, int width) const
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < width; ++i)
+            value = value << 8 | uint8_t(bytes.at(at + i));
+        return value;
+    }
+    qsizetype pageStart(uint32_t page) const { return qsizetype(page - 1) * pageSize; }
+    qsizetype headerOf(uint32_t page) const { return pageStart(page) + (page == 1 ? 100 : 0); }
+};
+
+// Zeroes the type byte of a leaf page in the middle of table's rows, found by walking its b-tree
+// from the root down the middle child. The file is first taken out of WAL so that every row is in
+// the file itself. Returns the damaged page, 0 when none was found.
+uint32_t zeroMiddleLeafPage(const QString &file, const QString &table)
+{
+    uint32_t root = 0;
+    const QString name = u"damage_test"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(u"PRAGMA journal_mode=DELETE"_s);
+            query.exec(u"SELECT rootpage FROM sqlite_master WHERE name = '"_s + table + u"'"_s);
+            if (query.next())
+                root = query.value(0).toUInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    QFile f(file);
+    if (root == 0 || !f.open(QIODevice::ReadWrite))
+        return 0;
+    SessionFileBytes image {f.readAll(), 0};
+    image.pageSize = int(image.be(16, 2));
+    uint32_t page = root;
+    while (uint8_t(image.bytes.at(image.headerOf(page))) == 0x05) { // interior table page
+        const qsizetype header = image.headerOf(page);
+        const uint32_t cells = image.be(header + 3, 2);
+        const uint32_t cell = image.be(header + 12 + 2 * (cells / 2), 2);
+        page = image.be(image.pageStart(page) + cell, 4);
+    }
+    if (page == root || uint8_t(image.bytes.at(image.headerOf(page))) != 0x0D)
+        return 0;
+    f.seek(image.headerOf(page));
+    f.write(QByteArray(1, '\0'));
+    return page;
+}
+
+// Flips count bytes past the first page at places a fixed seed picks.
+void flipBytes(const QString &file, int count)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    std::mt19937 random(151);
+    std::uniform_int_distribution<qsizetype> at(4096, bytes.size() - 1);
+    for (int i = 0; i < count; ++i)
+        bytes[at(random)] ^= char(0x5A);
+    f.seek(0);
+    f.write(bytes);
 }
 
 // The setup window's fixture with the file dialog answered by `chosen`.
@@ -125,17 +197,28 @@ protected:
             QTest::qWait(20);
         return restore.lastResult().has_value() && !restore.running();
     }
+    // The demo race restored from a file that stays for the whole test: the custom statement
+    // opens the session file again on a connection of its own.
+    void restoreKeptDemoRace()
+    {
+        chosen = replayDemo(u"kept"_s);
+        restoreButton->click();
+        ASSERT_TRUE(waitForRestore());
+        ASSERT_TRUE(m_window->restoreCommand().lastResult()->completed);
+    }
     QTableView *grid(const QString &name) const { return setup->findChild<QTableView *>(name); }
     void showTable(const QString &table)
     {
         tab->tabDatabaseShow();
         setup->findChild<QComboBox *>(u"cbxTables"_s)->setCurrentText(table);
     }
+    // Types text, leaves with Enter and waits until the statement has answered.
     void runQuery(const QString &text)
     {
         auto *edit = setup->findChild<QLineEdit *>(u"edtCustomQuery"_s);
         edit->setText(text);
         QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->customStatementRunning(); }, 20000));
     }
     void turnTo(const QString &page)
     {
@@ -183,8 +266,9 @@ TEST_F(SetupDatabase, RestoreSessionLoadsTheLatestSessionAndItsClickAborts)
     EXPECT_EQ(m_window->session().database().fileName(), database);
     EXPECT_FALSE(setup->statusPanel(1).contains(u"\r\n"_s));
 
-    // A click while it runs stops it and frees the button at once; the end steps still run.
-    m_window->setWindowTitle(QString());
+    // A click while it runs stops it and frees the button at once; the session that was loaded
+    // stays, with its caption.
+    m_window->setWindowTitle(u"before"_s);
     restoreButton->click();
     ASSERT_TRUE(m_window->restoreCommand().running());
     messages.clear();
@@ -195,7 +279,8 @@ TEST_F(SetupDatabase, RestoreSessionLoadsTheLatestSessionAndItsClickAborts)
     EXPECT_EQ(restoreButton->text(), u"Restore Session"_s);
     ASSERT_TRUE(waitForRestore());
     EXPECT_TRUE(m_window->restoreCommand().lastResult()->cancelled);
-    EXPECT_FALSE(m_window->windowTitle().isEmpty()) << "the restored session's caption";
+    EXPECT_EQ(m_window->windowTitle(), u"before"_s);
+    EXPECT_EQ(sessionCode(), u"LATE"_s);
     EXPECT_FALSE(m_window->session().processor().inputBusy().isSet());
 }
 
@@ -276,16 +361,97 @@ TEST_F(SetupDatabase, MergeSessionsAppendsAndNamesTheTablesItCannotFind)
         << "each with a new IDX";
 }
 
-TEST_F(SetupDatabase, CustomQueryRunsAnyStatementAndKeepsTheTextOnFailure)
+// A session file with a damaged page, or with bytes flipped, is never merged or restored in part:
+// both fail naming what could not be read, and the live session and its file stay as they were.
+TEST_F(SetupDatabase, DamagedSessionFilesAreNeitherMergedNorRestored)
 {
-    restoreDemoRace();
+    chosen = replayDemo(u"live"_s);
+    const QString live = *chosen;
+    restoreButton->click();
+    ASSERT_TRUE(waitForRestore());
+    ASSERT_TRUE(m_window->restoreCommand().lastResult()->completed);
+    const auto tableRows = [this] {
+        QSqlQuery count(m_window->session().database().connection());
+        QStringList rows;
+        for (const QString &table : {u"Session"_s, u"SessionLog"_s, u"SectionLog"_s})
+            rows << table + u':'
+                    + (count.exec(u"SELECT count(*) FROM "_s + table) && count.next()
+                            ? count.value(0).toString()
+                            : u"?"_s);
+        return rows;
+    };
+    const auto modelShape = [this] {
+        const QMutexLocker guard(&lock());
+        int64_t laps = 0;
+        for (int32_t car = 0; car < model().LiveCompetitors.length(); ++car)
+            laps += model().LiveCompetitors[car].LapList.length();
+        return std::tuple(
+            model().LiveSessionInfo.SessionCode, model().LiveCompetitors.length(), laps);
+    };
+    const QStringList rowsBefore = tableRows();
+    const auto shapeBefore = modelShape();
+
+    const QString zeroed = replayDemo(u"zeroed"_s);
+    ASSERT_NE(zeroMiddleLeafPage(zeroed, u"SectionLog"_s), 0u);
+    const QString flipped = replayDemo(u"flipped"_s);
+    flipBytes(flipped, 50);
+
+    for (const QString &damaged : {zeroed, flipped}) {
+        SCOPED_TRACE(damaged.toStdString());
+        chosen = damaged;
+        messages.clear();
+        setup->findChild<QPushButton *>(u"btnMergeSessions"_s)->click();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.first().startsWith(u"Database not merged: "_s))
+            << messages.first().toStdString();
+        EXPECT_TRUE(messages.first().contains(u"could not be read"_s)
+            || messages.first().contains(u"integrity check"_s))
+            << messages.first().toStdString();
+        EXPECT_EQ(tableRows(), rowsBefore);
+
+        messages.clear();
+        restoreButton->click();
+        ASSERT_TRUE(waitForRestore());
+        EXPECT_FALSE(m_window->restoreCommand().lastResult()->completed);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.first().contains(u"damaged"_s)) << messages.first().toStdString();
+        EXPECT_EQ(m_window->session().database().fileName(), live);
+        EXPECT_EQ(tableRows(), rowsBefore);
+        EXPECT_EQ(modelShape(), shapeBefore);
+        EXPECT_EQ(restoreButton->text(), u"Restore Session"_s);
+    }
+    // The page's damage names its table and how far the read got.
+    chosen = zeroed;
+    messages.clear();
+    setup->findChild<QPushButton *>(u"btnMergeSessions"_s)->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(u"table SectionLog could not be read after "_s))
+        << messages.first().toStdString();
+
+    // Select Session on a session database damaged under the program keeps the field it had.
+    ASSERT_NE(zeroMiddleLeafPage(live, u"SectionLog"_s), 0u);
+    messages.clear();
+    tab->SelectSession();
+    ASSERT_TRUE(waitForRestore());
+    EXPECT_FALSE(m_window->restoreCommand().lastResult()->completed);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(u"table SectionLog could not be read after "_s))
+        << messages.first().toStdString();
+    EXPECT_EQ(modelShape(), shapeBefore);
+    EXPECT_EQ(restoreButton->text(), u"Restore Session"_s);
+}
+
+TEST_F(SetupDatabase, CustomQueryShowsRowsTellsChangesAndKeepsTheTextOnFailure)
+{
+    restoreKeptDemoRace();
     turnTo(u"tabCustomQuery"_s);
     setup->show();
 
     runQuery(u"select Number from Session"_s);
-    QSqlQueryModel *rows = tab->customQuery();
+    QAbstractItemModel *rows = tab->customQuery();
     ASSERT_NE(rows, nullptr);
     EXPECT_GT(rows->rowCount(), 0);
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     runQuery(u"SELECT Number FROM Session"_s);
     EXPECT_GT(tab->customQuery()->rowCount(), 0);
     EXPECT_TRUE(messages.isEmpty());
@@ -298,23 +464,87 @@ TEST_F(SetupDatabase, CustomQueryRunsAnyStatementAndKeepsTheTextOnFailure)
     QTest::qWait(50);
     EXPECT_TRUE(test::SaveImageToLookAt(setup->grab().toImage(), u"setup_database_custom.png"_s));
 
+    // A failure says why; a schema write is refused before it runs.
     for (const auto &[text, message] : {std::pair(u"select Nope from Session"_s,
-                                            u"Error opening SQL Query. Please confirm Query."_s),
+                                            u"Error opening SQL Query. Please confirm Query.\n"
+                                            "no such column: Nope"_s),
              std::pair(u"UPDATE Nowhere SET A = 1"_s,
-                 u"Error executing SQL Query. Please confirm Query."_s)}) {
+                 u"Error executing SQL Query. Please confirm Query.\nno such table: Nowhere"_s),
+             std::pair(u"PRAGMA writable_schema=ON"_s,
+                 u"Error executing SQL Query. Please confirm Query.\nThe statement was refused: "
+                 "the pragma writable_schema may change the database."_s)}) {
         messages.clear();
         runQuery(text);
-        EXPECT_EQ(messages, QStringList {message});
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.first().startsWith(message)) << messages.first().toStdString();
         EXPECT_EQ(setup->findChild<QLineEdit *>(u"edtCustomQuery"_s)->text(), text);
     }
 
+    // A row statement tells how many rows it changed.
+    const int cars = [this] {
+        QSqlQuery count(m_window->session().database().connection());
+        return count.exec(u"SELECT count(*) FROM Session"_s) && count.next()
+            ? count.value(0).toInt()
+            : -1;
+    }();
+    ASSERT_GT(cars, 1);
+    messages.clear();
+    runQuery(u"UPDATE Session SET Number = Number"_s);
+    EXPECT_EQ(messages, QStringList {QString::number(cars) + u" rows changed."_s});
+    // Its answer takes the focus out of the box: the statement does not run again.
+    emit setup->findChild<QLineEdit *>(u"edtCustomQuery"_s)->editingFinished();
+    EXPECT_FALSE(tab->customStatementRunning());
+    EXPECT_EQ(messages.size(), 1);
     messages.clear();
     runQuery(u"DELETE FROM Session"_s);
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(messages, QStringList {QString::number(cars) + u" rows changed."_s});
     EXPECT_TRUE(questions.isEmpty());
     runQuery(u"select count(*) from Session"_s);
     ASSERT_EQ(tab->customQuery()->rowCount(), 1);
-    EXPECT_EQ(tab->customQuery()->record(0).value(0).toInt(), 0);
+    EXPECT_EQ(tab->customQuery()->index(0, 0).data().toInt(), 0);
+}
+
+// A statement that never ends is stopped at its deadline, and a huge answer at its cap, while the
+// main thread goes on: a timer there is never held up.
+TEST_F(SetupDatabase, CustomQueryNeverHoldsTheWindows)
+{
+    restoreKeptDemoRace();
+    turnTo(u"tabCustomQuery"_s);
+    setup->show();
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(
+        &tick, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    tick.start(10);
+    sinceTick.start();
+    runQuery(
+        u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c"_s);
+    tick.stop();
+    EXPECT_LT(longestGap, 100) << "the main thread was held up";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith(u"The query was stopped: it ran longer than"_s))
+        << messages.first().toStdString();
+
+    messages.clear();
+    runQuery(u"SELECT a.*, b.* FROM LineCrossingLog a, LineCrossingLog b, SessionLog c"_s);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith(u"The query was stopped: it"_s))
+        << messages.first().toStdString();
+    EXPECT_EQ(tab->customQuery()->rowCount(), 0);
+
+    // Cancel stops a statement under way at once.
+    messages.clear();
+    auto *edit = setup->findChild<QLineEdit *>(u"edtCustomQuery"_s);
+    edit->setText(
+        u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c"_s);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(tab->customStatementRunning());
+    setup->findChild<QWidget *>(u"DBNavigatorCustom"_s)
+        ->findChild<QToolButton *>(u"nbCancel"_s)
+        ->click();
+    EXPECT_FALSE(tab->customStatementRunning());
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 // Qt's warnings while the program closes, gathered by a message handler of the test.
@@ -328,7 +558,7 @@ void gatherClosingWarning(QtMsgType type, const QMessageLogContext &, const QStr
 
 TEST_F(SetupDatabase, ClosingTheProgramLeavesNoViewOnTheSessionDatabase)
 {
-    restoreDemoRace();
+    restoreKeptDemoRace();
     showTable(u"Session"_s);
     turnTo(u"tabCustomQuery"_s);
     runQuery(u"SELECT Number FROM Session"_s);
@@ -348,7 +578,7 @@ TEST_F(SetupDatabase, ClosingTheProgramLeavesNoViewOnTheSessionDatabase)
 
 TEST_F(SetupDatabase, PopupAndResizeGridFollowTheActivePage)
 {
-    restoreDemoRace();
+    restoreKeptDemoRace();
     turnTo(u"tabTables"_s);
     tab->ppmDatabasePopup();
     EXPECT_FALSE(setup->findChild<QAction *>(u"mnuSelectSession"_s)->isVisible()) << "no table yet";

@@ -182,6 +182,33 @@ TEST_F(SetupWindow, TrackEditorOnTheDemoRaceTrack)
     test::SaveImageToLookAt(setup->grab().toImage(), u"setup-track-editor-demo.png"_s);
 }
 
+// A length no lap can have is refused with a message, and the track keeps its lines and length.
+TEST_F(SetupWindow, TrackEditorRefusesALengthNoTrackHas)
+{
+    restoreDemoRace();
+    int64_t lines = 0;
+    double length = 0;
+    {
+        const QMutexLocker guard(&lock());
+        lines = model().TrackData.TimeLines.length();
+        length = model().TrackData.TrackLength;
+    }
+    ASSERT_GT(lines, 2);
+    setup->show();
+    setup->pgMain()->setCurrentWidget(setup->findChild<QWidget *>(u"tabTrackEditor"_s));
+    for (const QString &typed : {u"1e17"_s, u"100.5"_s}) {
+        messages.clear();
+        edit(u"edtTrackLength"_s)->setText(typed);
+        setup->findChild<QPushButton *>(u"btnTrackSave"_s)->click();
+        EXPECT_EQ(messages,
+            QStringList {
+                u"'"_s + typed + u"' is not a track length: a lap is at most 100 miles."_s});
+        const QMutexLocker guard(&lock());
+        EXPECT_EQ(model().TrackData.TimeLines.length(), lines);
+        EXPECT_EQ(model().TrackData.TrackLength, length);
+    }
+}
+
 TEST_F(TrackEditorTab, EditsShowTheTrackAndKilometresWhenMetric)
 {
     {

@@ -155,28 +155,72 @@ int32_t csvImportNarrow(int64_t value)
 }
 
 // Values read in a fixed order where the first that cannot be read stops the rest: each is
-// stored only while every one before it could be read.
+// stored only while every one before it could be read. A value that was there but could not be
+// read cuts the line, which the import reports; an empty one ends it quietly.
 class CsvImportGuard
 {
 public:
     template<typename Value, typename Field>
-    void take(const std::optional<Value> &value, Field &field)
+    void take(const std::optional<Value> &value, Field &field, const QString &text)
     {
+        if (m_readable && !value.has_value() && !text.isEmpty())
+            m_cutAt = text;
         m_readable = m_readable && value.has_value();
         if (m_readable)
             field = *value;
     }
+    // The line's message: empty unless a value cut it.
+    QString message() const
+    {
+        return m_cutAt.isEmpty() ? QString()
+                                 : u"Error processing value:<%1>, the rest of the line is not "
+                                   "taken"_s.arg(csvImportCapped(m_cutAt));
+    }
 
 private:
     bool m_readable = true;
+    QString m_cutAt;
 };
 
-// The competitor of the line's car number, added when new; -1 for an empty number.
+// The most characters a car number of a report has.
+constexpr qsizetype csvImportNumberCap = 8;
+
+// A car number as reports write it: letters and digits, at least one digit, at most
+// csvImportNumberCap long. A quote that was never closed, a name where the number belongs or a
+// header of another report gives a text that is none, and must not become a car.
+bool csvImportIsCarNumber(const QString &number)
+{
+    if (number.isEmpty() || number.size() > csvImportNumberCap)
+        return false;
+    bool digit = false;
+    for (const QChar c : number) {
+        if (c.unicode() >= u'0' && c.unicode() <= u'9')
+            digit = true;
+        else if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            return false;
+    }
+    return digit;
+}
+
+QString csvImportNumberError(const QString &number)
+{
+    return u"Error processing Car Number:<%1>"_s.arg(csvImportCapped(number));
+}
+
+// The competitor of the line's car number, added when new; -1 for an empty number or one that
+// is no car number (csvImportIsCarNumber), which the caller reports.
 int32_t csvImportCar(CsvImportTarget &target, const QString &number)
 {
-    if (number.isEmpty())
+    if (!csvImportIsCarNumber(number))
         return -1;
     return FindOrAddCompetitor(target.model, number, -1, true, -1, -1, false, target.folders);
+}
+
+// The reports call a car that is still in the race "Running"; the program's word for it is
+// "Active", which the results grids show the gaps of. Any other status stays as written.
+QString csvImportStatus(const QString &status)
+{
+    return status == u"Running"_s ? u"Active"_s : csvImportCapped(status);
 }
 
 QString csvImportEngine(const QString &equipment)
@@ -467,31 +511,54 @@ CsvReportKind IdentifyCsvReport(const QString &header)
     return CsvReportKind::Unknown;
 }
 
-std::optional<QStringList> ReadCsvReportFile(const QString &fileName)
+std::optional<QStringList> ReadCsvReportFile(
+    const QString &fileName, QString *error, const CsvReadProgress &progress)
 {
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
+        return fail(u"Cannot read "_s + fileName);
+    if (file.size() > CsvReportMaxBytes)
+        return fail(u"%1 is too large to import: a report may have at most %2 MB."_s.arg(
+            fileName, QString::number(CsvReportMaxBytes / (1024 * 1024))));
+    const QByteArray bytes = file.read(CsvReportMaxBytes + 1);
     file.close();
+    if (bytes.size() > CsvReportMaxBytes)
+        return fail(u"%1 grew while it was read"_s.arg(fileName));
     QStringList lines;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         if (!LoadUtf16TextFile(fileName, lines))
-            return std::nullopt;
+            return fail(u"Cannot read "_s + fileName);
         return lines;
     }
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(bytes.mid(3));
-    else if (isValidUtf8(bytes))
-        text = QString::fromUtf8(bytes);
-    else
-        text = decodeWindows1252(bytes);
-    text.replace(u"\r\n"_s, u"\n"_s);
-    text.replace(u'\r', u'\n');
-    lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the line break that ends the last line
+    qsizetype at = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const bool utf8 = at == 3 || isValidUtf8(bytes);
+    // One pass over the bytes: each line is cut at CR LF, CR or LF and decoded on its own, so the
+    // time grows with the size of the file, whatever its line breaks.
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype reported = 0;
+    constexpr qsizetype progressStep = 1 << 20;
+    while (at < size) {
+        qsizetype lineEnd = at;
+        while (lineEnd < size && data[lineEnd] != '\n' && data[lineEnd] != '\r')
+            ++lineEnd;
+        qsizetype next = lineEnd + 1;
+        if (lineEnd + 1 < size && data[lineEnd] == '\r' && data[lineEnd + 1] == '\n')
+            next = lineEnd + 2;
+        lines.append(utf8 ? QString::fromUtf8(data + at, lineEnd - at)
+                          : decodeWindows1252(data + at, lineEnd - at));
+        at = next;
+        if (progress && at - reported >= progressStep) {
+            reported = at;
+            if (!progress(at, size))
+                return fail(u"Reading "_s + fileName + u" was cancelled"_s);
+        }
+    }
     return lines;
 }
 
@@ -513,9 +580,10 @@ QString ImportSessionDetail(CsvImportTarget &target, const QString &line)
     info.RunName = csvImportCapped(v[2]);
     info.RunType = csvImportCapped(v[4]);
     info.SessionCode = info.RunType;
-    const int32_t index = csvImportCar(target, csvImportCapped(v[5]));
+    const QString number = v[5];
+    const int32_t index = csvImportCar(target, number);
     if (index < 0)
-        return {};
+        return number.isEmpty() ? QString() : csvImportNumberError(number);
     TCompetitorInfo &car = model.LiveCompetitors[index];
     car.LastName = csvImportCapped(v[6]);
     car.FirstName = csvImportCapped(v[7]);
@@ -530,22 +598,22 @@ QString ImportSessionDetail(CsvImportTarget &target, const QString &line)
     const auto laps = [&v](int i) { return csvImportLapValue(v[i]); };
     const auto time = [&v, &model](int i) { return csvImportTime(model, v[i]); };
     const auto text = [&v](int i) { return std::optional<QString>(csvImportCapped(v[i])); };
-    guard.take(integer(11), car.StartPosition);
-    guard.take(integer(12), car.Rank);
-    guard.take(laps(13), car.Laps);
-    guard.take(time(15), car.FastTime);
-    guard.take(csvImportDecimal(v[16]), car.BestLapSpeed);
-    guard.take(laps(17), car.FastLap);
-    guard.take(time(18), car.PracticeTime);
-    guard.take(text(21), car.Diff);
-    guard.take(text(22), car.Gap);
-    guard.take(time(23), car.ElapsedTime);
-    guard.take(integer(24), car.PitStops);
-    guard.take(text(25), car.Status);
-    guard.take(integer(26), car.EntrantPoints);
-    guard.take(integer(27), car.DriverPoints);
-    guard.take(integer(28), car.ChassisPoints);
-    return {};
+    guard.take(integer(11), car.StartPosition, v[11]);
+    guard.take(integer(12), car.Rank, v[12]);
+    guard.take(laps(13), car.Laps, v[13]);
+    guard.take(time(15), car.FastTime, v[15]);
+    guard.take(csvImportDecimal(v[16]), car.BestLapSpeed, v[16]);
+    guard.take(laps(17), car.FastLap, v[17]);
+    guard.take(time(18), car.PracticeTime, v[18]);
+    guard.take(text(21), car.Diff, v[21]);
+    guard.take(text(22), car.Gap, v[22]);
+    guard.take(time(23), car.ElapsedTime, v[23]);
+    guard.take(integer(24), car.PitStops, v[24]);
+    guard.take(std::optional<QString>(csvImportStatus(v[25])), car.Status, v[25]);
+    guard.take(integer(26), car.EntrantPoints, v[26]);
+    guard.take(integer(27), car.DriverPoints, v[27]);
+    guard.take(integer(28), car.ChassisPoints, v[28]);
+    return guard.message();
 }
 
 QString ImportPassings(CsvImportTarget &target, const QString &line)
@@ -558,7 +626,7 @@ QString ImportPassings(CsvImportTarget &target, const QString &line)
     SessionModel &model = target.model;
     const int32_t index = csvImportCar(target, number);
     if (index < 0)
-        return {};
+        return number.isEmpty() ? QString() : csvImportNumberError(number);
     const std::optional<int32_t> reported = csvImportInt(v[7]);
     // A lap beyond the bound would size the lap list after one damaged line.
     if (!reported || *reported + int64_t(1) < 0 || *reported + int64_t(1) > MaxFeedLaps)
@@ -625,26 +693,26 @@ QString ImportResults(CsvImportTarget &target, const QString &line)
     const QString number = csvImportCapped(v[1]);
     const int32_t index = csvImportCar(target, number);
     if (index < 0)
-        return {};
+        return number.isEmpty() ? QString() : csvImportNumberError(number);
     TCompetitorInfo &car = model.LiveCompetitors[index];
     car.FirstName = csvImportCapped(v[3]);
     car.LastName = csvImportCapped(v[2]);
     car.Make = csvImportCapped(v[4]);
     CsvImportGuard guard;
-    guard.take(csvImportInt(v[5]), car.StartPosition);
-    guard.take(csvImportInt(v[0]), car.Rank);
-    guard.take(csvImportLapValue(v[6]), car.Laps);
-    guard.take(csvImportLapValue(v[9]), car.FastLap);
+    guard.take(csvImportInt(v[5]), car.StartPosition, v[5]);
+    guard.take(csvImportInt(v[0]), car.Rank, v[0]);
+    guard.take(csvImportLapValue(v[6]), car.Laps, v[6]);
+    guard.take(csvImportLapValue(v[9]), car.FastLap, v[9]);
     const std::optional<int32_t> best = csvImportTime(model, v[10]);
-    guard.take(best, car.FastTime);
-    guard.take(best, car.PracticeTime);
-    guard.take(csvImportInt(v[13]), car.PitStops);
-    guard.take(csvImportLapValue(v[14]), car.LastPitLap);
+    guard.take(best, car.FastTime, v[10]);
+    guard.take(best, car.PracticeTime, v[10]);
+    guard.take(csvImportInt(v[13]), car.PitStops, v[13]);
+    guard.take(csvImportLapValue(v[14]), car.LastPitLap, v[14]);
     if (car.FastLap >= 0 && car.FastLap < car.LapList.length())
         car.BestLap = car.LapList[car.FastLap];
     car.Diff = csvImportCapped(v[7]);
     car.Gap = csvImportCapped(v[8]);
-    car.Status = csvImportCapped(v[16]);
+    car.Status = csvImportStatus(v[16]);
     if (car.Laps >= 0 && car.Laps < car.LapList.length()) {
         const TLapTimes &lap = car.LapList[car.Laps];
         car.LapTime = lap.LapTime;
@@ -652,8 +720,9 @@ QString ImportResults(CsvImportTarget &target, const QString &line)
         car.LapStatus = lap.LapStatus;
         car.TrackStatus = lap.TrackStatus;
     }
+    const QString cut = guard.message();
     if (!csvImportWrites(target))
-        return {};
+        return cut;
     const QString &code = model.LiveSessionInfo.SessionCode;
     const ColumnValues columns {{u"SessionCode"_s, code}, {u"Number"_s, number},
         {u"Rank"_s, car.Rank}, {u"Class"_s, car.ClassName}, {u"Laps"_s, car.Laps},
@@ -668,7 +737,7 @@ QString ImportResults(CsvImportTarget &target, const QString &line)
         {u"PushToPass"_s, car.PushToPassRemaining}, {u"TimeStamp"_s, csvImportNow(target)}};
     WriteTableRow(
         target.db, u"Session"_s, {u"SessionCode"_s, u"Number"_s}, {code, number}, columns);
-    return {};
+    return cut;
 }
 
 QString ImportSections(CsvImportTarget &target, const QString &line)
@@ -691,7 +760,7 @@ QString ImportSections(CsvImportTarget &target, const QString &line)
     }
     const int32_t carIndex = csvImportCar(target, s.number);
     if (carIndex < 0)
-        return u"Error processing line"_s;
+        return s.number.isEmpty() ? u"Error processing line"_s : csvImportNumberError(s.number);
     if (s.wide) {
         TCompetitorInfo &car = model.LiveCompetitors[carIndex];
         car.TeamName = csvImportCapped(s.values[7]);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -30,7 +31,13 @@ CsvReportKind IdentifyCsvReport(const QString &header);
 // The lines of a report file: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE; without
 // one the bytes are UTF-8, or Windows-1252 when they are not valid UTF-8. No value when the file
 // cannot be read.
-std::optional<QStringList> ReadCsvReportFile(const QString &fileName);
+// The file is read in one pass, in time linear in its size; a file larger than
+// CsvReportMaxBytes is refused. error, when given, says why no lines came back; progress, when
+// given, is told the bytes done about every megabyte and cancels the reading by answering false.
+inline constexpr qint64 CsvReportMaxBytes = qint64(256) * 1024 * 1024;
+using CsvReadProgress = std::function<bool(qint64 done, qint64 total)>;
+std::optional<QStringList> ReadCsvReportFile(
+    const QString &fileName, QString *error = nullptr, const CsvReadProgress &progress = {});
 
 // Where a writer's work goes. Rows are written only while db is valid and open.
 struct CsvImportTarget

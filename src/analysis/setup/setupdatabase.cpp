@@ -1,62 +1,10 @@
 #include "analysis/setup/setupdatabase.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
 
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
-
-namespace {
-
-// Undoes the statement's work when it failed; the savepoint goes either way.
-void databaseQueryRollBack(const QSqlDatabase &db)
-{
-    QSqlQuery undo(db);
-    undo.exec(u"ROLLBACK TO customquery"_s);
-    undo.exec(u"RELEASE customquery"_s);
-}
-
-CustomQueryResult databaseQueryFailed(
-    const QSqlDatabase &db, const QString &text, const QSqlError &error)
-{
-    databaseQueryRollBack(db);
-    CustomQueryResult result;
-    result.outcome = CustomQueryReadsRows(text) ? CustomQueryOutcome::OpenFailed
-                                                : CustomQueryOutcome::ExecuteFailed;
-    result.error = error.text();
-    return result;
-}
-
-} // namespace
-
-CustomQueryResult RunCustomQuery(const QSqlDatabase &db, const QString &text)
-{
-    QSqlQuery savepoint(db);
-    if (!savepoint.exec(u"SAVEPOINT customquery"_s)) {
-        CustomQueryResult result;
-        result.outcome = CustomQueryReadsRows(text) ? CustomQueryOutcome::OpenFailed
-                                                    : CustomQueryOutcome::ExecuteFailed;
-        result.error = savepoint.lastError().text();
-        return result;
-    }
-    QSqlQuery query(db);
-    if (!query.exec(text))
-        return databaseQueryFailed(db, text, query.lastError());
-    const bool rows = query.isSelect();
-    if (!rows)
-        query.finish();
-    // A reading statement may stay open across the release; the grid fetches its rows later.
-    QSqlQuery release(db);
-    if (!release.exec(u"RELEASE customquery"_s)) {
-        query.finish();
-        return databaseQueryFailed(db, text, release.lastError());
-    }
-    CustomQueryResult result;
-    result.outcome = rows ? CustomQueryOutcome::Rows : CustomQueryOutcome::Executed;
-    result.query = std::move(query);
-    return result;
-}
 
 bool CustomQueryReadsRows(const QString &text)
 {
@@ -84,6 +32,11 @@ QString CustomQueryMessage(CustomQueryOutcome outcome)
         break;
     }
     return {};
+}
+
+QString CustomStatementChangedText(int64_t rows)
+{
+    return rows == 1 ? u"1 row changed."_s : QString::number(rows) + u" rows changed."_s;
 }
 
 QString RestoreStatusText(const QString &progressText)

@@ -27,6 +27,14 @@ std::optional<double> trackEditorNumber(const QString &text)
 
 } // namespace
 
+QString TrackEditorLengthRangeText(const QString &typed, bool metric)
+{
+    const QString most = metric
+        ? QString::number(TrackEditorMaxTrackMiles * MetresPerMile / 1000) + u" km"_s
+        : QString::number(TrackEditorMaxTrackMiles) + u" miles"_s;
+    return u"'"_s + typed + u"' is not a track length: a lap is at most "_s + most + u'.';
+}
+
 QString TrackEditorLengthText(double miles, TrackEditorUnit unit)
 {
     switch (unit) {
@@ -226,6 +234,15 @@ TrackEditorSave SaveTrackEditor(SessionModel &model, std::vector<TrackEditorRow>
         if (!row.name.isEmpty() && !row.length.trimmed().isEmpty()
             && !TrackEditorLengthMiles(row.length, unit)) {
             result.badRow = int(r);
+            return result;
+        }
+    }
+    // A length no track has would rebuild the model into one that drops its timing lines.
+    if (const std::optional<double> length = trackEditorNumber(fields.length);
+        length && *length > 0) {
+        const double miles = metric ? *length / (MetresPerMile / 1000) : *length;
+        if (miles > TrackEditorMaxTrackMiles) {
+            result.lengthOutOfRange = true;
             return result;
         }
     }

@@ -93,10 +93,17 @@ struct TrackEditorRow
 struct TrackEditorSave
 {
     std::optional<int> badRow;
+    // The track length typed is longer than any lap (TrackEditorMaxTrackMiles): nothing changed.
+    bool lengthOutOfRange = false;
     std::vector<std::pair<QString, QString>> aliases;
 };
 TrackEditorSave SaveTrackEditor(SessionModel &model, std::vector<TrackEditorRow> &rows,
     const TrackEditorFields &fields, TrackEditorUnit unit, bool metric);
+
+// The longest lap the track length may be set to, in miles; a longer one is refused.
+inline constexpr double TrackEditorMaxTrackMiles = 100;
+// The message for a track length beyond it, in the unit the box shows (km when metric).
+QString TrackEditorLengthRangeText(const QString &typed, bool metric);
 
 // The sections the grid shows, in row order: every index of the section list but STOPTIME's.
 std::vector<int64_t> TrackEditorRowSections(const SessionModel &model);

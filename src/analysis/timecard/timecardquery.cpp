@@ -3,6 +3,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -39,14 +40,72 @@ int readOnlyAuthorizer(void *, int action, const char *, const char *, const cha
     }
 }
 
-// The read-only authorizer for the lifetime of the guard.
+// The pragmas that only tell about the database, whatever their argument (a table or index name,
+// a count of problems to list).
+bool readingPragma(const char *name)
+{
+    static const char *const reading[] = {"table_info", "table_xinfo", "table_list",
+        "index_list", "index_info", "index_xinfo", "foreign_key_list", "quick_check",
+        "integrity_check", "database_list", "collation_list", "function_list"};
+    for (const char *pragma : reading) {
+        if (name && qstricmp(name, pragma) == 0)
+            return true;
+    }
+    return false;
+}
+
+// What a row statement may do: read, and insert, update or delete rows of the data tables. No
+// schema table, no other database, no transaction control, no pragma that changes anything.
+// Why a statement was refused goes to the QString the context points to; the last refusal is
+// the most telling (CREATE TABLE first asks to write sqlite_master, then to create the table).
+int rowStatementAuthorizer(
+    void *context, int action, const char *first, const char *, const char *, const char *)
+{
+    auto *refusal = static_cast<QString *>(context);
+    const auto refuse = [refusal](const QString &why) {
+        *refusal = why;
+        return SQLITE_DENY;
+    };
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (first && qstrnicmp(first, "sqlite_", 7) == 0)
+            return refuse(u"it would change the table "_s + QString::fromUtf8(first)
+                + u", which holds the database's own structure"_s);
+        return SQLITE_OK;
+    case SQLITE_PRAGMA:
+        if (readingPragma(first))
+            return SQLITE_OK;
+        return refuse(u"the pragma "_s + QString::fromUtf8(first) + u" may change the database"_s);
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return refuse(u"it would attach or detach a database file"_s);
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        return refuse(u"it would begin or end a transaction"_s);
+    default:
+        return refuse(u"it would change the tables or indexes themselves"_s);
+    }
+}
+
+// The authorizer for the lifetime of the guard: the read-only one, or the row statements' one
+// reporting to refusal.
 class ReadOnlyGuard
 {
 public:
-    explicit ReadOnlyGuard(sqlite3 *handle)
+    explicit ReadOnlyGuard(sqlite3 *handle, QString *refusal = nullptr)
         : m_handle(handle)
     {
-        sqlite3_set_authorizer(m_handle, readOnlyAuthorizer, nullptr);
+        if (refusal)
+            sqlite3_set_authorizer(m_handle, rowStatementAuthorizer, refusal);
+        else
+            sqlite3_set_authorizer(m_handle, readOnlyAuthorizer, nullptr);
     }
     ~ReadOnlyGuard() { sqlite3_set_authorizer(m_handle, nullptr, nullptr); }
     ReadOnlyGuard(const ReadOnlyGuard &) = delete;
@@ -56,11 +115,30 @@ private:
     sqlite3 *m_handle;
 };
 
-// Compiles the text without running it: empty when it is one statement that reads only, else
-// why not. statementLength becomes the length of that statement, without the blanks and
-// comments after it.
-QString checkOneReadingStatement(
-    sqlite3 *handle, const QByteArray &text, qsizetype &statementLength)
+// Whether a statement that writes is one that changes rows, by its first word: VACUUM, for one,
+// passes the authorizer and can write a file anywhere.
+bool changesRowsOnly(const char *sql)
+{
+    QByteArray word;
+    for (const char *c = sql; *c; ++c) {
+        if (QChar::isLetter(uchar(*c)))
+            word += *c;
+        else if (!word.isEmpty())
+            break;
+    }
+    for (const char *kind : {"INSERT", "UPDATE", "DELETE", "REPLACE", "WITH"}) {
+        if (qstricmp(word.constData(), kind) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Compiles the text without running it: empty when it is one statement of the kind asked for
+// (reading only, or with rowStatements also one that changes rows), else why not.
+// statementLength becomes the length of that statement, without the blanks and comments after
+// it; *reads tells whether it only reads.
+QString checkOneReadingStatement(sqlite3 *handle, const QByteArray &text,
+    qsizetype &statementLength, bool rowStatements = false, bool *reads = nullptr)
 {
     statementLength = 0;
     const char *tail = nullptr;
@@ -71,9 +149,14 @@ QString checkOneReadingStatement(
     if (!statement)
         return u"The query holds no statement"_s;
     const bool readOnly = sqlite3_stmt_readonly(statement) != 0;
+    const bool rowChange = !readOnly && changesRowsOnly(sqlite3_sql(statement));
     sqlite3_finalize(statement);
-    if (!readOnly)
+    if (reads)
+        *reads = readOnly;
+    if (!readOnly && !rowStatements)
         return u"Only queries that read are allowed"_s;
+    if (!readOnly && !rowChange)
+        return u"Only queries and statements that insert, update or delete rows are allowed"_s;
     // Whatever follows must be blanks or comments, which compile to no statement.
     const char *end = text.constData() + text.size();
     statementLength = tail ? qsizetype(tail - text.constData()) : text.size();
@@ -232,13 +315,26 @@ void SortTimeCardShownRows(TimeCardShownRows &rows, const QString &sortField)
 std::optional<TimeCardShownRows> RunReadOnlyQuery(const QSqlDatabase &db, const QString &sql,
     QString &error, const TimeCardQueryLimits &limits, bool *limitHit)
 {
+    return RunUserStatement(db, sql, error, limits, limitHit, nullptr);
+}
+
+std::optional<TimeCardShownRows> RunUserStatement(const QSqlDatabase &db, const QString &sql,
+    QString &error, const TimeCardQueryLimits &limits, bool *limitHit, int64_t *changedRows)
+{
+    if (changedRows)
+        *changedRows = -1;
     sqlite3 *handle = beginRun(db, error, limitHit);
     if (!handle)
         return std::nullopt;
-    const ReadOnlyGuard readOnly(handle);
+    QString refusal;
+    const ReadOnlyGuard authorizer(handle, changedRows ? &refusal : nullptr);
     const QByteArray text = sql.toUtf8();
     qsizetype length = 0;
-    error = checkOneReadingStatement(handle, text, length);
+    bool reads = true;
+    error = checkOneReadingStatement(handle, text, length, changedRows != nullptr, &reads);
+    // SQLite says only "not authorized"; the authorizer knows what was refused.
+    if (!refusal.isEmpty() && error.contains(u"not authorized"_s))
+        error = u"The statement was refused: "_s + refusal + u'.';
     if (!error.isEmpty())
         return std::nullopt;
     QueryWatch watch;
@@ -250,8 +346,21 @@ std::optional<TimeCardShownRows> RunReadOnlyQuery(const QSqlDatabase &db, const 
     query.setForwardOnly(true);
     bool more = false;
     std::optional<TimeCardShownRows> rows;
-    if (query.prepare(QString::fromUtf8(text.left(length))) && query.exec())
-        rows = ReadTimeCardRows(query, limits.maxRows, &more);
+    if (query.prepare(QString::fromUtf8(text.left(length))) && query.exec()) {
+        if (reads) {
+            // Wide rows cost more: the cap on cells keeps a wide answer as small as a narrow one.
+            const qsizetype columns = std::max(1, query.record().count());
+            qsizetype maxRows = limits.maxRows;
+            if (limits.maxCells > 0)
+                maxRows = std::min(maxRows, std::max<qsizetype>(1, limits.maxCells / columns));
+            rows = ReadTimeCardRows(query, maxRows, &more);
+            if (more)
+                error = u"The query was stopped: it returned more than %1 rows."_s.arg(maxRows);
+        } else {
+            rows = TimeCardShownRows {};
+            *changedRows = sqlite3_changes64(handle);
+        }
+    }
     if (watch.timedOut || watch.cancelled || more) {
         if (limitHit)
             *limitHit = true;
@@ -260,12 +369,14 @@ std::optional<TimeCardShownRows> RunReadOnlyQuery(const QSqlDatabase &db, const 
         else if (watch.timedOut)
             error = u"The query was stopped: it ran longer than %1 seconds."_s.arg(
                 double(limits.deadlineMs) / 1000.0);
-        else
-            error = u"The query was stopped: it returned more than %1 rows."_s.arg(limits.maxRows);
+        if (changedRows)
+            *changedRows = -1;
         return std::nullopt;
     }
     if (!rows || query.lastError().isValid()) {
         error = query.lastError().text();
+        if (changedRows)
+            *changedRows = -1;
         return std::nullopt;
     }
     return rows;

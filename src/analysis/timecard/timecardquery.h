@@ -45,6 +45,8 @@ struct TimeCardQueryLimits
     int deadlineMs = 3000;
     qsizetype maxRows = 200000;
     const std::atomic<bool> *cancel = nullptr; // raised from any thread
+    // With a value above 0, the rows are capped further so that rows times columns stays below.
+    qsizetype maxCells = 0;
 };
 
 // A query from the user, run so that it can only read: the text must be exactly one statement,
@@ -54,6 +56,16 @@ struct TimeCardQueryLimits
 // stopped at a limit returns no value, says which limit in error, and sets *limitHit.
 std::optional<TimeCardShownRows> RunReadOnlyQuery(const QSqlDatabase &db, const QString &sql,
     QString &error, const TimeCardQueryLimits &limits = {}, bool *limitHit = nullptr);
+
+// RunReadOnlyQuery for a statement the Database tab's user typed: with changedRows given, a
+// statement that inserts, updates or deletes rows of the data tables runs as well (returning
+// empty rows, and *changedRows the rows it changed), under the same limits. Schema changes,
+// writes to the schema tables, ATTACH and DETACH, transactions and pragmas that set anything are
+// refused before they run, with the reason in error. Stopped at the deadline, a changing
+// statement changes nothing (SQLite undoes the statement).
+std::optional<TimeCardShownRows> RunUserStatement(const QSqlDatabase &db, const QString &sql,
+    QString &error, const TimeCardQueryLimits &limits = {}, bool *limitHit = nullptr,
+    int64_t *changedRows = nullptr);
 
 // A copy of every card's work table on the main thread's session connection (its temporary
 // tables), for a query that runs on another connection. Empty when there are none. Main thread.

@@ -35,16 +35,39 @@ void TimeCardQueryRunner::start(const QSqlDatabase &mainConnection, const QStrin
     const TimeCardQueryLimits &limits)
 {
     cancel();
-    m_done = std::move(done);
-    const quint64 run = m_run;
     // The work tables are temporary tables of the main connection; the query reads a copy.
     const QByteArray workTables = TimeCardWorkTablesImage(mainConnection);
+    launch(mainConnection, sql, std::move(done), limits,
+        [workTables](const QSqlDatabase &db, const QString &text,
+            const TimeCardQueryLimits &watched, TimeCardQueryOutcome &outcome) {
+            outcome.rows = RunReadOnlyQueryOnCopy(
+                db, workTables, text, outcome.error, watched, &outcome.limitHit);
+        });
+}
+
+void TimeCardQueryRunner::startStatement(const QSqlDatabase &mainConnection, const QString &sql,
+    Done done, const TimeCardQueryLimits &limits)
+{
+    cancel();
+    launch(mainConnection, sql, std::move(done), limits,
+        [](const QSqlDatabase &db, const QString &text, const TimeCardQueryLimits &watched,
+            TimeCardQueryOutcome &outcome) {
+            outcome.rows = RunUserStatement(
+                db, text, outcome.error, watched, &outcome.limitHit, &outcome.changedRows);
+        });
+}
+
+void TimeCardQueryRunner::launch(const QSqlDatabase &mainConnection, const QString &sql, Done done,
+    const TimeCardQueryLimits &limits, Work work)
+{
+    m_done = std::move(done);
+    const quint64 run = m_run;
     const QString mainName = mainConnection.connectionName();
     static std::atomic<quint64> s_serial {0};
     const QString ownName = u"TimeCardQuery-%1"_s.arg(++s_serial);
     m_cancel = std::make_shared<std::atomic<bool>>(false);
-    m_thread.reset(
-        QThread::create([this, run, sql, limits, workTables, mainName, ownName, cancel = m_cancel] {
+    m_thread.reset(QThread::create(
+        [this, run, sql, limits, work = std::move(work), mainName, ownName, cancel = m_cancel] {
             TimeCardQueryOutcome outcome;
             outcome.sql = sql;
             TimeCardQueryLimits watched = limits;
@@ -53,12 +76,10 @@ void TimeCardQueryRunner::start(const QSqlDatabase &mainConnection, const QStrin
                 // Made from the main connection's settings by name: file or memory database,
                 // connect options and busy timeout alike.
                 QSqlDatabase db = QSqlDatabase::cloneDatabase(mainName, ownName);
-                if (!db.open()) {
+                if (!db.open())
                     outcome.error = u"The session database is not open"_s;
-                } else {
-                    outcome.rows = RunReadOnlyQueryOnCopy(
-                        db, workTables, sql, outcome.error, watched, &outcome.limitHit);
-                }
+                else
+                    work(db, sql, watched, outcome);
             }
             QSqlDatabase::removeDatabase(ownName);
             postToThread(this, [this, run, outcome] { finished(run, outcome); });

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ struct TimeCardQueryOutcome
     std::optional<TimeCardShownRows> rows;
     QString error;
     bool limitHit = false;
+    int64_t changedRows = -1; // for a statement that changes rows: how many it changed
 };
 
 // Runs a time card's typed query on a thread of its own, on a connection of its own made like
@@ -45,12 +47,21 @@ public:
     // connection opened like it.
     void start(const QSqlDatabase &mainConnection, const QString &sql, Done done,
         const TimeCardQueryLimits &limits = {});
+    // The Database tab's statement: RunUserStatement with row statements allowed, on a connection
+    // opened like the main one, without the cards' work tables.
+    void startStatement(const QSqlDatabase &mainConnection, const QString &sql, Done done,
+        const TimeCardQueryLimits &limits = {});
     // Stops the query under way; its outcome never arrives. Returns within milliseconds.
     void cancel();
     // From start until the outcome has been handed over or the query was cancelled.
     bool running() const { return m_thread != nullptr; }
 
 private:
+    // Runs sql on the thread's own connection; the outcome's sql is filled in by the runner.
+    using Work = std::function<void(const QSqlDatabase &db, const QString &sql,
+        const TimeCardQueryLimits &limits, TimeCardQueryOutcome &outcome)>;
+    void launch(const QSqlDatabase &mainConnection, const QString &sql, Done done,
+        const TimeCardQueryLimits &limits, Work work);
     void finished(quint64 run, const TimeCardQueryOutcome &outcome);
 
     std::unique_ptr<QThread> m_thread;
