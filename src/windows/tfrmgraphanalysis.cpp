@@ -743,8 +743,8 @@ void TfrmGraphAnalysis::wrapLegend()
     // Laid out, an item may stand a pixel higher than it asks for.
     const int rowHeight
         = std::max(first->minimumOuterSizeHint().height(), first->outerRect().height()) + spacing;
-    int height = m_chart->viewport().height() - legend->margins().top()
-        - legend->margins().bottom() + spacing;
+    int height = m_chart->viewport().height() - legend->margins().top() - legend->margins().bottom()
+        + spacing;
     for (const QCPTextElement *title : {m_title, m_subTitle}) {
         if (title)
             height -= title->outerRect().height() + m_chart->plotLayout()->rowSpacing();
