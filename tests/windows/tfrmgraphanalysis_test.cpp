@@ -347,7 +347,8 @@ TEST_F(GraphWindows, BottomAxisShowsTheNamesThePointsCarry)
     const QStringList labels = test::BottomTickLabels(*graph);
     ASSERT_FALSE(labels.isEmpty());
     for (const QString &label : labels)
-        EXPECT_TRUE(lines.contains(label)) << "a timing line's name, not a distance: " << label.toStdString();
+        EXPECT_TRUE(lines.contains(label))
+            << "a timing line's name, not a distance: " << label.toStdString();
 
     // Back on the lap axis the labels are lap numbers again.
     item(u"mnuLapTimeAnalysis"_s)->trigger();
