@@ -248,8 +248,14 @@ void TfrmGraphAnalysis::buildChart()
     m_chart->plotLayout()->addElement(1, 0, body);
     body->addElement(0, 0, plot);
     plot->insetLayout()->take(m_chart->legend);
-    body->addElement(0, 1, m_chart->legend);
+    // The legend column holds the legend at its top and an empty cell below it, so an empty
+    // legend does not cap the plot's height.
+    auto *side = new QCPLayoutGrid;
+    body->addElement(0, 1, side);
     body->setColumnStretchFactor(1, 0.001);
+    side->addElement(0, 0, m_chart->legend);
+    side->addElement(1, 0, new QCPLayoutElement(m_chart));
+    side->setRowStretchFactor(0, 0.001);
     m_chart->legend->setFillOrder(QCPLayoutGrid::foRowsFirst, false);
     m_chart->legend->setVisible(true);
     connect(m_chart, &QCustomPlot::beforeReplot, this, &TfrmGraphAnalysis::wrapLegend);
