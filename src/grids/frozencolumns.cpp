@@ -69,6 +69,9 @@ public:
             connect(cells, &QAbstractItemModel::rowsInserted, this, [this] { follow(); });
         }
         grid->installEventFilter(this);
+        // The grid hears of a new size before its viewport takes it: the viewport's own resize
+        // is when the rows it shows are known.
+        grid->viewport()->installEventFilter(this);
         follow();
         show();
     }
@@ -123,6 +126,8 @@ protected:
             && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange
                 || event->type() == QEvent::LayoutRequest)) {
             setFont(m_grid->font());
+            follow();
+        } else if (watched == m_grid->viewport() && event->type() == QEvent::Resize) {
             follow();
         }
         return QTableView::eventFilter(watched, event);

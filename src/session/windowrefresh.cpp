@@ -176,7 +176,7 @@ void WindowRefresh::RefreshCrossingWindows()
     });
     guarded(routine, [&t] {
         if (isShown(t.frmGraphAnalysis) && t.frmGraphAnalysis->currentLap())
-            t.frmGraphAnalysis->refresh();
+            t.frmGraphAnalysis->refreshAsked();
     });
     for (RefreshTarget *graph : t.GraphWindows) {
         guarded(routine, [graph] {

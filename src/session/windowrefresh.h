@@ -43,6 +43,9 @@ public:
     // The window's refresh (its chart, grid or map drawn again). It may only mark the window
     // stale for the display refresh.
     virtual void refresh() = 0;
+    // A refresh the main window asks for in its own name (the primary graphing window after a
+    // crossing): a paused graph draws it all the same.
+    virtual void refreshAsked() { refresh(); }
 };
 
 // The windows the refresh routines reach, by the main window's names. A window that does not

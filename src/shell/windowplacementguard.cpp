@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMargins>
 #include <QScreen>
+#include <QSize>
 #include <QStyle>
 #include <QWidget>
 
@@ -93,6 +94,22 @@ void PlaceMainWindow(QWidget *mainWindow, bool firstShow)
     // puts the title bar there, whatever height it gives it.
     mainWindow->resize(client.size());
     mainWindow->move(placed.topLeft());
+}
+
+void ResizeOnScreen(QWidget *window, const QSize &size)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        window->resize(size);
+        return;
+    }
+    // As when shown: the title bar and client area stay on the screen, the thin borders may not.
+    const QMargins margins(0, frameMargins(window, nullptr).top(), 0, 0);
+    const QRect frame = QRect(window->geometry().topLeft(), size).marginsAdded(margins);
+    const QRect placed = ReachableFrame(frame, false, workAreas(), screen->availableGeometry());
+    window->setGeometry(placed.marginsRemoved(margins));
 }
 
 WindowPlacementGuard::WindowPlacementGuard(QWidget *mainWindow)

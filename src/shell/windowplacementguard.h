@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QSize;
 class QWidget;
 
 namespace vantrel {
@@ -35,5 +36,10 @@ private:
 // than. Before the window manager has framed the window its title bar is the style's guess, and
 // the frame's corner is what is placed.
 void PlaceMainWindow(QWidget *mainWindow, bool firstShow);
+
+// Gives a floating window the client size it asks for to show all it holds, as far as a screen
+// allows: the frame stays wholly on a screen (ReachableFrame), moved the least way onto the work
+// area it overlaps most and cut to that work area when larger. A docked window is left alone.
+void ResizeOnScreen(QWidget *window, const QSize &size);
 
 } // namespace vantrel

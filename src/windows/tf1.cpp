@@ -3,6 +3,7 @@
 #include "windows/tf4.h"
 
 #include "analysis/splitanalysis/splitcommands.h"
+#include "analysis/splitanalysis/splitsdatabase.h"
 #include "feed/feedinput.h"
 #include "grids/frozencolumns.h"
 #include "grids/gridtablemodel.h"
@@ -16,9 +17,10 @@
 #include "shell/programsettings.h"
 #include "shell/userquestion.h"
 #include "shell/windowopencommands.h"
+#include "shell/windowplacementguard.h"
 #include "shell/windowregistry.h"
-#include "windows/tf2.h"
 #include "windows/splitgrid.h"
+#include "windows/tf2.h"
 #include "windows/windowsupport.h"
 
 #include <QAction>
@@ -341,6 +343,9 @@ void TF1::computeSplits(bool rebuild)
         const QMutexLocker lock(&session.input().InputLock);
         const QSqlDatabase db
             = session.database().isOpen() ? session.database().connection() : QSqlDatabase();
+        if (c.UseDatabase && db.isValid())
+            AddStoredCars(session.model(), db, c.ShowByDrivers || !c.ShowByDriversVisible,
+                session.folders().carSettings);
         run = ComputeFastestSplits(session.model(), db, c, m_state, m_table, rebuild);
     } catch (const std::exception &error) {
         setWindowTitle(u"F1 - "_s + QString::fromUtf8(error.what()));
@@ -408,7 +413,8 @@ void TF1::UpdateGrid()
         int rowsHeight = grid()->horizontalHeader()->height();
         for (int r = 0; r < gridModel()->rowCount(); ++r)
             rowsHeight += grid()->rowHeight(r);
-        resize(std::accumulate(widths.begin(), widths.end(), 0) + 20, rowsHeight + 20);
+        ResizeOnScreen(
+            this, QSize(std::accumulate(widths.begin(), widths.end(), 0) + 20, rowsHeight + 20));
     }
     m_rebuildAttempts = 0;
 }

@@ -11,6 +11,7 @@
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
 #include "shell/windowopencommands.h"
+#include "shell/windowplacementguard.h"
 #include "shell/windowregistry.h"
 #include "windows/splitgrid.h"
 #include "windows/windowsupport.h"
@@ -340,7 +341,7 @@ void TF2::UpdateGrid()
         int height = grid()->horizontalHeader()->height() + 40;
         for (int r = 0; r < gridModel()->rowCount(); ++r)
             height += grid()->rowHeight(r);
-        resize(width + grid()->verticalHeader()->width(), height);
+        ResizeOnScreen(this, QSize(width + grid()->verticalHeader()->width(), height));
     }
     m_rebuildAttempts = 0;
 }

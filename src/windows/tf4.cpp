@@ -1,5 +1,6 @@
 #include "windows/tf4.h"
 
+#include "analysis/splitanalysis/splitsdatabase.h"
 #include "feed/feedinput.h"
 #include "grids/frozencolumns.h"
 #include "grids/gridtablemodel.h"
@@ -364,6 +365,8 @@ void TF4::computeBestLaps(bool rebuild)
         const QMutexLocker lock(&session.input().InputLock);
         const QSqlDatabase db
             = session.database().isOpen() ? session.database().connection() : QSqlDatabase();
+        if (c.UseDatabase && db.isValid())
+            AddStoredCars(session.model(), db, c.ShowByDrivers, session.folders().carSettings);
         const SessionModel &model = session.model();
         run = ComputeBestLaps(model, db, c, m_table, rebuild, !docked());
         if (run.Rebuilt)

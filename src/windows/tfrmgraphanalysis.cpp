@@ -3,6 +3,7 @@
 
 #include "windows/tfrmgraphanalysis.h"
 
+#include "analysis/graphs/chartinteraction.h"
 #include "analysis/graphs/gapanalysisgraph.h"
 #include "common/timetext.h"
 #include "common/units.h"
@@ -158,6 +159,49 @@ QAction *menuItem(const QMenu *menu, const QString &name)
     return menu->findChild<QAction *>(name);
 }
 
+// The bottom axis with the names the points carry (timing lines, sections, laps): ticks at the
+// labelled values in view, each left out where it would print over one already shown.
+class PointLabelTicker : public QCPAxisTicker
+{
+public:
+    PointLabelTicker(QCPAxis *axis, std::vector<PointLabel> labels)
+        : m_axis(axis)
+        , m_labels(std::move(labels))
+    { }
+
+    const std::vector<PointLabel> &labels() const { return m_labels; }
+
+    void generate(const QCPRange &range, const QLocale &, QChar, int, QVector<double> &ticks,
+        QVector<double> *subTicks, QVector<QString> *tickLabels) override
+    {
+        ticks.clear();
+        if (subTicks)
+            subTicks->clear();
+        if (tickLabels)
+            tickLabels->clear();
+        const QFontMetricsF metrics(m_axis->tickLabelFont());
+        std::vector<size_t> inView;
+        std::vector<double> centres;
+        std::vector<double> widths;
+        for (size_t i = 0; i < m_labels.size(); ++i) {
+            if (!range.contains(m_labels[i].x))
+                continue;
+            inView.push_back(i);
+            centres.push_back(m_axis->coordToPixel(m_labels[i].x));
+            widths.push_back(metrics.horizontalAdvance(m_labels[i].text));
+        }
+        for (const size_t k : ShownPointLabels(centres, widths)) {
+            ticks.append(m_labels[inView[k]].x);
+            if (tickLabels)
+                tickLabels->append(m_labels[inView[k]].text);
+        }
+    }
+
+private:
+    QCPAxis *m_axis;
+    std::vector<PointLabel> m_labels;
+};
+
 } // namespace
 
 TfrmGraphAnalysis::TfrmGraphAnalysis(TfrmMain &main, bool primary, QWidget *parent)
@@ -196,7 +240,25 @@ void TfrmGraphAnalysis::buildChart()
     m_chart->plotLayout()->insertRow(0);
     m_title = new QCPTextElement(m_chart, u"(Lap Times)"_s);
     m_chart->plotLayout()->addElement(0, 0, m_title);
+    // The legend stands beside the plot, not over it: over the plot it hid the newest laps,
+    // and a long field ran off the bottom.
+    QCPAxisRect *plot = m_chart->axisRect();
+    auto *body = new QCPLayoutGrid;
+    m_chart->plotLayout()->take(plot);
+    m_chart->plotLayout()->addElement(1, 0, body);
+    body->addElement(0, 0, plot);
+    plot->insetLayout()->take(m_chart->legend);
+    // The legend column holds the legend at its top and an empty cell below it, so an empty
+    // legend does not cap the plot's height.
+    auto *side = new QCPLayoutGrid;
+    body->addElement(0, 1, side);
+    body->setColumnStretchFactor(1, 0.001);
+    side->addElement(0, 0, m_chart->legend);
+    side->addElement(1, 0, new QCPLayoutElement(m_chart));
+    side->setRowStretchFactor(0, 0.001);
+    m_chart->legend->setFillOrder(QCPLayoutGrid::foRowsFirst, false);
     m_chart->legend->setVisible(true);
+    connect(m_chart, &QCustomPlot::beforeReplot, this, &TfrmGraphAnalysis::wrapLegend);
     m_chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_chart, &QCustomPlot::customContextMenuRequested, this,
         [this](const QPoint &at) { m_chartPopup->popup(m_chart->mapToGlobal(at)); });
@@ -467,6 +529,13 @@ void TfrmGraphAnalysis::refresh()
     AnalysisWindow::refresh();
 }
 
+void TfrmGraphAnalysis::refreshAsked()
+{
+    if (!isVisible() || (docked() && !SeenWhereDocked(*this)))
+        return;
+    AnalysisWindow::refresh();
+}
+
 void TfrmGraphAnalysis::RefreshChart(bool withSender)
 {
     if (!isVisible() || (docked() && !SeenWhereDocked(*this)))
@@ -668,6 +737,31 @@ void TfrmGraphAnalysis::showState()
     m_chart->replot();
 }
 
+void TfrmGraphAnalysis::wrapLegend()
+{
+    QCPLegend *legend = m_chart->legend;
+    const QCPAbstractLegendItem *first = legend->itemCount() > 0 ? legend->item(0) : nullptr;
+    if (!first)
+        return;
+    // The legend's cell is the chart's height below the titles (as last laid out); n rows take
+    // n item heights and n - 1 spacings.
+    const int spacing = legend->rowSpacing();
+    // Laid out, an item may stand a pixel higher than it asks for.
+    const int rowHeight
+        = std::max(first->minimumOuterSizeHint().height(), first->outerRect().height()) + spacing;
+    int height = m_chart->viewport().height() - legend->margins().top() - legend->margins().bottom()
+        + spacing;
+    for (const QCPTextElement *title : {m_title, m_subTitle}) {
+        if (title)
+            height -= title->outerRect().height() + m_chart->plotLayout()->rowSpacing();
+    }
+    const int rows = std::max(1, height / std::max(1, rowHeight));
+    if (legend->wrap() != rows) {
+        legend->setWrap(rows);
+        legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+    }
+}
+
 void TfrmGraphAnalysis::applyTitles()
 {
     const GraphAxes &a = m_state.axes;
@@ -708,12 +802,20 @@ void TfrmGraphAnalysis::applyAxes()
     QCPAxis *bottom = m_chart->xAxis;
     const bool timeTicker = bool(qSharedPointerDynamicCast<QCPAxisTickerDateTime>(bottom->ticker()));
     const bool timeAxis = bottomIsTime();
+    // Values along a lap or line axis show the names their points carry; a time axis keeps its
+    // clock ticks.
+    std::vector<PointLabel> labels;
+    if (!timeAxis)
+        labels = BottomPointLabels(m_state.series);
+    const auto named = qSharedPointerDynamicCast<PointLabelTicker>(bottom->ticker());
     if (timeAxis && !timeTicker) {
         auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
         ticker->setDateTimeFormat(u"h:mm:ss"_s);
         ticker->setDateTimeSpec(Qt::UTC);
         bottom->setTicker(ticker);
-    } else if (!timeAxis && timeTicker) {
+    } else if (!labels.empty()) {
+        bottom->setTicker(QSharedPointer<PointLabelTicker>::create(bottom, std::move(labels)));
+    } else if (!timeAxis && (timeTicker || named)) {
         bottom->setTicker(QSharedPointer<QCPAxisTicker>::create());
     }
     bottom->setTickLabelRotation(a.bottomLabelAngle);

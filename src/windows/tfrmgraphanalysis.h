@@ -63,6 +63,8 @@ public:
     // A refresh from the parse loop (no sender): while paused it only marks the caption, else
     // the window is redrawn at the next display refresh.
     void refresh() override;
+    // The main window's crossing refresh of the primary window: drawn even while paused.
+    void refreshAsked() override;
 
     // A redraw; without a sender "Pause" holds it back.
     void RefreshChart(bool withSender);
@@ -178,6 +180,8 @@ private:
     bool withGraphCar(const QString &number, const std::function<void(TCompetitorInfo &car)> &use);
     // The caution bands and marker for the axes as they now are, placed below the series.
     void placeBackdrop();
+    // As many legend rows in a column as the chart's height holds; the rest wrap into columns.
+    void wrapLegend();
 
     QMenu *m_ppmEditCar = nullptr;
     QMenu *m_chartPopup = nullptr;

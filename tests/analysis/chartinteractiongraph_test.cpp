@@ -287,6 +287,25 @@ TEST(ChartAxes, SeriesLabelOverAnAxisLabelIsHidden)
     EXPECT_FALSE(AxisLabelHidden(AxisLabelRect(150, 20, 0), {}));
 }
 
+// Lines SF and L1 at x 0 and 0.1 (two series name the same x), the lap end at 2.5: the axis
+// keeps the first name of each x and drops a label that would print over the one before.
+TEST(ChartAxes, PointLabelsNameTheValuesAndSkipOverlaps)
+{
+    GraphSeries first;
+    first.points = {{0.1, 1, u"L1"_s}, {0, 2, u"SF"_s}, {2.5, 3, u"SF"_s}, {1, 4, QString()}};
+    GraphSeries second;
+    second.points = {{0.1, 5, u"XX"_s}};
+    const std::vector<PointLabel> labels = BottomPointLabels({first, second});
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[0].text, u"SF"_s);
+    EXPECT_EQ(labels[1].text, u"L1"_s) << "the first series to name an x names it";
+    EXPECT_DOUBLE_EQ(labels[2].x, 2.5);
+
+    const std::vector<double> centres {100, 110, 200, 215, 300};
+    const std::vector<double> widths {20, 20, 20, 15, 20};
+    EXPECT_EQ(ShownPointLabels(centres, widths), (std::vector<size_t> {0, 2, 4}));
+}
+
 // ---- Caution bands and extrapolation marker ----
 
 class CautionBands : public GraphTest

@@ -34,4 +34,34 @@ AxesProbe ProbeAxes(const TfrmGraphAnalysis &graph)
     return probe;
 }
 
+QStringList BottomTickLabels(const TfrmGraphAnalysis &graph)
+{
+    QCustomPlot *chart = graph.chart();
+    chart->replot(QCustomPlot::rpImmediateRefresh);
+    QStringList labels;
+    for (const QString &label : chart->xAxis->tickVectorLabels())
+        labels.append(label);
+    return labels;
+}
+
+LegendProbe ProbeLegend(const TfrmGraphAnalysis &graph)
+{
+    QCustomPlot *chart = graph.chart();
+    chart->replot(QCustomPlot::rpImmediateRefresh);
+    LegendProbe probe;
+    const QRect plot = chart->axisRect()->rect();
+    const QRect all = chart->viewport();
+    // Rows wrapped into columns leave the last column's lower cells empty.
+    for (int i = 0; i < chart->legend->itemCount(); ++i) {
+        const QCPAbstractLegendItem *item = chart->legend->item(i);
+        if (!item)
+            continue;
+        ++probe.rows;
+        const QRect row = item->outerRect();
+        probe.overPlot = probe.overPlot || row.intersects(plot);
+        probe.allInside = probe.allInside && all.contains(row);
+    }
+    return probe;
+}
+
 } // namespace vantrel::test

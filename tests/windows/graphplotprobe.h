@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vantrel {
 
@@ -29,8 +30,20 @@ struct AxesProbe
     bool bottomTime = false;
 };
 
+// The legend as drawn: whether it stands over the plot and whether every row lies wholly inside
+// the chart.
+struct LegendProbe
+{
+    int rows = 0;
+    bool overPlot = false;
+    bool allInside = true;
+};
+
 PlottableProbe ProbePlottable(const TfrmGraphAnalysis &graph, int index);
 AxesProbe ProbeAxes(const TfrmGraphAnalysis &graph);
+// The bottom axis's tick labels after the chart is drawn anew.
+QStringList BottomTickLabels(const TfrmGraphAnalysis &graph);
+LegendProbe ProbeLegend(const TfrmGraphAnalysis &graph);
 
 } // namespace test
 } // namespace vantrel

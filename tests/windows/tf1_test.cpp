@@ -3,6 +3,7 @@
 #include "feed/displayrefresh.h"
 #include "feed/feedinput.h"
 #include "grids/gridtablemodel.h"
+#include "model/competitorregistry.h"
 #include "model/replayview.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
@@ -15,6 +16,7 @@
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
+#include "store/sessiondatabase.h"
 #include "windows/tfrmtimecard.h"
 #include "windows/timecardwindows.h"
 #include "windows/windowsupport.h"
@@ -28,9 +30,12 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDir>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QScreen>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -322,6 +327,66 @@ TEST_F(FastestSplitsWindow, DemoSessionFillsTheWindow)
     const QImage shot = f1->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"fastestsplits-demo.png"_s));
+}
+
+// A car the database alone holds: the database mode adds it to the field with its settings, and
+// its stored selection mark lists it without Show All.
+TEST_F(FastestSplitsWindow, DatabaseModeAddsACarTheDatabaseAloneHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(restoreDemoRace());
+    QString section;
+    {
+        const QMutexLocker locked(&lock());
+        section = model().TrackData.SectionList[0].Name;
+        for (TCompetitorInfo &c : model().LiveCompetitors)
+            c.Selected = false;
+        ApplyViewSwitch(model());
+        QSqlQuery q(m_window->session().database().connection());
+        ASSERT_TRUE(q.exec(u"INSERT INTO Competitors (Number, Class) VALUES ('88X', 'OPEN')"_s));
+        ASSERT_TRUE(q.exec(u"INSERT INTO SessionLog (Number, Driver, Class, SessionCode, LapTime, "
+                           u"Laps) VALUES ('88X', 'Ray', 'OPEN', 'R1', 61000, 2)"_s));
+        ASSERT_TRUE(q.prepare(u"INSERT INTO SectionLog (Number, Driver, Section, SectionTime, Lap, "
+                              u"ElapsedTime, TOD, TrackStatus) VALUES ('88X', 'Ray', ?, 30000, 2, "
+                              u"100000, 200000, 'G')"_s));
+        q.addBindValue(section);
+        ASSERT_TRUE(q.exec());
+    }
+    IniFile colors(
+        QDir(m_window->session().folders().carSettings.dataFolder).filePath(u"CarColors.ini"_s));
+    colors.writeBool(u"88X"_s, u"Selected"_s, true);
+    ASSERT_TRUE(colors.updateFile());
+
+    f1->item(u"mnuShowAll"_s)->setChecked(false);
+    f1->item(u"mnuUseDatabase"_s)->setChecked(true);
+    f1->show();
+    f1->item(u"mnuRefresh"_s)->trigger();
+    {
+        const QMutexLocker locked(&lock());
+        const int32_t added = FindLiveCar(model(), u"88X"_s);
+        ASSERT_GE(added, 0) << "the stored car joins the field";
+        EXPECT_TRUE(model().LiveCompetitors[added].Selected);
+    }
+    EXPECT_FALSE(f1->item(u"mnuShowAll"_s)->isChecked());
+    ASSERT_EQ(f1->gridModel()->rowCount(), 1) << "only the selected car is listed";
+    bool listed = false;
+    for (int c = 0; c < f1->gridModel()->columnCount(); ++c)
+        listed = listed || text(0, c) == u"88X"_s;
+    EXPECT_TRUE(listed);
+}
+
+TEST_F(FastestSplitsWindow, FloatingWindowOnTheDemoRaceStaysOnTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(restoreDemoRace());
+    f1->item(u"mnuShowAll"_s)->setChecked(true);
+    f1->item(u"mnuIncludeLap"_s)->setChecked(true);
+    f1->show();
+    m_window->displayRefresh()->UpdateDisplays();
+    ASSERT_FALSE(f1->docked());
+    ASSERT_GT(f1->gridModel()->columnCount(), 12);
+    const QRect screen = f1->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(f1->geometry()))
+        << "window " << f1->geometry().width() << "x" << f1->geometry().height() << " on "
+        << screen.width() << "x" << screen.height();
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QScreen>
 #include <QTableView>
 
 #include <memory>
@@ -338,6 +339,74 @@ TEST_F(TrapSpeedsWindow, DemoSessionFillsTheWindow)
     const QImage shot = f2->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"trapspeeds-demo.png"_s));
+}
+
+// Car 3 crossed only T1, on a lap of its list: a car without a time in the last shown trap.
+TEST_F(TrapSpeedsWindow, LastShownTrapFiltersTheRowsAndTheShowAllRerun)
+{
+    addField();
+    {
+        const QMutexLocker locked(&lock());
+        TCompetitorInfo third = car(u"3"_s, 5100, 0, 3);
+        third.LapList.setLength(2);
+        third.LapList[1].SectionTimes.setLength(1);
+        third.LapList[1].SectionTimes[0].SectionTime = 5100;
+        third.LapList[1].SectionTimes[0].Lap = 1;
+        for (TCompetitorInfo &c : model().LiveCompetitors) {
+            c.LapList.setLength(2);
+            c.LapList[1].SectionTimes = c.OptimalLap.SectionTimes;
+        }
+        model().LiveCompetitors.append(third);
+        ApplyViewSwitch(model());
+    }
+    f2->show();
+    // Valid laps: no time in T2 is 999999 there, and the car stays listed.
+    ASSERT_EQ(f2->gridModel()->rowCount(), 3);
+    EXPECT_EQ(text(2, 2), u"3"_s);
+
+    f2->item(u"mnuIncludeInvalidatedLaps"_s)->trigger();
+    ASSERT_EQ(f2->gridModel()->rowCount(), 2) << "every lap: a car without T2 drops out";
+    EXPECT_EQ(text(0, 2), u"12"_s);
+    EXPECT_EQ(text(1, 2), u"7"_s);
+
+    // Only car 3 selected: its row alone does not pass the filter, so Show All takes over.
+    {
+        const QMutexLocker locked(&lock());
+        for (TCompetitorInfo &c : model().LiveCompetitors)
+            c.Selected = c.Number == u"3"_s;
+        ApplyViewSwitch(model());
+    }
+    f2->item(u"mnuShowAll"_s)->setChecked(false);
+    f2->item(u"mnuRefresh"_s)->trigger();
+    EXPECT_TRUE(f2->item(u"mnuShowAll"_s)->isChecked());
+    ASSERT_EQ(f2->gridModel()->rowCount(), 2);
+    EXPECT_EQ(text(0, 2), u"12"_s);
+}
+
+TEST_F(TrapSpeedsWindow, FloatingWindowOnTheDemoRaceStaysOnTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(restoreDemoRace());
+    {
+        const QMutexLocker locked(&lock());
+        TTrackData &track = model().TrackData;
+        track.TrapSections.setLength(0);
+        for (const TSectionData &s : track.SectionList) {
+            if (s.SectionType.contains(u'S'))
+                track.TrapSections.append(s);
+        }
+    }
+    f2->item(u"mnuShowAll"_s)->setChecked(true);
+    f2->item(u"mnuIncludeTOD"_s)->setChecked(true);
+    f2->item(u"mnuIncludeElapsedTime"_s)->setChecked(true);
+    f2->show();
+    f2->item(u"mnuRefresh"_s)->trigger();
+    m_window->displayRefresh()->UpdateDisplays();
+    ASSERT_FALSE(f2->docked());
+    ASSERT_GT(f2->gridModel()->rowCount(), 5);
+    const QRect screen = f2->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(f2->geometry()))
+        << "window " << f2->geometry().width() << "x" << f2->geometry().height() << " on "
+        << screen.width() << "x" << screen.height();
 }
 
 } // namespace

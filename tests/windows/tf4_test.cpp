@@ -4,6 +4,7 @@
 #include "feed/feedinput.h"
 #include "grids/frozencolumns.h"
 #include "grids/gridtablemodel.h"
+#include "model/competitorregistry.h"
 #include "model/lapvalidity.h"
 #include "model/replayview.h"
 #include "model/sessionmodel.h"
@@ -20,6 +21,7 @@
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
+#include "store/sessiondatabase.h"
 #include "windows/tf1.h"
 #include "windows/tfrmtimecard.h"
 #include "windows/timecardwindows.h"
@@ -41,6 +43,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMutexLocker>
+#include <QSqlQuery>
 #include <QTableView>
 
 #include <memory>
@@ -449,6 +452,46 @@ TEST_F(BestLapWindow, TowFilterStrikesTheNonTowLap)
         EXPECT_EQ(model().LiveCompetitors[0].NonTowFastLap, 7);
     }
     EXPECT_EQ(text(rowOf(u"12"_s) - 1, 4), u"1:20.900"_s) << "the next best valid lap counts";
+}
+
+// A car the database alone holds: the database mode adds it to the field with its settings, and
+// its stored selection mark lists it without Show All.
+TEST_F(BestLapWindow, DatabaseModeAddsACarTheDatabaseAloneHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(restoreDemoRace());
+    {
+        const QMutexLocker locked(&lock());
+        for (TCompetitorInfo &c : model().LiveCompetitors)
+            c.Selected = false;
+        ApplyViewSwitch(model());
+        QSqlQuery q(m_window->session().database().connection());
+        ASSERT_TRUE(q.exec(u"INSERT INTO Competitors (Number, Class) VALUES ('88X', 'OPEN')"_s));
+        ASSERT_TRUE(
+            q.exec(u"INSERT INTO SessionLog (Number, Driver, SessionCode, LapTime, FastTime, "
+                   u"Laps, ElapsedTime, TOD) VALUES ('88X', 'Ray', 'R1', 61000, 61000, 3, "
+                   u"200000, 300000)"_s));
+    }
+    IniFile colors(
+        QDir(m_window->session().folders().carSettings.dataFolder).filePath(u"CarColors.ini"_s));
+    colors.writeBool(u"88X"_s, u"Selected"_s, true);
+    ASSERT_TRUE(colors.updateFile());
+
+    f4->item(u"mnuShowAll"_s)->setChecked(false);
+    f4->item(u"mnuUseDatabase"_s)->setChecked(true);
+    f4->show();
+    f4->item(u"mnuRefresh"_s)->trigger();
+    {
+        const QMutexLocker locked(&lock());
+        const int32_t added = FindLiveCar(model(), u"88X"_s);
+        ASSERT_GE(added, 0) << "the stored car joins the field";
+        EXPECT_TRUE(model().LiveCompetitors[added].Selected);
+    }
+    EXPECT_FALSE(f4->item(u"mnuShowAll"_s)->isChecked());
+    ASSERT_EQ(f4->gridModel()->rowCount(), 1) << "only the selected car is listed";
+    bool listed = false;
+    for (int c = 0; c < f4->gridModel()->columnCount(); ++c)
+        listed = listed || text(0, c) == u"88X"_s;
+    EXPECT_TRUE(listed);
 }
 
 // The demo race replayed and restored, then the window as a user sees it.

@@ -22,6 +22,7 @@
 #include "windows/windowsupport.h"
 
 #include "../shell/offlinewindow.h"
+#include "graphplotprobe.h"
 #include "graphwindowfixture.h"
 #include "support/demofeed.h"
 #include "support/lookimage.h"
@@ -29,10 +30,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QMenu>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 using namespace Qt::StringLiterals;
@@ -294,6 +296,67 @@ TEST_F(GraphWindows, DemoRaceFedLiveDrawsEveryCar)
     const QImage shot = graph->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"graphanalysis-demo.png"_s));
+}
+
+TEST_F(GraphWindows, PausedPrimaryWindowStillDrawsTheCrossingRefresh)
+{
+    field(3, 2);
+    graph->show();
+    graph->RefreshChart(true);
+    item(graph, u"mnuCompareCurrentLap"_s)->trigger();
+    item(graph, u"mnuPause"_s)->trigger();
+    ASSERT_EQ(plottables(), 2);
+    field(3, 3);
+    graph->refresh();
+    RefreshAnalysisWindows(*m_window);
+    EXPECT_EQ(plottables(), 2) << "a lap refresh waits while paused";
+    m_window->session().windowRefresh().RefreshCrossingWindows();
+    RefreshAnalysisWindows(*m_window);
+    EXPECT_EQ(plottables(), 3) << "the main window's crossing refresh draws while paused";
+}
+
+TEST_F(GraphWindows, LegendOfTheWholeFieldStandsBesideThePlot)
+{
+    drawDemoRace();
+    ASSERT_FALSE(HasFatalFailure());
+    graph->resize(900, 420);
+    graph->RefreshChart(true);
+    const test::LegendProbe legend = test::ProbeLegend(*graph);
+    EXPECT_EQ(legend.rows, plottables()) << "every car has its legend row";
+    EXPECT_GT(legend.rows, 15);
+    EXPECT_FALSE(legend.overPlot) << "the legend hides no lap";
+    EXPECT_TRUE(legend.allInside) << "no legend row is cut off";
+    look(u"graphanalysis-legend.png"_s);
+}
+
+TEST_F(GraphWindows, BottomAxisShowsTheNamesThePointsCarry)
+{
+    drawDemoRace();
+    ASSERT_FALSE(HasFatalFailure());
+    QStringList lines;
+    {
+        const QMutexLocker locked(&lock());
+        for (const TTimeLine &line : model().TrackData.TimeLines)
+            lines.append(line.Name);
+    }
+    ASSERT_FALSE(lines.isEmpty());
+    item(u"mnuLapDiffAnalysis"_s)->trigger();
+    item(u"mnuBaseLapBestLap"_s)->trigger();
+    item(u"mnuCompareBestLap"_s)->trigger();
+    ASSERT_GT(seriesWith(2), 0);
+    const QStringList labels = test::BottomTickLabels(*graph);
+    ASSERT_FALSE(labels.isEmpty());
+    for (const QString &label : labels)
+        EXPECT_TRUE(lines.contains(label))
+            << "a timing line's name, not a distance: " << label.toStdString();
+
+    // Back on the lap axis the labels are lap numbers again.
+    item(u"mnuLapTimeAnalysis"_s)->trigger();
+    const QStringList laps = test::BottomTickLabels(*graph);
+    ASSERT_FALSE(laps.isEmpty());
+    static const QRegularExpression number(u"^\\d+$"_s);
+    for (const QString &label : laps)
+        EXPECT_TRUE(number.match(label).hasMatch()) << label.toStdString();
 }
 
 } // namespace

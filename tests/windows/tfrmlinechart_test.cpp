@@ -2,6 +2,7 @@
 
 #include "common/celltable.h"
 #include "feed/feedinput.h"
+#include "grids/frozencolumns.h"
 #include "grids/gridtablemodel.h"
 #include "model/linechartcounters.h"
 #include "model/sessionmodel.h"
@@ -306,6 +307,28 @@ TEST_F(LineChartWindow, AReplayOfTheDemoRaceLeavesEveryCrossingToLoad)
     }
     EXPECT_EQ(w->gridModel()->columnCount(), 1 + lines * int32_t(model().LapDetailList.length()));
     EXPECT_TRUE(test::SaveImageToLookAt(w->grab().toImage(), u"linechart-replay.png"_s));
+}
+
+// The window opens at its design size and the user makes it larger: the pinned position column
+// covers the whole grid's height, so every position row keeps its number and no data column
+// shows through at its place.
+TEST_F(LineChartWindow, PinnedPositionColumnFollowsAWindowMadeLarger)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    feed.feedAll();
+    w->resize(889, 293);
+    w->show();
+    QCoreApplication::processEvents();
+    // Looked at before any later event: a window manager's resize brings nothing after it that
+    // would lay the grid out again.
+    w->resize(1100, 760);
+    QTableView *pinned = FrozenColumnsView(w->grid());
+    ASSERT_NE(pinned, nullptr);
+    ASSERT_GT(w->gridModel()->rowCount(), 20);
+    EXPECT_GE(pinned->geometry().bottom(), w->grid()->viewport()->geometry().bottom())
+        << "pinned " << pinned->height() << " px over a grid of " << w->grid()->height() << " px";
+    EXPECT_TRUE(test::SaveImageToLookAt(w->grab().toImage(), u"linechart-larger.png"_s));
 }
 
 TEST_F(LineChartWindow, DemoRaceFillsFreezesAndFollowsANewDatabase)

@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -250,6 +251,38 @@ bool AxisLabelHidden(const QRectF &label, std::span<const QRectF> axisLabels)
             return true;
     }
     return false;
+}
+
+std::vector<PointLabel> BottomPointLabels(const std::vector<GraphSeries> &series)
+{
+    std::map<double, QString> labels;
+    for (const GraphSeries &one : series) {
+        for (const GraphPoint &point : one.points) {
+            if (!point.label.isEmpty() && std::isfinite(point.x))
+                labels.try_emplace(point.x, point.label);
+        }
+    }
+    std::vector<PointLabel> out;
+    out.reserve(labels.size());
+    for (auto &[x, text] : labels)
+        out.push_back({x, text});
+    return out;
+}
+
+std::vector<size_t> ShownPointLabels(
+    std::span<const double> centres, std::span<const double> widths)
+{
+    std::vector<size_t> shown;
+    std::vector<QRectF> placed;
+    const size_t count = std::min(centres.size(), widths.size());
+    for (size_t i = 0; i < count; ++i) {
+        const QRectF label = AxisLabelRect(centres[i], widths[i], 0);
+        if (AxisLabelHidden(label, placed))
+            continue;
+        placed.push_back(label);
+        shown.push_back(i);
+    }
+    return shown;
 }
 
 } // namespace vantrel

@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace vantrel {
 
@@ -104,5 +105,23 @@ std::pair<double, double> WheelZoomAxis(
 // pixels high; it is emptied when it meets any of the axis's own labels.
 QRectF AxisLabelRect(double centre, double textWidth, double top);
 bool AxisLabelHidden(const QRectF &label, std::span<const QRectF> axisLabels);
+
+// A label a series gives one value of the bottom axis.
+struct PointLabel
+{
+    double x = 0;
+    QString text;
+};
+
+// The labels the series give their points, one per x in x order (the first series that labels
+// an x names it): the bottom axis shows these where the points carry names, such as timing
+// lines or sections, instead of bare numbers.
+std::vector<PointLabel> BottomPointLabels(const std::vector<GraphSeries> &series);
+
+// Which of the labels (centre pixels and text widths, left to right) the axis shows: each in
+// turn is left out when it meets one already shown, so close values do not print over each
+// other.
+std::vector<size_t> ShownPointLabels(
+    std::span<const double> centres, std::span<const double> widths);
 
 } // namespace vantrel

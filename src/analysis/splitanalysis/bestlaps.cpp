@@ -195,7 +195,7 @@ void BestLapComputation::databaseRows()
     for (const StoredCar &stored : ReadStoredCars(m_db, byDrivers)) {
         if (HasReservedNumber(stored.Number))
             continue;
-        // Looked up only: a car the database alone knows never joins the live field.
+        // AddStoredCars has put every stored car into the field; the view may still lack one.
         const TCompetitorInfo *car = viewCar(m_model, FindCarIndex(m_model, stored.Number));
         if (!m_checks.ShowAll && (!car || !car->Selected))
             continue;

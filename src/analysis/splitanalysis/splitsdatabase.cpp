@@ -1,6 +1,8 @@
 #include "analysis/splitanalysis/splitsdatabase.h"
 
 #include "common/textutils.h"
+#include "model/competitorregistry.h"
+#include "model/sessionmodel.h"
 #include "store/tabledefinition.h"
 
 #include <QSqlError>
@@ -72,6 +74,23 @@ std::vector<StoredCar> ReadStoredCars(const QSqlDatabase &db, bool byDrivers)
         cars.push_back(std::move(car));
     }
     return cars;
+}
+
+int32_t AddStoredCars(
+    SessionModel &model, const QSqlDatabase &db, bool byDrivers, const CarSettingsFolders &folders)
+{
+    int32_t added = 0;
+    for (const StoredCar &stored : ReadStoredCars(db, byDrivers)) {
+        if (stored.Number.isEmpty() || FindLiveCar(model, stored.Number) >= 0)
+            continue;
+        try {
+            if (FindOrAddCompetitor(model, stored.Number, -1, true, -1, -1, false, folders) >= 0)
+                ++added;
+        } catch (const FieldFullError &) {
+            break;
+        }
+    }
+    return added;
 }
 
 std::optional<QString> ReadStoredEngine(

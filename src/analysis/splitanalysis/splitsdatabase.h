@@ -12,6 +12,9 @@
 
 namespace vantrel {
 
+class SessionModel;
+struct CarSettingsFolders;
+
 // The session-database reads of the split analyses: the cars stored in the database and each
 // car's green section times. Nothing filters by session, so every session the database holds
 // counts. Values are bound, never written into the statement text. Runs on the thread that owns
@@ -35,6 +38,13 @@ struct StoredCar
 // "SELECT DISTINCT Number, Driver, Class FROM SessionLog ORDER BY Number, Driver" by drivers,
 // else "SELECT DISTINCT Number, Class FROM Competitors ORDER BY Number".
 std::vector<StoredCar> ReadStoredCars(const QSqlDatabase &db, bool byDrivers);
+
+// The database modes list every car the database holds: a car missing from the field joins it
+// (with its settings files, so its selection mark decides whether a window without Show All
+// lists it). A full field adds no more cars. Returns how many cars were added. The caller holds
+// InputLock.
+int32_t AddStoredCars(
+    SessionModel &model, const QSqlDatabase &db, bool byDrivers, const CarSettingsFolders &folders);
 
 // The Engine of the first Competitors row of that class and number; none when there is no such
 // row or its Engine is Null.

@@ -275,8 +275,12 @@ void TrapComputation::driverRows()
 // rather than to the session's best, which stays only for traps the grid does not show.
 void TrapComputation::rankAndDeltas()
 {
+    m_table.FilterTrap = -1;
     for (const UsableTrap &trap : m_traps) {
         const size_t t = size_t(trap.trap);
+        // The delta pass of each shown trap leaves its filter on; the last one stays for the grid.
+        if (trap.shown)
+            m_table.FilterTrap = trap.trap;
         std::vector<std::optional<int64_t>> values;
         values.reserve(m_table.Rows.size());
         for (const TrapSpeedRow &row : m_table.Rows)
@@ -406,12 +410,24 @@ bool TrapSpeedSort::apply(const TrapSpeedTable &table, const QString &first, con
     return true;
 }
 
+bool TrapSpeedTable::listed(const TrapSpeedRow &row) const
+{
+    if (FilterTrap < 0 || size_t(FilterTrap) >= row.Traps.size())
+        return true;
+    const std::optional<int64_t> &value = row.Traps[size_t(FilterTrap)].Value;
+    return value && *value > 0;
+}
+
 std::vector<int32_t> TrapSpeedSort::order(const TrapSpeedTable &table) const
 {
-    if (std::optional<std::vector<int32_t>> rows = OrderTrapSpeeds(table, First, Second))
-        return std::move(*rows);
-    std::vector<int32_t> rows(table.Rows.size());
-    std::iota(rows.begin(), rows.end(), 0);
+    std::vector<int32_t> rows;
+    if (std::optional<std::vector<int32_t>> sorted = OrderTrapSpeeds(table, First, Second)) {
+        rows = std::move(*sorted);
+    } else {
+        rows.resize(table.Rows.size());
+        std::iota(rows.begin(), rows.end(), 0);
+    }
+    std::erase_if(rows, [&](int32_t i) { return !table.listed(table.Rows[size_t(i)]); });
     return rows;
 }
 
@@ -505,7 +521,9 @@ TrapSpeedRun ComputeTrapSpeeds(const SessionModel &model, TrapSpeedChecks &check
             sort.apply(table, sort.SortFieldName, sort.PrevSortFieldName);
     }
 
-    if (table.Rows.empty() && !checks.ShowAll) {
+    const bool noneListed = std::none_of(table.Rows.begin(), table.Rows.end(),
+        [&](const TrapSpeedRow &row) { return table.listed(row); });
+    if (noneListed && !checks.ShowAll) {
         checks.ShowAll = true;
         const TrapSpeedRun again = ComputeTrapSpeeds(model, checks, table, sort, false);
         run.Caption = again.Caption;

@@ -61,6 +61,12 @@ struct TrapSpeedTable
     QString Name;
     std::vector<TrapSpeedTrap> Traps;
     std::vector<TrapSpeedRow> Rows; // in IDX order
+    // The last shown trap of the computation: the grid lists only the rows with a time above 0
+    // there (999999 included). -1: no trap is shown and every row is listed.
+    int32_t FilterTrap = -1;
+
+    // Whether a row passes the filter the computation left on.
+    bool listed(const TrapSpeedRow &row) const;
 };
 
 // The table name of this process: its decimal process id followed by "TrapSpeed".
@@ -95,6 +101,7 @@ struct TrapSpeedSort
     // Makes (first, second) the order in force when the table has both fields; false keeps the
     // order as it was.
     bool apply(const TrapSpeedTable &table, const QString &first, const QString &second);
+    // The listed rows (the table's filter) in the order in force.
     std::vector<int32_t> order(const TrapSpeedTable &table) const;
 };
 
