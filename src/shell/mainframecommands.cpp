@@ -465,6 +465,7 @@ void MainFrameCommands::applyTeamCarList(const QString &list, bool clearAbsent)
             ResolveTeamCar(session.model(), list);
     }
     session.setTeamCars(list);
+    emit teamCarsChanged();
 }
 
 QString MainFrameCommands::cellText(QTableView *view, int column, int row) const
