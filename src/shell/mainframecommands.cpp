@@ -990,7 +990,7 @@ void MainFrameCommands::PrintResults()
 
 void MainFrameCommands::PrintSetup()
 {
-    EditPrintMargins(m_window.settings().Print, &m_window);
+    EditPrintMargins(m_window.settings().Print);
 }
 
 // --- Layout and status -----------------------------------------------------------------------
