@@ -145,6 +145,7 @@ TfrmQuickPrint::TfrmQuickPrint(TfrmMain &main, QWidget *parent)
     connect(setup, &QToolButton::clicked, this, &TfrmQuickPrint::SetupPrinter);
     connect(cancel, &QPushButton::clicked, this, &TfrmQuickPrint::Cancel);
     connect(print, &QPushButton::clicked, this, &TfrmQuickPrint::PrintReports);
+
     FormCreate();
 }
 
