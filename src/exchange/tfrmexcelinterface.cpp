@@ -9,6 +9,7 @@
 #include "platform/inifile.h"
 #include "platform/workbook.h"
 #include "session/livesession.h"
+#include "shell/mainframecommands.h"
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
 #include "shell/savefileprompt.h"
@@ -255,6 +256,9 @@ TfrmExcelInterface::TfrmExcelInterface(TfrmMain &main, QWidget *parent)
         if (m_pages->widget(index) == m_tabLiveExport)
             tabLiveExportShow();
     });
+    // "Set Team Car" while the window is open: its caption names the new team car at once.
+    connect(&m_main.frameCommands(), &MainFrameCommands::teamCarsChanged, this,
+        [this] { tabLiveExportShow(); });
 
     m_liveupdatetimer = new QTimer(this);
     m_liveupdatetimer->setObjectName(u"liveupdatetimer"_s);

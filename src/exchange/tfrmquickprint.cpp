@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -197,6 +198,13 @@ void TfrmQuickPrint::SetupPrinter()
     dialog.exec();
 }
 
+bool TfrmQuickPrint::askPrinter()
+{
+    QPrintDialog dialog(&m_printer, this);
+    dialog.setObjectName(u"PrintDialog"_s);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void TfrmQuickPrint::Cancel()
 {
     if (m_running) {
@@ -233,13 +241,36 @@ int TfrmQuickPrint::pageLine(int y)
     return m_canvas->drawTitle(x, y, PrintHeaderText(m_main.environment().title));
 }
 
+bool TfrmQuickPrint::startFilePage()
+{
+    if (!m_painter)
+        m_painter = std::make_unique<QPainter>();
+    if (m_painter->isActive())
+        return m_printer.newPage();
+    return m_painter->begin(&m_printer);
+}
+
+void TfrmQuickPrint::endFileJob()
+{
+    if (m_painter && m_painter->isActive())
+        m_painter->end();
+    m_painter.reset();
+}
+
 bool TfrmQuickPrint::startDocument()
 {
-    applyOutputFile();
-    ++m_documentCount;
-    m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(&m_printer)) {
-        m_painter.reset();
+    bool started = false;
+    if (m_fileJob) {
+        started = startFilePage();
+    } else {
+        applyOutputFile();
+        ++m_documentCount;
+        m_painter = std::make_unique<QPainter>();
+        started = m_painter->begin(&m_printer);
+    }
+    if (!started) {
+        if (!m_fileJob)
+            m_painter.reset();
         ShowUserMessage(UserMessageKind::Error, u"The printer could not start a document."_s);
         return false;
     }
@@ -291,9 +322,12 @@ void TfrmQuickPrint::endDocument(bool withFooter)
         document.pages = m_canvas->page() + 1;
         document.footer = withFooter;
     }
-    m_painter->end();
     m_canvas.reset();
-    m_painter.reset();
+    // A command's documents in one file stay one job: the next one starts a page of it.
+    if (!m_fileJob) {
+        m_painter->end();
+        m_painter.reset();
+    }
     m_documentOpen = false;
 }
 
@@ -306,10 +340,11 @@ void TfrmQuickPrint::closeDocument()
 
 void TfrmQuickPrint::abortDocument()
 {
-    if (!m_documentOpen)
+    // Between two documents of a file job the job is still open.
+    if (!m_documentOpen && !(m_painter && m_painter->isActive()))
         return;
     m_printer.abort();
-    if (m_painter->isActive())
+    if (m_painter && m_painter->isActive())
         m_painter->end();
     m_canvas.reset();
     m_painter.reset();
@@ -326,11 +361,16 @@ void TfrmQuickPrint::PrintReports()
         return;
     }
     m_printer.setCopyCount(*copies);
+    m_printer.setDocName(u"QuickPrint"_s);
+    // The printer, or a file, is chosen for every command: without a printer installed the
+    // printer of the last command may be none at all.
+    if (m_askPrinter ? !m_askPrinter(m_printer) : !askPrinter())
+        return;
+    m_fileJob = !m_fileNamer && m_printer.outputFormat() == QPrinter::PdfFormat;
     m_fontSize = QuickPrintFontSize(
         m_cbxFontSize->findText(m_cbxFontSize->currentText()), m_cbxFontSize->currentText());
     m_items = 0;
     m_y = 1;
-    m_printer.setDocName(u"QuickPrint"_s);
     m_documents.clear();
     m_documentCount = 0;
     m_wasVisible.clear();
@@ -358,6 +398,7 @@ void TfrmQuickPrint::PrintReports()
         addMap(int(BestMap::Splits), true);
     m_steps.push_back([this] {
         closeDocument();
+        endFileJob();
         ShowUserMessage(
             UserMessageKind::Information, QString::number(m_items) + u" Reports Printed."_s);
         close();
@@ -391,6 +432,7 @@ void TfrmQuickPrint::finish()
 {
     if (!m_running)
         return;
+    endFileJob();
     m_running = false;
     emit printFinished(m_items);
 }
@@ -483,6 +525,18 @@ void TfrmQuickPrint::addMap(int which, bool second)
                 m_documents.back().maps.push_back({map->objectName(), m_canvas->page(), block});
             if (!second)
                 m_y = QuickPrintSecondMapTop(page, m_y);
+        } else if (m_fileJob) {
+            // The map's own page, from a new page of the command's file.
+            if (!m_painter)
+                m_painter = std::make_unique<QPainter>();
+            if (map->PrintMapPage(*m_painter, [this](const QString &) { return startFilePage(); })
+                && m_recording) {
+                QuickPrintDocument document;
+                document.mapPage = true;
+                document.pages = 1;
+                document.maps.push_back({map->objectName(), 0, {}});
+                m_documents.push_back(document);
+            }
         } else {
             // The map's own page, on this window's printer.
             applyOutputFile();

@@ -66,9 +66,16 @@ public:
 
     bool printing() const { return m_running; }
     QPrinter &printer() { return m_printer; }
+    // Asks for the printer of a print command instead of the standard print dialog (the
+    // system's printers and printing to a PDF file), which an empty question brings back;
+    // false cancels the command.
+    using PrinterQuestion = std::function<bool(QPrinter &printer)>;
+    void setPrinterQuestion(PrinterQuestion ask) { m_askPrinter = std::move(ask); }
     // How long a report window is given to show before its grid is printed (ms).
     void setPrepareWait(int ms) { m_prepareWait = ms; }
     // Gives each document a PDF file of its own (document number from 0), for looking at.
+    // Otherwise a command that prints to a file puts every document into that one file, each
+    // from a new page.
     void setOutputFileNamer(std::function<QString(int document)> namer)
     {
         m_fileNamer = std::move(namer);
@@ -87,6 +94,7 @@ private:
     // A step returns the time to wait before the next one, or -1 to go straight on.
     using Step = std::function<int()>;
 
+    bool askPrinter();
     void runSteps();
     void finish();
     bool startDocument();
@@ -98,6 +106,10 @@ private:
     void endDocument(bool withFooter);
     void closeDocument();
     void abortDocument();
+    // Ends the one job of a command that prints to a file.
+    void endFileJob();
+    // Opens the file job, or starts a new page of it.
+    bool startFilePage();
     int pageLine(int y);
     void applyOutputFile();
     void addReport(const QString &formName, bool isTrapSpeeds, int wait);
@@ -119,6 +131,8 @@ private:
     bool m_documentOpen = false;
     int m_documentCount = 0;
     std::function<QString(int)> m_fileNamer;
+    PrinterQuestion m_askPrinter;
+    bool m_fileJob = false; // this command prints to one file: its documents share one job
     bool m_recording = false;
     std::vector<QuickPrintDocument> m_documents;
 

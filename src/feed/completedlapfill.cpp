@@ -54,6 +54,28 @@ QString lapsText(int32_t laps)
     return QString::number(laps) + u" L"_s;
 }
 
+double gapSeconds(const SessionModel &model, int64_t time)
+{
+    return double(time) / 1000.0 / double(sessionTimeUnit(model));
+}
+
+// A time behind the leader as a crossing writes it: digits are the results digits.
+QString diffTimeText(const SessionModel &model, int64_t time, int32_t digits)
+{
+    return FixedSecondsText(
+        gapSeconds(model, time), DiffPrecision, std::min(digits, model.LiveSessionInfo.Decimals));
+}
+
+// A time behind the car ahead as a crossing writes it. A new lap of a millisecond session
+// shows at most three decimals, whatever decimals the session states.
+QString gapTimeText(const SessionModel &model, int64_t time, int32_t digits, bool newLap)
+{
+    if (newLap && model.LiveSessionInfo.TimeUnit == 1)
+        return FixedSecondsText(double(time) / 1000.0, LapGapPrecision, std::min(digits, 3));
+    return FixedSecondsText(
+        gapSeconds(model, time), LapGapPrecision, std::min(digits, model.LiveSessionInfo.Decimals));
+}
+
 // One car's new lap (or repeated lap) on its way through the model. The car
 // is looked up by index at each use, since the model routines it calls may
 // move array handles.
@@ -76,8 +98,6 @@ private:
     TCompetitorInfo &car() { return m_model.LiveCompetitors[m_index]; }
     TLapTimes &lap() { return car().LapList[car().Laps]; }
     int64_t timeUnit() const { return sessionTimeUnit(m_model); }
-    double seconds(int64_t time) const { return double(time) / 1000.0 / double(timeUnit()); }
-    int32_t gapDecimals() const { return std::min(m_digits, m_info.Decimals); }
     bool isRace() const { return m_info.RunType == u"R"_s; }
 
     void fillLapSection();
@@ -246,19 +266,15 @@ void NewLap::fillGapTexts()
     else if (m_f.TimeBLeader == "0")
         c.Diff.clear();
     else
-        c.Diff = FixedSecondsText(
-            seconds(ParseFeedHex(m_f.TimeBLeader)), DiffPrecision, gapDecimals());
+        c.Diff = diffTimeText(m_model, ParseFeedHex(m_f.TimeBLeader), m_digits);
 
     const int32_t lapsBehindAhead = ParseFeedHex(m_f.LapsBPrec);
     if (lapsBehindAhead >= 1 && lapsBehindAhead <= MostLapsBehind) {
         c.Gap = lapsText(lapsBehindAhead);
     } else if (m_f.TimeBPrec == "0") {
         c.Gap.clear();
-    } else if (m_info.TimeUnit == 1) {
-        c.Gap = FixedSecondsText(
-            ParseFeedHex(m_f.TimeBPrec) / 1000.0, LapGapPrecision, std::min(m_digits, 3));
     } else {
-        c.Gap = FixedSecondsText(seconds(ParseFeedHex(m_f.TimeBPrec)), LapGapPrecision, gapDecimals());
+        c.Gap = gapTimeText(m_model, ParseFeedHex(m_f.TimeBPrec), m_digits, true);
     }
 
     TLapTimes &l = lap();
@@ -397,7 +413,7 @@ void NewLap::refreshGaps()
         c.Diff.clear();
     } else {
         c.DiffTime = ParseFeedHex(m_f.TimeBLeader);
-        c.Diff = FixedSecondsText(seconds(c.DiffTime), DiffPrecision, gapDecimals());
+        c.Diff = diffTimeText(m_model, c.DiffTime, m_digits);
     }
 
     const int32_t lapsBehindAhead = ParseFeedHex(m_f.LapsBPrec);
@@ -410,7 +426,7 @@ void NewLap::refreshGaps()
         c.Gap.clear();
     } else {
         c.GapTime = ParseFeedHex(m_f.TimeBPrec);
-        c.Gap = FixedSecondsText(seconds(c.GapTime), LapGapPrecision, gapDecimals());
+        c.Gap = gapTimeText(m_model, c.GapTime, m_digits, false);
     }
 }
 
@@ -494,6 +510,26 @@ void StartRollingLap(SessionModel &model, int32_t carIndex)
         }
         session.Lap = c.Laps;
         session.LapTime = c.LapTime;
+    }
+}
+
+void RetextLapGaps(SessionModel &model, int32_t fromDigits, int32_t toDigits)
+{
+    if (fromDigits == toDigits)
+        return;
+    for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i) {
+        TCompetitorInfo &car = model.LiveCompetitors[i];
+        // Only a text a crossing wrote with the old digits: laps behind, an empty text and the
+        // texts of other writers stay as they are.
+        if (!car.Diff.isEmpty() && car.Diff == diffTimeText(model, car.DiffTime, fromDigits))
+            car.Diff = diffTimeText(model, car.DiffTime, toDigits);
+        for (const bool newLap : {true, false}) {
+            if (!car.Gap.isEmpty()
+                && car.Gap == gapTimeText(model, car.GapTime, fromDigits, newLap)) {
+                car.Gap = gapTimeText(model, car.GapTime, toDigits, newLap);
+                break;
+            }
+        }
     }
 }
 

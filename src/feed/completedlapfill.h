@@ -68,6 +68,11 @@ void PlaceOnLapChart(SessionModel &model, int32_t carIndex, const QString &lapSt
 // the first car while the session has none) into GreenRollingLap.
 void StartRollingLap(SessionModel &model, int32_t carIndex);
 
+// The results digits changed from fromDigits to toDigits: the times behind the leader and the
+// car ahead that the crossings wrote into LiveCompetitors are written again with the new digits
+// at once, instead of at each car's next crossing. Under InputLock.
+void RetextLapGaps(SessionModel &model, int32_t fromDigits, int32_t toDigits);
+
 // A section time that counts: above 0 and below ten hours (a bound that is not
 // scaled by the time unit).
 bool IsPlausibleSectionTime(int64_t time);

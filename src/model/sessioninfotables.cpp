@@ -365,9 +365,7 @@ void typeRestoredSection(SessionModel &model, int64_t sectionIndex)
             type = u"S"_s;
             ++track.SSections;
         }
-    } else if ((name.size() == 2 && (beginsWithLetter(name, u'T') || beginsWithLetter(name, u'P')))
-        || name == u"TSF"_s || name == u"SFT"_s || upper == u"SPD"_s
-        || (name.size() == 3 && beginsWithLetter(name, u'P'))) {
+    } else if (isSpeedTrapName(name)) {
         ++track.SPSections;
         track.TrapSections.append(section); // with the kind it had before
         type = u"T"_s;

@@ -45,9 +45,9 @@ void RestoreSessionInfo(
 
 // Gives a section read back from SectionInfo its kind by its name, among the
 // sections already read: "S.." a split, or a loop when its "A" and "B" halves
-// exist; two-letter "T."/"P.", "TSF", "SFT", "SPD" and three-letter "P.." speed
-// traps (copied to TrapSections first); "I.." (not "IL") kind "I"; any other a
-// loop. "P" is appended when the name or a line name holds a "p" of any case.
+// exist; the speed traps of isSpeedTrapName (copied to TrapSections first);
+// "I.." (not "IL") kind "I"; any other a loop. "P" is appended when the name
+// or a line name holds a "p" of any case.
 // Counts the loops, splits and traps of the track.
 void typeRestoredSection(SessionModel &model, int64_t sectionIndex);
 

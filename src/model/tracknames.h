@@ -29,5 +29,16 @@ inline bool beginsWithLetter(const QString &name, char16_t letter)
     return !name.isEmpty() && name.front().unicode() == letter;
 }
 
+// A section that its name makes a speed trap: the two-letter "T." and "P." names, "TSF", "SPD"
+// and the three-letter "P.." names. Every other "S.." name is a split, whatever follows the "S".
+inline bool isSpeedTrapName(const QString &name)
+{
+    const QString upper = asciiUpper(name);
+    if (beginsWithLetter(name, u'S') && upper != QLatin1String("SPD"))
+        return false;
+    return (name.size() == 2 && (beginsWithLetter(name, u'T') || beginsWithLetter(name, u'P')))
+        || name == QLatin1String("TSF") || upper == QLatin1String("SPD")
+        || (name.size() == 3 && beginsWithLetter(name, u'P'));
+}
 
 } // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include "common/daynumber.h"
 #include "common/textutils.h"
+#include "feed/completedlapfill.h"
 #include "feed/inputthread.h"
 #include "feed/livesessionevents.h"
 #include "feed/logarchive.h"
@@ -218,13 +219,17 @@ QString LiveSession::teamCars() const
 
 void LiveSession::applySettings(const LiveSessionSettings &s)
 {
+    int32_t digitsBefore = 0;
     {
         const QMutexLocker lock(&m_folderMutex);
         m_lapSettings.MaxTrackTime = s.MaxTrackTime;
+        digitsBefore = m_lapSettings.Digits;
         m_lapSettings.Digits = s.ResultsDigits;
         m_lapSettings.TeamCars = s.TeamCars;
     }
     const QMutexLocker lock(&m_input.InputLock);
+    // The gaps on show take new digits now, as every other display setting does.
+    RetextLapGaps(m_model, digitsBefore, s.ResultsDigits);
     m_model.FuelCapacity = s.FuelCapacity;
     m_model.MaxLapTime = s.MaxLapTime;
     m_model.UseSectionTime = s.UseSectionTime;

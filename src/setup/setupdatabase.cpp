@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -347,6 +348,9 @@ void SetupDatabaseTab::restoreEnded()
 {
     m_setup.unsetCursor();
     setRestoreCaption(DatabaseRestoreIdle);
+    // The window no longer claims a restore that has ended.
+    if (!m_captionBeforeRestore.isEmpty())
+        m_setup.setWindowTitle(std::exchange(m_captionBeforeRestore, QString()));
 }
 
 void SetupDatabaseTab::btnSelectDatabaseClick()
@@ -371,6 +375,7 @@ void SetupDatabaseTab::btnSelectDatabaseClick()
         return;
     setRestoreCaption(DatabaseRestoreRunning);
     m_setup.setCursor(Qt::WaitCursor);
+    m_captionBeforeRestore = m_setup.windowTitle();
     m_setup.setWindowTitle(u"Restoring Session "_s + *file);
     RestoreCommand::Reporting reporting;
     reporting.progress = [this](const RestoreProgress &progress) {
@@ -489,7 +494,7 @@ void SetupDatabaseTab::cbxTablesChange()
     m_selectedTableName = name;
     for (int column = 0; column < table->columnCount(); ++column)
         m_dbgSelectedTable->setColumnHidden(column, false);
-    AutoSizeDBGridColumns(m_dbgSelectedTable, 0, true, false);
+    AutoSizeDBGridColumns(m_dbgSelectedTable, 0, true, true);
 }
 
 void SetupDatabaseTab::releaseViews()
@@ -600,9 +605,9 @@ void SetupDatabaseTab::mnuResizeGridClick()
         ? m_pgDatabaseTables->currentWidget()->objectName()
         : QString();
     if (page == u"tabTables"_s)
-        AutoSizeDBGridColumns(m_dbgSelectedTable, 0, true, false);
+        AutoSizeDBGridColumns(m_dbgSelectedTable, 0, true, true);
     else if (page == u"tabCustomQuery"_s)
-        AutoSizeDBGridColumns(m_dbgCustomQuery, 0, true, false);
+        AutoSizeDBGridColumns(m_dbgCustomQuery, 0, true, true);
 }
 
 } // namespace vantrel

@@ -121,6 +121,7 @@ private:
     QMenu *m_ppmDatabase = nullptr;
     QAction *m_mnuSelectSession = nullptr;
     QAction *m_mnuResizeGrid = nullptr;
+    QString m_captionBeforeRestore; // the window's caption while a restore names its file
     QSqlTableModel *m_selectedTable = nullptr;
     QString m_selectedTableName; // as the database spells it
     CustomQueryRows *m_customQuery = nullptr;

@@ -24,14 +24,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -100,10 +101,13 @@ QWidget *setupPage(QTabWidget *tabs, const QString &name)
     return nullptr;
 }
 
+// A hidden page leaves the tab bar and stays a child of the page control (its controls keep
+// their names). Hiding the tab instead breaks a bar that scrolls: it takes the end of the tabs
+// from its last tab, shown or not, and pushes the tabs off to the right when one is chosen.
 void setupHidePage(QTabWidget *tabs, const QString &name)
 {
     if (QWidget *page = setupPage(tabs, name))
-        tabs->setTabVisible(tabs->indexOf(page), false);
+        tabs->removeTab(tabs->indexOf(page));
 }
 
 // The edits that sit on other tabs but are read by Apply and the resync; those tabs lay out
@@ -113,12 +117,13 @@ struct SetupSharedEdit
     const char16_t *page;
     const char16_t *name;
     const char16_t *caption;
+    const char16_t *unitLabel = nullptr; // a label beside the edit that names its unit
 };
 
 constexpr SetupSharedEdit SetupSharedEdits[] = {
     {u"tabPitStops", u"edtPitStopDigits", u"Pit Stop Digits"},
     {u"tabPitStops", u"edtPitStopRange", u"Pit Stop Range (seconds)"},
-    {u"tabPitStops", u"edtFuelFlowRate", u"Fuel Flow Rate"},
+    {u"tabPitStops", u"edtFuelFlowRate", u"Fuel Flow Rate", u"labFuelFlowRateUnits"},
     {u"tabTrackmap", u"edtPitStopTime", u"Pit Stop Time (seconds)"},
     {u"tabTrackEditor", u"edtMaxTrackTime", u"Max Track Time (seconds)"},
 };
@@ -214,7 +219,18 @@ void TfrmSetup::buildSharedEdits()
             QWidget *page = setupPage(m_pgMain, pageName);
             form = new QFormLayout(page);
         }
-        form->addRow(QString::fromUtf16(shared.caption), numericEdit(QString::fromUtf16(shared.name)));
+        QLineEdit *edit = numericEdit(QString::fromUtf16(shared.name));
+        if (!shared.unitLabel) {
+            form->addRow(QString::fromUtf16(shared.caption), edit);
+            continue;
+        }
+        auto *field = new QHBoxLayout;
+        field->addWidget(edit);
+        auto *unit = new QLabel;
+        unit->setObjectName(QString::fromUtf16(shared.unitLabel));
+        field->addWidget(unit);
+        field->addStretch(1);
+        form->addRow(QString::fromUtf16(shared.caption), field);
     }
 }
 
@@ -420,6 +436,8 @@ void TfrmSetup::refreshNumbers()
     set(u"edtPitStopTime"_s, SetupSecondsText(settings.PitStopTime, unit, places));
     set(u"edtPitStopRange"_s, SetupSecondsText(settings.PitStopRange, unit, places));
     set(u"edtFuelFlowRate"_s, FuelFlowRateText(settings.FuelFlowRate, metric));
+    if (auto *unit = findChild<QLabel *>(u"labFuelFlowRateUnits"_s))
+        unit->setText(metric ? u"L/s"_s : u"gal/s"_s);
     for (const QString &name : {u"edtPaceThreshold"_s, u"edtBrakeThreshold"_s,
              u"edtThrottleThreshold"_s, u"edtSteeringThreshold"_s}) {
         if (auto *edit = findChild<QLineEdit *>(name))

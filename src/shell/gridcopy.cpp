@@ -196,8 +196,12 @@ void AutoSizeDBGridColumns(QTableView *grid, int32_t padding, bool fromScratch, 
     const QFontMetrics metrics = grid->fontMetrics();
     const int fields = model->columnCount();
     std::vector<int> widths(size_t(fields), 0);
+    const QHeaderView *header = grid->horizontalHeader();
     for (int column = 0; column < fields; ++column) {
-        const int title = metrics.horizontalAdvance(DataSetDisplayLabel(*model, column));
+        int title = metrics.horizontalAdvance(DataSetDisplayLabel(*model, column));
+        // A measured title is one the header shows whole, in its own font and margins.
+        if (withTitles && header)
+            title = std::max(title, header->sectionSizeHint(column) - margin);
         if (fromScratch)
             widths[size_t(column)] = withTitles ? title : 0;
         else if (GridColumnShown(grid, column))

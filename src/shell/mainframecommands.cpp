@@ -465,6 +465,7 @@ void MainFrameCommands::applyTeamCarList(const QString &list, bool clearAbsent)
             ResolveTeamCar(session.model(), list);
     }
     session.setTeamCars(list);
+    emit teamCarsChanged();
 }
 
 QString MainFrameCommands::cellText(QTableView *view, int column, int row) const
@@ -989,7 +990,7 @@ void MainFrameCommands::PrintResults()
 
 void MainFrameCommands::PrintSetup()
 {
-    EditPrintMargins(m_window.settings().Print, &m_window);
+    EditPrintMargins(m_window.settings().Print);
 }
 
 // --- Layout and status -----------------------------------------------------------------------

@@ -116,6 +116,10 @@ public:
     void ClearAnnouncements();
     void SaveAnnouncements();
 
+signals:
+    // The team-car list was set: the windows that name the team car follow at once.
+    void teamCarsChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

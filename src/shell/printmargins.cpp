@@ -4,7 +4,6 @@
 #include "platform/inifile.h"
 #include "shell/userquestion.h"
 
-#include <QInputDialog>
 #include <QLocale>
 #include <QPrinter>
 
@@ -89,13 +88,10 @@ void EditPrintMargins(PrintMargins &margins, const MarginQuestion &ask)
     }
 }
 
-void EditPrintMargins(PrintMargins &margins, QWidget *parent)
+void EditPrintMargins(PrintMargins &margins)
 {
-    EditPrintMargins(margins, [parent](const QString &prompt, const QString &shown) {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(
-            parent, u"Set Print Margins"_s, prompt, QLineEdit::Normal, shown, &ok, PromptFlags);
-        return ok ? std::optional<QString>(answer) : std::nullopt;
+    EditPrintMargins(margins, [](const QString &prompt, const QString &shown) {
+        return AskText({u"Set Print Margins"_s, prompt, shown});
     });
 }
 

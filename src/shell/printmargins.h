@@ -8,7 +8,6 @@
 
 class QPaintDevice;
 class QPrinter;
-class QWidget;
 
 namespace vantrel {
 
@@ -49,7 +48,8 @@ using MarginQuestion
 // cancelled question keeps the value; the first answer that is no number ends
 // the questions, leaving the rest as they were.
 void EditPrintMargins(PrintMargins &margins, const MarginQuestion &ask);
-// The same with input boxes titled "Set Print Margins".
-void EditPrintMargins(PrintMargins &margins, QWidget *parent);
+// The same with the program's prompts titled "Set Print Margins", each above the window the
+// user works in.
+void EditPrintMargins(PrintMargins &margins);
 
 } // namespace vantrel

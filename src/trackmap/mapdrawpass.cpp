@@ -207,6 +207,10 @@ void TfrmCarTracker::DrawTrackMap()
         return;
     DrawingBusy = true;
     const auto done = qScopeGuard([this] { DrawingBusy = false; });
+    // An option that the layer draws (the section and timing-line labels) asked for it: this
+    // pass clears the request, so it builds the layer rather than copying the old one.
+    if (RedrawPending)
+        TrackCacheInvalid = true;
     // The layer changes only with a new fit, size, colour or the data an analysis shows:
     // building it reads the model under the lock and strokes long polylines, while a frame
     // only copies it.

@@ -275,7 +275,21 @@ bool TfrmCarTracker::PrintMapPage(
         if (dialog.exec() != QDialog::Accepted)
             return false;
     }
+    QPainter painter;
+    const bool printed = PrintMapPage(painter, [&](const QString &title) {
+        printer.setDocName(title);
+        return painter.begin(&printer);
+    });
+    if (painter.isActive())
+        painter.end(); // the job is closed even when the page fails
+    return printed;
+}
 
+bool TfrmCarTracker::PrintMapPage(
+    QPainter &painter, const std::function<bool(const QString &title)> &startPage)
+{
+    if (!m_services.model)
+        return false;
     QAction *compare2Cars = ppmMenu->item(u"mnuCompare2Cars"_s);
     MapPageChoiceOptions options;
     options.compare2Cars = compare2Cars && compare2Cars->isChecked();
@@ -293,29 +307,21 @@ bool TfrmCarTracker::PrintMapPage(
             compare2Cars->setChecked(false);
         return false;
     }
-    printer.setDocName(*document.title);
-
-    QPainter painter;
-    if (!painter.begin(&printer))
+    if (!startPage(*document.title) || !painter.isActive())
         return false;
     const MapPrintEnvironment environment = printEnvironment();
-    try {
-        setPointSize(painter, HeaderPointSize);
-        const int ppi = PrinterPixelsPerInch(printer);
-        const int x = MarginPixels(environment.margins.left, ppi);
-        int y = MarginPixels(environment.margins.top, ppi);
-        y += drawTextLine(painter, x, y, environment.title);
-        PrintComparisonMap(painter, x, y, 0, 0);
-        setPointSize(painter, TitlePointSize);
-        const int line = QFontMetrics(painter.font(), &printer).height();
-        const int bottom = painter.device()->height();
-        drawTextLine(painter, x, bottom - line, environment.title);
-        drawTextLine(painter, x, bottom - 2 * line, *document.title);
-    } catch (...) {
-        painter.end(); // the job is closed even when the page fails
-        throw;
-    }
-    painter.end();
+    QPaintDevice &device = *painter.device();
+    setPointSize(painter, HeaderPointSize);
+    const int ppi = PrinterPixelsPerInch(device);
+    const int x = MarginPixels(environment.margins.left, ppi);
+    int y = MarginPixels(environment.margins.top, ppi);
+    y += drawTextLine(painter, x, y, environment.title);
+    PrintComparisonMap(painter, x, y, 0, 0);
+    setPointSize(painter, TitlePointSize);
+    const int line = QFontMetrics(painter.font(), &device).height();
+    const int bottom = device.height();
+    drawTextLine(painter, x, bottom - line, environment.title);
+    drawTextLine(painter, x, bottom - 2 * line, *document.title);
     return true;
 }
 

@@ -356,6 +356,11 @@ public:
     // the printer dialog asks first; askPrinter, when given, sets the printer up instead.
     // False when nothing was printed.
     bool PrintMapPage(QObject *sender, const std::function<bool(QPrinter &)> &askPrinter = {});
+    // The same page on a painter that another job holds: startPage, given the page's title,
+    // opens the painter or starts a page on it (false: nothing is drawn). False when the
+    // session has no page to print.
+    bool PrintMapPage(
+        QPainter &painter, const std::function<bool(const QString &title)> &startPage);
     int printTop() const { return PrintMode; }
     const TLapTimes &compareLapTimes1() const { return CompareLapTimes1; }
     const TLapTimes &compareLapTimes2() const { return CompareLapTimes2; }

@@ -1,4 +1,5 @@
 #include "analysis/exchange/csvimport.h"
+#include "model/sessioninfotables.h"
 #include "model/tracklookups.h"
 #include "store/rowstatements.h"
 #include "store/sessiondatabase.h"
@@ -464,6 +465,35 @@ TEST_F(CsvImport, WideSectionsLineAddsASectionWithDistancesAndLines)
     EXPECT_EQ(FindOrAddTimeLine(model, QString(), false), -1);
     EXPECT_EQ(model.TrackData.TrapSections.length(), 1); // PR: two letters, begins with "P"
     EXPECT_EQ(model.TrackData.SPSections, 1);
+}
+
+TEST_F(CsvImport, NewSectionsJoinTheSpeedTrapsByTheModelsRule)
+{
+    // Splits ("S.."), speed traps (two-letter "T."/"P.", "TSF", "SPD", three-letter "P..") and an
+    // intermediate, each introduced by the first line that names it.
+    const QStringList names {
+        u"S1"_s, u"T2"_s, u"SPD"_s, u"S2"_s, u"PIC"_s, u"TSF"_s, u"SFT"_s, u"I1"_s, u"P7"_s};
+    for (const QString &name : names) {
+        const QString line = u"7,Ann,Lee,SF to T1,%1,1,0,1,2,0,0,0,0,G,0"_s.arg(name);
+        EXPECT_EQ(run(ImportSections, line), QString()) << qPrintable(name);
+    }
+    const QStringList traps {u"T2"_s, u"SPD"_s, u"PIC"_s, u"TSF"_s, u"P7"_s};
+    QStringList imported;
+    for (const TSectionData &trap : model.TrackData.TrapSections)
+        imported << trap.Name;
+    EXPECT_EQ(imported, traps);
+    EXPECT_EQ(model.TrackData.SPSections, traps.size());
+
+    // The same session read back from its database types its sections by the same rule.
+    SessionModel restored;
+    for (const QString &name : names)
+        restored.TrackData.SectionList.append(section(name, u"SF"_s, u"T1"_s));
+    for (int64_t i = 0; i < restored.TrackData.SectionList.length(); ++i)
+        typeRestoredSection(restored, i);
+    QStringList restoredTraps;
+    for (const TSectionData &trap : restored.TrackData.TrapSections)
+        restoredTraps << trap.Name;
+    EXPECT_EQ(restoredTraps, traps);
 }
 
 TEST_F(CsvImport, SectionsLapsBestLapsAndTheShortLayout)

@@ -121,6 +121,41 @@ TEST(PitWindowCalcLimits, MissingFiguresAreReportedNotDividedBy)
     }
 }
 
+TEST(PitWindowCalcLimits, ARaceWithinTheFirstTankNeedsNoStop)
+{
+    // Ten laps burn about a quarter of the tank: S = 0.27 - 1 would be -0.73 stops.
+    struct ShortRace
+    {
+        const char *name;
+        int32_t raceLaps;
+        int32_t duration;
+        int32_t totalLaps;
+        const char *greenFinish;
+        const char *yellowFinish;
+        const char *yellowLaps;
+    };
+    for (const ShortRace &c : {
+             // 10 x 40 s; with 2 yellow laps 8 x 40 s + 2 x 60 s.
+             ShortRace {"Laps", 10, 0, 10, "6:40.000", "7:20.000", "10L (0.0 PS)"},
+             // 5 minutes: 8 laps of 40 s; with yellows 5 green laps and 2 yellow make 5:20.
+             ShortRace {"Timed", 0, 300000, 8, "5:20.000", "5:20.000", "7L (0.0 PS)"},
+             // The 8 laps of the 5 minutes come before the 10 laps; no stop adds its 25 s.
+             ShortRace {"Both", 10, 300000, 8, "5:20.000", "5:20.000", "7L (0.0 PS)"},
+         }) {
+        PitWindowCalcInput in = commonFigures(c.raceLaps, c.duration);
+        in.YellowLaps = 2;
+        const PitWindowCalcResult r = CalculatePitWindows(in);
+        EXPECT_TRUE(r.Error.isEmpty()) << c.name;
+        EXPECT_EQ(r.TotalLaps, c.totalLaps) << c.name;
+        EXPECT_EQ(r.Stops, 0.0) << c.name;
+        EXPECT_EQ(r.StopsText, u"0.0 stops"_s) << c.name;
+        EXPECT_EQ(r.YellowStops, 0.0) << c.name;
+        EXPECT_EQ(r.GreenFinishText, QString::fromLatin1(c.greenFinish)) << c.name;
+        EXPECT_EQ(r.YellowFinishText, QString::fromLatin1(c.yellowFinish)) << c.name;
+        EXPECT_EQ(r.YellowLapsText, QString::fromLatin1(c.yellowLaps)) << c.name;
+    }
+}
+
 TEST(PitWindowCalcLimits, RaceByLapsWithoutLapTimeStillCountsStops)
 {
     PitWindowCalcInput in = commonFigures(200, 0);

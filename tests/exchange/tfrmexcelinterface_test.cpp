@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "platform/workbook.h"
 #include "session/livesession.h"
+#include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowevents.h"
 #include "shell/programsettings.h"
@@ -244,6 +245,30 @@ TEST_F(ExcelInterfaceWindow, TeamCarCaptionAndPagesOnTheDemoRace)
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_liveexport.png"_s));
     pages->setCurrentIndex(2);
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_reports.png"_s));
+}
+
+TEST_F(ExcelInterfaceWindow, SetTeamCarWhileTheWindowIsOpenRenamesTheCaptionAtOnce)
+{
+    restoreDemoRace();
+    window->show();
+    auto *enabled = child<QCheckBox>(u"ckLiveUpdate"_s);
+    EXPECT_EQ(enabled->text(), u"Enabled (TeamCar not selected)"_s);
+    QString number;
+    int laps = 0;
+    {
+        const QMutexLocker locked(&lock());
+        number = model().LiveCompetitors[0].Number;
+        laps = model().LiveCompetitors[0].Laps;
+    }
+    ASSERT_GT(laps, 0);
+    QString typed = number;
+    SetTextPromptHandler([&typed](const TextPrompt &) { return std::optional<QString>(typed); });
+    QAction *setTeamCar = m_window->menus().item(u"mnuSetTeamCar"_s);
+    setTeamCar->trigger();
+    EXPECT_EQ(enabled->text(), u"Enabled for TeamCar #%1 Lap %2"_s.arg(number).arg(laps));
+    typed.clear();
+    setTeamCar->trigger();
+    EXPECT_EQ(enabled->text(), u"Enabled (TeamCar not selected)"_s);
 }
 
 TEST_F(ExcelInterfaceWindow, SettingsComeBackAtCreationAndLiveUpdateIsOff)

@@ -21,15 +21,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMutexLocker>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +83,8 @@ protected:
         window->setRecording(true);
         window->setOutputFileNamer(
             [this](int document) { return m_dir.filePath(u"doc%1.pdf"_s.arg(document)); });
+        // The printer as it stands: each document goes to its file above.
+        window->setPrinterQuestion([](QPrinter &) { return true; });
     }
 
     template<typename T> T *child(const QString &name) const
@@ -303,6 +310,83 @@ TEST_F(QuickPrintDemo, UngroupedEachReportAndMapIsADocumentInTheChosenFontAndCop
     EXPECT_TRUE(documents[2].mapPage);
     EXPECT_GT(QFileInfo(m_dir.filePath(u"doc2.pdf"_s)).size(), 2000);
     EXPECT_TRUE(bestLap->isVisible());
+}
+
+// What a user does without a printer: Print, then in the standard print dialog "Print to File
+// (PDF)" and a file name. Every report and map of the command lands in that one file.
+TEST_F(QuickPrintDemo, PrintsToAPdfFileChosenInThePrintDialog)
+{
+    window->setOutputFileNamer({});
+    window->setPrinterQuestion({}); // the program's own print dialog
+    const QString pdf = m_dir.filePath(u"reports.pdf"_s);
+    // Grouped reports with the map beside the trap speeds, then each map on a page of its own.
+    check({u"cbxPrintF4"_s, u"cbxPrintF1"_s, u"cbxPrintF2"_s, u"cbxPrintSF4"_s, u"cbxPrintSF1"_s,
+        u"cbxPrintGroup"_s});
+
+    QStringList seen;
+    bool dialogShown = false;
+    QTimer driver;
+    driver.setInterval(50);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialogShown)
+            return;
+        dialogShown = true;
+        EXPECT_EQ(dialog->objectName(), u"PrintDialog"_s);
+        EXPECT_TRUE(test::SaveImageToLookAt(dialog->grab().toImage(), u"quickprint_dialog.png"_s));
+        auto *printers = dialog->findChild<QComboBox *>(u"printers"_s);
+        auto *fileName = dialog->findChild<QLineEdit *>(u"filename"_s);
+        if (!printers || !fileName) {
+            ADD_FAILURE() << "the print dialog has no printer list or file name";
+            dialog->reject();
+            return;
+        }
+        for (int i = 0; i < printers->count(); ++i)
+            seen << printers->itemText(i);
+        const int toFile = printers->findText(u"Print to File (PDF)"_s);
+        EXPECT_GE(toFile, 0);
+        printers->setCurrentIndex(toFile);
+        fileName->setText(pdf);
+        dialog->accept();
+    });
+    driver.start();
+    print();
+    driver.stop();
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(seen.contains(u"Print to File (PDF)"_s)) << seen.join(u", "_s).toStdString();
+    EXPECT_EQ(messages, QStringList {u"5 Reports Printed."_s});
+    const std::vector<QuickPrintDocument> &documents = window->documents();
+    ASSERT_EQ(documents.size(), 3u);
+    EXPECT_EQ(titles(documents[0]),
+        (QStringList {
+            caption(report(u"F4"_s)), caption(report(u"F1"_s)), caption(report(u"F2"_s))}));
+    EXPECT_TRUE(documents[1].mapPage && documents[2].mapPage);
+
+    // One file holds them all, each document from a page of its own.
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    QProcess info;
+    info.start(u"pdfinfo"_s, {pdf});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    const QString pages = text.section(u"Pages:"_s, 1).section(u'\n', 0, 0).trimmed();
+    EXPECT_EQ(pages.toInt(), documents[0].pages + 2) << text.toStdString();
+
+    // The first page as the user sees it.
+    QProcess render;
+    const QString stem = m_dir.filePath(u"page"_s);
+    render.start(u"pdftoppm"_s,
+        {u"-png"_s, u"-r"_s, u"60"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-singlefile"_s, pdf,
+            stem});
+    ASSERT_TRUE(render.waitForFinished(30000));
+    const QImage first(stem + u".png"_s);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(test::SaveImageToLookAt(first, u"quickprint_page1.png"_s));
+    int dark = 0;
+    for (int y = 0; y < first.height(); y += 2) {
+        for (int x = 0; x < first.width(); x += 2)
+            dark += qGray(first.pixel(x, y)) < 128;
+    }
+    EXPECT_GT(dark, 500); // page line, grid text and rules
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMutexLocker>
@@ -574,6 +575,40 @@ TEST_F(SetupDatabase, ClosingTheProgramLeavesNoViewOnTheSessionDatabase)
     qInstallMessageHandler(previous);
     for (const QString &warning : g_closingWarnings)
         EXPECT_FALSE(warning.contains(u"still in use"_s)) << warning.toStdString();
+}
+
+TEST_F(SetupDatabase, AfterARestoreTheCaptionAndTheTableTitlesReadWhole)
+{
+    chosen = replayDemo(u"demo"_s);
+    setup->resize(815, 583);
+    setup->show();
+    setup->pgMain()->setCurrentWidget(setup->findChild<QWidget *>(u"tabDatabase"_s));
+    ASSERT_EQ(setup->windowTitle(), u"Settings - Database"_s);
+    restoreButton->click();
+    EXPECT_EQ(setup->windowTitle(), u"Restoring Session "_s + *chosen);
+    ASSERT_TRUE(waitForRestore());
+    EXPECT_EQ(setup->windowTitle(), u"Settings - Database"_s);
+
+    // Every column of the table browser is at least as wide as its title needs.
+    showTable(u"SessionLog"_s);
+    QTableView *table = grid(u"dbgSelectedTable"_s);
+    const QHeaderView *header = table->horizontalHeader();
+    ASSERT_GT(header->count(), 5);
+    for (int column = 0; column < header->count(); ++column) {
+        if (table->isColumnHidden(column))
+            continue;
+        EXPECT_GE(table->columnWidth(column), header->sectionSizeHint(column))
+            << table->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    }
+    runQuery(u"SELECT SessionCode, Number, Laps FROM SessionLog"_s);
+    turnTo(u"tabCustomQuery"_s);
+    tab->mnuResizeGridClick();
+    QTableView *custom = grid(u"dbgCustomQuery"_s);
+    for (int column = 0; column < 3; ++column)
+        EXPECT_GE(custom->columnWidth(column), custom->horizontalHeader()->sectionSizeHint(column));
+    turnTo(u"tabTables"_s);
+    QTest::qWait(50);
+    EXPECT_TRUE(test::SaveImageToLookAt(setup->grab().toImage(), u"setup_after_restore.png"_s));
 }
 
 TEST_F(SetupDatabase, PopupAndResizeGridFollowTheActivePage)

@@ -87,6 +87,15 @@ protected:
             AttachPitWindows(*m_window, registry);
         AttachSetup(*m_window, registry);
         test::ShowWithStartupWindows(*m_window, registry);
+        if (m_withTrackMap && m_withDemoMap) {
+            // The demo's track map, copied: the restored session writes its track beside it.
+            const QDir demo(QFileInfo(QStringLiteral(VANTREL_DEMO_RACE)).absolutePath());
+            for (const QString &name : {u"demo_race.csv"_s, u"demo_race_Pit.csv"_s})
+                ASSERT_TRUE(QFile::copy(demo.filePath(name), m_dir.filePath(name)));
+            IniFile ini(m_window->ProgramSettingsFileName());
+            ini.writeString(u"TrackMap"_s, u"filename"_s, m_dir.filePath(u"demo_race.csv"_s));
+            ASSERT_TRUE(ini.updateFile());
+        }
         if (m_withTrackMap)
             InstallTrackMaps(*m_window);
         setup = qobject_cast<TfrmSetup *>(m_window->startupWindow(u"frmSetup"_s));
@@ -138,6 +147,8 @@ protected:
     bool m_withPitWindows = false;
     // Set before SetUp runs: the primary track map is made, as the program makes it.
     bool m_withTrackMap = false;
+    // Set before SetUp runs: the primary track map loads the demo race's map file.
+    bool m_withDemoMap = false;
     TimeCardWindows *m_cards = nullptr;
     TfrmSetup *setup = nullptr;
     QStringList questions;

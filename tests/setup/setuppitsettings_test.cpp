@@ -66,6 +66,25 @@ TEST_F(PitStopSettings, PitTimeRangeAndFlowRateAreStoredTogether)
     EXPECT_EQ(settings.PitStopTime, 20000);
 }
 
+TEST_F(PitStopSettings, FlowRateNamesItsUnitByTheMetricFlag)
+{
+    m_window->settings().FuelFlowRate = 1.0;
+    setup->RefreshSettings();
+    auto *unit = setup->findChild<QLabel *>(u"labFuelFlowRateUnits"_s);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->parentWidget()->objectName(), u"tabPitStops"_s);
+    EXPECT_EQ(unit->text(), u"gal/s"_s);
+    EXPECT_EQ(edit(u"edtFuelFlowRate"_s)->text(), u"1.000"_s);
+    // The main window's "Metric" reaches the open window at once.
+    QAction *metric = m_window->menus().item(u"mnuMetric"_s);
+    metric->trigger();
+    ASSERT_TRUE(metric->isChecked());
+    EXPECT_EQ(unit->text(), u"L/s"_s);
+    EXPECT_EQ(edit(u"edtFuelFlowRate"_s)->text(), u"3.785"_s);
+    metric->trigger();
+    EXPECT_EQ(unit->text(), u"gal/s"_s);
+}
+
 TEST_F(PitStopSettings, ThresholdsAndMinimumPitStopTime)
 {
     ProgramSettings &settings = m_window->settings();

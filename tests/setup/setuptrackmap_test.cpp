@@ -143,6 +143,43 @@ TEST_F(TrackMapTab, GpsEditsGiveTheMapItsReference)
     EXPECT_EQ(edit(u"edtLatitudeScale"_s)->text(), u"111420"_s);
 }
 
+class TrackMapTabOnTheDemoMap : public TrackMapTab
+{
+protected:
+    void SetUp() override
+    {
+        m_withDemoMap = true;
+        TrackMapTab::SetUp();
+    }
+};
+
+TEST_F(TrackMapTabOnTheDemoMap, SectionLabelsBoxTakesTheLabelsOffAndBackAtOnce)
+{
+    restoreDemoRace();
+    map->show();
+    map->resize(700, 500);
+    QTest::qWait(50);
+    map->redrawLayer();
+    const QImage labelled = map->drawBitmap();
+    ASSERT_FALSE(labelled.isNull());
+    ASSERT_TRUE(item(u"mnuSectionLabels"_s)->isChecked());
+    setup->RefreshSettings();
+    QCheckBox *labels = box(u"ckSectionLabels"_s);
+    ASSERT_TRUE(labels->isChecked());
+
+    // Unticked: the map shows at once what a fresh drawing without labels shows.
+    labels->click();
+    EXPECT_FALSE(item(u"mnuSectionLabels"_s)->isChecked());
+    const QImage unlabelled = map->drawBitmap();
+    EXPECT_NE(unlabelled, labelled);
+    map->redrawLayer();
+    EXPECT_EQ(unlabelled, map->drawBitmap());
+    EXPECT_TRUE(test::SaveImageToLookAt(unlabelled, u"setup_map_without_labels.png"_s));
+
+    labels->click();
+    EXPECT_EQ(map->drawBitmap(), labelled);
+}
+
 TEST_F(TrackMapTab, TabsOnTheDemoRace)
 {
     restoreDemoRace();

@@ -4,6 +4,13 @@
 
 #include "setupfixture.h"
 
+#include "support/demofeed.h"
+
+#include <QTabBar>
+#include <QToolButton>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace vantrel;
 
@@ -361,6 +368,100 @@ TEST_F(SetupWindow, OtherWindowsReachTheRealWindow)
     EXPECT_EQ(edit(u"edtLogPath"_s)->text(), m_window->LogFolder());
     m_window->menus().item(u"mnuTrackEditor"_s)->trigger();
     EXPECT_EQ(setup->pgMain()->currentWidget()->objectName(), u"tabTrackEditor"_s);
+}
+
+TEST_F(SetupWindow, EveryReportTabCanBeReachedFromAnyOther)
+{
+    setup->resize(815, 583);
+    setup->show();
+    setup->pgMain()->setCurrentWidget(setup->findChild<QWidget *>(u"tabReports"_s));
+    QTabWidget *reports = setup->pgReports();
+    QTabBar *bar = reports->tabBar();
+    QToolButton *right = nullptr;
+    for (QToolButton *arrow : bar->findChildren<QToolButton *>()) {
+        if (arrow->arrowType() == Qt::RightArrow)
+            right = arrow;
+    }
+    ASSERT_NE(right, nullptr);
+    QStringList shown;
+    for (int i = 0; i < reports->count(); ++i) {
+        if (reports->isTabVisible(i))
+            shown << reports->tabText(i);
+    }
+    EXPECT_EQ(shown.size(), 8) << shown.join(u", "_s).toStdString();
+    EXPECT_EQ(shown.constLast(), u"RI2 - Pit Stop Report"_s);
+    const QString grabs[] = {u"setup_reports_F2.png"_s, u"setup_reports_RI2.png"_s};
+    for (int i = 0; i < reports->count(); ++i) {
+        if (!reports->isTabVisible(i))
+            continue;
+        reports->setCurrentIndex(i);
+        QTest::qWait(20);
+        const QString name = reports->tabText(i);
+        // The chosen tab shows whole, and the tabs fill the bar from its left end.
+        EXPECT_GE(bar->tabRect(i).left(), 0) << qPrintable(name);
+        EXPECT_LE(bar->tabRect(i).right(), bar->width()) << qPrintable(name);
+        int left = bar->width();
+        int end = 0;
+        for (int k = 0; k < reports->count(); ++k) {
+            if (reports->isTabVisible(k)) {
+                left = std::min(left, bar->tabRect(k).left());
+                end = std::max(end, bar->tabRect(k).right());
+            }
+        }
+        EXPECT_LE(left, 0) << qPrintable(name);
+        // Tabs beyond the right end are reached with the right arrow.
+        if (end > bar->width()) {
+            EXPECT_TRUE(right->isEnabled()) << qPrintable(name);
+        }
+        if (name.startsWith(u"F2 "_s) || name.startsWith(u"RI2 "_s)) {
+            EXPECT_TRUE(test::SaveImageToLookAt(
+                setup->grab().toImage(), grabs[name.startsWith(u"RI2 "_s) ? 1 : 0]));
+        }
+    }
+    // From F2 the arrow walks the bar to the last tab.
+    reports->setCurrentIndex(1);
+    for (int clicks = 0; clicks < 20 && right->isEnabled(); ++clicks)
+        right->click();
+    EXPECT_LE(bar->tabRect(7).right(), bar->width());
+    EXPECT_GE(bar->tabRect(7).left(), 0);
+}
+
+// The times behind the leader and the car ahead that the crossings wrote, with their decimals.
+QList<std::pair<QString, int>> gapTimeTexts(const SessionModel &model)
+{
+    QList<std::pair<QString, int>> texts;
+    for (const TCompetitorInfo &car : model.LiveCompetitors) {
+        for (const QString &text : {car.Diff, car.Gap}) {
+            const qsizetype point = text.indexOf(u'.');
+            if (point >= 0 && !text.endsWith(u'L'))
+                texts.append({car.Number, int(text.size() - point - 1)});
+        }
+    }
+    return texts;
+}
+
+TEST_F(SetupWindow, ResultsDigitsReachTheGapsOnShowAtOnce)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    feed.feed(feed.lineCount() / 2);
+    QList<std::pair<QString, int>> before;
+    {
+        const QMutexLocker guard(&lock());
+        before = gapTimeTexts(model());
+    }
+    ASSERT_GT(before.size(), 5);
+    for (const auto &[car, decimals] : before)
+        ASSERT_GE(decimals, 3) << car.toStdString();
+
+    setup->show();
+    enter(edit(u"edtResultsDigits"_s), u"2"_s);
+    EXPECT_EQ(m_window->settings().ResultsDigits, 2);
+    const QMutexLocker guard(&lock());
+    const QList<std::pair<QString, int>> after = gapTimeTexts(model());
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto &[car, decimals] : after)
+        EXPECT_EQ(decimals, 2) << car.toStdString();
 }
 
 TEST_F(SetupWindow, GeneralOnTheDemoRace)

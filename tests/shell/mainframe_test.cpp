@@ -9,6 +9,8 @@
 #include "shell/mainwindow.h"
 #include "shell/mainwindowevents.h"
 #include "shell/mainwindowui.h"
+#include "shell/printmargins.h"
+#include "shell/programsettings.h"
 #include "shell/restorecommand.h"
 #include "shell/savefileprompt.h"
 #include "shell/usermessage.h"
@@ -20,9 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -245,6 +249,29 @@ TEST_F(MainFrame, HideCompetitorOnAFinishedCarAsksForItsStatus)
 
 // The colour list picture goes to the data folder, whole, never to the folder the program was
 // started from.
+TEST_F(MainFrame, PrintSetupAsksForTheFourMarginsThroughTheProgramsPrompts)
+{
+    // A box of its own would wait here for a user: it is closed unanswered instead.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    closer.start(100);
+    m_answers = {u"0.5"_s, u"0.25"_s, u"0.75"_s, u"1"_s};
+    item(u"mnuPrintSetup"_s)->trigger();
+    EXPECT_EQ(m_prompts,
+        (QStringList {u"Set Print Margins|Top Margin (inches)|0"_s,
+            u"Set Print Margins|Left Margin (inches)|0"_s,
+            u"Set Print Margins|Bottom Margin (inches)|0"_s,
+            u"Set Print Margins|Right Margin (inches)|0"_s}));
+    const PrintMargins &margins = m_window->settings().Print;
+    EXPECT_EQ(margins.top, 0.5);
+    EXPECT_EQ(margins.left, 0.25);
+    EXPECT_EQ(margins.bottom, 0.75);
+    EXPECT_EQ(margins.right, 1.0);
+}
+
 TEST_F(MainFrame, ColourListIsSavedInTheDataFolder)
 {
     const QString stray = QDir::current().filePath(u"ColorList.bmp"_s);

@@ -9,6 +9,7 @@
 #include "model/linecrossinglog.h"
 #include "model/sectionlog.h"
 #include "model/tracklookups.h"
+#include "model/tracknames.h"
 #include "platform/win1252.h"
 #include "store/rowstatements.h"
 #include "store/tabledefinition.h"
@@ -392,15 +393,11 @@ QString csvImportNewSection(SessionModel &model, const CsvImportSectionLine &s)
     if (s.shortName == model.PitLaneSection) {
         model.PitInLine = section.StartLine;
         model.PitOutLine = section.EndLine;
-    } else {
-        const QString &name = s.shortName;
-        const bool intermediate
-            = (name.size() == 2 && (name.startsWith(u'T') || name.startsWith(u'P')))
-            || name == u"TSF"_s || (name.size() == 3 && name.startsWith(u'P'));
-        if (intermediate) {
-            track.TrapSections.append(section);
-            track.SPSections = int32_t(track.TrapSections.length());
-        }
+    } else if (isSpeedTrapName(s.shortName)) {
+        // The speed traps by the model's one rule, as the session restored from its database
+        // has them: an "S.." name is a split, "SPD" aside.
+        track.TrapSections.append(section);
+        track.SPSections = int32_t(track.TrapSections.length());
     }
     track.Sections = int32_t(track.SectionList.length());
     csvImportSectionLine(model, section.StartLine, section.StartDistance);

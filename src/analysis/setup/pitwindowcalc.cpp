@@ -3,6 +3,7 @@
 #include "common/timetext.h"
 #include "platform/checked.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -23,17 +24,19 @@ public:
     }
 
     // Stops of a race of g green and y yellow laps; the pace laps burn at the yellow economy.
+    // A race within the first tank needs no stop, not a negative number of them.
     double stops(double g, double y) const
     {
-        return (g / m_in.Green + (y + m_in.PaceLaps) / m_in.Yellow) * m_in.TrackLength
-            / m_in.Capacity
-            - 1;
+        return std::max(0.0,
+            (g / m_in.Green + (y + m_in.PaceLaps) / m_in.Yellow) * m_in.TrackLength / m_in.Capacity
+                - 1);
     }
 
-    // The stop count with the pace laps at the green economy.
+    // The stop count with the pace laps at the green economy, no fewer than none either.
     double allGreen(double n) const
     {
-        return (n + m_in.PaceLaps) / (m_in.Capacity / (m_in.TrackLength / m_in.Green)) - 1;
+        return std::max(
+            0.0, (n + m_in.PaceLaps) / (m_in.Capacity / (m_in.TrackLength / m_in.Green)) - 1);
     }
 
     static int32_t whole(double s) { return truncTo<int32_t>(std::ceil(s)); }
@@ -158,8 +161,11 @@ PitWindowCalcResult CalculatePitWindows(const PitWindowCalcInput &in)
         r.TotalLaps = total;
         r.Stops = s;
         r.SessionRaceLaps = total;
-        r.GreenFinish = checkedAdd(int64_t(n) * in.GreenLapTime,
-            checkedMul(truncTo<int64_t>(s + 1), int64_t(in.PitTime)));
+        // The stop term counts s + 1 truncated, which for a race within one tank (s = 0) would
+        // still count a stop.
+        const int64_t stopsTerm = s > 0 ? truncTo<int64_t>(s + 1) : 0;
+        r.GreenFinish
+            = checkedAdd(int64_t(n) * in.GreenLapTime, checkedMul(stopsTerm, int64_t(in.PitTime)));
 
         const int32_t yellowTime = checkedMul(yl, in.YellowLapTime);
         const int32_t green = checkedSub(in.Duration, yellowTime);
