@@ -449,8 +449,18 @@ TLapTimes BestLapReference(const SessionModel &model, bool combineQualifying)
     if (complete(leader)) {
         if (model.TowFilter && bestValid)
             return bestValid->NonTowFastLapRecord;
-        if (runType == u"R"_s && bestTime)
-            return bestTime->BestLap;
+        if (runType == u"R"_s && bestTime) {
+            // The feed's best-time position of a car is that of its last lap: the car first in
+            // that order may no longer hold the fastest lap, which is the one deltas count from.
+            const TCompetitorInfo *fastest = bestTime;
+            for (const TCompetitorInfo &car : model.ViewCompetitors) {
+                if (car.BestLap.LapTime > 0
+                    && (fastest->BestLap.LapTime <= 0
+                        || car.BestLap.LapTime < fastest->BestLap.LapTime))
+                    fastest = &car;
+            }
+            return fastest->BestLap;
+        }
         return leader->BestLap;
     }
     return model.SessionBestSections;
