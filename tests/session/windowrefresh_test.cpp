@@ -229,7 +229,7 @@ TEST_F(WindowRefreshTest, FailuresAreContainedPerWindow)
     journal.clear();
     graph.fails = true;
     EXPECT_NO_THROW(refresh.RefreshLapWindows());
-    EXPECT_EQ(journal, (QStringList {u"Graph2"_s, u"F3"_s}));
+    EXPECT_EQ(journal, (QStringList {u"Graph2"_s, u"F3"_s, u"F4"_s}));
 }
 
 TEST_F(WindowRefreshTest, CrossingStoresTheLastCarOnTheLeadersLap)
