@@ -12,6 +12,7 @@
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
 #include "shell/programsettings.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -276,6 +277,20 @@ TEST_F(PitWindowsWindow, DemoRaceFedLiveFillsTableAndPicture)
     const QImage shot = w->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"pitwindows-demo.png"_s));
+}
+
+// As the program starts it, docked in the main window's pages: the page shows the table from the
+// first ticks of the race, without the menu's Pit Windows.
+TEST_F(PitWindowsWindow, DockedAtStartFillsItsPageAsTheRaceRuns)
+{
+    QTabWidget *pages = m_window->ui().pgMain;
+    pages->setCurrentIndex(pages->indexOf(w->parentWidget()));
+    ASSERT_EQ(pages->currentWidget(), w->parentWidget());
+    EXPECT_TRUE(w->isVisible());
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    feed.feed(feed.lineCount() / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(rowsWithText(1) > 6, 3000);
 }
 
 TEST_F(PitWindowsWindow, MenuInItsOrder)
