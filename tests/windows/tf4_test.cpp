@@ -515,23 +515,26 @@ TEST_F(BestLapWindow, LiveRaceDeltasFromTheFastestLapAndFollowingEachLap)
         return colon < 0 ? text.toDouble() : text.left(colon).toDouble() * 60 + text.mid(colon + 1).toDouble();
     };
     ASSERT_GT(grid->rowCount(), 5);
-    int fastestRow = 0;
-    for (int r = 0; r < grid->rowCount(); ++r) {
-        if (seconds(grid->index(r, best).data().toString())
-            < seconds(grid->index(fastestRow, best).data().toString()))
-            fastestRow = r;
-    }
-    EXPECT_EQ(grid->index(fastestRow, number).data().toString().trimmed(), u"71"_s);
-    const double fastest = seconds(grid->index(fastestRow, best).data().toString());
-    for (int r = 0; r < grid->rowCount(); ++r) {
-        const double own = seconds(grid->index(r, best).data().toString());
-        const QString shown = grid->index(r, delta).data().toString();
-        if (own == fastest)
-            EXPECT_TRUE(shown.isEmpty()) << r;
-        else
-            EXPECT_NEAR(seconds(shown), own - fastest, 0.00005)
-                << "row " << r << ": " << shown.toStdString();
-    }
+    const auto deltasFromTheFastest = [&] {
+        int fastestRow = 0;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            if (seconds(grid->index(r, best).data().toString())
+                < seconds(grid->index(fastestRow, best).data().toString()))
+                fastestRow = r;
+        }
+        const double fastest = seconds(grid->index(fastestRow, best).data().toString());
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const double own = seconds(grid->index(r, best).data().toString());
+            const QString shown = grid->index(r, delta).data().toString();
+            if (own == fastest)
+                EXPECT_TRUE(shown.isEmpty()) << r;
+            else
+                EXPECT_NEAR(seconds(shown), own - fastest, 0.00005)
+                    << "row " << r << ": " << shown.toStdString();
+        }
+        return grid->index(fastestRow, number).data().toString().trimmed();
+    };
+    EXPECT_EQ(deltasFromTheFastest(), u"71"_s);
 
     while (!feed.atEnd()) {
         feed.feed(500);
@@ -548,6 +551,7 @@ TEST_F(BestLapWindow, LiveRaceDeltasFromTheFastestLapAndFollowingEachLap)
         << f4->windowTitle().toStdString();
     EXPECT_EQ(grid->index(0, column(u"P"_s)).data().toString(), u"1"_s);
     EXPECT_EQ(grid->index(0, number).data().toString().trimmed(), winner);
+    deltasFromTheFastest();
     const QFontMetrics metrics(f4->grid()->font());
     for (int r = 0; r < grid->rowCount(); ++r) {
         const QString text = grid->index(r, best).data().toString();
