@@ -11,6 +11,7 @@
 #include "session/livesession.h"
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
+#include "shell/displaytemplates.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
 #include "shell/programsettings.h"
@@ -60,8 +61,17 @@ protected:
         });
         SetUserMessageHandler([](UserMessageKind, const QString &) {});
         SetTextPromptHandler(test::RecordingTextPrompts(prompts, answers));
+        start(false);
+    }
+
+    // The program's start-up; with templates the main window loads its display template as it
+    // shows, as the program does.
+    void start(bool templates)
+    {
         MainWindowHooks hooks;
         hooks.refreshPitStops = &RefreshPitWindows;
+        if (templates)
+            AttachDisplayTemplates(hooks);
         m_window = std::make_unique<TfrmMain>(
             test::OfflineEnvironment(m_dir.path(), u"Timing"_s), hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
@@ -283,6 +293,10 @@ TEST_F(PitWindowsWindow, DemoRaceFedLiveFillsTableAndPicture)
 // first ticks of the race, without the menu's Pit Windows.
 TEST_F(PitWindowsWindow, DockedAtStartFillsItsPageAsTheRaceRuns)
 {
+    m_window->close();
+    m_window.reset();
+    start(true);
+    ASSERT_TRUE(w->docked());
     QTabWidget *pages = m_window->ui().pgMain;
     pages->setCurrentIndex(pages->indexOf(w->parentWidget()));
     ASSERT_EQ(pages->currentWidget(), w->parentWidget());
