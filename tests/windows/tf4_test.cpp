@@ -28,8 +28,8 @@
 
 #include "../shell/offlinewindow.h"
 #include "mainwindowtest.h"
-#include "support/demorestore.h"
 #include "support/demofeed.h"
+#include "support/demorestore.h"
 #include "support/lookimage.h"
 #include "support/simrace.h"
 
@@ -37,10 +37,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
-#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -512,7 +512,8 @@ TEST_F(BestLapWindow, LiveRaceDeltasFromTheFastestLapAndFollowingEachLap)
     ASSERT_GE(delta, 0);
     const auto seconds = [](const QString &text) {
         const qsizetype colon = text.indexOf(u':');
-        return colon < 0 ? text.toDouble() : text.left(colon).toDouble() * 60 + text.mid(colon + 1).toDouble();
+        return colon < 0 ? text.toDouble()
+                         : text.left(colon).toDouble() * 60 + text.mid(colon + 1).toDouble();
     };
     ASSERT_GT(grid->rowCount(), 5);
     const auto deltasFromTheFastest = [&] {
@@ -555,7 +556,8 @@ TEST_F(BestLapWindow, LiveRaceDeltasFromTheFastestLapAndFollowingEachLap)
     const QFontMetrics metrics(f4->grid()->font());
     for (int r = 0; r < grid->rowCount(); ++r) {
         const QString text = grid->index(r, best).data().toString();
-        EXPECT_GE(f4->grid()->columnWidth(best), metrics.horizontalAdvance(text)) << text.toStdString();
+        EXPECT_GE(f4->grid()->columnWidth(best), metrics.horizontalAdvance(text))
+            << text.toStdString();
     }
     EXPECT_TRUE(test::SaveImageToLookAt(f4->grab().toImage(), u"bestlaps-live.png"_s));
 }
