@@ -75,8 +75,9 @@ public:
     QString programFolder;
     QString fallbackFolder;
 
-    // A line longer than this is dropped (and logged); past queueCap characters waiting for
-    // the worker the sockets are no longer read until it has taken them.
+    // A line longer than this is dropped (and logged). Past queueCap characters received and
+    // not yet handled (queued or taken by the worker) the sockets are no longer read, and TCP
+    // holds the bridge back, until the worker has handled enough of them.
     static constexpr qsizetype LineLimit = 16 * 1024 * 1024;
     qsizetype queueCap = 64 * 1024 * 1024;
 
@@ -108,7 +109,7 @@ public:
     // Installing: "$QUIT" to each connected bridge, then both boxes unchecked.
     void quitBridges();
 
-    // The sockets are read again once the worker has taken what was queued.
+    // The sockets are read again once the worker has brought the queue under its cap.
     void resumeReading();
 
 private:
