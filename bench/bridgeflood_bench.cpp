@@ -1,10 +1,10 @@
-// A flood of valid bridge objects over TCP into the program's bridge client: a sender on its own
-// thread writes the full race's objects (33 cars, 200 laps) as live lines, over and over, as
-// fast as the connection takes them, while the client, its worker and the object handlers run
-// on a live session with both databases on disk. The client holds what it received and has not
-// handled to its queue cap and then stops reading, so the sender waits: the resident memory
-// must level off however long the flood goes on. Reports the peak resident size, the lines
-// sent and received a second, and what was still queued at the end.
+// A flood of valid bridge objects over TCP into the program's bridge client: a sender process
+// writes the full race's objects (33 cars, 200 laps) as live lines, over and over, as fast as
+// the connection takes them, while the client, its worker and the object handlers run on a live
+// session with both databases on disk. The client holds what it received and has not handled
+// to its queue cap and then stops reading, so the sender waits: the resident memory must level
+// off however long the flood goes on. Reports the client's peak resident size, the lines
+// received a second and what was still queued at the end.
 //   VANTREL_FLOOD_SECONDS=40 build/bench/bridgeflood_bench     (default 40 s per form)
 // /usr/bin/time -v on the same run gives the process's maximum resident size independently.
 
@@ -23,14 +23,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -58,83 +58,53 @@ int floodSeconds()
     return seconds > 0 ? seconds : 40;
 }
 
-// The bridge program's side: accepts one client and keeps its socket's send buffer topped up
-// with live object lines, so the only limit on the flood is how fast the client reads.
-class FloodSender
+// The bridge program's side, a process of its own so that its memory is not the client's: the
+// full race's objects as live lines, over and over, with a few megabytes kept in the socket's
+// send buffer, so that the only limit on the flood is how fast the client reads. It writes its
+// port on its standard output and ends when its client goes.
+int runSender(int argc, char **argv)
 {
-public:
-    explicit FloodSender(std::vector<QByteArray> lines)
-        : m_lines(std::move(lines))
-    {
-        QObject::connect(&m_thread, &QThread::started, [this] { begin(); });
-        m_thread.start();
-        while (m_port.load() == 0)
-            QThread::msleep(1);
-    }
-    ~FloodSender()
-    {
-        QMetaObject::invokeMethod(
-            m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    quint16 port() const { return m_port.load(); }
-    int64_t linesSent() const { return m_sent.load(); }
-
-private:
-    void begin() // on the sender's thread
-    {
-        m_server = new QTcpServer;
-        m_server->listen(QHostAddress::LocalHost, 0);
-        QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
-            QTcpSocket *socket = m_server->nextPendingConnection();
-            if (!socket)
-                return;
-            QObject::connect(
-                socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
-            QObject::connect(
-                socket, &QTcpSocket::bytesWritten, socket, [this, socket] { topUp(*socket); });
-            topUp(*socket);
-        });
-        m_port = m_server->serverPort();
-    }
-
-    void topUp(QTcpSocket &socket)
-    {
-        // A few megabytes in the socket's buffer: enough that the client never waits for the
-        // sender, little enough that the sender's own memory does not count.
-        while (socket.bytesToWrite() < 4 * 1024 * 1024) {
-            QByteArray batch;
-            for (int i = 0; i < 1000; ++i) {
-                batch += m_lines[m_next];
-                m_next = (m_next + 1) % m_lines.size();
-            }
-            socket.write(batch);
-            m_sent.fetch_add(1000);
-        }
-    }
-
-    std::vector<QByteArray> m_lines;
-    size_t m_next = 0;
-    QThread m_thread;
-    QTcpServer *m_server = nullptr; // lives on m_thread
-    std::atomic<quint16> m_port {0};
-    std::atomic<int64_t> m_sent {0};
-};
-
-// The full race's objects as the bridge program sends them live.
-std::vector<QByteArray> floodLines()
-{
+    QCoreApplication app(argc, argv);
     std::vector<QByteArray> lines;
     for (const SimBridgeObject &object : GenerateSession(SimOptions::fullRace()).bridge)
         lines.push_back(BridgeObjectLine('+', object));
-    return lines;
+    size_t next = 0;
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 1;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        if (!socket)
+            return;
+        auto topUp = [&, socket] {
+            while (socket->bytesToWrite() < 4 * 1024 * 1024) {
+                QByteArray batch;
+                for (int i = 0; i < 1000; ++i) {
+                    batch += lines[next];
+                    next = (next + 1) % lines.size();
+                }
+                socket->write(batch);
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+        QObject::connect(socket, &QTcpSocket::disconnected, &app, &QCoreApplication::quit);
+        topUp();
+    });
+    std::printf("%u\n", unsigned(server.serverPort()));
+    std::fflush(stdout);
+    return app.exec();
 }
 
 void BM_BridgeFlood(benchmark::State &state, bool mainThread)
 {
-    static const std::vector<QByteArray> lines = floodLines();
+    QProcess sender;
+    sender.start(QCoreApplication::applicationFilePath(), {u"--send"_s});
+    if (!sender.waitForReadyRead(120000)) {
+        state.SkipWithError("the sender did not start");
+        return;
+    }
+    const QString port = QString::fromLatin1(sender.readLine().trimmed());
     QTemporaryDir dir;
     HeadlessSessionEvents events;
     LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
@@ -147,7 +117,6 @@ void BM_BridgeFlood(benchmark::State &state, bool mainThread)
     TavrinModule module {
         live, {dir.filePath(u"db"_s), dir.filePath(u"defaultdb"_s), dir.filePath(u"logs"_s)}};
     module.start([](const QString &, const QString &) {});
-    FloodSender sender(lines);
 
     TavrinBridgeClient &client = module.client();
     TavrinBridgeHooks hooks;
@@ -155,7 +124,7 @@ void BM_BridgeFlood(benchmark::State &state, bool mainThread)
     hooks.startProgram = [](const QString &) { return true; };
     client.setHooks(std::move(hooks));
     client.controls.address[0] = u"127.0.0.1"_s;
-    client.controls.port[0] = QString::number(sender.port());
+    client.controls.port[0] = port;
     client.controls.multiThread = !mainThread;
     client.toggleTavrinBridge(0, true);
 
@@ -176,11 +145,12 @@ void BM_BridgeFlood(benchmark::State &state, bool mainThread)
     }
     state.counters["peak RSS MB"] = highest;
     state.counters["process peak RSS MB"] = statusMegabytes("VmHWM");
-    state.counters["lines sent/s"] = double(sender.linesSent()) / seconds;
     state.counters["lines received/s"] = double(module.incount.load()) / seconds;
     state.counters["queued chars at end"] = double(queued);
     client.toggleTavrinBridge(0, false);
     module.stop();
+    if (!sender.waitForFinished(10000))
+        sender.kill();
 }
 BENCHMARK_CAPTURE(BM_BridgeFlood, Worker, false)
     ->Unit(benchmark::kSecond)
@@ -195,5 +165,7 @@ BENCHMARK_CAPTURE(BM_BridgeFlood, MainThread, true)
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--send") == 0)
+        return runSender(argc, argv);
     return vantrel::bench::RunWithQtApplication(argc, argv);
 }

@@ -77,9 +77,11 @@ public:
 
     // A line longer than this is dropped (and logged). Past queueCap characters received and
     // not yet handled (queued or taken by the worker) the sockets are no longer read, and TCP
-    // holds the bridge back, until the worker has handled enough of them.
+    // holds the bridge back, until the worker has handled enough of them. The worker handles a
+    // few thousand objects a second, so a longer queue would only hold more memory: the cap
+    // bounds what the queue costs (two bytes a character, in at most two buffers).
     static constexpr qsizetype LineLimit = 16 * 1024 * 1024;
-    qsizetype queueCap = 64 * 1024 * 1024;
+    qsizetype queueCap = 16 * 1024 * 1024;
 
     // Sends one command line to each bridge whose box is checked; a closed one is first asked
     // to connect and gets nothing now.
