@@ -2,9 +2,10 @@
 // writes the full race's objects (33 cars, 200 laps) as live lines, over and over, as fast as
 // the connection takes them, while the client, its worker and the object handlers run on a live
 // session with both databases on disk. The client holds what it received and has not handled
-// to its queue cap and then stops reading, so the sender waits: the resident memory must level
-// off however long the flood goes on. Reports the client's peak resident size, the lines
-// received a second and what was still queued at the end.
+// to its queue cap and then stops reading, so the sender waits: the queue's memory stops at the
+// cap however long the flood goes on, and what still grows is the session the handled objects
+// fill. Reports the client's peak resident size, the lines received a second and what was still
+// queued at the end.
 //   VANTREL_FLOOD_SECONDS=40 build/bench/bridgeflood_bench     (default 40 s per form)
 // /usr/bin/time -v on the same run gives the process's maximum resident size independently.
 
