@@ -208,6 +208,9 @@ void ApplyTavrinCrossing(SessionModel &model, const QString &carNo, const TCross
     int32_t lineCount = 0;
     try {
         lineCount = RequireFeedTimingLineCount(model.TrackData.TimeLines.length());
+        // A lap far past the session's would grow the car's lap list by that much.
+        if (crossing.Lap >= model.LiveCompetitors[compID].LapList.length())
+            RequireSessionLap(model, crossing.Lap);
         tavrinCrossingFileLap(model.LiveCompetitors[compID], line, lineCount, crossing);
     } catch (const std::exception &) {
         onFailure(u"update LapTimes"_s);

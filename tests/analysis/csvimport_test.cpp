@@ -574,6 +574,10 @@ TEST_F(CsvImport, SectionsLapsFarPastTheSessionAreRefused)
     EXPECT_EQ(car(u"1"_s).LapList.length(), 251);
     EXPECT_EQ(run(ImportSections, u"2,Ann,Lee,SF to T1,T1,1,0,1,2,499,0,0,0,G,0"_s), QString());
     EXPECT_EQ(car(u"2"_s).LapList.length(), 501);
+    // A Passings line names its lap too.
+    EXPECT_EQ(run(ImportPassings, u"3,Ann,Lee,SF,1,1,False,9998,0,Green,0"_s),
+        u"Error processing Lap:<9998> beyond the session's laps"_s);
+    EXPECT_EQ(car(u"3"_s).LapList.length(), 0);
 }
 
 // Passings lines of cars 1 to 4; the session code changes while the run waits between steps.

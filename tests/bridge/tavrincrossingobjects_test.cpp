@@ -327,15 +327,17 @@ TEST_F(TavrinCrossingTest, ObjectsThatDoNotFitFailAlone)
              uR"({"RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"1","LapCount":2147483647})"_s,
              uR"({"RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"2","LapCount":-5})"_s,
              uR"({"RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"3","LapCount":10000})"_s,
+             uR"({"RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"3","LapCount":9000})"_s,
              uR"({"RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"x"})"_s,
              uR"({"Id":"a","RunId":12,"CarNo":"8","LoopId":1,"ElapsedTime":"4","LiveGap":7})"_s,
          })
         line(u"LineCrossing"_s, json);
     line(u"LineCrossing"_s, u"[1,2]"_s);
-    EXPECT_EQ(module.progress.LineCrossingsCount, 7);
+    EXPECT_EQ(module.progress.LineCrossingsCount, 8);
     EXPECT_FALSE(reports().isEmpty());
-    // A lap beyond the bound is never filed.
+    // A lap beyond the bound is never filed, nor one far past the session's laps.
     EXPECT_LE(car(u"8"_s).LapList.length(), 10000);
+    EXPECT_LT(car(u"8"_s).LapList.length(), 300);
 
     cross(u"8"_s, 2, 500);
     EXPECT_EQ(car(u"8"_s).LastLineElapsed, 500000);

@@ -522,7 +522,9 @@ TEST_F(SetupDatabase, CustomQueryNeverHoldsTheWindows)
     runQuery(
         u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c"_s);
     tick.stop();
-    EXPECT_LT(longestGap, 100) << "the main thread was held up";
+    // A statement on the main thread would hold it for the whole 3 s deadline. The bound leaves
+    // room for a loaded machine's scheduling, which alone has delayed a tick by over 100 ms.
+    EXPECT_LT(longestGap, 1000) << "the main thread was held up";
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().startsWith(u"The query was stopped: it ran longer than"_s))
         << messages.first().toStdString();

@@ -634,6 +634,8 @@ QString ImportPassings(CsvImportTarget &target, const QString &line)
     if (lineIndex < 0)
         return {}; // a line of another track layout: the car is known, the passage is not kept
     TCompetitorInfo &car = model.LiveCompetitors[index];
+    if (lap >= car.LapList.length() && lap > SessionLapReach(model))
+        return csvImportLapError(v[7]) + u" beyond the session's laps"_s;
     TLapTimes &record = FindOrAddLap(car.LapList, lap);
     if (record.Crossings.length() < int64_t(lineIndex) + 1)
         record.Crossings.setLength(int64_t(lineIndex) + 1);
