@@ -1,5 +1,6 @@
 #include "trackmap/tfrmcartracker.h"
 
+#include "analysis/trackmap/trackdefinition.h"
 #include "feed/displayrefresh.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
@@ -329,6 +330,47 @@ TEST_F(DemoMapsDuringTheRace, ARaceOnAnotherTrackKeepsItsOwnTrack)
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->isVisible());
     grab(m_window.get(), u"mapdemo-oval-race-on-the-demo-map.png"_s);
+}
+
+// A map's definition stands in for the feed's track only when it describes that track, or when
+// no track record of the feed is in force.
+TEST(MapDefinitionOfAnotherTrack, NameAndLengthMustMatchTheFeedsTrack)
+{
+    struct Case
+    {
+        const char16_t *record; // LastTrackRecord
+        const char16_t *name; // [Track] Name of the definition, null: none
+        const char16_t *length; // [Track] Length, null: none
+        bool another;
+    };
+    const Case cases[] = {
+        {u"X", u"Harrow Bay Circuit", u"2.4", false}, // the map's own load: no feed track yet
+        {u"$T", u"Calder Speedway", u"2.5", false},
+        {u"$T", u"Calder Speedway", nullptr, false},
+        {u"$T", u"Calder Speedway", u"2.4", true},
+        {u"$T", u"Harrow Bay Circuit", u"2.5", true},
+        {u"$T", nullptr, nullptr, true},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString map = dir.filePath(u"track.csv"_s);
+    for (const Case &c : cases) {
+        IniFile ini;
+        if (c.name)
+            ini.writeString(u"Track"_s, u"Name"_s, QString::fromUtf16(c.name));
+        if (c.length)
+            ini.writeString(u"Track"_s, u"Length"_s, QString::fromUtf16(c.length));
+        ini.setFileName(dir.filePath(u"track.ini"_s));
+        ASSERT_TRUE(ini.updateFile());
+        SessionModel model;
+        model.TrackData.TrackName = u"Calder Speedway"_s;
+        model.TrackData.TrackLength = 2.5;
+        model.TrackData.LastTrackRecord = QString::fromUtf16(c.record);
+        model.TrackData.SectionList.setLength(3);
+        EXPECT_EQ(DefinitionOfAnotherTrack(model, map), c.another)
+            << QString::fromUtf16(c.name ? c.name : u"-").toStdString() << ' '
+            << QString::fromUtf16(c.length ? c.length : u"-").toStdString();
+    }
 }
 
 TEST_F(DemoMaps, FloatingBestSplitsMapWithTables)
