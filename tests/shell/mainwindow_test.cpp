@@ -415,8 +415,8 @@ TEST_F(MainWindowTest, CaptionNamesTheServerItIsConnectedTo)
 {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress(u"127.0.0.2"_s), 0));
-    test::WriteTextFile(settingsFile(),
-        u"[Primary]\nAddr=127.0.0.2\nPort=%1\n"_s.arg(server.serverPort()));
+    test::WriteTextFile(
+        settingsFile(), u"[Primary]\nAddr=127.0.0.2\nPort=%1\n"_s.arg(server.serverPort()));
     auto window = start(environment({}));
     ASSERT_TRUE(waitFor([&] { return window->session().inputThread()->socketConnected(); }, 10000));
     EXPECT_TRUE(waitFor(

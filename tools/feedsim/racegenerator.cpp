@@ -557,8 +557,8 @@ void Generator::preRace()
     const QByteArray runName = m_race ? "Race" : (o.sessionType == 'Q' ? "Qualifying" : "Practice");
     SimRecord run("$R");
     run.fields({"N"}).hex(runId()).text(o.sessionCode);
-    run.fields({m_layout.event, m_layout.event.left(3).toUpper(), runName,
-        QByteArray(1, o.sessionType)});
+    run.fields(
+        {m_layout.event, m_layout.event.left(3).toUpper(), runName, QByteArray(1, o.sessionType)});
     put(run.hex(o.startUnixSeconds), "$R");
 
     const size_t lines = m_layout.lines.size();
