@@ -107,7 +107,9 @@ bool ShortcutRouter::eventFilter(QObject *watched, QEvent *event)
 bool ShortcutRouter::routeAmbiguous(QObject *receiver, const QKeySequence &key)
 {
     const QWidget *focus = QApplication::focusWidget();
-    if (!focus || QApplication::activePopupWidget())
+    // A dialog's keys stay the dialog's, whatever the main window binds.
+    if (!focus || QApplication::activePopupWidget()
+        || (focus->window() != m_main && !FloatsOver(focus->window(), m_main)))
         return false;
     if (QAction *action = ClaimingAction(focus, key, m_bar)) {
         action->trigger();
