@@ -194,7 +194,40 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
     // Compared with the status after the last record, not the one the loop started with, so a
     // session closes whichever tick or batch its records arrive in.
     previous.TrackStatus = info.TrackStatus;
+
+    checkLapTimes();
     return outcome;
+}
+
+// A feed whose times are in another unit than the decoder reads (milliseconds read as 0.1 ms, or
+// the other way round) shows laps ten times too short or too long: said once per session and
+// track, when the first best lap is known.
+void SessionChanges::checkLapTimes()
+{
+    const TSessionInfo &info = m_model.LiveSessionInfo;
+    const TTrackData &track = m_model.TrackData;
+    const QString key = info.SessionCode + u'|' + track.TrackName;
+    if (key == m_lapTimesChecked || track.TrackLength <= 0 || info.TimeUnit <= 0)
+        return;
+    int64_t best = 0;
+    for (const TCompetitorInfo &car : m_model.LiveCompetitors) {
+        if (car.FastTime > 0 && (best == 0 || car.FastTime < best))
+            best = car.FastTime;
+    }
+    if (best == 0)
+        return;
+    m_lapTimesChecked = key;
+    const double seconds = double(best) / (1000.0 * info.TimeUnit);
+    const double mph = track.TrackLength * 3600.0 / seconds;
+    // Beyond what any car laps at, or slower than a lap under caution.
+    constexpr double MaxMph = 300;
+    constexpr double MinMph = 20;
+    if (mph >= MinMph && mph <= MaxMph)
+        return;
+    log(u"*** Lap times implausible for %1 (%2 mi): best lap %3 s is %4 mph; the feed's time "
+        "unit may not be the decoder's (%5)"_s.arg(track.TrackName,
+            QString::number(track.TrackLength, 'f', 3), QString::number(seconds, 'f', 3),
+            QString::number(mph, 'f', 0), info.TimeUnit == 10 ? u"0.1 ms"_s : u"ms"_s));
 }
 
 void SessionChanges::resetForCombinedQualifying()

@@ -116,6 +116,7 @@ private:
     void closeSessionLog(const QString &previousStatus, const QString &programLogPrefix);
     void autoTemplate(SessionCheckState &previous);
     void trackDefinition(SessionCheckState &previous, SessionCheckOutcome &outcome);
+    void checkLapTimes();
     QString finishedText(const QString &status) const;
     void log(const QString &line) const;
     QDateTime now() const;
@@ -129,6 +130,7 @@ private:
     std::function<QDateTime()> m_clock;
     SessionChangeOptions m_options;
     bool m_sessionUnsaved = false;
+    QString m_lapTimesChecked; // session code and track whose best lap was looked at
 };
 
 } // namespace vantrel

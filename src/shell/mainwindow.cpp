@@ -33,6 +33,7 @@
 #include "shell/restorecommand.h"
 #include "shell/sessioncommands.h"
 #include "shell/sessionfilecommands.h"
+#include "shell/shortcutrouter.h"
 #include "shell/startuprules.h"
 #include "shell/templatewindows.h"
 #include "shell/usermessage.h"
@@ -104,6 +105,7 @@ TfrmMain::TfrmMain(ProgramEnvironment environment, MainWindowHooks hooks, QWidge
         LiveSessionNames {m_environment.title, m_versionText, programName(m_environment)}, *m_events,
         *m_events);
     m_menus = std::make_unique<MainMenus>(this);
+    new ShortcutRouter(this, m_menus->bar()); // a child object
     m_ui = std::make_unique<MainWindowUi>(this);
     m_replayCommands = new ReplayCommands(*this);
     m_docking = std::make_unique<DockManager>(

@@ -324,6 +324,7 @@ WindowTitleState MainWindowEvents::titleState()
     if (TInputThread *intake = m_window.session().inputThread()) {
         state.IntakeExists = true;
         state.IntakeConnected = intake->socketConnected();
+        state.IntakeAddress = intake->socketAddr();
     }
     if (const auto &bridge = m_window.hooks().bridgeTitleState)
         bridge(m_window, state);

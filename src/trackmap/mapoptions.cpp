@@ -254,6 +254,8 @@ bool TfrmCarTracker::loadMapTwice(TfrmCarTracker &map, bool emptyOnFailure)
         FinishTrackMapLoad(model, result);
         map.m_definition = definition;
         map.m_mapLoadMessage = result.message;
+        map.m_otherTrackText = result.otherTrackText;
+        map.placeOtherTrackLine();
         return true;
     };
     const auto fileName = [this] {
@@ -301,6 +303,8 @@ bool TfrmCarTracker::reloadPickedMapFile()
     SetTrackMapFile(model, result.mapFile.isEmpty() ? m_openDialogFile : result.mapFile);
     m_definition = definition;
     m_mapLoadMessage = result.message;
+    m_otherTrackText = result.otherTrackText;
+    placeOtherTrackLine();
     TrackCacheInvalid = true;
     return true;
 }

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -341,10 +342,39 @@ void TfrmCarTracker::paintLiveLayer(QImage &frame)
     paintMarkersUpTo(markers.size());
 }
 
+void TfrmCarTracker::placeOtherTrackLine()
+{
+    QWidget *image = DisplayImage ? DisplayImage.data() : imgWTrack;
+    if (m_otherTrackText.isEmpty() || !image) {
+        if (lblOtherTrack)
+            lblOtherTrack->hide();
+        return;
+    }
+    if (!lblOtherTrack) {
+        lblOtherTrack = new QLabel(image);
+        lblOtherTrack->setObjectName(u"lblOtherTrack"_s);
+        lblOtherTrack->setWordWrap(true);
+        lblOtherTrack->setAutoFillBackground(true);
+        QPalette colours = lblOtherTrack->palette();
+        colours.setColor(QPalette::Window, Qt::yellow);
+        colours.setColor(QPalette::WindowText, Qt::black);
+        lblOtherTrack->setPalette(colours);
+    }
+    if (lblOtherTrack->parentWidget() != image)
+        lblOtherTrack->setParent(image);
+    lblOtherTrack->setText(m_otherTrackText);
+    const int top = txtCarsInPit && txtCarsInPit->isVisible() ? txtCarsInPit->height() : 0;
+    lblOtherTrack->setGeometry(
+        0, top, image->width(), lblOtherTrack->heightForWidth(std::max(1, image->width())));
+    lblOtherTrack->show();
+    lblOtherTrack->raise();
+}
+
 void TfrmCarTracker::UpdateCarsInPit()
 {
     if (!m_services.model || !txtCarsInPit)
         return;
+    placeOtherTrackLine();
     if (drawsInMainImage()) {
         // The map's own window is hidden then: the main window's own pit-lane and announcement
         // lines stand over its map panel, and a second pair would repeat them.

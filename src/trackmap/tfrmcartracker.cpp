@@ -337,6 +337,8 @@ void TfrmCarTracker::loadMapFile()
     if (!result.mapFile.isEmpty())
         SetTrackMapFile(model, result.mapFile);
     m_mapLoadMessage = result.message;
+    m_otherTrackText = result.otherTrackText;
+    placeOtherTrackLine();
 }
 
 void TfrmCarTracker::applyMenuStates()

@@ -144,6 +144,8 @@ public:
     QString mapFolder() const { return m_mapFolder; }
     // What the last map file load reported (empty when it went well).
     QString mapLoadMessage() const { return m_mapLoadMessage; }
+    // Set while the loaded map is of another track than the feed's; the panel says so.
+    QString otherTrackText() const { return m_otherTrackText; }
     QTimer &displayTimer() { return DisplayTimer; }
     // The custom labels and the saved fit of the loaded map's track definition.
     const MapWindowDefinition &definition() const { return m_definition; }
@@ -497,6 +499,9 @@ private:
     bool m_created = false;
     QString m_mapFolder;
     QString m_mapLoadMessage;
+    QString m_otherTrackText;
+    QPointer<QLabel> lblOtherTrack;
+    void placeOtherTrackLine();
     MapWindowDefinition m_definition;
     QTimer DisplayTimer;
 };

@@ -396,6 +396,36 @@ QByteArray announcement(const QByteArray &text)
         + text + "\r\n";
 }
 
+// A race whose times are in milliseconds, read as the server's 0.1 ms, laps ten times too fast
+// for its track: the program log says so, once; the same race in 0.1 ms says nothing.
+TEST(FeedFaults, LapTimesImplausibleForTheTrackAreLoggedOnce)
+{
+    for (const int32_t unitsPerMs : {10, 1}) {
+        SCOPED_TRACE(unitsPerMs);
+        SimOptions options = SimOptions::demoRace();
+        options.cars = 6;
+        options.laps = 4;
+        options.unitsPerMs = unitsPerMs;
+        QStringList log;
+        HeadlessSessionEvents events([&log](const QString &line) { log << line; });
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        LiveSession live(LiveSessionNames {u"Vantrel"_s, u"0.1"_s, u"laps"_s}, events, events);
+        live.setFolders(LiveSessionFolders::allIn(dir.path()));
+        live.setClock(pinnedNow);
+        live.openDatabase(dir.filePath(u"laps.db"_s), false);
+        live.input().append(GenerateSession(options).feed);
+        live.decodeBuffered();
+        const QStringList warned = log.filter(u"*** Lap times implausible"_s);
+        ASSERT_EQ(warned.size(), unitsPerMs == 1 ? 1 : 0) << log.join(u'\n').toStdString();
+        if (!warned.isEmpty()) {
+            EXPECT_TRUE(warned.front().startsWith(
+                u"*** Lap times implausible for Harrow Bay Circuit (2.400 mi)"_s))
+                << warned.front().toStdString();
+        }
+    }
+}
+
 // The server drops the connection after half of a line and sends that line again in full on the
 // next connection, as a timing server starts over with the line it was writing. The log and the
 // decoder see every line once; the half line is neither logged nor decoded.

@@ -410,6 +410,21 @@ TEST_F(MainWindowTest, RunsAgainstALoopbackServerAndLeavesItsLogAndSettings)
     EXPECT_EQ(ini.readInteger(u"Primary"_s, u"Port"_s, 0), server.port());
 }
 
+// Connected to a timing server other than the standard one, the caption names its address.
+TEST_F(MainWindowTest, CaptionNamesTheServerItIsConnectedTo)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(u"127.0.0.2"_s), 0));
+    test::WriteTextFile(
+        settingsFile(), u"[Primary]\nAddr=127.0.0.2\nPort=%1\n"_s.arg(server.serverPort()));
+    auto window = start(environment({}));
+    ASSERT_TRUE(waitFor([&] { return window->session().inputThread()->socketConnected(); }, 10000));
+    EXPECT_TRUE(waitFor(
+        [&] { return window->windowTitle().contains(u" * Connected to: 127.0.0.2"_s); }, 5000))
+        << window->windowTitle().toStdString();
+    window->close();
+}
+
 // The relay item listens where it is told, but never on the port the feed connection takes on
 // this machine; a client gets the banner and the feed, and leaves when the item is unchecked.
 TEST_F(MainWindowTest, RelayServerRefusesTheFeedPortAndRelaysTheFeed)

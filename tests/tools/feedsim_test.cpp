@@ -86,6 +86,25 @@ TEST(FeedSimulator, BundledDemoRaceIsWhatItsCommandWrites)
     EXPECT_LT(bundled.size(), 4 << 20);
 }
 
+// The full race the command writes is in the server's 0.1 ms as every other race, and in
+// milliseconds only when --ms says so.
+TEST(FeedSimulator, FullRaceFollowsTheDefaultUnit)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    for (const int32_t unitsPerMs : {10, 1}) {
+        const QString written = out.filePath(u"full%1.log"_s.arg(unitsPerMs));
+        QStringList arguments {u"--full-race"_s, u"--laps"_s, u"3"_s, u"--write"_s, written};
+        if (unitsPerMs == 1)
+            arguments << u"--ms"_s;
+        ASSERT_EQ(runProgram(QStringLiteral(VANTREL_FEEDSIM_EXE), arguments), 0);
+        SimOptions options = SimOptions::fullRace();
+        options.laps = 3;
+        options.unitsPerMs = unitsPerMs;
+        EXPECT_TRUE(test::FileContents(written) == GenerateSession(options).feed) << unitsPerMs;
+    }
+}
+
 // The bundled demo track map is what its command writes, and it reads as one point per metre of
 // the 2.4-mile lap (152,064 inches: 3,862 points, last index a multiple of 3, so no padding) with
 // the timing lines named where the feed puts them: I1 at 51,701 in = 1,313 m, I2 at 2,665 m.
@@ -248,6 +267,54 @@ INSTANTIATE_TEST_SUITE_P(Options, GeneratedRaces,
         RaceCase {"Practice", SimOptions::Track::Oval, 'P', 4, 3, true, "GK", false, false},
         RaceCase {"OneCar", SimOptions::Track::Road, 'R', 1, 3, true, "GK", true, false}),
     [](const testing::TestParamInfo<RaceCase> &info) { return std::string(info.param.name); });
+
+// A timing server's runs differ: each seed, session and track makes a run id of its own, the
+// same options the same one again. Two races fed one after the other under the same session code
+// are two sessions: the replay ends with the second race's cars only.
+TEST(FeedSimulator, EachRaceIsARunOfItsOwn)
+{
+    const auto runIdOf = [](const GeneratedSession &session) {
+        for (const QByteArray &line : linesOf(session.feed)) {
+            if (line.startsWith("$R"))
+                return fieldsOf(line).at(2);
+        }
+        return QByteArray();
+    };
+    SimOptions road = SimOptions::demoRace();
+    road.cars = 6;
+    road.laps = 3;
+    SimOptions oval = road;
+    oval.track = SimOptions::Track::Oval;
+    oval.cars = 5;
+    oval.seed = 11;
+    SimOptions reseeded = road;
+    reseeded.seed += 1;
+    SimOptions qualifying = road;
+    qualifying.sessionType = 'Q';
+    SimOptions secondRace = road;
+    secondRace.sessionCode = "R2";
+    std::set<QByteArray> ids;
+    for (const SimOptions &options : {road, oval, reseeded, qualifying, secondRace}) {
+        const QByteArray id = runIdOf(GenerateSession(options));
+        EXPECT_EQ(id, runIdOf(GenerateSession(options)));
+        EXPECT_NE(id.toLongLong(nullptr, 16), 0) << id.toStdString();
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 5U);
+
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString log = out.filePath(u"two.log"_s);
+    {
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GenerateSession(road).feed + GenerateSession(oval).feed);
+    }
+    QString summary;
+    ASSERT_EQ(
+        runProgram(QStringLiteral(VANTREL_REPLAY_EXE), {log, u"--out"_s, out.path()}, &summary), 0);
+    EXPECT_TRUE(summary.contains(u"Cars: 5\n"_s)) << summary.toStdString();
+}
 
 // The demo race is a race worth watching: a caution that bunches the field, pit stops, a car
 // lapped after a long stop and the lead changing hands.

@@ -1,7 +1,9 @@
 #include "trackmap/tfrmcartracker.h"
 
+#include "analysis/trackmap/trackdefinition.h"
 #include "feed/displayrefresh.h"
 #include "model/sessionmodel.h"
+#include "model/tracklookups.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
 #include "session/windowrefresh.h"
@@ -21,6 +23,7 @@
 #include "trackmap/trackmapwindows.h"
 
 #include "../shell/offlinewindow.h"
+#include "racegenerator.h"
 #include "support/demofeed.h"
 #include "support/eventwait.h"
 #include "support/lookimage.h"
@@ -285,6 +288,89 @@ TEST_F(DemoMapsDuringTheRace, MapOpenedBeforeTheSessionStaysOpen)
     // Loading a layout by hand still makes the template's windows afresh.
     m_window->menus().item(u"mnuRaceRoad"_s)->trigger();
     EXPECT_TRUE(map.isNull());
+}
+
+// The demo map, its track definition written by the demo race, stays loaded while an oval race
+// comes on the feed: the map is of another track, so the oval's own track is installed (its
+// sections and pit lane) and every car's pit stops are those the race made, as with no map.
+TEST_F(DemoMapsDuringTheRace, ARaceOnAnotherTrackKeepsItsOwnTrack)
+{
+    SimOptions options;
+    options.seed = 5;
+    options.track = SimOptions::Track::Oval;
+    options.cars = 8;
+    options.laps = 12;
+    const GeneratedSession race = GenerateSession(options);
+    feed(race.feed);
+
+    const QMutexLocker locker(&lock());
+    const TTrackData &track = model().TrackData;
+    EXPECT_EQ(track.TrackName, u"Calder Speedway"_s);
+    EXPECT_DOUBLE_EQ(track.TrackLength, 2.5);
+    EXPECT_GT(track.SectionList.length(), 1);
+    EXPECT_GE(FindSectionIndex(model(), model().PitLaneSection), 0) << "the pit lane";
+    ASSERT_EQ(model().LiveCompetitors.length(), qsizetype(race.cars.size()));
+    for (const SimCar &car : race.cars) {
+        const QString number = QString::fromLatin1(car.number);
+        bool found = false;
+        for (const TCompetitorInfo &live : model().LiveCompetitors) {
+            if (live.Number != number)
+                continue;
+            found = true;
+            EXPECT_EQ(live.PitStops, int64_t(car.pitLaps.size())) << number.toStdString();
+            EXPECT_EQ(live.Laps, car.laps) << number.toStdString();
+        }
+        EXPECT_TRUE(found) << number.toStdString();
+    }
+    // The map panel says whose map it is.
+    EXPECT_TRUE(m_primary->otherTrackText().startsWith(
+        u"Map demo_race.csv is of another track than the feed's Calder Speedway"_s))
+        << m_primary->otherTrackText().toStdString();
+    const auto *line = m_window->findChild<QLabel *>(u"lblOtherTrack"_s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    grab(m_window.get(), u"mapdemo-oval-race-on-the-demo-map.png"_s);
+}
+
+// A map's definition stands in for the feed's track only when it describes that track, or when
+// no track record of the feed is in force.
+TEST(MapDefinitionOfAnotherTrack, NameAndLengthMustMatchTheFeedsTrack)
+{
+    struct Case
+    {
+        const char16_t *record; // LastTrackRecord
+        const char16_t *name; // [Track] Name of the definition, null: none
+        const char16_t *length; // [Track] Length, null: none
+        bool another;
+    };
+    const Case cases[] = {
+        {u"X", u"Harrow Bay Circuit", u"2.4", false}, // the map's own load: no feed track yet
+        {u"$T", u"Calder Speedway", u"2.5", false},
+        {u"$T", u"Calder Speedway", nullptr, false},
+        {u"$T", u"Calder Speedway", u"2.4", true},
+        {u"$T", u"Harrow Bay Circuit", u"2.5", true},
+        {u"$T", nullptr, nullptr, true},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString map = dir.filePath(u"track.csv"_s);
+    for (const Case &c : cases) {
+        IniFile ini;
+        if (c.name)
+            ini.writeString(u"Track"_s, u"Name"_s, QString::fromUtf16(c.name));
+        if (c.length)
+            ini.writeString(u"Track"_s, u"Length"_s, QString::fromUtf16(c.length));
+        ini.setFileName(dir.filePath(u"track.ini"_s));
+        ASSERT_TRUE(ini.updateFile());
+        SessionModel model;
+        model.TrackData.TrackName = u"Calder Speedway"_s;
+        model.TrackData.TrackLength = 2.5;
+        model.TrackData.LastTrackRecord = QString::fromUtf16(c.record);
+        model.TrackData.SectionList.setLength(3);
+        EXPECT_EQ(DefinitionOfAnotherTrack(model, map), c.another)
+            << QString::fromUtf16(c.name ? c.name : u"-").toStdString() << ' '
+            << QString::fromUtf16(c.length ? c.length : u"-").toStdString();
+    }
 }
 
 TEST_F(DemoMaps, FloatingBestSplitsMapWithTables)

@@ -34,13 +34,16 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWindow>
 
 #include <memory>
@@ -567,6 +570,57 @@ TEST_F(AnalysisWindowFrame, CsvAndCopiesReadTheGrid)
 
     f1->item(u"mnuCopyGraphicToClipboard"_s)->trigger();
     EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+}
+
+// Ctrl+C, F5 and Alt+F are bound by the main window too (the results grid's copy, Refresh, the
+// File menu): the window with the focus answers them, docked or floating, and a key only the
+// main window binds (Ctrl+F5, Refresh All) runs the main window's command from either.
+TEST_F(AnalysisWindowFrame, KeysGoToTheWindowWithTheFocusElseToTheMainWindow)
+{
+    addSession(u"Spring"_s, u"Race"_s);
+    QSignalSpy refresh(m_window->menus().item(u"mnuRefresh"_s), &QAction::triggered);
+    QSignalSpy refreshAll(m_window->menus().item(u"mnuRefreshAll"_s), &QAction::triggered);
+    // A window item on Alt+F, as the map's "Flash Leader Under Caution" is.
+    QAction *own = f2->item(u"mnuOwnOption"_s);
+    own->setShortcut(QKeySequence(u"Alt+F"_s));
+    own->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    f2->addAction(own);
+    QMenuBar *bar = m_window->menus().bar();
+
+    int mainCommands = 0;
+    for (const bool docked : {true, false}) {
+        SCOPED_TRACE(docked ? "docked" : "floating");
+        if (docked)
+            docking().dock(f2, DockSite::pgMaster);
+        else
+            f2->UnDock();
+        f2->show();
+        ASSERT_EQ(f2->docked(), docked);
+        QWidget *top = f2->window();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([top] { return QApplication::activeWindow() == top; }));
+        f2->grid()->setFocus();
+        ASSERT_TRUE(f2->grid()->hasFocus());
+
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(f2->grid(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(u"Car\tS1\tLaps\n"_s))
+            << QGuiApplication::clipboard()->text().toStdString();
+
+        const int computed = f2->computed;
+        QTest::keyClick(f2->grid(), Qt::Key_F5);
+        EXPECT_EQ(f2->computed, computed + 1);
+        EXPECT_EQ(refresh.count(), 0);
+
+        for (const bool checked : {true, false}) {
+            QTest::keyClick(f2->grid(), Qt::Key_F, Qt::AltModifier);
+            EXPECT_EQ(own->isChecked(), checked);
+            EXPECT_EQ(bar->activeAction(), nullptr);
+        }
+
+        QTest::keyClick(f2->grid(), Qt::Key_F5, Qt::ControlModifier);
+        EXPECT_EQ(refreshAll.count(), ++mainCommands);
+    }
 }
 
 TEST_F(AnalysisWindowFrame, SetFontTakesTheAnswerAndCancelKeepsIt)

@@ -29,6 +29,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -364,6 +365,46 @@ TEST_F(PitWindowsWindow, CopiesTheTableAsTextAndTheChartAsAnImage)
     EXPECT_TRUE(copied.contains(u"20(20)"_s)) << copied.toStdString();
     w->item(u"mnuCopyCharttoClipboard"_s)->trigger();
     EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+}
+
+// Docked by default among the main window's pages, where the main window binds Ctrl+C too: the
+// key copies the table of the window with the focus, docked or floating.
+TEST_F(PitWindowsWindow, CtrlCCopiesTheTableDockedAndFloating)
+{
+    addCar(u"7"_s, {20});
+    const auto press = [this] {
+        w->UpdatePitStops();
+        QWidget *top = w->window();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([top] { return QApplication::activeWindow() == top; }));
+        w->table()->setFocus();
+        ASSERT_TRUE(w->table()->hasFocus());
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(w->table(), Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        EXPECT_TRUE(copied.contains(u"Next(#Rq)"_s)) << copied.toStdString();
+        EXPECT_TRUE(copied.contains(u"20(20)"_s)) << copied.toStdString();
+        test::SaveImageToLookAt(top->grab().toImage(),
+            w->docked() ? u"pitwindows-docked-after-ctrl-c.png"_s
+                        : u"pitwindows-floating-after-ctrl-c.png"_s);
+    };
+    ASSERT_TRUE(w->docked());
+    // Its page in front, as the user sees it.
+    auto *pages = m_window->findChild<QTabWidget *>(u"pgMain"_s);
+    ASSERT_NE(pages, nullptr);
+    for (int i = 0; i < pages->count(); ++i) {
+        if (pages->widget(i)->isAncestorOf(w))
+            pages->setCurrentIndex(i);
+    }
+    w->show();
+    ASSERT_TRUE(w->isVisible()) << w->isHidden() << pages->isVisible() << m_window->isVisible();
+    {
+        SCOPED_TRACE("docked");
+        press();
+    }
+    floatLarge();
+    SCOPED_TRACE("floating");
+    press();
 }
 
 TEST_F(PitWindowsWindow, DoubleClickPutsTheDefaultTankIntoTheSetupWindow)

@@ -99,7 +99,9 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOptions({
         {u"demo"_s, u"The bundled demo race: 20 cars, 10 laps, one caution, pit stops."_s},
-        {u"full-race"_s, u"The benchmarks' race: 33 cars, 200 laps on the oval."_s},
+        {u"full-race"_s,
+            u"The benchmarks' race: 33 cars, 200 laps on the oval, in 0.1 ms as every race "
+            "(--ms for the benchmarks' milliseconds)."_s},
         {u"seed"_s, u"Random seed; the same seed gives the same bytes."_s, u"n"_s},
         {u"cars"_s, u"Number of cars (1 to 99)."_s, u"n"_s},
         {u"laps"_s, u"Laps of the leader (1 to 2000)."_s, u"n"_s},
@@ -157,8 +159,9 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(u"no-caution"_s))
         options.caution = false;
-    if (parser.isSet(u"ms"_s))
-        options.unitsPerMs = 1;
+    // Every race written or served here is in the server's 0.1 ms unless --ms asks for
+    // milliseconds, the full race too (the benchmarks generate theirs in milliseconds).
+    options.unitsPerMs = parser.isSet(u"ms"_s) ? 1 : 10;
 
     const bool bridge = parser.isSet(u"bridge"_s);
     if (parser.isSet(u"awkward"_s))

@@ -255,6 +255,16 @@ private:
     }
     int32_t loopId(const QByteArray &line) const;
 
+    // A timing server numbers its runs: each race of its own seed, session and track is a run of
+    // its own, so two of them fed one after the other are two sessions. Never 0, which stands for
+    // no run yet.
+    int64_t runId() const
+    {
+        uint64_t mix = m_options.seed;
+        for (const char c : m_options.sessionCode + char(m_options.sessionType) + m_layout.name)
+            mix = (mix ^ uint8_t(c)) * 0x100000001B3ULL;
+        return int64_t(SimRandom(mix).next() % 0x7FFFFFFEULL) + 1;
+    }
     SimRecord head(const char *kind) const
     {
         SimRecord record(kind);
@@ -564,11 +574,11 @@ void Generator::preRace()
     const SimOptions &o = m_options;
     put(head("$V").fields({"1", "4", "Timing and scoring server", "1.4.0"}), "$V");
     const QByteArray runName = m_race ? "Race" : (o.sessionType == 'Q' ? "Qualifying" : "Practice");
-    put(head("$R")
-            .fields({m_layout.event, m_layout.event.left(3).toUpper(), runName,
-                QByteArray(1, o.sessionType)})
-            .hex(o.startUnixSeconds),
-        "$R");
+    SimRecord run("$R");
+    run.fields({"N"}).hex(runId()).text(o.sessionCode);
+    run.fields(
+        {m_layout.event, m_layout.event.left(3).toUpper(), runName, QByteArray(1, o.sessionType)});
+    put(run.hex(o.startUnixSeconds), "$R");
 
     const size_t lines = m_layout.lines.size();
     SimRecord track = head("$T");

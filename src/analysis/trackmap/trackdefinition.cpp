@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -151,6 +153,21 @@ TrackDefinitionSave SaveTrackDefinition(SessionModel &model, const MapWindowDefi
     return result;
 }
 
+bool DefinitionOfAnotherTrack(const SessionModel &model, const QString &trackMapFile)
+{
+    const TTrackData &track = model.TrackData;
+    const bool fromFeed = track.SectionList.length() > 0 && !track.TrackName.isEmpty()
+        && !track.LastTrackRecord.isEmpty() && track.LastTrackRecord != u"X"_s;
+    if (!fromFeed)
+        return false;
+    const IniFile ini(trackDefinitionReadFile(trackMapFile));
+    if (ini.readString(TrackSection, u"Name"_s, QString()) != track.TrackName)
+        return true;
+    // Lengths as the definition file writes them, to well under a metre.
+    const double length = ReadDefinitionNumber(ini, TrackSection, u"Length"_s, 0.0);
+    return length > 0 && std::abs(length - track.TrackLength) > 0.0005;
+}
+
 TrackDefinitionLoad LoadTrackDefinition(SessionModel &model, MapWindowDefinition &window,
     const TrackDefinitionLoadOptions &options, const TrackDefinitionPrompts &hooks,
     const TrackModelContext &context)
@@ -158,8 +175,9 @@ TrackDefinitionLoad LoadTrackDefinition(SessionModel &model, MapWindowDefinition
     const IniFile ini(trackDefinitionReadFile(model.TrackMapFile));
     QStringList labelsSkipped;
     readCustomLabels(ini, window, options.newFont, labelsSkipped);
-    TrackDefinitionLoad result
-        = InstallTrackDefinition(model, ini, options.primaryMap, hooks, context);
+    TrackDefinitionLoad result;
+    if (!options.keepTrack)
+        result = InstallTrackDefinition(model, ini, options.primaryMap, hooks, context);
     result.skipped = labelsSkipped + result.skipped;
     if (result.failed)
         return result;

@@ -72,8 +72,16 @@ struct TrackDefinitionLoadOptions
 {
     bool primaryMap = true; // reads the control lines and the special-line names
     bool autoResize = false; // the window's Autoresize check: the file's Scale applies
+    // The feed's own track stays: only the window's labels, scale and offsets are read.
+    bool keepTrack = false;
     LabelFontDefaults newFont;
 };
+
+// Whether the definition beside trackMapFile is of another track than the one the feed's track
+// record installed: the model's track came from that record (it has sections and the record's
+// text), and the definition names another track, gives another length or names none. The map
+// is then drawn over the feed's track, whose sections, lines and pit lane stay.
+bool DefinitionOfAnotherTrack(const SessionModel &model, const QString &trackMapFile);
 
 // Reads the definition file of model.TrackMapFile: the window's custom labels,
 // scale and offsets here, the model's part through InstallTrackDefinition.

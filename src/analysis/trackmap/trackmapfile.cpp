@@ -132,10 +132,20 @@ TrackMapLoad LoadTrackMapFile(SessionModel &model, MapWindowDefinition &window,
 
     TrackModelContext context = options.context;
     context.trackIniFile = trackIniFileName(name);
+    TrackDefinitionLoadOptions definition = options.definition;
+    // The feed may send its track record once only: a map of another track must not empty it.
+    definition.keepTrack = DefinitionOfAnotherTrack(model, name);
     result.definition
-        = LoadTrackDefinition(model, window, options.definition, options.definitionHooks, context);
+        = LoadTrackDefinition(model, window, definition, options.definitionHooks, context);
     result.skipped.append(result.definition.skipped);
 
+    if (definition.keepTrack) {
+        result.otherTrackText
+            = u"Map %1 is of another track than the feed's %2: the feed's "
+              "track stays"_s.arg(QFileInfo(name).fileName(), model.TrackData.TrackName);
+        FinishTrackMapLoad(model, result);
+        return result;
+    }
     ResetTrackForNewMap(model);
     FinishTrackMapLoad(model, result);
     return result;

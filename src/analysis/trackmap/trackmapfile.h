@@ -46,6 +46,8 @@ struct TrackMapLoad
     TrackDefinitionLoad definition;
     bool trackLengthSet = false; // the length came from the point count
     bool rebuildCircleTrack = false; // TrackLength > 0: the window rebuilds its circle track
+    // The map's definition is of another track than the feed's, which stays; for the map panel.
+    QString otherTrackText;
 };
 
 // Loads the map for the primary map window.
