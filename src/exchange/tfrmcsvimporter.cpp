@@ -3,6 +3,7 @@
 #include "common/csvtext.h"
 #include "common/daynumber.h"
 #include "common/timetext.h"
+#include "feed/completedlapfill.h"
 #include "model/competitorcleanup.h"
 #include "model/competitorregistry.h"
 #include "model/importedlaps.h"
@@ -519,6 +520,10 @@ void TfrmCSVImporter::finishApply()
         const QSqlDatabase db = session.database().openConnection();
         UpdateStandings(model);
         UpdateBestTimeOrder(model);
+        // The gaps show as a live session's do, with the results digits, and the clock stands at
+        // the end of the session the reports hold.
+        RetextStandingsGaps(model, session.resultsDigits());
+        SetImportedSessionClock(model);
         if (db.isValid())
             WriteSessionTables(model, db, toDayNumber(QDateTime::currentDateTime()));
 

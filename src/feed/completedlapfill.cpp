@@ -13,6 +13,7 @@
 #include "model/sectionentries.h"
 #include "model/sessionmodel.h"
 #include "model/sortedorders.h"
+#include "model/standings.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 #include "platform/hexdigit.h"
@@ -530,6 +531,21 @@ void RetextLapGaps(SessionModel &model, int32_t fromDigits, int32_t toDigits)
                 break;
             }
         }
+    }
+}
+
+void RetextStandingsGaps(SessionModel &model, int32_t digits)
+{
+    const TSessionInfo &view = model.ViewSessionInfo;
+    const auto standingsText = [&](int64_t time) {
+        return GapTimeText(time, view.TimeUnit, view.Decimals, model.ShowMinutes);
+    };
+    for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i) {
+        TCompetitorInfo &car = model.LiveCompetitors[i];
+        if (!car.Diff.isEmpty() && car.Diff == standingsText(car.DiffTime))
+            car.Diff = diffTimeText(model, car.DiffTime, digits);
+        if (!car.Gap.isEmpty() && car.Gap == standingsText(car.GapTime))
+            car.Gap = gapTimeText(model, car.GapTime, digits, false);
     }
 }
 

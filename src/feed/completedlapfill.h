@@ -73,6 +73,13 @@ void StartRollingLap(SessionModel &model, int32_t carIndex);
 // at once, instead of at each car's next crossing. Under InputLock.
 void RetextLapGaps(SessionModel &model, int32_t fromDigits, int32_t toDigits);
 
+// The times behind the leader and the car ahead that the standings wrote into LiveCompetitors
+// (with the session's decimals) are written as a crossing writes them, with digits as the results
+// digits: a session whose gaps no crossing wrote (one rebuilt from reports) shows them as a live
+// one does, and a later change of the digits reaches them too. Lap counts, "---" and the texts of
+// other writers stay. Under InputLock.
+void RetextStandingsGaps(SessionModel &model, int32_t digits);
+
 // A section time that counts: above 0 and below ten hours (a bound that is not
 // scaled by the time unit).
 bool IsPlausibleSectionTime(int64_t time);

@@ -1,8 +1,10 @@
 #include "model/importedlaps.h"
 
+#include "common/timetext.h"
 #include "model/listsorting.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +42,36 @@ bool EndImportedWaitingState(SessionModel &model)
     if (std::none_of(field.begin(), field.end(), [](const TCompetitorInfo &car) { return car.Laps > 0; }))
         return false;
     info.StateText = u"FINISHED"_s;
+    return true;
+}
+
+bool SetImportedSessionClock(SessionModel &model)
+{
+    const TLapTimes *last = nullptr;
+    int32_t leaderLaps = 0;
+    for (const TCompetitorInfo &car : model.LiveCompetitors) {
+        leaderLaps = std::max(leaderLaps, car.Laps);
+        for (int64_t j = 1; j < car.LapList.length(); ++j) {
+            const TLapTimes &lap = car.LapList[j];
+            if (lap.ElapsedTime > 0 && (!last || lap.ElapsedTime > last->ElapsedTime))
+                last = &lap;
+        }
+    }
+    if (!last)
+        return false;
+    TSessionInfo &info = model.LiveSessionInfo;
+    const double unit = double(std::max(info.TimeUnit, 1));
+    info.ElapsedSeconds = double(last->ElapsedTime) / 1000.0 / unit;
+    info.ElapsedText = SecondsToTimeText(info.ElapsedSeconds, true, 0);
+    const double timeOfDay = std::fmod(std::nearbyint(double(last->TOD) / 1000.0 / unit), 86400.0);
+    info.TimeOfDayText = SecondsToTimeText(timeOfDay < 0 ? timeOfDay + 86400.0 : timeOfDay, true, 0);
+    info.TimeToGoSeconds = std::max(0.0, info.ScheduledDuration - info.ElapsedSeconds);
+    info.TimeToGoText = SecondsToTimeText(info.TimeToGoSeconds, true, 0);
+    if (info.RunType == u"R"_s) {
+        if (info.RaceLaps <= 0)
+            info.RaceLaps = leaderLaps;
+        info.LapsToGo = std::max(0, info.RaceLaps - leaderLaps);
+    }
     return true;
 }
 

@@ -19,6 +19,14 @@ namespace vantrel {
 // Returns whether the state changed.
 bool EndImportedWaitingState(SessionModel &model);
 
+// A session rebuilt from reports is over: its clock stands at the end of the last lap they hold
+// (the field's lap with the latest elapsed time). The elapsed time and the time of day become
+// that lap's, the time to go what the scheduled duration leaves after it, and in a race the
+// laps to go what the race distance leaves after the leader's laps (the leader's laps being the
+// distance when none is known). Texts as a heartbeat writes them. Returns false, changing
+// nothing, when no lap has an elapsed time.
+bool SetImportedSessionClock(SessionModel &model);
+
 // The ideal lap of a best-sections record over the sections whose kind holds "S" (the pit lane
 // included when its kind holds "S"): the sum of their times in track order, 0 as soon as one of
 // them has no positive time.

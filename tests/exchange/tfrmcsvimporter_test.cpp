@@ -1,10 +1,18 @@
 #include "../shell/offlinewindow.h"
 #include "../windows/mainwindowtest.h"
+#include "common/timetext.h"
 #include "exchange/tfrmcsvimporter.h"
+#include "feed/displayrefresh.h"
+#include "grids/gridtablemodel.h"
+#include "grids/resultsgrid.h"
+#include "grids/sessionstatusgrid.h"
 #include "model/sessionmodel.h"
 #include "session/livesession.h"
+#include "shell/mainframecommands.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindowhooks.h"
+#include "shell/mainwindowui.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowopencommands.h"
@@ -17,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -27,6 +36,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
+#include <QTableWidget>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -63,8 +74,10 @@ protected:
             return answer;
         });
         m_window = std::make_unique<TfrmMain>(
-            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), MainWindowHooks {});
+            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), m_hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
+        if (m_install)
+            m_install(*m_window);
         WindowRegistry registry;
         AttachCsvImporter(*m_window, registry);
         test::ShowWithStartupWindows(*m_window, registry);
@@ -117,6 +130,32 @@ protected:
 
     SessionModel &model() { return m_window->session().model(); }
 
+    // The four reports of a race of three cars, processed on a track of the lines SF and I1.
+    void processRaceReports()
+    {
+        {
+            const QMutexLocker lock(&m_window->session().input().InputLock);
+            TTrackData &track = model().TrackData;
+            track.ControlLine = u"SF"_s;
+            track.PitControlLine = u"SF"_s;
+            TTimeLine sf;
+            sf.Name = u"SF"_s;
+            TTimeLine i1;
+            i1.Name = u"I1"_s;
+            track.TimeLines = {sf, i1};
+        }
+        window->show();
+        const QDir data(QStringLiteral(VANTREL_TEST_DATA_DIR));
+        for (const QString &name : {u"Race Session-Detail.csv"_s, u"Race Passings-Detail.csv"_s,
+                 u"Race Sections-Detail.csv"_s, u"Race Results-Detail.csv"_s}) {
+            process(data.filePath(name));
+            EXPECT_TRUE(messages.isEmpty()) << qPrintable(name) << qPrintable(messages.join(u'\n'));
+        }
+    }
+
+    // The main window's hooks and the grids it gets before it is shown (none by default).
+    MainWindowHooks m_hooks;
+    std::function<void(TfrmMain &)> m_install;
     QStringList questions;
     QStringList messages;
     QList<OpenFilePrompt> prompts;
@@ -594,24 +633,7 @@ QStringList tableRows(const QSqlDatabase &db, const QString &sql)
 // database named after the session.
 TEST_F(CsvImporterWindow, ProcessedReportsAppliedGiveTheSessionTablesInItsOwnDatabase)
 {
-    {
-        const QMutexLocker lock(&m_window->session().input().InputLock);
-        TTrackData &track = model().TrackData;
-        track.ControlLine = u"SF"_s;
-        track.PitControlLine = u"SF"_s;
-        TTimeLine sf;
-        sf.Name = u"SF"_s;
-        TTimeLine i1;
-        i1.Name = u"I1"_s;
-        track.TimeLines = {sf, i1};
-    }
-    window->show();
-    const QDir data(QStringLiteral(VANTREL_TEST_DATA_DIR));
-    for (const QString &name : {u"Race Session-Detail.csv"_s, u"Race Passings-Detail.csv"_s,
-             u"Race Sections-Detail.csv"_s, u"Race Results-Detail.csv"_s}) {
-        process(data.filePath(name));
-        EXPECT_TRUE(messages.isEmpty()) << qPrintable(name) << qPrintable(messages.join(u'\n'));
-    }
+    processRaceReports();
     EXPECT_TRUE(child<QCheckBox>(u"cbxRaceRank"_s)->isChecked()); // a race
     child<QCheckBox>(u"cbxCrossings"_s)->setChecked(true);
     child<QCheckBox>(u"cbxSections"_s)->setChecked(true);
@@ -662,6 +684,83 @@ TEST_F(CsvImporterWindow, ProcessedReportsAppliedGiveTheSessionTablesInItsOwnDat
         EXPECT_EQ(ann.FirstName + u' ' + ann.LastName, u"Ann Lee"_s);
     }
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_csvimporter_endtoend.png"_s));
+}
+
+// The importer in the program with its results and session status grids, installed and wired as
+// the program's main file does.
+class CsvImporterWithGrids : public CsvImporterWindow
+{
+protected:
+    CsvImporterWithGrids()
+    {
+        m_hooks.updateSessionInfo = &UpdateSessionStatusGrid;
+        m_hooks.updateScoreboard = &UpdateResultsGrid;
+        m_hooks.setDefaultResultsColumns = &SetDefaultResultsColumns;
+        m_install = [](TfrmMain &main) {
+            InstallResultsGrid(main);
+            InstallSessionStatusGrid(main);
+        };
+    }
+
+    // One display tick of the main window.
+    void refreshDisplays()
+    {
+        m_window->displayRefresh()->UpdateDisplays();
+        QApplication::processEvents();
+    }
+
+    // Car number, then the texts of the columns, per row of the results grid.
+    std::string resultsRows(const QStringList &columns)
+    {
+        const QAbstractItemModel *grid = m_window->ui().sgdSessionResults->model();
+        const QStringList titles = GridModelOf(m_window->ui().sgdSessionResults)->titles();
+        QStringList rows;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (grid->index(row, int(titles.indexOf(u"Nr"_s))).data().toString().isEmpty())
+                continue;
+            QStringList texts;
+            for (const QString &column : QStringList {u"Nr"_s} + columns) {
+                const int at = int(titles.indexOf(column));
+                EXPECT_GE(at, 0) << qPrintable(column);
+                texts << grid->index(row, at).data().toString();
+            }
+            rows << texts.join(u'|');
+        }
+        return rows.join(u"; "_s).toStdString();
+    }
+
+    std::string statusValue(int column)
+    {
+        const QTableWidgetItem *item = m_window->ui().sgdSessionStatus->item(0, column);
+        return item ? item->text().toStdString() : std::string();
+    }
+};
+
+// After Apply the grid shows the times behind the leader and the car ahead with the results
+// digits, as a live session shows them, and they follow a later change of the digits; the
+// session clock stands at the end of the race the reports hold.
+TEST_F(CsvImporterWithGrids, AppliedRaceShowsGapsByTheResultsDigitsAndItsClockAtTheEnd)
+{
+    m_window->settings().ResultsDigits = 3;
+    m_window->applySessionSettings();
+    processRaceReports();
+    applyAndWait();
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    m_window->frameCommands().setResultsColumns({{{u"Nr"_s, 30}, {u"Diff"_s, 60}, {u"Gap"_s, 60}}});
+    refreshDisplays();
+
+    EXPECT_EQ(resultsRows({u"Diff"_s, u"Gap"_s}), "7|0.000|---; 12|2.500|2.500; 3|9.000|6.500");
+    // The last lap of the reports ended 1187 s into the day; with no session start known its
+    // elapsed time is that time too. A race over with its two laps run leaves none to go.
+    EXPECT_EQ(statusValue(0), SecondsToTimeText(1187, true, 0).toStdString());
+    EXPECT_EQ(statusValue(1), SecondsToTimeText(1187, true, 0).toStdString());
+    EXPECT_EQ(statusValue(2), "*0 / 2*");
+
+    m_window->settings().ResultsDigits = 2;
+    m_window->applySessionSettings();
+    refreshDisplays();
+    EXPECT_EQ(resultsRows({u"Diff"_s, u"Gap"_s}), "7|0.00|---; 12|2.50|2.50; 3|9.00|6.50");
+    EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"exchange_csvimport_applied_grids.png"_s));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -72,6 +73,52 @@ TEST(EndImportedWaitingState, OnlyAWaitingSessionWithACompletedLapIsEnded)
         EXPECT_EQ(EndImportedWaitingState(model), c.ended) << c.trackStatus << c.stateText << c.laps;
         EXPECT_EQ(model.LiveSessionInfo.StateText == u"FINISHED"_s, c.ended);
     }
+}
+
+// Two cars in a millisecond session: the clock takes the lap that ended last, whichever car ran
+// it; the scheduled duration and a known race distance leave what is still to go.
+TEST(SetImportedSessionClock, StandsAtTheEndOfTheLastLapOfTheField)
+{
+    struct Case
+    {
+        const char *runType;
+        double scheduled;
+        int32_t raceLaps;
+        double toGo;
+        int32_t raceLapsAfter;
+        int32_t lapsToGo;
+    };
+    for (const Case &c : {Case {"P", 600, 0, 150, 0, 0}, Case {"P", 0, 0, 0, 0, 0},
+             Case {"R", 0, 0, 0, 3, 0}, Case {"R", 0, 10, 0, 10, 7}}) {
+        SessionModel model;
+        TSessionInfo &info = model.LiveSessionInfo;
+        info.TimeUnit = 1;
+        info.RunType = QString::fromLatin1(c.runType);
+        info.ScheduledDuration = c.scheduled;
+        info.RaceLaps = c.raceLaps;
+        for (const auto &[number, laps, lastElapsed] :
+            {std::tuple {"7", 3, 450000}, std::tuple {"12", 2, 449000}}) {
+            TCompetitorInfo &car = model.LiveCompetitors[addCar(model, number)];
+            car.Laps = laps;
+            car.LapList.setLength(laps + 1);
+            car.LapList[laps].ElapsedTime = lastElapsed;
+            car.LapList[laps].TOD = lastElapsed + 50400000; // the session started at 14:00
+        }
+        ASSERT_TRUE(SetImportedSessionClock(model)) << c.runType << c.scheduled;
+        EXPECT_EQ(info.ElapsedSeconds, 450);
+        EXPECT_EQ(info.ElapsedText, u"7:30"_s);
+        EXPECT_EQ(info.TimeOfDayText, u"14:07:30"_s);
+        EXPECT_EQ(info.TimeToGoSeconds, c.toGo) << c.runType << c.scheduled;
+        EXPECT_EQ(info.RaceLaps, c.raceLapsAfter) << c.runType << c.raceLaps;
+        EXPECT_EQ(info.LapsToGo, c.lapsToGo) << c.runType << c.raceLaps;
+    }
+
+    // Without a lap that has an elapsed time the clock is left alone.
+    SessionModel model;
+    model.LiveCompetitors[addCar(model, "7")].LapList.setLength(2);
+    model.LiveSessionInfo.ElapsedText = u"0:00:00"_s;
+    EXPECT_FALSE(SetImportedSessionClock(model));
+    EXPECT_EQ(model.LiveSessionInfo.ElapsedText, u"0:00:00"_s);
 }
 
 TEST(SetImportedLapFields, TheLastLapsDriverNamesTheCarOnce)
