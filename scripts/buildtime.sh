@@ -46,8 +46,8 @@ build_fuzz() {
 build_tsan() {
     CC=clang CXX=clang++ cmake -S "$root" -B "$work/tsan" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=thread -DVANTREL_BUILD_TESTS=ON \
-        -DVANTREL_BUILD_BENCH=OFF
-    cmake --build "$work/tsan" -j "$jobs" --target tsan_canary session_tests feed_tests
+        -DVANTREL_BUILD_BENCH=OFF -DVANTREL_TEST_PER_SUITE=OFF
+    cmake --build "$work/tsan" -j "$jobs" --target tsan_canary session_tests feed_tests bridge_tests
 }
 
 measure main "$work/main" build_main
