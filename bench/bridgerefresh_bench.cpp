@@ -309,8 +309,8 @@ int runRace(const char *name, const SimOptions &options, int runs, const char *k
         replayWall.push_back(replay.wall);
         replayCpu.push_back(replay.cpu);
         if (run == runs && keepFolder) {
-            const QString kept = QDir(QString::fromLocal8Bit(keepFolder)).filePath(
-                QString::fromLatin1(name));
+            const QString kept
+                = QDir(QString::fromLocal8Bit(keepFolder)).filePath(QString::fromLatin1(name));
             keep(sessionFile, kept, u"session.db"_s);
             keep(bridgeFile, kept, u"bridge.db"_s);
             keep(summary.database, kept, u"replay.db"_s);
@@ -342,8 +342,9 @@ int main(int argc, char **argv)
     const bool demo = !race || std::strcmp(race, "demo") == 0;
     const bool full = !race || std::strcmp(race, "full") == 0;
     if (!demo && !full) {
-        std::fprintf(stderr, "usage: bridgerefresh_bench [--runs=<n>] [--race=demo|full] "
-                             "[--keep=<folder>]\n");
+        std::fprintf(stderr,
+            "usage: bridgerefresh_bench [--runs=<n>] [--race=demo|full] "
+            "[--keep=<folder>]\n");
         return 2;
     }
     int failed = 0;
