@@ -171,7 +171,9 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
         }
         std::optional<DatabaseTransaction> bridgeRows
             = openBridgePassTransaction(m_module.database());
-        for (int handled = 0; handled < MaxLinesPerPass; ++handled) {
+        QElapsedTimer passClock;
+        passClock.start();
+        for (int handled = 0; !passFull(handled, passClock); ++handled) {
             if (QThread::currentThread()->isInterruptionRequested())
                 break;
             const qsizetype end = m_module.tmpstream.indexOf(bridgeLineEnd);
@@ -233,6 +235,17 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
     else
         postToThread(this, std::move(finish));
     return PassOutcome::Done;
+}
+
+bool TavrinBridgeWorker::passFull(int handled, const QElapsedTimer &passClock) const
+{
+    if (handled < MaxLinesPerPass)
+        return false;
+    const TavrinProgress &progress = m_module.progress;
+    const bool bulk = progress.StartGetRefresh.load() > 0 || progress.StartGetLaps.load() > 0
+        || progress.StartGetLineCrossings.load() > 0 || progress.StartGetSectionTimes.load() > 0
+        || progress.StartGetWeather.load() > 0 || progress.StartGetPitStops.load() > 0;
+    return !bulk || passClock.elapsed() >= BulkPassMs;
 }
 
 void TavrinBridgeWorker::workerPass(const TavrinDispatchOptions &options)
