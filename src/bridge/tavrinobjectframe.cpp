@@ -4,6 +4,7 @@
 #include "bridge/tjsonparser.h"
 #include "common/dbtools.h"
 #include "common/timetext.h"
+#include "model/connectionstatements.h"
 #include "platform/checked.h"
 
 #include <QSqlQuery>
@@ -415,6 +416,30 @@ std::optional<QSqlRecord> TavrinFirstRow(
     if (!query.exec() || !query.next())
         return std::nullopt;
     return query.record();
+}
+
+std::optional<QVariantList> TavrinFirstValues(
+    const QSqlDatabase &db, const QString &sql, const QVariant &value)
+{
+    if (!db.isValid() || !db.isOpen())
+        return std::nullopt;
+    SqliteStatement *query = nullptr;
+    try {
+        query = &preparedStatement(db, sql);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    query->bindValue(0, value);
+    std::optional<QVariantList> values;
+    if (query->exec() && query->next()) {
+        const int columns = query->columnCount();
+        values.emplace();
+        values->reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            values->append(query->value(c));
+    }
+    query->finish();
+    return values;
 }
 
 } // namespace vantrel
