@@ -81,18 +81,16 @@ bool TavrinRow::open(const QString &keyFields, const QVariantList &keyValues)
 void TavrinRow::set(const QString &column, const QVariant &value)
 {
     if (!value.isNull()) {
-        for (const FieldDef &field : m_cursor.definition().fields) {
-            if (field.name.compare(column, Qt::CaseInsensitive) != 0)
-                continue;
-            if (field.type == FieldType::Integer) {
+        if (const FieldDef *field = m_cursor.findField(column)) {
+            if (field->type == FieldType::Integer) {
                 m_cursor.setValue(column, tavrinFrameWholeNumber(m_cursor, column, value, false));
                 return;
             }
-            if (field.type == FieldType::Largeint) {
+            if (field->type == FieldType::Largeint) {
                 m_cursor.setValue(column, tavrinFrameWholeNumber(m_cursor, column, value, true));
                 return;
             }
-            if (field.type == FieldType::Float && value.metaType().id() == QMetaType::QString) {
+            if (field->type == FieldType::Float && value.metaType().id() == QMetaType::QString) {
                 bool ok = false;
                 const double number = value.toString().trimmed().toDouble(&ok);
                 if (!ok)
@@ -101,7 +99,6 @@ void TavrinRow::set(const QString &column, const QVariant &value)
                 m_cursor.setValue(column, number);
                 return;
             }
-            break;
         }
     }
     m_cursor.setValue(column, value);

@@ -210,6 +210,17 @@ bool TableCursor::fieldExists(const QString &field) const
     return m_fieldIndex.contains(field.toLower());
 }
 
+const FieldDef *TableCursor::findField(const QString &field) const
+{
+    auto found = m_exactFieldIndex.constFind(field);
+    if (found == m_exactFieldIndex.constEnd()) {
+        found = m_fieldIndex.constFind(field.toLower());
+        if (found == m_fieldIndex.constEnd())
+            return nullptr;
+    }
+    return &m_def.fields.at(found.value());
+}
+
 int TableCursor::fieldIndex(const QString &field) const
 {
     // Callers nearly always spell names as the table does; only other

@@ -49,6 +49,8 @@ public:
     // by the same values it was written with.
     QString storedText(const QString &field, const QString &text) const;
     bool fieldExists(const QString &field) const;
+    // The column of that name (any case); null when the table has none.
+    const FieldDef *findField(const QString &field) const;
 
     // Orders the rows by a named index of the table ("Primary" is the row
     // number); names compare without regard to case, an empty name orders
