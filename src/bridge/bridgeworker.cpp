@@ -3,6 +3,7 @@
 #include "bridge/tavrinmodule.h"
 #include "feed/inputbusyflag.h"
 #include "model/databasetransaction.h"
+#include "model/rowhold.h"
 #include "platform/threadhandoff.h"
 #include "session/livesession.h"
 
@@ -171,6 +172,11 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
         }
         std::optional<DatabaseTransaction> bridgeRows
             = openBridgePassTransaction(m_module.database());
+        // A bulk transfer's SectionLog and LineCrossingLog rows wait for the end of the pass and
+        // then go in together, as a replay's do.
+        std::optional<RowHold> heldRows;
+        if (pass && bulkTransferRunning())
+            heldRows.emplace(session.database().connection());
         QElapsedTimer passClock;
         passClock.start();
         for (int handled = 0; !passFull(handled, passClock); ++handled) {
@@ -186,6 +192,14 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
                 break;
         }
         more = m_module.tmpstream.contains(bridgeLineEnd);
+        if (heldRows) {
+            try {
+                heldRows->write();
+            } catch (const std::exception &e) {
+                commitErrors << QString::fromUtf8(e.what());
+            }
+            heldRows.reset();
+        }
         if (pass) {
             try {
                 pass->finish();
@@ -241,11 +255,15 @@ bool TavrinBridgeWorker::passFull(int handled, const QElapsedTimer &passClock) c
 {
     if (handled < MaxLinesPerPass)
         return false;
+    return !bulkTransferRunning() || passClock.elapsed() >= BulkPassMs;
+}
+
+bool TavrinBridgeWorker::bulkTransferRunning() const
+{
     const TavrinProgress &progress = m_module.progress;
-    const bool bulk = progress.StartGetRefresh.load() > 0 || progress.StartGetLaps.load() > 0
+    return progress.StartGetRefresh.load() > 0 || progress.StartGetLaps.load() > 0
         || progress.StartGetLineCrossings.load() > 0 || progress.StartGetSectionTimes.load() > 0
         || progress.StartGetWeather.load() > 0 || progress.StartGetPitStops.load() > 0;
-    return !bulk || passClock.elapsed() >= BulkPassMs;
 }
 
 void TavrinBridgeWorker::workerPass(const TavrinDispatchOptions &options)

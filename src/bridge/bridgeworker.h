@@ -76,6 +76,8 @@ private:
     TavrinDispatchOptions currentOptions() const;
     // Whether the pass that has handled this many lines since passClock started ends here.
     bool passFull(int handled, const QElapsedTimer &passClock) const;
+    // Between a bulk transfer's "Sending" and "sent" comments (or those of a whole refresh).
+    bool bulkTransferRunning() const;
 
     TavrinModule &m_module;
     TavrinDispatcher m_dispatcher;
