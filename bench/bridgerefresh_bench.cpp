@@ -1,40 +1,88 @@
-// A bulk refresh of a whole 33-car, 200-lap run through the bridge's dispatcher and handlers,
-// with the bridge and session databases on disk: the reference objects first, then the run's
-// Results, Lap, LineCrossing and SectionTime objects, each type between the comments of its
-// transfer as the bridge sends them after a connect. Reports objects per second and, per type,
-// the time per object over the type's last tenth against its first: a handler that scans its
-// rows for each object grows with the run, one that uses an index does not.
+// A bulk refresh of a whole run through the bridge worker (main-thread form), with the bridge and
+// session databases on disk, beside vantrel-replay's replay of the same race from its feed log:
+// the reference objects first, then the run's Results, Lap, LineCrossing and SectionTime objects,
+// each type between the comments of its transfer as the bridge sends them after a connect. Each
+// transfer is queued in ten slices, each drained before the next: the time per object over the
+// last slice against the first tells a handler that scans its rows for each object (it grows with
+// the run) from one that uses an index (it does not).
+//
+//   bridgerefresh_bench [--runs=<n>] [--race=demo|full] [--keep=<folder>]
+//
+// --runs: runs of each (default 3; the medians are printed); --race: only that race (default
+// both, the demo race of 20 cars and 10 laps and the full race of 33 cars and 200 laps);
+// --keep: leave the last run's databases in <folder>/<race>/ (session.db, the bridge database
+// and replay.db), to compare two builds' rows with vantrel-replay --compare. Wall time and the
+// process's CPU time are printed; the CPU time moves less with the machine's load.
 
-#include "qtbenchmain.h"
 #include "racegenerator.h"
+#include "replayer.h"
 
-#include "bridge/bridgedispatcher.h"
-#include "bridge/tavrinhandlers.h"
+#include "bridge/bridgeworker.h"
 #include "bridge/tavrinmodule.h"
 #include "model/sessionmodel.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using namespace vantrel;
 
 namespace {
 
-using namespace vantrel;
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct Times
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+class Stopwatch
+{
+public:
+    Stopwatch()
+        : m_cpu(processCpuSeconds())
+    {
+        m_wall.start();
+    }
+    Times elapsed() const
+    {
+        return {double(m_wall.nsecsElapsed()) / 1e9, processCpuSeconds() - m_cpu};
+    }
+
+private:
+    QElapsedTimer m_wall;
+    double m_cpu;
+};
 
 // The run's objects by type, as the star lines of a refresh.
-std::map<QByteArray, std::vector<QString>> refreshLines(const SimOptions &options)
+std::map<QByteArray, std::vector<QString>> refreshLines(const GeneratedSession &race)
 {
     std::map<QByteArray, std::vector<QString>> lines;
-    for (const SimBridgeObject &object : GenerateSession(options).bridge)
+    for (const SimBridgeObject &object : race.bridge)
         lines[object.type].push_back(u"*Sim.Bridge."_s + QString::fromLatin1(object.type) + u':'
             + QString::fromUtf8(object.json));
     return lines;
@@ -51,111 +99,258 @@ QString transferWord(const QByteArray &type)
     return QString::fromLatin1(type) + u" objects"_s;
 }
 
+QDateTime benchNow()
+{
+    static const QDateTime now(QDate(2026, 5, 17), QTime(13, 0));
+    return now;
+}
+
+QString made(const QString &folder)
+{
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
+        std::exit(1);
+    }
+    return folder;
+}
+
 // One program's worth of bridge: a live session with its session database on disk and the
-// bridge module with its own database, run in the main-thread form.
+// bridge module with its own database, its worker in the main-thread form.
 struct BridgeBench
 {
-    BridgeBench()
+    explicit BridgeBench(const QString &folder)
+        : folder(made(folder))
     {
-        live.setFolders(LiveSessionFolders::allIn(dir.path()));
-        live.openDatabase(dir.filePath(u"session.db"_s), false);
+        live.setFolders(LiveSessionFolders::allIn(folder));
+        live.openDatabase(QDir(folder).filePath(u"session.db"_s), false);
+        if (!live.database().isOpen()) {
+            std::fprintf(stderr, "cannot open the session database in %s\n", qPrintable(folder));
+            std::exit(1);
+        }
         {
             const QMutexLocker lock(&live.input().InputLock);
             live.model().LiveSessionInfo.SessionCode = u"R1"_s;
             live.model().LiveSessionInfo.TimeUnit = 1;
         }
-        const auto now = [] { return QDateTime(QDate(2026, 5, 17), QTime(13, 0)); };
-        module.setClock(now);
-        module.start([](const QString &, const QString &) {}, now());
+        module.setClock(benchNow);
+        module.start([](const QString &, const QString &) {}, benchNow());
         module.activeRunId = 7;
-        options.mainThread = true;
+        module.worker().start(true);
     }
 
-    void send(const QString &line)
+    // Queues the lines and lets the worker's passes take them all.
+    void send(const QStringList &lines)
     {
-        WindowWork work;
-        dispatcher.handleLine(line, options, work);
+        {
+            const QMutexLocker lock(&module.streamcriticalsection);
+            for (const QString &line : lines)
+                module.instream += line + u"\r\n"_s;
+        }
+        module.worker().wake();
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const QMutexLocker lock(&module.streamcriticalsection);
+            if (!module.instream.contains(u"\r\n"_s) && !module.tmpstream.contains(u"\r\n"_s))
+                return;
+        }
     }
 
-    // Sends one type's transfer; gives the elapsed nanoseconds after each object.
-    std::vector<qint64> transfer(const QByteArray &type, const std::vector<QString> &lines)
+    // Sends one type's transfer in ten slices; gives each slice's seconds per object.
+    std::vector<double> transfer(const QByteArray &type, const std::vector<QString> &lines)
     {
         const QString word = transferWord(type);
         const QString count = QString::number(qsizetype(lines.size()));
-        std::vector<qint64> marks;
-        marks.reserve(lines.size());
-        QElapsedTimer clock;
-        clock.start();
-        send(u"#Comment Sending "_s + count + u' ' + word + u'.');
-        for (const QString &line : lines) {
-            send(line);
-            marks.push_back(clock.nsecsElapsed());
+        std::vector<double> perObject;
+        send({u"#Comment Sending "_s + count + u' ' + word + u'.'});
+        const size_t slices = std::min<size_t>(10, lines.size());
+        size_t begin = 0;
+        for (size_t slice = 1; slice <= slices; ++slice) {
+            const size_t end = lines.size() * slice / slices;
+            QStringList part;
+            part.reserve(qsizetype(end - begin));
+            for (size_t i = begin; i < end; ++i)
+                part.append(lines[i]);
+            QElapsedTimer clock;
+            clock.start();
+            send(part);
+            perObject.push_back(double(clock.nsecsElapsed()) / 1e9 / double(end - begin));
+            begin = end;
         }
-        send(u"#Comment "_s + count + u' ' + word + u" sent."_s);
-        return marks;
+        send({u"#Comment "_s + count + u' ' + word + u" sent."_s});
+        return perObject;
     }
 
-    QTemporaryDir dir;
+    QString folder;
     HeadlessSessionEvents events;
     LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
-    TavrinModule module {
-        live, {dir.filePath(u"db"_s), dir.filePath(u"defaultdb"_s), dir.filePath(u"logs"_s)}};
-    TavrinDispatcher dispatcher {module, TavrinObjectHandlers(module)};
-    TavrinDispatchOptions options;
+    TavrinModule module {live,
+        {QDir(folder).filePath(u"db"_s), QDir(folder).filePath(u"defaultdb"_s),
+            QDir(folder).filePath(u"logs"_s)}};
 };
 
-// Time per object over the last tenth of a transfer against its first tenth.
-double lastToFirstTenth(const std::vector<qint64> &marks)
+double median(std::vector<double> values)
 {
-    const size_t tenth = marks.size() / 10;
-    if (tenth == 0)
-        return 1;
-    const double first = double(marks[tenth - 1]);
-    const double last = double(marks.back() - marks[marks.size() - 1 - tenth]);
-    return first > 0 ? last / first : 1;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void BM_BulkRefresh(benchmark::State &state, const SimOptions &options)
+const char *option(int argc, char **argv, const char *name)
 {
-    const std::map<QByteArray, std::vector<QString>> lines = refreshLines(options);
-    // The connect sequence's reference objects, then the run's bulk types.
+    const size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, length) == 0)
+            return argv[i] + length;
+    }
+    return nullptr;
+}
+
+// The refresh of one race: every reference object, then the bulk transfers. The databases are
+// closed (their logs checkpointed) within the time, as the replay's are. Fills the growth of
+// each bulk type (last slice against first) when asked.
+bool refresh(const std::map<QByteArray, std::vector<QString>> &lines, const QString &folder,
+    Times &times, int64_t &objects, std::map<QByteArray, double> *growth, QString *bridgeFile,
+    QString *sessionFile)
+{
     const char *const reference[] = {"Event", "Series", "Run", "Track", "TrackSolution", "Loop",
         "Section", "Team", "Entrant", "Driver", "Competitor", "Flag"};
     const char *const bulk[] = {"Results", "Lap", "LineCrossing", "SectionTime"};
-    int64_t objects = 0;
-    std::map<QByteArray, double> ratios;
-    // One pass: the databases grow with it, so a second pass on the same module would measure
-    // another thing (the benchmark runs one iteration).
-    BridgeBench bench;
-    for (const char *type : reference) {
-        if (const auto found = lines.find(type); found != lines.end())
-            bench.transfer(type, found->second);
-    }
-    for (auto _ : state) {
+    objects = 0;
+    const Stopwatch watch;
+    {
+        auto bench = std::make_unique<BridgeBench>(folder);
+        for (const char *type : reference) {
+            if (const auto found = lines.find(type); found != lines.end()) {
+                bench->transfer(type, found->second);
+                objects += int64_t(found->second.size());
+            }
+        }
         for (const char *type : bulk) {
-            const std::vector<QString> &typeLines = lines.at(type);
-            const std::vector<qint64> marks = bench.transfer(type, typeLines);
-            ratios[type] = std::max(ratios[type], lastToFirstTenth(marks));
-            objects += int64_t(typeLines.size());
+            const auto found = lines.find(type);
+            if (found == lines.end())
+                continue;
+            const std::vector<double> perObject = bench->transfer(type, found->second);
+            objects += int64_t(found->second.size());
+            if (growth && perObject.size() > 1 && perObject.front() > 0)
+                (*growth)[type] = perObject.back() / perObject.front();
+        }
+        *bridgeFile = bench->module.database().fileName();
+        *sessionFile = bench->live.sessionDatabaseFile();
+        bench->module.stop(benchNow());
+    }
+    times = watch.elapsed();
+    return true;
+}
+
+bool keep(const QString &from, const QString &folder, const QString &name)
+{
+    QDir().mkpath(folder);
+    const QString to = QDir(folder).filePath(name);
+    QFile::remove(to);
+    if (QFile::copy(from, to))
+        return true;
+    std::fprintf(stderr, "cannot keep %s\n", qPrintable(to));
+    return false;
+}
+
+int runRace(const char *name, const SimOptions &options, int runs, const char *keepFolder)
+{
+    QTemporaryDir dir;
+    const GeneratedSession race = GenerateSession(options);
+    const QString logFile = QDir(dir.path()).filePath(u"race.log"_s);
+    {
+        QFile file(logFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(race.feed) != race.feed.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(logFile));
+            return 1;
         }
     }
-    state.counters["objects/s"] = benchmark::Counter(double(objects), benchmark::Counter::kIsRate);
-    for (const auto &[type, ratio] : ratios)
-        state.counters["lastTenth/firstTenth " + type.toStdString()] = ratio;
+    const std::map<QByteArray, std::vector<QString>> lines = refreshLines(race);
+    std::printf("%s race: %lld feed records, %zu bridge objects\n", name,
+        static_cast<long long>(race.records), race.bridge.size());
+
+    std::vector<double> bridgeWall, bridgeCpu, replayWall, replayCpu;
+    for (int run = 1; run <= runs; ++run) {
+        ReplayOptions replayOptions;
+        replayOptions.logFile = logFile;
+        replayOptions.outFolder = QDir(dir.path()).filePath(u"replay%1"_s.arg(run));
+        ReplaySummary summary;
+        QString error;
+        const Stopwatch replayWatch;
+        const bool replayed = RunReplay(replayOptions, summary, &error);
+        const Times replay = replayWatch.elapsed();
+        if (!replayed || !summary.errors.isEmpty()) {
+            std::fprintf(stderr, "replay failed: %s\n",
+                qPrintable(error.isEmpty() ? summary.errors.join(u"; "_s) : error));
+            return 1;
+        }
+
+        const QString folder = QDir(dir.path()).filePath(u"bridge%1"_s.arg(run));
+        Times bridge;
+        int64_t objects = 0;
+        std::map<QByteArray, double> growth;
+        QString bridgeFile, sessionFile;
+        refresh(lines, folder, bridge, objects, run == 1 ? &growth : nullptr, &bridgeFile,
+            &sessionFile);
+        std::printf("run %d: bridge refresh %.3f s (CPU %.3f s), replay %.3f s (CPU %.3f s), "
+                    "refresh / replay %.2f (CPU %.2f)\n",
+            run, bridge.wall, bridge.cpu, replay.wall, replay.cpu, bridge.wall / replay.wall,
+            bridge.cpu / replay.cpu);
+        if (run == 1) {
+            std::printf("  %lld objects, %.0f objects/s; time per object, last tenth / first:",
+                static_cast<long long>(objects), double(objects) / bridge.wall);
+            for (const auto &[type, ratio] : growth)
+                std::printf(" %s %.2f", type.constData(), ratio);
+            std::printf("\n");
+        }
+        std::fflush(stdout);
+        bridgeWall.push_back(bridge.wall);
+        bridgeCpu.push_back(bridge.cpu);
+        replayWall.push_back(replay.wall);
+        replayCpu.push_back(replay.cpu);
+        if (run == runs && keepFolder) {
+            const QString kept
+                = QDir(QString::fromLocal8Bit(keepFolder)).filePath(QString::fromLatin1(name));
+            keep(sessionFile, kept, u"session.db"_s);
+            keep(bridgeFile, kept, u"bridge.db"_s);
+            keep(summary.database, kept, u"replay.db"_s);
+        }
+        QDir(replayOptions.outFolder).removeRecursively();
+        QDir(folder).removeRecursively();
+    }
+    const double wall = median(bridgeWall), cpu = median(bridgeCpu);
+    const double rWall = median(replayWall), rCpu = median(replayCpu);
+    std::printf("%s race, median of %d: bridge refresh %.3f s, replay %.3f s, refresh / replay "
+                "= %.2f\n",
+        name, runs, wall, rWall, wall / rWall);
+    std::printf("%s race, CPU time: bridge refresh %.3f s, replay %.3f s, refresh / replay = "
+                "%.2f\n",
+        name, cpu, rCpu, cpu / rCpu);
+    std::fflush(stdout);
+    return 0;
 }
-// The demo race (20 cars, 10 laps) and the full race (33 cars, 200 laps on the oval).
-BENCHMARK_CAPTURE(BM_BulkRefresh, DemoRace, SimOptions::demoRace())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_BulkRefresh, FullRace, SimOptions::fullRace())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return vantrel::bench::RunWithQtApplication(argc, argv);
+    QCoreApplication app(argc, argv); // Qt loads its SQL driver plugins through it
+    const char *runsText = option(argc, argv, "--runs=");
+    const int runs = runsText ? std::max(1, std::atoi(runsText)) : 3;
+    const char *race = option(argc, argv, "--race=");
+    const char *keepFolder = option(argc, argv, "--keep=");
+    const bool demo = !race || std::strcmp(race, "demo") == 0;
+    const bool full = !race || std::strcmp(race, "full") == 0;
+    if (!demo && !full) {
+        std::fprintf(stderr,
+            "usage: bridgerefresh_bench [--runs=<n>] [--race=demo|full] "
+            "[--keep=<folder>]\n");
+        return 2;
+    }
+    int failed = 0;
+    if (demo)
+        failed |= runRace("demo", SimOptions::demoRace(), runs, keepFolder);
+    if (full)
+        failed |= runRace("full", SimOptions::fullRace(), runs, keepFolder);
+    return failed;
 }

@@ -6,7 +6,9 @@
 # fuzz/corpus/<target>/ are only read (the feed decoder's three targets share decoder/ and the
 # dictionary feed.dict; the JSON target has json.dict, the bridge lines target bridgelines.dict).
 # A finding stops that target, is saved as
-# <build>/findings/<target>/crash-* (or leak-*, timeout-*), and makes the script fail.
+# <build>/findings/<target>/crash-* (or leak-*, timeout-*), and makes the script fail; a finding of
+# a persistent target (fastdecoder, fastbridgelines) is also run through its one-per-input form
+# (decoder, bridgelines), which tells whether the input fails alone.
 # When the decoder target is among them, every seed of fuzz/corpus/decoder/ is also replayed
 # through it, one new session per input ("decoder-replay").
 # VANTREL_FUZZ_JOBS runs that many targets at once (default 1).
@@ -52,7 +54,15 @@ max_len() {
 #   decoder target, a new session per input, checks each input.
 fuzzer_options() {
     case "$1" in
-        fastdecoder|decoderonly) echo "-entropic=0 -detect_leaks=0" ;;
+        fastdecoder|decoderonly|fastbridgelines) echo "-entropic=0 -detect_leaks=0" ;;
+    esac
+}
+
+# The form of a persistent target that starts afresh for every input: it replays the findings.
+per_input_of() {
+    case "$1" in
+        fastdecoder) echo decoder ;;
+        fastbridgelines) echo bridgelines ;;
     esac
 }
 
@@ -60,6 +70,7 @@ fuzzer_options() {
 seeds_of() {
     case "$1" in
         fastdecoder|decoderonly) echo "$root/fuzz/corpus/decoder" ;;
+        fastbridgelines) echo "$root/fuzz/corpus/bridgelines" ;;
         *) echo "$root/fuzz/corpus/$1" ;;
     esac
 }
@@ -67,7 +78,7 @@ dict_of() {
     case "$1" in
         decoder|fastdecoder|decoderonly) echo "-dict=$root/fuzz/feed.dict" ;;
         json) echo "-dict=$root/fuzz/json.dict" ;;
-        bridgelines) echo "-dict=$root/fuzz/bridgelines.dict" ;;
+        bridgelines|fastbridgelines) echo "-dict=$root/fuzz/bridgelines.dict" ;;
     esac
 }
 
@@ -80,7 +91,7 @@ dict_of() {
 # and taking them costs a seventh of the time. A finding runs again with them (full_stacks).
 asan_options() {
     case "$1" in
-        fastdecoder|decoderonly|bridgelines)
+        fastdecoder|decoderonly|bridgelines|fastbridgelines)
             echo "detect_leaks=1:abort_on_error=0:quarantine_size_mb=16:malloc_context_size=0" ;;
         *) echo "detect_leaks=1:abort_on_error=0" ;;
     esac
@@ -97,6 +108,23 @@ full_stacks() {
         "$build/fuzz/${target}_fuzz" -timeout=25 -rss_limit_mb=4096 "$findings/$newest" \
         >"$log" 2>&1 || true
     echo "$target: the finding again with allocation stacks: $log"
+}
+
+# Runs a persistent target's newest finding through the target's one-per-input form.
+replay_alone() {
+    local target="$1" findings="$2" log="$3" alone newest
+    alone="$(per_input_of "$target")"
+    [ -n "$alone" ] || return 0
+    newest="$(ls -t "$findings" 2>/dev/null | head -1)"
+    [ -n "$newest" ] || return 0
+    cmake --build "$build" -j "${VANTREL_JOBS:-$(nproc)}" --target "${alone}_fuzz" >/dev/null
+    if ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
+        "$build/fuzz/${alone}_fuzz" -timeout=25 -rss_limit_mb=4096 "$findings/$newest" \
+        >"$log" 2>&1; then
+        echo "$target: the finding passes alone in $alone (it depends on an input before it): $log"
+    else
+        echo "$target: the finding fails alone in $alone too: $log"
+    fi
 }
 
 # A line of libFuzzer's final statistics.
@@ -120,6 +148,7 @@ run_one() {
         echo "$target: FINDING, see $findings/ and $build/findings/$target.log"
         grep -a -m3 -E 'ERROR|runtime error|hang:|SUMMARY' "$build/findings/$target.log" || true
         full_stacks "$target" "$findings" "$build/findings/$target.stacks.log"
+        replay_alone "$target" "$findings" "$build/findings/$target.alone.log"
         return 1
     fi
 }

@@ -161,6 +161,22 @@ QList<TableDef> buildBridgeTableDefs()
 
 std::atomic<quint64> bridgeDatabaseSerial{0};
 
+// A file connection is set up as the session database's are. Every pass commits, and a full
+// refresh of a run is hundreds of passes: with SQLite's default each commit waited for the disk.
+// In WAL mode a power cut can lose the last commits (the bridge sends them again at the next
+// connect), never the file. The larger page cache keeps the indexes of a whole run's rows,
+// which every new row touches, from being read and written back over and over. Both settings
+// only speed the writes up: one that does not take leaves the connection as SQLite opens it.
+void tuneBridgeConnection(const QSqlDatabase &db)
+{
+    QSqlQuery pragma(db);
+    for (const QString &statement :
+        {u"PRAGMA synchronous=NORMAL"_s, u"PRAGMA cache_size=-16384"_s}) {
+        pragma.exec(statement);
+        pragma.finish();
+    }
+}
+
 } // namespace
 
 const QList<TableDef> &TavrinTableDefs()
@@ -357,6 +373,8 @@ QSqlDatabase BridgeDatabase::connection()
             QDir::toNativeSeparators(file), text.trimmed().isEmpty() ? u"not writable"_s : text));
     }
     pragma.finish();
+    if (!inMemory)
+        tuneBridgeConnection(db);
     entry.generation = generation;
     std::lock_guard lock(m_mutex);
     m_connections.insert(thread, entry);

@@ -3,6 +3,7 @@
 #include "bridge/tavrinmodule.h"
 #include "feed/inputbusyflag.h"
 #include "model/databasetransaction.h"
+#include "model/rowhold.h"
 #include "platform/threadhandoff.h"
 #include "session/livesession.h"
 
@@ -222,7 +223,14 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
         }
         std::optional<DatabaseTransaction> bridgeRows
             = openBridgePassTransaction(m_module.database());
-        for (int handled = 0; handled < MaxLinesPerPass; ++handled) {
+        // A bulk transfer's SectionLog and LineCrossingLog rows wait for the end of the pass and
+        // then go in together, as a replay's do.
+        std::optional<RowHold> heldRows;
+        if (pass && bulkTransferRunning())
+            heldRows.emplace(session.database().connection());
+        QElapsedTimer passClock;
+        passClock.start();
+        for (int handled = 0; !passFull(handled, passClock); ++handled) {
             if (QThread::currentThread()->isInterruptionRequested())
                 break;
             QString line;
@@ -234,6 +242,14 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
         }
         // What was queued while this pass ran counts too: the connection may wait for it.
         more = takeQueued();
+        if (heldRows) {
+            try {
+                heldRows->write();
+            } catch (const std::exception &e) {
+                commitErrors << QString::fromUtf8(e.what());
+            }
+            heldRows.reset();
+        }
         if (pass) {
             try {
                 pass->finish();
@@ -283,6 +299,21 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
     else
         postToThread(this, std::move(finish));
     return PassOutcome::Done;
+}
+
+bool TavrinBridgeWorker::passFull(int handled, const QElapsedTimer &passClock) const
+{
+    if (handled < MaxLinesPerPass)
+        return false;
+    return !bulkTransferRunning() || passClock.elapsed() >= m_bulkPassMs;
+}
+
+bool TavrinBridgeWorker::bulkTransferRunning() const
+{
+    const TavrinProgress &progress = m_module.progress;
+    return progress.StartGetRefresh.load() > 0 || progress.StartGetLaps.load() > 0
+        || progress.StartGetLineCrossings.load() > 0 || progress.StartGetSectionTimes.load() > 0
+        || progress.StartGetWeather.load() > 0 || progress.StartGetPitStops.load() > 0;
 }
 
 void TavrinBridgeWorker::workerPass(const TavrinDispatchOptions &options)

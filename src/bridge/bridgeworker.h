@@ -2,6 +2,7 @@
 
 #include "bridge/bridgedispatcher.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -58,6 +59,13 @@ public:
 
     // Lines handled per pass at most, so the feed and the windows get their turn.
     static constexpr int MaxLinesPerPass = 500;
+    // While a bulk transfer runs (between its "Sending" and "sent" comments) a pass goes on past
+    // MaxLinesPerPass for up to this long, so that a whole run's refresh reaches both databases
+    // in a few dozen transactions instead of one per 500 objects; the live trickle after it is
+    // back to one transaction per short pass.
+    static constexpr int BulkPassMs = 250;
+    // The bulk pass's time limit; a test that counts passes sets one no machine reaches.
+    void setBulkPassMs(int ms) { m_bulkPassMs = ms; }
 
 private:
     void workerPass(const TavrinDispatchOptions &options); // worker thread
@@ -72,8 +80,13 @@ private:
     // One pass on the calling thread; more is set when complete lines are left.
     PassOutcome runPass(const TavrinDispatchOptions &options, bool waitForFeed, bool &more);
     TavrinDispatchOptions currentOptions() const;
+    // Whether the pass that has handled this many lines since passClock started ends here.
+    bool passFull(int handled, const QElapsedTimer &passClock) const;
+    // Between a bulk transfer's "Sending" and "sent" comments (or those of a whole refresh).
+    bool bulkTransferRunning() const;
 
     TavrinModule &m_module;
+    int m_bulkPassMs = BulkPassMs;
     TavrinDispatcher m_dispatcher;
     std::function<TavrinDispatchOptions()> m_optionsSource;
     std::function<void()> m_drained;

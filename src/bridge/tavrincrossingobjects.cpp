@@ -9,6 +9,7 @@
 #include "common/timetext.h"
 #include "feed/feedlimits.h"
 #include "model/competitorregistry.h"
+#include "model/connectionstatements.h"
 #include "model/crossinglist.h"
 #include "model/laplist.h"
 #include "model/linecrossinglog.h"
@@ -80,13 +81,13 @@ QString tavrinCrossingLoopName(const QSqlDatabase &db, int32_t loopId)
 {
     if (!db.isValid())
         return {};
-    QSqlQuery query(db);
-    if (!query.prepare(u"SELECT Name FROM \"Loop\" WHERE Id=?"_s))
-        throw DatabaseError(("Loop: " + query.lastError().text()).toStdString());
-    query.addBindValue(qint64(loopId));
-    if (!query.exec())
-        throw DatabaseError(("Loop: " + query.lastError().text()).toStdString());
-    return query.next() ? query.value(0).toString() : QString();
+    // Kept prepared: every crossing of a bulk transfer asks.
+    static const QString sql = u"SELECT Name FROM \"Loop\" WHERE Id=?"_s;
+    SqliteStatement &query
+        = execPrepared(db, sql, u"Loop"_s, [&](SqliteStatement &q) { q.bindInt64(0, loopId); });
+    const QString name = query.next() ? query.value(0).toString() : QString();
+    query.finish();
+    return name;
 }
 
 void tavrinCrossingReport(TavrinModule &module, const QString &step, const QString &json)

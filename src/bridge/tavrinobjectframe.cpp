@@ -4,6 +4,7 @@
 #include "bridge/tjsonparser.h"
 #include "common/dbtools.h"
 #include "common/timetext.h"
+#include "model/connectionstatements.h"
 #include "platform/checked.h"
 
 #include <QSqlQuery>
@@ -80,18 +81,16 @@ bool TavrinRow::open(const QString &keyFields, const QVariantList &keyValues)
 void TavrinRow::set(const QString &column, const QVariant &value)
 {
     if (!value.isNull()) {
-        for (const FieldDef &field : m_cursor.definition().fields) {
-            if (field.name.compare(column, Qt::CaseInsensitive) != 0)
-                continue;
-            if (field.type == FieldType::Integer) {
+        if (const FieldDef *field = m_cursor.findField(column)) {
+            if (field->type == FieldType::Integer) {
                 m_cursor.setValue(column, tavrinFrameWholeNumber(m_cursor, column, value, false));
                 return;
             }
-            if (field.type == FieldType::Largeint) {
+            if (field->type == FieldType::Largeint) {
                 m_cursor.setValue(column, tavrinFrameWholeNumber(m_cursor, column, value, true));
                 return;
             }
-            if (field.type == FieldType::Float && value.metaType().id() == QMetaType::QString) {
+            if (field->type == FieldType::Float && value.metaType().id() == QMetaType::QString) {
                 bool ok = false;
                 const double number = value.toString().trimmed().toDouble(&ok);
                 if (!ok)
@@ -100,7 +99,6 @@ void TavrinRow::set(const QString &column, const QVariant &value)
                 m_cursor.setValue(column, number);
                 return;
             }
-            break;
         }
     }
     m_cursor.setValue(column, value);
@@ -415,6 +413,30 @@ std::optional<QSqlRecord> TavrinFirstRow(
     if (!query.exec() || !query.next())
         return std::nullopt;
     return query.record();
+}
+
+std::optional<QVariantList> TavrinFirstValues(
+    const QSqlDatabase &db, const QString &sql, const QVariant &value)
+{
+    if (!db.isValid() || !db.isOpen())
+        return std::nullopt;
+    SqliteStatement *query = nullptr;
+    try {
+        query = &preparedStatement(db, sql);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    query->bindValue(0, value);
+    std::optional<QVariantList> values;
+    if (query->exec() && query->next()) {
+        const int columns = query->columnCount();
+        values.emplace();
+        values->reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            values->append(query->value(c));
+    }
+    query->finish();
+    return values;
 }
 
 } // namespace vantrel

@@ -225,4 +225,9 @@ int64_t TavrinTicksTimeOfDay(int64_t ticks, int32_t timeUnit);
 std::optional<QSqlRecord> TavrinFirstRow(
     const QSqlDatabase &db, const QString &sql, const QVariant &value);
 
+// The columns of the first row of such a query, through a statement kept prepared on the
+// connection: for the lookups that run for every object of a bulk transfer.
+std::optional<QVariantList> TavrinFirstValues(
+    const QSqlDatabase &db, const QString &sql, const QVariant &value);
+
 } // namespace vantrel

@@ -5,6 +5,7 @@
 #include "feed/completedlapfill.h"
 #include "feed/feedlimits.h"
 #include "feed/laprows.h"
+#include "model/connectionstatements.h"
 #include "model/laplist.h"
 #include "model/lapstogo.h"
 #include "model/listsorting.h"
@@ -18,6 +19,7 @@
 #include "platform/checked.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -77,20 +79,21 @@ void TavrinResultsQualifyingLaps(
     if (compID < 0)
         return;
     TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
-    QSqlQuery query(bridge);
-    query.setForwardOnly(true);
-    if (!query.prepare(u"SELECT LapCount, LapRank, LapTime, DiffTime, GapTime FROM Lap"
-                       u" WHERE RunId = ? AND CarNo = ? ORDER BY LapCount"_s))
-        throw std::runtime_error(query.lastError().text().toStdString());
-    query.addBindValue(runId);
-    query.addBindValue(car.Number);
+    // Kept prepared on the connection (every Results object asks), and finished however the
+    // reading ends, so that it holds no read lock after.
+    SqliteStatement &query = preparedStatement(bridge,
+        u"SELECT LapCount, LapRank, LapTime, DiffTime, GapTime FROM Lap"
+        u" WHERE RunId = ? AND CarNo = ? ORDER BY LapCount"_s);
+    const auto finished = qScopeGuard([&query] { query.finish(); });
+    query.bindInt64(0, runId);
+    query.bindText(1, car.Number);
     if (!query.exec())
         throw std::runtime_error(query.lastError().text().toStdString());
     const int32_t unit = tavrinResultsLapsUnit(model);
     const int32_t decimals = model.LiveSessionInfo.Decimals;
     const int32_t reach = SessionLapReach(model);
     while (query.next()) {
-        if (query.isNull(0))
+        if (query.isNullValue(0))
             throw std::invalid_argument("Lap row without a lap number");
         const int64_t lap = query.value(0).toLongLong();
         if (lap < 0)
@@ -98,14 +101,14 @@ void TavrinResultsQualifyingLaps(
         if (lap > reach)
             continue;
         TLapTimes &record = FindOrAddLap(car.QLapTimes, lap);
-        if (!query.isNull(1))
+        if (!query.isNullValue(1))
             record.Rank = tavrinResultsLaps32(query.value(1).toLongLong(), "LapRank");
-        if (!query.isNull(2))
+        if (!query.isNullValue(2))
             record.LapTime = int64_t(
                 std::trunc(double(query.value(2).toLongLong()) / 1000000.0 * 1000.0 * unit));
-        if (!query.isNull(3))
+        if (!query.isNullValue(3))
             record.Diff = tavrinResultsLapsGap(query.value(3).toLongLong(), decimals);
-        if (!query.isNull(4))
+        if (!query.isNullValue(4))
             record.Gap = tavrinResultsLapsGap(query.value(4).toLongLong(), decimals);
     }
 }

@@ -200,7 +200,7 @@ TavrinResultsRow tavrinResultsFromRow(const TavrinRow &row)
 void tavrinResultsReadPeople(const QSqlDatabase &db, TavrinResultsRow &row)
 {
     if (row.DriverId) {
-        if (const auto driver = TavrinFirstRow(db,
+        if (const auto driver = TavrinFirstValues(db,
                 u"SELECT FirstName, LastName, Hometown, License FROM \"Driver\" WHERE Id=?"_s,
                 qint64(*row.DriverId)))
             row.driver = TavrinDriverRow {driver->value(0).toString(), driver->value(1).toString(),
@@ -208,7 +208,7 @@ void tavrinResultsReadPeople(const QSqlDatabase &db, TavrinResultsRow &row)
     }
     if (row.TeamId) {
         if (const auto team
-            = TavrinFirstRow(db, u"SELECT Name FROM \"Team\" WHERE Id=?"_s, qint64(*row.TeamId)))
+            = TavrinFirstValues(db, u"SELECT Name FROM \"Team\" WHERE Id=?"_s, qint64(*row.TeamId)))
             row.teamName = team->value(0).toString();
     }
 }

@@ -78,13 +78,11 @@ std::optional<QString> tavrinSectionName(TavrinObject &object, const QVariant &s
 {
     if (sectionId.isNull())
         return std::nullopt;
-    QSqlQuery query(object.bridgeConnection());
-    query.setForwardOnly(true);
-    query.prepare(u"SELECT \"Name\" FROM \"Section\" WHERE \"Id\" = ?"_s);
-    query.addBindValue(sectionId.toLongLong());
-    if (!query.exec() || !query.next())
+    const std::optional<QVariantList> row = TavrinFirstValues(object.bridgeConnection(),
+        u"SELECT \"Name\" FROM \"Section\" WHERE \"Id\" = ?"_s, sectionId.toLongLong());
+    if (!row)
         return std::nullopt;
-    return query.value(0).toString();
+    return row->value(0).toString();
 }
 
 // What the model step hands out to be done without the lock.

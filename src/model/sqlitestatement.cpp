@@ -303,6 +303,11 @@ qint64 SqliteStatement::int64Value(int column) const
     return m_onRow ? qint64(sqlite3_column_int64(m_statement, column)) : 0;
 }
 
+int SqliteStatement::columnCount() const
+{
+    return m_statement ? sqlite3_column_count(m_statement) : 0;
+}
+
 bool SqliteStatement::isNullValue(int column) const
 {
     return !m_onRow || sqlite3_column_type(m_statement, column) == SQLITE_NULL;

@@ -57,6 +57,8 @@ public:
     QVariant value(int column) const;
     qint64 int64Value(int column) const;
     bool isNullValue(int column) const;
+    // The columns of the statement's rows.
+    int columnCount() const;
     // The row id of the last row the statement inserted.
     qint64 lastInsertId() const { return m_lastInsertId; }
     // Rows the last INSERT, UPDATE or DELETE changed.

@@ -60,6 +60,25 @@ qint64 schemaVersion(const QSqlDatabase &db, const QString &sql)
 
 } // namespace
 
+// A table's definition with what a cursor works out from it: a writer opens a cursor for every
+// record, and working the names, the statements' texts and the lookups out again each time cost
+// as much as the row's own statements.
+struct TableCursorLayout
+{
+    TableDef def;
+    QHash<QString, int> fieldIndex; // lower-case name -> column
+    QHash<QString, int> exactFieldIndex;
+    int rowNumberField = -1;
+    QString rowIdName;
+    QString quotedTable;
+    QString columnList;
+    QString loadSql;
+    // The INSERT of every row when no column numbers itself in the statement; empty otherwise.
+    QString plainInsertSql;
+    // The locate statements without a filter in row-number order, by their key columns.
+    QHash<QString, QString> locateSql;
+};
+
 // What the cursors of one connection keep, with the schema versions it was read at: the table
 // definitions by the table name asked for, and the statements the cursors prepared, by their
 // text. A writer opens a cursor for every record, and reading a definition costs several
@@ -71,19 +90,71 @@ struct KeptTableDefs
     QString file; // the connection's database, should it be opened on another
     qint64 mainVersion = -1;
     qint64 tempVersion = -1;
-    std::unordered_map<QString, TableDef> byName;
+    std::unordered_map<QString, std::shared_ptr<TableCursorLayout>> byName;
     std::unordered_map<QString, std::shared_ptr<QSqlQuery>> statements;
 };
 
 namespace {
 
-// The table's definition, and what the connection keeps for its cursors (null for a connection
+std::shared_ptr<TableCursorLayout> makeLayout(TableDef def)
+{
+    auto layout = std::make_shared<TableCursorLayout>();
+    layout->def = std::move(def);
+    const TableDef &d = layout->def;
+    bool numbersItself = false;
+    for (int i = 0; i < d.fields.size(); ++i) {
+        layout->fieldIndex.insert(d.fields.at(i).name.toLower(), i);
+        layout->exactFieldIndex.insert(d.fields.at(i).name, i);
+        if (d.fields.at(i).type == FieldType::AutoInc) {
+            for (const IndexDef &index : d.indexes) {
+                if (index.primary && index.fields.first() == d.fields.at(i).name)
+                    layout->rowNumberField = i;
+            }
+        }
+    }
+    for (int i = 0; i < d.fields.size(); ++i) {
+        if (i != layout->rowNumberField && d.fields.at(i).type == FieldType::AutoInc)
+            numbersItself = true;
+    }
+    // A column may take the name of SQLite's row id (a time-card section can be
+    // called anything); one of the three aliases is then still free.
+    for (const QString &alias : {u"rowid"_s, u"_rowid_"_s, u"oid"_s}) {
+        if (!layout->fieldIndex.contains(alias)) {
+            layout->rowIdName = alias;
+            break;
+        }
+    }
+    if (layout->rowIdName.isEmpty())
+        throwDatabaseError(u"Table %1 hides every row-id alias"_s.arg(d.name));
+    layout->quotedTable = QuoteSqlIdentifier(d.name);
+    QStringList columns;
+    for (const FieldDef &field : d.fields)
+        columns.append(QuoteSqlIdentifier(field.name));
+    layout->columnList = columns.join(u", "_s);
+    layout->loadSql = u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(
+        layout->columnList, layout->quotedTable, layout->rowIdName);
+    if (!numbersItself) {
+        QStringList inserted;
+        QStringList marks;
+        for (int i = 0; i < d.fields.size(); ++i) {
+            if (i == layout->rowNumberField)
+                continue;
+            inserted.append(columns.at(i));
+            marks.append(u"?"_s);
+        }
+        layout->plainInsertSql = u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+            layout->quotedTable, inserted.join(u", "_s), marks.join(u", "_s));
+    }
+    return layout;
+}
+
+// The table's layout, and what the connection keeps for its cursors (null for a connection
 // that is not SQLite's: it reads the definition each time).
-TableDef tableDefinition(
+std::shared_ptr<TableCursorLayout> tableLayout(
     const QSqlDatabase &db, const QString &table, std::shared_ptr<KeptTableDefs> &kept)
 {
     if (!db.isOpen() || !SqliteHandleOf(db))
-        return readTableDef(db, table);
+        return makeLayout(readTableDef(db, table));
     static const QString mainSql = u"PRAGMA main.schema_version"_s;
     static const QString tempSql = u"PRAGMA temp.schema_version"_s;
     const qint64 mainVersion = schemaVersion(db, mainSql);
@@ -99,47 +170,29 @@ TableDef tableDefinition(
     }
     if (const auto it = kept->byName.find(table); it != kept->byName.end())
         return it->second;
-    TableDef def = readTableDef(db, table);
+    std::shared_ptr<TableCursorLayout> layout = makeLayout(readTableDef(db, table));
     // Callers name their tables in the code; the bound is for a caller that does not.
     if (kept->byName.size() >= 64)
         kept->byName.clear();
-    kept->byName.emplace(table, def);
-    return def;
+    kept->byName.emplace(table, layout);
+    return layout;
 }
 
 } // namespace
 
 TableCursor::TableCursor(const QSqlDatabase &db, const QString &tableName)
     : m_db(db)
-    , m_def(tableDefinition(db, tableName, m_kept))
+    , m_layout(tableLayout(db, tableName, m_kept))
+    , m_def(m_layout->def)
+    , m_fieldIndex(m_layout->fieldIndex)
+    , m_exactFieldIndex(m_layout->exactFieldIndex)
+    , m_quotedTable(m_layout->quotedTable)
+    , m_columnList(m_layout->columnList)
+    , m_loadSql(m_layout->loadSql)
+    , m_rowIdName(m_layout->rowIdName)
+    , m_rowNumberField(m_layout->rowNumberField)
 {
-    for (int i = 0; i < m_def.fields.size(); ++i) {
-        m_fieldIndex.insert(m_def.fields.at(i).name.toLower(), i);
-        m_exactFieldIndex.insert(m_def.fields.at(i).name, i);
-        if (m_def.fields.at(i).type == FieldType::AutoInc) {
-            for (const IndexDef &index : m_def.indexes) {
-                if (index.primary && index.fields.first() == m_def.fields.at(i).name)
-                    m_rowNumberField = i;
-            }
-        }
-    }
-    // A column may take the name of SQLite's row id (a time-card section can be
-    // called anything); one of the three aliases is then still free.
-    for (const QString &alias : {u"rowid"_s, u"_rowid_"_s, u"oid"_s}) {
-        if (!m_fieldIndex.contains(alias)) {
-            m_rowIdName = alias;
-            break;
-        }
-    }
-    if (m_rowIdName.isEmpty())
-        throwDatabaseError(u"Table %1 hides every row-id alias"_s.arg(m_def.name));
     m_orderBy = m_rowIdName;
-    m_quotedTable = QuoteSqlIdentifier(m_def.name);
-    QStringList columns;
-    for (const FieldDef &field : std::as_const(m_def.fields))
-        columns.append(QuoteSqlIdentifier(field.name));
-    m_columnList = columns.join(u", "_s);
-    m_loadSql = u"SELECT %1 FROM %2 WHERE %3 = ?"_s.arg(m_columnList, m_quotedTable, m_rowIdName);
     clearRow();
 }
 
@@ -155,6 +208,17 @@ TableCursor &TableCursor::operator=(TableCursor &&) noexcept = default;
 bool TableCursor::fieldExists(const QString &field) const
 {
     return m_fieldIndex.contains(field.toLower());
+}
+
+const FieldDef *TableCursor::findField(const QString &field) const
+{
+    auto found = m_exactFieldIndex.constFind(field);
+    if (found == m_exactFieldIndex.constEnd()) {
+        found = m_fieldIndex.constFind(field.toLower());
+        if (found == m_fieldIndex.constEnd())
+            return nullptr;
+    }
+    return &m_def.fields.at(found.value());
 }
 
 int TableCursor::fieldIndex(const QString &field) const
@@ -385,6 +449,25 @@ bool TableCursor::locate(const QString &keyFields, const QVariantList &values)
     return locate(fields, values);
 }
 
+QString TableCursor::locateStatement(const QStringList &fields) const
+{
+    // Without a filter, in row-number order, the text depends on the key columns alone.
+    const bool plain = m_filter.isEmpty() && m_orderBy == m_rowIdName;
+    QString key;
+    if (plain) {
+        key = fields.join(u';');
+        if (const auto it = m_layout->locateSql.constFind(key);
+            it != m_layout->locateSql.constEnd())
+            return it.value();
+    }
+    QString sql = u"SELECT %1 FROM %2%3%4 LIMIT 1"_s.arg(
+        m_rowIdName, m_quotedTable, whereClause(fields), orderClause());
+    // Callers locate by a few key sets; the bound is for one that does not.
+    if (plain && m_layout->locateSql.size() < 64)
+        m_layout->locateSql.insert(key, sql);
+    return sql;
+}
+
 bool TableCursor::locate(const QStringList &keyFields, const QVariantList &values)
 {
     checkBrowseMode();
@@ -395,8 +478,7 @@ bool TableCursor::locate(const QStringList &keyFields, const QVariantList &value
         throwDatabaseError(u"%1: %2 key fields but %3 values"_s.arg(m_def.name)
                                .arg(fields.size())
                                .arg(values.size()));
-    QSqlQuery &query = cachedQuery(u"SELECT %1 FROM %2%3%4 LIMIT 1"_s.arg(
-        m_rowIdName, m_quotedTable, whereClause(fields), orderClause()));
+    QSqlQuery &query = cachedQuery(locateStatement(fields));
     bindFilter(query);
     for (const QVariant &value : values)
         query.addBindValue(value);
@@ -447,6 +529,8 @@ void TableCursor::setValue(const QString &field, const QVariant &value)
 // number and was not set is numbered by the statement itself.
 QString TableCursor::insertStatement() const
 {
+    if (!m_layout->plainInsertSql.isEmpty())
+        return m_layout->plainInsertSql;
     QStringList columns;
     QStringList marks;
     for (int i = 0; i < m_def.fields.size(); ++i) {

@@ -19,6 +19,7 @@ class QSqlQuery;
 namespace vantrel {
 
 struct KeptTableDefs;
+struct TableCursorLayout;
 
 // A table cursor over one SQL table, offering the operations the store's
 // readers and writers are written against: select an index (the row order),
@@ -48,6 +49,8 @@ public:
     // by the same values it was written with.
     QString storedText(const QString &field, const QString &text) const;
     bool fieldExists(const QString &field) const;
+    // The column of that name (any case); null when the table has none.
+    const FieldDef *findField(const QString &field) const;
 
     // Orders the rows by a named index of the table ("Primary" is the row
     // number); names compare without regard to case, an empty name orders
@@ -100,6 +103,7 @@ private:
     int fieldIndex(const QString &field) const;
     QString insertStatement() const;
     QString whereClause(const QStringList &extraFields) const;
+    QString locateStatement(const QStringList &fields) const;
     QString orderClause() const;
     QSqlQuery &cachedQuery(const QString &sql);
     void checkBrowseMode();
@@ -111,6 +115,8 @@ private:
 
     QSqlDatabase m_db;
     std::shared_ptr<KeptTableDefs> m_kept; // what the connection keeps for its cursors
+    // What every cursor of the table works out from its definition, kept with it.
+    std::shared_ptr<TableCursorLayout> m_layout;
     TableDef m_def;
     QHash<QString, int> m_fieldIndex; // lower-case name -> column
     QHash<QString, int> m_exactFieldIndex;
@@ -144,7 +150,7 @@ private:
 
 // Leaves table editing the car's row of a session table (the first whose SessionCode, Number and
 // TransponderID equal these, texts as the table stores them), or on a new row with those keys.
-void EditCarRow(TableCursor &table, const QString &sessionCode, const QString &number,
-    int32_t transponderId);
+void EditCarRow(
+    TableCursor &table, const QString &sessionCode, const QString &number, int32_t transponderId);
 
 } // namespace vantrel

@@ -171,6 +171,27 @@ TEST_F(TavrinWorkerTest, TheMainThreadFormHandlesABoundedBatchPerPass)
     EXPECT_EQ(recorder.count(), size_t(TavrinBridgeWorker::MaxLinesPerPass + 10));
 }
 
+// The lines of a bulk transfer share long passes, so that a refresh reaches the databases in few
+// transactions; the lines after its end are back to bounded passes.
+TEST_F(TavrinWorkerTest, ABulkTransferSharesLongPassesAndTheLinesAfterItDoNot)
+{
+    // The count below must not depend on how fast this machine handles a thousand lines.
+    worker.setBulkPassMs(600000);
+    worker.start(true);
+    const int bulk = 2 * TavrinBridgeWorker::MaxLinesPerPass;
+    const int after = TavrinBridgeWorker::MaxLinesPerPass + 10;
+    QString text = u"#Comment Sending %1 Laps.\r\n"_s.arg(bulk);
+    for (int i = 0; i < bulk; ++i)
+        text += u"*a.b.Flag:{\"Id\":%1}\r\n"_s.arg(i);
+    text += u"#Comment %1 Laps sent.\r\n"_s.arg(bulk);
+    for (int i = 0; i < after; ++i)
+        text += u"*a.b.Flag:{\"Id\":%1}\r\n"_s.arg(bulk + i);
+    queue(text);
+    ASSERT_TRUE(test::waitFor([&] { return recorder.count() == size_t(bulk + after); }));
+    // The transfer and its end in one pass, then the rest in two bounded ones.
+    EXPECT_EQ(worker.passes(), 3u);
+}
+
 // A pass whose transaction cannot be committed is reported as a pass of the parse loop is, in
 // either form, and the worker goes on.
 TEST_F(TavrinWorkerTest, AFailedCommitIsReportedAsTheParseLoopsIs)
