@@ -275,6 +275,17 @@ void TavrinBridgeClient::onClosed(int bridge)
         m_worker.stop();
         if (m_hooks.setCaption)
             m_hooks.setCaption(u"Tavrin Bridge - Thread Stopped."_s);
+        // The worker is joined: what it had taken can be counted here. It stays queued and is
+        // handled when the worker starts again.
+        qsizetype queued = 0;
+        {
+            const QMutexLocker lock(&m_module.streamcriticalsection);
+            queued = m_module.queuedCharacters();
+        }
+        if (queued > 0)
+            m_module.debugLog().writeLine(
+                u"--- Tavrin Bridge worker stopped with %1 characters received and not yet"
+                u" handled; they are handled when it starts again"_s.arg(queued));
     }
 }
 
@@ -300,7 +311,7 @@ void TavrinBridgeClient::onReadyRead(int bridge)
 bool TavrinBridgeClient::queueFull()
 {
     const QMutexLocker lock(&m_module.streamcriticalsection);
-    return m_module.instream.size() > queueCap;
+    return m_module.queuedCharacters() > queueCap;
 }
 
 bool TavrinBridgeClient::takeLines(Bridge &b)
@@ -310,7 +321,7 @@ bool TavrinBridgeClient::takeLines(Bridge &b)
     for (;;) {
         if (queueFull()) {
             // The rest stays in the socket, and TCP holds the bridge back, until the worker
-            // has taken the queue.
+            // has handled enough of the queue.
             m_readingPaused = true;
             reading = false;
             break;

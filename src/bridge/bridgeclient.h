@@ -75,10 +75,13 @@ public:
     QString programFolder;
     QString fallbackFolder;
 
-    // A line longer than this is dropped (and logged); past queueCap characters waiting for
-    // the worker the sockets are no longer read until it has taken them.
+    // A line longer than this is dropped (and logged). Past queueCap characters received and
+    // not yet handled (queued or taken by the worker) the sockets are no longer read, and TCP
+    // holds the bridge back, until the worker has handled enough of them. The worker handles a
+    // few thousand objects a second, so a longer queue would only hold more memory: the cap
+    // bounds what the queue costs (two bytes a character, in at most two buffers).
     static constexpr qsizetype LineLimit = 16 * 1024 * 1024;
-    qsizetype queueCap = 64 * 1024 * 1024;
+    qsizetype queueCap = 16 * 1024 * 1024;
 
     // Sends one command line to each bridge whose box is checked; a closed one is first asked
     // to connect and gets nothing now.
@@ -111,7 +114,7 @@ public:
     // Installing: "$QUIT" to each connected bridge, then both boxes unchecked.
     void quitBridges();
 
-    // The sockets are read again once the worker has taken what was queued.
+    // The sockets are read again once the worker has brought the queue under its cap.
     void resumeReading();
 
 private:

@@ -124,8 +124,16 @@ void TavrinDispatcher::handleLine(
         });
         return;
     case TavrinLineKind::ObjectTypes: {
-        const QMutexLocker lock(&m_module.listLock);
-        AddObjectType(m_module.ObjectTypeList, line.type);
+        TavrinObjectTypeList::Added added;
+        {
+            const QMutexLocker lock(&m_module.listLock);
+            added = m_module.ObjectTypeList.add(line.type);
+        }
+        if (added == TavrinObjectTypeList::Added::Refused)
+            logError(u"--- ERROR ProcessTavrinMessage OBJECTTYPES: more than %1 names or a name"
+                     u" over %2 characters; further new names are not kept"_s
+                         .arg(TavrinObjectTypeList::MaxNames)
+                         .arg(TavrinObjectTypeList::MaxNameLength));
         return;
     }
     case TavrinLineKind::Series:

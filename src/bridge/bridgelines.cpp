@@ -219,10 +219,19 @@ QStringList DescribeUnknownObject(const QString &json)
     return tavrinDataSetEntries(json, true);
 }
 
-void AddObjectType(QStringList &list, const QString &name)
+TavrinObjectTypeList::Added TavrinObjectTypeList::add(const QString &name)
 {
-    if (!list.contains(name))
-        list << name;
+    if (m_known.contains(name))
+        return Added::Known;
+    if (m_names.size() >= MaxNames || name.size() > MaxNameLength) {
+        if (m_refused)
+            return Added::RefusedAgain;
+        m_refused = true;
+        return Added::Refused;
+    }
+    m_known.insert(name);
+    m_names << name;
+    return Added::New;
 }
 
 } // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -74,7 +75,30 @@ QStringList LoadDataSetList(const QString &json);
 // The same description of an unknown object: the member names instead of their values, and an
 // element with a "Code" left empty.
 QStringList DescribeUnknownObject(const QString &json);
-// Appends name to list unless an entry equals it exactly.
-void AddObjectType(QStringList &list, const QString &name);
+// The object type names the bridge announced, each once, in the order they came. The bridge
+// announces a few dozen; the list keeps at most MaxNames names of at most MaxNameLength
+// characters, so that a stream of new names costs neither memory nor time without end. Not
+// locked: its owner guards it.
+class TavrinObjectTypeList
+{
+public:
+    static constexpr qsizetype MaxNames = 256;
+    static constexpr qsizetype MaxNameLength = 128;
+
+    enum class Added {
+        New,
+        Known, // an entry equals it exactly
+        Refused, // the list is full or the name too long: the first such name
+        RefusedAgain, // any later one
+    };
+    Added add(const QString &name);
+
+    const QStringList &names() const { return m_names; }
+
+private:
+    QStringList m_names;
+    QSet<QString> m_known;
+    bool m_refused = false;
+};
 
 } // namespace vantrel

@@ -54,4 +54,25 @@ QString BridgeLog::fileName() const
     return m_file.fileName();
 }
 
+bool BridgeOnceLog::write(BridgeLog &log, const QString &key, const QString &line)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        const QString kept = key.left(MaxKeyLength);
+        if (m_keys.contains(kept))
+            return false;
+        if (m_keys.size() >= MaxKeys) {
+            if (m_full)
+                return false;
+            m_full = true;
+            log.writeLine(line);
+            log.writeLine(u"--- ERROR %1 refusals logged: further ones are not"_s.arg(MaxKeys));
+            return true;
+        }
+        m_keys.insert(kept);
+    }
+    log.writeLine(line);
+    return true;
+}
+
 } // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSet>
 #include <QString>
 
 #include <mutex>
@@ -30,6 +31,25 @@ public:
 private:
     mutable std::mutex m_mutex;
     QFile m_file;
+};
+
+// Writes a refusal that every later object of the same car would repeat once per key (what was
+// refused and the car's number), so the log names each refused car without a line per object.
+// It keeps at most MaxKeys keys, each cut to MaxKeyLength characters; once they are all taken,
+// one last line says that further refusals go unlogged. Any thread.
+class BridgeOnceLog
+{
+public:
+    static constexpr qsizetype MaxKeys = 4096;
+    static constexpr qsizetype MaxKeyLength = 64;
+
+    // Writes line to log unless key was written before; returns whether it wrote.
+    bool write(BridgeLog &log, const QString &key, const QString &line);
+
+private:
+    std::mutex m_mutex;
+    QSet<QString> m_keys;
+    bool m_full = false;
 };
 
 } // namespace vantrel

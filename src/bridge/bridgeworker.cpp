@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -19,7 +20,17 @@ namespace vantrel {
 
 namespace {
 
-const QString bridgeLineEnd = u"\r\n"_s;
+// The end of the first line in text, LF or CR LF alike: where the line's text ends (end) and
+// where the next line begins (next). False while no line is complete.
+bool bridgeLineAt(const QString &text, qsizetype &end, qsizetype &next)
+{
+    const qsizetype lf = text.indexOf(u'\n');
+    if (lf < 0)
+        return false;
+    next = lf + 1;
+    end = lf > 0 && text.at(lf - 1) == u'\r' ? lf - 1 : lf;
+    return true;
+}
 
 // The bridge database's transaction of one pass on the calling thread's connection; none while
 // the database is closed or its write lock cannot be had.
@@ -135,14 +146,54 @@ void TavrinBridgeWorker::wake()
 
 bool TavrinBridgeWorker::takeQueued()
 {
-    // The queue is moved in one piece, so the socket side waits on the lock only for the move;
-    // when it holds the lock now, the lines already taken are handled first.
-    if (m_module.streamcriticalsection.tryLock()) {
-        m_module.tmpstream += m_module.instream;
-        m_module.instream.clear();
-        m_module.streamcriticalsection.unlock();
+    // The queue is moved in one piece, so the socket side waits on the lock only for the move.
+    // Lines taken before are handled before more is taken: the two strings together then never
+    // hold more than the connection's cap, and the move is mostly a swap rather than a copy.
+    // With no complete line left there is nothing else to do, so the lock is waited for: a pass
+    // that gave up on it could leave lines queued behind a paused connection with no pass to
+    // come.
+    qsizetype end = 0;
+    qsizetype next = 0;
+    if (bridgeLineAt(m_module.tmpstream, end, next))
+        return true;
+    {
+        const QMutexLocker lock(&m_module.streamcriticalsection);
+        if (m_module.tmpstream.isEmpty()) {
+            m_module.tmpstream.swap(m_module.instream);
+            m_module.instream = QString();
+            m_cutOff = 0;
+        } else {
+            m_module.tmpstream += std::exchange(m_module.instream, QString());
+        }
+        m_module.tmpstreamSize = m_module.tmpstream.size();
     }
-    return m_module.tmpstream.contains(bridgeLineEnd);
+    return bridgeLineAt(m_module.tmpstream, end, next);
+}
+
+bool TavrinBridgeWorker::cutLine(QString &line)
+{
+    qsizetype end = 0;
+    qsizetype next = 0;
+    if (!bridgeLineAt(m_module.tmpstream, end, next))
+        return false;
+    line = m_module.tmpstream.left(end);
+    QString &rest = m_module.tmpstream;
+    if (next == rest.size()) {
+        rest = QString(); // lets the buffer go
+        m_cutOff = 0;
+    } else {
+        // Cutting at the front only moves the string's start: the lines handled keep their
+        // memory until the buffer goes. Once they outweigh the rest, the rest moves to a buffer
+        // of its own, so a queue at its cap never holds twice its size.
+        rest.remove(0, next);
+        m_cutOff += next;
+        if (m_cutOff > rest.size() && m_cutOff > 1024 * 1024) {
+            rest = QString(rest.constData(), rest.size());
+            m_cutOff = 0;
+        }
+    }
+    m_module.tmpstreamSize = rest.size();
+    return true;
 }
 
 TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
@@ -174,16 +225,15 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
         for (int handled = 0; handled < MaxLinesPerPass; ++handled) {
             if (QThread::currentThread()->isInterruptionRequested())
                 break;
-            const qsizetype end = m_module.tmpstream.indexOf(bridgeLineEnd);
-            if (end < 0)
+            QString line;
+            if (!cutLine(line))
                 break;
-            const QString line = m_module.tmpstream.left(end);
-            m_module.tmpstream.remove(0, end + bridgeLineEnd.size());
             m_dispatcher.handleLine(line, options, work);
             if (m_dispatcher.sessionStepPending())
                 break;
         }
-        more = m_module.tmpstream.contains(bridgeLineEnd);
+        // What was queued while this pass ran counts too: the connection may wait for it.
+        more = takeQueued();
         if (pass) {
             try {
                 pass->finish();

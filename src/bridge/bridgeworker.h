@@ -62,8 +62,12 @@ public:
 private:
     void workerPass(const TavrinDispatchOptions &options); // worker thread
     void mainPass();
-    // Moves instream to tmpstream when the lock is free; true when a complete line waits.
+    // Moves instream to tmpstream when tmpstream holds no complete line; true when a complete
+    // line waits.
     bool takeQueued();
+    // Cuts tmpstream's first line (ended by LF or CR LF, without its end); false when none is
+    // complete.
+    bool cutLine(QString &line);
     enum class PassOutcome { Idle, Busy, Done };
     // One pass on the calling thread; more is set when complete lines are left.
     PassOutcome runPass(const TavrinDispatchOptions &options, bool waitForFeed, bool &more);
@@ -77,6 +81,7 @@ private:
     bool m_mainThread = false;
     std::atomic<uint64_t> m_passes {0};
     std::atomic<bool> m_passPosted {false}; // a worker pass is posted and has not begun
+    qsizetype m_cutOff = 0; // characters cut off tmpstream's front since its buffer was made
     QTimer m_mainTimer;
     std::unique_ptr<QThread> m_thread;
     QObject *m_context = nullptr; // lives in m_thread, deleted when it finishes

@@ -276,6 +276,8 @@ void ApplyTavrinLap(SessionModel &model, const QString &carNo, int64_t lap,
         throw std::invalid_argument("no car for the number '" + carNo.toStdString() + "'");
     compID = index;
     TCompetitorInfo &car = model.LiveCompetitors[index];
+    if (lapNo >= car.LapList.length())
+        RequireSessionLap(model, lapNo);
     TLapTimes &record = FindOrAddLap(car.LapList, lapNo);
     std::exception_ptr failure;
     try {

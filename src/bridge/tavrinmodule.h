@@ -124,11 +124,17 @@ public:
     QMutex streamcriticalsection; // guards instream
     QString instream;
     QString tmpstream;
+    // tmpstream's size, which its dispatching thread keeps current, so that the connection's
+    // queue cap counts everything received and not yet handled. Any thread.
+    std::atomic<qsizetype> tmpstreamSize {0};
+    // Characters received and not yet handled: instream and tmpstream. Caller holds
+    // streamcriticalsection.
+    qsizetype queuedCharacters() const { return instream.size() + tmpstreamSize.load(); }
     QString lastTavrinmessage;
     // The dispatcher rebuilds these on its thread; the window reads copies, holding listLock.
     QMutex listLock;
     QStringList DataSetList;
-    QStringList ObjectTypeList;
+    TavrinObjectTypeList ObjectTypeList;
     QString LastCollectionName;
     TavrinProgress progress;
     std::atomic<bool> mainThread {false};
@@ -155,6 +161,9 @@ public:
     // The numbers of the cars that received laps while a bulk transfer of laps runs, whose
     // computations wait for its end. The dispatching thread, under InputLock.
     QStringList LapTransferCars;
+    // Refusals of a car that every later object of that car would repeat (a lap or rank past the
+    // session's reach, a car past the field's limit), logged once per car.
+    BridgeOnceLog refusals;
 
 private:
     LiveSession &m_session;

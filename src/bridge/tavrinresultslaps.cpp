@@ -88,13 +88,14 @@ void TavrinResultsQualifyingLaps(
         throw std::runtime_error(query.lastError().text().toStdString());
     const int32_t unit = tavrinResultsLapsUnit(model);
     const int32_t decimals = model.LiveSessionInfo.Decimals;
+    const int32_t reach = SessionLapReach(model);
     while (query.next()) {
         if (query.isNull(0))
             throw std::invalid_argument("Lap row without a lap number");
         const int64_t lap = query.value(0).toLongLong();
         if (lap < 0)
             throw std::invalid_argument("Lap row with a negative lap number");
-        if (lap > MaxFeedLaps)
+        if (lap > reach)
             continue;
         TLapTimes &record = FindOrAddLap(car.QLapTimes, lap);
         if (!query.isNull(1))
@@ -132,6 +133,8 @@ void TavrinResultsLapRecord(SessionModel &model, int32_t compID)
     TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
     const int32_t n = car.Laps;
     const bool added = car.LapList.length() < int64_t(n) + 1;
+    if (added)
+        RequireSessionLap(model, n);
     TLapTimes &lap = FindOrAddLap(car.LapList, n);
     if (added) {
         lap.SectionTimes.setLength(model.TrackData.Sections);
@@ -270,7 +273,9 @@ void TavrinResultsLapChart(SessionModel &model, int32_t compID)
     const TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
     if (model.LiveSessionInfo.RunType != u"R"_s || car.Rank <= 0)
         return;
-    if (car.Laps < 0 || car.Laps >= car.LapList.length())
+    // A rank far past the field would grow the chart's row by that much.
+    RequireSessionRank(model, car.Rank);
+    if (car.Laps < 0 || car.Laps > MaxFeedLaps || car.Laps >= car.LapList.length())
         throw std::out_of_range("no record of the car's latest lap");
     PlaceOnLapChart(model, compID, car.LapList[car.Laps].LapStatus);
 }

@@ -18,7 +18,8 @@ class SessionModel;
 
 // The car's qualifying laps: every bridge Lap row of the run and car, by lap number, into
 // QLapTimes (rank, lap time in model units truncated, both gap texts); fields a row leaves
-// null keep their values, the list never shrinks. Laps above MaxFeedLaps are passed over.
+// null keep their values, the list never shrinks. Laps beyond the session's reach
+// (SessionLapReach) are passed over.
 void TavrinResultsQualifyingLaps(
     SessionModel &model, const QSqlDatabase &bridge, int32_t compID, int32_t runId);
 
@@ -28,7 +29,8 @@ void TavrinResultsQualifyingLaps(
 void TavrinResultsScoreboards(SessionModel &model, int32_t compID);
 
 // The record of the car's latest lap from the car: its fields, the "LAP" section entry, tyre,
-// push-to-pass use, weather and the fuel of the laps before it that never arrived.
+// push-to-pass use, weather and the fuel of the laps before it that never arrived. A lap that
+// would grow the list past the session's reach throws SessionReachError, the list unchanged.
 void TavrinResultsLapRecord(SessionModel &model, int32_t compID);
 // The cumulative fuel of the car's latest lap.
 void TavrinResultsLapFuel(SessionModel &model, int32_t compID);
@@ -36,7 +38,8 @@ void TavrinResultsLapFuel(SessionModel &model, int32_t compID);
 void TavrinResultsSecondFastest(SessionModel &model, int32_t compID);
 
 // In a race, the car's lap-chart entry of its latest lap and, for the leader, the session's
-// leader values and the leader's lap list.
+// leader values and the leader's lap list. A rank past the field's reach throws
+// SessionReachError before anything changes.
 void TavrinResultsLapChart(SessionModel &model, int32_t compID);
 // The car's lap records, the leader's rolling sections, the orders, the race laps outside
 // races, the running state on tracks of at most two timing lines, the overall order and the

@@ -7,6 +7,7 @@
 #include "common/dbtools.h"
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
+#include "model/laplist.h"
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
 #include "store/laprowwriter.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -627,6 +629,52 @@ void tavrinResultsStepReport(
     object.setObject(top);
 }
 
+// The failures of a Results object's steps that the member report alone would leave unsaid:
+// it names only a member object read last, and a car refused for good or memory that ran out
+// must show in the log whatever the object held.
+class TavrinResultsRefusals
+{
+public:
+    explicit TavrinResultsRefusals(const TavrinResultsCall &call)
+        : m_carNo(call.carNo.left(BridgeOnceLog::MaxKeyLength))
+    { }
+
+    // Keeps what the failure of step (its report's words) says, when it is one of these kinds.
+    // Under the model's lock: nothing is written yet.
+    void note(const QString &step)
+    {
+        try {
+            throw;
+        } catch (const SessionReachError &e) {
+            // "lap 10000 beyond ...": the first word is what was refused.
+            const QString what = QString::fromUtf8(e.what());
+            m_once.append({what.section(u' ', 0, 0) + u' ' + m_carNo,
+                u"--- ERROR ProcessResult car "_s + m_carNo + u": "_s + what
+                    + u"; refused, and logged once for this car"_s});
+        } catch (const FieldFullError &e) {
+            m_once.append({u"field "_s + m_carNo,
+                u"--- ERROR ProcessResult "_s + QString::fromUtf8(e.what())
+                    + u"; its objects are refused, logged once for this car"_s});
+        } catch (const std::bad_alloc &) {
+            m_always.append(step.trimmed() + u": out of memory, car "_s + m_carNo);
+        } catch (...) { }
+    }
+
+    // After the model is let go.
+    void write(TavrinModule &module) const
+    {
+        for (const auto &[key, line] : m_once)
+            module.refusals.write(module.debugLog(), key, line);
+        for (const QString &line : m_always)
+            module.debugLog().writeLine(line);
+    }
+
+private:
+    QString m_carNo;
+    QList<std::pair<QString, QString>> m_once;
+    QStringList m_always;
+};
+
 // The car's standing from the row, both copies under one hold of the model; a failed copy is
 // reported after the model is let go.
 void tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, TavrinResultsRow row)
@@ -637,18 +685,22 @@ void tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, Tavrin
     const CarSettingsFolders folders = object.carSettings();
     bool failed1 = false;
     bool failed2 = false;
+    TavrinResultsRefusals refusals(call);
     object.modelStep([&](SessionModel &model) {
         try {
             AssignTavrinResults1(model, row, digits, folders, call.compID);
         } catch (const std::exception &) {
             failed1 = true;
+            refusals.note(tavrinResultsAssign1Report);
         }
         try {
             AssignTavrinResults2(model, row, call.compID);
         } catch (const std::exception &) {
             failed2 = true;
+            refusals.note(tavrinResultsAssign2Report);
         }
     });
+    refusals.write(module);
     if (failed1)
         tavrinResultsStepReport(object, call, tavrinResultsAssign1Report);
     if (failed2)
@@ -708,12 +760,14 @@ void tavrinResultsAfterStanding(TavrinObject &object, TavrinResultsCall &call)
     };
     QList<const QString *> failed;
     QByteArray completedLap;
+    TavrinResultsRefusals refusals(call);
     object.modelStep([&](SessionModel &model) {
         for (const Step &step : steps) {
             try {
                 step.run(model);
             } catch (const std::exception &) {
                 failed.append(step.report);
+                refusals.note(*step.report);
             }
         }
         try {
@@ -721,8 +775,10 @@ void tavrinResultsAfterStanding(TavrinObject &object, TavrinResultsCall &call)
             completedLap = TavrinResultsCompletedLapLine(model, compID);
         } catch (const std::exception &) {
             failed.append(&tavrinResultsOverdueReport);
+            refusals.note(tavrinResultsOverdueReport);
         }
     });
+    refusals.write(module);
     for (const QString *report : failed)
         tavrinResultsStepReport(object, call, *report);
     module.SendToMLPClients(completedLap);

@@ -117,8 +117,10 @@ TavrinSectionOutcome tavrinSectionApplyToCar(TavrinObject &object, SessionModel 
         car.ResultId = checkedNarrow<int32_t>(row.resultId.toLongLong());
     if (row.lapCount.isNull())
         throw RangeError("SectionTime: LapCount is null");
-    // The lap list grows to the lap; a lap count beyond the feed's limits never grows it.
+    // The lap list grows to the lap; a lap count far past the session's laps never grows it.
     const int64_t lapNo = checkedAdd<int64_t>(row.lapCount.toLongLong(), 1);
+    if (lapNo >= car.LapList.length())
+        RequireSessionLap(model, lapNo);
     TLapTimes &lapRecord = FindOrAddLap(car.LapList, lapNo);
     const int32_t lap = int32_t(lapNo); // within the bound once found
     if (!name)

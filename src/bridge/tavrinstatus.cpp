@@ -56,8 +56,11 @@ int TavrinStatusTick(TavrinModule &module, const TavrinStatusControls &controls,
     KeepFeedServerInLine(module, module.MLPServer(), controls.mlp);
 
     if (!controls.processTavrin) {
-        const QMutexLocker lock(&module.streamcriticalsection);
-        module.instream.clear();
+        {
+            const QMutexLocker lock(&module.streamcriticalsection);
+            module.instream.clear();
+        }
+        client.resumeReading(); // a connection held back by a full queue is read again
     }
     const QString stamp = module.now().toString(u"yyyy-MM-dd H:mm:ss"_s);
     module.eValoServer().setGreeting(u"eValo Server - "_s + stamp);

@@ -366,8 +366,11 @@ TJsonPtr TJsonParser::ParseUtf8(const QByteArray &Utf8)
     QByteArrayView bytes(Utf8);
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
-    // A second mark is text (U+FEFF), which the plain UTF-8 conversion would drop as well.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // A second mark is text (U+FEFF), which the plain UTF-8 conversion would drop as well. The
+    // whole text is decoded in one call, so a sequence cut off at its end becomes U+FFFD like
+    // any other malformed one instead of waiting, unseen, for bytes that never come.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (!bytes.isEmpty() && text.isEmpty())
         throw EJsonError(u"Incorrect UTF-8 encoding"_s);

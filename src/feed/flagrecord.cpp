@@ -146,6 +146,10 @@ void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
         row.Leader = period.Leader;
         row.LeaderLap = period.LeaderLap;
         row.Duration = elapsed - s.FlagStartTime;
+        // A period opened here may never see a series heartbeat move its start (the first
+        // one starts at 0): it begins with the flag-period start as this record left it.
+        if (opened)
+            SetFlagStart(row, s, s.FlagStartTime);
         if (opened)
             rows->insertFlagTimesRow(row);
         else

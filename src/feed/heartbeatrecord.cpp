@@ -162,6 +162,7 @@ void applySessionState(SessionRecordContext &context, const HeartbeatFields &f)
                         FlagTimesRow row = FlagTimesRowOf(added);
                         row.LeaderLap = added.LeaderLap;
                         row.Duration = elapsed - s.FlagStartTime;
+                        SetFlagStart(row, s, s.FlagStartTime);
                         rows->insertFlagTimesRow(row);
                     }
                 }

@@ -199,9 +199,10 @@ void SeriesHeartbeat::newFlagStart(bool heartbeatOwnsClock, double previousStart
         + SecondsToTimeText(double(period.StartElapsed) / 1000.0 / m_unit, false, m_s.Decimals);
     result = 5;
     if (SessionRows *rows = m_context.rows()) {
+        // The time of day the period began: the column is a date-time, read as one by the
+        // window and by the bridge, which writes the same column.
+        SetFlagStart(row, m_s, double(period.StartElapsed) / 1000.0 / m_unit);
         row.ElapsedTime = period.StartElapsed;
-        // Seconds between the two flag starts, in the column the table names TOD.
-        row.TOD = m_s.FlagStartTime - previousStart;
         if (opened)
             rows->insertFlagTimesRow(row);
         else

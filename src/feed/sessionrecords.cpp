@@ -117,6 +117,14 @@ FlagTimesRow FlagTimesRowOf(const TFlagInfo &period)
     return row;
 }
 
+void SetFlagStart(FlagTimesRow &row, const TSessionInfo &session, double startSeconds)
+{
+    const double unit = session.TimeUnit > 0 ? session.TimeUnit : 1;
+    row.ElapsedTime = std::nearbyint(startSeconds * 1000.0 * unit);
+    if (session.StartDateTime > 0)
+        row.TOD = session.StartDateTime + startSeconds / 86400.0;
+}
+
 QString ClockText(double dateTime)
 {
     return timeOfDay(dateTime).toString(u"h:mm:ss"_s);

@@ -13,6 +13,7 @@ class SessionModel;
 class SessionRows;
 class TTimeGear;
 struct TFlagInfo;
+struct TSessionInfo;
 
 // The records that keep the session header running: the heartbeat ($H), the
 // flag record ($F), the run information ($R), the series heartbeat ($X) and
@@ -86,6 +87,10 @@ void FillFlagPeriod(const SessionModel &model, TFlagInfo &period);
 // The FlagTimes columns every flag writer sets from a period.
 struct FlagTimesRow;
 FlagTimesRow FlagTimesRowOf(const TFlagInfo &period);
+// Sets a FlagTimes row's ElapsedTime (time units) and TOD (the date-time of day) from the
+// elapsed seconds at which its period began; TOD stays unset while the session has no start
+// date-time to count from.
+void SetFlagStart(FlagTimesRow &row, const TSessionInfo &session, double startSeconds);
 
 // A hexadecimal Int64 field: up to sixteen digits, wrapping to the signed
 // width; an empty or longer field, or any other text, throws FeedConversionError.

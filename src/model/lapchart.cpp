@@ -85,19 +85,43 @@ void chartFromLapRecords(SessionModel &model)
 {
     TLapChartPositions &table = model.LapChartPositions;
     const ArrayOfCompetitors &cars = model.LiveCompetitors;
+    struct Claim
+    {
+        int32_t rank;
+        int64_t elapsed;
+        int64_t car;
+    };
+    std::vector<Claim> claims;
     for (int64_t l = 0; l < table.length(); ++l) {
         DynArray<TLapInfo> &row = table[l];
+        claims.clear();
+        for (int64_t i = 0; i < cars.length(); ++i) {
+            if (!hasLap(cars[i], l))
+                continue;
+            const TLapTimes &lap = cars[i].LapList[l];
+            if (lap.Rank < 0 || lap.Rank > MaxLapChartPosition)
+                continue;
+            claims.push_back({lap.Rank, lap.ElapsedTime, i});
+        }
+        // Two cars that cross the line together may both be given the same rank: the later
+        // one in elapsed time (then in field order) takes the next position instead of
+        // overwriting the first, and the cars behind move down with it.
+        std::stable_sort(claims.begin(), claims.end(), [](const Claim &a, const Claim &b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.elapsed < b.elapsed;
+        });
         int32_t maxPos = 0;
-        for (const TCompetitorInfo &car : cars) {
-            if (!hasLap(car, l))
+        int32_t taken = 0;
+        for (const Claim &claim : claims) {
+            const int32_t p = claim.rank == 0 ? 0 : std::max(claim.rank, taken + 1);
+            if (p > MaxLapChartPosition)
                 continue;
-            const TLapTimes &lap = car.LapList[l];
-            const int32_t p = lap.Rank;
-            if (p < 0 || p > MaxLapChartPosition)
-                continue;
+            if (p > 0)
+                taken = p;
             maxPos = std::max(maxPos, p);
             if (row.length() < p + 1)
                 row.setLength(p + 1);
+            const TCompetitorInfo &car = cars[claim.car];
+            const TLapTimes &lap = car.LapList[l];
             placeCar(row[p], car, lap); // a Rank of 0 writes the placeholder
             if (p == 1) {
                 if (model.LapLeaderList.length() < table.length())

@@ -33,7 +33,9 @@ void UpdateLapPositions(SessionModel &model, int32_t lap);
 // overall order; otherwise nothing happens). The table first grows to the race
 // length or the leader's laps, whichever is larger, when it is shorter. Then
 // byElapsedTime orders every lap with UpdateLapPositions; otherwise each lap
-// record's Rank places its car, LapLeaderList takes the lap records of
+// record's Rank places its car (of two cars given the same rank, the later
+// across the line takes the next position, and those behind move down one),
+// LapLeaderList takes the lap records of
 // position 1 that it does not hold yet, and each row is cleared behind the
 // highest position any car holds. Ranks outside 0 .. MaxLapChartPosition are
 // ignored.

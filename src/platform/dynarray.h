@@ -107,8 +107,17 @@ public:
         return c;
     }
 
-    T &operator[](int64_t index) { return m_data->at(checked(index)); }
-    const T &operator[](int64_t index) const { return m_data->at(checked(index)); }
+    // The index is checked before the buffer is touched: an empty array has none.
+    T &operator[](int64_t index)
+    {
+        const size_t i = checked(index);
+        return (*m_data)[i];
+    }
+    const T &operator[](int64_t index) const
+    {
+        const size_t i = checked(index);
+        return (*m_data)[i];
+    }
     T &at(int64_t index) { return (*this)[index]; }
     const T &at(int64_t index) const { return (*this)[index]; }
 

@@ -87,6 +87,12 @@ void WindowRefresh::RefreshLapWindows()
         if (isShown(t.F3) && !t.F3->manualUpdate())
             t.F3->refresh();
     });
+    // The best laps show each car's position and laps and the session time in the title: a lap
+    // without a new best changes those too.
+    guarded(routine, [&t] {
+        if (isShown(t.F4))
+            t.F4->refresh();
+    });
 }
 
 void WindowRefresh::RefreshTrackerWindows()

@@ -15,6 +15,8 @@ namespace vantrel {
 namespace {
 
 const QString ColumnsSection = u"Columns"_s;
+// More columns than any data set of the program has: a larger count is a damaged file.
+constexpr int32_t MaxSavedColumns = 4096;
 
 QString columnSection(int index)
 {
@@ -52,7 +54,7 @@ bool SaveColumnSet(const QTableView &grid, const QString &fileName)
     return ini.updateFile();
 }
 
-bool LoadColumnSet(QTableView &grid, const QString &fileName)
+bool LoadColumnSet(QTableView &grid, const QString &fileName, UnknownFields unknown)
 {
     QAbstractItemModel *model = grid.model();
     if (!model)
@@ -60,7 +62,7 @@ bool LoadColumnSet(QTableView &grid, const QString &fileName)
     const IniFile ini(fileName);
     const int columns = model->columnCount();
     const int32_t count = ini.readInteger(ColumnsSection, u"Count"_s, -1);
-    if (count < 1 || count > columns)
+    if (count < 1 || count > MaxSavedColumns)
         return false;
 
     std::vector<SavedColumn> saved;
@@ -77,6 +79,8 @@ bool LoadColumnSet(QTableView &grid, const QString &fileName)
                 break;
             }
         }
+        if (column.logical < 0 && unknown == UnknownFields::Skip)
+            continue;
         if (column.logical < 0 || taken[size_t(column.logical)])
             return false;
         taken[size_t(column.logical)] = true;
@@ -88,8 +92,10 @@ bool LoadColumnSet(QTableView &grid, const QString &fileName)
         saved.push_back(column);
     }
 
+    if (saved.empty())
+        return false; // a set of none of this grid's fields
     QHeaderView *header = grid.horizontalHeader();
-    for (int index = 0; index < count; ++index) {
+    for (int index = 0; index < int(saved.size()); ++index) {
         const SavedColumn &column = saved[size_t(index)];
         header->moveSection(header->visualIndex(column.logical), index);
         if (model->headerData(column.logical, Qt::Horizontal).toString() != column.title)

@@ -118,9 +118,12 @@ QString text(const char16_t *value)
     return QString::fromUtf16(value);
 }
 
-bool wantedOpen(const IniFile &ini, const QString &section)
+// dockedNow: a section without "Docked" leaves a window docked where it is (the pit windows
+// start docked in the main window's pages without a key saying so).
+bool wantedOpen(const IniFile &ini, const QString &section, bool dockedNow = false)
 {
-    return ini.readBool(section, u"Visible"_s, false) || ini.readBool(section, u"Docked"_s, false);
+    return ini.readBool(section, u"Visible"_s, false)
+        || ini.readBool(section, u"Docked"_s, dockedNow);
 }
 
 int32_t boundedCount(const IniFile &ini, const QString &section, const QString &key)
@@ -329,10 +332,10 @@ void DisplayTemplates::loadSingleWindows(const IniFile &ini, const QString &file
         QWidget *target = window(name);
         if (!target)
             continue;
-        const bool wanted = wantedOpen(ini, name);
+        DockManager &docking = m_window.docking();
+        const bool wanted = wantedOpen(ini, name, docking.isDocked(target));
         if (wanted == target->isVisible())
             continue; // left exactly as it is
-        DockManager &docking = m_window.docking();
         switch (entry.follow) {
         case Follow::Analysis:
             popup(target, text(entry.item));

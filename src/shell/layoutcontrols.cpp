@@ -256,7 +256,10 @@ void restoreDBGrid(const FormLayout &layout, QTableView *grid, const IniFile &in
     restoreBounds(grid, ini, section);
     SetAlignCode(grid, ini.readInteger(section, u"Align"_s, AlignCode(grid)));
     ReadFontKeys(ini, section, grid, QPalette::Text);
-    if (LoadColumnSet(*grid, file))
+    // The saved set names the fields of the data set it was saved with; a grid whose table is
+    // built later (the pit stops' work table gets its section fields at its first refresh)
+    // does not have them all yet, and that is no damage.
+    if (LoadColumnSet(*grid, file, UnknownFields::Skip))
         return;
     // The file is kept: it may hold a layout a later version reads, or one the user mends.
     ShowUserMessage(UserMessageKind::Error,

@@ -72,7 +72,10 @@ QWidget *WindowRegistry::create(const QString &className, QWidget *mainWindow) c
         window = new WindowFrame(className, FormName(className), mainWindow);
     if (window->objectName().isEmpty())
         window->setObjectName(FormName(className));
-    window->hide();
+    // A window its creation docked into a page is that page's content: hidden, the page would
+    // stay blank until the window's menu item showed it.
+    if (window->isWindow())
+        window->hide();
     return window;
 }
 

@@ -28,8 +28,8 @@ public:
     void registerWindow(const QString &className, WindowFactory factory);
     bool hasFactory(const QString &className) const;
 
-    // The registered window, or a frame; hidden, with the form name as object name unless the
-    // window named itself.
+    // The registered window, or a frame; hidden unless its creation docked it into a page, with
+    // the form name as object name unless the window named itself.
     QWidget *create(const QString &className, QWidget *mainWindow) const;
 
     // Creates every start-up window once, in StartupOrder.

@@ -428,6 +428,8 @@ void TF4::UpdateGrid()
                 grid()->setColumnHidden(c, true);
         }
     }
+    if (!reshaped)
+        fitCellTexts();
     if (filled.SectionMissing)
         return;
     m_rebuildAttempts = 0;
@@ -465,6 +467,28 @@ void TF4::SetColumnWidths()
         const int w = size_t(c) < widths.size() ? widths[size_t(c)] : 0;
         view->setColumnHidden(c, w <= 0);
         if (w > 0)
+            view->setColumnWidth(c, w);
+    }
+    fitCellTexts();
+}
+
+void TF4::fitCellTexts()
+{
+    // The samples are seconds ("000.0000"); a clock text such as "1:26.1234" is wider, and a
+    // number is never shown cut.
+    const QFontMetrics metrics(grid()->font());
+    QTableView *view = grid();
+    const CellTable &cells = gridModel()->cells();
+    for (int c = 0; c < cells.columnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        int w = view->columnWidth(c);
+        for (int r = 0; r < cells.rowCount(); ++r) {
+            const GridCell &cell = cells.at(r, c);
+            const QString &text = cell.Style.DrawnText.isEmpty() ? cell.Text : cell.Style.DrawnText;
+            w = std::max(w, metrics.horizontalAdvance(text) + 6);
+        }
+        if (w > view->columnWidth(c))
             view->setColumnWidth(c, w);
     }
 }

@@ -69,6 +69,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Widens each shown column whose cell texts are wider than it.
+    void fitCellTexts();
+
     void addItems();
     bool checked(const QString &name) const;
     void check(const QString &name, bool on);

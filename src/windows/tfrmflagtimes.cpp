@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QMutexLocker>
 #include <QTableView>
 
 using namespace Qt::StringLiterals;
@@ -79,7 +80,24 @@ TfrmFlagTimes::~TfrmFlagTimes() = default;
 void TfrmFlagTimes::compute()
 {
     grid()->setFont(dialogFont());
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        m_seen = FlagTimesChangeStamp(m_main.session().model());
+    }
     m_work->reload();
+}
+
+void TfrmFlagTimes::followFlags()
+{
+    FlagTimesStamp now;
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        now = FlagTimesChangeStamp(m_main.session().model());
+    }
+    if (now == m_seen)
+        return;
+    m_seen = now;
+    refresh();
 }
 
 void TfrmFlagTimes::ResetColumns()

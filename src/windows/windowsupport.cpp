@@ -13,6 +13,7 @@
 #include "shell/userquestion.h"
 #include "windows/analysiswindow.h"
 #include "windows/tf3.h"
+#include "windows/tfrmflagtimes.h"
 #include "windows/tfrmtelemetry.h"
 
 #include <QDateTime>
@@ -95,6 +96,8 @@ void PrintWindowPages(QWidget *window,
 
 void RefreshAnalysisWindows(TfrmMain &main)
 {
+    if (auto *flags = qobject_cast<TfrmFlagTimes *>(main.startupWindow(u"frmFlagTimes"_s)))
+        flags->followFlags();
     if (auto *f3 = qobject_cast<TF3 *>(main.startupWindow(u"F3"_s)))
         f3->refreshIfStale();
     for (AnalysisWindow *window : main.findChildren<AnalysisWindow *>())

@@ -559,6 +559,23 @@ TEST_F(CsvImport, SectionsBadValuesGoToMessages)
     EXPECT_EQ(rows(u"SectionLog"_s), 0);
 }
 
+TEST_F(CsvImport, SectionsLapsFarPastTheSessionAreRefused)
+{
+    // Each line alone would give its car a list of ten thousand laps.
+    for (int number = 1; number <= 20; ++number)
+        EXPECT_EQ(
+            run(ImportSections, u"%1,Ann,Lee,SF to T1,T1,1,0,1,2,9999,0,0,0,G,0"_s.arg(number)),
+            u"Error processing Lap:<9999> beyond the session's laps"_s);
+    for (int number = 1; number <= 20; ++number)
+        EXPECT_EQ(car(QString::number(number)).LapList.length(), 0) << number;
+    // Laps in order catch up lap by lap, and a car may start as far past the longest list as
+    // a late start needs.
+    EXPECT_EQ(run(ImportSections, u"1,Ann,Lee,SF to T1,T1,1,0,1,2,249,0,0,0,G,0"_s), QString());
+    EXPECT_EQ(car(u"1"_s).LapList.length(), 251);
+    EXPECT_EQ(run(ImportSections, u"2,Ann,Lee,SF to T1,T1,1,0,1,2,499,0,0,0,G,0"_s), QString());
+    EXPECT_EQ(car(u"2"_s).LapList.length(), 501);
+}
+
 // Passings lines of cars 1 to 4; the session code changes while the run waits between steps.
 class CsvImportSplit : public CsvImport
 {

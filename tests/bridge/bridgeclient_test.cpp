@@ -230,6 +230,52 @@ TEST_F(TavrinClientTest, AFullQueueStopsReadingUntilTheWorkerHasTakenIt)
     EXPECT_EQ(recorder.calls().back().json, u"{\"Id\":19}"_s);
 }
 
+TEST_F(TavrinClientTest, TheQueueCapCountsWhatTheWorkerTookAndHasNotHandled)
+{
+    connectAt(u"LOCALHOST"_s);
+    worker.stop();
+    // A cap of about a thousand lines, twice what a pass handles: a worker that took the whole
+    // queue at every pass would hold more after each.
+    client->queueCap = 20000;
+    qsizetype most = 0;
+    worker.setDrainedHook([&] {
+        {
+            const QMutexLocker lock(&module.streamcriticalsection);
+            most = std::max(most, module.instream.size() + module.tmpstream.size());
+        }
+        client->resumeReading();
+    });
+    // In the main-thread form the queue can be looked at between passes.
+    worker.start(true);
+    QStringList lines;
+    for (int i = 0; i < 6000; ++i)
+        lines << u"*a.b.Flag:{\"Id\":%1}"_s.arg(i);
+    bridge.send(lines);
+    ASSERT_TRUE(test::waitFor([&] { return recorder.count() == 6000; }));
+    EXPECT_EQ(recorder.calls().back().json, u"{\"Id\":5999}"_s);
+    EXPECT_LE(most, client->queueCap + lines.last().size() + 2);
+}
+
+TEST_F(TavrinClientTest, AClosedConnectionLogsWhatWasLeftUnhandled)
+{
+    connectAt(u"LOCALHOST"_s);
+    ASSERT_TRUE(worker.isActive());
+    // The feed holds the input-busy flag, so the worker cannot handle what it receives.
+    ASSERT_TRUE(rig.processor.inputBusy().tryAcquire());
+    bridge.send({u"*a.b.Flag:{\"Id\":1}"_s, u"*a.b.Flag:{\"Id\":2}"_s});
+    ASSERT_TRUE(test::waitFor([&] { return module.incount >= 2; }));
+    bridge.dropClients();
+    ASSERT_TRUE(test::waitFor([&] { return !worker.isActive(); }));
+    rig.processor.inputBusy().release();
+    EXPECT_EQ(recorder.count(), 0u);
+    EXPECT_EQ(debugLines().last(),
+        u"--- Tavrin Bridge worker stopped with 40 characters received and not yet handled;"
+        u" they are handled when it starts again"_s);
+    // They are: the next start handles them first.
+    worker.start(false);
+    ASSERT_TRUE(test::waitFor([&] { return recorder.count() == 2; }));
+}
+
 TEST_F(TavrinClientTest, TheTelemetryBridgeRunsAsACopyToldItsOwnServer)
 {
     programRunning = false;

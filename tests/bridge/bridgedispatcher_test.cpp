@@ -127,7 +127,7 @@ TEST_F(TavrinDispatch, BadDataSetsAndObjectTypesLinesAreLoggedAndKeepTheLists)
         u"*OBJECTTYPES=Tavrin.Flag"_s});
     {
         const QMutexLocker lock(&module.listLock);
-        EXPECT_EQ(module.ObjectTypeList, QStringList({u"Lap"_s, u"Flag"_s}));
+        EXPECT_EQ(module.ObjectTypeList.names(), QStringList({u"Lap"_s, u"Flag"_s}));
     }
     handle({u"*DATASETS=a.b.c.d.DataSet:[{\"Code\":\"A\"}]"_s,
         u"*DATASETS=a.b.c.d.DataSet:[1,"_s, u"*DATASETS=a.b.c.d.DataSet:42"_s});
@@ -136,6 +136,26 @@ TEST_F(TavrinDispatch, BadDataSetsAndObjectTypesLinesAreLoggedAndKeepTheLists)
     ASSERT_GE(log.size(), 2);
     EXPECT_TRUE(log[log.size() - 2].startsWith(u"--- ERROR ProcessTavrinMessage DATASETS:"_s));
     EXPECT_TRUE(log.last().endsWith(u":42"_s));
+}
+
+TEST_F(TavrinDispatch, NewObjectTypeNamesStopAtTheBoundAndAreLoggedOnce)
+{
+    QStringList lines;
+    for (int i = 0; i < TavrinObjectTypeList::MaxNames + 40; ++i)
+        lines << u"*OBJECTTYPES=Tavrin.Type%1"_s.arg(i);
+    lines << u"*OBJECTTYPES=Tavrin."_s + QString(TavrinObjectTypeList::MaxNameLength + 1, u'x');
+    const qsizetype logged = debugLines().size();
+    handle(lines);
+    {
+        const QMutexLocker lock(&module.listLock);
+        const QStringList &names = module.ObjectTypeList.names();
+        ASSERT_EQ(names.size(), TavrinObjectTypeList::MaxNames);
+        EXPECT_EQ(names.first(), u"Type0"_s);
+        EXPECT_EQ(names.last(), u"Type255"_s);
+    }
+    EXPECT_EQ(debugLines().mid(logged),
+        QStringList {u"--- ERROR ProcessTavrinMessage OBJECTTYPES: more than 256 names or a name"
+                     u" over 128 characters; further new names are not kept"_s});
 }
 
 } // namespace

@@ -134,13 +134,21 @@ TEST(TavrinDataSets, ListsCodesAndDescribesWhatHasNone)
     EXPECT_THROW(LoadDataSetList(u"\"text\""_s), EJsonError);
 }
 
-TEST(TavrinObjectTypeList, AddsANameOnce)
+TEST(TavrinObjectTypeList, AddsANameOnceAndRefusesPastItsBounds)
 {
-    QStringList list;
-    AddObjectType(list, u"Lap"_s);
-    AddObjectType(list, u"lap"_s);
-    AddObjectType(list, u"Lap"_s);
-    EXPECT_EQ(list, QStringList({u"Lap"_s, u"lap"_s}));
+    using Added = TavrinObjectTypeList::Added;
+    TavrinObjectTypeList list;
+    EXPECT_EQ(list.add(u"Lap"_s), Added::New);
+    EXPECT_EQ(list.add(u"lap"_s), Added::New);
+    EXPECT_EQ(list.add(u"Lap"_s), Added::Known);
+    EXPECT_EQ(list.names(), QStringList({u"Lap"_s, u"lap"_s}));
+
+    EXPECT_EQ(list.add(QString(TavrinObjectTypeList::MaxNameLength + 1, u'x')), Added::Refused);
+    for (int i = 2; i < TavrinObjectTypeList::MaxNames; ++i)
+        ASSERT_EQ(list.add(QString::number(i)), Added::New);
+    EXPECT_EQ(list.add(u"one more"_s), Added::RefusedAgain);
+    EXPECT_EQ(list.add(u"Lap"_s), Added::Known);
+    EXPECT_EQ(list.names().size(), TavrinObjectTypeList::MaxNames);
 }
 
 } // namespace

@@ -91,12 +91,15 @@ struct BridgeForm
     // The run plays live and the simulator drops the connection half way.
     bool reconnect = false;
     bool live = false;
+    // Every line the simulator sends ends in LF alone.
+    bool lfOnly = false;
 };
 
 void PrintTo(const BridgeForm &form, std::ostream *out)
 {
     *out << (form.mainThread ? "main thread" : "worker") << (form.awkward ? ", awkward" : "")
-         << (form.reconnect ? ", reconnect" : "") << (form.live ? ", live" : "");
+         << (form.reconnect ? ", reconnect" : "") << (form.live ? ", live" : "")
+         << (form.lfOnly ? ", LF only" : "");
 }
 
 std::string formName(const testing::TestParamInfo<BridgeForm> &info);
@@ -116,6 +119,8 @@ protected:
         }
         if (GetParam().reconnect)
             server.dropAt(race.endMs / 2);
+        if (GetParam().lfOnly)
+            server.setLineEnd("\n");
         QObject::connect(&server, &BridgeServer::commandReceived, &server,
             [this](const QString &, const QString &command) { commands << command; });
         QObject::connect(&server, &BridgeServer::clientDropped, &server, [this] { ++drops; });
@@ -373,7 +378,7 @@ void BridgeSessionTest::expectTheGeneratedRace()
 std::string formName(const testing::TestParamInfo<BridgeForm> &info)
 {
     return std::string(info.param.mainThread ? "MainThread" : "Worker")
-        + (info.param.awkward ? "Awkward" : "");
+        + (info.param.awkward ? "Awkward" : "") + (info.param.lfOnly ? "LfOnly" : "");
 }
 
 TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
@@ -597,7 +602,8 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,
     testing::Values(BridgeForm {false, false}, BridgeForm {true, false}, BridgeForm {false, true},
-        BridgeForm {true, true}),
+        BridgeForm {true, true}, BridgeForm {.lfOnly = true},
+        BridgeForm {.mainThread = true, .lfOnly = true}),
     formName);
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeReconnectTest,

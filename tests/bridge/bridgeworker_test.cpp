@@ -82,6 +82,29 @@ TEST_F(TavrinWorkerTest, OneScriptGivesTheSameCallsInBothForms)
     EXPECT_EQ(module.progress.StartGetLaps, 0);
 }
 
+TEST_F(TavrinWorkerTest, LinesEndingInLfAloneAreHandledAsCrLfOnes)
+{
+    QString lfOnly = tavrinScript;
+    lfOnly.replace(u"\r\n"_s, u"\n"_s);
+    QString mixed = tavrinScript;
+    mixed.replace(u"}\r\n*"_s, u"}\n*"_s); // some lines each way
+    ASSERT_NE(mixed, tavrinScript);
+    for (const bool mainThread : {false, true}) {
+        for (const QString &script : {lfOnly, mixed}) {
+            SCOPED_TRACE(mainThread ? "main thread" : "worker");
+            worker.start(mainThread);
+            recorder.clear();
+            queue(script.left(script.size() - 3));
+            queue(script.right(3));
+            ASSERT_TRUE(test::waitFor([&] { return recorder.count() >= 6; }));
+            EXPECT_EQ(recorder.texts(), tavrinScriptCalls);
+            worker.stop();
+        }
+    }
+    EXPECT_EQ(module.progress.LapTotal, 2);
+    EXPECT_EQ(module.progress.StartGetLaps, 0);
+}
+
 TEST_F(TavrinWorkerTest, AnIdleWorkerRunsNoPass)
 {
     worker.start(false);

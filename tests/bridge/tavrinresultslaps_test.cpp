@@ -7,6 +7,7 @@
 #include "support/eventwait.h"
 
 #include "bridge/tavrinresultslaps.h"
+#include "model/competitorregistry.h"
 #include "model/lapchart.h"
 #include "model/sessionmodel.h"
 
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -581,6 +583,64 @@ TEST_F(TavrinResultsHandlerTest, AnElapsedTimeBeyond32BitsFailsTheRowsAlone)
     ASSERT_EQ(lines.size(), 2) << lines.join(u"\n"_s).toStdString();
     EXPECT_TRUE(lines[0].startsWith(u"*** ERROR ProcessResult update SessionLogs "_s))
         << lines[0].toStdString();
+}
+
+TEST_F(TavrinResultsHandlerTest, LapsAndRanksFarPastTheSessionAreRefusedAndLoggedOncePerCar)
+{
+    car12(3); // the session's longest lap list: laps 0 .. 3
+    auto result = [&](int number, int laps, int rank) {
+        line(u"Results"_s,
+            u"{\"Id\":%1,\"RunId\":7,\"CarNo\":\"%1\",\"Laps\":%2,\"Rank\":%3}"_s.arg(number)
+                .arg(laps)
+                .arg(rank));
+    };
+    auto lapList = [&](const QString &number) {
+        return rig.model.LiveCompetitors[FindLiveCar(rig.model, number)].LapList.length();
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int number = 20; number <= 22; ++number)
+            result(number, 10000, 2);
+    }
+    for (const QString &number : {u"20"_s, u"21"_s, u"22"_s})
+        EXPECT_EQ(lapList(number), 0) << number.toStdString();
+    // A car that shows up late may start as far past the leader as the margin allows.
+    result(30, 253, 5);
+    EXPECT_EQ(lapList(u"30"_s), 254);
+    // Five cars: a rank of 1000 would give the lap's chart row a thousand places.
+    car12(4, u"\"Rank\":1000"_s);
+    car12(5, u"\"Rank\":1000"_s);
+    for (int64_t lap = 4; lap < std::min<int64_t>(6, rig.model.LapChartPositions.length()); ++lap)
+        EXPECT_LT(rig.model.LapChartPositions[lap].length(), 100) << lap;
+    EXPECT_EQ(reports().filter(u"--- ERROR ProcessResult car"_s),
+        QStringList({u"--- ERROR ProcessResult car 20: lap 10000 beyond the session's laps, 0..253;"
+                     u" refused, and logged once for this car"_s,
+            u"--- ERROR ProcessResult car 21: lap 10000 beyond the session's laps, 0..253;"
+            u" refused, and logged once for this car"_s,
+            u"--- ERROR ProcessResult car 22: lap 10000 beyond the session's laps, 0..253;"
+            u" refused, and logged once for this car"_s,
+            u"--- ERROR ProcessResult car 12: rank 1000 beyond the session's ranks, 0..55;"
+            u" refused, and logged once for this car"_s}));
+}
+
+TEST_F(TavrinResultsHandlerTest, CarsPastTheFieldLimitAreLoggedOncePerNumber)
+{
+    rig.model.LiveCompetitors.setLength(MaxFieldCars);
+    for (int32_t i = 0; i < MaxFieldCars; ++i)
+        rig.model.LiveCompetitors[i].Number = QString::number(i);
+    for (int round = 0; round < 2; ++round) {
+        for (const int number : {2000, 2001}) {
+            line(u"Results"_s,
+                u"{\"Id\":%1,\"RunId\":7,\"CarNo\":\"%1\",\"Laps\":1,\"Rank\":1}"_s.arg(number));
+        }
+    }
+    EXPECT_EQ(rig.model.LiveCompetitors.length(), MaxFieldCars);
+    EXPECT_EQ(reports().filter(u"--- ERROR ProcessResult"_s),
+        QStringList({u"--- ERROR ProcessResult car 2000 not added: the field already holds 1000"
+                     u" cars; its objects are refused, logged once for this car"_s,
+            u"--- ERROR ProcessResult car 2001 not added: the field already holds 1000 cars; its"
+            u" objects are refused, logged once for this car"_s}));
+    // The bridge database keeps their rows all the same.
+    EXPECT_EQ(rows(u"Results"_s, {u"CarNo"_s}), QStringList({u"CarNo=2000"_s, u"CarNo=2001"_s}));
 }
 
 // One script of Results objects through the worker and through the main thread: the same

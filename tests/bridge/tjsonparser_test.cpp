@@ -99,6 +99,29 @@ TEST(TJsonParser, ParseUtf8SkipsTheByteOrderMarkOnly)
     EXPECT_EQ(parser.Parse(u" [ ] "_s)->ToString(), u"[]");
 }
 
+TEST(TJsonParser, ASequenceCutOffAtTheEndIsReplacedOnEveryUtf8Entry)
+{
+    // "\xE2\x82" opens a three-byte sequence that never ends: it is malformed text, not nothing.
+    const QByteArray cut("[1]\xE2\x82");
+    const QString unexpected = u"Error at 1, 4: Unexpected character"_s;
+    TJsonParser parser;
+    EXPECT_EQ(jsonErrorOf([&] { parser.ParseUtf8(cut); }), unexpected);
+    QBuffer buffer;
+    buffer.setData(cut);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(jsonErrorOf([&] { parser.ParseUtf8(buffer); }), unexpected);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"cut.json"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(cut);
+    file.close();
+    EXPECT_EQ(jsonErrorOf([&] { parser.ParseUtf8File(path); }), unexpected);
+    // A text of nothing but a cut-off sequence is not empty either.
+    EXPECT_EQ(jsonErrorOf([&] { parser.ParseUtf8(QByteArray("\xC3")); }),
+        QStringView(u"Error at 1, 1: Incorrect value \uFFFD").toString());
+}
+
 TEST(TJsonParser, ParseAnsiReadsWindows1252)
 {
     TJsonParser parser;

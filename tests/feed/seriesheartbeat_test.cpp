@@ -96,6 +96,8 @@ TEST_F(SeriesHeartbeat, EventAndTrackFields)
 TEST_F(SeriesHeartbeat, AccumulatorsClockAndFlagStart)
 {
     info.ElapsedSeconds = 900;
+    const double start = day(2026, 12, 14) + 13.0 / 24.0; // the green at 13:00:00
+    info.StartDateTime = start;
     Fields f = fields();
     EXPECT_EQ(series(f), 5); // a first flag start is announced
     EXPECT_EQ(info.TrackStatus, u"G"_s);
@@ -113,7 +115,8 @@ TEST_F(SeriesHeartbeat, AccumulatorsClockAndFlagStart)
     ASSERT_EQ(rows->flagRows.size(), 1u);
     EXPECT_EQ(rows->flagRows[0].TrackStatus, u"G"_s);
     EXPECT_EQ(rows->flagRows[0].ElapsedTime, 720000.0);
-    EXPECT_EQ(rows->flagRows[0].TOD, 720.0);
+    // The time of day the period began: 13:12:00.
+    EXPECT_DOUBLE_EQ(rows->flagRows[0].TOD.value_or(0), start + 720.0 / 86400.0);
 
     // The same flag start again: nothing announced.
     gear.FeedStatusText.clear();
@@ -130,7 +133,8 @@ TEST_F(SeriesHeartbeat, AccumulatorsClockAndFlagStart)
     EXPECT_DOUBLE_EQ(info.GreenTime, 999.0);
     EXPECT_EQ(model.FlagPeriods.length(), 2);
     ASSERT_EQ(rows->flagRows.size(), 2u);
-    EXPECT_EQ(rows->flagRows[1].TOD, 280.0); // seconds between the two flag starts
+    EXPECT_DOUBLE_EQ(rows->flagRows[1].TOD.value_or(0), start + 1000.0 / 86400.0);
+    EXPECT_EQ(rows->flagRows[1].ElapsedTime, 1000000.0);
 }
 
 TEST_F(SeriesHeartbeat, ExtendedFormSetsLapsElapsedAndStart)

@@ -102,13 +102,14 @@ protected:
     FakeWindow linearMap = window("LinearMap");
 };
 
-TEST_F(WindowRefreshTest, PracticeLapRefreshesGraphsAndLapTimesOnly)
+TEST_F(WindowRefreshTest, PracticeLapRefreshesGraphsLapTimesAndBestLapsOnly)
 {
     model.LiveSessionInfo.RunType = u"P"_s;
     model.NewLapFlag = true;
     refresh.RefreshLapWindows();
     EXPECT_FALSE(model.NewLapFlag);
-    EXPECT_EQ(journal, (QStringList {u"Graph"_s, u"Graph2"_s, u"F3"_s}));
+    // The best laps follow each lap: its positions, laps and title change without a new best.
+    EXPECT_EQ(journal, (QStringList {u"Graph"_s, u"Graph2"_s, u"F3"_s, u"F4"_s}));
 }
 
 TEST_F(WindowRefreshTest, RaceLapRebuildsTheLapChartFirst)
@@ -123,13 +124,15 @@ TEST_F(WindowRefreshTest, RaceLapRebuildsTheLapChartFirst)
     refresh.RefreshLapWindows();
     EXPECT_EQ(model.LapChartPositions.length(), 4); // laps 0 to 3
     EXPECT_EQ(journal,
-        (QStringList {u"LapChartGraph"_s, u"LapChart"_s, u"Graph"_s, u"Graph2"_s, u"F3"_s}));
+        (QStringList {
+            u"LapChartGraph"_s, u"LapChart"_s, u"Graph"_s, u"Graph2"_s, u"F3"_s, u"F4"_s}));
 }
 
 TEST_F(WindowRefreshTest, ManualUpdateAndHiddenWindowsKeepTheirState)
 {
     lapTimes.manual = true;
     graph.visible = false;
+    bestLaps.visible = false;
     refresh.RefreshLapWindows();
     EXPECT_EQ(journal, QStringList {u"Graph2"_s});
 }
@@ -226,7 +229,7 @@ TEST_F(WindowRefreshTest, FailuresAreContainedPerWindow)
     journal.clear();
     graph.fails = true;
     EXPECT_NO_THROW(refresh.RefreshLapWindows());
-    EXPECT_EQ(journal, (QStringList {u"Graph2"_s, u"F3"_s}));
+    EXPECT_EQ(journal, (QStringList {u"Graph2"_s, u"F3"_s, u"F4"_s}));
 }
 
 TEST_F(WindowRefreshTest, CrossingStoresTheLastCarOnTheLeadersLap)

@@ -1,5 +1,6 @@
 #include "windows/tf4.h"
 
+#include "common/timetext.h"
 #include "feed/displayrefresh.h"
 #include "feed/feedinput.h"
 #include "grids/frozencolumns.h"
@@ -29,8 +30,10 @@
 
 #include "../shell/offlinewindow.h"
 #include "mainwindowtest.h"
+#include "support/demofeed.h"
 #include "support/demorestore.h"
 #include "support/lookimage.h"
+#include "support/simrace.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -513,6 +517,92 @@ TEST_F(BestLapWindow, DemoSessionFillsTheWindow)
     const QImage shot = f4->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"bestlaps-demo.png"_s));
+}
+
+// A generated oval race fed as the timing server sends it, with the window open: early on the
+// feed's best-time order still puts another car first while car 71 already holds the fastest
+// lap. Deltas count from the fastest lap; the window follows each lap to the finish, its order
+// that of the results, and every time shows whole.
+TEST_F(BestLapWindow, LiveRaceDeltasFromTheFastestLapAndFollowingEachLap)
+{
+    SimOptions options;
+    options.seed = 500;
+    options.cars = 33;
+    options.laps = 30;
+    options.track = SimOptions::Track::Oval;
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    test::DemoFeed feed(m_window->session(), test::WriteSimRace(options, out.path()));
+    ASSERT_TRUE(feed.loaded());
+    feed.feed(1000);
+    f4->item(u"mnuShowAll"_s)->setChecked(true);
+    f4->resize(1400, 900);
+    f4->show();
+    m_window->displayRefresh()->UpdateDisplays();
+
+    const GridTableModel *grid = f4->gridModel();
+    const auto column = [grid](const QString &title) {
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (grid->headerData(c, Qt::Horizontal).toString() == title)
+                return c;
+        }
+        return -1;
+    };
+    const int best = column(u"BestTime"_s);
+    const int delta = column(u"Delta"_s);
+    const int number = column(u"No"_s);
+    ASSERT_GE(best, 0);
+    ASSERT_GE(delta, 0);
+    const auto seconds = [](const QString &text) {
+        const qsizetype colon = text.indexOf(u':');
+        return colon < 0 ? text.toDouble()
+                         : text.left(colon).toDouble() * 60 + text.mid(colon + 1).toDouble();
+    };
+    ASSERT_GT(grid->rowCount(), 5);
+    const auto deltasFromTheFastest = [&] {
+        int fastestRow = 0;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            if (seconds(grid->index(r, best).data().toString())
+                < seconds(grid->index(fastestRow, best).data().toString()))
+                fastestRow = r;
+        }
+        const double fastest = seconds(grid->index(fastestRow, best).data().toString());
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const double own = seconds(grid->index(r, best).data().toString());
+            const QString shown = grid->index(r, delta).data().toString();
+            if (own == fastest)
+                EXPECT_TRUE(shown.isEmpty()) << r;
+            else
+                EXPECT_NEAR(seconds(shown), own - fastest, 0.00005)
+                    << "row " << r << ": " << shown.toStdString();
+        }
+        return grid->index(fastestRow, number).data().toString().trimmed();
+    };
+    EXPECT_EQ(deltasFromTheFastest(), u"71"_s);
+
+    while (!feed.atEnd()) {
+        feed.feed(500);
+        m_window->displayRefresh()->UpdateDisplays();
+    }
+    QString winner, finish;
+    {
+        const QMutexLocker locked(&lock());
+        const SessionModel &m = model();
+        winner = m.LiveCompetitors[m.OverallScoreboard[1].CompetitorIndex].Number;
+        finish = SecondsToTimeText(m.LiveSessionInfo.ElapsedSeconds, true, 3);
+    }
+    EXPECT_TRUE(f4->windowTitle().endsWith(u" at "_s + finish + u']'))
+        << f4->windowTitle().toStdString();
+    EXPECT_EQ(grid->index(0, column(u"P"_s)).data().toString(), u"1"_s);
+    EXPECT_EQ(grid->index(0, number).data().toString().trimmed(), winner);
+    deltasFromTheFastest();
+    const QFontMetrics metrics(f4->grid()->font());
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        const QString text = grid->index(r, best).data().toString();
+        EXPECT_GE(f4->grid()->columnWidth(best), metrics.horizontalAdvance(text))
+            << text.toStdString();
+    }
+    EXPECT_TRUE(test::SaveImageToLookAt(f4->grab().toImage(), u"bestlaps-live.png"_s));
 }
 
 } // namespace

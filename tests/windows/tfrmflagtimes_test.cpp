@@ -16,6 +16,7 @@
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
 #include "store/sessiondatabase.h"
+#include "windows/windowsupport.h"
 #include "windows/worktablegrid.h"
 
 #include "../shell/offlinewindow.h"
@@ -56,8 +57,10 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
         SetUserMessageHandler([](UserMessageKind, const QString &) {});
+        MainWindowHooks hooks;
+        hooks.refreshAnalysisWindows = &RefreshAnalysisWindows;
         m_window = std::make_unique<TfrmMain>(
-            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), MainWindowHooks {});
+            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), hooks);
         WindowRegistry registry;
         AttachFlagTimes(*m_window, registry);
         test::ShowWithStartupWindows(*m_window, registry);
@@ -277,6 +280,41 @@ TEST_F(FlagTimesWindow, DemoRaceFedLiveFillsTheGrid)
     w->item(u"mnuResetColumns"_s)->trigger();
     ASSERT_GT(w->work()->model()->rowCount(), 0);
     EXPECT_TRUE(test::SaveImageToLookAt(w->grab().toImage(), u"flagtimes.png"_s));
+}
+
+// Left open from the first flag on, the window follows the race at the display refresh, without
+// F5, and each period shows the time of day it began.
+TEST_F(FlagTimesWindow, FollowsTheDemoRaceWithEachFlagsTimeOfDay)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    const auto periods = [this] {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        return m_window->session().model().FlagPeriods.length();
+    };
+    ASSERT_TRUE(feed.feedUntil([&] { return periods() == 1; }));
+    w->resize(1100, 360);
+    w->show();
+    m_window->displayRefresh()->UpdateDisplays();
+    ASSERT_EQ(w->work()->model()->rowCount(), 1);
+    while (!feed.atEnd()) {
+        feed.feed(40);
+        m_window->displayRefresh()->UpdateDisplays();
+    }
+    ASSERT_EQ(w->work()->model()->rowCount(), 4) << "the yellow, the green and the chequered";
+    const struct
+    {
+        const char16_t *status, *tod, *elapsed;
+    } expected[] = {{u"G", u"13:00:00", u""}, {u"Y", u"13:06:19", u"6:19"},
+        {u"G", u"13:10:12", u"10:12"}, {u"K", u"13:15:58", u"15:58"}};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(cell(row, u"TrackStatus"_s).Text, QString::fromUtf16(expected[row].status));
+        EXPECT_TRUE(cell(row, u"TOD"_s).Text.endsWith(QString::fromUtf16(expected[row].tod)))
+            << row << ": " << cell(row, u"TOD"_s).Text.toStdString();
+        // An elapsed time of 0 (the start) draws as an empty cell.
+        EXPECT_EQ(cell(row, u"ElapsedTime"_s).Text, QString::fromUtf16(expected[row].elapsed))
+            << row;
+    }
 }
 
 } // namespace

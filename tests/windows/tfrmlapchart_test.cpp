@@ -26,6 +26,7 @@
 #include "../shell/offlinewindow.h"
 #include "mainwindowtest.h"
 #include "support/lookimage.h"
+#include "support/simrace.h"
 
 #include <gtest/gtest.h>
 
@@ -584,6 +585,38 @@ TEST_F(LapChartWindows, DemoRaceFillsBoth)
     shot = graph->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"lapchartgraph-demo.png"_s));
+}
+
+// In this generated race cars 73 and 51 end lap 3 at the same elapsed time and the feed gives
+// both rank 9: the lap's column still holds every car, the two in positions 9 and 10.
+TEST_F(LapChartWindows, CarsAcrossTheLineTogetherBothStayInTheLapsColumn)
+{
+    SimOptions options;
+    options.seed = 5;
+    options.cars = 33;
+    options.laps = 8;
+    options.track = SimOptions::Track::Oval;
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString log = test::WriteSimRace(options, out.path());
+    ASSERT_FALSE(log.isEmpty());
+    const QString restored = test::ReplayAndRestore(*m_window, log, out.path());
+    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+
+    chart->setGeometry(20, 20, 900, 700);
+    chart->show();
+    chart->FormShow();
+    const int lap3 = 4; // column 0 holds the positions, column 1 lap 0
+    ASSERT_EQ(cell(lap3, 0), u"3"_s);
+    QStringList cars;
+    for (int row = 1; row < chart->gridText().rowCount(); ++row) {
+        if (!cell(lap3, row).isEmpty())
+            cars.append(LapChartCellCar(cell(lap3, row)));
+    }
+    EXPECT_EQ(cars.size(), 33) << cars.join(u' ').toStdString();
+    EXPECT_EQ(QSet<QString>(cars.begin(), cars.end()).size(), 33);
+    ASSERT_GE(cars.size(), 10);
+    EXPECT_EQ(QSet<QString>({cars[8], cars[9]}), QSet<QString>({u"73"_s, u"51"_s}));
 }
 
 } // namespace

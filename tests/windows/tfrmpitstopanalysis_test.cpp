@@ -47,6 +47,12 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
         SetUserMessageHandler([this](UserMessageKind, const QString &text) { messages << text; });
+        start();
+    }
+
+    // The program's start-up in the test's folder, as after an earlier run there.
+    void start()
+    {
         m_window = std::make_unique<TfrmMain>(
             test::OfflineEnvironment(m_dir.path(), u"Timing"_s), MainWindowHooks {});
         ASSERT_TRUE(m_window->DataFolderUsable());
@@ -261,6 +267,29 @@ TEST_F(PitStopAnalysisWindow, SavedLayoutKeptAndOneNamingAMissingFieldIgnored)
     item(u"mnuRefresh"_s)->trigger();
     EXPECT_NE(w->grid()->columnWidth(column(u"Driver"_s)), 222);
     EXPECT_FALSE(hidden(u"PitLane"_s));
+}
+
+// The grid's layout saved with a table of the session's sections comes back at the next start
+// without a word, though the table is built only at the window's first refresh; closed, the
+// window stays closed.
+TEST_F(PitStopAnalysisWindow, SectionLayoutRestartsQuietlyAndAClosedWindowStaysClosed)
+{
+    addRace();
+    item(u"mnuShowAll"_s)->trigger();
+    w->show();
+    ASSERT_GE(column(u"IN-0"_s), 0);
+    w->SaveLayout(QString(), nullptr);
+    ASSERT_FALSE(QDir(m_dir.path()).entryList({u"*_dbgResults.dbg"_s}, QDir::Files).isEmpty()
+        && QDir(DataFolder()).entryList({u"*_dbgResults.dbg"_s}, QDir::Files).isEmpty());
+    item(u"mnuClose"_s)->trigger();
+    ASSERT_FALSE(w->isVisible());
+    m_window->close();
+    m_window.reset();
+
+    messages.clear();
+    start();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(PitStopAnalysisWindow, SetBaseLaptimeAndDeleteEmptyStops)

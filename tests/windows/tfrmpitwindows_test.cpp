@@ -9,9 +9,11 @@
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
+#include "shell/displaytemplates.h"
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindowui.h"
 #include "shell/programsettings.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -59,8 +61,17 @@ protected:
         });
         SetUserMessageHandler([](UserMessageKind, const QString &) {});
         SetTextPromptHandler(test::RecordingTextPrompts(prompts, answers));
+        start(false);
+    }
+
+    // The program's start-up; with templates the main window loads its display template as it
+    // shows, as the program does.
+    void start(bool templates)
+    {
         MainWindowHooks hooks;
         hooks.refreshPitStops = &RefreshPitWindows;
+        if (templates)
+            AttachDisplayTemplates(hooks);
         m_window = std::make_unique<TfrmMain>(
             test::OfflineEnvironment(m_dir.path(), u"Timing"_s), hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
@@ -276,6 +287,24 @@ TEST_F(PitWindowsWindow, DemoRaceFedLiveFillsTableAndPicture)
     const QImage shot = w->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"pitwindows-demo.png"_s));
+}
+
+// As the program starts it, docked in the main window's pages: the page shows the table from the
+// first ticks of the race, without the menu's Pit Windows.
+TEST_F(PitWindowsWindow, DockedAtStartFillsItsPageAsTheRaceRuns)
+{
+    m_window->close();
+    m_window.reset();
+    start(true);
+    ASSERT_TRUE(w->docked());
+    QTabWidget *pages = m_window->ui().pgMain;
+    pages->setCurrentIndex(pages->indexOf(w->parentWidget()));
+    ASSERT_EQ(pages->currentWidget(), w->parentWidget());
+    EXPECT_TRUE(w->isVisible());
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    feed.feed(feed.lineCount() / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(rowsWithText(1) > 6, 3000);
 }
 
 TEST_F(PitWindowsWindow, MenuInItsOrder)

@@ -174,7 +174,7 @@ void BridgeServer::acceptClients()
                 const QByteArray line = c->partial.left(end).trimmed();
                 c->partial.remove(0, end + 1);
                 emit commandReceived(c->peer, QString::fromUtf8(line));
-                c->socket->write(answer(line));
+                c->socket->write(withLineEnds(answer(line)));
             }
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, c] {
@@ -184,8 +184,15 @@ void BridgeServer::acceptClients()
         });
         emit clientConnected(c->peer);
         if (m_logMode)
-            socket->write(m_trafficLog);
+            socket->write(withLineEnds(m_trafficLog));
     }
+}
+
+QByteArray BridgeServer::withLineEnds(QByteArray lines) const
+{
+    if (m_lineEnd != "\r\n")
+        lines.replace("\r\n", m_lineEnd);
+    return lines;
 }
 
 void BridgeServer::play()
@@ -198,7 +205,7 @@ void BridgeServer::play()
         while (client->next < m_objects.size() && m_objects[client->next].ms <= now)
             chunk += BridgeObjectLine('+', m_objects[client->next++]);
         if (!chunk.isEmpty())
-            client->socket->write(chunk);
+            client->socket->write(withLineEnds(chunk));
     }
     // A drop needs a connection to close: when the run passes the second before anyone is
     // connected (unpaced, the run is over at once; or the program connects late), the first

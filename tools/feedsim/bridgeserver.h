@@ -39,6 +39,9 @@ public:
     // nobody is connected then, the first client that connects.
     void dropAt(int64_t ms) { m_dropAtMs = ms; }
     void dropClients();
+    // Ends every line sent with lineEnd instead of the bridge program's CR LF (a client must
+    // take LF alone as well).
+    void setLineEnd(QByteArray lineEnd) { m_lineEnd = std::move(lineEnd); }
     // The run's elapsed time now.
     int64_t playMs() const;
 
@@ -57,6 +60,7 @@ private:
     void acceptClients();
     void play();
     QByteArray refresh(const QByteArray &type) const;
+    QByteArray withLineEnds(QByteArray lines) const;
 
     QTcpServer m_server;
     std::vector<SimBridgeObject> m_objects;
@@ -64,6 +68,7 @@ private:
     bool m_logMode = false;
     double m_speed = 0;
     int64_t m_dropAtMs = -1;
+    QByteArray m_lineEnd = "\r\n";
     QElapsedTimer m_clock;
     QTimer m_timer;
     std::vector<std::unique_ptr<Client>> m_clients;

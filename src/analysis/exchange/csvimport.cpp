@@ -785,6 +785,10 @@ QString ImportSections(CsvImportTarget &target, const QString &line)
     t.exit = *exit;
     TCompetitorInfo &car = model.LiveCompetitors[carIndex];
     if (car.LapList.length() < lapValue + 1) {
+        // A report lists its laps in order: a lap far past the session's would size every
+        // list it names after one damaged line.
+        if (lapValue > SessionLapReach(model))
+            return csvImportLapError(s.lap) + u" beyond the session's laps"_s;
         car.LapList.setLength(lapValue + 1);
         car.Laps = t.lap;
     }

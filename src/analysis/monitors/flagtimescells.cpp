@@ -3,6 +3,7 @@
 #include "analysis/worktable/worktablerows.h"
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "model/sessionmodel.h"
 
 #include <QDateTime>
 
@@ -129,6 +130,23 @@ void FlagTimesCells(const WorkTableRows &rows, CellTable &cells, double timeUnit
             target = cell;
         }
     }
+}
+
+FlagTimesStamp FlagTimesChangeStamp(const SessionModel &model)
+{
+    FlagTimesStamp stamp;
+    const ArrayOfFlagInfo &periods = model.FlagPeriods;
+    stamp.periods = periods.length();
+    stamp.flagStart = model.LiveSessionInfo.FlagStartTime;
+    if (periods.length() == 0)
+        return stamp;
+    const TFlagInfo &last = periods[periods.length() - 1];
+    stamp.status = last.TrackStatus;
+    stamp.leader = last.Leader;
+    stamp.figures = {last.StartElapsed, last.LeaderLap, last.GreenTime, last.GreenLaps,
+        last.YellowTime, last.YellowLaps, last.RedTime, last.NumYellows, last.LeadChanges};
+    stamp.averageSpeed = last.AverageSpeed;
+    return stamp;
 }
 
 int32_t FlagTimesColumnWidth(

@@ -432,7 +432,9 @@ QString BestLapCaption(const SessionModel &model, bool showByDrivers, bool float
     return longForm ? title + session : title;
 }
 
-TLapTimes BestLapReference(const SessionModel &model, bool combineQualifying)
+namespace {
+
+TLapTimes partReference(const SessionModel &model, bool combineQualifying)
 {
     const auto complete = [&model](const TCompetitorInfo *car) {
         return car && car->BestLap.SectionTimes.length() == model.TrackData.SectionList.length();
@@ -454,6 +456,31 @@ TLapTimes BestLapReference(const SessionModel &model, bool combineQualifying)
         return leader->BestLap;
     }
     return model.SessionBestSections;
+}
+
+} // namespace
+
+TLapTimes BestLapReference(const SessionModel &model, bool combineQualifying)
+{
+    TLapTimes reference = partReference(model, combineQualifying);
+    if (model.ViewSessionInfo.RunType != u"R"_s || model.TowFilter)
+        return reference;
+    // In a race the deltas count from the fastest lap of the field. The feed's best-time order
+    // is that of each car's last lap and may still put a slower car first, and the session's
+    // best sections add up to no lap time while the lap records lack their sections: the
+    // fastest of the laps the rows show sets the lap time then.
+    TLapTimes fastest;
+    for (const TCompetitorInfo &car : model.ViewCompetitors) {
+        const TLapTimes lap = ChosenBestLap(model, car, false);
+        if (lap.LapTime > 0 && (fastest.LapTime <= 0 || lap.LapTime < fastest.LapTime))
+            fastest = lap;
+    }
+    if (fastest.LapTime <= 0 || (reference.LapTime > 0 && reference.LapTime <= fastest.LapTime))
+        return reference;
+    if (fastest.SectionTimes.length() == model.TrackData.SectionList.length())
+        return fastest;
+    reference.LapTime = fastest.LapTime; // the section deltas keep the session's best sections
+    return reference;
 }
 
 TLapTimes ChosenBestLap(const SessionModel &model, const TCompetitorInfo &car, bool excludeP2P)

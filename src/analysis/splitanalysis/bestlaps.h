@@ -137,7 +137,8 @@ BestLapRun ComputeBestLaps(const SessionModel &model, const QSqlDatabase &db, Be
 QString BestLapCaption(const SessionModel &model, bool showByDrivers, bool floating);
 
 // The lap the deltas are taken against: the best lap of the car first in the overall order
-// (best-time order in a race; with Combine Qualifying in a "Q" run the best-time P1's), the
+// (in a race the fastest best lap of the field, whatever the feed's best-time order says; with
+// Combine Qualifying in a "Q" run the best-time P1's), the
 // best-valid-lap P1's non-tow lap with the tow filter; the session's best sections when that
 // lap lacks a section.
 TLapTimes BestLapReference(const SessionModel &model, bool combineQualifying);
