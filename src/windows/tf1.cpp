@@ -16,10 +16,8 @@
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
 #include "shell/userquestion.h"
-#include "shell/windowopencommands.h"
 #include "shell/windowplacementguard.h"
 #include "shell/windowregistry.h"
-#include "windows/splitgrid.h"
 #include "windows/tf2.h"
 #include "windows/windowsupport.h"
 
@@ -41,55 +39,46 @@ namespace vantrel {
 
 namespace {
 
-struct MenuItem
-{
-    const char16_t *name; // empty: a separator
-    const char16_t *caption;
-    const char16_t *shortcut;
-    bool checkable;
-    bool initial;
-};
-
 // The window's own popup items, in order, before the frame's commands; their object names are
 // the keys of the saved checks.
-constexpr MenuItem OwnItems[] = {
-    {u"mnuHideColumn", u"Hide Column", u"", false, false},
-    {u"mnuShowAllColumns", u"Show All Columns", u"", false, false},
-    {u"mnuHideDeltas", u"Hide Deltas", u"", true, false},
-    {u"mnuHideSectionRank", u"Hide Section Rank", u"", true, false},
-    {u"mnuHideSectionTimes", u"Hide Section Times", u"", true, false},
-    {u"mnuIncludeLap", u"Include Lap", u"", true, false},
-    {u"mnuIncludeElapsedTime", u"Include ElapsedTime", u"", true, false},
-    {u"mnuIncludeTOD", u"Include TOD", u"", true, false},
-    {u"mnuEngine", u"Engine", u"", true, true},
-    {u"", u"", u"", false, false},
-    {u"mnuStandardSections", u"Standard Sections", u"", true, true},
-    {u"mnuIntermediateSections", u"Intermediate Sections", u"", true, false},
-    {u"mnuLogicalSections", u"Logical Sections", u"", true, false},
-    {u"mnuSpeedTraps", u"Speed Traps", u"", true, false},
-    {u"mnuPitSections", u"Pit Sections", u"", true, false},
-    {u"mnuCustomSections", u"Custom Sections", u"", true, false},
-    {u"", u"", u"", false, false},
-    {u"mnuShowAll", u"Show All Competitors", u"", true, false},
-    {u"mnuShowbyDrivers", u"Show by Drivers", u"", true, false},
-    {u"mnuRatings", u"Driver Ratings", u"", false, false},
-    {u"mnuExcludeOtherClasses", u"Exclude Other Classes", u"X", true, true},
-    {u"mnuClasses", u"Classes", u"", false, false},
-    {u"", u"", u"", false, false},
-    {u"mnuSortbyIndividualSections", u"Sort by Individual Sections", u"", true, false},
-    {u"", u"", u"", false, false},
-    {u"mnuVsOptimal", u"Vs. Optimal", u"", true, true},
-    {u"mnuVsP1", u"Vs. P1", u"", true, false},
-    {u"mnuVsCar", u"Vs. Car #", u"", true, false},
-    {u"", u"", u"", false, false},
-    {u"mnuAverageTimes", u"Average Times", u"", true, false},
-    {u"mnuBestRollingLap", u"Best Rolling Lap", u"", true, false},
-    {u"mnuShowSpeed", u"Show as Speed", u"", true, false},
-    {u"mnuCarColorRows", u"Car Color Rows", u"", true, false},
-    {u"mnuIgnoreInLapSectionTimes", u"Ignore In Lap Section Times", u"", true, false},
-    {u"mnuHeatMap", u"Heat Map \u03b2", u"", true, false},
-    {u"mnuUseDatabase", u"Use Database (multisession support)", u"", true, false},
-    {u"", u"", u"", false, false},
+constexpr SplitOptionItem OwnItems[] = {
+    {u"mnuHideColumn", u"Hide Column", false, false},
+    {u"mnuShowAllColumns", u"Show All Columns", false, false},
+    {u"mnuHideDeltas", u"Hide Deltas", true, false},
+    {u"mnuHideSectionRank", u"Hide Section Rank", true, false},
+    {u"mnuHideSectionTimes", u"Hide Section Times", true, false},
+    {u"mnuIncludeLap", u"Include Lap", true, false},
+    {u"mnuIncludeElapsedTime", u"Include ElapsedTime", true, false},
+    {u"mnuIncludeTOD", u"Include TOD", true, false},
+    {u"mnuEngine", u"Engine", true, true},
+    {u"", u"", false, false},
+    {u"mnuStandardSections", u"Standard Sections", true, true},
+    {u"mnuIntermediateSections", u"Intermediate Sections", true, false},
+    {u"mnuLogicalSections", u"Logical Sections", true, false},
+    {u"mnuSpeedTraps", u"Speed Traps", true, false},
+    {u"mnuPitSections", u"Pit Sections", true, false},
+    {u"mnuCustomSections", u"Custom Sections", true, false},
+    {u"", u"", false, false},
+    {u"mnuShowAll", u"Show All Competitors", true, false},
+    {u"mnuShowbyDrivers", u"Show by Drivers", true, false},
+    {u"mnuRatings", u"Driver Ratings", false, false},
+    {u"mnuExcludeOtherClasses", u"Exclude Other Classes", true, true, u"X"},
+    {u"mnuClasses", u"Classes", false, false},
+    {u"", u"", false, false},
+    {u"mnuSortbyIndividualSections", u"Sort by Individual Sections", true, false},
+    {u"", u"", false, false},
+    {u"mnuVsOptimal", u"Vs. Optimal", true, true},
+    {u"mnuVsP1", u"Vs. P1", true, false},
+    {u"mnuVsCar", u"Vs. Car #", true, false},
+    {u"", u"", false, false},
+    {u"mnuAverageTimes", u"Average Times", true, false},
+    {u"mnuBestRollingLap", u"Best Rolling Lap", true, false},
+    {u"mnuShowSpeed", u"Show as Speed", true, false},
+    {u"mnuCarColorRows", u"Car Color Rows", true, false},
+    {u"mnuIgnoreInLapSectionTimes", u"Ignore In Lap Section Times", true, false},
+    {u"mnuHeatMap", u"Heat Map \u03b2", true, false},
+    {u"mnuUseDatabase", u"Use Database (multisession support)", true, false},
+    {u"", u"", false, false},
 };
 
 // The option items whose click recomputes the window through toggleMenuItem.
@@ -102,54 +91,15 @@ constexpr const char16_t *ToggleItems[] = {u"mnuHideDeltas", u"mnuHideSectionRan
     u"mnuBestRollingLap", u"mnuShowSpeed", u"mnuCarColorRows", u"mnuIgnoreInLapSectionTimes",
     u"mnuHeatMap", u"mnuUseDatabase"};
 
-std::function<void()> &setupTabHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-AnalysisWindowTraits fastestSplitsTraits()
-{
-    AnalysisWindowTraits traits;
-    traits.formName = u"F1"_s;
-    traits.caption = u"F1 -  Split Analysis (Fastest Splits)"_s;
-    traits.closeShortcut = u"F1"_s;
-    traits.carNumberColumn = 2;
-    return traits;
-}
-
 } // namespace
 
 TF1::TF1(TfrmMain &main, QWidget *owner)
-    : AnalysisWindow(main, fastestSplitsTraits(), owner)
+    : SplitWindow(
+        main, SplitWindowTraits(u"F1"_s, u"F1 -  Split Analysis (Fastest Splits)"_s), owner)
 {
     addItems();
-    SplitGridEvents events;
-    events.clickRow = &ClickRow;
-    events.clickCol = &ClickCol;
-    events.doubleClick = [this] { sgdResultsDblClick(); };
-    events.mouseUp = [this](int32_t row, int32_t column) { sgdResultsMouseUp(row, column); };
-    SetUpSplitGrid(this, grid(), u"Section times for fastest laptime in session"_s, events);
-    connect(popupMenu(), &QMenu::aboutToShow, this, &TF1::ppmMenuPopup);
-
-    // Refresh builds the table anew, unlike a show or the split refresh.
-    QAction *refresh = item(u"mnuRefresh"_s);
-    disconnect(refresh, &QAction::triggered, this, nullptr);
-    connect(refresh, &QAction::triggered, this, [this] { computeSplits(true); });
-
-    m_main.session().windowRefresh().targets().F1 = this;
-    m_sessionAlive = m_main.displayRefresh();
-}
-
-TF1::~TF1()
-{
-    // At the program's end the session goes before the main window's children; the display
-    // refresh goes before the session, so while that lives the session does too.
-    if (!m_sessionAlive)
-        return;
-    RefreshTargets &targets = m_main.session().windowRefresh().targets();
-    if (targets.F1 == this)
-        targets.F1 = nullptr;
+    setUpSplitWindow(u"Section times for fastest laptime in session"_s, true, &RefreshTargets::F1,
+        [this] { computeSplits(true); });
 }
 
 void TF1::addItems()
@@ -157,40 +107,10 @@ void TF1::addItems()
     QMenu *menu = popupMenu();
     QAction *frameFirst = item(u"mnuPrint"_s);
     auto *references = new QActionGroup(menu);
-    for (const MenuItem &entry : OwnItems) {
-        const QString name = QString::fromUtf16(entry.name);
-        QAction *action = nullptr;
-        if (name.isEmpty()) {
-            action = new QAction(menu);
-            action->setSeparator(true);
-            menu->insertAction(frameFirst, action);
-            continue;
-        }
-        const QString caption = QString::fromUtf16(entry.caption);
-        if (name == u"mnuRatings"_s || name == u"mnuClasses"_s) {
-            auto *sub = new QMenu(caption, menu);
-            sub->setObjectName(name + u"Menu"_s);
-            QAction *all = sub->addAction(u"All"_s);
-            all->setParent(menu);
-            const bool ratings = name == u"mnuRatings"_s;
-            all->setObjectName(ratings ? u"mnuAllRatings"_s : u"mnuAllClasses"_s);
-            all->setCheckable(ratings);
-            all->setChecked(ratings);
-            action = sub->menuAction();
-            menu->insertAction(frameFirst, action);
-        } else {
-            action = new QAction(caption, menu);
-            menu->insertAction(frameFirst, action);
-        }
-        action->setObjectName(name);
-        action->setCheckable(entry.checkable);
-        action->setChecked(entry.initial);
-        if (const QString keys = QString::fromUtf16(entry.shortcut); !keys.isEmpty()) {
-            action->setShortcut(QKeySequence(keys));
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(action);
-        }
-        if (name.startsWith(u"mnuVs"_s))
+    for (const SplitOptionItem &entry : OwnItems) {
+        QAction *action = makeOptionItem(entry, false);
+        menu->insertAction(frameFirst, action);
+        if (action->objectName().startsWith(u"mnuVs"_s))
             references->addAction(action);
     }
     item(u"mnuIgnoreInLapSectionTimes"_s)
@@ -203,28 +123,10 @@ void TF1::addItems()
     combine->setObjectName(u"mnuCombineQualifying"_s);
     combine->setCheckable(true);
 
-    for (const char16_t *name : ToggleItems) {
-        QAction *action = item(QString::fromUtf16(name));
-        connect(action, &QAction::triggered, this, [this, action] { toggleMenuItem(action); });
-    }
+    connectToggleItems(ToggleItems);
     connect(item(u"mnuHideColumn"_s), &QAction::triggered, this, &TF1::mnuHideColumnClick);
-    connect(
-        item(u"mnuShowAllColumns"_s), &QAction::triggered, this, &TF1::mnuShowAllColumnsClick);
+    connect(item(u"mnuShowAllColumns"_s), &QAction::triggered, this, &TF1::mnuShowAllColumnsClick);
     connect(recalculate, &QAction::triggered, this, &TF1::mnuRecalculateClick);
-}
-
-bool TF1::checked(const QString &name) const
-{
-    const QAction *action = item(name);
-    return action && action->isChecked();
-}
-
-void TF1::check(const QString &name, bool on)
-{
-    if (QAction *action = item(name)) {
-        const QSignalBlocker quiet(action);
-        action->setChecked(on);
-    }
 }
 
 FastestSplitsChecks TF1::checks() const
@@ -314,8 +216,7 @@ void TF1::ppmMenuPopup()
     check(u"mnuShowbyDrivers"_s, false);
     item(u"mnuClasses"_s)->setVisible(false);
     const bool include = !checked(u"mnuAverageTimes"_s);
-    for (const QString &name :
-        {u"mnuIncludeLap"_s, u"mnuIncludeElapsedTime"_s, u"mnuIncludeTOD"_s})
+    for (const QString &name : {u"mnuIncludeLap"_s, u"mnuIncludeElapsedTime"_s, u"mnuIncludeTOD"_s})
         item(name)->setVisible(include);
 }
 
@@ -441,9 +342,8 @@ void TF1::applyWidths(const std::vector<int> &widths)
 void TF1::SetColumnWidths(bool resetAll)
 {
     const QFontMetrics metrics(grid()->font());
-    const auto sample = [&metrics](const QString &text) {
-        return metrics.horizontalAdvance(text) + 4;
-    };
+    const auto sample
+        = [&metrics](const QString &text) { return metrics.horizontalAdvance(text) + 4; };
     SampleTextWidths samples;
     samples.Position = sample(u"XX"_s);
     samples.Theoretical = sample(u"000.0000"_s);
@@ -492,8 +392,7 @@ void TF1::toggleMenuItem(QAction *sender)
     for (const QString &include :
         {u"mnuIncludeLap"_s, u"mnuIncludeElapsedTime"_s, u"mnuIncludeTOD"_s})
         item(include)->setVisible(result.IncludeItemsVisible);
-    if (setupTabHook())
-        setupTabHook()();
+    runSetupTabHook();
     computeSplits(true);
 }
 
@@ -555,16 +454,12 @@ void TF1::sgdResultsDblClick()
         = FastestSplitsCarAt(gridModel()->cells(), m_layout, ClickRow - 1, ClickCol);
     if (number.isEmpty())
         return;
-    try {
-        m_main.openCommands().ShowTimeCard(number);
-    } catch (const std::exception &) {
-        // The card is not opened; the grid stays as it is.
-    }
+    openTimeCard(number);
 }
 
 void TF1::setSetupTabHook(std::function<void()> hook)
 {
-    setupTabHook() = std::move(hook);
+    AnalysisWindow::setSetupTabHook(u"F1"_s, std::move(hook));
 }
 
 void AttachFastestSplits(TfrmMain &main, WindowRegistry &registry)

@@ -3,9 +3,7 @@
 #include "analysis/splitanalysis/fastestsplitsgrid.h"
 #include "analysis/splitanalysis/fastestsplitstable.h"
 #include "analysis/splitanalysis/splitanalysis.h"
-#include "windows/analysiswindow.h"
-
-#include <QPointer>
+#include "windows/splitwindow.h"
 
 #include <functional>
 #include <vector>
@@ -17,13 +15,12 @@ namespace vantrel {
 // the grid's cells, and the view paints them without the lock. One instance, made at start-up
 // and owned by the main window; the split refresh marks it stale and the display refresh
 // recomputes it while it is on screen. Main thread only.
-class TF1 : public AnalysisWindow
+class TF1 : public SplitWindow
 {
     Q_OBJECT
 
 public:
     explicit TF1(TfrmMain &main, QWidget *owner = nullptr);
-    ~TF1() override;
 
     // Fills the grid from the table as it stands (sort, check marks, display settings).
     void UpdateGrid();
@@ -32,14 +29,13 @@ public:
     // The computation; rebuild makes the table and header anew (Refresh and option clicks).
     void computeSplits(bool rebuild);
 
-    void ppmMenuPopup();
-    void toggleMenuItem(QAction *sender);
+    void ppmMenuPopup() override;
+    void toggleMenuItem(QAction *sender) override;
     void mnuHideColumnClick();
     void mnuShowAllColumnsClick();
     void mnuRecalculateClick();
-    // Grid cells count the title row as row 0.
-    void sgdResultsMouseUp(int32_t row, int32_t column);
-    void sgdResultsDblClick();
+    void sgdResultsMouseUp(int32_t row, int32_t column) override;
+    void sgdResultsDblClick() override;
 
     const FastestSplitsTable &table() const { return m_table; }
     const FastestSplitsLayout &layout() const { return m_layout; }
@@ -52,9 +48,6 @@ public:
     // exists.
     static void setSetupTabHook(std::function<void()> hook);
 
-    int32_t ClickCol = -1;
-    int32_t ClickRow = -1;
-
 protected:
     void compute() override { computeSplits(false); }
     void windowResets() override;
@@ -65,8 +58,6 @@ protected:
 
 private:
     void addItems();
-    bool checked(const QString &name) const;
-    void check(const QString &name, bool on);
     FastestSplitsChecks checks() const;
     FastestSplitsGridOptions gridOptions() const;
     void applyWidths(const std::vector<int> &widths);
@@ -81,9 +72,7 @@ private:
     // The sort keys of the order in force; a sort on a field the table lacks keeps them.
     QString m_activeSort = QStringLiteral("Rank");
     QString m_activePrevSort;
-    int32_t m_rebuildAttempts = 0;
     std::vector<int> m_widths;
-    QPointer<QObject> m_sessionAlive;
 };
 
 // Registers the fastest-splits window as the start-up window "TF1" (form "F1"), reached by the

@@ -10,10 +10,8 @@
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
-#include "shell/windowopencommands.h"
 #include "shell/windowplacementguard.h"
 #include "shell/windowregistry.h"
-#include "windows/splitgrid.h"
 #include "windows/windowsupport.h"
 
 #include <QAction>
@@ -31,17 +29,9 @@ namespace vantrel {
 
 namespace {
 
-struct F2MenuItem
-{
-    const char16_t *name; // empty: a separator
-    const char16_t *caption;
-    bool checkable;
-    bool initial;
-};
-
 // The window's option items, after the frame's commands; their object names are the keys of the
 // saved checks.
-constexpr F2MenuItem F2OptionItems[] = {
+constexpr SplitOptionItem F2OptionItems[] = {
     {u"", u"", false, false},
     {u"mnuShowAll", u"Show All", true, false},
     {u"mnuShowByDrivers", u"Show By Drivers", true, false},
@@ -69,111 +59,37 @@ constexpr const char16_t *F2ToggleItems[]
 const QString DriverClassificationSection = u"Driver Classification"_s;
 const QString RatingChecksSection = u"BestSplits"_s;
 
-std::function<void()> &f2SetupTabHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 AnalysisWindowTraits trapSpeedTraits()
 {
-    AnalysisWindowTraits traits;
-    traits.formName = u"F2"_s;
-    traits.caption = u"F2 - TrapSpeeds"_s;
-    traits.closeShortcut = u"F2"_s;
+    AnalysisWindowTraits traits = SplitWindowTraits(u"F2"_s, u"F2 - TrapSpeeds"_s);
     traits.imageCopyCaption = u"Copy Image To Clipboard"_s;
     traits.clampToDesktop = true;
     traits.recordPositionAtCreate = false;
-    traits.carNumberColumn = 2;
     return traits;
 }
 
 } // namespace
 
 TF2::TF2(TfrmMain &main, QWidget *owner)
-    : AnalysisWindow(main, trapSpeedTraits(), owner)
+    : SplitWindow(main, trapSpeedTraits(), owner)
 {
     addItems();
-    SplitGridEvents events;
-    events.clickRow = &ClickRow;
-    events.clickCol = &ClickCol;
-    events.doubleClick = [this] { sgdResultsDblClick(); };
-    events.mouseUp = [this](int32_t row, int32_t column) { sgdResultsMouseUp(row, column); };
-    events.keepContextCell = false;
-    SetUpSplitGrid(this, grid(), u"Fastest Trap Speeds in Session"_s, events);
-    connect(popupMenu(), &QMenu::aboutToShow, this, &TF2::ppmMenuPopup);
-
-    // Refresh builds the table anew, unlike a show or the split refresh.
-    QAction *refresh = item(u"mnuRefresh"_s);
-    disconnect(refresh, &QAction::triggered, this, nullptr);
-    connect(refresh, &QAction::triggered, this, [this] { computeTraps(true); });
-
-    m_main.session().windowRefresh().targets().F2 = this;
-    m_sessionAlive = m_main.displayRefresh();
-}
-
-TF2::~TF2()
-{
-    // At the program's end the session goes before the main window's children; the display
-    // refresh goes before the session, so while that lives the session does too.
-    if (!m_sessionAlive)
-        return;
-    RefreshTargets &targets = m_main.session().windowRefresh().targets();
-    if (targets.F2 == this)
-        targets.F2 = nullptr;
+    setUpSplitWindow(u"Fastest Trap Speeds in Session"_s, false, &RefreshTargets::F2,
+        [this] { computeTraps(true); });
 }
 
 void TF2::addItems()
 {
     QMenu *menu = popupMenu();
-    for (const F2MenuItem &entry : F2OptionItems) {
-        const QString name = QString::fromUtf16(entry.name);
-        if (name.isEmpty()) {
-            menu->addSeparator();
-            continue;
-        }
-        const QString caption = QString::fromUtf16(entry.caption);
-        QAction *action = nullptr;
-        if (name == u"mnuRatings"_s || name == u"mnuClasses"_s) {
-            auto *sub = new QMenu(caption, menu);
-            sub->setObjectName(name + u"Menu"_s);
-            QAction *all = sub->addAction(u"All"_s);
-            all->setParent(menu);
-            const bool ratings = name == u"mnuRatings"_s;
-            all->setObjectName(ratings ? u"mnuAllRatings"_s : u"mnuAllClasses"_s);
-            all->setCheckable(ratings);
-            all->setChecked(ratings);
-            if (ratings)
-                m_ratings = sub;
-            action = sub->menuAction();
-            menu->addAction(action);
-        } else {
-            action = menu->addAction(caption);
-        }
-        action->setObjectName(name);
-        action->setCheckable(entry.checkable);
-        action->setChecked(entry.initial);
+    for (const SplitOptionItem &entry : F2OptionItems) {
+        QAction *action = makeOptionItem(entry, false);
+        menu->addAction(action);
+        if (action->objectName() == u"mnuRatings"_s)
+            m_ratings = action->menu();
     }
     item(u"mnuIncludeInvalidatedLaps"_s)->setToolTip(u"Include Red Laps"_s);
     menu->setToolTipsVisible(true);
-    for (const char16_t *name : F2ToggleItems) {
-        QAction *action = item(QString::fromUtf16(name));
-        connect(action, &QAction::triggered, this, [this, action] { toggleMenuItem(action); });
-    }
-}
-
-bool TF2::checked(const QString &name) const
-{
-    const QAction *action = item(name);
-    return action && action->isChecked();
-}
-
-void TF2::check(const QString &name, bool on)
-{
-    if (QAction *action = item(name)) {
-        const QSignalBlocker quiet(action);
-        action->setChecked(on);
-    }
+    connectToggleItems(F2ToggleItems);
 }
 
 TrapSpeedChecks TF2::checks() const
@@ -390,8 +306,7 @@ void TF2::toggleMenuItem(QAction *sender)
     }
     computeTraps(false);
     SetupColumns();
-    if (f2SetupTabHook())
-        f2SetupTabHook()();
+    runSetupTabHook();
 }
 
 void TF2::sgdResultsMouseUp(int32_t row, int32_t column)
@@ -414,16 +329,12 @@ void TF2::sgdResultsDblClick()
     const QString number = gridModel()->index(ClickRow - 1, 2).data().toString().trimmed();
     if (number.isEmpty())
         return;
-    try {
-        m_main.openCommands().ShowTimeCard(number);
-    } catch (const std::exception &) {
-        // The card is not opened; the grid stays as it is.
-    }
+    openTimeCard(number);
 }
 
 void TF2::setSetupTabHook(std::function<void()> hook)
 {
-    f2SetupTabHook() = std::move(hook);
+    AnalysisWindow::setSetupTabHook(u"F2"_s, std::move(hook));
 }
 
 void AttachTrapSpeeds(TfrmMain &main, WindowRegistry &registry)

@@ -2,9 +2,7 @@
 
 #include "analysis/splitanalysis/trapspeeds.h"
 #include "analysis/splitanalysis/trapspeedsgrid.h"
-#include "windows/analysiswindow.h"
-
-#include <QPointer>
+#include "windows/splitwindow.h"
 
 #include <functional>
 #include <vector>
@@ -18,13 +16,12 @@ namespace vantrel {
 // TrapSpeedCells turns it into the grid's cells, and the view paints them without the lock. One
 // instance, made at start-up and owned by the main window; the split refresh marks it stale and
 // the display refresh recomputes it while it is on screen. Main thread only.
-class TF2 : public AnalysisWindow
+class TF2 : public SplitWindow
 {
     Q_OBJECT
 
 public:
     explicit TF2(TfrmMain &main, QWidget *owner = nullptr);
-    ~TF2() override;
 
     // Fills the grid from the table as it stands (order, check marks, display settings).
     void UpdateGrid();
@@ -33,11 +30,10 @@ public:
     // The computation; rebuild makes the table anew and sorts again (Refresh).
     void computeTraps(bool rebuild);
 
-    void ppmMenuPopup();
-    void toggleMenuItem(QAction *sender);
-    // Grid cells count the title row as row 0.
-    void sgdResultsMouseUp(int32_t row, int32_t column);
-    void sgdResultsDblClick();
+    void ppmMenuPopup() override;
+    void toggleMenuItem(QAction *sender) override;
+    void sgdResultsMouseUp(int32_t row, int32_t column) override;
+    void sgdResultsDblClick() override;
 
     const TrapSpeedTable &table() const { return m_table; }
     const TrapSpeedLayout &layout() const { return m_layout; }
@@ -47,9 +43,6 @@ public:
     // exists.
     static void setSetupTabHook(std::function<void()> hook);
 
-    int32_t ClickCol = -1;
-    int32_t ClickRow = -1;
-
 protected:
     void compute() override { computeTraps(false); }
     void windowResets() override;
@@ -58,8 +51,6 @@ protected:
 
 private:
     void addItems();
-    bool checked(const QString &name) const;
-    void check(const QString &name, bool on);
     TrapSpeedChecks checks() const;
     TrapSpeedGridOptions gridOptions() const;
     // The rating's item of the Driver Ratings submenu, made on first sight with the check the
@@ -70,8 +61,6 @@ private:
     TrapSpeedLayout m_layout;
     TrapSpeedSort m_sort;
     QMenu *m_ratings = nullptr;
-    int32_t m_rebuildAttempts = 0;
-    QPointer<QObject> m_sessionAlive;
 };
 
 // Registers the trap-speed window as the start-up window "TF2" (form "F2"), reached by the split

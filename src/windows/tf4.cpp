@@ -16,9 +16,7 @@
 #include "shell/sessioncommands.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
-#include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
-#include "windows/splitgrid.h"
 #include "windows/windowsupport.h"
 
 #include <QAction>
@@ -40,19 +38,9 @@ namespace vantrel {
 
 namespace {
 
-struct BestLapMenuItem
-{
-    const char16_t *name; // empty: a separator
-    const char16_t *caption;
-    bool checkable;
-    bool initial;
-    // The frame's command this item is, under the name the frame gave it; null: the window's own.
-    const char16_t *frameName = nullptr;
-};
-
 // The whole popup in its order, the frame's commands in their places; the object names are the
 // keys of the saved checks.
-constexpr BestLapMenuItem BestLapItems[] = {
+constexpr SplitOptionItem BestLapItems[] = {
     {u"mnuHideColumn", u"Hide Column", false, false},
     {u"mnuShowAllColumns", u"Show All Columns", false, false},
     {u"mnuHideDeltas", u"Hide Deltas", true, false},
@@ -68,23 +56,23 @@ constexpr BestLapMenuItem BestLapItems[] = {
     {u"mnuShowAll", u"Show All Cars", true, false},
     {u"mnuShowByDrivers", u"Show By Drivers", true, false},
     {u"mnuRatings", u"Driver Ratings", false, false},
-    {u"mnuRefresh", u"Refresh", false, false, u"mnuRefresh"},
+    {u"mnuRefresh", u"Refresh", false, false, nullptr, u"mnuRefresh"},
     {u"mnuAutosize", u"Autosize", true, false},
     {u"mnuDeltavsBestSectionTime", u"Delta vs Best SectionTime", true, false},
     {u"mnuCarColorRows", u"Car Color Rows", true, false},
     {u"mnuExcludeOtherClasses", u"Exclude Other Classes", true, true},
     {u"mnuClasses", u"Classes", false, false},
-    {u"mnuSetFont", u"Set Font", false, false, u"mnuSetFont"},
+    {u"mnuSetFont", u"Set Font", false, false, nullptr, u"mnuSetFont"},
     {u"mnuInvalidateFastLap", u"Invalidate Fast Lap", false, false},
     {u"mnuResetInvalidatedLaps", u"Reset Invalidated Laps", false, false},
     {u"mnuExcludeP2PLaps", u"Exclude P2P Laps", true, false},
     {u"mnuHeatMap", u"Heat Map \u03b2", true, false},
-    {u"mnuPrint", u"Print", false, false, u"mnuPrint"},
-    {u"mnuSaveCSV", u"Save CSV", false, false, u"mnuSaveCSV"},
-    {u"mnuCopytoClipboard", u"Copy to Clipboard", false, false, u"mnuCopytoClipboard"},
-    {u"mnuCopyGraphicToClipBoard", u"Copy Graphic To ClipBoard", false, false,
+    {u"mnuPrint", u"Print", false, false, nullptr, u"mnuPrint"},
+    {u"mnuSaveCSV", u"Save CSV", false, false, nullptr, u"mnuSaveCSV"},
+    {u"mnuCopytoClipboard", u"Copy to Clipboard", false, false, nullptr, u"mnuCopytoClipboard"},
+    {u"mnuCopyGraphicToClipBoard", u"Copy Graphic To ClipBoard", false, false, nullptr,
         u"mnuCopyGraphicToClipboard"},
-    {u"mnuClose", u"Close", false, false, u"mnuClose"},
+    {u"mnuClose", u"Close", false, false, nullptr, u"mnuClose"},
     {u"mnuUseDatabase", u"Use Database (MultiSession)", true, false},
     {u"mnuCombineQualifying", u"Combine Qualifying", true, false},
 };
@@ -99,56 +87,16 @@ constexpr const char16_t *BestLapToggleItems[]
 
 const QString BestLapInvalidateCaption = u"Invalidate Lap"_s;
 
-std::function<void()> &bestLapSetupTabHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-AnalysisWindowTraits bestLapTraits()
-{
-    AnalysisWindowTraits traits;
-    traits.formName = u"F4"_s;
-    traits.caption = u"F4 -  Split Analysis (Fastest Laps)"_s;
-    traits.closeShortcut = u"F4"_s;
-    traits.carNumberColumn = 2;
-    return traits;
-}
-
 } // namespace
 
 TF4::TF4(TfrmMain &main, QWidget *owner)
-    : AnalysisWindow(main, bestLapTraits(), owner)
+    : SplitWindow(main, SplitWindowTraits(u"F4"_s, u"F4 -  Split Analysis (Fastest Laps)"_s), owner)
 {
     addItems();
-    SplitGridEvents events;
-    events.clickRow = &ClickRow;
-    events.clickCol = &ClickCol;
-    events.doubleClick = [this] { sgdResultsDblClick(); };
-    events.mouseUp = [this](int32_t row, int32_t column) { sgdResultsMouseUp(row, column); };
-    SetUpSplitGrid(this, grid(), u"Section times for fastest laptime in session"_s, events);
-    connect(popupMenu(), &QMenu::aboutToShow, this, &TF4::ppmMenuPopup);
-
-    // Refresh builds the table anew, unlike a show or the best-lap refresh.
-    QAction *refresh = item(u"mnuRefresh"_s);
-    disconnect(refresh, &QAction::triggered, this, nullptr);
-    connect(refresh, &QAction::triggered, this, [this] { computeBestLaps(true); });
+    setUpSplitWindow(u"Section times for fastest laptime in session"_s, true, &RefreshTargets::F4,
+        [this] { computeBestLaps(true); });
     connect(
         &m_main.sessionCommands(), &SessionCommands::sessionWindowsCleared, this, &TF4::dropTable);
-
-    m_main.session().windowRefresh().targets().F4 = this;
-    m_sessionAlive = m_main.displayRefresh();
-}
-
-TF4::~TF4()
-{
-    // At the program's end the session goes before the main window's children; the display
-    // refresh goes before the session, so while that lives the session does too.
-    if (!m_sessionAlive)
-        return;
-    RefreshTargets &targets = m_main.session().windowRefresh().targets();
-    if (targets.F4 == this)
-        targets.F4 = nullptr;
 }
 
 void TF4::addItems()
@@ -159,63 +107,23 @@ void TF4::addItems()
         frame[action->objectName()] = action;
         menu->removeAction(action);
     }
-    for (const BestLapMenuItem &entry : BestLapItems) {
-        const QString name = QString::fromUtf16(entry.name);
-        if (name.isEmpty()) {
-            menu->addSeparator();
-            continue;
-        }
-        const QString caption = QString::fromUtf16(entry.caption);
-        QAction *action = nullptr;
-        if (entry.frameName) {
-            action = frame.extract(QString::fromUtf16(entry.frameName)).mapped();
-            action->setText(caption);
-        } else if (name == u"mnuRatings"_s || name == u"mnuClasses"_s) {
-            auto *sub = new QMenu(caption, menu);
-            sub->setObjectName(name + u"Menu"_s);
-            QAction *all = sub->addAction(u"All"_s);
-            all->setParent(menu);
-            const bool ratings = name == u"mnuRatings"_s;
-            all->setObjectName(ratings ? u"mnuAllRatings"_s : u"mnuAllClasses"_s);
-            all->setCheckable(true);
-            all->setChecked(ratings);
-            action = sub->menuAction();
-        } else {
-            action = new QAction(caption, menu);
-        }
-        menu->addAction(action);
-        action->setObjectName(name);
-        action->setCheckable(entry.checkable);
-        action->setChecked(entry.initial);
+    for (const SplitOptionItem &entry : BestLapItems) {
+        QAction *frameItem = entry.frameName
+            ? frame.extract(QString::fromUtf16(entry.frameName)).mapped()
+            : nullptr;
+        menu->addAction(makeOptionItem(entry, true, frameItem));
     }
     // Every frame command has its place above.
     for (auto &[name, action] : frame)
         delete action;
 
-    for (const char16_t *name : BestLapToggleItems) {
-        QAction *action = item(QString::fromUtf16(name));
-        connect(action, &QAction::triggered, this, [this, action] { toggleMenuItem(action); });
-    }
+    connectToggleItems(BestLapToggleItems);
     connect(item(u"mnuHideColumn"_s), &QAction::triggered, this, &TF4::mnuHideColumnClick);
     connect(item(u"mnuShowAllColumns"_s), &QAction::triggered, this, &TF4::mnuShowAllColumnsClick);
     connect(item(u"mnuInvalidateFastLap"_s), &QAction::triggered, this,
         &TF4::mnuInvalidateFastLapClick);
     connect(
         item(u"mnuResetInvalidatedLaps"_s), &QAction::triggered, this, &TF4::ResetInvalidatedLaps);
-}
-
-bool TF4::checked(const QString &name) const
-{
-    const QAction *action = item(name);
-    return action && action->isChecked();
-}
-
-void TF4::check(const QString &name, bool on)
-{
-    if (QAction *action = item(name)) {
-        const QSignalBlocker quiet(action);
-        action->setChecked(on);
-    }
 }
 
 BestLapChecks TF4::checks() const
@@ -510,8 +418,7 @@ void TF4::toggleMenuItem(QAction *sender)
         check(name, false);
     }
     saveClassItems();
-    if (bestLapSetupTabHook())
-        bestLapSetupTabHook()();
+    runSetupTabHook();
     SetColumnWidths();
     computeBestLaps(true);
 }
@@ -584,11 +491,7 @@ void TF4::sgdResultsDblClick()
     const QString number = gridModel()->cells().at(ClickRow - 1, 2).Text.trimmed();
     if (number.isEmpty())
         return;
-    try {
-        m_main.openCommands().ShowTimeCard(number);
-    } catch (const std::exception &) {
-        // The card is not opened; the grid stays as it is.
-    }
+    openTimeCard(number);
 }
 
 int32_t TF4::clickedCar(QString &number)
@@ -669,7 +572,7 @@ void TF4::ResetInvalidatedLaps()
 
 void TF4::setSetupTabHook(std::function<void()> hook)
 {
-    bestLapSetupTabHook() = std::move(hook);
+    AnalysisWindow::setSetupTabHook(u"F4"_s, std::move(hook));
 }
 
 void AttachBestLaps(TfrmMain &main, WindowRegistry &registry)

@@ -2,9 +2,7 @@
 
 #include "analysis/splitanalysis/bestlaps.h"
 #include "analysis/splitanalysis/bestlapsgrid.h"
-#include "windows/analysiswindow.h"
-
-#include <QPointer>
+#include "windows/splitwindow.h"
 
 #include <functional>
 #include <vector>
@@ -17,13 +15,12 @@ namespace vantrel {
 // into the grid's cells, and the view paints them without the lock. One instance, made at
 // start-up and owned by the main window; the best-lap refresh marks it stale and the display
 // refresh recomputes it while it is on screen. Main thread only.
-class TF4 : public AnalysisWindow
+class TF4 : public SplitWindow
 {
     Q_OBJECT
 
 public:
     explicit TF4(TfrmMain &main, QWidget *owner = nullptr);
-    ~TF4() override;
 
     // Fills the grid from the table as it stands (sort, check marks, display settings).
     void UpdateGrid();
@@ -33,15 +30,14 @@ public:
     // New Session: the table goes; the next computation builds a new one.
     void dropTable();
 
-    void ppmMenuPopup();
-    void toggleMenuItem(QAction *sender);
+    void ppmMenuPopup() override;
+    void toggleMenuItem(QAction *sender) override;
     void mnuHideColumnClick();
     void mnuShowAllColumnsClick();
     void mnuInvalidateFastLapClick();
     void ResetInvalidatedLaps();
-    // Grid cells count the title row as row 0.
-    void sgdResultsMouseUp(int32_t row, int32_t column);
-    void sgdResultsDblClick();
+    void sgdResultsMouseUp(int32_t row, int32_t column) override;
+    void sgdResultsDblClick() override;
     // The pointer over grid cell (row, column), titles row 0, -1 outside: over the first titles
     // only column 0 stays pinned, so those columns can be sized; elsewhere the columns up to
     // "Driver" are pinned again.
@@ -57,9 +53,6 @@ public:
     // exists.
     static void setSetupTabHook(std::function<void()> hook);
 
-    int32_t ClickCol = -1;
-    int32_t ClickRow = -1;
-
 protected:
     void compute() override { computeBestLaps(false); }
     void windowSetUp() override;
@@ -73,8 +66,6 @@ private:
     void fitCellTexts();
 
     void addItems();
-    bool checked(const QString &name) const;
-    void check(const QString &name, bool on);
     BestLapChecks checks() const;
     BestLapGridOptions gridOptions() const;
     // The columns pinned while the pointer is away from the first titles: those up to "Driver".
@@ -94,8 +85,6 @@ private:
     QString m_prevSortFieldName;
     QString m_activeSort = QStringLiteral("Rank");
     QString m_activePrevSort;
-    int32_t m_rebuildAttempts = 0;
-    QPointer<QObject> m_sessionAlive;
 };
 
 // Registers the best-lap window as the start-up window "TF4" (form "F4"), reached by the

@@ -8,6 +8,7 @@
 #include "common/textutils.h"
 #include "feed/feedinput.h"
 #include "grids/gridtablemodel.h"
+#include "grids/resultsgrid.h"
 #include "model/carselection.h"
 #include "model/classes.h"
 #include "model/sessionmodel.h"

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -118,6 +120,10 @@ private:
     void writeTypes(IniFile &ini, const QString &section) const;
     void readTypes(const IniFile &ini, const QString &section);
     QString sectionName() const;
+    // The window's flags, with or without its frame.
+    static Qt::WindowFlags clockFlags(bool borderless);
+    // Visits each named item of the menu and of its submenus.
+    static void forEachNamedAction(const QMenu *menu, const std::function<void(QAction *)> &visit);
 
     TfrmMain &m_main;
     QLabel *labClock = nullptr;

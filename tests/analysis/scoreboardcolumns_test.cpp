@@ -158,9 +158,9 @@ TEST(ScoreboardColumnKeys, MissingSectionReadsTheResultsGrid)
 TEST(ScoreboardPlacement, KeptOnTheDesktop)
 {
     const QRect desktop(0, 0, 1920, 1080);
-    EXPECT_EQ(KeepOnDesktop(QRect(2500, 10, 800, 600), desktop).left(), 1120);
-    EXPECT_EQ(KeepOnDesktop(QRect(100, 10, 2000, 600), desktop).left(), -80);
-    EXPECT_EQ(KeepOnDesktop(QRect(-50, -20, 800, 600), desktop).topLeft(), QPoint(0, 0));
+    EXPECT_EQ(KeepBoardOnDesktop(QRect(2500, 10, 800, 600), desktop).left(), 1120);
+    EXPECT_EQ(KeepBoardOnDesktop(QRect(100, 10, 2000, 600), desktop).left(), -80);
+    EXPECT_EQ(KeepBoardOnDesktop(QRect(-50, -20, 800, 600), desktop).topLeft(), QPoint(0, 0));
 }
 
 class ScoreboardFiles : public testing::Test

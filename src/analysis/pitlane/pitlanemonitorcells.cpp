@@ -3,6 +3,7 @@
 #include "analysis/runningorder/runningorderdraw.h"
 #include "analysis/runningorder/runningordertitles.h"
 #include "common/colorutils.h"
+#include "common/textfilelines.h"
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
@@ -92,7 +93,8 @@ QStringList DefaultPitLaneMonitorTitles()
 
 std::optional<QStringList> ReadPitLaneMonitorFields(const QString &fileName)
 {
-    std::optional<QStringList> titles = ReadFieldsFileLines(fileName, PitLaneMonitorColumnCount);
+    std::optional<QStringList> titles
+        = ReadBoundedTextLines(fileName, MaxFieldsFileBytes, PitLaneMonitorColumnCount);
     if (!titles)
         return std::nullopt;
     for (const QString &title : *titles) {

@@ -1,6 +1,7 @@
 #include "analysis/runningorder/runningordertitles.h"
 
 #include "analysis/runningorder/runningorderrows.h"
+#include "common/textfilelines.h"
 #include "platform/win1252.h"
 
 #include <QDir>
@@ -13,9 +14,6 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
-
-// Twenty titles of a few characters: anything much larger is not a titles file.
-constexpr qint64 MaxFieldsFileBytes = 16 * 1024;
 
 QStringList sized(QStringList titles)
 {
@@ -31,30 +29,10 @@ QString RunningOrderFieldsFile(const QString &dataFolder)
     return QDir(dataFolder).filePath(u"RunningOrder.fields"_s);
 }
 
-std::optional<QStringList> ReadFieldsFileLines(const QString &fileName, qsizetype maxLines)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFieldsFileBytes)
-        return std::nullopt;
-    const QByteArray bytes = file.read(MaxFieldsFileBytes + 1);
-    if (bytes.size() > MaxFieldsFileBytes || bytes.contains('\0'))
-        return std::nullopt;
-    const QString text = isValidUtf8(bytes) ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast(); // the break that ends the last line starts no new one
-    if (lines.size() > maxLines)
-        lines.resize(maxLines);
-    for (QString &line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    }
-    return lines;
-}
-
 std::optional<QStringList> ReadRunningOrderFields(const QString &fileName)
 {
-    std::optional<QStringList> titles = ReadFieldsFileLines(fileName, RunningOrderColumnCount);
+    std::optional<QStringList> titles
+        = ReadBoundedTextLines(fileName, MaxFieldsFileBytes, RunningOrderColumnCount);
     if (!titles)
         return std::nullopt;
     return sized(*titles);

@@ -18,11 +18,10 @@ namespace vantrel {
 inline constexpr int32_t RunningOrderColumnCount = 20;
 QString RunningOrderFieldsFile(const QString &dataFolder);
 
-// The lines of a ".fields" file (the running order's and the scoreboards'), without their line
-// breaks (CR LF or LF), at most maxLines; none when the file cannot be read (missing, unopenable,
-// larger than such a file can be, or holding binary bytes). Read as UTF-8 when valid, else as
-// Windows-1252.
-std::optional<QStringList> ReadFieldsFileLines(const QString &fileName, qsizetype maxLines);
+// The largest ".fields" file read (the running order's, the scoreboards' and the pit lane
+// monitor's): a few titles or codes of a few characters; anything much larger is no such file.
+inline constexpr qint64 MaxFieldsFileBytes = 16 * 1024;
+
 // The titles of the file, padded with empty titles (or cut) to 20; none when the file cannot be
 // read (missing, unopenable, larger than a titles file can be, or holding binary bytes). Read as
 // UTF-8 when valid, else as Windows-1252.

@@ -148,7 +148,7 @@ ScoreboardColumnKeys ReadScoreboardColumnKeys(
     return keys;
 }
 
-QRect KeepOnDesktop(QRect rect, const QRect &desktop)
+QRect KeepBoardOnDesktop(QRect rect, const QRect &desktop)
 {
     const int left = std::min(std::max(rect.left(), desktop.left()),
         desktop.left() + desktop.width() - rect.width());

@@ -67,7 +67,7 @@ ScoreboardColumnKeys ReadScoreboardColumnKeys(
 
 // The loader's placement rule: the rectangle moved onto the desktop where it fits, its right
 // or bottom edge kept on it where it does not.
-QRect KeepOnDesktop(QRect rect, const QRect &desktop);
+QRect KeepBoardOnDesktop(QRect rect, const QRect &desktop);
 
 // The most columns a board or a column file holds.
 constexpr int32_t MaxScoreboardColumns = 50;

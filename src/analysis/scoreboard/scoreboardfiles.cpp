@@ -2,11 +2,10 @@
 
 #include "analysis/runningorder/runningordertitles.h"
 #include "analysis/scoreboard/scoreboardcolumns.h"
+#include "common/textfilelines.h"
 #include "common/textutils.h"
-#include "platform/win1252.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -30,7 +29,8 @@ QString boardSafeCode(const QString &sessionCode)
     return SanitizeName(sessionCode.left(MaxBoardCodeLength));
 }
 
-std::optional<QString> existingBoardFieldsFile(const QString &dataFolder, const QString &sessionCode)
+std::optional<QString> existingBoardFieldsFile(
+    const QString &dataFolder, const QString &sessionCode)
 {
     QString code = boardSafeCode(sessionCode);
     while (!code.isEmpty()) {
@@ -49,7 +49,8 @@ std::optional<QString> existingBoardFieldsFile(const QString &dataFolder, const 
 
 QString ScoreboardFieldsFile(const QString &dataFolder, const QString &sessionCode)
 {
-    return existingBoardFieldsFile(dataFolder, sessionCode).value_or(boardFieldsCandidate(dataFolder, QString()));
+    return existingBoardFieldsFile(dataFolder, sessionCode)
+        .value_or(boardFieldsCandidate(dataFolder, QString()));
 }
 
 bool ScoreboardFieldsFileExists(const QString &dataFolder, const QString &sessionCode)
@@ -59,7 +60,8 @@ bool ScoreboardFieldsFileExists(const QString &dataFolder, const QString &sessio
 
 std::optional<QStringList> ReadScoreboardFields(const QString &fileName)
 {
-    std::optional<QStringList> codes = ReadFieldsFileLines(fileName, MaxScoreboardColumns);
+    std::optional<QStringList> codes
+        = ReadBoundedTextLines(fileName, MaxFieldsFileBytes, MaxScoreboardColumns);
     if (!codes)
         return std::nullopt;
     for (QString &code : *codes) {
