@@ -7,6 +7,7 @@
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
+#include "shell/displaytemplates.h"
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -20,6 +21,7 @@
 #include "mainwindowtest.h"
 #include "support/demofeed.h"
 #include "support/lookimage.h"
+#include "support/simrace.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,8 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -51,10 +55,14 @@ protected:
     }
 
     // The program's start-up in the test's folder, as after an earlier run there.
-    void start()
+    // With templates the main window loads its display template as it shows, as the program does.
+    void start(bool templates = false)
     {
+        MainWindowHooks hooks;
+        if (templates)
+            AttachDisplayTemplates(hooks);
         m_window = std::make_unique<TfrmMain>(
-            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), MainWindowHooks {});
+            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
         WindowRegistry registry;
         AttachPitStopAnalysis(*m_window, registry);
@@ -292,6 +300,37 @@ TEST_F(PitStopAnalysisWindow, SectionLayoutRestartsQuietlyAndAClosedWindowStaysC
     EXPECT_FALSE(w->isVisible());
 }
 
+// The program's own start-up with its display template: the window opened from the main menu,
+// an option ticked (which saves its section at once, open), then closed. After File > Exit with
+// the settings saved the next start leaves it closed; without, the section saved with the
+// option still says open, and the start opens it again.
+TEST_F(PitStopAnalysisWindow, ClosedWindowAtTheNextStartAsTheSettingsLastSaved)
+{
+    for (const QuestionAnswer saveSettings : {QuestionAnswer::Yes, QuestionAnswer::No}) {
+        SCOPED_TRACE(saveSettings == QuestionAnswer::Yes ? "settings saved" : "settings not saved");
+        m_window->close();
+        m_window.reset();
+        start(true);
+        addRace();
+        m_window->menus().item(u"mnuPitStopAnalysis"_s)->trigger();
+        ASSERT_TRUE(w->isVisible());
+        item(u"mnuShowAll"_s)->setChecked(false);
+        item(u"mnuShowAll"_s)->trigger();
+        ASSERT_GT(w->work()->model()->rowCount(), 0);
+        item(u"mnuClose"_s)->trigger();
+        ASSERT_FALSE(w->isVisible());
+        SetQuestionHandler([saveSettings](const Question &q) {
+            return q.text == u"Save Settings"_s ? saveSettings : QuestionAnswer::Yes;
+        });
+        m_window->menus().item(u"mnuExit"_s)->trigger();
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+        m_window.reset();
+
+        start(true);
+        EXPECT_EQ(w->isVisible(), saveSettings == QuestionAnswer::No);
+    }
+}
+
 TEST_F(PitStopAnalysisWindow, SetBaseLaptimeAndDeleteEmptyStops)
 {
     addRace();
@@ -392,6 +431,85 @@ TEST_F(PitStopAnalysisWindow, LayoutDocksAndATemplateShowsTheWindow)
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->docked());
     EXPECT_TRUE(item(u"mnuShowAll"_s)->isChecked());
+}
+
+// Opened from the main menu before the race, with no car selected: the grid is empty until
+// "Show All Cars" is ticked during the race, which shows every car's stops at once, no Refresh
+// needed.
+TEST_F(PitStopAnalysisWindow, ShowAllCarsTickedFillsTheOpenWindow)
+{
+    m_window->menus().item(u"mnuPitStopAnalysis"_s)->trigger();
+    ASSERT_TRUE(w->isVisible());
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    feed.feed(feed.lineCount() * 3 / 4);
+    item(u"mnuRefresh"_s)->trigger();
+    EXPECT_EQ(w->work()->model()->rowCount(), 0);
+    item(u"mnuShowAll"_s)->trigger();
+    ASSERT_TRUE(item(u"mnuShowAll"_s)->isChecked());
+    EXPECT_GT(w->work()->model()->rowCount(), 3);
+    int shown = 0;
+    for (int c = 0; c < w->work()->model()->columnCount(); ++c)
+        shown += w->grid()->isColumnHidden(c) || w->grid()->columnWidth(c) == 0 ? 0 : 1;
+    EXPECT_GT(shown, 6);
+    feed.feed(200);
+    QTest::qWait(50);
+    EXPECT_GT(w->work()->model()->rowCount(), 3);
+}
+
+// A stop costs its in-lap and out-lap against two laps at the car's pace: the generated oval's
+// in-lap (start/finish to pit in) and out-lap (pit out to start/finish) sections with the pit
+// lane make up those two laps, so a stop under green loses time, never gains it.
+TEST_F(PitStopAnalysisWindow, GreenStopsOfAGeneratedRaceLoseTime)
+{
+    SimOptions options;
+    options.seed = 500;
+    options.cars = 8;
+    options.laps = 70;
+    options.track = SimOptions::Track::Oval;
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString log = test::WriteSimRace(options, out.path());
+    ASSERT_FALSE(log.isEmpty());
+    test::DemoFeed feed(m_window->session(), log);
+    ASSERT_TRUE(feed.loaded());
+    feed.feedAll();
+    item(u"mnuShowAll"_s)->setChecked(true);
+    w->resize(1200, 600);
+    w->show();
+    ASSERT_GT(w->work()->model()->rowCount(), 8);
+    // Stops whose base lap, the lap before, and the stop's two laps ran under green.
+    const auto greenAround = [this](const PitStopRow &row) {
+        const QMutexLocker locked(&lock());
+        for (const TCompetitorInfo &car : model().LiveCompetitors) {
+            if (car.Number != row.at(PitStopField::Car).toString())
+                continue;
+            const int32_t lap = row.at(PitStopField::Lap).toInt();
+            for (int32_t n = lap - 1; n <= lap + 1; ++n) {
+                if (n < 0 || n >= car.LapList.length() || car.LapList[n].TrackStatus != u"G"_s)
+                    return false;
+            }
+            return true;
+        }
+        return false;
+    };
+    int green = 0;
+    for (const PitStopRow &row : w->table().rows) {
+        const QVariant total = row.at(PitStopField::Total);
+        if (total.isNull() || !greenAround(row))
+            continue;
+        ++green;
+        // The stop's two laps, when the car ran them both.
+        const double in = row.at(PitStopField::InLap).toDouble();
+        const double out = row.at(PitStopField::OutLap).toDouble();
+        EXPECT_GT(in, 30.0) << "the in-lap's track part";
+        EXPECT_GT(out, 30.0) << "the out-lap's track part";
+        EXPECT_GT(row.at(PitStopField::TimeLost).toDouble(), 0.0)
+            << "car " << row.at(PitStopField::Car).toString().toStdString() << " lap "
+            << row.at(PitStopField::Lap).toInt() << " total " << total.toDouble() << " base "
+            << row.at(PitStopField::BaseLap).toDouble();
+    }
+    EXPECT_GT(green, 5);
 }
 
 TEST_F(PitStopAnalysisWindow, DemoRaceFedLiveShowsItsStops)

@@ -24,6 +24,7 @@
 #include "mainwindowtest.h"
 #include "support/demofeed.h"
 #include "support/lookimage.h"
+#include "support/simrace.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -306,6 +308,69 @@ TEST_F(PitWindowsWindow, DockedAtStartFillsItsPageAsTheRaceRuns)
     ASSERT_TRUE(feed.loaded());
     feed.feed(feed.lineCount() / 2);
     QTRY_VERIFY_WITH_TIMEOUT(rowsWithText(1) > 6, 3000);
+}
+
+// A generated oval race of 70 laps with two stops per car, fed live: each stop refuels, so with
+// a tank of 40 gallons (52 laps at the default economy) no car's fuel runs out, while 70 laps
+// without a refuelling would use 54 gallons.
+TEST_F(PitWindowsWindow, StopsInAGeneratedRaceRefuelTheCars)
+{
+    {
+        IniFile economy(QDir(DataFolder()).filePath(u"FuelEconomy.ini"_s));
+        economy.writeFloat(u"FuelEconomy"_s, u"Capacity"_s, 40);
+        ASSERT_TRUE(economy.updateFile());
+    }
+    SimOptions options;
+    options.seed = 500;
+    options.cars = 8;
+    options.laps = 70;
+    options.track = SimOptions::Track::Oval;
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString log = test::WriteSimRace(options, out.path());
+    ASSERT_FALSE(log.isEmpty());
+    test::DemoFeed feed(m_window->session(), log);
+    ASSERT_TRUE(feed.loaded());
+    floatLarge();
+    // The window follows the race as the display timer refreshes it; the fuel of every car's
+    // current lap is at most a green lap's fuel for each lap since its last stop.
+    while (!feed.atEnd()) {
+        feed.feed(500);
+        w->UpdatePitStops();
+        const QMutexLocker guard(&this->lock());
+        const TSessionInfo &s = model().LiveSessionInfo;
+        for (const TCompetitorInfo &car : model().LiveCompetitors) {
+            if (car.Laps < 1 || car.Laps >= car.LapList.length() || !(car.FuelGreen > 0))
+                continue;
+            const double paceFuel = s.PaceLaps * s.TrackLength / car.FuelYellow;
+            const double most = (car.Laps - car.LastPitLap) * s.TrackLength / car.FuelGreen
+                + (car.LastPitLap == 0 ? paceFuel : 0.0);
+            EXPECT_LE(car.LapList[car.Laps].FuelUsed, most + 1e-6)
+                << "car " << car.Number.toStdString() << " on lap " << car.Laps
+                << ", last stop on lap " << car.LastPitLap;
+        }
+    }
+    ASSERT_GT(rowsWithText(4), 6);
+    for (int r = 0; r < w->gridModel()->rowCount(); ++r) {
+        const QString car = w->gridModel()->index(r, 1).data().toString();
+        const QString fuel = w->gridModel()->index(r, 4).data().toString();
+        if (fuel.isEmpty())
+            continue;
+        bool ok = false;
+        const double left = fuel.section(u' ', 0, 0).toDouble(&ok);
+        ASSERT_TRUE(ok) << fuel.toStdString();
+        EXPECT_GT(left, 0) << "car " << car.toStdString() << " shows " << fuel.toStdString();
+    }
+    const QMutexLocker guard(&this->lock());
+    int stopped = 0;
+    for (const TCompetitorInfo &car : model().LiveCompetitors) {
+        if (car.LastPitLap <= 0 || car.LastPitLap >= car.LapList.length())
+            continue;
+        ++stopped;
+        EXPECT_EQ(car.LapList[car.LastPitLap].FuelUsed, 0.0)
+            << "car " << car.Number.toStdString() << " stopped on lap " << car.LastPitLap;
+    }
+    EXPECT_GT(stopped, 6);
 }
 
 TEST_F(PitWindowsWindow, MenuInItsOrder)

@@ -134,6 +134,9 @@ const QByteArray PitOutLine = "PO";
 const QByteArray PitLaneSection = "L2";
 const QByteArray OutLapSection = "L3";
 const QByteArray InLapSection = "L4";
+// The pit lane's own parts on either side of its start/finish line.
+const QByteArray PitEntrySection = "L5";
+const QByteArray PitExitSection = "L6";
 
 // Windows-1252 bytes: a few accented names, one with a letter from the 0x80-0x9F range.
 const char *const FirstNames[] = {"Jos\xe9", "S\xf8ren", "Tom\xe1\x9a", "Fran\xe7ois", "J\xfcrgen",
@@ -417,15 +420,20 @@ void Generator::bridgeReference()
                 {u"Length"_s, double(to - from) * miles / double(LapParts)},
                 {u"LapSection"_s, true}, {u"UseSpeed"_s, false}, {u"Order"_s, int32_t(s) + 1}});
     }
-    // The pit-lane sections of the feed's track record: the lane, the out lap and the in lap.
+    // The pit-lane sections of the feed's track record: the lane, the out lap (pit out to
+    // start/finish) and the in lap (start/finish to pit in), the track parts of a stop's laps.
     const int64_t pitLane = LapParts - m_layout.pitIn + m_layout.pitOut;
-    const int64_t inLap = LapParts - m_layout.pitIn;
     const int32_t pitIn = loopId(PitInLine);
-    const int32_t pitControl = loopId(PitControlLine);
     const int32_t pitOut = loopId(PitOutLine);
-    const std::tuple<QByteArray, int32_t, int32_t, int64_t> pitSections[] = {
-        {PitLaneSection, pitIn, pitOut, pitLane}, {OutLapSection, pitControl, pitOut, pitLane - inLap},
-        {InLapSection, pitIn, pitControl, inLap}};
+    const int32_t control = loopId(m_layout.lines.front().first);
+    const int32_t pitControl = loopId(PitControlLine);
+    const int64_t laneEntry = LapParts - m_layout.pitIn;
+    const std::tuple<QByteArray, int32_t, int32_t, int64_t> pitSections[]
+        = {{PitLaneSection, pitIn, pitOut, pitLane},
+            {OutLapSection, pitOut, control, LapParts - m_layout.pitOut},
+            {InLapSection, control, pitIn, m_layout.pitIn},
+            {PitEntrySection, pitIn, pitControl, laneEntry},
+            {PitExitSection, pitControl, pitOut, pitLane - laneEntry}};
     int32_t order = int32_t(lines);
     for (const auto &[name, entry, exit, parts] : pitSections) {
         ++order;
@@ -583,7 +591,7 @@ void Generator::preRace()
     const size_t lines = m_layout.lines.size();
     SimRecord track = head("$T");
     track.fields({m_layout.name, QByteArray(1, m_layout.venue), m_layout.lengthText})
-        .hex(int64_t(lines) + 3);
+        .hex(int64_t(lines) + 5);
     for (size_t s = 0; s < lines; ++s) {
         const int64_t from = m_layout.lines[s].second;
         const int64_t to = s + 1 < lines ? m_layout.lines[s + 1].second : LapParts;
@@ -592,16 +600,23 @@ void Generator::preRace()
             .fields({m_layout.lines[s].first, m_layout.lines[(s + 1) % lines].first});
     }
     const int64_t pitLane = LapParts - m_layout.pitIn + m_layout.pitOut;
-    const int64_t inLap = LapParts - m_layout.pitIn;
+    const QByteArray &control = m_layout.lines.front().first;
     track.text(PitLaneSection)
         .dec(pitLane * m_layout.lengthInches / LapParts)
         .fields({PitInLine, PitOutLine});
     track.text(OutLapSection)
-        .dec((pitLane - inLap) * m_layout.lengthInches / LapParts)
-        .fields({PitControlLine, PitOutLine});
+        .dec((LapParts - m_layout.pitOut) * m_layout.lengthInches / LapParts)
+        .fields({PitOutLine, control});
     track.text(InLapSection)
-        .dec(inLap * m_layout.lengthInches / LapParts)
+        .dec(m_layout.pitIn * m_layout.lengthInches / LapParts)
+        .fields({control, PitInLine});
+    const int64_t laneEntry = LapParts - m_layout.pitIn;
+    track.text(PitEntrySection)
+        .dec(laneEntry * m_layout.lengthInches / LapParts)
         .fields({PitInLine, PitControlLine});
+    track.text(PitExitSection)
+        .dec((pitLane - laneEntry) * m_layout.lengthInches / LapParts)
+        .fields({PitControlLine, PitOutLine});
     put(track, "$T");
 
     SimRecord timelines = head("$U");
