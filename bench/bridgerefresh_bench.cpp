@@ -16,6 +16,7 @@
 
 #include "racegenerator.h"
 #include "replayer.h"
+#include "stopwatch.h"
 
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinmodule.h"
@@ -36,7 +37,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,36 +47,8 @@ using namespace vantrel;
 
 namespace {
 
-double processCpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-struct Times
-{
-    double wall = 0;
-    double cpu = 0;
-};
-
-class Stopwatch
-{
-public:
-    Stopwatch()
-        : m_cpu(processCpuSeconds())
-    {
-        m_wall.start();
-    }
-    Times elapsed() const
-    {
-        return {double(m_wall.nsecsElapsed()) / 1e9, processCpuSeconds() - m_cpu};
-    }
-
-private:
-    QElapsedTimer m_wall;
-    double m_cpu;
-};
+using bench::Stopwatch;
+using bench::Times;
 
 // The run's objects by type, as the star lines of a refresh.
 std::map<QByteArray, std::vector<QString>> refreshLines(const GeneratedSession &race)
@@ -216,7 +188,7 @@ bool refresh(const std::map<QByteArray, std::vector<QString>> &lines, const QStr
         "Section", "Team", "Entrant", "Driver", "Competitor", "Flag"};
     const char *const bulk[] = {"Results", "Lap", "LineCrossing", "SectionTime"};
     objects = 0;
-    const Stopwatch watch;
+    const Stopwatch watch(CLOCK_PROCESS_CPUTIME_ID);
     {
         auto bench = std::make_unique<BridgeBench>(folder);
         for (const char *type : reference) {
@@ -276,7 +248,7 @@ int runRace(const char *name, const SimOptions &options, int runs, const char *k
         replayOptions.outFolder = QDir(dir.path()).filePath(u"replay%1"_s.arg(run));
         ReplaySummary summary;
         QString error;
-        const Stopwatch replayWatch;
+        const Stopwatch replayWatch(CLOCK_PROCESS_CPUTIME_ID);
         const bool replayed = RunReplay(replayOptions, summary, &error);
         const Times replay = replayWatch.elapsed();
         if (!replayed || !summary.errors.isEmpty()) {

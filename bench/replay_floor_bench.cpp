@@ -15,11 +15,11 @@
 
 #include "racegenerator.h"
 #include "replayer.h"
+#include "stopwatch.h"
 #include "sessioncompare.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -38,36 +37,8 @@ using namespace vantrel;
 
 namespace {
 
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-struct Times
-{
-    double wall = 0;
-    double cpu = 0;
-};
-
-class Stopwatch
-{
-public:
-    Stopwatch()
-        : m_cpu(threadCpuSeconds())
-    {
-        m_wall.start();
-    }
-    Times elapsed() const
-    {
-        return {double(m_wall.nsecsElapsed()) / 1e9, threadCpuSeconds() - m_cpu};
-    }
-
-private:
-    QElapsedTimer m_wall;
-    double m_cpu;
-};
+using bench::Stopwatch;
+using bench::Times;
 
 // One stored value as SQLite keeps it.
 struct Value
@@ -292,7 +263,7 @@ int main(int argc, char **argv)
         options.outFolder = QDir(dir.path()).filePath(u"replay%1"_s.arg(run));
         ReplaySummary summary;
         QString error;
-        const Stopwatch replayWatch;
+        const Stopwatch replayWatch(CLOCK_THREAD_CPUTIME_ID);
         const bool replayed = RunReplay(options, summary, &error);
         const Times replay = replayWatch.elapsed();
         if (!replayed || !summary.errors.isEmpty()) {
@@ -309,7 +280,7 @@ int main(int argc, char **argv)
             return 1;
         }
         const QString floorFile = QDir(dir.path()).filePath(u"floor%1.db"_s.arg(run));
-        const Stopwatch floorWatch;
+        const Stopwatch floorWatch(CLOCK_THREAD_CPUTIME_ID);
         const bool written = writeFloor(floorFile, contents, floorError);
         const Times floor = floorWatch.elapsed();
         if (!written) {

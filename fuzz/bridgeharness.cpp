@@ -152,43 +152,11 @@ void BridgeHarness::resetModule()
 
 void BridgeHarness::emptyBridgeTables()
 {
-    // As the session's tables are emptied: one statement tells which tables hold rows, and only
-    // those are emptied, in one transaction.
+    // As the session's tables are emptied.
     const QSqlDatabase db = m_module->database().connection();
     if (!db.isValid() || !db.isOpen())
         std::abort();
-    const QList<TableDef> &tables = TavrinTableDefs();
-    static const QString whichHoldRows = [&tables] {
-        QStringList tests;
-        for (const TableDef &table : tables)
-            tests << u"EXISTS (SELECT 1 FROM %1)"_s.arg(QuoteSqlIdentifier(table.name));
-        return u"SELECT "_s + tests.join(u", "_s);
-    }();
-    static const QStringList deletes = [&tables] {
-        QStringList statements;
-        for (const TableDef &table : tables)
-            statements << u"DELETE FROM %1"_s.arg(QuoteSqlIdentifier(table.name));
-        return statements;
-    }();
-    SqliteStatement &holding = preparedStatement(db, whichHoldRows);
-    if (!holding.exec() || !holding.next())
-        std::abort();
-    std::vector<qsizetype> withRows;
-    for (qsizetype i = 0; i < tables.size(); ++i) {
-        if (holding.int64Value(int(i)) != 0)
-            withRows.push_back(i);
-    }
-    holding.finish();
-    if (withRows.empty())
-        return;
-    DatabaseTransaction transaction(db);
-    for (const qsizetype i : withRows) {
-        if (!preparedStatement(db, deletes[i]).exec())
-            std::abort();
-    }
-    transaction.commit();
-    // What the handlers' row writers remember of the rows went with them.
-    forgetConnectionMemory(db);
+    EmptyTablesWithRows(db, TavrinTableDefs());
 }
 
 void BridgeHarness::boundDebugLog()

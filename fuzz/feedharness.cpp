@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include <sys/stat.h>
@@ -123,6 +124,48 @@ void FeedHarness::reset()
     removeWrittenFiles();
 }
 
+void EmptyTablesWithRows(const QSqlDatabase &db, const QList<TableDef> &tables)
+{
+    // Most inputs write to a few of the tables: one statement tells which hold rows, and only
+    // those are emptied, in one transaction. The statements stay prepared on the connection, as
+    // the program's row writers keep theirs; their texts are made once per table list.
+    struct Statements
+    {
+        QString whichHoldRows;
+        QStringList deletes;
+    };
+    static std::map<const QList<TableDef> *, Statements> made;
+    Statements &statements = made[&tables];
+    if (statements.deletes.isEmpty()) {
+        QStringList tests;
+        for (const TableDef &table : tables) {
+            const QString name = QuoteSqlIdentifier(table.name);
+            tests << u"EXISTS (SELECT 1 FROM %1)"_s.arg(name);
+            statements.deletes << u"DELETE FROM %1"_s.arg(name);
+        }
+        statements.whichHoldRows = u"SELECT "_s + tests.join(u", "_s);
+    }
+    SqliteStatement &holding = preparedStatement(db, statements.whichHoldRows);
+    if (!holding.exec() || !holding.next())
+        std::abort();
+    std::vector<qsizetype> withRows;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        if (holding.int64Value(int(i)) != 0)
+            withRows.push_back(i);
+    }
+    holding.finish();
+    if (withRows.empty())
+        return;
+    DatabaseTransaction transaction(db);
+    for (const qsizetype i : withRows) {
+        if (!preparedStatement(db, statements.deletes[i]).exec())
+            std::abort();
+    }
+    transaction.commit();
+    // What the row writers remember of the rows went with them (emptyTable does the same).
+    forgetConnectionMemory(db);
+}
+
 void FeedHarness::emptyTables()
 {
     SessionDatabase &database = m_session.database();
@@ -136,41 +179,7 @@ void FeedHarness::emptyTables()
         QSqlQuery(u"PRAGMA cache_size=8"_s, db);
         m_cacheSizeSet = handle;
     }
-    // Most inputs write to a few of the tables: one statement tells which hold rows, and only
-    // those are emptied, in one transaction. The statements stay prepared on the connection, as
-    // the program's row writers keep theirs.
-    const QList<TableDef> &tables = sessionTableDefs();
-    static const QString whichHoldRows = [&tables] {
-        QStringList tests;
-        for (const TableDef &table : tables)
-            tests << u"EXISTS (SELECT 1 FROM %1)"_s.arg(QuoteSqlIdentifier(table.name));
-        return u"SELECT "_s + tests.join(u", "_s);
-    }();
-    static const QStringList deletes = [&tables] {
-        QStringList statements;
-        for (const TableDef &table : tables)
-            statements << u"DELETE FROM %1"_s.arg(QuoteSqlIdentifier(table.name));
-        return statements;
-    }();
-    SqliteStatement &holding = preparedStatement(db, whichHoldRows);
-    if (!holding.exec() || !holding.next())
-        std::abort();
-    std::vector<qsizetype> withRows;
-    for (qsizetype i = 0; i < tables.size(); ++i) {
-        if (holding.int64Value(int(i)) != 0)
-            withRows.push_back(i);
-    }
-    holding.finish();
-    if (!withRows.empty()) {
-        DatabaseTransaction transaction(db);
-        for (const qsizetype i : withRows) {
-            if (!preparedStatement(db, deletes[i]).exec())
-                std::abort();
-        }
-        transaction.commit();
-        // What the row writers remember of the rows went with them (emptyTable does the same).
-        forgetConnectionMemory(db);
-    }
+    EmptyTablesWithRows(db, sessionTableDefs());
     static const QString weatherHoldsRows = u"SELECT EXISTS (SELECT 1 FROM \"Weather\")"_s;
     SqliteStatement &weather = preparedStatement(database.weatherConnection(), weatherHoldsRows);
     if (!weather.exec() || !weather.next())

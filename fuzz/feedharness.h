@@ -4,6 +4,8 @@
 #include "session/livesession.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QSqlDatabase>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +17,15 @@ struct sqlite3;
 // builds it (every record handler, the session checks answering Yes), on a fixed clock so that
 // an input decodes the same way every time, with its files in the process's scratch folder.
 
+namespace vantrel {
+struct TableDef;
+}
+
 namespace vantrel::fuzz {
+
+// Empties the tables of the list that hold rows, in one transaction, and forgets what the row
+// writers remember of them. A failure aborts: the next input would start from a dirty database.
+void EmptyTablesWithRows(const QSqlDatabase &db, const QList<TableDef> &tables);
 
 // Prompts answered Yes; the program log and reported errors are dropped (a persistent session
 // would otherwise keep every error of the whole run).
