@@ -405,8 +405,10 @@ TEST_F(SetupDatabase, DamagedSessionFilesAreNeitherMergedNorRestored)
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages.first().startsWith(u"Database not merged: "_s))
             << messages.first().toStdString();
+        // Flipped bytes that land in the schema's pages keep the file from opening at all.
         EXPECT_TRUE(messages.first().contains(u"could not be read"_s)
-            || messages.first().contains(u"integrity check"_s))
+            || messages.first().contains(u"integrity check"_s)
+            || messages.first().contains(u"malformed"_s))
             << messages.first().toStdString();
         EXPECT_EQ(tableRows(), rowsBefore);
 
@@ -415,7 +417,9 @@ TEST_F(SetupDatabase, DamagedSessionFilesAreNeitherMergedNorRestored)
         ASSERT_TRUE(waitForRestore());
         EXPECT_FALSE(m_window->restoreCommand().lastResult()->completed);
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages.first().contains(u"damaged"_s)) << messages.first().toStdString();
+        EXPECT_TRUE(messages.first().contains(u"damaged"_s)
+            || messages.first().contains(u"malformed"_s))
+            << messages.first().toStdString();
         EXPECT_EQ(m_window->session().database().fileName(), live);
         EXPECT_EQ(tableRows(), rowsBefore);
         EXPECT_EQ(modelShape(), shapeBefore);
