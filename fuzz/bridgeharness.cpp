@@ -120,9 +120,10 @@ void BridgeHarness::resetModule()
     module.inbytes = 0;
     module.instream.clear();
     module.tmpstream.clear();
+    module.tmpstreamSize = 0;
     module.lastTavrinmessage.clear();
     module.DataSetList.clear();
-    module.ObjectTypeList.clear();
+    module.ObjectTypeList = TavrinObjectTypeList();
     module.LastCollectionName.clear();
     TavrinProgress &progress = module.progress;
     for (auto *started :
