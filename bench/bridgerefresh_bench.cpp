@@ -49,6 +49,8 @@ namespace {
 
 using bench::Stopwatch;
 using bench::Times;
+using bench::median;
+using bench::option;
 
 // The run's objects by type, as the star lines of a refresh.
 std::map<QByteArray, std::vector<QString>> refreshLines(const GeneratedSession &race)
@@ -159,23 +161,6 @@ struct BridgeBench
         {QDir(folder).filePath(u"db"_s), QDir(folder).filePath(u"defaultdb"_s),
             QDir(folder).filePath(u"logs"_s)}};
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-const char *option(int argc, char **argv, const char *name)
-{
-    const size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) == 0)
-            return argv[i] + length;
-    }
-    return nullptr;
-}
 
 // The refresh of one race: every reference object, then the bulk transfers. The databases are
 // closed (their logs checkpointed) within the time, as the replay's are. Fills the growth of

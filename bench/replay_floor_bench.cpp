@@ -39,6 +39,8 @@ namespace {
 
 using bench::Stopwatch;
 using bench::Times;
+using bench::median;
+using bench::option;
 
 // One stored value as SQLite keeps it.
 struct Value
@@ -211,23 +213,6 @@ bool writeFloor(const QString &file, const Contents &contents, std::string &erro
     ok = ok && exec("COMMIT");
     sqlite3_close(db);
     return ok;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-const char *option(int argc, char **argv, const char *name)
-{
-    const size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) == 0)
-            return argv[i] + length;
-    }
-    return nullptr;
 }
 
 } // namespace

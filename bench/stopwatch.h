@@ -2,7 +2,10 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace vantrel::bench {
 
@@ -42,5 +45,24 @@ private:
     double m_cpu;
     QElapsedTimer m_wall;
 };
+
+// The median of a run's figures (0 for none).
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The value of a "--name=value" argument (name given with its "="), or null when absent.
+inline const char *option(int argc, char **argv, const char *name)
+{
+    const size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, length) == 0)
+            return argv[i] + length;
+    }
+    return nullptr;
+}
 
 } // namespace vantrel::bench
