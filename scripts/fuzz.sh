@@ -67,10 +67,17 @@ per_input_of() {
 }
 
 # The seeds a target starts from, and its dictionary (none: nothing).
+# The bridge's bound seeds (a hundred cars of a hundred Results objects each, floods of lines)
+# are for the one-module-per-input target: in the persistent one every such input makes a whole
+# new field and takes a tenth of the run's speed; its findings are replayed there anyway.
 seeds_of() {
     case "$1" in
         fastdecoder|decoderonly) echo "$root/fuzz/corpus/decoder" ;;
         fastbridgelines) echo "$root/fuzz/corpus/bridgelines" ;;
+        bridgelines)
+            echo "$root/fuzz/corpus/bridgelines"
+            echo "$root/fuzz/corpus/bridgelines-bounds"
+            ;;
         *) echo "$root/fuzz/corpus/$1" ;;
     esac
 }
@@ -134,12 +141,13 @@ final_stat() {
 
 run_one() {
     local target="$1" work="$build/corpus/$1" findings="$build/findings/$1"
-    local log="$build/findings/$1.log"
+    local log="$build/findings/$1.log" seeds
+    mapfile -t seeds < <(seeds_of "$target")
     mkdir -p "$work" "$findings"
     local started=$SECONDS
     # shellcheck disable=SC2046 # no dictionary or options: no argument
     if ASAN_OPTIONS="$(asan_options "$target")" UBSAN_OPTIONS="print_stacktrace=1" \
-        "$build/fuzz/${target}_fuzz" "$work" "$(seeds_of "$target")" $(dict_of "$target") \
+        "$build/fuzz/${target}_fuzz" "$work" "${seeds[@]}" $(dict_of "$target") \
         $(fuzzer_options "$target") -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=25 -rss_limit_mb=4096 \
         -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
         echo "$target: clean after $((SECONDS - started)) s ($(final_stat number_of_executed_units "$log") runs," \
