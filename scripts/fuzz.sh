@@ -67,7 +67,8 @@ per_input_of() {
 }
 
 # The seeds a target starts from, and its dictionary (none: nothing).
-# The bridge's bound seeds (a hundred cars of a hundred Results objects each, floods of lines)
+# The bridge's bound seeds (a hundred cars' Results objects with laps or ranks far past the
+# session, floods of lines)
 # are for the one-module-per-input target: in the persistent one every such input makes a whole
 # new field and takes a tenth of the run's speed; its findings are replayed there anyway.
 seeds_of() {
