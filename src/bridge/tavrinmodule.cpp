@@ -8,6 +8,7 @@
 #include "bridge/tavrintrack.h"
 #include "common/dbtools.h"
 #include "feed/logarchive.h"
+#include "feed/timelineremap.h"
 #include "model/trackmodel.h"
 #include "platform/inifile.h"
 #include "platform/threadhandoff.h"
@@ -73,7 +74,8 @@ TavrinModule::TavrinModule(LiveSession &session, TavrinFolders folders)
     m_database.setDefaultFolder(m_folders.defaultDatabaseFolder);
     m_mlpServer = std::make_unique<TavrinFeedServer>(u"MLP Server"_s, u"Kelvo MLP Server"_s);
     m_eValoServer = std::make_unique<TavrinFeedServer>(u"eValo Server"_s, u"eValo Server"_s);
-    m_mlpServer->setClientConnected([this](QTcpSocket *client) { MLPServerClientConnect(*this, client); });
+    m_mlpServer->setClientConnected(
+        [this](QTcpSocket *client) { MLPServerClientConnect(*this, client); });
     // Every reader gets the line again when another connects.
     m_eValoServer->setClientConnected([this](QTcpSocket *) { SendeValoTrack(*this); });
     for (TavrinFeedServer *server : {m_mlpServer.get(), m_eValoServer.get()}) {
@@ -169,7 +171,9 @@ bool TavrinModule::sortTrack()
         TrackModelContext context;
         context.trackIniFile = trackIniFileName(m_session.model().TrackMapFile);
         context.dataFolder = m_session.folders().dataFolder;
-        return BuildTrackModel(m_session.model(), true, context);
+        // The rebuild sorts the lines by distance; the crossings follow their lines.
+        return KeepingLineTablesByName(
+            m_session.model(), [&] { return BuildTrackModel(m_session.model(), true, context); });
     } catch (const std::exception &e) {
         m_debugLog.writeLine(u"*** ERROR Sort Track "_s + QString::fromUtf8(e.what()));
         return false;

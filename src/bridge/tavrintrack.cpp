@@ -4,6 +4,7 @@
 #include "common/textutils.h"
 #include "feed/feedlimits.h"
 #include "feed/livesessionevents.h"
+#include "feed/timelineremap.h"
 #include "model/sessionmodel.h"
 #include "model/trackmodel.h"
 
@@ -201,7 +202,9 @@ private:
 
 } // namespace
 
-void DefineTrack(const QSqlDatabase &db, SessionModel &model, LiveSessionEvents &events,
+namespace {
+
+void defineTrackFromRows(const QSqlDatabase &db, SessionModel &model, LiveSessionEvents &events,
     const TrackModelContext &context, const std::function<void(const QString &)> &log)
 {
     TTrackData &track = model.TrackData;
@@ -217,8 +220,8 @@ void DefineTrack(const QSqlDatabase &db, SessionModel &model, LiveSessionEvents 
     int64_t trackId = -1;
     std::optional<int64_t> lapCounter;
     std::optional<int64_t> pitLapCounter;
-    const auto solutions = tavrinRows(
-        db, u"SELECT * FROM \"TrackSolution\" WHERE Active=?"_s, {true}, 1, skipped);
+    const auto solutions
+        = tavrinRows(db, u"SELECT * FROM \"TrackSolution\" WHERE Active=?"_s, {true}, 1, skipped);
     if (!solutions.empty()) {
         const QSqlRecord &row = solutions.front();
         solutionId = row.value(u"Id"_s).toLongLong();
@@ -236,8 +239,8 @@ void DefineTrack(const QSqlDatabase &db, SessionModel &model, LiveSessionEvents 
     }
 
     std::vector<TavrinLoopRow> loops;
-    for (const QSqlRecord &row : tavrinRows(db, u"SELECT * FROM \"Loop\" ORDER BY \"Order\""_s,
-             {}, MaxFeedTimingLines, skipped)) {
+    for (const QSqlRecord &row : tavrinRows(
+             db, u"SELECT * FROM \"Loop\" ORDER BY \"Order\""_s, {}, MaxFeedTimingLines, skipped)) {
         loops.push_back({row.value(u"Id"_s).toLongLong(), row.value(u"Name"_s).toString(),
             row.value(u"IsInPit"_s).toBool(),
             row.value(u"DistanceFromSF"_s).toDouble() * tavrinMetresPerMile});
@@ -347,6 +350,16 @@ void DefineTrack(const QSqlDatabase &db, SessionModel &model, LiveSessionEvents 
             }
         }
     }
+}
+
+} // namespace
+
+void DefineTrack(const QSqlDatabase &db, SessionModel &model, LiveSessionEvents &events,
+    const TrackModelContext &context, const std::function<void(const QString &)> &log)
+{
+    // The loops are filed anew and the rebuild sorts them by distance: the crossings already
+    // made must follow their lines to wherever they now stand.
+    KeepingLineTablesByName(model, [&] { defineTrackFromRows(db, model, events, context, log); });
 }
 
 } // namespace vantrel

@@ -3,6 +3,8 @@
 #include "feed/laprecordwalk.h"
 #include "model/sessionmodel.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -112,6 +114,41 @@ void RemapTimeLineTables(SessionModel &model, const std::vector<int32_t> &newInd
     SharedTableRemap<TLineCrossings> detailLines(newIndexOf);
     for (TLapDetails &row : model.LapDetailList)
         detailLines.apply(row.Lines);
+}
+
+std::vector<QString> TimeLineNames(const SessionModel &model)
+{
+    std::vector<QString> names;
+    names.reserve(size_t(model.TrackData.TimeLines.length()));
+    for (const TTimeLine &line : model.TrackData.TimeLines)
+        names.push_back(line.Name);
+    return names;
+}
+
+void RemapTimeLineTablesByName(SessionModel &model, const std::vector<QString> &namesBefore)
+{
+    const DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
+    // Each name's places in the new list, first to last, so that a name held twice pairs its
+    // old lines with its new ones in order.
+    QHash<QString, std::vector<int32_t>> placesOf;
+    for (int64_t i = lines.length() - 1; i >= 0; --i)
+        placesOf[lines[i].Name].push_back(int32_t(i));
+    const auto oldCount = int32_t(namesBefore.size());
+    int32_t spare = std::max(oldCount, int32_t(lines.length()));
+    std::vector<int32_t> newIndexOf(namesBefore.size());
+    bool moved = false;
+    for (int32_t i = 0; i < oldCount; ++i) {
+        std::vector<int32_t> &places = placesOf[namesBefore[size_t(i)]];
+        if (places.empty()) {
+            newIndexOf[size_t(i)] = spare++;
+        } else {
+            newIndexOf[size_t(i)] = places.back();
+            places.pop_back();
+        }
+        moved = moved || newIndexOf[size_t(i)] != i;
+    }
+    if (moved)
+        RemapTimeLineTables(model, newIndexOf);
 }
 
 } // namespace vantrel

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace vantrel {
@@ -20,5 +23,36 @@ class SessionModel;
 // room; entries beyond the line list keep their places. Lists shared by
 // several records are moved once and stay shared.
 void RemapTimeLineTables(SessionModel &model, const std::vector<int32_t> &newIndexOf);
+
+// The names of TrackData.TimeLines in their order, to hand to RemapTimeLineTablesByName after a
+// step that rebuilds or reorders the line list.
+std::vector<QString> TimeLineNames(const SessionModel &model);
+
+// Moves the line-indexed tables (as RemapTimeLineTables) from the line order namesBefore gives to
+// the order TrackData.TimeLines has now, each line followed by its name: the crossings a car made
+// at a line stay that line's when a rebuild files the line under another index. A line that is
+// gone keeps its crossings beyond every line of the new list, where no line reads them; a new
+// line starts empty. Nothing moves when every line kept its place.
+void RemapTimeLineTablesByName(SessionModel &model, const std::vector<QString> &namesBefore);
+
+// Runs rebuild, a step that may file the timing lines anew, and then moves the line tables after
+// their lines by name, also when the step throws (the model then stands as far as it got).
+template<typename Rebuild> auto KeepingLineTablesByName(SessionModel &model, Rebuild &&rebuild)
+{
+    const std::vector<QString> namesBefore = TimeLineNames(model);
+    try {
+        if constexpr (std::is_void_v<decltype(rebuild())>) {
+            rebuild();
+            RemapTimeLineTablesByName(model, namesBefore);
+        } else {
+            auto result = rebuild();
+            RemapTimeLineTablesByName(model, namesBefore);
+            return result;
+        }
+    } catch (...) {
+        RemapTimeLineTablesByName(model, namesBefore);
+        throw;
+    }
+}
 
 } // namespace vantrel

@@ -11,6 +11,8 @@
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
+#include "model/trackmapvalidation.h"
+#include "model/trackmodel.h"
 #include "racegenerator.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
@@ -117,6 +119,11 @@ protected:
             const QMutexLocker lock(&rig.input.InputLock);
             rig.model.LiveSessionInfo.TimeUnit = 1;
         }
+        // The track-map check sets the control lines the bridge's layout names, as in the
+        // program; it runs under the lock the track definition holds.
+        rig.events.onValidateTrackMap = [this](const QString &control, const QString &pit) {
+            ValidateTrackMap(rig.model, control, pit, TrackModelContext {});
+        };
         if (GetParam().reconnect)
             server.dropAt(race.endMs / 2);
         if (GetParam().lfOnly)
@@ -529,6 +536,39 @@ QStringList finishTexts(const SessionModel &m)
     return cars;
 }
 
+// The track model a session timed by: its lines in order with their distances, the control
+// lines, and each lap section between its lines.
+QStringList trackTexts(const SessionModel &m)
+{
+    const TTrackData &track = m.TrackData;
+    QStringList texts;
+    for (const TTimeLine &line : track.TimeLines) {
+        texts << u"line %1 at %2 m%3"_s.arg(line.Name)
+                     .arg(std::lround(line.LapDistance))
+                     .arg(line.Pit ? u" pit"_s : QString());
+    }
+    texts << u"control %1 / %2"_s.arg(track.ControlLineIndex).arg(track.PitControlLineIndex);
+    for (const TSectionData &section : track.SectionList) {
+        if (section.SectionType == u"S"_s)
+            texts << u"section %1 %2-%3"_s.arg(section.Name, section.StartLine, section.EndLine);
+    }
+    return texts;
+}
+
+// Each car's last line as the map reads it, by index, against the line it last crossed.
+QStringList lastLineTexts(const SessionModel &m)
+{
+    QStringList texts;
+    for (const TCompetitorInfo &car : m.LiveCompetitors) {
+        const int32_t index = car.Telemetry.LastLineIndex;
+        texts << car.Number + u' ' + car.Telemetry.LastLineName + u' '
+                + (index >= 0 && index < m.TrackData.TimeLines.length()
+                        ? m.TrackData.TimeLines[index].Name
+                        : u"none"_s);
+    }
+    return texts;
+}
+
 QStringList flagLetters(const SessionModel &m)
 {
     QStringList letters;
@@ -561,6 +601,14 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     EXPECT_EQ(finishTexts(rig.model).join(u'\n').toStdString(),
         finishTexts(feed.model()).join(u'\n').toStdString());
     EXPECT_EQ(flagLetters(rig.model), flagLetters(feed.model()));
+    // The bridge's layout objects define the track the feed's track and timing-line records do,
+    // and the crossings filed before that still name each car's last line.
+    EXPECT_EQ(trackTexts(rig.model).join(u'\n').toStdString(),
+        trackTexts(feed.model()).join(u'\n').toStdString());
+    for (const QString &text : lastLineTexts(rig.model)) {
+        const QStringList parts = text.split(u' ');
+        EXPECT_EQ(parts.value(1), parts.value(2)) << "car " << parts.value(0).toStdString();
+    }
     EXPECT_EQ(rig.model.LiveSessionInfo.TrackStatus, feed.model().LiveSessionInfo.TrackStatus);
     // The flag box's counters. A new period takes the leader's lap as it stands when the Flag
     // object is handled (its LeaderLap): the green that ends the caution is shown at the line

@@ -1,9 +1,10 @@
 #include "bridgerig.h"
 
+#include "bridge/tavrincrossingobjects.h"
 #include "bridge/tavrintrack.h"
+#include "feed/feedlimits.h"
 #include "jsonerrorof.h"
 #include "model/trackmodel.h"
-#include "feed/feedlimits.h"
 #include "session/headlessevents.h"
 
 #include <gtest/gtest.h>
@@ -133,8 +134,8 @@ protected:
         const TTrackData &track = rig.model.TrackData;
         for (int64_t i = 0; i < track.TimeLines.length(); ++i) {
             const TTimeLine &l = track.TimeLines[i];
-            texts << l.Name + u' ' + QString::number(l.LapDistance, 'f', 3) + (l.Pit ? u" pit"_s : u""_s)
-                    + u' ' + QString::number(l.BraskLoopIndex);
+            texts << l.Name + u' ' + QString::number(l.LapDistance, 'f', 3)
+                    + (l.Pit ? u" pit"_s : u""_s) + u' ' + QString::number(l.BraskLoopIndex);
         }
         return texts;
     }
@@ -169,8 +170,71 @@ TEST_F(TavrinTrackTest, RebuiltLinesKeepTheirLoopDistances)
     define();
     const QStringList lines = lineTexts();
     for (const QString &wanted : {u"SF 0.000 1"_s, u"T1 804.672 2"_s, u"T2 2011.680 3"_s})
-        EXPECT_TRUE(lines.contains(wanted)) << wanted.toStdString() << " in "
-                                            << lines.join(u", "_s).toStdString();
+        EXPECT_TRUE(lines.contains(wanted))
+            << wanted.toStdString() << " in " << lines.join(u", "_s).toStdString();
+}
+
+// The loops come filed in their bridge order and the rebuild sorts them by distance: what a car
+// crossed before the track was defined stays at the line it crossed.
+TEST_F(TavrinTrackTest, CrossingsFollowTheirLinesWhenTheTrackIsDefined)
+{
+    solution(u"[1, 4]"_s);
+    layout();
+    define(); // no sequence yet: the timing lines in loop order
+    ASSERT_EQ(rig.model.TrackData.TimeLines[5].Name, u"TR"_s);
+    struct Crossed
+    {
+        QString car;
+        QString line;
+        int32_t elapsed;
+    };
+    const Crossed crossed[] = {{u"7"_s, u"PO"_s, 1000}, {u"7"_s, u"TR"_s, 3000},
+        {u"9"_s, u"T2"_s, 4000}, {u"9"_s, u"PI"_s, 4500}, {u"7"_s, u"T2"_s, 5000}};
+    {
+        const QMutexLocker lock(&rig.input.InputLock);
+        for (const Crossed &c : crossed) {
+            TCrossingInfo crossing;
+            crossing.Number = c.car;
+            crossing.TimeLine = c.line;
+            crossing.ElapsedTime = c.elapsed;
+            crossing.Lap = 1;
+            TavrinCrossingOutcome outcome;
+            ApplyTavrinCrossing(rig.model, c.car, crossing, std::nullopt, CarSettingsFolders {},
+                outcome, [](const QString &step) { FAIL() << step.toStdString(); });
+            ASSERT_GE(outcome.line, 0);
+        }
+    }
+    sequence(1, u"Track"_s, uR"({"31":1,"32":2,"33":3})"_s);
+    sequence(2, u"Pits"_s, uR"({"40":1})"_s);
+    define();
+
+    const SessionModel &model = rig.model;
+    const auto lineOf = [&model](const QString &name) {
+        for (int32_t i = 0; i < model.TrackData.TimeLines.length(); ++i) {
+            if (model.TrackData.TimeLines[i].Name == name)
+                return i;
+        }
+        return -1;
+    };
+    ASSERT_NE(lineOf(u"TR"_s), 5) << "the rebuild kept the loop order: nothing to follow";
+    for (const QString &name : {u"SF"_s, u"T1"_s, u"T2"_s, u"PI"_s, u"PO"_s, u"TR"_s}) {
+        const int32_t line = lineOf(name);
+        ASSERT_GE(line, 0) << name.toStdString();
+        if (line >= model.LineCrossingList.length())
+            continue;
+        for (const TCrossingInfo &c : model.LineCrossingList[line].Crossings)
+            EXPECT_EQ(c.TimeLine, name) << "log of line " << line;
+    }
+    EXPECT_EQ(model.LineCrossingList[lineOf(u"T2"_s)].Crossings.length(), 2);
+    const TCompetitorInfo &car = model.LiveCompetitors[FindLiveCar(model, u"7"_s)];
+    const DynArray<TCrossingInfo> &cells = car.LapList[1].Crossings;
+    for (const Crossed &c : crossed) {
+        if (c.car != u"7"_s)
+            continue;
+        ASSERT_LT(lineOf(c.line), cells.length());
+        EXPECT_EQ(cells[lineOf(c.line)].ElapsedTime, c.elapsed) << c.line.toStdString();
+    }
+    EXPECT_EQ(car.Telemetry.LastLineIndex, lineOf(u"T2"_s));
 }
 
 TEST_F(TavrinTrackTest, LapCounterTexts)
@@ -280,8 +344,7 @@ TEST_F(TavrinTrackTest, ALongerEarlierListIsCut)
     rig.model.TrackData.SectionList[0].SectionType = u"C"_s;
     define();
     // The lap section keeps the kind the earlier list had in its place.
-    EXPECT_EQ(events.written,
-        QStringList({u"S1 SF-T1 C"_s, u"TRAP TR-T1 T"_s, u"SPLIT SF-T2 "_s}));
+    EXPECT_EQ(events.written, QStringList({u"S1 SF-T1 C"_s, u"TRAP TR-T1 T"_s, u"SPLIT SF-T2 "_s}));
 }
 
 TEST_F(TavrinTrackTest, WithoutActiveSolutionEverySectionCounts)

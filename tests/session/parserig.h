@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -107,7 +108,11 @@ public:
     void validateTrackMap(const QString &a, const QString &b) override
     {
         ++calls[QStringLiteral("ValidateTrackMap ") + a + u' ' + b];
+        if (onValidateTrackMap)
+            onValidateTrackMap(a, b);
     }
+    // The model's part of the map check, as the main window runs it, for a test that wants it.
+    std::function<void(const QString &, const QString &)> onValidateTrackMap;
     void requestMapRefresh() override { ++calls[QStringLiteral("mapRefresh")]; }
     void pauseReplay() override { ++calls[QStringLiteral("pauseReplay")]; }
     void resumeReplay() override { ++calls[QStringLiteral("resumeReplay")]; }
@@ -190,7 +195,11 @@ private:
 // The session checks on their own, between recording steps and events.
 struct ChangesRig
 {
-    ChangesRig() { changes.setClock(pinnedNow); announcements.setClock(pinnedNow); }
+    ChangesRig()
+    {
+        changes.setClock(pinnedNow);
+        announcements.setClock(pinnedNow);
+    }
 
     SessionModel model;
     FeedInput input;

@@ -330,6 +330,7 @@ constexpr int32_t BridgeRunId = 7;
 constexpr int32_t BridgeEventId = 3;
 constexpr int32_t BridgeTrackId = 5;
 constexpr int32_t BridgeSolutionId = 6;
+constexpr int32_t BridgeSegmentBase = 30; // segment ids stand apart from the section ids
 
 // The generator's names are Windows-1252 bytes, the bridge sends UTF-8.
 QString fromWindows1252(const QByteArray &bytes)
@@ -382,18 +383,14 @@ void Generator::bridgeReference()
             {u"RunType"_s, m_race ? 2 : (m_options.sessionType == 'Q' ? 1 : 0)},
             {u"StartTime"_s, ticks(0)}, {u"TrackId"_s, BridgeTrackId},
             {u"TrackSolutionId"_s, BridgeSolutionId}, {u"FinishAtLap"_s, m_options.laps},
-            {u"ElapsedStartTime"_s, ticks(0)}, {u"CurrentFlagState"_s, 0}, {u"CurrentTrackState"_s, 0},
+            {u"ElapsedStartTime"_s, ticks(0)}, {u"CurrentFlagState"_s, 0},
+            {u"CurrentTrackState"_s, 0},
             {u"FlagTotalTime"_s, QJsonObject {{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}},
             {u"FlagTotalLaps"_s, QJsonObject {{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}}});
     const double miles = m_layout.lengthText.toDouble();
     object(0, "Track",
         {{u"Id"_s, BridgeTrackId}, {u"Name"_s, QString::fromLatin1(m_layout.name)},
             {u"Length"_s, miles}, {u"TrackType"_s, m_layout.venue == 'O' ? 0 : 1}});
-    object(0, "TrackSolution",
-        {{u"Id"_s, BridgeSolutionId}, {u"TrackId"_s, BridgeTrackId},
-            {u"Name"_s, QString::fromLatin1(m_layout.name)}, {u"Length"_s, miles},
-            {u"Active"_s, true},
-            {u"LapCounter"_s, QJsonArray {1, int32_t(m_layout.lines.size()) + 2}}});
     const size_t lines = m_layout.lines.size();
     std::vector<std::pair<QByteArray, int64_t>> loops = m_layout.lines;
     loops.push_back({PitInLine, m_layout.pitIn});
@@ -403,22 +400,40 @@ void Generator::bridgeReference()
         const bool pit = i >= lines;
         object(0, "Loop",
             {{u"Id"_s, int32_t(i) + 1}, {u"TrackSolutionId"_s, BridgeSolutionId},
-                {u"Name"_s, QString::fromLatin1(loops[i].first)},
+                {u"Name"_s, QString::fromLatin1(loops[i].first)}, {u"Order"_s, int32_t(i) + 1},
                 {u"DistanceFromSF"_s, double(loops[i].second) * miles / double(LapParts)},
                 {u"IsLapCounter"_s, i == 0}, {u"IsPitCounter"_s, loops[i].first == PitControlLine},
                 {u"IsPitIn"_s, loops[i].first == PitInLine},
                 {u"IsPitOut"_s, loops[i].first == PitOutLine}, {u"IsInPit"_s, pit},
                 {u"IsOnline"_s, true}});
     }
+    // A section of the lap or of the lane is also a segment of the track, and the "Track" and
+    // "Pits" sequences give the segments' order; the lane's whole stretch and the in and out
+    // laps are sections of their own beside them.
+    QJsonObject trackOrder;
+    QJsonObject pitOrder;
+    const auto section = [&](int32_t order, const QByteArray &name, int32_t entry, int32_t exit,
+                             int64_t parts, bool lap, QJsonObject *sequence) {
+        const double length = double(parts) * miles / double(LapParts);
+        object(0, "Section",
+            {{u"Id"_s, order}, {u"TrackSolutionId"_s, BridgeSolutionId},
+                {u"Name"_s, QString::fromLatin1(name)}, {u"EntryLoopId"_s, entry},
+                {u"ExitLoopId"_s, exit}, {u"Length"_s, length}, {u"LapSection"_s, lap},
+                {u"UseSpeed"_s, false}, {u"Order"_s, order}});
+        if (!sequence)
+            return;
+        const int32_t segment = BridgeSegmentBase + order;
+        object(0, "Segment",
+            {{u"Id"_s, segment}, {u"TrackId"_s, BridgeTrackId},
+                {u"Name"_s, QString::fromLatin1(name)}, {u"EntryLoopId"_s, entry},
+                {u"ExitLoopId"_s, exit}, {u"Length"_s, length}});
+        sequence->insert(QString::number(segment), int32_t(sequence->size()) + 1);
+    };
     for (size_t s = 0; s < lines; ++s) {
         const int64_t from = m_layout.lines[s].second;
         const int64_t to = s + 1 < lines ? m_layout.lines[s + 1].second : LapParts;
-        object(0, "Section",
-            {{u"Id"_s, int32_t(s) + 1}, {u"TrackSolutionId"_s, BridgeSolutionId},
-                {u"Name"_s, QString::fromLatin1(sectionName(s + 1))},
-                {u"EntryLoopId"_s, int32_t(s) + 1}, {u"ExitLoopId"_s, int32_t((s + 1) % lines) + 1},
-                {u"Length"_s, double(to - from) * miles / double(LapParts)},
-                {u"LapSection"_s, true}, {u"UseSpeed"_s, false}, {u"Order"_s, int32_t(s) + 1}});
+        section(int32_t(s) + 1, sectionName(s + 1), int32_t(s) + 1, int32_t((s + 1) % lines) + 1,
+            to - from, true, &trackOrder);
     }
     // The pit-lane sections of the feed's track record: the lane, the out lap (pit out to
     // start/finish) and the in lap (start/finish to pit in), the track parts of a stop's laps.
@@ -428,21 +443,29 @@ void Generator::bridgeReference()
     const int32_t control = loopId(m_layout.lines.front().first);
     const int32_t pitControl = loopId(PitControlLine);
     const int64_t laneEntry = LapParts - m_layout.pitIn;
-    const std::tuple<QByteArray, int32_t, int32_t, int64_t> pitSections[]
-        = {{PitLaneSection, pitIn, pitOut, pitLane},
-            {OutLapSection, pitOut, control, LapParts - m_layout.pitOut},
-            {InLapSection, control, pitIn, m_layout.pitIn},
-            {PitEntrySection, pitIn, pitControl, laneEntry},
-            {PitExitSection, pitControl, pitOut, pitLane - laneEntry}};
+    const std::tuple<QByteArray, int32_t, int32_t, int64_t, QJsonObject *> pitSections[]
+        = {{PitLaneSection, pitIn, pitOut, pitLane, nullptr},
+            {OutLapSection, pitOut, control, LapParts - m_layout.pitOut, nullptr},
+            {InLapSection, control, pitIn, m_layout.pitIn, nullptr},
+            {PitEntrySection, pitIn, pitControl, laneEntry, &pitOrder},
+            {PitExitSection, pitControl, pitOut, pitLane - laneEntry, &pitOrder}};
     int32_t order = int32_t(lines);
-    for (const auto &[name, entry, exit, parts] : pitSections) {
-        ++order;
-        object(0, "Section",
-            {{u"Id"_s, order}, {u"TrackSolutionId"_s, BridgeSolutionId},
-                {u"Name"_s, QString::fromLatin1(name)}, {u"EntryLoopId"_s, entry},
-                {u"ExitLoopId"_s, exit}, {u"Length"_s, double(parts) * miles / double(LapParts)},
-                {u"LapSection"_s, false}, {u"UseSpeed"_s, false}, {u"Order"_s, order}});
+    for (const auto &[name, entry, exit, parts, sequence] : pitSections)
+        section(++order, name, entry, exit, parts, false, sequence);
+    const std::pair<const char16_t *, const QJsonObject *> sequences[]
+        = {{u"Track", &trackOrder}, {u"Pits", &pitOrder}};
+    for (size_t q = 0; q < std::size(sequences); ++q) {
+        object(0, "Sequence",
+            {{u"Id"_s, int32_t(q) + 1}, {u"TrackSolutionId"_s, BridgeSolutionId},
+                {u"Name"_s, QString::fromUtf16(sequences[q].first)},
+                {u"SegmentOrder"_s, *sequences[q].second}});
     }
+    // The active solution comes once its layout is in place, so that the program defines the
+    // track from all of it.
+    object(0, "TrackSolution",
+        {{u"Id"_s, BridgeSolutionId}, {u"TrackId"_s, BridgeTrackId},
+            {u"Name"_s, QString::fromLatin1(m_layout.name)}, {u"Length"_s, miles},
+            {u"Active"_s, true}, {u"LapCounter"_s, QJsonArray {1, int32_t(lines) + 2}}});
     for (size_t t = 0; t < std::size(Teams); ++t) {
         QString name = fromWindows1252(Teams[t]);
         if (m_options.awkwardBridge && t == 1)
