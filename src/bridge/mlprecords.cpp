@@ -269,7 +269,8 @@ QByteArray MlpWeatherRecord(
     RecordLine line("$W");
     line.raw("U").raw("0").text(s.SessionCode);
     line.text(fromDays(s.WeatherTime).time().toString(u"h:mm:ss"_s) + u" P"_s);
-    line.raw(fixed(s.AmbTemp, 0)).raw(fixed(s.Humidity, 0)).raw(fixed(s.Pressure, 0));
+    // The header keeps the humidity as a fraction; the record gives it in whole percent.
+    line.raw(fixed(s.AmbTemp, 0)).raw(fixed(s.Humidity * 100.0, 0)).raw(fixed(s.Pressure, 0));
     line.raw(fixed(s.WindSpeed, 0)).text(s.WindDirection).dec(trackTemperatures.size());
     for (const TrackTemperatureReading &reading : trackTemperatures)
         line.text(reading.LoopName).raw(fixed(reading.TempFahrenheit / 10.0, 0));

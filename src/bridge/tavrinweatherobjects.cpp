@@ -30,7 +30,9 @@ struct TavrinWeatherHeader
     std::optional<QString> windDirection;
     std::optional<double> rainToday;
 
-    // Stored as sent: the header keeps the feed's weather units, which are the bridge's.
+    // Stored as sent, in the feed's weather units, which are the bridge's; the humidity alone
+    // comes as a percentage where the header keeps a fraction (48 % as 0.48), as the weather
+    // clock, the lap records and the time cards read it.
     void applyTo(TSessionInfo &info) const
     {
         if (messageTime)
@@ -42,7 +44,7 @@ struct TavrinWeatherHeader
         if (dewPoint)
             info.DewPoint = *dewPoint;
         if (relativeHumidity)
-            info.Humidity = *relativeHumidity;
+            info.Humidity = *relativeHumidity / 100.0;
         if (barometricPressure)
             info.Pressure = *barometricPressure;
         if (windSpeed)

@@ -233,7 +233,7 @@ TEST(MlpRecordsTest, WeatherListsTheTrackTemperatures)
     TSessionInfo s = session();
     s.WeatherTime = 25569.75; // 18:00
     s.AmbTemp = 71.6;
-    s.Humidity = 40;
+    s.Humidity = 0.40;
     s.Pressure = 29.9;
     s.WindSpeed = 5;
     s.WindDirection = u"NW"_s;

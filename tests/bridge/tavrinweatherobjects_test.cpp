@@ -49,12 +49,14 @@ TEST_F(TavrinWeatherTest, AWeatherObjectSetsOnlyTheFieldsItSends)
     EXPECT_EQ(rows(u"Weather"_s, {u"Id"_s, u"WindSpeed"_s, u"AmbientTemperature"_s}),
         QStringList {u"Id=1 WindSpeed=12"_s});
 
-    // Values go in as sent: humidity in percent, no conversion.
+    // Values go in as sent, save the humidity: a percentage in the row, a fraction in the header.
     line(u"Weather"_s,
         uR"({"Id":2,"MessageTime":"2024-06-15T13:30:00-05:00","AmbientTemperature":81,)"
         uR"("RelativeHumidity":45,"BarometricPressure":29.92,"WindDirection":"SSW","RainToday":0.1})"_s);
     info = header();
-    EXPECT_EQ(info.Humidity, 45.0);
+    EXPECT_DOUBLE_EQ(info.Humidity, 0.45);
+    EXPECT_EQ(rows(u"Weather"_s, {u"Id"_s, u"RelativeHumidity"_s}),
+        (QStringList {u"Id=1"_s, u"Id=2 RelativeHumidity=45"_s}));
     EXPECT_EQ(info.AmbTemp, 81.0);
     EXPECT_EQ(info.Pressure, 29.92);
     EXPECT_EQ(info.WindDirection, u"SSW"_s);
