@@ -1,5 +1,7 @@
 #include "bridge/bridgeclient.h"
+#include "bridge/bridgedispatcher.h"
 #include "bridge/bridgeworker.h"
+#include "bridge/tavrinhandlers.h"
 #include "bridge/tavrinmodule.h"
 #include "common/timetext.h"
 #include "feed/displayrefresh.h"
@@ -83,6 +85,93 @@ TEST_F(BridgeGrids, TheBridgeFillsTheMainWindowsGrids)
 
     module.client().setHooks({});
     module.worker().stop();
+    module.stop();
+}
+
+// The commands of the client's connect sequence that bring objects: the run's reference objects,
+// then the objects of the run.
+const char *const ConnectRefreshes[] = {"$REFRESH EVENT", "$REFRESH SERIES", "$REFRESH RUN",
+    "$REFRESH TRACK", "$REFRESH LOOP", "$REFRESH SECTION", "$REFRESH SEGMENT", "$REFRESH SEQUENCE",
+    "$REFRESH TRACKINDEX", "$REFRESH TRACKSOLUTION", "$REFRESH TEAM", "$REFRESH ENTRANT",
+    "$REFRESH DRIVER", "$REFRESH COMPETITOR", "$REFRESH RESULTS", "$REFRESH FLAG", "$REFRESH LAP",
+    "$REFRESH PITSTOP"};
+
+// The bridge drops the connection in the third lap of the ten-lap demo race and the program
+// connects again almost a minute later: the connect sequence's refresh brings the run object
+// again, which states no time to go. The race stays a race on laps: "To Go" reads the laps left
+// of the ten, never the final-laps projection, until the chequered flag, and once the refresh
+// is in every car has its row. The objects go through the program's handlers on the main
+// thread and the main window's display refresh runs after each, as often as a display tick
+// could fall between two objects.
+TEST_F(BridgeGrids, AReconnectKeepsTheRaceOnLaps)
+{
+    const GeneratedSession race = GenerateSession(SimOptions::demoRace());
+    const BridgeServer bridge {race.bridge, 0}; // answers only, at the times the test names
+    LiveSession &live = m_window->session();
+    TavrinModule module {live,
+        {m_dir.filePath(u"Bridge"_s), m_dir.filePath(u"BridgeDefault"_s),
+            m_dir.filePath(u"Logs"_s)}};
+    module.start([](const QString &, const QString &) {});
+    TavrinDispatcher dispatcher {module, TavrinObjectHandlers(module)};
+    const TavrinDispatchOptions options {.mainThread = true};
+    m_window->resize(1400, 900);
+    ui().pgMain->setCurrentWidget(ui().tabPQ);
+
+    QStringList wrongToGo;
+    int32_t filledRows = 0;
+    const auto handle = [&](const QByteArray &line) {
+        WindowWork work;
+        dispatcher.handleLine(QString::fromUtf8(line.trimmed()), options, work);
+        if (std::function<void()> step = dispatcher.takeSessionStep())
+            step();
+        m_window->displayRefresh()->UpdateDisplays();
+        const QTableWidgetItem *toGo = ui().sgdSessionStatus->item(0, 2);
+        const QString shown = toGo ? toGo->text() : QString();
+        bool race = false;
+        bool chequered = false;
+        {
+            const QMutexLocker lock(&live.input().InputLock);
+            race = live.model().LiveSessionInfo.RunType == u"R"_s;
+            chequered = live.model().LiveSessionInfo.TrackStatus == u"K"_s;
+        }
+        if (race && !chequered && !shown.endsWith(u" / 10"_s))
+            wrongToGo << shown + u" after "_s + QString::fromUtf8(line.left(60));
+        const QAbstractItemModel *grid = ui().sgdSessionResults->model();
+        filledRows = 0;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            bool filled = false;
+            for (int column = 0; column < grid->columnCount() && !filled; ++column)
+                filled = !grid->index(row, column).data().toString().isEmpty();
+            filledRows += filled;
+        }
+    };
+    const auto refresh = [&](int64_t ms) {
+        for (const char *command : ConnectRefreshes) {
+            for (const QByteArray &line : bridge.answer(command, ms).split('\n')) {
+                if (line.startsWith('*'))
+                    handle(line);
+            }
+        }
+    };
+
+    constexpr int64_t DropMs = 200000;
+    constexpr int64_t BackMs = 253000;
+    refresh(0);
+    auto next = race.bridge.begin();
+    for (; next != race.bridge.end() && next->ms <= DropMs; ++next) {
+        if (next->ms > 0)
+            handle(BridgeObjectLine('+', *next));
+    }
+    while (next != race.bridge.end() && next->ms <= BackMs)
+        ++next;
+    refresh(BackMs);
+    EXPECT_EQ(filledRows, int32_t(race.cars.size()));
+    for (; next != race.bridge.end(); ++next)
+        handle(BridgeObjectLine('+', *next));
+
+    EXPECT_TRUE(wrongToGo.isEmpty()) << wrongToGo.mid(0, 10).join(u'\n').toStdString();
+    EXPECT_EQ(filledRows, int32_t(race.cars.size()));
+    EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"bridge-reconnect.png"_s));
     module.stop();
 }
 

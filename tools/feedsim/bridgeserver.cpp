@@ -94,9 +94,8 @@ int64_t BridgeServer::playMs() const
     return m_clock.isValid() ? int64_t(double(m_clock.elapsed()) * m_speed) : 0;
 }
 
-QByteArray BridgeServer::refresh(const QByteArray &type) const
+QByteArray BridgeServer::refresh(const QByteArray &type, int64_t now) const
 {
-    const int64_t now = playMs();
     std::set<QByteArray> types;
     for (const SimBridgeObject &object : m_objects) {
         if (object.ms <= now
@@ -125,7 +124,7 @@ QByteArray BridgeServer::refresh(const QByteArray &type) const
     return out;
 }
 
-QByteArray BridgeServer::answer(const QByteArray &command) const
+QByteArray BridgeServer::answer(const QByteArray &command, int64_t nowMs) const
 {
     const QByteArray text = command.trimmed();
     if (text == "$DATASETS") {
@@ -147,9 +146,9 @@ QByteArray BridgeServer::answer(const QByteArray &command) const
         return out;
     }
     if (text == "$REFRESH")
-        return refresh(QByteArray());
+        return refresh(QByteArray(), nowMs);
     if (text.startsWith("$REFRESH "))
-        return refresh(text.mid(9).trimmed());
+        return refresh(text.mid(9).trimmed(), nowMs);
     return {}; // the other commands change the bridge's own settings only
 }
 

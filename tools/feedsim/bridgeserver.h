@@ -46,7 +46,9 @@ public:
     int64_t playMs() const;
 
     // The lines answering one command (without the live objects), for tests and the log.
-    QByteArray answer(const QByteArray &command) const;
+    QByteArray answer(const QByteArray &command) const { return answer(command, playMs()); }
+    // The same answer as it would be when the run's elapsed time is nowMs.
+    QByteArray answer(const QByteArray &command, int64_t nowMs) const;
 
 signals:
     void clientConnected(const QString &peer);
@@ -59,7 +61,7 @@ private:
 
     void acceptClients();
     void play();
-    QByteArray refresh(const QByteArray &type) const;
+    QByteArray refresh(const QByteArray &type, int64_t now) const;
     QByteArray withLineEnds(QByteArray lines) const;
 
     QTcpServer m_server;
