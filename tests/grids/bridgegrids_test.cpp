@@ -98,9 +98,11 @@ const char *const ConnectRefreshes[] = {"$REFRESH EVENT", "$REFRESH SERIES", "$R
 
 // The bridge drops the connection in the third lap of the ten-lap demo race and the program
 // connects again almost a minute later: the connect sequence's refresh brings the run object
-// again, which states no time to go. The race stays a race on laps: "To Go" reads the laps left
-// of the ten, never the final-laps projection, until the chequered flag, and once the refresh
-// is in every car has its row. The objects go through the program's handlers on the main
+// again, which states no time to go, and every car's standing again. The race stays a race on
+// laps: "To Go" reads the laps left of the ten, never the final-laps projection, until the
+// chequered flag; and once the field is in, every car keeps its row, while the refresh brings
+// the standings back and while a car passes another and the passed car's own object is still
+// to come. The objects go through the program's handlers on the main
 // thread and the main window's display refresh runs after each, as often as a display tick
 // could fall between two objects.
 TEST_F(BridgeGrids, AReconnectKeepsTheRaceOnLaps)
@@ -118,7 +120,9 @@ TEST_F(BridgeGrids, AReconnectKeepsTheRaceOnLaps)
     ui().pgMain->setCurrentWidget(ui().tabPQ);
 
     QStringList wrongToGo;
+    QStringList blankRows;
     int32_t filledRows = 0;
+    bool fieldShown = false; // every car has had its row
     const auto handle = [&](const QByteArray &line) {
         WindowWork work;
         dispatcher.handleLine(QString::fromUtf8(line.trimmed()), options, work);
@@ -127,14 +131,14 @@ TEST_F(BridgeGrids, AReconnectKeepsTheRaceOnLaps)
         m_window->displayRefresh()->UpdateDisplays();
         const QTableWidgetItem *toGo = ui().sgdSessionStatus->item(0, 2);
         const QString shown = toGo ? toGo->text() : QString();
-        bool race = false;
+        bool raceRun = false;
         bool chequered = false;
         {
             const QMutexLocker lock(&live.input().InputLock);
-            race = live.model().LiveSessionInfo.RunType == u"R"_s;
+            raceRun = live.model().LiveSessionInfo.RunType == u"R"_s;
             chequered = live.model().LiveSessionInfo.TrackStatus == u"K"_s;
         }
-        if (race && !chequered && !shown.endsWith(u" / 10"_s))
+        if (raceRun && !chequered && !shown.endsWith(u" / 10"_s))
             wrongToGo << shown + u" after "_s + QString::fromUtf8(line.left(60));
         const QAbstractItemModel *grid = ui().sgdSessionResults->model();
         filledRows = 0;
@@ -144,6 +148,10 @@ TEST_F(BridgeGrids, AReconnectKeepsTheRaceOnLaps)
                 filled = !grid->index(row, column).data().toString().isEmpty();
             filledRows += filled;
         }
+        fieldShown = fieldShown || filledRows == int32_t(race.cars.size());
+        if (fieldShown && filledRows != int32_t(race.cars.size()))
+            blankRows << QString::number(int32_t(race.cars.size()) - filledRows) + u" after "_s
+                    + QString::fromUtf8(line.left(60));
     };
     const auto refresh = [&](int64_t ms) {
         for (const char *command : ConnectRefreshes) {
@@ -165,12 +173,12 @@ TEST_F(BridgeGrids, AReconnectKeepsTheRaceOnLaps)
     while (next != race.bridge.end() && next->ms <= BackMs)
         ++next;
     refresh(BackMs);
-    EXPECT_EQ(filledRows, int32_t(race.cars.size()));
     for (; next != race.bridge.end(); ++next)
         handle(BridgeObjectLine('+', *next));
 
     EXPECT_TRUE(wrongToGo.isEmpty()) << wrongToGo.mid(0, 10).join(u'\n').toStdString();
-    EXPECT_EQ(filledRows, int32_t(race.cars.size()));
+    EXPECT_TRUE(fieldShown);
+    EXPECT_TRUE(blankRows.isEmpty()) << blankRows.mid(0, 10).join(u'\n').toStdString();
     EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"bridge-reconnect.png"_s));
     module.stop();
 }
