@@ -96,18 +96,44 @@ const char *const ConnectRefreshes[] = {"$REFRESH EVENT", "$REFRESH SERIES", "$R
     "$REFRESH DRIVER", "$REFRESH COMPETITOR", "$REFRESH RESULTS", "$REFRESH FLAG", "$REFRESH LAP",
     "$REFRESH PITSTOP"};
 
-// The bridge drops the connection in the third lap of the ten-lap demo race and the program
-// connects again almost a minute later: the connect sequence's refresh brings the run object
-// again, which states no time to go, and every car's standing again. The race stays a race on
-// laps: "To Go" reads the laps left of the ten, never the final-laps projection, until the
-// chequered flag; and once the field is in, every car keeps its row, while the refresh brings
-// the standings back and while a car passes another and the passed car's own object is still
-// to come. The objects go through the program's handlers on the main
-// thread and the main window's display refresh runs after each, as often as a display tick
-// could fall between two objects.
-TEST_F(BridgeGrids, AReconnectKeepsTheRaceOnLaps)
+// When the bridge drops the connection and when the program is connected again, in elapsed ms
+// of the demo race, or relative to the start of its caution.
+struct ReconnectCase
+{
+    const char *name;
+    int64_t dropMs;
+    int64_t backMs;
+    bool inCaution = false;
+};
+
+class BridgeReconnect : public test::MainGridsWindow,
+                        public testing::WithParamInterface<ReconnectCase>
+{
+};
+
+// The bridge drops the connection and the program connects again almost a minute later: the
+// connect sequence's refresh brings the run object again (which states no time to go), every
+// car's standings again and the flag periods. The race stays a race on laps: "To Go" reads the
+// laps left of the ten, never the final-laps projection, until the chequered flag; once the
+// field is in, every car keeps its row, while the refresh brings the standings back and while a
+// car passes another and the passed car's own object is still to come; and the flag periods
+// are not counted twice. The objects go through the program's handlers on the main thread and
+// the main window's display refresh runs after each, as often as a display tick could fall
+// between two objects.
+TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
 {
     const GeneratedSession race = GenerateSession(SimOptions::demoRace());
+    int64_t cautionMs = -1;
+    int32_t cautions = 0;
+    for (const SimFlagPeriod &flag : race.flags) {
+        if (flag.status == 'Y') {
+            cautionMs = cautionMs < 0 ? flag.startMs : cautionMs;
+            ++cautions;
+        }
+    }
+    ASSERT_GT(cautionMs, 0);
+    const int64_t dropMs = GetParam().dropMs + (GetParam().inCaution ? cautionMs : 0);
+    const int64_t backMs = GetParam().backMs + (GetParam().inCaution ? cautionMs : 0);
     const BridgeServer bridge {race.bridge, 0}; // answers only, at the times the test names
     LiveSession &live = m_window->session();
     TavrinModule module {live,
@@ -161,27 +187,38 @@ TEST_F(BridgeGrids, AReconnectKeepsTheRaceOnLaps)
             }
         }
     };
+    const auto yellows = [&] {
+        const QMutexLocker lock(&live.input().InputLock);
+        return live.model().LiveSessionInfo.NumYellows;
+    };
 
-    constexpr int64_t DropMs = 200000;
-    constexpr int64_t BackMs = 253000;
     refresh(0);
     auto next = race.bridge.begin();
-    for (; next != race.bridge.end() && next->ms <= DropMs; ++next) {
+    for (; next != race.bridge.end() && next->ms <= dropMs; ++next) {
         if (next->ms > 0)
             handle(BridgeObjectLine('+', *next));
     }
-    while (next != race.bridge.end() && next->ms <= BackMs)
+    const int32_t yellowsBefore = yellows();
+    while (next != race.bridge.end() && next->ms <= backMs)
         ++next;
-    refresh(BackMs);
+    refresh(backMs);
+    EXPECT_EQ(yellows(), yellowsBefore);
     for (; next != race.bridge.end(); ++next)
         handle(BridgeObjectLine('+', *next));
 
     EXPECT_TRUE(wrongToGo.isEmpty()) << wrongToGo.mid(0, 10).join(u'\n').toStdString();
     EXPECT_TRUE(fieldShown);
     EXPECT_TRUE(blankRows.isEmpty()) << blankRows.mid(0, 10).join(u'\n').toStdString();
-    EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"bridge-reconnect.png"_s));
+    EXPECT_EQ(yellows(), cautions);
+    EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(),
+        u"bridge-reconnect-"_s + QString::fromLatin1(GetParam().name) + u".png"_s));
     module.stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(Drops, BridgeReconnect,
+    testing::Values(ReconnectCase {"InTheThirdLap", 200000, 253000},
+        ReconnectCase {"InTheCaution", 10000, 60000, true}),
+    [](const testing::TestParamInfo<ReconnectCase> &info) { return info.param.name; });
 
 } // namespace
 } // namespace vantrel
