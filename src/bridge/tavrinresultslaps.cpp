@@ -14,6 +14,7 @@
 #include "model/sectionbests.h"
 #include "model/sessionmodel.h"
 #include "model/sortedorders.h"
+#include "model/standings.h"
 #include "model/teamcar.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
@@ -64,6 +65,22 @@ int32_t tavrinResultsLapsPosition(int32_t position, const char *what)
     if (position < 0 || position > MaxFeedPositions)
         throw std::out_of_range(std::string(what) + " outside the positions a list may hold");
     return position;
+}
+
+// A car's place in the overall order as its Results object states it. The bridge states a rank
+// only in the car's own object, so a car that was passed holds its place until its own object
+// comes: written over, that place lost the passed car (a blank results row until then) and left
+// the passing car at its old place as well. The cars between shift instead, as the feed's
+// completed laps do. Entry 0 is no place: it is only written.
+void tavrinResultsPlace(SessionModel &model, int32_t compID, int32_t rank, int32_t laps)
+{
+    if (rank > 0) {
+        PlaceInOverallOrder(model, compID, rank, laps);
+        return;
+    }
+    if (model.OverallScoreboard.isEmpty())
+        model.OverallScoreboard.setLength(1);
+    model.OverallScoreboard[0] = TScoreboard {compID, laps};
 }
 
 bool tavrinResultsLapsValidSection(const TSectionTimes &entry)
@@ -119,9 +136,7 @@ void TavrinResultsScoreboards(SessionModel &model, int32_t compID)
         return;
     const TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
     const int32_t rank = tavrinResultsLapsPosition(car.Rank, "rank");
-    if (model.OverallScoreboard.length() <= rank)
-        model.OverallScoreboard.setLength(rank + 1);
-    model.OverallScoreboard[rank] = TScoreboard {compID, car.Laps};
+    tavrinResultsPlace(model, compID, rank, car.Laps);
     const int32_t position
         = tavrinResultsLapsPosition(car.QualifyingPosition, "qualifying position");
     if (model.QualifyingScoreboard.length() <= position)
@@ -328,10 +343,10 @@ void TavrinResultsActiveRun(SessionModel &model, int32_t compID, const QString &
     const int32_t rank = same.Rank;
     if (rank >= 0 && rank < 65535) {
         const int32_t position = tavrinResultsLapsPosition(rank, "rank");
-        if (model.OverallScoreboard.length() <= position)
-            model.OverallScoreboard.setLength(position + 1);
         if (position > 0)
-            model.OverallScoreboard[position] = TScoreboard {compID, n};
+            tavrinResultsPlace(model, compID, position, n);
+        else if (model.OverallScoreboard.isEmpty())
+            model.OverallScoreboard.setLength(1);
     }
 
     const QString teamCar = FirstTeamCar(teamCarNumbers);

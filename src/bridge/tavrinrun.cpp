@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -126,7 +127,15 @@ void FillTavrinRunState(const TRun &run, TSessionInfo &info, int32_t timeUnit)
     info.StartTime = int32_t(TavrinTicksTimeOfDay(run.ElapsedStartTime, timeUnit));
     info.RaceLaps = run.FinishAtLap;
     info.TimeToGoSeconds = TavrinTicksToSeconds(double(run.TimeToGo));
-    info.ScheduledDuration = info.ElapsedSeconds + info.TimeToGoSeconds;
+    if (info.TimeToGoSeconds > 0 || info.ElapsedSeconds <= 0) {
+        info.ScheduledDuration = info.ElapsedSeconds + info.TimeToGoSeconds;
+    } else {
+        // A run on laps states no time to go. Taken as an end at the elapsed time now, it would
+        // make a race that is under way look as if it ended on time at once: the laps-to-go
+        // projection would count the leader's last lap until the next crossing. A timed run
+        // whose time ran out keeps the end it had, which is now.
+        info.TimeToGoSeconds = std::max(0.0, info.ScheduledDuration - info.ElapsedSeconds);
+    }
     info.TimeToGoText = SecondsToTimeText(info.TimeToGoSeconds, true, 0);
     info.StateText = FlagStateText(run.CurrentFlagState);
     info.TrackStatus = FlagStateLetter(run.CurrentTrackState.value_or(0));

@@ -56,7 +56,8 @@ QString TavrinRunTypeLetter(int32_t runType);
 // Throws OverflowError for a time to go beyond the time texts' range.
 void FillTavrinRunHeader(const TRun &run, TSessionInfo &info, int32_t timeUnit);
 // The same without the flag totals: the scheduled duration adds the time to go to the elapsed
-// seconds the header holds.
+// seconds the header holds. A run under way with no time to go keeps the scheduled duration the
+// header holds (none for a race on laps) and counts its time to go down from it.
 void FillTavrinRunState(const TRun &run, TSessionInfo &info, int32_t timeUnit);
 
 // The event name, second title line, track name, length and short name of the run's event,

@@ -610,14 +610,14 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
         EXPECT_EQ(parts.value(1), parts.value(2)) << "car " << parts.value(0).toStdString();
     }
     EXPECT_EQ(rig.model.LiveSessionInfo.TrackStatus, feed.model().LiveSessionInfo.TrackStatus);
-    // The flag box's counters. A new period takes the leader's lap as it stands when the Flag
-    // object is handled (its LeaderLap): the green that ends the caution is shown at the line
-    // before the leader's Results object of that lap arrives, so the bridge counts the caution
-    // one lap shorter than the feed's "$F", which states the lap the leader starts.
+    // The flag box's counters. The Flag objects alone would count the caution a lap short (a new
+    // period takes the leader's lap as it stands when the object is handled, before the leader's
+    // Results object of that lap); the Run object the bridge sends again at each flag change
+    // states the totals of the periods that ended, as the feed's "$F" does.
     const TSessionInfo &bridgeInfo = rig.model.LiveSessionInfo;
     const TSessionInfo &feedInfo = feed.model().LiveSessionInfo;
     EXPECT_EQ(bridgeInfo.GreenLaps, feedInfo.GreenLaps);
-    EXPECT_EQ(bridgeInfo.YellowLaps, feedInfo.YellowLaps - 1);
+    EXPECT_EQ(bridgeInfo.YellowLaps, feedInfo.YellowLaps);
     EXPECT_EQ(bridgeInfo.NumYellows, feedInfo.NumYellows);
     EXPECT_NEAR(bridgeInfo.YellowTime, feedInfo.YellowTime, 1.0);
     EXPECT_NEAR(bridgeInfo.GreenTime, feedInfo.GreenTime, 1.0);

@@ -92,6 +92,33 @@ TEST_F(TavrinResultsLapsTest, ScoreboardsTakeTheCarAtItsRankAndQualifyingPositio
     EXPECT_EQ(model.OverallScoreboard.length(), 4);
 }
 
+// A car's object states its new rank before the object of the car it passed comes: the passed
+// car moves down a place at once instead of leaving the order (a blank results row) while the
+// passing car stands at both places.
+TEST_F(TavrinResultsLapsTest, APassingCarMovesThePassedOneDownInTheOverallOrder)
+{
+    for (int i = 0; i < 3; ++i) {
+        car(i).Rank = i + 1;
+        car(i).Laps = 4;
+        TavrinResultsScoreboards(model, i);
+    }
+    const auto order = [this] {
+        QString text;
+        for (int64_t p = 1; p < model.OverallScoreboard.length(); ++p)
+            text += car(model.OverallScoreboard[p].CompetitorIndex).Number + u'/'
+                + QString::number(car(model.OverallScoreboard[p].CompetitorIndex).Rank) + u' ';
+        return text.trimmed();
+    };
+    EXPECT_EQ(order(), u"1/1 2/2 3/3"_s);
+    car(2).Rank = 1; // "3" passes both
+    car(2).Laps = 5;
+    TavrinResultsScoreboards(model, 2);
+    EXPECT_EQ(order(), u"3/1 1/2 2/3"_s);
+    car(0).Rank = 3; // "1" then falls behind "2" as well
+    TavrinResultsScoreboards(model, 0);
+    EXPECT_EQ(order(), u"3/1 2/2 1/3"_s);
+}
+
 TEST_F(TavrinResultsLapsTest, LapRecordTakesTheCarsValuesAndPushToPassUse)
 {
     TSectionData lapSection;

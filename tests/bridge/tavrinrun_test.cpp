@@ -232,4 +232,36 @@ TEST(TavrinRunHeader, StartTimeOfDayAndTotals)
     EXPECT_EQ(info.StartTime, 65'283'888);
 }
 
+// The scheduled end a Run object leaves: the elapsed seconds plus its time to go, except that a
+// run under way that states none (a race on laps) keeps the end the header had, if any, and counts
+// down to it.
+TEST(TavrinRunHeader, ARunUnderWayWithoutTimeToGoKeepsItsScheduledEnd)
+{
+    struct Case
+    {
+        double elapsed;
+        double scheduledBefore;
+        int64_t timeToGoTicks;
+        double scheduled;
+        double timeToGo;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0}, // before the start
+        {0, 0, 6'000'000'000, 600, 600}, {200, 0, 6'000'000'000, 800, 600},
+        {200, 0, 0, 0, 0}, // a race on laps, refreshed in its third lap
+        {700, 800, 0, 800, 100}, // stale: the end it had stands
+        {800, 800, 0, 800, 0}, // a timed run whose time ran out
+    };
+    for (const Case &c : cases) {
+        TRun run;
+        run.TimeToGo = c.timeToGoTicks;
+        TSessionInfo info;
+        info.ElapsedSeconds = c.elapsed;
+        info.ScheduledDuration = c.scheduledBefore;
+        FillTavrinRunState(run, info, 1);
+        EXPECT_EQ(info.ScheduledDuration, c.scheduled) << c.elapsed << ' ' << c.timeToGoTicks;
+        EXPECT_EQ(info.TimeToGoSeconds, c.timeToGo) << c.elapsed << ' ' << c.timeToGoTicks;
+    }
+}
+
 } // namespace

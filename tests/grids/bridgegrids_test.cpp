@@ -1,5 +1,7 @@
 #include "bridge/bridgeclient.h"
+#include "bridge/bridgedispatcher.h"
 #include "bridge/bridgeworker.h"
+#include "bridge/tavrinhandlers.h"
 #include "bridge/tavrinmodule.h"
 #include "common/timetext.h"
 #include "feed/displayrefresh.h"
@@ -85,6 +87,138 @@ TEST_F(BridgeGrids, TheBridgeFillsTheMainWindowsGrids)
     module.worker().stop();
     module.stop();
 }
+
+// The commands of the client's connect sequence that bring objects: the run's reference objects,
+// then the objects of the run.
+const char *const ConnectRefreshes[] = {"$REFRESH EVENT", "$REFRESH SERIES", "$REFRESH RUN",
+    "$REFRESH TRACK", "$REFRESH LOOP", "$REFRESH SECTION", "$REFRESH SEGMENT", "$REFRESH SEQUENCE",
+    "$REFRESH TRACKINDEX", "$REFRESH TRACKSOLUTION", "$REFRESH TEAM", "$REFRESH ENTRANT",
+    "$REFRESH DRIVER", "$REFRESH COMPETITOR", "$REFRESH RESULTS", "$REFRESH FLAG", "$REFRESH LAP",
+    "$REFRESH PITSTOP"};
+
+// When the bridge drops the connection and when the program is connected again, in elapsed ms
+// of the demo race, or relative to the start of its caution.
+struct ReconnectCase
+{
+    const char *name;
+    int64_t dropMs;
+    int64_t backMs;
+    bool inCaution = false;
+};
+
+class BridgeReconnect : public test::MainGridsWindow,
+                        public testing::WithParamInterface<ReconnectCase>
+{
+};
+
+// The bridge drops the connection and the program connects again almost a minute later: the
+// connect sequence's refresh brings the run object again (which states no time to go), every
+// car's standings again and the flag periods. The race stays a race on laps: "To Go" reads the
+// laps left of the ten, never the final-laps projection, until the chequered flag; once the
+// field is in, every car keeps its row, while the refresh brings the standings back and while a
+// car passes another and the passed car's own object is still to come; and the flag periods
+// are not counted twice. The objects go through the program's handlers on the main thread and
+// the main window's display refresh runs after each, as often as a display tick could fall
+// between two objects.
+TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
+{
+    const GeneratedSession race = GenerateSession(SimOptions::demoRace());
+    int64_t cautionMs = -1;
+    int32_t cautions = 0;
+    for (const SimFlagPeriod &flag : race.flags) {
+        if (flag.status == 'Y') {
+            cautionMs = cautionMs < 0 ? flag.startMs : cautionMs;
+            ++cautions;
+        }
+    }
+    ASSERT_GT(cautionMs, 0);
+    const int64_t dropMs = GetParam().dropMs + (GetParam().inCaution ? cautionMs : 0);
+    const int64_t backMs = GetParam().backMs + (GetParam().inCaution ? cautionMs : 0);
+    const BridgeServer bridge {race.bridge, 0}; // answers only, at the times the test names
+    LiveSession &live = m_window->session();
+    TavrinModule module {live,
+        {m_dir.filePath(u"Bridge"_s), m_dir.filePath(u"BridgeDefault"_s),
+            m_dir.filePath(u"Logs"_s)}};
+    module.start([](const QString &, const QString &) {});
+    TavrinDispatcher dispatcher {module, TavrinObjectHandlers(module)};
+    const TavrinDispatchOptions options {.mainThread = true};
+    m_window->resize(1400, 900);
+    ui().pgMain->setCurrentWidget(ui().tabPQ);
+
+    QStringList wrongToGo;
+    QStringList blankRows;
+    int32_t filledRows = 0;
+    bool fieldShown = false; // every car has had its row
+    const auto handle = [&](const QByteArray &line) {
+        WindowWork work;
+        dispatcher.handleLine(QString::fromUtf8(line.trimmed()), options, work);
+        if (std::function<void()> step = dispatcher.takeSessionStep())
+            step();
+        m_window->displayRefresh()->UpdateDisplays();
+        const QTableWidgetItem *toGo = ui().sgdSessionStatus->item(0, 2);
+        const QString shown = toGo ? toGo->text() : QString();
+        bool raceRun = false;
+        bool chequered = false;
+        {
+            const QMutexLocker lock(&live.input().InputLock);
+            raceRun = live.model().LiveSessionInfo.RunType == u"R"_s;
+            chequered = live.model().LiveSessionInfo.TrackStatus == u"K"_s;
+        }
+        if (raceRun && !chequered && !shown.endsWith(u" / 10"_s))
+            wrongToGo << shown + u" after "_s + QString::fromUtf8(line.left(60));
+        const QAbstractItemModel *grid = ui().sgdSessionResults->model();
+        filledRows = 0;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            bool filled = false;
+            for (int column = 0; column < grid->columnCount() && !filled; ++column)
+                filled = !grid->index(row, column).data().toString().isEmpty();
+            filledRows += filled;
+        }
+        fieldShown = fieldShown || filledRows == int32_t(race.cars.size());
+        if (fieldShown && filledRows != int32_t(race.cars.size()))
+            blankRows << QString::number(int32_t(race.cars.size()) - filledRows) + u" after "_s
+                    + QString::fromUtf8(line.left(60));
+    };
+    const auto refresh = [&](int64_t ms) {
+        for (const char *command : ConnectRefreshes) {
+            for (const QByteArray &line : bridge.answer(command, ms).split('\n')) {
+                if (line.startsWith('*'))
+                    handle(line);
+            }
+        }
+    };
+    const auto yellows = [&] {
+        const QMutexLocker lock(&live.input().InputLock);
+        return live.model().LiveSessionInfo.NumYellows;
+    };
+
+    refresh(0);
+    auto next = race.bridge.begin();
+    for (; next != race.bridge.end() && next->ms <= dropMs; ++next) {
+        if (next->ms > 0)
+            handle(BridgeObjectLine('+', *next));
+    }
+    const int32_t yellowsBefore = yellows();
+    while (next != race.bridge.end() && next->ms <= backMs)
+        ++next;
+    refresh(backMs);
+    EXPECT_EQ(yellows(), yellowsBefore);
+    for (; next != race.bridge.end(); ++next)
+        handle(BridgeObjectLine('+', *next));
+
+    EXPECT_TRUE(wrongToGo.isEmpty()) << wrongToGo.mid(0, 10).join(u'\n').toStdString();
+    EXPECT_TRUE(fieldShown);
+    EXPECT_TRUE(blankRows.isEmpty()) << blankRows.mid(0, 10).join(u'\n').toStdString();
+    EXPECT_EQ(yellows(), cautions);
+    EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(),
+        u"bridge-reconnect-"_s + QString::fromLatin1(GetParam().name) + u".png"_s));
+    module.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, BridgeReconnect,
+    testing::Values(ReconnectCase {"InTheThirdLap", 200000, 253000},
+        ReconnectCase {"InTheCaution", 10000, 60000, true}),
+    [](const testing::TestParamInfo<ReconnectCase> &info) { return info.param.name; });
 
 } // namespace
 } // namespace vantrel

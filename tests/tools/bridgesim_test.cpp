@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -80,10 +81,16 @@ TEST(BridgeSimulator, ObjectsAreTheFeedsRaceAndAgreeWithEachOther)
         QJsonDocument::fromJson(object.json, &error);
         ASSERT_EQ(error.error, QJsonParseError::NoError) << object.json.constData();
     }
+    // The run before the start, then again at each flag change: one active run throughout,
+    // chequered at the end.
     const auto runs = bridgeObjectsOf(session, "Run");
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_TRUE(runs[0][u"Active"_s].toBool());
+    ASSERT_EQ(runs.size(), session.flags.size() + 1);
     const int runId = runs[0][u"Id"_s].toInt();
+    for (const QJsonObject &run : runs) {
+        EXPECT_TRUE(run[u"Active"_s].toBool());
+        EXPECT_EQ(run[u"Id"_s].toInt(), runId);
+    }
+    EXPECT_EQ(runs.back()[u"CurrentTrackState"_s].toInt(), 4);
 
     std::map<QString, const SimCar *> cars;
     for (const SimCar &car : session.cars)
@@ -187,13 +194,44 @@ TEST(BridgeServerTest, AnswersTheConnectCommands)
     EXPECT_EQ(lines.at(from + laps + 1), "#Comment " + QByteArray::number(laps) + " Laps sent.");
     for (qsizetype i = from + 1; i <= from + laps; ++i)
         EXPECT_TRUE(lines.at(i).startsWith("*Sim.Bridge.Lap:{")) << lines.at(i).constData();
-    // The full refresh sends every object once more.
+    // The full refresh sends every object once more, of the run its last version only.
     qsizetype objects = 0;
     for (const QByteArray &line : lines)
         objects += line.startsWith("*Sim.Bridge.") ? 1 : 0;
-    EXPECT_EQ(objects, laps + qsizetype(plainBridgeRace().bridge.size()));
+    const qsizetype runs = qsizetype(bridgeObjectsOf(plainBridgeRace(), "Run").size());
+    EXPECT_EQ(objects, laps + qsizetype(plainBridgeRace().bridge.size()) - (runs - 1));
     ASSERT_EQ(commands.size(), 4);
     EXPECT_EQ(commands.at(2), u"$REFRESH LAP"_s);
+}
+
+// A refresh while the race runs sends the run as it stands then, not as it stood before the
+// start: the caution on track, and the green time and laps before it.
+TEST(BridgeServerTest, ARefreshSendsTheRunAsItStands)
+{
+    const GeneratedSession &race = plainBridgeRace();
+    const auto caution = std::find_if(race.flags.begin(), race.flags.end(),
+        [](const SimFlagPeriod &flag) { return flag.status == 'Y'; });
+    ASSERT_NE(caution, race.flags.end());
+    const BridgeServer server(race.bridge, 0);
+    const auto runsAt = [&server](int64_t ms) {
+        std::vector<QJsonObject> runs;
+        for (const QByteArray &line : bridgeLinesOf(server.answer("$REFRESH RUN", ms))) {
+            if (line.startsWith("*Sim.Bridge.Run:"))
+                runs.push_back(QJsonDocument::fromJson(line.mid(line.indexOf('{'))).object());
+        }
+        return runs;
+    };
+    const std::vector<QJsonObject> before = runsAt(caution->startMs - 1);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0][u"CurrentTrackState"_s].toInt(), 0);
+    EXPECT_EQ(before[0][u"FlagTotalTime"_s][u"Green"_s].toInteger(), 0);
+    const std::vector<QJsonObject> during = runsAt(caution->startMs + 1000);
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0][u"CurrentTrackState"_s].toInt(), 1);
+    EXPECT_EQ(during[0][u"FlagTotalTime"_s][u"Green"_s].toInteger(),
+        (caution->startMs - race.flags.front().startMs) * 10000);
+    EXPECT_EQ(during[0][u"FlagTotalLaps"_s][u"Green"_s].toInt(),
+        caution->leaderLap - race.flags.front().leaderLap);
 }
 
 // Paced, what a refresh sends is what fell due so far; the rest follows live as plus lines.

@@ -1,10 +1,13 @@
 #include "bridgeserver.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpSocket>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -35,6 +38,20 @@ QByteArray collectionWord(const QByteArray &type)
     if (type == "Weather")
         return "Weather";
     return type + " objects";
+}
+
+// The run is updated in place as it goes on (its track state and flag totals): the bridge holds
+// its last version, and a refresh sends that one only. A refresh of the other types sends their
+// history as it came, so a client that connects late meets every standing and flag period.
+bool updatedInPlace(const QByteArray &type)
+{
+    return type == "Run";
+}
+
+QString objectId(const SimBridgeObject &object)
+{
+    const QJsonValue id = QJsonDocument::fromJson(object.json).object().value(u"Id"_s);
+    return id.isUndefined() ? QString() : id.toVariant().toString();
 }
 
 } // namespace
@@ -94,9 +111,8 @@ int64_t BridgeServer::playMs() const
     return m_clock.isValid() ? int64_t(double(m_clock.elapsed()) * m_speed) : 0;
 }
 
-QByteArray BridgeServer::refresh(const QByteArray &type) const
+QByteArray BridgeServer::refresh(const QByteArray &type, int64_t now) const
 {
-    const int64_t now = playMs();
     std::set<QByteArray> types;
     for (const SimBridgeObject &object : m_objects) {
         if (object.ms <= now
@@ -107,16 +123,28 @@ QByteArray BridgeServer::refresh(const QByteArray &type) const
     for (const char *name : ObjectTypes) {
         if (!types.contains(QByteArray(name)))
             continue;
-        QByteArray lines;
-        int64_t count = 0;
+        std::vector<const SimBridgeObject *> due;
         for (const SimBridgeObject &object : m_objects) {
             if (object.ms > now)
                 break;
-            if (object.type == name) {
-                lines += BridgeObjectLine('*', object);
-                ++count;
-            }
+            if (object.type == name)
+                due.push_back(&object);
         }
+        if (updatedInPlace(name)) {
+            std::map<QString, const SimBridgeObject *> last;
+            for (const SimBridgeObject *object : due) {
+                if (const QString id = objectId(*object); !id.isEmpty())
+                    last[id] = object;
+            }
+            std::erase_if(due, [&last](const SimBridgeObject *object) {
+                const QString id = objectId(*object);
+                return !id.isEmpty() && last[id] != object;
+            });
+        }
+        QByteArray lines;
+        for (const SimBridgeObject *object : due)
+            lines += BridgeObjectLine('*', *object);
+        const int64_t count = int64_t(due.size());
         const QByteArray word = collectionWord(name);
         out += "#Comment Sending " + QByteArray::number(qlonglong(count)) + ' ' + word + ".\r\n";
         out += lines;
@@ -125,7 +153,7 @@ QByteArray BridgeServer::refresh(const QByteArray &type) const
     return out;
 }
 
-QByteArray BridgeServer::answer(const QByteArray &command) const
+QByteArray BridgeServer::answer(const QByteArray &command, int64_t nowMs) const
 {
     const QByteArray text = command.trimmed();
     if (text == "$DATASETS") {
@@ -147,9 +175,9 @@ QByteArray BridgeServer::answer(const QByteArray &command) const
         return out;
     }
     if (text == "$REFRESH")
-        return refresh(QByteArray());
+        return refresh(QByteArray(), nowMs);
     if (text.startsWith("$REFRESH "))
-        return refresh(text.mid(9).trimmed());
+        return refresh(text.mid(9).trimmed(), nowMs);
     return {}; // the other commands change the bridge's own settings only
 }
 

@@ -16,11 +16,12 @@ namespace vantrel {
 // Plays a generated race as the bridge program does for the race-information objects. A client
 // sends command lines; the server answers "$DATASETS", "$OBJECTTYPES" and "$REFRESH [type]" with
 // the objects due so far as star lines ("*Sim.Bridge.Type:{...}") between the bulk-transfer
-// comments, and sends every object that falls due later as a plus line while the run plays at
-// the chosen speed-up (0: the whole run at once). The run's clock starts when the server
-// listens and is shared by all clients, so a client that reconnects finds the run moved on.
-// Every command is reported; a drop time closes every connection once when the run passes it.
-// Alternatively the server hands every client a bridge traffic log as it stands.
+// comments (of the run only its last version, as the bridge holds it), and sends every object that
+// falls due later as a plus line while the run plays at the chosen speed-up (0: the whole run at
+// once). The run's clock starts when the server listens and is shared by all clients, so a client
+// that reconnects finds the run moved on. Every command is reported; a drop time closes every
+// connection once when the run passes it. Alternatively the server hands every client a bridge
+// traffic log as it stands.
 class BridgeServer : public QObject
 {
     Q_OBJECT
@@ -46,7 +47,9 @@ public:
     int64_t playMs() const;
 
     // The lines answering one command (without the live objects), for tests and the log.
-    QByteArray answer(const QByteArray &command) const;
+    QByteArray answer(const QByteArray &command) const { return answer(command, playMs()); }
+    // The same answer as it would be when the run's elapsed time is nowMs.
+    QByteArray answer(const QByteArray &command, int64_t nowMs) const;
 
 signals:
     void clientConnected(const QString &peer);
@@ -59,7 +62,7 @@ private:
 
     void acceptClients();
     void play();
-    QByteArray refresh(const QByteArray &type) const;
+    QByteArray refresh(const QByteArray &type, int64_t now) const;
     QByteArray withLineEnds(QByteArray lines) const;
 
     QTcpServer m_server;

@@ -242,6 +242,7 @@ private:
     void object(int64_t time, const char *type, const QJsonObject &members);
     void bridgeReference();
     void bridgeFlag(char status, int64_t time);
+    QJsonObject runObject() const;
     QJsonObject results(size_t index, int64_t time, const ResultGaps &gaps = {}) const;
     // Bridge times: elapsed time as "h:mm:ss.zzz", the time of day as 100 ns ticks since 1970 and
     // as a date-time text.
@@ -375,18 +376,7 @@ void Generator::bridgeReference()
             {u"TrackId"_s, BridgeTrackId}, {u"SeriesId"_s, 1}, {u"Round"_s, 1},
             {u"BeginDate"_s, dateTime(-86400000)}, {u"EndDate"_s, dateTime(86400000)}});
     object(0, "Series", {{u"Id"_s, 1}, {u"Name"_s, u"Vantrel Sim Series"_s}});
-    const QString runName
-        = m_race ? u"Race"_s : (m_options.sessionType == 'Q' ? u"Qualifying"_s : u"Practice"_s);
-    object(0, "Run",
-        {{u"Id"_s, BridgeRunId}, {u"EventId"_s, BridgeEventId}, {u"Name"_s, runName},
-            {u"Preamble"_s, QString::fromLatin1(m_options.sessionCode)}, {u"Active"_s, true},
-            {u"RunType"_s, m_race ? 2 : (m_options.sessionType == 'Q' ? 1 : 0)},
-            {u"StartTime"_s, ticks(0)}, {u"TrackId"_s, BridgeTrackId},
-            {u"TrackSolutionId"_s, BridgeSolutionId}, {u"FinishAtLap"_s, m_options.laps},
-            {u"ElapsedStartTime"_s, ticks(0)}, {u"CurrentFlagState"_s, 0},
-            {u"CurrentTrackState"_s, 0},
-            {u"FlagTotalTime"_s, QJsonObject {{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}},
-            {u"FlagTotalLaps"_s, QJsonObject {{u"Green"_s, 0}, {u"Yellow"_s, 0}, {u"Red"_s, 0}}}});
+    object(0, "Run", runObject());
     const double miles = m_layout.lengthText.toDouble();
     object(0, "Track",
         {{u"Id"_s, BridgeTrackId}, {u"Name"_s, QString::fromLatin1(m_layout.name)},
@@ -494,6 +484,27 @@ void Generator::bridgeReference()
                 {u"IsActive"_s, true}});
         object(0, "Results", results(i, 0));
     }
+}
+
+// The run as the bridge holds it now: the track state, and the totals of the flag periods that
+// ended. Before the start the state is green with no totals.
+QJsonObject Generator::runObject() const
+{
+    const QString runName
+        = m_race ? u"Race"_s : (m_options.sessionType == 'Q' ? u"Qualifying"_s : u"Practice"_s);
+    const int32_t state = m_flag == 'Y' ? 1 : (m_flag == 'R' ? 2 : (m_flag == 'K' ? 4 : 0));
+    return {{u"Id"_s, BridgeRunId}, {u"EventId"_s, BridgeEventId}, {u"Name"_s, runName},
+        {u"Preamble"_s, QString::fromLatin1(m_options.sessionCode)}, {u"Active"_s, true},
+        {u"RunType"_s, m_race ? 2 : (m_options.sessionType == 'Q' ? 1 : 0)},
+        {u"StartTime"_s, ticks(0)}, {u"TrackId"_s, BridgeTrackId},
+        {u"TrackSolutionId"_s, BridgeSolutionId}, {u"FinishAtLap"_s, m_options.laps},
+        {u"ElapsedStartTime"_s, ticks(0)}, {u"CurrentFlagState"_s, m_flag == 'K' ? 4 : 0},
+        {u"CurrentTrackState"_s, state},
+        {u"FlagTotalTime"_s,
+            QJsonObject {{u"Green"_s, qint64(m_greenMs) * 10000},
+                {u"Yellow"_s, qint64(m_yellowMs) * 10000}, {u"Red"_s, 0}}},
+        {u"FlagTotalLaps"_s,
+            QJsonObject {{u"Green"_s, m_greenLaps}, {u"Yellow"_s, m_yellowLaps}, {u"Red"_s, 0}}}};
 }
 
 // Flag states as the bridge numbers them: 0 green, 1 yellow, 2 red, 3 white, 4 chequered.
@@ -769,6 +780,8 @@ void Generator::setFlag(char status, int64_t time)
     m_flagStartLap = lap;
     m_session.flags.push_back({status, time, lap + 1});
     bridgeFlag(status, time);
+    // The run's state and totals change with the flag, and the bridge sends the run again.
+    object(time, "Run", runObject());
 
     const QByteArray leader = lap > 0 ? m_cars[m_lapLeader[size_t(lap)]].out.number : QByteArray();
     // Average speed of the leader so far, in tenths of a mile per hour.
