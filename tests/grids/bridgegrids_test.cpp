@@ -22,9 +22,9 @@
 
 #include <QApplication>
 #include <QMutexLocker>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTabWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -48,7 +48,8 @@ TEST_F(BridgeGrids, TheBridgeFillsTheMainWindowsGrids)
 
     LiveSession &live = m_window->session();
     TavrinModule module {live,
-        {m_dir.filePath(u"Bridge"_s), m_dir.filePath(u"BridgeDefault"_s), m_dir.filePath(u"Logs"_s)}};
+        {m_dir.filePath(u"Bridge"_s), m_dir.filePath(u"BridgeDefault"_s),
+            m_dir.filePath(u"Logs"_s)}};
     QStringList unopened;
     module.start([&](const QString &file, const QString &) { unopened << file; });
     ASSERT_TRUE(unopened.isEmpty()) << unopened.join(u' ').toStdString();
@@ -203,6 +204,17 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
         ++next;
     refresh(backMs);
     EXPECT_EQ(yellows(), yellowsBefore);
+    {
+        // The refresh's laps come after its results: each car keeps the gaps it was given.
+        const QMutexLocker lock(&live.input().InputLock);
+        QStringList noGap;
+        for (const TCompetitorInfo &car : live.model().LiveCompetitors) {
+            if (car.Laps > 0 && (car.Gap.isEmpty() || car.Diff.isEmpty()))
+                noGap << car.Number;
+        }
+        EXPECT_TRUE(noGap.isEmpty())
+            << "no gap or diff after the refresh: " << noGap.join(u' ').toStdString();
+    }
     for (; next != race.bridge.end(); ++next)
         handle(BridgeObjectLine('+', *next));
 

@@ -520,6 +520,15 @@ void Generator::bridgeFlag(char status, int64_t time)
     object(time, "Flag", m_openFlag);
 }
 
+// A lap's distance to a car ahead as its Lap object states it: the time (microseconds, a 32-bit
+// member) while on the same lap, the laps once behind by one or more.
+QJsonObject lapDistance(int64_t behindMs, int32_t laps)
+{
+    if (laps > 0)
+        return {{u"Laps"_s, laps}};
+    return {{u"Time"_s, qint64(behindMs) * 1000}, {u"Laps"_s, 0}};
+}
+
 QJsonObject Generator::results(size_t index, int64_t time, const ResultGaps &gaps) const
 {
     const CarRun &car = m_cars[index];
@@ -924,7 +933,9 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
             {u"LapCount"_s, lap}, {u"ElapsedTime"_s, elapsedText(time)},
             {u"EntryTime"_s, ticks(time)}, {u"LapTime"_s, qint64(lapTime) * 1000},
             {u"LeaderLap"_s, leaderLaps()}, {u"Pit"_s, pitLane},
-            {u"FlagState"_s, m_flag == 'Y' ? 1 : (m_flag == 'K' ? 4 : 0)}};
+            {u"FlagState"_s, m_flag == 'Y' ? 1 : (m_flag == 'K' ? 4 : 0)},
+            {u"Diff"_s, lapDistance(behindLeader, lapsBehind)},
+            {u"Gap"_s, lapDistance(behindAhead, lapsBehindAhead)}};
         if (m_options.awkwardBridge && index == 0 && lap == 2)
             lapObject.remove(u"Id"_s);
         object(time, "Lap", lapObject);
