@@ -181,7 +181,10 @@ void TfrmExcelInterface::LoadWorkbook(QObject *sender)
             opened = OpenXlsxWorkbook(file.absoluteFilePath());
         }
     } catch (const WorkbookError &error) {
-        // Lists, buttons and timer stay as they were; the workbook loaded before stays bound.
+        // The path box now names the file that failed, so the workbook loaded before is let go:
+        // no export may write into a workbook the box no longer names. Lists, buttons and timer
+        // stay as they were; every writer finds no workbook until the next good load.
+        slot.reset();
         ShowUserMessage(UserMessageKind::Information, error.reason());
         return;
     }

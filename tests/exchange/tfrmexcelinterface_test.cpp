@@ -739,6 +739,39 @@ TEST_F(ExcelInterfaceWindow, ReportsNameAMissingSheetAndWriteNothing)
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
 }
 
+TEST_F(ExcelInterfaceWindow, AFailedLoadLetsTheEarlierWorkbookGo)
+{
+    child<QComboBox>(u"cbxFastLapSheet"_s)->setCurrentText(u"Laps"_s);
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    ASSERT_NE(window->ReportWorkbook(), nullptr);
+    const auto before = test::PackageParts(reportFile);
+
+    const QString bad = m_dir.filePath(u"notes.xlsx"_s);
+    {
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("these are notes, not a workbook\n");
+    }
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(bad);
+    click(u"btnLoadReportWorkbook"_s);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(window->ReportWorkbook(), nullptr);
+
+    // The report looks for its sheet, loads the named file again, fails again, and writes
+    // nowhere: the workbook loaded before keeps every byte.
+    click(u"btnExportFastLap"_s);
+    EXPECT_EQ(window->windowTitle(), u"Sheet 'Laps' not found."_s);
+    EXPECT_EQ(test::PackageParts(reportFile), before);
+    EXPECT_EQ(messages.size(), 2);
+
+    // A good load binds the workbook the box names again.
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    click(u"btnExportFastLap"_s);
+    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Fast Lap Report complete."_s);
+}
+
 TEST_F(ExcelInterfaceWindow, ExportAllRunsTheFourRankingReportsButNotTow)
 {
     child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
