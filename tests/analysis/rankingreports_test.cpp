@@ -288,9 +288,13 @@ TEST(TheoreticalReport, ColumnsRowsAndDeltaFromTheStartCell)
     EXPECT_EQ(f.at(u"F5"_s), u"81.25"_s);
     EXPECT_EQ(f.at(u"G5"_s), u"=F5-F$4"_s);
     EXPECT_EQ(f.at(u"H5"_s), u"0.25"_s);
-    // Car 17, never ranked and without a time, ranks last once the report ranks the field.
+    // Car 17, never ranked and without a time, ranks last once the report ranks the field,
+    // with the hour the ranking gave it: a positive Delta, not the fastest-looking 0.
     EXPECT_EQ(f.at(u"C6"_s), u"3"_s);
     EXPECT_EQ(f.at(u"D6"_s), u"17"_s);
+    EXPECT_EQ(f.at(u"F6"_s), u"3600"_s);
+    EXPECT_EQ(f.at(u"G6"_s), u"=F6-F$4"_s);
+    EXPECT_EQ(f.at(u"H6"_s), u"0"_s);
     // Title fill over the block, the row's font readable on it and bold; row colours.
     EXPECT_EQ(f.fillAt(u"C3"_s), Title);
     EXPECT_EQ(f.fillAt(u"H3"_s), Title);
@@ -535,7 +539,7 @@ TEST(BestLapSectorsReport, SpeedSectionsNoSectionsAndAShortSectionList)
     f.options.reportDigits = 2;
     ASSERT_TRUE(f.write(BestLapSectorsReport));
     EXPECT_EQ(f.at(u"G2"_s), u"200"_s);
-    EXPECT_EQ(f.at(u"G3"_s), u"0"_s); // no speed over no time
+    EXPECT_EQ(f.at(u"G3"_s), u"3600"_s); // no speed over no time: the hour it ranks with
     EXPECT_EQ(f.at(u"J2"_s), u"50"_s);
 
     BestLapSectorsFixture g;
@@ -543,11 +547,11 @@ TEST(BestLapSectorsReport, SpeedSectionsNoSectionsAndAShortSectionList)
     ASSERT_TRUE(g.write(BestLapSectorsReport));
     EXPECT_EQ(g.titles(1, 8), u"P|Car|Driver|FastTime|Delta|FastLap|Tire|"_s);
 
-    // The ranking sizes a short section list to the track's: the missing time reads 0.
+    // The ranking sizes a short section list to the track's: the missing time reads an hour.
     BestLapSectorsFixture h;
     h.model.LiveCompetitors[1].BestLap.SectionTimes.setLength(1);
     ASSERT_TRUE(h.write(BestLapSectorsReport));
-    EXPECT_EQ(h.at(u"J3"_s), u"0"_s);
+    EXPECT_EQ(h.at(u"J3"_s), u"3600"_s);
 }
 
 TEST(FastLapReport, ColumnsDeltaAndStoredSpeed)
@@ -565,7 +569,8 @@ TEST(FastLapReport, ColumnsDeltaAndStoredSpeed)
     EXPECT_EQ(f.at(u"G5"_s), u"81.5"_s);
     EXPECT_EQ(f.at(u"H5"_s), u"=G5-G$4"_s);
     EXPECT_EQ(f.at(u"I5"_s), u"160.9344"_s);
-    EXPECT_EQ(f.at(u"D6"_s), u"17"_s); // without a time: last
+    EXPECT_EQ(f.at(u"D6"_s), u"17"_s); // without a time: last, at an hour
+    EXPECT_EQ(f.at(u"G6"_s), u"3600"_s);
 
     RankingReportFixture g;
     addRankedField(g);

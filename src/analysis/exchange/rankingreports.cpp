@@ -195,6 +195,13 @@ public:
     {
         return WorkbookSeconds(time, model.LiveSessionInfo.TimeUnit);
     }
+    // The ranking puts a car without a time behind every timed car as if it had taken an hour;
+    // its row says so, where a 0 would read as the fastest time and give a negative Delta. No
+    // speed is worked out of that hour.
+    int64_t ranked(int64_t time) const
+    {
+        return time >= 1 ? time : int64_t(model.LiveSessionInfo.TimeUnit) * 3600000;
+    }
 
     const SessionModel &model;
     const RankingReportOptions &options;
@@ -280,9 +287,11 @@ RankingReportBuild TheoreticalReport(
                 continue;
             block.rankAndCar(car, *row, car.OptimalLap.Rank);
             block.text(*row, c + 2, car.LastName);
-            block.number(*row, c + 3, block.seconds(car.OptimalLap.LapTime));
+            block.number(*row, c + 3, block.seconds(block.ranked(car.OptimalLap.LapTime)));
             block.deltaAfter(*row, c + 3);
-            block.number(*row, c + 5, block.seconds(car.BestLap.LapTime - car.OptimalLap.LapTime));
+            block.number(*row, c + 5,
+                block.seconds(
+                    block.ranked(car.BestLap.LapTime) - block.ranked(car.OptimalLap.LapTime)));
             if (more.speed && info.TrackLength > 0) {
                 if (const std::optional<double> speed = ReportSpeed(
                         info.TrackLength, car.OptimalLap.LapTime, info.TimeUnit, info.Metric))
@@ -371,7 +380,7 @@ RankingReportBuild BestSectorsReport(
                 if (speed)
                     block.speed(*row, b + 4, *speed);
                 else
-                    block.number(*row, b + 4, block.seconds(best.SectionTime));
+                    block.number(*row, b + 4, block.seconds(block.ranked(best.SectionTime)));
                 block.deltaAfter(*row, b + 4);
                 if (options.includeTOD) {
                     const int64_t at = best.TOD > 0 ? best.TOD : best.ElapsedTime;
@@ -428,7 +437,7 @@ RankingReportBuild BestLapSectorsReport(
             if (best.Rank == 1)
                 block.fill(*row, c + 3, c + 5, Colors::Lime);
             block.text(*row, c + 2, car.LastName);
-            block.number(*row, c + 3, block.seconds(best.LapTime));
+            block.number(*row, c + 3, block.seconds(block.ranked(best.LapTime)));
             block.deltaAfter(*row, c + 3);
             block.number(*row, c + 5, best.Lap);
             int32_t column = c + 6;
@@ -447,7 +456,7 @@ RankingReportBuild BestLapSectorsReport(
                 if (speed)
                     block.speed(*row, column, *speed);
                 else
-                    block.number(*row, column, block.seconds(time.SectionTime));
+                    block.number(*row, column, block.seconds(block.ranked(time.SectionTime)));
                 block.deltaAfter(*row, column);
                 block.number(*row, column + 2, time.Rank);
                 if (time.Rank == 1)
@@ -481,7 +490,7 @@ RankingReportBuild FastLapReport(
             block.rowColor(car, *row, c, more.last);
             block.text(*row, c + 2, car.LastName);
             block.number(*row, c + 3, car.BestLap.Lap);
-            block.number(*row, c + 4, block.seconds(car.BestLap.LapTime));
+            block.number(*row, c + 4, block.seconds(block.ranked(car.BestLap.LapTime)));
             block.deltaAfter(*row, c + 4);
             if (more.speed) // the stored speed, whatever the track length
                 block.number(
