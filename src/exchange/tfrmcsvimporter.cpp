@@ -11,10 +11,11 @@
 #include "model/sortedorders.h"
 #include "model/standings.h"
 #include "model/teamcar.h"
-#include "shell/programsettings.h"
+#include "model/trackstatus.h"
 #include "session/livesession.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/programsettings.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
@@ -550,6 +551,9 @@ void TfrmCSVImporter::finishApply()
             moveFailure
                 = u"The session stays in "_s + session.database().fileName() + u": "_s + move->error;
         BuildLapChart(model, false);
+        // The reports name no lap's leader lap: each lap takes it from the chart just built, so
+        // a lap's laps down read as the live session's do, never below 0.
+        AssignFlagsToLaps(model, db);
     } catch (const std::exception &error) {
         ShowUserMessage(UserMessageKind::Error, QString::fromUtf8(error.what()));
         return;

@@ -173,6 +173,7 @@ TEST(TeamExportLap, WritesTimesStatusesAndColours)
     EXPECT_EQ(f.fill(2, 17), TColor(255));
     EXPECT_EQ(f.book.cell(0, 3, 17), nullptr); // not a pit lap: the cell is left alone
     EXPECT_EQ(f.number(2, 13), u"2|"_s); // the leader two laps ahead
+    EXPECT_EQ(f.number(3, 13), u"0|"_s); // no leader lap known: no lap behind, not -2
     EXPECT_EQ(f.number(2, 4), u"text"_s); // a flag stays a text
     EXPECT_EQ(f.fill(2, 16), TColor(255));
     EXPECT_EQ(f.book.cell(0, 2, 16)->fontColor, ContrastingTextColor(255, 16777215));

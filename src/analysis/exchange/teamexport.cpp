@@ -320,7 +320,9 @@ TeamLapRow UpdateLap(
             break;
         }
         case TeamField::LapsDown:
-            out.number(sheet, row, column, double(int64_t(L.LeaderLap) - lap));
+            // A lap whose leader lap is not known yet is no lap behind.
+            out.number(
+                sheet, row, column, double(std::max<int64_t>(int64_t(L.LeaderLap) - lap, 0)));
             break;
         case TeamField::DiffOnTrack:
             result.note |= teamExportOutcome(out, sheet, row, column, DiffOnTrackValue(model, lap));
