@@ -43,6 +43,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <map>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -130,8 +131,9 @@ protected:
 
     SessionModel &model() { return m_window->session().model(); }
 
-    // The four reports of a race of three cars, processed on a track of the lines SF and I1.
-    void processRaceReports()
+    // The four reports of a race of three cars, processed on a track of the lines SF and I1;
+    // extra lines, by report, are added at the end of copies of the reports.
+    void processRaceReports(const std::map<QString, QStringList> &extra = {})
     {
         {
             const QMutexLocker lock(&m_window->session().input().InputLock);
@@ -148,8 +150,21 @@ protected:
         const QDir data(QStringLiteral(VANTREL_TEST_DATA_DIR));
         for (const QString &name : {u"Race Session-Detail.csv"_s, u"Race Passings-Detail.csv"_s,
                  u"Race Sections-Detail.csv"_s, u"Race Results-Detail.csv"_s}) {
-            process(data.filePath(name));
-            EXPECT_TRUE(messages.isEmpty()) << qPrintable(name) << qPrintable(messages.join(u'\n'));
+            const auto added = extra.find(name);
+            if (added == extra.end()) {
+                const qsizetype before = messages.size();
+                process(data.filePath(name));
+                EXPECT_EQ(messages.size(), before)
+                    << qPrintable(name) << qPrintable(messages.join(u'\n'));
+                continue;
+            }
+            QFile original(data.filePath(name));
+            EXPECT_TRUE(original.open(QIODevice::ReadOnly));
+            QStringList lines = QString::fromUtf8(original.readAll()).split(u"\n"_s);
+            for (QString &line : lines)
+                line = line.trimmed();
+            lines.removeAll(QString());
+            process(report(name, lines + added->second));
         }
     }
 
@@ -678,12 +693,60 @@ TEST_F(CsvImporterWindow, ProcessedReportsAppliedGiveTheSessionTablesInItsOwnDat
         const QMutexLocker lock(&m_window->session().input().InputLock);
         for (int32_t car = 0; car < model().LiveCompetitors.length(); ++car)
             EXPECT_EQ(model().LiveCompetitors[car].Status, u"Active"_s);
+        // Each lap knows the leader's lap it was run in; car 3, last on both laps, ran them on
+        // the leader's laps.
+        const auto leaderLaps = [this](const QString &number) {
+            const TCompetitorInfo &car
+                = model().LiveCompetitors[FindOrAddCompetitor(model(), number, -1, false)];
+            QStringList laps;
+            for (int64_t lap = 1; lap < car.LapList.length(); ++lap)
+                laps << QString::number(car.LapList[lap].LeaderLap);
+            return laps.join(u',');
+        };
+        EXPECT_EQ(leaderLaps(u"7"_s), u"1,2"_s);
+        EXPECT_EQ(leaderLaps(u"3"_s), u"1,2"_s);
         // The last lap's driver names the car once, as the pit windows show it in full.
         const TCompetitorInfo &ann
             = model().LiveCompetitors[FindOrAddCompetitor(model(), u"7"_s, -1, false)];
         EXPECT_EQ(ann.FirstName + u' ' + ann.LastName, u"Ann Lee"_s);
     }
     EXPECT_TRUE(test::SaveImageToLookAt(window->grab().toImage(), u"exchange_csvimporter_endtoend.png"_s));
+}
+
+// Lines without a car number, or with a quote never closed, are each refused with a message
+// and counted; the good lines give the same session as the reports without them.
+TEST_F(CsvImporterWindow, EveryRefusedLineIsReportedAndTheGoodOnesImportAsBefore)
+{
+    const std::map<QString, QStringList> bad {
+        {u"Race Session-Detail.csv"_s,
+            {u"Race,Speedway,Final,0,R,,\"Ray, Eve\",Team X,X/H/,,4"_s,
+                u"Race,Speedway,Final,0,R,  ,\"Ray, Eve\",Team X,X/H/,,4"_s}},
+        {u"Race Passings-Detail.csv"_s, {u",Eve,Ray,SF,1095.0,95.0,False,0,0,Green,1095.0"_s}},
+        {u"Race Results-Detail.csv"_s,
+            {u"4,,Ray,Eve,Dallara,4,2,12.0,3.0,2,95.0,0,0,0,0,0,Running"_s,
+                u"2,12,\"Kim,Bo,Dallara,1,2,2.5,2.5,2,89.5,0,0,0,0,0,Running"_s}},
+    };
+    processRaceReports(bad);
+    EXPECT_EQ(messages,
+        (QStringList {u"2 lines of the report could not be processed; the list names them."_s,
+            u"1 lines of the report could not be processed; the list names them."_s,
+            u"2 lines of the report could not be processed; the list names them."_s}));
+    const QStringList shown = memo();
+    for (const QString &line : {u"Line 4: Error processing Car Number:<>"_s,
+             u"Line 5: Error processing line: a quote is not closed"_s})
+        EXPECT_TRUE(shown.contains(line)) << qPrintable(line) << qPrintable(shown.join(u'\n'));
+    messages.clear();
+    applyAndWait();
+    const QSqlDatabase db = m_window->session().database().connection();
+    EXPECT_EQ(tableRows(db,
+                  u"SELECT Number, Rank, Laps, ElapsedTime, FastLap, FastTime, PitStops, "
+                  u"LastPitLap, LapsLed, StartPosition, Status FROM Session "
+                  u"WHERE SessionCode = 'R' ORDER BY Rank"_s),
+        (QStringList {u"7|1|2|11780000|2|880000|0|0|2|2|Active"_s,
+            u"12|2|2|11805000|2|895000|0|0|0|1|Active"_s,
+            u"3|3|2|11870000|1|930000|1|2|0|3|Active"_s}));
+    const QMutexLocker lock(&m_window->session().input().InputLock);
+    EXPECT_EQ(model().LiveCompetitors.length(), 3);
 }
 
 // The importer in the program with its results and session status grids, installed and wired as

@@ -580,7 +580,7 @@ QString ImportSessionDetail(CsvImportTarget &target, const QString &line)
     const QString number = v[5];
     const int32_t index = csvImportCar(target, number);
     if (index < 0)
-        return number.isEmpty() ? QString() : csvImportNumberError(number);
+        return csvImportNumberError(number);
     TCompetitorInfo &car = model.LiveCompetitors[index];
     car.LastName = csvImportCapped(v[6]);
     car.FirstName = csvImportCapped(v[7]);
@@ -623,7 +623,7 @@ QString ImportPassings(CsvImportTarget &target, const QString &line)
     SessionModel &model = target.model;
     const int32_t index = csvImportCar(target, number);
     if (index < 0)
-        return number.isEmpty() ? QString() : csvImportNumberError(number);
+        return csvImportNumberError(number);
     const std::optional<int32_t> reported = csvImportInt(v[7]);
     // A lap beyond the bound would size the lap list after one damaged line.
     if (!reported || *reported + int64_t(1) < 0 || *reported + int64_t(1) > MaxFeedLaps)
@@ -692,7 +692,7 @@ QString ImportResults(CsvImportTarget &target, const QString &line)
     const QString number = csvImportCapped(v[1]);
     const int32_t index = csvImportCar(target, number);
     if (index < 0)
-        return number.isEmpty() ? QString() : csvImportNumberError(number);
+        return csvImportNumberError(number);
     TCompetitorInfo &car = model.LiveCompetitors[index];
     car.FirstName = csvImportCapped(v[3]);
     car.LastName = csvImportCapped(v[2]);
