@@ -2,6 +2,7 @@
 
 #include "platform/checked.h"
 #include "platform/inifile.h"
+#include "shell/usermessage.h"
 #include "shell/userquestion.h"
 
 #include <QLocale>
@@ -79,12 +80,18 @@ void EditPrintMargins(PrintMargins &margins, const MarginQuestion &ask)
     locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
     for (const auto &[prompt, value] : questions) {
         const QString shown = locale.toString(*value, 'g', 15);
-        const QString answer = ask(prompt, shown).value_or(shown);
-        bool ok = false;
-        const double number = locale.toDouble(answer.trimmed(), &ok);
-        if (!ok)
-            return;
-        *value = number;
+        for (;;) {
+            const QString answer = ask(prompt, shown).value_or(shown);
+            bool ok = false;
+            const double number = locale.toDouble(answer.trimmed(), &ok);
+            if (ok && number >= 0 && number <= MaxPrintMarginInches) {
+                *value = number;
+                break;
+            }
+            ShowUserMessage(UserMessageKind::Error,
+                u"\""_s + answer + u"\" is not a margin. Enter inches from 0 to "_s
+                    + locale.toString(MaxPrintMarginInches) + u'.');
+        }
     }
 }
 

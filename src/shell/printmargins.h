@@ -40,13 +40,17 @@ int32_t PrinterOffsetX(const QPrinter &printer);
 int32_t PrinterOffsetY(const QPrinter &printer);
 
 // Asks one question: the prompt and the value shown; no answer when cancelled.
+// Wider than the longest sheet a printer takes.
+constexpr double MaxPrintMarginInches = 50;
+
 using MarginQuestion
     = std::function<std::optional<QString>(const QString &prompt, const QString &shown)>;
 
 // Asks for the top, left, bottom and right margins in turn, each showing its
 // current value in the locale's format, and stores each answer at once. A
-// cancelled question keeps the value; the first answer that is no number ends
-// the questions, leaving the rest as they were.
+// cancelled question keeps the value; an answer that is no number, or a margin
+// no page can have (below 0 or above MaxPrintMarginInches), is refused with a
+// message and the same question is asked again.
 void EditPrintMargins(PrintMargins &margins, const MarginQuestion &ask);
 // The same with the program's prompts titled "Set Print Margins", each above the window the
 // user works in.
