@@ -285,6 +285,38 @@ TEST_F(PitStopsTab, CalculatorAsksForTheRaceLengthAndStopsWithoutOne)
     EXPECT_EQ(messages, QStringList {u"Race Distance or Duration must be entered"_s});
 }
 
+TEST_F(PitStopsTab, CalculatorRefusesLapsNoRaceCanHaveAndKeepsItsLabels)
+{
+    twoCars();
+    showTab();
+    enter(edit(u"edtFuelEconomy_G"_s), u"3.25"_s);
+    enter(edit(u"edtFuelEconomy_Y"_s), u"7.0"_s);
+    enter(edit(u"edtTotalLaps"_s), u"200"_s);
+    edit(u"edtGreenLapTime"_s)->setText(u"40.000"_s);
+    edit(u"edtYellowLapTime"_s)->setText(u"1:00.000"_s);
+    edit(u"edtYellowLaps"_s)->setText(u"20"_s);
+    edit(u"edtPitTime"_s)->setText(u"25.000"_s);
+    setup->findChild<QPushButton *>(u"btnCalc"_s)->click();
+    const QStringList names {
+        u"txtStopsRequired"_s, u"labETAGreen"_s, u"labETAYellow"_s, u"labTotalLapswYellow"_s};
+    QStringList before;
+    for (const QString &name : names)
+        before << label(name);
+    ASSERT_EQ(before.front(), u"4.0 stops"_s);
+
+    // Leaving the box, then calculating: refused with a message each time, every label kept.
+    messages.clear();
+    enter(edit(u"edtTotalLaps"_s), u"1000000"_s);
+    setup->findChild<QPushButton *>(u"btnCalc"_s)->click();
+    EXPECT_EQ(messages, QStringList(2, u"Race Laps must be from 0 to 10000."_s));
+    QStringList after;
+    for (const QString &name : names)
+        after << label(name);
+    EXPECT_EQ(after, before);
+    const QMutexLocker guard(&lock());
+    EXPECT_EQ(model().LiveSessionInfo.RaceLaps, 200);
+}
+
 TEST_F(PitStopsTab, DemoRaceTab)
 {
     restoreDemoRace();

@@ -196,13 +196,13 @@ TEST_F(SetupWindow, TrackEditorRefusesALengthNoTrackHas)
     ASSERT_GT(lines, 2);
     setup->show();
     setup->pgMain()->setCurrentWidget(setup->findChild<QWidget *>(u"tabTrackEditor"_s));
-    for (const QString &typed : {u"1e17"_s, u"100.5"_s}) {
+    for (const QString &typed : {u"1e17"_s, u"100.5"_s, u"-5"_s, u"0"_s}) {
         messages.clear();
         edit(u"edtTrackLength"_s)->setText(typed);
         setup->findChild<QPushButton *>(u"btnTrackSave"_s)->click();
         EXPECT_EQ(messages,
-            QStringList {
-                u"'"_s + typed + u"' is not a track length: a lap is at most 100 miles."_s});
+            QStringList {u"'"_s + typed
+                + u"' is not a track length: a lap is more than 0 and at most 100 miles."_s});
         const QMutexLocker guard(&lock());
         EXPECT_EQ(model().TrackData.TimeLines.length(), lines);
         EXPECT_EQ(model().TrackData.TrackLength, length);

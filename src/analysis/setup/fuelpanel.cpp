@@ -1,5 +1,6 @@
 #include "analysis/setup/fuelpanel.h"
 
+#include "analysis/setup/pitwindowcalc.h"
 #include "common/csvtext.h"
 #include "common/textutils.h"
 #include "common/timetext.h"
@@ -235,6 +236,11 @@ FuelCheck CheckFuelBox(FuelBox sender, const FuelPanelBoxes &boxes, const QStrin
         check.Message = u"'"_s + text + u"' is not a valid "_s + kind + u" value"_s;
         return check;
     };
+    const auto refuse = [&check](const QString &message) {
+        check.Outcome = FuelCheckOutcome::BadNumber;
+        check.Message = message;
+        return check;
+    };
     const std::optional<double> length = ReadFuelText(boxes.TrackLength);
     if (!length)
         return badNumber(boxes.TrackLength, u"floating point"_s);
@@ -244,12 +250,16 @@ FuelCheck CheckFuelBox(FuelBox sender, const FuelPanelBoxes &boxes, const QStrin
         const std::optional<int32_t> laps = fuelWholeNumber(boxes.TotalLaps);
         if (!laps)
             return badNumber(boxes.TotalLaps, u"integer"_s);
+        if (const std::optional<QString> refused = CalculatorLapsRefusal(u"Race Laps"_s, *laps))
+            return refuse(*refused);
         raceLaps = *laps;
         check.RaceLaps = raceLaps;
     } else if (sender == FuelBox::PaceLaps) {
         const std::optional<int32_t> laps = fuelWholeNumber(boxes.PaceLaps);
         if (!laps)
             return badNumber(boxes.PaceLaps, u"integer"_s);
+        if (const std::optional<QString> refused = CalculatorLapsRefusal(u"Pace Laps"_s, *laps))
+            return refuse(*refused);
         paceLaps = *laps;
         check.PaceLaps = paceLaps;
     }

@@ -105,7 +105,9 @@ enum class FuelBox {
 enum class FuelCheckOutcome {
     Done, // the boxes and values below hold; the panel is saved next
     NotNumeric, // "Value must be numeric": the focus goes back to the box left
-    BadNumber, // Message names a track length, race-lap or pace-lap text that is no number
+    // Message names a track length, race-lap or pace-lap text that is no number, or a lap count
+    // no race can have
+    BadNumber,
     BadFigures, // an economy or capacity is no number: the focus goes to the capacity, silently
 };
 

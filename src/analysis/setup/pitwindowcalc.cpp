@@ -94,9 +94,26 @@ QString pitCalcTime(int64_t units, int32_t timeUnit)
 
 } // namespace
 
+std::optional<QString> CalculatorLapsRefusal(const QString &what, int64_t laps)
+{
+    if (laps >= 0 && laps <= MaxCalculatorLaps)
+        return std::nullopt;
+    return what + u" must be from 0 to "_s + QString::number(MaxCalculatorLaps) + u'.';
+}
+
 PitWindowCalcResult CalculatePitWindows(const PitWindowCalcInput &in)
 {
     PitWindowCalcResult r;
+    // Beyond what a race can have the arithmetic would leave 32 bits; fewer than none are the
+    // missing figures below.
+    for (const auto &[what, laps] :
+        {std::pair {u"Race Laps"_s, in.RaceLaps}, std::pair {u"Pace Laps"_s, in.PaceLaps},
+            std::pair {u"Yellow Laps"_s, in.YellowLaps}}) {
+        if (laps > MaxCalculatorLaps) {
+            r.Error = *CalculatorLapsRefusal(what, laps);
+            return r;
+        }
+    }
     if (!(in.Capacity > 0 && in.Green > 0 && in.Yellow > 0 && in.TrackLength > 0)) {
         r.Error = u"Track Length, Fuel Tank Capacity and Fuel Economy must be entered"_s;
         return r;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/laplist.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -51,9 +53,16 @@ struct PitWindowCalcResult
     QString YellowLapsText;
 };
 
+// The most laps a race, its pace laps or its yellow laps can have: no more than a session holds.
+inline constexpr int32_t MaxCalculatorLaps = MaxFeedLaps;
+// The message for a lap count no race can have ("Race Laps must be from 0 to 10000."), none for
+// one it can; what is the box's name as the message starts.
+std::optional<QString> CalculatorLapsRefusal(const QString &what, int64_t laps);
+
 // Throws OverflowError when the time arithmetic leaves 32 bits (the all-green finish of a race
 // limited by both laps and time: 64 bits). A capacity, economy or track length of 0 or less, a
-// race with neither laps nor time and a timed race without a lap time give an Error.
+// race with neither laps nor time, a timed race without a lap time and a lap count no race can
+// have give an Error.
 PitWindowCalcResult CalculatePitWindows(const PitWindowCalcInput &in);
 
 } // namespace vantrel

@@ -32,7 +32,8 @@ QString TrackEditorLengthRangeText(const QString &typed, bool metric)
     const QString most = metric
         ? QString::number(TrackEditorMaxTrackMiles * MetresPerMile / 1000) + u" km"_s
         : QString::number(TrackEditorMaxTrackMiles) + u" miles"_s;
-    return u"'"_s + typed + u"' is not a track length: a lap is at most "_s + most + u'.';
+    return u"'"_s + typed + u"' is not a track length: a lap is more than 0 and at most "_s + most
+        + u'.';
 }
 
 QString TrackEditorLengthText(double miles, TrackEditorUnit unit)
@@ -237,11 +238,13 @@ TrackEditorSave SaveTrackEditor(SessionModel &model, std::vector<TrackEditorRow>
             return result;
         }
     }
-    // A length no track has would rebuild the model into one that drops its timing lines.
-    if (const std::optional<double> length = trackEditorNumber(fields.length);
-        length && *length > 0) {
+    // A length no track has would rebuild the model into one that drops its timing lines; one
+    // below 0 is no length at all. A 0 is what the box shows while the track has no length yet,
+    // so it is refused only where it would replace a length.
+    if (const std::optional<double> length = trackEditorNumber(fields.length)) {
         const double miles = metric ? *length / (MetresPerMile / 1000) : *length;
-        if (miles > TrackEditorMaxTrackMiles) {
+        const bool cleared = miles == 0 && model.TrackData.TrackLength > 0;
+        if (miles < 0 || cleared || miles > TrackEditorMaxTrackMiles) {
             result.lengthOutOfRange = true;
             return result;
         }
