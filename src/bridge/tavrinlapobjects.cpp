@@ -277,7 +277,7 @@ void ApplyTavrinLap(SessionModel &model, const QString &carNo, int64_t lap,
     compID = index;
     TCompetitorInfo &car = model.LiveCompetitors[index];
     if (lapNo >= car.LapList.length())
-        RequireSessionLap(model, lapNo);
+        RequireSessionLap(model, car.LapList, lapNo);
     TLapTimes &record = FindOrAddLap(car.LapList, lapNo);
     std::exception_ptr failure;
     try {
