@@ -208,7 +208,6 @@ int main(int argc, char **argv)
         const char *cars = option(argc, argv, "--cars=");
         return walk(cars ? std::max(2, std::atoi(cars)) : 100);
     }
-    std::fprintf(stderr,
-        "usage: bridgebounds_bench --walk [--cars=<n>] | --laps=<n>[,<n>...]\n");
+    std::fprintf(stderr, "usage: bridgebounds_bench --walk [--cars=<n>] | --laps=<n>[,<n>...]\n");
     return 2;
 }

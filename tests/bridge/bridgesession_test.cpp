@@ -353,8 +353,8 @@ void BridgeSessionTest::expectTheGeneratedRace()
     EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Competitors WHERE TransponderID <= 0"_s), 0);
     for (const QJsonObject &results : sent["Results"]) {
         const QString number = results[u"CarNo"_s].toString();
-        EXPECT_EQ(sessionCount(u"SELECT StartPosition FROM Competitors WHERE Number = '%1'"_s.arg(
-                      number)),
+        EXPECT_EQ(sessionCount(
+                      u"SELECT StartPosition FROM Competitors WHERE Number = '%1'"_s.arg(number)),
             results[u"StartPosition"_s].toInt())
             << number.toStdString();
     }
