@@ -271,22 +271,35 @@ void TavrinBridgeClient::onClosed(int bridge)
 {
     if (bridge == 0)
         m_module.connected = false;
-    if (m_worker.isActive()) {
+    const bool wasActive = m_worker.isActive();
+    if (wasActive) {
         m_worker.stop();
         if (m_hooks.setCaption)
             m_hooks.setCaption(u"Tavrin Bridge - Thread Stopped."_s);
-        // The worker is joined: what it had taken can be counted here. It stays queued and is
-        // handled when the worker starts again.
+    }
+    // The worker is joined: what it had taken can be counted here. While the other bridge is
+    // still connected the queue holds its lines too, and it stays for the next start. Else it
+    // is what the closed connection sent: handled at the next connect, which may go to another
+    // server, it would be filed into that one's session, so it goes with its connection.
+    const int other = 1 - bridge;
+    if (m_bridges[other].socket.state() != QAbstractSocket::UnconnectedState) {
         qsizetype queued = 0;
         {
             const QMutexLocker lock(&m_module.streamcriticalsection);
             queued = m_module.queuedCharacters();
         }
-        if (queued > 0)
+        if (wasActive && queued > 0)
             m_module.debugLog().writeLine(
                 u"--- Tavrin Bridge worker stopped with %1 characters received and not yet"
                 u" handled; they are handled when it starts again"_s.arg(queued));
+        return;
     }
+    const qsizetype dropped = m_worker.dropQueued();
+    if (dropped > 0)
+        m_module.debugLog().writeLine(
+            u"--- Tavrin Bridge connection closed with %1 characters received and not yet"
+            u" handled; they are dropped with it"_s.arg(dropped));
+    resumeReading();
 }
 
 void TavrinBridgeClient::onStateChanged(QAbstractSocket::SocketState state)

@@ -84,7 +84,11 @@ QList<TableDef> buildBridgeTableDefs()
         "OverTakeRemaining:I TireType:I DiffTime:I DiffLaps:I GapTime:I GapLaps:I StintLap:I "
         "LapRank:I LapStatus:I"_s,
         {id, ix({u"RunId"_s, u"RunId"_s}), ix({u"CarNo"_s, u"CarNo"_s}),
-            ix({u"LapCount"_s, u"LapCount"_s})}));
+            ix({u"LapCount"_s, u"LapCount"_s}),
+            // A Lap object without a row of its Id looks for the run's, car's and lap's row
+            // that has no Id yet: with the single columns alone that scans every row of the lap
+            // number, and a car's objects cost the square of their number.
+            ix({u"RunIdCarNoLapCountId"_s, u"RunId"_s, u"CarNo"_s, u"LapCount"_s, u"Id"_s})}));
     t.append(bridgeTable(u"LineCrossing"_s,
         u"Id:I RunId:I CarNo:S10 ResultId:I LoopId:I ElapsedTime:S50 LineCrossingTimeTicks:L "
         "LineCrossingType:I TrackState:I IsInPit:B TireType:I Resend:B OverTakeRemaining:I "
@@ -174,6 +178,29 @@ void tuneBridgeConnection(const QSqlDatabase &db)
         {u"PRAGMA synchronous=NORMAL"_s, u"PRAGMA cache_size=-16384"_s}) {
         pragma.exec(statement);
         pragma.finish();
+    }
+}
+
+// A day's file made by an earlier version lacks the indexes added since; its handlers' lookups
+// would scan without them. A table that lacks a column of an index (its file opens as it is)
+// goes on without that index.
+void addMissingIndexes(const QSqlDatabase &db, const TableDef &def)
+{
+    QSqlQuery query(db);
+    query.prepare(u"SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"_s);
+    for (const IndexDef &index : def.indexes) {
+        if (index.primary)
+            continue;
+        query.addBindValue(storedIndexName(def.name, index.name));
+        if (!query.exec())
+            throwDatabaseError(query.lastError().text());
+        const bool present = query.next();
+        query.finish();
+        if (present)
+            continue;
+        try {
+            addIndex(db, def.name, index);
+        } catch (const DatabaseError &) { }
     }
 }
 
@@ -282,6 +309,8 @@ bool BridgeDatabase::build(const QString &fileName, QString &reason)
         for (const TableDef &def : TavrinTableDefs()) {
             if (!tableExists(db, def.name))
                 createTable(db, def);
+            else
+                addMissingIndexes(db, def);
         }
         transaction.commit();
         return true;

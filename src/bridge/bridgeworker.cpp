@@ -171,6 +171,17 @@ bool TavrinBridgeWorker::takeQueued()
     return bridgeLineAt(m_module.tmpstream, end, next);
 }
 
+qsizetype TavrinBridgeWorker::dropQueued()
+{
+    const QMutexLocker lock(&m_module.streamcriticalsection);
+    const qsizetype dropped = m_module.instream.size() + m_module.tmpstream.size();
+    m_module.instream = QString();
+    m_module.tmpstream = QString();
+    m_module.tmpstreamSize = 0;
+    m_cutOff = 0;
+    return dropped;
+}
+
 bool TavrinBridgeWorker::cutLine(QString &line)
 {
     qsizetype end = 0;

@@ -53,6 +53,9 @@ public:
 
     // Text was queued: the next pass is asked for, unless one is waiting already. Main thread.
     void wake();
+    // Drops the text received and not yet handled, queued or taken; returns its characters.
+    // Only while stopped.
+    qsizetype dropQueued();
 
     // Passes that held the input-busy flag and handled lines; any thread.
     uint64_t passes() const { return m_passes.load(std::memory_order_acquire); }

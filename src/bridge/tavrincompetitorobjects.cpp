@@ -283,8 +283,11 @@ void ProcessCOMPETITOR(TavrinModule &module, TavrinHandlerContext &context, cons
     if (taken->logging) {
         try {
             CompetitorRowWriter writer(module.session().database());
-            if (writer.competitorsTableExists())
+            if (writer.competitorsTableExists()) {
+                // A Competitor object may come before the car has its transponder.
+                writer.takeOverRowWithoutTransponder(taken->row);
                 writer.writeCompetitorRow(taken->row);
+            }
         } catch (const std::exception &e) {
             // The car is entered; its row and entry record follow with its next object.
             module.debugLog().writeLine(

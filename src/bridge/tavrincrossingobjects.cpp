@@ -211,7 +211,7 @@ void ApplyTavrinCrossing(SessionModel &model, const QString &carNo, const TCross
         lineCount = RequireFeedTimingLineCount(model.TrackData.TimeLines.length());
         // A lap far past the session's would grow the car's lap list by that much.
         if (crossing.Lap >= model.LiveCompetitors[compID].LapList.length())
-            RequireSessionLap(model, crossing.Lap);
+            RequireSessionLap(model, model.LiveCompetitors[compID].LapList, crossing.Lap);
         tavrinCrossingFileLap(model.LiveCompetitors[compID], line, lineCount, crossing);
     } catch (const std::exception &) {
         onFailure(u"update LapTimes"_s);

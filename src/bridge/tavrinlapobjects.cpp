@@ -1,5 +1,6 @@
 #include "bridge/tavrinlapobjects.h"
 
+#include "bridge/bridgelog.h"
 #include "bridge/tavrinflags.h"
 #include "bridge/tavrinmodule.h"
 #include "bridge/tavrinobjectframe.h"
@@ -277,7 +278,7 @@ void ApplyTavrinLap(SessionModel &model, const QString &carNo, int64_t lap,
     compID = index;
     TCompetitorInfo &car = model.LiveCompetitors[index];
     if (lapNo >= car.LapList.length())
-        RequireSessionLap(model, lapNo);
+        RequireSessionLap(model, car.LapList, lapNo);
     TLapTimes &record = FindOrAddLap(car.LapList, lapNo);
     std::exception_ptr failure;
     try {
@@ -391,15 +392,31 @@ void ProcessLAP(TavrinModule &module, TavrinHandlerContext &context, const QStri
 
         int32_t compID = -1;
         bool filled = false;
+        QString refused; // why the lap number was refused
         if (active && members) {
             filled = object.reported([&] {
-                object.modelStep([&](SessionModel &model) {
-                    ApplyTavrinLap(model, carNo, lap, *members, compID);
-                    const QString &shown = model.LiveCompetitors[compID].DisplayNumber;
-                    if (!context.work.lapCars.contains(shown))
-                        context.work.lapCars.append(shown);
-                });
-            });
+                try {
+                    object.modelStep([&](SessionModel &model) {
+                        ApplyTavrinLap(model, carNo, lap, *members, compID);
+                        const QString &shown = model.LiveCompetitors[compID].DisplayNumber;
+                        if (!context.work.lapCars.contains(shown))
+                            context.work.lapCars.append(shown);
+                    });
+                } catch (const SessionReachError &e) {
+                    refused = QString::fromUtf8(e.what());
+                } catch (const FeedRecordError &e) {
+                    refused = QString::fromUtf8(e.what());
+                }
+            }) && refused.isEmpty();
+        }
+        if (!refused.isEmpty()) {
+            // A stream of laps far past the session would otherwise log every object whole.
+            const QString car = carNo.left(BridgeOnceLog::MaxKeyLength);
+            module.refusals.write(module.debugLog(), u"Lap "_s + car,
+                u"--- ERROR ProcessLap car "_s + car + u": "_s + refused
+                    + u"; refused, and logged once for this car"_s);
+            // A lap the car's list does not hold has nothing to compute.
+            compID = -1;
         }
 
         // The row needs the Id; a null one fails the row alone, the lap record is filled.

@@ -62,8 +62,8 @@ std::optional<QString> TavrinGapText(const TavrinLapMembers::Distance &distance,
 // car takes the lap as its latest. compID is set as soon as the car is found, so the caller's
 // later steps run also when a member fails to fit (which throws after the car's update). A lap
 // outside 0 .. MaxFeedLaps, or a car number that finds no car, throws before anything changes;
-// a lap that would grow the list past the session's reach (SessionLapReach) throws
-// SessionReachError once the car is found, its list unchanged. Caller holds InputLock.
+// a lap that would grow the list past the session's reach or its lap records (RequireSessionLap)
+// throws SessionReachError once the car is found, its list unchanged. Caller holds InputLock.
 void ApplyTavrinLap(SessionModel &model, const QString &carNo, int64_t lap,
     const TavrinLapMembers &members, int32_t &compID);
 

@@ -166,7 +166,12 @@ std::optional<QString> TavrinObject::text(const QString &name)
     if (find(name) < 0)
         return std::nullopt;
     TJson *value = currentValue();
-    return value ? value->AsString() : JsonNull()->AsString();
+    QString result = value ? value->AsString() : JsonNull()->AsString();
+    // The parser keeps control characters in strings; a NUL would end the text early in every
+    // reader of the stored column, so the value is refused with its row.
+    if (result.contains(QChar(0)))
+        throw EJsonError(u"JSON string without NUL characters required"_s);
+    return result;
 }
 
 std::optional<bool> TavrinObject::boolean(const QString &name)
@@ -208,7 +213,7 @@ std::optional<QString> TavrinObject::guardedText(const QString &name)
     if (find(name) < 0)
         return std::nullopt;
     TJson *value = currentValue();
-    if (!value || !value->IsString())
+    if (!value || !value->IsString() || value->AsString().contains(QChar(0)))
         return std::nullopt;
     return value->AsString();
 }

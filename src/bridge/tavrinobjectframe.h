@@ -136,7 +136,8 @@ public:
     bool passesIdGate() { return has(QStringLiteral("Id")); }
 
     // Reads: nullopt when the member is absent; EJsonError when it is of another kind ("JSON
-    // number required" and the like; a null is of no kind).
+    // number required" and the like; a null is of no kind), and for a text that holds a NUL
+    // character (which a guarded read skips).
     std::optional<double> number(const QString &name);
     std::optional<int64_t> int64(const QString &name);
     std::optional<int32_t> int32(const QString &name);

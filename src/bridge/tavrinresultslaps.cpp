@@ -109,6 +109,8 @@ void TavrinResultsQualifyingLaps(
     const int32_t unit = tavrinResultsLapsUnit(model);
     const int32_t decimals = model.LiveSessionInfo.Decimals;
     const int32_t reach = SessionLapReach(model);
+    // The lap rows' own objects were refused (and logged) past the same bounds.
+    int64_t unheld = MaxSessionLapRecords - SessionLapRecords(model);
     while (query.next()) {
         if (query.isNullValue(0))
             throw std::invalid_argument("Lap row without a lap number");
@@ -117,6 +119,12 @@ void TavrinResultsQualifyingLaps(
             throw std::invalid_argument("Lap row with a negative lap number");
         if (lap > reach)
             continue;
+        if (lap >= car.QLapTimes.length()) {
+            const int64_t growth = lap + 1 - car.QLapTimes.length();
+            if (growth > unheld)
+                continue;
+            unheld -= growth;
+        }
         TLapTimes &record = FindOrAddLap(car.QLapTimes, lap);
         if (!query.isNullValue(1))
             record.Rank = tavrinResultsLaps32(query.value(1).toLongLong(), "LapRank");
@@ -152,7 +160,7 @@ void TavrinResultsLapRecord(SessionModel &model, int32_t compID)
     const int32_t n = car.Laps;
     const bool added = car.LapList.length() < int64_t(n) + 1;
     if (added)
-        RequireSessionLap(model, n);
+        RequireSessionLap(model, car.LapList, n);
     TLapTimes &lap = FindOrAddLap(car.LapList, n);
     if (added) {
         lap.SectionTimes.setLength(model.TrackData.Sections);

@@ -19,7 +19,8 @@ class SessionModel;
 // The car's qualifying laps: every bridge Lap row of the run and car, by lap number, into
 // QLapTimes (rank, lap time in model units truncated, both gap texts); fields a row leaves
 // null keep their values, the list never shrinks. Laps beyond the session's reach
-// (SessionLapReach) are passed over.
+// (SessionLapReach), or that would grow the list past the field's lap records
+// (MaxSessionLapRecords), are passed over.
 void TavrinResultsQualifyingLaps(
     SessionModel &model, const QSqlDatabase &bridge, int32_t compID, int32_t runId);
 

@@ -1,6 +1,7 @@
 #include "bridge/tavrinresultsobjects.h"
 
 #include "bridge/bridgelog.h"
+#include "bridge/tavrincompetitorobjects.h"
 #include "bridge/tavrinmodule.h"
 #include "bridge/tavrinobjectframe.h"
 #include "bridge/tavrinresultslaps.h"
@@ -10,6 +11,7 @@
 #include "model/laplist.h"
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
+#include "store/competitorrowwriter.h"
 #include "store/laprowwriter.h"
 #include "store/sessiondatabase.h"
 
@@ -756,6 +758,12 @@ void tavrinResultsAfterStanding(TavrinObject &object, TavrinResultsCall &call)
                 if (rows.sessionLogTableExists())
                     rows.writeSessionLogRow(row, LapRowWriter::ExistingRow::Rewrite);
                 TavrinResultsResetGaps(model, compID);
+                // The car's Competitors row was written from its Competitor object, which
+                // states no start position; the Results objects do.
+                CompetitorRowWriter competitors(module.session().database());
+                if (competitors.competitorsTableExists())
+                    competitors.updateStartPosition(TavrinCompetitorRow(
+                        model.LiveCompetitors[compID], model.LiveSessionInfo.SessionCode));
             }},
     };
     QList<const QString *> failed;

@@ -118,7 +118,7 @@ TavrinSectionOutcome tavrinSectionApplyToCar(TavrinObject &object, SessionModel 
     // The lap list grows to the lap; a lap count far past the session's laps never grows it.
     const int64_t lapNo = checkedAdd<int64_t>(row.lapCount.toLongLong(), 1);
     if (lapNo >= car.LapList.length())
-        RequireSessionLap(model, lapNo);
+        RequireSessionLap(model, car.LapList, lapNo);
     TLapTimes &lapRecord = FindOrAddLap(car.LapList, lapNo);
     const int32_t lap = int32_t(lapNo); // within the bound once found
     if (!name)

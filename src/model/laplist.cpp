@@ -36,11 +36,25 @@ int32_t SessionLapReach(const SessionModel &model)
     return int32_t(std::min<int64_t>(longest + MaxLapsPastSession, MaxFeedLaps));
 }
 
-int32_t RequireSessionLap(const SessionModel &model, int64_t lap)
+int64_t SessionLapRecords(const SessionModel &model)
 {
+    int64_t records = 0;
+    for (const TCompetitorInfo &car : model.LiveCompetitors.vector())
+        records += car.LapList.length() + car.QLapTimes.length();
+    return records;
+}
+
+int32_t RequireSessionLap(const SessionModel &model, const TLapTimesArray &laps, int64_t lap)
+{
+    if (lap >= 0 && lap < laps.length())
+        return int32_t(lap);
     const int32_t reach = SessionLapReach(model);
     if (lap < 0 || lap > reach)
         throw sessionReachError("lap", lap, reach);
+    const int64_t held = SessionLapRecords(model);
+    if (held + (lap + 1 - laps.length()) > MaxSessionLapRecords)
+        throw SessionReachError("lap " + std::to_string(lap) + " beyond the session's lap records, "
+            + std::to_string(held) + " of " + std::to_string(MaxSessionLapRecords) + " held");
     return int32_t(lap);
 }
 

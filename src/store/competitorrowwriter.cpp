@@ -44,4 +44,40 @@ void CompetitorRowWriter::writeCompetitorRow(const CompetitorEntryRow &row)
     transaction.commit();
 }
 
+void CompetitorRowWriter::takeOverRowWithoutTransponder(const CompetitorEntryRow &row)
+{
+    if (row.TransponderID < 0)
+        return;
+    const QSqlDatabase db = m_database.connection();
+    DatabaseTransaction transaction(db);
+    TableCursor table(db, u"Competitors"_s);
+    const QString code = table.storedText(u"SessionCode"_s, row.SessionCode);
+    const QString car = table.storedText(u"Number"_s, row.Number);
+    const QString key = u"SessionCode;Number;TransponderID"_s;
+    if (table.locate(key, {code, car, row.TransponderID}) || !table.locate(key, {code, car, -1}))
+        return;
+    table.edit();
+    table.setValue(u"TransponderID"_s, row.TransponderID);
+    table.post();
+    transaction.commit();
+}
+
+void CompetitorRowWriter::updateStartPosition(const CompetitorEntryRow &row)
+{
+    if (!row.StartPosition)
+        return;
+    const QSqlDatabase db = m_database.connection();
+    DatabaseTransaction transaction(db);
+    TableCursor table(db, u"Competitors"_s);
+    if (!table.locate(u"SessionCode;Number;TransponderID"_s,
+            {table.storedText(u"SessionCode"_s, row.SessionCode),
+                table.storedText(u"Number"_s, row.Number), row.TransponderID})
+        || table.value(u"StartPosition"_s) == QVariant(qint64(*row.StartPosition)))
+        return;
+    table.edit();
+    table.setValue(u"StartPosition"_s, qint64(*row.StartPosition));
+    table.post();
+    transaction.commit();
+}
+
 } // namespace vantrel

@@ -21,6 +21,15 @@ public:
     // widths), so a long session code or car number finds its own row again.
     void writeCompetitorRow(const CompetitorEntryRow &row) override;
 
+    // For a source whose cars may be entered before their transponder is known (the bridge):
+    // when the car has no row under row.TransponderID yet, its row filed under no transponder
+    // (-1) takes that transponder, so that writeCompetitorRow edits it instead of leaving an
+    // empty row beside the car's. Nothing changes for a row without a transponder.
+    void takeOverRowWithoutTransponder(const CompetitorEntryRow &row);
+    // The start position of the car's existing row (found by the row's key), for a source that
+    // learns it after the row was written; no row is added.
+    void updateStartPosition(const CompetitorEntryRow &row);
+
 private:
     SessionDatabase &m_database;
 };

@@ -256,7 +256,9 @@ TEST_F(TavrinClientTest, TheQueueCapCountsWhatTheWorkerTookAndHasNotHandled)
     EXPECT_LE(most, client->queueCap + lines.last().size() + 2);
 }
 
-TEST_F(TavrinClientTest, AClosedConnectionLogsWhatWasLeftUnhandled)
+// What a connection sent and the worker had not handled when it closed goes with it: the next
+// connection, here to another bridge program, handles its own lines only.
+TEST_F(TavrinClientTest, TextLeftUnhandledAtACloseGoesWithItsConnection)
 {
     connectAt(u"LOCALHOST"_s);
     ASSERT_TRUE(worker.isActive());
@@ -269,11 +271,17 @@ TEST_F(TavrinClientTest, AClosedConnectionLogsWhatWasLeftUnhandled)
     rig.processor.inputBusy().release();
     EXPECT_EQ(recorder.count(), 0u);
     EXPECT_EQ(debugLines().last(),
-        u"--- Tavrin Bridge worker stopped with 40 characters received and not yet handled;"
-        u" they are handled when it starts again"_s);
-    // They are: the next start handles them first.
-    worker.start(false);
-    ASSERT_TRUE(test::waitFor([&] { return recorder.count() == 2; }));
+        u"--- Tavrin Bridge connection closed with 40 characters received and not yet handled;"
+        u" they are dropped with it"_s);
+
+    test::FakeBridge other;
+    client->controls.port[0] = other.portText();
+    client->toggleTavrinBridge(0, true);
+    ASSERT_TRUE(test::waitFor([&] { return other.commands().size() >= connectCommands.size(); }));
+    other.send({u"*a.b.Flag:{\"Id\":3}"_s});
+    ASSERT_TRUE(test::waitFor([&] { return recorder.count() >= 1; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(recorder.texts(), QStringList {u"Flag:{\"Id\":3}"_s});
 }
 
 TEST_F(TavrinClientTest, TheTelemetryBridgeRunsAsACopyToldItsOwnServer)

@@ -344,13 +344,20 @@ void BridgeSessionTest::expectTheGeneratedRace()
     // The session database: the entry, one standing per car, one lap row per car and lap, and
     // the crossing, section and flag logs.
     // Competitors rows are keyed by number and transponder: the awkward race's Competitor with
-    // its keys alone leaves its car a second row, without a transponder or names.
+    // its keys alone files its car under no transponder first, and the car's full Competitor
+    // takes that row over. The start position comes with the Results objects, after the row.
     EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Competitors WHERE TransponderID > 0"_s),
         int64_t(race.cars.size()));
     EXPECT_EQ(sessionCount(u"SELECT COUNT(DISTINCT Number) FROM Competitors"_s),
         int64_t(race.cars.size()));
-    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Competitors WHERE TransponderID <= 0"_s),
-        GetParam().awkward ? 1 : 0);
+    EXPECT_EQ(sessionCount(u"SELECT COUNT(*) FROM Competitors WHERE TransponderID <= 0"_s), 0);
+    for (const QJsonObject &results : sent["Results"]) {
+        const QString number = results[u"CarNo"_s].toString();
+        EXPECT_EQ(sessionCount(
+                      u"SELECT StartPosition FROM Competitors WHERE Number = '%1'"_s.arg(number)),
+            results[u"StartPosition"_s].toInt())
+            << number.toStdString();
+    }
     // Session rows are keyed by number and transponder too. Played live, a car's Results
     // object can come before the refresh brings its Competitor (the live lines do not wait for
     // the refresh's answers), and the standing is filed under no transponder first.
@@ -601,6 +608,37 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     EXPECT_EQ(finishTexts(rig.model).join(u'\n').toStdString(),
         finishTexts(feed.model()).join(u'\n').toStdString());
     EXPECT_EQ(flagLetters(rig.model), flagLetters(feed.model()));
+    // The entry: each car's Competitors row as the feed's entry record writes it, but for what
+    // the two rules make differently. The bridge's row names the driver in full as its short
+    // name, the feed's the last name alone; the simulator's Entrant objects state no engine,
+    // chassis or tyre, so the bridge's row has no engine and the supplier initials' defaults.
+    auto entries = [](const QSqlDatabase &db) {
+        QStringList result;
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(
+            u"SELECT Number, TransponderID, StartPosition, FirstName, LastName, FullName,"
+            u" HomeTown, Class, TeamName, ShortName, Engine, Chassis FROM Competitors"
+            u" ORDER BY Number"_s));
+        while (query.next()) {
+            QStringList fields;
+            for (int i = 0; i < 12; ++i)
+                fields << query.value(i).toString();
+            result << fields.join(u'|');
+        }
+        return result;
+    };
+    const QStringList bridgeEntries = entries(rig.live.database().connection());
+    QStringList feedEntries = entries(feed.database().connection());
+    ASSERT_EQ(bridgeEntries.size(), int64_t(race.cars.size()));
+    ASSERT_EQ(feedEntries.size(), int64_t(race.cars.size()));
+    for (QString &entry : feedEntries) {
+        QStringList fields = entry.split(u'|');
+        fields[9] = fields[3] + u' ' + fields[4];
+        fields[10].clear();
+        fields[11] = u"D/D/U/F"_s;
+        entry = fields.join(u'|');
+    }
+    EXPECT_EQ(bridgeEntries.join(u'\n').toStdString(), feedEntries.join(u'\n').toStdString());
     // The bridge's layout objects define the track the feed's track and timing-line records do,
     // and the crossings filed before that still name each car's last line.
     EXPECT_EQ(trackTexts(rig.model).join(u'\n').toStdString(),

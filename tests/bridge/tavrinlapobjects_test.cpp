@@ -239,15 +239,26 @@ TEST_F(TavrinLapTest, ANullIdFailsTheRowButNotTheLapRecord)
         << lines[0].toStdString();
 }
 
-TEST_F(TavrinLapTest, ALapBeyondTheLapLimitIsReportedAndGrowsNoList)
+// Beyond the lap limit and beyond the session's reach: the lap grows no list and runs no
+// computation, and each car's refusal is logged once with its reason however many objects come.
+TEST_F(TavrinLapTest, LapsFarPastTheSessionAreRefusedAndLoggedOncePerCar)
 {
-    lap(u"7"_s, 10001, u"\"LapTime\":90000000"_s, 5);
-    EXPECT_EQ(rig.model.LiveCompetitors.length(), 0);
-    const QStringList lines = reports();
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(u"*** ERROR Posting Lap "_s)) << lines[0].toStdString();
-    EXPECT_EQ(rows(u"Lap"_s, {u"Id"_s, u"LapCount"_s}), QStringList {u"Id=5 LapCount=10001"_s});
-    EXPECT_EQ(module.progress.LapCount, 1);
+    addLapSection(rig.model);
+    for (int id = 1; id <= 3; ++id) {
+        lap(u"7"_s, 10001, u"\"LapTime\":90000000"_s, id);
+        lap(u"8"_s, 251, u"\"LapTime\":90000000"_s, 10 + id);
+    }
+    EXPECT_EQ(FindLiveCar(rig.model, u"7"_s), -1);
+    EXPECT_EQ(car(u"8"_s).LapList.length(), 0);
+    EXPECT_EQ(rig.model.LapChartPositions.length(), 0);
+    EXPECT_EQ(reports(),
+        QStringList({u"--- ERROR ProcessLap car 7: lap 10001 outside 0..10000; refused, and logged"
+                     u" once for this car"_s,
+            u"--- ERROR ProcessLap car 8: lap 251 beyond the session's laps, 0..250; refused, and"
+            u" logged once for this car"_s}));
+    // The bridge keeps every row.
+    EXPECT_EQ(rows(u"Lap"_s, {u"Id"_s}).size(), 6);
+    EXPECT_EQ(module.progress.LapCount, 6);
 }
 
 // A bulk transfer of laps fills the records only; its end orders every lap of the chart once.

@@ -151,6 +151,40 @@ TEST_F(TavrinModuleTest, AnExistingTableOpensAsIs)
     EXPECT_EQ(columnsOf(module.database().connection(), u"Weather"_s).size(), 16);
 }
 
+// A Lap object whose Id has no row yet looks for the row of its run, car and lap without an Id.
+// With single-column indexes that lookup scanned every row of the lap number, so one car's
+// objects cost the square of their number; a day's file made before the index gets it.
+TEST_F(TavrinModuleTest, TheLapRowLookupIsIndexedAlsoInADaysFileFromBefore)
+{
+    QDir().mkpath(m_dir.filePath(u"db"_s));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"bridge-old"_s);
+        db.setDatabaseName(m_dir.filePath(u"db/Tavrin_2024-05-01.db"_s));
+        ASSERT_TRUE(db.open());
+        for (TableDef def : TavrinTableDefs()) {
+            if (def.name != u"Lap"_s)
+                continue;
+            def.indexes.removeIf([](const IndexDef &index) { return index.fields.size() > 1; });
+            createTable(db, def);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"bridge-old"_s);
+    TavrinModule module(session, folders());
+    module.start({}, morning);
+    ASSERT_TRUE(module.database().isOpen());
+    const QSqlDatabase db = module.database().connection();
+    EXPECT_EQ(indexColumns(db, u"Lap"_s, u"RunIdCarNoLapCountId"_s),
+        QStringList({u"RunId"_s, u"CarNo"_s, u"LapCount"_s, u"Id"_s}));
+    QSqlQuery plan(db);
+    ASSERT_TRUE(plan.exec(u"EXPLAIN QUERY PLAN SELECT rowid FROM \"Lap\" WHERE \"RunId\" IS 1"
+                          u" AND \"CarNo\" IS '7' AND \"LapCount\" IS 5 AND \"Id\" IS NULL"
+                          u" ORDER BY rowid LIMIT 1"_s));
+    ASSERT_TRUE(plan.next());
+    EXPECT_TRUE(plan.value(3).toString().contains(u"Lap.RunIdCarNoLapCountId"_s))
+        << plan.value(3).toString().toStdString();
+}
+
 TEST_F(TavrinModuleTest, AnotherFileBuildsItsTablesAndTheNextStartUsesTheDaysFile)
 {
     TavrinModule module(session, folders());

@@ -146,6 +146,20 @@ TEST_F(TavrinReferenceTest, TeamAndTireTypeStatusRows)
         u"*** ERROR Posting TireTypeStatus CarNo (2) =7) @2024-05-01 12:00:00 ***"_s);
 }
 
+// A NUL inside a string, escaped or raw, would end the stored text early for every reader of
+// the column: the object's row is refused and reported, naming the member.
+TEST_F(TavrinReferenceTest, ATextWithANulCharacterRefusesItsRow)
+{
+    line(u"Team"_s, uR"({"Id":1,"Name":"Nul\u0000Byte"})"_s);
+    line(u"Team"_s, u"{\"Id\":2,\"Name\":\"Nul"_s + QChar(0) + u"Byte\"}"_s);
+    line(u"Team"_s, uR"({"Id":3,"Name":"Tab\tKept"})"_s);
+    EXPECT_EQ(rows(u"Team"_s, {u"Id"_s, u"Name"_s}), QStringList {u"Id=3 Name=Tab\tKept"_s});
+    const QStringList posting = reports().filter(u"*** ERROR Posting Team"_s);
+    ASSERT_EQ(posting.size(), 2);
+    EXPECT_TRUE(posting[0].startsWith(u"*** ERROR Posting Team Name (1) ="_s))
+        << posting[0].toStdString();
+}
+
 TEST_F(TavrinReferenceTest, ASeriesArrayIsHandledUpToItsBound)
 {
     QString array = u"["_s;

@@ -9,6 +9,7 @@
 #include "bridge/tavrinresultslaps.h"
 #include "model/competitorregistry.h"
 #include "model/lapchart.h"
+#include "model/laplist.h"
 #include "model/sessionmodel.h"
 
 #include <gtest/gtest.h>
@@ -647,6 +648,42 @@ TEST_F(TavrinResultsHandlerTest, LapsAndRanksFarPastTheSessionAreRefusedAndLogge
             u" refused, and logged once for this car"_s,
             u"--- ERROR ProcessResult car 12: rank 1000 beyond the session's ranks, 0..55;"
             u" refused, and logged once for this car"_s}));
+}
+
+// Small objects walk the reach up: car 1 by 250 laps at a time to lap 10000, then every other
+// car to lap 10000 in one object each. The field's lap records stop at their bound whatever the
+// reach allows, and each car refused is logged once, with the reason.
+TEST_F(TavrinResultsHandlerTest, AWalkedUpReachStopsAtTheSessionsLapRecords)
+{
+    auto result = [&](int number, int laps) {
+        line(u"Results"_s,
+            u"{\"Id\":%1,\"RunId\":7,\"CarNo\":\"%1\",\"Laps\":%2,\"Rank\":%3}"_s.arg(number)
+                .arg(laps)
+                .arg(std::min(number, 51)));
+    };
+    for (int laps = 250; laps <= 10000; laps += 250)
+        result(1, laps);
+    for (int round = 0; round < 2; ++round) {
+        for (int number = 2; number <= 22; ++number)
+            result(number, 10000);
+    }
+    auto lapList = [&](int number) {
+        return rig.model.LiveCompetitors[FindLiveCar(rig.model, QString::number(number))]
+            .LapList.length();
+    };
+    // 19 cars of 10001 records each (laps 0 .. 10000) fit in 200000; the 20th would not.
+    for (int number = 1; number <= 19; ++number)
+        EXPECT_EQ(lapList(number), 10001) << number;
+    for (int number = 20; number <= 22; ++number)
+        EXPECT_EQ(lapList(number), 0) << number;
+    EXPECT_EQ(SessionLapRecords(rig.model), 190019);
+    EXPECT_EQ(reports().filter(u"--- ERROR ProcessResult car"_s),
+        QStringList({u"--- ERROR ProcessResult car 20: lap 10000 beyond the session's lap records,"
+                     u" 190019 of 200000 held; refused, and logged once for this car"_s,
+            u"--- ERROR ProcessResult car 21: lap 10000 beyond the session's lap records,"
+            u" 190019 of 200000 held; refused, and logged once for this car"_s,
+            u"--- ERROR ProcessResult car 22: lap 10000 beyond the session's lap records,"
+            u" 190019 of 200000 held; refused, and logged once for this car"_s}));
 }
 
 TEST_F(TavrinResultsHandlerTest, CarsPastTheFieldLimitAreLoggedOncePerNumber)
