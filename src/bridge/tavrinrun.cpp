@@ -6,6 +6,7 @@
 #include "bridge/tavrinobjectframe.h"
 #include "common/dbtools.h"
 #include "common/timetext.h"
+#include "feed/sessionchanges.h"
 #include "session/livesession.h"
 #include "store/sessionrowwriter.h"
 #include "store/tablecursor.h"
@@ -119,7 +120,10 @@ void FillTavrinRunHeader(const TRun &run, TSessionInfo &info, int32_t timeUnit)
 void FillTavrinRunState(const TRun &run, TSessionInfo &info, int32_t timeUnit)
 {
     info.SessionCode = run.Preamble;
+    // The run's name is the session's title and, as a feed's run record names it, the run name
+    // the window title and the race rules read.
     info.Title = run.Name;
+    info.RunName = run.Name;
     info.RunType = TavrinRunTypeLetter(run.RunType);
     const double start = TavrinTicksToDateTime(double(run.ElapsedStartTime));
     info.StartDateTime = start;
@@ -232,6 +236,11 @@ TavrinRunChoice SetActiveRunID(TavrinModule &module, const QSqlRecord &row)
         return TavrinRunChoice::Busy;
     if (run->ID != module.activeRunId)
         StartTavrinRunSession(session, *run);
+    SessionCheckState before;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        before = SessionCheckState::take(session.model());
+    }
     module.overrideRun = true;
     module.activeRunId = run->ID;
 
@@ -259,6 +268,8 @@ TavrinRunChoice SetActiveRunID(TavrinModule &module, const QSqlRecord &row)
                 u"*** ERROR SetActiveRunID SessionInfo: "_s + QString::fromUtf8(e.what()));
         }
     }
+
+    session.changes().chooseTemplate(before);
 
     TavrinBridgeClient &client = module.client();
     client.SendTavrinMessage(u"$TAVRINSERVER RUNID "_s + QString::number(run->ID));

@@ -2,6 +2,7 @@
 
 #include "bridge/tavrinobjectframe.h"
 #include "bridge/tavrinrun.h"
+#include "feed/sessionchanges.h"
 #include "platform/checked.h"
 #include "session/livesession.h"
 #include "store/sessionrowwriter.h"
@@ -108,6 +109,13 @@ void tavrinRunFlagLaps(TavrinObject &object, TavrinRow &row, TavrinRunTotals &to
     object.setObject(root);
 }
 
+// What the template choice compares with: the session as it stood before the run's header.
+SessionCheckState tavrinSessionState(LiveSession &session)
+{
+    const QMutexLocker lock(&session.input().InputLock);
+    return SessionCheckState::take(session.model());
+}
+
 // Makes run the active run: the header from the run (and the totals its object carried), the
 // event and track, then the SessionInfo row while the session is logged. On the thread that
 // handles the object, or on the main thread after a new session; the input-busy flag is held.
@@ -201,15 +209,28 @@ void ProcessRUN(TavrinModule &module, TavrinHandlerContext &context, const QStri
                 [&](SessionModel &model) { ApplyTavrinRunTotals(totals, model.LiveSessionInfo); });
         }
         return;
-    case TavrinRunDecision::Refresh:
+    case TavrinRunDecision::Refresh: {
+        SessionCheckState before = tavrinSessionState(module.session());
         tavrinAdoptRun(module, *run, totals);
+        // A run whose type changed lays the screen out again, on the main thread.
+        if (object.modelStep([&](const SessionModel &model) {
+                return model.LiveSessionInfo.RunType != before.RunType;
+            })) {
+            context.sessionStep = [&module, before]() mutable {
+                module.session().changes().chooseTemplate(before);
+            };
+        }
         return;
+    }
     case TavrinRunDecision::NewSession:
         // The database of the new session is opened on the main thread; the rows of this pass
         // are committed to the old one first, and the next object waits for the new one.
         context.sessionStep = [&module, run = *run, totals] {
             StartTavrinRunSession(module.session(), run);
+            SessionCheckState before = tavrinSessionState(module.session());
             tavrinAdoptRun(module, run, totals);
+            // The screen is laid out for the run as the feed's session start lays it out.
+            module.session().changes().chooseTemplate(before);
         };
         return;
     }
