@@ -1,6 +1,7 @@
 #include "bridge/tavrinresultsobjects.h"
 
 #include "bridge/bridgelog.h"
+#include "bridge/tavrinflagobjects.h"
 #include "bridge/tavrinmodule.h"
 #include "bridge/tavrinobjectframe.h"
 #include "bridge/tavrinresultslaps.h"
@@ -12,6 +13,7 @@
 #include "platform/checked.h"
 #include "store/laprowwriter.h"
 #include "store/sessiondatabase.h"
+#include "store/sessionrowwriter.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -53,6 +55,7 @@ const QString tavrinResultsLapChartReport
 const QString tavrinResultsActiveRunReport = u"*** ERROR ProcessResult active Run "_s;
 const QString tavrinResultsSessionLogsReport = u"*** ERROR ProcessResult update SessionLogs "_s;
 const QString tavrinResultsOverdueReport = u"*** ERROR ProcessResult overdue "_s;
+const QString tavrinResultsFlagLeaderReport = u"*** ERROR ProcessResult flag period leader "_s;
 
 // The posting failure report with the step's own first words, for the member at the object's
 // current member index. A lookup that found nothing names no member: nothing is written then.
@@ -756,6 +759,11 @@ void tavrinResultsAfterStanding(TavrinObject &object, TavrinResultsCall &call)
                 if (rows.sessionLogTableExists())
                     rows.writeSessionLogRow(row, LapRowWriter::ExistingRow::Rewrite);
                 TavrinResultsResetGaps(model, compID);
+            }},
+        {&tavrinResultsFlagLeaderReport,
+            [&](SessionModel &model) {
+                SessionRowWriter rows(module.session().database());
+                TavrinFlagPeriodLeader(model, &rows);
             }},
     };
     QList<const QString *> failed;

@@ -1,5 +1,6 @@
 #include "bridge/tavrinrunobjects.h"
 
+#include "bridge/tavrinflagobjects.h"
 #include "bridge/tavrinobjectframe.h"
 #include "bridge/tavrinrun.h"
 #include "feed/sessionchanges.h"
@@ -131,6 +132,8 @@ void tavrinAdoptRun(TavrinModule &module, const TRun &run, const TavrinRunTotals
         SessionModel &model = session.model();
         ApplyTavrinRunTotals(totals, model.LiveSessionInfo);
         FillTavrinRunState(run, model.LiveSessionInfo, model.LiveSessionInfo.TimeUnit);
+        SessionRowWriter rows(session.database());
+        TavrinFlagPeriodTotals(model, &rows);
         if (bridge.isValid()) {
             int64_t eventId = module.activeEventId;
             int64_t trackId = module.activeTrackId;
@@ -205,8 +208,11 @@ void ProcessRUN(TavrinModule &module, TavrinHandlerContext &context, const QStri
     case TavrinRunDecision::Ignore:
         // The totals of another run never reach the header.
         if (run->ID == module.activeRunId) {
-            object.modelStep(
-                [&](SessionModel &model) { ApplyTavrinRunTotals(totals, model.LiveSessionInfo); });
+            SessionRowWriter rows(module.session().database());
+            object.modelStep([&](SessionModel &model) {
+                ApplyTavrinRunTotals(totals, model.LiveSessionInfo);
+                TavrinFlagPeriodTotals(model, &rows);
+            });
         }
         return;
     case TavrinRunDecision::Refresh: {
