@@ -117,11 +117,11 @@ void ApplyTavrinFlagPeriod(
             if (info.TrackStatus.startsWith(u'G') || info.TrackStatus.startsWith(u'Y'))
                 info.PrevTrackStatus = info.TrackStatus;
             info.TrackStatus = letter;
-            if (letter == u"Y"_s)
-                info.NumYellows = checkedAdd(info.NumYellows, 1);
         }
         info.FlagStartTime = startSeconds;
     }
+    if (period.Yellows)
+        info.NumYellows = *period.Yellows;
     if (!rows || !model.DatabaseLogging || !rows->isOpen())
         return;
 
@@ -222,11 +222,20 @@ void ProcessFlag(TavrinModule &module, TavrinHandlerContext &context, const QStr
                 runId = *id;
             }
             period = {row.value(u"FlagStartTime"_s), row.value(u"FlagEndTime"_s),
-                row.value(u"FlagState"_s), row.value(u"TrackState"_s)};
+                row.value(u"FlagState"_s), row.value(u"TrackState"_s), std::nullopt};
         });
     if (!posted || !object.isActiveRun(runId))
         return;
     object.reported([&] {
+        // Counted from the periods filed, not from the changes of the session's track status:
+        // the run object states the flag on track too, and a client that connects late is sent
+        // the run before the periods, and the periods that ended already closed.
+        const std::optional<QSqlRecord> yellows = TavrinFirstRow(object.bridgeConnection(),
+            u"SELECT COUNT(*) FROM \"Flag\" WHERE RunId=? AND TrackState=1"_s, qint64(runId));
+        if (!yellows)
+            throw DatabaseError("the run's yellow periods cannot be counted");
+        period.Yellows = int32_t(std::min<qint64>(
+            yellows->value(0).toLongLong(), std::numeric_limits<int32_t>::max()));
         SessionRowWriter rows(module.session().database());
         object.modelStep([&](SessionModel &model) { ApplyTavrinFlagPeriod(model, period, &rows); });
     });

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
+#include <optional>
+
 namespace vantrel {
 
 class SessionModel;
@@ -20,13 +23,16 @@ struct TavrinFlagPeriod
     QVariant FlagEndTime;
     QVariant FlagState;
     QVariant TrackState;
+    // The run's yellow periods the bridge has sent so far, each counted once whatever versions
+    // of it came and in whatever order with the run's own state; nullopt keeps the session's.
+    std::optional<int32_t> Yellows;
 };
 
 // The session side of a flag period of the active run. An open period (no end of 1 or more) is
 // the flag on track: its track state's letter becomes the session's track status (the period it
-// replaces adds its time and the leader's laps since its start to its flag's accumulators, a
-// yellow counts one more yellow) and the header's FlagStartTime the elapsed seconds at its
-// start. With rows given and open, the period's FlagTimes row (found by its start) gets its state
+// replaces adds its time and the leader's laps since its start to its flag's accumulators) and
+// the header's FlagStartTime the elapsed seconds at its start. The session's yellow count
+// becomes the period's Yellows when given. With rows given and open, the period's FlagTimes row (found by its start) gets its state
 // name and duration, a new row also its start, its leader and the session's flag totals then
 // (times, laps, yellow count; no lead changes or average speed, which the bridge does not state:
 // those columns stay empty), and brings one FlagPeriods element
