@@ -536,12 +536,14 @@ QStringList finishTexts(const SessionModel &m)
     return cars;
 }
 
-// The track model a session timed by: its lines in order with their distances, the control
-// lines, and each lap section between its lines.
+// The track model a session timed by: its length (which places the timing lines on the map), its
+// lines in order with their distances, the control lines, and each lap section between its
+// lines.
 QStringList trackTexts(const SessionModel &m)
 {
     const TTrackData &track = m.TrackData;
     QStringList texts;
+    texts << u"length %1 mi"_s.arg(track.TrackLength);
     for (const TTimeLine &line : track.TimeLines) {
         texts << u"line %1 at %2 m%3"_s.arg(line.Name)
                      .arg(std::lround(line.LapDistance))

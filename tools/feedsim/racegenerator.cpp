@@ -382,7 +382,7 @@ void Generator::bridgeReference()
     object(0, "Track",
         {{u"Id"_s, BridgeTrackId}, {u"Name"_s, QString::fromLatin1(m_layout.name)},
             {u"ShortName"_s, QString(QChar::fromLatin1(m_layout.venue))},
-            {u"Length"_s, miles}, {u"TrackType"_s, m_layout.venue == 'O' ? 0 : 1}});
+            {u"TrackLength"_s, miles}, {u"TrackType"_s, m_layout.venue == 'O' ? 0 : 1}});
     const size_t lines = m_layout.lines.size();
     std::vector<std::pair<QByteArray, int64_t>> loops = m_layout.lines;
     loops.push_back({PitInLine, m_layout.pitIn});
