@@ -1,3 +1,4 @@
+#include "analysis/status/sessionstatus.h"
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgedispatcher.h"
 #include "bridge/bridgeworker.h"
@@ -154,6 +155,26 @@ TEST_F(BridgeRaceLayout, TheBridgeRaceIsShownAsARace)
         "CK P Nr Name Laps LapTime Gap Diff Gap2Us LSP Pits Status");
     EXPECT_TRUE(item(u"mnuRaceRoad"_s)->isChecked());
     EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"bridge-race-layout.png"_s));
+
+    // At the finish the flag box shows the run's state as the bridge states it. The run's flag
+    // state for the chequered flag reads "Checkered", and a session state other than "In
+    // Progress" takes the place of the flag word, so the box reads "Checkered" where the feed's,
+    // whose session stays "In Progress" under the chequered flag, reads "CHECKERED".
+    for (const SimBridgeObject &object : race.bridge) {
+        if (object.ms > RaceMs)
+            handle(BridgeObjectLine('+', object));
+    }
+    m_window->displayRefresh()->UpdateDisplays();
+    QApplication::processEvents();
+    {
+        const QMutexLocker lock(&live.input().InputLock);
+        EXPECT_EQ(live.model().LiveSessionInfo.TrackStatus, u"K"_s);
+        EXPECT_EQ(live.model().LiveSessionInfo.StateText, u"Checkered"_s);
+        const SessionStatus status = UpdateSessionInfo(live.model(), {});
+        EXPECT_TRUE(status.DrawBox);
+        EXPECT_EQ(status.Box.Text.toStdString(), "Checkered");
+    }
+    EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"bridge-race-finish.png"_s));
     module.stop();
 }
 
