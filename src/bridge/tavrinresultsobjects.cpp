@@ -9,6 +9,7 @@
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
 #include "model/laplist.h"
+#include "model/rankchange.h"
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
 #include "store/laprowwriter.h"
@@ -839,6 +840,9 @@ void AssignTavrinResults1(SessionModel &model, const TavrinResultsRow &row, int3
         car.DriverID[8] = tavrinResultsHex(*row.EntrantId);
     if (row.StartPosition)
         car.StartPosition = *row.StartPosition;
+    // A standing that completes a lap: the position-change mark compares with the rank before it.
+    if (row.Laps && *row.Laps > car.Laps)
+        car.PrevRank = RankBeforeLap(car, car.Rank);
     if (row.LiveRank)
         car.LiveRank = tavrinResultsFit32(*row.LiveRank, "LiveRank");
     if (row.Rank)

@@ -506,7 +506,8 @@ TEST_P(BridgeFeedRoundTripTest, AnMlpReaderEndsWithTheBridgeFedSession)
 }
 
 // What a race engineer reads of each car at the finish, one text a car, times in milliseconds
-// whatever the session's time unit.
+// whatever the session's time unit; the rank before the last lap gives the results' position
+// change mark.
 QStringList finishTexts(const SessionModel &m)
 {
     const int64_t unit = std::max(1, m.LiveSessionInfo.TimeUnit);
@@ -530,7 +531,9 @@ QStringList finishTexts(const SessionModel &m)
                     .arg(car.PitStops)
                     .arg(car.LastPitLap)
                     .arg(car.LapsLed)
-                + u" passes %1 passed %2"_s.arg(passes).arg(passed);
+                + u" passes %1 passed %2 rank before the last lap %3"_s.arg(passes)
+                      .arg(passed)
+                      .arg(car.PrevRank);
     }
     cars.sort();
     return cars;
