@@ -117,11 +117,11 @@ void ApplyTavrinFlagPeriod(
             if (info.TrackStatus.startsWith(u'G') || info.TrackStatus.startsWith(u'Y'))
                 info.PrevTrackStatus = info.TrackStatus;
             info.TrackStatus = letter;
-            if (letter == u"Y"_s)
-                info.NumYellows = checkedAdd(info.NumYellows, 1);
         }
         info.FlagStartTime = startSeconds;
     }
+    if (period.Yellows)
+        info.NumYellows = *period.Yellows;
     if (!rows || !model.DatabaseLogging || !rows->isOpen())
         return;
 
@@ -147,14 +147,60 @@ void ApplyTavrinFlagPeriod(
             fresh.Leader = model.LiveCompetitors[leader].Number;
     }
     const double duration = ended && end > 0.0 ? tavrinFlagSeconds(start, end) : 0.0;
-    const std::optional<qint64> inserted = rows->writeFlagPeriodRow(
-        {name, start, duration, startElapsed, fresh.Leader, fresh.LeaderLap});
+    const std::optional<qint64> inserted = rows->writeFlagPeriodRow({name, start, duration,
+        startElapsed, fresh.Leader, fresh.LeaderLap, FlagTimesRowOf(fresh)});
     if (!inserted)
         return;
     // The period number is the new row's; one the field cannot hold stays 0.
     if (*inserted >= 0 && *inserted <= std::numeric_limits<int32_t>::max())
         fresh.Sequence = int32_t(*inserted);
     model.FlagPeriods.append(fresh);
+}
+
+void TavrinFlagPeriodTotals(SessionModel &model, SessionRowWriter *rows)
+{
+    if (model.FlagPeriods.isEmpty())
+        return;
+    TFlagInfo &period = model.FlagPeriods[model.FlagPeriods.length() - 1];
+    if (FlagStatusLetter(period.TrackStatus) != model.LiveSessionInfo.TrackStatus)
+        return;
+    TFlagInfo now = period;
+    FillFlagPeriod(model, now);
+    if (now.GreenTime == period.GreenTime && now.GreenLaps == period.GreenLaps
+        && now.YellowTime == period.YellowTime && now.YellowLaps == period.YellowLaps
+        && now.RedTime == period.RedTime && now.NumYellows == period.NumYellows)
+        return;
+    period.GreenTime = now.GreenTime;
+    period.GreenLaps = now.GreenLaps;
+    period.YellowTime = now.YellowTime;
+    period.YellowLaps = now.YellowLaps;
+    period.RedTime = now.RedTime;
+    period.NumYellows = now.NumYellows;
+    if (rows && model.DatabaseLogging && rows->isOpen() && period.Sequence > 0)
+        rows->updateFlagPeriodRow(period.Sequence, FlagTimesRowOf(period));
+}
+
+void TavrinFlagPeriodLeader(SessionModel &model, SessionRowWriter *rows)
+{
+    if (model.FlagPeriods.isEmpty() || model.OverallScoreboard.length() < 2)
+        return;
+    TFlagInfo &period = model.FlagPeriods[model.FlagPeriods.length() - 1];
+    const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
+    if (leader < 0 || leader >= model.LiveCompetitors.length() || period.StartElapsed <= 0)
+        return;
+    const TCompetitorInfo &car = model.LiveCompetitors[leader];
+    if (car.Laps < 1 || car.Laps >= car.LapList.length()
+        || car.LapList[car.Laps].ElapsedTime > period.StartElapsed
+        || (car.Number == period.Leader && car.CurrentLap == period.LeaderLap))
+        return;
+    period.Leader = car.Number;
+    period.LeaderLap = car.CurrentLap;
+    if (rows && model.DatabaseLogging && rows->isOpen() && period.Sequence > 0) {
+        FlagTimesRow row = FlagTimesRowOf(period);
+        row.Leader = period.Leader;
+        row.LeaderLap = period.LeaderLap;
+        rows->updateFlagPeriodRow(period.Sequence, row);
+    }
 }
 
 void ProcessFlag(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
@@ -176,11 +222,20 @@ void ProcessFlag(TavrinModule &module, TavrinHandlerContext &context, const QStr
                 runId = *id;
             }
             period = {row.value(u"FlagStartTime"_s), row.value(u"FlagEndTime"_s),
-                row.value(u"FlagState"_s), row.value(u"TrackState"_s)};
+                row.value(u"FlagState"_s), row.value(u"TrackState"_s), std::nullopt};
         });
     if (!posted || !object.isActiveRun(runId))
         return;
     object.reported([&] {
+        // Counted from the periods filed, not from the changes of the session's track status:
+        // the run object states the flag on track too, and a client that connects late is sent
+        // the run before the periods, and the periods that ended already closed.
+        const std::optional<QSqlRecord> yellows = TavrinFirstRow(object.bridgeConnection(),
+            u"SELECT COUNT(*) FROM \"Flag\" WHERE RunId=? AND TrackState=1"_s, qint64(runId));
+        if (!yellows)
+            throw DatabaseError("the run's yellow periods cannot be counted");
+        period.Yellows = int32_t(std::min<qint64>(
+            yellows->value(0).toLongLong(), std::numeric_limits<int32_t>::max()));
         SessionRowWriter rows(module.session().database());
         object.modelStep([&](SessionModel &model) { ApplyTavrinFlagPeriod(model, period, &rows); });
     });

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
+#include <optional>
+
 namespace vantrel {
 
 class SessionModel;
@@ -20,20 +23,37 @@ struct TavrinFlagPeriod
     QVariant FlagEndTime;
     QVariant FlagState;
     QVariant TrackState;
+    // The run's yellow periods the bridge has sent so far, each counted once whatever versions
+    // of it came and in whatever order with the run's own state; nullopt keeps the session's.
+    std::optional<int32_t> Yellows;
 };
 
 // The session side of a flag period of the active run. An open period (no end of 1 or more) is
 // the flag on track: its track state's letter becomes the session's track status (the period it
-// replaces adds its time and the leader's laps since its start to its flag's accumulators, a
-// yellow counts one more yellow) and the header's FlagStartTime the elapsed seconds at its
-// start. With rows given and open, the period's FlagTimes row (found by its start) gets its state
-// name and duration, a new row also its start and leader, and brings one FlagPeriods element
+// replaces adds its time and the leader's laps since its start to its flag's accumulators) and
+// the header's FlagStartTime the elapsed seconds at its start. The session's yellow count
+// becomes the period's Yellows when given. With rows given and open, the period's FlagTimes row (found by its start) gets its state
+// name and duration, a new row also its start, its leader and the session's flag totals then
+// (times, laps, yellow count; no lead changes or average speed, which the bridge does not state:
+// those columns stay empty), and brings one FlagPeriods element
 // with it, which keeps the state's letter: the element is appended only once its row is written,
 // so a failed write leaves none and the period's next object adds exactly one. Throws on a
 // missing start or state, a statistic beyond 32 bits or a database error. Caller holds
 // InputLock.
 void ApplyTavrinFlagPeriod(
     SessionModel &model, const TavrinFlagPeriod &period, SessionRowWriter *rows);
+
+// A Run object's flag totals have reached the header. They are the totals of the periods that
+// ended, which the session's last period took (or should have taken) at its start: when that
+// period is the flag on track, it takes the header's times, laps and yellow count, and so does
+// its FlagTimes row while rows are given and open. Caller holds InputLock; throws DatabaseError.
+void TavrinFlagPeriodTotals(SessionModel &model, SessionRowWriter *rows);
+
+// A flag that changes as the leader crosses the line can come before that crossing's results.
+// Once the leader of the overall order completed its latest lap at or before the session's last
+// period began, that car led the period's start on its current lap: the period and its
+// FlagTimes row take that leader and lap. Caller holds InputLock; throws DatabaseError.
+void TavrinFlagPeriodLeader(SessionModel &model, SessionRowWriter *rows);
 
 // The handler of Flag objects, both thread forms: the Flag row by Id (a RunId must fit 32 bits),
 // then, for the active run, the session side above as one model step.

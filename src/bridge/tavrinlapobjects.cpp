@@ -11,6 +11,7 @@
 #include "model/lapchart.h"
 #include "model/laplist.h"
 #include "model/lapstogo.h"
+#include "model/rankchange.h"
 #include "model/sectionbests.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
@@ -287,6 +288,9 @@ void ApplyTavrinLap(SessionModel &model, const QString &carNo, int64_t lap,
         failure = std::current_exception();
     }
     if (car.Laps <= lapNo) {
+        // A lap completed now: the position-change mark compares with the rank before it.
+        if (car.Laps < lapNo)
+            car.PrevRank = RankBeforeLap(car, car.Rank);
         car.Laps = lapNo;
         car.ElapsedTime = record.ElapsedTime;
         car.LapTime = record.LapTime;

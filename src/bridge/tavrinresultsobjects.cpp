@@ -2,6 +2,7 @@
 
 #include "bridge/bridgelog.h"
 #include "bridge/tavrincompetitorobjects.h"
+#include "bridge/tavrinflagobjects.h"
 #include "bridge/tavrinmodule.h"
 #include "bridge/tavrinobjectframe.h"
 #include "bridge/tavrinresultslaps.h"
@@ -9,11 +10,13 @@
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
 #include "model/laplist.h"
+#include "model/rankchange.h"
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
 #include "store/competitorrowwriter.h"
 #include "store/laprowwriter.h"
 #include "store/sessiondatabase.h"
+#include "store/sessionrowwriter.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -55,6 +58,7 @@ const QString tavrinResultsLapChartReport
 const QString tavrinResultsActiveRunReport = u"*** ERROR ProcessResult active Run "_s;
 const QString tavrinResultsSessionLogsReport = u"*** ERROR ProcessResult update SessionLogs "_s;
 const QString tavrinResultsOverdueReport = u"*** ERROR ProcessResult overdue "_s;
+const QString tavrinResultsFlagLeaderReport = u"*** ERROR ProcessResult flag period leader "_s;
 
 // The posting failure report with the step's own first words, for the member at the object's
 // current member index. A lookup that found nothing names no member: nothing is written then.
@@ -765,6 +769,11 @@ void tavrinResultsAfterStanding(TavrinObject &object, TavrinResultsCall &call)
                     competitors.updateStartPosition(TavrinCompetitorRow(
                         model.LiveCompetitors[compID], model.LiveSessionInfo.SessionCode));
             }},
+        {&tavrinResultsFlagLeaderReport,
+            [&](SessionModel &model) {
+                SessionRowWriter rows(module.session().database());
+                TavrinFlagPeriodLeader(model, &rows);
+            }},
     };
     QList<const QString *> failed;
     QByteArray completedLap;
@@ -839,6 +848,9 @@ void AssignTavrinResults1(SessionModel &model, const TavrinResultsRow &row, int3
         car.DriverID[8] = tavrinResultsHex(*row.EntrantId);
     if (row.StartPosition)
         car.StartPosition = *row.StartPosition;
+    // A standing that completes a lap: the position-change mark compares with the rank before it.
+    if (row.Laps && *row.Laps > car.Laps)
+        car.PrevRank = RankBeforeLap(car, car.Rank);
     if (row.LiveRank)
         car.LiveRank = tavrinResultsFit32(*row.LiveRank, "LiveRank");
     if (row.Rank)

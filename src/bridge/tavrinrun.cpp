@@ -4,8 +4,10 @@
 #include "bridge/tavrinflags.h"
 #include "bridge/tavrinmodule.h"
 #include "bridge/tavrinobjectframe.h"
+#include "bridge/tavrintrackobjects.h"
 #include "common/dbtools.h"
 #include "common/timetext.h"
+#include "feed/sessionchanges.h"
 #include "session/livesession.h"
 #include "store/sessionrowwriter.h"
 #include "store/tablecursor.h"
@@ -29,13 +31,25 @@ void tavrinCopyTrack(
         db, u"SELECT Name, TrackLength, ShortName FROM \"Track\" WHERE Id=?"_s, qint64(trackId));
     if (!track)
         return;
-    const QString name = track->value(u"Name"_s).toString();
-    const double length = track->value(u"TrackLength"_s).toDouble();
-    model.LiveSessionInfo.Title2 = name;
-    model.LiveSessionInfo.TrackLength = length;
-    model.TrackData.TrackName = name;
-    model.TrackData.TrackLength = length;
-    model.TrackData.Venue = track->value(u"ShortName"_s).toString();
+    // As the track's own object does, a column the row lacks leaves its field as it is: a run
+    // sent again must not take the length away from the track defined from its solution (every
+    // timing line would then stand at the start line of the map).
+    const auto present = [&track](const QString &column) -> std::optional<QVariant> {
+        const QVariant value = track->value(column);
+        return value.isNull() ? std::nullopt : std::optional<QVariant>(value);
+    };
+    TavrinTrackHeader header;
+    if (const auto name = present(u"Name"_s))
+        header.name = name->toString();
+    if (const auto shortName = present(u"ShortName"_s))
+        header.shortName = shortName->toString();
+    if (const auto length = present(u"TrackLength"_s))
+        header.trackLength = length->toDouble();
+    if (header.name)
+        model.LiveSessionInfo.Title2 = *header.name;
+    if (header.trackLength)
+        model.LiveSessionInfo.TrackLength = *header.trackLength;
+    ApplyTavrinTrackHeader(model, header);
     activeTrackId = trackId;
 }
 
@@ -119,7 +133,10 @@ void FillTavrinRunHeader(const TRun &run, TSessionInfo &info, int32_t timeUnit)
 void FillTavrinRunState(const TRun &run, TSessionInfo &info, int32_t timeUnit)
 {
     info.SessionCode = run.Preamble;
+    // The run's name is the session's title and, as a feed's run record names it, the run name
+    // the window title and the race rules read.
     info.Title = run.Name;
+    info.RunName = run.Name;
     info.RunType = TavrinRunTypeLetter(run.RunType);
     const double start = TavrinTicksToDateTime(double(run.ElapsedStartTime));
     info.StartDateTime = start;
@@ -232,6 +249,11 @@ TavrinRunChoice SetActiveRunID(TavrinModule &module, const QSqlRecord &row)
         return TavrinRunChoice::Busy;
     if (run->ID != module.activeRunId)
         StartTavrinRunSession(session, *run);
+    SessionCheckState before;
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        before = SessionCheckState::take(session.model());
+    }
     module.overrideRun = true;
     module.activeRunId = run->ID;
 
@@ -259,6 +281,8 @@ TavrinRunChoice SetActiveRunID(TavrinModule &module, const QSqlRecord &row)
                 u"*** ERROR SetActiveRunID SessionInfo: "_s + QString::fromUtf8(e.what()));
         }
     }
+
+    session.changes().chooseTemplate(before);
 
     TavrinBridgeClient &client = module.client();
     client.SendTavrinMessage(u"$TAVRINSERVER RUNID "_s + QString::number(run->ID));

@@ -1,7 +1,9 @@
 #include "bridge/tavrinrunobjects.h"
 
+#include "bridge/tavrinflagobjects.h"
 #include "bridge/tavrinobjectframe.h"
 #include "bridge/tavrinrun.h"
+#include "feed/sessionchanges.h"
 #include "platform/checked.h"
 #include "session/livesession.h"
 #include "store/sessionrowwriter.h"
@@ -108,6 +110,13 @@ void tavrinRunFlagLaps(TavrinObject &object, TavrinRow &row, TavrinRunTotals &to
     object.setObject(root);
 }
 
+// What the template choice compares with: the session as it stood before the run's header.
+SessionCheckState tavrinSessionState(LiveSession &session)
+{
+    const QMutexLocker lock(&session.input().InputLock);
+    return SessionCheckState::take(session.model());
+}
+
 // Makes run the active run: the header from the run (and the totals its object carried), the
 // event and track, then the SessionInfo row while the session is logged. On the thread that
 // handles the object, or on the main thread after a new session; the input-busy flag is held.
@@ -123,6 +132,8 @@ void tavrinAdoptRun(TavrinModule &module, const TRun &run, const TavrinRunTotals
         SessionModel &model = session.model();
         ApplyTavrinRunTotals(totals, model.LiveSessionInfo);
         FillTavrinRunState(run, model.LiveSessionInfo, model.LiveSessionInfo.TimeUnit);
+        SessionRowWriter rows(session.database());
+        TavrinFlagPeriodTotals(model, &rows);
         if (bridge.isValid()) {
             int64_t eventId = module.activeEventId;
             int64_t trackId = module.activeTrackId;
@@ -197,19 +208,35 @@ void ProcessRUN(TavrinModule &module, TavrinHandlerContext &context, const QStri
     case TavrinRunDecision::Ignore:
         // The totals of another run never reach the header.
         if (run->ID == module.activeRunId) {
-            object.modelStep(
-                [&](SessionModel &model) { ApplyTavrinRunTotals(totals, model.LiveSessionInfo); });
+            SessionRowWriter rows(module.session().database());
+            object.modelStep([&](SessionModel &model) {
+                ApplyTavrinRunTotals(totals, model.LiveSessionInfo);
+                TavrinFlagPeriodTotals(model, &rows);
+            });
         }
         return;
-    case TavrinRunDecision::Refresh:
+    case TavrinRunDecision::Refresh: {
+        SessionCheckState before = tavrinSessionState(module.session());
         tavrinAdoptRun(module, *run, totals);
+        // A run whose type changed lays the screen out again, on the main thread.
+        if (object.modelStep([&](const SessionModel &model) {
+                return model.LiveSessionInfo.RunType != before.RunType;
+            })) {
+            context.sessionStep = [&module, before]() mutable {
+                module.session().changes().chooseTemplate(before);
+            };
+        }
         return;
+    }
     case TavrinRunDecision::NewSession:
         // The database of the new session is opened on the main thread; the rows of this pass
         // are committed to the old one first, and the next object waits for the new one.
         context.sessionStep = [&module, run = *run, totals] {
             StartTavrinRunSession(module.session(), run);
+            SessionCheckState before = tavrinSessionState(module.session());
             tavrinAdoptRun(module, run, totals);
+            // The screen is laid out for the run as the feed's session start lays it out.
+            module.session().changes().chooseTemplate(before);
         };
         return;
     }

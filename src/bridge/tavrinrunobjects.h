@@ -40,8 +40,9 @@ void ApplyTavrinRunTotals(const TavrinRunTotals &totals, TSessionInfo &info);
 
 // Handler of Run objects, in both thread forms: posts the bridge Run row, then decides whether
 // the run feeds the session. A run that becomes the active one ends the dispatch pass: the new
-// session, the header, the track and the SessionInfo row follow on the main thread before the
-// next line is taken. Throws what the dispatcher reports (a JSON text that does not parse, a
+// session, the header, the track, the SessionInfo row and the display template of the run's type
+// follow on the main thread before the next line is taken; so does the template of an active run
+// whose type changes. Throws what the dispatcher reports (a JSON text that does not parse, a
 // SessionInfo row that cannot be written).
 void ProcessRUN(TavrinModule &module, TavrinHandlerContext &context, const QString &json);
 

@@ -9,6 +9,7 @@
 #include "feed/feedtext.h"
 #include "feed/laprows.h"
 #include "feed/timegear.h"
+#include "model/rankchange.h"
 #include "model/sectionentries.h"
 #include "model/sessionmodel.h"
 #include "model/standings.h"
@@ -174,19 +175,8 @@ void CompletedLap::takeStanding()
     m_newLap = !(laps <= c.Laps && text(3) == c.LapFlagsText && hex(9) <= c.ElapsedTime
         && hex(10) == c.LapTime);
 
-    if (m_newLap) {
-        const int64_t i = c.Laps;
-        if (i >= 0 && i < c.LapList.length()) {
-            if (c.LapList[i].Rank >= 1)
-                c.PrevRank = c.LapList[i].Rank;
-            else if (i > 0 && c.LapList[i - 1].Rank > 0)
-                c.PrevRank = c.LapList[i - 1].Rank;
-            else
-                c.PrevRank = m_previousRank;
-        } else {
-            c.PrevRank = m_previousRank;
-        }
-    }
+    if (m_newLap)
+        c.PrevRank = RankBeforeLap(c, m_previousRank);
 
     c.LapFlagsText = text(3);
     c.Laps = laps;

@@ -264,10 +264,15 @@ void SessionChanges::closeSessionLog(const QString &previousStatus, const QStrin
 
 void SessionChanges::autoTemplate(SessionCheckState &previous)
 {
-    TSessionInfo &info = m_model.LiveSessionInfo;
-    TTrackData &track = m_model.TrackData;
-    track.IsOval = ovalVenue(track.Venue);
+    m_model.TrackData.IsOval = ovalVenue(m_model.TrackData.Venue);
+    chooseTemplate(previous);
+}
 
+void SessionChanges::chooseTemplate(SessionCheckState &previous)
+{
+    const QMutexLocker lock(&m_input.InputLock);
+    TSessionInfo &info = m_model.LiveSessionInfo;
+    const TTrackData &track = m_model.TrackData;
     if (m_options.AutoTemplate
         && ((!info.RunType.isEmpty() && info.RunType != previous.RunType)
             || track.IsOval != previous.IsOval)) {

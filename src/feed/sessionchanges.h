@@ -110,6 +110,14 @@ public:
 
     SessionCheckOutcome run(SessionCheckState &previous);
 
+    // The display template of the session's run type and track kind (TrackData.IsOval as it
+    // stands), loaded with "Auto" checked when either differs from previous and the template is
+    // not the checked one; previous then holds the session's code, run type and track kind.
+    // The feed's checks call it after the venue has set the track kind; a bridge run, whose
+    // track kind comes from its track's type, after its header is filled. Main thread; takes
+    // InputLock, which the caller may hold.
+    void chooseTemplate(SessionCheckState &previous);
+
 private:
     void resetForCombinedQualifying();
     bool confirmNewSession(const QString &code, const QString &previousCode);

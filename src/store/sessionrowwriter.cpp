@@ -43,6 +43,19 @@ Columns flagColumns(const FlagTimesRow &row)
     return columns;
 }
 
+// The flag totals of a period kept by its start time, with its leader when known.
+Columns flagPeriodTotals(const FlagTimesRow &row)
+{
+    Columns columns = {{u"GreenTime"_s, row.GreenTime}, {u"GreenLaps"_s, row.GreenLaps},
+        {u"YellowTime"_s, row.YellowTime}, {u"YellowLaps"_s, row.YellowLaps},
+        {u"RedTime"_s, row.RedTime}, {u"NumYellows"_s, row.NumYellows}};
+    if (row.Leader)
+        columns.emplace_back(u"Leader"_s, CutToColumnWidth(*row.Leader, 4));
+    if (row.LeaderLap)
+        columns.emplace_back(u"LeaderLap"_s, *row.LeaderLap);
+    return columns;
+}
+
 void runWrite(QSqlQuery &query, const QString &statement, const std::vector<QVariant> &values)
 {
     if (!query.prepare(statement))
@@ -147,8 +160,20 @@ std::optional<qint64> SessionRowWriter::writeFlagPeriodRow(const FlagPeriodRow &
         fresh.emplace_back(u"Leader"_s, CutToColumnWidth(*row.Leader, 4));
     if (row.LeaderLap)
         fresh.emplace_back(u"LeaderLap"_s, *row.LeaderLap);
+    if (row.Totals) {
+        FlagTimesRow totals = *row.Totals;
+        totals.Leader.reset();
+        totals.LeaderLap.reset();
+        for (auto &column : flagPeriodTotals(totals))
+            fresh.push_back(std::move(column));
+    }
     insert(db, u"FlagTimes"_s, fresh);
     return findRow(db, u"SELECT last_insert_rowid()"_s, {});
+}
+
+void SessionRowWriter::updateFlagPeriodRow(qint64 idx, const FlagTimesRow &totals)
+{
+    update(m_database.connection(), u"FlagTimes"_s, flagPeriodTotals(totals), idx);
 }
 
 void SessionRowWriter::writeSessionInfoRow(const SessionInfoRow &row)

@@ -513,7 +513,8 @@ TEST_P(BridgeFeedRoundTripTest, AnMlpReaderEndsWithTheBridgeFedSession)
 }
 
 // What a race engineer reads of each car at the finish, one text a car, times in milliseconds
-// whatever the session's time unit.
+// whatever the session's time unit; the rank before the last lap gives the results' position
+// change mark.
 QStringList finishTexts(const SessionModel &m)
 {
     const int64_t unit = std::max(1, m.LiveSessionInfo.TimeUnit);
@@ -537,18 +538,22 @@ QStringList finishTexts(const SessionModel &m)
                     .arg(car.PitStops)
                     .arg(car.LastPitLap)
                     .arg(car.LapsLed)
-                + u" passes %1 passed %2"_s.arg(passes).arg(passed);
+                + u" passes %1 passed %2 rank before the last lap %3"_s.arg(passes)
+                      .arg(passed)
+                      .arg(car.PrevRank);
     }
     cars.sort();
     return cars;
 }
 
-// The track model a session timed by: its lines in order with their distances, the control
-// lines, and each lap section between its lines.
+// The track model a session timed by: its length (which places the timing lines on the map), its
+// lines in order with their distances, the control lines, and each lap section between its
+// lines.
 QStringList trackTexts(const SessionModel &m)
 {
     const TTrackData &track = m.TrackData;
     QStringList texts;
+    texts << u"length %1 mi"_s.arg(track.TrackLength);
     for (const TTimeLine &line : track.TimeLines) {
         texts << u"line %1 at %2 m%3"_s.arg(line.Name)
                      .arg(std::lround(line.LapDistance))
@@ -684,6 +689,62 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
                        .arg(std::nearbyint(rows.value(1).toDouble()));
     }
     EXPECT_EQ(periods, expected);
+
+    // The FlagTimes rows as the Flag Times window reads them, times in milliseconds: each
+    // period's flag totals at its start, the leader then and the lap the leader was on.
+    const auto flagRows = [](const SessionModel &m, QSqlDatabase db) {
+        const int64_t unit = std::max(1, m.LiveSessionInfo.TimeUnit);
+        QStringList totals;
+        QStringList leaders;
+        QStringList notSent;
+        QSqlQuery row(db);
+        EXPECT_TRUE(row.exec(u"SELECT * FROM FlagTimes ORDER BY IDX"_s));
+        while (row.next()) {
+            const auto ms = [&](const char *column) {
+                return QString::number(row.value(QString::fromLatin1(column)).toLongLong() / unit);
+            };
+            const auto count = [&](const char *column) {
+                return row.value(QString::fromLatin1(column)).toString();
+            };
+            totals << u"%1 at %2: green %3 ms %4 L, yellow %5 ms %6 L, red %7 ms, yellows %8"_s.arg(
+                FlagStatusLetter(row.value(u"TrackStatus"_s).toString()), ms("ElapsedTime"),
+                ms("GreenTime"), count("GreenLaps"), ms("YellowTime"), count("YellowLaps"),
+                ms("RedTime"), count("NumYellows"));
+            leaders << count("Leader") + u" on "_s + count("LeaderLap");
+            notSent << u"lead changes %1, speed %2"_s.arg(
+                row.value(u"LeadChanges"_s).isNull() ? u"none"_s : count("LeadChanges"),
+                row.value(u"AverageSpeed"_s).isNull() ? u"none"_s : count("AverageSpeed"));
+        }
+        return std::tuple {totals, leaders, notSent};
+    };
+    const auto [bridgeTotals, bridgeLeaders, bridgeNotSent]
+        = flagRows(rig.model, rig.live.database().connection());
+    const auto [feedTotals, feedLeaders, feedSent]
+        = flagRows(feed.model(), feed.database().connection());
+    EXPECT_EQ(bridgeTotals.join(u'\n').toStdString(), feedTotals.join(u'\n').toStdString());
+    // The leaders differ where the sources do. Before the start the bridge's Results objects
+    // state the starting order, whose first car leads the green period from lap 1; the feed's
+    // flag record of the start names no leader and its order has none yet. At the restart the
+    // leader takes the flag coming through the pit lane: the feed's flag record comes before
+    // that car's completed lap, and the pit line's crossing does not move the feed's order, so
+    // its period keeps the lap before; the bridge's period takes the lap the leader began under
+    // green, as the race ran it.
+    QString pole;
+    for (const SimCar &car : race.cars) {
+        if (car.startPosition == 1)
+            pole = QString::fromLatin1(car.number);
+    }
+    QStringList raceLeaders;
+    ASSERT_EQ(feedLeaders.size(), qsizetype(race.flags.size()));
+    for (qsizetype i = 0; i < feedLeaders.size(); ++i) {
+        const QString leader = i == 0 ? pole : feedLeaders[i].section(u' ', 0, 0);
+        raceLeaders << leader + u" on "_s + QString::number(race.flags[size_t(i)].leaderLap);
+    }
+    EXPECT_EQ(bridgeLeaders, raceLeaders);
+    // The bridge states no lead changes and no average speed of the session: its rows leave
+    // those columns empty rather than claim a figure.
+    for (const QString &text : bridgeNotSent)
+        EXPECT_EQ(text, u"lead changes none, speed none"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,

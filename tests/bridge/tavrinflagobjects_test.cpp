@@ -2,7 +2,9 @@
 
 #include "bridge/tavrinflagobjects.h"
 #include "common/daynumber.h"
+#include "bridgeserver.h"
 #include "model/sessionmodel.h"
+#include "racegenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +92,8 @@ TEST_F(TavrinFlagTest, APeriodSentOpenThenClosedKeepsOneRowAndOnePeriod)
     EXPECT_DOUBLE_EQ(rig.model.LiveSessionInfo.FlagStartTime, 4200.0);
     // The yellow that ended there counts from its start (moved to 1 s above) to 4,200 s.
     EXPECT_DOUBLE_EQ(rig.model.LiveSessionInfo.YellowTime, 4199.0);
-    EXPECT_EQ(rig.model.LiveSessionInfo.NumYellows, 0);
+    // One yellow period came, though the session showed the yellow before it.
+    EXPECT_EQ(rig.model.LiveSessionInfo.NumYellows, 1);
     EXPECT_EQ(flagTimes(), (QStringList {u"Yellow/13:02:00/330"_s, u"UNKNOWN/13:10:00/0"_s}));
     EXPECT_EQ(periods(), (QStringList {u"Y#1"_s, u"U#2"_s}));
     EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
@@ -104,8 +107,11 @@ TEST_F(TavrinFlagTest, ANewPeriodTakesTheSessionStatistics)
     info.GreenTime = 75.5;
     info.GreenLaps = 12;
     info.YellowTime = 30;
-    info.NumYellows = 2;
     info.AverageSpeed = 181.5;
+    // The yellow count is the run's yellow periods filed: two of this run, one of another.
+    QSqlQuery filed(module.database().connection());
+    ASSERT_TRUE(filed.exec(u"INSERT INTO Flag (Id, RunId, TrackState) VALUES "
+                           "('y1', 12, 1), ('y2', 12, 1), ('y3', 13, 1), ('g1', 12, 0)"_s));
     rig.model.OverallScoreboard.setLength(1); // only the placeholder: no leader yet
     flag(
         uR"({"Id":"g","FlagStartTime":"2024-05-01T12:30:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
@@ -152,6 +158,44 @@ TEST_F(TavrinFlagTest, AFailedFlagTimesRowAddsNoPeriod)
     flag(uR"({"Id":"p","FlagEndTime":"2024-05-01T13:05:30Z","RunId":12})"_s);
     EXPECT_EQ(periods(), QStringList {u"R#1"_s});
     EXPECT_EQ(flagTimes(), QStringList {u"Red/13:00:00/330"_s});
+}
+
+// A client that joins the demo race after its caution: the connect sequence asks for the run
+// before the flag periods, so the session already shows the run's green when the caution's
+// period arrives, closed. The caution is counted once, and stays counted once when the periods
+// and the run come again in either order.
+using TavrinFlagCount = test::TavrinObjectTest;
+
+TEST_F(TavrinFlagCount, AClientJoiningAfterTheCautionCountsItOnce)
+{
+    const GeneratedSession race = GenerateSession(SimOptions::demoRace());
+    int64_t joinMs = -1;
+    for (size_t i = 0; i + 1 < race.flags.size(); ++i) {
+        if (race.flags[i].status == 'Y')
+            joinMs = race.flags[i + 1].startMs + 30000; // half a minute after the restart
+    }
+    ASSERT_GT(joinMs, 0);
+    const BridgeServer bridge {race.bridge, 0};
+    const auto answer = [&](const char *command) {
+        for (const QByteArray &text : bridge.answer(command, joinMs).split('\n')) {
+            if (!text.startsWith('*'))
+                continue;
+            send(QString::fromUtf8(text.trimmed()));
+            if (std::function<void()> step = dispatcher.takeSessionStep())
+                step();
+        }
+    };
+    const auto yellows = [&] {
+        const QMutexLocker lock(&rig.input.InputLock);
+        return rig.model.LiveSessionInfo.NumYellows;
+    };
+    for (const char *command : {"$REFRESH EVENT", "$REFRESH RUN", "$REFRESH TRACK",
+             "$REFRESH COMPETITOR", "$REFRESH RESULTS", "$REFRESH FLAG"})
+        answer(command);
+    EXPECT_EQ(yellows(), 1);
+    answer("$REFRESH FLAG");
+    answer("$REFRESH RUN");
+    EXPECT_EQ(yellows(), 1);
 }
 
 } // namespace

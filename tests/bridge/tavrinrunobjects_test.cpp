@@ -125,6 +125,26 @@ TEST_F(TavrinRunObjectTest, UnderTheSameEventTheTrackComesFromTheTrackSolution)
     EXPECT_EQ(info().Title2, u"Oval"_s);
 }
 
+// The run comes before its track, and again at each flag change once the track is defined from
+// its solution: a Track row without a length leaves the defined length (and with it the places
+// of the timing lines on the map), as the track's own object does.
+TEST_F(TavrinRunObjectTest, ARunSentAgainKeepsTheLengthItsTrackRowLacks)
+{
+    sql(u"DELETE FROM Track"_s);
+    sql(u"INSERT INTO TrackSolution (Id, TrackId) VALUES (11, 2)"_s);
+    runObject(7, true);
+    sql(u"INSERT INTO Track (Id, Name, ShortName) VALUES (2, 'Riverside', 'RIV')"_s);
+    rig.model.TrackData.TrackLength = 2.0;
+    rig.model.TrackData.LapLengthMetres = 3218.688;
+    rig.model.LiveSessionInfo.TrackLength = 2.0;
+    runObject(7, true, u",\"CurrentTrackState\":1"_s);
+    EXPECT_EQ(info().Title2, u"Riverside"_s);
+    EXPECT_EQ(rig.model.TrackData.Venue, u"RIV"_s);
+    EXPECT_EQ(rig.model.TrackData.TrackLength, 2.0);
+    EXPECT_EQ(rig.model.TrackData.LapLengthMetres, 3218.688);
+    EXPECT_EQ(info().TrackLength, 2.0);
+}
+
 TEST_F(TavrinRunObjectTest, CodesOutsideTheTablesReadAsUnknownAndTest)
 {
     runObject(7, true, u",\"RunType\":5,\"CurrentFlagState\":7,\"CurrentTrackState\":7"_s);

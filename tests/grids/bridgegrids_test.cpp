@@ -1,3 +1,4 @@
+#include "analysis/status/sessionstatus.h"
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgedispatcher.h"
 #include "bridge/bridgeworker.h"
@@ -10,6 +11,7 @@
 #include "grids/sessionstatusgrid.h"
 #include "model/sessionmodel.h"
 #include "session/livesession.h"
+#include "shell/displaytemplates.h"
 
 #include "bridgeserver.h"
 #include "gridwindow.h"
@@ -96,6 +98,85 @@ const char *const ConnectRefreshes[] = {"$REFRESH EVENT", "$REFRESH SERIES", "$R
     "$REFRESH TRACKINDEX", "$REFRESH TRACKSOLUTION", "$REFRESH TEAM", "$REFRESH ENTRANT",
     "$REFRESH DRIVER", "$REFRESH COMPETITOR", "$REFRESH RESULTS", "$REFRESH FLAG", "$REFRESH LAP",
     "$REFRESH PITSTOP"};
+
+// The main window as the program's main file makes it, display templates included: a session
+// that starts lays the screen out for its run type.
+class BridgeRaceLayout : public test::MainGridsWindow
+{
+protected:
+    BridgeRaceLayout() { AttachDisplayTemplates(m_hooks); }
+};
+
+// The demo race through the bridge is shown as the feed shows its race: the title names the
+// venue and the run, the status header counts the laps to go and the results grid has the
+// race's columns (diff, last pit lap, pit stops) in place of the practice ones.
+TEST_F(BridgeRaceLayout, TheBridgeRaceIsShownAsARace)
+{
+    const GeneratedSession race = GenerateSession(SimOptions::demoRace());
+    const BridgeServer bridge {race.bridge, 0};
+    LiveSession &live = m_window->session();
+    TavrinModule module {live,
+        {m_dir.filePath(u"Bridge"_s), m_dir.filePath(u"BridgeDefault"_s),
+            m_dir.filePath(u"Logs"_s)}};
+    module.start([](const QString &, const QString &) {});
+    TavrinDispatcher dispatcher {module, TavrinObjectHandlers(module)};
+    const TavrinDispatchOptions options {.mainThread = true};
+    m_window->resize(1400, 900);
+    ui().pgMain->setCurrentWidget(ui().tabPQ);
+    const auto handle = [&](const QByteArray &line) {
+        WindowWork work;
+        dispatcher.handleLine(QString::fromUtf8(line.trimmed()), options, work);
+        if (std::function<void()> step = dispatcher.takeSessionStep())
+            step();
+    };
+    for (const char *command : ConnectRefreshes) {
+        for (const QByteArray &line : bridge.answer(command, 0).split('\n')) {
+            if (line.startsWith('*'))
+                handle(line);
+        }
+    }
+    constexpr int64_t RaceMs = 120000; // the field on its second lap
+    for (const SimBridgeObject &object : race.bridge) {
+        if (object.ms > 0 && object.ms <= RaceMs)
+            handle(BridgeObjectLine('+', object));
+    }
+    m_window->displayRefresh()->UpdateDisplays();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(m_window->windowTitle().contains(u" - R Race (R1)"_s))
+        << m_window->windowTitle().toStdString();
+    const QTableWidgetItem *toGoTitle = ui().sgdSessionStatus->horizontalHeaderItem(2);
+    ASSERT_NE(toGoTitle, nullptr);
+    EXPECT_EQ(toGoTitle->text().toStdString(), "Laps To Go");
+    QStringList codes;
+    for (const GridColumn &column : MainWindowUi::gridColumns(ui().sgdSessionResults))
+        codes << column.Title;
+    EXPECT_EQ(codes.join(u' ').toStdString(),
+        "CK P Nr Name Laps LapTime Gap Diff Gap2Us LSP Pits Status");
+    EXPECT_TRUE(item(u"mnuRaceRoad"_s)->isChecked());
+    EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"bridge-race-layout.png"_s));
+
+    // At the finish the flag box shows the run's state as the bridge states it. The run's flag
+    // state for the chequered flag reads "Checkered", and a session state other than "In
+    // Progress" takes the place of the flag word, so the box reads "Checkered" where the feed's,
+    // whose session stays "In Progress" under the chequered flag, reads "CHECKERED".
+    for (const SimBridgeObject &object : race.bridge) {
+        if (object.ms > RaceMs)
+            handle(BridgeObjectLine('+', object));
+    }
+    m_window->displayRefresh()->UpdateDisplays();
+    QApplication::processEvents();
+    {
+        const QMutexLocker lock(&live.input().InputLock);
+        EXPECT_EQ(live.model().LiveSessionInfo.TrackStatus, u"K"_s);
+        EXPECT_EQ(live.model().LiveSessionInfo.StateText, u"Checkered"_s);
+        const SessionStatus status = UpdateSessionInfo(live.model(), {});
+        EXPECT_TRUE(status.DrawBox);
+        EXPECT_EQ(status.Box.Text.toStdString(), "Checkered");
+    }
+    EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"bridge-race-finish.png"_s));
+    module.stop();
+}
 
 // When the bridge drops the connection and when the program is connected again, in elapsed ms
 // of the demo race, or relative to the start of its caution.

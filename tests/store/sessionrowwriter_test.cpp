@@ -94,19 +94,30 @@ TEST_F(SessionRowWriterTest, LastFlagTimesRowGetsOnlyTheColumnsGiven)
 
 // A flag period's row is keyed by its start: the closing message of a period edits the row its
 // opening message inserted; the period columns are written, and a new row also takes where the
-// period began and its leader.
+// period began, its leader and, when given, the flag totals then. The totals and the leader can
+// be written again later; the lead changes and average speed are never written.
 TEST_F(SessionRowWriterTest, FlagPeriodRowIsFoundByItsStartTime)
 {
     OpenSessionDatabase(m_db, u"Race.db"_s, true);
     const double start = 45486.5416666667; // 13:00:00
+    FlagTimesRow totals;
+    totals.GreenTime = 5000;
+    totals.GreenLaps = 2;
+    totals.YellowTime = 700;
+    totals.YellowLaps = 1;
+    totals.RedTime = 30;
+    totals.NumYellows = 1;
+    totals.LeadChanges = 4;
+    totals.AverageSpeed = 120.5;
     const std::optional<qint64> first
-        = m_writer.writeFlagPeriodRow({u"Green"_s, start, 0.0, 36000, u"7"_s, 3});
+        = m_writer.writeFlagPeriodRow({u"Green"_s, start, 0.0, 36000, u"7"_s, 3, totals});
     ASSERT_TRUE(first.has_value());
     const std::optional<qint64> second
-        = m_writer.writeFlagPeriodRow({u"Yellow"_s, start + 0.01, 0.0, {}, {}, {}});
+        = m_writer.writeFlagPeriodRow({u"Yellow"_s, start + 0.01, 0.0, {}, {}, {}, {}});
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(*first, *second);
-    EXPECT_FALSE(m_writer.writeFlagPeriodRow({u"Green"_s, start, 330.0, 1, u"9"_s, 9}).has_value());
+    EXPECT_FALSE(
+        m_writer.writeFlagPeriodRow({u"Green"_s, start, 330.0, 1, u"9"_s, 9, {}}).has_value());
 
     TableCursor table = m_db.openTable(u"FlagTimes"_s);
     ASSERT_EQ(table.recordCount(), 2);
@@ -115,13 +126,34 @@ TEST_F(SessionRowWriterTest, FlagPeriodRowIsFoundByItsStartTime)
     EXPECT_EQ(table.value(u"TrackStatus"_s).toString(), u"Green"_s);
     EXPECT_DOUBLE_EQ(table.value(u"TOD"_s).toDouble(), start);
     EXPECT_DOUBLE_EQ(table.value(u"Duration"_s).toDouble(), 330.0);
-    EXPECT_TRUE(table.value(u"GreenTime"_s).isNull());
+    EXPECT_EQ(table.value(u"GreenTime"_s).toInt(), 5000);
+    EXPECT_EQ(table.value(u"GreenLaps"_s).toInt(), 2);
+    EXPECT_EQ(table.value(u"YellowTime"_s).toInt(), 700);
+    EXPECT_EQ(table.value(u"YellowLaps"_s).toInt(), 1);
+    EXPECT_EQ(table.value(u"RedTime"_s).toInt(), 30);
+    EXPECT_EQ(table.value(u"NumYellows"_s).toInt(), 1);
+    EXPECT_TRUE(table.value(u"LeadChanges"_s).isNull());
+    EXPECT_TRUE(table.value(u"AverageSpeed"_s).isNull());
     EXPECT_DOUBLE_EQ(table.value(u"ElapsedTime"_s).toDouble(), 36000.0);
     EXPECT_EQ(table.value(u"Leader"_s).toString(), u"7"_s);
     EXPECT_EQ(table.value(u"LeaderLap"_s).toInt(), 3);
     ASSERT_TRUE(table.next());
     EXPECT_EQ(table.value(u"IDX"_s).toLongLong(), *second);
     EXPECT_DOUBLE_EQ(table.value(u"Duration"_s).toDouble(), 0.0);
+    EXPECT_TRUE(table.value(u"GreenTime"_s).isNull());
+
+    totals.GreenLaps = 3;
+    totals.Leader = u"12"_s;
+    totals.LeaderLap = 4;
+    m_writer.updateFlagPeriodRow(*first, totals);
+    TableCursor again = m_db.openTable(u"FlagTimes"_s);
+    ASSERT_TRUE(again.first());
+    EXPECT_EQ(again.value(u"TrackStatus"_s).toString(), u"Green"_s);
+    EXPECT_EQ(again.value(u"GreenLaps"_s).toInt(), 3);
+    EXPECT_EQ(again.value(u"Leader"_s).toString(), u"12"_s);
+    EXPECT_EQ(again.value(u"LeaderLap"_s).toInt(), 4);
+    EXPECT_DOUBLE_EQ(again.value(u"Duration"_s).toDouble(), 330.0);
+    EXPECT_TRUE(again.value(u"LeadChanges"_s).isNull());
 }
 
 } // namespace

@@ -194,12 +194,16 @@ TEST(BridgeServerTest, AnswersTheConnectCommands)
     EXPECT_EQ(lines.at(from + laps + 1), "#Comment " + QByteArray::number(laps) + " Laps sent.");
     for (qsizetype i = from + 1; i <= from + laps; ++i)
         EXPECT_TRUE(lines.at(i).startsWith("*Sim.Bridge.Lap:{")) << lines.at(i).constData();
-    // The full refresh sends every object once more, of the run its last version only.
+    // The full refresh sends every object once more, of the run and of each flag period its
+    // last version only.
     qsizetype objects = 0;
     for (const QByteArray &line : lines)
         objects += line.startsWith("*Sim.Bridge.") ? 1 : 0;
     const qsizetype runs = qsizetype(bridgeObjectsOf(plainBridgeRace(), "Run").size());
-    EXPECT_EQ(objects, laps + qsizetype(plainBridgeRace().bridge.size()) - (runs - 1));
+    const qsizetype flags = qsizetype(bridgeObjectsOf(plainBridgeRace(), "Flag").size());
+    const qsizetype periods = qsizetype(plainBridgeRace().flags.size());
+    EXPECT_EQ(objects,
+        laps + qsizetype(plainBridgeRace().bridge.size()) - (runs - 1) - (flags - periods));
     ASSERT_EQ(commands.size(), 4);
     EXPECT_EQ(commands.at(2), u"$REFRESH LAP"_s);
 }

@@ -40,12 +40,13 @@ QByteArray collectionWord(const QByteArray &type)
     return type + " objects";
 }
 
-// The run is updated in place as it goes on (its track state and flag totals): the bridge holds
-// its last version, and a refresh sends that one only. A refresh of the other types sends their
-// history as it came, so a client that connects late meets every standing and flag period.
+// The run is updated in place as it goes on (its track state and flag totals), and so is a flag
+// period once it ends: the bridge holds their last versions, and a refresh sends those only (a
+// period that ended comes closed, never open first). A refresh of the other types sends their
+// history as it came, so a client that connects late meets every standing.
 bool updatedInPlace(const QByteArray &type)
 {
-    return type == "Run";
+    return type == "Run" || type == "Flag";
 }
 
 QString objectId(const SimBridgeObject &object)

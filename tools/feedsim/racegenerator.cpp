@@ -378,9 +378,11 @@ void Generator::bridgeReference()
     object(0, "Series", {{u"Id"_s, 1}, {u"Name"_s, u"Vantrel Sim Series"_s}});
     object(0, "Run", runObject());
     const double miles = m_layout.lengthText.toDouble();
+    // The track's short name is the venue letter the feed's track record states in its place.
     object(0, "Track",
         {{u"Id"_s, BridgeTrackId}, {u"Name"_s, QString::fromLatin1(m_layout.name)},
-            {u"Length"_s, miles}, {u"TrackType"_s, m_layout.venue == 'O' ? 0 : 1}});
+            {u"ShortName"_s, QString(QChar::fromLatin1(m_layout.venue))},
+            {u"TrackLength"_s, miles}, {u"TrackType"_s, m_layout.venue == 'O' ? 0 : 1}});
     const size_t lines = m_layout.lines.size();
     std::vector<std::pair<QByteArray, int64_t>> loops = m_layout.lines;
     loops.push_back({PitInLine, m_layout.pitIn});
