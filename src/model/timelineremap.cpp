@@ -37,7 +37,8 @@ DynArray<T> permuted(const DynArray<T> &table, const std::vector<int32_t> &newIn
     std::vector<T> moved(static_cast<size_t>(newLength));
     const std::vector<T> &old = table.vector();
     for (int64_t i = 0; i < length; ++i) {
-        const int64_t target = i < lineCount ? newIndexOf[size_t(i)] : firstBeyond + (i - lineCount);
+        const int64_t target
+            = i < lineCount ? newIndexOf[size_t(i)] : firstBeyond + (i - lineCount);
         moved[size_t(target)] = old[size_t(i)];
     }
     return DynArray<T>::fromVector(std::move(moved));

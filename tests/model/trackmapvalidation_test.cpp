@@ -183,8 +183,8 @@ TEST_F(ValidateTrackMapTest, CrossingsFollowTheirLinesThroughTheRebuild)
 
     ASSERT_EQ(FindOrAddTimeLine(m, u"T1"_s, false), 0);
     EXPECT_EQ(test::MisfiledCrossings(m).join(u", "_s).toStdString(), "");
-    EXPECT_EQ(test::FiledCrossings(m).join(u", "_s).toStdString(),
-        "7 T1 50000, 9 T1 52000, 7 SF 1000");
+    EXPECT_EQ(
+        test::FiledCrossings(m).join(u", "_s).toStdString(), "7 T1 50000, 9 T1 52000, 7 SF 1000");
 }
 
 TEST(RotateTrackPolyline, PointsThatCannotBeWrappedAreLeftZero)

@@ -293,8 +293,9 @@ TEST(LoadedSession, KeepsEachCrossingAtItsLine)
 {
     Workstation source;
     ASSERT_TRUE(source.live.ProcessTrackRecord(
-        u"$T\u00A6U\u00A6x\u00A6R1\u00A6Oval\u00A6O\u00A61.5\u00A63\u00A6S1\u00A631680\u00A6SF\u00A6L1"
-        u"\u00A6S2\u00A631680\u00A6L1\u00A6L2\u00A6S3\u00A631680\u00A6L2\u00A6SF"_s));
+        u"$T\u00A6U\u00A6x\u00A6R1\u00A6Oval\u00A6O\u00A61.5\u00A63"
+        u"\u00A6S1\u00A631680\u00A6SF\u00A6L1\u00A6S2\u00A631680\u00A6L1\u00A6L2"
+        u"\u00A6S3\u00A631680\u00A6L2\u00A6SF"_s));
     {
         const QMutexLocker lock(&source.live.input().InputLock);
         SessionModel &model = source.live.model();
