@@ -8,7 +8,7 @@
 #include "bridge/tavrintrack.h"
 #include "common/dbtools.h"
 #include "feed/logarchive.h"
-#include "feed/timelineremap.h"
+#include "model/timelineremap.h"
 #include "model/trackmodel.h"
 #include "platform/inifile.h"
 #include "platform/threadhandoff.h"

@@ -4,8 +4,8 @@
 #include "common/textutils.h"
 #include "feed/feedlimits.h"
 #include "feed/livesessionevents.h"
-#include "feed/timelineremap.h"
 #include "model/sessionmodel.h"
+#include "model/timelineremap.h"
 #include "model/trackmodel.h"
 
 #include <QSqlError>

@@ -6,6 +6,7 @@
 #include "feed/feedtext.h"
 #include "feed/timegear.h"
 #include "model/sessionmodel.h"
+#include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 #include "platform/win1252.h"
@@ -59,8 +60,10 @@ int32_t stopTimeSection(SessionModel &model, const CarValueHooks &hooks)
     track.SectionList.append(section);
     ++track.SSections;
     s = FindSectionIndex(model, StopTimeSection);
-    BuildTrackModel(
-        model, true, hooks.trackModelContext ? hooks.trackModelContext() : TrackModelContext {});
+    const TrackModelContext context
+        = hooks.trackModelContext ? hooks.trackModelContext() : TrackModelContext {};
+    // The rebuild measures the lines from the sections again and may file them in a new order.
+    KeepingLineTablesByName(model, [&] { BuildTrackModel(model, true, context); });
     return s;
 }
 

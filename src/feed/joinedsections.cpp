@@ -1,7 +1,7 @@
 #include "feed/joinedsections.h"
 
 #include "common/units.h"
-#include "feed/laprecordwalk.h"
+#include "model/laprecordwalk.h"
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
 

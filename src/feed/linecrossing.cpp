@@ -19,6 +19,7 @@
 #include "model/sessionmodel.h"
 #include "model/teamcar.h"
 #include "model/timelinerank.h"
+#include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 #include "platform/hexdigit.h"
@@ -261,8 +262,8 @@ void CrossingProcessor::placeLastLineBeforeFinish()
     const TrackModelContext context = m_hooks.trackModelContext
         ? m_hooks.trackModelContext()
         : TrackModelContext {trackIniFileName(m_model.TrackMapFile), {}, {}, {}};
-    BuildTrackModel(m_model, false, context);
-    // The rebuild reorders the timing lines.
+    // The rebuild reorders the timing lines; the crossings already filed follow their lines.
+    KeepingLineTablesByName(m_model, [&] { BuildTrackModel(m_model, false, context); });
     m_lineIndex = FindOrAddTimeLine(m_model, m_f.timeLine, false);
     if (m_lineIndex < 0)
         throw FeedRecordError("timing line lost by the track rebuild");

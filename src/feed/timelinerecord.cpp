@@ -5,8 +5,8 @@
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
 #include "feed/timegear.h"
-#include "feed/timelineremap.h"
 #include "model/sessionmodel.h"
+#include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "platform/win1252.h"
 

@@ -8,6 +8,7 @@
 #include "feed/timegear.h"
 #include "model/customsections.h"
 #include "model/sessionmodel.h"
+#include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "model/tracknames.h"
 #include "platform/checked.h"
@@ -339,7 +340,11 @@ void ProcessTrackInfo(SessionModel &model, const QByteArray &record, const Track
     }
 
     const SpecialLines lines = specialLines(model.TrackData);
-    applyTrackRecord(model, readTrackRecord(model, text, lines), lines, hooks);
+    TrackRecordContent content = readTrackRecord(model, text, lines);
+    // The lines are built anew from the sections, in lap order: the crossings already filed
+    // follow their lines by name.
+    KeepingLineTablesByName(
+        model, [&] { applyTrackRecord(model, std::move(content), lines, hooks); });
     model.TrackData.LastTrackRecord = recordText;
 }
 

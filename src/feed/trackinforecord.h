@@ -79,7 +79,9 @@ TrackRecordContent ReadTrackRecord(const SessionModel &model, const QByteArray &
 // the previous track model as it was. Then the sections replace the old ones
 // (the timing lines are rebuilt, so the last timeline record is forgotten),
 // the model is rebuilt (BuildTrackModel, LoadCustomSections), missing special
-// lines and sections are reset to their defaults, and only when all this
+// lines and sections are reset to their defaults (the crossings already filed
+// move with their lines by name, a line the new model lacks keeps its
+// crossings beyond the list), and only when all this
 // succeeded does the record become the last track record, so a record whose
 // rebuild failed is decoded again when it repeats. A failed rebuild throws
 // FeedRecordError.

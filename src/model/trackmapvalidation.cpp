@@ -1,6 +1,7 @@
 #include "model/trackmapvalidation.h"
 
 #include "model/sessionmodel.h"
+#include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
 
@@ -77,10 +78,14 @@ TrackMapValidation ValidateTrackMap(SessionModel &model, const QString &controlL
     if (lost > 0 && result.message.isEmpty())
         result.message = u"Error validating track"_s;
 
-    if (changed)
-        track.TimeLines.setLength(0);
     try {
-        result.rebuilt = BuildTrackModel(model, true, context);
+        // The lines measured from the new control line come in a new order; the crossings
+        // already filed follow their lines by name.
+        result.rebuilt = KeepingLineTablesByName(model, [&] {
+            if (changed)
+                track.TimeLines.setLength(0);
+            return BuildTrackModel(model, true, context);
+        });
     } catch (const std::exception &) {
         // The map stays aligned; the next track or timeline record rebuilds the model.
         result.rebuilt = false;

@@ -26,8 +26,9 @@ struct TrackMapValidation
 // rebuilds the timing model: a control line that differs from the one in force
 // and is known among the timing lines rotates TrackPoints by its lap distance
 // (and PitPoints likewise for the pit control line), moves the point distances
-// with it and empties the timing lines; then the model is rebuilt and the track
-// marked as laid out against its lines (LastTrackRecord "X"). An unknown pit
+// with it and empties the timing lines; then the model is rebuilt (the crossings
+// already filed follow their lines by name) and the track marked as laid out
+// against its lines (LastTrackRecord "X"). An unknown pit
 // control line is skipped silently. Runs where the decoder runs, under
 // InputLock; the caller hands the result to the map windows on the main thread.
 TrackMapValidation ValidateTrackMap(SessionModel &model, const QString &controlLine,

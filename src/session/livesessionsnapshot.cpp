@@ -18,6 +18,7 @@
 #include "model/sortedorders.h"
 #include "model/standings.h"
 #include "model/teamcar.h"
+#include "model/timelineremap.h"
 #include "model/trackmodel.h"
 #include "session/sessioncommandtexts.h"
 #include "store/snapshotfiles.h"
@@ -77,7 +78,8 @@ SnapshotLoadHooks LiveSession::snapshotLoadHooks(bool saveLineCrossings)
         TrackModelContext context;
         context.trackIniFile = trackIniFileName(model.TrackMapFile);
         context.dataFolder = folders().dataFolder;
-        BuildTrackModel(model, recalculate, context);
+        // The loaded lines may stand in another order than the rebuild files them in.
+        KeepingLineTablesByName(model, [&] { BuildTrackModel(model, recalculate, context); });
     };
     // The loaded session gets a database of its own, so the feed that follows never mixes its
     // rows into the file of the session that ran here before.

@@ -6,6 +6,7 @@
 #include "feed/feedlimits.h"
 #include "feed/livesessionevents.h"
 #include "model/sessioninfotables.h"
+#include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
 #include "platform/win1252.h"
@@ -229,7 +230,7 @@ void LiveSession::checkControlLines()
     TrackModelContext context;
     context.trackIniFile = trackIniFileName(m_model.TrackMapFile);
     context.dataFolder = folders().dataFolder;
-    BuildTrackModel(m_model, true, context);
+    KeepingLineTablesByName(m_model, [&] { BuildTrackModel(m_model, true, context); });
     if (hooks.refillTrackEditor)
         hooks.refillTrackEditor();
 }

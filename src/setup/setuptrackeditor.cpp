@@ -12,6 +12,7 @@
 #include "model/sectionrebuild.h"
 #include "model/sessioninfotables.h"
 #include "model/sessionmodel.h"
+#include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
 #include "platform/inifile.h"
@@ -335,8 +336,8 @@ void TfrmSetup::refreshTrackEditor()
 
 namespace {
 
-// The track model rebuilt from the sections; a failure keeps what was there. The caller holds
-// InputLock.
+// The track model rebuilt from the sections, the crossings already filed following their lines;
+// a failure keeps what was there. The caller holds InputLock.
 void trackEditorRebuild(LiveSession &session)
 {
     SessionModel &model = session.model();
@@ -344,7 +345,7 @@ void trackEditorRebuild(LiveSession &session)
     context.trackIniFile = trackIniFileName(model.TrackMapFile);
     context.dataFolder = session.folders().dataFolder;
     try {
-        BuildTrackModel(model, true, context);
+        KeepingLineTablesByName(model, [&] { BuildTrackModel(model, true, context); });
     } catch (const std::exception &error) {
         model.DiagnosticLog.writeLine(u"*** Track editor: the track model was not rebuilt: "_s
             + QString::fromUtf8(error.what()));
@@ -380,9 +381,12 @@ void TfrmSetup::ApplyTimelinetoSections()
     bool applied = false;
     {
         const QMutexLocker lock(&session.input().InputLock);
-        applied = ApplyTimelineToSections(session.model());
-        if (applied)
-            trackEditorRebuild(session);
+        // The lines are sorted by distance before the rebuild files them again.
+        KeepingLineTablesByName(session.model(), [&] {
+            applied = ApplyTimelineToSections(session.model());
+            if (applied)
+                trackEditorRebuild(session);
+        });
     }
     if (!applied) {
         ShowUserMessage(UserMessageKind::Information, u"No timing lines."_s);
@@ -420,16 +424,22 @@ void TfrmSetup::SaveTrackConfiguration()
     {
         const QMutexLocker lock(&session.input().InputLock);
         SessionModel &model = session.model();
-        const TrackEditorSave saved
-            = SaveTrackEditor(model, rows, fields, unit, model.LiveSessionInfo.Metric);
-        if (saved.lengthOutOfRange) {
-            failure = TrackEditorLengthRangeText(fields.length, model.LiveSessionInfo.Metric);
-        } else if (saved.badRow) {
-            const int r = *saved.badRow;
-            failure = u"'"_s + rows[size_t(r)].length
-                + u"' is not a valid floating point value (row "_s + QString::number(r + 1)
-                + u")"_s;
-        } else {
+        // Saving empties the lines and the store files them again: the crossings already filed
+        // follow their lines from before the save.
+        KeepingLineTablesByName(model, [&] {
+            const TrackEditorSave saved
+                = SaveTrackEditor(model, rows, fields, unit, model.LiveSessionInfo.Metric);
+            if (saved.lengthOutOfRange) {
+                failure = TrackEditorLengthRangeText(fields.length, model.LiveSessionInfo.Metric);
+                return;
+            }
+            if (saved.badRow) {
+                const int r = *saved.badRow;
+                failure = u"'"_s + rows[size_t(r)].length
+                    + u"' is not a valid floating point value (row "_s + QString::number(r + 1)
+                    + u")"_s;
+                return;
+            }
             applied = true;
             for (int r = 0; r < m_sgdSections->rowCount() && size_t(r) < rows.size(); ++r) {
                 if (!rows[size_t(r)].name.isEmpty())
@@ -444,7 +454,7 @@ void TfrmSetup::SaveTrackConfiguration()
                     failure = u"Could not write "_s + iniFile;
             }
             trackEditorStore(m_main);
-        }
+        });
     }
     if (!failure.isEmpty())
         ShowUserMessage(UserMessageKind::Error, failure);
@@ -515,7 +525,9 @@ void TfrmSetup::sgdTimeLinesKeyUp(int key)
     } else if (key == Qt::Key_Delete) {
         if (AskQuestion({u"Delete Timeline?"_s, QuestionButtons::YesNo}) == QuestionAnswer::Yes) {
             const QMutexLocker lock(&session.input().InputLock);
-            DeleteTrackEditorLine(session.model(), label);
+            // The lines after it move up one place; their crossings move with them.
+            KeepingLineTablesByName(
+                session.model(), [&] { DeleteTrackEditorLine(session.model(), label); });
         }
         tabTrackEditorShow(false);
     }

@@ -5,6 +5,7 @@
 #include "model/carselection.h"
 #include "model/sessionmodel.h"
 #include "model/teamcar.h"
+#include "model/timelineremap.h"
 #include "model/trackmapedits.h"
 #include "model/trackmodel.h"
 #include "platform/checked.h"
@@ -430,7 +431,10 @@ void TfrmCarTracker::SetSF()
     context.trackIniFile = trackIniFileName(m_services.model->TrackMapFile);
     context.dataFolder = m_services.dataFolder;
     try {
-        BuildTrackModel(*m_services.model, true, context);
+        // Measured from the new control line the lines come in a new order: the crossings
+        // already filed follow their lines.
+        SessionModel &model = *m_services.model;
+        KeepingLineTablesByName(model, [&] { BuildTrackModel(model, true, context); });
     } catch (const OverflowError &) {
         m_services.model->DiagnosticLog.writeLine(u"Set S/F: the track model could not be built"_s);
     }

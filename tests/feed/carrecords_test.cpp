@@ -7,6 +7,7 @@
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
+#include "support/crossinglines.h"
 #include "tracklinefixture.h"
 #include "trackrecordsupport.h"
 
@@ -220,6 +221,29 @@ TEST_F(CarRecordsTest, PitStopTimesGoIntoTheStopTimeSection)
     ProcessPitStopTime(gear, feedRecord({"$G", "U", "x", "24R", "12", "1", "22", "800"}), values);
     EXPECT_EQ(car().LapList[34].SectionTimes[s].SectionTime, 204800);
     EXPECT_EQ(debugLines.size(), 2); // a second time for the lap is not logged again
+}
+
+// A timeline record placed L1 where the track's sections do not (and filed it after L3); the
+// rebuild that the first stop time's section brings measures it from the sections again and
+// files it after SF. The crossings filed before stay with the lines they were made at.
+TEST_F(CarRecordsTest, TheStopTimeSectionLeavesTheCrossingsAtTheirLines)
+{
+    DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
+    TTimeLine l1 = lines[1];
+    l1.LapDistance = 3000.0;
+    lines.remove(1);
+    lines.insert(3, l1);
+    test::FileCrossing(model, u"12"_s, u"L1"_s, 10000);
+    test::FileCrossing(model, u"12"_s, u"L2"_s, 20000);
+    test::FileCrossing(model, u"12"_s, u"L3"_s, 30000);
+
+    ProcessPitStopTime(
+        gear, feedRecord({"$G", "U", "x", "24R", "12", "2", "22", "721", "23", "61A8"}), values);
+
+    ASSERT_EQ(FindOrAddTimeLine(model, u"L1"_s, false), 1);
+    EXPECT_EQ(test::MisfiledCrossings(model).join(u", "_s).toStdString(), "");
+    EXPECT_EQ(test::FiledCrossings(model).join(u", "_s).toStdString(),
+        "12 L1 10000, 12 L2 20000, 12 L3 30000");
 }
 
 TEST_F(CarRecordsTest, LiveRankNeedsAllFourNumbers)

@@ -4,6 +4,7 @@
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 #include "platform/inifile.h"
+#include "support/crossinglines.h"
 #include "trackrecordsupport.h"
 
 #include <gtest/gtest.h>
@@ -799,6 +800,30 @@ TEST_F(LineCrossingTest, LastLineBeforeTheFinishIsPlacedOnce)
     ASSERT_GE(t5, 0);
     EXPECT_DOUBLE_EQ(track.TimeLines[t5].LapDistance, 2.5 * 1609.344 - 10.0);
     EXPECT_EQ(car(u"7"_s).Telemetry.LastLineName, u"SF"_s);
+}
+
+// The rebuild that places the last line files it at the end of the lap, and every line after
+// its old place one place up: what the cars crossed before keeps its own line.
+TEST_F(LineCrossingTest, CrossingsKeepTheirLinesWhenTheLastLineIsPlaced)
+{
+    model.TrackData.TimeLines[T5].LapDistance = 0.0;
+    ASSERT_TRUE(BuildTrackModel(model, false, {}));
+    ASSERT_EQ(FindOrAddTimeLine(model, u"T5"_s, false), 1) << "T5 filed next to SF";
+    cross("8", "T2", 5000);
+    cross("7", "T2", 5200);
+    cross("8", "T3", 9000);
+    cross("7", "T3", 9300);
+    cross("8", "T5", 60000);
+    cross("7", "T5", 60400);
+    cross("7", "SF", 100000);
+
+    const int32_t t5 = FindOrAddTimeLine(model, u"T5"_s, false);
+    ASSERT_GT(t5, FindOrAddTimeLine(model, u"T3"_s, false)) << "the rebuild moved T5";
+    EXPECT_DOUBLE_EQ(model.TrackData.TimeLines[t5].LapDistance, 2.5 * 1609.344 - 10.0);
+    EXPECT_EQ(test::MisfiledCrossings(model).join(u", "_s).toStdString(), "");
+    EXPECT_EQ(test::FiledCrossings(model).join(u", "_s).toStdString(),
+        "7 SF 100000, 8 T2 5000, 7 T2 5200, 8 T3 9000, 7 T3 9300, 8 T5 60000, 7 T5 60400");
+    EXPECT_EQ(car(u"8"_s).Telemetry.LastLineIndex, t5);
 }
 
 } // namespace

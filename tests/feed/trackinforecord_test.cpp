@@ -5,6 +5,7 @@
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 #include "platform/inifile.h"
+#include "support/crossinglines.h"
 #include "trackrecordsupport.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,35 @@ TEST_F(TrackInfoRecord, IdenticalRecordOnlyRefreshesIndexes)
     EXPECT_EQ(track.StartLineIndex, track.ControlLineIndex);
     EXPECT_FALSE(track.IsOval);
     EXPECT_EQ(track.PitCrossesControlLine, pitCrosses); // the rebuild's, not the record's
+}
+
+// A line added between two others takes the place of the second: the crossings filed before
+// stay with the lines they were made at.
+TEST_F(TrackInfoRecord, ANewLineLeavesTheCrossingsAtTheirLines)
+{
+    ProcessTrackInfo(model, roadCourse(), hooks);
+    ASSERT_EQ(FindOrAddTimeLine(model, u"L2"_s, false), 2);
+    test::FileCrossing(model, u"7"_s, u"L1"_s, 30000);
+    test::FileCrossing(model, u"7"_s, u"L2"_s, 60000);
+    test::FileCrossing(model, u"9"_s, u"L2"_s, 61000);
+    test::FileCrossing(model, u"7"_s, u"L3"_s, 90000);
+
+    ProcessTrackInfo(model,
+        trackRecord("2.5", "5",
+            {{{"S1", "31680", "SF", "L1"}}, {{"S2", "15840", "L1", "LX"}},
+                {{"S2B", "15840", "LX", "L2"}}, {{"S3", "31680", "L2", "L3"}},
+                {{"S4", "63360", "L3", "SF"}}}),
+        hooks);
+
+    ASSERT_EQ(FindOrAddTimeLine(model, u"LX"_s, false), 2);
+    EXPECT_EQ(test::MisfiledCrossings(model).join(u", "_s).toStdString(), "");
+    EXPECT_EQ(test::FiledCrossings(model).join(u", "_s).toStdString(),
+        "7 L1 30000, 7 L2 60000, 9 L2 61000, 7 L3 90000");
+    const int32_t l3 = FindOrAddTimeLine(model, u"L3"_s, false);
+    const TCompetitorInfo &car
+        = model.LiveCompetitors[FindOrAddCompetitor(model, u"7"_s, -1, false, -1, -1, false, {})];
+    EXPECT_EQ(car.LapList[1].Crossings[l3].ElapsedTime, 90000);
+    EXPECT_EQ(car.Telemetry.LastLineIndex, l3);
 }
 
 TEST_F(TrackInfoRecord, ChangedHeadFieldRebuilds)

@@ -1,7 +1,9 @@
 #include "model/trackmapvalidation.h"
 
 #include "model/sessionmodel.h"
+#include "model/tracklookups.h"
 #include "model/trackmodel.h"
+#include "support/crossinglines.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,24 @@ TEST_F(ValidateTrackMapTest, UnknownControlLineIsReportedAndThePitLaneStillTurns
     EXPECT_TRUE(result.pitRotated);
     EXPECT_TRUE(result.rebuilt);
     EXPECT_EQ(m.TrackData.LastTrackRecord, u"X"_s);
+}
+
+// Measured from the new control line the rebuilt lines come in a new order: the crossings filed
+// before stay with the lines they were made at; those of a line the rebuild drops are read by no
+// line.
+TEST_F(ValidateTrackMapTest, CrossingsFollowTheirLinesThroughTheRebuild)
+{
+    test::FileCrossing(m, u"7"_s, u"SF"_s, 1000);
+    test::FileCrossing(m, u"9"_s, u"SF0"_s, 2000);
+    test::FileCrossing(m, u"7"_s, u"T1"_s, 50000);
+    test::FileCrossing(m, u"9"_s, u"T1"_s, 52000);
+
+    ASSERT_TRUE(ValidateTrackMap(m, u"T1"_s, u"SFP"_s, {}).rebuilt);
+
+    ASSERT_EQ(FindOrAddTimeLine(m, u"T1"_s, false), 0);
+    EXPECT_EQ(test::MisfiledCrossings(m).join(u", "_s).toStdString(), "");
+    EXPECT_EQ(
+        test::FiledCrossings(m).join(u", "_s).toStdString(), "7 T1 50000, 9 T1 52000, 7 SF 1000");
 }
 
 TEST(RotateTrackPolyline, PointsThatCannotBeWrappedAreLeftZero)

@@ -5,9 +5,11 @@
 #include "stationrig.h"
 
 #include "model/sessionsnapshot.h"
+#include "model/tracklookups.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 #include "store/sessiondatabase.h"
+#include "support/crossinglines.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +284,52 @@ TEST(SessionDatabases, FailedRebuildLeavesTheSessionAndItsFile)
     EXPECT_EQ(test::snapshotOf(station.live), before);
     EXPECT_EQ(station.live.sessionDatabaseFile(), file);
     EXPECT_FALSE(station.live.processor().inputBusy().isSet());
+}
+
+// A session saved with a line out of the track's order (where a timeline record placed it)
+// loads into a model whose rebuild files that line in lap order again: the crossings stay with
+// the lines they were made at.
+TEST(LoadedSession, KeepsEachCrossingAtItsLine)
+{
+    Workstation source;
+    ASSERT_TRUE(source.live.ProcessTrackRecord(
+        u"$T\u00A6U\u00A6x\u00A6R1\u00A6Oval\u00A6O\u00A61.5\u00A63"
+        u"\u00A6S1\u00A631680\u00A6SF\u00A6L1\u00A6S2\u00A631680\u00A6L1\u00A6L2"
+        u"\u00A6S3\u00A631680\u00A6L2\u00A6SF"_s));
+    {
+        const QMutexLocker lock(&source.live.input().InputLock);
+        SessionModel &model = source.live.model();
+        DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
+        const int32_t l1 = FindOrAddTimeLine(model, u"L1"_s, false);
+        ASSERT_GE(l1, 0);
+        TTimeLine moved = lines[l1];
+        moved.LapDistance = 2000.0;
+        lines.remove(l1);
+        lines.append(moved);
+        test::FileCrossing(model, u"7"_s, u"L1"_s, 10000);
+        test::FileCrossing(model, u"9"_s, u"L1"_s, 11000);
+        test::FileCrossing(model, u"7"_s, u"L2"_s, 20000);
+    }
+    const QString saved = source.path(u"lines.bin"_s);
+    ASSERT_TRUE(source.live.saveSessionStream(saved));
+
+    Workstation station;
+    QString error;
+    ASSERT_TRUE(station.live.loadSessionStream(saved, &error)) << error.toStdString();
+    const QMutexLocker lock(&station.live.input().InputLock);
+    const SessionModel &model = station.live.model();
+    ASSERT_LT(FindOrAddTimeLine(station.live.model(), u"L1"_s, false),
+        FindOrAddTimeLine(station.live.model(), u"L2"_s, false))
+        << "the rebuild filed L1 before L2 again";
+    EXPECT_EQ(test::MisfiledCrossings(model).join(u", "_s).toStdString(), "");
+    QStringList crossed;
+    for (const TCompetitorInfo &car : model.LiveCompetitors) {
+        for (const TCrossingInfo &c : car.LapList[1].Crossings) {
+            if (c.ElapsedTime > 0)
+                crossed << car.Number + u' ' + c.TimeLine + u' ' + QString::number(c.ElapsedTime);
+        }
+    }
+    EXPECT_EQ(crossed.join(u", "_s).toStdString(), "7 L1 10000, 7 L2 20000, 9 L1 11000");
 }
 
 } // namespace

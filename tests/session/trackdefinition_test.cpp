@@ -2,6 +2,7 @@
 
 #include "feed/timegearsettings.h"
 #include "parserig.h"
+#include "support/crossinglines.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -211,6 +212,33 @@ INSTANTIATE_TEST_SUITE_P(Table, ControlLines,
         LineCase {"map.csv", "L9", "P9", "SF", "SF",
             "Warning: SF Pit line (P9) not found, changing to default SFP. Please check SFP "
             "settings."}));
+
+// A line added at the end of the list (as the track editor adds one) is sorted into its place
+// when the control line falls back and the model is rebuilt: the crossings filed before stay
+// with the lines they were made at.
+TEST_F(TrackDefinitionUpdate, CrossingsFollowTheirLinesWhenTheControlLineFallsBack)
+{
+    vantrel::SessionModel &model = live.model();
+    const int32_t added = vantrel::FindOrAddTimeLine(model, u"L1B"_s, true);
+    ASSERT_EQ(added, track().TimeLines.length() - 1);
+    track().TimeLines[added].TrackLine = u"L1B"_s;
+    track().TimeLines[added].LapDistance = 1000.0; // between L1 and L2
+    vantrel::test::FileCrossing(model, u"7"_s, u"L1"_s, 10000);
+    vantrel::test::FileCrossing(model, u"7"_s, u"L1B"_s, 20000);
+    vantrel::test::FileCrossing(model, u"7"_s, u"L2"_s, 40000);
+    vantrel::test::FileCrossing(model, u"9"_s, u"L2"_s, 41000);
+
+    track().ControlLine = u"L9"_s;
+    live.UpdateTrackDefinition(false);
+
+    ASSERT_EQ(track().ControlLine, u"SF"_s);
+    ASSERT_LT(vantrel::FindOrAddTimeLine(model, u"L1B"_s, false),
+        vantrel::FindOrAddTimeLine(model, u"L2"_s, false))
+        << "sorted into its place";
+    EXPECT_EQ(vantrel::test::MisfiledCrossings(model).join(u", "_s).toStdString(), "");
+    EXPECT_EQ(vantrel::test::FiledCrossings(model).join(u", "_s).toStdString(),
+        "7 L1 10000, 7 L1B 20000, 7 L2 40000, 9 L2 41000");
+}
 
 TEST_F(TrackDefinitionUpdate, WithoutThePrimaryMapTheLinesAreNotChecked)
 {

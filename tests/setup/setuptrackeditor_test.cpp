@@ -7,6 +7,7 @@
 #include "model/trackmodel.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
+#include "support/crossinglines.h"
 #include "support/lookimage.h"
 
 #include <QAction>
@@ -383,6 +384,48 @@ TEST_F(TrackEditorTab, TimelineGridAddsEditsStoresTheDistanceAndDeletes)
         EXPECT_EQ(model().TrackData.TimeLines.length(), 4);
     }
     SetTextPromptHandler({});
+}
+
+// Sorting the lines, deleting one and saving the track each file the lines anew: what the cars
+// crossed before stays with the line it was made at.
+TEST_F(TrackEditorTab, CrossingsFollowTheirLinesThroughTheEdits)
+{
+    {
+        const QMutexLocker guard(&lock());
+        test::FileCrossing(model(), u"7"_s, u"T1"_s, 20000);
+        test::FileCrossing(model(), u"7"_s, u"T2"_s, 40000);
+        test::FileCrossing(model(), u"9"_s, u"T2"_s, 41000);
+        test::FileCrossing(model(), u"9"_s, u"PI"_s, 50000);
+    }
+    showTab();
+    const auto filed = [this] {
+        const QMutexLocker guard(&lock());
+        EXPECT_EQ(test::MisfiledCrossings(model()).join(u", "_s).toStdString(), "");
+        QStringList texts = test::FiledCrossings(model());
+        texts.sort();
+        return texts.join(u", "_s).toStdString();
+    };
+
+    grid(u"sgdSections"_s)->findChild<QAction *>(u"mnuApplyTimelineToSections"_s)->trigger();
+    {
+        const QMutexLocker guard(&lock());
+        ASSERT_EQ(FindOrAddTimeLine(model(), u"T1"_s, false), 1) << "sorted by distance";
+    }
+    EXPECT_EQ(filed(), "7 T1 20000, 7 T2 40000, 9 PI 50000, 9 T2 41000");
+
+    QTableWidget *lines = grid(u"sgdTimeLines"_s);
+    lines->setCurrentCell(rowNamed(lines, u"T1"_s), 0);
+    answer = QuestionAnswer::Yes;
+    QTest::keyClick(lines, Qt::Key_Delete);
+    {
+        const QMutexLocker guard(&lock());
+        ASSERT_EQ(FindOrAddTimeLine(model(), u"T1"_s, false), -1);
+    }
+    EXPECT_EQ(filed(), "7 T2 40000, 9 PI 50000, 9 T2 41000");
+
+    setup->findChild<QPushButton *>(u"btnTrackSave"_s)->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(filed(), "7 T2 40000, 9 PI 50000, 9 T2 41000");
 }
 
 TEST_F(TrackEditorTab, AddSectionAsksForUnknownLinesAndRegeneratesTheSectionTimes)

@@ -3,6 +3,8 @@
 #include "analysis/trackmap/trackdefinition.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
+#include "model/tracklookups.h"
+#include "model/trackmodel.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
@@ -17,6 +19,7 @@
 #include "trackmap/trackmapwindows.h"
 
 #include "../shell/offlinewindow.h"
+#include "support/crossinglines.h"
 #include "support/lookimage.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -390,6 +394,46 @@ TEST_F(MapCommandsTest, SetStartFinishWritesTheControlLinesAtOnce)
     item(u"mnuSetSF"_s)->trigger();
     const QMutexLocker locker(&lock());
     EXPECT_EQ(model().TrackData.ControlLine, u"T1"_s);
+}
+
+// Measured from the typed control line the lines come in a new order: the crossings filed before
+// stay with the lines they were made at.
+TEST_F(MapCommandsTest, SetStartFinishKeepsTheCrossingsAtTheirLines)
+{
+    start();
+    {
+        const QMutexLocker locker(&lock());
+        SessionModel &m = model();
+        m.BlendLine.clear();
+        m.LiveSessionInfo.TimeUnit = 1;
+        TTrackData &track = m.TrackData;
+        track.TrackLength = 2.0;
+        track.ControlLine = u"SF"_s;
+        track.PitControlLine = u"SFP"_s;
+        for (const auto &[name, from, to] :
+            {std::array {u"S1"_s, u"SF"_s, u"T1"_s}, std::array {u"S2"_s, u"T1"_s, u"SF"_s}}) {
+            TSectionData section;
+            section.Name = name;
+            section.Length = 1.0;
+            section.StartLine = from;
+            section.EndLine = to;
+            section.SectionType = u"S"_s;
+            track.SectionList.append(section);
+        }
+        ASSERT_TRUE(BuildTrackModel(m, true, {}));
+        ASSERT_EQ(FindOrAddTimeLine(m, u"SF"_s, false), 0);
+        test::FileCrossing(m, u"7"_s, u"SF"_s, 1000);
+        test::FileCrossing(m, u"7"_s, u"T1"_s, 50000);
+        test::FileCrossing(m, u"9"_s, u"T1"_s, 52000);
+    }
+    answers = {u"T1"_s, u"SFP"_s};
+    item(u"mnuSetSF"_s)->trigger();
+
+    const QMutexLocker locker(&lock());
+    ASSERT_EQ(FindOrAddTimeLine(model(), u"T1"_s, false), 0);
+    EXPECT_EQ(test::MisfiledCrossings(model()).join(u", "_s).toStdString(), "");
+    EXPECT_EQ(test::FiledCrossings(model()).join(u", "_s).toStdString(),
+        "7 T1 50000, 9 T1 52000, 7 SF 1000");
 }
 
 TEST_F(MapCommandsTest, CustomLabelsAreAddedEditedAndWrittenWithTheDefinition)

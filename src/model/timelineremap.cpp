@@ -1,7 +1,8 @@
-#include "feed/timelineremap.h"
+#include "model/timelineremap.h"
 
-#include "feed/laprecordwalk.h"
+#include "model/laprecordwalk.h"
 #include "model/sessionmodel.h"
+#include "model/tracklookups.h"
 
 #include <QHash>
 
@@ -20,15 +21,24 @@ DynArray<T> permuted(const DynArray<T> &table, const std::vector<int32_t> &newIn
 {
     const int64_t length = table.length();
     const auto lineCount = static_cast<int64_t>(newIndexOf.size());
+    // Entries beyond the line list have no line to follow (the crossings of lines gone in an
+    // earlier move); they keep their order behind every moved entry, so that a line moved to a
+    // spare place past the list never lands on one of them.
+    int64_t firstBeyond = lineCount;
+    for (const int32_t target : newIndexOf)
+        firstBeyond = std::max(firstBeyond, int64_t(target) + 1);
     int64_t newLength = length;
-    for (int64_t i = 0; i < std::min(length, lineCount); ++i)
-        newLength = std::max(newLength, int64_t(newIndexOf[size_t(i)]) + 1);
+    if (length > lineCount) {
+        newLength = firstBeyond + (length - lineCount);
+    } else {
+        for (int64_t i = 0; i < length; ++i)
+            newLength = std::max(newLength, int64_t(newIndexOf[size_t(i)]) + 1);
+    }
     std::vector<T> moved(static_cast<size_t>(newLength));
     const std::vector<T> &old = table.vector();
     for (int64_t i = 0; i < length; ++i) {
-        // Entries beyond the line list have no line to follow; they stay put,
-        // behind every moved entry.
-        const int64_t target = i < lineCount ? newIndexOf[size_t(i)] : i;
+        const int64_t target
+            = i < lineCount ? newIndexOf[size_t(i)] : firstBeyond + (i - lineCount);
         moved[size_t(target)] = old[size_t(i)];
     }
     return DynArray<T>::fromVector(std::move(moved));
@@ -147,8 +157,42 @@ void RemapTimeLineTablesByName(SessionModel &model, const std::vector<QString> &
         }
         moved = moved || newIndexOf[size_t(i)] != i;
     }
-    if (moved)
-        RemapTimeLineTables(model, newIndexOf);
+    if (!moved)
+        return;
+    RemapTimeLineTables(model, newIndexOf);
+    // A rebuild has already looked the live cars' last lines up by name (UpdateCurrentSection);
+    // moved by place once more they would leave their lines. The name is the line crossed.
+    forEachCompetitorRecord(model, [&model](TCompetitorInfo &car) {
+        for (TTelemetryData *sample : {&car.Telemetry, &car.PrevTelemetry}) {
+            if (sample->LastLineName.isEmpty())
+                continue;
+            const int32_t line = FindOrAddTimeLine(model, sample->LastLineName, false);
+            if (line >= 0)
+                sample->LastLineIndex = line;
+        }
+    });
+}
+
+namespace {
+
+// The models whose line tables a step on this thread keeps by name. The model lock is held on
+// one thread for the whole step, so a per-thread list sees every step that nests.
+thread_local std::vector<const SessionModel *> s_keptModels;
+
+} // namespace
+
+LineTableKeeping::LineTableKeeping(SessionModel &model)
+    : m_model(&model)
+    , m_outermost(std::find(s_keptModels.begin(), s_keptModels.end(), &model) == s_keptModels.end())
+{
+    if (m_outermost)
+        s_keptModels.push_back(&model);
+}
+
+LineTableKeeping::~LineTableKeeping()
+{
+    if (m_outermost)
+        std::erase(s_keptModels, m_model);
 }
 
 } // namespace vantrel

@@ -20,8 +20,10 @@ class SessionModel;
 // the leader laps and the session's section records), LineCrossingList, the
 // lines of every LapDetailList row and the cars' last-line and track-line
 // indexes. A table shorter than the line list grows where a moved entry needs
-// room; entries beyond the line list keep their places. Lists shared by
-// several records are moved once and stay shared.
+// room. Entries beyond the line list keep their order behind every moved
+// entry (in their places when newIndexOf is a permutation; behind the spare
+// places when it sends a line past the list). Lists shared by several records
+// are moved once and stay shared.
 void RemapTimeLineTables(SessionModel &model, const std::vector<int32_t> &newIndexOf);
 
 // The names of TrackData.TimeLines in their order, to hand to RemapTimeLineTablesByName after a
@@ -32,13 +34,39 @@ std::vector<QString> TimeLineNames(const SessionModel &model);
 // the order TrackData.TimeLines has now, each line followed by its name: the crossings a car made
 // at a line stay that line's when a rebuild files the line under another index. A line that is
 // gone keeps its crossings beyond every line of the new list, where no line reads them; a new
-// line starts empty. Nothing moves when every line kept its place.
+// line starts empty. A car's last line follows the name it crossed (LastLineName) where that
+// name is among the lines, as the rebuild itself looks it up. Nothing moves when every line
+// kept its place.
 void RemapTimeLineTablesByName(SessionModel &model, const std::vector<QString> &namesBefore);
 
-// Runs rebuild, a step that may file the timing lines anew, and then moves the line tables after
-// their lines by name, also when the step throws (the model then stands as far as it got).
+// Marks a model as inside a step that keeps its line tables by name, on the thread that runs
+// the step, so that a keeping step inside another leaves the move to the outer one: the outer
+// one holds the names from before both, and moving twice would move the tables past their lines.
+class LineTableKeeping
+{
+public:
+    explicit LineTableKeeping(SessionModel &model);
+    ~LineTableKeeping();
+    LineTableKeeping(const LineTableKeeping &) = delete;
+    LineTableKeeping &operator=(const LineTableKeeping &) = delete;
+
+    // False inside another keeping step on the same model.
+    bool outermost() const { return m_outermost; }
+
+private:
+    SessionModel *m_model;
+    bool m_outermost;
+};
+
+// Runs rebuild, a step that may file the timing lines anew (emptying, rebuilding, reordering,
+// removing), and then moves the line tables after their lines by name, also when the step throws
+// (the model then stands as far as it got). Every step that changes the order of
+// TrackData.TimeLines in a model holding crossings runs through here.
 template<typename Rebuild> auto KeepingLineTablesByName(SessionModel &model, Rebuild &&rebuild)
 {
+    const LineTableKeeping keeping(model);
+    if (!keeping.outermost())
+        return rebuild();
     const std::vector<QString> namesBefore = TimeLineNames(model);
     try {
         if constexpr (std::is_void_v<decltype(rebuild())>) {

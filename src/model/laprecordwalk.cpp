@@ -1,4 +1,4 @@
-#include "feed/laprecordwalk.h"
+#include "model/laprecordwalk.h"
 
 #include "model/sessionmodel.h"
 
