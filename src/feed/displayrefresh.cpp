@@ -75,6 +75,24 @@ WindowTitleState DisplayRefresh::titleState() const
     return state;
 }
 
+void DisplayRefresh::UpdateCaption()
+{
+    if (!m_targets.mainWindowVisible())
+        return;
+    WindowTitleState state = m_targets.titleState();
+    state.Venue = m_lastTitle.Venue;
+    state.RunName = m_lastTitle.RunName;
+    state.SessionCode = m_lastTitle.SessionCode;
+    state.Metric = m_lastTitle.Metric;
+    state.HeartbeatSeen = m_lastTitle.HeartbeatSeen;
+    state.SeriesHeartbeatSeen = m_lastTitle.SeriesHeartbeatSeen;
+    state.SessionFilter = m_lastTitle.SessionFilter;
+    state.TowFilter = m_lastTitle.TowFilter;
+    state.TowThreshold = m_lastTitle.TowThreshold;
+    state.TimeUnit = m_lastTitle.TimeUnit;
+    m_targets.setCaption(ComposeWindowTitle(state));
+}
+
 void DisplayRefresh::runStep(void (DisplayTargets::*step)(), const QString &name)
 {
     try {
@@ -101,7 +119,8 @@ void DisplayRefresh::UpdateDisplays()
     const ModelTryLocker lock(m_input.InputLock);
     if (!lock.owns())
         return;
-    m_targets.setCaption(ComposeWindowTitle(titleState()));
+    m_lastTitle = titleState();
+    m_targets.setCaption(ComposeWindowTitle(m_lastTitle));
 
     struct Busy
     {

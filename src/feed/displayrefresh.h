@@ -75,6 +75,11 @@ public:
     // One display refresh; also after every option toggle of the main window.
     void UpdateDisplays();
 
+    // Composes the caption again without reading the model: the session's part as the last
+    // refresh found it, the rest (alert window, intake, bridge) as it stands. A restore's
+    // progress reaches the caption this way while the restore holds the model.
+    void UpdateCaption();
+
     // Set while the refresh steps run. The New Session command holds it too.
     bool displayBusy() const { return m_displayBusy; }
     void setDisplayBusy(bool busy) { m_displayBusy = busy; }
@@ -89,6 +94,7 @@ private:
     DisplayTargets &m_targets;
     QTimer m_timer;
     bool m_displayBusy = false;
+    WindowTitleState m_lastTitle; // as the last refresh composed it
 };
 
 } // namespace vantrel

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -68,6 +70,57 @@ void recordThisVersion(ProgramRegistry &registry, const ProgramLocation &locatio
     registry.writeString(
         location.versionText, ProgramRegistry::FileLocationKey, location.programFile);
     registry.writeDateTime(location.versionText, ProgramRegistry::LastUsedKey, nowAsDateTime());
+}
+
+// Offers to put the running program in the place of the older version `older` recorded at
+// `file`. No value: not replaced (not asked, answered No, or a place this user cannot write,
+// which belongs to the package manager); start-up goes on. A value: the program must end, having
+// started the copy (true) or failed with its message (false).
+std::optional<bool> replaceOlderVersion(ProgramRegistry &registry, const ProgramLocation &location,
+    const QString &older, const QString &file)
+{
+    const QFileInfo place(file);
+    if (!place.isWritable() || !QFileInfo(place.absolutePath()).isWritable()) {
+        qInfo("Version %s is also installed at %s, which only the package manager replaces",
+            qPrintable(older), qPrintable(file));
+        return std::nullopt;
+    }
+    const QString version = location.versionText;
+    const QString question = u"First time running this version ("_s + version + u")."_s + u'\n'
+        + u"Would you like to replace version "_s + older + u" found at: "_s + file + u"?"_s + u'\n'
+        + u"Yes to update, No to register software in current location."_s;
+    if (!location.askYesNo || !location.askYesNo(question))
+        return std::nullopt;
+    const auto fail = [&location](const QString &text) {
+        if (location.showMessage)
+            location.showMessage(text + u'\n'
+                + u"Make sure you are not running the old copy of the software. Please try again."_s);
+        return false;
+    };
+    // The old file is kept under its versioned name; a file already there is never overwritten.
+    const QString backup = ProgramBackupPath(file, older);
+    if (QFileInfo::exists(backup) || !QFile::rename(file, backup))
+        return fail(u"Error backing up old version "_s + file);
+    registry.writeString(older, ProgramRegistry::FileLocationKey, backup);
+    // Copied beside its place first, so that the place never holds half a program.
+    const QString staged = place.absoluteDir().filePath(u'.' + place.fileName() + u".new"_s);
+    QFile::remove(staged);
+    if (!QFile::copy(location.programFile, staged)
+        || !QFile::setPermissions(staged, QFileInfo(location.programFile).permissions())
+        || !QFile::rename(staged, file)) {
+        QFile::remove(staged);
+        return fail(u"Error copying new version to "_s + file);
+    }
+    ProgramLocation moved = location;
+    moved.programFile = file;
+    recordThisVersion(registry, moved);
+    if (location.showMessage)
+        location.showMessage(
+            u"Update complete. The program will close and the updated version will launch."_s);
+    // Started or not, this copy ends: the one in the old place is the program now.
+    if (location.launch && !location.launch(file))
+        qWarning("Cannot start the updated program %s", qPrintable(file));
+    return true;
 }
 
 } // namespace
@@ -131,8 +184,7 @@ bool CheckProgramLocation(const ProgramLocation &location)
     ProgramRegistry registry(location.registryFile);
     const QString version = location.versionText;
     if (registry.readString(version, ProgramRegistry::FileLocationKey, QString()).isEmpty()) {
-        // First start of this version. Putting it in the place of an older one is the package
-        // manager's business; an older copy that is still installed is only noted.
+        // First start of this version: an older copy may give up its place to it.
         const QStringList sections = registry.readSections();
         for (auto it = sections.crbegin(); it != sections.crend(); ++it) {
             if (isApplicationSection(*it))
@@ -145,9 +197,10 @@ bool CheckProgramLocation(const ProgramLocation &location)
                 break;
             if (!QFile::exists(older))
                 continue;
-            qInfo("Version %s is also installed at %s; older versions are replaced by the "
-                  "package manager",
-                qPrintable(*it), qPrintable(older));
+            const std::optional<bool> replaced
+                = replaceOlderVersion(registry, location, *it, older);
+            if (replaced)
+                return false; // the copy runs from the old place, or the replacement failed
             break;
         }
     }

@@ -31,13 +31,20 @@ struct ProgramLocation
     // user's own files alone. Empty: the usual choice.
     QString dataFolder;
     std::function<void(const QString &text)> showMessage; // a plain message, OK only
+    // A question with Yes and No; true for Yes. Without it every question is answered No.
+    std::function<bool(const QString &text)> askYesNo;
+    // Starts a program file on its own; false when it could not be started.
+    std::function<bool(const QString &programFile)> launch;
 
     static ProgramLocation current();
 };
 
 // Sets DataFolder and SettingsBasePath, proving with "testfile.tmp" that the folder can be
-// written, and records this version's location and start in the registry. Returns true: start-up
-// goes on.
+// written, and records this version's location and start in the registry. On the first start of
+// this version, an older version recorded at a program file that can be replaced is offered for
+// replacement: on Yes the old file is kept as its ProgramBackupPath, this program is copied over
+// it, started from there, and the answer is false. False also when the replacement failed (with
+// its message): the program ends at once. Otherwise true: start-up goes on.
 bool CheckProgramLocation(const ProgramLocation &location = ProgramLocation::current());
 
 // Erases the records of every version (this one included, "Application" excepted), then records

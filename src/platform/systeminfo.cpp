@@ -91,31 +91,38 @@ QString GetKnownFolderPath(KnownFolder id)
     return {};
 }
 
+VersionBlock ProgramVersionBlock()
+{
+    return {versioninfo::CompanyName, versioninfo::FileDescription, versioninfo::VersionText,
+        versioninfo::InternalName, versioninfo::LegalCopyright, versioninfo::LegalTradeMarks,
+        versioninfo::OriginalFilename, versioninfo::ProductName, versioninfo::VersionText,
+        versioninfo::Comments, versioninfo::Author};
+}
+
 bool ReadVersionInfo(QStringList &list)
 {
-    struct Field
-    {
-        QString label;
-        const char *value;
-    };
-    const Field fields[] = {
-        {u"Company Name"_s, versioninfo::CompanyName},
-        {u"Description"_s, versioninfo::FileDescription},
-        {u"File Version"_s, versioninfo::VersionText},
-        {u"Internal Name"_s, versioninfo::InternalName},
-        {u"Copyright"_s, versioninfo::LegalCopyright},
-        {u"TradeMarks"_s, versioninfo::LegalTradeMarks},
-        {u"Original File Name"_s, versioninfo::OriginalFilename},
-        {u"Product Name"_s, versioninfo::ProductName},
-        {u"Product Version"_s, versioninfo::VersionText},
-        {u"Comments"_s, versioninfo::Comments},
-        {u"Author"_s, versioninfo::Author},
-    };
+    return ReadVersionInfo(list, ProgramVersionBlock());
+}
+
+bool ReadVersionInfo(QStringList &list, const VersionBlock &block)
+{
+    static const QString labels[] = {u"Company Name"_s, u"Description"_s, u"File Version"_s,
+        u"Internal Name"_s, u"Copyright"_s, u"TradeMarks"_s, u"Original File Name"_s,
+        u"Product Name"_s, u"Product Version"_s, u"Comments"_s, u"Author"_s};
+    static_assert(std::size(labels) == std::tuple_size_v<VersionBlock>);
+    qsizetype size = 0;
+    for (const QByteArray &value : block)
+        size += value.size();
     list.clear();
-    for (const Field &field : fields) {
-        const QString value = QString::fromUtf8(field.value).trimmed();
+    if (size == 0) {
+        list.append(u"Version Info not found"_s);
+        return true;
+    }
+    list.append(u"Size = "_s + QString::number(size));
+    for (size_t i = 0; i < block.size(); ++i) {
+        const QString value = QString::fromUtf8(block[i]).trimmed();
         if (!value.isEmpty())
-            list.append(field.label + u" = "_s + value);
+            list.append(labels[i] + u" = "_s + value);
     }
     return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -35,9 +37,20 @@ enum class KnownFolder { Downloads, InternetCache };
 // The folder's path without a final separator; empty for an unknown folder.
 QString GetKnownFolderPath(KnownFolder id);
 
-// Replaces the list's contents with "label = value" lines of the program's version block; fields
-// that are empty are left out. Returns true.
+// The values of a version block's keys, in this order: CompanyName, FileDescription, FileVersion,
+// InternalName, LegalCopyright, LegalTradeMarks, OriginalFilename, ProductName, ProductVersion,
+// Comments, Author (UTF-8).
+using VersionBlock = std::array<QByteArray, 11>;
+
+// The version block built into the program.
+VersionBlock ProgramVersionBlock();
+
+// Replaces the list's contents with the lines of a version block: "Size = " and its size in bytes
+// (the bytes of its values), then "label = value" for each field that is not empty after trimming.
+// A block without a byte gives the one line "Version Info not found". Returns true. Without a
+// block, the program's own.
 bool ReadVersionInfo(QStringList &list);
+bool ReadVersionInfo(QStringList &list, const VersionBlock &block);
 
 // The most resident memory this process has used so far, in KiB; 0 when unknown.
 int64_t PeakResidentKiB();

@@ -110,6 +110,8 @@ DatabaseNavigator::DatabaseNavigator(const QString &name, QTableView *grid, QWid
         button->setToolTip(QString::fromUtf16(kind.hint));
         button->setMinimumWidth(24);
         button->setEnabled(false);
+        // A click takes the focus, so that a cell still being typed in is ended and kept first.
+        button->setFocusPolicy(Qt::StrongFocus);
         row->addWidget(button);
     }
     row->addStretch(1);
@@ -128,16 +130,16 @@ DatabaseNavigator::DatabaseNavigator(const QString &name, QTableView *grid, QWid
         }
     });
     connect(button(u"nbInsert"_s), &QToolButton::clicked, this, [this, current] {
-        if (!m_table)
+        if (!m_editable || !m_model)
             return;
-        const int row = m_table->rowCount() == 0 ? 0 : current();
-        if (m_table->insertRow(row)) {
+        const int row = m_model->rowCount() == 0 ? 0 : current();
+        if (m_model->insertRow(row)) {
             move(row);
             m_grid->edit(m_grid->currentIndex());
         }
     });
     connect(button(u"nbDelete"_s), &QToolButton::clicked, this, [this, current] {
-        if (m_table && m_table->rowCount() > 0 && m_table->removeRow(current()))
+        if (m_editable && m_model && m_model->rowCount() > 0 && m_model->removeRow(current()))
             post();
     });
     connect(button(u"nbEdit"_s), &QToolButton::clicked, this, [this] {
@@ -168,21 +170,23 @@ void DatabaseNavigator::attach(QSqlTableModel *table)
 {
     m_table = table;
     m_model = table;
+    m_editable = table != nullptr;
     for (QToolButton *b : findChildren<QToolButton *>())
         b->setEnabled(table != nullptr);
 }
 
-void DatabaseNavigator::attach(QAbstractItemModel *rows)
+void DatabaseNavigator::attach(QAbstractItemModel *rows, bool editable)
 {
     m_table = nullptr;
     m_model = rows;
+    m_editable = rows && editable;
     for (const DatabaseNavigatorButton &kind : DatabaseNavigatorButtons)
-        button(QString::fromUtf16(kind.name))->setEnabled(rows && !kind.editing);
+        button(QString::fromUtf16(kind.name))->setEnabled(rows && (m_editable || !kind.editing));
 }
 
 void DatabaseNavigator::setRunning(bool running)
 {
-    button(u"nbCancel"_s)->setEnabled(running || m_table);
+    button(u"nbCancel"_s)->setEnabled(running || m_editable);
 }
 
 void DatabaseNavigator::move(int row)
@@ -196,7 +200,12 @@ void DatabaseNavigator::move(int row)
 
 void DatabaseNavigator::post()
 {
-    if (m_table && !m_table->submitAll()) {
+    if (!m_table) {
+        if (m_editable && postRows)
+            postRows();
+        return;
+    }
+    if (!m_table->submitAll()) {
         const QString error = m_table->lastError().text();
         m_table->revertAll();
         ShowUserMessage(UserMessageKind::Error, error);
@@ -291,10 +300,16 @@ void SetupDatabaseTab::buildCustom(QWidget *page)
     m_dbgCustomQuery = databaseGrid(u"dbgCustomQuery"_s, page);
     m_customNavigator = new DatabaseNavigator(u"DBNavigatorCustom"_s, m_dbgCustomQuery, panel);
     m_customNavigator->refresh = [this] { UpdateCustomQuery(); };
-    m_customNavigator->cancel = [this] { cancelCustomStatement(); };
+    m_customNavigator->cancel = [this] { cancelCustomChanges(); };
+    m_customNavigator->postRows = [this] { postCustomChanges(); };
     m_statementRunner = new TimeCardQueryRunner(this);
+    m_labCustomState = new QLabel(panel);
+    m_labCustomState->setObjectName(u"labCustomState"_s);
+    auto *navigatorRow = new QHBoxLayout;
+    navigatorRow->addWidget(m_customNavigator);
+    navigatorRow->addWidget(m_labCustomState, 1);
     panelLayout->addLayout(queryRow);
-    panelLayout->addWidget(m_customNavigator);
+    panelLayout->addLayout(navigatorRow);
     layout->addWidget(panel);
     layout->addWidget(m_dbgCustomQuery, 1);
     m_edtCustomQuery->installEventFilter(this);
@@ -533,6 +548,8 @@ void SetupDatabaseTab::UpdateCustomQuery()
         m_customNavigator->attach(m_customQuery);
     }
     m_customQuery->setRows({});
+    m_customNavigator->attach(m_customQuery);
+    m_labCustomState->clear();
     const QSqlDatabase db = databaseConnection(m_main);
     if (!db.isValid())
         return;
@@ -556,7 +573,10 @@ void SetupDatabaseTab::customStatementDone(const TimeCardQueryOutcome &outcome)
         return;
     }
     if (outcome.rows) {
-        m_customQuery->setRows(*outcome.rows);
+        m_customQuery->setRows(*outcome.rows, outcome.source);
+        m_customNavigator->attach(m_customQuery, m_customQuery->editable());
+        if (!m_customQuery->editable() && !outcome.source.notEditable.isEmpty())
+            m_labCustomState->setText(CustomQueryReadOnlyText(outcome.source.notEditable));
         for (int column = 0; column < m_customQuery->columnCount(); ++column)
             m_dbgCustomQuery->setColumnHidden(column, false);
         return;
@@ -587,6 +607,56 @@ void SetupDatabaseTab::cancelCustomStatement()
 {
     m_statementRunner->cancel();
     m_customNavigator->setRunning(false);
+}
+
+void SetupDatabaseTab::cancelCustomChanges()
+{
+    if (m_statementRunner->running())
+        cancelCustomStatement();
+    else if (m_customQuery)
+        m_customQuery->revertChanges();
+}
+
+void SetupDatabaseTab::postCustomChanges()
+{
+    if (!m_customQuery || !m_customQuery->editable() || m_statementRunner->running())
+        return;
+    std::vector<UserRowChange> changes = m_customQuery->changes();
+    if (changes.empty())
+        return;
+    const QSqlDatabase db = databaseConnection(m_main);
+    if (!db.isValid())
+        return;
+    // Written like the statement itself: on its own connection and thread, under its authorizer,
+    // deadline and cap, so that Cancel stops it too.
+    TimeCardQueryLimits limits;
+    limits.maxCells = CustomStatementMaxCells;
+    m_customNavigator->setRunning(true);
+    const UserResultSource &source = m_customQuery->source();
+    m_statementRunner->startChanges(
+        db, source.table, source.keyColumn, std::move(changes),
+        [this](const TimeCardQueryOutcome &outcome) { customChangesDone(outcome); }, limits);
+}
+
+void SetupDatabaseTab::customChangesDone(const TimeCardQueryOutcome &outcome)
+{
+    m_customNavigator->setRunning(false);
+    if (!outcome.rows) {
+        // Nothing was written: the changes stay for the user to mend or cancel.
+        ShowUserMessage(UserMessageKind::Error, outcome.error);
+        return;
+    }
+    // The rows as the database now holds them, with the keys of the new ones.
+    const QString text = m_customStatementText;
+    const QSqlDatabase db = databaseConnection(m_main);
+    if (!db.isValid())
+        return;
+    TimeCardQueryLimits limits;
+    limits.maxCells = CustomStatementMaxCells;
+    m_customNavigator->setRunning(true);
+    m_statementRunner->startStatement(
+        db, text, [this](const TimeCardQueryOutcome &again) { customStatementDone(again); },
+        limits);
 }
 
 // --- Popup ---------------------------------------------------------------------------------------

@@ -38,11 +38,14 @@ public:
 
     // The model the grid shows now; an editable one enables the editing buttons.
     void attach(QSqlTableModel *table);
-    void attach(QAbstractItemModel *rows);
+    void attach(QAbstractItemModel *rows, bool editable = false);
     // What Refresh runs; by default the table is read again.
     std::function<void()> refresh;
-    // What Cancel runs over rows that are not a table: the statement under way stops.
+    // What Cancel runs over rows that are not a table: the statement under way stops, or the
+    // pending changes are dropped.
     std::function<void()> cancel;
+    // What Post runs over editable rows that are not a table: their changes are written.
+    std::function<void()> postRows;
     // Cancel is offered while a statement runs.
     void setRunning(bool running);
 
@@ -55,6 +58,7 @@ private:
     QTableView *m_grid;
     QPointer<QSqlTableModel> m_table;
     QPointer<QAbstractItemModel> m_model;
+    bool m_editable = false;
 };
 
 // The setup window's Database tab (`tabDatabase`): restore a session from a file or from a row of
@@ -104,6 +108,10 @@ private:
     void setRestoreCaption(const QString &caption);
     void restoreEnded();
     void customStatementDone(const TimeCardQueryOutcome &outcome);
+    // Post and Cancel on the custom query's navigator.
+    void postCustomChanges();
+    void cancelCustomChanges();
+    void customChangesDone(const TimeCardQueryOutcome &outcome);
 
     TfrmSetup &m_setup;
     TfrmMain &m_main;
@@ -118,6 +126,7 @@ private:
     QLabel *m_labCustomQuery = nullptr;
     DatabaseNavigator *m_customNavigator = nullptr;
     QTableView *m_dbgCustomQuery = nullptr;
+    QLabel *m_labCustomState = nullptr; // why the rows shown cannot be edited
     QMenu *m_ppmDatabase = nullptr;
     QAction *m_mnuSelectSession = nullptr;
     QAction *m_mnuResizeGrid = nullptr;

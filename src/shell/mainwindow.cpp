@@ -58,6 +58,7 @@
 #include <QTabWidget>
 #include <QThread>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -281,6 +282,11 @@ void TfrmMain::setStartupWindows(std::vector<QPointer<QWidget>> windows)
                 m_windows.emplace_back(made);
             return made;
         });
+    m_windowCommands->setFamilyOpen([this](WindowFamily family) {
+        const std::vector<QPointer<QWidget>> &windows = m_templateWindows->list(family);
+        return std::any_of(windows.begin(), windows.end(),
+            [](const QPointer<QWidget> &window) { return !window.isNull(); });
+    });
 }
 
 void TfrmMain::setWindowMaker(std::function<QWidget *(const QString &formName)> maker)

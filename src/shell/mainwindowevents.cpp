@@ -326,6 +326,7 @@ WindowTitleState MainWindowEvents::titleState()
         state.IntakeConnected = intake->socketConnected();
         state.IntakeAddress = intake->socketAddr();
     }
+    m_window.restoreCommand().fillTitleState(state);
     if (const auto &bridge = m_window.hooks().bridgeTitleState)
         bridge(m_window, state);
     return state;

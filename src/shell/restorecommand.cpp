@@ -1,5 +1,6 @@
 #include "shell/restorecommand.h"
 
+#include "feed/displayrefresh.h"
 #include "feed/inputthread.h"
 #include "platform/threadhandoff.h"
 #include "session/livesession.h"
@@ -131,6 +132,7 @@ void RestoreCommand::launch(double startDateTime, bool storedSession)
     m_storedSession = storedSession;
     m_abort = false;
     m_lastResult.reset();
+    m_lastProgress = {};
     if (m_disabled.empty())
         setCommandsEnabled(false);
 
@@ -171,12 +173,29 @@ void RestoreCommand::launch(double startDateTime, bool storedSession)
 
 void RestoreCommand::showProgress(const RestoreProgress &progress)
 {
+    m_lastProgress = progress;
     if (m_reporting.progress)
         m_reporting.progress(progress);
     if (!m_progress)
         return;
     m_progress->setLabelText(QString(progress.text).replace(u"\r\n"_s, u"\n"_s));
     m_progress->setValue(int(std::clamp(progress.percent, 0.0, 100.0)));
+    // The restore holds the model most of the time, so the display refresh seldom composes the
+    // caption meanwhile: the progress puts its percentage there itself.
+    if (DisplayRefresh *refresh = m_window.displayRefresh())
+        refresh->UpdateCaption();
+}
+
+void RestoreCommand::fillTitleState(WindowTitleState &state) const
+{
+    // The box of a run that has ended is on its way out.
+    if (!m_progress || !running())
+        return;
+    state.AlertExists = true;
+    state.AlertVisible = m_progress->isVisible();
+    state.AlertMessage = m_progress->labelText();
+    state.RestorePosition = m_lastProgress.row;
+    state.RestoreRowCount = m_lastProgress.rows;
 }
 
 void RestoreCommand::finish(RestoreResult result)

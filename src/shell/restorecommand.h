@@ -17,6 +17,8 @@ class QProgressDialog;
 
 namespace vantrel {
 
+struct WindowTitleState;
+
 class MainMenus;
 class TfrmMain;
 
@@ -60,6 +62,9 @@ public:
     // restore or a parse pass holds the input.
     bool startStored(double startDateTime, Reporting reporting = {});
     bool running() const { return m_thread.joinable() || m_trial; }
+    // The caption's view of the progress box, which stands for the alert window: whether it is
+    // there and shown, its text, and the restore's place in the session's cars.
+    void fillTitleState(WindowTitleState &state) const;
     void cancel() { m_abort = true; }
 
     // The outcome of the last restore, once it has finished (tests wait for it).
@@ -83,6 +88,7 @@ private:
     std::vector<QPointer<QAction>> m_disabled; // the commands this restore switched off
     std::optional<RestoreResult> m_lastResult;
     Reporting m_reporting;
+    RestoreProgress m_lastProgress; // the latest report of the run under way
     bool m_storedSession = false; // a session of the open database: no end steps of a file restore
     bool m_trial = false; // the chosen file is being tried; nothing of the live session changed
     double m_startDateTime = 0; // the stored session being restored

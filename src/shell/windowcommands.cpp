@@ -12,8 +12,11 @@
 #include <QStringList>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <array>
 #include <exception>
+#include <iterator>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -337,10 +340,18 @@ void WindowCommands::openAllPopups()
     QAction *popups = m_menus.item(u"mnuPopUps"_s);
     if (!popups || !popups->menu())
         return;
+    // The items that add a window of a family pass while one of the family is open.
+    static const std::pair<const char16_t *, WindowFamily> adding[]
+        = {{u"Add Graph", WindowFamily::Graph}, {u"Add Map", WindowFamily::Map},
+            {u"Add Custom Popup", WindowFamily::Clock}, {u"Scoreboard", WindowFamily::Scoreboard}};
     const QList<QAction *> items = popups->menu()->actions(); // the count taken at the start
     for (QAction *item : items) {
-        if (item->isSeparator() || item->menu()
-            || passedOver.contains(WithoutAmpersands(item->text())))
+        const QString caption = WithoutAmpersands(item->text());
+        if (item->isSeparator() || item->menu() || passedOver.contains(caption))
+            continue;
+        const auto family = std::find_if(std::begin(adding), std::end(adding),
+            [&caption](const auto &entry) { return caption == QString::fromUtf16(entry.first); });
+        if (family != std::end(adding) && m_familyOpen && m_familyOpen(family->second))
             continue;
         try {
             item->trigger(); // a disabled item does nothing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/templatewindows.h"
+
 #include <QFont>
 #include <QList>
 #include <QObject>
@@ -71,6 +73,13 @@ public:
     void closeAllPopups();
     void openAllPopups();
 
+    // Whether windows of a family are open: Open all popups adds no further graph, map, clock or
+    // scoreboard window beside one that is. Unset: none are.
+    void setFamilyOpen(std::function<bool(WindowFamily family)> isOpen)
+    {
+        m_familyOpen = std::move(isOpen);
+    }
+
 private:
     MainMenus &m_menus;
     MainWindowUi &m_ui;
@@ -78,6 +87,7 @@ private:
     QWidget *m_mainWindow;
     FindWindow m_find;
     MakeWindow m_make;
+    std::function<bool(WindowFamily family)> m_familyOpen;
     QList<QPointer<QAction>> m_listedItems;
 };
 

@@ -63,6 +63,8 @@ struct RestoreContext
     double phaseStartSeconds = 0; // restore time at which the current phase began
     int32_t totalLaps = 0;
     int32_t lapsDone = 0;
+    int64_t carRow = 0; // the car at hand, for the progress reports
+    int64_t carRows = 0;
     int64_t latestElapsed = 0;
     bool cancelled = false;
     bool crossingTable = false; // the database has a LineCrossingLog table

@@ -98,8 +98,8 @@ void RestoreContext::report(int phase, double percent)
         estimated
             = phase == 1 ? 100 / percent * elapsed : phaseStartSeconds + 100 / percent * inPhase;
     }
-    const RestoreProgress progress {
-        phase, percent, RestoreProgressText(phase, percent, displayName, elapsed, estimated)};
+    const RestoreProgress progress {phase, percent,
+        RestoreProgressText(phase, percent, displayName, elapsed, estimated), carRow, carRows};
     if (!options.progress(progress))
         cancelled = true;
 }

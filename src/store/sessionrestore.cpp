@@ -333,6 +333,8 @@ void restoreCompetitors(RestoreContext &context, ModelLockHolder &lock)
         lock.yield();
         if (context.aborted())
             break;
+        context.carRow = row;
+        context.carRows = rows.size();
         context.report(1, double(row) / double(rows.size()) * 100);
         if (context.aborted())
             break;
@@ -420,7 +422,9 @@ void restore(RestoreContext &context, ModelLockHolder &lock)
         model.TeamCarIndex = FindOrAddCompetitor(
             model, teamCar, -1, false, -1, -1, false, context.options.carFolders);
     const int32_t teamCarIndex = model.TeamCarIndex;
+    context.carRows = model.LiveCompetitors.length();
     if (teamCarIndex >= 0) {
+        context.carRow = teamCarIndex;
         RestoreLapTimes(context, teamCarIndex);
         RestoreSectionTimes(context, teamCarIndex);
         model.TeamCarInfo = model.LiveCompetitors[teamCarIndex];
@@ -429,6 +433,7 @@ void restore(RestoreContext &context, ModelLockHolder &lock)
     context.startPhase();
     for (int32_t i = 0; i < model.LiveCompetitors.length(); ++i) {
         lock.yield();
+        context.carRow = i;
         if (i != teamCarIndex)
             RestoreLapTimes(context, i);
     }
@@ -437,6 +442,7 @@ void restore(RestoreContext &context, ModelLockHolder &lock)
     context.startPhase();
     for (int32_t i = 0; i < model.LiveCompetitors.length(); ++i) {
         lock.yield();
+        context.carRow = i;
         if (i != teamCarIndex && !context.aborted())
             RestoreSectionTimes(context, i);
         settleCar(context, i);

@@ -33,6 +33,9 @@ struct RestoreProgress
     int phase = 0; // 1 cars, 2 laps, 3 section times; 0 the final report
     double percent = 0;
     QString text;
+    // The restore's place in the session's cars: the car at hand (from 0) and how many there are.
+    int64_t row = 0;
+    int64_t rows = 0;
 };
 
 // Called between rows and between cars; returning false cancels the restore

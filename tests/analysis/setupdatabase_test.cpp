@@ -138,6 +138,86 @@ TEST_F(CustomQuery, EndlessAndHugeAnswersStopAtTheirLimits)
     EXPECT_EQ(error, u"The query was stopped: it returned more than 3 rows."_s);
 }
 
+// A query's rows can be written back only when each is one row of one table found by its key.
+TEST_F(CustomQuery, AQueryTellsWhetherItsRowsCanBeWrittenBack)
+{
+    struct Source
+    {
+        QString text;
+        int keyIndex; // -1: not editable
+        QString reason;
+    };
+    for (const Source &c : {Source {u"SELECT IDX, Number FROM Session"_s, 0, {}},
+             Source {u"select Number, idx from Session where Number = '7'"_s, 1, {}},
+             Source {u"with s as (select * from Session) select Number, IDX as K from s"_s, 1, {}},
+             Source {u"SELECT Number FROM Session"_s, -1,
+                 u"it does not show the key IDX of Session that finds its rows"_s},
+             Source {u"SELECT s.IDX, s.Number FROM Session s JOIN Competitors c "
+                     "ON c.Number = s.Number"_s,
+                 -1, u"it reads more than one table"_s},
+             Source {u"SELECT IDX, count(*) FROM Session GROUP BY Number"_s, -1,
+                 u"its column count(*) is worked out, not read from a table"_s},
+             Source {u"SELECT a.IDX, a.Number FROM Session a, Session b"_s, -1,
+                 u"a row of Session appears more than once"_s},
+             Source {u"SELECT 1"_s, -1, u"it reads no table"_s},
+             Source {u"SELECT name FROM sqlite_master"_s, -1,
+                 u"its table holds the database's own structure"_s}}) {
+        QString error;
+        int64_t changed = 0;
+        UserResultSource source;
+        ASSERT_TRUE(
+            RunUserStatement(m_db.connection(), c.text, error, {}, nullptr, &changed, &source))
+            << c.text.toStdString() << ": " << error.toStdString();
+        EXPECT_EQ(source.editable(), c.keyIndex >= 0) << c.text.toStdString();
+        EXPECT_EQ(source.notEditable.toStdString(), c.reason.toStdString()) << c.text.toStdString();
+        if (c.keyIndex >= 0) {
+            EXPECT_EQ(source.table, u"Session"_s);
+            EXPECT_EQ(source.keyColumn, u"IDX"_s);
+            EXPECT_EQ(source.keyIndex, c.keyIndex) << c.text.toStdString();
+        }
+    }
+}
+
+// Changes are written all together or not at all: a row deleted meanwhile undoes the others.
+TEST_F(CustomQuery, RowChangesAreWrittenAllOrNothing)
+{
+    const auto numbers = [this] {
+        QStringList found;
+        QSqlQuery rows(m_db.connection());
+        rows.exec(u"SELECT IDX, Number FROM Session ORDER BY IDX"_s);
+        while (rows.next())
+            found.append(rows.value(0).toString() + u'=' + rows.value(1).toString());
+        return found;
+    };
+    ASSERT_EQ(numbers(), (QStringList {u"1=7"_s, u"2=12"_s}));
+    using Kind = UserRowChange::Kind;
+    const std::vector<UserRowChange> vanished = {
+        {Kind::Update, 1, {{u"Number"_s, u"8"_s}}},
+        {Kind::Insert, 0, {{u"Number"_s, u"'; DROP TABLE Session; --"_s}}},
+        {Kind::Delete, 99, {}},
+    };
+    QString error;
+    EXPECT_FALSE(WriteUserRowChanges(m_db.connection(), u"Session"_s, u"IDX"_s, vanished, error));
+    EXPECT_EQ(error, u"The row with IDX 99 is no longer in Session."_s);
+    EXPECT_EQ(numbers(), (QStringList {u"1=7"_s, u"2=12"_s}));
+
+    const std::vector<UserRowChange> changes = {
+        {Kind::Delete, 2, {}},
+        {Kind::Update, 1, {{u"Number"_s, u"8"_s}}},
+        {Kind::Insert, 0, {{u"Number"_s, u"'; DROP TABLE Session; --"_s}}},
+    };
+    EXPECT_TRUE(WriteUserRowChanges(m_db.connection(), u"Session"_s, u"IDX"_s, changes, error))
+        << error.toStdString();
+    EXPECT_EQ(numbers(), (QStringList {u"1=8"_s, u"2='; DROP TABLE Session; --"_s}));
+
+    // The cap on cells holds for changes too; nothing is written past it.
+    TimeCardQueryLimits limits;
+    limits.maxCells = 1;
+    EXPECT_FALSE(
+        WriteUserRowChanges(m_db.connection(), u"Session"_s, u"IDX"_s, changes, error, limits));
+    EXPECT_EQ(numbers(), (QStringList {u"1=8"_s, u"2='; DROP TABLE Session; --"_s}));
+}
+
 TEST(SetupDatabaseTexts, FirstWordAndStatusText)
 {
     EXPECT_TRUE(CustomQueryReadsRows(u" (SELECT 1)"_s));

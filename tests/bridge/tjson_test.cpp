@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -129,6 +131,89 @@ TEST(TJsonArray, InsertOnThreeElements)
     auto array = TJsonArray::Create(3);
     EXPECT_EQ(jsonErrorOf([&] { array->InsertNull(4); }), u"Incorrect index 4");
     EXPECT_EQ(array->ElementCount(), 3);
+}
+
+// Each append and insert on ["a",1]: what the array holds afterwards, and for the ones that hand
+// back what they stored, which element that is.
+TEST(TJsonArray, AppendsAndInsertsOfEveryKind)
+{
+    const TJsonPtr given = parse(uR"({"k":[1]})"_s);
+    struct Case
+    {
+        const char *name;
+        std::function<TJson *(TJsonArray &)> op; // what it hands back, or null
+        QString after;
+        int32_t handedBack; // the element handed back; -1 for none
+    };
+    const Case cases[] = {
+        {"AppendNull",
+            [](TJsonArray &a) {
+                a.AppendNull();
+                return nullptr;
+            },
+            uR"(["a",1,null])"_s, -1},
+        {"AppendTrue",
+            [](TJsonArray &a) {
+                a.AppendTrue();
+                return nullptr;
+            },
+            uR"(["a",1,true])"_s, -1},
+        {"AppendArray", [](TJsonArray &a) -> TJson * { return a.AppendArray(2); },
+            uR"(["a",1,[null,null]])"_s, 2},
+        {"InsertFalse",
+            [](TJsonArray &a) {
+                a.InsertFalse(0);
+                return nullptr;
+            },
+            uR"([false,"a",1])"_s, -1},
+        {"InsertNumber",
+            [](TJsonArray &a) {
+                a.InsertNumber(1, 2.5);
+                return nullptr;
+            },
+            uR"(["a",2.5,1])"_s, -1},
+        {"InsertString at the end",
+            [](TJsonArray &a) {
+                a.InsertString(2, u"z"_s);
+                return nullptr;
+            },
+            uR"(["a",1,"z"])"_s, -1},
+        // 45413.5 is 2024-05-01 12:00; the offset is written, not applied.
+        {"InsertDateTime",
+            [](TJsonArray &a) {
+                a.InsertDateTime(1, 45413.5, -90);
+                return nullptr;
+            },
+            uR"(["a","2024-05-01T12:00:00-01:30",1])"_s, -1},
+        {"InsertDateTime with milliseconds",
+            [](TJsonArray &a) {
+                a.InsertDateTime(0, 45413.5 + 0.25 / 86400, 0);
+                return nullptr;
+            },
+            uR"(["2024-05-01T12:00:00.250+00:00","a",1])"_s, -1},
+        {"InsertObject", [](TJsonArray &a) -> TJson * { return a.InsertObject(0); },
+            uR"([{},"a",1])"_s, 0},
+        {"InsertJson", [&given](TJsonArray &a) { return a.InsertJson(1, given.get()); },
+            uR"(["a",{"k":[1]},1])"_s, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TJsonPtr root = parse(uR"(["a",1])"_s);
+        auto &array = static_cast<TJsonArray &>(*root);
+        TJson *handed = c.op(array);
+        EXPECT_EQ(compact(array), c.after);
+        if (c.handedBack >= 0) {
+            EXPECT_EQ(handed, array.GetAt(c.handedBack));
+            EXPECT_NE(handed, given.get()) << "a copy is stored, not the caller's value";
+        }
+    }
+    // A bad index or count changes nothing.
+    const TJsonPtr root = parse(uR"(["a",1])"_s);
+    auto &array = static_cast<TJsonArray &>(*root);
+    EXPECT_EQ(jsonErrorOf([&] { array.InsertFalse(3); }), u"Incorrect index 3");
+    EXPECT_EQ(jsonErrorOf([&] { array.InsertObject(-1); }), u"Incorrect index -1");
+    EXPECT_EQ(jsonErrorOf([&] { array.AppendArray(-1); }), u"Value can't be negative");
+    EXPECT_EQ(compact(array), uR"(["a",1])"_s);
 }
 
 TEST(TJsonArray, ContainersAreHandedBackToFill)

@@ -164,6 +164,98 @@ TEST_F(ProgramLocationTest, VersionRecordPointsAtTheRunningProgram)
         registry.readString(u"4.2.0.1"_s, ProgramRegistry::FileLocationKey, {}), m_programFile);
 }
 
+// On the first start of a version, an older one recorded at a place this user can write is
+// offered for replacement: Yes keeps the old file under its versioned name, copies this program
+// over it and starts it there; No leaves everything and registers this place.
+TEST_F(ProgramLocationTest, FirstStartOffersToReplaceAnOlderVersion)
+{
+    const QString older = m_root.filePath(u"old/vantrel"_s);
+    const QString backup = m_root.filePath(u"old/vantrel_V4.1.0.12"_s);
+    const QString question = u"First time running this version (4.2.0.1).\nWould you like to "
+                             "replace version 4.1.0.12 found at: "_s
+        + older + u"?\nYes to update, No to register software in current location."_s;
+    const auto contents = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    struct Case
+    {
+        const char *name;
+        bool answer;
+        bool backupInTheWay;
+        bool goesOn; // CheckProgramLocation's answer
+        QByteArray olderHolds;
+        QString message;
+    };
+    const Case cases[] = {
+        {"No", false, false, true, "old program", {}},
+        {"Yes", true, false, false, "new program",
+            u"Update complete. The program will close and the updated version will launch."_s},
+        {"Yes, backup in the way", true, true, false, "old program",
+            u"Error backing up old version "_s + older
+                + u"\nMake sure you are not running the old copy of the software. Please try "
+                  "again."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(registryFile());
+        QDir(m_root.filePath(u"old"_s)).removeRecursively();
+        touch(older);
+        {
+            QFile file(older);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("old program");
+        }
+        {
+            QFile file(m_programFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("new program");
+        }
+        if (c.backupInTheWay)
+            touch(backup);
+        {
+            ProgramRegistry registry(registryFile());
+            registry.writeString(u"4.1.0.12"_s, ProgramRegistry::FileLocationKey, older);
+        }
+        m_messages.clear();
+        QStringList asked;
+        QStringList launched;
+        ProgramLocation l = location();
+        l.askYesNo = [&](const QString &text) {
+            asked << text;
+            return c.answer;
+        };
+        l.launch = [&](const QString &program) {
+            launched << program;
+            return true;
+        };
+
+        EXPECT_EQ(CheckProgramLocation(l), c.goesOn);
+        EXPECT_EQ(asked, QStringList {question});
+        EXPECT_EQ(contents(older), c.olderHolds);
+        EXPECT_EQ(m_messages, c.message.isEmpty() ? QStringList() : QStringList {c.message});
+        const ProgramRegistry registry(registryFile());
+        const QString olderAt
+            = registry.readString(u"4.1.0.12"_s, ProgramRegistry::FileLocationKey, {});
+        const QString thisAt
+            = registry.readString(u"4.2.0.1"_s, ProgramRegistry::FileLocationKey, {});
+        if (c.goesOn) {
+            EXPECT_EQ(olderAt, older);
+            EXPECT_EQ(thisAt, m_programFile);
+            EXPECT_TRUE(launched.isEmpty());
+        } else if (!c.backupInTheWay) {
+            EXPECT_EQ(contents(backup), "old program");
+            EXPECT_EQ(olderAt, backup);
+            EXPECT_EQ(thisAt, older);
+            EXPECT_EQ(launched, QStringList {older});
+        } else {
+            EXPECT_EQ(olderAt, older);
+            EXPECT_TRUE(thisAt.isEmpty());
+            EXPECT_TRUE(launched.isEmpty());
+        }
+    }
+}
+
 TEST_F(ProgramLocationTest, CleanRegistryKeepsApplicationAndThisVersionButNoFiles)
 {
     const QString older = m_root.filePath(u"old/vantrel"_s);

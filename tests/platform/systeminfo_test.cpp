@@ -54,6 +54,30 @@ TEST(SystemInfo, VersionInfoLinesCarryTheVersion)
     EXPECT_TRUE(lines.contains(u"Product Version = "_s + version));
     for (const QString &line : lines)
         EXPECT_FALSE(line.endsWith(u" = "_s)) << "empty fields are left out";
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().startsWith(u"Size = "_s)) << lines.first().toStdString();
+}
+
+TEST(SystemInfo, VersionInfoLinesOfABlock)
+{
+    struct Case
+    {
+        VersionBlock block;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {{"Gadrel", "Analysis", "1.2.3.4", "", " ", "", "", "", "", "", ""},
+            {u"Size = 22"_s, u"Company Name = Gadrel"_s, u"Description = Analysis"_s,
+                u"File Version = 1.2.3.4"_s}},
+        // Blanks are bytes of the block, though no line shows them.
+        {{"", "", "", "", "  ", "", "", "", "", "", ""}, {u"Size = 2"_s}},
+        {{}, {u"Version Info not found"_s}},
+    };
+    for (const Case &c : cases) {
+        QStringList lines {u"old line"_s};
+        EXPECT_TRUE(ReadVersionInfo(lines, c.block));
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 TEST(SystemInfo, FileTimeHasTwoSecondResolution)

@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMutexLocker>
@@ -507,6 +508,113 @@ TEST_F(SetupDatabase, CustomQueryShowsRowsTellsChangesAndKeepsTheTextOnFailure)
     runQuery(u"select count(*) from Session"_s);
     ASSERT_EQ(tab->customQuery()->rowCount(), 1);
     EXPECT_EQ(tab->customQuery()->index(0, 0).data().toInt(), 0);
+}
+
+// The rows of a query over one table are edited, inserted and deleted through the navigator and
+// the grid, and reach the session database when posted; other rows say why they stay read-only.
+TEST_F(SetupDatabase, CustomQueryRowsOfOneTableAreEditedInPlace)
+{
+    restoreKeptDemoRace();
+    turnTo(u"tabCustomQuery"_s);
+    setup->pgMain()->setCurrentWidget(setup->findChild<QWidget *>(u"tabDatabase"_s));
+    setup->show();
+    auto *navigator = setup->findChild<QWidget *>(u"DBNavigatorCustom"_s);
+    const auto button
+        = [navigator](const QString &name) { return navigator->findChild<QToolButton *>(name); };
+    QTableView *view = grid(u"dbgCustomQuery"_s);
+    const auto database = [this](const QString &sql) {
+        QStringList found;
+        QSqlQuery rows(m_window->session().database().connection());
+        EXPECT_TRUE(rows.exec(sql)) << sql.toStdString();
+        while (rows.next())
+            found.append(rows.value(0).toString());
+        return found;
+    };
+    // Types text into the cell as a user does: Edit, the text, Enter.
+    const auto typeInto = [&](int row, int column, const QString &text) {
+        view->setCurrentIndex(view->model()->index(row, column));
+        button(u"nbEdit"_s)->click();
+        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(view->currentIndex()));
+        ASSERT_NE(editor, nullptr) << "no editor open";
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate keeps what was typed once the key has been handled.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->indexWidget(view->currentIndex()); }));
+    };
+    const auto waitForPost = [this] {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->customStatementRunning(); }, 20000));
+    };
+
+    // Read-only rows keep the editing buttons off and say why.
+    auto *state = setup->findChild<QLabel *>(u"labCustomState"_s);
+    ASSERT_NE(state, nullptr);
+    for (const auto &[text, why] :
+        {std::pair(u"SELECT Number, Driver FROM SessionLog"_s,
+             u"Read only: it does not show the key IDX of SessionLog that finds its rows."_s),
+            std::pair(u"SELECT Class, count(*) FROM Session GROUP BY Class"_s,
+                u"Read only: its column count(*) is worked out, not read from a table."_s),
+            std::pair(u"SELECT s.IDX, s.Number FROM Session s JOIN SessionInfo i "
+                      "ON i.SessionCode = s.SessionCode"_s,
+                u"Read only: it reads more than one table."_s)}) {
+        runQuery(text);
+        ASSERT_GT(tab->customQuery()->rowCount(), 0) << text.toStdString();
+        EXPECT_EQ(state->text(), why);
+        for (const QString &name : {u"nbInsert"_s, u"nbDelete"_s, u"nbEdit"_s, u"nbPost"_s})
+            EXPECT_FALSE(button(name)->isEnabled()) << name.toStdString();
+        EXPECT_FALSE(
+            tab->customQuery()->flags(tab->customQuery()->index(0, 1)) & Qt::ItemIsEditable);
+    }
+
+    const QStringList before = database(u"SELECT Driver FROM SessionLog ORDER BY IDX"_s);
+    ASSERT_GT(before.size(), 3);
+    runQuery(u"SELECT IDX, Number, Driver, Laps FROM SessionLog ORDER BY IDX"_s);
+    EXPECT_TRUE(state->text().isEmpty());
+    QAbstractItemModel *rows = tab->customQuery();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (const QString &name :
+        {u"nbInsert"_s, u"nbDelete"_s, u"nbEdit"_s, u"nbPost"_s, u"nbCancel"_s})
+        EXPECT_TRUE(button(name)->isEnabled()) << name.toStdString();
+    EXPECT_FALSE(rows->flags(rows->index(0, 0)) & Qt::ItemIsEditable) << "the key stays";
+    const QString firstKey = rows->index(0, 0).data().toString();
+    const QString secondKey = rows->index(1, 0).data().toString();
+
+    // Cancel drops what was typed; nothing reaches the database.
+    typeInto(0, 2, u"Nobody"_s);
+    EXPECT_EQ(rows->index(0, 2).data().toString(), u"Nobody"_s);
+    button(u"nbCancel"_s)->click();
+    EXPECT_EQ(rows->index(0, 2).data().toString().toStdString(), before.at(0).toStdString());
+
+    // An edit, a new row and the deletion of the second row (which posts all three).
+    typeInto(0, 2, u"O'Brien \"Jr\""_s);
+    typeInto(0, 3, u"41"_s);
+    view->setCurrentIndex(rows->index(2, 1));
+    button(u"nbInsert"_s)->click();
+    ASSERT_NE(view->indexWidget(rows->index(2, 1)), nullptr) << "the new row is open to typing";
+    QTest::keyClick(view->indexWidget(rows->index(2, 1)), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->indexWidget(rows->index(2, 1)); }));
+    ASSERT_EQ(rows->index(2, 0).data().toString(), QString());
+    typeInto(2, 1, u"999"_s);
+    typeInto(2, 2, u"New Driver"_s);
+    view->setCurrentIndex(rows->index(1, 1));
+    button(u"nbDelete"_s)->click();
+    waitForPost();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(database(u"SELECT Driver || '/' || Laps FROM SessionLog WHERE IDX = "_s + firstKey)
+                  .join(u'|')
+                  .toStdString(),
+        "O'Brien \"Jr\"/41");
+    EXPECT_TRUE(database(u"SELECT IDX FROM SessionLog WHERE IDX = "_s + secondKey).isEmpty());
+    EXPECT_EQ(database(u"SELECT Driver FROM SessionLog WHERE Number = '999'"_s),
+        QStringList {u"New Driver"_s});
+    EXPECT_EQ(database(u"SELECT count(*) FROM SessionLog"_s),
+        QStringList {QString::number(before.size())});
+    // The grid shows the rows again as stored, the new one with the key the database gave it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() > 0; }, 5000));
+    EXPECT_EQ(rows->index(0, 2).data().toString(), u"O'Brien \"Jr\""_s);
+    EXPECT_NE(rows->index(1, 0).data().toString(), secondKey);
+    QTest::qWait(50);
+    EXPECT_TRUE(test::SaveImageToLookAt(setup->grab().toImage(), u"setup_custom_edit.png"_s));
 }
 
 // A statement that never ends is stopped at its deadline, and a huge answer at its cap, while the

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -754,6 +755,48 @@ TEST_F(MainWindowTest, RestoreSessionRebuildsAStoredSessionAndCanBeCancelled)
     EXPECT_TRUE(restore.lastResult()->cancelled);
     EXPECT_TRUE(exit->isEnabled());
     EXPECT_FALSE(window->session().processor().inputBusy().isSet());
+}
+
+// While File > Restore Session runs, the caption tells how far it has come: "  Loading Session "
+// and the share of the session's cars restored, put there from the restore's own progress.
+TEST_F(MainWindowTest, RestoreSessionShowsItsProgressInTheCaption)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    ReplayOptions options;
+    options.logFile = QStringLiteral(VANTREL_DEMO_RACE);
+    options.outFolder = out.path();
+    ReplaySummary summary;
+    QString error;
+    ASSERT_TRUE(RunReplay(options, summary, &error)) << error.toStdString();
+
+    auto window = start(environment());
+    ASSERT_TRUE(window->isVisible());
+    QStringList captions;
+    QObject::connect(window.get(), &QWidget::windowTitleChanged,
+        [&captions](const QString &title) { captions.append(title); });
+    SetOpenFileHandler(
+        [&](const OpenFilePrompt &) { return std::optional<QString>(summary.database); });
+    window->menus().item(u"mnuRestoreSession"_s)->trigger();
+    RestoreCommand &restore = window->restoreCommand();
+    ASSERT_TRUE(waitFor([&] { return restore.lastResult().has_value(); }, 20000));
+    ASSERT_TRUE(restore.lastResult()->completed);
+
+    const QRegularExpression progress(u"^"_s + QRegularExpression::escape(Title)
+        + u" \\(V[^)]*\\) - .*  Loading Session (\\d+)%"_s);
+    QList<int> shares;
+    for (const QString &caption : std::as_const(captions)) {
+        const QRegularExpressionMatch match = progress.match(caption);
+        if (match.hasMatch())
+            shares.append(match.captured(1).toInt());
+    }
+    ASSERT_FALSE(shares.isEmpty()) << captions.join(u'\n').toStdString();
+    EXPECT_LE(*std::max_element(shares.begin(), shares.end()), 100);
+    EXPECT_GT(*std::max_element(shares.begin(), shares.end()), 0);
+    // Once the restore has ended, the caption names the session and no longer any progress.
+    window->displayRefresh()->UpdateDisplays();
+    EXPECT_FALSE(window->windowTitle().contains(u"Loading Session"_s))
+        << window->windowTitle().toStdString();
 }
 
 struct SessionOutcome

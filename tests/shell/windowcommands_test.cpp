@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include <map>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -177,6 +178,47 @@ TEST(PopupCommands, UndockAllAfterCloseAllPopups)
     EXPECT_EQ(rig.ui.pgMaster->count(), 1); // the start-up time card is gone with its page
     rig.commands->undockAll();
     EXPECT_TRUE(lapChart->isWindow());
+}
+
+// Open all popups clicks every item of the PopUps menu but the whole-window commands, the time
+// card's, and the items that would add a second graph or scoreboard window beside an open one.
+TEST(PopupCommands, OpenAllPopupsClicksEachItemOnceAndAddsNoSecondWindow)
+{
+    PopupRig rig;
+    rig.commands->setFamilyOpen([](WindowFamily family) {
+        return family == WindowFamily::Graph || family == WindowFamily::Scoreboard;
+    });
+    std::map<QString, int> clicks;
+    for (QAction *item : rig.menus.item(u"mnuPopUps"_s)->menu()->actions()) {
+        const QString name = item->objectName();
+        QObject::connect(item, &QAction::triggered, [&clicks, name] { ++clicks[name]; });
+    }
+    rig.press(u"mnuOpenAllPopups"_s);
+
+    struct Case
+    {
+        const char16_t *item;
+        int clicks;
+    };
+    for (const Case &c :
+        {Case {u"mnuFastestSplits", 1}, Case {u"mnuPitStopAnalysis", 1}, Case {u"mnuLapGraph", 1},
+            Case {u"mnuAddMap", 1}, Case {u"mnuAddCustom", 1}, Case {u"mnuAddGraph", 0},
+            Case {u"mnuScoreboard", 0}, Case {u"mnuUndockAll", 0}, Case {u"mnuCloseAllPopups", 0},
+            Case {u"mnuCompare2Laps", 0}, Case {u"mnuTimeCard", 0}}) {
+        const QString item = QString::fromUtf16(c.item);
+        EXPECT_EQ(clicks[item], c.clicks) << item.toStdString();
+    }
+    // Shown, and not closed again by Close All Popups.
+    EXPECT_TRUE(rig.bestSplits->isVisible());
+    ASSERT_EQ(rig.made.size(), 1u);
+    EXPECT_TRUE(rig.made.front()->isVisible());
+
+    // Nothing open: the adding items are clicked too.
+    clicks.clear();
+    rig.commands->setFamilyOpen({});
+    rig.press(u"mnuOpenAllPopups"_s);
+    EXPECT_EQ(clicks[u"mnuAddGraph"_s], 1);
+    EXPECT_EQ(clicks[u"mnuScoreboard"_s], 1);
 }
 
 TEST(PopupCommands, ResetMovesOnlyFloatingWindowsBackOntoTheDesktop)

@@ -39,6 +39,11 @@ QString CustomStatementChangedText(int64_t rows)
     return rows == 1 ? u"1 row changed."_s : QString::number(rows) + u" rows changed."_s;
 }
 
+QString CustomQueryReadOnlyText(const QString &reason)
+{
+    return u"Read only: "_s + reason + u'.';
+}
+
 QString RestoreStatusText(const QString &progressText)
 {
     return QString(progressText).replace(u"\r\n"_s, u" - "_s);

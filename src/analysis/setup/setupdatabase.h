@@ -31,6 +31,9 @@ inline constexpr qsizetype CustomStatementMaxCells = 2000000;
 // What a statement that changed rows reports: "1 row changed." / "12 rows changed."
 QString CustomStatementChangedText(int64_t rows);
 
+// What the custom query's page says over rows that cannot be edited, with the reason.
+QString CustomQueryReadOnlyText(const QString &reason);
+
 // A restore progress text as one status-bar panel shows it: line breaks become " - ".
 QString RestoreStatusText(const QString &progressText);
 

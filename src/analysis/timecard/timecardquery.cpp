@@ -1,5 +1,8 @@
 #include "analysis/timecard/timecardquery.h"
 
+#include "common/dbtools.h"
+
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,21 +28,6 @@ sqlite3 *sqliteHandleOf(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
-// Reads of tables and calls of functions pass; every other action a statement would take is
-// refused while it is compiled.
-int readOnlyAuthorizer(void *, int action, const char *, const char *, const char *, const char *)
-{
-    switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    default:
-        return SQLITE_DENY;
-    }
-}
-
 // The pragmas that only tell about the database, whatever their argument (a table or index name,
 // a count of problems to list).
 bool readingPragma(const char *name)
@@ -54,24 +42,47 @@ bool readingPragma(const char *name)
     return false;
 }
 
-// What a row statement may do: read, and insert, update or delete rows of the data tables. No
-// schema table, no other database, no transaction control, no pragma that changes anything.
-// Why a statement was refused goes to the QString the context points to; the last refusal is
-// the most telling (CREATE TABLE first asks to write sqlite_master, then to create the table).
-int rowStatementAuthorizer(
-    void *context, int action, const char *first, const char *, const char *, const char *)
+// What the authorizer saw while a statement was compiled.
+struct AuthorizerLog
 {
-    auto *refusal = static_cast<QString *>(context);
-    const auto refuse = [refusal](const QString &why) {
-        *refusal = why;
+    bool rowStatements = false; // with true, rows of the data tables may change as well
+    // Why an action was refused; the last refusal is the most telling (CREATE TABLE first asks
+    // to write sqlite_master, then to create the table).
+    QString refusal;
+    // Every table the statement reads, once each, as "schema.table".
+    QStringList tablesRead;
+};
+
+// Reads of tables and calls of functions pass. A row statement may also insert, update or
+// delete rows of the data tables: no schema table, no other database, no transaction control,
+// no pragma that changes anything. Every other action is refused while the statement is
+// compiled.
+int statementAuthorizer(
+    void *context, int action, const char *first, const char *, const char *schema, const char *)
+{
+    auto *log = static_cast<AuthorizerLog *>(context);
+    const auto refuse = [log](const QString &why) {
+        log->refusal = why;
         return SQLITE_DENY;
     };
     switch (action) {
+    case SQLITE_READ: {
+        const QString table = QString::fromUtf8(schema ? schema : "main") + u'.'
+            + QString::fromUtf8(first ? first : "");
+        if (!log->tablesRead.contains(table))
+            log->tablesRead.append(table);
+        return SQLITE_OK;
+    }
     case SQLITE_SELECT:
-    case SQLITE_READ:
     case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
+    default:
+        break;
+    }
+    if (!log->rowStatements)
+        return SQLITE_DENY;
+    switch (action) {
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
@@ -94,18 +105,14 @@ int rowStatementAuthorizer(
     }
 }
 
-// The authorizer for the lifetime of the guard: the read-only one, or the row statements' one
-// reporting to refusal.
+// The authorizer for the lifetime of the guard, reporting to log.
 class ReadOnlyGuard
 {
 public:
-    explicit ReadOnlyGuard(sqlite3 *handle, QString *refusal = nullptr)
+    ReadOnlyGuard(sqlite3 *handle, AuthorizerLog &log)
         : m_handle(handle)
     {
-        if (refusal)
-            sqlite3_set_authorizer(m_handle, rowStatementAuthorizer, refusal);
-        else
-            sqlite3_set_authorizer(m_handle, readOnlyAuthorizer, nullptr);
+        sqlite3_set_authorizer(m_handle, statementAuthorizer, &log);
     }
     ~ReadOnlyGuard() { sqlite3_set_authorizer(m_handle, nullptr, nullptr); }
     ReadOnlyGuard(const ReadOnlyGuard &) = delete;
@@ -133,12 +140,74 @@ bool changesRowsOnly(const char *sql)
     return false;
 }
 
+// Whether the rows of a compiled query are rows of one table that can be found again by their
+// key: every column read straight from one table of the session database, that table's key among
+// them, nothing else read. Fills source, or its notEditable with the reason.
+void describeResultSource(
+    sqlite3 *handle, sqlite3_stmt *statement, const AuthorizerLog &log, UserResultSource &source)
+{
+    source = {};
+    const auto notEditable = [&source](const QString &why) { source.notEditable = why; };
+    if (log.tablesRead.isEmpty())
+        return notEditable(u"it reads no table"_s);
+    if (log.tablesRead.size() > 1)
+        return notEditable(u"it reads more than one table"_s);
+    const int columns = sqlite3_column_count(statement);
+    for (int i = 0; i < columns; ++i) {
+        const char *table = sqlite3_column_table_name(statement, i);
+        const char *schema = sqlite3_column_database_name(statement, i);
+        const char *origin = sqlite3_column_origin_name(statement, i);
+        if (!table || !origin || !schema) {
+            return notEditable(u"its column "_s
+                + QString::fromUtf8(sqlite3_column_name(statement, i))
+                + u" is worked out, not read from a table"_s);
+        }
+        const QString name = QString::fromUtf8(schema) + u'.' + QString::fromUtf8(table);
+        if (qstrcmp(schema, "main") != 0 || name != log.tablesRead.first())
+            return notEditable(u"it reads more than one table"_s);
+        source.table = QString::fromUtf8(table);
+        source.columns.append(QString::fromUtf8(origin));
+    }
+    if (source.table.isEmpty())
+        return notEditable(u"it reads no table"_s);
+    if (source.table.startsWith(u"sqlite_"_s, Qt::CaseInsensitive))
+        return notEditable(u"its table holds the database's own structure"_s);
+    // SQLite names the key of a rowid table as the rows show it: its INTEGER PRIMARY KEY column,
+    // else "rowid". A table without a rowid has none to find its rows by.
+    const QByteArray probe
+        = "SELECT rowid FROM \"main\".\"" + source.table.toUtf8().replace('"', "\"\"") + '"';
+    sqlite3_stmt *key = nullptr;
+    const char *keyName = nullptr;
+    if (sqlite3_prepare_v2(handle, probe.constData(), int(probe.size()), &key, nullptr)
+        == SQLITE_OK)
+        keyName = sqlite3_column_origin_name(key, 0);
+    int primaryKey = 0;
+    if (keyName
+        && sqlite3_table_column_metadata(handle, "main", source.table.toUtf8().constData(), keyName,
+               nullptr, nullptr, nullptr, &primaryKey, nullptr)
+            == SQLITE_OK
+        && primaryKey)
+        source.keyColumn = QString::fromUtf8(keyName);
+    sqlite3_finalize(key);
+    if (source.keyColumn.isEmpty())
+        return notEditable(u"its table "_s + source.table + u" has no row key"_s);
+    for (qsizetype i = 0; i < source.columns.size() && source.keyIndex < 0; ++i) {
+        if (source.columns.at(i).compare(source.keyColumn, Qt::CaseInsensitive) == 0)
+            source.keyIndex = int(i);
+    }
+    if (source.keyIndex < 0) {
+        return notEditable(u"it does not show the key "_s + source.keyColumn + u" of "_s
+            + source.table + u" that finds its rows"_s);
+    }
+}
+
 // Compiles the text without running it: empty when it is one statement of the kind asked for
 // (reading only, or with rowStatements also one that changes rows), else why not.
 // statementLength becomes the length of that statement, without the blanks and comments after
 // it; *reads tells whether it only reads.
 QString checkOneReadingStatement(sqlite3 *handle, const QByteArray &text,
-    qsizetype &statementLength, bool rowStatements = false, bool *reads = nullptr)
+    qsizetype &statementLength, bool rowStatements = false, bool *reads = nullptr,
+    const AuthorizerLog *log = nullptr, UserResultSource *source = nullptr)
 {
     statementLength = 0;
     const char *tail = nullptr;
@@ -150,6 +219,8 @@ QString checkOneReadingStatement(sqlite3 *handle, const QByteArray &text,
         return u"The query holds no statement"_s;
     const bool readOnly = sqlite3_stmt_readonly(statement) != 0;
     const bool rowChange = !readOnly && changesRowsOnly(sqlite3_sql(statement));
+    if (readOnly && log && source)
+        describeResultSource(handle, statement, *log, *source);
     sqlite3_finalize(statement);
     if (reads)
         *reads = readOnly;
@@ -315,26 +386,31 @@ void SortTimeCardShownRows(TimeCardShownRows &rows, const QString &sortField)
 std::optional<TimeCardShownRows> RunReadOnlyQuery(const QSqlDatabase &db, const QString &sql,
     QString &error, const TimeCardQueryLimits &limits, bool *limitHit)
 {
-    return RunUserStatement(db, sql, error, limits, limitHit, nullptr);
+    return RunUserStatement(db, sql, error, limits, limitHit, nullptr, nullptr);
 }
 
 std::optional<TimeCardShownRows> RunUserStatement(const QSqlDatabase &db, const QString &sql,
-    QString &error, const TimeCardQueryLimits &limits, bool *limitHit, int64_t *changedRows)
+    QString &error, const TimeCardQueryLimits &limits, bool *limitHit, int64_t *changedRows,
+    UserResultSource *source)
 {
     if (changedRows)
         *changedRows = -1;
+    if (source)
+        *source = {};
     sqlite3 *handle = beginRun(db, error, limitHit);
     if (!handle)
         return std::nullopt;
-    QString refusal;
-    const ReadOnlyGuard authorizer(handle, changedRows ? &refusal : nullptr);
+    AuthorizerLog log;
+    log.rowStatements = changedRows != nullptr;
+    const ReadOnlyGuard authorizer(handle, log);
     const QByteArray text = sql.toUtf8();
     qsizetype length = 0;
     bool reads = true;
-    error = checkOneReadingStatement(handle, text, length, changedRows != nullptr, &reads);
+    error = checkOneReadingStatement(
+        handle, text, length, changedRows != nullptr, &reads, &log, source);
     // SQLite says only "not authorized"; the authorizer knows what was refused.
-    if (!refusal.isEmpty() && error.contains(u"not authorized"_s))
-        error = u"The statement was refused: "_s + refusal + u'.';
+    if (!log.refusal.isEmpty() && error.contains(u"not authorized"_s))
+        error = u"The statement was refused: "_s + log.refusal + u'.';
     if (!error.isEmpty())
         return std::nullopt;
     QueryWatch watch;
@@ -379,7 +455,111 @@ std::optional<TimeCardShownRows> RunUserStatement(const QSqlDatabase &db, const 
             *changedRows = -1;
         return std::nullopt;
     }
+    if (source && source->editable()) {
+        // A row shown twice (a table joined with itself) could not be edited as one.
+        QSet<qint64> keys;
+        for (const QVariantList &row : rows->Rows) {
+            const QVariant key = row.value(source->keyIndex);
+            if (key.isNull() || keys.contains(key.toLongLong())) {
+                source->notEditable = u"a row of "_s + source->table + u" appears more than once"_s;
+                break;
+            }
+            keys.insert(key.toLongLong());
+        }
+    }
     return rows;
+}
+
+bool WriteUserRowChanges(const QSqlDatabase &db, const QString &table, const QString &keyColumn,
+    const std::vector<UserRowChange> &changes, QString &error, const TimeCardQueryLimits &limits,
+    bool *limitHit)
+{
+    sqlite3 *handle = beginRun(db, error, limitHit);
+    if (!handle)
+        return false;
+    qsizetype cells = 0;
+    for (const UserRowChange &change : changes)
+        cells += std::max<qsizetype>(1, qsizetype(change.values.size()));
+    if (limits.maxCells > 0 && cells > limits.maxCells) {
+        error
+            = u"The changes were not written: more than %1 values at once."_s.arg(limits.maxCells);
+        return false;
+    }
+    const QString quotedTable = QuoteSqlIdentifier(table);
+    const QString quotedKey = QuoteSqlIdentifier(keyColumn);
+    // All or nothing: the transaction is begun and ended outside the authorizer, which refuses
+    // transaction control to the statements it watches.
+    QSqlDatabase connection = db; // a handle: the same connection
+    if (!connection.transaction()) {
+        error = db.lastError().text();
+        return false;
+    }
+    QueryWatch watch;
+    watch.deadline = QDeadlineTimer(limits.deadlineMs);
+    watch.cancel = limits.cancel;
+    {
+        AuthorizerLog log;
+        log.rowStatements = true;
+        const ReadOnlyGuard authorizer(handle, log);
+        const WatchGuard watching(handle, watch);
+        for (const UserRowChange &change : changes) {
+            QStringList names;
+            for (const auto &[column, value] : change.values)
+                names.append(QuoteSqlIdentifier(column));
+            QString sql;
+            switch (change.kind) {
+            case UserRowChange::Kind::Update:
+                if (names.isEmpty())
+                    continue;
+                sql = u"UPDATE "_s + quotedTable + u" SET "_s + names.join(u" = ?, "_s)
+                    + u" = ? WHERE "_s + quotedKey + u" = ?"_s;
+                break;
+            case UserRowChange::Kind::Insert:
+                sql = names.isEmpty()
+                    ? u"INSERT INTO "_s + quotedTable + u" DEFAULT VALUES"_s
+                    : u"INSERT INTO "_s + quotedTable + u" ("_s + names.join(u", "_s)
+                        + u") VALUES ("_s + QStringList(names.size(), u"?"_s).join(u", "_s) + u')';
+                break;
+            case UserRowChange::Kind::Delete:
+                sql = u"DELETE FROM "_s + quotedTable + u" WHERE "_s + quotedKey + u" = ?"_s;
+                break;
+            }
+            QSqlQuery query(db);
+            bool ran = query.prepare(sql);
+            if (ran) {
+                for (const auto &[column, value] : change.values)
+                    query.addBindValue(value);
+                if (change.kind != UserRowChange::Kind::Insert)
+                    query.addBindValue(QVariant::fromValue<qint64>(change.key));
+                ran = query.exec();
+            }
+            if (!ran) {
+                error = log.refusal.isEmpty() ? query.lastError().text()
+                                              : u"The change was refused: "_s + log.refusal + u'.';
+                break;
+            }
+            // A row that another hand deleted meanwhile: the change would be lost unseen.
+            if (change.kind != UserRowChange::Kind::Insert && sqlite3_changes64(handle) != 1) {
+                error = u"The row with %1 %2 is no longer in %3."_s.arg(
+                    keyColumn, QString::number(change.key), table);
+                break;
+            }
+        }
+    }
+    if (watch.timedOut || watch.cancelled) {
+        if (limitHit)
+            *limitHit = true;
+        error = watch.cancelled ? u"The changes were cancelled."_s
+                                : u"The changes were not written: they took longer than %1 "
+                                  "seconds."_s.arg(double(limits.deadlineMs) / 1000.0);
+    }
+    if (error.isEmpty() && !connection.commit())
+        error = db.lastError().text();
+    if (!error.isEmpty()) {
+        connection.rollback();
+        return false;
+    }
+    return true;
 }
 
 QByteArray TimeCardWorkTablesImage(const QSqlDatabase &db)

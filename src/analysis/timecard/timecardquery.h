@@ -5,10 +5,14 @@
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vantrel {
 
@@ -57,15 +61,46 @@ struct TimeCardQueryLimits
 std::optional<TimeCardShownRows> RunReadOnlyQuery(const QSqlDatabase &db, const QString &sql,
     QString &error, const TimeCardQueryLimits &limits = {}, bool *limitHit = nullptr);
 
+// Where the rows of a user's query come from: each row one row of one table of the session
+// database, found again by the table's key, so that changes to them can be written back. When
+// they cannot be (a join, a computed column, no key among the columns), notEditable says why.
+struct UserResultSource
+{
+    QString table; // as the schema spells it
+    QStringList columns; // per result column, the column of the table it shows
+    QString keyColumn; // the table's row key: its INTEGER PRIMARY KEY, else "rowid"
+    int keyIndex = -1; // the result column that shows the key
+    QString notEditable;
+    bool editable() const { return notEditable.isEmpty() && keyIndex >= 0; }
+};
+
 // RunReadOnlyQuery for a statement the Database tab's user typed: with changedRows given, a
 // statement that inserts, updates or deletes rows of the data tables runs as well (returning
 // empty rows, and *changedRows the rows it changed), under the same limits. Schema changes,
 // writes to the schema tables, ATTACH and DETACH, transactions and pragmas that set anything are
 // refused before they run, with the reason in error. Stopped at the deadline, a changing
 // statement changes nothing (SQLite undoes the statement).
+// With source given, a query's rows also say where they come from.
 std::optional<TimeCardShownRows> RunUserStatement(const QSqlDatabase &db, const QString &sql,
     QString &error, const TimeCardQueryLimits &limits = {}, bool *limitHit = nullptr,
-    int64_t *changedRows = nullptr);
+    int64_t *changedRows = nullptr, UserResultSource *source = nullptr);
+
+// One change to the rows of a user's query, found by the key of its table.
+struct UserRowChange
+{
+    enum class Kind : uint8_t { Update, Insert, Delete };
+    Kind kind = Kind::Update;
+    int64_t key = 0; // the row's key; Update and Delete
+    std::vector<std::pair<QString, QVariant>> values; // column and new value; Update and Insert
+};
+
+// Writes the changes to table in one transaction on db, under the authorizer and the limits of
+// RunUserStatement: every value bound, every name quoted, at most limits.maxCells values. All or
+// nothing: a change that fails, a row that is no longer there, the deadline or a cancel leave the
+// table as it was and return false with the reason in error (*limitHit for a limit).
+bool WriteUserRowChanges(const QSqlDatabase &db, const QString &table, const QString &keyColumn,
+    const std::vector<UserRowChange> &changes, QString &error,
+    const TimeCardQueryLimits &limits = {}, bool *limitHit = nullptr);
 
 // A copy of every card's work table on the main thread's session connection (its temporary
 // tables), for a query that runs on another connection. Empty when there are none. Main thread.

@@ -52,8 +52,22 @@ void TimeCardQueryRunner::startStatement(const QSqlDatabase &mainConnection, con
     launch(mainConnection, sql, std::move(done), limits,
         [](const QSqlDatabase &db, const QString &text, const TimeCardQueryLimits &watched,
             TimeCardQueryOutcome &outcome) {
-            outcome.rows = RunUserStatement(
-                db, text, outcome.error, watched, &outcome.limitHit, &outcome.changedRows);
+            outcome.rows = RunUserStatement(db, text, outcome.error, watched, &outcome.limitHit,
+                &outcome.changedRows, &outcome.source);
+        });
+}
+
+void TimeCardQueryRunner::startChanges(const QSqlDatabase &mainConnection, const QString &table,
+    const QString &keyColumn, std::vector<UserRowChange> changes, Done done,
+    const TimeCardQueryLimits &limits)
+{
+    cancel();
+    launch(mainConnection, table, std::move(done), limits,
+        [table, keyColumn, changes = std::move(changes)](const QSqlDatabase &db, const QString &,
+            const TimeCardQueryLimits &watched, TimeCardQueryOutcome &outcome) {
+            if (WriteUserRowChanges(
+                    db, table, keyColumn, changes, outcome.error, watched, &outcome.limitHit))
+                outcome.rows = TimeCardShownRows {};
         });
 }
 

@@ -25,6 +25,7 @@ struct TimeCardQueryOutcome
     QString error;
     bool limitHit = false;
     int64_t changedRows = -1; // for a statement that changes rows: how many it changed
+    UserResultSource source; // for the Database tab's query: where its rows come from
 };
 
 // Runs a time card's typed query on a thread of its own, on a connection of its own made like
@@ -50,6 +51,11 @@ public:
     // The Database tab's statement: RunUserStatement with row statements allowed, on a connection
     // opened like the main one, without the cards' work tables.
     void startStatement(const QSqlDatabase &mainConnection, const QString &sql, Done done,
+        const TimeCardQueryLimits &limits = {});
+    // Writes changes to the rows of the Database tab's query (WriteUserRowChanges) on a
+    // connection opened like the main one; the outcome has empty rows when all were written.
+    void startChanges(const QSqlDatabase &mainConnection, const QString &table,
+        const QString &keyColumn, std::vector<UserRowChange> changes, Done done,
         const TimeCardQueryLimits &limits = {});
     // Stops the query under way; its outcome never arrives. Returns within milliseconds.
     void cancel();
