@@ -329,9 +329,10 @@ TEST_F(CrossingPipelineTest, ThreeCarsOverThreeLaps)
         EXPECT_EQ(crossings.value(u"TimeToLine"_s).toInt(), c.timeToLine);
     }
 
-    // Section times: three sections a lap, from one line to the next.
+    // Section times: three sections a lap, from one line to the next; the passage each car
+    // ends at its first crossing of the start line had no start, so no time and no row.
     TableCursor sections = m_db.openTable(u"SectionLog"_s);
-    EXPECT_EQ(sections.recordCount(), 27);
+    EXPECT_EQ(sections.recordCount(), 24);
     ASSERT_TRUE(sections.locate(u"Number;Section;Lap"_s, {u"3"_s, u"S2"_s, 2}));
     EXPECT_EQ(sections.value(u"SectionTime"_s).toInt(), 20100); // 83500 -> 103600
     ASSERT_TRUE(sections.locate(u"Number;Section;Lap"_s, {u"2"_s, u"S2"_s, 2}));
