@@ -130,7 +130,13 @@ TEST_F(CrossingRowWriterTest, WritingGoesOnAfterTheDatabaseIsReopened)
     ASSERT_TRUE(m_writer.appendLineCrossingRow(sampleRow()));
     OpenSessionDatabase(m_db, u"Next.db"_s, true);
     ASSERT_TRUE(m_writer.appendLineCrossingRow(sampleRow()));
-    ASSERT_TRUE(m_writer.appendLineCrossingRow(sampleRow()));
+    LineCrossingLogRow later = sampleRow();
+    later.ElapsedTime += 60000;
+    later.TOD += 60000;
+    ASSERT_TRUE(m_writer.appendLineCrossingRow(later));
+    EXPECT_EQ(rowCount(), 2);
+    // The same crossing received again (the race sent again after a restart) keeps its row.
+    ASSERT_TRUE(m_writer.appendLineCrossingRow(later));
     EXPECT_EQ(rowCount(), 2);
     OpenSessionDatabase(m_db, u"Race.db"_s, false);
     EXPECT_EQ(rowCount(), 1);
