@@ -101,9 +101,9 @@ public:
         ++sessionWrites;
         m_rows.writeSessionRow(row);
     }
-    void appendSessionLogRow(const CompletedLapRow &row) override
+    bool addSessionLogRow(const CompletedLapRow &row) override
     {
-        m_rows.appendSessionLogRow(row);
+        return m_rows.addSessionLogRow(row);
     }
 
     int64_t sessionWrites = 0;

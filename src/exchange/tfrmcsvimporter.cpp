@@ -4,6 +4,7 @@
 #include "common/daynumber.h"
 #include "common/timetext.h"
 #include "feed/completedlapfill.h"
+#include "feed/sessionchanges.h"
 #include "model/competitorcleanup.h"
 #include "model/competitorregistry.h"
 #include "model/importedlaps.h"
@@ -518,6 +519,9 @@ void TfrmCSVImporter::finishApply()
     QString moveFailure;
     try {
         const QMutexLocker lock(&session.input().InputLock);
+        // The applied session is the one the user has: a record of the session the feed still
+        // sends must not clear it.
+        session.changes().holdSession(model.LiveSessionInfo.SessionCode);
         const QSqlDatabase db = session.database().openConnection();
         UpdateStandings(model);
         UpdateBestTimeOrder(model);

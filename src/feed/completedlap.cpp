@@ -382,13 +382,15 @@ bool CompletedLap::writeRows()
         return true;
     if (!rows->sessionLogTableExists())
         return false;
-    rows->appendSessionLogRow(row);
+    const bool added = rows->addSessionLogRow(row);
 
     // The next lap's minimum gaps start from the gap the car has now.
     TCompetitorInfo &c = car();
     c.MinimumGap = c.GapOnTrack;
     c.MinGapOnStraights = c.GapOnTrack;
-    tellLapCompleted();
+    // A lap the session held already was told of when it was stored.
+    if (added)
+        tellLapCompleted();
     return true;
 }
 

@@ -14,9 +14,10 @@ class CrossingRows
 public:
     virtual ~CrossingRows() = default;
 
-    // Appends the row. Returns false, writing nothing, when there is no table
-    // to write to (no session database open). Throws (any std::exception)
-    // when the row cannot be written.
+    // Appends the row unless the session holds that crossing already (the race
+    // received again after a restart on the same session file). Returns false,
+    // writing nothing, when there is no table to write to (no session database
+    // open). Throws (any std::exception) when the row cannot be written.
     virtual bool appendLineCrossingRow(const LineCrossingLogRow &row) = 0;
 };
 

@@ -93,8 +93,11 @@ public:
     // Edits the car's Session row (found by SessionCode, Number and
     // TransponderID as they will be stored) or inserts it when there is none.
     virtual void writeSessionRow(const CompletedLapRow &row) = 0;
-    // Appends one SessionLog row.
-    virtual void appendSessionLogRow(const CompletedLapRow &row) = 0;
+    // Adds the lap's SessionLog row unless the session already holds one for that car and lap
+    // (found by SessionCode, Number and Laps as they will be stored): a race received again,
+    // as after a restart on the same session file, is the same laps. Returns whether it added
+    // the row.
+    virtual bool addSessionLogRow(const CompletedLapRow &row) = 0;
 };
 
 } // namespace vantrel

@@ -125,16 +125,46 @@ QString SessionChanges::finishedText(const QString &status) const
         + u" to COLD ***"_s;
 }
 
+void SessionChanges::holdSession(const QString &code)
+{
+    m_heldSession = code;
+    m_heldSessionLogged = false;
+}
+
+void SessionChanges::releaseHeldSession()
+{
+    m_heldSession.clear();
+    m_heldSessionLogged = false;
+}
+
 SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
 {
     SessionCheckOutcome outcome;
     QMutexLocker lock(&m_input.InputLock);
     TSessionInfo &info = m_model.LiveSessionInfo;
 
+    // A session put in place of the held one (a restore, a snapshot) is not held.
+    if (!m_heldSession.isEmpty() && previous.SessionCode != m_heldSession)
+        releaseHeldSession();
+
     // 1. A new session code. The first code of the day and a change away from the placeholder
     // codes "XT00" and "XT01" start nothing.
     if (info.SessionCode != previous.SessionCode && !previous.SessionCode.isEmpty()
         && previous.SessionCode != u"XT01"_s && previous.SessionCode != u"XT00"_s) {
+        if (!m_heldSession.isEmpty()) {
+            // The imported session is the one the user has: the feed's other session (often
+            // just the idle heartbeat of the session before) would otherwise wipe it.
+            if (!m_heldSessionLogged) {
+                m_heldSessionLogged = true;
+                log(u"*** Records of session "_s + info.SessionCode + u" ignored @ "_s
+                    + timeStamp(now()) + u": the imported session "_s + m_heldSession
+                    + u" is kept until a new session is started"_s);
+            }
+            m_input.InputBuffer.clear();
+            info.SessionCode = previous.SessionCode;
+            outcome.refused = true;
+            return outcome;
+        }
         const bool replayLoaded = m_events.replayStatus().FileOpen;
         if (m_options.CombineQ && info.RunType == u"Q"_s) {
             resetForCombinedQualifying();

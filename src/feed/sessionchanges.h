@@ -118,6 +118,15 @@ public:
     // InputLock, which the caller may hold.
     void chooseTemplate(SessionCheckState &previous);
 
+    // An applied import puts a session of its own (its own code) into the model while the feed
+    // may still send another: the feed's code must not clear it. Until the held session is
+    // cleared or replaced, a record of another session is refused as a user refuses a new
+    // session (the input emptied, the code set back), without a question. Main thread, under
+    // InputLock.
+    void holdSession(const QString &code);
+    void releaseHeldSession();
+    QString heldSession() const { return m_heldSession; }
+
 private:
     void resetForCombinedQualifying();
     bool confirmNewSession(const QString &code, const QString &previousCode);
@@ -139,6 +148,8 @@ private:
     SessionChangeOptions m_options;
     bool m_sessionUnsaved = false;
     QString m_lapTimesChecked; // session code and track whose best lap was looked at
+    QString m_heldSession; // the code of an applied import's session; empty: none held
+    bool m_heldSessionLogged = false; // the first refused record of the hold is logged
 };
 
 } // namespace vantrel

@@ -81,6 +81,17 @@ const QString &findStatement()
     return statement;
 }
 
+// A crossing as the line-crossing record stores it, known by its session, car, line, elapsed
+// time and time of day (two crossings before the session clock runs share elapsed time 0).
+const QString &storedStatement()
+{
+    static const QString statement
+        = u"SELECT 1 FROM %1 WHERE +\"Number\" = ? AND +\"TimeLine\" = ? AND \"ElapsedTime\" = ? "
+          u"AND +\"TOD\" = ? AND +\"SessionCode\" = ? LIMIT 1"_s.arg(
+              QuoteSqlIdentifier(CrossingTable));
+    return statement;
+}
+
 const QString &updateStatement()
 {
     static const QString statement = [] {
@@ -202,6 +213,23 @@ void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row
     // The rows held keep their places before this one.
     writeHeldCrossings(db, *rows);
     insertCrossing(db, row);
+}
+
+bool AddLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
+{
+    SqliteStatement &stored = execPrepared(db, storedStatement(), CrossingTable,
+        [&row](SqliteStatement &query) {
+            query.bindText(0, row.Number, 4);
+            query.bindText(1, row.TimeLine, 6);
+            query.bindInt64(2, row.ElapsedTime);
+            query.bindInt64(3, row.TOD);
+            query.bindText(4, row.SessionCode, 4);
+        });
+    const bool found = stored.next();
+    stored.finish();
+    if (!found)
+        AppendLineCrossingRow(db, row);
+    return !found;
 }
 
 void writeHeldCrossingRows(const QSqlDatabase &db)

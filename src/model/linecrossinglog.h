@@ -66,6 +66,13 @@ int32_t CrossingLeaderLap(
 // on db. Runs on the thread that owns db. Throws DatabaseError.
 void AppendLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row);
 
+// Appends row as AppendLineCrossingRow does unless the table holds that crossing already: a row
+// of the same session, car, line, elapsed time and time of day (texts cut to their widths), as
+// a race received again from its start (a restart on the same session file) brings every
+// crossing again. Rows still held back are not looked at. Returns whether it appended. Throws
+// DatabaseError.
+bool AddLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row);
+
 // Writes row into the LineCrossingLog table of db: the row that already holds
 // the same car, line and elapsed time (matched as SaveLineCrossingLog matches
 // it, texts cut to their widths) takes every column again, otherwise row is

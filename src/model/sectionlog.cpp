@@ -271,6 +271,14 @@ qint64 FindSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
     return it == rows->first.end() ? -1 : it->second;
 }
 
+bool AddSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
+{
+    if (FindSectionLogRow(db, row) >= 0)
+        return false;
+    AppendSectionLogRow(db, row);
+    return true;
+}
+
 bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint64 rowId)
 {
     const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);

@@ -52,6 +52,12 @@ void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
 // added. Rows another connection appends meanwhile make it read them again. Throws DatabaseError.
 qint64 FindSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
 
+// Appends row as AppendSectionLogRow does unless FindSectionLogRow finds a row of its key: the
+// section passage is stored already (a race received again from its start after a restart on
+// the same session file, or the feed's own section record of that passage). Returns whether it
+// appended. Throws DatabaseError.
+bool AddSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
+
 // Overwrites the row FindSectionLogRow found with all of row's columns. False when that row no
 // longer holds the key (the table was changed behind the connection's back): the connection
 // then forgets what it remembered, and the next FindSectionLogRow reads the table again.

@@ -295,8 +295,8 @@ void applyEndLine(const CrossingPass &pass, int64_t i, const TSectionData &secti
     // The passage belongs to the nearest lap, from the crossing's back, that
     // saw the start. When none did, a crossing on lap 0 or 1 closes the
     // passage before the first line (lap 0); from lap 2 on the start was
-    // missed and the passage stays on the crossing's own lap, without a time,
-    // rather than giving lap 0 a time-of-day section time.
+    // missed and the passage stays on the crossing's own lap. Either way it
+    // gets no time.
     int64_t lap = pass.lap0;
     while (lap >= 1 && lap < car.LapList.length()) {
         const TSectionTimes *seen = sectionEntry(car.LapList[lap], i);
@@ -335,11 +335,11 @@ void applyEndLine(const CrossingPass &pass, int64_t i, const TSectionData &secti
     e.PushToPassRemaining = pass.crossing.OT_Remain;
     e.Rank = pass.crossing.LeaderLap;
 
-    if (lap >= 2 && e.StartTOD <= 0) {
-        // The start was never seen: no time, but the averages still look.
+    if (e.StartTOD <= 0) {
+        // The start was never seen: no time (its end's time of day is none), but the averages
+        // still look.
         e.SectionTime = 0;
     } else {
-        // On laps 0 and 1 a missing start is the start of the day.
         e.SectionTime = sectionTime(model, e.StartTOD, e.EndTOD);
         if (section.Name == model.PitLaneSection && model.LiveSessionInfo.ElapsedSeconds > 0
             && startsWithOneOf(model.LiveSessionInfo.TrackStatus, u"GRY"))

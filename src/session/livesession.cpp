@@ -381,6 +381,8 @@ void LiveSession::clearData()
     // Named before the header is reset: the record that started the session brought its code.
     const TSessionInfo session = m_model.LiveSessionInfo;
     ClearSessionData(m_model);
+    // The imported session the parse loop kept is gone: the feed's next session is taken.
+    m_changes.releaseHeldSession();
     // The finished session's file is closed as it stands; the new session's rows go to a file
     // of their own, so no file that holds a session is ever emptied.
     if (!m_database.fileName().isEmpty()) {

@@ -18,6 +18,7 @@
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
 #include "shell/parametercommands.h"
+#include "shell/programlog.h"
 #include "shell/programsettings.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -444,10 +445,20 @@ void TfrmSetup::btnLaunchTSClick()
 
 QStringList TfrmSetup::openFiles()
 {
+    // A file deleted while it is open is written on until the program ends and is then lost:
+    // every database (with its write-ahead files) and every log the program writes stays.
     LiveSession &session = m_main.session();
-    QStringList files {session.database().fileName(), session.database().weatherFileName()};
+    QStringList files;
+    for (const QString &database :
+        {session.database().fileName(), session.database().weatherFileName()}) {
+        if (!database.isEmpty())
+            files << database << database + u"-wal"_s << database + u"-shm"_s;
+    }
     if (SessionLog *log = session.sessionLog())
         files.append(log->SessionLogFileName());
+    files.append(m_main.programLog().fileName());
+    if (const auto &bridge = m_main.hooks().bridgeOpenFiles)
+        files.append(bridge(m_main));
     return files;
 }
 
@@ -460,9 +471,11 @@ void TfrmSetup::cleanFiles(
             QuestionAnswer::No})
         != QuestionAnswer::Yes)
         return;
-    for (const QString &file : files) {
+    // A file in use is left where it is and reported as one that could not be deleted.
+    for (const QString &file : FilesToClean(folder, suffixes, {})) {
         const QString shown = QDir::toNativeSeparators(file);
-        setWindowTitle((QFile::remove(file) ? u"Deleted: "_s : u"Not Deleted: "_s) + shown);
+        const bool deleted = files.contains(file) && QFile::remove(file);
+        setWindowTitle((deleted ? u"Deleted: "_s : u"Not Deleted: "_s) + shown);
     }
 }
 

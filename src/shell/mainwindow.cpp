@@ -586,11 +586,13 @@ void TfrmMain::LoadSettings(QObject *sender)
 
 void TfrmMain::setBridgeHooks(std::function<bool(TfrmMain &)> connected,
     std::function<void(TfrmMain &, WindowTitleState &)> titleState,
-    std::function<void(TfrmMain &, IniFile &)> saveSettings)
+    std::function<void(TfrmMain &, IniFile &)> saveSettings,
+    std::function<QStringList(TfrmMain &)> openFiles)
 {
     m_hooks.bridgeConnected = std::move(connected);
     m_hooks.bridgeTitleState = std::move(titleState);
     m_hooks.saveBridgeSettings = std::move(saveSettings);
+    m_hooks.bridgeOpenFiles = std::move(openFiles);
 }
 
 void TfrmMain::saveProgramSettings()

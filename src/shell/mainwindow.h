@@ -78,7 +78,8 @@ public:
     // The bridge module is made after the main window: its window fills these hooks then.
     void setBridgeHooks(std::function<bool(TfrmMain &)> connected,
         std::function<void(TfrmMain &, WindowTitleState &)> titleState,
-        std::function<void(TfrmMain &, IniFile &)> saveSettings);
+        std::function<void(TfrmMain &, IniFile &)> saveSettings,
+        std::function<QStringList(TfrmMain &)> openFiles = {});
     // Makes a start-up window again by form name (the pit stop analysis after it was closed).
     void setWindowMaker(std::function<QWidget *(const QString &formName)> maker);
     // Where the dock host keeps its place and visibility.

@@ -83,6 +83,9 @@ struct MainWindowHooks
     // The last step of saving the program settings: the bridge window writes its own section
     // into the settings being saved, which are then written once.
     std::function<void(TfrmMain &, IniFile &)> saveBridgeSettings;
+    // The files the bridge module writes into (its database and its logs): the Clean commands of
+    // the setup window must leave them in place.
+    std::function<QStringList(TfrmMain &)> bridgeOpenFiles;
     // The feed realigned the track map to its timing lines: every map window rescales, and a
     // message in the result is shown. Posted to the main thread; no lock held.
     std::function<void(TfrmMain &, const TrackMapValidation &)> trackMapValidated;

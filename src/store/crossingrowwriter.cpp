@@ -14,7 +14,7 @@ bool CrossingRowWriter::appendLineCrossingRow(const LineCrossingLogRow &row)
     const QSqlDatabase db = m_database.openConnection();
     if (!db.isValid())
         return false;
-    AppendLineCrossingRow(db, row);
+    AddLineCrossingRow(db, row);
     return true;
 }
 

@@ -19,8 +19,8 @@ public:
     CrossingRowWriter(const CrossingRowWriter &) = delete;
     CrossingRowWriter &operator=(const CrossingRowWriter &) = delete;
 
-    // False while no session database is open. Texts are cut to their column
-    // widths. Throws DatabaseError when the insert fails.
+    // AddLineCrossingRow on the open database; false while none is open. Texts
+    // are cut to their column widths. Throws DatabaseError when the insert fails.
     bool appendLineCrossingRow(const LineCrossingLogRow &row) override;
 
     // How writeLineCrossingRow went.

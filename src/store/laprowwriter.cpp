@@ -403,6 +403,12 @@ void LapRowWriter::appendSessionLogRow(const CompletedLapRow &row)
         [&](SqliteStatement &query) { bindAll(query, values.values()); });
 }
 
+bool LapRowWriter::addSessionLogRow(const CompletedLapRow &row)
+{
+    // The row first stored stays: the corrections of a lap (its status) are made to that row.
+    return writeSessionLogRow(row, ExistingRow::Keep);
+}
+
 bool LapRowWriter::writeSessionLogRow(const CompletedLapRow &row, ExistingRow existing)
 {
     const QSqlDatabase db = m_database.connection();

@@ -23,7 +23,9 @@ public:
     // The key is matched as the columns will hold it (texts cut to their
     // widths), so a long session code or car number finds its own row again.
     void writeSessionRow(const CompletedLapRow &row) override;
-    void appendSessionLogRow(const CompletedLapRow &row) override;
+    bool addSessionLogRow(const CompletedLapRow &row) override;
+    // Appends one SessionLog row, whatever the table holds.
+    void appendSessionLogRow(const CompletedLapRow &row);
 
     enum class ExistingRow {
         Keep, // a lap's row, once written, is never rewritten

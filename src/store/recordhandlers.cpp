@@ -44,9 +44,10 @@ RecordHandlers::RecordHandlers(
     LineCrossingHooks crossings;
     crossings.sections.stints = MakeStintHooks(stints);
     crossings.rows = std::make_shared<CrossingRowWriter>(database);
+    // A passage the session holds already is the same passage (the race received again).
     crossings.sections.appendSectionLogRow = [&database](const SectionLogRow &row) {
         if (database.isOpen())
-            AppendSectionLogRow(database.connection(), row);
+            AddSectionLogRow(database.connection(), row);
     };
     crossings.sections.setFeedStatusText = [&gear](const QString &text) {
         gear.FeedStatusText = text;

@@ -606,6 +606,18 @@ void AttachTavrinModule(TfrmMain &main, WindowRegistry &registry, TavrinModule &
             if (auto *bridge = qobject_cast<TfrmTavrinModule *>(
                     window.startupWindow(u"frmTavrinModule"_s)))
                 bridge->SaveSettings(ini);
+        },
+        [&module](TfrmMain &) {
+            QStringList files;
+            if (module.database().isOpen()) {
+                const QString database = module.database().fileName();
+                files << database << database + u"-wal"_s << database + u"-shm"_s;
+            }
+            for (BridgeLog *log : {&module.trafficLog(), &module.debugLog()}) {
+                if (log->isOpen())
+                    files << log->fileName();
+            }
+            return files;
         });
 }
 

@@ -13,6 +13,7 @@
 #include "shell/mainwindow.h"
 #include "shell/mainwindowhooks.h"
 #include "shell/mainwindowui.h"
+#include "shell/sessioncommands.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowopencommands.h"
@@ -824,6 +825,68 @@ TEST_F(CsvImporterWithGrids, AppliedRaceShowsGapsByTheResultsDigitsAndItsClockAt
     refreshDisplays();
     EXPECT_EQ(resultsRows({u"Diff"_s, u"Gap"_s}), "7|0.00|---; 12|2.50|2.50; 3|9.00|6.50");
     EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"exchange_csvimport_applied_grids.png"_s));
+}
+
+// A race run live to its end, File > New > Session, then the reports imported and applied
+// through the Import command while the server still sends its idle heartbeat of the race
+// before (as the simulator does): the parse passes after the importer closes leave the
+// imported session as it was applied.
+TEST_F(CsvImporterWithGrids, AppliedImportOutlivesTheIdleHeartbeatOfTheLiveSessionBefore)
+{
+    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QByteArray race = demo.readAll();
+    QByteArray heartbeat;
+    for (const QByteArray &line : race.split('\n')) {
+        if (line.startsWith("$H"))
+            heartbeat = line + '\n';
+    }
+    ASSERT_FALSE(heartbeat.isEmpty());
+    LiveSession &session = m_window->session();
+    const auto parse = [&session](const QByteArray &lines) {
+        session.input().append(lines);
+        session.decodeBuffered();
+    };
+    parse(race);
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        ASSERT_EQ(model().LiveSessionInfo.SessionCode, u"R1"_s);
+        ASSERT_EQ(model().LiveCompetitors.length(), 20);
+    }
+    m_window->sessionCommands().ClearData();
+    parse(heartbeat); // the first code after a clear starts nothing
+
+    QTimer::singleShot(0, window, [this, &session, &heartbeat] {
+        processRaceReports();
+        applyAndWait();
+        // The parse timer is held while the importer shows: the heartbeats wait in the input.
+        session.input().append(heartbeat + heartbeat);
+        window->reject();
+    });
+    m_window->openCommands().Import();
+    EXPECT_EQ(memo().last(), u"Import applied. Close window to continue."_s);
+    session.decodeBuffered();
+    parse(heartbeat);
+    parse(heartbeat);
+
+    EXPECT_FALSE(session.announcements().lines().join(u'\n').contains(u"New Session found"_s))
+        << qPrintable(session.announcements().lines().join(u'\n'));
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        EXPECT_EQ(model().LiveSessionInfo.SessionCode, u"R"_s);
+        EXPECT_EQ(model().LiveSessionInfo.EventName, u"Race"_s);
+        EXPECT_EQ(model().LiveCompetitors.length(), 3);
+    }
+    m_window->frameCommands().setResultsColumns({{{u"Nr"_s, 30}, {u"Laps"_s, 40}}});
+    refreshDisplays();
+    EXPECT_EQ(resultsRows({u"Laps"_s}), "7|2; 12|2; 3|2");
+    EXPECT_EQ(statusValue(0), SecondsToTimeText(1187, true, 0).toStdString());
+
+    // File > New > Session gives the feed back its say: its session is taken again.
+    m_window->sessionCommands().ClearData();
+    parse(heartbeat);
+    const QMutexLocker lock(&session.input().InputLock);
+    EXPECT_EQ(model().LiveSessionInfo.SessionCode, u"R1"_s);
 }
 
 } // namespace

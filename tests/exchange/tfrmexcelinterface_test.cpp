@@ -14,6 +14,7 @@
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
+#include "store/sessiondatabase.h"
 #include "support/lookimage.h"
 #include "support/xlsxtemplate.h"
 
@@ -31,6 +32,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
@@ -974,6 +977,56 @@ TEST_F(ExcelInterfaceWindow, StintAndSectorAverageReportsOfTheDemoRace)
     EXPECT_FALSE(saved->cellText(1, 31, 4).isEmpty());
     EXPECT_EQ(saved->cellText(1, 32, 5), u"=D32-D$31"_s);
     EXPECT_EQ(saved->cellText(1, 30, 10), u"20% "_s + sections[1]); // the second block
+}
+
+// A car that starts the race between two lines first crosses the end of a section it never
+// entered: no section time is stored for it, so no average takes in a time of day.
+TEST_F(ExcelInterfaceWindow, SectorAveragesOfTheDemoRaceLieWithinItsLapTimes)
+{
+    restoreDemoRace();
+    double longestLap = 0;
+    {
+        const QMutexLocker locked(&lock());
+        const QSqlDatabase db = m_window->session().database().connection();
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(u"SELECT count(*) FROM SectionLog WHERE SectionTime = TOD"_s));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), 0);
+        ASSERT_TRUE(query.exec(u"SELECT (SELECT max(SectionTime) FROM SectionLog), "
+                               u"(SELECT max(LapTime) FROM SessionLog)"_s));
+        ASSERT_TRUE(query.next());
+        EXPECT_LT(query.value(0).toLongLong(), query.value(1).toLongLong());
+        longestLap = query.value(1).toDouble() / 1000.0 / model().LiveSessionInfo.TimeUnit;
+    }
+    ASSERT_GT(longestLap, 30.0);
+
+    child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
+    click(u"btnLoadReportWorkbook"_s);
+    const QStringList sections = physicalSections(model(), lock());
+    ASSERT_GE(sections.size(), 2);
+    child<QComboBox>(u"cbxSectorAverageSheet"_s)->setCurrentText(u"Gaps"_s);
+    child<QLineEdit>(u"edtSectorAverageCell"_s)->setText(u"A1"_s);
+    child<QLineEdit>(u"edtLapsToAverage"_s)->setText(u"10"_s);
+    child<QCheckBox>(u"cbxSn"_s)->setChecked(true);
+    click(u"btnExportSectorAverages"_s);
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
+    // Each block: P, Car, Driver, the average, Diff and the separator; 20 cars ranked.
+    for (int block = 0; block < int(sections.size()); ++block) {
+        const int column = 4 + 6 * block;
+        ASSERT_EQ(saved->cellText(1, 1, column), u"10L "_s + sections[block]);
+        int averaged = 0;
+        for (int row = 2; row <= 21; ++row) {
+            const QString text = saved->cellText(1, row, column);
+            if (text.isEmpty())
+                continue;
+            ++averaged;
+            EXPECT_GT(text.toDouble(), 0.0) << qPrintable(sections[block]) << " row " << row;
+            EXPECT_LT(text.toDouble(), longestLap)
+                << qPrintable(sections[block]) << " car " << qPrintable(saved->cellText(1, row, 2));
+        }
+        EXPECT_EQ(averaged, 20) << qPrintable(sections[block]);
+    }
 }
 
 TEST_F(ExcelInterfaceWindow, SectorTimesLogRunsInSlicesUntilDoneOrAborted)

@@ -28,7 +28,11 @@ public:
     bool sessionTableExists() override { return open; }
     bool sessionLogTableExists() override { return open; }
     void writeSessionRow(const CompletedLapRow &row) override { sessionRows.push_back(row); }
-    void appendSessionLogRow(const CompletedLapRow &row) override { logRows.push_back(row); }
+    bool addSessionLogRow(const CompletedLapRow &row) override
+    {
+        logRows.push_back(row);
+        return true;
+    }
 
     bool open = true;
     std::vector<CompletedLapRow> sessionRows;

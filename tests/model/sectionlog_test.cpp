@@ -132,7 +132,7 @@ TEST_F(SectionLogTable, CrossingsWriteTheirRowsThroughTheSqlWriter)
     ASSERT_TRUE(q.exec(QStringLiteral(
         "SELECT \"SessionCode\", \"Section\", \"SectionTime\", \"Lap\" FROM \"SectionLog\" "
         "ORDER BY \"IDX\"")));
-    ASSERT_TRUE(q.next()); // S2 before the first line, on lap 0
+    // S2 before the first line has no start, so no time and no row.
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("Q2"));
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("S1"));

@@ -32,13 +32,14 @@ TEST(RecordSectionCrossing, OneCrossingCompletesOneSectionAndStartsTheNext)
     RecordingHooks rec;
 
     // The first control-line crossing: S1 starts on lap 1; S2 was never
-    // started, so its passage before the line goes to lap 0.
+    // started, so its passage before the line goes to lap 0, without a time.
     RecordSectionCrossing(m, car, crossingAt("SF", 1000000, 100000), rec.hooks());
     ASSERT_EQ(car.LapList.length(), 2);
     EXPECT_EQ(car.LapList[1].SectionTimes.length(), 4);
     EXPECT_EQ(car.LapList[1].Crossings.length(), 4);
     EXPECT_EQ(car.LapList[1].SectionTimes[S1].StartTOD, 1000000);
-    EXPECT_EQ(car.LapList[0].SectionTimes[S2].SectionTime, 1000000);
+    EXPECT_EQ(car.LapList[0].SectionTimes[S2].EndTOD, 1000000);
+    EXPECT_EQ(car.LapList[0].SectionTimes[S2].SectionTime, 0);
 
     RecordSectionCrossing(m, car, crossingAt("T1", 1030000, 130000), rec.hooks());
     const TSectionTimes &s1 = car.LapList[1].SectionTimes[S1];
@@ -71,14 +72,12 @@ TEST(RecordSectionCrossing, OneCrossingCompletesOneSectionAndStartsTheNext)
         EXPECT_EQ(lap.SectionTimes[LapSection].StartTOD, 0);
         EXPECT_EQ(lap.SectionTimes[LapSection].SectionTime, 0);
     }
-    ASSERT_EQ(rec.rows.size(), 3u);
-    EXPECT_EQ(rec.rows[0].Section, QStringLiteral("S2"));
-    EXPECT_EQ(rec.rows[0].Lap, 0);
-    EXPECT_EQ(rec.rows[1].Section, QStringLiteral("S1"));
-    EXPECT_EQ(rec.rows[1].SectionTime, 30000);
-    EXPECT_EQ(rec.rows[2].Section, QStringLiteral("S2"));
-    EXPECT_EQ(rec.rows[2].SectionTime, 32000);
-    EXPECT_EQ(rec.rows[2].Lap, 1);
+    ASSERT_EQ(rec.rows.size(), 2u);
+    EXPECT_EQ(rec.rows[0].Section, QStringLiteral("S1"));
+    EXPECT_EQ(rec.rows[0].SectionTime, 30000);
+    EXPECT_EQ(rec.rows[1].Section, QStringLiteral("S2"));
+    EXPECT_EQ(rec.rows[1].SectionTime, 32000);
+    EXPECT_EQ(rec.rows[1].Lap, 1);
 }
 
 struct MidnightCase
@@ -151,19 +150,25 @@ TEST(RecordSectionCrossing, EndWithoutStartFromLapTwoOnGivesNoTimeButAveragesSti
     EXPECT_EQ(car.RollingLap.SectionTimes[S1].SectionTime, 31000);
 }
 
-TEST(RecordSectionCrossing, EndWithoutStartOnLapOneTimesTheEndsTimeOfDay)
+// A car that starts the race between the lines (from the grid or the pit lane) first crosses
+// the end of a section it never entered: its time of day is no section time.
+TEST(RecordSectionCrossing, EndWithoutStartOnLapsZeroAndOneGivesNoTime)
 {
-    SessionModel m = runningSession();
-    TCompetitorInfo car = carWithLaps(m, 2);
-    car.CurrentLap = 1;
-    RecordingHooks rec;
-    RecordSectionCrossing(m, car, crossingAt("T1", 1030000, 30000), rec.hooks());
-    // The passage before the first line belongs to lap 0.
-    EXPECT_EQ(car.LapList[0].SectionTimes[S1].SectionTime, 1030000);
-    ASSERT_EQ(rec.rows.size(), 1u);
-    EXPECT_EQ(rec.rows[0].SectionTime, 1030000);
-    EXPECT_EQ(rec.rows[0].Lap, 0);
-    EXPECT_EQ(car.OptimalLap.SectionTimes[S1].SectionTime, 0); // lap 0 never gives a best
+    for (const int32_t currentLap : {0, 1}) {
+        SessionModel m = runningSession();
+        TCompetitorInfo car = carWithLaps(m, 2);
+        car.CurrentLap = currentLap;
+        RecordingHooks rec;
+        RecordSectionCrossing(m, car, crossingAt("T1", 1030000, 30000), rec.hooks());
+        // The passage before the first line belongs to lap 0.
+        const TSectionTimes &e = car.LapList[0].SectionTimes[S1];
+        EXPECT_EQ(e.EndTOD, 1030000) << currentLap;
+        EXPECT_EQ(e.SectionTime, 0) << currentLap;
+        EXPECT_TRUE(rec.rows.empty()) << currentLap;
+        EXPECT_EQ(car.OptimalLap.SectionTimes[S1].SectionTime, 0) << currentLap;
+        EXPECT_EQ(m.SessionBestSections.SectionTimes[S1].SectionTime, 0) << currentLap;
+        EXPECT_EQ(car.RollingLap.SectionTimes.length(), 0) << currentLap;
+    }
 }
 
 TEST(RecordSectionCrossing, RowsHoldTheColumnsOfTheirCrossing)
@@ -176,26 +181,37 @@ TEST(RecordSectionCrossing, RowsHoldTheColumnsOfTheirCrossing)
     s.TrackStatus = QStringLiteral("Y");
     s.StartDateTime = 45000.5;
     s.StartTime = 1000000;
-    TCompetitorInfo car = carWithLaps(m, 1); // clock not running: crossings count for lap 0
-    car.Driver = QStringLiteral("A. Driver");
-    car.TransponderID = 1234;
-    car.GapOnTrack = 1500;
-    car.PriorCar = QStringLiteral("12");
-    car.LapStatus = QStringLiteral("T");
-    car.Tire = QStringLiteral("P");
-    car.OTStatus = true;
-    car.Telemetry.Double21 = 123456.0;
+    // Two cars alike, each with lap lists of its own; the clock is not running, so crossings
+    // count for lap 0.
+    const auto makeCar = [&m] {
+        TCompetitorInfo car = carWithLaps(m, 1);
+        car.Driver = QStringLiteral("A. Driver");
+        car.TransponderID = 1234;
+        car.GapOnTrack = 1500;
+        car.PriorCar = QStringLiteral("12");
+        car.LapStatus = QStringLiteral("T");
+        car.Tire = QStringLiteral("P");
+        car.OTStatus = true;
+        car.Telemetry.Double21 = 123456.0;
+        return car;
+    };
+    TCompetitorInfo before = makeCar();
+    TCompetitorInfo after = makeCar();
     RecordingHooks rec;
 
-    // End before start on the same lap: the end writes row B, the start
-    // completes the section and writes row A.
+    // Start, then end: the end completes the section and writes row B.
+    TCrossingInfo start = crossingAt("SF", 1000000, 0, "G");
+    start.CrossingDateTime = 45000.5 + 1.0 / 1024; // 84,375 ms after the session start
     TCrossingInfo end = crossingAt("T1", 1030000, 30000, "G");
     end.GapOnTrack = 2500;
     end.PriorCar = QStringLiteral("3");
-    RecordSectionCrossing(m, car, end, rec.hooks());
-    TCrossingInfo start = crossingAt("SF", 1000000, 0, "G");
-    start.CrossingDateTime = 45000.5 + 1.0 / 1024; // 84,375 ms after the session start
-    RecordSectionCrossing(m, car, start, rec.hooks());
+    RecordSectionCrossing(m, before, start, rec.hooks());
+    RecordSectionCrossing(m, before, end, rec.hooks());
+    // End before start on the same lap: the end alone has no time and writes nothing; the
+    // start completes the section and writes row A.
+    RecordSectionCrossing(m, after, end, rec.hooks());
+    ASSERT_EQ(rec.rows.size(), 1u);
+    RecordSectionCrossing(m, after, start, rec.hooks());
 
     ASSERT_EQ(rec.rows.size(), 2u);
     const SectionLogRow &b = rec.rows[0];
@@ -206,7 +222,7 @@ TEST(RecordSectionCrossing, RowsHoldTheColumnsOfTheirCrossing)
     EXPECT_EQ(b.Section, QStringLiteral("S1"));
     EXPECT_EQ(b.ElapsedTime, 30000); // crossing TOD - session StartTime
     EXPECT_EQ(b.TOD, 1030000);
-    EXPECT_EQ(b.SectionTime, 1030000); // lap 0 without a start: the end's time of day
+    EXPECT_EQ(b.SectionTime, 30000);
     EXPECT_EQ(b.Lap, 0);
     EXPECT_EQ(b.Status, QStringLiteral("T"));
     EXPECT_EQ(b.TrackStatus, QStringLiteral("G"));
@@ -228,7 +244,7 @@ TEST(RecordSectionCrossing, RowsHoldTheColumnsOfTheirCrossing)
     EXPECT_EQ(a.PriorCar, QStringLiteral("12"));
     EXPECT_EQ(a.Driver, QStringLiteral("A. Driver"));
     EXPECT_TRUE(a.OT_Status);
-    EXPECT_EQ(car.LapList[0].SectionTimes[S1].SectionTime, 30000);
+    EXPECT_EQ(after.LapList[0].SectionTimes[S1].SectionTime, 30000);
 }
 
 TEST(RecordSectionCrossing, RowALeavesColumnsEmptyWithoutStartDateOrUsableSample)
@@ -241,9 +257,9 @@ TEST(RecordSectionCrossing, RowALeavesColumnsEmptyWithoutStartDateOrUsableSample
     RecordingHooks rec;
     RecordSectionCrossing(m, car, crossingAt("T1", 1030000, 30000), rec.hooks());
     RecordSectionCrossing(m, car, crossingAt("SF", 1000000, 0), rec.hooks());
-    ASSERT_EQ(rec.rows.size(), 2u);
-    EXPECT_FALSE(rec.rows[1].ElapsedTime.has_value());
-    EXPECT_FALSE(rec.rows[1].TOD.has_value());
+    ASSERT_EQ(rec.rows.size(), 1u);
+    EXPECT_FALSE(rec.rows[0].ElapsedTime.has_value());
+    EXPECT_FALSE(rec.rows[0].TOD.has_value());
 }
 
 TEST(RecordSectionCrossing, NoRowsWhileDatabaseLoggingIsOff)

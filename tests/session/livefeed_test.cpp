@@ -619,7 +619,7 @@ class KilledStation : public testing::TestWithParam<bool>
 // The workstation is killed while the race streams in. Its database opens intact with every
 // row that was committed before the kill, and its log holds every line it received, in order,
 // among them the line of every stored lap. Started again, it moves that database aside whole
-// (nothing holds it any more) and takes the feed again.
+// (nothing holds it any more) and takes the feed again, each lap once.
 TEST_P(KilledStation, KeepsCommittedRowsAndEveryReceivedLine)
 {
     QTemporaryDir dir;
@@ -667,15 +667,19 @@ TEST_P(KilledStation, KeepsCommittedRowsAndEveryReceivedLine)
     storedLaps(second.archive, &archiveIntact);
     EXPECT_TRUE(archiveIntact);
     ASSERT_TRUE(waitFor([&] { return server.connections() == 2 && server.connected(); }));
-    // The same session again: the station goes back to the event's file and keeps its rows.
-    server.send(sent.mid(0, 120).join("\r\n") + "\r\n");
-    EXPECT_TRUE(waitFor([&] {
-        qsizetype rows = 0;
-        storedLaps(database, nullptr, &rows);
-        return rows > keptRows;
-    }));
-    const std::set<QString> after = storedLaps(database);
+    // The same session again from its start, as the server sends it on every connect: the
+    // station goes back to the event's file, keeps its rows and stores each lap once.
+    std::set<QString> raceLaps;
+    for (const QByteArray &line : sent)
+        raceLaps.insert(lapOfLine(line));
+    raceLaps.erase(QString());
+    server.send(sent.join("\r\n") + "\r\n");
+    EXPECT_TRUE(waitFor([&] { return storedLaps(database) == raceLaps; }));
+    qsizetype rows = 0;
+    const std::set<QString> after = storedLaps(database, nullptr, &rows);
     EXPECT_TRUE(std::includes(after.begin(), after.end(), kept.begin(), kept.end()));
+    EXPECT_EQ(rows, qsizetype(raceLaps.size()));
+    EXPECT_GT(rows, keptRows);
     second.process->kill();
     second.process->waitForFinished(10000);
 }

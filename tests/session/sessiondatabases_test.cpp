@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -330,6 +332,87 @@ TEST(LoadedSession, KeepsEachCrossingAtItsLine)
         }
     }
     EXPECT_EQ(crossed.join(u", "_s).toStdString(), "7 L1 10000, 7 L2 20000, 9 L1 11000");
+}
+
+// Every row of every session table of a database file without its row number, sorted: what the
+// file holds whatever order its rows were written in.
+QStringList storedRows(const QString &file)
+{
+    QStringList rows;
+    for (QString row : tableRows(file)) {
+        // The row number follows the table's name.
+        const qsizetype from = row.indexOf(u": "_s) + 2;
+        row.remove(from, row.indexOf(u'|', from) + 1 - from);
+        rows << row;
+    }
+    rows.sort();
+    return rows;
+}
+
+// The demo race decoded by a program started on folder, as the program starts; the file that
+// holds the session.
+QString decodeRace(const QString &folder, const QByteArray &feed, const QTime &startedAt)
+{
+    HeadlessSessionEvents events;
+    LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
+    live.setFolders(LiveSessionFolders::allIn(folder));
+    live.setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0)); });
+    EXPECT_TRUE(
+        live.startProgramDatabase(folder, false, QDateTime(QDate(2024, 5, 1), startedAt)).opened);
+    live.input().append(feed);
+    live.decodeBuffered();
+    const QString file = live.sessionDatabaseFile();
+    live.closeDatabases();
+    return file;
+}
+
+// The car and lap of every SessionLog row of a database file, as "car/lap", sorted.
+QStringList storedLaps(const QString &file)
+{
+    QStringList laps;
+    for (const QString &row : tableRows(file)) {
+        if (!row.startsWith(u"SessionLog: "_s))
+            continue;
+        const QStringList values = row.mid(12).split(u'|');
+        laps << values.value(2) + u'/' + values.value(8); // Number, Laps
+    }
+    laps.sort();
+    return laps;
+}
+
+// The program stopped during the race and started again on the same folder while the server
+// sends the race from its start, as it does on every connect: the session's file is picked up
+// again, and the race received again is the laps, sections, crossings and stints it holds, not a
+// second copy of them. Each of those tables ends with the rows of one uninterrupted run.
+TEST(SessionDatabases, RaceReceivedAgainAfterARestartIsStoredOnce)
+{
+    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QByteArray race = demo.readAll();
+    const QByteArray firstHalf = race.left(race.indexOf('\n', race.size() / 2) + 1);
+
+    QTemporaryDir once;
+    ASSERT_TRUE(once.isValid());
+    const QString expected = decodeRace(once.path(), race, QTime(11, 0));
+    ASSERT_EQ(QFileInfo(expected).fileName(), u"Harrow Bay Classic_R1.db"_s);
+    const QStringList uninterrupted = storedRows(expected);
+    EXPECT_EQ(rowsOf(uninterrupted, u"SessionLog"_s), linesOf(race, "$C"));
+
+    QTemporaryDir restarted;
+    ASSERT_TRUE(restarted.isValid());
+    const QString file = decodeRace(restarted.path(), firstHalf, QTime(11, 0));
+    ASSERT_EQ(QFileInfo(file).fileName(), u"Harrow Bay Classic_R1.db"_s);
+    ASSERT_LT(rowsOf(tableRows(file), u"SessionLog"_s), linesOf(race, "$C"));
+    EXPECT_EQ(decodeRace(restarted.path(), race, QTime(11, 30)), file);
+
+    const QStringList rows = storedRows(file);
+    for (const QString &table : {u"Competitors"_s, u"Session"_s, u"SessionLog"_s,
+             u"SessionInfo"_s, u"SectionInfo"_s, u"SectionLog"_s, u"LineCrossingLog"_s,
+             u"Stints"_s})
+        EXPECT_EQ(rowsOf(rows, table), rowsOf(uninterrupted, table)) << table.toStdString();
+    const QStringList laps = storedLaps(file);
+    EXPECT_EQ(laps.join(u' ').toStdString(), storedLaps(expected).join(u' ').toStdString());
+    EXPECT_EQ(QSet<QString>(laps.begin(), laps.end()).size(), laps.size()); // one row per lap
 }
 
 } // namespace

@@ -6,6 +6,11 @@
 
 #include "support/demofeed.h"
 
+#include "bridge/tavrinmodule.h"
+#include "shell/programlog.h"
+#include "windows/tfrmtavrinmodule.h"
+
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -318,7 +323,68 @@ TEST_F(SetupWindow, CleanDeletesOnlyTheOldSessionFiles)
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"old2.bin"_s)));
     EXPECT_TRUE(QFileInfo::exists(database));
     EXPECT_TRUE(QFileInfo::exists(weather));
-    EXPECT_TRUE(setup->windowTitle().startsWith(u"Deleted: "_s));
+    // The weather database comes last by name: in use, it is reported as not deleted.
+    EXPECT_EQ(setup->windowTitle(),
+        u"Not Deleted: "_s + QDir::toNativeSeparators(QFileInfo(weather).absoluteFilePath()));
+}
+
+TEST_F(SetupWindow, CleanKeepsEveryFileTheProgramWrites)
+{
+    // The bridge module as the program makes it: beside the main window, its files opened at
+    // start, its window's hooks filled.
+    TavrinModule bridge(m_window->session(),
+        {m_window->DatabaseFolder(), m_dir.filePath(u"Databases/"_s), m_window->LogFolder()});
+    bridge.start([](const QString &file, const QString &reason) {
+        ADD_FAILURE() << file.toStdString() << ": " << reason.toStdString();
+    });
+    WindowRegistry registry;
+    AttachTavrinModule(*m_window, registry, bridge);
+    const auto stop = qScopeGuard([this, &bridge] {
+        m_window->setBridgeHooks({}, {}, {});
+        bridge.stop();
+    });
+    m_window->programLog().write(u"started"_s);
+    bridge.trafficLog().writeLine(u"traffic"_s);
+    bridge.debugLog().writeLine(u"debug"_s);
+
+    const QStringList kept {bridge.database().fileName(), bridge.trafficLog().fileName(),
+        bridge.debugLog().fileName(), m_window->programLog().fileName(),
+        m_window->session().database().fileName(),
+        m_window->session().database().weatherFileName()};
+    for (const QString &file : kept)
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    const QString oldLog = QDir(m_window->LogFolder()).filePath(u"old.log"_s);
+    const QString oldDatabase = QDir(m_window->DatabaseFolder()).filePath(u"old.db"_s);
+    for (const QString &name : {oldLog, oldDatabase}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    // Every folder the program writes into, by both commands.
+    QStringList captions;
+    QObject::connect(setup, &QWidget::windowTitleChanged, setup,
+        [&captions](const QString &title) { captions << title; });
+    answer = QuestionAnswer::Yes;
+    const QStringList folders {m_window->LogFolder(), m_window->DatabaseFolder(),
+        QFileInfo(m_window->programLog().fileName()).path()};
+    for (const QString &folder : folders) {
+        edit(u"edtLogPath"_s)->setText(QDir(folder).path() + u'/');
+        edit(u"edtDatabasePath"_s)->setText(QDir(folder).path() + u'/');
+        setup->DeleteLogfiles();
+        setup->btnDeleteSessionFilesClick();
+    }
+    for (const QString &file : kept) {
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        // The ones a command matched are reported as not deleted.
+        const QString shown = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+        if (file.endsWith(u".log"_s) || file.endsWith(u".db"_s)) {
+            EXPECT_TRUE(captions.contains(u"Not Deleted: "_s + shown))
+                << shown.toStdString() << "\n" << captions.join(u'\n').toStdString();
+        }
+    }
+    EXPECT_TRUE(captions.contains(u"Deleted: "_s + QDir::toNativeSeparators(oldLog)));
+    EXPECT_FALSE(QFileInfo::exists(oldLog));
+    EXPECT_FALSE(QFileInfo::exists(oldDatabase));
 }
 
 TEST_F(SetupWindow, OtherWindowsReachTheRealWindow)

@@ -130,7 +130,13 @@ TEST_F(CrossingRowWriterTest, WritingGoesOnAfterTheDatabaseIsReopened)
     ASSERT_TRUE(m_writer.appendLineCrossingRow(sampleRow()));
     OpenSessionDatabase(m_db, u"Next.db"_s, true);
     ASSERT_TRUE(m_writer.appendLineCrossingRow(sampleRow()));
-    ASSERT_TRUE(m_writer.appendLineCrossingRow(sampleRow()));
+    LineCrossingLogRow later = sampleRow();
+    later.ElapsedTime += 60000;
+    later.TOD += 60000;
+    ASSERT_TRUE(m_writer.appendLineCrossingRow(later));
+    EXPECT_EQ(rowCount(), 2);
+    // The same crossing received again (the race sent again after a restart) keeps its row.
+    ASSERT_TRUE(m_writer.appendLineCrossingRow(later));
     EXPECT_EQ(rowCount(), 2);
     OpenSessionDatabase(m_db, u"Race.db"_s, false);
     EXPECT_EQ(rowCount(), 1);
@@ -329,9 +335,10 @@ TEST_F(CrossingPipelineTest, ThreeCarsOverThreeLaps)
         EXPECT_EQ(crossings.value(u"TimeToLine"_s).toInt(), c.timeToLine);
     }
 
-    // Section times: three sections a lap, from one line to the next.
+    // Section times: three sections a lap, from one line to the next; the passage each car
+    // ends at its first crossing of the start line had no start, so no time and no row.
     TableCursor sections = m_db.openTable(u"SectionLog"_s);
-    EXPECT_EQ(sections.recordCount(), 27);
+    EXPECT_EQ(sections.recordCount(), 24);
     ASSERT_TRUE(sections.locate(u"Number;Section;Lap"_s, {u"3"_s, u"S2"_s, 2}));
     EXPECT_EQ(sections.value(u"SectionTime"_s).toInt(), 20100); // 83500 -> 103600
     ASSERT_TRUE(sections.locate(u"Number;Section;Lap"_s, {u"2"_s, u"S2"_s, 2}));

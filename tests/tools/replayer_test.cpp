@@ -147,8 +147,10 @@ TEST(Replayer, DecodesTrackCrossingsAndLapsEndToEnd)
         QSqlQuery count(db);
         ASSERT_TRUE(count.exec(u"SELECT COUNT(*) FROM \"LineCrossingLog\""_s) && count.next());
         EXPECT_EQ(count.value(0).toInt(), 30);
+        // Three sections a lap of three laps, less the passage each car ends at its first
+        // crossing of the start line, which had no start and so no time.
         ASSERT_TRUE(count.exec(u"SELECT COUNT(*) FROM \"SectionLog\""_s) && count.next());
-        EXPECT_EQ(count.value(0).toInt(), 21);
+        EXPECT_EQ(count.value(0).toInt(), 18);
     }
     QSqlDatabase::removeDatabase(u"replayed"_s);
 }
@@ -395,12 +397,12 @@ TEST(Replayer, ComparesTwoSessionDatabasesRowByRow)
 
     ASSERT_TRUE(change({u"UPDATE \"LineCrossingLog\" SET \"Lap\" = 99, \"PriorCar\" = NULL "
                         "WHERE \"IDX\" = 2"_s,
-        u"DELETE FROM \"SectionLog\" WHERE \"IDX\" = 21"_s}));
+        u"DELETE FROM \"SectionLog\" WHERE \"IDX\" = 18"_s}));
     const ReplayRun changed = replay({u"--compare"_s, first, second});
     EXPECT_EQ(changed.exitCode, 1);
     EXPECT_EQ(changed.out.toStdString(),
         "LineCrossingLog row 2: Lap 1 | 99, PriorCar '1' | NULL\n"
-        "SectionLog: 21 rows against 20\n");
+        "SectionLog: 18 rows against 17\n");
 
     EXPECT_EQ(replay({u"--compare"_s, first}).exitCode, 2);
 }
