@@ -151,9 +151,9 @@ void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
         if (opened)
             SetFlagStart(row, s, s.FlagStartTime);
         if (opened)
-            rows->insertFlagTimesRow(row);
+            rows->insertFlagTimesRow(periods.length() - 1, row);
         else
-            rows->updateLastFlagTimesRow(row);
+            rows->updateLastFlagTimesRow(periods.length() - 1, row);
     }
 }
 

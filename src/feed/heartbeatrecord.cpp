@@ -163,7 +163,7 @@ void applySessionState(SessionRecordContext &context, const HeartbeatFields &f)
                         row.LeaderLap = added.LeaderLap;
                         row.Duration = elapsed - s.FlagStartTime;
                         SetFlagStart(row, s, s.FlagStartTime);
-                        rows->insertFlagTimesRow(row);
+                        rows->insertFlagTimesRow(periods.length() - 1, row);
                     }
                 }
             }

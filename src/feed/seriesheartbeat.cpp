@@ -204,9 +204,9 @@ void SeriesHeartbeat::newFlagStart(bool heartbeatOwnsClock, double previousStart
         SetFlagStart(row, m_s, double(period.StartElapsed) / 1000.0 / m_unit);
         row.ElapsedTime = period.StartElapsed;
         if (opened)
-            rows->insertFlagTimesRow(row);
+            rows->insertFlagTimesRow(periods.length() - 1, row);
         else
-            rows->updateLastFlagTimesRow(row);
+            rows->updateLastFlagTimesRow(periods.length() - 1, row);
     }
 }
 

@@ -57,10 +57,13 @@ public:
 
     // True while there is a session database to write to.
     virtual bool isOpen() = 0;
-    virtual void insertFlagTimesRow(const FlagTimesRow &row) = 0;
-    // Rewrites the given columns of the newest FlagTimes row; inserts the row
-    // when the table is empty.
-    virtual void updateLastFlagTimesRow(const FlagTimesRow &row) = 0;
+    // The rows of the session's flag periods in the order they were opened: period is the
+    // period's place (0 for the first). A period whose row is stored already (the race sent
+    // again from its start into the same session, after a restart) keeps that one row.
+    // Writes the row of a period just opened: all its columns, over its stored row or new.
+    virtual void insertFlagTimesRow(int64_t period, const FlagTimesRow &row) = 0;
+    // Rewrites the given columns of the period's row; inserts the row when there is none.
+    virtual void updateLastFlagTimesRow(int64_t period, const FlagTimesRow &row) = 0;
     // Updates the row of row.SessionCode (exact match), or inserts one.
     virtual void writeSessionInfoRow(const SessionInfoRow &row) = 0;
 };

@@ -126,19 +126,23 @@ bool SessionRowWriter::isOpen()
     return db.isValid() && db.isOpen();
 }
 
-void SessionRowWriter::insertFlagTimesRow(const FlagTimesRow &row)
+void SessionRowWriter::insertFlagTimesRow(int64_t period, const FlagTimesRow &row)
 {
-    insert(m_database.connection(), u"FlagTimes"_s, flagColumns(row));
+    updateLastFlagTimesRow(period, row);
 }
 
-void SessionRowWriter::updateLastFlagTimesRow(const FlagTimesRow &row)
+void SessionRowWriter::updateLastFlagTimesRow(int64_t period, const FlagTimesRow &row)
 {
     const QSqlDatabase db = m_database.connection();
-    const qint64 last = findRow(db, u"SELECT MAX(\"IDX\") FROM \"FlagTimes\""_s, {});
-    if (last < 0)
+    const qint64 stored = period < 0 ? -1
+                                     : findRow(db,
+                                           u"SELECT \"IDX\" FROM \"FlagTimes\" ORDER BY \"IDX\" "
+                                           u"LIMIT 1 OFFSET ?"_s,
+                                           {qint64(period)});
+    if (stored < 0)
         insert(db, u"FlagTimes"_s, flagColumns(row));
     else
-        update(db, u"FlagTimes"_s, flagColumns(row), last);
+        update(db, u"FlagTimes"_s, flagColumns(row), stored);
 }
 
 std::optional<qint64> SessionRowWriter::writeFlagPeriodRow(const FlagPeriodRow &row)

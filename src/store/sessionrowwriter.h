@@ -22,8 +22,8 @@ public:
 
     bool isOpen() override;
     // Throw DatabaseError when the statement fails.
-    void insertFlagTimesRow(const FlagTimesRow &row) override;
-    void updateLastFlagTimesRow(const FlagTimesRow &row) override;
+    void insertFlagTimesRow(int64_t period, const FlagTimesRow &row) override;
+    void updateLastFlagTimesRow(int64_t period, const FlagTimesRow &row) override;
     void writeSessionInfoRow(const SessionInfoRow &row) override;
 
     // One flag period's FlagTimes row as a period kept by its start time writes it: only

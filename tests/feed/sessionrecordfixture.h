@@ -25,14 +25,20 @@ public:
     std::vector<SessionInfoRow> sessionRows;
 
     bool isOpen() override { return open; }
-    void insertFlagTimesRow(const FlagTimesRow &row) override { flagRows.push_back(row); }
-    void updateLastFlagTimesRow(const FlagTimesRow &row) override
+    void insertFlagTimesRow(int64_t period, const FlagTimesRow &row) override
     {
-        if (flagRows.empty()) {
+        if (period >= 0 && size_t(period) < flagRows.size())
+            flagRows[size_t(period)] = row;
+        else
+            flagRows.push_back(row);
+    }
+    void updateLastFlagTimesRow(int64_t period, const FlagTimesRow &row) override
+    {
+        if (period < 0 || size_t(period) >= flagRows.size()) {
             flagRows.push_back(row);
             return;
         }
-        FlagTimesRow &last = flagRows.back();
+        FlagTimesRow &last = flagRows[size_t(period)];
         if (row.statistics) {
             const FlagTimesRow keep = last;
             last = row;

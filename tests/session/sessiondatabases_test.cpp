@@ -408,7 +408,7 @@ TEST(SessionDatabases, RaceReceivedAgainAfterARestartIsStoredOnce)
     const QStringList rows = storedRows(file);
     for (const QString &table : {u"Competitors"_s, u"Session"_s, u"SessionLog"_s,
              u"SessionInfo"_s, u"SectionInfo"_s, u"SectionLog"_s, u"LineCrossingLog"_s,
-             u"Stints"_s})
+             u"Stints"_s, u"FlagTimes"_s})
         EXPECT_EQ(rowsOf(rows, table), rowsOf(uninterrupted, table)) << table.toStdString();
     const QStringList laps = storedLaps(file);
     EXPECT_EQ(laps.join(u' ').toStdString(), storedLaps(expected).join(u' ').toStdString());

@@ -70,15 +70,15 @@ TEST_F(SessionRowWriterTest, LastFlagTimesRowGetsOnlyTheColumnsGiven)
     row.GreenTime = 600000;
     row.Leader = u"27"_s;
     row.Duration = 0.0;
-    m_writer.insertFlagTimesRow(row);
+    m_writer.insertFlagTimesRow(0, row);
     row.TrackStatus = u"Y"_s;
-    m_writer.insertFlagTimesRow(row);
+    m_writer.insertFlagTimesRow(1, row);
 
     FlagTimesRow clock;
     clock.statistics = false;
     clock.ElapsedTime = 720000;
     clock.TOD = 30.0;
-    m_writer.updateLastFlagTimesRow(clock);
+    m_writer.updateLastFlagTimesRow(1, clock);
 
     TableCursor table = m_db.openTable(u"FlagTimes"_s);
     ASSERT_EQ(table.recordCount(), 2);
@@ -90,6 +90,31 @@ TEST_F(SessionRowWriterTest, LastFlagTimesRowGetsOnlyTheColumnsGiven)
     EXPECT_EQ(table.value(u"Leader"_s).toString(), u"27"_s);
     EXPECT_DOUBLE_EQ(table.value(u"ElapsedTime"_s).toDouble(), 720000.0);
     EXPECT_DOUBLE_EQ(table.value(u"TOD"_s).toDouble(), 30.0);
+}
+
+// The race sent again from its start into the same file (the program restarted): each period
+// finds the row it had, and no period gets a second one.
+TEST_F(SessionRowWriterTest, AFlagPeriodSentAgainKeepsItsOneRow)
+{
+    OpenSessionDatabase(m_db, u"Race.db"_s, true);
+    for (int run = 0; run < 2; ++run) {
+        FlagTimesRow row;
+        row.TrackStatus = u"G"_s;
+        row.Duration = 0.0;
+        m_writer.insertFlagTimesRow(0, row);
+        row.Duration = 60.0;
+        m_writer.updateLastFlagTimesRow(0, row);
+        row.TrackStatus = u"Y"_s;
+        row.Duration = 0.0;
+        m_writer.insertFlagTimesRow(1, row);
+    }
+    TableCursor table = m_db.openTable(u"FlagTimes"_s);
+    ASSERT_EQ(table.recordCount(), 2);
+    ASSERT_TRUE(table.first());
+    EXPECT_EQ(table.value(u"TrackStatus"_s).toString(), u"G"_s);
+    EXPECT_DOUBLE_EQ(table.value(u"Duration"_s).toDouble(), 60.0);
+    ASSERT_TRUE(table.next());
+    EXPECT_EQ(table.value(u"TrackStatus"_s).toString(), u"Y"_s);
 }
 
 // A flag period's row is keyed by its start: the closing message of a period edits the row its
