@@ -104,6 +104,29 @@ void TfrmCarTracker::addCustomLabel()
         redrawLabels();
 }
 
+void TfrmCarTracker::ClearCustomLabels()
+{
+    CustomLabelPrompts prompts;
+    prompts.confirmClearAll = [](const QString &question) {
+        return AskQuestion({question, QuestionButtons::YesNo, QuestionAnswer::Yes})
+            == QuestionAnswer::Yes;
+    };
+    prompts.askText = [this](const QString &title, const QString &prompt, const QString &value) {
+        return askText(title, prompt, value).value_or(value);
+    };
+    // The controls follow the list (each drawing pass sizes them to it), so the list's length
+    // is the number offered.
+    const auto current = static_cast<int32_t>(m_definition.CustomLabelList.size());
+    const int32_t count = vantrel::ClearCustomLabels(
+        m_definition.CustomLabelList, current, labelFont(m_settings.CustomFont), prompts);
+    if (CustomLabelRects.size() > size_t(count))
+        CustomLabelRects.resize(size_t(count));
+    if (SelectedLabelIndex >= count)
+        SelectedLabelIndex = -1;
+    SaveTrackDefinition();
+    redrawLabels();
+}
+
 void TfrmCarTracker::EditCustomLabel()
 {
     const LabelTextPrompt ask = [this](const QString &title, const QString &prompt,

@@ -317,6 +317,9 @@ public:
     QAction *customLabelItem(const QString &name) const;
     void popupCustomLabelMenu(int32_t index, const QPoint &globalPosition);
     void addCustomLabel();
+    // Clear Custom Labels: all of them on Yes; on No the number asked, captions asked for the
+    // labels added. Writes the track definition at once.
+    void ClearCustomLabels();
     void EditCustomLabel();
     void SetIndividualCustomFont();
     void DeleteCustomLabel();

@@ -433,6 +433,53 @@ TEST_F(MapCommandsTest, CustomLabelsAreAddedEditedAndWrittenWithTheDefinition)
     EXPECT_EQ(m_primary->definition().CustomLabelList[1].Caption, u"Tower"_s);
 }
 
+TEST_F(MapCommandsTest, ClearCustomLabelsClearsOrResizesAndWritesTheDefinition)
+{
+    start();
+    answers = {u"3"_s, u"Hairpin"_s, u"Bridge"_s, u"Tower"_s};
+    item(u"mnuAddCustom"_s)->trigger();
+    ASSERT_EQ(m_primary->definition().CustomLabelList.size(), 3u);
+
+    // No: the number is asked, offered as it stands; the labels past it go.
+    asked.clear();
+    QStringList questions;
+    SetQuestionHandler([&questions](const Question &q) {
+        questions << q.text;
+        return QuestionAnswer::No;
+    });
+    answers = {u"2"_s};
+    item(u"mnuClearCustomLabels"_s)->trigger();
+    EXPECT_EQ(questions,
+        QStringList {u"Clear all custom labels? This will delete all custom labels. No to change "
+                     u"the number of custom labels without deleting all existing labels."_s});
+    EXPECT_EQ(asked,
+        QStringList {u"Set Number of Custom Labels|Enter number of custom labels|3"_s});
+    ASSERT_EQ(m_primary->definition().CustomLabelList.size(), 2u);
+    EXPECT_EQ(m_primary->definition().CustomLabelList[1].Caption, u"Bridge"_s);
+    EXPECT_EQ(definitionFile().readInteger(u"CustomLabels"_s, u"Count"_s, -1), 2);
+
+    // Raised to 4: the two new labels are asked their captions.
+    asked.clear();
+    answers = {u"4"_s, u"Pit In"_s};
+    item(u"mnuClearCustomLabels"_s)->trigger();
+    EXPECT_EQ(asked,
+        (QStringList {u"Set Number of Custom Labels|Enter number of custom labels|2"_s,
+            u"Custom Label 3|Label|3"_s, u"Custom Label 4|Label|4"_s}));
+    ASSERT_EQ(m_primary->definition().CustomLabelList.size(), 4u);
+    EXPECT_EQ(m_primary->definition().CustomLabelList[2].Caption, u"Pit In"_s);
+    EXPECT_EQ(m_primary->definition().CustomLabelList[3].Caption, u"4"_s); // cancelled: default
+    EXPECT_EQ(definitionFile().readString(u"CustomLabel_2"_s, u"Caption"_s, {}), u"Pit In"_s);
+
+    // Yes: all of them go, nothing more asked.
+    asked.clear();
+    SetQuestionHandler([](const Question &) { return QuestionAnswer::Yes; });
+    item(u"mnuClearCustomLabels"_s)->trigger();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(m_primary->definition().CustomLabelList.empty());
+    EXPECT_EQ(definitionFile().readInteger(u"CustomLabels"_s, u"Count"_s, -1), 0);
+    SetQuestionHandler([](const Question &) { return QuestionAnswer::No; }); // for the closing
+}
+
 TEST_F(MapCommandsTest, DraggingALabelStoresItsPlaceAtOnce)
 {
     start();
