@@ -207,6 +207,7 @@ void TfrmCarTracker::LoadLabelsClick()
 {
     if (!m_services.model)
         return;
+    TrackDefinitionLoad result;
     {
         const QMutexLocker lock(m_services.lock);
         SessionModel &model = *m_services.model;
@@ -214,20 +215,19 @@ void TfrmCarTracker::LoadLabelsClick()
         options.primaryMap = isPrimary();
         options.autoResize = ppmMenu->checked(u"mnuAutoresize"_s);
         options.newFont = labelFont(m_settings.CustomFont);
+        // The feed may send its track record once only: a file of another track must not
+        // replace it, here as in a map load.
+        options.keepTrack = DefinitionOfAnotherTrack(model, model.TrackMapFile);
         TrackModelContext context;
         context.trackIniFile = trackDefinitionReadFile(model.TrackMapFile);
         context.dataFolder = m_services.dataFolder;
-        // The labels are what this command is for: a track record the file supplies is left
-        // for the next map load to offer.
-        TrackDefinitionPrompts hooks;
-        hooks.confirmSuppliedDefinition = [](const QString &) { return false; };
-        const TrackDefinitionLoad result
-            = LoadTrackDefinition(model, m_definition, options, hooks, context);
+        result = LoadTrackDefinition(model, m_definition, options, {}, context);
         if (result.failed && !result.message.isEmpty())
             model.DiagnosticLog.writeLine(result.message);
     }
     CustomLabelRects.clear();
     redrawLabels();
+    offerSuppliedDefinition(result);
 }
 
 void TfrmCarTracker::SelectLabel(MapLabelKind kind, int32_t tag, const QRect &label,

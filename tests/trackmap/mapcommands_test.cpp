@@ -480,6 +480,72 @@ TEST_F(MapCommandsTest, ClearCustomLabelsClearsOrResizesAndWritesTheDefinition)
     SetQuestionHandler([](const Question &) { return QuestionAnswer::No; }); // for the closing
 }
 
+// A track record in feed form, fields joined by the feed's separator.
+QString feedTrackRecord(const QStringList &fields)
+{
+    return fields.join(QChar(0x00A6));
+}
+
+// Load Labels on a definition file that stores a track record of the feed's own track: the
+// record is offered, and a Yes makes it the track in place of the feed's.
+TEST_F(MapCommandsTest, LoadLabelsOffersTheStoredTrackRecord)
+{
+    start();
+    const QString feedTrack = feedTrackRecord({u"$T"_s, u"U"_s, u"x"_s, u"R1"_s, u"Oval"_s,
+        u"O"_s, u"1.5"_s, u"3"_s, u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s, u"S2"_s, u"31680"_s,
+        u"L1"_s, u"L2"_s, u"S3"_s, u"31680"_s, u"L2"_s, u"SF"_s});
+    const QString stored = feedTrackRecord({u"$T"_s, u"U"_s, u"x"_s, u"R1"_s, u"Oval"_s, u"O"_s,
+        u"1.5"_s, u"2"_s, u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s, u"S2"_s, u"63360"_s, u"L1"_s,
+        u"SF"_s});
+    ASSERT_TRUE(m_window->session().ProcessTrackRecord(feedTrack));
+    const auto sections = [this] {
+        const QMutexLocker locker(&lock());
+        return model().TrackData.SectionList.length();
+    };
+    ASSERT_EQ(sections(), 3);
+    IniFile definition(m_dir.filePath(u"demo_race.ini"_s));
+    definition.writeString(u"Track"_s, u"Name"_s, u"Oval"_s);
+    definition.writeString(u"Track"_s, u"TrackDefinition"_s, stored);
+    ASSERT_TRUE(definition.updateFile());
+
+    QStringList questions;
+    QuestionAnswer answer = QuestionAnswer::No;
+    SetQuestionHandler([&](const Question &q) {
+        questions << q.text;
+        EXPECT_EQ(q.buttons, QuestionButtons::YesNo);
+        EXPECT_EQ(q.defaultAnswer, QuestionAnswer::Yes);
+        return answer;
+    });
+    // No (as a question left unanswered closes): the feed's track stays.
+    item(u"mnuLoadLabels"_s)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(questions,
+        QStringList {u"Track Definition found. Use supplied track definition?"_s});
+    EXPECT_EQ(sections(), 3);
+    {
+        const QMutexLocker locker(&lock());
+        EXPECT_TRUE(model().SuppliedTrackDefinition.isEmpty());
+    }
+
+    // Yes: the stored record is the track, and stands in for the feed's from now on.
+    answer = QuestionAnswer::Yes;
+    item(u"mnuLoadLabels"_s)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(sections(), 2);
+    ASSERT_TRUE(m_window->session().ProcessTrackRecord(feedTrack));
+    EXPECT_EQ(sections(), 2);
+    {
+        const QMutexLocker locker(&lock());
+        EXPECT_EQ(model().SuppliedTrackDefinition, stored);
+    }
+    // In force: not offered again.
+    item(u"mnuLoadLabels"_s)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(questions.size(), 2);
+    SetQuestionHandler([](const Question &) { return QuestionAnswer::No; }); // for the closing
+}
+
 TEST_F(MapCommandsTest, DraggingALabelStoresItsPlaceAtOnce)
 {
     start();
