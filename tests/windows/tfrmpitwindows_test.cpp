@@ -534,6 +534,25 @@ TEST_F(PitWindowsWindow, MinimumPitStopTimeWritesSettingAndModel)
     EXPECT_DOUBLE_EQ(fuel(0, 30), 15.0);
 }
 
+// A stop on a lap the car never ran cannot be read: the user is told which, and the recount
+// goes on.
+TEST_F(PitWindowsWindow, MinimumPitStopTimeReportsAStopItCannotRead)
+{
+    QStringList messages;
+    SetUserMessageHandler([&messages](UserMessageKind, const QString &text) { messages << text; });
+    addCar(u"7"_s, {10, 20});
+    addCar(u"8"_s, {30});
+    {
+        const QMutexLocker guard(&this->lock());
+        model().LiveCompetitors[0].PitLanePassages[1].Lap = 99;
+    }
+    answers = {u"35"_s};
+    w->item(u"mnuSetMinimumPitStopTime"_s)->trigger();
+    EXPECT_EQ(messages, QStringList {u"Error setting Minimum Pit Lane time. 1/99"_s});
+    // The next car's 30 s stop no longer refuels.
+    EXPECT_DOUBLE_EQ(fuel(1, 30), 15.0);
+}
+
 TEST_F(PitWindowsWindow, FuelInCarTypedOnTheCarsRow)
 {
     addCar(u"7"_s, {20});
