@@ -145,7 +145,8 @@ void AutoCloseTimerProc(QTimer &timer)
     timer.stop();
     // The question's box is modal, so while it is open it is the window the user is in.
     if (QWidget *box = QApplication::activeModalWidget())
-        QMetaObject::invokeMethod(box, [box] { box->close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            box, [box] { box->close(); }, Qt::QueuedConnection);
 }
 
 QuestionAnswer AskQuestionAutoClose(const Question &question, int closeAfterMs)

@@ -350,7 +350,8 @@ void TfrmCarTracker::offerSuppliedDefinition(const TrackDefinitionLoad &load)
     if (load.suppliedRecord.isEmpty() || load.suppliedRecord == m_pendingSuppliedRecord)
         return;
     m_pendingSuppliedRecord = load.suppliedRecord;
-    QMetaObject::invokeMethod(this, [this] { askSuppliedDefinition(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { askSuppliedDefinition(); }, Qt::QueuedConnection);
 }
 
 void TfrmCarTracker::askSuppliedDefinition()

@@ -8,8 +8,8 @@
 #include "platform/inifile.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
-#include "shell/mainwindow.h"
 #include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
 #include "shell/mapimageview.h"
 #include "shell/programsettings.h"
@@ -939,7 +939,8 @@ void AttachClockWindows(TfrmMain &main, WindowRegistry &registry)
     Q_UNUSED(registry);
     main.installEventFilter(new ClockMainMoves(main));
     if (QAction *test = main.menus().item(u"est1"_s))
-        QObject::connect(test, &QAction::triggered, &main, [&main] { clocksFollowDockedMap(main); });
+        QObject::connect(
+            test, &QAction::triggered, &main, [&main] { clocksFollowDockedMap(main); });
     WindowFamilyHooks family;
     family.create = [&main](QWidget *) -> QWidget * { return new TfrmCustomWindow(main, nullptr); };
     family.loadSettings = [](QWidget *window, const IniFile &ini, const QString &) {

@@ -226,8 +226,7 @@ TEST(RunningOrderFreeze, SetLeaderRotatesTheBlendOrder)
         {"Z", 4, start}, // not in the order: a full turn
         {"", 4, start},
         // Three cars in the track order: D stays where it is.
-        {"C", 3, {u"C"_s, u"A"_s, u"B"_s, u"D"_s}},
-        {"D", 3, start},
+        {"C", 3, {u"C"_s, u"A"_s, u"B"_s, u"D"_s}}, {"D", 3, start},
         {"B", 6, {u"B"_s, u"C"_s, u"D"_s, u"A"_s}}, // more cars than rows: all rows turn
     };
     for (const Case &c : cases) {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -85,10 +85,10 @@ TEST(Prompts, UnansweredQuestionClosesItselfAsNo)
             box->button(QMessageBox::Yes)->click();
     });
     guard.start(1000);
-    const QuestionAnswer answer = AskQuestionAutoClose(
-        {u"Track Definition found. Use supplied track definition?"_s, QuestionButtons::YesNo,
-            QuestionAnswer::Yes},
-        50);
+    const QuestionAnswer answer
+        = AskQuestionAutoClose({u"Track Definition found. Use supplied track definition?"_s,
+                                   QuestionButtons::YesNo, QuestionAnswer::Yes},
+            50);
     EXPECT_TRUE(guard.isActive()) << "the guard had to close the box";
     EXPECT_EQ(answer, QuestionAnswer::No);
     QApplication::processEvents();

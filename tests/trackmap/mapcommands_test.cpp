@@ -452,8 +452,8 @@ TEST_F(MapCommandsTest, ClearCustomLabelsClearsOrResizesAndWritesTheDefinition)
     EXPECT_EQ(questions,
         QStringList {u"Clear all custom labels? This will delete all custom labels. No to change "
                      u"the number of custom labels without deleting all existing labels."_s});
-    EXPECT_EQ(asked,
-        QStringList {u"Set Number of Custom Labels|Enter number of custom labels|3"_s});
+    EXPECT_EQ(
+        asked, QStringList {u"Set Number of Custom Labels|Enter number of custom labels|3"_s});
     ASSERT_EQ(m_primary->definition().CustomLabelList.size(), 2u);
     EXPECT_EQ(m_primary->definition().CustomLabelList[1].Caption, u"Bridge"_s);
     EXPECT_EQ(definitionFile().readInteger(u"CustomLabels"_s, u"Count"_s, -1), 2);
@@ -491,12 +491,12 @@ QString feedTrackRecord(const QStringList &fields)
 TEST_F(MapCommandsTest, LoadLabelsOffersTheStoredTrackRecord)
 {
     start();
-    const QString feedTrack = feedTrackRecord({u"$T"_s, u"U"_s, u"x"_s, u"R1"_s, u"Oval"_s,
-        u"O"_s, u"1.5"_s, u"3"_s, u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s, u"S2"_s, u"31680"_s,
-        u"L1"_s, u"L2"_s, u"S3"_s, u"31680"_s, u"L2"_s, u"SF"_s});
-    const QString stored = feedTrackRecord({u"$T"_s, u"U"_s, u"x"_s, u"R1"_s, u"Oval"_s, u"O"_s,
-        u"1.5"_s, u"2"_s, u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s, u"S2"_s, u"63360"_s, u"L1"_s,
-        u"SF"_s});
+    const QString feedTrack = feedTrackRecord({u"$T"_s, u"U"_s, u"x"_s, u"R1"_s, u"Oval"_s, u"O"_s,
+        u"1.5"_s, u"3"_s, u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s, u"S2"_s, u"31680"_s, u"L1"_s,
+        u"L2"_s, u"S3"_s, u"31680"_s, u"L2"_s, u"SF"_s});
+    const QString stored
+        = feedTrackRecord({u"$T"_s, u"U"_s, u"x"_s, u"R1"_s, u"Oval"_s, u"O"_s, u"1.5"_s, u"2"_s,
+            u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s, u"S2"_s, u"63360"_s, u"L1"_s, u"SF"_s});
     ASSERT_TRUE(m_window->session().ProcessTrackRecord(feedTrack));
     const auto sections = [this] {
         const QMutexLocker locker(&lock());
@@ -519,8 +519,7 @@ TEST_F(MapCommandsTest, LoadLabelsOffersTheStoredTrackRecord)
     // No (as a question left unanswered closes): the feed's track stays.
     item(u"mnuLoadLabels"_s)->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(questions,
-        QStringList {u"Track Definition found. Use supplied track definition?"_s});
+    EXPECT_EQ(questions, QStringList {u"Track Definition found. Use supplied track definition?"_s});
     EXPECT_EQ(sections(), 3);
     {
         const QMutexLocker locker(&lock());

@@ -242,8 +242,7 @@ void RunningOrderState::SetLeader(const SessionModel &model, const QString &answ
     const QString leader = answer.trimmed();
     // Rows 1 .. m turn, one per car of the track order; a blend order shorter than the track
     // order turns all of its rows.
-    const int64_t m
-        = std::min(model.TrackOrderScoreboard.length(), BlendOrder.length()) - 1;
+    const int64_t m = std::min(model.TrackOrderScoreboard.length(), BlendOrder.length()) - 1;
     if (!leader.isEmpty() && m >= 2) {
         std::vector<TRunningOrderDetail> rows(BlendOrder.begin() + 1, BlendOrder.begin() + 1 + m);
         for (int64_t turn = 0; turn < m && rows.front().Number != leader; ++turn)
