@@ -107,6 +107,7 @@ protected:
     QStringList answers;
     QStringList asked;
     QStringList messages;
+    QStringList questions; // for the tests that record the questions asked; outlives the window
     QTemporaryDir m_dir;
     MainWindowHooks m_hooks;
     std::unique_ptr<TfrmMain> m_window;
@@ -442,8 +443,7 @@ TEST_F(MapCommandsTest, ClearCustomLabelsClearsOrResizesAndWritesTheDefinition)
 
     // No: the number is asked, offered as it stands; the labels past it go.
     asked.clear();
-    QStringList questions;
-    SetQuestionHandler([&questions](const Question &q) {
+    SetQuestionHandler([this](const Question &q) {
         questions << q.text;
         return QuestionAnswer::No;
     });
@@ -477,7 +477,6 @@ TEST_F(MapCommandsTest, ClearCustomLabelsClearsOrResizesAndWritesTheDefinition)
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(m_primary->definition().CustomLabelList.empty());
     EXPECT_EQ(definitionFile().readInteger(u"CustomLabels"_s, u"Count"_s, -1), 0);
-    SetQuestionHandler([](const Question &) { return QuestionAnswer::No; }); // for the closing
 }
 
 // A track record in feed form, fields joined by the feed's separator.
@@ -508,13 +507,12 @@ TEST_F(MapCommandsTest, LoadLabelsOffersTheStoredTrackRecord)
     definition.writeString(u"Track"_s, u"TrackDefinition"_s, stored);
     ASSERT_TRUE(definition.updateFile());
 
-    QStringList questions;
-    QuestionAnswer answer = QuestionAnswer::No;
-    SetQuestionHandler([&](const Question &q) {
+    auto answer = std::make_shared<QuestionAnswer>(QuestionAnswer::No);
+    SetQuestionHandler([this, answer](const Question &q) {
         questions << q.text;
-        EXPECT_EQ(q.buttons, QuestionButtons::YesNo);
-        EXPECT_EQ(q.defaultAnswer, QuestionAnswer::Yes);
-        return answer;
+        if (q.buttons != QuestionButtons::YesNo || q.defaultAnswer != QuestionAnswer::Yes)
+            questions << u"(not Yes/No with Yes the default)"_s;
+        return *answer;
     });
     // No (as a question left unanswered closes): the feed's track stays.
     item(u"mnuLoadLabels"_s)->trigger();
@@ -527,7 +525,7 @@ TEST_F(MapCommandsTest, LoadLabelsOffersTheStoredTrackRecord)
     }
 
     // Yes: the stored record is the track, and stands in for the feed's from now on.
-    answer = QuestionAnswer::Yes;
+    *answer = QuestionAnswer::Yes;
     item(u"mnuLoadLabels"_s)->trigger();
     QApplication::processEvents();
     EXPECT_EQ(questions.size(), 2);
@@ -542,7 +540,6 @@ TEST_F(MapCommandsTest, LoadLabelsOffersTheStoredTrackRecord)
     item(u"mnuLoadLabels"_s)->trigger();
     QApplication::processEvents();
     EXPECT_EQ(questions.size(), 2);
-    SetQuestionHandler([](const Question &) { return QuestionAnswer::No; }); // for the closing
 }
 
 TEST_F(MapCommandsTest, DraggingALabelStoresItsPlaceAtOnce)

@@ -46,6 +46,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
@@ -538,8 +539,8 @@ TEST_F(PitWindowsWindow, MinimumPitStopTimeWritesSettingAndModel)
 // goes on.
 TEST_F(PitWindowsWindow, MinimumPitStopTimeReportsAStopItCannotRead)
 {
-    QStringList messages;
-    SetUserMessageHandler([&messages](UserMessageKind, const QString &text) { messages << text; });
+    auto messages = std::make_shared<QStringList>(); // the handler outlives the test body
+    SetUserMessageHandler([messages](UserMessageKind, const QString &text) { *messages << text; });
     addCar(u"7"_s, {10, 20});
     addCar(u"8"_s, {30});
     {
@@ -548,7 +549,7 @@ TEST_F(PitWindowsWindow, MinimumPitStopTimeReportsAStopItCannotRead)
     }
     answers = {u"35"_s};
     w->item(u"mnuSetMinimumPitStopTime"_s)->trigger();
-    EXPECT_EQ(messages, QStringList {u"Error setting Minimum Pit Lane time. 1/99"_s});
+    EXPECT_EQ(*messages, QStringList {u"Error setting Minimum Pit Lane time. 1/99"_s});
     // The next car's 30 s stop no longer refuels.
     EXPECT_DOUBLE_EQ(fuel(1, 30), 15.0);
 }
