@@ -71,9 +71,9 @@ void RecalculatePitWindows(SessionModel &model)
     }
 }
 
-QStringList RecountAfterShortStops(SessionModel &model, int32_t minimumPitTime)
+std::vector<SkippedPitStop> RecountAfterShortStops(SessionModel &model, int32_t minimumPitTime)
 {
-    QStringList skipped;
+    std::vector<SkippedPitStop> skipped;
     for (TCompetitorInfo &car : model.LiveCompetitors) {
         const DynArray<TSectionTimes> &stops = car.PitLanePassages;
         if (stops.isEmpty())
@@ -83,8 +83,7 @@ QStringList RecountAfterShortStops(SessionModel &model, int32_t minimumPitTime)
         while (i > 0) {
             const TSectionTimes &stop = stops[i];
             if (stop.Lap > 0 && !fuelLapExists(car, stop.Lap)) {
-                skipped.append(u"#"_s + car.Number + u" stop "_s + QString::number(i) + u"/"_s
-                    + QString::number(stop.Lap));
+                skipped.push_back({car.Number, i, stop.Lap});
                 --i;
                 continue;
             }

@@ -3,9 +3,9 @@
 #include "model/sessionmodel.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 namespace vantrel {
 
@@ -23,11 +23,20 @@ void StepLapFuel(const SessionModel &model, TCompetitorInfo &car, int64_t lap);
 // when it has not stopped). A car without both economies is left as it is.
 void RecalculatePitWindows(SessionModel &model);
 
+// A stop the minimum pit time walk could not read: its car, its index among the car's stops
+// and the lap it names.
+struct SkippedPitStop
+{
+    QString number;
+    int64_t index = 0;
+    int32_t lap = 0;
+};
+
 // Recounts the fuel after the stops shorter than minimumPitTime (time units): stepping back
 // from each car's newest stop over the stops that did not refuel or were too short, the laps
 // from the stop after the one reached are counted on. Stops whose lap is outside the car's laps
-// are stepped over and named in the result, one line each.
-QStringList RecountAfterShortStops(SessionModel &model, int32_t minimumPitTime);
+// are stepped over and returned, in the order met.
+std::vector<SkippedPitStop> RecountAfterShortStops(SessionModel &model, int32_t minimumPitTime);
 
 // The lap of a car's last refuelling stop (the first stop when none refuelled); -1 without
 // stops.

@@ -138,22 +138,38 @@ void offerSuppliedDefinition(const IniFile &ini, SessionModel &model,
         return;
     }
     result.suppliedOffered = true;
-    const bool accepted = prompts.confirmSuppliedDefinition
-        && prompts.confirmSuppliedDefinition(
-            u"Track Definition found. Use supplied track definition?"_s);
-    if (!accepted) {
+    if (!prompts.confirmSuppliedDefinition) {
+        // Asked later by the caller; until a Yes the feed's track records apply unchanged.
+        model.SuppliedTrackDefinition.clear();
+        result.suppliedRecord = record;
+        return;
+    }
+    if (!prompts.confirmSuppliedDefinition(SuppliedDefinitionQuestion())) {
         // Later track records of the feed apply unchanged.
         model.SuppliedTrackDefinition.clear();
         return;
     }
-    model.SuppliedTrackDefinition = record;
-    model.TrackData.SectionList.setLength(0);
+    AcceptSuppliedTrackDefinition(model, record);
     if (prompts.processTrackRecord)
         prompts.processTrackRecord(record);
     result.suppliedApplied = true;
 }
 
 } // namespace
+
+QString SuppliedDefinitionQuestion()
+{
+    return u"Track Definition found. Use supplied track definition?"_s;
+}
+
+bool AcceptSuppliedTrackDefinition(SessionModel &model, const QString &record)
+{
+    if (record.isEmpty() || record == model.SuppliedTrackDefinition)
+        return false;
+    model.SuppliedTrackDefinition = record;
+    model.TrackData.SectionList.setLength(0);
+    return true;
+}
 
 int32_t BoundedDefinitionCount(int32_t count, const QString &what, QStringList &skipped)
 {

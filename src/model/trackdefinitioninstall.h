@@ -31,10 +31,15 @@ int32_t BoundedDefinitionCount(int32_t count, const QString &what, QStringList &
 double ReadDefinitionNumber(
     const IniFile &ini, const QString &section, const QString &key, double fallback);
 
+// The question a track record stored in a definition file is offered with.
+QString SuppliedDefinitionQuestion();
+
 struct TrackDefinitionPrompts
 {
-    // Asks "Track Definition found. Use supplied track definition?"; true only for
-    // an explicit Yes (a question closed unanswered after 5 s is a No).
+    // Asks SuppliedDefinitionQuestion(); true only for an explicit Yes (a question closed
+    // unanswered after 5 s is a No). Left empty, the question is the caller's: the load goes on
+    // as after a No and hands the record back in suppliedRecord, to be asked without InputLock
+    // and, on Yes, taken with AcceptSuppliedTrackDefinition.
     std::function<bool(const QString &question)> confirmSuppliedDefinition;
     // Hands an accepted track record to the live session's track record handler.
     std::function<void(const QString &record)> processTrackRecord;
@@ -49,6 +54,7 @@ struct TrackDefinitionLoad
     bool fullRead = false; // sections and lines came from the file
     bool suppliedOffered = false;
     bool suppliedApplied = false;
+    QString suppliedRecord; // the record offered, when the question was left to the caller
 };
 
 // Takes the definition into the model. When the model holds sections from the feed and the file
@@ -58,5 +64,10 @@ struct TrackDefinitionLoad
 // at that line. The track and timeline records are then taken as new by the next feed record.
 TrackDefinitionLoad InstallTrackDefinition(SessionModel &model, const IniFile &ini, bool primaryMap,
     const TrackDefinitionPrompts &prompts, const TrackModelContext &context);
+
+// Yes to a stored track record: it becomes the supplied definition, which stands in for every
+// track record of the feed, and the sections are emptied for it to rebuild; the caller then hands
+// it to the track record handler. False (nothing changed) when it is empty or already in force.
+bool AcceptSuppliedTrackDefinition(SessionModel &model, const QString &record);
 
 } // namespace vantrel

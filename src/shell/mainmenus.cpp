@@ -66,13 +66,14 @@ struct ItemDef
 };
 
 // As the window is designed. Ctrl+G and Ctrl+F each belong to one item only ("GREEN" and
-// "Find Car"): Qt fires neither action of an ambiguous shortcut.
+// "Find Car"): Qt fires neither action of an ambiguous shortcut. Get Session, designed with Ctrl+G
+// as well, has none: Ctrl+Shift+G is Play Until's.
 constexpr ItemDef ItemTable[] = {
     {u"mnuFile", u"mnuLoadSettings", u"Load Settings"},
     {u"mnuFile", u"mnuSaveSettings", u"Save Settings"},
     {u"mnuFile", u"mnuLoadStream", u"Load Session", Plain, -1, u"Ctrl+L"},
     {u"mnuFile", u"mnuRestoreSession", u"Restore Session", Plain, -1, u"Ctrl+R"},
-    {u"mnuFile", u"mnuGetSession", u"Get Session", Plain, -1, u"Ctrl+Shift+G"},
+    {u"mnuFile", u"mnuGetSession", u"Get Session"},
     {u"mnuFile", u"mnuGetEntryList", u"Get Entry List"},
     {u"mnuFile", u"mnuUploadLogfile", u"Upload Logfile", Plain, -1, u"Ctrl+U"},
     {u"mnuFile", u"mnuPrintSetup", u"Print Setup"},
@@ -84,13 +85,12 @@ constexpr ItemDef ItemTable[] = {
     {u"mnuSave", u"mnuSaveEntryList", u"Save Entry List"},
     {u"mnuSave", u"mnuSaveCSV", u"Save CSV"},
 
-    // Play Until has no shortcut of its own: Ctrl+Shift+G is Get Session's.
     {u"mnuReplay", u"mnuLoadFile", u"Load File", Plain, -1, u"Ctrl+Shift+L"},
     {u"mnuReplay", u"mnuPlay", u"Play", Disabled, -1, u"Ctrl+Shift+P"},
     {u"mnuReplay", u"mnuPlaybackSpeed", u"Speed", Plain, -1, u"Ctrl+Shift+S"},
     {u"mnuReplay", u"mnuCloseFile", u"Close File", Disabled},
     {u"mnuReplay", u"mnuRemoteControl", u"Remote Control (\u03b2eta)", Plain, -1, u"Ctrl+Shift+R"},
-    {u"mnuReplay", u"mnuPlayUntil", u"Play Until", Disabled},
+    {u"mnuReplay", u"mnuPlayUntil", u"Play Until", Disabled, -1, u"Ctrl+Shift+G"},
     {u"mnuReplay", u"mnuJumpTo", u"Jump To...", Disabled, -1, u"Ctrl+Shift+J"},
     {u"mnuReplay", u"mnuDisableDB", u"Disable DB", Check | Disabled},
     {u"mnuReplay", u"mnuIgnoreNewSessionPrompt", u"Ignore New Session Prompt", Check},

@@ -1,11 +1,15 @@
 #include "shell/shortcutrouter.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcutEvent>
+#include <QTabBar>
 #include <QWidget>
 
 namespace vantrel {
@@ -52,6 +56,49 @@ Claim ClaimFor(const QWidget *focus, const QKeySequence &key, const QMenuBar *ba
             return {action, bar};
     }
     return {};
+}
+
+// The visible, enabled title of bar whose mnemonic is key (Alt+F for "&File").
+QAction *MenuTitleFor(const QMenuBar *bar, const QKeySequence &key)
+{
+    if (!bar)
+        return nullptr;
+    for (QAction *title : bar->actions()) {
+        if (title->isVisible() && title->isEnabled()
+            && QKeySequence::mnemonic(title->text()) == key)
+            return title;
+    }
+    return nullptr;
+}
+
+// Whether a visible, enabled control of window has key as its mnemonic (a button, a label's
+// buddy, a group box, a tab, a menu title of its own): Qt gives the key to that control.
+bool BindsMnemonic(const QWidget *window, const QKeySequence &key)
+{
+    const auto usable = [](const QWidget *w) { return w->isVisible() && w->isEnabled(); };
+    for (const QWidget *w : window->findChildren<QWidget *>()) {
+        if (!usable(w))
+            continue;
+        if (const auto *button = qobject_cast<const QAbstractButton *>(w)) {
+            if (QKeySequence::mnemonic(button->text()) == key)
+                return true;
+        } else if (const auto *label = qobject_cast<const QLabel *>(w)) {
+            if (label->buddy() && QKeySequence::mnemonic(label->text()) == key)
+                return true;
+        } else if (const auto *group = qobject_cast<const QGroupBox *>(w)) {
+            if (QKeySequence::mnemonic(group->title()) == key)
+                return true;
+        } else if (const auto *tabs = qobject_cast<const QTabBar *>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->isTabEnabled(i) && QKeySequence::mnemonic(tabs->tabText(i)) == key)
+                    return true;
+            }
+        } else if (const auto *bar = qobject_cast<const QMenuBar *>(w)) {
+            if (MenuTitleFor(bar, key))
+                return true;
+        }
+    }
+    return false;
 }
 
 // Whether window is one of the program's own floating windows: a plain top-level window whose
@@ -118,12 +165,9 @@ bool ShortcutRouter::routeAmbiguous(QObject *receiver, const QKeySequence &key)
     // A menu title's mnemonic (Alt+F for File) belongs to the menu bar, which opens the menu.
     if (!m_bar || receiver == m_bar)
         return false;
-    for (QAction *title : m_bar->actions()) {
-        if (title->isVisible() && title->isEnabled()
-            && QKeySequence::mnemonic(title->text()) == key) {
-            m_bar->setActiveAction(title);
-            return true;
-        }
+    if (QAction *title = MenuTitleFor(m_bar, key)) {
+        m_bar->setActiveAction(title);
+        return true;
     }
     return false;
 }
@@ -139,10 +183,19 @@ bool ShortcutRouter::routeFromFloating(QObject *watched, QEvent *event)
         return false;
     const QKeySequence key(static_cast<QKeyEvent *>(event)->keyCombination());
     const Claim claim = ClaimFor(focus, key, m_bar);
-    // A key of the floating window itself Qt gives it as it is.
-    if (!claim.action || claim.owner->window() == window)
-        return false;
-    claim.action->trigger();
+    if (claim.action) {
+        // A key of the floating window itself Qt gives it as it is.
+        if (claim.owner->window() == window)
+            return false;
+        claim.action->trigger();
+    } else {
+        // A main menu title's mnemonic opens that menu, as in the main window, unless a control
+        // of the floating window answers to it.
+        QAction *title = MenuTitleFor(m_bar, key);
+        if (!title || BindsMnemonic(window, key))
+            return false;
+        m_bar->setActiveAction(title);
+    }
     event->accept();
     m_swallow = key;
     return true;

@@ -19,7 +19,8 @@ QAction *ClaimingAction(const QWidget *focus, const QKeySequence &key, const QMe
 // close keys) would reach neither: Qt fires no action of an ambiguous key. This filter of the
 // application gives such a key to the window with the focus, docked or floating, and to the
 // main window's command when no window with the focus claims it; a floating window of the
-// program reaches the main window's commands as a docked one does. Main thread.
+// program reaches the main window's commands, and the mnemonics of its menu titles, as a docked
+// one does. Main thread.
 class ShortcutRouter : public QObject
 {
 public:

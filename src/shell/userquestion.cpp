@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <utility>
 
@@ -137,6 +138,26 @@ QuestionAnswer AskQuestion(const Question &question)
 QuestionHandler SetQuestionHandler(QuestionHandler handler)
 {
     return std::exchange(questionHandler(), std::move(handler));
+}
+
+void AutoCloseTimerProc(QTimer &timer)
+{
+    timer.stop();
+    // The question's box is modal, so while it is open it is the window the user is in.
+    if (QWidget *box = QApplication::activeModalWidget())
+        QMetaObject::invokeMethod(
+            box, [box] { box->close(); }, Qt::QueuedConnection);
+}
+
+QuestionAnswer AskQuestionAutoClose(const Question &question, int closeAfterMs)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&timer] { AutoCloseTimerProc(timer); });
+    timer.start(closeAfterMs);
+    const QuestionAnswer answer = AskQuestion(question);
+    timer.stop();
+    return answer;
 }
 
 std::optional<QString> AskText(const TextPrompt &prompt)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
 class QWidget;
 
 namespace vantrel {
@@ -50,6 +51,17 @@ using QuestionHandler = std::function<QuestionAnswer(const Question &question)>;
 QuestionAnswer AskQuestion(const Question &question);
 // Installs handler (an empty one restores the dialogs) and returns the previous one.
 QuestionHandler SetQuestionHandler(QuestionHandler handler);
+
+// How long a question asked with AskQuestionAutoClose waits for its answer.
+inline constexpr int AutoCloseQuestionMs = 5000;
+
+// The close timer of a question: stops timer and asks the open question's box to close, as its
+// close button would. A window that is not modal is never closed by it.
+void AutoCloseTimerProc(QTimer &timer);
+// AskQuestion with a close timer around it: a question left unanswered for closeAfterMs closes
+// with the answer closing gives (No for YesNo), never Yes.
+QuestionAnswer AskQuestionAutoClose(
+    const Question &question, int closeAfterMs = AutoCloseQuestionMs);
 
 // One line of text, shown with its current value; no answer when cancelled.
 struct TextPrompt

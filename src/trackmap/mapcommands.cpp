@@ -121,6 +121,7 @@ void TfrmCarTracker::connectMapCommands()
     onClick(u"mnuHideBorders"_s, [this] { toggleBorders(); });
     onClick(u"mnuDockMap"_s, [this] { DockMap(); });
     onClick(u"mnuAddCustom"_s, [this] { addCustomLabel(); });
+    onClick(u"mnuClearCustomLabels"_s, [this] { ClearCustomLabels(); });
     createCustomLabelMenu();
     onClick(u"mnuLoadLabels"_s, [this] { LoadLabelsClick(); });
 }

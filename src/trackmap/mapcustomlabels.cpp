@@ -104,6 +104,29 @@ void TfrmCarTracker::addCustomLabel()
         redrawLabels();
 }
 
+void TfrmCarTracker::ClearCustomLabels()
+{
+    CustomLabelPrompts prompts;
+    prompts.confirmClearAll = [](const QString &question) {
+        return AskQuestion({question, QuestionButtons::YesNo, QuestionAnswer::Yes})
+            == QuestionAnswer::Yes;
+    };
+    prompts.askText = [this](const QString &title, const QString &prompt, const QString &value) {
+        return askText(title, prompt, value).value_or(value);
+    };
+    // The controls follow the list (each drawing pass sizes them to it), so the list's length
+    // is the number offered.
+    const auto current = static_cast<int32_t>(m_definition.CustomLabelList.size());
+    const int32_t count = vantrel::ClearCustomLabels(
+        m_definition.CustomLabelList, current, labelFont(m_settings.CustomFont), prompts);
+    if (CustomLabelRects.size() > size_t(count))
+        CustomLabelRects.resize(size_t(count));
+    if (SelectedLabelIndex >= count)
+        SelectedLabelIndex = -1;
+    SaveTrackDefinition();
+    redrawLabels();
+}
+
 void TfrmCarTracker::EditCustomLabel()
 {
     const LabelTextPrompt ask = [this](const QString &title, const QString &prompt,
@@ -184,6 +207,7 @@ void TfrmCarTracker::LoadLabelsClick()
 {
     if (!m_services.model)
         return;
+    TrackDefinitionLoad result;
     {
         const QMutexLocker lock(m_services.lock);
         SessionModel &model = *m_services.model;
@@ -191,20 +215,19 @@ void TfrmCarTracker::LoadLabelsClick()
         options.primaryMap = isPrimary();
         options.autoResize = ppmMenu->checked(u"mnuAutoresize"_s);
         options.newFont = labelFont(m_settings.CustomFont);
+        // The feed may send its track record once only: a file of another track must not
+        // replace it, here as in a map load.
+        options.keepTrack = DefinitionOfAnotherTrack(model, model.TrackMapFile);
         TrackModelContext context;
         context.trackIniFile = trackDefinitionReadFile(model.TrackMapFile);
         context.dataFolder = m_services.dataFolder;
-        // The labels are what this command is for: a track record the file supplies is left
-        // for the next map load to offer.
-        TrackDefinitionPrompts hooks;
-        hooks.confirmSuppliedDefinition = [](const QString &) { return false; };
-        const TrackDefinitionLoad result
-            = LoadTrackDefinition(model, m_definition, options, hooks, context);
+        result = LoadTrackDefinition(model, m_definition, options, {}, context);
         if (result.failed && !result.message.isEmpty())
             model.DiagnosticLog.writeLine(result.message);
     }
     CustomLabelRects.clear();
     redrawLabels();
+    offerSuppliedDefinition(result);
 }
 
 void TfrmCarTracker::SelectLabel(MapLabelKind kind, int32_t tag, const QRect &label,

@@ -256,6 +256,7 @@ bool TfrmCarTracker::loadMapTwice(TfrmCarTracker &map, bool emptyOnFailure)
         map.m_mapLoadMessage = result.message;
         map.m_otherTrackText = result.otherTrackText;
         map.placeOtherTrackLine();
+        map.offerSuppliedDefinition(result.definition);
         return true;
     };
     const auto fileName = [this] {
@@ -305,6 +306,7 @@ bool TfrmCarTracker::reloadPickedMapFile()
     m_mapLoadMessage = result.message;
     m_otherTrackText = result.otherTrackText;
     placeOtherTrackLine();
+    offerSuppliedDefinition(result.definition);
     TrackCacheInvalid = true;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/trackmap/trackmapfile.h"
 #include "model/sessionmodel.h"
+#include "model/trackdefinitioninstall.h"
 #include "model/trackmapedits.h"
 #include "platform/checked.h"
 #include "platform/inifile.h"
@@ -11,6 +12,7 @@
 #include "shell/dockmanager.h"
 #include "shell/mapimageview.h"
 #include "shell/usermessage.h"
+#include "shell/userquestion.h"
 #include "trackmap/mapoptionmenu.h"
 #include "trackmap/mapstroke.h"
 
@@ -28,6 +30,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -339,6 +342,36 @@ void TfrmCarTracker::loadMapFile()
     m_mapLoadMessage = result.message;
     m_otherTrackText = result.otherTrackText;
     placeOtherTrackLine();
+    offerSuppliedDefinition(result.definition);
+}
+
+void TfrmCarTracker::offerSuppliedDefinition(const TrackDefinitionLoad &load)
+{
+    if (load.suppliedRecord.isEmpty() || load.suppliedRecord == m_pendingSuppliedRecord)
+        return;
+    m_pendingSuppliedRecord = load.suppliedRecord;
+    QMetaObject::invokeMethod(
+        this, [this] { askSuppliedDefinition(); }, Qt::QueuedConnection);
+}
+
+void TfrmCarTracker::askSuppliedDefinition()
+{
+    const QString record = std::exchange(m_pendingSuppliedRecord, QString());
+    if (record.isEmpty() || !m_services.model)
+        return;
+    // Unanswered within 5 s the question closes as a No: an unattended workstation keeps the
+    // feed's own track.
+    const QuestionAnswer answer = AskQuestionAutoClose(
+        {SuppliedDefinitionQuestion(), QuestionButtons::YesNo, QuestionAnswer::Yes});
+    if (answer != QuestionAnswer::Yes)
+        return;
+    {
+        const QMutexLocker lock(m_services.lock);
+        if (!AcceptSuppliedTrackDefinition(*m_services.model, record))
+            return;
+    }
+    if (m_services.processTrackRecord)
+        m_services.processTrackRecord(record);
 }
 
 void TfrmCarTracker::applyMenuStates()

@@ -70,6 +70,9 @@ struct MapWindowServices
     std::function<void()> primaryMapDocked;
     // The Legend item: shows the legend window when there is one.
     std::function<void()> showLegend;
+    // Applies a track record as if the feed had sent it (main thread, without InputLock); false
+    // when it was refused.
+    std::function<bool(const QString &record)> processTrackRecord;
 };
 
 // A track-map window: the primary map (which may draw into the main window's image), an
@@ -317,6 +320,9 @@ public:
     QAction *customLabelItem(const QString &name) const;
     void popupCustomLabelMenu(int32_t index, const QPoint &globalPosition);
     void addCustomLabel();
+    // Clear Custom Labels: all of them on Yes; on No the number asked, captions asked for the
+    // labels added. Writes the track definition at once.
+    void ClearCustomLabels();
     void EditCustomLabel();
     void SetIndividualCustomFont();
     void DeleteCustomLabel();
@@ -380,6 +386,11 @@ private:
     void applyPlacement();
     void applyDisplayImage(MapImageView *image);
     void loadMapFile();
+    // A load found a track record in the definition file: it is asked after the load has let go
+    // of InputLock and its caller has returned (the question waits for the user for up to 5 s and
+    // its Yes runs the record through the decoder, which needs the lock free).
+    void offerSuppliedDefinition(const TrackDefinitionLoad &load);
+    void askSuppliedDefinition();
     void resolveMapFolder();
     QString sectionName() const { return objectName(); }
 
@@ -500,6 +511,7 @@ private:
     QString m_mapFolder;
     QString m_mapLoadMessage;
     QString m_otherTrackText;
+    QString m_pendingSuppliedRecord; // offered by a load, not yet asked
     QPointer<QLabel> lblOtherTrack;
     void placeOtherTrackLine();
     MapWindowDefinition m_definition;

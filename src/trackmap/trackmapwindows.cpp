@@ -166,6 +166,8 @@ MapWindowServices MainWindowMapServices(TfrmMain &main)
         // An unknown first number clears the team car, as the status tick does.
         main.frameCommands().applyTeamCarList(list, true);
     };
+    services.processTrackRecord
+        = [&main](const QString &record) { return main.session().ProcessTrackRecord(record); };
     services.showLegend = [&main] {
         if (auto *legend = main.findChild<QWidget *>(u"frmLegend"_s)) {
             legend->show();

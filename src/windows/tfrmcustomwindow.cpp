@@ -2,11 +2,13 @@
 
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "feed/displayrefresh.h"
 #include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "platform/tcolor_gui.h"
 #include "session/livesession.h"
+#include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
 #include "shell/mapimageview.h"
@@ -914,12 +916,31 @@ private:
     TfrmMain &m_main;
 };
 
+// Help > Test: the visible clocks take up their offsets to the primary map again, while the
+// display runs and the map draws in the main window (only then can the map have moved under
+// them without a move of its own).
+void clocksFollowDockedMap(TfrmMain &main)
+{
+    DisplayRefresh *display = main.displayRefresh();
+    TfrmCarTracker *map = PrimaryTrackMap(&main);
+    if (!display || !display->displayTimer().isActive() || !map || !map->drawsInMainImage())
+        return;
+    for (const QPointer<QWidget> &window : main.templateWindows().list(WindowFamily::Clock)) {
+        auto *clock = qobject_cast<TfrmCustomWindow *>(window.data());
+        if (clock && clock->isVisible())
+            clock->FollowTrackMap();
+    }
+}
+
 } // namespace
 
 void AttachClockWindows(TfrmMain &main, WindowRegistry &registry)
 {
     Q_UNUSED(registry);
     main.installEventFilter(new ClockMainMoves(main));
+    if (QAction *test = main.menus().item(u"est1"_s))
+        QObject::connect(
+            test, &QAction::triggered, &main, [&main] { clocksFollowDockedMap(main); });
     WindowFamilyHooks family;
     family.create = [&main](QWidget *) -> QWidget * { return new TfrmCustomWindow(main, nullptr); };
     family.loadSettings = [](QWidget *window, const IniFile &ini, const QString &) {

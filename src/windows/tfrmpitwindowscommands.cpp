@@ -15,6 +15,7 @@
 #include "shell/mainwindow.h"
 #include "shell/parametercommands.h"
 #include "shell/programsettings.h"
+#include "shell/usermessage.h"
 #include "shell/userquestion.h"
 
 #include <QAction>
@@ -98,14 +99,17 @@ void TfrmPitWindows::SetMinimumPitStopTime(bool prompt)
             return;
         settings.MinimumTime = *minimum;
     }
-    QStringList skipped;
+    std::vector<SkippedPitStop> skipped;
     {
         const QMutexLocker lock(&session.input().InputLock);
         session.model().MinimumPitStopTime = settings.MinimumTime;
         skipped = RecountAfterShortStops(session.model(), settings.MinimumTime);
     }
-    for (const QString &stop : std::as_const(skipped))
-        qWarning("Minimum pit lane time: stop %s is not on a lap of its car", qUtf8Printable(stop));
+    // Shown once the lock is free: the recount went on past each of them.
+    for (const SkippedPitStop &stop : skipped)
+        ShowUserMessage(UserMessageKind::Error,
+            u"Error setting Minimum Pit Lane time. "_s + QString::number(stop.index) + u"/"_s
+                + QString::number(stop.lap));
 }
 
 void TfrmPitWindows::DeletePitStop()

@@ -298,10 +298,12 @@ void TfrmRunningOrder::buildMenu()
     connect(item(u"mnuFreezeField"_s), &QAction::triggered, this,
         [this] { run([this](const SessionModel &) { m_state.ResetFreeze(); }); });
     connect(item(u"mnuSetLeader"_s), &QAction::triggered, this, [this] {
-        const std::optional<QString> answer = AskText({u"Set Leader"_s, u"Car Number"_s,
-            m_state.SetLeaderDefault(m_clickedCol, m_clickedRow)});
-        if (answer)
-            run([this, &answer](const SessionModel &model) { m_state.SetLeader(model, *answer); });
+        const QString offered = m_state.SetLeaderDefault(m_clickedCol, m_clickedRow);
+        // A cancelled box answers with the car it offered.
+        const QString answer
+            = AskText({u"Select Leader"_s, u"Enter Car Number of Leader"_s, offered})
+                  .value_or(offered);
+        run([this, &answer](const SessionModel &model) { m_state.SetLeader(model, answer); });
     });
     for (const QString &name : {u"mnuDocktoMain"_s, u"mnuDocktoResults"_s}) {
         QAction *action = item(name);

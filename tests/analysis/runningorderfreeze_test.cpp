@@ -209,20 +209,32 @@ TEST(RunningOrderFreeze, SetLeaderRotatesTheBlendOrder)
 {
     RunningOrderFixture f;
     const QStringList start {u"A"_s, u"B"_s, u"C"_s, u"D"_s};
+    // The track order: its placeholder row and one row per car.
+    const auto trackOrder = [&f](int cars) {
+        f.model.TrackOrderScoreboard = {};
+        for (int i = 0; i <= cars; ++i)
+            f.model.TrackOrderScoreboard.append(TScoreboard {});
+    };
     struct Case
     {
         const char *answer;
+        int trackCars;
         QStringList expected;
     };
     const Case cases[] = {
-        {" C ", {u"C"_s, u"D"_s, u"A"_s, u"B"_s}},
-        {"Z", start}, // not in the order: a full turn
-        {"", start},
+        {" C ", 4, {u"C"_s, u"D"_s, u"A"_s, u"B"_s}},
+        {"Z", 4, start}, // not in the order: a full turn
+        {"", 4, start},
+        // Three cars in the track order: D stays where it is.
+        {"C", 3, {u"C"_s, u"A"_s, u"B"_s, u"D"_s}}, {"D", 3, start},
+        {"B", 6, {u"B"_s, u"C"_s, u"D"_s, u"A"_s}}, // more cars than rows: all rows turn
     };
     for (const Case &c : cases) {
+        trackOrder(c.trackCars);
         f.state.BlendOrder = RunningOrderFixture::order(start);
         f.state.SetLeader(f.model, QString::fromLatin1(c.answer));
-        EXPECT_EQ(RunningOrderFixture::numbers(f.state.BlendOrder), c.expected) << c.answer;
+        EXPECT_EQ(RunningOrderFixture::numbers(f.state.BlendOrder), c.expected)
+            << c.answer << " " << c.trackCars;
     }
     f.state.BlendOrder = {};
     f.state.SetLeader(f.model, u"A"_s);

@@ -89,7 +89,7 @@ TEST(FuelCorrections, ShortStopKeepsTheFuelCounting)
     FuelField f;
     f.addCar(60, {{30, 35}, {55, 12}});
     ASSERT_DOUBLE_EQ(FuelField::fuel(f.model.LiveCompetitors[0], 55), 0);
-    EXPECT_TRUE(RecountAfterShortStops(f.model, 20000).isEmpty());
+    EXPECT_TRUE(RecountAfterShortStops(f.model, 20000).empty());
     const TCompetitorInfo &car = f.model.LiveCompetitors[0];
     EXPECT_DOUBLE_EQ(FuelField::fuel(car, 30), 0); // the long stop keeps its reset
     EXPECT_DOUBLE_EQ(FuelField::fuel(car, 54), 12);
@@ -106,10 +106,13 @@ TEST(FuelCorrections, MinimumPitTimeWalkEndingOnTheNewestStop)
     // A stop on a lap the car never ran is stepped over and named.
     TCompetitorInfo &odd = f.addCar(20, {{5, 35}, {10, 35}});
     odd.PitLanePassages[1].Lap = 99;
-    const QStringList skipped = RecountAfterShortStops(f.model, 20000);
+    const std::vector<SkippedPitStop> skipped = RecountAfterShortStops(f.model, 20000);
     EXPECT_DOUBLE_EQ(FuelField::fuel(f.model.LiveCompetitors[0], 10), 0);
     EXPECT_DOUBLE_EQ(FuelField::fuel(f.model.LiveCompetitors[1], 10), 5.5);
-    EXPECT_EQ(skipped, QStringList {u"#7 stop 1/99"_s});
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].number, u"7"_s);
+    EXPECT_EQ(skipped[0].index, 1);
+    EXPECT_EQ(skipped[0].lap, 99);
 }
 
 TEST(FuelCorrections, UndoRefuellingOfTheLastRefuellingStop)

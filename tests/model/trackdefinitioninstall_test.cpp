@@ -139,6 +139,29 @@ TEST(InstallTrackDefinition, FeedSectionsStayAndTheSuppliedRecordIsOffered)
     EXPECT_EQ(other.TrackData.SectionList[0].MapX, 0);
 }
 
+// Without a question of its own the load goes on as after a No and hands the record back, to be
+// asked once the lock is free; its Yes takes it unless it is in force by then.
+TEST(InstallTrackDefinition, SuppliedRecordLeftToTheCallerIsTakenOnItsYes)
+{
+    SessionModel model;
+    model.TrackData.SectionList = {feedSection(u"S1"_s, 1609.344)};
+    model.SuppliedTrackDefinition = u"$T,older"_s;
+    const TrackDefinitionLoad result = InstallTrackDefinition(
+        model, iniOf(u"[Track]\nTrackDefinition=$T,supplied\n"_s), true, {}, {});
+    EXPECT_TRUE(result.suppliedOffered);
+    EXPECT_FALSE(result.suppliedApplied);
+    EXPECT_EQ(result.suppliedRecord, u"$T,supplied"_s);
+    EXPECT_TRUE(model.SuppliedTrackDefinition.isEmpty());
+    EXPECT_EQ(model.TrackData.SectionList.length(), 1);
+
+    EXPECT_TRUE(AcceptSuppliedTrackDefinition(model, result.suppliedRecord));
+    EXPECT_EQ(model.SuppliedTrackDefinition, u"$T,supplied"_s);
+    EXPECT_EQ(model.TrackData.SectionList.length(), 0);
+    model.TrackData.SectionList = {feedSection(u"S1"_s, 1609.344)};
+    EXPECT_FALSE(AcceptSuppliedTrackDefinition(model, result.suppliedRecord)); // in force
+    EXPECT_EQ(model.TrackData.SectionList.length(), 1);
+}
+
 TEST(InstallTrackDefinition, ListsOverTheLimitAreSkippedAndNamed)
 {
     QStringList skipped;

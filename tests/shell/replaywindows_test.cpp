@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -229,6 +230,18 @@ TEST_F(ReplayMenu, LoadPlayAndEnd)
 
     menus.item(u"mnuRemoteControl"_s)->trigger();
     EXPECT_TRUE(window->startupWindow(u"frmReplayRemote"_s)->isVisible());
+}
+
+// Ctrl+Shift+G is Play Until's: with a file loaded it asks the stop point, and nothing else.
+TEST_F(ReplayMenu, CtrlShiftGAsksTheStopPoint)
+{
+    auto window = start();
+    window->menus().item(u"mnuLoadFile"_s)->trigger();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    prompts.clear();
+    QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(prompts, QStringList {u"Set Replay Stop Point"_s});
 }
 
 // Jump To runs in slices behind a progress box: the whole-session commands rest meanwhile, and

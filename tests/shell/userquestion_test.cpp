@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +70,29 @@ TEST(Prompts, AreModalToTheAskingWindowAndAboveTheWindowsThatStayOnTop)
         EXPECT_TRUE(seen.modal);
         EXPECT_TRUE(seen.flags.testFlag(Qt::WindowStaysOnTopHint));
     }
+}
+
+// A question nobody answers closes by itself as a No; the window it was asked from stays open.
+// A box still open after a second is answered Yes, which fails the test instead of hanging it.
+TEST(Prompts, UnansweredQuestionClosesItselfAsNo)
+{
+    QWidget asker;
+    asker.show();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+    guard.start(1000);
+    const QuestionAnswer answer
+        = AskQuestionAutoClose({u"Track Definition found. Use supplied track definition?"_s,
+                                   QuestionButtons::YesNo, QuestionAnswer::Yes},
+            50);
+    EXPECT_TRUE(guard.isActive()) << "the guard had to close the box";
+    EXPECT_EQ(answer, QuestionAnswer::No);
+    QApplication::processEvents();
+    EXPECT_TRUE(asker.isVisible());
 }
 
 } // namespace

@@ -111,6 +111,7 @@ protected:
     QStringList answers;
     QStringList asked;
     QStringList messages;
+    QStringList questions; // for the tests that record the questions asked; outlives the window
     QTemporaryDir m_dir;
     MainWindowHooks m_hooks;
     std::unique_ptr<TfrmMain> m_window;
@@ -475,6 +476,114 @@ TEST_F(MapCommandsTest, CustomLabelsAreAddedEditedAndWrittenWithTheDefinition)
     m_primary->customLabelItem(u"mnuDeleteLabel"_s)->trigger();
     ASSERT_EQ(m_primary->definition().CustomLabelList.size(), 2u);
     EXPECT_EQ(m_primary->definition().CustomLabelList[1].Caption, u"Tower"_s);
+}
+
+TEST_F(MapCommandsTest, ClearCustomLabelsClearsOrResizesAndWritesTheDefinition)
+{
+    start();
+    answers = {u"3"_s, u"Hairpin"_s, u"Bridge"_s, u"Tower"_s};
+    item(u"mnuAddCustom"_s)->trigger();
+    ASSERT_EQ(m_primary->definition().CustomLabelList.size(), 3u);
+
+    // No: the number is asked, offered as it stands; the labels past it go.
+    asked.clear();
+    SetQuestionHandler([this](const Question &q) {
+        questions << q.text;
+        return QuestionAnswer::No;
+    });
+    answers = {u"2"_s};
+    item(u"mnuClearCustomLabels"_s)->trigger();
+    EXPECT_EQ(questions,
+        QStringList {u"Clear all custom labels? This will delete all custom labels. No to change "
+                     u"the number of custom labels without deleting all existing labels."_s});
+    EXPECT_EQ(
+        asked, QStringList {u"Set Number of Custom Labels|Enter number of custom labels|3"_s});
+    ASSERT_EQ(m_primary->definition().CustomLabelList.size(), 2u);
+    EXPECT_EQ(m_primary->definition().CustomLabelList[1].Caption, u"Bridge"_s);
+    EXPECT_EQ(definitionFile().readInteger(u"CustomLabels"_s, u"Count"_s, -1), 2);
+
+    // Raised to 4: the two new labels are asked their captions.
+    asked.clear();
+    answers = {u"4"_s, u"Pit In"_s};
+    item(u"mnuClearCustomLabels"_s)->trigger();
+    EXPECT_EQ(asked,
+        (QStringList {u"Set Number of Custom Labels|Enter number of custom labels|2"_s,
+            u"Custom Label 3|Label|3"_s, u"Custom Label 4|Label|4"_s}));
+    ASSERT_EQ(m_primary->definition().CustomLabelList.size(), 4u);
+    EXPECT_EQ(m_primary->definition().CustomLabelList[2].Caption, u"Pit In"_s);
+    EXPECT_EQ(m_primary->definition().CustomLabelList[3].Caption, u"4"_s); // cancelled: default
+    EXPECT_EQ(definitionFile().readString(u"CustomLabel_2"_s, u"Caption"_s, {}), u"Pit In"_s);
+
+    // Yes: all of them go, nothing more asked.
+    asked.clear();
+    SetQuestionHandler([](const Question &) { return QuestionAnswer::Yes; });
+    item(u"mnuClearCustomLabels"_s)->trigger();
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(m_primary->definition().CustomLabelList.empty());
+    EXPECT_EQ(definitionFile().readInteger(u"CustomLabels"_s, u"Count"_s, -1), 0);
+}
+
+// A track record in feed form, fields joined by the feed's separator.
+QString feedTrackRecord(const QStringList &fields)
+{
+    return fields.join(QChar(0x00A6));
+}
+
+// Load Labels on a definition file that stores a track record of the feed's own track: the
+// record is offered, and a Yes makes it the track in place of the feed's.
+TEST_F(MapCommandsTest, LoadLabelsOffersTheStoredTrackRecord)
+{
+    start();
+    const QString feedTrack = feedTrackRecord({u"$T"_s, u"U"_s, u"x"_s, u"R1"_s, u"Oval"_s, u"O"_s,
+        u"1.5"_s, u"3"_s, u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s, u"S2"_s, u"31680"_s, u"L1"_s,
+        u"L2"_s, u"S3"_s, u"31680"_s, u"L2"_s, u"SF"_s});
+    const QString stored
+        = feedTrackRecord({u"$T"_s, u"U"_s, u"x"_s, u"R1"_s, u"Oval"_s, u"O"_s, u"1.5"_s, u"2"_s,
+            u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s, u"S2"_s, u"63360"_s, u"L1"_s, u"SF"_s});
+    ASSERT_TRUE(m_window->session().ProcessTrackRecord(feedTrack));
+    const auto sections = [this] {
+        const QMutexLocker locker(&lock());
+        return model().TrackData.SectionList.length();
+    };
+    ASSERT_EQ(sections(), 3);
+    IniFile definition(m_dir.filePath(u"demo_race.ini"_s));
+    definition.writeString(u"Track"_s, u"Name"_s, u"Oval"_s);
+    definition.writeString(u"Track"_s, u"TrackDefinition"_s, stored);
+    ASSERT_TRUE(definition.updateFile());
+
+    auto answer = std::make_shared<QuestionAnswer>(QuestionAnswer::No);
+    SetQuestionHandler([this, answer](const Question &q) {
+        questions << q.text;
+        if (q.buttons != QuestionButtons::YesNo || q.defaultAnswer != QuestionAnswer::Yes)
+            questions << u"(not Yes/No with Yes the default)"_s;
+        return *answer;
+    });
+    // No (as a question left unanswered closes): the feed's track stays.
+    item(u"mnuLoadLabels"_s)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(questions, QStringList {u"Track Definition found. Use supplied track definition?"_s});
+    EXPECT_EQ(sections(), 3);
+    {
+        const QMutexLocker locker(&lock());
+        EXPECT_TRUE(model().SuppliedTrackDefinition.isEmpty());
+    }
+
+    // Yes: the stored record is the track, and stands in for the feed's from now on.
+    *answer = QuestionAnswer::Yes;
+    item(u"mnuLoadLabels"_s)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(sections(), 2);
+    ASSERT_TRUE(m_window->session().ProcessTrackRecord(feedTrack));
+    EXPECT_EQ(sections(), 2);
+    {
+        const QMutexLocker locker(&lock());
+        EXPECT_EQ(model().SuppliedTrackDefinition, stored);
+    }
+    // In force: not offered again.
+    item(u"mnuLoadLabels"_s)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(questions.size(), 2);
 }
 
 TEST_F(MapCommandsTest, DraggingALabelStoresItsPlaceAtOnce)

@@ -38,6 +38,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -621,6 +622,39 @@ TEST_F(AnalysisWindowFrame, KeysGoToTheWindowWithTheFocusElseToTheMainWindow)
         QTest::keyClick(f2->grid(), Qt::Key_F5, Qt::ControlModifier);
         EXPECT_EQ(refreshAll.count(), ++mainCommands);
     }
+}
+
+// A floating window that binds nothing to Alt+F hands it to the main menu bar, which opens File;
+// one with a control of its own on Alt+F keeps it.
+TEST_F(AnalysisWindowFrame, MenuMnemonicsReachTheMainMenuFromAFloatingWindow)
+{
+    f2->UnDock();
+    f2->show();
+    ASSERT_FALSE(f2->docked());
+    QWidget *top = f2->window();
+    ASSERT_NE(top, m_window.get());
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([top] { return QApplication::activeWindow() == top; }));
+    f2->grid()->setFocus();
+    QMenuBar *bar = m_window->menus().bar();
+
+    QTest::keyClick(f2->grid(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_NE(bar->activeAction(), nullptr);
+    EXPECT_EQ(bar->activeAction()->menu()->objectName(), u"mnuFile"_s);
+    EXPECT_TRUE(bar->activeAction()->menu()->isVisible());
+    bar->activeAction()->menu()->close();
+    bar->setActiveAction(nullptr);
+    QApplication::processEvents();
+
+    auto *fetch = new QPushButton(u"&Fetch"_s, f2);
+    fetch->show();
+    QSignalSpy clicked(fetch, &QPushButton::clicked);
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([top] { return QApplication::activeWindow() == top; }));
+    f2->grid()->setFocus();
+    QTest::keyClick(f2->grid(), Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&clicked] { return clicked.count() == 1; })); // an animated click
+    EXPECT_EQ(bar->activeAction(), nullptr);
 }
 
 TEST_F(AnalysisWindowFrame, SetFontTakesTheAnswerAndCancelKeepsIt)

@@ -476,6 +476,34 @@ TEST_F(ClockLinkedToMap, LinkedClockFollowsTheMapAndHidesWithIt)
     EXPECT_EQ(surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)), offset);
 }
 
+TEST_F(ClockLinkedToMap, HelpTestBringsTheClocksBackToTheDockedMap)
+{
+    TfrmCustomWindow *linked = addClock();
+    ASSERT_NE(linked, nullptr);
+    linked->resize(100, 50);
+    linked->move(300, 300);
+    linked->menuItem(u"mnuLinktoTrackMap"_s)->trigger();
+    const QPoint offset = linked->RelativeOffset;
+    m_map->DockMap();
+    QApplication::processEvents();
+    ASSERT_TRUE(m_map->drawsInMainImage());
+    QAction *test = m_window->menus().item(u"est1"_s);
+    ASSERT_NE(test, nullptr);
+
+    // Put aside without a move of the map: Test brings it back to its offset.
+    linked->move(linked->pos() + QPoint(40, 30));
+    ASSERT_NE(surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)), offset);
+    test->trigger();
+    EXPECT_EQ(surfaceOrigin() - linked->mapToGlobal(QPoint(0, 0)), offset);
+
+    // With the display timer stopped, Test does nothing.
+    const QPoint aside = linked->pos() + QPoint(25, 15);
+    linked->move(aside);
+    m_window->displayRefresh()->displayTimer().stop();
+    test->trigger();
+    EXPECT_EQ(linked->pos(), aside);
+}
+
 TEST_F(ClockLinkedToMap, ClockMovedByTheUserKeepsItsNewOffset)
 {
     TfrmCustomWindow *clock = addClock();

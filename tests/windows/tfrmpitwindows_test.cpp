@@ -46,6 +46,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
@@ -532,6 +533,25 @@ TEST_F(PitWindowsWindow, MinimumPitStopTimeWritesSettingAndModel)
         EXPECT_EQ(model().MinimumPitStopTime, 35000);
     }
     EXPECT_DOUBLE_EQ(fuel(0, 30), 15.0);
+}
+
+// A stop on a lap the car never ran cannot be read: the user is told which, and the recount
+// goes on.
+TEST_F(PitWindowsWindow, MinimumPitStopTimeReportsAStopItCannotRead)
+{
+    auto messages = std::make_shared<QStringList>(); // the handler outlives the test body
+    SetUserMessageHandler([messages](UserMessageKind, const QString &text) { *messages << text; });
+    addCar(u"7"_s, {10, 20});
+    addCar(u"8"_s, {30});
+    {
+        const QMutexLocker guard(&this->lock());
+        model().LiveCompetitors[0].PitLanePassages[1].Lap = 99;
+    }
+    answers = {u"35"_s};
+    w->item(u"mnuSetMinimumPitStopTime"_s)->trigger();
+    EXPECT_EQ(*messages, QStringList {u"Error setting Minimum Pit Lane time. 1/99"_s});
+    // The next car's 30 s stop no longer refuels.
+    EXPECT_DOUBLE_EQ(fuel(1, 30), 15.0);
 }
 
 TEST_F(PitWindowsWindow, FuelInCarTypedOnTheCarsRow)

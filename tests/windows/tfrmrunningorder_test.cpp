@@ -318,6 +318,45 @@ TEST_F(RunningOrderWindow, HideCarAndUndoBringItBack)
     EXPECT_TRUE(w->state().HiddenCars.isEmpty());
 }
 
+// Set Leader asks for the leader, offering the car of a clicked frozen number; a cancelled box
+// takes the car offered. The cars of the track order turn, the rows after them stay.
+TEST_F(RunningOrderWindow, SetLeaderTurnsTheTrackOrdersCarsOfTheBlendOrder)
+{
+    orders({u"12"_s, u"7"_s, u"3"_s, u"9"_s});
+    {
+        const QMutexLocker locked(&lock());
+        TArrayOfScoreboard board;
+        for (int i = 0; i <= 3; ++i)
+            board.append(TScoreboard {});
+        model().TrackOrderScoreboard = board;
+    }
+    w->item(u"mnuRefresh"_s)->trigger();
+    w->state().BlendOrder = w->state().FrozenOrder.copy();
+    const auto blend = [this] {
+        QStringList list;
+        for (int64_t i = 1; i < w->state().BlendOrder.length(); ++i)
+            list << w->state().BlendOrder[i].Number;
+        return list;
+    };
+
+    // The window offers the item hidden and disabled; turned on, a click reaches the command.
+    QAction *setLeader = w->item(u"mnuSetLeader"_s);
+    setLeader->setEnabled(true);
+    prompts.clear();
+    answers = {u" 3 "_s};
+    setLeader->trigger();
+    EXPECT_EQ(prompts, QStringList {u"Select Leader|Enter Car Number of Leader|"_s});
+    EXPECT_EQ(blend(), (QStringList {u"3"_s, u"12"_s, u"7"_s, u"9"_s}));
+
+    // Cancelled on a clicked frozen number: that car (7, row 2 of the frozen order) leads.
+    prompts.clear();
+    answers.clear();
+    w->setClickedCell(column(u"Nr-"_s), 2);
+    setLeader->trigger();
+    EXPECT_EQ(prompts, QStringList {u"Select Leader|Enter Car Number of Leader|7"_s});
+    EXPECT_EQ(blend(), (QStringList {u"7"_s, u"3"_s, u"12"_s, u"9"_s}));
+}
+
 TEST_F(RunningOrderWindow, SettingsAndDockSitesRoundTrip)
 {
     const QString section = u"frmRunningOrder"_s;

@@ -240,9 +240,12 @@ QString RunningOrderState::SetLeaderDefault(int32_t clickedCol, int32_t clickedR
 void RunningOrderState::SetLeader(const SessionModel &model, const QString &answer)
 {
     const QString leader = answer.trimmed();
-    if (!leader.isEmpty() && BlendOrder.length() > 2) {
-        std::vector<TRunningOrderDetail> rows(BlendOrder.begin() + 1, BlendOrder.end());
-        for (size_t turn = 0; turn < rows.size() && rows.front().Number != leader; ++turn)
+    // Rows 1 .. m turn, one per car of the track order; a blend order shorter than the track
+    // order turns all of its rows.
+    const int64_t m = std::min(model.TrackOrderScoreboard.length(), BlendOrder.length()) - 1;
+    if (!leader.isEmpty() && m >= 2) {
+        std::vector<TRunningOrderDetail> rows(BlendOrder.begin() + 1, BlendOrder.begin() + 1 + m);
+        for (int64_t turn = 0; turn < m && rows.front().Number != leader; ++turn)
             std::rotate(rows.begin(), rows.begin() + 1, rows.end());
         for (size_t i = 0; i < rows.size(); ++i)
             BlendOrder[int64_t(i) + 1] = rows[i];

@@ -113,7 +113,9 @@ public:
     // The default answer of Set Leader for the last clicked grid cell (column, grid row): the
     // car of a frozen "Nr-" cell, else empty.
     QString SetLeaderDefault(int32_t clickedCol, int32_t clickedRow) const;
-    // Rotates the blend order until the answer (trimmed) heads it, then refills the grid.
+    // Turns rows 1 .. m of the blend order (m: the cars of the track-order scoreboard, at most
+    // the blend order's rows) until the answer (trimmed) heads them, at most m turns; then
+    // refills the grid.
     void SetLeader(const SessionModel &model, const QString &answer);
     void ResetFreeze();
 
