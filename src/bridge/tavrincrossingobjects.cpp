@@ -15,11 +15,14 @@
 #include "model/linecrossinglog.h"
 #include "model/runningorder.h"
 #include "model/sectionrebuild.h"
+#include "model/sectiontimes.h"
 #include "model/sessionmodel.h"
+#include "model/stints.h"
 #include "model/timelinerank.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 #include "store/crossingrowwriter.h"
+#include "store/stintrowwriter.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -318,6 +321,12 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
         try {
             UpdateCurrentSection(model, model.LiveCompetitors[outcome.compID]);
             UpdateRunningOrder(model, false, ViewSource::Live);
+            // The stints follow the pit lines as they do under the feed; the section times,
+            // pit-lane passages among them, come as objects of their own.
+            StintRowWriter stintRows(module.session().database(), &model.DatabaseLogging);
+            UpdateCrossingStints(model, model.LiveCompetitors[outcome.compID], crossing,
+                MakeStintHooks(
+                    StintWriting {&stintRows, [&module] { return toDayNumber(module.now()); }}));
             if (model.TrackData.SectionList.length() < 3 && model.TrackData.TimeLines.length() < 3)
                 UpdateSectionsFromCrossings(model, model.LiveCompetitors[outcome.compID], false);
             record = MlpLineCrossingRecord(

@@ -577,6 +577,22 @@ QStringList flagLetters(const SessionModel &m)
     return letters;
 }
 
+// The rows a query reads from a session database, one text a row, its fields joined by blanks.
+QStringList sessionRows(const QSqlDatabase &db, const QString &sql)
+{
+    QStringList rows;
+    QSqlQuery query(db);
+    EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ' '
+                                 << query.lastError().text().toStdString();
+    while (query.next()) {
+        QStringList fields;
+        for (int i = 0; i < query.record().count(); ++i)
+            fields << query.value(i).toString();
+        rows << fields.join(u' ');
+    }
+    return rows;
+}
+
 using BridgeFeedComparisonTest = BridgeSessionTest;
 
 // The demo race through the bridge and through the feed: each car ends with the same standing,
@@ -646,6 +662,54 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
                        .arg(std::nearbyint(rows.value(1).toDouble()));
     }
     EXPECT_EQ(periods, expected);
+
+    const QSqlDatabase bridgeDb = rig.live.database().connection();
+    const QSqlDatabase feedDb = feed.database().connection();
+    // Times in the rows are read in milliseconds: "%1" in a query stands for the session's time
+    // unit.
+    const auto inUnits = [](const QString &sql, const TSessionInfo &info) {
+        return sql.contains(u"%1"_s) ? sql.arg(std::max(1, info.TimeUnit)) : sql;
+    };
+    const auto sameRows = [&](const QString &sql, qsizetype rows) {
+        const QStringList bridgeRows = sessionRows(bridgeDb, inUnits(sql, bridgeInfo));
+        EXPECT_EQ(bridgeRows.size(), rows) << sql.toStdString();
+        EXPECT_EQ(bridgeRows.join(u'\n').toStdString(),
+            sessionRows(feedDb, inUnits(sql, feedInfo)).join(u'\n').toStdString())
+            << sql.toStdString();
+    };
+
+    // Pit data. Every car stops once: a stint to its stop and one after it. The crossings of the
+    // pit lines close and open the stints as the feed's do.
+    sameRows(u"SELECT Number, StartLap, EndLap, StartTime / %1, EndTime / %1, Status FROM Stints"
+             u" ORDER BY Number, StartLap"_s,
+        40);
+    // A Results object with the marker 7 marks the lap that ended in the pit lane.
+    sameRows(u"SELECT Number, Laps FROM SessionLog WHERE LapStatus = 'P' ORDER BY Number, Laps"_s,
+        20);
+    // The section times of each stop, each on the lap it began: the in lap, the lane's entry
+    // part, the lane, its exit part and the out lap.
+    const QString pitSections = u"Section IN ('L2', 'L3', 'L4', 'L5', 'L6')"_s;
+    sameRows(u"SELECT Number, Section, Lap, SectionTime / %1 FROM SectionLog WHERE "_s
+            + pitSections + u" AND Lap > 0 ORDER BY Number, Lap, Section"_s,
+        100);
+    // Where the two differ. The feed also files an out lap on lap 0, timed from midnight: the
+    // first car over the line at the start ended a section whose start no crossing showed. The
+    // bridge sends only the sections a car completed.
+    const QString lapZero = u"SELECT COUNT(*) FROM SectionLog WHERE Lap = 0 AND "_s + pitSections;
+    EXPECT_EQ(sessionRows(bridgeDb, lapZero), QStringList {u"0"_s});
+    EXPECT_EQ(sessionRows(feedDb, lapZero), QStringList {u"1"_s});
+    // The row's status: a section time takes the section's kind ("P" for the parts of the lane
+    // that its Pits sequence names, "T" for the others), the feed's crossing the crossing status
+    // at the section's end line ("P" at a pit line), and the feed's lane time the car's status.
+    const QString statuses = u"SELECT Section, Status, COUNT(*) FROM SectionLog WHERE "_s
+        + pitSections + u" AND Lap > 0 GROUP BY Section, Status ORDER BY Section"_s;
+    EXPECT_EQ(sessionRows(bridgeDb, statuses),
+        QStringList({u"L2 T 20"_s, u"L3 T 20"_s, u"L4 T 20"_s, u"L5 P 20"_s, u"L6 P 20"_s}));
+    EXPECT_EQ(sessionRows(feedDb, statuses),
+        QStringList({u"L2 Active 20"_s, u"L3 T 20"_s, u"L4 P 20"_s, u"L5 P 20"_s, u"L6 P 20"_s}));
+    // The pit windows work out fuel and stints from the track's length, which the bridge's Track
+    // object states.
+    EXPECT_EQ(bridgeInfo.TrackLength, feedInfo.TrackLength);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,
