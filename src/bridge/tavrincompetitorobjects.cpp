@@ -150,8 +150,8 @@ void ApplyTavrinDriver(TCompetitorInfo &car, const TavrinDriverRow &driver)
     car.Driver = (car.FirstName + u' ' + car.LastName).trimmed();
 }
 
-void ApplyTavrinDriverChange(TavrinModule &module, SessionModel &model, TCompetitorInfo &car,
-    const QString &previousDriver)
+void ApplyTavrinDriverChange(
+    TavrinModule &module, SessionModel &model, TCompetitorInfo &car, const QString &previousDriver)
 {
     if (car.Driver == previousDriver)
         return;

@@ -40,8 +40,8 @@ void ApplyTavrinDriver(TCompetitorInfo &car, const TavrinDriverRow &driver);
 // A car whose current driver is no longer previousDriver ends its stint and begins the next, its
 // Stints rows written while the session is logged, as the feed's entries change drivers. Call
 // under InputLock on the thread that holds the session database's connection for the handlers.
-void ApplyTavrinDriverChange(TavrinModule &module, SessionModel &model, TCompetitorInfo &car,
-    const QString &previousDriver);
+void ApplyTavrinDriverChange(
+    TavrinModule &module, SessionModel &model, TCompetitorInfo &car, const QString &previousDriver);
 // The car takes the entrant's non-empty team name, engine, chassis and tyre texts.
 void ApplyTavrinEntrant(TCompetitorInfo &car, const TavrinEntrantRow &entrant);
 

@@ -299,7 +299,9 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
         if (outcome.compID < 0 || outcome.line < 0)
             return;
 
-        if (model.DatabaseLogging) {
+        // A crossing filed before (a resend, a refresh after a reconnect) has its row; the
+        // car's newest values would only overwrite what the row says of its own time.
+        if (model.DatabaseLogging && !outcome.repeated) {
             try {
                 CrossingRowWriter rows(module.session().database());
                 const TCompetitorInfo &car = model.LiveCompetitors[outcome.compID];

@@ -690,8 +690,7 @@ void tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, Tavrin
     object.modelStep([&](SessionModel &model) {
         const int32_t known
             = FindOrAddCompetitor(model, row.CarNo, -1, false, -1, -1, false, folders);
-        const QString previousDriver
-            = known >= 0 ? model.LiveCompetitors[known].Driver : QString();
+        const QString previousDriver = known >= 0 ? model.LiveCompetitors[known].Driver : QString();
         try {
             AssignTavrinResults1(model, row, digits, folders, call.compID);
         } catch (const std::exception &) {

@@ -363,8 +363,8 @@ double crossingTimeOfDay(const SessionModel &model, int64_t tod)
 
 } // namespace
 
-void UpdateCrossingStints(
-    SessionModel &model, TCompetitorInfo &car, const TCrossingInfo &crossing, const StintHooks &stints)
+void UpdateCrossingStints(SessionModel &model, TCompetitorInfo &car, const TCrossingInfo &crossing,
+    const StintHooks &stints)
 {
     const int32_t elapsed = checkedNarrow<int32_t>(crossing.ElapsedTime);
     const QString &line = crossing.TimeLine;

@@ -390,8 +390,8 @@ TEST_F(PitWindowsWindow, TheBridgeSessionShowsTheFeedsStops)
     const GeneratedSession race = GenerateSession(SimOptions::demoRace());
     BridgeServer server {race.bridge, 250};
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    TavrinModule module {m_window->session(),
-        {file(u"Bridge"_s), file(u"BridgeDefault"_s), file(u"Logs"_s)}};
+    TavrinModule module {
+        m_window->session(), {file(u"Bridge"_s), file(u"BridgeDefault"_s), file(u"Logs"_s)}};
     module.start([](const QString &, const QString &) {});
     test::ConnectToLoopbackBridge(module, QString::number(server.serverPort()), true);
     floatLarge();

@@ -300,6 +300,7 @@ private:
     std::vector<CarRun> m_cars;
     std::priority_queue<Event, std::vector<Event>, std::greater<>> m_events;
     std::vector<int64_t> m_lastScheduled; // per track line: the latest arrival planned there
+    std::map<QByteArray, int64_t> m_lastAtLoop; // per line: when a car last crossed it
     std::vector<int64_t> m_lapLeaderTime; // per lap: when its first car completed it
     std::vector<size_t> m_lapLeader;
     std::vector<int64_t> m_lastCompletion; // per lap: the latest car to complete it
@@ -774,7 +775,9 @@ void Generator::heartbeatsUpTo(int64_t time)
                     {u"MessageTime"_s, dateTime(t)}});
             object(t, "TrackTemperature",
                 {{u"Id"_s, qint64(t / WeatherMs) + 1}, {u"Temperature"_s, double(track) / 100},
-                    {u"LoopId"_s, 1}, {u"LastTemperatureTime"_s, dateTime(t)}});
+                    {u"TempFahrenheit"_s, double(track) * 9 / 500 + 32}, {u"LoopId"_s, 1},
+                    {u"LoopName"_s, QString::fromLatin1(m_layout.lines.front().first)},
+                    {u"LastTemperatureTime"_s, dateTime(t)}});
         }
         m_nextHeartbeat += HeartbeatMs;
     }
@@ -1036,12 +1039,21 @@ void Generator::cross(size_t index, int64_t time)
     if (!onTrack)
         ++car.out.pitLaneCrossings;
     {
-        const QJsonObject crossing {{u"Id"_s, ++m_crossingIds}, {u"RunId"_s, BridgeRunId},
+        // At a lap counter the crossing counts the lap it completes.
+        const bool completes
+            = car.started && (car.where == CarRun::Where::PitControl || (onTrack && car.line == 0));
+        QJsonObject crossing {{u"Id"_s, ++m_crossingIds}, {u"RunId"_s, BridgeRunId},
             {u"CarNo"_s, QString::fromLatin1(car.out.number)}, {u"LoopId"_s, loopId(line)},
             {u"ElapsedTime"_s, elapsedText(time)}, {u"LineCrossingTimeTicks"_s, ticks(time)},
             {u"LineCrossingType"_s, 0},
             {u"TrackState"_s, m_flag == 'Y' ? 1 : (m_flag == 'K' ? 4 : 0)},
-            {u"LapCount"_s, car.laps}, {u"IsInPit"_s, !onTrack}};
+            {u"LapCount"_s, car.laps + (completes ? 1 : 0)}, {u"IsInPit"_s, !onTrack}};
+        // The gap to the car that crossed the loop before, in ticks; none for the loop's first.
+        const auto before = m_lastAtLoop.find(line);
+        if (before != m_lastAtLoop.end())
+            crossing[u"LiveGap"_s]
+                = QJsonObject {{u"Ahead"_s, qint64(time - before->second) * 10000}};
+        m_lastAtLoop[line] = time;
         object(time, "LineCrossing", crossing);
         if (m_options.awkwardBridge && m_crossingIds == 5)
             m_heldCrossing = crossing;
