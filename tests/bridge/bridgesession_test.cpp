@@ -418,6 +418,21 @@ TEST_P(BridgeReconnectTest, TheSixthStatusTickReconnectsAndNothingIsFiledTwice)
     ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 30000));
     EXPECT_TRUE(client.checked(0));
     EXPECT_EQ(drops, 1);
+    // The reconnect also asked for the crossings and section times, which the connect sequence
+    // does not: those the drop missed reach the session database too, and those filed before
+    // are not filed again.
+    EXPECT_EQ(commands.count(u"$REFRESH LINECROSSING"_s), 1);
+    EXPECT_EQ(commands.count(u"$REFRESH SECTIONTIME"_s), 1);
+    const SentObjects sent(race.bridge);
+    const auto rowsFiled = [&] {
+        return sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s)
+            == rowsOf(sent["LineCrossing"])
+            && sessionCount(u"SELECT COUNT(*) FROM SectionLog"_s)
+            == int64_t(sent["SectionTime"].size());
+    };
+    EXPECT_TRUE(test::waitFor(rowsFiled))
+        << sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s) << " crossings, "
+        << sessionCount(u"SELECT COUNT(*) FROM SectionLog"_s) << " section times";
     expectTheGeneratedRace();
 }
 
