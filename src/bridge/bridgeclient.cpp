@@ -265,6 +265,15 @@ void TavrinBridgeClient::onConnected(int bridge)
     for (const QString &type : {u"EVENT"_s, u"SERIES"_s, u"RUN"_s})
         SendTavrinMessage(u"$REFRESH "_s + type);
     refreshRunObjects();
+    // The connect sequence brings every standing, lap and stop again, but the crossings and
+    // section times only on the user's request. After a lost connection those the drop missed
+    // would be missing for good: the bridge sends them again, and those filed before change
+    // nothing.
+    if (m_bridges[bridge].connectedBefore) {
+        RefreshObject(u"LineCrossing"_s);
+        RefreshObject(u"SectionTime"_s);
+    }
+    m_bridges[bridge].connectedBefore = true;
 }
 
 void TavrinBridgeClient::onClosed(int bridge)

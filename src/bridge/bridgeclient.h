@@ -127,6 +127,7 @@ private:
         bool dropping = false; // the rest of an over-long line is skipped
         QTimer startWait; // polls for the started program
         int startRounds = 0;
+        bool connectedBefore = false; // a connect after this is a reconnect
     };
 
     void onConnected(int bridge);

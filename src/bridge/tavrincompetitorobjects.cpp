@@ -1,10 +1,15 @@
 #include "bridge/tavrincompetitorobjects.h"
 
 #include "bridge/mlprecords.h"
+#include "bridge/tavrinmodule.h"
 #include "bridge/tavrinobjectframe.h"
+#include "common/daynumber.h"
 #include "model/competitorregistry.h"
+#include "model/sessionmodel.h"
+#include "model/stints.h"
 #include "session/livesession.h"
 #include "store/competitorrowwriter.h"
+#include "store/stintrowwriter.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -145,6 +150,26 @@ void ApplyTavrinDriver(TCompetitorInfo &car, const TavrinDriverRow &driver)
     car.Driver = (car.FirstName + u' ' + car.LastName).trimmed();
 }
 
+void ApplyTavrinDriverChange(
+    TavrinModule &module, SessionModel &model, TCompetitorInfo &car, const QString &previousDriver)
+{
+    if (car.Driver == previousDriver)
+        return;
+    try {
+        StintRowWriter rows(module.session().database(), &model.DatabaseLogging);
+        const StintWriting writing {&rows, [&module] { return toDayNumber(module.now()); }};
+        // The first driver a car is known by drove it from the start, however late in its first
+        // lap the object naming him comes.
+        if (car.Stints.isEmpty() && car.Laps < 1)
+            StartStint(model, car, 0, 0, -1.0, -1, writing);
+        else
+            ApplyDriverChange(model, car, writing);
+    } catch (const std::exception &e) {
+        // The car keeps its new driver; its stints follow with the next change.
+        module.debugLog().writeLine(u"*** ERROR Posting Stints "_s + QString::fromUtf8(e.what()));
+    }
+}
+
 void ApplyTavrinEntrant(TCompetitorInfo &car, const TavrinEntrantRow &entrant)
 {
     auto take = [](QString &field, const QString &value) {
@@ -269,8 +294,10 @@ void ProcessCOMPETITOR(TavrinModule &module, TavrinHandlerContext &context, cons
             car.ClassName = *values->className;
         if (values->transponder)
             car.TransponderID = *values->transponder;
+        const QString previousDriver = car.Driver;
         if (driver)
             ApplyTavrinDriver(car, *driver);
+        ApplyTavrinDriverChange(module, model, car, previousDriver);
         if (entrant)
             ApplyTavrinEntrant(car, *entrant);
         RebuildTavrinEntryFields(car, values->id, entrant);

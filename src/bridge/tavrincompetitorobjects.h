@@ -10,6 +10,7 @@
 namespace vantrel {
 
 struct TavrinHandlerContext;
+class SessionModel;
 class TavrinModule;
 struct TCompetitorInfo;
 
@@ -36,6 +37,11 @@ struct TavrinEntrantRow
 // The car takes the driver's non-empty names and home town, and a non-empty licence decides the
 // rookie flag (exactly "Rookie"); the current driver's name is then built from the car's names.
 void ApplyTavrinDriver(TCompetitorInfo &car, const TavrinDriverRow &driver);
+// A car whose current driver is no longer previousDriver ends its stint and begins the next, its
+// Stints rows written while the session is logged, as the feed's entries change drivers. Call
+// under InputLock on the thread that holds the session database's connection for the handlers.
+void ApplyTavrinDriverChange(
+    TavrinModule &module, SessionModel &model, TCompetitorInfo &car, const QString &previousDriver);
 // The car takes the entrant's non-empty team name, engine, chassis and tyre texts.
 void ApplyTavrinEntrant(TCompetitorInfo &car, const TavrinEntrantRow &entrant);
 

@@ -15,11 +15,14 @@
 #include "model/linecrossinglog.h"
 #include "model/runningorder.h"
 #include "model/sectionrebuild.h"
+#include "model/sectiontimes.h"
 #include "model/sessionmodel.h"
+#include "model/stints.h"
 #include "model/timelinerank.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 #include "store/crossingrowwriter.h"
+#include "store/stintrowwriter.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -296,7 +299,9 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
         if (outcome.compID < 0 || outcome.line < 0)
             return;
 
-        if (model.DatabaseLogging) {
+        // A crossing filed before (a resend, a refresh after a reconnect) has its row; the
+        // car's newest values would only overwrite what the row says of its own time.
+        if (model.DatabaseLogging && !outcome.repeated) {
             try {
                 CrossingRowWriter rows(module.session().database());
                 const TCompetitorInfo &car = model.LiveCompetitors[outcome.compID];
@@ -318,6 +323,12 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
         try {
             UpdateCurrentSection(model, model.LiveCompetitors[outcome.compID]);
             UpdateRunningOrder(model, false, ViewSource::Live);
+            // The stints follow the pit lines as they do under the feed; the section times,
+            // pit-lane passages among them, come as objects of their own.
+            StintRowWriter stintRows(module.session().database(), &model.DatabaseLogging);
+            UpdateCrossingStints(model, model.LiveCompetitors[outcome.compID], crossing,
+                MakeStintHooks(
+                    StintWriting {&stintRows, [&module] { return toDayNumber(module.now()); }}));
             if (model.TrackData.SectionList.length() < 3 && model.TrackData.TimeLines.length() < 3)
                 UpdateSectionsFromCrossings(model, model.LiveCompetitors[outcome.compID], false);
             record = MlpLineCrossingRecord(

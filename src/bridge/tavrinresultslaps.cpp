@@ -409,6 +409,11 @@ bool TavrinResultsOverdue(SessionModel &model, int32_t compID)
     TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
     if (car.Status != u"Active"_s)
         return false;
+    // A standing older than the lap the car's crossings have begun (a refresh after a lost
+    // connection sends each car's results again from its first lap) tells nothing of how long
+    // the car has been silent.
+    if (car.ElapsedTime < car.LapStartElapsed)
+        return false;
     const double now = model.LiveSessionInfo.ElapsedSeconds * 1000.0 * tavrinResultsLapsUnit(model);
     const double silence = now - double(car.ElapsedTime);
     const bool fewLines = model.TrackData.TimeLines.length() < 3;

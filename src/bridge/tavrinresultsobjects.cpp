@@ -693,12 +693,18 @@ void tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, Tavrin
     bool failed2 = false;
     TavrinResultsRefusals refusals(call);
     object.modelStep([&](SessionModel &model) {
+        const int32_t known
+            = FindOrAddCompetitor(model, row.CarNo, -1, false, -1, -1, false, folders);
+        const QString previousDriver = known >= 0 ? model.LiveCompetitors[known].Driver : QString();
         try {
             AssignTavrinResults1(model, row, digits, folders, call.compID);
         } catch (const std::exception &) {
             failed1 = true;
             refusals.note(tavrinResultsAssign1Report);
         }
+        if (call.compID >= 0)
+            ApplyTavrinDriverChange(
+                module, model, model.LiveCompetitors[call.compID], previousDriver);
         try {
             AssignTavrinResults2(model, row, call.compID);
         } catch (const std::exception &) {

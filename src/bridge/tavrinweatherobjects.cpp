@@ -1,9 +1,15 @@
 #include "bridge/tavrinweatherobjects.h"
 
+#include "bridge/tavrinmodule.h"
 #include "bridge/tavrinobjectframe.h"
+#include "common/daynumber.h"
 #include "common/timetext.h"
 #include "model/sessioninfo.h"
 #include "model/sessionmodel.h"
+#include "model/tracklookups.h"
+#include "model/tracktemperature.h"
+
+#include <QSqlRecord>
 
 #include <cmath>
 
@@ -146,12 +152,52 @@ void ProcessTrackTemperature(
     TavrinObject object(module, context, u"TrackTemperature"_s, json);
     if (!object.object() || !object.passesIdGate())
         return;
-    object.writeRow(u"TrackTemperature"_s, u"Id"_s,
-        [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
-        {{u"Id"_s, TavrinRead::Int64}, {u"LoopId"_s, TavrinRead::Int64},
-            {u"LoopName"_s, TavrinRead::Text}, {u"Temperature"_s, TavrinRead::Int64},
-            {u"TempFahrenheit"_s, TavrinRead::Int64},
-            {u"LastTemperatureTime"_s, TavrinRead::DateTime}});
+    if (!object.writeRow(u"TrackTemperature"_s, u"Id"_s,
+            [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
+            {{u"Id"_s, TavrinRead::Int64}, {u"LoopId"_s, TavrinRead::Int64},
+                {u"LoopName"_s, TavrinRead::Text}, {u"Temperature"_s, TavrinRead::Int64},
+                {u"TempFahrenheit"_s, TavrinRead::Int64},
+                {u"LastTemperatureTime"_s, TavrinRead::DateTime}}))
+        return;
+
+    // The reading is also the sensor of its timing line, as a feed's weather record's line
+    // temperatures are: the map shows it, and the session's track temperature, which each lap
+    // takes, is the mean of the lines' readings. The row keeps whole degrees, the line the
+    // reading as sent.
+    std::optional<double> celsius;
+    QString loopName;
+    std::optional<int64_t> loopId;
+    std::optional<double> taken;
+    if (!object.reported([&] {
+            celsius = object.number(u"Temperature"_s);
+            if (!celsius) {
+                if (const std::optional<double> fahrenheit = object.number(u"TempFahrenheit"_s))
+                    celsius = (*fahrenheit - 32.0) * 5.0 / 9.0;
+            }
+            loopName = object.text(u"LoopName"_s).value_or(QString());
+            loopId = object.int64(u"LoopId"_s);
+            taken = object.guardedDateTime(u"LastTemperatureTime"_s);
+        })
+        || !celsius)
+        return;
+    if (loopName.isEmpty() && loopId) {
+        if (const std::optional<QSqlRecord> loop = TavrinFirstRow(object.bridgeConnection(),
+                u"SELECT Name FROM \"Loop\" WHERE Id=?"_s, qint64(*loopId)))
+            loopName = loop->value(0).toString();
+    }
+    if (loopName.isEmpty())
+        return;
+    const double takenAt = taken.value_or(toDayNumber(module.now()));
+    object.modelStep([&](SessionModel &model) {
+        const int32_t index = FindOrAddTimeLine(model, loopName, false);
+        if (index < 0)
+            return;
+        TTimeLine &line = model.TrackData.TimeLines[index];
+        line.SensorValue = *celsius;
+        line.SensorTime = takenAt;
+        if (const std::optional<double> mean = MeanLineTemperature(model.TrackData))
+            SetSessionTrackTemperature(model.LiveSessionInfo, *mean);
+    });
 }
 
 void ProcessHeartBeat(TavrinModule &module, TavrinHandlerContext &context, const QString &json)

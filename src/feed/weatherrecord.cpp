@@ -8,6 +8,7 @@
 #include "feed/timegear.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
+#include "model/tracktemperature.h"
 #include "platform/checked.h"
 #include "platform/win1252.h"
 
@@ -109,10 +110,8 @@ void ProcessWeather(TTimeGear &gear, const QByteArray &record, const WeatherHook
         }
         sum += line.SensorValue;
     }
-    if (pairs > 0) {
-        const double mean = sum / pairs;
-        session.TrackTemp = session.Metric ? mean : mean * 9.0 / 5.0 + 32.0;
-    }
+    if (pairs > 0)
+        SetSessionTrackTemperature(session, sum / pairs);
     if (const auto v = reading(nextWeatherField(rest)))
         session.HeatIndex = *v;
     if (const auto v = reading(nextWeatherField(rest)))

@@ -361,12 +361,13 @@ double crossingTimeOfDay(const SessionModel &model, int64_t tod)
     return start > 0 ? std::floor(start) + day : day;
 }
 
-void updateStints(const CrossingPass &pass)
+} // namespace
+
+void UpdateCrossingStints(SessionModel &model, TCompetitorInfo &car, const TCrossingInfo &crossing,
+    const StintHooks &stints)
 {
-    SessionModel &model = pass.model;
-    TCompetitorInfo &car = pass.car;
-    const StintHooks &stints = pass.hooks.stints;
-    const QString &line = pass.crossing.TimeLine;
+    const int32_t elapsed = checkedNarrow<int32_t>(crossing.ElapsedTime);
+    const QString &line = crossing.TimeLine;
     const bool carCautioned = car.TrackStatus == u"K"_s || car.TrackStatus == u"C"_s;
 
     if (line == model.TrackData.ControlLine) {
@@ -374,27 +375,25 @@ void updateStints(const CrossingPass &pass)
             stints.SetStintDriver(model, car, QString(), -1, -1, -1, -1, -1.0);
     } else if (line == model.PitInLine) {
         if (!carCautioned && stints.CloseStint)
-            stints.CloseStint(model, car, pass.elapsed, pass.crossing.Lap, -1.0, -1, -1);
+            stints.CloseStint(model, car, elapsed, crossing.Lap, -1.0, -1, -1);
     } else if (line == model.PitOutLine) {
-        if (carCautioned || pass.crossing.TrackStatus == u"K"_s)
+        if (carCautioned || crossing.TrackStatus == u"K"_s)
             return;
         if (car.Stints.isEmpty() || car.Stints[car.Stints.high()].EndTime > 0
             || car.Status != u"Active"_s) {
             if (stints.StartStint)
-                stints.StartStint(model, car, pass.elapsed, pass.crossing.Lap, -1.0, -1);
-        } else if (car.Stints[car.Stints.high()].StartLap == pass.crossing.Lap) {
+                stints.StartStint(model, car, elapsed, crossing.Lap, -1.0, -1);
+        } else if (car.Stints[car.Stints.high()].StartLap == crossing.Lap) {
             // Out again on the lap the stint began: it restarts here.
             TStint &stint = car.Stints[car.Stints.high()];
-            stint.StartTime = pass.elapsed;
-            stint.StartLap = pass.crossing.Lap;
-            stint.StartTOD = crossingTimeOfDay(model, pass.crossing.TOD);
+            stint.StartTime = elapsed;
+            stint.StartLap = crossing.Lap;
+            stint.StartTOD = crossingTimeOfDay(model, crossing.TOD);
             if (stints.SetStintDriver)
                 stints.SetStintDriver(model, car, QString(), -1, -1, -1, -1, -1.0);
         }
     }
 }
-
-} // namespace
 
 void RecordSectionCrossing(SessionModel &model, TCompetitorInfo &car, const TCrossingInfo crossing,
     const SectionCrossingHooks &hooks)
@@ -437,7 +436,7 @@ void RecordSectionCrossing(SessionModel &model, TCompetitorInfo &car, const TCro
                 applyEndLine(pass, i, section);
         }
     }
-    updateStints(pass);
+    UpdateCrossingStints(model, car, crossing, hooks.stints);
 }
 
 } // namespace vantrel

@@ -58,4 +58,12 @@ struct SectionCrossingHooks
 void RecordSectionCrossing(SessionModel &model, TCompetitorInfo &car, TCrossingInfo crossing,
     const SectionCrossingHooks &hooks);
 
+// The stint bookkeeping of one timing-line crossing, the car's newest: the control line records
+// the current driver of the car's stint, the pit-in line ends the stint unless the car's track
+// status is "K" or "C", and the pit-out line opens the next one. The feed's crossings
+// run it through RecordSectionCrossing; the bridge's, whose section times arrive on their own,
+// call it alone. Throws OverflowError when the crossing's elapsed time leaves 32 bits.
+void UpdateCrossingStints(SessionModel &model, TCompetitorInfo &car, const TCrossingInfo &crossing,
+    const StintHooks &stints);
+
 } // namespace vantrel

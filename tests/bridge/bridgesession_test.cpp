@@ -250,10 +250,11 @@ void BridgeSessionTest::expectTheGeneratedRace()
         EXPECT_EQ(rig.model.LiveCompetitors[index].TeamName,
             teams[results[u"Team"_s].toObject()[u"Id"_s].toInt()]);
     }
+    // Each car's lap records run to the lap its last crossing of the line began, as the feed's.
     for (const SimCar &car : race.cars) {
         const int32_t index = FindLiveCar(rig.model, QString::fromLatin1(car.number));
         ASSERT_GE(index, 0) << car.number.constData();
-        EXPECT_EQ(rig.model.LiveCompetitors[index].LapList.length() - 1, car.laps)
+        EXPECT_EQ(rig.model.LiveCompetitors[index].LapList.length() - 2, car.laps)
             << car.number.constData();
     }
     // Laps: number, lap time and elapsed time as the Lap objects sent them (model units: ms),
@@ -424,6 +425,21 @@ TEST_P(BridgeReconnectTest, TheSixthStatusTickReconnectsAndNothingIsFiledTwice)
     ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 30000));
     EXPECT_TRUE(client.checked(0));
     EXPECT_EQ(drops, 1);
+    // The reconnect also asked for the crossings and section times, which the connect sequence
+    // does not: those the drop missed reach the session database too, and those filed before
+    // are not filed again.
+    EXPECT_EQ(commands.count(u"$REFRESH LINECROSSING"_s), 1);
+    EXPECT_EQ(commands.count(u"$REFRESH SECTIONTIME"_s), 1);
+    const SentObjects sent(race.bridge);
+    const auto rowsFiled = [&] {
+        return sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s)
+            == rowsOf(sent["LineCrossing"])
+            && sessionCount(u"SELECT COUNT(*) FROM SectionLog"_s)
+            == int64_t(sent["SectionTime"].size());
+    };
+    EXPECT_TRUE(test::waitFor(rowsFiled))
+        << sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s) << " crossings, "
+        << sessionCount(u"SELECT COUNT(*) FROM SectionLog"_s) << " section times";
     expectTheGeneratedRace();
 }
 
@@ -589,6 +605,22 @@ QStringList flagLetters(const SessionModel &m)
     return letters;
 }
 
+// The rows a query reads from a session database, one text a row, its fields joined by blanks.
+QStringList sessionRows(const QSqlDatabase &db, const QString &sql)
+{
+    QStringList rows;
+    QSqlQuery query(db);
+    EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ' '
+                                 << query.lastError().text().toStdString();
+    while (query.next()) {
+        QStringList fields;
+        for (int i = 0; i < query.record().count(); ++i)
+            fields << query.value(i).toString();
+        rows << fields.join(u' ');
+    }
+    return rows;
+}
+
 using BridgeFeedComparisonTest = BridgeSessionTest;
 
 // The demo race through the bridge and through the feed: each car ends with the same standing,
@@ -745,6 +777,125 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     // those columns empty rather than claim a figure.
     for (const QString &text : bridgeNotSent)
         EXPECT_EQ(text, u"lead changes none, speed none"_s);
+
+    const QSqlDatabase bridgeDb = rig.live.database().connection();
+    const QSqlDatabase feedDb = feed.database().connection();
+    // Times in the rows are read in milliseconds: "%1" in a query stands for the session's time
+    // unit.
+    const auto inUnits = [](const QString &sql, const TSessionInfo &info) {
+        return sql.contains(u"%1"_s) ? sql.arg(std::max(1, info.TimeUnit)) : sql;
+    };
+    const auto sameRows = [&](const QString &sql, qsizetype rows) {
+        const QStringList bridgeRows = sessionRows(bridgeDb, inUnits(sql, bridgeInfo));
+        EXPECT_EQ(bridgeRows.size(), rows) << sql.toStdString();
+        EXPECT_EQ(bridgeRows.join(u'\n').toStdString(),
+            sessionRows(feedDb, inUnits(sql, feedInfo)).join(u'\n').toStdString())
+            << sql.toStdString();
+    };
+
+    // Pit data. Every car stops once: a stint to its stop and one after it. The crossings of the
+    // pit lines close and open the stints as the feed's do.
+    sameRows(u"SELECT Number, StartLap, EndLap, StartTime / %1, EndTime / %1, Status FROM Stints"
+             u" ORDER BY Number, StartLap"_s,
+        40);
+    // A Results object with the marker 7 marks the lap that ended in the pit lane.
+    sameRows(
+        u"SELECT Number, Laps FROM SessionLog WHERE LapStatus = 'P' ORDER BY Number, Laps"_s, 20);
+    // The section times of each stop, each on the lap it began: the in lap, the lane's entry
+    // part, the lane, its exit part and the out lap.
+    const QString pitSections = u"Section IN ('L2', 'L3', 'L4', 'L5', 'L6')"_s;
+    sameRows(u"SELECT Number, Section, Lap, SectionTime / %1 FROM SectionLog WHERE "_s + pitSections
+            + u" AND Lap > 0 ORDER BY Number, Lap, Section"_s,
+        100);
+    // Where the two differ. The feed also files an out lap on lap 0, timed from midnight: the
+    // first car over the line at the start ended a section whose start no crossing showed. The
+    // bridge sends only the sections a car completed.
+    const QString lapZero = u"SELECT COUNT(*) FROM SectionLog WHERE Lap = 0 AND "_s + pitSections;
+    EXPECT_EQ(sessionRows(bridgeDb, lapZero), QStringList {u"0"_s});
+    EXPECT_EQ(sessionRows(feedDb, lapZero), QStringList {u"1"_s});
+    // The row's status: a section time takes the section's kind ("P" for the parts of the lane
+    // that its Pits sequence names, "T" for the others), the feed's crossing the crossing status
+    // at the section's end line ("P" at a pit line), and the feed's lane time the car's status.
+    const QString statuses = u"SELECT Section, Status, COUNT(*) FROM SectionLog WHERE "_s
+        + pitSections + u" AND Lap > 0 GROUP BY Section, Status ORDER BY Section"_s;
+    EXPECT_EQ(sessionRows(bridgeDb, statuses),
+        QStringList({u"L2 T 20"_s, u"L3 T 20"_s, u"L4 T 20"_s, u"L5 P 20"_s, u"L6 P 20"_s}));
+    EXPECT_EQ(sessionRows(feedDb, statuses),
+        QStringList({u"L2 Active 20"_s, u"L3 T 20"_s, u"L4 P 20"_s, u"L5 P 20"_s, u"L6 P 20"_s}));
+    // The pit windows work out fuel and stints from the track's length, which the bridge's Track
+    // object states.
+    EXPECT_EQ(bridgeInfo.TrackLength, feedInfo.TrackLength);
+
+    // Crossing and lap rows. Each line's crossings, and each crossing with its lap (a crossing
+    // of the line counts the lap it begins), the leader's lap and the gap to the car that
+    // crossed the line before it, which the bridge's LiveGap states.
+    sameRows(
+        u"SELECT TimeLine, COUNT(*) FROM LineCrossingLog GROUP BY TimeLine ORDER BY TimeLine"_s, 6);
+    // Rows of a query that only one of the two holds, each way, beside the rows they share.
+    const auto expectDifferences = [&](const QString &sql, qsizetype rows,
+                                       const QStringList &bridgeOnly, const QStringList &feedOnly) {
+        const QStringList bridgeRows = sessionRows(bridgeDb, inUnits(sql, bridgeInfo));
+        const QStringList feedRows = sessionRows(feedDb, inUnits(sql, feedInfo));
+        EXPECT_EQ(bridgeRows.size(), rows) << sql.toStdString();
+        EXPECT_EQ(feedRows.size(), rows) << sql.toStdString();
+        const auto onlyIn = [](const QStringList &these, const QStringList &other) {
+            QStringList only;
+            for (const QString &row : these) {
+                if (!other.contains(row))
+                    only << row;
+            }
+            return only;
+        };
+        EXPECT_EQ(onlyIn(bridgeRows, feedRows), bridgeOnly) << sql.toStdString();
+        EXPECT_EQ(onlyIn(feedRows, bridgeRows), feedOnly) << sql.toStdString();
+    };
+    // Where the two differ, all in car 75's rows (number, line, ms, lap, leader's lap, gap).
+    // The first crossing of each line has no car ahead: the bridge states no gap, the feed
+    // counts it from the start. Car 75 crossed the line at the session's first instant, which
+    // the feed does not take for the start of its first lap: it numbers that lap's crossings a
+    // lap lower. And that crossing came before the client connected: the refresh of crossings
+    // brought it, and a crossing older than the car's newest logs the car as it stands, here
+    // its gap at the finish.
+    expectDifferences(u"SELECT Number, TimeLine, ElapsedTime / %1, Lap, LeaderLap,"
+                      u" GapOnTrack / %1 FROM LineCrossingLog"
+                      u" ORDER BY ElapsedTime, Number, TimeLine"_s,
+        657,
+        {u"75 SF 0 1 1 47723"_s, u"75 I1 30784 1 1 0"_s, u"75 I2 62473 1 1 0"_s,
+            u"75 SF 90541 2 2 79141"_s, u"75 PI 345020 4 4 0"_s, u"75 SFP 366170 5 5 0"_s,
+            u"75 PO 381701 5 5 0"_s},
+        {u"75 SF 0 0 0 0"_s, u"75 I1 30784 0 1 30784"_s, u"75 I2 62473 0 1 62473"_s,
+            u"75 SF 90541 1 1 79141"_s, u"75 PI 345020 4 4 345020"_s, u"75 SFP 366170 5 5 366170"_s,
+            u"75 PO 381701 5 5 381701"_s});
+    // Each lap's gap on track, the car's at its last crossing of the line; car 75's pit lap
+    // ended at the first crossing of the pit lane's line.
+    expectDifferences(
+        u"SELECT Number, Laps, GapOnTrack / %1 FROM SessionLog ORDER BY Number, Laps"_s, 219,
+        {u"75 4 0"_s}, {u"75 4 366170"_s});
+    // The car ahead on track: the bridge names none, and its crossings leave the prior car
+    // unset, as the feed's own timing of the line would only guess it.
+    const QString priorCars = u"SELECT (SELECT COUNT(*) FROM LineCrossingLog WHERE PriorCar <> ''),"
+                              u" (SELECT COUNT(*) FROM SessionLog WHERE PriorCar <> '')"_s;
+    EXPECT_EQ(sessionRows(bridgeDb, priorCars), QStringList {u"0 0"_s});
+    EXPECT_EQ(sessionRows(feedDb, priorCars), QStringList {u"651 217"_s});
+    // The track temperature each lap takes: the session's, the mean of the lines' readings,
+    // from the bridge's TrackTemperature objects. Their first, at the start, came before the
+    // client connected, and the connect sequence asks for none: the laps before the second
+    // reading, five minutes in, have none.
+    sameRows(u"SELECT Number, Laps, TrackTemp FROM SessionLog WHERE ElapsedTime / %1 >= 300000"
+             u" ORDER BY Number, Laps"_s,
+        139);
+    const QString early
+        = u"SELECT COUNT(*), MAX(TrackTemp) FROM SessionLog WHERE ElapsedTime / %1 < 300000"_s;
+    EXPECT_EQ(sessionRows(bridgeDb, inUnits(early, bridgeInfo)), QStringList {u"80 0"_s});
+    EXPECT_EQ(sessionRows(feedDb, inUnits(early, feedInfo)), QStringList {u"80 101.156"_s});
+    // The map shows the reading at its line.
+    const int32_t line = FindOrAddTimeLine(rig.model, u"SF"_s, false);
+    ASSERT_GE(line, 0);
+    EXPECT_GT(rig.model.TrackData.TimeLines[line].SensorTime, 0);
+    EXPECT_EQ(rig.model.TrackData.TimeLines[line].SensorValue,
+        feed.model()
+            .TrackData.TimeLines[FindOrAddTimeLine(feed.model(), u"SF"_s, false)]
+            .SensorValue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,

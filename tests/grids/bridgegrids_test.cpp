@@ -227,8 +227,15 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
     m_window->resize(1400, 900);
     ui().pgMain->setCurrentWidget(ui().tabPQ);
 
+    {
+        // Inactive cars are hidden, as the program runs by default: a car silent for three laps
+        // reads "(Active)".
+        const QMutexLocker lock(&live.input().InputLock);
+        live.model().HideInactive = true;
+    }
     QStringList wrongToGo;
     QStringList blankRows;
+    QStringList overdue;
     int32_t filledRows = 0;
     bool fieldShown = false; // every car has had its row
     const auto handle = [&](const QByteArray &line) {
@@ -257,6 +264,13 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
             filledRows += filled;
         }
         fieldShown = fieldShown || filledRows == int32_t(race.cars.size());
+        {
+            const QMutexLocker lock(&live.input().InputLock);
+            for (const TCompetitorInfo &car : live.model().LiveCompetitors) {
+                if (car.Status == u"(Active)"_s)
+                    overdue << car.Number + u" after "_s + QString::fromUtf8(line.left(60));
+            }
+        }
         if (fieldShown && filledRows != int32_t(race.cars.size()))
             blankRows << QString::number(int32_t(race.cars.size()) - filledRows) + u" after "_s
                     + QString::fromUtf8(line.left(60));
@@ -302,6 +316,8 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
     EXPECT_TRUE(wrongToGo.isEmpty()) << wrongToGo.mid(0, 10).join(u'\n').toStdString();
     EXPECT_TRUE(fieldShown);
     EXPECT_TRUE(blankRows.isEmpty()) << blankRows.mid(0, 10).join(u'\n').toStdString();
+    // Every car runs to the flag: none reads overdue, whatever the refresh brings again.
+    EXPECT_TRUE(overdue.isEmpty()) << overdue.mid(0, 10).join(u'\n').toStdString();
     EXPECT_EQ(yellows(), cautions);
     EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(),
         u"bridge-reconnect-"_s + QString::fromLatin1(GetParam().name) + u".png"_s));

@@ -3,11 +3,15 @@
 
 #include "windows/tfrmpitwindows.h"
 
+#include "analysis/pitstops/pitwindows.h"
+#include "bridge/bridgeworker.h"
+#include "bridge/tavrinmodule.h"
 #include "feed/displayrefresh.h"
 #include "grids/gridtablemodel.h"
 #include "model/sessionmodel.h"
 #include "platform/datafolder.h"
 #include "platform/inifile.h"
+#include "session/headlessevents.h"
 #include "session/livesession.h"
 #include "shell/displaytemplates.h"
 #include "shell/dockmanager.h"
@@ -21,9 +25,13 @@
 #include "windows/pitwindowspicture.h"
 
 #include "../shell/offlinewindow.h"
+#include "bridgeserver.h"
 #include "mainwindowtest.h"
+#include "racegenerator.h"
 #include "support/demofeed.h"
+#include "support/eventwait.h"
 #include "support/lookimage.h"
+#include "support/loopbackbridge.h"
 #include "support/simrace.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +51,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
@@ -372,6 +381,84 @@ TEST_F(PitWindowsWindow, StopsInAGeneratedRaceRefuelTheCars)
             << "car " << car.Number.toStdString() << " stopped on lap " << car.LastPitLap;
     }
     EXPECT_GT(stopped, 6);
+}
+
+// The demo race through the bridge, as a user runs the program against it: the page shows each
+// car's total pit time and its stop as the same race through the feed gives them, and follows
+// the race to its end.
+TEST_F(PitWindowsWindow, TheBridgeSessionShowsTheFeedsStops)
+{
+    const GeneratedSession race = GenerateSession(SimOptions::demoRace());
+    BridgeServer server {race.bridge, 250};
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    TavrinModule module {
+        m_window->session(), {file(u"Bridge"_s), file(u"BridgeDefault"_s), file(u"Logs"_s)}};
+    module.start([](const QString &, const QString &) {});
+    test::ConnectToLoopbackBridge(module, QString::number(server.serverPort()), true);
+    floatLarge();
+    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 60000));
+    int64_t laps = 0;
+    for (const SimCar &car : race.cars)
+        laps += car.laps;
+    const auto lapsInModel = [&] {
+        const QMutexLocker guard(&this->lock());
+        int64_t count = 0;
+        for (const TCompetitorInfo &car : model().LiveCompetitors)
+            count += car.Laps;
+        return count;
+    };
+    ASSERT_TRUE(test::waitFor([&] { return lapsInModel() == laps; }, 60000)) << lapsInModel();
+    ASSERT_TRUE(
+        test::waitFor([&] { return !m_window->session().processor().inputBusy().isSet(); }));
+    module.client().setHooks({});
+    module.worker().stop();
+    m_window->displayRefresh()->UpdateDisplays();
+    w->UpdatePitStops();
+
+    // The feed's page of the same race, from the same refresh.
+    QTemporaryDir feedDir;
+    HeadlessSessionEvents events;
+    LiveSession feed {{u"Feed"_s, u"0.1"_s, u"feed"_s}, events, events};
+    feed.setFolders(LiveSessionFolders::allIn(feedDir.path()));
+    const QDateTime start(QDate(2026, 5, 17), QTime(13, 0), QTimeZone::utc());
+    feed.setClock([start] { return start; });
+    feed.startProgramDatabase(feedDir.path(), false, start);
+    feed.input().append(race.feed);
+    feed.decodeBuffered();
+    PitWindowsTable feedTable;
+    {
+        const QMutexLocker feedLock(&feed.input().InputLock);
+        SessionModel &m = feed.model();
+        m.ViewCompetitors = m.LiveCompetitors;
+        m.ViewScoreboard = m.OverallScoreboard;
+        m.ViewSessionInfo = m.LiveSessionInfo;
+        ASSERT_TRUE(UpdatePitStops(m, feedTable, {}, {}, {}).Drawn);
+    }
+    // Each car's number, total pit time in seconds and its stop ("lap(laps of the stint)").
+    const auto stops = [](const auto &text, int rows) {
+        QStringList shown;
+        for (int r = 0; r < rows; ++r) {
+            shown << text(r, 1) + u' ' + QString::number(text(r, 3).toDouble(), 'f', 2) + u' '
+                    + text(r, 6);
+        }
+        return shown;
+    };
+    const QAbstractItemModel *grid = w->gridModel();
+    const QStringList bridgeStops = stops(
+        [&](int r, int c) { return grid->index(r, c).data().toString(); }, grid->rowCount());
+    const QStringList feedStops = stops(
+        [&](int r, int c) { return feedTable.Cells.at(r, c).Text; }, feedTable.Cells.rowCount());
+    EXPECT_EQ(bridgeStops.join(u'\n').toStdString(), feedStops.join(u'\n').toStdString());
+    EXPECT_EQ(bridgeStops.size(), qsizetype(race.cars.size()));
+    // The picture's position markers stand at each car's last lap, not where the page stopped.
+    int32_t furthest = 0;
+    for (const PitWindowItem &it : w->lastPicture().Items) {
+        if (it.Kind == PitItemKind::PositionMarker)
+            furthest = std::max(furthest, it.CurrentLap);
+    }
+    EXPECT_EQ(furthest, 11);
+    EXPECT_TRUE(test::SaveImageToLookAt(w->grab().toImage(), u"pitwindows-bridge.png"_s));
+    module.stop();
 }
 
 TEST_F(PitWindowsWindow, MenuInItsOrder)

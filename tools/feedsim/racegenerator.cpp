@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <queue>
 #include <tuple>
@@ -179,6 +180,9 @@ struct CarRun
     int32_t lapsSincePit = 0;
     int64_t lastLapTime = 0;
     bool cameAlongTrack = false; // the last stretch was a track section
+    // Per line, when the car last crossed it and its completed laps after that crossing: where
+    // the sections of a stop (the in lap, the lane and its parts, the out lap) began.
+    std::map<QByteArray, std::pair<int64_t, int32_t>> lastAt;
     bool started = false; // crossed the line at the start
     bool finished = false;
 };
@@ -234,6 +238,8 @@ private:
     void heartbeatsUpTo(int64_t time);
     void cross(size_t index, int64_t time);
     void completeLap(CarRun &car, int64_t time, bool pitLane);
+    void pitSectionTimes(size_t index, const QByteArray &line, int64_t time);
+    void sectionTime(size_t index, int32_t sectionId, int64_t entry, int64_t time, int32_t laps);
     void standings();
     void scheduleNext(size_t index, int64_t time);
     void setFlag(char status, int64_t time);
@@ -294,6 +300,7 @@ private:
     std::vector<CarRun> m_cars;
     std::priority_queue<Event, std::vector<Event>, std::greater<>> m_events;
     std::vector<int64_t> m_lastScheduled; // per track line: the latest arrival planned there
+    std::map<QByteArray, int64_t> m_lastAtLoop; // per line: when a car last crossed it
     std::vector<int64_t> m_lapLeaderTime; // per lap: when its first car completed it
     std::vector<size_t> m_lapLeader;
     std::vector<int64_t> m_lastCompletion; // per lap: the latest car to complete it
@@ -557,7 +564,9 @@ QJsonObject Generator::results(size_t index, int64_t time, const ResultGaps &gap
                 {u"Time"_s, qint64(gaps.behindAhead) * 1000}, {u"Laps"_s, gaps.lapsBehindAhead}}},
         {u"PitStops"_s,
             QJsonObject {
-                {u"Total"_s, stops}, {u"PitLastLap"_s, stops > 0 ? car.out.pitLaps.back() : 0}}}};
+                {u"Total"_s, stops}, {u"PitLastLap"_s, stops > 0 ? car.out.pitLaps.back() : 0}}},
+        // The bridge marks a lap that ended in the pit lane with 7.
+        {u"Marker"_s, stops > 0 && car.out.pitLaps.back() == car.laps ? 7 : 0}};
 }
 
 void Generator::makeCars()
@@ -768,7 +777,9 @@ void Generator::heartbeatsUpTo(int64_t time)
                     {u"MessageTime"_s, dateTime(t)}});
             object(t, "TrackTemperature",
                 {{u"Id"_s, qint64(t / WeatherMs) + 1}, {u"Temperature"_s, double(track) / 100},
-                    {u"LoopId"_s, 1}, {u"LastTemperatureTime"_s, dateTime(t)}});
+                    {u"TempFahrenheit"_s, double(track) * 9 / 500 + 32}, {u"LoopId"_s, 1},
+                    {u"LoopName"_s, QString::fromLatin1(m_layout.lines.front().first)},
+                    {u"LastTemperatureTime"_s, dateTime(t)}});
         }
         m_nextHeartbeat += HeartbeatMs;
     }
@@ -1030,12 +1041,21 @@ void Generator::cross(size_t index, int64_t time)
     if (!onTrack)
         ++car.out.pitLaneCrossings;
     {
-        const QJsonObject crossing {{u"Id"_s, ++m_crossingIds}, {u"RunId"_s, BridgeRunId},
+        // At a lap counter the crossing counts the lap it completes.
+        const bool completes
+            = car.started && (car.where == CarRun::Where::PitControl || (onTrack && car.line == 0));
+        QJsonObject crossing {{u"Id"_s, ++m_crossingIds}, {u"RunId"_s, BridgeRunId},
             {u"CarNo"_s, QString::fromLatin1(car.out.number)}, {u"LoopId"_s, loopId(line)},
             {u"ElapsedTime"_s, elapsedText(time)}, {u"LineCrossingTimeTicks"_s, ticks(time)},
             {u"LineCrossingType"_s, 0},
             {u"TrackState"_s, m_flag == 'Y' ? 1 : (m_flag == 'K' ? 4 : 0)},
-            {u"LapCount"_s, car.laps}, {u"IsInPit"_s, !onTrack}};
+            {u"LapCount"_s, car.laps + (completes ? 1 : 0)}, {u"IsInPit"_s, !onTrack}};
+        // The gap to the car that crossed the loop before, in ticks; none for the loop's first.
+        const auto before = m_lastAtLoop.find(line);
+        if (before != m_lastAtLoop.end())
+            crossing[u"LiveGap"_s]
+                = QJsonObject {{u"Ahead"_s, qint64(time - before->second) * 10000}};
+        m_lastAtLoop[line] = time;
         object(time, "LineCrossing", crossing);
         if (m_options.awkwardBridge && m_crossingIds == 5)
             m_heldCrossing = crossing;
@@ -1056,17 +1076,11 @@ void Generator::cross(size_t index, int64_t time)
                 .text(units(time - car.lastTime))
                 .hex(car.laps),
             "$S");
-        object(time, "SectionTime",
-            {{u"Id"_s, ++m_sectionIds}, {u"RunId"_s, BridgeRunId},
-                {u"CarNo"_s, QString::fromLatin1(car.out.number)},
-                {u"SectionId"_s,
-                    int32_t((car.line + m_layout.lines.size() - 1) % m_layout.lines.size()) + 1},
-                {u"Name"_s, QString::fromLatin1(sectionName(car.line))},
-                {u"ElapsedTime"_s, elapsedText(time)},
-                {u"EntryTime"_s, qint64(todMs(car.lastTime)) * 1000},
-                {u"ExitTime"_s, qint64(tod) * 1000},
-                {u"Time"_s, qint64(time - car.lastTime) * 1000}, {u"LapCount"_s, car.laps}});
+        sectionTime(index,
+            int32_t((car.line + m_layout.lines.size() - 1) % m_layout.lines.size()) + 1,
+            car.lastTime, time, car.laps);
     }
+    pitSectionTimes(index, line, time);
     if (car.where == CarRun::Where::PitIn)
         car.pitInTime = time;
     if (car.where == CarRun::Where::PitOut) {
@@ -1126,8 +1140,59 @@ void Generator::cross(size_t index, int64_t time)
         completeLap(car, time, !onTrack);
     }
     car.lastTime = time;
+    car.lastAt[line] = {time, car.laps};
     if (!car.finished)
         scheduleNext(index, time);
+}
+
+// One SectionTime object: the section from its entry to this crossing, on the lap after the
+// laps the car had completed when it entered it.
+void Generator::sectionTime(
+    size_t index, int32_t sectionId, int64_t entry, int64_t time, int32_t laps)
+{
+    const CarRun &car = m_cars[index];
+    const size_t lines = m_layout.lines.size();
+    const QByteArray name = sectionId <= int32_t(lines)
+        ? sectionName(size_t(sectionId) % lines)
+        : std::array {PitLaneSection, OutLapSection, InLapSection, PitEntrySection,
+            PitExitSection}[size_t(sectionId) - lines - 1];
+    object(time, "SectionTime",
+        {{u"Id"_s, ++m_sectionIds}, {u"RunId"_s, BridgeRunId},
+            {u"CarNo"_s, QString::fromLatin1(car.out.number)}, {u"SectionId"_s, sectionId},
+            {u"Name"_s, QString::fromLatin1(name)}, {u"ElapsedTime"_s, elapsedText(time)},
+            {u"EntryTime"_s, qint64(todMs(entry)) * 1000},
+            {u"ExitTime"_s, qint64(todMs(time)) * 1000}, {u"Time"_s, qint64(time - entry) * 1000},
+            {u"LapCount"_s, laps}});
+}
+
+// A bridge reports every section a car completes, those of a stop too: the in lap at the pit-in
+// line, the lane's entry part at its start/finish line, the lane and its exit part at the
+// pit-out line, and the out lap at the next start/finish line. Their ids follow the lap's
+// sections in the order the layout sends them.
+void Generator::pitSectionTimes(size_t index, const QByteArray &line, int64_t time)
+{
+    const CarRun &car = m_cars[index];
+    const int32_t lines = int32_t(m_layout.lines.size());
+    const auto from = [&](const QByteArray &start, int32_t sectionId) {
+        const auto found = car.lastAt.find(start);
+        if (found != car.lastAt.end())
+            sectionTime(index, sectionId, found->second.first, time, found->second.second);
+    };
+    const QByteArray &control = m_layout.lines.front().first;
+    if (line == PitInLine) {
+        from(control, lines + 3);
+    } else if (line == PitControlLine) {
+        from(PitInLine, lines + 4);
+    } else if (line == PitOutLine) {
+        from(PitInLine, lines + 1);
+        from(PitControlLine, lines + 5);
+    } else if (line == control) {
+        const auto out = car.lastAt.find(PitOutLine);
+        const auto previous = car.lastAt.find(control);
+        if (out != car.lastAt.end()
+            && (previous == car.lastAt.end() || previous->second.first < out->second.first))
+            from(PitOutLine, lines + 2);
+    }
 }
 
 void Generator::scheduleNext(size_t index, int64_t time)
