@@ -92,6 +92,45 @@ double FlagSecondsNow(const TSessionInfo &view, QChar flag)
     return std::isfinite(seconds) ? std::trunc(seconds) : 0.0;
 }
 
+void ClearFlagState(SessionModel &model)
+{
+    TSessionInfo &info = model.LiveSessionInfo;
+    model.FlagPeriods = {};
+    model.FlagLapsCountedThrough = -1;
+    info.GreenLaps = 0;
+    info.YellowLaps = 0;
+    info.GreenTime = 0;
+    info.YellowTime = 0;
+    info.RedTime = 0;
+    info.FlagStartTime = 0;
+    info.NumYellows = 0;
+    info.LeadChanges = 0;
+    info.AverageSpeed = 0;
+}
+
+void RestoreFlagState(SessionModel &model, ArrayOfFlagInfo periods, double runEnd)
+{
+    ClearFlagState(model);
+    model.FlagPeriods = std::move(periods);
+    TSessionInfo &info = model.LiveSessionInfo;
+    if (model.FlagPeriods.isEmpty())
+        return;
+    const TFlagInfo &last = model.FlagPeriods[model.FlagPeriods.length() - 1];
+    const double unit = double(std::max(info.TimeUnit, 1)) * 1000.0;
+    info.TrackStatus = last.TrackStatus;
+    info.FlagStartTime = double(last.StartElapsed) / unit;
+    info.GreenTime = double(last.GreenTime) / unit;
+    info.YellowTime = double(last.YellowTime) / unit;
+    info.RedTime = double(last.RedTime) / unit;
+    info.GreenLaps = last.GreenLaps;
+    info.YellowLaps = last.YellowLaps;
+    info.NumYellows = last.NumYellows;
+    info.LeadChanges = last.LeadChanges;
+    info.AverageSpeed = last.AverageSpeed;
+    if (std::isfinite(runEnd) && runEnd > info.ElapsedSeconds)
+        info.ElapsedSeconds = runEnd;
+}
+
 void SetFlagTimes(TSessionInfo &info, double yellowSeconds, double redSeconds)
 {
     info.YellowTime = yellowSeconds;

@@ -44,6 +44,16 @@ FlagLapCounts FlagLapsNow(const SessionModel &model, const TSessionInfo &view);
 // second the way a clock reads (12:05.9 shows 12:05 until 12:06 has passed).
 double FlagSecondsNow(const TSessionInfo &view, QChar flag);
 
+// The flag bookkeeping starts from nothing for another session: no flag periods, no flag laps or
+// totals, no average speed, and no correction to count from.
+void ClearFlagState(SessionModel &model);
+
+// The restored session's flag periods (in the order they began, each with its totals as they
+// stood when it began) replace the model's: the header takes the last one's flag, start and
+// totals, so the running period adds to them from its start as it did live. runEnd is the end of
+// the stored record of the last period (elapsed seconds); the session's clock moves on to it.
+void RestoreFlagState(SessionModel &model, ArrayOfFlagInfo periods, double runEnd);
+
 // New yellow and red totals; the green total becomes what is left of the time up to the start
 // of the current flag period (up to a second ago when no period has started yet, which then
 // starts there).

@@ -30,6 +30,7 @@
 #include "../shell/offlinewindow.h"
 #include "mainwindowtest.h"
 #include "support/demofeed.h"
+#include "support/simrace.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QMutexLocker>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -218,6 +220,55 @@ TEST_F(FlagFigures, CorrectedLapCountsAreNotCountedAgain)
     m_window->clockCommands().SetSessionDuration(4); // on the yellow column
     refresh();
     EXPECT_EQ(laps(), u"6 3 3 L"_s) << "after Set Yellow Laps";
+}
+
+// Restore Session of another race, after the demo race was fed live: the status grid, the
+// scoreboard and the field show the restored race and nothing of the demo. The generated oval
+// race (8 cars numbered 1 to 8, 30 laps, started at 13:00:00) runs 12 laps green, 2 laps yellow
+// (from 486.694 s to 617.048 s: 2:10), 16 laps green (1136.023 s of green in all: 18:56), and
+// its chequered flag's record ends 1293.55 s after the start (21:33).
+TEST_F(FlagFigures, RestoredRaceReplacesTheOneShown)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    feed.feedAll();
+    refresh();
+    ASSERT_EQ(statusCell(3), u"12:05"_s) << "the demo's green time";
+
+    SimOptions options;
+    options.seed = 500;
+    options.cars = 8;
+    options.laps = 30;
+    options.track = SimOptions::Track::Oval;
+    options.sequentialNumbers = true;
+    QTemporaryDir race;
+    ASSERT_TRUE(race.isValid());
+    const QString log = test::WriteSimRace(options, race.path());
+    ASSERT_FALSE(log.isEmpty());
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString restored = test::ReplayAndRestore(*m_window, log, out.path());
+    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    refresh();
+
+    {
+        const QMutexLocker locked(&lock());
+        QStringList numbers;
+        for (const TCompetitorInfo &car : model().LiveCompetitors)
+            numbers.append(car.Number);
+        numbers.sort();
+        EXPECT_EQ(numbers.join(u' '), u"1 2 3 4 5 6 7 8"_s)
+            << "no car of the demo stays in the field";
+        QStringList flags;
+        for (const TFlagInfo &period : model().FlagPeriods)
+            flags.append(period.TrackStatus);
+        EXPECT_EQ(flags.join(u' '), u"G Y G K"_s);
+    }
+    EXPECT_EQ(statusCell(0) + u' ' + statusCell(1), u"13:21:33 21:33"_s);
+    // Under the chequered flag the grid shows the yellow time where it showed the laps.
+    EXPECT_EQ(statusCell(3) + u' ' + statusCell(4), u"18:56 2:10"_s);
+    EXPECT_EQ(f7->label(u"valGreenTime"_s) + u' ' + f7->label(u"valYellowTime"_s),
+        u"28/18:56 2/2:10"_s);
 }
 
 } // namespace

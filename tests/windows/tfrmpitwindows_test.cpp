@@ -373,6 +373,26 @@ TEST_F(PitWindowsWindow, StopsInAGeneratedRaceRefuelTheCars)
     EXPECT_GT(stopped, 6);
 }
 
+// New Session empties the table: no row of a car of the session before stays.
+TEST_F(PitWindowsWindow, NewSessionLeavesNoCarOfTheSessionBefore)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    floatLarge();
+    feed.feed(feed.lineCount() * 3 / 4);
+    w->UpdatePitStops();
+    ASSERT_GT(rowsWithText(1), 6);
+    m_window->menus().item(u"mnuNew"_s)->trigger();
+    {
+        const QMutexLocker guard(&this->lock());
+        ASSERT_TRUE(model().LiveCompetitors.isEmpty());
+    }
+    w->UpdatePitStops();
+    EXPECT_EQ(rowsWithText(1), 0);
+    EXPECT_EQ(rowsWithText(2), 0);
+    EXPECT_TRUE(w->lastPicture().Items.empty());
+}
+
 TEST_F(PitWindowsWindow, MenuInItsOrder)
 {
     QStringList names;
