@@ -73,7 +73,8 @@ public:
     virtual void loadTemplate(DisplayTemplate kind) = 0;
     virtual void markScoreboardsTrackChanged() = 0;
     virtual void refreshTrackEditor() = 0; // when the setup dialog shows its track editor
-    // New Session emptied the model and the session database: the windows drop what they show.
+    // New Session emptied the model and the session database, or Restore Session emptied the
+    // model for the file it restores: the windows drop what they show.
     virtual void sessionCleared() = 0;
     // The session ended (its raw log was closed).
     virtual void sessionClosed() = 0;

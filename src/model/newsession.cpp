@@ -1,5 +1,7 @@
 #include "model/newsession.h"
 
+#include "model/replayview.h"
+#include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 
 namespace vantrel {
@@ -11,6 +13,8 @@ void ClearSessionData(SessionModel &model)
     ClearCompetitors(model);
     model.LineCrossingList = {};
     ResetSessionInfo(model);
+    // The flag periods and laps of the session before would show as the new one's.
+    ClearFlagState(model);
     model.LiveSessionInfo.Values = {};
     model.LapChartPositions = {};
     model.SessionBestSections.LapTime = 0;
@@ -32,6 +36,9 @@ void ClearSessionData(SessionModel &model)
     model.TeamCarInfo.Laps = 0;
     model.TeamCarIndex = -1;
     model.LapDetailList = {};
+    // The views still hold the buffers of the field that went: a window reading them before the
+    // next display refresh would show its cars again.
+    ApplyViewSwitch(model);
 }
 
 } // namespace vantrel

@@ -29,22 +29,106 @@ void RecountFlagLaps(SessionModel &model)
     info.GreenLaps = 0;
     info.YellowLaps = 0;
     const TLapChartPositions &chart = model.LapChartPositions;
+    int64_t counted = 0;
     for (int64_t lap = 1; lap < chart.length(); ++lap) {
         const DynArray<TLapInfo> &positions = chart[lap];
         if (positions.length() < 2 || positions[1].TrackStatus.isEmpty())
             continue;
+        counted = lap;
         const QChar flag = positions[1].TrackStatus.front();
         if (flag == u'Y')
             ++info.YellowLaps;
         else if (flag == u'G')
             ++info.GreenLaps;
     }
+    model.FlagLapsCountedThrough = counted;
 }
 
-void SetYellowLaps(TSessionInfo &info, int32_t yellowLaps)
+void SetYellowLaps(SessionModel &model, int32_t yellowLaps)
 {
+    TSessionInfo &info = model.LiveSessionInfo;
     info.YellowLaps = yellowLaps;
     info.GreenLaps = int32_t(int64_t(info.LeaderCurrentLap) - yellowLaps - 1);
+    model.FlagLapsCountedThrough = std::max<int64_t>(int64_t(info.LeaderCurrentLap) - 1, 0);
+}
+
+FlagLapCounts FlagLapsNow(const SessionModel &model, const TSessionInfo &view)
+{
+    FlagLapCounts counts {view.GreenLaps, view.YellowLaps};
+    // The replay's header is counted up to the replayed moment from the whole chart already.
+    if (model.ReplayState.Active != 0 || view.TrackStatus.isEmpty())
+        return counts;
+    const QChar flag = view.TrackStatus.front();
+    if (flag != u'G' && flag != u'Y')
+        return counts;
+    // The leader's laps the counts already hold: those before the running flag's report (a
+    // feed may report a flag only when it changes), or all a user's correction counted.
+    int64_t from = model.FlagLapsCountedThrough;
+    const ArrayOfFlagInfo &periods = model.FlagPeriods;
+    if (!periods.isEmpty()) {
+        const TFlagInfo &period = periods[periods.length() - 1];
+        if (period.TrackStatus.startsWith(flag))
+            from = std::max<int64_t>(from, std::max<int64_t>(period.LeaderLap, 1) - 1);
+    }
+    if (from < 0)
+        return counts;
+    const TLapChartPositions &chart = model.LapChartPositions;
+    int64_t laps = flag == u'G' ? counts.Green : counts.Yellow;
+    for (int64_t lap = from + 1; lap < chart.length(); ++lap) {
+        const DynArray<TLapInfo> &positions = chart[lap];
+        if (positions.length() > 1 && positions[1].TrackStatus.startsWith(flag))
+            ++laps;
+    }
+    const int32_t now = int32_t(std::min<int64_t>(laps, std::numeric_limits<int32_t>::max()));
+    (flag == u'G' ? counts.Green : counts.Yellow) = now;
+    return counts;
+}
+
+double FlagSecondsNow(const TSessionInfo &view, QChar flag)
+{
+    double seconds = flag == u'G' ? view.GreenTime : flag == u'Y' ? view.YellowTime : view.RedTime;
+    if (view.TrackStatus.startsWith(flag))
+        seconds += view.ElapsedSeconds - view.FlagStartTime;
+    return std::isfinite(seconds) ? std::trunc(seconds) : 0.0;
+}
+
+void ClearFlagState(SessionModel &model)
+{
+    TSessionInfo &info = model.LiveSessionInfo;
+    model.FlagPeriods = {};
+    model.FlagLapsCountedThrough = -1;
+    info.GreenLaps = 0;
+    info.YellowLaps = 0;
+    info.GreenTime = 0;
+    info.YellowTime = 0;
+    info.RedTime = 0;
+    info.FlagStartTime = 0;
+    info.NumYellows = 0;
+    info.LeadChanges = 0;
+    info.AverageSpeed = 0;
+}
+
+void RestoreFlagState(SessionModel &model, ArrayOfFlagInfo periods, double runEnd)
+{
+    ClearFlagState(model);
+    model.FlagPeriods = std::move(periods);
+    TSessionInfo &info = model.LiveSessionInfo;
+    if (model.FlagPeriods.isEmpty())
+        return;
+    const TFlagInfo &last = model.FlagPeriods[model.FlagPeriods.length() - 1];
+    const double unit = double(std::max(info.TimeUnit, 1)) * 1000.0;
+    info.TrackStatus = last.TrackStatus;
+    info.FlagStartTime = double(last.StartElapsed) / unit;
+    info.GreenTime = double(last.GreenTime) / unit;
+    info.YellowTime = double(last.YellowTime) / unit;
+    info.RedTime = double(last.RedTime) / unit;
+    info.GreenLaps = last.GreenLaps;
+    info.YellowLaps = last.YellowLaps;
+    info.NumYellows = last.NumYellows;
+    info.LeadChanges = last.LeadChanges;
+    info.AverageSpeed = last.AverageSpeed;
+    if (std::isfinite(runEnd) && runEnd > info.ElapsedSeconds)
+        info.ElapsedSeconds = runEnd;
 }
 
 void SetFlagTimes(TSessionInfo &info, double yellowSeconds, double redSeconds)

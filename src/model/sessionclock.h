@@ -19,11 +19,40 @@ bool SetSessionStartTime(TSessionInfo &info, double seconds, double today);
 
 // Counts the green and yellow laps again from the lap chart: every lap from 1 on whose list holds
 // a car at position 1 counts under the first letter of that entry's track status ("G" green,
-// "Y" yellow, others nowhere).
+// "Y" yellow, others nowhere). The counts then hold every lap of the chart.
 void RecountFlagLaps(SessionModel &model);
 
-// n yellow laps; the leader's other completed laps are green.
-void SetYellowLaps(TSessionInfo &info, int32_t yellowLaps);
+// n yellow laps; the leader's other completed laps are green. The counts then hold every lap the
+// leader completed.
+void SetYellowLaps(SessionModel &model, int32_t yellowLaps);
+
+struct FlagLapCounts
+{
+    int32_t Green = 0;
+    int32_t Yellow = 0;
+};
+
+// The green and yellow laps of the viewed session (view: ViewSessionInfo or a copy of it) as every
+// window shows them. The stored counts hold the laps up to the running flag's report, or up to a
+// user's correction when that came later; the leader's laps since then under the running flag
+// (as the lap chart marks them) add to its count. A feed that reports on every lap adds nothing,
+// and a replayed header is shown as it is.
+FlagLapCounts FlagLapsNow(const SessionModel &model, const TSessionInfo &view);
+
+// The whole seconds of a flag's total ("G", "Y" or "R") as every window shows it: the ended
+// periods' seconds, plus the running period's age when the track status is that flag, cut to the
+// second the way a clock reads (12:05.9 shows 12:05 until 12:06 has passed).
+double FlagSecondsNow(const TSessionInfo &view, QChar flag);
+
+// The flag bookkeeping starts from nothing for another session: no flag periods, no flag laps or
+// totals, no average speed, and no correction to count from.
+void ClearFlagState(SessionModel &model);
+
+// The restored session's flag periods (in the order they began, each with its totals as they
+// stood when it began) replace the model's: the header takes the last one's flag, start and
+// totals, so the running period adds to them from its start as it did live. runEnd is the end of
+// the stored record of the last period (elapsed seconds); the session's clock moves on to it.
+void RestoreFlagState(SessionModel &model, ArrayOfFlagInfo periods, double runEnd);
 
 // New yellow and red totals; the green total becomes what is left of the time up to the start
 // of the current flag period (up to a second ago when no period has started yet, which then

@@ -20,6 +20,7 @@ SessionModel::SessionModel()
 void ResetSessionInfo(SessionModel &model)
 {
     TSessionInfo &info = model.LiveSessionInfo;
+    model.FlagLapsCountedThrough = -1;
     info.SessionCode.clear();
     info.TimeToGoText = u"0"_s;
     info.TimeOfDayText = u"0:00:00"_s;

@@ -98,6 +98,9 @@ public:
     DynArray<TLineCrossings> LineCrossingList;
     DynArray<TLapDetails> LapDetailList;
     ArrayOfFlagInfo FlagPeriods;
+    // The leader's lap up to which a user's correction last counted the green and yellow laps
+    // (-1 none since the session began); the leader's later laps add to them (FlagLapsNow).
+    int64_t FlagLapsCountedThrough = -1;
     // Race-control announcements by number; entries between numbers stay empty.
     ArrayOfAnnouncements AnnouncementList;
 

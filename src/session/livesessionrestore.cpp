@@ -4,11 +4,13 @@
 #include "feed/inputbusyflag.h"
 #include "feed/livesessionevents.h"
 #include "model/lapstogo.h"
+#include "model/newsession.h"
 #include "model/sessionmodel.h"
 #include "model/trackmodel.h"
 #include "store/sessiondatabase.h"
 #include "store/sessionmerge.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSqlDatabase>
 
@@ -31,8 +33,21 @@ bool LiveSession::openForRestore(const QString &fileName)
     InputBusyScope busy(m_processor.inputBusy());
     if (!busy)
         return false;
+    // The file of the session shown restores into it; another file brings another session.
+    const bool another = QFileInfo(fileName).canonicalFilePath()
+        != QFileInfo(m_database.fileName()).canonicalFilePath();
     OpenSessionDatabase(m_database, fileName, false, false);
+    if (another) {
+        // Nothing of the session shown may stay in the model. A file without a header row is
+        // restored under the code of the session shown.
+        const QMutexLocker lock(&m_input.InputLock);
+        const QString code = m_model.LiveSessionInfo.SessionCode;
+        ClearSessionData(m_model);
+        m_model.LiveSessionInfo.SessionCode = code;
+    }
     busy.handOver();
+    if (another)
+        m_events.sessionCleared();
     return true;
 }
 

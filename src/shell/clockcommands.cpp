@@ -182,7 +182,7 @@ void ClockCommands::setYellowLaps()
     if (!answer)
         return;
     const QMutexLocker locker(&lock);
-    SetYellowLaps(session.model().LiveSessionInfo, *answer);
+    SetYellowLaps(session.model(), *answer);
 }
 
 void ClockCommands::setFlagTimes()

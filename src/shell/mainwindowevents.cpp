@@ -36,6 +36,15 @@ namespace {
 // How long an error stays in the alert window, in ms.
 constexpr int ErrorAlertMs = 15000;
 
+// The spreadsheet export window, when the program made the real one: a frame standing in for
+// it (a program built without the export, the tests) has none of its methods, and calling them
+// would only log their absence at every lap.
+QWidget *excelWindow(const TfrmMain &window)
+{
+    QWidget *excel = window.startupWindow(u"frmExcelInterface"_s);
+    return excel && excel->metaObject()->indexOfMethod("GapAheadExported()") >= 0 ? excel : nullptr;
+}
+
 } // namespace
 
 MainWindowEvents::MainWindowEvents(TfrmMain &window)
@@ -184,7 +193,7 @@ void MainWindowEvents::requestMapRefresh()
 // The spreadsheet export window lives in a library above the shell: it is reached by name.
 std::optional<bool> MainWindowEvents::excelGapAhead()
 {
-    QWidget *excel = m_window.startupWindow(u"frmExcelInterface"_s);
+    QWidget *excel = excelWindow(m_window);
     if (!excel)
         return std::nullopt;
     bool exported = false;
@@ -195,7 +204,7 @@ std::optional<bool> MainWindowEvents::excelGapAhead()
 
 void MainWindowEvents::setExcelUpdateNewLaps()
 {
-    if (QWidget *excel = m_window.startupWindow(u"frmExcelInterface"_s))
+    if (QWidget *excel = excelWindow(m_window))
         QMetaObject::invokeMethod(excel, "NoteNewLaps", Qt::DirectConnection);
 }
 
@@ -290,7 +299,7 @@ void MainWindowEvents::sessionCleared()
 {
     m_window.sessionCommands().clearSessionWindows();
     // The team live export starts over at lap 1 with its titles.
-    if (QWidget *excel = m_window.startupWindow(u"frmExcelInterface"_s))
+    if (QWidget *excel = excelWindow(m_window))
         QMetaObject::invokeMethod(excel, "NewSessionStarted", Qt::DirectConnection);
     // The primary map loads its map file again, with the track definition the new session
     // starts from.

@@ -7,6 +7,7 @@
 #include "model/lapchart.h"
 #include "model/lapvalidity.h"
 #include "model/listsorting.h"
+#include "model/sessionclock.h"
 #include "model/sessioninfotables.h"
 #include "model/sessionmodel.h"
 #include "model/teamcar.h"
@@ -20,6 +21,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -405,6 +407,85 @@ void settleCar(RestoreContext &context, int32_t carIndex)
     }
 }
 
+// Flag periods past this count are not read: no session has nearly as many.
+constexpr qsizetype MaxRestoredFlagPeriods = 100000;
+
+// The session's flag periods as the FlagTimes rows keep them, and the clock where the last row
+// ends: the header shows the restored session's flag, totals and time, not the ones before.
+void restoreFlags(RestoreContext &context)
+{
+    SessionModel &model = context.model;
+    if (!context.db.tables().contains(u"FlagTimes"_s, Qt::CaseInsensitive))
+        return;
+    QSqlQuery query(context.db);
+    query.setForwardOnly(true);
+    if (!query.exec(u"SELECT * FROM \"FlagTimes\" ORDER BY \"IDX\""_s))
+        throw DatabaseError("Read FlagTimes");
+    const QSqlRecord columns = query.record();
+    const auto column
+        = [&columns](const char16_t *name) { return columns.indexOf(QString::fromUtf16(name)); };
+    const int status = column(u"TrackStatus");
+    if (status < 0)
+        return;
+    const int code = column(u"SessionCode");
+    const int leader = column(u"Leader");
+    const int duration = column(u"Duration");
+    const int speed = column(u"AverageSpeed");
+    const int start = column(u"ElapsedTime");
+    const std::pair<int, int32_t TFlagInfo::*> integers[] = {
+        {column(u"LeaderLap"), &TFlagInfo::LeaderLap},
+        {column(u"GreenTime"), &TFlagInfo::GreenTime},
+        {column(u"GreenLaps"), &TFlagInfo::GreenLaps},
+        {column(u"YellowTime"), &TFlagInfo::YellowTime},
+        {column(u"YellowLaps"), &TFlagInfo::YellowLaps}, {column(u"RedTime"), &TFlagInfo::RedTime},
+        {column(u"NumYellows"), &TFlagInfo::NumYellows},
+        {column(u"LeadChanges"), &TFlagInfo::LeadChanges}};
+    const QString sessionCode = model.LiveSessionInfo.SessionCode;
+    const double unit = double(std::max(model.LiveSessionInfo.TimeUnit, 1)) * 1000.0;
+    ArrayOfFlagInfo periods;
+    double runEnd = 0;
+    while (query.next() && periods.length() < MaxRestoredFlagPeriods) {
+        // Rows of another session kept in the same file are not this one's.
+        const QString rowCode = code >= 0 ? query.value(code).toString().trimmed() : QString();
+        if (!rowCode.isEmpty() && !sessionCode.isEmpty() && rowCode != sessionCode)
+            continue;
+        TFlagInfo period;
+        period.TrackStatus = query.value(status).toString();
+        if (period.TrackStatus.isEmpty())
+            continue;
+        if (leader >= 0)
+            period.Leader = query.value(leader).toString();
+        for (const auto &[index, field] : integers) {
+            if (index >= 0)
+                period.*field = int32Value(query.value(index)).value_or(0);
+        }
+        if (speed >= 0)
+            period.AverageSpeed = doubleValue(query.value(speed)).value_or(0);
+        const double begun = start >= 0 ? doubleValue(query.value(start)).value_or(0) : 0;
+        period.StartElapsed = checkedNarrow<int32_t>(int64_t(std::nearbyint(begun)));
+        periods.append(period);
+        const double length = duration >= 0 ? doubleValue(query.value(duration)).value_or(0) : 0;
+        runEnd = double(period.StartElapsed) / unit + std::max(length, 0.0);
+    }
+    if (query.lastError().isValid())
+        throw DatabaseError((u"Read FlagTimes: "_s + query.lastError().text()).toStdString());
+    RestoreFlagState(model, std::move(periods), runEnd);
+}
+
+// The clock texts of the restored header, from its elapsed time and its start.
+void restoreClockTexts(SessionModel &model)
+{
+    TSessionInfo &info = model.LiveSessionInfo;
+    if (!(info.ElapsedSeconds > 0))
+        return;
+    info.ElapsedText = SecondsToTimeText(info.ElapsedSeconds, true, 0);
+    if (info.StartDateTime > 0) {
+        info.TimeOfDay = info.StartDateTime + info.ElapsedSeconds / 86400.0;
+        const double seconds = std::trunc((info.TimeOfDay - std::floor(info.TimeOfDay)) * 86400.0);
+        info.TimeOfDayText = SecondsToTimeText(seconds, true, 0);
+    }
+}
+
 void restore(RestoreContext &context, ModelLockHolder &lock)
 {
     SessionModel &model = context.model;
@@ -460,6 +541,9 @@ void restore(RestoreContext &context, ModelLockHolder &lock)
     model.ViewCompetitors = view;
     if (model.TeamCarIndex >= 0)
         model.TeamCarInfo = model.LiveCompetitors[model.TeamCarIndex];
+    restoreFlags(context);
+    restoreClockTexts(model);
+    UpdateSessionLap(model);
 }
 
 } // namespace

@@ -15,12 +15,14 @@
 #include "windows/windowsupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMutexLocker>
 #include <QTableView>
 
+#include <algorithm>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +30,9 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
+
+// The window manager's icon and buttons beside a floating window's caption.
+constexpr int CaptionButtonsWidth = 120;
 
 // The window's option items, after the frame's commands; their object names are the keys of the
 // saved checks.
@@ -257,7 +262,11 @@ void TF2::UpdateGrid()
         int height = grid()->horizontalHeader()->height() + 40;
         for (int r = 0; r < gridModel()->rowCount(); ++r)
             height += grid()->rowHeight(r);
-        ResizeOnScreen(this, QSize(width + grid()->verticalHeader()->width(), height));
+        width += grid()->verticalHeader()->width();
+        // The window manager cuts a caption wider than the frame: the caption (it names the trap
+        // and the session time) sets the least width, with room for the frame's buttons.
+        const int caption = QFontMetrics(QApplication::font()).horizontalAdvance(windowTitle());
+        ResizeOnScreen(this, QSize(std::max(width, caption + CaptionButtonsWidth), height));
     }
     m_rebuildAttempts = 0;
 }

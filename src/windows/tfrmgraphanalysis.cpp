@@ -44,6 +44,7 @@
 
 #include <limits>
 #include <set>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -251,6 +252,8 @@ void TfrmGraphAnalysis::buildChart()
     // The legend column holds the legend at its top and an empty cell below it, so an empty
     // legend does not cap the plot's height.
     auto *side = new QCPLayoutGrid;
+    // The legend's frame stands inside the chart: at the chart's edge its right line is cut.
+    side->setMargins(QMargins(0, 0, 2, 2));
     body->addElement(0, 1, side);
     body->setColumnStretchFactor(1, 0.001);
     side->addElement(0, 0, m_chart->legend);
@@ -403,7 +406,16 @@ void TfrmGraphAnalysis::toggleChartMenuItem(const QString &sender)
         QMenu *sections = menuItem(popupMenu(), u"mnuSelectSection"_s)->menu();
         const QMutexLocker lock(&m_main.session().input().InputLock);
         const TTrackData &track = m_main.session().model().TrackData;
-        for (int64_t i = 0; i < track.SectionList.length(); ++i) {
+        // The track's own sections in the order a car runs them, then the pit lane's: the track
+        // model keeps them in the order of their start lines, the lane's among the track's.
+        std::vector<int64_t> order;
+        for (const bool pitLane : {false, true}) {
+            for (int64_t i = 0; i < track.SectionList.length(); ++i) {
+                if (track.SectionList[i].SectionType.contains(u'P') == pitLane)
+                    order.push_back(i);
+            }
+        }
+        for (const int64_t i : order) {
             const TSectionData &section = track.SectionList[i];
             const QString alias = section.Alias.isEmpty() ? section.Name : section.Alias;
             const QString name = SectionItemName(alias);
@@ -843,6 +855,9 @@ void TfrmGraphAnalysis::applyAxes()
     if (range.upper <= range.lower)
         range.upper = range.lower + (timeAxis ? 60 : 1);
     bottom->setRange(range);
+    // A chart with nothing to draw shows no scale: the one it has is the graph's before.
+    bottom->setTickLabels(found);
+    m_chart->yAxis->setTickLabels(found);
     const QAction *lock = item(u"mnuLockScale"_s);
     if (!(lock && lock->isChecked()) && found) {
         m_chart->yAxis->rescale();

@@ -13,6 +13,7 @@
 #include "shell/gridcopy.h"
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
+#include "shell/sessioncommands.h"
 #include "shell/windowregistry.h"
 #include "windows/pitwindowspicture.h"
 #include "windows/windowsupport.h"
@@ -132,6 +133,14 @@ TfrmPitWindows::TfrmPitWindows(TfrmMain &main, QWidget *owner)
     connect(&main.docking(), &DockManager::windowFloated, this, [this](QWidget *window) {
         if (window == this)
             FormEndDock();
+    });
+
+    // Rows are only ever added while a session runs: another session's cars must not stay.
+    connect(&main.sessionCommands(), &SessionCommands::sessionWindowsCleared, this, [this] {
+        m_table = PitWindowsTable {};
+        m_lastPicture = {};
+        showCells();
+        paintPicture();
     });
 
     m_fuelEconomy = [&main](const TCompetitorInfo &car) {

@@ -123,8 +123,8 @@ std::vector<ClockCase> clockCases()
              s.View.YellowLaps = 3;
          },
          QStringLiteral("12 / 3 L")});
-    add({"red not running rounds", ClockType::RedTime,
-         [](ClockSnapshot &s, ClockFields &, ClockLook &) { s.View.RedTime = 61.5; }, QStringLiteral("1:02")});
+    add({"red not running shows its whole seconds", ClockType::RedTime,
+         [](ClockSnapshot &s, ClockFields &, ClockLook &) { s.View.RedTime = 61.5; }, QStringLiteral("1:01")});
     add({"elapsed countdown before the start", ClockType::CountdownTo,
          [](ClockSnapshot &, ClockFields &f, ClockLook &) { f.TargetMs = 5400000; }, QStringLiteral("1:30:00")});
     add({"countdown five seconds past", ClockType::CountdownTo,

@@ -167,6 +167,9 @@ TEST_F(LapAnalysis, MissingChoicesEndThePassWithTheirMessage)
                 << int(c.base) << " " << c.lap;
             EXPECT_EQ(result.SeriesUsed, 0);
             EXPECT_TRUE(chart.series.empty());
+            if (c.second) { // nothing drawn, under no axis title of the pass before
+                EXPECT_TRUE(chart.axes.leftTitle.isEmpty() && chart.axes.bottomTitle.isEmpty());
+            }
         }
     }
     EXPECT_EQ(digest(), before) << "a base car not in the field is not added";

@@ -425,7 +425,7 @@ TEST(ScoreboardPanel, ValuesBySessionKind)
     s.LapsToGo = 12;
     ScoreboardPanelValues v = ScoreboardBoard::panel(model);
     EXPECT_EQ(v.FlagFile, u"images/flag_green.png"_s);
-    EXPECT_EQ(v.GreenTime, u"3/3:19"_s); // 100 s and 99 s of the running period
+    EXPECT_EQ(v.GreenTime, u"3/3:20"_s); // 100 s and the 100 s of the running period
     EXPECT_EQ(v.YellowTime, u"1/1:00"_s);
     EXPECT_EQ(v.TimeToGo, u"12"_s);
     EXPECT_EQ(v.TotalLaps, QString());

@@ -226,11 +226,12 @@ INSTANTIATE_TEST_SUITE_P(Flags, FlagCells,
         FlagCase {u"G", 600, 30, 0, u"13:54", u"30", u"0", u"GREEN", 0x00FF00},
         // 354.8 s of red: 354.
         FlagCase {u"R", 600, 30, 120, u"10:00", u"30", u"5:54", u"RED", Colors::Red},
-        // Yellow shows its running time less a second: 264.8 - 1 gives 4:24 (rounded).
+        // 264.8 s of yellow: 4:24, as the clocks and the scoreboard show it.
         FlagCase {u"Y", 600, 30, 0, u"10:00", u"4:24", u"0", u"YELLOW", 0x00FFFF},
-        // Totals of a finished session: whole seconds, hours only when there are some.
+        // Totals of a finished session: whole seconds as a clock reads them (3725.5 s is
+        // 1:02:05), hours only when there are some.
         FlagCase {
-            u"K", 600, 125, 3725.5, u"10:00", u"2:05", u"1:02:06", u"CHECKERED", Colors::Black},
+            u"K", 600, 125, 3725.5, u"10:00", u"2:05", u"1:02:05", u"CHECKERED", Colors::Black},
         FlagCase {u"C", 0, 0, 0, u"0", u"0", u"0", u"COLD", Colors::Blue},
         FlagCase {u"U", 0, 0, 0, u"0", u"0", u"0", u"UNFLAGGED", Colors::Aqua},
         FlagCase {u"X", 0, 0, 0, u"0", u"0", u"0", u"X", Colors::White}));

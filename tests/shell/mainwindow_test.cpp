@@ -612,6 +612,35 @@ TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheFie
     EXPECT_EQ(crossingRows(firstFile), 2);
 }
 
+// The frame that stands in for the spreadsheet export where the program has none is asked
+// nothing as the laps of the demo race complete: a call it cannot answer would be logged at every
+// lap and hide a real failure.
+TEST_F(MainWindowTest, LapsAskNothingOfTheFrameStandingInForTheExport)
+{
+    auto window = start(environment());
+    ASSERT_NE(window->startupWindow(u"frmExcelInterface"_s), nullptr);
+    static QStringList s_unanswered;
+    s_unanswered.clear();
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+              if (text.contains(u"No such method"_s))
+                  s_unanswered.append(text);
+          });
+    QFile race(QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(race.open(QIODevice::ReadOnly));
+    LiveSession &host = window->session();
+    host.input().append(race.readAll());
+    const bool decoded = waitFor([&] { return host.input().size() == 0; }, 20000);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(decoded);
+    {
+        const QMutexLocker lock(&host.input().InputLock);
+        ASSERT_GT(host.model().LiveCompetitors.length(), 10);
+    }
+    EXPECT_TRUE(s_unanswered.isEmpty())
+        << s_unanswered.size() << " times: " << s_unanswered.value(0).toStdString();
+}
+
 // Lines received but not yet decoded when the program closes are decoded before it saves:
 // they reach the model and the session database.
 TEST_F(MainWindowTest, ClosingDecodesTheLinesStillBuffered)

@@ -29,6 +29,7 @@ AxesProbe ProbeAxes(const TfrmGraphAnalysis &graph)
     probe.bottom = chart->xAxis->label();
     probe.right = chart->yAxis2->label();
     probe.rightVisible = chart->yAxis2->visible();
+    probe.scales = chart->xAxis->tickLabels() && chart->yAxis->tickLabels();
     probe.bottomTime
         = bool(qSharedPointerDynamicCast<QCPAxisTickerDateTime>(chart->xAxis->ticker()));
     return probe;
@@ -61,6 +62,9 @@ LegendProbe ProbeLegend(const TfrmGraphAnalysis &graph)
         probe.overPlot = probe.overPlot || row.intersects(plot);
         probe.allInside = probe.allInside && all.contains(row);
     }
+    // A frame drawn around a rectangle covers one pixel past its right and bottom edges.
+    const QRect frame = chart->legend->outerRect();
+    probe.frameInside = frame.right() < all.right() && frame.bottom() < all.bottom();
     return probe;
 }
 

@@ -28,6 +28,7 @@ struct AxesProbe
     QString right;
     bool rightVisible = false;
     bool bottomTime = false;
+    bool scales = true; // both the bottom and the left axis show their tick labels
 };
 
 // The legend as drawn: whether it stands over the plot and whether every row lies wholly inside
@@ -37,6 +38,7 @@ struct LegendProbe
     int rows = 0;
     bool overPlot = false;
     bool allInside = true;
+    bool frameInside = true; // the legend's frame, its right and bottom lines included
 };
 
 PlottableProbe ProbePlottable(const TfrmGraphAnalysis &graph, int index);

@@ -607,6 +607,53 @@ TEST_F(ScoreboardWindow, FlagLapsFollowTheLeaderBetweenFlagReports)
     }
 }
 
+// The session panel of the demo race before its caution, at the window's default size and in a
+// small window: every caption reads whole, inside the panel, and no label lies over a logo.
+TEST_F(ScoreboardWindow, PanelCaptionsReadWholeAtEverySize)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    ASSERT_TRUE(feed.feedUntil([&] {
+        const QMutexLocker locked(&lock());
+        return model().LiveSessionInfo.LeaderCurrentLap == 3;
+    }));
+    f7->show();
+    for (const QSize size : {QSize(920, 722), QSize(800, 420)}) {
+        SCOPED_TRACE(size.width());
+        f7->resize(size);
+        f7->SetColumnTitles();
+        m_window->displayRefresh()->UpdateDisplays();
+        {
+            const QMutexLocker locked(&lock());
+            m_window->events().UpdateScoreboard();
+        }
+        QCoreApplication::processEvents();
+        QFrame *panel = f7->sessionPanel();
+        std::vector<QRect> logos;
+        for (const QString &name : {u"imgLogo1"_s, u"imgLogo2"_s}) {
+            const QLabel *logo = panel->findChild<QLabel *>(name);
+            ASSERT_NE(logo, nullptr);
+            if (logo->isVisibleTo(panel) && !logo->geometry().isEmpty())
+                logos.push_back(logo->geometry());
+        }
+        for (const QLabel *label : panel->findChildren<QLabel *>()) {
+            if (!label->objectName().startsWith(u"lab"_s) || !label->isVisibleTo(panel)
+                || label->text().isEmpty())
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+            EXPECT_GE(label->contentsRect().width(), needed);
+            EXPECT_LE(label->geometry().bottom(), panel->height());
+            EXPECT_LE(label->geometry().right(), panel->width());
+            for (const QRect &logo : logos)
+                EXPECT_FALSE(logo.intersects(label->geometry()));
+        }
+        EXPECT_EQ(panelLabel(u"labGreenTime"_s)->text(), u"Green Laps/Time"_s);
+        EXPECT_TRUE(test::SaveImageToLookAt(
+            f7->grab().toImage(), u"scoreboard-panel-%1.png"_s.arg(size.height())));
+    }
+}
+
 // Push-to-pass sent by the feed shows in the board's P2P cell: lime while in use, with the count
 // in use before the time remaining; a car not using it keeps its plain cell. The session name
 // breaks into lines across the panel.

@@ -329,6 +329,36 @@ TEST_F(GraphWindows, LegendOfTheWholeFieldStandsBesideThePlot)
     look(u"graphanalysis-legend.png"_s);
 }
 
+// In a wide window the legend's frame stays inside the chart. Section Analysis with no section
+// chosen draws nothing and no axis titles of the graph before it; its Select Section lists the
+// track's sections in the order a car runs them before the pit lane's.
+TEST_F(GraphWindows, WideLegendAndSectionAnalysisBeforeASectionIsChosen)
+{
+    drawDemoRace();
+    ASSERT_FALSE(HasFatalFailure());
+    graph->resize(1600, 600);
+    graph->RefreshChart(true);
+    EXPECT_TRUE(test::ProbeLegend(*graph).frameInside);
+    look(u"graphanalysis-wide.png"_s);
+    ASSERT_EQ(test::ProbeAxes(*graph).left, u"Lap Time (s)"_s);
+    ASSERT_TRUE(test::ProbeAxes(*graph).scales);
+
+    item(u"mnuSectionAnalysis"_s)->trigger();
+    graph->RefreshChart(true);
+    EXPECT_EQ(graph->chartTitle(), u"Section Analysis - please select section"_s);
+    EXPECT_EQ(test::ProbeAxes(*graph).left, QString());
+    EXPECT_FALSE(test::ProbeAxes(*graph).scales) << "no scale of the graph before";
+    EXPECT_EQ(seriesWith(1), 0);
+    look(u"graphanalysis-nosection.png"_s);
+
+    QStringList sections;
+    const QMenu *select = item(u"mnuSelectSection"_s)->menu();
+    ASSERT_NE(select, nullptr);
+    for (const QAction *section : select->actions())
+        sections.append(section->text());
+    EXPECT_EQ(sections.join(u' '), u"S1 S2 S3 L6 L4 L3 L5 L2 STOPTIME"_s);
+}
+
 TEST_F(GraphWindows, BottomAxisShowsTheNamesThePointsCarry)
 {
     drawDemoRace();

@@ -320,9 +320,9 @@ TEST_F(PitWindowsWindow, DockedAtStartFillsItsPageAsTheRaceRuns)
     QTRY_VERIFY_WITH_TIMEOUT(rowsWithText(1) > 6, 3000);
 }
 
-// A generated oval race of 70 laps with two stops per car, fed live: each stop refuels, so with
-// a tank of 40 gallons (52 laps at the default economy) no car's fuel runs out, while 70 laps
-// without a refuelling would use 54 gallons.
+// A generated oval race of 70 laps with at least two stops per car, fed live: each stop
+// refuels, so with a tank of 40 gallons (52 laps at the default economy) no car's fuel runs out,
+// while 70 laps without a refuelling would use 54 gallons.
 TEST_F(PitWindowsWindow, StopsInAGeneratedRaceRefuelTheCars)
 {
     {
@@ -459,6 +459,60 @@ TEST_F(PitWindowsWindow, TheBridgeSessionShowsTheFeedsStops)
     EXPECT_EQ(furthest, 11);
     EXPECT_TRUE(test::SaveImageToLookAt(w->grab().toImage(), u"pitwindows-bridge.png"_s));
     module.stop();
+}
+
+// The simulator's cars stop before the program's default tank (18.5 gallons: 24 laps of the
+// 2.5-mile oval at 3.25 miles per gallon) runs dry, as a real race's do: at the finish of a
+// generated 70-lap oval race every car shows fuel left.
+TEST_F(PitWindowsWindow, GeneratedRaceStopsWithinTheDefaultTank)
+{
+    SimOptions options;
+    options.seed = 500;
+    options.cars = 8;
+    options.laps = 70;
+    options.track = SimOptions::Track::Oval;
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString log = test::WriteSimRace(options, out.path());
+    ASSERT_FALSE(log.isEmpty());
+    test::DemoFeed feed(m_window->session(), log);
+    ASSERT_TRUE(feed.loaded());
+    floatLarge();
+    while (!feed.atEnd()) {
+        feed.feed(2000);
+        w->UpdatePitStops();
+    }
+    ASSERT_GT(rowsWithText(4), 6);
+    for (int r = 0; r < w->gridModel()->rowCount(); ++r) {
+        const QString car = w->gridModel()->index(r, 1).data().toString();
+        const QString fuel = w->gridModel()->index(r, 4).data().toString();
+        if (fuel.isEmpty())
+            continue;
+        bool ok = false;
+        const double left = fuel.section(u' ', 0, 0).toDouble(&ok);
+        ASSERT_TRUE(ok) << fuel.toStdString();
+        EXPECT_GE(left, 0) << "car " << car.toStdString() << " shows " << fuel.toStdString();
+    }
+}
+
+// New Session empties the table: no row of a car of the session before stays.
+TEST_F(PitWindowsWindow, NewSessionLeavesNoCarOfTheSessionBefore)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    floatLarge();
+    feed.feed(feed.lineCount() * 3 / 4);
+    w->UpdatePitStops();
+    ASSERT_GT(rowsWithText(1), 6);
+    m_window->menus().item(u"mnuNew"_s)->trigger();
+    {
+        const QMutexLocker guard(&this->lock());
+        ASSERT_TRUE(model().LiveCompetitors.isEmpty());
+    }
+    w->UpdatePitStops();
+    EXPECT_EQ(rowsWithText(1), 0);
+    EXPECT_EQ(rowsWithText(2), 0);
+    EXPECT_TRUE(w->lastPicture().Items.empty());
 }
 
 TEST_F(PitWindowsWindow, MenuInItsOrder)

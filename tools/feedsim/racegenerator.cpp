@@ -127,6 +127,30 @@ Layout layoutOf(SimOptions::Track track)
     return layout;
 }
 
+// The longest stint a car runs: the program's default tank (18.5 US gallons at 3.25 miles per
+// gallon under green) lasts 24 laps of the 2.5-mile oval and 25 of the road course, and the pace
+// laps come out of the first tank.
+constexpr int32_t MaxStintLaps = 20;
+
+// Adds stops, evenly spaced, inside every stint of the plan (sorted laps that end in the pit
+// lane) that would run past a tank; a plan without such a stint stays as it is.
+void splitLongStints(std::vector<int32_t> &pits, int32_t laps)
+{
+    std::vector<int32_t> planned;
+    int32_t from = 0;
+    for (size_t i = 0; i <= pits.size(); ++i) {
+        const int32_t to = i < pits.size() ? pits[i] : laps;
+        const int32_t length = to - from;
+        const int32_t parts = (length + MaxStintLaps - 1) / MaxStintLaps;
+        for (int32_t k = 1; k < parts; ++k)
+            planned.push_back(from + length * k / parts);
+        if (i < pits.size())
+            planned.push_back(to);
+        from = to;
+    }
+    pits = std::move(planned);
+}
+
 const QByteArray PitInLine = "PI";
 const QByteArray PitControlLine = "SFP";
 const QByteArray PitOutLine = "PO";
@@ -621,6 +645,7 @@ void Generator::makeCars()
         std::sort(car.plannedPits.begin(), car.plannedPits.end());
         car.plannedPits.erase(
             std::unique(car.plannedPits.begin(), car.plannedPits.end()), car.plannedPits.end());
+        splitLongStints(car.plannedPits, laps);
     }
     m_repairCar = size_t(m_random.range(0, count - 1));
     if (laps >= 4 && count >= 2) {

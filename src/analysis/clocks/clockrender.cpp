@@ -2,6 +2,7 @@
 
 #include "common/colorutils.h"
 #include "common/timetext.h"
+#include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 
 #include <QDate>
@@ -120,18 +121,10 @@ void restoreUserColor(const ClockFields &fields, ClockLook &look)
 void renderFlagTotal(const ClockSnapshot &snap, ClockType type, ClockLook &look)
 {
     const TSessionInfo &v = snap.View;
-    double accumulated = v.GreenTime;
-    QChar running = u'G';
-    if (type == ClockType::YellowTime) {
-        accumulated = v.YellowTime;
-        running = u'Y';
-    } else if (type == ClockType::RedTime) {
-        accumulated = v.RedTime;
-        running = u'R';
-    }
-    const double seconds = statusLetter(v.TrackStatus) == running
-        ? std::trunc(accumulated + v.ElapsedSeconds - v.FlagStartTime)
-        : std::nearbyint(accumulated);
+    const QChar flag = type == ClockType::YellowTime ? u'Y'
+        : type == ClockType::RedTime                 ? u'R'
+                                                     : u'G';
+    const double seconds = FlagSecondsNow(v, flag);
     QString text = NormalizeTimeText(SecondsToTimeText(seconds, false, 3));
     const QString zeros = QLocale().decimalPoint() + QStringLiteral("000");
     const qsizetype at = text.indexOf(zeros);

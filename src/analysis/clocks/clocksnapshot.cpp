@@ -1,5 +1,6 @@
 #include "analysis/clocks/clockrender.h"
 
+#include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 
 namespace vantrel {
@@ -79,6 +80,10 @@ ClockSnapshot TakeClockSnapshot(const SessionModel &model, const QString &follow
 {
     ClockSnapshot snap;
     snap.View = detachedHeader(model.ViewSessionInfo);
+    // The laps as every window shows them, the leader's laps since the flag report included.
+    const FlagLapCounts laps = FlagLapsNow(model, model.ViewSessionInfo);
+    snap.View.GreenLaps = laps.Green;
+    snap.View.YellowLaps = laps.Yellow;
     snap.Live = detachedHeader(model.LiveSessionInfo);
     snap.HeartbeatDateTime = model.ViewSessionInfo.TimeOfDay;
     snap.ProjectedLapsToGo = model.ViewSessionInfo.LeaderLapsToGo;

@@ -148,13 +148,18 @@ std::optional<GraphBaseLapChoice> StartLapAnalysis(const GraphBuildContext &cont
     GraphFitBottomAxis(chart, o);
     SeriesUsed = 0;
     GraphBaseLapChoice base = ChooseBaseLap(context.model, o);
+    // Until both laps are chosen nothing is drawn, under no axis titles.
     if (!base.selected) {
         a.chartTitle += u"\nBase Lap not selected"_s;
+        a.leftTitle.clear();
+        a.bottomTitle.clear();
         return std::nullopt;
     }
     const std::optional<QString> compare = CompareLapText(o);
     if (!compare) {
         a.chartTitle += u"\nCompare Lap not selected."_s;
+        a.leftTitle.clear();
+        a.bottomTitle.clear();
         return std::nullopt;
     }
     QString line = base.prefix + *compare;

@@ -51,7 +51,12 @@ public:
     void run(int32_t &SeriesUsed)
     {
         if (m_alias.isEmpty()) {
+            // Nothing is drawn until a section is chosen: the titles of the graph before go too.
             m_chart.axes.chartTitle = u"Section Analysis - please select section"_s;
+            m_chart.axes.subTitle.clear();
+            m_chart.axes.leftTitle.clear();
+            m_chart.axes.bottomTitle.clear();
+            SeriesUsed = 0;
             return;
         }
         titles();

@@ -31,12 +31,14 @@ FlagFieldKind flagFieldKind(const QString &field)
     return FlagFieldKind::String;
 }
 
+// Cut to the whole second, as the status grid, the scoreboard and the clocks show the same totals
+// and the time of day beside them.
 QString flagTimeText(double seconds)
 {
     if (!std::isfinite(seconds))
         return {};
     try {
-        return SecondsToTimeText(seconds, true, 0);
+        return SecondsToTimeText(std::trunc(seconds), true, 0);
     } catch (const std::exception &) {
         return {}; // a value no time text can hold draws nothing
     }

@@ -5,6 +5,7 @@
 #include "common/colorutils.h"
 #include "common/textutils.h"
 #include "common/timetext.h"
+#include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 #include "model/teamcargaps.h"
 
@@ -785,34 +786,6 @@ ScoreboardCells ScoreboardBoard::fill(const SessionModel &model, const QStringLi
     return cells;
 }
 
-namespace {
-
-// The feed counts the laps of a flag when it reports the flag, and may report it only when the
-// flag changes: the laps the leader has completed under the running flag since the report (as
-// the lap chart marks them) are added, so the count moves on with every lap. A feed that
-// reports on every lap adds nothing.
-int32_t flagLapsNow(const SessionModel &model, const TSessionInfo &s, QChar flag, int32_t counted)
-{
-    const ArrayOfFlagInfo &periods = model.FlagPeriods;
-    if (periods.length() == 0 || !s.TrackStatus.startsWith(flag))
-        return counted;
-    const TFlagInfo &period = periods[periods.length() - 1];
-    if (!period.TrackStatus.startsWith(flag))
-        return counted;
-    // The leader's laps when the flag was reported; before a leader was known, none.
-    const int64_t reported = std::max<int64_t>(period.LeaderLap, 1) - 1;
-    const TLapChartPositions &chart = model.LapChartPositions;
-    int64_t laps = counted;
-    for (int64_t lap = reported + 1; lap < chart.length(); ++lap) {
-        const DynArray<TLapInfo> &positions = chart[lap];
-        if (positions.length() > 1 && positions[1].TrackStatus.startsWith(flag))
-            ++laps;
-    }
-    return int32_t(std::min<int64_t>(laps, std::numeric_limits<int32_t>::max()));
-}
-
-} // namespace
-
 ScoreboardPanelValues ScoreboardBoard::panel(const SessionModel &model)
 {
     const TSessionInfo &s = model.ViewSessionInfo;
@@ -829,27 +802,25 @@ ScoreboardPanelValues ScoreboardBoard::panel(const SessionModel &model)
                                  : u"unflagged"_s)
         + u".png"_s;
     const auto t = [](double seconds) { return SecondsToTimeText(seconds, true, 0); };
-    const double running = s.ElapsedSeconds - s.FlagStartTime - 1;
     const bool race = s.RunType == u"R"_s;
     const bool ovalQualifying = s.RunType == u"Q"_s && model.TrackData.IsOval;
-    const double green = s.GreenTime + (letter == u'G' ? running : 0.0);
-    const double yellow = s.YellowTime + (letter == u'Y' ? running : 0.0);
+    // The totals and laps every window shows, so the panel agrees with the status grid and the
+    // clocks at every refresh.
+    const double green = FlagSecondsNow(s, u'G');
+    const double yellow = FlagSecondsNow(s, u'Y');
     if (ovalQualifying) {
         // Both stay empty.
     } else if (race) {
-        const QString greenLaps = QString::number(flagLapsNow(model, s, u'G', s.GreenLaps)) + u'/';
-        const QString yellowLaps
-            = QString::number(flagLapsNow(model, s, u'Y', s.YellowLaps)) + u'/';
-        v.GreenTime = greenLaps + t(green);
+        const FlagLapCounts laps = FlagLapsNow(model, s);
+        v.GreenTime = QString::number(laps.Green) + u'/' + t(green);
         if (letter == u'Y') {
-            QString text = NormalizeTimeText(
-                SecondsToTimeText(std::nearbyint(yellow), false, 3));
+            QString text = NormalizeTimeText(SecondsToTimeText(yellow, false, 3));
             const qsizetype at = text.indexOf(u".000"_s);
             if (at >= 0)
                 text.remove(at, 4);
-            v.YellowTime = yellowLaps + text;
+            v.YellowTime = QString::number(laps.Yellow) + u'/' + text;
         } else {
-            v.YellowTime = yellowLaps + t(yellow);
+            v.YellowTime = QString::number(laps.Yellow) + u'/' + t(yellow);
         }
     } else {
         v.GreenTime = t(green);

@@ -106,18 +106,22 @@ ScoreboardPanelPlacement stripLayout(const ScoreboardPanelSizes &sizes)
 }
 
 ScoreboardPanelPlacement columnLayout(
-    const ScoreboardPanelKind &kind, const ScoreboardPanelSizes &sizes)
+    const ScoreboardPanelKind &kind, const ScoreboardPanelSizes &sizes, bool withLogo1)
 {
     ScoreboardPanelPlacement p;
     const auto &size = sizes.Labels;
     auto &rect = p.Labels;
-    const int width
-        = std::max({sizes.Logo1.width(), sizes.Logo2.width(), size[at(L::labYellowTime)].width()})
-        + 10;
+    // As wide as the wider logo and the widest caption, so no caption is cut.
+    int widest = std::max(sizes.Logo1.width(), sizes.Logo2.width());
+    for (const L caption : {L::labSession, L::labSessionTime, L::labTimeToGo, L::labGreenTime,
+             L::labYellowTime, L::labYellowPeriods, L::labTimeOfDay, L::labTotalLaps})
+        widest = std::max(widest, size[at(caption)].width());
+    const int width = widest + 10;
     const int height = sizes.Client.height();
     p.Panel = QSize(width, height);
-    p.Logo1 = QRect(QPoint(5, 5), sizes.Logo1);
-    p.Flag = QRect(QPoint((width - sizes.Flag.width()) / 2, p.Logo1.top() + p.Logo1.height() + 10),
+    p.Logo1 = withLogo1 ? QRect(QPoint(5, 5), sizes.Logo1) : QRect(5, 5, 0, 0);
+    p.Flag = QRect(QPoint((width - sizes.Flag.width()) / 2,
+                       p.Logo1.top() + p.Logo1.height() + (withLogo1 ? 10 : 0)),
         sizes.Flag);
     p.Logo2 = QRect(QPoint(5, height - sizes.Logo2.height() - 10), sizes.Logo2);
 
@@ -140,6 +144,9 @@ ScoreboardPanelPlacement columnLayout(
     p.TotalLapsVisible = kind.RunType != u"R"_s;
     if (p.TotalLapsVisible)
         pair(L::labTotalLaps, L::valTotalLaps, 10);
+    // In a low window the pairs come first: the foot logo gives way where they reach it.
+    if (top > p.Logo2.top())
+        p.Logo2 = QRect(5, height, 0, 0);
     return p;
 }
 
@@ -148,7 +155,14 @@ ScoreboardPanelPlacement columnLayout(
 ScoreboardPanelPlacement ScoreboardPanelLayout(
     const ScoreboardPanelKind &kind, const ScoreboardPanelSizes &sizes)
 {
-    return ScoreboardPanelIsStrip(kind) ? stripLayout(sizes) : columnLayout(kind, sizes);
+    if (ScoreboardPanelIsStrip(kind))
+        return stripLayout(sizes);
+    ScoreboardPanelPlacement column = columnLayout(kind, sizes, true);
+    // Still too low for every pair: the top logo gives way too.
+    const int last = int(at(column.TotalLapsVisible ? L::valTotalLaps : L::valTimeOfDay));
+    if (column.Labels[size_t(last)].bottom() >= sizes.Client.height())
+        column = columnLayout(kind, sizes, false);
+    return column;
 }
 
 TColor ScoreboardPanelLabelColor(ScoreboardPanelLabel label)

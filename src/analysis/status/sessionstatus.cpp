@@ -61,8 +61,8 @@ QString timeOfDayText(double dayNumber)
         + QString::number(seconds % 60).rightJustified(2, u'0');
 }
 
-// A flag total for the checkered and unflagged rows: whole seconds (halves to even), without
-// hours when there are none, and without the empty thousandths.
+// A flag total in whole seconds for the checkered and unflagged rows: without hours when there
+// are none, and without the empty thousandths.
 QString totalText(double seconds)
 {
     QString result = NormalizeTimeText(SecondsToTimeText(std::nearbyint(seconds), false, 3));
@@ -194,8 +194,9 @@ QString pitLaneWord(const TSessionInfo &view)
     }
 }
 
-// The flag cells and the box word and colour; the box is drawn when this returns true.
-bool flagCells(const TSessionInfo &view, const SessionStatusInput &input,
+// The flag cells and the box word and colour; the box is drawn when this returns true. The flag
+// totals and the yellow laps are those every window shows (FlagSecondsNow, FlagLapsNow).
+bool flagCells(const TSessionInfo &view, const FlagLapCounts &laps, const SessionStatusInput &input,
     std::array<QString, SessionStatusColumns> &cells, QString &word, TColor &color)
 {
     if (view.TrackStatus.isEmpty())
@@ -204,39 +205,34 @@ bool flagCells(const TSessionInfo &view, const SessionStatusInput &input,
     const double sessionTime = (view.TimeOfDay - view.StartDateTime) * SecondsPerDay;
     const bool sessionTimeMode
         = input.Options.SessionTime && view.StartDateTime > 0 && view.RedTime == 0;
-    const auto running = [&view](double accumulated) {
-        return accumulated + view.ElapsedSeconds - view.FlagStartTime;
-    };
-    const QString yellowAsInGreen
-        = race ? QString::number(view.YellowLaps) + u" L"_s : text(view.YellowTime);
+    const double green = FlagSecondsNow(view, u'G');
+    const double yellow = FlagSecondsNow(view, u'Y');
+    const double red = FlagSecondsNow(view, u'R');
+    const QString yellowAsInGreen = race ? QString::number(laps.Yellow) + u" L"_s : text(yellow);
 
     const auto yellowRow = [&](bool withSessionTime) {
         word = pitLaneWord(view);
-        cells[Green] = text(view.GreenTime);
-        cells[YellowColumn] = race ? QString::number(view.YellowLaps) + u" L"_s
-                                   : text(running(view.YellowTime) - 1);
-        cells[RedColumn] = withSessionTime
-            ? text(std::max(0.0, sessionTime - running(view.YellowTime) - view.GreenTime))
-            : text(view.RedTime);
+        cells[Green] = text(green);
+        cells[YellowColumn] = yellowAsInGreen;
+        cells[RedColumn]
+            = withSessionTime ? text(std::max(0.0, sessionTime - yellow - green)) : text(red);
         color = Colors::Yellow;
     };
 
     const QChar flag = view.TrackStatus.front();
     if (flag == u'G') {
         word = u"GREEN"_s;
-        cells[Green] = text(std::trunc(running(view.GreenTime)));
+        cells[Green] = text(green);
         cells[YellowColumn] = yellowAsInGreen;
-        cells[RedColumn] = sessionTimeMode
-            ? text(std::max(0.0, sessionTime - running(view.GreenTime) - view.YellowTime))
-            : text(view.RedTime);
+        cells[RedColumn]
+            = sessionTimeMode ? text(std::max(0.0, sessionTime - green - yellow)) : text(red);
         color = Colors::Lime;
     } else if (flag == u'R') {
         word = u"RED"_s;
-        cells[Green] = text(view.GreenTime);
+        cells[Green] = text(green);
         cells[YellowColumn] = yellowAsInGreen;
-        cells[RedColumn] = sessionTimeMode
-            ? text(std::max(0.0, sessionTime - view.GreenTime - view.YellowTime))
-            : text(std::trunc(running(view.RedTime)));
+        cells[RedColumn]
+            = sessionTimeMode ? text(std::max(0.0, sessionTime - green - yellow)) : text(red);
         color = Colors::Red;
     } else if (flag == u'Y') {
         yellowRow(sessionTimeMode);
@@ -247,9 +243,9 @@ bool flagCells(const TSessionInfo &view, const SessionStatusInput &input,
         switch (previous.front().unicode()) {
         case u'G':
             word = u"GREEN"_s;
-            cells[Green] = text(running(view.GreenTime) - 1);
+            cells[Green] = text(green);
             cells[YellowColumn] = yellowAsInGreen;
-            cells[RedColumn] = text(view.RedTime);
+            cells[RedColumn] = text(red);
             color = Colors::Lime;
             break;
         case u'K':
@@ -257,9 +253,9 @@ bool flagCells(const TSessionInfo &view, const SessionStatusInput &input,
             break;
         case u'R':
             word = u"RED"_s;
-            cells[Green] = text(view.GreenTime);
+            cells[Green] = text(green);
             cells[YellowColumn] = yellowAsInGreen;
-            cells[RedColumn] = text(std::trunc(running(view.RedTime)));
+            cells[RedColumn] = text(red);
             color = Colors::Red;
             break;
         case u'Y':
@@ -281,9 +277,9 @@ bool flagCells(const TSessionInfo &view, const SessionStatusInput &input,
             word = u"UNFLAGGED"_s;
             color = Colors::Aqua;
         }
-        cells[Green] = text(view.GreenTime);
-        cells[YellowColumn] = totalText(view.YellowTime);
-        cells[RedColumn] = totalText(view.RedTime);
+        cells[Green] = text(green);
+        cells[YellowColumn] = totalText(yellow);
+        cells[RedColumn] = totalText(red);
     }
     return true;
 }
@@ -318,7 +314,7 @@ SessionStatus UpdateSessionInfo(SessionModel &model, const SessionStatusInput &i
 
     QString word = input.Shown.FlagWord;
     TColor color = input.Shown.BoxColor;
-    status.DrawBox = flagCells(view, input, cells, word, color);
+    status.DrawBox = flagCells(view, FlagLapsNow(model, view), input, cells, word, color);
     if (status.DrawBox) {
         status.Shown.FlagWord = word;
         status.Shown.BoxColor = color;
