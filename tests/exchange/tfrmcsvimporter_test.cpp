@@ -463,6 +463,8 @@ TEST_F(CsvImporterWindow, CancelInTheProgressBoxLeavesTheSessionAsItWas)
     QTimer::singleShot(0, window, [this, &clicked] {
         if (auto *box = window->findChild<QProgressDialog *>()) {
             EXPECT_EQ(box->labelText(), u"Processing Passings.csv"_s);
+            EXPECT_TRUE(test::SaveImageToLookAt(
+                box->grab().toImage(), u"exchange_csvimporter_progress.png"_s));
             const QMutexLocker lock(&m_window->session().input().InputLock);
             EXPECT_GT(model().LiveCompetitors.length(), 0);
             box->cancel();
