@@ -611,8 +611,8 @@ void TfrmCSVImporter::failRun(const QString &text)
 
 void TfrmCSVImporter::cancelRun()
 {
-    // Nothing of the run stays: the model and the tables are as the run found them, and no
-    // piece of a split report is written.
+    // Nothing of the run stays in the session: the model and the tables are as the run found
+    // them. Pieces of a split report written before are files of their own and stay.
     {
         const QMutexLocker lock(&m_main.session().input().InputLock);
         m_run->cancel();
