@@ -182,10 +182,10 @@ void BM_CsvImportWholeList(benchmark::State &state)
 }
 
 // The child: imports the report it is given and writes the seconds it took.
-int runChild(int argc, char **argv, const char *spec)
+int runChild(int argc, char **argv, const char *request)
 {
     QCoreApplication app(argc, argv);
-    const QStringList parts = QString::fromLocal8Bit(spec).split(u'|');
+    const QStringList parts = QString::fromLocal8Bit(request).split(u'|');
     if (parts.size() != 3)
         return 2;
     const double seconds = importReport(parts[0], parts[2] == u"list"_s);
