@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -155,6 +156,7 @@ void TfrmCSVImporter::hideEvent(QHideEvent *event)
         const QMutexLocker lock(&m_main.session().input().InputLock);
         m_run.reset();
     }
+    closeProgress();
     // The same for the import totals: the rows of the pass in progress so far are committed.
     if (m_totals) {
         const QMutexLocker lock(&m_main.session().input().InputLock);
@@ -190,8 +192,7 @@ void TfrmCSVImporter::resizeEvent(QResizeEvent *event)
 void TfrmCSVImporter::FormShow()
 {
     setWindowTitle(u"Import Quennel files"_s);
-    m_memoLines
-        = {u"Quennel Import Module."_s, u"A. Download reports from Quennel for each session."_s,
+    setMemo({u"Quennel Import Module."_s, u"A. Download reports from Quennel for each session."_s,
             u"1. Passings-Detail."_s, u"2. Sections-Detail."_s, u"3. Results-Detail."_s, QString(),
             u"B. Import Quennel CSV files into Vantrel"_s,
             u"1. Import Session-Detail file to extract track definition."_s,
@@ -200,7 +201,7 @@ void TfrmCSVImporter::FormShow()
             u"4. Import Results-Detail file to import final session results."_s,
             u"5. Apply to finalize values."_s, QString(),
             u"Make sure you clear the session before importing another session or else the data "
-            u"will overwrite the existing session."_s};
+            u"will overwrite the existing session."_s});
     showMemo();
     btnProcess->setEnabled(true);
     m_dialogTitle = u"Load Sections-Detail file"_s;
@@ -240,40 +241,56 @@ void TfrmCSVImporter::ProcessUnicode()
     m_dialogFolder = QFileInfo(*chosen).absolutePath();
     m_main.settings().PlaybackPath = m_dialogFolder;
 
-    // A large report takes a while to read: the reading shows its progress and can be
-    // cancelled. It touches no model, so the window may process events meanwhile.
+    // The report is streamed: a first pass finds its encoding and counts its lines, then the run
+    // takes it in slices. Both show their progress in one box whose Cancel stops them; the pass
+    // touches no model, so the window may process events meanwhile.
+    m_progressBox = new QProgressDialog(
+        u"Reading "_s + QFileInfo(*chosen).fileName(), u"Cancel"_s, 0, 1000, this);
+    m_progressBox->setWindowTitle(u"CSV Importer"_s);
+    m_progressBox->setWindowModality(Qt::WindowModal);
+    m_progressBox->setMinimumDuration(500);
+    m_progressBox->setAutoReset(false);
+    m_progressBox->setAutoClose(false);
     QString readError;
-    std::optional<QStringList> lines;
-    {
-        QProgressDialog reading(
-            u"Reading "_s + QFileInfo(*chosen).fileName(), u"Cancel"_s, 0, 1000, this);
-        reading.setWindowTitle(u"CSV Importer"_s);
-        reading.setWindowModality(Qt::WindowModal);
-        reading.setMinimumDuration(500);
-        lines = ReadCsvReportFile(*chosen, &readError, [&reading](qint64 done, qint64 total) {
-            reading.setValue(int(done * 1000 / std::max<qint64>(total, 1)));
-            return !reading.wasCanceled();
+    CsvLineReader reader;
+    QString header;
+    const bool opened = reader.open(
+        *chosen, CsvReportMaxBytes, &readError, [this](qint64 done, qint64 total) {
+            m_progressBox->setValue(int(done * 1000 / std::max<qint64>(total, 1)));
+            return !m_progressBox->wasCanceled();
         });
-    }
-    if (!lines) {
-        ShowUserMessage(UserMessageKind::Error, readError);
+    if (!opened || (!reader.next(header) && !reader.error().isEmpty())) {
+        closeProgress();
+        ShowUserMessage(UserMessageKind::Error, opened ? reader.error() : readError);
         btnProcess->setEnabled(true);
         return;
     }
-    m_memoLines = *lines;
-    showMemo();
-    const CsvReportKind kind = IdentifyCsvReport(lines->value(0));
+    setMemo({header});
+    const CsvReportKind kind = IdentifyCsvReport(header);
     if (kind == CsvReportKind::Unknown) {
+        closeProgress();
+        // The memo shows the file as it is, first and last lines.
+        QString line;
+        QStringList lines;
+        while (reader.next(line)) {
+            lines.append(line);
+            if (lines.size() >= 1000)
+                addReportLines(std::exchange(lines, QStringList()));
+        }
+        addReportLines(lines);
+        showMemo();
         ShowUserMessage(UserMessageKind::Information, u"Could not identify Report Type"_s);
         btnProcess->setEnabled(true);
         return;
     }
+    showMemo();
+    m_progressBox->setLabelText(u"Processing "_s + QFileInfo(*chosen).fileName());
     LiveSession &session = m_main.session();
     try {
         const QMutexLocker lock(&session.input().InputLock);
         CsvImportTarget target {
             session.model(), session.database().openConnection(), session.folders().carSettings};
-        m_run = std::make_unique<CsvImportRun>(target, kind, *chosen, *lines);
+        m_run = std::make_unique<CsvImportRun>(target, kind, header, std::move(reader));
         m_run->prepare();
     } catch (const std::exception &error) {
         failRun(QString::fromUtf8(error.what()));
@@ -286,6 +303,10 @@ void TfrmCSVImporter::runSlice()
 {
     if (!m_run)
         return;
+    if (m_progressBox && m_progressBox->wasCanceled()) {
+        cancelRun();
+        return;
+    }
     auto &lock = m_main.session().input().InputLock;
     CsvImportRun::State state = CsvImportRun::State::Running;
     try {
@@ -298,6 +319,7 @@ void TfrmCSVImporter::runSlice()
     }
     if (const QString progress = m_run->takeProgress(); !progress.isEmpty())
         setWindowTitle(progress);
+    addReportLines(m_run->takeLines());
     showMessages();
     writePieces();
     if (state == CsvImportRun::State::NeedsSplitAnswer) {
@@ -319,7 +341,13 @@ void TfrmCSVImporter::runSlice()
     switch (state) {
     case CsvImportRun::State::Running:
     case CsvImportRun::State::NeedsSplitAnswer:
+        if (m_progressBox)
+            m_progressBox->setValue(
+                int(m_run->bytesDone() * 1000 / std::max<qint64>(m_run->bytesTotal(), 1)));
         QTimer::singleShot(0, this, &TfrmCSVImporter::runSlice);
+        return;
+    case CsvImportRun::State::Cancelled:
+        cancelRun();
         return;
     case CsvImportRun::State::Aborted:
         // Stopped at once: no closing steps, and Process File waits for the next showing.
@@ -327,6 +355,7 @@ void TfrmCSVImporter::runSlice()
             const QMutexLocker locker(&lock);
             m_run.reset();
         }
+        closeProgress();
         showMemo();
         return;
     case CsvImportRun::State::Finished:
@@ -346,7 +375,7 @@ void TfrmCSVImporter::writePieces()
                 continue;
         }
         try {
-            WriteCsvFile(piece.fileName, piece.text);
+            m_run->writePiece(piece);
         } catch (const FileWriteError &error) {
             ShowUserMessage(UserMessageKind::Error, QString::fromUtf8(error.what()));
         }
@@ -358,7 +387,7 @@ void TfrmCSVImporter::showMessages()
     const QStringList messages = m_run ? m_run->takeMessages() : QStringList();
     if (messages.isEmpty())
         return;
-    m_memoLines += messages;
+    addMemoMessages(messages);
     mmoOutput->appendPlainText(messages.join(u'\n'));
 }
 
@@ -375,6 +404,7 @@ void TfrmCSVImporter::closeRun()
         sessionCode = session.model().LiveSessionInfo.SessionCode;
         runType = session.model().LiveSessionInfo.RunType;
     }
+    closeProgress();
     const QString processed = m_fileName + u" processed."_s;
     switch (kind) {
     case CsvReportKind::Sections:
@@ -433,7 +463,7 @@ void TfrmCSVImporter::ApplyImport()
     m_applyTimer.start();
     btnApply->setEnabled(false);
     btnProcess->setEnabled(false);
-    m_memoLines = {u"Finalizing Import..."_s};
+    setMemo({u"Finalizing Import..."_s});
     showMemo();
     setWindowTitle(u"Finalizing Import."_s);
 
@@ -578,22 +608,86 @@ void TfrmCSVImporter::failRun(const QString &text)
         const QMutexLocker lock(&m_main.session().input().InputLock);
         m_run.reset();
     }
+    closeProgress();
     showMemo();
     ShowUserMessage(UserMessageKind::Error, text);
 }
 
+void TfrmCSVImporter::cancelRun()
+{
+    // Nothing of the run stays in the session: the model and the tables are as the run found
+    // them. Pieces of a split report written before are files of their own and stay.
+    {
+        const QMutexLocker lock(&m_main.session().input().InputLock);
+        m_run->cancel();
+        m_run.reset();
+    }
+    closeProgress();
+    addMemoMessages({u"Import cancelled; the session is as it was before this file."_s});
+    showMemo();
+    btnProcess->setEnabled(true);
+}
+
+void TfrmCSVImporter::closeProgress()
+{
+    if (!m_progressBox)
+        return;
+    m_progressBox->hide();
+    m_progressBox->deleteLater();
+    m_progressBox = nullptr;
+}
+
+void TfrmCSVImporter::setMemo(QStringList lines)
+{
+    m_memoLines = std::move(lines);
+    m_memoTail.clear();
+    m_memoHidden = 0;
+    m_memoMessages.clear();
+    m_messagesHidden = 0;
+}
+
+void TfrmCSVImporter::addReportLines(const QStringList &lines)
+{
+    // The head keeps the first lines; later ones pass through the tail, which keeps the last.
+    // While the head fills, the memo shows the lines as they come.
+    QStringList shown;
+    for (const QString &line : lines) {
+        if (m_memoLines.size() < CsvImporterMemoLines) {
+            m_memoLines.append(line);
+            shown.append(line);
+            continue;
+        }
+        m_memoTail.push_back(line);
+        if (qsizetype(m_memoTail.size()) > CsvImporterMemoTail) {
+            m_memoTail.pop_front();
+            ++m_memoHidden;
+        }
+    }
+    if (!shown.isEmpty() && m_memoTail.empty() && m_memoMessages.isEmpty())
+        mmoOutput->appendPlainText(shown.join(u'\n'));
+}
+
+void TfrmCSVImporter::addMemoMessages(const QStringList &messages)
+{
+    for (const QString &message : messages) {
+        if (m_memoMessages.size() < CsvImporterMemoLines)
+            m_memoMessages.append(message);
+        else
+            ++m_messagesHidden;
+    }
+}
+
 void TfrmCSVImporter::showMemo()
 {
-    // The lines stay whole for the run; of a long report the memo shows the first lines and the
-    // last (where the run's messages go), so that its text and layout stay small.
-    if (m_memoLines.size() <= CsvImporterMemoLines + CsvImporterMemoTail) {
-        mmoOutput->setPlainText(m_memoLines.join(u'\n'));
-        return;
-    }
-    QStringList shown = m_memoLines.first(CsvImporterMemoLines);
-    shown << u"... %1 lines not shown"_s.arg(
-        m_memoLines.size() - CsvImporterMemoLines - CsvImporterMemoTail);
-    shown += m_memoLines.last(CsvImporterMemoTail);
+    // Of a long report the memo shows the first lines and the last, then the run's messages,
+    // so that its text and layout stay small.
+    QStringList shown = m_memoLines;
+    if (m_memoHidden > 0)
+        shown << u"... %1 lines not shown"_s.arg(m_memoHidden);
+    shown.append(QStringList(m_memoTail.begin(), m_memoTail.end()));
+    shown += m_memoMessages;
+    if (m_messagesHidden > 0)
+        shown << u"... %1 lines not shown"_s.arg(m_messagesHidden);
     mmoOutput->setPlainText(shown.join(u'\n'));
 }
 

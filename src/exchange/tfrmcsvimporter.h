@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -15,6 +16,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 
 namespace vantrel {
@@ -23,8 +25,9 @@ class TfrmMain;
 class WindowRegistry;
 
 // The CSV importer: rebuilds a session from the race-information system's reports, one file per
-// "Process File". The report's lines are held here and taken in slices from the event loop, each
-// slice under InputLock; the memo only shows them with the run's messages. Created once at
+// "Process File". The report is streamed from its file in slices from the event loop, each slice
+// under InputLock, with a progress box whose Cancel puts the session back as it was; the memo
+// shows the report's first and last lines with the run's messages. Created once at
 // start-up and shown modally by the main window's Import command. Main thread.
 class TfrmCSVImporter : public QDialog
 {
@@ -72,6 +75,11 @@ private:
     void showMessages();
     void closeRun();
     void failRun(const QString &text);
+    void cancelRun();
+    void closeProgress();
+    void setMemo(QStringList lines);
+    void addReportLines(const QStringList &lines);
+    void addMemoMessages(const QStringList &messages);
     void showMemo();
 
     TfrmMain &m_main;
@@ -90,8 +98,15 @@ private:
     QString m_dialogFileName;
     QString m_dialogFolder;
     QString m_fileName; // the report of the run
-    QStringList m_memoLines; // what the memo shows
+    // What the memo shows: the first lines, and of a long report the last report lines and the
+    // messages after them, so that a report of any size keeps a bounded memo.
+    QStringList m_memoLines;
+    std::deque<QString> m_memoTail;
+    qsizetype m_memoHidden = 0;
+    QStringList m_memoMessages;
+    qsizetype m_messagesHidden = 0;
     std::unique_ptr<CsvImportRun> m_run;
+    QProgressDialog *m_progressBox = nullptr;
     std::function<double()> m_applyClock;
     std::unique_ptr<ImportTotalsRun> m_totals;
     QElapsedTimer m_applyTimer;

@@ -112,6 +112,25 @@ protected:
         return path;
     }
 
+    // A run over the lines, written as a report with CR LF breaks and streamed from there.
+    std::unique_ptr<CsvImportRun> openRun(
+        CsvReportKind kind, const QStringList &lines, const QString &name = u"Report.csv"_s)
+    {
+        const QString path = file(name, (lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8());
+        CsvLineReader reader;
+        EXPECT_TRUE(reader.open(path, CsvReportMaxBytes));
+        QString header;
+        EXPECT_TRUE(reader.next(header));
+        return std::make_unique<CsvImportRun>(target(), kind, header, std::move(reader));
+    }
+
+    QString fileText(const QString &name)
+    {
+        QFile in(name);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << qPrintable(name);
+        return QString::fromUtf8(in.readAll());
+    }
+
     QTemporaryDir m_dir;
     SessionDatabase m_database {u"Vantrel"_s};
     SessionModel model;
@@ -217,17 +236,17 @@ TEST_F(CsvImport, BeforeStepsEmptyTheKindsTablesEvenForAHeaderOnlyFile)
         InsertTableRow(db, table, {{u"Number"_s, u"7"_s}});
     model.LiveSessionInfo.StartTime = 5000;
 
-    CsvImportRun sections(target(), CsvReportKind::Sections, QString(), {SectionsHeader});
-    sections.prepare();
-    EXPECT_EQ(sections.step(100), CsvImportRun::State::Finished);
+    const auto sections = openRun(CsvReportKind::Sections, {SectionsHeader});
+    sections->prepare();
+    EXPECT_EQ(sections->step(100), CsvImportRun::State::Finished);
     EXPECT_EQ(rows(u"SessionLog"_s), 0);
     EXPECT_EQ(rows(u"SectionLog"_s), 0);
     EXPECT_EQ(rows(u"LineCrossingLog"_s), 1);
     EXPECT_EQ(model.LiveSessionInfo.StartTime, 5000);
 
-    CsvImportRun passings(target(), CsvReportKind::Passings, QString(), {PassingsHeader});
-    passings.prepare();
-    EXPECT_EQ(passings.step(100), CsvImportRun::State::Finished);
+    const auto passings = openRun(CsvReportKind::Passings, {PassingsHeader});
+    passings->prepare();
+    EXPECT_EQ(passings->step(100), CsvImportRun::State::Finished);
     EXPECT_EQ(rows(u"LineCrossingLog"_s), 0);
     EXPECT_EQ(model.LiveSessionInfo.StartTime, -1);
     EXPECT_EQ(model.LiveCompetitors.length(), 0);
@@ -590,29 +609,38 @@ protected:
             u"3,C,C,SF,1,1,False,0,0,G,0"_s, u"4,D,D,SF,1,1,False,0,0,G,0"_s};
     }
     QString report() const { return m_dir.filePath(u"Passings.csv"_s); }
+    std::unique_ptr<CsvImportRun> openPassings()
+    {
+        return openRun(CsvReportKind::Passings, lines(), u"Passings.csv"_s);
+    }
 };
 
 TEST_F(CsvImportSplit, AnswerSplitWritesOnePiecePerSessionAskingOnce)
 {
     model.LiveSessionInfo.SessionCode = u"R"_s;
-    CsvImportRun run(target(), CsvReportKind::Passings, report(), lines());
-    run.prepare();
-    EXPECT_EQ(run.step(2), CsvImportRun::State::Running);
+    const auto run = openPassings();
+    run->prepare();
+    EXPECT_EQ(run->step(2), CsvImportRun::State::Running);
     model.LiveSessionInfo.SessionCode = u"Q"_s;
-    EXPECT_EQ(run.step(100), CsvImportRun::State::NeedsSplitAnswer);
-    EXPECT_EQ(run.nextLine(), 4);
-    EXPECT_EQ(run.answerSplit(CsvSplitAnswer::Split), CsvImportRun::State::Running);
+    EXPECT_EQ(run->step(100), CsvImportRun::State::NeedsSplitAnswer);
+    EXPECT_EQ(run->nextLine(), 4);
+    EXPECT_EQ(run->answerSplit(CsvSplitAnswer::Split), CsvImportRun::State::Running);
     model.LiveSessionInfo.SessionCode = u"../x"_s;
-    EXPECT_EQ(run.step(100), CsvImportRun::State::Finished); // no second question
+    EXPECT_EQ(run->step(100), CsvImportRun::State::Finished); // no second question
 
-    const std::vector<CsvSplitPiece> pieces = run.takePieces();
+    // Each piece is read again from the report as it is written.
+    const std::vector<CsvSplitPiece> pieces = run->takePieces();
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[0].fileName, m_dir.filePath(u"Passings_R.csv"_s));
-    EXPECT_EQ(pieces[0].text,
+    run->writePiece(pieces[0]);
+    EXPECT_EQ(fileText(pieces[0].fileName),
         PassingsHeader + u"\r\n1,A,A,SF,1,1,False,0,0,G,0\r\n"_s
             + u"2,B,B,SF,1,1,False,0,0,G,0\r\n"_s);
     EXPECT_EQ(pieces[1].fileName, m_dir.filePath(u"Passings_Q.csv"_s));
-    EXPECT_EQ(pieces[1].text, PassingsHeader + u"\r\n3,C,C,SF,1,1,False,0,0,G,0\r\n"_s);
+    run->writePiece(pieces[1]);
+    EXPECT_EQ(fileText(pieces[1].fileName), PassingsHeader + u"\r\n3,C,C,SF,1,1,False,0,0,G,0\r\n"_s);
+    run->writePiece(pieces[2]);
+    EXPECT_EQ(fileText(pieces[2].fileName), PassingsHeader + u"\r\n4,D,D,SF,1,1,False,0,0,G,0\r\n"_s);
     // A code with path characters names a file inside the report's folder.
     EXPECT_EQ(QFileInfo(pieces[2].fileName).absolutePath(), QFileInfo(report()).absolutePath());
     EXPECT_EQ(QFileInfo(pieces[2].fileName).fileName(), u"Passings_.._x.csv"_s);
@@ -622,26 +650,26 @@ TEST_F(CsvImportSplit, AnswerSplitWritesOnePiecePerSessionAskingOnce)
 TEST_F(CsvImportSplit, AbortStopsAtOnceAndIgnoreGoesOnWithoutPieces)
 {
     model.LiveSessionInfo.SessionCode = u"R"_s;
-    CsvImportRun aborted(target(), CsvReportKind::Passings, report(), lines());
-    aborted.prepare();
-    aborted.step(1);
+    const auto aborted = openPassings();
+    aborted->prepare();
+    aborted->step(1);
     model.LiveSessionInfo.SessionCode = u"Q"_s;
-    EXPECT_EQ(aborted.step(100), CsvImportRun::State::NeedsSplitAnswer);
-    EXPECT_EQ(aborted.answerSplit(CsvSplitAnswer::Abort), CsvImportRun::State::Aborted);
-    EXPECT_EQ(aborted.step(100), CsvImportRun::State::Aborted);
-    EXPECT_TRUE(aborted.takePieces().empty());
+    EXPECT_EQ(aborted->step(100), CsvImportRun::State::NeedsSplitAnswer);
+    EXPECT_EQ(aborted->answerSplit(CsvSplitAnswer::Abort), CsvImportRun::State::Aborted);
+    EXPECT_EQ(aborted->step(100), CsvImportRun::State::Aborted);
+    EXPECT_TRUE(aborted->takePieces().empty());
     EXPECT_EQ(FindOrAddCompetitor(model, u"3"_s, -1, false), -1);
     EXPECT_EQ(rows(u"LineCrossingLog"_s), 2); // what was taken stays
 
     model.LiveSessionInfo.SessionCode = u"R"_s;
-    CsvImportRun ignored(target(), CsvReportKind::Passings, report(), lines());
-    ignored.prepare();
-    ignored.step(1);
+    const auto ignored = openPassings();
+    ignored->prepare();
+    ignored->step(1);
     model.LiveSessionInfo.SessionCode = u"Q"_s;
-    EXPECT_EQ(ignored.step(100), CsvImportRun::State::NeedsSplitAnswer);
-    EXPECT_EQ(ignored.answerSplit(CsvSplitAnswer::Ignore), CsvImportRun::State::Running);
-    EXPECT_EQ(ignored.step(100), CsvImportRun::State::Finished);
-    EXPECT_TRUE(ignored.takePieces().empty());
+    EXPECT_EQ(ignored->step(100), CsvImportRun::State::NeedsSplitAnswer);
+    EXPECT_EQ(ignored->answerSplit(CsvSplitAnswer::Ignore), CsvImportRun::State::Running);
+    EXPECT_EQ(ignored->step(100), CsvImportRun::State::Finished);
+    EXPECT_TRUE(ignored->takePieces().empty());
     EXPECT_EQ(rows(u"LineCrossingLog"_s), 4);
 }
 
@@ -650,16 +678,100 @@ TEST_F(CsvImport, RunCountsBadLinesAndReportsProgress)
     QStringList lines {SectionsHeader};
     for (int i = 0; i < 250; ++i)
         lines << u"7,Ann,Lee,SF to T1,T1,1,0,1,2,x,0,0,0,G,0"_s;
-    CsvImportRun run(target(), CsvReportKind::Sections, QString(), lines);
-    run.prepare();
-    EXPECT_EQ(run.step(100), CsvImportRun::State::Running);
-    EXPECT_EQ(run.takeProgress(), u"Processing Sections-RawData Report 39.8%"_s);
-    EXPECT_EQ(run.takeProgress(), QString());
-    EXPECT_EQ(run.step(1000), CsvImportRun::State::Finished);
-    EXPECT_EQ(run.badLineCount(), 250);
-    const QStringList messages = run.takeMessages();
+    const auto run = openRun(CsvReportKind::Sections, lines);
+    run->prepare();
+    EXPECT_EQ(run->step(100), CsvImportRun::State::Running);
+    EXPECT_EQ(run->takeProgress(), u"Processing Sections-RawData Report 39.8%"_s);
+    EXPECT_EQ(run->takeProgress(), QString());
+    EXPECT_EQ(run->step(1000), CsvImportRun::State::Finished);
+    EXPECT_EQ(run->badLineCount(), 250);
+    const QStringList messages = run->takeMessages();
     ASSERT_EQ(messages.size(), 250);
     EXPECT_EQ(messages.first(), u"Line 1: Error processing Lap:<x>"_s);
+}
+
+TEST_F(CsvImport, CancelPutsTheModelAndTheTablesBackAsTheyWere)
+{
+    // Car 7 holds lap 1 with a passage at T1 before the run; the run changes that very lap in
+    // place, adds car 8, makes the start time unknown and empties LineCrossingLog.
+    model.LiveSessionInfo.SessionCode = u"R"_s;
+    model.LiveSessionInfo.StartTime = 5000;
+    ASSERT_EQ(run(ImportPassings, u"7,Ann,Lee,T1,111,111,False,0,0,Green,0"_s), QString());
+    ASSERT_EQ(rows(u"LineCrossingLog"_s), 1);
+    const int32_t tod = car(u"7"_s).LapList[1].Crossings[1].TOD;
+    ASSERT_NE(tod, 0);
+
+    const auto cancelled = openRun(CsvReportKind::Passings,
+        {PassingsHeader, u"7,Ann,Lee,T1,222,222,True,0,0,Green,0"_s,
+            u"8,Bo,Ek,SF,223,223,False,0,0,Green,0"_s, u"8,Bo,Ek,SF,224,224,False,1,0,Green,0"_s});
+    cancelled->prepare();
+    EXPECT_EQ(cancelled->step(2), CsvImportRun::State::Running);
+    EXPECT_EQ(model.LiveCompetitors.length(), 2);
+    EXPECT_EQ(car(u"7"_s).PitStops, 1);
+    cancelled->cancel();
+    EXPECT_EQ(cancelled->state(), CsvImportRun::State::Cancelled);
+    EXPECT_EQ(cancelled->step(100), CsvImportRun::State::Cancelled);
+
+    EXPECT_EQ(model.LiveCompetitors.length(), 1);
+    EXPECT_EQ(model.LiveSessionInfo.StartTime, 5000);
+    EXPECT_EQ(car(u"7"_s).PitStops, 0);
+    EXPECT_EQ(car(u"7"_s).LapList[1].Crossings[1].TOD, tod);
+    EXPECT_NE(car(u"7"_s).LapList[1].LapStatus, u"P"_s);
+    EXPECT_EQ(rows(u"LineCrossingLog"_s), 1);
+
+    // A run that ends keeps what it took.
+    const auto finished = openRun(CsvReportKind::Passings,
+        {PassingsHeader, u"8,Bo,Ek,SF,223,223,False,0,0,Green,0"_s}, u"Other.csv"_s);
+    finished->prepare();
+    EXPECT_EQ(finished->step(100), CsvImportRun::State::Finished);
+    finished->cancel();
+    EXPECT_EQ(model.LiveCompetitors.length(), 2);
+    EXPECT_EQ(rows(u"LineCrossingLog"_s), 1);
+}
+
+TEST_F(CsvImport, StreamedLinesKeepTheirBreaksAcrossReadsAndOffsets)
+{
+    // A CR LF split between two reads of a megabyte is one break; a line past the limit comes
+    // cut and the next line whole.
+    const qsizetype megabyte = 1 << 20;
+    QByteArray bytes = "H\r\n" + QByteArray(megabyte - 4, 'a') + "\r\nb\rc\n";
+    bytes += QByteArray(CsvLineReader::MaxLineBytes + 10, 'x') + "\r\nlast";
+    CsvLineReader reader;
+    ASSERT_TRUE(reader.open(file(u"breaks.csv"_s, bytes), CsvReportMaxBytes));
+    EXPECT_EQ(reader.lineCount(), 6);
+    EXPECT_EQ(reader.encoding(), CsvLineReader::Encoding::Utf8);
+    QString line;
+    std::vector<std::pair<qsizetype, qint64>> seen; // length and start
+    std::vector<bool> cut;
+    while (reader.next(line)) {
+        seen.emplace_back(line.size(), reader.lineStart());
+        cut.push_back(reader.lineCut());
+    }
+    const std::vector<std::pair<qsizetype, qint64>> expected {{1, 0}, {megabyte - 4, 3},
+        {1, megabyte + 1}, {1, megabyte + 3}, {CsvLineReader::MaxLineBytes, megabyte + 5},
+        {4, megabyte + 5 + CsvLineReader::MaxLineBytes + 12}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(cut, (std::vector<bool> {false, false, false, false, true, false}));
+    EXPECT_TRUE(reader.error().isEmpty());
+
+    // Read again from an offset a line gave, as a split piece is.
+    CsvLineReader again;
+    ASSERT_TRUE(again.openLike(reader, megabyte + 1));
+    ASSERT_TRUE(again.next(line));
+    EXPECT_EQ(line, u"b"_s);
+
+    // UTF-16 with its breaks on both sides of a read; a Windows-1252 byte far into the file.
+    QStringEncoder encoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+    QByteArray wide = encoder.encode(u"H\r"_s + QString(megabyte / 2 - 3, u'w') + u"\r\nZo\u00EB"_s);
+    ASSERT_TRUE(reader.open(file(u"wide.csv"_s, wide), CsvReportMaxBytes));
+    EXPECT_EQ(reader.lineCount(), 3);
+    QStringList lines;
+    while (reader.next(line))
+        lines << line;
+    EXPECT_EQ(lines, (QStringList {u"H"_s, QString(megabyte / 2 - 3, u'w'), u"Zo\u00EB"_s}));
+    ASSERT_TRUE(reader.open(
+        file(u"ansi.csv"_s, QByteArray(3 * megabyte, 'a') + "\n7,Zo\xEB"), CsvReportMaxBytes));
+    EXPECT_EQ(reader.encoding(), CsvLineReader::Encoding::Windows1252);
 }
 
 } // namespace

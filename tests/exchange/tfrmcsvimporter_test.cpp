@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -437,6 +438,56 @@ TEST_F(CsvImporterWindow, SessionChangeBetweenSlicesSplitsTheReport)
     EXPECT_EQ(questions.size(), 3);
     EXPECT_EQ(questions.value(1),
         m_dir.filePath(u"Passings_R.csv"_s) + u" already exists. Replace it?"_s);
+}
+
+TEST_F(CsvImporterWindow, CancelInTheProgressBoxLeavesTheSessionAsItWas)
+{
+    window->show();
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        model().LiveSessionInfo.SessionCode = u"R"_s;
+        model().LiveSessionInfo.StartTime = 5000;
+        model().TrackData.TimeLines.setLength(1);
+        model().TrackData.TimeLines[0].Name = u"SF"_s;
+    }
+    InsertTableRow(m_window->session().database().connection(), u"LineCrossingLog"_s,
+        {{u"Number"_s, u"99"_s}});
+    QStringList lines {u"CarNumber,FirstName,LastName,TimelineName,PassingTime,ElapsedTime,Pit,"
+                       u"Lap,LeaderLap,Flag,PassingTOD"_s};
+    for (int i = 1; i <= 5000; ++i)
+        lines << u"%1,A,B,SF,%1,%1,False,0,0,G,0"_s.arg(i % 40 + 1);
+    answer = report(u"Passings.csv"_s, lines);
+    child<QPushButton>(u"btnProcess"_s)->click();
+    ASSERT_TRUE(window->running());
+    // Cancel once the first slices have filled the session.
+    bool clicked = false;
+    QTimer::singleShot(0, window, [this, &clicked] {
+        if (auto *box = window->findChild<QProgressDialog *>()) {
+            EXPECT_EQ(box->labelText(), u"Processing Passings.csv"_s);
+            EXPECT_TRUE(test::SaveImageToLookAt(
+                box->grab().toImage(), u"exchange_csvimporter_progress.png"_s));
+            const QMutexLocker lock(&m_window->session().input().InputLock);
+            EXPECT_GT(model().LiveCompetitors.length(), 0);
+            box->cancel();
+            clicked = true;
+        }
+    });
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, 20000));
+    EXPECT_TRUE(clicked);
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        EXPECT_EQ(model().LiveCompetitors.length(), 0);
+        EXPECT_EQ(model().LiveSessionInfo.StartTime, 5000);
+    }
+    QSqlQuery query(m_window->session().database().connection());
+    ASSERT_TRUE(query.exec(u"SELECT \"Number\" FROM \"LineCrossingLog\""_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), u"99"_s);
+    EXPECT_FALSE(query.next());
+    EXPECT_EQ(memo().last(), u"Import cancelled; the session is as it was before this file."_s);
+    EXPECT_TRUE(child<QPushButton>(u"btnProcess"_s)->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(u"btnApply"_s)->isEnabled());
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
 }
 
 TEST_F(CsvImporterWindow, ManyBadLinesEndWithOneBox)

@@ -10,7 +10,6 @@
 #include "model/sectionlog.h"
 #include "model/tracklookups.h"
 #include "model/tracknames.h"
-#include "platform/win1252.h"
 #include "store/rowstatements.h"
 #include "store/tabledefinition.h"
 
@@ -511,50 +510,29 @@ CsvReportKind IdentifyCsvReport(const QString &header)
 std::optional<QStringList> ReadCsvReportFile(
     const QString &fileName, QString *error, const CsvReadProgress &progress)
 {
-    const auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
+    CsvLineReader reader;
+    if (!reader.open(fileName, CsvReportMaxBytes, error))
         return std::nullopt;
-    };
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(u"Cannot read "_s + fileName);
-    if (file.size() > CsvReportMaxBytes)
-        return fail(u"%1 is too large to import: a report may have at most %2 MB."_s.arg(
-            fileName, QString::number(CsvReportMaxBytes / (1024 * 1024))));
-    const QByteArray bytes = file.read(CsvReportMaxBytes + 1);
-    file.close();
-    if (bytes.size() > CsvReportMaxBytes)
-        return fail(u"%1 grew while it was read"_s.arg(fileName));
     QStringList lines;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        if (!LoadUtf16TextFile(fileName, lines))
-            return fail(u"Cannot read "_s + fileName);
-        return lines;
-    }
-    qsizetype at = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const bool utf8 = at == 3 || isValidUtf8(bytes);
-    // One pass over the bytes: each line is cut at CR LF, CR or LF and decoded on its own, so the
-    // time grows with the size of the file, whatever its line breaks.
-    const char *data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype reported = 0;
-    constexpr qsizetype progressStep = 1 << 20;
-    while (at < size) {
-        qsizetype lineEnd = at;
-        while (lineEnd < size && data[lineEnd] != '\n' && data[lineEnd] != '\r')
-            ++lineEnd;
-        qsizetype next = lineEnd + 1;
-        if (lineEnd + 1 < size && data[lineEnd] == '\r' && data[lineEnd + 1] == '\n')
-            next = lineEnd + 2;
-        lines.append(utf8 ? QString::fromUtf8(data + at, lineEnd - at)
-                          : decodeWindows1252(data + at, lineEnd - at));
-        at = next;
-        if (progress && at - reported >= progressStep) {
-            reported = at;
-            if (!progress(at, size))
-                return fail(u"Reading "_s + fileName + u" was cancelled"_s);
+    lines.reserve(reader.lineCount());
+    qint64 reported = 0;
+    constexpr qint64 progressStep = qint64(1) << 20;
+    QString line;
+    while (reader.next(line)) {
+        lines.append(std::move(line));
+        if (progress && reader.position() - reported >= progressStep) {
+            reported = reader.position();
+            if (!progress(reported, reader.size())) {
+                if (error)
+                    *error = u"Reading "_s + fileName + u" was cancelled"_s;
+                return std::nullopt;
+            }
         }
+    }
+    if (!reader.error().isEmpty()) {
+        if (error)
+            *error = reader.error();
+        return std::nullopt;
     }
     return lines;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/exchange/csvlinereader.h"
 #include "model/competitorregistry.h"
 #include "model/databasetransaction.h"
 #include "model/sessionmodel.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -28,12 +30,12 @@ enum class CsvReportKind { Unknown, Sections, Passings, SessionDetail, ResultsDe
 // start of the line, Passings by its own start or by the raw passings header anywhere in it.
 CsvReportKind IdentifyCsvReport(const QString &header);
 
-// The lines of a report file: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE; without
-// one the bytes are UTF-8, or Windows-1252 when they are not valid UTF-8. No value when the file
-// cannot be read.
-// The file is read in one pass, in time linear in its size; a file larger than
-// CsvReportMaxBytes is refused. error, when given, says why no lines came back; progress, when
-// given, is told the bytes done about every megabyte and cancels the reading by answering false.
+// The lines of a report file, read by CsvLineReader: a byte-order mark selects UTF-8, UTF-16 LE
+// or UTF-16 BE; without one the bytes are UTF-8, or Windows-1252 when they are not valid UTF-8.
+// No value when the file cannot be read. A file larger than CsvReportMaxBytes is refused.
+// error, when given, says why no lines came back; progress, when given, is told the bytes done
+// about every megabyte and cancels the reading by answering false. The import itself streams
+// the report (CsvImportRun); this whole list is for callers that want every line at once.
 inline constexpr qint64 CsvReportMaxBytes = qint64(256) * 1024 * 1024;
 using CsvReadProgress = std::function<bool(qint64 done, qint64 total)>;
 std::optional<QStringList> ReadCsvReportFile(
@@ -77,73 +79,97 @@ QString CsvImportProgressText(CsvReportKind kind, int64_t line, int64_t lineCoun
 // cleaned of path characters and cut to 20 characters.
 QString CsvSplitFileName(const QString &reportFile, const QString &sessionCode);
 
-// One piece of a split report, written when the run hands it over.
+// One piece of a split report: the header line, then the report's lines from the byte offset
+// begin up to (not including) end, written when the run hands it over (CsvImportRun::writePiece)
+// by reading that range of the report again, so that no piece is held in memory.
 struct CsvSplitPiece
 {
     QString fileName;
-    QString text; // the header line, then the session's lines, one per line
+    qint64 begin = 0;
+    qint64 end = 0;
 };
 
 // What the user answered to the question whether to split a file with several sessions.
 enum class CsvSplitAnswer { Split, Ignore, Abort };
 
-// One processing run over a report's lines (line 0 is the header). Owned by the window that
-// shows it; main thread. Steps run under InputLock; between steps the caller may ask the user
-// and write the split pieces. The run's rows form one transaction, committed when the run ends,
-// is aborted or fails, so the rows of the lines taken so far stay, as the model keeps them.
+// One processing run over a report, its lines streamed from the file by the reader it is given
+// (placed after the header line). Owned by the window that shows it; main thread. Steps run
+// under InputLock; between steps the caller may ask the user and write the split pieces. The
+// run's rows form one transaction, committed when the run ends, is aborted or fails, so the
+// rows of the lines taken so far stay, as the model keeps them. cancel() instead puts the model
+// and the database back as they were before prepare().
 class CsvImportRun
 {
 public:
-    enum class State { Running, NeedsSplitAnswer, Finished, Aborted };
+    enum class State { Running, NeedsSplitAnswer, Finished, Aborted, Cancelled };
 
-    // kind must not be Unknown.
-    CsvImportRun(CsvImportTarget target, CsvReportKind kind, QString reportFile, QStringList lines);
+    // kind must not be Unknown; header is line 0 of the report.
+    CsvImportRun(CsvImportTarget target, CsvReportKind kind, QString header, CsvLineReader reader);
     ~CsvImportRun();
     CsvImportRun(const CsvImportRun &) = delete;
     CsvImportRun &operator=(const CsvImportRun &) = delete;
 
-    // Begins the transaction and runs the kind's before-steps. Throws DatabaseError.
+    // Keeps a copy of what the writers change in the model, begins the transaction and runs the
+    // kind's before-steps. Throws DatabaseError.
     void prepare();
     // Takes up to maxLines further lines, stopping early when the session code changed and the
     // user has not yet answered the split question, and after the last line. Throws what a
-    // writer throws; the run then counts as ended and its rows so far are committed.
+    // writer throws; the run then counts as ended and its rows so far are committed. A report
+    // that can no longer be read throws CsvImportError, with the run cancelled first.
     State step(int64_t maxLines);
     // The answer to the split question the run stopped for.
     State answerSplit(CsvSplitAnswer answer);
+    // Ends the run with nothing of it kept: the transaction is rolled back and the model's field,
+    // header, track and session-best sections are put back as prepare() found them. No further
+    // pieces are handed over.
+    void cancel();
     State state() const { return m_state; }
 
     CsvReportKind kind() const { return m_kind; }
     int64_t nextLine() const { return m_next; }
-    int64_t lineCount() const { return int64_t(m_lines.size()); }
+    // The report's lines, header included, as counted when it was opened.
+    int64_t lineCount() const { return m_reader.lineCount(); }
+    qint64 bytesDone() const { return m_reader.position(); }
+    qint64 bytesTotal() const { return m_reader.size(); }
     // The progress caption when the last step passed a multiple of 100, else empty.
     QString takeProgress();
+    // The report lines the last step took, for the window to show.
+    QStringList takeLines();
     // The messages of lines that could not be taken since the last call, with their line numbers.
     QStringList takeMessages();
     int64_t badLineCount() const { return m_badLines; }
     // The split pieces ready to be written since the last call.
     std::vector<CsvSplitPiece> takePieces();
+    // Writes a piece as UTF-8 text with CR LF breaks through a temporary file that replaces an
+    // existing one only when complete. Throws FileWriteError.
+    void writePiece(const CsvSplitPiece &piece) const;
 
 private:
-    void processLine(int64_t index);
+    struct ModelBefore;
+
+    void processLine(int64_t index, const QString &line);
     QString importLine(const QString &line);
-    void sessionCheck(int64_t index);
-    void pieceUpTo(int64_t lastLine);
+    void sessionCheck();
+    void pieceUpTo(qint64 end);
     void finish();
     void end(State state);
 
     CsvImportTarget m_target;
     CsvReportKind m_kind;
-    QString m_reportFile;
-    QStringList m_lines;
+    QString m_header;
+    CsvLineReader m_reader;
+    std::unique_ptr<ModelBefore> m_before;
     std::optional<DatabaseTransaction> m_transaction;
     State m_state = State::Running;
     int64_t m_next = 1;
-    int64_t m_pieceStart = 1;
+    qint64 m_lineStart = 0; // where the line last taken starts
+    qint64 m_pieceStart = 0;
     int64_t m_badLines = 0;
     QString m_previousCode;
     bool m_splitting = false;
     std::optional<CsvSplitAnswer> m_answer;
     QString m_progress;
+    QStringList m_lines;
     QStringList m_messages;
     std::vector<CsvSplitPiece> m_pieces;
 };

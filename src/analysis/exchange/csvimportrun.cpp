@@ -1,21 +1,71 @@
 #include "analysis/exchange/csvimport.h"
 
+#include "common/csvtext.h"
+#include "model/recordfields.h"
+
+#include <QSaveFile>
+
 #include <exception>
+#include <type_traits>
 #include <utility>
 
-// A report's import run: line by line in slices, with the session checks that may split the
-// report into one file a session.
+// A report's import run: line by line in slices straight from the file, with the session checks
+// that may split the report into one file a session.
 
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
 
+namespace {
+
+template<typename T> struct CsvImportIsDynArray : std::false_type
+{
+};
+template<typename T> struct CsvImportIsDynArray<DynArray<T>> : std::true_type
+{
+};
+
+// Gives a record and everything it holds buffers of its own: a copied model record shares its
+// arrays with the live one, and the writers change those arrays in place.
+template<typename T> void csvImportUnshare(T &value)
+{
+    if constexpr (CsvImportIsDynArray<T>::value) {
+        value = value.copy();
+        for (auto &element : value)
+            csvImportUnshare(element);
+    } else if constexpr (HasRecordLayout<T>) {
+        forEachField(value, [](const FieldDesc &, auto &member) { csvImportUnshare(member); });
+    }
+}
+
+template<typename T> T csvImportUnsharedCopy(const T &value)
+{
+    T copy = value;
+    csvImportUnshare(copy);
+    return copy;
+}
+
+} // namespace
+
+// What the writers change in the model, as it was before the run.
+struct CsvImportRun::ModelBefore
+{
+    ArrayOfCompetitors competitors;
+    TSessionInfo info;
+    TTrackData track;
+    TLapTimes bestSections;
+    QString pitInLine;
+    QString pitOutLine;
+};
+
 CsvImportRun::CsvImportRun(
-    CsvImportTarget target, CsvReportKind kind, QString reportFile, QStringList lines)
+    CsvImportTarget target, CsvReportKind kind, QString header, CsvLineReader reader)
     : m_target(std::move(target))
     , m_kind(kind)
-    , m_reportFile(std::move(reportFile))
-    , m_lines(std::move(lines))
+    , m_header(std::move(header))
+    , m_reader(std::move(reader))
+    , m_lineStart(m_reader.position())
+    , m_pieceStart(m_reader.position())
 { }
 
 CsvImportRun::~CsvImportRun()
@@ -25,6 +75,10 @@ CsvImportRun::~CsvImportRun()
 
 void CsvImportRun::prepare()
 {
+    const SessionModel &model = m_target.model;
+    m_before = std::make_unique<ModelBefore>(ModelBefore {csvImportUnsharedCopy(model.LiveCompetitors),
+        csvImportUnsharedCopy(model.LiveSessionInfo), csvImportUnsharedCopy(model.TrackData),
+        csvImportUnsharedCopy(model.SessionBestSections), model.PitInLine, model.PitOutLine});
     if (m_target.db.isValid() && m_target.db.isOpen())
         m_transaction.emplace(m_target.db);
     PrepareCsvImport(m_kind, m_target);
@@ -32,15 +86,21 @@ void CsvImportRun::prepare()
 
 CsvImportRun::State CsvImportRun::step(int64_t maxLines)
 {
+    m_lines.clear();
     if (m_state != State::Running)
         return m_state;
     const int64_t count = lineCount();
     try {
+        QString line;
         for (int64_t taken = 0; taken < maxLines && m_next < count; ++taken) {
+            if (!m_reader.next(line))
+                break;
             const int64_t index = m_next++;
-            processLine(index);
+            m_lineStart = m_reader.lineStart();
+            m_lines.append(line);
+            processLine(index, line);
             if (m_kind == CsvReportKind::Passings || m_kind == CsvReportKind::ResultsDetail) {
-                sessionCheck(index);
+                sessionCheck();
                 if (m_state != State::Running)
                     return m_state;
             }
@@ -51,17 +111,25 @@ CsvImportRun::State CsvImportRun::step(int64_t maxLines)
         end(State::Aborted);
         throw;
     }
-    if (m_next >= count)
+    if (!m_reader.error().isEmpty()) {
+        // Half a report is no report: what it gave so far goes with it.
+        cancel();
+        throw CsvImportError(m_reader.error().toStdString());
+    }
+    if (m_next >= count || m_reader.position() >= m_reader.size())
         finish();
     return m_state;
 }
 
-void CsvImportRun::processLine(int64_t index)
+void CsvImportRun::processLine(int64_t index, const QString &line)
 {
-    const QString &line = m_lines.at(index);
     QString message;
     try {
-        message = importLine(line);
+        if (m_reader.lineCut())
+            message = u"Error processing line: longer than %1 bytes"_s.arg(
+                CsvLineReader::MaxLineBytes);
+        else
+            message = importLine(line);
     } catch (const FieldFullError &error) {
         message = QString::fromUtf8(error.what()); // this car is one too many; the others go on
     }
@@ -97,7 +165,7 @@ QString CsvImportRun::importLine(const QString &line)
     return message;
 }
 
-void CsvImportRun::sessionCheck(int64_t index)
+void CsvImportRun::sessionCheck()
 {
     const QString &code = m_target.model.LiveSessionInfo.SessionCode;
     if (!m_previousCode.isEmpty() && m_previousCode != code) {
@@ -111,8 +179,8 @@ void CsvImportRun::sessionCheck(int64_t index)
         }
         if (*m_answer == CsvSplitAnswer::Split) {
             m_splitting = true;
-            pieceUpTo(index - 1);
-            m_pieceStart = index;
+            pieceUpTo(m_lineStart);
+            m_pieceStart = m_lineStart;
         }
     }
     m_previousCode = code;
@@ -124,33 +192,90 @@ CsvImportRun::State CsvImportRun::answerSplit(CsvSplitAnswer answer)
         return m_state;
     m_answer = answer;
     m_state = State::Running;
-    sessionCheck(m_next - 1);
+    sessionCheck();
     if (m_state == State::Running && m_next >= lineCount())
         finish();
     return m_state;
 }
 
-void CsvImportRun::pieceUpTo(int64_t lastLine)
+void CsvImportRun::cancel()
 {
-    CsvSplitPiece piece;
-    piece.fileName = CsvSplitFileName(m_reportFile, m_previousCode);
-    QStringList text {m_lines.value(0)};
-    for (int64_t i = m_pieceStart; i <= lastLine; ++i)
-        text.append(m_lines.at(i));
-    piece.text = text.join(u"\r\n"_s) + u"\r\n"_s;
-    m_pieces.push_back(std::move(piece));
+    if (m_state == State::Finished || m_state == State::Aborted || m_state == State::Cancelled)
+        return;
+    m_state = State::Cancelled;
+    m_pieces.clear();
+    if (m_transaction) {
+        try {
+            m_transaction->rollback();
+        } catch (const std::exception &) {
+            // A failed rollback leaves the transaction to its destructor, which rolls back too.
+        }
+        m_transaction.reset();
+    }
+    if (!m_before)
+        return;
+    SessionModel &model = m_target.model;
+    // The cars the run added own what it loaded for them; the others own what they owned.
+    for (int64_t i = m_before->competitors.length(); i < model.LiveCompetitors.length(); ++i)
+        releaseOwnedObjects(model.LiveCompetitors[i]);
+    const bool viewOnLive = model.ViewCompetitors.sharesWith(model.LiveCompetitors);
+    model.LiveCompetitors = std::move(m_before->competitors);
+    if (viewOnLive)
+        model.ViewCompetitors = model.LiveCompetitors;
+    model.LiveSessionInfo = std::move(m_before->info);
+    model.TrackData = std::move(m_before->track);
+    model.SessionBestSections = std::move(m_before->bestSections);
+    model.PitInLine = std::move(m_before->pitInLine);
+    model.PitOutLine = std::move(m_before->pitOutLine);
+    m_before.reset();
+}
+
+void CsvImportRun::pieceUpTo(qint64 end)
+{
+    m_pieces.push_back({CsvSplitFileName(m_reader.fileName(), m_previousCode), m_pieceStart, end});
+}
+
+void CsvImportRun::writePiece(const CsvSplitPiece &piece) const
+{
+    const QString name = CsvFileName(piece.fileName);
+    const auto fail = [&name](const QString &why) {
+        throw FileWriteError((u"Cannot write "_s + name + u": "_s + why).toStdString());
+    };
+    CsvLineReader source;
+    QString error;
+    if (!source.openLike(m_reader, piece.begin, &error))
+        fail(error);
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file.errorString());
+    QByteArray chunk = m_header.toUtf8() + "\r\n";
+    QString line;
+    while (source.position() < piece.end && source.next(line)) {
+        chunk += line.toUtf8();
+        chunk += "\r\n";
+        if (chunk.size() >= (1 << 20)) {
+            if (file.write(chunk) != chunk.size())
+                fail(file.errorString());
+            chunk.clear();
+        }
+    }
+    if (!source.error().isEmpty())
+        fail(source.error());
+    if (file.write(chunk) != chunk.size() || !file.commit())
+        fail(file.errorString());
 }
 
 void CsvImportRun::finish()
 {
     if (m_splitting)
-        pieceUpTo(lineCount() - 1);
+        pieceUpTo(m_reader.size());
     end(State::Finished);
 }
 
 void CsvImportRun::end(State state)
 {
     m_state = state;
+    m_before.reset();
     if (!m_transaction)
         return;
     try {
@@ -164,6 +289,11 @@ void CsvImportRun::end(State state)
 QString CsvImportRun::takeProgress()
 {
     return std::exchange(m_progress, QString());
+}
+
+QStringList CsvImportRun::takeLines()
+{
+    return std::exchange(m_lines, QStringList());
 }
 
 QStringList CsvImportRun::takeMessages()
