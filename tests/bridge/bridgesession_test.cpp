@@ -807,12 +807,11 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     sameRows(u"SELECT Number, Section, Lap, SectionTime / %1 FROM SectionLog WHERE "_s + pitSections
             + u" AND Lap > 0 ORDER BY Number, Lap, Section"_s,
         100);
-    // Where the two differ. The feed also files an out lap on lap 0, timed from midnight: the
-    // first car over the line at the start ended a section whose start no crossing showed. The
-    // bridge sends only the sections a car completed.
+    // Neither files a section of lap 0 whose start no crossing showed: the bridge sends only the
+    // sections a car completed, and the feed gives no time to a section without its start.
     const QString lapZero = u"SELECT COUNT(*) FROM SectionLog WHERE Lap = 0 AND "_s + pitSections;
     EXPECT_EQ(sessionRows(bridgeDb, lapZero), QStringList {u"0"_s});
-    EXPECT_EQ(sessionRows(feedDb, lapZero), QStringList {u"1"_s});
+    EXPECT_EQ(sessionRows(feedDb, lapZero), QStringList {u"0"_s});
     // The row's status: a section time takes the section's kind ("P" for the parts of the lane
     // that its Pits sequence names, "T" for the others), the feed's crossing the crossing status
     // at the section's end line ("P" at a pit line), and the feed's lane time the car's status.
