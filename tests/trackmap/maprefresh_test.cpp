@@ -1,6 +1,8 @@
 #include "mapwindowfixture.h"
 
+#include "feed/displayrefresh.h"
 #include "model/carposition.h"
+#include "model/competitorregistry.h"
 #include "platform/modellock.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindowui.h"
@@ -9,13 +11,16 @@
 #include "trackmap/mapoptionmenu.h"
 #include "trackmap/tfrmlegend.h"
 
+#include "support/demorestore.h"
 #include "support/eventwait.h"
+#include "support/simrace.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -224,6 +229,54 @@ TEST_F(MapRefresh, DemoReplayMovesTheCarsAndTheLegendShowsThem)
     }
     EXPECT_TRUE(drawn);
     test::SaveImageToLookAt(picture, u"mapcars-legend.png"_s);
+}
+
+// A restored race, and then File > New > Session, leave no car of the session before on the map,
+// and the flag line shows the session's own flag.
+TEST_F(MapRefresh, RestoreAndNewSessionLeaveNoCarOrFlagOfTheSessionBefore)
+{
+    start();
+    ASSERT_NO_FATAL_FAILURE(playDemo(1));
+    m_window->menus().item(u"mnuPlay"_s)->trigger(); // pause
+    ASSERT_FALSE(m_primary->livePass().markers.empty());
+    m_window->menus().item(u"mnuCloseFile"_s)->trigger();
+    const auto shownAsTheSession = [this] {
+        m_window->displayRefresh()->UpdateDisplays();
+        m_primary->refreshmap();
+        const QMutexLocker locked(&lock());
+        QStringList strangers;
+        for (const CarMarker &m : m_primary->livePass().markers) {
+            if (FindOrAddCompetitor(model(), m.Number, -1, false) < 0)
+                strangers << m.Number;
+        }
+        EXPECT_EQ(strangers.join(u' ').toStdString(), "") << "cars of the session before";
+        EXPECT_EQ(m_primary->lastTrackStatus(), model().ViewSessionInfo.TrackStatus);
+    };
+
+    SimOptions options;
+    options.seed = 500;
+    options.cars = 8;
+    options.laps = 12;
+    options.track = SimOptions::Track::Oval;
+    options.sequentialNumbers = true;
+    QTemporaryDir race;
+    ASSERT_TRUE(race.isValid());
+    const QString log = test::WriteSimRace(options, race.path());
+    ASSERT_FALSE(log.isEmpty());
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString restored = test::ReplayAndRestore(*m_window, log, out.path());
+    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    shownAsTheSession();
+
+    SetQuestionHandler([](const Question &) { return QuestionAnswer::Yes; });
+    m_window->menus().item(u"mnuNew"_s)->trigger();
+    {
+        const QMutexLocker locked(&lock());
+        ASSERT_TRUE(model().LiveCompetitors.isEmpty());
+    }
+    shownAsTheSession();
+    EXPECT_TRUE(m_primary->livePass().markers.empty());
 }
 
 TEST_F(MapRefresh, TeamCarShowsWhereItWouldRejoin)
