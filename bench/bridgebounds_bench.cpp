@@ -12,6 +12,7 @@
 //       (distinct Ids, one LapCount). Prints the time per object and the debug log's size: with
 //       an index on the lookup's key the time per object stays flat as n grows.
 
+#include "bridgebench.h"
 #include "stopwatch.h"
 
 #include "bridge/bridgeworker.h"
@@ -41,6 +42,7 @@ using namespace vantrel;
 namespace {
 
 using bench::option;
+using bench::statusMegabytes;
 using bench::Stopwatch;
 using bench::Times;
 
@@ -48,19 +50,6 @@ QDateTime benchNow()
 {
     static const QDateTime now(QDate(2026, 5, 17), QTime(13, 0));
     return now;
-}
-
-// A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
-double statusMegabytes(const QByteArray &field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 // The program's bridge: a live session with its session database on disk and the bridge module
@@ -91,21 +80,7 @@ struct BridgeBench
     ~BridgeBench() { module.stop(benchNow()); }
 
     // Queues the lines and lets the worker's passes take them all.
-    void send(const QStringList &lines)
-    {
-        {
-            const QMutexLocker lock(&module.streamcriticalsection);
-            for (const QString &line : lines)
-                module.instream += line + u"\r\n"_s;
-        }
-        module.worker().wake();
-        for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            const QMutexLocker lock(&module.streamcriticalsection);
-            if (!module.instream.contains(u"\r\n"_s) && !module.tmpstream.contains(u"\r\n"_s))
-                return;
-        }
-    }
+    void send(const QStringList &lines) { bench::SendBridgeLines(module, lines); }
 
     qint64 debugLogBytes() { return QFileInfo(module.debugLog().fileName()).size(); }
     int debugLogLines(const QString &text)

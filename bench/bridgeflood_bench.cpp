@@ -12,6 +12,7 @@
 #include "bridgeserver.h"
 #include "qtbenchmain.h"
 #include "racegenerator.h"
+#include "stopwatch.h"
 
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
@@ -39,19 +40,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using namespace vantrel;
-
-// A field of /proc/self/status in megabytes ("VmRSS", "VmHWM").
-double statusMegabytes(const QByteArray &field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
+using bench::statusMegabytes;
 
 int floodSeconds()
 {

@@ -14,6 +14,7 @@
 // and replay.db), to compare two builds' rows with vantrel-replay --compare. Wall time and the
 // process's CPU time are printed; the CPU time moves less with the machine's load.
 
+#include "bridgebench.h"
 #include "racegenerator.h"
 #include "replayer.h"
 #include "stopwatch.h"
@@ -113,21 +114,7 @@ struct BridgeBench
     }
 
     // Queues the lines and lets the worker's passes take them all.
-    void send(const QStringList &lines)
-    {
-        {
-            const QMutexLocker lock(&module.streamcriticalsection);
-            for (const QString &line : lines)
-                module.instream += line + u"\r\n"_s;
-        }
-        module.worker().wake();
-        for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            const QMutexLocker lock(&module.streamcriticalsection);
-            if (!module.instream.contains(u"\r\n"_s) && !module.tmpstream.contains(u"\r\n"_s))
-                return;
-        }
-    }
+    void send(const QStringList &lines) { bench::SendBridgeLines(module, lines); }
 
     // Sends one type's transfer in ten slices; gives each slice's seconds per object.
     std::vector<double> transfer(const QByteArray &type, const std::vector<QString> &lines)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QString>
 
 #include <algorithm>
 #include <cstring>
@@ -45,6 +48,19 @@ private:
     double m_cpu;
     QElapsedTimer m_wall;
 };
+
+// A field of /proc/self/status in megabytes ("VmRSS", "VmHWM"); 0 where it cannot be read.
+inline double statusMegabytes(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
 
 // The median of a run's figures (0 for none).
 inline double median(std::vector<double> values)
