@@ -11,16 +11,14 @@
 #include "trackmap/mapoptionmenu.h"
 #include "trackmap/tfrmlegend.h"
 
-#include "support/demorestore.h"
 #include "support/eventwait.h"
-#include "support/simrace.h"
+#include "support/simrestore.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutexLocker>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -259,13 +257,7 @@ TEST_F(MapRefresh, RestoreAndNewSessionLeaveNoCarOrFlagOfTheSessionBefore)
     options.laps = 12;
     options.track = SimOptions::Track::Oval;
     options.sequentialNumbers = true;
-    QTemporaryDir race;
-    ASSERT_TRUE(race.isValid());
-    const QString log = test::WriteSimRace(options, race.path());
-    ASSERT_FALSE(log.isEmpty());
-    QTemporaryDir out;
-    ASSERT_TRUE(out.isValid());
-    const QString restored = test::ReplayAndRestore(*m_window, log, out.path());
+    const QString restored = test::RestoreSimRace(*m_window, options);
     ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
     shownAsTheSession();
 

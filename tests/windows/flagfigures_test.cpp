@@ -30,7 +30,7 @@
 #include "../shell/offlinewindow.h"
 #include "mainwindowtest.h"
 #include "support/demofeed.h"
-#include "support/simrace.h"
+#include "support/simrestore.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,6 @@
 #include <QLabel>
 #include <QMutexLocker>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -241,13 +240,7 @@ TEST_F(FlagFigures, RestoredRaceReplacesTheOneShown)
     options.laps = 30;
     options.track = SimOptions::Track::Oval;
     options.sequentialNumbers = true;
-    QTemporaryDir race;
-    ASSERT_TRUE(race.isValid());
-    const QString log = test::WriteSimRace(options, race.path());
-    ASSERT_FALSE(log.isEmpty());
-    QTemporaryDir out;
-    ASSERT_TRUE(out.isValid());
-    const QString restored = test::ReplayAndRestore(*m_window, log, out.path());
+    const QString restored = test::RestoreSimRace(*m_window, options);
     ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
     refresh();
 
