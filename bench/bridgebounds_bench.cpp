@@ -46,41 +46,13 @@ using bench::statusMegabytes;
 using bench::Stopwatch;
 using bench::Times;
 
-QDateTime benchNow()
-{
-    static const QDateTime now(QDate(2026, 5, 17), QTime(13, 0));
-    return now;
-}
-
-// The program's bridge: a live session with its session database on disk and the bridge module
-// with its own database, its worker in the main-thread form, run 1 active.
-struct BridgeBench
+// The program's bridge with run 1 of a race active.
+struct BridgeBench : bench::BridgeBenchSession
 {
     explicit BridgeBench(const QString &folder)
-        : folder(folder)
-    {
-        QDir().mkpath(folder);
-        live.setFolders(LiveSessionFolders::allIn(folder));
-        live.openDatabase(QDir(folder).filePath(u"session.db"_s), false);
-        if (!live.database().isOpen()) {
-            std::fprintf(stderr, "cannot open the session database in %s\n", qPrintable(folder));
-            std::exit(1);
-        }
-        {
-            const QMutexLocker lock(&live.input().InputLock);
-            live.model().LiveSessionInfo.SessionCode = u"R1"_s;
-            live.model().LiveSessionInfo.TimeUnit = 1;
-            live.model().LiveSessionInfo.RunType = u"R"_s;
-        }
-        module.setClock(benchNow);
-        module.start([](const QString &, const QString &) {}, benchNow());
-        module.activeRunId = 1;
-        module.worker().start(true);
-    }
-    ~BridgeBench() { module.stop(benchNow()); }
-
-    // Queues the lines and lets the worker's passes take them all.
-    void send(const QStringList &lines) { bench::SendBridgeLines(module, lines); }
+        : BridgeBenchSession(folder, 1, u"R"_s)
+    { }
+    ~BridgeBench() { module.stop(bench::BenchNow()); }
 
     qint64 debugLogBytes() { return QFileInfo(module.debugLog().fileName()).size(); }
     int debugLogLines(const QString &text)
@@ -93,13 +65,6 @@ struct BridgeBench
             count += QString::fromUtf8(line).contains(text) ? 1 : 0;
         return count;
     }
-
-    QString folder;
-    HeadlessSessionEvents events;
-    LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
-    TavrinModule module {live,
-        {QDir(folder).filePath(u"db"_s), QDir(folder).filePath(u"defaultdb"_s),
-            QDir(folder).filePath(u"logs"_s)}};
 };
 
 int walk(int cars)

@@ -74,47 +74,12 @@ QString transferWord(const QByteArray &type)
     return QString::fromLatin1(type) + u" objects"_s;
 }
 
-QDateTime benchNow()
-{
-    static const QDateTime now(QDate(2026, 5, 17), QTime(13, 0));
-    return now;
-}
-
-QString made(const QString &folder)
-{
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
-        std::exit(1);
-    }
-    return folder;
-}
-
-// One program's worth of bridge: a live session with its session database on disk and the
-// bridge module with its own database, its worker in the main-thread form.
-struct BridgeBench
+// The program's bridge with run 7 active, taking a refresh's transfers.
+struct BridgeBench : bench::BridgeBenchSession
 {
     explicit BridgeBench(const QString &folder)
-        : folder(made(folder))
-    {
-        live.setFolders(LiveSessionFolders::allIn(folder));
-        live.openDatabase(QDir(folder).filePath(u"session.db"_s), false);
-        if (!live.database().isOpen()) {
-            std::fprintf(stderr, "cannot open the session database in %s\n", qPrintable(folder));
-            std::exit(1);
-        }
-        {
-            const QMutexLocker lock(&live.input().InputLock);
-            live.model().LiveSessionInfo.SessionCode = u"R1"_s;
-            live.model().LiveSessionInfo.TimeUnit = 1;
-        }
-        module.setClock(benchNow);
-        module.start([](const QString &, const QString &) {}, benchNow());
-        module.activeRunId = 7;
-        module.worker().start(true);
-    }
-
-    // Queues the lines and lets the worker's passes take them all.
-    void send(const QStringList &lines) { bench::SendBridgeLines(module, lines); }
+        : BridgeBenchSession(folder, 7)
+    { }
 
     // Sends one type's transfer in ten slices; gives each slice's seconds per object.
     std::vector<double> transfer(const QByteArray &type, const std::vector<QString> &lines)
@@ -140,13 +105,6 @@ struct BridgeBench
         send({u"#Comment "_s + count + u' ' + word + u" sent."_s});
         return perObject;
     }
-
-    QString folder;
-    HeadlessSessionEvents events;
-    LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
-    TavrinModule module {live,
-        {QDir(folder).filePath(u"db"_s), QDir(folder).filePath(u"defaultdb"_s),
-            QDir(folder).filePath(u"logs"_s)}};
 };
 
 // The refresh of one race: every reference object, then the bulk transfers. The databases are
@@ -180,7 +138,7 @@ bool refresh(const std::map<QByteArray, std::vector<QString>> &lines, const QStr
         }
         *bridgeFile = bench->module.database().fileName();
         *sessionFile = bench->live.sessionDatabaseFile();
-        bench->module.stop(benchNow());
+        bench->module.stop(bench::BenchNow());
     }
     times = watch.elapsed();
     return true;
