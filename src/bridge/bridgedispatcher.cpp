@@ -138,7 +138,7 @@ void TavrinDispatcher::handleLine(
     }
     case TavrinLineKind::Series:
         callHandler(*FindTavrinObjectType(u"Series"_s), line.json,
-            options.mainThread ? u"4-"_s : u"1-"_s, options, work);
+            options.mainThread ? u"4-"_s : u"1-"_s, options, work, true);
         return;
     case TavrinLineKind::TimingSets:
     case TavrinLineKind::Other:
@@ -160,7 +160,7 @@ void TavrinDispatcher::handleObject(
     if (handled && options.telemetryOn(type->box)) {
         const QString number = star ? (options.mainThread ? u"4-"_s : u"1-"_s)
                                     : (options.mainThread ? u"6-"_s : u"3-"_s);
-        callHandler(*type, line.json, number, options, work);
+        callHandler(*type, line.json, number, options, work, star);
         return;
     }
     // A star line of a switched-off telemetry type is dropped; a plus line of one is described.
@@ -174,12 +174,12 @@ void TavrinDispatcher::handleObject(
 }
 
 void TavrinDispatcher::callHandler(const TavrinObjectType &type, const QString &json,
-    const QString &errorNumber, const TavrinDispatchOptions &options, WindowWork &work)
+    const QString &errorNumber, const TavrinDispatchOptions &options, WindowWork &work, bool star)
 {
     const TavrinHandlerFunction &handler = m_handlers[size_t(type.handler)];
     if (!handler)
         return;
-    TavrinHandlerContext context {options, type.name, work};
+    TavrinHandlerContext context {options, type.name, work, star};
     try {
         handler(context, json);
     } catch (...) {

@@ -83,6 +83,9 @@ struct TavrinHandlerContext
     const TavrinDispatchOptions &options;
     const QString &type;
     WindowWork &work;
+    // A "*" line: an object the bridge holds, sent again by a refresh or a collection, which may
+    // be older than what the session already shows; a "+" line is a change as it happens.
+    bool star = false;
     // Set by a handler whose object starts a new session. The pass ends after this line and
     // commits its rows; the step then runs on the main thread with the pass's input-busy flag
     // still held, and only after it does the bridge take its next line, so that no row of the
@@ -117,7 +120,7 @@ private:
     void handleObject(const TavrinLine &line, bool star, const TavrinDispatchOptions &options,
         WindowWork &work);
     void callHandler(const TavrinObjectType &type, const QString &json, const QString &errorNumber,
-        const TavrinDispatchOptions &options, WindowWork &work);
+        const TavrinDispatchOptions &options, WindowWork &work, bool star);
     void describeUnknown(const QString &json);
     void logError(const QString &text);
 

@@ -682,8 +682,13 @@ private:
 };
 
 // The car's standing from the row, both copies under one hold of the model; a failed copy is
-// reported after the model is let go.
-void tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, TavrinResultsRow row)
+// reported after the model is let go. False when the row is a standing the car has passed: a
+// refresh sends every standing the bridge holds, the older ones first, and one of a lap before
+// the car's laps would take the car back to that lap until the newer ones come. Such a row is
+// kept in the bridge's database as it came and changes nothing of the car; everything its lap
+// gave was taken when it came live. A live row always stands, so that a correction of the laps
+// goes through.
+bool tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, TavrinResultsRow row)
 {
     TavrinModule &module = object.module();
     tavrinResultsReadPeople(object.bridgeConnection(), row);
@@ -691,10 +696,16 @@ void tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, Tavrin
     const CarSettingsFolders folders = object.carSettings();
     bool failed1 = false;
     bool failed2 = false;
+    bool passed = false;
     TavrinResultsRefusals refusals(call);
     object.modelStep([&](SessionModel &model) {
         const int32_t known
             = FindOrAddCompetitor(model, row.CarNo, -1, false, -1, -1, false, folders);
+        if (object.context().star && known >= 0 && row.Laps
+            && *row.Laps < model.LiveCompetitors[known].Laps) {
+            passed = true;
+            return;
+        }
         const QString previousDriver = known >= 0 ? model.LiveCompetitors[known].Driver : QString();
         try {
             AssignTavrinResults1(model, row, digits, folders, call.compID);
@@ -717,6 +728,7 @@ void tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, Tavrin
         tavrinResultsStepReport(object, call, tavrinResultsAssign1Report);
     if (failed2)
         tavrinResultsStepReport(object, call, tavrinResultsAssign2Report);
+    return !passed;
 }
 
 // The steps of an active run's Results object after the car's standing: the car's laps,
@@ -957,8 +969,8 @@ void ProcessRESULTS(TavrinModule &module, TavrinHandlerContext &context, const Q
     const std::optional<TavrinResultsRow> row = TavrinResultsWriter(object, call).write();
     if (!row || !object.isActiveRun(call.RunId))
         return;
-    tavrinResultsStanding(object, call, *row);
-    tavrinResultsAfterStanding(object, call);
+    if (tavrinResultsStanding(object, call, *row))
+        tavrinResultsAfterStanding(object, call);
 }
 
 } // namespace vantrel

@@ -273,6 +273,27 @@ TEST_F(TavrinResultsObjectTest, TheStandingFromTheRow)
     EXPECT_EQ(other->Tire, u"U"_s);
 }
 
+// A refresh sends every standing the bridge holds, the older ones first: one of a lap the car has
+// passed is kept in the bridge's database and leaves the car's standing. The same standing sent
+// live is a correction, and the car takes it.
+TEST_F(TavrinResultsObjectTest, ARefreshedStandingOfALapPassedLeavesTheCar)
+{
+    car12(u"\"Laps\":6,\"Rank\":2,\"TotalTime\":600000000"_s);
+    car12(u"\"Laps\":4,\"Rank\":5,\"TotalTime\":400000000"_s);
+    EXPECT_EQ(resultRows({u"Laps"_s, u"Rank"_s}), QStringList {u"Laps=4 Rank=5"_s});
+    EXPECT_EQ(car(u"12"_s)->Laps, 6);
+    EXPECT_EQ(car(u"12"_s)->Rank, 2);
+    EXPECT_EQ(car(u"12"_s)->ElapsedTime, 600000);
+    // The lap the car is on comes again as it stands.
+    car12(u"\"Laps\":6,\"Rank\":1,\"TotalTime\":600000000"_s);
+    EXPECT_EQ(car(u"12"_s)->Rank, 1);
+
+    send(u"+a.b.Results:{\"Id\":1,\"RunId\":7,\"CarNo\":\"12\",\"Laps\":5,\"Rank\":3}"_s);
+    EXPECT_EQ(car(u"12"_s)->Laps, 5);
+    EXPECT_EQ(car(u"12"_s)->Rank, 3);
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
+
 TEST_F(TavrinResultsObjectTest, StatusActiveKeepsTheCarsOwnStatus)
 {
     const struct

@@ -28,6 +28,9 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <map>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -236,6 +239,8 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
     QStringList wrongToGo;
     QStringList blankRows;
     QStringList overdue;
+    QStringList rewound;
+    std::map<QString, int32_t> lapsShown; // per car number, the most laps its row has shown
     int32_t filledRows = 0;
     bool fieldShown = false; // every car has had its row
     const auto handle = [&](const QByteArray &line) {
@@ -264,6 +269,27 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
             filledRows += filled;
         }
         fieldShown = fieldShown || filledRows == int32_t(race.cars.size());
+        // The refresh after the drop brings every standing the bridge holds again, the older
+        // ones first: no row may go back to a lap its car has passed.
+        const std::vector<GridColumn> columns = MainWindowUi::gridColumns(ui().sgdSessionResults);
+        int numberColumn = -1;
+        int lapsColumn = -1;
+        for (int column = 0; column < int(columns.size()); ++column) {
+            numberColumn = columns[size_t(column)].Title == u"Nr"_s ? column : numberColumn;
+            lapsColumn = columns[size_t(column)].Title == u"Laps"_s ? column : lapsColumn;
+        }
+        for (int row = 0; numberColumn >= 0 && lapsColumn >= 0 && row < grid->rowCount(); ++row) {
+            const QString number = grid->index(row, numberColumn).data().toString();
+            bool whole = false;
+            const int32_t laps = grid->index(row, lapsColumn).data().toString().toInt(&whole);
+            if (number.isEmpty() || !whole)
+                continue;
+            int32_t &most = lapsShown[number];
+            if (laps < most)
+                rewound << number + u" shows lap "_s + QString::number(laps) + u" after lap "_s
+                        + QString::number(most) + u", after "_s + QString::fromUtf8(line.left(60));
+            most = std::max(most, laps);
+        }
         {
             const QMutexLocker lock(&live.input().InputLock);
             for (const TCompetitorInfo &car : live.model().LiveCompetitors) {
@@ -318,6 +344,7 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
     EXPECT_TRUE(blankRows.isEmpty()) << blankRows.mid(0, 10).join(u'\n').toStdString();
     // Every car runs to the flag: none reads overdue, whatever the refresh brings again.
     EXPECT_TRUE(overdue.isEmpty()) << overdue.mid(0, 10).join(u'\n').toStdString();
+    EXPECT_TRUE(rewound.isEmpty()) << rewound.mid(0, 10).join(u'\n').toStdString();
     EXPECT_EQ(yellows(), cautions);
     EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(),
         u"bridge-reconnect-"_s + QString::fromLatin1(GetParam().name) + u".png"_s));
