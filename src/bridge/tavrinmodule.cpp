@@ -8,6 +8,7 @@
 #include "bridge/tavrintrack.h"
 #include "common/dbtools.h"
 #include "feed/logarchive.h"
+#include "model/sessioninfotables.h"
 #include "model/timelineremap.h"
 #include "model/trackmodel.h"
 #include "platform/inifile.h"
@@ -153,15 +154,32 @@ void TavrinModule::defineRequestedTrack()
     if (!m_defineTrackRequested.exchange(false))
         return;
     try {
+        defineTrack();
+    } catch (const std::exception &e) {
+        m_debugLog.writeLine(u"*** ERROR DefineTrack "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+void TavrinModule::defineTrack()
+{
+    QString sessionCode;
+    std::vector<SectionInfoRow> sections;
+    {
         const QMutexLocker lock(&m_session.input().InputLock);
         TrackModelContext context;
         context.trackIniFile = trackIniFileName(m_session.model().TrackMapFile);
         context.dataFolder = m_session.folders().dataFolder;
         DefineTrack(m_database.connection(), m_session.model(), m_session.events(), context,
             [this](const QString &line) { m_debugLog.writeLine(line); });
-    } catch (const std::exception &e) {
-        m_debugLog.writeLine(u"*** ERROR DefineTrack "_s + QString::fromUtf8(e.what()));
+        sessionCode = m_session.model().LiveSessionInfo.SessionCode;
+        sections = CurrentSectionInfoRows(m_session.model());
     }
+    // Each Section object filed its row under its name as it came, numbered by where the section
+    // then stood; the definition lays the sections out anew, and a restore reads the rows back
+    // in their order. Written without InputLock: the worker takes it inside its own transaction.
+    const QSqlDatabase db = m_session.database().openConnection();
+    if (db.isValid())
+        SaveSectionInfo(sessionCode, sections, db);
 }
 
 bool TavrinModule::sortTrack()

@@ -111,6 +111,11 @@ public:
     // Runs a waiting request under InputLock; a failure goes to the debug log. The end of every
     // dispatch pass calls it. Main thread, without InputLock held.
     void defineRequestedTrack();
+    // The track defined from the bridge rows now (DefineTrack), under InputLock; the session
+    // file's SectionInfo rows then follow the sections as defined, numbered by their places,
+    // as the feed's track definition leaves them. Throws on a failure. Main thread, without
+    // InputLock held.
+    void defineTrack();
 
     // The popup's "Sort Track": the track's timing model rebuilt with the distances derived from
     // its sections (BuildTrackModel, recalculating). Returns false when the model was left as

@@ -271,20 +271,13 @@ void readSectionRows(SessionModel &model, QSqlQuery &rows, const TrackModelConte
     BuildTrackModel(model, true, context);
 }
 
-} // namespace
-
-void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &trackIniFile)
+// The SectionInfo rows of the live session code replaced by the current sections, ID = index,
+// Length in inches. Rows of other sessions stay. A failed delete throws (the caller's
+// transaction rolls back): the inserts would add a second set of sections.
+void writeSectionRows(
+    const QString &sessionCode, const std::vector<SectionInfoRow> &sections, const QSqlDatabase &db)
 {
-    TTrackData &track = model.TrackData;
-    const QString code = keyText(model.LiveSessionInfo.SessionCode);
-    IniFile trackIni = trackIniFile.isEmpty() ? IniFile() : IniFile(trackIniFile);
-
-    DatabaseTransaction transaction(db);
-    writeHeaderRow(model, db);
-    track.TrackChanged = true;
-
-    // Rows of other sessions stay. A failed delete ends the save (and rolls
-    // the header back): the inserts would add a second set of sections.
+    const QString code = keyText(sessionCode);
     static const QString deleteSql
         = u"DELETE FROM %1 WHERE %2"_s.arg(q(SectionInfoTable), sessionCodeMatches());
     execPrepared(db, deleteSql, SectionInfoTable,
@@ -293,19 +286,36 @@ void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &track
         = u"INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(
             q(SectionInfoTable), q(u"SessionCode"_s), q(u"ID"_s), q(u"Name"_s), q(u"Length"_s),
             q(u"Start"_s), q(u"End"_s));
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const SectionInfoRow &section = sections[i];
+        const int32_t lengthInches = roundTo<int32_t>(section.length * InchesPerMile);
+        execPrepared(db, insertSql, SectionInfoTable, [&](SqliteStatement &query) {
+            query.bindText(0, code);
+            query.bindInt64(1, int64_t(i));
+            query.bindText(2, section.name);
+            query.bindInt64(3, lengthInches);
+            query.bindText(4, section.start);
+            query.bindText(5, section.end);
+        });
+    }
+}
+
+} // namespace
+
+void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &trackIniFile)
+{
+    TTrackData &track = model.TrackData;
+    IniFile trackIni = trackIniFile.isEmpty() ? IniFile() : IniFile(trackIniFile);
+
+    DatabaseTransaction transaction(db);
+    writeHeaderRow(model, db);
+    track.TrackChanged = true;
+
+    writeSectionRows(model.LiveSessionInfo.SessionCode, CurrentSectionInfoRows(model), db);
     for (int64_t i = 0; i < track.SectionList.length(); ++i) {
         const TSectionData &section = track.SectionList[i];
         if (!trackIniFile.isEmpty())
             trackIni.writeString(u"Alias"_s, section.Name, section.Alias);
-        const int32_t lengthInches = roundTo<int32_t>(section.Length * InchesPerMile);
-        execPrepared(db, insertSql, SectionInfoTable, [&](SqliteStatement &query) {
-            query.bindText(0, code);
-            query.bindInt64(1, i);
-            query.bindText(2, section.Name);
-            query.bindInt64(3, lengthInches);
-            query.bindText(4, section.StartLine);
-            query.bindText(5, section.EndLine);
-        });
         if (section.StartLine.isEmpty() || section.EndLine.isEmpty())
             track.TrackChanged = false;
     }
@@ -313,6 +323,22 @@ void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &track
 
     if (!trackIniFile.isEmpty() && !trackIni.updateFile())
         model.DiagnosticLog.writeLine(u"*** Error in SaveSessionInfo: "_s + trackIni.errorString());
+}
+
+std::vector<SectionInfoRow> CurrentSectionInfoRows(const SessionModel &model)
+{
+    std::vector<SectionInfoRow> rows;
+    for (const TSectionData &section : model.TrackData.SectionList)
+        rows.push_back({section.Name, section.Length, section.StartLine, section.EndLine});
+    return rows;
+}
+
+void SaveSectionInfo(
+    const QString &sessionCode, const std::vector<SectionInfoRow> &sections, const QSqlDatabase &db)
+{
+    DatabaseTransaction transaction(db);
+    writeSectionRows(sessionCode, sections, db);
+    transaction.commit();
 }
 
 void RestoreSessionInfo(SessionModel &model, const QSqlDatabase &db, const QSqlRecord &sessionRow,

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class QSqlDatabase;
 class QSqlRecord;
@@ -27,6 +28,21 @@ struct TrackModelContext;
 // DatabaseError (rows rolled back, also when the old SectionInfo rows cannot
 // be deleted) or OverflowError for a length that cannot be stored.
 void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &trackIniFile);
+// What a SectionInfo row keeps of a section.
+struct SectionInfoRow
+{
+    QString name;
+    double length = 0; // miles
+    QString start;
+    QString end;
+};
+// The current sections in their order, copied so that they can be written without InputLock.
+// Caller holds InputLock.
+std::vector<SectionInfoRow> CurrentSectionInfoRows(const SessionModel &model);
+// Only the SectionInfo part of SaveSessionInfo: the rows of sessionCode become these sections,
+// ID = index, in one transaction. Throws as SaveSessionInfo does.
+void SaveSectionInfo(
+    const QString &sessionCode, const std::vector<SectionInfoRow> &sections, const QSqlDatabase &db);
 
 // Reads a stored session header row into the live header and the track: track
 // name and length (a length above 100 is thousandths of a mile), pit laps and

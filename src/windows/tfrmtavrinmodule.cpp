@@ -480,14 +480,8 @@ void TfrmTavrinModule::DefineTrack()
 
 void TfrmTavrinModule::defineTrack(bool quiet)
 {
-    LiveSession &session = m_module.session();
     try {
-        const QMutexLocker lock(&session.input().InputLock);
-        TrackModelContext context;
-        context.trackIniFile = trackIniFileName(session.model().TrackMapFile);
-        context.dataFolder = session.folders().dataFolder;
-        vantrel::DefineTrack(m_module.database().connection(), session.model(), session.events(),
-            context, [this](const QString &line) { m_module.debugLog().writeLine(line); });
+        m_module.defineTrack();
     } catch (const std::exception &e) {
         const QString text = u"Define Track: "_s + QString::fromUtf8(e.what());
         if (quiet)

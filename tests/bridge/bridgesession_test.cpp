@@ -824,6 +824,16 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     // The pit windows work out fuel and stints from the track's length, which the bridge's Track
     // object states.
     EXPECT_EQ(bridgeInfo.TrackLength, feedInfo.TrackLength);
+    // The track's sections as each session file keeps them, in the order a restore reads them
+    // back: the same sections at the same places of the track. Their lengths agree to the inch:
+    // the bridge states a section's length in miles, the feed's track record in whole inches.
+    sameRows(u"SELECT SessionCode, ID, Name, Start, \"End\" FROM SectionInfo ORDER BY rowid"_s, 8);
+    const QString lengths = u"SELECT Length FROM SectionInfo ORDER BY Name"_s;
+    const QStringList bridgeLengths = sessionRows(bridgeDb, lengths);
+    const QStringList feedLengths = sessionRows(feedDb, lengths);
+    ASSERT_EQ(bridgeLengths.size(), feedLengths.size());
+    for (qsizetype i = 0; i < bridgeLengths.size(); ++i)
+        EXPECT_NEAR(bridgeLengths[i].toDouble(), feedLengths[i].toDouble(), 1.0);
 
     // Crossing and lap rows. Each line's crossings, and each crossing with its lap (a crossing
     // of the line counts the lap it begins), the leader's lap and the gap to the car that

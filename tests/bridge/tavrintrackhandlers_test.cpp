@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace vantrel;
 
@@ -313,6 +315,32 @@ const QStringList tavrinLayoutLines = {
     uR"(*Tavrin.Timing.TrackIndex:{"Id":"1","LoopId":1,"Name":"SF","TimelineName":"SF","OrderId":1})"_s,
     uR"(*Tavrin.Timing.TrackSolution:{"Id":11,"TrackId":2,"Name":"Road","Length":2.0,"Active":true,"LapCounter":[1,4]})"_s,
 };
+
+// The session file's sections follow the track as the bridge defines it: each Section object
+// files its row as it comes, numbered by where its section then stands, and the definition
+// orders the sections as the track model lays them out. A restore reads the rows back in their
+// order.
+TEST_F(TavrinLayoutTest, TheDefinedTrackNumbersTheSessionsSectionRows)
+{
+    QStringList lines = tavrinLayoutLines;
+    // The pit lane's section first, and the lap's sections last to first.
+    const qsizetype first = lines.indexOf(lines.filter(u"Timing.Section:"_s).value(0));
+    std::reverse(lines.begin() + first, lines.begin() + first + 4);
+    for (const QString &text : lines)
+        send(text);
+    EXPECT_EQ(sectionInfoRows(),
+        QStringList({u"PIT R1 0 12672 PI PO"_s, u"S3 R1 1 47520 T2 SF"_s,
+            u"S2 R1 2 47520 T1 T2"_s, u"S1 R1 3 31680 SF T1"_s}));
+    module.defineRequestedTrack();
+    QStringList names;
+    for (const QString &text : sectionTexts())
+        names << text.section(u'/', 0, 0);
+    EXPECT_EQ(names, QStringList({u"PIT"_s, u"S1"_s, u"S2"_s, u"S3"_s}));
+    EXPECT_EQ(sectionInfoRows(),
+        QStringList({u"PIT R1 0 12672 PI PO"_s, u"S1 R1 1 31680 SF T1"_s,
+            u"S2 R1 2 47520 T1 T2"_s, u"S3 R1 3 47520 T2 SF"_s}));
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
 
 class TavrinLayoutBridgeTest : public testing::TestWithParam<bool>, public test::TavrinRig
 {
