@@ -324,11 +324,14 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
             UpdateCurrentSection(model, model.LiveCompetitors[outcome.compID]);
             UpdateRunningOrder(model, false, ViewSource::Live);
             // The stints follow the pit lines as they do under the feed; the section times,
-            // pit-lane passages among them, come as objects of their own.
+            // the pit lane's among them, come as objects of their own.
             StintRowWriter stintRows(module.session().database(), &model.DatabaseLogging);
             UpdateCrossingStints(model, model.LiveCompetitors[outcome.compID], crossing,
                 MakeStintHooks(
                     StintWriting {&stintRows, [&module] { return toDayNumber(module.now()); }}));
+            // The stop shows, with its running time, from the pit-in line on, as the feed's
+            // does; the lane's section time completes it.
+            OpenPitLanePassage(model, model.LiveCompetitors[outcome.compID], crossing);
             if (model.TrackData.SectionList.length() < 3 && model.TrackData.TimeLines.length() < 3)
                 UpdateSectionsFromCrossings(model, model.LiveCompetitors[outcome.compID], false);
             record = MlpLineCrossingRecord(

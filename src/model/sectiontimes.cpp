@@ -2,6 +2,7 @@
 
 #include "model/sectionbests.h"
 #include "model/sectionentries.h"
+#include "model/tracklookups.h"
 #include "platform/checked.h"
 
 #include <algorithm>
@@ -140,22 +141,32 @@ void applyBestSection(const CrossingPass &pass, int64_t i, int64_t n)
     car.OptimalLap.LapTime = IdealLapTime(model, car.OptimalLap);
 }
 
-void openPitLanePassage(const CrossingPass &pass, const TSectionData &section)
+// The car's pit-lane passage of lap, opened (or taken again) where the car entered the lane.
+void openPitLanePassage(TCompetitorInfo &car, int32_t lap, const QString &section,
+    const TCrossingInfo &crossing, int32_t tod, int32_t gap)
 {
-    DynArray<TSectionTimes> &passages = pass.car.PitLanePassages;
+    DynArray<TSectionTimes> &passages = car.PitLanePassages;
     int64_t p = 0;
-    while (p < passages.length() && passages[p].Lap != pass.lap0)
+    while (p < passages.length() && passages[p].Lap != lap)
         ++p;
     if (p == passages.length())
         passages.append(TSectionTimes {});
     TSectionTimes &passage = passages[p];
-    passage.Lap = pass.lap0;
-    passage.Section = section.Name;
-    passage.StartTOD = pass.tod;
-    passage.StartDateTime = pass.crossing.CrossingDateTime;
-    passage.TrackStatus = pass.crossing.TrackStatus;
-    passage.GapOnTrack = pass.gap;
-    passage.PriorCar = pass.crossing.PriorCar;
+    passage.Lap = lap;
+    passage.Section = section;
+    passage.StartTOD = tod;
+    passage.StartDateTime = crossing.CrossingDateTime;
+    passage.TrackStatus = crossing.TrackStatus;
+    passage.GapOnTrack = gap;
+    passage.PriorCar = crossing.PriorCar;
+}
+
+// Whether a crossing of the pit-lane section's start line opens a passage: once the session runs,
+// under green, red or yellow.
+bool opensPitLanePassage(const SessionModel &model, const TCrossingInfo &crossing)
+{
+    return model.LiveSessionInfo.ElapsedSeconds > 0
+        && startsWithOneOf(crossing.TrackStatus, u"GRY");
 }
 
 void applyStartLine(const CrossingPass &pass, int64_t i, const TSectionData &section)
@@ -173,9 +184,8 @@ void applyStartLine(const CrossingPass &pass, int64_t i, const TSectionData &sec
     if (e.TOD == 0)
         e.TOD = pass.crossing.TOD;
 
-    if (section.Name == model.PitLaneSection && model.LiveSessionInfo.ElapsedSeconds > 0
-        && startsWithOneOf(pass.crossing.TrackStatus, u"GRY"))
-        openPitLanePassage(pass, section);
+    if (section.Name == model.PitLaneSection && opensPitLanePassage(model, pass.crossing))
+        openPitLanePassage(pass.car, pass.lap0, section.Name, pass.crossing, pass.tod, pass.gap);
 
     if (pass.crossing.TOD >= e.EndTOD)
         return;
@@ -393,6 +403,16 @@ void UpdateCrossingStints(SessionModel &model, TCompetitorInfo &car, const TCros
                 stints.SetStintDriver(model, car, QString(), -1, -1, -1, -1, -1.0);
         }
     }
+}
+
+void OpenPitLanePassage(SessionModel &model, TCompetitorInfo &car, const TCrossingInfo &crossing)
+{
+    const int32_t section = FindSectionIndex(model, model.PitLaneSection);
+    if (section < 0 || model.TrackData.SectionList[section].StartLine != crossing.TimeLine
+        || !opensPitLanePassage(model, crossing))
+        return;
+    openPitLanePassage(car, crossing.Lap, model.PitLaneSection, crossing,
+        checkedNarrow<int32_t>(crossing.TOD), checkedNarrow<int32_t>(crossing.GapOnTrack));
 }
 
 void RecordSectionCrossing(SessionModel &model, TCompetitorInfo &car, const TCrossingInfo crossing,

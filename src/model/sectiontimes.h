@@ -58,6 +58,14 @@ struct SectionCrossingHooks
 void RecordSectionCrossing(SessionModel &model, TCompetitorInfo &car, TCrossingInfo crossing,
     const SectionCrossingHooks &hooks);
 
+// A crossing of the pit-lane section's start line, once the session runs and under green, red
+// or yellow, opens the car's passage of the crossing's lap (or takes it again): the stop's lap
+// and its running pit time read it while the car is in the lane, and the section's time at the
+// lane's end completes it. Any other crossing changes nothing. The bridge's crossings, whose
+// section times arrive on their own, call it alone; the feed's open it in
+// RecordSectionCrossing. Throws OverflowError when the time of day or gap leaves 32 bits.
+void OpenPitLanePassage(SessionModel &model, TCompetitorInfo &car, const TCrossingInfo &crossing);
+
 // The stint bookkeeping of one timing-line crossing, the car's newest: the control line records
 // the current driver of the car's stint, the pit-in line ends the stint unless the car's track
 // status is "K" or "C", and the pit-out line opens the next one. The feed's crossings

@@ -1,3 +1,4 @@
+#include "analysis/pitstops/pitwindows.h"
 #include "analysis/status/sessionstatus.h"
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgedispatcher.h"
@@ -348,6 +349,59 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
     EXPECT_EQ(yellows(), cautions);
     EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(),
         u"bridge-reconnect-"_s + QString::fromLatin1(GetParam().name) + u".png"_s));
+    module.stop();
+}
+
+// A stop through the bridge shows on the Pit Windows page from the pit-in line on, as the feed's
+// does: the lap of the stop (the car's laps while its lap is still running in the lane) and the
+// time it has spent in the lane so far; the lane's section time, at the pit-out line, completes
+// it. The demo race in its caution, 8:00 in: ten cars in the lane, six with their stop done.
+TEST_F(BridgeGrids, APitStopShowsFromThePitInLine)
+{
+    const GeneratedSession race = GenerateSession(SimOptions::demoRace());
+    const BridgeServer bridge {race.bridge, 0};
+    LiveSession &live = m_window->session();
+    TavrinModule module {live,
+        {m_dir.filePath(u"Bridge"_s), m_dir.filePath(u"BridgeDefault"_s),
+            m_dir.filePath(u"Logs"_s)}};
+    module.start([](const QString &, const QString &) {});
+    TavrinDispatcher dispatcher {module, TavrinObjectHandlers(module)};
+    const TavrinDispatchOptions options {.mainThread = true};
+    const auto handle = [&](const QByteArray &line) {
+        WindowWork work;
+        dispatcher.handleLine(QString::fromUtf8(line.trimmed()), options, work);
+        if (std::function<void()> step = dispatcher.takeSessionStep())
+            step();
+    };
+    for (const char *command : ConnectRefreshes) {
+        for (const QByteArray &line : bridge.answer(command, 0).split('\n')) {
+            if (line.startsWith('*'))
+                handle(line);
+        }
+    }
+    for (const SimBridgeObject &object : race.bridge) {
+        if (object.ms > 0 && object.ms <= 480000)
+            handle(BridgeObjectLine('+', object));
+    }
+
+    const QMutexLocker lock(&live.input().InputLock);
+    SessionModel &m = live.model();
+    m.ViewCompetitors = m.LiveCompetitors;
+    m.ViewScoreboard = m.OverallScoreboard;
+    m.ViewSessionInfo = m.LiveSessionInfo;
+    PitWindowsTable table;
+    ASSERT_TRUE(UpdatePitStops(m, table, {}, {}, {}).Drawn);
+    // Each car's number, the lap of its newest stop and its time in the lane: running whole
+    // seconds for a car still in it, the stop's time for one that came out.
+    QStringList stops;
+    for (int r = 0; r < table.Cells.rowCount(); ++r) {
+        stops << table.Cells.at(r, 1).Text + u' ' + table.Cells.at(r, 6).Text + u' '
+                + table.Cells.at(r, 7).Text;
+    }
+    EXPECT_EQ(stops.join(u", "_s).toStdString(),
+        "33  , 98 5 29, 93  , 43  , 50 5 30, 64 5 28, 77  , 41 5 26, 92 5 27, 75 4(4) 36.6810, "
+        "83 5 24, 80 4 21, 57 4 18, 89 4 18, 12 4(4) 40.6440, 84 4 17, 61 4(4) 37.6810, "
+        "69 4(4) 38.7810, 27 4(4) 37.5480, 18 4(4) 37.2170");
     module.stop();
 }
 
