@@ -28,9 +28,13 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -103,6 +107,65 @@ const char *const ConnectRefreshes[] = {"$REFRESH EVENT", "$REFRESH SERIES", "$R
     "$REFRESH DRIVER", "$REFRESH COMPETITOR", "$REFRESH RESULTS", "$REFRESH FLAG", "$REFRESH LAP",
     "$REFRESH PITSTOP"};
 
+// The bridge module beside a window's live session, as the program's main file makes it, with
+// the simulator's bridge answering only: each line goes through the program's handlers on the
+// test's thread and a session step it asks for runs at once, so a test plays the race to the
+// instants it names and looks at the window between any two objects.
+class MainThreadBridge
+{
+public:
+    MainThreadBridge(LiveSession &live, const QTemporaryDir &dir, const GeneratedSession &race)
+        : m_race(race)
+        , m_server {race.bridge, 0}
+        , m_module {live,
+              {dir.filePath(u"Bridge"_s), dir.filePath(u"BridgeDefault"_s),
+                  dir.filePath(u"Logs"_s)}}
+    {
+        m_module.start([](const QString &, const QString &) {});
+        m_dispatcher.emplace(m_module, TavrinObjectHandlers(m_module));
+    }
+    ~MainThreadBridge() { m_module.stop(); }
+    MainThreadBridge(const MainThreadBridge &) = delete;
+    MainThreadBridge &operator=(const MainThreadBridge &) = delete;
+
+    void handle(const QByteArray &line)
+    {
+        WindowWork work;
+        m_dispatcher->handleLine(QString::fromUtf8(line.trimmed()), {.mainThread = true}, work);
+        if (std::function<void()> step = m_dispatcher->takeSessionStep())
+            step();
+    }
+    // The objects the connect sequence's refreshes bring at session elapsed ms, each given to
+    // take.
+    void refresh(int64_t ms, const std::function<void(const QByteArray &)> &take)
+    {
+        for (const char *command : ConnectRefreshes) {
+            for (const QByteArray &line : m_server.answer(command, ms).split('\n')) {
+                if (line.startsWith('*'))
+                    take(line);
+            }
+        }
+    }
+    void refresh(int64_t ms)
+    {
+        refresh(ms, [this](const QByteArray &line) { handle(line); });
+    }
+    // The objects sent live after elapsed from and up to until (ms).
+    void play(int64_t from, int64_t until)
+    {
+        for (const SimBridgeObject &object : m_race.bridge) {
+            if (object.ms > from && object.ms <= until)
+                handle(BridgeObjectLine('+', object));
+        }
+    }
+
+private:
+    const GeneratedSession &m_race;
+    const BridgeServer m_server;
+    TavrinModule m_module;
+    std::optional<TavrinDispatcher> m_dispatcher;
+};
+
 // The main window as the program's main file makes it, display templates included: a session
 // that starts lays the screen out for its run type.
 class BridgeRaceLayout : public test::MainGridsWindow
@@ -117,33 +180,13 @@ protected:
 TEST_F(BridgeRaceLayout, TheBridgeRaceIsShownAsARace)
 {
     const GeneratedSession race = GenerateSession(SimOptions::demoRace());
-    const BridgeServer bridge {race.bridge, 0};
     LiveSession &live = m_window->session();
-    TavrinModule module {live,
-        {m_dir.filePath(u"Bridge"_s), m_dir.filePath(u"BridgeDefault"_s),
-            m_dir.filePath(u"Logs"_s)}};
-    module.start([](const QString &, const QString &) {});
-    TavrinDispatcher dispatcher {module, TavrinObjectHandlers(module)};
-    const TavrinDispatchOptions options {.mainThread = true};
+    MainThreadBridge bridge {live, m_dir, race};
     m_window->resize(1400, 900);
     ui().pgMain->setCurrentWidget(ui().tabPQ);
-    const auto handle = [&](const QByteArray &line) {
-        WindowWork work;
-        dispatcher.handleLine(QString::fromUtf8(line.trimmed()), options, work);
-        if (std::function<void()> step = dispatcher.takeSessionStep())
-            step();
-    };
-    for (const char *command : ConnectRefreshes) {
-        for (const QByteArray &line : bridge.answer(command, 0).split('\n')) {
-            if (line.startsWith('*'))
-                handle(line);
-        }
-    }
+    bridge.refresh(0);
     constexpr int64_t RaceMs = 120000; // the field on its second lap
-    for (const SimBridgeObject &object : race.bridge) {
-        if (object.ms > 0 && object.ms <= RaceMs)
-            handle(BridgeObjectLine('+', object));
-    }
+    bridge.play(0, RaceMs);
     m_window->displayRefresh()->UpdateDisplays();
     QApplication::processEvents();
 
@@ -164,10 +207,7 @@ TEST_F(BridgeRaceLayout, TheBridgeRaceIsShownAsARace)
     // state for the chequered flag reads "Checkered", and a session state other than "In
     // Progress" takes the place of the flag word, so the box reads "Checkered" where the feed's,
     // whose session stays "In Progress" under the chequered flag, reads "CHECKERED".
-    for (const SimBridgeObject &object : race.bridge) {
-        if (object.ms > RaceMs)
-            handle(BridgeObjectLine('+', object));
-    }
+    bridge.play(RaceMs, std::numeric_limits<int64_t>::max());
     m_window->displayRefresh()->UpdateDisplays();
     QApplication::processEvents();
     {
@@ -179,7 +219,6 @@ TEST_F(BridgeRaceLayout, TheBridgeRaceIsShownAsARace)
         EXPECT_EQ(status.Box.Text.toStdString(), "Checkered");
     }
     EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(), u"bridge-race-finish.png"_s));
-    module.stop();
 }
 
 // When the bridge drops the connection and when the program is connected again, in elapsed ms
@@ -220,14 +259,8 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
     ASSERT_GT(cautionMs, 0);
     const int64_t dropMs = GetParam().dropMs + (GetParam().inCaution ? cautionMs : 0);
     const int64_t backMs = GetParam().backMs + (GetParam().inCaution ? cautionMs : 0);
-    const BridgeServer bridge {race.bridge, 0}; // answers only, at the times the test names
     LiveSession &live = m_window->session();
-    TavrinModule module {live,
-        {m_dir.filePath(u"Bridge"_s), m_dir.filePath(u"BridgeDefault"_s),
-            m_dir.filePath(u"Logs"_s)}};
-    module.start([](const QString &, const QString &) {});
-    TavrinDispatcher dispatcher {module, TavrinObjectHandlers(module)};
-    const TavrinDispatchOptions options {.mainThread = true};
+    MainThreadBridge bridge {live, m_dir, race};
     m_window->resize(1400, 900);
     ui().pgMain->setCurrentWidget(ui().tabPQ);
 
@@ -245,10 +278,7 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
     int32_t filledRows = 0;
     bool fieldShown = false; // every car has had its row
     const auto handle = [&](const QByteArray &line) {
-        WindowWork work;
-        dispatcher.handleLine(QString::fromUtf8(line.trimmed()), options, work);
-        if (std::function<void()> step = dispatcher.takeSessionStep())
-            step();
+        bridge.handle(line);
         m_window->displayRefresh()->UpdateDisplays();
         const QTableWidgetItem *toGo = ui().sgdSessionStatus->item(0, 2);
         const QString shown = toGo ? toGo->text() : QString();
@@ -302,14 +332,7 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
             blankRows << QString::number(int32_t(race.cars.size()) - filledRows) + u" after "_s
                     + QString::fromUtf8(line.left(60));
     };
-    const auto refresh = [&](int64_t ms) {
-        for (const char *command : ConnectRefreshes) {
-            for (const QByteArray &line : bridge.answer(command, ms).split('\n')) {
-                if (line.startsWith('*'))
-                    handle(line);
-            }
-        }
-    };
+    const auto refresh = [&](int64_t ms) { bridge.refresh(ms, handle); };
     const auto yellows = [&] {
         const QMutexLocker lock(&live.input().InputLock);
         return live.model().LiveSessionInfo.NumYellows;
@@ -349,7 +372,6 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
     EXPECT_EQ(yellows(), cautions);
     EXPECT_TRUE(test::SaveImageToLookAt(m_window->grab().toImage(),
         u"bridge-reconnect-"_s + QString::fromLatin1(GetParam().name) + u".png"_s));
-    module.stop();
 }
 
 // A stop through the bridge shows on the Pit Windows page from the pit-in line on, as the feed's
@@ -359,30 +381,10 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
 TEST_F(BridgeGrids, APitStopShowsFromThePitInLine)
 {
     const GeneratedSession race = GenerateSession(SimOptions::demoRace());
-    const BridgeServer bridge {race.bridge, 0};
     LiveSession &live = m_window->session();
-    TavrinModule module {live,
-        {m_dir.filePath(u"Bridge"_s), m_dir.filePath(u"BridgeDefault"_s),
-            m_dir.filePath(u"Logs"_s)}};
-    module.start([](const QString &, const QString &) {});
-    TavrinDispatcher dispatcher {module, TavrinObjectHandlers(module)};
-    const TavrinDispatchOptions options {.mainThread = true};
-    const auto handle = [&](const QByteArray &line) {
-        WindowWork work;
-        dispatcher.handleLine(QString::fromUtf8(line.trimmed()), options, work);
-        if (std::function<void()> step = dispatcher.takeSessionStep())
-            step();
-    };
-    for (const char *command : ConnectRefreshes) {
-        for (const QByteArray &line : bridge.answer(command, 0).split('\n')) {
-            if (line.startsWith('*'))
-                handle(line);
-        }
-    }
-    for (const SimBridgeObject &object : race.bridge) {
-        if (object.ms > 0 && object.ms <= 480000)
-            handle(BridgeObjectLine('+', object));
-    }
+    MainThreadBridge bridge {live, m_dir, race};
+    bridge.refresh(0);
+    bridge.play(0, 480000);
 
     const QMutexLocker lock(&live.input().InputLock);
     SessionModel &m = live.model();
@@ -402,7 +404,6 @@ TEST_F(BridgeGrids, APitStopShowsFromThePitInLine)
         "33  , 98 5 29, 93  , 43  , 50 5 30, 64 5 28, 77  , 41 5 26, 92 5 27, 75 4(4) 36.6810, "
         "83 5 24, 80 4 21, 57 4 18, 89 4 18, 12 4(4) 40.6440, 84 4 17, 61 4(4) 37.6810, "
         "69 4(4) 38.7810, 27 4(4) 37.5480, 18 4(4) 37.2170");
-    module.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Drops, BridgeReconnect,
