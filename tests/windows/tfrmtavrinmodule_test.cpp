@@ -1,8 +1,10 @@
 #include "windows/tfrmtavrinmodule.h"
 
 #include "bridge/bridgeclient.h"
+#include "bridge/bridgedispatcher.h"
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinfeedserver.h"
+#include "bridge/tavrinhandlers.h"
 #include "bridge/tavrinmodule.h"
 #include "bridge/tavrinreplay.h"
 #include "feed/displaytexts.h"
@@ -187,6 +189,59 @@ TEST_F(TavrinWindow, SortTrackRecalculatesTheLineDistancesFromTheSections)
     const int32_t t1 = FindOrAddTimeLine(model, u"T1"_s, false);
     ASSERT_GE(t1, 0);
     EXPECT_DOUBLE_EQ(model.TrackData.TimeLines[t1].LapDistance, 804.672);
+}
+
+// "Define Track" builds the track from the layout the bridge sent, in the order of its "Track"
+// sequence, and the session file's sections follow: each Section object filed its row as it came,
+// the definition numbers the rows by the sections' places, as a restore reads them back.
+TEST_F(TavrinWindow, DefineTrackNumbersTheSessionFilesSectionsByTheirPlaces)
+{
+    LiveSession &live = m_window->session();
+    {
+        const QMutexLocker lock(&live.input().InputLock);
+        live.model().LiveSessionInfo.SessionCode = u"R1"_s;
+        live.model().LiveSessionInfo.TimeUnit = 1;
+    }
+    ASSERT_TRUE(live.database().isOpen());
+    TavrinDispatcher dispatcher {*m_module, TavrinObjectHandlers(*m_module)};
+    WindowWork work;
+    const QString prefix = u"*Sim.Timing."_s;
+    for (const QString &line : {
+             uR"(Loop:{"Id":1,"Name":"SF","Order":1,"DistanceFromSF":0,"IsInPit":false})"_s,
+             uR"(Loop:{"Id":2,"Name":"T1","Order":2,"DistanceFromSF":0.5,"IsInPit":false})"_s,
+             // The lap's second section first.
+             uR"(Section:{"Id":2,"TrackSolutionId":11,"Name":"S2","EntryLoopId":2,"ExitLoopId":1,)"
+             uR"("Length":1.5,"Order":2,"LapSection":true,"UseSpeed":false})"_s,
+             uR"(Section:{"Id":1,"TrackSolutionId":11,"Name":"S1","EntryLoopId":1,"ExitLoopId":2,)"
+             uR"("Length":0.5,"Order":1,"LapSection":true,"UseSpeed":false})"_s,
+             uR"(Segment:{"Id":31,"TrackId":2,"EntryLoopId":1,"ExitLoopId":2})"_s,
+             uR"(Segment:{"Id":32,"TrackId":2,"EntryLoopId":2,"ExitLoopId":1})"_s,
+             uR"(Sequence:{"Id":1,"TrackSolutionId":11,"Name":"Track","SegmentOrder":{"31":1,"32":2}})"_s,
+         })
+        dispatcher.handleLine(prefix + line, {.mainThread = true}, work);
+    QSqlQuery rows(live.database().connection());
+    const auto sections = [&rows] {
+        EXPECT_TRUE(rows.exec(
+            u"SELECT ID, Name, Length, Start, \"End\" FROM SectionInfo ORDER BY rowid"_s));
+        QStringList found;
+        while (rows.next()) {
+            found << u"%1 %2 %3 %4-%5"_s.arg(rows.value(0).toString(), rows.value(1).toString(),
+                rows.value(2).toString(), rows.value(3).toString(), rows.value(4).toString());
+        }
+        return found;
+    };
+    EXPECT_EQ(sections().join(u", "_s).toStdString(), "0 S2 95040 T1-SF, 1 S1 31680 SF-T1");
+
+    // The solution comes in its own pass in the program; here the button defines the track.
+    dispatcher.handleLine(prefix
+            + uR"(TrackSolution:{"Id":11,"TrackId":2,"Length":2.0,"Active":true,"LapCounter":[1]})"_s,
+        {.mainThread = true}, work);
+    control<QPushButton>(u"btnDefineTrack"_s)->click();
+    EXPECT_EQ(sections().join(u", "_s).toStdString(), "0 S1 31680 SF-T1, 1 S2 95040 T1-SF");
+    EXPECT_TRUE(test::SaveImageToLookAt(bridge->grab().toImage(), u"bridge-define-track.png"_s));
+    const QMutexLocker lock(&live.input().InputLock);
+    ASSERT_EQ(live.model().TrackData.SectionList.length(), 2);
+    EXPECT_EQ(live.model().TrackData.SectionList[0].Name, u"S1"_s);
 }
 
 TEST_F(TavrinWindow, SettingsRoundTripWithoutThePasswordAndWithoutRunningHandlers)
