@@ -269,8 +269,8 @@ TEST_F(SetupDatabase, RestoreSessionLoadsTheLatestSessionAndItsClickAborts)
     EXPECT_FALSE(setup->statusPanel(1).contains(u"\r\n"_s));
 
     // A click while it runs stops it and frees the button at once; the session that was loaded
-    // stays, with its caption.
-    m_window->setWindowTitle(u"before"_s);
+    // stays, and the caption names it again once the display has drawn. Whether a progress
+    // report reached the caption before the click depends on the machine's load.
     restoreButton->click();
     ASSERT_TRUE(m_window->restoreCommand().running());
     messages.clear();
@@ -281,8 +281,11 @@ TEST_F(SetupDatabase, RestoreSessionLoadsTheLatestSessionAndItsClickAborts)
     EXPECT_EQ(restoreButton->text(), u"Restore Session"_s);
     ASSERT_TRUE(waitForRestore());
     EXPECT_TRUE(m_window->restoreCommand().lastResult()->cancelled);
-    EXPECT_EQ(m_window->windowTitle(), u"before"_s);
     EXPECT_EQ(sessionCode(), u"LATE"_s);
+    m_window->displayRefresh()->UpdateDisplays();
+    EXPECT_TRUE(m_window->windowTitle().contains(u"(LATE"_s)) << m_window->windowTitle().toStdString();
+    EXPECT_FALSE(m_window->windowTitle().contains(u"Loading Session"_s))
+        << m_window->windowTitle().toStdString();
     EXPECT_FALSE(m_window->session().processor().inputBusy().isSet());
 }
 
@@ -618,25 +621,25 @@ TEST_F(SetupDatabase, CustomQueryRowsOfOneTableAreEditedInPlace)
 }
 
 // A statement that never ends is stopped at its deadline, and a huge answer at its cap, while the
-// main thread goes on: a timer there is never held up.
+// main thread goes on: its timers keep firing while the statement runs.
 TEST_F(SetupDatabase, CustomQueryNeverHoldsTheWindows)
 {
     restoreKeptDemoRace();
     turnTo(u"tabCustomQuery"_s);
     setup->show();
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
+    int ticksWhileRunning = 0;
     QTimer tick;
-    QObject::connect(
-        &tick, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (tab->customStatementRunning())
+            ++ticksWhileRunning;
+    });
     tick.start(10);
-    sinceTick.start();
     runQuery(
         u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT count(*) FROM c"_s);
     tick.stop();
-    // A statement on the main thread would hold it for the whole 3 s deadline. The bound leaves
-    // room for a loaded machine's scheduling, which alone has delayed a tick by over 100 ms.
-    EXPECT_LT(longestGap, 1000) << "the main thread was held up";
+    // A statement run on the main thread would leave no turn of the event loop while it runs, so
+    // no tick could see it running, however fast or loaded the machine.
+    EXPECT_GT(ticksWhileRunning, 0) << "the main thread was held up";
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().startsWith(u"The query was stopped: it ran longer than"_s))
         << messages.first().toStdString();
