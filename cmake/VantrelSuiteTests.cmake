@@ -34,8 +34,10 @@ function(vantrel_add_suite_tests program prefix environment slow_suites)
         elseif(line MATCHES "^  ([A-Za-z0-9_/]+)$" AND NOT slow EQUAL -1)
             set(test "${suite}.${CMAKE_MATCH_1}")
             add_test("${prefix}${test}" "${program}" "--gtest_filter=${test}")
+            # A whole race played live takes minutes on a loaded machine: these keep a timeout
+            # of their own past the run's default one for a hung test.
             set_tests_properties("${prefix}${test}" PROPERTIES ENVIRONMENT "${environment}"
-                COST 1000)
+                COST 1000 TIMEOUT 1800)
         endif()
     endforeach()
 endfunction()

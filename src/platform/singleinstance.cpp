@@ -118,6 +118,7 @@ bool EnsureSingleInstance(const QString &mainWindowClassName)
         return true;
     }
     if (!locked && started) {
+        qInfo("Single instance: waiting for the running copy to end");
         for (int wait = 0; wait < MaxWaits && !locked; ++wait) {
             QThread::sleep(1);
             locked = guard->tryLock(0);

@@ -203,7 +203,7 @@ void BridgeSessionTest::expectTheGeneratedRace()
         lapSum += int64_t(car.laps) * (car.laps + 1) / 2;
     }
     // The Lap table is filled by the refresh of laps, which comes late in the connect sequence.
-    ASSERT_TRUE(test::waitFor([&] { return bridgeRows(u"Lap"_s) == rowsOf(sent["Lap"]); }, 60000))
+    ASSERT_TRUE(test::waitFor([&] { return bridgeRows(u"Lap"_s) == rowsOf(sent["Lap"]); }, vantrel::test::EventDeadlineMs))
         << bridgeRows(u"Lap"_s) << " of " << laps << '\n'
         << debugLines().join(u'\n').toStdString();
     // The pit stops come after the laps. Crossings and section times of the past are not part
@@ -409,7 +409,7 @@ using BridgeReconnectTest = BridgeSessionTest;
 TEST_P(BridgeReconnectTest, TheSixthStatusTickReconnectsAndNothingIsFiledTwice)
 {
     TavrinBridgeClient &client = module.client();
-    ASSERT_TRUE(test::waitFor([&] { return drops == 1; }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return drops == 1; }, vantrel::test::EventDeadlineMs));
     ASSERT_TRUE(
         test::waitFor([&] { return client.state(0) == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(commands.count(u"$REFRESH LAP"_s), 1);
@@ -422,7 +422,7 @@ TEST_P(BridgeReconnectTest, TheSixthStatusTickReconnectsAndNothingIsFiledTwice)
     ASSERT_TRUE(test::waitFor([&] { return commands.count(u"$REFRESH LAP"_s) == 2; }));
     ASSERT_GT(server.playMs(), race.endMs / 2);
     // The rest of the run, live.
-    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, vantrel::test::EventDeadlineMs));
     EXPECT_TRUE(client.checked(0));
     EXPECT_EQ(drops, 1);
     // The reconnect also asked for the crossings and section times, which the connect sequence
@@ -495,7 +495,7 @@ TEST_P(BridgeFeedRoundTripTest, AnMlpReaderEndsWithTheBridgeFedSession)
         &refresh, &QTimer::timeout, &refresh, [&] { TavrinRefreshTick(module, false, {}); });
     refresh.start(int(30000 / LiveSpeed));
 
-    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, vantrel::test::EventDeadlineMs));
     expectTheGeneratedRace();
     ASSERT_FALSE(HasFatalFailure());
     refresh.stop();
@@ -627,7 +627,7 @@ using BridgeFeedComparisonTest = BridgeSessionTest;
 // best lap, gaps, pit stops, laps led and passes, and the session with the same flag periods.
 TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
 {
-    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 30000));
+    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, vantrel::test::EventDeadlineMs));
     expectTheGeneratedRace();
     ASSERT_FALSE(HasFatalFailure());
 

@@ -377,7 +377,7 @@ TEST_P(TavrinLayoutBridgeTest, ALayoutGivesTheTrackDefineTrackBuildsFromItsRows)
 {
     bridge.send(tavrinLayoutLines);
     // The solution comes last; the track is defined at the end of its pass, after its commit.
-    ASSERT_TRUE(test::waitFor([&] { return rows(u"TrackSolution"_s).size() == 1; }, 3000))
+    ASSERT_TRUE(test::waitFor([&] { return rows(u"TrackSolution"_s).size() == 1; }, vantrel::test::EventDeadlineMs))
         << debugLines().join(u'\n').toStdString() << trafficLines().join(u'\n').toStdString();
     // In the worker form the track is defined after the commit that the row check sees, so wait
     // for the model to take the track its rows define (or fail after the time-out).
@@ -393,7 +393,7 @@ TEST_P(TavrinLayoutBridgeTest, ALayoutGivesTheTrackDefineTrackBuildsFromItsRows)
         const QMutexLocker lock(&rig.input.InputLock);
         built = tavrinTrackModelTexts(rig.model);
         return built == expected;
-    }, 3000);
+    }, vantrel::test::EventDeadlineMs);
     EXPECT_EQ(built, expected);
     const QMutexLocker lock(&rig.input.InputLock);
     EXPECT_TRUE(built.contains(u"line T2 T2 2011.680 pit=0 active=1 loop=3"_s))

@@ -22,6 +22,7 @@
 #include "support/lookimage.h"
 #include "trackmap/tfrmcartracker.h"
 #include "trackmap/trackmapwindows.h"
+#include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ protected:
     {
         answer = file;
         child<QPushButton>(u"btnProcess"_s)->click();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, vantrel::test::EventDeadlineMs));
     }
 
     // Apply, until its totals have run from the event loop.
@@ -123,7 +124,7 @@ protected:
     {
         window->ApplyImport();
         EXPECT_TRUE(window->applying());
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->applying(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->applying(); }, vantrel::test::EventDeadlineMs));
     }
 
     QStringList memo() const
@@ -418,7 +419,7 @@ TEST_F(CsvImporterWindow, SessionChangeBetweenSlicesSplitsTheReport)
             const QMutexLocker lock(&m_window->session().input().InputLock);
             model().LiveSessionInfo.SessionCode = u"Q"_s;
         });
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, vantrel::test::EventDeadlineMs));
     };
     runChangingCode();
     ASSERT_EQ(questions.size(), 1);
@@ -472,7 +473,7 @@ TEST_F(CsvImporterWindow, CancelInTheProgressBoxLeavesTheSessionAsItWas)
             clicked = true;
         }
     });
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, vantrel::test::EventDeadlineMs));
     EXPECT_TRUE(clicked);
     {
         const QMutexLocker lock(&m_window->session().input().InputLock);
@@ -642,7 +643,7 @@ TEST_F(CsvImporterWindow, ClearingSectionsWhileApplyRunsEndsThePassAtTheCurrentR
         other.join();
         sections->setChecked(false);
     });
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->applying(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->applying(); }, vantrel::test::EventDeadlineMs));
     EXPECT_TRUE(midRun);
     EXPECT_TRUE(lockFree);
 

@@ -17,6 +17,7 @@
 #include "store/sessiondatabase.h"
 #include "support/lookimage.h"
 #include "support/xlsxtemplate.h"
+#include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
@@ -907,7 +908,7 @@ TEST_F(ExcelInterfaceWindow, TheoreticalRankingOfTheDemoRaceComputesInTheSpreads
         {u"-env:UserInstallation=file://"_s + profile.path(), u"--headless"_s, u"--convert-to"_s,
             u"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"_s,
             u"--outdir"_s, m_dir.path() + u"/csv"_s, reportFile});
-    ASSERT_TRUE(convert.waitForFinished(120000));
+    ASSERT_TRUE(convert.waitForFinished(vantrel::test::ProcessDeadlineMs));
     QFile csv(m_dir.filePath(u"csv/reports-Laps.csv"_s));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << convert.readAllStandardError().constData();
     const QList<QByteArray> lines = csv.readAll().split('\n');
@@ -1059,7 +1060,7 @@ TEST_F(ExcelInterfaceWindow, SectorTimesLogRunsInSlicesUntilDoneOrAborted)
         u"Spreadsheet Export - Exporting Sector Times Log Report - "_s + sections[0] + u'-'))
         << qPrintable(window->windowTitle());
     click(u"btnExportSectorTimesLog"_s);
-    ASSERT_TRUE(QTest::qWaitFor(done, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(done, vantrel::test::EventDeadlineMs));
     EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Sector Times Log Report Complete."_s);
     {
         const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
@@ -1071,7 +1072,7 @@ TEST_F(ExcelInterfaceWindow, SectorTimesLogRunsInSlicesUntilDoneOrAborted)
 
     // Run to its end: one sheet per physical section, the first one reused.
     click(u"btnExportSectorTimesLog"_s);
-    ASSERT_TRUE(QTest::qWaitFor(done, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(done, vantrel::test::EventDeadlineMs));
     EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Sector Times Log Report Complete."_s);
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
     const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
@@ -1082,7 +1083,7 @@ TEST_F(ExcelInterfaceWindow, SectorTimesLogRunsInSlicesUntilDoneOrAborted)
     // A start cell without a column fails; the button reads "Export" all the same.
     child<QLineEdit>(u"edtSectorTimesLogCell"_s)->setText(u"b2"_s);
     click(u"btnExportSectorTimesLog"_s);
-    ASSERT_TRUE(QTest::qWaitFor(done, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(done, vantrel::test::EventDeadlineMs));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().contains(u"b2"_s));
     EXPECT_NE(window->windowTitle(), u"Spreadsheet Export - Sector Times Log Report Complete."_s);

@@ -18,6 +18,7 @@
 #include "../shell/offlinewindow.h"
 #include "../windows/mainwindowtest.h"
 #include "support/lookimage.h"
+#include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,7 @@ protected:
     {
         window->show();
         child<QPushButton>(u"btnPrint"_s)->click();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->printing(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->printing(); }, vantrel::test::EventDeadlineMs));
     }
 
     QString pageLine() const { return PrintHeaderText(m_window->environment().title); }
@@ -366,7 +367,7 @@ TEST_F(QuickPrintDemo, PrintsToAPdfFileChosenInThePrintDialog)
     ASSERT_TRUE(QFileInfo::exists(pdf));
     QProcess info;
     info.start(u"pdfinfo"_s, {pdf});
-    ASSERT_TRUE(info.waitForFinished(30000));
+    ASSERT_TRUE(info.waitForFinished(vantrel::test::ProcessDeadlineMs));
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
     const QString pages = text.section(u"Pages:"_s, 1).section(u'\n', 0, 0).trimmed();
     EXPECT_EQ(pages.toInt(), documents[0].pages + 2) << text.toStdString();
@@ -377,7 +378,7 @@ TEST_F(QuickPrintDemo, PrintsToAPdfFileChosenInThePrintDialog)
     render.start(u"pdftoppm"_s,
         {u"-png"_s, u"-r"_s, u"60"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-singlefile"_s, pdf,
             stem});
-    ASSERT_TRUE(render.waitForFinished(30000));
+    ASSERT_TRUE(render.waitForFinished(vantrel::test::ProcessDeadlineMs));
     const QImage first(stem + u".png"_s);
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(first, u"quickprint_page1.png"_s));

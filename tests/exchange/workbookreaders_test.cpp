@@ -7,6 +7,7 @@
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
 #include "support/xlsxtemplate.h"
+#include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
@@ -299,7 +300,7 @@ TEST_F(WorkbookReaders, ExportsReadBackInTheSpreadsheetProgramFromTemplatesOfTwo
     save.start(soffice,
         {profileArgument, u"--headless"_s, u"--convert-to"_s, u"xlsx:Calc MS Excel 2007 XML"_s,
             u"--outdir"_s, dir.filePath(u"lo"_s), ours});
-    ASSERT_TRUE(save.waitForFinished(180000));
+    ASSERT_TRUE(save.waitForFinished(vantrel::test::ProcessDeadlineMs));
     const QString theirs = dir.filePath(u"lo/template.xlsx"_s);
     ASSERT_TRUE(QFile::exists(theirs)) << save.readAllStandardError().constData();
 
@@ -330,7 +331,7 @@ TEST_F(WorkbookReaders, ExportsReadBackInTheSpreadsheetProgramFromTemplatesOfTwo
             u"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"_s,
             u"--outdir"_s, dir.filePath(u"csv"_s)}
             + written);
-    ASSERT_TRUE(convert.waitForFinished(300000));
+    ASSERT_TRUE(convert.waitForFinished(vantrel::test::ProcessDeadlineMs));
 
     for (const QString &producer : producers) {
         SCOPED_TRACE(producer.toStdString());

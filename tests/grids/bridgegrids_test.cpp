@@ -76,8 +76,8 @@ TEST_F(BridgeGrids, TheBridgeFillsTheMainWindowsGrids)
             count += car.Laps;
         return count;
     };
-    EXPECT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 60000));
-    EXPECT_TRUE(test::waitFor([&] { return lapsInModel() == laps; }, 60000)) << lapsInModel();
+    EXPECT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, vantrel::test::EventDeadlineMs));
+    EXPECT_TRUE(test::waitFor([&] { return lapsInModel() == laps; }, vantrel::test::EventDeadlineMs)) << lapsInModel();
     EXPECT_TRUE(test::waitFor([&] { return !live.processor().inputBusy().isSet(); }));
 
     m_window->resize(1400, 900);

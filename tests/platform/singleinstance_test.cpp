@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,16 +22,21 @@ namespace {
 // The copies run as this test program, started again with only SingleInstanceCopy.Run selected.
 // Each copy's test main gives it a runtime folder of its own; this variable names the shared one.
 constexpr char SharedFolderVariable[] = "VANTREL_TEST_SINGLE_INSTANCE_FOLDER";
-constexpr char HoldVariable[] = "VANTREL_TEST_SINGLE_INSTANCE_HOLD_MS";
+// A copy started with this variable set holds the guard until the file it names exists.
+constexpr char HoldVariable[] = "VANTREL_TEST_SINGLE_INSTANCE_HOLD_UNTIL";
 constexpr char WentOn[] = "copy went on";
+constexpr char Waiting[] = "waiting for the running copy to end";
+// Starting a copy of this program on a loaded machine can take many seconds: the deadlines
+// only keep a broken case from hanging the suite.
+constexpr int CopyDeadlineMs = 120000;
 
 std::unique_ptr<QProcess> startCopy(
-    const QString &sharedFolder, const QStringList &extra, int holdMs = 0)
+    const QString &sharedFolder, const QStringList &extra, const QString &holdUntil = {})
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(SharedFolderVariable), sharedFolder);
-    env.insert(QString::fromLatin1(HoldVariable), QString::number(holdMs));
+    env.insert(QString::fromLatin1(HoldVariable), holdUntil);
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(QCoreApplication::applicationFilePath(),
@@ -48,7 +56,10 @@ TEST(SingleInstanceCopy, Run)
     EXPECT_TRUE(EnsureSingleInstance(u"TfrmMain"_s));
     std::printf("%s\n", WentOn);
     std::fflush(stdout);
-    QThread::msleep(qEnvironmentVariableIntValue(HoldVariable));
+    const QString holdUntil = qEnvironmentVariable(HoldVariable);
+    const QDeadlineTimer deadline(CopyDeadlineMs);
+    while (!holdUntil.isEmpty() && !QFileInfo::exists(holdUntil) && !deadline.hasExpired())
+        QThread::msleep(20);
 }
 
 TEST(SingleInstance, SecondCopyAsksTheFirstToRaiseItsWindowAndEnds)
@@ -61,8 +72,9 @@ TEST(SingleInstance, SecondCopyAsksTheFirstToRaiseItsWindowAndEnds)
     ASSERT_TRUE(EnsureSingleInstance(u"TfrmMain"_s));
 
     auto copy = startCopy(runtime, {});
-    ASSERT_TRUE(vantrel::test::waitFor([&] { return copy->state() == QProcess::NotRunning; }, 15000));
-    EXPECT_TRUE(vantrel::test::waitFor([&] { return !raised.isEmpty(); }, 5000));
+    ASSERT_TRUE(vantrel::test::waitFor(
+        [&] { return copy->state() == QProcess::NotRunning; }, CopyDeadlineMs));
+    EXPECT_TRUE(vantrel::test::waitFor([&] { return !raised.isEmpty(); }, CopyDeadlineMs));
     EXPECT_EQ(raised, u"TfrmMain"_s);
     EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(copy->exitCode(), 0);
@@ -74,17 +86,26 @@ TEST(SingleInstance, UpdatingCopyWaitsForTheFirstToEnd)
 {
     QTemporaryDir shared;
     ASSERT_TRUE(shared.isValid());
-    // The first copy holds the guard for 3 s after saying so; the second starts within that time.
-    // Without its wait it would hand over and end without going on.
-    auto first = startCopy(shared.path(), {u"-updating"_s}, 3000);
+    // The first copy holds the guard until the second has said that it waits for it; without its
+    // wait the second would hand over and end without going on.
+    const QString release = QDir(shared.path()).filePath(u"release"_s);
+    auto first = startCopy(shared.path(), {u"-updating"_s}, release);
     QByteArray firstOutput;
-    ASSERT_TRUE(
-        vantrel::test::waitFor([&] { return (firstOutput += first->readAll()).contains(WentOn); }, 15000));
+    ASSERT_TRUE(vantrel::test::waitFor(
+        [&] { return (firstOutput += first->readAll()).contains(WentOn); }, CopyDeadlineMs));
 
     auto second = startCopy(shared.path(), {u"/INSTALLING"_s});
-    ASSERT_TRUE(vantrel::test::waitFor([&] { return second->state() == QProcess::NotRunning; }, 40000));
-    EXPECT_TRUE(second->readAll().contains(WentOn));
+    QByteArray secondOutput;
+    ASSERT_TRUE(vantrel::test::waitFor(
+        [&] { return (secondOutput += second->readAll()).contains(Waiting); }, CopyDeadlineMs))
+        << secondOutput.constData();
+    EXPECT_FALSE(secondOutput.contains(WentOn));
+    QFile(release).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(vantrel::test::waitFor(
+        [&] { return second->state() == QProcess::NotRunning; }, CopyDeadlineMs));
+    EXPECT_TRUE((secondOutput + second->readAll()).contains(WentOn));
     EXPECT_EQ(second->exitCode(), 0);
-    ASSERT_TRUE(vantrel::test::waitFor([&] { return first->state() == QProcess::NotRunning; }, 5000));
+    ASSERT_TRUE(vantrel::test::waitFor(
+        [&] { return first->state() == QProcess::NotRunning; }, CopyDeadlineMs));
     EXPECT_EQ(first->exitCode(), 0);
 }

@@ -1,6 +1,7 @@
 #include "platform/memoryworkbook.h"
 #include "platform/workbook.h"
 #include "support/xlsxtemplate.h"
+#include "support/eventwait.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,7 +172,7 @@ TEST_F(XlsxWorkbookTest, SpreadsheetProgramComputesFormulasFromTheNewValues)
         {u"-env:UserInstallation=file://"_s + profile.path(), u"--headless"_s, u"--convert-to"_s,
             u"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"_s,
             u"--outdir"_s, m_dir.path(), m_file});
-    ASSERT_TRUE(convert.waitForFinished(120000));
+    ASSERT_TRUE(convert.waitForFinished(vantrel::test::ProcessDeadlineMs));
     const QByteArray laps = fileBytes(m_dir.filePath(u"team-Laps.csv"_s));
     const QByteArray gaps = fileBytes(m_dir.filePath(u"team-Gaps.csv"_s));
     ASSERT_FALSE(laps.isEmpty()) << convert.readAllStandardError().constData();

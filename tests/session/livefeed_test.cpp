@@ -219,7 +219,7 @@ TEST(LiveFeedThreads, IntakeWorkerAndDisplayTogetherDecodeAsOneThreadDoes)
             const FieldSummary field = summarise(*live);
             return field.cars == expected.cars && field.laps == expected.laps;
         },
-        60000));
+        vantrel::test::EventDeadlineMs));
     parse.stop();
     live->stopParsing();
     live->stopIntake();
@@ -358,7 +358,7 @@ TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
             = std::async(std::launch::async, requestSession, relay.serverPort());
         ASSERT_TRUE(waitFor(
             [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-            60000));
+            vantrel::test::EventDeadlineMs));
         answer = asked.get();
         ASSERT_FALSE(snapshotOfAnswer(answer).isEmpty());
     }
@@ -373,7 +373,7 @@ TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
             const FieldSummary field = summarise(*live);
             return field.cars == expected.cars && field.laps == expected.laps;
         },
-        60000));
+        vantrel::test::EventDeadlineMs));
     parse.stop();
     feed.stop();
     live->stopParsing();
@@ -609,7 +609,7 @@ bool streamUntil(FeedServer &server, const QByteArrayList &sent, qsizetype &next
             }
             return done();
         },
-        60000);
+        vantrel::test::EventDeadlineMs);
 }
 
 class KilledStation : public testing::TestWithParam<bool>

@@ -58,7 +58,7 @@ struct Workstation : test::StationRig
                 live.ProcessInputTimer();
                 return cars() > 0;
             },
-            5000);
+            vantrel::test::EventDeadlineMs);
     }
 
     QStringList statuses;

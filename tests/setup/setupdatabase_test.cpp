@@ -17,6 +17,7 @@
 #include "setupfixture.h"
 #include "replayer.h"
 #include "support/lookimage.h"
+#include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +195,7 @@ protected:
     bool waitForRestore()
     {
         RestoreCommand &restore = m_window->restoreCommand();
-        const QDeadlineTimer deadline(20000);
+        const QDeadlineTimer deadline(vantrel::test::EventDeadlineMs);
         while ((restore.running() || !restore.lastResult()) && !deadline.hasExpired())
             QTest::qWait(20);
         return restore.lastResult().has_value() && !restore.running();
@@ -220,7 +221,7 @@ protected:
         auto *edit = setup->findChild<QLineEdit *>(u"edtCustomQuery"_s);
         edit->setText(text);
         QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->customStatementRunning(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->customStatementRunning(); }, vantrel::test::EventDeadlineMs));
     }
     void turnTo(const QString &page)
     {
@@ -546,7 +547,7 @@ TEST_F(SetupDatabase, CustomQueryRowsOfOneTableAreEditedInPlace)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view->indexWidget(view->currentIndex()); }));
     };
     const auto waitForPost = [this] {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->customStatementRunning(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !tab->customStatementRunning(); }, vantrel::test::EventDeadlineMs));
     };
 
     // Read-only rows keep the editing buttons off and say why.
@@ -613,7 +614,7 @@ TEST_F(SetupDatabase, CustomQueryRowsOfOneTableAreEditedInPlace)
     EXPECT_EQ(database(u"SELECT count(*) FROM SessionLog"_s),
         QStringList {QString::number(before.size())});
     // The grid shows the rows again as stored, the new one with the key the database gave it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() > 0; }, vantrel::test::EventDeadlineMs));
     EXPECT_EQ(rows->index(0, 2).data().toString(), u"O'Brien \"Jr\""_s);
     EXPECT_NE(rows->index(1, 0).data().toString(), secondKey);
     QTest::qWait(50);

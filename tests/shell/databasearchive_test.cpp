@@ -1,5 +1,6 @@
 #include "session/databasearchive.h"
 #include "support/testfiles.h"
+#include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ public:
     bool quit()
     {
         m_process.closeWriteChannel();
-        return m_process.waitForFinished(30000) && m_process.exitCode() == 0;
+        return m_process.waitForFinished(vantrel::test::ProcessDeadlineMs) && m_process.exitCode() == 0;
     }
 
     // The copy crashes, leaving its lock file behind.

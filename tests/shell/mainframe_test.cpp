@@ -18,6 +18,7 @@
 #include "shell/windowregistry.h"
 
 #include "offlinewindow.h"
+#include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
@@ -366,7 +367,7 @@ TEST_F(MainFrame, ReplayedSessionShowsTheFrame)
     m_window->resize(1280, 800);
     item(u"mnuRestoreSession"_s)->trigger();
     RestoreCommand &restore = m_window->restoreCommand();
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(vantrel::test::EventDeadlineMs);
     while (!restore.lastResult() && !deadline.hasExpired()) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);

@@ -391,9 +391,9 @@ TEST_F(MainWindowTest, RunsAgainstALoopbackServerAndLeavesItsLogAndSettings)
         EXPECT_TRUE(window->menus().item(u"mnuConnecttoTimingScoring"_s)->isChecked());
         // The parse timer hands the received lines to the decoder (as they come: on a busy
         // machine it may take them before all three are in the buffer).
-        ASSERT_TRUE(waitFor([&] { return window->session().decoder().InCount >= 3; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return window->session().decoder().InCount >= 3; }, vantrel::test::EventDeadlineMs));
         runFor(1500); // the timers run for a while
-        EXPECT_TRUE(waitFor([&] { return window->session().input().size() == 0; }, 2000));
+        EXPECT_TRUE(waitFor([&] { return window->session().input().size() == 0; }, vantrel::test::EventDeadlineMs));
         EXPECT_EQ(window->session().decoder().InCount, 3);
         EXPECT_EQ(server.connections, 1);
         rawLog = window->session().sessionLog()->SessionLogFileName();
@@ -419,9 +419,9 @@ TEST_F(MainWindowTest, CaptionNamesTheServerItIsConnectedTo)
     test::WriteTextFile(
         settingsFile(), u"[Primary]\nAddr=127.0.0.2\nPort=%1\n"_s.arg(server.serverPort()));
     auto window = start(environment({}));
-    ASSERT_TRUE(waitFor([&] { return window->session().inputThread()->socketConnected(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return window->session().inputThread()->socketConnected(); }, vantrel::test::EventDeadlineMs));
     EXPECT_TRUE(waitFor(
-        [&] { return window->windowTitle().contains(u" * Connected to: 127.0.0.2"_s); }, 5000))
+        [&] { return window->windowTitle().contains(u" * Connected to: 127.0.0.2"_s); }, vantrel::test::EventDeadlineMs))
         << window->windowTitle().toStdString();
     window->close();
 }
@@ -465,7 +465,7 @@ TEST_F(MainWindowTest, RelayServerRefusesTheFeedPortAndRelaysTheFeed)
     QObject::connect(
         &client, &QTcpSocket::readyRead, &client, [&] { received += client.readAll(); });
     client.connectToHost(QHostAddress::LocalHost, relay.serverPort());
-    ASSERT_TRUE(waitFor([&] { return received == "Vantrel Relay Server\r\n"; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return received == "Vantrel Relay Server\r\n"; }, vantrel::test::EventDeadlineMs));
     EXPECT_EQ(relayItem->text(), u"Relay Server (0) - 1"_s);
     emit window->session().inputThread()->lineReceived("$H\xA6"
                                                        "1\r\n");
@@ -474,12 +474,12 @@ TEST_F(MainWindowTest, RelayServerRefusesTheFeedPortAndRelaysTheFeed)
             return received.endsWith("$H\xA6"
                                      "1\r\n");
         },
-        5000));
+        vantrel::test::EventDeadlineMs));
 
     relayItem->trigger();
     EXPECT_EQ(relayItem->text(), u"Relay Server"_s);
     EXPECT_FALSE(relay.isListening());
-    EXPECT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, vantrel::test::EventDeadlineMs));
 }
 
 // Get Session asks for the server and takes the session it serves (here this program's own
@@ -513,7 +513,7 @@ TEST_F(MainWindowTest, GetSessionLoadsTheSessionARelayServes)
     window->menus().item(u"mnuGetSession"_s)->trigger();
     const AnnouncementLines &announcements = window->session().announcements();
     ASSERT_TRUE(waitFor(
-        [&] { return announcements.lines().filter(u"Session Processed: "_s).size() == 1; }, 10000))
+        [&] { return announcements.lines().filter(u"Session Processed: "_s).size() == 1; }, vantrel::test::EventDeadlineMs))
         << announcements.lines().join(u'\n').toStdString();
     EXPECT_EQ(announcements.lines()
                   .filter(u"Get Session Requested from server 127.0.0.1:"_s + port)
@@ -587,7 +587,7 @@ TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheFie
     auto window = start(environment());
     LiveSession &host = window->session();
     host.input().append(firstSession);
-    ASSERT_TRUE(waitFor([&] { return host.input().size() == 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return host.input().size() == 0; }, vantrel::test::EventDeadlineMs));
     {
         const QMutexLocker lock(&host.input().InputLock);
         EXPECT_EQ(host.model().LiveCompetitors.length(), 2);
@@ -598,7 +598,7 @@ TEST_F(MainWindowTest, DecodesCrossingsIntoTheDatabaseAndANewSessionClearsTheFie
 
     const QString firstFile = host.sessionDatabaseFile();
     host.input().append(nextSession);
-    ASSERT_TRUE(waitFor([&] { return host.input().size() == 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return host.input().size() == 0; }, vantrel::test::EventDeadlineMs));
     {
         const QMutexLocker lock(&host.input().InputLock);
         EXPECT_EQ(host.model().LiveCompetitors.length(), 0);
@@ -630,7 +630,7 @@ TEST_F(MainWindowTest, LapsAskNothingOfTheFrameStandingInForTheExport)
     ASSERT_TRUE(race.open(QIODevice::ReadOnly));
     LiveSession &host = window->session();
     host.input().append(race.readAll());
-    const bool decoded = waitFor([&] { return host.input().size() == 0; }, 20000);
+    const bool decoded = waitFor([&] { return host.input().size() == 0; }, vantrel::test::EventDeadlineMs);
     qInstallMessageHandler(previous);
     ASSERT_TRUE(decoded);
     {
@@ -762,7 +762,7 @@ TEST_F(MainWindowTest, RestoreSessionRebuildsAStoredSessionAndCanBeCancelled)
     EXPECT_FALSE(exit->isEnabled());
     EXPECT_FALSE(item->isEnabled());
     EXPECT_FALSE(restore.start(summary.database));
-    ASSERT_TRUE(waitFor([&] { return restore.lastResult().has_value(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return restore.lastResult().has_value(); }, vantrel::test::EventDeadlineMs));
     EXPECT_TRUE(restore.lastResult()->completed) << restore.lastResult()->error.toStdString();
     EXPECT_TRUE(exit->isEnabled());
     EXPECT_TRUE(item->isEnabled());
@@ -780,7 +780,7 @@ TEST_F(MainWindowTest, RestoreSessionRebuildsAStoredSessionAndCanBeCancelled)
 
     ASSERT_TRUE(restore.start(summary.database));
     restore.cancel();
-    ASSERT_TRUE(waitFor([&] { return restore.lastResult().has_value(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return restore.lastResult().has_value(); }, vantrel::test::EventDeadlineMs));
     EXPECT_TRUE(restore.lastResult()->cancelled);
     EXPECT_TRUE(exit->isEnabled());
     EXPECT_FALSE(window->session().processor().inputBusy().isSet());
@@ -808,7 +808,7 @@ TEST_F(MainWindowTest, RestoreSessionShowsItsProgressInTheCaption)
         [&](const OpenFilePrompt &) { return std::optional<QString>(summary.database); });
     window->menus().item(u"mnuRestoreSession"_s)->trigger();
     RestoreCommand &restore = window->restoreCommand();
-    ASSERT_TRUE(waitFor([&] { return restore.lastResult().has_value(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return restore.lastResult().has_value(); }, vantrel::test::EventDeadlineMs));
     ASSERT_TRUE(restore.lastResult()->completed);
 
     const QRegularExpression progress(u"^"_s + QRegularExpression::escape(Title)
@@ -882,7 +882,7 @@ TEST_P(SessionParity, ReplayerAndProgramAgree)
         live.input().append(log);
         ASSERT_TRUE(waitFor(
             [&] { return live.input().size() == 0 && !live.processor().inputBusy().isSet(); },
-            10000));
+            vantrel::test::EventDeadlineMs));
         EXPECT_EQ(live.processor().workerRunning(), useWorker);
         program.rows = sessionRows(live.database().connection());
         const QMutexLocker lock(&live.input().InputLock);

@@ -47,7 +47,7 @@ TEST(NewSessionLayout, ReplayedTrackRecordReLaysTheGridAndOpensTheEventsDatabase
         menus.item(u"mnuLoadFile"_s)->trigger();
         menus.item(u"mnuPlaybackSpeed"_s)->trigger();
         menus.item(u"mnuPlay"_s)->trigger();
-        ASSERT_TRUE(test::waitFor([&] { return !menus.item(u"mnuPlay"_s)->isEnabled(); }, 20000));
+        ASSERT_TRUE(test::waitFor([&] { return !menus.item(u"mnuPlay"_s)->isEnabled(); }, vantrel::test::EventDeadlineMs));
 
         const QStringList titles = test::GridTitles(window.ui().sgdLiveSections);
         for (const QString &title : {u"S1"_s, u"DS1"_s, u"S2"_s, u"DS2"_s, u"S3"_s, u"DS3"_s})

@@ -97,9 +97,9 @@ TEST_F(ReplayRemoteWindow, DrivesTheReplayViewToTheEndOfTheSession)
     EXPECT_EQ(play->text(), u"||"_s);
     EXPECT_TRUE(window.replayTimer()->enabled());
     // 5 s of session a tick of 100 ms: about 3 s to pass the last lap at 184 s.
-    ASSERT_TRUE(waitFor([this] { return replayCars(3) == 3; }, 15000));
+    ASSERT_TRUE(waitFor([this] { return replayCars(3) == 3; }, vantrel::test::EventDeadlineMs));
     // The bar moves with the target, to its end at the end of the live data (185 s).
-    ASSERT_TRUE(waitFor([&] { return position->value() == position->maximum(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return position->value() == position->maximum(); }, vantrel::test::EventDeadlineMs));
 
     window.findChild<QPushButton *>(u"btnLive"_s)->click();
     EXPECT_FALSE(window.control().replayShown());
@@ -217,13 +217,13 @@ TEST_F(ReplayMenu, LoadPlayAndEnd)
 
     menus.item(u"mnuPlay"_s)->trigger();
     EXPECT_EQ(menus.item(u"mnuPlay"_s)->text(), u"&Pause"_s);
-    ASSERT_TRUE(waitFor([&] { return !enabled(u"mnuPlay"); }, 20000));
-    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !enabled(u"mnuPlay"); }, vantrel::test::EventDeadlineMs));
+    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, vantrel::test::EventDeadlineMs));
     EXPECT_TRUE(messages.first().startsWith(u"Replay took: "_s)) << messages.first().toStdString();
     EXPECT_EQ(menus.item(u"mnuPlay"_s)->text(), u"Play"_s);
 
     LiveSession &live = window->session();
-    ASSERT_TRUE(waitFor([&] { return live.input().size() == 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return live.input().size() == 0; }, vantrel::test::EventDeadlineMs));
     const QMutexLocker lock(&live.input().InputLock);
     ASSERT_EQ(live.model().LiveCompetitors.length(), 3);
     EXPECT_EQ(live.model().LiveCompetitors[0].Laps, 3);
@@ -266,9 +266,9 @@ TEST_F(ReplayMenu, JumpToShowsItsProgressAndCanBeCancelled)
     EXPECT_EQ(commands.status().Position, 0); // cancelled before its first slice
 
     menus.item(u"mnuJumpTo"_s)->trigger();
-    ASSERT_TRUE(waitFor([&] { return commands.jumpProgress() == nullptr; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return commands.jumpProgress() == nullptr; }, vantrel::test::EventDeadlineMs));
     EXPECT_TRUE(menus.item(u"mnuExit"_s)->isEnabled());
-    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, vantrel::test::EventDeadlineMs));
     EXPECT_TRUE(messages.last().startsWith(u"Jump To Point not found."_s))
         << messages.last().toStdString();
     EXPECT_EQ(commands.status().Position, commands.status().FileSize);

@@ -5,6 +5,7 @@
 #include "shell/mainwindow.h"
 #include "shell/restorecommand.h"
 #include "shell/userquestion.h"
+#include "support/eventwait.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
@@ -29,7 +30,7 @@ inline QString ReplayAndRestore(TfrmMain &window, const QString &logFile, const 
         [&](const OpenFilePrompt &) { return std::optional<QString>(summary.database); });
     window.menus().item(QStringLiteral("mnuRestoreSession"))->trigger();
     RestoreCommand &restore = window.restoreCommand();
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(vantrel::test::EventDeadlineMs);
     while (!restore.lastResult() && !deadline.hasExpired()) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);

@@ -5,6 +5,7 @@
 #include "analysis/trackmap/mapfilereader.h"
 #include "platform/win1252.h"
 #include "support/testfiles.h"
+#include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ int runProgram(const QString &program, const QStringList &arguments, QString *ou
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(vantrel::test::ProcessDeadlineMs))
         return -1;
     if (output)
         *output = QString::fromUtf8(process.readAllStandardOutput());

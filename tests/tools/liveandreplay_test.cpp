@@ -170,6 +170,12 @@ public:
             && !m_live.processor().inputBusy().isSet();
     }
 
+    int64_t decodedCount()
+    {
+        const QMutexLocker lock(&m_live.input().InputLock);
+        return m_live.decoder().InCount;
+    }
+
     QString database() const { return m_live.sessionDatabaseFile(); }
     QString rawLog() { return m_live.sessionLog()->SessionLogFileName(); }
 
@@ -229,7 +235,7 @@ TEST_P(LiveAndReplayed, GiveTheSameRows)
     QElapsedTimer clock;
     clock.start();
     size_t next = 0;
-    const bool served = test::waitFor(
+    const bool served = test::waitWhileMoving(
         [&] {
             if (next == lines.size())
                 return true;
@@ -243,9 +249,10 @@ TEST_P(LiveAndReplayed, GiveTheSameRows)
                 server.send(block);
             return false;
         },
-        300000);
+        [&] { return std::pair(next, station.linesTaken()); });
     ASSERT_TRUE(served);
-    ASSERT_TRUE(test::waitFor([&] { return station.decoded(replayed.records); }, 120000));
+    ASSERT_TRUE(test::waitWhileMoving([&] { return station.decoded(replayed.records); },
+        [&] { return station.decodedCount(); }));
 
     const QString differences = differencesOf(station.database(), replayed.database);
     EXPECT_TRUE(differences.isEmpty()) << differences.toStdString();

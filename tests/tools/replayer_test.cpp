@@ -1,3 +1,5 @@
+#include "support/eventwait.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -36,7 +38,7 @@ ReplayRun replay(const QStringList &arguments)
     QProcess process;
     process.start(QStringLiteral(VANTREL_REPLAY_EXE), arguments);
     ReplayRun run;
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(vantrel::test::ProcessDeadlineMs))
         return run;
     run.exitCode = process.exitCode();
     run.out = QString::fromUtf8(process.readAllStandardOutput());

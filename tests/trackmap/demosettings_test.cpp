@@ -12,6 +12,7 @@
 #include "trackmap/trackmapwindows.h"
 
 #include "../shell/offlinewindow.h"
+#include "support/eventwait.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(DemoSettings, ProgramStartsWithTheDemoMapDrawn)
     script.start(u"bash"_s,
         {QStringLiteral(VANTREL_SCRIPTS_DIR "/demo-settings.sh"), dir.path(), u"50005"_s,
             registry});
-    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_TRUE(script.waitForFinished(vantrel::test::ProcessDeadlineMs));
     ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
     const QString maps = folder.filePath(u"Maps/"_s);
     EXPECT_EQ(IniFile(registry).readString(u"Application"_s, u"MapPath"_s, {}), maps);

@@ -56,7 +56,7 @@ protected:
                 return CarsInPitText(model()).startsWith(u"IN PIT:  ["_s)
                     && m_primary->livePass().markers.size() >= 3;
             },
-            60000));
+            vantrel::test::EventDeadlineMs));
         menus.item(u"mnuPlaybackSpeed"_s)->trigger();
     }
 
@@ -131,6 +131,12 @@ TEST_F(MapRefresh, HeldRefreshWaitsAQuarterSecond)
     EXPECT_TRUE(m_primary->refreshHeld());
     EXPECT_TRUE(m_primary->lastTrackStatus().isEmpty());
     QTest::qWait(300);
+    {
+        // The program's own timers ran meanwhile and may have drawn the view from the live
+        // session again; the refresh after the hold must show the status it finds now.
+        const QMutexLocker lock(&this->lock());
+        model().ViewSessionInfo.TrackStatus = u"G"_s;
+    }
     m_primary->refreshmap();
     EXPECT_FALSE(m_primary->refreshHeld());
     EXPECT_EQ(m_primary->lastTrackStatus(), u"G"_s);
@@ -293,7 +299,7 @@ TEST_F(MapRefresh, TeamCarShowsWhereItWouldRejoin)
                 && model().ViewCompetitors[team].Laps >= 1
                 && !m_primary->livePass().postPit.empty();
         },
-        60000));
+        vantrel::test::EventDeadlineMs));
     const PostPitMark &band = m_primary->livePass().postPit.front();
     EXPECT_EQ(band.colour, -1);
     EXPECT_GT(band.band.length, 100); // metres

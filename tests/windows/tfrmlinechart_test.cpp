@@ -283,7 +283,7 @@ TEST_F(LineChartWindow, AReplayOfTheDemoRaceLeavesEveryCrossingToLoad)
     menus.item(u"mnuLoadFile"_s)->trigger();
     menus.item(u"mnuPlaybackSpeed"_s)->trigger();
     menus.item(u"mnuPlay"_s)->trigger();
-    ASSERT_TRUE(test::waitFor([&] { return !menus.item(u"mnuPlay"_s)->isEnabled(); }, 60000));
+    ASSERT_TRUE(test::waitFor([&] { return !menus.item(u"mnuPlay"_s)->isEnabled(); }, vantrel::test::EventDeadlineMs));
     SetOpenFileHandler({});
 
     // A crossing record ($L) writes one row.

@@ -396,7 +396,7 @@ TEST_F(PitWindowsWindow, TheBridgeSessionShowsTheFeedsStops)
     module.start([](const QString &, const QString &) {});
     test::ConnectToLoopbackBridge(module, QString::number(server.serverPort()), true);
     floatLarge();
-    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 60000));
+    ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, vantrel::test::EventDeadlineMs));
     int64_t laps = 0;
     for (const SimCar &car : race.cars)
         laps += car.laps;
@@ -407,7 +407,7 @@ TEST_F(PitWindowsWindow, TheBridgeSessionShowsTheFeedsStops)
             count += car.Laps;
         return count;
     };
-    ASSERT_TRUE(test::waitFor([&] { return lapsInModel() == laps; }, 60000)) << lapsInModel();
+    ASSERT_TRUE(test::waitFor([&] { return lapsInModel() == laps; }, vantrel::test::EventDeadlineMs)) << lapsInModel();
     ASSERT_TRUE(
         test::waitFor([&] { return !m_window->session().processor().inputBusy().isSet(); }));
     module.client().setHooks({});

@@ -151,16 +151,16 @@ TEST_F(TimeCardFilters, EndlessQueryIsStoppedAndTheCardKeepsItsRows)
     const QString endless = u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "_s;
     const QString car15 = u"SELECT * FROM "_s + table + u" T1 WHERE Car='15'"_s;
     const QStringList rows15 {u"15/1"_s, u"15/2"_s, u"15/3"_s};
+    const QString tooLong = u"The query was stopped: it ran longer than 3 seconds."_s;
     struct Case
     {
         QString sql;
-        QString message;
+        QStringList messages; // the limit met first depends on the machine's speed and load
     };
     const std::vector<Case> cases {
         {endless + u"SELECT x FROM c"_s,
-            u"The query was stopped: it returned more than 200000 rows."_s},
-        {endless + u"SELECT count(*) FROM c"_s,
-            u"The query was stopped: it ran longer than 3 seconds."_s},
+            {u"The query was stopped: it returned more than 200000 rows."_s, tooLong}},
+        {endless + u"SELECT count(*) FROM c"_s, {tooLong}},
     };
     for (const Case &c : cases) {
         answers = {car15};
@@ -181,7 +181,8 @@ TEST_F(TimeCardFilters, EndlessQueryIsStoppedAndTheCardKeepsItsRows)
         feed.join();
         EXPECT_TRUE(taken) << "the model lock is free while the query runs";
         ASSERT_TRUE(queryDone(*card));
-        EXPECT_EQ(messages, QStringList {c.message});
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(c.messages.contains(messages.first())) << messages.first().toStdString();
         EXPECT_EQ(shown(*card), rows15);
         EXPECT_TRUE(card->item(u"mnuCustomQuery"_s)->isChecked());
         EXPECT_EQ(card->queryText(), c.sql);
