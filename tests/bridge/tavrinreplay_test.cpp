@@ -139,8 +139,10 @@ TEST_F(TavrinReplayTest, LoadingWhilePlayingOpensTheNewFilePausedAndAFailedLoadL
     EXPECT_EQ(replay.fileName(), second);
     replay.setPause(0);
     replay.play();
-    ASSERT_TRUE(waitForCalls(2));
+    // The lines of the first file that were under way may still arrive before the new one's.
+    ASSERT_TRUE(test::waitFor([&] { return recorder.texts().contains(u"Run:{\"Id\":9}"_s); }));
     EXPECT_EQ(recorder.texts().last(), u"Run:{\"Id\":9}"_s);
+    EXPECT_EQ(recorder.texts().filter(u"Flag:"_s).size() + 1, recorder.texts().size());
 
     EXPECT_FALSE(replay.load(dir.filePath(u"missing.log"_s)));
     EXPECT_EQ(replay.state(), TavrinReplay::State::NoFile);
