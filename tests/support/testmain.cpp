@@ -18,6 +18,10 @@ int main(int argc, char **argv)
     // Offscreen Qt complains once without a private runtime folder.
     QTemporaryDir runtimeDir;
     qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+    // The test locations of the config, data and cache folders lie under the home folder: a home
+    // of its own keeps test programs that run at the same time out of each other's settings.
+    QTemporaryDir homeDir;
+    qputenv("HOME", homeDir.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
