@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -198,7 +199,10 @@ TEST_F(ExportCommandsTest, GetEntryListRunsBesideTheWindowAndCancels)
     auto *progress = window->findChild<QProgressDialog *>();
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisible());
-    progress->cancel();
+    auto *cancel = progress->findChild<QPushButton *>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), u"Cancel"_s);
+    cancel->click();
     ASSERT_TRUE(test::waitFor([&] { return !window->exportCommands().gettingEntryList(); }));
 
     EXPECT_TRUE(item->isEnabled());
