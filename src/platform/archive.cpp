@@ -211,8 +211,7 @@ std::vector<Entry> checkedEntries(
     return entries;
 }
 
-uint64_t extract(
-    zip_t *za, const Entry &entry, const QString &canonicalRoot, uint64_t maxBytes)
+uint64_t extract(zip_t *za, const Entry &entry, const QString &canonicalRoot, uint64_t maxBytes)
 {
     const QString parent = QFileInfo(entry.targetPath).absolutePath();
     if (!QDir().mkpath(parent) || !isInside(QFileInfo(parent).canonicalFilePath(), canonicalRoot))
@@ -233,7 +232,7 @@ void CheckZipLimits(const std::vector<ZipEntryInfo> &entries, const UnzipLimits 
 {
     if (entries.size() > limits.maxEntries)
         fail(u"The archive holds %1 entries, more than the %2 allowed"_s.arg(entries.size())
-                .arg(limits.maxEntries));
+                 .arg(limits.maxEntries));
     uint64_t total = 0;
     for (const ZipEntryInfo &entry : entries) {
         // Compared one by one, so a sum of huge stated sizes cannot wrap around.

@@ -48,7 +48,8 @@ size_t writeToFile(char *data, size_t size, size_t count, void *userData)
     auto *transfer = static_cast<Transfer *>(userData);
     const qint64 bytes = qint64(size * count);
     // A server that sends no length, or a false one, is held to the bound here as it streams.
-    if (transfer->options->maxBytes > 0 && transfer->written + bytes > transfer->options->maxBytes) {
+    if (transfer->options->maxBytes > 0
+        && transfer->written + bytes > transfer->options->maxBytes) {
         transfer->tooLarge = true;
         return 0;
     }
@@ -156,7 +157,8 @@ void fetch(const QString &url, QFile &file, const DownloadOptions &options)
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, stall);
     // An average below this rate over the stall time ends the transfer: a large file on a slow
     // line passes, a server that sends a byte now and then does not.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, long(std::max<qint64>(1, options.stallBytesPerSecond)));
+    curl_easy_setopt(
+        c, CURLOPT_LOW_SPEED_LIMIT, long(std::max<qint64>(1, options.stallBytesPerSecond)));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall);
     if (options.deadlineSeconds > 0)
         curl_easy_setopt(c, CURLOPT_TIMEOUT, long(options.deadlineSeconds));
@@ -176,8 +178,8 @@ void fetch(const QString &url, QFile &file, const DownloadOptions &options)
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
         const DownloadError::Reason reason = reasonOf(rc, transfer);
-        const std::string why
-            = reasonText(reason, error[0] ? std::string(error) : std::string(curl_easy_strerror(rc)));
+        const std::string why = reasonText(
+            reason, error[0] ? std::string(error) : std::string(curl_easy_strerror(rc)));
         throw DownloadError("Download of " + UrlForDisplay(url).toStdString() + " failed: " + why,
             reason, QString::fromStdString(why));
     }

@@ -27,8 +27,7 @@ public:
         : std::runtime_error(text)
         , m_reason(reason)
         , m_why(why)
-    {
-    }
+    { }
     Reason reason() const { return m_reason; }
     // What went wrong without the address ("SSL certificate problem: ..."); may be empty.
     const QString &why() const { return m_why; }
@@ -70,11 +69,12 @@ struct DownloadOptions
 
 // Fetches the URL (http or https, certificates verified; an https address is never followed to
 // plain http; the limits of the options) into the download folder under options.fileName or
-// else the file name the URL ends with, decoded, each cleaned so it stays in that folder. The data go to name.tmp first; only a complete transfer
-// replaces the file, whose earlier copy is kept as name.bak. When an unzip folder is given and the
-// file arrived, it is unpacked there with UnzipWithBackup. Returns true when the file arrived under
-// its name. A failed transfer throws DownloadError and leaves the earlier file as it was; unpacking
-// errors throw ArchiveError. Blocks until the transfer ends; any thread.
+// else the file name the URL ends with, decoded, each cleaned so it stays in that folder. The data
+// go to name.tmp first; only a complete transfer replaces the file, whose earlier copy is kept as
+// name.bak. When an unzip folder is given and the file arrived, it is unpacked there with
+// UnzipWithBackup. Returns true when the file arrived under its name. A failed transfer throws
+// DownloadError and leaves the earlier file as it was; unpacking errors throw ArchiveError. Blocks
+// until the transfer ends; any thread.
 bool DownloadFile(
     const QString &url, const QString &unzipFolder, const DownloadOptions &options = {});
 

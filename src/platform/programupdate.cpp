@@ -358,8 +358,9 @@ InstallResult InstallPackage(const InstallRequest &request)
         = request.signatureFile.isEmpty() ? request.packageFile + u".sig"_s : request.signatureFile;
     bool signatureRead = false;
     const QByteArray signature = readBounded(signatureFile, SignatureMaxBytes, &signatureRead);
-    if (!signatureRead || !VerifyFileSignature(request.packageFile, request.maxPackageBytes,
-            signature, request.publicKey)) {
+    if (!signatureRead
+        || !VerifyFileSignature(
+            request.packageFile, request.maxPackageBytes, signature, request.publicKey)) {
         result.outcome = InstallOutcome::Refused;
         result.log << u"*** The update package "_s + fileName
                 + u" carries no valid signature. Nothing was installed."_s;

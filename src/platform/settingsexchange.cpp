@@ -102,7 +102,8 @@ SettingsImport ImportSettings(const QString &archiveFile, const QString &dataFol
             result.skipped << entry.name;
             continue;
         }
-        unpacked += ExtractZipEntry(archiveFile, entry.name, target, limits.maxTotalBytes - unpacked);
+        unpacked
+            += ExtractZipEntry(archiveFile, entry.name, target, limits.maxTotalBytes - unpacked);
         result.extracted << entry.name;
     }
     return result;

@@ -123,15 +123,14 @@ class EntryFiles
 public:
     explicit EntryFiles(qint64 maxBytes)
         : m_maxBytes(maxBytes)
-    {
-    }
+    { }
 
     const QStringList &lines(const QString &fileName)
     {
         auto found = m_lines.find(fileName);
         if (found == m_lines.end()) {
-            QStringList lines = IniFile::decodeText(read(fileName))
-                                    .split(QRegularExpression(u"\r\n|\r|\n"_s));
+            QStringList lines
+                = IniFile::decodeText(read(fileName)).split(QRegularExpression(u"\r\n|\r|\n"_s));
             found = m_lines.emplace(fileName, std::move(lines)).first;
         }
         return found->second;
@@ -159,7 +158,7 @@ private:
         if (file.size() > m_maxBytes)
             throw std::runtime_error((u"Not read: "_s + fileName + u" is larger than "_s
                 + QString::number(m_maxBytes) + u" bytes"_s)
-                    .toStdString());
+                                         .toStdString());
         return file.read(m_maxBytes);
     }
 

@@ -3,8 +3,8 @@
 
 #include "support/eventwait.h"
 #include "support/localhttpserver.h"
-#include "zipwriter.h"
 #include "support/testfiles.h"
+#include "zipwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +193,8 @@ TEST(DownloadFileNameLength, LongNamesAreCutKeepingTheExtension)
     EXPECT_EQ(name, QString(196, u'n') + u".zip"_s);
 }
 
-// -- Limits: every transfer ends, and ends without leaving a file ----------------------------------
+// -- Limits: every transfer ends, and ends without leaving a file
+// ----------------------------------
 
 struct LimitCase
 {
@@ -238,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(Download, DownloadLimits,
         // Some 20 bytes a second: a byte now and then does not keep a transfer alive.
         LimitCase {"Trickle", {"200 OK", QByteArray(400, 'x'), -1}, Delivery::trickle(50),
             DownloadError::Reason::NoAnswer},
-        LimitCase {"NoAnswer", {"200 OK", {}, -1}, Delivery::never(),
-            DownloadError::Reason::NoAnswer},
+        LimitCase {
+            "NoAnswer", {"200 OK", {}, -1}, Delivery::never(), DownloadError::Reason::NoAnswer},
         LimitCase {"NotFound", {"404 Not Found", "no such list", -1}, Delivery(),
             DownloadError::Reason::NotFound}),
     [](const testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.label); });
@@ -277,8 +278,8 @@ TEST_F(DownloadTest, CancelEndsATransferThatWaitsForASilentServer)
 
 TEST_F(DownloadTest, APasswordInTheAddressIsNeverInTheError)
 {
-    const QString url = m_server.url(u"/dl/missing.zip"_s).replace(
-        u"http://"_s, u"http://bob:hunter2@"_s);
+    const QString url
+        = m_server.url(u"/dl/missing.zip"_s).replace(u"http://"_s, u"http://bob:hunter2@"_s);
     try {
         DownloadFile(url, QString(), m_options);
         ADD_FAILURE() << "a missing file was taken";
@@ -289,7 +290,8 @@ TEST_F(DownloadTest, APasswordInTheAddressIsNeverInTheError)
     }
     EXPECT_EQ(UrlForDisplay(u"https://bob:hunter2@host/a.zip"_s), u"https://bob@host/a.zip"_s);
     EXPECT_EQ(UrlForDisplay(u"https://host/a.zip?x=1"_s), u"https://host/a.zip?x=1"_s);
-    EXPECT_EQ(UrlForDisplay(u"https://bob:hun@ter2@host/a%20b.zip"_s), u"https://bob@host/a%20b.zip"_s);
+    EXPECT_EQ(
+        UrlForDisplay(u"https://bob:hun@ter2@host/a%20b.zip"_s), u"https://bob@host/a%20b.zip"_s);
     EXPECT_EQ(UrlForDisplay(u"https://host:8443/x@y"_s), u"https://host:8443/x@y"_s);
     EXPECT_FALSE(UrlForDisplay(u"ht tp://bob:hunter2@host/"_s).contains(u"hunter2"_s));
 }

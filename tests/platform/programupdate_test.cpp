@@ -236,14 +236,16 @@ TEST_F(UpdaterTest, AnUnreachableOrUntrustedServerIsOnlyLogged)
     // and the log says why.
     const UpdateCheck untrusted = check(QString());
     EXPECT_FALSE(untrusted.reached);
-    EXPECT_TRUE(untrusted.log.last().startsWith(failure + u": "_s)) << untrusted.log.last().toStdString();
+    EXPECT_TRUE(untrusted.log.last().startsWith(failure + u": "_s))
+        << untrusted.log.last().toStdString();
     EXPECT_TRUE(untrusted.log.last().contains(u"certificate"_s, Qt::CaseInsensitive))
         << untrusted.log.last().toStdString();
 
     m_server.set("/updates/vantrel.txt?version=4.2.9.7", {"404 Not Found", "gone", -1});
     const UpdateCheck missing = check();
     EXPECT_FALSE(missing.reached);
-    EXPECT_TRUE(missing.log.last().startsWith(failure + u": "_s)) << missing.log.last().toStdString();
+    EXPECT_TRUE(missing.log.last().startsWith(failure + u": "_s))
+        << missing.log.last().toStdString();
     EXPECT_TRUE(missing.log.last().contains(u"404"_s)) << missing.log.last().toStdString();
 
     UpdateCheckRequest plain;
@@ -384,7 +386,8 @@ TEST_F(UpdaterTest, TheInformationFileIsBounded)
     serveInfo("[Updater]\nVersion=9.0.0.0\n" + QByteArray(100 * 1024, ';'));
     const UpdateCheck large = check();
     EXPECT_FALSE(large.reached);
-    EXPECT_TRUE(large.log.last().contains(u"larger than allowed"_s)) << large.log.last().toStdString();
+    EXPECT_TRUE(large.log.last().contains(u"larger than allowed"_s))
+        << large.log.last().toStdString();
 
     serveInfo(QByteArray("<html>busy</html>\n").repeated(1000));
     const UpdateCheck page = check();
@@ -403,13 +406,15 @@ TEST_F(UpdaterTest, APasswordInThePackageAddressNeverReachesTheLog)
     request.caFile = LocalHttpServer::certificateFile();
     const PackageDownload fetched = DownloadPackage(request);
     EXPECT_TRUE(fetched.ready) << fetched.log.join(u'\n').toStdString();
-    EXPECT_FALSE(fetched.log.join(u'\n').contains(u"hunter2"_s)) << fetched.log.join(u'\n').toStdString();
+    EXPECT_FALSE(fetched.log.join(u'\n').contains(u"hunter2"_s))
+        << fetched.log.join(u'\n').toStdString();
 
     request.packageUrl.replace(u"/files/vantrel"_s, u"/files/missing"_s);
     const PackageDownload failed = DownloadPackage(request);
     EXPECT_FALSE(failed.ready);
     EXPECT_TRUE(failed.log.last().startsWith(u"*** Download failed: "_s));
-    EXPECT_FALSE(failed.log.join(u'\n').contains(u"hunter2"_s)) << failed.log.join(u'\n').toStdString();
+    EXPECT_FALSE(failed.log.join(u'\n').contains(u"hunter2"_s))
+        << failed.log.join(u'\n').toStdString();
 }
 
 // A package beyond its bound is neither downloaded nor, when it lies in the folder already, read

@@ -159,7 +159,6 @@ TEST_F(SettingsExchangeTest, ImportBeyondTheLimitsWritesNothing)
     many.save(m_archive);
     EXPECT_THROW(ImportSettings(m_archive, m_data, {}, limits), ArchiveError);
     EXPECT_EQ(dataFiles(), QStringList {u"vantrel.ini"_s});
-
 }
 
 TEST(SettingsArchiveName, ReplacesTheExtension)

@@ -147,7 +147,8 @@ TEST_F(GetEntryListTest, AServerThatNeverAnswersEndsAtTheCommandsDeadline)
 {
     test::WriteFile(m_data + u"/EntryList.txt"_s, "kept");
     for (const char *name : {"EntryList.txt", "EntryList.ini", "GT.txt", "GT.ini"})
-        m_server.set(QByteArray("/Logfiles/Halvard/") + name, {"200 OK", {}, -1}, LocalHttpServer::Delivery::never());
+        m_server.set(QByteArray("/Logfiles/Halvard/") + name, {"200 OK", {}, -1},
+            LocalHttpServer::Delivery::never());
     m_options.deadlineSeconds = 2;
     m_options.stallSeconds = 600;
     QList<int> steps;
@@ -159,8 +160,8 @@ TEST_F(GetEntryListTest, AServerThatNeverAnswersEndsAtTheCommandsDeadline)
     EXPECT_TRUE(GetEntryListFiles({u"GT"_s}, m_options).isEmpty());
 
     EXPECT_EQ(test::FileContents(m_data + u"/EntryList.txt"_s), "kept");
-    EXPECT_EQ(m_announced.filter(u"EntryList.txt not downloaded: the server did not answer."_s).size(),
-        1)
+    EXPECT_EQ(
+        m_announced.filter(u"EntryList.txt not downloaded: the server did not answer."_s).size(), 1)
         << m_announced.join(u'\n').toStdString();
     EXPECT_EQ(m_announced.last(), u"Get Entry List stopped: the server took too long."_s)
         << m_announced.join(u'\n').toStdString();
@@ -183,8 +184,8 @@ TEST_F(GetEntryListTest, AFileBeyondItsBoundOrACancelLeavesTheEarlierFiles)
 
     // Cancelled while the first file waits for an answer: nothing more is asked for.
     m_announced.clear();
-    m_server.set("/Logfiles/Halvard/EntryList.txt", {"200 OK", {}, -1},
-        LocalHttpServer::Delivery::never());
+    m_server.set(
+        "/Logfiles/Halvard/EntryList.txt", {"200 OK", {}, -1}, LocalHttpServer::Delivery::never());
     const qsizetype asked = m_server.requested().size();
     m_options.cancelled = [this, asked] { return m_server.requested().size() > asked; };
     EXPECT_TRUE(GetEntryListFiles({u"GT"_s}, m_options).isEmpty());
