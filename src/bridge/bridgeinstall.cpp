@@ -14,10 +14,11 @@ namespace vantrel {
 
 namespace {
 
+// The signature file: 64 bytes; anything much larger is no signature and is not read whole.
 QByteArray readTavrinArchiveFile(const QString &file)
 {
     QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return f.open(QIODevice::ReadOnly) ? f.read(1024) : QByteArray();
 }
 
 const QString tavrinSupportText
@@ -45,15 +46,17 @@ TavrinInstallResult InstallTavrinBridge(const TavrinInstallRequest &request)
     }
 
     result.outcome = TavrinInstallOutcome::Refused;
-    const QByteArray archive = readTavrinArchiveFile(fetched.packageFile);
     const QByteArray signature = readTavrinArchiveFile(fetched.packageFile + u".sig"_s);
-    if (request.publicKey.isEmpty() || !VerifySignature(archive, signature, request.publicKey)) {
+    if (request.publicKey.isEmpty()
+        || !VerifyFileSignature(
+            fetched.packageFile, MaxPackageBytes, signature, request.publicKey)) {
         result.log << u"The archive's signature does not verify; nothing was installed."_s;
         return result;
     }
     std::vector<ZipEntryInfo> entries;
     try {
         entries = ReadZipEntries(fetched.packageFile);
+        CheckZipLimits(entries, UnzipLimits());
     } catch (const std::exception &e) {
         result.log << u"The archive cannot be read: "_s + QString::fromUtf8(e.what());
         return result;

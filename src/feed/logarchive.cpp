@@ -129,7 +129,7 @@ LoggingConfig LoggingConfig::read(const IniFile &config, const QString &section)
     result.Password = config.readString(section, PasswordKey, {});
     result.Passive = config.readBool(section, PassiveKey, true);
     result.HostDirName = config.readString(section, HostDirNameKey, {});
-    result.RequireTLS = config.readBool(section, RequireTlsKey, false);
+    result.RequireTLS = config.readBool(section, RequireTlsKey, true);
     return result;
 }
 
@@ -261,7 +261,8 @@ UploadResult UploadArchive(
         curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
     }
-    // TLS whenever the server offers it; the configuration may insist on it.
+    // Without TLS the password would cross the network readable by anyone on the way: only a
+    // user's explicit "RequireTLS=0" allows that, and then TLS is still used when offered.
     curl_easy_setopt(
         c, CURLOPT_USE_SSL, static_cast<long>(config.RequireTLS ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (!config.Passive)
@@ -303,6 +304,14 @@ UploadResult UploadArchive(
     return notSent;
 }
 
+QString PlainLoginWarning(const LoggingConfig &config)
+{
+    if (config.RequireTLS)
+        return {};
+    return u"Warning: the upload settings allow the login to "_s + config.HostName
+        + u" without encryption (RequireTLS=0); the password may be sent in the clear."_s;
+}
+
 void ArchiveClosedLog(const QString &closedLog, const QString &extraFileName,
     const QString &settingsBasePath, const QString &dataFolder,
     const std::function<void(const QString &)> &announce, const UploadOptions &options)
@@ -321,10 +330,11 @@ void ArchiveClosedLog(const QString &closedLog, const QString &extraFileName,
     const UploadResult result = archive.isEmpty()
         ? UploadResult {UploadOutcome::NotSent, u"File "_s + closedLog + u" NOT Sent."_s}
         : UploadArchive(archive, config, options);
-    if (result.outcome == UploadOutcome::Cancelled)
+    if (result.outcome == UploadOutcome::Cancelled || !announce)
         return;
-    if (announce)
-        announce(result.announcement);
+    if (const QString warning = PlainLoginWarning(config); !warning.isEmpty())
+        announce(warning);
+    announce(result.announcement);
 }
 
 // What a job needs of its archiver; a job keeps it alive, so a job that outlives the archiver

@@ -26,7 +26,10 @@ struct LoggingConfig
     QString Password;
     bool Passive = true;
     QString HostDirName; // remote folder
-    bool RequireTLS = false; // refuse to log in without TLS; otherwise TLS is used when offered
+    // True (the default): no login unless the server takes the connection to TLS first, so the
+    // password never travels in the clear. False only where the user wrote "RequireTLS=0": TLS
+    // is still used when offered, and every upload announces a warning.
+    bool RequireTLS = true;
 
     // From section [FTP], or the named section with the same keys (the support server's account).
     static LoggingConfig read(const IniFile &config);
@@ -62,6 +65,10 @@ struct UploadResult
     UploadOutcome outcome = UploadOutcome::NotSent;
     QString announcement; // the text for the announcement list
 };
+
+// The warning announced before the outcome of every upload whose settings allow a login without
+// TLS; empty when they do not.
+QString PlainLoginWarning(const LoggingConfig &config);
 
 struct UploadOptions
 {

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -86,10 +87,18 @@ std::vector<StoredEntry> storedEntries(zip_t *za, const QString &archiveFile)
     return entries;
 }
 
-// Copies an entry's data into targetFile, which is replaced only once the data are complete.
-void copyEntry(zip_t *za, zip_uint64_t index, const QString &entryName, const QString &targetFile,
-    QFileDevice::Permissions permissions = {})
+// Copies an entry's data into targetFile, which is replaced only once the data are complete. At
+// most maxBytes come out, and never more than the size the archive states for the entry: the
+// stated sizes are what the limits were checked against. Returns the bytes written.
+uint64_t copyEntry(zip_t *za, zip_uint64_t index, const QString &entryName,
+    const QString &targetFile, uint64_t maxBytes, QFileDevice::Permissions permissions = {})
 {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(za, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        fail(u"Cannot read the size of archive entry %1"_s.arg(entryName));
+    const uint64_t allowed = std::min<uint64_t>(stat.size, maxBytes);
+    uint64_t written = 0;
     ZipEntryHandle in(zip_fopen_index(za, index, 0));
     if (!in)
         fail(u"Cannot read archive entry %1: %2"_s.arg(
@@ -105,6 +114,9 @@ void copyEntry(zip_t *za, zip_uint64_t index, const QString &entryName, const QS
                 entryName, QString::fromUtf8(zip_file_strerror(in.get()))));
         if (n == 0)
             break;
+        written += uint64_t(n);
+        if (written > allowed)
+            fail(u"Archive entry %1 unpacks to more than the archive allows"_s.arg(entryName));
         if (out.write(buffer.data(), n) != n)
             fail(u"Cannot write %1: %2"_s.arg(targetFile, out.errorString()));
     }
@@ -112,6 +124,7 @@ void copyEntry(zip_t *za, zip_uint64_t index, const QString &entryName, const QS
         out.setPermissions(permissions);
     if (!out.commit())
         fail(u"Cannot write %1: %2"_s.arg(targetFile, out.errorString()));
+    return written;
 }
 
 // Archives made on Windows may separate folders with "\"; on the way in both separators count.
@@ -198,24 +211,48 @@ std::vector<Entry> checkedEntries(
     return entries;
 }
 
-void extract(zip_t *za, const Entry &entry, const QString &canonicalRoot)
+uint64_t extract(zip_t *za, const Entry &entry, const QString &canonicalRoot, uint64_t maxBytes)
 {
     const QString parent = QFileInfo(entry.targetPath).absolutePath();
     if (!QDir().mkpath(parent) || !isInside(QFileInfo(parent).canonicalFilePath(), canonicalRoot))
         fail(u"Cannot create the folder %1"_s.arg(parent));
-    copyEntry(za, entry.index, entry.relativePath, entry.targetPath, entry.permissions);
+    return copyEntry(
+        za, entry.index, entry.relativePath, entry.targetPath, maxBytes, entry.permissions);
 }
 
 } // namespace
 
-bool UnzipWithBackup(const QString &archiveFile, const QString &targetFolder)
+bool UnzipWithBackup(
+    const QString &archiveFile, const QString &targetFolder, const UnzipLimits &limits)
 {
-    return UnzipWithBackup(archiveFile, targetFolder, QDateTime::currentDateTime());
+    return UnzipWithBackup(archiveFile, targetFolder, QDateTime::currentDateTime(), limits);
 }
 
-bool UnzipWithBackup(const QString &archiveFile, const QString &targetFolder, const QDateTime &now)
+void CheckZipLimits(const std::vector<ZipEntryInfo> &entries, const UnzipLimits &limits)
+{
+    if (entries.size() > limits.maxEntries)
+        fail(u"The archive holds %1 entries, more than the %2 allowed"_s.arg(entries.size())
+                 .arg(limits.maxEntries));
+    uint64_t total = 0;
+    for (const ZipEntryInfo &entry : entries) {
+        // Compared one by one, so a sum of huge stated sizes cannot wrap around.
+        if (entry.size > limits.maxTotalBytes - total)
+            fail(u"The archive unpacks to more than the %1 bytes allowed"_s.arg(
+                limits.maxTotalBytes));
+        total += entry.size;
+    }
+}
+
+bool UnzipWithBackup(const QString &archiveFile, const QString &targetFolder, const QDateTime &now,
+    const UnzipLimits &limits)
 {
     const ZipArchiveHandle za = openForReading(archiveFile);
+    {
+        std::vector<ZipEntryInfo> stated;
+        for (const StoredEntry &stored : storedEntries(za.get(), archiveFile))
+            stated.push_back(stored.info);
+        CheckZipLimits(stated, limits);
+    }
 
     QString folder = QDir(targetFolder).absolutePath();
     if (!QDir().mkpath(folder))
@@ -235,12 +272,13 @@ bool UnzipWithBackup(const QString &archiveFile, const QString &targetFolder, co
             fail(u"Cannot move %1 aside to %2"_s.arg(entry.targetPath, backup));
     }
 
+    uint64_t unpacked = 0;
     for (const Entry &entry : entries) {
         if (entry.isDir) {
             if (!QDir().mkpath(entry.targetPath))
                 fail(u"Cannot create the folder %1"_s.arg(entry.targetPath));
         } else {
-            extract(za.get(), entry, canonicalRoot);
+            unpacked += extract(za.get(), entry, canonicalRoot, limits.maxTotalBytes - unpacked);
         }
     }
     return true;
@@ -303,15 +341,15 @@ bool IsSafeZipEntryName(const QString &name)
     return !checkedRelativePath(name).isEmpty();
 }
 
-void ExtractZipEntry(
-    const QString &archiveFile, const QString &entryName, const QString &targetFile)
+uint64_t ExtractZipEntry(const QString &archiveFile, const QString &entryName,
+    const QString &targetFile, uint64_t maxBytes)
 {
     const ZipArchiveHandle za = openForReading(archiveFile);
     const zip_int64_t index = zip_name_locate(za.get(), entryName.toUtf8().constData(), 0);
     if (index < 0)
         fail(u"%1 holds no entry %2"_s.arg(archiveFile, entryName));
     QDir().mkpath(QFileInfo(targetFile).absolutePath());
-    copyEntry(za.get(), zip_uint64_t(index), entryName, targetFile);
+    return copyEntry(za.get(), zip_uint64_t(index), entryName, targetFile, maxBytes);
 }
 
 } // namespace vantrel

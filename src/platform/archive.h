@@ -18,15 +18,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The bounds of an unpacking: an archive of a few megabytes can hold gigabytes of zeros, or
+// millions of entries. The stated sizes are checked before anything is written, and the bytes
+// that really come out are counted as they are written.
+struct UnzipLimits
+{
+    uint64_t maxTotalBytes = 1024ULL * 1024 * 1024; // unpacked bytes of all entries together
+    uint64_t maxEntries = 10000;
+};
+
 // Unpacks a zip archive into the target folder, keeping the folders stored in the archive. A file
 // that an entry would replace is first renamed to its name with "_" and the local time
 // "yyyyMMdd_hhmmss" before its extension (Bridge.exe becomes Bridge_20240131_154502.exe); other
 // files of the folder stay untouched. Every entry is checked before anything is renamed or
-// written. Returns true; failures throw ArchiveError. Any thread.
-bool UnzipWithBackup(const QString &archiveFile, const QString &targetFolder);
+// written; an archive beyond the limits is refused whole. Returns true; failures throw
+// ArchiveError. Any thread.
+bool UnzipWithBackup(
+    const QString &archiveFile, const QString &targetFolder, const UnzipLimits &limits = {});
 
 // The same with the time stamp of the backup names given.
-bool UnzipWithBackup(const QString &archiveFile, const QString &targetFolder, const QDateTime &now);
+bool UnzipWithBackup(const QString &archiveFile, const QString &targetFolder, const QDateTime &now,
+    const UnzipLimits &limits = {});
 
 // Whole-archive helpers for the program's own packages (support package, settings export and
 // import, update packages). Failures throw ArchiveError.
@@ -51,12 +63,17 @@ struct ZipEntryInfo
 
 std::vector<ZipEntryInfo> ReadZipEntries(const QString &archiveFile);
 
+// Throws ArchiveError when the entries, as the archive states them, exceed the limits.
+void CheckZipLimits(const std::vector<ZipEntryInfo> &entries, const UnzipLimits &limits);
+
 // True when the name stays inside whatever folder it is unpacked into: not empty, relative (no
 // leading separator, no drive letter) and without a ".." part; both separators count.
 bool IsSafeZipEntryName(const QString &name);
 
-// Writes one entry's data to targetFile, replacing it only once the data are complete.
-void ExtractZipEntry(
-    const QString &archiveFile, const QString &entryName, const QString &targetFile);
+// Writes one entry's data to targetFile, replacing it only once the data are complete. An entry
+// that gives more than maxBytes, or more than its stated size, fails and writes nothing. Returns
+// the bytes written.
+uint64_t ExtractZipEntry(const QString &archiveFile, const QString &entryName,
+    const QString &targetFile, uint64_t maxBytes = UnzipLimits().maxTotalBytes);
 
 } // namespace vantrel

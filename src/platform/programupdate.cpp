@@ -13,6 +13,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -31,6 +32,23 @@ namespace {
 const QString UpdaterSection = u"Updater"_s;
 const QString NotAvailable = u"N/A"_s;
 
+// The bounds of each kind of file fetched: the information file and the version report are a
+// few lines, a signature is 64 bytes.
+constexpr qint64 InfoMaxBytes = 64 * 1024;
+constexpr qint64 SignatureMaxBytes = 1024;
+// What of an information file without a version is shown: enough to read a server's error page.
+constexpr qsizetype ShownInfoLines = 20;
+constexpr qsizetype ShownLineLength = 200;
+constexpr int CheckDeadlineSeconds = 60;
+
+QString failureText(const std::exception &error)
+{
+    if (const auto *download = dynamic_cast<const DownloadError *>(&error))
+        if (!download->why().isEmpty())
+            return download->why();
+    return QString::fromUtf8(error.what());
+}
+
 bool isHttps(const QString &url)
 {
     return QUrl(url).scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0;
@@ -41,11 +59,16 @@ QString withFolderSlash(const QString &folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-QByteArray readAll(const QString &fileName, bool *ok)
+// The file's bytes when it holds at most maxBytes; a larger file is never read.
+QByteArray readBounded(const QString &fileName, qint64 maxBytes, bool *ok)
 {
     QFile file(fileName);
-    *ok = file.open(QIODevice::ReadOnly);
-    return *ok ? file.readAll() : QByteArray();
+    *ok = file.open(QIODevice::ReadOnly) && file.size() <= maxBytes;
+    if (!*ok)
+        return {};
+    QByteArray data = file.read(maxBytes + 1);
+    *ok = data.size() <= maxBytes;
+    return *ok ? data : QByteArray();
 }
 
 // The name that the program's file has inside a ".zip" package: an entry of the program's own
@@ -146,11 +169,32 @@ bool VerifySignature(
         == 0;
 }
 
+bool VerifyFileSignature(const QString &fileName, qint64 maxBytes, const QByteArray &signature,
+    const QByteArray &publicKey)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
+        return false;
+    if (file.size() == 0)
+        return VerifySignature(QByteArray(), signature, publicKey);
+    // Mapped, not read: the system pages the file in as the check walks it, so a large package
+    // does not take its size in memory.
+    uchar *mapped = file.map(0, file.size());
+    if (!mapped)
+        return false;
+    const bool valid = VerifySignature(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(file.size())),
+        signature, publicKey);
+    file.unmap(mapped);
+    return valid;
+}
+
 UpdateCheck CheckForUpdate(const UpdateCheckRequest &request)
 {
     UpdateCheck result;
     if (!isHttps(request.checkUrl)) {
-        result.log << u"The update server's address must begin with https: "_s + request.checkUrl;
+        result.log << u"The update server's address must begin with https: "_s
+                + UrlForDisplay(request.checkUrl);
         return result;
     }
     const QString version = request.currentVersion.trimmed();
@@ -159,6 +203,9 @@ UpdateCheck CheckForUpdate(const UpdateCheckRequest &request)
     options.downloadFolder = request.cacheFolder;
     options.caFile = request.caFile;
     options.progress = request.progress;
+    options.cancelled = request.cancelled;
+    options.maxBytes = InfoMaxBytes;
+    options.deadlineSeconds = CheckDeadlineSeconds;
 
     const QString folderUrl = request.checkUrl.left(request.checkUrl.lastIndexOf(u'/') + 1);
     const QString reportUrl = folderUrl + u"Register/"_s + query;
@@ -168,7 +215,7 @@ UpdateCheck CheckForUpdate(const UpdateCheckRequest &request)
     try {
         DownloadFile(reportUrl, QString(), options);
     } catch (const std::exception &) {
-        result.log << u"Could not register version info: "_s + reportUrl;
+        result.log << u"Could not register version info: "_s + UrlForDisplay(reportUrl);
     }
     if (const QString reportFile = DownloadTarget(reportUrl, options); !reportFile.isEmpty()) {
         QFile::remove(reportFile);
@@ -176,14 +223,16 @@ UpdateCheck CheckForUpdate(const UpdateCheckRequest &request)
         QFile::remove(QFileInfo(reportFile).path() + u"/register.bak"_s);
     }
 
-    result.log << u"Connecting to server: "_s + request.checkUrl;
+    result.log << u"Connecting to server: "_s + UrlForDisplay(request.checkUrl);
     const QString infoUrl = request.checkUrl + query;
     options.fileName = ExtractUrlFileName(request.checkUrl, u"/"_s);
     const QString infoFile = DownloadTarget(infoUrl, options);
     try {
         DownloadFile(infoUrl, QString(), options);
-    } catch (const std::exception &) {
-        result.log << u"Could not reach update server: "_s + infoUrl;
+    } catch (const std::exception &error) {
+        // The reason (a refused certificate, no answer, not found) is what the user can act on.
+        result.log << u"Could not reach update server: "_s + UrlForDisplay(infoUrl) + u": "_s
+                + failureText(error);
         return result;
     }
     if (!QFile::exists(infoFile)) {
@@ -194,8 +243,11 @@ UpdateCheck CheckForUpdate(const UpdateCheckRequest &request)
     result.info = ReadUpdateInfo(infoFile);
     if (result.info.version == NotAvailable) {
         bool ok = false;
-        // An error page in place of the file shows what the server said.
-        result.log << QString::fromUtf8(readAll(infoFile, &ok)).split(u'\n');
+        // An error page in place of the file shows what the server said, its start only.
+        const QStringList lines
+            = QString::fromUtf8(readBounded(infoFile, InfoMaxBytes, &ok)).split(u'\n');
+        for (qsizetype i = 0; i < std::min(lines.size(), ShownInfoLines); ++i)
+            result.log << lines.at(i).left(ShownLineLength);
         result.log << u"Connection to Server failed. Update Information not available. Please "
                       u"try again later."_s;
         return result;
@@ -227,6 +279,8 @@ PackageDownload DownloadPackage(const PackageDownloadRequest &request)
     options.fileName = name;
     options.caFile = request.caFile;
     options.progress = request.progress;
+    options.cancelled = request.cancelled;
+    options.maxBytes = request.maxBytes;
     options.showMessage = [&result](const QString &text) { result.messages << text; };
     result.packageFile = DownloadTarget(request.packageUrl, options);
     if (result.packageFile.isEmpty())
@@ -234,11 +288,13 @@ PackageDownload DownloadPackage(const PackageDownloadRequest &request)
     const QString folder = withFolderSlash(QFileInfo(result.packageFile).path());
     if (!isHttps(request.packageUrl)) {
         result.log << u"The update package's address must begin with https: "_s
-                + request.packageUrl;
+                + UrlForDisplay(request.packageUrl);
         return result;
     }
 
-    result.log << u"Downloading "_s + request.packageUrl + u" to "_s + result.packageFile;
+    // The address may carry a user's password; logs reach support packages.
+    result.log << u"Downloading "_s + UrlForDisplay(request.packageUrl) + u" to "_s
+            + result.packageFile;
     // A signature left from an earlier package must never stand for this one.
     QFile::remove(result.packageFile + u".sig"_s);
     try {
@@ -249,10 +305,11 @@ PackageDownload DownloadPackage(const PackageDownloadRequest &request)
         withSig.setPath(signatureUrl.path() + u".sig"_s);
         options.fileName = name + u".sig"_s;
         options.progress = nullptr;
+        options.maxBytes = SignatureMaxBytes;
         if (!DownloadFile(withSig.toString(), QString(), options))
             return result;
     } catch (const std::exception &error) {
-        result.log << u"*** Download failed: "_s + QString::fromStdString(error.what());
+        result.log << u"*** Download failed: "_s + QString::fromUtf8(error.what());
         return result;
     }
     result.log << u"Update "_s + name + u" downloaded, "_s
@@ -299,11 +356,11 @@ InstallResult InstallPackage(const InstallRequest &request)
 
     const QString signatureFile
         = request.signatureFile.isEmpty() ? request.packageFile + u".sig"_s : request.signatureFile;
-    bool packageRead = false;
     bool signatureRead = false;
-    const QByteArray data = readAll(request.packageFile, &packageRead);
-    const QByteArray signature = readAll(signatureFile, &signatureRead);
-    if (!packageRead || !signatureRead || !VerifySignature(data, signature, request.publicKey)) {
+    const QByteArray signature = readBounded(signatureFile, SignatureMaxBytes, &signatureRead);
+    if (!signatureRead
+        || !VerifyFileSignature(
+            request.packageFile, request.maxPackageBytes, signature, request.publicKey)) {
         result.outcome = InstallOutcome::Refused;
         result.log << u"*** The update package "_s + fileName
                 + u" carries no valid signature. Nothing was installed."_s;

@@ -47,6 +47,14 @@ QByteArray BuiltInUpdateKey();
 bool VerifySignature(
     const QByteArray &data, const QByteArray &signature, const QByteArray &publicKey);
 
+// The largest update package taken, downloaded or installed.
+inline constexpr qint64 MaxPackageBytes = 256LL * 1024 * 1024;
+
+// VerifySignature over a file's bytes, checked from the file without reading it into memory;
+// false for a file larger than maxBytes, which is not looked at.
+bool VerifyFileSignature(const QString &fileName, qint64 maxBytes, const QByteArray &signature,
+    const QByteArray &publicKey);
+
 using TransferProgress = std::function<void(qint64 received, qint64 total)>;
 
 struct UpdateCheckRequest
@@ -56,6 +64,7 @@ struct UpdateCheckRequest
     QString cacheFolder; // receives the information file
     QString caFile; // certificates to trust instead of the system's; empty: the system's
     TransferProgress progress;
+    std::function<bool()> cancelled; // polled during the transfers; true ends them
 };
 
 struct UpdateCheck
@@ -78,6 +87,8 @@ struct PackageDownloadRequest
     QString downloadFolder;
     QString caFile;
     TransferProgress progress;
+    std::function<bool()> cancelled; // polled during the transfers; true ends them
+    qint64 maxBytes = MaxPackageBytes; // a larger package is not taken
 };
 
 struct PackageDownload
@@ -104,6 +115,7 @@ struct InstallRequest
     QString programFile; // the running program
     QString currentVersion;
     QByteArray publicKey;
+    qint64 maxPackageBytes = MaxPackageBytes; // a larger package is refused unread
     // Whether the program's folder can be written; empty: ask the file system.
     std::function<bool(const QString &folder)> folderWritable;
 };

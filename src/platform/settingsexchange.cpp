@@ -73,10 +73,11 @@ QStringList ExportSettings(const QString &dataFolder, const QString &archiveFile
     return names;
 }
 
-SettingsImport ImportSettings(
-    const QString &archiveFile, const QString &dataFolder, const QStringList &protectedFiles)
+SettingsImport ImportSettings(const QString &archiveFile, const QString &dataFolder,
+    const QStringList &protectedFiles, const UnzipLimits &limits)
 {
     const std::vector<ZipEntryInfo> entries = ReadZipEntries(archiveFile);
+    CheckZipLimits(entries, limits);
     for (const ZipEntryInfo &entry : entries) {
         if (!IsSafeZipEntryName(entry.name))
             throw ArchiveError(
@@ -92,6 +93,7 @@ SettingsImport ImportSettings(
 
     const QDir folder(dataFolder);
     SettingsImport result;
+    uint64_t unpacked = 0;
     for (const ZipEntryInfo &entry : entries) {
         const bool topLevel = !entry.name.contains(u'/') && !entry.name.contains(u'\\');
         const QString target = folder.filePath(entry.name);
@@ -100,7 +102,8 @@ SettingsImport ImportSettings(
             result.skipped << entry.name;
             continue;
         }
-        ExtractZipEntry(archiveFile, entry.name, target);
+        unpacked
+            += ExtractZipEntry(archiveFile, entry.name, target, limits.maxTotalBytes - unpacked);
         result.extracted << entry.name;
     }
     return result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/archive.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,9 @@ QString DefaultSettingsArchiveName(const QString &settingsBasePath);
 // into the archive, kinds in SettingsFileSuffixes order. Returns the names added.
 QStringList ExportSettings(const QString &dataFolder, const QString &archiveFile);
 
+// A settings archive holds a few dozen small text files.
+inline constexpr UnzipLimits SettingsImportLimits {64ULL * 1024 * 1024, 1000};
+
 struct SettingsImport
 {
     QStringList extracted; // names written into the data folder
@@ -34,8 +39,9 @@ struct SettingsImport
 // Checks every entry first and refuses the whole archive (nothing written) when one is absolute,
 // climbs out with "..", or is a link. Then writes the entries of the settings kinds that sit at
 // the archive's top level into the data folder, each replacing its file once complete. A path in
-// protectedFiles (the open session database) is never written.
-SettingsImport ImportSettings(
-    const QString &archiveFile, const QString &dataFolder, const QStringList &protectedFiles = {});
+// protectedFiles (the open session database) is never written. An archive beyond the limits
+// (settings files are small) is refused whole before anything is written.
+SettingsImport ImportSettings(const QString &archiveFile, const QString &dataFolder,
+    const QStringList &protectedFiles = {}, const UnzipLimits &limits = SettingsImportLimits);
 
 } // namespace vantrel

@@ -1,6 +1,7 @@
 #include "shell/exportcommands.h"
 
 #include "platform/datafolder.h"
+#include "platform/threadhandoff.h"
 #include "session/livesession.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
@@ -80,8 +81,20 @@ void ExportCommands::SaveEntryList(bool fromMenu)
     }
 }
 
+ExportCommands::~ExportCommands()
+{
+    if (m_cancelEntryList)
+        *m_cancelEntryList = true;
+    // The transfer checks the flag at least once a second; what it posts afterwards is dropped
+    // with this object.
+    if (m_entryListThread.joinable())
+        m_entryListThread.join();
+}
+
 void ExportCommands::GetEntryList()
 {
+    if (gettingEntryList())
+        return;
     LiveSession &session = m_window.session();
     QStringList classes;
     {
@@ -89,16 +102,62 @@ void ExportCommands::GetEntryList()
         for (const TClassLeader &leader : session.model().ClassList)
             classes << leader.Name;
     }
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_cancelEntryList = cancel;
     EntryListDownloadOptions options;
     options.serverAddress = m_server;
     options.downloadFolder = m_downloadFolder;
     options.dataFolder = DataFolder();
-    options.announce = [this](const QString &text) { m_window.AddAnnouncement(text); };
-    options.showMessage
-        = [](const QString &text) { ShowUserMessage(UserMessageKind::Information, text); };
-    // The transfers block without InputLock: the feed goes on meanwhile.
-    GetEntryListFiles(classes, options);
+    // Every callback runs on the transfer's thread: what touches a window is posted.
+    options.announce = [this](const QString &text) {
+        postToThread(this, [this, text] { m_window.AddAnnouncement(text); });
+    };
+    options.showMessage = [this](const QString &text) {
+        postToThread(this, [text] { ShowUserMessage(UserMessageKind::Information, text); });
+    };
+    options.progress = [this](int file, int files) {
+        postToThread(this, [this, file, files] {
+            if (m_entryListProgress) {
+                m_entryListProgress->setMaximum(files);
+                m_entryListProgress->setValue(file);
+            }
+        });
+    };
+    options.cancelled = [cancel] { return cancel->load(); };
 
+    m_entryListProgress
+        = new QProgressDialog(u"Downloading the entry lists"_s, u"Cancel"_s, 0, 1, &m_window);
+    m_entryListProgress->setWindowTitle(u"Get Entry List"_s);
+    m_entryListProgress->setAutoClose(false);
+    m_entryListProgress->setAutoReset(false);
+    m_entryListProgress->setMinimumDuration(0);
+    connect(m_entryListProgress, &QProgressDialog::canceled, this, [cancel] { *cancel = true; });
+    m_entryListProgress->setValue(0);
+    m_entryListProgress->show();
+    if (QAction *item = m_window.menus().item(u"mnuGetEntryList"_s))
+        item->setEnabled(false);
+
+    // The transfers hold no lock: the feed and the window go on meanwhile.
+    m_entryListThread = std::thread([this, classes, options] {
+        GetEntryListFiles(classes, options);
+        postToThread(this, [this] { entryListFinished(); });
+    });
+}
+
+void ExportCommands::entryListFinished()
+{
+    if (m_entryListThread.joinable())
+        m_entryListThread.join();
+    m_cancelEntryList.reset();
+    if (m_entryListProgress) {
+        m_entryListProgress->hide();
+        m_entryListProgress->deleteLater();
+        m_entryListProgress = nullptr;
+    }
+    if (QAction *item = m_window.menus().item(u"mnuGetEntryList"_s))
+        item->setEnabled(true);
+
+    LiveSession &session = m_window.session();
     QStringList errors;
     {
         const QMutexLocker lock(&session.input().InputLock);

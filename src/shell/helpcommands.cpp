@@ -215,7 +215,10 @@ void HelpCommands::PackageAndSendFiles()
         return;
     }
     announce(u"Sending "_s + archive);
-    upload(archive, config, [this, archive, sendByHand](const UploadResult &result) {
+    const QString warning = PlainLoginWarning(config);
+    upload(archive, config, [this, archive, sendByHand, warning](const UploadResult &result) {
+        if (!warning.isEmpty())
+            announce(warning);
         announce(result.announcement);
         if (result.outcome == UploadOutcome::Sent
             || result.outcome == UploadOutcome::SentSecondAttempt) {
@@ -244,7 +247,10 @@ void HelpCommands::mnuUploadLogfileClick()
     const LoggingConfig config = LoggingConfig::read(IniFile(configFile));
     if (config.HostName.isEmpty())
         return;
-    upload(archive, config, [this](const UploadResult &result) {
+    const QString warning = PlainLoginWarning(config);
+    upload(archive, config, [this, warning](const UploadResult &result) {
+        if (!warning.isEmpty())
+            announce(warning);
         if (!result.announcement.isEmpty())
             announce(result.announcement);
     });

@@ -314,16 +314,25 @@ void TKelvoUpdater::btnInstallUpdateClick()
     request.programFile = m_setup.programFile;
     request.currentVersion = m_currentVersion;
     request.publicKey = m_setup.publicKey;
-    const InstallResult result = InstallPackage(request);
+    // Checking the signature walks the whole package and unpacking writes it: off the window's
+    // thread, like the download.
+    btnInstallUpdate->setEnabled(false);
+    runInBackground<InstallResult>([request] { return InstallPackage(request); },
+        [this](const InstallResult &result) { installFinished(result); });
+}
+
+void TKelvoUpdater::installFinished(const InstallResult &result)
+{
     addLog(result.log);
     if (!result.message.isEmpty())
         ShowUserMessage(result.outcome == InstallOutcome::DifferentName
                 ? UserMessageKind::Information
                 : UserMessageKind::Error,
             result.message);
-    if (result.outcome != InstallOutcome::Installed)
+    if (result.outcome != InstallOutcome::Installed) {
+        btnInstallUpdate->setEnabled(true);
         return;
-    btnInstallUpdate->setEnabled(false);
+    }
     addLog(u"Restarting Application"_s);
     // The close handlers stay in place unless the new copy is really on its way.
     if (m_setup.startProgram && m_setup.startProgram(m_setup.programFile, {u"-UPDATING"_s})) {

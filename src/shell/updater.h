@@ -84,6 +84,7 @@ private:
     void addLog(const QString &line);
     void addLog(const QStringList &lines);
     void checkFinished(const UpdateCheck &result);
+    void installFinished(const InstallResult &result);
     void showProgress(qint64 received, qint64 total);
     void tmrUpdateTimer();
     // Runs work on a worker thread; its result is handed to finish on this window's thread

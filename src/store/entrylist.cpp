@@ -117,15 +117,58 @@ void readQuotedLine(TCompetitorInfo &car, const QString &delimiter, QString line
         *target = cutField(delimiter, line).trimmed();
 }
 
-void readTextEntry(TCompetitorInfo &car, const QString &fileName)
+// The files of one load, each read once however many cars take their entry from it.
+class EntryFiles
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(
-            (u"Cannot read "_s + fileName + u": "_s + file.errorString()).toStdString());
+public:
+    explicit EntryFiles(qint64 maxBytes)
+        : m_maxBytes(maxBytes)
+    { }
+
+    const QStringList &lines(const QString &fileName)
+    {
+        auto found = m_lines.find(fileName);
+        if (found == m_lines.end()) {
+            QStringList lines
+                = IniFile::decodeText(read(fileName)).split(QRegularExpression(u"\r\n|\r|\n"_s));
+            found = m_lines.emplace(fileName, std::move(lines)).first;
+        }
+        return found->second;
     }
-    const QStringList lines
-        = IniFile::decodeText(file.readAll()).split(QRegularExpression(u"\r\n|\r|\n"_s));
+
+    const IniFile &ini(const QString &fileName)
+    {
+        auto found = m_inis.find(fileName);
+        if (found == m_inis.end()) {
+            IniFile ini;
+            ini.setText(IniFile::decodeText(read(fileName)));
+            found = m_inis.emplace(fileName, std::move(ini)).first;
+        }
+        return found->second;
+    }
+
+private:
+    QByteArray read(const QString &fileName) const
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(
+                (u"Cannot read "_s + fileName + u": "_s + file.errorString()).toStdString());
+        // A file far beyond any entry list would take the program's memory many times over.
+        if (file.size() > m_maxBytes)
+            throw std::runtime_error((u"Not read: "_s + fileName + u" is larger than "_s
+                + QString::number(m_maxBytes) + u" bytes"_s)
+                                         .toStdString());
+        return file.read(m_maxBytes);
+    }
+
+    qint64 m_maxBytes;
+    std::map<QString, QStringList> m_lines;
+    std::map<QString, IniFile> m_inis;
+};
+
+void readTextEntry(TCompetitorInfo &car, const QStringList &lines)
+{
     if (lines.isEmpty() || car.DisplayNumber.isEmpty())
         return;
     const QString &first = lines.constFirst();
@@ -255,8 +298,10 @@ QString EntryListClassFileName(const QString &className, const QString &extensio
     return stem + extension;
 }
 
-void LoadEntryListEntry(
-    TCompetitorInfo &car, const ArrayOfLeaders &classes, const QString &dataFolder)
+namespace {
+
+void loadEntry(TCompetitorInfo &car, const ArrayOfLeaders &classes, const QString &dataFolder,
+    EntryFiles &files)
 {
     if (car.ClassName.isEmpty())
         car.ClassName = carClassName(car, classes);
@@ -269,20 +314,31 @@ void LoadEntryListEntry(
     const QString iniFile = folder.filePath(iniName);
     const QString textFile = folder.filePath(EntryListClassFileName(car.ClassName, u".txt"_s));
     if (QFileInfo::exists(iniFile)) {
-        const IniFile ini(iniFile);
+        const IniFile &ini = files.ini(iniFile);
         if (ini.sectionExists(car.Number))
             readIniEntry(car, ini);
     } else if (QFileInfo::exists(textFile)) {
-        readTextEntry(car, textFile);
+        readTextEntry(car, files.lines(textFile));
     }
 }
 
-void LoadEntryListEntries(SessionModel &model, const QString &dataFolder, QStringList *errors)
+} // namespace
+
+void LoadEntryListEntry(
+    TCompetitorInfo &car, const ArrayOfLeaders &classes, const QString &dataFolder)
 {
+    EntryFiles files(EntryListMaxBytes);
+    loadEntry(car, classes, dataFolder, files);
+}
+
+void LoadEntryListEntries(
+    SessionModel &model, const QString &dataFolder, QStringList *errors, qint64 maxFileBytes)
+{
+    EntryFiles files(maxFileBytes);
     for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i) {
         TCompetitorInfo &car = model.LiveCompetitors[i];
         try {
-            LoadEntryListEntry(car, model.ClassList, dataFolder);
+            loadEntry(car, model.ClassList, dataFolder, files);
         } catch (const std::exception &e) {
             if (errors)
                 errors->append(u"Car "_s + car.Number + u": "_s + QString::fromUtf8(e.what()));

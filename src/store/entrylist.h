@@ -23,6 +23,9 @@ class SessionModel;
 // The most drivers one entry carries; larger counts in a file are not believed.
 constexpr int32_t MaxEntryDrivers = 32;
 
+// The largest entry-list file read or downloaded: text of a few thousand lines at most.
+inline constexpr qint64 EntryListMaxBytes = 4 * 1024 * 1024;
+
 // The file name (without folder) of a class's entry-list file with the given extension (".txt" or
 // ".ini"): the class name trimmed, "/" made "_" and the characters that a file name cannot hold
 // or that separate fields made "-", cut to a length every file system takes. Empty when the class
@@ -38,9 +41,10 @@ void LoadEntryListEntry(
     TCompetitorInfo &car, const ArrayOfLeaders &classes, const QString &dataFolder);
 
 // LoadEntryListEntry for every car of the live field; a car whose file cannot be read is left as
-// it was and the reason is added to *errors (when given), one line per car.
-void LoadEntryListEntries(
-    SessionModel &model, const QString &dataFolder, QStringList *errors = nullptr);
+// it was and the reason is added to *errors (when given), one line per car. Each file is read
+// once for the whole field, and a file larger than maxFileBytes is not read at all.
+void LoadEntryListEntries(SessionModel &model, const QString &dataFolder,
+    QStringList *errors = nullptr, qint64 maxFileBytes = EntryListMaxBytes);
 
 // A failed save: the file that could not be written and why.
 class EntryListSaveError : public std::runtime_error

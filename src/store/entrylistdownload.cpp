@@ -4,11 +4,14 @@
 #include "platform/systeminfo.h"
 #include "store/entrylist.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QUrl>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -77,6 +80,24 @@ bool moveOver(const QString &downloaded, const QString &moved, QString *error)
     return true;
 }
 
+// What the user reads when one file did not come: what happened, so the user knows what to do.
+QString failureText(const QString &address, const DownloadError &error)
+{
+    switch (error.reason()) {
+    case DownloadError::Reason::NotFound:
+        return address + u" not found."_s;
+    case DownloadError::Reason::Refused:
+        return address + u" not downloaded: the server refused the connection or is unknown."_s;
+    case DownloadError::Reason::NoAnswer:
+        return address + u" not downloaded: the server did not answer."_s;
+    case DownloadError::Reason::TooLarge:
+        return address + u" not downloaded: the file is larger than an entry list can be."_s;
+    default:
+        return address + u" not downloaded: "_s
+            + (error.why().isEmpty() ? QString::fromUtf8(error.what()) : error.why());
+    }
+}
+
 } // namespace
 
 QStringList GetEntryListFiles(
@@ -92,17 +113,44 @@ QStringList GetEntryListFiles(
     DownloadOptions download;
     download.downloadFolder = downloads;
     download.showMessage = options.showMessage;
+    download.cancelled = options.cancelled;
+    download.maxBytes = options.maxFileBytes;
+    download.stallSeconds = options.stallSeconds;
+    const QDeadlineTimer deadline(std::chrono::seconds(std::max(1, options.deadlineSeconds)));
 
     QStringList arrived;
-    for (const EntryListAddress &address : addresses(classNames, options.serverAddress)) {
+    const std::vector<EntryListAddress> all = addresses(classNames, options.serverAddress);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const EntryListAddress &address = all[i];
+        if (options.cancelled && options.cancelled()) {
+            announce(u"Get Entry List cancelled."_s);
+            break;
+        }
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0) {
+            announce(u"Get Entry List stopped: the server took too long."_s);
+            break;
+        }
+        // One deadline for the whole command: each transfer gets what is left of it.
+        download.deadlineSeconds = int(std::max<qint64>(1, (left + 999) / 1000));
+        if (options.progress)
+            options.progress(int(i), int(all.size()));
         const QString target = QDir(downloads).filePath(address.localName);
-        announce(u"Downloading "_s + address.url + u" to "_s + target);
+        const QString shown = UrlForDisplay(address.url);
+        announce(u"Downloading "_s + shown + u" to "_s + target);
         download.fileName = address.localName;
         try {
             if (!DownloadFile(address.url, QString(), download))
                 continue;
-        } catch (const std::exception &) {
-            announce(address.url + u" not found."_s);
+        } catch (const DownloadError &error) {
+            if (error.reason() == DownloadError::Reason::Cancelled) {
+                announce(u"Get Entry List cancelled."_s);
+                break;
+            }
+            announce(failureText(shown, error));
+            continue;
+        } catch (const std::exception &error) {
+            announce(shown + u" not downloaded: "_s + QString::fromUtf8(error.what()));
             continue;
         }
         const QString moved = QDir(options.dataFolder).filePath(address.localName);

@@ -255,6 +255,7 @@ TEST_F(LogArchiveTest, ClosedLogIsZippedAndSent)
     config.UserName = u"alice"_s;
     config.Password = u"secret"_s;
     config.HostDirName = u"incoming"_s;
+    config.RequireTLS = false; // the test server has no TLS
     ASSERT_TRUE(WriteLoggingConfig(path(u"Vantrel_logging.config"_s), config));
     ASSERT_TRUE(writeFile(path(u"logs/_live.csv"_s), "car,lap\r\n"));
 
@@ -263,7 +264,10 @@ TEST_F(LogArchiveTest, ClosedLogIsZippedAndSent)
         m_log, u"/elsewhere/_live.csv"_s, path(u"Vantrel"_s), path(u"data"_s),
         [&announced](const QString &text) { announced.append(text); }, options());
 
-    ASSERT_EQ(announced.size(), 1);
+    // The user chose a login without TLS: every upload says so before its outcome.
+    ASSERT_EQ(announced.size(), 2);
+    EXPECT_EQ(announced.takeFirst(), PlainLoginWarning(config));
+    EXPECT_TRUE(PlainLoginWarning(config).contains(server.host()));
     EXPECT_EQ(announced.first(),
         u"File "_s + m_zip + u" Sent to "_s + server.host()
             + u":incoming/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.zip @ 2024-05-01 9:05:07"_s);
@@ -342,6 +346,7 @@ TEST_P(UploadArchiveTest, AnnouncesTheOutcome)
         .replace(u"{host}"_s, flaky.host())
         .replace(u"{file}"_s, u"Spring Race(Oval)-Practice 1_(P1)_2024-05-01.zip"_s);
     EXPECT_EQ(result.announcement, expected);
+    EXPECT_EQ(PlainLoginWarning(config).isEmpty(), c.requireTls);
     if (c.requireTls) { // the password never travels in the clear
         EXPECT_FALSE(flaky.commands().join(u'\n').contains(u"PASS"_s));
     }
@@ -364,6 +369,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, UploadArchiveTest,
         UploadCase {"TlsRequired", 0, "secret", true, UploadOutcome::CouldNotConnect,
             "File {zip} NOT Sent. Could not connect to server: {host}"}),
     [](const testing::TestParamInfo<UploadCase> &info) { return std::string(info.param.name); });
+
+// Settings as users write them, with no "RequireTLS" key: a server that refuses AUTH never sees
+// the user name or the password, whichever section (the log upload's or the support package's)
+// names it.
+TEST_F(LogArchiveTest, WithoutTlsNoLoginIsSentUnlessTheSettingsAllowIt)
+{
+    QString error;
+    ASSERT_EQ(ZipClosedLog(m_log, {}, &error), m_zip) << error.toStdString();
+    for (const char *section : {"FTP", "SupportFTP"}) {
+        FtpTestServer server({});
+        const QString file = path(u"data/"_s + QString::fromLatin1(section) + u".config"_s);
+        ASSERT_TRUE(writeFile(file,
+            "[" + QByteArray(section) + "]\nHostName=" + server.host().toLatin1()
+                + "\nUserName=support\nPassword=secret\n"));
+        const LoggingConfig config
+            = LoggingConfig::read(IniFile(file), QString::fromLatin1(section));
+        const UploadResult result = UploadArchive(m_zip, config, options());
+        EXPECT_EQ(result.outcome, UploadOutcome::CouldNotConnect) << section;
+        EXPECT_TRUE(PlainLoginWarning(config).isEmpty());
+        const QString commands = server.commands().join(u'\n');
+        EXPECT_TRUE(commands.contains(u"AUTH"_s)) << commands.toStdString();
+        EXPECT_FALSE(commands.contains(u"USER"_s)) << commands.toStdString();
+        EXPECT_FALSE(commands.contains(u"secret"_s)) << commands.toStdString();
+        EXPECT_TRUE(server.files().isEmpty());
+    }
+
+    // "RequireTLS=0" written by the user: the login goes, with a warning that names no secret.
+    FtpTestServer server({});
+    ASSERT_TRUE(writeFile(path(u"data/logging.config"_s),
+        "[FTP]\nHostName=" + server.host().toLatin1()
+            + "\nUserName=support\nPassword=secret\nRequireTLS=0\n"));
+    QStringList announced;
+    ArchiveClosedLog(
+        m_log, {}, path(u"Vantrel"_s), path(u"data"_s),
+        [&announced](const QString &text) { announced.append(text); }, options());
+    ASSERT_EQ(announced.size(), 2);
+    EXPECT_TRUE(announced[0].startsWith(u"Warning: "_s)) << announced[0].toStdString();
+    EXPECT_TRUE(announced[0].contains(server.host()));
+    EXPECT_FALSE(announced.join(u'\n').contains(u"secret"_s));
+    EXPECT_TRUE(announced[1].startsWith(u"File "_s + m_zip + u" Sent to "_s))
+        << announced[1].toStdString();
+}
 
 TEST_F(LogArchiveTest, DeadOrMalformedHostCannotBeReached)
 {
@@ -488,6 +535,7 @@ TEST_F(LogArchiveTest, ArchiverAnnouncesInTheOrderTheLogsClosed)
     config.HostName = server.host();
     config.UserName = u"alice"_s;
     config.Password = u"secret"_s;
+    config.RequireTLS = false; // the test server has no TLS
     ASSERT_TRUE(WriteLoggingConfig(path(u"data/logging.config"_s), config));
     const QString second = path(u"logs/second.log"_s);
     ASSERT_TRUE(writeFile(second, "$H\r\n"));
@@ -498,7 +546,8 @@ TEST_F(LogArchiveTest, ArchiverAnnouncesInTheOrderTheLogsClosed)
         LogArchiver archiver(
             [&](const QString &text) {
                 const QMutexLocker lock(&mutex);
-                announced.append(text);
+                if (!text.startsWith(u"Warning: "_s))
+                    announced.append(text);
             },
             options());
         archiver.archive(m_log, {}, path(u"Vantrel"_s), path(u"data"_s));

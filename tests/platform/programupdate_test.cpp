@@ -1,5 +1,7 @@
 #include "platform/programupdate.h"
 
+#include "platform/archive.h"
+
 #include "support/localhttpserver.h"
 #include "support/updatekeys.h"
 #include "zipwriter.h"
@@ -230,15 +232,21 @@ TEST_F(UpdaterTest, AnUnreachableOrUntrustedServerIsOnlyLogged)
     const QString failure = u"Could not reach update server: "_s
         + m_server.url(u"/updates/vantrel.txt?version=4.2.9.7"_s);
 
-    // The system's certificates do not vouch for the test server: no verification, no update.
+    // The system's certificates do not vouch for the test server: no verification, no update,
+    // and the log says why.
     const UpdateCheck untrusted = check(QString());
     EXPECT_FALSE(untrusted.reached);
-    EXPECT_EQ(untrusted.log.last(), failure);
+    EXPECT_TRUE(untrusted.log.last().startsWith(failure + u": "_s))
+        << untrusted.log.last().toStdString();
+    EXPECT_TRUE(untrusted.log.last().contains(u"certificate"_s, Qt::CaseInsensitive))
+        << untrusted.log.last().toStdString();
 
     m_server.set("/updates/vantrel.txt?version=4.2.9.7", {"404 Not Found", "gone", -1});
     const UpdateCheck missing = check();
     EXPECT_FALSE(missing.reached);
-    EXPECT_EQ(missing.log.last(), failure);
+    EXPECT_TRUE(missing.log.last().startsWith(failure + u": "_s))
+        << missing.log.last().toStdString();
+    EXPECT_TRUE(missing.log.last().contains(u"404"_s)) << missing.log.last().toStdString();
 
     UpdateCheckRequest plain;
     plain.checkUrl = u"http://127.0.0.1:1/updates/vantrel.txt"_s;
@@ -369,6 +377,97 @@ TEST_F(UpdaterTest, APackageWithoutSignatureIsNotReady)
     EXPECT_FALSE(QFile::exists(m_downloads + u"/vantrel.sig"_s));
     EXPECT_EQ(install(fetched.packageFile).outcome, InstallOutcome::Refused);
     expectNothingReplaced();
+}
+
+// An information file far beyond what one can hold (an error page, a hostile reply) is not
+// taken, and what the log shows of a reply without a version stays short.
+TEST_F(UpdaterTest, TheInformationFileIsBounded)
+{
+    serveInfo("[Updater]\nVersion=9.0.0.0\n" + QByteArray(100 * 1024, ';'));
+    const UpdateCheck large = check();
+    EXPECT_FALSE(large.reached);
+    EXPECT_TRUE(large.log.last().contains(u"larger than allowed"_s))
+        << large.log.last().toStdString();
+
+    serveInfo(QByteArray("<html>busy</html>\n").repeated(1000));
+    const UpdateCheck page = check();
+    EXPECT_FALSE(page.reached);
+    EXPECT_LT(page.log.join(u'\n').size(), 8000);
+    EXPECT_EQ(page.log.at(2), u"<html>busy</html>"_s);
+}
+
+TEST_F(UpdaterTest, APasswordInThePackageAddressNeverReachesTheLog)
+{
+    servePackage("vantrel", "new program", sign("new program"));
+    PackageDownloadRequest request;
+    request.packageUrl
+        = m_server.url(u"/files/vantrel"_s).replace(u"https://"_s, u"https://bob:hunter2@"_s);
+    request.downloadFolder = m_downloads;
+    request.caFile = LocalHttpServer::certificateFile();
+    const PackageDownload fetched = DownloadPackage(request);
+    EXPECT_TRUE(fetched.ready) << fetched.log.join(u'\n').toStdString();
+    EXPECT_FALSE(fetched.log.join(u'\n').contains(u"hunter2"_s))
+        << fetched.log.join(u'\n').toStdString();
+
+    request.packageUrl.replace(u"/files/vantrel"_s, u"/files/missing"_s);
+    const PackageDownload failed = DownloadPackage(request);
+    EXPECT_FALSE(failed.ready);
+    EXPECT_TRUE(failed.log.last().startsWith(u"*** Download failed: "_s));
+    EXPECT_FALSE(failed.log.join(u'\n').contains(u"hunter2"_s))
+        << failed.log.join(u'\n').toStdString();
+}
+
+// A package beyond its bound is neither downloaded nor, when it lies in the folder already, read
+// for its signature check.
+TEST_F(UpdaterTest, APackageBeyondItsBoundIsNotTaken)
+{
+    const QByteArray large(4000, 'p');
+    servePackage("vantrel", large, sign(large));
+    PackageDownloadRequest request;
+    request.packageUrl = m_server.url(u"/files/vantrel"_s);
+    request.downloadFolder = m_downloads;
+    request.caFile = LocalHttpServer::certificateFile();
+    request.maxBytes = 1000;
+    const PackageDownload fetched = DownloadPackage(request);
+    EXPECT_FALSE(fetched.ready);
+    EXPECT_FALSE(QFile::exists(m_downloads + u"/vantrel"_s));
+
+    test::WriteFile(m_downloads + u"/vantrel"_s, large);
+    test::WriteFile(m_downloads + u"/vantrel.sig"_s, sign(large));
+    InstallRequest install;
+    install.packageFile = m_downloads + u"/vantrel"_s;
+    install.programFile = m_programFile;
+    install.currentVersion = u"4.2.9.7"_s;
+    install.publicKey = testKeys().publicKey;
+    install.maxPackageBytes = 1000;
+    EXPECT_EQ(InstallPackage(install).outcome, InstallOutcome::Refused);
+    expectNothingReplaced();
+
+    install.maxPackageBytes = 4000; // the same package within the bound
+    EXPECT_EQ(InstallPackage(install).outcome, InstallOutcome::Installed);
+    EXPECT_EQ(test::FileContents(m_programFile), large);
+}
+
+// A signed package whose zip unpacks to more than allowed is refused, nothing replaced.
+TEST(UpdateUnpacking, AnArchiveBeyondTheLimitsWritesNothing)
+{
+    QTemporaryDir dir;
+    ZipWriter many;
+    for (int i = 0; i < 5; ++i)
+        many.add("f" + QByteArray::number(i) + ".txt", "x");
+    const QString manyFile = dir.filePath(u"many.zip"_s);
+    many.save(manyFile);
+    ZipWriter large;
+    large.add("a.txt", QByteArray(600, 'a'));
+    large.add("b.txt", QByteArray(600, 'b'));
+    const QString largeFile = dir.filePath(u"large.zip"_s);
+    large.save(largeFile);
+
+    const UnzipLimits limits {1000, 4};
+    EXPECT_THROW(UnzipWithBackup(manyFile, dir.filePath(u"out"_s), limits), ArchiveError);
+    EXPECT_THROW(UnzipWithBackup(largeFile, dir.filePath(u"out"_s), limits), ArchiveError);
+    EXPECT_TRUE(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(UnzipWithBackup(manyFile, dir.filePath(u"out"_s), UnzipLimits {1000, 5}));
 }
 
 // -- Old versions ---------------------------------------------------------------------------------

@@ -138,6 +138,29 @@ TEST_F(SettingsExchangeTest, ImportWritesOnlySettingsKindsAtTheTop)
     EXPECT_EQ(test::FileContents(m_database), "open session database");
 }
 
+// A small archive that unpacks to far more than settings ever take, or holds too many entries:
+// refused whole, the data folder as it was. The test's bounds stand for the program's.
+TEST_F(SettingsExchangeTest, ImportBeyondTheLimitsWritesNothing)
+{
+    test::WriteFile(m_data + u"vantrel.ini"_s, "mine");
+    const UnzipLimits limits {1000, 3};
+
+    ZipWriter large;
+    large.add("vantrel.ini", "imported");
+    large.add("bomb.ini", QByteArray(2000, '\0'));
+    large.save(m_archive);
+    EXPECT_THROW(ImportSettings(m_archive, m_data, {}, limits), ArchiveError);
+    EXPECT_EQ(dataFiles(), QStringList {u"vantrel.ini"_s});
+    EXPECT_EQ(test::FileContents(m_data + u"vantrel.ini"_s), "mine");
+
+    ZipWriter many;
+    for (const char *name : {"a.ini", "b.ini", "c.ini", "d.ini"})
+        many.add(name, "x");
+    many.save(m_archive);
+    EXPECT_THROW(ImportSettings(m_archive, m_data, {}, limits), ArchiveError);
+    EXPECT_EQ(dataFiles(), QStringList {u"vantrel.ini"_s});
+}
+
 TEST(SettingsArchiveName, ReplacesTheExtension)
 {
     EXPECT_EQ(DefaultSettingsArchiveName(u"/data/vantrel"_s), u"/data/vantrel_Settings.zip"_s);

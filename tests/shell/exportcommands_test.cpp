@@ -11,6 +11,7 @@
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
+#include "support/eventwait.h"
 #include "support/localhttpserver.h"
 
 #include "offlinewindow.h"
@@ -24,7 +25,10 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMutexLocker>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -146,6 +150,7 @@ TEST_F(ExportCommandsTest, SaveAndGetEntryListKeepEveryFileInTheDataFolder)
     window->exportCommands().setEntryListServer(server.url(QString()));
     window->exportCommands().setDownloadFolder(data() + u"Downloads"_s);
     window->menus().item(u"mnuGetEntryList"_s)->trigger();
+    ASSERT_TRUE(test::waitFor([&] { return !window->exportCommands().gettingEntryList(); }));
 
     EXPECT_EQ(test::FileContents(data() + u".._GT.ini"_s), "[7]\nTeam=Downloaded\n");
     {
@@ -164,6 +169,46 @@ TEST_F(ExportCommandsTest, SaveAndGetEntryListKeepEveryFileInTheDataFolder)
         EXPECT_FALSE(file.contains(u"GT"_s) && QFileInfo(file).path() != dir.path())
             << file.toStdString();
     }
+}
+
+// A host that takes the requests and never answers, during a session: the command returns to
+// the event loop at once, the window goes on, Cancel ends the transfers and the list says so.
+TEST_F(ExportCommandsTest, GetEntryListRunsBesideTheWindowAndCancels)
+{
+    vantrel::test::LocalHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    for (const char *name : {"EntryList.txt", "EntryList.ini"})
+        server.set(QByteArray("/Logfiles/Halvard/") + name, {"200 OK", {}, -1},
+            vantrel::test::LocalHttpServer::Delivery::never());
+    test::WriteFile(data() + u"EntryList.txt"_s, "kept");
+
+    auto window = start();
+    window->exportCommands().setEntryListServer(server.url(QString()));
+    window->exportCommands().setDownloadFolder(data() + u"Downloads"_s);
+    QAction *item = window->menus().item(u"mnuGetEntryList"_s);
+    item->trigger();
+
+    // Back in the event loop while the first request waits for its answer.
+    EXPECT_TRUE(window->exportCommands().gettingEntryList());
+    EXPECT_FALSE(item->isEnabled());
+    ASSERT_TRUE(test::waitFor([&] { return !server.requested().isEmpty(); }));
+    bool timerRan = false;
+    QTimer::singleShot(0, window.get(), [&timerRan] { timerRan = true; });
+    ASSERT_TRUE(test::waitFor([&] { return timerRan; }));
+
+    auto *progress = window->findChild<QProgressDialog *>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    auto *cancel = progress->findChild<QPushButton *>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), u"Cancel"_s);
+    cancel->click();
+    ASSERT_TRUE(test::waitFor([&] { return !window->exportCommands().gettingEntryList(); }));
+
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_EQ(window->ui().lstAnnouncements->item(0)->text(), u"Get Entry List cancelled."_s);
+    EXPECT_EQ(server.requested().size(), 1);
+    EXPECT_EQ(test::FileContents(data() + u"EntryList.txt"_s), "kept");
 }
 
 } // namespace

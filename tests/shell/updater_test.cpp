@@ -87,6 +87,7 @@ protected:
         ASSERT_TRUE(m_updater->btnInstallUpdate->isEnabled())
             << m_updater->mmoUpdate->toPlainText().toStdString();
         m_updater->btnInstallUpdate->click();
+        ASSERT_TRUE(waitFor([&] { return !m_updater->busy(); }));
     }
 
     QTemporaryDir m_dir;

@@ -451,4 +451,32 @@ TEST_F(LoadEntryListTest, UnreadableTextFileGoesToTheCaller)
     EXPECT_TRUE(errors[0].startsWith(u"Car 7: "_s)) << errors[0].toStdString();
 }
 
+// A class file far beyond any entry list (a hostile download, a file put there by mistake) is
+// not read, for any car of the class; one within the bound gives every car its entry. The
+// test's bound of 200 bytes stands for the program's.
+TEST_F(LoadEntryListTest, FilesBeyondTheBoundAreNotRead)
+{
+    SessionModel model;
+    model.ClassList = m_classes;
+    model.LiveCompetitors.append(m_car);
+    model.LiveCompetitors.append(car("8", 0));
+    model.LiveCompetitors[1].ClassName = u"GT"_s;
+    const QByteArray lines = "07|GT|Ann Smith,Leeds|Team Seven|Make|S|GBR|1|\r\n"
+                             "8|GT|Bob Jones,York|Team Eight|Make|S|GBR|1|\r\n";
+    test::WriteFile(m_dir.filePath(u"GT.txt"_s), lines + QByteArray(300, ' '));
+
+    QStringList errors;
+    LoadEntryListEntries(model, m_dir.path(), &errors, 200);
+    ASSERT_EQ(errors.size(), 2) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(errors[0].contains(u"larger than"_s)) << errors[0].toStdString();
+    EXPECT_EQ(model.LiveCompetitors[0].TeamName, u"Before"_s);
+
+    test::WriteFile(m_dir.filePath(u"GT.txt"_s), lines);
+    errors.clear();
+    LoadEntryListEntries(model, m_dir.path(), &errors, 200);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(model.LiveCompetitors[0].TeamName, u"Team Seven"_s);
+    EXPECT_EQ(model.LiveCompetitors[1].TeamName, u"Team Eight"_s);
+}
+
 } // namespace

@@ -135,7 +135,63 @@ TEST_F(GetEntryListTest, ServerThatIsDownLeavesEveryFile)
 
     EXPECT_EQ(test::FileContents(m_data + u"/EntryList.txt"_s), "kept");
     EXPECT_EQ(allFiles(), QStringList {u"program/data/EntryList.txt"_s});
-    EXPECT_EQ(m_announced.filter(u" not found."_s).size(), 4);
+    // Nothing listens: the user reads that, not that the files are missing.
+    EXPECT_EQ(m_announced.filter(u" not downloaded: the server refused"_s).size(), 4)
+        << m_announced.join(u'\n').toStdString();
+    EXPECT_TRUE(m_announced.filter(u" not found."_s).isEmpty());
+}
+
+// A server that takes the requests and never answers: the command ends at its one deadline for
+// all files (the test's 2 s stand for the program's), says so, and leaves every file.
+TEST_F(GetEntryListTest, AServerThatNeverAnswersEndsAtTheCommandsDeadline)
+{
+    test::WriteFile(m_data + u"/EntryList.txt"_s, "kept");
+    for (const char *name : {"EntryList.txt", "EntryList.ini", "GT.txt", "GT.ini"})
+        m_server.set(QByteArray("/Logfiles/Halvard/") + name, {"200 OK", {}, -1},
+            LocalHttpServer::Delivery::never());
+    m_options.deadlineSeconds = 2;
+    m_options.stallSeconds = 600;
+    QList<int> steps;
+    m_options.progress = [&steps](int file, int files) {
+        EXPECT_EQ(files, 4);
+        steps << file;
+    };
+
+    EXPECT_TRUE(GetEntryListFiles({u"GT"_s}, m_options).isEmpty());
+
+    EXPECT_EQ(test::FileContents(m_data + u"/EntryList.txt"_s), "kept");
+    EXPECT_EQ(
+        m_announced.filter(u"EntryList.txt not downloaded: the server did not answer."_s).size(), 1)
+        << m_announced.join(u'\n').toStdString();
+    EXPECT_EQ(m_announced.last(), u"Get Entry List stopped: the server took too long."_s)
+        << m_announced.join(u'\n').toStdString();
+    EXPECT_LT(m_server.requested().size(), 4);
+    EXPECT_EQ(steps.value(0), 0);
+}
+
+TEST_F(GetEntryListTest, AFileBeyondItsBoundOrACancelLeavesTheEarlierFiles)
+{
+    test::WriteFile(m_data + u"/EntryList.txt"_s, "kept");
+    m_server.set("/Logfiles/Halvard/EntryList.txt", {"200 OK", QByteArray(3000, 'x'), -1},
+        LocalHttpServer::Delivery::withoutLength());
+    m_server.set("/Logfiles/Halvard/EntryList.ini", {"200 OK", "[7]\n", -1});
+    m_options.maxFileBytes = 1000;
+
+    EXPECT_EQ(GetEntryListFiles({}, m_options), QStringList {m_data + u"/EntryList.ini"_s});
+    EXPECT_EQ(test::FileContents(m_data + u"/EntryList.txt"_s), "kept");
+    EXPECT_EQ(m_announced.filter(u"EntryList.txt not downloaded: the file is larger"_s).size(), 1)
+        << m_announced.join(u'\n').toStdString();
+
+    // Cancelled while the first file waits for an answer: nothing more is asked for.
+    m_announced.clear();
+    m_server.set(
+        "/Logfiles/Halvard/EntryList.txt", {"200 OK", {}, -1}, LocalHttpServer::Delivery::never());
+    const qsizetype asked = m_server.requested().size();
+    m_options.cancelled = [this, asked] { return m_server.requested().size() > asked; };
+    EXPECT_TRUE(GetEntryListFiles({u"GT"_s}, m_options).isEmpty());
+    EXPECT_EQ(m_server.requested().size(), asked + 1);
+    EXPECT_EQ(m_announced.last(), u"Get Entry List cancelled."_s);
+    EXPECT_EQ(test::FileContents(m_data + u"/EntryList.txt"_s), "kept");
 }
 
 } // namespace

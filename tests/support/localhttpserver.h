@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <future>
 #include <memory>
@@ -40,6 +41,42 @@ public:
         QByteArray status = "200 OK";
         QByteArray body;
         qint64 declaredLength = -1; // more than the body: the connection drops mid-transfer
+    };
+
+    // How a reply goes out, where a test needs more than the plain way.
+    struct Delivery
+    {
+        QByteArray headers; // further header lines, each ending in CRLF ("Location: ...\r\n")
+        bool sendLength = true; // false: no Content-Length, the closing connection ends the body
+        // Not zero: the body goes out one byte per this many milliseconds, and the connection is
+        // closed after the last one.
+        int trickleMs = 0;
+        bool silent = false; // the request is read and never answered
+
+        static Delivery withHeaders(const QByteArray &headers)
+        {
+            Delivery d;
+            d.headers = headers;
+            return d;
+        }
+        static Delivery withoutLength()
+        {
+            Delivery d;
+            d.sendLength = false;
+            return d;
+        }
+        static Delivery trickle(int ms)
+        {
+            Delivery d;
+            d.trickleMs = ms;
+            return d;
+        }
+        static Delivery never()
+        {
+            Delivery d;
+            d.silent = true;
+            return d;
+        }
     };
 
     // Clears the proxy variables of the environment: a client would send its requests for
@@ -88,11 +125,12 @@ public:
 
     bool isListening() const { return m_port != 0; }
 
-    void set(const QByteArray &path, Reply reply)
+    void set(const QByteArray &path, Reply reply, Delivery delivery)
     {
         std::lock_guard lock(m_mutex);
-        m_replies.insert(path, std::move(reply));
+        m_replies.insert(path, {std::move(reply), std::move(delivery)});
     }
+    void set(const QByteArray &path, Reply reply) { set(path, std::move(reply), Delivery {}); }
 
     // The paths asked for, in order, as they arrived (still percent-encoded).
     QList<QByteArray> requested()
@@ -135,16 +173,38 @@ private:
                 std::lock_guard lock(m_mutex);
                 m_requested << path;
             }
-            Reply reply {"404 Not Found", "no such file", -1};
+            Stored stored {{"404 Not Found", "no such file", -1}, Delivery()};
             {
                 std::lock_guard lock(m_mutex);
-                reply = m_replies.value(path, reply);
+                stored = m_replies.value(path, stored);
             }
+            const Reply &reply = stored.reply;
+            const Delivery &delivery = stored.delivery;
+            if (delivery.silent)
+                return;
             const qint64 length
                 = reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size();
-            socket->write("HTTP/1.1 " + reply.status + "\r\nContent-Length: "
-                + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n" + reply.body);
-            socket->disconnectFromHost();
+            QByteArray head = "HTTP/1.1 " + reply.status + "\r\n" + delivery.headers;
+            if (delivery.sendLength)
+                head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+            socket->write(head + "Connection: close\r\n\r\n");
+            if (delivery.trickleMs <= 0) {
+                socket->write(reply.body);
+                socket->disconnectFromHost();
+                return;
+            }
+            auto *timer = new QTimer(socket);
+            auto sent = std::make_shared<qsizetype>(0);
+            const QByteArray body = reply.body;
+            QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body] {
+                if (*sent >= body.size()) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(body.mid((*sent)++, 1));
+            });
+            timer->start(delivery.trickleMs);
         });
     }
 
@@ -152,7 +212,12 @@ private:
     std::unique_ptr<QThread> m_thread;
     quint16 m_port = 0;
     std::mutex m_mutex;
-    QHash<QByteArray, Reply> m_replies;
+    struct Stored
+    {
+        Reply reply;
+        Delivery delivery;
+    };
+    QHash<QByteArray, Stored> m_replies;
     QList<QByteArray> m_requested;
     QHash<QTcpSocket *, QByteArray> m_pending; // server thread only
 };
