@@ -139,9 +139,9 @@ void SessionRowWriter::updateLastFlagTimesRow(int64_t period, const FlagTimesRow
     const qint64 stored = period < 0
         ? -1
         : findRow(db,
-              u"SELECT \"IDX\" FROM \"FlagTimes\" WHERE ifnull(trim(\"SessionCode\"), '') = '' "
-              u"OR ifnull(?, '') = '' OR trim(\"SessionCode\") = ? ORDER BY \"IDX\" LIMIT 1 OFFSET ?"_s,
-              {row.SessionCode, row.SessionCode, qint64(period)});
+            u"SELECT \"IDX\" FROM \"FlagTimes\" WHERE ifnull(trim(\"SessionCode\"), '') = '' "
+            u"OR ifnull(?, '') = '' OR trim(\"SessionCode\") = ? ORDER BY \"IDX\" LIMIT 1 OFFSET ?"_s,
+            {row.SessionCode, row.SessionCode, qint64(period)});
     if (stored < 0)
         insert(db, u"FlagTimes"_s, flagColumns(row));
     else

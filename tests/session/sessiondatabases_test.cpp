@@ -452,8 +452,8 @@ TEST(SessionDatabases, CorrectedLapRewritesItsRowAndIsToldAgain)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     int toldOfLap = 0;
-    const QString file = decodeRace(folder.path(), feed, QTime(11, 0),
-        [&](const TCompetitorInfo &car, int32_t laps) {
+    const QString file = decodeRace(
+        folder.path(), feed, QTime(11, 0), [&](const TCompetitorInfo &car, int32_t laps) {
             if (car.Number == u"75"_s && laps == 3)
                 ++toldOfLap;
         });
@@ -466,8 +466,8 @@ TEST(SessionDatabases, CorrectedLapRewritesItsRowAndIsToldAgain)
         db.setDatabaseName(file);
         ASSERT_TRUE(db.open());
         QSqlQuery query(db);
-        ASSERT_TRUE(query.exec(
-            u"SELECT LapTime FROM SessionLog WHERE Number = '75' AND Laps = 3"_s));
+        ASSERT_TRUE(
+            query.exec(u"SELECT LapTime FROM SessionLog WHERE Number = '75' AND Laps = 3"_s));
         while (query.next())
             lapTimes << query.value(0).toString();
         db.close();
