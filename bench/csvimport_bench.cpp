@@ -8,10 +8,16 @@
 //                               flat, the same for both sizes)
 //   BM_CsvImportWholeList/<MB>  the same lines read into one list first and then parsed, the way
 //                               the import held a report before it streamed, for comparison
+//   BM_CsvImportGrowing/<MB>    the run over a report whose session grows with it (goal: peak
+//                               memory levels off at the session's bound on its laps, the same
+//                               for both sizes)
 //
-// The report is one race (40 cars, 60 laps, three timing lines) written again and again until it
-// has its size: every copy fills the same laps, so the session in memory stays the size of one
-// race whatever the size of the report, and what grows with the report is only its rows on disk.
+// The report of BM_CsvImport is one race (40 cars, 60 laps, three timing lines) written again and
+// again until it has its size: every copy fills the same laps, so the session in memory stays the
+// size of one race whatever the size of the report, and what grows with the report is only its
+// rows on disk. The report of BM_CsvImportGrowing is one long race of 200 cars, a crossing of I1
+// and of SF a lap, its laps going on until the report has its size: every lap is a new one, until
+// the session's laps reach their bound and the lines past it are refused.
 // Counters: peak_rss_MB (the child's ru_maxrss), MB_per_s.
 
 #include "analysis/exchange/csvimport.h"
@@ -41,30 +47,56 @@ namespace {
 
 const char childOption[] = "--csvimport-child=";
 
-// A Passings-Detail report of about megabytes MB, CR LF after each line.
-QString writeReport(const QTemporaryDir &dir, int64_t megabytes)
+// How a report fills its session.
+enum class ReportKind { RepeatedRace, GrowingRace };
+
+// One Passings-Detail line.
+QByteArray passing(int car, const char *line, double elapsed, bool pit, int lap)
 {
-    const QString name = dir.filePath(u"Passings-%1.csv"_s.arg(megabytes));
+    const QByteArray at = QByteArray::number(36000.0 + elapsed, 'f', 3);
+    return QByteArray::number(car) + ",Ann,Lee," + line + "," + at + ","
+        + QByteArray::number(elapsed, 'f', 3) + (pit ? ",True," : ",False,")
+        + QByteArray::number(lap) + "," + QByteArray::number(lap) + ",Green," + at + "\r\n";
+}
+
+// The long race of a growing report: 200 cars, I1 and SF every lap, laps on until the size.
+void writeGrowingRace(QFile &file, qint64 target)
+{
+    QByteArray lap;
+    for (int n = 0; file.size() < target; ++n) {
+        lap.clear();
+        for (int line = 0; line < 2; ++line) {
+            for (int car = 1; car <= 200; ++car)
+                lap += passing(
+                    car, line == 0 ? "I1" : "SF", n * 90.0 + line * 45.0 + car * 0.2, false, n);
+        }
+        file.write(lap);
+    }
+}
+
+// A Passings-Detail report of about megabytes MB, CR LF after each line.
+QString writeReport(const QTemporaryDir &dir, int64_t megabytes, ReportKind kind)
+{
+    const QString name = dir.filePath(u"Passings-%1-%2.csv"_s.arg(megabytes).arg(int(kind)));
     QFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         return {};
     file.write("CarNumber,FirstName,LastName,TimelineName,PassingTime,ElapsedTime,Pit,Lap,"
                "LeaderLap,Flag,PassingTOD\r\n");
+    const qint64 target = megabytes * 1024 * 1024;
+    if (kind == ReportKind::GrowingRace) {
+        writeGrowingRace(file, target);
+        return name;
+    }
     QByteArray race;
     const char *lines[] = {"SF", "T1", "T2"};
     for (int lap = 0; lap < 60; ++lap) {
         for (int line = 0; line < 3; ++line) {
-            for (int car = 1; car <= 40; ++car) {
-                const double elapsed = lap * 90.0 + line * 30.0 + car * 0.25;
-                const QByteArray at = QByteArray::number(36000.0 + elapsed, 'f', 3);
-                race += QByteArray::number(car) + ",Ann,Lee," + lines[line] + "," + at + ","
-                    + QByteArray::number(elapsed, 'f', 3) + (lap % 20 == 19 && line == 0 ? ",True," : ",False,")
-                    + QByteArray::number(lap) + "," + QByteArray::number(lap) + ",Green," + at
-                    + "\r\n";
-            }
+            for (int car = 1; car <= 40; ++car)
+                race += passing(car, lines[line], lap * 90.0 + line * 30.0 + car * 0.25,
+                    lap % 20 == 19 && line == 0, lap);
         }
     }
-    const qint64 target = megabytes * 1024 * 1024;
     while (file.size() < target)
         file.write(race);
     return name;
@@ -82,7 +114,7 @@ double importReport(const QString &report, bool wholeList)
     model.LiveSessionInfo.TimeUnit = 1;
     model.LiveSessionInfo.SessionCode = u"R"_s;
     model.TrackData.ControlLine = u"SF"_s;
-    for (const QString &name : {u"SF"_s, u"T1"_s, u"T2"_s}) {
+    for (const QString &name : {u"SF"_s, u"T1"_s, u"T2"_s, u"I1"_s}) {
         TTimeLine line;
         line.Name = name;
         model.TrackData.TimeLines.append(line);
@@ -151,10 +183,10 @@ ChildResult importInChild(const QString &report, bool wholeList, const QTemporar
     return {result.readAll().trimmed().toDouble(), double(usage.ru_maxrss) / 1024.0};
 }
 
-void runImports(benchmark::State &state, bool wholeList)
+void runImports(benchmark::State &state, bool wholeList, ReportKind kind = ReportKind::RepeatedRace)
 {
     QTemporaryDir dir;
-    const QString report = writeReport(dir, state.range(0));
+    const QString report = writeReport(dir, state.range(0), kind);
     double peak = 0;
     for (auto _ : state) {
         const ChildResult result = importInChild(report, wholeList, dir);
@@ -181,6 +213,11 @@ void BM_CsvImportWholeList(benchmark::State &state)
     runImports(state, true);
 }
 
+void BM_CsvImportGrowing(benchmark::State &state)
+{
+    runImports(state, false, ReportKind::GrowingRace);
+}
+
 // The child: imports the report it is given and writes the seconds it took.
 int runChild(int argc, char **argv, const char *request)
 {
@@ -202,6 +239,13 @@ int runChild(int argc, char **argv, const char *request)
 
 BENCHMARK(BM_CsvImport)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_CsvImportWholeList)
+    ->Arg(100)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+BENCHMARK(BM_CsvImportGrowing)
     ->Arg(100)
     ->Arg(200)
     ->Unit(benchmark::kMillisecond)

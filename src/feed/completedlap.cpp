@@ -382,14 +382,14 @@ bool CompletedLap::writeRows()
         return true;
     if (!rows->sessionLogTableExists())
         return false;
-    const bool added = rows->addSessionLogRow(row);
+    const bool written = rows->addSessionLogRow(row);
 
     // The next lap's minimum gaps start from the gap the car has now.
     TCompetitorInfo &c = car();
     c.MinimumGap = c.GapOnTrack;
     c.MinGapOnStraights = c.GapOnTrack;
-    // A lap the session held already was told of when it was stored.
-    if (added)
+    // A lap the session held already, with these values, was told of when it was stored.
+    if (written)
         tellLapCompleted();
     return true;
 }

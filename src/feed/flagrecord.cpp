@@ -150,6 +150,7 @@ void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
         // one starts at 0): it begins with the flag-period start as this record left it.
         if (opened)
             SetFlagStart(row, s, s.FlagStartTime);
+        row.SessionCode = s.SessionCode;
         if (opened)
             rows->insertFlagTimesRow(periods.length() - 1, row);
         else

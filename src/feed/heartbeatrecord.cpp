@@ -163,6 +163,7 @@ void applySessionState(SessionRecordContext &context, const HeartbeatFields &f)
                         row.LeaderLap = added.LeaderLap;
                         row.Duration = elapsed - s.FlagStartTime;
                         SetFlagStart(row, s, s.FlagStartTime);
+                        row.SessionCode = s.SessionCode;
                         rows->insertFlagTimesRow(periods.length() - 1, row);
                     }
                 }

@@ -93,10 +93,11 @@ public:
     // Edits the car's Session row (found by SessionCode, Number and
     // TransponderID as they will be stored) or inserts it when there is none.
     virtual void writeSessionRow(const CompletedLapRow &row) = 0;
-    // Adds the lap's SessionLog row unless the session already holds one for that car and lap
-    // (found by SessionCode, Number and Laps as they will be stored): a race received again,
-    // as after a restart on the same session file, is the same laps. Returns whether it added
-    // the row.
+    // Writes the lap's SessionLog row: one row per car and lap (found by SessionCode, Number
+    // and Laps as they will be stored), holding the values last sent. A lap received again
+    // with the same values (a race received again after a restart on the same session file)
+    // changes nothing; a lap sent again with a corrected value rewrites its row. Returns
+    // whether a row was added or changed.
     virtual bool addSessionLogRow(const CompletedLapRow &row) = 0;
 };
 

@@ -203,6 +203,7 @@ void SeriesHeartbeat::newFlagStart(bool heartbeatOwnsClock, double previousStart
         // window and by the bridge, which writes the same column.
         SetFlagStart(row, m_s, double(period.StartElapsed) / 1000.0 / m_unit);
         row.ElapsedTime = period.StartElapsed;
+        row.SessionCode = m_s.SessionCode;
         if (opened)
             rows->insertFlagTimesRow(periods.length() - 1, row);
         else

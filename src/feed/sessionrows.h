@@ -30,6 +30,9 @@ struct FlagTimesRow
     std::optional<double> Duration;
     std::optional<double> ElapsedTime;
     std::optional<double> TOD;
+    // The session the period belongs to: its row is looked for among that session's rows only
+    // (rows without a code count as its own). Not written.
+    QString SessionCode;
 };
 
 // The columns of a session's SessionInfo row that the run information record

@@ -1,5 +1,8 @@
 #include "setup/customqueryrows.h"
 
+#include "analysis/setup/setupdatabase.h"
+#include "shell/usermessage.h"
+
 #include <algorithm>
 #include <numeric>
 #include <utility>
@@ -132,7 +135,14 @@ bool CustomQueryRows::setData(const QModelIndex &index, const QVariant &value, i
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const QVariant &before = std::as_const(m_rows.Rows).at(size_t(index.row())).at(index.column());
-    const QVariant stored = storedValue(value, before);
+    QString error;
+    const std::optional<QVariant> checked = UserCellValue(
+        m_source.columns.value(index.column()), m_source.types.value(index.column()), value, error);
+    if (!checked) {
+        ShowUserMessage(UserMessageKind::Error, error);
+        return false;
+    }
+    const QVariant stored = storedValue(*checked, before);
     if (stored == before && stored.isNull() == before.isNull())
         return true;
     // The copy of the rows as they came is taken first: the row is then parted from it by the

@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QTabWidget>
@@ -45,6 +47,40 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 
 namespace {
+
+// The Tables page's rows: a typed value is checked against the declared type of its column
+// before it joins the pending changes.
+class CheckedTableModel : public QSqlTableModel
+{
+public:
+    CheckedTableModel(QObject *parent, const QSqlDatabase &db, const QString &table)
+        : QSqlTableModel(parent, db)
+    {
+        QSqlQuery columns(db);
+        if (columns.exec(u"PRAGMA table_info(%1)"_s.arg(QuoteSqlIdentifier(table)))) {
+            while (columns.next())
+                m_types.insert(columns.value(1).toString().toLower(), columns.value(2).toString());
+        }
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role != Qt::EditRole || !index.isValid())
+            return QSqlTableModel::setData(index, value, role);
+        const QString column = record().fieldName(index.column());
+        QString error;
+        const std::optional<QVariant> checked
+            = UserCellValue(column, m_types.value(column.toLower()), value, error);
+        if (!checked) {
+            ShowUserMessage(UserMessageKind::Error, error);
+            return false;
+        }
+        return QSqlTableModel::setData(index, *checked, role);
+    }
+
+private:
+    QHash<QString, QString> m_types; // declared type by column name in lower case
+};
 
 const QString DatabaseRestoreIdle = u"Restore Session"_s;
 const QString DatabaseRestoreRunning = u"Abort Restore."_s;
@@ -138,9 +174,15 @@ DatabaseNavigator::DatabaseNavigator(const QString &name, QTableView *grid, QWid
             m_grid->edit(m_grid->currentIndex());
         }
     });
+    // The deletion joins the pending changes: Post writes it with them, Cancel brings the row
+    // back with them.
     connect(button(u"nbDelete"_s), &QToolButton::clicked, this, [this, current] {
-        if (m_editable && m_model && m_model->rowCount() > 0 && m_model->removeRow(current()))
-            post();
+        if (!m_editable || !m_model || m_model->rowCount() == 0)
+            return;
+        if (AskQuestion({u"Delete record?"_s, QuestionButtons::YesNo, QuestionAnswer::No})
+            != QuestionAnswer::Yes)
+            return;
+        m_model->removeRow(current());
     });
     connect(button(u"nbEdit"_s), &QToolButton::clicked, this, [this] {
         if (m_grid->currentIndex().isValid())
@@ -498,7 +540,7 @@ void SetupDatabaseTab::cbxTablesChange()
     if (name.isEmpty())
         return;
     // A new model each time: a restore or a new session may have switched the connection's file.
-    auto *table = new QSqlTableModel(this, db);
+    auto *table = new CheckedTableModel(this, db, name);
     table->setEditStrategy(QSqlTableModel::OnManualSubmit);
     table->setTable(QuoteSqlIdentifier(name));
     table->select();

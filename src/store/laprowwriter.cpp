@@ -222,6 +222,7 @@ struct Shape
     QString insert;
     QString update; // Session only
     QString updateKept; // Session only: the same for a remembered row, its key checked too
+    QString updateChanged; // SessionLog only: the update, made only when a value differs
 };
 
 Shape shapeFor(const QString &table, const QStringList &columns)
@@ -238,6 +239,13 @@ Shape shapeFor(const QString &table, const QStringList &columns)
     shape.updateKept = shape.update + u" AND %1 IS ? AND %2 IS ? AND %3 IS ?"_s.arg(
         QuoteSqlIdentifier(u"SessionCode"_s), QuoteSqlIdentifier(u"Number"_s),
         QuoteSqlIdentifier(u"TransponderID"_s));
+    // The time of writing is not a value sent: a row that differs only there is the same.
+    QStringList same;
+    for (const QString &column : columns) {
+        if (column != u"TimeStamp"_s)
+            same.append(QuoteSqlIdentifier(column) + u" IS ?"_s);
+    }
+    shape.updateChanged = shape.update + u" AND NOT (%1)"_s.arg(same.join(u" AND "_s));
     return shape;
 }
 
@@ -257,15 +265,26 @@ const Shape &sessionShape(size_t shape)
     return shapes[shape];
 }
 
+const QStringList &sessionLogColumns(size_t shape)
+{
+    static const std::array<QStringList, 4> columns = [] {
+        std::array<QStringList, 4> all;
+        for (size_t s = 0; s < all.size(); ++s) {
+            ColumnNames names;
+            setSessionLogColumns(names, sampleOfShape(s));
+            all[s] = names.names;
+        }
+        return all;
+    }();
+    return columns[shape];
+}
+
 const Shape &sessionLogShape(size_t shape)
 {
     static const std::array<Shape, 4> shapes = [] {
         std::array<Shape, 4> all;
-        for (size_t s = 0; s < all.size(); ++s) {
-            ColumnNames names;
-            setSessionLogColumns(names, sampleOfShape(s));
-            all[s] = shapeFor(SessionLogTable, names.names);
-        }
+        for (size_t s = 0; s < all.size(); ++s)
+            all[s] = shapeFor(SessionLogTable, sessionLogColumns(s));
         return all;
     }();
     return shapes[shape];
@@ -405,8 +424,9 @@ void LapRowWriter::appendSessionLogRow(const CompletedLapRow &row)
 
 bool LapRowWriter::addSessionLogRow(const CompletedLapRow &row)
 {
-    // The row first stored stays: the corrections of a lap (its status) are made to that row.
-    return writeSessionLogRow(row, ExistingRow::Keep);
+    // A lap received again (a restart) is the same row; a lap sent again with a corrected
+    // value brings its row up to date.
+    return writeSessionLogRow(row, ExistingRow::Rewrite);
 }
 
 bool LapRowWriter::writeSessionLogRow(const CompletedLapRow &row, ExistingRow existing)
@@ -432,15 +452,28 @@ bool LapRowWriter::writeSessionLogRow(const CompletedLapRow &row, ExistingRow ex
             own->commit();
         return false;
     }
-    const QString &sql = rowId >= 0 ? shape.update : shape.insert;
-    execPrepared(db, sql, SessionLogTable, [&](SqliteStatement &query) {
-        bindAll(query, values.values());
-        if (rowId >= 0)
-            query.bindInt64(int(values.values().size()), rowId);
-    });
+    if (rowId < 0) {
+        execPrepared(db, shape.insert, SessionLogTable,
+            [&](SqliteStatement &query) { bindAll(query, values.values()); });
+        if (own)
+            own->commit();
+        return true;
+    }
+    SqliteStatement &update
+        = execPrepared(db, shape.updateChanged, SessionLogTable, [&](SqliteStatement &query) {
+              bindAll(query, values.values());
+              int position = int(values.values().size());
+              query.bindInt64(position++, rowId);
+              const QStringList &columns = sessionLogColumns(shapeOf(row));
+              for (size_t i = 0; i < values.values().size(); ++i) {
+                  if (columns.at(qsizetype(i)) != u"TimeStamp"_s)
+                      values.values().at(i).bindTo(query, position++);
+              }
+          });
+    const bool changed = update.numRowsAffected() > 0;
     if (own)
         own->commit();
-    return rowId < 0;
+    return changed;
 }
 
 } // namespace vantrel

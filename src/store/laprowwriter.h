@@ -29,13 +29,14 @@ public:
 
     enum class ExistingRow {
         Keep, // a lap's row, once written, is never rewritten
-        Rewrite // every column of the row is written again
+        Rewrite // the row takes the values sent when one of them differs from what it holds
     };
     // Writes the SessionLog row of the row's car and lap, found by SessionCode, Number and
     // Laps as the columns will hold them (the first such row in row order): a found row is
-    // kept or rewritten as existing says; when there is none, the row is inserted. Returns
-    // true when a row was inserted. Joins the connection's open transaction, else commits on
-    // its own.
+    // kept or rewritten as existing says; when there is none, the row is inserted. A row that
+    // differs only in its TimeStamp (the time of writing) is left as it is. Returns true when
+    // a row was inserted or rewritten. Joins the connection's open transaction, else commits
+    // on its own.
     bool writeSessionLogRow(const CompletedLapRow &row, ExistingRow existing);
 
 private:

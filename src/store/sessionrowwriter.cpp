@@ -134,11 +134,14 @@ void SessionRowWriter::insertFlagTimesRow(int64_t period, const FlagTimesRow &ro
 void SessionRowWriter::updateLastFlagTimesRow(int64_t period, const FlagTimesRow &row)
 {
     const QSqlDatabase db = m_database.connection();
-    const qint64 stored = period < 0 ? -1
-                                     : findRow(db,
-                                           u"SELECT \"IDX\" FROM \"FlagTimes\" ORDER BY \"IDX\" "
-                                           u"LIMIT 1 OFFSET ?"_s,
-                                           {qint64(period)});
+    // The period's place counts the rows the restore takes for the session's periods: a file
+    // may keep another session's rows too.
+    const qint64 stored = period < 0
+        ? -1
+        : findRow(db,
+            u"SELECT \"IDX\" FROM \"FlagTimes\" WHERE ifnull(trim(\"SessionCode\"), '') = '' "
+            u"OR ifnull(?, '') = '' OR trim(\"SessionCode\") = ? ORDER BY \"IDX\" LIMIT 1 OFFSET ?"_s,
+            {row.SessionCode, row.SessionCode, qint64(period)});
     if (stored < 0)
         insert(db, u"FlagTimes"_s, flagColumns(row));
     else

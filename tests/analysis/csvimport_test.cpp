@@ -1,4 +1,5 @@
 #include "analysis/exchange/csvimport.h"
+#include "feed/feedlimits.h"
 #include "model/sessioninfotables.h"
 #include "model/tracklookups.h"
 #include "store/rowstatements.h"
@@ -6,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSqlQuery>
 #include <QStringConverter>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -362,7 +366,7 @@ TEST_F(CsvImport, PassingsFillCrossingsPitStopsAndRows)
         u"7,Ann,Lee,PO,36090,190,True,1,0,Green,0"_s, // same lap: still one stop
         u"7,Ann,Lee,PF,36095,195,True,2,0,PostSession,0"_s,
         u"7,Ann,Lee,SF,36100,200,True,3,0,Checker,0"_s, // the control line leaves "T"
-        u"8,Bo,Ek,X9,36100,200,False,1,0,Green,0"_s, // a line the track lacks
+        u"8,Bo,Ek,X9,36100,200,False,1,0,Green,0"_s, // a line the track lacks joins it
     };
     for (const QString &line : lines)
         EXPECT_EQ(ImportPassings(t, line), QString()) << qPrintable(line);
@@ -381,15 +385,106 @@ TEST_F(CsvImport, PassingsFillCrossingsPitStopsAndRows)
     EXPECT_EQ(c.PitStops, 3); // laps 2, 3 and 4
     EXPECT_EQ(c.LastPitLap, 4);
 
-    EXPECT_EQ(car(u"8"_s).LapList.length(), 0);
+    const int32_t x9 = FindOrAddTimeLine(model, u"X9"_s, false);
+    ASSERT_EQ(x9, 5);
+    EXPECT_LT(model.TrackData.TimeLines[x9].LapDistance, 0); // its place is not known
+    ASSERT_EQ(car(u"8"_s).LapList.length(), 3);
+    ASSERT_EQ(car(u"8"_s).LapList[2].Crossings.length(), 6);
+    EXPECT_EQ(car(u"8"_s).LapList[2].Crossings[x9].ElapsedTime, 200000);
     EXPECT_EQ(column(u"LineCrossingLog"_s, u"TimeLine"_s),
-        (QStringList {u"SF"_s, u"PI"_s, u"PO"_s, u"PF"_s, u"SF"_s}));
+        (QStringList {u"SF"_s, u"PI"_s, u"PO"_s, u"PF"_s, u"SF"_s, u"X9"_s}));
     EXPECT_EQ(column(u"LineCrossingLog"_s, u"CrossingStatus"_s),
-        (QStringList {u"T"_s, u"P"_s, u"P"_s, u"P"_s, u"T"_s}));
+        (QStringList {u"T"_s, u"P"_s, u"P"_s, u"P"_s, u"T"_s, u"T"_s}));
+
+    // A track that can take no further line refuses the passage and says why.
+    while (model.TrackData.TimeLines.length() < MaxFeedTimingLines)
+        model.TrackData.TimeLines.append(
+            timeLine(u"L"_s + QString::number(model.TrackData.TimeLines.length()), -1));
+    EXPECT_EQ(ImportPassings(t, u"8,Bo,Ek,X10,36100,200,False,1,0,Green,0"_s),
+        u"Error processing TimelineName:<X10>"_s);
+    EXPECT_EQ(rows(u"LineCrossingLog"_s), 6);
     EXPECT_EQ(column(u"LineCrossingLog"_s, u"Driver"_s).value(0), u"Ann Lee"_s);
     EXPECT_EQ(column(u"LineCrossingLog"_s, u"Source"_s).value(0), u"A"_s);
     EXPECT_EQ(column(u"LineCrossingLog"_s, u"Lap"_s).value(0), u"1"_s);
     EXPECT_EQ(column(u"LineCrossingLog"_s, u"TrackStatus"_s).value(3), u"C"_s);
+}
+
+// What a new session holds of its passings after the race's four reports were imported in the
+// given order: every crossing of the model by car, lap and timing-line name, every
+// LineCrossingLog row, and the lines refused.
+QStringList importedPassings(const QString &folder, const QStringList &order)
+{
+    const QDir reports(
+        QDir::cleanPath(QStringLiteral(VANTREL_TEST_DATA_DIR) + u"/../../exchange/data"_s));
+    SessionDatabase database {u"Vantrel"_s};
+    database.setDatabaseFolder(folder);
+    database.setDataFolder(folder);
+    OpenSessionDatabase(database, order.join(u'-') + u".db"_s, true);
+    SessionModel model;
+    model.LiveSessionInfo.TimeUnit = 1;
+    CsvImportTarget target {model, database.connection(), {folder, QString()}, 46000.5};
+    QStringList held;
+    int64_t refused = 0;
+    for (const QString &report : order) {
+        CsvLineReader reader;
+        EXPECT_TRUE(reader.open(
+            reports.filePath(u"Race "_s + report + u"-Detail.csv"_s), CsvReportMaxBytes));
+        QString header;
+        EXPECT_TRUE(reader.next(header));
+        CsvImportRun run(target, IdentifyCsvReport(header), header, std::move(reader));
+        run.prepare();
+        while (run.step(1000) == CsvImportRun::State::Running) { }
+        EXPECT_EQ(run.state(), CsvImportRun::State::Finished);
+        refused += run.badLineCount();
+    }
+    held << u"refused "_s + QString::number(refused);
+    for (const TCompetitorInfo &car : model.LiveCompetitors) {
+        for (qsizetype lap = 0; lap < car.LapList.length(); ++lap) {
+            const TLapTimes &times = car.LapList[lap];
+            for (qsizetype line = 0; line < times.Crossings.length(); ++line) {
+                const TCrossingInfo &crossing = times.Crossings[line];
+                if (crossing.TOD != 0)
+                    held << u"%1 lap %2 %3 %4 %5"_s.arg(car.Number)
+                                .arg(lap)
+                                .arg(model.TrackData.TimeLines[line].Name)
+                                .arg(crossing.ElapsedTime)
+                                .arg(crossing.TOD);
+            }
+        }
+    }
+    QSqlQuery rows(database.connection());
+    EXPECT_TRUE(rows.exec(u"SELECT Number, TimeLine, Lap, ElapsedTime, TOD, CrossingStatus "
+                          u"FROM LineCrossingLog"_s));
+    while (rows.next()) {
+        QStringList values;
+        for (int i = 0; i < 6; ++i)
+            values << rows.value(i).toString();
+        held << u"row "_s + values.join(u' ');
+    }
+    rows.finish();
+    database.releaseThreadConnections();
+    held.sort();
+    return held;
+}
+
+// The order the importer's instructions give (Session-Detail, Passings, Sections, Results) on a
+// session whose track holds no line yet keeps every passing, as every other order does.
+TEST(CsvImportOrder, EveryOrderOfTheReportsKeepsEveryPassing)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QStringList order {u"Session"_s, u"Passings"_s, u"Sections"_s, u"Results"_s};
+    const QStringList memoOrder = importedPassings(folder.path(), order);
+    EXPECT_EQ(memoOrder.filter(u"row "_s).size(), 12);
+    EXPECT_EQ(memoOrder.filter(u" lap "_s).size(), 12);
+    EXPECT_TRUE(memoOrder.contains(u"row 3 SF 2 187000 1187000 T"_s))
+        << qPrintable(memoOrder.join(u'\n'));
+    EXPECT_TRUE(memoOrder.contains(u"refused 0"_s));
+    std::sort(order.begin(), order.end());
+    do {
+        EXPECT_EQ(importedPassings(folder.path(), order), memoOrder)
+            << qPrintable(order.join(u", "_s));
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST_F(CsvImport, PassingsRejectLapsOutsideTheBounds)
@@ -599,6 +694,27 @@ TEST_F(CsvImport, SectionsLapsFarPastTheSessionAreRefused)
     EXPECT_EQ(car(u"3"_s).LapList.length(), 0);
 }
 
+// The field's lap records have one bound whatever fills them: a report's lap that would grow a
+// list past it is refused with the reason, as the bridge refuses its objects.
+TEST_F(CsvImport, LapsPastTheSessionsLapRecordsAreRefused)
+{
+    for (int number = 1; number <= 20; ++number) {
+        const int32_t added = FindOrAddCompetitor(model, QString::number(number), -1, true, -1, -1,
+            false, CarSettingsFolders {m_dir.path(), QString()});
+        ASSERT_GE(added, 0);
+        model.LiveCompetitors[added].LapList.setLength(MaxSessionLapRecords / 20);
+    }
+    ASSERT_EQ(SessionLapRecords(model), MaxSessionLapRecords);
+    EXPECT_EQ(run(ImportPassings, u"21,Ann,Lee,SF,1,1,False,0,0,Green,0"_s),
+        u"Error processing Lap:<0> beyond the session's lap records"_s);
+    EXPECT_EQ(run(ImportSections, u"21,Ann,Lee,SF to T1,T1,1,0,1,2,0,0,0,0,G,0"_s),
+        u"Error processing Lap:<0> beyond the session's lap records"_s);
+    EXPECT_EQ(car(u"21"_s).LapList.length(), 0);
+    // A lap the list holds already is no growth.
+    EXPECT_EQ(run(ImportPassings, u"1,Ann,Lee,SF,1,1,False,5,0,Green,0"_s), QString());
+    EXPECT_EQ(SessionLapRecords(model), MaxSessionLapRecords);
+}
+
 // Passings lines of cars 1 to 4; the session code changes while the run waits between steps.
 class CsvImportSplit : public CsvImport
 {
@@ -671,6 +787,41 @@ TEST_F(CsvImportSplit, AbortStopsAtOnceAndIgnoreGoesOnWithoutPieces)
     EXPECT_EQ(ignored->step(100), CsvImportRun::State::Finished);
     EXPECT_TRUE(ignored->takePieces().empty());
     EXPECT_EQ(rows(u"LineCrossingLog"_s), 4);
+}
+
+// Only a value that opens with a quote is quoted; a quote further in is text.
+TEST(CsvImportQuotes, AQuoteOpensAValueOnlyAtItsStart)
+{
+    struct Case
+    {
+        CsvReportKind kind;
+        QString line;
+        bool open;
+    };
+    const Case cases[] = {
+        {CsvReportKind::ResultsDetail, u"1,7,Lee,Ann,Dallara 12\" rims,2,2"_s, false},
+        {CsvReportKind::ResultsDetail, u"2,12,\"Kim,Bo,Dallara,1,2"_s, true},
+        {CsvReportKind::ResultsDetail, u"2,12,\"Kim, Bo\",Dallara,1,2"_s, false},
+        {CsvReportKind::ResultsDetail, u"2,12,Kim,\"Bo\""_s, false},
+        {CsvReportKind::ResultsDetail, u"2,12,Kim,\""_s, true},
+        {CsvReportKind::Passings, u"7,Ann,Lee,SF,1,1,False,0,0,Green,1 2\"\""_s, false},
+        {CsvReportKind::SessionDetail, u"Race,Speedway,Final,0,R,7,\"Lee, Ann\",Team 12\" A,X,,2"_s,
+            false},
+        {CsvReportKind::SessionDetail, u"Race,Speedway,Final,0,R,7,\"Lee, Ann,Team A,X,,2"_s, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CsvLineHasOpenQuote(c.kind, c.line), c.open) << qPrintable(c.line);
+}
+
+TEST_F(CsvImport, AQuoteInsideAValueIsImportedAsText)
+{
+    const auto run = openRun(CsvReportKind::SessionDetail,
+        {SessionHeader, u"Race,Speedway,Final,0,R,7,\"Lee, Ann\",Team 12\" A,X/H/,,2"_s});
+    run->prepare();
+    EXPECT_EQ(run->step(100), CsvImportRun::State::Finished);
+    EXPECT_EQ(run->badLineCount(), 0) << qPrintable(run->takeMessages().join(u'\n'));
+    EXPECT_EQ(car(u"7"_s).TeamName, u"Team 12\" A"_s);
+    EXPECT_EQ(car(u"7"_s).StartPosition, 2);
 }
 
 TEST_F(CsvImport, RunCountsBadLinesAndReportsProgress)

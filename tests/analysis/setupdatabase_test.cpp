@@ -158,7 +158,15 @@ TEST_F(CustomQuery, AQueryTellsWhetherItsRowsCanBeWrittenBack)
              Source {u"SELECT IDX, count(*) FROM Session GROUP BY Number"_s, -1,
                  u"its column count(*) is worked out, not read from a table"_s},
              Source {u"SELECT a.IDX, a.Number FROM Session a, Session b"_s, -1,
-                 u"a row of Session appears more than once"_s},
+                 u"it reads its table more than once (a join or a subquery)"_s},
+             Source {u"SELECT a.IDX, b.Number FROM Session a JOIN Session b ON b.IDX = a.IDX + 1"_s,
+                 -1, u"it reads its table more than once (a join or a subquery)"_s},
+             Source {u"SELECT IDX, (SELECT Number FROM Session t WHERE t.IDX = s.IDX + 1) "
+                     "FROM Session s"_s,
+                 -1, u"it reads its table more than once (a join or a subquery)"_s},
+             Source {
+                 u"SELECT IDX, Number FROM Session WHERE Number IN ('7', '12') ORDER BY Number"_s,
+                 0, {}},
              Source {u"SELECT 1"_s, -1, u"it reads no table"_s},
              Source {u"SELECT name FROM sqlite_master"_s, -1,
                  u"its table holds the database's own structure"_s}}) {
@@ -216,6 +224,50 @@ TEST_F(CustomQuery, RowChangesAreWrittenAllOrNothing)
     EXPECT_FALSE(
         WriteUserRowChanges(m_db.connection(), u"Session"_s, u"IDX"_s, changes, error, limits));
     EXPECT_EQ(numbers(), (QStringList {u"1=8"_s, u"2='; DROP TABLE Session; --"_s}));
+}
+
+// A typed value is taken as its column's declared type takes it: numbers where numbers are
+// stored, texts cut to the column's width; a text of the wrong kind is refused with the reason.
+TEST(UserCellValues, TypedValuesFollowTheirColumnsDeclaredType)
+{
+    struct Case
+    {
+        QString type;
+        QVariant typed;
+        QVariant stored; // invalid with a reason: refused
+        QString reason;
+    };
+    const QString driver(50, u'x');
+    const Case cases[] = {
+        {u"INTEGER"_s, u" 41 "_s, qlonglong(41), {}},
+        {u"INTEGER"_s, u"abc"_s, {}, u"Laps takes whole numbers only: \"abc\" is not one."_s},
+        {u"INTEGER"_s, u"4.5"_s, {}, u"Laps takes whole numbers only: \"4.5\" is not one."_s},
+        {u"INTEGER"_s, u""_s, QVariant(), {}},
+        {u"BIGINT"_s, u"12345678901"_s, qlonglong(12345678901), {}},
+        {u"DOUBLE"_s, u"1.25"_s, 1.25, {}},
+        {u"DATETIME"_s, u"noon"_s, {}, u"Laps takes numbers only: \"noon\" is not one."_s},
+        {u"VARCHAR(50)"_s, QString(60, u'x'), driver, {}},
+        {u"varchar( 4 )"_s, u"12345"_s, u"1234"_s, {}}, // the width as the type names it
+        {u"VARCHAR(50)"_s, u"abc"_s, u"abc"_s, {}}, // within the width
+        {u"DATETIME"_s, u"45438.5"_s, 45438.5, {}}, // a day number
+        {u"BOOLEAN"_s, u"1"_s, qlonglong(1), {}}, // a whole number stays one
+        {u"MEMO"_s, u"12 laps"_s, u"12 laps"_s, {}}, // the program's long text
+        {u""_s, u"abc"_s, u"abc"_s, {}}, // no declared type
+        {u"INTEGER"_s, qlonglong(7), qlonglong(7), {}}, // not typed text: as it is
+    };
+    for (const Case &c : cases) {
+        QString error;
+        const std::optional<QVariant> stored = UserCellValue(u"Laps"_s, c.type, c.typed, error);
+        const QString what = c.type + u" <- "_s + c.typed.toString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_FALSE(stored) << what.toStdString();
+            EXPECT_EQ(error, c.reason) << what.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(stored) << what.toStdString() << ": " << error.toStdString();
+        EXPECT_EQ(stored->typeId(), c.stored.typeId()) << what.toStdString();
+        EXPECT_EQ(*stored, c.stored) << what.toStdString();
+    }
 }
 
 TEST(SetupDatabaseTexts, FirstWordAndStatusText)

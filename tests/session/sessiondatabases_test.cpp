@@ -23,6 +23,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -351,7 +353,9 @@ QStringList storedRows(const QString &file)
 
 // The demo race decoded by a program started on folder, as the program starts; the file that
 // holds the session.
-QString decodeRace(const QString &folder, const QByteArray &feed, const QTime &startedAt)
+// told, when given, listens to the laps completed.
+QString decodeRace(const QString &folder, const QByteArray &feed, const QTime &startedAt,
+    std::function<void(const TCompetitorInfo &, int32_t)> told = {})
 {
     HeadlessSessionEvents events;
     LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
@@ -359,6 +363,8 @@ QString decodeRace(const QString &folder, const QByteArray &feed, const QTime &s
     live.setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0)); });
     EXPECT_TRUE(
         live.startProgramDatabase(folder, false, QDateTime(QDate(2024, 5, 1), startedAt)).opened);
+    if (told)
+        live.decoder().OnLapCompleted = std::move(told);
     live.input().append(feed);
     live.decodeBuffered();
     const QString file = live.sessionDatabaseFile();
@@ -413,6 +419,61 @@ TEST(SessionDatabases, RaceReceivedAgainAfterARestartIsStoredOnce)
     const QStringList laps = storedLaps(file);
     EXPECT_EQ(laps.join(u' ').toStdString(), storedLaps(expected).join(u' ').toStdString());
     EXPECT_EQ(QSet<QString>(laps.begin(), laps.end()).size(), laps.size()); // one row per lap
+}
+
+// A lap the server sends again with a corrected lap time is the same lap: its one SessionLog row
+// takes the corrected time and the lap's listeners hear of it, while the same record sent twice
+// changes nothing.
+TEST(SessionDatabases, CorrectedLapRewritesItsRowAndIsToldAgain)
+{
+    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QByteArray race = demo.readAll();
+    // Car 75's lap 3, lap time 864030 (hexadecimal D2F1E).
+    const QByteArray lap = "$C\xA6N\xA6"
+                           "1F44EF0003\xA6R1\xA6"
+                           "1\xA6"
+                           "75\xA6"
+                           "1F44EF\xA6"
+                           "3\xA6"
+                           "282940\xA6"
+                           "D2F1E\xA6";
+    const qsizetype at = race.indexOf(lap);
+    ASSERT_GE(at, 0);
+    const QByteArray line = race.mid(at, race.indexOf('\n', at) + 1 - at);
+    QByteArray corrected = line;
+    corrected.replace("\xA6"
+                      "D2F1E\xA6",
+        "\xA6"
+        "D3306\xA6"); // 865030
+    QByteArray feed = race;
+    feed.insert(at + line.size(), line + corrected);
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    int toldOfLap = 0;
+    const QString file = decodeRace(
+        folder.path(), feed, QTime(11, 0), [&](const TCompetitorInfo &car, int32_t laps) {
+            if (car.Number == u"75"_s && laps == 3)
+                ++toldOfLap;
+        });
+    EXPECT_EQ(toldOfLap, 2);
+
+    EXPECT_EQ(rowsOf(tableRows(file), u"SessionLog"_s), linesOf(race, "$C"));
+    QStringList lapTimes;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"corrected"_s);
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(
+            query.exec(u"SELECT LapTime FROM SessionLog WHERE Number = '75' AND Laps = 3"_s));
+        while (query.next())
+            lapTimes << query.value(0).toString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"corrected"_s);
+    EXPECT_EQ(lapTimes, QStringList {u"865030"_s});
 }
 
 } // namespace

@@ -589,7 +589,36 @@ TEST_F(SetupDatabase, CustomQueryRowsOfOneTableAreEditedInPlace)
     button(u"nbCancel"_s)->click();
     EXPECT_EQ(rows->index(0, 2).data().toString().toStdString(), before.at(0).toStdString());
 
-    // An edit, a new row and the deletion of the second row (which posts all three).
+    // A value of the wrong kind is refused with a message; a text longer than its column is cut
+    // to the column's width.
+    const QString lapsBefore = rows->index(0, 3).data().toString();
+    typeInto(0, 3, u"abc"_s);
+    EXPECT_EQ(messages, QStringList {u"Laps takes whole numbers only: \"abc\" is not one."_s});
+    EXPECT_EQ(rows->index(0, 3).data().toString(), lapsBefore);
+    messages.clear();
+    typeInto(0, 2, QString(80, u'x'));
+    EXPECT_EQ(rows->index(0, 2).data().toString(), QString(50, u'x'));
+    button(u"nbCancel"_s)->click();
+    EXPECT_EQ(rows->index(0, 2).data().toString().toStdString(), before.at(0).toStdString());
+
+    // "-" asks first; a deletion and the edits pending beside it wait for Post or Cancel.
+    typeInto(0, 2, u"Pending"_s);
+    view->setCurrentIndex(rows->index(1, 1));
+    button(u"nbDelete"_s)->click();
+    EXPECT_EQ(questions, QStringList {u"Delete record?"_s});
+    EXPECT_EQ(rows->index(1, 0).data().toString(), secondKey); // answered No
+    answer = QuestionAnswer::Yes;
+    button(u"nbDelete"_s)->click();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_NE(rows->index(1, 0).data().toString(), secondKey);
+    EXPECT_FALSE(tab->customStatementRunning());
+    EXPECT_EQ(database(u"SELECT Driver FROM SessionLog ORDER BY IDX"_s), before);
+    button(u"nbCancel"_s)->click();
+    EXPECT_EQ(rows->index(1, 0).data().toString(), secondKey);
+    EXPECT_EQ(rows->index(0, 2).data().toString().toStdString(), before.at(0).toStdString());
+    EXPECT_EQ(database(u"SELECT Driver FROM SessionLog ORDER BY IDX"_s), before);
+
+    // An edit, a new row and the deletion of the second row, posted together.
     typeInto(0, 2, u"O'Brien \"Jr\""_s);
     typeInto(0, 3, u"41"_s);
     view->setCurrentIndex(rows->index(2, 1));
@@ -602,6 +631,7 @@ TEST_F(SetupDatabase, CustomQueryRowsOfOneTableAreEditedInPlace)
     typeInto(2, 2, u"New Driver"_s);
     view->setCurrentIndex(rows->index(1, 1));
     button(u"nbDelete"_s)->click();
+    button(u"nbPost"_s)->click();
     waitForPost();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     EXPECT_EQ(database(u"SELECT Driver || '/' || Laps FROM SessionLog WHERE IDX = "_s + firstKey)

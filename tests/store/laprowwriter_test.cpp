@@ -163,9 +163,17 @@ TEST_F(LapRowWriterTest, SessionLogRowOfALapIsKeptOrRewrittenNeverDuplicated)
 
     lap.LapTime = 92000;
     lap.DP2P = -1;
-    EXPECT_FALSE(writer.writeSessionLogRow(lap, Existing::Rewrite));
+    EXPECT_TRUE(writer.writeSessionLogRow(lap, Existing::Rewrite));
     EXPECT_EQ(logColumn(u"LapTime"_s), QStringList {u"92000"_s});
     EXPECT_EQ(logColumn(u"DP2P"_s), QStringList {u"-1"_s});
+    // The same values written later are not a change: the row keeps its time of writing.
+    const QStringList written = logColumn(u"TimeStamp"_s);
+    lap.TimeStamp = lap.TimeStamp.addSecs(60);
+    EXPECT_FALSE(writer.writeSessionLogRow(lap, Existing::Rewrite));
+    EXPECT_EQ(logColumn(u"TimeStamp"_s), written);
+    lap.DP2P.reset(); // a value gone is a change too
+    EXPECT_TRUE(writer.writeSessionLogRow(lap, Existing::Rewrite));
+    EXPECT_EQ(logColumn(u"DP2P"_s), QStringList {u"null"_s});
 
     CompletedLapRow nextLap = lapRow(u"12345"_s, 4);
     CompletedLapRow otherCar = lapRow(u"8"_s, 3);

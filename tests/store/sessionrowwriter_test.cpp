@@ -117,6 +117,36 @@ TEST_F(SessionRowWriterTest, AFlagPeriodSentAgainKeepsItsOneRow)
     EXPECT_EQ(table.value(u"TrackStatus"_s).toString(), u"Y"_s);
 }
 
+// A file that keeps another session's flag periods too (a merged file): each period of this
+// session finds its own row, as the restore reads them back, and the other session's rows stay.
+TEST_F(SessionRowWriterTest, AFlagPeriodRowIsFoundAmongItsOwnSessionsRows)
+{
+    OpenSessionDatabase(m_db, u"Race.db"_s, true);
+    {
+        QSqlQuery other(m_db.connection());
+        ASSERT_TRUE(other.exec(u"INSERT INTO FlagTimes (SessionCode, TrackStatus, Duration) "
+                               u"VALUES ('Q1', 'G', 600), ('Q1', 'Y', 120)"_s));
+    }
+    for (const QString &code : {u"R1"_s, u"R1"_s}) { // the race, then the race sent again
+        FlagTimesRow row;
+        row.SessionCode = code;
+        row.TrackStatus = u"G"_s;
+        row.Duration = 0.0;
+        m_writer.insertFlagTimesRow(0, row);
+        row.TrackStatus = u"Y"_s;
+        m_writer.insertFlagTimesRow(1, row);
+        row.Duration = 30.0;
+        m_writer.updateLastFlagTimesRow(1, row);
+    }
+    TableCursor table = m_db.openTable(u"FlagTimes"_s);
+    QStringList rows;
+    for (bool more = table.first(); more; more = table.next())
+        rows << table.value(u"SessionCode"_s).toString() + u'/'
+                + table.value(u"TrackStatus"_s).toString() + u'/'
+                + table.value(u"Duration"_s).toString();
+    EXPECT_EQ(rows, (QStringList {u"Q1/G/600"_s, u"Q1/Y/120"_s, u"/G/0"_s, u"/Y/30"_s}));
+}
+
 // A flag period's row is keyed by its start: the closing message of a period edits the row its
 // opening message inserted; the period columns are written, and a new row also takes where the
 // period began, its leader and, when given, the flag totals then. The totals and the leader can

@@ -237,6 +237,23 @@ QString csvImportLapError(const QString &value)
     return u"Error processing Lap:<%1>"_s.arg(value);
 }
 
+// Why a lap may not grow the car's lap list, or an empty text: the bound every road that fills
+// the session keeps (RequireSessionLap), past the field's longest list or its lap records.
+QString csvImportLapReach(
+    const SessionModel &model, const TLapTimesArray &laps, int64_t lap, const QString &value)
+{
+    if (lap < laps.length())
+        return {};
+    if (lap > SessionLapReach(model))
+        return csvImportLapError(value) + u" beyond the session's laps"_s;
+    try {
+        RequireSessionLap(model, laps, lap);
+    } catch (const SessionReachError &) {
+        return csvImportLapError(value) + u" beyond the session's lap records"_s;
+    }
+    return {};
+}
+
 bool csvImportIsControlLine(const SessionModel &model, const QString &name)
 {
     return !name.isEmpty()
@@ -492,6 +509,16 @@ void csvImportSectionPassage(CsvImportTarget &target, const CsvImportSectionLine
     }
 }
 
+// The quoted name column holds "Last, First": the car number ends at a comma and a quote,
+// the last name at the comma inside the quotes, the first name at the closing quote.
+QStringList csvSessionDetailDelimiters()
+{
+    QStringList delimiters(30, u","_s);
+    delimiters[5] = u",\""_s;
+    delimiters[7] = u"\","_s;
+    return delimiters;
+}
+
 } // namespace
 
 CsvReportKind IdentifyCsvReport(const QString &header)
@@ -537,16 +564,36 @@ std::optional<QStringList> ReadCsvReportFile(
     return lines;
 }
 
+bool CsvLineHasOpenQuote(CsvReportKind kind, QString line)
+{
+    const QStringList delimiters = kind == CsvReportKind::SessionDetail
+        ? csvSessionDetailDelimiters()
+        : QStringList {u","_s};
+    // Only a value that opens with a quote is quoted (the field cutter's rule): a quote further
+    // in is part of the value, as in 12" in a team's name.
+    for (qsizetype i = 0; !line.isEmpty(); ++i) {
+        const QString &delimiter = delimiters.at(std::min<qsizetype>(i, delimiters.size() - 1));
+        if (line.startsWith(u'"')) {
+            bool closed = false;
+            for (qsizetype at = line.indexOf(delimiter, 2); at >= 0 && !closed;
+                 at = line.indexOf(delimiter, at + 1))
+                closed = line.at(at - 1) == u'"';
+            if (!closed && (line.size() < 2 || !line.endsWith(u'"')))
+                return true;
+        } else if (delimiter.startsWith(u'"') && !line.contains(delimiter)
+            && !line.endsWith(u'"')) {
+            return true; // a quoted column that is never closed
+        }
+        NextField(delimiter, line);
+    }
+    return false;
+}
+
 QString ImportSessionDetail(CsvImportTarget &target, const QString &line)
 {
     if (line.trimmed().isEmpty())
         return {};
-    // The quoted name column holds "Last, First": the car number ends at a comma and a quote,
-    // the last name at the comma inside the quotes, the first name at the closing quote.
-    QStringList delimiters(30, u","_s);
-    delimiters[5] = u",\""_s;
-    delimiters[7] = u"\","_s;
-    const QStringList v = csvImportValues(line, 30, delimiters);
+    const QStringList v = csvImportValues(line, 30, csvSessionDetailDelimiters());
     SessionModel &model = target.model;
     TSessionInfo &info = model.LiveSessionInfo;
     info.EventName = csvImportCapped(v[0]);
@@ -608,12 +655,16 @@ QString ImportPassings(CsvImportTarget &target, const QString &line)
         return csvImportLapError(v[7]);
     const int32_t lap = *reported + 1;
     const QString lineName = csvImportCapped(v[3]);
+    // The reports may come in any order: a timing line the track does not know yet joins it as
+    // a section's line does, and the Sections report finds it there.
+    csvImportSectionLine(model, lineName, -1);
     const int32_t lineIndex = FindOrAddTimeLine(model, lineName, false);
     if (lineIndex < 0)
-        return {}; // a line of another track layout: the car is known, the passage is not kept
+        return u"Error processing TimelineName:<%1>"_s.arg(lineName);
     TCompetitorInfo &car = model.LiveCompetitors[index];
-    if (lap >= car.LapList.length() && lap > SessionLapReach(model))
-        return csvImportLapError(v[7]) + u" beyond the session's laps"_s;
+    if (const QString refused = csvImportLapReach(model, car.LapList, lap, v[7]);
+        !refused.isEmpty())
+        return refused;
     TLapTimes &record = FindOrAddLap(car.LapList, lap);
     if (record.Crossings.length() < int64_t(lineIndex) + 1)
         record.Crossings.setLength(int64_t(lineIndex) + 1);
@@ -767,8 +818,9 @@ QString ImportSections(CsvImportTarget &target, const QString &line)
     if (car.LapList.length() < lapValue + 1) {
         // A report lists its laps in order: a lap far past the session's would size every
         // list it names after one damaged line.
-        if (lapValue > SessionLapReach(model))
-            return csvImportLapError(s.lap) + u" beyond the session's laps"_s;
+        if (const QString refused = csvImportLapReach(model, car.LapList, lapValue, s.lap);
+            !refused.isEmpty())
+            return refused;
         car.LapList.setLength(lapValue + 1);
         car.Laps = t.lap;
     }

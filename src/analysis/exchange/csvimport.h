@@ -66,6 +66,10 @@ QString ImportPassings(CsvImportTarget &target, const QString &line);
 QString ImportResults(CsvImportTarget &target, const QString &line);
 QString ImportSections(CsvImportTarget &target, const QString &line);
 
+// Whether a line of the kind holds a quoted value that is never closed, which would swallow the
+// rest of the line into one value. A quote inside a value that does not open with one is text.
+bool CsvLineHasOpenQuote(CsvReportKind kind, QString line);
+
 // The steps before a kind's lines: Sections empties SessionLog and SectionLog, Passings empties
 // LineCrossingLog and makes the start time unknown (-1). Throws DatabaseError.
 void PrepareCsvImport(CsvReportKind kind, CsvImportTarget &target);

@@ -143,7 +143,7 @@ QString CsvImportRun::importLine(const QString &line)
 {
     // A quote opened and never closed swallows the rest of the line into one value: every value
     // after it would read as empty, and the car would stand with blank standings.
-    if (line.count(u'"') % 2 != 0)
+    if (CsvLineHasOpenQuote(m_kind, line))
         return u"Error processing line: a quote is not closed"_s;
     QString message;
     switch (m_kind) {

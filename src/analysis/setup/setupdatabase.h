@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
+#include <optional>
 
 namespace vantrel {
 
@@ -33,6 +35,14 @@ QString CustomStatementChangedText(int64_t rows);
 
 // What the custom query's page says over rows that cannot be edited, with the reason.
 QString CustomQueryReadOnlyText(const QString &reason);
+
+// What a value typed into a cell of a column declared as declaredType ("INTEGER", "VARCHAR(50)")
+// stores: a column of integer affinity (SQLite's rules on the declared type) takes whole numbers,
+// one of real or numeric affinity numbers, and a text longer than the width the type names is
+// cut to it, as the program's own writers cut texts. A text of the wrong kind gives no value and
+// the reason in error. A null value, or one that is not text, passes as it is.
+std::optional<QVariant> UserCellValue(
+    const QString &column, const QString &declaredType, const QVariant &typed, QString &error);
 
 // A restore progress text as one status-bar panel shows it: line breaks become " - ".
 QString RestoreStatusText(const QString &progressText);

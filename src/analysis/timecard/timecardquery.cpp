@@ -140,6 +140,31 @@ bool changesRowsOnly(const char *sql)
     return false;
 }
 
+// How many times the compiled query's plan reads a table (each scan or search of one), or -1
+// when its plan cannot be read. A table joined with itself, or read again by a subquery, is read
+// twice: its columns then name the table but not which of its rows they show.
+int tableReads(sqlite3 *handle, sqlite3_stmt *statement)
+{
+    const QByteArray explain = QByteArray("EXPLAIN QUERY PLAN ") + sqlite3_sql(statement);
+    sqlite3_stmt *plan = nullptr;
+    if (sqlite3_prepare_v2(handle, explain.constData(), int(explain.size()), &plan, nullptr)
+            != SQLITE_OK
+        || !plan) {
+        sqlite3_finalize(plan);
+        return -1;
+    }
+    int reads = 0;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(plan)) == SQLITE_ROW) {
+        const QByteArray detail(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3)));
+        if ((detail.startsWith("SCAN ") && detail != "SCAN CONSTANT ROW")
+            || detail.startsWith("SEARCH "))
+            ++reads;
+    }
+    sqlite3_finalize(plan);
+    return rc == SQLITE_DONE ? reads : -1;
+}
+
 // Whether the rows of a compiled query are rows of one table that can be found again by their
 // key: every column read straight from one table of the session database, that table's key among
 // them, nothing else read. Fills source, or its notEditable with the reason.
@@ -167,11 +192,14 @@ void describeResultSource(
             return notEditable(u"it reads more than one table"_s);
         source.table = QString::fromUtf8(table);
         source.columns.append(QString::fromUtf8(origin));
+        source.types.append(QString::fromUtf8(sqlite3_column_decltype(statement, i)));
     }
     if (source.table.isEmpty())
         return notEditable(u"it reads no table"_s);
     if (source.table.startsWith(u"sqlite_"_s, Qt::CaseInsensitive))
         return notEditable(u"its table holds the database's own structure"_s);
+    if (tableReads(handle, statement) != 1)
+        return notEditable(u"it reads its table more than once (a join or a subquery)"_s);
     // SQLite names the key of a rowid table as the rows show it: its INTEGER PRIMARY KEY column,
     // else "rowid". A table without a rowid has none to find its rows by.
     const QByteArray probe

@@ -68,6 +68,7 @@ struct UserResultSource
 {
     QString table; // as the schema spells it
     QStringList columns; // per result column, the column of the table it shows
+    QStringList types; // per result column, the declared type of that column
     QString keyColumn; // the table's row key: its INTEGER PRIMARY KEY, else "rowid"
     int keyIndex = -1; // the result column that shows the key
     QString notEditable;
