@@ -147,9 +147,15 @@ void TavrinResultsScoreboards(SessionModel &model, int32_t compID)
     tavrinResultsPlace(model, compID, rank, car.Laps);
     const int32_t position
         = tavrinResultsLapsPosition(car.QualifyingPosition, "qualifying position");
-    if (model.QualifyingScoreboard.length() <= position)
-        model.QualifyingScoreboard.setLength(position + 1);
-    model.QualifyingScoreboard[position] = TScoreboard {compID, car.Laps};
+    const int32_t laps = car.Laps;
+    if (position > 0) {
+        PlaceInOrder(model.QualifyingScoreboard, model.LiveCompetitors,
+            &TCompetitorInfo::QualifyingPosition, compID, position, laps);
+        return;
+    }
+    if (model.QualifyingScoreboard.isEmpty())
+        model.QualifyingScoreboard.setLength(1);
+    model.QualifyingScoreboard[0] = TScoreboard {compID, laps};
 }
 
 void TavrinResultsLapRecord(SessionModel &model, int32_t compID)

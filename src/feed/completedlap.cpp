@@ -327,10 +327,15 @@ void CompletedLap::placeInOrders()
 {
     TCompetitorInfo &c = car();
     if (!m_f[18].isEmpty() && standingsFromThisRecord()) {
+        const int32_t place = RequireFeedPosition(c.OverallRank);
         TArrayOfScoreboard &best = m_model.BestTimeScoreboard;
-        if (best.length() < int64_t(c.OverallRank) + 1)
-            best.setLength(int64_t(RequireFeedPosition(c.OverallRank)) + 1);
-        best[c.OverallRank].CompetitorIndex = m_index;
+        if (place > 0) {
+            PlaceInOrder(best, m_model.LiveCompetitors, nullptr, m_index, place, std::nullopt);
+        } else {
+            if (best.isEmpty())
+                best.setLength(1);
+            best[0].CompetitorIndex = m_index;
+        }
     }
     if (c.Rank > 0 && c.Rank < UnrankedPosition)
         PlaceInOverallOrder(m_model, m_index, RequireFeedPosition(c.Rank), c.Laps);

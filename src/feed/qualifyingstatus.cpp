@@ -4,6 +4,7 @@
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
 #include "model/sessionmodel.h"
+#include "model/standings.h"
 #include "platform/win1252.h"
 
 #include <algorithm>
@@ -162,15 +163,31 @@ void PlaceInStandingOrders(SessionModel &model, int32_t carIndex)
     const int32_t qualifying = RequireFeedPosition(car.QualifyingPosition);
     const int32_t qualifyingLaps = car.QLaps;
 
-    TArrayOfScoreboard &overall = model.OverallScoreboard;
-    if (overall.length() <= rank)
-        overall.setLength(int64_t(rank) + 1);
-    overall[rank].CompetitorIndex = carIndex;
+    ArrayOfCompetitors &field = model.LiveCompetitors;
+    const auto placeholder = [](TArrayOfScoreboard &order, TScoreboard entry) {
+        if (order.isEmpty())
+            order.setLength(1);
+        order[0] = entry;
+    };
 
-    for (TArrayOfScoreboard *order : {&model.QualifyingScoreboard, &model.BestTimeScoreboard}) {
-        if (order->length() <= qualifying)
-            order->setLength(int64_t(qualifying) + 1);
-        (*order)[qualifying] = TScoreboard {carIndex, qualifyingLaps};
+    if (rank > 0) {
+        PlaceInOrder(model.OverallScoreboard, field, &TCompetitorInfo::Rank, carIndex, rank,
+            std::nullopt);
+    } else {
+        TScoreboard entry {carIndex, 0};
+        if (!model.OverallScoreboard.isEmpty())
+            entry.Value = model.OverallScoreboard[0].Value;
+        placeholder(model.OverallScoreboard, entry);
+    }
+
+    if (qualifying > 0) {
+        PlaceInOrder(model.QualifyingScoreboard, field, &TCompetitorInfo::QualifyingPosition,
+            carIndex, qualifying, qualifyingLaps);
+        PlaceInOrder(model.BestTimeScoreboard, field, nullptr, carIndex, qualifying,
+            qualifyingLaps);
+    } else {
+        placeholder(model.QualifyingScoreboard, TScoreboard {carIndex, qualifyingLaps});
+        placeholder(model.BestTimeScoreboard, TScoreboard {carIndex, qualifyingLaps});
     }
 }
 

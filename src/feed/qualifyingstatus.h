@@ -38,9 +38,11 @@ int32_t ApplyQualifyingStatus(SessionModel &model, int32_t carIndex, const QByte
 void TakeGapTexts(TCompetitorInfo &car, const QString &diff, const QString &gap,
     int32_t displayDigits, int32_t feedDecimals, bool copyAsReceived = false);
 
-// Writes the car into OverallScoreboard at its Rank and into
-// QualifyingScoreboard and BestTimeScoreboard at its QualifyingPosition (with
-// its QLaps as the value), growing each order as needed. A position below 0 or
+// Places the car in OverallScoreboard at its Rank and in QualifyingScoreboard
+// and BestTimeScoreboard at its QualifyingPosition (with its QLaps as the
+// value), each as PlaceInOrder does: the car leaves its old place, the cars
+// between shift, and no order holds a car twice or a blank place. A position
+// of 0 writes the placeholder entry 0 of its orders. A position below 0 or
 // beyond the feed's position limit throws FeedRecordError before anything
 // changes.
 void PlaceInStandingOrders(SessionModel &model, int32_t carIndex);

@@ -166,7 +166,9 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
             return outcome;
         }
         const bool replayLoaded = m_events.replayStatus().FileOpen;
-        if (m_options.CombineQ && info.RunType == u"Q"_s) {
+        // Combining joins the rounds of one qualifying: a qualifying after practice (or any
+        // other kind) is a session of its own, as the replayer splits it.
+        if (m_options.CombineQ && info.RunType == u"Q"_s && previous.RunType == u"Q"_s) {
             resetForCombinedQualifying();
         } else if (replayLoaded) {
             const QString code = info.SessionCode;
@@ -185,6 +187,7 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
             m_announcements.AddAnnouncement(
                 u"Clear Data - New Session found. "_s + timeStamp(now()));
             m_steps.clearData();
+            keepNewCode(code);
             lock.unlock();
             m_events.resumeReplay();
             m_events.restoreWindowsAfterPrompt(true);
@@ -198,10 +201,12 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
                 log(u"*** new session without calling CloseSession @ "_s + timeStamp(now())
                     + u" - "_s + finishedText(previous.TrackStatus));
             }
+            const QString code = info.SessionCode;
             m_steps.newSessionLog();
             m_announcements.AddAnnouncement(
                 u"Clear Data - New Session found. "_s + timeStamp(now()));
             m_steps.clearData();
+            keepNewCode(code);
         }
     }
 
@@ -271,6 +276,15 @@ void SessionChanges::resetForCombinedQualifying()
         car.LapStartElapsed = -1;
     }
     m_model.OverallScoreboard.setLength(1);
+}
+
+// Emptying the model empties the session code, but the record that started the new session
+// brought it: kept, so that no step before the next record makes a code up (the track definition
+// names an empty code after the series and run) and the next record's code is no second change.
+void SessionChanges::keepNewCode(const QString &code)
+{
+    if (m_model.LiveSessionInfo.SessionCode.isEmpty())
+        m_model.LiveSessionInfo.SessionCode = code;
 }
 
 bool SessionChanges::confirmNewSession(const QString &code, const QString &previousCode)

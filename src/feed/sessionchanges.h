@@ -74,7 +74,9 @@ struct SessionFacts
 // The main-window check items the checks read.
 struct SessionChangeOptions
 {
-    bool CombineQ = false; // mnuCombineQ
+    // mnuCombineQ: a qualifying session that follows a qualifying session keeps its cars and
+    // laps in the same file; after any other kind of session it is a new session.
+    bool CombineQ = false;
     bool IgnoreNewSessionPrompt = false; // mnuIgnoreNewSessionPrompt
     bool AutoTemplate = true; // mnuAutoTemplate
 };
@@ -129,6 +131,7 @@ public:
 
 private:
     void resetForCombinedQualifying();
+    void keepNewCode(const QString &code);
     bool confirmNewSession(const QString &code, const QString &previousCode);
     void closeSessionLog(const QString &previousStatus, const QString &programLogPrefix);
     void autoTemplate(SessionCheckState &previous);

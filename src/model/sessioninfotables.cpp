@@ -307,11 +307,16 @@ void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &track
     TTrackData &track = model.TrackData;
     IniFile trackIni = trackIniFile.isEmpty() ? IniFile() : IniFile(trackIniFile);
 
+    // Rows are keyed by the session code: without one (between an emptied model and the next
+    // session's first record) there is no session to head, and a row would stand for none.
+    const bool session = !model.LiveSessionInfo.SessionCode.trimmed().isEmpty();
     DatabaseTransaction transaction(db);
-    writeHeaderRow(model, db);
+    if (session)
+        writeHeaderRow(model, db);
     track.TrackChanged = true;
 
-    writeSectionRows(model.LiveSessionInfo.SessionCode, CurrentSectionInfoRows(model), db);
+    if (session)
+        writeSectionRows(model.LiveSessionInfo.SessionCode, CurrentSectionInfoRows(model), db);
     for (int64_t i = 0; i < track.SectionList.length(); ++i) {
         const TSectionData &section = track.SectionList[i];
         if (!trackIniFile.isEmpty())

@@ -26,7 +26,8 @@ struct TrackModelContext;
 // in one transaction (a savepoint inside one the caller holds). Marks the
 // track changed, unless a section lacks a start or end line. Throws
 // DatabaseError (rows rolled back, also when the old SectionInfo rows cannot
-// be deleted) or OverflowError for a length that cannot be stored.
+// be deleted) or OverflowError for a length that cannot be stored. Without a
+// session code (empty or blank) neither table gets a row.
 void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &trackIniFile);
 // What a SectionInfo row keeps of a section.
 struct SectionInfoRow

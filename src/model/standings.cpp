@@ -280,35 +280,51 @@ void UpdateMostPositionsGained(SessionModel &model)
     model.MostPositionsGainedCar = FindMostPositionsGained(model);
 }
 
+void PlaceInOrder(TArrayOfScoreboard &order, ArrayOfCompetitors &field,
+    int32_t TCompetitorInfo::*place, int32_t index, int32_t position,
+    std::optional<int32_t> value)
+{
+    if (position < 1 || index < 0 || index >= field.length())
+        return;
+    // The cars of the order with their old places, each once, without the car placed.
+    struct Entry
+    {
+        TScoreboard entry;
+        int64_t from;
+    };
+    std::vector<Entry> cars;
+    std::vector<bool> seen(static_cast<size_t>(field.length()), false);
+    int32_t carValue = 0;
+    for (int64_t p = 1; p < order.length(); ++p) {
+        const int32_t car = order[p].CompetitorIndex;
+        if (car < 0 || car >= field.length() || seen[static_cast<size_t>(car)])
+            continue;
+        seen[static_cast<size_t>(car)] = true;
+        if (car == index)
+            carValue = order[p].Value;
+        else
+            cars.push_back({order[p], p});
+    }
+    const size_t at = std::min(static_cast<size_t>(position - 1), cars.size());
+    cars.insert(cars.begin() + static_cast<std::ptrdiff_t>(at),
+        Entry {TScoreboard {index, value.value_or(carValue)}, -1});
+
+    const int64_t length = static_cast<int64_t>(cars.size()) + 1;
+    if (order.length() != length)
+        order.setLength(length);
+    for (int64_t p = 1; p < length; ++p) {
+        const Entry &e = cars[static_cast<size_t>(p - 1)];
+        order[p] = e.entry;
+        TCompetitorInfo &car = field[e.entry.CompetitorIndex];
+        if (place && e.from > 0 && e.from != p && car.*place == e.from)
+            car.*place = int32_t(p);
+    }
+}
+
 void PlaceInOverallOrder(SessionModel &model, int32_t index, int32_t rank, int32_t laps)
 {
-    TArrayOfScoreboard &overall = model.OverallScoreboard;
-    ArrayOfCompetitors &field = model.LiveCompetitors;
-    if (rank < 1)
-        return;
-    // Places the feed has not filled yet stay empty rather than naming the first car.
-    for (int64_t p = overall.length(); p <= rank; ++p)
-        overall.append(TScoreboard {-1, 0});
-    int64_t from = -1;
-    for (int64_t p = 1; p < overall.length() && from < 0; ++p) {
-        if (overall[p].CompetitorIndex == index)
-            from = p;
-    }
-    // One step of the shift: the car at position source takes position target.
-    const auto move = [&](int64_t source, int64_t target) {
-        overall[target] = overall[source];
-        const int32_t car = overall[target].CompetitorIndex;
-        if (car >= 0 && car < field.length() && car != index && field[car].Rank == source)
-            field[car].Rank = int32_t(target);
-    };
-    if (from > rank) {
-        for (int64_t p = from; p > rank; --p)
-            move(p - 1, p);
-    } else if (from > 0 && from < rank) {
-        for (int64_t p = from; p < rank; ++p)
-            move(p + 1, p);
-    }
-    overall[rank] = TScoreboard {index, laps};
+    PlaceInOrder(
+        model.OverallScoreboard, model.LiveCompetitors, &TCompetitorInfo::Rank, index, rank, laps);
 }
 
 int32_t FindMostPositionsGained(const SessionModel &model)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace vantrel {
 
@@ -35,12 +36,20 @@ int32_t FindMostPositionsGained(const SessionModel &model);
 // MostPositionsGainedCar becomes FindMostPositionsGained's car.
 void UpdateMostPositionsGained(SessionModel &model);
 
-// Puts the live car at index into position rank of OverallScoreboard, as its completed lap
-// reports it, with laps as the entry's Value. The feed reports a car's place only when that car
-// completes a lap, so a car it passed still holds its old place until its own lap ends, which in
-// the pit lane takes a while: a car that moved up pushes the cars from rank to its old place one
-// place down, and one that moved down lets the cars between move up, each keeping Rank equal to
-// its place when it had. Every car stays in the order once. Callers hold the model lock.
+// Puts the car at index into position of order, as a record of that car reports it. The feed
+// reports a car's place only in that car's own records, so a car it passed still holds its old
+// place until its own record comes, which in the pit lane takes a while: a car that moved up
+// pushes the cars from its new place to its old one one place down, and one that moved down lets
+// the cars between move up, each keeping the field named by place (when given) equal to its place
+// when it had. Whatever the records say, every car stands in the order once and no place is
+// blank: a place past the end of the order becomes the place after its last car. value is the
+// entry's Value; without it the car keeps the value its entry had. A position below 1 changes
+// nothing. Callers hold the model lock.
+void PlaceInOrder(TArrayOfScoreboard &order, ArrayOfCompetitors &field,
+    int32_t TCompetitorInfo::*place, int32_t index, int32_t position,
+    std::optional<int32_t> value);
+
+// PlaceInOrder for OverallScoreboard and Rank, laps as the entry's Value.
 void PlaceInOverallOrder(SessionModel &model, int32_t index, int32_t rank, int32_t laps);
 
 // The text of a time difference in time units: m:ss form (compact) when

@@ -486,15 +486,55 @@ void restoreClockTexts(SessionModel &model)
     }
 }
 
+// The overall order as the restored ranks give it: a file whose rows share a rank or skip one
+// (a feed that sent inconsistent places) would otherwise leave a car out or a place blank. Each
+// car with a place stands once, by rank and then in the order the rows were read, and its rank
+// is its place. Entry 0 stays as the rows left it.
+void compactOverallOrder(SessionModel &model)
+{
+    ArrayOfCompetitors &field = model.LiveCompetitors;
+    TArrayOfScoreboard &order = model.OverallScoreboard;
+    std::vector<int32_t> placed;
+    for (int64_t p = 1; p < order.length(); ++p) {
+        const int32_t car = order[p].CompetitorIndex;
+        if (car >= 0 && car < field.length() && field[car].Rank == p
+            && std::find(placed.begin(), placed.end(), car) == placed.end())
+            placed.push_back(car);
+    }
+    // Cars whose place another car's row took.
+    for (int32_t car = 0; car < field.length(); ++car) {
+        const int32_t rank = field[car].Rank;
+        if (rank >= 1 && rank <= MaxFeedPositions
+            && std::find(placed.begin(), placed.end(), car) == placed.end())
+            placed.push_back(car);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+        [&field](int32_t a, int32_t b) { return field[a].Rank < field[b].Rank; });
+    if (order.isEmpty())
+        order.setLength(1);
+    order.setLength(int64_t(placed.size()) + 1);
+    for (size_t k = 0; k < placed.size(); ++k) {
+        TCompetitorInfo &car = field[placed[k]];
+        car.Rank = int32_t(k) + 1;
+        order[int64_t(k) + 1] = TScoreboard {placed[k], std::max(car.Laps, 0)};
+    }
+}
+
 void restore(RestoreContext &context, ModelLockHolder &lock)
 {
     SessionModel &model = context.model;
     restoreHeader(context);
     restoreCompetitors(context, lock);
 
+    compactOverallOrder(model);
+
     context.totalLaps = 0;
     for (const TCompetitorInfo &car : model.LiveCompetitors)
         context.totalLaps = checkedAdd(context.totalLaps, std::max(car.Laps, 0));
+    // Outside a race the session's total laps are the laps of the whole field, as each
+    // completed lap of the live session counts them.
+    if (model.LiveSessionInfo.RunType != u"R"_s && model.LiveSessionInfo.RunType != u"U"_s)
+        model.LiveSessionInfo.RaceLaps = checkedNarrow<int32_t>(context.totalLaps);
 
     // The team car is restored whole first, so that its windows fill first.
     model.TeamCarIndex = -1;

@@ -63,17 +63,35 @@ protected:
 
 TEST_F(TavrinResultsLapsTest, ScoreboardsTakeTheCarAtItsRankAndQualifyingPosition)
 {
+    // Car 0 holds place 1 of both orders; car 1 states place 3, which follows the last car
+    // without leaving a blank place 2.
     model.OverallScoreboard.setLength(2);
+    model.QualifyingScoreboard.setLength(2);
     car(1).Rank = 3;
     car(1).QualifyingPosition = 3;
     car(1).Laps = 57;
     TavrinResultsScoreboards(model, 1);
-    ASSERT_EQ(model.OverallScoreboard.length(), 4);
-    ASSERT_EQ(model.QualifyingScoreboard.length(), 4);
-    EXPECT_EQ(model.OverallScoreboard[3].CompetitorIndex, 1);
-    EXPECT_EQ(model.OverallScoreboard[3].Value, 57);
-    EXPECT_EQ(model.QualifyingScoreboard[3].CompetitorIndex, 1);
-    EXPECT_EQ(model.QualifyingScoreboard[3].Value, 57);
+    ASSERT_EQ(model.OverallScoreboard.length(), 3);
+    ASSERT_EQ(model.QualifyingScoreboard.length(), 3);
+    EXPECT_EQ(model.OverallScoreboard[2].CompetitorIndex, 1);
+    EXPECT_EQ(model.OverallScoreboard[2].Value, 57);
+    EXPECT_EQ(model.QualifyingScoreboard[2].CompetitorIndex, 1);
+    EXPECT_EQ(model.QualifyingScoreboard[2].Value, 57);
+
+    // Now first in both: car 0 moves down, its stated places follow, and neither car is listed
+    // twice.
+    car(0).Rank = 1;
+    car(0).QualifyingPosition = 1;
+    car(1).Rank = 1;
+    car(1).QualifyingPosition = 1;
+    TavrinResultsScoreboards(model, 1);
+    for (const TArrayOfScoreboard *order : {&model.OverallScoreboard, &model.QualifyingScoreboard}) {
+        ASSERT_EQ(order->length(), 3);
+        EXPECT_EQ((*order)[1].CompetitorIndex, 1);
+        EXPECT_EQ((*order)[2].CompetitorIndex, 0);
+    }
+    EXPECT_EQ(car(0).Rank, 2);
+    EXPECT_EQ(car(0).QualifyingPosition, 2);
 
     // Rank 0 writes element 0 of both; a negative rank or one beyond the positions a list may
     // hold touches neither.
@@ -85,12 +103,12 @@ TEST_F(TavrinResultsLapsTest, ScoreboardsTakeTheCarAtItsRankAndQualifyingPositio
         car(0).Rank = rank;
         car(0).QualifyingPosition = rank;
         EXPECT_ANY_THROW(TavrinResultsScoreboards(model, 0)) << rank;
-        EXPECT_EQ(model.OverallScoreboard.length(), 4);
-        EXPECT_EQ(model.QualifyingScoreboard.length(), 4);
+        EXPECT_EQ(model.OverallScoreboard.length(), 3);
+        EXPECT_EQ(model.QualifyingScoreboard.length(), 3);
     }
     // Without a car nothing happens.
     TavrinResultsScoreboards(model, -1);
-    EXPECT_EQ(model.OverallScoreboard.length(), 4);
+    EXPECT_EQ(model.OverallScoreboard.length(), 3);
 }
 
 // A car's object states its new rank before the object of the car it passed comes: the passed
@@ -314,9 +332,10 @@ TEST_F(TavrinResultsLapsTest, ActiveRunRecordsOrdersAndRunningState)
     EXPECT_TRUE(model.NewBestLapFlag);
     EXPECT_EQ(model.LiveSessionInfo.RaceLaps, 3);
     EXPECT_EQ(c.Status, u"Active"_s);
-    ASSERT_EQ(model.OverallScoreboard.length(), 3);
-    EXPECT_EQ(model.OverallScoreboard[2].CompetitorIndex, 0);
-    EXPECT_EQ(model.OverallScoreboard[2].Value, 2);
+    // Rank 2 of an order that holds no car yet is its first place: no place stays blank.
+    ASSERT_EQ(model.OverallScoreboard.length(), 2);
+    EXPECT_EQ(model.OverallScoreboard[1].CompetitorIndex, 0);
+    EXPECT_EQ(model.OverallScoreboard[1].Value, 2);
     EXPECT_EQ(model.TeamCarInfo.Number, u"1"_s);
 
     // A faster non-tow lap than the best is no non-tow best; a race keeps its race laps; a rank
@@ -329,7 +348,7 @@ TEST_F(TavrinResultsLapsTest, ActiveRunRecordsOrdersAndRunningState)
     TavrinResultsActiveRun(model, 0, {});
     EXPECT_EQ(c.NonTowFastTime, 0);
     EXPECT_EQ(model.LiveSessionInfo.RaceLaps, 50);
-    EXPECT_EQ(model.OverallScoreboard.length(), 3);
+    EXPECT_EQ(model.OverallScoreboard.length(), 2);
 }
 
 TEST_F(TavrinResultsLapsTest, ReferenceLapFromLapTwoWithOverTwoSections)

@@ -100,8 +100,12 @@ TEST_F(OverallRecordTest, StandardLayoutFillsTheCarAndTheOrders)
     EXPECT_DOUBLE_EQ(c.BestLapSpeed, 180.5);
     EXPECT_DOUBLE_EQ(c.LastLapSpeed, 179.25);
     EXPECT_EQ(c.CurrentDriverIndex, 0);
-    EXPECT_EQ(model.OverallScoreboard[3].CompetitorIndex, 0);
-    EXPECT_EQ(model.QualifyingScoreboard[2].Value, 5);
+    // The only car of the field: its stated places are the first of each order, with no
+    // blank place before them.
+    ASSERT_EQ(model.OverallScoreboard.length(), 2);
+    EXPECT_EQ(model.OverallScoreboard[1].CompetitorIndex, 0);
+    ASSERT_EQ(model.QualifyingScoreboard.length(), 2);
+    EXPECT_EQ(model.QualifyingScoreboard[1].Value, 5);
     EXPECT_EQ(log, QStringList {u"using eMav $O P2P for Car #7 Push2Pass:0 new P2P:5"_s});
 }
 

@@ -121,8 +121,12 @@ TEST_F(QualifyingRecordTest, StandardLayoutFillsTheCarTheOrdersAndTheRow)
     EXPECT_EQ(c.QualId, 2);
     EXPECT_EQ(c.QDay, 1);
     EXPECT_EQ(c.TimesPassed, 9);
-    EXPECT_EQ(model.OverallScoreboard[3].CompetitorIndex, 0);
-    EXPECT_EQ(model.QualifyingScoreboard[2].Value, 3);
+    // The only car of the field: its stated places are the first of each order, with no
+    // blank place before them.
+    ASSERT_EQ(model.OverallScoreboard.length(), 2);
+    EXPECT_EQ(model.OverallScoreboard[1].CompetitorIndex, 0);
+    ASSERT_EQ(model.QualifyingScoreboard.length(), 2);
+    EXPECT_EQ(model.QualifyingScoreboard[1].Value, 3);
 
     ASSERT_EQ(rows.rows.size(), 1u);
     const QualifyingSessionRow &row = rows.rows[0];

@@ -8,6 +8,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using namespace vantrel;
 
@@ -112,41 +115,78 @@ TEST(GapTextLocale, UsesTheLocalesSeparator)
     EXPECT_EQ(car.Gap, u"2,00"_s);
 }
 
-TEST(StandingOrders, GrowToThePositionAndLeaveOtherEntries)
+// The car numbers of an order's places 1 ...
+std::vector<QString> numbersOf(const SessionModel &model, const TArrayOfScoreboard &order)
+{
+    std::vector<QString> numbers;
+    for (int64_t p = 1; p < order.length(); ++p) {
+        const int32_t index = order[p].CompetitorIndex;
+        numbers.push_back(index >= 0 && index < model.LiveCompetitors.length()
+                ? model.LiveCompetitors[index].Number
+                : u"-"_s);
+    }
+    return numbers;
+}
+
+TEST(StandingOrders, HoldEachCarOnceWithoutBlankPlaces)
 {
     SessionModel model;
-    for (const QString &number : {u"1"_s, u"2"_s, u"3"_s})
+    for (const QString &number : {u"71"_s, u"17"_s, u"69"_s, u"9"_s})
         FindOrAddCompetitor(model, number, -1, true, -1, -1, false, {});
-    model.OverallScoreboard.setLength(5);
-    model.OverallScoreboard[3] = TScoreboard {1, 40};
-    TCompetitorInfo &car = model.LiveCompetitors[2];
-    car.Rank = 12;
-    car.QualifyingPosition = 3;
-    car.QLaps = 4;
-
-    PlaceInStandingOrders(model, 2);
-    ASSERT_EQ(model.OverallScoreboard.length(), 13);
-    EXPECT_EQ(model.OverallScoreboard[12].CompetitorIndex, 2);
-    for (int i = 5; i < 12; ++i) {
-        EXPECT_EQ(model.OverallScoreboard[i].CompetitorIndex, 0) << i;
-        EXPECT_EQ(model.OverallScoreboard[i].Value, 0) << i;
-    }
-    EXPECT_EQ(model.OverallScoreboard[3].CompetitorIndex, 1); // another car's entry stays
+    const auto place = [&](int32_t index, int32_t rank, int32_t qualifying) {
+        TCompetitorInfo &car = model.LiveCompetitors[index];
+        car.Rank = rank;
+        car.QualifyingPosition = qualifying;
+        car.QLaps = 10 + index;
+        PlaceInStandingOrders(model, index);
+    };
+    // Ranks in crossing order, qualifying positions in best-lap order, each car's record
+    // alone: the others' places are stale until their own records come.
+    place(0, 1, 1);
+    place(1, 2, 3);
+    place(2, 3, 2);
+    place(3, 4, 4);
+    place(1, 1, 2);
+    place(0, 2, 1);
+    place(3, 1, 1);
+    const std::vector<QString> four {u"71"_s, u"17"_s, u"69"_s, u"9"_s};
     for (const TArrayOfScoreboard *order :
-        {&model.QualifyingScoreboard, &model.BestTimeScoreboard}) {
-        ASSERT_EQ(order->length(), 4);
-        EXPECT_EQ((*order)[3].CompetitorIndex, 2);
-        EXPECT_EQ((*order)[3].Value, 4);
+        {&model.OverallScoreboard, &model.QualifyingScoreboard, &model.BestTimeScoreboard}) {
+        std::vector<QString> numbers = numbersOf(model, *order);
+        ASSERT_EQ(numbers.size(), 4u);
+        EXPECT_EQ(numbers.front(), u"9"_s); // the last record's car holds the place it was given
+        std::sort(numbers.begin(), numbers.end());
+        std::vector<QString> expected = four;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(numbers, expected);
     }
+    EXPECT_EQ(numbersOf(model, model.QualifyingScoreboard),
+        (std::vector<QString> {u"9"_s, u"71"_s, u"17"_s, u"69"_s}));
+    // A stated qualifying position that the move made stale follows the car's new place.
+    EXPECT_EQ(model.LiveCompetitors[0].QualifyingPosition, 2);
+    EXPECT_EQ(model.QualifyingScoreboard[1].Value, 13);
+
+    // A place far past the field is the place after the last car.
+    place(2, 12, 30);
+    EXPECT_EQ(numbersOf(model, model.OverallScoreboard).back(), u"69"_s);
+    EXPECT_EQ(numbersOf(model, model.QualifyingScoreboard).back(), u"69"_s);
+    EXPECT_EQ(model.OverallScoreboard.length(), 5);
+
+    // Place 0 is the placeholder entry; the orders keep their places.
+    place(1, 0, 0);
+    EXPECT_EQ(model.OverallScoreboard[0].CompetitorIndex, 1);
+    EXPECT_EQ(model.QualifyingScoreboard[0].CompetitorIndex, 1);
+    EXPECT_EQ(model.QualifyingScoreboard.length(), 5);
 
     // A position out of bounds fails before any order changes.
     for (const auto &[rank, qualifying] :
         {std::pair {-1, 3}, std::pair {12, MaxFeedPositions + 1}}) {
+        TCompetitorInfo &car = model.LiveCompetitors[2];
         car.Rank = rank;
         car.QualifyingPosition = qualifying;
         EXPECT_THROW(PlaceInStandingOrders(model, 2), FeedRecordError);
-        EXPECT_EQ(model.OverallScoreboard.length(), 13);
-        EXPECT_EQ(model.QualifyingScoreboard.length(), 4);
+        EXPECT_EQ(model.OverallScoreboard.length(), 5);
+        EXPECT_EQ(model.QualifyingScoreboard.length(), 5);
     }
 }
 

@@ -133,6 +133,25 @@ TEST_F(SessionTables, SavingTwiceWithOneCodeKeepsOneHeaderRow)
         (QStringList {u"R1|R|2.5|1|Road Course"_s, u"Q1|R|2.5|1|Road Course"_s}));
 }
 
+// An emptied model has no session code until the next session's first record: a track saved
+// then heads no session, and the session's own code gets the only rows.
+TEST_F(SessionTables, NoRowsWithoutASessionCode)
+{
+    addSection(u"S1"_s, 0.5, u"SF"_s, u"T1"_s);
+    for (const QString &code : {QString(), u""_s, u"  "_s}) {
+        setTrack(code, u"Road"_s, 2.3997);
+        SaveSessionInfo(m, m_db, m_iniFile);
+    }
+    EXPECT_TRUE(rows(u"SELECT SessionCode FROM SessionInfo"_s).isEmpty());
+    EXPECT_TRUE(rows(u"SELECT SessionCode FROM SectionInfo"_s).isEmpty());
+    EXPECT_TRUE(m.TrackData.TrackChanged);
+
+    setTrack(u"R1"_s, u"Road"_s, 2.5);
+    SaveSessionInfo(m, m_db, m_iniFile);
+    EXPECT_EQ(rows(u"SELECT SessionCode, Sections FROM SessionInfo"_s), QStringList {u"R1|1"_s});
+    EXPECT_EQ(rows(u"SELECT SessionCode, Name FROM SectionInfo"_s), QStringList {u"R1|S1"_s});
+}
+
 TEST_F(SessionTables, SectionRowsAreReplacedForThisSessionOnly)
 {
     run(u"INSERT INTO SectionInfo (SessionCode, ID, Name, Length, Start, \"End\") "

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace vantrel;
@@ -324,7 +325,8 @@ TEST_P(OverallPlace, EveryCarKeepsOnePlace)
     for (const TCompetitorInfo &car : m.LiveCompetitors)
         ranks.push_back(car.Rank);
     EXPECT_EQ(ranks, c.ranks);
-    EXPECT_EQ(m.OverallScoreboard[c.rank].Value, 4);
+    const auto place = std::find(c.order.begin(), c.order.end(), c.car) - c.order.begin() + 1;
+    EXPECT_EQ(m.OverallScoreboard[place].Value, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, OverallPlace,
@@ -335,5 +337,6 @@ INSTANTIATE_TEST_SUITE_P(Moves, OverallPlace,
         OverallPlaceCase {0, 3, {1, 2, 0, 3}, {3, 1, 2, 4}},
         // Same place: nobody else moves.
         OverallPlaceCase {2, 3, {0, 1, 2, 3}, {1, 2, 3, 4}},
-        // A place past the end grows the order; the cars between move up.
-        OverallPlaceCase {1, 5, {0, 2, 3, -1, 1}, {1, 5, 2, 3}}));
+        // A place past the end is the place after the last car, never a blank place; the cars
+        // between move up.
+        OverallPlaceCase {1, 5, {0, 2, 3, 1}, {1, 5, 2, 3}}));

@@ -48,8 +48,9 @@ TEST_P(ParseDrivers, TwoSessionLogGivesTheSameRowsAndModel)
     ASSERT_EQ(rig.model.LiveCompetitors.length(), 1);
     EXPECT_EQ(rig.model.LiveCompetitors[0].Number, u"3"_s);
     EXPECT_EQ(rig.model.LiveCompetitors[0].Laps, 1);
-    // New Session reset the header after the record that brought Q2; no heartbeat set it again.
-    EXPECT_EQ(rig.model.LiveSessionInfo.SessionCode, QString());
+    // New Session reset the header after the record that brought Q2, but the new session keeps
+    // the code that record brought.
+    EXPECT_EQ(rig.model.LiveSessionInfo.SessionCode, u"Q2"_s);
     EXPECT_EQ(rig.model.LiveSessionInfo.TrackStatus, u"U"_s);
     EXPECT_EQ(int(rig.model.LiveSessionInfo.PitLaneStatus), int(u'O'));
     EXPECT_EQ(rig.gear.InCount, 15);

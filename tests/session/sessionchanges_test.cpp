@@ -209,6 +209,25 @@ TEST_F(SessionChangesTest, CombinedQualifyingKeepsCarsAndResetsTheirPlace)
     EXPECT_EQ(rig.model.OverallScoreboard.length(), 1);
 }
 
+// Combining joins the rounds of one qualifying only: a qualifying after practice (or a race after
+// qualifying) is a new session with its own log and file, whatever the check says.
+TEST_F(SessionChangesTest, CombinedQualifyingFollowsOnlyAQualifyingSession)
+{
+    rig.changes.setOptions({.CombineQ = true});
+    for (const auto &[before, after] : {std::pair {u"P"_s, u"Q"_s}, std::pair {u"Q"_s, u"R"_s}}) {
+        const int clears = calls("ClearData");
+        const int logs = calls("NewSessionLog");
+        start(before + u'1', u"G"_s, before);
+        addCar("7");
+        info().SessionCode = after + u'1';
+        info().RunType = after;
+        run();
+        EXPECT_EQ(calls("ClearData"), clears + 1) << after.toStdString();
+        EXPECT_EQ(calls("NewSessionLog"), logs + 1) << after.toStdString();
+        EXPECT_TRUE(state.SessionCleared);
+    }
+}
+
 TEST_F(SessionChangesTest, ReplayRefusedKeepsThePreviousSession)
 {
     start(u"R1"_s);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -346,6 +347,42 @@ TEST_F(Restore, QualifyingRowFillsTheRunAndItsLaps)
     EXPECT_EQ(c.QTotalTime, 181500);
     EXPECT_EQ(c.QLaps, 2);
     EXPECT_EQ(c.QStatus, u"Qualified - Bump Day"_s);
+}
+
+// Rows of a feed that sent two cars one place and skipped another: each car stands once in the
+// restored order, no place blank. Outside a race the total laps are the field's laps, as live.
+TEST_F(Restore, OverallOrderHoldsEachCarOnceAndQualifyingCountsTheFieldsLaps)
+{
+    storeRoadCourse(Code, 45000.5, u"Q"_s);
+    const struct
+    {
+        const char16_t *number;
+        int32_t rank;
+        int32_t laps;
+    } rows[] = {{u"71", 1, 5}, {u"17", 1, 4}, {u"69", 3, 5}, {u"9", 5, 3}};
+    int32_t transponder = 10;
+    for (const auto &r : rows) {
+        const QString number = QString::fromUtf16(r.number);
+        store->storeEntry(entry(number, ++transponder));
+        for (int32_t n = 1; n <= r.laps; ++n) {
+            CompletedLapRow row = lap(number, transponder, n);
+            row.Rank = r.rank;
+            store->storeLap(row);
+        }
+    }
+    restore();
+    QStringList order;
+    for (int64_t p = 1; p < model.OverallScoreboard.length(); ++p) {
+        const int32_t index = model.OverallScoreboard[p].CompetitorIndex;
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, model.LiveCompetitors.length());
+        order << model.LiveCompetitors[index].Number;
+        EXPECT_EQ(model.LiveCompetitors[index].Rank, p);
+    }
+    EXPECT_EQ(order.size(), 4);
+    EXPECT_EQ(QSet<QString>(order.begin(), order.end()).size(), 4);
+    EXPECT_EQ(order.mid(2), (QStringList {u"69"_s, u"9"_s}));
+    EXPECT_EQ(model.LiveSessionInfo.RaceLaps, 17);
 }
 
 TEST_F(Restore, SpeedsNeedATrackLengthAndALapTime)

@@ -245,7 +245,8 @@ TEST_P(GeneratedRaces, FollowTheirOptions)
     for (const SimCar &car : session.cars) {
         EXPECT_LE(car.laps, c.laps) << car.number.toStdString();
         EXPECT_GE(car.laps, c.laps / 2) << car.number.toStdString();
-        if (car.finishRank == 1) {
+        // A race's winner has run every lap; outside a race the fastest car need not have.
+        if (car.finishRank == 1 && c.session == 'R') {
             EXPECT_EQ(car.laps, c.laps);
         }
         ranks.insert(car.finishRank);

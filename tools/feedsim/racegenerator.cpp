@@ -197,6 +197,8 @@ struct CarRun
     int64_t lapPace = 0; // the pace of the lap in progress
     int64_t best = 0;
     int32_t bestLap = 0;
+    int64_t bestAt = 0; // when the best lap was set
+    int32_t sentPlace = 0; // the place the server last sent for this car
     std::vector<int32_t> plannedPits;
     size_t nextPit = 0;
     bool pitThisLap = false;
@@ -311,6 +313,8 @@ private:
     int64_t unixSeconds(int64_t time) const { return m_options.startUnixSeconds + time / 1000; }
     int32_t leaderLaps() const { return int32_t(m_lapLeaderTime.size()) - 1; }
     int32_t rankOf(size_t index) const;
+    int32_t placeOf(size_t index) const;
+    bool placesMoved() const;
     QByteArray sectionName(size_t endLine) const
     {
         const size_t sections = m_layout.lines.size();
@@ -573,8 +577,9 @@ QJsonObject Generator::results(size_t index, int64_t time, const ResultGaps &gap
         {u"Driver"_s, QJsonObject {{u"Id"_s, id}}},
         {u"Team"_s, QJsonObject {{u"Id"_s, int32_t(size_t(index / 2) % std::size(Teams)) + 1}}},
         {u"EntrantId"_s, id}, {u"StartPosition"_s, car.out.startPosition},
-        {u"Rank"_s, car.started ? rankOf(index) : car.out.startPosition},
-        {u"LiveRank"_s, car.started ? rankOf(index) : car.out.startPosition}, {u"Laps"_s, car.laps},
+        {u"Rank"_s, car.started ? placeOf(index) : car.out.startPosition},
+        {u"LiveRank"_s, car.started ? placeOf(index) : car.out.startPosition},
+        {u"Laps"_s, car.laps},
         {u"LapsLed"_s, car.out.lapsLed},
         {u"BestLap"_s,
             QJsonObject {{u"Time"_s, qint64(car.best) * 1000}, {u"Number"_s, car.bestLap}}},
@@ -862,6 +867,48 @@ int32_t Generator::rankOf(size_t index) const
     return rank;
 }
 
+// A race ranks by laps and crossings; practice and qualifying rank by best lap, as a timing
+// server does, in every record that states a place: the cars with a lap time first, the fastest
+// first (of equal times the one set first), then the cars without one in crossing order. Every
+// car has a place of its own.
+int32_t Generator::placeOf(size_t index) const
+{
+    if (m_race)
+        return rankOf(index);
+    const auto ahead = [this](size_t a, size_t b) {
+        const CarRun &x = m_cars[a];
+        const CarRun &y = m_cars[b];
+        if (x.best > 0 && y.best > 0) {
+            if (x.best != y.best)
+                return x.best < y.best;
+            return x.bestAt != y.bestAt ? x.bestAt < y.bestAt : a < b;
+        }
+        if (x.best > 0 || y.best > 0)
+            return x.best > 0;
+        if (x.started != y.started)
+            return x.started;
+        if (x.laps != y.laps)
+            return x.laps > y.laps;
+        return x.lapStart != y.lapStart ? x.lapStart < y.lapStart : a < b;
+    };
+    int32_t place = 1;
+    for (size_t i = 0; i < m_cars.size(); ++i) {
+        if (i != index && ahead(i, index))
+            ++place;
+    }
+    return place;
+}
+
+// Whether a car's place is not the one last sent for it: a new best lap moved the cars behind.
+bool Generator::placesMoved() const
+{
+    for (size_t i = 0; i < m_cars.size(); ++i) {
+        if (m_cars[i].started && m_cars[i].sentPlace != placeOf(i))
+            return true;
+    }
+    return false;
+}
+
 void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
 {
     const size_t index = size_t(&car - m_cars.data());
@@ -876,6 +923,7 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
     if (lapTime > 0 && (car.best == 0 || lapTime < car.best)) {
         car.best = lapTime;
         car.bestLap = lap;
+        car.bestAt = time;
     }
     if (pitLane) {
         car.out.pitLaps.push_back(lap);
@@ -914,7 +962,8 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
     if (m_chequered && !start)
         car.finished = true;
 
-    const int32_t rank = rankOf(index);
+    const int32_t rank = placeOf(index);
+    car.sentPlace = rank;
     int64_t behindLeader = 0;
     int32_t lapsBehind = 0;
     int64_t behindAhead = 0;
@@ -932,9 +981,13 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
     if (!start)
         m_lastCompletion[size_t(lap)] = time;
     int32_t bestRank = 1;
-    for (const CarRun &other : m_cars) {
-        if (other.best > 0 && car.best > 0 && other.best < car.best)
-            ++bestRank;
+    if (m_race) {
+        for (const CarRun &other : m_cars) {
+            if (other.best > 0 && car.best > 0 && other.best < car.best)
+                ++bestRank;
+        }
+    } else {
+        bestRank = rank;
     }
     const int32_t stops = int32_t(car.out.pitLaps.size());
     const QByteArray status = pitLane ? "In Pit" : "Active";
@@ -1007,7 +1060,8 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
             "D-H-F", "", car.out.team, "0", "0", "", "0", "0", "0", "0", "1", "1"});
         put(qualifying, "$Q");
     }
-    if (ledLap)
+    // Outside a race a new best lap moves the cars behind it: the server sends the new order.
+    if (ledLap || (!m_race && placesMoved()))
         standings();
     const ResultGaps gaps {behindLeader, lapsBehind, behindAhead, lapsBehindAhead};
     object(time, "Results", results(index, time, gaps));
@@ -1024,18 +1078,28 @@ void Generator::completeLap(CarRun &car, int64_t time, bool pitLane)
         ++car.nextPit;
 }
 
-// What the server sends when a new lap is led: every car's standing and live rank.
+// What the server sends when a new lap is led, and outside a race when the order changed: every
+// car's standing and live rank.
 void Generator::standings()
 {
     for (size_t i = 0; i < m_cars.size(); ++i) {
         const CarRun &car = m_cars[i];
-        const int32_t rank = rankOf(i);
+        const int32_t rank = placeOf(i);
+        m_cars[i].sentPlace = rank;
         const int32_t stops = int32_t(car.out.pitLaps.size());
         SimRecord overall = head("$O");
-        overall.hex(car.out.transponder).empty(2).hex(rank).text("0").hex(car.out.startPosition);
+        overall.hex(car.out.transponder).empty(2).hex(rank);
+        // Outside a race the place is the qualifying position as well.
+        if (m_race)
+            overall.text("0");
+        else
+            overall.hex(rank);
+        overall.hex(car.out.startPosition);
         overall.text(units(car.best)).hex(car.bestLap).text(units(car.lastLapTime)).hex(car.laps);
         overall.text(units(std::max<int64_t>(car.lapStart, 0)))
-            .fields({"0", "0", "0", "0", "0", "0", "0"});
+            .fields({"0", "0", "0", "0", "0"})
+            .text(m_race ? QByteArray("0") : units(car.best)) // the qualifying time
+            .text("0");
         overall.empty(2).text("1").hex(stops).hex(stops > 0 ? car.out.pitLaps.back() : 0).empty(2);
         overall.fields({car.out.number, car.firstName, car.lastName, car.out.className, "D-H-F", "",
             car.out.team, "0", "0", "", "0", "0", "0", "", "0", "", "0"});
@@ -1296,7 +1360,7 @@ GeneratedSession Generator::run()
     }
     for (size_t i = 0; i < m_cars.size(); ++i) {
         m_cars[i].out.laps = m_cars[i].laps;
-        m_cars[i].out.finishRank = rankOf(i);
+        m_cars[i].out.finishRank = placeOf(i);
         m_session.cars.push_back(m_cars[i].out);
     }
     return std::move(m_session);
