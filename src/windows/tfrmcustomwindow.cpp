@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QTime>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -834,6 +835,11 @@ void TfrmCustomWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     menuItem(u"mnuUnDock"_s)->setVisible(!isWindow());
+    // A window manager keeps a tool window above the window it belongs to: without the main
+    // window as its parent it would belong to the toolkit's hidden leader window, and a click on
+    // the main window would put the clock behind it.
+    if (isWindow() && windowHandle() && m_main.windowHandle())
+        windowHandle()->setTransientParent(m_main.windowHandle());
     tmrDisplay->start();
 }
 
@@ -909,6 +915,9 @@ public:
                 if (auto *clock = qobject_cast<TfrmCustomWindow *>(window.data()))
                     clock->FollowTrackMap();
         }
+        // The main window clicked or activated comes to the front: the clocks go above it.
+        if (watched == &m_main && event->type() == QEvent::WindowActivate)
+            m_main.BringCustomWindowsToFront();
         return false;
     }
 
