@@ -32,7 +32,6 @@
 #include <QScreen>
 #include <QTime>
 #include <QTimer>
-#include <QWindow>
 
 #include <cmath>
 
@@ -835,11 +834,6 @@ void TfrmCustomWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     menuItem(u"mnuUnDock"_s)->setVisible(!isWindow());
-    // A window manager keeps a tool window above the window it belongs to: without the main
-    // window as its parent it would belong to the toolkit's hidden leader window, and a click on
-    // the main window would put the clock behind it.
-    if (isWindow() && windowHandle() && m_main.windowHandle())
-        windowHandle()->setTransientParent(m_main.windowHandle());
     tmrDisplay->start();
 }
 

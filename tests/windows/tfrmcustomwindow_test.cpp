@@ -36,7 +36,6 @@
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
@@ -91,24 +90,20 @@ protected:
     QStringList messages;
 };
 
-// Under a window manager a tool window stays above the window it belongs to: a clock belongs to
-// the main window, so clicking the main window does not put the clock behind it, also after its
-// borders were hidden (which makes the window anew).
-TEST_F(ClockWindow, FloatingClockBelongsToTheMainWindowAndStaysOnTop)
+// A floating clock stays on top, also after its borders were hidden (which makes the window
+// anew), and the main window brings it to the front without hiding or losing it.
+TEST_F(ClockWindow, FloatingClockStaysOnTopAndComesToTheFront)
 {
     TfrmCustomWindow *clock = addClock();
     ASSERT_NE(clock, nullptr);
     clock->show();
     ASSERT_TRUE(clock->isWindow());
-    ASSERT_NE(clock->windowHandle(), nullptr);
-    EXPECT_EQ(clock->windowHandle()->transientParent(), m_window->windowHandle());
     EXPECT_TRUE(clock->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     QAction *borders = clock->findChild<QAction *>(u"mnuHideBorders"_s);
     ASSERT_NE(borders, nullptr);
     borders->trigger();
     ASSERT_TRUE(clock->isVisible());
-    EXPECT_EQ(clock->windowHandle()->transientParent(), m_window->windowHandle());
     EXPECT_TRUE(clock->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     m_window->BringCustomWindowsToFront(); // no clock is hidden or lost by it
     EXPECT_TRUE(clock->isVisible());
