@@ -1,6 +1,7 @@
 #include "feed/sessionlog.h"
 
 #include "common/textutils.h"
+#include "platform/systeminfo.h"
 #include "platform/win1252.h"
 
 #include <QDir>
@@ -117,7 +118,7 @@ QString SessionLog::SessionLogFileName() const
 bool SessionLog::isOpen() const
 {
     const QMutexLocker lock(&m_mutex);
-    return m_file.isOpen();
+    return IsTextFileOpen(&m_file);
 }
 
 NewSessionResult SessionLog::NewSession(const SessionLogInfo &info)

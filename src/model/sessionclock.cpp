@@ -1,6 +1,9 @@
 #include "model/sessionclock.h"
 
+#include "common/timetext.h"
 #include "model/lapstogo.h"
+
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -87,9 +90,22 @@ FlagLapCounts FlagLapsNow(const SessionModel &model, const TSessionInfo &view)
 double FlagSecondsNow(const TSessionInfo &view, QChar flag)
 {
     double seconds = flag == u'G' ? view.GreenTime : flag == u'Y' ? view.YellowTime : view.RedTime;
-    if (view.TrackStatus.startsWith(flag))
+    // The last lap is run under the flag the white one came under: that flag's time runs on.
+    const bool white = view.TrackStatus.startsWith(u'W') && !view.PrevTrackStatus.isEmpty();
+    const QString &running = white ? view.PrevTrackStatus : view.TrackStatus;
+    if (running.startsWith(flag))
         seconds += view.ElapsedSeconds - view.FlagStartTime;
     return std::isfinite(seconds) ? std::trunc(seconds) : 0.0;
+}
+
+QString FlagTimeText(double seconds)
+{
+    QString text = NormalizeTimeText(SecondsToTimeText(seconds, false, 3));
+    const QString zeros = QLocale().decimalPoint() + QStringLiteral("000");
+    const qsizetype at = text.indexOf(zeros);
+    if (at >= 0)
+        text.remove(at, zeros.size());
+    return text;
 }
 
 void ClearFlagState(SessionModel &model)

@@ -40,9 +40,15 @@ struct FlagLapCounts
 FlagLapCounts FlagLapsNow(const SessionModel &model, const TSessionInfo &view);
 
 // The whole seconds of a flag's total ("G", "Y" or "R") as every window shows it: the ended
-// periods' seconds, plus the running period's age when the track status is that flag, cut to the
-// second the way a clock reads (12:05.9 shows 12:05 until 12:06 has passed).
+// periods' seconds, plus the running period's age when the track status is that flag (under a
+// white flag: when the flag before it is), cut to the second the way a clock reads (12:05.9 shows
+// 12:05 until 12:06 has passed).
 double FlagSecondsNow(const TSessionInfo &view, QChar flag);
+
+// A flag total as every window writes it: the time text of the seconds re-written by
+// NormalizeTimeText, without empty thousandths in the locale's form (125 s gives "2:05"; 125.5 s
+// keeps "2:05.500"). Throws as SecondsToTimeText.
+QString FlagTimeText(double seconds);
 
 // The flag bookkeeping starts from nothing for another session: no flag periods, no flag laps or
 // totals, no average speed, and no correction to count from.

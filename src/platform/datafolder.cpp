@@ -65,6 +65,22 @@ bool isApplicationSection(const QString &section)
     return section.compare(ProgramRegistry::ApplicationSection, Qt::CaseInsensitive) == 0;
 }
 
+// A line for the program's log, also when the program has none yet.
+void logLine(const ProgramLocation &location, const QString &line)
+{
+    qInfo("%s", qPrintable(line));
+    if (location.log)
+        location.log(u"*** "_s + line);
+}
+
+// An older program file the running user may replace or delete; anything else is the package
+// manager's.
+bool inWritablePlace(const QString &file)
+{
+    const QFileInfo place(file);
+    return place.isWritable() && QFileInfo(place.absolutePath()).isWritable();
+}
+
 void recordThisVersion(ProgramRegistry &registry, const ProgramLocation &location)
 {
     registry.writeString(
@@ -80,9 +96,10 @@ std::optional<bool> replaceOlderVersion(ProgramRegistry &registry, const Program
     const QString &older, const QString &file)
 {
     const QFileInfo place(file);
-    if (!place.isWritable() || !QFileInfo(place.absolutePath()).isWritable()) {
-        qInfo("Version %s is also installed at %s, which only the package manager replaces",
-            qPrintable(older), qPrintable(file));
+    if (!inWritablePlace(file)) {
+        logLine(location,
+            u"Version "_s + older + u" is also installed at "_s + file
+                + u", which only the package manager replaces"_s);
         return std::nullopt;
     }
     const QString version = location.versionText;
@@ -213,14 +230,26 @@ bool CleanRegistryVersions(bool deleteOldFiles, const ProgramLocation &location)
     ProgramRegistry registry(location.registryFile);
     const QStringList sections = registry.readSections();
     for (auto it = sections.crbegin(); it != sections.crend(); ++it) {
-        if (!isApplicationSection(*it))
-            registry.eraseSection(*it);
+        if (isApplicationSection(*it))
+            continue;
+        const QString older = registry.readString(*it, ProgramRegistry::FileLocationKey, QString());
+        if (deleteOldFiles && !older.isEmpty() && older != location.programFile
+            && QFileInfo(older).isFile()) {
+            // Only a copy in a place this user may replace is ours; an installed one is the
+            // package manager's to remove.
+            if (!inWritablePlace(older))
+                logLine(location,
+                    u"Version "_s + *it + u" is also installed at "_s + older
+                        + u", which only the package manager removes"_s);
+            else if (QFile::remove(older))
+                logLine(location, u"Deleted the old program version "_s + older);
+        }
+        registry.eraseSection(*it);
     }
-    // Installed versions belong to the package manager; only the copies that the updater moved
-    // aside in the program's own folder are ours to delete.
+    // The copies that the updater moved aside in the program's own folder go too.
     if (deleteOldFiles) {
         for (const QString &file : DeleteProgramBackups(location.programFile))
-            qInfo("Deleted the old program version %s", qPrintable(file));
+            logLine(location, u"Deleted the old program version "_s + file);
     }
     recordThisVersion(registry, location);
     return true;

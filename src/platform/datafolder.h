@@ -35,6 +35,9 @@ struct ProgramLocation
     std::function<bool(const QString &text)> askYesNo;
     // Starts a program file on its own; false when it could not be started.
     std::function<bool(const QString &programFile)> launch;
+    // A line for the program's log (an older version left to the package manager, a deleted
+    // copy); without it the line goes to the debug output only.
+    std::function<void(const QString &line)> log;
 
     static ProgramLocation current();
 };
@@ -48,9 +51,11 @@ struct ProgramLocation
 bool CheckProgramLocation(const ProgramLocation &location = ProgramLocation::current());
 
 // Erases the records of every version (this one included, "Application" excepted), then records
-// this version anew. Asked to delete old files, it deletes only the backups that the updater left
-// in the program's folder (DeleteProgramBackups); the program files that older records name are
-// never deleted: removing installed versions is the package manager's job. Returns true.
+// this version anew. Asked to delete old files, it deletes the program file an older record names
+// when it lies where this user can write (the places CheckProgramLocation would replace) and the
+// backups that the updater left in the program's folder (DeleteProgramBackups); a file in a place
+// this user cannot write belongs to the package manager: it stays, and the log says so. Returns
+// true.
 bool CleanRegistryVersions(
     bool deleteOldFiles, const ProgramLocation &location = ProgramLocation::current());
 

@@ -1,6 +1,7 @@
 #include "platform/supportpackage.h"
 
 #include "platform/archive.h"
+#include "platform/systeminfo.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -65,7 +66,7 @@ QStringList LogsForChoice(const QStringList &logs, LogChoice choice, const QDate
     const qint64 maxAge = choice == LogChoice::LastSevenDays ? 7 * DaySeconds : DaySeconds;
     QStringList chosen;
     for (const QString &log : logs) {
-        const QDateTime changed = QFileInfo(log).lastModified();
+        const QDateTime changed = GetFileDateTime(log);
         if (changed.secsTo(now) < maxAge)
             chosen << log;
     }

@@ -471,12 +471,18 @@ void TfrmSetup::cleanFiles(
             QuestionAnswer::No})
         != QuestionAnswer::Yes)
         return;
-    // A file in use is left where it is and reported as one that could not be deleted.
+    // A file in use is left where it is and reported as one that could not be deleted. The
+    // caption shows one file at a time: the ones left are listed together at the end.
+    QStringList kept;
     for (const QString &file : FilesToClean(folder, suffixes, {})) {
         const QString shown = QDir::toNativeSeparators(file);
         const bool deleted = files.contains(file) && QFile::remove(file);
         setWindowTitle((deleted ? u"Deleted: "_s : u"Not Deleted: "_s) + shown);
+        if (!deleted)
+            kept << u"Not Deleted: "_s + shown;
     }
+    if (!kept.isEmpty())
+        ShowUserMessage(UserMessageKind::Information, kept.join(u'\n'));
 }
 
 void TfrmSetup::DeleteLogfiles()

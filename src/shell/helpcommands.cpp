@@ -336,7 +336,11 @@ HelpCommands *AttachHelpCommands(TfrmMain &frmMain)
             updater->activateWindow();
         }
     };
-    targets.location = [&frmMain] { return frmMain.environment().location; };
+    targets.location = [&frmMain] {
+        ProgramLocation location = frmMain.environment().location;
+        location.log = [&frmMain](const QString &line) { frmMain.programLog().write(line); };
+        return location;
+    };
     return new HelpCommands(frmMain.menus(), std::move(targets), &frmMain);
 }
 

@@ -193,7 +193,11 @@ void TfrmMain::registerVersion()
     if (StartedByUpdater(arguments))
         EnsureSingleInstance(u"TfrmMain"_s);
 
-    m_dataFolderUsable = CheckProgramLocation(m_environment.location);
+    // The log's file lies in the data folder that the check decides: its lines wait for it.
+    QStringList locationLines;
+    ProgramLocation location = m_environment.location;
+    location.log = [&locationLines](const QString &line) { locationLines << line; };
+    m_dataFolderUsable = CheckProgramLocation(location);
     if (!m_dataFolderUsable)
         return;
     const QString data = DataFolder();
@@ -202,6 +206,8 @@ void TfrmMain::registerVersion()
     m_driverStore = std::make_unique<IniFile>(data + u"Drivers.txt"_s);
     m_programLog.setFileName(
         ProgramLog::defaultFileName(data, m_session->names().programName));
+    for (const QString &line : std::as_const(locationLines))
+        m_programLog.write(line);
     m_session->database().setMessageHandler(
         [](const QString &text) { ShowUserMessage(UserMessageKind::Information, text); });
 
@@ -351,6 +357,14 @@ void TfrmMain::toggleMenuItem(QAction *sender)
 QWidget *TfrmMain::startupWindow(const QString &formName) const
 {
     return FindStartupWindow(m_windows, formName);
+}
+
+void TfrmMain::BringCustomWindowsToFront()
+{
+    for (const QPointer<QWidget> &clock : m_templateWindows->list(WindowFamily::Clock)) {
+        if (clock && clock->isWindow() && clock->isVisible())
+            clock->raise();
+    }
 }
 
 TfrmAlert *TfrmMain::alertWindow() const

@@ -75,6 +75,9 @@ public:
     void setStartupWindows(std::vector<QPointer<QWidget>> windows);
     QWidget *startupWindow(const QString &formName) const;
     TfrmAlert *alertWindow() const;
+    // Every visible clock window comes to the front, in list order: the track map and the main
+    // window coming to the front would otherwise cover them.
+    void BringCustomWindowsToFront();
     // The bridge module is made after the main window: its window fills these hooks then.
     void setBridgeHooks(std::function<bool(TfrmMain &)> connected,
         std::function<void(TfrmMain &, WindowTitleState &)> titleState,

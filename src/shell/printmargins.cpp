@@ -32,11 +32,16 @@ QRect paintRect(const QPrinter &printer)
 
 PrintMargins LoadPrintMargins(const IniFile &ini)
 {
+    // A value no page can have (written by hand) reads as no margin.
+    const auto read = [&ini](const QString &key) {
+        const double inches = ini.readFloat(PrintSection, key, 0.0);
+        return inches >= 0 && inches <= MaxPrintMarginInches ? inches : 0.0;
+    };
     PrintMargins margins;
-    margins.top = ini.readFloat(PrintSection, TopKey, 0.0);
-    margins.bottom = ini.readFloat(PrintSection, BottomKey, 0.0);
-    margins.left = ini.readFloat(PrintSection, LeftKey, 0.0);
-    margins.right = ini.readFloat(PrintSection, RightKey, 0.0);
+    margins.top = read(TopKey);
+    margins.bottom = read(BottomKey);
+    margins.left = read(LeftKey);
+    margins.right = read(RightKey);
     return margins;
 }
 
@@ -81,7 +86,10 @@ void EditPrintMargins(PrintMargins &margins, const MarginQuestion &ask)
     for (const auto &[prompt, value] : questions) {
         const QString shown = locale.toString(*value, 'g', 15);
         for (;;) {
-            const QString answer = ask(prompt, shown).value_or(shown);
+            const std::optional<QString> asked = ask(prompt, shown);
+            if (!asked)
+                return; // Cancel ends the questions; the margins answered so far stay
+            const QString &answer = *asked;
             bool ok = false;
             const double number = locale.toDouble(answer.trimmed(), &ok);
             if (ok && number >= 0 && number <= MaxPrintMarginInches) {

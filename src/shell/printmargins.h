@@ -25,7 +25,8 @@ struct PrintMargins
     double right = 0.0;
 };
 
-// Section [Print]: "Top Margin", "Left Margin", "Bottom Margin", "Righ Margin".
+// Section [Print]: "Top Margin", "Left Margin", "Bottom Margin", "Righ Margin". A stored value
+// outside 0 to MaxPrintMarginInches reads as 0.
 PrintMargins LoadPrintMargins(const IniFile &ini);
 void SavePrintMargins(IniFile &ini, const PrintMargins &margins);
 
@@ -48,9 +49,10 @@ using MarginQuestion
 
 // Asks for the top, left, bottom and right margins in turn, each showing its
 // current value in the locale's format, and stores each answer at once. A
-// cancelled question keeps the value; an answer that is no number, or a margin
-// no page can have (below 0 or above MaxPrintMarginInches), is refused with a
-// message and the same question is asked again.
+// cancelled question ends the questions: the margins answered before it keep
+// their new values, the rest their old ones. An answer that is no number, or a
+// margin no page can have (below 0 or above MaxPrintMarginInches), is refused
+// with a message and the same question is asked again.
 void EditPrintMargins(PrintMargins &margins, const MarginQuestion &ask);
 // The same with the program's prompts titled "Set Print Margins", each above the window the
 // user works in.

@@ -240,6 +240,7 @@ void TfrmCarTracker::DrawTrackMap()
     paintLiveLayer(DrawBitmap);
     DisplayImage->setImage(DrawBitmap);
     RedrawPending = false;
+    bringClocksToFront();
 }
 
 void TfrmCarTracker::DrawTrackMap(QImage &target)

@@ -294,6 +294,7 @@ void TfrmCarTracker::MouseUp(Qt::KeyboardModifiers shift, int x, int y)
         TrackCacheInvalid = true;
         resizeHandling();
     }
+    bringClocksToFront();
 
     if (modifiers.shift && modifiers.ctrl && !ScreenTrackPoints.empty()) {
         ShowUserMessage(UserMessageKind::Information,

@@ -374,6 +374,14 @@ void TfrmCarTracker::askSuppliedDefinition()
         m_services.processTrackRecord(record);
 }
 
+void TfrmCarTracker::bringClocksToFront()
+{
+    // Only a floating map that stays on top can cover a clock window.
+    if (isWindow() && isVisible() && windowFlags().testFlag(Qt::WindowStaysOnTopHint)
+        && m_services.bringCustomWindowsToFront)
+        m_services.bringCustomWindowsToFront();
+}
+
 void TfrmCarTracker::applyMenuStates()
 {
     if (QAction *counter = ppmMenu->item(u"mnuCounterClockwise"_s))
@@ -385,6 +393,7 @@ void TfrmCarTracker::applyMenuStates()
             setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
             setVisible(shown); // changing a flag hides the window
         }
+        bringClocksToFront();
     }
     m_settings.Spacing = ppmMenu->checked(u"mnuSpacing"_s);
     m_settings.HidePitCars = ppmMenu->checked(u"mnuHidePitCars"_s);

@@ -62,6 +62,8 @@ struct MapWindowServices
     std::function<void()> primaryMapFloats;
     // The primary map moved: the clock windows that follow it move along.
     std::function<void()> primaryMapMoved;
+    // The clock windows come to the front: a map that stays on top would cover them.
+    std::function<void()> bringCustomWindowsToFront;
     // Map commands, docking and custom labels
     // The team car list ("12,7": the team car first) and the main window's way of setting it.
     std::function<QString()> teamCars;
@@ -383,6 +385,8 @@ private:
     void createMenuActions();
     void hideUnofferedItems();
     void applyMenuStates();
+    // A floating map that stays on top has the main window bring the clock windows to the front.
+    void bringClocksToFront();
     void applyPlacement();
     void applyDisplayImage(MapImageView *image);
     void loadMapFile();

@@ -155,6 +155,7 @@ MapWindowServices MainWindowMapServices(TfrmMain &main)
             if (clock)
                 QMetaObject::invokeMethod(clock.data(), "FollowTrackMap");
     };
+    services.bringCustomWindowsToFront = [&main] { main.BringCustomWindowsToFront(); };
     services.primaryMapDocked = [&main] {
         auto *flip = main.findChild<QAction *>(u"mnuFlipwithTrackMap"_s);
         if (flip)

@@ -909,6 +909,9 @@ public:
                 if (auto *clock = qobject_cast<TfrmCustomWindow *>(window.data()))
                     clock->FollowTrackMap();
         }
+        // The main window clicked or activated comes to the front: the clocks go above it.
+        if (watched == &m_main && event->type() == QEvent::WindowActivate)
+            m_main.BringCustomWindowsToFront();
         return false;
     }
 

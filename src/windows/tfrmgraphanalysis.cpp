@@ -365,6 +365,8 @@ void TfrmGraphAnalysis::clicked(const QString &name)
         return toggleMenuItem();
     if (name == u"mnuDarkMode"_s)
         return togglDarkMode();
+    if (name == u"mnuTest"_s)
+        return mnuTestClick();
     if (name == u"mnuAddVirtualCar"_s)
         return AddVirtualCar();
     static const std::set<QString> withoutHandler {u"mnuLockScale"_s, u"mnuGapAtEachLine"_s,

@@ -79,6 +79,7 @@ public:
     void setPointSize(bool asked);
     void toggleMenuItem();
     void togglDarkMode();
+    void mnuTestClick();
     void showChartEditor();
     void CopyImageToClipboard();
     int AddCarToGraph(const QString &number);

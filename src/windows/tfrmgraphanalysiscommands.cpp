@@ -8,6 +8,7 @@
 #include "windows/tfrmgraphanalysis.h"
 
 #include "analysis/graphs/gapanalysisgraph.h"
+#include "analysis/graphs/telemetrytestgraph.h"
 #include "common/timetext.h"
 #include "feed/feedinput.h"
 #include "feed/feedlimits.h"
@@ -160,6 +161,15 @@ void TfrmGraphAnalysis::togglDarkMode()
     const bool dark = item(u"mnuDarkMode"_s)->isChecked();
     applyLook(dark ? Qt::black : Qt::white, dark ? Qt::white : Qt::black);
     m_chart->replot();
+}
+
+void TfrmGraphAnalysis::mnuTestClick()
+{
+    if (!ApplyTelemetryTest(m_main.session().database().connection(), m_state)) {
+        RefreshChart(false); // the first series is a builder's: its source is the model
+        return;
+    }
+    showState();
 }
 
 void TfrmGraphAnalysis::showChartEditor()

@@ -336,8 +336,17 @@ void TfrmLineChart::showCells(CellTable cells, CellTable index, int32_t lines)
             view->setColumnWidth(c, width);
     }
     const QFontMetrics metrics(m_index->font());
-    m_index->setColumnWidth(0, metrics.horizontalAdvance(u"XXX"_s) + 10);
-    m_index->setColumnWidth(1, metrics.horizontalAdvance(u"00:00:00"_s) + 10);
+    const int lapWidth = metrics.horizontalAdvance(u"XXX"_s) + 10;
+    const int todWidth = metrics.horizontalAdvance(u"00:00:00"_s) + 10;
+    m_index->setColumnWidth(0, lapWidth);
+    m_index->setColumnWidth(1, todWidth);
+    // The index is as wide as its two columns and its frame, the scroll bar that a long race
+    // brings counted in, so no time of day is cut.
+    int frame = 2 * m_index->frameWidth() + m_index->verticalScrollBar()->sizeHint().width();
+    if (m_index->verticalHeader()->isVisible())
+        frame += m_index->verticalHeader()->width();
+    if (QWidget *panel = m_index->parentWidget())
+        panel->setFixedWidth(frame + lapWidth + todWidth + 2);
 }
 
 void TfrmLineChart::restyle()

@@ -2,9 +2,12 @@
 // and filter, where the split boards put their rows, the cell texts and the panel values.
 
 #include "analysis/scoreboard/scoreboardboard.h"
+#include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 
 #include <gtest/gtest.h>
+
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -446,6 +449,25 @@ TEST(ScoreboardPanel, ValuesBySessionKind)
     model.TrackData.IsOval = true;
     v = ScoreboardBoard::panel(model);
     EXPECT_TRUE(v.GreenTime.isEmpty() && v.YellowTime.isEmpty());
+}
+
+// A system that writes decimals with a comma: the yellow total reads as the Yellow clock's.
+TEST(ScoreboardPanel, YellowTotalUnderACommaLocaleHasNoEmptyDecimals)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    SessionModel model;
+    TSessionInfo &s = model.ViewSessionInfo;
+    s.RunType = u"R"_s;
+    s.TrackStatus = u"Y"_s;
+    s.ElapsedSeconds = 1000;
+    s.FlagStartTime = 1000;
+    s.YellowTime = 232;
+    s.YellowLaps = 2;
+    const QString yellow = ScoreboardBoard::panel(model).YellowTime;
+    const QString clock = FlagTimeText(FlagSecondsNow(s, u'Y'));
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(yellow, u"2/3:52"_s);
+    EXPECT_EQ(clock, u"3:52"_s);
 }
 
 } // namespace

@@ -195,6 +195,7 @@ struct FlagCase
     const char16_t *greenCell, *yellowCell, *redCell;
     const char16_t *word;
     TColor box;
+    const char16_t *previous = u""; // the flag a white flag came under
 };
 
 class FlagCells : public SessionStatusTest, public testing::WithParamInterface<FlagCase>
@@ -206,6 +207,7 @@ TEST_P(FlagCells, ShowTheFlagTimesAndTheBox)
 {
     const FlagCase &c = GetParam();
     live().TrackStatus = QString::fromUtf16(c.status);
+    live().PrevTrackStatus = QString::fromUtf16(c.previous);
     live().GreenTime = c.green;
     live().YellowTime = c.yellow;
     live().RedTime = c.red;
@@ -234,7 +236,11 @@ INSTANTIATE_TEST_SUITE_P(Flags, FlagCells,
             u"K", 600, 125, 3725.5, u"10:00", u"2:05", u"1:02:05", u"CHECKERED", Colors::Black},
         FlagCase {u"C", 0, 0, 0, u"0", u"0", u"0", u"COLD", Colors::Blue},
         FlagCase {u"U", 0, 0, 0, u"0", u"0", u"0", u"UNFLAGGED", Colors::Aqua},
-        FlagCase {u"X", 0, 0, 0, u"0", u"0", u"0", u"X", Colors::White}));
+        FlagCase {u"X", 0, 0, 0, u"0", u"0", u"0", u"X", Colors::White},
+        // The last lap keeps the time of the flag it is run under running.
+        FlagCase {u"W", 600, 30, 0, u"13:54", u"30", u"0", u"GREEN", 0x00FF00, u"G"},
+        FlagCase {u"W", 600, 30, 120, u"10:00", u"30", u"5:54", u"RED", Colors::Red, u"R"},
+        FlagCase {u"W", 600, 30, 0, u"10:00", u"4:24", u"0", u"YELLOW", 0x00FFFF, u"Y"}));
 
 TEST_F(SessionStatusTest, BoxWordsAndTheirColours)
 {

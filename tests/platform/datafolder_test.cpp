@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace vantrel;
 
@@ -256,7 +258,7 @@ TEST_F(ProgramLocationTest, FirstStartOffersToReplaceAnOlderVersion)
     }
 }
 
-TEST_F(ProgramLocationTest, CleanRegistryKeepsApplicationAndThisVersionButNoFiles)
+TEST_F(ProgramLocationTest, CleanRegistryKeepsApplicationAndThisVersion)
 {
     const QString older = m_root.filePath(u"old/vantrel"_s);
     touch(older);
@@ -277,11 +279,11 @@ TEST_F(ProgramLocationTest, CleanRegistryKeepsApplicationAndThisVersionButNoFile
         (QStringList {ProgramRegistry::FileLocationKey, ProgramRegistry::LastUsedKey}));
     EXPECT_EQ(
         registry.readString(u"4.2.0.1"_s, ProgramRegistry::FileLocationKey, {}), m_programFile);
-    EXPECT_TRUE(QFile::exists(older)); // records only; the files stay
+    EXPECT_FALSE(QFile::exists(older)); // a copy in a place this user can write goes
     EXPECT_TRUE(QFile::exists(m_programFile));
 }
 
-TEST_F(ProgramLocationTest, DeletingOldVersionsTakesOnlyTheUpdatersBackups)
+TEST_F(ProgramLocationTest, DeletingOldVersionsTakesTheWritableCopiesAndSaysSoInTheLog)
 {
     const QString backup = m_programFolder + u"/vantrel_V4.1.0.12"_s;
     const QString lookAlike = m_programFolder + u"/vantrel_V4.1.0.12.ini"_s;
@@ -293,12 +295,53 @@ TEST_F(ProgramLocationTest, DeletingOldVersionsTakesOnlyTheUpdatersBackups)
         registry.writeString(u"4.0.0.3"_s, ProgramRegistry::FileLocationKey, recorded);
     }
 
-    EXPECT_TRUE(CleanRegistryVersions(false, location()));
+    QStringList logged;
+    ProgramLocation l = location();
+    l.log = [&logged](const QString &line) { logged << line; };
+    EXPECT_TRUE(CleanRegistryVersions(false, l));
     EXPECT_TRUE(QFile::exists(backup)); // "No": records only
+    EXPECT_TRUE(QFile::exists(recorded));
+    EXPECT_TRUE(logged.isEmpty());
 
-    EXPECT_TRUE(CleanRegistryVersions(true, location()));
+    {
+        ProgramRegistry registry(registryFile());
+        registry.writeString(u"4.0.0.3"_s, ProgramRegistry::FileLocationKey, recorded);
+        registry.writeString(u"4.1.0.0"_s, ProgramRegistry::FileLocationKey, m_programFile);
+    }
+    EXPECT_TRUE(CleanRegistryVersions(true, l));
     EXPECT_FALSE(QFile::exists(backup));
     EXPECT_TRUE(QFile::exists(lookAlike));
-    EXPECT_TRUE(QFile::exists(recorded)); // outside the program's folder
-    EXPECT_TRUE(QFile::exists(m_programFile));
+    EXPECT_FALSE(QFile::exists(recorded)); // a writable place: the one CheckProgramLocation replaces
+    EXPECT_TRUE(QFile::exists(m_programFile)); // never the running program
+    EXPECT_EQ(logged,
+        (QStringList {u"*** Deleted the old program version "_s + recorded,
+            u"*** Deleted the old program version "_s + QFileInfo(backup).absoluteFilePath()}));
+}
+
+// What only the package manager may remove stays, and the program's log says why.
+TEST_F(ProgramLocationTest, OldVersionsInAPlaceThisUserCannotWriteStayWithALogLine)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write every folder";
+    const QString installed = m_root.filePath(u"usr/bin/vantrel"_s);
+    touch(installed);
+    const QString folder = QFileInfo(installed).absolutePath();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    {
+        ProgramRegistry registry(registryFile());
+        registry.writeString(u"4.0.0.3"_s, ProgramRegistry::FileLocationKey, installed);
+    }
+    QStringList logged;
+    ProgramLocation l = location();
+    l.log = [&logged](const QString &line) { logged << line; };
+    EXPECT_TRUE(CheckProgramLocation(l));
+    EXPECT_TRUE(CleanRegistryVersions(true, l));
+    QFile::setPermissions(
+        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(QFile::exists(installed));
+    EXPECT_EQ(logged,
+        (QStringList {u"*** Version 4.0.0.3 is also installed at "_s + installed
+                + u", which only the package manager replaces"_s,
+            u"*** Version 4.0.0.3 is also installed at "_s + installed
+                + u", which only the package manager removes"_s}));
 }

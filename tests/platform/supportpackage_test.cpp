@@ -164,6 +164,18 @@ TEST_P(LogAge, SevenDaysAndOneDayAreCountedInHours)
     EXPECT_TRUE(LogsForChoice({log}, LogChoice::None, Now).isEmpty());
 }
 
+// The logs' dates are read as the program reads every file date: to the even second below, so a
+// log written at an odd second one second less than a day ago is a day old.
+TEST(LogDates, AreReadToTheEvenSecondBelow)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(u"a.log"_s);
+    const QDateTime written = Now.addSecs(1); // 14:30:13
+    write(log, "log", written);
+    EXPECT_TRUE(LogsForChoice({log}, LogChoice::Today, written.addSecs(24 * 3600 - 2)).size() == 1);
+    EXPECT_TRUE(LogsForChoice({log}, LogChoice::Today, written.addSecs(24 * 3600 - 1)).isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Ages, LogAge,
     testing::Values(AgeCase {"OneHour", 3600, true, true},
         AgeCase {"TwentyThreeHours", 23 * 3600, true, true},

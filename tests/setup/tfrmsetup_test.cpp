@@ -6,10 +6,12 @@
 
 #include "support/demofeed.h"
 
+#include "bridge/bridgeworker.h"
 #include "bridge/tavrinmodule.h"
 #include "shell/programlog.h"
 #include "windows/tfrmtavrinmodule.h"
 
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QToolButton>
@@ -326,6 +328,14 @@ TEST_F(SetupWindow, CleanDeletesOnlyTheOldSessionFiles)
     // The weather database comes last by name: in use, it is reported as not deleted.
     EXPECT_EQ(setup->windowTitle(),
         u"Not Deleted: "_s + QDir::toNativeSeparators(QFileInfo(weather).absoluteFilePath()));
+    // Every file left is listed where the user can read them all, not only the last.
+    ASSERT_FALSE(messages.isEmpty());
+    const QStringList listed = messages.last().split(u'\n');
+    for (const QString &file : {database, weather})
+        EXPECT_TRUE(listed.contains(
+            u"Not Deleted: "_s + QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())))
+            << messages.last().toStdString();
+    EXPECT_FALSE(messages.last().contains(u"old1.db"_s));
 }
 
 TEST_F(SetupWindow, CleanKeepsEveryFileTheProgramWrites)
@@ -385,6 +395,61 @@ TEST_F(SetupWindow, CleanKeepsEveryFileTheProgramWrites)
     EXPECT_TRUE(captions.contains(u"Deleted: "_s + QDir::toNativeSeparators(oldLog)));
     EXPECT_FALSE(QFileInfo::exists(oldLog));
     EXPECT_FALSE(QFileInfo::exists(oldDatabase));
+}
+
+// The setup window with the bridge module and its window made as the program makes them.
+class SetupWithBridge : public SetupWindow
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::No; });
+        SetUserMessageHandler([](UserMessageKind, const QString &) {});
+        m_window = std::make_unique<TfrmMain>(test::OfflineEnvironment(m_dir.path(), u"Timing"_s));
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        m_module = std::make_unique<TavrinModule>(m_window->session(),
+            TavrinFolders {m_dir.filePath(u"db"_s), m_dir.filePath(u"defaultdb"_s),
+                m_dir.filePath(u"logs"_s)});
+        m_module->start({});
+        WindowRegistry registry;
+        AttachTavrinModule(*m_window, registry, *m_module);
+        AttachSetup(*m_window, registry);
+        test::ShowWithStartupWindows(*m_window, registry);
+        setup = qobject_cast<TfrmSetup *>(m_window->startupWindow(u"frmSetup"_s));
+        bridge = m_window->startupWindow(u"frmTavrinModule"_s);
+        ASSERT_NE(setup, nullptr);
+        ASSERT_NE(bridge, nullptr);
+    }
+
+    void TearDown() override
+    {
+        // The worker uses the session's database, which goes with the main window.
+        if (m_module)
+            m_module->worker().stop();
+        delete bridge;
+        SetupWindow::TearDown();
+        m_module.reset();
+    }
+
+    std::unique_ptr<TavrinModule> m_module;
+    QPointer<QWidget> bridge;
+};
+
+TEST_F(SetupWithBridge, LaunchShowsTheBridgeWindowAboveTheOthers)
+{
+    bridge->hide();
+    ASSERT_FALSE(bridge->isVisible());
+    auto *launch = setup->findChild<QPushButton *>(u"btnLaunchTS"_s);
+    ASSERT_NE(launch, nullptr);
+    EXPECT_TRUE(launch->isEnabled());
+    launch->click();
+    EXPECT_TRUE(bridge->isVisible());
+    EXPECT_TRUE(bridge->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Pressed again while it shows, it stays one window, shown.
+    launch->click();
+    EXPECT_TRUE(bridge->isVisible());
+    EXPECT_EQ(m_window->startupWindow(u"frmTavrinModule"_s), bridge.data());
 }
 
 TEST_F(SetupWindow, OtherWindowsReachTheRealWindow)

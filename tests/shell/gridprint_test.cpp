@@ -318,34 +318,53 @@ TEST_F(StringGridPrint, WideGridShrinksFontAndScale)
     EXPECT_GE(row[7].box.right() + 1, 9917 - 600 - 30);
 }
 
-TEST(PrintMarginsTest, EditRefusesWhatNoPageCanHaveAndAsksAgain)
+TEST(PrintMarginsTest, EditRefusesWhatNoPageCanHaveAndCancelEnds)
 {
     PrintMargins margins {0.25, 0.5, 0.75, 1.0};
     QStringList shown;
     QStringList messages;
     SetUserMessageHandler([&](UserMessageKind, const QString &text) { messages << text; });
-    // Top 0.4; Left cancelled; Bottom "abc", then -3, then 2; Right 60, then cancelled.
+    // Top 0.4; Left "abc", then -3, then 2; Bottom 60, then cancelled: Right is not asked.
     const QList<std::optional<QString>> answers {
-        u"0.4"_s, std::nullopt, u"abc"_s, u"-3"_s, u"2"_s, u"60"_s, std::nullopt};
+        u"0.4"_s, u"abc"_s, u"-3"_s, u"2"_s, u"60"_s, std::nullopt};
     int asked = 0;
     EditPrintMargins(margins, [&](const QString &prompt, const QString &value) {
         shown.append(prompt + u'=' + value);
-        return answers.at(asked++);
+        return asked < answers.size() ? answers.at(asked++) : std::nullopt;
     });
     SetUserMessageHandler({});
     EXPECT_EQ(shown,
         (QStringList {u"Top Margin (inches)=0.25"_s, u"Left Margin (inches)=0.5"_s,
-            u"Bottom Margin (inches)=0.75"_s, u"Bottom Margin (inches)=0.75"_s,
-            u"Bottom Margin (inches)=0.75"_s, u"Right Margin (inches)=1"_s,
-            u"Right Margin (inches)=1"_s}));
+            u"Left Margin (inches)=0.5"_s, u"Left Margin (inches)=0.5"_s,
+            u"Bottom Margin (inches)=0.75"_s, u"Bottom Margin (inches)=0.75"_s}));
     EXPECT_EQ(messages,
         (QStringList {u"\"abc\" is not a margin. Enter inches from 0 to 50."_s,
             u"\"-3\" is not a margin. Enter inches from 0 to 50."_s,
             u"\"60\" is not a margin. Enter inches from 0 to 50."_s}));
     EXPECT_EQ(margins.top, 0.4);
-    EXPECT_EQ(margins.left, 0.5);
-    EXPECT_EQ(margins.bottom, 2.0);
+    EXPECT_EQ(margins.left, 2.0);
+    EXPECT_EQ(margins.bottom, 0.75);
     EXPECT_EQ(margins.right, 1.0);
+}
+
+// A margin no page can have, written by hand into the settings, is read as none, so Print Setup
+// can always be left.
+TEST(PrintMarginsTest, StoredMarginsOutsideTheRangeReadAsNone)
+{
+    IniFile ini;
+    ini.setText(u"[Print]\nTop Margin=60\nLeft Margin=-1\nBottom Margin=50\nRigh Margin=nan\n"_s);
+    const PrintMargins margins = LoadPrintMargins(ini);
+    EXPECT_EQ(margins.top, 0.0);
+    EXPECT_EQ(margins.left, 0.0);
+    EXPECT_EQ(margins.bottom, 50.0);
+    EXPECT_EQ(margins.right, 0.0);
+    int asked = 0;
+    PrintMargins edited = margins;
+    EditPrintMargins(edited, [&](const QString &, const QString &) -> std::optional<QString> {
+        ++asked;
+        return std::nullopt;
+    });
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(PrintMarginsTest, SettingsKeys)

@@ -320,6 +320,46 @@ TEST(FeedSimulator, EachRaceIsARunOfItsOwn)
 
 // The demo race is a race worth watching: a caution that bunches the field, pit stops, a car
 // lapped after a long stop and the lead changing hands.
+// The full race is run on fuel, as a real one: the program's default tank (18.5 US gallons at
+// 3.25 miles per gallon) lasts 24 laps of the 2.5-mile oval, and the first tank also runs the
+// pace laps. A car stops when its tank needs it, or earlier only under the caution, and never
+// for a tank that still reaches the finish.
+TEST(FeedSimulator, FullRaceStopsWhenTheTankNeedsIt)
+{
+    constexpr int32_t TankLaps = 24;
+    const GeneratedSession session = GenerateSession(SimOptions::fullRace());
+    // The laps run under yellow: a stop there may come early.
+    int32_t yellowFrom = -1;
+    int32_t yellowTo = -1;
+    for (size_t i = 0; i < session.flags.size(); ++i) {
+        if (session.flags[i].status == 'Y') {
+            yellowFrom = session.flags[i].leaderLap;
+            yellowTo = i + 1 < session.flags.size() ? session.flags[i + 1].leaderLap + 1 : 200;
+        }
+    }
+    ASSERT_GT(yellowFrom, 0);
+    int32_t finishers = 0;
+    for (const SimCar &car : session.cars) {
+        SCOPED_TRACE(car.number.toStdString());
+        int32_t from = 0;
+        for (const int32_t lap : car.pitLaps) {
+            const int32_t stint = lap - from;
+            EXPECT_LE(stint, from == 0 ? TankLaps - 2 : TankLaps) << "stop on lap " << lap;
+            if (lap < yellowFrom || lap > yellowTo + 1) {
+                EXPECT_GE(stint, from == 0 ? TankLaps - 4 : TankLaps - 2) << "stop on lap " << lap;
+            }
+            from = lap;
+        }
+        EXPECT_LE(car.laps - from, TankLaps) << "the last stint";
+        if (car.laps >= 180) {
+            ++finishers;
+            EXPECT_GE(car.pitLaps.size(), 7u);
+            EXPECT_LE(car.pitLaps.size(), 9u);
+        }
+    }
+    EXPECT_GT(finishers, 10);
+}
+
 TEST(FeedSimulator, DemoRaceHasLappedCarsPitStopsAndLeadChanges)
 {
     const GeneratedSession &session = demo();

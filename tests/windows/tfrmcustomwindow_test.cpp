@@ -90,6 +90,25 @@ protected:
     QStringList messages;
 };
 
+// A floating clock stays on top, also after its borders were hidden (which makes the window
+// anew), and the main window brings it to the front without hiding or losing it.
+TEST_F(ClockWindow, FloatingClockStaysOnTopAndComesToTheFront)
+{
+    TfrmCustomWindow *clock = addClock();
+    ASSERT_NE(clock, nullptr);
+    clock->show();
+    ASSERT_TRUE(clock->isWindow());
+    EXPECT_TRUE(clock->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    QAction *borders = clock->findChild<QAction *>(u"mnuHideBorders"_s);
+    ASSERT_NE(borders, nullptr);
+    borders->trigger();
+    ASSERT_TRUE(clock->isVisible());
+    EXPECT_TRUE(clock->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    m_window->BringCustomWindowsToFront(); // no clock is hidden or lost by it
+    EXPECT_TRUE(clock->isVisible());
+}
+
 TEST_F(ClockWindow, NewClockTakesTheTemplateBlackOnWhiteWhenItsColoursAreEqual)
 {
     writeTemplate([](IniFile &ini) {

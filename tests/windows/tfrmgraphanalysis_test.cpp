@@ -9,6 +9,7 @@
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 #include "session/livesession.h"
+#include "store/sessiondatabase.h"
 #include "shell/displaytemplates.h"
 #include "shell/dockmanager.h"
 #include "shell/mainmenus.h"
@@ -35,6 +36,8 @@
 #include <QMenu>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 
 using namespace Qt::StringLiterals;
@@ -86,6 +89,41 @@ TEST_F(GraphWindows, RegisteredAsTheStartupGraphWithItsMenu)
     EXPECT_FALSE(graph->currentLap());
     item(graph, u"mnuCompareCurrentLap"_s)->trigger();
     EXPECT_TRUE(graph->currentLap());
+}
+
+// The hidden "test" command: on an empty chart it draws the lap distances of the session
+// database's telemetry table labelled by their times of day; pressed again it reads them again.
+TEST_F(GraphWindows, HiddenTestItemDrawsTheTelemetryTableAndReadsItAgain)
+{
+    QAction *test = item(u"mnuTest"_s);
+    ASSERT_NE(test, nullptr);
+    EXPECT_EQ(test->text(), u"test"_s);
+    EXPECT_FALSE(test->isVisible());
+    ASSERT_TRUE(graph->chartState().series.empty());
+
+    QSqlDatabase db = m_window->session().database().connection();
+    QSqlQuery query(db);
+    ASSERT_TRUE(query.exec(u"CREATE TABLE Telemetry (LapDistance REAL, TOD TEXT)"_s));
+    const auto add = [&query](double distance, const QString &tod) {
+        query.prepare(u"INSERT INTO Telemetry (LapDistance, TOD) VALUES (?, ?)"_s);
+        query.addBindValue(distance);
+        query.addBindValue(tod);
+        ASSERT_TRUE(query.exec());
+    };
+    add(120.5, u"13:00:01"_s);
+    add(480.25, u"13:00:02"_s);
+    test->trigger();
+    ASSERT_EQ(graph->chartState().series.size(), 1u);
+    const GraphSeries &series = graph->chartState().series.front();
+    EXPECT_EQ(series.title, u"Telemetry Test"_s);
+    ASSERT_EQ(series.points.size(), 2u);
+    EXPECT_EQ(series.points[1].y, 480.25);
+    EXPECT_EQ(series.points[1].label, u"13:00:02"_s);
+
+    add(900, u"13:00:03"_s);
+    test->trigger();
+    ASSERT_EQ(graph->chartState().series.size(), 1u);
+    EXPECT_EQ(graph->chartState().series.front().points.size(), 3u);
 }
 
 TEST_F(GraphWindows, PauseHoldsLapRefreshesButNotOptionChanges)

@@ -331,6 +331,53 @@ TEST_F(LineChartWindow, PinnedPositionColumnFollowsAWindowMadeLarger)
     EXPECT_TRUE(test::SaveImageToLookAt(w->grab().toImage(), u"linechart-larger.png"_s));
 }
 
+// The lap index of the demo race in a large font: each time of day is whole in its column (the
+// index as wide as both columns, the scroll bar of a long list counted in), and every lap the
+// leader ran under green or yellow shows its flag's colour.
+TEST_F(LineChartWindow, LapIndexShowsWholeTimesAndEveryLapsFlag)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    feed.feedAll();
+    QFont large = w->font();
+    large.setPixelSize(22);
+    w->setFont(large);
+    w->resize(1100, 420);
+    w->show();
+    w->Show(false);
+    QTableView *index = w->indexGrid();
+    ASSERT_GT(index->model()->rowCount(), 8);
+    const QFontMetrics metrics(index->font());
+    EXPECT_GE(index->viewport()->width(), index->columnWidth(0) + index->columnWidth(1));
+    int coloured = 0;
+    int led = 0;
+    {
+        const QMutexLocker locked(&lock());
+        const SessionModel &m = model();
+        for (int r = 0; r < index->model()->rowCount(); ++r) {
+            const QModelIndex tod = index->model()->index(r, 1);
+            EXPECT_LE(metrics.horizontalAdvance(tod.data().toString()) + 4, index->columnWidth(1))
+                << tod.data().toString().toStdString();
+            bool ok = false;
+            const int lap = index->model()->index(r, 0).data().toString().trimmed().toInt(&ok);
+            if (!ok || lap < 1 || lap >= m.LapChartPositions.length()
+                || m.LapChartPositions[lap].length() < 2
+                || m.LapChartPositions[lap][1].CarNumber.isEmpty())
+                continue;
+            ++led;
+            const QColor background = tod.data(Qt::BackgroundRole).value<QColor>();
+            if (background == toQColor(0x00FF00) || background == toQColor(0x00FFFF))
+                ++coloured;
+            else
+                ADD_FAILURE() << "lap " << lap << " under "
+                              << m.LapChartPositions[lap][1].TrackStatus.toStdString();
+        }
+    }
+    EXPECT_GT(led, 8);
+    EXPECT_EQ(coloured, led);
+    EXPECT_TRUE(test::SaveImageToLookAt(w->grab().toImage(), u"linechart-index.png"_s));
+}
+
 TEST_F(LineChartWindow, DemoRaceFillsFreezesAndFollowsANewDatabase)
 {
     test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));

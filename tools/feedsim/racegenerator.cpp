@@ -127,10 +127,14 @@ Layout layoutOf(SimOptions::Track track)
     return layout;
 }
 
-// The longest stint a car runs: the program's default tank (18.5 US gallons at 3.25 miles per
-// gallon under green) lasts 24 laps of the 2.5-mile oval and 25 of the road course, and the pace
-// laps come out of the first tank.
+// The longest stint a car runs in a short race's plan: the program's default tank (18.5 US
+// gallons at 3.25 miles per gallon under green) lasts 24 laps of the 2.5-mile oval and 25 of the
+// road course, and the pace laps come out of the first tank.
 constexpr int32_t MaxStintLaps = 20;
+// A long race is run on fuel: a car stops when its tank needs it, two to none laps before it
+// would run dry, the first stint two laps shorter for the pace laps.
+constexpr int32_t TankLaps = 24;
+constexpr int32_t LongRaceLaps = 60;
 
 // Adds stops, evenly spaced, inside every stint of the plan (sorted laps that end in the pit
 // lane) that would run past a tank; a plan without such a stint stays as it is.
@@ -264,6 +268,7 @@ private:
     void heartbeatsUpTo(int64_t time);
     void cross(size_t index, int64_t time);
     void completeLap(CarRun &car, int64_t time, bool pitLane);
+    void planFuelStops(CarRun &car, int32_t laps);
     void pitSectionTimes(size_t index, const QByteArray &line, int64_t time);
     void sectionTime(size_t index, int32_t sectionId, int64_t entry, int64_t time, int32_t laps);
     void standings();
@@ -636,8 +641,12 @@ void Generator::makeCars()
     if (!m_race)
         return;
     const int32_t laps = m_options.laps;
-    const int32_t stops = laps >= 60 ? laps / 60 + 1 : (laps >= 3 ? 1 : 0);
+    const int32_t stops = laps >= 3 ? 1 : 0;
     for (CarRun &car : m_cars) {
+        if (laps >= LongRaceLaps) {
+            planFuelStops(car, laps);
+            continue;
+        }
         for (int32_t s = 0; s < stops; ++s) {
             const int32_t nominal = laps * (s + 1) / (stops + 1);
             const int32_t reach = std::max(1, laps / (4 * (stops + 1)));
@@ -658,6 +667,29 @@ void Generator::makeCars()
         m_invalidLap = int32_t(m_random.range(2, laps - 1));
         m_deletedCar = (m_invalidCar + 1) % size_t(count);
         m_deletedLap = int32_t(m_random.range(2, laps - 1));
+    }
+}
+
+// A long race's stops: each when the tank needs it, 22 to 24 laps after the last (20 to 22 for
+// the first, whose tank also ran the pace laps), none once the tank reaches the finish. Half the
+// cars that have run ten laps of a stint when the caution comes stop under it instead, as a
+// team saves time under yellow.
+void Generator::planFuelStops(CarRun &car, int32_t laps)
+{
+    const int32_t caution = m_cautionAfterLap > 0 ? m_cautionAfterLap + 1 : -1;
+    bool cautionDecided = false;
+    int32_t from = 0;
+    while (laps - from > TankLaps - (from == 0 ? 2 : 0)) {
+        const int32_t longest = from == 0 ? TankLaps - 2 : TankLaps;
+        int32_t stop = from + int32_t(m_random.range(longest - 2, longest));
+        if (!cautionDecided && caution > from + 10 && caution <= stop) {
+            cautionDecided = true;
+            if (m_random.chance(50))
+                stop = caution;
+        }
+        stop = std::min(stop, laps - 1);
+        car.plannedPits.push_back(stop);
+        from = stop;
     }
 }
 

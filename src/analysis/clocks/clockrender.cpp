@@ -125,11 +125,7 @@ void renderFlagTotal(const ClockSnapshot &snap, ClockType type, ClockLook &look)
         : type == ClockType::RedTime                 ? u'R'
                                                      : u'G';
     const double seconds = FlagSecondsNow(v, flag);
-    QString text = NormalizeTimeText(SecondsToTimeText(seconds, false, 3));
-    const QString zeros = QLocale().decimalPoint() + QStringLiteral("000");
-    const qsizetype at = text.indexOf(zeros);
-    if (at >= 0)
-        text.remove(at, zeros.size());
+    QString text = FlagTimeText(seconds);
     if (type == ClockType::YellowTime && isRace(v))
         text += QStringLiteral(" / ") + QString::number(v.YellowLaps) + QStringLiteral(" L");
     look.Text = type == ClockType::RedTime ? text : StripDecimals(text);

@@ -146,6 +146,7 @@ constexpr GraphMenuItem Items[] = {
     {u"mnuStayOnTop", u"Stay On Top", u"", K::AutoCheck, 9, false, false, false, u""},
     {u"mnuHideBorders", u"Hide Borders", u"", K::AutoCheck, 9, false, false, false, u""},
     {u"mnuDarkMode", u"Dark Mode", u"", K::AutoCheck, 9, false, false, false, u""},
+    {u"mnuTest", u"test", u"", K::Command, 9, false, true, false, u""},
 };
 
 const std::pair<const char16_t *, GraphType> TypeItems[] = {

@@ -814,11 +814,7 @@ ScoreboardPanelValues ScoreboardBoard::panel(const SessionModel &model)
         const FlagLapCounts laps = FlagLapsNow(model, s);
         v.GreenTime = QString::number(laps.Green) + u'/' + t(green);
         if (letter == u'Y') {
-            QString text = NormalizeTimeText(SecondsToTimeText(yellow, false, 3));
-            const qsizetype at = text.indexOf(u".000"_s);
-            if (at >= 0)
-                text.remove(at, 4);
-            v.YellowTime = QString::number(laps.Yellow) + u'/' + text;
+            v.YellowTime = QString::number(laps.Yellow) + u'/' + FlagTimeText(yellow);
         } else {
             v.YellowTime = QString::number(laps.Yellow) + u'/' + t(yellow);
         }

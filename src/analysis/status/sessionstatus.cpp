@@ -65,9 +65,7 @@ QString timeOfDayText(double dayNumber)
 // are none, and without the empty thousandths.
 QString totalText(double seconds)
 {
-    QString result = NormalizeTimeText(SecondsToTimeText(std::nearbyint(seconds), false, 3));
-    result.remove(QLocale().decimalPoint() + u"000"_s);
-    return result;
+    return FlagTimeText(std::nearbyint(seconds));
 }
 
 // The competitor index of the overall order's P1 in the live field, when there is one.
