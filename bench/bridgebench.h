@@ -54,6 +54,37 @@ struct BridgeBenchSession
     BridgeBenchSession(const QString &folder, int64_t runId, const QString &runType = {})
         : folder(folder)
     {
+        open();
+        {
+            const QMutexLocker lock(&live.input().InputLock);
+            live.model().LiveSessionInfo.SessionCode = QStringLiteral("R1");
+            live.model().LiveSessionInfo.TimeUnit = 1;
+            if (!runType.isEmpty())
+                live.model().LiveSessionInfo.RunType = runType;
+        }
+        start();
+        module.activeRunId = runId;
+    }
+
+    // The program's road: the session's time unit as the program's start-up leaves it (the
+    // decoder's settings loaded from the program settings file, here one not yet written) and no
+    // run chosen, so that the Run object that says it is live makes the session, as it does when
+    // the program connects.
+    struct ProgramStart
+    { };
+    BridgeBenchSession(const QString &folder, ProgramStart)
+        : folder(folder)
+    {
+        open();
+        {
+            const QMutexLocker lock(&live.input().InputLock);
+            live.decoder().LoadSettings(QDir(folder).filePath(QStringLiteral("vantrel.ini")));
+        }
+        start();
+    }
+
+    void open()
+    {
         if (!QDir().mkpath(folder)) {
             std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
             std::exit(1);
@@ -64,16 +95,11 @@ struct BridgeBenchSession
             std::fprintf(stderr, "cannot open the session database in %s\n", qPrintable(folder));
             std::exit(1);
         }
-        {
-            const QMutexLocker lock(&live.input().InputLock);
-            live.model().LiveSessionInfo.SessionCode = QStringLiteral("R1");
-            live.model().LiveSessionInfo.TimeUnit = 1;
-            if (!runType.isEmpty())
-                live.model().LiveSessionInfo.RunType = runType;
-        }
+    }
+    void start()
+    {
         module.setClock(BenchNow);
         module.start([](const QString &, const QString &) {}, BenchNow());
-        module.activeRunId = runId;
         module.worker().start(true);
     }
 

@@ -1,10 +1,12 @@
 // A bulk refresh of a whole run through the bridge worker (main-thread form), with the bridge and
-// session databases on disk, beside vantrel-replay's replay of the same race from its feed log:
-// the reference objects first, then the run's Results, Lap, LineCrossing and SectionTime objects,
-// each type between the comments of its transfer as the bridge sends them after a connect. Each
-// transfer is queued in ten slices, each drained before the next: the time per object over the
-// last slice against the first tells a handler that scans its rows for each object (it grows with
-// the run) from one that uses an index (it does not).
+// session databases on disk, beside vantrel-replay's replay of the same race from its feed log.
+// The program's road: the session starts as the program's start-up leaves it, and the bridge
+// (the simulator's answers) sends what a client that connects after the run asks for, in the
+// program's order: the connect sequence's refreshes, each type between the comments of its
+// transfer, then the crossings and section times the user fetches. Each transfer is queued in ten
+// slices, each drained before the next: the time per object over the last slice against the
+// first tells a handler that scans its rows for each object (it grows with the run) from one
+// that uses an index (it does not).
 //
 //   bridgerefresh_bench [--runs=<n>] [--race=demo|full] [--keep=<folder>]
 //
@@ -15,10 +17,12 @@
 // process's CPU time are printed; the CPU time moves less with the machine's load.
 
 #include "bridgebench.h"
+#include "bridgeserver.h"
 #include "racegenerator.h"
 #include "replayer.h"
 #include "stopwatch.h"
 
+#include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinmodule.h"
 #include "model/sessionmodel.h"
@@ -38,9 +42,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -53,87 +59,68 @@ using bench::Times;
 using bench::median;
 using bench::option;
 
-// The run's objects by type, as the star lines of a refresh.
-std::map<QByteArray, std::vector<QString>> refreshLines(const GeneratedSession &race)
+// What the bridge answers to each refresh a client that connects after the run sends, in the
+// order the program sends them: the connect sequence's, then the crossings and section times
+// the user fetches. Each answer is one type's transfer between its comments.
+std::vector<std::pair<QString, QStringList>> refreshAnswers(const GeneratedSession &race)
 {
-    std::map<QByteArray, std::vector<QString>> lines;
-    for (const SimBridgeObject &object : race.bridge)
-        lines[object.type].push_back(u"*Sim.Bridge."_s + QString::fromLatin1(object.type) + u':'
-            + QString::fromUtf8(object.json));
-    return lines;
+    const BridgeServer bridge(race.bridge, 0); // unpaced: the run is over at once
+    QStringList types = TavrinConnectRefreshTypes();
+    types << u"LINECROSSING"_s << u"SECTIONTIME"_s;
+    std::vector<std::pair<QString, QStringList>> answers;
+    for (const QString &type : types) {
+        const QByteArray answer = bridge.answer(
+            "$REFRESH " + type.toLatin1(), std::numeric_limits<int64_t>::max());
+        QStringList lines = QString::fromUtf8(answer).split(u"\r\n"_s, Qt::SkipEmptyParts);
+        if (!lines.isEmpty())
+            answers.emplace_back(type, std::move(lines));
+    }
+    return answers;
 }
 
-QString transferWord(const QByteArray &type)
-{
-    if (type == "Lap")
-        return u"Laps"_s;
-    if (type == "LineCrossing")
-        return u"LineCrossings"_s;
-    if (type == "SectionTime")
-        return u"SectionTimes"_s;
-    return QString::fromLatin1(type) + u" objects"_s;
-}
-
-// The program's bridge with run 7 active, taking a refresh's transfers.
+// The program's bridge as the program starts it, taking a refresh's transfers: the Run object
+// that says it is live makes the session, with the program's time unit.
 struct BridgeBench : bench::BridgeBenchSession
 {
     explicit BridgeBench(const QString &folder)
-        : BridgeBenchSession(folder, 7)
+        : BridgeBenchSession(folder, ProgramStart {})
     { }
 
     // Sends one type's transfer in ten slices; gives each slice's seconds per object.
-    std::vector<double> transfer(const QByteArray &type, const std::vector<QString> &lines)
+    std::vector<double> transfer(const QStringList &lines)
     {
-        const QString word = transferWord(type);
-        const QString count = QString::number(qsizetype(lines.size()));
         std::vector<double> perObject;
-        send({u"#Comment Sending "_s + count + u' ' + word + u'.'});
-        const size_t slices = std::min<size_t>(10, lines.size());
+        const size_t slices = std::min<size_t>(10, size_t(lines.size()));
         size_t begin = 0;
         for (size_t slice = 1; slice <= slices; ++slice) {
-            const size_t end = lines.size() * slice / slices;
-            QStringList part;
-            part.reserve(qsizetype(end - begin));
-            for (size_t i = begin; i < end; ++i)
-                part.append(lines[i]);
+            const size_t end = size_t(lines.size()) * slice / slices;
+            const QStringList part = lines.mid(qsizetype(begin), qsizetype(end - begin));
             QElapsedTimer clock;
             clock.start();
             send(part);
             perObject.push_back(double(clock.nsecsElapsed()) / 1e9 / double(end - begin));
             begin = end;
         }
-        send({u"#Comment "_s + count + u' ' + word + u" sent."_s});
         return perObject;
     }
 };
 
-// The refresh of one race: every reference object, then the bulk transfers. The databases are
-// closed (their logs checkpointed) within the time, as the replay's are. Fills the growth of
-// each bulk type (last slice against first) when asked.
-bool refresh(const std::map<QByteArray, std::vector<QString>> &lines, const QString &folder,
-    Times &times, int64_t &objects, std::map<QByteArray, double> *growth, QString *bridgeFile,
+// The refresh of one race: every transfer of the connect sequence, then the crossings and section
+// times. The databases are closed (their logs checkpointed) within the time, as the replay's
+// are. Fills the growth of each bulk type (last slice against first) when asked.
+bool refresh(const std::vector<std::pair<QString, QStringList>> &answers, const QString &folder,
+    Times &times, int64_t &objects, std::map<QString, double> *growth, QString *bridgeFile,
     QString *sessionFile)
 {
-    const char *const reference[] = {"Event", "Series", "Run", "Track", "TrackSolution", "Loop",
-        "Section", "Team", "Entrant", "Driver", "Competitor", "Flag"};
-    const char *const bulk[] = {"Results", "Lap", "LineCrossing", "SectionTime"};
+    const QStringList bulk = {u"RESULTS"_s, u"LAP"_s, u"LINECROSSING"_s, u"SECTIONTIME"_s};
     objects = 0;
     const Stopwatch watch(CLOCK_PROCESS_CPUTIME_ID);
     {
         auto bench = std::make_unique<BridgeBench>(folder);
-        for (const char *type : reference) {
-            if (const auto found = lines.find(type); found != lines.end()) {
-                bench->transfer(type, found->second);
-                objects += int64_t(found->second.size());
-            }
-        }
-        for (const char *type : bulk) {
-            const auto found = lines.find(type);
-            if (found == lines.end())
-                continue;
-            const std::vector<double> perObject = bench->transfer(type, found->second);
-            objects += int64_t(found->second.size());
-            if (growth && perObject.size() > 1 && perObject.front() > 0)
+        for (const auto &[type, lines] : answers) {
+            const std::vector<double> perObject = bench->transfer(lines);
+            objects += int64_t(lines.size()) - 2; // less the two comments
+            if (growth && bulk.contains(type) && perObject.size() > 1 && perObject.front() > 0)
                 (*growth)[type] = perObject.back() / perObject.front();
         }
         *bridgeFile = bench->module.database().fileName();
@@ -167,7 +154,7 @@ int runRace(const char *name, const SimOptions &options, int runs, const char *k
             return 1;
         }
     }
-    const std::map<QByteArray, std::vector<QString>> lines = refreshLines(race);
+    const std::vector<std::pair<QString, QStringList>> answers = refreshAnswers(race);
     std::printf("%s race: %lld feed records, %zu bridge objects\n", name,
         static_cast<long long>(race.records), race.bridge.size());
 
@@ -190,9 +177,9 @@ int runRace(const char *name, const SimOptions &options, int runs, const char *k
         const QString folder = QDir(dir.path()).filePath(u"bridge%1"_s.arg(run));
         Times bridge;
         int64_t objects = 0;
-        std::map<QByteArray, double> growth;
+        std::map<QString, double> growth;
         QString bridgeFile, sessionFile;
-        refresh(lines, folder, bridge, objects, run == 1 ? &growth : nullptr, &bridgeFile,
+        refresh(answers, folder, bridge, objects, run == 1 ? &growth : nullptr, &bridgeFile,
             &sessionFile);
         std::printf("run %d: bridge refresh %.3f s (CPU %.3f s), replay %.3f s (CPU %.3f s), "
                     "refresh / replay %.2f (CPU %.2f)\n",
@@ -202,7 +189,7 @@ int runRace(const char *name, const SimOptions &options, int runs, const char *k
             std::printf("  %lld objects, %.0f objects/s; time per object, last tenth / first:",
                 static_cast<long long>(objects), double(objects) / bridge.wall);
             for (const auto &[type, ratio] : growth)
-                std::printf(" %s %.2f", type.constData(), ratio);
+                std::printf(" %s %.2f", qPrintable(type), ratio);
             std::printf("\n");
         }
         std::fflush(stdout);

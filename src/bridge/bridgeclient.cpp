@@ -34,10 +34,6 @@ QString tavrinStateName(QAbstractSocket::SocketState state)
     return u"InvalidState"_s;
 }
 
-// The object types that belong to a run, in the order they are refreshed.
-const QStringList tavrinRunObjectTypes = {u"TRACK"_s, u"LOOP"_s, u"SECTION"_s, u"SEGMENT"_s,
-    u"SEQUENCE"_s, u"TRACKINDEX"_s, u"TRACKSOLUTION"_s, u"TEAM"_s, u"ENTRANT"_s, u"DRIVER"_s,
-    u"COMPETITOR"_s, u"RESULTS"_s, u"FLAG"_s, u"LAP"_s, u"PITSTOP"_s};
 
 // The program file name of a bridge (0 or 1).
 QString tavrinProgramName(int bridge)
@@ -46,6 +42,21 @@ QString tavrinProgramName(int bridge)
 }
 
 } // namespace
+
+const QStringList &TavrinRunObjectTypes()
+{
+    static const QStringList types = {u"TRACK"_s, u"LOOP"_s, u"SECTION"_s, u"SEGMENT"_s,
+        u"SEQUENCE"_s, u"TRACKINDEX"_s, u"TRACKSOLUTION"_s, u"TEAM"_s, u"ENTRANT"_s, u"DRIVER"_s,
+        u"COMPETITOR"_s, u"RESULTS"_s, u"FLAG"_s, u"LAP"_s, u"PITSTOP"_s};
+    return types;
+}
+
+const QStringList &TavrinConnectRefreshTypes()
+{
+    static const QStringList types
+        = QStringList {u"EVENT"_s, u"SERIES"_s, u"RUN"_s} + TavrinRunObjectTypes();
+    return types;
+}
 
 TavrinBridgeClient::TavrinBridgeClient(
     TavrinModule &module, TavrinBridgeWorker &worker, TavrinBridgeHooks hooks, QObject *parent)
@@ -262,9 +273,8 @@ void TavrinBridgeClient::onConnected(int bridge)
     SendTavrinMessage(u"$DATASETS"_s);
     SendTavrinMessage(u"$OBJECTTYPES"_s);
     ckAutoSeriesClick(controls.autoSeries);
-    for (const QString &type : {u"EVENT"_s, u"SERIES"_s, u"RUN"_s})
+    for (const QString &type : TavrinConnectRefreshTypes())
         SendTavrinMessage(u"$REFRESH "_s + type);
-    refreshRunObjects();
     // The connect sequence brings every standing, lap and stop again, but the crossings and
     // section times only on the user's request. After a lost connection those the drop missed
     // would be missing for good: the bridge sends them again, and those filed before change
@@ -453,7 +463,7 @@ void TavrinBridgeClient::refreshAll()
 
 void TavrinBridgeClient::refreshRunObjects()
 {
-    for (const QString &type : tavrinRunObjectTypes)
+    for (const QString &type : TavrinRunObjectTypes())
         SendTavrinMessage(u"$REFRESH "_s + type);
 }
 

@@ -16,6 +16,13 @@ class TavrinBridgeWorker;
 class TavrinModule;
 
 // The window's controls the connections work from; the window keeps this copy current.
+// What a connect asks the bridge to refresh ("$REFRESH <type>"), in the order it asks: the
+// event, series and run, then the run's own objects (TavrinRunObjectTypes). Crossings and section
+// times are left to the user, or to a connect after a lost connection.
+const QStringList &TavrinConnectRefreshTypes();
+// The types of a run's objects, in the order a run's refresh asks for them.
+const QStringList &TavrinRunObjectTypes();
+
 struct TavrinBridgeControls
 {
     std::array<QString, 2> address {QStringLiteral("localhost"), QStringLiteral("localhost")};

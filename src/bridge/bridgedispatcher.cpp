@@ -7,6 +7,9 @@
 
 #include <QMutexLocker>
 
+#include <map>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -108,6 +111,8 @@ void TavrinDispatcher::handleLine(
             TavrinLapsSent(m_module);
         if (sectionTimesBulk && m_module.progress.StartGetSectionTimes.load() <= 0)
             FinishTavrinSectionTimes(m_module);
+        if (line.text.contains(u" sent"_s))
+            takePassedStandings(options, work);
         return;
     }
     case TavrinLineKind::Plus:
@@ -187,6 +192,16 @@ void TavrinDispatcher::callHandler(const TavrinObjectType &type, const QString &
     }
     if (context.sessionStep)
         m_sessionStep = std::move(context.sessionStep);
+}
+
+void TavrinDispatcher::takePassedStandings(const TavrinDispatchOptions &options, WindowWork &work)
+{
+    const std::map<QString, QString> passed = std::exchange(m_module.PassedRefreshStandings, {});
+    const TavrinObjectType *results = FindTavrinObjectType(u"Results"_s);
+    if (!results)
+        return;
+    for (const auto &[carNo, json] : passed)
+        callHandler(*results, json, options.mainThread ? u"6-"_s : u"3-"_s, options, work, false);
 }
 
 void TavrinDispatcher::describeUnknown(const QString &json)

@@ -121,6 +121,9 @@ private:
         WindowWork &work);
     void callHandler(const TavrinObjectType &type, const QString &json, const QString &errorNumber,
         const TavrinDispatchOptions &options, WindowWork &work, bool star);
+    // The last standing of each car that a refresh passed over, handled as a live Results
+    // object once a transfer ends.
+    void takePassedStandings(const TavrinDispatchOptions &options, WindowWork &work);
     void describeUnknown(const QString &json);
     void logError(const QString &text);
 

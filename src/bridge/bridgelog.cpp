@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -9,6 +11,33 @@ namespace vantrel {
 QString BridgeLogStamp(const QDateTime &time)
 {
     return time.toString(u"yyyy-MM-dd H:mm:ss"_s);
+}
+
+QString BridgeLogExcerpt(const QString &text, qsizetype limit)
+{
+    QString shown;
+    shown.reserve(std::min(text.size(), limit) + 16);
+    qsizetype i = 0;
+    for (; i < text.size() && shown.size() < limit; ++i) {
+        const QChar c = text.at(i);
+        char32_t code = c.unicode();
+        bool pair = false;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            pair = true;
+        }
+        const bool layout = code == u'\n' || code == u'\r' || code == u'\t';
+        if (code == 0xFFFD || (c.isSurrogate() && !pair) || (!QChar::isPrint(code) && !layout)) {
+            shown += u"\\u"_s + QString::number(c.unicode(), 16).rightJustified(4, u'0');
+            continue;
+        }
+        shown += c;
+        if (pair)
+            shown += text.at(++i);
+    }
+    if (i < text.size())
+        shown += u" ... (%1 characters)"_s.arg(text.size());
+    return shown;
 }
 
 bool BridgeLog::open(
@@ -32,8 +61,15 @@ void BridgeLog::writeLine(const QString &line)
     std::lock_guard lock(m_mutex);
     if (!m_file.isOpen())
         return;
-    m_file.write((line + u'\n').toUtf8());
+    const QString shown = m_lineLimit > 0 ? BridgeLogExcerpt(line, m_lineLimit) : line;
+    m_file.write((shown + u'\n').toUtf8());
     m_file.flush();
+}
+
+void BridgeLog::setLineLimit(qsizetype limit)
+{
+    std::lock_guard lock(m_mutex);
+    m_lineLimit = limit;
 }
 
 void BridgeLog::close()

@@ -12,6 +12,13 @@ namespace vantrel {
 // "yyyy-mm-dd h:nn:ss", hour without a leading zero: the bridge logs' stamp.
 QString BridgeLogStamp(const QDateTime &time);
 
+// Outside text as a log line may show it: every character that is not printable (control and
+// escape characters but for line breaks and tabs, which a pretty-printed value holds, unpaired
+// surrogates, the replacement character of undecodable bytes) as
+// "\uXXXX", cut after limit characters with a note of the whole text's length, so that no
+// object can make a log line long or drive the terminal that shows the log.
+QString BridgeLogExcerpt(const QString &text, qsizetype limit);
+
 // One bridge log file ("Tavrin_<date>.log", "Tavrin_Debug_<date>.log"). The
 // log is the only writer of its file: any thread hands it whole lines, which
 // it appends and flushes under its own lock, so lines never interleave. A file
@@ -24,6 +31,9 @@ public:
     bool open(const QString &folder, const QString &prefix, const QString &banner,
         const QDateTime &now = QDateTime::currentDateTime());
     void writeLine(const QString &line);
+    // From now on each line is written as BridgeLogExcerpt(line, limit) gives it; 0 writes lines
+    // whole (the traffic log, which the bridge log replay plays back as received).
+    void setLineLimit(qsizetype limit);
     void close();
     bool isOpen() const;
     QString fileName() const;
@@ -31,6 +41,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     QFile m_file;
+    qsizetype m_lineLimit = 0;
 };
 
 // Writes a refusal that every later object of the same car would repeat once per key (what was

@@ -212,7 +212,7 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
     const TavrinDispatchOptions &options, bool waitForFeed, bool &more)
 {
     more = false;
-    if (!takeQueued())
+    if (!takeQueued() && !m_module.sectionInfoQueued())
         return PassOutcome::Idle;
     LiveSession &session = m_module.session();
     InputBusyFlag &busy = session.processor().inputBusy();
@@ -239,6 +239,10 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
         std::optional<RowHold> heldRows;
         if (pass && bulkTransferRunning())
             heldRows.emplace(session.database().connection());
+        // What the main thread's track definition left for the session file goes in with this
+        // pass's rows: the pass holds the file's write lock.
+        if (pass)
+            m_module.writeQueuedSectionInfo();
         QElapsedTimer passClock;
         passClock.start();
         for (int handled = 0; !passFull(handled, passClock); ++handled) {

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
@@ -105,6 +107,9 @@ void TavrinModule::start(
     const QString stamp = BridgeLogStamp(now);
     m_trafficLog.open(m_folders.logFolder, u"Tavrin_"_s,
         u"--- Tavrin Bridge Client - "_s + stamp + u" ---"_s, now);
+    // A refused object is logged with its text, which may be megabytes long or carry terminal
+    // escapes: the debug log shows a cut, escaped excerpt of every line.
+    m_debugLog.setLineLimit(TavrinDebugLineLimit);
     m_debugLog.open(
         m_folders.logFolder, u"Tavrin_Debug_"_s, u"--- Tavrin Debug - "_s + stamp + u" ---"_s, now);
 }
@@ -162,8 +167,7 @@ void TavrinModule::defineRequestedTrack()
 
 void TavrinModule::defineTrack()
 {
-    QString sessionCode;
-    std::vector<SectionInfoRow> sections;
+    SessionTrackRows rows;
     {
         const QMutexLocker lock(&m_session.input().InputLock);
         TrackModelContext context;
@@ -171,15 +175,48 @@ void TavrinModule::defineTrack()
         context.dataFolder = m_session.folders().dataFolder;
         DefineTrack(m_database.connection(), m_session.model(), m_session.events(), context,
             [this](const QString &line) { m_debugLog.writeLine(line); });
-        sessionCode = m_session.model().LiveSessionInfo.SessionCode;
-        sections = CurrentSectionInfoRows(m_session.model());
+        rows = CurrentSessionTrackRows(m_session.model());
     }
     // Each Section object filed its row under its name as it came, numbered by where the section
     // then stood; the definition lays the sections out anew, and a restore reads the rows back
-    // in their order. Written without InputLock: the worker takes it inside its own transaction.
+    // in their order.
+    if (m_worker->isActive()) {
+        {
+            const QMutexLocker lock(&m_sectionInfoLock);
+            m_queuedSectionInfo = std::move(rows);
+        }
+        m_worker->wake();
+        return;
+    }
+    // No pass runs that could hold the session file's lock. Written without InputLock.
     const QSqlDatabase db = m_session.database().openConnection();
     if (db.isValid())
-        SaveSectionInfo(sessionCode, sections, db);
+        SaveSessionTrackRows(rows, db);
+}
+
+bool TavrinModule::sectionInfoQueued()
+{
+    const QMutexLocker lock(&m_sectionInfoLock);
+    return m_queuedSectionInfo.has_value();
+}
+
+bool TavrinModule::writeQueuedSectionInfo()
+{
+    std::optional<SessionTrackRows> queued;
+    {
+        const QMutexLocker lock(&m_sectionInfoLock);
+        queued = std::exchange(m_queuedSectionInfo, std::nullopt);
+    }
+    if (!queued)
+        return false;
+    try {
+        const QSqlDatabase db = m_session.database().openConnection();
+        if (db.isValid())
+            SaveSessionTrackRows(*queued, db);
+    } catch (const std::exception &e) {
+        m_debugLog.writeLine(u"*** ERROR Define Track: "_s + QString::fromUtf8(e.what()));
+    }
+    return true;
 }
 
 bool TavrinModule::sortTrack()

@@ -3,6 +3,7 @@
 #include "bridge/bridgedatabase.h"
 #include "bridge/bridgelines.h"
 #include "bridge/bridgelog.h"
+#include "model/sessioninfotables.h"
 
 #include <QDate>
 #include <QMutex>
@@ -12,7 +13,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 namespace vantrel {
 
@@ -49,6 +52,9 @@ struct TavrinSettings
 };
 
 inline constexpr char16_t TavrinSection[] = u"frmTavrinModule";
+
+// The characters of a debug log line kept before it is cut (BridgeLogExcerpt).
+inline constexpr qsizetype TavrinDebugLineLimit = 400;
 
 // The bridge password lives in its own section of the owner-only upload configuration, never in
 // the program settings or a log. Reading a missing file or key gives "".
@@ -112,10 +118,18 @@ public:
     // dispatch pass calls it. Main thread, without InputLock held.
     void defineRequestedTrack();
     // The track defined from the bridge rows now (DefineTrack), under InputLock; the session
-    // file's SectionInfo rows then follow the sections as defined, numbered by their places,
-    // as the feed's track definition leaves them. Throws on a failure. Main thread, without
-    // InputLock held.
+    // file's header (the track's name, short name, length and section count) and SectionInfo
+    // rows then follow the track as defined, the sections numbered by their places, as the
+    // feed's track definition leaves them. While the worker runs, those rows go to the
+    // next dispatch pass, which writes them inside its own transaction: a write of the main
+    // thread's own would wait for the pass's lock and could fail under a flood. Throws on a
+    // failure. Main thread, without InputLock held.
     void defineTrack();
+    // Writes the SectionInfo rows the last definition left waiting, on the calling thread's
+    // session connection (inside the pass's transaction). True when rows were waiting. The
+    // dispatching thread.
+    bool writeQueuedSectionInfo();
+    bool sectionInfoQueued();
 
     // The popup's "Sort Track": the track's timing model rebuilt with the distances derived from
     // its sections (BuildTrackModel, recalculating). Returns false when the model was left as
@@ -166,6 +180,13 @@ public:
     // The numbers of the cars that received laps while a bulk transfer of laps runs, whose
     // computations wait for its end. The dispatching thread, under InputLock.
     QStringList LapTransferCars;
+    // The last Results object of a refresh, by car number (its JSON text), for each car whose
+    // laps that object put behind the car's: passed over while the refresh runs, so that the
+    // older standings it sends first never take the car back, and taken as a live object when
+    // the transfer ends, so that a correction sent only in the refresh reaches the car. A later
+    // object of the car that stands drops it. At most one per car of the field. The
+    // dispatching thread.
+    std::map<QString, QString> PassedRefreshStandings;
     // Refusals of a car that every later object of that car would repeat (a lap or rank past the
     // session's reach, a car past the field's limit), logged once per car.
     BridgeOnceLog refusals;
@@ -178,6 +199,8 @@ private:
     BridgeLog m_debugLog;
     std::atomic<bool> m_missingDatabaseLogged {false};
     std::atomic<bool> m_defineTrackRequested {false};
+    QMutex m_sectionInfoLock; // guards m_queuedSectionInfo
+    std::optional<SessionTrackRows> m_queuedSectionInfo;
     std::function<QDateTime()> m_clock;
     std::unique_ptr<TavrinFeedServer> m_mlpServer;
     std::unique_ptr<TavrinFeedServer> m_eValoServer;

@@ -161,16 +161,46 @@ std::optional<int32_t> TavrinObject::int32(const QString &name)
     return TruncToInt32(*value);
 }
 
+bool TavrinIsCarNumber(const QString &text)
+{
+    if (text.size() > TavrinMaxCarNumberLength)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text.at(++i));
+        else if (c.isSurrogate())
+            return false;
+        if (code == 0xFFFD || !QChar::isPrint(code))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The parser keeps control characters in strings; a NUL would end the text early in every
+// reader of the stored column, and a car number that is no printable text would make a car no
+// one can name. Either refuses the value with its row.
+void tavrinCheckText(const QString &name, const QString &text)
+{
+    if (text.contains(QChar(0)))
+        throw EJsonError(u"JSON string without NUL characters required"_s);
+    if ((name == u"CarNo"_s || name == u"CarNoPassed"_s) && !TavrinIsCarNumber(text))
+        throw EJsonError(u"car number of at most %1 printable characters required"_s.arg(
+            TavrinMaxCarNumberLength));
+}
+
+} // namespace
+
 std::optional<QString> TavrinObject::text(const QString &name)
 {
     if (find(name) < 0)
         return std::nullopt;
     TJson *value = currentValue();
     QString result = value ? value->AsString() : JsonNull()->AsString();
-    // The parser keeps control characters in strings; a NUL would end the text early in every
-    // reader of the stored column, so the value is refused with its row.
-    if (result.contains(QChar(0)))
-        throw EJsonError(u"JSON string without NUL characters required"_s);
+    tavrinCheckText(name, result);
     return result;
 }
 
@@ -213,8 +243,9 @@ std::optional<QString> TavrinObject::guardedText(const QString &name)
     if (find(name) < 0)
         return std::nullopt;
     TJson *value = currentValue();
-    if (!value || !value->IsString() || value->AsString().contains(QChar(0)))
+    if (!value || !value->IsString())
         return std::nullopt;
+    tavrinCheckText(name, value->AsString());
     return value->AsString();
 }
 

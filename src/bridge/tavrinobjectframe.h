@@ -69,6 +69,14 @@ struct TavrinColumn
     QVariant newRowDefault;
 };
 
+// The longest car number taken: the bridge database's car number columns hold ten characters.
+inline constexpr qsizetype TavrinMaxCarNumberLength = 10;
+
+// A car number is a short printable text: at most TavrinMaxCarNumberLength characters, none of
+// them a control or escape character, an unpaired surrogate or the replacement character that
+// undecodable bytes leave. An empty number passes (its handlers find no car for it).
+bool TavrinIsCarNumber(const QString &text);
+
 // The member index of a lookup that found nothing.
 inline constexpr int32_t TavrinNoMember = -1;
 
@@ -136,8 +144,9 @@ public:
     bool passesIdGate() { return has(QStringLiteral("Id")); }
 
     // Reads: nullopt when the member is absent; EJsonError when it is of another kind ("JSON
-    // number required" and the like; a null is of no kind), and for a text that holds a NUL
-    // character (which a guarded read skips).
+    // number required" and the like; a null is of no kind). A text that holds a NUL character,
+    // or a car number ("CarNo", "CarNoPassed") that TavrinIsCarNumber refuses, raises EJsonError
+    // in the guarded read too: its row is refused, never written with the text blanked.
     std::optional<double> number(const QString &name);
     std::optional<int64_t> int64(const QString &name);
     std::optional<int32_t> int32(const QString &name);

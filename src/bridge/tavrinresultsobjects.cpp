@@ -685,9 +685,10 @@ private:
 // reported after the model is let go. False when the row is a standing the car has passed: a
 // refresh sends every standing the bridge holds, the older ones first, and one of a lap before
 // the car's laps would take the car back to that lap until the newer ones come. Such a row is
-// kept in the bridge's database as it came and changes nothing of the car; everything its lap
-// gave was taken when it came live. A live row always stands, so that a correction of the laps
-// goes through.
+// kept in the bridge's database as it came and changes nothing of the car until the transfer
+// ends: the car's last such row of the refresh is then taken as live (the dispatcher), unless a
+// later row of the car stood. A live row always stands, so that a correction of the laps goes
+// through.
 bool tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, TavrinResultsRow row)
 {
     TavrinModule &module = object.module();
@@ -724,6 +725,10 @@ bool tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, Tavrin
         }
     });
     refusals.write(module);
+    if (passed)
+        module.PassedRefreshStandings[row.CarNo] = object.json();
+    else
+        module.PassedRefreshStandings.erase(row.CarNo);
     if (failed1)
         tavrinResultsStepReport(object, call, tavrinResultsAssign1Report);
     if (failed2)

@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -358,8 +359,35 @@ void DefineTrack(const QSqlDatabase &db, SessionModel &model, LiveSessionEvents 
     const TrackModelContext &context, const std::function<void(const QString &)> &log)
 {
     // The loops are filed anew and the rebuild sorts them by distance: the crossings already
-    // made must follow their lines to wherever they now stand.
-    KeepingLineTablesByName(model, [&] { defineTrackFromRows(db, model, events, context, log); });
+    // made must follow their lines to wherever they now stand. So must each line's sensor
+    // reading (the track temperature), which the bridge sends only as it changes.
+    struct Reading
+    {
+        double value = 0;
+        double time = 0;
+    };
+    std::map<QString, Reading> readings;
+    for (const TTimeLine &line : model.TrackData.TimeLines) {
+        if (line.SensorTime > 0)
+            readings[line.Name] = {line.SensorValue, line.SensorTime};
+    }
+    const auto keepReadings = [&] {
+        for (TTimeLine &line : model.TrackData.TimeLines) {
+            const auto found = readings.find(line.Name);
+            if (found != readings.end() && line.SensorTime <= 0) {
+                line.SensorValue = found->second.value;
+                line.SensorTime = found->second.time;
+            }
+        }
+    };
+    try {
+        KeepingLineTablesByName(
+            model, [&] { defineTrackFromRows(db, model, events, context, log); });
+    } catch (...) {
+        keepReadings();
+        throw;
+    }
+    keepReadings();
 }
 
 } // namespace vantrel

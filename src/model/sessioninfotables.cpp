@@ -93,7 +93,7 @@ const HeaderStatements &headerStatements(bool withVenue)
 // The header row is written at every track record: its statements stay prepared on the
 // connection, as the row writers' do, instead of going through Qt Sql, which reads the table's
 // columns and prepares every statement anew each time.
-void writeHeaderRow(SessionModel &model, const QSqlDatabase &db)
+void writeHeaderRow(const SessionTrackRows &rows, const QSqlDatabase &db)
 {
     // A table made again with other columns is seen at once: the count runs each time.
     static const QString columnsSql
@@ -106,8 +106,7 @@ void writeHeaderRow(SessionModel &model, const QSqlDatabase &db)
     columns.finish();
     if (!exists)
         throw DatabaseError("Table SessionInfo not found");
-    const TTrackData &track = model.TrackData;
-    const QString code = keyText(model.LiveSessionInfo.SessionCode);
+    const QString code = keyText(rows.sessionCode);
 
     static const QString locateSql = u"SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1"_s.arg(
         q(SessionInfoTable), sessionCodeMatches());
@@ -123,10 +122,10 @@ void writeHeaderRow(SessionModel &model, const QSqlDatabase &db)
             int position = 0;
             query.bindValue(position++, code);
             if (withVenue)
-                query.bindValue(position++, track.Venue);
-            query.bindValue(position++, track.TrackLength);
-            query.bindValue(position++, track.Sections);
-            query.bindValue(position++, track.TrackName);
+                query.bindValue(position++, rows.venue);
+            query.bindValue(position++, rows.trackLength);
+            query.bindValue(position++, rows.sectionCount);
+            query.bindValue(position++, rows.trackName);
             if (found)
                 query.bindInt64(position, rowId);
         });
@@ -311,12 +310,13 @@ void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &track
     // session's first record) there is no session to head, and a row would stand for none.
     const bool session = !model.LiveSessionInfo.SessionCode.trimmed().isEmpty();
     DatabaseTransaction transaction(db);
+    const SessionTrackRows rows = CurrentSessionTrackRows(model);
     if (session)
-        writeHeaderRow(model, db);
+        writeHeaderRow(rows, db);
     track.TrackChanged = true;
 
     if (session)
-        writeSectionRows(model.LiveSessionInfo.SessionCode, CurrentSectionInfoRows(model), db);
+        writeSectionRows(rows.sessionCode, rows.sections, db);
     for (int64_t i = 0; i < track.SectionList.length(); ++i) {
         const TSectionData &section = track.SectionList[i];
         if (!trackIniFile.isEmpty())
@@ -343,6 +343,23 @@ void SaveSectionInfo(
 {
     DatabaseTransaction transaction(db);
     writeSectionRows(sessionCode, sections, db);
+    transaction.commit();
+}
+
+SessionTrackRows CurrentSessionTrackRows(const SessionModel &model)
+{
+    const TTrackData &track = model.TrackData;
+    return {model.LiveSessionInfo.SessionCode, track.TrackName, track.Venue, track.TrackLength,
+        track.Sections, CurrentSectionInfoRows(model)};
+}
+
+void SaveSessionTrackRows(const SessionTrackRows &rows, const QSqlDatabase &db)
+{
+    if (rows.sessionCode.trimmed().isEmpty())
+        return; // no session to head
+    DatabaseTransaction transaction(db);
+    writeHeaderRow(rows, db);
+    writeSectionRows(rows.sessionCode, rows.sections, db);
     transaction.commit();
 }
 

@@ -44,6 +44,21 @@ std::vector<SectionInfoRow> CurrentSectionInfoRows(const SessionModel &model);
 // ID = index, in one transaction. Throws as SaveSessionInfo does.
 void SaveSectionInfo(
     const QString &sessionCode, const std::vector<SectionInfoRow> &sections, const QSqlDatabase &db);
+// What SaveSessionInfo writes of the track, copied so that it can be written without InputLock:
+// the header row's track columns and the SectionInfo rows. Caller holds InputLock.
+struct SessionTrackRows
+{
+    QString sessionCode;
+    QString trackName;
+    QString venue;
+    double trackLength = 0; // miles
+    int32_t sectionCount = 0;
+    std::vector<SectionInfoRow> sections;
+};
+SessionTrackRows CurrentSessionTrackRows(const SessionModel &model);
+// The database part of SaveSessionInfo: the header row's track columns and the SectionInfo rows
+// of the copy's session code, in one transaction. Throws as SaveSessionInfo does.
+void SaveSessionTrackRows(const SessionTrackRows &rows, const QSqlDatabase &db);
 
 // Reads a stored session header row into the live header and the track: track
 // name and length (a length above 100 is thousandths of a mile), pit laps and

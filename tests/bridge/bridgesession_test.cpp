@@ -95,13 +95,16 @@ struct BridgeForm
     bool live = false;
     // Every line the simulator sends ends in LF alone.
     bool lfOnly = false;
+    // The session's time unit as the program's start-up leaves it (the decoder's settings
+    // loaded), instead of milliseconds.
+    bool programStart = false;
 };
 
 void PrintTo(const BridgeForm &form, std::ostream *out)
 {
     *out << (form.mainThread ? "main thread" : "worker") << (form.awkward ? ", awkward" : "")
          << (form.reconnect ? ", reconnect" : "") << (form.live ? ", live" : "")
-         << (form.lfOnly ? ", LF only" : "");
+         << (form.lfOnly ? ", LF only" : "") << (form.programStart ? ", program start" : "");
 }
 
 std::string formName(const testing::TestParamInfo<BridgeForm> &info);
@@ -117,7 +120,10 @@ protected:
     {
         {
             const QMutexLocker lock(&rig.input.InputLock);
-            rig.model.LiveSessionInfo.TimeUnit = 1;
+            if (GetParam().programStart)
+                rig.live.decoder().LoadSettings(dir.filePath(u"vantrel.ini"_s));
+            else
+                rig.model.LiveSessionInfo.TimeUnit = 1;
         }
         // The track-map check sets the control lines the bridge's layout names, as in the
         // program; it runs under the lock the track definition holds.
@@ -257,8 +263,10 @@ void BridgeSessionTest::expectTheGeneratedRace()
         EXPECT_EQ(rig.model.LiveCompetitors[index].LapList.length() - 2, car.laps)
             << car.number.constData();
     }
-    // Laps: number, lap time and elapsed time as the Lap objects sent them (model units: ms),
-    // the rank as the car's Results object after that lap stated it.
+    // Laps: number, lap time and elapsed time as the Lap objects sent them (in ms: model times
+    // are read in the session's time unit), the rank as the car's Results object after that lap
+    // stated it.
+    const int64_t unit = std::max(1, rig.model.LiveSessionInfo.TimeUnit);
     std::map<std::pair<QString, int32_t>, int32_t> ranks;
     for (const QJsonObject &results : sent["Results"])
         ranks[{results[u"CarNo"_s].toString(), results[u"Laps"_s].toInt()}]
@@ -272,9 +280,9 @@ void BridgeSessionTest::expectTheGeneratedRace()
         ASSERT_LT(n, c.LapList.length()) << number.toStdString() << " lap " << n;
         const TLapTimes &record = c.LapList[n];
         EXPECT_EQ(record.Lap, n) << number.toStdString() << " lap " << n;
-        EXPECT_EQ(record.LapTime, lap[u"LapTime"_s].toInteger() / 1000)
+        EXPECT_EQ(record.LapTime / unit, lap[u"LapTime"_s].toInteger() / 1000)
             << number.toStdString() << " lap " << n;
-        EXPECT_EQ(record.ElapsedTime, SentObjects::ms(lap[u"ElapsedTime"_s]))
+        EXPECT_EQ(record.ElapsedTime / unit, SentObjects::ms(lap[u"ElapsedTime"_s]))
             << number.toStdString() << " lap " << n;
         EXPECT_EQ(record.Rank, (ranks[{number, n}])) << number.toStdString() << " lap " << n;
     }
@@ -298,7 +306,7 @@ void BridgeSessionTest::expectTheGeneratedRace()
         ASSERT_LT(line, rig.model.LineCrossingList.length()) << name.toStdString();
         std::vector<std::pair<int64_t, QString>> filed;
         for (const TCrossingInfo &crossing : rig.model.LineCrossingList[line].Crossings)
-            filed.emplace_back(crossing.ElapsedTime, crossing.Number);
+            filed.emplace_back(crossing.ElapsedTime / unit, crossing.Number);
         EXPECT_TRUE(std::is_sorted(filed.begin(), filed.end(), [](const auto &a, const auto &b) {
             return a.first < b.first;
         })) << name.toStdString();
@@ -321,9 +329,9 @@ void BridgeSessionTest::expectTheGeneratedRace()
         ASSERT_LT(lap, c.LapList.length()) << number.toStdString();
         ASSERT_LT(section, c.LapList[lap].SectionTimes.length()) << number.toStdString();
         const TSectionTimes &record = c.LapList[lap].SectionTimes[section];
-        EXPECT_EQ(record.SectionTime, time[u"Time"_s].toInteger() / 1000)
+        EXPECT_EQ(record.SectionTime / unit, time[u"Time"_s].toInteger() / 1000)
             << number.toStdString() << " lap " << lap;
-        EXPECT_EQ(record.ElapsedTime, SentObjects::ms(time[u"ElapsedTime"_s]))
+        EXPECT_EQ(record.ElapsedTime / unit, SentObjects::ms(time[u"ElapsedTime"_s]))
             << number.toStdString() << " lap " << lap;
     }
     // Flags: one period per flag change.
@@ -393,7 +401,8 @@ void BridgeSessionTest::expectTheGeneratedRace()
 std::string formName(const testing::TestParamInfo<BridgeForm> &info)
 {
     return std::string(info.param.mainThread ? "MainThread" : "Worker")
-        + (info.param.awkward ? "Awkward" : "") + (info.param.lfOnly ? "LfOnly" : "");
+        + (info.param.awkward ? "Awkward" : "") + (info.param.lfOnly ? "LfOnly" : "")
+        + (info.param.programStart ? (info.param.live ? "Live" : "CatchUp") : "");
 }
 
 TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
@@ -907,6 +916,326 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
             .SensorValue);
 }
 
+// The session tables whose every column a bridge session shares with the feed's, each with the
+// columns that name one of its rows in both files.
+struct ComparedTable
+{
+    const char16_t *table;
+    const char16_t *key; // an SQL expression
+};
+constexpr ComparedTable ComparedTables[] = {
+    {u"SessionLog", u"Number || ' lap ' || Laps"},
+    {u"SectionLog", u"Number || ' lap ' || Lap || ' ' || Section"},
+    {u"LineCrossingLog", u"Number || ' ' || TimeLine || ' at ' || ElapsedTime"},
+    {u"Stints", u"Number || ' from lap ' || StartLap"},
+    {u"FlagTimes", u"'period ' || ROW_NUMBER() OVER (ORDER BY IDX)"},
+    {u"Session", u"Number"},
+    {u"SessionInfo", u"SessionCode"},
+};
+
+// The columns a bridge session does not share with the feed's, each with its reason (docs/bridge.md
+// names them too): what the bridge does not send, or sends by a rule of its own. "*" stands for
+// every compared table; rows, when given, is the SQL condition of the rows concerned (read in the
+// bridge's file), the others compared.
+struct UnsharedColumn
+{
+    const char16_t *table;
+    const char16_t *column;
+    const char *reason;
+    const char16_t *rows = nullptr;
+};
+constexpr UnsharedColumn BridgeUnsharedColumns[] = {
+    {u"*", u"IDX", "a row's number in its own file"},
+    {u"*", u"TimeStamp", "the clock time the row was written, not a time of the race"},
+    {u"SessionLog", u"PriorCar", "the bridge names no car ahead on track"},
+    {u"SectionLog", u"PriorCar", "the bridge names no car ahead on track"},
+    {u"LineCrossingLog", u"PriorCar", "the bridge names no car ahead on track"},
+    {u"SessionLog", u"PushToPass", "the bridge sends no push-to-pass counts"},
+    {u"SessionLog", u"DP2P", "the bridge sends no push-to-pass counts"},
+    {u"Session", u"PushToPass", "the bridge sends no push-to-pass counts"},
+    {u"SectionLog", u"OT_Status", "the bridge sends no push-to-pass state"},
+    {u"LineCrossingLog", u"OT_Event", "the bridge sends no push-to-pass events"},
+    {u"LineCrossingLog", u"OT_Remain", "the bridge sends no push-to-pass counts"},
+    {u"SessionLog", u"TireType",
+        "the bridge names the entry's tyre maker (Entrant \"Tire\"), not the compound of a lap"},
+    {u"Session", u"TireType", "the bridge names the entry's tyre maker, not the compound"},
+    {u"SectionLog", u"TireType", "the bridge names the entry's tyre maker, not the compound"},
+    {u"SessionLog", u"Pressure", "the bridge's Weather object states no pressure"},
+    {u"SessionLog", u"WindSpeed", "the bridge's Weather object states no wind"},
+    {u"SessionLog", u"WindDirection", "the bridge's Weather object states no wind"},
+    {u"SessionLog", u"DewPoint", "the bridge's Weather object states no dew point"},
+    {u"SessionLog", u"HeatIndex", "the bridge's Weather object states no heat index"},
+    {u"Session", u"Pressure", "the bridge's Weather object states no pressure"},
+    {u"Session", u"WindSpeed", "the bridge's Weather object states no wind"},
+    {u"Session", u"WindDirection", "the bridge's Weather object states no wind"},
+    {u"Session", u"DewPoint", "the bridge's Weather object states no dew point"},
+    {u"Session", u"HeatIndex", "the bridge's Weather object states no heat index"},
+    {u"SessionLog", u"Humidity",
+        "the simulator's Weather object and weather record state different humidities"},
+    {u"Session", u"Humidity",
+        "the simulator's Weather object and weather record state different humidities"},
+    {u"SessionLog", u"TrackTemp",
+        "the connect sequence asks for no weather: laps before the first reading after the "
+        "connect have none",
+        u"ElapsedTime < COALESCE((SELECT MIN(ElapsedTime) FROM SessionLog WHERE TrackTemp <> 0), "
+        u"2147483647)"},
+    {u"SessionLog", u"AmbTemp",
+        "the connect sequence asks for no weather: laps before the first reading after the "
+        "connect have none",
+        u"ElapsedTime < COALESCE((SELECT MIN(ElapsedTime) FROM SessionLog WHERE AmbTemp <> 0), "
+        u"2147483647)"},
+    {u"Session", u"TrackTemp", "the connect sequence asks for no weather", u"TrackTemp = 0"},
+    {u"Session", u"AmbTemp", "the connect sequence asks for no weather", u"AmbTemp = 0"},
+    {u"LineCrossingLog", u"TimeToLine",
+        "at a control line the bridge's time to the line is the lap just completed"},
+    {u"LineCrossingLog", u"QTimeToLine",
+        "at a control line the bridge's time to the line is the lap just completed"},
+    {u"FlagTimes", u"TrackStatus",
+        "the bridge's row keeps the flag state's name (\"Green\"), whose first letter is the "
+        "feed's"},
+    {u"FlagTimes", u"LeadChanges", "the bridge states no lead changes"},
+    {u"FlagTimes", u"AverageSpeed", "the bridge states no average speed of the session"},
+    {u"FlagTimes", u"Duration",
+        "a Flag object states its period's length; the feed's flag record does not"},
+    {u"SessionInfo", u"EventName",
+        "the bridge's Run object states the run's names and start; the demo feed's session "
+        "file leaves them empty"},
+    {u"SessionInfo", u"EventShortName", "as EventName"},
+    {u"SessionInfo", u"RunName", "as EventName"},
+    {u"SessionInfo", u"RunType", "as EventName"},
+    {u"SessionInfo", u"StartTime", "as EventName"},
+    {u"SessionInfo", u"StartDateTime", "as EventName"},
+};
+
+// Differences that are faults of the bridge's rows still open, each with what it is: the
+// comparison keeps them apart so that every other column stays pinned. live and catchUp say on
+// which road a column differs.
+struct OpenDifference
+{
+    const char16_t *table;
+    const char16_t *column;
+    bool live;
+    bool catchUp;
+    const char *what;
+};
+constexpr OpenDifference BridgeOpenDifferences[] = {
+    {u"SectionLog", u"(rows)", true, true, "car 75's lap-0 rows of S1 and S2 missing"},
+    {u"SectionLog", u"TrackStatus", true, true, "the object's flag, not the feed's rule"},
+    {u"SectionLog", u"Status", true, true, "the section's kind, not the feed's rule"},
+    {u"SectionLog", u"GapOnTrack", true, true, "never set"},
+    {u"SectionLog", u"LapStatus", true, true, "never set"},
+    {u"Stints", u"(rows)", false, true, "catch-up: the stints after the stops missing"},
+    {u"Session", u"Status", false, true, "catch-up: the car's last status"},
+    {u"Session", u"LeaderLap", false, true, "catch-up: 0"},
+    {u"SessionLog", u"OverallRank", true, true, "never set"},
+    {u"SessionLog", u"OverallBestTime", true, true, "never set"},
+    {u"Session", u"OverallRank", true, true, "never set"},
+    {u"Session", u"OverallBestTime", true, true, "never set"},
+    {u"SessionLog", u"MinimumGap", true, true, "not the feed's rule"},
+    {u"SessionLog", u"MinGapOnStraights", true, true, "not the feed's rule"},
+    {u"SessionLog", u"Status", true, true,
+        "live: the pit lap's and lap 0's; catch-up: every row the car's last status"},
+    {u"SessionLog", u"TrackStatus", true, true, "lap 0 empty; catch-up: every row empty"},
+    {u"SessionLog", u"GapOnTrack", true, true, "car 75's pit lap; catch-up: every row 0"},
+    {u"SessionLog", u"LeaderLap", false, true, "catch-up: 0"},
+    {u"Session", u"TrackStatus", true, true, "car 75's last status; catch-up: empty"},
+    {u"LineCrossingLog", u"Lap", true, true, "car 75's crossings before its first lap"},
+    {u"LineCrossingLog", u"LeaderLap", true, true,
+        "car 75's first crossings; catch-up: the leader's last lap"},
+    {u"LineCrossingLog", u"GapOnTrack", true, true, "car 75's first crossings"},
+    {u"Stints", u"StartTOD", true, true, "a date-time where the feed's holds 0"},
+    {u"Stints", u"EndTime", false, true, "catch-up: stints never closed"},
+    {u"Stints", u"EndLap", false, true, "catch-up: stints never closed"},
+    {u"Stints", u"Status", false, true, "catch-up: stints never closed"},
+    {u"Stints", u"EndTOD", false, true, "catch-up: stints never closed"},
+    {u"Stints", u"EndRank", false, true, "catch-up: stints never closed"},
+    {u"FlagTimes", u"Leader", true, true,
+        "the start's period names the pole car; catch-up: the last leader"},
+    {u"FlagTimes", u"LeaderLap", true, true,
+        "the start's and the restart's period; catch-up: the last lap"},
+    {u"FlagTimes", u"GreenTime", false, true, "catch-up: the totals at the end"},
+    {u"FlagTimes", u"GreenLaps", false, true, "catch-up: the totals at the end"},
+    {u"FlagTimes", u"YellowTime", false, true, "catch-up: the totals at the end"},
+    {u"FlagTimes", u"YellowLaps", false, true, "catch-up: the totals at the end"},
+};
+
+bool BridgeDifferenceOpen(const QString &table, const QString &column, bool live)
+{
+    for (const OpenDifference &open : BridgeOpenDifferences) {
+        if (QString::fromUtf16(open.table) == table && QString::fromUtf16(open.column) == column
+            && (live ? open.live : open.catchUp))
+            return true;
+    }
+    return false;
+}
+
+// The unshared entry of a column, if it has one.
+const UnsharedColumn *BridgeUnshared(const QString &table, const QString &column)
+{
+    for (const UnsharedColumn &unshared : BridgeUnsharedColumns) {
+        const QString name = QString::fromUtf16(unshared.table);
+        if ((name == u"*"_s || name == table) && QString::fromUtf16(unshared.column) == column)
+            return &unshared;
+    }
+    return nullptr;
+}
+
+// A table's columns as the file itself lists them.
+QStringList TableColumns(const QSqlDatabase &db, const QString &table)
+{
+    QStringList columns;
+    QSqlQuery query(db);
+    EXPECT_TRUE(query.exec(u"PRAGMA table_info(\""_s + table + u"\")"_s));
+    while (query.next())
+        columns << query.value(1).toString();
+    return columns;
+}
+
+// A table's rows by their key, each as its columns' values.
+std::map<QString, QSqlRecord> KeyedRows(
+    const QSqlDatabase &db, const QString &table, const QString &key)
+{
+    std::map<QString, QSqlRecord> rows;
+    QSqlQuery query(db);
+    const QString sql = u"SELECT "_s + key + u" AS RowKey, * FROM \""_s + table + u"\""_s;
+    EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ' '
+                                 << query.lastError().text().toStdString();
+    while (query.next()) {
+        const QString rowKey = query.value(0).toString();
+        EXPECT_FALSE(rows.contains(rowKey)) << table.toStdString() << ": two rows " << rowKey.toStdString();
+        rows[rowKey] = query.record();
+    }
+    return rows;
+}
+
+// Two stored values are the same when both are empty, or as texts, or as numbers: a real number
+// (a temperature, a date-time) may differ in its last digits by the road it took.
+bool SameStoredValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    if (a.toString() == b.toString())
+        return true;
+    bool okA = false;
+    bool okB = false;
+    const double x = a.toDouble(&okA);
+    const double y = b.toDouble(&okB);
+    return okA && okB && std::abs(x - y) <= 1e-9 * std::max(std::abs(x), std::abs(y));
+}
+
+// Every column of every compared table that differs between the two files, but for those the
+// bridge does not send: a line per column with the count of rows and the first few, and a line
+// per table for the rows only one file holds.
+QStringList StoredDifferences(const QSqlDatabase &bridgeDb, const QSqlDatabase &feedDb, bool live)
+{
+    QStringList differences;
+    for (const ComparedTable &compared : ComparedTables) {
+        const QString table = QString::fromUtf16(compared.table);
+        const QString key = QString::fromUtf16(compared.key);
+        const QStringList columns = TableColumns(feedDb, table);
+        EXPECT_EQ(TableColumns(bridgeDb, table), columns) << table.toStdString();
+        const std::map<QString, QSqlRecord> bridgeRows = KeyedRows(bridgeDb, table, key);
+        const std::map<QString, QSqlRecord> feedRows = KeyedRows(feedDb, table, key);
+        EXPECT_FALSE(feedRows.empty()) << table.toStdString();
+        QStringList onlyBridge;
+        QStringList onlyFeed;
+        for (const auto &[rowKey, row] : bridgeRows) {
+            if (!feedRows.contains(rowKey))
+                onlyBridge << rowKey;
+        }
+        for (const auto &[rowKey, row] : feedRows) {
+            if (!bridgeRows.contains(rowKey))
+                onlyFeed << rowKey;
+        }
+        if (BridgeDifferenceOpen(table, u"(rows)"_s, live)) {
+            onlyBridge.clear();
+            onlyFeed.clear();
+        }
+        if (!onlyBridge.isEmpty())
+            differences << u"%1: %2 rows only in the bridge file (%3)"_s.arg(table)
+                               .arg(onlyBridge.size())
+                               .arg(onlyBridge.mid(0, 4).join(u", "_s));
+        if (!onlyFeed.isEmpty())
+            differences << u"%1: %2 rows only in the feed file (%3)"_s.arg(table)
+                               .arg(onlyFeed.size())
+                               .arg(onlyFeed.mid(0, 4).join(u", "_s));
+        for (const QString &column : columns) {
+            if (BridgeDifferenceOpen(table, column, live))
+                continue;
+            // The rows where the bridge sends no such value.
+            std::set<QString> unsent;
+            if (const UnsharedColumn *unshared = BridgeUnshared(table, column)) {
+                if (!unshared->rows)
+                    continue;
+                QSqlQuery query(bridgeDb);
+                const QString sql = u"SELECT "_s + key + u" FROM \""_s + table + u"\" WHERE "_s
+                    + QString::fromUtf16(unshared->rows);
+                EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+                while (query.next())
+                    unsent.insert(query.value(0).toString());
+            }
+            int64_t rows = 0;
+            int64_t differ = 0;
+            QStringList shown;
+            for (const auto &[rowKey, row] : bridgeRows) {
+                const auto feed = feedRows.find(rowKey);
+                if (feed == feedRows.end())
+                    continue;
+                if (unsent.contains(rowKey))
+                    continue;
+                ++rows;
+                const QVariant bridgeValue = row.value(column);
+                const QVariant feedValue = feed->second.value(column);
+                if (SameStoredValue(bridgeValue, feedValue))
+                    continue;
+                if (++differ <= 3)
+                    shown << u"%1: %2 / %3"_s.arg(rowKey,
+                        bridgeValue.isNull() ? u"null"_s : bridgeValue.toString(),
+                        feedValue.isNull() ? u"null"_s : feedValue.toString());
+            }
+            if (differ > 0)
+                differences << u"%1.%2: %3 of %4 rows differ (bridge / feed: %5)"_s.arg(table, column)
+                                   .arg(differ)
+                                   .arg(rows)
+                                   .arg(shown.join(u"; "_s));
+        }
+    }
+    return differences;
+}
+
+// The demo race through the bridge and through the feed, the session files compared whole:
+// every column of the tables a session's windows read holds the feed's value in each row, but
+// for the columns the bridge does not send. The live form plays the race as it runs; the
+// catch-up form joins after the race, as a client that connects late, and takes the whole run
+// in the connect sequence's refreshes (and the crossings and section times the user fetches).
+using BridgeFeedColumnsTest = BridgeSessionTest;
+
+TEST_P(BridgeFeedColumnsTest, EveryColumnAsTheFeedStoresIt)
+{
+    if (GetParam().live) {
+        ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 30000));
+    }
+    expectTheGeneratedRace();
+    ASSERT_FALSE(HasFatalFailure());
+
+    QTemporaryDir feedDir;
+    HeadlessSessionEvents feedEvents;
+    LiveSession feed {{u"Feed"_s, u"0.1"_s, u"feed"_s}, feedEvents, feedEvents};
+    feed.setFolders(LiveSessionFolders::allIn(feedDir.path()));
+    feed.setClock(test::pinnedNow);
+    feed.startProgramDatabase(feedDir.path(), false, test::pinnedNow());
+    feed.input().append(race.feed);
+    feed.decodeBuffered();
+
+    const QMutexLocker lock(&rig.input.InputLock);
+    const QMutexLocker feedLock(&feed.input().InputLock);
+    EXPECT_EQ(rig.model.LiveSessionInfo.TimeUnit, feed.model().LiveSessionInfo.TimeUnit);
+    const QStringList differences
+        = StoredDifferences(rig.live.database().connection(), feed.database().connection(),
+            GetParam().live);
+    EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,
     testing::Values(BridgeForm {false, false}, BridgeForm {true, false}, BridgeForm {false, true},
         BridgeForm {true, true}, BridgeForm {.lfOnly = true},
@@ -918,6 +1247,12 @@ INSTANTIATE_TEST_SUITE_P(Forms, BridgeReconnectTest,
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeFeedComparisonTest,
     testing::Values(BridgeForm {false, false, false, true}, BridgeForm {true, false, false, true}),
+    formName);
+
+INSTANTIATE_TEST_SUITE_P(Forms, BridgeFeedColumnsTest,
+    testing::Values(BridgeForm {.live = true, .programStart = true},
+        BridgeForm {.mainThread = true, .live = true, .programStart = true},
+        BridgeForm {.programStart = true}, BridgeForm {.mainThread = true, .programStart = true}),
     formName);
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeFeedRoundTripTest,

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
 using namespace vantrel;
 
@@ -52,6 +54,43 @@ TEST_F(TavrinReferenceTest, EntrantDefaultsNameOnlyANewEntry)
     line(u"Entrant"_s, uR"({"Id":"5"})"_s);
     EXPECT_EQ(reports().value(0),
         uR"(*** ERROR Posting Entrant Id (0) ="5") @2024-05-01 12:00:00 ***)"_s);
+}
+
+// A NUL in a text member, escaped or raw, refuses the object's row, also where the member is one
+// that a member of the wrong kind would leave as it was: the row is neither made nor changed.
+TEST_F(TavrinReferenceTest, ANulInAnEntrantsNameRefusesTheRow)
+{
+    line(u"Entrant"_s, uR"({"Id":1,"Name":"Blue","CarNo":"12"})"_s);
+    line(u"Entrant"_s, uR"({"Id":1,"Name":"Bl\u0000ue","CarNo":"14"})"_s);
+    line(u"Entrant"_s, u"{\"Id\":2,\"Name\":\"Red\u0000\"}"_s);
+    EXPECT_EQ(rows(u"Entrant"_s, {u"Id"_s, u"Name"_s, u"CarNo"_s}),
+        QStringList {u"Id=1 Name=Blue CarNo=12"_s});
+    const QStringList lines = reports();
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"*** ERROR Posting Entrant Name (1) ="_s))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(u"*** ERROR Posting Entrant Name (1) ="_s))
+        << lines[2].toStdString();
+    // The log shows the NUL escaped.
+    EXPECT_FALSE(lines.join(u'\n').contains(QChar(0)));
+}
+
+// A refused object is logged as a cut excerpt with its length, whatever it holds: an object
+// nested too deep for the parser and one with a megabyte text in a member of the wrong kind.
+TEST_F(TavrinReferenceTest, ARefusedObjectIsLoggedCut)
+{
+    const QString deep = u"{\"Id\":1,\"Name\":"_s + QString(200000, u'[') + QString(200000, u']')
+        + u"}"_s;
+    line(u"Team"_s, deep);
+    line(u"Driver"_s,
+        uR"({"Id":3,"License":null,"FirstName":")"_s + QString(1000000, u'x') + uR"("})"_s);
+    const QStringList lines = reports();
+    ASSERT_GE(lines.size(), 3) << lines.join(u'\n').left(2000).toStdString();
+    for (const QString &l : lines)
+        EXPECT_LE(l.size(), TavrinDebugLineLimit + 40) << l.left(200).toStdString();
+    EXPECT_TRUE(lines.join(u'\n').contains(u" ... (1000042 characters)"_s))
+        << lines.join(u'\n').toStdString();
+    EXPECT_LT(QFileInfo(module.debugLog().fileName()).size(), 10000);
 }
 
 TEST_F(TavrinReferenceTest, EngineMileageKeyedByANumberOrItsText)

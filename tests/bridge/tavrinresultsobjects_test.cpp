@@ -294,6 +294,54 @@ TEST_F(TavrinResultsObjectTest, ARefreshedStandingOfALapPassedLeavesTheCar)
     EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
 }
 
+// A refresh that ends with a car's standing behind the car's laps: the car's last standing of
+// the refresh is a correction that only the refresh sent, and the car takes it as the transfer
+// ends. A later standing of the car that stands leaves nothing to take.
+TEST_F(TavrinResultsObjectTest, ACorrectionSentOnlyInARefreshReachesTheCarAtItsEnd)
+{
+    send(u"+a.b.Results:{\"Id\":1,\"RunId\":7,\"CarNo\":\"12\",\"Laps\":6,\"Rank\":1}"_s);
+    send(u"+a.b.Results:{\"Id\":2,\"RunId\":7,\"CarNo\":\"14\",\"Laps\":6,\"Rank\":2}"_s);
+    send(u"#Comment Sending 4 Results objects."_s);
+    car12(u"\"Laps\":4,\"Rank\":2"_s);
+    car12(u"\"Laps\":5,\"Rank\":2"_s);
+    results(u"{\"Id\":2,\"RunId\":7,\"CarNo\":\"14\",\"Laps\":5,\"Rank\":1}"_s);
+    results(u"{\"Id\":2,\"RunId\":7,\"CarNo\":\"14\",\"Laps\":6,\"Rank\":1}"_s);
+    // While the transfer runs the older standings leave both cars as they were.
+    EXPECT_EQ(car(u"12"_s)->Laps, 6);
+    EXPECT_EQ(car(u"14"_s)->Rank, 1);
+    send(u"#Comment 4 Results objects sent."_s);
+    EXPECT_EQ(car(u"12"_s)->Laps, 5);
+    EXPECT_EQ(car(u"12"_s)->Rank, 2);
+    EXPECT_EQ(car(u"14"_s)->Laps, 6);
+    EXPECT_EQ(car(u"14"_s)->Rank, 1);
+    EXPECT_TRUE(module.PassedRefreshStandings.empty());
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
+
+// A car number that is no short printable text (undecodable bytes, an unpaired surrogate, a
+// terminal escape, a number too long) refuses its object: no car, no row, and a report that
+// shows the text escaped.
+TEST_F(TavrinResultsObjectTest, ACarNumberThatIsNoPrintableTextMakesNoCar)
+{
+    const QString numbers[] = {u"\\ufffd"_s, u"\\ufffd\\ufffd"_s, u"\\ud800"_s, u"1\\udc00"_s,
+        u"\\u001b[2J7"_s, u"\x1b]0;x\x07"_s, u"\\u0085"_s, u"12345678901"_s};
+    int64_t id = 10;
+    for (const QString &number : numbers) {
+        results(u"{\"Id\":%1,\"RunId\":7,\"CarNo\":\"%2\",\"Laps\":3}"_s.arg(++id).arg(number));
+        EXPECT_EQ(rig.model.LiveCompetitors.length(), 0) << number.toStdString();
+    }
+    EXPECT_TRUE(resultRows({u"Id"_s}).isEmpty()) << resultRows({u"Id"_s}).join(u' ').toStdString();
+    const QString log = reports().join(u'\n');
+    EXPECT_EQ(log.count(u"*** ERROR Posting Result CarNo (2)"_s), 8) << log.toStdString();
+    for (const QChar c : log)
+        EXPECT_TRUE((c.isPrint() && !c.isSurrogate() && c != QChar(0xFFFD)) || c == u'\n')
+            << log.toStdString();
+    // A number of printable characters, a blank and a letter included, makes its car.
+    results(u"{\"Id\":30,\"RunId\":7,\"CarNo\":\"\u00c71 b\",\"Laps\":3}"_s);
+    ASSERT_EQ(rig.model.LiveCompetitors.length(), 1);
+    EXPECT_EQ(rig.model.LiveCompetitors[0].Number, u"\u00c71 b"_s);
+}
+
 TEST_F(TavrinResultsObjectTest, StatusActiveKeepsTheCarsOwnStatus)
 {
     const struct

@@ -237,6 +237,43 @@ TEST_F(TavrinTrackTest, CrossingsFollowTheirLinesWhenTheTrackIsDefined)
     EXPECT_EQ(car.Telemetry.LastLineIndex, lineOf(u"T2"_s));
 }
 
+// The track temperature is held on its timing line, and the bridge sends it only as it changes
+// (a reconnect asks for none): defining the track again keeps each line's reading, and the map
+// and the session's track temperature keep showing it.
+TEST_F(TavrinTrackTest, ALinesTemperatureStaysWhenTheTrackIsDefinedAgain)
+{
+    solution(u"[1, 4]"_s);
+    layout();
+    define();
+    const auto lineOf = [this](const QString &name) {
+        const TTrackData &track = rig.model.TrackData;
+        for (int32_t i = 0; i < track.TimeLines.length(); ++i) {
+            if (track.TimeLines[i].Name == name)
+                return i;
+        }
+        return -1;
+    };
+    ASSERT_EQ(lineOf(u"TR"_s), 5);
+    {
+        const QMutexLocker lock(&rig.input.InputLock);
+        rig.model.TrackData.TimeLines[lineOf(u"TR"_s)].SensorValue = 38.1;
+        rig.model.TrackData.TimeLines[lineOf(u"TR"_s)].SensorTime = 45000.5;
+    }
+    sequence(1, u"Track"_s, uR"({"31":1,"32":2,"33":3})"_s);
+    sequence(2, u"Pits"_s, uR"({"40":1})"_s);
+    define();
+    ASSERT_NE(lineOf(u"TR"_s), 5) << "the line kept its place: nothing to follow";
+    ASSERT_GE(lineOf(u"TR"_s), 0);
+    const TTimeLine &line = rig.model.TrackData.TimeLines[lineOf(u"TR"_s)];
+    EXPECT_EQ(line.SensorValue, 38.1);
+    EXPECT_EQ(line.SensorTime, 45000.5);
+    for (const TTimeLine &other : rig.model.TrackData.TimeLines) {
+        if (other.Name != u"TR"_s) {
+            EXPECT_EQ(other.SensorTime, 0) << other.Name.toStdString();
+        }
+    }
+}
+
 TEST_F(TavrinTrackTest, LapCounterTexts)
 {
     struct Case

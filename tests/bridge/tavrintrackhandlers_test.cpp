@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -339,6 +342,45 @@ TEST_F(TavrinLayoutTest, TheDefinedTrackNumbersTheSessionsSectionRows)
     EXPECT_EQ(sectionInfoRows(),
         QStringList({u"PIT R1 0 12672 PI PO"_s, u"S1 R1 1 31680 SF T1"_s,
             u"S2 R1 2 47520 T1 T2"_s, u"S3 R1 3 47520 T2 SF"_s}));
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
+
+// While the worker runs, its passes hold the session file's write lock, one after another under
+// a flood: Define Track leaves its SectionInfo rows to the next pass, which writes them inside
+// its own transaction, instead of waiting for the lock on the main thread (and failing when it
+// does not come).
+TEST_F(TavrinLayoutTest, DefineTrackWritesTheSectionRowsWithTheNextPass)
+{
+    for (const QString &text : tavrinLayoutLines)
+        send(text);
+    module.defineRequestedTrack();
+    const QStringList defined = sectionInfoRows();
+    ASSERT_EQ(defined.size(), 4);
+    {
+        QSqlQuery query(rig.live.database().connection());
+        ASSERT_TRUE(query.exec(u"DELETE FROM SectionInfo"_s));
+    }
+    module.worker().start(false);
+    {
+        // Another writer holds the file's lock while the track is defined.
+        const QString name = u"lockholder"_s;
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            holder.setDatabaseName(rig.live.sessionDatabaseFile());
+            ASSERT_TRUE(holder.open());
+            QSqlQuery lock(holder);
+            ASSERT_TRUE(lock.exec(u"BEGIN IMMEDIATE"_s));
+            EXPECT_NO_THROW(module.defineTrack());
+            EXPECT_TRUE(sectionInfoRows().isEmpty());
+            ASSERT_TRUE(lock.exec(u"ROLLBACK"_s));
+            lock.finish();
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    EXPECT_TRUE(test::waitFor([&] { return sectionInfoRows() == defined; }))
+        << sectionInfoRows().join(u'\n').toStdString();
+    module.worker().stop();
     EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
 }
 
