@@ -125,6 +125,7 @@ private:
     void readFields();
     void readTimestamp(const QByteArray &field9);
     void findCar();
+    void restoreSectionLine();
     void placeLastLineBeforeFinish();
     void deriveStartTime();
     void lapOfCrossing();
@@ -247,6 +248,26 @@ void CrossingProcessor::findCar()
         if (index >= 0 && index < field.length() && field[index].QStatus == u"Qualifying"_s)
             m_carIndex = index;
     }
+}
+
+// A line taken out of the list (the track editor's Delete) that a section of the track still
+// starts or ends at is still the track's: the feed goes on crossing it, and its crossings and
+// the sections' passages must not be lost. The rebuild files it again among the lines.
+void CrossingProcessor::restoreSectionLine()
+{
+    const QString &name = m_f.timeLine;
+    const DynArray<TSectionData> &sections = m_model.TrackData.SectionList;
+    const bool named = !name.isEmpty()
+        && std::any_of(sections.begin(), sections.end(), [&name](const TSectionData &section) {
+               return section.StartLine == name || section.EndLine == name;
+           });
+    if (!named)
+        return;
+    const TrackModelContext context = m_hooks.trackModelContext
+        ? m_hooks.trackModelContext()
+        : TrackModelContext {trackIniFileName(m_model.TrackMapFile), {}, {}, {}};
+    KeepingLineTablesByName(m_model, [&] { BuildTrackModel(m_model, false, context); });
+    m_lineIndex = FindOrAddTimeLine(m_model, name, false);
 }
 
 // A road course reports no distance for its last line before the finish; a
@@ -611,6 +632,8 @@ int32_t CrossingProcessor::process()
 {
     readFields();
     m_lineIndex = FindOrAddTimeLine(m_model, m_f.timeLine, false);
+    if (m_lineIndex < 0)
+        restoreSectionLine();
     findCar();
     if (m_carIndex < 0 || m_lineIndex < 0)
         return -1;

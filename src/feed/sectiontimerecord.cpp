@@ -11,6 +11,7 @@
 #include "model/sectionaverages.h"
 #include "model/sectionbests.h"
 #include "model/sectionentries.h"
+#include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 #include "platform/win1252.h"
@@ -132,7 +133,12 @@ void SectionTimeRecord::run(const QByteArray &record)
         --lap; // before the start the feed counts the lap in progress
     m_lap = RequireFeedLap(lap);
 
-    const int32_t section = FindSectionIndex(m_model, sectionName());
+    // A section the track editor renamed is the one the feed still sends under its old name:
+    // filed and stored under the name it has now, as the crossings file it.
+    QString renamed;
+    const int32_t section = FindKeptSectionIndex(m_model, sectionName(), &renamed);
+    if (!renamed.isEmpty())
+        m_sectionName = renamed;
     const bool known = section >= 0 && section < m_model.TrackData.SectionList.length();
     const bool pitLane
         = sectionName() == m_model.PitLaneSection && startsWithOneOf(m_info.TrackStatus, u"GRY");

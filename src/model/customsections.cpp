@@ -2,6 +2,7 @@
 
 #include "common/units.h"
 #include "model/sessionmodel.h"
+#include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
 #include "model/tracknames.h"
@@ -77,14 +78,18 @@ void readCustomSections(SessionModel &model, const QString &trackIniFile)
 
 void LoadCustomSections(SessionModel &model, const TrackModelContext &context)
 {
-    readCustomSections(model, context.trackIniFile);
-    if (model.TrackData.CustomDefined && !model.TrackData.TimeLines.isEmpty())
-        return;
-    try {
-        BuildTrackModel(model, true, context);
-    } catch (const std::exception &) {
-        model.DiagnosticLog.writeLine(u"Error sort track in LoadCustomSections"_s);
-    }
+    // The custom sections join the list and the rebuild sorts lines and sections again: what is
+    // filed under them follows by name.
+    KeepingLineTablesByName(model, [&] {
+        readCustomSections(model, context.trackIniFile);
+        if (model.TrackData.CustomDefined && !model.TrackData.TimeLines.isEmpty())
+            return;
+        try {
+            BuildTrackModel(model, true, context);
+        } catch (const std::exception &) {
+            model.DiagnosticLog.writeLine(u"Error sort track in LoadCustomSections"_s);
+        }
+    });
 }
 
 } // namespace vantrel

@@ -28,6 +28,7 @@ void ClearSessionData(SessionModel &model)
     track.SpareSectionsB = {};
     track.CustomSectionList = {};
     track.TimeLines = {};
+    model.SectionRenames.clear();
     track.LastTrackRecord.clear();
     track.LastTimelineRecord.clear();
     track.Sections = 0;

@@ -10,6 +10,7 @@
 #include "model/trackpolyline.h"
 #include "platform/dynarray.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -68,6 +69,9 @@ public:
     // A track record from the track definition file that stands in for every
     // track record of the feed while it is not empty.
     QString SuppliedTrackDefinition;
+    // Sections the track editor renamed while the feed goes on sending them under their old
+    // names: old name to the name the section has now (RenameKeptSections).
+    QHash<QString, QString> SectionRenames;
 
     // Standings and sorted orders; each starts with its placeholder entry.
     TArrayOfScoreboard OverallScoreboard;

@@ -175,24 +175,145 @@ void RemapTimeLineTablesByName(SessionModel &model, const std::vector<QString> &
 
 namespace {
 
+struct KeptModel
+{
+    const SessionModel *model;
+    std::vector<KeptSection> sectionsBefore;
+};
+
 // The models whose line tables a step on this thread keeps by name. The model lock is held on
 // one thread for the whole step, so a per-thread list sees every step that nests.
-thread_local std::vector<const SessionModel *> s_keptModels;
+thread_local std::vector<KeptModel> s_keptModels;
+
+KeptModel *keptModel(const SessionModel &model)
+{
+    for (KeptModel &kept : s_keptModels) {
+        if (kept.model == &model)
+            return &kept;
+    }
+    return nullptr;
+}
+
+std::vector<KeptSection> keptSections(const SessionModel &model)
+{
+    std::vector<KeptSection> sections;
+    sections.reserve(size_t(model.TrackData.SectionList.length()));
+    for (const TSectionData &section : model.TrackData.SectionList)
+        sections.push_back({section.Name, section.StartLine, section.EndLine});
+    return sections;
+}
+
+void renameEntries(DynArray<TSectionTimes> &entries, const QString &from, const QString &to)
+{
+    for (TSectionTimes &entry : entries) {
+        if (entry.Section == from)
+            entry.Section = to;
+    }
+}
+
+// Every section entry the model files under the section's name.
+void renameSectionEntries(SessionModel &model, const QString &from, const QString &to)
+{
+    const auto renameLaps = [&](TLapTimesArray &laps) {
+        for (TLapTimes &lap : laps)
+            renameEntries(lap.SectionTimes, from, to);
+    };
+    forEachCompetitorRecord(model, [&](TCompetitorInfo &car) {
+        renameLaps(car.LapList);
+        renameLaps(car.SortedLaps);
+        renameLaps(car.QLapTimes);
+        for (TLapTimes *lap : singleLapRecords(car))
+            renameEntries(lap->SectionTimes, from, to);
+        renameEntries(car.PitLanePassages, from, to);
+    });
+    for (ArrayOfLeaders *classes : {&model.ClassList, &model.ReplayState.ClassList}) {
+        for (TClassLeader &cls : *classes) {
+            for (TLapTimes *lap : {&cls.ClassLapA, &cls.ClassLapB, &cls.ClassOptimalLap})
+                renameEntries(lap->SectionTimes, from, to);
+        }
+    }
+    renameLaps(model.LapLeaderList);
+    for (TLapTimes *lap :
+        {&model.SessionBestSections, &model.GreenRollingLap, &model.YellowRollingLap})
+        renameEntries(lap->SectionTimes, from, to);
+    renameEntries(model.MinSectionTimes, from, to);
+}
 
 } // namespace
 
 LineTableKeeping::LineTableKeeping(SessionModel &model)
     : m_model(&model)
-    , m_outermost(std::find(s_keptModels.begin(), s_keptModels.end(), &model) == s_keptModels.end())
+    , m_outermost(keptModel(model) == nullptr)
 {
     if (m_outermost)
-        s_keptModels.push_back(&model);
+        s_keptModels.push_back({&model, keptSections(model)});
 }
 
 LineTableKeeping::~LineTableKeeping()
 {
-    if (m_outermost)
-        std::erase(s_keptModels, m_model);
+    if (m_outermost) {
+        std::erase_if(
+            s_keptModels, [this](const KeptModel &kept) { return kept.model == m_model; });
+    }
+}
+
+std::vector<std::pair<QString, QString>> RenameKeptSections(SessionModel &model)
+{
+    std::vector<std::pair<QString, QString>> renames;
+    const KeptModel *kept = keptModel(model);
+    if (!kept)
+        return renames;
+    const DynArray<TSectionData> &now = model.TrackData.SectionList;
+    const auto listedBefore = [kept](const QString &name) {
+        return std::any_of(kept->sectionsBefore.begin(), kept->sectionsBefore.end(),
+            [&name](const KeptSection &s) { return s.name == name; });
+    };
+    const auto listedNow = [&now](const QString &name) {
+        return std::any_of(
+            now.begin(), now.end(), [&name](const TSectionData &s) { return s.Name == name; });
+    };
+    std::vector<bool> taken(size_t(now.length()), false);
+    for (const KeptSection &before : kept->sectionsBefore) {
+        if (before.name.isEmpty() || before.startLine.isEmpty() || before.endLine.isEmpty()
+            || listedNow(before.name))
+            continue;
+        for (int64_t i = 0; i < now.length(); ++i) {
+            const TSectionData &section = now[i];
+            if (taken[size_t(i)] || section.Name.isEmpty() || listedBefore(section.Name)
+                || section.StartLine != before.startLine || section.EndLine != before.endLine)
+                continue;
+            taken[size_t(i)] = true;
+            renames.emplace_back(before.name, section.Name);
+            break;
+        }
+    }
+    QHash<QString, QString> &known = model.SectionRenames;
+    for (const auto &[from, to] : renames) {
+        for (QString &target : known) {
+            if (target == from)
+                target = to;
+        }
+        known.insert(from, to);
+        renameSectionEntries(model, from, to);
+    }
+    // A section listed under its own name again is no longer another's new name.
+    for (const TSectionData &section : now)
+        known.remove(section.Name);
+    return renames;
+}
+
+int32_t FindKeptSectionIndex(const SessionModel &model, const QString &name, QString *renamed)
+{
+    const int32_t index = FindSectionIndex(model, name);
+    if (index >= 0)
+        return index;
+    const auto to = model.SectionRenames.constFind(name);
+    if (to == model.SectionRenames.constEnd())
+        return -1;
+    const int32_t found = FindSectionIndex(model, *to);
+    if (found >= 0 && renamed)
+        *renamed = model.TrackData.SectionList[found].Name;
+    return found;
 }
 
 } // namespace vantrel

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -39,9 +40,19 @@ std::vector<QString> TimeLineNames(const SessionModel &model);
 // kept its place.
 void RemapTimeLineTablesByName(SessionModel &model, const std::vector<QString> &namesBefore);
 
-// Marks a model as inside a step that keeps its line tables by name, on the thread that runs
-// the step, so that a keeping step inside another leaves the move to the outer one: the outer
-// one holds the names from before both, and moving twice would move the tables past their lines.
+// A section as a step that rebuilds the sections finds it: its name and its two lines.
+struct KeptSection
+{
+    QString name;
+    QString startLine;
+    QString endLine;
+};
+
+// Marks a model as inside a step that keeps its line and section tables by name, on the thread
+// that runs the step, so that a keeping step inside another leaves the move to the outer one:
+// the outer one holds the names from before both, and moving twice would move the tables past
+// their lines. The outermost one also holds the sections from before the step, for
+// RenameKeptSections.
 class LineTableKeeping
 {
 public:
@@ -58,27 +69,46 @@ private:
     bool m_outermost;
 };
 
+// Inside a keeping step: a section of the list from before the step that is gone by its name,
+// while a section new to the list runs between the same two lines, is the same section renamed
+// (the track editor names the sections it generates anew). Each such rename is noted in
+// model.SectionRenames (a name renamed before follows to the newest one), and every section entry
+// the model holds under the old name (every lap record of every car, the pit-lane passages, the
+// leader and reference laps) takes the new one, so that the rebuild's realignment finds it at its
+// section. Returns the renames made now. Outside a keeping step nothing changes.
+std::vector<std::pair<QString, QString>> RenameKeptSections(SessionModel &model);
+
+// The section a name the feed sends stands for: the section of that name, or the one it was
+// renamed to (model.SectionRenames); -1 when neither is in the list. renamed receives the name
+// of the section found when it was found through a rename.
+int32_t FindKeptSectionIndex(const SessionModel &model, const QString &name, QString *renamed);
+
 // Runs rebuild, a step that may file the timing lines anew (emptying, rebuilding, reordering,
 // removing), and then moves the line tables after their lines by name, also when the step throws
 // (the model then stands as far as it got). Every step that changes the order of
 // TrackData.TimeLines in a model holding crossings runs through here.
+// The same for the sections: a section the step renamed keeps its entries (RenameKeptSections).
 template<typename Rebuild> auto KeepingLineTablesByName(SessionModel &model, Rebuild &&rebuild)
 {
     const LineTableKeeping keeping(model);
     if (!keeping.outermost())
         return rebuild();
     const std::vector<QString> namesBefore = TimeLineNames(model);
+    const auto keep = [&model, &namesBefore] {
+        RemapTimeLineTablesByName(model, namesBefore);
+        RenameKeptSections(model);
+    };
     try {
         if constexpr (std::is_void_v<decltype(rebuild())>) {
             rebuild();
-            RemapTimeLineTablesByName(model, namesBefore);
+            keep();
         } else {
             auto result = rebuild();
-            RemapTimeLineTablesByName(model, namesBefore);
+            keep();
             return result;
         }
     } catch (...) {
-        RemapTimeLineTablesByName(model, namesBefore);
+        keep();
         throw;
     }
 }

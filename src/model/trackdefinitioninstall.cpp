@@ -3,6 +3,7 @@
 #include "common/units.h"
 #include "model/customsections.h"
 #include "model/sessionmodel.h"
+#include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
 #include "platform/inifile.h"
@@ -137,6 +138,13 @@ void offerSuppliedDefinition(const IniFile &ini, SessionModel &model,
         result.skipped.append(u"TrackDefinition holds more than one record; not offered"_s);
         return;
     }
+    if (prompts.refuseSuppliedRecord) {
+        const QString refused = prompts.refuseSuppliedRecord(record);
+        if (!refused.isEmpty()) {
+            result.skipped.append(u"TrackDefinition not offered: "_s + refused);
+            return;
+        }
+    }
     result.suppliedOffered = true;
     if (!prompts.confirmSuppliedDefinition) {
         // Asked later by the caller; until a Yes the feed's track records apply unchanged.
@@ -166,8 +174,9 @@ bool AcceptSuppliedTrackDefinition(SessionModel &model, const QString &record)
 {
     if (record.isEmpty() || record == model.SuppliedTrackDefinition)
         return false;
+    // The sections stay until the record's handler replaces them: emptied here, the crossings
+    // that come before it runs (or all of them, when it cannot run) would find no section.
     model.SuppliedTrackDefinition = record;
-    model.TrackData.SectionList.setLength(0);
     return true;
 }
 
@@ -193,7 +202,9 @@ double ReadDefinitionNumber(
     return ok && std::isfinite(value) ? value : fallback;
 }
 
-TrackDefinitionLoad InstallTrackDefinition(SessionModel &model, const IniFile &ini, bool primaryMap,
+namespace {
+
+TrackDefinitionLoad installTrackDefinition(SessionModel &model, const IniFile &ini, bool primaryMap,
     const TrackDefinitionPrompts &prompts, const TrackModelContext &context)
 {
     TrackDefinitionLoad result;
@@ -245,6 +256,18 @@ TrackDefinitionLoad InstallTrackDefinition(SessionModel &model, const IniFile &i
     track.LastTrackRecord.clear();
     track.LastTimelineRecord.clear();
     return result;
+}
+
+} // namespace
+
+TrackDefinitionLoad InstallTrackDefinition(SessionModel &model, const IniFile &ini, bool primaryMap,
+    const TrackDefinitionPrompts &prompts, const TrackModelContext &context)
+{
+    // A definition read in full files the lines and sections anew, by the file's order; the
+    // custom sections and control lines rebuild the track. The crossings and passages already
+    // filed follow their lines and sections by name.
+    return KeepingLineTablesByName(
+        model, [&] { return installTrackDefinition(model, ini, primaryMap, prompts, context); });
 }
 
 } // namespace vantrel

@@ -43,6 +43,9 @@ struct TrackDefinitionPrompts
     std::function<bool(const QString &question)> confirmSuppliedDefinition;
     // Hands an accepted track record to the live session's track record handler.
     std::function<void(const QString &record)> processTrackRecord;
+    // Why a stored track record must not be offered (it describes another track than the one
+    // the session holds); empty when it may. Left empty, every record may be offered.
+    std::function<QString(const QString &record)> refuseSuppliedRecord;
 };
 
 struct TrackDefinitionLoad
@@ -66,8 +69,9 @@ TrackDefinitionLoad InstallTrackDefinition(SessionModel &model, const IniFile &i
     const TrackDefinitionPrompts &prompts, const TrackModelContext &context);
 
 // Yes to a stored track record: it becomes the supplied definition, which stands in for every
-// track record of the feed, and the sections are emptied for it to rebuild; the caller then hands
-// it to the track record handler. False (nothing changed) when it is empty or already in force.
+// track record of the feed; the caller then hands it to the track record handler, which replaces
+// the sections (until then the sections the session holds stay). False (nothing changed) when it
+// is empty or already in force.
 bool AcceptSuppliedTrackDefinition(SessionModel &model, const QString &record);
 
 } // namespace vantrel

@@ -3,6 +3,7 @@
 #include "common/units.h"
 #include "model/defaultlap.h"
 #include "model/sessionmodel.h"
+#include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "model/tracknames.h"
 #include "platform/checked.h"
@@ -526,7 +527,9 @@ QString trackIniFileName(const QString &trackMapFile)
     return trackMapFile + u".ini"_s;
 }
 
-bool BuildTrackModel(SessionModel &model, bool Recalculate, const TrackModelContext &context)
+namespace {
+
+bool buildTrackModel(SessionModel &model, bool Recalculate, const TrackModelContext &context)
 {
     TTrackData &track = model.TrackData;
     if (track.SectionList.isEmpty()) {
@@ -567,9 +570,22 @@ bool BuildTrackModel(SessionModel &model, bool Recalculate, const TrackModelCont
     builder.measureCustomSections();
     loadSectionReferences(model, context);
     builder.refreshIndexes(*minLapTime);
+    // A section the step around this rebuild renamed is still the section its entries were
+    // filed under: renamed first, the realignment keeps them.
+    RenameKeptSections(model);
     realignCompetitorSections(model, context);
     track.TrackChanged = false;
     return true;
+}
+
+} // namespace
+
+bool BuildTrackModel(SessionModel &model, bool Recalculate, const TrackModelContext &context)
+{
+    // Every rebuild keeps the line- and section-indexed tables with their names, whether or not
+    // its caller opened a keeping step around the change it rebuilds after.
+    return KeepingLineTablesByName(
+        model, [&] { return buildTrackModel(model, Recalculate, context); });
 }
 
 } // namespace vantrel

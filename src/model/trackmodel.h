@@ -14,7 +14,9 @@ class SessionModel;
 // lap, speed traps, the pit lane, the special-line indexes, then the default
 // lap, map positions and the competitors' section tables. Runs on the thread
 // that holds the model lock; it reorders SectionList, TrapSections and
-// TimeLines, so every track index held elsewhere is stale afterwards.
+// TimeLines, so every track index held elsewhere is stale afterwards. The
+// tables the model indexes by line or section follow their names through it
+// (KeepingLineTablesByName, which it opens when its caller has not).
 
 // What a rebuild needs beyond the model: the files it reads, and optional
 // replacements for the two per-car section routines it runs after a reorder

@@ -73,16 +73,17 @@ TEST_F(TrackMapFileTest, PitLaneFileAndDefinitionLeadToTheMap)
     }
 }
 
-TEST_F(TrackMapFileTest, WithoutPitFileThePitLaneIsTheTrackAndResetsTheModel)
+// Without a pit-lane file the track is the pit lane. A session that holds no track yet waits for
+// the feed's next record to build one against the map; a track the session holds stays, since the
+// feed may send its track record once only.
+TEST_F(TrackMapFileTest, WithoutPitFileThePitLaneIsTheTrackAndAHeldTrackStays)
 {
     const QString map = write(u"Oval.csv"_s, mapText(4));
     write(u"Oval_Pit.csv"_s, ""); // empty counts as missing
-    model.TrackData.SectionList.setLength(2);
     model.TrackData.TimeLines.setLength(3);
-    model.TrackData.Sections = 2;
     model.TrackData.LastTimelineRecord = u"$L"_s;
 
-    const TrackMapLoad result = load(map);
+    TrackMapLoad result = load(map);
 
     ASSERT_EQ(result.outcome, Outcome::Loaded);
     ASSERT_EQ(model.PitPoints.length(), model.TrackPoints.length());
@@ -93,6 +94,15 @@ TEST_F(TrackMapFileTest, WithoutPitFileThePitLaneIsTheTrackAndResetsTheModel)
     EXPECT_EQ(model.TrackData.Sections, 0);
     EXPECT_EQ(model.TrackData.LastTrackRecord, u"X"_s);
     EXPECT_TRUE(model.TrackData.LastTimelineRecord.isEmpty());
+
+    model.TrackData.SectionList.setLength(2);
+    model.TrackData.TimeLines.setLength(3);
+    model.TrackData.Sections = 2;
+    result = load(map);
+    ASSERT_EQ(result.outcome, Outcome::Loaded);
+    EXPECT_EQ(model.TrackData.SectionList.length(), 2);
+    EXPECT_GE(model.TrackData.TimeLines.length(), 3);
+    EXPECT_EQ(model.TrackData.Sections, 2);
 }
 
 TEST_F(TrackMapFileTest, TrackLengthComesFromThePointCountOnlyWhenUnknown)

@@ -2,6 +2,7 @@
 
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
+#include "model/trackmodel.h"
 #include "support/crossinglines.h"
 
 #include <gtest/gtest.h>
@@ -82,3 +83,73 @@ TEST(TimeLineTables, AStepInsideAnotherLeavesTheMoveToTheOuterOne)
 }
 
 } // namespace
+
+namespace {
+
+TSectionData splitSection(const QString &name, const QString &start, const QString &end)
+{
+    TSectionData section;
+    section.Name = name;
+    section.StartLine = start;
+    section.EndLine = end;
+    section.Length = 0.8;
+    section.SectionType = u"S"_s;
+    section.StartDistance = -1;
+    section.EndDistance = -1;
+    return section;
+}
+
+// The section names of car 7's lap 1 entries, in their places.
+QString lapSections(const SessionModel &m)
+{
+    QStringList names;
+    for (const TSectionTimes &entry : m.LiveCompetitors[0].LapList[1].SectionTimes)
+        names << entry.Section + u'=' + QString::number(entry.SectionTime);
+    return names.join(u", "_s);
+}
+
+} // namespace
+
+// The track editor generates the split sections anew under new names: each is the section that
+// ran between the same two lines, so the times filed under the old name follow it through the
+// rebuild, and the feed's records under the old name find it.
+TEST(SectionTables, ASectionRenamedBetweenTheSameLinesKeepsItsEntries)
+{
+    SessionModel m;
+    m.TrackData.TrackLength = 2.4;
+    m.TrackData.ControlLine = u"SF"_s;
+    m.TrackData.SectionList = {splitSection(u"S1"_s, u"SF"_s, u"I1"_s),
+        splitSection(u"S2"_s, u"I1"_s, u"I2"_s), splitSection(u"S3"_s, u"I2"_s, u"SF"_s)};
+    ASSERT_TRUE(BuildTrackModel(m, true, {}));
+    crossLines(m, {u"SF"_s, u"I1"_s, u"I2"_s});
+    TLapTimes &lap = m.LiveCompetitors[0].LapList[1];
+    lap.SectionTimes.setLength(3);
+    for (int32_t i = 0; i < 3; ++i) {
+        lap.SectionTimes[i].Section = m.TrackData.SectionList[i].Name;
+        lap.SectionTimes[i].SectionTime = 100 * (i + 1);
+    }
+    ASSERT_EQ(lapSections(m).toStdString(), "S1=100, S2=200, S3=300");
+
+    KeepingLineTablesByName(m, [&m] {
+        m.TrackData.SectionList = {splitSection(u"S01"_s, u"I2"_s, u"SF"_s),
+            splitSection(u"S02"_s, u"SF"_s, u"I1"_s), splitSection(u"S03"_s, u"I1"_s, u"I2"_s)};
+        ASSERT_TRUE(BuildTrackModel(m, true, {}));
+    });
+
+    QStringList order;
+    for (const TSectionData &section : m.TrackData.SectionList)
+        order << section.Name;
+    EXPECT_EQ(order.join(u", "_s).toStdString(), "S02, S03, S01");
+    EXPECT_EQ(lapSections(m).toStdString(), "S02=100, S03=200, S01=300");
+    QString renamed;
+    EXPECT_EQ(FindKeptSectionIndex(m, u"S3"_s, &renamed), 2);
+    EXPECT_EQ(renamed, u"S01"_s);
+    EXPECT_EQ(FindKeptSectionIndex(m, u"S03"_s, &renamed), 1);
+    EXPECT_EQ(FindKeptSectionIndex(m, u"S9"_s, nullptr), -1);
+
+    // Renamed once more, the feed's first name follows to the newest.
+    KeepingLineTablesByName(m, [&m] { m.TrackData.SectionList[0].Name = u"A"_s; });
+    EXPECT_EQ(FindKeptSectionIndex(m, u"S1"_s, &renamed), 0);
+    EXPECT_EQ(renamed, u"A"_s);
+    EXPECT_EQ(lapSections(m).toStdString(), "A=100, S03=200, S01=300");
+}

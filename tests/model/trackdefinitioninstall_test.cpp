@@ -1,8 +1,10 @@
 #include "model/trackdefinitioninstall.h"
 
+#include "model/customsections.h"
 #include "model/sessionmodel.h"
 #include "model/trackmodel.h"
 #include "platform/inifile.h"
+#include "support/crossinglines.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +121,8 @@ TEST(InstallTrackDefinition, FeedSectionsStayAndTheSuppliedRecordIsOffered)
         if (yes) {
             EXPECT_EQ(model.SuppliedTrackDefinition, u"$T,supplied"_s);
             EXPECT_EQ(handed, QStringList {u"$T,supplied"_s});
-            EXPECT_EQ(model.TrackData.SectionList.length(), 0);
+            // Until the handler replaces them, the crossings still find their sections.
+            EXPECT_EQ(model.TrackData.SectionList.length(), 1);
         } else {
             EXPECT_TRUE(model.SuppliedTrackDefinition.isEmpty());
             EXPECT_TRUE(handed.isEmpty());
@@ -156,7 +159,7 @@ TEST(InstallTrackDefinition, SuppliedRecordLeftToTheCallerIsTakenOnItsYes)
 
     EXPECT_TRUE(AcceptSuppliedTrackDefinition(model, result.suppliedRecord));
     EXPECT_EQ(model.SuppliedTrackDefinition, u"$T,supplied"_s);
-    EXPECT_EQ(model.TrackData.SectionList.length(), 0);
+    EXPECT_EQ(model.TrackData.SectionList.length(), 1);
     model.TrackData.SectionList = {feedSection(u"S1"_s, 1609.344)};
     EXPECT_FALSE(AcceptSuppliedTrackDefinition(model, result.suppliedRecord)); // in force
     EXPECT_EQ(model.TrackData.SectionList.length(), 1);
@@ -202,3 +205,52 @@ INSTANTIATE_TEST_SUITE_P(Texts, DefinitionNumber,
         NumberCase {u"1e999", -7}));
 
 } // namespace
+
+namespace {
+
+// The crossings of car 7 at T1 and SF, filed while the lines stand T1 first.
+SessionModel modelCrossedT1First()
+{
+    SessionModel model;
+    model.LiveSessionInfo.TimeUnit = 1;
+    model.TrackData.SectionList = {feedSection(u"L9"_s, 400)};
+    FindOrAddTimeLine(model, u"T1"_s, true);
+    FindOrAddTimeLine(model, u"SF"_s, true);
+    test::FileCrossing(model, u"7"_s, u"T1"_s, 1000);
+    test::FileCrossing(model, u"7"_s, u"SF"_s, 2000);
+    return model;
+}
+
+} // namespace
+
+// A definition read in full files the lines in its own order (SF first); the crossings already
+// filed follow their lines.
+TEST(InstallTrackDefinition, ARereadTrackKeepsTheCrossingsAtTheirLines)
+{
+    SessionModel model = modelCrossedT1First();
+    const TrackDefinitionLoad result
+        = InstallTrackDefinition(model, iniOf(AuthoritativeFile), true, {}, {});
+    ASSERT_TRUE(result.fullRead);
+    ASSERT_EQ(FindOrAddTimeLine(model, u"SF"_s, false), 0);
+    EXPECT_EQ(test::MisfiledCrossings(model).join(u", "_s).toStdString(), "");
+    EXPECT_EQ(test::FiledCrossings(model).join(u", "_s).toStdString(), "7 SF 2000, 7 T1 1000");
+}
+
+// The map load's custom sections rebuild the track, which sorts the lines by distance.
+TEST(InstallTrackDefinition, CustomSectionsRebuildKeepsTheCrossingsAtTheirLines)
+{
+    SessionModel model = modelCrossedT1First();
+    TTrackData &track = model.TrackData;
+    track.TrackLength = 1.5;
+    track.ControlLine = u"SF"_s;
+    track.SectionList = {feedSection(u"S1"_s, -1), feedSection(u"S2"_s, -1)};
+    track.SectionList[0].StartLine = u"SF"_s;
+    track.SectionList[0].EndLine = u"T1"_s;
+    track.SectionList[1].StartLine = u"T1"_s;
+    track.SectionList[1].EndLine = u"SF"_s;
+    track.SectionList[1].Length = 0.5;
+    LoadCustomSections(model, {});
+    ASSERT_EQ(FindOrAddTimeLine(model, u"SF"_s, false), 0) << "sorted by distance";
+    EXPECT_EQ(test::MisfiledCrossings(model).join(u", "_s).toStdString(), "");
+    EXPECT_EQ(test::FiledCrossings(model).join(u", "_s).toStdString(), "7 SF 2000, 7 T1 1000");
+}

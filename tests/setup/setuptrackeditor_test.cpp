@@ -183,7 +183,8 @@ TEST_F(SetupWindow, TrackEditorOnTheDemoRaceTrack)
     test::SaveImageToLookAt(setup->grab().toImage(), u"setup-track-editor-demo.png"_s);
 }
 
-// A length no lap can have is refused with a message, and the track keeps its lines and length.
+// A length no lap can have, or text that is no number, is refused with a message, and the track
+// keeps its lines and length.
 TEST_F(SetupWindow, TrackEditorRefusesALengthNoTrackHas)
 {
     restoreDemoRace();
@@ -197,7 +198,7 @@ TEST_F(SetupWindow, TrackEditorRefusesALengthNoTrackHas)
     ASSERT_GT(lines, 2);
     setup->show();
     setup->pgMain()->setCurrentWidget(setup->findChild<QWidget *>(u"tabTrackEditor"_s));
-    for (const QString &typed : {u"1e17"_s, u"100.5"_s, u"-5"_s, u"0"_s}) {
+    for (const QString &typed : {u"1e17"_s, u"100.5"_s, u"-5"_s, u"0"_s, u"abc"_s}) {
         messages.clear();
         edit(u"edtTrackLength"_s)->setText(typed);
         setup->findChild<QPushButton *>(u"btnTrackSave"_s)->click();

@@ -295,6 +295,13 @@ TEST_F(DemoMapsDuringTheRace, MapOpenedBeforeTheSessionStaysOpen)
 // sections and pit lane) and every car's pit stops are those the race made, as with no map.
 TEST_F(DemoMapsDuringTheRace, ARaceOnAnotherTrackKeepsItsOwnTrack)
 {
+    {
+        // The demo map's definition as the demo race leaves it: it names its track.
+        IniFile definition(m_maps.filePath(u"demo_race.ini"_s));
+        definition.writeString(u"Track"_s, u"Name"_s, u"Harrow Bay Circuit"_s);
+        definition.writeString(u"Track"_s, u"Length"_s, u"2.4"_s);
+        ASSERT_TRUE(definition.updateFile());
+    }
     SimOptions options;
     options.seed = 5;
     options.track = SimOptions::Track::Oval;
@@ -332,29 +339,36 @@ TEST_F(DemoMapsDuringTheRace, ARaceOnAnotherTrackKeepsItsOwnTrack)
     grab(m_window.get(), u"mapdemo-oval-race-on-the-demo-map.png"_s);
 }
 
-// A map's definition stands in for the feed's track only when it describes that track, or when
-// no track record of the feed is in force.
-TEST(MapDefinitionOfAnotherTrack, NameAndLengthMustMatchTheFeedsTrack)
+// A map's definition stands in for the session's track only when it describes that track, or
+// when the session holds no track. A map without a definition, or whose definition names no
+// track (the demo's own map), is a drawing of the track the session holds.
+TEST(MapDefinitionOfAnotherTrack, NameAndLengthMustMatchTheSessionsTrack)
 {
     struct Case
     {
         const char16_t *record; // LastTrackRecord
+        int sections; // sections the session holds
         const char16_t *name; // [Track] Name of the definition, null: none
         const char16_t *length; // [Track] Length, null: none
         bool another;
     };
     const Case cases[] = {
-        {u"X", u"Harrow Bay Circuit", u"2.4", false}, // the map's own load: no feed track yet
-        {u"$T", u"Calder Speedway", u"2.5", false},
-        {u"$T", u"Calder Speedway", nullptr, false},
-        {u"$T", u"Calder Speedway", u"2.4", true},
-        {u"$T", u"Harrow Bay Circuit", u"2.5", true},
-        {u"$T", nullptr, nullptr, true},
+        {u"X", 0, u"Harrow Bay Circuit", u"2.4", false}, // the map's own load: no track yet
+        {u"$T", 3, u"Calder Speedway", u"2.5", false},
+        {u"$T", 3, u"Calder Speedway", nullptr, false},
+        {u"$T", 3, u"Calder Speedway", u"2.4", true},
+        {u"$T", 3, u"Harrow Bay Circuit", u"2.5", true},
+        // Set S/F marks the record as taken; the track is still the feed's.
+        {u"X", 3, u"Harrow Bay Circuit", u"2.4", true},
+        {u"", 3, u"Harrow Bay Circuit", u"2.4", true},
+        {u"$T", 3, nullptr, nullptr, false},
+        {u"$T", 3, nullptr, u"2.4", false},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString map = dir.filePath(u"track.csv"_s);
     for (const Case &c : cases) {
+        QFile::remove(dir.filePath(u"track.ini"_s));
         IniFile ini;
         if (c.name)
             ini.writeString(u"Track"_s, u"Name"_s, QString::fromUtf16(c.name));
@@ -366,8 +380,9 @@ TEST(MapDefinitionOfAnotherTrack, NameAndLengthMustMatchTheFeedsTrack)
         model.TrackData.TrackName = u"Calder Speedway"_s;
         model.TrackData.TrackLength = 2.5;
         model.TrackData.LastTrackRecord = QString::fromUtf16(c.record);
-        model.TrackData.SectionList.setLength(3);
+        model.TrackData.SectionList.setLength(c.sections);
         EXPECT_EQ(DefinitionOfAnotherTrack(model, map), c.another)
+            << QString::fromUtf16(c.record).toStdString() << ' ' << c.sections << ' '
             << QString::fromUtf16(c.name ? c.name : u"-").toStdString() << ' '
             << QString::fromUtf16(c.length ? c.length : u"-").toStdString();
     }

@@ -241,7 +241,13 @@ TrackEditorSave SaveTrackEditor(SessionModel &model, std::vector<TrackEditorRow>
     // A length no track has would rebuild the model into one that drops its timing lines; one
     // below 0 is no length at all. A 0 is what the box shows while the track has no length yet,
     // so it is refused only where it would replace a length.
-    if (const std::optional<double> length = trackEditorNumber(fields.length)) {
+    const std::optional<double> typedLength = trackEditorNumber(fields.length);
+    if (!typedLength && !fields.length.trimmed().isEmpty()) {
+        // Text that is no number is refused as a negative length is, before anything changes.
+        result.lengthOutOfRange = true;
+        return result;
+    }
+    if (const std::optional<double> length = typedLength) {
         const double miles = metric ? *length / (MetresPerMile / 1000) : *length;
         const bool cleared = miles == 0 && model.TrackData.TrackLength > 0;
         if (miles < 0 || cleared || miles > TrackEditorMaxTrackMiles) {

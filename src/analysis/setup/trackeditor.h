@@ -93,8 +93,8 @@ struct TrackEditorRow
 struct TrackEditorSave
 {
     std::optional<int> badRow;
-    // The track length typed is below 0, 0 in place of a length, or longer than any lap
-    // (TrackEditorMaxTrackMiles): nothing changed.
+    // The track length typed is no number, below 0, 0 in place of a length, or longer than any
+    // lap (TrackEditorMaxTrackMiles): nothing changed.
     bool lengthOutOfRange = false;
     std::vector<std::pair<QString, QString>> aliases;
 };

@@ -1,13 +1,16 @@
 #include "analysis/trackmap/trackdefinition.h"
 
+#include "feed/trackinforecord.h"
 #include "model/sessionmodel.h"
 #include "model/trackmapedits.h"
 #include "model/trackmodel.h"
 #include "platform/inifile.h"
+#include "platform/win1252.h"
 
 #include <QFileInfo>
 
 #include <cmath>
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -156,16 +159,37 @@ TrackDefinitionSave SaveTrackDefinition(SessionModel &model, const MapWindowDefi
 bool DefinitionOfAnotherTrack(const SessionModel &model, const QString &trackMapFile)
 {
     const TTrackData &track = model.TrackData;
-    const bool fromFeed = track.SectionList.length() > 0 && !track.TrackName.isEmpty()
-        && !track.LastTrackRecord.isEmpty() && track.LastTrackRecord != u"X"_s;
-    if (!fromFeed)
+    // The track the session holds, whichever record or check last rebuilt it.
+    const bool heldTrack = track.SectionList.length() > 0 && !track.TrackName.isEmpty();
+    if (!heldTrack)
         return false;
     const IniFile ini(trackDefinitionReadFile(trackMapFile));
-    if (ini.readString(TrackSection, u"Name"_s, QString()) != track.TrackName)
+    const QString name = ini.readString(TrackSection, u"Name"_s, QString());
+    // A map without a definition, or whose definition names no track, is a drawing only.
+    if (name.isEmpty())
+        return false;
+    if (name != track.TrackName)
         return true;
     // Lengths as the definition file writes them, to well under a metre.
     const double length = ReadDefinitionNumber(ini, TrackSection, u"Length"_s, 0.0);
     return length > 0 && std::abs(length - track.TrackLength) > 0.0005;
+}
+
+QString SuppliedRecordOfAnotherTrack(const SessionModel &model, const QString &record)
+{
+    const TTrackData &track = model.TrackData;
+    if (track.SectionList.isEmpty() || track.TrackName.isEmpty())
+        return {};
+    QString named;
+    try {
+        named = ReadTrackRecord(model, encodeWindows1252(record)).trackName;
+    } catch (const std::exception &) {
+        return u"the record does not read as a track record"_s;
+    }
+    if (named == track.TrackName)
+        return {};
+    return u"it describes %1, not the session's %2"_s.arg(
+        named.isEmpty() ? u"no named track"_s : named, track.TrackName);
 }
 
 TrackDefinitionLoad LoadTrackDefinition(SessionModel &model, MapWindowDefinition &window,
@@ -176,8 +200,14 @@ TrackDefinitionLoad LoadTrackDefinition(SessionModel &model, MapWindowDefinition
     QStringList labelsSkipped;
     readCustomLabels(ini, window, options.newFont, labelsSkipped);
     TrackDefinitionLoad result;
-    if (!options.keepTrack)
-        result = InstallTrackDefinition(model, ini, options.primaryMap, hooks, context);
+    if (!options.keepTrack) {
+        TrackDefinitionPrompts prompts = hooks;
+        if (!prompts.refuseSuppliedRecord)
+            prompts.refuseSuppliedRecord = [&model](const QString &record) {
+                return SuppliedRecordOfAnotherTrack(model, record);
+            };
+        result = InstallTrackDefinition(model, ini, options.primaryMap, prompts, context);
+    }
     result.skipped = labelsSkipped + result.skipped;
     if (result.failed)
         return result;

@@ -77,11 +77,16 @@ struct TrackDefinitionLoadOptions
     LabelFontDefaults newFont;
 };
 
-// Whether the definition beside trackMapFile is of another track than the one the feed's track
-// record installed: the model's track came from that record (it has sections and the record's
-// text), and the definition names another track, gives another length or names none. The map
-// is then drawn over the feed's track, whose sections, lines and pit lane stay.
+// Whether the definition beside trackMapFile is of another track than the one the session holds:
+// the model has a named track with sections, and the definition names another track or gives
+// another length. A map without a definition, or whose definition names no track, is of no other
+// track. The map is then drawn over the session's track, whose sections, lines and pit lane stay.
 bool DefinitionOfAnotherTrack(const SessionModel &model, const QString &trackMapFile);
+
+// Why a track record stored in a definition file must not stand in for the track the session
+// holds: it names another track (or does not read as a track record). Empty when it may be
+// offered, and always while the session holds no track.
+QString SuppliedRecordOfAnotherTrack(const SessionModel &model, const QString &record);
 
 // Reads the definition file of model.TrackMapFile: the window's custom labels,
 // scale and offsets here, the model's part through InstallTrackDefinition.

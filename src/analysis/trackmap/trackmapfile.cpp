@@ -133,7 +133,10 @@ TrackMapLoad LoadTrackMapFile(SessionModel &model, MapWindowDefinition &window,
     TrackModelContext context = options.context;
     context.trackIniFile = trackIniFileName(name);
     TrackDefinitionLoadOptions definition = options.definition;
-    // The feed may send its track record once only: a map of another track must not empty it.
+    // The feed may send its track record once only: a map, of this track or another, gives
+    // places and drawing, and the track the session holds stays. Only a model without a track
+    // waits for the feed's next record to build one against the map.
+    const bool heldTrack = !model.TrackData.SectionList.isEmpty();
     definition.keepTrack = DefinitionOfAnotherTrack(model, name);
     result.definition
         = LoadTrackDefinition(model, window, definition, options.definitionHooks, context);
@@ -146,7 +149,8 @@ TrackMapLoad LoadTrackMapFile(SessionModel &model, MapWindowDefinition &window,
         FinishTrackMapLoad(model, result);
         return result;
     }
-    ResetTrackForNewMap(model);
+    if (!heldTrack)
+        ResetTrackForNewMap(model);
     FinishTrackMapLoad(model, result);
     return result;
 }

@@ -1,0 +1,357 @@
+// The demo race live through the program's main window, its primary track map and the track
+// editor: a change of map, definition or track at the middle of the race leaves the session file
+// holding every crossing and section passage of an untouched run, once each, under the line or
+// section it was made at. The feed sends its track record once; nothing it said may be lost.
+
+#include "setupfixture.h"
+
+#include "model/trackdefinitioninstall.h"
+#include "model/tracklookups.h"
+#include "model/trackmodel.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "support/demofeed.h"
+#include "trackmap/tfrmcartracker.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QTableWidget>
+
+#include <optional>
+#include <ostream>
+
+using namespace Qt::StringLiterals;
+using namespace vantrel;
+
+namespace {
+
+using test_setup::SetupWindow;
+
+enum class TrackChange {
+    None,
+    LoadSameMap, // the map of the track being raced, its definition written by the program
+    LoadOtherMap, // a map whose definition names another track
+    SuppliedYes, // the map's definition supplies the feed's own track record, answered Yes
+    SuppliedNo,
+    SuppliedOtherTrackYes, // the supplied record describes another track, answered Yes
+    ApplyTimeline, // Apply Timeline to Sections: the split sections are generated under new names
+    DeleteLine, // the track editor deletes line I1
+    EditorSave, // the track editor's Save
+    ApplyTimelineDeleteLine, // the two, one after the other
+};
+
+const char *changeName(TrackChange change)
+{
+    switch (change) {
+    case TrackChange::None:
+        return "None";
+    case TrackChange::LoadSameMap:
+        return "LoadSameMap";
+    case TrackChange::LoadOtherMap:
+        return "LoadOtherMap";
+    case TrackChange::SuppliedYes:
+        return "SuppliedYes";
+    case TrackChange::SuppliedNo:
+        return "SuppliedNo";
+    case TrackChange::SuppliedOtherTrackYes:
+        return "SuppliedOtherTrackYes";
+    case TrackChange::ApplyTimeline:
+        return "ApplyTimeline";
+    case TrackChange::DeleteLine:
+        return "DeleteLine";
+    case TrackChange::EditorSave:
+        return "EditorSave";
+    case TrackChange::ApplyTimelineDeleteLine:
+        return "ApplyTimelineDeleteLine";
+    }
+    return "?";
+}
+
+void PrintTo(TrackChange change, std::ostream *out)
+{
+    *out << changeName(change);
+}
+
+// What the session file holds at the finish: one text per LineCrossingLog row and per SectionLog
+// row, sorted, and the sections the track editor renamed (old name to new).
+struct RaceRows
+{
+    QStringList crossings;
+    QStringList passages;
+    QHash<QString, QString> renames;
+};
+
+// The program started offline with the demo map, as the setup tests start it, and the demo race
+// fed through its live session with one change of track at the middle.
+class RaceRun : public SetupWindow
+{
+public:
+    RaceRun()
+    {
+        m_withTrackMap = true;
+        m_withDemoMap = true;
+    }
+    void TestBody() override { }
+    void start() { SetupWindow::SetUp(); }
+    void stop() { SetupWindow::TearDown(); }
+
+    RaceRows play(TrackChange change)
+    {
+        test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+        EXPECT_TRUE(feed.loaded());
+        feed.feed(feed.lineCount() / 2);
+        QCoreApplication::processEvents();
+        applyChange(change);
+        feed.feedAll();
+        QCoreApplication::processEvents();
+        return rows();
+    }
+
+protected:
+    TfrmCarTracker *primary() const
+    {
+        TfrmCarTracker *map = PrimaryTrackMap(m_window.get());
+        EXPECT_NE(map, nullptr);
+        return map;
+    }
+
+    QString demoMap() const { return m_dir.filePath(u"demo_race.csv"_s); }
+
+    // The feed's own track record, as the demo race sends it.
+    static QString demoTrackRecord()
+    {
+        QFile log(QStringLiteral(VANTREL_DEMO_RACE));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        while (!log.atEnd()) {
+            const QByteArray line = log.readLine().trimmed();
+            if (line.startsWith("$T"))
+                return QString::fromLatin1(line);
+        }
+        return {};
+    }
+
+    void loadMap(const QString &file)
+    {
+        SetOpenFileHandler([file](const OpenFilePrompt &) { return std::optional<QString>(file); });
+        primary()->LoadMap();
+        SetOpenFileHandler({});
+        // The question of a supplied definition waits for the event loop.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // The map's definition as the program writes it, with a stored track record added.
+    void writeDefinitionWithRecord(const QString &record)
+    {
+        ASSERT_TRUE(primary()->SaveTrackDefinition());
+        IniFile ini(trackIniFileName(demoMap()));
+        ini.writeString(u"Track"_s, u"TrackDefinition"_s, record);
+        ASSERT_TRUE(ini.updateFile());
+    }
+
+    void showTrackEditor()
+    {
+        setup->show();
+        setup->pgMain()->setCurrentWidget(setup->findChild<QWidget *>(u"tabTrackEditor"_s));
+        QCoreApplication::processEvents();
+    }
+
+    void applyTimeline()
+    {
+        showTrackEditor();
+        auto *sections = setup->findChild<QTableWidget *>(u"sgdSections"_s);
+        ASSERT_NE(sections, nullptr);
+        auto *apply = sections->findChild<QAction *>(u"mnuApplyTimelineToSections"_s);
+        ASSERT_NE(apply, nullptr);
+        apply->trigger();
+    }
+
+    void deleteLine(const QString &name)
+    {
+        showTrackEditor();
+        auto *lines = setup->findChild<QTableWidget *>(u"sgdTimeLines"_s);
+        ASSERT_NE(lines, nullptr);
+        int row = -1;
+        for (int r = 0; r < lines->rowCount(); ++r) {
+            if (lines->item(r, 0) && lines->item(r, 0)->text() == name)
+                row = r;
+        }
+        ASSERT_GE(row, 0) << name.toStdString();
+        lines->setCurrentCell(row, 0);
+        answer = QuestionAnswer::Yes;
+        QTest::keyClick(lines, Qt::Key_Delete);
+        answer = QuestionAnswer::No;
+    }
+
+    void applyChange(TrackChange change)
+    {
+        switch (change) {
+        case TrackChange::None:
+            break;
+        case TrackChange::LoadSameMap:
+            ASSERT_TRUE(primary()->SaveTrackDefinition());
+            loadMap(demoMap());
+            break;
+        case TrackChange::LoadOtherMap: {
+            const QString other = m_dir.filePath(u"other.csv"_s);
+            ASSERT_TRUE(QFile::copy(demoMap(), other));
+            IniFile ini(trackIniFileName(other));
+            ini.writeString(u"Track"_s, u"Name"_s, u"Other Circuit"_s);
+            ini.writeString(u"Track"_s, u"Length"_s, u"3.1"_s);
+            ASSERT_TRUE(ini.updateFile());
+            loadMap(other);
+            break;
+        }
+        case TrackChange::SuppliedYes:
+        case TrackChange::SuppliedNo:
+            writeDefinitionWithRecord(demoTrackRecord());
+            answer = change == TrackChange::SuppliedYes ? QuestionAnswer::Yes : QuestionAnswer::No;
+            loadMap(demoMap());
+            answer = QuestionAnswer::No;
+            EXPECT_TRUE(questions.contains(SuppliedDefinitionQuestion()));
+            break;
+        case TrackChange::SuppliedOtherTrackYes: {
+            // Another track: an added line IX splits S2 and adds S4.
+            QString record = demoTrackRecord();
+            record.replace(u"Harrow Bay Circuit"_s, u"Other Circuit"_s);
+            record.replace(u"\u00a68\u00a6"_s, u"\u00a69\u00a6"_s);
+            record.replace(u"S2\u00a653222\u00a6I1\u00a6I2"_s,
+                u"S2\u00a626611\u00a6I1\u00a6IX\u00a6S4\u00a626611\u00a6IX\u00a6I2"_s);
+            writeDefinitionWithRecord(record);
+            answer = QuestionAnswer::Yes;
+            loadMap(demoMap());
+            answer = QuestionAnswer::No;
+            const QMutexLocker guard(&lock());
+            EXPECT_EQ(model().TrackData.TrackName, u"Harrow Bay Circuit"_s);
+            EXPECT_EQ(FindSectionIndex(model(), u"S4"_s), -1);
+            EXPECT_TRUE(model().SuppliedTrackDefinition.isEmpty());
+            break;
+        }
+        case TrackChange::ApplyTimeline:
+            applyTimeline();
+            break;
+        case TrackChange::DeleteLine:
+            deleteLine(u"I1"_s);
+            break;
+        case TrackChange::EditorSave:
+            showTrackEditor();
+            setup->findChild<QPushButton *>(u"btnTrackSave"_s)->click();
+            break;
+        case TrackChange::ApplyTimelineDeleteLine:
+            applyTimeline();
+            deleteLine(u"I1"_s);
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+
+    RaceRows rows()
+    {
+        RaceRows rows;
+        {
+            const QMutexLocker guard(&lock());
+            rows.renames = model().SectionRenames;
+        }
+        EXPECT_TRUE(m_window->session().database().isOpen());
+        if (!m_window->session().database().isOpen())
+            return rows;
+        const QSqlDatabase db = m_window->session().database().connection();
+        QSqlQuery query(db);
+        // A crossing is its car, line and time, a passage its car, section, time and length of
+        // time: a lap number may follow a moved start/finish line, the passage stays the same.
+        EXPECT_TRUE(query.exec(u"SELECT Number, TimeLine, ElapsedTime FROM LineCrossingLog"_s));
+        while (query.next()) {
+            rows.crossings << u"%1 %2 at %3"_s.arg(
+                query.value(0).toString(), query.value(1).toString(), query.value(2).toString());
+        }
+        EXPECT_TRUE(
+            query.exec(u"SELECT Number, Section, ElapsedTime, SectionTime FROM SectionLog"_s));
+        while (query.next()) {
+            rows.passages << u"%1 %2 at %3 time %4"_s.arg(query.value(0).toString(),
+                query.value(1).toString(), query.value(2).toString(), query.value(3).toString());
+        }
+        rows.crossings.sort();
+        rows.passages.sort();
+        return rows;
+    }
+};
+
+// The rows of the untouched run, played once for the whole suite by a program of its own.
+const RaceRows &untouchedRace()
+{
+    static const RaceRows rows = [] {
+        RaceRun run;
+        run.start();
+        RaceRows played = run.play(TrackChange::None);
+        run.stop();
+        return played;
+    }();
+    return rows;
+}
+
+// A passage's text with its section under the name the changed run's editor gave it.
+QString renamed(QString passage, const QHash<QString, QString> &renames)
+{
+    QStringList words = passage.split(u' ');
+    if (words.size() > 1)
+        words[1] = renames.value(words[1], words[1]);
+    return words.join(u' ');
+}
+
+// The texts of one list missing from the other (a multiset difference), at most ten.
+QStringList missingFrom(const QStringList &from, QStringList in)
+{
+    QStringList missing;
+    for (const QString &text : from) {
+        if (!in.removeOne(text) && missing.size() < 10)
+            missing << text;
+    }
+    return missing;
+}
+
+class TrackChangesMidRace : public RaceRun, public testing::WithParamInterface<TrackChange>
+{
+protected:
+    void SetUp() override
+    {
+        untouchedRace();
+        start();
+    }
+    void TearDown() override { stop(); }
+};
+
+TEST_P(TrackChangesMidRace, EveryCrossingAndPassageIsStoredOnce)
+{
+    const RaceRows &untouched = untouchedRace();
+    ASSERT_GT(untouched.crossings.size(), 500);
+    ASSERT_GT(untouched.passages.size(), 500);
+    const RaceRows changed = play(GetParam());
+
+    EXPECT_EQ(missingFrom(untouched.crossings, changed.crossings).join(u"; "_s).toStdString(), "")
+        << "crossings lost";
+    EXPECT_EQ(missingFrom(changed.crossings, untouched.crossings).join(u"; "_s).toStdString(), "")
+        << "crossings stored twice or under another line";
+    EXPECT_EQ(changed.crossings.size(), untouched.crossings.size());
+
+    QStringList expected;
+    for (const QString &passage : untouched.passages)
+        expected << renamed(passage, changed.renames);
+    QStringList stored;
+    for (const QString &passage : changed.passages)
+        stored << renamed(passage, changed.renames);
+    EXPECT_EQ(missingFrom(expected, stored).join(u"; "_s).toStdString(), "") << "passages lost";
+    EXPECT_EQ(missingFrom(stored, expected).join(u"; "_s).toStdString(), "")
+        << "passages stored twice or under another section";
+    EXPECT_EQ(stored.size(), expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TrackChangesMidRace,
+    testing::Values(TrackChange::LoadSameMap, TrackChange::LoadOtherMap, TrackChange::SuppliedYes,
+        TrackChange::SuppliedNo, TrackChange::SuppliedOtherTrackYes, TrackChange::ApplyTimeline,
+        TrackChange::DeleteLine, TrackChange::EditorSave, TrackChange::ApplyTimelineDeleteLine),
+    [](const testing::TestParamInfo<TrackChange> &info) {
+        return std::string(changeName(info.param));
+    });
+
+} // namespace
