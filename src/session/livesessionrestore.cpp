@@ -10,7 +10,6 @@
 #include "store/sessiondatabase.h"
 #include "store/sessionmerge.h"
 
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSqlDatabase>
 
@@ -33,21 +32,18 @@ bool LiveSession::openForRestore(const QString &fileName)
     InputBusyScope busy(m_processor.inputBusy());
     if (!busy)
         return false;
-    // The file of the session shown restores into it; another file brings another session.
-    const bool another = QFileInfo(fileName).canonicalFilePath()
-        != QFileInfo(m_database.fileName()).canonicalFilePath();
     OpenSessionDatabase(m_database, fileName, false, false);
-    if (another) {
-        // Nothing of the session shown may stay in the model. A file without a header row is
-        // restored under the code of the session shown.
+    {
+        // Nothing of the session shown may stay in the model, even when the file is the one
+        // open: a merge may have put another session in it, and the restore takes the newest.
+        // A file without a header row is restored under the code of the session shown.
         const QMutexLocker lock(&m_input.InputLock);
         const QString code = m_model.LiveSessionInfo.SessionCode;
         ClearSessionData(m_model);
         m_model.LiveSessionInfo.SessionCode = code;
     }
     busy.handOver();
-    if (another)
-        m_events.sessionCleared();
+    m_events.sessionCleared();
     return true;
 }
 
