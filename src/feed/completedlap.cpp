@@ -9,6 +9,7 @@
 #include "feed/feedtext.h"
 #include "feed/laprows.h"
 #include "feed/timegear.h"
+#include "model/fueleconomy.h"
 #include "model/rankchange.h"
 #include "model/sectionentries.h"
 #include "model/sessionmodel.h"
@@ -382,6 +383,8 @@ bool CompletedLap::writeRows()
     if (!rows || !rows->sessionTableExists() || car().ClassName.isEmpty())
         return false;
     const CompletedLapRow row = buildRow();
+    // The car holds what its rows hold, whether or not a pit window has looked at it since.
+    car().GreenFlagStops = row.GreenFlagStops;
     rows->writeSessionRow(row);
     if (!m_newLap)
         return true;
@@ -494,7 +497,8 @@ CompletedLapRow CompletedLapRowOfCar(
     row.StartPosition = c.StartPosition;
     row.LapsLed = c.LapsLed;
     row.TimeStamp = stamp;
-    row.GreenFlagStops = c.GreenFlagStops;
+    // Worked out here, below every window, so each road stores the same value.
+    row.GreenFlagStops = NextStopLap(c, session.TrackLength).value_or(c.GreenFlagStops);
     row.PushToPass = c.PushToPassRemaining;
     row.TireType = c.Tire;
     row.GapOnTrack = c.GapOnTrack;

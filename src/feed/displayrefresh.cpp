@@ -66,6 +66,7 @@ WindowTitleState DisplayRefresh::titleState() const
     state.RunName = info.RunName;
     state.SessionCode = info.SessionCode;
     state.Metric = info.Metric;
+    state.Replay = m_targets.replayStatus().FileOpen;
     state.HeartbeatSeen = m_gear.HeartbeatSeen;
     state.SeriesHeartbeatSeen = m_gear.SeriesHeartbeatSeen;
     state.SessionFilter = decodeWindows1252(m_gear.sessionFilter());
@@ -84,6 +85,7 @@ void DisplayRefresh::UpdateCaption()
     state.RunName = m_lastTitle.RunName;
     state.SessionCode = m_lastTitle.SessionCode;
     state.Metric = m_lastTitle.Metric;
+    state.Replay = m_targets.replayStatus().FileOpen;
     state.HeartbeatSeen = m_lastTitle.HeartbeatSeen;
     state.SeriesHeartbeatSeen = m_lastTitle.SeriesHeartbeatSeen;
     state.SessionFilter = m_lastTitle.SessionFilter;

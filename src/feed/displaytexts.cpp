@@ -75,7 +75,12 @@ QString ComposeWindowTitle(const WindowTitleState &s)
             = double(s.TowThreshold) / 1000.0 / double(s.TimeUnit > 0 ? s.TimeUnit : 1);
         title += u" Tow Filter Enabled ("_s + screenLocale().toString(seconds, 'f', 2) + u"s )"_s;
     }
-    return title;
+    return ReplayMarkedCaption(title, s.Replay);
+}
+
+QString ReplayMarkedCaption(const QString &caption, bool replay)
+{
+    return replay ? u"[Replay] "_s + caption : caption;
 }
 
 QString ReplayMenuCaption(const ReplayStatus &replay)

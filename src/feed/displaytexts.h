@@ -22,6 +22,7 @@ struct WindowTitleState
     QString RunName;
     QString SessionCode;
     bool Metric = false;
+    bool Replay = false; // a replay file is loaded
 
     // The alert window, which shows the progress of a session restore.
     bool AlertExists = false;
@@ -50,8 +51,12 @@ struct WindowTitleState
 QString StandardTimingServerAddress();
 
 // "Vantrel (V1.2) - O Race (R1)[10.0.0.5 NOT CONNECTED] (MLP+Mav)", with the session filter in
-// front ("[ ABC ONLY ] ") and the tow filter behind.
+// front ("[ ABC ONLY ] ") and the tow filter behind; the replay's mark leads them all.
 QString ComposeWindowTitle(const WindowTitleState &state);
+
+// A caption as the window shows it: "[Replay] " in front while a replay file is loaded. Every
+// road that sets the main window's caption passes through here, so no refresh drops the mark.
+QString ReplayMarkedCaption(const QString &caption, bool replay);
 
 // The caption of a loaded or replayed session: "<program title> - Vantrel <venue> <run name>
 // (<session code>)". A session timed in tenths of a millisecond carries " [HALVARD] " after the

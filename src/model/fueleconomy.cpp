@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -222,6 +223,28 @@ void StoreFuelFigures(SessionModel &model, int32_t competitorIndex, const TCompe
 void SetGreenFlagStops(SessionModel &model, int32_t competitorIndex, int32_t lap)
 {
     model.ViewCompetitors[competitorIndex].GreenFlagStops = lap;
+}
+
+int32_t TankLaps(double capacity, double economy, double length)
+{
+    const double laps = capacity * economy / length;
+    if (!(laps >= 1) || !std::isfinite(laps))
+        return 0;
+    return int32_t(std::min(laps, 1e6));
+}
+
+std::optional<int32_t> NextStopLap(const TCompetitorInfo &car, double trackLength)
+{
+    if (!(car.FuelGreen > 0) || car.Laps < 0 || car.Laps >= car.LapList.length())
+        return std::nullopt;
+    const double used = car.LapList[car.Laps].FuelUsed;
+    double left = car.FuelCapacity - used;
+    if (left < 0)
+        return checkedAdd(car.Laps, int32_t(1));
+    // The newest lap's fuel is not counted yet: the lap before tells what is left.
+    if (!(used > 0) && car.Laps != car.LastPitLap && car.Laps != 0)
+        left = car.FuelCapacity - car.LapList[car.Laps - 1].FuelUsed;
+    return checkedAdd(car.Laps, TankLaps(left, car.FuelGreen, trackLength));
 }
 
 void ExtendViewRaceLaps(SessionModel &model, int32_t currentLap)

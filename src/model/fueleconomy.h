@@ -111,6 +111,16 @@ struct FuelImportLine
 void StoreFuelImport(SessionModel &model, const std::vector<FuelImportLine> &lines, IniFile &ini,
     const CarSettingsFolders &folders);
 
+// Laps a tank of capacity lasts at economy over a lap of length, truncated; 0 when the figures
+// are missing or absurd.
+int32_t TankLaps(double capacity, double economy, double length);
+
+// The lap by which the car must stop next, from its green economy, its capacity and the fuel its
+// lap list says it used since its last stop; none without a green economy or without its
+// current lap in the list. The value of the car's GreenFlagStops, worked out the same way for
+// every session whatever windows are open.
+std::optional<int32_t> NextStopLap(const TCompetitorInfo &car, double trackLength);
+
 // The pit windows' writes into the displayed field, each under InputLock.
 // A car whose fuel figures were missing takes the record getFuelEconomy returned.
 void StoreFuelFigures(SessionModel &model, int32_t competitorIndex, const TCompetitorInfo &car);

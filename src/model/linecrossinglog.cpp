@@ -65,9 +65,13 @@ const QString &appendStatement()
     return statement;
 }
 
+// A crossing the table lacks is added with the columns an update leaves alone that the crossing
+// itself holds (where it was taken, the push-to-pass event and count), as the line-crossing
+// record writes them, so a session received whole stores what it decoded.
 const QString &saveInsertStatement()
 {
-    static const QString statement = crossingInsertStatement(savedColumns());
+    static const QString statement = crossingInsertStatement(
+        savedColumns() + QStringList {u"Source"_s, u"OT_Event"_s, u"OT_Remain"_s});
     return statement;
 }
 
@@ -132,8 +136,13 @@ void saveCrossing(const QSqlDatabase &db, const QString &sessionCode, const TCom
         int position = 0;
         for (const QVariant &value : values)
             query.bindValue(position++, value);
-        if (found)
+        if (found) {
             query.bindValue(position, idx);
+            return;
+        }
+        query.bindValue(position++, CutToColumnWidth(crossing.Source, 1));
+        query.bindValue(position++, crossing.OT_Event);
+        query.bindValue(position, crossing.OT_Remain);
     });
     written.finish();
 }

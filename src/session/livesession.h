@@ -348,8 +348,10 @@ public:
     // file or a transfer), replaces the model and rebuilds what derives from it (track model,
     // orders, bests, a session database of its own named after the session, its stints and, on
     // request, its crossings), then applies the team car. False with error set and the model
-    // untouched when the bytes are no snapshot. The caller holds the input-busy flag.
-    bool loadSnapshotBytes(const QByteArray &compressed, QString *error = nullptr);
+    // untouched when the bytes are no snapshot. The caller holds the input-busy flag. Without
+    // askLineCrossings the crossings are saved unasked (a load nobody asked for at the screen).
+    bool loadSnapshotBytes(
+        const QByteArray &compressed, QString *error = nullptr, bool askLineCrossings = true);
     // Load Session: a file whose extension is exactly ".bin" is loaded as a snapshot; any other
     // file only names the load, which rebuilds the last session of the open session database.
     // Announces "Session Loading " and "Session Loaded " (or "Session NOT Loaded ") lines. False,
@@ -416,6 +418,9 @@ private:
     void createSessionTransfer();
     bool writeSnapshot(QByteArray &snapshot, QString *error);
     bool loadTransferredSession(const QByteArray &compressed, QString *error);
+    // The relay the intake reads came back after a gap: its lines of the gap are not sent again,
+    // so the whole session is fetched from it as Get Session does.
+    void fillRelayGap(const QString &address, const QString &port);
     SnapshotLoadHooks snapshotLoadHooks(bool saveLineCrossings);
     // Makes the first of the configured team cars the team car (TeamCarIndex, TeamCarInfo), as
     // a new field needs after a load; -1 when no car has that number.
@@ -458,6 +463,7 @@ private:
     std::unique_ptr<RelayServer> m_relayServer;
     std::unique_ptr<SessionTransferClient> m_transferClient;
     std::function<void()> m_relayServerCheck;
+    bool m_fillingRelayGap = false; // the transfer running fills a relay gap; main thread
     WindowRefresh m_windowRefresh;
     std::unique_ptr<TrackDefinitionHooks> m_trackHooks;
     QString m_defaultDatabaseFile; // the file the program's start took

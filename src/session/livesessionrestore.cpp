@@ -9,11 +9,14 @@
 #include "model/trackmodel.h"
 #include "store/sessiondatabase.h"
 #include "store/sessionmerge.h"
+#include "store/sessionrestore.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSqlDatabase>
 
+#include <exception>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -33,17 +36,28 @@ bool LiveSession::openForRestore(const QString &fileName)
     InputBusyScope busy(m_processor.inputBusy());
     if (!busy)
         return false;
-    // The file of the session shown restores into it; another file brings another session.
-    const bool another = QFileInfo(fileName).canonicalFilePath()
+    // The file of the session shown restores into it; another file brings another session, and
+    // so does the open file when a merge put a newer session into it.
+    bool another = QFileInfo(fileName).canonicalFilePath()
         != QFileInfo(m_database.fileName()).canonicalFilePath();
     OpenSessionDatabase(m_database, fileName, false, false);
-    if (another) {
-        // Nothing of the session shown may stay in the model. A file without a header row is
-        // restored under the code of the session shown.
+    std::optional<QString> newest;
+    try {
+        newest = NewestSessionCode(m_database.connection());
+    } catch (const std::exception &) {
+        // The restore reports the unreadable table; nothing of the session shown stays meanwhile.
+    }
+    {
         const QMutexLocker lock(&m_input.InputLock);
-        const QString code = m_model.LiveSessionInfo.SessionCode;
-        ClearSessionData(m_model);
-        m_model.LiveSessionInfo.SessionCode = code;
+        another = another || !newest
+            || (!newest->isEmpty() && *newest != m_model.LiveSessionInfo.SessionCode);
+        if (another) {
+            // Nothing of the session shown may stay in the model. A file without a header row
+            // is restored under the code of the session shown.
+            const QString code = m_model.LiveSessionInfo.SessionCode;
+            ClearSessionData(m_model);
+            m_model.LiveSessionInfo.SessionCode = code;
+        }
     }
     busy.handOver();
     if (another)

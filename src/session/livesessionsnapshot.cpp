@@ -124,10 +124,12 @@ SnapshotLoadHooks LiveSession::snapshotLoadHooks(bool saveLineCrossings)
     return hooks;
 }
 
-bool LiveSession::loadSnapshotBytes(const QByteArray &compressed, QString *error)
+bool LiveSession::loadSnapshotBytes(
+    const QByteArray &compressed, QString *error, bool askLineCrossings)
 {
     // Asked first, without the model lock: a question runs an event loop.
-    const bool saveLineCrossings = m_prompts.confirm(SaveLineCrossingLogQuestion.toString());
+    const bool saveLineCrossings
+        = !askLineCrossings || m_prompts.confirm(SaveLineCrossingLogQuestion.toString());
     const QMutexLocker lock(&m_input.InputLock);
     const QString previousFile = m_database.fileName();
     bool loaded = false;

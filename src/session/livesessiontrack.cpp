@@ -268,7 +268,7 @@ void LiveSession::layOutLiveSections()
     }
     const QString caption
         = SessionCaption(m_names.programTitle, track.Venue, info.RunName, info.SessionCode, false);
-    m_events.setCaption(replayOpen() ? u"[Replay] "_s + caption : caption);
+    m_events.setCaption(ReplayMarkedCaption(caption, replayOpen()));
 }
 
 QString LiveSession::eventDatabaseFile(const TSessionInfo &session, bool replay) const

@@ -5,11 +5,14 @@
 #include "feed/relayserver.h"
 #include "feed/sessiontransferclient.h"
 #include "model/sessionsnapshot.h"
+#include "model/trackmodel.h"
+#include "store/receivedsession.h"
 
 #include <QBuffer>
 #include <QMutexLocker>
 
 #include <exception>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -51,11 +54,40 @@ bool LiveSession::writeSnapshot(QByteArray &snapshot, QString *error)
 
 bool LiveSession::loadTransferredSession(const QByteArray &compressed, QString *error)
 {
-    if (!loadSnapshotBytes(compressed, error))
+    const bool gap = std::exchange(m_fillingRelayGap, false);
+    if (!loadSnapshotBytes(compressed, error, !gap))
         return false;
+    // A session received whole is stored whole, so that its file restores to what was shown.
+    try {
+        const QMutexLocker lock(&m_input.InputLock);
+        if (m_database.isOpen())
+            StoreReceivedSession(m_model, m_database, trackIniFileName(m_model.TrackMapFile));
+    } catch (const std::exception &failure) {
+        const QString text
+            = u"Session received but not stored: "_s + QString::fromLocal8Bit(failure.what());
+        log(u"*** "_s + text);
+        if (error)
+            *error = text;
+        return false;
+    }
     // A copied session is not saved here until it is saved as this workstation's own.
     setSessionUnsaved(true);
+    if (gap)
+        log(u"Relay gap filled: the whole session received from "_s
+            + m_transferClient->address() + u", the live feed follows"_s);
     return true;
+}
+
+void LiveSession::fillRelayGap(const QString &address, const QString &port)
+{
+    if (m_transferClient->isActive())
+        return; // a transfer already running brings the whole session
+    log(u"Relay connection to "_s + address + u':' + port
+        + u" restored after a gap: requesting the whole session to fill it"_s);
+    m_fillingRelayGap = m_transferClient->request(address, port);
+    if (!m_fillingRelayGap)
+        log(u"*** Relay gap not filled: the session could not be requested from "_s + address
+            + u':' + port);
 }
 
 } // namespace vantrel

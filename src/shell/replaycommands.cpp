@@ -135,7 +135,7 @@ void ReplayCommands::LoadFile()
     QAction *connectItem = m_window.menus().item(u"mnuConnecttoTimingScoring"_s);
     if (connectItem && connectItem->isChecked())
         connectItem->trigger(); // the live feed is disconnected
-    m_window.setWindowTitle(u"[Replay] "_s + sessionTitle());
+    m_window.setWindowTitle(ReplayMarkedCaption(sessionTitle(), true));
     m_window.activateWindow();
 }
 

@@ -588,6 +588,16 @@ void restore(RestoreContext &context, ModelLockHolder &lock)
 
 } // namespace
 
+QString NewestSessionCode(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(u"SELECT \"SessionCode\" FROM \"SessionInfo\" ORDER BY \"StartDateTime\" DESC, "
+                    "rowid DESC LIMIT 1"_s))
+        throw DatabaseError((u"Read SessionInfo: "_s + query.lastError().text()).toStdString());
+    return query.next() ? query.value(0).toString() : QString();
+}
+
 RestoreResult RestoreSession(
     SessionModel &model, const QSqlDatabase &db, const RestoreOptions &options)
 {

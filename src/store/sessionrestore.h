@@ -76,6 +76,11 @@ struct RestoreResult
     QStringList log; // rows and values skipped, one line each, "*** " first
 };
 
+// The code of the session a restore without a chosen start takes from db: that of the SessionInfo
+// row that started last (the last in row order among equals); empty without one. Throws
+// DatabaseError when the table cannot be read.
+QString NewestSessionCode(const QSqlDatabase &db);
+
 // Restores the stored session into model. A database error, or a value that
 // cannot be converted, ends the restore early; the model then keeps what was
 // restored up to there. After a cancel the cars read so far keep their

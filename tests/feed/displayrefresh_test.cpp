@@ -99,6 +99,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowTitle,
             "Vantrel (V1.2) - O Race 1 (R1) (Tavrin+Mav)"},
         TitleCase {"Filter", [](WindowTitleState &s) { s.SessionFilter = u"ABC"_s; },
             "[ ABC ONLY ] Vantrel (V1.2) - O Race 1 (R1)"},
+        TitleCase {"ReplayLeadsTheFilter",
+            [](WindowTitleState &s) {
+                s.Replay = true;
+                s.SessionFilter = u"ABC"_s;
+            },
+            "[Replay] [ ABC ONLY ] Vantrel (V1.2) - O Race 1 (R1)"},
         TitleCase {"TowFilter",
             [](WindowTitleState &s) {
                 s.TowFilter = true;
@@ -231,6 +237,23 @@ TEST_F(DisplayRefreshTest, EveryRefreshShowsTheFilterOnce)
     refresh.UpdateDisplays();
     refresh.UpdateDisplays();
     EXPECT_EQ(captions, QStringList(2, u"[ ABC ONLY ] Vantrel (V1.2) - R Practice (ABC)"_s));
+}
+
+// A loaded replay file keeps its mark through every refresh and caption update, and loses it
+// once the file is closed.
+TEST_F(DisplayRefreshTest, LoadedReplayKeepsItsMarkInEveryCaption)
+{
+    model.LiveSessionInfo.SessionCode = u"R1"_s;
+    model.LiveSessionInfo.RunName = u"Race"_s;
+    model.TrackData.Venue = u"O"_s;
+    replay = {.FileOpen = true, .FileSize = 1024, .Position = 512};
+    refresh.UpdateDisplays();
+    refresh.UpdateCaption();
+    replay = {};
+    refresh.UpdateDisplays();
+    EXPECT_EQ(captions,
+        (QStringList {u"[Replay] Vantrel (V1.2) - O Race (R1)"_s,
+            u"[Replay] Vantrel (V1.2) - O Race (R1)"_s, u"Vantrel (V1.2) - O Race (R1)"_s}));
 }
 
 TEST_F(DisplayRefreshTest, ReenteredRefreshDoesNotDrawTwice)

@@ -9,6 +9,7 @@
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 #include "store/sessiondatabase.h"
+#include "store/sessionmerge.h"
 #include "support/crossinglines.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,50 @@ TEST(SessionDatabases, RestoredFileKeepsItsRowsWhenTheNextSessionStarts)
     ASSERT_EQ(station.live.sessionDatabaseFile(), restored);
 
     expectSecondSessionApart(station, restored);
+}
+
+// The open file restored after a merge brought another session into it: the model holds what a
+// fresh program restores from that file, nothing of the session it showed before.
+TEST(SessionDatabases, RestoreOfTheOpenFileAfterAMergeHoldsOnlyTheRestoredSession)
+{
+    // The qualifying of other cars.
+    QByteArray otherCars = secondSession();
+    for (const char *number : {"65", "66", "67"}) {
+        otherCars.replace(QByteArray("\xA6") + number + '\xA6',
+            QByteArray("\xA6") + QByteArray::number(QByteArray(number).toInt() + 10) + '\xA6');
+    }
+    Workstation other;
+    other.decode(otherCars);
+    const QString qualifying = other.live.sessionDatabaseFile();
+    other.live.closeDatabases();
+
+    Workstation station;
+    station.decode(entryLog());
+    ASSERT_EQ(station.classes(), (QStringList {u"IC"_s, u"GT"_s}));
+    const QString own = station.live.sessionDatabaseFile();
+    ASSERT_GT(MergeSessionDatabase(station.live.database().connection(), qualifying).rows, 0);
+
+    Workstation fresh;
+    ASSERT_TRUE(fresh.live.openForRestore(own));
+    ASSERT_TRUE(fresh.live.restoreOpenedSession(0.0).completed);
+    fresh.live.finishRestore(u"Vantrel"_s);
+    ASSERT_EQ(fresh.classes(), (QStringList {u"LMP"_s, u"GTD"_s}));
+
+    ASSERT_TRUE(station.live.openForRestore(own));
+    ASSERT_TRUE(station.live.restoreOpenedSession(0.0).completed);
+    station.live.finishRestore(u"Vantrel"_s);
+    EXPECT_EQ(station.classes(), fresh.classes());
+    const QMutexLocker lock(&station.live.input().InputLock);
+    const QMutexLocker freshLock(&fresh.live.input().InputLock);
+    QStringList cars;
+    for (const TCompetitorInfo &car : station.live.model().LiveCompetitors)
+        cars << car.Number;
+    QStringList freshCars;
+    for (const TCompetitorInfo &car : fresh.live.model().LiveCompetitors)
+        freshCars << car.Number;
+    EXPECT_EQ(cars.join(u' ').toStdString(), freshCars.join(u' ').toStdString());
+    EXPECT_EQ(freshCars.join(u' ').toStdString(), "1 2 3");
+    EXPECT_EQ(station.live.model().LiveSessionInfo.SessionCode, u"25Q"_s);
 }
 
 // A loaded session works in its own file; the next session leaves that file whole.

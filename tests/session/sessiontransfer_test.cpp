@@ -1,11 +1,13 @@
 #include "stationrig.h"
 
+#include "feed/relayserver.h"
 #include "feed/sessiontransferclient.h"
 #include "model/sessionsnapshot.h"
 #include "platform/streams.h"
 #include "session/livesession.h"
 
 #include "support/eventwait.h"
+#include "support/intakesettings.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +17,15 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -232,6 +237,167 @@ TEST(SessionTransfer, LoadsTheSessionOfAnotherWorkstation)
     EXPECT_EQ(inflated, serverBytes);
     peer.kill();
     peer.waitForFinished(5000);
+}
+
+// The number of rows of a table of a session database file, and of those with a non-empty value
+// in column when one is named.
+int64_t rowCount(const QString &file, const QString &table, const QString &column = {})
+{
+    int64_t count = -1;
+    const QString name = u"count-"_s + file;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (db.open()) {
+            QSqlQuery query(db);
+            const QString where = column.isEmpty()
+                ? QString()
+                : u" WHERE coalesce(\""_s + column + u"\", '') <> ''"_s;
+            if (query.exec(u"SELECT count(*) FROM \""_s + table + u"\""_s + where) && query.next())
+                count = query.value(0).toLongLong();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return count;
+}
+
+// Every car's number and laps, "7/12", by number: a loaded field keeps its own order.
+std::string carLaps(LiveSession &live)
+{
+    const QMutexLocker lock(&live.input().InputLock);
+    QStringList cars;
+    for (const TCompetitorInfo &car : live.model().LiveCompetitors)
+        cars << car.Number + u'/' + QString::number(car.Laps);
+    cars.sort();
+    return cars.join(u' ').toStdString();
+}
+
+// A workstation that joins late takes the session of another one on this machine with Get
+// Session and stores it whole: its file holds the header, the cars, their laps and sections and
+// the crossings as decoded, and restores in a fresh program to the session it received.
+TEST(SessionTransfer, ReceivedSessionIsStoredWholeAndItsFileRestores)
+{
+    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QByteArray race = demo.readAll();
+    Workstation server;
+    server.live.input().append(race.left(race.indexOf('\n', race.size() * 2 / 3) + 1));
+    server.live.decodeBuffered();
+    ASSERT_GT(server.cars(), 0);
+    ASSERT_TRUE(server.live.relayServer().listen(u"127.0.0.1"_s, u"0"_s));
+
+    Workstation joiner;
+    bool loaded = false;
+    QObject::connect(&joiner.client(), &SessionTransferClient::sessionLoaded, &joiner.client(),
+        [&loaded] { loaded = true; });
+    ASSERT_TRUE(joiner.client().request(
+        u"127.0.0.1"_s, QString::number(server.live.relayServer().serverPort())));
+    ASSERT_TRUE(waitFor([&] { return loaded; }, 20000)) << joiner.statuses.join(u'\n').toStdString();
+    ASSERT_EQ(carLaps(joiner.live), carLaps(server.live));
+    const QString file = joiner.live.sessionDatabaseFile();
+    const QString served = server.live.sessionDatabaseFile();
+
+    EXPECT_EQ(rowCount(file, u"Competitors"_s), server.cars());
+    EXPECT_EQ(rowCount(file, u"SessionInfo"_s), 1);
+    EXPECT_GT(rowCount(file, u"SectionInfo"_s), 0);
+    EXPECT_EQ(rowCount(file, u"SessionLog"_s), rowCount(served, u"SessionLog"_s));
+    EXPECT_EQ(rowCount(file, u"LineCrossingLog"_s, u"Source"_s),
+        rowCount(served, u"LineCrossingLog"_s, u"Source"_s));
+    EXPECT_GT(rowCount(file, u"SectionLog"_s), 0);
+
+    test::StationRig fresh;
+    ASSERT_TRUE(fresh.live.openForRestore(file));
+    ASSERT_TRUE(fresh.live.restoreOpenedSession(0.0).completed);
+    fresh.live.finishRestore(u"Vantrel"_s);
+    EXPECT_EQ(carLaps(fresh.live), carLaps(server.live));
+}
+
+// A workstation whose intake reads another one's relay on this machine, its program log kept.
+struct RelayReader
+{
+    explicit RelayReader(quint16 port)
+    {
+        live.setFolders(LiveSessionFolders::allIn(dir.path()));
+        live.openDatabase(dir.filePath(u"reader.db"_s), false);
+        live.createInputThread(test::writeIntakeSettings(dir.path(), port));
+        live.inputThread()->start();
+    }
+    ~RelayReader() { live.stopIntake(); }
+    QStringList log()
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        return lines;
+    }
+
+    QTemporaryDir dir;
+    std::mutex mutex;
+    QStringList lines;
+    HeadlessSessionEvents events {[this](const QString &line) {
+        const std::lock_guard<std::mutex> guard(mutex);
+        lines << line;
+    }};
+    LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
+};
+
+// A second workstation reads the demo race from the first one's relay; the relay goes off for
+// part of the race and comes back. The reader reconnects by itself, fills the gap with the whole
+// session as Get Session brings it, says so in its log, and ends with the first one's session
+// and rows.
+TEST(RelayGap, ReaderThatReconnectsFetchesTheWholeSession)
+{
+    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines;
+    for (const QByteArray &line : demo.readAll().split('\n')) {
+        if (!line.isEmpty())
+            lines << line + '\n';
+    }
+    Workstation server;
+    RelayServer &relay = server.live.relayServer();
+    ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, u"0"_s));
+    const quint16 port = relay.serverPort();
+    // The first workstation decodes every line; the relay passes on those it is on for.
+    const auto feed = [&](qsizetype from, qsizetype to, bool relayed) {
+        QByteArray block;
+        for (qsizetype i = from; i < to; ++i)
+            block += lines[i];
+        server.live.input().append(block);
+        server.live.decodeBuffered();
+        if (relayed)
+            relay.relayLiveLine(block);
+    };
+
+    RelayReader reader(port);
+    const auto caughtUp = [&] {
+        reader.live.ProcessInputTimer();
+        return reader.live.input().size() == 0 && carLaps(reader.live) == carLaps(server.live);
+    };
+    ASSERT_TRUE(waitFor([&] { return !reader.live.inputSocketClosed(); }, 10000));
+    const qsizetype third = lines.size() / 3;
+    feed(0, third, true);
+    ASSERT_TRUE(waitFor(caughtUp, 20000));
+
+    relay.close();
+    ASSERT_TRUE(waitFor([&] { return reader.live.inputSocketClosed(); }, 10000));
+    feed(third, 2 * third, false);
+    ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, QString::number(port)));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            reader.live.ProcessInputTimer();
+            return !reader.log().filter(u"Relay gap filled"_s).isEmpty();
+        },
+        30000))
+        << reader.log().join(u'\n').toStdString();
+    feed(2 * third, lines.size(), true);
+    ASSERT_TRUE(waitFor(caughtUp, 30000));
+
+    const QString file = reader.live.sessionDatabaseFile();
+    const QString served = server.live.sessionDatabaseFile();
+    for (const QString &table : {u"Competitors"_s, u"SessionInfo"_s, u"SessionLog"_s})
+        EXPECT_EQ(rowCount(file, table), rowCount(served, table)) << table.toStdString();
+    EXPECT_GE(rowCount(file, u"LineCrossingLog"_s), rowCount(served, u"LineCrossingLog"_s));
+    EXPECT_EQ(reader.log().filter(u"restored after a gap"_s).size(), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "shell/replayremotewindow.h"
 
+#include "feed/displayrefresh.h"
 #include "platform/qerltimer.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
@@ -207,6 +208,10 @@ TEST_F(ReplayMenu, LoadPlayAndEnd)
         {u"mnuPlay", u"mnuCloseFile", u"mnuPlayUntil", u"mnuJumpTo", u"mnuDisableDB"})
         EXPECT_TRUE(enabled(name));
     EXPECT_TRUE(window->windowTitle().startsWith(u"[Replay] Vantrel - Vantrel"_s));
+    // The display timer's next tick composes the caption again and keeps the mark.
+    window->displayRefresh()->UpdateDisplays();
+    EXPECT_TRUE(window->windowTitle().startsWith(u"[Replay] "_s))
+        << window->windowTitle().toStdString();
 
     answer = u"nonsense"_s;
     menus.item(u"mnuPlaybackSpeed"_s)->trigger();

@@ -12,9 +12,11 @@
 #include "replayer.h"
 #include "sessioncompare.h"
 
+#include "analysis/pitstops/pitwindows.h"
 #include "feed/inputprocessor.h"
 #include "feed/inputthread.h"
 #include "feed/sessionlog.h"
+#include "model/replayview.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 #include "support/eventwait.h"
@@ -27,6 +29,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -282,6 +286,67 @@ INSTANTIATE_TEST_SUITE_P(Paced, LiveAndReplayed,
         return std::string(raceName(info.param.race))
             + (info.param.worker ? "ParseWorker" : "ParseTimer");
     });
+
+// The demo race decoded in passes into a program started on folder; with pitWindows the pit
+// windows' refresh runs between passes, as the display timer runs it beside the feed. The file
+// that holds the session.
+QString decodeWithWindows(const QString &folder, bool pitWindows)
+{
+    EXPECT_TRUE(QDir().mkpath(folder));
+    HeadlessSessionEvents events;
+    LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
+    live.setFolders(LiveSessionFolders::allIn(folder));
+    EXPECT_TRUE(live.startProgramDatabase(folder, false, QDateTime::currentDateTime()).opened);
+    const QList<QByteArray> lines = readLog(raceLog(Race::Demo)).split('\n');
+    PitWindowsTable table;
+    for (qsizetype from = 0; from < lines.size(); from += 500) {
+        for (const QByteArray &line : lines.mid(from, 500))
+            live.input().append(line + '\n');
+        live.decodeBuffered();
+        if (!pitWindows)
+            continue;
+        const QMutexLocker lock(&live.input().InputLock);
+        ApplyViewSwitch(live.model());
+        UpdatePitStops(live.model(), table, {}, {}, {});
+    }
+    const QString file = live.sessionDatabaseFile();
+    live.closeDatabases();
+    return file;
+}
+
+// The non-zero values of one column of a table, as "value" texts in row order.
+QStringList valuesOf(const QString &file, const QString &table, const QString &column)
+{
+    QStringList values;
+    const QString name = u"values-"_s + file;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(u"SELECT \""_s + column + u"\" FROM \""_s + table
+                + u"\" WHERE \""_s + column + u"\" <> 0 ORDER BY rowid"_s);
+            while (query.next())
+                values << query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return values;
+}
+
+// No stored value hangs on a window: the race decoded while the pit windows refresh between
+// passes gives the rows of the race decoded with no window at all, the next stop laps
+// (GreenFlagStops) among them, which are worked out for every car either way.
+TEST(StoredValues, DoNotDependOnThePitWindowsBeingOpen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bare = decodeWithWindows(dir.filePath(u"bare"_s), false);
+    const QString windowed = decodeWithWindows(dir.filePath(u"windowed"_s), true);
+    EXPECT_FALSE(valuesOf(bare, u"SessionLog"_s, u"GreenFlagStops"_s).isEmpty());
+    const QString differences = differencesOf(windowed, bare);
+    EXPECT_TRUE(differences.isEmpty()) << differences.toStdString();
+}
 
 class ReplayPasses : public testing::TestWithParam<Race>
 {

@@ -81,20 +81,6 @@ QString stopTireLetter(const TCompetitorInfo &car, int32_t lap)
     return tireLetter(before.isEmpty() ? tireOf(lap) : before);
 }
 
-double lapFuelUsed(const TCompetitorInfo &car, int64_t lap)
-{
-    return lap >= 0 && lap < car.LapList.length() ? car.LapList[lap].FuelUsed : 0.0;
-}
-
-// Laps a tank lasts, truncated; 0 when the figures are missing or absurd.
-int32_t tankLaps(double capacity, double economy, double length)
-{
-    const double laps = capacity * economy / length;
-    if (!(laps >= 1) || !std::isfinite(laps))
-        return 0;
-    return int32_t(std::min(laps, 1e6));
-}
-
 // The first fuel window, searched from the last, that is not after lap; -1 for none.
 int64_t windowAtOrBefore(const TCompetitorInfo &car, int32_t lap)
 {
@@ -293,23 +279,14 @@ void RowBuilder::fuelAndWindows(int32_t row, int32_t index, int32_t maxLap)
 {
     const TCompetitorInfo &c = car(index);
     const double length = m_session.TrackLength;
-    const bool hasLap = c.Laps >= 0 && c.Laps < c.LapList.length();
     setText(m_table, row, 4, FuelInCarText(c, m_session.Metric));
 
     int32_t next = c.Laps;
-    if (c.FuelGreen > 0 && hasLap) {
-        const double used = c.LapList[c.Laps].FuelUsed;
-        double left = c.FuelCapacity - used;
-        if (left < 0) {
-            next = c.Laps + 1;
-        } else {
-            if (!(used > 0) && c.Laps != c.LastPitLap && c.Laps != 0)
-                left = c.FuelCapacity - lapFuelUsed(c, c.Laps - 1);
-            next = c.Laps + tankLaps(left, c.FuelGreen, length);
-        }
+    if (const std::optional<int32_t> stop = NextStopLap(c, length)) {
+        next = *stop;
         SetGreenFlagStops(m_model, index, next);
     } else if (length > 0) {
-        next = c.Laps + tankLaps(c.FuelCapacity, c.FuelGreen, length);
+        next = c.Laps + TankLaps(c.FuelCapacity, c.FuelGreen, length);
     }
 
     int64_t required = 0;
@@ -328,10 +305,10 @@ void RowBuilder::fuelAndWindows(int32_t row, int32_t index, int32_t maxLap)
     setText(m_table, row, 5, nextText(c, next, required, maxLap, checkered));
 
     // The stints to come: the first step with the default tank, then with the car's own.
-    const int32_t step = tankLaps(c.FuelCapacity, c.FuelGreen, length);
+    const int32_t step = TankLaps(c.FuelCapacity, c.FuelGreen, length);
     if (step < 1)
         return; // a tank that lasts under a lap has no windows ahead
-    next += tankLaps(m_settings.DefaultFuelCapacity, c.FuelGreen, length);
+    next += TankLaps(m_settings.DefaultFuelCapacity, c.FuelGreen, length);
     if (c.FuelWindows.isEmpty())
         CalcFuelWindows(m_model, car(index));
     if (c.FuelWindows.isEmpty())
