@@ -1,7 +1,10 @@
 #include "app/programwindows.h"
+#include "shell/mainwindow.h"
+
+#include <QDate> // the bridge module's header names it without including it
+
 #include "bridge/tavrinmodule.h"
 #include "platform/datafolder.h"
-#include "shell/mainwindow.h"
 #include "shell/windowregistry.h"
 #include "trackmap/flagpictures.h"
 
