@@ -5,6 +5,7 @@
 #include "feed/sessionrecords.h"
 #include "feed/sessionrows.h"
 #include "feed/timegear.h"
+#include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 #include "platform/checked.h"
 #include "platform/win1252.h"
@@ -125,20 +126,7 @@ void applySessionState(SessionRecordContext &context, const HeartbeatFields &f)
 
     if (!status.isEmpty()) {
         const QString old = s.TrackStatus;
-        switch (status.front().unicode()) {
-        case u'G':
-        case u'K':
-        case u'R':
-        case u'W':
-        case u'Y':
-            s.StateText = u"In Progress"_s;
-            break;
-        case u'C':
-            s.StateText = u"FINISHED"_s;
-            break;
-        default:
-            break;
-        }
+        s.StateText = SessionStateText(status, s.StateText);
         if (!old.isEmpty() && race) {
             if (old.startsWith(u'G') || old.startsWith(u'R'))
                 s.PitLaneStatus = u'U';

@@ -73,8 +73,10 @@ public:
     virtual void loadTemplate(DisplayTemplate kind) = 0;
     virtual void markScoreboardsTrackChanged() = 0;
     virtual void refreshTrackEditor() = 0; // when the setup dialog shows its track editor
-    // New Session emptied the model and the session database, or Restore Session emptied the
-    // model for the file it restores: the windows drop what they show.
+    // A change of session: New Session emptied the model and the session database, Restore
+    // Session emptied the model for the file it restores or finished restoring it, an import
+    // or a replay put its session in place. Every window drops what it shows of the session
+    // before and draws from the model as it stands.
     virtual void sessionCleared() = 0;
     // The session ended (its raw log was closed).
     virtual void sessionClosed() = 0;

@@ -128,12 +128,14 @@ QString SessionChanges::finishedText(const QString &status) const
 void SessionChanges::holdSession(const QString &code)
 {
     m_heldSession = code;
+    m_heldAgainst = m_lastRecordCode == code ? QString() : m_lastRecordCode;
     m_heldSessionLogged = false;
 }
 
 void SessionChanges::releaseHeldSession()
 {
     m_heldSession.clear();
+    m_heldAgainst.clear();
     m_heldSessionLogged = false;
 }
 
@@ -151,6 +153,10 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
     // codes "XT00" and "XT01" start nothing.
     if (info.SessionCode != previous.SessionCode && !previous.SessionCode.isEmpty()
         && previous.SessionCode != u"XT01"_s && previous.SessionCode != u"XT00"_s) {
+        // Only the idle records of the session live before the import are held off.
+        if (!m_heldSession.isEmpty()
+            && (m_events.replayStatus().FileOpen || info.SessionCode != m_heldAgainst))
+            releaseHeldSession();
         if (!m_heldSession.isEmpty()) {
             // The imported session is the one the user has: the feed's other session (often
             // just the idle heartbeat of the session before) would otherwise wipe it.
@@ -231,6 +237,7 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
     previous.TrackStatus = info.TrackStatus;
 
     checkLapTimes();
+    m_lastRecordCode = info.SessionCode;
     return outcome;
 }
 

@@ -121,10 +121,11 @@ public:
     void chooseTemplate(SessionCheckState &previous);
 
     // An applied import puts a session of its own (its own code) into the model while the feed
-    // may still send another: the feed's code must not clear it. Until the held session is
-    // cleared or replaced, a record of another session is refused as a user refuses a new
-    // session (the input emptied, the code set back), without a question. Main thread, under
-    // InputLock.
+    // may still send the idle records of the session it had live: those must not clear it.
+    // Until the held session is cleared or replaced, a record of that session before is refused
+    // as a user refuses a new session (the input emptied, the code set back), without a
+    // question; any other session (a replay's, a new live one) ends the hold and goes through
+    // the session-change rules. Main thread, under InputLock.
     void holdSession(const QString &code);
     void releaseHeldSession();
     QString heldSession() const { return m_heldSession; }
@@ -152,6 +153,8 @@ private:
     bool m_sessionUnsaved = false;
     QString m_lapTimesChecked; // session code and track whose best lap was looked at
     QString m_heldSession; // the code of an applied import's session; empty: none held
+    QString m_heldAgainst; // the code of the session the feed had live when the hold began
+    QString m_lastRecordCode; // the session code of the last record the checks took
     bool m_heldSessionLogged = false; // the first refused record of the hold is logged
 };
 

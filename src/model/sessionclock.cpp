@@ -10,6 +10,8 @@
 #include <exception>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace vantrel {
 
 bool SetSessionStartTime(TSessionInfo &info, double seconds, double today)
@@ -124,6 +126,24 @@ void ClearFlagState(SessionModel &model)
     info.AverageSpeed = 0;
 }
 
+QString SessionStateText(const QString &status, const QString &current)
+{
+    if (status.isEmpty())
+        return current;
+    switch (status.front().unicode()) {
+    case u'G':
+    case u'K':
+    case u'R':
+    case u'W':
+    case u'Y':
+        return u"In Progress"_s;
+    case u'C':
+        return u"FINISHED"_s;
+    default:
+        return current;
+    }
+}
+
 void RestoreFlagState(SessionModel &model, ArrayOfFlagInfo periods, double runEnd)
 {
     ClearFlagState(model);
@@ -134,6 +154,8 @@ void RestoreFlagState(SessionModel &model, ArrayOfFlagInfo periods, double runEn
     const TFlagInfo &last = model.FlagPeriods[model.FlagPeriods.length() - 1];
     const double unit = double(std::max(info.TimeUnit, 1)) * 1000.0;
     info.TrackStatus = last.TrackStatus;
+    // The state box shows the session as it stood, not as a session that never began.
+    info.StateText = SessionStateText(info.TrackStatus, info.StateText);
     info.FlagStartTime = double(last.StartElapsed) / unit;
     info.GreenTime = double(last.GreenTime) / unit;
     info.YellowTime = double(last.YellowTime) / unit;

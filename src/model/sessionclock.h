@@ -54,6 +54,10 @@ QString FlagTimeText(double seconds);
 // totals, no average speed, and no correction to count from.
 void ClearFlagState(SessionModel &model);
 
+// The session state a track status gives: "In Progress" under a flag that runs (G, K, R, W, Y),
+// "FINISHED" once the track is closed (C); any other status keeps current.
+QString SessionStateText(const QString &status, const QString &current);
+
 // The restored session's flag periods (in the order they began, each with its totals as they
 // stood when it began) replace the model's: the header takes the last one's flag, start and
 // totals, so the running period adds to them from its start as it did live. runEnd is the end of

@@ -378,16 +378,17 @@ void LiveSession::workerThreadEnding()
 
 void LiveSession::clearData()
 {
-    // Named before the header is reset: the record that started the session brought its code.
-    const TSessionInfo session = m_model.LiveSessionInfo;
+    // Taken before the header is reset: the record that started the session brought its code.
+    const QString code = m_model.LiveSessionInfo.SessionCode;
     ClearSessionData(m_model);
     // The imported session the parse loop kept is gone: the feed's next session is taken.
     m_changes.releaseHeldSession();
-    // The finished session's file is closed as it stands; the new session's rows go to a file
-    // of their own, so no file that holds a session is ever emptied.
+    // The finished session's file is closed as it stands; the new session's rows wait in the
+    // program's file until its own header names the file they go on in, so no file is named
+    // after the session before and no file that holds a session is ever emptied.
     if (!m_database.fileName().isEmpty()) {
         try {
-            openNewSessionDatabase(session);
+            openHoldingDatabase(code);
         } catch (const std::exception &e) {
             log(u"*** Error opening the new session's database: "_s + QString::fromUtf8(e.what()));
         }

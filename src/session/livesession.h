@@ -21,6 +21,7 @@
 #include "store/sessionrestore.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QMutexLocker>
 #include <QString>
 
@@ -28,6 +29,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+
+class QSqlRecord;
 
 namespace vantrel {
 
@@ -289,7 +292,8 @@ public:
         const std::atomic<bool> *abort = nullptr, RestoreProgressCallback progress = {});
     // What follows a restore on the main thread: the grids and maps take the restored track, the
     // leader's laps to go are projected again, and the caption names the restored session
-    // (applicationTitle first). A failed track rebuild is reported, never thrown.
+    // (applicationTitle first), and every window draws the restored session. A failed track
+    // rebuild is reported, never thrown.
     void finishRestore(const QString &applicationTitle);
 
     // The main window's whole-session commands and race-control corrections. Main thread,
@@ -407,10 +411,17 @@ private:
     // it is taken; the same session picked up again keeps the rows of its file. Throws
     // DatabaseError.
     void openEventDatabase(const TSessionInfo &session, bool newSession);
-    // New Session: the file of the session before is closed untouched and the new session's
-    // own file opened (named by session, the header before New Session reset it). Throws
+    // New Session: the file of the session before is closed untouched. A session the feed
+    // started (code is the new one, not the open file's) goes into the file its header names;
+    // one started from the menu waits in the program's file, emptied (or a free name beside it,
+    // while the program's file still holds a session), until its own header names its file.
+    // The header row of code that the session's first record wrote goes with it. Throws
     // DatabaseError.
-    void openNewSessionDatabase(const TSessionInfo &session);
+    void openHoldingDatabase(const QString &code);
+    // The header rows of code that a file not yet named after its session held go into the
+    // open file (unless it has its own) and out of previousFile.
+    void moveHeaderRows(const QString &code, const QString &previousFile, bool previousInMemory,
+        const QList<QSqlRecord> &header);
     // A file whose tables could not be emptied was left for a new one: the caption says so.
     void reportRefusedEmptying();
 
@@ -467,6 +478,8 @@ private:
     WindowRefresh m_windowRefresh;
     std::unique_ptr<TrackDefinitionHooks> m_trackHooks;
     QString m_defaultDatabaseFile; // the file the program's start took
+    // The program's file holding a new session until its header names its own file.
+    QString m_holdingFile;
     QString m_trackDatabaseFile;
     bool m_databaseStarted = false;
     // Of the open BatchedPasses, used only on its thread.

@@ -172,6 +172,8 @@ void LiveSession::finishRestore(const QString &applicationTitle)
     m_events.setCaption(SessionCaption(applicationTitle, m_model.TrackData.Venue, info.RunName,
         info.SessionCode, info.TimeUnit != 1));
     lock.unlock();
+    // The windows emptied when the file was switched; now they draw the session restored.
+    m_events.sessionCleared();
     // Reported without the lock: the report may show a window.
     if (!failure.isEmpty())
         m_events.reportError(failure);

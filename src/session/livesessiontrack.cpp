@@ -37,10 +37,14 @@ constexpr int LiveFixedColumns = 12;
 
 const QString SessionInfoTable = u"SessionInfo"_s;
 
-// The header row that the record which brought a new session code wrote into the file of the
-// session before it (it is decoded before the session checks run): the SessionInfo rows of that
-// code, when the file holds nothing else of it. Empty when it does, or cannot be read.
-QList<QSqlRecord> strayHeaderRows(const QSqlDatabase &db, const QString &code)
+bool sameFile(const QString &a, const QString &b)
+{
+    return !a.isEmpty() && !b.isEmpty()
+        && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// The file holds no row of code outside SessionInfo (false when it cannot be read).
+bool holdsOnlyHeaderOf(const QSqlDatabase &db, const QString &code)
 {
     for (const TableDef &def : sessionTableDefs()) {
         if (def.name == SessionInfoTable)
@@ -50,8 +54,28 @@ QList<QSqlRecord> strayHeaderRows(const QSqlDatabase &db, const QString &code)
             QuoteSqlIdentifier(def.name)));
         query.addBindValue(code);
         if (!query.exec() || query.next())
-            return {};
+            return false;
     }
+    return true;
+}
+
+bool holdsHeaderOf(const QSqlDatabase &db, const QString &code)
+{
+    QSqlQuery query(db);
+    query.prepare(u"SELECT 1 FROM %1 WHERE \"SessionCode\" = ? LIMIT 1"_s.arg(
+        QuoteSqlIdentifier(SessionInfoTable)));
+    query.addBindValue(code);
+    return query.exec() && query.next();
+}
+
+// The header row that the session's first record wrote into a file not yet named after it (the
+// record is decoded before the session checks run, and the header before the track names the
+// file): the SessionInfo rows of that code, when the file holds nothing else of it. Empty when
+// it does, or cannot be read.
+QList<QSqlRecord> strayHeaderRows(const QSqlDatabase &db, const QString &code)
+{
+    if (code.isEmpty() || !holdsOnlyHeaderOf(db, code))
+        return {};
     QList<QSqlRecord> rows;
     QSqlQuery query(db);
     query.prepare(u"SELECT * FROM %1 WHERE \"SessionCode\" = ? ORDER BY \"IDX\""_s.arg(
@@ -107,6 +131,37 @@ bool deleteHeaderRows(const QString &file, const QString &code)
     }
     QSqlDatabase::removeDatabase(name);
     return done;
+}
+
+// A closed file holds a row of some session (true when it cannot be read: it is left alone).
+bool fileHoldsSession(const QString &file)
+{
+    if (!QFileInfo::exists(file))
+        return false;
+    const QString name = u"vantrel-holding-check"_s;
+    bool holds = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
+        if (db.open()) {
+            holds = false;
+            const QStringList tables = db.tables();
+            for (const TableDef &def : sessionTableDefs()) {
+                if (!tables.contains(def.name))
+                    continue;
+                QSqlQuery query(db);
+                if (!query.exec(u"SELECT 1 FROM %1 LIMIT 1"_s.arg(QuoteSqlIdentifier(def.name)))
+                    || query.next()) {
+                    holds = true;
+                    break;
+                }
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return holds;
 }
 
 } // namespace
@@ -175,6 +230,8 @@ bool LiveSession::defaultDatabaseOpen() const
     const QString open = m_database.fileName();
     if (open.isEmpty())
         return false;
+    if (sameFile(open, m_holdingFile))
+        return true;
     if (!m_defaultDatabaseFile.isEmpty()
         && QFileInfo(open).absoluteFilePath()
             == QFileInfo(m_defaultDatabaseFile).absoluteFilePath())
@@ -298,39 +355,84 @@ void LiveSession::openEventDatabase(const TSessionInfo &session, bool newSession
     reportRefusedEmptying();
 }
 
-void LiveSession::openNewSessionDatabase(const TSessionInfo &session)
+void LiveSession::moveHeaderRows(const QString &code, const QString &previousFile,
+    bool previousInMemory, const QList<QSqlRecord> &header)
+{
+    if (header.isEmpty() || !m_database.isOpen())
+        return;
+    // A session picked up again keeps the header its own file holds.
+    if (!holdsHeaderOf(m_database.connection(), code)) {
+        try {
+            insertRows(m_database.connection(), header);
+        } catch (const std::exception &e) {
+            log(u"*** The header of session "_s + code + u" stays in "_s + previousFile + u": "_s
+                + QString::fromUtf8(e.what()));
+            return;
+        }
+    }
+    if (!previousInMemory && !deleteHeaderRows(previousFile, code))
+        log(u"*** The header of session "_s + code + u" is also left in "_s + previousFile);
+}
+
+void LiveSession::openHoldingDatabase(const QString &code)
 {
     const QString previousFile = m_database.fileName();
     const bool previousInMemory = m_database.inMemory();
     QList<QSqlRecord> header;
-    if (m_database.isOpen() && !session.SessionCode.isEmpty())
-        header = strayHeaderRows(m_database.connection(), session.SessionCode);
-    openEventDatabase(session, true);
-    m_trackDatabaseFile = m_database.fileName();
-    if (header.isEmpty() || !m_database.isOpen())
-        return;
-    // The new session's header moves with it, so the file before holds only its own session.
-    try {
-        insertRows(m_database.connection(), header);
-    } catch (const std::exception &e) {
-        log(u"*** The header of session "_s + session.SessionCode + u" stays in "_s + previousFile
-            + u": "_s + QString::fromUtf8(e.what()));
+    // The open file holds the session of code: New Session from the menu, whose header is the
+    // session before's and names nothing of the next.
+    bool ownSession = true;
+    if (m_database.isOpen() && !code.isEmpty()) {
+        ownSession = !holdsOnlyHeaderOf(m_database.connection(), code);
+        header = strayHeaderRows(m_database.connection(), code);
+    }
+    if (!ownSession) {
+        // The feed's record that started the session brought its code and header (the reset
+        // header keeps its event): they name its file.
+        TSessionInfo session = m_model.LiveSessionInfo;
+        session.SessionCode = code;
+        openEventDatabase(session, true);
+        m_holdingFile.clear();
+        m_trackDatabaseFile = m_database.fileName();
+        moveHeaderRows(code, previousFile, previousInMemory, header);
         return;
     }
-    if (!previousInMemory && !deleteHeaderRows(previousFile, session.SessionCode))
-        log(u"*** The header of session "_s + session.SessionCode + u" is also left in "_s
-            + previousFile);
+    // The program's file, once its session went on into a file of its own (or it never held
+    // one), takes the next session; a file that still holds a session is never emptied.
+    QString file = m_defaultDatabaseFile.isEmpty()
+        ? QDir(sessionFileFolder(false)).filePath(m_names.programName + u".db"_s)
+        : m_defaultDatabaseFile;
+    if (sameFile(file, previousFile) || fileHoldsSession(file))
+        file = UniqueFilePath(file);
+    if (file.isEmpty())
+        throw DatabaseError("no free file name beside the program's database");
+    OpenSessionDatabase(m_database, file, true, m_database.inMemory());
+    reportRefusedEmptying();
+    m_holdingFile = m_database.fileName();
+    m_trackDatabaseFile = m_holdingFile;
+    moveHeaderRows(code, previousFile, previousInMemory, header);
 }
 
 void LiveSession::switchSessionDatabase(bool emptyTables)
 {
     const TSessionInfo &session = m_model.LiveSessionInfo;
     m_trackDatabaseFile = eventDatabaseFile(session, false);
-    if (!defaultDatabaseOpen())
+    // Only the session's own header names its file: until it brought its event, the rows wait
+    // in the program's file.
+    if (!defaultDatabaseOpen() || session.EventName.isEmpty())
         return;
+    const QString previousFile = m_database.fileName();
+    const bool previousInMemory = m_database.inMemory();
+    QList<QSqlRecord> header;
+    if (m_database.isOpen())
+        header = strayHeaderRows(m_database.connection(), session.SessionCode);
     // Without a new session this is the session picked up again (a restart): its file keeps
     // its rows.
     openEventDatabase(session, emptyTables);
+    if (sameFile(previousFile, m_database.fileName()))
+        return;
+    m_holdingFile.clear();
+    moveHeaderRows(session.SessionCode, previousFile, previousInMemory, header);
 }
 
 void LiveSession::UpdateTrackDefinition(bool emptyTables)

@@ -175,7 +175,10 @@ void ClockCommands::setYellowLaps()
     int32_t yellowLaps = 0;
     {
         const QMutexLocker locker(&lock);
-        yellowLaps = session.model().LiveSessionInfo.YellowLaps;
+        // The count the status grid and the scoreboard show: the stored count runs behind the
+        // leader's laps under the running caution.
+        const SessionModel &model = session.model();
+        yellowLaps = FlagLapsNow(model, model.LiveSessionInfo).Yellow;
     }
     const std::optional<int32_t> answer = askCount({u"Set Yellow Laps"_s,
         u"Enter Number of Yellow Laps in race."_s, QString::number(yellowLaps)});

@@ -171,7 +171,8 @@ void readCompetitorRow(
         car.OverallBestTime = car.PracticeTime;
     else
         car.OverallBestTime = std::min(car.PracticeTime, car.FastTime);
-    if (const std::optional<QString> fullName = textValue(v(u"FullName"_s))) {
+    const std::optional<QString> fullName = textValue(v(u"FullName"_s));
+    if (fullName) {
         // "Ann Lee": first name "Ann " (blank kept), last name "Lee".
         const qsizetype blank = fullName->indexOf(u' ');
         car.LastName = fullName->mid(std::max<qsizetype>(blank, 0), 80).trimmed();
@@ -179,6 +180,12 @@ void readCompetitorRow(
     }
     takeSessionField(car.FirstName, textValue(optional(u"FirstName"_s)));
     takeSessionField(car.LastName, textValue(optional(u"LastName"_s)));
+    // The driver in the car, whom the windows name in full as the live session did.
+    if (car.Driver.isEmpty()) {
+        car.Driver = fullName && !fullName->trimmed().isEmpty()
+            ? fullName->trimmed()
+            : (car.FirstName.trimmed() + u' ' + car.LastName.trimmed()).trimmed();
+    }
     takeSessionField(car.TeamName, textValue(v(u"TeamName"_s)));
     takeSessionField(car.QualifyingPosition, int32Value(v(u"QualifyingPosition"_s)));
 }

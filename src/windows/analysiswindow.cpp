@@ -8,6 +8,7 @@
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
 #include "shell/menustates.h"
+#include "shell/sessioncommands.h"
 #include "shell/templatewindows.h"
 #include "shell/windowregistry.h"
 #include "trackmap/trackmapwindows.h"
@@ -72,6 +73,9 @@ AnalysisWindow::AnalysisWindow(TfrmMain &main, AnalysisWindowTraits traits, QWid
         [this](const QModelIndex &index) { sgdResultsDblClick(index.row()); });
     connect(m_grid, &QTableView::customContextMenuRequested, this,
         [this](const QPoint &at) { m_menu->popup(m_grid->viewport()->mapToGlobal(at)); });
+    // Taken here, not by each window: no window kind can keep the session before.
+    connect(&main.sessionCommands(), &SessionCommands::sessionWindowsCleared, this,
+        &AnalysisWindow::sessionReplaced);
 }
 
 AnalysisWindow::~AnalysisWindow() = default;
@@ -134,6 +138,21 @@ void AnalysisWindow::setItemKeys(QAction *action, const QString &keys)
     action->setShortcut(QKeySequence(keys));
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(action); // the shortcuts work while the window has the focus
+}
+
+void AnalysisWindow::sessionReplaced()
+{
+    clearSession();
+    // A window that is not drawn now draws when it is shown; until then its grid holds nothing
+    // of the session before.
+    CellTable blank = m_model->cells();
+    for (int32_t row = 0; row < blank.rowCount(); ++row) {
+        for (int32_t column = 0; column < blank.columnCount(); ++column)
+            blank.at(row, column) = GridCell {};
+    }
+    m_model->setCells(std::move(blank));
+    m_stale = true;
+    refreshIfStale();
 }
 
 void AnalysisWindow::refreshIfStale()

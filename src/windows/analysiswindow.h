@@ -185,6 +185,10 @@ public:
 protected:
     // The window's own work at each refresh that reaches it (on screen, where it is docked).
     virtual void compute() { }
+    // A change of session (the feed's, New Session, a restore, an import, a replay): the window
+    // drops what it keeps of the session before beside its grid (its own tables, chosen cars,
+    // caution laps). The frame then blanks the grid and draws from the session now in place.
+    virtual void clearSession() { }
     // Creation's window-specific steps before and after the layout is loaded.
     virtual void windowResets() { }
     virtual void windowSetUp() { }
@@ -218,6 +222,8 @@ protected:
     TfrmMain &m_main;
 
 private:
+    // The frame's part of a change of session, taken for every analysis window.
+    void sessionReplaced();
     void buildMenu();
     void applyFont(const QFont &font);
     void dockByName(const QString &site);

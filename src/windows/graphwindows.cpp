@@ -2,7 +2,6 @@
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
 #include "shell/mainmenus.h"
-#include "shell/sessioncommands.h"
 #include "shell/templatewindows.h"
 #include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
@@ -117,15 +116,6 @@ void AttachGraphWindows(TfrmMain &main, WindowRegistry &registry)
             }
         });
     }
-    // A data reset clears the car lists of the further windows.
-    QObject::connect(&main.sessionCommands(), &SessionCommands::sessionWindowsCleared, &main,
-        [&main] {
-            for (const QPointer<QWidget> &window :
-                main.templateWindows().list(WindowFamily::Graph)) {
-                if (TfrmGraphAnalysis *graph = asGraph(window))
-                    graph->toggleChartMenuItem(u"mnuClearAllCars"_s);
-            }
-        });
 }
 
 void RefreshGraphsAfterCheckmark(TfrmMain &main)

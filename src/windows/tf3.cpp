@@ -17,6 +17,7 @@
 #include "shell/mainwindow.h"
 #include "shell/menustates.h"
 #include "shell/programsettings.h"
+#include "shell/sessioncommands.h"
 #include "shell/templatewindows.h"
 #include "shell/windowregistry.h"
 #include "store/tabledefinition.h"
@@ -158,6 +159,14 @@ TF3::TF3(TfrmMain &main, QWidget *parent)
     layout->addWidget(m_grid);
     buildMenu();
     connectMenu();
+    // A change of session: nothing of the session before stays in the grid, drawn or not.
+    connect(&main.sessionCommands(), &SessionCommands::sessionWindowsCleared, this, [this] {
+        m_lapTimes = LapTimesGrid {};
+        AverageTimes.clear();
+        m_model->setCells(CellTable(0, m_model->columnCount()));
+        m_stale = true;
+        refreshIfStale();
+    });
 
     // Grid rows: the view's title row is grid row 0.
     connect(m_grid, &QTableView::pressed, this,

@@ -13,7 +13,6 @@
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
-#include "shell/sessioncommands.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
@@ -95,8 +94,6 @@ TF4::TF4(TfrmMain &main, QWidget *owner)
     addItems();
     setUpSplitWindow(u"Section times for fastest laptime in session"_s, true, &RefreshTargets::F4,
         [this] { computeBestLaps(true); });
-    connect(
-        &m_main.sessionCommands(), &SessionCommands::sessionWindowsCleared, this, &TF4::dropTable);
 }
 
 void TF4::addItems()

@@ -55,6 +55,7 @@ public:
 
 protected:
     void compute() override { computeBestLaps(false); }
+    void clearSession() override { dropTable(); }
     void windowSetUp() override;
     void layoutColumns() override { SetColumnWidths(); }
     // Every layout load leaves Exclude Other Classes off and hidden.

@@ -144,6 +144,12 @@ public:
 
 protected:
     void compute() override;
+    // The further windows drop the cars picked in the session before.
+    void clearSession() override
+    {
+        if (!m_primary)
+            toggleChartMenuItem(QStringLiteral("mnuClearAllCars"));
+    }
     void windowSetUp() override;
     void loadOwnKeys(const IniFile &ini, const QString &section) override;
     void saveOwnKeys(IniFile &ini, const QString &section) override;

@@ -270,6 +270,17 @@ void TfrmLapChart::rebuildFromMenu(QAction *sender)
     m_rebuildPositions = false;
 }
 
+void TfrmLapChart::clearSession()
+{
+    // The stored texts grow with each lap: rows and laps of the session before would stay
+    // beside the new session's.
+    m_text.clearRows();
+    m_selectedCar.clear();
+    m_activeCol = -1;
+    m_activeRow = -1;
+    setDetails(LapChartDetails {});
+}
+
 void TfrmLapChart::compute()
 {
     const bool fromMenu = m_fromMenu;

@@ -45,6 +45,7 @@ public:
 
 protected:
     void compute() override;
+    void clearSession() override;
     void windowSetUp() override;
     void layoutColumns() override;
     void loadOwnKeys(const IniFile &ini, const QString &section) override;

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -314,6 +315,24 @@ void TfrmLineChart::Show(bool fullReset)
     if (!m_chart.caption.isEmpty())
         setWindowTitle(m_chart.caption);
     m_loading = false;
+}
+
+void TfrmLineChart::clearSession()
+{
+    // The lap groups, caution laps and finish of the session before go with it; the next
+    // computation reads the new session's crossings from the first.
+    auto log = std::move(m_chart.log);
+    m_chart = LineChart {};
+    m_chart.log = std::move(log);
+    m_details = LineChartDetails {};
+    m_cells = CellTable {};
+    m_indexModel->setCells(CellTable {});
+    // No database has this generation: the next computation starts the chart over.
+    m_generation = std::numeric_limits<quint64>::max();
+    FrozenOrder = TRunningOrderArray {};
+    SelCol = -1;
+    SelRow = -1;
+    showDetails();
 }
 
 void TfrmLineChart::showCells(CellTable cells, CellTable index, int32_t lines)

@@ -61,6 +61,7 @@ public:
 
 protected:
     void compute() override;
+    void clearSession() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

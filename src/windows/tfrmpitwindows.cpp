@@ -13,7 +13,6 @@
 #include "shell/gridcopy.h"
 #include "shell/mainwindow.h"
 #include "shell/programsettings.h"
-#include "shell/sessioncommands.h"
 #include "shell/windowregistry.h"
 #include "windows/pitwindowspicture.h"
 #include "windows/windowsupport.h"
@@ -135,14 +134,6 @@ TfrmPitWindows::TfrmPitWindows(TfrmMain &main, QWidget *owner)
             FormEndDock();
     });
 
-    // Rows are only ever added while a session runs: another session's cars must not stay.
-    connect(&main.sessionCommands(), &SessionCommands::sessionWindowsCleared, this, [this] {
-        m_table = PitWindowsTable {};
-        m_lastPicture = {};
-        showCells();
-        paintPicture();
-    });
-
     m_fuelEconomy = [&main](const TCompetitorInfo &car) {
         return getFuelEconomy(main.session().model(), car, DataFolder());
     };
@@ -150,6 +141,15 @@ TfrmPitWindows::TfrmPitWindows(TfrmMain &main, QWidget *owner)
 }
 
 TfrmPitWindows::~TfrmPitWindows() = default;
+
+void TfrmPitWindows::clearSession()
+{
+    // Rows are only ever added while a session runs: another session's cars must not stay.
+    m_table = PitWindowsTable {};
+    m_lastPicture = {};
+    showCells();
+    paintPicture();
+}
 
 void TfrmPitWindows::addItems()
 {

@@ -65,6 +65,7 @@ public:
 
 protected:
     void compute() override { UpdatePitStops(); }
+    void clearSession() override;
     void windowSetUp() override;
     void layoutColumns() override { DrawPitStopTitles(); }
     void loadOwnKeys(const IniFile &ini, const QString &section) override;

@@ -13,7 +13,6 @@
 #include "shell/mainwindow.h"
 #include "shell/menustates.h"
 #include "shell/programsettings.h"
-#include "shell/sessioncommands.h"
 #include "shell/templatewindows.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -650,13 +649,6 @@ void AttachTimeLineAudit(TfrmMain &main, WindowRegistry &registry)
             analysis->FormCreate();
     };
     main.templateWindows().registerLayout(TimeLineAuditFormName, std::move(layout));
-    // A new session empties the monitors and lists the new session's crossings from the first.
-    QObject::connect(
-        &main.sessionCommands(), &SessionCommands::sessionWindowsCleared, &main, [&main] {
-            if (auto *audit
-                = qobject_cast<TfrmTimeLineAudit *>(main.startupWindow(TimeLineAuditFormName)))
-                audit->ClearData(true);
-        });
 }
 
 } // namespace vantrel

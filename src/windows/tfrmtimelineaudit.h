@@ -74,6 +74,8 @@ public:
 
 protected:
     void compute() override;
+    // The monitors empty and list the new session's crossings from the first.
+    void clearSession() override { ClearData(true); }
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;

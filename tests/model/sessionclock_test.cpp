@@ -33,6 +33,30 @@ TEST(SessionLength, ProjectsEveryCarsLapsToGoAgain)
     EXPECT_EQ(m.LiveCompetitors[0].LapsToGo, 20);
 }
 
+// A restored session is shown as it stood at its last flag: a finished race is no session
+// waiting to begin.
+TEST(RestoreFlagState, TheLastFlagSetsTheSessionState)
+{
+    const std::pair<const char16_t *, const char16_t *> cases[] = {
+        {u"K", u"In Progress"}, {u"Y", u"In Progress"}, {u"C", u"FINISHED"},
+        {u"U", u"Waiting to Begin"}};
+    for (const auto &[status, state] : cases) {
+        SessionModel m;
+        ResetSessionInfo(m);
+        TFlagInfo green;
+        green.TrackStatus = u"G"_s;
+        TFlagInfo last;
+        last.TrackStatus = QString::fromUtf16(status);
+        last.StartElapsed = 1000;
+        ArrayOfFlagInfo periods;
+        periods.append(green);
+        periods.append(last);
+        RestoreFlagState(m, periods, 2.0);
+        EXPECT_EQ(m.LiveSessionInfo.StateText, QString::fromUtf16(state))
+            << QString::fromUtf16(status).toStdString();
+    }
+}
+
 // The status refresh works on a copy of the viewed header while the decoder may write the
 // original: only the clock fields go back, to the header the copy came from, and the view
 // takes the copy whole.

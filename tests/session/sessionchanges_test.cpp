@@ -126,6 +126,27 @@ TEST_F(SessionChangesTest, LiveNewCodeOpensTheNewLogAndClearsWithoutClosing)
     EXPECT_TRUE(rig.sessionLog.isEmpty());
 }
 
+// An applied import is held only against the session the feed had live when it was applied:
+// that session's idle records change nothing, another session's go through the rules.
+TEST_F(SessionChangesTest, HeldImportRefusesOnlyTheSessionLiveBeforeIt)
+{
+    start(u"R1"_s);
+    run();
+    info().SessionCode = u"IMP"_s; // the import put its own session in place
+    rig.changes.holdSession(u"IMP"_s);
+    state = SessionCheckState::take(rig.model);
+
+    info().SessionCode = u"R1"_s; // the idle heartbeat of the session before
+    EXPECT_TRUE(run().refused);
+    EXPECT_EQ(info().SessionCode, u"IMP"_s);
+    EXPECT_EQ(calls("ClearData"), 0);
+
+    info().SessionCode = u"R2"_s; // the next live session
+    EXPECT_FALSE(run().refused);
+    EXPECT_EQ(calls("ClearData"), 1);
+    EXPECT_TRUE(rig.changes.heldSession().isEmpty());
+}
+
 TEST_F(SessionChangesTest, ColdThenNewCodeClosesOnceAndOpensTheNewLog)
 {
     start(u"R1"_s);

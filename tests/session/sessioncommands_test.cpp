@@ -106,7 +106,9 @@ TEST_F(SessionCommandsTest, NewSessionEmptiesTheFieldAndTheAnnouncementsAndKeeps
     EXPECT_EQ(rig.model.LiveCompetitors.length(), 0);
     EXPECT_TRUE(rig.announcements.lines().isEmpty());
     EXPECT_EQ(count(rig.live.database().connection(), u"FlagTimes"_s), 0);
-    EXPECT_EQ(openFile(), "Spring Race_R1.db");
+    // The next session waits for its own header beside the program's file, which holds this
+    // one: nothing is named after the session before.
+    EXPECT_EQ(openFile(), "vantrel_2.db");
     EXPECT_EQ(countIn(databaseFile, u"FlagTimes"_s), 1);
     EXPECT_EQ(rig.calls[u"ClearData"_s], 1); // the windows were told
     EXPECT_FALSE(rig.processor.inputBusy().isSet());
@@ -114,7 +116,9 @@ TEST_F(SessionCommandsTest, NewSessionEmptiesTheFieldAndTheAnnouncementsAndKeeps
     rig.feed(feedLine({"$R", "N", "1", "R1", "Spring Race", "Race 1", "R"}));
     ASSERT_TRUE(rig.drain());
     ASSERT_TRUE(rig.live.newSession());
-    EXPECT_EQ(openFile(), "Spring Race_R1_2.db");
+    // The file that holds a header is never emptied for the next session.
+    EXPECT_NE(openFile(), "vantrel.db");
+    EXPECT_NE(openFile(), "vantrel_2.db");
 }
 
 // Nothing changes while another party decodes the input.

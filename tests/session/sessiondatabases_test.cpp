@@ -168,6 +168,67 @@ TEST(SessionDatabases, TwoSessionsOnOneFeedKeepTheirOwnFiles)
     expectSecondSessionApart(station, firstFile);
 }
 
+// The header rows of a database file: code, event, run, run type, whether a start time is
+// stored, and the track.
+QStringList headerRows(const QString &file)
+{
+    QStringList rows;
+    const QString name = u"headers-"_s + file;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (!db.open())
+            return {u"cannot open "_s + file};
+        QSqlQuery query(db);
+        if (!query.exec(u"SELECT SessionCode, EventName, RunName, RunType, "
+                        "coalesce(StartDateTime, 0) > 0, TrackName FROM SessionInfo ORDER BY rowid"_s))
+            return {u"no SessionInfo in "_s + file};
+        while (query.next()) {
+            QStringList values;
+            for (int c = 0; c < 6; ++c)
+                values << query.value(c).toString();
+            rows << values.join(u'|');
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+// The first session after the start: its file holds its whole header (event, run, start and
+// track) in one row, and the program's file keeps none of it.
+TEST(SessionDatabases, FirstSessionsHeaderIsInItsOwnFile)
+{
+    Workstation station;
+    station.decode(entryLog());
+    ASSERT_EQ(station.openFile(), u"Test Event_24R.db"_s);
+    EXPECT_EQ(headerRows(station.live.sessionDatabaseFile()),
+        QStringList {u"24R|Test Event|Race|R|1|Test Park"_s});
+    EXPECT_EQ(headerRows(station.path(u"vantrel.db"_s)), QStringList {});
+}
+
+// After File > New > Session the next race, of another event, is stored in a file named after
+// its own event and code; the file of the race before keeps only that race.
+TEST(SessionDatabases, SessionAfterNewSessionIsNamedByItsOwnHeader)
+{
+    Workstation station;
+    station.decode(entryLog());
+    const QString firstFile = station.live.sessionDatabaseFile();
+    ASSERT_TRUE(station.live.newSession());
+
+    QByteArray second = secondSession();
+    second.replace("Test Event", "Other Meeting");
+    station.decode(second);
+
+    EXPECT_EQ(station.openFile().toStdString(), "Other Meeting_25Q.db");
+    EXPECT_EQ(headerRows(station.live.sessionDatabaseFile()),
+        QStringList {u"25Q|Other Meeting|Race|R|1|Test Park"_s});
+    EXPECT_EQ(headerRows(firstFile), QStringList {u"24R|Test Event|Race|R|1|Test Park"_s});
+    const QStringList files = QDir(station.dir.path()).entryList({u"*.db"_s}, QDir::Files);
+    EXPECT_FALSE(files.contains(u"Test Event_24R_2.db"_s)) << files.join(u", "_s).toStdString();
+    EXPECT_FALSE(files.contains(u"Test Event_25Q.db"_s)) << files.join(u", "_s).toStdString();
+}
+
 // The lap and crossing rows of a pass carry the session clock's time (12:00 of 2024-05-01, day
 // 45413 since 1899-12-30), read when the pass began.
 TEST(SessionDatabases, LapAndCrossingRowsCarryTheSessionClock)

@@ -1,5 +1,7 @@
 #include "shell/clockcommands.h"
 
+#include "model/orders.h"
+#include "model/sessionmodel.h"
 #include "session/livesession.h"
 #include "shell/mainwindow.h"
 #include "shell/mainwindowui.h"
@@ -200,6 +202,30 @@ TEST_F(ClockCommandsTest, YellowLapsLeaveTheLeadersOtherLapsGreen)
     EXPECT_EQ(m_prompts.front(), u"Set Yellow Laps|Enter Number of Yellow Laps in race.|2"_s);
     EXPECT_EQ(live().YellowLaps, 5);
     EXPECT_EQ(live().GreenLaps, 34);
+}
+
+// During a caution the feed reported once, the grid counts the leader's laps under it from the
+// lap chart; the prompt offers that count, so OK on it keeps every lap.
+TEST_F(ClockCommandsTest, YellowLapsOfferTheCountTheGridShows)
+{
+    SessionModel &model = m_window->session().model();
+    live().TrackStatus = u"Y"_s;
+    live().YellowLaps = 0;
+    live().LeaderCurrentLap = 3;
+    model.FlagLapsCountedThrough = 0;
+    TLapChartPositions chart;
+    chart.setLength(3);
+    for (int64_t lap = 1; lap < 3; ++lap) {
+        DynArray<TLapInfo> positions;
+        positions.setLength(2);
+        positions[1].TrackStatus = u"Y"_s;
+        chart[lap] = positions;
+    }
+    model.LapChartPositions = chart;
+    doubleClick(4, {u"2"_s});
+    ASSERT_EQ(m_prompts.size(), 1);
+    EXPECT_EQ(m_prompts.front(), u"Set Yellow Laps|Enter Number of Yellow Laps in race.|2"_s);
+    EXPECT_EQ(live().YellowLaps, 2);
 }
 
 TEST_F(ClockCommandsTest, FlagTimesMakeGreenWhatIsLeft)

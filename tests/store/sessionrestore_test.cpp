@@ -194,6 +194,7 @@ struct NameCase
     std::optional<const char16_t *> lastName;
     const char16_t *expectedFirst;
     const char16_t *expectedLast;
+    const char16_t *expectedDriver; // the name the windows show in full
 };
 
 class RestoreNames : public Restore, public testing::WithParamInterface<NameCase>
@@ -214,12 +215,15 @@ TEST_P(RestoreNames, SplitsTheFullNameUnlessBothPartsAreStored)
     restore();
     EXPECT_EQ(car(u"7"_s).FirstName, QString::fromUtf16(c.expectedFirst));
     EXPECT_EQ(car(u"7"_s).LastName, QString::fromUtf16(c.expectedLast));
+    EXPECT_EQ(car(u"7"_s).Driver, QString::fromUtf16(c.expectedDriver));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RestoreNames,
-    testing::Values(NameCase {u"Ann Lee", std::nullopt, std::nullopt, u"Ann ", u"Lee"},
-        NameCase {u"Lee", std::nullopt, std::nullopt, u"", u"Lee"},
-        NameCase {u"Ann Lee", u"Anna", u"Leigh", u"Anna", u"Leigh"}));
+    testing::Values(NameCase {u"Ann Lee", std::nullopt, std::nullopt, u"Ann ", u"Lee", u"Ann Lee"},
+        NameCase {u"Lee", std::nullopt, std::nullopt, u"", u"Lee", u"Lee"},
+        NameCase {u"Ann Lee", u"Anna", u"Leigh", u"Anna", u"Leigh", u"Ann Lee"},
+        NameCase {u"S\u00F8ren Duarte", std::nullopt, std::nullopt, u"S\u00F8ren ", u"Duarte",
+            u"S\u00F8ren Duarte"}));
 
 TEST_F(Restore, ClassNumberGrowsTheClassListAndNoNumberFindsTheClassByName)
 {

@@ -269,7 +269,9 @@ TEST_F(BestLapWindow, BestLapRefreshMarksStaleAndTheDisplayRefreshRecomputes)
     EXPECT_EQ(
         f4->gridModel()->cells().at(1, 2).Style.Background, m_window->settings().Colors.TeamCar);
 
-    // New Session drops the table; the next computation builds a new one.
+    // A change of session drops the table of a window not drawn now; the next computation
+    // builds a new one.
+    f4->hide();
     emit m_window->sessionCommands().sessionWindowsCleared();
     EXPECT_FALSE(f4->table().Exists);
     f4->computeBestLaps(false);

@@ -1,0 +1,223 @@
+// A change of session reaches every window the program can make: race A shown in every window
+// kind of the window manager, then replaced by race B along each road, leaves no car of A in
+// any window's model.
+
+#include "app/programwindows.h"
+
+#include "bridge/tavrinmodule.h"
+#include "feed/displayrefresh.h"
+#include "session/livesession.h"
+#include "shell/mainmenus.h"
+#include "shell/mainwindow.h"
+#include "shell/usermessage.h"
+#include "shell/userquestion.h"
+#include "shell/windowregistry.h"
+
+#include "../shell/offlinewindow.h"
+#include "support/demorestore.h"
+#include "support/simrace.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace vantrel {
+namespace {
+
+enum class Road { Restore, NewSessionThenFeed };
+
+// Every text a model shows: each cell's and each title's.
+QStringList modelTexts(const QAbstractItemModel &model)
+{
+    QStringList texts;
+    for (int c = 0; c < model.columnCount(); ++c)
+        texts << model.headerData(c, Qt::Horizontal).toString();
+    for (int r = 0; r < model.rowCount(); ++r) {
+        for (int c = 0; c < model.columnCount(); ++c)
+            texts << model.index(r, c).data().toString();
+    }
+    return texts;
+}
+
+// A car number as a cell shows it: alone, or with the marker letters after it.
+QString carOf(const QString &text)
+{
+    static const QRegularExpression car(u"^#?(\\d{1,3})[A-Za-z]{0,3}$"_s);
+    const QRegularExpressionMatch match = car.match(text.trimmed());
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+class SessionChange : public testing::TestWithParam<Road>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        SetQuestionHandler([](const Question &) { return QuestionAnswer::Yes; });
+        SetUserMessageHandler([](UserMessageKind, const QString &) {});
+        SetTextPromptHandler([](const TextPrompt &) { return std::nullopt; });
+        MainWindowHooks hooks = ProgramWindowHooks();
+        hooks.checkForUpdate = {}; // no network in tests
+        m_window = std::make_unique<TfrmMain>(
+            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), hooks);
+        ASSERT_TRUE(m_window->DataFolderUsable());
+        const QDir dir(m_dir.path());
+        m_tavrin = std::make_unique<TavrinModule>(m_window->session(),
+            TavrinFolders {dir.filePath(u"bridge"_s), dir.filePath(u"bridge0"_s),
+                dir.filePath(u"logs"_s)});
+        RegisterProgramWindows(m_registry, *m_window, *m_tavrin);
+        StartProgramWindows(*m_window, m_registry);
+        m_window->show();
+    }
+
+    void TearDown() override
+    {
+        if (m_window) {
+            delete m_window->startupWindow(u"frmTavrinModule"_s);
+            m_window->setBridgeHooks({}, {}, {});
+            m_window->close();
+        }
+        m_window.reset();
+        m_tavrin.reset();
+        SetQuestionHandler({});
+        SetUserMessageHandler({});
+        SetTextPromptHandler({});
+    }
+
+    // Every window kind the window manager makes, each as the program made it.
+    std::map<QString, QWidget *> windows() const
+    {
+        std::map<QString, QWidget *> found;
+        for (const QString &className : WindowRegistry::StartupOrder()) {
+            if (QWidget *window = m_window->startupWindow(WindowRegistry::FormName(className)))
+                found[className] = window;
+        }
+        return found;
+    }
+
+    // The cars each window's models show, by window kind.
+    std::map<QString, QSet<QString>> carsShown() const
+    {
+        std::map<QString, QSet<QString>> shown;
+        for (const auto &[className, window] : windows()) {
+            for (const QAbstractItemModel *model : window->findChildren<QAbstractItemModel *>()) {
+                for (const QString &text : modelTexts(*model)) {
+                    if (const QString car = carOf(text); !car.isEmpty())
+                        shown[className].insert(car);
+                }
+            }
+        }
+        return shown;
+    }
+
+    QSet<QString> carNumbers()
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        QSet<QString> numbers;
+        for (const TCompetitorInfo &car : m_window->session().model().LiveCompetitors)
+            numbers.insert(car.Number);
+        return numbers;
+    }
+
+    // Two turns of the program's display refresh, with the events they post.
+    void displayTurns()
+    {
+        for (int turn = 0; turn < 2; ++turn) {
+            if (DisplayRefresh *refresh = m_window->displayRefresh())
+                refresh->UpdateDisplays();
+            QApplication::processEvents();
+        }
+    }
+
+    QTemporaryDir m_dir;
+    WindowRegistry m_registry;
+    std::unique_ptr<TfrmMain> m_window;
+    std::unique_ptr<TavrinModule> m_tavrin;
+};
+
+TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
+{
+    // Every window open (the updater aside, which would go out to the network).
+    for (const auto &[className, window] : windows()) {
+        if (className != u"TKelvoUpdater"_s)
+            window->show();
+    }
+    const std::map<QString, QSet<QString>> empty = carsShown();
+
+    QTemporaryDir raceA;
+    ASSERT_TRUE(raceA.isValid());
+    const QString restored
+        = test::ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), raceA.path());
+    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    displayTurns();
+    const QSet<QString> carsOfA = carNumbers();
+    ASSERT_GT(carsOfA.size(), 10);
+    // The check bites: race A is in the windows before the change.
+    int windowsWithA = 0;
+    for (const auto &[className, cars] : carsShown())
+        windowsWithA += cars.intersects(carsOfA);
+    ASSERT_GT(windowsWithA, 5);
+
+    SimOptions optionsB;
+    optionsB.cars = 3;
+    optionsB.laps = 3;
+    optionsB.sequentialNumbers = true;
+    optionsB.caution = false;
+    optionsB.sessionCode = "R2";
+    QTemporaryDir raceB;
+    ASSERT_TRUE(raceB.isValid());
+    const QString logB = test::WriteSimRace(optionsB, raceB.path());
+    ASSERT_FALSE(logB.isEmpty());
+
+    switch (GetParam()) {
+    case Road::Restore: {
+        const QString error = test::ReplayAndRestore(*m_window, logB, raceB.path());
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        break;
+    }
+    case Road::NewSessionThenFeed: {
+        m_window->menus().item(u"mnuNew"_s)->trigger();
+        QFile feed(logB);
+        ASSERT_TRUE(feed.open(QIODevice::ReadOnly));
+        m_window->session().input().append(feed.readAll());
+        m_window->session().decodeBuffered();
+        break;
+    }
+    }
+    displayTurns();
+    const QSet<QString> carsOfB = carNumbers();
+    ASSERT_EQ(carsOfB.size(), 3);
+
+    for (const auto &[className, cars] : carsShown()) {
+        QSet<QString> left = cars;
+        left.intersect(carsOfA);
+        left.subtract(carsOfB);
+        // What the window showed with no session at all is not the session before.
+        if (const auto found = empty.find(className); found != empty.end())
+            left.subtract(found->second);
+        EXPECT_TRUE(left.isEmpty()) << className.toStdString() << " still shows cars "
+                                    << QStringList(left.values()).join(u", "_s).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, SessionChange,
+    testing::Values(Road::Restore, Road::NewSessionThenFeed),
+    [](const testing::TestParamInfo<Road> &info) {
+        return info.param == Road::Restore ? "Restore" : "NewSessionThenFeed";
+    });
+
+} // namespace
+} // namespace vantrel
