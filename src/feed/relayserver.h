@@ -109,6 +109,7 @@ public:
     ~RelayServer() override;
 
     void setSnapshotSource(SnapshotSource source) { m_snapshotSource = std::move(source); }
+    const SnapshotSource &snapshotSource() const { return m_snapshotSource; }
     // The flag that keeps the parse loop and whole-session commands resting while a snapshot is
     // encoded: taken here, on the main thread, between two events, and let go by the snapshot
     // thread once the encoding is done. The main thread's periodic readers of the model find it

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -26,9 +27,11 @@
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -259,23 +262,12 @@ QByteArray requestSession(quint16 port)
     return answer + socket.readAll();
 }
 
-// How long the calling thread has waited, ready to run, for a processor (the kernel's scheduler
-// statistics); 0 where they are not kept.
-qint64 queuedMs()
-{
-    QFile stats(u"/proc/thread-self/schedstat"_s);
-    if (!stats.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = stats.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() / 1000000 : 0;
-}
-
 // A client asks for the session ten times in a row while the end of a long race arrives through
 // the intake, the parse worker decodes it, and the parse timer and the display refresh tick on
-// the main thread. The snapshots are
-// encoded on the relay's thread, so the main thread's event loop never stalls past 50 ms (the
-// longest gap of a 10 ms timer; encoding one such snapshot on it takes well over that), the feed
-// that came meanwhile is all decoded, and what the client received loads as the session.
+// the main thread. The snapshots are encoded on the relay's thread, so the main thread's event
+// loop keeps turning while each is encoded (encoding one on it would hold it for the whole
+// snapshot), the feed that came meanwhile is all decoded, and what the client received loads as
+// the session.
 TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
 {
     SimOptions options = SimOptions::fullRace();
@@ -335,19 +327,27 @@ TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
     });
     feed.start(10);
 
-    // A gap less the time this thread was ready but waited for a processor that other programs
-    // on a busy machine had: what is left is what this program made the event loop wait.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0;
-    qint64 lastQueued = queuedMs();
-    qint64 longestGap = 0;
+    // Each encoding says on which thread it runs, and a timer of the main thread counts its turns
+    // while one runs: however loaded the machine, an encoding on the event loop would see none.
+    const RelayServer::SnapshotSource encode = relay.snapshotSource();
+    ASSERT_TRUE(encode);
+    std::atomic<bool> encoding = false;
+    std::atomic<int> encodings = 0;
+    std::atomic<int> onMainThread = 0;
+    relay.setSnapshotSource([&](QByteArray &snapshot, QString *error) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++onMainThread;
+        encoding = true;
+        const bool encoded = encode(snapshot, error);
+        encoding = false;
+        ++encodings;
+        return encoded;
+    });
+    int turnsWhileEncoding = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 queued = queuedMs();
-        longestGap = std::max(longestGap, clock.elapsed() - lastTick - (queued - lastQueued));
-        lastTick = clock.elapsed();
-        lastQueued = queued;
+        if (encoding)
+            ++turnsWhileEncoding;
     });
     ticker.start(10);
 
@@ -363,9 +363,9 @@ TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
         ASSERT_FALSE(snapshotOfAnswer(answer).isEmpty());
     }
     ticker.stop();
-    // Encoding a session on the event loop stalled it for 180 ms and more; what a loaded machine
-    // adds beyond its processor waits (page faults, memory bandwidth) stays well under 100 ms.
-    EXPECT_LT(longestGap, 100);
+    EXPECT_EQ(encodings, 10);
+    EXPECT_EQ(onMainThread, 0);
+    EXPECT_GT(turnsWhileEncoding, 0) << "the event loop stood still while the snapshots were made";
 
     // Whatever arrived while the snapshots were encoded waited in the input and is decoded.
     EXPECT_TRUE(waitFor(
