@@ -408,6 +408,8 @@ void TfrmCSVImporter::closeRun()
     const QString processed = m_fileName + u" processed."_s;
     switch (kind) {
     case CsvReportKind::Sections:
+        // The caption would otherwise still name the report processed before this one.
+        setWindowTitle(u"Sections-Detail Report processed. Process Results-Detail next."_s);
         break;
     case CsvReportKind::Passings:
         setWindowTitle(u"Passings-Detail Report processed. Apply Analysis."_s);

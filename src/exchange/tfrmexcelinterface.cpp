@@ -157,6 +157,7 @@ void TfrmExcelInterface::LoadWorkbook(QObject *sender)
     // A run of writes owns its workbook until it ends: no reload or replacement meanwhile.
     if (m_writing)
         return;
+    m_loadFailure.clear();
     const bool live = sender == m_btnLoadLiveWorkbook || sender == m_edtLiveWorkbook
         || sender == m_ckLiveUpdate;
     QLineEdit *path = live ? m_edtLiveWorkbook : m_edtReportWorkbook;
@@ -185,7 +186,9 @@ void TfrmExcelInterface::LoadWorkbook(QObject *sender)
         // no export may write into a workbook the box no longer names. Lists, buttons and timer
         // stay as they were; every writer finds no workbook until the next good load.
         slot.reset();
-        ShowUserMessage(UserMessageKind::Information, error.reason());
+        m_loadFailure = error.reason();
+        if (!m_exportingAll)
+            ShowUserMessage(UserMessageKind::Information, m_loadFailure);
         return;
     }
     if (opened)

@@ -42,6 +42,9 @@ struct ReportOutcome
     bool ran = false; // false while no writer is attached to the report's button
     QStringList missingSheets;
     QString error;
+    // Why nothing was written although nothing failed while writing: the workbook could not be
+    // loaded, or the report had nothing to export.
+    QString notWritten {};
 };
 
 // One row of the Lap Times list: the controls of one car, children of the page's grid, and the
@@ -206,6 +209,7 @@ private:
         std::function<RankingReportBuild(
             LiveSession &, const RankingReportOptions &, CellOperations &)>
             buildInSession;
+        QString nothing {}; // why a report that builds no cell writes nothing; empty: it saves anyway
     };
     ReportOutcome exportRankingReport(const RankingReportRun &run);
     // The report workbook's sheet that a drop-down names, loading the workbook again when it
@@ -256,6 +260,9 @@ private:
     std::map<QString, ReportOutcome> m_lastOutcome;
     std::map<QString, ReportExport> m_reportExports;
     bool m_writing = false; // a run of writes is under way
+    // "Export All" names every report in one message: a Load that fails meanwhile says so there.
+    bool m_exportingAll = false;
+    QString m_loadFailure; // why the last Load of a workbook failed; empty after a good one
     QWidget *m_lapTimesRows = nullptr; // the rows' grid, in the page's scroll area
     QGridLayout *m_lapTimesGrid = nullptr;
     QMenu *m_ppmLapTimes = nullptr;

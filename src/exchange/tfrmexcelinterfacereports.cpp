@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMutexLocker>
 #include <QPushButton>
+#include <QScopeGuard>
 
 // The Reports page's commands: the ranking reports, the sector reports and "Export All".
 
@@ -116,6 +117,14 @@ ReportOutcome TfrmExcelInterface::exportRankingReport(const RankingReportRun &ru
             const QMutexLocker lock(&session.input().InputLock);
             run.withoutSheet(session.model());
         }
+        if (!m_reportWorkbook) {
+            // The sheet was never looked for: say why the workbook is missing, not the sheet.
+            const QString reason = !m_loadFailure.isEmpty()
+                ? m_loadFailure
+                : u"no report workbook is chosen."_s;
+            setWindowTitle(u"Spreadsheet Export - Workbook not loaded: "_s + reason);
+            return {true, {}, {}, reason};
+        }
         setWindowTitle(u"Sheet '"_s + box->currentText() + u"' not found."_s);
         return {true, {box->currentText()}, {}};
     }
@@ -134,6 +143,11 @@ ReportOutcome TfrmExcelInterface::exportRankingReport(const RankingReportRun &ru
         ShowUserMessage(
             UserMessageKind::Error, u"Could not write to the workbook: "_s + built.failure);
         return {true, {}, built.failure};
+    }
+    if (ops.isEmpty() && !run.nothing.isEmpty()) {
+        // Saving the workbook unchanged would read as a report written.
+        setWindowTitle(u"Spreadsheet Export - Nothing to export: "_s + run.nothing + u'.');
+        return {true, {}, {}, u"nothing to export, "_s + run.nothing};
     }
     const CellWriteResult result = WriteToWorkbook(*m_reportWorkbook, ops);
     ReportOutcome outcome {true, result.missingSheets, result.error};
@@ -185,7 +199,8 @@ ReportOutcome TfrmExcelInterface::ExportBestSectors()
         u"Spreadsheet Export - Exporting Best Sectors Report."_s,
         u"Spreadsheet Export - Best Sectors Report Complete."_s, BestSectorsReport,
         // The field is ranked again even when there is nowhere to write.
-        [](SessionModel &model) { UpdateAllLapDeltas(model); }, {}});
+        [](SessionModel &model) { UpdateAllLapDeltas(model); }, {},
+        u"no section of the track is of a kind checked on this page"_s});
 }
 
 ReportOutcome TfrmExcelInterface::ExportTowReports()
@@ -312,6 +327,10 @@ void TfrmExcelInterface::finishSectorTimesLog()
 
 void TfrmExcelInterface::btnExportAllClick()
 {
+    // A workbook that cannot be loaded fails each report alike: the summary says so once per
+    // report instead of a box for every retry.
+    m_exportingAll = true;
+    const auto exportingAllEnds = qScopeGuard([this] { m_exportingAll = false; });
     QStringList failed;
     for (const char16_t *name : ExportAllButtons) {
         const QString button = QString::fromUtf16(name);
@@ -320,6 +339,8 @@ void TfrmExcelInterface::btnExportAllClick()
         const ReportOutcome &outcome = m_lastOutcome[button];
         if (!outcome.error.isEmpty())
             failed << reportCaption(button) + u": "_s + outcome.error;
+        else if (!outcome.notWritten.isEmpty())
+            failed << reportCaption(button) + u": "_s + outcome.notWritten;
         else if (!outcome.missingSheets.isEmpty())
             failed << reportCaption(button) + u": no sheet "_s
                     + outcome.missingSheets.join(u", "_s);

@@ -373,10 +373,17 @@ TEST_F(CsvImporterWindow, SectionsReportFillsTheSession)
                          .arg(lap);
         }
     }
+    // The instructions' order: the Passings report comes before this one.
+    process(report(u"Passings-RawData.csv"_s,
+        {u"CarNumber,FirstName,LastName,TimelineName,PassingTime,ElapsedTime,Pit,Lap,"
+         u"LeaderLap,Flag,PassingTOD"_s}));
+    ASSERT_EQ(window->windowTitle(), u"Passings-Detail Report processed. Apply Analysis."_s);
     process(report(u"Sections-RawData.csv"_s, lines));
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
-    EXPECT_EQ(window->windowTitle(), u"Import Quennel files"_s); // Sections leaves the caption
-    EXPECT_EQ(memo().value(1), u"Import Quennel files"_s);
+    // The caption and the memo name this report, not the one before.
+    const QString processed = u"Sections-Detail Report processed. Process Results-Detail next."_s;
+    EXPECT_EQ(window->windowTitle(), processed);
+    EXPECT_EQ(memo().value(1), processed);
     EXPECT_EQ(child<QLabel>(u"labSessionCode"_s)->text(), u"R"_s);
     EXPECT_TRUE(child<QCheckBox>(u"cbxRaceRank"_s)->isChecked());
     {
@@ -457,13 +464,31 @@ TEST_F(CsvImporterWindow, CancelInTheProgressBoxLeavesTheSessionAsItWas)
                        u"Lap,LeaderLap,Flag,PassingTOD"_s};
     for (int i = 1; i <= 5000; ++i)
         lines << u"%1,A,B,SF,%1,%1,False,0,0,G,0"_s.arg(i % 40 + 1);
+    // A small page cache makes this report spill into the write-ahead log before it commits, as
+    // a report of hundreds of megabytes does with the default cache.
+    QSqlDatabase db = m_window->session().database().connection();
+    ASSERT_TRUE(QSqlQuery(db).exec(u"PRAGMA cache_size = 10"_s));
+    const QFileInfo wal(db.databaseName() + u"-wal"_s);
+    const auto walSize = [&wal] {
+        QFileInfo now(wal);
+        now.refresh();
+        return now.exists() ? now.size() : 0;
+    };
+    const qint64 walBefore = walSize();
+    qint64 walWhileRunning = 0;
     answer = report(u"Passings.csv"_s, lines);
     child<QPushButton>(u"btnProcess"_s)->click();
     ASSERT_TRUE(window->running());
-    // Cancel once the first slices have filled the session.
+    // Cancel once the slices have filled the session and spilled into the log.
     bool clicked = false;
-    QTimer::singleShot(0, window, [this, &clicked] {
-        if (auto *box = window->findChild<QProgressDialog *>()) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, window, [&] {
+        auto *box = window->findChild<QProgressDialog *>();
+        if (clicked || !box || walSize() <= walBefore)
+            return;
+        walWhileRunning = walSize();
+        poll.stop();
+        {
             EXPECT_EQ(box->labelText(), u"Processing Passings.csv"_s);
             EXPECT_TRUE(test::SaveImageToLookAt(
                 box->grab().toImage(), u"exchange_csvimporter_progress.png"_s));
@@ -473,6 +498,7 @@ TEST_F(CsvImporterWindow, CancelInTheProgressBoxLeavesTheSessionAsItWas)
             clicked = true;
         }
     });
+    poll.start(0);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, vantrel::test::EventDeadlineMs));
     EXPECT_TRUE(clicked);
     {
@@ -486,6 +512,9 @@ TEST_F(CsvImporterWindow, CancelInTheProgressBoxLeavesTheSessionAsItWas)
     EXPECT_EQ(query.value(0).toString(), u"99"_s);
     EXPECT_FALSE(query.next());
     EXPECT_EQ(memo().last(), u"Import cancelled; the session is as it was before this file."_s);
+    // The log the run spilled into is given back.
+    EXPECT_GT(walWhileRunning, walBefore);
+    EXPECT_LE(walSize(), walBefore);
     EXPECT_TRUE(child<QPushButton>(u"btnProcess"_s)->isEnabled());
     EXPECT_FALSE(child<QPushButton>(u"btnApply"_s)->isEnabled());
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
@@ -501,7 +530,8 @@ TEST_F(CsvImporterWindow, ManyBadLinesEndWithOneBox)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(u"10000 lines"_s)) << qPrintable(messages[0]);
     EXPECT_EQ(memo().last(), u"Line 10000: Error processing Lap:<bad>"_s);
-    EXPECT_EQ(window->windowTitle(), u"Processing Sections-RawData Report 100.0%"_s);
+    EXPECT_EQ(window->windowTitle(),
+        u"Sections-Detail Report processed. Process Results-Detail next."_s);
 }
 
 } // namespace

@@ -763,11 +763,27 @@ TEST_F(ExcelInterfaceWindow, AFailedLoadLetsTheEarlierWorkbookGo)
     EXPECT_EQ(window->ReportWorkbook(), nullptr);
 
     // The report looks for its sheet, loads the named file again, fails again, and writes
-    // nowhere: the workbook loaded before keeps every byte.
+    // nowhere: the workbook loaded before keeps every byte. The caption names the workbook
+    // that failed, not a sheet nobody could look for.
     click(u"btnExportFastLap"_s);
-    EXPECT_EQ(window->windowTitle(), u"Sheet 'Laps' not found."_s);
+    EXPECT_EQ(window->windowTitle(),
+        u"Spreadsheet Export - Workbook not loaded: "_s + messages.front());
+    EXPECT_TRUE(messages.front().startsWith(u"notes.xlsx cannot be opened"_s))
+        << qPrintable(messages.front());
     EXPECT_EQ(test::PackageParts(reportFile), before);
     EXPECT_EQ(messages.size(), 2);
+
+    // "Export All" loads again for each of its reports, and one message names them all.
+    messages.clear();
+    click(u"btnExportAll"_s);
+    ASSERT_EQ(messages.size(), 1) << qPrintable(messages.join(u"\n--\n"_s));
+    const QString reason = window->windowTitle().section(u": "_s, 1, -1);
+    ASSERT_TRUE(reason.startsWith(u"notes.xlsx cannot be opened"_s)) << qPrintable(reason);
+    EXPECT_EQ(messages.front(),
+        u"Export Complete. Continue.\n\nNot written:\nFast Lap Ranking: "_s + reason
+            + u"\nTheoretical Ranking: "_s + reason + u"\nBest Lap Sectors: "_s + reason
+            + u"\nBest Sectors: "_s + reason);
+    EXPECT_EQ(test::PackageParts(reportFile), before);
 
     // A good load binds the workbook the box names again.
     child<QLineEdit>(u"edtReportWorkbook"_s)->setText(reportFile);
@@ -790,13 +806,18 @@ TEST_F(ExcelInterfaceWindow, ExportAllRunsTheFourRankingReportsButNotTow)
             ->setText(QString::fromUtf16(cell));
     }
     click(u"btnExportAll"_s);
-    EXPECT_EQ(messages, QStringList {u"Export Complete. Continue."_s});
+    // Best sectors ran last; the track has no section to write, and that is no report written.
+    const QString nothing = u"no section of the track is of a kind checked on this page"_s;
+    EXPECT_EQ(messages,
+        QStringList {u"Export Complete. Continue.\n\nNot written:\nBest Sectors: nothing to "
+                     u"export, "_s
+            + nothing});
     const std::unique_ptr<Workbook> saved = OpenXlsxWorkbook(reportFile);
     EXPECT_EQ(saved->cellText(0, 1, 7), u"FLap"_s);
     EXPECT_EQ(saved->cellText(0, 1, 17), u"± FL"_s);
     EXPECT_EQ(saved->cellText(0, 20, 4), u"FastTime"_s);
-    // Best sectors ran last; the track has no section to write.
-    EXPECT_EQ(window->windowTitle(), u"Spreadsheet Export - Best Sectors Report Complete."_s);
+    EXPECT_EQ(
+        window->windowTitle(), u"Spreadsheet Export - Nothing to export: "_s + nothing + u'.');
     EXPECT_TRUE(saved->cellText(0, 40, 1).isEmpty());
     EXPECT_TRUE(saved->cellText(0, 60, 1).isEmpty());
 }

@@ -306,6 +306,34 @@ TEST_F(LineChartWindow, AReplayOfTheDemoRaceLeavesEveryCrossingToLoad)
         EXPECT_GT(model().LapDetailList.length(), 10);
     }
     EXPECT_EQ(w->gridModel()->columnCount(), 1 + lines * int32_t(model().LapDetailList.length()));
+
+    // The lap index after the program's own replay: every lap the leader ran under green or
+    // yellow shows its flag's colour, the last laps as the first.
+    QTableView *index = w->indexGrid();
+    int coloured = 0;
+    int led = 0;
+    {
+        const QMutexLocker locked(&lock());
+        const SessionModel &m = model();
+        for (int r = 0; r < index->model()->rowCount(); ++r) {
+            bool ok = false;
+            const int lap = index->model()->index(r, 0).data().toString().trimmed().toInt(&ok);
+            if (!ok || lap < 1 || lap >= m.LapChartPositions.length()
+                || m.LapChartPositions[lap].length() < 2
+                || m.LapChartPositions[lap][1].CarNumber.isEmpty())
+                continue;
+            ++led;
+            const QColor background
+                = index->model()->index(r, 1).data(Qt::BackgroundRole).value<QColor>();
+            if (background == toQColor(0x00FF00) || background == toQColor(0x00FFFF))
+                ++coloured;
+            else
+                ADD_FAILURE() << "lap " << lap << " under "
+                              << m.LapChartPositions[lap][1].TrackStatus.toStdString();
+        }
+    }
+    EXPECT_GT(led, 8);
+    EXPECT_EQ(coloured, led);
     EXPECT_TRUE(test::SaveImageToLookAt(w->grab().toImage(), u"linechart-replay.png"_s));
 }
 

@@ -4,6 +4,7 @@
 #include "model/recordfields.h"
 
 #include <QSaveFile>
+#include <QSqlQuery>
 
 #include <exception>
 #include <type_traits>
@@ -211,6 +212,11 @@ void CsvImportRun::cancel()
             // A failed rollback leaves the transaction to its destructor, which rolls back too.
         }
         m_transaction.reset();
+        // A large report spills its pages into the write-ahead log before it commits, and the
+        // log file keeps that size after the rollback until a checkpoint truncates it. A busy
+        // reader only makes the checkpoint wait for a later one.
+        QSqlQuery checkpoint(m_target.db);
+        checkpoint.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
     }
     if (!m_before)
         return;
