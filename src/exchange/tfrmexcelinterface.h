@@ -209,7 +209,8 @@ private:
         std::function<RankingReportBuild(
             LiveSession &, const RankingReportOptions &, CellOperations &)>
             buildInSession;
-        QString nothing {}; // why a report that builds no cell writes nothing; empty: it saves anyway
+        // Why a report that builds no cell writes nothing; empty: it saves all the same.
+        QString nothing {};
     };
     ReportOutcome exportRankingReport(const RankingReportRun &run);
     // The report workbook's sheet that a drop-down names, loading the workbook again when it

@@ -530,8 +530,8 @@ TEST_F(CsvImporterWindow, ManyBadLinesEndWithOneBox)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(u"10000 lines"_s)) << qPrintable(messages[0]);
     EXPECT_EQ(memo().last(), u"Line 10000: Error processing Lap:<bad>"_s);
-    EXPECT_EQ(window->windowTitle(),
-        u"Sections-Detail Report processed. Process Results-Detail next."_s);
+    EXPECT_EQ(
+        window->windowTitle(), u"Sections-Detail Report processed. Process Results-Detail next."_s);
 }
 
 } // namespace

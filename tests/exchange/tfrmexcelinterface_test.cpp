@@ -766,8 +766,8 @@ TEST_F(ExcelInterfaceWindow, AFailedLoadLetsTheEarlierWorkbookGo)
     // nowhere: the workbook loaded before keeps every byte. The caption names the workbook
     // that failed, not a sheet nobody could look for.
     click(u"btnExportFastLap"_s);
-    EXPECT_EQ(window->windowTitle(),
-        u"Spreadsheet Export - Workbook not loaded: "_s + messages.front());
+    EXPECT_EQ(
+        window->windowTitle(), u"Spreadsheet Export - Workbook not loaded: "_s + messages.front());
     EXPECT_TRUE(messages.front().startsWith(u"notes.xlsx cannot be opened"_s))
         << qPrintable(messages.front());
     EXPECT_EQ(test::PackageParts(reportFile), before);
