@@ -10,7 +10,7 @@
 //                               the import held a report before it streamed, for comparison
 //   BM_CsvImportGrowing/<MB>    the run over a report whose session grows with it (goal: peak
 //                               memory levels off at the session's bound on its laps, the same
-//                               for both sizes)
+//                               for every size; at 240 MB the report's race reaches lap 8,733)
 //
 // The report of BM_CsvImport is one race (40 cars, 60 laps, three timing lines) written again and
 // again until it has its size: every copy fills the same laps, so the session in memory stays the
@@ -248,6 +248,7 @@ BENCHMARK(BM_CsvImportWholeList)
 BENCHMARK(BM_CsvImportGrowing)
     ->Arg(100)
     ->Arg(200)
+    ->Arg(240)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);

@@ -12,6 +12,7 @@
 #include "model/fueleconomy.h"
 #include "model/rankchange.h"
 #include "model/sectionentries.h"
+#include "model/sessionlaprecords.h"
 #include "model/sessionmodel.h"
 #include "model/standings.h"
 #include "model/tracklookups.h"
@@ -173,6 +174,7 @@ void CompletedLap::takeStanding()
 
     // The lap count becomes an index of the lap list; bound it before anything is stored.
     const int32_t laps = RequireFeedLap(hex(8));
+    RequireSessionLapRecords(m_model, c.LapList, laps);
     m_newLap = !(laps <= c.Laps && text(3) == c.LapFlagsText && hex(9) <= c.ElapsedTime
         && hex(10) == c.LapTime);
 

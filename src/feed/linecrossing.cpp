@@ -16,6 +16,7 @@
 #include "model/replayview.h"
 #include "model/runningorder.h"
 #include "model/sectionrebuild.h"
+#include "model/sessionlaprecords.h"
 #include "model/sessionmodel.h"
 #include "model/teamcar.h"
 #include "model/timelinerank.h"
@@ -367,6 +368,7 @@ void CrossingProcessor::sizeTables()
 {
     RequireFeedLap(m_lap);
     TCompetitorInfo &c = car();
+    RequireSessionLapRecords(m_model, c.LapList, m_lap);
     if (m_lap >= c.LapList.length())
         c.LapList.setLength(int64_t(m_lap) + 1);
     TLapTimes &lap = c.LapList[m_lap];
@@ -572,6 +574,7 @@ void CrossingProcessor::positionCar()
         c.Telemetry.String384 = m_f.trackStatus;
 
         RequireFeedLap(m_lap);
+        RequireSessionLapRecords(m_model, c.LapList, m_lap);
         if (m_lap >= c.LapList.length())
             c.LapList.setLength(int64_t(m_lap) + 1);
         TLapTimes &lap = c.LapList[m_lap];

@@ -11,6 +11,7 @@
 #include "model/sectionaverages.h"
 #include "model/sectionbests.h"
 #include "model/sectionentries.h"
+#include "model/sessionlaprecords.h"
 #include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "platform/checked.h"
@@ -132,6 +133,7 @@ void SectionTimeRecord::run(const QByteArray &record)
     if (m_info.ElapsedSeconds <= 0)
         --lap; // before the start the feed counts the lap in progress
     m_lap = RequireFeedLap(lap);
+    RequireSessionLapRecords(m_model, car.LapList, m_lap);
 
     // A section the track editor renamed is the one the feed still sends under its old name:
     // filed and stored under the name it has now, as the crossings file it.

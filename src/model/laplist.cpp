@@ -1,6 +1,7 @@
 #include "model/laplist.h"
 
 #include "model/competitorregistry.h"
+#include "model/sessionlaprecords.h"
 #include "model/sessionmodel.h"
 
 #include <algorithm>
@@ -51,11 +52,7 @@ int32_t RequireSessionLap(const SessionModel &model, const TLapTimesArray &laps,
     const int32_t reach = SessionLapReach(model);
     if (lap < 0 || lap > reach)
         throw sessionReachError("lap", lap, reach);
-    const int64_t held = SessionLapRecords(model);
-    if (held + (lap + 1 - laps.length()) > MaxSessionLapRecords)
-        throw SessionReachError("lap " + std::to_string(lap) + " beyond the session's lap records, "
-            + std::to_string(held) + " of " + std::to_string(MaxSessionLapRecords) + " held");
-    return int32_t(lap);
+    return RequireSessionLapRecords(model, laps, lap);
 }
 
 int32_t RequireSessionRank(const SessionModel &model, int64_t rank)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringConverter>
 #include <QTemporaryDir>
@@ -409,10 +410,11 @@ TEST_F(CsvImport, PassingsFillCrossingsPitStopsAndRows)
     EXPECT_EQ(column(u"LineCrossingLog"_s, u"TrackStatus"_s).value(3), u"C"_s);
 }
 
-// What a new session holds of its passings after the race's four reports were imported in the
-// given order: every crossing of the model by car, lap and timing-line name, every
-// LineCrossingLog row, and the lines refused.
-QStringList importedPassings(const QString &folder, const QStringList &order)
+// What a new session holds after the race's four reports were imported in the given order: the
+// lines refused, every table of its database with every column the table has, row by row, the
+// track's timing lines and sections in their order, and each car's laps with their crossings,
+// section times and statuses.
+QStringList importedSession(const QString &folder, const QStringList &order)
 {
     const QDir reports(
         QDir::cleanPath(QStringLiteral(VANTREL_TEST_DATA_DIR) + u"/../../exchange/data"_s));
@@ -422,6 +424,8 @@ QStringList importedPassings(const QString &folder, const QStringList &order)
     OpenSessionDatabase(database, order.join(u'-') + u".db"_s, true);
     SessionModel model;
     model.LiveSessionInfo.TimeUnit = 1;
+    model.TrackData.ControlLine = u"SF"_s; // the control lines a track map names by default
+    model.TrackData.PitControlLine = u"SFP"_s;
     CsvImportTarget target {model, database.connection(), {folder, QString()}, 46000.5};
     QStringList held;
     int64_t refused = 0;
@@ -438,52 +442,123 @@ QStringList importedPassings(const QString &folder, const QStringList &order)
         refused += run.badLineCount();
     }
     held << u"refused "_s + QString::number(refused);
-    for (const TCompetitorInfo &car : model.LiveCompetitors) {
-        for (qsizetype lap = 0; lap < car.LapList.length(); ++lap) {
-            const TLapTimes &times = car.LapList[lap];
-            for (qsizetype line = 0; line < times.Crossings.length(); ++line) {
-                const TCrossingInfo &crossing = times.Crossings[line];
-                if (crossing.TOD != 0)
-                    held << u"%1 lap %2 %3 %4 %5"_s.arg(car.Number)
-                                .arg(lap)
-                                .arg(model.TrackData.TimeLines[line].Name)
-                                .arg(crossing.ElapsedTime)
-                                .arg(crossing.TOD);
-            }
+
+    const QSqlDatabase db = database.connection();
+    QSqlQuery tables(db);
+    EXPECT_TRUE(tables.exec(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                            u"LIKE 'sqlite_%' ORDER BY name"_s));
+    QStringList names;
+    while (tables.next())
+        names << tables.value(0).toString();
+    tables.finish();
+    EXPECT_TRUE(names.contains(u"LineCrossingLog"_s));
+    for (const QString &table : names) {
+        QSqlQuery info(db);
+        EXPECT_TRUE(info.exec(u"PRAGMA table_info(\"%1\")"_s.arg(table)));
+        QStringList columns;
+        while (info.next())
+            columns << info.value(1).toString();
+        info.finish();
+        QSqlQuery rows(db);
+        EXPECT_TRUE(rows.exec(u"SELECT * FROM \"%1\" ORDER BY rowid"_s.arg(table)));
+        while (rows.next()) {
+            QStringList values;
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                values << columns[i] + u'=' + rows.value(int(i)).toString();
+            held << table + u": "_s + values.join(u' ');
         }
     }
-    QSqlQuery rows(database.connection());
-    EXPECT_TRUE(rows.exec(u"SELECT Number, TimeLine, Lap, ElapsedTime, TOD, CrossingStatus "
-                          u"FROM LineCrossingLog"_s));
-    while (rows.next()) {
-        QStringList values;
-        for (int i = 0; i < 6; ++i)
-            values << rows.value(i).toString();
-        held << u"row "_s + values.join(u' ');
+
+    for (const TTimeLine &line : model.TrackData.TimeLines)
+        held << u"line %1 at %2"_s.arg(line.Name).arg(line.LapDistance);
+    for (const TSectionData &section : model.TrackData.SectionList)
+        held << u"section %1 %2 to %3"_s.arg(section.Name, section.StartLine, section.EndLine);
+    QList<const TCompetitorInfo *> cars;
+    for (const TCompetitorInfo &car : model.LiveCompetitors)
+        cars << &car;
+    std::sort(cars.begin(), cars.end(),
+        [](const auto *a, const auto *b) { return a->Number.toInt() < b->Number.toInt(); });
+    for (const TCompetitorInfo *car : cars) {
+        held << u"car %1 laps %2 time %3 elapsed %4 fast %5/%6 pits %7 last %8 status %9/%10"_s
+                    .arg(car->Number)
+                    .arg(car->Laps)
+                    .arg(car->LapTime)
+                    .arg(car->ElapsedTime)
+                    .arg(car->FastLap)
+                    .arg(car->FastTime)
+                    .arg(car->PitStops)
+                    .arg(car->LastPitLap)
+                    .arg(car->LapStatus, car->Status)
+             + u" rank %1 best %2 pit lane %3"_s.arg(car->Rank)
+                   .arg(car->BestLap.LapTime)
+                   .arg(car->PitLanePassages.length());
+        for (qsizetype lap = 0; lap < car->LapList.length(); ++lap) {
+            const TLapTimes &times = car->LapList[lap];
+            QStringList parts {u"car %1 lap %2 %3 time %4 elapsed %5 tod %6 flag %7"_s
+                    .arg(car->Number)
+                    .arg(lap)
+                    .arg(times.LapStatus)
+                    .arg(times.LapTime)
+                    .arg(times.ElapsedTime)
+                    .arg(times.TOD)
+                    .arg(times.TrackStatus)};
+            // A lap's crossings by line; how far its list runs past its last crossing is no
+            // part of the session.
+            for (qsizetype line = 0; line < times.Crossings.length(); ++line) {
+                const TCrossingInfo &crossing = times.Crossings[line];
+                if (crossing.TOD == 0 && crossing.ElapsedTime == 0)
+                    continue;
+                parts << u"[%1 %2 %3 %4]"_s.arg(model.TrackData.TimeLines[line].Name)
+                             .arg(crossing.ElapsedTime)
+                             .arg(crossing.TOD)
+                             .arg(crossing.Lap);
+            }
+            for (qsizetype i = 0; i < times.SectionTimes.length(); ++i)
+                parts << u"{%1 %2}"_s.arg(times.SectionTimes[i].Section)
+                             .arg(times.SectionTimes[i].SectionTime);
+            held << parts.join(u' ');
+        }
     }
-    rows.finish();
     database.releaseThreadConnections();
-    held.sort();
     return held;
 }
 
 // The order the importer's instructions give (Session-Detail, Passings, Sections, Results) on a
-// session whose track holds no line yet keeps every passing, as every other order does.
-TEST(CsvImportOrder, EveryOrderOfTheReportsKeepsEveryPassing)
+// session whose track holds no line yet keeps every passing, and every other order of the four
+// reports gives the very same session.
+TEST(CsvImportOrder, EveryOrderOfTheReportsGivesTheSameSession)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     QStringList order {u"Session"_s, u"Passings"_s, u"Sections"_s, u"Results"_s};
-    const QStringList memoOrder = importedPassings(folder.path(), order);
-    EXPECT_EQ(memoOrder.filter(u"row "_s).size(), 12);
-    EXPECT_EQ(memoOrder.filter(u" lap "_s).size(), 12);
-    EXPECT_TRUE(memoOrder.contains(u"row 3 SF 2 187000 1187000 T"_s))
-        << qPrintable(memoOrder.join(u'\n'));
-    EXPECT_TRUE(memoOrder.contains(u"refused 0"_s));
+    const QStringList memoOrder = importedSession(folder.path(), order);
+    EXPECT_EQ(memoOrder.filter(u"LineCrossingLog: "_s).size(), 12);
+    EXPECT_EQ(memoOrder.filter(u"SessionLog: "_s).size(), 6);
+    EXPECT_EQ(memoOrder.filter(u"Session: "_s).size(), 3);
+    EXPECT_TRUE(memoOrder.contains(u"refused 0"_s)) << qPrintable(memoOrder.join(u'\n'));
+    // The track's lines by their place on the lap (the Sections report puts I1 where SF is), then
+    // by name; car 3's pit-lane passage makes lap 1 a pit lap (the pit lane has a finish line of
+    // its own), its crossing of SF with Pit True leaves lap 2 a track lap.
+    EXPECT_EQ(memoOrder.filter(u"line "_s),
+        (QStringList {
+            u"line I1 at 0"_s, u"line SF at 0"_s, u"line PI at -1"_s, u"line PO at -1"_s}));
+    EXPECT_EQ(memoOrder.filter(QRegularExpression(u"^car 3 lap [12] "_s)).replaceInStrings(
+                  QRegularExpression(u" time .*"_s), QString()),
+        (QStringList {u"car 3 lap 1 P"_s, u"car 3 lap 2 T"_s}));
+    EXPECT_EQ(memoOrder.filter(u"SessionLog: "_s).filter(u"Number=3 "_s).filter(u"LapStatus=P"_s)
+                  .size(),
+        1);
     std::sort(order.begin(), order.end());
     do {
-        EXPECT_EQ(importedPassings(folder.path(), order), memoOrder)
-            << qPrintable(order.join(u", "_s));
+        const QStringList other = importedSession(folder.path(), order);
+        for (qsizetype i = 0; i < std::max(other.size(), memoOrder.size()); ++i) {
+            if (other.value(i) != memoOrder.value(i)) {
+                ADD_FAILURE() << qPrintable(order.join(u", "_s)) << " gives "
+                              << qPrintable(other.value(i)) << "\ninstead of "
+                              << qPrintable(memoOrder.value(i));
+                break;
+            }
+        }
     } while (std::next_permutation(order.begin(), order.end()));
 }
 

@@ -46,6 +46,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -134,21 +135,13 @@ protected:
 
     SessionModel &model() { return m_window->session().model(); }
 
-    // The four reports of a race of three cars, processed on a track of the lines SF and I1;
-    // extra lines, by report, are added at the end of copies of the reports.
-    void processRaceReports(const std::map<QString, QStringList> &extra = {})
+    // The four reports of a race of three cars, processed in the order the importer's
+    // instructions give, on the new session the program starts with: the reports bring the
+    // track's lines. Extra lines, by report, are added at the end of copies of the reports;
+    // processed is told the name of each report once it has been processed.
+    void processRaceReports(const std::map<QString, QStringList> &extra = {},
+        const std::function<void(const QString &)> &processed = {})
     {
-        {
-            const QMutexLocker lock(&m_window->session().input().InputLock);
-            TTrackData &track = model().TrackData;
-            track.ControlLine = u"SF"_s;
-            track.PitControlLine = u"SF"_s;
-            TTimeLine sf;
-            sf.Name = u"SF"_s;
-            TTimeLine i1;
-            i1.Name = u"I1"_s;
-            track.TimeLines = {sf, i1};
-        }
         window->show();
         const QDir data(QStringLiteral(VANTREL_TEST_DATA_DIR));
         for (const QString &name : {u"Race Session-Detail.csv"_s, u"Race Passings-Detail.csv"_s,
@@ -159,15 +152,17 @@ protected:
                 process(data.filePath(name));
                 EXPECT_EQ(messages.size(), before)
                     << qPrintable(name) << qPrintable(messages.join(u'\n'));
-                continue;
+            } else {
+                QFile original(data.filePath(name));
+                EXPECT_TRUE(original.open(QIODevice::ReadOnly));
+                QStringList lines = QString::fromUtf8(original.readAll()).split(u"\n"_s);
+                for (QString &line : lines)
+                    line = line.trimmed();
+                lines.removeAll(QString());
+                process(report(name, lines + added->second));
             }
-            QFile original(data.filePath(name));
-            EXPECT_TRUE(original.open(QIODevice::ReadOnly));
-            QStringList lines = QString::fromUtf8(original.readAll()).split(u"\n"_s);
-            for (QString &line : lines)
-                line = line.trimmed();
-            lines.removeAll(QString());
-            process(report(name, lines + added->second));
+            if (processed)
+                processed(name);
         }
     }
 
@@ -732,6 +727,20 @@ QStringList tableRows(const QSqlDatabase &db, const QString &sql)
 TEST_F(CsvImporterWindow, ProcessedReportsAppliedGiveTheSessionTablesInItsOwnDatabase)
 {
     processRaceReports();
+    {
+        // The program's new session had no line: the reports brought them, and the Passings
+        // report, processed before the Sections report named its lines, kept every crossing.
+        // Without a track map there is no control line, so no line has a known place: they
+        // stand by name.
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        QStringList lines;
+        for (const TTimeLine &line : model().TrackData.TimeLines)
+            lines << line.Name;
+        EXPECT_EQ(lines, (QStringList {u"I1"_s, u"PI"_s, u"PO"_s, u"SF"_s}));
+    }
+    EXPECT_EQ(tableRows(m_window->session().database().connection(),
+                  u"SELECT COUNT(*) FROM LineCrossingLog"_s),
+        QStringList {u"12"_s});
     EXPECT_TRUE(child<QCheckBox>(u"cbxRaceRank"_s)->isChecked()); // a race
     child<QCheckBox>(u"cbxCrossings"_s)->setChecked(true);
     child<QCheckBox>(u"cbxSections"_s)->setChecked(true);
@@ -804,20 +813,31 @@ TEST_F(CsvImporterWindow, EveryRefusedLineIsReportedAndTheGoodOnesImportAsBefore
         {u"Race Session-Detail.csv"_s,
             {u"Race,Speedway,Final,0,R,,\"Ray, Eve\",Team X,X/H/,,4"_s,
                 u"Race,Speedway,Final,0,R,  ,\"Ray, Eve\",Team X,X/H/,,4"_s}},
-        {u"Race Passings-Detail.csv"_s, {u",Eve,Ray,SF,1095.0,95.0,False,0,0,Green,1095.0"_s}},
+        {u"Race Passings-Detail.csv"_s,
+            {u",Eve,Ray,SF,1095.0,95.0,False,0,0,Green,1095.0"_s,
+                u"7,Ann,Lee,SF,1095.0,95.0,False,5000,0,Green,1095.0"_s}},
         {u"Race Results-Detail.csv"_s,
             {u"4,,Ray,Eve,Dallara,4,2,12.0,3.0,2,95.0,0,0,0,0,0,Running"_s,
                 u"2,12,\"Kim,Bo,Dallara,1,2,2.5,2.5,2,89.5,0,0,0,0,0,Running"_s}},
     };
-    processRaceReports(bad);
+    QStringList passings;
+    processRaceReports(bad, [this, &passings](const QString &name) {
+        if (name == u"Race Passings-Detail.csv"_s)
+            passings = memo();
+    });
     EXPECT_EQ(messages,
         (QStringList {u"2 lines of the report could not be processed; the list names them."_s,
-            u"1 lines of the report could not be processed; the list names them."_s,
+            u"2 lines of the report could not be processed; the list names them."_s,
             u"2 lines of the report could not be processed; the list names them."_s}));
     const QStringList shown = memo();
     for (const QString &line : {u"Line 4: Error processing Car Number:<>"_s,
              u"Line 5: Error processing line: a quote is not closed"_s})
         EXPECT_TRUE(shown.contains(line)) << qPrintable(line) << qPrintable(shown.join(u'\n'));
+    // A crossing whose lap lies far past the session's cannot be placed: the list says why.
+    for (const QString &line : {u"Line 13: Error processing Car Number:<>"_s,
+             u"Line 14: Error processing Lap:<5000> beyond the session's laps"_s})
+        EXPECT_TRUE(passings.contains(line))
+            << qPrintable(line) << qPrintable(passings.join(u'\n'));
     messages.clear();
     applyAndWait();
     const QSqlDatabase db = m_window->session().database().connection();

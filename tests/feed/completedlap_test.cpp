@@ -3,6 +3,7 @@
 #include "feed/feedlimits.h"
 #include "feed/laprows.h"
 #include "feed/timegear.h"
+#include "model/laplist.h"
 #include "model/sessionmodel.h"
 #include "platform/inifile.h"
 
@@ -521,6 +522,28 @@ TEST_F(CompletedLapTest, RecordsThatCannotBeAppliedFail)
             EXPECT_EQ(car().LapList.length(), 0);
         }
     }
+}
+
+// The feed keeps the bound on the session's lap records the bridge and the import keep: a lap
+// that would grow the field's lists past it is refused with its reason, and a lap the list
+// already holds still comes in.
+TEST_F(CompletedLapTest, LapPastTheSessionsLapRecordsIsRefused)
+{
+    for (int i = 0; i < 20; ++i)
+        enter(QByteArray::number(100 + i).constData()).LapList.setLength(MaxSessionLapRecords / 20);
+    ASSERT_EQ(SessionLapRecords(model), MaxSessionLapRecords);
+    try {
+        process(lapRecord("7", 1, 90000, 90000));
+        ADD_FAILURE() << "a lap past the session's lap records was taken";
+    } catch (const SessionReachError &error) {
+        EXPECT_EQ(std::string(error.what()),
+            "lap 1 beyond the session's lap records, 200000 of 200000 held");
+    }
+    const int32_t seven = FindOrAddCompetitor(model, u"7"_s, -1, false);
+    EXPECT_TRUE(seven < 0 || car(seven).LapList.length() == 0);
+    EXPECT_EQ(SessionLapRecords(model), MaxSessionLapRecords);
+    EXPECT_NO_THROW(process(lapRecord("100", 5, 450000, 90000)));
+    EXPECT_EQ(car(0).Laps, 5);
 }
 
 TEST_F(CompletedLapTest, UnrankedCarStaysOutOfTheOverallOrder)

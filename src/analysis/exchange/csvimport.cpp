@@ -2,12 +2,14 @@
 
 #include "common/csvtext.h"
 #include "common/daynumber.h"
+#include "common/dbtools.h"
 #include "common/textutils.h"
 #include "common/units.h"
 #include "feed/feedlimits.h"
 #include "model/laplist.h"
 #include "model/linecrossinglog.h"
 #include "model/sectionlog.h"
+#include "model/timelineremap.h"
 #include "model/tracklookups.h"
 #include "model/tracknames.h"
 #include "store/rowstatements.h"
@@ -16,7 +18,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <cmath>
@@ -254,14 +259,57 @@ QString csvImportLapReach(
     return {};
 }
 
+// Whether the Sections report made the lap a pit lap: its pit-lane passage keeps a record of
+// the lap among the car's pit-lane passages.
+bool csvImportSectionsPitLap(const TCompetitorInfo &car, int32_t lap)
+{
+    for (const TSectionTimes &stop : car.PitLanePassages) {
+        if (stop.Lap == lap)
+            return true;
+    }
+    return false;
+}
+
 bool csvImportIsControlLine(const SessionModel &model, const QString &name)
 {
     return !name.isEmpty()
         && (name == model.TrackData.ControlLine || name == model.TrackData.PitControlLine);
 }
 
-// A timing line of a section that the track did not know: added with the distance the section
-// gives it when none is known.
+// The order of the lines the import places: by their distance into the lap, the lines of no
+// known distance after them, then by name.
+bool csvImportLineBefore(const TTimeLine &a, const TTimeLine &b)
+{
+    const bool aKnown = a.LapDistance >= 0;
+    const bool bKnown = b.LapDistance >= 0;
+    if (aKnown != bKnown)
+        return aKnown;
+    if (aKnown && a.LapDistance != b.LapDistance)
+        return a.LapDistance < b.LapDistance;
+    return a.Name < b.Name;
+}
+
+// Puts the line at index in its place among the track's lines (csvImportLineBefore), whichever
+// report named it first, so that the reports give the same track in any order. The crossings
+// the cars made follow their lines.
+void csvImportPlaceLine(SessionModel &model, int32_t index)
+{
+    KeepingLineTablesByName(model, [&model, index] {
+        DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
+        TTimeLine line = lines[index];
+        lines.remove(index);
+        int64_t at = 0;
+        while (at < lines.length() && !csvImportLineBefore(line, lines[at]))
+            ++at;
+        lines.insert(at, std::move(line));
+    });
+    TTrackData &track = model.TrackData;
+    track.ControlLineIndex = std::max(0, FindOrAddTimeLine(model, track.ControlLine, false));
+    track.PitControlLineIndex = std::max(0, FindOrAddTimeLine(model, track.PitControlLine, false));
+}
+
+// A timing line of a section or a passing that the track did not know: added with the distance
+// the section gives it when none is known, at its place among the lines.
 void csvImportSectionLine(SessionModel &model, const QString &name, double distance)
 {
     if (name.isEmpty())
@@ -273,12 +321,17 @@ void csvImportSectionLine(SessionModel &model, const QString &name, double dista
         TTimeLine line;
         line.Name = name;
         line.LapDistance = csvImportIsControlLine(model, name) ? 0.0 : -1.0;
+        if (line.LapDistance < 0 && distance > -1)
+            line.LapDistance = distance;
         model.TrackData.TimeLines.append(line);
-        index = FindOrAddTimeLine(model, name, false);
+        csvImportPlaceLine(model, int32_t(model.TrackData.TimeLines.length() - 1));
+        return;
     }
     TTimeLine &line = model.TrackData.TimeLines[index];
-    if (line.LapDistance < 0 && distance > -1)
+    if (line.LapDistance < 0 && distance > -1) {
         line.LapDistance = distance;
+        csvImportPlaceLine(model, index);
+    }
 }
 
 // The values of one Sections line in the short layout's terms.
@@ -509,6 +562,191 @@ void csvImportSectionPassage(CsvImportTarget &target, const CsvImportSectionLine
     }
 }
 
+// What the Results report takes from the car's laps: its best lap, and the time, elapsed time
+// and statuses of its last lap. Taken when the report's line is, and again once the other
+// reports have brought their laps (SettleCsvImport).
+void csvImportResultsLaps(TCompetitorInfo &car, int64_t laps, int64_t fastLap)
+{
+    if (fastLap >= 0 && fastLap < car.LapList.length())
+        car.BestLap = car.LapList[fastLap];
+    if (laps >= 0 && laps < car.LapList.length()) {
+        const TLapTimes &lap = car.LapList[laps];
+        car.LapTime = lap.LapTime;
+        car.ElapsedTime = lap.ElapsedTime;
+        car.LapStatus = lap.LapStatus;
+        car.TrackStatus = lap.TrackStatus;
+    }
+}
+
+// A statement of the settling step, its values bound. Throws DatabaseError.
+QSqlQuery csvImportQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DatabaseError(query.lastError().text().toStdString());
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DatabaseError(query.lastError().text().toStdString());
+    return query;
+}
+
+// The session code the rows are written with, a code not known yet as an empty text.
+QString csvImportCode(const SessionModel &model)
+{
+    const QString &code = model.LiveSessionInfo.SessionCode;
+    return code.isNull() ? u""_s : code;
+}
+
+// The rows a report wrote before another report named the session (its code) are the session's.
+void csvImportSettleCode(CsvImportTarget &target)
+{
+    const QString code = csvImportCode(target.model);
+    if (code.isEmpty())
+        return;
+    for (const QString &table :
+        {u"Session"_s, u"SessionLog"_s, u"SectionLog"_s, u"LineCrossingLog"_s}) {
+        if (tableExists(target.db, table))
+            csvImportQuery(target.db,
+                u"UPDATE \"%1\" SET SessionCode = ? WHERE COALESCE(SessionCode, '') = ''"_s.arg(
+                    table),
+                {code});
+    }
+}
+
+// The lap record a row names, or none.
+const TLapTimes *csvImportRowLap(const SessionModel &model, const QHash<QString, int32_t> &cars,
+    const QString &number, int64_t lap)
+{
+    const auto car = cars.constFind(number);
+    if (car == cars.constEnd())
+        return nullptr;
+    const TLapTimesArray &laps = model.LiveCompetitors[*car].LapList;
+    return lap >= 0 && lap < laps.length() ? &laps[lap] : nullptr;
+}
+
+// The SessionLog rows of the session take their lap's status as the laps stand now; after a
+// Sections run each car's best lap so far is counted again along its rows, from its first lap,
+// as the Sections report's lines run.
+void csvImportSettleSessionLog(CsvImportTarget &target, const QHash<QString, int32_t> &cars,
+    bool recountBest)
+{
+    SessionModel &model = target.model;
+    QSqlQuery rows = csvImportQuery(target.db,
+        u"SELECT rowid, Number, Laps, LapTime, TrackStatus, LapStatus, FastTime, FastLap "
+        u"FROM SessionLog WHERE COALESCE(SessionCode, '') = ? ORDER BY rowid"_s,
+        {csvImportCode(model)});
+    struct Best
+    {
+        qint64 time = 0;
+        qint64 lap = 0;
+    };
+    QHash<QString, Best> bests;
+    std::vector<std::pair<qint64, ColumnValues>> changes;
+    while (rows.next()) {
+        const QString number = rows.value(1).toString();
+        const qint64 lap = rows.value(2).toLongLong();
+        ColumnValues columns;
+        if (const TLapTimes *record = csvImportRowLap(model, cars, number, lap); record
+            && (record->LapStatus == u"P"_s || record->LapStatus == u"T"_s)
+            && rows.value(5).toString() != record->LapStatus)
+            columns.append({u"LapStatus"_s, record->LapStatus});
+        if (recountBest) {
+            Best &best = bests[number];
+            const qint64 lapTime = rows.value(3).toLongLong();
+            if ((best.time < 1 || best.time > lapTime)
+                && rows.value(4).toString().toUpper() == u"G"_s) {
+                best.time = lapTime;
+                best.lap = lap;
+            }
+            if (rows.value(6).isNull() || rows.value(6).toLongLong() != best.time)
+                columns.append({u"FastTime"_s, best.time});
+            if (rows.value(7).isNull() || rows.value(7).toLongLong() != best.lap)
+                columns.append({u"FastLap"_s, best.lap});
+        }
+        if (!columns.isEmpty())
+            changes.emplace_back(rows.value(0).toLongLong(), std::move(columns));
+    }
+    rows.finish();
+    for (const auto &[row, columns] : changes)
+        UpdateTableRow(target.db, u"SessionLog"_s, columns, row);
+}
+
+// The SectionLog rows of the session: each passage's Status is its lap's status as it stands.
+void csvImportSettleSectionLog(CsvImportTarget &target, const QHash<QString, int32_t> &cars)
+{
+    SessionModel &model = target.model;
+    QSqlQuery rows = csvImportQuery(target.db,
+        u"SELECT rowid, Number, Lap, Status FROM SectionLog WHERE COALESCE(SessionCode, '') = ?"_s,
+        {csvImportCode(model)});
+    std::vector<std::pair<qint64, QString>> changes;
+    while (rows.next()) {
+        const TLapTimes *record = csvImportRowLap(
+            model, cars, rows.value(1).toString(), rows.value(2).toLongLong());
+        if (record && rows.value(3).toString() != record->LapStatus)
+            changes.emplace_back(rows.value(0).toLongLong(), record->LapStatus);
+    }
+    rows.finish();
+    for (const auto &[row, status] : changes)
+        UpdateTableRow(target.db, u"SectionLog"_s, {{u"Status"_s, status}}, row);
+}
+
+// The cars of the session's Session rows, which the Results report wrote: its pit stops stand as
+// the report gave them (a Passings report that came after it counts none twice), and what it
+// takes from the laps is taken again from the laps as they stand, in the car and in its row.
+void csvImportSettleResults(CsvImportTarget &target, const QHash<QString, int32_t> &cars)
+{
+    SessionModel &model = target.model;
+    QSqlQuery rows = csvImportQuery(target.db,
+        u"SELECT rowid, Number, Laps, FastLap, PitStops, LastPitLap FROM Session "
+        u"WHERE COALESCE(SessionCode, '') = ?"_s,
+        {csvImportCode(model)});
+    std::vector<std::pair<qint64, ColumnValues>> changes;
+    while (rows.next()) {
+        const auto index = cars.constFind(rows.value(1).toString());
+        if (index == cars.constEnd())
+            continue;
+        TCompetitorInfo &car = model.LiveCompetitors[*index];
+        if (!rows.value(4).isNull())
+            car.PitStops = rows.value(4).toLongLong();
+        if (!rows.value(5).isNull())
+            car.LastPitLap = csvImportNarrow(rows.value(5).toLongLong());
+        const qint64 laps = rows.value(2).isNull() ? -1 : rows.value(2).toLongLong();
+        csvImportResultsLaps(car, laps, rows.value(3).isNull() ? -1 : rows.value(3).toLongLong());
+        if (laps < 0 || laps >= car.LapList.length())
+            continue;
+        changes.emplace_back(rows.value(0).toLongLong(),
+            ColumnValues {{u"ElapsedTime"_s, qint64(car.ElapsedTime)},
+                {u"TOD"_s,
+                    qint64(car.ElapsedTime + std::max(model.LiveSessionInfo.StartTime, 0))},
+                {u"LapTime"_s, qint64(car.LapTime)}, {u"LapStatus"_s, car.LapStatus}});
+    }
+    rows.finish();
+    for (const auto &[row, columns] : changes)
+        UpdateTableRow(target.db, u"Session"_s, columns, row);
+}
+
+// The crossings of the session at a pit line are pit crossings, also where the Sections report
+// named the pit lines after the Passings report.
+void csvImportSettleCrossings(CsvImportTarget &target)
+{
+    const SessionModel &model = target.model;
+    const QString &pitControl = model.TrackData.PitControlLine;
+    // An empty name stands for a pit line the track has none of: no crossing has an empty line.
+    const QVariantList values {csvImportCode(model), model.PitInLine, model.PitOutLine, pitControl};
+    csvImportQuery(target.db,
+        u"UPDATE LineCrossingLog SET CrossingStatus = 'P' WHERE COALESCE(SessionCode, '') = ? "
+        u"AND Source = 'A' "
+        u"AND CrossingStatus IS NOT 'P' AND TimeLine IN (?, ?, ?)"_s,
+        values);
+    csvImportQuery(target.db,
+        u"UPDATE LineCrossingLog SET CrossingStatus = 'T' WHERE COALESCE(SessionCode, '') = ? "
+        u"AND Source = 'A' "
+        u"AND CrossingStatus IS NOT 'T' AND TimeLine NOT IN (?, ?, ?)"_s,
+        values);
+}
+
 // The quoted name column holds "Last, First": the car number ends at a comma and a quote,
 // the last name at the comma inside the quotes, the first name at the closing quote.
 QStringList csvSessionDetailDelimiters()
@@ -675,8 +913,10 @@ QString ImportPassings(CsvImportTarget &target, const QString &line)
             ++car.PitStops;
         record.LapStatus = u"P"_s;
     }
+    // The control line makes the lap a track lap, unless the Sections report found the car in
+    // the pit lane on it: a pit lap stays one whichever report came first.
     if (lineName == model.TrackData.ControlLine)
-        record.LapStatus = u"T"_s;
+        record.LapStatus = csvImportSectionsPitLap(car, lap) ? u"P"_s : u"T"_s;
     TCrossingInfo &crossing = record.Crossings[lineIndex];
     if (const auto elapsed = csvImportTime(model, v[5]); elapsed) {
         crossing.ElapsedTime = *elapsed;
@@ -736,18 +976,10 @@ QString ImportResults(CsvImportTarget &target, const QString &line)
     guard.take(best, car.PracticeTime, v[10]);
     guard.take(csvImportInt(v[13]), car.PitStops, v[13]);
     guard.take(csvImportLapValue(v[14]), car.LastPitLap, v[14]);
-    if (car.FastLap >= 0 && car.FastLap < car.LapList.length())
-        car.BestLap = car.LapList[car.FastLap];
     car.Diff = csvImportCapped(v[7]);
     car.Gap = csvImportCapped(v[8]);
     car.Status = csvImportStatus(v[16]);
-    if (car.Laps >= 0 && car.Laps < car.LapList.length()) {
-        const TLapTimes &lap = car.LapList[car.Laps];
-        car.LapTime = lap.LapTime;
-        car.ElapsedTime = lap.ElapsedTime;
-        car.LapStatus = lap.LapStatus;
-        car.TrackStatus = lap.TrackStatus;
-    }
+    csvImportResultsLaps(car, car.Laps, car.FastLap);
     const QString cut = guard.message();
     if (!csvImportWrites(target))
         return cut;
@@ -833,6 +1065,27 @@ QString ImportSections(CsvImportTarget &target, const QString &line)
         return csvImportNewSection(model, s); // a line that introduces a section records no time
     csvImportSectionPassage(target, s, carIndex, index, t);
     return {};
+}
+
+void SettleCsvImport(CsvReportKind kind, CsvImportTarget &target)
+{
+    if (!csvImportWrites(target))
+        return;
+    QHash<QString, int32_t> cars;
+    for (int32_t i = 0; i < target.model.LiveCompetitors.length(); ++i)
+        cars.insert(target.model.LiveCompetitors[i].Number, i);
+    csvImportSettleCode(target);
+    const bool sections = kind == CsvReportKind::Sections;
+    if (sections || kind == CsvReportKind::Passings) {
+        if (tableExists(target.db, u"SessionLog"_s))
+            csvImportSettleSessionLog(target, cars, sections);
+        if (tableExists(target.db, u"SectionLog"_s))
+            csvImportSettleSectionLog(target, cars);
+    }
+    if (sections && tableExists(target.db, u"LineCrossingLog"_s))
+        csvImportSettleCrossings(target);
+    if (tableExists(target.db, u"Session"_s))
+        csvImportSettleResults(target, cars);
 }
 
 void PrepareCsvImport(CsvReportKind kind, CsvImportTarget &target)

@@ -74,6 +74,16 @@ bool CsvLineHasOpenQuote(CsvReportKind kind, QString line);
 // LineCrossingLog and makes the start time unknown (-1). Throws DatabaseError.
 void PrepareCsvImport(CsvReportKind kind, CsvImportTarget &target);
 
+// The step after a kind's lines, so that the reports give the same session in any order: what
+// a report wrote from what other reports had brought so far is taken again from the session as
+// it now stands. Rows written before a report named the session (an empty session code) take
+// its code; the SessionLog and SectionLog rows take their laps' statuses; after Sections
+// the SessionLog rows count each car's best lap again from its first lap, and the crossings at
+// the pit lines it named become pit crossings; the cars of the Results report keep its pit
+// stops and take their best and last laps again, in the model and in their Session rows.
+// Throws DatabaseError.
+void SettleCsvImport(CsvReportKind kind, CsvImportTarget &target);
+
 // The caption every 100 lines: "Processing Passings-Detail Report 39.8%" (one decimal, the
 // locale's separator); empty for Session-Detail, which shows no progress.
 QString CsvImportProgressText(CsvReportKind kind, int64_t line, int64_t lineCount);

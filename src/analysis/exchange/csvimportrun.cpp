@@ -275,6 +275,12 @@ void CsvImportRun::finish()
 {
     if (m_splitting)
         pieceUpTo(m_reader.size());
+    try {
+        SettleCsvImport(m_kind, m_target);
+    } catch (...) {
+        end(State::Aborted);
+        throw;
+    }
     end(State::Finished);
 }
 
