@@ -125,8 +125,8 @@ void RefreshLapFuel(const TSessionInfo &session, TCompetitorInfo &car, LapFuelFo
     }
 }
 
-void CountLapFuel(TCompetitorInfo &car, int64_t n, const QString &flag, double trackLength,
-    int32_t pitInLine)
+void CountLapFuel(
+    TCompetitorInfo &car, int64_t n, const QString &flag, double trackLength, int32_t pitInLine)
 {
     TLapTimesArray &laps = car.LapList;
     TLapTimes &l = laps[n];
