@@ -116,6 +116,8 @@ void FeedHarness::reset()
         decoder.InCount = 0;
         decoder.HeartbeatSeen = false;
         decoder.SeriesHeartbeatSeen = false;
+        decoder.LastHeartbeatState.clear();
+        decoder.HeldHeartbeatState.clear();
         decoder.VersionText.clear();
         decoder.RecordMessage.clear();
         decoder.RecordNote.clear();

@@ -6,6 +6,7 @@
 #include "feed/feedlimits.h"
 #include "feed/feednumbers.h"
 #include "feed/feedrecordrules.h"
+#include "model/fueleconomy.h"
 #include "model/lapstogo.h"
 #include "model/listsorting.h"
 #include "model/runningorder.h"
@@ -310,20 +311,7 @@ void NewLap::fillFuel()
         }
     }
 
-    TLapTimes &l = laps[n];
-    const int32_t pitIn = m_model.PitInLineIndex;
-    if (n > 0 && l.LapStatus == u"P"_s && pitIn >= 0 && pitIn < l.Crossings.length()
-        && l.Crossings[pitIn].TrackStatus != u"R"_s) {
-        if (l.FuelUsed > 0)
-            l.FuelUsed = 0;
-        return;
-    }
-    const QByteArray &flag = m_f.TrackStatus;
-    const bool greenRunning = flag == "G" || flag == "W" || flag == "K";
-    if (greenRunning && n > 0 && (n < 2 || laps[n - 1].TrackStatus == u"G"_s) && c.FuelGreen > 0)
-        l.FuelUsed = laps[n - 1].FuelUsed + length / c.FuelGreen;
-    else if (n > 0 && c.FuelYellow > 0)
-        l.FuelUsed = laps[n - 1].FuelUsed + length / c.FuelYellow;
+    CountLapFuel(c, n, decodeWindows1252(m_f.TrackStatus), length, m_model.PitInLineIndex);
 }
 
 void NewLap::keepBests(const CompletedLapHooks &hooks)

@@ -55,6 +55,13 @@ struct HeartbeatFields
     QByteArray lapsToGo; // field 8
     QByteArray timeToGo; // field 9
     bool hasTimeToGo = false;
+
+    // What the heartbeat says of its session, without the fields that run on while the
+    // session stands idle (the clock and the sequence).
+    QByteArray sessionState() const
+    {
+        return sessionCode + '|' + status + '|' + elapsed + '|' + lapsToGo + '|' + timeToGo;
+    }
 };
 
 HeartbeatFields cutHeartbeat(const QByteArray &record)
@@ -183,6 +190,12 @@ void ProcessHeartbeat(SessionRecordContext &context, const QByteArray &record)
         return;
 
     TTimeGear &gear = context.gear;
+    const QByteArray state = f.sessionState();
+    if (!gear.HeldHeartbeatState.isEmpty()) {
+        if (state == gear.HeldHeartbeatState)
+            return;
+        gear.HeldHeartbeatState.clear();
+    }
     TSessionInfo &s = context.session().LiveSessionInfo;
     const int32_t unit = s.TimeUnit > 0 ? s.TimeUnit : 1;
     try {
@@ -217,6 +230,7 @@ void ProcessHeartbeat(SessionRecordContext &context, const QByteArray &record)
             return;
         }
         applySessionState(context, f);
+        gear.LastHeartbeatState = state;
     } catch (const std::exception &e) {
         // What was applied before the fault stays; the heartbeat still counts as arrived.
         gear.logLine(u"*** Error in $H record: "_s + QString::fromUtf8(e.what()));

@@ -152,6 +152,15 @@ public:
     int32_t InCount = 0; // records accepted (length and "$" tests passed)
     bool HeartbeatSeen = false;
     bool SeriesHeartbeatSeen = false;
+    // The session state the last applied heartbeat sent (its fields but the clock and the
+    // sequence), and the one held: once the user puts another session in place of the feed's
+    // (a restore, New Session), a feed gone idle keeps repeating the heartbeat of the session
+    // it had live, which would write that session's clock, status and flags over the one shown.
+    // A heartbeat that repeats the held state changes nothing; the first that differs ends the
+    // hold and is decoded as any other.
+    QByteArray LastHeartbeatState;
+    QByteArray HeldHeartbeatState;
+    void holdIdleHeartbeat() { HeldHeartbeatState = LastHeartbeatState; }
     QByteArray VersionText; // fields 5 and 6 of the last $V record joined by "."
     bool JumpActive = false; // the replay is jumping ahead
     LapCompletedEvent OnLapCompleted;

@@ -125,6 +125,34 @@ void RefreshLapFuel(const TSessionInfo &session, TCompetitorInfo &car, LapFuelFo
     }
 }
 
+void CountLapFuel(
+    TCompetitorInfo &car, int64_t n, const QString &flag, double trackLength, int32_t pitInLine)
+{
+    TLapTimesArray &laps = car.LapList;
+    TLapTimes &l = laps[n];
+    if (n > 0 && l.LapStatus == u"P"_s && pitInLine >= 0 && pitInLine < l.Crossings.length()
+        && l.Crossings[pitInLine].TrackStatus != u"R"_s) {
+        if (l.FuelUsed > 0)
+            l.FuelUsed = 0;
+        return;
+    }
+    const bool greenRunning = flag == u"G"_s || flag == u"W"_s || flag == u"K"_s;
+    if (greenRunning && n > 0 && (n < 2 || laps[n - 1].TrackStatus == u"G"_s) && car.FuelGreen > 0)
+        l.FuelUsed = laps[n - 1].FuelUsed + trackLength / car.FuelGreen;
+    else if (n > 0 && car.FuelYellow > 0)
+        l.FuelUsed = laps[n - 1].FuelUsed + trackLength / car.FuelYellow;
+}
+
+void RecountLapFuel(SessionModel &model)
+{
+    const double length = model.LiveSessionInfo.TrackLength;
+    for (TCompetitorInfo &car : model.LiveCompetitors) {
+        const int64_t last = std::min<int64_t>(car.Laps, car.LapList.high());
+        for (int64_t n = 1; n <= last; ++n)
+            CountLapFuel(car, n, car.LapList[n].TrackStatus, length, model.PitInLineIndex);
+    }
+}
+
 void FillFuelDefaults(SessionModel &model, double green, double yellow, int32_t paceLaps)
 {
     for (TCompetitorInfo &car : model.LiveCompetitors) {

@@ -56,6 +56,19 @@ void RebuildPitWindowLaps(const TSessionInfo &session, TCompetitorInfo &car);
 enum class LapFuelForm { Reading, Saving };
 void RefreshLapFuel(const TSessionInfo &session, TCompetitorInfo &car, LapFuelForm form);
 
+// The fuel count (FuelUsed) of completed lap n as its lap record sets it (lap 0 keeps its own): a
+// refuelling stop (a pit lap whose crossing of the pit-in line, pitInLine, was not under red)
+// empties it; any other lap adds its use to lap n - 1's count, at the green economy when the lap
+// ran under a racing flag ("G", "W" or "K") as lap 1 or after a green lap, else at the yellow
+// one. An economy of 0 leaves the count as it is. The caller has checked that lap n is listed.
+void CountLapFuel(
+    TCompetitorInfo &car, int64_t n, const QString &flag, double trackLength, int32_t pitInLine);
+
+// Every completed lap's fuel count of every car counted again from its laps in order, as their
+// lap records counted it: a restored session, whose stored laps keep no fuel, shows the fuel
+// the live session showed.
+void RecountLapFuel(SessionModel &model);
+
 // The Pit Stops tab's show step: cars with a green or yellow economy of exactly 0 take the given
 // defaults, and the live session's pace laps, when 0, take paceLaps.
 void FillFuelDefaults(SessionModel &model, double green, double yellow, int32_t paceLaps);

@@ -301,6 +301,8 @@ public:
     // field take the input-busy flag first and are refused (false, nullopt or Busy, with nothing
     // changed) while a parse pass, a restore or a session download holds it.
     // New Session from the menu: the announcements go, then everything clearData() empties.
+    // A restore and a loaded snapshot as well as this hold off the feed's idle heartbeat of the
+    // session before (TTimeGear::holdIdleHeartbeat).
     bool newSession();
     // The same for a caller that holds the input-busy flag already (the bridge's run choice).
     void newSession(InputBusyScope::AlreadySet);

@@ -32,6 +32,7 @@ void LiveSession::newSession(InputBusyScope::AlreadySet)
     m_announcements.clear();
     const QMutexLocker lock(&m_input.InputLock);
     clearData();
+    m_decoder.holdIdleHeartbeat();
 }
 
 std::optional<LiveSession::NewDatabaseResult> LiveSession::newDatabase(const QDateTime &now)

@@ -49,6 +49,7 @@ bool LiveSession::openForRestore(const QString &fileName)
     }
     {
         const QMutexLocker lock(&m_input.InputLock);
+        m_decoder.holdIdleHeartbeat();
         another = another || !newest
             || (!newest->isEmpty() && *newest != m_model.LiveSessionInfo.SessionCode);
         if (another) {
@@ -72,6 +73,7 @@ bool LiveSession::beginStoredRestore()
         return false;
     {
         const QMutexLocker lock(&m_input.InputLock);
+        m_decoder.holdIdleHeartbeat();
         ClearCompetitors(m_model);
         // The team car's index pointed into the field that just went.
         m_model.TeamCarIndex = -1;

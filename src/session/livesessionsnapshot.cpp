@@ -136,8 +136,10 @@ bool LiveSession::loadSnapshotBytes(
     try {
         loaded = LoadCompressedSnapshot(
             m_model, compressed, snapshotLoadHooks(saveLineCrossings), error);
-        if (loaded)
+        if (loaded) {
             applyTeamCar();
+            m_decoder.holdIdleHeartbeat();
+        }
     } catch (const std::exception &failure) {
         if (error)
             *error = errorText(failure);

@@ -298,6 +298,9 @@ void MainWindowEvents::refreshTrackEditor()
 void MainWindowEvents::sessionCleared()
 {
     m_window.sessionCommands().clearSessionWindows();
+    // The announcement line under the map told of the session before; the map's own line
+    // follows it on its next refresh.
+    showAnnouncementLine(QString());
     // The team live export starts over at lap 1 with its titles.
     if (QWidget *excel = excelWindow(m_window))
         QMetaObject::invokeMethod(excel, "NewSessionStarted", Qt::DirectConnection);

@@ -4,6 +4,7 @@
 #include "common/timetext.h"
 #include "feed/feedlimits.h"
 #include "model/classes.h"
+#include "model/fueleconomy.h"
 #include "model/lapchart.h"
 #include "model/lapvalidity.h"
 #include "model/listsorting.h"
@@ -575,6 +576,9 @@ void restore(RestoreContext &context, ModelLockHolder &lock)
             RestoreSectionTimes(context, i);
         settleCar(context, i);
     }
+    // The stored laps keep no fuel: counted again over the restored laps, their flags and their
+    // pit-in crossings, as each lap's record counted it live.
+    RecountLapFuel(model);
 
     // The recompute works on the viewed field; it is pointed at the live one for the call.
     const ArrayOfCompetitors view = model.ViewCompetitors;

@@ -984,9 +984,15 @@ TEST_F(CsvImporterWithGrids, AppliedImportOutlivesTheIdleHeartbeatOfTheLiveSessi
     EXPECT_EQ(resultsRows({u"Laps"_s}), "7|2; 12|2; 3|2");
     EXPECT_EQ(statusValue(0), SecondsToTimeText(1187, true, 0).toStdString());
 
-    // File > New > Session gives the feed back its say: its session is taken again.
+    // File > New > Session gives the feed back its say: its session is taken again once the
+    // feed moves on (its idle heartbeat, the same as before, still changes nothing).
     m_window->sessionCommands().ClearData();
     parse(heartbeat);
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        EXPECT_TRUE(model().LiveSessionInfo.SessionCode.isEmpty());
+    }
+    parse(race.left(race.indexOf("\n$H", race.indexOf("$H")) + 1).mid(race.indexOf("$H")));
     const QMutexLocker lock(&session.input().InputLock);
     EXPECT_EQ(model().LiveSessionInfo.SessionCode, u"R1"_s);
 }

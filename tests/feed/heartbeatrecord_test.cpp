@@ -110,6 +110,33 @@ TEST_F(Heartbeat, FinishedSessionFreezesElapsedTime)
     EXPECT_EQ(info.StateText, u"FINISHED"_s);
 }
 
+// Once another session is put in place of the feed's, the feed's idle heartbeat of the session
+// it had live changes nothing, whatever its clock says; the first heartbeat that says anything
+// else of its session ends the hold.
+TEST_F(Heartbeat, HeldIdleHeartbeatChangesNothingUntilAnotherComes)
+{
+    info.RunType = u"R"_s;
+    heartbeat(record("G", 990000));
+    heartbeat(record("K", 1000000));
+    gear.holdIdleHeartbeat();
+    info.TrackStatus = u"G"_s;
+    info.ElapsedSeconds = 8445;
+    info.TimeOfDayText = u"15:20:45"_s;
+    const qsizetype periods = model.FlagPeriods.length();
+
+    heartbeat(record("K", 1000000, "0", std::nullopt, "R1", hex(FeedSeconds + 60)));
+    EXPECT_EQ(info.TrackStatus, u"G"_s);
+    EXPECT_EQ(info.ElapsedSeconds, 8445.0);
+    EXPECT_EQ(info.TimeOfDayText, u"15:20:45"_s);
+    EXPECT_EQ(model.FlagPeriods.length(), periods);
+
+    heartbeat(record("K", 1001000, "0", std::nullopt, "R1", hex(FeedSeconds + 61)));
+    EXPECT_EQ(info.ElapsedSeconds, 1001.0);
+    EXPECT_EQ(info.TrackStatus, u"K"_s);
+    heartbeat(record("K", 1000000));
+    EXPECT_EQ(info.ElapsedSeconds, 1000.0);
+}
+
 struct LapsCase
 {
     const char *runType;

@@ -1,3 +1,4 @@
+#include "analysis/pitstops/pitwindows.h"
 #include "feed/displayrefresh.h"
 #include "grids/gridcellpainter.h"
 #include "grids/gridtablemodel.h"
@@ -11,6 +12,7 @@
 #include "gridwindow.h"
 #include "support/demorestore.h"
 #include "support/lookimage.h"
+#include "support/simrace.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +20,13 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMutexLocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +61,25 @@ protected:
         }
         return feed;
     }
+
+    // The demo's last heartbeat, which the feed repeats once a second while it stands idle
+    // after the race.
+    static QByteArray idleHeartbeat()
+    {
+        QFile file(QStringLiteral(VANTREL_DEMO_RACE));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray last;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine();
+            if (line.startsWith("$H"))
+                last = line;
+        }
+        return last;
+    }
+
+    // The whole demo race as the feed gave it, the feed still connected after it.
+    static QByteArray wholeDemo() { return demoFeed(0, -1); }
 
     void decode(const QByteArray &feed)
     {
@@ -192,6 +215,132 @@ TEST_F(DemoGrids, StatusClockRunsWithTheDemoHeartbeats)
     m_window->displayRefresh()->UpdateDisplays();
     EXPECT_EQ(statusText(0), u"13:01:30"_s);
     EXPECT_EQ(statusText(1), u"1:30"_s);
+}
+
+// A restore while the feed of the race before still sends its idle heartbeat (same session
+// code): the restored race keeps its own clock, status and flags.
+TEST_F(DemoGrids, RestoredRaceIgnoresTheIdleHeartbeatOfTheRaceBefore)
+{
+    decode(wholeDemo());
+    show();
+    ASSERT_EQ(statusText(1), u"16:40"_s);
+
+    SimOptions other;
+    other.cars = 4;
+    other.laps = 3;
+    other.caution = false;
+    other.sequentialNumbers = true;
+    other.track = SimOptions::Track::Oval;
+    other.startUnixSeconds += 2 * 3600;
+    QTemporaryDir race;
+    ASSERT_TRUE(race.isValid());
+    const QString log = test::WriteSimRace(other, race.path());
+    ASSERT_FALSE(log.isEmpty());
+    const QString restored = test::ReplayAndRestore(*m_window, log, race.path());
+    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    show();
+
+    const auto state = [this] {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        const TSessionInfo &info = m_window->session().model().LiveSessionInfo;
+        QStringList flags;
+        for (const TFlagInfo &period : m_window->session().model().FlagPeriods)
+            flags << period.TrackStatus + u'@' + QString::number(period.StartElapsed);
+        return QStringList {info.SessionCode, info.TrackStatus, info.StateText,
+            QString::number(info.ElapsedSeconds), info.TimeOfDayText, flags.join(u',')};
+    };
+    const QStringList shown = state();
+    const QString time = statusText(0);
+    const QString elapsed = statusText(1);
+    ASSERT_NE(elapsed, u"16:40"_s);
+
+    const QByteArray idle = idleHeartbeat();
+    ASSERT_FALSE(idle.isEmpty());
+    decode(idle + idle + idle);
+    m_window->displayRefresh()->UpdateDisplays();
+    EXPECT_EQ(state(), shown);
+    EXPECT_EQ(statusText(0), time);
+    EXPECT_EQ(statusText(1), elapsed);
+}
+
+// New Session while the feed of the race before still sends its idle heartbeat: nothing of that
+// race comes back, not even the last announcement on the line under the map, and the next race
+// on the feed has the flag periods it has on its own.
+TEST_F(DemoGrids, NewSessionIgnoresTheIdleHeartbeatOfTheRaceBefore)
+{
+    SimOptions next;
+    next.cars = 4;
+    next.laps = 4;
+    next.sequentialNumbers = true;
+    QTemporaryDir race;
+    ASSERT_TRUE(race.isValid());
+    QFile log(test::WriteSimRace(next, race.path()));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray nextRace = log.readAll();
+
+    const auto flags = [this] {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        QStringList texts;
+        for (const TFlagInfo &period : m_window->session().model().FlagPeriods)
+            texts << period.TrackStatus + u'@' + QString::number(period.StartElapsed);
+        return texts;
+    };
+    decode(nextRace);
+    const QStringList alone = flags();
+    ASSERT_GE(alone.size(), 2);
+
+    item(u"mnuNew"_s)->trigger();
+    decode(wholeDemo());
+    // Read before any display refresh, which in a test without a feed connection writes its
+    // connection warning on the same line.
+    ASSERT_TRUE(ui().txtAnnouncements->text().contains(u"flag at ElapsedTime"_s))
+        << ui().txtAnnouncements->text().toStdString();
+    item(u"mnuNew"_s)->trigger();
+    EXPECT_TRUE(ui().txtAnnouncements->text().isEmpty())
+        << ui().txtAnnouncements->text().toStdString();
+    const auto header = [this] {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        const TSessionInfo &info = m_window->session().model().LiveSessionInfo;
+        return QStringList {info.SessionCode, info.TrackStatus, info.StateText,
+            QString::number(info.ElapsedSeconds), info.TimeOfDayText};
+    };
+    const QStringList cleared = header();
+    const QByteArray idle = idleHeartbeat();
+    decode(idle + idle + idle);
+    EXPECT_EQ(header(), cleared);
+    EXPECT_TRUE(flags().isEmpty()) << flags().join(u' ').toStdString();
+
+    decode(nextRace);
+    EXPECT_EQ(flags(), alone);
+}
+
+// A finished race restored shows what the live race showed at its end: the laps cell beside the
+// flag box and the fuel each car has left (Pit Windows' Fuel column).
+TEST_F(DemoGrids, RestoredRaceShowsTheLapsAndFuelOfTheLiveRace)
+{
+    const auto fuelLeft = [this] {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        std::map<QString, QString> fuel;
+        for (const TCompetitorInfo &car : m_window->session().model().LiveCompetitors)
+            fuel[car.Number] = FuelInCarText(car, false);
+        return fuel;
+    };
+    decode(wholeDemo());
+    show();
+    const QString liveLaps = statusText(2);
+    const std::map<QString, QString> liveFuel = fuelLeft();
+    ASSERT_GT(liveFuel.size(), 10u);
+    // The check bites: the field has burnt fuel.
+    ASSERT_NE(liveFuel.begin()->second, u"18.5 g"_s);
+
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString restored
+        = test::ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), out.path());
+    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    show();
+    EXPECT_EQ(statusText(2), liveLaps);
+    EXPECT_EQ(fuelLeft(), liveFuel);
 }
 
 } // namespace
