@@ -821,13 +821,14 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     const QString lapZero = u"SELECT COUNT(*) FROM SectionLog WHERE Lap = 0 AND "_s + pitSections;
     EXPECT_EQ(sessionRows(bridgeDb, lapZero), QStringList {u"0"_s});
     EXPECT_EQ(sessionRows(feedDb, lapZero), QStringList {u"0"_s});
-    // The row's status: a section time takes the section's kind ("P" for the parts of the lane
-    // that its Pits sequence names, "T" for the others), the feed's crossing the crossing status
-    // at the section's end line ("P" at a pit line), and the feed's lane time the car's status.
+    // The row's status: a section time takes the car's status as it stood at the section's end
+    // line, as the feed's section time record does ("In Pit" from the pit-in line on); the
+    // feed's crossing takes the crossing status at the section's end line ("P" at a pit line).
     const QString statuses = u"SELECT Section, Status, COUNT(*) FROM SectionLog WHERE "_s
         + pitSections + u" AND Lap > 0 GROUP BY Section, Status ORDER BY Section"_s;
     EXPECT_EQ(sessionRows(bridgeDb, statuses),
-        QStringList({u"L2 T 20"_s, u"L3 T 20"_s, u"L4 T 20"_s, u"L5 P 20"_s, u"L6 P 20"_s}));
+        QStringList({u"L2 In Pit 20"_s, u"L3 Active 20"_s, u"L4 In Pit 20"_s, u"L5 In Pit 20"_s,
+            u"L6 In Pit 20"_s}));
     EXPECT_EQ(sessionRows(feedDb, statuses),
         QStringList({u"L2 Active 20"_s, u"L3 T 20"_s, u"L4 P 20"_s, u"L5 P 20"_s, u"L6 P 20"_s}));
     // The pit windows work out fuel and stints from the track's length, which the bridge's Track
@@ -1038,22 +1039,25 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
         "live: lap 0 of the cars the refresh brought; catch-up: the laps run, not the next stop"},
     {u"Session", u"GreenFlagStops", false, true, "catch-up: the laps run, not the next stop"},
     {u"SectionLog", u"(rows)", true, true, "car 75's lap-0 rows of S1 and S2 missing"},
-    {u"SectionLog", u"TrackStatus", true, true, "the object's flag, not the feed's rule"},
-    {u"SectionLog", u"Status", true, true, "the section's kind, not the feed's rule"},
-    {u"SectionLog", u"GapOnTrack", true, true, "never set"},
-    {u"SectionLog", u"LapStatus", true, true, "never set"},
+    {u"SectionLog", u"Status", true, true,
+        "the pit lane's sections, whose feed rows come from the crossings: the crossing's letter"},
+    {u"SectionLog", u"GapOnTrack", true, true,
+        "car 75's first lap and the pit lane's first section on a stop"},
+    {u"SectionLog", u"LapStatus", true, true,
+        "the pit lane's first section on a stop: the feed's row takes the pit lap's"},
     {u"Stints", u"(rows)", false, true, "catch-up: the stints after the stops missing"},
     {u"Session", u"Status", false, true, "catch-up: the car's last status"},
     {u"Session", u"LeaderLap", false, true, "catch-up: 0"},
-    {u"SessionLog", u"OverallRank", true, true, "never set"},
-    {u"SessionLog", u"OverallBestTime", true, true, "never set"},
-    {u"Session", u"OverallRank", true, true, "never set"},
-    {u"Session", u"OverallBestTime", true, true, "never set"},
-    {u"SessionLog", u"MinimumGap", true, true, "not the feed's rule"},
-    {u"SessionLog", u"MinGapOnStraights", true, true, "not the feed's rule"},
+    {u"SessionLog", u"OverallRank", true, true,
+        "the order of best times at each car's result, not at the feed's completed lap"},
+    {u"Session", u"OverallRank", true, true,
+        "the order of best times at each car's result, not at the feed's completed lap"},
+    {u"SessionLog", u"MinimumGap", false, true, "catch-up: 0"},
+    {u"SessionLog", u"MinGapOnStraights", false, true, "catch-up: 0"},
     {u"SessionLog", u"Status", true, true,
         "live: the pit lap's and lap 0's; catch-up: every row the car's last status"},
-    {u"SessionLog", u"TrackStatus", true, true, "lap 0 empty; catch-up: every row empty"},
+    {u"SessionLog", u"TrackStatus", true, true,
+        "live: a lap ended as the flag changed (two rows); catch-up: the last flag's"},
     {u"SessionLog", u"GapOnTrack", true, true, "car 75's pit lap; catch-up: every row 0"},
     {u"SessionLog", u"LeaderLap", false, true, "catch-up: 0"},
     {u"Session", u"TrackStatus", true, true, "car 75's last status; catch-up: empty"},
