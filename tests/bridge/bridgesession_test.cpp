@@ -865,17 +865,15 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
             }
             return only;
         };
-        // The start's crossings, which the connect's refresh brings, may be taken after the
-        // cars' first live objects when the machine is slow, and then log each car as it stands:
-        // an open difference of the bridge (its column comparison names it) that the timing of
-        // the connect decides. The rows of the first lap are left out here.
+        // The start's results, which the connect's refresh brings, may be taken after the cars'
+        // first live objects when the machine is slow, and then log each car's lap 0 as it
+        // stands: an open difference of the bridge that the timing of the connect decides. The
+        // session rows of lap 0 are left out here; a crossing's row is its own whatever the
+        // order.
         const auto settled = [&](QStringList only, const QStringList &expected) {
             only.removeIf([&](const QString &row) {
                 const QStringList cells = row.split(u' ');
-                const bool firstLap = cells.size() == 3
-                    ? cells[1] == u"0"_s
-                    : cells.size() > 2 && cells[2].toLongLong() < 90541;
-                return firstLap && !expected.contains(row);
+                return cells.size() == 3 && cells[1] == u"0"_s && !expected.contains(row);
             });
             return only;
         };
@@ -887,14 +885,12 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     // The first crossing of each line has no car ahead: the bridge states no gap, the feed
     // counts it from the start. Car 75 crossed the line at the session's first instant, which
     // the feed does not take for the start of its first lap: it numbers that lap's crossings a
-    // lap lower. And that crossing came before the client connected: the refresh of crossings
-    // brought it, and a crossing older than the car's newest logs the car as it stands, here
-    // its gap at the finish.
+    // lap lower.
     expectDifferences(u"SELECT Number, TimeLine, ElapsedTime / %1, Lap, LeaderLap,"
                       u" GapOnTrack / %1 FROM LineCrossingLog"
                       u" ORDER BY ElapsedTime, Number, TimeLine"_s,
         657,
-        {u"75 SF 0 1 1 47723"_s, u"75 I1 30784 1 1 0"_s, u"75 I2 62473 1 1 0"_s,
+        {u"75 SF 0 1 1 0"_s, u"75 I1 30784 1 1 0"_s, u"75 I2 62473 1 1 0"_s,
             u"75 SF 90541 2 2 79141"_s, u"75 PI 345020 4 4 0"_s, u"75 SFP 366170 5 5 0"_s,
             u"75 PO 381701 5 5 0"_s},
         {u"75 SF 0 0 0 0"_s, u"75 I1 30784 0 1 30784"_s, u"75 I2 62473 0 1 62473"_s,
