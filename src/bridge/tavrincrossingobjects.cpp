@@ -148,6 +148,24 @@ void tavrinCrossingFileLap(
     cells[line] = crossing;
 }
 
+// What the row of an older crossing takes from the crossing itself: its gap, and the time into
+// its lap from the control-line crossing that began it, where the car's lap holds that one.
+void tavrinCrossingOwnMoment(const SessionModel &model, const TCompetitorInfo &car,
+    const TCrossingInfo &crossing, LineCrossingLogRow &row)
+{
+    row.GapOnTrack = checkedNarrow<int32_t>(crossing.GapOnTrack);
+    const int32_t control = model.TrackData.ControlLineIndex;
+    if (crossing.Lap < 0 || crossing.Lap >= car.LapList.length() || control < 0)
+        return;
+    const DynArray<TCrossingInfo> &cells = car.LapList[crossing.Lap].Crossings;
+    if (control >= cells.length() || cells[control].ElapsedTime <= 0
+        || cells[control].ElapsedTime > crossing.ElapsedTime)
+        return;
+    const int64_t intoLap = crossing.ElapsedTime - cells[control].ElapsedTime;
+    row.TimeToLine = checkedNarrow<int32_t>(intoLap);
+    row.QTimeToLine = checkedNarrow<int32_t>(checkedAdd(int64_t(car.QTotalTime), intoLap));
+}
+
 } // namespace
 
 TCrossingInfo TavrinCrossingRecord(
@@ -309,8 +327,14 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
                 const int32_t leaderLap = members.LeaderLap
                     ? *members.LeaderLap
                     : CrossingLeaderLap(model, car, crossing.ElapsedTime, crossing.Lap);
-                rows.writeLineCrossingRow(LineCrossingLogRowOf(model.LiveSessionInfo.SessionCode,
-                    car.TransponderID, car, crossing, leaderLap, toDayNumber(module.now())));
+                LineCrossingLogRow row = LineCrossingLogRowOf(model.LiveSessionInfo.SessionCode,
+                    car.TransponderID, car, crossing, leaderLap, toDayNumber(module.now()));
+                // An older crossing (a refresh's, taken after the car's later ones) logs the car
+                // as it stood there, not as it stands now: whatever order they come in, the
+                // rows read the same.
+                if (!outcome.newest)
+                    tavrinCrossingOwnMoment(model, car, crossing, row);
+                rows.writeLineCrossingRow(row);
             } catch (const std::exception &) {
                 module.debugLog().writeLine(u"*** ERROR Posting LineCrossingLog - "_s + json
                     + u" @"_s + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);

@@ -163,6 +163,10 @@ void TavrinResultsLapRecord(SessionModel &model, int32_t compID)
     if (compID < 0)
         return;
     TCompetitorInfo &car = tavrinResultsLapsCar(model, compID);
+    // A car with no track status of its own yet takes the session's, as the feed's completed
+    // lap gives it the record's.
+    if (car.TrackStatus.isEmpty())
+        car.TrackStatus = model.LiveSessionInfo.TrackStatus;
     const int32_t n = car.Laps;
     const bool added = car.LapList.length() < int64_t(n) + 1;
     if (added)
@@ -180,6 +184,7 @@ void TavrinResultsLapRecord(SessionModel &model, int32_t compID)
     lap.LapStatus = car.LapStatus;
     if (lap.TrackStatus.isEmpty())
         lap.TrackStatus = car.TrackStatus;
+    FillLapMinimumGaps(model, car);
 
     const int32_t tn = FindSectionIndex(model, u"LAP"_s);
     if (tn >= 0) {
@@ -334,6 +339,9 @@ void TavrinResultsActiveRun(SessionModel &model, int32_t compID, const QString &
         UpdateBestValidLapOrder(model);
     }
     UpdateLastLapOrder(model);
+    // The race's order of best times ranks every car by it, as the feed's completed lap does.
+    if (model.LiveSessionInfo.RunName == u"Race"_s && car.QStatus.isEmpty())
+        UpdateBestTimeOrder(model);
 
     StartRollingLap(model, compID);
     model.NewLapFlag = true;

@@ -912,6 +912,9 @@ void AssignTavrinResults2(SessionModel &model, const TavrinResultsRow &row, int3
     time32(row.LiveGapBehind, car.GapOnTrack);
     count32(row.BestLap, car.FastLap, "BestLap");
     time64(row.BestLapTime, car.FastTime);
+    // The car's best of the session ranks it among the field's bests, as the feed's best time.
+    if (row.BestLapTime)
+        car.OverallBestTime = car.FastTime;
     count32(row.SecondBestLap, car.SecondBestLap, "SecondBestLap");
     time64(row.SecondBestLapTime, car.SecondBestTime);
     time64(row.LastLapTime, car.LapTime);

@@ -5,6 +5,7 @@
 #include "bridge/tavrinobjectframe.h"
 #include "common/timetext.h"
 #include "feed/feedlimits.h"
+#include "feed/sectiontimerecord.h"
 #include "model/competitorregistry.h"
 #include "model/lapdeltas.h"
 #include "model/laplist.h"
@@ -19,6 +20,7 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -85,6 +87,23 @@ std::optional<QString> tavrinSectionName(TavrinObject &object, const QVariant &s
     return row->value(0).toString();
 }
 
+// The car's crossing of line at the elapsed time a section ended, when the bridge has sent it.
+std::optional<TCrossingInfo> tavrinSectionEndCrossing(
+    SessionModel &model, const TCompetitorInfo &car, const QString &line, int64_t elapsed)
+{
+    const int32_t index = FindOrAddTimeLine(model, line, false);
+    if (index < 0 || index >= model.LineCrossingList.length())
+        return std::nullopt;
+    const DynArray<TCrossingInfo> &log = model.LineCrossingList[index].Crossings;
+    const auto byTime = [](const TCrossingInfo &x, int64_t time) { return x.ElapsedTime < time; };
+    for (auto it = std::lower_bound(log.begin(), log.end(), elapsed, byTime);
+         it != log.end() && it->ElapsedTime == elapsed; ++it) {
+        if (it->Number == car.Number)
+            return *it;
+    }
+    return std::nullopt;
+}
+
 // What the model step hands out to be done without the lock.
 struct TavrinSectionOutcome
 {
@@ -130,12 +149,13 @@ TavrinSectionOutcome tavrinSectionApplyToCar(TavrinObject &object, SessionModel 
         lapRecord.SectionTimes.setLength(section + 1);
 
     TSectionTimes record;
+    bool repeated = false;
     try {
         TSectionTimes &r = lapRecord.SectionTimes[section];
         r.Lap = lap;
         r.Section = *name;
         const double time = double(row.time.toLongLong()) * unit / 1000.0;
-        const bool repeated = double(r.SectionTime) == time;
+        repeated = double(r.SectionTime) == time;
         r.SectionTime = checkedNarrow<int32_t>(int64_t(std::nearbyint(time)));
         r.ElapsedTime = TavrinModelTime32(TimeTextToSeconds(row.elapsedTime.toString()), unit);
         r.TOD = TruncToInt64(double(row.exitTime.toLongLong()) / 1000.0 * unit);
@@ -162,21 +182,24 @@ TavrinSectionOutcome tavrinSectionApplyToCar(TavrinObject &object, SessionModel 
         car.PitLanePassages[car.PitLanePassages.high()].ElapsedTime = record.ElapsedTime;
     }
 
-    if (model.DatabaseLogging) {
-        SectionLogRow log;
-        log.SessionCode = info.SessionCode;
-        log.Number = car.Number;
-        log.Driver = car.Driver;
-        log.TransponderID = car.TransponderID;
-        log.Section = *name;
+    // A time the car's lap holds already has its row: a refresh sends it again, and the car has
+    // moved on since.
+    if (model.DatabaseLogging && !repeated) {
+        // The row the feed's section time record writes, with the bridge's own times.
+        SectionLogRow log = SectionTimeLogRow(info, car, *name, record.SectionTime, lap);
+        // The car as it stood when it ended the section, where the bridge sent that crossing:
+        // a section time taken late (a refresh, a catch-up) logs that moment, not the car's
+        // newest.
+        if (const std::optional<TCrossingInfo> end = tavrinSectionEndCrossing(
+                model, car, model.TrackData.SectionList[section].EndLine, record.ElapsedTime)) {
+            log.Status = end->CrossingStatus == u"P"_s ? u"In Pit"_s : u"Active"_s;
+            log.TrackStatus = end->TrackStatus;
+            log.GapOnTrack = end->GapOnTrack;
+            if (lap >= 1 && lap - 1 < car.LapList.length())
+                log.LapStatus = car.LapList[lap - 1].LapStatus;
+        }
         log.ElapsedTime = record.ElapsedTime;
         log.TOD = record.TOD;
-        log.SectionTime = record.SectionTime;
-        log.Lap = lap;
-        log.Status = record.Status;
-        log.TrackStatus = record.TrackStatus;
-        log.GapOnTrack = record.GapOnTrack;
-        log.PriorCar = record.PriorCar;
         log.TireType = lapRecord.TireType;
         log.OT_Status = record.PushToPassUsed;
         out.logRow = log;

@@ -226,37 +226,7 @@ void NewLap::fillLapSection()
 // tow lines only; the car's gap at the previous lap's end starts both.
 void NewLap::fillMinimumGaps()
 {
-    TCompetitorInfo &c = car();
-    TLapTimes &l = lap();
-    int64_t start = 0;
-    if (c.Laps > 0) {
-        const int64_t previous = c.LapList[c.Laps - 1].GapOnTrack;
-        const int64_t current = c.GapOnTrack;
-        start = previous > 0 && current > 0 ? std::min(previous, current)
-                                            : std::max(previous, current);
-    }
-    int64_t allLines = start;
-    int64_t towLines = start;
-    const DynArray<TTimeLine> &lines = m_model.TrackData.TimeLines;
-    if (l.Crossings.length() < lines.length() - 1)
-        l.Crossings.setLength(lines.length());
-    for (int64_t k = 0; k < lines.length() && k < l.Crossings.length(); ++k) {
-        const int64_t gap = l.Crossings[k].GapOnTrack;
-        if (gap <= 0)
-            continue;
-        if (allLines == 0 || allLines > gap)
-            allLines = gap;
-        if (m_model.TowTimeLines.isEmpty()
-            || ContainsCommaFramed(m_model.TowTimeLines, lines[k].Name)) {
-            if (towLines == 0 || towLines > gap)
-                towLines = gap;
-        }
-    }
-    c.MinimumGap = allLines > 0 ? checkedNarrow<int32_t>(allLines) : c.GapOnTrack;
-    c.MinGapOnStraights = towLines > 0 ? checkedNarrow<int32_t>(towLines) : c.GapOnTrack;
-    l.GapOnTrack = c.GapOnTrack;
-    l.MinimumGap = c.MinimumGap;
-    l.MinGapOnStraights = c.MinGapOnStraights;
+    FillLapMinimumGaps(m_model, car());
 }
 
 void NewLap::fillGapTexts()
@@ -420,6 +390,42 @@ void NewLap::refreshGaps()
 }
 
 } // namespace
+
+void FillLapMinimumGaps(const SessionModel &model, TCompetitorInfo &c)
+{
+    if (c.Laps < 0 || c.Laps >= c.LapList.length())
+        return;
+    TLapTimes &l = c.LapList[c.Laps];
+    int64_t start = 0;
+    if (c.Laps > 0) {
+        const int64_t previous = c.LapList[c.Laps - 1].GapOnTrack;
+        const int64_t current = c.GapOnTrack;
+        start = previous > 0 && current > 0 ? std::min(previous, current)
+                                            : std::max(previous, current);
+    }
+    int64_t allLines = start;
+    int64_t towLines = start;
+    const DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
+    if (l.Crossings.length() < lines.length() - 1)
+        l.Crossings.setLength(lines.length());
+    for (int64_t k = 0; k < lines.length() && k < l.Crossings.length(); ++k) {
+        const int64_t gap = l.Crossings[k].GapOnTrack;
+        if (gap <= 0)
+            continue;
+        if (allLines == 0 || allLines > gap)
+            allLines = gap;
+        if (model.TowTimeLines.isEmpty()
+            || ContainsCommaFramed(model.TowTimeLines, lines[k].Name)) {
+            if (towLines == 0 || towLines > gap)
+                towLines = gap;
+        }
+    }
+    c.MinimumGap = allLines > 0 ? checkedNarrow<int32_t>(allLines) : c.GapOnTrack;
+    c.MinGapOnStraights = towLines > 0 ? checkedNarrow<int32_t>(towLines) : c.GapOnTrack;
+    l.GapOnTrack = c.GapOnTrack;
+    l.MinimumGap = c.MinimumGap;
+    l.MinGapOnStraights = c.MinGapOnStraights;
+}
 
 void FillNewLap(SessionModel &model, int32_t carIndex, const NewLapFields &fields, int32_t digits)
 {

@@ -32,6 +32,12 @@ struct NewLapFields
     QByteArray TrackStatus; // field 21
 };
 
+// The minimum gaps of the car's lap car.Laps, on car and lap: the smallest gap at any of the
+// lap's crossings and at the tow lines only; the car's gap at the previous lap's end starts both.
+// The lap keeps the car's gap too. Nothing happens when the lap is not in the list. The feed's
+// completed laps and the bridge's results both fill it here.
+void FillLapMinimumGaps(const SessionModel &model, TCompetitorInfo &car);
+
 // Creates lap car.Laps of the car at carIndex of LiveCompetitors (growing the
 // lap list) and fills it: times, status, the "LAP" section, weather,
 // push-to-pass, minimum gaps, the gap texts of car and lap, and fuel. digits

@@ -265,23 +265,12 @@ bool SectionTimeRecord::writeRow(const TCompetitorInfo &car, int32_t transponder
 {
     if (!m_hooks.putSectionLogRow)
         return false;
-    SectionLogRow row;
+    SectionLogRow row = SectionTimeLogRow(m_info, car, sectionName(), m_sectionTime, m_lap);
     row.SessionCode = text(4);
     row.Number = text(5);
-    row.Driver = car.Driver;
     row.TransponderID = transponder;
-    row.Section = sectionName();
     const int64_t elapsed = m_tod - m_info.StartTime - m_info.TODOffset;
     row.TOD = m_tod;
-    row.SectionTime = m_sectionTime;
-    row.Lap = m_lap;
-    row.Status = car.Status;
-    row.LapStatus = car.LapStatus;
-    row.TrackStatus = m_info.TrackStatus;
-    row.GapOnTrack = car.GapOnTrack;
-    row.PriorCar = car.PriorCar;
-    row.TireType = car.Tire;
-    row.OT_Status = car.OTStatus;
     try {
         row.ElapsedTime = elapsed < 0 ? 0 : checkedNarrow<int32_t>(elapsed);
         return m_hooks.putSectionLogRow(row);
@@ -291,6 +280,27 @@ bool SectionTimeRecord::writeRow(const TCompetitorInfo &car, int32_t transponder
 }
 
 } // namespace
+
+SectionLogRow SectionTimeLogRow(const TSessionInfo &session, const TCompetitorInfo &car,
+    const QString &section, int32_t sectionTime, int32_t lap)
+{
+    SectionLogRow row;
+    row.SessionCode = session.SessionCode;
+    row.Number = car.Number;
+    row.Driver = car.Driver;
+    row.TransponderID = car.TransponderID;
+    row.Section = section;
+    row.SectionTime = sectionTime;
+    row.Lap = lap;
+    row.Status = car.Status;
+    row.LapStatus = car.LapStatus;
+    row.TrackStatus = session.TrackStatus;
+    row.GapOnTrack = car.GapOnTrack;
+    row.PriorCar = car.PriorCar;
+    row.TireType = car.Tire;
+    row.OT_Status = car.OTStatus;
+    return row;
+}
 
 void ProcessSectionTime(TTimeGear &gear, const QByteArray &record, const SectionTimeHooks &hooks)
 {

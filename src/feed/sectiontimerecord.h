@@ -2,8 +2,10 @@
 
 #include "model/competitorregistry.h"
 #include "model/sectionlog.h"
+#include "model/sessionmodel.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +33,13 @@ struct SectionTimeHooks
     // CarSettingsFolders::current().
     std::function<CarSettingsFolders()> carSettingsFolders;
 };
+
+// The SectionLog row of a section time the car completed on lap: the car's status, lap status,
+// gap and car ahead as it stands, and the session's track status. The elapsed time and time of
+// day are the caller's. The feed's $S records and the bridge's SectionTime objects both log
+// through it, so the two roads store the same values.
+SectionLogRow SectionTimeLogRow(const TSessionInfo &session, const TCompetitorInfo &car,
+    const QString &section, int32_t sectionTime, int32_t lap);
 
 // Decodes one $S record (the whole line, field 1 included) into the decoder's
 // session. Numbers are hexadecimal whatever the protocol version. Throws to

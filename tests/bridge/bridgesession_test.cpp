@@ -821,13 +821,14 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     const QString lapZero = u"SELECT COUNT(*) FROM SectionLog WHERE Lap = 0 AND "_s + pitSections;
     EXPECT_EQ(sessionRows(bridgeDb, lapZero), QStringList {u"0"_s});
     EXPECT_EQ(sessionRows(feedDb, lapZero), QStringList {u"0"_s});
-    // The row's status: a section time takes the section's kind ("P" for the parts of the lane
-    // that its Pits sequence names, "T" for the others), the feed's crossing the crossing status
-    // at the section's end line ("P" at a pit line), and the feed's lane time the car's status.
+    // The row's status: a section time takes the car's status as it stood at the section's end
+    // line, as the feed's section time record does ("In Pit" from the pit-in line on); the
+    // feed's crossing takes the crossing status at the section's end line ("P" at a pit line).
     const QString statuses = u"SELECT Section, Status, COUNT(*) FROM SectionLog WHERE "_s
         + pitSections + u" AND Lap > 0 GROUP BY Section, Status ORDER BY Section"_s;
     EXPECT_EQ(sessionRows(bridgeDb, statuses),
-        QStringList({u"L2 T 20"_s, u"L3 T 20"_s, u"L4 T 20"_s, u"L5 P 20"_s, u"L6 P 20"_s}));
+        QStringList({u"L2 In Pit 20"_s, u"L3 Active 20"_s, u"L4 In Pit 20"_s, u"L5 In Pit 20"_s,
+            u"L6 In Pit 20"_s}));
     EXPECT_EQ(sessionRows(feedDb, statuses),
         QStringList({u"L2 Active 20"_s, u"L3 T 20"_s, u"L4 P 20"_s, u"L5 P 20"_s, u"L6 P 20"_s}));
     // The pit windows work out fuel and stints from the track's length, which the bridge's Track
@@ -864,17 +865,15 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
             }
             return only;
         };
-        // The start's crossings, which the connect's refresh brings, may be taken after the
-        // cars' first live objects when the machine is slow, and then log each car as it stands:
-        // an open difference of the bridge (its column comparison names it) that the timing of
-        // the connect decides. The rows of the first lap are left out here.
+        // The start's results, which the connect's refresh brings, may be taken after the cars'
+        // first live objects when the machine is slow, and then log each car's lap 0 as it
+        // stands: an open difference of the bridge that the timing of the connect decides. The
+        // session rows of lap 0 are left out here; a crossing's row is its own whatever the
+        // order.
         const auto settled = [&](QStringList only, const QStringList &expected) {
             only.removeIf([&](const QString &row) {
                 const QStringList cells = row.split(u' ');
-                const bool firstLap = cells.size() == 3
-                    ? cells[1] == u"0"_s
-                    : cells.size() > 2 && cells[2].toLongLong() < 90541;
-                return firstLap && !expected.contains(row);
+                return cells.size() == 3 && cells[1] == u"0"_s && !expected.contains(row);
             });
             return only;
         };
@@ -886,14 +885,12 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     // The first crossing of each line has no car ahead: the bridge states no gap, the feed
     // counts it from the start. Car 75 crossed the line at the session's first instant, which
     // the feed does not take for the start of its first lap: it numbers that lap's crossings a
-    // lap lower. And that crossing came before the client connected: the refresh of crossings
-    // brought it, and a crossing older than the car's newest logs the car as it stands, here
-    // its gap at the finish.
+    // lap lower.
     expectDifferences(u"SELECT Number, TimeLine, ElapsedTime / %1, Lap, LeaderLap,"
                       u" GapOnTrack / %1 FROM LineCrossingLog"
                       u" ORDER BY ElapsedTime, Number, TimeLine"_s,
         657,
-        {u"75 SF 0 1 1 47723"_s, u"75 I1 30784 1 1 0"_s, u"75 I2 62473 1 1 0"_s,
+        {u"75 SF 0 1 1 0"_s, u"75 I1 30784 1 1 0"_s, u"75 I2 62473 1 1 0"_s,
             u"75 SF 90541 2 2 79141"_s, u"75 PI 345020 4 4 0"_s, u"75 SFP 366170 5 5 0"_s,
             u"75 PO 381701 5 5 0"_s},
         {u"75 SF 0 0 0 0"_s, u"75 I1 30784 0 1 30784"_s, u"75 I2 62473 0 1 62473"_s,
@@ -1038,22 +1035,25 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
         "live: lap 0 of the cars the refresh brought; catch-up: the laps run, not the next stop"},
     {u"Session", u"GreenFlagStops", false, true, "catch-up: the laps run, not the next stop"},
     {u"SectionLog", u"(rows)", true, true, "car 75's lap-0 rows of S1 and S2 missing"},
-    {u"SectionLog", u"TrackStatus", true, true, "the object's flag, not the feed's rule"},
-    {u"SectionLog", u"Status", true, true, "the section's kind, not the feed's rule"},
-    {u"SectionLog", u"GapOnTrack", true, true, "never set"},
-    {u"SectionLog", u"LapStatus", true, true, "never set"},
+    {u"SectionLog", u"Status", true, true,
+        "the pit lane's sections, whose feed rows come from the crossings: the crossing's letter"},
+    {u"SectionLog", u"GapOnTrack", true, true,
+        "car 75's first lap and the pit lane's first section on a stop"},
+    {u"SectionLog", u"LapStatus", true, true,
+        "the pit lane's first section on a stop: the feed's row takes the pit lap's"},
     {u"Stints", u"(rows)", false, true, "catch-up: the stints after the stops missing"},
     {u"Session", u"Status", false, true, "catch-up: the car's last status"},
     {u"Session", u"LeaderLap", false, true, "catch-up: 0"},
-    {u"SessionLog", u"OverallRank", true, true, "never set"},
-    {u"SessionLog", u"OverallBestTime", true, true, "never set"},
-    {u"Session", u"OverallRank", true, true, "never set"},
-    {u"Session", u"OverallBestTime", true, true, "never set"},
-    {u"SessionLog", u"MinimumGap", true, true, "not the feed's rule"},
-    {u"SessionLog", u"MinGapOnStraights", true, true, "not the feed's rule"},
+    {u"SessionLog", u"OverallRank", true, true,
+        "the order of best times at each car's result, not at the feed's completed lap"},
+    {u"Session", u"OverallRank", true, true,
+        "the order of best times at each car's result, not at the feed's completed lap"},
+    {u"SessionLog", u"MinimumGap", false, true, "catch-up: 0"},
+    {u"SessionLog", u"MinGapOnStraights", false, true, "catch-up: 0"},
     {u"SessionLog", u"Status", true, true,
         "live: the pit lap's and lap 0's; catch-up: every row the car's last status"},
-    {u"SessionLog", u"TrackStatus", true, true, "lap 0 empty; catch-up: every row empty"},
+    {u"SessionLog", u"TrackStatus", true, true,
+        "live: a lap ended as the flag changed (two rows); catch-up: the last flag's"},
     {u"SessionLog", u"GapOnTrack", true, true, "car 75's pit lap; catch-up: every row 0"},
     {u"SessionLog", u"LeaderLap", false, true, "catch-up: 0"},
     {u"Session", u"TrackStatus", true, true, "car 75's last status; catch-up: empty"},

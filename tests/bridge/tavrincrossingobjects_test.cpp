@@ -174,9 +174,10 @@ TEST_F(TavrinCrossingTest, AnOlderCrossingIsFiledInPlaceButMovesNothing)
     EXPECT_EQ(c.LapList[1].Crossings[1].ElapsedTime, 130000);
     EXPECT_EQ(lineLog(1), (QStringList {u"9@125000"_s, u"7@130000"_s, u"9@135000"_s}));
     EXPECT_EQ(rig.model.LineCrossingList[1].Number, u"9"_s);
-    // The row of the older crossing shows the car as it stands.
-    EXPECT_EQ(logRows(u"TimeToLine"_s).last(), u"60000"_s);
-    EXPECT_EQ(logRows(u"GapOnTrack"_s).last(), u"2000"_s);
+    // The row of the older crossing shows the car as it stood there: its gap, and its time
+    // into the lap the control line began, whatever came since.
+    EXPECT_EQ(logRows(u"TimeToLine"_s).last(), u"30000"_s);
+    EXPECT_EQ(logRows(u"GapOnTrack"_s).last(), u"5000"_s);
 }
 
 TEST_F(TavrinCrossingTest, ALineLogStaysInTimeOrder)

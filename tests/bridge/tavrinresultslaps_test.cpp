@@ -619,7 +619,9 @@ TEST_F(TavrinResultsHandlerTest, AnElapsedTimeBeyond32BitsFailsTheRowsAlone)
     rig.model.LiveSessionInfo.RunType = u"P"_s;
     car12(3);
     car().GapOnTrack = 500;
-    car().MinimumGap = 200;
+    // The new lap's minimum gap starts from the smaller of the last lap's gap and the car's; the
+    // rows' step, which would reset it to the car's gap, does not run.
+    car().LapList[3].GapOnTrack = 200;
     line(u"Results"_s,
         u"{\"Id\":1,\"RunId\":7,\"CarNo\":\"12\",\"Laps\":4,\"TotalTime\":5000000000000,"
         "\"Diff\":{\"Time\":0,\"Laps\":0}}"_s);

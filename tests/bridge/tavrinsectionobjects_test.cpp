@@ -229,7 +229,7 @@ TEST_F(TavrinSectionTest, ANewOrChangedTimeIsForwardedARepeatIsNot)
 TEST_F(TavrinSectionTest, SectionLogRowsWhileLoggingIsOn)
 {
     send(1, 1, 2, 25000000);
-    send(1, 1, 2, 25000000); // the same passage edits its row
+    send(1, 1, 2, 25000000); // the same passage again: its row stands
     rig.model.DatabaseLogging = false;
     send(2, 2, 2, 26000000);
     QSqlQuery query(rig.live.database().connection());
@@ -242,7 +242,8 @@ TEST_F(TavrinSectionTest, SectionLogRowsWhileLoggingIsOn)
             fields << query.value(i).toString();
         logged << fields.join(u'|');
     }
-    EXPECT_EQ(logged, QStringList {u"R7|12|S1|3|25000|50000000|T|G"_s});
+    // The status is the car's, as the feed's section time record logs it.
+    EXPECT_EQ(logged, QStringList {u"R7|12|S1|3|25000|50000000|IN PIT|G"_s});
 }
 
 TEST_F(TavrinSectionTest, PitLanePassages)
