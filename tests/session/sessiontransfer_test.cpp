@@ -1,5 +1,7 @@
 #include "stationrig.h"
 
+#include "sessioncompare.h"
+
 #include "feed/relayserver.h"
 #include "feed/sessiontransferclient.h"
 #include "model/sessionsnapshot.h"
@@ -398,6 +400,111 @@ TEST(RelayGap, ReaderThatReconnectsFetchesTheWholeSession)
         EXPECT_EQ(rowCount(file, table), rowCount(served, table)) << table.toStdString();
     EXPECT_GE(rowCount(file, u"LineCrossingLog"_s), rowCount(served, u"LineCrossingLog"_s));
     EXPECT_EQ(reader.log().filter(u"restored after a gap"_s).size(), 1);
+}
+
+
+// The demo race's lines, each with its line end.
+QList<QByteArray> demoRaceLines()
+{
+    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+    QList<QByteArray> lines;
+    if (!demo.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray &line : demo.readAll().split('\n')) {
+        if (!line.isEmpty())
+            lines << line + '\n';
+    }
+    return lines;
+}
+
+// The file a workstation holds equals the first one's in every row and column the replayer's
+// comparison holds against each other, and restores in a fresh program to the whole session.
+void expectSameFileAndRestore(const QString &file, const QString &first, const std::string &cars)
+{
+    const SessionComparison comparison = CompareSessionDatabases(file, first, 10);
+    EXPECT_GT(comparison.rowsCompared, 1000);
+    EXPECT_TRUE(comparison.same()) << comparison.differences.join(u'\n').toStdString();
+
+    test::StationRig fresh;
+    ASSERT_TRUE(fresh.live.openForRestore(file));
+    ASSERT_TRUE(fresh.live.restoreOpenedSession(0.0).completed);
+    fresh.live.finishRestore(u"Vantrel"_s);
+    EXPECT_EQ(carLaps(fresh.live), cars);
+}
+
+// Two workstations take the demo race from a first one's relay: one reads from the start and
+// misses part of the race while the relay is off, the other joins late and uses Get Session.
+// Each ends with a file equal to the first workstation's, and each file restores to the whole
+// session.
+TEST(SessionsThroughTheRelay, EndWithTheFileOfTheFirstWorkstation)
+{
+    const QList<QByteArray> lines = demoRaceLines();
+    ASSERT_FALSE(lines.isEmpty());
+    Workstation server;
+    RelayServer &relay = server.live.relayServer();
+    ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, u"0"_s));
+    const quint16 port = relay.serverPort();
+    const auto feed = [&](qsizetype from, qsizetype to, bool relayed) {
+        QByteArray block;
+        for (qsizetype i = from; i < to; ++i)
+            block += lines[i];
+        server.live.input().append(block);
+        server.live.decodeBuffered();
+        if (relayed)
+            relay.relayLiveLine(block);
+    };
+    const auto caughtUp = [&](RelayReader &reader) {
+        reader.live.ProcessInputTimer();
+        return reader.live.input().size() == 0 && carLaps(reader.live) == carLaps(server.live);
+    };
+
+    RelayReader early(port);
+    ASSERT_TRUE(waitFor([&] { return !early.live.inputSocketClosed(); }, 10000));
+    const qsizetype quarter = lines.size() / 4;
+    feed(0, quarter, true);
+    ASSERT_TRUE(waitFor([&] { return caughtUp(early); }, 20000));
+
+    relay.close();
+    ASSERT_TRUE(waitFor([&] { return early.live.inputSocketClosed(); }, 10000));
+    feed(quarter, 2 * quarter, false);
+    ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, QString::number(port)));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            early.live.ProcessInputTimer();
+            return !early.log().filter(u"Relay gap filled"_s).isEmpty();
+        },
+        30000))
+        << early.log().join(u'\n').toStdString();
+    feed(2 * quarter, 3 * quarter, true);
+    ASSERT_TRUE(waitFor([&] { return caughtUp(early); }, 30000));
+
+    RelayReader late(port);
+    ASSERT_TRUE(waitFor([&] { return !late.live.inputSocketClosed(); }, 10000));
+    bool loaded = false;
+    QObject::connect(&late.live.transferClient(), &SessionTransferClient::sessionLoaded,
+        &late.live.transferClient(), [&loaded] { loaded = true; });
+    ASSERT_TRUE(late.live.transferClient().request(u"127.0.0.1"_s, QString::number(port)));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            late.live.ProcessInputTimer();
+            return loaded;
+        },
+        30000));
+    ASSERT_TRUE(waitFor([&] { return caughtUp(late); }, 30000));
+
+    feed(3 * quarter, lines.size(), true);
+    ASSERT_TRUE(waitFor([&] { return caughtUp(early) && caughtUp(late); }, 30000));
+
+    const std::string cars = carLaps(server.live);
+    const QString first = server.live.sessionDatabaseFile();
+    server.live.closeDatabases();
+    for (RelayReader *reader : {&early, &late}) {
+        SCOPED_TRACE(reader == &early ? "the reader with a drop" : "the late joiner");
+        const QString file = reader->live.sessionDatabaseFile();
+        reader->live.stopIntake();
+        reader->live.closeDatabases();
+        expectSameFileAndRestore(file, first, cars);
+    }
 }
 
 } // namespace
