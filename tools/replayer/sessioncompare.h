@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 namespace vantrel {
 
@@ -35,8 +36,21 @@ struct SessionComparison
     bool same() const { return differences.isEmpty(); }
 };
 
+// How two files are held against each other. By default rows stand in the order they were
+// written; a session that reached a workstation in two parts (a whole-session transfer and the
+// live feed after it) holds the same rows written in another order, so its file is compared
+// with the rows of each table in order of their values. Columns named in leftOut (besides the
+// clock columns) and the tables named in tablesLeftOut are not compared.
+struct CompareOptions
+{
+    bool anyRowOrder = false;
+    std::vector<ClockColumn> leftOut;
+    QStringList tablesLeftOut;
+};
+
 // Compares the session databases a and b, opened read-only. A file that cannot be opened is a
 // difference. At most rowsPerTable differing rows are listed per table.
-SessionComparison CompareSessionDatabases(const QString &a, const QString &b, int rowsPerTable = 3);
+SessionComparison CompareSessionDatabases(
+    const QString &a, const QString &b, int rowsPerTable = 3, const CompareOptions &options = {});
 
 } // namespace vantrel
