@@ -62,6 +62,9 @@ TEST(LiveAndReplayedProgram, DemoRaceGivesTheReplayersFileInEveryColumn)
     ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = demo.readAll().split('\n');
     LiveSession &live = window->session();
+    // The log runs faster than real time: the program reads the feed's clock, as one at the
+    // track reads a computer clock that runs with the feed (the replayer does the same).
+    live.setFeedClock(true);
     for (qsizetype from = 0; from < lines.size(); from += 500) {
         for (const QByteArray &line : lines.mid(from, 500))
             live.input().append(line + '\n');
