@@ -5,8 +5,8 @@
 #include "programrig.h"
 
 #include "feed/displayrefresh.h"
-#include "session/livesession.h"
 #include "replayer.h"
+#include "session/livesession.h"
 #include "sessioncompare.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-
 
 using namespace Qt::StringLiterals;
 
@@ -35,8 +34,8 @@ int64_t nonZeroRows(const QString &file, const QString &table, const QString &co
         db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
         if (db.open()) {
             QSqlQuery query(db);
-            if (query.exec(u"SELECT count(*) FROM \""_s + table + u"\" WHERE coalesce(\""_s
-                    + column + u"\", 0) <> 0"_s)
+            if (query.exec(u"SELECT count(*) FROM \""_s + table + u"\" WHERE coalesce(\""_s + column
+                    + u"\", 0) <> 0"_s)
                 && query.next())
                 count = query.value(0).toLongLong();
         }
@@ -86,7 +85,6 @@ TEST(LiveAndReplayedProgram, DemoRaceGivesTheReplayersFileInEveryColumn)
     const SessionComparison comparison = CompareSessionDatabases(file, summary.database, 10);
     EXPECT_GT(comparison.rowsCompared, 1000);
     EXPECT_TRUE(comparison.same()) << comparison.differences.join(u'\n').toStdString();
-
 }
 
 } // namespace

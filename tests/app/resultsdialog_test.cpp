@@ -1,6 +1,8 @@
 // The results grid while a modal dialog is open: the dialog's own event loop runs the program's
-// parse and display timers, so records of a live qualifying arrive and are drawn meanwhile, and
-// every row of the grid above the last car shown holds a car.
+// parse and display timers, so records of a live qualifying arrive and are drawn meanwhile. A row
+// of the grid shows a car wherever a row below it does, in the overall order and in the order by
+// qualifying position, which leaves a car's row blank when the car does not stand at its
+// qualifying position in the best-time order.
 
 #include "programrig.h"
 
@@ -15,7 +17,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
-#include <QDialog>
+#include <QApplication>
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -49,16 +51,22 @@ QStringList blankRows(const QAbstractItemModel &grid)
     return blank;
 }
 
-TEST(ResultsWithADialogOpen, NoRowGoesBlankWhileQualifyingRecordsArrive)
+// The results grid's order: its menu item, none for the overall order.
+class ResultsWithADialogOpen : public testing::TestWithParam<const char16_t *>
+{
+};
+
+TEST_P(ResultsWithADialogOpen, NoRowGoesBlankWhileQualifyingRecordsArrive)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     SimOptions options;
-    options.cars = 12;
+    options.cars = 20;
     options.laps = 6;
     options.sessionType = 'Q';
     options.sessionCode = "Q1";
     options.caution = false;
+    options.track = SimOptions::Track::Road;
     const QString log = test::WriteSimRace(options, dir.path());
     QFile in(log);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -74,6 +82,11 @@ TEST(ResultsWithADialogOpen, NoRowGoesBlankWhileQualifyingRecordsArrive)
     LiveSession &live = window.session();
     const QAbstractItemModel *grid = window.ui().sgdSessionResults->model();
     ASSERT_NE(grid, nullptr);
+    if (const QString order = QString::fromUtf16(GetParam()); !order.isEmpty()) {
+        QAction *item = window.menus().item(order);
+        ASSERT_NE(item, nullptr);
+        item->setChecked(true);
+    }
 
     // A quarter of the session before the dialog opens.
     qsizetype next = 0;
@@ -83,41 +96,43 @@ TEST(ResultsWithADialogOpen, NoRowGoesBlankWhileQualifyingRecordsArrive)
     live.input().append(first);
     live.decodeBuffered();
 
-    // Load File's dialog: while it is open, the feed goes on a few records at a time and the
-    // program's own timers decode and draw them.
+    // The program's own Load File dialog: while it is open the feed goes on a few records at a
+    // time, the program's timers decode and draw them, and the grid is read between.
     QStringList blanks;
-    int refreshes = 0;
-    SetOpenFileHandler([&](const OpenFilePrompt &) -> std::optional<QString> {
-        QDialog dialog(&window);
-        dialog.setModal(true);
-        QTimer feed;
-        QObject::connect(&feed, &QTimer::timeout, &dialog, [&] {
-            if (next == lines.size() && live.input().size() <= 5) {
-                dialog.reject();
-                return;
-            }
-            QByteArray block;
-            for (int n = 0; n < 8 && next < lines.size(); ++n)
-                block += lines[next++];
-            live.input().append(block);
-        });
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, &dialog, [&] {
-            ++refreshes;
-            const QStringList blank = blankRows(*grid);
-            if (!blank.isEmpty() && blanks.size() < 5)
-                blanks << u"after line "_s + QString::number(next) + u": "_s + blank.join(u", "_s);
-        });
-        feed.start(20);
-        check.start(7);
-        dialog.exec();
-        return std::nullopt;
+    int looks = 0;
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        if (next == lines.size() && live.input().size() <= 5) {
+            if (QWidget *dialog = QApplication::activeModalWidget())
+                QMetaObject::invokeMethod(dialog, "reject");
+            return;
+        }
+        QByteArray block;
+        for (int n = 0; n < 8 && next < lines.size(); ++n)
+            block += lines[next++];
+        live.input().append(block);
     });
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!QApplication::activeModalWidget())
+            return;
+        ++looks;
+        const QStringList blank = blankRows(*grid);
+        if (!blank.isEmpty() && blanks.size() < 5)
+            blanks << u"after line "_s + QString::number(next) + u": "_s + blank.join(u", "_s);
+    });
+    feed.start(20);
+    look.start(7);
     window.menus().item(u"mnuLoadFile"_s)->trigger();
     EXPECT_EQ(next, lines.size());
-    EXPECT_GT(refreshes, 10);
+    EXPECT_GT(looks, 10);
     EXPECT_TRUE(blanks.isEmpty()) << blanks.join(u'\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, ResultsWithADialogOpen, testing::Values(u"", u"mnuSortbyQRank"),
+    [](const testing::TestParamInfo<const char16_t *> &info) {
+        return info.param[0] == 0 ? "Overall" : "ByQualifyingPosition";
+    });
 
 } // namespace
 } // namespace vantrel

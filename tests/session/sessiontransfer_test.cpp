@@ -402,7 +402,6 @@ TEST(RelayGap, ReaderThatReconnectsFetchesTheWholeSession)
     EXPECT_EQ(reader.log().filter(u"restored after a gap"_s).size(), 1);
 }
 
-
 // The demo race's lines, each with its line end.
 QList<QByteArray> relayedRaceLines()
 {
