@@ -192,7 +192,7 @@ SessionComparison CompareSessionDatabases(
             compareTable(dbA, dbB, table, rowsPerTable, options, result);
     }
     for (const QString &table : tablesB) {
-        if (!tablesA.contains(table))
+        if (!tablesA.contains(table) && !options.tablesLeftOut.contains(table, Qt::CaseInsensitive))
             result.differences << u"Table "_s + table + u" only in the second"_s;
     }
     return result;

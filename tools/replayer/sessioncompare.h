@@ -10,10 +10,11 @@ namespace vantrel {
 
 // A column that the program fills from the computer's clock at the moment of the write: it
 // differs between any two runs of the same log, live or replayed, and is the only thing a
-// comparison of two session databases leaves out. One difference more is the feed's own rule,
-// not a fault: a $P record with 100000 characters or more waiting behind it is dropped, so a feed
-// that backs up (a log served faster than it is decoded, a whole log decoded in one pass) loses
-// telemetry, and with it the tyre type and push-to-pass counts that depend on it.
+// comparison of two session databases leaves out unless told more (CompareOptions). One
+// difference more is the feed's own rule, not a fault: a $P record with 100000 characters or
+// more waiting behind it is dropped, so a feed that backs up (a log served faster than it is
+// decoded, a whole log decoded in one pass) loses telemetry, and with it the tyre type and
+// push-to-pass counts that depend on it.
 struct ClockColumn
 {
     const char16_t *table;
