@@ -295,7 +295,8 @@ TEST(SessionTransfer, ReceivedSessionIsStoredWholeAndItsFileRestores)
         [&loaded] { loaded = true; });
     ASSERT_TRUE(joiner.client().request(
         u"127.0.0.1"_s, QString::number(server.live.relayServer().serverPort())));
-    ASSERT_TRUE(waitFor([&] { return loaded; }, 20000)) << joiner.statuses.join(u'\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return loaded; }, 20000))
+        << joiner.statuses.join(u'\n').toStdString();
     ASSERT_EQ(carLaps(joiner.live), carLaps(server.live));
     const QString file = joiner.live.sessionDatabaseFile();
     const QString served = server.live.sessionDatabaseFile();
@@ -504,41 +505,36 @@ TEST(SessionsThroughTheRelay, EndWithTheFileOfTheFirstWorkstation)
     };
 
     RelayReader early(port);
-    ASSERT_TRUE(waitFor([&] { return !early.live.inputSocketClosed(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !early.live.inputSocketClosed(); }));
     const qsizetype quarter = lines.size() / 4;
     feed(0, quarter, true);
-    ASSERT_TRUE(waitFor([&] { return caughtUp(early); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return caughtUp(early); }));
 
     relay.close();
-    ASSERT_TRUE(waitFor([&] { return early.live.inputSocketClosed(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return early.live.inputSocketClosed(); }));
     feed(quarter, 2 * quarter, false);
     ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, QString::number(port)));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            early.live.ProcessInputTimer();
-            return !early.log().filter(u"Relay gap filled"_s).isEmpty();
-        },
-        30000))
-        << early.log().join(u'\n').toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        early.live.ProcessInputTimer();
+        return !early.log().filter(u"Relay gap filled"_s).isEmpty();
+    })) << early.log().join(u'\n').toStdString();
     feed(2 * quarter, 3 * quarter, true);
-    ASSERT_TRUE(waitFor([&] { return caughtUp(early); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return caughtUp(early); }));
 
     RelayReader late(port);
-    ASSERT_TRUE(waitFor([&] { return !late.live.inputSocketClosed(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !late.live.inputSocketClosed(); }));
     bool loaded = false;
     QObject::connect(&late.live.transferClient(), &SessionTransferClient::sessionLoaded,
         &late.live.transferClient(), [&loaded] { loaded = true; });
     ASSERT_TRUE(late.live.transferClient().request(u"127.0.0.1"_s, QString::number(port)));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            late.live.ProcessInputTimer();
-            return loaded;
-        },
-        30000));
-    ASSERT_TRUE(waitFor([&] { return caughtUp(late); }, 30000));
+    ASSERT_TRUE(waitFor([&] {
+        late.live.ProcessInputTimer();
+        return loaded;
+    }));
+    ASSERT_TRUE(waitFor([&] { return caughtUp(late); }));
 
     feed(3 * quarter, lines.size(), true);
-    ASSERT_TRUE(waitFor([&] { return caughtUp(early) && caughtUp(late); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return caughtUp(early) && caughtUp(late); }));
 
     const std::string cars = carLaps(server.live);
     const QString first = server.live.sessionDatabaseFile();
