@@ -295,8 +295,7 @@ TEST(SessionTransfer, ReceivedSessionIsStoredWholeAndItsFileRestores)
         [&loaded] { loaded = true; });
     ASSERT_TRUE(joiner.client().request(
         u"127.0.0.1"_s, QString::number(server.live.relayServer().serverPort())));
-    ASSERT_TRUE(waitFor([&] { return loaded; }, 20000))
-        << joiner.statuses.join(u'\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return loaded; })) << joiner.statuses.join(u'\n').toStdString();
     ASSERT_EQ(carLaps(joiner.live), carLaps(server.live));
     const QString file = joiner.live.sessionDatabaseFile();
     const QString served = server.live.sessionDatabaseFile();
@@ -376,24 +375,21 @@ TEST(RelayGap, ReaderThatReconnectsFetchesTheWholeSession)
         reader.live.ProcessInputTimer();
         return reader.live.input().size() == 0 && carLaps(reader.live) == carLaps(server.live);
     };
-    ASSERT_TRUE(waitFor([&] { return !reader.live.inputSocketClosed(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !reader.live.inputSocketClosed(); }));
     const qsizetype third = lines.size() / 3;
     feed(0, third, true);
-    ASSERT_TRUE(waitFor(caughtUp, 20000));
+    ASSERT_TRUE(waitFor(caughtUp));
 
     relay.close();
-    ASSERT_TRUE(waitFor([&] { return reader.live.inputSocketClosed(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return reader.live.inputSocketClosed(); }));
     feed(third, 2 * third, false);
     ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, QString::number(port)));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            reader.live.ProcessInputTimer();
-            return !reader.log().filter(u"Relay gap filled"_s).isEmpty();
-        },
-        30000))
-        << reader.log().join(u'\n').toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        reader.live.ProcessInputTimer();
+        return !reader.log().filter(u"Relay gap filled"_s).isEmpty();
+    })) << reader.log().join(u'\n').toStdString();
     feed(2 * third, lines.size(), true);
-    ASSERT_TRUE(waitFor(caughtUp, 30000));
+    ASSERT_TRUE(waitFor(caughtUp));
 
     const QString file = reader.live.sessionDatabaseFile();
     const QString served = server.live.sessionDatabaseFile();
