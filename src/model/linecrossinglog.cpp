@@ -114,12 +114,15 @@ const QString &updateStatement()
 void saveCrossing(const QSqlDatabase &db, const QString &sessionCode, const TCompetitorInfo &car,
     const TLapTimes &lap, int32_t lapNumber, const TCrossingInfo &crossing)
 {
+    // The lap in progress has no driver of its own yet: the crossing's driver is the car's.
+    const QString &driver = lap.Driver.isEmpty() ? car.Driver : lap.Driver;
     const QString number = CutToColumnWidth(car.Number, 4);
     const QString line = CutToColumnWidth(crossing.TimeLine, 6);
     const QVariant elapsed = QVariant::fromValue<qint64>(crossing.ElapsedTime);
-    const QVariantList values = {CutToColumnWidth(sessionCode, 4), number, car.TransponderID, line, elapsed,
-        QVariant::fromValue<qint64>(crossing.TOD), CutToColumnWidth(crossing.TrackStatus, 1),
-        CutToColumnWidth(crossing.CrossingStatus, 1), CutToColumnWidth(lap.Driver, 50), lapNumber, lap.LeaderLap,
+    const QVariantList values = {CutToColumnWidth(sessionCode, 4), number, car.TransponderID, line,
+        elapsed, QVariant::fromValue<qint64>(crossing.TOD),
+        CutToColumnWidth(crossing.TrackStatus, 1), CutToColumnWidth(crossing.CrossingStatus, 1),
+        CutToColumnWidth(driver, 50), lapNumber, lap.LeaderLap,
         QVariant::fromValue<qint64>(crossing.GapOnTrack), CutToColumnWidth(crossing.PriorCar, 4)};
 
     SqliteStatement &find = execPrepared(db, findStatement(), CrossingTable, [&](SqliteStatement &query) {

@@ -1,5 +1,7 @@
 #include "stationrig.h"
 
+#include "sessioncompare.h"
+
 #include "feed/relayserver.h"
 #include "feed/sessiontransferclient.h"
 #include "model/sessionsnapshot.h"
@@ -293,7 +295,7 @@ TEST(SessionTransfer, ReceivedSessionIsStoredWholeAndItsFileRestores)
         [&loaded] { loaded = true; });
     ASSERT_TRUE(joiner.client().request(
         u"127.0.0.1"_s, QString::number(server.live.relayServer().serverPort())));
-    ASSERT_TRUE(waitFor([&] { return loaded; }, 20000)) << joiner.statuses.join(u'\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return loaded; })) << joiner.statuses.join(u'\n').toStdString();
     ASSERT_EQ(carLaps(joiner.live), carLaps(server.live));
     const QString file = joiner.live.sessionDatabaseFile();
     const QString served = server.live.sessionDatabaseFile();
@@ -373,24 +375,21 @@ TEST(RelayGap, ReaderThatReconnectsFetchesTheWholeSession)
         reader.live.ProcessInputTimer();
         return reader.live.input().size() == 0 && carLaps(reader.live) == carLaps(server.live);
     };
-    ASSERT_TRUE(waitFor([&] { return !reader.live.inputSocketClosed(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !reader.live.inputSocketClosed(); }));
     const qsizetype third = lines.size() / 3;
     feed(0, third, true);
-    ASSERT_TRUE(waitFor(caughtUp, 20000));
+    ASSERT_TRUE(waitFor(caughtUp));
 
     relay.close();
-    ASSERT_TRUE(waitFor([&] { return reader.live.inputSocketClosed(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return reader.live.inputSocketClosed(); }));
     feed(third, 2 * third, false);
     ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, QString::number(port)));
-    ASSERT_TRUE(waitFor(
-        [&] {
-            reader.live.ProcessInputTimer();
-            return !reader.log().filter(u"Relay gap filled"_s).isEmpty();
-        },
-        30000))
-        << reader.log().join(u'\n').toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        reader.live.ProcessInputTimer();
+        return !reader.log().filter(u"Relay gap filled"_s).isEmpty();
+    })) << reader.log().join(u'\n').toStdString();
     feed(2 * third, lines.size(), true);
-    ASSERT_TRUE(waitFor(caughtUp, 30000));
+    ASSERT_TRUE(waitFor(caughtUp));
 
     const QString file = reader.live.sessionDatabaseFile();
     const QString served = server.live.sessionDatabaseFile();
@@ -398,6 +397,151 @@ TEST(RelayGap, ReaderThatReconnectsFetchesTheWholeSession)
         EXPECT_EQ(rowCount(file, table), rowCount(served, table)) << table.toStdString();
     EXPECT_GE(rowCount(file, u"LineCrossingLog"_s), rowCount(served, u"LineCrossingLog"_s));
     EXPECT_EQ(reader.log().filter(u"restored after a gap"_s).size(), 1);
+}
+
+// The demo race's lines, each with its line end.
+QList<QByteArray> relayedRaceLines()
+{
+    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+    QList<QByteArray> lines;
+    if (!demo.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray &line : demo.readAll().split('\n')) {
+        if (!line.isEmpty())
+            lines << line + '\n';
+    }
+    return lines;
+}
+
+// What a session received whole cannot hold as the first workstation wrote it. The whole-session
+// transfer carries each lap's and crossing's own record, not the values the first workstation
+// took from the car's standing at the moment it wrote the row, nor the flag periods and section
+// rows it derived as the feed came; those are left out of the comparison, the rest must match.
+CompareOptions receivedSessionComparison()
+{
+    CompareOptions options;
+    // The rows of a session received in two parts stand in the order the parts came.
+    options.anyRowOrder = true;
+    options.leftOut = {
+        // A crossing's time to the line and push-to-pass event are not in the snapshot, nor
+        // the leader's lap at the moment of the crossing.
+        {u"LineCrossingLog", u"TimeToLine"},
+        {u"LineCrossingLog", u"LeaderLap"},
+        {u"LineCrossingLog", u"QTimeToLine"},
+        {u"LineCrossingLog", u"OT_Event"},
+        // The car's standing when the lap ended is written into the lap's row live; the
+        // snapshot keeps the standing of the end only.
+        {u"SessionLog", u"FastTime"},
+        {u"SessionLog", u"FastLap"},
+        {u"SessionLog", u"TimeBLeader"},
+        {u"SessionLog", u"TimeBPrec"},
+        {u"SessionLog", u"OverallRank"},
+        {u"SessionLog", u"OverallBestTime"},
+        {u"SessionLog", u"Status"},
+        {u"SessionLog", u"PitStops"},
+        {u"SessionLog", u"LastPitLap"},
+        {u"SessionLog", u"StartPosition"},
+        {u"SessionLog", u"MinGapOnStraights"},
+        {u"SessionLog", u"MinimumGap"},
+        {u"SessionLog", u"GreenFlagStops"},
+        {u"SessionLog", u"LapsLed"},
+        {u"SessionLog", u"LapsBLeader"},
+        {u"SessionLog", u"DP2P"},
+        {u"Session", u"OverallRank"},
+        {u"SessionInfo", u"StartTime"},
+        {u"SessionInfo", u"StartDateTime"},
+        {u"SessionInfo", u"Sections"},
+    };
+    // Worked out as the feed came: flag periods, section rows with their status and the car
+    // ahead, the track's section list as the received track rebuilds it.
+    options.tablesLeftOut = {u"FlagTimes"_s, u"SectionLog"_s, u"SectionInfo"_s, u"Stints"_s};
+    return options;
+}
+
+// The file a workstation holds equals the first one's in every row and column the comparison
+// holds against each other, and restores in a fresh program to the whole session.
+void expectSameFileAndRestore(const QString &file, const QString &first, const std::string &cars)
+{
+    const SessionComparison comparison
+        = CompareSessionDatabases(file, first, 10, receivedSessionComparison());
+    EXPECT_GT(comparison.rowsCompared, 500);
+    EXPECT_TRUE(comparison.same()) << comparison.differences.join(u'\n').toStdString();
+
+    test::StationRig fresh;
+    ASSERT_TRUE(fresh.live.openForRestore(file));
+    ASSERT_TRUE(fresh.live.restoreOpenedSession(0.0).completed);
+    fresh.live.finishRestore(u"Vantrel"_s);
+    EXPECT_EQ(carLaps(fresh.live), cars);
+}
+
+// Two workstations take the demo race from a first one's relay: one reads from the start and
+// misses part of the race while the relay is off, the other joins late and uses Get Session.
+// Each ends with a file equal to the first workstation's, and each file restores to the whole
+// session.
+TEST(SessionsThroughTheRelay, EndWithTheFileOfTheFirstWorkstation)
+{
+    const QList<QByteArray> lines = relayedRaceLines();
+    ASSERT_FALSE(lines.isEmpty());
+    Workstation server;
+    RelayServer &relay = server.live.relayServer();
+    ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, u"0"_s));
+    const quint16 port = relay.serverPort();
+    const auto feed = [&](qsizetype from, qsizetype to, bool relayed) {
+        QByteArray block;
+        for (qsizetype i = from; i < to; ++i)
+            block += lines[i];
+        server.live.input().append(block);
+        server.live.decodeBuffered();
+        if (relayed)
+            relay.relayLiveLine(block);
+    };
+    const auto caughtUp = [&](RelayReader &reader) {
+        reader.live.ProcessInputTimer();
+        return reader.live.input().size() == 0 && carLaps(reader.live) == carLaps(server.live);
+    };
+
+    RelayReader early(port);
+    ASSERT_TRUE(waitFor([&] { return !early.live.inputSocketClosed(); }));
+    const qsizetype quarter = lines.size() / 4;
+    feed(0, quarter, true);
+    ASSERT_TRUE(waitFor([&] { return caughtUp(early); }));
+
+    relay.close();
+    ASSERT_TRUE(waitFor([&] { return early.live.inputSocketClosed(); }));
+    feed(quarter, 2 * quarter, false);
+    ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, QString::number(port)));
+    ASSERT_TRUE(waitFor([&] {
+        early.live.ProcessInputTimer();
+        return !early.log().filter(u"Relay gap filled"_s).isEmpty();
+    })) << early.log().join(u'\n').toStdString();
+    feed(2 * quarter, 3 * quarter, true);
+    ASSERT_TRUE(waitFor([&] { return caughtUp(early); }));
+
+    RelayReader late(port);
+    ASSERT_TRUE(waitFor([&] { return !late.live.inputSocketClosed(); }));
+    bool loaded = false;
+    QObject::connect(&late.live.transferClient(), &SessionTransferClient::sessionLoaded,
+        &late.live.transferClient(), [&loaded] { loaded = true; });
+    ASSERT_TRUE(late.live.transferClient().request(u"127.0.0.1"_s, QString::number(port)));
+    ASSERT_TRUE(waitFor([&] {
+        late.live.ProcessInputTimer();
+        return loaded;
+    }));
+    ASSERT_TRUE(waitFor([&] { return caughtUp(late); }));
+
+    feed(3 * quarter, lines.size(), true);
+    ASSERT_TRUE(waitFor([&] { return caughtUp(early) && caughtUp(late); }));
+
+    const std::string cars = carLaps(server.live);
+    const QString first = server.live.sessionDatabaseFile();
+    server.live.closeDatabases();
+    for (RelayReader *reader : {&early, &late}) {
+        SCOPED_TRACE(reader == &early ? "the reader with a drop" : "the late joiner");
+        const QString file = reader->live.sessionDatabaseFile();
+        reader->live.stopIntake();
+        reader->live.closeDatabases();
+        expectSameFileAndRestore(file, first, cars);
+    }
 }
 
 } // namespace

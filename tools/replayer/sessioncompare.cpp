@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -14,14 +15,14 @@ namespace vantrel {
 
 namespace {
 
-bool isClockColumn(const QString &table, const QString &column)
+bool isLeftOut(const QString &table, const QString &column, const CompareOptions &options)
 {
-    for (const ClockColumn &c : SessionClockColumns) {
-        if (table.compare(QStringView(c.table), Qt::CaseInsensitive) == 0
-            && column.compare(QStringView(c.column), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    const auto named = [&](const ClockColumn &c) {
+        return table.compare(QStringView(c.table), Qt::CaseInsensitive) == 0
+            && column.compare(QStringView(c.column), Qt::CaseInsensitive) == 0;
+    };
+    return std::any_of(std::begin(SessionClockColumns), std::end(SessionClockColumns), named)
+        || std::any_of(options.leftOut.begin(), options.leftOut.end(), named);
 }
 
 QString quoted(const QString &name)
@@ -52,13 +53,19 @@ QStringList tableNames(QSqlDatabase &db)
     return names;
 }
 
-QStringList columnNames(QSqlDatabase &db, const QString &table)
+// The columns of a table; without the row's serial number (IDX, or the primary key) when keys
+// says so: it numbers the rows in the order they were written.
+QStringList columnNames(QSqlDatabase &db, const QString &table, bool keys = true)
 {
     QStringList names;
     QSqlQuery query(db);
     query.exec(u"PRAGMA table_info("_s + quoted(table) + u')');
-    while (query.next())
-        names << query.value(1).toString();
+    while (query.next()) {
+        const QString name = query.value(1).toString();
+        if (keys
+            || (query.value(5).toInt() == 0 && name.compare(u"IDX"_s, Qt::CaseInsensitive) != 0))
+            names << name;
+    }
     return names;
 }
 
@@ -115,16 +122,16 @@ private:
 };
 
 void compareTable(QSqlDatabase &a, QSqlDatabase &b, const QString &table, int rowsPerTable,
-    SessionComparison &result)
+    const CompareOptions &options, SessionComparison &result)
 {
     QStringList &differences = result.differences;
-    const QStringList columnsA = columnNames(a, table);
-    const QStringList columnsB = columnNames(b, table);
+    const QStringList columnsA = columnNames(a, table, !options.anyRowOrder);
+    const QStringList columnsB = columnNames(b, table, !options.anyRowOrder);
     QStringList columns;
     for (const QString &column : columnsA) {
         if (!columnsB.contains(column))
             differences << table + u": column "_s + column + u" only in the first"_s;
-        else if (!isClockColumn(table, column))
+        else if (!isLeftOut(table, column, options))
             columns << column;
     }
     for (const QString &column : columnsB) {
@@ -134,8 +141,12 @@ void compareTable(QSqlDatabase &a, QSqlDatabase &b, const QString &table, int ro
     if (columns.isEmpty())
         return;
 
-    const Rows rowsA = tableRows(a, table, columns);
-    const Rows rowsB = tableRows(b, table, columns);
+    Rows rowsA = tableRows(a, table, columns);
+    Rows rowsB = tableRows(b, table, columns);
+    if (options.anyRowOrder) {
+        std::sort(rowsA.begin(), rowsA.end());
+        std::sort(rowsB.begin(), rowsB.end());
+    }
     if (rowsA.size() != rowsB.size()) {
         differences << table + u": "_s + QString::number(rowsA.size()) + u" rows against "_s
                 + QString::number(rowsB.size());
@@ -158,7 +169,8 @@ void compareTable(QSqlDatabase &a, QSqlDatabase &b, const QString &table, int ro
 
 } // namespace
 
-SessionComparison CompareSessionDatabases(const QString &a, const QString &b, int rowsPerTable)
+SessionComparison CompareSessionDatabases(
+    const QString &a, const QString &b, int rowsPerTable, const CompareOptions &options)
 {
     SessionComparison result;
     const ReadOnlyDatabase first(a);
@@ -172,13 +184,15 @@ SessionComparison CompareSessionDatabases(const QString &a, const QString &b, in
     const QStringList tablesA = tableNames(dbA);
     const QStringList tablesB = tableNames(dbB);
     for (const QString &table : tablesA) {
+        if (options.tablesLeftOut.contains(table, Qt::CaseInsensitive))
+            continue;
         if (!tablesB.contains(table))
             result.differences << u"Table "_s + table + u" only in the first"_s;
         else
-            compareTable(dbA, dbB, table, rowsPerTable, result);
+            compareTable(dbA, dbB, table, rowsPerTable, options, result);
     }
     for (const QString &table : tablesB) {
-        if (!tablesA.contains(table))
+        if (!tablesA.contains(table) && !options.tablesLeftOut.contains(table, Qt::CaseInsensitive))
             result.differences << u"Table "_s + table + u" only in the second"_s;
     }
     return result;
