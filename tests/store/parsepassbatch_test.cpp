@@ -263,12 +263,11 @@ TEST_F(HeldRowsTest, TheFeedsSectionTimeCompletesThePassageFiledUnderAnotherLap)
     batch.commit();
     for (const QString &connection : {Plain, Reader}) {
         QSqlQuery query(QSqlDatabase::database(connection));
-        ASSERT_TRUE(query.exec(
-            u"SELECT ElapsedTime, Lap, Status FROM SectionLog ORDER BY IDX"_s));
+        ASSERT_TRUE(query.exec(u"SELECT ElapsedTime, Lap, Status FROM SectionLog ORDER BY IDX"_s));
         QStringList stored;
         while (query.next()) {
-            stored << u"%1 %2 %3"_s.arg(query.value(0).toString(), query.value(1).toString(),
-                query.value(2).toString());
+            stored << u"%1 %2 %3"_s.arg(
+                query.value(0).toString(), query.value(1).toString(), query.value(2).toString());
         }
         EXPECT_EQ(stored, (QStringList {u"5000 4 Active"_s, u"9000 3 Active"_s}))
             << connection.toStdString();
