@@ -410,8 +410,13 @@ void CrossingProcessor::startFinishLine()
 {
     const TTrackData &track = m_model.TrackData;
     TCompetitorInfo &c = car();
-    if (c.LapStartElapsed >= m_f.elapsed
-        || (m_lineIndex != track.ControlLineIndex && m_lineIndex != track.PitControlLineIndex))
+    if (m_lineIndex != track.ControlLineIndex && m_lineIndex != track.PitControlLineIndex)
+        return;
+    // LapStartElapsed is 0 both before the car's first crossing of the line and after one at
+    // elapsed time 0. Elapsed time 0 is a time: the first crossing of a car on no lap yet,
+    // made there, begins its lap as a later one would.
+    const bool firstAtZero = m_f.elapsed == 0 && c.CurrentLap == 0 && c.Laps == 0;
+    if (c.LapStartElapsed > m_f.elapsed || (c.LapStartElapsed == m_f.elapsed && !firstAtZero))
         return;
     const TSessionInfo &info = session();
     const bool caution = m_f.trackStatus == u"C"_s;

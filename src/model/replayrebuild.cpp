@@ -223,7 +223,8 @@ bool rebuildCar(
 
     if (n < laps.length()) {
         const TLapTimes &lap = laps[n];
-        car.ElapsedTime = lap.ElapsedTime;
+        // Before its first finished lap the car has no elapsed time, as when the feed entered it.
+        car.ElapsedTime = n > 0 ? lap.ElapsedTime : -1;
         car.LastCrossingTOD = lap.TOD;
         car.LapTime = lap.LapTime;
         car.PushToPassRemaining = lap.PushToPass;

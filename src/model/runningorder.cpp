@@ -317,7 +317,8 @@ void UpdateRunningOrder(SessionModel &model, bool mergePitLane, ViewSource sourc
             continue;
         TCompetitorInfo &car = cars[index];
         if (car.Laps < 1) {
-            const bool started = car.ElapsedTime > 0
+            // An elapsed time of -1 is none; 0 is the car's crossing at the start itself.
+            const bool started = car.ElapsedTime >= 0
                 || (startDateTime > 0 && car.Telemetry.SampleTime > startDateTime);
             car.CurrentLap = started ? 1 : 0;
         }

@@ -271,6 +271,42 @@ qint64 FindSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
     return it == rows->first.end() ? -1 : it->second;
 }
 
+std::optional<SectionLogRowAt> FindSectionPassageRow(
+    const QSqlDatabase &db, const SectionLogRow &row)
+{
+    const std::optional<SectionKey> key = keyOf(row);
+    if (!key || !row.ElapsedTime)
+        return std::nullopt;
+    const auto samePassage = [&](const SectionKey &other) {
+        return other.SessionCode == key->SessionCode && other.Number == key->Number
+            && other.TransponderID == key->TransponderID && other.Section == key->Section
+            && other.SectionTime == key->SectionTime;
+    };
+    const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
+    for (size_t place = rows->held.size(); place-- > 0;) {
+        const HeldRow &held = rows->held[place];
+        if (held.key && samePassage(*held.key) && held.row.ElapsedTime == row.ElapsedTime)
+            return SectionLogRowAt {HeldRowIds + qint64(place), held.row.Lap};
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"SELECT \"IDX\", \"Lap\" FROM \"SectionLog\" WHERE \"SessionCode\" = ? "
+                       "AND \"Number\" = ? AND \"TransponderID\" = ? AND \"Section\" = ? AND "
+                       "\"SectionTime\" = ? AND \"ElapsedTime\" = ? ORDER BY \"IDX\" LIMIT 1"_s))
+        throwStatementError(SectionTable, query);
+    query.addBindValue(key->SessionCode);
+    query.addBindValue(key->Number);
+    query.addBindValue(key->TransponderID);
+    query.addBindValue(key->Section);
+    query.addBindValue(key->SectionTime);
+    query.addBindValue(*row.ElapsedTime);
+    if (!query.exec())
+        throwStatementError(SectionTable, query);
+    if (!query.next())
+        return std::nullopt;
+    return SectionLogRowAt {query.value(0).toLongLong(), query.value(1).toInt()};
+}
+
 bool AddSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
 {
     if (FindSectionLogRow(db, row) >= 0)

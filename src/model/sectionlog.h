@@ -52,6 +52,21 @@ void AppendSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
 // added. Rows another connection appends meanwhile make it read them again. Throws DatabaseError.
 qint64 FindSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
 
+// A SectionLog row found again: its row id (as FindSectionLogRow names rows) and its Lap.
+struct SectionLogRowAt
+{
+    qint64 rowId = -1;
+    int32_t Lap = 0;
+};
+
+// The first SectionLog row of db that holds the same passage as row under any lap: the same
+// SessionCode, Number, TransponderID, Section and SectionTime as FindSectionLogRow compares
+// them, and the same ElapsedTime (the passage's end). A row without an elapsed time finds none.
+// The rows held back on db are searched first, newest first, then the table. Throws
+// DatabaseError.
+std::optional<SectionLogRowAt> FindSectionPassageRow(
+    const QSqlDatabase &db, const SectionLogRow &row);
+
 // Appends row as AppendSectionLogRow does unless FindSectionLogRow finds a row of its key: the
 // section passage is stored already (a race received again from its start after a restart on
 // the same session file, or the feed's own section record of that passage). Returns whether it

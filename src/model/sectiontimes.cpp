@@ -308,6 +308,17 @@ void applyEndLine(const CrossingPass &pass, int64_t i, const TSectionData &secti
     // missed and the passage stays on the crossing's own lap. Either way it
     // gets no time.
     int64_t lap = pass.lap0;
+    // The feed's lap record can set the lap count back behind one the program counted at a
+    // control line moved away from the feed's: a passage begun on the lap after the crossing's,
+    // before the crossing and not yet ended, is the one it ends.
+    const TSectionTimes *here
+        = lap >= 0 && lap < car.LapList.length() ? sectionEntry(car.LapList[lap], i) : nullptr;
+    const TSectionTimes *next = lap >= 0 && lap + 1 < car.LapList.length()
+        ? sectionEntry(car.LapList[lap + 1], i)
+        : nullptr;
+    if ((!here || here->StartTOD == 0) && next && next->StartTOD != 0 && next->EndTOD == 0
+        && next->StartTOD <= pass.tod)
+        ++lap;
     while (lap >= 1 && lap < car.LapList.length()) {
         const TSectionTimes *seen = sectionEntry(car.LapList[lap], i);
         if (seen && seen->StartTOD != 0)

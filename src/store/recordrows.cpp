@@ -38,8 +38,17 @@ void PutSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
         return;
     // A row changed behind the connection's back: the table is read again.
     const qint64 again = found >= 0 ? FindSectionLogRow(db, row) : -1;
-    if (again < 0 || !UpdateSectionLogRow(db, row, again))
-        AppendSectionLogRow(db, row);
+    if (again >= 0 && UpdateSectionLogRow(db, row, again))
+        return;
+    // The crossings filed the same passage under a lap of their own (the control line was
+    // moved away from the feed's): that row is the passage's, and it keeps its lap.
+    if (const std::optional<SectionLogRowAt> passage = FindSectionPassageRow(db, row)) {
+        SectionLogRow same = row;
+        same.Lap = passage->Lap;
+        if (UpdateSectionLogRow(db, same, passage->rowId))
+            return;
+    }
+    AppendSectionLogRow(db, row);
 }
 
 bool InvalidateSessionLogRow(const QSqlDatabase &db, const QString &sessionCode,

@@ -17,8 +17,9 @@ namespace vantrel {
 
 // Overwrites the SectionLog row whose SessionCode, Number, TransponderID,
 // Section, Lap and SectionTime equal the row's (texts compared as the table
-// stores them, cut to their column widths), or appends the row when there is
-// none. Of several matching rows the first one is written.
+// stores them, cut to their column widths); with none, the row of the same
+// passage under another lap (FindSectionPassageRow), which keeps its lap; else
+// appends the row. Of several matching rows the first one is written.
 void PutSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
 
 // Sets Status "Invalidated" on the first SessionLog row whose SessionCode,

@@ -68,6 +68,24 @@ TEST_F(TimeCardDatabaseFill, ReadsTheLogRowsOfACarNumberHoldingAQuote)
     EXPECT_TRUE(rows()[1].isNull(u"S1"_s));
 }
 
+// The track editor renamed S1 to S01 in mid-session: the rows stored under the old name, and
+// those the feed still sends under it, are the times of S01.
+TEST_F(TimeCardDatabaseFill, ReadsRowsOfARenamedSectionUnderItsNewName)
+{
+    model.TrackData.SectionList[0].Name = u"S01"_s;
+    model.SectionRenames.insert(u"S1"_s, u"S01"_s);
+    model.LiveCompetitors = {car(u"7"_s, 0)};
+    insertRow(u"SessionLog"_s, lapRow(u"7"_s, 1));
+    insertRow(u"SessionLog"_s, lapRow(u"7"_s, 2));
+    sectionRow(u"7"_s, u"S1"_s, 30000, 29000);
+    sectionRow(u"7"_s, u"S01"_s, 90000, 28000);
+    fill(u"7"_s);
+
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_DOUBLE_EQ(rows()[0].value(u"S01"_s).toDouble(), 29.0);
+    EXPECT_DOUBLE_EQ(rows()[1].value(u"S01"_s).toDouble(), 28.0);
+}
+
 TEST_F(TimeCardDatabaseFill, UnknownNumberGetsItsRowsWithoutEnteringTheField)
 {
     model.LiveCompetitors = {car(u"7"_s, 0)};

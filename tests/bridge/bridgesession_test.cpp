@@ -883,18 +883,16 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     };
     // Where the two differ, all in car 75's rows (number, line, ms, lap, leader's lap, gap).
     // The first crossing of each line has no car ahead: the bridge states no gap, the feed
-    // counts it from the start. Car 75 crossed the line at the session's first instant, which
-    // the feed does not take for the start of its first lap: it numbers that lap's crossings a
-    // lap lower.
+    // counts it from the start. Car 75 crossed the line at the session's first instant, the
+    // start of its first lap for both.
     expectDifferences(u"SELECT Number, TimeLine, ElapsedTime / %1, Lap, LeaderLap,"
                       u" GapOnTrack / %1 FROM LineCrossingLog"
                       u" ORDER BY ElapsedTime, Number, TimeLine"_s,
         657,
-        {u"75 SF 0 1 1 0"_s, u"75 I1 30784 1 1 0"_s, u"75 I2 62473 1 1 0"_s,
-            u"75 SF 90541 2 2 79141"_s, u"75 PI 345020 4 4 0"_s, u"75 SFP 366170 5 5 0"_s,
-            u"75 PO 381701 5 5 0"_s},
-        {u"75 SF 0 0 0 0"_s, u"75 I1 30784 0 1 30784"_s, u"75 I2 62473 0 1 62473"_s,
-            u"75 SF 90541 1 1 79141"_s, u"75 PI 345020 4 4 345020"_s, u"75 SFP 366170 5 5 366170"_s,
+        {u"75 I1 30784 1 1 0"_s, u"75 I2 62473 1 1 0"_s, u"75 PI 345020 4 4 0"_s,
+            u"75 SFP 366170 5 5 0"_s, u"75 PO 381701 5 5 0"_s},
+        {u"75 I1 30784 1 1 30784"_s, u"75 I2 62473 1 1 62473"_s, u"75 PI 345020 4 4 345020"_s,
+            u"75 SFP 366170 5 5 366170"_s,
             u"75 PO 381701 5 5 381701"_s});
     // Each lap's gap on track, the car's at its last crossing of the line; car 75's pit lap
     // ended at the first crossing of the pit lane's line.

@@ -402,6 +402,21 @@ TEST_F(LineCrossingTest, FirstCrossingBeforeTheMinimumLapTimeCountsNoLap)
     EXPECT_EQ(stored(u"7"_s, 2, SF).Lap, 2); // kept with the lap it starts
 }
 
+// A car that crosses the line at the start itself begins its first lap there as a later car
+// does; the same crossing sent again begins none.
+TEST_F(LineCrossingTest, FirstCrossingAtElapsedZeroBeginsTheFirstLap)
+{
+    cross("7", "SF", 0);
+    EXPECT_EQ(car(u"7"_s).Laps, 0);
+    EXPECT_EQ(car(u"7"_s).CurrentLap, 1);
+    EXPECT_EQ(stored(u"7"_s, 1, SF).ElapsedTime, 0);
+    cross("7", "SF", 0);
+    EXPECT_EQ(car(u"7"_s).CurrentLap, 1);
+    cross("7", "SF", 90000);
+    EXPECT_EQ(car(u"7"_s).Laps, 1);
+    EXPECT_EQ(car(u"7"_s).CurrentLap, 2);
+}
+
 TEST_F(LineCrossingTest, CheckeredCarGainsNoLapButItsTimeMoves)
 {
     cross("7", "SF", 100000);

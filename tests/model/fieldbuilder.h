@@ -19,10 +19,12 @@ inline TCompetitorInfo &at(SessionModel &model, int32_t index)
 }
 
 // Appends a running car numbered number (DisplayNumber alike, status
-// "Active", named driver, class "GTD") and returns its index.
+// "Active", named driver, class "GTD") and returns its index. Like a car the
+// feed enters, it has no elapsed time (-1) until a crossing gives it one.
 inline int32_t addCar(SessionModel &model, const char *number)
 {
     TCompetitorInfo car;
+    car.ElapsedTime = -1;
     car.Number = QString::fromLatin1(number);
     car.DisplayNumber = car.Number;
     car.Status = QStringLiteral("Active");

@@ -317,6 +317,7 @@ TEST(RunningOrder, RaceBeforeFirstLapWithLeaderInPitLane)
     const int32_t moving = addCar(m, "2");
     const int32_t seen = addCar(m, "3");
     const int32_t waiting = addCar(m, "4");
+    const int32_t first = addCar(m, "5");
     inPitLane(at(m, leader), "PI");
     at(m, leader).Rank = 1;
     at(m, moving).Rank = 2;
@@ -326,9 +327,11 @@ TEST(RunningOrder, RaceBeforeFirstLapWithLeaderInPitLane)
     at(m, waiting).Rank = 4;
     at(m, waiting).Telemetry.SampleTime = 45000.4;
     at(m, waiting).CurrentLap = 3;
+    at(m, first).Rank = 5;
+    at(m, first).ElapsedTime = 0; // crossed the line at the start itself
     m.LiveSessionInfo.StartDateTime = 45000.5;
     m.OverallScoreboard = {TScoreboard {}, TScoreboard {leader, 0}, TScoreboard {moving, 0},
-        TScoreboard {seen, 0}, TScoreboard {waiting, 0}};
+        TScoreboard {seen, 0}, TScoreboard {waiting, 0}, TScoreboard {first, 0}};
     m.RunningOrderScoreboard = {TScoreboard {}, TScoreboard {2, 0}, TScoreboard {1, 0},
         TScoreboard {0, 0}, TScoreboard {3, 0}, TScoreboard {3, 0}}; // an earlier order
     viewLive(m);
@@ -341,6 +344,7 @@ TEST(RunningOrder, RaceBeforeFirstLapWithLeaderInPitLane)
     EXPECT_EQ(at(m, moving).CurrentLap, 1); // has an elapsed time
     EXPECT_EQ(at(m, seen).CurrentLap, 1); // reported after the start
     EXPECT_EQ(at(m, waiting).CurrentLap, 0);
+    EXPECT_EQ(at(m, first).CurrentLap, 1); // elapsed time 0 is a time
 }
 
 TEST(RunningOrder, PitLaneByLineThenTelemetryArrival)

@@ -150,6 +150,32 @@ TEST(RecordSectionCrossing, EndWithoutStartFromLapTwoOnGivesNoTimeButAveragesSti
     EXPECT_EQ(car.RollingLap.SectionTimes[S1].SectionTime, 31000);
 }
 
+// The program counted a lap at a control line moved away from the feed's, and the feed's lap
+// record then set the count back: the passage begun on the lap after the crossing's is the one
+// the crossing ends. A start made after the crossing is another passage.
+TEST(RecordSectionCrossing, EndFindsThePassageBegunOnTheLapAfterItsOwn)
+{
+    for (const bool startedBefore : {true, false}) {
+        SessionModel m = runningSession();
+        TCompetitorInfo car = carWithLaps(m, 5);
+        car.CurrentLap = 4;
+        RecordingHooks rec;
+        RecordSectionCrossing(
+            m, car, crossingAt("SF", startedBefore ? 1000000 : 1040000, 300000), rec.hooks());
+        ASSERT_EQ(car.LapList[4].SectionTimes[S1].StartTOD, startedBefore ? 1000000 : 1040000);
+        car.CurrentLap = 3; // the feed's count
+        RecordSectionCrossing(m, car, crossingAt("T1", 1030000, 330000), rec.hooks());
+        if (startedBefore) {
+            EXPECT_EQ(car.LapList[4].SectionTimes[S1].SectionTime, 30000);
+            ASSERT_EQ(rec.rows.size(), 1u);
+            EXPECT_EQ(rec.rows[0].Lap, 4);
+        } else {
+            EXPECT_EQ(car.LapList[4].SectionTimes[S1].EndTOD, 0);
+            EXPECT_TRUE(rec.rows.empty());
+        }
+    }
+}
+
 // A car that starts the race between the lines (from the grid or the pit lane) first crosses
 // the end of a section it never entered: its time of day is no section time.
 TEST(RecordSectionCrossing, EndWithoutStartOnLapsZeroAndOneGivesNoTime)

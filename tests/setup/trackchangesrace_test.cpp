@@ -38,6 +38,7 @@ enum class TrackChange {
     DeleteLine, // the track editor deletes line I1
     EditorSave, // the track editor's Save
     ApplyTimelineDeleteLine, // the two, one after the other
+    SetSF, // the map's Set S/F moves the control line to I2, the pit control line stays
 };
 
 const char *changeName(TrackChange change)
@@ -63,6 +64,8 @@ const char *changeName(TrackChange change)
         return "EditorSave";
     case TrackChange::ApplyTimelineDeleteLine:
         return "ApplyTimelineDeleteLine";
+    case TrackChange::SetSF:
+        return "SetSF";
     }
     return "?";
 }
@@ -242,6 +245,20 @@ protected:
             applyTimeline();
             deleteLine(u"I1"_s);
             break;
+        case TrackChange::SetSF: {
+            // The first prompt asks for the control line, the second for the pit control line,
+            // which keeps the value it is shown with.
+            int prompts = 0;
+            SetTextPromptHandler([&prompts](const TextPrompt &prompt) {
+                return std::optional<QString>(++prompts == 1 ? u"I2"_s : prompt.value);
+            });
+            primary()->SetSF();
+            SetTextPromptHandler({});
+            EXPECT_EQ(prompts, 2);
+            const QMutexLocker guard(&lock());
+            EXPECT_EQ(model().TrackData.ControlLine, u"I2"_s);
+            break;
+        }
         }
         QCoreApplication::processEvents();
     }
@@ -349,7 +366,8 @@ TEST_P(TrackChangesMidRace, EveryCrossingAndPassageIsStoredOnce)
 INSTANTIATE_TEST_SUITE_P(Changes, TrackChangesMidRace,
     testing::Values(TrackChange::LoadSameMap, TrackChange::LoadOtherMap, TrackChange::SuppliedYes,
         TrackChange::SuppliedNo, TrackChange::SuppliedOtherTrackYes, TrackChange::ApplyTimeline,
-        TrackChange::DeleteLine, TrackChange::EditorSave, TrackChange::ApplyTimelineDeleteLine),
+        TrackChange::DeleteLine, TrackChange::EditorSave, TrackChange::ApplyTimelineDeleteLine,
+        TrackChange::SetSF),
     [](const testing::TestParamInfo<TrackChange> &info) {
         return std::string(changeName(info.param));
     });

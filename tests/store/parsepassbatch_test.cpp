@@ -3,6 +3,7 @@
 #include "common/dbtools.h"
 #include "model/databasetransaction.h"
 #include "model/linecrossinglog.h"
+#include "model/sectionlog.h"
 #include "store/recordrows.h"
 #include "store/sessionschema.h"
 #include "store/tabledefinition.h"
@@ -234,6 +235,43 @@ TEST_F(HeldRowsTest, ABatchWritesTheRowsItHeldAsTheyWouldHaveBeenWritten)
     EXPECT_TRUE(sections[1].contains(u"|T|"_s)); // car 2's completion rolled back
     EXPECT_EQ(count(Reader, u"LineCrossingLog"_s), 3);
     EXPECT_TRUE(rows(Reader, u"LineCrossingLog"_s)[0].contains(u"|Bo Ek|"_s));
+}
+
+// The crossings filed a passage under a lap of their own (a control line moved away from the
+// feed's): the feed's section time of that passage completes their row, which keeps its lap,
+// held or written at once; another passage of the same time is a row of its own.
+TEST_F(HeldRowsTest, TheFeedsSectionTimeCompletesThePassageFiledUnderAnotherLap)
+{
+    const auto write = [](const QSqlDatabase &db) {
+        SectionLogRow crossings = section("1", "T", 5000);
+        crossings.Lap = 4;
+        AddSectionLogRow(db, crossings);
+        PutSectionLogRow(db, section("1", "Active", 5000));
+        PutSectionLogRow(db, section("1", "Active", 9000));
+    };
+    {
+        DatabaseTransaction transaction(QSqlDatabase::database(Plain));
+        write(QSqlDatabase::database(Plain));
+        transaction.commit();
+    }
+    ParsePassBatch batch;
+    {
+        const std::unique_ptr<ParsePass> pass = batch.beginPass(QSqlDatabase::database(Batched));
+        write(QSqlDatabase::database(Batched));
+        pass->finish();
+    }
+    batch.commit();
+    for (const QString &connection : {Plain, Reader}) {
+        QSqlQuery query(QSqlDatabase::database(connection));
+        ASSERT_TRUE(query.exec(u"SELECT ElapsedTime, Lap, Status FROM SectionLog ORDER BY IDX"_s));
+        QStringList stored;
+        while (query.next()) {
+            stored << u"%1 %2 %3"_s.arg(
+                query.value(0).toString(), query.value(1).toString(), query.value(2).toString());
+        }
+        EXPECT_EQ(stored, (QStringList {u"5000 4 Active"_s, u"9000 3 Active"_s}))
+            << connection.toStdString();
+    }
 }
 
 TEST_F(HeldRowsTest, AHeldRowThatCannotBeWrittenLeavesOutOnlyItself)

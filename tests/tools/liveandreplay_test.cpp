@@ -379,5 +379,41 @@ TEST_P(ReplayPasses, AnyPassSizeGivesTheSameRows)
 INSTANTIATE_TEST_SUITE_P(Races, ReplayPasses, testing::Values(Race::Demo, Race::Full, Race::Small),
     [](const testing::TestParamInfo<Race> &info) { return std::string(raceName(info.param)); });
 
+class ReplayedPassages : public testing::TestWithParam<Race>
+{
+};
+
+// One passage of a car through a section is one SectionLog row, whichever of the crossings and
+// the feed's section times filed it first; the car that crosses the line at elapsed time 0 is
+// no exception.
+TEST_P(ReplayedPassages, AreEachStoredOnce)
+{
+    const Replayed &replayed = replayedRace(GetParam());
+    ASSERT_GT(replayed.records, 0);
+    QStringList twice;
+    qint64 rows = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"passages"_s);
+        db.setDatabaseName(replayed.database);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(u"SELECT COUNT(*) FROM \"SectionLog\""_s) && query.next());
+        rows = query.value(0).toLongLong();
+        ASSERT_TRUE(query.exec(u"SELECT \"Number\", \"Section\", \"ElapsedTime\", "
+                               "group_concat(\"Lap\") FROM \"SectionLog\" GROUP BY 1, 2, 3 "
+                               "HAVING COUNT(*) > 1"_s));
+        while (query.next()) {
+            twice << u"%1|%2|%3|%4"_s.arg(query.value(0).toString(), query.value(1).toString(),
+                query.value(2).toString(), query.value(3).toString());
+        }
+    }
+    QSqlDatabase::removeDatabase(u"passages"_s);
+    EXPECT_GT(rows, 100);
+    EXPECT_EQ(twice.join(u"; "_s).toStdString(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, ReplayedPassages, testing::Values(Race::Demo, Race::Full),
+    [](const testing::TestParamInfo<Race> &info) { return std::string(raceName(info.param)); });
+
 } // namespace
 } // namespace vantrel

@@ -302,7 +302,12 @@ void writeDatabaseSections(
         throw DatabaseError(sections.lastError().text().toStdString());
     QHash<QString, qint64> firstTimes;
     while (sections.next()) {
-        const QString name = sections.value(1).toString();
+        QString name = sections.value(1).toString();
+        // A row stored before the track editor renamed its section is a time of the section
+        // under its new name; the feed goes on sending the old one.
+        if (const auto renamed = fill.model.SectionRenames.constFind(name);
+            renamed != fill.model.SectionRenames.constEnd())
+            name = CutToColumnWidth(*renamed, StoredSectionNameWidth);
         if (!firstTimes.contains(name))
             firstTimes.insert(name, sections.value(0).toLongLong());
     }
