@@ -260,6 +260,11 @@ TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
     displayTurns();
     const QSet<QString> carsOfB = carNumbers();
     ASSERT_EQ(carsOfB.size(), 3);
+    // The windows draw the session that took A's place.
+    int windowsWithB = 0;
+    for (const auto &[className, cars] : carsShown())
+        windowsWithB += cars.intersects(carsOfB);
+    EXPECT_GT(windowsWithB, 5);
 
     for (const auto &[className, cars] : carsShown()) {
         QSet<QString> left = cars;
