@@ -16,6 +16,7 @@
 #include "session/livesession.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/mainwindowevents.h"
 #include "shell/programsettings.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
@@ -594,6 +595,8 @@ void TfrmCSVImporter::finishApply()
         ShowUserMessage(UserMessageKind::Error, QString::fromUtf8(error.what()));
         return;
     }
+    // The applied import is the session now: every window drops what it showed and draws it.
+    m_main.events().sessionCleared();
     // Told once the model lock is released: the message runs an event loop of its own.
     if (!moveFailure.isEmpty())
         ShowUserMessage(UserMessageKind::Error, moveFailure);

@@ -150,9 +150,12 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
         releaseHeldSession();
 
     // 1. A new session code. The first code of the day and a change away from the placeholder
-    // codes "XT00" and "XT01" start nothing.
+    // codes "XT00" and "XT01" start nothing; nor does the code that follows "new", the mark of a
+    // new run under an unchanged code: that run's session began when the mark came, and a
+    // second start would throw away the track record that brought the code back.
     if (info.SessionCode != previous.SessionCode && !previous.SessionCode.isEmpty()
-        && previous.SessionCode != u"XT01"_s && previous.SessionCode != u"XT00"_s) {
+        && previous.SessionCode != u"XT01"_s && previous.SessionCode != u"XT00"_s
+        && previous.SessionCode != u"new"_s) {
         // Only the idle records of the session live before the import are held off.
         if (!m_heldSession.isEmpty()
             && (m_events.replayStatus().FileOpen || info.SessionCode != m_heldAgainst))

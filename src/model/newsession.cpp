@@ -31,6 +31,11 @@ void ClearSessionData(SessionModel &model)
     model.SectionRenames.clear();
     track.LastTrackRecord.clear();
     track.LastTimelineRecord.clear();
+    // The lap length is the track's that the new session's track record brings: a session of
+    // another kind (an import) would take the length of the track before.
+    track.TrackLength = 0;
+    track.LapLengthMetres = 0;
+    model.LiveSessionInfo.TrackLength = 0;
     track.Sections = 0;
     track.LSections = 0;
     track.SPSections = 0;

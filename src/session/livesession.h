@@ -421,9 +421,10 @@ private:
     // DatabaseError.
     void openHoldingDatabase(const QString &code);
     // The header rows of code that a file not yet named after its session held go into the
-    // open file (unless it has its own) and out of previousFile.
+    // open file (unless it has its own) and out of previousFile. Rows written under another code
+    // (headerCode, when not empty) go in as rows of code.
     void moveHeaderRows(const QString &code, const QString &previousFile, bool previousInMemory,
-        const QList<QSqlRecord> &header);
+        QList<QSqlRecord> header, const QString &headerCode = {});
     // A file whose tables could not be emptied was left for a new one: the caption says so.
     void reportRefusedEmptying();
 

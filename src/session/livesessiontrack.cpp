@@ -37,6 +37,9 @@ constexpr int LiveFixedColumns = 12;
 
 const QString SessionInfoTable = u"SessionInfo"_s;
 
+// The code a new run under an unchanged session code has until a record brings the code again.
+const QString NewRunCode = u"new"_s;
+
 bool sameFile(const QString &a, const QString &b)
 {
     return !a.isEmpty() && !b.isEmpty()
@@ -356,10 +359,13 @@ void LiveSession::openEventDatabase(const TSessionInfo &session, bool newSession
 }
 
 void LiveSession::moveHeaderRows(const QString &code, const QString &previousFile,
-    bool previousInMemory, const QList<QSqlRecord> &header)
+    bool previousInMemory, QList<QSqlRecord> header, const QString &headerCode)
 {
     if (header.isEmpty() || !m_database.isOpen())
         return;
+    const QString from = headerCode.isEmpty() ? code : headerCode;
+    for (QSqlRecord &row : header)
+        row.setValue(u"SessionCode"_s, code);
     // A session picked up again keeps the header its own file holds.
     if (!holdsHeaderOf(m_database.connection(), code)) {
         try {
@@ -370,7 +376,7 @@ void LiveSession::moveHeaderRows(const QString &code, const QString &previousFil
             return;
         }
     }
-    if (!previousInMemory && !deleteHeaderRows(previousFile, code))
+    if (!previousInMemory && !deleteHeaderRows(previousFile, from))
         log(u"*** The header of session "_s + code + u" is also left in "_s + previousFile);
 }
 
@@ -383,7 +389,9 @@ void LiveSession::openHoldingDatabase(const QString &code)
     // session before's and names nothing of the next.
     bool ownSession = true;
     if (m_database.isOpen() && !code.isEmpty()) {
-        ownSession = !holdsOnlyHeaderOf(m_database.connection(), code);
+        // A new run under the old code is named "new" until its next record brings the code
+        // again: "new" names no file, so its rows wait as a session from the menu does.
+        ownSession = code == NewRunCode || !holdsOnlyHeaderOf(m_database.connection(), code);
         header = strayHeaderRows(m_database.connection(), code);
     }
     if (!ownSession) {
@@ -417,22 +425,29 @@ void LiveSession::switchSessionDatabase(bool emptyTables)
 {
     const TSessionInfo &session = m_model.LiveSessionInfo;
     m_trackDatabaseFile = eventDatabaseFile(session, false);
-    // Only the session's own header names its file: until it brought its event, the rows wait
-    // in the program's file.
-    if (!defaultDatabaseOpen() || session.EventName.isEmpty())
+    // Only the session's own header names its file: until it brought its event and its code,
+    // the rows wait in the program's file.
+    if (!defaultDatabaseOpen() || session.EventName.isEmpty() || session.SessionCode == NewRunCode)
         return;
     const QString previousFile = m_database.fileName();
     const bool previousInMemory = m_database.inMemory();
     QList<QSqlRecord> header;
-    if (m_database.isOpen())
+    QString headerCode;
+    if (m_database.isOpen()) {
         header = strayHeaderRows(m_database.connection(), session.SessionCode);
+        // The header of a new run under the old code was written as "new": it is this session's.
+        if (header.isEmpty() && session.SessionCode != NewRunCode) {
+            header = strayHeaderRows(m_database.connection(), NewRunCode);
+            headerCode = NewRunCode;
+        }
+    }
     // Without a new session this is the session picked up again (a restart): its file keeps
     // its rows.
     openEventDatabase(session, emptyTables);
     if (sameFile(previousFile, m_database.fileName()))
         return;
     m_holdingFile.clear();
-    moveHeaderRows(session.SessionCode, previousFile, previousInMemory, header);
+    moveHeaderRows(session.SessionCode, previousFile, previousInMemory, header, headerCode);
 }
 
 void LiveSession::UpdateTrackDefinition(bool emptyTables)

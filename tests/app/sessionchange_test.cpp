@@ -5,16 +5,19 @@
 #include "app/programwindows.h"
 
 #include "bridge/tavrinmodule.h"
+#include "exchange/tfrmcsvimporter.h"
 #include "feed/displayrefresh.h"
 #include "session/livesession.h"
 #include "shell/mainmenus.h"
 #include "shell/mainwindow.h"
+#include "shell/windowopencommands.h"
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "shell/windowregistry.h"
 
 #include "../shell/offlinewindow.h"
 #include "support/demorestore.h"
+#include "support/eventwait.h"
 #include "support/simrace.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +26,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -37,7 +42,7 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
-enum class Road { Restore, NewSessionThenFeed };
+enum class Road { Restore, NewSessionThenFeed, AppliedImport, Replay };
 
 // Every text a model shows: each cell's and each title's.
 QStringList modelTexts(const QAbstractItemModel &model)
@@ -95,6 +100,53 @@ protected:
         SetQuestionHandler({});
         SetUserMessageHandler({});
         SetTextPromptHandler({});
+        SetOpenFileHandler({});
+    }
+
+    // The four reports of a race of three cars (7, 12 and 3) through the program's importer, as the Import
+    // command opens it, and applied.
+    void importRace()
+    {
+        auto *importer
+            = qobject_cast<TfrmCSVImporter *>(m_window->startupWindow(u"frmCSVImporter"_s));
+        ASSERT_NE(importer, nullptr);
+        QString answer;
+        SetOpenFileHandler([&answer](const OpenFilePrompt &) { return std::optional(answer); });
+        bool applied = false;
+        QTimer::singleShot(0, importer, [&] {
+            const QDir data(QStringLiteral(VANTREL_IMPORT_DATA_DIR));
+            for (const QString &name : {u"Race Session-Detail.csv"_s,
+                     u"Race Passings-Detail.csv"_s, u"Race Sections-Detail.csv"_s,
+                     u"Race Results-Detail.csv"_s}) {
+                answer = data.filePath(name);
+                importer->findChild<QPushButton *>(u"btnProcess"_s)->click();
+                if (!test::waitFor([importer] { return !importer->running(); },
+                        test::EventDeadlineMs))
+                    break;
+            }
+            importer->ApplyImport();
+            applied = test::waitFor(
+                [importer] { return !importer->applying(); }, test::EventDeadlineMs);
+            importer->reject();
+        });
+        m_window->openCommands().Import();
+        SetOpenFileHandler({});
+        ASSERT_TRUE(applied);
+    }
+
+    // A log through the Replay menu: Load File, Play at full speed, to its end.
+    void replay(const QString &log)
+    {
+        SetOpenFileHandler([log](const OpenFilePrompt &) { return std::optional(log); });
+        SetTextPromptHandler([](const TextPrompt &) { return std::optional(u"45"_s); });
+        MainMenus &menus = m_window->menus();
+        menus.item(u"mnuLoadFile"_s)->trigger();
+        menus.item(u"mnuPlaybackSpeed"_s)->trigger();
+        menus.item(u"mnuPlay"_s)->trigger();
+        EXPECT_TRUE(test::waitFor(
+            [&menus] { return !menus.item(u"mnuPlay"_s)->isEnabled(); }, test::EventDeadlineMs));
+        SetOpenFileHandler({});
+        SetTextPromptHandler([](const TextPrompt &) { return std::nullopt; });
     }
 
     // Every window kind the window manager makes, each as the program made it.
@@ -196,10 +248,23 @@ TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
         m_window->session().decodeBuffered();
         break;
     }
+    case Road::AppliedImport:
+        // As the importer asks: the session before is cleared first.
+        m_window->menus().item(u"mnuNew"_s)->trigger();
+        importRace();
+        break;
+    case Road::Replay:
+        replay(logB);
+        break;
     }
     displayTurns();
     const QSet<QString> carsOfB = carNumbers();
     ASSERT_EQ(carsOfB.size(), 3);
+    // The windows draw the session that took A's place.
+    int windowsWithB = 0;
+    for (const auto &[className, cars] : carsShown())
+        windowsWithB += cars.intersects(carsOfB);
+    EXPECT_GT(windowsWithB, 5);
 
     for (const auto &[className, cars] : carsShown()) {
         QSet<QString> left = cars;
@@ -214,9 +279,15 @@ TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, SessionChange,
-    testing::Values(Road::Restore, Road::NewSessionThenFeed),
-    [](const testing::TestParamInfo<Road> &info) {
-        return info.param == Road::Restore ? "Restore" : "NewSessionThenFeed";
+    testing::Values(Road::Restore, Road::NewSessionThenFeed, Road::AppliedImport, Road::Replay),
+    [](const testing::TestParamInfo<Road> &info) -> std::string {
+        switch (info.param) {
+        case Road::Restore: return "Restore";
+        case Road::NewSessionThenFeed: return "NewSessionThenFeed";
+        case Road::AppliedImport: return "AppliedImport";
+        case Road::Replay: return "Replay";
+        }
+        return {};
     });
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "shell/windowopencommands.h"
 #include "shell/windowregistry.h"
 #include "store/rowstatements.h"
+#include "store/sessionschema.h"
 #include "support/lookimage.h"
 #include "trackmap/tfrmcartracker.h"
 #include "trackmap/trackmapwindows.h"
@@ -39,6 +40,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTableView>
 #include <QTableWidget>
 #include <QSqlQuery>
@@ -46,6 +48,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <thread>
@@ -996,6 +999,104 @@ TEST_F(CsvImporterWithGrids, AppliedImportOutlivesTheIdleHeartbeatOfTheLiveSessi
     const QMutexLocker lock(&session.input().InputLock);
     EXPECT_EQ(model().LiveSessionInfo.SessionCode, u"R1"_s);
 }
+
+// What an applied import leaves for the user: the flag of each car's laps, the session codes of
+// every session table's rows, the file's name, the track's length and the status grid's clock.
+struct AppliedImport
+{
+    QStringList lapFlags;
+    QStringList sessionCodes;
+    QString fileName;
+    double trackLength = 0;
+    std::string elapsed;
+
+    bool operator==(const AppliedImport &) const = default;
+};
+
+void PrintTo(const AppliedImport &import, std::ostream *out)
+{
+    *out << "laps " << import.lapFlags.join(u' ').toStdString() << "; codes "
+         << import.sessionCodes.join(u' ').toStdString() << "; file "
+         << import.fileName.toStdString() << "; length " << import.trackLength << "; elapsed "
+         << import.elapsed;
+}
+
+// Where the reports are imported: in a fresh program, or after a race run live to its end and
+// File > New > Session.
+enum class ImportAfter { FreshProgram, LiveRace };
+
+class ImportAfterLiveRace : public CsvImporterWithGrids, public testing::WithParamInterface<ImportAfter>
+{
+protected:
+    AppliedImport applied()
+    {
+        refreshDisplays();
+        AppliedImport import;
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        for (const TCompetitorInfo &car : model().LiveCompetitors) {
+            QString flags;
+            for (int64_t lap = 1; lap < car.LapList.length(); ++lap)
+                flags += car.LapList[lap].TrackStatus;
+            import.lapFlags << car.Number + u':' + flags;
+        }
+        import.lapFlags.sort();
+        const QSqlDatabase db = m_window->session().database().connection();
+        QSet<QString> codes;
+        for (const TableDef &def : sessionTableDefs()) {
+            if (db.tables().contains(def.name)
+                && std::any_of(def.fields.begin(), def.fields.end(),
+                    [](const FieldDef &field) { return field.name == u"SessionCode"_s; })) {
+                for (const QString &code : tableRows(db,
+                         u"SELECT DISTINCT SessionCode FROM \"%1\""_s.arg(def.name)))
+                    codes.insert(def.name + u'=' + code);
+            }
+        }
+        import.sessionCodes = codes.values();
+        import.sessionCodes.sort();
+        import.fileName = QFileInfo(m_window->session().database().fileName()).fileName();
+        import.trackLength = model().TrackData.TrackLength;
+        import.elapsed = statusValue(0);
+        return import;
+    }
+};
+
+// The import after the live race is the import in a fresh program: before, the track editor
+// kept the race's lap length.
+TEST_P(ImportAfterLiveRace, IsTheImportOfAFreshProgram)
+{
+    if (GetParam() == ImportAfter::LiveRace) {
+        QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        LiveSession &session = m_window->session();
+        session.input().append(demo.readAll());
+        session.decodeBuffered();
+        {
+            const QMutexLocker lock(&session.input().InputLock);
+            ASSERT_EQ(model().LiveSessionInfo.SessionCode, u"R1"_s);
+            ASSERT_EQ(model().LiveCompetitors.length(), 20);
+        }
+        m_window->menus().item(u"mnuNew"_s)->trigger();
+    }
+    processRaceReports();
+    applyAndWait();
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    window->reject();
+
+    const QStringList tables = {u"Competitors"_s, u"LineCrossingLog"_s, u"SectionLog"_s,
+        u"Session"_s, u"SessionInfo"_s, u"SessionLog"_s};
+    QStringList codes;
+    for (const QString &table : tables)
+        codes << table + u"=R"_s;
+    EXPECT_EQ(applied(),
+        (AppliedImport {{u"12:GG"_s, u"3:GG"_s, u"7:GG"_s}, codes, u"Race_Final_R.db"_s, 0,
+            SecondsToTimeText(1187, true, 0).toStdString()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, ImportAfterLiveRace,
+    testing::Values(ImportAfter::FreshProgram, ImportAfter::LiveRace),
+    [](const testing::TestParamInfo<ImportAfter> &info) {
+        return info.param == ImportAfter::LiveRace ? "AfterALiveRace" : "InAFreshProgram";
+    });
 
 } // namespace
 } // namespace vantrel

@@ -228,6 +228,84 @@ TEST(RaceWeekend, ReplayGivesEachSessionItsOwnFile)
     expectOwnFiles(sessionFiles(options.outFolder), u"weekend.db"_s);
 }
 
+// Each row of the file's header: code, event and track.
+QStringList headerRows(const QString &database)
+{
+    QStringList rows;
+    const QString name = u"weekend-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(database);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(u"SELECT SessionCode, EventName, TrackName FROM SessionInfo ORDER BY IDX"_s)) {
+                while (query.next()) {
+                    rows << query.value(0).toString() + u'|' + query.value(1).toString() + u'|'
+                            + query.value(2).toString();
+                }
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+// Two races of different events back to back on one feed, both under the code R1 (the demo race,
+// then an oval): a replay gives each its own file, named after its own event, with one header
+// row of its event and track and no row of the other race. Before, the second race's new run
+// went on under the made-up code "new" in "Calder 500_new.db", with header rows of both tracks.
+TEST(RaceWeekend, TwoEventsUnderOneCodeGiveAFileEach)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    SimOptions oval;
+    oval.seed = 21;
+    oval.cars = 8;
+    oval.laps = 5;
+    oval.track = SimOptions::Track::Oval;
+    oval.sequentialNumbers = true;
+    oval.startUnixSeconds += 3 * 3600;
+    ASSERT_EQ(oval.sessionCode, "R1");
+    const QString log = dir.filePath(u"twoevents.log"_s);
+    ASSERT_TRUE(writeFile(log, demo.readAll() + GenerateSession(oval).feed));
+    ReplayOptions options;
+    options.logFile = log;
+    options.outFolder = dir.filePath(u"out"_s);
+    ReplaySummary summary;
+    QString error;
+    ASSERT_TRUE(RunReplay(options, summary, &error)) << error.toStdString();
+    EXPECT_TRUE(summary.errors.isEmpty()) << summary.errors.join(u"; "_s).toStdString();
+    EXPECT_EQ(summary.sessionsCleared, 1);
+
+    std::map<QString, QStringList> files;
+    for (const QFileInfo &file :
+        QDir(options.outFolder).entryInfoList({u"*.db"_s}, QDir::Files, QDir::Name)) {
+        // The weather table's file of the replay, not a session's.
+        if (file.fileName().endsWith(u"_Weather.db"_s))
+            continue;
+        // The program's own file, where the second race waited for its code: it keeps none of
+        // its rows.
+        const bool programFile = file.fileName() == u"vantrel-replay.db"_s;
+        for (const QString &table : {u"SessionInfo"_s, u"SectionInfo"_s, u"Session"_s,
+                 u"SessionLog"_s, u"LineCrossingLog"_s}) {
+            EXPECT_EQ(distinctValues(file.absoluteFilePath(), table, u"SessionCode"_s),
+                programFile ? QStringList() : QStringList {u"R1"_s})
+                << file.fileName().toStdString() << " " << table.toStdString();
+        }
+        if (!programFile)
+            files[file.fileName()] = headerRows(file.absoluteFilePath());
+    }
+    // The first session stays in the file named after the log, as every replay's does.
+    EXPECT_EQ(files,
+        (std::map<QString, QStringList> {
+            {u"twoevents.db"_s, {u"R1|Harrow Bay Classic|Harrow Bay Circuit"_s}},
+            {u"Calder 500_R1.db"_s, {u"R1|Calder 500|Calder Speedway"_s}}}));
+    const QString second = QDir(options.outFolder).filePath(u"Calder 500_R1.db"_s);
+    EXPECT_EQ(distinctValues(second, u"Session"_s, u"Number"_s).size(), 8);
+}
+
 // The weekend served to a station on the live path (the intake thread and the parse timer):
 // the same files as the replay, row for row. Off until the first session's header moves with it
 // out of the program's own database: its file's SessionInfo row lacks the event, run name, run
