@@ -82,6 +82,8 @@ public:
     bool confirm(const QString &text) override
     {
         questions << text;
+        if (whileAsking)
+            whileAsking();
         return answer;
     }
     ReplayStatus replayStatus() override { return replay; }
@@ -148,6 +150,7 @@ public:
 
     bool answer = true;
     QStringList questions;
+    std::function<void()> whileAsking; // runs while the question is open
     ReplayStatus replay;
     std::map<QString, int> calls; // event name -> calls
     QStringList captions;

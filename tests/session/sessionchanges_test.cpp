@@ -291,6 +291,38 @@ TEST_F(SessionChangesTest, ReplayAcceptedClearsAndResumes)
         rig.announcements.lines(), QStringList {u"Clear Data - New Session found. 12:00:00.000"_s});
 }
 
+// While the question is open the windows still show the session it asks about clearing: before,
+// the title and the scoreboard already named the next one. The answer decides which header stays.
+TEST_F(SessionChangesTest, ReplayQuestionShowsThePreviousSessionUntilAnswered)
+{
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        start(u"P1"_s, u"F"_s, u"P"_s);
+        rig.replay.FileOpen = true;
+        rig.prompts.answer = yes;
+        QStringList asked;
+        rig.events.whileAsking = [&] {
+            asked = {info().SessionCode, info().RunName, info().RunType, info().EventName};
+        };
+        info().SessionCode = u"Q1"_s;
+        info().RunName = u"Qualifying"_s;
+        info().RunType = u"Q"_s;
+        info().EventName = u"Autumn Race"_s;
+        run();
+        EXPECT_EQ(asked,
+            (QStringList {u"P1"_s, u"Race 1"_s, u"P"_s, u"Spring Race"_s}));
+        if (yes) {
+            EXPECT_EQ(info().SessionCode, u"Q1"_s);
+            EXPECT_EQ(info().RunName, u"Qualifying"_s);
+        } else {
+            EXPECT_EQ(info().SessionCode, u"P1"_s);
+            EXPECT_EQ(info().RunName, u"Race 1"_s);
+            EXPECT_EQ(info().RunType, u"P"_s);
+        }
+        rig.events.whileAsking = {};
+    }
+}
+
 TEST_F(SessionChangesTest, IgnoredPromptCrossesSessionsWithoutAsking)
 {
     start(u"R1"_s);
