@@ -3,6 +3,7 @@
 #include "feed/announcementlines.h"
 #include "feed/feedinput.h"
 #include "feed/livesessionevents.h"
+#include "feed/sessionlog.h"
 #include "feed/sessionsteps.h"
 #include "feed/userprompts.h"
 #include "model/sessionmodel.h"
@@ -231,7 +232,9 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
                     + u" - "_s + finishedText(previous.TrackStatus));
             }
             const QString code = info.SessionCode;
-            m_steps.newSessionLog();
+            const SessionNames &names = previous.Names;
+            m_steps.newSessionLog({names.EventName, m_model.TrackData.TrackName, names.RunName,
+                names.Series, names.SessionCode});
             m_announcements.AddAnnouncement(
                 u"Clear Data - New Session found. "_s + timeStamp(now()));
             m_steps.clearData();

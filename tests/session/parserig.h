@@ -178,7 +178,11 @@ public:
         ClearCompetitors(m_model);
     }
     void closeSession() override { }
-    void newSessionLog() override { ++m_calls[QStringLiteral("NewSessionLog")]; }
+    void newSessionLog(const SessionLogInfo &before) override
+    {
+        ++m_calls[QStringLiteral("NewSessionLog")];
+        logBefore = before;
+    }
     void writeSessionLog(const QString &text) override { sessionLog << text; }
     void updateTrackDefinition(bool) override
     {
@@ -188,6 +192,7 @@ public:
     }
 
     QStringList sessionLog;
+    SessionLogInfo logBefore; // the session the log open before the last new one held
     bool failTrackDefinition = false;
 
 private:

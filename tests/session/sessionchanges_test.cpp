@@ -116,6 +116,9 @@ TEST_F(SessionChangesTest, LiveNewCodeOpensTheNewLogAndClearsWithoutClosing)
     run();
     EXPECT_EQ(calls("CloseSession"), 0);
     EXPECT_EQ(calls("NewSessionLog"), 1);
+    // The log open until now is named after the session it held, not the one starting.
+    EXPECT_EQ(rig.steps.logBefore.SessionCode, u"R1"_s);
+    EXPECT_EQ(rig.steps.logBefore.EventName, u"Spring Race"_s);
     EXPECT_EQ(calls("ClearData"), 1);
     EXPECT_TRUE(state.SessionCleared);
     EXPECT_EQ(
