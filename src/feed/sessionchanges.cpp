@@ -3,6 +3,7 @@
 #include "feed/announcementlines.h"
 #include "feed/feedinput.h"
 #include "feed/livesessionevents.h"
+#include "feed/sessionlog.h"
 #include "feed/sessionsteps.h"
 #include "feed/userprompts.h"
 #include "model/sessionmodel.h"
@@ -60,9 +61,28 @@ bool SessionClosesOn(const QString &previousStatus, const QString &status)
         && IsClosedTrackStatus(status);
 }
 
+SessionNames SessionNames::of(const TSessionInfo &info)
+{
+    return {info.SessionCode, info.RunName, info.RunType, info.EventName, info.EventShortName,
+        info.Series, info.Title, info.Title2};
+}
+
+void SessionNames::applyTo(TSessionInfo &info) const
+{
+    info.SessionCode = SessionCode;
+    info.RunName = RunName;
+    info.RunType = RunType;
+    info.EventName = EventName;
+    info.EventShortName = EventShortName;
+    info.Series = Series;
+    info.Title = Title;
+    info.Title2 = Title2;
+}
+
 SessionCheckState SessionCheckState::take(const SessionModel &model)
 {
     SessionCheckState state;
+    state.Names = SessionNames::of(model.LiveSessionInfo);
     state.SessionCode = model.LiveSessionInfo.SessionCode;
     state.RunType = model.LiveSessionInfo.RunType;
     state.TrackStatus = model.LiveSessionInfo.TrackStatus;
@@ -181,6 +201,9 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
             resetForCombinedQualifying();
         } else if (replayLoaded) {
             const QString code = info.SessionCode;
+            // Until the user answers, the windows go on naming the session they show.
+            const SessionNames incoming = SessionNames::of(info);
+            previous.Names.applyTo(info);
             lock.unlock();
             const bool clear = confirmNewSession(code, previous.SessionCode);
             lock.relock();
@@ -192,6 +215,7 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
                 outcome.refused = true;
                 return outcome;
             }
+            incoming.applyTo(info);
             previous.SessionCleared = true;
             m_announcements.AddAnnouncement(
                 u"Clear Data - New Session found. "_s + timeStamp(now()));
@@ -211,7 +235,9 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
                     + u" - "_s + finishedText(previous.TrackStatus));
             }
             const QString code = info.SessionCode;
-            m_steps.newSessionLog();
+            const SessionNames &names = previous.Names;
+            m_steps.newSessionLog({names.EventName, m_model.TrackData.TrackName, names.RunName,
+                names.Series, names.SessionCode});
             m_announcements.AddAnnouncement(
                 u"Clear Data - New Session found. "_s + timeStamp(now()));
             m_steps.clearData();
@@ -343,6 +369,7 @@ void SessionChanges::chooseTemplate(SessionCheckState &previous)
     }
     previous.SessionCode = info.SessionCode;
     previous.RunType = info.RunType;
+    previous.Names = SessionNames::of(info);
     // A template is chosen once per change of track kind, not after every record that follows.
     previous.IsOval = track.IsOval;
 }

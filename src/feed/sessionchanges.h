@@ -15,6 +15,7 @@ class SessionModel;
 class SessionSteps;
 class UserPrompts;
 struct FeedInput;
+struct TSessionInfo;
 
 // The six display templates chosen by session type and track kind (`mnuPracticeOval` ...).
 enum class DisplayTemplate {
@@ -35,6 +36,22 @@ std::optional<DisplayTemplate> AutoDisplayTemplate(const QString &runType, bool 
 bool IsClosedTrackStatus(const QString &status);
 bool SessionClosesOn(const QString &previousStatus, const QString &status);
 
+// The texts that name a session in the window title and the scoreboards.
+struct SessionNames
+{
+    QString SessionCode;
+    QString RunName;
+    QString RunType;
+    QString EventName;
+    QString EventShortName;
+    QString Series;
+    QString Title;
+    QString Title2;
+
+    static SessionNames of(const TSessionInfo &info);
+    void applyTo(TSessionInfo &info) const;
+};
+
 // What the checks compare the model against: the values after the previous record. The parse
 // loop takes it when it starts (under InputLock) and the checks keep it current.
 struct SessionCheckState
@@ -46,6 +63,7 @@ struct SessionCheckState
     int32_t SectionSum = 0; // LSections + SPSections + SSections
     bool IsOval = false;
     bool SessionCleared = false; // the previous session's data was cleared in this loop
+    SessionNames Names; // of the session before the batch
 
     static SessionCheckState take(const SessionModel &model);
 };

@@ -121,17 +121,22 @@ bool SessionLog::isOpen() const
     return IsTextFileOpen(&m_file);
 }
 
-NewSessionResult SessionLog::NewSession(const SessionLogInfo &info)
+NewSessionResult SessionLog::NewSession(const SessionLogInfo &info, const SessionLogInfo &before)
 {
     const QMutexLocker lock(&m_mutex);
     if (info.SessionCode == u"new"_s)
         return {};
+    const QString held = m_betweenSessions && m_file.isOpen() ? m_fileName : QString();
     closeLocked();
     m_lastInfo = info;
     m_openFailed = false;
 
     const QDateTime stamp = now();
+    if (!held.isEmpty() && !before.EventName.isEmpty() && !before.SessionCode.isEmpty()
+        && before.SessionCode != u"new"_s)
+        renameClosedLocked(held, before, stamp.date());
     const QString name = sessionLogName(info, m_title, stamp.date());
+    m_betweenSessions = info.EventName.isEmpty();
     const QString details = info.EventName + u" ("_s + info.SessionCode + u") ("_s + endpointText()
         + u") : "_s + programText() + u" @"_s + stampText(stamp);
 
@@ -239,20 +244,8 @@ QString SessionLog::CloseSession(
             openBetweenSessionsLocked(info, stamp);
         return {};
     }
-    if (!closedPath.isEmpty()) {
-        const QString finalPath
-            = QDir(m_logFolder).filePath(sessionLogName(info, m_title, stamp.date()));
-        if (finalPath != closedPath) {
-            const QString target
-                = QFileInfo::exists(finalPath) ? UniqueFilePath(finalPath) : finalPath;
-            // QFile::rename never replaces an existing file.
-            if (!target.isEmpty() && QFile::rename(closedPath, target))
-                closedPath = target;
-            else
-                programLog(u"*** Session log "_s + closedPath + u" could not be renamed to "_s
-                    + finalPath);
-        }
-    }
+    if (!closedPath.isEmpty())
+        closedPath = renameClosedLocked(closedPath, info, stamp.date());
     // A log opened during the save step (a new session) stays the log in use.
     if (m_file.isOpen())
         return closedPath;
@@ -357,9 +350,24 @@ void SessionLog::writeWaitingLocked()
     m_waitingLost = false;
 }
 
+QString SessionLog::renameClosedLocked(
+    const QString &path, const SessionLogInfo &info, const QDate &date)
+{
+    const QString finalPath = QDir(m_logFolder).filePath(sessionLogName(info, m_title, date));
+    if (finalPath == path)
+        return path;
+    const QString target = QFileInfo::exists(finalPath) ? UniqueFilePath(finalPath) : finalPath;
+    // QFile::rename never replaces an existing file.
+    if (!target.isEmpty() && QFile::rename(path, target))
+        return target;
+    programLog(u"*** Session log "_s + path + u" could not be renamed to "_s + finalPath);
+    return path;
+}
+
 // The log between sessions: appended to when it exists. Takes the lines that waited.
 bool SessionLog::openBetweenSessionsLocked(const SessionLogInfo &info, const QDateTime &stamp)
 {
+    m_betweenSessions = true;
     m_fileName = QDir(m_logFolder).filePath(betweenSessionsLogName(m_title, stamp.date()));
     if (!openForAppend(m_fileName)) {
         m_openFailed = true;

@@ -8,6 +8,8 @@
 
 namespace vantrel {
 
+struct SessionLogInfo;
+
 // The steps of the live session itself that the parse loop and the session checks call: the
 // session database, New Session and the raw session log. The live session implements them; they
 // are never left to a window. Each method states its thread and lock.
@@ -25,8 +27,9 @@ public:
     virtual void clearData() = 0;
     // Ends the session's raw log. Main thread, InputLock held.
     virtual void closeSession() = 0;
-    // Opens the new session's raw log when there is an intake. Main thread, InputLock held.
-    virtual void newSessionLog() = 0;
+    // Opens the new session's raw log when there is an intake; before names the session the
+    // log open until now holds. Main thread, InputLock held.
+    virtual void newSessionLog(const SessionLogInfo &before) = 0;
     // One comment line in the raw session log; failures are reported, not thrown.
     virtual void writeSessionLog(const QString &text) = 0;
     // A new track definition or session: the session's track, grids and database follow it

@@ -401,10 +401,10 @@ void LiveSession::closeSession()
     closeSessionLog();
 }
 
-void LiveSession::newSessionLog()
+void LiveSession::newSessionLog(const SessionLogInfo &before)
 {
     if (m_inputThread && m_sessionLog)
-        m_sessionLog->NewSession(sessionLogInfo());
+        m_sessionLog->NewSession(sessionLogInfo(), before);
 }
 
 void LiveSession::writeSessionLog(const QString &text)

@@ -394,7 +394,7 @@ private:
     void workerThreadEnding() override;
     void clearData() override;
     void closeSession() override;
-    void newSessionLog() override;
+    void newSessionLog(const SessionLogInfo &before) override;
     void writeSessionLog(const QString &text) override;
     void updateTrackDefinition(bool emptyTables) override;
 

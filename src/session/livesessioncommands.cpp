@@ -93,7 +93,7 @@ void LiveSession::newLogFile()
         // Closed as at a session's end while connected: renamed, zipped and uploaded.
         closeSessionLog(true);
     }
-    newSessionLog();
+    newSessionLog({});
 }
 
 void LiveSession::insertMessage(const QString &text)

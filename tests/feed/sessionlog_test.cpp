@@ -237,6 +237,40 @@ TEST_F(SessionLogTest, CloseWhileConnectedRenamesWithStampAndStartsTheBetweenSes
     EXPECT_TRUE(betweenContent.endsWith(" ***\r\n$F\r\n"));
 }
 
+// The first session after the intake starts runs in the log between sessions, which the
+// intake opened before any session was named. At the next session that log is closed under the
+// first session's name: before, the practice stayed in the log named after the program.
+TEST_F(SessionLogTest, NextSessionNamesTheLogBetweenSessionsAfterTheSessionItHeld)
+{
+    auto log = makeLog(path(u"logs"_s));
+    ASSERT_TRUE(log->NewSession({}).opened);
+    const QString between = path(u"logs/Vantrel_2024-05-01.log"_s);
+    ASSERT_EQ(log->SessionLogFileName(), between);
+    log->writeFeedLine("$B\xA6P1\r\n");
+
+    SessionLogInfo qualifying = springRace();
+    qualifying.RunName = u"Qualifying"_s;
+    qualifying.SessionCode = u"Q1"_s;
+    ASSERT_TRUE(log->NewSession(qualifying, springRace()).opened);
+    log->writeFeedLine("$B\xA6Q1\r\n");
+    // A session log is never renamed by the next session.
+    SessionLogInfo race = springRace();
+    race.RunName = u"Race"_s;
+    race.SessionCode = u"R1"_s;
+    ASSERT_TRUE(log->NewSession(race, qualifying).opened);
+    log.reset();
+
+    EXPECT_FALSE(QFileInfo::exists(between));
+    const QByteArray practice
+        = test::FileContents(path(u"logs/Spring Race(Oval)-Practice 1_(P1)_2024-05-01.log"_s));
+    EXPECT_TRUE(practice.endsWith("$B\xA6P1\r\n")) << practice.constData();
+    EXPECT_FALSE(practice.contains("Q1"));
+    const QByteArray qualifyingLog
+        = test::FileContents(path(u"logs/Spring Race(Oval)-Qualifying_(Q1)_2024-05-01.log"_s));
+    EXPECT_TRUE(qualifyingLog.endsWith("$B\xA6Q1\r\n")) << qualifyingLog.constData();
+    EXPECT_TRUE(QFileInfo::exists(path(u"logs/Spring Race(Oval)-Race_(R1)_2024-05-01.log"_s)));
+}
+
 TEST_F(SessionLogTest, CloseWhileNotConnectedOnlyClosesTheLog)
 {
     auto log = makeLog(path(u"logs"_s));

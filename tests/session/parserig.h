@@ -82,6 +82,8 @@ public:
     bool confirm(const QString &text) override
     {
         questions << text;
+        if (whileAsking)
+            whileAsking();
         return answer;
     }
     ReplayStatus replayStatus() override { return replay; }
@@ -148,6 +150,7 @@ public:
 
     bool answer = true;
     QStringList questions;
+    std::function<void()> whileAsking; // runs while the question is open
     ReplayStatus replay;
     std::map<QString, int> calls; // event name -> calls
     QStringList captions;
@@ -175,7 +178,11 @@ public:
         ClearCompetitors(m_model);
     }
     void closeSession() override { }
-    void newSessionLog() override { ++m_calls[QStringLiteral("NewSessionLog")]; }
+    void newSessionLog(const SessionLogInfo &before) override
+    {
+        ++m_calls[QStringLiteral("NewSessionLog")];
+        logBefore = before;
+    }
     void writeSessionLog(const QString &text) override { sessionLog << text; }
     void updateTrackDefinition(bool) override
     {
@@ -185,6 +192,7 @@ public:
     }
 
     QStringList sessionLog;
+    SessionLogInfo logBefore; // the session the log open before the last new one held
     bool failTrackDefinition = false;
 
 private:

@@ -116,6 +116,9 @@ TEST_F(SessionChangesTest, LiveNewCodeOpensTheNewLogAndClearsWithoutClosing)
     run();
     EXPECT_EQ(calls("CloseSession"), 0);
     EXPECT_EQ(calls("NewSessionLog"), 1);
+    // The log open until now is named after the session it held, not the one starting.
+    EXPECT_EQ(rig.steps.logBefore.SessionCode, u"R1"_s);
+    EXPECT_EQ(rig.steps.logBefore.EventName, u"Spring Race"_s);
     EXPECT_EQ(calls("ClearData"), 1);
     EXPECT_TRUE(state.SessionCleared);
     EXPECT_EQ(
@@ -289,6 +292,38 @@ TEST_F(SessionChangesTest, ReplayAcceptedClearsAndResumes)
     EXPECT_TRUE(state.SessionCleared);
     EXPECT_EQ(
         rig.announcements.lines(), QStringList {u"Clear Data - New Session found. 12:00:00.000"_s});
+}
+
+// While the question is open the windows still show the session it asks about clearing: before,
+// the title and the scoreboard already named the next one. The answer decides which header stays.
+TEST_F(SessionChangesTest, ReplayQuestionShowsThePreviousSessionUntilAnswered)
+{
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        start(u"P1"_s, u"F"_s, u"P"_s);
+        rig.replay.FileOpen = true;
+        rig.prompts.answer = yes;
+        QStringList asked;
+        rig.events.whileAsking = [&] {
+            asked = {info().SessionCode, info().RunName, info().RunType, info().EventName};
+        };
+        info().SessionCode = u"Q1"_s;
+        info().RunName = u"Qualifying"_s;
+        info().RunType = u"Q"_s;
+        info().EventName = u"Autumn Race"_s;
+        run();
+        EXPECT_EQ(asked,
+            (QStringList {u"P1"_s, u"Race 1"_s, u"P"_s, u"Spring Race"_s}));
+        if (yes) {
+            EXPECT_EQ(info().SessionCode, u"Q1"_s);
+            EXPECT_EQ(info().RunName, u"Qualifying"_s);
+        } else {
+            EXPECT_EQ(info().SessionCode, u"P1"_s);
+            EXPECT_EQ(info().RunName, u"Race 1"_s);
+            EXPECT_EQ(info().RunType, u"P"_s);
+        }
+        rig.events.whileAsking = {};
+    }
 }
 
 TEST_F(SessionChangesTest, IgnoredPromptCrossesSessionsWithoutAsking)

@@ -307,10 +307,8 @@ TEST(RaceWeekend, TwoEventsUnderOneCodeGiveAFileEach)
 }
 
 // The weekend served to a station on the live path (the intake thread and the parse timer):
-// the same files as the replay, row for row. Off until the first session's header moves with it
-// out of the program's own database: its file's SessionInfo row lacks the event, run name, run
-// type and start, which stay behind in that database's row.
-TEST(RaceWeekend, DISABLED_LiveGivesTheFilesTheReplayGives)
+// the same files as the replay, row for row.
+TEST(RaceWeekend, LiveGivesTheFilesTheReplayGives)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
