@@ -1022,8 +1022,9 @@ void PrintTo(const AppliedImport &import, std::ostream *out)
 }
 
 // Where the reports are imported: in a fresh program, or after a race run live to its end and
-// File > New > Session.
-enum class ImportAfter { FreshProgram, LiveRace };
+// File > New > Session, with the feed gone quiet or still sending its idle heartbeat of the race
+// before (as a server does between sessions).
+enum class ImportAfter { FreshProgram, LiveRace, LiveRaceStillIdling };
 
 class ImportAfterLiveRace : public CsvImporterWithGrids, public testing::WithParamInterface<ImportAfter>
 {
@@ -1064,12 +1065,21 @@ protected:
 // kept the race's lap length.
 TEST_P(ImportAfterLiveRace, IsTheImportOfAFreshProgram)
 {
-    if (GetParam() == ImportAfter::LiveRace) {
+    LiveSession &session = m_window->session();
+    QByteArray idleHeartbeat;
+    const auto parse = [&session](const QByteArray &lines) {
+        session.input().append(lines);
+        session.decodeBuffered();
+    };
+    if (GetParam() != ImportAfter::FreshProgram) {
         QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
         ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-        LiveSession &session = m_window->session();
-        session.input().append(demo.readAll());
-        session.decodeBuffered();
+        const QByteArray race = demo.readAll();
+        for (const QByteArray &line : race.split('\n')) {
+            if (line.startsWith("$H"))
+                idleHeartbeat = line + '\n';
+        }
+        parse(race);
         {
             const QMutexLocker lock(&session.input().InputLock);
             ASSERT_EQ(model().LiveSessionInfo.SessionCode, u"R1"_s);
@@ -1077,10 +1087,15 @@ TEST_P(ImportAfterLiveRace, IsTheImportOfAFreshProgram)
         }
         m_window->menus().item(u"mnuNew"_s)->trigger();
     }
+    const bool idling = GetParam() == ImportAfter::LiveRaceStillIdling;
+    if (idling)
+        parse(idleHeartbeat + idleHeartbeat);
     processRaceReports();
     applyAndWait();
     EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
     window->reject();
+    if (idling)
+        parse(idleHeartbeat + idleHeartbeat);
 
     const QStringList tables = {u"Competitors"_s, u"LineCrossingLog"_s, u"SectionLog"_s,
         u"Session"_s, u"SessionInfo"_s, u"SessionLog"_s};
@@ -1093,9 +1108,18 @@ TEST_P(ImportAfterLiveRace, IsTheImportOfAFreshProgram)
 }
 
 INSTANTIATE_TEST_SUITE_P(Import, ImportAfterLiveRace,
-    testing::Values(ImportAfter::FreshProgram, ImportAfter::LiveRace),
+    testing::Values(ImportAfter::FreshProgram, ImportAfter::LiveRace,
+        ImportAfter::LiveRaceStillIdling),
     [](const testing::TestParamInfo<ImportAfter> &info) {
-        return info.param == ImportAfter::LiveRace ? "AfterALiveRace" : "InAFreshProgram";
+        switch (info.param) {
+        case ImportAfter::FreshProgram:
+            return "InAFreshProgram";
+        case ImportAfter::LiveRace:
+            return "AfterALiveRace";
+        case ImportAfter::LiveRaceStillIdling:
+            return "AfterALiveRaceWhoseFeedIdles";
+        }
+        return "";
     });
 
 } // namespace
