@@ -1046,8 +1046,11 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
         "the order of best times at each car's result, not at the feed's completed lap"},
     {u"Session", u"OverallRank", true, true,
         "the order of best times at each car's result, not at the feed's completed lap"},
-    {u"SessionLog", u"MinimumGap", false, true, "catch-up: 0"},
-    {u"SessionLog", u"MinGapOnStraights", false, true, "catch-up: 0"},
+    {u"SessionLog", u"MinimumGap", true, true,
+        "live: car 75's first lap, which the feed begins at its crossing at elapsed 0, and lap 0 "
+        "of a car whose row the refresh brought late; catch-up: 0"},
+    {u"SessionLog", u"MinGapOnStraights", true, true,
+        "live: lap 0 of a car whose row the refresh brought late; catch-up: 0"},
     {u"SessionLog", u"Status", true, true,
         "live: the pit lap's and lap 0's; catch-up: every row the car's last status"},
     {u"SessionLog", u"TrackStatus", true, true,
