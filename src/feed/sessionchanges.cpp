@@ -217,9 +217,10 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
             }
             incoming.applyTo(info);
             previous.SessionCleared = true;
+            // Told after the clear, which empties the list of the session before.
+            m_steps.clearData();
             m_announcements.AddAnnouncement(
                 u"Clear Data - New Session found. "_s + timeStamp(now()));
-            m_steps.clearData();
             keepNewCode(code);
             lock.unlock();
             m_events.resumeReplay();
@@ -238,9 +239,9 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
             const SessionNames &names = previous.Names;
             m_steps.newSessionLog({names.EventName, m_model.TrackData.TrackName, names.RunName,
                 names.Series, names.SessionCode});
+            m_steps.clearData();
             m_announcements.AddAnnouncement(
                 u"Clear Data - New Session found. "_s + timeStamp(now()));
-            m_steps.clearData();
             keepNewCode(code);
         }
     }

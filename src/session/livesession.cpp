@@ -381,6 +381,8 @@ void LiveSession::clearData()
     // Taken before the header is reset: the record that started the session brought its code.
     const QString code = m_model.LiveSessionInfo.SessionCode;
     ClearSessionData(m_model);
+    // The lines told of the session before are not the next one's.
+    m_announcements.clear();
     // The imported session the parse loop kept is gone: the feed's next session is taken.
     m_changes.releaseHeldSession();
     // The finished session's file is closed as it stands; the new session's rows wait in the

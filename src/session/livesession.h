@@ -425,6 +425,9 @@ private:
     // (headerCode, when not empty) go in as rows of code.
     void moveHeaderRows(const QString &code, const QString &previousFile, bool previousInMemory,
         QList<QSqlRecord> header, const QString &headerCode = {});
+    // Removes a numbered holding file beside the program's own that the open database left and
+    // that holds no row (with its write-ahead files).
+    void dropLeftHoldingFile(const QString &file);
     // A file whose tables could not be emptied was left for a new one: the caption says so.
     void reportRefusedEmptying();
 

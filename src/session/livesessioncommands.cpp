@@ -29,7 +29,6 @@ bool LiveSession::newSession()
 
 void LiveSession::newSession(InputBusyScope::AlreadySet)
 {
-    m_announcements.clear();
     const QMutexLocker lock(&m_input.InputLock);
     clearData();
     m_decoder.holdIdleHeartbeat();

@@ -58,6 +58,7 @@ bool LiveSession::openForRestore(const QString &fileName)
             const QString code = m_model.LiveSessionInfo.SessionCode;
             ClearSessionData(m_model);
             m_model.LiveSessionInfo.SessionCode = code;
+            m_announcements.clear();
         }
     }
     busy.handOver();
@@ -77,6 +78,7 @@ bool LiveSession::beginStoredRestore()
         ClearCompetitors(m_model);
         // The team car's index pointed into the field that just went.
         m_model.TeamCarIndex = -1;
+        m_announcements.clear();
     }
     busy.handOver();
     return true;

@@ -139,6 +139,8 @@ bool LiveSession::loadSnapshotBytes(
         if (loaded) {
             applyTeamCar();
             m_decoder.holdIdleHeartbeat();
+            // The lines told of the session before are not the loaded one's.
+            m_announcements.clear();
         }
     } catch (const std::exception &failure) {
         if (error)

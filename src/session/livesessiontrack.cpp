@@ -14,6 +14,7 @@
 #include "store/sessionschema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSqlDatabase>
@@ -167,6 +168,32 @@ bool fileHoldsSession(const QString &file)
     return holds;
 }
 
+// Empties every session table of a file the open database has left, on a connection of its own.
+bool emptySessionFile(const QString &file)
+{
+    const QString name = u"vantrel-holding-empty"_s;
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        if (db.open()) {
+            done = db.transaction();
+            const QStringList tables = db.tables();
+            for (const TableDef &def : sessionTableDefs()) {
+                if (!done || !tables.contains(def.name))
+                    continue;
+                QSqlQuery query(db);
+                done = query.exec(u"DELETE FROM %1"_s.arg(QuoteSqlIdentifier(def.name)));
+            }
+            done = done ? db.commit() : (db.rollback(), false);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
 } // namespace
 
 QString SessionDatabaseFileName(
@@ -247,12 +274,39 @@ std::optional<ImportDatabaseMove> LiveSession::nameImportDatabase()
     const QString open = m_database.fileName();
     if (open.isEmpty() || m_database.inMemory() || !m_database.isOpen())
         return std::nullopt;
-    if (!defaultDatabaseOpen() && QFileInfo(open).fileName() != u"database.db"_s)
+    const bool programFile = defaultDatabaseOpen();
+    if (!programFile && QFileInfo(open).fileName() != u"database.db"_s)
         return std::nullopt;
     QString folder = m_database.databaseFolder();
     if (folder.isEmpty())
         folder = QFileInfo(open).absolutePath();
-    return MoveImportDatabase(m_database, m_model.LiveSessionInfo, folder);
+    ImportDatabaseMove move = MoveImportDatabase(m_database, m_model.LiveSessionInfo, folder);
+    if (move.moved && programFile) {
+        // The program's file held the imported session only until it had a file of its own: a
+        // copy left behind would be a second file of the same session.
+        m_holdingFile.clear();
+        if (!emptySessionFile(open))
+            log(u"*** The imported session is also left in "_s + open);
+        else
+            dropLeftHoldingFile(open);
+    }
+    return move;
+}
+
+void LiveSession::dropLeftHoldingFile(const QString &file)
+{
+    // The program's own file stays for the next start; a numbered one beside it that its session
+    // left empty would be a file of nothing.
+    if (file.isEmpty() || sameFile(file, m_defaultDatabaseFile) || sameFile(file, m_holdingFile)
+        || sameFile(file, m_database.fileName()) || fileHoldsSession(file))
+        return;
+    const QFileInfo info(file);
+    if (!info.completeBaseName().startsWith(m_names.programName + u'_'))
+        return;
+    for (const QString &suffix : {u"-wal"_s, u"-shm"_s, QString()}) {
+        if (QFileInfo::exists(file + suffix) && !QFile::remove(file + suffix))
+            log(u"*** The empty session database "_s + file + suffix + u" could not be removed"_s);
+    }
 }
 
 void LiveSession::checkControlLines()
@@ -394,6 +448,7 @@ void LiveSession::openHoldingDatabase(const QString &code)
         ownSession = code == NewRunCode || !holdsOnlyHeaderOf(m_database.connection(), code);
         header = strayHeaderRows(m_database.connection(), code);
     }
+    const QString leftHolding = m_holdingFile;
     if (!ownSession) {
         // The feed's record that started the session brought its code and header (the reset
         // header keeps its event): they name its file.
@@ -403,6 +458,8 @@ void LiveSession::openHoldingDatabase(const QString &code)
         m_holdingFile.clear();
         m_trackDatabaseFile = m_database.fileName();
         moveHeaderRows(code, previousFile, previousInMemory, header);
+        if (sameFile(previousFile, leftHolding))
+            dropLeftHoldingFile(previousFile);
         return;
     }
     // The program's file, once its session went on into a file of its own (or it never held
@@ -410,7 +467,11 @@ void LiveSession::openHoldingDatabase(const QString &code)
     QString file = m_defaultDatabaseFile.isEmpty()
         ? QDir(sessionFileFolder(false)).filePath(m_names.programName + u".db"_s)
         : m_defaultDatabaseFile;
-    if (sameFile(file, previousFile) || fileHoldsSession(file))
+    // A holding file that nothing was written to takes the next session again, rather than a
+    // new empty file beside it.
+    if (sameFile(previousFile, leftHolding) && !previousInMemory && !fileHoldsSession(previousFile))
+        file = previousFile;
+    else if (sameFile(file, previousFile) || fileHoldsSession(file))
         file = UniqueFilePath(file);
     if (file.isEmpty())
         throw DatabaseError("no free file name beside the program's database");
@@ -419,6 +480,8 @@ void LiveSession::openHoldingDatabase(const QString &code)
     m_holdingFile = m_database.fileName();
     m_trackDatabaseFile = m_holdingFile;
     moveHeaderRows(code, previousFile, previousInMemory, header);
+    if (sameFile(previousFile, leftHolding))
+        dropLeftHoldingFile(previousFile);
 }
 
 void LiveSession::switchSessionDatabase(bool emptyTables)
@@ -442,12 +505,16 @@ void LiveSession::switchSessionDatabase(bool emptyTables)
         }
     }
     // Without a new session this is the session picked up again (a restart): its file keeps
-    // its rows.
-    openEventDatabase(session, emptyTables);
+    // its rows. A session that waited in the holding file came after New Session or a change of
+    // session: it is a new one, and never goes on in the file of an earlier session.
+    const QString leftHolding = m_holdingFile;
+    openEventDatabase(session, emptyTables || sameFile(previousFile, leftHolding));
     if (sameFile(previousFile, m_database.fileName()))
         return;
     m_holdingFile.clear();
     moveHeaderRows(session.SessionCode, previousFile, previousInMemory, header, headerCode);
+    if (sameFile(previousFile, leftHolding))
+        dropLeftHoldingFile(previousFile);
 }
 
 void LiveSession::UpdateTrackDefinition(bool emptyTables)
