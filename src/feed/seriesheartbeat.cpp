@@ -52,6 +52,18 @@ public:
 
     int32_t run(int32_t &result);
 
+    // What the record says of its session, without the fields that run on while the session
+    // stands idle (the sequence and the clock).
+    QByteArray sessionState() const
+    {
+        QByteArray state;
+        for (size_t i = 2; i < m_f.size(); ++i) {
+            if (i != 3 && i != 16 && i != 25)
+                state += m_f[i] + '|';
+        }
+        return state;
+    }
+
 private:
     int32_t integer(size_t field) const { return m_context.gear.versionedInteger(m_f[field]); }
     QString text(size_t field) const { return decodeWindows1252(m_f[field]); }
@@ -278,11 +290,22 @@ int32_t SeriesHeartbeat::run(int32_t &result)
 
 int32_t ProcessSeriesHeartbeat(SessionRecordContext &context, const QByteArray &record)
 {
-    context.LastSeriesHeartbeatTime = context.now();
-    context.gear.SeriesHeartbeatSeen = true;
+    TTimeGear &gear = context.gear;
     int32_t result = TTimeGear::ResultFailed;
     try {
-        SeriesHeartbeat(context, record).run(result);
+        SeriesHeartbeat heartbeat(context, record);
+        // As with the heartbeat: a repeat of the held one is the idle feed of the session the
+        // user replaced, whose clock, laps and event would be written over the one shown.
+        const QByteArray state = heartbeat.sessionState();
+        if (!gear.HeldSeriesHeartbeatState.isEmpty()) {
+            if (state == gear.HeldSeriesHeartbeatState)
+                return TTimeGear::ResultNone;
+            gear.HeldSeriesHeartbeatState.clear();
+        }
+        context.LastSeriesHeartbeatTime = context.now();
+        gear.SeriesHeartbeatSeen = true;
+        gear.LastSeriesHeartbeatState = state;
+        heartbeat.run(result);
     } catch (const std::exception &e) {
         // Whatever the record reached stays applied, and so does its result.
         context.gear.logLine(u"*** Error in $X record: "_s + QString::fromUtf8(e.what()));

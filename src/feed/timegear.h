@@ -158,9 +158,16 @@ public:
     // it had live, which would write that session's clock, status and flags over the one shown.
     // A heartbeat that repeats the held state changes nothing; the first that differs ends the
     // hold and is decoded as any other.
+    // The series heartbeat is held alike.
     QByteArray LastHeartbeatState;
     QByteArray HeldHeartbeatState;
-    void holdIdleHeartbeat() { HeldHeartbeatState = LastHeartbeatState; }
+    QByteArray LastSeriesHeartbeatState;
+    QByteArray HeldSeriesHeartbeatState;
+    void holdIdleHeartbeat()
+    {
+        HeldHeartbeatState = LastHeartbeatState;
+        HeldSeriesHeartbeatState = LastSeriesHeartbeatState;
+    }
     QByteArray VersionText; // fields 5 and 6 of the last $V record joined by "."
     bool JumpActive = false; // the replay is jumping ahead
     LapCompletedEvent OnLapCompleted;

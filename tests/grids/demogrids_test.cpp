@@ -12,11 +12,13 @@
 #include "gridwindow.h"
 #include "support/demorestore.h"
 #include "support/lookimage.h"
+#include "support/qstringprint.h"
 #include "support/simrace.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -73,6 +75,22 @@ protected:
         while (!file.atEnd()) {
             const QByteArray line = file.readLine();
             if (line.startsWith("$H"))
+                last = line;
+        }
+        return last;
+    }
+
+    // The demo's last series heartbeat, which a feed standing idle may repeat beside its
+    // heartbeat.
+    static QByteArray idleSeriesHeartbeat()
+    {
+        QFile file(QStringLiteral(VANTREL_DEMO_RACE));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray last;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine();
+            if (line.startsWith("$X"))
                 last = line;
         }
         return last;
@@ -261,6 +279,70 @@ TEST_F(DemoGrids, RestoredRaceIgnoresTheIdleHeartbeatOfTheRaceBefore)
     EXPECT_EQ(state(), shown);
     EXPECT_EQ(statusText(0), time);
     EXPECT_EQ(statusText(1), elapsed);
+}
+
+// A feed standing idle after its race that repeats its series heartbeat beside its heartbeat:
+// the held heartbeat does not count as arrived, so once a heartbeat would no longer own the
+// clock the series heartbeat must not bring the race before's clock, laps or event back over a
+// restored race, nor over the empty session after New Session.
+TEST_F(DemoGrids, IdleSeriesHeartbeatOfTheRaceBeforeChangesNothing)
+{
+    QDateTime clock = QDateTime::currentDateTime();
+    m_window->session().setClock([&clock] { return clock; });
+    decode(wholeDemo());
+    show();
+    ASSERT_EQ(statusText(1), u"16:40"_s);
+    const QByteArray idle = idleHeartbeat() + idleSeriesHeartbeat();
+    ASSERT_TRUE(idle.startsWith("$H") && idle.contains("\n$X"));
+    // The feed's ticks, each long after the last heartbeat that counted.
+    const auto idleTicks = [&] {
+        for (int tick = 0; tick < 3; ++tick) {
+            clock = clock.addSecs(30);
+            decode(idle);
+        }
+        show();
+    };
+    const auto header = [this] {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        const TSessionInfo &info = m_window->session().model().LiveSessionInfo;
+        QStringList flags;
+        for (const TFlagInfo &period : m_window->session().model().FlagPeriods)
+            flags << period.TrackStatus + u'@' + QString::number(period.StartElapsed);
+        return QStringList {info.SessionCode, info.EventName, info.TrackStatus, info.StateText,
+            QString::number(info.ElapsedSeconds), QString::number(info.RaceLaps),
+            info.TimeOfDayText, flags.join(u',')};
+    };
+
+    SimOptions other;
+    other.cars = 4;
+    other.laps = 3;
+    other.caution = false;
+    other.sequentialNumbers = true;
+    other.track = SimOptions::Track::Oval;
+    other.startUnixSeconds += 2 * 3600;
+    QTemporaryDir race;
+    ASSERT_TRUE(race.isValid());
+    const QString log = test::WriteSimRace(other, race.path());
+    ASSERT_FALSE(log.isEmpty());
+    const QString restored = test::ReplayAndRestore(*m_window, log, race.path());
+    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    show();
+    const QStringList shown = header();
+    const QString time = statusText(0);
+    const QString elapsed = statusText(1);
+    ASSERT_NE(elapsed, u"16:40"_s);
+    idleTicks();
+    EXPECT_EQ(header(), shown);
+    EXPECT_EQ(statusText(0), time);
+    EXPECT_EQ(statusText(1), elapsed);
+
+    item(u"mnuNew"_s)->trigger();
+    show();
+    const QStringList cleared = header();
+    const QString clearedElapsed = statusText(1);
+    idleTicks();
+    EXPECT_EQ(header(), cleared);
+    EXPECT_EQ(statusText(1), clearedElapsed);
 }
 
 // New Session while the feed of the race before still sends its idle heartbeat: nothing of that
