@@ -139,8 +139,6 @@ bool LiveSession::loadSnapshotBytes(
         if (loaded) {
             applyTeamCar();
             m_decoder.holdIdleHeartbeat();
-            // The lines told of the session before are not the loaded one's.
-            m_announcements.clear();
         }
     } catch (const std::exception &failure) {
         if (error)
@@ -194,7 +192,8 @@ bool LiveSession::loadSessionStream(const QString &file, QString *error)
     m_events.setCaption(u"Load Session"_s);
     QElapsedTimer timer;
     timer.start();
-    m_announcements.AddAnnouncement(u"Session Loading "_s + file + CommandTimeStamp(now()));
+    const QString loading = u"Session Loading "_s + file + CommandTimeStamp(now());
+    m_announcements.AddAnnouncement(loading);
     QString failure;
     // Only this exact extension is a snapshot file; any other file names a rebuild of the last
     // session of the database that is open.
@@ -223,6 +222,10 @@ bool LiveSession::loadSessionStream(const QString &file, QString *error)
             *error = failure;
         return false;
     }
+    // The lines told of the session before are not the loaded one's: the load is the first line
+    // of the session it brought.
+    m_announcements.clear();
+    m_announcements.AddAnnouncement(loading);
     m_announcements.AddAnnouncement(u"Session Loaded "_s + fileTimeText(file, timer, now()));
     return true;
 }

@@ -61,9 +61,9 @@ TEST_P(ParseDrivers, TwoSessionLogGivesTheSameRowsAndModel)
         (QStringList {QString::number(int(DisplayTemplate::RaceRoad)),
             QString::number(int(DisplayTemplate::QualifyingRoad))}));
     EXPECT_TRUE(rig.changes.sessionUnsaved());
+    // The change of session emptied the list of the first session's lines.
     EXPECT_EQ(rig.announcements.lines(),
-        (QStringList {
-            u"Clear Data - New Session found. 12:00:00.000"_s, u"[1]12:00:01-> Pits are open"_s}));
+        (QStringList {u"Clear Data - New Session found. 12:00:00.000"_s}));
     EXPECT_TRUE(rig.captions.isEmpty());
 
     // Both drivers apply the records' results the same way.
