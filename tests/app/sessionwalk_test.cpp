@@ -271,8 +271,11 @@ TEST_P(SessionWalk, EverySessionFileHoldsItsOwnSessionAlone)
         EXPECT_FALSE(demoLines.contains(line)) << "after the restore: " << line.toStdString();
     checkFiles("the restore");
 
-    window().menus().item(u"mnuNew"_s)->trigger();
-    idle();
+    // Pressed more than once, as a user does: no file is opened for nothing.
+    for (int press = 0; press < 3; ++press) {
+        window().menus().item(u"mnuNew"_s)->trigger();
+        idle();
+    }
     checkFiles("New Session");
 
     feed(m_demo);
