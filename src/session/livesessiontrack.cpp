@@ -300,9 +300,15 @@ void LiveSession::dropLeftHoldingFile(const QString &file)
     if (file.isEmpty() || sameFile(file, m_defaultDatabaseFile) || sameFile(file, m_holdingFile)
         || sameFile(file, m_database.fileName()) || fileHoldsSession(file))
         return;
-    const QFileInfo info(file);
-    if (!info.completeBaseName().startsWith(m_names.programName + u'_'))
+    // Only the numbered names the program gives its holding files ("<program>_2.db").
+    const QString base = QFileInfo(file).completeBaseName();
+    const QString prefix = m_names.programName + u'_';
+    if (!base.startsWith(prefix) || base.size() == prefix.size())
         return;
+    for (qsizetype i = prefix.size(); i < base.size(); ++i) {
+        if (!base.at(i).isDigit())
+            return;
+    }
     for (const QString &suffix : {u"-wal"_s, u"-shm"_s, QString()}) {
         if (QFileInfo::exists(file + suffix) && !QFile::remove(file + suffix))
             log(u"*** The empty session database "_s + file + suffix + u" could not be removed"_s);
