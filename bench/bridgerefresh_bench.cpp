@@ -117,6 +117,9 @@ bool refresh(const std::vector<std::pair<QString, QStringList>> &answers, const 
     const Stopwatch watch(CLOCK_PROCESS_CPUTIME_ID);
     {
         auto bench = std::make_unique<BridgeBench>(folder);
+        // As the client does when it sends the connect sequence: the run's standings and flag
+        // periods wait for its laps, and all are taken in the order the race ran.
+        bench->module.progress.RunLapsDue = true;
         for (const auto &[type, lines] : answers) {
             const std::vector<double> perObject = bench->transfer(lines);
             objects += int64_t(lines.size()) - 2; // less the two comments
