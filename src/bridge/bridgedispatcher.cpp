@@ -261,7 +261,9 @@ std::optional<double> tavrinHeldElapsed(const QJsonObject &object, const QString
     const double seconds = TimeTextToSeconds(value.toString());
     if (!std::isfinite(seconds))
         return std::nullopt;
-    return seconds * 1000.0;
+    // To the microsecond, so that a time text and a count of microseconds of one moment compare
+    // equal.
+    return std::nearbyint(seconds * 1e6) / 1000.0;
 }
 
 // The day number of a date-time member; nullopt when absent or null.

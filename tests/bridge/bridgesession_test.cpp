@@ -1054,7 +1054,6 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
     {u"SessionLog", u"TrackStatus", true, true, "a lap ended as the flag changed (two rows)"},
     {u"SessionLog", u"GapOnTrack", true, true,
         "car 75's pit lap; catch-up: 0, the crossings come after the laps"},
-    {u"SessionLog", u"LeaderLap", false, true, "catch-up: lap 1 of two cars (0)"},
     {u"Session", u"TrackStatus", true, true, "car 75's last status"},
     {u"LineCrossingLog", u"Lap", true, false, "car 75's crossings before its first lap"},
     {u"LineCrossingLog", u"LeaderLap", true, false, "car 75's first crossings"},
