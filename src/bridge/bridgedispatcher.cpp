@@ -1,10 +1,10 @@
 #include "bridge/bridgedispatcher.h"
 
+#include "bridge/jsontexts.h"
 #include "bridge/tavrinflagobjects.h"
 #include "bridge/tavrinlapobjects.h"
 #include "bridge/tavrinmodule.h"
 #include "bridge/tavrinsectionobjects.h"
-#include "bridge/jsontexts.h"
 #include "bridge/tjson.h"
 #include "common/timetext.h"
 #include "model/sessionmodel.h"
@@ -190,8 +190,11 @@ void TavrinDispatcher::handleObject(
     if (line.json.isEmpty())
         return;
     const TavrinObjectType *type = FindTavrinObjectType(line.type);
-    if (star && type && options.telemetryOn(type->box) && holdObject(line, *type))
+    if (star && type && options.telemetryOn(type->box) && holdObject(line, *type)) {
+        if (m_heldFull)
+            takeHeldObjects(options, work);
         return;
+    }
     if (star)
         takeHeldObjects(options, work);
     const bool handled = type && (star || type->onPlusLines);
@@ -245,10 +248,14 @@ namespace {
 int tavrinHeldRank(TavrinHandler handler)
 {
     switch (handler) {
-    case TavrinHandler::Flag: return 0;
-    case TavrinHandler::Lap: return 1;
-    case TavrinHandler::Results: return 2;
-    default: return -1; // not held
+    case TavrinHandler::Flag:
+        return 0;
+    case TavrinHandler::Lap:
+        return 1;
+    case TavrinHandler::Results:
+        return 2;
+    default:
+        return -1; // not held
     }
 }
 
@@ -291,7 +298,8 @@ bool TavrinDispatcher::holdObject(const TavrinLine &line, const TavrinObjectType
     held.type = &type;
     held.json = line.json;
     // A member that states no time keeps the object where it came, after the one before it.
-    held.ms = m_held.empty() ? 0.0 : m_held.back().ms;
+    if (!m_held.empty() && m_held.back().rank >= 0)
+        held.ms = m_held.back().ms;
     std::optional<double> ms;
     std::optional<double> flagStart;
     std::optional<double> flagEnd;
@@ -329,6 +337,8 @@ bool TavrinDispatcher::holdObject(const TavrinLine &line, const TavrinObjectType
     }
     held.order = qsizetype(m_held.size());
     m_held.push_back(std::move(held));
+    // A transfer that never ends holds no more than this: what it held so far is taken.
+    m_heldFull = m_held.size() >= MaxHeldObjects;
     // The transfer's progress counts the objects as they come.
     if (type.handler == TavrinHandler::Lap)
         m_module.progress.LapCount.fetch_add(1);
@@ -340,6 +350,7 @@ void TavrinDispatcher::takeHeldObjects(const TavrinDispatchOptions &options, Win
     if (m_held.empty())
         return;
     std::vector<HeldObject> held = std::exchange(m_held, {});
+    m_heldFull = false;
     double start = 0;
     {
         LiveSession &session = m_module.session();
@@ -367,8 +378,8 @@ void TavrinDispatcher::takeHeldObjects(const TavrinDispatchOptions &options, Win
     // They were counted when they came.
     const int32_t laps = m_module.progress.LapCount.load();
     for (const HeldObject &object : held)
-        callHandler(*object.type, object.json, options.mainThread ? u"4-"_s : u"1-"_s, options, work,
-            true);
+        callHandler(
+            *object.type, object.json, options.mainThread ? u"4-"_s : u"1-"_s, options, work, true);
     m_module.progress.LapCount = laps;
 }
 

@@ -146,7 +146,10 @@ private:
     TavrinModule &m_module;
     TavrinHandlers m_handlers;
     std::function<void()> m_sessionStep;
+    // A whole race of 33 cars and 200 laps holds about 14,000.
+    static constexpr size_t MaxHeldObjects = 200000;
     std::vector<HeldObject> m_held;
+    bool m_heldFull = false;
     bool m_inTransfer = false; // between a "Sending" comment and its "sent" one
 };
 

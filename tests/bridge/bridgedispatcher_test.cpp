@@ -76,17 +76,16 @@ TEST_F(TavrinDispatch, ARunsRefreshIsTakenInTheOrderTheRaceRan)
     rig.model.LiveSessionInfo.StartDateTime
         = toDayNumber(QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC));
     module.progress.RunLapsDue = true;
-    const QString green = u"\"FlagStartTime\":\"2024-05-01T12:00:00Z\",\"Id\":\"1\",\"TrackState\":0"_s;
+    const QString green
+        = u"\"FlagStartTime\":\"2024-05-01T12:00:00Z\",\"Id\":\"1\",\"TrackState\":0"_s;
     handle({u"#Comment Sending 3 Results objects."_s,
         u"*a.b.Results:{\"CarNo\":\"7\",\"Laps\":0,\"TotalTime\":0}"_s,
         u"*a.b.Results:{\"CarNo\":\"7\",\"Laps\":1,\"TotalTime\":90000000}"_s,
         u"*a.b.Results:{\"CarNo\":\"7\",\"Laps\":2,\"TotalTime\":180000000}"_s,
-        u"#Comment 3 Results objects sent."_s,
-        u"#Comment Sending 2 Flag objects."_s,
+        u"#Comment 3 Results objects sent."_s, u"#Comment Sending 2 Flag objects."_s,
         u"*a.b.Flag:{\"FlagEndTime\":\"2024-05-01T12:02:00Z\","_s + green + u"}"_s,
         u"*a.b.Flag:{\"FlagStartTime\":\"2024-05-01T12:02:00Z\",\"Id\":\"2\",\"TrackState\":1}"_s,
-        u"#Comment 2 Flag objects sent."_s,
-        u"#Comment Sending 2 Laps."_s,
+        u"#Comment 2 Flag objects sent."_s, u"#Comment Sending 2 Laps."_s,
         u"*a.b.Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:01:30.000\",\"LapCount\":1}"_s});
     // Held until the run's laps are in; each lap is counted as it comes.
     EXPECT_EQ(recorder.count(), 0u);
@@ -94,14 +93,15 @@ TEST_F(TavrinDispatch, ARunsRefreshIsTakenInTheOrderTheRaceRan)
     handle({u"*a.b.Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:03:00.000\",\"LapCount\":2}"_s,
         u"#Comment 2 Laps sent."_s});
     EXPECT_EQ(recorder.texts(),
-        QStringList({u"Flag:{\"FlagStartTime\":\"2024-05-01T12:00:00Z\",\"Id\":\"1\",\"TrackState\":0}"_s,
-            u"Results:{\"CarNo\":\"7\",\"Laps\":0,\"TotalTime\":0}"_s,
-            u"Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:01:30.000\",\"LapCount\":1}"_s,
-            u"Results:{\"CarNo\":\"7\",\"Laps\":1,\"TotalTime\":90000000}"_s,
-            u"Flag:{\"FlagEndTime\":\"2024-05-01T12:02:00Z\","_s + green + u"}"_s,
-            u"Flag:{\"FlagStartTime\":\"2024-05-01T12:02:00Z\",\"Id\":\"2\",\"TrackState\":1}"_s,
-            u"Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:03:00.000\",\"LapCount\":2}"_s,
-            u"Results:{\"CarNo\":\"7\",\"Laps\":2,\"TotalTime\":180000000}"_s}));
+        QStringList(
+            {u"Flag:{\"FlagStartTime\":\"2024-05-01T12:00:00Z\",\"Id\":\"1\",\"TrackState\":0}"_s,
+                u"Results:{\"CarNo\":\"7\",\"Laps\":0,\"TotalTime\":0}"_s,
+                u"Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:01:30.000\",\"LapCount\":1}"_s,
+                u"Results:{\"CarNo\":\"7\",\"Laps\":1,\"TotalTime\":90000000}"_s,
+                u"Flag:{\"FlagEndTime\":\"2024-05-01T12:02:00Z\","_s + green + u"}"_s,
+                u"Flag:{\"FlagStartTime\":\"2024-05-01T12:02:00Z\",\"Id\":\"2\",\"TrackState\":1}"_s,
+                u"Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:03:00.000\",\"LapCount\":2}"_s,
+                u"Results:{\"CarNo\":\"7\",\"Laps\":2,\"TotalTime\":180000000}"_s}));
     EXPECT_EQ(module.progress.LapCount, 2);
     EXPECT_FALSE(module.progress.RunLapsDue);
 }

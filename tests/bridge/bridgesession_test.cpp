@@ -1074,8 +1074,7 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
     {u"FlagTimes", u"GreenLaps", false, true,
         "catch-up: the run states its lap totals at its end only; the periods count the "
         "leader's laps, one more from the start's period"},
-    {u"FlagTimes", u"YellowLaps", false, true,
-        "catch-up: as GreenLaps, one fewer to the restart"},
+    {u"FlagTimes", u"YellowLaps", false, true, "catch-up: as GreenLaps, one fewer to the restart"},
 };
 
 bool BridgeDifferenceOpen(const QString &table, const QString &column, bool live)

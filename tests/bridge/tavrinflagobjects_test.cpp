@@ -65,11 +65,12 @@ TEST_F(TavrinFlagTest, ARefreshsPeriodsCountTheirTotalsFromTheStart)
     info.GreenTime = 500;
     info.YellowTime = 100;
     send(u"#Comment Sending 2 Flag objects."_s);
-    flag(uR"({"Id":"1","FlagStartTime":"2024-05-01T12:00:00Z","FlagEndTime":"2024-05-01T12:02:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
-    flag(uR"({"Id":"2","FlagStartTime":"2024-05-01T12:02:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
+    flag(
+        uR"({"Id":"1","FlagStartTime":"2024-05-01T12:00:00Z","FlagEndTime":"2024-05-01T12:02:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+    flag(
+        uR"({"Id":"2","FlagStartTime":"2024-05-01T12:02:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
     send(u"#Comment 2 Flag objects sent."_s);
-    EXPECT_EQ(flagTimes(),
-        (QStringList {u"Green/12:00:00/120"_s, u"Yellow/12:02:00/0"_s}));
+    EXPECT_EQ(flagTimes(), (QStringList {u"Green/12:00:00/120"_s, u"Yellow/12:02:00/0"_s}));
     QSqlQuery query(module.session().database().connection());
     ASSERT_TRUE(query.exec(u"SELECT GreenTime, YellowTime FROM FlagTimes ORDER BY IDX"_s));
     QStringList totals;
