@@ -6,7 +6,8 @@
 // transfer, then the crossings and section times the user fetches. Each transfer is queued in ten
 // slices, each drained before the next: the time per object over the last slice against the
 // first tells a handler that scans its rows for each object (it grows with the run) from one
-// that uses an index (it does not).
+// that uses an index (it does not). The standings, flag periods and laps are held as they come
+// and taken in the order the race ran when the laps' transfer ends: that end is timed on its own.
 //
 //   bridgerefresh_bench [--runs=<n>] [--race=demo|full] [--keep=<folder>]
 //
@@ -86,42 +87,55 @@ struct BridgeBench : bench::BridgeBenchSession
         : BridgeBenchSession(folder, ProgramStart {})
     { }
 
-    // Sends one type's transfer in ten slices; gives each slice's seconds per object.
+    // Sends one type's transfer in ten slices and then its closing comment; gives each slice's
+    // seconds per object, and the closing comment's seconds in endSeconds (the end of the laps'
+    // transfer takes the run's held standings, flag periods and laps).
     std::vector<double> transfer(const QStringList &lines)
     {
         std::vector<double> perObject;
-        const size_t slices = std::min<size_t>(10, size_t(lines.size()));
+        const QStringList body = lines.mid(0, lines.size() - 1);
+        const size_t slices = std::min<size_t>(10, size_t(body.size()));
         size_t begin = 0;
         for (size_t slice = 1; slice <= slices; ++slice) {
-            const size_t end = size_t(lines.size()) * slice / slices;
-            const QStringList part = lines.mid(qsizetype(begin), qsizetype(end - begin));
+            const size_t end = size_t(body.size()) * slice / slices;
+            const QStringList part = body.mid(qsizetype(begin), qsizetype(end - begin));
             QElapsedTimer clock;
             clock.start();
             send(part);
             perObject.push_back(double(clock.nsecsElapsed()) / 1e9 / double(end - begin));
             begin = end;
         }
+        QElapsedTimer clock;
+        clock.start();
+        send(lines.mid(lines.size() - 1));
+        endSeconds = double(clock.nsecsElapsed()) / 1e9;
         return perObject;
     }
+    double endSeconds = 0;
 };
 
 // The refresh of one race: every transfer of the connect sequence, then the crossings and section
 // times. The databases are closed (their logs checkpointed) within the time, as the replay's
 // are. Fills the growth of each bulk type (last slice against first) when asked.
 bool refresh(const std::vector<std::pair<QString, QStringList>> &answers, const QString &folder,
-    Times &times, int64_t &objects, std::map<QString, double> *growth, QString *bridgeFile,
-    QString *sessionFile)
+    Times &times, int64_t &objects, std::map<QString, double> *growth, double *runTaken,
+    QString *bridgeFile, QString *sessionFile)
 {
     const QStringList bulk = {u"RESULTS"_s, u"LAP"_s, u"LINECROSSING"_s, u"SECTIONTIME"_s};
     objects = 0;
     const Stopwatch watch(CLOCK_PROCESS_CPUTIME_ID);
     {
         auto bench = std::make_unique<BridgeBench>(folder);
+        // As the client does when it sends the connect sequence: the run's standings and flag
+        // periods wait for its laps, and all are taken in the order the race ran.
+        bench->module.progress.RunLapsDue = true;
         for (const auto &[type, lines] : answers) {
             const std::vector<double> perObject = bench->transfer(lines);
             objects += int64_t(lines.size()) - 2; // less the two comments
             if (growth && bulk.contains(type) && perObject.size() > 1 && perObject.front() > 0)
                 (*growth)[type] = perObject.back() / perObject.front();
+            if (type == u"LAP"_s)
+                *runTaken = bench->endSeconds;
         }
         *bridgeFile = bench->module.database().fileName();
         *sessionFile = bench->live.sessionDatabaseFile();
@@ -178,9 +192,10 @@ int runRace(const char *name, const SimOptions &options, int runs, const char *k
         Times bridge;
         int64_t objects = 0;
         std::map<QString, double> growth;
+        double runTaken = 0;
         QString bridgeFile, sessionFile;
-        refresh(answers, folder, bridge, objects, run == 1 ? &growth : nullptr, &bridgeFile,
-            &sessionFile);
+        refresh(answers, folder, bridge, objects, run == 1 ? &growth : nullptr, &runTaken,
+            &bridgeFile, &sessionFile);
         std::printf("run %d: bridge refresh %.3f s (CPU %.3f s), replay %.3f s (CPU %.3f s), "
                     "refresh / replay %.2f (CPU %.2f)\n",
             run, bridge.wall, bridge.cpu, replay.wall, replay.cpu, bridge.wall / replay.wall,
@@ -190,7 +205,7 @@ int runRace(const char *name, const SimOptions &options, int runs, const char *k
                 static_cast<long long>(objects), double(objects) / bridge.wall);
             for (const auto &[type, ratio] : growth)
                 std::printf(" %s %.2f", qPrintable(type), ratio);
-            std::printf("\n");
+            std::printf("; the run taken at the laps' end %.3f s\n", runTaken);
         }
         std::fflush(stdout);
         bridgeWall.push_back(bridge.wall);

@@ -273,6 +273,9 @@ void TavrinBridgeClient::onConnected(int bridge)
     SendTavrinMessage(u"$DATASETS"_s);
     SendTavrinMessage(u"$OBJECTTYPES"_s);
     ckAutoSeriesClick(controls.autoSeries);
+    // The run's standings and flag periods wait for its laps, and all are taken in the order
+    // the race ran.
+    m_module.progress.RunLapsDue = true;
     for (const QString &type : TavrinConnectRefreshTypes())
         SendTavrinMessage(u"$REFRESH "_s + type);
     // The connect sequence brings every standing, lap and stop again, but the crossings and
@@ -463,6 +466,7 @@ void TavrinBridgeClient::refreshAll()
 
 void TavrinBridgeClient::refreshRunObjects()
 {
+    m_module.progress.RunLapsDue = true;
     for (const QString &type : TavrinRunObjectTypes())
         SendTavrinMessage(u"$REFRESH "_s + type);
 }

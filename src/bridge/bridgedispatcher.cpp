@@ -1,12 +1,21 @@
 #include "bridge/bridgedispatcher.h"
 
+#include "bridge/jsontexts.h"
+#include "bridge/tavrinflagobjects.h"
 #include "bridge/tavrinlapobjects.h"
 #include "bridge/tavrinmodule.h"
 #include "bridge/tavrinsectionobjects.h"
 #include "bridge/tjson.h"
+#include "common/timetext.h"
+#include "model/sessionmodel.h"
+#include "session/livesession.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -101,8 +110,28 @@ void TavrinDispatcher::handleLine(
                 + QString::fromUtf8(e.what()) + u":"_s + line.json);
         }
     };
+    // Any line but a comment or a held object ends what a refresh held: the older objects go
+    // first.
+    const bool heldKind = line.kind == TavrinLineKind::Comment || line.kind == TavrinLineKind::Star;
+    if (!heldKind)
+        takeHeldObjects(options, work);
     switch (line.kind) {
     case TavrinLineKind::Comment: {
+        if (line.text.contains(u" sent"_s)) {
+            m_inTransfer = false;
+            // The connect sequence and a run's selection ask for the laps after the standings
+            // and the flag periods: those wait for them.
+            const bool ofLaps = line.text.contains(u"Laps sent"_s);
+            const bool lapsDue = m_module.progress.RunLapsDue.load() && !ofLaps
+                && !line.text.contains(u"LineCrossings sent"_s)
+                && !line.text.contains(u"SectionTimes sent"_s);
+            if (ofLaps)
+                m_module.progress.RunLapsDue = false;
+            if (!lapsDue)
+                takeHeldObjects(options, work);
+        } else if (line.text.contains(u"Sending "_s)) {
+            m_inTransfer = true;
+        }
         const bool lapsRunning = m_module.progress.StartGetLaps.load() > 0;
         const bool sectionTimesBulk = m_module.progress.StartGetSectionTimes.load() > 0;
         ApplyTavrinComment(line.text, m_module.progress, m_module.debugLog(), m_module.now());
@@ -161,6 +190,13 @@ void TavrinDispatcher::handleObject(
     if (line.json.isEmpty())
         return;
     const TavrinObjectType *type = FindTavrinObjectType(line.type);
+    if (star && type && options.telemetryOn(type->box) && holdObject(line, *type)) {
+        if (m_heldFull)
+            takeHeldObjects(options, work);
+        return;
+    }
+    if (star)
+        takeHeldObjects(options, work);
     const bool handled = type && (star || type->onPlusLines);
     if (handled && options.telemetryOn(type->box)) {
         const QString number = star ? (options.mainThread ? u"4-"_s : u"1-"_s)
@@ -202,6 +238,149 @@ void TavrinDispatcher::takePassedStandings(const TavrinDispatchOptions &options,
         return;
     for (const auto &[carNo, json] : passed)
         callHandler(*results, json, options.mainThread ? u"6-"_s : u"3-"_s, options, work, false);
+}
+
+namespace {
+
+// Among objects of the same moment, the order the bridge sends them in as the race runs: a
+// flag that changes there, then the lap it completes and the standing after it. The crossings
+// and section times come in transfers of their own, in the order they came.
+int tavrinHeldRank(TavrinHandler handler)
+{
+    switch (handler) {
+    case TavrinHandler::Flag:
+        return 0;
+    case TavrinHandler::Lap:
+        return 1;
+    case TavrinHandler::Results:
+        return 2;
+    default:
+        return -1; // not held
+    }
+}
+
+// Milliseconds of an elapsed-time member; nullopt when absent or no time text.
+std::optional<double> tavrinHeldElapsed(const QJsonObject &object, const QString &member)
+{
+    const QJsonValue value = object.value(member);
+    if (!value.isString())
+        return std::nullopt;
+    const double seconds = TimeTextToSeconds(value.toString());
+    if (!std::isfinite(seconds))
+        return std::nullopt;
+    // To the microsecond, so that a time text and a count of microseconds of one moment compare
+    // equal.
+    return std::nearbyint(seconds * 1e6) / 1000.0;
+}
+
+// The day number of a date-time member; nullopt when absent or null.
+std::optional<double> tavrinHeldDateTime(const QJsonObject &object, const QString &member)
+{
+    const QJsonValue value = object.value(member);
+    if (!value.isString())
+        return std::nullopt;
+    const std::optional<JsonDateTime> parsed = ParseJsonDateTime(value.toString());
+    if (!parsed)
+        return std::nullopt;
+    return parsed->dateTime;
+}
+
+} // namespace
+
+bool TavrinDispatcher::holdObject(const TavrinLine &line, const TavrinObjectType &type)
+{
+    const int rank = tavrinHeldRank(type.handler);
+    if (rank < 0 || !m_inTransfer)
+        return false;
+    const QJsonObject object = QJsonDocument::fromJson(line.json.toUtf8()).object();
+    HeldObject held;
+    held.rank = rank;
+    held.type = &type;
+    held.json = line.json;
+    // A member that states no time keeps the object where it came, after the one before it.
+    if (!m_held.empty() && m_held.back().rank >= 0)
+        held.ms = m_held.back().ms;
+    std::optional<double> ms;
+    std::optional<double> flagStart;
+    std::optional<double> flagEnd;
+    switch (type.handler) {
+    case TavrinHandler::Results: {
+        const QJsonValue total = object.value(u"TotalTime"_s);
+        if (total.isDouble())
+            ms = total.toDouble() / 1000.0; // microseconds
+        break;
+    }
+    case TavrinHandler::Flag:
+        flagStart = tavrinHeldDateTime(object, u"FlagStartTime"_s);
+        flagEnd = tavrinHeldDateTime(object, u"FlagEndTime"_s);
+        break;
+    default:
+        ms = tavrinHeldElapsed(object, u"ElapsedTime"_s);
+        break;
+    }
+    if (ms)
+        held.ms = *ms;
+    if (flagStart) {
+        // The day number, made the run's elapsed time when the held objects are taken.
+        held.ms = *flagStart;
+        held.rank = -1 - rank; // marks a day number
+        if (flagEnd && *flagEnd >= 1.0) {
+            // A period that ended comes closed; as the race ran, it was open from its start on.
+            QJsonObject open = object;
+            open.remove(u"FlagEndTime"_s);
+            HeldObject opened = held;
+            opened.json = QString::fromUtf8(QJsonDocument(open).toJson(QJsonDocument::Compact));
+            opened.order = qsizetype(m_held.size());
+            m_held.push_back(std::move(opened));
+            held.ms = *flagEnd;
+        }
+    }
+    held.order = qsizetype(m_held.size());
+    m_held.push_back(std::move(held));
+    // A transfer that never ends holds no more than this: what it held so far is taken.
+    m_heldFull = m_held.size() >= MaxHeldObjects;
+    // The transfer's progress counts the objects as they come.
+    if (type.handler == TavrinHandler::Lap)
+        m_module.progress.LapCount.fetch_add(1);
+    return true;
+}
+
+void TavrinDispatcher::takeHeldObjects(const TavrinDispatchOptions &options, WindowWork &work)
+{
+    if (m_held.empty())
+        return;
+    std::vector<HeldObject> held = std::exchange(m_held, {});
+    m_heldFull = false;
+    double start = 0;
+    {
+        LiveSession &session = m_module.session();
+        const QMutexLocker lock(&session.input().InputLock);
+        start = session.model().LiveSessionInfo.StartDateTime;
+        const bool flags = std::any_of(held.begin(), held.end(),
+            [](const HeldObject &object) { return object.type->handler == TavrinHandler::Flag; });
+        if (flags)
+            RestartTavrinFlagTotals(session.model());
+    }
+    for (HeldObject &object : held) {
+        if (object.rank < 0) {
+            object.rank = -1 - object.rank;
+            // Date-times are stated to the millisecond.
+            object.ms = start > 0 ? std::nearbyint((object.ms - start) * 86400000.0) : 0.0;
+        }
+    }
+    std::stable_sort(held.begin(), held.end(), [](const HeldObject &a, const HeldObject &b) {
+        if (a.ms != b.ms)
+            return a.ms < b.ms;
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return a.order < b.order;
+    });
+    // They were counted when they came.
+    const int32_t laps = m_module.progress.LapCount.load();
+    for (const HeldObject &object : held)
+        callHandler(
+            *object.type, object.json, options.mainThread ? u"4-"_s : u"1-"_s, options, work, true);
+    m_module.progress.LapCount = laps;
 }
 
 void TavrinDispatcher::describeUnknown(const QString &json)

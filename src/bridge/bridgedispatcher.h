@@ -127,9 +127,30 @@ private:
     void describeUnknown(const QString &json);
     void logError(const QString &text);
 
+    // A refresh brings the run's standings, flag periods and laps type by type, each transfer
+    // in its own order. Their star lines are held and taken together in the order the race ran,
+    // through the same handlers a live line takes: when the transfer of laps ends (the connect
+    // sequence and a run's selection ask for the laps after the standings and the flags), when a
+    // transfer of standings or flags asked alone ends, and before any line of another kind.
+    struct HeldObject
+    {
+        double ms = 0; // the run's elapsed time the object states
+        int rank = 0; // among objects of the same moment, as the bridge sends them live
+        qsizetype order = 0; // as it came
+        const TavrinObjectType *type = nullptr;
+        QString json;
+    };
+    bool holdObject(const TavrinLine &line, const TavrinObjectType &type);
+    void takeHeldObjects(const TavrinDispatchOptions &options, WindowWork &work);
+
     TavrinModule &m_module;
     TavrinHandlers m_handlers;
     std::function<void()> m_sessionStep;
+    // A whole race of 33 cars and 200 laps holds about 14,000.
+    static constexpr size_t MaxHeldObjects = 200000;
+    std::vector<HeldObject> m_held;
+    bool m_heldFull = false;
+    bool m_inTransfer = false; // between a "Sending" comment and its "sent" one
 };
 
 } // namespace vantrel

@@ -59,6 +59,9 @@ struct TavrinProgress
     std::atomic<int32_t> LineCrossingsTotal {0};
     std::atomic<int32_t> WeatherTotal {0};
     std::atomic<int32_t> LapTotal {0};
+    // The connect sequence or a run's selection asked for the run's laps after its standings
+    // and flag periods; cleared when the laps' transfer ends.
+    std::atomic<bool> RunLapsDue {false};
 };
 
 // A comment line: an end phrase of a timed collection logs its duration to debugLog and ends

@@ -245,6 +245,9 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
             m_module.writeQueuedSectionInfo();
         QElapsedTimer passClock;
         passClock.start();
+        // A line that asks for the track to be defined ends the pass: the lines after it (a
+        // refresh's laps and standings among them) are taken on the track it defines.
+        const bool defineAsked = m_module.trackDefinitionRequested();
         for (int handled = 0; !passFull(handled, passClock); ++handled) {
             if (QThread::currentThread()->isInterruptionRequested())
                 break;
@@ -253,6 +256,8 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
                 break;
             m_dispatcher.handleLine(line, options, work);
             if (m_dispatcher.sessionStepPending())
+                break;
+            if (!defineAsked && m_module.trackDefinitionRequested())
                 break;
         }
         // What was queued while this pass ran counts too: the connection may wait for it.
@@ -285,9 +290,10 @@ TavrinBridgeWorker::PassOutcome TavrinBridgeWorker::runPass(
     const QString commitError = commitErrors.join(u"; "_s);
     std::function<void()> step = m_dispatcher.takeSessionStep();
     const bool onMainThread = QThread::currentThread() == thread();
-    // The session step keeps the flag: the feed and the next bridge pass wait until it is done.
+    // The session step and the track's definition keep the flag: the feed and the next bridge
+    // pass wait until they are done.
     std::shared_ptr<BridgePassHandedFlag> handed;
-    if (step && !onMainThread) {
+    if ((step || m_module.trackDefinitionRequested()) && !onMainThread) {
         scope.handOver();
         handed = std::make_shared<BridgePassHandedFlag>(busy);
     }

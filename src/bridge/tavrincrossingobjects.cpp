@@ -217,7 +217,10 @@ void ApplyTavrinCrossing(SessionModel &model, const QString &carNo, const TCross
         TCompetitorInfo &car = model.LiveCompetitors[compID];
         if (resultId)
             car.ResultId = *resultId;
-        if (!outcome.repeated && crossing.ElapsedTime > car.LastLineElapsed) {
+        // A crossing before the car's last line or its standing (a refresh's, taken after the
+        // car's later laps) is filed where it belongs but moves nothing.
+        if (!outcome.repeated && crossing.ElapsedTime > car.LastLineElapsed
+            && crossing.ElapsedTime >= car.ElapsedTime) {
             tavrinCrossingMoveCar(model, car, line, crossing);
             outcome.newest = true;
         }

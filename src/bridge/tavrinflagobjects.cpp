@@ -141,6 +141,8 @@ void ApplyTavrinFlagPeriod(
         startElapsed = int32_t(startUnits);
         fresh.StartElapsed = *startElapsed;
     }
+    // A period that begins before any car leads names none, as an empty text, not a null.
+    fresh.Leader = u""_s;
     if (model.OverallScoreboard.length() > 1) {
         const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
         if (leader >= 0 && leader < model.LiveCompetitors.length())
@@ -201,6 +203,19 @@ void TavrinFlagPeriodLeader(SessionModel &model, SessionRowWriter *rows)
         row.LeaderLap = period.LeaderLap;
         rows->updateFlagPeriodRow(period.Sequence, row);
     }
+}
+
+void RestartTavrinFlagTotals(SessionModel &model)
+{
+    if (!model.FlagPeriods.isEmpty())
+        return;
+    TSessionInfo &info = model.LiveSessionInfo;
+    info.GreenTime = 0;
+    info.YellowTime = 0;
+    info.RedTime = 0;
+    info.GreenLaps = 0;
+    info.YellowLaps = 0;
+    info.RedLaps = 0;
 }
 
 void ProcessFlag(TavrinModule &module, TavrinHandlerContext &context, const QString &json)

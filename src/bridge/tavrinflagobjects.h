@@ -55,6 +55,12 @@ void TavrinFlagPeriodTotals(SessionModel &model, SessionRowWriter *rows);
 // FlagTimes row take that leader and lap. Caller holds InputLock; throws DatabaseError.
 void TavrinFlagPeriodLeader(SessionModel &model, SessionRowWriter *rows);
 
+// Before a refresh's flag periods are taken in the order the race ran, from the run's first:
+// the session's flag totals, which the run object states as they stand at its end, start from
+// nothing again, and each period counts its own as it closes. Nothing changes once the session
+// holds a period. Caller holds InputLock.
+void RestartTavrinFlagTotals(SessionModel &model);
+
 // The handler of Flag objects, both thread forms: the Flag row by Id (a RunId must fit 32 bits),
 // then, for the active run, the session side above as one model step.
 void ProcessFlag(TavrinModule &module, TavrinHandlerContext &context, const QString &json);

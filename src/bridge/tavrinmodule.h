@@ -114,6 +114,7 @@ public:
     // thread once the rows of the current pass are committed; a request made while one waits is
     // merged with it, since the result depends only on the rows. Any thread.
     void requestDefineTrack() { m_defineTrackRequested = true; }
+    bool trackDefinitionRequested() const { return m_defineTrackRequested.load(); }
     // Runs a waiting request under InputLock; a failure goes to the debug log. The end of every
     // dispatch pass calls it. Main thread, without InputLock held.
     void defineRequestedTrack();

@@ -1,8 +1,12 @@
 #include "bridgerig.h"
 
 #include "bridge/bridgedispatcher.h"
+#include "common/daynumber.h"
+#include "model/sessionmodel.h"
 
 #include <gtest/gtest.h>
+
+#include <QDateTime>
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
@@ -60,6 +64,70 @@ TEST_F(TavrinDispatch, PlusAndStarObjectsReachTheirHandler)
     EXPECT_EQ(recorder.texts(),
         QStringList({u"Lap:{\"Id\":1}"_s, u"Lap:{\"Id\":2}"_s, u"Lap:{\"Id\":3}"_s,
             u"Lap:{\"Note\":\"a*b #Comment Laps sent\"}"_s}));
+}
+
+// A refresh of a run that is over, as the connect sequence asks for it: the standings, then the
+// flag periods (those that ended come closed), then the laps, each transfer in its own order.
+// They are taken together when the laps' transfer ends, in the order the race ran: a period
+// open from its start and closed at its end, and at each moment the flag, then the lap, then
+// the standing after it.
+TEST_F(TavrinDispatch, ARunsRefreshIsTakenInTheOrderTheRaceRan)
+{
+    rig.model.LiveSessionInfo.StartDateTime
+        = toDayNumber(QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC));
+    module.progress.RunLapsDue = true;
+    const QString green
+        = u"\"FlagStartTime\":\"2024-05-01T12:00:00Z\",\"Id\":\"1\",\"TrackState\":0"_s;
+    handle({u"#Comment Sending 3 Results objects."_s,
+        u"*a.b.Results:{\"CarNo\":\"7\",\"Laps\":0,\"TotalTime\":0}"_s,
+        u"*a.b.Results:{\"CarNo\":\"7\",\"Laps\":1,\"TotalTime\":90000000}"_s,
+        u"*a.b.Results:{\"CarNo\":\"7\",\"Laps\":2,\"TotalTime\":180000000}"_s,
+        u"#Comment 3 Results objects sent."_s, u"#Comment Sending 2 Flag objects."_s,
+        u"*a.b.Flag:{\"FlagEndTime\":\"2024-05-01T12:02:00Z\","_s + green + u"}"_s,
+        u"*a.b.Flag:{\"FlagStartTime\":\"2024-05-01T12:02:00Z\",\"Id\":\"2\",\"TrackState\":1}"_s,
+        u"#Comment 2 Flag objects sent."_s, u"#Comment Sending 2 Laps."_s,
+        u"*a.b.Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:01:30.000\",\"LapCount\":1}"_s});
+    // Held until the run's laps are in; each lap is counted as it comes.
+    EXPECT_EQ(recorder.count(), 0u);
+    EXPECT_EQ(module.progress.LapCount, 1);
+    handle({u"*a.b.Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:03:00.000\",\"LapCount\":2}"_s,
+        u"#Comment 2 Laps sent."_s});
+    EXPECT_EQ(recorder.texts(),
+        QStringList(
+            {u"Flag:{\"FlagStartTime\":\"2024-05-01T12:00:00Z\",\"Id\":\"1\",\"TrackState\":0}"_s,
+                u"Results:{\"CarNo\":\"7\",\"Laps\":0,\"TotalTime\":0}"_s,
+                u"Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:01:30.000\",\"LapCount\":1}"_s,
+                u"Results:{\"CarNo\":\"7\",\"Laps\":1,\"TotalTime\":90000000}"_s,
+                u"Flag:{\"FlagEndTime\":\"2024-05-01T12:02:00Z\","_s + green + u"}"_s,
+                u"Flag:{\"FlagStartTime\":\"2024-05-01T12:02:00Z\",\"Id\":\"2\",\"TrackState\":1}"_s,
+                u"Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:03:00.000\",\"LapCount\":2}"_s,
+                u"Results:{\"CarNo\":\"7\",\"Laps\":2,\"TotalTime\":180000000}"_s}));
+    EXPECT_EQ(module.progress.LapCount, 2);
+    EXPECT_FALSE(module.progress.RunLapsDue);
+}
+
+// Standings asked for alone are taken when their transfer ends; standings held while a live line
+// comes go before it, older first.
+TEST_F(TavrinDispatch, HeldStandingsGoBeforeALiveLineAndAtTheEndOfTheirOwnTransfer)
+{
+    handle({u"#Comment Sending 2 Results objects."_s,
+        u"*a.b.Results:{\"CarNo\":\"7\",\"TotalTime\":2}"_s,
+        u"*a.b.Results:{\"CarNo\":\"8\",\"TotalTime\":1}"_s});
+    EXPECT_EQ(recorder.count(), 0u);
+    handle({u"#Comment 2 Results objects sent."_s});
+    EXPECT_EQ(recorder.texts(),
+        QStringList({u"Results:{\"CarNo\":\"8\",\"TotalTime\":1}"_s,
+            u"Results:{\"CarNo\":\"7\",\"TotalTime\":2}"_s}));
+
+    module.progress.RunLapsDue = true;
+    handle({u"#Comment Sending 1 Results objects."_s,
+        u"*a.b.Results:{\"CarNo\":\"9\",\"TotalTime\":3}"_s,
+        u"#Comment 1 Results objects sent."_s});
+    EXPECT_EQ(recorder.count(), 2u);
+    handle({u"+a.b.Results:{\"CarNo\":\"9\",\"TotalTime\":4}"_s});
+    EXPECT_EQ(recorder.texts().mid(2),
+        QStringList({u"Results:{\"CarNo\":\"9\",\"TotalTime\":3}"_s,
+            u"Results:{\"CarNo\":\"9\",\"TotalTime\":4}"_s}));
 }
 
 TEST_F(TavrinDispatch, EmptyObjectsAreSkippedButStillNameTheCollection)

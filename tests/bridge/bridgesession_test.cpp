@@ -763,23 +763,19 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     const auto [feedTotals, feedLeaders, feedSent]
         = flagRows(feed.model(), feed.database().connection());
     EXPECT_EQ(bridgeTotals.join(u'\n').toStdString(), feedTotals.join(u'\n').toStdString());
-    // The leaders differ where the sources do. Before the start the bridge's Results objects
-    // state the starting order, whose first car leads the green period from lap 1; the feed's
-    // flag record of the start names no leader and its order has none yet. At the restart the
+    // The leaders differ where the sources do. The start's period names no leader in either:
+    // the refresh's flag period of the start is taken before the standings of that moment, as
+    // the race ran, and the feed's flag record of the start names none. At the restart the
     // leader takes the flag coming through the pit lane: the feed's flag record comes before
     // that car's completed lap, and the pit line's crossing does not move the feed's order, so
     // its period keeps the lap before; the bridge's period takes the lap the leader began under
     // green, as the race ran it.
-    QString pole;
-    for (const SimCar &car : race.cars) {
-        if (car.startPosition == 1)
-            pole = QString::fromLatin1(car.number);
-    }
     QStringList raceLeaders;
     ASSERT_EQ(feedLeaders.size(), qsizetype(race.flags.size()));
     for (qsizetype i = 0; i < feedLeaders.size(); ++i) {
-        const QString leader = i == 0 ? pole : feedLeaders[i].section(u' ', 0, 0);
-        raceLeaders << leader + u" on "_s + QString::number(race.flags[size_t(i)].leaderLap);
+        raceLeaders << (i == 0 ? feedLeaders[i]
+                               : feedLeaders[i].section(u' ', 0, 0) + u" on "_s
+                    + QString::number(race.flags[size_t(i)].leaderLap));
     }
     EXPECT_EQ(bridgeLeaders, raceLeaders);
     // The bridge states no lead changes and no average speed of the session: its rows leave
@@ -1029,53 +1025,56 @@ struct OpenDifference
     const char *what;
 };
 constexpr OpenDifference BridgeOpenDifferences[] = {
-    {u"SessionLog", u"GreenFlagStops", true, true,
-        "live: lap 0 of the cars the refresh brought; catch-up: the laps run, not the next stop"},
-    {u"Session", u"GreenFlagStops", false, true, "catch-up: the laps run, not the next stop"},
-    {u"SectionLog", u"(rows)", true, true, "car 75's lap-0 rows of S1 and S2 missing"},
+    {u"SessionLog", u"GreenFlagStops", true, false, "live: lap 0 of the cars the refresh brought"},
+    {u"SectionLog", u"(rows)", true, false, "car 75's lap-0 rows of S1 and S2 missing"},
     {u"SectionLog", u"Status", true, true,
         "the pit lane's sections, whose feed rows come from the crossings: the crossing's letter"},
     {u"SectionLog", u"GapOnTrack", true, true,
         "car 75's first lap and the pit lane's first section on a stop"},
     {u"SectionLog", u"LapStatus", true, true,
         "the pit lane's first section on a stop: the feed's row takes the pit lap's"},
-    {u"Stints", u"(rows)", false, true, "catch-up: the stints after the stops missing"},
-    {u"Session", u"Status", false, true, "catch-up: the car's last status"},
-    {u"Session", u"LeaderLap", false, true, "catch-up: 0"},
+    {u"Stints", u"(rows)", false, true,
+        "catch-up: the stints after the stops missing (the crossings come after the laps)"},
+    {u"Session", u"Status", false, true,
+        "catch-up: the standing's, as the crossings come after the laps"},
     {u"SessionLog", u"OverallRank", true, true,
         "the order of best times at each car's result, not at the feed's completed lap"},
     {u"Session", u"OverallRank", true, true,
         "the order of best times at each car's result, not at the feed's completed lap"},
     {u"SessionLog", u"MinimumGap", true, true,
         "live: car 75's first lap, which the feed begins at its crossing at elapsed 0, and lap 0 "
-        "of a car whose row the refresh brought late; catch-up: 0"},
+        "of a car whose row the refresh brought late; catch-up: 0, the crossings come after the "
+        "laps"},
     {u"SessionLog", u"MinGapOnStraights", true, true,
-        "live: lap 0 of a car whose row the refresh brought late; catch-up: 0"},
+        "live: lap 0 of a car whose row the refresh brought late; catch-up: 0, the crossings "
+        "come after the laps"},
     {u"SessionLog", u"Status", true, true,
-        "live: the pit lap's and lap 0's; catch-up: every row the car's last status"},
-    {u"SessionLog", u"TrackStatus", true, true,
-        "live: a lap ended as the flag changed (two rows); catch-up: the last flag's"},
-    {u"SessionLog", u"GapOnTrack", true, true, "car 75's pit lap; catch-up: every row 0"},
-    {u"SessionLog", u"LeaderLap", false, true, "catch-up: 0"},
-    {u"Session", u"TrackStatus", true, true, "car 75's last status; catch-up: empty"},
-    {u"LineCrossingLog", u"Lap", true, true, "car 75's crossings before its first lap"},
-    {u"LineCrossingLog", u"LeaderLap", true, true,
-        "car 75's first crossings; catch-up: the leader's last lap"},
+        "live: the pit lap's and lap 0's; catch-up: the standing's, the crossings come after the "
+        "laps"},
+    {u"SessionLog", u"TrackStatus", true, true, "a lap ended as the flag changed (two rows)"},
+    {u"SessionLog", u"GapOnTrack", true, true,
+        "car 75's pit lap; catch-up: 0, the crossings come after the laps"},
+    {u"Session", u"TrackStatus", true, true, "car 75's last status"},
+    {u"LineCrossingLog", u"Lap", true, false, "car 75's crossings before its first lap"},
+    {u"LineCrossingLog", u"LeaderLap", true, false, "car 75's first crossings"},
     {u"LineCrossingLog", u"GapOnTrack", true, true, "car 75's first crossings"},
     {u"Stints", u"StartTOD", true, true, "a date-time where the feed's holds 0"},
-    {u"Stints", u"EndTime", false, true, "catch-up: stints never closed"},
-    {u"Stints", u"EndLap", false, true, "catch-up: stints never closed"},
-    {u"Stints", u"Status", false, true, "catch-up: stints never closed"},
-    {u"Stints", u"EndTOD", false, true, "catch-up: stints never closed"},
-    {u"Stints", u"EndRank", false, true, "catch-up: stints never closed"},
-    {u"FlagTimes", u"Leader", true, true,
-        "the start's period names the pole car; catch-up: the last leader"},
-    {u"FlagTimes", u"LeaderLap", true, true,
-        "the start's and the restart's period; catch-up: the last lap"},
-    {u"FlagTimes", u"GreenTime", false, true, "catch-up: the totals at the end"},
-    {u"FlagTimes", u"GreenLaps", false, true, "catch-up: the totals at the end"},
-    {u"FlagTimes", u"YellowTime", false, true, "catch-up: the totals at the end"},
-    {u"FlagTimes", u"YellowLaps", false, true, "catch-up: the totals at the end"},
+    {u"Stints", u"EndTime", false, true,
+        "catch-up: stints never closed (the crossings come after the laps)"},
+    {u"Stints", u"EndLap", false, true,
+        "catch-up: stints never closed (the crossings come after the laps)"},
+    {u"Stints", u"Status", false, true,
+        "catch-up: stints never closed (the crossings come after the laps)"},
+    {u"Stints", u"EndTOD", false, true,
+        "catch-up: stints never closed (the crossings come after the laps)"},
+    {u"Stints", u"EndRank", false, true,
+        "catch-up: stints never closed (the crossings come after the laps)"},
+    {u"FlagTimes", u"Leader", true, false, "the start's period names the pole car"},
+    {u"FlagTimes", u"LeaderLap", true, true, "the start's and the restart's period"},
+    {u"FlagTimes", u"GreenLaps", false, true,
+        "catch-up: the run states its lap totals at its end only; the periods count the "
+        "leader's laps, one more from the start's period"},
+    {u"FlagTimes", u"YellowLaps", false, true, "catch-up: as GreenLaps, one fewer to the restart"},
 };
 
 bool BridgeDifferenceOpen(const QString &table, const QString &column, bool live)

@@ -192,6 +192,43 @@ TEST_F(TavrinWorkerTest, ABulkTransferSharesLongPassesAndTheLinesAfterItDoNot)
     EXPECT_EQ(worker.passes(), 3u);
 }
 
+// A layout object that asks for the track to be defined ends its pass: the track is defined
+// on the main thread before the next line (a refresh's laps and standings) is taken, in either
+// form.
+TEST_F(TavrinWorkerTest, TheLinesAfterATrackDefinitionAreTakenOnTheDefinedTrack)
+{
+    for (const bool mainThread : {false, true}) {
+        SCOPED_TRACE(mainThread ? "main thread" : "worker");
+        std::atomic<int> lapsBeforeTheDefinition {0};
+        TavrinHandlers handlers = recorder.handlers(rig.model, rig.input);
+        const TavrinHandlerFunction solution = handlers[size_t(TavrinHandler::TrackSolution)];
+        handlers[size_t(TavrinHandler::TrackSolution)]
+            = [&, solution](TavrinHandlerContext &context, const QString &json) {
+                  solution(context, json);
+                  module.requestDefineTrack();
+              };
+        const TavrinHandlerFunction lap = handlers[size_t(TavrinHandler::Lap)];
+        handlers[size_t(TavrinHandler::Lap)]
+            = [&, lap](TavrinHandlerContext &context, const QString &json) {
+                  if (module.trackDefinitionRequested())
+                      ++lapsBeforeTheDefinition;
+                  lap(context, json);
+              };
+        TavrinBridgeWorker own {module, handlers};
+        own.start(mainThread);
+        recorder.clear();
+        {
+            const QMutexLocker lock(&module.streamcriticalsection);
+            module.instream += u"*a.b.TrackSolution:{\"Id\":1}\r\n*a.b.Lap:{\"Id\":2}\r\n"_s;
+        }
+        own.wake();
+        ASSERT_TRUE(test::waitFor([&] { return recorder.count() == 2; }));
+        EXPECT_EQ(lapsBeforeTheDefinition, 0);
+        EXPECT_FALSE(module.trackDefinitionRequested());
+        own.stop();
+    }
+}
+
 // A pass whose transaction cannot be committed is reported as a pass of the parse loop is, in
 // either form, and the worker goes on.
 TEST_F(TavrinWorkerTest, AFailedCommitIsReportedAsTheParseLoopsIs)

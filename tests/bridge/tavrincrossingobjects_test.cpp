@@ -180,6 +180,26 @@ TEST_F(TavrinCrossingTest, AnOlderCrossingIsFiledInPlaceButMovesNothing)
     EXPECT_EQ(logRows(u"GapOnTrack"_s).last(), u"5000"_s);
 }
 
+// A refresh's crossings that come after the car's laps (a client that joined after the race
+// fetches them): each is older than the car's standing, so none takes the car back to its
+// moment, and each row states the leader's lap of that moment, not the leader's last.
+TEST_F(TavrinCrossingTest, CrossingsOlderThanTheCarsStandingMoveNothing)
+{
+    const int32_t index = FindOrAddCompetitor(rig.model, u"7"_s, -1, true);
+    ASSERT_GE(index, 0);
+    rig.model.LiveCompetitors[index].Laps = 2;
+    rig.model.LiveCompetitors[index].ElapsedTime = 300000;
+    rig.model.LiveSessionInfo.LeaderCurrentLap = 3;
+    cross(u"7"_s, 1, 100, u"\"LapCount\":0"_s);
+    cross(u"7"_s, 2, 130, u"\"LapCount\":1"_s);
+
+    const TCompetitorInfo &c = car(u"7"_s);
+    EXPECT_EQ(c.ElapsedTime, 300000);
+    EXPECT_EQ(c.LastLineElapsed, 0);
+    EXPECT_EQ(c.LapList[2].Crossings[1].ElapsedTime, 130000);
+    EXPECT_EQ(logRows(u"LeaderLap"_s), (QStringList {u"1"_s, u"2"_s}));
+}
+
 TEST_F(TavrinCrossingTest, ALineLogStaysInTimeOrder)
 {
     cross(u"1"_s, 2, 100);

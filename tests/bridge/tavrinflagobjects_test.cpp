@@ -56,6 +56,35 @@ protected:
     }
 };
 
+// A client that joins after the race: the run object states the flag totals at its end, and the
+// refresh sends the periods that ended closed. Taken in the order the race ran, each period is
+// open from its start, and its row holds the totals as they stood when it began.
+TEST_F(TavrinFlagTest, ARefreshsPeriodsCountTheirTotalsFromTheStart)
+{
+    TSessionInfo &info = rig.model.LiveSessionInfo;
+    info.GreenTime = 500;
+    info.YellowTime = 100;
+    send(u"#Comment Sending 2 Flag objects."_s);
+    flag(
+        uR"({"Id":"1","FlagStartTime":"2024-05-01T12:00:00Z","FlagEndTime":"2024-05-01T12:02:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+    flag(
+        uR"({"Id":"2","FlagStartTime":"2024-05-01T12:02:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
+    send(u"#Comment 2 Flag objects sent."_s);
+    EXPECT_EQ(flagTimes(), (QStringList {u"Green/12:00:00/120"_s, u"Yellow/12:02:00/0"_s}));
+    QSqlQuery query(module.session().database().connection());
+    ASSERT_TRUE(query.exec(u"SELECT GreenTime, YellowTime FROM FlagTimes ORDER BY IDX"_s));
+    QStringList totals;
+    while (query.next())
+        totals << query.value(0).toString() + u' ' + query.value(1).toString();
+    EXPECT_EQ(totals, (QStringList {u"0 0"_s, u"120000 0"_s}));
+    // No car leads yet: the rows name none, as an empty text, as the feed's do.
+    ASSERT_TRUE(query.exec(u"SELECT COUNT(*) FROM FlagTimes WHERE Leader = ''"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), 2);
+    EXPECT_EQ(info.TrackStatus, u"Y"_s);
+    EXPECT_DOUBLE_EQ(info.GreenTime, 120.0);
+}
+
 TEST_F(TavrinFlagTest, OtherRunsAndObjectsWithoutRunKeepOnlyTheirFlagRow)
 {
     flag(

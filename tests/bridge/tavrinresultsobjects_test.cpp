@@ -306,9 +306,10 @@ TEST_F(TavrinResultsObjectTest, ACorrectionSentOnlyInARefreshReachesTheCarAtItsE
     car12(u"\"Laps\":5,\"Rank\":2"_s);
     results(u"{\"Id\":2,\"RunId\":7,\"CarNo\":\"14\",\"Laps\":5,\"Rank\":1}"_s);
     results(u"{\"Id\":2,\"RunId\":7,\"CarNo\":\"14\",\"Laps\":6,\"Rank\":1}"_s);
-    // While the transfer runs the older standings leave both cars as they were.
+    // While the transfer runs both cars stay as they were: a refresh's standings are taken
+    // together when it ends.
     EXPECT_EQ(car(u"12"_s)->Laps, 6);
-    EXPECT_EQ(car(u"14"_s)->Rank, 1);
+    EXPECT_EQ(car(u"14"_s)->Rank, 2);
     send(u"#Comment 4 Results objects sent."_s);
     EXPECT_EQ(car(u"12"_s)->Laps, 5);
     EXPECT_EQ(car(u"12"_s)->Rank, 2);
