@@ -413,48 +413,20 @@ QList<QByteArray> relayedRaceLines()
     return lines;
 }
 
-// What a session received whole cannot hold as the first workstation wrote it. The whole-session
-// transfer carries each lap's and crossing's own record, not the values the first workstation
-// took from the car's standing at the moment it wrote the row, nor the flag periods and section
-// rows it derived as the feed came; those are left out of the comparison, the rest must match.
+// What a session received whole cannot hold as the first workstation wrote it. The first one
+// writes the flag periods' rows as each flag change is decoded and finishes them at the
+// leader's crossing, its section rows as each section record or crossing comes, with the car's
+// status and the car ahead at that moment, and the track's section list when the track record
+// came (the stop-time section its first stops add later is not in it); the whole-session
+// transfer carries the flag periods, the sections of each lap and the track as they stand at
+// the end, not those rows. The rest must match.
 CompareOptions receivedSessionComparison()
 {
     CompareOptions options;
     // The rows of a session received in two parts stand in the order the parts came.
     options.anyRowOrder = true;
-    options.leftOut = {
-        // A crossing's time to the line and push-to-pass event are not in the snapshot, nor
-        // the leader's lap at the moment of the crossing.
-        {u"LineCrossingLog", u"TimeToLine"},
-        {u"LineCrossingLog", u"LeaderLap"},
-        {u"LineCrossingLog", u"QTimeToLine"},
-        {u"LineCrossingLog", u"OT_Event"},
-        // The car's standing when the lap ended is written into the lap's row live; the
-        // snapshot keeps the standing of the end only.
-        {u"SessionLog", u"FastTime"},
-        {u"SessionLog", u"FastLap"},
-        {u"SessionLog", u"TimeBLeader"},
-        {u"SessionLog", u"TimeBPrec"},
-        {u"SessionLog", u"OverallRank"},
-        {u"SessionLog", u"OverallBestTime"},
-        {u"SessionLog", u"Status"},
-        {u"SessionLog", u"PitStops"},
-        {u"SessionLog", u"LastPitLap"},
-        {u"SessionLog", u"StartPosition"},
-        {u"SessionLog", u"MinGapOnStraights"},
-        {u"SessionLog", u"MinimumGap"},
-        {u"SessionLog", u"GreenFlagStops"},
-        {u"SessionLog", u"LapsLed"},
-        {u"SessionLog", u"LapsBLeader"},
-        {u"SessionLog", u"DP2P"},
-        {u"Session", u"OverallRank"},
-        {u"SessionInfo", u"StartTime"},
-        {u"SessionInfo", u"StartDateTime"},
-        {u"SessionInfo", u"Sections"},
-    };
-    // Worked out as the feed came: flag periods, section rows with their status and the car
-    // ahead, the track's section list as the received track rebuilds it.
-    options.tablesLeftOut = {u"FlagTimes"_s, u"SectionLog"_s, u"SectionInfo"_s, u"Stints"_s};
+    options.leftOut = {{u"SessionInfo", u"Sections"}};
+    options.tablesLeftOut = {u"FlagTimes"_s, u"SectionLog"_s, u"SectionInfo"_s};
     return options;
 }
 
