@@ -3,6 +3,7 @@
 #include "common/timetext.h"
 #include "feed/entryrecord.h"
 #include "feed/laprows.h"
+#include "feed/sessionrecords.h"
 #include "feed/sessionrows.h"
 #include "model/databasetransaction.h"
 #include "model/linecrossinglog.h"
@@ -207,6 +208,24 @@ void StoreReceivedSession(
                     AddSectionLogRow(db,
                         receivedSectionRow(car, info, lap, times, sections[k].Name, int32_t(n)));
             }
+        }
+    }
+    // A row per flag period, as the feed's flag records leave it. The feed finds a period's row
+    // by the period's place among the session's rows, so the flag changes that follow the copy
+    // land on rows of their own.
+    if (db.tables().contains(u"FlagTimes"_s)) {
+        SessionRowWriter flags(database);
+        const double unit = info.TimeUnit > 0 ? info.TimeUnit : 1;
+        for (int64_t k = 0; k < model.FlagPeriods.length(); ++k) {
+            const TFlagInfo &period = model.FlagPeriods[k];
+            FlagTimesRow row = FlagTimesRowOf(period);
+            // The flag record writes its leader field's text: empty, never NULL.
+            row.Leader = period.Leader.isNull() ? u""_s : period.Leader;
+            row.LeaderLap = period.LeaderLap;
+            SetFlagStart(row, info, double(period.StartElapsed) / 1000.0 / unit);
+            row.ElapsedTime = period.StartElapsed;
+            row.SessionCode = info.SessionCode;
+            flags.updateLastFlagTimesRow(k, row);
         }
     }
     // The crossings' rows as the feed wrote them (SaveLineCrossingLog wrote them from the

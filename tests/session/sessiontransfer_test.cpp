@@ -413,20 +413,26 @@ QList<QByteArray> relayedRaceLines()
     return lines;
 }
 
-// What a session received whole cannot hold as the first workstation wrote it. The first one
-// writes the flag periods' rows as each flag change is decoded and finishes them at the
-// leader's crossing, its section rows as each section record or crossing comes, with the car's
-// status and the car ahead at that moment, and the track's section list when the track record
-// came (the stop-time section its first stops add later is not in it); the whole-session
-// transfer carries the flag periods, the sections of each lap and the track as they stand at
-// the end, not those rows. The rest must match.
+// What a session received whole cannot hold as the first workstation wrote it, each for want
+// of what the whole-session transfer carries:
+// - a flag period's Duration is the time the period's last flag record reported since it began;
+//   the transfer carries the periods, not what their records said on the way;
+// - the first one writes a section row as each section record or crossing comes, with the
+//   car's status, lap status, car ahead and push-to-pass state of that moment, and finds it
+//   again by its passage when a later record brings the same section; the transfer carries the
+//   section times each lap ends with, so rows of passages the laps no longer hold are missing
+//   and the others take the values of the lap's end;
+// - the first one writes the track's section list when the track record comes, before the
+//   stop-time section its first stops add; the transfer carries the track as it stands at the
+//   end.
+// The rest must match.
 CompareOptions receivedSessionComparison()
 {
     CompareOptions options;
     // The rows of a session received in two parts stand in the order the parts came.
     options.anyRowOrder = true;
-    options.leftOut = {{u"SessionInfo", u"Sections"}};
-    options.tablesLeftOut = {u"FlagTimes"_s, u"SectionLog"_s, u"SectionInfo"_s};
+    options.leftOut = {{u"FlagTimes", u"Duration"}, {u"SessionInfo", u"Sections"}};
+    options.tablesLeftOut = {u"SectionLog"_s, u"SectionInfo"_s};
     return options;
 }
 
