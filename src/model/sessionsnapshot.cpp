@@ -114,6 +114,20 @@ bool hasMoreBytes(QIODevice &stream)
     return !stream.atEnd() && !stream.peek(1).isEmpty();
 }
 
+// The fifth value when one follows. The four values before it are the whole session: standings
+// that cannot be read (a stream cut short there, a layout of another program) leave the session
+// without them, and its rows are then stored from the laps' own records.
+void readRowStandings(QIODevice &stream, TRowStandings &standings)
+{
+    try {
+        if (hasMoreBytes(stream) && readValue(stream, standings))
+            return;
+    } catch (const std::exception &) {
+        // As unreadable.
+    }
+    standings = {};
+}
+
 // The model steps first and the session database last: a step that fails before the database
 // is switched leaves the open database as it was.
 void rebuildDerivedState(SessionModel &model, const SnapshotLoadHooks &hooks)
@@ -236,12 +250,12 @@ bool LoadSessionSnapshot(
     TRowStandings standings;
     try {
         if (!readValue(stream, track) || !readValue(stream, header)
-            || !readValue(stream, competitors) || !readValue(stream, flagPeriods)
-            || (hasMoreBytes(stream) && !readValue(stream, standings))) {
+            || !readValue(stream, competitors) || !readValue(stream, flagPeriods)) {
             rewind();
             setError(error, u"The session snapshot has another format or version."_s);
             return false;
         }
+        readRowStandings(stream, standings);
     } catch (const std::exception &e) {
         rewind();
         setError(error, u"The session snapshot is damaged: %1"_s.arg(QString::fromUtf8(e.what())));

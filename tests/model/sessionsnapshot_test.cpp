@@ -396,10 +396,14 @@ TEST(SessionSnapshot, RowStandingsFollowTheFourValuesAndAReaderOfFourStopsBefore
     EXPECT_TRUE(TVoskDynamic::Compare(loaded.RowStandings, source.RowStandings));
     EXPECT_EQ(saveSnapshot(loaded), bytes);
 
-    // A snapshot of an earlier program loads with none.
-    ASSERT_TRUE(loadSnapshot(loaded, fourValues));
-    EXPECT_TRUE(loaded.RowStandings.Laps.isEmpty());
-    EXPECT_TRUE(loaded.RowStandings.Crossings.isEmpty());
+    // A snapshot of an earlier program loads with none, and so does one whose standings
+    // cannot be read: the four values are the whole session.
+    for (const QByteArray &session : {fourValues, bytes.left(bytes.size() - 3)}) {
+        ASSERT_TRUE(loadSnapshot(loaded, session));
+        EXPECT_TRUE(loaded.RowStandings.Laps.isEmpty());
+        EXPECT_TRUE(loaded.RowStandings.Crossings.isEmpty());
+        EXPECT_EQ(loaded.LiveCompetitors.length(), source.LiveCompetitors.length());
+    }
 }
 
 // The best-time places a session comes with are the standing its sender held and stored in its
