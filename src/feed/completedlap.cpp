@@ -69,6 +69,7 @@ private:
     void copySpecialLaps();
     bool writeRows();
     CompletedLapRow buildRow();
+    void keepStanding(const CompletedLapRow &row);
     void tellLapCompleted();
     void markStale();
 
@@ -393,6 +394,8 @@ bool CompletedLap::writeRows()
     if (!rows->sessionLogTableExists())
         return false;
     const bool written = rows->addSessionLogRow(row);
+    if (written)
+        keepStanding(row);
 
     // The next lap's minimum gaps start from the gap the car has now.
     TCompetitorInfo &c = car();
@@ -417,6 +420,35 @@ CompletedLapRow CompletedLap::buildRow()
     row.LapsBPrec = hex(17);
     row.Status = text(20);
     return row;
+}
+
+// What the row took from the car's standing, which the lap's own record does not keep: a
+// session sent whole carries it, so that its receiver stores the row as it was written here.
+void CompletedLap::keepStanding(const CompletedLapRow &row)
+{
+    TLapRowStanding standing;
+    standing.Number = row.Number;
+    standing.Lap = row.Laps;
+    standing.ElapsedTime = row.ElapsedTime;
+    standing.FastTime = row.FastTime;
+    standing.FastLap = row.FastLap;
+    standing.TimeBLeader = row.TimeBLeader;
+    standing.LapsBLeader = row.LapsBLeader;
+    standing.TimeBPrec = row.TimeBPrec;
+    standing.LapsBPrec = row.LapsBPrec;
+    standing.OverallRank = row.OverallRank;
+    standing.OverallBestTime = row.OverallBestTime;
+    standing.Status = row.Status;
+    standing.PitStops = row.PitStops;
+    standing.LastPitLap = row.LastPitLap;
+    standing.StartPosition = row.StartPosition;
+    standing.LapsLed = row.LapsLed;
+    standing.GreenFlagStops = row.GreenFlagStops;
+    standing.MinimumGap = row.MinimumGap;
+    standing.MinGapOnStraights = row.MinGapOnStraights;
+    standing.HasDP2P = row.DP2P.has_value();
+    standing.DP2P = row.DP2P.value_or(0);
+    m_model.RowStandings.Laps.append(std::move(standing));
 }
 
 // The lap's listeners (the live CSV) must not undo a lap that is stored.

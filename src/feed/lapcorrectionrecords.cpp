@@ -10,6 +10,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +28,22 @@ template<int Count> std::array<QByteArray, Count + 1> cutRecord(const QByteArray
     return f;
 }
 
+// The kept standings of the lap rows a correction changed say what those rows say now, so a
+// session sent whole stores them as corrected: the invalidation marks the first row of the car
+// at that elapsed time, the deletion every row of the car's lap at that elapsed time.
+void markStandings(SessionModel &model, const QString &number, std::optional<int32_t> lap,
+    int32_t elapsed, const QString &status)
+{
+    for (TLapRowStanding &standing : model.RowStandings.Laps) {
+        if (standing.Number != number || standing.ElapsedTime != elapsed
+            || (lap && standing.Lap != *lap))
+            continue;
+        standing.Status = status;
+        if (!lap)
+            return;
+    }
+}
+
 } // namespace
 
 void ProcessInvalidLap(TTimeGear &gear, const QByteArray &record, const LapCorrectionHooks &hooks)
@@ -35,8 +52,10 @@ void ProcessInvalidLap(TTimeGear &gear, const QByteArray &record, const LapCorre
         const auto f = cutRecord<7>(record);
         if (!gear.session().DatabaseLogging || f[2] != "N" || !hooks.invalidateLapRow)
             return;
-        hooks.invalidateLapRow(decodeWindows1252(f[4]), decodeWindows1252(f[5]), ParseFeedHex(f[7]),
-            ParseFeedHex(f[6]));
+        const QString number = decodeWindows1252(f[5]);
+        const int32_t elapsed = ParseFeedHex(f[7]);
+        if (hooks.invalidateLapRow(decodeWindows1252(f[4]), number, elapsed, ParseFeedHex(f[6])))
+            markStandings(gear.session(), number, std::nullopt, elapsed, u"Invalidated"_s);
     } catch (const std::exception &) {
         // A correction that cannot be applied is dropped; the lap keeps its row.
     }
@@ -64,8 +83,10 @@ void ProcessDeleteLap(TTimeGear &gear, const QByteArray &record, const LapCorrec
     } else if (f[2] == "D") {
         const int32_t elapsed = ParseFeedHex(f[9]);
         const int32_t lap = ParseFeedHex(f[8]);
-        if (gear.session().DatabaseLogging && hooks.deleteLapRows)
-            hooks.deleteLapRows(decodeWindows1252(f[4]), decodeWindows1252(f[7]), lap, elapsed);
+        const QString number = decodeWindows1252(f[7]);
+        if (gear.session().DatabaseLogging && hooks.deleteLapRows
+            && hooks.deleteLapRows(decodeWindows1252(f[4]), number, lap, elapsed))
+            markStandings(gear.session(), number, lap, elapsed, u"DELETED"_s);
     }
 }
 

@@ -498,6 +498,10 @@ void CrossingProcessor::writeLogRow()
         const LineCrossingLogRow row = LineCrossingLogRowOf(m_f.sessionCode, m_f.transponder, car(),
             m_crossing, CrossingLeaderLap(m_model, car(), m_f.elapsed, m_lap), now());
         m_hooks.rows->appendLineCrossingRow(row);
+        // The car's standing in the row, which the crossing's own record does not keep: a
+        // session sent whole carries it for its receiver's rows.
+        m_model.RowStandings.Crossings.append(TCrossingRowStanding {row.Number, row.TimeLine,
+            row.ElapsedTime, row.TimeToLine, row.QTimeToLine, row.OT_Event, row.LeaderLap});
     } catch (const std::exception &e) {
         // The row is lost; the crossing itself still counts.
         m_gear.logLine(u"*** LineCrossingLog row of car %1 not written: %2"_s.arg(

@@ -202,6 +202,63 @@ template<> struct RecordLayout<TLapTimes>
 };
 static_assert(isContiguousLayout<TLapTimes>());
 
+template<> struct RecordLayout<TLapRowStanding>
+{
+    static constexpr int32_t PackedSize = 117;
+    template<typename Visitor> static constexpr void fields(Visitor &&v)
+    {
+        v(field("Number", 0, &TLapRowStanding::Number));
+        v(field("Lap", 8, &TLapRowStanding::Lap));
+        v(field("ElapsedTime", 12, &TLapRowStanding::ElapsedTime));
+        v(field("FastTime", 20, &TLapRowStanding::FastTime));
+        v(field("FastLap", 28, &TLapRowStanding::FastLap));
+        v(field("TimeBLeader", 32, &TLapRowStanding::TimeBLeader));
+        v(field("LapsBLeader", 36, &TLapRowStanding::LapsBLeader));
+        v(field("TimeBPrec", 40, &TLapRowStanding::TimeBPrec));
+        v(field("LapsBPrec", 44, &TLapRowStanding::LapsBPrec));
+        v(field("OverallRank", 48, &TLapRowStanding::OverallRank));
+        v(field("OverallBestTime", 52, &TLapRowStanding::OverallBestTime));
+        v(field("Status", 60, &TLapRowStanding::Status));
+        v(field("PitStops", 68, &TLapRowStanding::PitStops));
+        v(field("LastPitLap", 76, &TLapRowStanding::LastPitLap));
+        v(field("StartPosition", 84, &TLapRowStanding::StartPosition));
+        v(field("LapsLed", 92, &TLapRowStanding::LapsLed));
+        v(field("GreenFlagStops", 100, &TLapRowStanding::GreenFlagStops));
+        v(field("MinimumGap", 104, &TLapRowStanding::MinimumGap));
+        v(field("MinGapOnStraights", 108, &TLapRowStanding::MinGapOnStraights));
+        v(field("HasDP2P", 112, &TLapRowStanding::HasDP2P));
+        v(field("DP2P", 113, &TLapRowStanding::DP2P));
+    }
+};
+static_assert(isContiguousLayout<TLapRowStanding>());
+
+template<> struct RecordLayout<TCrossingRowStanding>
+{
+    static constexpr int32_t PackedSize = 40;
+    template<typename Visitor> static constexpr void fields(Visitor &&v)
+    {
+        v(field("Number", 0, &TCrossingRowStanding::Number));
+        v(field("TimeLine", 8, &TCrossingRowStanding::TimeLine));
+        v(field("ElapsedTime", 16, &TCrossingRowStanding::ElapsedTime));
+        v(field("TimeToLine", 24, &TCrossingRowStanding::TimeToLine));
+        v(field("QTimeToLine", 28, &TCrossingRowStanding::QTimeToLine));
+        v(field("OT_Event", 32, &TCrossingRowStanding::OT_Event));
+        v(field("LeaderLap", 36, &TCrossingRowStanding::LeaderLap));
+    }
+};
+static_assert(isContiguousLayout<TCrossingRowStanding>());
+
+template<> struct RecordLayout<TRowStandings>
+{
+    static constexpr int32_t PackedSize = 16;
+    template<typename Visitor> static constexpr void fields(Visitor &&v)
+    {
+        v(field("Laps", 0, &TRowStandings::Laps));
+        v(field("Crossings", 8, &TRowStandings::Crossings));
+    }
+};
+static_assert(isContiguousLayout<TRowStandings>());
+
 template<> struct RecordLayout<TFlagInfo>
 {
     static constexpr int32_t PackedSize = 88;

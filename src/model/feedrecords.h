@@ -226,4 +226,54 @@ struct TFlagInfo
 };
 using ArrayOfFlagInfo = DynArray<TFlagInfo>;
 
+// What a SessionLog row took from its car's standing when the feed's completed lap wrote it
+// (117 bytes packed). The lap's own record keeps none of it, so a session sent whole carries
+// these beside its laps and its receiver stores the rows as they were written.
+struct TLapRowStanding
+{
+    QString Number;
+    int32_t Lap = 0;
+    int64_t ElapsedTime = 0;
+    int64_t FastTime = 0;
+    int32_t FastLap = 0;
+    int32_t TimeBLeader = 0;
+    int32_t LapsBLeader = 0;
+    int32_t TimeBPrec = 0;
+    int32_t LapsBPrec = 0;
+    int32_t OverallRank = 0;
+    int64_t OverallBestTime = 0;
+    QString Status;
+    int64_t PitStops = 0;
+    int64_t LastPitLap = 0;
+    int64_t StartPosition = 0;
+    int64_t LapsLed = 0;
+    int32_t GreenFlagStops = 0;
+    int32_t MinimumGap = 0;
+    int32_t MinGapOnStraights = 0;
+    bool HasDP2P = false; // the row's DP2P is empty on a car's first lap
+    int32_t DP2P = 0;
+};
+
+// What a LineCrossingLog row took from its car's standing at the crossing (40 bytes packed):
+// the time into the lap, push-to-pass event and leader's lap, which the crossing's own record
+// does not keep. Found again by car, line and elapsed time.
+struct TCrossingRowStanding
+{
+    QString Number;
+    QString TimeLine;
+    int64_t ElapsedTime = 0;
+    int32_t TimeToLine = 0;
+    int32_t QTimeToLine = 0;
+    int32_t OT_Event = 0;
+    int32_t LeaderLap = 0;
+};
+
+// The standings of every row the feed wrote for the session, in the order they were written
+// (16 bytes packed): the snapshot's fifth value, left out when both lists are empty.
+struct TRowStandings
+{
+    DynArray<TLapRowStanding> Laps;
+    DynArray<TCrossingRowStanding> Crossings;
+};
+
 } // namespace vantrel

@@ -285,6 +285,29 @@ bool WriteLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
     return found;
 }
 
+void SetLineCrossingStandings(
+    const QSqlDatabase &db, const DynArray<TCrossingRowStanding> &standings)
+{
+    static const QString sql = u"UPDATE %1 SET \"TimeToLine\" = ?, \"QTimeToLine\" = ?, "
+                               u"\"OT_Event\" = ?, \"LeaderLap\" = ? WHERE \"Number\" = ? AND "
+                               u"\"TimeLine\" = ? AND \"ElapsedTime\" = ?"_s.arg(
+                                   QuoteSqlIdentifier(CrossingTable));
+    writeHeldCrossingRows(db);
+    DatabaseTransaction transaction(db);
+    for (const TCrossingRowStanding &standing : standings) {
+        execPrepared(db, sql, CrossingTable, [&](SqliteStatement &query) {
+            query.bindInt64(0, standing.TimeToLine);
+            query.bindInt64(1, standing.QTimeToLine);
+            query.bindInt64(2, standing.OT_Event);
+            query.bindInt64(3, standing.LeaderLap);
+            query.bindText(4, standing.Number, 4);
+            query.bindText(5, standing.TimeLine, 6);
+            query.bindInt64(6, standing.ElapsedTime);
+        });
+    }
+    transaction.commit();
+}
+
 void SetLineCrossingTrackStatus(
     const QSqlDatabase &db, const std::vector<std::pair<qint64, QString>> &letters)
 {

@@ -81,6 +81,13 @@ bool AddLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row);
 // on the thread that owns db. Throws DatabaseError.
 bool WriteLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row);
 
+// Gives the rows of the crossings in standings (found by car, line and elapsed time as
+// SaveLineCrossingLog finds them) the time into the lap, push-to-pass event and leader's lap
+// that the crossing's row took from its car when the feed wrote it. A crossing the table does
+// not hold is passed over. All or none. Throws DatabaseError.
+void SetLineCrossingStandings(
+    const QSqlDatabase &db, const DynArray<TCrossingRowStanding> &standings);
+
 // Sets the TrackStatus letter of the rows with the given IDX, all or none.
 // Throws DatabaseError.
 void SetLineCrossingTrackStatus(

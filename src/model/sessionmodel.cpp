@@ -87,6 +87,7 @@ void ClearCompetitors(SessionModel &model)
     for (TCompetitorInfo &car : model.LiveCompetitors)
         releaseOwnedObjects(car);
     model.LiveCompetitors = {};
+    model.RowStandings = {};
     // Entry 0 is the placeholder: it stays as it is, the placed cars go.
     model.OverallScoreboard.setLength(1);
     model.BestTimeScoreboard.setLength(1);

@@ -102,6 +102,8 @@ public:
     DynArray<TLineCrossings> LineCrossingList;
     DynArray<TLapDetails> LapDetailList;
     ArrayOfFlagInfo FlagPeriods;
+    // What the feed's rows took from the cars' standings, for a session sent whole.
+    TRowStandings RowStandings;
     // The leader's lap up to which a user's correction last counted the green and yellow laps
     // (-1 none since the session began); the leader's later laps add to them (FlagLapsNow).
     int64_t FlagLapsCountedThrough = -1;

@@ -4,6 +4,7 @@
 #include "model/replayview.h"
 #include "model/sessionmodel.h"
 #include "model/voskdynamic.h"
+#include "platform/inflatedevice.h"
 
 #include <QIODevice>
 
@@ -86,6 +87,47 @@ void rebuildSnapshotCar(SessionModel &model, int64_t index, const SnapshotLoadHo
         hooks.UpdateBestSectionTimes(model, int32_t(index), -1);
 }
 
+// Whether every car of the field came with its place in the best-time order. Those places are
+// the standing the sending workstation held (the feed's own places, or the order as it stood
+// when the feed stopped giving them) and the class ranks have placed the cars by them already;
+// ordering the field by best times again would give the received session other places than its
+// sender stored in the same rows.
+bool carriesBestTimePlaces(const SessionModel &model)
+{
+    bool any = false;
+    for (const TCompetitorInfo &car : model.LiveCompetitors) {
+        if (car.DisplayNumber.isEmpty())
+            continue;
+        if (car.OverallRank < 1 || car.OverallRank > model.LiveCompetitors.length())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// Whether a value follows: a snapshot of an earlier program ends after the flag periods.
+bool hasMoreBytes(QIODevice &stream)
+{
+    // The decoder takes an inflating stream's bytes in place, past what a peek would buffer.
+    if (auto *inflating = dynamic_cast<InflateDevice *>(&stream))
+        return !inflating->chunk().isEmpty();
+    return !stream.atEnd() && !stream.peek(1).isEmpty();
+}
+
+// The fifth value when one follows. The four values before it are the whole session: standings
+// that cannot be read (a stream cut short there, a layout of another program) leave the session
+// without them, and its rows are then stored from the laps' own records.
+void readRowStandings(QIODevice &stream, TRowStandings &standings)
+{
+    try {
+        if (hasMoreBytes(stream) && readValue(stream, standings))
+            return;
+    } catch (const std::exception &) {
+        // As unreadable.
+    }
+    standings = {};
+}
+
 // The model steps first and the session database last: a step that fails before the database
 // is switched leaves the open database as it was.
 void rebuildDerivedState(SessionModel &model, const SnapshotLoadHooks &hooks)
@@ -98,7 +140,8 @@ void rebuildDerivedState(SessionModel &model, const SnapshotLoadHooks &hooks)
     // by best times.
     PointViewAt(model, ViewSource::Live);
     runIgnoringErrors(hooks.UpdateStandings, model);
-    runIgnoringErrors(hooks.UpdateBestTimeOrder, model);
+    if (!carriesBestTimePlaces(model))
+        runIgnoringErrors(hooks.UpdateBestTimeOrder, model);
     if (hooks.UpdateLapPositions)
         hooks.UpdateLapPositions(model, -1);
     runIgnoringErrors(hooks.UpdateBestValidLaps, model);
@@ -179,6 +222,11 @@ bool SaveSessionSnapshot(const SessionModel &model, QIODevice &stream, QString *
         writeValue(stream, header);
         writeValue(stream, model.LiveCompetitors);
         writeValue(stream, model.FlagPeriods);
+        // After the four values every reader knows, and only when there is something to carry:
+        // a reader that stops after the flag periods reads the session as before.
+        const TRowStandings &standings = model.RowStandings;
+        if (!standings.Laps.isEmpty() || !standings.Crossings.isEmpty())
+            writeValue(stream, standings);
         return true;
     } catch (const std::exception &e) {
         setError(error, u"Session snapshot not written: %1"_s.arg(QString::fromUtf8(e.what())));
@@ -199,6 +247,7 @@ bool LoadSessionSnapshot(
     TSessionInfo header;
     ArrayOfCompetitors competitors;
     ArrayOfFlagInfo flagPeriods;
+    TRowStandings standings;
     try {
         if (!readValue(stream, track) || !readValue(stream, header)
             || !readValue(stream, competitors) || !readValue(stream, flagPeriods)) {
@@ -206,6 +255,7 @@ bool LoadSessionSnapshot(
             setError(error, u"The session snapshot has another format or version."_s);
             return false;
         }
+        readRowStandings(stream, standings);
     } catch (const std::exception &e) {
         rewind();
         setError(error, u"The session snapshot is damaged: %1"_s.arg(QString::fromUtf8(e.what())));
@@ -217,6 +267,7 @@ bool LoadSessionSnapshot(
     loaded.LiveSessionInfo = std::move(header);
     loaded.LiveCompetitors = std::move(competitors);
     loaded.FlagPeriods = std::move(flagPeriods);
+    loaded.RowStandings = std::move(standings);
 
     try {
         rebuildDerivedState(loaded, hooks);

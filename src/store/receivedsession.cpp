@@ -1,9 +1,12 @@
 #include "store/receivedsession.h"
 
+#include "common/timetext.h"
 #include "feed/entryrecord.h"
 #include "feed/laprows.h"
+#include "feed/sessionrecords.h"
 #include "feed/sessionrows.h"
 #include "model/databasetransaction.h"
+#include "model/linecrossinglog.h"
 #include "model/sectionlog.h"
 #include "model/sessioninfotables.h"
 #include "model/sessionmodel.h"
@@ -14,8 +17,10 @@
 #include "store/sessionrowwriter.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -32,9 +37,14 @@ SessionInfoRow receivedHeaderRow(const TSessionInfo &info)
     row.EventShortName = info.EventShortName;
     row.RunName = info.RunName;
     row.RunType = info.RunType;
+    // As the feed's run record writes the header: its start is a whole second, which the
+    // session's clock holds as a day fraction, and the start time column stays empty.
     row.StartDateTime = info.StartDateTime;
-    if (info.StartTime > 0)
-        row.StartTime = info.StartTime;
+    if (info.StartDateTime != 0.0) {
+        const double epoch = UnixSecondsToDateTime(0);
+        row.StartDateTime
+            = UnixSecondsToDateTime(std::llround((info.StartDateTime - epoch) * 86400.0));
+    }
     return row;
 }
 
@@ -97,6 +107,29 @@ CompletedLapRow receivedLapRow(const TCompetitorInfo &car, const TSessionInfo &i
     return row;
 }
 
+// The lap row as the feed wrote it at the sending workstation: the values it took from the
+// car's standing at the lap's end replace those of the lap's own record.
+void takeStanding(CompletedLapRow &row, const TLapRowStanding &standing)
+{
+    row.FastTime = standing.FastTime;
+    row.FastLap = standing.FastLap;
+    row.TimeBLeader = standing.TimeBLeader;
+    row.LapsBLeader = standing.LapsBLeader;
+    row.TimeBPrec = standing.TimeBPrec;
+    row.LapsBPrec = standing.LapsBPrec;
+    row.OverallRank = standing.OverallRank;
+    row.OverallBestTime = standing.OverallBestTime;
+    row.Status = standing.Status;
+    row.PitStops = standing.PitStops;
+    row.LastPitLap = standing.LastPitLap;
+    row.StartPosition = standing.StartPosition;
+    row.LapsLed = standing.LapsLed;
+    row.GreenFlagStops = standing.GreenFlagStops;
+    row.MinimumGap = standing.MinimumGap;
+    row.MinGapOnStraights = standing.MinGapOnStraights;
+    row.DP2P = standing.HasDP2P ? std::optional<int32_t>(standing.DP2P) : std::nullopt;
+}
+
 SectionLogRow receivedSectionRow(const TCompetitorInfo &car, const TSessionInfo &info,
     const TLapTimes &lap, const TSectionTimes &times, const QString &section, int32_t n)
 {
@@ -142,6 +175,11 @@ void StoreReceivedSession(
     const bool withSession = laps.sessionTableExists();
     const bool withSessionLog = laps.sessionLogTableExists();
     const DynArray<TSectionData> &sections = model.TrackData.SectionList;
+    // The standing each lap row was written with, by car and lap; a lap written twice keeps
+    // its last.
+    QHash<std::pair<QString, int32_t>, const TLapRowStanding *> standings;
+    for (const TLapRowStanding &standing : model.RowStandings.Laps)
+        standings.insert({standing.Number, standing.Lap}, &standing);
     for (const TCompetitorInfo &car : model.LiveCompetitors) {
         if (car.Number.isEmpty())
             continue;
@@ -158,9 +196,12 @@ void StoreReceivedSession(
         const int64_t last = std::min<int64_t>(car.Laps, car.LapList.length() - 1);
         for (int64_t n = 0; n <= last; ++n) {
             const TLapTimes &lap = car.LapList[n];
-            if (withSessionLog)
-                laps.writeSessionLogRow(
-                    receivedLapRow(car, info, lap, int32_t(n), stamp), LapRowWriter::ExistingRow::Keep);
+            if (withSessionLog) {
+                CompletedLapRow row = receivedLapRow(car, info, lap, int32_t(n), stamp);
+                if (const TLapRowStanding *standing = standings.value({car.Number, int32_t(n)}))
+                    takeStanding(row, *standing);
+                laps.writeSessionLogRow(row, LapRowWriter::ExistingRow::Keep);
+            }
             for (int64_t k = 0; k < lap.SectionTimes.length() && k < sections.length(); ++k) {
                 const TSectionTimes &times = lap.SectionTimes[k];
                 if (times.SectionTime > 0)
@@ -169,6 +210,28 @@ void StoreReceivedSession(
             }
         }
     }
+    // A row per flag period, as the feed's flag records leave it. The feed finds a period's row
+    // by the period's place among the session's rows, so the flag changes that follow the copy
+    // land on rows of their own.
+    if (db.tables().contains(u"FlagTimes"_s)) {
+        SessionRowWriter flags(database);
+        const double unit = info.TimeUnit > 0 ? info.TimeUnit : 1;
+        for (int64_t k = 0; k < model.FlagPeriods.length(); ++k) {
+            const TFlagInfo &period = model.FlagPeriods[k];
+            FlagTimesRow row = FlagTimesRowOf(period);
+            // The flag record writes its leader field's text: empty, never NULL.
+            row.Leader = period.Leader.isNull() ? u""_s : period.Leader;
+            row.LeaderLap = period.LeaderLap;
+            SetFlagStart(row, info, double(period.StartElapsed) / 1000.0 / unit);
+            row.ElapsedTime = period.StartElapsed;
+            row.SessionCode = info.SessionCode;
+            flags.updateLastFlagTimesRow(k, row);
+        }
+    }
+    // The crossings' rows as the feed wrote them (SaveLineCrossingLog wrote them from the
+    // crossings' own records).
+    if (!model.RowStandings.Crossings.isEmpty() && db.tables().contains(u"LineCrossingLog"_s))
+        SetLineCrossingStandings(db, model.RowStandings.Crossings);
     transaction.commit();
 }
 

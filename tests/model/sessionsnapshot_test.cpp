@@ -1,6 +1,8 @@
+#include "model/competitorcleanup.h"
 #include "model/recordfields.h"
 #include "model/sessionmodel.h"
 #include "model/sessionsnapshot.h"
+#include "model/sortedorders.h"
 #include "model/voskdynamic.h"
 #include "platform/streams.h"
 
@@ -352,6 +354,93 @@ TEST(SessionSnapshot, LoadRunsTheRebuildStepsInOrder)
     EXPECT_EQ(model.LiveCompetitors[1].AvgLapTime, 0);
     EXPECT_EQ(model.LiveCompetitors[2].SecondBestLap, 4);
     EXPECT_EQ(model.LiveCompetitors[2].SecondBestTime, 99999);
+}
+
+// What the feed's rows took from the cars' standings follows the four values, which stay as
+// they were: a program that reads four values reads the session and stops before them.
+TEST(SessionSnapshot, RowStandingsFollowTheFourValuesAndAReaderOfFourStopsBeforeThem)
+{
+    SessionModel source;
+    populate(source);
+    const QByteArray fourValues = saveSnapshot(source);
+    TLapRowStanding lap;
+    lap.Number = u"27"_s;
+    lap.Lap = 2;
+    lap.OverallRank = 3;
+    lap.OverallBestTime = 866000;
+    lap.Status = u"In Pit"_s;
+    lap.HasDP2P = true;
+    lap.DP2P = -150;
+    source.RowStandings.Laps = {lap};
+    source.RowStandings.Crossings = {TCrossingRowStanding {u"27"_s, u"SF"_s, 200002, 294440, 294440, 1, 8}};
+    const QByteArray bytes = saveSnapshot(source);
+    EXPECT_TRUE(bytes.startsWith(fourValues));
+
+    QBuffer older;
+    older.setData(bytes);
+    older.open(QIODevice::ReadOnly);
+    TTrackData track;
+    TSessionInfo header;
+    ArrayOfCompetitors cars;
+    ArrayOfFlagInfo flags;
+    ASSERT_TRUE(TVoskDynamic::ReadFrom(older, track, SessionSnapshotVersion, false)
+        && TVoskDynamic::ReadFrom(older, header, SessionSnapshotVersion, false)
+        && TVoskDynamic::ReadFrom(older, cars, SessionSnapshotVersion, false)
+        && TVoskDynamic::ReadFrom(older, flags, SessionSnapshotVersion, false));
+    EXPECT_EQ(older.pos(), fourValues.size());
+
+    SessionModel loaded;
+    qint64 end = 0;
+    ASSERT_TRUE(loadSnapshot(loaded, bytes, {}, &end));
+    EXPECT_EQ(end, bytes.size());
+    EXPECT_TRUE(TVoskDynamic::Compare(loaded.RowStandings, source.RowStandings));
+    EXPECT_EQ(saveSnapshot(loaded), bytes);
+
+    // A snapshot of an earlier program loads with none, and so does one whose standings
+    // cannot be read: the four values are the whole session.
+    for (const QByteArray &session : {fourValues, bytes.left(bytes.size() - 3)}) {
+        ASSERT_TRUE(loadSnapshot(loaded, session));
+        EXPECT_TRUE(loaded.RowStandings.Laps.isEmpty());
+        EXPECT_TRUE(loaded.RowStandings.Crossings.isEmpty());
+        EXPECT_EQ(loaded.LiveCompetitors.length(), source.LiveCompetitors.length());
+    }
+}
+
+// The best-time places a session comes with are the standing its sender held and stored in its
+// rows: the load keeps them, and orders by best time only a field that lacks them.
+TEST(SessionSnapshot, LoadKeepsTheBestTimePlacesTheSessionCarried)
+{
+    SessionModel source;
+    populate(source);
+    // Not the order of the best times: the sender's feed gave these places.
+    const int64_t bestTimes[] = {81000, 83000, 85000};
+    const int32_t places[] = {3, 1, 2};
+    for (int64_t i = 0; i < source.LiveCompetitors.length(); ++i) {
+        TCompetitorInfo &car = source.LiveCompetitors[i];
+        // Cars the class ranks keep in the field.
+        car.DisplayNumber = car.Number;
+        car.LastName = u"Driver "_s + car.Number;
+        car.ClassName = u"GT3"_s;
+        car.OverallBestTime = bestTimes[i];
+        car.OverallRank = places[i];
+    }
+    SnapshotLoadHooks hooks;
+    hooks.UpdateClassRank = [](SessionModel &m) { UpdateClassRank(m); };
+    hooks.UpdateBestTimeOrder = [](SessionModel &m) { UpdateBestTimeOrder(m); };
+    const auto loadedPlaces = [&hooks](const SessionModel &sent) {
+        SessionModel loaded;
+        EXPECT_TRUE(loadSnapshot(loaded, saveSnapshot(sent), hooks));
+        QStringList out;
+        for (int64_t k = 1; k < loaded.BestTimeScoreboard.length(); ++k) {
+            const TCompetitorInfo &car
+                = loaded.LiveCompetitors[loaded.BestTimeScoreboard[k].CompetitorIndex];
+            out << car.Number + u'=' + QString::number(car.OverallRank);
+        }
+        return out.join(u' ').toStdString();
+    };
+    EXPECT_EQ(loadedPlaces(source), "5=1 \U0001F3CE=2 27=3");
+    source.LiveCompetitors[1].OverallRank = 0;
+    EXPECT_EQ(loadedPlaces(source), "27=1 5=2 \U0001F3CE=3");
 }
 
 TEST(SessionSnapshot, AnsweringNoWritesNoCrossings)

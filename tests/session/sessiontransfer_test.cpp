@@ -413,48 +413,26 @@ QList<QByteArray> relayedRaceLines()
     return lines;
 }
 
-// What a session received whole cannot hold as the first workstation wrote it. The whole-session
-// transfer carries each lap's and crossing's own record, not the values the first workstation
-// took from the car's standing at the moment it wrote the row, nor the flag periods and section
-// rows it derived as the feed came; those are left out of the comparison, the rest must match.
+// What a session received whole cannot hold as the first workstation wrote it, each for want
+// of what the whole-session transfer carries:
+// - a flag period's Duration is the time the period's last flag record reported since it began;
+//   the transfer carries the periods, not what their records said on the way;
+// - the first one writes a section row as each section record or crossing comes, with the
+//   car's status, lap status, car ahead and push-to-pass state of that moment, and finds it
+//   again by its passage when a later record brings the same section; the transfer carries the
+//   section times each lap ends with, so rows of passages the laps no longer hold are missing
+//   and the others take the values of the lap's end;
+// - the first one writes the track's section list when the track record comes, before the
+//   stop-time section its first stops add; the transfer carries the track as it stands at the
+//   end.
+// The rest must match.
 CompareOptions receivedSessionComparison()
 {
     CompareOptions options;
     // The rows of a session received in two parts stand in the order the parts came.
     options.anyRowOrder = true;
-    options.leftOut = {
-        // A crossing's time to the line and push-to-pass event are not in the snapshot, nor
-        // the leader's lap at the moment of the crossing.
-        {u"LineCrossingLog", u"TimeToLine"},
-        {u"LineCrossingLog", u"LeaderLap"},
-        {u"LineCrossingLog", u"QTimeToLine"},
-        {u"LineCrossingLog", u"OT_Event"},
-        // The car's standing when the lap ended is written into the lap's row live; the
-        // snapshot keeps the standing of the end only.
-        {u"SessionLog", u"FastTime"},
-        {u"SessionLog", u"FastLap"},
-        {u"SessionLog", u"TimeBLeader"},
-        {u"SessionLog", u"TimeBPrec"},
-        {u"SessionLog", u"OverallRank"},
-        {u"SessionLog", u"OverallBestTime"},
-        {u"SessionLog", u"Status"},
-        {u"SessionLog", u"PitStops"},
-        {u"SessionLog", u"LastPitLap"},
-        {u"SessionLog", u"StartPosition"},
-        {u"SessionLog", u"MinGapOnStraights"},
-        {u"SessionLog", u"MinimumGap"},
-        {u"SessionLog", u"GreenFlagStops"},
-        {u"SessionLog", u"LapsLed"},
-        {u"SessionLog", u"LapsBLeader"},
-        {u"SessionLog", u"DP2P"},
-        {u"Session", u"OverallRank"},
-        {u"SessionInfo", u"StartTime"},
-        {u"SessionInfo", u"StartDateTime"},
-        {u"SessionInfo", u"Sections"},
-    };
-    // Worked out as the feed came: flag periods, section rows with their status and the car
-    // ahead, the track's section list as the received track rebuilds it.
-    options.tablesLeftOut = {u"FlagTimes"_s, u"SectionLog"_s, u"SectionInfo"_s, u"Stints"_s};
+    options.leftOut = {{u"FlagTimes", u"Duration"}, {u"SessionInfo", u"Sections"}};
+    options.tablesLeftOut = {u"SectionLog"_s, u"SectionInfo"_s};
     return options;
 }
 
