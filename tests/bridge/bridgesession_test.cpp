@@ -763,23 +763,19 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     const auto [feedTotals, feedLeaders, feedSent]
         = flagRows(feed.model(), feed.database().connection());
     EXPECT_EQ(bridgeTotals.join(u'\n').toStdString(), feedTotals.join(u'\n').toStdString());
-    // The leaders differ where the sources do. Before the start the bridge's Results objects
-    // state the starting order, whose first car leads the green period from lap 1; the feed's
-    // flag record of the start names no leader and its order has none yet. At the restart the
+    // The leaders differ where the sources do. No car leads before a lap is complete: the
+    // start's period names no leader and no lap, on both roads, though the bridge's Results
+    // objects state the starting order before the green. At the restart the
     // leader takes the flag coming through the pit lane: the feed's flag record comes before
     // that car's completed lap, and the pit line's crossing does not move the feed's order, so
     // its period keeps the lap before; the bridge's period takes the lap the leader began under
     // green, as the race ran it.
-    QString pole;
-    for (const SimCar &car : race.cars) {
-        if (car.startPosition == 1)
-            pole = QString::fromLatin1(car.number);
-    }
-    QStringList raceLeaders;
+    QStringList raceLeaders {u" on 0"_s};
     ASSERT_EQ(feedLeaders.size(), qsizetype(race.flags.size()));
-    for (qsizetype i = 0; i < feedLeaders.size(); ++i) {
-        const QString leader = i == 0 ? pole : feedLeaders[i].section(u' ', 0, 0);
-        raceLeaders << leader + u" on "_s + QString::number(race.flags[size_t(i)].leaderLap);
+    ASSERT_EQ(feedLeaders.value(0), raceLeaders[0]);
+    for (qsizetype i = 1; i < feedLeaders.size(); ++i) {
+        raceLeaders << feedLeaders[i].section(u' ', 0, 0) + u" on "_s
+                + QString::number(race.flags[size_t(i)].leaderLap);
     }
     EXPECT_EQ(bridgeLeaders, raceLeaders);
     // The bridge states no lead changes and no average speed of the session: its rows leave
@@ -881,24 +877,19 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
             << sql.toStdString();
         EXPECT_EQ(settled(onlyIn(feedRows, bridgeRows), feedOnly), feedOnly) << sql.toStdString();
     };
-    // Where the two differ, all in car 75's rows (number, line, ms, lap, leader's lap, gap).
-    // The first crossing of each line has no car ahead: the bridge states no gap, the feed
-    // counts it from the start. Car 75 crossed the line at the session's first instant, the
-    // start of its first lap for both.
+    // Each crossing (number, line, ms, lap, leader's lap, gap). The first crossing of each line
+    // has no car ahead: the bridge states no gap, and the crossing counts it from the start as
+    // the feed does. Car 75 crossed the line at the session's first instant, the start of its
+    // first lap for both.
     expectDifferences(u"SELECT Number, TimeLine, ElapsedTime / %1, Lap, LeaderLap,"
                       u" GapOnTrack / %1 FROM LineCrossingLog"
                       u" ORDER BY ElapsedTime, Number, TimeLine"_s,
-        657,
-        {u"75 I1 30784 1 1 0"_s, u"75 I2 62473 1 1 0"_s, u"75 PI 345020 4 4 0"_s,
-            u"75 SFP 366170 5 5 0"_s, u"75 PO 381701 5 5 0"_s},
-        {u"75 I1 30784 1 1 30784"_s, u"75 I2 62473 1 1 62473"_s, u"75 PI 345020 4 4 345020"_s,
-            u"75 SFP 366170 5 5 366170"_s,
-            u"75 PO 381701 5 5 381701"_s});
+        657, {}, {});
     // Each lap's gap on track, the car's at its last crossing of the line; car 75's pit lap
     // ended at the first crossing of the pit lane's line.
     expectDifferences(
-        u"SELECT Number, Laps, GapOnTrack / %1 FROM SessionLog ORDER BY Number, Laps"_s, 219,
-        {u"75 4 0"_s}, {u"75 4 366170"_s});
+        u"SELECT Number, Laps, GapOnTrack / %1 FROM SessionLog ORDER BY Number, Laps"_s, 219, {},
+        {});
     // The car ahead on track: the bridge names none, and its crossings leave the prior car
     // unset, as the feed's own timing of the line would only guess it.
     const QString priorCars = u"SELECT (SELECT COUNT(*) FROM LineCrossingLog WHERE PriorCar <> ''),"
@@ -1035,7 +1026,7 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
     {u"SectionLog", u"(rows)", true, true, "car 75's lap-0 rows of S1 and S2 missing"},
     {u"SectionLog", u"Status", true, true,
         "the pit lane's sections, whose feed rows come from the crossings: the crossing's letter"},
-    {u"SectionLog", u"GapOnTrack", true, true,
+    {u"SectionLog", u"GapOnTrack", false, true,
         "car 75's first lap and the pit lane's first section on a stop"},
     {u"SectionLog", u"LapStatus", true, true,
         "the pit lane's first section on a stop: the feed's row takes the pit lap's"},
@@ -1053,25 +1044,24 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
         "live: lap 0 of a car whose row the refresh brought late; catch-up: 0"},
     {u"SessionLog", u"Status", true, true,
         "live: the pit lap's and lap 0's; catch-up: every row the car's last status"},
-    {u"SessionLog", u"TrackStatus", true, true,
-        "live: a lap ended as the flag changed (two rows); catch-up: the last flag's"},
-    {u"SessionLog", u"GapOnTrack", true, true, "car 75's pit lap; catch-up: every row 0"},
+    {u"SessionLog", u"TrackStatus", false, true, "catch-up: the last flag's"},
+    {u"SessionLog", u"GapOnTrack", false, true, "catch-up: every row 0"},
     {u"SessionLog", u"LeaderLap", false, true, "catch-up: 0"},
-    {u"Session", u"TrackStatus", true, true, "car 75's last status; catch-up: empty"},
+    {u"Session", u"TrackStatus", false, true, "catch-up: empty"},
     {u"LineCrossingLog", u"Lap", true, true, "car 75's crossings before its first lap"},
     {u"LineCrossingLog", u"LeaderLap", true, true,
         "car 75's first crossings; catch-up: the leader's last lap"},
-    {u"LineCrossingLog", u"GapOnTrack", true, true, "car 75's first crossings"},
+    {u"LineCrossingLog", u"GapOnTrack", false, true, "car 75's first crossings"},
     {u"Stints", u"StartTOD", true, true, "a date-time where the feed's holds 0"},
     {u"Stints", u"EndTime", false, true, "catch-up: stints never closed"},
     {u"Stints", u"EndLap", false, true, "catch-up: stints never closed"},
     {u"Stints", u"Status", false, true, "catch-up: stints never closed"},
     {u"Stints", u"EndTOD", false, true, "catch-up: stints never closed"},
     {u"Stints", u"EndRank", false, true, "catch-up: stints never closed"},
-    {u"FlagTimes", u"Leader", true, true,
-        "the start's period names the pole car; catch-up: the last leader"},
+    {u"FlagTimes", u"Leader", false, true, "catch-up: the last leader"},
     {u"FlagTimes", u"LeaderLap", true, true,
-        "the start's and the restart's period; catch-up: the last lap"},
+        "live: the restart's period, the lap its leader began under green, where the feed's "
+        "flag record comes before that lap's completed record; catch-up: the last lap"},
     {u"FlagTimes", u"GreenTime", false, true, "catch-up: the totals at the end"},
     {u"FlagTimes", u"GreenLaps", false, true, "catch-up: the totals at the end"},
     {u"FlagTimes", u"YellowTime", false, true, "catch-up: the totals at the end"},
