@@ -937,13 +937,14 @@ constexpr ComparedTable ComparedTables[] = {
 // The columns a bridge session does not share with the feed's, each with its reason (docs/bridge.md
 // names them too): what the bridge does not send, or sends by a rule of its own. "*" stands for
 // every compared table; rows, when given, is the SQL condition of the rows concerned (read in the
-// bridge's file), the others compared.
+// bridge's file), feedRows the same read in the feed's file, the others compared.
 struct UnsharedColumn
 {
     const char16_t *table;
     const char16_t *column;
     const char *reason;
     const char16_t *rows = nullptr;
+    const char16_t *feedRows = nullptr;
 };
 constexpr UnsharedColumn BridgeUnsharedColumns[] = {
     {u"*", u"IDX", "a row's number in its own file"},
@@ -986,6 +987,21 @@ constexpr UnsharedColumn BridgeUnsharedColumns[] = {
         u"ElapsedTime < COALESCE((SELECT MIN(ElapsedTime) FROM SessionLog WHERE AmbTemp <> 0), "
         u"2147483647)"},
     {u"Session", u"TrackTemp", "the connect sequence asks for no weather", u"TrackTemp = 0"},
+    {u"SessionLog", u"OverallRank",
+        "the bridge sends no rank among the best times: the program ranks the cars' best laps, "
+        "where the feed's completed lap states the timing system's own"},
+    {u"Session", u"OverallRank",
+        "the bridge sends no rank among the best times: the program ranks the cars' best laps, "
+        "where the feed's completed lap states the timing system's own"},
+    {u"SessionLog", u"Status",
+        "the bridge sends no lap invalidation (the feed's invalidated lap), and its Results "
+        "status says only that a car is in the field: a car's lap-0 row taken from the start's "
+        "Results before its first crossing keeps the status it was added with",
+        u"Laps = 0 AND Status = 'IN PIT'", u"Status = 'Invalidated'"},
+    {u"Stints", u"StartTOD",
+        "the bridge's Run object states the session's start before the cars' first stints "
+        "begin; the feed's first stints begin before its session's start comes and hold 0",
+        u"StartLap = 0"},
     {u"Session", u"AmbTemp", "the connect sequence asks for no weather", u"AmbTemp = 0"},
     {u"LineCrossingLog", u"TimeToLine",
         "at a control line the bridge's time to the line is the lap just completed"},
@@ -1033,17 +1049,12 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
     {u"Stints", u"(rows)", false, true, "catch-up: the stints after the stops missing"},
     {u"Session", u"Status", false, true, "catch-up: the car's last status"},
     {u"Session", u"LeaderLap", false, true, "catch-up: 0"},
-    {u"SessionLog", u"OverallRank", true, true,
-        "the order of best times at each car's result, not at the feed's completed lap"},
-    {u"Session", u"OverallRank", true, true,
-        "the order of best times at each car's result, not at the feed's completed lap"},
     {u"SessionLog", u"MinimumGap", true, true,
         "live: car 75's first lap, which the feed begins at its crossing at elapsed 0, and lap 0 "
         "of a car whose row the refresh brought late; catch-up: 0"},
     {u"SessionLog", u"MinGapOnStraights", true, true,
         "live: lap 0 of a car whose row the refresh brought late; catch-up: 0"},
-    {u"SessionLog", u"Status", true, true,
-        "live: the pit lap's and lap 0's; catch-up: every row the car's last status"},
+    {u"SessionLog", u"Status", false, true, "catch-up: every row the car's last status"},
     {u"SessionLog", u"TrackStatus", false, true, "catch-up: the last flag's"},
     {u"SessionLog", u"GapOnTrack", false, true, "catch-up: every row 0"},
     {u"SessionLog", u"LeaderLap", false, true, "catch-up: 0"},
@@ -1052,7 +1063,7 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
     {u"LineCrossingLog", u"LeaderLap", true, true,
         "car 75's first crossings; catch-up: the leader's last lap"},
     {u"LineCrossingLog", u"GapOnTrack", false, true, "car 75's first crossings"},
-    {u"Stints", u"StartTOD", true, true, "a date-time where the feed's holds 0"},
+    {u"Stints", u"StartTOD", false, true, "catch-up: a date-time where the feed's holds 0"},
     {u"Stints", u"EndTime", false, true, "catch-up: stints never closed"},
     {u"Stints", u"EndLap", false, true, "catch-up: stints never closed"},
     {u"Stints", u"Status", false, true, "catch-up: stints never closed"},
@@ -1174,14 +1185,20 @@ QStringList StoredDifferences(const QSqlDatabase &bridgeDb, const QSqlDatabase &
             // The rows where the bridge sends no such value.
             std::set<QString> unsent;
             if (const UnsharedColumn *unshared = BridgeUnshared(table, column)) {
-                if (!unshared->rows)
+                if (!unshared->rows && !unshared->feedRows)
                     continue;
-                QSqlQuery query(bridgeDb);
-                const QString sql = u"SELECT "_s + key + u" FROM \""_s + table + u"\" WHERE "_s
-                    + QString::fromUtf16(unshared->rows);
-                EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
-                while (query.next())
-                    unsent.insert(query.value(0).toString());
+                const auto take = [&](const QSqlDatabase &db, const char16_t *rows) {
+                    if (!rows)
+                        return;
+                    QSqlQuery query(db);
+                    const QString sql = u"SELECT "_s + key + u" FROM \""_s + table
+                        + u"\" WHERE "_s + QString::fromUtf16(rows);
+                    EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+                    while (query.next())
+                        unsent.insert(query.value(0).toString());
+                };
+                take(bridgeDb, unshared->rows);
+                take(feedDb, unshared->feedRows);
             }
             int64_t rows = 0;
             int64_t differ = 0;
