@@ -998,6 +998,11 @@ constexpr UnsharedColumn BridgeUnsharedColumns[] = {
         "status says only that a car is in the field: a car's lap-0 row taken from the start's "
         "Results before its first crossing keeps the status it was added with",
         u"Laps = 0 AND Status = 'IN PIT'", u"Status = 'Invalidated'"},
+    {u"SectionLog", u"Status",
+        "the bridge times the in lap, the out lap and the pit lane's entry and exit; the feed's "
+        "timing sends no times for them, and its rows of them, made by the program from the "
+        "crossings, hold the section's letter",
+        nullptr, u"Status IN ('P', 'T')"},
     {u"Stints", u"StartTOD",
         "the bridge's Run object states the session's start before the cars' first stints "
         "begin; the feed's first stints begin before its session's start comes and hold 0",
@@ -1040,11 +1045,11 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
         "live: lap 0 of the cars the refresh brought; catch-up: the laps run, not the next stop"},
     {u"Session", u"GreenFlagStops", false, true, "catch-up: the laps run, not the next stop"},
     {u"SectionLog", u"(rows)", true, true, "car 75's lap-0 rows of S1 and S2 missing"},
-    {u"SectionLog", u"Status", true, true,
+    {u"SectionLog", u"Status", false, true,
         "the pit lane's sections, whose feed rows come from the crossings: the crossing's letter"},
     {u"SectionLog", u"GapOnTrack", false, true,
         "car 75's first lap and the pit lane's first section on a stop"},
-    {u"SectionLog", u"LapStatus", true, true,
+    {u"SectionLog", u"LapStatus", false, true,
         "the pit lane's first section on a stop: the feed's row takes the pit lap's"},
     {u"Stints", u"(rows)", false, true, "catch-up: the stints after the stops missing"},
     {u"Session", u"Status", false, true, "catch-up: the car's last status"},
