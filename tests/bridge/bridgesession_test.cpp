@@ -817,14 +817,16 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     const QString lapZero = u"SELECT COUNT(*) FROM SectionLog WHERE Lap = 0 AND "_s + pitSections;
     EXPECT_EQ(sessionRows(bridgeDb, lapZero), QStringList {u"0"_s});
     EXPECT_EQ(sessionRows(feedDb, lapZero), QStringList {u"0"_s});
-    // The row's status: a section time takes the car's status as it stood at the section's end
-    // line, as the feed's section time record does ("In Pit" from the pit-in line on); the
-    // feed's crossing takes the crossing status at the section's end line ("P" at a pit line).
+    // The row's status: a section time takes the car's status as the feed's crossing of the
+    // section's end line leaves it, as the feed's section time record does ("In Pit" from the
+    // pit-in line up to, not including, the pit-out line); the feed's rows of the sections its
+    // timing does not send, made from the crossings, take the crossing's letter ("P" at a pit
+    // line).
     const QString statuses = u"SELECT Section, Status, COUNT(*) FROM SectionLog WHERE "_s
         + pitSections + u" AND Lap > 0 GROUP BY Section, Status ORDER BY Section"_s;
     EXPECT_EQ(sessionRows(bridgeDb, statuses),
-        QStringList({u"L2 In Pit 20"_s, u"L3 Active 20"_s, u"L4 In Pit 20"_s, u"L5 In Pit 20"_s,
-            u"L6 In Pit 20"_s}));
+        QStringList({u"L2 Active 20"_s, u"L3 Active 20"_s, u"L4 In Pit 20"_s, u"L5 In Pit 20"_s,
+            u"L6 Active 20"_s}));
     EXPECT_EQ(sessionRows(feedDb, statuses),
         QStringList({u"L2 Active 20"_s, u"L3 T 20"_s, u"L4 P 20"_s, u"L5 P 20"_s, u"L6 P 20"_s}));
     // The pit windows work out fuel and stints from the track's length, which the bridge's Track
@@ -1041,10 +1043,10 @@ struct OpenDifference
     const char *what;
 };
 constexpr OpenDifference BridgeOpenDifferences[] = {
-    {u"SessionLog", u"GreenFlagStops", true, true,
-        "live: lap 0 of the cars the refresh brought; catch-up: the laps run, not the next stop"},
+    {u"SessionLog", u"GreenFlagStops", false, true,
+        "catch-up: the laps run, not the next stop"},
     {u"Session", u"GreenFlagStops", false, true, "catch-up: the laps run, not the next stop"},
-    {u"SectionLog", u"(rows)", true, true, "car 75's lap-0 rows of S1 and S2 missing"},
+    {u"SectionLog", u"(rows)", false, true, "car 75's lap-0 rows of S1 and S2 missing"},
     {u"SectionLog", u"Status", false, true,
         "the pit lane's sections, whose feed rows come from the crossings: the crossing's letter"},
     {u"SectionLog", u"GapOnTrack", false, true,
@@ -1055,17 +1057,20 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
     {u"Session", u"Status", false, true, "catch-up: the car's last status"},
     {u"Session", u"LeaderLap", false, true, "catch-up: 0"},
     {u"SessionLog", u"MinimumGap", true, true,
-        "live: car 75's first lap, which the feed begins at its crossing at elapsed 0, and lap 0 "
-        "of a car whose row the refresh brought late; catch-up: 0"},
+        "live: laps 0 and 1 of the cars that crossed the line before the client connected (a "
+        "slow connect), whose crossing comes after the lap's result; catch-up: 0"},
     {u"SessionLog", u"MinGapOnStraights", true, true,
-        "live: lap 0 of a car whose row the refresh brought late; catch-up: 0"},
+        "live: laps 0 and 1 of the cars that crossed the line before the client connected (a "
+        "slow connect), whose crossing comes after the lap's result; catch-up: 0"},
     {u"SessionLog", u"Status", false, true, "catch-up: every row the car's last status"},
     {u"SessionLog", u"TrackStatus", false, true, "catch-up: the last flag's"},
-    {u"SessionLog", u"GapOnTrack", false, true, "catch-up: every row 0"},
+    {u"SessionLog", u"GapOnTrack", true, true,
+        "live: lap 0 of the cars that crossed the line before the client connected (a slow "
+        "connect), whose crossing comes after the lap's result; catch-up: every row 0"},
     {u"SessionLog", u"LeaderLap", false, true, "catch-up: 0"},
     {u"Session", u"TrackStatus", false, true, "catch-up: empty"},
-    {u"LineCrossingLog", u"Lap", true, true, "car 75's crossings before its first lap"},
-    {u"LineCrossingLog", u"LeaderLap", true, true,
+    {u"LineCrossingLog", u"Lap", false, true, "car 75's crossings before its first lap"},
+    {u"LineCrossingLog", u"LeaderLap", false, true,
         "car 75's first crossings; catch-up: the leader's last lap"},
     {u"LineCrossingLog", u"GapOnTrack", false, true, "car 75's first crossings"},
     {u"Stints", u"StartTOD", false, true, "catch-up: a date-time where the feed's holds 0"},
