@@ -116,6 +116,29 @@ bool tavrinCrossingFiled(const SessionModel &model, int32_t line, const TCrossin
     return false;
 }
 
+// The gap the feed's crossing works out where the bridge states none (a line's first crossing,
+// with no car ahead there yet): the time since the line's previous crossing, or since the start
+// for its first.
+int64_t tavrinCrossingGapSinceLine(SessionModel &model, const TCrossingInfo &crossing)
+{
+    const int32_t line = FindOrAddTimeLine(model, crossing.TimeLine, false);
+    int64_t previous = 0;
+    if (line >= 0 && line < model.LineCrossingList.length()) {
+        const DynArray<TCrossingInfo> &log = model.LineCrossingList[line].Crossings;
+        const auto byTime
+            = [](int64_t elapsed, const TCrossingInfo &x) { return elapsed < x.ElapsedTime; };
+        for (auto it = std::upper_bound(log.begin(), log.end(), crossing.ElapsedTime, byTime);
+             it != log.begin();) {
+            --it;
+            if (it->Number != crossing.Number || it->ElapsedTime != crossing.ElapsedTime) {
+                previous = it->ElapsedTime;
+                break;
+            }
+        }
+    }
+    return std::max<int64_t>(0, crossing.ElapsedTime - previous);
+}
+
 // Moves the car to its newest crossing.
 void tavrinCrossingMoveCar(
     SessionModel &model, TCompetitorInfo &car, int32_t line, const TCrossingInfo &crossing)
@@ -312,6 +335,8 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
         TCrossingInfo crossing;
         if (!object.reported([&] {
                 crossing = TavrinCrossingRecord(members, timeLine, tavrinCrossingTimeUnit(model));
+                if (!members.LiveGapAhead || *members.LiveGapAhead >= tavrinCrossingNoGap)
+                    crossing.GapOnTrack = tavrinCrossingGapSinceLine(model, crossing);
             }))
             return;
         TavrinCrossingOutcome outcome;

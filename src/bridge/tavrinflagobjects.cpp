@@ -145,8 +145,18 @@ void ApplyTavrinFlagPeriod(
     fresh.Leader = u""_s;
     if (model.OverallScoreboard.length() > 1) {
         const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
-        if (leader >= 0 && leader < model.LiveCompetitors.length())
-            fresh.Leader = model.LiveCompetitors[leader].Number;
+        if (leader >= 0 && leader < model.LiveCompetitors.length()) {
+            const TCompetitorInfo &car = model.LiveCompetitors[leader];
+            // No car leads before a lap is complete: the start's period names no leader and
+            // no lap, as the feed's flag record does, though the grid order already ranks the
+            // pole car first and its first lap has begun.
+            if (car.Laps >= 1) {
+                fresh.Leader = car.Number;
+            } else {
+                fresh.Leader = u""_s;
+                fresh.LeaderLap = 0;
+            }
+        }
     }
     const double duration = ended && end > 0.0 ? tavrinFlagSeconds(start, end) : 0.0;
     const std::optional<qint64> inserted = rows->writeFlagPeriodRow({name, start, duration,

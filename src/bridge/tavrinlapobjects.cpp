@@ -24,6 +24,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -184,6 +185,28 @@ std::optional<TavrinLapRowValues> tavrinLapWriteRow(TavrinObject &object, double
     return std::nullopt;
 }
 
+// The track status of the car's crossing of a control line at the elapsed time a lap ended, when
+// the bridge has sent that crossing; a caution at the line is no status of the lap, as the
+// feed's crossing leaves it.
+std::optional<QString> tavrinLapEndTrackStatus(
+    const SessionModel &model, const TCompetitorInfo &car, int64_t elapsed)
+{
+    const TTrackData &track = model.TrackData;
+    const auto byTime = [](const TCrossingInfo &x, int64_t time) { return x.ElapsedTime < time; };
+    for (const int32_t line : {track.ControlLineIndex, track.PitControlLineIndex}) {
+        if (line < 0 || line >= model.LineCrossingList.length())
+            continue;
+        const DynArray<TCrossingInfo> &log = model.LineCrossingList[line].Crossings;
+        for (auto it = std::lower_bound(log.begin(), log.end(), elapsed, byTime);
+             it != log.end() && it->ElapsedTime == elapsed; ++it) {
+            if (it->Number == car.Number && !it->TrackStatus.isEmpty()
+                && it->TrackStatus != u"C"_s)
+                return it->TrackStatus;
+        }
+    }
+    return std::nullopt;
+}
+
 void tavrinLapFill(SessionModel &model, TLapTimes &record, int32_t lap, const TavrinLapMembers &m,
     TCompetitorInfo &car)
 {
@@ -204,6 +227,12 @@ void tavrinLapFill(SessionModel &model, TLapTimes &record, int32_t lap, const Ta
     // Every reader of lap records takes the track status as its letter.
     if (m.FlagState)
         record.TrackStatus = FlagStateLetter(*m.FlagState);
+    // The lap is stamped with the flag of its crossing of the line, as the feed stamps it: a
+    // flag that changes as the lap ends (the restart, the chequered flag) comes with the
+    // lap's object but after the crossing.
+    if (const std::optional<QString> atLine
+        = tavrinLapEndTrackStatus(model, car, record.ElapsedTime))
+        record.TrackStatus = *atLine;
     if (m.TireType) {
         if (const std::optional<QString> text = TavrinTireTypeText(*m.TireType))
             record.TireType = *text;

@@ -5,6 +5,7 @@
 #include "bridge/tavrinobjectframe.h"
 #include "common/timetext.h"
 #include "feed/feedlimits.h"
+#include "feed/linecrossing.h"
 #include "feed/sectiontimerecord.h"
 #include "model/competitorregistry.h"
 #include "model/lapdeltas.h"
@@ -104,6 +105,18 @@ std::optional<TCrossingInfo> tavrinSectionEndCrossing(
     return std::nullopt;
 }
 
+// The car's last lap completed before elapsed: its status is the car's at a crossing then, as
+// the feed's crossing of a control line counts the lap it completes only after the crossing.
+const TLapTimes *tavrinSectionLapBefore(const TCompetitorInfo &car, int64_t elapsed)
+{
+    for (int64_t n = car.LapList.high(); n >= 0; --n) {
+        const TLapTimes &lap = car.LapList[n];
+        if ((n == 0 || lap.ElapsedTime > 0) && lap.ElapsedTime < elapsed)
+            return &lap;
+    }
+    return nullptr;
+}
+
 // What the model step hands out to be done without the lock.
 struct TavrinSectionOutcome
 {
@@ -190,13 +203,17 @@ TavrinSectionOutcome tavrinSectionApplyToCar(TavrinObject &object, SessionModel 
         // The car as it stood when it ended the section, where the bridge sent that crossing:
         // a section time taken late (a refresh, a catch-up) logs that moment, not the car's
         // newest.
-        if (const std::optional<TCrossingInfo> end = tavrinSectionEndCrossing(
-                model, car, model.TrackData.SectionList[section].EndLine, record.ElapsedTime)) {
-            log.Status = end->CrossingStatus == u"P"_s ? u"In Pit"_s : u"Active"_s;
+        const QString &endLine = model.TrackData.SectionList[section].EndLine;
+        if (const std::optional<TCrossingInfo> end
+            = tavrinSectionEndCrossing(model, car, endLine, record.ElapsedTime)) {
+            // The status the feed's crossing gives: in the pit lane up to its last line.
+            log.Status = end->CrossingStatus == u"P"_s
+                ? PitLaneCrossingStatus(model, FindOrAddTimeLine(model, endLine, false))
+                : u"Active"_s;
             log.TrackStatus = end->TrackStatus;
             log.GapOnTrack = end->GapOnTrack;
-            if (lap >= 1 && lap - 1 < car.LapList.length())
-                log.LapStatus = car.LapList[lap - 1].LapStatus;
+            if (const TLapTimes *before = tavrinSectionLapBefore(car, end->ElapsedTime))
+                log.LapStatus = before->LapStatus;
         }
         log.ElapsedTime = record.ElapsedTime;
         log.TOD = record.TOD;

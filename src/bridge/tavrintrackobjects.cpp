@@ -171,6 +171,10 @@ void ApplyTavrinTrackHeader(SessionModel &model, const TavrinTrackHeader &header
     if (header.trackLength) {
         track.TrackLength = *header.trackLength;
         track.LapLengthMetres = *header.trackLength * tavrinLayoutMetresPerMile;
+        // The session's length too, as the run's track gives it: the standings the connect
+        // sequence brings next count the laps to the next stop by it, before the track is
+        // defined from its solution.
+        model.LiveSessionInfo.TrackLength = *header.trackLength;
     }
     if (header.timeZoneOffset)
         track.TimeZoneOffset = *header.timeZoneOffset;

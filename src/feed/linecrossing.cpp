@@ -463,14 +463,7 @@ void CrossingProcessor::pitStatus()
         c.Status = u"Active"_s;
         return;
     }
-    // The pit lane runs from its first line up to (not including) its last;
-    // it may wrap past the start/finish line.
-    const int32_t start = m_model.PitInLineIndex;
-    const int32_t end = m_model.PitOutLineIndex;
-    const int32_t i = m_lineIndex;
-    const bool inPitLane = (end > start && start <= i && i < end)
-        || (end < start && (i < end || i >= start)) || end == start || m_model.TrackData.IsOval;
-    c.Status = inPitLane ? u"In Pit"_s : u"Active"_s;
+    c.Status = PitLaneCrossingStatus(m_model, m_lineIndex);
 }
 
 void CrossingProcessor::fillCrossing()
@@ -685,6 +678,18 @@ int32_t ProcessLineCrossing(
     TTimeGear &gear, const QByteArray &record, const LineCrossingHooks &hooks)
 {
     return CrossingProcessor(gear, record, hooks).process();
+}
+
+QString PitLaneCrossingStatus(const SessionModel &model, int32_t lineIndex)
+{
+    // The pit lane runs from its first line up to (not including) its last;
+    // it may wrap past the start/finish line.
+    const int32_t start = model.PitInLineIndex;
+    const int32_t end = model.PitOutLineIndex;
+    const int32_t i = lineIndex;
+    const bool inPitLane = (end > start && start <= i && i < end)
+        || (end < start && (i < end || i >= start)) || end == start || model.TrackData.IsOval;
+    return inPitLane ? u"In Pit"_s : u"Active"_s;
 }
 
 void registerLineCrossing(TTimeGear &gear, LineCrossingHooks hooks)

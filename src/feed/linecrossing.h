@@ -74,6 +74,11 @@ struct LineCrossingHooks
 int32_t ProcessLineCrossing(
     TTimeGear &gear, const QByteArray &record, const LineCrossingHooks &hooks);
 
+// The status a crossing of line lineIndex in the pit lane ("P") gives its car: "In Pit" from
+// the pit lane's first line up to, not including, its last (the lane may wrap past the
+// start/finish line; on an oval every pit-lane line is in the lane), "Active" at any other.
+QString PitLaneCrossingStatus(const SessionModel &model, int32_t lineIndex);
+
 // Registers the handler of the $L record with the decoder, bound to its
 // session. The hooks are kept for the life of the registration. Call on the
 // thread that owns the decoder while no decoding runs.

@@ -763,19 +763,19 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     const auto [feedTotals, feedLeaders, feedSent]
         = flagRows(feed.model(), feed.database().connection());
     EXPECT_EQ(bridgeTotals.join(u'\n').toStdString(), feedTotals.join(u'\n').toStdString());
-    // The leaders differ where the sources do. The start's period names no leader in either:
-    // the refresh's flag period of the start is taken before the standings of that moment, as
-    // the race ran, and the feed's flag record of the start names none. At the restart the
+    // The leaders differ where the sources do. No car leads before a lap is complete: the
+    // start's period names no leader and no lap, on both roads, though the bridge's Results
+    // objects state the starting order before the green. At the restart the
     // leader takes the flag coming through the pit lane: the feed's flag record comes before
     // that car's completed lap, and the pit line's crossing does not move the feed's order, so
     // its period keeps the lap before; the bridge's period takes the lap the leader began under
     // green, as the race ran it.
-    QStringList raceLeaders;
+    QStringList raceLeaders {u" on 0"_s};
     ASSERT_EQ(feedLeaders.size(), qsizetype(race.flags.size()));
-    for (qsizetype i = 0; i < feedLeaders.size(); ++i) {
-        raceLeaders << (i == 0 ? feedLeaders[i]
-                               : feedLeaders[i].section(u' ', 0, 0) + u" on "_s
-                    + QString::number(race.flags[size_t(i)].leaderLap));
+    ASSERT_EQ(feedLeaders.value(0), raceLeaders[0]);
+    for (qsizetype i = 1; i < feedLeaders.size(); ++i) {
+        raceLeaders << feedLeaders[i].section(u' ', 0, 0) + u" on "_s
+                + QString::number(race.flags[size_t(i)].leaderLap);
     }
     EXPECT_EQ(bridgeLeaders, raceLeaders);
     // The bridge states no lead changes and no average speed of the session: its rows leave
@@ -817,14 +817,16 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     const QString lapZero = u"SELECT COUNT(*) FROM SectionLog WHERE Lap = 0 AND "_s + pitSections;
     EXPECT_EQ(sessionRows(bridgeDb, lapZero), QStringList {u"0"_s});
     EXPECT_EQ(sessionRows(feedDb, lapZero), QStringList {u"0"_s});
-    // The row's status: a section time takes the car's status as it stood at the section's end
-    // line, as the feed's section time record does ("In Pit" from the pit-in line on); the
-    // feed's crossing takes the crossing status at the section's end line ("P" at a pit line).
+    // The row's status: a section time takes the car's status as the feed's crossing of the
+    // section's end line leaves it, as the feed's section time record does ("In Pit" from the
+    // pit-in line up to, not including, the pit-out line); the feed's rows of the sections its
+    // timing does not send, made from the crossings, take the crossing's letter ("P" at a pit
+    // line).
     const QString statuses = u"SELECT Section, Status, COUNT(*) FROM SectionLog WHERE "_s
         + pitSections + u" AND Lap > 0 GROUP BY Section, Status ORDER BY Section"_s;
     EXPECT_EQ(sessionRows(bridgeDb, statuses),
-        QStringList({u"L2 In Pit 20"_s, u"L3 Active 20"_s, u"L4 In Pit 20"_s, u"L5 In Pit 20"_s,
-            u"L6 In Pit 20"_s}));
+        QStringList({u"L2 Active 20"_s, u"L3 Active 20"_s, u"L4 In Pit 20"_s, u"L5 In Pit 20"_s,
+            u"L6 Active 20"_s}));
     EXPECT_EQ(sessionRows(feedDb, statuses),
         QStringList({u"L2 Active 20"_s, u"L3 T 20"_s, u"L4 P 20"_s, u"L5 P 20"_s, u"L6 P 20"_s}));
     // The pit windows work out fuel and stints from the track's length, which the bridge's Track
@@ -877,24 +879,19 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
             << sql.toStdString();
         EXPECT_EQ(settled(onlyIn(feedRows, bridgeRows), feedOnly), feedOnly) << sql.toStdString();
     };
-    // Where the two differ, all in car 75's rows (number, line, ms, lap, leader's lap, gap).
-    // The first crossing of each line has no car ahead: the bridge states no gap, the feed
-    // counts it from the start. Car 75 crossed the line at the session's first instant, the
-    // start of its first lap for both.
+    // Each crossing (number, line, ms, lap, leader's lap, gap). The first crossing of each line
+    // has no car ahead: the bridge states no gap, and the crossing counts it from the start as
+    // the feed does. Car 75 crossed the line at the session's first instant, the start of its
+    // first lap for both.
     expectDifferences(u"SELECT Number, TimeLine, ElapsedTime / %1, Lap, LeaderLap,"
                       u" GapOnTrack / %1 FROM LineCrossingLog"
                       u" ORDER BY ElapsedTime, Number, TimeLine"_s,
-        657,
-        {u"75 I1 30784 1 1 0"_s, u"75 I2 62473 1 1 0"_s, u"75 PI 345020 4 4 0"_s,
-            u"75 SFP 366170 5 5 0"_s, u"75 PO 381701 5 5 0"_s},
-        {u"75 I1 30784 1 1 30784"_s, u"75 I2 62473 1 1 62473"_s, u"75 PI 345020 4 4 345020"_s,
-            u"75 SFP 366170 5 5 366170"_s,
-            u"75 PO 381701 5 5 381701"_s});
+        657, {}, {});
     // Each lap's gap on track, the car's at its last crossing of the line; car 75's pit lap
     // ended at the first crossing of the pit lane's line.
     expectDifferences(
-        u"SELECT Number, Laps, GapOnTrack / %1 FROM SessionLog ORDER BY Number, Laps"_s, 219,
-        {u"75 4 0"_s}, {u"75 4 366170"_s});
+        u"SELECT Number, Laps, GapOnTrack / %1 FROM SessionLog ORDER BY Number, Laps"_s, 219, {},
+        {});
     // The car ahead on track: the bridge names none, and its crossings leave the prior car
     // unset, as the feed's own timing of the line would only guess it.
     const QString priorCars = u"SELECT (SELECT COUNT(*) FROM LineCrossingLog WHERE PriorCar <> ''),"
@@ -942,13 +939,14 @@ constexpr ComparedTable ComparedTables[] = {
 // The columns a bridge session does not share with the feed's, each with its reason (docs/bridge.md
 // names them too): what the bridge does not send, or sends by a rule of its own. "*" stands for
 // every compared table; rows, when given, is the SQL condition of the rows concerned (read in the
-// bridge's file), the others compared.
+// bridge's file), feedRows the same read in the feed's file, the others compared.
 struct UnsharedColumn
 {
     const char16_t *table;
     const char16_t *column;
     const char *reason;
     const char16_t *rows = nullptr;
+    const char16_t *feedRows = nullptr;
 };
 constexpr UnsharedColumn BridgeUnsharedColumns[] = {
     {u"*", u"IDX", "a row's number in its own file"},
@@ -991,6 +989,26 @@ constexpr UnsharedColumn BridgeUnsharedColumns[] = {
         u"ElapsedTime < COALESCE((SELECT MIN(ElapsedTime) FROM SessionLog WHERE AmbTemp <> 0), "
         u"2147483647)"},
     {u"Session", u"TrackTemp", "the connect sequence asks for no weather", u"TrackTemp = 0"},
+    {u"SessionLog", u"OverallRank",
+        "the bridge sends no rank among the best times: the program ranks the cars' best laps, "
+        "where the feed's completed lap states the timing system's own"},
+    {u"Session", u"OverallRank",
+        "the bridge sends no rank among the best times: the program ranks the cars' best laps, "
+        "where the feed's completed lap states the timing system's own"},
+    {u"SessionLog", u"Status",
+        "the bridge sends no lap invalidation (the feed's invalidated lap), and its Results "
+        "status says only that a car is in the field: a car's lap-0 row taken from the start's "
+        "Results before its first crossing keeps the status it was added with",
+        u"Laps = 0 AND Status = 'IN PIT'", u"Status = 'Invalidated'"},
+    {u"SectionLog", u"Status",
+        "the bridge times the in lap, the out lap and the pit lane's entry and exit; the feed's "
+        "timing sends no times for them, and its rows of them, made by the program from the "
+        "crossings, hold the section's letter",
+        nullptr, u"Status IN ('P', 'T')"},
+    {u"Stints", u"StartTOD",
+        "the bridge's Run object states the session's start before the cars' first stints "
+        "begin; the feed's first stints begin before its session's start comes and hold 0",
+        u"StartLap = 0"},
     {u"Session", u"AmbTemp", "the connect sequence asks for no weather", u"AmbTemp = 0"},
     {u"LineCrossingLog", u"TimeToLine",
         "at a control line the bridge's time to the line is the lap just completed"},
@@ -1025,40 +1043,35 @@ struct OpenDifference
     const char *what;
 };
 constexpr OpenDifference BridgeOpenDifferences[] = {
-    {u"SessionLog", u"GreenFlagStops", true, false, "live: lap 0 of the cars the refresh brought"},
-    {u"SectionLog", u"(rows)", true, false, "car 75's lap-0 rows of S1 and S2 missing"},
-    {u"SectionLog", u"Status", true, true,
+    {u"SectionLog", u"Status", false, true,
         "the pit lane's sections, whose feed rows come from the crossings: the crossing's letter"},
-    {u"SectionLog", u"GapOnTrack", true, true,
+    {u"SectionLog", u"GapOnTrack", false, true,
         "car 75's first lap and the pit lane's first section on a stop"},
-    {u"SectionLog", u"LapStatus", true, true,
+    {u"SectionLog", u"LapStatus", false, true,
         "the pit lane's first section on a stop: the feed's row takes the pit lap's"},
     {u"Stints", u"(rows)", false, true,
         "catch-up: the stints after the stops missing (the crossings come after the laps)"},
     {u"Session", u"Status", false, true,
         "catch-up: the standing's, as the crossings come after the laps"},
-    {u"SessionLog", u"OverallRank", true, true,
-        "the order of best times at each car's result, not at the feed's completed lap"},
-    {u"Session", u"OverallRank", true, true,
-        "the order of best times at each car's result, not at the feed's completed lap"},
     {u"SessionLog", u"MinimumGap", true, true,
-        "live: car 75's first lap, which the feed begins at its crossing at elapsed 0, and lap 0 "
-        "of a car whose row the refresh brought late; catch-up: 0, the crossings come after the "
-        "laps"},
-    {u"SessionLog", u"MinGapOnStraights", true, true,
-        "live: lap 0 of a car whose row the refresh brought late; catch-up: 0, the crossings "
+        "live: laps 0 and 1 of the cars that crossed the line before the client connected (a "
+        "slow connect), whose crossing comes after the lap's result; catch-up: 0, the crossings "
         "come after the laps"},
-    {u"SessionLog", u"Status", true, true,
-        "live: the pit lap's and lap 0's; catch-up: the standing's, the crossings come after the "
-        "laps"},
-    {u"SessionLog", u"TrackStatus", true, true, "a lap ended as the flag changed (two rows)"},
+    {u"SessionLog", u"MinGapOnStraights", true, true,
+        "live: laps 0 and 1 of the cars that crossed the line before the client connected (a "
+        "slow connect), whose crossing comes after the lap's result; catch-up: 0, the crossings "
+        "come after the laps"},
+    {u"SessionLog", u"Status", false, true,
+        "catch-up: the standing's, the crossings come after the laps"},
+    {u"SessionLog", u"TrackStatus", false, true,
+        "catch-up: a lap ended as the flag changed (two rows)"},
     {u"SessionLog", u"GapOnTrack", true, true,
-        "car 75's pit lap; catch-up: 0, the crossings come after the laps"},
-    {u"Session", u"TrackStatus", true, true, "car 75's last status"},
-    {u"LineCrossingLog", u"Lap", true, false, "car 75's crossings before its first lap"},
-    {u"LineCrossingLog", u"LeaderLap", true, false, "car 75's first crossings"},
-    {u"LineCrossingLog", u"GapOnTrack", true, true, "car 75's first crossings"},
-    {u"Stints", u"StartTOD", true, true, "a date-time where the feed's holds 0"},
+        "live: lap 0 of the cars that crossed the line before the client connected (a slow "
+        "connect), whose crossing comes after the lap's result; catch-up: 0, the crossings come "
+        "after the laps"},
+    {u"Session", u"TrackStatus", false, true, "catch-up: car 75's last status"},
+    {u"LineCrossingLog", u"GapOnTrack", false, true, "catch-up: car 75's first crossings"},
+    {u"Stints", u"StartTOD", false, true, "catch-up: a date-time where the feed's holds 0"},
     {u"Stints", u"EndTime", false, true,
         "catch-up: stints never closed (the crossings come after the laps)"},
     {u"Stints", u"EndLap", false, true,
@@ -1069,8 +1082,9 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
         "catch-up: stints never closed (the crossings come after the laps)"},
     {u"Stints", u"EndRank", false, true,
         "catch-up: stints never closed (the crossings come after the laps)"},
-    {u"FlagTimes", u"Leader", true, false, "the start's period names the pole car"},
-    {u"FlagTimes", u"LeaderLap", true, true, "the start's and the restart's period"},
+    {u"FlagTimes", u"LeaderLap", true, true,
+        "the restart's period, the lap its leader began under green, where the feed's flag "
+        "record comes before that lap's completed record"},
     {u"FlagTimes", u"GreenLaps", false, true,
         "catch-up: the run states its lap totals at its end only; the periods count the "
         "leader's laps, one more from the start's period"},
@@ -1183,14 +1197,20 @@ QStringList StoredDifferences(const QSqlDatabase &bridgeDb, const QSqlDatabase &
             // The rows where the bridge sends no such value.
             std::set<QString> unsent;
             if (const UnsharedColumn *unshared = BridgeUnshared(table, column)) {
-                if (!unshared->rows)
+                if (!unshared->rows && !unshared->feedRows)
                     continue;
-                QSqlQuery query(bridgeDb);
-                const QString sql = u"SELECT "_s + key + u" FROM \""_s + table + u"\" WHERE "_s
-                    + QString::fromUtf16(unshared->rows);
-                EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
-                while (query.next())
-                    unsent.insert(query.value(0).toString());
+                const auto take = [&](const QSqlDatabase &db, const char16_t *rows) {
+                    if (!rows)
+                        return;
+                    QSqlQuery query(db);
+                    const QString sql = u"SELECT "_s + key + u" FROM \""_s + table
+                        + u"\" WHERE "_s + QString::fromUtf16(rows);
+                    EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+                    while (query.next())
+                        unsent.insert(query.value(0).toString());
+                };
+                take(bridgeDb, unshared->rows);
+                take(feedDb, unshared->feedRows);
             }
             int64_t rows = 0;
             int64_t differ = 0;

@@ -306,10 +306,31 @@ INSTANTIATE_TEST_SUITE_P(Members, TavrinCrossingFields,
         CrossingFieldCase {R"("IsInPit":false)", "CrossingStatus", "T"},
         CrossingFieldCase {R"("LapCount":4)", "Lap", "5"},
         CrossingFieldCase {R"("LiveGap":{"Ahead":12345678})", "GapOnTrack", "1234"},
-        CrossingFieldCase {R"("LiveGap":{"Ahead":2147483647})", "GapOnTrack", "0"},
-        CrossingFieldCase {R"("LiveGap":{"Ahead":null})", "GapOnTrack", "0"},
+        // No car ahead stated: the time since the line's previous crossing, here the start.
+        CrossingFieldCase {R"("LiveGap":{"Ahead":2147483647})", "GapOnTrack", "100000"},
+        CrossingFieldCase {R"("LiveGap":{"Ahead":null})", "GapOnTrack", "100000"},
         CrossingFieldCase {R"("TrackState":6)", "TrackStatus", "U"},
         CrossingFieldCase {R"("TrackState":1)", "TrackStatus", "Y"}));
+
+// The bridge states no gap for a line's first crossing (no car ahead there yet): the crossing,
+// its row and the car take the time since the line's previous crossing, the start for its first,
+// as the feed's crossing works it out. A stated gap stands.
+TEST_F(TavrinCrossingTest, ACrossingWithNoGapStatedTakesTheTimeSinceTheLinesPrevious)
+{
+    cross(u"7"_s, 2, 100, {}, 1);
+    EXPECT_EQ(car(u"7"_s).GapOnTrack, 100000);
+    cross(u"7"_s, 2, 190, {}, 2);
+    cross(u"8"_s, 2, 130, {}, 3); // older than car 7's second: the time since car 7's first
+    cross(u"9"_s, 2, 200, uR"("LiveGap":{"Ahead":40000000})"_s, 4);
+    ASSERT_EQ(rig.model.LineCrossingList.length(), 4);
+    QStringList gaps;
+    for (const TCrossingInfo &c : rig.model.LineCrossingList[1].Crossings)
+        gaps << c.Number + u'@' + QString::number(c.GapOnTrack);
+    EXPECT_EQ(gaps, (QStringList {u"7@100000"_s, u"8@30000"_s, u"7@90000"_s, u"9@4000"_s}));
+    EXPECT_EQ(logRows(u"GapOnTrack"_s),
+        (QStringList {u"100000"_s, u"90000"_s, u"30000"_s, u"4000"_s}));
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
 
 TEST_F(TavrinCrossingTest, TheRowsTakeTheMembersAndTheLapInProgress)
 {

@@ -158,6 +158,43 @@ TEST_F(TavrinFlagTest, ANewPeriodTakesTheSessionStatistics)
     EXPECT_TRUE(p.Leader.isEmpty());
 }
 
+// The green at the start comes once the grid order ranks the pole car first and its first lap
+// has begun: no car leads before a lap is complete, so the start's row names no leader and no
+// lap. A later period names the leader and its lap.
+TEST_F(TavrinFlagTest, TheStartsPeriodNamesNoLeaderBeforeALapIsComplete)
+{
+    TSessionInfo &info = rig.model.LiveSessionInfo;
+    info.TrackStatus = u"G"_s;
+    TCompetitorInfo pole;
+    pole.Number = u"75"_s;
+    pole.Laps = 0;
+    pole.CurrentLap = 1;
+    rig.model.LiveCompetitors.append(pole);
+    rig.model.OverallScoreboard.setLength(2);
+    rig.model.OverallScoreboard[1].CompetitorIndex = 0;
+    flag(
+        uR"({"Id":"g","FlagStartTime":"2024-05-01T12:00:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+
+    TCompetitorInfo &car = rig.model.LiveCompetitors[0];
+    car.Laps = 4;
+    car.CurrentLap = 5;
+    flag(
+        uR"({"Id":"y","FlagStartTime":"2024-05-01T12:06:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
+
+    QSqlQuery query(module.session().database().connection());
+    ASSERT_TRUE(query.exec(
+        u"SELECT TrackStatus, typeof(Leader), Leader, LeaderLap FROM FlagTimes ORDER BY IDX"_s));
+    QStringList stored;
+    while (query.next())
+        stored << QStringList {query.value(0).toString(), query.value(1).toString(),
+                      query.value(2).toString(), query.value(3).toString()}
+                      .join(u' ');
+    EXPECT_EQ(stored, (QStringList {u"Green text  0"_s, u"Yellow text 75 5"_s}));
+    ASSERT_EQ(rig.model.FlagPeriods.length(), 2);
+    EXPECT_TRUE(rig.model.FlagPeriods[0].Leader.isEmpty());
+    EXPECT_EQ(rig.model.FlagPeriods[0].LeaderLap, 0);
+}
+
 TEST_F(TavrinFlagTest, ARunIdBeyond32BitsIsReportedAndNotPosted)
 {
     flag(uR"({"Id":"x","FlagState":1,"RunId":2147483648})"_s);

@@ -165,6 +165,29 @@ INSTANTIATE_TEST_SUITE_P(Members, TavrinLapFields,
         LapFieldCase {"\"EntryTime\":17184748838880000", 1, 3, "TOD", "65283888"},
         LapFieldCase {"\"EntryTime\":17184871196500998", 10, 4, "TOD", "775196500"}));
 
+// A flag that changes as a lap ends (the restart, the chequered flag) comes with the lap's
+// object but after the car's crossing of the line: the lap, its row and the car take the
+// crossing's flag, as the feed's lap does; a lap whose crossing has not come takes its own.
+TEST_F(TavrinLapTest, ALapTakesTheFlagOfItsCrossingOfTheLine)
+{
+    rig.model.TrackData.ControlLineIndex = 0;
+    rig.model.TrackData.PitControlLineIndex = 0;
+    rig.model.LineCrossingList.setLength(1);
+    TCrossingInfo crossing;
+    crossing.Number = u"7"_s;
+    crossing.ElapsedTime = 90000;
+    crossing.TrackStatus = u"Y"_s;
+    rig.model.LineCrossingList[0].Crossings.append(crossing);
+
+    lap(u"7"_s, 1, uR"("ElapsedTime":"1:30.000","FlagState":0,"LapTime":90000000)"_s, 1);
+    EXPECT_EQ(car(u"7"_s).LapList[1].TrackStatus, u"Y"_s);
+    EXPECT_EQ(car(u"7"_s).TrackStatus, u"Y"_s);
+    lap(u"7"_s, 2, uR"("ElapsedTime":"3:00.000","FlagState":0,"LapTime":90000000)"_s, 2);
+    EXPECT_EQ(car(u"7"_s).LapList[2].TrackStatus, u"G"_s);
+    EXPECT_EQ(car(u"7"_s).TrackStatus, u"G"_s);
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
+
 TEST_F(TavrinLapTest, AnOlderLapChangesOnlyItsOwnRecord)
 {
     for (int n = 1; n <= 7; ++n)

@@ -2,6 +2,7 @@
 
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinresultsobjects.h"
+#include "model/fueleconomy.h"
 #include "support/eventwait.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,24 @@ protected:
         rig.live.applySettings(settings);
     }
 };
+
+// The connect sequence brings the track before the standings, and the track is defined from its
+// solution only after the pass: a standing taken in between counts the laps to the car's next
+// stop by the length the Track object states, as the feed's first lap does by the session's.
+TEST_F(TavrinResultsObjectTest, AStandingAfterTheTrackCountsTheLapsToTheNextStopByItsLength)
+{
+    line(u"Track"_s, uR"({"Id":3,"Name":"Harrow Bay Circuit","TrackLength":2.4})"_s);
+    car12(uR"("Laps":0,"Rank":1)"_s);
+    const TCompetitorInfo *c = car(u"12"_s);
+    ASSERT_NE(c, nullptr);
+    ASSERT_GT(c->FuelGreen, 0);
+    const int32_t tankLaps = TankLaps(c->FuelCapacity, c->FuelGreen, 2.4);
+    ASSERT_GT(tankLaps, 0);
+    QSqlQuery query(rig.live.database().connection());
+    ASSERT_TRUE(query.exec(u"SELECT GreenFlagStops FROM SessionLog WHERE Number = '12'"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toInt(), tankLaps);
+}
 
 // Objects whose keys fail the gate write nothing and reach no car, also for the active run.
 TEST_F(TavrinResultsObjectTest, KeysThatFailTheGateWriteNothing)

@@ -4,6 +4,8 @@
 #include "bridge/tavrinfeedserver.h"
 #include "bridge/tavrinsectionobjects.h"
 #include "model/competitorregistry.h"
+#include "model/sessionmodel.h"
+#include "model/tracklookups.h"
 #include "support/eventwait.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +246,60 @@ TEST_F(TavrinSectionTest, SectionLogRowsWhileLoggingIsOn)
     }
     // The status is the car's, as the feed's section time record logs it.
     EXPECT_EQ(logged, QStringList {u"R7|12|S1|3|25000|50000000|IN PIT|G"_s});
+}
+
+// A section's row takes the car as the feed's crossing of the section's end line leaves it: a
+// crossing in the pit lane is "In Pit" up to the lane's last line, the pit-out line is
+// "Active"; the lap status is the car's last lap completed before that crossing (a lap the
+// crossing itself completes counts only after it).
+TEST_F(TavrinSectionTest, ARowTakesTheCarAsItsEndLineCrossingLeavesIt)
+{
+    SessionModel &m = rig.model;
+    for (const char16_t *name : {u"PI", u"SFP", u"PO"})
+        FindOrAddTimeLine(m, QString::fromUtf16(name), true);
+    ASSERT_EQ(m.TrackData.TimeLines.length(), 3);
+    if (m.LineCrossingList.length() < 3)
+        m.LineCrossingList.setLength(3);
+    m.PitInLine = u"PI"_s;
+    m.PitOutLine = u"PO"_s;
+    m.PitInLineIndex = 0;
+    m.PitOutLineIndex = 2;
+    for (int line = 1; line <= 2; ++line) {
+        TCrossingInfo crossing;
+        crossing.Number = u"12"_s;
+        crossing.TimeLine = m.TrackData.TimeLines[line].Name;
+        crossing.ElapsedTime = 62500;
+        crossing.CrossingStatus = u"P"_s;
+        crossing.TrackStatus = u"G"_s;
+        m.LineCrossingList[line].Crossings.append(crossing);
+    }
+    TCompetitorInfo &c = car();
+    c.LapList.setLength(4);
+    const char16_t *statuses[] = {u"T", u"T", u"P", u"T"};
+    const int64_t ends[] = {1000, 30000, 50000, 62500};
+    for (int n = 0; n < 4; ++n) {
+        c.LapList[n].ElapsedTime = ends[n];
+        c.LapList[n].LapStatus = QString::fromUtf16(statuses[n]);
+    }
+    c.Laps = 3;
+
+    m.TrackData.SectionList[2].StartLine = u"PI"_s;
+    m.TrackData.SectionList[2].EndLine = u"PO"_s;
+    send(1, 3, 1, 12500000);
+    m.TrackData.SectionList[1].EndLine = u"SFP"_s; // a section ending in the lane
+    send(2, 2, 2, 12500000);
+
+    QSqlQuery query(rig.live.database().connection());
+    ASSERT_TRUE(query.exec(
+        u"SELECT Section, Lap, Status, LapStatus FROM SectionLog ORDER BY Section"_s));
+    QStringList logged;
+    while (query.next()) {
+        QStringList fields;
+        for (int i = 0; i < 4; ++i)
+            fields << query.value(i).toString();
+        logged << fields.join(u' ');
+    }
+    EXPECT_EQ(logged, (QStringList {u"L2 2 Active P"_s, u"s2 3 In Pit P"_s}));
 }
 
 TEST_F(TavrinSectionTest, PitLanePassages)
