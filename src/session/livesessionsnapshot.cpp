@@ -84,6 +84,14 @@ SnapshotLoadHooks LiveSession::snapshotLoadHooks(bool saveLineCrossings)
     // The loaded session gets a database of its own, so the feed that follows never mixes its
     // rows into the file of the session that ran here before.
     hooks.OpenSessionDatabase = [this](SessionModel &model) {
+        // A session taken before its header came (a peer whose feed had just started) names no
+        // file: it waits in the program's file, as a live session does, until its own event and
+        // code arrive.
+        if (model.LiveSessionInfo.EventName.isEmpty()
+            || model.LiveSessionInfo.SessionCode.isEmpty()) {
+            openHoldingDatabase({});
+            return;
+        }
         OpenSessionDatabase(m_database,
             QDir(sessionFileFolder(true)).filePath(SnapshotDatabaseFileName(model.LiveSessionInfo)),
             false, m_database.inMemory());

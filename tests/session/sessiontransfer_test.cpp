@@ -14,11 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -313,6 +316,56 @@ TEST(SessionTransfer, ReceivedSessionIsStoredWholeAndItsFileRestores)
     ASSERT_TRUE(fresh.live.restoreOpenedSession(0.0).completed);
     fresh.live.finishRestore(u"Vantrel"_s);
     EXPECT_EQ(carLaps(fresh.live), carLaps(server.live));
+}
+
+// The session files under a workstation's folder, by name.
+QStringList sessionFiles(const QString &folder)
+{
+    QStringList names;
+    QDirIterator files(folder, {u"*.db"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        names << files.nextFileInfo().fileName();
+    names.sort();
+    return names;
+}
+
+// A workstation that takes the session of a peer whose feed has only just begun (no header yet,
+// or a code without its event) keeps it in its own program's file, never in one named from the
+// empty header; the event's own file follows once the header comes.
+TEST(SessionTransfer, SessionWithoutItsHeaderWaitsInTheProgramsFile)
+{
+    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = demo.readAll().split('\n');
+    for (const int decoded : {0, 1}) {
+        SCOPED_TRACE(decoded == 0 ? "nothing decoded" : "the version line only");
+        Workstation server;
+        for (int i = 0; i < decoded; ++i)
+            server.live.input().append(lines[i] + '\n');
+        server.live.decodeBuffered();
+        ASSERT_TRUE(server.live.relayServer().listen(u"127.0.0.1"_s, u"0"_s));
+
+        Workstation joiner;
+        bool loaded = false;
+        QObject::connect(&joiner.client(), &SessionTransferClient::sessionLoaded,
+            &joiner.client(), [&loaded] { loaded = true; });
+        ASSERT_TRUE(joiner.client().request(
+            u"127.0.0.1"_s, QString::number(server.live.relayServer().serverPort())));
+        ASSERT_TRUE(waitFor([&] { return loaded; })) << joiner.statuses.join(u'\n').toStdString();
+        EXPECT_EQ(QFileInfo(joiner.live.sessionDatabaseFile()).fileName().toStdString(),
+            "vantrel.db");
+
+        QByteArray start;
+        for (int i = 0; i < 40; ++i)
+            start += lines[i] + '\n';
+        joiner.live.input().append(start);
+        joiner.live.decodeBuffered();
+        EXPECT_EQ(QFileInfo(joiner.live.sessionDatabaseFile()).fileName().toStdString(),
+            "Harrow Bay Classic_R1.db");
+        const QStringList files = sessionFiles(joiner.dir.path());
+        EXPECT_TRUE(files.filter(QRegularExpression(u"^_"_s)).isEmpty())
+            << files.join(u' ').toStdString();
+    }
 }
 
 // A workstation whose intake reads another one's relay on this machine, its program log kept.
