@@ -276,14 +276,26 @@ template<> struct RecordLayout<TSectionRowStanding>
 };
 static_assert(isContiguousLayout<TSectionRowStanding>());
 
+template<> struct RecordLayout<TFlagRowStanding>
+{
+    static constexpr int32_t PackedSize = 9;
+    template<typename Visitor> static constexpr void fields(Visitor &&v)
+    {
+        v(field("HasDuration", 0, &TFlagRowStanding::HasDuration));
+        v(field("Duration", 1, &TFlagRowStanding::Duration));
+    }
+};
+static_assert(isContiguousLayout<TFlagRowStanding>());
+
 template<> struct RecordLayout<TRowStandings>
 {
-    static constexpr int32_t PackedSize = 24;
+    static constexpr int32_t PackedSize = 32;
     template<typename Visitor> static constexpr void fields(Visitor &&v)
     {
         v(field("Laps", 0, &TRowStandings::Laps));
         v(field("Crossings", 8, &TRowStandings::Crossings));
         v(field("Sections", 16, &TRowStandings::Sections));
+        v(field("Flags", 24, &TRowStandings::Flags));
     }
 };
 static_assert(isContiguousLayout<TRowStandings>());

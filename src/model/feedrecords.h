@@ -295,13 +295,23 @@ struct TSectionRowStanding
     bool Put = false;
 };
 
+// What the FlagTimes row of a flag period last took from its flag record (9 bytes packed): the
+// time since the period began, which the period itself does not keep.
+struct TFlagRowStanding
+{
+    bool HasDuration = false;
+    double Duration = 0;
+};
+
 // The standings of every row the feed wrote for the session, in the order they were written
-// (24 bytes packed): the snapshot's fifth value, left out when all lists are empty.
+// (32 bytes packed; the flag rows by period): the snapshot's fifth value, left out when all
+// lists are empty.
 struct TRowStandings
 {
     DynArray<TLapRowStanding> Laps;
     DynArray<TCrossingRowStanding> Crossings;
     DynArray<TSectionRowStanding> Sections;
+    DynArray<TFlagRowStanding> Flags;
 };
 
 } // namespace vantrel

@@ -226,7 +226,7 @@ bool SaveSessionSnapshot(const SessionModel &model, QIODevice &stream, QString *
         // a reader that stops after the flag periods reads the session as before.
         const TRowStandings &standings = model.RowStandings;
         if (!standings.Laps.isEmpty() || !standings.Crossings.isEmpty()
-            || !standings.Sections.isEmpty())
+            || !standings.Sections.isEmpty() || !standings.Flags.isEmpty())
             writeValue(stream, standings);
         return true;
     } catch (const std::exception &e) {

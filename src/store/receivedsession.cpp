@@ -231,6 +231,8 @@ void StoreReceivedSession(
             SetFlagStart(row, info, double(period.StartElapsed) / 1000.0 / unit);
             row.ElapsedTime = period.StartElapsed;
             row.SessionCode = info.SessionCode;
+            if (k < model.RowStandings.Flags.length() && model.RowStandings.Flags[k].HasDuration)
+                row.Duration = model.RowStandings.Flags[k].Duration;
             flags.updateLastFlagTimesRow(k, row);
         }
     }

@@ -1,6 +1,7 @@
 #include "model/competitorcleanup.h"
 #include "model/recordfields.h"
 #include "model/sectionlog.h"
+#include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 #include "model/sessionsnapshot.h"
 #include "model/sortedorders.h"
@@ -410,8 +411,9 @@ TEST(SessionSnapshot, RowStandingsFollowTheFourValuesAndAReaderOfFourStopsBefore
 
 // The section rows the feed wrote come back from a snapshot as they were written, in their
 // order, with their empty columns still empty and whether each was put in place of a row of its
-// passage: a session that carries only section rows carries the fifth value as well.
-TEST(SessionSnapshot, SectionRowsComeBackAsTheFeedWroteThem)
+// passage, and so do the flag rows' durations: a session that carries only these carries the
+// fifth value as well.
+TEST(SessionSnapshot, SectionAndFlagRowsComeBackAsTheFeedWroteThem)
 {
     SessionModel source;
     populate(source);
@@ -452,6 +454,15 @@ TEST(SessionSnapshot, SectionRowsComeBackAsTheFeedWroteThem)
     EXPECT_EQ(columns(SectionLogRowOf(loaded.RowStandings.Sections[0])), columns(crossing));
     EXPECT_EQ(columns(SectionLogRowOf(loaded.RowStandings.Sections[1])), columns(record));
     EXPECT_FALSE(SectionLogRowOf(loaded.RowStandings.Sections[0]).TOD.has_value());
+
+    // A period whose row no flag record wrote keeps no duration.
+    source.RowStandings.Sections = {};
+    KeepFlagRowDuration(source, 1, 12.5);
+    ASSERT_TRUE(loadSnapshot(loaded, saveSnapshot(source)));
+    ASSERT_EQ(loaded.RowStandings.Flags.length(), 2);
+    EXPECT_FALSE(loaded.RowStandings.Flags[0].HasDuration);
+    EXPECT_TRUE(loaded.RowStandings.Flags[1].HasDuration);
+    EXPECT_EQ(loaded.RowStandings.Flags[1].Duration, 12.5);
 }
 
 // The best-time places a session comes with are the standing its sender held and stored in its
