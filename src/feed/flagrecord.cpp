@@ -5,6 +5,7 @@
 #include "feed/sessionrecords.h"
 #include "feed/sessionrows.h"
 #include "feed/timegear.h"
+#include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 #include "platform/win1252.h"
 
@@ -155,6 +156,7 @@ void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
             rows->insertFlagTimesRow(periods.length() - 1, row);
         else
             rows->updateLastFlagTimesRow(periods.length() - 1, row);
+        KeepFlagRowDuration(model, periods.length() - 1, *row.Duration);
     }
 }
 

@@ -160,6 +160,7 @@ void applySessionState(SessionRecordContext &context, const HeartbeatFields &f)
                         SetFlagStart(row, s, s.FlagStartTime);
                         row.SessionCode = s.SessionCode;
                         rows->insertFlagTimesRow(periods.length() - 1, row);
+                        KeepFlagRowDuration(model, periods.length() - 1, *row.Duration);
                     }
                 }
             }

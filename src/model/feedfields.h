@@ -248,13 +248,54 @@ template<> struct RecordLayout<TCrossingRowStanding>
 };
 static_assert(isContiguousLayout<TCrossingRowStanding>());
 
+template<> struct RecordLayout<TSectionRowStanding>
+{
+    static constexpr int32_t PackedSize = 108;
+    template<typename Visitor> static constexpr void fields(Visitor &&v)
+    {
+        v(field("SessionCode", 0, &TSectionRowStanding::SessionCode));
+        v(field("Number", 8, &TSectionRowStanding::Number));
+        v(field("Driver", 16, &TSectionRowStanding::Driver));
+        v(field("TransponderID", 24, &TSectionRowStanding::TransponderID));
+        v(field("Section", 28, &TSectionRowStanding::Section));
+        v(field("HasElapsedTime", 36, &TSectionRowStanding::HasElapsedTime));
+        v(field("ElapsedTime", 37, &TSectionRowStanding::ElapsedTime));
+        v(field("HasTOD", 41, &TSectionRowStanding::HasTOD));
+        v(field("TOD", 42, &TSectionRowStanding::TOD));
+        v(field("SectionTime", 50, &TSectionRowStanding::SectionTime));
+        v(field("Lap", 54, &TSectionRowStanding::Lap));
+        v(field("TrackStatus", 58, &TSectionRowStanding::TrackStatus));
+        v(field("Status", 66, &TSectionRowStanding::Status));
+        v(field("GapOnTrack", 74, &TSectionRowStanding::GapOnTrack));
+        v(field("PriorCar", 82, &TSectionRowStanding::PriorCar));
+        v(field("LapStatus", 90, &TSectionRowStanding::LapStatus));
+        v(field("TireType", 98, &TSectionRowStanding::TireType));
+        v(field("OT_Status", 106, &TSectionRowStanding::OT_Status));
+        v(field("Put", 107, &TSectionRowStanding::Put));
+    }
+};
+static_assert(isContiguousLayout<TSectionRowStanding>());
+
+template<> struct RecordLayout<TFlagRowStanding>
+{
+    static constexpr int32_t PackedSize = 9;
+    template<typename Visitor> static constexpr void fields(Visitor &&v)
+    {
+        v(field("HasDuration", 0, &TFlagRowStanding::HasDuration));
+        v(field("Duration", 1, &TFlagRowStanding::Duration));
+    }
+};
+static_assert(isContiguousLayout<TFlagRowStanding>());
+
 template<> struct RecordLayout<TRowStandings>
 {
-    static constexpr int32_t PackedSize = 16;
+    static constexpr int32_t PackedSize = 32;
     template<typename Visitor> static constexpr void fields(Visitor &&v)
     {
         v(field("Laps", 0, &TRowStandings::Laps));
         v(field("Crossings", 8, &TRowStandings::Crossings));
+        v(field("Sections", 16, &TRowStandings::Sections));
+        v(field("Flags", 24, &TRowStandings::Flags));
     }
 };
 static_assert(isContiguousLayout<TRowStandings>());

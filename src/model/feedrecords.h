@@ -268,12 +268,50 @@ struct TCrossingRowStanding
     int32_t LeaderLap = 0;
 };
 
+// A SectionLog row as the feed wrote it (108 bytes packed): appended where no row of its key
+// was stored yet, or, where Put is set, put in place of the row of its key or of its passage
+// (a section record). The row keeps the car's status, lap status, car ahead and push-to-pass
+// state of that moment, which the laps' final section times do not keep.
+struct TSectionRowStanding
+{
+    QString SessionCode;
+    QString Number;
+    QString Driver;
+    int32_t TransponderID = 0;
+    QString Section;
+    bool HasElapsedTime = false;
+    int32_t ElapsedTime = 0;
+    bool HasTOD = false;
+    int64_t TOD = 0;
+    int32_t SectionTime = 0;
+    int32_t Lap = 0;
+    QString TrackStatus;
+    QString Status;
+    int64_t GapOnTrack = 0;
+    QString PriorCar;
+    QString LapStatus;
+    QString TireType;
+    bool OT_Status = false;
+    bool Put = false;
+};
+
+// What the FlagTimes row of a flag period last took from its flag record (9 bytes packed): the
+// time since the period began, which the period itself does not keep.
+struct TFlagRowStanding
+{
+    bool HasDuration = false;
+    double Duration = 0;
+};
+
 // The standings of every row the feed wrote for the session, in the order they were written
-// (16 bytes packed): the snapshot's fifth value, left out when both lists are empty.
+// (32 bytes packed; the flag rows by period): the snapshot's fifth value, left out when all
+// lists are empty.
 struct TRowStandings
 {
     DynArray<TLapRowStanding> Laps;
     DynArray<TCrossingRowStanding> Crossings;
+    DynArray<TSectionRowStanding> Sections;
+    DynArray<TFlagRowStanding> Flags;
 };
 
 } // namespace vantrel

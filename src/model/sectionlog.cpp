@@ -4,6 +4,7 @@
 #include "common/textutils.h"
 #include "model/connectionstatements.h"
 #include "model/databasetransaction.h"
+#include "model/feedrecords.h"
 #include "model/rowhold.h"
 
 #include <QHash>
@@ -400,6 +401,55 @@ qsizetype heldSectionRowCount(const QSqlDatabase &db)
 SectionLogWriter sqlSectionLogWriter(const QSqlDatabase &db)
 {
     return [db](const SectionLogRow &row) { AppendSectionLogRow(db, row); };
+}
+
+TSectionRowStanding SectionRowStandingOf(const SectionLogRow &row, bool put)
+{
+    TSectionRowStanding standing;
+    standing.SessionCode = row.SessionCode;
+    standing.Number = row.Number;
+    standing.Driver = row.Driver;
+    standing.TransponderID = row.TransponderID;
+    standing.Section = row.Section;
+    standing.HasElapsedTime = row.ElapsedTime.has_value();
+    standing.ElapsedTime = row.ElapsedTime.value_or(0);
+    standing.HasTOD = row.TOD.has_value();
+    standing.TOD = row.TOD.value_or(0);
+    standing.SectionTime = row.SectionTime;
+    standing.Lap = row.Lap;
+    standing.TrackStatus = row.TrackStatus;
+    standing.Status = row.Status;
+    standing.GapOnTrack = row.GapOnTrack;
+    standing.PriorCar = row.PriorCar;
+    standing.LapStatus = row.LapStatus;
+    standing.TireType = row.TireType;
+    standing.OT_Status = row.OT_Status;
+    standing.Put = put;
+    return standing;
+}
+
+SectionLogRow SectionLogRowOf(const TSectionRowStanding &standing)
+{
+    SectionLogRow row;
+    row.SessionCode = standing.SessionCode;
+    row.Number = standing.Number;
+    row.Driver = standing.Driver;
+    row.TransponderID = standing.TransponderID;
+    row.Section = standing.Section;
+    if (standing.HasElapsedTime)
+        row.ElapsedTime = standing.ElapsedTime;
+    if (standing.HasTOD)
+        row.TOD = standing.TOD;
+    row.SectionTime = standing.SectionTime;
+    row.Lap = standing.Lap;
+    row.TrackStatus = standing.TrackStatus;
+    row.Status = standing.Status;
+    row.GapOnTrack = standing.GapOnTrack;
+    row.PriorCar = standing.PriorCar;
+    row.LapStatus = standing.LapStatus;
+    row.TireType = standing.TireType;
+    row.OT_Status = standing.OT_Status;
+    return row;
 }
 
 } // namespace vantrel

@@ -10,6 +10,8 @@
 
 namespace vantrel {
 
+struct TSectionRowStanding;
+
 // One row of the session database's SectionLog table: a completed section
 // passage of a car. Columns keep their table names; an empty optional leaves
 // its column empty (null).
@@ -78,6 +80,11 @@ bool AddSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row);
 // then forgets what it remembered, and the next FindSectionLogRow reads the table again.
 // Throws DatabaseError.
 bool UpdateSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row, qint64 rowId);
+
+// The row as a session sent whole carries it (put: the row was put in place of the row of its
+// key or passage rather than appended), and back.
+TSectionRowStanding SectionRowStandingOf(const SectionLogRow &row, bool put);
+SectionLogRow SectionLogRowOf(const TSectionRowStanding &standing);
 
 // A writer that appends to the SectionLog table of db.
 SectionLogWriter sqlSectionLogWriter(const QSqlDatabase &db);

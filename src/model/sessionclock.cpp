@@ -114,6 +114,7 @@ void ClearFlagState(SessionModel &model)
 {
     TSessionInfo &info = model.LiveSessionInfo;
     model.FlagPeriods = {};
+    model.RowStandings.Flags = {};
     model.FlagLapsCountedThrough = -1;
     info.GreenLaps = 0;
     info.YellowLaps = 0;
@@ -124,6 +125,16 @@ void ClearFlagState(SessionModel &model)
     info.NumYellows = 0;
     info.LeadChanges = 0;
     info.AverageSpeed = 0;
+}
+
+void KeepFlagRowDuration(SessionModel &model, int64_t period, double duration)
+{
+    if (period < 0)
+        return;
+    DynArray<TFlagRowStanding> &flags = model.RowStandings.Flags;
+    if (flags.length() <= period)
+        flags.setLength(period + 1);
+    flags[period] = TFlagRowStanding {true, duration};
 }
 
 QString SessionStateText(const QString &status, const QString &current)

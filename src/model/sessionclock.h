@@ -54,6 +54,10 @@ QString FlagTimeText(double seconds);
 // totals, no average speed, and no correction to count from.
 void ClearFlagState(SessionModel &model);
 
+// Keeps the Duration the FlagTimes row of the period'th flag period was written with, which a
+// session sent whole carries for its receiver's row.
+void KeepFlagRowDuration(SessionModel &model, int64_t period, double duration);
+
 // The session state a track status gives: "In Progress" under a flag that runs (G, K, R, W, Y),
 // "FINISHED" once the track is closed (C); any other status keeps current.
 QString SessionStateText(const QString &status, const QString &current);

@@ -225,7 +225,8 @@ bool SaveSessionSnapshot(const SessionModel &model, QIODevice &stream, QString *
         // After the four values every reader knows, and only when there is something to carry:
         // a reader that stops after the flag periods reads the session as before.
         const TRowStandings &standings = model.RowStandings;
-        if (!standings.Laps.isEmpty() || !standings.Crossings.isEmpty())
+        if (!standings.Laps.isEmpty() || !standings.Crossings.isEmpty()
+            || !standings.Sections.isEmpty() || !standings.Flags.isEmpty())
             writeValue(stream, standings);
         return true;
     } catch (const std::exception &e) {

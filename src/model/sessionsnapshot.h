@@ -17,8 +17,8 @@ class SessionModel;
 // The session snapshot: the track, the session header, the field and the flag
 // periods as four encoded values (version 1, AnsiString code pages flagged),
 // the content of ".bin" session files and of the session transfer between
-// workstations. A fifth value may follow them: what the feed's lap and crossing
-// rows took from the cars' standings (RowStandings), written only when there is
+// workstations. A fifth value may follow them: what the feed's lap, crossing,
+// section and flag rows were written with (RowStandings), written only when there is
 // any; a reader of four values stops before it, and a snapshot without it loads
 // with none. Runs on the thread that holds the model lock; the model must
 // not change while a snapshot is written or loaded.

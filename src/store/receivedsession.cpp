@@ -13,6 +13,7 @@
 #include "platform/checked.h"
 #include "store/competitorrowwriter.h"
 #include "store/laprowwriter.h"
+#include "store/recordrows.h"
 #include "store/sessiondatabase.h"
 #include "store/sessionrowwriter.h"
 
@@ -175,6 +176,9 @@ void StoreReceivedSession(
     const bool withSession = laps.sessionTableExists();
     const bool withSessionLog = laps.sessionLogTableExists();
     const DynArray<TSectionData> &sections = model.TrackData.SectionList;
+    // The section rows as the sender's feed wrote them, where the session carries them; a
+    // session of an earlier program has its rows built from the laps' final section times.
+    const bool withSectionRows = !model.RowStandings.Sections.isEmpty();
     // The standing each lap row was written with, by car and lap; a lap written twice keeps
     // its last.
     QHash<std::pair<QString, int32_t>, const TLapRowStanding *> standings;
@@ -202,6 +206,8 @@ void StoreReceivedSession(
                     takeStanding(row, *standing);
                 laps.writeSessionLogRow(row, LapRowWriter::ExistingRow::Keep);
             }
+            if (withSectionRows)
+                continue;
             for (int64_t k = 0; k < lap.SectionTimes.length() && k < sections.length(); ++k) {
                 const TSectionTimes &times = lap.SectionTimes[k];
                 if (times.SectionTime > 0)
@@ -225,8 +231,18 @@ void StoreReceivedSession(
             SetFlagStart(row, info, double(period.StartElapsed) / 1000.0 / unit);
             row.ElapsedTime = period.StartElapsed;
             row.SessionCode = info.SessionCode;
+            if (k < model.RowStandings.Flags.length() && model.RowStandings.Flags[k].HasDuration)
+                row.Duration = model.RowStandings.Flags[k].Duration;
             flags.updateLastFlagTimesRow(k, row);
         }
+    }
+    // Written as the feed wrote them, so that a later section record of a passage finds its
+    // row again.
+    for (const TSectionRowStanding &standing : model.RowStandings.Sections) {
+        if (standing.Put)
+            PutSectionLogRow(db, SectionLogRowOf(standing));
+        else
+            AddSectionLogRow(db, SectionLogRowOf(standing));
     }
     // The crossings' rows as the feed wrote them (SaveLineCrossingLog wrote them from the
     // crossings' own records).

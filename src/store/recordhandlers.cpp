@@ -44,10 +44,12 @@ RecordHandlers::RecordHandlers(
     LineCrossingHooks crossings;
     crossings.sections.stints = MakeStintHooks(stints);
     crossings.rows = std::make_shared<CrossingRowWriter>(database);
-    // A passage the session holds already is the same passage (the race received again).
-    crossings.sections.appendSectionLogRow = [&database](const SectionLogRow &row) {
-        if (database.isOpen())
-            AddSectionLogRow(database.connection(), row);
+    // A passage the session holds already is the same passage (the race received again). The
+    // rows written are kept in the session, which a session sent whole carries for its
+    // receiver's rows.
+    crossings.sections.appendSectionLogRow = [&database, &gear](const SectionLogRow &row) {
+        if (database.isOpen() && AddSectionLogRow(database.connection(), row))
+            gear.session().RowStandings.Sections.append(SectionRowStandingOf(row, false));
     };
     crossings.sections.setFeedStatusText = [&gear](const QString &text) {
         gear.FeedStatusText = text;
@@ -61,10 +63,11 @@ RecordHandlers::RecordHandlers(
     registerLineCrossing(gear, std::move(crossings));
 
     SectionTimeHooks sectionTimes;
-    sectionTimes.putSectionLogRow = [&database](const SectionLogRow &row) {
+    sectionTimes.putSectionLogRow = [&database, &gear](const SectionLogRow &row) {
         if (!database.isOpen())
             return false;
         PutSectionLogRow(database.connection(), row);
+        gear.session().RowStandings.Sections.append(SectionRowStandingOf(row, true));
         return true;
     };
     sectionTimes.carSettingsFolders = setup.carSettingsFolders;

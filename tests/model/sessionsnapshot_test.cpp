@@ -1,5 +1,7 @@
 #include "model/competitorcleanup.h"
 #include "model/recordfields.h"
+#include "model/sectionlog.h"
+#include "model/sessionclock.h"
 #include "model/sessionmodel.h"
 #include "model/sessionsnapshot.h"
 #include "model/sortedorders.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -404,6 +407,62 @@ TEST(SessionSnapshot, RowStandingsFollowTheFourValuesAndAReaderOfFourStopsBefore
         EXPECT_TRUE(loaded.RowStandings.Crossings.isEmpty());
         EXPECT_EQ(loaded.LiveCompetitors.length(), source.LiveCompetitors.length());
     }
+}
+
+// The section rows the feed wrote come back from a snapshot as they were written, in their
+// order, with their empty columns still empty and whether each was put in place of a row of its
+// passage, and so do the flag rows' durations: a session that carries only these carries the
+// fifth value as well.
+TEST(SessionSnapshot, SectionAndFlagRowsComeBackAsTheFeedWroteThem)
+{
+    SessionModel source;
+    populate(source);
+    SectionLogRow crossing;
+    crossing.SessionCode = u"R1"_s;
+    crossing.Number = u"27"_s;
+    crossing.Driver = u"Zo\u00eb \u00d6degaard"_s;
+    crossing.TransponderID = 4711;
+    crossing.Section = u"S2"_s;
+    crossing.ElapsedTime = 200002;
+    crossing.SectionTime = 31250;
+    crossing.Lap = 3;
+    crossing.TrackStatus = u"Y"_s;
+    crossing.Status = u"In Pit"_s;
+    crossing.GapOnTrack = 1234;
+    crossing.PriorCar = u"9"_s;
+    crossing.LapStatus = u"P"_s;
+    crossing.TireType = u"S"_s;
+    crossing.OT_Status = true;
+    SectionLogRow record = crossing;
+    record.TOD = 45123456;
+    record.Lap = 4;
+    record.Status = u"Active"_s;
+    record.OT_Status = false;
+    source.RowStandings.Sections
+        = {SectionRowStandingOf(crossing, false), SectionRowStandingOf(record, true)};
+
+    SessionModel loaded;
+    ASSERT_TRUE(loadSnapshot(loaded, saveSnapshot(source)));
+    ASSERT_EQ(loaded.RowStandings.Sections.length(), 2);
+    EXPECT_FALSE(loaded.RowStandings.Sections[0].Put);
+    EXPECT_TRUE(loaded.RowStandings.Sections[1].Put);
+    const auto columns = [](const SectionLogRow &row) {
+        return std::make_tuple(row.SessionCode, row.Number, row.Driver, row.TransponderID,
+            row.Section, row.ElapsedTime, row.TOD, row.SectionTime, row.Lap, row.TrackStatus,
+            row.Status, row.GapOnTrack, row.PriorCar, row.LapStatus, row.TireType, row.OT_Status);
+    };
+    EXPECT_EQ(columns(SectionLogRowOf(loaded.RowStandings.Sections[0])), columns(crossing));
+    EXPECT_EQ(columns(SectionLogRowOf(loaded.RowStandings.Sections[1])), columns(record));
+    EXPECT_FALSE(SectionLogRowOf(loaded.RowStandings.Sections[0]).TOD.has_value());
+
+    // A period whose row no flag record wrote keeps no duration.
+    source.RowStandings.Sections = {};
+    KeepFlagRowDuration(source, 1, 12.5);
+    ASSERT_TRUE(loadSnapshot(loaded, saveSnapshot(source)));
+    ASSERT_EQ(loaded.RowStandings.Flags.length(), 2);
+    EXPECT_FALSE(loaded.RowStandings.Flags[0].HasDuration);
+    EXPECT_TRUE(loaded.RowStandings.Flags[1].HasDuration);
+    EXPECT_EQ(loaded.RowStandings.Flags[1].Duration, 12.5);
 }
 
 // The best-time places a session comes with are the standing its sender held and stored in its

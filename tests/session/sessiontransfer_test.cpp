@@ -309,7 +309,18 @@ TEST(SessionTransfer, ReceivedSessionIsStoredWholeAndItsFileRestores)
     EXPECT_EQ(rowCount(file, u"SessionLog"_s), rowCount(served, u"SessionLog"_s));
     EXPECT_EQ(rowCount(file, u"LineCrossingLog"_s, u"Source"_s),
         rowCount(served, u"LineCrossingLog"_s, u"Source"_s));
+    // The section rows as the server's feed wrote them: every passage, with the car's status,
+    // lap status, car ahead and push-to-pass state of the moment its row was written.
+    CompareOptions rowsInAnyOrder;
+    rowsInAnyOrder.anyRowOrder = true;
+    QStringList sectionRows;
+    for (const QString &difference :
+        CompareSessionDatabases(file, served, 5, rowsInAnyOrder).differences) {
+        if (difference.startsWith(u"SectionLog"_s))
+            sectionRows << difference;
+    }
     EXPECT_GT(rowCount(file, u"SectionLog"_s), 0);
+    EXPECT_TRUE(sectionRows.isEmpty()) << sectionRows.join(u'\n').toStdString();
 
     test::StationRig fresh;
     ASSERT_TRUE(fresh.live.openForRestore(file));
@@ -466,16 +477,8 @@ QList<QByteArray> relayedRaceLines()
     return lines;
 }
 
-// What a session received whole cannot hold as the first workstation wrote it, each for want
-// of what the whole-session transfer carries:
-// - a flag period's Duration is the time the period's last flag record reported since it began;
-//   the transfer carries the periods, not what their records said on the way;
-// - the first one writes a section row as each section record or crossing comes, with the
-//   car's status, lap status, car ahead and push-to-pass state of that moment, and finds it
-//   again by its passage when a later record brings the same section; the transfer carries the
-//   section times each lap ends with, so rows of passages the laps no longer hold are missing
-//   and the others take the values of the lap's end;
-// - the first one writes the track's section list when the track record comes, before the
+// What a session received whole cannot hold as the first workstation wrote it, for want of
+// what the whole-session transfer carries: the first one writes the track's section list when the track record comes, before the
 //   stop-time section its first stops add; the transfer carries the track as it stands at the
 //   end.
 // The rest must match.
@@ -484,8 +487,8 @@ CompareOptions receivedSessionComparison()
     CompareOptions options;
     // The rows of a session received in two parts stand in the order the parts came.
     options.anyRowOrder = true;
-    options.leftOut = {{u"FlagTimes", u"Duration"}, {u"SessionInfo", u"Sections"}};
-    options.tablesLeftOut = {u"SectionLog"_s, u"SectionInfo"_s};
+    options.leftOut = {{u"SessionInfo", u"Sections"}};
+    options.tablesLeftOut = {u"SectionInfo"_s};
     return options;
 }
 
