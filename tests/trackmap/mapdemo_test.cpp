@@ -1,6 +1,9 @@
 #include "trackmap/tfrmcartracker.h"
 
 #include "analysis/trackmap/trackdefinition.h"
+#include "bridge/bridgeclient.h"
+#include "bridge/bridgeworker.h"
+#include "bridge/tavrinmodule.h"
 #include "feed/displayrefresh.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
@@ -23,10 +26,12 @@
 #include "trackmap/trackmapwindows.h"
 
 #include "../shell/offlinewindow.h"
+#include "bridgeserver.h"
 #include "racegenerator.h"
 #include "support/demofeed.h"
 #include "support/eventwait.h"
 #include "support/lookimage.h"
+#include "support/loopbackbridge.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +40,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QMutexLocker>
@@ -43,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -288,6 +297,59 @@ TEST_F(DemoMapsDuringTheRace, MapOpenedBeforeTheSessionStaysOpen)
     // Loading a layout by hand still makes the template's windows afresh.
     m_window->menus().item(u"mnuRaceRoad"_s)->trigger();
     EXPECT_TRUE(map.isNull());
+}
+
+// The bridge connected in the middle of the race, as a user connects it beside the demo map: the
+// connect sequence's track definition gives the primary map the layout's sections (not the
+// single lap section of a layout not yet known), and the cars are drawn from their next crossings.
+TEST_F(DemoMapsDuringTheRace, TheBridgesTrackDefinitionAtConnectGivesTheMapSectionsAndCars)
+{
+    const GeneratedSession race = GenerateSession(SimOptions::demoRace());
+    BridgeServer server {race.bridge, 100};
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(test::waitFor(
+        [&] { return server.playMs() > race.endMs / 4; }, vantrel::test::EventDeadlineMs));
+    LiveSession &live = m_window->session();
+    TavrinModule module {live,
+        {m_dir.filePath(u"Bridge"_s), m_dir.filePath(u"BridgeDefault"_s),
+            m_dir.filePath(u"Logs"_s)}};
+    module.start([](const QString &, const QString &) {});
+    test::ConnectToLoopbackBridge(module, QString::number(server.serverPort()), true);
+
+    QStringList sent;
+    for (const SimBridgeObject &object : race.bridge) {
+        if (object.type == "Section")
+            sent << QJsonDocument::fromJson(object.json).object().value(u"Name"_s).toString();
+    }
+    ASSERT_FALSE(sent.isEmpty());
+    const auto sectionNames = [&] {
+        const QMutexLocker locker(&lock());
+        QStringList names;
+        for (const TSectionData &section : model().TrackData.SectionList)
+            names << section.Name;
+        return names;
+    };
+    const auto hasAllSent = [&] {
+        const QStringList names = sectionNames();
+        return std::all_of(sent.begin(), sent.end(),
+            [&](const QString &name) { return names.contains(name); });
+    };
+    EXPECT_TRUE(test::waitFor(hasAllSent, vantrel::test::EventDeadlineMs))
+        << sectionNames().join(u' ').toStdString() << " of " << sent.join(u' ').toStdString();
+    EXPECT_FALSE(sectionNames().contains(u"S01"_s));
+    ASSERT_TRUE(m_primary->drawsInMainImage());
+    EXPECT_TRUE(test::waitFor(
+        [&] {
+            m_primary->refreshmap();
+            return !m_primary->livePass().markers.empty();
+        },
+        vantrel::test::EventDeadlineMs))
+        << "no car drawn";
+    grab(m_window.get(), u"mapdemo-bridge-connect.png"_s);
+
+    module.client().setHooks({});
+    module.worker().stop();
+    module.stop();
 }
 
 // The demo map, its track definition written by the demo race, stays loaded while an oval race
