@@ -103,50 +103,11 @@ protected:
         SetOpenFileHandler({});
     }
 
-    // The four reports of a race of three cars (7, 12 and 3) through the program's importer, as the Import
-    // command opens it, and applied.
-    void importRace()
-    {
-        auto *importer
-            = qobject_cast<TfrmCSVImporter *>(m_window->startupWindow(u"frmCSVImporter"_s));
-        ASSERT_NE(importer, nullptr);
-        QString answer;
-        SetOpenFileHandler([&answer](const OpenFilePrompt &) { return std::optional(answer); });
-        bool applied = false;
-        QTimer::singleShot(0, importer, [&] {
-            const QDir data(QStringLiteral(VANTREL_IMPORT_DATA_DIR));
-            for (const QString &name : {u"Race Session-Detail.csv"_s,
-                     u"Race Passings-Detail.csv"_s, u"Race Sections-Detail.csv"_s,
-                     u"Race Results-Detail.csv"_s}) {
-                answer = data.filePath(name);
-                importer->findChild<QPushButton *>(u"btnProcess"_s)->click();
-                if (!test::waitFor([importer] { return !importer->running(); },
-                        test::EventDeadlineMs))
-                    break;
-            }
-            importer->ApplyImport();
-            applied = test::waitFor(
-                [importer] { return !importer->applying(); }, test::EventDeadlineMs);
-            importer->reject();
-        });
-        m_window->openCommands().Import();
-        SetOpenFileHandler({});
-        ASSERT_TRUE(applied);
-    }
+    void importRace() { ASSERT_TRUE(test::ImportRaceThroughTheImporter(*m_window)); }
 
-    // A log through the Replay menu: Load File, Play at full speed, to its end.
     void replay(const QString &log)
     {
-        SetOpenFileHandler([log](const OpenFilePrompt &) { return std::optional(log); });
-        SetTextPromptHandler([](const TextPrompt &) { return std::optional(u"45"_s); });
-        MainMenus &menus = m_window->menus();
-        menus.item(u"mnuLoadFile"_s)->trigger();
-        menus.item(u"mnuPlaybackSpeed"_s)->trigger();
-        menus.item(u"mnuPlay"_s)->trigger();
-        EXPECT_TRUE(test::waitFor(
-            [&menus] { return !menus.item(u"mnuPlay"_s)->isEnabled(); }, test::EventDeadlineMs));
-        SetOpenFileHandler({});
-        SetTextPromptHandler([](const TextPrompt &) { return std::nullopt; });
+        EXPECT_TRUE(test::ReplayThroughTheMenu(*m_window, log, u"45"_s));
     }
 
     // Every window kind the window manager makes, each as the program made it.

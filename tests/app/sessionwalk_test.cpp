@@ -149,50 +149,11 @@ protected:
         return lines;
     }
 
-    // The four reports of tests/exchange/data through the importer as the Import command opens
-    // it, applied.
-    void importRace()
-    {
-        auto *importer
-            = qobject_cast<TfrmCSVImporter *>(window().startupWindow(u"frmCSVImporter"_s));
-        ASSERT_NE(importer, nullptr);
-        QString answer;
-        SetOpenFileHandler([&answer](const OpenFilePrompt &) { return std::optional(answer); });
-        bool applied = false;
-        QTimer::singleShot(0, importer, [&] {
-            const QDir data(QStringLiteral(VANTREL_IMPORT_DATA_DIR));
-            for (const QString &name : {u"Race Session-Detail.csv"_s,
-                     u"Race Passings-Detail.csv"_s, u"Race Sections-Detail.csv"_s,
-                     u"Race Results-Detail.csv"_s}) {
-                answer = data.filePath(name);
-                importer->findChild<QPushButton *>(u"btnProcess"_s)->click();
-                if (!test::waitFor([importer] { return !importer->running(); },
-                        test::EventDeadlineMs))
-                    break;
-            }
-            importer->ApplyImport();
-            applied = test::waitFor(
-                [importer] { return !importer->applying(); }, test::EventDeadlineMs);
-            importer->reject();
-        });
-        window().openCommands().Import();
-        SetOpenFileHandler({});
-        ASSERT_TRUE(applied);
-    }
+    void importRace() { ASSERT_TRUE(test::ImportRaceThroughTheImporter(window())); }
 
-    // Replay > Load File, Playback Speed, Play, to the log's end.
     void replay(const QString &log)
     {
-        SetOpenFileHandler([log](const OpenFilePrompt &) { return std::optional(log); });
-        SetTextPromptHandler([](const TextPrompt &) { return std::optional(u"20"_s); });
-        MainMenus &menus = window().menus();
-        menus.item(u"mnuLoadFile"_s)->trigger();
-        menus.item(u"mnuPlaybackSpeed"_s)->trigger();
-        menus.item(u"mnuPlay"_s)->trigger();
-        EXPECT_TRUE(test::waitFor(
-            [&menus] { return !menus.item(u"mnuPlay"_s)->isEnabled(); }, test::EventDeadlineMs));
-        SetOpenFileHandler({});
-        SetTextPromptHandler([](const TextPrompt &) { return std::nullopt; });
+        EXPECT_TRUE(test::ReplayThroughTheMenu(window(), log, u"20"_s));
     }
 
     // Every file of the Databases folder: one holding rows holds one session, named after its
