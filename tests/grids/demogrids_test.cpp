@@ -106,6 +106,26 @@ protected:
         live.decodeBuffered();
     }
 
+    // Restores a race of four cars over three laps on an oval, run two hours after the demo, as
+    // Restore Session does, through its replay and file.
+    void restoreShortOval()
+    {
+        SimOptions other;
+        other.cars = 4;
+        other.laps = 3;
+        other.caution = false;
+        other.sequentialNumbers = true;
+        other.track = SimOptions::Track::Oval;
+        other.startUnixSeconds += 2 * 3600;
+        ASSERT_TRUE(m_otherRace.isValid());
+        const QString log = test::WriteSimRace(other, m_otherRace.path());
+        ASSERT_FALSE(log.isEmpty());
+        const QString restored = test::ReplayAndRestore(*m_window, log, m_otherRace.path());
+        ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    }
+    // The restored race's log and file stay while the session is shown.
+    QTemporaryDir m_otherRace;
+
     QString statusText(int column) const
     {
         const QTableWidgetItem *item = m_window->ui().sgdSessionStatus->item(0, column);
@@ -243,19 +263,7 @@ TEST_F(DemoGrids, RestoredRaceIgnoresTheIdleHeartbeatOfTheRaceBefore)
     show();
     ASSERT_EQ(statusText(1), u"16:40"_s);
 
-    SimOptions other;
-    other.cars = 4;
-    other.laps = 3;
-    other.caution = false;
-    other.sequentialNumbers = true;
-    other.track = SimOptions::Track::Oval;
-    other.startUnixSeconds += 2 * 3600;
-    QTemporaryDir race;
-    ASSERT_TRUE(race.isValid());
-    const QString log = test::WriteSimRace(other, race.path());
-    ASSERT_FALSE(log.isEmpty());
-    const QString restored = test::ReplayAndRestore(*m_window, log, race.path());
-    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    ASSERT_NO_FATAL_FAILURE(restoreShortOval());
     show();
 
     const auto state = [this] {
@@ -313,19 +321,7 @@ TEST_F(DemoGrids, IdleSeriesHeartbeatOfTheRaceBeforeChangesNothing)
             info.TimeOfDayText, flags.join(u',')};
     };
 
-    SimOptions other;
-    other.cars = 4;
-    other.laps = 3;
-    other.caution = false;
-    other.sequentialNumbers = true;
-    other.track = SimOptions::Track::Oval;
-    other.startUnixSeconds += 2 * 3600;
-    QTemporaryDir race;
-    ASSERT_TRUE(race.isValid());
-    const QString log = test::WriteSimRace(other, race.path());
-    ASSERT_FALSE(log.isEmpty());
-    const QString restored = test::ReplayAndRestore(*m_window, log, race.path());
-    ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    ASSERT_NO_FATAL_FAILURE(restoreShortOval());
     show();
     const QStringList shown = header();
     const QString time = statusText(0);
