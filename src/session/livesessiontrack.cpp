@@ -115,26 +115,37 @@ void insertRows(const QSqlDatabase &db, const QList<QSqlRecord> &rows)
     }
 }
 
-// Takes the rows out of a closed session file on a connection of its own.
-bool deleteHeaderRows(const QString &file, const QString &code)
+// Runs work on a connection of its own to a closed file; `unopened` when the file cannot be
+// opened.
+template <typename Work>
+bool onOwnConnection(
+    const QString &file, const QString &name, const QString &options, bool unopened, Work &&work)
 {
-    const QString name = u"vantrel-header-move"_s;
-    bool done = false;
+    bool result = unopened;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         db.setDatabaseName(file);
-        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        db.setConnectOptions(options);
         if (db.open()) {
-            QSqlQuery query(db);
-            query.prepare(u"DELETE FROM %1 WHERE \"SessionCode\" = ?"_s.arg(
-                QuoteSqlIdentifier(SessionInfoTable)));
-            query.addBindValue(code);
-            done = query.exec();
+            result = work(db);
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
-    return done;
+    return result;
+}
+
+// Takes the rows out of a closed session file.
+bool deleteHeaderRows(const QString &file, const QString &code)
+{
+    return onOwnConnection(file, u"vantrel-header-move"_s, u"QSQLITE_BUSY_TIMEOUT=5000"_s, false,
+        [&code](QSqlDatabase &db) {
+            QSqlQuery query(db);
+            query.prepare(u"DELETE FROM %1 WHERE \"SessionCode\" = ?"_s.arg(
+                QuoteSqlIdentifier(SessionInfoTable)));
+            query.addBindValue(code);
+            return query.exec();
+        });
 }
 
 // A closed file holds a row of some session (true when it cannot be read: it is left alone).
@@ -142,43 +153,27 @@ bool fileHoldsSession(const QString &file)
 {
     if (!QFileInfo::exists(file))
         return false;
-    const QString name = u"vantrel-holding-check"_s;
-    bool holds = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(file);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s);
-        if (db.open()) {
-            holds = false;
+    return onOwnConnection(file, u"vantrel-holding-check"_s,
+        u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"_s, true, [](QSqlDatabase &db) {
             const QStringList tables = db.tables();
             for (const TableDef &def : sessionTableDefs()) {
                 if (!tables.contains(def.name))
                     continue;
                 QSqlQuery query(db);
                 if (!query.exec(u"SELECT 1 FROM %1 LIMIT 1"_s.arg(QuoteSqlIdentifier(def.name)))
-                    || query.next()) {
-                    holds = true;
-                    break;
-                }
+                    || query.next())
+                    return true;
             }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return holds;
+            return false;
+        });
 }
 
-// Empties every session table of a file the open database has left, on a connection of its own.
+// Empties every session table of a file the open database has left.
 bool emptySessionFile(const QString &file)
 {
-    const QString name = u"vantrel-holding-empty"_s;
-    bool done = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(file);
-        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
-        if (db.open()) {
-            done = db.transaction();
+    return onOwnConnection(file, u"vantrel-holding-empty"_s, u"QSQLITE_BUSY_TIMEOUT=5000"_s,
+        false, [](QSqlDatabase &db) {
+            bool done = db.transaction();
             const QStringList tables = db.tables();
             for (const TableDef &def : sessionTableDefs()) {
                 if (!done || !tables.contains(def.name))
@@ -186,12 +181,8 @@ bool emptySessionFile(const QString &file)
                 QSqlQuery query(db);
                 done = query.exec(u"DELETE FROM %1"_s.arg(QuoteSqlIdentifier(def.name)));
             }
-            done = done ? db.commit() : (db.rollback(), false);
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return done;
+            return done ? db.commit() : (db.rollback(), false);
+        });
 }
 
 } // namespace
