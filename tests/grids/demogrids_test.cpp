@@ -64,9 +64,8 @@ protected:
         return feed;
     }
 
-    // The demo's last heartbeat, which the feed repeats once a second while it stands idle
-    // after the race.
-    static QByteArray idleHeartbeat()
+    // The demo's last record of a type ("$H"), as the feed repeats it while it stands idle.
+    static QByteArray lastRecord(const char *type)
     {
         QFile file(QStringLiteral(VANTREL_DEMO_RACE));
         if (!file.open(QIODevice::ReadOnly))
@@ -74,27 +73,19 @@ protected:
         QByteArray last;
         while (!file.atEnd()) {
             const QByteArray line = file.readLine();
-            if (line.startsWith("$H"))
+            if (line.startsWith(type))
                 last = line;
         }
         return last;
     }
 
+    // The demo's last heartbeat, which the feed repeats once a second while it stands idle
+    // after the race.
+    static QByteArray idleHeartbeat() { return lastRecord("$H"); }
+
     // The demo's last series heartbeat, which a feed standing idle may repeat beside its
     // heartbeat.
-    static QByteArray idleSeriesHeartbeat()
-    {
-        QFile file(QStringLiteral(VANTREL_DEMO_RACE));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QByteArray last;
-        while (!file.atEnd()) {
-            const QByteArray line = file.readLine();
-            if (line.startsWith("$X"))
-                last = line;
-        }
-        return last;
-    }
+    static QByteArray idleSeriesHeartbeat() { return lastRecord("$X"); }
 
     // The whole demo race as the feed gave it, the feed still connected after it.
     static QByteArray wholeDemo() { return demoFeed(0, -1); }
