@@ -478,10 +478,9 @@ QList<QByteArray> relayedRaceLines()
 }
 
 // What a session received whole cannot hold as the first workstation wrote it, for want of
-// what the whole-session transfer carries: the first one writes the track's section list when the track record comes, before the
-//   stop-time section its first stops add; the transfer carries the track as it stands at the
-//   end.
-// The rest must match.
+// what the whole-session transfer carries: the first one writes the track's section list when
+// the track record comes, before the stop-time section its first stops add; the transfer
+// carries the track as it stands at the end. The rest must match.
 CompareOptions receivedSessionComparison()
 {
     CompareOptions options;
