@@ -29,14 +29,7 @@ constexpr auto SourceSchema = "copysource";
 
 QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
 {
-    QSqlQuery query(db);
-    if (!query.prepare(sql))
-        fail(sql, query.lastError());
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        fail(sql, query.lastError());
-    return query;
+    return RunSql(db, sql, values);
 }
 
 // A connection of its own, closed and removed however the copy ends.
@@ -289,6 +282,19 @@ void CopyDatabaseTo(const QString &destFileName, const QSqlDatabase &source)
         throw DatabaseError((u"Cannot replace "_s + destPath).toStdString());
     }
     temp.setAutoRemove(false);
+}
+
+QSqlQuery RunSql(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        fail(sql, query.lastError());
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        fail(sql, query.lastError());
+    return query;
 }
 
 } // namespace vantrel

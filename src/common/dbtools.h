@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 
 #include <stdexcept>
 
@@ -18,6 +21,10 @@ class DatabaseError : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Runs one statement with its values bound, its rows read forward only. Throws DatabaseError
+// naming the statement.
+QSqlQuery RunSql(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
 // Copies every table of the source database (definition, rows and indexes)
 // into the database file destFileName, which is created when missing. A table

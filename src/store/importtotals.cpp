@@ -74,14 +74,7 @@ void importTotalsCompetitorRow(SessionModel &model, const QSqlDatabase &db, cons
 std::vector<std::vector<QVariant>> importTotalsRows(
     const QSqlDatabase &db, const QString &sql, const QVariantList &values, int columns)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DatabaseError(query.lastError().text().toStdString());
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text().toStdString());
+    QSqlQuery query = RunSql(db, sql, values);
     std::vector<std::vector<QVariant>> rows;
     while (query.next()) {
         std::vector<QVariant> row;

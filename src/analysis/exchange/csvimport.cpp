@@ -578,19 +578,6 @@ void csvImportResultsLaps(TCompetitorInfo &car, int64_t laps, int64_t fastLap)
     }
 }
 
-// A statement of the settling step, its values bound. Throws DatabaseError.
-QSqlQuery csvImportQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw DatabaseError(query.lastError().text().toStdString());
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text().toStdString());
-    return query;
-}
 
 // The session code the rows are written with, a code not known yet as an empty text.
 QString csvImportCode(const SessionModel &model)
@@ -608,7 +595,7 @@ void csvImportSettleCode(CsvImportTarget &target)
     for (const QString &table :
         {u"Session"_s, u"SessionLog"_s, u"SectionLog"_s, u"LineCrossingLog"_s}) {
         if (tableExists(target.db, table))
-            csvImportQuery(target.db,
+            RunSql(target.db,
                 u"UPDATE \"%1\" SET SessionCode = ? WHERE COALESCE(SessionCode, '') = ''"_s.arg(
                     table),
                 {code});
@@ -633,7 +620,7 @@ void csvImportSettleSessionLog(CsvImportTarget &target, const QHash<QString, int
     bool recountBest)
 {
     SessionModel &model = target.model;
-    QSqlQuery rows = csvImportQuery(target.db,
+    QSqlQuery rows = RunSql(target.db,
         u"SELECT rowid, Number, Laps, LapTime, TrackStatus, LapStatus, FastTime, FastLap "
         u"FROM SessionLog WHERE COALESCE(SessionCode, '') = ? ORDER BY rowid"_s,
         {csvImportCode(model)});
@@ -677,7 +664,7 @@ void csvImportSettleSessionLog(CsvImportTarget &target, const QHash<QString, int
 void csvImportSettleSectionLog(CsvImportTarget &target, const QHash<QString, int32_t> &cars)
 {
     SessionModel &model = target.model;
-    QSqlQuery rows = csvImportQuery(target.db,
+    QSqlQuery rows = RunSql(target.db,
         u"SELECT rowid, Number, Lap, Status FROM SectionLog WHERE COALESCE(SessionCode, '') = ?"_s,
         {csvImportCode(model)});
     std::vector<std::pair<qint64, QString>> changes;
@@ -698,7 +685,7 @@ void csvImportSettleSectionLog(CsvImportTarget &target, const QHash<QString, int
 void csvImportSettleResults(CsvImportTarget &target, const QHash<QString, int32_t> &cars)
 {
     SessionModel &model = target.model;
-    QSqlQuery rows = csvImportQuery(target.db,
+    QSqlQuery rows = RunSql(target.db,
         u"SELECT rowid, Number, Laps, FastLap, PitStops, LastPitLap FROM Session "
         u"WHERE COALESCE(SessionCode, '') = ?"_s,
         {csvImportCode(model)});
@@ -735,12 +722,12 @@ void csvImportSettleCrossings(CsvImportTarget &target)
     const QString &pitControl = model.TrackData.PitControlLine;
     // An empty name stands for a pit line the track has none of: no crossing has an empty line.
     const QVariantList values {csvImportCode(model), model.PitInLine, model.PitOutLine, pitControl};
-    csvImportQuery(target.db,
+    RunSql(target.db,
         u"UPDATE LineCrossingLog SET CrossingStatus = 'P' WHERE COALESCE(SessionCode, '') = ? "
         u"AND Source = 'A' "
         u"AND CrossingStatus IS NOT 'P' AND TimeLine IN (?, ?, ?)"_s,
         values);
-    csvImportQuery(target.db,
+    RunSql(target.db,
         u"UPDATE LineCrossingLog SET CrossingStatus = 'T' WHERE COALESCE(SessionCode, '') = ? "
         u"AND Source = 'A' "
         u"AND CrossingStatus IS NOT 'T' AND TimeLine NOT IN (?, ?, ?)"_s,
