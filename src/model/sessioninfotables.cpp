@@ -304,7 +304,6 @@ void writeSectionRows(
 void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &trackIniFile)
 {
     TTrackData &track = model.TrackData;
-    IniFile trackIni = trackIniFile.isEmpty() ? IniFile() : IniFile(trackIniFile);
 
     // Rows are keyed by the session code: without one (between an emptied model and the next
     // session's first record) there is no session to head, and a row would stand for none.
@@ -317,16 +316,22 @@ void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &track
 
     if (session)
         writeSectionRows(rows.sessionCode, rows.sections, db);
-    for (int64_t i = 0; i < track.SectionList.length(); ++i) {
-        const TSectionData &section = track.SectionList[i];
-        if (!trackIniFile.isEmpty())
-            trackIni.writeString(u"Alias"_s, section.Name, section.Alias);
+    for (const TSectionData &section : track.SectionList) {
         if (section.StartLine.isEmpty() || section.EndLine.isEmpty())
             track.TrackChanged = false;
     }
     transaction.commit();
+    SaveSectionAliases(model, trackIniFile);
+}
 
-    if (!trackIniFile.isEmpty() && !trackIni.updateFile())
+void SaveSectionAliases(SessionModel &model, const QString &trackIniFile)
+{
+    if (trackIniFile.isEmpty())
+        return;
+    IniFile trackIni(trackIniFile);
+    for (const TSectionData &section : model.TrackData.SectionList)
+        trackIni.writeString(u"Alias"_s, section.Name, section.Alias);
+    if (!trackIni.updateFile())
         model.DiagnosticLog.writeLine(u"*** Error in SaveSessionInfo: "_s + trackIni.errorString());
 }
 
@@ -351,6 +356,21 @@ SessionTrackRows CurrentSessionTrackRows(const SessionModel &model)
     const TTrackData &track = model.TrackData;
     return {model.LiveSessionInfo.SessionCode, track.TrackName, track.Venue, track.TrackLength,
         track.Sections, CurrentSectionInfoRows(model)};
+}
+
+SessionTrackRows TrackRecordSessionRows(const SessionModel &model)
+{
+    const TTrackData &track = model.TrackData;
+    SessionTrackRows rows {model.LiveSessionInfo.SessionCode, track.TrackName, track.Venue,
+        track.TrackLength, track.Sections, {}};
+    for (const TSectionData &section : track.SectionList) {
+        if (isAddedStopTimeSection(section))
+            --rows.sectionCount;
+        else
+            rows.sections.push_back(
+                {section.Name, section.Length, section.StartLine, section.EndLine});
+    }
+    return rows;
 }
 
 void SaveSessionTrackRows(const SessionTrackRows &rows, const QSqlDatabase &db)

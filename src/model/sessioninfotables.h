@@ -29,6 +29,9 @@ struct TrackModelContext;
 // be deleted) or OverflowError for a length that cannot be stored. Without a
 // session code (empty or blank) neither table gets a row.
 void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &trackIniFile);
+// Only the alias part of SaveSessionInfo: each section's alias under [Alias] of trackIniFile.
+// A file that cannot be written is logged to the model's diagnostic log.
+void SaveSectionAliases(SessionModel &model, const QString &trackIniFile);
 // What a SectionInfo row keeps of a section.
 struct SectionInfoRow
 {
@@ -56,6 +59,10 @@ struct SessionTrackRows
     std::vector<SectionInfoRow> sections;
 };
 SessionTrackRows CurrentSessionTrackRows(const SessionModel &model);
+// The same as the feed's track record set them: without the stop-time section that the first
+// pit stops add to the track afterwards, and the header's section count without it. This is
+// what the session's file holds when its header was written as the track record came.
+SessionTrackRows TrackRecordSessionRows(const SessionModel &model);
 // The database part of SaveSessionInfo: the header row's track columns and the SectionInfo rows
 // of the copy's session code, in one transaction. Throws as SaveSessionInfo does.
 void SaveSessionTrackRows(const SessionTrackRows &rows, const QSqlDatabase &db);

@@ -24,6 +24,14 @@ inline bool isValidTrackSection(const TSectionData &section)
     return !section.Name.isEmpty() && section.Name != QLatin1String("STOPTIME");
 }
 
+// The section that the first pit-stop times add to the track after its track record: named
+// "STOPTIME" and of the pit kind. No track record brings it, so the header and section rows
+// that the track record's arrival writes never hold it.
+inline bool isAddedStopTimeSection(const TSectionData &section)
+{
+    return section.Name == QLatin1String("STOPTIME") && section.SectionType == QLatin1String("P");
+}
+
 inline bool beginsWithLetter(const QString &name, char16_t letter)
 {
     return !name.isEmpty() && name.front().unicode() == letter;

@@ -164,10 +164,11 @@ void StoreReceivedSession(
     const TSessionInfo &info = model.LiveSessionInfo;
 
     SessionRowWriter(database).writeSessionInfoRow(receivedHeaderRow(info));
-    // Writing the header is no change of the track: the flag stays as the load left it.
-    const bool trackChanged = model.TrackData.TrackChanged;
-    SaveSessionInfo(model, db, trackIniFile);
-    model.TrackData.TrackChanged = trackChanged;
+    // The track's rows as the sender's file holds them: written when its track record came,
+    // before its pit stops added their stop-time section to the track. Writing them is no
+    // change of the track: its flag stays as the load left it.
+    SaveSessionTrackRows(TrackRecordSessionRows(model), db);
+    SaveSectionAliases(model, trackIniFile);
 
     CompetitorRowWriter competitors(database);
     LapRowWriter laps(database);

@@ -477,17 +477,11 @@ QList<QByteArray> relayedRaceLines()
     return lines;
 }
 
-// What a session received whole cannot hold as the first workstation wrote it, for want of
-// what the whole-session transfer carries: the first one writes the track's section list when
-// the track record comes, before the stop-time section its first stops add; the transfer
-// carries the track as it stands at the end. The rest must match.
+// The rows of a session received in two parts stand in the order the parts came.
 CompareOptions receivedSessionComparison()
 {
     CompareOptions options;
-    // The rows of a session received in two parts stand in the order the parts came.
     options.anyRowOrder = true;
-    options.leftOut = {{u"SessionInfo", u"Sections"}};
-    options.tablesLeftOut = {u"SectionInfo"_s};
     return options;
 }
 
