@@ -311,11 +311,8 @@ TEST(SessionTransfer, ReceivedSessionIsStoredWholeAndItsFileRestores)
         rowCount(served, u"LineCrossingLog"_s, u"Source"_s));
     // The section rows as the server's feed wrote them: every passage, with the car's status,
     // lap status, car ahead and push-to-pass state of the moment its row was written.
-    CompareOptions rowsInAnyOrder;
-    rowsInAnyOrder.anyRowOrder = true;
     QStringList sectionRows;
-    for (const QString &difference :
-        CompareSessionDatabases(file, served, 5, rowsInAnyOrder).differences) {
+    for (const QString &difference : CompareSessionDatabases(file, served, 5).differences) {
         if (difference.startsWith(u"SectionLog"_s))
             sectionRows << difference;
     }
@@ -477,20 +474,11 @@ QList<QByteArray> relayedRaceLines()
     return lines;
 }
 
-// The rows of a session received in two parts stand in the order the parts came.
-CompareOptions receivedSessionComparison()
-{
-    CompareOptions options;
-    options.anyRowOrder = true;
-    return options;
-}
-
-// The file a workstation holds equals the first one's in every row and column the comparison
-// holds against each other, and restores in a fresh program to the whole session.
+// The file a workstation holds equals the first one's as the replayer's comparison holds them
+// against each other, and restores in a fresh program to the whole session.
 void expectSameFileAndRestore(const QString &file, const QString &first, const std::string &cars)
 {
-    const SessionComparison comparison
-        = CompareSessionDatabases(file, first, 10, receivedSessionComparison());
+    const SessionComparison comparison = CompareSessionDatabases(file, first, 10);
     EXPECT_GT(comparison.rowsCompared, 500);
     EXPECT_TRUE(comparison.same()) << comparison.differences.join(u'\n').toStdString();
 

@@ -366,8 +366,9 @@ TEST(Replayer, KeepsTheSessionClockAndFlagPeriodsEndToEnd)
     QSqlDatabase::removeDatabase(u"flags"_s);
 }
 
-// Two replays of one log hold the same rows whatever their time stamps; a value changed in one
-// is named by table, row and column with both values, and the files then differ.
+// Two replays of one log hold the same rows whatever their time stamps and whatever order the
+// rows were written in; a value changed in one is named by table, row and column with both
+// values, a row one lacks by its place, and the files then differ.
 TEST(Replayer, ComparesTwoSessionDatabasesRowByRow)
 {
     QTemporaryDir out;
@@ -391,20 +392,32 @@ TEST(Replayer, ComparesTwoSessionDatabasesRowByRow)
         QSqlDatabase::removeDatabase(u"changed"_s);
         return done;
     };
-    // The write's own clock is left out of the comparison.
-    ASSERT_TRUE(change({u"UPDATE \"LineCrossingLog\" SET \"TimeStamp\" = 1"_s}));
+    // The write's own clock is left out of the comparison, and so is the order of the rows: the
+    // first crossing written again at the end, with a serial number of its own.
+    const QString crossingColumns = u"\"SessionCode\", \"Number\", \"TransponderID\", "
+                                    "\"TimeLine\", \"Source\", \"ElapsedTime\", \"TOD\", "
+                                    "\"TrackStatus\", \"CrossingStatus\", \"Driver\", \"Lap\", "
+                                    "\"LeaderLap\", \"GapOnTrack\", \"PriorCar\", \"TimeToLine\", "
+                                    "\"OT_Event\", \"OT_Remain\", \"QTimeToLine\""_s;
+    ASSERT_TRUE(change({u"UPDATE \"LineCrossingLog\" SET \"TimeStamp\" = 1"_s,
+        u"INSERT INTO \"LineCrossingLog\" ("_s + crossingColumns + u") SELECT "_s
+            + crossingColumns + u" FROM \"LineCrossingLog\" WHERE \"IDX\" = 1"_s,
+        u"DELETE FROM \"LineCrossingLog\" WHERE \"IDX\" = 1"_s}));
     const ReplayRun same = replay({u"--compare"_s, first, second});
-    EXPECT_EQ(same.exitCode, 0);
+    EXPECT_EQ(same.exitCode, 0) << same.out.toStdString();
     EXPECT_TRUE(same.out.startsWith(u"Same rows: "_s)) << same.out.toStdString();
 
+    // A crossing changed (the third of the first file, the second of the other now), a section
+    // row gone in the middle.
     ASSERT_TRUE(change({u"UPDATE \"LineCrossingLog\" SET \"Lap\" = 99, \"PriorCar\" = NULL "
-                        "WHERE \"IDX\" = 2"_s,
-        u"DELETE FROM \"SectionLog\" WHERE \"IDX\" = 18"_s}));
+                        "WHERE \"IDX\" = 3"_s,
+        u"DELETE FROM \"SectionLog\" WHERE \"IDX\" = 5"_s}));
     const ReplayRun changed = replay({u"--compare"_s, first, second});
     EXPECT_EQ(changed.exitCode, 1);
     EXPECT_EQ(changed.out.toStdString(),
-        "LineCrossingLog row 2: Lap 1 | 99, PriorCar '1' | NULL\n"
-        "SectionLog: 18 rows against 17\n");
+        "LineCrossingLog row 3: Lap 1 | 99, PriorCar '2' | NULL\n"
+        "SectionLog: 18 rows against 17\n"
+        "SectionLog row 5 only in the first\n");
 
     EXPECT_EQ(replay({u"--compare"_s, first}).exitCode, 2);
 }

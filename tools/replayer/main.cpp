@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
         u"Lines per decoding pass; 0 decodes the whole log in one pass."_s, u"lines"_s);
     parser.addOption(passOption);
     const QCommandLineOption compareOption(u"compare"_s,
-        u"Compare two session databases row by row instead (clock columns left out)."_s);
+        u"Compare the rows of two session databases instead, in any order (clock columns "
+        "left out)."_s);
     parser.addOption(compareOption);
     parser.process(app);
 

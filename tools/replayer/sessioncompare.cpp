@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -15,14 +16,13 @@ namespace vantrel {
 
 namespace {
 
-bool isLeftOut(const QString &table, const QString &column, const CompareOptions &options)
+bool isClockColumn(const QString &table, const QString &column)
 {
     const auto named = [&](const ClockColumn &c) {
         return table.compare(QStringView(c.table), Qt::CaseInsensitive) == 0
             && column.compare(QStringView(c.column), Qt::CaseInsensitive) == 0;
     };
-    return std::any_of(std::begin(SessionClockColumns), std::end(SessionClockColumns), named)
-        || std::any_of(options.leftOut.begin(), options.leftOut.end(), named);
+    return std::any_of(std::begin(SessionClockColumns), std::end(SessionClockColumns), named);
 }
 
 QString quoted(const QString &name)
@@ -53,23 +53,28 @@ QStringList tableNames(QSqlDatabase &db)
     return names;
 }
 
-// The columns of a table; without the row's serial number (IDX, or the primary key) when keys
-// says so: it numbers the rows in the order they were written.
-QStringList columnNames(QSqlDatabase &db, const QString &table, bool keys = true)
+// The columns of a table, without the row's serial number (IDX, or the primary key): it numbers
+// the rows in the order they were written.
+QStringList columnNames(QSqlDatabase &db, const QString &table)
 {
     QStringList names;
     QSqlQuery query(db);
     query.exec(u"PRAGMA table_info("_s + quoted(table) + u')');
     while (query.next()) {
         const QString name = query.value(1).toString();
-        if (keys
-            || (query.value(5).toInt() == 0 && name.compare(u"IDX"_s, Qt::CaseInsensitive) != 0))
+        if (query.value(5).toInt() == 0 && name.compare(u"IDX"_s, Qt::CaseInsensitive) != 0)
             names << name;
     }
     return names;
 }
 
-using Rows = std::vector<QStringList>;
+// A row's values and its place among its table's rows as written, counted from 1.
+struct Row
+{
+    QStringList values;
+    int64_t place = 0;
+};
+using Rows = std::vector<Row>;
 
 // The rows in the order they were written.
 Rows tableRows(QSqlDatabase &db, const QString &table, const QStringList &columns)
@@ -84,12 +89,41 @@ Rows tableRows(QSqlDatabase &db, const QString &table, const QStringList &column
             + u" ORDER BY rowid"_s))
         return rows;
     while (query.next()) {
-        QStringList row;
+        Row row;
+        row.place = int64_t(rows.size()) + 1;
         for (int c = 0; c < columns.size(); ++c)
-            row << valueText(query.value(c));
-        rows.push_back(row);
+            row.values << valueText(query.value(c));
+        rows.push_back(std::move(row));
     }
     return rows;
+}
+
+// The rows of each side that the other side does not hold (as many times), each in written order.
+std::pair<Rows, Rows> unmatchedRows(Rows a, Rows b)
+{
+    const auto byValues = [](const Row &x, const Row &y) {
+        return x.values < y.values || (x.values == y.values && x.place < y.place);
+    };
+    std::sort(a.begin(), a.end(), byValues);
+    std::sort(b.begin(), b.end(), byValues);
+    Rows onlyA;
+    Rows onlyB;
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (j == b.size() || (i < a.size() && a[i].values < b[j].values))
+            onlyA.push_back(a[i++]);
+        else if (i == a.size() || b[j].values < a[i].values)
+            onlyB.push_back(b[j++]);
+        else {
+            ++i;
+            ++j;
+        }
+    }
+    const auto byPlace = [](const Row &x, const Row &y) { return x.place < y.place; };
+    std::sort(onlyA.begin(), onlyA.end(), byPlace);
+    std::sort(onlyB.begin(), onlyB.end(), byPlace);
+    return {std::move(onlyA), std::move(onlyB)};
 }
 
 // One read-only connection per file, removed when the comparison ends.
@@ -122,16 +156,16 @@ private:
 };
 
 void compareTable(QSqlDatabase &a, QSqlDatabase &b, const QString &table, int rowsPerTable,
-    const CompareOptions &options, SessionComparison &result)
+    SessionComparison &result)
 {
     QStringList &differences = result.differences;
-    const QStringList columnsA = columnNames(a, table, !options.anyRowOrder);
-    const QStringList columnsB = columnNames(b, table, !options.anyRowOrder);
+    const QStringList columnsA = columnNames(a, table);
+    const QStringList columnsB = columnNames(b, table);
     QStringList columns;
     for (const QString &column : columnsA) {
         if (!columnsB.contains(column))
             differences << table + u": column "_s + column + u" only in the first"_s;
-        else if (!isLeftOut(table, column, options))
+        else if (!isClockColumn(table, column))
             columns << column;
     }
     for (const QString &column : columnsB) {
@@ -141,36 +175,39 @@ void compareTable(QSqlDatabase &a, QSqlDatabase &b, const QString &table, int ro
     if (columns.isEmpty())
         return;
 
-    Rows rowsA = tableRows(a, table, columns);
-    Rows rowsB = tableRows(b, table, columns);
-    if (options.anyRowOrder) {
-        std::sort(rowsA.begin(), rowsA.end());
-        std::sort(rowsB.begin(), rowsB.end());
-    }
+    const Rows rowsA = tableRows(a, table, columns);
+    const Rows rowsB = tableRows(b, table, columns);
     if (rowsA.size() != rowsB.size()) {
         differences << table + u": "_s + QString::number(rowsA.size()) + u" rows against "_s
                 + QString::number(rowsB.size());
     }
+    result.rowsCompared += int64_t(std::min(rowsA.size(), rowsB.size()));
+    const auto [onlyA, onlyB] = unmatchedRows(rowsA, rowsB);
+    const size_t paired = std::min(onlyA.size(), onlyB.size());
     int listed = 0;
-    const size_t common = std::min(rowsA.size(), rowsB.size());
-    result.rowsCompared += int64_t(common);
-    for (size_t r = 0; r < common && listed < rowsPerTable; ++r) {
-        if (rowsA[r] == rowsB[r])
-            continue;
-        ++listed;
+    for (size_t r = 0; r < paired && listed < rowsPerTable; ++r, ++listed) {
         QStringList cells;
         for (int c = 0; c < columns.size(); ++c) {
-            if (rowsA[r].at(c) != rowsB[r].at(c))
-                cells << columns.at(c) + u' ' + rowsA[r].at(c) + u" | "_s + rowsB[r].at(c);
+            if (onlyA[r].values.at(c) != onlyB[r].values.at(c))
+                cells << columns.at(c) + u' ' + onlyA[r].values.at(c) + u" | "_s
+                        + onlyB[r].values.at(c);
         }
-        differences << table + u" row "_s + QString::number(r + 1) + u": "_s + cells.join(u", "_s);
+        differences << table + u" row "_s + QString::number(onlyA[r].place) + u": "_s
+                + cells.join(u", "_s);
+    }
+    for (size_t r = paired; r < onlyA.size() && listed < rowsPerTable; ++r, ++listed) {
+        differences << table + u" row "_s + QString::number(onlyA[r].place)
+                + u" only in the first"_s;
+    }
+    for (size_t r = paired; r < onlyB.size() && listed < rowsPerTable; ++r, ++listed) {
+        differences << table + u" row "_s + QString::number(onlyB[r].place)
+                + u" only in the second"_s;
     }
 }
 
 } // namespace
 
-SessionComparison CompareSessionDatabases(
-    const QString &a, const QString &b, int rowsPerTable, const CompareOptions &options)
+SessionComparison CompareSessionDatabases(const QString &a, const QString &b, int rowsPerTable)
 {
     SessionComparison result;
     const ReadOnlyDatabase first(a);
@@ -184,15 +221,13 @@ SessionComparison CompareSessionDatabases(
     const QStringList tablesA = tableNames(dbA);
     const QStringList tablesB = tableNames(dbB);
     for (const QString &table : tablesA) {
-        if (options.tablesLeftOut.contains(table, Qt::CaseInsensitive))
-            continue;
         if (!tablesB.contains(table))
             result.differences << u"Table "_s + table + u" only in the first"_s;
         else
-            compareTable(dbA, dbB, table, rowsPerTable, options, result);
+            compareTable(dbA, dbB, table, rowsPerTable, result);
     }
     for (const QString &table : tablesB) {
-        if (!tablesA.contains(table) && !options.tablesLeftOut.contains(table, Qt::CaseInsensitive))
+        if (!tablesA.contains(table))
             result.differences << u"Table "_s + table + u" only in the second"_s;
     }
     return result;
