@@ -9,6 +9,7 @@
 #include <QIODevice>
 
 #include <exception>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -105,6 +106,39 @@ bool carriesBestTimePlaces(const SessionModel &model)
     return any;
 }
 
+// A car's distance to the leader and to the car ahead as the sending workstation's feed set it.
+struct CarriedGaps
+{
+    int32_t lapsDown = 0;
+    int64_t diffTime = 0;
+    QString diff;
+    int32_t gapLaps = 0;
+    int64_t gapTime = 0;
+    QString gap;
+};
+
+std::vector<CarriedGaps> carriedGaps(const SessionModel &model)
+{
+    std::vector<CarriedGaps> gaps;
+    for (const TCompetitorInfo &car : model.LiveCompetitors)
+        gaps.push_back({car.LapsDown, car.DiffTime, car.Diff, car.GapLaps, car.GapTime, car.Gap});
+    return gaps;
+}
+
+void putBackGaps(SessionModel &model, const std::vector<CarriedGaps> &gaps)
+{
+    for (int64_t i = 0; i < model.LiveCompetitors.length() && size_t(i) < gaps.size(); ++i) {
+        TCompetitorInfo &car = model.LiveCompetitors[i];
+        const CarriedGaps &carried = gaps[size_t(i)];
+        car.LapsDown = carried.lapsDown;
+        car.DiffTime = carried.diffTime;
+        car.Diff = carried.diff;
+        car.GapLaps = carried.gapLaps;
+        car.GapTime = carried.gapTime;
+        car.Gap = carried.gap;
+    }
+}
+
 // Whether a value follows: a snapshot of an earlier program ends after the flag periods.
 bool hasMoreBytes(QIODevice &stream)
 {
@@ -139,7 +173,11 @@ void rebuildDerivedState(SessionModel &model, const SnapshotLoadHooks &hooks)
     // order, not only the field. A view still holding the replaced header would order a race
     // by best times.
     PointViewAt(model, ViewSource::Live);
+    // The standings give the cars their places; the gaps stay as the sender's feed set them,
+    // which the sender shows (the leader's blank), not the texts the recomputation writes.
+    const std::vector<CarriedGaps> gaps = carriedGaps(model);
     runIgnoringErrors(hooks.UpdateStandings, model);
+    putBackGaps(model, gaps);
     if (!carriesBestTimePlaces(model))
         runIgnoringErrors(hooks.UpdateBestTimeOrder, model);
     if (hooks.UpdateLapPositions)

@@ -326,6 +326,47 @@ TEST(SessionTransfer, ReceivedSessionIsStoredWholeAndItsFileRestores)
     EXPECT_EQ(carLaps(fresh.live), carLaps(server.live));
 }
 
+// Every car's number, gap to the car ahead and difference to the leader, "7 [0.7000] [6.3780]",
+// by number, with the laps down and the times behind that the texts stand for.
+std::string carGaps(LiveSession &live)
+{
+    const QMutexLocker lock(&live.input().InputLock);
+    QStringList cars;
+    for (const TCompetitorInfo &car : live.model().LiveCompetitors) {
+        cars << u"%1 [%2] [%3] %4/%5 %6/%7"_s.arg(car.Number, car.Gap, car.Diff)
+                    .arg(car.GapLaps)
+                    .arg(car.GapTime)
+                    .arg(car.LapsDown)
+                    .arg(car.DiffTime);
+    }
+    cars.sort();
+    return cars.join(u'\n').toStdString();
+}
+
+// A session taken with Get Session shows each car's gap and difference as the sending
+// workstation's feed set them: the leader's blank, not texts that a recomputation of its own
+// would write.
+TEST(SessionTransfer, LoadedSessionKeepsTheGapsOfTheSender)
+{
+    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QByteArray race = demo.readAll();
+    Workstation server;
+    server.live.input().append(race.left(race.indexOf('\n', race.size() * 2 / 3) + 1));
+    server.live.decodeBuffered();
+    ASSERT_GT(server.cars(), 0);
+    ASSERT_TRUE(server.live.relayServer().listen(u"127.0.0.1"_s, u"0"_s));
+
+    Workstation joiner;
+    bool loaded = false;
+    QObject::connect(&joiner.client(), &SessionTransferClient::sessionLoaded, &joiner.client(),
+        [&loaded] { loaded = true; });
+    ASSERT_TRUE(joiner.client().request(
+        u"127.0.0.1"_s, QString::number(server.live.relayServer().serverPort())));
+    ASSERT_TRUE(waitFor([&] { return loaded; })) << joiner.statuses.join(u'\n').toStdString();
+    EXPECT_EQ(carGaps(joiner.live), carGaps(server.live));
+}
+
 // The session files under a workstation's folder, by name.
 QStringList sessionFiles(const QString &folder)
 {
