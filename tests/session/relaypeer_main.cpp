@@ -1,6 +1,8 @@
 // Another workstation for the session-transfer tests: decodes a feed log into a live session,
 // writes that session's snapshot to a file, serves it on a relay at a free loopback port, prints
-// "PORT <n>" and runs until it is ended (at most a minute).
+// "PORT <n>" and runs until it is ended (at most a minute). Its data folder is "peer" beside the
+// snapshot file: the test ends it with a kill, which leaves no chance to remove a folder of its
+// own, so the test's folder takes it away.
 
 #include "feed/relayserver.h"
 #include "model/sessionsnapshot.h"
@@ -9,9 +11,10 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -27,7 +30,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: relay_peer <feed log> <snapshot file>\n");
         return 2;
     }
-    QTemporaryDir folder;
+    const QDir folder(QFileInfo(arguments.at(2)).absoluteDir().filePath(u"peer"_s));
+    if (!folder.mkpath(u"."_s))
+        return 7;
     HeadlessSessionEvents events;
     LiveSession live({u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events);
     live.setFolders(LiveSessionFolders::allIn(folder.path()));

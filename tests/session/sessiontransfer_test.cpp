@@ -242,6 +242,8 @@ TEST(SessionTransfer, LoadsTheSessionOfAnotherWorkstation)
     EXPECT_EQ(inflated, serverBytes);
     peer.kill();
     peer.waitForFinished(5000);
+    // The killed peer removes nothing itself: its files are in this test's folder, which goes.
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(u"peer/peer.db"_s)));
 }
 
 // The number of rows of a table of a session database file, and of those with a non-empty value
