@@ -400,8 +400,8 @@ TEST(Replayer, ComparesTwoSessionDatabasesRowByRow)
                                     "\"LeaderLap\", \"GapOnTrack\", \"PriorCar\", \"TimeToLine\", "
                                     "\"OT_Event\", \"OT_Remain\", \"QTimeToLine\""_s;
     ASSERT_TRUE(change({u"UPDATE \"LineCrossingLog\" SET \"TimeStamp\" = 1"_s,
-        u"INSERT INTO \"LineCrossingLog\" ("_s + crossingColumns + u") SELECT "_s
-            + crossingColumns + u" FROM \"LineCrossingLog\" WHERE \"IDX\" = 1"_s,
+        u"INSERT INTO \"LineCrossingLog\" ("_s + crossingColumns + u") SELECT "_s + crossingColumns
+            + u" FROM \"LineCrossingLog\" WHERE \"IDX\" = 1"_s,
         u"DELETE FROM \"LineCrossingLog\" WHERE \"IDX\" = 1"_s}));
     const ReplayRun same = replay({u"--compare"_s, first, second});
     EXPECT_EQ(same.exitCode, 0) << same.out.toStdString();
