@@ -557,9 +557,11 @@ std::optional<CompletedLapRow> LapRowWriter::sessionLogRow(
     row.PriorCar = text(u"PriorCar");
     row.MinimumGap = int32_t(integer(u"MinimumGap"));
     row.MinGapOnStraights = int32_t(integer(u"MinGapOnStraights"));
-    row.Weather = LapWeatherValues {real(u"TrackTemp"), real(u"AmbTemp"), real(u"Humidity"),
-        real(u"Pressure"), real(u"WindSpeed"), text(u"WindDirection"), real(u"WindChill"),
-        real(u"DewPoint"), real(u"HeatIndex")};
+    // A row written without its lap's weather holds none, and is written back without it.
+    if (!isNull(u"TrackTemp"))
+        row.Weather = LapWeatherValues {real(u"TrackTemp"), real(u"AmbTemp"), real(u"Humidity"),
+            real(u"Pressure"), real(u"WindSpeed"), text(u"WindDirection"), real(u"WindChill"),
+            real(u"DewPoint"), real(u"HeatIndex")};
     read.finish();
     return row;
 }
