@@ -1043,22 +1043,16 @@ struct OpenDifference
     const char *what;
 };
 constexpr OpenDifference BridgeOpenDifferences[] = {
-    {u"SessionLog", u"MinimumGap", true, false,
-        "laps 0 and 1 of the cars that crossed the line before the client connected (a slow "
-        "connect), whose crossing comes after the lap's result"},
-    {u"SessionLog", u"MinGapOnStraights", true, false,
-        "laps 0 and 1 of the cars that crossed the line before the client connected (a slow "
-        "connect), whose crossing comes after the lap's result"},
-    {u"SessionLog", u"GapOnTrack", true, false,
-        "lap 0 of the cars that crossed the line before the client connected (a slow connect), "
-        "whose crossing comes after the lap's result"},
     {u"FlagTimes", u"LeaderLap", true, true,
         "the restart's period, the lap its leader began under green, where the feed's flag "
         "record comes before that lap's completed record"},
     {u"FlagTimes", u"GreenLaps", false, true,
-        "catch-up: the run states its lap totals at its end only; the periods count the "
-        "leader's laps, one more from the start's period"},
-    {u"FlagTimes", u"YellowLaps", false, true, "catch-up: as GreenLaps, one fewer to the restart"},
+        "catch-up: the run states its lap totals at its end only, and the program counts each "
+        "period's laps from the leader's lap as the flag changes: the start's period from lap 0, "
+        "one more than the feed's"},
+    {u"FlagTimes", u"YellowLaps", false, true,
+        "catch-up: as GreenLaps; a flag change is taken before the lap that ends at the same "
+        "moment, which then counts under the next flag: the caution's one fewer"},
 };
 
 bool BridgeDifferenceOpen(const QString &table, const QString &column, bool live)
