@@ -227,8 +227,8 @@ void tavrinCrossingSettleLap(TavrinModule &module, SessionModel &model, int32_t 
     const bool standing = lap == car.Laps;
     if (standing) {
         car.TrackStatus = record.TrackStatus;
-        car.MinimumGap = record.MinimumGap;
-        car.MinGapOnStraights = record.MinGapOnStraights;
+        // As after the lap's result: the car's next lap starts its minimum gaps from its gap.
+        TavrinResultsResetGaps(model, compID);
     }
     if (!model.DatabaseLogging)
         return;
@@ -289,7 +289,12 @@ void tavrinCrossingOlderStints(
         car.TrackStatus = now.TrackStatus;
         car.Tire = now.Tire;
         car.LastCrossingTOD = now.LastCrossingTOD;
-        CalcStintStatistics(model, car);
+        // A count that does not fit is left to the car's next stint operation, which counts
+        // every stint again: nothing may leave this guard.
+        try {
+            CalcStintStatistics(model, car);
+        } catch (const std::exception &) {
+        }
     });
     car.Laps = completed;
     car.CurrentLap = crossing.Lap;

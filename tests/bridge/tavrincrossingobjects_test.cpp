@@ -246,7 +246,8 @@ TEST_F(TavrinCrossingTest, ACrossingAfterItsLapsResultSettlesTheLapsRows)
     EXPECT_EQ(c.LapList[1].TrackStatus, u"Y"_s);
     EXPECT_EQ(c.LapList[1].GapOnTrack, 2000);
     EXPECT_EQ(c.LapList[1].MinimumGap, 800);
-    EXPECT_EQ(c.MinimumGap, 2000);
+    // The car's own minimum gaps start its next lap from its gap at the line, as after a result.
+    EXPECT_EQ(c.MinimumGap, 2500);
 }
 
 // The stints of those crossings: the pit-in line ends the car's stint and the pit-out line
