@@ -293,8 +293,7 @@ void tavrinCrossingOlderStints(
         // every stint again: nothing may leave this guard.
         try {
             CalcStintStatistics(model, car);
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
     });
     car.Laps = completed;
     car.CurrentLap = crossing.Lap;
