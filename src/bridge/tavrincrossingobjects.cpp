@@ -4,9 +4,11 @@
 #include "bridge/tavrinflags.h"
 #include "bridge/tavrinmodule.h"
 #include "bridge/tavrinobjectframe.h"
+#include "bridge/tavrinresultslaps.h"
 #include "common/daynumber.h"
 #include "common/dbtools.h"
 #include "common/timetext.h"
+#include "feed/completedlapfill.h"
 #include "feed/feedlimits.h"
 #include "model/competitorregistry.h"
 #include "model/connectionstatements.h"
@@ -22,8 +24,10 @@
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 #include "store/crossingrowwriter.h"
+#include "store/laprowwriter.h"
 #include "store/stintrowwriter.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -187,6 +191,121 @@ void tavrinCrossingOwnMoment(const SessionModel &model, const TCompetitorInfo &c
     const int64_t intoLap = crossing.ElapsedTime - cells[control].ElapsedTime;
     row.TimeToLine = checkedNarrow<int32_t>(intoLap);
     row.QTimeToLine = checkedNarrow<int32_t>(checkedAdd(int64_t(car.QTotalTime), intoLap));
+}
+
+// The lap a crossing of the control line completes, when that lap's result came before the
+// crossing (a catch-up takes the crossings after the laps' rows): -1 when the crossing completes
+// no lap the car's results have reached. A crossing of the line is filed in the lap it begins.
+int32_t tavrinCrossingLapResulted(const SessionModel &model, const TCompetitorInfo &car,
+    int32_t line, const TCrossingInfo &crossing)
+{
+    const TTrackData &track = model.TrackData;
+    if (line != track.ControlLineIndex && line != track.PitControlLineIndex)
+        return -1;
+    const int32_t lap = crossing.Lap - 1;
+    if (lap < 0 || lap > car.Laps || lap >= car.LapList.length()
+        || car.LapList[lap].ElapsedTime != crossing.ElapsedTime)
+        return -1;
+    return lap;
+}
+
+// What the crossing of the line decides of the lap it completes, brought to the lap's record
+// and rows as they stand when the crossing comes before the lap's result: the car's status and
+// gap at the line, the lap's flag at the line (a caution at the line is none, as for a lap
+// taken after its crossing) and its minimum gaps. The car's standing row takes them too when
+// the lap is its last.
+void tavrinCrossingSettleLap(TavrinModule &module, SessionModel &model, int32_t compID, int32_t lap,
+    const TCrossingInfo &crossing)
+{
+    TCompetitorInfo &car = model.LiveCompetitors[compID];
+    TLapTimes &record = car.LapList[lap];
+    if (!crossing.TrackStatus.isEmpty() && crossing.TrackStatus != u"C"_s)
+        record.TrackStatus = crossing.TrackStatus;
+    const int32_t gap = checkedNarrow<int32_t>(crossing.GapOnTrack);
+    FillLapRecordMinimumGaps(model, car, lap, gap);
+    const QString status = crossing.CrossingStatus == u"P"_s ? u"In Pit"_s : u"Active"_s;
+    const bool standing = lap == car.Laps;
+    if (standing) {
+        car.TrackStatus = record.TrackStatus;
+        // As after the lap's result: the car's next lap starts its minimum gaps from its gap.
+        TavrinResultsResetGaps(model, compID);
+    }
+    if (!model.DatabaseLogging)
+        return;
+    LapRowWriter rows(module.session().database());
+    if (std::optional<CompletedLapRow> row
+        = rows.sessionLogRow(model.LiveSessionInfo.SessionCode, car.Number, lap)) {
+        row->Status = status;
+        row->TrackStatus = record.TrackStatus;
+        row->GapOnTrack = gap;
+        row->MinimumGap = record.MinimumGap;
+        row->MinGapOnStraights = record.MinGapOnStraights;
+        row->TimeStamp = module.now();
+        rows.writeSessionLogRow(*row, LapRowWriter::ExistingRow::Rewrite);
+    }
+    if (standing) {
+        CompletedLapRow row = TavrinResultsSessionRow(model, compID, module.now());
+        row.Status = status;
+        rows.writeSessionRow(row);
+    }
+}
+
+// The stint bookkeeping of a crossing older than the car's newest, when it comes after every
+// stint boundary the car holds (a catch-up takes the crossings after the laps, in the order the
+// race ran): the feed's, run with the car as it stood at the crossing (its lap, rank, flag,
+// status and tyre), so the stints end and begin, with their rows, as they would have in order.
+// An older crossing before a boundary the car holds (one a reconnect missed) changes no stint.
+void tavrinCrossingOlderStints(
+    TavrinModule &module, SessionModel &model, TCompetitorInfo &car, const TCrossingInfo &crossing)
+{
+    if (!car.Stints.isEmpty()) {
+        const TStint &last = car.Stints[car.Stints.high()];
+        if (crossing.ElapsedTime < last.StartTime || crossing.ElapsedTime < last.EndTime)
+            return;
+    }
+    const int32_t completed = crossing.Lap - 1;
+    if (completed < 0 || completed >= car.LapList.length() || completed > car.Laps)
+        return;
+    const TLapTimes &lap = car.LapList[completed];
+    // What the stint operations read of the car; given back after, when the car's open stint
+    // counts its laps again to the car's own.
+    struct Standing
+    {
+        int32_t Laps;
+        int32_t CurrentLap;
+        int32_t Rank;
+        QString Status;
+        QString TrackStatus;
+        QString Tire;
+        int64_t LastCrossingTOD;
+    };
+    const Standing now {car.Laps, car.CurrentLap, car.Rank, car.Status, car.TrackStatus, car.Tire,
+        car.LastCrossingTOD};
+    const auto restore = qScopeGuard([&] {
+        car.Laps = now.Laps;
+        car.CurrentLap = now.CurrentLap;
+        car.Rank = now.Rank;
+        car.Status = now.Status;
+        car.TrackStatus = now.TrackStatus;
+        car.Tire = now.Tire;
+        car.LastCrossingTOD = now.LastCrossingTOD;
+        // A count that does not fit is left to the car's next stint operation, which counts
+        // every stint again: nothing may leave this guard.
+        try {
+            CalcStintStatistics(model, car);
+        } catch (const std::exception &) { }
+    });
+    car.Laps = completed;
+    car.CurrentLap = crossing.Lap;
+    car.Rank = lap.Rank;
+    car.Status = crossing.CrossingStatus == u"P"_s ? u"In Pit"_s : u"Active"_s;
+    car.TrackStatus = lap.TrackStatus;
+    if (!lap.TireType.isEmpty())
+        car.Tire = lap.TireType;
+    car.LastCrossingTOD = crossing.TOD;
+    StintRowWriter stintRows(module.session().database(), &model.DatabaseLogging);
+    UpdateCrossingStints(model, car, crossing,
+        MakeStintHooks(StintWriting {&stintRows, [&module] { return toDayNumber(module.now()); }}));
 }
 
 } // namespace
@@ -367,6 +486,26 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
                 module.debugLog().writeLine(u"*** ERROR Posting LineCrossingLog - "_s + json
                     + u" @"_s + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);
                 module.debugLog().writeLine(u"> "_s + json + u" <"_s);
+            }
+        }
+
+        if (!outcome.repeated) {
+            try {
+                const int32_t lap = tavrinCrossingLapResulted(
+                    model, model.LiveCompetitors[outcome.compID], outcome.line, crossing);
+                if (lap >= 0)
+                    tavrinCrossingSettleLap(module, model, outcome.compID, lap, crossing);
+            } catch (const std::exception &) {
+                tavrinCrossingReport(module, u"update SessionLog"_s, json);
+            }
+        }
+
+        if (!outcome.repeated && !outcome.newest) {
+            try {
+                tavrinCrossingOlderStints(
+                    module, model, model.LiveCompetitors[outcome.compID], crossing);
+            } catch (const std::exception &) {
+                tavrinCrossingReport(module, u"update Stints"_s, json);
             }
         }
 

@@ -395,11 +395,22 @@ void FillLapMinimumGaps(const SessionModel &model, TCompetitorInfo &c)
 {
     if (c.Laps < 0 || c.Laps >= c.LapList.length())
         return;
-    TLapTimes &l = c.LapList[c.Laps];
+    FillLapRecordMinimumGaps(model, c, c.Laps, c.GapOnTrack);
+    const TLapTimes &l = c.LapList[c.Laps];
+    c.MinimumGap = l.MinimumGap;
+    c.MinGapOnStraights = l.MinGapOnStraights;
+}
+
+void FillLapRecordMinimumGaps(
+    const SessionModel &model, TCompetitorInfo &c, int32_t lap, int32_t gapOnTrack)
+{
+    if (lap < 0 || lap >= c.LapList.length())
+        return;
+    TLapTimes &l = c.LapList[lap];
     int64_t start = 0;
-    if (c.Laps > 0) {
-        const int64_t previous = c.LapList[c.Laps - 1].GapOnTrack;
-        const int64_t current = c.GapOnTrack;
+    if (lap > 0) {
+        const int64_t previous = c.LapList[lap - 1].GapOnTrack;
+        const int64_t current = gapOnTrack;
         start = previous > 0 && current > 0 ? std::min(previous, current)
                                             : std::max(previous, current);
     }
@@ -420,11 +431,11 @@ void FillLapMinimumGaps(const SessionModel &model, TCompetitorInfo &c)
                 towLines = gap;
         }
     }
-    c.MinimumGap = allLines > 0 ? checkedNarrow<int32_t>(allLines) : c.GapOnTrack;
-    c.MinGapOnStraights = towLines > 0 ? checkedNarrow<int32_t>(towLines) : c.GapOnTrack;
-    l.GapOnTrack = c.GapOnTrack;
-    l.MinimumGap = c.MinimumGap;
-    l.MinGapOnStraights = c.MinGapOnStraights;
+    const int32_t minimum = allLines > 0 ? checkedNarrow<int32_t>(allLines) : gapOnTrack;
+    const int32_t straights = towLines > 0 ? checkedNarrow<int32_t>(towLines) : gapOnTrack;
+    l.GapOnTrack = gapOnTrack;
+    l.MinimumGap = minimum;
+    l.MinGapOnStraights = straights;
 }
 
 void FillNewLap(SessionModel &model, int32_t carIndex, const NewLapFields &fields, int32_t digits)

@@ -38,6 +38,12 @@ struct NewLapFields
 // completed laps and the bridge's results both fill it here.
 void FillLapMinimumGaps(const SessionModel &model, TCompetitorInfo &car);
 
+// The same for any lap of the car's list, with the gap the car had at the lap's end: the lap
+// record alone takes them. A lap whose result came before its crossing of the line (a
+// catch-up's) is filled again by it once the crossing comes.
+void FillLapRecordMinimumGaps(
+    const SessionModel &model, TCompetitorInfo &car, int32_t lap, int32_t gapOnTrack);
+
 // Creates lap car.Laps of the car at carIndex of LiveCompetitors (growing the
 // lap list) and fills it: times, status, the "LAP" section, weather,
 // push-to-pass, minimum gaps, the gap texts of car and lap, and fuel. digits

@@ -476,4 +476,94 @@ bool LapRowWriter::writeSessionLogRow(const CompletedLapRow &row, ExistingRow ex
     return changed;
 }
 
+std::optional<CompletedLapRow> LapRowWriter::sessionLogRow(
+    const QString &sessionCode, const QString &number, int32_t laps)
+{
+    const QSqlDatabase db = m_database.connection();
+    // Every column a row of full shape writes, found as writeSessionLogRow finds the row.
+    static const QStringList columns = sessionLogColumns(3);
+    static const QString sql = [] {
+        QStringList quoted;
+        for (const QString &column : columns)
+            quoted.append(QuoteSqlIdentifier(column));
+        return u"SELECT %1 FROM %2 WHERE rowid = ?"_s.arg(
+            quoted.join(u", "_s), QuoteSqlIdentifier(SessionLogTable));
+    }();
+    SqliteStatement &locate
+        = execPrepared(db, sessionLogLocate(), SessionLogTable, [&](SqliteStatement &query) {
+              query.bindText(0, sessionCode, TextColumnWidth(SessionLogTable, u"SessionCode"_s));
+              query.bindText(1, number, TextColumnWidth(SessionLogTable, u"Number"_s));
+              query.bindInt64(2, laps);
+          });
+    const qint64 rowId = locate.next() ? locate.int64Value(0) : -1;
+    locate.finish();
+    if (rowId < 0)
+        return std::nullopt;
+    SqliteStatement &read = execPrepared(
+        db, sql, SessionLogTable, [&](SqliteStatement &query) { query.bindInt64(0, rowId); });
+    if (!read.next()) {
+        read.finish();
+        return std::nullopt;
+    }
+    std::unordered_map<QString, int> at;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        at[columns.at(i)] = int(i);
+    const auto text = [&](const char16_t *column) {
+        return read.value(at.at(QString::fromUtf16(column))).toString();
+    };
+    const auto integer = [&](const char16_t *column) {
+        return read.int64Value(at.at(QString::fromUtf16(column)));
+    };
+    const auto real = [&](const char16_t *column) {
+        return read.value(at.at(QString::fromUtf16(column))).toDouble();
+    };
+    const auto isNull = [&](const char16_t *column) {
+        return read.isNullValue(at.at(QString::fromUtf16(column)));
+    };
+    CompletedLapRow row;
+    row.SessionCode = text(u"SessionCode");
+    row.Number = text(u"Number");
+    row.TransponderID = int32_t(integer(u"TransponderID"));
+    row.Driver = text(u"Driver");
+    row.Class = text(u"Class");
+    row.Rank = int32_t(integer(u"Rank"));
+    row.Laps = int32_t(integer(u"Laps"));
+    row.ElapsedTime = integer(u"ElapsedTime");
+    row.TOD = integer(u"TOD");
+    row.LapTime = integer(u"LapTime");
+    row.LapStatus = text(u"LapStatus");
+    row.FastTime = integer(u"FastTime");
+    row.FastLap = int32_t(integer(u"FastLap"));
+    row.TimeBLeader = int32_t(integer(u"TimeBLeader"));
+    row.LapsBLeader = int32_t(integer(u"LapsBLeader"));
+    row.TimeBPrec = int32_t(integer(u"TimeBPrec"));
+    row.LapsBPrec = int32_t(integer(u"LapsBPrec"));
+    row.OverallRank = int32_t(integer(u"OverallRank"));
+    row.OverallBestTime = integer(u"OverallBestTime");
+    row.Status = text(u"Status");
+    row.TrackStatus = text(u"TrackStatus");
+    row.PitStops = integer(u"PitStops");
+    row.LastPitLap = integer(u"LastPitLap");
+    row.StartPosition = integer(u"StartPosition");
+    row.LapsLed = integer(u"LapsLed");
+    if (!isNull(u"LeaderLap"))
+        row.LeaderLap = int32_t(integer(u"LeaderLap"));
+    row.GreenFlagStops = int32_t(integer(u"GreenFlagStops"));
+    row.PushToPass = int32_t(integer(u"PushToPass"));
+    if (!isNull(u"DP2P"))
+        row.DP2P = int32_t(integer(u"DP2P"));
+    row.TireType = text(u"TireType");
+    row.GapOnTrack = int32_t(integer(u"GapOnTrack"));
+    row.PriorCar = text(u"PriorCar");
+    row.MinimumGap = int32_t(integer(u"MinimumGap"));
+    row.MinGapOnStraights = int32_t(integer(u"MinGapOnStraights"));
+    // A row written without its lap's weather holds none, and is written back without it.
+    if (!isNull(u"TrackTemp"))
+        row.Weather = LapWeatherValues {real(u"TrackTemp"), real(u"AmbTemp"), real(u"Humidity"),
+            real(u"Pressure"), real(u"WindSpeed"), text(u"WindDirection"), real(u"WindChill"),
+            real(u"DewPoint"), real(u"HeatIndex")};
+    read.finish();
+    return row;
+}
+
 } // namespace vantrel

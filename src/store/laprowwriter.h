@@ -2,6 +2,8 @@
 
 #include "feed/laprows.h"
 
+#include <optional>
+
 namespace vantrel {
 
 class SessionDatabase;
@@ -38,6 +40,13 @@ public:
     // a row was inserted or rewritten. Joins the connection's open transaction, else commits
     // on its own.
     bool writeSessionLogRow(const CompletedLapRow &row, ExistingRow existing);
+    // The SessionLog row of a car's lap as writeSessionLogRow finds it, every column read back
+    // into the row it would be written from (but the time of writing, which the next write
+    // sets; the weather and the leader's lap only when the row holds them); none when the lap
+    // has no row. A road that learns some of a lap's values after its row was written changes
+    // them and writes the row again.
+    std::optional<CompletedLapRow> sessionLogRow(
+        const QString &sessionCode, const QString &number, int32_t laps);
 
 private:
     SessionDatabase &m_database;

@@ -1043,52 +1043,16 @@ struct OpenDifference
     const char *what;
 };
 constexpr OpenDifference BridgeOpenDifferences[] = {
-    {u"SectionLog", u"Status", false, true,
-        "the pit lane's sections, whose feed rows come from the crossings: the crossing's letter"},
-    {u"SectionLog", u"GapOnTrack", false, true,
-        "car 75's first lap and the pit lane's first section on a stop"},
-    {u"SectionLog", u"LapStatus", false, true,
-        "the pit lane's first section on a stop: the feed's row takes the pit lap's"},
-    {u"Stints", u"(rows)", false, true,
-        "catch-up: the stints after the stops missing (the crossings come after the laps)"},
-    {u"Session", u"Status", false, true,
-        "catch-up: the standing's, as the crossings come after the laps"},
-    {u"SessionLog", u"MinimumGap", true, true,
-        "live: laps 0 and 1 of the cars that crossed the line before the client connected (a "
-        "slow connect), whose crossing comes after the lap's result; catch-up: 0, the crossings "
-        "come after the laps"},
-    {u"SessionLog", u"MinGapOnStraights", true, true,
-        "live: laps 0 and 1 of the cars that crossed the line before the client connected (a "
-        "slow connect), whose crossing comes after the lap's result; catch-up: 0, the crossings "
-        "come after the laps"},
-    {u"SessionLog", u"Status", false, true,
-        "catch-up: the standing's, the crossings come after the laps"},
-    {u"SessionLog", u"TrackStatus", false, true,
-        "catch-up: a lap ended as the flag changed (two rows)"},
-    {u"SessionLog", u"GapOnTrack", true, true,
-        "live: lap 0 of the cars that crossed the line before the client connected (a slow "
-        "connect), whose crossing comes after the lap's result; catch-up: 0, the crossings come "
-        "after the laps"},
-    {u"Session", u"TrackStatus", false, true, "catch-up: car 75's last status"},
-    {u"LineCrossingLog", u"GapOnTrack", false, true, "catch-up: car 75's first crossings"},
-    {u"Stints", u"StartTOD", false, true, "catch-up: a date-time where the feed's holds 0"},
-    {u"Stints", u"EndTime", false, true,
-        "catch-up: stints never closed (the crossings come after the laps)"},
-    {u"Stints", u"EndLap", false, true,
-        "catch-up: stints never closed (the crossings come after the laps)"},
-    {u"Stints", u"Status", false, true,
-        "catch-up: stints never closed (the crossings come after the laps)"},
-    {u"Stints", u"EndTOD", false, true,
-        "catch-up: stints never closed (the crossings come after the laps)"},
-    {u"Stints", u"EndRank", false, true,
-        "catch-up: stints never closed (the crossings come after the laps)"},
     {u"FlagTimes", u"LeaderLap", true, true,
         "the restart's period, the lap its leader began under green, where the feed's flag "
         "record comes before that lap's completed record"},
     {u"FlagTimes", u"GreenLaps", false, true,
-        "catch-up: the run states its lap totals at its end only; the periods count the "
-        "leader's laps, one more from the start's period"},
-    {u"FlagTimes", u"YellowLaps", false, true, "catch-up: as GreenLaps, one fewer to the restart"},
+        "catch-up: the run states its lap totals at its end only, and the program counts each "
+        "period's laps from the leader's lap as the flag changes: the start's period from lap 0, "
+        "one more than the feed's"},
+    {u"FlagTimes", u"YellowLaps", false, true,
+        "catch-up: as GreenLaps; a flag change is taken before the lap that ends at the same "
+        "moment, which then counts under the next flag: the caution's one fewer"},
 };
 
 bool BridgeDifferenceOpen(const QString &table, const QString &column, bool live)

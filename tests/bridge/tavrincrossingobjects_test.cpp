@@ -11,6 +11,7 @@
 
 #include <QLocale>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpSocket>
 
 #include <limits>
@@ -198,6 +199,98 @@ TEST_F(TavrinCrossingTest, CrossingsOlderThanTheCarsStandingMoveNothing)
     EXPECT_EQ(c.LastLineElapsed, 0);
     EXPECT_EQ(c.LapList[2].Crossings[1].ElapsedTime, 130000);
     EXPECT_EQ(logRows(u"LeaderLap"_s), (QStringList {u"1"_s, u"2"_s}));
+}
+
+// A client that joins after the race takes the laps' results first and the crossings after.
+// Each crossing of a control line brings the lap it completes to what the lap holds when the
+// crossing comes first: the car's status and gap at the line, the lap's flag there, the minimum
+// gaps of the lap's crossings; the car's last lap also its standing row.
+TEST_F(TavrinCrossingTest, ACrossingAfterItsLapsResultSettlesTheLapsRows)
+{
+    rig.model.LiveSessionInfo.TrackStatus = u"G"_s;
+    const auto standing = [&](int laps, int totalSeconds) {
+        line(u"Results"_s,
+            u"{\"Id\":1,\"RunId\":12,\"CarNo\":\"7\",\"Rank\":1,\"Laps\":%1,\"TotalTime\":%2}"_s
+                .arg(laps)
+                .arg(qint64(totalSeconds) * 1000000));
+    };
+    standing(0, 10);
+    standing(1, 100);
+    standing(2, 190);
+    // Gaps in ticks of 100 ns; the straights' minimum takes the tow line (SF) alone.
+    cross(u"7"_s, 1, 10, uR"("LapCount":0,"LiveGap":{"Ahead":15000000})"_s, 1);
+    cross(u"7"_s, 2, 50, uR"("LapCount":0,"LiveGap":{"Ahead":8000000})"_s, 2);
+    cross(u"7"_s, 1, 100, uR"("LapCount":1,"TrackState":1,"LiveGap":{"Ahead":20000000})"_s, 3);
+    cross(u"7"_s, 2, 140, uR"("LapCount":1,"LiveGap":{"Ahead":30000000})"_s, 4);
+    cross(u"7"_s, 4, 190, uR"("LapCount":2,"IsInPit":true,"LiveGap":{"Ahead":25000000})"_s, 5);
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+
+    const auto sessionRows = [&](const QString &sql) {
+        QStringList texts;
+        QSqlQuery query(rig.live.database().connection());
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+        while (query.next()) {
+            QStringList fields;
+            for (int i = 0; i < query.record().count(); ++i)
+                fields << query.value(i).toString();
+            texts << fields.join(u' ');
+        }
+        return texts;
+    };
+    EXPECT_EQ(sessionRows(u"SELECT Laps, Status, TrackStatus, GapOnTrack, MinimumGap,"
+                          u" MinGapOnStraights FROM SessionLog ORDER BY Laps"_s),
+        (QStringList {u"0 Active G 1500 1500 1500"_s, u"1 Active Y 2000 800 1500"_s,
+            u"2 In Pit G 2500 2000 2000"_s}));
+    EXPECT_EQ(sessionRows(u"SELECT Laps, Status FROM Session"_s), QStringList {u"2 In Pit"_s});
+    const TCompetitorInfo &c = car(u"7"_s);
+    EXPECT_EQ(c.LapList[1].TrackStatus, u"Y"_s);
+    EXPECT_EQ(c.LapList[1].GapOnTrack, 2000);
+    EXPECT_EQ(c.LapList[1].MinimumGap, 800);
+    // The car's own minimum gaps start its next lap from its gap at the line, as after a result.
+    EXPECT_EQ(c.MinimumGap, 2500);
+}
+
+// The stints of those crossings: the pit-in line ends the car's stint and the pit-out line
+// begins the next, with the lap, rank and times of their moment, as they do in order. A crossing
+// older than the car's last stint boundary (one a reconnect missed) changes no stint.
+TEST_F(TavrinCrossingTest, OlderCrossingsAfterTheStintsBoundariesEndAndBeginStints)
+{
+    rig.model.PitInLine = u"L3"_s;
+    rig.model.PitOutLine = u"L2"_s;
+    const auto standing = [&](int laps, int rank, int totalSeconds) {
+        line(u"Results"_s,
+            u"{\"Id\":1,\"RunId\":12,\"CarNo\":\"7\",\"Rank\":%1,\"Laps\":%2,\"TotalTime\":%3}"_s
+                .arg(rank)
+                .arg(laps)
+                .arg(qint64(totalSeconds) * 1000000));
+    };
+    standing(0, 4, 10);
+    standing(1, 3, 100);
+    standing(2, 6, 190);
+    standing(3, 5, 300);
+    cross(u"7"_s, 1, 10, uR"("LapCount":0)"_s, 1);
+    cross(u"7"_s, 1, 100, uR"("LapCount":1)"_s, 2);
+    cross(u"7"_s, 3, 160, uR"("LapCount":1,"IsInPit":true)"_s, 3);
+    cross(u"7"_s, 4, 190, uR"("LapCount":2,"IsInPit":true)"_s, 4);
+    cross(u"7"_s, 2, 230, uR"("LapCount":2)"_s, 5);
+    cross(u"7"_s, 3, 120, uR"("LapCount":1,"IsInPit":true)"_s, 6);
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+
+    QStringList stints;
+    QSqlQuery query(rig.live.database().connection());
+    ASSERT_TRUE(query.exec(u"SELECT StartLap, StartTime, StartRank, EndLap, EndTime, EndRank,"
+                           u" Status FROM Stints ORDER BY StartLap"_s));
+    while (query.next()) {
+        QStringList fields;
+        for (int i = 0; i < 7; ++i)
+            fields << query.value(i).toString();
+        stints << fields.join(u' ');
+    }
+    EXPECT_EQ(stints, (QStringList {u"0 0 0 2 160000 3 COMPLETED"_s, u"3 230000 6    RUNNING"_s}));
+    const TCompetitorInfo &c = car(u"7"_s);
+    ASSERT_EQ(c.Stints.length(), 2);
+    EXPECT_EQ(c.Stints[0].EndLap, 2);
+    EXPECT_EQ(c.Stints[1].EndTime, 0);
 }
 
 TEST_F(TavrinCrossingTest, ALineLogStaysInTimeOrder)

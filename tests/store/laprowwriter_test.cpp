@@ -190,6 +190,44 @@ TEST_F(LapRowWriterTest, SessionLogRowOfALapIsKeptOrRewrittenNeverDuplicated)
     EXPECT_EQ(logColumn(u"Number"_s).size(), 3); // the row joined the open transaction
 }
 
+// A lap's row read back is the row it was written from: written again it changes nothing, and
+// a value changed in it rewrites that value alone. A row without weather or leader's lap reads
+// back without them.
+TEST_F(LapRowWriterTest, ALapsRowReadBackWritesAsItWasWritten)
+{
+    using Existing = LapRowWriter::ExistingRow;
+    LapRowWriter writer(database);
+    CompletedLapRow full = lapRow(u"7"_s, 2);
+    full.DP2P = -2;
+    full.LeaderLap = 2;
+    full.GapOnTrack = 1500;
+    full.PriorCar = u"9"_s;
+    full.MinimumGap = 900;
+    full.MinGapOnStraights = 1200;
+    full.OverallBestTime = 88000;
+    full.Weather = LapWeatherValues {101.5, 80, 40, 29.9, 5, u"NW"_s, 79, 50, 82};
+    writer.writeSessionLogRow(full, Existing::Keep);
+    writer.writeSessionLogRow(lapRow(u"8"_s, 2), Existing::Keep);
+
+    EXPECT_FALSE(writer.sessionLogRow(u"R1"_s, u"7"_s, 3));
+    for (const QString &number : {u"7"_s, u"8"_s}) {
+        const std::optional<CompletedLapRow> read = writer.sessionLogRow(u"R1"_s, number, 2);
+        ASSERT_TRUE(read) << number.toStdString();
+        EXPECT_FALSE(writer.writeSessionLogRow(*read, Existing::Rewrite)) << number.toStdString();
+    }
+    EXPECT_EQ(logColumn(u"HeatIndex"_s), (QStringList {u"82"_s, u"null"_s}));
+    EXPECT_EQ(logColumn(u"LeaderLap"_s), (QStringList {u"2"_s, u"null"_s}));
+    EXPECT_EQ(logColumn(u"DP2P"_s), (QStringList {u"-2"_s, u"null"_s}));
+
+    std::optional<CompletedLapRow> read = writer.sessionLogRow(u"R1"_s, u"7"_s, 2);
+    ASSERT_TRUE(read);
+    read->GapOnTrack = 2500;
+    EXPECT_TRUE(writer.writeSessionLogRow(*read, Existing::Rewrite));
+    EXPECT_EQ(logColumn(u"GapOnTrack"_s), (QStringList {u"2500"_s, u"0"_s}));
+    EXPECT_EQ(logColumn(u"MinimumGap"_s), (QStringList {u"900"_s, u"0"_s}));
+    EXPECT_EQ(logColumn(u"PriorCar"_s), (QStringList {u"9"_s, u"null"_s}));
+}
+
 // Time stamps are stored as days since 1899-12-30; a row without one stores day 0, not a number
 // wrapped out of the date's range.
 TEST_F(LapRowWriterTest, TimeStampsAreDayNumbersAndAMissingOneIsDayZero)
