@@ -7,6 +7,7 @@
 #include "common/daynumber.h"
 #include "common/dbtools.h"
 #include "common/timetext.h"
+#include "feed/completedlapfill.h"
 #include "feed/feedlimits.h"
 #include "model/competitorregistry.h"
 #include "model/connectionstatements.h"
@@ -22,12 +23,15 @@
 #include "model/tracklookups.h"
 #include "platform/checked.h"
 #include "store/crossingrowwriter.h"
+#include "store/laprowwriter.h"
 #include "store/stintrowwriter.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -187,6 +191,32 @@ void tavrinCrossingOwnMoment(const SessionModel &model, const TCompetitorInfo &c
     const int64_t intoLap = crossing.ElapsedTime - cells[control].ElapsedTime;
     row.TimeToLine = checkedNarrow<int32_t>(intoLap);
     row.QTimeToLine = checkedNarrow<int32_t>(checkedAdd(int64_t(car.QTotalTime), intoLap));
+}
+
+// The laps of the car an older crossing belongs to whose results came first, filled again as
+// the feed's completed laps fill them: at the control or pit control line the crossing ends the
+// lap before its own, which takes its gap on track; any crossing adds its gap to the minimum
+// gaps of its own lap, which also start from the lap before's gap. A lap not yet completed is
+// filled by its result. Returns the laps whose gaps changed.
+std::vector<int32_t> tavrinCrossingRefillLaps(
+    const SessionModel &model, TCompetitorInfo &car, int32_t line, const TCrossingInfo &crossing)
+{
+    std::vector<int32_t> changed;
+    const TTrackData &track = model.TrackData;
+    const bool ends = line == track.ControlLineIndex || line == track.PitControlLineIndex;
+    const int32_t own = crossing.Lap;
+    for (int32_t n = ends ? own - 1 : own; n <= own; ++n) {
+        if (n < 0 || n > car.Laps || n >= car.LapList.length())
+            continue;
+        TLapTimes &lap = car.LapList[n];
+        const std::array<int32_t, 3> before {lap.GapOnTrack, lap.MinimumGap, lap.MinGapOnStraights};
+        const int32_t gap
+            = n < own ? checkedNarrow<int32_t>(crossing.GapOnTrack) : lap.GapOnTrack;
+        FillMinimumGapsOfLap(model, car, n, gap);
+        if (before != std::array<int32_t, 3> {lap.GapOnTrack, lap.MinimumGap, lap.MinGapOnStraights})
+            changed.push_back(n);
+    }
+    return changed;
 }
 
 } // namespace
@@ -365,6 +395,34 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
                 rows.writeLineCrossingRow(row);
             } catch (const std::exception &) {
                 module.debugLog().writeLine(u"*** ERROR Posting LineCrossingLog - "_s + json
+                    + u" @"_s + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);
+                module.debugLog().writeLine(u"> "_s + json + u" <"_s);
+            }
+        }
+        // An older crossing whose laps' results came first (a client that connected after the
+        // car crossed the line fetches it later): those laps' gaps and their rows become what
+        // they would have been had the crossing come in order.
+        if (!outcome.newest && !outcome.repeated) {
+            try {
+                TCompetitorInfo &car = model.LiveCompetitors[outcome.compID];
+                const std::vector<int32_t> laps
+                    = tavrinCrossingRefillLaps(model, car, outcome.line, crossing);
+                if (model.DatabaseLogging && !laps.empty()) {
+                    LapRowWriter rows(module.session().database());
+                    for (const int32_t n : laps) {
+                        const TLapTimes &lap = car.LapList[n];
+                        CompletedLapRow gaps;
+                        gaps.SessionCode = model.LiveSessionInfo.SessionCode;
+                        gaps.Number = car.Number;
+                        gaps.Laps = n;
+                        gaps.GapOnTrack = lap.GapOnTrack;
+                        gaps.MinimumGap = lap.MinimumGap;
+                        gaps.MinGapOnStraights = lap.MinGapOnStraights;
+                        rows.writeSessionLogGaps(gaps);
+                    }
+                }
+            } catch (const std::exception &) {
+                module.debugLog().writeLine(u"*** ERROR Updating SessionLog - "_s + json
                     + u" @"_s + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);
                 module.debugLog().writeLine(u"> "_s + json + u" <"_s);
             }

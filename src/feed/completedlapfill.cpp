@@ -391,15 +391,16 @@ void NewLap::refreshGaps()
 
 } // namespace
 
-void FillLapMinimumGaps(const SessionModel &model, TCompetitorInfo &c)
+void FillMinimumGapsOfLap(
+    const SessionModel &model, TCompetitorInfo &c, int32_t n, int32_t gapOnTrack)
 {
-    if (c.Laps < 0 || c.Laps >= c.LapList.length())
+    if (n < 0 || n >= c.LapList.length())
         return;
-    TLapTimes &l = c.LapList[c.Laps];
+    TLapTimes &l = c.LapList[n];
     int64_t start = 0;
-    if (c.Laps > 0) {
-        const int64_t previous = c.LapList[c.Laps - 1].GapOnTrack;
-        const int64_t current = c.GapOnTrack;
+    if (n > 0) {
+        const int64_t previous = c.LapList[n - 1].GapOnTrack;
+        const int64_t current = gapOnTrack;
         start = previous > 0 && current > 0 ? std::min(previous, current)
                                             : std::max(previous, current);
     }
@@ -420,11 +421,19 @@ void FillLapMinimumGaps(const SessionModel &model, TCompetitorInfo &c)
                 towLines = gap;
         }
     }
-    c.MinimumGap = allLines > 0 ? checkedNarrow<int32_t>(allLines) : c.GapOnTrack;
-    c.MinGapOnStraights = towLines > 0 ? checkedNarrow<int32_t>(towLines) : c.GapOnTrack;
-    l.GapOnTrack = c.GapOnTrack;
-    l.MinimumGap = c.MinimumGap;
-    l.MinGapOnStraights = c.MinGapOnStraights;
+    l.GapOnTrack = gapOnTrack;
+    l.MinimumGap = allLines > 0 ? checkedNarrow<int32_t>(allLines) : gapOnTrack;
+    l.MinGapOnStraights = towLines > 0 ? checkedNarrow<int32_t>(towLines) : gapOnTrack;
+}
+
+void FillLapMinimumGaps(const SessionModel &model, TCompetitorInfo &c)
+{
+    if (c.Laps < 0 || c.Laps >= c.LapList.length())
+        return;
+    FillMinimumGapsOfLap(model, c, c.Laps, c.GapOnTrack);
+    const TLapTimes &l = c.LapList[c.Laps];
+    c.MinimumGap = l.MinimumGap;
+    c.MinGapOnStraights = l.MinGapOnStraights;
 }
 
 void FillNewLap(SessionModel &model, int32_t carIndex, const NewLapFields &fields, int32_t digits)

@@ -38,6 +38,13 @@ struct NewLapFields
 // completed laps and the bridge's results both fill it here.
 void FillLapMinimumGaps(const SessionModel &model, TCompetitorInfo &car);
 
+// The same fill for the car's lap n, whose end left the car at gapOnTrack: the lap's gap on
+// track and minimum gaps, the car's own values untouched. A crossing that reaches the bridge
+// after its lap's result fills that lap again here. Nothing happens when the lap is not in the
+// list.
+void FillMinimumGapsOfLap(
+    const SessionModel &model, TCompetitorInfo &car, int32_t n, int32_t gapOnTrack);
+
 // Creates lap car.Laps of the car at carIndex of LiveCompetitors (growing the
 // lap list) and fills it: times, status, the "LAP" section, weather,
 // push-to-pass, minimum gaps, the gap texts of car and lap, and fuel. digits

@@ -476,4 +476,44 @@ bool LapRowWriter::writeSessionLogRow(const CompletedLapRow &row, ExistingRow ex
     return changed;
 }
 
+bool LapRowWriter::writeSessionLogGaps(const CompletedLapRow &row)
+{
+    const QSqlDatabase db = m_database.connection();
+    std::optional<DatabaseTransaction> own;
+    if (!DatabaseTransaction::active(db))
+        own.emplace(db);
+
+    const Shape &shape = sessionLogShape(shapeOf(row));
+    RowValues values(shape.widths);
+    setSessionLogColumns(values, row);
+    std::vector<RowValue> key {values.values().at(0), values.values().at(1)};
+    key.push_back({RowValue::Kind::Integer, row.Laps, 0, {}});
+    SqliteStatement &locate = execPrepared(db, sessionLogLocate(), SessionLogTable,
+        [&](SqliteStatement &query) { bindAll(query, key); });
+    const qint64 rowId = locate.next() ? locate.int64Value(0) : -1;
+    locate.finish();
+    bool changed = false;
+    if (rowId >= 0) {
+        static const QString statement
+            = u"UPDATE %1 SET %2 = ?, %3 = ?, %4 = ? WHERE rowid = ? AND (%2 IS NOT ? OR %3 IS NOT ?"
+              u" OR %4 IS NOT ?)"_s.arg(QuoteSqlIdentifier(SessionLogTable),
+                  QuoteSqlIdentifier(u"GapOnTrack"_s), QuoteSqlIdentifier(u"MinimumGap"_s),
+                  QuoteSqlIdentifier(u"MinGapOnStraights"_s));
+        SqliteStatement &update
+            = execPrepared(db, statement, SessionLogTable, [&](SqliteStatement &query) {
+                  const qint64 gaps[] = {row.GapOnTrack, row.MinimumGap, row.MinGapOnStraights};
+                  int position = 0;
+                  for (const qint64 gap : gaps)
+                      query.bindInt64(position++, gap);
+                  query.bindInt64(position++, rowId);
+                  for (const qint64 gap : gaps)
+                      query.bindInt64(position++, gap);
+              });
+        changed = update.numRowsAffected() > 0;
+    }
+    if (own)
+        own->commit();
+    return changed;
+}
+
 } // namespace vantrel

@@ -38,6 +38,11 @@ public:
     // a row was inserted or rewritten. Joins the connection's open transaction, else commits
     // on its own.
     bool writeSessionLogRow(const CompletedLapRow &row, ExistingRow existing);
+    // Sets GapOnTrack, MinimumGap and MinGapOnStraights of the SessionLog row that
+    // writeSessionLogRow finds for the row's SessionCode, Number and Laps, and nothing else:
+    // a lap's gaps filled again after its row was written (its crossing came late). Returns
+    // true when the row was found and changed.
+    bool writeSessionLogGaps(const CompletedLapRow &row);
 
 private:
     SessionDatabase &m_database;

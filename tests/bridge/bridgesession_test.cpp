@@ -763,21 +763,15 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     const auto [feedTotals, feedLeaders, feedSent]
         = flagRows(feed.model(), feed.database().connection());
     EXPECT_EQ(bridgeTotals.join(u'\n').toStdString(), feedTotals.join(u'\n').toStdString());
-    // The leaders differ where the sources do. No car leads before a lap is complete: the
-    // start's period names no leader and no lap, on both roads, though the bridge's Results
-    // objects state the starting order before the green. At the restart the
-    // leader takes the flag coming through the pit lane: the feed's flag record comes before
-    // that car's completed lap, and the pit line's crossing does not move the feed's order, so
-    // its period keeps the lap before; the bridge's period takes the lap the leader began under
-    // green, as the race ran it.
-    QStringList raceLeaders {u" on 0"_s};
+    // No car leads before a lap is complete: the start's period names no leader and no lap, on
+    // both roads, though the bridge's Results objects state the starting order before the
+    // green. At the restart the leader takes the flag coming through the pit lane: the flag
+    // comes before the lap the leader completes there, whose crossing of the pit line does not
+    // move the car to its next lap, so the period keeps the lap before. At the chequered flag
+    // the leader's crossing of the control line does.
     ASSERT_EQ(feedLeaders.size(), qsizetype(race.flags.size()));
-    ASSERT_EQ(feedLeaders.value(0), raceLeaders[0]);
-    for (qsizetype i = 1; i < feedLeaders.size(); ++i) {
-        raceLeaders << feedLeaders[i].section(u' ', 0, 0) + u" on "_s
-                + QString::number(race.flags[size_t(i)].leaderLap);
-    }
-    EXPECT_EQ(bridgeLeaders, raceLeaders);
+    EXPECT_EQ(feedLeaders.value(0), u" on 0"_s);
+    EXPECT_EQ(bridgeLeaders, feedLeaders);
     // The bridge states no lead changes and no average speed of the session: its rows leave
     // those columns empty rather than claim a figure.
     for (const QString &text : bridgeNotSent)
@@ -863,21 +857,8 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
             }
             return only;
         };
-        // The start's results, which the connect's refresh brings, may be taken after the cars'
-        // first live objects when the machine is slow, and then log each car's lap 0 as it
-        // stands: an open difference of the bridge that the timing of the connect decides. The
-        // session rows of lap 0 are left out here; a crossing's row is its own whatever the
-        // order.
-        const auto settled = [&](QStringList only, const QStringList &expected) {
-            only.removeIf([&](const QString &row) {
-                const QStringList cells = row.split(u' ');
-                return cells.size() == 3 && cells[1] == u"0"_s && !expected.contains(row);
-            });
-            return only;
-        };
-        EXPECT_EQ(settled(onlyIn(bridgeRows, feedRows), bridgeOnly), bridgeOnly)
-            << sql.toStdString();
-        EXPECT_EQ(settled(onlyIn(feedRows, bridgeRows), feedOnly), feedOnly) << sql.toStdString();
+        EXPECT_EQ(onlyIn(bridgeRows, feedRows), bridgeOnly) << sql.toStdString();
+        EXPECT_EQ(onlyIn(feedRows, bridgeRows), feedOnly) << sql.toStdString();
     };
     // Each crossing (number, line, ms, lap, leader's lap, gap). The first crossing of each line
     // has no car ahead: the bridge states no gap, and the crossing counts it from the start as
@@ -1053,22 +1034,14 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
         "catch-up: the stints after the stops missing (the crossings come after the laps)"},
     {u"Session", u"Status", false, true,
         "catch-up: the standing's, as the crossings come after the laps"},
-    {u"SessionLog", u"MinimumGap", true, true,
-        "live: laps 0 and 1 of the cars that crossed the line before the client connected (a "
-        "slow connect), whose crossing comes after the lap's result; catch-up: 0, the crossings "
-        "come after the laps"},
-    {u"SessionLog", u"MinGapOnStraights", true, true,
-        "live: laps 0 and 1 of the cars that crossed the line before the client connected (a "
-        "slow connect), whose crossing comes after the lap's result; catch-up: 0, the crossings "
-        "come after the laps"},
+    {u"SessionLog", u"MinimumGap", false, true, "catch-up: 0, the crossings come after the laps"},
+    {u"SessionLog", u"MinGapOnStraights", false, true,
+        "catch-up: 0, the crossings come after the laps"},
     {u"SessionLog", u"Status", false, true,
         "catch-up: the standing's, the crossings come after the laps"},
     {u"SessionLog", u"TrackStatus", false, true,
         "catch-up: a lap ended as the flag changed (two rows)"},
-    {u"SessionLog", u"GapOnTrack", true, true,
-        "live: lap 0 of the cars that crossed the line before the client connected (a slow "
-        "connect), whose crossing comes after the lap's result; catch-up: 0, the crossings come "
-        "after the laps"},
+    {u"SessionLog", u"GapOnTrack", false, true, "catch-up: 0, the crossings come after the laps"},
     {u"Session", u"TrackStatus", false, true, "catch-up: car 75's last status"},
     {u"LineCrossingLog", u"GapOnTrack", false, true, "catch-up: car 75's first crossings"},
     {u"Stints", u"StartTOD", false, true, "catch-up: a date-time where the feed's holds 0"},
@@ -1082,9 +1055,6 @@ constexpr OpenDifference BridgeOpenDifferences[] = {
         "catch-up: stints never closed (the crossings come after the laps)"},
     {u"Stints", u"EndRank", false, true,
         "catch-up: stints never closed (the crossings come after the laps)"},
-    {u"FlagTimes", u"LeaderLap", true, true,
-        "the restart's period, the lap its leader began under green, where the feed's flag "
-        "record comes before that lap's completed record"},
     {u"FlagTimes", u"GreenLaps", false, true,
         "catch-up: the run states its lap totals at its end only; the periods count the "
         "leader's laps, one more from the start's period"},
