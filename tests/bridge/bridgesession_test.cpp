@@ -168,6 +168,20 @@ protected:
         return result;
     }
 
+    // Everything the bridge sent has been handled: no text queued or taken and not yet handled,
+    // no track definition waiting for the main thread, no section rows waiting for the next
+    // pass, and no pass or main-thread step holding the input.
+    bool bridgeSettled()
+    {
+        {
+            const QMutexLocker lock(&module.streamcriticalsection);
+            if (!module.instream.isEmpty())
+                return false;
+        }
+        return module.tmpstreamSize.load() == 0 && !module.trackDefinitionRequested()
+            && !module.sectionInfoQueued() && !rig.processor.inputBusy().isSet();
+    }
+
     // Read through the parse loop's own connection, on the test's thread.
     int64_t sessionCount(const QString &sql)
     {
@@ -224,7 +238,13 @@ void BridgeSessionTest::expectTheGeneratedRace()
             && bridgeRows(u"SectionTime"_s) == rowsOf(sent["SectionTime"]);
     })) << bridgeRows(u"LineCrossing"_s)
         << ' ' << bridgeRows(u"SectionTime"_s);
-    ASSERT_TRUE(test::waitFor([&] { return !rig.processor.inputBusy().isSet(); }));
+    // The bridge rows are committed at the end of a pass; what the pass leaves for the main
+    // thread (a track definition, a session step) and the section rows a definition leaves for
+    // the next pass come after it, and each crossing's session row is written with its filing.
+    ASSERT_TRUE(test::waitFor([&] {
+        return bridgeSettled()
+            && sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s) == rowsOf(sent["LineCrossing"]);
+    })) << sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s) << " crossing rows";
     // No run was chosen: the Run object that says it is active made the session.
     EXPECT_EQ(module.activeRunId, 7);
     EXPECT_FALSE(module.overrideRun);
