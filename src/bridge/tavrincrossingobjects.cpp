@@ -210,10 +210,10 @@ std::vector<int32_t> tavrinCrossingRefillLaps(
             continue;
         TLapTimes &lap = car.LapList[n];
         const std::array<int32_t, 3> before {lap.GapOnTrack, lap.MinimumGap, lap.MinGapOnStraights};
-        const int32_t gap
-            = n < own ? checkedNarrow<int32_t>(crossing.GapOnTrack) : lap.GapOnTrack;
+        const int32_t gap = n < own ? checkedNarrow<int32_t>(crossing.GapOnTrack) : lap.GapOnTrack;
         FillMinimumGapsOfLap(model, car, n, gap);
-        if (before != std::array<int32_t, 3> {lap.GapOnTrack, lap.MinimumGap, lap.MinGapOnStraights})
+        if (before
+            != std::array<int32_t, 3> {lap.GapOnTrack, lap.MinimumGap, lap.MinGapOnStraights})
             changed.push_back(n);
     }
     return changed;
@@ -422,8 +422,8 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
                     }
                 }
             } catch (const std::exception &) {
-                module.debugLog().writeLine(u"*** ERROR Updating SessionLog - "_s + json
-                    + u" @"_s + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);
+                module.debugLog().writeLine(u"*** ERROR Updating SessionLog - "_s + json + u" @"_s
+                    + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);
                 module.debugLog().writeLine(u"> "_s + json + u" <"_s);
             }
         }

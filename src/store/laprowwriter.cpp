@@ -495,10 +495,10 @@ bool LapRowWriter::writeSessionLogGaps(const CompletedLapRow &row)
     bool changed = false;
     if (rowId >= 0) {
         static const QString statement
-            = u"UPDATE %1 SET %2 = ?, %3 = ?, %4 = ? WHERE rowid = ? AND (%2 IS NOT ? OR %3 IS NOT ?"
-              u" OR %4 IS NOT ?)"_s.arg(QuoteSqlIdentifier(SessionLogTable),
-                  QuoteSqlIdentifier(u"GapOnTrack"_s), QuoteSqlIdentifier(u"MinimumGap"_s),
-                  QuoteSqlIdentifier(u"MinGapOnStraights"_s));
+            = u"UPDATE %1 SET %2 = ?, %3 = ?, %4 = ? WHERE rowid = ?"
+              u" AND (%2 IS NOT ? OR %3 IS NOT ? OR %4 IS NOT ?)"_s.arg(
+                  QuoteSqlIdentifier(SessionLogTable), QuoteSqlIdentifier(u"GapOnTrack"_s),
+                  QuoteSqlIdentifier(u"MinimumGap"_s), QuoteSqlIdentifier(u"MinGapOnStraights"_s));
         SqliteStatement &update
             = execPrepared(db, statement, SessionLogTable, [&](SqliteStatement &query) {
                   const qint64 gaps[] = {row.GapOnTrack, row.MinimumGap, row.MinGapOnStraights};

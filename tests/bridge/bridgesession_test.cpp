@@ -243,8 +243,10 @@ void BridgeSessionTest::expectTheGeneratedRace()
     // the next pass come after it, and each crossing's session row is written with its filing.
     ASSERT_TRUE(test::waitFor([&] {
         return bridgeSettled()
-            && sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s) == rowsOf(sent["LineCrossing"]);
-    })) << sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s) << " crossing rows";
+            && sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s)
+            == rowsOf(sent["LineCrossing"]);
+    })) << sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s)
+        << " crossing rows";
     // No run was chosen: the Run object that says it is active made the session.
     EXPECT_EQ(module.activeRunId, 7);
     EXPECT_FALSE(module.overrideRun);

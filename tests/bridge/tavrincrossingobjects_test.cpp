@@ -227,7 +227,7 @@ TEST_F(TavrinCrossingTest, CrossingsFetchedAfterTheirLapsResultsFillTheLapsGaps)
     QStringList rows;
     while (query.next())
         rows << u"%1: %2 %3 %4"_s.arg(query.value(0).toString(), query.value(1).toString(),
-                    query.value(2).toString(), query.value(3).toString());
+            query.value(2).toString(), query.value(3).toString());
     EXPECT_EQ(rows, (QStringList {u"0: 6000 6000 6000"_s, u"1: 5000 4000 5000"_s}));
     // The car stays where its newest crossing left it.
     EXPECT_EQ(c.GapOnTrack, 2000);

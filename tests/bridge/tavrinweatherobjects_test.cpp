@@ -122,8 +122,8 @@ TEST_F(TavrinWeatherTest, ATrackTemperatureRedrawsTheMap)
                                u"\"Temperature\":38.1}\r\n"_s.arg(mainThread ? 2 : 1);
         }
         module.worker().wake();
-        ASSERT_TRUE(test::waitFor(
-            [&] { return rig.events.calls[u"requestTrackMapRedraw"_s] > before; }));
+        ASSERT_TRUE(
+            test::waitFor([&] { return rig.events.calls[u"requestTrackMapRedraw"_s] > before; }));
         module.worker().stop();
     }
     EXPECT_EQ(rows(u"TrackTemperature"_s, {u"Id"_s}).size(), 2);
