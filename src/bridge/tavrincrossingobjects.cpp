@@ -193,7 +193,7 @@ void tavrinCrossingOwnMoment(const SessionModel &model, const TCompetitorInfo &c
     row.QTimeToLine = checkedNarrow<int32_t>(checkedAdd(int64_t(car.QTotalTime), intoLap));
 }
 
-// The laps of the car an older crossing belongs to whose results came first, filled again as
+// The laps of the car a crossing belongs to whose results came first, filled again as
 // the feed's completed laps fill them: at the control or pit control line the crossing ends the
 // lap before its own, which takes its gap on track; any crossing adds its gap to the minimum
 // gaps of its own lap, which also start from the lap before's gap. A lap not yet completed is
@@ -399,10 +399,11 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
                 module.debugLog().writeLine(u"> "_s + json + u" <"_s);
             }
         }
-        // An older crossing whose laps' results came first (a client that connected after the
-        // car crossed the line fetches it later): those laps' gaps and their rows become what
-        // they would have been had the crossing come in order.
-        if (!outcome.newest && !outcome.repeated) {
+        // A crossing whose laps' results came first (a client that connected after the car
+        // crossed the line fetches it later; a catch-up sends the standings before the
+        // crossings): those laps' gaps and their rows become what they would have been had the
+        // crossing come in order. In order the crossing comes before its lap's result.
+        if (!outcome.repeated) {
             try {
                 TCompetitorInfo &car = model.LiveCompetitors[outcome.compID];
                 const std::vector<int32_t> laps
