@@ -201,12 +201,20 @@ void TavrinFlagPeriodLeader(SessionModel &model, SessionRowWriter *rows)
     if (leader < 0 || leader >= model.LiveCompetitors.length() || period.StartElapsed <= 0)
         return;
     const TCompetitorInfo &car = model.LiveCompetitors[leader];
-    if (car.Laps < 1 || car.Laps >= car.LapList.length()
-        || car.LapList[car.Laps].ElapsedTime > period.StartElapsed
-        || (car.Number == period.Leader && car.CurrentLap == period.LeaderLap))
+    if (car.Laps < 1 || car.Laps >= car.LapList.length())
+        return;
+    const TLapTimes &last = car.LapList[car.Laps];
+    if (last.ElapsedTime > period.StartElapsed)
+        return;
+    // A lap the leader completes in the pit lane as the flag changes counts after the flag: the
+    // feed's crossing of the pit control line does not move the car to its next lap, and the
+    // lap's completed record comes after the flag's. At the control line the crossing does.
+    const bool pitLapAtFlag = last.ElapsedTime == period.StartElapsed && last.LapStatus == u"P"_s;
+    const int32_t lap = pitLapAtFlag ? car.CurrentLap - 1 : car.CurrentLap;
+    if (car.Number == period.Leader && lap == period.LeaderLap)
         return;
     period.Leader = car.Number;
-    period.LeaderLap = car.CurrentLap;
+    period.LeaderLap = lap;
     if (rows && model.DatabaseLogging && rows->isOpen() && period.Sequence > 0) {
         FlagTimesRow row = FlagTimesRowOf(period);
         row.Leader = period.Leader;

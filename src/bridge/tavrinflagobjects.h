@@ -49,10 +49,11 @@ void ApplyTavrinFlagPeriod(
 // its FlagTimes row while rows are given and open. Caller holds InputLock; throws DatabaseError.
 void TavrinFlagPeriodTotals(SessionModel &model, SessionRowWriter *rows);
 
-// A flag that changes as the leader crosses the line can come before that crossing's results.
-// Once the leader of the overall order completed its latest lap at or before the session's last
-// period began, that car led the period's start on its current lap: the period and its
-// FlagTimes row take that leader and lap. Caller holds InputLock; throws DatabaseError.
+// A flag period's object can come before the results of the leader's laps. Once the leader of
+// the overall order completed its latest lap before the session's last period began, that car
+// led the period's start on its current lap: the period and its FlagTimes row take that leader
+// and lap. A lap it completed in the pit lane at the period's start counts after the flag, as
+// under the feed. Caller holds InputLock; throws DatabaseError.
 void TavrinFlagPeriodLeader(SessionModel &model, SessionRowWriter *rows);
 
 // Before a refresh's flag periods are taken in the order the race ran, from the run's first:

@@ -198,6 +198,9 @@ void ProcessTrackTemperature(
         if (const std::optional<double> mean = MeanLineTemperature(model.TrackData))
             SetSessionTrackTemperature(model.LiveSessionInfo, *mean);
     });
+    // The map draws the reading in the picture it keeps of the track: as after a feed's
+    // weather record, that picture is drawn again.
+    context.work.trackMapRedraw = true;
 }
 
 void ProcessHeartBeat(TavrinModule &module, TavrinHandlerContext &context, const QString &json)

@@ -168,6 +168,20 @@ protected:
         return result;
     }
 
+    // Everything the bridge sent has been handled: no text queued or taken and not yet handled,
+    // no track definition waiting for the main thread, no section rows waiting for the next
+    // pass, and no pass or main-thread step holding the input.
+    bool bridgeSettled()
+    {
+        {
+            const QMutexLocker lock(&module.streamcriticalsection);
+            if (!module.instream.isEmpty())
+                return false;
+        }
+        return module.tmpstreamSize.load() == 0 && !module.trackDefinitionRequested()
+            && !module.sectionInfoQueued() && !rig.processor.inputBusy().isSet();
+    }
+
     // Read through the parse loop's own connection, on the test's thread.
     int64_t sessionCount(const QString &sql)
     {
@@ -224,7 +238,15 @@ void BridgeSessionTest::expectTheGeneratedRace()
             && bridgeRows(u"SectionTime"_s) == rowsOf(sent["SectionTime"]);
     })) << bridgeRows(u"LineCrossing"_s)
         << ' ' << bridgeRows(u"SectionTime"_s);
-    ASSERT_TRUE(test::waitFor([&] { return !rig.processor.inputBusy().isSet(); }));
+    // The bridge rows are committed at the end of a pass; what the pass leaves for the main
+    // thread (a track definition, a session step) and the section rows a definition leaves for
+    // the next pass come after it, and each crossing's session row is written with its filing.
+    ASSERT_TRUE(test::waitFor([&] {
+        return bridgeSettled()
+            && sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s)
+            == rowsOf(sent["LineCrossing"]);
+    })) << sessionCount(u"SELECT COUNT(*) FROM LineCrossingLog"_s)
+        << " crossing rows";
     // No run was chosen: the Run object that says it is active made the session.
     EXPECT_EQ(module.activeRunId, 7);
     EXPECT_FALSE(module.overrideRun);
@@ -763,21 +785,15 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     const auto [feedTotals, feedLeaders, feedSent]
         = flagRows(feed.model(), feed.database().connection());
     EXPECT_EQ(bridgeTotals.join(u'\n').toStdString(), feedTotals.join(u'\n').toStdString());
-    // The leaders differ where the sources do. No car leads before a lap is complete: the
-    // start's period names no leader and no lap, on both roads, though the bridge's Results
-    // objects state the starting order before the green. At the restart the
-    // leader takes the flag coming through the pit lane: the feed's flag record comes before
-    // that car's completed lap, and the pit line's crossing does not move the feed's order, so
-    // its period keeps the lap before; the bridge's period takes the lap the leader began under
-    // green, as the race ran it.
-    QStringList raceLeaders {u" on 0"_s};
+    // No car leads before a lap is complete: the start's period names no leader and no lap, on
+    // both roads, though the bridge's Results objects state the starting order before the
+    // green. At the restart the leader takes the flag coming through the pit lane: the flag
+    // comes before the lap the leader completes there, whose crossing of the pit line does not
+    // move the car to its next lap, so the period keeps the lap before. At the chequered flag
+    // the leader's crossing of the control line does.
     ASSERT_EQ(feedLeaders.size(), qsizetype(race.flags.size()));
-    ASSERT_EQ(feedLeaders.value(0), raceLeaders[0]);
-    for (qsizetype i = 1; i < feedLeaders.size(); ++i) {
-        raceLeaders << feedLeaders[i].section(u' ', 0, 0) + u" on "_s
-                + QString::number(race.flags[size_t(i)].leaderLap);
-    }
-    EXPECT_EQ(bridgeLeaders, raceLeaders);
+    EXPECT_EQ(feedLeaders.value(0), u" on 0"_s);
+    EXPECT_EQ(bridgeLeaders, feedLeaders);
     // The bridge states no lead changes and no average speed of the session: its rows leave
     // those columns empty rather than claim a figure.
     for (const QString &text : bridgeNotSent)
@@ -863,21 +879,8 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
             }
             return only;
         };
-        // The start's results, which the connect's refresh brings, may be taken after the cars'
-        // first live objects when the machine is slow, and then log each car's lap 0 as it
-        // stands: an open difference of the bridge that the timing of the connect decides. The
-        // session rows of lap 0 are left out here; a crossing's row is its own whatever the
-        // order.
-        const auto settled = [&](QStringList only, const QStringList &expected) {
-            only.removeIf([&](const QString &row) {
-                const QStringList cells = row.split(u' ');
-                return cells.size() == 3 && cells[1] == u"0"_s && !expected.contains(row);
-            });
-            return only;
-        };
-        EXPECT_EQ(settled(onlyIn(bridgeRows, feedRows), bridgeOnly), bridgeOnly)
-            << sql.toStdString();
-        EXPECT_EQ(settled(onlyIn(feedRows, bridgeRows), feedOnly), feedOnly) << sql.toStdString();
+        EXPECT_EQ(onlyIn(bridgeRows, feedRows), bridgeOnly) << sql.toStdString();
+        EXPECT_EQ(onlyIn(feedRows, bridgeRows), feedOnly) << sql.toStdString();
     };
     // Each crossing (number, line, ms, lap, leader's lap, gap). The first crossing of each line
     // has no car ahead: the bridge states no gap, and the crossing counts it from the start as
@@ -1043,9 +1046,6 @@ struct OpenDifference
     const char *what;
 };
 constexpr OpenDifference BridgeOpenDifferences[] = {
-    {u"FlagTimes", u"LeaderLap", true, true,
-        "the restart's period, the lap its leader began under green, where the feed's flag "
-        "record comes before that lap's completed record"},
     {u"FlagTimes", u"GreenLaps", false, true,
         "catch-up: the run states its lap totals at its end only, and the program counts each "
         "period's laps from the leader's lap as the flag changes: the start's period from lap 0, "

@@ -293,6 +293,41 @@ TEST_F(TavrinCrossingTest, OlderCrossingsAfterTheStintsBoundariesEndAndBeginStin
     EXPECT_EQ(c.Stints[1].EndTime, 0);
 }
 
+// A client that connects after a car crossed the line: the standings of its first laps come in
+// the connect's refresh, its crossings when the user fetches them, after later live ones. Each
+// lap's gap on track and minimum gaps are then those the crossings give in order (lap 0 ends at
+// the line with 6 s to the car ahead; lap 1 begins there, passes L2 at 4 s and ends at the line
+// at 5 s; of the lines only SF is a tow line), in the model and in the laps' SessionLog rows.
+TEST_F(TavrinCrossingTest, CrossingsFetchedAfterTheirLapsResultsFillTheLapsGaps)
+{
+    line(u"Results"_s, uR"({"Id":1,"RunId":12,"CarNo":"7","Laps":0,"TotalTime":10000000})"_s);
+    line(u"Results"_s, uR"({"Id":1,"RunId":12,"CarNo":"7","Laps":1,"TotalTime":100000000})"_s);
+    cross(u"7"_s, 2, 150, u"\"LapCount\":1,\"LiveGap\":{\"Ahead\":20000000}"_s);
+    cross(u"7"_s, 1, 10, u"\"LapCount\":0,\"LiveGap\":{\"Ahead\":60000000}"_s);
+    cross(u"7"_s, 2, 50, u"\"LapCount\":0,\"LiveGap\":{\"Ahead\":40000000}"_s);
+    cross(u"7"_s, 1, 100, u"\"LapCount\":1,\"LiveGap\":{\"Ahead\":50000000}"_s);
+
+    const TCompetitorInfo &c = car(u"7"_s);
+    ASSERT_GE(c.LapList.length(), 2);
+    const auto gaps = [](const TLapTimes &lap) {
+        return u"%1 %2 %3"_s.arg(lap.GapOnTrack).arg(lap.MinimumGap).arg(lap.MinGapOnStraights);
+    };
+    EXPECT_EQ(gaps(c.LapList[0]), u"6000 6000 6000"_s);
+    EXPECT_EQ(gaps(c.LapList[1]), u"5000 4000 5000"_s);
+    QSqlQuery query(rig.live.database().connection());
+    ASSERT_TRUE(query.exec(u"SELECT Laps, GapOnTrack, MinimumGap, MinGapOnStraights FROM SessionLog"
+                           u" WHERE Number = '7' ORDER BY Laps"_s));
+    QStringList rows;
+    while (query.next())
+        rows << u"%1: %2 %3 %4"_s.arg(query.value(0).toString(), query.value(1).toString(),
+            query.value(2).toString(), query.value(3).toString());
+    EXPECT_EQ(rows, (QStringList {u"0: 6000 6000 6000"_s, u"1: 5000 4000 5000"_s}));
+    // The car stays where its newest crossing left it.
+    EXPECT_EQ(c.GapOnTrack, 2000);
+    EXPECT_EQ(c.LastLineElapsed, 150000);
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
+
 TEST_F(TavrinCrossingTest, ALineLogStaysInTimeOrder)
 {
     cross(u"1"_s, 2, 100);

@@ -108,6 +108,27 @@ TEST_F(TavrinWeatherTest, TrackTemperatureCutsTheFraction)
     EXPECT_EQ(header().TrackTemp, 0.0);
 }
 
+// The map keeps its picture of the track, with the lines' readings, until something asks for it
+// to be drawn again: a reading asks, as a feed's weather record does, in both thread forms.
+TEST_F(TavrinWeatherTest, ATrackTemperatureRedrawsTheMap)
+{
+    for (const bool mainThread : {false, true}) {
+        SCOPED_TRACE(mainThread ? "main thread" : "worker");
+        const int before = rig.events.calls[u"requestTrackMapRedraw"_s];
+        module.worker().start(mainThread);
+        {
+            const QMutexLocker lock(&module.streamcriticalsection);
+            module.instream += u"+a.b.TrackTemperature:{\"Id\":%1,\"LoopName\":\"SF\","
+                               u"\"Temperature\":38.1}\r\n"_s.arg(mainThread ? 2 : 1);
+        }
+        module.worker().wake();
+        ASSERT_TRUE(
+            test::waitFor([&] { return rig.events.calls[u"requestTrackMapRedraw"_s] > before; }));
+        module.worker().stop();
+    }
+    EXPECT_EQ(rows(u"TrackTemperature"_s, {u"Id"_s}).size(), 2);
+}
+
 TEST_F(TavrinWeatherTest, AHeartBeatSetsTheClock)
 {
     setHeader([](TSessionInfo &info) {
