@@ -72,6 +72,20 @@ protected:
             json += u',' + more;
         line(u"LineCrossing"_s, json + u'}');
     }
+    // The rows a query of the session file reads, each as its values joined by blanks.
+    QStringList storedRows(const QString &sql)
+    {
+        QStringList texts;
+        QSqlQuery query(rig.live.database().connection());
+        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
+        while (query.next()) {
+            QStringList fields;
+            for (int i = 0; i < query.record().count(); ++i)
+                fields << query.value(i).toString();
+            texts << fields.join(u' ');
+        }
+        return texts;
+    }
     TCompetitorInfo &car(const QString &number)
     {
         const int32_t index = FindLiveCar(rig.model, number);
@@ -225,23 +239,11 @@ TEST_F(TavrinCrossingTest, ACrossingAfterItsLapsResultSettlesTheLapsRows)
     cross(u"7"_s, 4, 190, uR"("LapCount":2,"IsInPit":true,"LiveGap":{"Ahead":25000000})"_s, 5);
     EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
 
-    const auto sessionRows = [&](const QString &sql) {
-        QStringList texts;
-        QSqlQuery query(rig.live.database().connection());
-        EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
-        while (query.next()) {
-            QStringList fields;
-            for (int i = 0; i < query.record().count(); ++i)
-                fields << query.value(i).toString();
-            texts << fields.join(u' ');
-        }
-        return texts;
-    };
-    EXPECT_EQ(sessionRows(u"SELECT Laps, Status, TrackStatus, GapOnTrack, MinimumGap,"
+    EXPECT_EQ(storedRows(u"SELECT Laps, Status, TrackStatus, GapOnTrack, MinimumGap,"
                           u" MinGapOnStraights FROM SessionLog ORDER BY Laps"_s),
         (QStringList {u"0 Active G 1500 1500 1500"_s, u"1 Active Y 2000 800 1500"_s,
             u"2 In Pit G 2500 2000 2000"_s}));
-    EXPECT_EQ(sessionRows(u"SELECT Laps, Status FROM Session"_s), QStringList {u"2 In Pit"_s});
+    EXPECT_EQ(storedRows(u"SELECT Laps, Status FROM Session"_s), QStringList {u"2 In Pit"_s});
     const TCompetitorInfo &c = car(u"7"_s);
     EXPECT_EQ(c.LapList[1].TrackStatus, u"Y"_s);
     EXPECT_EQ(c.LapList[1].GapOnTrack, 2000);
@@ -276,17 +278,9 @@ TEST_F(TavrinCrossingTest, OlderCrossingsAfterTheStintsBoundariesEndAndBeginStin
     cross(u"7"_s, 3, 120, uR"("LapCount":1,"IsInPit":true)"_s, 6);
     EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
 
-    QStringList stints;
-    QSqlQuery query(rig.live.database().connection());
-    ASSERT_TRUE(query.exec(u"SELECT StartLap, StartTime, StartRank, EndLap, EndTime, EndRank,"
-                           u" Status FROM Stints ORDER BY StartLap"_s));
-    while (query.next()) {
-        QStringList fields;
-        for (int i = 0; i < 7; ++i)
-            fields << query.value(i).toString();
-        stints << fields.join(u' ');
-    }
-    EXPECT_EQ(stints, (QStringList {u"0 0 0 2 160000 3 COMPLETED"_s, u"3 230000 6    RUNNING"_s}));
+    EXPECT_EQ(storedRows(u"SELECT StartLap, StartTime, StartRank, EndLap, EndTime, EndRank,"
+                         u" Status FROM Stints ORDER BY StartLap"_s),
+        (QStringList {u"0 0 0 2 160000 3 COMPLETED"_s, u"3 230000 6    RUNNING"_s}));
     const TCompetitorInfo &c = car(u"7"_s);
     ASSERT_EQ(c.Stints.length(), 2);
     EXPECT_EQ(c.Stints[0].EndLap, 2);
@@ -314,14 +308,9 @@ TEST_F(TavrinCrossingTest, CrossingsFetchedAfterTheirLapsResultsFillTheLapsGaps)
     };
     EXPECT_EQ(gaps(c.LapList[0]), u"6000 6000 6000"_s);
     EXPECT_EQ(gaps(c.LapList[1]), u"5000 4000 5000"_s);
-    QSqlQuery query(rig.live.database().connection());
-    ASSERT_TRUE(query.exec(u"SELECT Laps, GapOnTrack, MinimumGap, MinGapOnStraights FROM SessionLog"
-                           u" WHERE Number = '7' ORDER BY Laps"_s));
-    QStringList rows;
-    while (query.next())
-        rows << u"%1: %2 %3 %4"_s.arg(query.value(0).toString(), query.value(1).toString(),
-            query.value(2).toString(), query.value(3).toString());
-    EXPECT_EQ(rows, (QStringList {u"0: 6000 6000 6000"_s, u"1: 5000 4000 5000"_s}));
+    EXPECT_EQ(storedRows(u"SELECT Laps, GapOnTrack, MinimumGap, MinGapOnStraights FROM SessionLog"
+                         u" WHERE Number = '7' ORDER BY Laps"_s),
+        (QStringList {u"0 6000 6000 6000"_s, u"1 5000 4000 5000"_s}));
     // The car stays where its newest crossing left it.
     EXPECT_EQ(c.GapOnTrack, 2000);
     EXPECT_EQ(c.LastLineElapsed, 150000);

@@ -280,27 +280,35 @@ std::string carLaps(LiveSession &live)
     return cars.join(u' ').toStdString();
 }
 
-// A workstation that joins late takes the session of another one on this machine with Get
-// Session and stores it whole: its file holds the header, the cars, their laps and sections and
-// the crossings as decoded, and restores in a fresh program to the session it received.
-TEST(SessionTransfer, ReceivedSessionIsStoredWholeAndItsFileRestores)
+// The server decodes the demo race's first two thirds and serves its relay; the joiner takes
+// that session with Get Session.
+void joinTwoThirdsOfTheRace(Workstation &server, Workstation &joiner)
 {
     QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
     ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
     const QByteArray race = demo.readAll();
-    Workstation server;
     server.live.input().append(race.left(race.indexOf('\n', race.size() * 2 / 3) + 1));
     server.live.decodeBuffered();
     ASSERT_GT(server.cars(), 0);
     ASSERT_TRUE(server.live.relayServer().listen(u"127.0.0.1"_s, u"0"_s));
 
-    Workstation joiner;
     bool loaded = false;
     QObject::connect(&joiner.client(), &SessionTransferClient::sessionLoaded, &joiner.client(),
         [&loaded] { loaded = true; });
     ASSERT_TRUE(joiner.client().request(
         u"127.0.0.1"_s, QString::number(server.live.relayServer().serverPort())));
     ASSERT_TRUE(waitFor([&] { return loaded; })) << joiner.statuses.join(u'\n').toStdString();
+}
+
+// A workstation that joins late takes the session of another one on this machine with Get
+// Session and stores it whole: its file holds the header, the cars, their laps and sections and
+// the crossings as decoded, and restores in a fresh program to the session it received.
+TEST(SessionTransfer, ReceivedSessionIsStoredWholeAndItsFileRestores)
+{
+    Workstation server;
+    Workstation joiner;
+    joinTwoThirdsOfTheRace(server, joiner);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(carLaps(joiner.live), carLaps(server.live));
     const QString file = joiner.live.sessionDatabaseFile();
     const QString served = server.live.sessionDatabaseFile();
@@ -350,22 +358,10 @@ std::string carGaps(LiveSession &live)
 // would write.
 TEST(SessionTransfer, LoadedSessionKeepsTheGapsOfTheSender)
 {
-    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
-    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-    const QByteArray race = demo.readAll();
     Workstation server;
-    server.live.input().append(race.left(race.indexOf('\n', race.size() * 2 / 3) + 1));
-    server.live.decodeBuffered();
-    ASSERT_GT(server.cars(), 0);
-    ASSERT_TRUE(server.live.relayServer().listen(u"127.0.0.1"_s, u"0"_s));
-
     Workstation joiner;
-    bool loaded = false;
-    QObject::connect(&joiner.client(), &SessionTransferClient::sessionLoaded, &joiner.client(),
-        [&loaded] { loaded = true; });
-    ASSERT_TRUE(joiner.client().request(
-        u"127.0.0.1"_s, QString::number(server.live.relayServer().serverPort())));
-    ASSERT_TRUE(waitFor([&] { return loaded; })) << joiner.statuses.join(u'\n').toStdString();
+    joinTwoThirdsOfTheRace(server, joiner);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(carGaps(joiner.live), carGaps(server.live));
 }
 

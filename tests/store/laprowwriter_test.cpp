@@ -83,6 +83,21 @@ CompletedLapRow lapRow(const QString &number, int32_t laps)
     return row;
 }
 
+// A lap's row with a value in every column that may be left empty: the weather, the leader's
+// lap, push-to-pass and the gaps.
+CompletedLapRow fullLapRow(const QString &number, int32_t laps)
+{
+    CompletedLapRow row = lapRow(number, laps);
+    row.DP2P = -2;
+    row.LeaderLap = laps;
+    row.GapOnTrack = 1500;
+    row.PriorCar = u"9"_s;
+    row.MinimumGap = 900;
+    row.MinGapOnStraights = 1200;
+    row.Weather = LapWeatherValues {101.5, 80, 40, 29.9, 5, u"NW"_s, 79, 50, 82};
+    return row;
+}
+
 using LapRowWriterTest = SessionDatabaseFixture;
 
 TEST_F(LapRowWriterTest, SessionRowOfACarIsEditedInPlace)
@@ -127,14 +142,7 @@ TEST_F(LapRowWriterTest, SessionLogGetsOneRowPerCall)
     CompletedLapRow lap0 = lapRow(u"7"_s, 0);
     lap0.LeaderLap = 0;
     writer.appendSessionLogRow(lap0);
-    CompletedLapRow lap1 = lapRow(u"7"_s, 1);
-    lap1.DP2P = -2;
-    lap1.LeaderLap = 1;
-    lap1.GapOnTrack = 1500;
-    lap1.PriorCar = u"9"_s;
-    lap1.MinimumGap = 900;
-    lap1.MinGapOnStraights = 1200;
-    lap1.Weather = LapWeatherValues {101.5, 80, 40, 29.9, 5, u"NW"_s, 79, 50, 82};
+    const CompletedLapRow lap1 = fullLapRow(u"7"_s, 1);
     writer.appendSessionLogRow(lap1);
 
     EXPECT_EQ(logColumn(u"Laps"_s), (QStringList {u"0"_s, u"1"_s}));
@@ -197,15 +205,8 @@ TEST_F(LapRowWriterTest, ALapsRowReadBackWritesAsItWasWritten)
 {
     using Existing = LapRowWriter::ExistingRow;
     LapRowWriter writer(database);
-    CompletedLapRow full = lapRow(u"7"_s, 2);
-    full.DP2P = -2;
-    full.LeaderLap = 2;
-    full.GapOnTrack = 1500;
-    full.PriorCar = u"9"_s;
-    full.MinimumGap = 900;
-    full.MinGapOnStraights = 1200;
+    CompletedLapRow full = fullLapRow(u"7"_s, 2);
     full.OverallBestTime = 88000;
-    full.Weather = LapWeatherValues {101.5, 80, 40, 29.9, 5, u"NW"_s, 79, 50, 82};
     writer.writeSessionLogRow(full, Existing::Keep);
     writer.writeSessionLogRow(lapRow(u"8"_s, 2), Existing::Keep);
 
