@@ -240,7 +240,7 @@ TEST_F(TavrinCrossingTest, ACrossingAfterItsLapsResultSettlesTheLapsRows)
     EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
 
     EXPECT_EQ(storedRows(u"SELECT Laps, Status, TrackStatus, GapOnTrack, MinimumGap,"
-                          u" MinGapOnStraights FROM SessionLog ORDER BY Laps"_s),
+                         u" MinGapOnStraights FROM SessionLog ORDER BY Laps"_s),
         (QStringList {u"0 Active G 1500 1500 1500"_s, u"1 Active Y 2000 800 1500"_s,
             u"2 In Pit G 2500 2000 2000"_s}));
     EXPECT_EQ(storedRows(u"SELECT Laps, Status FROM Session"_s), QStringList {u"2 In Pit"_s});
@@ -444,8 +444,8 @@ TEST_F(TavrinCrossingTest, ACrossingWithNoGapStatedTakesTheTimeSinceTheLinesPrev
     for (const TCrossingInfo &c : rig.model.LineCrossingList[1].Crossings)
         gaps << c.Number + u'@' + QString::number(c.GapOnTrack);
     EXPECT_EQ(gaps, (QStringList {u"7@100000"_s, u"8@30000"_s, u"7@90000"_s, u"9@4000"_s}));
-    EXPECT_EQ(logRows(u"GapOnTrack"_s),
-        (QStringList {u"100000"_s, u"90000"_s, u"30000"_s, u"4000"_s}));
+    EXPECT_EQ(
+        logRows(u"GapOnTrack"_s), (QStringList {u"100000"_s, u"90000"_s, u"30000"_s, u"4000"_s}));
     EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
 }
 

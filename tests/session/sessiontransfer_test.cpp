@@ -394,13 +394,13 @@ TEST(SessionTransfer, SessionWithoutItsHeaderWaitsInTheProgramsFile)
 
         Workstation joiner;
         bool loaded = false;
-        QObject::connect(&joiner.client(), &SessionTransferClient::sessionLoaded,
-            &joiner.client(), [&loaded] { loaded = true; });
+        QObject::connect(&joiner.client(), &SessionTransferClient::sessionLoaded, &joiner.client(),
+            [&loaded] { loaded = true; });
         ASSERT_TRUE(joiner.client().request(
             u"127.0.0.1"_s, QString::number(server.live.relayServer().serverPort())));
         ASSERT_TRUE(waitFor([&] { return loaded; })) << joiner.statuses.join(u'\n').toStdString();
-        EXPECT_EQ(QFileInfo(joiner.live.sessionDatabaseFile()).fileName().toStdString(),
-            "vantrel.db");
+        EXPECT_EQ(
+            QFileInfo(joiner.live.sessionDatabaseFile()).fileName().toStdString(), "vantrel.db");
 
         QByteArray start;
         for (int i = 0; i < 40; ++i)
