@@ -796,6 +796,7 @@ void tavrinResultsAfterStanding(TavrinObject &object, TavrinResultsCall &call)
             [&](SessionModel &model) {
                 SessionRowWriter rows(module.session().database());
                 TavrinFlagPeriodLeader(model, &rows);
+                TavrinFlagPeriodLaps(model, &rows);
             }},
     };
     QList<const QString *> failed;
