@@ -10,6 +10,7 @@
 #include "common/timetext.h"
 #include "feed/completedlapfill.h"
 #include "feed/feedlimits.h"
+#include "feed/linecrossing.h"
 #include "model/competitorregistry.h"
 #include "model/connectionstatements.h"
 #include "model/crossinglist.h"
@@ -153,7 +154,10 @@ void tavrinCrossingMoveCar(
     car.Telemetry.LastLineName = crossing.TimeLine;
     car.Telemetry.LastLineIndex = line;
     car.GapOnTrack = gap;
-    car.Status = crossing.CrossingStatus == u"P"_s ? u"In Pit"_s : u"Active"_s;
+    // As the feed's crossing: in the pit lane up to, not including, its last line, where the
+    // car is back on track though the bridge still calls it in the pit.
+    car.Status
+        = crossing.CrossingStatus == u"P"_s ? PitLaneCrossingStatus(model, line) : u"Active"_s;
     // Measured from the previous control-line crossing: at the control line it is the lap
     // just completed.
     car.TimeIntoLap = intoLap;

@@ -44,20 +44,57 @@ double tavrinFlagSeconds(double from, double to)
     return std::nearbyint((to - from) * 86400.0 * 1e6) / 1e6;
 }
 
-// The lap the leader is on; 0 while the overall order has no leader.
-int32_t tavrinFlagLeaderLap(const SessionModel &model)
+// The leader of the overall order, or nullptr while there is none.
+const TCompetitorInfo *tavrinFlagLeader(const SessionModel &model)
 {
     if (model.OverallScoreboard.length() < 2)
-        return 0;
+        return nullptr;
     const int32_t leader = model.OverallScoreboard[1].CompetitorIndex;
-    return leader >= 0 && leader < model.LiveCompetitors.length()
-        ? model.LiveCompetitors[leader].CurrentLap
-        : 0;
+    return leader >= 0 && leader < model.LiveCompetitors.length() ? &model.LiveCompetitors[leader]
+                                                                   : nullptr;
 }
 
-// The session's flag period ends at endSeconds (elapsed): its time, and its laps counted from
-// the leader's lap when it began, go to the accumulators of its flag, as the feed's flag records
-// count them.
+// The leader's laps as the lap chart keeps them, each the lap of the car that completed it
+// first; a run with no chart (not a race) takes the laps of the overall order's leader.
+const TLapTimesArray *tavrinFlagLeaderLaps(const SessionModel &model)
+{
+    if (!model.LapLeaderList.isEmpty())
+        return &model.LapLeaderList;
+    const TCompetitorInfo *car = tavrinFlagLeader(model);
+    return car ? &car->LapList : nullptr;
+}
+
+// The leader's laps that ended after from and up to to (elapsed, in time units): a lap that
+// ends as a flag changes counts under the flag it ran under, as the feed's flag records count.
+int32_t tavrinFlagLeaderLapsBetween(const SessionModel &model, int64_t from, int64_t to)
+{
+    const TLapTimesArray *laps = tavrinFlagLeaderLaps(model);
+    if (!laps)
+        return 0;
+    int32_t count = 0;
+    for (int64_t lap = 1; lap < laps->length(); ++lap) {
+        const int64_t ended = (*laps)[lap].ElapsedTime;
+        if (ended > from && ended <= to)
+            ++count;
+    }
+    return count;
+}
+
+// The elapsed time of the latest lap the leader completed; 0 when none.
+int64_t tavrinFlagLeaderLapEnd(const SessionModel &model)
+{
+    const TLapTimesArray *laps = tavrinFlagLeaderLaps(model);
+    if (!laps)
+        return 0;
+    int64_t latest = 0;
+    for (int64_t lap = 1; lap < laps->length(); ++lap)
+        latest = std::max(latest, (*laps)[lap].ElapsedTime);
+    return latest;
+}
+
+// The session's flag period ends at endSeconds (elapsed): its time, and the laps the leader
+// completed while it ran, go to the accumulators of its flag, as the feed's flag records count
+// them.
 void tavrinFlagCloseStatus(SessionModel &model, double endSeconds)
 {
     TSessionInfo &info = model.LiveSessionInfo;
@@ -65,10 +102,12 @@ void tavrinFlagCloseStatus(SessionModel &model, double endSeconds)
         return;
     const double ended = std::max(0.0, endSeconds - info.FlagStartTime);
     int32_t laps = 0;
-    if (!model.FlagPeriods.isEmpty())
-        laps = std::max(0,
-            tavrinFlagLeaderLap(model)
-                - model.FlagPeriods[model.FlagPeriods.length() - 1].LeaderLap);
+    if (!model.FlagPeriods.isEmpty()) {
+        const int32_t unit = info.TimeUnit > 0 ? info.TimeUnit : 1;
+        laps = tavrinFlagLeaderLapsBetween(model,
+            model.FlagPeriods[model.FlagPeriods.length() - 1].StartElapsed,
+            int64_t(std::nearbyint(endSeconds * 1000.0 * unit)));
+    }
     switch (info.TrackStatus.front().unicode()) {
     case u'G':
         info.GreenTime += ended;
@@ -221,6 +260,31 @@ void TavrinFlagPeriodLeader(SessionModel &model, SessionRowWriter *rows)
         row.LeaderLap = period.LeaderLap;
         rows->updateFlagPeriodRow(period.Sequence, row);
     }
+}
+
+void TavrinFlagPeriodLaps(SessionModel &model, SessionRowWriter *rows)
+{
+    const int64_t periods = model.FlagPeriods.length();
+    if (periods < 2)
+        return;
+    TFlagInfo &period = model.FlagPeriods[periods - 1];
+    const TFlagInfo &before = model.FlagPeriods[periods - 2];
+    if (period.StartElapsed <= 0 || tavrinFlagLeaderLapEnd(model) != period.StartElapsed)
+        return;
+    const QString flag = FlagStatusLetter(before.TrackStatus);
+    if (flag != u"G"_s && flag != u"Y"_s)
+        return;
+    const bool green = flag == u"G"_s;
+    const int32_t counted = checkedAdd(green ? before.GreenLaps : before.YellowLaps,
+        tavrinFlagLeaderLapsBetween(model, before.StartElapsed, period.StartElapsed));
+    int32_t &laps = green ? period.GreenLaps : period.YellowLaps;
+    if (laps == counted)
+        return;
+    laps = counted;
+    // The ended flag's total stays as it is while the period runs.
+    (green ? model.LiveSessionInfo.GreenLaps : model.LiveSessionInfo.YellowLaps) = counted;
+    if (rows && model.DatabaseLogging && rows->isOpen() && period.Sequence > 0)
+        rows->updateFlagPeriodRow(period.Sequence, FlagTimesRowOf(period));
 }
 
 void RestartTavrinFlagTotals(SessionModel &model)

@@ -56,6 +56,13 @@ void TavrinFlagPeriodTotals(SessionModel &model, SessionRowWriter *rows);
 // under the feed. Caller holds InputLock; throws DatabaseError.
 void TavrinFlagPeriodLeader(SessionModel &model, SessionRowWriter *rows);
 
+// The leader's lap that ends as a flag changes comes after the flag's object: it counts under
+// the flag that ended. Once the leader's latest lap ended at the start of the session's last
+// period, that period and its FlagTimes row (and the session's total of the ended flag) count
+// the ended flag's laps again: its total at its own start and the leader's laps completed
+// while it ran. Caller holds InputLock; throws DatabaseError or OverflowError.
+void TavrinFlagPeriodLaps(SessionModel &model, SessionRowWriter *rows);
+
 // Before a refresh's flag periods are taken in the order the race ran, from the run's first:
 // the session's flag totals, which the run object states as they stand at its end, start from
 // nothing again, and each period counts its own as it closes. Nothing changes once the session

@@ -292,6 +292,9 @@ std::optional<QString> TavrinGapText(const TavrinLapMembers::Distance &distance,
         return QString::number(*distance.Laps) + u'L';
     if (!distance.Time)
         return std::nullopt;
+    // No time behind is no gap, as the feed's lap leaves the leader's cells empty.
+    if (*distance.Time == 0)
+        return QString();
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     return locale.toString(TavrinMicrosecondsToSeconds(*distance.Time), 'f', decimals);

@@ -54,7 +54,8 @@ struct TavrinLapMembers
 std::optional<QString> TavrinTireTypeText(int64_t code);
 
 // A gap text: "<laps>L" when laps is above 0, else the time (microseconds) in seconds with the
-// session's decimals and the locale's separator; nullopt when neither is given.
+// session's decimals and the locale's separator, an empty text for a time of 0 (the leader's);
+// nullopt when neither is given.
 std::optional<QString> TavrinGapText(const TavrinLapMembers::Distance &distance, int32_t decimals);
 
 // Fills lap record `lap` of the car numbered carNo (found or added) from the members present,

@@ -132,6 +132,11 @@ void tavrinResultsDistance(const SessionModel &model, int32_t resultsDigits,
         return;
     lapsField = 0;
     timeField = *units;
+    // No time behind is no gap, as the feed's lap leaves the leader's cells empty.
+    if (timeField == 0) {
+        text.clear();
+        return;
+    }
     const int32_t decimals
         = std::clamp(std::min(resultsDigits, model.LiveSessionInfo.Decimals), 0, 9);
     QLocale locale;
@@ -796,6 +801,7 @@ void tavrinResultsAfterStanding(TavrinObject &object, TavrinResultsCall &call)
             [&](SessionModel &model) {
                 SessionRowWriter rows(module.session().database());
                 TavrinFlagPeriodLeader(model, &rows);
+                TavrinFlagPeriodLaps(model, &rows);
             }},
     };
     QList<const QString *> failed;

@@ -1034,37 +1034,6 @@ constexpr UnsharedColumn BridgeUnsharedColumns[] = {
     {u"SessionInfo", u"StartDateTime", "as EventName"},
 };
 
-// Differences that are faults of the bridge's rows still open, each with what it is: the
-// comparison keeps them apart so that every other column stays pinned. live and catchUp say on
-// which road a column differs.
-struct OpenDifference
-{
-    const char16_t *table;
-    const char16_t *column;
-    bool live;
-    bool catchUp;
-    const char *what;
-};
-constexpr OpenDifference BridgeOpenDifferences[] = {
-    {u"FlagTimes", u"GreenLaps", false, true,
-        "catch-up: the run states its lap totals at its end only, and the program counts each "
-        "period's laps from the leader's lap as the flag changes: the start's period from lap 0, "
-        "one more than the feed's"},
-    {u"FlagTimes", u"YellowLaps", false, true,
-        "catch-up: as GreenLaps; a flag change is taken before the lap that ends at the same "
-        "moment, which then counts under the next flag: the caution's one fewer"},
-};
-
-bool BridgeDifferenceOpen(const QString &table, const QString &column, bool live)
-{
-    for (const OpenDifference &open : BridgeOpenDifferences) {
-        if (QString::fromUtf16(open.table) == table && QString::fromUtf16(open.column) == column
-            && (live ? open.live : open.catchUp))
-            return true;
-    }
-    return false;
-}
-
 // The unshared entry of a column, if it has one.
 const UnsharedColumn *BridgeUnshared(const QString &table, const QString &column)
 {
@@ -1122,7 +1091,7 @@ bool SameStoredValue(const QVariant &a, const QVariant &b)
 // Every column of every compared table that differs between the two files, but for those the
 // bridge does not send: a line per column with the count of rows and the first few, and a line
 // per table for the rows only one file holds.
-QStringList StoredDifferences(const QSqlDatabase &bridgeDb, const QSqlDatabase &feedDb, bool live)
+QStringList StoredDifferences(const QSqlDatabase &bridgeDb, const QSqlDatabase &feedDb)
 {
     QStringList differences;
     for (const ComparedTable &compared : ComparedTables) {
@@ -1143,10 +1112,6 @@ QStringList StoredDifferences(const QSqlDatabase &bridgeDb, const QSqlDatabase &
             if (!bridgeRows.contains(rowKey))
                 onlyFeed << rowKey;
         }
-        if (BridgeDifferenceOpen(table, u"(rows)"_s, live)) {
-            onlyBridge.clear();
-            onlyFeed.clear();
-        }
         if (!onlyBridge.isEmpty())
             differences << u"%1: %2 rows only in the bridge file (%3)"_s.arg(table)
                                .arg(onlyBridge.size())
@@ -1156,8 +1121,6 @@ QStringList StoredDifferences(const QSqlDatabase &bridgeDb, const QSqlDatabase &
                                .arg(onlyFeed.size())
                                .arg(onlyFeed.mid(0, 4).join(u", "_s));
         for (const QString &column : columns) {
-            if (BridgeDifferenceOpen(table, column, live))
-                continue;
             // The rows where the bridge sends no such value.
             std::set<QString> unsent;
             if (const UnsharedColumn *unshared = BridgeUnshared(table, column)) {
@@ -1233,8 +1196,7 @@ TEST_P(BridgeFeedColumnsTest, EveryColumnAsTheFeedStoresIt)
     const QMutexLocker feedLock(&feed.input().InputLock);
     EXPECT_EQ(rig.model.LiveSessionInfo.TimeUnit, feed.model().LiveSessionInfo.TimeUnit);
     const QStringList differences
-        = StoredDifferences(rig.live.database().connection(), feed.database().connection(),
-            GetParam().live);
+        = StoredDifferences(rig.live.database().connection(), feed.database().connection());
     EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
 }
 

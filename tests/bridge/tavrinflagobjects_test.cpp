@@ -4,6 +4,7 @@
 #include "common/daynumber.h"
 #include "bridgeserver.h"
 #include "model/sessionmodel.h"
+#include "store/sessionrowwriter.h"
 #include "racegenerator.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,60 @@ TEST_F(TavrinFlagTest, TheStartsPeriodNamesNoLeaderBeforeALapIsComplete)
     ASSERT_EQ(rig.model.FlagPeriods.length(), 2);
     EXPECT_TRUE(rig.model.FlagPeriods[0].Leader.isEmpty());
     EXPECT_EQ(rig.model.FlagPeriods[0].LeaderLap, 0);
+}
+
+// Each period's row holds the laps the leader completed under each flag before it began, as
+// the feed's flag records count them: the start's period from the leader's first lap, and a lap
+// that ends as the flag changes under the flag it ran under, though its results come after the
+// flag's object.
+TEST_F(TavrinFlagTest, APeriodsRowCountsTheLeadersLapsUnderEachFlag)
+{
+    TSessionInfo &info = rig.model.LiveSessionInfo;
+    info.TrackStatus.clear();
+    info.RunType = u"R"_s;
+    TCompetitorInfo leader;
+    leader.Number = u"75"_s;
+    rig.model.LiveCompetitors.append(leader);
+    rig.model.OverallScoreboard.setLength(2);
+    rig.model.OverallScoreboard[1].CompetitorIndex = 0;
+    // The leader completes a lap at each of these elapsed seconds.
+    const auto complete = [&](std::initializer_list<int64_t> seconds) {
+        TCompetitorInfo &car = rig.model.LiveCompetitors[0];
+        for (const int64_t at : seconds) {
+            ++car.Laps;
+            car.CurrentLap = car.Laps + 1;
+            car.LapList.setLength(car.Laps + 2);
+            car.LapList[car.Laps].Lap = car.Laps;
+            car.LapList[car.Laps].ElapsedTime = at * 1000;
+            rig.model.LapLeaderList.setLength(car.Laps + 1);
+            rig.model.LapLeaderList[car.Laps] = car.LapList[car.Laps];
+            const QMutexLocker lock(&rig.input.InputLock);
+            SessionRowWriter rows(module.session().database());
+            TavrinFlagPeriodLaps(rig.model, &rows);
+        }
+    };
+    flag(
+        uR"({"Id":"g","FlagStartTime":"2024-05-01T12:00:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+    complete({50, 100});
+    // Mid-lap: two green laps.
+    flag(
+        uR"({"Id":"y","FlagStartTime":"2024-05-01T12:02:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
+    complete({150});
+    // The restart as the leader ends its lap: that lap was run under the caution.
+    flag(
+        uR"({"Id":"g2","FlagStartTime":"2024-05-01T12:03:20Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+    complete({200, 250});
+
+    QSqlQuery query(module.session().database().connection());
+    ASSERT_TRUE(query.exec(u"SELECT GreenLaps, YellowLaps FROM FlagTimes ORDER BY IDX"_s));
+    QStringList stored;
+    while (query.next())
+        stored << query.value(0).toString() + u' ' + query.value(1).toString();
+    EXPECT_EQ(stored, (QStringList {u"0 0"_s, u"2 0"_s, u"2 2"_s}));
+    ASSERT_EQ(rig.model.FlagPeriods.length(), 3);
+    EXPECT_EQ(rig.model.FlagPeriods[2].YellowLaps, 2);
+    EXPECT_EQ(info.YellowLaps, 2);
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
 }
 
 TEST_F(TavrinFlagTest, ARunIdBeyond32BitsIsReportedAndNotPosted)

@@ -161,6 +161,9 @@ INSTANTIATE_TEST_SUITE_P(Members, TavrinLapFields,
         LapFieldCase {"\"Diff\":{\"Laps\":0,\"Time\":1500000}", 1, 3, "Diff", "1.500"},
         LapFieldCase {"\"Diff\":{\"Laps\":0,\"Time\":1500000}", 10, 4, "Diff", "1.5000"},
         LapFieldCase {"\"Gap\":{\"Time\":250000}", 1, 3, "Gap", "0.250"},
+        // the leader's: no time behind, no text, as the feed's lap
+        LapFieldCase {"\"Gap\":{\"Laps\":0,\"Time\":0}", 1, 3, "Gap", ""},
+        LapFieldCase {"\"Diff\":{\"Laps\":0,\"Time\":0}", 10, 4, "Diff", ""},
         // whole units of the entry instant's ticks, not one short or over through a double
         LapFieldCase {"\"EntryTime\":17184748838880000", 1, 3, "TOD", "65283888"},
         LapFieldCase {"\"EntryTime\":17184871196500998", 10, 4, "TOD", "775196500"}));

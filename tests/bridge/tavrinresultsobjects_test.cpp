@@ -492,7 +492,7 @@ TEST_F(TavrinResultsObjectTest, CarNumbersAreBoundValues)
 }
 
 // One script of Results objects through the worker and through the main thread: the same rows
-// and the same cars.
+// and the same cars. The leader, no time behind, has empty Diff and Gap cells, as the feed's.
 QStringList tavrinResultsScriptResult(bool mainThread)
 {
     test::TavrinRig rig;
@@ -503,8 +503,8 @@ QStringList tavrinResultsScriptResult(bool mainThread)
     TavrinBridgeWorker worker(rig.module, TavrinObjectHandlers(rig.module));
     worker.start(mainThread);
     const QString script = uR"(*a.b.Driver:{"Id":5,"FirstName":"Ann","LastName":"Lee"}
-*a.b.Results:{"Id":1,"RunId":7,"CarNo":"12","Driver":{"Id":5},"Laps":3,"Rank":1,"Diff":{"Laps":0,"Time":0}}
-*a.b.Results:{"Id":2,"RunId":7,"CarNo":"14","Laps":3,"Rank":2,"Diff":{"Laps":0,"Time":1500000},"OvalQualifying":{"Times":{"0":1,"1":2}}}
+*a.b.Results:{"Id":1,"RunId":7,"CarNo":"12","Driver":{"Id":5},"Laps":3,"Rank":1,"Diff":{"Laps":0,"Time":0},"Gap":{"Laps":0,"Time":0}}
+*a.b.Results:{"Id":2,"RunId":7,"CarNo":"14","Laps":3,"Rank":2,"Diff":{"Laps":0,"Time":1500000},"Gap":{"Laps":0,"Time":1500000},"OvalQualifying":{"Times":{"0":1,"1":2}}}
 *a.b.Results:{"Id":3,"RunId":8,"CarNo":"15","Laps":3}
 *a.b.Results:{"Id":1,"RunId":7,"Laps":4,"Status":"Finished"}
 *a.b.Results:{"Id":2,"RunId":7,"Diff":{"Laps":1}}
@@ -523,7 +523,7 @@ QStringList tavrinResultsScriptResult(bool mainThread)
     const QMutexLocker lock(&rig.rig.input.InputLock);
     for (const TCompetitorInfo &c : rig.rig.model.LiveCompetitors)
         result << c.Number + u':' + c.Driver + u'/' + QString::number(c.Laps) + u'/'
-                + QString::number(c.Rank) + u'/' + c.Diff + u'/' + c.Status;
+                + QString::number(c.Rank) + u'/' + c.Diff + u'/' + c.Gap + u'/' + c.Status;
     QSqlQuery bridge(rig.module.database().connection());
     bridge.exec(u"SELECT Id, RunId, CarNo, Laps FROM Results ORDER BY rowid"_s);
     while (bridge.next())
@@ -541,7 +541,7 @@ TEST(TavrinResultsScript, GivesTheSameRowsAndCarsInBothThreadForms)
     const QStringList mainThread = tavrinResultsScriptResult(true);
     EXPECT_EQ(worker, mainThread);
     EXPECT_EQ(worker,
-        (QStringList {u"12:Ann Lee/4/1/0.000/Finished"_s, u"14:/3/2/1 L/IN PIT"_s,
+        (QStringList {u"12:Ann Lee/4/1///Finished"_s, u"14:/3/2/1 L/1.500/IN PIT"_s,
             u"Results 1/7/12/4"_s, u"Results 2/7/14/3"_s, u"Results 3/8/15/3"_s, u"Lap 14/0"_s,
             u"Lap 14/1"_s}))
         << worker.join(u"; "_s).toStdString();

@@ -1,4 +1,5 @@
 #include "analysis/pitstops/pitwindows.h"
+#include "analysis/results/resultsrefresh.h"
 #include "analysis/status/sessionstatus.h"
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgedispatcher.h"
@@ -134,6 +135,8 @@ public:
         m_dispatcher->handleLine(QString::fromUtf8(line.trimmed()), {.mainThread = true}, work);
         if (std::function<void()> step = m_dispatcher->takeSessionStep())
             step();
+        // As the end of the program's dispatch pass.
+        m_module.defineRequestedTrack();
     }
     // The objects the connect sequence's refreshes bring at session elapsed ms, each given to
     // take.
@@ -354,7 +357,8 @@ TEST_P(BridgeReconnect, KeepsTheRaceOnLapsAndEveryRow)
         const QMutexLocker lock(&live.input().InputLock);
         QStringList noGap;
         for (const TCompetitorInfo &car : live.model().LiveCompetitors) {
-            if (car.Laps > 0 && (car.Gap.isEmpty() || car.Diff.isEmpty()))
+            // The leader has none, as under the feed.
+            if (car.Laps > 0 && car.Rank > 1 && (car.Gap.isEmpty() || car.Diff.isEmpty()))
                 noGap << car.Number;
         }
         EXPECT_TRUE(noGap.isEmpty())
@@ -404,6 +408,25 @@ TEST_F(BridgeGrids, APitStopShowsFromThePitInLine)
         "33  , 98 5 29, 93  , 43  , 50 5 30, 64 5 28, 77  , 41 5 26, 92 5 27, 75 4(4) 36.6810, "
         "83 5 24, 80 4 21, 57 4 18, 89 4 18, 12 4(4) 40.6440, 84 4 17, 61 4(4) 37.6810, "
         "69 4(4) 38.7810, 27 4(4) 37.5480, 18 4(4) 37.2170");
+}
+
+// A car that leaves the pit lane is back on track from the pit-out line, as under the feed,
+// though the bridge's crossing there still says it is in the pit. The demo race 10:50 in, after
+// the stops of the caution: one car in the lane.
+TEST_F(BridgeGrids, ACarIsOnTrackFromThePitOutLine)
+{
+    const GeneratedSession race = GenerateSession(SimOptions::demoRace());
+    LiveSession &live = m_window->session();
+    MainThreadBridge bridge {live, m_dir, race};
+    bridge.refresh(0);
+    bridge.play(0, 650000);
+    const QMutexLocker lock(&live.input().InputLock);
+    SessionModel &m = live.model();
+    m.ViewCompetitors = m.LiveCompetitors;
+    m.ViewScoreboard = m.OverallScoreboard;
+    m.ViewSessionInfo = m.LiveSessionInfo;
+    const ResultsRefresh results = RefreshSessionResults(m, {});
+    EXPECT_EQ(results.CarsInPit.Text.toStdString(), "IN PIT: 77 [19 cars on track]");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drops, BridgeReconnect,
