@@ -280,6 +280,17 @@ std::string carLaps(LiveSession &live)
     return cars.join(u' ').toStdString();
 }
 
+// The joiner takes the session of the server, whose relay listens, with Get Session.
+void getSessionFrom(Workstation &server, Workstation &joiner)
+{
+    bool loaded = false;
+    QObject::connect(&joiner.client(), &SessionTransferClient::sessionLoaded, &joiner.client(),
+        [&loaded] { loaded = true; });
+    ASSERT_TRUE(joiner.client().request(
+        u"127.0.0.1"_s, QString::number(server.live.relayServer().serverPort())));
+    ASSERT_TRUE(waitFor([&] { return loaded; })) << joiner.statuses.join(u'\n').toStdString();
+}
+
 // The server decodes the demo race's first two thirds and serves its relay; the joiner takes
 // that session with Get Session.
 void joinTwoThirdsOfTheRace(Workstation &server, Workstation &joiner)
@@ -291,13 +302,7 @@ void joinTwoThirdsOfTheRace(Workstation &server, Workstation &joiner)
     server.live.decodeBuffered();
     ASSERT_GT(server.cars(), 0);
     ASSERT_TRUE(server.live.relayServer().listen(u"127.0.0.1"_s, u"0"_s));
-
-    bool loaded = false;
-    QObject::connect(&joiner.client(), &SessionTransferClient::sessionLoaded, &joiner.client(),
-        [&loaded] { loaded = true; });
-    ASSERT_TRUE(joiner.client().request(
-        u"127.0.0.1"_s, QString::number(server.live.relayServer().serverPort())));
-    ASSERT_TRUE(waitFor([&] { return loaded; })) << joiner.statuses.join(u'\n').toStdString();
+    getSessionFrom(server, joiner);
 }
 
 // A workstation that joins late takes the session of another one on this machine with Get
@@ -393,12 +398,8 @@ TEST(SessionTransfer, SessionWithoutItsHeaderWaitsInTheProgramsFile)
         ASSERT_TRUE(server.live.relayServer().listen(u"127.0.0.1"_s, u"0"_s));
 
         Workstation joiner;
-        bool loaded = false;
-        QObject::connect(&joiner.client(), &SessionTransferClient::sessionLoaded, &joiner.client(),
-            [&loaded] { loaded = true; });
-        ASSERT_TRUE(joiner.client().request(
-            u"127.0.0.1"_s, QString::number(server.live.relayServer().serverPort())));
-        ASSERT_TRUE(waitFor([&] { return loaded; })) << joiner.statuses.join(u'\n').toStdString();
+        getSessionFrom(server, joiner);
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(
             QFileInfo(joiner.live.sessionDatabaseFile()).fileName().toStdString(), "vantrel.db");
 
