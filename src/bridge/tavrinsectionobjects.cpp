@@ -19,6 +19,7 @@
 #include "session/livesession.h"
 #include "store/recordrows.h"
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -107,14 +108,20 @@ std::optional<TCrossingInfo> tavrinSectionEndCrossing(
 
 // The car's last lap completed before elapsed: its status is the car's at a crossing then, as
 // the feed's crossing of a control line counts the lap it completes only after the crossing.
-const TLapTimes *tavrinSectionLapBefore(const TCompetitorInfo &car, int64_t elapsed)
+int64_t tavrinSectionLapIndexBefore(const TCompetitorInfo &car, int64_t elapsed)
 {
     for (int64_t n = car.LapList.high(); n >= 0; --n) {
         const TLapTimes &lap = car.LapList[n];
         if ((n == 0 || lap.ElapsedTime > 0) && lap.ElapsedTime < elapsed)
-            return &lap;
+            return n;
     }
-    return nullptr;
+    return -1;
+}
+
+const TLapTimes *tavrinSectionLapBefore(const TCompetitorInfo &car, int64_t elapsed)
+{
+    const int64_t n = tavrinSectionLapIndexBefore(car, elapsed);
+    return n >= 0 ? &car.LapList[n] : nullptr;
 }
 
 // What the model step hands out to be done without the lock.
@@ -189,7 +196,18 @@ TavrinSectionOutcome tavrinSectionApplyToCar(TavrinObject &object, SessionModel 
         record = lapRecord.SectionTimes[section];
     }
 
-    if (*name == model.PitLaneSection && tavrinSectionPitLaneOpen(info.TrackStatus)) {
+    // A time the car's lap holds already was a pass recorded when it first came.
+    if (!repeated && *name == model.PitLaneSection && tavrinSectionPitLaneOpen(info.TrackStatus)) {
+        // The stop's fuel reset falls on the car's lap as it stood when it left the lane: a
+        // time taken late (after a drop, a catch-up) must not empty a lap run since.
+        const int32_t laps = car.Laps;
+        const auto restore = qScopeGuard([&car, laps] { car.Laps = laps; });
+        if (car.Laps > 0 && car.Laps < car.LapList.length()
+            && car.LapList[car.Laps].ElapsedTime > record.ElapsedTime) {
+            const int64_t then = tavrinSectionLapIndexBefore(car, record.ElapsedTime);
+            if (then >= 0 && then < car.Laps)
+                car.Laps = int32_t(then);
+        }
         RecordPitLanePass(model, car, section, lap, *name, record.TOD, record.SectionTime);
         // The bridge's own elapsed time of the section, not one derived from the clock.
         car.PitLanePassages[car.PitLanePassages.high()].ElapsedTime = record.ElapsedTime;

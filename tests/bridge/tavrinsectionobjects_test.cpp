@@ -319,7 +319,10 @@ TEST_F(TavrinSectionTest, PitLanePassages)
     int id = 1;
     for (const Case &c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.pitControlLine).toStdString());
+        // Each case's passes are new ones: a time the lap holds already was recorded.
         car().PitLanePassages.setLength(0);
+        for (int64_t lap = 0; lap < car().LapList.length(); ++lap)
+            car().LapList[lap].SectionTimes.setLength(0);
         rig.model.TrackData.PitControlLine = QString::fromUtf16(c.pitControlLine);
         for (int lapCount : c.lapCounts)
             send(id++, 3, lapCount, 40000000);
@@ -373,10 +376,25 @@ TEST_F(TavrinSectionTest, FuelAtThePitLane)
     c.LapList[7].FuelUsed = 2.0;
     send(3, 3, 7, 10000000);
     EXPECT_DOUBLE_EQ(c.LapList[8].FuelUsed, 2.5);
+    // A stop taken late (after a drop), the car two laps on since it left the lane at 1:02.5:
+    // the lap it stood on then is emptied, not its newest. Sent again, it changes nothing.
+    prepare(u"G"_s);
+    for (int lap = 0; lap < 10; ++lap)
+        c.LapList[lap].ElapsedTime = lap * 10000;
+    send(4, 3, 5, 30000000);
+    EXPECT_EQ(c.LapList[6].FuelUsed, 0.0);
+    EXPECT_EQ(c.LapList[8].FuelUsed, 3.0);
+    EXPECT_EQ(c.Laps, 8);
+    c.LapList[6].FuelUsed = 1.5;
+    send(4, 3, 5, 30000000);
+    EXPECT_EQ(c.LapList[6].FuelUsed, 1.5);
+    EXPECT_EQ(c.LapList[8].FuelUsed, 3.0);
+    for (int lap = 0; lap < 10; ++lap)
+        c.LapList[lap].ElapsedTime = 0;
     // Under a closed pit lane the fuel is left alone.
     rig.model.LiveSessionInfo.TrackStatus = u"C"_s;
     prepare(u"G"_s);
-    send(4, 3, 7, 30000000);
+    send(5, 3, 7, 30000000);
     EXPECT_EQ(c.LapList[8].FuelUsed, 3.0);
 }
 
