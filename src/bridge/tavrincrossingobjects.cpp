@@ -14,6 +14,7 @@
 #include "model/competitorregistry.h"
 #include "model/connectionstatements.h"
 #include "model/crossinglist.h"
+#include "model/fueleconomy.h"
 #include "model/laplist.h"
 #include "model/linecrossinglog.h"
 #include "model/runningorder.h"
@@ -223,8 +224,16 @@ void tavrinCrossingSettleLap(TavrinModule &module, SessionModel &model, int32_t 
 {
     TCompetitorInfo &car = model.LiveCompetitors[compID];
     TLapTimes &record = car.LapList[lap];
-    if (!crossing.TrackStatus.isEmpty() && crossing.TrackStatus != u"C"_s)
+    if (!crossing.TrackStatus.isEmpty() && crossing.TrackStatus != u"C"_s
+        && record.TrackStatus != crossing.TrackStatus) {
         record.TrackStatus = crossing.TrackStatus;
+        // The lap's fuel, and that of every lap counted on from it, was counted by the flag
+        // the lap had before its crossing: count them again by the flag at the line.
+        const int64_t last = std::min<int64_t>(car.Laps, car.LapList.high());
+        for (int64_t n = std::max(lap, 1); n <= last; ++n)
+            CountLapFuel(car, n, car.LapList[n].TrackStatus, model.LiveSessionInfo.TrackLength,
+                model.PitInLineIndex);
+    }
     const int32_t gap = checkedNarrow<int32_t>(crossing.GapOnTrack);
     FillLapRecordMinimumGaps(model, car, lap, gap);
     const QString status = crossing.CrossingStatus == u"P"_s ? u"In Pit"_s : u"Active"_s;

@@ -6,6 +6,7 @@
 #include "feed/feedlimits.h"
 #include "feed/laprows.h"
 #include "model/connectionstatements.h"
+#include "model/fueleconomy.h"
 #include "model/laplist.h"
 #include "model/lapstogo.h"
 #include "model/listsorting.h"
@@ -265,23 +266,8 @@ void TavrinResultsLapFuel(SessionModel &model, int32_t compID)
     const int32_t n = car.Laps;
     if (n <= 0 || n >= car.LapList.length())
         return;
-    TLapTimes &lap = car.LapList[n];
-    const double length = model.LiveSessionInfo.TrackLength;
-    const int32_t pitIn = model.PitInLineIndex;
-    if (lap.LapStatus == u"P"_s && pitIn >= 0 && pitIn < lap.Crossings.length()
-        && lap.Crossings[pitIn].TrackStatus != u"R"_s) {
-        if (lap.FuelUsed > 0)
-            lap.FuelUsed = 0;
-        return;
-    }
-    const QString &track = lap.TrackStatus;
-    const bool green = track == u"G"_s || track == u"W"_s || track == u"K"_s;
-    if (green && (n < 2 || car.LapList[n - 1].TrackStatus == u"G"_s) && car.FuelGreen > 0) {
-        lap.FuelUsed = car.LapList[n - 1].FuelUsed + length / car.FuelGreen;
-        return;
-    }
-    if (car.FuelYellow > 0)
-        lap.FuelUsed = car.LapList[n - 1].FuelUsed + length / car.FuelYellow;
+    CountLapFuel(car, n, car.LapList[n].TrackStatus, model.LiveSessionInfo.TrackLength,
+        model.PitInLineIndex);
 }
 
 void TavrinResultsSecondFastest(SessionModel &model, int32_t compID)

@@ -707,10 +707,32 @@ bool tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, Tavrin
     object.modelStep([&](SessionModel &model) {
         const int32_t known
             = FindOrAddCompetitor(model, row.CarNo, -1, false, -1, -1, false, folders);
-        if (object.context().star && known >= 0 && row.Laps
-            && *row.Laps < model.LiveCompetitors[known].Laps) {
-            passed = true;
-            return;
+        if (object.context().star && known >= 0 && row.Laps) {
+            const TCompetitorInfo &car = model.LiveCompetitors[known];
+            if (*row.Laps < car.Laps) {
+                passed = true;
+                return;
+            }
+            // A reconnect's refresh sends the standing of the car's last completed lap again,
+            // after the car's crossings moved on: the car takes its rank and standing, but a lap
+            // whose crossing of the line came keeps what that crossing settled, not the car's
+            // state of now. (A catch-up's standings come before the crossings: they fill the lap.)
+            const int32_t n = car.Laps;
+            const auto crossedAt = [&](int32_t line) {
+                if (n < 0 || n + 1 >= car.LapList.length() || line < 0)
+                    return false;
+                const auto &cells = car.LapList[n + 1].Crossings;
+                return line < cells.length()
+                    && cells[line].ElapsedTime == car.LapList[n].ElapsedTime;
+            };
+            // Only a lap a Results object already filled counts (its rank is set by that fill
+            // alone): a lap that ended in the drop has its Lap object and crossings refreshed
+            // before its first standing, which must still fill it.
+            call.repeatsLap = *row.Laps == n && row.TotalTime && n >= 0 && n < car.LapList.length()
+                && car.LapList[n].Rank != 0
+                && tavrinResultsModelTime(model, *row.TotalTime) == car.LapList[n].ElapsedTime
+                && (crossedAt(model.TrackData.ControlLineIndex)
+                    || crossedAt(model.TrackData.PitControlLineIndex));
         }
         const QString previousDriver = known >= 0 ? model.LiveCompetitors[known].Driver : QString();
         try {
@@ -768,9 +790,15 @@ void tavrinResultsAfterStanding(TavrinObject &object, TavrinResultsCall &call)
         {&tavrinResultsScoreboardsReport,
             [&](SessionModel &model) { TavrinResultsScoreboards(model, compID); }},
         {&tavrinResultsLapTimes1Report,
-            [&](SessionModel &model) { TavrinResultsLapRecord(model, compID); }},
+            [&](SessionModel &model) {
+                if (!call.repeatsLap)
+                    TavrinResultsLapRecord(model, compID);
+            }},
         {&tavrinResultsLapTimes2Report,
-            [&](SessionModel &model) { TavrinResultsLapFuel(model, compID); }},
+            [&](SessionModel &model) {
+                if (!call.repeatsLap)
+                    TavrinResultsLapFuel(model, compID);
+            }},
         {&tavrinResultsCalculationsReport,
             [&](SessionModel &model) { TavrinResultsSecondFastest(model, compID); }},
         {&tavrinResultsLapChartReport,
@@ -787,9 +815,11 @@ void tavrinResultsAfterStanding(TavrinObject &object, TavrinResultsCall &call)
                     rows.writeSessionRow(row);
                 // One SessionLog row per lap: the lap's first result inserts it, later ones
                 // bring it up to date.
-                if (rows.sessionLogTableExists())
-                    rows.writeSessionLogRow(row, LapRowWriter::ExistingRow::Rewrite);
-                TavrinResultsResetGaps(model, compID);
+                if (!call.repeatsLap) {
+                    if (rows.sessionLogTableExists())
+                        rows.writeSessionLogRow(row, LapRowWriter::ExistingRow::Rewrite);
+                    TavrinResultsResetGaps(model, compID);
+                }
                 // The car's Competitors row was written from its Competitor object, which
                 // states no start position; the Results objects do.
                 CompetitorRowWriter competitors(module.session().database());

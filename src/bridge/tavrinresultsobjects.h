@@ -73,6 +73,9 @@ struct TavrinResultsCall
     TJsonObject *nested = nullptr;
     int32_t nestedIndex = -1;
     int32_t compID = -1; // the car in LiveCompetitors, -1 until it is found
+    // A refresh's standing of the lap the car last completed, with that lap's total time: the
+    // lap's record and row stay as the lap's crossings left them.
+    bool repeatsLap = false;
 };
 
 // The car's tyre letter of a bridge tyre code: 0 "P", 1 "A", 2 "W", anything else "U".

@@ -206,6 +206,27 @@ protected:
     const GeneratedSession &race = bridgeRace(GetParam().awkward);
     void expectTheGeneratedRace();
 
+    // The drop half way through the run, then the status timer's six ticks, the sixth of which
+    // connects again, once the run has gone on for raceMsMissed without the client.
+    void reconnectAfterTheDrop(int64_t raceMsMissed)
+    {
+        TavrinBridgeClient &client = module.client();
+        ASSERT_TRUE(test::waitFor([&] { return drops == 1; }, vantrel::test::EventDeadlineMs));
+        ASSERT_TRUE(
+            test::waitFor([&] { return client.state(0) == QAbstractSocket::UnconnectedState; }));
+        EXPECT_EQ(commands.count(u"$REFRESH LAP"_s), 1);
+        ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs / 2 + raceMsMissed; },
+            vantrel::test::EventDeadlineMs));
+        for (int tick = 1; tick <= 5; ++tick) {
+            TavrinStatusTick(module, {}, true, TavrinStatusIntervalOn);
+            EXPECT_EQ(client.state(0), QAbstractSocket::UnconnectedState) << "tick " << tick;
+        }
+        TavrinStatusTick(module, {}, true, TavrinStatusIntervalOn);
+        EXPECT_NE(client.state(0), QAbstractSocket::UnconnectedState);
+        ASSERT_TRUE(test::waitFor([&] { return commands.count(u"$REFRESH LAP"_s) == 2; }));
+        ASSERT_GT(server.playMs(), race.endMs / 2);
+    }
+
     BridgeServer server {race.bridge, GetParam().reconnect || GetParam().live ? LiveSpeed : 0};
     QStringList commands; // as the simulator received them
     int drops = 0;
@@ -424,7 +445,9 @@ std::string formName(const testing::TestParamInfo<BridgeForm> &info)
 {
     return std::string(info.param.mainThread ? "MainThread" : "Worker")
         + (info.param.awkward ? "Awkward" : "") + (info.param.lfOnly ? "LfOnly" : "")
-        + (info.param.programStart ? (info.param.live ? "Live" : "CatchUp") : "");
+        + (info.param.programStart
+            ? (info.param.reconnect ? "Reconnect" : info.param.live ? "Live" : "CatchUp")
+            : "");
 }
 
 TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
@@ -440,18 +463,8 @@ using BridgeReconnectTest = BridgeSessionTest;
 TEST_P(BridgeReconnectTest, TheSixthStatusTickReconnectsAndNothingIsFiledTwice)
 {
     TavrinBridgeClient &client = module.client();
-    ASSERT_TRUE(test::waitFor([&] { return drops == 1; }, vantrel::test::EventDeadlineMs));
-    ASSERT_TRUE(
-        test::waitFor([&] { return client.state(0) == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(commands.count(u"$REFRESH LAP"_s), 1);
-    for (int tick = 1; tick <= 5; ++tick) {
-        TavrinStatusTick(module, {}, true, TavrinStatusIntervalOn);
-        EXPECT_EQ(client.state(0), QAbstractSocket::UnconnectedState) << "tick " << tick;
-    }
-    TavrinStatusTick(module, {}, true, TavrinStatusIntervalOn);
-    EXPECT_NE(client.state(0), QAbstractSocket::UnconnectedState);
-    ASSERT_TRUE(test::waitFor([&] { return commands.count(u"$REFRESH LAP"_s) == 2; }));
-    ASSERT_GT(server.playMs(), race.endMs / 2);
+    reconnectAfterTheDrop(0);
+    ASSERT_FALSE(HasFatalFailure());
     // The rest of the run, live.
     ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, vantrel::test::EventDeadlineMs));
     EXPECT_TRUE(client.checked(0));
@@ -1177,7 +1190,12 @@ using BridgeFeedColumnsTest = BridgeSessionTest;
 
 TEST_P(BridgeFeedColumnsTest, EveryColumnAsTheFeedStoresIt)
 {
-    if (GetParam().live) {
+    if (GetParam().reconnect) {
+        // Three minutes of the race, a lap or two of every car, pass while the bridge is away.
+        reconnectAfterTheDrop(180000);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    if (GetParam().live || GetParam().reconnect) {
         ASSERT_TRUE(test::waitFor([&] { return server.playMs() > race.endMs + 1000; }, 30000));
     }
     expectTheGeneratedRace();
@@ -1198,6 +1216,27 @@ TEST_P(BridgeFeedColumnsTest, EveryColumnAsTheFeedStoresIt)
     const QStringList differences
         = StoredDifferences(rig.live.database().connection(), feed.database().connection());
     EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
+
+    // The fuel the pit windows count from: every lap of every car as the feed counted it.
+    QStringList fuel;
+    for (const TCompetitorInfo &fed : feed.model().LiveCompetitors) {
+        const int32_t index = FindLiveCar(rig.model, fed.Number);
+        if (index < 0) {
+            fuel << u"car %1 missing"_s.arg(fed.Number);
+            continue;
+        }
+        const TCompetitorInfo &car = rig.model.LiveCompetitors[index];
+        EXPECT_GT(fed.FuelGreen, 0) << fed.Number.toStdString();
+        for (int32_t n = 0; n <= fed.Laps && n < fed.LapList.length(); ++n) {
+            const double bridgeFuel = n < car.LapList.length() ? car.LapList[n].FuelUsed : -1;
+            if (std::abs(bridgeFuel - fed.LapList[n].FuelUsed) > 1e-9)
+                fuel << u"car %1 lap %2: %3 / %4"_s.arg(fed.Number)
+                            .arg(n)
+                            .arg(bridgeFuel)
+                            .arg(fed.LapList[n].FuelUsed);
+        }
+    }
+    EXPECT_TRUE(fuel.isEmpty()) << fuel.mid(0, 12).join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,
@@ -1216,7 +1255,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, BridgeFeedComparisonTest,
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeFeedColumnsTest,
     testing::Values(BridgeForm {.live = true, .programStart = true},
         BridgeForm {.mainThread = true, .live = true, .programStart = true},
-        BridgeForm {.programStart = true}, BridgeForm {.mainThread = true, .programStart = true}),
+        BridgeForm {.programStart = true}, BridgeForm {.mainThread = true, .programStart = true},
+        BridgeForm {.reconnect = true, .programStart = true},
+        BridgeForm {.mainThread = true, .reconnect = true, .programStart = true}),
     formName);
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeFeedRoundTripTest,

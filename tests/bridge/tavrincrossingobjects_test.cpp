@@ -252,6 +252,57 @@ TEST_F(TavrinCrossingTest, ACrossingAfterItsLapsResultSettlesTheLapsRows)
     EXPECT_EQ(c.MinimumGap, 2500);
 }
 
+// A reconnect's refresh sends the standing of the car's last completed lap again, after the
+// car's crossings moved on (here a caution's crossing mid-lap with 0.7 s to the car ahead): the
+// car takes the standing's rank, and the lap keeps the row its crossing of the line settled.
+TEST_F(TavrinCrossingTest, ARefreshedStandingOfTheLastLapKeepsWhatItsCrossingSettled)
+{
+    rig.model.LiveSessionInfo.TrackStatus = u"G"_s;
+    const auto standing = [&](const char16_t *kind, int laps, int rank, int totalSeconds) {
+        send(QString::fromUtf16(kind)
+            + u"a.b.Results:{\"Id\":1,\"RunId\":12,\"CarNo\":\"7\",\"Rank\":%1,\"Laps\":%2,"
+              u"\"TotalTime\":%3}"_s.arg(rank)
+                  .arg(laps)
+                  .arg(qint64(totalSeconds) * 1000000));
+    };
+    const auto liveCross = [&](int loop, int seconds, const QString &more) {
+        send(u"+a.b.LineCrossing:{\"RunId\":12,\"CarNo\":\"7\",\"LoopId\":%1,"
+             u"\"ElapsedTime\":\"%2\",%3}"_s.arg(loop)
+                 .arg(seconds)
+                 .arg(more));
+    };
+    liveCross(1, 10, uR"("LapCount":0,"LiveGap":{"Ahead":15000000})"_s);
+    standing(u"+", 0, 3, 10);
+    liveCross(2, 50, uR"("LapCount":0,"LiveGap":{"Ahead":8000000})"_s);
+    liveCross(4, 100, uR"("LapCount":1,"IsInPit":true,"LiveGap":{"Ahead":20000000})"_s);
+    standing(u"+", 1, 3, 100);
+    liveCross(2, 140, uR"("LapCount":1,"TrackState":1,"LiveGap":{"Ahead":7000000})"_s);
+    const QString lapRows = u"SELECT Laps, Status, TrackStatus, GapOnTrack, MinimumGap,"
+                            u" MinGapOnStraights, Rank FROM SessionLog ORDER BY Laps"_s;
+    const QStringList settled = storedRows(lapRows);
+    ASSERT_EQ(settled.size(), 2);
+    EXPECT_TRUE(settled[1].startsWith(u"1 In Pit G 2000 "_s)) << settled[1].toStdString();
+
+    standing(u"*", 1, 2, 100);
+    EXPECT_EQ(storedRows(lapRows), settled);
+    EXPECT_EQ(car(u"7"_s).Rank, 2);
+    EXPECT_EQ(storedRows(u"SELECT Laps, Rank FROM Session"_s), QStringList {u"1 2"_s});
+
+    // A lap that ended in the drop: its Lap object and crossing are refreshed before its first
+    // standing, which fills it.
+    send(u"*a.b.Lap:{\"Id\":5,\"RunId\":12,\"CarNo\":\"7\",\"LapCount\":2,"
+         u"\"ElapsedTime\":\"3:10\",\"LapTime\":90000000}"_s);
+    send(u"*a.b.LineCrossing:{\"RunId\":12,\"CarNo\":\"7\",\"LoopId\":1,"
+         u"\"ElapsedTime\":\"190\",\"LapCount\":2,\"LiveGap\":{\"Ahead\":3000000}}"_s);
+    standing(u"*", 2, 4, 190);
+    const QStringList refreshed = storedRows(lapRows);
+    ASSERT_EQ(refreshed.size(), 3);
+    EXPECT_TRUE(refreshed[2].startsWith(u"2 "_s) && refreshed[2].endsWith(u" 4"_s))
+        << refreshed[2].toStdString();
+    EXPECT_EQ(car(u"7"_s).LapList[2].Rank, 4);
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
+
 // The stints of those crossings: the pit-in line ends the car's stint and the pit-out line
 // begins the next, with the lap, rank and times of their moment, as they do in order. A crossing
 // older than the car's last stint boundary (one a reconnect missed) changes no stint.
