@@ -276,13 +276,22 @@ void TavrinBridgeClient::onConnected(int bridge)
     // The run's standings and flag periods wait for its laps, and all are taken in the order
     // the race ran.
     m_module.progress.RunLapsDue = true;
-    for (const QString &type : TavrinConnectRefreshTypes())
+    const bool reconnect = m_bridges[bridge].connectedBefore;
+    for (const QString &type : TavrinConnectRefreshTypes()) {
+        // After a lost connection the weather and track temperature readings the drop missed
+        // come again too, and before the laps: they are held with the laps and taken in race
+        // order, so each lap completed during the drop takes the readings current when it ended.
+        if (reconnect && type == u"LAP"_s) {
+            RefreshObject(u"Weather"_s);
+            RefreshObject(u"TrackTemperature"_s);
+        }
         SendTavrinMessage(u"$REFRESH "_s + type);
+    }
     // The connect sequence brings every standing, lap and stop again, but the crossings and
     // section times only on the user's request. After a lost connection those the drop missed
     // would be missing for good: the bridge sends them again, and those filed before change
     // nothing.
-    if (m_bridges[bridge].connectedBefore) {
+    if (reconnect) {
         RefreshObject(u"LineCrossing"_s);
         RefreshObject(u"SectionTime"_s);
     }

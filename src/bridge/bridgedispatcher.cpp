@@ -242,18 +242,23 @@ void TavrinDispatcher::takePassedStandings(const TavrinDispatchOptions &options,
 
 namespace {
 
-// Among objects of the same moment, the order the bridge sends them in as the race runs: a
-// flag that changes there, then the lap it completes and the standing after it. The crossings
-// and section times come in transfers of their own, in the order they came.
+// Among objects of the same moment, the order the bridge sends them in as the race runs: the
+// weather and track temperature readings taken there, a flag that changes there, then the lap
+// it completes and the standing after it. The crossings and section times come in transfers of
+// their own, in the order they came.
 int tavrinHeldRank(TavrinHandler handler)
 {
     switch (handler) {
-    case TavrinHandler::Flag:
+    case TavrinHandler::Weather:
         return 0;
-    case TavrinHandler::Lap:
+    case TavrinHandler::TrackTemperature:
         return 1;
-    case TavrinHandler::Results:
+    case TavrinHandler::Flag:
         return 2;
+    case TavrinHandler::Lap:
+        return 3;
+    case TavrinHandler::Results:
+        return 4;
     default:
         return -1; // not held
     }
@@ -297,11 +302,15 @@ bool TavrinDispatcher::holdObject(const TavrinLine &line, const TavrinObjectType
     held.rank = rank;
     held.type = &type;
     held.json = line.json;
-    // A member that states no time keeps the object where it came, after the one before it.
-    if (!m_held.empty() && m_held.back().rank >= 0)
+    // A member that states no time keeps the object where it came, after the one before it, in
+    // the one before's measure (elapsed milliseconds or a day number).
+    if (!m_held.empty()) {
         held.ms = m_held.back().ms;
+        if (m_held.back().rank < 0)
+            held.rank = -1 - rank;
+    }
     std::optional<double> ms;
-    std::optional<double> flagStart;
+    std::optional<double> dateTime; // a flag period's start, a reading's time
     std::optional<double> flagEnd;
     switch (type.handler) {
     case TavrinHandler::Results: {
@@ -311,18 +320,26 @@ bool TavrinDispatcher::holdObject(const TavrinLine &line, const TavrinObjectType
         break;
     }
     case TavrinHandler::Flag:
-        flagStart = tavrinHeldDateTime(object, u"FlagStartTime"_s);
+        dateTime = tavrinHeldDateTime(object, u"FlagStartTime"_s);
         flagEnd = tavrinHeldDateTime(object, u"FlagEndTime"_s);
+        break;
+    case TavrinHandler::Weather:
+        dateTime = tavrinHeldDateTime(object, u"MessageTime"_s);
+        break;
+    case TavrinHandler::TrackTemperature:
+        dateTime = tavrinHeldDateTime(object, u"LastTemperatureTime"_s);
         break;
     default:
         ms = tavrinHeldElapsed(object, u"ElapsedTime"_s);
         break;
     }
-    if (ms)
+    if (ms) {
         held.ms = *ms;
-    if (flagStart) {
+        held.rank = rank;
+    }
+    if (dateTime) {
         // The day number, made the run's elapsed time when the held objects are taken.
-        held.ms = *flagStart;
+        held.ms = *dateTime;
         held.rank = -1 - rank; // marks a day number
         if (flagEnd && *flagEnd >= 1.0) {
             // A period that ended comes closed; as the race ran, it was open from its start on.

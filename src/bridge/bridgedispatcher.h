@@ -127,11 +127,12 @@ private:
     void describeUnknown(const QString &json);
     void logError(const QString &text);
 
-    // A refresh brings the run's standings, flag periods and laps type by type, each transfer
-    // in its own order. Their star lines are held and taken together in the order the race ran,
-    // through the same handlers a live line takes: when the transfer of laps ends (the connect
-    // sequence and a run's selection ask for the laps after the standings and the flags), when a
-    // transfer of standings or flags asked alone ends, and before any line of another kind.
+    // A refresh brings the run's standings, flag periods, laps and (after a reconnect) weather
+    // and track temperature readings type by type, each transfer in its own order. Their star
+    // lines are held and taken together in the order the race ran, through the same handlers a
+    // live line takes: when the transfer of laps ends (the connect sequence and a run's selection
+    // ask for the laps after the others), when a transfer of one of them asked alone ends, and
+    // before any line of another kind.
     struct HeldObject
     {
         double ms = 0; // the run's elapsed time the object states

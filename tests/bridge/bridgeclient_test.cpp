@@ -176,6 +176,27 @@ TEST_F(TavrinClientTest, AClosedBridgeStopsTheWorker)
     EXPECT_EQ(captions.last(), u"Tavrin Bridge - Thread Stopped."_s);
 }
 
+// After a lost connection the refreshes also bring what the drop missed and the first connect
+// leaves alone: the weather and track temperature readings, before the laps so that they are
+// taken with them, and at the end the crossings and section times.
+TEST_F(TavrinClientTest, AReconnectAlsoRefreshesTheReadingsBeforeTheLaps)
+{
+    connectAt(u"LOCALHOST"_s);
+    bridge.dropClients();
+    ASSERT_TRUE(test::waitFor([&] { return !worker.isActive(); }));
+    client->toggleTavrinBridge(0, true);
+    QStringList expected = connectCommands;
+    const qsizetype laps = expected.indexOf(u"$REFRESH LAP"_s);
+    expected.insert(laps, u"$REFRESH TRACKTEMPERATURE"_s);
+    expected.insert(laps, u"$REFRESH WEATHER"_s);
+    expected << u"$REFRESH LINECROSSING"_s << u"$REFRESH SECTIONTIME"_s;
+    ASSERT_TRUE(test::waitFor([&] {
+        return bridge.connections() == 2 && bridge.commands().size() >= expected.size();
+    })) << bridge.commands().join(u", "_s).toStdString();
+    EXPECT_EQ(bridge.commands(), expected);
+    EXPECT_EQ(bridge.commands(0), connectCommands);
+}
+
 TEST_F(TavrinClientTest, ServerCommandsGoToTheCheckedBridge)
 {
     connectAt(u"LOCALHOST"_s);

@@ -106,6 +106,37 @@ TEST_F(TavrinDispatch, ARunsRefreshIsTakenInTheOrderTheRaceRan)
     EXPECT_FALSE(module.progress.RunLapsDue);
 }
 
+// A reconnect also refreshes the weather and track temperature readings, ahead of the laps: they
+// are held with them and taken in race order by their date-times, a reading before a lap of the
+// same moment, as the bridge sends them live. A reading that states no time stays after the one
+// before it.
+TEST_F(TavrinDispatch, RefreshedReadingsAreTakenInRaceOrderWithTheLaps)
+{
+    rig.model.LiveSessionInfo.StartDateTime
+        = toDayNumber(QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC));
+    module.progress.RunLapsDue = true;
+    handle({u"#Comment Sending 2 Weather."_s,
+        u"*a.b.Weather:{\"Id\":1,\"MessageTime\":\"2024-05-01T12:00:00Z\"}"_s,
+        u"*a.b.Weather:{\"Id\":2,\"MessageTime\":\"2024-05-01T12:05:00Z\"}"_s,
+        u"#Comment 2 Weather sent."_s, u"#Comment Sending 3 TrackTemperature objects."_s,
+        u"*a.b.TrackTemperature:{\"Id\":1,\"LastTemperatureTime\":\"2024-05-01T12:00:00Z\"}"_s,
+        u"*a.b.TrackTemperature:{\"Id\":2,\"LastTemperatureTime\":\"2024-05-01T12:05:00Z\"}"_s,
+        u"*a.b.TrackTemperature:{\"Id\":3}"_s, u"#Comment 3 TrackTemperature objects sent."_s,
+        u"#Comment Sending 2 Laps."_s,
+        u"*a.b.Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:04:00.000\",\"LapCount\":1}"_s,
+        u"*a.b.Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:05:00.000\",\"LapCount\":2}"_s});
+    EXPECT_EQ(recorder.count(), 0u);
+    handle({u"#Comment 2 Laps sent."_s});
+    EXPECT_EQ(recorder.texts(),
+        QStringList({u"Weather:{\"Id\":1,\"MessageTime\":\"2024-05-01T12:00:00Z\"}"_s,
+            u"TrackTemperature:{\"Id\":1,\"LastTemperatureTime\":\"2024-05-01T12:00:00Z\"}"_s,
+            u"Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:04:00.000\",\"LapCount\":1}"_s,
+            u"Weather:{\"Id\":2,\"MessageTime\":\"2024-05-01T12:05:00Z\"}"_s,
+            u"TrackTemperature:{\"Id\":2,\"LastTemperatureTime\":\"2024-05-01T12:05:00Z\"}"_s,
+            u"TrackTemperature:{\"Id\":3}"_s,
+            u"Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:05:00.000\",\"LapCount\":2}"_s}));
+}
+
 // Standings asked for alone are taken when their transfer ends; standings held while a live line
 // comes go before it, older first.
 TEST_F(TavrinDispatch, HeldStandingsGoBeforeALiveLineAndAtTheEndOfTheirOwnTransfer)

@@ -2,10 +2,14 @@
 
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinweatherobjects.h"
+#include "common/daynumber.h"
 #include "model/sessionmodel.h"
+#include "model/tracklookups.h"
 #include "support/eventwait.h"
 
 #include <gtest/gtest.h>
+
+#include <QDateTime>
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
@@ -127,6 +131,63 @@ TEST_F(TavrinWeatherTest, ATrackTemperatureRedrawsTheMap)
         module.worker().stop();
     }
     EXPECT_EQ(rows(u"TrackTemperature"_s, {u"Id"_s}).size(), 2);
+}
+
+// A reconnect's refresh brings the readings so far ahead of the run's standings and laps: each
+// lap completed during the drop takes the track temperature and the weather of the last reading
+// before it ended (one of the same moment included, as the bridge sends that first), not the
+// newest reading of the refresh.
+TEST_F(TavrinWeatherTest, AReconnectsRefreshedReadingsReachTheLapsCompletedAfterThem)
+{
+    module.activeRunId = 7;
+    setHeader([](TSessionInfo &info) {
+        info.StartDateTime = toDayNumber(QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC));
+        info.TimeUnit = 1;
+    });
+    {
+        const QMutexLocker lock(&rig.input.InputLock);
+        FindOrAddTimeLine(rig.model, u"SF"_s, true);
+    }
+    module.progress.RunLapsDue = true;
+    const QString track
+        = uR"({"LoopName":"SF","Id":%1,"LastTemperatureTime":"%2","Temperature":%3})"_s;
+    const QString weather
+        = uR"({"Id":%1,"MessageTime":"%2","AmbientTemperature":%3,"RelativeHumidity":%4})"_s;
+    const QString standing = uR"({"Id":1,"RunId":7,"CarNo":"12","Laps":%1,"TotalTime":%2})"_s;
+    for (const QString &text : {u"#Comment Sending 2 Weather."_s,
+             u"*a.b.Weather:"_s + weather.arg(1).arg(u"2024-05-01T12:00:00Z"_s).arg(80).arg(40),
+             u"*a.b.Weather:"_s + weather.arg(2).arg(u"2024-05-01T12:05:00Z"_s).arg(75).arg(55),
+             u"#Comment 2 Weather sent."_s, u"#Comment Sending 2 TrackTemperature objects."_s,
+             u"*a.b.TrackTemperature:"_s + track.arg(1).arg(u"2024-05-01T12:00:00Z"_s).arg(40),
+             u"*a.b.TrackTemperature:"_s + track.arg(2).arg(u"2024-05-01T12:05:00Z"_s).arg(35),
+             u"#Comment 2 TrackTemperature objects sent."_s,
+             u"#Comment Sending 3 Results objects."_s,
+             u"*a.b.Results:"_s + standing.arg(1).arg(150000000),
+             u"*a.b.Results:"_s + standing.arg(2).arg(299999000),
+             u"*a.b.Results:"_s + standing.arg(3).arg(300000000),
+             u"#Comment 3 Results objects sent."_s, u"#Comment Sending 0 Laps."_s,
+             u"#Comment 0 Laps sent."_s})
+        send(text);
+
+    const QMutexLocker lock(&rig.input.InputLock);
+    ASSERT_EQ(rig.model.LiveCompetitors.length(), 1);
+    const TCompetitorInfo &car = rig.model.LiveCompetitors[0];
+    ASSERT_EQ(car.Laps, 3);
+    struct Expected
+    {
+        int lap;
+        double trackTemp; // Fahrenheit, the session's unit
+        double ambTemp;
+        double humidity;
+    };
+    for (const Expected &e :
+        {Expected {1, 104, 80, 0.40}, Expected {2, 104, 80, 0.40}, Expected {3, 95, 75, 0.55}}) {
+        const TLapTimes &lap = car.LapList[e.lap];
+        EXPECT_DOUBLE_EQ(lap.TrackTemp, e.trackTemp) << "lap " << e.lap;
+        EXPECT_DOUBLE_EQ(lap.AmbTemp, e.ambTemp) << "lap " << e.lap;
+        EXPECT_DOUBLE_EQ(lap.Humidity, e.humidity) << "lap " << e.lap;
+    }
+    EXPECT_DOUBLE_EQ(rig.model.LiveSessionInfo.TrackTemp, 95);
 }
 
 TEST_F(TavrinWeatherTest, AHeartBeatSetsTheClock)
