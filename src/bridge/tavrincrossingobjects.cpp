@@ -530,7 +530,17 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
             // The stints follow the pit lines as they do under the feed; the section times,
             // the pit lane's among them, come as objects of their own.
             StintRowWriter stintRows(module.session().database(), &model.DatabaseLogging);
-            UpdateCrossingStints(model, model.LiveCompetitors[outcome.compID], crossing,
+            TCompetitorInfo &car = model.LiveCompetitors[outcome.compID];
+            // A refresh's crossing (one a dropped connection missed) comes after the car's
+            // standing of now: the stint it ends or begins takes the rank the car held there,
+            // that of the lap it had completed, as it would have live.
+            const int32_t rankNow = car.Rank;
+            const auto restoreRank = qScopeGuard([&] { car.Rank = rankNow; });
+            const int32_t completed = crossing.Lap - 1;
+            if (object.context().star && completed >= 0 && completed < car.LapList.length()
+                && car.LapList[completed].Rank > 0)
+                car.Rank = car.LapList[completed].Rank;
+            UpdateCrossingStints(model, car, crossing,
                 MakeStintHooks(
                     StintWriting {&stintRows, [&module] { return toDayNumber(module.now()); }}));
             // The stop shows, with its running time, from the pit-in line on, as the feed's

@@ -289,9 +289,21 @@ void TavrinFlagPeriodLaps(SessionModel &model, SessionRowWriter *rows)
 
 void RestartTavrinFlagTotals(SessionModel &model)
 {
-    if (!model.FlagPeriods.isEmpty())
-        return;
     TSessionInfo &info = model.LiveSessionInfo;
+    if (!model.FlagPeriods.isEmpty()) {
+        // A reconnect: the run object came before the periods with the totals of now, those of
+        // the periods that ended while the client was away among them, and the refresh closes
+        // those periods again. The totals go back to where the session's last period began;
+        // the periods after it count their own.
+        const TFlagInfo &last = model.FlagPeriods[model.FlagPeriods.high()];
+        const double unitsPerSecond = 1000.0 * (info.TimeUnit > 0 ? info.TimeUnit : 1);
+        info.GreenTime = last.GreenTime / unitsPerSecond;
+        info.YellowTime = last.YellowTime / unitsPerSecond;
+        info.RedTime = last.RedTime / unitsPerSecond;
+        info.GreenLaps = last.GreenLaps;
+        info.YellowLaps = last.YellowLaps;
+        return;
+    }
     info.GreenTime = 0;
     info.YellowTime = 0;
     info.RedTime = 0;

@@ -65,8 +65,9 @@ void TavrinFlagPeriodLaps(SessionModel &model, SessionRowWriter *rows);
 
 // Before a refresh's flag periods are taken in the order the race ran, from the run's first:
 // the session's flag totals, which the run object states as they stand at its end, start from
-// nothing again, and each period counts its own as it closes. Nothing changes once the session
-// holds a period. Caller holds InputLock.
+// nothing again, and each period counts its own as it closes. Once the session holds a period
+// (a reconnect), they go back to the totals its last period took at its start, so the periods
+// after it count once. Caller holds InputLock.
 void RestartTavrinFlagTotals(SessionModel &model);
 
 // The handler of Flag objects, both thread forms: the Flag row by Id (a RunId must fit 32 bits),

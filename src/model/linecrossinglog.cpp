@@ -407,9 +407,15 @@ LineCrossingLogRow LineCrossingLogRowOf(const QString &sessionCode, int32_t tran
 int32_t CrossingLeaderLap(
     const SessionModel &model, const TCompetitorInfo &car, int64_t elapsed, int32_t lap)
 {
-    if (elapsed >= car.ElapsedTime)
-        return std::max(lap, model.LiveSessionInfo.LeaderCurrentLap);
     const TLapChartPositions &chart = model.LapChartPositions;
+    // A crossing sent late, after the leader's later laps (those of a dropped connection come
+    // after the standings of now), finds the leader's lap in progress moved on: the chart
+    // tells the lap the leader was on then.
+    const int32_t leaderLast = model.LiveSessionInfo.LeaderCurrentLap - 1;
+    const bool leaderMovedOn = leaderLast > 0 && leaderLast < chart.length()
+        && chart[leaderLast].length() > 2 && chart[leaderLast][1].ElapsedTime > elapsed;
+    if (elapsed >= car.ElapsedTime && !leaderMovedOn)
+        return std::max(lap, model.LiveSessionInfo.LeaderCurrentLap);
     while (lap > 0 && lap < chart.length() && chart[lap].length() > 2
         && chart[lap][1].ElapsedTime > 0 && chart[lap][1].ElapsedTime <= elapsed)
         ++lap;

@@ -49,9 +49,9 @@ LineCrossingLogRow LineCrossingLogRowOf(const QString &sessionCode, int32_t tran
     const TCompetitorInfo &car, const TCrossingInfo &crossing, int32_t leaderLap, double now);
 
 // The leader's lap at a crossing of car at elapsed on lap `lap`: for a crossing
-// not older than the car's last lap, the later of lap and the leader's lap in
-// progress; for an older one, the first lap from lap on that the leader
-// completed after it, by the lap chart.
+// not older than the car's last lap nor the leader's, the later of lap and the
+// leader's lap in progress; for an older one, the first lap from lap on that the
+// leader completed after it, by the lap chart.
 int32_t CrossingLeaderLap(
     const SessionModel &model, const TCompetitorInfo &car, int64_t elapsed, int32_t lap);
 

@@ -338,6 +338,68 @@ TEST_F(TavrinCrossingTest, OlderCrossingsAfterTheStintsBoundariesEndAndBeginStin
     EXPECT_EQ(c.Stints[1].EndTime, 0);
 }
 
+// A reconnect: the refresh brings the car's standing of now (rank 9, passed while it stood in the
+// pit lane), then its crossing of the pit-in line at 160 s that the drop missed, the car's newest.
+// The leader completed lap 2 at 150 s and lap 3 at 250 s; the car held rank 3 from its lap 1 on.
+class TavrinDroppedCrossingTest : public TavrinCrossingTest
+{
+protected:
+    void SetUp() override
+    {
+        TavrinCrossingTest::SetUp();
+        rig.model.PitInLine = u"L3"_s;
+        rig.model.PitOutLine = u"L2"_s;
+        crossing(u"+", 1, 10, uR"("LapCount":0)"_s);
+        standing(u"+", 0, 4, 10);
+        crossing(u"+", 1, 100, uR"("LapCount":1)"_s);
+        standing(u"+", 1, 3, 100);
+        standing(u"*", 1, 9, 100);
+        TLapInfo leader;
+        leader.CarNumber = u"1"_s;
+        const auto chartRow = [&](int32_t elapsed) {
+            DynArray<TLapInfo> row;
+            row.setLength(4);
+            row[1] = leader;
+            row[1].ElapsedTime = elapsed;
+            return row;
+        };
+        rig.model.LapChartPositions
+            = {DynArray<TLapInfo> {}, chartRow(90000), chartRow(150000), chartRow(250000)};
+        rig.model.LiveSessionInfo.LeaderCurrentLap = 4;
+        crossing(u"*", 3, 160, uR"("LapCount":1,"IsInPit":true)"_s);
+        EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+    }
+
+    void standing(const char16_t *kind, int laps, int rank, int totalSeconds)
+    {
+        send(QString::fromUtf16(kind)
+            + u"a.b.Results:{\"Id\":1,\"RunId\":12,\"CarNo\":\"7\",\"Rank\":%1,\"Laps\":%2,"
+              u"\"TotalTime\":%3}"_s.arg(rank)
+                  .arg(laps)
+                  .arg(qint64(totalSeconds) * 1000000));
+    }
+    void crossing(const char16_t *kind, int loop, int seconds, const QString &more)
+    {
+        send(QString::fromUtf16(kind)
+            + u"a.b.LineCrossing:{\"RunId\":12,\"CarNo\":\"7\",\"LoopId\":%1,"
+              u"\"ElapsedTime\":\"%2\",%3}"_s.arg(loop)
+                  .arg(seconds)
+                  .arg(more));
+    }
+};
+
+TEST_F(TavrinDroppedCrossingTest, LogsTheLeadersLapOfItsMoment)
+{
+    EXPECT_EQ(logRows(u"LeaderLap"_s), (QStringList {u"1"_s, u"2"_s, u"3"_s}));
+}
+
+TEST_F(TavrinDroppedCrossingTest, EndsTheStintAtTheRankOfItsMoment)
+{
+    EXPECT_EQ(storedRows(u"SELECT EndLap, EndTime, EndRank, Status FROM Stints"_s),
+        QStringList {u"2 160000 3 COMPLETED"_s});
+    EXPECT_EQ(car(u"7"_s).Rank, 9);
+}
+
 // A client that connects after a car crossed the line: the standings of its first laps come in
 // the connect's refresh, its crossings when the user fetches them, after later live ones. Each
 // lap's gap on track and minimum gaps are then those the crossings give in order (lap 0 ends at

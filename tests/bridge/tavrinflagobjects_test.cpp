@@ -86,6 +86,49 @@ TEST_F(TavrinFlagTest, ARefreshsPeriodsCountTheirTotalsFromTheStart)
     EXPECT_DOUBLE_EQ(info.GreenTime, 120.0);
 }
 
+// A client that reconnects: the session holds the periods up to the drop (green from 12:00, then
+// the yellow from 12:02, on track when the connection went). The run object comes first with the
+// totals of now, which count the yellow that ended at 12:03 while the client was away; then the
+// refresh sends the periods from the run's first, and the yellow closes again as the green of
+// 12:03 begins. It counts once, in the session and in the new period's row.
+TEST_F(TavrinFlagTest, AReconnectsPeriodsCountThoseOfTheDropOnce)
+{
+    TSessionInfo &info = rig.model.LiveSessionInfo;
+    const auto liveFlag = [&](const QString &json) { send(u"+a.b.Flag:"_s + json); };
+    liveFlag(
+        uR"({"Id":"1","FlagStartTime":"2024-05-01T12:00:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+    liveFlag(
+        uR"({"Id":"1","FlagStartTime":"2024-05-01T12:00:00Z","FlagEndTime":"2024-05-01T12:02:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+    liveFlag(
+        uR"({"Id":"2","FlagStartTime":"2024-05-01T12:02:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
+    ASSERT_DOUBLE_EQ(info.GreenTime, 120.0);
+
+    // The run object of the reconnect.
+    info.YellowTime = 60;
+    info.TrackStatus = u"G"_s;
+    send(u"#Comment Sending 3 Flag objects."_s);
+    flag(
+        uR"({"Id":"1","FlagStartTime":"2024-05-01T12:00:00Z","FlagEndTime":"2024-05-01T12:02:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+    flag(
+        uR"({"Id":"2","FlagStartTime":"2024-05-01T12:02:00Z","FlagEndTime":"2024-05-01T12:03:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
+    flag(
+        uR"({"Id":"3","FlagStartTime":"2024-05-01T12:03:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+    send(u"#Comment 3 Flag objects sent."_s);
+
+    EXPECT_EQ(flagTimes(),
+        (QStringList {u"Green/12:00:00/120"_s, u"Yellow/12:02:00/60"_s, u"Green/12:03:00/0"_s}));
+    QSqlQuery query(module.session().database().connection());
+    ASSERT_TRUE(query.exec(u"SELECT GreenTime, YellowTime FROM FlagTimes ORDER BY IDX"_s));
+    QStringList totals;
+    while (query.next())
+        totals << query.value(0).toString() + u' ' + query.value(1).toString();
+    EXPECT_EQ(totals, (QStringList {u"0 0"_s, u"120000 0"_s, u"120000 60000"_s}));
+    EXPECT_EQ(info.TrackStatus, u"G"_s);
+    EXPECT_DOUBLE_EQ(info.GreenTime, 120.0);
+    EXPECT_DOUBLE_EQ(info.YellowTime, 60.0);
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
+
 TEST_F(TavrinFlagTest, OtherRunsAndObjectsWithoutRunKeepOnlyTheirFlagRow)
 {
     flag(
