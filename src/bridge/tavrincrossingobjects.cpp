@@ -5,6 +5,7 @@
 #include "bridge/tavrinmodule.h"
 #include "bridge/tavrinobjectframe.h"
 #include "bridge/tavrinresultslaps.h"
+#include "bridge/tavrinsectionobjects.h"
 #include "common/daynumber.h"
 #include "common/dbtools.h"
 #include "common/timetext.h"
@@ -27,6 +28,7 @@
 #include "platform/checked.h"
 #include "store/crossingrowwriter.h"
 #include "store/laprowwriter.h"
+#include "store/recordrows.h"
 #include "store/stintrowwriter.h"
 
 #include <QScopeGuard>
@@ -499,6 +501,18 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
                 module.debugLog().writeLine(u"*** ERROR Posting LineCrossingLog - "_s + json
                     + u" @"_s + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);
                 module.debugLog().writeLine(u"> "_s + json + u" <"_s);
+            }
+        }
+
+        // A section time that came before the crossing of its end line logged the car of its
+        // moment; the crossing brings the row to what it holds when the crossing comes first.
+        if (model.DatabaseLogging && !outcome.repeated) {
+            try {
+                if (const std::optional<SectionLogRow> sectionRow = TavrinSectionRowEndedBy(model,
+                        model.LiveCompetitors[outcome.compID], outcome.line, crossing.ElapsedTime))
+                    PutSectionLogRow(module.session().database().openConnection(), *sectionRow);
+            } catch (const std::exception &) {
+                tavrinCrossingReport(module, u"update SectionLog"_s, json);
             }
         }
 

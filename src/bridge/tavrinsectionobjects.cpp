@@ -124,6 +124,33 @@ const TLapTimes *tavrinSectionLapBefore(const TCompetitorInfo &car, int64_t elap
     return n >= 0 ? &car.LapList[n] : nullptr;
 }
 
+// The row the feed's section time record writes, with the bridge's own times, the car as it
+// stood when it ended the section, where the bridge sent that crossing: a section time taken
+// late (a refresh, a catch-up) logs that moment, not the car's newest.
+SectionLogRow tavrinSectionLogRow(SessionModel &model, const TCompetitorInfo &car,
+    const TLapTimes &lapRecord, const TSectionTimes &record, const QString &name, int32_t section,
+    int32_t lap)
+{
+    SectionLogRow log = SectionTimeLogRow(model.LiveSessionInfo, car, name, record.SectionTime, lap);
+    const QString &endLine = model.TrackData.SectionList[section].EndLine;
+    if (const std::optional<TCrossingInfo> end
+        = tavrinSectionEndCrossing(model, car, endLine, record.ElapsedTime)) {
+        // The status the feed's crossing gives: in the pit lane up to its last line.
+        log.Status = end->CrossingStatus == u"P"_s
+            ? PitLaneCrossingStatus(model, FindOrAddTimeLine(model, endLine, false))
+            : u"Active"_s;
+        log.TrackStatus = end->TrackStatus;
+        log.GapOnTrack = end->GapOnTrack;
+        if (const TLapTimes *before = tavrinSectionLapBefore(car, end->ElapsedTime))
+            log.LapStatus = before->LapStatus;
+    }
+    log.ElapsedTime = record.ElapsedTime;
+    log.TOD = record.TOD;
+    log.TireType = lapRecord.TireType;
+    log.OT_Status = record.PushToPassUsed;
+    return log;
+}
+
 // What the model step hands out to be done without the lock.
 struct TavrinSectionOutcome
 {
@@ -216,28 +243,7 @@ TavrinSectionOutcome tavrinSectionApplyToCar(TavrinObject &object, SessionModel 
     // A time the car's lap holds already has its row: a refresh sends it again, and the car has
     // moved on since.
     if (model.DatabaseLogging && !repeated) {
-        // The row the feed's section time record writes, with the bridge's own times.
-        SectionLogRow log = SectionTimeLogRow(info, car, *name, record.SectionTime, lap);
-        // The car as it stood when it ended the section, where the bridge sent that crossing:
-        // a section time taken late (a refresh, a catch-up) logs that moment, not the car's
-        // newest.
-        const QString &endLine = model.TrackData.SectionList[section].EndLine;
-        if (const std::optional<TCrossingInfo> end
-            = tavrinSectionEndCrossing(model, car, endLine, record.ElapsedTime)) {
-            // The status the feed's crossing gives: in the pit lane up to its last line.
-            log.Status = end->CrossingStatus == u"P"_s
-                ? PitLaneCrossingStatus(model, FindOrAddTimeLine(model, endLine, false))
-                : u"Active"_s;
-            log.TrackStatus = end->TrackStatus;
-            log.GapOnTrack = end->GapOnTrack;
-            if (const TLapTimes *before = tavrinSectionLapBefore(car, end->ElapsedTime))
-                log.LapStatus = before->LapStatus;
-        }
-        log.ElapsedTime = record.ElapsedTime;
-        log.TOD = record.TOD;
-        log.TireType = lapRecord.TireType;
-        log.OT_Status = record.PushToPassUsed;
-        out.logRow = log;
+        out.logRow = tavrinSectionLogRow(model, car, lapRecord, record, *name, section, lap);
     }
 
     if (!bulk) {
@@ -457,6 +463,26 @@ void tavrinTelemetryApply(TavrinObject &object)
 }
 
 } // namespace
+
+std::optional<SectionLogRow> TavrinSectionRowEndedBy(
+    SessionModel &model, const TCompetitorInfo &car, int32_t line, int64_t elapsed)
+{
+    const TTrackData &track = model.TrackData;
+    if (line < 0 || line >= track.TimeLines.length())
+        return std::nullopt;
+    const QString &name = track.TimeLines[line].Name;
+    for (int64_t n = car.LapList.high(); n >= 0; --n) {
+        const TLapTimes &lap = car.LapList[n];
+        for (int64_t k = 0; k < lap.SectionTimes.length() && k < track.SectionList.length(); ++k) {
+            const TSectionTimes &entry = lap.SectionTimes[k];
+            if (entry.SectionTime > 0 && entry.ElapsedTime == elapsed
+                && track.SectionList[k].EndLine == name)
+                return tavrinSectionLogRow(
+                    model, car, lap, entry, entry.Section, int32_t(k), int32_t(n));
+        }
+    }
+    return std::nullopt;
+}
 
 QString TavrinSectionTrackStatus(int32_t flagState, const QString &current)
 {

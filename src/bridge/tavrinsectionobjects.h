@@ -3,10 +3,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace vantrel {
 
 class SessionModel;
+struct SectionLogRow;
+struct TCompetitorInfo;
 class TavrinModule;
 struct TavrinHandlerContext;
 
@@ -22,6 +25,14 @@ QString TavrinSectionTrackStatus(int32_t flagState, const QString &current);
 // The recomputations a bulk transfer of section times held back, for every car: its best
 // sections, the session's best sections, then every lap delta. Caller holds InputLock.
 void RecomputeTavrinSectionStats(SessionModel &model);
+
+// The SectionLog row of the car's section time that ends at timing line `line` at elapsed, as
+// the section time writes it once the crossing of its end line is filed: nullopt when the car
+// holds no such time. A section time can come before that crossing (a refresh answered while
+// live crossings were on their way); the crossing then brings the row to what it would hold.
+// Caller holds InputLock.
+std::optional<SectionLogRow> TavrinSectionRowEndedBy(
+    SessionModel &model, const TCompetitorInfo &car, int32_t line, int64_t elapsed);
 // The dispatcher's hook at the end of a bulk transfer of section times: the recomputations
 // under InputLock, on the calling thread.
 void FinishTavrinSectionTimes(TavrinModule &module);

@@ -303,6 +303,36 @@ TEST_F(TavrinCrossingTest, ARefreshedStandingOfTheLastLapKeepsWhatItsCrossingSet
     EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
 }
 
+// A section time can come before the crossing of its end line (a refresh answered while live
+// crossings were on their way): its row takes the car of that moment, and the crossing, when it
+// comes, brings the row to what it holds when the crossing comes first.
+TEST_F(TavrinCrossingTest, ACrossingAfterItsSectionTimeSettlesTheSectionsRow)
+{
+    SessionModel &m = rig.model;
+    m.LiveSessionInfo.TrackStatus = u"G"_s;
+    m.TrackData.SectionList.setLength(1);
+    m.TrackData.SectionList[0].Name = u"S1"_s;
+    m.TrackData.SectionList[0].SectionType = u"S"_s;
+    m.TrackData.SectionList[0].StartLine = u"SF"_s;
+    m.TrackData.SectionList[0].EndLine = u"L2"_s;
+    m.TrackData.Sections = 1;
+    QSqlQuery section(module.database().connection());
+    ASSERT_TRUE(section.exec(u"INSERT INTO Section (Id, Name) VALUES (1, 'S1')"_s));
+    const QString rows = u"SELECT Lap, Section, Status, TrackStatus, GapOnTrack FROM SectionLog"_s;
+
+    cross(u"7"_s, 1, 10, uR"("LapCount":0,"LiveGap":{"Ahead":15000000})"_s);
+    line(u"SectionTime"_s,
+        uR"({"Id":1,"SectionId":1,"RunId":12,"CarNo":"7","ElapsedTime":"50",)"
+        uR"("ExitTime":50000000000,"Time":40000000,"LapCount":0,"FlagState":0})"_s);
+    EXPECT_EQ(storedRows(rows), QStringList {u"1 S1 Active G 1500"_s});
+    cross(u"7"_s, 2, 50, uR"("LapCount":0,"TrackState":1,"LiveGap":{"Ahead":8000000})"_s);
+    EXPECT_EQ(storedRows(rows), QStringList {u"1 S1 Active Y 800"_s});
+    // A crossing that ends no section time the car holds leaves the rows alone.
+    cross(u"7"_s, 3, 70, uR"("LapCount":0,"LiveGap":{"Ahead":5000000})"_s);
+    EXPECT_EQ(storedRows(rows), QStringList {u"1 S1 Active Y 800"_s});
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
+
 // The stints of those crossings: the pit-in line ends the car's stint and the pit-out line
 // begins the next, with the lap, rank and times of their moment, as they do in order. A crossing
 // older than the car's last stint boundary (one a reconnect missed) changes no stint.
