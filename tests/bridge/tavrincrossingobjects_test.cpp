@@ -6,6 +6,7 @@
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "support/eventwait.h"
+#include "support/lapchartrows.h"
 
 #include <gtest/gtest.h>
 
@@ -384,15 +385,8 @@ protected:
         crossing(u"+", 1, 100, uR"("LapCount":1)"_s);
         standing(u"+", 1, 3, 100);
         standing(u"*", 1, 9, 100);
-        TLapInfo leader;
-        leader.CarNumber = u"1"_s;
-        const auto chartRow = [&](int32_t elapsed) {
-            DynArray<TLapInfo> row;
-            row.setLength(4);
-            row[1] = leader;
-            row[1].ElapsedTime = elapsed;
-            return row;
-        };
+        const auto chartRow
+            = [](int32_t elapsed) { return test::LeaderChartRow(u"1"_s, elapsed); };
         rig.model.LapChartPositions
             = {DynArray<TLapInfo> {}, chartRow(90000), chartRow(150000), chartRow(250000)};
         rig.model.LiveSessionInfo.LeaderCurrentLap = 4;

@@ -55,6 +55,17 @@ protected:
             result << p.TrackStatus + u'#' + QString::number(p.Sequence);
         return result;
     }
+    // Two columns of every FlagTimes row, as "first second", in row order.
+    QStringList flagColumns(const QString &first, const QString &second)
+    {
+        QStringList result;
+        QSqlQuery query(module.session().database().connection());
+        EXPECT_TRUE(query.exec(
+            u"SELECT "_s + first + u", "_s + second + u" FROM FlagTimes ORDER BY IDX"_s));
+        while (query.next())
+            result << query.value(0).toString() + u' ' + query.value(1).toString();
+        return result;
+    }
 };
 
 // A client that joins after the race: the run object states the flag totals at its end, and the
@@ -72,13 +83,10 @@ TEST_F(TavrinFlagTest, ARefreshsPeriodsCountTheirTotalsFromTheStart)
         uR"({"Id":"2","FlagStartTime":"2024-05-01T12:02:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
     send(u"#Comment 2 Flag objects sent."_s);
     EXPECT_EQ(flagTimes(), (QStringList {u"Green/12:00:00/120"_s, u"Yellow/12:02:00/0"_s}));
-    QSqlQuery query(module.session().database().connection());
-    ASSERT_TRUE(query.exec(u"SELECT GreenTime, YellowTime FROM FlagTimes ORDER BY IDX"_s));
-    QStringList totals;
-    while (query.next())
-        totals << query.value(0).toString() + u' ' + query.value(1).toString();
-    EXPECT_EQ(totals, (QStringList {u"0 0"_s, u"120000 0"_s}));
+    EXPECT_EQ(
+        flagColumns(u"GreenTime"_s, u"YellowTime"_s), (QStringList {u"0 0"_s, u"120000 0"_s}));
     // No car leads yet: the rows name none, as an empty text, as the feed's do.
+    QSqlQuery query(module.session().database().connection());
     ASSERT_TRUE(query.exec(u"SELECT COUNT(*) FROM FlagTimes WHERE Leader = ''"_s));
     ASSERT_TRUE(query.next());
     EXPECT_EQ(query.value(0).toInt(), 2);
@@ -117,12 +125,8 @@ TEST_F(TavrinFlagTest, AReconnectsPeriodsCountThoseOfTheDropOnce)
 
     EXPECT_EQ(flagTimes(),
         (QStringList {u"Green/12:00:00/120"_s, u"Yellow/12:02:00/60"_s, u"Green/12:03:00/0"_s}));
-    QSqlQuery query(module.session().database().connection());
-    ASSERT_TRUE(query.exec(u"SELECT GreenTime, YellowTime FROM FlagTimes ORDER BY IDX"_s));
-    QStringList totals;
-    while (query.next())
-        totals << query.value(0).toString() + u' ' + query.value(1).toString();
-    EXPECT_EQ(totals, (QStringList {u"0 0"_s, u"120000 0"_s, u"120000 60000"_s}));
+    EXPECT_EQ(flagColumns(u"GreenTime"_s, u"YellowTime"_s),
+        (QStringList {u"0 0"_s, u"120000 0"_s, u"120000 60000"_s}));
     EXPECT_EQ(info.TrackStatus, u"G"_s);
     EXPECT_DOUBLE_EQ(info.GreenTime, 120.0);
     EXPECT_DOUBLE_EQ(info.YellowTime, 60.0);
@@ -281,12 +285,8 @@ TEST_F(TavrinFlagTest, APeriodsRowCountsTheLeadersLapsUnderEachFlag)
         uR"({"Id":"g2","FlagStartTime":"2024-05-01T12:03:20Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
     complete({200, 250});
 
-    QSqlQuery query(module.session().database().connection());
-    ASSERT_TRUE(query.exec(u"SELECT GreenLaps, YellowLaps FROM FlagTimes ORDER BY IDX"_s));
-    QStringList stored;
-    while (query.next())
-        stored << query.value(0).toString() + u' ' + query.value(1).toString();
-    EXPECT_EQ(stored, (QStringList {u"0 0"_s, u"2 0"_s, u"2 2"_s}));
+    EXPECT_EQ(
+        flagColumns(u"GreenLaps"_s, u"YellowLaps"_s), (QStringList {u"0 0"_s, u"2 0"_s, u"2 2"_s}));
     ASSERT_EQ(rig.model.FlagPeriods.length(), 3);
     EXPECT_EQ(rig.model.FlagPeriods[2].YellowLaps, 2);
     EXPECT_EQ(info.YellowLaps, 2);

@@ -5,6 +5,7 @@
 #include "model/tracklookups.h"
 #include "platform/inifile.h"
 #include "support/crossinglines.h"
+#include "support/lapchartrows.h"
 #include "trackrecordsupport.h"
 
 #include <gtest/gtest.h>
@@ -687,15 +688,8 @@ TEST_F(LineCrossingTest, RowCarriesTheCarValues)
 
 TEST_F(LineCrossingTest, EarlierCrossingTakesItsLeaderLapFromTheLapChart)
 {
-    TLapInfo leader;
-    leader.CarNumber = u"1"_s;
-    const auto chartRow = [&](int32_t elapsed) {
-        DynArray<TLapInfo> row;
-        row.setLength(4);
-        row[1] = leader;
-        row[1].ElapsedTime = elapsed;
-        return row;
-    };
+    const auto chartRow
+        = [](int32_t elapsed) { return test::LeaderChartRow(u"1"_s, elapsed); };
     model.LapChartPositions = {
         DynArray<TLapInfo> {}, chartRow(150000), chartRow(250000), chartRow(350000), chartRow(0)};
     cross("7", "SF", 100000);
