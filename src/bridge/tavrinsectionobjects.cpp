@@ -471,7 +471,11 @@ std::optional<SectionLogRow> TavrinSectionRowEndedBy(
     if (line < 0 || line >= track.TimeLines.length())
         return std::nullopt;
     const QString &name = track.TimeLines[line].Name;
-    for (int64_t n = car.LapList.high(); n >= 0; --n) {
+    // A section time is filed under the lap after those the car had completed when it entered
+    // the section: the search ends a lap below the newest lap completed before elapsed, so a
+    // crossing reads the car's last laps only, not its whole race.
+    int completedBefore = 0;
+    for (int64_t n = car.LapList.high(); n >= 0 && completedBefore < 2; --n) {
         const TLapTimes &lap = car.LapList[n];
         for (int64_t k = 0; k < lap.SectionTimes.length() && k < track.SectionList.length(); ++k) {
             const TSectionTimes &entry = lap.SectionTimes[k];
@@ -480,6 +484,8 @@ std::optional<SectionLogRow> TavrinSectionRowEndedBy(
                 return tavrinSectionLogRow(
                     model, car, lap, entry, entry.Section, int32_t(k), int32_t(n));
         }
+        if (lap.ElapsedTime > 0 && lap.ElapsedTime < elapsed)
+            ++completedBefore;
     }
     return std::nullopt;
 }
