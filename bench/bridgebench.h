@@ -3,6 +3,8 @@
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinmodule.h"
 #include "model/sessionmodel.h"
+#include "model/trackmapvalidation.h"
+#include "model/trackmodel.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 
@@ -37,6 +39,25 @@ inline void SendBridgeLines(TavrinModule &module, const QStringList &lines)
             return;
     }
 }
+
+// The session's events as the program's main window answers the one a bridge session needs: the
+// track-map check sets the control lines the bridge's layout names (under the lock the track
+// definition holds), so the crossings of those lines begin and end laps as in the program.
+class ProgramSessionEvents : public HeadlessSessionEvents
+{
+public:
+    void setSession(LiveSession *session) { m_session = session; }
+    void validateTrackMap(const QString &controlLine, const QString &pitControlLine) override
+    {
+        if (!m_session)
+            return;
+        const QMutexLocker lock(&m_session->input().InputLock);
+        ValidateTrackMap(m_session->model(), controlLine, pitControlLine, TrackModelContext {});
+    }
+
+private:
+    LiveSession *m_session = nullptr;
+};
 
 // The clock every bridge bench runs on, so that dated files and times repeat from run to run.
 inline QDateTime BenchNow()
@@ -85,6 +106,7 @@ struct BridgeBenchSession
 
     void open()
     {
+        events.setSession(&live);
         if (!QDir().mkpath(folder)) {
             std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
             std::exit(1);
@@ -107,7 +129,7 @@ struct BridgeBenchSession
     void send(const QStringList &lines) { SendBridgeLines(module, lines); }
 
     QString folder;
-    HeadlessSessionEvents events;
+    ProgramSessionEvents events;
     LiveSession live {{QStringLiteral("Vantrel"), QStringLiteral("0.1"), QStringLiteral("vantrel")},
         events, events};
     TavrinModule module {live,

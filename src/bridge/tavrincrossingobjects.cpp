@@ -147,12 +147,38 @@ int64_t tavrinCrossingGapSinceLine(SessionModel &model, const TCrossingInfo &cro
     return std::max<int64_t>(0, crossing.ElapsedTime - previous);
 }
 
+// When the car's lap in progress at a crossing began: its latest crossing of a control line
+// (the pit lane's too, where an out lap begins) before the crossing, among those filed in the
+// crossing's lap and the lap before; the session's start when they hold none. Whatever order
+// the crossings come in (a catch-up files them after the laps), the time to the line reads the
+// same.
+int64_t tavrinCrossingLapStart(
+    const SessionModel &model, const TCompetitorInfo &car, const TCrossingInfo &crossing)
+{
+    const TTrackData &track = model.TrackData;
+    int64_t start = 0;
+    for (int64_t n = std::max<int64_t>(crossing.Lap - 1, 0);
+         n <= crossing.Lap && n < car.LapList.length(); ++n) {
+        const DynArray<TCrossingInfo> &cells = car.LapList[n].Crossings;
+        for (const int32_t line : {track.ControlLineIndex, track.PitControlLineIndex}) {
+            if (line < 0 || line >= cells.length())
+                continue;
+            const TCrossingInfo &cell = cells[line];
+            // A crossing at the session's first instant is one too: a filed cell names its car.
+            if (!cell.Number.isEmpty() && cell.ElapsedTime < crossing.ElapsedTime)
+                start = std::max(start, cell.ElapsedTime);
+        }
+    }
+    return start;
+}
+
 // Moves the car to its newest crossing.
 void tavrinCrossingMoveCar(
     SessionModel &model, TCompetitorInfo &car, int32_t line, const TCrossingInfo &crossing)
 {
     const int32_t gap = checkedNarrow<int32_t>(crossing.GapOnTrack);
-    const int64_t intoLap = checkedSub(crossing.ElapsedTime, car.LapStartElapsed);
+    const int64_t intoLap
+        = checkedSub(crossing.ElapsedTime, tavrinCrossingLapStart(model, car, crossing));
     car.LastLineElapsed = crossing.ElapsedTime;
     car.Telemetry.LastLineName = crossing.TimeLine;
     car.Telemetry.LastLineIndex = line;
@@ -182,22 +208,55 @@ void tavrinCrossingFileLap(
     cells[line] = crossing;
 }
 
+// The crossing's time to the line as its row holds it: from the start of the car's lap then.
+TCrossingRowStanding tavrinCrossingTimeToLine(
+    const SessionModel &model, const TCompetitorInfo &car, const TCrossingInfo &crossing)
+{
+    const int64_t intoLap
+        = checkedSub(crossing.ElapsedTime, tavrinCrossingLapStart(model, car, crossing));
+    TCrossingRowStanding times;
+    times.Number = crossing.Number;
+    times.TimeLine = crossing.TimeLine;
+    times.ElapsedTime = checkedNarrow<int32_t>(crossing.ElapsedTime);
+    times.TimeToLine = checkedNarrow<int32_t>(intoLap);
+    times.QTimeToLine = checkedNarrow<int32_t>(checkedAdd(int64_t(car.QTotalTime), intoLap));
+    return times;
+}
+
 // What the row of an older crossing takes from the crossing itself: its gap, and the time into
-// its lap from the control-line crossing that began it, where the car's lap holds that one.
+// its lap from the control-line crossing that began it.
 void tavrinCrossingOwnMoment(const SessionModel &model, const TCompetitorInfo &car,
     const TCrossingInfo &crossing, LineCrossingLogRow &row)
 {
     row.GapOnTrack = checkedNarrow<int32_t>(crossing.GapOnTrack);
-    const int32_t control = model.TrackData.ControlLineIndex;
-    if (crossing.Lap < 0 || crossing.Lap >= car.LapList.length() || control < 0)
+    const TCrossingRowStanding times = tavrinCrossingTimeToLine(model, car, crossing);
+    row.TimeToLine = times.TimeToLine;
+    row.QTimeToLine = times.QTimeToLine;
+}
+
+// A crossing of a control line filed after crossings of the lap it began (a first connect
+// fetches the start's crossings only when the user asks, after the laps run since): the rows
+// of those, up to the crossing that ended the lap, measure their times to the line from it.
+void tavrinCrossingRemeasureLap(TavrinModule &module, SessionModel &model, TCompetitorInfo &car,
+    int32_t line, const TCrossingInfo &crossing)
+{
+    const TTrackData &track = model.TrackData;
+    if (line != track.ControlLineIndex && line != track.PitControlLineIndex)
         return;
-    const DynArray<TCrossingInfo> &cells = car.LapList[crossing.Lap].Crossings;
-    if (control >= cells.length() || cells[control].ElapsedTime <= 0
-        || cells[control].ElapsedTime > crossing.ElapsedTime)
-        return;
-    const int64_t intoLap = crossing.ElapsedTime - cells[control].ElapsedTime;
-    row.TimeToLine = checkedNarrow<int32_t>(intoLap);
-    row.QTimeToLine = checkedNarrow<int32_t>(checkedAdd(int64_t(car.QTotalTime), intoLap));
+    DynArray<TCrossingRowStanding> rows;
+    for (int64_t n = std::max<int64_t>(crossing.Lap, 0);
+         n <= crossing.Lap + 1 && n < car.LapList.length(); ++n) {
+        for (const TCrossingInfo &cell : car.LapList[n].Crossings) {
+            if (cell.Number.isEmpty() || cell.ElapsedTime <= crossing.ElapsedTime
+                || tavrinCrossingLapStart(model, car, cell) != crossing.ElapsedTime)
+                continue;
+            rows.append(tavrinCrossingTimeToLine(model, car, cell));
+            if (cell.ElapsedTime == car.LastLineElapsed)
+                car.TimeIntoLap = rows[rows.high()].TimeToLine;
+        }
+    }
+    if (!rows.isEmpty() && model.DatabaseLogging)
+        SetLineCrossingTimesToLine(module.session().database().openConnection(), rows);
 }
 
 // The lap a crossing of the control line completes, when that lap's result came before the
@@ -501,6 +560,15 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
                 module.debugLog().writeLine(u"*** ERROR Posting LineCrossingLog - "_s + json
                     + u" @"_s + module.now().toString(u"yyyy-MM-dd h:mm:ss"_s) + u" ***"_s);
                 module.debugLog().writeLine(u"> "_s + json + u" <"_s);
+            }
+        }
+
+        if (!outcome.repeated && !outcome.newest) {
+            try {
+                tavrinCrossingRemeasureLap(module, model, model.LiveCompetitors[outcome.compID],
+                    outcome.line, crossing);
+            } catch (const std::exception &) {
+                tavrinCrossingReport(module, u"update LineCrossingLog"_s, json);
             }
         }
 

@@ -195,7 +195,9 @@ SessionInfoRow TavrinSessionInfoRow(const SessionModel &model)
     row.EventShortName = model.TrackData.Venue;
     row.RunName = info.Title;
     row.RunType = info.RunType;
-    row.StartDateTime = info.StartDate;
+    // The start with its time of day, as the feed's run record states it: sessions of one day
+    // are told apart by it.
+    row.StartDateTime = info.StartDateTime;
     if (info.StartTime > 0)
         row.StartTime = info.StartTime;
     return row;

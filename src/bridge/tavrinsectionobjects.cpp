@@ -165,6 +165,24 @@ bool tavrinSectionPitLaneOpen(const QString &trackStatus)
             || trackStatus.front() == u'R');
 }
 
+// The flag the car went through the pit lane under. Live that is the session's, as the feed's
+// section time record reads it; a time taken after the car's later laps (a late connect's
+// fetch, a catch-up after the chequered flag) takes the flag of the car's crossing of the lane's
+// entry, else that of the lap it ran the lane on.
+QString tavrinSectionLaneFlag(const SessionModel &model, const TCompetitorInfo &car, int32_t lap,
+    const TSectionTimes &record)
+{
+    const QString &now = model.LiveSessionInfo.TrackStatus;
+    if (record.ElapsedTime >= car.ElapsedTime || lap < 0 || lap >= car.LapList.length())
+        return now;
+    const TLapTimes &ran = car.LapList[lap];
+    const int32_t pitIn = model.PitInLineIndex;
+    if (pitIn >= 0 && pitIn < ran.Crossings.length() && !ran.Crossings[pitIn].Number.isEmpty()
+        && !ran.Crossings[pitIn].TrackStatus.isEmpty())
+        return ran.Crossings[pitIn].TrackStatus;
+    return ran.TrackStatus.isEmpty() ? now : ran.TrackStatus;
+}
+
 TavrinSectionOutcome tavrinSectionApplyToCar(TavrinObject &object, SessionModel &model,
     const TavrinSectionTimeRow &row, const std::optional<QString> &name, bool bulk)
 {
@@ -224,7 +242,8 @@ TavrinSectionOutcome tavrinSectionApplyToCar(TavrinObject &object, SessionModel 
     }
 
     // A time the car's lap holds already was a pass recorded when it first came.
-    if (!repeated && *name == model.PitLaneSection && tavrinSectionPitLaneOpen(info.TrackStatus)) {
+    if (!repeated && *name == model.PitLaneSection
+        && tavrinSectionPitLaneOpen(tavrinSectionLaneFlag(model, car, lap, record))) {
         // The stop's fuel reset falls on the car's lap as it stood when it left the lane: a
         // time taken late (after a drop, a catch-up) must not empty a lap run since.
         const int32_t laps = car.Laps;

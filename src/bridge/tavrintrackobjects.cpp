@@ -1,11 +1,14 @@
 #include "bridge/tavrintrackobjects.h"
 
 #include "bridge/tavrinobjectframe.h"
+#include "bridge/tavrinrun.h"
 #include "common/dbtools.h"
 #include "feed/feedlimits.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
+#include "session/livesession.h"
 #include "store/rowstatements.h"
+#include "store/sessionrowwriter.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -206,7 +209,22 @@ void ProcessTrack(TavrinModule &module, TavrinHandlerContext &context, const QSt
             object.modelStep([&](SessionModel &model) { ApplyTavrinTrackHeader(model, header); });
             throw;
         }
-        object.modelStep([&](SessionModel &model) { ApplyTavrinTrackHeader(model, header); });
+        std::optional<SessionInfoRow> sessionRow;
+        object.modelStep([&](SessionModel &model) {
+            const QString venue = model.TrackData.Venue;
+            ApplyTavrinTrackHeader(model, header);
+            // The session's header names the track's short name: a Track object that comes
+            // after the Run object that made the session (a catch-up sends the run once, before
+            // its track) gives it the name, as a later Run object does live.
+            if (model.DatabaseLogging && module.activeRunId.load() > 0
+                && model.TrackData.Venue != venue && !model.LiveSessionInfo.SessionCode.isEmpty())
+                sessionRow = TavrinSessionInfoRow(model);
+        });
+        if (sessionRow) {
+            SessionRowWriter writer(module.session().database());
+            if (writer.isOpen())
+                writer.writeSessionInfoRow(*sessionRow);
+        }
     });
 }
 

@@ -285,27 +285,53 @@ bool WriteLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
     return found;
 }
 
-void SetLineCrossingStandings(
-    const QSqlDatabase &db, const DynArray<TCrossingRowStanding> &standings)
+namespace {
+
+// Sets the columns of the crossings' rows, found by car, line and elapsed time: the times to the
+// line, and with standing also the push-to-pass event and the leader's lap.
+void setCrossingRowColumns(
+    const QSqlDatabase &db, const DynArray<TCrossingRowStanding> &standings, bool standing)
 {
-    static const QString sql = u"UPDATE %1 SET \"TimeToLine\" = ?, \"QTimeToLine\" = ?, "
-                               u"\"OT_Event\" = ?, \"LeaderLap\" = ? WHERE \"Number\" = ? AND "
-                               u"\"TimeLine\" = ? AND \"ElapsedTime\" = ?"_s.arg(
-                                   QuoteSqlIdentifier(CrossingTable));
+    static const QString key = u" WHERE \"Number\" = ? AND \"TimeLine\" = ? AND "
+                               u"\"ElapsedTime\" = ?"_s;
+    static const QString all = u"UPDATE %1 SET \"TimeToLine\" = ?, \"QTimeToLine\" = ?, "
+                               u"\"OT_Event\" = ?, \"LeaderLap\" = ?"_s.arg(
+                                   QuoteSqlIdentifier(CrossingTable))
+        + key;
+    static const QString times = u"UPDATE %1 SET \"TimeToLine\" = ?, \"QTimeToLine\" = ?"_s.arg(
+                                     QuoteSqlIdentifier(CrossingTable))
+        + key;
     writeHeldCrossingRows(db);
     DatabaseTransaction transaction(db);
-    for (const TCrossingRowStanding &standing : standings) {
-        execPrepared(db, sql, CrossingTable, [&](SqliteStatement &query) {
-            query.bindInt64(0, standing.TimeToLine);
-            query.bindInt64(1, standing.QTimeToLine);
-            query.bindInt64(2, standing.OT_Event);
-            query.bindInt64(3, standing.LeaderLap);
-            query.bindText(4, standing.Number, 4);
-            query.bindText(5, standing.TimeLine, 6);
-            query.bindInt64(6, standing.ElapsedTime);
+    for (const TCrossingRowStanding &row : standings) {
+        execPrepared(db, standing ? all : times, CrossingTable, [&](SqliteStatement &query) {
+            int column = 0;
+            query.bindInt64(column++, row.TimeToLine);
+            query.bindInt64(column++, row.QTimeToLine);
+            if (standing) {
+                query.bindInt64(column++, row.OT_Event);
+                query.bindInt64(column++, row.LeaderLap);
+            }
+            query.bindText(column++, row.Number, 4);
+            query.bindText(column++, row.TimeLine, 6);
+            query.bindInt64(column, row.ElapsedTime);
         });
     }
     transaction.commit();
+}
+
+} // namespace
+
+void SetLineCrossingStandings(
+    const QSqlDatabase &db, const DynArray<TCrossingRowStanding> &standings)
+{
+    setCrossingRowColumns(db, standings, true);
+}
+
+void SetLineCrossingTimesToLine(
+    const QSqlDatabase &db, const DynArray<TCrossingRowStanding> &standings)
+{
+    setCrossingRowColumns(db, standings, false);
 }
 
 void SetLineCrossingTrackStatus(

@@ -88,6 +88,12 @@ bool WriteLineCrossingRow(const QSqlDatabase &db, const LineCrossingLogRow &row)
 void SetLineCrossingStandings(
     const QSqlDatabase &db, const DynArray<TCrossingRowStanding> &standings);
 
+// Gives the rows of the crossings in standings (found as SetLineCrossingStandings finds them)
+// their TimeToLine and QTimeToLine alone: a crossing of a control line filed after those of
+// the lap it began measures them again. All or none. Throws DatabaseError.
+void SetLineCrossingTimesToLine(
+    const QSqlDatabase &db, const DynArray<TCrossingRowStanding> &standings);
+
 // Sets the TrackStatus letter of the rows with the given IDX, all or none.
 // Throws DatabaseError.
 void SetLineCrossingTrackStatus(

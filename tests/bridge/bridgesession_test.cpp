@@ -6,9 +6,11 @@
 #include "bridge/tavrinflags.h"
 #include "bridge/tavrinservers.h"
 #include "bridge/tavrinstatus.h"
+#include "analysis/pitstops/pitwindows.h"
 #include "bridgeserver.h"
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
+#include "model/replayview.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
 #include "model/trackmapvalidation.h"
@@ -17,6 +19,7 @@
 #include "session/headlessevents.h"
 #include "session/livesession.h"
 #include "support/eventwait.h"
+#include "storeddifferences.h"
 #include "support/loopbackbridge.h"
 
 #include <gtest/gtest.h>
@@ -98,13 +101,16 @@ struct BridgeForm
     // The session's time unit as the program's start-up leaves it (the decoder's settings
     // loaded), instead of milliseconds.
     bool programStart = false;
+    // The client connects in mid-race, once half the field has made its stop.
+    bool midRace = false;
 };
 
 void PrintTo(const BridgeForm &form, std::ostream *out)
 {
     *out << (form.mainThread ? "main thread" : "worker") << (form.awkward ? ", awkward" : "")
          << (form.reconnect ? ", reconnect" : "") << (form.live ? ", live" : "")
-         << (form.lfOnly ? ", LF only" : "") << (form.programStart ? ", program start" : "");
+         << (form.lfOnly ? ", LF only" : "") << (form.programStart ? ", program start" : "")
+         << (form.midRace ? ", mid-race" : "");
 }
 
 std::string formName(const testing::TestParamInfo<BridgeForm> &info);
@@ -137,9 +143,29 @@ protected:
         QObject::connect(&server, &BridgeServer::commandReceived, &server,
             [this](const QString &, const QString &command) { commands << command; });
         QObject::connect(&server, &BridgeServer::clientDropped, &server, [this] { ++drops; });
+        QObject::connect(&server, &BridgeServer::clientConnected, &server, [this] {
+            if (connectMs < 0)
+                connectMs = server.playMs();
+        });
         EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        if (!GetParam().midRace)
+            connectClient();
+    }
+    void connectClient()
+    {
         test::ConnectToLoopbackBridge(
             module, QString::number(server.serverPort()), !GetParam().mainThread);
+    }
+    // The moment half the field has made its stop: the PitStop objects due by then.
+    int64_t afterTheFirstStops() const
+    {
+        std::vector<int64_t> stops;
+        for (const SimBridgeObject &object : race.bridge) {
+            if (object.type == "PitStop")
+                stops.push_back(object.ms);
+        }
+        std::sort(stops.begin(), stops.end());
+        return stops.empty() ? 0 : stops[stops.size() / 2];
     }
     ~BridgeSessionTest() override
     {
@@ -230,6 +256,8 @@ protected:
     BridgeServer server {race.bridge, GetParam().reconnect || GetParam().live ? LiveSpeed : 0};
     QStringList commands; // as the simulator received them
     int drops = 0;
+    // The run's elapsed time when the client first connected: the crossings after it come live.
+    int64_t connectMs = -1;
 };
 
 // The model, the bridge database and the session database hold the generated race, each lap,
@@ -445,9 +473,11 @@ std::string formName(const testing::TestParamInfo<BridgeForm> &info)
 {
     return std::string(info.param.mainThread ? "MainThread" : "Worker")
         + (info.param.awkward ? "Awkward" : "") + (info.param.lfOnly ? "LfOnly" : "")
-        + (info.param.programStart
-            ? (info.param.reconnect ? "Reconnect" : info.param.live ? "Live" : "CatchUp")
-            : "");
+        + (info.param.programStart ? (info.param.reconnect ? "Reconnect"
+                                             : info.param.midRace ? "MidRace"
+                                             : info.param.live    ? "Live"
+                                                                  : "CatchUp")
+                                   : "");
 }
 
 TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
@@ -935,250 +965,29 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
             .SensorValue);
 }
 
-// The session tables whose every column a bridge session shares with the feed's, each with the
-// columns that name one of its rows in both files.
-struct ComparedTable
+// Each car's stops as the Pit Windows page shows them: its total pit time and every stop (lap,
+// stint and time) of its row in the stop table, and the stint bars with their stop markers.
+QStringList pitWindowsStops(SessionModel &m)
 {
-    const char16_t *table;
-    const char16_t *key; // an SQL expression
-};
-constexpr ComparedTable ComparedTables[] = {
-    {u"SessionLog", u"Number || ' lap ' || Laps"},
-    {u"SectionLog", u"Number || ' lap ' || Lap || ' ' || Section"},
-    {u"LineCrossingLog", u"Number || ' ' || TimeLine || ' at ' || ElapsedTime"},
-    {u"Stints", u"Number || ' from lap ' || StartLap"},
-    {u"FlagTimes", u"'period ' || ROW_NUMBER() OVER (ORDER BY IDX)"},
-    {u"Session", u"Number"},
-    {u"SessionInfo", u"SessionCode"},
-};
-
-// The columns a bridge session does not share with the feed's, each with its reason (docs/bridge.md
-// names them too): what the bridge does not send, or sends by a rule of its own. "*" stands for
-// every compared table; rows, when given, is the SQL condition of the rows concerned (read in the
-// bridge's file), feedRows the same read in the feed's file, the others compared.
-struct UnsharedColumn
-{
-    const char16_t *table;
-    const char16_t *column;
-    const char *reason;
-    const char16_t *rows = nullptr;
-    const char16_t *feedRows = nullptr;
-};
-constexpr UnsharedColumn BridgeUnsharedColumns[] = {
-    {u"*", u"IDX", "a row's number in its own file"},
-    {u"*", u"TimeStamp", "the clock time the row was written, not a time of the race"},
-    {u"SessionLog", u"PriorCar", "the bridge names no car ahead on track"},
-    {u"SectionLog", u"PriorCar", "the bridge names no car ahead on track"},
-    {u"LineCrossingLog", u"PriorCar", "the bridge names no car ahead on track"},
-    {u"SessionLog", u"PushToPass", "the bridge sends no push-to-pass counts"},
-    {u"SessionLog", u"DP2P", "the bridge sends no push-to-pass counts"},
-    {u"Session", u"PushToPass", "the bridge sends no push-to-pass counts"},
-    {u"SectionLog", u"OT_Status", "the bridge sends no push-to-pass state"},
-    {u"LineCrossingLog", u"OT_Event", "the bridge sends no push-to-pass events"},
-    {u"LineCrossingLog", u"OT_Remain", "the bridge sends no push-to-pass counts"},
-    {u"SessionLog", u"TireType",
-        "the bridge names the entry's tyre maker (Entrant \"Tire\"), not the compound of a lap"},
-    {u"Session", u"TireType", "the bridge names the entry's tyre maker, not the compound"},
-    {u"SectionLog", u"TireType", "the bridge names the entry's tyre maker, not the compound"},
-    {u"SessionLog", u"Pressure", "the bridge's Weather object states no pressure"},
-    {u"SessionLog", u"WindSpeed", "the bridge's Weather object states no wind"},
-    {u"SessionLog", u"WindDirection", "the bridge's Weather object states no wind"},
-    {u"SessionLog", u"DewPoint", "the bridge's Weather object states no dew point"},
-    {u"SessionLog", u"HeatIndex", "the bridge's Weather object states no heat index"},
-    {u"Session", u"Pressure", "the bridge's Weather object states no pressure"},
-    {u"Session", u"WindSpeed", "the bridge's Weather object states no wind"},
-    {u"Session", u"WindDirection", "the bridge's Weather object states no wind"},
-    {u"Session", u"DewPoint", "the bridge's Weather object states no dew point"},
-    {u"Session", u"HeatIndex", "the bridge's Weather object states no heat index"},
-    {u"SessionLog", u"Humidity",
-        "the simulator's Weather object and weather record state different humidities"},
-    {u"Session", u"Humidity",
-        "the simulator's Weather object and weather record state different humidities"},
-    {u"SessionLog", u"TrackTemp",
-        "the connect sequence asks for no weather: laps before the first reading after the "
-        "connect have none",
-        u"ElapsedTime < COALESCE((SELECT MIN(ElapsedTime) FROM SessionLog WHERE TrackTemp <> 0), "
-        u"2147483647)"},
-    {u"SessionLog", u"AmbTemp",
-        "the connect sequence asks for no weather: laps before the first reading after the "
-        "connect have none",
-        u"ElapsedTime < COALESCE((SELECT MIN(ElapsedTime) FROM SessionLog WHERE AmbTemp <> 0), "
-        u"2147483647)"},
-    {u"Session", u"TrackTemp", "the connect sequence asks for no weather", u"TrackTemp = 0"},
-    {u"SessionLog", u"OverallRank",
-        "the bridge sends no rank among the best times: the program ranks the cars' best laps, "
-        "where the feed's completed lap states the timing system's own"},
-    {u"Session", u"OverallRank",
-        "the bridge sends no rank among the best times: the program ranks the cars' best laps, "
-        "where the feed's completed lap states the timing system's own"},
-    {u"SessionLog", u"Status",
-        "the bridge sends no lap invalidation (the feed's invalidated lap), and its Results "
-        "status says only that a car is in the field: a car's lap-0 row taken from the start's "
-        "Results before its first crossing keeps the status it was added with",
-        u"Laps = 0 AND Status = 'IN PIT'", u"Status = 'Invalidated'"},
-    {u"SectionLog", u"Status",
-        "the bridge times the in lap, the out lap and the pit lane's entry and exit; the feed's "
-        "timing sends no times for them, and its rows of them, made by the program from the "
-        "crossings, hold the section's letter",
-        nullptr, u"Status IN ('P', 'T')"},
-    {u"Stints", u"StartTOD",
-        "the bridge's Run object states the session's start before the cars' first stints "
-        "begin; the feed's first stints begin before its session's start comes and hold 0",
-        u"StartLap = 0"},
-    {u"Session", u"AmbTemp", "the connect sequence asks for no weather", u"AmbTemp = 0"},
-    {u"LineCrossingLog", u"TimeToLine",
-        "at a control line the bridge's time to the line is the lap just completed"},
-    {u"LineCrossingLog", u"QTimeToLine",
-        "at a control line the bridge's time to the line is the lap just completed"},
-    {u"FlagTimes", u"TrackStatus",
-        "the bridge's row keeps the flag state's name (\"Green\"), whose first letter is the "
-        "feed's"},
-    {u"FlagTimes", u"LeadChanges", "the bridge states no lead changes"},
-    {u"FlagTimes", u"AverageSpeed", "the bridge states no average speed of the session"},
-    {u"FlagTimes", u"Duration",
-        "a Flag object states its period's length; the feed's flag record does not"},
-    {u"SessionInfo", u"EventName",
-        "the bridge's Run object states the run's names and start; the demo feed's session "
-        "file leaves them empty"},
-    {u"SessionInfo", u"EventShortName", "as EventName"},
-    {u"SessionInfo", u"RunName", "as EventName"},
-    {u"SessionInfo", u"RunType", "as EventName"},
-    {u"SessionInfo", u"StartTime", "as EventName"},
-    {u"SessionInfo", u"StartDateTime", "as EventName"},
-};
-
-// The unshared entry of a column, if it has one.
-const UnsharedColumn *BridgeUnshared(const QString &table, const QString &column)
-{
-    for (const UnsharedColumn &unshared : BridgeUnsharedColumns) {
-        const QString name = QString::fromUtf16(unshared.table);
-        if ((name == u"*"_s || name == table) && QString::fromUtf16(unshared.column) == column)
-            return &unshared;
+    ApplyViewSwitch(m);
+    PitWindowsTable table;
+    const PitWindowsResult result = UpdatePitStops(m, table, {}, {}, {});
+    QStringList rows;
+    for (int32_t row = 0; row < table.Cells.rowCount(); ++row) {
+        QString text = u"car %1 total %2 stops"_s.arg(
+            table.Cells.at(row, 1).Text, table.Cells.at(row, 3).Text);
+        for (int32_t c = 6; c < table.Cells.columnCount(); ++c)
+            text += u' ' + table.Cells.at(row, c).Text;
+        for (const PitWindowItem &item : result.Picture.Items) {
+            if (item.Row == row && item.Kind == PitItemKind::StintBar)
+                text += u"\n  stint from %1 for %2%3"_s.arg(item.StartLap)
+                            .arg(item.StintLength)
+                            .arg(item.StopMarker ? u" stop "_s + item.StopText : QString());
+        }
+        rows << text.trimmed();
     }
-    return nullptr;
-}
-
-// A table's columns as the file itself lists them.
-QStringList TableColumns(const QSqlDatabase &db, const QString &table)
-{
-    QStringList columns;
-    QSqlQuery query(db);
-    EXPECT_TRUE(query.exec(u"PRAGMA table_info(\""_s + table + u"\")"_s));
-    while (query.next())
-        columns << query.value(1).toString();
-    return columns;
-}
-
-// A table's rows by their key, each as its columns' values.
-std::map<QString, QSqlRecord> KeyedRows(
-    const QSqlDatabase &db, const QString &table, const QString &key)
-{
-    std::map<QString, QSqlRecord> rows;
-    QSqlQuery query(db);
-    const QString sql = u"SELECT "_s + key + u" AS RowKey, * FROM \""_s + table + u"\""_s;
-    EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ' '
-                                 << query.lastError().text().toStdString();
-    while (query.next()) {
-        const QString rowKey = query.value(0).toString();
-        EXPECT_FALSE(rows.contains(rowKey)) << table.toStdString() << ": two rows " << rowKey.toStdString();
-        rows[rowKey] = query.record();
-    }
+    rows.sort();
     return rows;
-}
-
-// Two stored values are the same when both are empty, or as texts, or as numbers: a real number
-// (a temperature, a date-time) may differ in its last digits by the road it took.
-bool SameStoredValue(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    if (a.toString() == b.toString())
-        return true;
-    bool okA = false;
-    bool okB = false;
-    const double x = a.toDouble(&okA);
-    const double y = b.toDouble(&okB);
-    return okA && okB && std::abs(x - y) <= 1e-9 * std::max(std::abs(x), std::abs(y));
-}
-
-// Every column of every compared table that differs between the two files, but for those the
-// bridge does not send: a line per column with the count of rows and the first few, and a line
-// per table for the rows only one file holds.
-QStringList StoredDifferences(const QSqlDatabase &bridgeDb, const QSqlDatabase &feedDb)
-{
-    QStringList differences;
-    for (const ComparedTable &compared : ComparedTables) {
-        const QString table = QString::fromUtf16(compared.table);
-        const QString key = QString::fromUtf16(compared.key);
-        const QStringList columns = TableColumns(feedDb, table);
-        EXPECT_EQ(TableColumns(bridgeDb, table), columns) << table.toStdString();
-        const std::map<QString, QSqlRecord> bridgeRows = KeyedRows(bridgeDb, table, key);
-        const std::map<QString, QSqlRecord> feedRows = KeyedRows(feedDb, table, key);
-        EXPECT_FALSE(feedRows.empty()) << table.toStdString();
-        QStringList onlyBridge;
-        QStringList onlyFeed;
-        for (const auto &[rowKey, row] : bridgeRows) {
-            if (!feedRows.contains(rowKey))
-                onlyBridge << rowKey;
-        }
-        for (const auto &[rowKey, row] : feedRows) {
-            if (!bridgeRows.contains(rowKey))
-                onlyFeed << rowKey;
-        }
-        if (!onlyBridge.isEmpty())
-            differences << u"%1: %2 rows only in the bridge file (%3)"_s.arg(table)
-                               .arg(onlyBridge.size())
-                               .arg(onlyBridge.mid(0, 4).join(u", "_s));
-        if (!onlyFeed.isEmpty())
-            differences << u"%1: %2 rows only in the feed file (%3)"_s.arg(table)
-                               .arg(onlyFeed.size())
-                               .arg(onlyFeed.mid(0, 4).join(u", "_s));
-        for (const QString &column : columns) {
-            // The rows where the bridge sends no such value.
-            std::set<QString> unsent;
-            if (const UnsharedColumn *unshared = BridgeUnshared(table, column)) {
-                if (!unshared->rows && !unshared->feedRows)
-                    continue;
-                const auto take = [&](const QSqlDatabase &db, const char16_t *rows) {
-                    if (!rows)
-                        return;
-                    QSqlQuery query(db);
-                    const QString sql = u"SELECT "_s + key + u" FROM \""_s + table
-                        + u"\" WHERE "_s + QString::fromUtf16(rows);
-                    EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
-                    while (query.next())
-                        unsent.insert(query.value(0).toString());
-                };
-                take(bridgeDb, unshared->rows);
-                take(feedDb, unshared->feedRows);
-            }
-            int64_t rows = 0;
-            int64_t differ = 0;
-            QStringList shown;
-            for (const auto &[rowKey, row] : bridgeRows) {
-                const auto feed = feedRows.find(rowKey);
-                if (feed == feedRows.end())
-                    continue;
-                if (unsent.contains(rowKey))
-                    continue;
-                ++rows;
-                const QVariant bridgeValue = row.value(column);
-                const QVariant feedValue = feed->second.value(column);
-                if (SameStoredValue(bridgeValue, feedValue))
-                    continue;
-                if (++differ <= 3)
-                    shown << u"%1: %2 / %3"_s.arg(rowKey,
-                        bridgeValue.isNull() ? u"null"_s : bridgeValue.toString(),
-                        feedValue.isNull() ? u"null"_s : feedValue.toString());
-            }
-            if (differ > 0)
-                differences << u"%1.%2: %3 of %4 rows differ (bridge / feed: %5)"_s.arg(table, column)
-                                   .arg(differ)
-                                   .arg(rows)
-                                   .arg(shown.join(u"; "_s));
-        }
-    }
-    return differences;
 }
 
 // The demo race through the bridge and through the feed, the session files compared whole:
@@ -1190,6 +999,13 @@ using BridgeFeedColumnsTest = BridgeSessionTest;
 
 TEST_P(BridgeFeedColumnsTest, EveryColumnAsTheFeedStoresIt)
 {
+    if (GetParam().midRace) {
+        const int64_t connectAt = afterTheFirstStops();
+        ASSERT_GT(connectAt, 0);
+        ASSERT_TRUE(test::waitFor(
+            [&] { return server.playMs() > connectAt; }, vantrel::test::EventDeadlineMs));
+        connectClient();
+    }
     if (GetParam().reconnect) {
         // Three minutes of the race, a lap or two of every car, pass while the bridge is away.
         reconnectAfterTheDrop(180000);
@@ -1213,8 +1029,9 @@ TEST_P(BridgeFeedColumnsTest, EveryColumnAsTheFeedStoresIt)
     const QMutexLocker lock(&rig.input.InputLock);
     const QMutexLocker feedLock(&feed.input().InputLock);
     EXPECT_EQ(rig.model.LiveSessionInfo.TimeUnit, feed.model().LiveSessionInfo.TimeUnit);
-    const QStringList differences
-        = StoredDifferences(rig.live.database().connection(), feed.database().connection());
+    const QStringList differences = test::StoredDifferences(rig.live.database().connection(),
+        feed.database().connection(),
+        GetParam().midRace ? connectMs * std::max(1, rig.model.LiveSessionInfo.TimeUnit) : 0);
     EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
 
     // The fuel the pit windows count from: every lap of every car as the feed counted it.
@@ -1237,6 +1054,14 @@ TEST_P(BridgeFeedColumnsTest, EveryColumnAsTheFeedStoresIt)
         }
     }
     EXPECT_TRUE(fuel.isEmpty()) << fuel.mid(0, 12).join(u'\n').toStdString();
+    // The header names the track's short name on every road, the catch-up's too, where the run
+    // comes before its track.
+    EXPECT_EQ(sessionRows(rig.live.database().connection(),
+                  u"SELECT EventShortName FROM SessionInfo"_s),
+        QStringList {feed.model().TrackData.Venue});
+    // The stops the pit windows show from those laps, each car's made before the connect too.
+    EXPECT_EQ(pitWindowsStops(rig.model).join(u'\n').toStdString(),
+        pitWindowsStops(feed.model()).join(u'\n').toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,
@@ -1257,7 +1082,9 @@ INSTANTIATE_TEST_SUITE_P(Forms, BridgeFeedColumnsTest,
         BridgeForm {.mainThread = true, .live = true, .programStart = true},
         BridgeForm {.programStart = true}, BridgeForm {.mainThread = true, .programStart = true},
         BridgeForm {.reconnect = true, .programStart = true},
-        BridgeForm {.mainThread = true, .reconnect = true, .programStart = true}),
+        BridgeForm {.mainThread = true, .reconnect = true, .programStart = true},
+        BridgeForm {.live = true, .programStart = true, .midRace = true},
+        BridgeForm {.mainThread = true, .live = true, .programStart = true, .midRace = true}),
     formName);
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeFeedRoundTripTest,

@@ -125,6 +125,28 @@ TEST_F(TavrinRunObjectTest, UnderTheSameEventTheTrackComesFromTheTrackSolution)
     EXPECT_EQ(info().Title2, u"Oval"_s);
 }
 
+// The session's header row as a catch-up leaves it, where the run comes once and before its
+// track: the start keeps its time of day (sessions of one day are told apart by it), and the
+// Track object that comes after gives the row the track's short name.
+TEST_F(TavrinRunObjectTest, TheHeaderRowKeepsTheStartTimeAndTakesTheTrackSentAfterTheRun)
+{
+    sql(u"DELETE FROM Track"_s);
+    // 2026-05-17 13:00 in ticks of 100 ns from 1970.
+    handle(u"Run"_s,
+        u"{\"Id\":7,\"Name\":\"Run 7\",\"Preamble\":\"R7\",\"RunType\":2,"
+        "\"ElapsedStartTime\":17790228000000000,\"FinishAtLap\":40,\"Active\":true,"
+        "\"EventId\":3,\"TrackSolutionId\":11,\"CurrentFlagState\":0,"
+        "\"CurrentTrackState\":0}"_s);
+    handle(u"Track"_s,
+        u"{\"Id\":2,\"Name\":\"Riverside\",\"ShortName\":\"RIV\",\"TrackLength\":2.5}"_s);
+    QSqlQuery query(rig.live.database().connection());
+    ASSERT_TRUE(query.exec(u"SELECT EventShortName, StartDateTime FROM SessionInfo"_s));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), u"RIV"_s);
+    EXPECT_NEAR(query.value(1).toDouble(), 46159.0 + 13.0 / 24.0, 1e-6);
+    EXPECT_FALSE(query.next());
+}
+
 // The run comes before its track, and again at each flag change once the track is defined from
 // its solution: a Track row without a length leaves the defined length (and with it the places
 // of the timing lines on the map), as the track's own object does.
