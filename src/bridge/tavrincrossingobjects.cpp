@@ -382,6 +382,25 @@ void tavrinCrossingOlderStints(
         MakeStintHooks(StintWriting {&stintRows, [&module] { return toDayNumber(module.now()); }}));
 }
 
+// The car's crossing of the pit-out line after an older crossing of the pit-in line, when the
+// car holds one: a car in the pit lane at a first connect crosses the pit-out line live, while
+// its stint is still open (the pit-in crossing comes with the fetched crossings, later).
+std::optional<TCrossingInfo> tavrinCrossingPitOutAfter(
+    const SessionModel &model, const TCompetitorInfo &car, const TCrossingInfo &pitIn)
+{
+    const int32_t out = model.PitOutLineIndex;
+    if (pitIn.TimeLine != model.PitInLine || out < 0)
+        return std::nullopt;
+    for (int64_t n = std::max<int64_t>(pitIn.Lap, 0);
+         n <= pitIn.Lap + 1 && n < car.LapList.length(); ++n) {
+        const DynArray<TCrossingInfo> &cells = car.LapList[n].Crossings;
+        if (out < cells.length() && !cells[out].Number.isEmpty()
+            && cells[out].ElapsedTime > pitIn.ElapsedTime)
+            return cells[out];
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TCrossingInfo TavrinCrossingRecord(
@@ -597,8 +616,15 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
 
         if (!outcome.repeated && !outcome.newest) {
             try {
-                tavrinCrossingOlderStints(
-                    module, model, model.LiveCompetitors[outcome.compID], crossing);
+                TCompetitorInfo &car = model.LiveCompetitors[outcome.compID];
+                tavrinCrossingOlderStints(module, model, car, crossing);
+                // The stop the pit-in line ended the stint for: its pit-out line, crossed
+                // before, begins the next, as in order.
+                const std::optional<TCrossingInfo> out
+                    = tavrinCrossingPitOutAfter(model, car, crossing);
+                if (out && !car.Stints.isEmpty()
+                    && car.Stints[car.Stints.high()].EndTime == crossing.ElapsedTime)
+                    tavrinCrossingOlderStints(module, model, car, *out);
             } catch (const std::exception &) {
                 tavrinCrossingReport(module, u"update Stints"_s, json);
             }
