@@ -60,25 +60,6 @@ using bench::Times;
 using bench::median;
 using bench::option;
 
-// What the bridge answers to each refresh a client that connects after the run sends, in the
-// order the program sends them: the connect sequence's, then the crossings and section times
-// the user fetches. Each answer is one type's transfer between its comments.
-std::vector<std::pair<QString, QStringList>> refreshAnswers(const GeneratedSession &race)
-{
-    const BridgeServer bridge(race.bridge, 0); // unpaced: the run is over at once
-    QStringList types = TavrinConnectRefreshTypes();
-    types << u"LINECROSSING"_s << u"SECTIONTIME"_s;
-    std::vector<std::pair<QString, QStringList>> answers;
-    for (const QString &type : types) {
-        const QByteArray answer = bridge.answer(
-            "$REFRESH " + type.toLatin1(), std::numeric_limits<int64_t>::max());
-        QStringList lines = QString::fromUtf8(answer).split(u"\r\n"_s, Qt::SkipEmptyParts);
-        if (!lines.isEmpty())
-            answers.emplace_back(type, std::move(lines));
-    }
-    return answers;
-}
-
 // The program's bridge as the program starts it, taking a refresh's transfers: the Run object
 // that says it is live makes the session, with the program's time unit.
 struct BridgeBench : bench::BridgeBenchSession
@@ -168,7 +149,7 @@ int runRace(const char *name, const SimOptions &options, int runs, const char *k
             return 1;
         }
     }
-    const std::vector<std::pair<QString, QStringList>> answers = refreshAnswers(race);
+    const std::vector<std::pair<QString, QStringList>> answers = bench::CatchUpAnswers(race);
     std::printf("%s race: %lld feed records, %zu bridge objects\n", name,
         static_cast<long long>(race.records), race.bridge.size());
 

@@ -20,8 +20,6 @@
 
 namespace vantrel::test {
 
-using namespace Qt::StringLiterals;
-
 // The session tables whose every column a bridge session shares with the feed's, each with the
 // columns that name one of its rows in both files.
 struct ComparedTable
@@ -152,7 +150,7 @@ inline const UnsharedColumn *BridgeUnshared(const QString &table, const QString 
 {
     for (const UnsharedColumn &unshared : BridgeUnsharedColumns) {
         const QString name = QString::fromUtf16(unshared.table);
-        if ((name == u"*"_s || name == table) && QString::fromUtf16(unshared.column) == column)
+        if ((name == QStringLiteral("*") || name == table) && QString::fromUtf16(unshared.column) == column)
             return &unshared;
     }
     return nullptr;
@@ -163,7 +161,7 @@ inline QStringList TableColumns(const QSqlDatabase &db, const QString &table)
 {
     QStringList columns;
     QSqlQuery query(db);
-    EXPECT_TRUE(query.exec(u"PRAGMA table_info(\""_s + table + u"\")"_s));
+    EXPECT_TRUE(query.exec(QStringLiteral("PRAGMA table_info(\"") + table + QStringLiteral("\")")));
     while (query.next())
         columns << query.value(1).toString();
     return columns;
@@ -175,7 +173,7 @@ inline std::map<QString, QSqlRecord> KeyedRows(
 {
     std::map<QString, QSqlRecord> rows;
     QSqlQuery query(db);
-    const QString sql = u"SELECT "_s + key + u" AS RowKey, * FROM \""_s + table + u"\""_s;
+    const QString sql = QStringLiteral("SELECT ") + key + QStringLiteral(" AS RowKey, * FROM \"") + table + QStringLiteral("\"");
     EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ' '
                                  << query.lastError().text().toStdString();
     while (query.next()) {
@@ -228,13 +226,13 @@ inline QStringList StoredDifferences(
                 onlyFeed << rowKey;
         }
         if (!onlyBridge.isEmpty())
-            differences << u"%1: %2 rows only in the bridge file (%3)"_s.arg(table)
+            differences << QStringLiteral("%1: %2 rows only in the bridge file (%3)").arg(table)
                                .arg(onlyBridge.size())
-                               .arg(onlyBridge.mid(0, 4).join(u", "_s));
+                               .arg(onlyBridge.mid(0, 4).join(QStringLiteral(", ")));
         if (!onlyFeed.isEmpty())
-            differences << u"%1: %2 rows only in the feed file (%3)"_s.arg(table)
+            differences << QStringLiteral("%1: %2 rows only in the feed file (%3)").arg(table)
                                .arg(onlyFeed.size())
-                               .arg(onlyFeed.mid(0, 4).join(u", "_s));
+                               .arg(onlyFeed.mid(0, 4).join(QStringLiteral(", ")));
         for (const QString &column : columns) {
             // The rows where the bridge sends no such value.
             std::set<QString> unsent;
@@ -245,10 +243,10 @@ inline QStringList StoredDifferences(
                     if (!rows)
                         return;
                     QSqlQuery query(db);
-                    const QString sql = u"SELECT "_s + key + u" FROM \""_s + table
-                        + u"\" WHERE "_s
+                    const QString sql = QStringLiteral("SELECT ") + key + QStringLiteral(" FROM \"") + table
+                        + QStringLiteral("\" WHERE ")
                         + QString::fromUtf16(rows).replace(
-                            u":connect"_s, QString::number(connect));
+                            QStringLiteral(":connect"), QString::number(connect));
                     EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
                     while (query.next())
                         unsent.insert(query.value(0).toString());
@@ -271,15 +269,15 @@ inline QStringList StoredDifferences(
                 if (SameStoredValue(bridgeValue, feedValue))
                     continue;
                 if (++differ <= 3)
-                    shown << u"%1: %2 / %3"_s.arg(rowKey,
-                        bridgeValue.isNull() ? u"null"_s : bridgeValue.toString(),
-                        feedValue.isNull() ? u"null"_s : feedValue.toString());
+                    shown << QStringLiteral("%1: %2 / %3").arg(rowKey,
+                        bridgeValue.isNull() ? QStringLiteral("null") : bridgeValue.toString(),
+                        feedValue.isNull() ? QStringLiteral("null") : feedValue.toString());
             }
             if (differ > 0)
-                differences << u"%1.%2: %3 of %4 rows differ (bridge / feed: %5)"_s.arg(table, column)
+                differences << QStringLiteral("%1.%2: %3 of %4 rows differ (bridge / feed: %5)").arg(table, column)
                                    .arg(differ)
                                    .arg(rows)
-                                   .arg(shown.join(u"; "_s));
+                                   .arg(shown.join(QStringLiteral("; ")));
         }
     }
     return differences;
