@@ -1,11 +1,8 @@
 #pragma once
 
-#include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinmodule.h"
-#include "bridgeserver.h"
 #include "model/sessionmodel.h"
-#include "racegenerator.h"
 #include "model/trackmapvalidation.h"
 #include "model/trackmodel.h"
 #include "session/headlessevents.h"
@@ -21,9 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
-#include <utility>
-#include <vector>
 
 namespace vantrel::bench {
 
@@ -64,26 +58,6 @@ public:
 private:
     LiveSession *m_session = nullptr;
 };
-
-// What the bridge answers to each refresh a client that connects after the run sends, in the
-// order the program sends them: the connect sequence's, then the crossings and section times
-// the user fetches. Each answer is one type's transfer between its comments.
-inline std::vector<std::pair<QString, QStringList>> CatchUpAnswers(const GeneratedSession &race)
-{
-    const BridgeServer bridge(race.bridge, 0); // unpaced: the run is over at once
-    QStringList types = TavrinConnectRefreshTypes();
-    types << QStringLiteral("LINECROSSING") << QStringLiteral("SECTIONTIME");
-    std::vector<std::pair<QString, QStringList>> answers;
-    for (const QString &type : types) {
-        const QByteArray answer = bridge.answer(
-            "$REFRESH " + type.toLatin1(), std::numeric_limits<int64_t>::max());
-        QStringList lines
-            = QString::fromUtf8(answer).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        if (!lines.isEmpty())
-            answers.emplace_back(type, std::move(lines));
-    }
-    return answers;
-}
 
 // The clock every bridge bench runs on, so that dated files and times repeat from run to run.
 inline QDateTime BenchNow()

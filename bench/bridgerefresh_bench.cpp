@@ -18,6 +18,7 @@
 // process's CPU time are printed; the CPU time moves less with the machine's load.
 
 #include "bridgebench.h"
+#include "bridgecatchup.h"
 #include "bridgeserver.h"
 #include "racegenerator.h"
 #include "replayer.h"

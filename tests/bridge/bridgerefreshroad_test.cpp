@@ -1,9 +1,7 @@
 #include "bridgebench.h"
+#include "bridgecatchup.h"
 #include "storeddifferences.h"
 
-#include "session/parserig.h"
-#include "session/headlessevents.h"
-#include "session/livesession.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +28,8 @@ TEST(BridgeRefreshRoadTest, TheBenchmarksCatchUpStoresTheFeedsSession)
     for (const auto &[type, lines] : bench::CatchUpAnswers(race))
         bridge.send(lines);
 
-    QTemporaryDir feedDir;
-    HeadlessSessionEvents feedEvents;
-    LiveSession feed {{u"Feed"_s, u"0.1"_s, u"feed"_s}, feedEvents, feedEvents};
-    feed.setFolders(LiveSessionFolders::allIn(feedDir.path()));
-    feed.setClock(test::pinnedNow);
-    feed.startProgramDatabase(feedDir.path(), false, test::pinnedNow());
-    feed.input().append(race.feed);
-    feed.decodeBuffered();
+    test::RaceFeedSession fed(race.feed);
+    LiveSession &feed = fed.session;
 
     {
         const QMutexLocker lock(&bridge.live.input().InputLock);

@@ -705,14 +705,8 @@ TEST_P(BridgeFeedComparisonTest, EachCarEndsAsTheFeedLeavesIt)
     expectTheGeneratedRace();
     ASSERT_FALSE(HasFatalFailure());
 
-    QTemporaryDir feedDir;
-    HeadlessSessionEvents feedEvents;
-    LiveSession feed {{u"Feed"_s, u"0.1"_s, u"feed"_s}, feedEvents, feedEvents};
-    feed.setFolders(LiveSessionFolders::allIn(feedDir.path()));
-    feed.setClock(test::pinnedNow);
-    feed.startProgramDatabase(feedDir.path(), false, test::pinnedNow());
-    feed.input().append(race.feed);
-    feed.decodeBuffered();
+    test::RaceFeedSession fed(race.feed);
+    LiveSession &feed = fed.session;
 
     const QMutexLocker lock(&rig.input.InputLock);
     const QMutexLocker feedLock(&feed.input().InputLock);
@@ -1017,14 +1011,8 @@ TEST_P(BridgeFeedColumnsTest, EveryColumnAsTheFeedStoresIt)
     expectTheGeneratedRace();
     ASSERT_FALSE(HasFatalFailure());
 
-    QTemporaryDir feedDir;
-    HeadlessSessionEvents feedEvents;
-    LiveSession feed {{u"Feed"_s, u"0.1"_s, u"feed"_s}, feedEvents, feedEvents};
-    feed.setFolders(LiveSessionFolders::allIn(feedDir.path()));
-    feed.setClock(test::pinnedNow);
-    feed.startProgramDatabase(feedDir.path(), false, test::pinnedNow());
-    feed.input().append(race.feed);
-    feed.decodeBuffered();
+    test::RaceFeedSession fed(race.feed);
+    LiveSession &feed = fed.session;
 
     const QMutexLocker lock(&rig.input.InputLock);
     const QMutexLocker feedLock(&feed.input().InputLock);

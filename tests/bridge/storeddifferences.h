@@ -1,11 +1,17 @@
 #pragma once
 
+#include "session/headlessevents.h"
+#include "session/livesession.h"
+#include "session/parserig.h"
+
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +25,24 @@
 // the routine the column test and the catch-up of the refresh benchmark's road compare with.
 
 namespace vantrel::test {
+
+// The feed's session of a race: its feed lines decoded by a live session into a file of its own.
+struct RaceFeedSession
+{
+    explicit RaceFeedSession(const QByteArray &feed)
+    {
+        session.setFolders(LiveSessionFolders::allIn(dir.path()));
+        session.setClock(pinnedNow);
+        session.startProgramDatabase(dir.path(), false, pinnedNow());
+        session.input().append(feed);
+        session.decodeBuffered();
+    }
+
+    QTemporaryDir dir;
+    HeadlessSessionEvents events;
+    LiveSession session {
+        {QStringLiteral("Feed"), QStringLiteral("0.1"), QStringLiteral("feed")}, events, events};
+};
 
 // The session tables whose every column a bridge session shares with the feed's, each with the
 // columns that name one of its rows in both files.
@@ -124,10 +148,9 @@ constexpr UnsharedColumn BridgeUnsharedColumns[] = {
         u"TimeLine IN ('SF', 'SFP') AND TimeToLine = COALESCE(NULLIF((SELECT s.LapTime FROM "
         u"SessionLog s WHERE s.Number = LineCrossingLog.Number AND s.Laps = LineCrossingLog.Lap "
         u"- 1), 0), ElapsedTime)"},
-    {u"LineCrossingLog", u"QTimeToLine", "as TimeToLine: no qualifying time in a race",
-        u"TimeLine IN ('SF', 'SFP') AND QTimeToLine = COALESCE(NULLIF((SELECT s.LapTime FROM "
-        u"SessionLog s WHERE s.Number = LineCrossingLog.Number AND s.Laps = LineCrossingLog.Lap "
-        u"- 1), 0), ElapsedTime)"},
+    {u"LineCrossingLog", u"QTimeToLine",
+        "as TimeToLine, with no qualifying time in a race: the same as the row's TimeToLine",
+        u"TimeLine IN ('SF', 'SFP') AND QTimeToLine = TimeToLine"},
     {u"FlagTimes", u"TrackStatus",
         "the bridge's row keeps the flag state's name (\"Green\"), whose first letter is the "
         "feed's"},
