@@ -24,8 +24,8 @@ inline std::vector<std::pair<QString, QStringList>> CatchUpAnswers(const Generat
     types << QStringLiteral("LINECROSSING") << QStringLiteral("SECTIONTIME");
     std::vector<std::pair<QString, QStringList>> answers;
     for (const QString &type : types) {
-        const QByteArray answer = bridge.answer(
-            "$REFRESH " + type.toLatin1(), std::numeric_limits<int64_t>::max());
+        const QByteArray answer
+            = bridge.answer("$REFRESH " + type.toLatin1(), std::numeric_limits<int64_t>::max());
         QStringList lines
             = QString::fromUtf8(answer).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         if (!lines.isEmpty())

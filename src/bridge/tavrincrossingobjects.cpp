@@ -584,8 +584,8 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
 
         if (!outcome.repeated && !outcome.newest) {
             try {
-                tavrinCrossingRemeasureLap(module, model, model.LiveCompetitors[outcome.compID],
-                    outcome.line, crossing);
+                tavrinCrossingRemeasureLap(
+                    module, model, model.LiveCompetitors[outcome.compID], outcome.line, crossing);
             } catch (const std::exception &) {
                 tavrinCrossingReport(module, u"update LineCrossingLog"_s, json);
             }

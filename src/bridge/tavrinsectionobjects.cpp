@@ -169,8 +169,8 @@ bool tavrinSectionPitLaneOpen(const QString &trackStatus)
 // section time record reads it; a time taken after the car's later laps (a late connect's
 // fetch, a catch-up after the chequered flag) takes the flag of the car's crossing of the lane's
 // entry, else that of the lap it ran the lane on.
-QString tavrinSectionLaneFlag(const SessionModel &model, const TCompetitorInfo &car, int32_t lap,
-    const TSectionTimes &record)
+QString tavrinSectionLaneFlag(
+    const SessionModel &model, const TCompetitorInfo &car, int32_t lap, const TSectionTimes &record)
 {
     const QString &now = model.LiveSessionInfo.TrackStatus;
     if (record.ElapsedTime >= car.ElapsedTime || lap < 0 || lap >= car.LapList.length())

@@ -294,9 +294,9 @@ void setCrossingRowColumns(
 {
     static const QString key = u" WHERE \"Number\" = ? AND \"TimeLine\" = ? AND "
                                u"\"ElapsedTime\" = ?"_s;
-    static const QString all = u"UPDATE %1 SET \"TimeToLine\" = ?, \"QTimeToLine\" = ?, "
-                               u"\"OT_Event\" = ?, \"LeaderLap\" = ?"_s.arg(
-                                   QuoteSqlIdentifier(CrossingTable))
+    static const QString all
+        = u"UPDATE %1 SET \"TimeToLine\" = ?, \"QTimeToLine\" = ?, "
+          u"\"OT_Event\" = ?, \"LeaderLap\" = ?"_s.arg(QuoteSqlIdentifier(CrossingTable))
         + key;
     static const QString times = u"UPDATE %1 SET \"TimeToLine\" = ?, \"QTimeToLine\" = ?"_s.arg(
                                      QuoteSqlIdentifier(CrossingTable))

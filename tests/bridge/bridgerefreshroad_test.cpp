@@ -2,7 +2,6 @@
 #include "bridgecatchup.h"
 #include "storeddifferences.h"
 
-
 #include <gtest/gtest.h>
 
 #include <QMutexLocker>
@@ -34,8 +33,8 @@ TEST(BridgeRefreshRoadTest, TheBenchmarksCatchUpStoresTheFeedsSession)
     {
         const QMutexLocker lock(&bridge.live.input().InputLock);
         const QMutexLocker feedLock(&feed.input().InputLock);
-        ASSERT_EQ(bridge.live.model().LiveSessionInfo.TimeUnit,
-            feed.model().LiveSessionInfo.TimeUnit);
+        ASSERT_EQ(
+            bridge.live.model().LiveSessionInfo.TimeUnit, feed.model().LiveSessionInfo.TimeUnit);
         const QStringList differences = test::StoredDifferences(
             bridge.live.database().connection(), feed.database().connection());
         EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();

@@ -1,12 +1,12 @@
 #include "tavrinobjecttest.h"
 
+#include "analysis/pitstops/pitwindows.h"
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinfeedserver.h"
 #include "bridge/tavrinflags.h"
 #include "bridge/tavrinservers.h"
 #include "bridge/tavrinstatus.h"
-#include "analysis/pitstops/pitwindows.h"
 #include "bridgeserver.h"
 #include "common/timetext.h"
 #include "model/competitorregistry.h"
@@ -18,8 +18,8 @@
 #include "racegenerator.h"
 #include "session/headlessevents.h"
 #include "session/livesession.h"
-#include "support/eventwait.h"
 #include "storeddifferences.h"
+#include "support/eventwait.h"
 #include "support/loopbackbridge.h"
 
 #include <gtest/gtest.h>
@@ -471,13 +471,14 @@ void BridgeSessionTest::expectTheGeneratedRace()
 
 std::string formName(const testing::TestParamInfo<BridgeForm> &info)
 {
-    return std::string(info.param.mainThread ? "MainThread" : "Worker")
-        + (info.param.awkward ? "Awkward" : "") + (info.param.lfOnly ? "LfOnly" : "")
-        + (info.param.programStart ? (info.param.reconnect ? "Reconnect"
-                                             : info.param.midRace ? "MidRace"
-                                             : info.param.live    ? "Live"
-                                                                  : "CatchUp")
-                                   : "");
+    const BridgeForm &form = info.param;
+    const char *road = !form.programStart ? ""
+        : form.reconnect                  ? "Reconnect"
+        : form.midRace                    ? "MidRace"
+        : form.live                       ? "Live"
+                                          : "CatchUp";
+    return std::string(form.mainThread ? "MainThread" : "Worker") + (form.awkward ? "Awkward" : "")
+        + (form.lfOnly ? "LfOnly" : "") + road;
 }
 
 TEST_P(BridgeSessionTest, TheModelHoldsTheGeneratedRace)
@@ -1017,9 +1018,9 @@ TEST_P(BridgeFeedColumnsTest, EveryColumnAsTheFeedStoresIt)
     const QMutexLocker lock(&rig.input.InputLock);
     const QMutexLocker feedLock(&feed.input().InputLock);
     EXPECT_EQ(rig.model.LiveSessionInfo.TimeUnit, feed.model().LiveSessionInfo.TimeUnit);
-    const QStringList differences = test::StoredDifferences(rig.live.database().connection(),
-        feed.database().connection(),
-        GetParam().midRace ? connectMs * std::max(1, rig.model.LiveSessionInfo.TimeUnit) : 0);
+    const QStringList differences
+        = test::StoredDifferences(rig.live.database().connection(), feed.database().connection(),
+            GetParam().midRace ? connectMs * std::max(1, rig.model.LiveSessionInfo.TimeUnit) : 0);
     EXPECT_TRUE(differences.isEmpty()) << differences.join(u'\n').toStdString();
 
     // The fuel the pit windows count from: every lap of every car as the feed counted it.
@@ -1044,8 +1045,8 @@ TEST_P(BridgeFeedColumnsTest, EveryColumnAsTheFeedStoresIt)
     EXPECT_TRUE(fuel.isEmpty()) << fuel.mid(0, 12).join(u'\n').toStdString();
     // The header names the track's short name on every road, the catch-up's too, where the run
     // comes before its track.
-    EXPECT_EQ(sessionRows(rig.live.database().connection(),
-                  u"SELECT EventShortName FROM SessionInfo"_s),
+    EXPECT_EQ(
+        sessionRows(rig.live.database().connection(), u"SELECT EventShortName FROM SessionInfo"_s),
         QStringList {feed.model().TrackData.Venue});
     // The stops the pit windows show from those laps, each car's made before the connect too.
     EXPECT_EQ(pitWindowsStops(rig.model).join(u'\n').toStdString(),

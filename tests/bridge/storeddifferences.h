@@ -173,7 +173,8 @@ inline const UnsharedColumn *BridgeUnshared(const QString &table, const QString 
 {
     for (const UnsharedColumn &unshared : BridgeUnsharedColumns) {
         const QString name = QString::fromUtf16(unshared.table);
-        if ((name == QStringLiteral("*") || name == table) && QString::fromUtf16(unshared.column) == column)
+        if ((name == QStringLiteral("*") || name == table)
+            && QString::fromUtf16(unshared.column) == column)
             return &unshared;
     }
     return nullptr;
@@ -196,12 +197,14 @@ inline std::map<QString, QSqlRecord> KeyedRows(
 {
     std::map<QString, QSqlRecord> rows;
     QSqlQuery query(db);
-    const QString sql = QStringLiteral("SELECT ") + key + QStringLiteral(" AS RowKey, * FROM \"") + table + QStringLiteral("\"");
+    const QString sql = QStringLiteral("SELECT ") + key + QStringLiteral(" AS RowKey, * FROM \"")
+        + table + QStringLiteral("\"");
     EXPECT_TRUE(query.exec(sql)) << sql.toStdString() << ' '
                                  << query.lastError().text().toStdString();
     while (query.next()) {
         const QString rowKey = query.value(0).toString();
-        EXPECT_FALSE(rows.contains(rowKey)) << table.toStdString() << ": two rows " << rowKey.toStdString();
+        EXPECT_FALSE(rows.contains(rowKey))
+            << table.toStdString() << ": two rows " << rowKey.toStdString();
         rows[rowKey] = query.record();
     }
     return rows;
@@ -249,11 +252,13 @@ inline QStringList StoredDifferences(
                 onlyFeed << rowKey;
         }
         if (!onlyBridge.isEmpty())
-            differences << QStringLiteral("%1: %2 rows only in the bridge file (%3)").arg(table)
+            differences << QStringLiteral("%1: %2 rows only in the bridge file (%3)")
+                               .arg(table)
                                .arg(onlyBridge.size())
                                .arg(onlyBridge.mid(0, 4).join(QStringLiteral(", ")));
         if (!onlyFeed.isEmpty())
-            differences << QStringLiteral("%1: %2 rows only in the feed file (%3)").arg(table)
+            differences << QStringLiteral("%1: %2 rows only in the feed file (%3)")
+                               .arg(table)
                                .arg(onlyFeed.size())
                                .arg(onlyFeed.mid(0, 4).join(QStringLiteral(", ")));
         for (const QString &column : columns) {
@@ -266,8 +271,8 @@ inline QStringList StoredDifferences(
                     if (!rows)
                         return;
                     QSqlQuery query(db);
-                    const QString sql = QStringLiteral("SELECT ") + key + QStringLiteral(" FROM \"") + table
-                        + QStringLiteral("\" WHERE ")
+                    const QString sql = QStringLiteral("SELECT ") + key + QStringLiteral(" FROM \"")
+                        + table + QStringLiteral("\" WHERE ")
                         + QString::fromUtf16(rows).replace(
                             QStringLiteral(":connect"), QString::number(connect));
                     EXPECT_TRUE(query.exec(sql)) << sql.toStdString();
@@ -292,12 +297,16 @@ inline QStringList StoredDifferences(
                 if (SameStoredValue(bridgeValue, feedValue))
                     continue;
                 if (++differ <= 3)
-                    shown << QStringLiteral("%1: %2 / %3").arg(rowKey,
-                        bridgeValue.isNull() ? QStringLiteral("null") : bridgeValue.toString(),
-                        feedValue.isNull() ? QStringLiteral("null") : feedValue.toString());
+                    shown << QStringLiteral("%1: %2 / %3")
+                                 .arg(rowKey,
+                                     bridgeValue.isNull() ? QStringLiteral("null")
+                                                          : bridgeValue.toString(),
+                                     feedValue.isNull() ? QStringLiteral("null")
+                                                        : feedValue.toString());
             }
             if (differ > 0)
-                differences << QStringLiteral("%1.%2: %3 of %4 rows differ (bridge / feed: %5)").arg(table, column)
+                differences << QStringLiteral("%1.%2: %3 of %4 rows differ (bridge / feed: %5)")
+                                   .arg(table, column)
                                    .arg(differ)
                                    .arg(rows)
                                    .arg(shown.join(QStringLiteral("; ")));
@@ -305,6 +314,5 @@ inline QStringList StoredDifferences(
     }
     return differences;
 }
-
 
 } // namespace vantrel::test

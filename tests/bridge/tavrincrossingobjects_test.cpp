@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 
 #include <limits>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace vantrel;
@@ -194,6 +195,57 @@ TEST_F(TavrinCrossingTest, AnOlderCrossingIsFiledInPlaceButMovesNothing)
     // into the lap the control line began, whatever came since.
     EXPECT_EQ(logRows(u"TimeToLine"_s).last(), u"30000"_s);
     EXPECT_EQ(logRows(u"GapOnTrack"_s).last(), u"5000"_s);
+}
+
+// A crossing's time to the line counts from the car's crossing of a control line that began its
+// lap (the pit lane's, where an out lap begins; at a control line, the lap just completed; the
+// start's crossing from the session's start), whatever order the crossings come in: a first
+// connect fetches the start's crossings after the laps run since, a catch-up takes them all
+// after the laps, and a crossing at the session's first instant begins a lap too.
+TEST_F(TavrinCrossingTest, EachRowsTimeToLineCountsFromItsLapsStartWhateverTheOrder)
+{
+    struct Crossing
+    {
+        int loop;
+        int seconds;
+        int lapCount;
+        bool inPit = false;
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<Crossing> crossings; // in the order they come
+        QStringList rows; // "line@seconds time to the line", in time order
+    };
+    const QStringList lap {u"SF@10 10000"_s, u"L2@40 30000"_s, u"L3@70 60000"_s};
+    const Case cases[] = {
+        {"in order", {{1, 10, 0}, {2, 40, 0}, {3, 70, 0}, {1, 110, 1}},
+            lap + QStringList {u"SF@110 100000"_s}},
+        {"the start's crossing last", {{2, 40, 0}, {3, 70, 0}, {1, 110, 1}, {1, 10, 0}},
+            lap + QStringList {u"SF@110 100000"_s}},
+        {"the pit line's crossing after the out lap's",
+            {{1, 10, 0}, {2, 40, 0}, {3, 70, 0}, {2, 120, 1}, {4, 90, 1, true}},
+            lap + QStringList {u"PIT@90 80000"_s, u"L2@120 30000"_s}},
+        {"a start at the first instant", {{1, 0, 0}, {3, 60, 0}, {2, 30, 0}},
+            {u"SF@0 0"_s, u"L2@30 30000"_s, u"L3@60 60000"_s}},
+    };
+    int carNo = 0;
+    for (const Case &test : cases) {
+        const QString number = QString::number(++carNo);
+        for (const Crossing &c : test.crossings)
+            cross(number, c.loop, c.seconds,
+                u"\"LapCount\":%1%2"_s.arg(c.lapCount)
+                    .arg(c.inPit ? u",\"IsInPit\":true"_s : QString()));
+        QStringList rows;
+        for (const QString &row : storedRows(
+                 u"SELECT TimeLine, ElapsedTime / 1000, TimeToLine, QTimeToLine - TimeToLine"
+                 u" FROM LineCrossingLog WHERE Number = '%1' ORDER BY ElapsedTime"_s.arg(number))) {
+            const QStringList fields = row.split(u' ');
+            rows << fields.value(0) + u'@' + fields.value(1) + u' ' + fields.value(2)
+                    + (fields.value(3) == u"0"_s ? QString() : u" Q"_s + fields.value(3));
+        }
+        EXPECT_EQ(rows, test.rows) << test.name;
+    }
 }
 
 // A refresh's crossings that come after the car's laps (a client that joined after the race
