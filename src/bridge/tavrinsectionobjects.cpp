@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -254,9 +255,24 @@ TavrinSectionOutcome tavrinSectionApplyToCar(TavrinObject &object, SessionModel 
             if (then >= 0 && then < car.Laps)
                 car.Laps = int32_t(then);
         }
+        // A stop taken after the car's later stops (a first connect in mid-race fetches those
+        // made before it) is a passage of its own in lap order: the pass would join the newest.
+        DynArray<TSectionTimes> &passages = car.PitLanePassages;
+        const int32_t sameStop
+            = model.TrackData.ControlLine != model.TrackData.PitControlLine ? 1 : 0;
+        std::vector<TSectionTimes> later;
+        while (!passages.isEmpty()
+            && int64_t(passages[passages.high()].Lap) > int64_t(lap) + sameStop) {
+            later.insert(later.begin(), passages[passages.high()]);
+            passages.setLength(passages.high());
+        }
+        const auto putBack = qScopeGuard([&] {
+            for (const TSectionTimes &stop : later)
+                passages.append(stop);
+        });
         RecordPitLanePass(model, car, section, lap, *name, record.TOD, record.SectionTime);
         // The bridge's own elapsed time of the section, not one derived from the clock.
-        car.PitLanePassages[car.PitLanePassages.high()].ElapsedTime = record.ElapsedTime;
+        passages[passages.high()].ElapsedTime = record.ElapsedTime;
     }
 
     // A time the car's lap holds already has its row: a refresh sends it again, and the car has

@@ -344,6 +344,36 @@ TEST_F(TavrinSectionTest, PitLanePassages)
     EXPECT_EQ(car().LastPitLap, 9);
 }
 
+// The pit lane's times fetched after the race (a client that connected in mid-race fetches the
+// stops made before it): each stop counts under the flag the car entered the lane under, not
+// the chequered flag of the moment, and takes a passage of its own in lap order beside the stops
+// filed since.
+TEST_F(TavrinSectionTest, AStopTakenLateCountsUnderItsOwnFlagAsAPassageOfItsOwn)
+{
+    rig.model.PitInLineIndex = 0;
+    rig.model.LiveSessionInfo.TrackStatus = u"F"_s;
+    TCompetitorInfo &c = car();
+    c.LapList.setLength(12);
+    for (int lap = 0; lap < 12; ++lap) {
+        c.LapList[lap].ElapsedTime = 10000 + lap * 10000;
+        c.LapList[lap].Crossings.setLength(1);
+    }
+    c.Laps = 11;
+    c.ElapsedTime = 120000;
+    c.LapList[5].Crossings[0].Number = c.Number;
+    c.LapList[5].Crossings[0].TrackStatus = u"Y"_s;
+    TSectionTimes filed;
+    filed.Lap = 9;
+    filed.SectionTime = 40000;
+    c.PitLanePassages.append(filed);
+
+    send(1, 3, 4, 30000000);
+    QStringList stops;
+    for (const TSectionTimes &stop : c.PitLanePassages)
+        stops << u"lap %1 %2"_s.arg(stop.Lap).arg(stop.SectionTime);
+    EXPECT_EQ(stops, (QStringList {u"lap 5 30000"_s, u"lap 9 40000"_s}));
+}
+
 TEST_F(TavrinSectionTest, FuelAtThePitLane)
 {
     rig.model.MinimumPitStopTime = 20000;
