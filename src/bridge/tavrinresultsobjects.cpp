@@ -64,11 +64,11 @@ void tavrinResultsReadPeople(const QSqlDatabase &db, TavrinResultsRow &row)
     }
 }
 
-// Id or RunId: -1 when absent or not a number; nullopt when it does not fit 32 bits (reported).
+// Id or RunId: -1 when absent; nullopt when of another kind or beyond 32 bits (reported).
 std::optional<int32_t> tavrinResultsKey(TavrinObject &object, const QString &name)
 {
     try {
-        const std::optional<double> value = object.guardedNumber(name);
+        const std::optional<double> value = object.number(name);
         if (!value)
             return -1;
         const int64_t whole = TruncToInt64(*value);
@@ -149,7 +149,8 @@ private:
 // the car's laps would take the car back to that lap until the newer ones come. Such a row is
 // kept in the bridge's database as it came and changes nothing of the car until the transfer
 // ends: the car's last such row of the refresh is then taken as live (the dispatcher), unless a
-// later row of the car stood. A live row always stands, so that a correction of the laps goes
+// later row of the car stood, or a live row of the car stood since the transfer began (the
+// refresh is older than it). A live row always stands, so that a correction of the laps goes
 // through.
 bool tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, TavrinResultsRow row)
 {
@@ -209,10 +210,14 @@ bool tavrinResultsStanding(TavrinObject &object, TavrinResultsCall &call, Tavrin
         }
     });
     refusals.write(module);
-    if (passed)
-        module.PassedRefreshStandings[row.CarNo] = object.json();
-    else
+    if (!passed) {
         module.PassedRefreshStandings.erase(row.CarNo);
+        // Only a car of the field: the set stays within the field's size.
+        if (!object.context().star && call.compID >= 0)
+            module.LiveStandingsInTransfer.insert(row.CarNo);
+    } else if (!module.LiveStandingsInTransfer.contains(row.CarNo)) {
+        module.PassedRefreshStandings[row.CarNo] = object.json();
+    }
     if (failed1)
         tavrinResultsStepReport(object, call, tavrinResultsAssign1Report);
     if (failed2)
@@ -322,7 +327,7 @@ void tavrinResultsAfterStanding(TavrinObject &object, TavrinResultsCall &call)
 void ProcessRESULTS(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Result"_s, json);
-    if (!object.object())
+    if (!object.readsObject())
         return;
     TavrinResultsCall call;
     const std::optional<int32_t> id = tavrinResultsKey(object, u"Id"_s);

@@ -416,8 +416,17 @@ std::optional<TavrinResultsRow> TavrinResultsWriter::write()
             auto columns = [&] {
                 for (const TavrinColumn &column : item.columns) {
                     std::optional<QVariant> value = m_object.read(column);
-                    if (!value)
+                    if (!value) {
+                        // A member of another kind is passed over, but never without a word;
+                        // a null states nothing.
+                        if (m_object.currentIndex() >= 0) {
+                            const TJson *member
+                                = m_object.object()->GetMemberValue(m_object.currentIndex());
+                            if (member && !member->IsNull())
+                                TavrinResultsReport(m_object, tavrinResultsRowReport);
+                        }
                         continue;
+                    }
                     // A best lap without a time comes as a negative one.
                     if (column.column == u"BestLapTime"_s && value->toLongLong() < 0)
                         value = QVariant(qint64(0));
