@@ -278,22 +278,28 @@ std::optional<SectionLogRowAt> FindSectionPassageRow(
     const std::optional<SectionKey> key = keyOf(row);
     if (!key || !row.ElapsedTime)
         return std::nullopt;
-    const auto samePassage = [&](const SectionKey &other) {
-        return other.SessionCode == key->SessionCode && other.Number == key->Number
+    // The numbers first: almost every held row differs in its times, and a text comparison
+    // for each would cost the most.
+    const auto samePassage = [&](const HeldRow &held) {
+        const SectionKey &other = *held.key;
+        return held.row.ElapsedTime == row.ElapsedTime && other.SectionTime == key->SectionTime
             && other.TransponderID == key->TransponderID && other.Section == key->Section
-            && other.SectionTime == key->SectionTime;
+            && other.Number == key->Number && other.SessionCode == key->SessionCode;
     };
     const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
     for (size_t place = rows->held.size(); place-- > 0;) {
         const HeldRow &held = rows->held[place];
-        if (held.key && samePassage(*held.key) && held.row.ElapsedTime == row.ElapsedTime)
+        if (held.key && samePassage(held))
             return SectionLogRowAt {HeldRowIds + qint64(place), held.row.Lap};
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(u"SELECT \"IDX\", \"Lap\" FROM \"SectionLog\" WHERE \"SessionCode\" = ? "
-                       "AND \"Number\" = ? AND \"TransponderID\" = ? AND \"Section\" = ? AND "
-                       "\"SectionTime\" = ? AND \"ElapsedTime\" = ? ORDER BY \"IDX\" LIMIT 1"_s))
+    // Found by its elapsed time ("+" keeps the other columns out of the index choice): the
+    // indexes that start with the car or the section hold a share that grows with the session,
+    // and each of its rows would be read.
+    if (!query.prepare(u"SELECT \"IDX\", \"Lap\" FROM \"SectionLog\" WHERE +\"SessionCode\" = ? "
+                       "AND +\"Number\" = ? AND +\"TransponderID\" = ? AND +\"Section\" = ? AND "
+                       "+\"SectionTime\" = ? AND \"ElapsedTime\" = ? ORDER BY \"IDX\" LIMIT 1"_s))
         throwStatementError(SectionTable, query);
     query.addBindValue(key->SessionCode);
     query.addBindValue(key->Number);
