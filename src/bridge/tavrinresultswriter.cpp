@@ -417,9 +417,10 @@ std::optional<TavrinResultsRow> TavrinResultsWriter::write()
                 for (const TavrinColumn &column : item.columns) {
                     std::optional<QVariant> value = m_object.read(column);
                     if (!value) {
-                        // A member of another kind is passed over, but never without a word;
-                        // a null states nothing.
-                        if (m_object.currentIndex() >= 0) {
+                        // A standing's own member of another kind (the laps, the rank, the
+                        // total time) is passed over, but never without a word; a null states
+                        // nothing.
+                        if (item.block.isEmpty() && m_object.currentIndex() >= 0) {
                             const TJson *member
                                 = m_object.object()->GetMemberValue(m_object.currentIndex());
                             if (member && !member->IsNull())
