@@ -32,6 +32,19 @@ protected:
     }
 
     void flag(const QString &json) { line(u"Flag"_s, json); }
+    // The refresh of a run with a green (12:00 to 12:02), a yellow (to 12:03) and a green on
+    // track: the periods that ended come closed.
+    void refreshThreePeriods()
+    {
+        send(u"#Comment Sending 3 Flag objects."_s);
+        flag(
+            uR"({"Id":"1","FlagStartTime":"2024-05-01T12:00:00Z","FlagEndTime":"2024-05-01T12:02:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+        flag(
+            uR"({"Id":"2","FlagStartTime":"2024-05-01T12:02:00Z","FlagEndTime":"2024-05-01T12:03:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
+        flag(
+            uR"({"Id":"3","FlagStartTime":"2024-05-01T12:03:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+        send(u"#Comment 3 Flag objects sent."_s);
+    }
 
     // FlagTimes as "TrackStatus/TOD as h:mm:ss/Duration", in row order.
     QStringList flagTimes()
@@ -98,26 +111,13 @@ TEST_F(TavrinFlagTest, ARefreshsPeriodsCountTheirTotalsFromTheStart)
 // periods that ended closed. Over the day's bridge database that holds the run's periods already
 // (an earlier connect, the run selected again), the session counts them as over a fresh one.
 class TavrinFlagCatchUp : public TavrinFlagTest, public testing::WithParamInterface<bool>
-{
-protected:
-    void refresh()
-    {
-        send(u"#Comment Sending 3 Flag objects."_s);
-        flag(
-            uR"({"Id":"1","FlagStartTime":"2024-05-01T12:00:00Z","FlagEndTime":"2024-05-01T12:02:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
-        flag(
-            uR"({"Id":"2","FlagStartTime":"2024-05-01T12:02:00Z","FlagEndTime":"2024-05-01T12:03:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
-        flag(
-            uR"({"Id":"3","FlagStartTime":"2024-05-01T12:03:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
-        send(u"#Comment 3 Flag objects sent."_s);
-    }
-};
+{ };
 
 TEST_P(TavrinFlagCatchUp, CountsThePeriodsWhateverTheBridgeDatabaseHolds)
 {
     if (GetParam()) {
         module.activeRunId = 13; // only the bridge's rows are written
-        refresh();
+        refreshThreePeriods();
         module.activeRunId = 12;
     }
     TSessionInfo &info = rig.model.LiveSessionInfo;
@@ -125,7 +125,7 @@ TEST_P(TavrinFlagCatchUp, CountsThePeriodsWhateverTheBridgeDatabaseHolds)
     info.GreenTime = 120;
     info.YellowTime = 60;
     info.TrackStatus = u"G"_s;
-    refresh();
+    refreshThreePeriods();
     EXPECT_EQ(flagTimes(),
         (QStringList {u"Green/12:00:00/120"_s, u"Yellow/12:02:00/60"_s, u"Green/12:03:00/0"_s}));
     EXPECT_EQ(flagColumns(u"GreenTime"_s, u"YellowTime"_s),
@@ -160,14 +160,7 @@ TEST_F(TavrinFlagTest, AReconnectsPeriodsCountThoseOfTheDropOnce)
     // The run object of the reconnect.
     info.YellowTime = 60;
     info.TrackStatus = u"G"_s;
-    send(u"#Comment Sending 3 Flag objects."_s);
-    flag(
-        uR"({"Id":"1","FlagStartTime":"2024-05-01T12:00:00Z","FlagEndTime":"2024-05-01T12:02:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
-    flag(
-        uR"({"Id":"2","FlagStartTime":"2024-05-01T12:02:00Z","FlagEndTime":"2024-05-01T12:03:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
-    flag(
-        uR"({"Id":"3","FlagStartTime":"2024-05-01T12:03:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
-    send(u"#Comment 3 Flag objects sent."_s);
+    refreshThreePeriods();
 
     EXPECT_EQ(flagTimes(),
         (QStringList {u"Green/12:00:00/120"_s, u"Yellow/12:02:00/60"_s, u"Green/12:03:00/0"_s}));
