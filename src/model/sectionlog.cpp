@@ -292,26 +292,26 @@ std::optional<SectionLogRowAt> FindSectionPassageRow(
         if (held.key && samePassage(held))
             return SectionLogRowAt {HeldRowIds + qint64(place), held.row.Lap};
     }
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
     // Found by its elapsed time ("+" keeps the other columns out of the index choice): the
     // indexes that start with the car or the section hold a share that grows with the session,
-    // and each of its rows would be read.
-    if (!query.prepare(u"SELECT \"IDX\", \"Lap\" FROM \"SectionLog\" WHERE +\"SessionCode\" = ? "
-                       "AND +\"Number\" = ? AND +\"TransponderID\" = ? AND +\"Section\" = ? AND "
-                       "+\"SectionTime\" = ? AND \"ElapsedTime\" = ? ORDER BY \"IDX\" LIMIT 1"_s))
-        throwStatementError(SectionTable, query);
-    query.addBindValue(key->SessionCode);
-    query.addBindValue(key->Number);
-    query.addBindValue(key->TransponderID);
-    query.addBindValue(key->Section);
-    query.addBindValue(key->SectionTime);
-    query.addBindValue(*row.ElapsedTime);
-    if (!query.exec())
-        throwStatementError(SectionTable, query);
-    if (!query.next())
-        return std::nullopt;
-    return SectionLogRowAt {query.value(0).toLongLong(), query.value(1).toInt()};
+    // and each of its rows would be read. Kept prepared: a catch-up asks for every section time.
+    static const QString sql = u"SELECT \"IDX\", \"Lap\" FROM \"SectionLog\" WHERE "
+                               "+\"SessionCode\" = ? AND +\"Number\" = ? AND +\"TransponderID\" = ? "
+                               "AND +\"Section\" = ? AND +\"SectionTime\" = ? AND "
+                               "\"ElapsedTime\" = ? ORDER BY \"IDX\" LIMIT 1"_s;
+    SqliteStatement &query = execPrepared(db, sql, SectionTable, [&](SqliteStatement &q) {
+        q.bindText(0, key->SessionCode);
+        q.bindText(1, key->Number);
+        q.bindInt64(2, key->TransponderID);
+        q.bindText(3, key->Section);
+        q.bindInt64(4, key->SectionTime);
+        q.bindInt64(5, *row.ElapsedTime);
+    });
+    std::optional<SectionLogRowAt> found;
+    if (query.next())
+        found = SectionLogRowAt {query.int64Value(0), int32_t(query.int64Value(1))};
+    query.finish();
+    return found;
 }
 
 bool AddSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)
