@@ -251,7 +251,7 @@ void TavrinBridgeClient::onConnected(int bridge)
     traffic.writeLine(u"--- Tavrin Bridge Client Close - "_s + stamp + u" ---"_s);
     traffic.close();
     traffic.open(m_module.folders().logFolder, u"Tavrin_"_s,
-        u"--- Tavrin Bridge Client Connect - "_s + stamp + u" ---"_s, m_module.now());
+        TavrinConnectBanner + stamp + u" ---"_s, m_module.now());
     if (isLocalAddress(bridge)) {
         sendDirect(bridge, u"$TAVRINSERVER PORT "_s + controls.serverPort);
         sendDirect(bridge, u"$TAVRINSERVER USER "_s + controls.userName);

@@ -131,6 +131,7 @@ void TavrinDispatcher::handleLine(
                 takeHeldObjects(options, work);
         } else if (line.text.contains(u"Sending "_s)) {
             m_inTransfer = true;
+            m_module.LiveStandingsInTransfer.clear();
         }
         const bool lapsRunning = m_module.progress.StartGetLaps.load() > 0;
         const bool sectionTimesBulk = m_module.progress.StartGetSectionTimes.load() > 0;
@@ -174,8 +175,13 @@ void TavrinDispatcher::handleLine(
         callHandler(*FindTavrinObjectType(u"Series"_s), line.json,
             options.mainThread ? u"4-"_s : u"1-"_s, options, work, true);
         return;
-    case TavrinLineKind::TimingSets:
     case TavrinLineKind::Other:
+        // A replayed traffic log holds the connect's banner where the connect sequence began:
+        // its transfers are taken as the connect took them.
+        if (line.text.startsWith(TavrinConnectBanner))
+            m_module.progress.RunLapsDue = true;
+        return;
+    case TavrinLineKind::TimingSets:
         return;
     }
 }
@@ -234,10 +240,12 @@ void TavrinDispatcher::takePassedStandings(const TavrinDispatchOptions &options,
 {
     const std::map<QString, QString> passed = std::exchange(m_module.PassedRefreshStandings, {});
     const TavrinObjectType *results = FindTavrinObjectType(u"Results"_s);
-    if (!results)
-        return;
-    for (const auto &[carNo, json] : passed)
-        callHandler(*results, json, options.mainThread ? u"6-"_s : u"3-"_s, options, work, false);
+    if (results) {
+        for (const auto &[carNo, json] : passed)
+            callHandler(
+                *results, json, options.mainThread ? u"6-"_s : u"3-"_s, options, work, false);
+    }
+    m_module.LiveStandingsInTransfer.clear();
 }
 
 namespace {

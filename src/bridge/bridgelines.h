@@ -40,6 +40,10 @@ struct TavrinLine
 // to the quote before its delimiter); the rest is the JSON text.
 TavrinLine ClassifyTavrinLine(const QString &line);
 
+// The traffic log's banner of a connect, before its time stamp. The connect sequence follows it,
+// so a replayed log meets it where the connect asked for the run's objects.
+inline const QString TavrinConnectBanner = QStringLiteral("--- Tavrin Bridge Client Connect - ");
+
 // The progress of the bulk transfers the bridge announces in comment lines. Start times are
 // milliseconds since the epoch, 0 while none is timed; a total is -1 when the announced count
 // was no number. The dispatcher and the handlers write, the status display reads: any thread.
@@ -59,8 +63,9 @@ struct TavrinProgress
     std::atomic<int32_t> LineCrossingsTotal {0};
     std::atomic<int32_t> WeatherTotal {0};
     std::atomic<int32_t> LapTotal {0};
-    // The connect sequence or a run's selection asked for the run's laps after its standings
-    // and flag periods; cleared when the laps' transfer ends.
+    // The connect sequence (or its banner in a replayed traffic log) or a run's selection asked
+    // for the run's laps after its standings and flag periods; cleared when the laps' transfer
+    // ends.
     std::atomic<bool> RunLapsDue {false};
 };
 

@@ -7,6 +7,7 @@
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "model/stints.h"
+#include "platform/checked.h"
 #include "session/livesession.h"
 #include "store/competitorrowwriter.h"
 #include "store/stintrowwriter.h"
@@ -65,7 +66,8 @@ struct TavrinCompetitorValues
     std::optional<int32_t> transponder;
 };
 
-// Id or RunId: -1 when absent; nullopt (the handler ends) when of another kind or beyond 32 bits.
+// Id or RunId: -1 when absent; nullopt (the handler ends, the key reported) when of another
+// kind or beyond 32 bits.
 std::optional<int32_t> tavrinCompetitorKey(TavrinObject &object, const QString &name)
 {
     try {
@@ -74,9 +76,10 @@ std::optional<int32_t> tavrinCompetitorKey(TavrinObject &object, const QString &
             return -1;
         if (*value < std::numeric_limits<int32_t>::min()
             || *value > std::numeric_limits<int32_t>::max())
-            return std::nullopt;
+            throw OverflowError("Competitor key does not fit 32 bits");
         return int32_t(*value);
     } catch (const std::exception &) {
+        object.reportPostingFailure();
         return std::nullopt;
     }
 }

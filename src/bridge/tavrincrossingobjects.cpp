@@ -672,7 +672,7 @@ void tavrinCrossingApply(TavrinModule &module, TavrinObject &object,
 void ProcessLINECROSSING(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"LineCrossing"_s, json);
-    if (object.object()) {
+    if (object.readsObject()) {
         // The bridge row comes first, whatever the run: a failing model step keeps it.
         if (object.passesIdGate())
             tavrinCrossingWriteRow(object);

@@ -137,6 +137,18 @@ const QList<TavrinColumn> &tavrinFlagColumns()
     return columns;
 }
 
+// Whether the session holds a period that began after start (a date-time): the period of start
+// ended before it, as the session saw.
+bool tavrinFlagPassed(const SessionModel &model, double start)
+{
+    if (model.FlagPeriods.isEmpty())
+        return false;
+    const TSessionInfo &info = model.LiveSessionInfo;
+    const int32_t unit = info.TimeUnit > 0 ? info.TimeUnit : 1;
+    const double units = std::nearbyint(tavrinFlagSeconds(info.StartDateTime, start) * 1000.0 * unit);
+    return model.FlagPeriods[model.FlagPeriods.high()].StartElapsed > units;
+}
+
 } // namespace
 
 void ApplyTavrinFlagPeriod(
@@ -315,10 +327,15 @@ void RestartTavrinFlagTotals(SessionModel &model)
 void ProcessFlag(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Flag"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     int64_t runId = -1;
     TavrinFlagPeriod period;
+    // A refresh sends a period that ended closed, and the dispatcher hands it on first as it
+    // began: its start without its end. The row may hold the end already (a connect earlier
+    // today, the run selected again): the period is open all the same, unless the session
+    // already holds a period after it.
+    const bool statesOpening = object.has(u"FlagStartTime"_s) && !object.has(u"FlagEndTime"_s);
     const bool posted = object.writeRow(
         u"Flag"_s, u"Id"_s, [&object] { return QVariantList {*object.text(u"Id"_s)}; },
         tavrinFlagColumns(),
@@ -346,7 +363,12 @@ void ProcessFlag(TavrinModule &module, TavrinHandlerContext &context, const QStr
         period.Yellows = int32_t(std::min<qint64>(
             yellows->value(0).toLongLong(), std::numeric_limits<int32_t>::max()));
         SessionRowWriter rows(module.session().database());
-        object.modelStep([&](SessionModel &model) { ApplyTavrinFlagPeriod(model, period, &rows); });
+        object.modelStep([&](SessionModel &model) {
+            if (statesOpening && !period.FlagStartTime.isNull()
+                && !tavrinFlagPassed(model, period.FlagStartTime.toDouble()))
+                period.FlagEndTime = QVariant();
+            ApplyTavrinFlagPeriod(model, period, &rows);
+        });
     });
 }
 

@@ -415,7 +415,7 @@ CompletedLapRow TavrinSessionLogRow(const SessionModel &model, int32_t compID, i
 void ProcessLAP(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Lap"_s, json);
-    if (!object.object())
+    if (!object.readsObject())
         return;
     try {
         const QString carNo = object.text(u"CarNo"_s).value_or(QString());

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace vantrel {
 
@@ -188,6 +189,11 @@ public:
     // object of the car that stands drops it. At most one per car of the field. The
     // dispatching thread.
     std::map<QString, QString> PassedRefreshStandings;
+    // The cars whose live Results object stood since the refresh's transfer began: the refresh's
+    // standings are older than it, and none of such a car is taken when the transfer ends.
+    // Emptied as a transfer begins and once its passed standings are taken. The dispatching
+    // thread.
+    std::set<QString> LiveStandingsInTransfer;
     // Refusals of a car that every later object of that car would repeat (a lap or rank past the
     // session's reach, a car past the field's limit), logged once per car.
     BridgeOnceLog refusals;

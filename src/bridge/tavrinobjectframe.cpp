@@ -118,6 +118,14 @@ TavrinObject::TavrinObject(
         m_object = static_cast<TJsonObject *>(m_root.get());
 }
 
+bool TavrinObject::readsObject()
+{
+    if (m_object)
+        return true;
+    reportPostingFailure();
+    return false;
+}
+
 void TavrinObject::setObject(TJsonObject *object)
 {
     m_object = object;
@@ -192,6 +200,18 @@ void tavrinCheckText(const QString &name, const QString &text)
             TavrinMaxCarNumberLength));
 }
 
+// Another control character (a terminal escape, a line break) is stored as a blank: the text
+// keeps its row, and no reader of the column meets the character.
+QString tavrinStoredText(QString text)
+{
+    const auto control = [](QChar c) { return c.category() == QChar::Other_Control; };
+    const QString &shared = text; // scanned without a copy: most texts hold none
+    if (std::none_of(shared.begin(), shared.end(), control))
+        return text;
+    std::replace_if(text.begin(), text.end(), control, QChar(u' '));
+    return text;
+}
+
 } // namespace
 
 std::optional<QString> TavrinObject::text(const QString &name)
@@ -201,7 +221,7 @@ std::optional<QString> TavrinObject::text(const QString &name)
     TJson *value = currentValue();
     QString result = value ? value->AsString() : JsonNull()->AsString();
     tavrinCheckText(name, result);
-    return result;
+    return tavrinStoredText(std::move(result));
 }
 
 std::optional<bool> TavrinObject::boolean(const QString &name)
@@ -245,8 +265,9 @@ std::optional<QString> TavrinObject::guardedText(const QString &name)
     TJson *value = currentValue();
     if (!value || !value->IsString())
         return std::nullopt;
-    tavrinCheckText(name, value->AsString());
-    return value->AsString();
+    QString result = value->AsString();
+    tavrinCheckText(name, result);
+    return tavrinStoredText(std::move(result));
 }
 
 std::optional<bool> TavrinObject::guardedBoolean(const QString &name)

@@ -131,6 +131,9 @@ public:
     TJson *root() const { return m_root.get(); }
     // The object being read: the root when it is a JSON object, else null until setObject.
     TJsonObject *object() const { return m_object; }
+    // Whether the root is a JSON object to read. A body of another kind (an array, a number)
+    // is refused with a posting failure report that names no member.
+    bool readsObject();
     // Reads from another object of the tree from now on (an element of an array root).
     void setObject(TJsonObject *object);
 
@@ -144,7 +147,8 @@ public:
     bool passesIdGate() { return has(QStringLiteral("Id")); }
 
     // Reads: nullopt when the member is absent; EJsonError when it is of another kind ("JSON
-    // number required" and the like; a null is of no kind). A text that holds a NUL character,
+    // number required" and the like; a null is of no kind). A text's other control characters
+    // come as blanks, so that no stored text holds one. A text that holds a NUL character,
     // or a car number ("CarNo", "CarNoPassed") that TavrinIsCarNumber refuses, raises EJsonError
     // in the guarded read too: its row is refused, never written with the text blanked.
     std::optional<double> number(const QString &name);

@@ -81,7 +81,7 @@ const QList<TavrinColumn> &tavrinSeriesColumns()
 void ProcessDriver(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Driver"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     static const QList<TavrinColumn> columns {
         {u"Id"_s, TavrinRead::Number},
@@ -98,7 +98,7 @@ void ProcessDriver(TavrinModule &module, TavrinHandlerContext &context, const QS
 void ProcessEntrant(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Entrant"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     // The supplier defaults name a new entry's car; a stored value is never overwritten by them.
     static const QList<TavrinColumn> columns {
@@ -120,7 +120,7 @@ void ProcessEntrant(TavrinModule &module, TavrinHandlerContext &context, const Q
 void ProcessEngineMileage(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"EngineMileage"_s, json);
-    if (!object.object() || object.find(u"Id"_s) < 0)
+    if (!object.readsObject() || object.find(u"Id"_s) < 0)
         return;
     const TJson *id = object.object()->GetMemberValue(object.currentIndex());
     if (!id->IsNumber() && !id->IsString())
@@ -153,7 +153,7 @@ void ProcessEngineMileage(TavrinModule &module, TavrinHandlerContext &context, c
 void ProcessEvent(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Event"_s, json);
-    if (!object.object() || !object.guardedNumber(u"Id"_s))
+    if (!object.readsObject() || !object.guardedNumber(u"Id"_s))
         return;
     const QSqlDatabase db = object.bridgeConnection();
     if (!db.isValid())
@@ -214,8 +214,10 @@ void ProcessSeries(TavrinModule &module, TavrinHandlerContext &context, const QS
         tavrinReferenceKeepRow(object, u"Series"_s, tavrinSeriesColumns());
         return;
     }
-    if (!root->IsArray())
+    if (!root->IsArray()) {
+        object.reportPostingFailure();
         return;
+    }
     const auto *array = static_cast<const TJsonArray *>(root);
     const int32_t count = array->ElementCount();
     const int32_t handled = std::min(count, TavrinMaxArrayElements);
@@ -234,7 +236,7 @@ void ProcessSeries(TavrinModule &module, TavrinHandlerContext &context, const QS
 void ProcessTeam(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Team"_s, json);
-    if (!object.object())
+    if (!object.readsObject())
         return;
     tavrinReferenceKeepRow(
         object, u"Team"_s, {{u"Id"_s, TavrinRead::Int64}, {u"Name"_s, TavrinRead::Text}});
@@ -243,7 +245,7 @@ void ProcessTeam(TavrinModule &module, TavrinHandlerContext &context, const QStr
 void ProcessTireTypeStatus(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"TireTypeStatus"_s, json);
-    if (!object.object())
+    if (!object.readsObject())
         return;
     static const QList<TavrinColumn> columns {
         {u"Id"_s, TavrinRead::Int64},

@@ -181,7 +181,7 @@ void ApplyTavrinRunTotals(const TavrinRunTotals &totals, TSessionInfo &info)
 void ProcessRUN(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Run"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     bool live = false;
     std::optional<TRun> run;

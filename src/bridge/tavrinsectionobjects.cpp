@@ -291,7 +291,7 @@ TavrinSectionOutcome tavrinSectionApplyToCar(TavrinObject &object, SessionModel 
 
 void tavrinSectionApply(TavrinObject &object)
 {
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     TavrinSectionTimeRow row;
     // The Id column is 32 bits wide: a wider Id is refused with the row.
@@ -568,7 +568,7 @@ void ProcessSECTIONTIME(TavrinModule &module, TavrinHandlerContext &context, con
 void ProcessTelemetry(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Telemetry"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     object.reported([&] { tavrinTelemetryApply(object); });
     context.work.telemetryWindows = true;
@@ -577,7 +577,7 @@ void ProcessTelemetry(TavrinModule &module, TavrinHandlerContext &context, const
 void ProcessPitStop(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"PitStop"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     // A time of 0 or less, or one that fills the 32-bit range, is no time: the column keeps
     // what it had.
@@ -606,7 +606,7 @@ void ProcessPitStop(TavrinModule &module, TavrinHandlerContext &context, const Q
 void ProcessRacePass(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"RacePass"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     object.writeRow(u"RacePass"_s, u"Id"_s,
         [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },

@@ -186,7 +186,7 @@ void ApplyTavrinTrackHeader(SessionModel &model, const TavrinTrackHeader &header
 void ProcessTrack(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Track"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     const bool posted = object.writeRow(u"Track"_s, u"Id"_s,
         [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
@@ -232,7 +232,7 @@ void ProcessTrackSolution(TavrinModule &module, TavrinHandlerContext &context, c
 {
     {
         TavrinObject object(module, context, u"TrackSolution"_s, json);
-        if (object.object() && object.passesIdGate()) {
+        if (object.readsObject() && object.passesIdGate()) {
             QVariant active;
             const bool posted = object.writeRow(
                 u"TrackSolution"_s, u"Id"_s,
@@ -262,7 +262,7 @@ void ProcessTrackSolution(TavrinModule &module, TavrinHandlerContext &context, c
 void ProcessLoop(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Loop"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     QList<TavrinColumn> columns {{u"Name"_s, TavrinRead::Text},
         {u"Description"_s, TavrinRead::Text}, {u"OrbitsTimelineId"_s, TavrinRead::Int64},
@@ -302,7 +302,7 @@ void ProcessLoop(TavrinModule &module, TavrinHandlerContext &context, const QStr
 void ProcessSection(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Section"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     int32_t id = 0;
     int32_t solutionId = 0;
@@ -371,7 +371,7 @@ void ProcessSection(TavrinModule &module, TavrinHandlerContext &context, const Q
 void ProcessSegment(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Segment"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     object.writeRow(u"Segment"_s, u"Id"_s,
         [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
@@ -384,7 +384,7 @@ void ProcessSegment(TavrinModule &module, TavrinHandlerContext &context, const Q
 void ProcessSequence(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Sequence"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     object.writeRow(
         u"Sequence"_s, u"Id"_s, [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
@@ -400,7 +400,7 @@ void ProcessSequence(TavrinModule &module, TavrinHandlerContext &context, const 
 void ProcessTrackIndex(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"TrackIndex"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     // Located by the text of its Id: an Id sent as a number is refused.
     object.writeRow(u"TrackIndex"_s, u"Id"_s, [&] { return QVariantList {*object.text(u"Id"_s)}; },

@@ -95,7 +95,7 @@ void ApplyTavrinHeartBeat(TSessionInfo &info, int64_t ticks)
 void ProcessWeather(TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"Weather"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     // The header takes each value as its member is read, so a member that fails leaves the
     // values before it in the header and the row unposted.
@@ -150,7 +150,7 @@ void ProcessTrackTemperature(
     TavrinModule &module, TavrinHandlerContext &context, const QString &json)
 {
     TavrinObject object(module, context, u"TrackTemperature"_s, json);
-    if (!object.object() || !object.passesIdGate())
+    if (!object.readsObject() || !object.passesIdGate())
         return;
     if (!object.writeRow(u"TrackTemperature"_s, u"Id"_s,
             [&] { return QVariantList {qint64(*object.int64(u"Id"_s))}; },
@@ -207,7 +207,7 @@ void ProcessHeartBeat(TavrinModule &module, TavrinHandlerContext &context, const
 {
     TavrinObject object(module, context, u"Heartbeat"_s, json);
     // The clock itself is the gate: a heartbeat without it is no heartbeat.
-    if (!object.object() || !object.has(u"TimeOfDay"_s))
+    if (!object.readsObject() || !object.has(u"TimeOfDay"_s))
         return;
     try {
         const int64_t ticks = *object.int64(u"TimeOfDay"_s);

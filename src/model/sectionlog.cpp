@@ -278,34 +278,40 @@ std::optional<SectionLogRowAt> FindSectionPassageRow(
     const std::optional<SectionKey> key = keyOf(row);
     if (!key || !row.ElapsedTime)
         return std::nullopt;
-    const auto samePassage = [&](const SectionKey &other) {
-        return other.SessionCode == key->SessionCode && other.Number == key->Number
+    // The numbers first: almost every held row differs in its times, and a text comparison
+    // for each would cost the most.
+    const auto samePassage = [&](const HeldRow &held) {
+        const SectionKey &other = *held.key;
+        return held.row.ElapsedTime == row.ElapsedTime && other.SectionTime == key->SectionTime
             && other.TransponderID == key->TransponderID && other.Section == key->Section
-            && other.SectionTime == key->SectionTime;
+            && other.Number == key->Number && other.SessionCode == key->SessionCode;
     };
     const std::shared_ptr<RememberedSectionRows> rows = rememberedRows(db);
     for (size_t place = rows->held.size(); place-- > 0;) {
         const HeldRow &held = rows->held[place];
-        if (held.key && samePassage(*held.key) && held.row.ElapsedTime == row.ElapsedTime)
+        if (held.key && samePassage(held))
             return SectionLogRowAt {HeldRowIds + qint64(place), held.row.Lap};
     }
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(u"SELECT \"IDX\", \"Lap\" FROM \"SectionLog\" WHERE \"SessionCode\" = ? "
-                       "AND \"Number\" = ? AND \"TransponderID\" = ? AND \"Section\" = ? AND "
-                       "\"SectionTime\" = ? AND \"ElapsedTime\" = ? ORDER BY \"IDX\" LIMIT 1"_s))
-        throwStatementError(SectionTable, query);
-    query.addBindValue(key->SessionCode);
-    query.addBindValue(key->Number);
-    query.addBindValue(key->TransponderID);
-    query.addBindValue(key->Section);
-    query.addBindValue(key->SectionTime);
-    query.addBindValue(*row.ElapsedTime);
-    if (!query.exec())
-        throwStatementError(SectionTable, query);
-    if (!query.next())
-        return std::nullopt;
-    return SectionLogRowAt {query.value(0).toLongLong(), query.value(1).toInt()};
+    // Found by its elapsed time ("+" keeps the other columns out of the index choice): the
+    // indexes that start with the car or the section hold a share that grows with the session,
+    // and each of its rows would be read. Kept prepared: a catch-up asks for every section time.
+    static const QString sql = u"SELECT \"IDX\", \"Lap\" FROM \"SectionLog\" WHERE "
+                               "+\"SessionCode\" = ? AND +\"Number\" = ? AND +\"TransponderID\" = ? "
+                               "AND +\"Section\" = ? AND +\"SectionTime\" = ? AND "
+                               "\"ElapsedTime\" = ? ORDER BY \"IDX\" LIMIT 1"_s;
+    SqliteStatement &query = execPrepared(db, sql, SectionTable, [&](SqliteStatement &q) {
+        q.bindText(0, key->SessionCode);
+        q.bindText(1, key->Number);
+        q.bindInt64(2, key->TransponderID);
+        q.bindText(3, key->Section);
+        q.bindInt64(4, key->SectionTime);
+        q.bindInt64(5, *row.ElapsedTime);
+    });
+    std::optional<SectionLogRowAt> found;
+    if (query.next())
+        found = SectionLogRowAt {query.int64Value(0), int32_t(query.int64Value(1))};
+    query.finish();
+    return found;
 }
 
 bool AddSectionLogRow(const QSqlDatabase &db, const SectionLogRow &row)

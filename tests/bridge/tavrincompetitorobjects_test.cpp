@@ -169,7 +169,37 @@ TEST_F(TavrinCompetitorObjectTest, ObjectsThatTouchNoCar)
     competitor(u"{\"RunId\":7,\"CarNo\":\"16\"}"_s);
     ASSERT_NE(car(u"16"_s), nullptr);
     EXPECT_EQ(car(u"16"_s)->DriverID[11], u"FFFFFFFF"_s);
-    EXPECT_EQ(reports().size(), 1);
+    // Only the Id beyond 32 bits is reported beside the body that is no object.
+    EXPECT_EQ(reports().size(), 3);
+}
+
+// A key of another kind or beyond 32 bits refuses the object, and the report names the key.
+TEST_F(TavrinCompetitorObjectTest, AKeyThatIsNoNumberOf32BitsIsReported)
+{
+    const struct
+    {
+        QString json;
+        QString report;
+    } cases[] = {
+        {u"{\"Id\":4294967296,\"RunId\":7,\"CarNo\":\"15\"}"_s,
+            u"*** ERROR Posting Competitor Id (0) =4294967296) @"_s},
+        {u"{\"Id\":\"45\",\"RunId\":7,\"CarNo\":\"15\"}"_s,
+            u"*** ERROR Posting Competitor Id (0) =\"45\") @"_s},
+        {u"{\"Id\":45,\"RunId\":-4294967297,\"CarNo\":\"15\"}"_s,
+            u"*** ERROR Posting Competitor RunId (1) =-4294967297) @"_s},
+        {u"{\"Id\":45,\"RunId\":true,\"CarNo\":\"15\"}"_s,
+            u"*** ERROR Posting Competitor RunId (1) =true) @"_s},
+    };
+    for (const auto &c : cases) {
+        const qsizetype before = reports().size();
+        competitor(c.json);
+        const QStringList lines = reports().mid(before);
+        ASSERT_EQ(lines.size(), 2) << c.json.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(c.report)) << lines[0].toStdString();
+        EXPECT_EQ(lines[1], u"> "_s + c.json + u" <"_s);
+    }
+    EXPECT_EQ(rig.model.LiveCompetitors.length(), 0);
+    EXPECT_TRUE(rows(u"Competitor"_s, {u"Id"_s}).isEmpty());
 }
 
 TEST(TavrinEntryFields, SupplierInitialsAndDriverIndex)

@@ -32,6 +32,19 @@ protected:
     }
 
     void flag(const QString &json) { line(u"Flag"_s, json); }
+    // The refresh of a run with a green (12:00 to 12:02), a yellow (to 12:03) and a green on
+    // track: the periods that ended come closed.
+    void refreshThreePeriods()
+    {
+        send(u"#Comment Sending 3 Flag objects."_s);
+        flag(
+            uR"({"Id":"1","FlagStartTime":"2024-05-01T12:00:00Z","FlagEndTime":"2024-05-01T12:02:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+        flag(
+            uR"({"Id":"2","FlagStartTime":"2024-05-01T12:02:00Z","FlagEndTime":"2024-05-01T12:03:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
+        flag(
+            uR"({"Id":"3","FlagStartTime":"2024-05-01T12:03:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
+        send(u"#Comment 3 Flag objects sent."_s);
+    }
 
     // FlagTimes as "TrackStatus/TOD as h:mm:ss/Duration", in row order.
     QStringList flagTimes()
@@ -94,6 +107,39 @@ TEST_F(TavrinFlagTest, ARefreshsPeriodsCountTheirTotalsFromTheStart)
     EXPECT_DOUBLE_EQ(info.GreenTime, 120.0);
 }
 
+// A client that joins after a run with a green, a yellow and a green: the refresh sends the
+// periods that ended closed. Over the day's bridge database that holds the run's periods already
+// (an earlier connect, the run selected again), the session counts them as over a fresh one.
+class TavrinFlagCatchUp : public TavrinFlagTest, public testing::WithParamInterface<bool>
+{ };
+
+TEST_P(TavrinFlagCatchUp, CountsThePeriodsWhateverTheBridgeDatabaseHolds)
+{
+    if (GetParam()) {
+        module.activeRunId = 13; // only the bridge's rows are written
+        refreshThreePeriods();
+        module.activeRunId = 12;
+    }
+    TSessionInfo &info = rig.model.LiveSessionInfo;
+    // The run object states the totals at the run's end.
+    info.GreenTime = 120;
+    info.YellowTime = 60;
+    info.TrackStatus = u"G"_s;
+    refreshThreePeriods();
+    EXPECT_EQ(flagTimes(),
+        (QStringList {u"Green/12:00:00/120"_s, u"Yellow/12:02:00/60"_s, u"Green/12:03:00/0"_s}));
+    EXPECT_EQ(flagColumns(u"GreenTime"_s, u"YellowTime"_s),
+        (QStringList {u"0 0"_s, u"120000 0"_s, u"120000 60000"_s}));
+    EXPECT_DOUBLE_EQ(info.GreenTime, 120.0);
+    EXPECT_DOUBLE_EQ(info.YellowTime, 60.0);
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BridgeDatabase, TavrinFlagCatchUp, testing::Bool(),
+    [](const testing::TestParamInfo<bool> &info) {
+        return info.param ? std::string("HoldingTheRun") : std::string("Fresh");
+    });
+
 // A client that reconnects: the session holds the periods up to the drop (green from 12:00, then
 // the yellow from 12:02, on track when the connection went). The run object comes first with the
 // totals of now, which count the yellow that ended at 12:03 while the client was away; then the
@@ -114,14 +160,7 @@ TEST_F(TavrinFlagTest, AReconnectsPeriodsCountThoseOfTheDropOnce)
     // The run object of the reconnect.
     info.YellowTime = 60;
     info.TrackStatus = u"G"_s;
-    send(u"#Comment Sending 3 Flag objects."_s);
-    flag(
-        uR"({"Id":"1","FlagStartTime":"2024-05-01T12:00:00Z","FlagEndTime":"2024-05-01T12:02:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
-    flag(
-        uR"({"Id":"2","FlagStartTime":"2024-05-01T12:02:00Z","FlagEndTime":"2024-05-01T12:03:00Z","FlagState":1,"TrackState":1,"RunId":12})"_s);
-    flag(
-        uR"({"Id":"3","FlagStartTime":"2024-05-01T12:03:00Z","FlagState":0,"TrackState":0,"RunId":12})"_s);
-    send(u"#Comment 3 Flag objects sent."_s);
+    refreshThreePeriods();
 
     EXPECT_EQ(flagTimes(),
         (QStringList {u"Green/12:00:00/120"_s, u"Yellow/12:02:00/60"_s, u"Green/12:03:00/0"_s}));

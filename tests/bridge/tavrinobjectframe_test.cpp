@@ -88,6 +88,39 @@ TEST_F(TavrinFrameTest, ANullIdPassesTheGateAndIsReported)
     EXPECT_EQ(reports().size(), 2);
 }
 
+// A body that is valid JSON but no object is refused by every object type's handler with a
+// report: nothing of it is kept without a word.
+TEST_F(TavrinFrameTest, EveryTypeReportsABodyThatIsNoObject)
+{
+    for (const TavrinObjectType &type : TavrinObjectTypes()) {
+        if (!options.telemetryOn(type.box))
+            continue; // dropped before any handler, as the user chose
+        const qsizetype before = reports().size();
+        line(type.name, u"7"_s);
+        const QStringList lines = reports().mid(before);
+        ASSERT_FALSE(lines.isEmpty()) << type.name.toStdString();
+        EXPECT_TRUE(lines.first().contains(u"ERROR"_s)) << lines.first().toStdString();
+        EXPECT_TRUE(lines.last().endsWith(u" 7 <"_s) || lines.last().endsWith(u": 7"_s))
+            << lines.last().toStdString();
+    }
+}
+
+// Names stored from the bridge hold no control character: a terminal escape or a line break in
+// a name, sent alone or inside a Results object, is stored as a blank and the row is kept.
+TEST_F(TavrinFrameTest, StoredTextsHoldNoControlCharacters)
+{
+    line(u"Team"_s, uR"({"Id":7,"Name":"Red\u001b[31m Bull"})"_s);
+    line(u"Driver"_s, uR"({"Id":8,"FirstName":"Ann\u0007","LastName":"Lee\nJr"})"_s);
+    module.activeRunId = 5;
+    line(u"Results"_s,
+        uR"({"Id":1,"RunId":5,"CarNo":"3","Team":{"Id":9,"Name":"\u009bBlue"},"Driver":{"Id":10,"FirstName":"Bo\tB"}})"_s);
+    EXPECT_EQ(rows(u"Team"_s, {u"Id"_s, u"Name"_s}),
+        (QStringList {u"Id=7 Name=Red [31m Bull"_s, u"Id=9 Name= Blue"_s}));
+    EXPECT_EQ(rows(u"Driver"_s, {u"Id"_s, u"FirstName"_s, u"LastName"_s}),
+        (QStringList {u"Id=8 FirstName=Ann  LastName=Lee Jr"_s, u"Id=10 FirstName=Bo B"_s}));
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
+
 TEST_F(TavrinFrameTest, AFailedRowIsCancelledAndLeavesTheTableAsItWas)
 {
     line(u"TireTypeStatus"_s, uR"({"Id":5,"RunId":2,"LapNo":3})"_s);

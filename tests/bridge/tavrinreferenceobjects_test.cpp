@@ -186,13 +186,14 @@ TEST_F(TavrinReferenceTest, TeamAndTireTypeStatusRows)
 }
 
 // A NUL inside a string, escaped or raw, would end the stored text early for every reader of
-// the column: the object's row is refused and reported, naming the member.
+// the column: the object's row is refused and reported, naming the member. Another control
+// character keeps its row, stored as a blank.
 TEST_F(TavrinReferenceTest, ATextWithANulCharacterRefusesItsRow)
 {
     line(u"Team"_s, uR"({"Id":1,"Name":"Nul\u0000Byte"})"_s);
     line(u"Team"_s, u"{\"Id\":2,\"Name\":\"Nul"_s + QChar(0) + u"Byte\"}"_s);
     line(u"Team"_s, uR"({"Id":3,"Name":"Tab\tKept"})"_s);
-    EXPECT_EQ(rows(u"Team"_s, {u"Id"_s, u"Name"_s}), QStringList {u"Id=3 Name=Tab\tKept"_s});
+    EXPECT_EQ(rows(u"Team"_s, {u"Id"_s, u"Name"_s}), QStringList {u"Id=3 Name=Tab Kept"_s});
     const QStringList posting = reports().filter(u"*** ERROR Posting Team"_s);
     ASSERT_EQ(posting.size(), 2);
     EXPECT_TRUE(posting[0].startsWith(u"*** ERROR Posting Team Name (1) ="_s))

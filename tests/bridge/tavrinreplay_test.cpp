@@ -2,6 +2,8 @@
 
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinreplay.h"
+#include "common/daynumber.h"
+#include "model/sessionmodel.h"
 #include "support/eventwait.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +109,36 @@ TEST_F(TavrinReplayTest, AVerboseLogPlaysIntoTheDispatcherInOrderAndTheEndResets
     EXPECT_TRUE(trafficLines().filter(u"--- Tavrin Bridge Client Replay - 2024-05-01 12:00:00 ---"_s)
                     .size() == 1);
     EXPECT_TRUE(trafficLines().filter(u"Run:"_s).isEmpty()); // replayed lines are not logged
+}
+
+// A traffic log of a connect after two laps: the standings, the flag periods and the laps come
+// type by type, and the replay takes them in the order the race ran, as the connect did.
+TEST_F(TavrinReplayTest, AConnectsTransfersAreTakenAsTheConnectTookThem)
+{
+    rig.model.LiveSessionInfo.StartDateTime
+        = toDayNumber(QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC));
+    const QString file = logFile(u"Tavrin_2024-05-01.log"_s,
+        "--- Tavrin Bridge Client Connect - 2024-05-01 12:30:00 ---\r\n"
+        "#Comment Sending 2 Results objects.\r\n"
+        "*a.b.Results:{\"CarNo\":\"7\",\"Laps\":1,\"TotalTime\":90000000}\r\n"
+        "*a.b.Results:{\"CarNo\":\"7\",\"Laps\":2,\"TotalTime\":180000000}\r\n"
+        "#Comment 2 Results objects sent.\r\n"
+        "#Comment Sending 1 Flag objects.\r\n"
+        "*a.b.Flag:{\"FlagStartTime\":\"2024-05-01T12:02:00Z\",\"Id\":\"2\"}\r\n"
+        "#Comment 1 Flag objects sent.\r\n"
+        "#Comment Sending 2 Laps.\r\n"
+        "*a.b.Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:01:30.000\",\"LapCount\":1}\r\n"
+        "*a.b.Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:03:00.000\",\"LapCount\":2}\r\n"
+        "#Comment 2 Laps sent.\r\n");
+    ASSERT_TRUE(replay.load(file));
+    replay.play();
+    ASSERT_TRUE(waitForCalls(5));
+    EXPECT_EQ(recorder.texts(),
+        (QStringList {u"Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:01:30.000\",\"LapCount\":1}"_s,
+            u"Results:{\"CarNo\":\"7\",\"Laps\":1,\"TotalTime\":90000000}"_s,
+            u"Flag:{\"FlagStartTime\":\"2024-05-01T12:02:00Z\",\"Id\":\"2\"}"_s,
+            u"Lap:{\"CarNo\":\"7\",\"ElapsedTime\":\"0:03:00.000\",\"LapCount\":2}"_s,
+            u"Results:{\"CarNo\":\"7\",\"Laps\":2,\"TotalTime\":180000000}"_s}));
 }
 
 TEST_F(TavrinReplayTest, APauseResumesWithTheNextLine)

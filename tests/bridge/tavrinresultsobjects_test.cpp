@@ -80,28 +80,56 @@ TEST_F(TavrinResultsObjectTest, AStandingAfterTheTrackCountsTheLapsToTheNextStop
     EXPECT_EQ(query.value(0).toInt(), tankLaps);
 }
 
-// Objects whose keys fail the gate write nothing and reach no car, also for the active run.
+// Objects whose keys fail the gate write nothing and reach no car, also for the active run. A
+// key that is absent or negative is no row; one of another kind or beyond 32 bits, and a body
+// that is no object, are reported.
 TEST_F(TavrinResultsObjectTest, KeysThatFailTheGateWriteNothing)
 {
-    for (const QString &json : {u"{\"RunId\":7,\"CarNo\":\"12\",\"Laps\":3}"_s,
-             u"{\"Id\":\"1\",\"RunId\":7,\"CarNo\":\"12\",\"Laps\":3}"_s,
-             u"{\"Id\":1,\"CarNo\":\"12\",\"Laps\":3}"_s,
-             u"{\"Id\":1,\"RunId\":-2,\"CarNo\":\"12\",\"Laps\":3}"_s, u"[1]"_s}) {
-        results(json);
-        EXPECT_TRUE(resultRows({u"Id"_s}).isEmpty()) << json.toStdString();
+    const struct
+    {
+        QString json;
+        QString report; // the first report line's beginning; empty: none
+    } cases[] = {
+        {u"{\"RunId\":7,\"CarNo\":\"12\",\"Laps\":3}"_s, {}},
+        {u"{\"Id\":1,\"CarNo\":\"12\",\"Laps\":3}"_s, {}},
+        {u"{\"Id\":1,\"RunId\":-2,\"CarNo\":\"12\",\"Laps\":3}"_s, {}},
+        {u"{\"Id\":3000000000,\"RunId\":7,\"CarNo\":\"12\"}"_s,
+            u"*** ERROR ProcessResults getting Id/RunId Id (0) =3000000000) @"_s},
+        {u"{\"Id\":\"1\",\"RunId\":7,\"CarNo\":\"12\",\"Laps\":3}"_s,
+            u"*** ERROR ProcessResults getting Id/RunId Id (0) =\"1\") @"_s},
+        {u"{\"Id\":1,\"RunId\":\"7\",\"CarNo\":\"12\",\"Laps\":3}"_s,
+            u"*** ERROR ProcessResults getting Id/RunId RunId (1) =\"7\") @"_s},
+        {u"[1]"_s, u"*** ERROR Posting Result (none) (-1) =) @"_s},
+    };
+    for (const auto &c : cases) {
+        const qsizetype before = reports().size();
+        results(c.json);
+        EXPECT_TRUE(resultRows({u"Id"_s}).isEmpty()) << c.json.toStdString();
+        const QStringList lines = reports().mid(before);
+        if (c.report.isEmpty()) {
+            EXPECT_TRUE(lines.isEmpty()) << c.json.toStdString();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 2) << c.json.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(c.report)) << lines[0].toStdString();
+        EXPECT_EQ(lines[1], u"> "_s + c.json + u" <"_s);
     }
     EXPECT_EQ(rig.model.LiveCompetitors.length(), 0);
-    EXPECT_TRUE(reports().isEmpty());
+}
 
-    results(u"{\"Id\":3000000000,\"RunId\":7,\"CarNo\":\"12\"}"_s);
-    EXPECT_TRUE(resultRows({u"Id"_s}).isEmpty());
-    EXPECT_EQ(rig.model.LiveCompetitors.length(), 0);
+// A guarded member of another kind is passed over with a report that names it; a null member
+// states nothing and passes silently.
+TEST_F(TavrinResultsObjectTest, AGuardedMemberOfAnotherKindIsReportedAndPassedOver)
+{
+    car12(u"\"Laps\":\"4\",\"Rank\":null,\"TotalTime\":\"x\",\"Marker\":2"_s);
     const QStringList lines = reports();
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(
-        lines[0].startsWith(u"*** ERROR ProcessResults getting Id/RunId Id (0) =3000000000) @"_s))
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"*** ERROR Posting Result Laps (3) =\"4\") @"_s))
         << lines[0].toStdString();
-    EXPECT_EQ(lines[1], u"> {\"Id\":3000000000,\"RunId\":7,\"CarNo\":\"12\"} <"_s);
+    EXPECT_TRUE(lines[2].startsWith(u"*** ERROR Posting Result TotalTime (5) =\"x\") @"_s))
+        << lines[2].toStdString();
+    EXPECT_EQ(resultRows({u"CarNo"_s, u"Laps"_s, u"Rank"_s, u"TotalTime"_s, u"Marker"_s}),
+        QStringList {u"CarNo=12 Marker=2"_s});
 }
 
 TEST_F(TavrinResultsObjectTest, ASecondObjectEditsTheRowAndKeepsWhatItLacks)
@@ -334,6 +362,21 @@ TEST_F(TavrinResultsObjectTest, ACorrectionSentOnlyInARefreshReachesTheCarAtItsE
     EXPECT_EQ(car(u"12"_s)->Rank, 2);
     EXPECT_EQ(car(u"14"_s)->Laps, 6);
     EXPECT_EQ(car(u"14"_s)->Rank, 1);
+    EXPECT_TRUE(module.PassedRefreshStandings.empty());
+    EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
+}
+
+// A live standing that comes while a refresh runs is newer than the refresh: the refresh's older
+// standings of the car after it are not taken when the transfer ends.
+TEST_F(TavrinResultsObjectTest, ALiveStandingDuringARefreshIsNotTakenBackAtItsEnd)
+{
+    send(u"+a.b.Results:{\"Id\":1,\"RunId\":7,\"CarNo\":\"12\",\"Laps\":6,\"Rank\":1}"_s);
+    send(u"#Comment Sending 2 Results objects."_s);
+    car12(u"\"Laps\":5,\"Rank\":1"_s);
+    send(u"+a.b.Results:{\"Id\":1,\"RunId\":7,\"CarNo\":\"12\",\"Laps\":7,\"Rank\":1}"_s);
+    car12(u"\"Laps\":6,\"Rank\":1"_s);
+    send(u"#Comment 2 Results objects sent."_s);
+    EXPECT_EQ(car(u"12"_s)->Laps, 7);
     EXPECT_TRUE(module.PassedRefreshStandings.empty());
     EXPECT_TRUE(reports().isEmpty()) << reports().join(u'\n').toStdString();
 }
