@@ -288,18 +288,7 @@ void TfrmSetup::tabTrackEditorShow(bool full)
             m_ckIgnoreT->setEnabled(true);
         }
 
-        const int lines = int(track.TimeLines.length());
-        m_sgdTimeLines->clearContents();
-        m_sgdTimeLines->setRowCount(lines == 0 ? 1 : lines);
-        for (int n = 0; n < lines; ++n) {
-            const TTimeLine &line = track.TimeLines[n];
-            trackEditorSetCell(
-                m_sgdTimeLines, n, 0, line.Name.isEmpty() ? line.BraskLoopName : line.Name);
-            trackEditorSetCell(m_sgdTimeLines, n, 1, TrackEditorDistanceText(line.LapDistance, unit));
-            trackEditorSetCell(m_sgdTimeLines, n, 2, line.TrackLine);
-            trackEditorSetCell(m_sgdTimeLines, n, 3, line.Pit ? u"Y"_s : u"N"_s);
-            trackEditorSetCell(m_sgdTimeLines, n, 4, line.Active ? u"Y"_s : u"X"_s);
-        }
+        fillTimeLineGrid(model, unit);
     }
 
     if (model.MinSectionTimes.length() < track.SectionList.length())
@@ -326,6 +315,33 @@ void TfrmSetup::tabTrackEditorShow(bool full)
     m_sgdSections->setRowCount(row == 0 ? 1 : row + 1);
     m_sgdTimeLines->resizeColumnsToContents();
     m_sgdSections->resizeColumnsToContents();
+}
+
+void TfrmSetup::fillTimeLineGrid(const SessionModel &model, TrackEditorUnit unit)
+{
+    const DynArray<TTimeLine> &timeLines = model.TrackData.TimeLines;
+    const int lines = int(timeLines.length());
+    m_sgdTimeLines->clearContents();
+    m_sgdTimeLines->setRowCount(lines == 0 ? 1 : lines);
+    for (int n = 0; n < lines; ++n) {
+        const TTimeLine &line = timeLines[n];
+        trackEditorSetCell(
+            m_sgdTimeLines, n, 0, line.Name.isEmpty() ? line.BraskLoopName : line.Name);
+        trackEditorSetCell(m_sgdTimeLines, n, 1, TrackEditorDistanceText(line.LapDistance, unit));
+        trackEditorSetCell(m_sgdTimeLines, n, 2, line.TrackLine);
+        trackEditorSetCell(m_sgdTimeLines, n, 3, line.Pit ? u"Y"_s : u"N"_s);
+        trackEditorSetCell(m_sgdTimeLines, n, 4, line.Active ? u"Y"_s : u"X"_s);
+    }
+}
+
+void TfrmSetup::timeLinesChanged()
+{
+    LiveSession &session = m_main.session();
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        fillTimeLineGrid(session.model(), trackEditorUnit());
+    }
+    tabTrackEditorShow(false);
 }
 
 void TfrmSetup::refreshTrackEditor()
@@ -502,7 +518,7 @@ void TfrmSetup::addTimeLine()
             StoreTrackEditorLine(session.model(), label, metres, trackLine);
         }
     }
-    tabTrackEditorShow(false);
+    timeLinesChanged();
 }
 
 void TfrmSetup::sgdTimeLinesKeyUp(int key)
@@ -521,7 +537,7 @@ void TfrmSetup::sgdTimeLinesKeyUp(int key)
                 SetTrackEditorLineDistance(session.model(), label, *metres);
             }
         }
-        tabTrackEditorShow(false);
+        timeLinesChanged();
     } else if (key == Qt::Key_Delete) {
         if (AskQuestion({u"Delete Timeline?"_s, QuestionButtons::YesNo}) == QuestionAnswer::Yes) {
             const QMutexLocker lock(&session.input().InputLock);
@@ -529,7 +545,7 @@ void TfrmSetup::sgdTimeLinesKeyUp(int key)
             KeepingLineTablesByName(
                 session.model(), [&] { DeleteTrackEditorLine(session.model(), label); });
         }
-        tabTrackEditorShow(false);
+        timeLinesChanged();
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableWidget>
 
 #include <optional>
@@ -368,6 +369,61 @@ INSTANTIATE_TEST_SUITE_P(Changes, TrackChangesMidRace,
         TrackChange::SuppliedNo, TrackChange::SuppliedOtherTrackYes, TrackChange::ApplyTimeline,
         TrackChange::DeleteLine, TrackChange::EditorSave, TrackChange::ApplyTimelineDeleteLine,
         TrackChange::SetSF),
+    [](const testing::TestParamInfo<TrackChange> &info) {
+        return std::string(changeName(info.param));
+    });
+
+} // namespace
+
+namespace {
+
+// The session file's track rows, every column, one text per row.
+QStringList storedTrackRows(const QSqlDatabase &db)
+{
+    QStringList rows;
+    for (const QString &table : {u"SessionInfo"_s, u"SectionInfo"_s}) {
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(table)));
+        while (query.next()) {
+            QStringList values {table};
+            for (int col = 0; col < query.record().count(); ++col)
+                values << query.record().fieldName(col) + u'=' + query.value(col).toString();
+            rows << values.join(u' ');
+        }
+    }
+    return rows;
+}
+
+class TrackKeptMidRace : public RaceRun, public testing::WithParamInterface<TrackChange>
+{
+protected:
+    void SetUp() override { start(); }
+    void TearDown() override { stop(); }
+};
+
+// Past the first pit stops, which add their stop-time section to the track: saving the track
+// editor untouched, or loading the map of the track being raced, leaves the session file's
+// header and section rows as the track record wrote them.
+TEST_P(TrackKeptMidRace, SessionFileKeepsItsTrackRows)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    feed.feed(feed.lineCount() / 2);
+    QCoreApplication::processEvents();
+    {
+        const QMutexLocker guard(&lock());
+        ASSERT_GE(FindSectionIndex(model(), u"STOPTIME"_s), 0);
+    }
+    ASSERT_TRUE(m_window->session().database().isOpen());
+    const QSqlDatabase db = m_window->session().database().connection();
+    const QStringList before = storedTrackRows(db);
+    ASSERT_FALSE(before.isEmpty());
+    applyChange(GetParam());
+    EXPECT_EQ(storedTrackRows(db).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TrackKeptMidRace,
+    testing::Values(TrackChange::EditorSave, TrackChange::LoadSameMap),
     [](const testing::TestParamInfo<TrackChange> &info) {
         return std::string(changeName(info.param));
     });
