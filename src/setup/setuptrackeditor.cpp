@@ -47,6 +47,7 @@
 
 #include <exception>
 #include <span>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -319,12 +320,19 @@ void TfrmSetup::tabTrackEditorShow(bool full)
 
 void TfrmSetup::fillTimeLineGrid(const SessionModel &model, TrackEditorUnit unit)
 {
-    const DynArray<TTimeLine> &timeLines = model.TrackData.TimeLines;
-    const int lines = int(timeLines.length());
+    std::vector<const TTimeLine *> shown;
+    for (const TTimeLine &line : model.TrackData.TimeLines) {
+        if (!model.DeletedTimeLines.contains(line.Name))
+            shown.push_back(&line);
+    }
+    const int lines = int(shown.size());
+    // The keys act on the current row: a refill after one leaves the user where they were.
+    const int currentRow = m_sgdTimeLines->currentRow();
+    const int currentColumn = m_sgdTimeLines->currentColumn();
     m_sgdTimeLines->clearContents();
     m_sgdTimeLines->setRowCount(lines == 0 ? 1 : lines);
     for (int n = 0; n < lines; ++n) {
-        const TTimeLine &line = timeLines[n];
+        const TTimeLine &line = *shown[size_t(n)];
         trackEditorSetCell(
             m_sgdTimeLines, n, 0, line.Name.isEmpty() ? line.BraskLoopName : line.Name);
         trackEditorSetCell(m_sgdTimeLines, n, 1, TrackEditorDistanceText(line.LapDistance, unit));
@@ -332,6 +340,8 @@ void TfrmSetup::fillTimeLineGrid(const SessionModel &model, TrackEditorUnit unit
         trackEditorSetCell(m_sgdTimeLines, n, 3, line.Pit ? u"Y"_s : u"N"_s);
         trackEditorSetCell(m_sgdTimeLines, n, 4, line.Active ? u"Y"_s : u"X"_s);
     }
+    if (currentRow >= 0 && currentRow < m_sgdTimeLines->rowCount())
+        m_sgdTimeLines->setCurrentCell(currentRow, currentColumn);
 }
 
 void TfrmSetup::timeLinesChanged()

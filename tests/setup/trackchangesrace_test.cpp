@@ -5,6 +5,7 @@
 
 #include "setupfixture.h"
 
+#include "analysis/trackmap/maplayer.h"
 #include "model/trackdefinitioninstall.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
@@ -427,5 +428,76 @@ INSTANTIATE_TEST_SUITE_P(Changes, TrackKeptMidRace,
     [](const testing::TestParamInfo<TrackChange> &info) {
         return std::string(changeName(info.param));
     });
+
+} // namespace
+
+namespace {
+
+class DeletedLineMidRace : public RaceRun
+{
+protected:
+    void SetUp() override { start(); }
+    void TearDown() override { stop(); }
+
+    QStringList listedLines() const
+    {
+        auto *lines = setup->findChild<QTableWidget *>(u"sgdTimeLines"_s);
+        QStringList names;
+        for (int r = 0; lines && r < lines->rowCount(); ++r) {
+            if (lines->item(r, 0))
+                names << lines->item(r, 0)->text();
+        }
+        return names;
+    }
+};
+
+// I1 deleted in the editor at the middle of the race: the feed goes on crossing it and its
+// sections go on being timed, but neither the editor nor the map shows it again, and the pit
+// lines stay tied to the track lines they were tied to.
+TEST_F(DeletedLineMidRace, LeavesTheEditorAndTheMap)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    feed.feed(feed.lineCount() / 2);
+    QCoreApplication::processEvents();
+    const auto trackLines = [this] {
+        const QMutexLocker guard(&lock());
+        QStringList tied;
+        for (const TTimeLine &line : model().TrackData.TimeLines)
+            tied << line.Name + u'>' + line.TrackLine;
+        tied.sort();
+        return tied;
+    };
+    QStringList before = trackLines();
+    before.removeAll(u"I1>I1"_s);
+    showTrackEditor();
+    ASSERT_TRUE(listedLines().contains(u"I1"_s));
+
+    deleteLine(u"I1"_s);
+    EXPECT_FALSE(listedLines().contains(u"I1"_s)) << listedLines().join(u' ').toStdString();
+    feed.feedAll();
+    QCoreApplication::processEvents();
+    setup->tabTrackEditorShow(true);
+    EXPECT_FALSE(listedLines().contains(u"I1"_s)) << listedLines().join(u' ').toStdString();
+    QStringList after = trackLines();
+    after.removeAll(u"I1>I1"_s);
+    EXPECT_EQ(after, before);
+
+    // The map's line names, drawn along a track of one point per metre.
+    std::vector<QPoint> points;
+    for (int metre = 0; metre < 4000; ++metre)
+        points.emplace_back(metre % 800, metre / 800 * 100);
+    MapLayerOptions options;
+    options.AreaWidth = 800;
+    options.AreaHeight = 600;
+    QStringList drawn;
+    {
+        const QMutexLocker guard(&lock());
+        for (const MapText &text : BuildMapLayer(model(), points, points, options).texts)
+            drawn << text.text;
+    }
+    EXPECT_TRUE(drawn.contains(u"I2"_s)) << drawn.join(u' ').toStdString();
+    EXPECT_FALSE(drawn.contains(u"I1"_s)) << drawn.join(u' ').toStdString();
+}
 
 } // namespace
