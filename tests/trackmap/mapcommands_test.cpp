@@ -602,16 +602,14 @@ TEST_F(MapCommandsTest, RefusedStoredTrackRecordIsAnnounced)
         },
     };
     start();
-    ASSERT_TRUE(m_window->session().ProcessTrackRecord(
-        feedTrackRecord({u"$T"_s, u"U"_s, u"x"_s, u"R1"_s, u"Oval"_s, u"O"_s, u"1.5"_s, u"3"_s,
-            u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s, u"S2"_s, u"31680"_s, u"L1"_s, u"L2"_s, u"S3"_s,
-            u"31680"_s, u"L2"_s, u"SF"_s})));
+    ASSERT_TRUE(m_window->session().ProcessTrackRecord(feedTrackRecord({u"$T"_s, u"U"_s, u"x"_s,
+        u"R1"_s, u"Oval"_s, u"O"_s, u"1.5"_s, u"3"_s, u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s,
+        u"S2"_s, u"31680"_s, u"L1"_s, u"L2"_s, u"S3"_s, u"31680"_s, u"L2"_s, u"SF"_s})));
     IniFile definition(m_dir.filePath(u"demo_race.ini"_s));
     definition.writeString(u"Track"_s, u"Name"_s, u"Oval"_s);
     definition.writeString(u"Track"_s, u"TrackDefinition"_s,
         feedTrackRecord({u"$T"_s, u"U"_s, u"x"_s, u"R1"_s, u"Road Course"_s, u"O"_s, u"1.5"_s,
-            u"2"_s, u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s, u"S2"_s, u"63360"_s, u"L1"_s,
-            u"SF"_s}));
+            u"2"_s, u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s, u"S2"_s, u"63360"_s, u"L1"_s, u"SF"_s}));
     ASSERT_TRUE(definition.updateFile());
     SetQuestionHandler([this](const Question &q) {
         questions << q.text;
