@@ -267,7 +267,13 @@ void CrossingProcessor::restoreSectionLine()
     const TrackModelContext context = m_hooks.trackModelContext
         ? m_hooks.trackModelContext()
         : TrackModelContext {trackIniFileName(m_model.TrackMapFile), {}, {}, {}};
-    KeepingLineTablesByName(m_model, [&] { BuildTrackModel(m_model, false, context); });
+    KeepingLineTablesByName(m_model, [&] {
+        // Added with its distance unknown, so that the rebuild measures it from its sections:
+        // left for the rebuild to add, it would stand at 0, on the start/finish line, and take
+        // the place of that line for the pit lines tied to the track there.
+        FindOrAddTimeLine(m_model, name, true);
+        BuildTrackModel(m_model, false, context);
+    });
     m_lineIndex = FindOrAddTimeLine(m_model, name, false);
 }
 

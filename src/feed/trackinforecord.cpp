@@ -266,6 +266,8 @@ void applyTrackRecord(SessionModel &model, TrackRecordContent content, const Spe
     // the last timeline record brought are gone, so its next copy must apply.
     track.TimeLines.setLength(0);
     track.LastTimelineRecord.clear();
+    // A new track's lines are all shown, whatever the editor deleted from the one before.
+    model.DeletedTimeLines.clear();
     track.TrapSections.setLength(0);
     track.SectionList = DynArray<TSectionData>::fromVector(std::move(content.sections));
     model.MinSectionTimes.setLength(count);

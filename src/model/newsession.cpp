@@ -29,6 +29,7 @@ void ClearSessionData(SessionModel &model)
     track.CustomSectionList = {};
     track.TimeLines = {};
     model.SectionRenames.clear();
+    model.DeletedTimeLines.clear();
     track.LastTrackRecord.clear();
     track.LastTimelineRecord.clear();
     // The lap length is the track's that the new session's track record brings: a session of

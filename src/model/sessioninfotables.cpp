@@ -309,7 +309,9 @@ void SaveSessionInfo(SessionModel &model, QSqlDatabase &db, const QString &track
     // session's first record) there is no session to head, and a row would stand for none.
     const bool session = !model.LiveSessionInfo.SessionCode.trimmed().isEmpty();
     DatabaseTransaction transaction(db);
-    const SessionTrackRows rows = CurrentSessionTrackRows(model);
+    // The rows the track record wrote: a save of the same track (the track editor, a change of
+    // session) leaves them as they are, whether the pit stops have added their section yet or not.
+    const SessionTrackRows rows = TrackRecordSessionRows(model);
     if (session)
         writeHeaderRow(rows, db);
     track.TrackChanged = true;

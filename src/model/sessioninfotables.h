@@ -21,7 +21,9 @@ struct TrackModelContext;
 // Writes the live session code and the track's venue (when the table has that
 // column), length in miles, section count and name into the SessionInfo row
 // of that code (added when missing), replaces the SectionInfo rows of that
-// code by the current sections (ID = index, Length in inches) and stores each
+// code by the current sections (ID = index, Length in inches; the stop-time
+// section the pit stops add is left out, as TrackRecordSessionRows leaves it,
+// and not counted) and stores each
 // section's alias under [Alias] of trackIniFile (none when empty). The rows go
 // in one transaction (a savepoint inside one the caller holds). Marks the
 // track changed, unless a section lacks a start or end line. Throws

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -72,6 +73,11 @@ public:
     // Sections the track editor renamed while the feed goes on sending them under their old
     // names: old name to the name the section has now (RenameKeptSections).
     QHash<QString, QString> SectionRenames;
+    // Timing lines the track editor deleted. One that a section still starts or ends at comes
+    // back among the lines when the feed crosses it, so that its crossings and the sections'
+    // passages are filed; the editor's timeline grid and the maps show it no more. Emptied with
+    // the track.
+    QStringList DeletedTimeLines;
 
     // Standings and sorted orders; each starts with its placeholder entry.
     TArrayOfScoreboard OverallScoreboard;

@@ -135,13 +135,13 @@ void offerSuppliedDefinition(const IniFile &ini, SessionModel &model,
     if (record.isEmpty() || record == model.SuppliedTrackDefinition)
         return;
     if (record.contains(u'\r') || record.contains(u'\n')) {
-        result.skipped.append(u"TrackDefinition holds more than one record; not offered"_s);
+        result.skipped.append(u"supplied track record holds more than one line; not used"_s);
         return;
     }
     if (prompts.refuseSuppliedRecord) {
         const QString refused = prompts.refuseSuppliedRecord(record);
         if (!refused.isEmpty()) {
-            result.skipped.append(u"TrackDefinition not offered: "_s + refused);
+            result.skipped.append(u"supplied track record not used: "_s + refused);
             return;
         }
     }

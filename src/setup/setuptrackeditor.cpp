@@ -47,6 +47,7 @@
 
 #include <exception>
 #include <span>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -288,18 +289,7 @@ void TfrmSetup::tabTrackEditorShow(bool full)
             m_ckIgnoreT->setEnabled(true);
         }
 
-        const int lines = int(track.TimeLines.length());
-        m_sgdTimeLines->clearContents();
-        m_sgdTimeLines->setRowCount(lines == 0 ? 1 : lines);
-        for (int n = 0; n < lines; ++n) {
-            const TTimeLine &line = track.TimeLines[n];
-            trackEditorSetCell(
-                m_sgdTimeLines, n, 0, line.Name.isEmpty() ? line.BraskLoopName : line.Name);
-            trackEditorSetCell(m_sgdTimeLines, n, 1, TrackEditorDistanceText(line.LapDistance, unit));
-            trackEditorSetCell(m_sgdTimeLines, n, 2, line.TrackLine);
-            trackEditorSetCell(m_sgdTimeLines, n, 3, line.Pit ? u"Y"_s : u"N"_s);
-            trackEditorSetCell(m_sgdTimeLines, n, 4, line.Active ? u"Y"_s : u"X"_s);
-        }
+        fillTimeLineGrid(model, unit);
     }
 
     if (model.MinSectionTimes.length() < track.SectionList.length())
@@ -326,6 +316,42 @@ void TfrmSetup::tabTrackEditorShow(bool full)
     m_sgdSections->setRowCount(row == 0 ? 1 : row + 1);
     m_sgdTimeLines->resizeColumnsToContents();
     m_sgdSections->resizeColumnsToContents();
+}
+
+void TfrmSetup::fillTimeLineGrid(const SessionModel &model, TrackEditorUnit unit)
+{
+    std::vector<const TTimeLine *> shown;
+    for (const TTimeLine &line : model.TrackData.TimeLines) {
+        if (!model.DeletedTimeLines.contains(line.Name))
+            shown.push_back(&line);
+    }
+    const int lines = int(shown.size());
+    // The keys act on the current row: a refill after one leaves the user where they were.
+    const int currentRow = m_sgdTimeLines->currentRow();
+    const int currentColumn = m_sgdTimeLines->currentColumn();
+    m_sgdTimeLines->clearContents();
+    m_sgdTimeLines->setRowCount(lines == 0 ? 1 : lines);
+    for (int n = 0; n < lines; ++n) {
+        const TTimeLine &line = *shown[size_t(n)];
+        trackEditorSetCell(
+            m_sgdTimeLines, n, 0, line.Name.isEmpty() ? line.BraskLoopName : line.Name);
+        trackEditorSetCell(m_sgdTimeLines, n, 1, TrackEditorDistanceText(line.LapDistance, unit));
+        trackEditorSetCell(m_sgdTimeLines, n, 2, line.TrackLine);
+        trackEditorSetCell(m_sgdTimeLines, n, 3, line.Pit ? u"Y"_s : u"N"_s);
+        trackEditorSetCell(m_sgdTimeLines, n, 4, line.Active ? u"Y"_s : u"X"_s);
+    }
+    if (currentRow >= 0 && currentRow < m_sgdTimeLines->rowCount())
+        m_sgdTimeLines->setCurrentCell(currentRow, currentColumn);
+}
+
+void TfrmSetup::timeLinesChanged()
+{
+    LiveSession &session = m_main.session();
+    {
+        const QMutexLocker lock(&session.input().InputLock);
+        fillTimeLineGrid(session.model(), trackEditorUnit());
+    }
+    tabTrackEditorShow(false);
 }
 
 void TfrmSetup::refreshTrackEditor()
@@ -502,7 +528,7 @@ void TfrmSetup::addTimeLine()
             StoreTrackEditorLine(session.model(), label, metres, trackLine);
         }
     }
-    tabTrackEditorShow(false);
+    timeLinesChanged();
 }
 
 void TfrmSetup::sgdTimeLinesKeyUp(int key)
@@ -521,7 +547,7 @@ void TfrmSetup::sgdTimeLinesKeyUp(int key)
                 SetTrackEditorLineDistance(session.model(), label, *metres);
             }
         }
-        tabTrackEditorShow(false);
+        timeLinesChanged();
     } else if (key == Qt::Key_Delete) {
         if (AskQuestion({u"Delete Timeline?"_s, QuestionButtons::YesNo}) == QuestionAnswer::Yes) {
             const QMutexLocker lock(&session.input().InputLock);
@@ -529,7 +555,7 @@ void TfrmSetup::sgdTimeLinesKeyUp(int key)
             KeepingLineTablesByName(
                 session.model(), [&] { DeleteTrackEditorLine(session.model(), label); });
         }
-        tabTrackEditorShow(false);
+        timeLinesChanged();
     }
 }
 

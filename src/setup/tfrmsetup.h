@@ -30,6 +30,7 @@ namespace vantrel {
 enum class TrackEditorUnit;
 
 class MainFrameCommands;
+class SessionModel;
 class SetupDatabaseTab;
 class SetupGraphingTab;
 class SwatchLabel;
@@ -247,6 +248,11 @@ private:
     TfrmPitWindows *pitWindows() const;
     void storeThreshold(const QString &editName, int32_t ProgramSettings::*target);
     TrackEditorUnit trackEditorUnit() const;
+    // The timeline grid from the model's lines; the caller holds InputLock.
+    void fillTimeLineGrid(const SessionModel &model, TrackEditorUnit unit);
+    // After a timeline command: the grid shows the lines as they now are (a deleted one gone, an
+    // added one listed), the edits keep what was typed in them.
+    void timeLinesChanged();
     void buildSharedEdits();
     void buildReports();
     QWidget *reportWindow(const QString &page) const;

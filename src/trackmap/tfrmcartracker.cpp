@@ -347,6 +347,12 @@ void TfrmCarTracker::loadMapFile()
 
 void TfrmCarTracker::offerSuppliedDefinition(const TrackDefinitionLoad &load)
 {
+    // A part of the definition left out (a track record of another track, a list too long) would
+    // otherwise leave the user wondering why the map's track is not the one the file holds.
+    if (m_services.announce) {
+        for (const QString &skipped : load.skipped)
+            m_services.announce(u"Track definition: "_s + skipped);
+    }
     if (load.suppliedRecord.isEmpty() || load.suppliedRecord == m_pendingSuppliedRecord)
         return;
     m_pendingSuppliedRecord = load.suppliedRecord;

@@ -75,6 +75,8 @@ struct MapWindowServices
     // Applies a track record as if the feed had sent it (main thread, without InputLock); false
     // when it was refused.
     std::function<bool(const QString &record)> processTrackRecord;
+    // Adds a line to the main window's announcement list (main thread).
+    std::function<void(const QString &text)> announce;
 };
 
 // A track-map window: the primary map (which may draw into the main window's image), an
@@ -392,7 +394,8 @@ private:
     void loadMapFile();
     // A load found a track record in the definition file: it is asked after the load has let go
     // of InputLock and its caller has returned (the question waits for the user for up to 5 s and
-    // its Yes runs the record through the decoder, which needs the lock free).
+    // its Yes runs the record through the decoder, which needs the lock free). What the load
+    // refused of the definition is announced first.
     void offerSuppliedDefinition(const TrackDefinitionLoad &load);
     void askSuppliedDefinition();
     void resolveMapFolder();

@@ -169,6 +169,7 @@ MapWindowServices MainWindowMapServices(TfrmMain &main)
     };
     services.processTrackRecord
         = [&main](const QString &record) { return main.session().ProcessTrackRecord(record); };
+    services.announce = [&main](const QString &text) { main.AddAnnouncement(text); };
     services.showLegend = [&main] {
         if (auto *legend = main.findChild<QWidget *>(u"frmLegend"_s)) {
             legend->show();

@@ -5,6 +5,7 @@
 
 #include "setupfixture.h"
 
+#include "analysis/trackmap/maplayer.h"
 #include "model/trackdefinitioninstall.h"
 #include "model/tracklookups.h"
 #include "model/trackmodel.h"
@@ -15,6 +16,7 @@
 
 #include <QHash>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableWidget>
 
 #include <optional>
@@ -371,5 +373,131 @@ INSTANTIATE_TEST_SUITE_P(Changes, TrackChangesMidRace,
     [](const testing::TestParamInfo<TrackChange> &info) {
         return std::string(changeName(info.param));
     });
+
+} // namespace
+
+namespace {
+
+// The session file's track rows, every column, one text per row.
+QStringList storedTrackRows(const QSqlDatabase &db)
+{
+    QStringList rows;
+    for (const QString &table : {u"SessionInfo"_s, u"SectionInfo"_s}) {
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(u"SELECT * FROM %1 ORDER BY rowid"_s.arg(table)));
+        while (query.next()) {
+            QStringList values {table};
+            for (int col = 0; col < query.record().count(); ++col)
+                values << query.record().fieldName(col) + u'=' + query.value(col).toString();
+            rows << values.join(u' ');
+        }
+    }
+    return rows;
+}
+
+class TrackKeptMidRace : public RaceRun, public testing::WithParamInterface<TrackChange>
+{
+protected:
+    void SetUp() override { start(); }
+    void TearDown() override { stop(); }
+};
+
+// Past the first pit stops, which add their stop-time section to the track: saving the track
+// editor untouched, or loading the map of the track being raced, leaves the session file's
+// header and section rows as the track record wrote them.
+TEST_P(TrackKeptMidRace, SessionFileKeepsItsTrackRows)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    feed.feed(feed.lineCount() / 2);
+    QCoreApplication::processEvents();
+    {
+        const QMutexLocker guard(&lock());
+        ASSERT_GE(FindSectionIndex(model(), u"STOPTIME"_s), 0);
+    }
+    ASSERT_TRUE(m_window->session().database().isOpen());
+    const QSqlDatabase db = m_window->session().database().connection();
+    const QStringList before = storedTrackRows(db);
+    ASSERT_FALSE(before.isEmpty());
+    applyChange(GetParam());
+    EXPECT_EQ(storedTrackRows(db).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TrackKeptMidRace,
+    testing::Values(TrackChange::EditorSave, TrackChange::LoadSameMap),
+    [](const testing::TestParamInfo<TrackChange> &info) {
+        return std::string(changeName(info.param));
+    });
+
+} // namespace
+
+namespace {
+
+class DeletedLineMidRace : public RaceRun
+{
+protected:
+    void SetUp() override { start(); }
+    void TearDown() override { stop(); }
+
+    QStringList listedLines() const
+    {
+        auto *lines = setup->findChild<QTableWidget *>(u"sgdTimeLines"_s);
+        QStringList names;
+        for (int r = 0; lines && r < lines->rowCount(); ++r) {
+            if (lines->item(r, 0))
+                names << lines->item(r, 0)->text();
+        }
+        return names;
+    }
+};
+
+// I1 deleted in the editor at the middle of the race: the feed goes on crossing it and its
+// sections go on being timed, but neither the editor nor the map shows it again, and the pit
+// lines stay tied to the track lines they were tied to.
+TEST_F(DeletedLineMidRace, LeavesTheEditorAndTheMap)
+{
+    test::DemoFeed feed(m_window->session(), QStringLiteral(VANTREL_DEMO_RACE));
+    ASSERT_TRUE(feed.loaded());
+    feed.feed(feed.lineCount() / 2);
+    QCoreApplication::processEvents();
+    const auto trackLines = [this] {
+        const QMutexLocker guard(&lock());
+        QStringList tied;
+        for (const TTimeLine &line : model().TrackData.TimeLines)
+            tied << line.Name + u'>' + line.TrackLine;
+        tied.sort();
+        return tied;
+    };
+    QStringList before = trackLines();
+    before.removeAll(u"I1>I1"_s);
+    showTrackEditor();
+    ASSERT_TRUE(listedLines().contains(u"I1"_s));
+
+    deleteLine(u"I1"_s);
+    EXPECT_FALSE(listedLines().contains(u"I1"_s)) << listedLines().join(u' ').toStdString();
+    feed.feedAll();
+    QCoreApplication::processEvents();
+    setup->tabTrackEditorShow(true);
+    EXPECT_FALSE(listedLines().contains(u"I1"_s)) << listedLines().join(u' ').toStdString();
+    QStringList after = trackLines();
+    after.removeAll(u"I1>I1"_s);
+    EXPECT_EQ(after, before);
+
+    // The map's line names, drawn along a track of one point per metre.
+    std::vector<QPoint> points;
+    for (int metre = 0; metre < 4000; ++metre)
+        points.emplace_back(metre % 800, metre / 800 * 100);
+    MapLayerOptions options;
+    options.AreaWidth = 800;
+    options.AreaHeight = 600;
+    QStringList drawn;
+    {
+        const QMutexLocker guard(&lock());
+        for (const MapText &text : BuildMapLayer(model(), points, points, options).texts)
+            drawn << text.text;
+    }
+    EXPECT_TRUE(drawn.contains(u"I2"_s)) << drawn.join(u' ').toStdString();
+    EXPECT_FALSE(drawn.contains(u"I1"_s)) << drawn.join(u' ').toStdString();
+}
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "trackmap/tfrmcartracker.h"
 
 #include "analysis/trackmap/trackdefinition.h"
+#include "feed/announcementlines.h"
 #include "model/competitorregistry.h"
 #include "model/sessionmodel.h"
 #include "model/tracklookups.h"
@@ -34,6 +35,7 @@
 #include <QTest>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -584,6 +586,47 @@ TEST_F(MapCommandsTest, LoadLabelsOffersTheStoredTrackRecord)
     item(u"mnuLoadLabels"_s)->trigger();
     QApplication::processEvents();
     EXPECT_EQ(questions.size(), 2);
+}
+
+// A definition file of the feed's track that stores a track record of another track: Load Labels
+// and Load Map leave the feed's track, ask nothing, and the announcement list says why.
+TEST_F(MapCommandsTest, RefusedStoredTrackRecordIsAnnounced)
+{
+    const std::function<void()> commands[] = {
+        [this] { item(u"mnuLoadLabels"_s)->trigger(); },
+        [this] {
+            SetOpenFileHandler([file = mapFile()](const OpenFilePrompt &) {
+                return std::optional<QString>(file);
+            });
+            m_primary->LoadMap();
+        },
+    };
+    start();
+    ASSERT_TRUE(m_window->session().ProcessTrackRecord(feedTrackRecord({u"$T"_s, u"U"_s, u"x"_s,
+        u"R1"_s, u"Oval"_s, u"O"_s, u"1.5"_s, u"3"_s, u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s,
+        u"S2"_s, u"31680"_s, u"L1"_s, u"L2"_s, u"S3"_s, u"31680"_s, u"L2"_s, u"SF"_s})));
+    IniFile definition(m_dir.filePath(u"demo_race.ini"_s));
+    definition.writeString(u"Track"_s, u"Name"_s, u"Oval"_s);
+    definition.writeString(u"Track"_s, u"TrackDefinition"_s,
+        feedTrackRecord({u"$T"_s, u"U"_s, u"x"_s, u"R1"_s, u"Road Course"_s, u"O"_s, u"1.5"_s,
+            u"2"_s, u"S1"_s, u"31680"_s, u"SF"_s, u"L1"_s, u"S2"_s, u"63360"_s, u"L1"_s, u"SF"_s}));
+    ASSERT_TRUE(definition.updateFile());
+    SetQuestionHandler([this](const Question &q) {
+        questions << q.text;
+        return QuestionAnswer::Yes;
+    });
+    const QString why = u"Track definition: supplied track record not used: it describes Road "
+                        u"Course, not the session's Oval"_s;
+    for (size_t n = 0; n < std::size(commands); ++n) {
+        commands[n]();
+        QApplication::processEvents();
+        EXPECT_TRUE(questions.isEmpty()) << n;
+        EXPECT_EQ(m_window->session().announcements().lines().value(0), why) << n;
+        EXPECT_EQ(m_window->session().announcements().lines().count(why), qsizetype(n + 1)) << n;
+        const QMutexLocker locker(&lock());
+        EXPECT_EQ(model().TrackData.TrackName, u"Oval"_s) << n;
+        EXPECT_EQ(model().TrackData.SectionList.length(), 3) << n;
+    }
 }
 
 TEST_F(MapCommandsTest, DraggingALabelStoresItsPlaceAtOnce)

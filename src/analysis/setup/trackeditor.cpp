@@ -394,6 +394,7 @@ bool StoreTrackEditorLine(
     if (!(metres >= 0) || label.isEmpty())
         return false;
     const int32_t index = FindOrAddTimeLine(model, label, true);
+    model.DeletedTimeLines.removeAll(label); // added again: shown again
     TTimeLine &line = model.TrackData.TimeLines[index];
     line.Name = label;
     line.TrackLine = trackLine;
@@ -417,6 +418,8 @@ bool DeleteTrackEditorLine(SessionModel &model, const QString &label)
     if (index < 0)
         return false;
     model.TrackData.TimeLines.remove(index);
+    if (!model.DeletedTimeLines.contains(label))
+        model.DeletedTimeLines.append(label);
     return true;
 }
 
@@ -429,6 +432,7 @@ void ResetTrackEditorTrack(SessionModel &model)
     track.SpareSectionsB.setLength(0);
     track.CustomSectionList.setLength(0);
     track.TimeLines.setLength(0);
+    model.DeletedTimeLines.clear();
     track.LastTrackRecord.clear();
     track.LastTimelineRecord.clear();
     track.Sections = 0;

@@ -421,6 +421,8 @@ void LayerBuilder::trackAndColouring()
 void LayerBuilder::timingLine(int64_t index)
 {
     const TTimeLine &line = m_model.TrackData.TimeLines[index];
+    if (m_model.DeletedTimeLines.contains(line.Name))
+        return; // kept for the feed's crossings only
     double d = line.LapDistance;
     if (d >= m_model.TrackData.TrackLength * 2 * MetresPerMile)
         d = 0; // a line placed two laps out is drawn at start/finish

@@ -436,7 +436,7 @@ void PageBuilder::timingLines()
     const DynArray<TTimeLine> &lines = m_model.TrackData.TimeLines;
     for (int64_t i = 0; i < lines.length(); ++i) {
         const TTimeLine &tl = lines[i];
-        if (!tl.Active || !(tl.LapDistance >= 0))
+        if (!tl.Active || !(tl.LapDistance >= 0) || m_model.DeletedTimeLines.contains(tl.Name))
             continue;
         const bool onTrack = tl.Name == tl.TrackLine;
         const std::vector<QPoint> &points = onTrack ? m_track : m_pit;
