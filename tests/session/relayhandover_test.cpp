@@ -142,13 +142,11 @@ TEST(RelayHandover, ReaderThatJoinsDuringTheRaceEndsWithTheWholeRace)
 {
     TrackWorkstation first;
     ASSERT_FALSE(first.lines.isEmpty());
-    first.sendUpTo(first.lines.size() / 2);
-    ASSERT_TRUE(first.decoded());
+    ASSERT_TRUE(first.runUpTo(first.lines.size() / 2));
 
     CountedReader reader(first.relayPort());
     ASSERT_TRUE(waitFor([&] { return !reader.live.inputSocketClosed(); }));
-    first.sendUpTo(first.lines.size());
-    ASSERT_TRUE(first.decoded());
+    ASSERT_TRUE(first.runUpTo(first.lines.size(), [&] { reader.live.ProcessInputTimer(); }));
     ASSERT_TRUE(waitFor([&] {
         reader.live.ProcessInputTimer();
         return carLaps(reader.live) == carLaps(first.reader.live) && reader.live.input().size() == 0

@@ -26,6 +26,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -140,7 +142,8 @@ struct TrackWorkstation
     TrackWorkstation()
     {
         EXPECT_TRUE(waitFor([this] { return source.connected(); }));
-        EXPECT_TRUE(reader.live.relayServer().listen(QStringLiteral("127.0.0.1"), QStringLiteral("0")));
+        EXPECT_TRUE(
+            reader.live.relayServer().listen(QStringLiteral("127.0.0.1"), QStringLiteral("0")));
     }
     quint16 relayPort() { return reader.live.relayServer().serverPort(); }
     QString relayPortText() { return QString::number(relayPort()); }
@@ -155,6 +158,20 @@ struct TrackWorkstation
     }
     void sendBytes(const QByteArray &bytes) { source.send(bytes); }
     bool decoded() { return reader.decoded(); }
+    // The race goes on up to line to, as at the track: a few lines at a time, each decoded
+    // here before the next come, and alongside() lets the others decode theirs. A feed that
+    // backs up drops telemetry, so neither this workstation nor its readers may fall far behind.
+    bool runUpTo(qsizetype to, const std::function<void()> &alongside = {})
+    {
+        while (sent < to) {
+            sendUpTo(std::min(to, sent + 40));
+            if (!decoded())
+                return false;
+            if (alongside)
+                alongside();
+        }
+        return true;
+    }
 
     QList<QByteArray> lines = relayedRaceLines();
     qsizetype sent = 0;

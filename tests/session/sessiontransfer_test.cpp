@@ -404,21 +404,19 @@ TEST(RelayGap, ReaderThatReconnectsFetchesTheWholeSession)
     };
     ASSERT_TRUE(waitFor([&] { return !reader.live.inputSocketClosed(); }));
     const qsizetype third = first.lines.size() / 3;
-    first.sendUpTo(third);
-    ASSERT_TRUE(first.decoded());
+    const auto alongside = [&] { reader.live.ProcessInputTimer(); };
+    ASSERT_TRUE(first.runUpTo(third, alongside));
     ASSERT_TRUE(waitFor(caughtUp));
 
     relay.close();
     ASSERT_TRUE(waitFor([&] { return reader.live.inputSocketClosed(); }));
-    first.sendUpTo(2 * third);
-    ASSERT_TRUE(first.decoded());
+    ASSERT_TRUE(first.runUpTo(2 * third));
     ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, QString::number(port)));
     ASSERT_TRUE(waitFor([&] {
         reader.live.ProcessInputTimer();
         return !reader.log().filter(u"Relay gap filled"_s).isEmpty();
     })) << reader.log().join(u'\n').toStdString();
-    first.sendUpTo(first.lines.size());
-    ASSERT_TRUE(first.decoded());
+    ASSERT_TRUE(first.runUpTo(first.lines.size(), alongside));
     ASSERT_TRUE(waitFor(caughtUp));
 
     const QString file = reader.live.sessionDatabaseFile();
@@ -446,21 +444,18 @@ TEST(SessionsThroughTheRelay, EndWithTheFileOfTheFirstWorkstation)
     CountedReader early(port);
     ASSERT_TRUE(waitFor([&] { return !early.live.inputSocketClosed(); }));
     const qsizetype quarter = first.lines.size() / 4;
-    first.sendUpTo(quarter);
-    ASSERT_TRUE(first.decoded());
+    ASSERT_TRUE(first.runUpTo(quarter, [&] { early.live.ProcessInputTimer(); }));
     ASSERT_TRUE(waitFor([&] { return caughtUp(early); }));
 
     relay.close();
     ASSERT_TRUE(waitFor([&] { return early.live.inputSocketClosed(); }));
-    first.sendUpTo(2 * quarter);
-    ASSERT_TRUE(first.decoded());
+    ASSERT_TRUE(first.runUpTo(2 * quarter));
     ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, QString::number(port)));
     ASSERT_TRUE(waitFor([&] {
         early.live.ProcessInputTimer();
         return !early.log().filter(u"Relay gap filled"_s).isEmpty();
     })) << early.log().join(u'\n').toStdString();
-    first.sendUpTo(3 * quarter);
-    ASSERT_TRUE(first.decoded());
+    ASSERT_TRUE(first.runUpTo(3 * quarter, [&] { early.live.ProcessInputTimer(); }));
     ASSERT_TRUE(waitFor([&] { return caughtUp(early); }));
 
     CountedReader late(port);
@@ -468,7 +463,11 @@ TEST(SessionsThroughTheRelay, EndWithTheFileOfTheFirstWorkstation)
         late.live.ProcessInputTimer();
         return !late.log().filter(u"Relay joined"_s).isEmpty();
     })) << late.log().join(u'\n').toStdString();
-    first.sendUpTo(3 * quarter + 40);
+    const auto both = [&] {
+        early.live.ProcessInputTimer();
+        late.live.ProcessInputTimer();
+    };
+    ASSERT_TRUE(first.runUpTo(3 * quarter + 40, both));
     bool loaded = false;
     QObject::connect(&late.live.transferClient(), &SessionTransferClient::sessionLoaded,
         &late.live.transferClient(), [&loaded] { loaded = true; });
@@ -480,8 +479,7 @@ TEST(SessionsThroughTheRelay, EndWithTheFileOfTheFirstWorkstation)
     ASSERT_TRUE(first.decoded());
     ASSERT_TRUE(waitFor([&] { return caughtUp(late); }));
 
-    first.sendUpTo(first.lines.size());
-    ASSERT_TRUE(first.decoded());
+    ASSERT_TRUE(first.runUpTo(first.lines.size(), both));
     ASSERT_TRUE(waitFor([&] { return caughtUp(early) && caughtUp(late); }));
 
     const std::string cars = carLaps(first.reader.live);
