@@ -8,8 +8,7 @@ namespace vantrel {
 
 FeedInput::FeedInput()
     : StreamId(QRandomGenerator::global()->generate64() | 1u)
-{
-}
+{ }
 
 qint64 FeedInput::appendRelayed(const QByteArray &line, quint64 upstreamId, qint64 upstreamLine)
 {

@@ -127,10 +127,8 @@ RelayServer::~RelayServer()
 
 void RelayServer::setSnapshotSource(PlainSnapshotSource source)
 {
-    m_snapshotSource = [source = std::move(source)](
-                           QByteArray &snapshot, StreamBoundary &, QString *error) {
-        return source && source(snapshot, error);
-    };
+    m_snapshotSource = [source = std::move(source)](QByteArray &snapshot, StreamBoundary &,
+                           QString *error) { return source && source(snapshot, error); };
 }
 
 void RelayServer::setMaxUnsentBytes(qint64 bytes)
@@ -464,8 +462,8 @@ void RelayServer::snapshotCompressed(quint64 clientId, const QByteArray &compres
         client->socket->write(compressed);
         if (boundary.streamId != 0) {
             // Written with the snapshot, so that no replayed line comes between them.
-            const QByteArray mark = RelayBoundaryText(
-                                        boundary.streamId, boundary.lastLine, boundary.undecoded.size())
+            const QByteArray mark
+                = RelayBoundaryText(boundary.streamId, boundary.lastLine, boundary.undecoded.size())
                 + ReplyLineEnd;
             client->socket->write(mark);
             client->socket->write(boundary.undecoded);

@@ -21,10 +21,10 @@ namespace vantrel {
 void LiveSession::createSessionTransfer()
 {
     m_relayServer = std::make_unique<RelayServer>();
-    m_relayServer->setSnapshotSource([this](QByteArray &snapshot, StreamBoundary &boundary,
-                                         QString *error) {
-        return writeSnapshot(snapshot, boundary, error);
-    });
+    m_relayServer->setSnapshotSource(
+        [this](QByteArray &snapshot, StreamBoundary &boundary, QString *error) {
+            return writeSnapshot(snapshot, boundary, error);
+        });
     m_relayServer->setStreamId(m_input.StreamId);
     m_relayServer->setInputBusy(&m_processor.inputBusy());
     m_relayServer->setBusyHolderWaits(
@@ -32,8 +32,7 @@ void LiveSession::createSessionTransfer()
     QObject::connect(m_relayServer.get(), &RelayServer::logLine, m_relayServer.get(),
         [this](const QString &line) { log(line); });
 
-    m_transferClient = std::make_unique<SessionTransferClient>(
-        m_processor.inputBusy(),
+    m_transferClient = std::make_unique<SessionTransferClient>(m_processor.inputBusy(),
         [this](const QByteArray &compressed, const StreamBoundary &boundary, QString *error) {
             return loadTransferredSession(compressed, boundary, error);
         });

@@ -59,8 +59,7 @@ bool clockRuns(LiveSession &live)
 }
 
 // How the first workstation stands when the reader asks for the session.
-enum class Moment
-{
+enum class Moment {
     Decoded, // every line received is decoded
     LinesUndecoded, // the last lines received wait in the input, not decoded
     InsideALine, // the timing server has sent half of the next line
@@ -93,12 +92,11 @@ TEST(RelayHandover, SnapshotAndLiveLinesMeetAtOneLineAtEveryMoment)
         qsizetype until = std::max(at, first.sent);
         if (moment == Moment::BetweenCrossingRecords) {
             while (until + 2 < first.lines.size()
-                && !(first.lines[until - 1].startsWith("$L")
-                    && first.lines[until].startsWith("$S")))
+                && !(
+                    first.lines[until - 1].startsWith("$L") && first.lines[until].startsWith("$S")))
                 ++until;
         }
-        SCOPED_TRACE("line " + std::to_string(until) + ", moment "
-            + std::to_string(int(moment)));
+        SCOPED_TRACE("line " + std::to_string(until) + ", moment " + std::to_string(int(moment)));
         // Before the session's clock runs, the header row holds the run record's start, which
         // the session model does not keep and no snapshot can carry: the rounds begin with the
         // clock.
@@ -107,8 +105,8 @@ TEST(RelayHandover, SnapshotAndLiveLinesMeetAtOneLineAtEveryMoment)
         if (!clockRuns(first.reader.live))
             continue;
         const qsizetype undecoded = moment == Moment::LinesUndecoded ? 3
-            : moment == Moment::BetweenCrossingRecords                ? 1
-                                                                      : 0;
+            : moment == Moment::BetweenCrossingRecords               ? 1
+                                                                     : 0;
         first.sendUpTo(until + undecoded);
         ASSERT_TRUE(waitFor([&] { return reader.feedLines == first.sent; }));
         ASSERT_TRUE(reader.decoded());
@@ -154,8 +152,8 @@ TEST(RelayHandover, ReaderThatJoinsDuringTheRaceEndsWithTheWholeRace)
     })) << reader.log().join(u'\n').toStdString();
 
     const QString file = reader.live.sessionDatabaseFile();
-    EXPECT_EQ(rowCount(file, u"Competitors"_s), rowCount(first.reader.live.sessionDatabaseFile(),
-        u"Competitors"_s));
+    EXPECT_EQ(rowCount(file, u"Competitors"_s),
+        rowCount(first.reader.live.sessionDatabaseFile(), u"Competitors"_s));
     expectSameFile(reader.live, first.reader.live);
 }
 

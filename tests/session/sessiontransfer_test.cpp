@@ -43,8 +43,8 @@ using test::CountedReader;
 using test::entryLog;
 using test::expectSameFileAndRestore;
 using test::rowCount;
-using test::TrackWorkstation;
 using test::snapshotOf;
+using test::TrackWorkstation;
 using test::waitFor;
 
 QByteArray compressed(QByteArray bytes)
@@ -399,9 +399,8 @@ TEST(RelayGap, ReaderThatReconnectsFetchesTheWholeSession)
     RelayServer &relay = first.reader.live.relayServer();
     const quint16 port = first.relayPort();
     CountedReader reader(port);
-    const auto caughtUp = [&] {
-        return reader.decoded() && carLaps(reader.live) == carLaps(first.reader.live);
-    };
+    const auto caughtUp
+        = [&] { return reader.decoded() && carLaps(reader.live) == carLaps(first.reader.live); };
     ASSERT_TRUE(waitFor([&] { return !reader.live.inputSocketClosed(); }));
     const qsizetype third = first.lines.size() / 3;
     const auto alongside = [&] { reader.live.ProcessInputTimer(); };
