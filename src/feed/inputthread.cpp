@@ -1,6 +1,7 @@
 #include "feed/inputthread.h"
 
 #include "feed/feedinput.h"
+#include "feed/relayserver.h"
 #include "platform/inifile.h"
 #include "platform/threadhandoff.h"
 
@@ -73,6 +74,11 @@ private:
     qsizetype m_lineStart = 0;
     qsizetype m_scanFrom = 0;
     int32_t m_idleCount = 0;
+    // The relay this connection reads, as its numbering line named it: the next line's number
+    // there (0: not numbered, as a timing server's lines are not).
+    bool m_relayBanner = false;
+    quint64 m_upstreamId = 0;
+    qint64 m_nextUpstreamLine = 0;
 };
 
 void TInputThread::Worker::begin()
@@ -180,6 +186,9 @@ void TInputThread::Worker::closeSocket()
 void TInputThread::Worker::stateChanged(QAbstractSocket::SocketState state)
 {
     m_host.m_socketConnected = state == QAbstractSocket::ConnectedState;
+    // A new connection numbers its lines afresh, once its relay has said where they start.
+    m_relayBanner = false;
+    m_nextUpstreamLine = 0;
     if (state == QAbstractSocket::ConnectedState) {
         m_host.m_connectedFlag = true;
         marker(SessionLogMarker::Connected);
@@ -218,10 +227,24 @@ void TInputThread::Worker::handleLine(const QByteArray &line)
 {
     m_idleCount = 0;
     m_host.m_connectedFlag = true;
+    if (m_relayBanner) {
+        // The relay's numbering line is no feed line: it goes neither to the log nor on.
+        if (const std::optional<RelayLineMark> mark = ParseRelayLineText(line)) {
+            m_upstreamId = mark->streamId;
+            m_nextUpstreamLine = mark->lastLine + 1;
+            m_host.m_input.readsRelay(m_upstreamId);
+            return;
+        }
+    }
+    if (line.startsWith(RelayServer::Banner.toLatin1())) {
+        m_relayBanner = true;
+        m_nextUpstreamLine = 0;
+    }
     m_host.m_log.writeFeedLine(line);
-    m_host.m_input.append(line);
+    const qint64 upstreamLine = m_nextUpstreamLine > 0 ? m_nextUpstreamLine++ : 0;
+    const qint64 number = m_host.m_input.appendRelayed(line, m_upstreamId, upstreamLine);
     TInputThread *host = &m_host;
-    postToThread(host, [host, line] { emit host->lineReceived(line); });
+    postToThread(host, [host, line, number] { emit host->lineReceived(line, number); });
 }
 
 void TInputThread::Worker::marker(SessionLogMarker kind)

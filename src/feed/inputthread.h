@@ -110,7 +110,8 @@ public:
 
 signals:
     // One received line, CR LF included, for the relay. Emitted in the main thread.
-    void lineReceived(const QByteArray &line);
+    // number: the line's number in this workstation's relay stream (FeedInput::appendRelayed).
+    void lineReceived(const QByteArray &line, qint64 number);
     // The session log could be opened in neither folder; the text is for the user. Emitted in
     // the main thread.
     void sessionLogFailed(const QString &message);

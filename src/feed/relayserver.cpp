@@ -125,6 +125,12 @@ RelayServer::~RelayServer()
         client.socket->disconnect(this);
 }
 
+void RelayServer::setSnapshotSource(PlainSnapshotSource source)
+{
+    m_snapshotSource = [source = std::move(source)](QByteArray &snapshot, StreamBoundary &,
+                           QString *error) { return source && source(snapshot, error); };
+}
+
 void RelayServer::setMaxUnsentBytes(qint64 bytes)
 {
     m_maxUnsentBytes = std::clamp(bytes, MinMaxUnsentBytes, MaxMaxUnsentBytes);
@@ -222,6 +228,8 @@ void RelayServer::acceptClients()
         m_clients.push_back(std::move(client));
         emit clientConnected(clientCount());
         socket->write(Banner.toLatin1() + ReplyLineEnd);
+        if (m_streamId != 0)
+            socket->write(RelayLineText(m_streamId, m_lastLine) + ReplyLineEnd);
     }
 }
 
@@ -244,14 +252,29 @@ void RelayServer::dropClient(Client &client, const QString &reason)
     clientGone(socket); // when the abort did not report it already
 }
 
-void RelayServer::relayLiveLine(const QByteArray &line)
+void RelayServer::relayLiveLine(const QByteArray &line, qint64 number)
 {
+    countLine(line, number);
     writeToClients(line, true);
 }
 
-void RelayServer::relayReplayLine(const QByteArray &line)
+void RelayServer::relayReplayLine(const QByteArray &line, qint64 number)
 {
+    countLine(line, number);
     writeToClients(line + ReplyLineEnd, false);
+}
+
+void RelayServer::countLine(const QByteArray &text, qint64 number)
+{
+    if (number <= 0) {
+        m_lastLine += std::max<qint64>(1, text.count('\n'));
+        return;
+    }
+    // A numbered line that did not reach the relay (its intake went first) would shift every
+    // reader's count by one: they are told again where the lines stand.
+    if (number != m_lastLine + 1 && m_streamId != 0)
+        writeToClients(RelayLineText(m_streamId, number - 1) + ReplyLineEnd, true);
+    m_lastLine = number;
 }
 
 void RelayServer::writeToClients(const QByteArray &text, bool liveLine)
@@ -370,6 +393,7 @@ void RelayServer::startNextSnapshot()
     m_compressor.reset(
         QThread::create([this, id, peer = next->peer, t0, busy = taken, source = m_snapshotSource] {
             QByteArray snapshot;
+            StreamBoundary boundary;
             QString failure;
             bool saved = false;
             {
@@ -379,7 +403,7 @@ void RelayServer::startNextSnapshot()
                         busy->release();
                 });
                 try {
-                    saved = source && source(snapshot, &failure);
+                    saved = source && source(snapshot, boundary, &failure);
                 } catch (const std::exception &e) {
                     failure = QString::fromLocal8Bit(e.what());
                 }
@@ -401,8 +425,9 @@ void RelayServer::startNextSnapshot()
                 }
             }
             snapshot.clear();
-            postToThread(this,
-                [this, id, compressed, failure] { snapshotCompressed(id, compressed, failure); });
+            postToThread(this, [this, id, compressed, boundary, failure] {
+                snapshotCompressed(id, compressed, boundary, failure);
+            });
             threadEnding(QThread::currentThread());
         }));
     m_compressor->setObjectName(u"RelaySnapshot"_s);
@@ -416,8 +441,8 @@ void RelayServer::snapshotEncoded(const QString &peer, const QDateTime &start, q
         + u')');
 }
 
-void RelayServer::snapshotCompressed(
-    quint64 clientId, const QByteArray &compressed, const QString &error)
+void RelayServer::snapshotCompressed(quint64 clientId, const QByteArray &compressed,
+    const StreamBoundary &boundary, const QString &error)
 {
     m_compressor->wait(); // it has nothing left to do but end
     threadJoined(m_compressor.get());
@@ -435,6 +460,15 @@ void RelayServer::snapshotCompressed(
         client->transferQueued = true;
         client->transferSize = compressed.size();
         client->socket->write(compressed);
+        if (boundary.streamId != 0) {
+            // Written with the snapshot, so that no replayed line comes between them.
+            const QByteArray mark
+                = RelayBoundaryText(boundary.streamId, boundary.lastLine, boundary.undecoded.size())
+                + ReplyLineEnd;
+            client->socket->write(mark);
+            client->socket->write(boundary.undecoded);
+            client->transferSize += mark.size() + boundary.undecoded.size();
+        }
         emit announcement(u"Session requested by: "_s + client->peer + u" Sending "_s
             + QString::number(compressed.size()) + u" bytes @ "_s + now().toString(u"h:mm:ss"_s));
     }

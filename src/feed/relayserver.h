@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "feed/relaystream.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 
@@ -99,16 +101,26 @@ public:
     // While the input-busy flag is held by another party, a snapshot waits this long and tries again.
     static constexpr int InputBusyRetryMs = 20;
 
-    // Writes the uncompressed session snapshot; false with error set when it cannot. Called on
-    // the snapshot thread, with the input-busy flag held for it (when one is set); it takes
+    // Writes the uncompressed session snapshot and where it stands in the relayed lines (taken
+    // under InputLock together with it); false with error set when it cannot. Called on the
+    // snapshot thread, with the input-busy flag held for it (when one is set); it takes
     // InputLock itself.
-    using SnapshotSource = std::function<bool(QByteArray &snapshot, QString *error)>;
+    using SnapshotSource
+        = std::function<bool(QByteArray &snapshot, StreamBoundary &boundary, QString *error)>;
+    // A snapshot that names no line.
+    using PlainSnapshotSource = std::function<bool(QByteArray &snapshot, QString *error)>;
     using Clock = std::function<QDateTime()>;
 
     explicit RelayServer(QObject *parent = nullptr);
     ~RelayServer() override;
 
     void setSnapshotSource(SnapshotSource source) { m_snapshotSource = std::move(source); }
+    void setSnapshotSource(PlainSnapshotSource source);
+    // The stream this relay's lines are numbered in (FeedInput::StreamId). Once set, each client
+    // is told after the banner after which line its feed begins, and each snapshot is followed
+    // by the line it ends at and the lines it leaves undecoded (after the announced bytes, where
+    // a peer that does not read them ignores them).
+    void setStreamId(quint64 id) { m_streamId = id; }
     const SnapshotSource &snapshotSource() const { return m_snapshotSource; }
     // The flag that keeps the parse loop and whole-session commands resting while a snapshot is
     // encoded: taken here, on the main thread, between two events, and let go by the snapshot
@@ -138,9 +150,10 @@ public:
     int clientCount() const { return int(m_clients.size()); }
 
     // A live feed line, CR LF included as received: to every client not receiving a session.
-    void relayLiveLine(const QByteArray &line);
+    // number: its number in the relay stream (FeedInput::appendRelayed); 0 counts it as the next.
+    void relayLiveLine(const QByteArray &line, qint64 number = 0);
     // A replayed line without its line end: to every client, CR LF added.
-    void relayReplayLine(const QByteArray &line);
+    void relayReplayLine(const QByteArray &line, qint64 number = 0);
 
 signals:
     void clientConnected(int clientCount);
@@ -176,7 +189,9 @@ private:
     void requestSession(Client &client);
     void startNextSnapshot();
     void snapshotEncoded(const QString &peer, const QDateTime &start, qsizetype size);
-    void snapshotCompressed(quint64 clientId, const QByteArray &compressed, const QString &error);
+    void snapshotCompressed(quint64 clientId, const QByteArray &compressed,
+        const StreamBoundary &boundary, const QString &error);
+    void countLine(const QByteArray &text, qint64 number);
     void writeToClients(const QByteArray &text, bool liveLine);
     void dropClient(Client &client, const QString &reason);
     Client *find(QTcpSocket *socket);
@@ -192,6 +207,8 @@ private:
     Clock m_clock;
     qint64 m_maxUnsentBytes = DefaultMaxUnsentBytes;
     quint64 m_nextClientId = 1;
+    quint64 m_streamId = 0;
+    qint64 m_lastLine = 0; // the number of the last line relayed
     int m_transferIntervalMs = DefaultTransferIntervalMs;
 
     // Snapshots: the one being encoded and compressed, and when each peer address last had one (elapsed

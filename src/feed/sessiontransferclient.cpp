@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -108,6 +109,11 @@ bool SessionTransferClient::request(const QString &address, const QString &port)
         connect(m_socket, &QTcpSocket::errorOccurred, this,
             [this] { emit statusText(u"Get Session - Error"_s); });
         connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+            // A sender that names no line may close right after the snapshot.
+            if (m_stage == Stage::Boundary) {
+                m_boundary = {};
+                complete();
+            }
             if (m_stage != Stage::Idle && m_stage != Stage::Complete)
                 fail(u"Get Session - Closed"_s, u"Get Session Closed by server"_s);
             m_stage = Stage::Idle;
@@ -119,6 +125,8 @@ bool SessionTransferClient::request(const QString &address, const QString &port)
     m_receivedSize = 0;
     m_lineBuffer.clear();
     m_receiveBuffer.clear();
+    m_boundary = {};
+    m_undecodedBytes = -1;
     m_stage = Stage::Connecting;
     m_connectTimer.start(m_limits.connectTimeoutMs);
     m_socket->connectToHost(address.trimmed(), quint16(number));
@@ -155,9 +163,13 @@ void SessionTransferClient::sendRequest()
 
 void SessionTransferClient::readData()
 {
-    if (m_stage == Stage::Requested || m_stage == Stage::Receiving)
+    if (m_stage == Stage::Requested || m_stage == Stage::Receiving || m_stage == Stage::Boundary)
         m_idleTimer.start(m_limits.idleTimeoutMs);
     switch (m_stage) {
+    case Stage::Boundary:
+        m_lineBuffer += m_socket->readAll();
+        readBoundary();
+        return;
     case Stage::Requested:
         m_lineBuffer += m_socket->readAll();
         if (!readSizeLine())
@@ -189,8 +201,43 @@ void SessionTransferClient::readData()
         if (read > 0)
             m_receivedSize += int32_t(read);
     }
-    if (m_receivedSize == m_expectedSize)
-        complete();
+    if (m_receivedSize == m_expectedSize) {
+        m_stage = Stage::Boundary;
+        m_lineBuffer += m_socket->readAll();
+        readBoundary();
+    }
+}
+
+// The line after the snapshot and the undecoded lines it announces; any other line (a sender
+// that names no line: "TRANSFER COMPLETE." or a replayed line) leaves the boundary unnamed.
+void SessionTransferClient::readBoundary()
+{
+    if (m_undecodedBytes < 0) {
+        const qsizetype end = m_lineBuffer.indexOf('\n');
+        if (end < 0) {
+            if (m_lineBuffer.size() > m_limits.maxLine) {
+                m_boundary = {};
+                complete();
+            }
+            return;
+        }
+        const std::optional<RelayLineMark> mark = ParseRelayLineText(m_lineBuffer.left(end));
+        if (!mark || mark->undecodedBytes < 0
+            || mark->undecodedBytes > m_limits.maxCompressedBytes) {
+            m_boundary = {};
+            complete();
+            return;
+        }
+        m_lineBuffer.remove(0, end + 1);
+        m_boundary.streamId = mark->streamId;
+        m_boundary.lastLine = mark->lastLine;
+        m_undecodedBytes = mark->undecodedBytes;
+    }
+    if (m_lineBuffer.size() < m_undecodedBytes)
+        return;
+    m_boundary.undecoded = m_lineBuffer.left(m_undecodedBytes);
+    m_lineBuffer.remove(0, m_undecodedBytes);
+    complete();
 }
 
 // Reads lines until "SIZE:"; false while it has not come (or the download failed).
@@ -263,7 +310,8 @@ void SessionTransferClient::complete()
         + sizesText() + u" @ "_s + now().toString(DateTimeFormat));
 
     QString error;
-    if (!m_loader || !m_loader(m_receiveBuffer, &error)) {
+    const StreamBoundary boundary = std::exchange(m_boundary, {});
+    if (!m_loader || !m_loader(m_receiveBuffer, boundary, &error)) {
         fail(u"Get Session - Failed: "_s + error, u"Get Session Failed: "_s + error);
         return;
     }
@@ -307,6 +355,7 @@ void SessionTransferClient::finish()
         m_socket->abort();
     m_receiveBuffer = QByteArray();
     m_lineBuffer = QByteArray();
+    m_boundary = {};
     releaseBusy();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feed/displayrefresh.h"
+#include "feed/relaystream.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -44,8 +45,10 @@ class SessionTransferClient : public QObject
     Q_OBJECT
 
 public:
-    // Inflates and loads the received bytes; false with error set when they cannot be loaded.
-    using Loader = std::function<bool(const QByteArray &compressed, QString *error)>;
+    // Inflates and loads the received bytes, and goes on after the line the sender's boundary
+    // names (streamId 0 when it named none); false with error set when they cannot be loaded.
+    using Loader = std::function<bool(
+        const QByteArray &compressed, const StreamBoundary &boundary, QString *error)>;
     using Clock = std::function<QDateTime()>;
 
     SessionTransferClient(InputBusyFlag &busy, Loader loader, QObject *parent = nullptr);
@@ -77,12 +80,15 @@ signals:
     void sessionLoaded();
 
 private:
-    enum class Stage { Idle, Connecting, WaitingForBusy, Requested, Receiving, Complete };
+    // Boundary: the snapshot's bytes are in; the line that may follow them says where it
+    // stands in the relay's lines.
+    enum class Stage { Idle, Connecting, WaitingForBusy, Requested, Receiving, Boundary, Complete };
 
     void connected();
     void sendRequest();
     void readData();
     bool readSizeLine();
+    void readBoundary();
     void complete();
     void fail(const QString &status, const QString &logText);
     void finish();
@@ -107,6 +113,8 @@ private:
     QByteArray m_receiveBuffer; // `ReceiveStream`
     int32_t m_expectedSize = -1;
     int32_t m_receivedSize = 0;
+    StreamBoundary m_boundary;
+    qint64 m_undecodedBytes = -1; // announced after the snapshot; -1 before the line
     QDateTime m_transferStart;
 };
 

@@ -430,14 +430,15 @@ std::unique_ptr<TInputThread> LiveSession::makeInputThread(const QString &settin
         InputThreadSettings::read(IniFile(settingsFile)), *m_sessionLog, m_input, hooks);
     QObject::connect(thread.get(), &TInputThread::lineReceived, m_relayServer.get(),
         &RelayServer::relayLiveLine);
-    // A relay greets every connection with its banner: a banner after the first one means the
-    // intake came back after a gap whose lines the relay does not send again.
+    // A relay greets every connection with its banner. It sends no line again: the first
+    // connection finds its session under way and a later one comes back after a gap, and
+    // either way the lines before are fetched as the whole session.
     TInputThread *intake = thread.get();
     auto banners = std::make_shared<int>(0);
     QObject::connect(intake, &TInputThread::lineReceived, m_transferClient.get(),
         [this, intake, banners](const QByteArray &line) {
-            if (line.startsWith(RelayServer::Banner.toLatin1()) && (*banners)++ > 0)
-                fillRelayGap(intake->socketAddr(), intake->socketPort());
+            if (line.startsWith(RelayServer::Banner.toLatin1()))
+                fillRelayGap(intake->socketAddr(), intake->socketPort(), (*banners)++ == 0);
         });
     return thread;
 }

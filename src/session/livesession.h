@@ -433,11 +433,16 @@ private:
 
     std::unique_ptr<TInputThread> makeInputThread(const QString &settingsFile);
     void createSessionTransfer();
-    bool writeSnapshot(QByteArray &snapshot, QString *error);
-    bool loadTransferredSession(const QByteArray &compressed, QString *error);
-    // The relay the intake reads came back after a gap: its lines of the gap are not sent again,
-    // so the whole session is fetched from it as Get Session does.
-    void fillRelayGap(const QString &address, const QString &port);
+    bool writeSnapshot(QByteArray &snapshot, StreamBoundary &boundary, QString *error);
+    bool loadTransferredSession(
+        const QByteArray &compressed, const StreamBoundary &boundary, QString *error);
+    // The relay the intake reads came back after a gap, or was first reached while its session
+    // may have run for a while: the lines it sent before are not sent again, so the whole
+    // session is fetched from it as Get Session does.
+    void fillRelayGap(const QString &address, const QString &port, bool firstConnect);
+    // The program's file a session waited in before it went on in another file: emptied, and
+    // removed when it is a numbered one beside the program's own. Not the open file.
+    void emptyLeftProgramFile(const QString &file);
     SnapshotLoadHooks snapshotLoadHooks(bool saveLineCrossings);
     // Makes the first of the configured team cars the team car (TeamCarIndex, TeamCarInfo), as
     // a new field needs after a load; -1 when no car has that number.
@@ -480,7 +485,9 @@ private:
     std::unique_ptr<RelayServer> m_relayServer;
     std::unique_ptr<SessionTransferClient> m_transferClient;
     std::function<void()> m_relayServerCheck;
-    bool m_fillingRelayGap = false; // the transfer running fills a relay gap; main thread
+    // What the transfer running was started for; main thread.
+    enum class RelayFill { None, Gap, Joined };
+    RelayFill m_relayFill = RelayFill::None;
     WindowRefresh m_windowRefresh;
     std::unique_ptr<TrackDefinitionHooks> m_trackHooks;
     QString m_defaultDatabaseFile; // the file the program's start took

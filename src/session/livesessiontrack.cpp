@@ -276,12 +276,21 @@ std::optional<ImportDatabaseMove> LiveSession::nameImportDatabase()
         // The program's file held the imported session only until it had a file of its own: a
         // copy left behind would be a second file of the same session.
         m_holdingFile.clear();
-        if (!emptySessionFile(open))
-            log(u"*** The imported session is also left in "_s + open);
-        else
-            dropLeftHoldingFile(open);
+        emptyLeftProgramFile(open);
     }
     return move;
+}
+
+void LiveSession::emptyLeftProgramFile(const QString &file)
+{
+    if (file.isEmpty() || sameFile(file, m_database.fileName()))
+        return;
+    if (sameFile(file, m_holdingFile))
+        m_holdingFile.clear();
+    if (!emptySessionFile(file))
+        log(u"*** The session is also left in "_s + file);
+    else
+        dropLeftHoldingFile(file);
 }
 
 void LiveSession::dropLeftHoldingFile(const QString &file)

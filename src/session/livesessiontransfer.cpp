@@ -22,25 +22,31 @@ void LiveSession::createSessionTransfer()
 {
     m_relayServer = std::make_unique<RelayServer>();
     m_relayServer->setSnapshotSource(
-        [this](QByteArray &snapshot, QString *error) { return writeSnapshot(snapshot, error); });
+        [this](QByteArray &snapshot, StreamBoundary &boundary, QString *error) {
+            return writeSnapshot(snapshot, boundary, error);
+        });
+    m_relayServer->setStreamId(m_input.StreamId);
     m_relayServer->setInputBusy(&m_processor.inputBusy());
     m_relayServer->setBusyHolderWaits(
         [this] { return m_transferClient && m_transferClient->holdsInputBusy(); });
     QObject::connect(m_relayServer.get(), &RelayServer::logLine, m_relayServer.get(),
         [this](const QString &line) { log(line); });
 
-    m_transferClient = std::make_unique<SessionTransferClient>(
-        m_processor.inputBusy(), [this](const QByteArray &compressed, QString *error) {
-            return loadTransferredSession(compressed, error);
+    m_transferClient = std::make_unique<SessionTransferClient>(m_processor.inputBusy(),
+        [this](const QByteArray &compressed, const StreamBoundary &boundary, QString *error) {
+            return loadTransferredSession(compressed, boundary, error);
         });
     m_transferClient->setDataFolder(folders().dataFolder);
 }
 
 // On the relay's snapshot thread, which holds the input-busy flag meanwhile: nothing decodes
-// until the encoding is done, and the main thread's periodic readers pass their turn.
-bool LiveSession::writeSnapshot(QByteArray &snapshot, QString *error)
+// until the encoding is done, and the main thread's periodic readers pass their turn. The lines
+// received and not yet decoded are taken with the model under the same lock: they go to the
+// reader with the snapshot, as the stream it goes on with.
+bool LiveSession::writeSnapshot(QByteArray &snapshot, StreamBoundary &boundary, QString *error)
 {
     const QMutexLocker lock(&m_input.InputLock);
+    boundary = m_input.boundary();
     QBuffer buffer(&snapshot);
     buffer.open(QIODevice::WriteOnly);
     try {
@@ -52,11 +58,29 @@ bool LiveSession::writeSnapshot(QByteArray &snapshot, QString *error)
     }
 }
 
-bool LiveSession::loadTransferredSession(const QByteArray &compressed, QString *error)
+bool LiveSession::loadTransferredSession(
+    const QByteArray &compressed, const StreamBoundary &boundary, QString *error)
 {
-    const bool gap = std::exchange(m_fillingRelayGap, false);
+    const RelayFill fill = std::exchange(m_relayFill, RelayFill::None);
+    const bool gap = fill != RelayFill::None;
+    // Rows this workstation decoded of the session while it waited in the program's file: the
+    // transfer brings the whole session into the session's own file, and none of it stays there.
+    QString heldFile;
+    QString heldCode;
+    {
+        const QMutexLocker lock(&m_input.InputLock);
+        if (defaultDatabaseOpen() && !m_database.inMemory())
+            heldFile = m_database.fileName();
+        heldCode = m_model.LiveSessionInfo.SessionCode;
+    }
     if (!loadSnapshotBytes(compressed, error, !gap))
         return false;
+    // The snapshot holds the relay's lines up to the one it names: the lines waiting here go on
+    // after it, behind those the sender had not decoded. A snapshot from another relay than the
+    // one the intake reads names no line of this stream, and the waiting lines stay.
+    if (!m_input.continueAfter(boundary) && boundary.streamId != 0)
+        log(u"Session received from "_s + m_transferClient->address()
+            + u": the relay it came from is not the one the feed comes from"_s);
     // A session received whole is stored whole, so that its file restores to what was shown.
     try {
         const QMutexLocker lock(&m_input.InputLock);
@@ -70,22 +94,32 @@ bool LiveSession::loadTransferredSession(const QByteArray &compressed, QString *
             *error = text;
         return false;
     }
+    if (heldCode.isEmpty() || heldCode == m_model.LiveSessionInfo.SessionCode)
+        emptyLeftProgramFile(heldFile);
     // A copied session is not saved here until it is saved as this workstation's own.
     setSessionUnsaved(true);
-    if (gap)
+    if (fill == RelayFill::Gap)
         log(u"Relay gap filled: the whole session received from "_s
             + m_transferClient->address() + u", the live feed follows"_s);
+    else if (fill == RelayFill::Joined)
+        log(u"Relay joined: the session so far received from "_s + m_transferClient->address()
+            + u", the live feed follows"_s);
     return true;
 }
 
-void LiveSession::fillRelayGap(const QString &address, const QString &port)
+void LiveSession::fillRelayGap(const QString &address, const QString &port, bool firstConnect)
 {
     if (m_transferClient->isActive())
         return; // a transfer already running brings the whole session
-    log(u"Relay connection to "_s + address + u':' + port
-        + u" restored after a gap: requesting the whole session to fill it"_s);
-    m_fillingRelayGap = m_transferClient->request(address, port);
-    if (!m_fillingRelayGap)
+    if (firstConnect)
+        log(u"Relay connection to "_s + address + u':' + port
+            + u" opened: requesting the session so far"_s);
+    else
+        log(u"Relay connection to "_s + address + u':' + port
+            + u" restored after a gap: requesting the whole session to fill it"_s);
+    const bool requested = m_transferClient->request(address, port);
+    m_relayFill = !requested ? RelayFill::None : firstConnect ? RelayFill::Joined : RelayFill::Gap;
+    if (!requested)
         log(u"*** Relay gap not filled: the session could not be requested from "_s + address
             + u':' + port);
 }

@@ -283,9 +283,9 @@ int SessionReplay::pumpStep()
         if (!m_file.readLine(line))
             break;
         const QByteArray framed = line + "\r\n";
-        m_session.input().append(framed);
+        const qint64 number = m_session.input().appendRelayed(framed);
         if (m_hooks.relayLine)
-            m_hooks.relayLine(line);
+            m_hooks.relayLine(line, number);
         decodeLine();
 
         const ReplayPace pace = PaceAfterLine(double(m_speed), double(nowMs() - m_referenceMs),

@@ -31,7 +31,8 @@ struct SessionReplayHooks
     std::function<void(const QString &)> setCaption; // the main window's caption
     std::function<void(const QString &)> programLog;
     // Every replayed line, without its line end, goes to the relay server's clients.
-    std::function<void(const QByteArray &)> relayLine;
+    // number: the line's number in the relay stream (FeedInput::appendRelayed).
+    std::function<void(const QByteArray &line, qint64 number)> relayLine;
     // The primary track map: its speed factor and its refresh timer.
     std::function<void(double)> setTrackMapSpeed;
     std::function<int()> trackMapInterval;

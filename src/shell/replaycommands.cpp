@@ -86,8 +86,8 @@ SessionReplayHooks ReplayCommands::hooks()
         = [this](const QString &text) { m_window.events().setReplayMenuCaption(text); };
     h.setCaption = [this](const QString &text) { m_window.setWindowTitle(text); };
     h.programLog = [this](const QString &line) { m_window.programLog().write(line); };
-    h.relayLine = [this](const QByteArray &line) {
-        m_window.session().relayServer().relayReplayLine(line);
+    h.relayLine = [this](const QByteArray &line, qint64 number) {
+        m_window.session().relayServer().relayReplayLine(line, number);
     };
     // Every live map moves its cars at the playback speed.
     h.setTrackMapSpeed = &SetMapPlaybackSpeed;

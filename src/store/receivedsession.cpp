@@ -191,11 +191,19 @@ void StoreReceivedSession(
         if (withCompetitors)
             competitors.writeCompetitorRow(receivedEntryRow(car, info.SessionCode));
         if (withSession && car.Laps > 0) {
-            CompletedLapRow standing = CompletedLapRowOfCar(car, info, stamp);
+            // The car's row was last written with its last lap's row: it holds that row's
+            // values (gaps, ranks, push-to-pass left), not what the car holds since.
+            const TLapRowStanding *last = standings.value({car.Number, car.Laps});
+            CompletedLapRow standing = last && car.Laps < car.LapList.length()
+                ? receivedLapRow(car, info, car.LapList[car.Laps], car.Laps, stamp)
+                : CompletedLapRowOfCar(car, info, stamp);
+            if (last)
+                takeStanding(standing, *last);
             standing.SessionCode = info.SessionCode;
             standing.Number = car.Number;
             standing.TransponderID = car.TransponderID;
-            standing.Status = car.Status;
+            if (!last)
+                standing.Status = car.Status;
             laps.writeSessionRow(standing);
         }
         const int64_t last = std::min<int64_t>(car.Laps, car.LapList.length() - 1);

@@ -334,11 +334,11 @@ TEST(LiveFeedThreads, SessionRequestsNeitherStallTheEventLoopNorLoseFeed)
     std::atomic<bool> encoding = false;
     std::atomic<int> encodings = 0;
     std::atomic<int> onMainThread = 0;
-    relay.setSnapshotSource([&](QByteArray &snapshot, QString *error) {
+    relay.setSnapshotSource([&](QByteArray &snapshot, StreamBoundary &boundary, QString *error) {
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
             ++onMainThread;
         encoding = true;
-        const bool encoded = encode(snapshot, error);
+        const bool encoded = encode(snapshot, boundary, error);
         encoding = false;
         ++encodings;
         return encoded;

@@ -71,7 +71,7 @@ protected:
         hooks.setCaption = [this](const QString &text) { events->captions << text; };
         hooks.programLog = [this](const QString &line) { log << line; };
         hooks.setReplayCaption = [this](const QString &text) { replayCaptions << text; };
-        hooks.relayLine = [this](const QByteArray &line) { relayed += line + "\r\n"; };
+        hooks.relayLine = [this](const QByteArray &line, qint64) { relayed += line + "\r\n"; };
         replay = std::make_unique<SessionReplay>(*session, hooks);
         events->replay = replay.get();
     }

@@ -1,3 +1,4 @@
+#include "relayrig.h"
 #include "stationrig.h"
 
 #include "sessioncompare.h"
@@ -37,8 +38,13 @@ using namespace Qt::StringLiterals;
 namespace vantrel {
 namespace {
 
+using test::carLaps;
+using test::CountedReader;
 using test::entryLog;
+using test::expectSameFileAndRestore;
+using test::rowCount;
 using test::snapshotOf;
+using test::TrackWorkstation;
 using test::waitFor;
 
 QByteArray compressed(QByteArray bytes)
@@ -246,40 +252,6 @@ TEST(SessionTransfer, LoadsTheSessionOfAnotherWorkstation)
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(u"peer/peer.db"_s)));
 }
 
-// The number of rows of a table of a session database file, and of those with a non-empty value
-// in column when one is named.
-int64_t rowCount(const QString &file, const QString &table, const QString &column = {})
-{
-    int64_t count = -1;
-    const QString name = u"count-"_s + file;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(file);
-        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-        if (db.open()) {
-            QSqlQuery query(db);
-            const QString where = column.isEmpty()
-                ? QString()
-                : u" WHERE coalesce(\""_s + column + u"\", '') <> ''"_s;
-            if (query.exec(u"SELECT count(*) FROM \""_s + table + u"\""_s + where) && query.next())
-                count = query.value(0).toLongLong();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return count;
-}
-
-// Every car's number and laps, "7/12", by number: a loaded field keeps its own order.
-std::string carLaps(LiveSession &live)
-{
-    const QMutexLocker lock(&live.input().InputLock);
-    QStringList cars;
-    for (const TCompetitorInfo &car : live.model().LiveCompetitors)
-        cars << car.Number + u'/' + QString::number(car.Laps);
-    cars.sort();
-    return cars.join(u' ').toStdString();
-}
-
 // The joiner takes the session of the server, whose relay listens, with Get Session.
 void getSessionFrom(Workstation &server, Workstation &joiner)
 {
@@ -416,164 +388,85 @@ TEST(SessionTransfer, SessionWithoutItsHeaderWaitsInTheProgramsFile)
     }
 }
 
-// A workstation whose intake reads another one's relay on this machine, its program log kept.
-struct RelayReader
-{
-    explicit RelayReader(quint16 port)
-    {
-        live.setFolders(LiveSessionFolders::allIn(dir.path()));
-        live.openDatabase(dir.filePath(u"reader.db"_s), false);
-        live.createInputThread(test::writeIntakeSettings(dir.path(), port));
-        live.inputThread()->start();
-    }
-    ~RelayReader() { live.stopIntake(); }
-    QStringList log()
-    {
-        const std::lock_guard<std::mutex> guard(mutex);
-        return lines;
-    }
-
-    QTemporaryDir dir;
-    std::mutex mutex;
-    QStringList lines;
-    HeadlessSessionEvents events {[this](const QString &line) {
-        const std::lock_guard<std::mutex> guard(mutex);
-        lines << line;
-    }};
-    LiveSession live {{u"Vantrel"_s, u"0.1"_s, u"vantrel"_s}, events, events};
-};
-
 // A second workstation reads the demo race from the first one's relay; the relay goes off for
 // part of the race and comes back. The reader reconnects by itself, fills the gap with the whole
 // session as Get Session brings it, says so in its log, and ends with the first one's session
 // and rows.
 TEST(RelayGap, ReaderThatReconnectsFetchesTheWholeSession)
 {
-    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
-    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-    QList<QByteArray> lines;
-    for (const QByteArray &line : demo.readAll().split('\n')) {
-        if (!line.isEmpty())
-            lines << line + '\n';
-    }
-    Workstation server;
-    RelayServer &relay = server.live.relayServer();
-    ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, u"0"_s));
-    const quint16 port = relay.serverPort();
-    // The first workstation decodes every line; the relay passes on those it is on for.
-    const auto feed = [&](qsizetype from, qsizetype to, bool relayed) {
-        QByteArray block;
-        for (qsizetype i = from; i < to; ++i)
-            block += lines[i];
-        server.live.input().append(block);
-        server.live.decodeBuffered();
-        if (relayed)
-            relay.relayLiveLine(block);
-    };
-
-    RelayReader reader(port);
-    const auto caughtUp = [&] {
-        reader.live.ProcessInputTimer();
-        return reader.live.input().size() == 0 && carLaps(reader.live) == carLaps(server.live);
-    };
+    TrackWorkstation first;
+    ASSERT_FALSE(first.lines.isEmpty());
+    RelayServer &relay = first.reader.live.relayServer();
+    const quint16 port = first.relayPort();
+    CountedReader reader(port);
+    const auto caughtUp
+        = [&] { return reader.decoded() && carLaps(reader.live) == carLaps(first.reader.live); };
     ASSERT_TRUE(waitFor([&] { return !reader.live.inputSocketClosed(); }));
-    const qsizetype third = lines.size() / 3;
-    feed(0, third, true);
+    const qsizetype third = first.lines.size() / 3;
+    const auto alongside = [&] { reader.live.ProcessInputTimer(); };
+    ASSERT_TRUE(first.runUpTo(third, alongside));
     ASSERT_TRUE(waitFor(caughtUp));
 
     relay.close();
     ASSERT_TRUE(waitFor([&] { return reader.live.inputSocketClosed(); }));
-    feed(third, 2 * third, false);
+    ASSERT_TRUE(first.runUpTo(2 * third));
     ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, QString::number(port)));
     ASSERT_TRUE(waitFor([&] {
         reader.live.ProcessInputTimer();
         return !reader.log().filter(u"Relay gap filled"_s).isEmpty();
     })) << reader.log().join(u'\n').toStdString();
-    feed(2 * third, lines.size(), true);
+    ASSERT_TRUE(first.runUpTo(first.lines.size(), alongside));
     ASSERT_TRUE(waitFor(caughtUp));
 
     const QString file = reader.live.sessionDatabaseFile();
-    const QString served = server.live.sessionDatabaseFile();
+    const QString served = first.reader.live.sessionDatabaseFile();
     for (const QString &table : {u"Competitors"_s, u"SessionInfo"_s, u"SessionLog"_s})
         EXPECT_EQ(rowCount(file, table), rowCount(served, table)) << table.toStdString();
     EXPECT_GE(rowCount(file, u"LineCrossingLog"_s), rowCount(served, u"LineCrossingLog"_s));
     EXPECT_EQ(reader.log().filter(u"restored after a gap"_s).size(), 1);
 }
 
-// The demo race's lines, each with its line end.
-QList<QByteArray> relayedRaceLines()
-{
-    QFile demo(QStringLiteral(VANTREL_DEMO_RACE));
-    QList<QByteArray> lines;
-    if (!demo.open(QIODevice::ReadOnly))
-        return lines;
-    for (const QByteArray &line : demo.readAll().split('\n')) {
-        if (!line.isEmpty())
-            lines << line + '\n';
-    }
-    return lines;
-}
-
-// The file a workstation holds equals the first one's as the replayer's comparison holds them
-// against each other, and restores in a fresh program to the whole session.
-void expectSameFileAndRestore(const QString &file, const QString &first, const std::string &cars)
-{
-    const SessionComparison comparison = CompareSessionDatabases(file, first, 10);
-    EXPECT_GT(comparison.rowsCompared, 500);
-    EXPECT_TRUE(comparison.same()) << comparison.differences.join(u'\n').toStdString();
-
-    test::StationRig fresh;
-    ASSERT_TRUE(fresh.live.openForRestore(file));
-    ASSERT_TRUE(fresh.live.restoreOpenedSession(0.0).completed);
-    fresh.live.finishRestore(u"Vantrel"_s);
-    EXPECT_EQ(carLaps(fresh.live), cars);
-}
-
 // Two workstations take the demo race from a first one's relay: one reads from the start and
-// misses part of the race while the relay is off, the other joins late and uses Get Session.
-// Each ends with a file equal to the first workstation's, and each file restores to the whole
-// session.
+// misses part of the race while the relay is off, the other joins late, takes the session so far
+// by itself and later uses Get Session. Each ends with a file equal to the first workstation's,
+// and each file restores to the whole session.
 TEST(SessionsThroughTheRelay, EndWithTheFileOfTheFirstWorkstation)
 {
-    const QList<QByteArray> lines = relayedRaceLines();
-    ASSERT_FALSE(lines.isEmpty());
-    Workstation server;
-    RelayServer &relay = server.live.relayServer();
-    ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, u"0"_s));
-    const quint16 port = relay.serverPort();
-    const auto feed = [&](qsizetype from, qsizetype to, bool relayed) {
-        QByteArray block;
-        for (qsizetype i = from; i < to; ++i)
-            block += lines[i];
-        server.live.input().append(block);
-        server.live.decodeBuffered();
-        if (relayed)
-            relay.relayLiveLine(block);
-    };
-    const auto caughtUp = [&](RelayReader &reader) {
-        reader.live.ProcessInputTimer();
-        return reader.live.input().size() == 0 && carLaps(reader.live) == carLaps(server.live);
+    TrackWorkstation first;
+    ASSERT_FALSE(first.lines.isEmpty());
+    RelayServer &relay = first.reader.live.relayServer();
+    const quint16 port = first.relayPort();
+    const auto caughtUp = [&](CountedReader &reader) {
+        return reader.decoded() && carLaps(reader.live) == carLaps(first.reader.live);
     };
 
-    RelayReader early(port);
+    CountedReader early(port);
     ASSERT_TRUE(waitFor([&] { return !early.live.inputSocketClosed(); }));
-    const qsizetype quarter = lines.size() / 4;
-    feed(0, quarter, true);
+    const qsizetype quarter = first.lines.size() / 4;
+    ASSERT_TRUE(first.runUpTo(quarter, [&] { early.live.ProcessInputTimer(); }));
     ASSERT_TRUE(waitFor([&] { return caughtUp(early); }));
 
     relay.close();
     ASSERT_TRUE(waitFor([&] { return early.live.inputSocketClosed(); }));
-    feed(quarter, 2 * quarter, false);
+    ASSERT_TRUE(first.runUpTo(2 * quarter));
     ASSERT_TRUE(relay.listen(u"127.0.0.1"_s, QString::number(port)));
     ASSERT_TRUE(waitFor([&] {
         early.live.ProcessInputTimer();
         return !early.log().filter(u"Relay gap filled"_s).isEmpty();
     })) << early.log().join(u'\n').toStdString();
-    feed(2 * quarter, 3 * quarter, true);
+    ASSERT_TRUE(first.runUpTo(3 * quarter, [&] { early.live.ProcessInputTimer(); }));
     ASSERT_TRUE(waitFor([&] { return caughtUp(early); }));
 
-    RelayReader late(port);
-    ASSERT_TRUE(waitFor([&] { return !late.live.inputSocketClosed(); }));
+    CountedReader late(port);
+    ASSERT_TRUE(waitFor([&] {
+        late.live.ProcessInputTimer();
+        return !late.log().filter(u"Relay joined"_s).isEmpty();
+    })) << late.log().join(u'\n').toStdString();
+    const auto both = [&] {
+        early.live.ProcessInputTimer();
+        late.live.ProcessInputTimer();
+    };
+    ASSERT_TRUE(first.runUpTo(3 * quarter + 40, both));
     bool loaded = false;
     QObject::connect(&late.live.transferClient(), &SessionTransferClient::sessionLoaded,
         &late.live.transferClient(), [&loaded] { loaded = true; });
@@ -582,20 +475,22 @@ TEST(SessionsThroughTheRelay, EndWithTheFileOfTheFirstWorkstation)
         late.live.ProcessInputTimer();
         return loaded;
     }));
+    ASSERT_TRUE(first.decoded());
     ASSERT_TRUE(waitFor([&] { return caughtUp(late); }));
 
-    feed(3 * quarter, lines.size(), true);
+    ASSERT_TRUE(first.runUpTo(first.lines.size(), both));
     ASSERT_TRUE(waitFor([&] { return caughtUp(early) && caughtUp(late); }));
 
-    const std::string cars = carLaps(server.live);
-    const QString first = server.live.sessionDatabaseFile();
-    server.live.closeDatabases();
-    for (RelayReader *reader : {&early, &late}) {
+    const std::string cars = carLaps(first.reader.live);
+    const QString firstFile = first.reader.live.sessionDatabaseFile();
+    first.reader.live.stopIntake();
+    first.reader.live.closeDatabases();
+    for (CountedReader *reader : {&early, &late}) {
         SCOPED_TRACE(reader == &early ? "the reader with a drop" : "the late joiner");
         const QString file = reader->live.sessionDatabaseFile();
         reader->live.stopIntake();
         reader->live.closeDatabases();
-        expectSameFileAndRestore(file, first, cars);
+        expectSameFileAndRestore(file, firstFile, cars);
     }
 }
 

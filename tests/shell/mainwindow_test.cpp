@@ -465,10 +465,14 @@ TEST_F(MainWindowTest, RelayServerRefusesTheFeedPortAndRelaysTheFeed)
     QObject::connect(
         &client, &QTcpSocket::readyRead, &client, [&] { received += client.readAll(); });
     client.connectToHost(QHostAddress::LocalHost, relay.serverPort());
-    ASSERT_TRUE(waitFor([&] { return received == "Vantrel Relay Server\r\n"; }, vantrel::test::EventDeadlineMs));
+    // The banner, then the line the client's feed begins after.
+    const QByteArray greeting = "Vantrel Relay Server\r\n"
+        + RelayLineText(window->session().input().StreamId, 0) + "\r\n";
+    ASSERT_TRUE(waitFor([&] { return received == greeting; }, vantrel::test::EventDeadlineMs));
     EXPECT_EQ(relayItem->text(), u"Relay Server (0) - 1"_s);
     emit window->session().inputThread()->lineReceived("$H\xA6"
-                                                       "1\r\n");
+                                                       "1\r\n",
+        1);
     ASSERT_TRUE(waitFor(
         [&] {
             return received.endsWith("$H\xA6"
