@@ -24,6 +24,38 @@ QString csvImportCapped(const QString &text)
     return CutToColumnWidth(text, csvImportTextCap);
 }
 
+namespace {
+
+// Cuts the next value off the line. A value that opens with a double quote under the plain
+// comma is read as the reports write it: a doubled quote inside is one quote, and the value
+// ends at the quote that closes it. Other values, and a quote never closed, are cut by the
+// field cutter, which drops the quotes.
+QString csvImportNextValue(const QString &delimiter, QString &line)
+{
+    if (delimiter != u","_s || !line.startsWith(u'"'))
+        return NextField(delimiter, line);
+    QString value;
+    for (qsizetype at = 1; at < line.size();) {
+        const qsizetype quote = line.indexOf(u'"', at);
+        if (quote < 0)
+            break;
+        value += QStringView(line).sliced(at, quote - at);
+        if (quote + 1 < line.size() && line.at(quote + 1) == u'"') {
+            value += u'"';
+            at = quote + 2;
+            continue;
+        }
+        // Text between the closing quote and the delimiter stays with the value.
+        QString rest = line.mid(quote + 1);
+        value += NextField(delimiter, rest);
+        line = rest;
+        return value;
+    }
+    return NextField(delimiter, line);
+}
+
+} // namespace
+
 // Cuts count values off the line with the given delimiters (the last one repeats), each
 // trimmed; missing values are empty.
 QStringList csvImportValues(QString line, int count, const QStringList &delimiters)
@@ -31,7 +63,7 @@ QStringList csvImportValues(QString line, int count, const QStringList &delimite
     QStringList values;
     for (int i = 0; i < count; ++i) {
         const QString &delimiter = delimiters.at(std::min<qsizetype>(i, delimiters.size() - 1));
-        values.append(NextField(delimiter, line).trimmed());
+        values.append(csvImportNextValue(delimiter, line).trimmed());
     }
     return values;
 }
