@@ -376,10 +376,14 @@ void csvImportSectionPassage(CsvImportTarget &target, const CsvImportSectionLine
     const bool pitFlag
         = s.flag.startsWith(u'G') || s.flag.startsWith(u'R') || s.flag.startsWith(u'Y');
     if (pitLane && t.lap > 0 && pitFlag) {
-        // With a pit finish line of its own the passage ends the lap before the one it counts in.
+        // With a pit finish line of its own the lap ends in the pit lane and the passage counts
+        // in the lap after it; a lap the report ended before the car entered the pit lane is
+        // not that lap, the passage's own lap is.
         const bool separatePitFinish
             = model.TrackData.ControlLine != model.TrackData.PitControlLine;
-        const int32_t pitLap = separatePitFinish ? t.lap - 1 : t.lap;
+        const TLapTimes &before = car.LapList[t.lap - 1];
+        const bool endedBefore = before.TOD > 0 && before.TOD < t.entry;
+        const int32_t pitLap = separatePitFinish && !endedBefore ? t.lap - 1 : t.lap;
         car.LapList[pitLap].LapStatus = u"P"_s;
         car.LapList[pitLap].FuelUsed = 0;
         bool known = false;
@@ -425,7 +429,9 @@ void csvImportSectionPassage(CsvImportTarget &target, const CsvImportSectionLine
     row.SessionCode = model.LiveSessionInfo.SessionCode;
     row.Number = s.number;
     row.Section = s.shortName;
-    row.ElapsedTime = csvImportNarrow(lap.ElapsedTime);
+    // The passage's own time since the start: the lap line of its lap comes after it, and the
+    // time card finds a lap's passages between the lap's start and end.
+    row.ElapsedTime = sinceStart;
     row.TOD = t.exit;
     row.SectionTime = t.section;
     row.Lap = t.lap;
@@ -539,6 +545,10 @@ QString ImportPassings(CsvImportTarget &target, const QString &line)
             crossing.Lap = lap;
             crossing.TrackStatus = flag;
             crossing.Number = number;
+            // A passing's time of day less its time since the start is the session's start,
+            // which times the laps and passages of the other reports as this one times its own.
+            if (model.LiveSessionInfo.StartTime <= 0 && *tod > *elapsed)
+                model.LiveSessionInfo.StartTime = *tod - *elapsed;
         }
     }
     if (!csvImportWrites(target))

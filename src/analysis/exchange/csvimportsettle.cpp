@@ -2,6 +2,7 @@
 #include "analysis/exchange/csvimportvalues.h"
 
 #include "common/dbtools.h"
+#include "model/sessioninfotables.h"
 #include "store/rowstatements.h"
 #include "store/tabledefinition.h"
 
@@ -48,6 +49,78 @@ void csvImportSettleCode(CsvImportTarget &target)
                     table),
                 {code});
     }
+}
+
+// A time since the start that was taken while the start was unknown equals its time of day: now
+// that the start is known it is taken from there.
+template<typename Time, typename Tod> bool csvImportUntimed(const Time &elapsed, const Tod &tod)
+{
+    return tod != 0 && int64_t(elapsed) == int64_t(tod);
+}
+
+void csvImportTimeFromStart(TSectionTimes &passage, int32_t start, bool withEntry)
+{
+    if (!csvImportUntimed(passage.ElapsedTime, passage.TOD))
+        return;
+    passage.ElapsedTime -= start;
+    passage.EndTOD -= start;
+    if (withEntry)
+        passage.StartTOD -= start;
+}
+
+// The laps and passages a report timed before another report gave the session's start (the
+// Sections report before the Passings report) are timed from it, in the model and in their rows.
+void csvImportSettleStart(CsvImportTarget &target)
+{
+    SessionModel &model = target.model;
+    const int32_t start = model.LiveSessionInfo.StartTime;
+    if (start <= 0)
+        return;
+    for (int64_t i = 0; i < model.LiveCompetitors.length(); ++i) {
+        TCompetitorInfo &car = model.LiveCompetitors[i];
+        const bool lastUntimed = car.Laps >= 0 && car.Laps < car.LapList.length()
+            && csvImportUntimed(car.ElapsedTime, car.LapList[car.Laps].TOD);
+        for (int64_t j = 0; j < car.LapList.length(); ++j) {
+            TLapTimes &lap = car.LapList[j];
+            if (csvImportUntimed(lap.ElapsedTime, lap.TOD))
+                lap.ElapsedTime -= start;
+            for (int64_t k = 0; k < lap.SectionTimes.length(); ++k)
+                csvImportTimeFromStart(lap.SectionTimes[k], start, false);
+        }
+        if (lastUntimed)
+            car.ElapsedTime = car.LapList[car.Laps].ElapsedTime;
+        if (csvImportUntimed(car.BestLap.ElapsedTime, car.BestLap.TOD))
+            car.BestLap.ElapsedTime -= start;
+        for (int64_t k = 0; k < car.PitLanePassages.length(); ++k)
+            csvImportTimeFromStart(car.PitLanePassages[k], start, true);
+        for (int64_t k = 0; k < car.OptimalLap.SectionTimes.length(); ++k) {
+            TSectionTimes &best = car.OptimalLap.SectionTimes[k];
+            if (csvImportUntimed(best.ElapsedTime, best.TOD))
+                best.ElapsedTime -= start;
+        }
+    }
+    for (int64_t k = 0; k < model.SessionBestSections.SectionTimes.length(); ++k) {
+        TSectionTimes &best = model.SessionBestSections.SectionTimes[k];
+        if (csvImportUntimed(best.ElapsedTime, best.TOD))
+            best.ElapsedTime -= start;
+    }
+    for (const QString &table : {u"SessionLog"_s, u"SectionLog"_s}) {
+        if (tableExists(target.db, table))
+            RunSql(target.db,
+                u"UPDATE \"%1\" SET ElapsedTime = ElapsedTime - ? WHERE "
+                u"COALESCE(SessionCode, '') = ? AND TOD <> 0 AND ElapsedTime = TOD"_s.arg(table),
+                {qint64(start), csvImportCode(model)});
+    }
+}
+
+// The session's section list holds the sections the reports brought, which its passages are
+// stored under, whichever report named the session.
+void csvImportSettleSections(CsvImportTarget &target)
+{
+    const QString code = csvImportCode(target.model);
+    if (code.isEmpty() || !tableExists(target.db, u"SectionInfo"_s))
+        return;
+    SaveSectionInfo(code, CurrentSectionInfoRows(target.model), target.db);
 }
 
 // The lap record a row names, or none.
@@ -191,6 +264,8 @@ void SettleCsvImport(CsvReportKind kind, CsvImportTarget &target)
     for (int32_t i = 0; i < target.model.LiveCompetitors.length(); ++i)
         cars.insert(target.model.LiveCompetitors[i].Number, i);
     csvImportSettleCode(target);
+    csvImportSettleStart(target);
+    csvImportSettleSections(target);
     const bool sections = kind == CsvReportKind::Sections;
     if (sections || kind == CsvReportKind::Passings) {
         if (tableExists(target.db, u"SessionLog"_s))
