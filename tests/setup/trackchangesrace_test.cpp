@@ -86,6 +86,7 @@ struct RaceRows
     QStringList passages;
     QHash<QString, QString> renames;
     QStringList shown;
+    QHash<QString, int32_t> lapsAtChange; // each car's completed laps when the change was made
     QStringList listed; // the session's section list (SectionInfo)
     QStringList stored; // the sections the passages are stored under
 };
@@ -117,9 +118,16 @@ public:
         feed.feed(feed.lineCount() / 2);
         QCoreApplication::processEvents();
         applyChange(change);
+        QHash<QString, int32_t> lapsAtChange;
+        {
+            const QMutexLocker guard(&lock());
+            for (const TCompetitorInfo &car : model().LiveCompetitors)
+                lapsAtChange.insert(car.Number, car.Laps);
+        }
         feed.feedAll();
         QCoreApplication::processEvents();
         RaceRows played = rows();
+        played.lapsAtChange = lapsAtChange;
         played.shown = shown();
         return played;
     }
@@ -455,10 +463,6 @@ TEST_P(TrackChangesMidRace, EveryWindowShowsTheUntouchedRacesLaps)
     const RaceRows &untouched = untouchedRace();
     for (const QString &className : comparedWindows)
         ASSERT_FALSE(untouched.shown.filter(className + u'\t').isEmpty()) << qPrintable(className);
-    if (GetParam() == TrackChange::SetSF)
-        GTEST_SKIP() << "a control line moved at the middle of the race: the laps in progress "
-                        "then (lap 5 of cars 61, 69, 27 and 18, lap 6 of cars 93, 33 and 43) show "
-                        "other flags and section times than the untouched run's";
     const RaceRows changed = play(GetParam());
     // A column of a section the track editor renamed is titled with its new name.
     const auto titled = [&changed](QStringList texts) {
@@ -470,8 +474,24 @@ TEST_P(TrackChangesMidRace, EveryWindowShowsTheUntouchedRacesLaps)
         }
         return texts;
     };
-    const QStringList expected = titled(untouched.shown);
-    const QStringList shown = titled(changed.shown);
+    // A moved control line changes where the laps after it begin: the laps run before it are
+    // the time card's rows of those laps. The lap times and pit windows hold every lap of a car
+    // in one column or row.
+    const auto ranBefore = [this, &changed](QStringList texts) {
+        if (GetParam() != TrackChange::SetSF)
+            return texts;
+        QStringList kept;
+        for (const QString &text : texts) {
+            const QStringList parts = text.split(u'\t');
+            const QStringList key = parts.value(1).split(u'/');
+            if (parts.value(0) == u"TfrmTimeCard"_s && key.size() == 2
+                && key[1].toInt() <= changed.lapsAtChange.value(key[0], -1))
+                kept << text;
+        }
+        return kept;
+    };
+    const QStringList expected = ranBefore(titled(untouched.shown));
+    const QStringList shown = ranBefore(titled(changed.shown));
     EXPECT_EQ(missingFrom(expected, shown).join(u"; "_s).toStdString(), "")
         << "shown in the untouched run only";
     EXPECT_EQ(missingFrom(shown, expected).join(u"; "_s).toStdString(), "")
