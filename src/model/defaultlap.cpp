@@ -12,6 +12,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -57,12 +58,14 @@ constexpr int64_t Dropped = -2;
 // SectionList; entries of sections that no longer exist are dropped. The new order is built apart
 // and then written back element by element, so special-lap copies that share this buffer see the
 // same order. Entries already at their section are placed first, so an entry that moves never
-// displaces one that is right where it is.
+// displaces one that is right where it is. An entry whose section now stands past the lap's
+// entries (a section renamed to the end of a longer list) grows them to reach it.
 void realignLapSections(const SessionModel &model, DynArray<TSectionTimes> &sections)
 {
     const int64_t count = sections.length();
     const DynArray<TSectionData> &list = model.TrackData.SectionList;
     std::vector<int64_t> target(static_cast<size_t>(count));
+    int64_t needed = count;
     bool anyMisplaced = false;
     for (int64_t k = 0; k < count; ++k) {
         const TSectionTimes &entry = sections[k];
@@ -77,14 +80,16 @@ void realignLapSections(const SessionModel &model, DynArray<TSectionTimes> &sect
             continue;
         }
         const int32_t index = FindSectionIndex(model, entry.Section);
-        target[k] = (index >= 0 && index < count) ? index : Dropped;
+        target[k] = (index >= 0 && index < list.length()) ? index : Dropped;
+        if (target[k] >= 0)
+            needed = std::max<int64_t>(needed, target[k] + 1);
         anyMisplaced = anyMisplaced || target[k] != k;
     }
     if (!anyMisplaced)
         return;
 
-    std::vector<TSectionTimes> rebuilt(static_cast<size_t>(count));
-    std::vector<bool> taken(static_cast<size_t>(count), false);
+    std::vector<TSectionTimes> rebuilt(static_cast<size_t>(needed));
+    std::vector<bool> taken(static_cast<size_t>(needed), false);
     for (int64_t k = 0; k < count; ++k) {
         if (target[k] == k) {
             rebuilt[k] = sections[k];
@@ -104,6 +109,11 @@ void realignLapSections(const SessionModel &model, DynArray<TSectionTimes> &sect
     }
     for (int64_t k = 0; k < count; ++k)
         sections[k] = std::move(rebuilt[k]);
+    if (needed > count) {
+        sections.setLength(needed);
+        for (int64_t k = count; k < needed; ++k)
+            sections[k] = std::move(rebuilt[k]);
+    }
 }
 
 } // namespace

@@ -135,6 +135,34 @@ std::vector<QString> TimeLineNames(const SessionModel &model)
     return names;
 }
 
+std::vector<LineCrossingState> LineCrossingStates(const SessionModel &model)
+{
+    std::vector<LineCrossingState> states;
+    states.reserve(size_t(model.TrackData.TimeLines.length()));
+    for (const TTimeLine &line : model.TrackData.TimeLines) {
+        states.push_back({line.Name, line.LastCrossingElapsed, line.LastCrossing, line.LastCar,
+            line.MissCount, line.LastCrossingClock});
+    }
+    return states;
+}
+
+void RestoreLineCrossingStates(SessionModel &model, const std::vector<LineCrossingState> &states)
+{
+    DynArray<TTimeLine> &lines = model.TrackData.TimeLines;
+    for (int64_t i = 0; i < lines.length(); ++i) {
+        TTimeLine &line = lines[i];
+        const auto before = std::find_if(states.begin(), states.end(),
+            [&line](const LineCrossingState &state) { return state.name == line.Name; });
+        if (before == states.end() || line.LastCrossingElapsed >= before->lastCrossingElapsed)
+            continue;
+        line.LastCrossingElapsed = before->lastCrossingElapsed;
+        line.LastCrossing = before->lastCrossing;
+        line.LastCar = before->lastCar;
+        line.MissCount = before->missCount;
+        line.LastCrossingClock = before->lastCrossingClock;
+    }
+}
+
 void RemapTimeLineTablesByName(SessionModel &model, const std::vector<QString> &namesBefore)
 {
     const DynArray<TTimeLine> &lines = model.TrackData.TimeLines;

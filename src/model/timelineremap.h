@@ -83,6 +83,22 @@ std::vector<std::pair<QString, QString>> RenameKeptSections(SessionModel &model)
 // of the section found when it was found through a rename.
 int32_t FindKeptSectionIndex(const SessionModel &model, const QString &name, QString *renamed);
 
+// What a timing line knows of the last crossing made at it, which the gap on track of the next
+// crossing counts from. A step that files the lines anew builds them from their definition:
+// RestoreLineCrossingStates gives each line of the same name what it knew before, unless it
+// knows a later crossing.
+struct LineCrossingState
+{
+    QString name;
+    int32_t lastCrossingElapsed = 0;
+    int64_t lastCrossing = 0;
+    QString lastCar;
+    int32_t missCount = 0;
+    double lastCrossingClock = 0;
+};
+std::vector<LineCrossingState> LineCrossingStates(const SessionModel &model);
+void RestoreLineCrossingStates(SessionModel &model, const std::vector<LineCrossingState> &states);
+
 // Runs rebuild, a step that may file the timing lines anew (emptying, rebuilding, reordering,
 // removing), and then moves the line tables after their lines by name, also when the step throws
 // (the model then stands as far as it got). Every step that changes the order of
@@ -94,8 +110,10 @@ template<typename Rebuild> auto KeepingLineTablesByName(SessionModel &model, Reb
     if (!keeping.outermost())
         return rebuild();
     const std::vector<QString> namesBefore = TimeLineNames(model);
-    const auto keep = [&model, &namesBefore] {
+    const std::vector<LineCrossingState> crossingsBefore = LineCrossingStates(model);
+    const auto keep = [&model, &namesBefore, &crossingsBefore] {
         RemapTimeLineTablesByName(model, namesBefore);
+        RestoreLineCrossingStates(model, crossingsBefore);
         RenameKeptSections(model);
     };
     try {

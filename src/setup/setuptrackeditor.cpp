@@ -413,6 +413,19 @@ void TfrmSetup::ApplyTimelinetoSections()
             if (applied)
                 trackEditorRebuild(session);
         });
+        // The passages from here on are stored under the new sections' names: the session's
+        // section list names them. The track definition waits for Save.
+        const QString &code = session.model().LiveSessionInfo.SessionCode;
+        if (applied && session.database().isOpen() && !code.trimmed().isEmpty()) {
+            try {
+                SaveSectionInfo(code, CurrentSectionInfoRows(session.model()),
+                    session.database().connection());
+            } catch (const std::exception &error) {
+                session.model().DiagnosticLog.writeLine(
+                    u"*** Apply Timeline to Sections: the session's sections were not written: "_s
+                    + QString::fromUtf8(error.what()));
+            }
+        }
     }
     if (!applied) {
         ShowUserMessage(UserMessageKind::Information, u"No timing lines."_s);

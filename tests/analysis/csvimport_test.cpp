@@ -537,15 +537,28 @@ TEST(CsvImportOrder, EveryOrderOfTheReportsGivesTheSameSession)
     EXPECT_EQ(memoOrder.filter(u"Session: "_s).size(), 3);
     EXPECT_TRUE(memoOrder.contains(u"refused 0"_s)) << qPrintable(memoOrder.join(u'\n'));
     // The track's lines by their place on the lap (the Sections report puts I1 where SF is), then
-    // by name; car 3's pit-lane passage makes lap 1 a pit lap (the pit lane has a finish line of
-    // its own), its crossing of SF with Pit True leaves lap 2 a track lap.
+    // by name; car 3's pit-lane passage and its crossing of SF with Pit True make lap 2 a pit
+    // lap: the pit lane has a finish line of its own, but lap 1 ended before the car entered it.
     EXPECT_EQ(memoOrder.filter(u"line "_s),
         (QStringList {
             u"line I1 at 0"_s, u"line SF at 0"_s, u"line PI at -1"_s, u"line PO at -1"_s}));
     EXPECT_EQ(memoOrder.filter(QRegularExpression(u"^car 3 lap [12] "_s)).replaceInStrings(
                   QRegularExpression(u" time .*"_s), QString()),
-        (QStringList {u"car 3 lap 1 P"_s, u"car 3 lap 2 T"_s}));
+        (QStringList {u"car 3 lap 1 T"_s, u"car 3 lap 2 P"_s}));
     EXPECT_EQ(memoOrder.filter(u"SessionLog: "_s).filter(u"Number=3 "_s).filter(u"LapStatus=P"_s)
+                  .size(),
+        1);
+    // Times since the start as the passings give them (the race began 1000 s into the day): car
+    // 12's first lap, and its passage of S1 on that lap, in the lap's time.
+    EXPECT_EQ(memoOrder.filter(u"SessionLog: "_s).filter(u"Number=12 "_s).filter(u" Laps=1 "_s)
+                  .filter(u" ElapsedTime=91000 "_s)
+                  .size(),
+        1);
+    EXPECT_EQ(memoOrder.filter(u"SectionLog: "_s).filter(u"Number=12 "_s).filter(u" Lap=1 "_s)
+                  .filter(u" ElapsedTime=40600 "_s)
+                  .size(),
+        1);
+    EXPECT_EQ(memoOrder.filter(u"Session: "_s).filter(u"Number=12 "_s).filter(u" ElapsedTime=180500 "_s)
                   .size(),
         1);
     std::sort(order.begin(), order.end());
@@ -724,7 +737,9 @@ TEST_F(CsvImport, SectionsPitPassagesMarkThePitLapOnce)
     EXPECT_EQ(c.PitLanePassages[0].Lap, 4);
     EXPECT_EQ(c.PitLanePassages[0].SectionTime, 30000);
     EXPECT_EQ(column(u"SectionLog"_s, u"LapStatus"_s), (QStringList {u"P"_s, u"P"_s}));
-    EXPECT_EQ(column(u"SectionLog"_s, u"ElapsedTime"_s).value(0), u"0"_s);
+    // The passage's own time since the start (none known: its time of day), which places it in
+    // its lap, whose line has not come yet.
+    EXPECT_EQ(column(u"SectionLog"_s, u"ElapsedTime"_s).value(0), u"130000"_s);
 }
 
 TEST_F(CsvImport, SectionsBadValuesGoToMessages)
@@ -888,15 +903,37 @@ TEST(CsvImportQuotes, AQuoteOpensAValueOnlyAtItsStart)
         EXPECT_EQ(CsvLineHasOpenQuote(c.kind, c.line), c.open) << qPrintable(c.line);
 }
 
-TEST_F(CsvImport, AQuoteInsideAValueIsImportedAsText)
+// A value that opens with a quote is read as the reports write it: a doubled quote inside is one
+// quote; a quote further into a value is text.
+TEST_F(CsvImport, QuotedValuesAreImportedAsTheReportsWriteThem)
 {
-    const auto run = openRun(CsvReportKind::SessionDetail,
-        {SessionHeader, u"Race,Speedway,Final,0,R,7,\"Lee, Ann\",Team 12\" A,X/H/,,2"_s});
-    run->prepare();
-    EXPECT_EQ(run->step(100), CsvImportRun::State::Finished);
-    EXPECT_EQ(run->badLineCount(), 0) << qPrintable(run->takeMessages().join(u'\n'));
-    EXPECT_EQ(car(u"7"_s).TeamName, u"Team 12\" A"_s);
-    EXPECT_EQ(car(u"7"_s).StartPosition, 2);
+    struct Case
+    {
+        QString team;
+        QString stored;
+    };
+    const Case cases[] = {
+        {u"Team 12\" A"_s, u"Team 12\" A"_s},
+        {u"\"He said \"\"go\"\"\""_s, u"He said \"go\""_s},
+        {u"\"Team, A\""_s, u"Team, A"_s},
+        {u"\"\"\"\""_s, u"\""_s},
+    };
+    for (const Case &c : cases) {
+        const auto run = openRun(CsvReportKind::SessionDetail,
+            {SessionHeader, u"Race,Speedway,Final,0,R,7,\"Lee, Ann\","_s + c.team + u",X/H/,,2"_s});
+        run->prepare();
+        EXPECT_EQ(run->step(100), CsvImportRun::State::Finished);
+        EXPECT_EQ(run->badLineCount(), 0) << qPrintable(run->takeMessages().join(u'\n'));
+        EXPECT_EQ(car(u"7"_s).TeamName, c.stored) << qPrintable(c.team);
+        EXPECT_EQ(car(u"7"_s).Engine, u"Honda"_s) << qPrintable(c.team);
+        EXPECT_EQ(car(u"7"_s).StartPosition, 2) << qPrintable(c.team);
+    }
+    const auto results = openRun(CsvReportKind::ResultsDetail,
+        {ResultsHeader, u"1,7,Lee,Ann,\"Dallara \"\"IR\"\"\",2,2,,,2,88.0,0,0,0,0,0,Running"_s});
+    results->prepare();
+    EXPECT_EQ(results->step(100), CsvImportRun::State::Finished);
+    EXPECT_EQ(car(u"7"_s).Make, u"Dallara \"IR\""_s);
+    EXPECT_EQ(car(u"7"_s).Laps, 2);
 }
 
 TEST_F(CsvImport, RunCountsBadLinesAndReportsProgress)

@@ -1,183 +1,10 @@
-#include "../shell/offlinewindow.h"
-#include "../windows/mainwindowtest.h"
-#include "common/timetext.h"
-#include "exchange/tfrmcsvimporter.h"
-#include "feed/displayrefresh.h"
-#include "grids/gridtablemodel.h"
-#include "grids/resultsgrid.h"
-#include "grids/sessionstatusgrid.h"
-#include "model/sessionmodel.h"
-#include "session/livesession.h"
-#include "shell/mainframecommands.h"
-#include "shell/mainmenus.h"
-#include "shell/mainwindow.h"
-#include "shell/mainwindowhooks.h"
-#include "shell/mainwindowui.h"
-#include "shell/sessioncommands.h"
-#include "shell/usermessage.h"
-#include "shell/userquestion.h"
-#include "shell/windowopencommands.h"
-#include "shell/windowregistry.h"
-#include "store/rowstatements.h"
-#include "store/sessionschema.h"
-#include "support/lookimage.h"
-#include "trackmap/tfrmcartracker.h"
-#include "trackmap/trackmapwindows.h"
-#include "support/eventwait.h"
-
-#include <gtest/gtest.h>
-
-#include <QAction>
-#include <QApplication>
-#include <QCheckBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMutexLocker>
-#include <QPlainTextEdit>
-#include <QProgressDialog>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QSet>
-#include <QTableView>
-#include <QTableWidget>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTest>
-#include <QTimer>
-
-#include <algorithm>
-#include <functional>
-#include <map>
-#include <thread>
+#include "csvimporterfixture.h"
 
 using namespace Qt::StringLiterals;
 
 namespace vantrel {
+using namespace test_csvimporter;
 namespace {
-
-const QString ImporterSessionHeader = u"EventName,TrackName,RunName,StartTime,RunType,No,"
-                                      u"LastName,TeamName,Equipment,License,StartPosition"_s;
-const QString ImporterSectionsHeader = u"CarNumber,FirstName,LastName,SectionName,ShortName,"
-                                       u"Time,Speed,EntryTime,ExitTime,Lap,LeaderLap,"
-                                       u"AccumulatedTime,Difference,Flag,EntryTOD"_s;
-
-// The program started offline in a folder of its own with the importer attached as the
-// program's main file attaches it; the open dialog answers with the file the test names.
-class CsvImporterWindow : public test::MainWindowTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        SetQuestionHandler([this](const Question &question) {
-            questions << question.text;
-            return QuestionAnswer::Yes;
-        });
-        SetUserMessageHandler([this](UserMessageKind, const QString &text) { messages << text; });
-        SetOpenFileHandler([this](const OpenFilePrompt &prompt) -> std::optional<QString> {
-            prompts << prompt;
-            return answer;
-        });
-        m_window = std::make_unique<TfrmMain>(
-            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), m_hooks);
-        ASSERT_TRUE(m_window->DataFolderUsable());
-        if (m_install)
-            m_install(*m_window);
-        WindowRegistry registry;
-        AttachCsvImporter(*m_window, registry);
-        test::ShowWithStartupWindows(*m_window, registry);
-        window = qobject_cast<TfrmCSVImporter *>(m_window->startupWindow(u"frmCSVImporter"_s));
-        ASSERT_NE(window, nullptr);
-    }
-
-    void TearDown() override
-    {
-        SetOpenFileHandler({});
-        test::MainWindowTest::TearDown();
-    }
-
-    template<typename T> T *child(const QString &name) const
-    {
-        T *found = window->findChild<T *>(name);
-        EXPECT_NE(found, nullptr) << qPrintable(name);
-        return found;
-    }
-
-    QString report(const QString &name, const QStringList &lines)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8());
-        return path;
-    }
-
-    // Process File on the report, until the run has ended.
-    void process(const QString &file)
-    {
-        answer = file;
-        child<QPushButton>(u"btnProcess"_s)->click();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->running(); }, vantrel::test::EventDeadlineMs));
-    }
-
-    // Apply, until its totals have run from the event loop.
-    void applyAndWait()
-    {
-        window->ApplyImport();
-        EXPECT_TRUE(window->applying());
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->applying(); }, vantrel::test::EventDeadlineMs));
-    }
-
-    QStringList memo() const
-    {
-        return window->findChild<QPlainTextEdit *>(u"mmoOutput"_s)->toPlainText().split(u'\n');
-    }
-
-    SessionModel &model() { return m_window->session().model(); }
-
-    // The four reports of a race of three cars, processed in the order the importer's
-    // instructions give, on the new session the program starts with: the reports bring the
-    // track's lines. Extra lines, by report, are added at the end of copies of the reports;
-    // processed is told the name of each report once it has been processed.
-    void processRaceReports(const std::map<QString, QStringList> &extra = {},
-        const std::function<void(const QString &)> &processed = {})
-    {
-        window->show();
-        const QDir data(QStringLiteral(VANTREL_TEST_DATA_DIR));
-        for (const QString &name : {u"Race Session-Detail.csv"_s, u"Race Passings-Detail.csv"_s,
-                 u"Race Sections-Detail.csv"_s, u"Race Results-Detail.csv"_s}) {
-            const auto added = extra.find(name);
-            if (added == extra.end()) {
-                const qsizetype before = messages.size();
-                process(data.filePath(name));
-                EXPECT_EQ(messages.size(), before)
-                    << qPrintable(name) << qPrintable(messages.join(u'\n'));
-            } else {
-                QFile original(data.filePath(name));
-                EXPECT_TRUE(original.open(QIODevice::ReadOnly));
-                QStringList lines = QString::fromUtf8(original.readAll()).split(u"\n"_s);
-                for (QString &line : lines)
-                    line = line.trimmed();
-                lines.removeAll(QString());
-                process(report(name, lines + added->second));
-            }
-            if (processed)
-                processed(name);
-        }
-    }
-
-    // The main window's hooks and the grids it gets before it is shown (none by default).
-    MainWindowHooks m_hooks;
-    std::function<void(TfrmMain &)> m_install;
-    QStringList questions;
-    QStringList messages;
-    QList<OpenFilePrompt> prompts;
-    std::optional<QString> answer;
-    TfrmCSVImporter *window = nullptr;
-};
 
 TEST_F(CsvImporterWindow, ShowsTheInstructionsAndItsControls)
 {
@@ -709,20 +536,6 @@ TEST_F(CsvImporterWindow, ClearingSectionsWhileApplyRunsEndsThePassAtTheCurrentR
 namespace vantrel {
 namespace {
 
-// One column per row of a query, columns joined by "|", null as "-".
-QStringList tableRows(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery query(db);
-    EXPECT_TRUE(query.exec(sql)) << qPrintable(sql);
-    QStringList rows;
-    while (query.next()) {
-        QStringList values;
-        for (int c = 0; c < query.record().count(); ++c)
-            values << (query.value(c).isNull() ? u"-"_s : query.value(c).toString());
-        rows << values.join(u'|');
-    }
-    return rows;
-}
 
 // The four reports of a two-lap race of three cars, processed in the order the window asks for
 // them and applied with every box checked: the session's tables as the analyses read them, in a
@@ -776,8 +589,8 @@ TEST_F(CsvImporterWindow, ProcessedReportsAppliedGiveTheSessionTablesInItsOwnDat
             u"3|2|11870000|940000|65000|35000|P|In Pit|1|3|1|930000|65000|90000|-|0|3"_s}));
     // The session ranked by laps and time, not as the grid the start positions make.
     EXPECT_EQ(session,
-        (QStringList {u"7|1|2|11780000|2|880000|0|0|2|2"_s, u"12|2|2|11805000|2|895000|0|0|0|1"_s,
-            u"3|3|2|11870000|1|930000|1|2|0|3"_s}));
+        (QStringList {u"7|1|2|1780000|2|880000|0|0|2|2"_s, u"12|2|2|1805000|2|895000|0|0|0|1"_s,
+            u"3|3|2|1870000|1|930000|1|2|0|3"_s}));
     EXPECT_EQ(tableRows(db,
                   u"SELECT GapOnTrack FROM LineCrossingLog WHERE TimeLine = 'SF' ORDER BY TOD"_s),
         (QStringList {u"10900000"_s, u"10000"_s, u"20000"_s, u"850000"_s, u"25000"_s, u"65000"_s}));
@@ -848,9 +661,9 @@ TEST_F(CsvImporterWindow, EveryRefusedLineIsReportedAndTheGoodOnesImportAsBefore
                   u"SELECT Number, Rank, Laps, ElapsedTime, FastLap, FastTime, PitStops, "
                   u"LastPitLap, LapsLed, StartPosition, Status FROM Session "
                   u"WHERE SessionCode = 'R' ORDER BY Rank"_s),
-        (QStringList {u"7|1|2|11780000|2|880000|0|0|2|2|Active"_s,
-            u"12|2|2|11805000|2|895000|0|0|0|1|Active"_s,
-            u"3|3|2|11870000|1|930000|1|2|0|3|Active"_s}));
+        (QStringList {u"7|1|2|1780000|2|880000|0|0|2|2|Active"_s,
+            u"12|2|2|1805000|2|895000|0|0|0|1|Active"_s,
+            u"3|3|2|1870000|1|930000|1|2|0|3|Active"_s}));
     const QMutexLocker lock(&m_window->session().input().InputLock);
     EXPECT_EQ(model().LiveCompetitors.length(), 3);
 }
@@ -919,10 +732,10 @@ TEST_F(CsvImporterWithGrids, AppliedRaceShowsGapsByTheResultsDigitsAndItsClockAt
     refreshDisplays();
 
     EXPECT_EQ(resultsRows({u"Diff"_s, u"Gap"_s}), "7|0.000|---; 12|2.500|2.500; 3|9.000|6.500");
-    // The last lap of the reports ended 1187 s into the day; with no session start known its
-    // elapsed time is that time too. A race over with its two laps run leaves none to go.
+    // The last lap of the reports ended 1187 s into the day, 187 s after the start the passings
+    // give. A race over with its two laps run leaves none to go.
     EXPECT_EQ(statusValue(0), SecondsToTimeText(1187, true, 0).toStdString());
-    EXPECT_EQ(statusValue(1), SecondsToTimeText(1187, true, 0).toStdString());
+    EXPECT_EQ(statusValue(1), SecondsToTimeText(187, true, 0).toStdString());
     EXPECT_EQ(statusValue(2), "*0 / 2*");
 
     m_window->settings().ResultsDigits = 2;
@@ -1097,8 +910,8 @@ TEST_P(ImportAfterLiveRace, IsTheImportOfAFreshProgram)
     if (idling)
         parse(idleHeartbeat + idleHeartbeat);
 
-    const QStringList tables = {u"Competitors"_s, u"LineCrossingLog"_s, u"SectionLog"_s,
-        u"Session"_s, u"SessionInfo"_s, u"SessionLog"_s};
+    const QStringList tables = {u"Competitors"_s, u"LineCrossingLog"_s, u"SectionInfo"_s,
+        u"SectionLog"_s, u"Session"_s, u"SessionInfo"_s, u"SessionLog"_s};
     QStringList codes;
     for (const QString &table : tables)
         codes << table + u"=R"_s;

@@ -12,7 +12,9 @@
 #include "shell/usermessage.h"
 #include "shell/userquestion.h"
 #include "support/demofeed.h"
+#include "grids/gridtablemodel.h"
 #include "trackmap/tfrmcartracker.h"
+#include "windows/tfrmtimecard.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -78,13 +80,21 @@ void PrintTo(TrackChange change, std::ostream *out)
 }
 
 // What the session file holds at the finish: one text per LineCrossingLog row and per SectionLog
-// row, sorted, and the sections the track editor renamed (old name to new).
+// row, sorted, and the sections the track editor renamed (old name to new); and what the Time
+// Card, Lap Times and Pit Windows show then, one text per cell (window, row, column title, text).
 struct RaceRows
 {
     QStringList crossings;
     QStringList passages;
     QHash<QString, QString> renames;
+    QStringList shown;
+    QHash<QString, int32_t> lapsAtChange; // each car's completed laps when the change was made
+    QStringList listed; // the session's section list (SectionInfo)
+    QStringList stored; // the sections the passages are stored under
 };
+
+// The windows the comparison reads, by the class names the program's registry makes them under.
+const QStringList comparedWindows {u"TfrmTimeCard"_s, u"TF3"_s, u"TfrmPitWindows"_s};
 
 // The program started offline with the demo map, as the setup tests start it, and the demo race
 // fed through its live session with one change of track at the middle.
@@ -95,6 +105,9 @@ public:
     {
         m_withTrackMap = true;
         m_withDemoMap = true;
+        m_withTimeCards = true;
+        m_withReports = true;
+        m_withPitWindows = true;
     }
     void TestBody() override { }
     void start() { SetupWindow::SetUp(); }
@@ -107,9 +120,18 @@ public:
         feed.feed(feed.lineCount() / 2);
         QCoreApplication::processEvents();
         applyChange(change);
+        QHash<QString, int32_t> lapsAtChange;
+        {
+            const QMutexLocker guard(&lock());
+            for (const TCompetitorInfo &car : model().LiveCompetitors)
+                lapsAtChange.insert(car.Number, car.Laps);
+        }
         feed.feedAll();
         QCoreApplication::processEvents();
-        return rows();
+        RaceRows played = rows();
+        played.lapsAtChange = lapsAtChange;
+        played.shown = shown();
+        return played;
     }
 
 protected:
@@ -265,6 +287,64 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // One text per cell of a window's grid, its parts apart by tabs: the window, the row's key
+    // (the texts of its key columns, or its place), the column's title and the text shown.
+    static QStringList cells(
+        const QString &window, const QAbstractItemModel &grid, const QStringList &keyTitles)
+    {
+        QStringList titles;
+        for (int c = 0; c < grid.columnCount(); ++c)
+            titles << grid.headerData(c, Qt::Horizontal).toString();
+        QStringList texts;
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            QStringList key;
+            for (const QString &title : keyTitles) {
+                if (const qsizetype c = titles.indexOf(title); c >= 0)
+                    key << grid.index(r, int(c)).data().toString();
+            }
+            const QString row = key.isEmpty() ? QString::number(r) : key.join(u'/');
+            for (int c = 0; c < grid.columnCount(); ++c) {
+                texts << u"%1\t%2\t%3\t%4"_s.arg(
+                    window, row, titles[c], grid.index(r, c).data().toString());
+            }
+        }
+        return texts;
+    }
+
+    // What the compared windows show at the finish: the Time Card of every car, the Lap Times
+    // and the Pit Windows, each as the program made it and refreshed as its command does.
+    QStringList shown()
+    {
+        QStringList texts;
+        QStringList cars;
+        {
+            const QMutexLocker guard(&lock());
+            for (const TCompetitorInfo &car : model().LiveCompetitors)
+                cars << car.Number;
+        }
+        for (const QString &className : comparedWindows) {
+            EXPECT_TRUE(WindowRegistry::StartupOrder().contains(className)) << qPrintable(className);
+            QWidget *window = m_window->startupWindow(WindowRegistry::FormName(className));
+            EXPECT_NE(window, nullptr) << qPrintable(className);
+            if (auto *card = qobject_cast<TfrmTimeCard *>(window)) {
+                // The start-up card is never filled: the time card command opens the card.
+                card = m_cards->ShowTimeCard(cars.join(u','));
+                texts << cells(className, *card->gridModel(), {u"Car"_s, u"Lap"_s});
+            } else if (auto *lapTimes = qobject_cast<TF3 *>(window)) {
+                lapTimes->show();
+                lapTimes->FormShow(nullptr);
+                texts << cells(className, *lapTimes->gridModel(), {});
+            } else if (auto *pit = qobject_cast<TfrmPitWindows *>(window)) {
+                pit->show();
+                pit->UpdatePitStops();
+                texts << cells(className, *pit->table()->model(), {});
+            } else {
+                ADD_FAILURE() << "no grid read for " << qPrintable(className);
+            }
+        }
+        return texts;
+    }
+
     RaceRows rows()
     {
         RaceRows rows;
@@ -292,6 +372,12 @@ protected:
         }
         rows.crossings.sort();
         rows.passages.sort();
+        EXPECT_TRUE(query.exec(u"SELECT Name FROM SectionInfo ORDER BY ID"_s));
+        while (query.next())
+            rows.listed << query.value(0).toString();
+        EXPECT_TRUE(query.exec(u"SELECT DISTINCT Section FROM SectionLog ORDER BY Section"_s));
+        while (query.next())
+            rows.stored << query.value(0).toString();
         return rows;
     }
 };
@@ -363,6 +449,55 @@ TEST_P(TrackChangesMidRace, EveryCrossingAndPassageIsStoredOnce)
     EXPECT_EQ(missingFrom(stored, expected).join(u"; "_s).toStdString(), "")
         << "passages stored twice or under another section";
     EXPECT_EQ(stored.size(), expected.size());
+
+    // The file's section list names every section a passage is stored under, or the one a
+    // section the editor renamed became.
+    QStringList unlisted;
+    for (const QString &section : changed.stored) {
+        if (!changed.listed.contains(changed.renames.value(section, section)))
+            unlisted << section;
+    }
+    EXPECT_EQ(unlisted.join(u", "_s).toStdString(), "") << qPrintable(changed.listed.join(u", "_s));
+}
+
+TEST_P(TrackChangesMidRace, EveryWindowShowsTheUntouchedRacesLaps)
+{
+    const RaceRows &untouched = untouchedRace();
+    for (const QString &className : comparedWindows)
+        ASSERT_FALSE(untouched.shown.filter(className + u'\t').isEmpty()) << qPrintable(className);
+    const RaceRows changed = play(GetParam());
+    // A column of a section the track editor renamed is titled with its new name.
+    const auto titled = [&changed](QStringList texts) {
+        for (QString &text : texts) {
+            QStringList parts = text.split(u'\t');
+            if (parts.size() > 2)
+                parts[2] = changed.renames.value(parts[2], parts[2]);
+            text = parts.join(u'\t');
+        }
+        return texts;
+    };
+    // A moved control line changes where the laps after it begin: the laps run before it are
+    // the time card's rows of those laps. The lap times and pit windows hold every lap of a car
+    // in one column or row.
+    const auto ranBefore = [this, &changed](QStringList texts) {
+        if (GetParam() != TrackChange::SetSF)
+            return texts;
+        QStringList kept;
+        for (const QString &text : texts) {
+            const QStringList parts = text.split(u'\t');
+            const QStringList key = parts.value(1).split(u'/');
+            if (parts.value(0) == u"TfrmTimeCard"_s && key.size() == 2
+                && key[1].toInt() <= changed.lapsAtChange.value(key[0], -1))
+                kept << text;
+        }
+        return kept;
+    };
+    const QStringList expected = ranBefore(titled(untouched.shown));
+    const QStringList shown = ranBefore(titled(changed.shown));
+    EXPECT_EQ(missingFrom(expected, shown).join(u"; "_s).toStdString(), "")
+        << "shown in the untouched run only";
+    EXPECT_EQ(missingFrom(shown, expected).join(u"; "_s).toStdString(), "")
+        << "shown in the changed run only";
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, TrackChangesMidRace,

@@ -1,4 +1,5 @@
 #include "analysis/exchange/csvimport.h"
+#include "analysis/exchange/csvimportvalues.h"
 
 #include "common/csvtext.h"
 #include "common/daynumber.h"
@@ -34,130 +35,6 @@ namespace vantrel {
 
 namespace {
 
-const QString csvImportSectionsHeader = u"CarNumber,FirstName,LastName,SectionName,ShortName,Time,"
-                                        u"Speed,EntryTime,ExitTime,Lap,LeaderLap,AccumulatedTime,"
-                                        u"Difference,Flag,EntryTOD"_s;
-const QString csvImportPassingsHeader = u"CarNumber,FirstName,LastName,TimelineName,PassingTime,"
-                                        u"ElapsedTime,Pit,Lap,LeaderLap,Flag,PassingTOD"_s;
-const QString csvImportRawPassingsHeader = u"EventName,TrackName,RunName,StartTime,RunType,No,"
-                                           u"LastName,FirstName,TeamName,Equipment,DecoderID,"
-                                           u"LoopID"_s;
-const QString csvImportSessionHeader = u"EventName,TrackName,RunName,StartTime,RunType,No,"
-                                       u"LastName,TeamName,Equipment,License,StartPosition"_s;
-const QString csvImportResultsHeader = u"Position,CarNumber,LastName,FirstName,CET,"
-                                       u"StartPosition,Laps,Difference,GapRace,BestLap,"
-                                       u"BestLapTime,BestSpeed,AvgSpeed,PitStops,LastPitLap,"
-                                       u"SincePit,Comment"_s;
-
-// Report texts are outside input: no name, number or code is kept longer than the widest
-// column that stores such a text.
-constexpr qsizetype csvImportTextCap = 80;
-constexpr qsizetype csvImportCodeCap = 20; // session codes in split file names
-
-QString csvImportCapped(const QString &text)
-{
-    return CutToColumnWidth(text, csvImportTextCap);
-}
-
-// Cuts count values off the line with the given delimiters (the last one repeats), each
-// trimmed; missing values are empty.
-QStringList csvImportValues(QString line, int count, const QStringList &delimiters = {u","_s})
-{
-    QStringList values;
-    for (int i = 0; i < count; ++i) {
-        const QString &delimiter = delimiters.at(std::min<qsizetype>(i, delimiters.size() - 1));
-        values.append(NextField(delimiter, line).trimmed());
-    }
-    return values;
-}
-
-// The number of comma-separated values of a line, commas inside double quotes not counting.
-qsizetype csvImportValueCount(const QString &line)
-{
-    qsizetype count = 1;
-    bool quoted = false;
-    for (const QChar c : line) {
-        if (c == u'"')
-            quoted = !quoted;
-        else if (c == u',' && !quoted)
-            ++count;
-    }
-    return count;
-}
-
-std::optional<int32_t> csvImportInt(const QString &text)
-{
-    bool ok = false;
-    const int32_t value = text.toInt(&ok);
-    return ok ? std::optional<int32_t>(value) : std::nullopt;
-}
-
-// A count of laps or a lap number: within 0 .. MaxFeedLaps.
-std::optional<int32_t> csvImportLapValue(const QString &text)
-{
-    const std::optional<int32_t> value = csvImportInt(text);
-    if (!value || *value < 0 || *value > MaxFeedLaps)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<double> csvImportDecimal(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
-
-int32_t csvImportTimeUnit(const SessionModel &model)
-{
-    return model.LiveSessionInfo.TimeUnit > 0 ? model.LiveSessionInfo.TimeUnit : 1;
-}
-
-// Seconds as time units, halves to even; no value when the text is no number or the result
-// does not fit 32 bits.
-std::optional<int32_t> csvImportTime(const SessionModel &model, const QString &text)
-{
-    const std::optional<double> seconds = csvImportDecimal(text);
-    if (!seconds)
-        return std::nullopt;
-    const double units = std::nearbyint(*seconds * 1000.0 * csvImportTimeUnit(model));
-    if (units < double(std::numeric_limits<int32_t>::min())
-        || units > double(std::numeric_limits<int32_t>::max()))
-        return std::nullopt;
-    return int32_t(units);
-}
-
-QString csvImportFlag(const QString &flag)
-{
-    if (flag == u"PostSession"_s)
-        return u"C"_s;
-    if (flag == u"Checker"_s)
-        return u"K"_s;
-    return csvImportCapped(flag);
-}
-
-double csvImportNow(const CsvImportTarget &target)
-{
-    return target.timeStamp != 0 ? target.timeStamp : toDayNumber(QDateTime::currentDateTime());
-}
-
-bool csvImportWrites(const CsvImportTarget &target)
-{
-    return target.db.isValid() && target.db.isOpen();
-}
-
-// A start time of 0 or less is unknown: times stay as the report gives them.
-int64_t csvImportSinceStart(const SessionModel &model, int64_t time)
-{
-    const int32_t start = model.LiveSessionInfo.StartTime;
-    return start > 0 ? time - start : time;
-}
-
-int32_t csvImportNarrow(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(
-        value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // Values read in a fixed order where the first that cannot be read stops the rest: each is
 // stored only while every one before it could be read. A value that was there but could not be
@@ -499,10 +376,14 @@ void csvImportSectionPassage(CsvImportTarget &target, const CsvImportSectionLine
     const bool pitFlag
         = s.flag.startsWith(u'G') || s.flag.startsWith(u'R') || s.flag.startsWith(u'Y');
     if (pitLane && t.lap > 0 && pitFlag) {
-        // With a pit finish line of its own the passage ends the lap before the one it counts in.
+        // With a pit finish line of its own the lap ends in the pit lane and the passage counts
+        // in the lap after it; a lap the report ended before the car entered the pit lane is
+        // not that lap, the passage's own lap is.
         const bool separatePitFinish
             = model.TrackData.ControlLine != model.TrackData.PitControlLine;
-        const int32_t pitLap = separatePitFinish ? t.lap - 1 : t.lap;
+        const TLapTimes &before = car.LapList[t.lap - 1];
+        const bool endedBefore = before.TOD > 0 && before.TOD < t.entry;
+        const int32_t pitLap = separatePitFinish && !endedBefore ? t.lap - 1 : t.lap;
         car.LapList[pitLap].LapStatus = u"P"_s;
         car.LapList[pitLap].FuelUsed = 0;
         bool known = false;
@@ -548,7 +429,9 @@ void csvImportSectionPassage(CsvImportTarget &target, const CsvImportSectionLine
     row.SessionCode = model.LiveSessionInfo.SessionCode;
     row.Number = s.number;
     row.Section = s.shortName;
-    row.ElapsedTime = csvImportNarrow(lap.ElapsedTime);
+    // The passage's own time since the start: the lap line of its lap comes after it, and the
+    // time card finds a lap's passages between the lap's start and end.
+    row.ElapsedTime = sinceStart;
     row.TOD = t.exit;
     row.SectionTime = t.section;
     row.Lap = t.lap;
@@ -562,257 +445,7 @@ void csvImportSectionPassage(CsvImportTarget &target, const CsvImportSectionLine
     }
 }
 
-// What the Results report takes from the car's laps: its best lap, and the time, elapsed time
-// and statuses of its last lap. Taken when the report's line is, and again once the other
-// reports have brought their laps (SettleCsvImport).
-void csvImportResultsLaps(TCompetitorInfo &car, int64_t laps, int64_t fastLap)
-{
-    if (fastLap >= 0 && fastLap < car.LapList.length())
-        car.BestLap = car.LapList[fastLap];
-    if (laps >= 0 && laps < car.LapList.length()) {
-        const TLapTimes &lap = car.LapList[laps];
-        car.LapTime = lap.LapTime;
-        car.ElapsedTime = lap.ElapsedTime;
-        car.LapStatus = lap.LapStatus;
-        car.TrackStatus = lap.TrackStatus;
-    }
-}
-
-
-// The session code the rows are written with, a code not known yet as an empty text.
-QString csvImportCode(const SessionModel &model)
-{
-    const QString &code = model.LiveSessionInfo.SessionCode;
-    return code.isNull() ? u""_s : code;
-}
-
-// The rows a report wrote before another report named the session (its code) are the session's.
-void csvImportSettleCode(CsvImportTarget &target)
-{
-    const QString code = csvImportCode(target.model);
-    if (code.isEmpty())
-        return;
-    for (const QString &table :
-        {u"Session"_s, u"SessionLog"_s, u"SectionLog"_s, u"LineCrossingLog"_s}) {
-        if (tableExists(target.db, table))
-            RunSql(target.db,
-                u"UPDATE \"%1\" SET SessionCode = ? WHERE COALESCE(SessionCode, '') = ''"_s.arg(
-                    table),
-                {code});
-    }
-}
-
-// The lap record a row names, or none.
-const TLapTimes *csvImportRowLap(const SessionModel &model, const QHash<QString, int32_t> &cars,
-    const QString &number, int64_t lap)
-{
-    const auto car = cars.constFind(number);
-    if (car == cars.constEnd())
-        return nullptr;
-    const TLapTimesArray &laps = model.LiveCompetitors[*car].LapList;
-    return lap >= 0 && lap < laps.length() ? &laps[lap] : nullptr;
-}
-
-// The SessionLog rows of the session take their lap's status as the laps stand now; after a
-// Sections run each car's best lap so far is counted again along its rows, from its first lap,
-// as the Sections report's lines run.
-void csvImportSettleSessionLog(CsvImportTarget &target, const QHash<QString, int32_t> &cars,
-    bool recountBest)
-{
-    SessionModel &model = target.model;
-    QSqlQuery rows = RunSql(target.db,
-        u"SELECT rowid, Number, Laps, LapTime, TrackStatus, LapStatus, FastTime, FastLap "
-        u"FROM SessionLog WHERE COALESCE(SessionCode, '') = ? ORDER BY rowid"_s,
-        {csvImportCode(model)});
-    struct Best
-    {
-        qint64 time = 0;
-        qint64 lap = 0;
-    };
-    QHash<QString, Best> bests;
-    std::vector<std::pair<qint64, ColumnValues>> changes;
-    while (rows.next()) {
-        const QString number = rows.value(1).toString();
-        const qint64 lap = rows.value(2).toLongLong();
-        ColumnValues columns;
-        if (const TLapTimes *record = csvImportRowLap(model, cars, number, lap); record
-            && (record->LapStatus == u"P"_s || record->LapStatus == u"T"_s)
-            && rows.value(5).toString() != record->LapStatus)
-            columns.append({u"LapStatus"_s, record->LapStatus});
-        if (recountBest) {
-            Best &best = bests[number];
-            const qint64 lapTime = rows.value(3).toLongLong();
-            if ((best.time < 1 || best.time > lapTime)
-                && rows.value(4).toString().toUpper() == u"G"_s) {
-                best.time = lapTime;
-                best.lap = lap;
-            }
-            if (rows.value(6).isNull() || rows.value(6).toLongLong() != best.time)
-                columns.append({u"FastTime"_s, best.time});
-            if (rows.value(7).isNull() || rows.value(7).toLongLong() != best.lap)
-                columns.append({u"FastLap"_s, best.lap});
-        }
-        if (!columns.isEmpty())
-            changes.emplace_back(rows.value(0).toLongLong(), std::move(columns));
-    }
-    rows.finish();
-    for (const auto &[row, columns] : changes)
-        UpdateTableRow(target.db, u"SessionLog"_s, columns, row);
-}
-
-// The SectionLog rows of the session: each passage's Status is its lap's status as it stands.
-void csvImportSettleSectionLog(CsvImportTarget &target, const QHash<QString, int32_t> &cars)
-{
-    SessionModel &model = target.model;
-    QSqlQuery rows = RunSql(target.db,
-        u"SELECT rowid, Number, Lap, Status FROM SectionLog WHERE COALESCE(SessionCode, '') = ?"_s,
-        {csvImportCode(model)});
-    std::vector<std::pair<qint64, QString>> changes;
-    while (rows.next()) {
-        const TLapTimes *record = csvImportRowLap(
-            model, cars, rows.value(1).toString(), rows.value(2).toLongLong());
-        if (record && rows.value(3).toString() != record->LapStatus)
-            changes.emplace_back(rows.value(0).toLongLong(), record->LapStatus);
-    }
-    rows.finish();
-    for (const auto &[row, status] : changes)
-        UpdateTableRow(target.db, u"SectionLog"_s, {{u"Status"_s, status}}, row);
-}
-
-// The cars of the session's Session rows, which the Results report wrote: its pit stops stand as
-// the report gave them (a Passings report that came after it counts none twice), and what it
-// takes from the laps is taken again from the laps as they stand, in the car and in its row.
-void csvImportSettleResults(CsvImportTarget &target, const QHash<QString, int32_t> &cars)
-{
-    SessionModel &model = target.model;
-    QSqlQuery rows = RunSql(target.db,
-        u"SELECT rowid, Number, Laps, FastLap, PitStops, LastPitLap FROM Session "
-        u"WHERE COALESCE(SessionCode, '') = ?"_s,
-        {csvImportCode(model)});
-    std::vector<std::pair<qint64, ColumnValues>> changes;
-    while (rows.next()) {
-        const auto index = cars.constFind(rows.value(1).toString());
-        if (index == cars.constEnd())
-            continue;
-        TCompetitorInfo &car = model.LiveCompetitors[*index];
-        if (!rows.value(4).isNull())
-            car.PitStops = rows.value(4).toLongLong();
-        if (!rows.value(5).isNull())
-            car.LastPitLap = csvImportNarrow(rows.value(5).toLongLong());
-        const qint64 laps = rows.value(2).isNull() ? -1 : rows.value(2).toLongLong();
-        csvImportResultsLaps(car, laps, rows.value(3).isNull() ? -1 : rows.value(3).toLongLong());
-        if (laps < 0 || laps >= car.LapList.length())
-            continue;
-        changes.emplace_back(rows.value(0).toLongLong(),
-            ColumnValues {{u"ElapsedTime"_s, qint64(car.ElapsedTime)},
-                {u"TOD"_s,
-                    qint64(car.ElapsedTime + std::max(model.LiveSessionInfo.StartTime, 0))},
-                {u"LapTime"_s, qint64(car.LapTime)}, {u"LapStatus"_s, car.LapStatus}});
-    }
-    rows.finish();
-    for (const auto &[row, columns] : changes)
-        UpdateTableRow(target.db, u"Session"_s, columns, row);
-}
-
-// The crossings of the session at a pit line are pit crossings, also where the Sections report
-// named the pit lines after the Passings report.
-void csvImportSettleCrossings(CsvImportTarget &target)
-{
-    const SessionModel &model = target.model;
-    const QString &pitControl = model.TrackData.PitControlLine;
-    // An empty name stands for a pit line the track has none of: no crossing has an empty line.
-    const QVariantList values {csvImportCode(model), model.PitInLine, model.PitOutLine, pitControl};
-    RunSql(target.db,
-        u"UPDATE LineCrossingLog SET CrossingStatus = 'P' WHERE COALESCE(SessionCode, '') = ? "
-        u"AND Source = 'A' "
-        u"AND CrossingStatus IS NOT 'P' AND TimeLine IN (?, ?, ?)"_s,
-        values);
-    RunSql(target.db,
-        u"UPDATE LineCrossingLog SET CrossingStatus = 'T' WHERE COALESCE(SessionCode, '') = ? "
-        u"AND Source = 'A' "
-        u"AND CrossingStatus IS NOT 'T' AND TimeLine NOT IN (?, ?, ?)"_s,
-        values);
-}
-
-// The quoted name column holds "Last, First": the car number ends at a comma and a quote,
-// the last name at the comma inside the quotes, the first name at the closing quote.
-QStringList csvSessionDetailDelimiters()
-{
-    QStringList delimiters(30, u","_s);
-    delimiters[5] = u",\""_s;
-    delimiters[7] = u"\","_s;
-    return delimiters;
-}
-
 } // namespace
-
-CsvReportKind IdentifyCsvReport(const QString &header)
-{
-    if (header.startsWith(csvImportSectionsHeader))
-        return CsvReportKind::Sections;
-    if (header.contains(csvImportRawPassingsHeader) || header.startsWith(csvImportPassingsHeader))
-        return CsvReportKind::Passings;
-    if (header.startsWith(csvImportSessionHeader))
-        return CsvReportKind::SessionDetail;
-    if (header.startsWith(csvImportResultsHeader))
-        return CsvReportKind::ResultsDetail;
-    return CsvReportKind::Unknown;
-}
-
-std::optional<QStringList> ReadCsvReportFile(
-    const QString &fileName, QString *error, const CsvReadProgress &progress)
-{
-    CsvLineReader reader;
-    if (!reader.open(fileName, CsvReportMaxBytes, error))
-        return std::nullopt;
-    QStringList lines;
-    lines.reserve(reader.lineCount());
-    qint64 reported = 0;
-    constexpr qint64 progressStep = qint64(1) << 20;
-    QString line;
-    while (reader.next(line)) {
-        lines.append(std::move(line));
-        if (progress && reader.position() - reported >= progressStep) {
-            reported = reader.position();
-            if (!progress(reported, reader.size())) {
-                if (error)
-                    *error = u"Reading "_s + fileName + u" was cancelled"_s;
-                return std::nullopt;
-            }
-        }
-    }
-    if (!reader.error().isEmpty()) {
-        if (error)
-            *error = reader.error();
-        return std::nullopt;
-    }
-    return lines;
-}
-
-bool CsvLineHasOpenQuote(CsvReportKind kind, QString line)
-{
-    const QStringList delimiters = kind == CsvReportKind::SessionDetail
-        ? csvSessionDetailDelimiters()
-        : QStringList {u","_s};
-    // Only a value that opens with a quote is quoted (the field cutter's rule): a quote further
-    // in is part of the value, as in 12" in a team's name.
-    for (qsizetype i = 0; !line.isEmpty(); ++i) {
-        const QString &delimiter = delimiters.at(std::min<qsizetype>(i, delimiters.size() - 1));
-        if (line.startsWith(u'"')) {
-            bool closed = false;
-            for (qsizetype at = line.indexOf(delimiter, 2); at >= 0 && !closed;
-                 at = line.indexOf(delimiter, at + 1))
-                closed = line.at(at - 1) == u'"';
-            if (!closed && (line.size() < 2 || !line.endsWith(u'"')))
-                return true;
-        } else if (delimiter.startsWith(u'"') && !line.contains(delimiter)
-            && !line.endsWith(u'"')) {
-            return true; // a quoted column that is never closed
-        }
-        NextField(delimiter, line);
-    }
-    return false;
-}
 
 QString ImportSessionDetail(CsvImportTarget &target, const QString &line)
 {
@@ -912,6 +545,10 @@ QString ImportPassings(CsvImportTarget &target, const QString &line)
             crossing.Lap = lap;
             crossing.TrackStatus = flag;
             crossing.Number = number;
+            // A passing's time of day less its time since the start is the session's start,
+            // which times the laps and passages of the other reports as this one times its own.
+            if (model.LiveSessionInfo.StartTime <= 0 && *tod > *elapsed)
+                model.LiveSessionInfo.StartTime = *tod - *elapsed;
         }
     }
     if (!csvImportWrites(target))
@@ -1054,27 +691,6 @@ QString ImportSections(CsvImportTarget &target, const QString &line)
     return {};
 }
 
-void SettleCsvImport(CsvReportKind kind, CsvImportTarget &target)
-{
-    if (!csvImportWrites(target))
-        return;
-    QHash<QString, int32_t> cars;
-    for (int32_t i = 0; i < target.model.LiveCompetitors.length(); ++i)
-        cars.insert(target.model.LiveCompetitors[i].Number, i);
-    csvImportSettleCode(target);
-    const bool sections = kind == CsvReportKind::Sections;
-    if (sections || kind == CsvReportKind::Passings) {
-        if (tableExists(target.db, u"SessionLog"_s))
-            csvImportSettleSessionLog(target, cars, sections);
-        if (tableExists(target.db, u"SectionLog"_s))
-            csvImportSettleSectionLog(target, cars);
-    }
-    if (sections && tableExists(target.db, u"LineCrossingLog"_s))
-        csvImportSettleCrossings(target);
-    if (tableExists(target.db, u"Session"_s))
-        csvImportSettleResults(target, cars);
-}
-
 void PrepareCsvImport(CsvReportKind kind, CsvImportTarget &target)
 {
     const bool writes = csvImportWrites(target);
@@ -1097,34 +713,6 @@ void PrepareCsvImport(CsvReportKind kind, CsvImportTarget &target)
     case CsvReportKind::Unknown:
         break;
     }
-}
-
-QString CsvImportProgressText(CsvReportKind kind, int64_t line, int64_t lineCount)
-{
-    QString prefix;
-    switch (kind) {
-    case CsvReportKind::Sections:
-        prefix = u"Processing Sections-RawData Report "_s;
-        break;
-    case CsvReportKind::Passings:
-        prefix = u"Processing Passings-Detail Report "_s;
-        break;
-    case CsvReportKind::ResultsDetail:
-        prefix = u"Processing Results-Detail Report "_s;
-        break;
-    case CsvReportKind::SessionDetail:
-    case CsvReportKind::Unknown:
-        return {};
-    }
-    const double share = lineCount > 0 ? double(line) / double(lineCount) * 100.0 : 0.0;
-    return prefix + QLocale().toString(share, 'f', 1) + u'%';
-}
-
-QString CsvSplitFileName(const QString &reportFile, const QString &sessionCode)
-{
-    const QFileInfo info(reportFile);
-    const QString code = SanitizeName(sessionCode).left(csvImportCodeCap);
-    return info.dir().filePath(info.completeBaseName() + u'_' + code + u".csv"_s);
 }
 
 } // namespace vantrel

@@ -77,7 +77,9 @@ void PrepareCsvImport(CsvReportKind kind, CsvImportTarget &target);
 // The step after a kind's lines, so that the reports give the same session in any order: what
 // a report wrote from what other reports had brought so far is taken again from the session as
 // it now stands. Rows written before a report named the session (an empty session code) take
-// its code; the SessionLog and SectionLog rows take their laps' statuses; after Sections
+// its code; laps and passages timed before the Passings report gave the session's start are
+// timed from it; the session's section list holds the sections the reports brought; the
+// SessionLog and SectionLog rows take their laps' statuses; after Sections
 // the SessionLog rows count each car's best lap again from its first lap, and the crossings at
 // the pit lines it named become pit crossings; the cars of the Results report keep its pit
 // stops and take their best and last laps again, in the model and in their Session rows.
