@@ -19,11 +19,30 @@ struct FeedInput
 {
     QByteArray InputBuffer; // 8-bit feed text, decoded only where stored
     mutable ModelLock InputLock;
+    // Every byte ever appended: a byte's place in the feed stays the same while the buffer is
+    // taken from the front, so the raw log can tell which of its lines the decoder has passed.
+    qint64 Received = 0;
 
-    void append(const QByteArray &bytes)
+    // Returns the feed position after the bytes.
+    qint64 append(const QByteArray &bytes)
     {
         const QMutexLocker lock(&InputLock);
         InputBuffer.append(bytes);
+        Received += bytes.size();
+        return Received;
+    }
+
+    qint64 received() const
+    {
+        const QMutexLocker lock(&InputLock);
+        return Received;
+    }
+
+    // The feed position the decoder has reached: everything before it is decoded or dropped.
+    qint64 taken() const
+    {
+        const QMutexLocker lock(&InputLock);
+        return Received - InputBuffer.size();
     }
 
     // The setup dialog's reset and a disconnect start over with an empty buffer.

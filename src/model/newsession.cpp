@@ -12,6 +12,11 @@ void ClearSessionData(SessionModel &model)
     model.PitLaneScoreboard.setLength(1);
     ClearCompetitors(model);
     model.LineCrossingList = {};
+    // The header's reset keeps the names a session's first record brings; the series and the
+    // qualifying run length are the session's own all the same, and what comes next (an import,
+    // a feed that names no series) starts from a fresh program's values.
+    model.LiveSessionInfo.Series.clear();
+    model.LiveSessionInfo.QRunLaps = 0;
     ResetSessionInfo(model);
     // The flag periods and laps of the session before would show as the new one's.
     ClearFlagState(model);

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QFile>
+#include <QMenu>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
@@ -110,15 +111,36 @@ protected:
         EXPECT_TRUE(test::ReplayThroughTheMenu(*m_window, log, u"45"_s));
     }
 
-    // Every window kind the window manager makes, each as the program made it.
+    // Every window of the program, by class and object name: each of a kind the window manager
+    // makes, wherever it is docked, and every other window a command made (further scoreboards,
+    // time cards, graphs, maps).
     std::map<QString, QWidget *> windows() const
     {
+        const QStringList &kinds = WindowRegistry::StartupOrder();
         std::map<QString, QWidget *> found;
-        for (const QString &className : WindowRegistry::StartupOrder()) {
-            if (QWidget *window = m_window->startupWindow(WindowRegistry::FormName(className)))
-                found[className] = window;
+        for (QWidget *widget : QApplication::allWidgets()) {
+            QString className = QString::fromLatin1(widget->metaObject()->className());
+            className = className.mid(className.lastIndexOf(u':') + 1);
+            const bool window = widget->isWindow() && widget != m_window.get()
+                && !qobject_cast<QMenu *>(widget) && !widget->objectName().isEmpty();
+            if (window || kinds.contains(className))
+                found[className + u' ' + widget->objectName()] = widget;
         }
         return found;
+    }
+
+    // Every command of the window menu, the program's list of the windows it opens on demand, as
+    // the user chooses it: the Time Card item answered with no car opens the card of all cars.
+    void openEveryWindowOfTheMenu()
+    {
+        QAction *popUps = m_window->menus().item(u"mnuPopUps"_s);
+        ASSERT_TRUE(popUps && popUps->menu());
+        for (QAction *command : popUps->menu()->actions()) {
+            if (command->isEnabled() && command->isVisible() && !command->isSeparator()
+                && !command->menu())
+                command->trigger();
+        }
+        QApplication::processEvents();
     }
 
     // The cars each window's models show, by window kind.
@@ -164,11 +186,14 @@ protected:
 TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
 {
     // Every window open (the updater aside, which would go out to the network).
-    for (const auto &[className, window] : windows()) {
-        if (className != u"TKelvoUpdater"_s)
+    for (const auto &[name, window] : windows()) {
+        if (!name.startsWith(u"TKelvoUpdater "_s))
             window->show();
     }
+    openEveryWindowOfTheMenu();
     const std::map<QString, QSet<QString>> empty = carsShown();
+    // The time card of all cars, as the Time Card item opens it.
+    ASSERT_EQ(windows().count(u"TfrmTimeCard frmTimeCard_1"_s), 1u);
 
     QTemporaryDir raceA;
     ASSERT_TRUE(raceA.isValid());

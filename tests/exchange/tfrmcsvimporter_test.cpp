@@ -24,6 +24,7 @@
 #include "trackmap/tfrmcartracker.h"
 #include "trackmap/trackmapwindows.h"
 #include "support/eventwait.h"
+#include "sessioncompare.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -72,6 +74,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        startProgram(m_dir.path());
+    }
+
+    // The program as SetUp starts it, in folder.
+    void startProgram(const QString &folder)
+    {
         SetQuestionHandler([this](const Question &question) {
             questions << question.text;
             return QuestionAnswer::Yes;
@@ -81,8 +89,7 @@ protected:
             prompts << prompt;
             return answer;
         });
-        m_window = std::make_unique<TfrmMain>(
-            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), m_hooks);
+        m_window = std::make_unique<TfrmMain>(test::OfflineEnvironment(folder, u"Timing"_s), m_hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
         if (m_install)
             m_install(*m_window);
@@ -1023,8 +1030,9 @@ void PrintTo(const AppliedImport &import, std::ostream *out)
 
 // Where the reports are imported: in a fresh program, or after a race run live to its end and
 // File > New > Session, with the feed gone quiet or still sending its idle heartbeat of the race
-// before (as a server does between sessions).
-enum class ImportAfter { FreshProgram, LiveRace, LiveRaceStillIdling };
+// before (as a server does between sessions), or after the race live, its replay restored, New
+// Session, the race live again and New Session.
+enum class ImportAfter { FreshProgram, LiveRace, LiveRaceStillIdling, RestoreAndLiveRaces };
 
 class ImportAfterLiveRace : public CsvImporterWithGrids, public testing::WithParamInterface<ImportAfter>
 {
@@ -1085,6 +1093,11 @@ TEST_P(ImportAfterLiveRace, IsTheImportOfAFreshProgram)
             ASSERT_EQ(model().LiveSessionInfo.SessionCode, u"R1"_s);
             ASSERT_EQ(model().LiveCompetitors.length(), 20);
         }
+        if (GetParam() == ImportAfter::RestoreAndLiveRaces) {
+            restoreDemoRace();
+            m_window->menus().item(u"mnuNew"_s)->trigger();
+            parse(race);
+        }
         m_window->menus().item(u"mnuNew"_s)->trigger();
     }
     const bool idling = GetParam() == ImportAfter::LiveRaceStillIdling;
@@ -1105,11 +1118,29 @@ TEST_P(ImportAfterLiveRace, IsTheImportOfAFreshProgram)
     EXPECT_EQ(applied(),
         (AppliedImport {{u"12:GG"_s, u"3:GG"_s, u"7:GG"_s}, codes, u"Race_Final_R.db"_s, 0,
             SecondsToTimeText(1187, true, 0).toStdString()}));
+    if (GetParam() == ImportAfter::FreshProgram)
+        return;
+
+    // Every column of every table, against the same reports imported in a fresh program: before,
+    // the series, qualifying laps and section count of the sessions before were kept.
+    const QString imported = session.database().fileName();
+    TearDown();
+    QTemporaryDir fresh;
+    ASSERT_TRUE(fresh.isValid());
+    startProgram(fresh.path());
+    processRaceReports();
+    applyAndWait();
+    window->reject();
+    const QString freshImport = m_window->session().database().fileName();
+    TearDown();
+    const SessionComparison comparison = CompareSessionDatabases(imported, freshImport, 10);
+    EXPECT_GT(comparison.rowsCompared, 0);
+    EXPECT_TRUE(comparison.same()) << qPrintable(comparison.differences.join(u'\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Import, ImportAfterLiveRace,
     testing::Values(ImportAfter::FreshProgram, ImportAfter::LiveRace,
-        ImportAfter::LiveRaceStillIdling),
+        ImportAfter::LiveRaceStillIdling, ImportAfter::RestoreAndLiveRaces),
     [](const testing::TestParamInfo<ImportAfter> &info) {
         switch (info.param) {
         case ImportAfter::FreshProgram:
@@ -1118,6 +1149,8 @@ INSTANTIATE_TEST_SUITE_P(Import, ImportAfterLiveRace,
             return "AfterALiveRace";
         case ImportAfter::LiveRaceStillIdling:
             return "AfterALiveRaceWhoseFeedIdles";
+        case ImportAfter::RestoreAndLiveRaces:
+            return "AfterARestoreAndTwoLiveRaces";
         }
         return "";
     });
