@@ -208,7 +208,9 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
             const SessionNames incoming = SessionNames::of(info);
             previous.Names.applyTo(info);
             lock.unlock();
-            const bool clear = confirmNewSession(code, previous.SessionCode);
+            // "new" marks a new run that goes on under the code before.
+            const bool clear = confirmNewSession(
+                code == u"new"_s ? previous.SessionCode : code, previous.SessionCode);
             lock.relock();
             if (!clear) {
                 m_input.InputBuffer.clear();

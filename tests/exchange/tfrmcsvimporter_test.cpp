@@ -85,10 +85,7 @@ protected:
             return QuestionAnswer::Yes;
         });
         SetUserMessageHandler([this](UserMessageKind, const QString &text) { messages << text; });
-        SetOpenFileHandler([this](const OpenFilePrompt &prompt) -> std::optional<QString> {
-            prompts << prompt;
-            return answer;
-        });
+        answerOpenDialogs();
         m_window = std::make_unique<TfrmMain>(test::OfflineEnvironment(folder, u"Timing"_s), m_hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
         if (m_install)
@@ -104,6 +101,15 @@ protected:
     {
         SetOpenFileHandler({});
         test::MainWindowTest::TearDown();
+    }
+
+    // The open dialog answers with the file the test names.
+    void answerOpenDialogs()
+    {
+        SetOpenFileHandler([this](const OpenFilePrompt &prompt) -> std::optional<QString> {
+            prompts << prompt;
+            return answer;
+        });
     }
 
     template<typename T> T *child(const QString &name) const
@@ -1095,6 +1101,7 @@ TEST_P(ImportAfterLiveRace, IsTheImportOfAFreshProgram)
         }
         if (GetParam() == ImportAfter::RestoreAndLiveRaces) {
             restoreDemoRace();
+            answerOpenDialogs(); // the restore lets go of the dialog's answer
             m_window->menus().item(u"mnuNew"_s)->trigger();
             parse(race);
         }

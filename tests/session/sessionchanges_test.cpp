@@ -284,6 +284,18 @@ TEST_F(SessionChangesTest, ReplayRefusedKeepsThePreviousSession)
     EXPECT_EQ(calls("ClearData"), 0);
 }
 
+// A new run under an unchanged code (a second event under one code) reaches the checks marked
+// "new": the question names the code the run goes on under, not the mark.
+TEST_F(SessionChangesTest, ReplayAsksWithTheCodeANewRunKeeps)
+{
+    start(u"R1"_s);
+    rig.replay.FileOpen = true;
+    info().SessionCode = u"new"_s;
+    run();
+    EXPECT_EQ(rig.prompts.questions,
+        QStringList {u"New Session Starting (R1), okay to clear previous session (R1)?"_s});
+}
+
 TEST_F(SessionChangesTest, ReplayAcceptedClearsAndResumes)
 {
     start(u"R1"_s);
