@@ -143,19 +143,81 @@ protected:
         QApplication::processEvents();
     }
 
-    // The cars each window's models show, by window kind.
-    std::map<QString, QSet<QString>> carsShown() const
+    // The cars each window's models show, by window. With carColumns, only the cells of the
+    // columns named there count: a value of the new session (a count, a lap) that happens to
+    // equal a car number of the one before is no car of it.
+    std::map<QString, QSet<QString>> carsShown(
+        const std::map<QString, QSet<QString>> *carColumns = nullptr) const
     {
         std::map<QString, QSet<QString>> shown;
-        for (const auto &[className, window] : windows()) {
-            for (const QAbstractItemModel *model : window->findChildren<QAbstractItemModel *>()) {
-                for (const QString &text : modelTexts(*model)) {
-                    if (const QString car = carOf(text); !car.isEmpty())
-                        shown[className].insert(car);
+        for (const auto &[name, window] : windows()) {
+            const QSet<QString> *columns = nullptr;
+            if (carColumns) {
+                const auto found = carColumns->find(name);
+                if (found == carColumns->end())
+                    continue;
+                columns = &found->second;
+            }
+            const QList<QAbstractItemModel *> models = window->findChildren<QAbstractItemModel *>();
+            for (qsizetype m = 0; m < models.size(); ++m) {
+                const QAbstractItemModel &model = *models[m];
+                if (!columns) {
+                    for (const QString &text : modelTexts(model)) {
+                        if (const QString car = carOf(text); !car.isEmpty())
+                            shown[name].insert(car);
+                    }
+                    continue;
+                }
+                for (int c = 0; c < model.columnCount(); ++c) {
+                    if (!columns->contains(columnKey(m, model, c)))
+                        continue;
+                    for (const QString &text : columnTexts(model, c)) {
+                        if (const QString car = carOf(text); !car.isEmpty())
+                            shown[name].insert(car);
+                    }
                 }
             }
         }
         return shown;
+    }
+
+    // The columns, by window, whose every text is a car of cars: the columns that show cars.
+    std::map<QString, QSet<QString>> carColumns(const QSet<QString> &cars) const
+    {
+        std::map<QString, QSet<QString>> found;
+        for (const auto &[name, window] : windows()) {
+            const QList<QAbstractItemModel *> models = window->findChildren<QAbstractItemModel *>();
+            for (qsizetype m = 0; m < models.size(); ++m) {
+                const QAbstractItemModel &model = *models[m];
+                for (int c = 0; c < model.columnCount(); ++c) {
+                    int shown = 0;
+                    bool onlyCars = true;
+                    for (const QString &text : columnTexts(model, c)) {
+                        if (text.trimmed().isEmpty())
+                            continue;
+                        ++shown;
+                        onlyCars = onlyCars && cars.contains(carOf(text));
+                    }
+                    if (shown > 0 && onlyCars)
+                        found[name].insert(columnKey(m, model, c));
+                }
+            }
+        }
+        return found;
+    }
+
+    // A column by its model and title.
+    static QString columnKey(qsizetype model, const QAbstractItemModel &items, int column)
+    {
+        return QString::number(model) + u'|' + items.headerData(column, Qt::Horizontal).toString();
+    }
+
+    static QStringList columnTexts(const QAbstractItemModel &model, int column)
+    {
+        QStringList texts;
+        for (int r = 0; r < model.rowCount(); ++r)
+            texts << model.index(r, column).data().toString();
+        return texts;
     }
 
     QSet<QString> carNumbers()
@@ -185,12 +247,13 @@ protected:
 
 TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
 {
-    // Every window open (the updater aside, which would go out to the network).
+    // Every window open (the updater aside, which would go out to the network), those the
+    // commands made among them.
+    openEveryWindowOfTheMenu();
     for (const auto &[name, window] : windows()) {
         if (!name.startsWith(u"TKelvoUpdater "_s))
             window->show();
     }
-    openEveryWindowOfTheMenu();
     const std::map<QString, QSet<QString>> empty = carsShown();
     // The time card of all cars, as the Time Card item opens it.
     ASSERT_EQ(windows().count(u"TfrmTimeCard frmTimeCard_1"_s), 1u);
@@ -208,6 +271,8 @@ TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
     for (const auto &[className, cars] : carsShown())
         windowsWithA += cars.intersects(carsOfA);
     ASSERT_GT(windowsWithA, 5);
+    const std::map<QString, QSet<QString>> columnsOfCars = carColumns(carsOfA);
+    ASSERT_GT(columnsOfCars.size(), 5u);
 
     SimOptions optionsB;
     optionsB.cars = 3;
@@ -252,7 +317,7 @@ TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
         windowsWithB += cars.intersects(carsOfB);
     EXPECT_GT(windowsWithB, 5);
 
-    for (const auto &[className, cars] : carsShown()) {
+    for (const auto &[className, cars] : carsShown(&columnsOfCars)) {
         QSet<QString> left = cars;
         left.intersect(carsOfA);
         left.subtract(carsOfB);
