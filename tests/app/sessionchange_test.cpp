@@ -239,6 +239,29 @@ protected:
         }
     }
 
+    // No window shows a car of the session before (one of carsOfA that is not also one of
+    // carsNow, and that the window did not show with no session at all) in a column that showed
+    // cars, nor names that session in its caption.
+    void expectNothingOf(const QSet<QString> &carsOfA, const QSet<QString> &carsNow,
+        const QRegularExpression &captionOfA, const std::map<QString, QSet<QString>> &empty,
+        const std::map<QString, QSet<QString>> &columnsOfCars) const
+    {
+        for (const auto &[name, cars] : carsShown(&columnsOfCars)) {
+            QSet<QString> left = cars;
+            left.intersect(carsOfA);
+            left.subtract(carsNow);
+            if (const auto found = empty.find(name); found != empty.end())
+                left.subtract(found->second);
+            EXPECT_TRUE(left.isEmpty()) << name.toStdString() << " still shows cars "
+                                        << QStringList(left.values()).join(u", "_s).toStdString();
+        }
+        for (const auto &[name, window] : windows()) {
+            EXPECT_FALSE(window->windowTitle().contains(captionOfA))
+                << name.toStdString() << " still names the session before: "
+                << window->windowTitle().toStdString();
+        }
+    }
+
     QTemporaryDir m_dir;
     WindowRegistry m_registry;
     std::unique_ptr<TfrmMain> m_window;
@@ -263,9 +286,18 @@ TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
     const QString restored
         = test::ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), raceA.path());
     ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    // The time card of all cars, asked for again with the race on, shows it.
+    m_window->menus().item(u"mnuTimeCard"_s)->trigger();
     displayTurns();
     const QSet<QString> carsOfA = carNumbers();
     ASSERT_GT(carsOfA.size(), 10);
+    // A caption names its session and the moment shown: "[... R1 at 16:40.000]".
+    QString codeOfA;
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        codeOfA = m_window->session().model().LiveSessionInfo.SessionCode;
+    }
+    const QRegularExpression captionOfA(u"\\b"_s + QRegularExpression::escape(codeOfA) + u" at "_s);
     // The check bites: race A is in the windows before the change.
     int windowsWithA = 0;
     for (const auto &[className, cars] : carsShown())
@@ -308,6 +340,9 @@ TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
         replay(logB);
         break;
     }
+    QApplication::processEvents();
+    // Nothing of A stays, even before the display refresh draws the session that took its place.
+    expectNothingOf(carsOfA, carNumbers(), captionOfA, empty, columnsOfCars);
     displayTurns();
     const QSet<QString> carsOfB = carNumbers();
     ASSERT_EQ(carsOfB.size(), 3);
@@ -317,16 +352,7 @@ TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
         windowsWithB += cars.intersects(carsOfB);
     EXPECT_GT(windowsWithB, 5);
 
-    for (const auto &[className, cars] : carsShown(&columnsOfCars)) {
-        QSet<QString> left = cars;
-        left.intersect(carsOfA);
-        left.subtract(carsOfB);
-        // What the window showed with no session at all is not the session before.
-        if (const auto found = empty.find(className); found != empty.end())
-            left.subtract(found->second);
-        EXPECT_TRUE(left.isEmpty()) << className.toStdString() << " still shows cars "
-                                    << QStringList(left.values()).join(u", "_s).toStdString();
-    }
+    expectNothingOf(carsOfA, carsOfB, captionOfA, empty, columnsOfCars);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, SessionChange,
