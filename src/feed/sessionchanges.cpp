@@ -345,8 +345,8 @@ bool SessionChanges::confirmNewSession(const QString &code, const QString &previ
         + u"), okay to clear previous session ("_s + previousCode + u")?"_s);
 }
 
-void SessionChanges::closeSessionLog(const SessionNames &session, const QString &previousStatus,
-    const QString &programLogPrefix)
+void SessionChanges::closeSessionLog(
+    const SessionNames &session, const QString &previousStatus, const QString &programLogPrefix)
 {
     const QString status = m_model.LiveSessionInfo.TrackStatus;
     m_steps.writeSessionLog(u"*** "_s + finishedText(session, previousStatus));

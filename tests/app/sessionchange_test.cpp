@@ -26,14 +26,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QPushButton>
-#include <QTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -257,8 +257,8 @@ protected:
         }
         for (const auto &[name, window] : windows()) {
             EXPECT_FALSE(window->windowTitle().contains(captionOfA))
-                << name.toStdString() << " still names the session before: "
-                << window->windowTitle().toStdString();
+                << name.toStdString()
+                << " still names the session before: " << window->windowTitle().toStdString();
         }
     }
 

@@ -433,9 +433,10 @@ TEST(RaceWeekend, EachRawLogReplaysIntoItsLiveFile)
         EXPECT_EQ(replayed.sessionsCleared, 0) << which;
         const auto live = files.find(code);
         ASSERT_NE(live, files.end()) << which;
-        const SessionComparison comparison = CompareSessionDatabases(replayed.database, live->second);
-        EXPECT_TRUE(comparison.same())
-            << which << ":\n" << comparison.differences.join(u'\n').toStdString();
+        const SessionComparison comparison
+            = CompareSessionDatabases(replayed.database, live->second);
+        EXPECT_TRUE(comparison.same()) << which << ":\n"
+                                       << comparison.differences.join(u'\n').toStdString();
     }
 }
 
