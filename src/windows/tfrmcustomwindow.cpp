@@ -945,9 +945,7 @@ void AttachClockWindows(TfrmMain &main, WindowRegistry &registry)
         QObject::connect(
             test, &QAction::triggered, &main, [&main] { clocksFollowDockedMap(main); });
     WindowFamilyHooks family;
-    // Owned by the main window: a clock's timer reads the session, which goes with that window.
-    family.create
-        = [&main](QWidget *owner) -> QWidget * { return new TfrmCustomWindow(main, owner); };
+    family.create = [&main](QWidget *) -> QWidget * { return new TfrmCustomWindow(main, nullptr); };
     family.loadSettings = [](QWidget *window, const IniFile &ini, const QString &) {
         if (auto *clock = qobject_cast<TfrmCustomWindow *>(window))
             clock->LoadSettings(&ini);
