@@ -10,22 +10,27 @@ FeedInput::FeedInput()
     : StreamId(QRandomGenerator::global()->generate64() | 1u)
 { }
 
-qint64 FeedInput::appendRelayed(const QByteArray &line, quint64 upstreamId, qint64 upstreamLine)
+qint64 FeedInput::appendRelayed(
+    const QByteArray &line, quint64 upstreamId, qint64 upstreamLine, qint64 *end)
 {
     const QMutexLocker lock(&InputLock);
     const qint64 number = ++m_relayedLines;
+    if (end)
+        *end = Received;
     if (upstreamId != 0 && upstreamLine > 0) {
         readsRelay(upstreamId);
         if (upstreamLine <= m_heldThrough)
             return number;
         // Lines the parse loop has taken are forgotten, so the list never outgrows the buffer.
-        const qint64 bufferStart = m_appendedBytes - InputBuffer.size();
+        const qint64 bufferStart = Received - InputBuffer.size();
         while (!m_upstreamLines.empty() && m_upstreamLines.front().start < bufferStart)
             m_upstreamLines.pop_front();
-        m_upstreamLines.push_back({upstreamLine, m_appendedBytes});
+        m_upstreamLines.push_back({upstreamLine, Received});
     }
     InputBuffer.append(line);
-    m_appendedBytes += line.size();
+    Received += line.size();
+    if (end)
+        *end = Received;
     return number;
 }
 
@@ -57,7 +62,7 @@ bool FeedInput::continueAfter(const StreamBoundary &boundary)
     // text before them is in the snapshot, or among the lines the sender had not decoded.
     const qint64 kept = after == m_upstreamLines.cend()
         ? 0
-        : std::min<qint64>(m_appendedBytes - after->start, InputBuffer.size());
+        : std::min<qint64>(Received - after->start, InputBuffer.size());
     InputBuffer = boundary.undecoded + InputBuffer.right(kept);
     m_upstreamLines.erase(m_upstreamLines.cbegin(), after);
     m_heldThrough = std::max(m_heldThrough, boundary.lastLine);

@@ -32,19 +32,40 @@ struct FeedInput
     // Names this workstation's relay stream: a reader matches a snapshot's line numbers only
     // with lines of the same stream.
     const quint64 StreamId;
+    // Every byte ever appended: a byte's place in the feed stays the same while the buffer is
+    // taken from the front, so the raw log can tell which of its lines the decoder has passed,
+    // and the relay's lines where each of them starts.
+    qint64 Received = 0;
 
-    void append(const QByteArray &bytes)
+    // Returns the feed position after the bytes.
+    qint64 append(const QByteArray &bytes)
     {
         const QMutexLocker lock(&InputLock);
         InputBuffer.append(bytes);
-        m_appendedBytes += bytes.size();
+        Received += bytes.size();
+        return Received;
+    }
+
+    qint64 received() const
+    {
+        const QMutexLocker lock(&InputLock);
+        return Received;
+    }
+
+    // The feed position the decoder has reached: everything before it is decoded or dropped.
+    qint64 taken() const
+    {
+        const QMutexLocker lock(&InputLock);
+        return Received - InputBuffer.size();
     }
 
     // Appends a line that the relay passes on (received or replayed) and returns its number
     // in this workstation's relay stream. upstreamLine is the line's number in the stream
     // upstreamId of the relay the intake reads (0: not numbered); a line that a loaded
     // snapshot already holds is numbered, and passed on, but not decoded again.
-    qint64 appendRelayed(const QByteArray &line, quint64 upstreamId = 0, qint64 upstreamLine = 0);
+    // end, when given, takes the feed position after the line.
+    qint64 appendRelayed(const QByteArray &line, quint64 upstreamId = 0, qint64 upstreamLine = 0,
+        qint64 *end = nullptr);
 
     // The intake reads the relay stream upstreamId: a snapshot from there goes on from its lines.
     void readsRelay(quint64 upstreamId);
@@ -81,7 +102,6 @@ private:
         qint64 start = 0;
     };
 
-    qint64 m_appendedBytes = 0;
     qint64 m_relayedLines = 0;
     quint64 m_upstreamId = 0;
     qint64 m_heldThrough = 0; // upstream lines up to this one are in the loaded snapshot

@@ -1,6 +1,8 @@
 #include "feed/inputthread.h"
 
+#include "common/textutils.h"
 #include "feed/feedinput.h"
+#include "feed/feedtext.h"
 #include "feed/relayserver.h"
 #include "platform/inifile.h"
 #include "platform/threadhandoff.h"
@@ -40,6 +42,35 @@ const QString AddrKey = u"Addr"_s;
 const QString PortKey = u"Port"_s;
 const QString LocalAddrKey = u"LocalAddr"_s;
 
+// Whether a received line may start another session than the one of lastCode, which it then
+// becomes. The records that name their session (run information, heartbeat, track information)
+// carry its code in the fourth field; a run record without a code may start a session too: the
+// decoder then makes one of the series and run name.
+bool mayStartSession(const QByteArray &line, QByteArray &lastCode)
+{
+    qsizetype start = 0;
+    while (start < line.size() && IsFeedBlank(line.at(start)))
+        ++start;
+    if (line.size() < start + 3 || line.at(start) != '$'
+        || line.at(start + 2) != FeedSeparator().at(0))
+        return false;
+    const char kind = line.at(start + 1);
+    if (kind != 'R' && kind != 'H' && kind != 'T')
+        return false;
+    QByteArray rest = line.mid(start);
+    if (rest.endsWith(LineEnd))
+        rest.chop(LineEnd.size());
+    for (int field = 1; field <= 3; ++field)
+        NextFieldAnsi(FeedSeparator(), rest);
+    const QByteArray code = NextFieldAnsi(FeedSeparator(), rest);
+    if (code.isEmpty())
+        return kind == 'R';
+    if (code == lastCode)
+        return false;
+    lastCode = code;
+    return true;
+}
+
 } // namespace
 
 // Lives in the intake thread from the start of the thread body to its end, and owns the
@@ -69,6 +100,7 @@ private:
 
     TInputThread &m_host;
     QTimer m_watchdog;
+    QByteArray m_lastCode; // the session code the last record that names one named
     std::unique_ptr<QTcpSocket> m_socket;
     QByteArray m_pending; // received bytes not yet handed on
     qsizetype m_lineStart = 0;
@@ -240,16 +272,20 @@ void TInputThread::Worker::handleLine(const QByteArray &line)
         m_relayBanner = true;
         m_nextUpstreamLine = 0;
     }
-    m_host.m_log.writeFeedLine(line);
+    // Any other code may start a new session, found only once the record is decoded: until then
+    // the log holds the line back.
+    const bool opensSession = mayStartSession(line, m_lastCode);
     const qint64 upstreamLine = m_nextUpstreamLine > 0 ? m_nextUpstreamLine++ : 0;
-    const qint64 number = m_host.m_input.appendRelayed(line, m_upstreamId, upstreamLine);
+    qint64 end = 0;
+    const qint64 number = m_host.m_input.appendRelayed(line, m_upstreamId, upstreamLine, &end);
+    m_host.m_log.writeFeedLine(line, end, opensSession);
     TInputThread *host = &m_host;
     postToThread(host, [host, line, number] { emit host->lineReceived(line, number); });
 }
 
 void TInputThread::Worker::marker(SessionLogMarker kind)
 {
-    m_host.m_log.writeMarker(kind, sessionInfo().SessionCode);
+    m_host.m_log.writeMarker(kind, sessionInfo().SessionCode, m_host.m_input.received());
 }
 
 SessionLogInfo TInputThread::Worker::sessionInfo() const

@@ -9,6 +9,7 @@
 #include "model/sessionmodel.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -137,11 +138,10 @@ void SessionChanges::log(const QString &line) const
     m_events.programLog(line);
 }
 
-QString SessionChanges::finishedText(const QString &status) const
+QString SessionChanges::finishedText(const SessionNames &session, const QString &status) const
 {
-    const TSessionInfo &info = m_model.LiveSessionInfo;
-    return u"Session Finished - "_s + info.EventName + u" - "_s + info.RunName + u" ("_s
-        + info.SessionCode + u") @"_s + now().toString(u"yyyy-MM-dd hh:mm:ss"_s) + u' ' + status
+    return u"Session Finished - "_s + session.EventName + u" - "_s + session.RunName + u" ("_s
+        + session.SessionCode + u") @"_s + now().toString(u"yyyy-MM-dd hh:mm:ss"_s) + u' ' + status
         + u" to COLD ***"_s;
 }
 
@@ -161,6 +161,9 @@ void SessionChanges::releaseHeldSession()
 
 SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
 {
+    // Whatever the checks decide, the raw log's lines held back for the records they judged go
+    // on, into the log the checks leave open (after the lock below is let go).
+    const auto checked = qScopeGuard([this] { m_steps.recordsChecked(); });
     SessionCheckOutcome outcome;
     QMutexLocker lock(&m_input.InputLock);
     TSessionInfo &info = m_model.LiveSessionInfo;
@@ -205,7 +208,9 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
             const SessionNames incoming = SessionNames::of(info);
             previous.Names.applyTo(info);
             lock.unlock();
-            const bool clear = confirmNewSession(code, previous.SessionCode);
+            // "new" marks a new run that goes on under the code before.
+            const bool clear = confirmNewSession(
+                code == u"new"_s ? previous.SessionCode : code, previous.SessionCode);
             lock.relock();
             if (!clear) {
                 m_input.InputBuffer.clear();
@@ -221,28 +226,29 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
             m_steps.clearData();
             m_announcements.AddAnnouncement(
                 u"Clear Data - New Session found. "_s + timeStamp(now()));
-            keepNewCode(code);
+            keepNewSession(incoming);
             lock.unlock();
             m_events.resumeReplay();
             m_events.restoreWindowsAfterPrompt(true);
             lock.relock();
         } else {
             previous.SessionCleared = true;
+            // The session that finished is the one before the record that brought the new code.
             if (SessionClosesOn(previous.TrackStatus, info.TrackStatus)) {
-                closeSessionLog(previous.TrackStatus, u"CloseSession @ "_s);
+                closeSessionLog(previous.Names, previous.TrackStatus, u"CloseSession @ "_s);
                 previous.TrackStatus = info.TrackStatus;
             } else {
                 log(u"*** new session without calling CloseSession @ "_s + timeStamp(now())
-                    + u" - "_s + finishedText(previous.TrackStatus));
+                    + u" - "_s + finishedText(previous.Names, previous.TrackStatus));
             }
-            const QString code = info.SessionCode;
+            const SessionNames incoming = SessionNames::of(info);
             const SessionNames &names = previous.Names;
             m_steps.newSessionLog({names.EventName, m_model.TrackData.TrackName, names.RunName,
                 names.Series, names.SessionCode});
             m_steps.clearData();
             m_announcements.AddAnnouncement(
                 u"Clear Data - New Session found. "_s + timeStamp(now()));
-            keepNewCode(code);
+            keepNewSession(incoming);
         }
     }
 
@@ -260,7 +266,8 @@ SessionCheckOutcome SessionChanges::run(SessionCheckState &previous)
     // 5. The end of a session without a new code: until the next session the feed goes to the
     // between-sessions log.
     if (SessionClosesOn(previous.TrackStatus, info.TrackStatus))
-        closeSessionLog(previous.TrackStatus, u"CloseSession - Session COLD @ "_s);
+        closeSessionLog(
+            SessionNames::of(info), previous.TrackStatus, u"CloseSession - Session COLD @ "_s);
 
     // Compared with the status after the last record, not the one the loop started with, so a
     // session closes whichever tick or batch its records arrive in.
@@ -315,13 +322,17 @@ void SessionChanges::resetForCombinedQualifying()
     m_model.OverallScoreboard.setLength(1);
 }
 
-// Emptying the model empties the session code, but the record that started the new session
-// brought it: kept, so that no step before the next record makes a code up (the track definition
-// names an empty code after the series and run) and the next record's code is no second change.
-void SessionChanges::keepNewCode(const QString &code)
+// Emptying the model empties the session code and the series, but the record that started the
+// new session brought them: kept, so that no step before the next record makes a code up (the
+// track definition names an empty code after the series and run) and the next record's code is
+// no second change.
+void SessionChanges::keepNewSession(const SessionNames &names)
 {
-    if (m_model.LiveSessionInfo.SessionCode.isEmpty())
-        m_model.LiveSessionInfo.SessionCode = code;
+    TSessionInfo &info = m_model.LiveSessionInfo;
+    if (info.SessionCode.isEmpty())
+        info.SessionCode = names.SessionCode;
+    if (!names.Series.isEmpty())
+        info.Series = names.Series;
 }
 
 bool SessionChanges::confirmNewSession(const QString &code, const QString &previousCode)
@@ -334,11 +345,12 @@ bool SessionChanges::confirmNewSession(const QString &code, const QString &previ
         + u"), okay to clear previous session ("_s + previousCode + u")?"_s);
 }
 
-void SessionChanges::closeSessionLog(const QString &previousStatus, const QString &programLogPrefix)
+void SessionChanges::closeSessionLog(
+    const SessionNames &session, const QString &previousStatus, const QString &programLogPrefix)
 {
     const QString status = m_model.LiveSessionInfo.TrackStatus;
-    m_steps.writeSessionLog(u"*** "_s + finishedText(previousStatus));
-    log(programLogPrefix + timeStamp(now()) + u" - "_s + finishedText(status));
+    m_steps.writeSessionLog(u"*** "_s + finishedText(session, previousStatus));
+    log(programLogPrefix + timeStamp(now()) + u" - "_s + finishedText(session, status));
     m_steps.closeSession();
     m_events.sessionClosed();
 }

@@ -150,13 +150,14 @@ public:
 
 private:
     void resetForCombinedQualifying();
-    void keepNewCode(const QString &code);
+    void keepNewSession(const SessionNames &names);
     bool confirmNewSession(const QString &code, const QString &previousCode);
-    void closeSessionLog(const QString &previousStatus, const QString &programLogPrefix);
+    void closeSessionLog(const SessionNames &session, const QString &previousStatus,
+        const QString &programLogPrefix);
     void autoTemplate(SessionCheckState &previous);
     void trackDefinition(SessionCheckState &previous, SessionCheckOutcome &outcome);
     void checkLapTimes();
-    QString finishedText(const QString &status) const;
+    QString finishedText(const SessionNames &session, const QString &status) const;
     void log(const QString &line) const;
     QDateTime now() const;
 

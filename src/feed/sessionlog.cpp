@@ -10,6 +10,8 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -78,6 +80,8 @@ SessionLog::SessionLog(const QString &logFolder, const QString &dataFolder,
 SessionLog::~SessionLog()
 {
     const QMutexLocker lock(&m_mutex);
+    // Lines the decoder never reached are kept all the same, after those before them.
+    writeHeldLocked(std::numeric_limits<qint64>::max());
     // Lines still waiting for a log get one more try before the program ends.
     if (!m_waiting.isEmpty() && !m_file.isOpen())
         openBetweenSessionsLocked(m_lastInfo, now());
@@ -181,17 +185,49 @@ NewSessionResult SessionLog::NewSession(const SessionLogInfo &info, const Sessio
         u"Could not open logifle. Please check write permissions for file "_s + fallbackPath};
 }
 
-void SessionLog::writeFeedLine(const QByteArray &line)
+void SessionLog::writeFeedLine(const QByteArray &line, qint64 end, bool opensSession)
 {
     const QMutexLocker lock(&m_mutex);
-    writeLocked(line);
+    writeReceivedLocked(line, end, opensSession);
 }
 
-void SessionLog::writeMarker(SessionLogMarker marker, const QString &sessionCode)
+void SessionLog::writeMarker(SessionLogMarker marker, const QString &sessionCode, qint64 position)
 {
     const QMutexLocker lock(&m_mutex);
     const QString details = endpointText() + u") : "_s + programText() + u" "_s + stampText(now());
-    writeLocked(markerLine(marker, sessionCode, details));
+    writeReceivedLocked(markerLine(marker, sessionCode, details), position, false);
+}
+
+void SessionLog::releaseDecoded(qint64 taken)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_taken = std::max(m_taken, taken);
+    writeHeldLocked(m_taken);
+}
+
+void SessionLog::writeReceivedLocked(const QByteArray &bytes, qint64 end, bool opensSession)
+{
+    if (end < 0 && !m_held.empty())
+        end = m_held.back().end;
+    if (end <= m_taken || (!opensSession && m_held.empty())) {
+        writeLocked(bytes);
+        return;
+    }
+    m_held.push_back({end, bytes});
+    m_heldBytes += bytes.size();
+    // A decoder that stopped taking the feed must not hold it in memory without end: the lines
+    // then go on in the log open now.
+    if (m_heldBytes > MaxWaitingBytes)
+        writeHeldLocked(std::numeric_limits<qint64>::max());
+}
+
+void SessionLog::writeHeldLocked(qint64 taken)
+{
+    while (!m_held.empty() && m_held.front().end <= taken) {
+        writeLocked(m_held.front().bytes);
+        m_heldBytes -= m_held.front().bytes.size();
+        m_held.pop_front();
+    }
 }
 
 void SessionLog::writeComment(const QString &text)

@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <mutex>
 
@@ -78,9 +79,18 @@ public:
     NewSessionResult NewSession(const SessionLogInfo &info, const SessionLogInfo &before = {});
 
     // A received line exactly as it came (it carries its own CR LF), flushed at once. While no
-    // log is open the line goes to the log that opens next (see the class comment).
-    void writeFeedLine(const QByteArray &line);
-    void writeMarker(SessionLogMarker marker, const QString &sessionCode);
+    // log is open the line goes to the log that opens next (see the class comment). end is the
+    // feed position after the line (FeedInput::append). A line that may start a new session
+    // (opensSession), and every line and marker after it, waits in memory until the decoder
+    // has passed it (releaseDecoded): the session checks decide on that record first, so a new
+    // session's first record goes to its own log, never to the log of the session before.
+    // Without a position a line or marker is written at once, unless lines wait before it.
+    void writeFeedLine(const QByteArray &line, qint64 end = -1, bool opensSession = false);
+    // position: the feed position when the marker came.
+    void writeMarker(SessionLogMarker marker, const QString &sessionCode, qint64 position = -1);
+    // The decoder has taken the feed up to taken, and the session checks have run on what it
+    // took: the waiting lines before it go to the log open now.
+    void releaseDecoded(qint64 taken);
     // A line of the log's own ("*** ..."); CR LF is added.
     void writeComment(const QString &text);
 
@@ -116,6 +126,8 @@ public:
 private:
     void closeLocked();
     void writeLocked(const QByteArray &bytes);
+    void writeReceivedLocked(const QByteArray &bytes, qint64 end, bool opensSession);
+    void writeHeldLocked(qint64 taken);
     bool appendLocked(const QByteArray &bytes);
     void keepWaitingLocked(const QByteArray &bytes);
     void writeWaitingLocked();
@@ -142,6 +154,15 @@ private:
     QString m_port;
     ProgramLogSink m_programLog;
     Clock m_clock;
+
+    struct HeldLine
+    {
+        qint64 end = 0; // feed position the decoder must pass first
+        QByteArray bytes;
+    };
+    std::deque<HeldLine> m_held; // received, waiting for the session checks on their records
+    qsizetype m_heldBytes = 0;
+    qint64 m_taken = 0; // the feed position the decoder has passed
 
     SessionLogInfo m_lastInfo; // names the between-sessions log opened for late lines
     QByteArray m_waiting; // received while no log was open, for the next log

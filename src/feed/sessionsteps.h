@@ -32,6 +32,9 @@ public:
     virtual void newSessionLog(const SessionLogInfo &before) = 0;
     // One comment line in the raw session log; failures are reported, not thrown.
     virtual void writeSessionLog(const QString &text) = 0;
+    // The checks ran on every record taken off the input so far: the raw log's lines held back
+    // until then go to the log those checks left open. Main thread, with or without InputLock.
+    virtual void recordsChecked() = 0;
     // A new track definition or session: the session's track, grids and database follow it
     // (emptyTables empties the database it switches to). Main thread, InputLock held; throws
     // when the track cannot be rebuilt.

@@ -415,6 +415,12 @@ void LiveSession::writeSessionLog(const QString &text)
         m_sessionLog->writeComment(text);
 }
 
+void LiveSession::recordsChecked()
+{
+    if (m_sessionLog)
+        m_sessionLog->releaseDecoded(m_input.taken());
+}
+
 std::unique_ptr<TInputThread> LiveSession::makeInputThread(const QString &settingsFile)
 {
     if (!m_sessionLog) {

@@ -396,6 +396,7 @@ private:
     void closeSession() override;
     void newSessionLog(const SessionLogInfo &before) override;
     void writeSessionLog(const QString &text) override;
+    void recordsChecked() override;
     void updateTrackDefinition(bool emptyTables) override;
 
     bool replayOpen();

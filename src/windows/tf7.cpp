@@ -674,6 +674,14 @@ void TF7::windowSetUp()
     m_fieldList->move(0, 0);
 }
 
+void TF7::clearSession()
+{
+    m_board.clear();
+    ResetPending = true;
+    m_flagImageFile.clear();
+    GridModelOf(m_grid2)->setCells(CellTable(0, GridModelOf(m_grid2)->columnCount()));
+}
+
 void TF7::compute()
 {
     try {

@@ -115,6 +115,9 @@ protected:
     void windowSetUp() override;
     void saveWhenHidden() override { SaveSettings(nullptr, QString(), QStringLiteral("F7")); }
     void compute() override;
+    // The board's rows, both grids and the flag are the session before's: the next draw starts
+    // over, as for a new session code.
+    void clearSession() override;
     void layoutColumns() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;

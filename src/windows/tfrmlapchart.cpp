@@ -272,9 +272,10 @@ void TfrmLapChart::rebuildFromMenu(QAction *sender)
 
 void TfrmLapChart::clearSession()
 {
-    // The stored texts grow with each lap: rows and laps of the session before would stay
-    // beside the new session's.
-    m_text.clearRows();
+    // The stored texts grow with each lap: rows and lap columns of the session before would
+    // stay beside the new session's, and a session that is no race draws nothing over them.
+    m_text = LapChartGridText {};
+    gridModel()->setCells(CellTable {});
     m_selectedCar.clear();
     m_activeCol = -1;
     m_activeRow = -1;

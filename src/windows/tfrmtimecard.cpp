@@ -26,6 +26,7 @@
 #include "shell/printpageframe.h"
 #include "shell/programsettings.h"
 #include "shell/savefileprompt.h"
+#include "shell/sessioncommands.h"
 #include "shell/userquestion.h"
 #include "store/tabledefinition.h"
 #include "windows/windowsupport.h"
@@ -180,9 +181,29 @@ TfrmTimeCard::TfrmTimeCard(TfrmMain &main, int32_t tag, QWidget *parent)
         m_menu->popup(m_grid->viewport()->mapToGlobal(at));
     });
 
+    // A change of session, by any road: the card's rows, work table and caption are of the
+    // session before.
+    connect(&main.sessionCommands(), &SessionCommands::sessionWindowsCleared, this,
+        &TfrmTimeCard::sessionReplaced);
+
     LoadLayout(QString(), nullptr);
     check(u"mnuCustomQuery"_s, false);
     item(u"mnuMPG"_s)->setVisible(false);
+}
+
+void TfrmTimeCard::sessionReplaced()
+{
+    m_queryShown = false;
+    m_queryRows = {};
+    dropWorkTable();
+    m_data.Caption.clear();
+    m_data.HasPushToPass = false;
+    m_data.HasAltTires = false;
+    setWindowTitle(u"Time Card"_s);
+    check(u"mnuCustomQuery"_s, false);
+    // A card on show draws the session it is given at once; a hidden one when it is shown.
+    if (isVisible())
+        FormShow(item(u"mnuRefresh"_s));
 }
 
 TfrmTimeCard::~TfrmTimeCard() = default;

@@ -139,6 +139,8 @@ private:
     void queryDone(const TimeCardQueryOutcome &outcome, bool tell);
     void offerQuery(const QString &sql);
     void dropWorkTable();
+    // Every change of session: nothing of the session before stays, drawn or not.
+    void sessionReplaced();
     void applyFirstShowWidths();
     void loadColumnSet();
     bool checked(const QString &name) const;

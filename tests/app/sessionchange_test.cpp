@@ -26,13 +26,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QPushButton>
-#include <QTimer>
 #include <QFile>
+#include <QMenu>
 #include <QMutexLocker>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -90,6 +92,14 @@ protected:
 
     void TearDown() override
     {
+        // An added clock has no owner: it would outlive the session its timer reads.
+        QList<QPointer<QWidget>> clocks;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (!widget->parent() && widget->inherits("vantrel::TfrmCustomWindow"))
+                clocks << widget;
+        }
+        for (const QPointer<QWidget> &clock : std::as_const(clocks))
+            delete clock.data();
         if (m_window) {
             delete m_window->startupWindow(u"frmTavrinModule"_s);
             m_window->setBridgeHooks({}, {}, {});
@@ -110,30 +120,113 @@ protected:
         EXPECT_TRUE(test::ReplayThroughTheMenu(*m_window, log, u"45"_s));
     }
 
-    // Every window kind the window manager makes, each as the program made it.
+    // Every window of the program, by class and object name: each of a kind the window manager
+    // makes, wherever it is docked, and every other window a command made (further scoreboards,
+    // time cards, graphs, maps).
     std::map<QString, QWidget *> windows() const
     {
+        const QStringList &kinds = WindowRegistry::StartupOrder();
         std::map<QString, QWidget *> found;
-        for (const QString &className : WindowRegistry::StartupOrder()) {
-            if (QWidget *window = m_window->startupWindow(WindowRegistry::FormName(className)))
-                found[className] = window;
+        for (QWidget *widget : QApplication::allWidgets()) {
+            QString className = QString::fromLatin1(widget->metaObject()->className());
+            className = className.mid(className.lastIndexOf(u':') + 1);
+            const bool window = widget->isWindow() && widget != m_window.get()
+                && !qobject_cast<QMenu *>(widget) && !widget->objectName().isEmpty();
+            if (window || kinds.contains(className))
+                found[className + u' ' + widget->objectName()] = widget;
         }
         return found;
     }
 
-    // The cars each window's models show, by window kind.
-    std::map<QString, QSet<QString>> carsShown() const
+    // Every command of the window menu, the program's list of the windows it opens on demand, as
+    // the user chooses it: the Time Card item answered with no car opens the card of all cars.
+    void openEveryWindowOfTheMenu()
+    {
+        QAction *popUps = m_window->menus().item(u"mnuPopUps"_s);
+        ASSERT_TRUE(popUps && popUps->menu());
+        for (QAction *command : popUps->menu()->actions()) {
+            if (command->isEnabled() && command->isVisible() && !command->isSeparator()
+                && !command->menu())
+                command->trigger();
+        }
+        QApplication::processEvents();
+    }
+
+    // The cars each window's models show, by window. With carColumns, only the cells of the
+    // columns named there count: a value of the new session (a count, a lap) that happens to
+    // equal a car number of the one before is no car of it.
+    std::map<QString, QSet<QString>> carsShown(
+        const std::map<QString, QSet<QString>> *carColumns = nullptr) const
     {
         std::map<QString, QSet<QString>> shown;
-        for (const auto &[className, window] : windows()) {
-            for (const QAbstractItemModel *model : window->findChildren<QAbstractItemModel *>()) {
-                for (const QString &text : modelTexts(*model)) {
-                    if (const QString car = carOf(text); !car.isEmpty())
-                        shown[className].insert(car);
+        for (const auto &[name, window] : windows()) {
+            const QSet<QString> *columns = nullptr;
+            if (carColumns) {
+                const auto found = carColumns->find(name);
+                if (found == carColumns->end())
+                    continue;
+                columns = &found->second;
+            }
+            const QList<QAbstractItemModel *> models = window->findChildren<QAbstractItemModel *>();
+            for (qsizetype m = 0; m < models.size(); ++m) {
+                const QAbstractItemModel &model = *models[m];
+                if (!columns) {
+                    for (const QString &text : modelTexts(model)) {
+                        if (const QString car = carOf(text); !car.isEmpty())
+                            shown[name].insert(car);
+                    }
+                    continue;
+                }
+                for (int c = 0; c < model.columnCount(); ++c) {
+                    if (!columns->contains(columnKey(m, model, c)))
+                        continue;
+                    for (const QString &text : columnTexts(model, c)) {
+                        if (const QString car = carOf(text); !car.isEmpty())
+                            shown[name].insert(car);
+                    }
                 }
             }
         }
         return shown;
+    }
+
+    // The columns, by window, whose every text is a car of cars: the columns that show cars.
+    std::map<QString, QSet<QString>> carColumns(const QSet<QString> &cars) const
+    {
+        std::map<QString, QSet<QString>> found;
+        for (const auto &[name, window] : windows()) {
+            const QList<QAbstractItemModel *> models = window->findChildren<QAbstractItemModel *>();
+            for (qsizetype m = 0; m < models.size(); ++m) {
+                const QAbstractItemModel &model = *models[m];
+                for (int c = 0; c < model.columnCount(); ++c) {
+                    int shown = 0;
+                    bool onlyCars = true;
+                    for (const QString &text : columnTexts(model, c)) {
+                        if (text.trimmed().isEmpty())
+                            continue;
+                        ++shown;
+                        onlyCars = onlyCars && cars.contains(carOf(text));
+                    }
+                    if (shown > 0 && onlyCars)
+                        found[name].insert(columnKey(m, model, c));
+                }
+            }
+        }
+        return found;
+    }
+
+    // A column by its model and title.
+    static QString columnKey(qsizetype model, const QAbstractItemModel &items, int column)
+    {
+        return QString::number(model) + u'|' + items.headerData(column, Qt::Horizontal).toString();
+    }
+
+    static QStringList columnTexts(const QAbstractItemModel &model, int column)
+    {
+        QStringList texts;
+        for (int r = 0; r < model.rowCount(); ++r)
+            texts << model.index(r, column).data().toString();
+        return texts;
     }
 
     QSet<QString> carNumbers()
@@ -155,6 +248,29 @@ protected:
         }
     }
 
+    // No window shows a car of the session before (one of carsOfA that is not also one of
+    // carsNow, and that the window did not show with no session at all) in a column that showed
+    // cars, nor names that session in its caption.
+    void expectNothingOf(const QSet<QString> &carsOfA, const QSet<QString> &carsNow,
+        const QRegularExpression &captionOfA, const std::map<QString, QSet<QString>> &empty,
+        const std::map<QString, QSet<QString>> &columnsOfCars) const
+    {
+        for (const auto &[name, cars] : carsShown(&columnsOfCars)) {
+            QSet<QString> left = cars;
+            left.intersect(carsOfA);
+            left.subtract(carsNow);
+            if (const auto found = empty.find(name); found != empty.end())
+                left.subtract(found->second);
+            EXPECT_TRUE(left.isEmpty()) << name.toStdString() << " still shows cars "
+                                        << QStringList(left.values()).join(u", "_s).toStdString();
+        }
+        for (const auto &[name, window] : windows()) {
+            EXPECT_FALSE(window->windowTitle().contains(captionOfA))
+                << name.toStdString()
+                << " still names the session before: " << window->windowTitle().toStdString();
+        }
+    }
+
     QTemporaryDir m_dir;
     WindowRegistry m_registry;
     std::unique_ptr<TfrmMain> m_window;
@@ -163,26 +279,41 @@ protected:
 
 TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
 {
-    // Every window open (the updater aside, which would go out to the network).
-    for (const auto &[className, window] : windows()) {
-        if (className != u"TKelvoUpdater"_s)
+    // Every window open (the updater aside, which would go out to the network), those the
+    // commands made among them.
+    openEveryWindowOfTheMenu();
+    for (const auto &[name, window] : windows()) {
+        if (!name.startsWith(u"TKelvoUpdater "_s))
             window->show();
     }
     const std::map<QString, QSet<QString>> empty = carsShown();
+    // The time card of all cars, as the Time Card item opens it.
+    ASSERT_EQ(windows().count(u"TfrmTimeCard frmTimeCard_1"_s), 1u);
 
     QTemporaryDir raceA;
     ASSERT_TRUE(raceA.isValid());
     const QString restored
         = test::ReplayAndRestore(*m_window, QStringLiteral(VANTREL_DEMO_RACE), raceA.path());
     ASSERT_TRUE(restored.isEmpty()) << restored.toStdString();
+    // The time card of all cars, asked for again with the race on, shows it.
+    m_window->menus().item(u"mnuTimeCard"_s)->trigger();
     displayTurns();
     const QSet<QString> carsOfA = carNumbers();
     ASSERT_GT(carsOfA.size(), 10);
+    // A caption names its session and the moment shown: "[... R1 at 16:40.000]".
+    QString codeOfA;
+    {
+        const QMutexLocker lock(&m_window->session().input().InputLock);
+        codeOfA = m_window->session().model().LiveSessionInfo.SessionCode;
+    }
+    const QRegularExpression captionOfA(u"\\b"_s + QRegularExpression::escape(codeOfA) + u" at "_s);
     // The check bites: race A is in the windows before the change.
     int windowsWithA = 0;
     for (const auto &[className, cars] : carsShown())
         windowsWithA += cars.intersects(carsOfA);
     ASSERT_GT(windowsWithA, 5);
+    const std::map<QString, QSet<QString>> columnsOfCars = carColumns(carsOfA);
+    ASSERT_GT(columnsOfCars.size(), 5u);
 
     SimOptions optionsB;
     optionsB.cars = 3;
@@ -218,6 +349,9 @@ TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
         replay(logB);
         break;
     }
+    QApplication::processEvents();
+    // Nothing of A stays, even before the display refresh draws the session that took its place.
+    expectNothingOf(carsOfA, carNumbers(), captionOfA, empty, columnsOfCars);
     displayTurns();
     const QSet<QString> carsOfB = carNumbers();
     ASSERT_EQ(carsOfB.size(), 3);
@@ -227,16 +361,7 @@ TEST_P(SessionChange, NoWindowKeepsACarOfTheSessionBefore)
         windowsWithB += cars.intersects(carsOfB);
     EXPECT_GT(windowsWithB, 5);
 
-    for (const auto &[className, cars] : carsShown()) {
-        QSet<QString> left = cars;
-        left.intersect(carsOfA);
-        left.subtract(carsOfB);
-        // What the window showed with no session at all is not the session before.
-        if (const auto found = empty.find(className); found != empty.end())
-            left.subtract(found->second);
-        EXPECT_TRUE(left.isEmpty()) << className.toStdString() << " still shows cars "
-                                    << QStringList(left.values()).join(u", "_s).toStdString();
-    }
+    expectNothingOf(carsOfA, carsOfB, captionOfA, empty, columnsOfCars);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, SessionChange,

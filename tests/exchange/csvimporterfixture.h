@@ -28,6 +28,7 @@
 #include "trackmap/tfrmcartracker.h"
 #include "trackmap/trackmapwindows.h"
 #include "support/eventwait.h"
+#include "sessioncompare.h"
 #include "windows/tfrmtimecard.h"
 #include "windows/timecardwindows.h"
 
@@ -52,6 +53,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -77,17 +79,19 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        startProgram(m_dir.path());
+    }
+
+    // The program as SetUp starts it, in folder.
+    void startProgram(const QString &folder)
+    {
         SetQuestionHandler([this](const Question &question) {
             questions << question.text;
             return QuestionAnswer::Yes;
         });
         SetUserMessageHandler([this](UserMessageKind, const QString &text) { messages << text; });
-        SetOpenFileHandler([this](const OpenFilePrompt &prompt) -> std::optional<QString> {
-            prompts << prompt;
-            return answer;
-        });
-        m_window = std::make_unique<TfrmMain>(
-            test::OfflineEnvironment(m_dir.path(), u"Timing"_s), m_hooks);
+        answerOpenDialogs();
+        m_window = std::make_unique<TfrmMain>(test::OfflineEnvironment(folder, u"Timing"_s), m_hooks);
         ASSERT_TRUE(m_window->DataFolderUsable());
         if (m_install)
             m_install(*m_window);
@@ -104,6 +108,15 @@ protected:
     {
         SetOpenFileHandler({});
         test::MainWindowTest::TearDown();
+    }
+
+    // The open dialog answers with the file the test names.
+    void answerOpenDialogs()
+    {
+        SetOpenFileHandler([this](const OpenFilePrompt &prompt) -> std::optional<QString> {
+            prompts << prompt;
+            return answer;
+        });
     }
 
     template<typename T> T *child(const QString &name) const

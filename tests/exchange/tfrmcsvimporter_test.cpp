@@ -836,8 +836,9 @@ void PrintTo(const AppliedImport &import, std::ostream *out)
 
 // Where the reports are imported: in a fresh program, or after a race run live to its end and
 // File > New > Session, with the feed gone quiet or still sending its idle heartbeat of the race
-// before (as a server does between sessions).
-enum class ImportAfter { FreshProgram, LiveRace, LiveRaceStillIdling };
+// before (as a server does between sessions), or after the race live, its replay restored, New
+// Session, the race live again and New Session.
+enum class ImportAfter { FreshProgram, LiveRace, LiveRaceStillIdling, RestoreAndLiveRaces };
 
 class ImportAfterLiveRace : public CsvImporterWithGrids, public testing::WithParamInterface<ImportAfter>
 {
@@ -898,6 +899,12 @@ TEST_P(ImportAfterLiveRace, IsTheImportOfAFreshProgram)
             ASSERT_EQ(model().LiveSessionInfo.SessionCode, u"R1"_s);
             ASSERT_EQ(model().LiveCompetitors.length(), 20);
         }
+        if (GetParam() == ImportAfter::RestoreAndLiveRaces) {
+            restoreDemoRace();
+            answerOpenDialogs(); // the restore lets go of the dialog's answer
+            m_window->menus().item(u"mnuNew"_s)->trigger();
+            parse(race);
+        }
         m_window->menus().item(u"mnuNew"_s)->trigger();
     }
     const bool idling = GetParam() == ImportAfter::LiveRaceStillIdling;
@@ -918,11 +925,29 @@ TEST_P(ImportAfterLiveRace, IsTheImportOfAFreshProgram)
     EXPECT_EQ(applied(),
         (AppliedImport {{u"12:GG"_s, u"3:GG"_s, u"7:GG"_s}, codes, u"Race_Final_R.db"_s, 0,
             SecondsToTimeText(1187, true, 0).toStdString()}));
+    if (GetParam() == ImportAfter::FreshProgram)
+        return;
+
+    // Every column of every table, against the same reports imported in a fresh program: before,
+    // the series, qualifying laps and section count of the sessions before were kept.
+    const QString imported = session.database().fileName();
+    TearDown();
+    QTemporaryDir fresh;
+    ASSERT_TRUE(fresh.isValid());
+    startProgram(fresh.path());
+    processRaceReports();
+    applyAndWait();
+    window->reject();
+    const QString freshImport = m_window->session().database().fileName();
+    TearDown();
+    const SessionComparison comparison = CompareSessionDatabases(imported, freshImport, 10);
+    EXPECT_GT(comparison.rowsCompared, 0);
+    EXPECT_TRUE(comparison.same()) << qPrintable(comparison.differences.join(u'\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Import, ImportAfterLiveRace,
     testing::Values(ImportAfter::FreshProgram, ImportAfter::LiveRace,
-        ImportAfter::LiveRaceStillIdling),
+        ImportAfter::LiveRaceStillIdling, ImportAfter::RestoreAndLiveRaces),
     [](const testing::TestParamInfo<ImportAfter> &info) {
         switch (info.param) {
         case ImportAfter::FreshProgram:
@@ -931,6 +956,8 @@ INSTANTIATE_TEST_SUITE_P(Import, ImportAfterLiveRace,
             return "AfterALiveRace";
         case ImportAfter::LiveRaceStillIdling:
             return "AfterALiveRaceWhoseFeedIdles";
+        case ImportAfter::RestoreAndLiveRaces:
+            return "AfterARestoreAndTwoLiveRaces";
         }
         return "";
     });

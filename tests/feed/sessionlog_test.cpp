@@ -487,5 +487,45 @@ TEST_F(SessionLogTest, LinesFromTwoThreadsNeverInterleave)
     EXPECT_EQ(b, 500);
 }
 
+// The intake writes a line before the decoder reaches it, and only the checks on a decoded
+// record find a new session: the first records of the next session went to the log of the one
+// before. A line that may open a session, and all after it, wait for the decoder and go to the
+// log its checks leave open, in the order received.
+TEST_F(SessionLogTest, ANewSessionsRecordsWaitForTheChecksOnTheFirst)
+{
+    auto log = makeLog(path(u"logs"_s));
+    ASSERT_TRUE(log->NewSession(springRace()).opened);
+    const QString practice = log->SessionLogFileName();
+    // Feed positions after each line, as the input counts them.
+    log->writeFeedLine("$H\xA6P1\r\n", 7, true);
+    log->releaseDecoded(7);
+    log->writeFeedLine("$R\xA6Q1\r\n", 14, true);
+    log->writeMarker(SessionLogMarker::Closed, u"P1"_s, 14);
+    log->writeFeedLine("$E\xA6Q1\r\n", 21);
+    log->releaseDecoded(7); // the decoder is still in the practice
+
+    SessionLogInfo qualifying = springRace();
+    qualifying.RunName = u"Qualifying"_s;
+    qualifying.SessionCode = u"Q1"_s;
+    ASSERT_TRUE(log->NewSession(qualifying, springRace()).opened); // the checks on "$R"
+    log->releaseDecoded(14);
+    log->writeFeedLine("$H\xA6Q1\r\n", 28); // behind "$E", which still waits
+    log->releaseDecoded(28);
+    log.reset();
+
+    const QByteArray first = test::FileContents(practice);
+    EXPECT_TRUE(first.endsWith("$H\xA6P1\r\n")) << first.constData();
+    EXPECT_FALSE(first.contains("Q1")) << first.constData();
+    const QByteArray second
+        = test::FileContents(path(u"logs/Spring Race(Oval)-Qualifying_(Q1)_2024-05-01.log"_s));
+    const qsizetype run = second.indexOf("$R\xA6Q1\r\n");
+    const qsizetype marker = second.indexOf("Closed (");
+    const qsizetype entry = second.indexOf("$E\xA6Q1\r\n");
+    ASSERT_GE(run, 0) << second.constData();
+    EXPECT_LT(run, marker);
+    EXPECT_LT(marker, entry);
+    EXPECT_TRUE(second.endsWith("$E\xA6Q1\r\n$H\xA6Q1\r\n")) << second.constData();
+}
+
 } // namespace
 } // namespace vantrel

@@ -184,6 +184,7 @@ public:
         logBefore = before;
     }
     void writeSessionLog(const QString &text) override { sessionLog << text; }
+    void recordsChecked() override { }
     void updateTrackDefinition(bool) override
     {
         ++m_calls[QStringLiteral("UpdateTrackDefinition")];

@@ -113,6 +113,8 @@ TEST_F(SessionChangesTest, LiveNewCodeOpensTheNewLogAndClearsWithoutClosing)
     start(u"R1"_s);
     addCar("7");
     info().SessionCode = u"R2"_s;
+    info().EventName = u"Autumn Race"_s;
+    info().RunName = u"Race 2"_s;
     run();
     EXPECT_EQ(calls("CloseSession"), 0);
     EXPECT_EQ(calls("NewSessionLog"), 1);
@@ -123,9 +125,10 @@ TEST_F(SessionChangesTest, LiveNewCodeOpensTheNewLogAndClearsWithoutClosing)
     EXPECT_TRUE(state.SessionCleared);
     EXPECT_EQ(
         rig.announcements.lines(), QStringList {u"Clear Data - New Session found. 12:00:00.000"_s});
+    // The session that finished is the one before.
     EXPECT_EQ(rig.programLog,
         QStringList {u"*** new session without calling CloseSession @ 12:00:00.000 - Session "
-                     "Finished - Spring Race - Race 1 (R2) @2024-05-01 12:00:00 G to COLD ***"_s});
+                     "Finished - Spring Race - Race 1 (R1) @2024-05-01 12:00:00 G to COLD ***"_s});
     EXPECT_TRUE(rig.sessionLog.isEmpty());
 }
 
@@ -174,12 +177,17 @@ TEST_F(SessionChangesTest, RecordThatBringsCodeAndColdClosesOnceThenOpens)
 {
     start(u"R1"_s);
     info().SessionCode = u"R2"_s;
+    info().RunName = u"Race 2"_s;
     info().TrackStatus = u"COLD"_s;
     run();
     EXPECT_EQ(calls("CloseSession"), 1);
     EXPECT_EQ(calls("NewSessionLog"), 1);
+    // Both lines name the session that closed, not the one whose record closed it.
+    EXPECT_EQ(rig.sessionLog,
+        QStringList {
+            u"*** Session Finished - Spring Race - Race 1 (R1) @2024-05-01 12:00:00 G to COLD ***"_s});
     EXPECT_EQ(rig.programLog.value(0),
-        u"CloseSession @ 12:00:00.000 - Session Finished - Spring Race - Race 1 (R2) "
+        u"CloseSession @ 12:00:00.000 - Session Finished - Spring Race - Race 1 (R1) "
         "@2024-05-01 12:00:00 COLD to COLD ***"_s);
 }
 
@@ -274,6 +282,18 @@ TEST_F(SessionChangesTest, ReplayRefusedKeepsThePreviousSession)
     EXPECT_EQ(calls("resumeReplay"), 0);
     EXPECT_EQ(calls("restoreWithoutMaps"), 1);
     EXPECT_EQ(calls("ClearData"), 0);
+}
+
+// A new run under an unchanged code (a second event under one code) reaches the checks marked
+// "new": the question names the code the run goes on under, not the mark.
+TEST_F(SessionChangesTest, ReplayAsksWithTheCodeANewRunKeeps)
+{
+    start(u"R1"_s);
+    rig.replay.FileOpen = true;
+    info().SessionCode = u"new"_s;
+    run();
+    EXPECT_EQ(rig.prompts.questions,
+        QStringList {u"New Session Starting (R1), okay to clear previous session (R1)?"_s});
 }
 
 TEST_F(SessionChangesTest, ReplayAcceptedClearsAndResumes)

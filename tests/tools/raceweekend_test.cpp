@@ -306,24 +306,12 @@ TEST(RaceWeekend, TwoEventsUnderOneCodeGiveAFileEach)
     EXPECT_EQ(distinctValues(second, u"Session"_s, u"Number"_s).size(), 8);
 }
 
-// The weekend served to a station on the live path (the intake thread and the parse timer):
-// the same files as the replay, row for row.
-TEST(RaceWeekend, LiveGivesTheFilesTheReplayGives)
+// The weekend served to a station in folder on the live path (the intake thread and the parse
+// timer) until it decoded as many records as the replay did; the station is gone on return, its
+// logs closed. Served in blocks, each once the one before is decoded, so no backlog builds up;
+// a block ends where it ends, mid-session or after a session's first records.
+void serveLive(const QByteArray &feed, const QString &folder, int64_t records)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QByteArray feed = weekendLog();
-    const QString log = dir.filePath(u"weekend.log"_s);
-    ASSERT_TRUE(writeFile(log, feed));
-    ReplayOptions options;
-    options.logFile = log;
-    options.outFolder = dir.filePath(u"replay"_s);
-    ReplaySummary summary;
-    QString error;
-    ASSERT_TRUE(RunReplay(options, summary, &error)) << error.toStdString();
-    const std::map<QString, QString> replayed = sessionFiles(options.outFolder);
-
-    const QString folder = dir.filePath(u"live"_s);
     ASSERT_TRUE(QDir().mkpath(folder));
     test::FeedServer server;
     HeadlessSessionEvents events;
@@ -343,7 +331,6 @@ TEST(RaceWeekend, LiveGivesTheFilesTheReplayGives)
     live.inputThread()->start();
     ASSERT_TRUE(test::waitFor([&] { return server.connected(); }));
 
-    // In blocks, each once the one before is decoded, so no backlog builds up.
     const std::vector<PacedLine> lines = PaceLog(feed, 10);
     size_t next = 0;
     constexpr qsizetype BlockBytes = 30000;
@@ -364,7 +351,7 @@ TEST(RaceWeekend, LiveGivesTheFilesTheReplayGives)
     const bool decoded = test::waitFor(
         [&] {
             const QMutexLocker lock(&live.input().InputLock);
-            return live.decoder().InCount >= summary.recordsDecoded && live.input().size() <= 4
+            return live.decoder().InCount >= records && live.input().size() <= 4
                 && !live.processor().inputBusy().isSet();
         },
         120000);
@@ -372,6 +359,28 @@ TEST(RaceWeekend, LiveGivesTheFilesTheReplayGives)
     live.stopParsing();
     live.stopIntake();
     ASSERT_TRUE(decoded);
+}
+
+// The weekend served live gives the same files as the replay, row for row.
+TEST(RaceWeekend, LiveGivesTheFilesTheReplayGives)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray feed = weekendLog();
+    const QString log = dir.filePath(u"weekend.log"_s);
+    ASSERT_TRUE(writeFile(log, feed));
+    ReplayOptions options;
+    options.logFile = log;
+    options.outFolder = dir.filePath(u"replay"_s);
+    ReplaySummary summary;
+    QString error;
+    ASSERT_TRUE(RunReplay(options, summary, &error)) << error.toStdString();
+    const std::map<QString, QString> replayed = sessionFiles(options.outFolder);
+
+    const QString folder = dir.filePath(u"live"_s);
+    serveLive(feed, folder, summary.recordsDecoded);
+    if (HasFatalFailure())
+        return;
 
     const std::map<QString, QString> files = sessionFiles(folder);
     expectOwnFiles(files);
@@ -384,6 +393,50 @@ TEST(RaceWeekend, LiveGivesTheFilesTheReplayGives)
         const SessionComparison comparison = CompareSessionDatabases(file, other->second);
         EXPECT_TRUE(comparison.same())
             << code.toStdString() << ":\n" << comparison.differences.join(u'\n').toStdString();
+    }
+}
+
+// Each raw log the live weekend wrote replays alone into its session's live file: before, the
+// decoder found each new session only after the intake had written its run, track and entry
+// records into the log of the session before, and the race's log replayed into a file without
+// header, cars or sections.
+TEST(RaceWeekend, EachRawLogReplaysIntoItsLiveFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray feed = weekendLog();
+    const QString log = dir.filePath(u"weekend.log"_s);
+    ASSERT_TRUE(writeFile(log, feed));
+    ReplayOptions whole;
+    whole.logFile = log;
+    whole.outFolder = dir.filePath(u"replay"_s);
+    ReplaySummary summary;
+    QString error;
+    ASSERT_TRUE(RunReplay(whole, summary, &error)) << error.toStdString();
+
+    const QString folder = dir.filePath(u"live"_s);
+    serveLive(feed, folder, summary.recordsDecoded);
+    if (HasFatalFailure())
+        return;
+    const std::map<QString, QString> files = sessionFiles(folder);
+
+    for (const QString &code : {u"P1"_s, u"Q1"_s, u"R1"_s}) {
+        const std::string which = code.toStdString();
+        const QFileInfoList logs = QDir(folder).entryInfoList(
+            {u"Harrow Bay Classic(*)-*_("_s + code + u")_*.log"_s}, QDir::Files);
+        ASSERT_EQ(logs.size(), 1) << which;
+        ReplayOptions alone;
+        alone.logFile = logs.front().absoluteFilePath();
+        alone.outFolder = dir.filePath(u"alone-"_s + code);
+        ReplaySummary replayed;
+        ASSERT_TRUE(RunReplay(alone, replayed, &error)) << which << ": " << error.toStdString();
+        EXPECT_EQ(replayed.sessionsCleared, 0) << which;
+        const auto live = files.find(code);
+        ASSERT_NE(live, files.end()) << which;
+        const SessionComparison comparison
+            = CompareSessionDatabases(replayed.database, live->second);
+        EXPECT_TRUE(comparison.same()) << which << ":\n"
+                                       << comparison.differences.join(u'\n').toStdString();
     }
 }
 

@@ -32,6 +32,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
@@ -585,6 +586,24 @@ TEST_F(LapChartWindows, DemoRaceFillsBoth)
     shot = graph->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(test::SaveImageToLookAt(shot, u"lapchartgraph-demo.png"_s));
+}
+
+// New Session leaves the chart as a fresh program shows it: before, the race's lap columns
+// stayed in the grid, blank, and no session that is not a race drew over them.
+TEST_F(LapChartWindows, NewSessionLeavesNoLapColumnOfTheRaceBefore)
+{
+    chart->setGeometry(20, 20, 900, 600);
+    chart->show();
+    const QAbstractItemModel *grid = chart->findChild<QTableView *>(u"sgdResults"_s)->model();
+    ASSERT_NO_FATAL_FAILURE(restoreDemoRace());
+    chart->item(u"mnuRefresh"_s)->trigger();
+    ASSERT_GT(grid->columnCount(), 7);
+
+    m_window->menus().item(u"mnuNew"_s)->trigger();
+    QApplication::processEvents();
+    // A race without laps: the cars' column and at most the first lap's.
+    EXPECT_LE(chart->gridText().columnCount(), 2);
+    EXPECT_LE(grid->columnCount(), 2);
 }
 
 // In this generated race cars 73 and 51 end lap 3 at the same elapsed time and the feed gives
