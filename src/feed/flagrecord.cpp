@@ -47,6 +47,25 @@ double accumulatorSeconds(const QByteArray &field, int32_t unit)
     return double(ParseFeedHex64(field) / unit) / 1000.0;
 }
 
+// A flag record of a period the session has closed already: the session sent again from its
+// start. Its period and its statistics are what the session holds (the statistics of a later
+// period have replaced them), and a second period of it would be a period that never was.
+bool closedPeriodSentAgain(const ArrayOfFlagInfo &periods, const QByteArray &sequence,
+    const QString &status)
+{
+    int32_t number = 0;
+    try {
+        number = ParseFeedHex(sequence);
+    } catch (const FeedConversionError &) {
+        return false;
+    }
+    for (int64_t k = 0; k + 1 < periods.length(); ++k) {
+        if (periods[k].Sequence == number && periods[k].TrackStatus == status)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
@@ -65,6 +84,11 @@ void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
     const int32_t unit = s.TimeUnit > 0 ? s.TimeUnit : 1;
     const double elapsed = s.ElapsedSeconds;
     QString status = decodeWindows1252(f[5]);
+    ArrayOfFlagInfo &periods = model.FlagPeriods;
+    if ((!periods.isEmpty() && record == gear.LastFlagRecord)
+        || closedPeriodSentAgain(periods, f[3], status))
+        return;
+    gear.LastFlagRecord = record;
 
     // Status and statistics form one unit: a field that does not convert ends the unit, and
     // the period is written all the same.
@@ -127,7 +151,6 @@ void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
         gear.logLine(u"*** $F statistics not applied: "_s + QString::fromUtf8(e.what()));
     }
 
-    ArrayOfFlagInfo &periods = model.FlagPeriods;
     const bool opened
         = periods.length() == 0 || periods[periods.length() - 1].TrackStatus != status;
     if (opened)

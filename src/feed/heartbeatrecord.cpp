@@ -83,6 +83,23 @@ HeartbeatFields cutHeartbeat(const QByteArray &record)
     return f;
 }
 
+// A heartbeat of a moment the session has passed: the session sent again from its start (a
+// server restart, a reconnect). Its clock, status and flag periods are what the session holds
+// already, and the session's clock does not go back. A finished session ("C") keeps its clock
+// frozen whatever the field says, so its heartbeats are never taken for old ones.
+bool sentBefore(const TSessionInfo &s, const HeartbeatFields &f)
+{
+    if (f.status == "C" || f.elapsed.isEmpty()
+        || (!f.sessionCode.isEmpty() && decodeWindows1252(f.sessionCode) != s.SessionCode))
+        return false;
+    try {
+        const int32_t unit = s.TimeUnit > 0 ? s.TimeUnit : 1;
+        return double(ParseFeedHex64(f.elapsed)) / 1000.0 / unit < s.ElapsedSeconds;
+    } catch (const FeedConversionError &) {
+        return false;
+    }
+}
+
 // Steps after the clock check: elapsed time, laps and time to go, status and flag periods.
 void applySessionState(SessionRecordContext &context, const HeartbeatFields &f)
 {
@@ -198,6 +215,11 @@ void ProcessHeartbeat(SessionRecordContext &context, const QByteArray &record)
         gear.HeldHeartbeatState.clear();
     }
     TSessionInfo &s = context.session().LiveSessionInfo;
+    if (sentBefore(s, f)) {
+        context.LastHeartbeatTime = context.now();
+        gear.HeartbeatSeen = true;
+        return;
+    }
     const int32_t unit = s.TimeUnit > 0 ? s.TimeUnit : 1;
     try {
         const int32_t unixSeconds = ParseFeedHex(f.timeOfDay);

@@ -168,6 +168,9 @@ public:
         HeldHeartbeatState = LastHeartbeatState;
         HeldSeriesHeartbeatState = LastSeriesHeartbeatState;
     }
+    // The flag record that last wrote the running flag period: the same record sent again (the
+    // session sent from its start) finds it here and changes nothing.
+    QByteArray LastFlagRecord;
     QByteArray VersionText; // fields 5 and 6 of the last $V record joined by "."
     bool JumpActive = false; // the replay is jumping ahead
     LapCompletedEvent OnLapCompleted;
