@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 
 namespace vantrel {
 
@@ -168,9 +169,17 @@ public:
         HeldHeartbeatState = LastHeartbeatState;
         HeldSeriesHeartbeatState = LastSeriesHeartbeatState;
     }
-    // The flag record that last wrote the running flag period: the same record sent again (the
-    // session sent from its start) finds it here and changes nothing.
+    // What the session's records sent so far leave for telling a record sent again (the session
+    // sent from its start after a reconnect) from a new one: the flag record that last wrote
+    // the running flag period, and each car's latest telemetry clock (milliseconds of the day).
+    // Forgotten with the session.
     QByteArray LastFlagRecord;
+    std::unordered_map<QString, int32_t> TelemetryClocks;
+    void forgetSessionSent()
+    {
+        LastFlagRecord.clear();
+        TelemetryClocks.clear();
+    }
     QByteArray VersionText; // fields 5 and 6 of the last $V record joined by "."
     bool JumpActive = false; // the replay is jumping ahead
     LapCompletedEvent OnLapCompleted;
