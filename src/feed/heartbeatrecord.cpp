@@ -85,16 +85,19 @@ HeartbeatFields cutHeartbeat(const QByteArray &record)
 
 // A heartbeat of a moment the session has passed: the session sent again from its start (a
 // server restart, a reconnect). Its clock, status and flag periods are what the session holds
-// already, and the session's clock does not go back. A finished session ("C") keeps its clock
-// frozen whatever the field says, so its heartbeats are never taken for old ones.
-bool sentBefore(const TSessionInfo &s, const HeartbeatFields &f)
+// already, and the session's clock does not go back. Before the start the clock stands still:
+// there the heartbeat's sequence number tells the moments apart. A finished session ("C") keeps
+// its clock frozen whatever the field says, so its heartbeats are never taken for old ones.
+bool sentBefore(const TTimeGear &gear, const TSessionInfo &s, const HeartbeatFields &f)
 {
     if (f.status == "C" || f.elapsed.isEmpty()
         || (!f.sessionCode.isEmpty() && decodeWindows1252(f.sessionCode) != s.SessionCode))
         return false;
     try {
         const int32_t unit = s.TimeUnit > 0 ? s.TimeUnit : 1;
-        return double(ParseFeedHex64(f.elapsed)) / 1000.0 / unit < s.ElapsedSeconds;
+        const double elapsed = double(ParseFeedHex64(f.elapsed)) / 1000.0 / unit;
+        return elapsed < s.ElapsedSeconds
+            || (elapsed == s.ElapsedSeconds && ParseFeedHex64(f.sequence) <= gear.LastHeartbeatSequence);
     } catch (const FeedConversionError &) {
         return false;
     }
@@ -215,7 +218,7 @@ void ProcessHeartbeat(SessionRecordContext &context, const QByteArray &record)
         gear.HeldHeartbeatState.clear();
     }
     TSessionInfo &s = context.session().LiveSessionInfo;
-    if (sentBefore(s, f)) {
+    if (sentBefore(gear, s, f)) {
         context.LastHeartbeatTime = context.now();
         gear.HeartbeatSeen = true;
         return;
@@ -254,6 +257,11 @@ void ProcessHeartbeat(SessionRecordContext &context, const QByteArray &record)
         }
         applySessionState(context, f);
         gear.LastHeartbeatState = state;
+        try {
+            gear.LastHeartbeatSequence = ParseFeedHex64(f.sequence);
+        } catch (const FeedConversionError &) {
+            // A heartbeat without its number leaves the last one's.
+        }
     } catch (const std::exception &e) {
         // What was applied before the fault stays; the heartbeat still counts as arrived.
         gear.logLine(u"*** Error in $H record: "_s + QString::fromUtf8(e.what()));

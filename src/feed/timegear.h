@@ -171,14 +171,16 @@ public:
     }
     // What the session's records sent so far leave for telling a record sent again (the session
     // sent from its start after a reconnect) from a new one: the flag record that last wrote
-    // the running flag period, and each car's latest telemetry clock (milliseconds of the day).
-    // Forgotten with the session.
+    // the running flag period, each car's latest telemetry clock (milliseconds of the day) and
+    // the sequence number of the last heartbeat applied. Forgotten with the session.
     QByteArray LastFlagRecord;
     std::unordered_map<QString, int32_t> TelemetryClocks;
+    int64_t LastHeartbeatSequence = -1; // of the last heartbeat applied
     void forgetSessionSent()
     {
         LastFlagRecord.clear();
         TelemetryClocks.clear();
+        LastHeartbeatSequence = -1;
     }
     QByteArray VersionText; // fields 5 and 6 of the last $V record joined by "."
     bool JumpActive = false; // the replay is jumping ahead
