@@ -83,21 +83,28 @@ HeartbeatFields cutHeartbeat(const QByteArray &record)
     return f;
 }
 
-// A heartbeat of a moment the session has passed: the session sent again from its start (a
-// server restart, a reconnect). Its clock, status and flag periods are what the session holds
-// already, and the session's clock does not go back. Before the start the clock stands still:
-// there the heartbeat's sequence number tells the moments apart. A finished session ("C") keeps
-// its clock frozen whatever the field says, so its heartbeats are never taken for old ones.
+// The session's elapsed time (seconds) a heartbeat sends.
+double elapsedOf(const TSessionInfo &s, const HeartbeatFields &f)
+{
+    const int32_t unit = s.TimeUnit > 0 ? s.TimeUnit : 1;
+    return double(ParseFeedHex64(f.elapsed)) / 1000.0 / unit;
+}
+
+// A heartbeat of a moment the feed has passed: the session sent again from its start (a server
+// restart, a reconnect). Its clock, status and flag periods are what the session holds already,
+// and the session's clock does not go back. Before the start the clock stands still: there the
+// heartbeat's sequence number tells the moments apart. A finished session ("C") keeps its clock
+// frozen whatever the field says, so its heartbeats are never taken for old ones.
 bool sentBefore(const TTimeGear &gear, const TSessionInfo &s, const HeartbeatFields &f)
 {
     if (f.status == "C" || f.elapsed.isEmpty()
         || (!f.sessionCode.isEmpty() && decodeWindows1252(f.sessionCode) != s.SessionCode))
         return false;
     try {
-        const int32_t unit = s.TimeUnit > 0 ? s.TimeUnit : 1;
-        const double elapsed = double(ParseFeedHex64(f.elapsed)) / 1000.0 / unit;
-        return elapsed < s.ElapsedSeconds
-            || (elapsed == s.ElapsedSeconds && ParseFeedHex64(f.sequence) <= gear.LastHeartbeatSequence);
+        const double elapsed = elapsedOf(s, f);
+        return elapsed < gear.LastHeartbeatElapsed
+            || (elapsed == gear.LastHeartbeatElapsed
+                && ParseFeedHex64(f.sequence) <= gear.LastHeartbeatSequence);
     } catch (const FeedConversionError &) {
         return false;
     }
@@ -257,10 +264,14 @@ void ProcessHeartbeat(SessionRecordContext &context, const QByteArray &record)
         }
         applySessionState(context, f);
         gear.LastHeartbeatState = state;
-        try {
-            gear.LastHeartbeatSequence = ParseFeedHex64(f.sequence);
-        } catch (const FeedConversionError &) {
-            // A heartbeat without its number leaves the last one's.
+        if (f.status != "C" && !f.elapsed.isEmpty()) {
+            try {
+                gear.LastHeartbeatElapsed = elapsedOf(s, f);
+                gear.LastHeartbeatSequence = ParseFeedHex64(f.sequence);
+            } catch (const FeedConversionError &) {
+                // A heartbeat without its number is no moment to tell others from.
+                gear.LastHeartbeatSequence = -1;
+            }
         }
     } catch (const std::exception &e) {
         // What was applied before the fault stays; the heartbeat still counts as arrived.

@@ -83,9 +83,9 @@ private:
     QByteArray m_f19; // field 19, or field 15 in the extended form
 };
 
-// A series heartbeat of a moment the session has passed (the session sent again from its start)
-// changes nothing: its clock, flag and laps are what the session holds already. The record
-// counts its elapsed time in whole seconds, the heartbeat in fractions of one.
+// A series heartbeat of a moment the feed's heartbeats have passed (the session sent again from
+// its start) changes nothing: its clock, flag and laps are what the session holds already. The
+// record counts its elapsed time in whole seconds, the heartbeat in fractions of one.
 bool SeriesHeartbeat::sentBefore() const
 {
     if (decodeWindows1252(m_f[4]) != m_s.SessionCode)
@@ -95,7 +95,7 @@ bool SeriesHeartbeat::sentBefore() const
     if (field == 0 || m_f[field].isEmpty())
         return false;
     try {
-        return integer(field) < std::trunc(m_s.ElapsedSeconds);
+        return integer(field) < std::trunc(m_context.gear.LastHeartbeatElapsed);
     } catch (const std::exception &) {
         return false;
     }

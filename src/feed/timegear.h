@@ -168,18 +168,30 @@ public:
     {
         HeldHeartbeatState = LastHeartbeatState;
         HeldSeriesHeartbeatState = LastSeriesHeartbeatState;
+        LastHeartbeatElapsed = -1;
+        LastHeartbeatSequence = -1;
     }
     // What the session's records sent so far leave for telling a record sent again (the session
     // sent from its start after a reconnect) from a new one: the flag record that last wrote
-    // the running flag period, each car's latest telemetry clock (milliseconds of the day) and
-    // the sequence number of the last heartbeat applied. Forgotten with the session.
+    // the running flag period, each car's latest telemetry sample (its clock in milliseconds of
+    // the day, and the record) and the moment of the last heartbeat applied. Forgotten with the
+    // session.
     QByteArray LastFlagRecord;
-    std::unordered_map<QString, int32_t> TelemetryClocks;
-    int64_t LastHeartbeatSequence = -1; // of the last heartbeat applied
+    struct TelemetrySample
+    {
+        int32_t clockMs = 0;
+        QByteArray record;
+    };
+    std::unordered_map<QString, TelemetrySample> TelemetrySamples;
+    // The elapsed time (seconds) and sequence number of the last heartbeat applied; none once
+    // another session is put in place of the feed's.
+    double LastHeartbeatElapsed = -1;
+    int64_t LastHeartbeatSequence = -1;
     void forgetSessionSent()
     {
         LastFlagRecord.clear();
-        TelemetryClocks.clear();
+        TelemetrySamples.clear();
+        LastHeartbeatElapsed = -1;
         LastHeartbeatSequence = -1;
     }
     QByteArray VersionText; // fields 5 and 6 of the last $V record joined by "."
