@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include <array>
+#include <optional>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -47,23 +48,35 @@ double accumulatorSeconds(const QByteArray &field, int32_t unit)
     return double(ParseFeedHex64(field) / unit) / 1000.0;
 }
 
-// A flag record of a period the session has closed already: the session sent again from its
-// start. Its period and its statistics are what the session holds (the statistics of a later
-// period have replaced them), and a second period of it would be a period that never was.
-bool closedPeriodSentAgain(const ArrayOfFlagInfo &periods, const QByteArray &sequence,
-    const QString &status)
+// The time the session has run under its flags, as a flag record sends it (the green, yellow and
+// red accumulators); none when a field does not read.
+std::optional<int64_t> flagTimeSent(const std::array<QByteArray, 16> &f)
 {
-    int32_t number = 0;
     try {
-        number = ParseFeedHex(sequence);
+        return ParseFeedHex64(f[7]) + ParseFeedHex64(f[9]) + ParseFeedHex64(f[11]);
     } catch (const FeedConversionError &) {
+        return std::nullopt;
+    }
+}
+
+// A flag record of a moment the session has passed: the session sent again from its start. Its
+// period and statistics are what the session holds (a later record's have replaced them), and
+// a second period of it would be a period that never was. The accumulators only grow within a
+// session; the last record applied, sent again, changes nothing either.
+bool flagSentBefore(
+    const std::array<QByteArray, 16> &f, const QByteArray &record, const QByteArray &last)
+{
+    if (last.isEmpty())
         return false;
-    }
-    for (int64_t k = 0; k + 1 < periods.length(); ++k) {
-        if (periods[k].Sequence == number && periods[k].TrackStatus == status)
-            return true;
-    }
-    return false;
+    if (record == last)
+        return true;
+    std::array<QByteArray, 16> held;
+    QByteArray rest = last;
+    for (size_t i = 1; i < held.size(); ++i)
+        held[i] = NextFieldAnsi(FeedSeparator(), rest);
+    const std::optional<int64_t> sent = flagTimeSent(f);
+    const std::optional<int64_t> before = flagTimeSent(held);
+    return sent && before && *sent < *before;
 }
 
 } // namespace
@@ -85,8 +98,7 @@ void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
     const double elapsed = s.ElapsedSeconds;
     QString status = decodeWindows1252(f[5]);
     ArrayOfFlagInfo &periods = model.FlagPeriods;
-    if ((!periods.isEmpty() && record == gear.LastFlagRecord)
-        || closedPeriodSentAgain(periods, f[3], status))
+    if (flagSentBefore(f, record, gear.LastFlagRecord))
         return;
     gear.LastFlagRecord = record;
 

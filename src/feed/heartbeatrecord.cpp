@@ -93,7 +93,7 @@ double elapsedOf(const TSessionInfo &s, const HeartbeatFields &f)
 // A heartbeat of a moment the feed has passed: the session sent again from its start (a server
 // restart, a reconnect). Its clock, status and flag periods are what the session holds already,
 // and the session's clock does not go back. Before the start the clock stands still: there the
-// heartbeat's sequence number tells the moments apart. A finished session ("C") keeps its clock
+// heartbeat's sequence number and time of day tell the moments apart. A finished session ("C") keeps its clock
 // frozen whatever the field says, so its heartbeats are never taken for old ones.
 bool sentBefore(const TTimeGear &gear, const TSessionInfo &s, const HeartbeatFields &f)
 {
@@ -104,7 +104,8 @@ bool sentBefore(const TTimeGear &gear, const TSessionInfo &s, const HeartbeatFie
         const double elapsed = elapsedOf(s, f);
         return elapsed < gear.LastHeartbeatElapsed
             || (elapsed == gear.LastHeartbeatElapsed
-                && ParseFeedHex64(f.sequence) <= gear.LastHeartbeatSequence);
+                && ParseFeedHex64(f.sequence) <= gear.LastHeartbeatSequence
+                && ParseFeedHex64(f.timeOfDay) <= gear.LastHeartbeatTimeOfDay);
     } catch (const FeedConversionError &) {
         return false;
     }
@@ -267,6 +268,7 @@ void ProcessHeartbeat(SessionRecordContext &context, const QByteArray &record)
         if (f.status != "C" && !f.elapsed.isEmpty()) {
             try {
                 gear.LastHeartbeatElapsed = elapsedOf(s, f);
+                gear.LastHeartbeatTimeOfDay = ParseFeedHex64(f.timeOfDay);
                 gear.LastHeartbeatSequence = ParseFeedHex64(f.sequence);
             } catch (const FeedConversionError &) {
                 // A heartbeat without its number is no moment to tell others from.

@@ -170,6 +170,7 @@ public:
         HeldSeriesHeartbeatState = LastSeriesHeartbeatState;
         LastHeartbeatElapsed = -1;
         LastHeartbeatSequence = -1;
+        LastHeartbeatTimeOfDay = -1;
     }
     // What the session's records sent so far leave for telling a record sent again (the session
     // sent from its start after a reconnect) from a new one: the flag record that last wrote
@@ -183,16 +184,18 @@ public:
         QByteArray record;
     };
     std::unordered_map<QString, TelemetrySample> TelemetrySamples;
-    // The elapsed time (seconds) and sequence number of the last heartbeat applied; none once
-    // another session is put in place of the feed's.
+    // The elapsed time (seconds), sequence number and time of day of the last heartbeat applied;
+    // none once another session is put in place of the feed's.
     double LastHeartbeatElapsed = -1;
     int64_t LastHeartbeatSequence = -1;
+    int64_t LastHeartbeatTimeOfDay = -1; // Unix seconds
     void forgetSessionSent()
     {
         LastFlagRecord.clear();
         TelemetrySamples.clear();
         LastHeartbeatElapsed = -1;
         LastHeartbeatSequence = -1;
+        LastHeartbeatTimeOfDay = -1;
     }
     QByteArray VersionText; // fields 5 and 6 of the last $V record joined by "."
     bool JumpActive = false; // the replay is jumping ahead
