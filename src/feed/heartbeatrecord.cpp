@@ -93,8 +93,8 @@ double elapsedOf(const TSessionInfo &s, const HeartbeatFields &f)
 // A heartbeat of a moment the feed has passed: the session sent again from its start (a server
 // restart, a reconnect). Its clock, status and flag periods are what the session holds already,
 // and the session's clock does not go back. Before the start the clock stands still: there the
-// heartbeat's sequence number and time of day tell the moments apart. A finished session ("C") keeps its clock
-// frozen whatever the field says, so its heartbeats are never taken for old ones.
+// heartbeat's sequence number and time of day tell the moments apart. A finished session ("C")
+// keeps its clock frozen whatever the field says, so its heartbeats are never taken for old ones.
 bool sentBefore(const TTimeGear &gear, const TSessionInfo &s, const HeartbeatFields &f)
 {
     if (f.status == "C" || f.elapsed.isEmpty()

@@ -191,8 +191,10 @@ TEST_F(CarRecordsTest, TelemetrySampleSentAgainLeavesTheCarAsItIs)
         {"23:59:59.500", "7", 6}, // passed
     };
     for (const Sample &sample : samples) {
-        ProcessTelemetry(gear, bridgeSample("P", "0", sample.remaining, "0", sample.clock), telemetry);
-        EXPECT_EQ(car().PushToPassRemaining, sample.held) << sample.clock << ' ' << sample.remaining;
+        ProcessTelemetry(
+            gear, bridgeSample("P", "0", sample.remaining, "0", sample.clock), telemetry);
+        EXPECT_EQ(car().PushToPassRemaining, sample.held)
+            << sample.clock << ' ' << sample.remaining;
     }
 }
 

@@ -515,7 +515,8 @@ TEST_P(SessionSentAgain, OnAReconnectGivesTheUninterruptedFileAndTheGridNeverGoe
         for (const auto &[number, laps] : station.gridLaps()) {
             int &most = shown[number];
             if (laps < most)
-                wentBack << number + u": "_s + QString::number(most) + u" -> "_s + QString::number(laps);
+                wentBack << number + u": "_s + QString::number(most) + u" -> "_s
+                        + QString::number(laps);
             most = std::max(most, laps);
         }
     };
