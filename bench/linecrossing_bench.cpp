@@ -105,6 +105,11 @@ public:
     {
         return m_rows.addSessionLogRow(row);
     }
+    std::optional<CompletedLapRow> sessionLogRow(
+        const QString &sessionCode, const QString &number, int32_t laps) override
+    {
+        return m_rows.sessionLogRow(sessionCode, number, laps);
+    }
 
     int64_t sessionWrites = 0;
 

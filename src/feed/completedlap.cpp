@@ -59,7 +59,15 @@ private:
     int64_t timeUnit() const { return sessionTimeUnit(m_model); }
     double seconds(int64_t time) const { return double(time) / 1000.0 / double(timeUnit()); }
     bool isRace() const { return m_info.RunType == u"R"_s; }
+    bool underFlag() const
+    {
+        return m_f[21].startsWith('G') || m_f[21].startsWith('R') || m_f[21].startsWith('Y');
+    }
     bool standingsFromThisRecord() const;
+    bool ovalQualifier();
+    bool lapHeldAlready();
+    void rewriteHeldLap();
+    void takeOwnValues(CompletedLapRow &row);
 
     void takeStanding();
     void takeTimes();
@@ -140,6 +148,10 @@ int32_t CompletedLap::run()
         throw FeedRecordError("completed lap without a car number");
     result = TTimeGear::ResultCarBase + m_index;
     car().Number = number;
+    if (lapHeldAlready()) {
+        rewriteHeldLap();
+        return result;
+    }
 
     takeStanding();
     takeTimes();
@@ -161,14 +173,84 @@ int32_t CompletedLap::run()
     return result;
 }
 
+// An oval qualifier's rank is its qualifying order's, not the record's.
+bool CompletedLap::ovalQualifier()
+{
+    return !car().QStatus.isEmpty() && m_model.TrackData.IsOval && m_info.RunType == u"Q"_s;
+}
+
+// A lap the car has passed and holds already: the session sent again from its start (a server
+// restart, a reconnect). The car stays on its latest lap, as the windows show it.
+bool CompletedLap::lapHeldAlready()
+{
+    const TCompetitorInfo &c = car();
+    const int32_t laps = hex(8);
+    return laps >= 0 && laps < c.Laps && laps < c.LapList.length()
+        && c.LapList[laps].ElapsedTime == hex(9);
+}
+
+// The held lap's row takes the values the record itself sends, over what the row holds of the
+// car as it was when the lap was first received: a record that sends what the row holds
+// changes nothing, a corrected one rewrites the row with its own values.
+void CompletedLap::rewriteHeldLap()
+{
+    LapRows *rows = m_hooks.rows;
+    if (!m_model.DatabaseLogging || !rows || !rows->sessionLogTableExists())
+        return;
+    std::optional<CompletedLapRow> stored = rows->sessionLogRow(m_sessionCode, text(6), hex(8));
+    if (!stored)
+        return;
+    CompletedLapRow &row = *stored;
+    takeOwnValues(row);
+    row.TimeStamp = m_hooks.timeStamp ? m_hooks.timeStamp() : QDateTime::currentDateTime();
+    if (rows->addSessionLogRow(row))
+        keepStanding(row);
+}
+
+// The columns the record sends, taken as the car takes them from a lap received the first time.
+void CompletedLap::takeOwnValues(CompletedLapRow &row)
+{
+    if (!ovalQualifier())
+        row.Rank = hex(5);
+    if (m_f[21] != "U" && hex(9) != row.ElapsedTime) {
+        row.ElapsedTime = hex(9);
+        row.TOD = LapTimeOfDay(m_info, row.ElapsedTime);
+    }
+    row.LapTime = hex(10);
+    row.FastTime = hex(12);
+    row.FastLap = hex(13);
+    row.TimeBLeader = hex(14);
+    row.LapsBLeader = hex(15);
+    row.TimeBPrec = hex(16);
+    row.LapsBPrec = hex(17);
+    if (!m_f[18].isEmpty() && standingsFromThisRecord())
+        row.OverallRank = hex(18);
+    if (!m_f[19].isEmpty())
+        row.OverallBestTime = hex(19);
+    row.Status = text(20);
+    if (!m_f[22].isEmpty() && m_f[22] != "0")
+        row.PitStops = hex(22);
+    else if (row.Laps > 0 && row.Laps == row.LastPitLap)
+        m_f[11] = "P";
+    if (!m_f[11].isEmpty())
+        row.LapStatus = text(11);
+    if (!m_f[23].isEmpty() && m_f[23] != "0" && underFlag())
+        row.LastPitLap = hex(23);
+    if (!m_f[24].isEmpty())
+        row.StartPosition = hex(24);
+    row.LapsLed = hex(25);
+    if (!m_f[26].isEmpty())
+        row.Driver = text(26);
+    if (!m_f[27].isEmpty())
+        row.PushToPass = hex(27) == PushToPassUnknown ? 0 : hex(27);
+}
+
 // Rank, qualifying position, the repeat test and the lap counts.
 void CompletedLap::takeStanding()
 {
     TCompetitorInfo &c = car();
     m_previousRank = c.Rank;
-    const bool ovalQualifier
-        = !c.QStatus.isEmpty() && m_model.TrackData.IsOval && m_info.RunType == u"Q"_s;
-    if (!ovalQualifier)
+    if (!ovalQualifier())
         c.Rank = hex(5);
     if (c.QualifyingPosition == 0 || c.QStatus.isEmpty())
         c.QualifyingPosition = hex(5);
@@ -281,10 +363,7 @@ void CompletedLap::takeStatusAndStops()
     if (!m_f[11].isEmpty())
         c.LapStatus = text(11);
 
-    const QByteArray &trackStatus = m_f[21];
-    const bool underFlag
-        = trackStatus.startsWith('G') || trackStatus.startsWith('R') || trackStatus.startsWith('Y');
-    if (!m_f[23].isEmpty() && m_f[23] != "0" && underFlag) {
+    if (!m_f[23].isEmpty() && m_f[23] != "0" && underFlag()) {
         c.LastPitLap = hex(23);
         const DynArray<TSectionTimes> &stops = c.PitLanePassages;
         if (c.PitStops > 0

@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include <array>
+#include <optional>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,37 @@ double accumulatorSeconds(const QByteArray &field, int32_t unit)
     return double(ParseFeedHex64(field) / unit) / 1000.0;
 }
 
+// The time the session has run under its flags, as a flag record sends it (the green, yellow and
+// red accumulators); none when a field does not read.
+std::optional<int64_t> flagTimeSent(const std::array<QByteArray, 16> &f)
+{
+    try {
+        return ParseFeedHex64(f[7]) + ParseFeedHex64(f[9]) + ParseFeedHex64(f[11]);
+    } catch (const FeedConversionError &) {
+        return std::nullopt;
+    }
+}
+
+// A flag record of a moment the session has passed: the session sent again from its start. Its
+// period and statistics are what the session holds (a later record's have replaced them), and
+// a second period of it would be a period that never was. The accumulators only grow within a
+// session; the last record applied, sent again, changes nothing either.
+bool flagSentBefore(
+    const std::array<QByteArray, 16> &f, const QByteArray &record, const QByteArray &last)
+{
+    if (last.isEmpty())
+        return false;
+    if (record == last)
+        return true;
+    std::array<QByteArray, 16> held;
+    QByteArray rest = last;
+    for (size_t i = 1; i < held.size(); ++i)
+        held[i] = NextFieldAnsi(FeedSeparator(), rest);
+    const std::optional<int64_t> sent = flagTimeSent(f);
+    const std::optional<int64_t> before = flagTimeSent(held);
+    return sent && before && *sent < *before;
+}
+
 } // namespace
 
 void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
@@ -65,6 +97,10 @@ void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
     const int32_t unit = s.TimeUnit > 0 ? s.TimeUnit : 1;
     const double elapsed = s.ElapsedSeconds;
     QString status = decodeWindows1252(f[5]);
+    ArrayOfFlagInfo &periods = model.FlagPeriods;
+    if (flagSentBefore(f, record, gear.LastFlagRecord))
+        return;
+    gear.LastFlagRecord = record;
 
     // Status and statistics form one unit: a field that does not convert ends the unit, and
     // the period is written all the same.
@@ -127,7 +163,6 @@ void ProcessFlag(SessionRecordContext &context, const QByteArray &record)
         gear.logLine(u"*** $F statistics not applied: "_s + QString::fromUtf8(e.what()));
     }
 
-    ArrayOfFlagInfo &periods = model.FlagPeriods;
     const bool opened
         = periods.length() == 0 || periods[periods.length() - 1].TrackStatus != status;
     if (opened)

@@ -83,6 +83,34 @@ HeartbeatFields cutHeartbeat(const QByteArray &record)
     return f;
 }
 
+// The session's elapsed time (seconds) a heartbeat sends.
+double elapsedOf(const TSessionInfo &s, const HeartbeatFields &f)
+{
+    const int32_t unit = s.TimeUnit > 0 ? s.TimeUnit : 1;
+    return double(ParseFeedHex64(f.elapsed)) / 1000.0 / unit;
+}
+
+// A heartbeat of a moment the feed has passed: the session sent again from its start (a server
+// restart, a reconnect). Its clock, status and flag periods are what the session holds already,
+// and the session's clock does not go back. Before the start the clock stands still: there the
+// heartbeat's sequence number and time of day tell the moments apart. A finished session ("C")
+// keeps its clock frozen whatever the field says, so its heartbeats are never taken for old ones.
+bool sentBefore(const TTimeGear &gear, const TSessionInfo &s, const HeartbeatFields &f)
+{
+    if (f.status == "C" || f.elapsed.isEmpty()
+        || (!f.sessionCode.isEmpty() && decodeWindows1252(f.sessionCode) != s.SessionCode))
+        return false;
+    try {
+        const double elapsed = elapsedOf(s, f);
+        return elapsed < gear.LastHeartbeatElapsed
+            || (elapsed == gear.LastHeartbeatElapsed
+                && ParseFeedHex64(f.sequence) <= gear.LastHeartbeatSequence
+                && ParseFeedHex64(f.timeOfDay) <= gear.LastHeartbeatTimeOfDay);
+    } catch (const FeedConversionError &) {
+        return false;
+    }
+}
+
 // Steps after the clock check: elapsed time, laps and time to go, status and flag periods.
 void applySessionState(SessionRecordContext &context, const HeartbeatFields &f)
 {
@@ -198,6 +226,11 @@ void ProcessHeartbeat(SessionRecordContext &context, const QByteArray &record)
         gear.HeldHeartbeatState.clear();
     }
     TSessionInfo &s = context.session().LiveSessionInfo;
+    if (sentBefore(gear, s, f)) {
+        context.LastHeartbeatTime = context.now();
+        gear.HeartbeatSeen = true;
+        return;
+    }
     const int32_t unit = s.TimeUnit > 0 ? s.TimeUnit : 1;
     try {
         const int32_t unixSeconds = ParseFeedHex(f.timeOfDay);
@@ -232,6 +265,16 @@ void ProcessHeartbeat(SessionRecordContext &context, const QByteArray &record)
         }
         applySessionState(context, f);
         gear.LastHeartbeatState = state;
+        if (f.status != "C" && !f.elapsed.isEmpty()) {
+            try {
+                gear.LastHeartbeatElapsed = elapsedOf(s, f);
+                gear.LastHeartbeatTimeOfDay = ParseFeedHex64(f.timeOfDay);
+                gear.LastHeartbeatSequence = ParseFeedHex64(f.sequence);
+            } catch (const FeedConversionError &) {
+                // A heartbeat without its number is no moment to tell others from.
+                gear.LastHeartbeatSequence = -1;
+            }
+        }
     } catch (const std::exception &e) {
         // What was applied before the fault stays; the heartbeat still counts as arrived.
         gear.logLine(u"*** Error in $H record: "_s + QString::fromUtf8(e.what()));

@@ -99,6 +99,10 @@ public:
     // changes nothing; a lap sent again with a corrected value rewrites its row. Returns
     // whether a row was added or changed.
     virtual bool addSessionLogRow(const CompletedLapRow &row) = 0;
+    // The car's lap as its SessionLog row holds it (found as addSessionLogRow finds it), every
+    // column but the time of writing; none when the lap has no row.
+    virtual std::optional<CompletedLapRow> sessionLogRow(
+        const QString &sessionCode, const QString &number, int32_t laps) = 0;
 };
 
 } // namespace vantrel

@@ -127,6 +127,7 @@ private:
     void readTimestamp(const QByteArray &field9);
     void findCar();
     void restoreSectionLine();
+    bool heldAlready();
     void placeLastLineBeforeFinish();
     void deriveStartTime();
     void lapOfCrossing();
@@ -275,6 +276,24 @@ void CrossingProcessor::restoreSectionLine()
         BuildTrackModel(m_model, false, context);
     });
     m_lineIndex = FindOrAddTimeLine(m_model, name, false);
+}
+
+// A crossing the car holds already, of this line at this time: the session sent again from its
+// start. It changes nothing, neither the car, the line, the stints nor a row.
+bool CrossingProcessor::heldAlready()
+{
+    const TCompetitorInfo &c = car();
+    // Only a crossing that is not newer than the car's latest can be one the car holds.
+    if (m_f.elapsed > c.LastLineElapsed)
+        return false;
+    for (const TLapTimes &lap : c.LapList) {
+        if (m_lineIndex < lap.Crossings.length()) {
+            const TCrossingInfo &held = lap.Crossings[m_lineIndex];
+            if (held.ElapsedTime == m_f.elapsed && held.TimeLine == m_f.timeLine)
+                return true;
+        }
+    }
+    return false;
 }
 
 // A road course reports no distance for its last line before the finish; a
@@ -648,6 +667,8 @@ int32_t CrossingProcessor::process()
     findCar();
     if (m_carIndex < 0 || m_lineIndex < 0)
         return -1;
+    if (heldAlready())
+        return m_carIndex;
     m_lineCount = RequireFeedTimingLineCount(m_model.TrackData.TimeLines.length());
 
     m_priorCar = line().LastCar;

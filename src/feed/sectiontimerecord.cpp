@@ -77,6 +77,7 @@ private:
     }
 
     int32_t findCar(int32_t transponder);
+    bool passageHeldAlready(const TCompetitorInfo &car, int32_t section);
     void fileSection(TCompetitorInfo &car, int32_t section);
     void calibrateStart(const TCompetitorInfo &car, const TSectionData &section);
     void updatePaceRatio(TCompetitorInfo &car, int32_t section, const TSectionTimes &entry);
@@ -144,6 +145,8 @@ void SectionTimeRecord::run(const QByteArray &record)
     const bool known = section >= 0 && section < m_model.TrackData.SectionList.length();
     const bool pitLane
         = sectionName() == m_model.PitLaneSection && startsWithOneOf(m_info.TrackStatus, u"GRY");
+    if (known && passageHeldAlready(car, section))
+        return;
     if (known) {
         fileSection(car, section);
     } else if (!pitLane) {
@@ -169,6 +172,18 @@ void SectionTimeRecord::run(const QByteArray &record)
     if (m_gear.session().DatabaseLogging && !writeRow(car, transponder))
         return;
     UpdateLapDeltas(m_model, car);
+}
+
+// A section time the car's lap holds already, as a section time filed it: the session sent
+// again from its start. The car, its row and the bests stay as they are.
+bool SectionTimeRecord::passageHeldAlready(const TCompetitorInfo &car, int32_t section)
+{
+    if (m_lap >= car.LapList.length() || section >= car.LapList[m_lap].SectionTimes.length())
+        return false;
+    const TSectionTimes &held = car.LapList[m_lap].SectionTimes[section];
+    const std::optional<int32_t> tod = tolerantHex(m_f[8]);
+    return tod && held.TOD == *tod && held.EndTOD == *tod && held.Section == sectionName()
+        && held.SectionTime == tolerantHex(m_f[9]);
 }
 
 void SectionTimeRecord::fileSection(TCompetitorInfo &car, int32_t section)

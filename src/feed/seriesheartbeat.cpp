@@ -51,6 +51,7 @@ public:
     }
 
     int32_t run(int32_t &result);
+    bool sentBefore() const;
 
     // What the record says of its session, without the fields that run on while the session
     // stands idle (the sequence and the clock).
@@ -81,6 +82,24 @@ private:
     std::array<QByteArray, 26> m_f; // m_f[1] .. m_f[25]
     QByteArray m_f19; // field 19, or field 15 in the extended form
 };
+
+// A series heartbeat of a moment the feed's heartbeats have passed (the session sent again from
+// its start) changes nothing: its clock, flag and laps are what the session holds already. The
+// record counts its elapsed time in whole seconds, the heartbeat in fractions of one.
+bool SeriesHeartbeat::sentBefore() const
+{
+    if (decodeWindows1252(m_f[4]) != m_s.SessionCode)
+        return false;
+    // The field of the elapsed time in each of the record's forms, as seriesFields reads it.
+    const size_t field = !m_f[20].isEmpty() ? 18 : present(m_f[16]) ? 17 : 0;
+    if (field == 0 || m_f[field].isEmpty())
+        return false;
+    try {
+        return integer(field) < std::trunc(m_context.gear.LastHeartbeatElapsed);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
 
 void SeriesHeartbeat::eventAndTrack()
 {
@@ -302,6 +321,8 @@ int32_t ProcessSeriesHeartbeat(SessionRecordContext &context, const QByteArray &
                 return TTimeGear::ResultNone;
             gear.HeldSeriesHeartbeatState.clear();
         }
+        if (heartbeat.sentBefore())
+            return TTimeGear::ResultNone;
         context.LastSeriesHeartbeatTime = context.now();
         gear.SeriesHeartbeatSeen = true;
         gear.LastSeriesHeartbeatState = state;

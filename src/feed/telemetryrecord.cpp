@@ -61,6 +61,29 @@ int32_t tyreChangeLap(const QString &text)
     return lap;
 }
 
+constexpr int32_t MsPerDay = 86400000;
+
+// Whether the sample is one the car has passed: its clock before the car's latest sample's and
+// less than half a day behind it (a sample past midnight is a new one), or the latest sample
+// itself sent again. A sample is remembered as the car's latest otherwise; a clock that does
+// not read leaves the test out.
+bool samplePassed(TTimeGear &gear, const QString &number, const QByteArray &clock,
+    const QByteArray &record)
+{
+    const QTime time = QTime::fromString(QString::fromLatin1(clock), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return false;
+    const int32_t sample = time.msecsSinceStartOfDay();
+    const auto [held, first] = gear.TelemetrySamples.try_emplace(number);
+    if (!first) {
+        const int32_t behind = ((held->second.clockMs - sample) % MsPerDay + MsPerDay) % MsPerDay;
+        if ((behind > 0 && behind < MsPerDay / 2) || (behind == 0 && held->second.record == record))
+            return true;
+    }
+    held->second = {sample, record};
+    return false;
+}
+
 } // namespace
 
 void ProcessTelemetry(TTimeGear &gear, const QByteArray &record, const TelemetryHooks &hooks)
@@ -75,6 +98,9 @@ void ProcessTelemetry(TTimeGear &gear, const QByteArray &record, const Telemetry
     if (index < 0)
         return;
     TCompetitorInfo &car = model.LiveCompetitors[index];
+    // A sample sent again (the session sent from its start) would take the car back to it.
+    if (samplePassed(gear, car.Number, f[2], record))
+        return;
     const TelemetryLayout layout = layoutFor(f.size());
     const auto field = [&f](int n) { return n > 0 && n <= f.size() ? f[n - 1] : QByteArray(); };
     const QString tyre = decodeWindows1252(field(layout.tyre));

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 
 namespace vantrel {
 
@@ -167,6 +168,34 @@ public:
     {
         HeldHeartbeatState = LastHeartbeatState;
         HeldSeriesHeartbeatState = LastSeriesHeartbeatState;
+        LastHeartbeatElapsed = -1;
+        LastHeartbeatSequence = -1;
+        LastHeartbeatTimeOfDay = -1;
+    }
+    // What the session's records sent so far leave for telling a record sent again (the session
+    // sent from its start after a reconnect) from a new one: the flag record that last wrote
+    // the running flag period, each car's latest telemetry sample (its clock in milliseconds of
+    // the day, and the record) and the moment of the last heartbeat applied. Forgotten with the
+    // session.
+    QByteArray LastFlagRecord;
+    struct TelemetrySample
+    {
+        int32_t clockMs = 0;
+        QByteArray record;
+    };
+    std::unordered_map<QString, TelemetrySample> TelemetrySamples;
+    // The elapsed time (seconds), sequence number and time of day of the last heartbeat applied;
+    // none once another session is put in place of the feed's.
+    double LastHeartbeatElapsed = -1;
+    int64_t LastHeartbeatSequence = -1;
+    int64_t LastHeartbeatTimeOfDay = -1; // Unix seconds
+    void forgetSessionSent()
+    {
+        LastFlagRecord.clear();
+        TelemetrySamples.clear();
+        LastHeartbeatElapsed = -1;
+        LastHeartbeatSequence = -1;
+        LastHeartbeatTimeOfDay = -1;
     }
     QByteArray VersionText; // fields 5 and 6 of the last $V record joined by "."
     bool JumpActive = false; // the replay is jumping ahead

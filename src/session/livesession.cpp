@@ -381,6 +381,7 @@ void LiveSession::clearData()
     // Taken before the header is reset: the record that started the session brought its code.
     const QString code = m_model.LiveSessionInfo.SessionCode;
     ClearSessionData(m_model);
+    m_decoder.forgetSessionSent();
     // The lines told of the session before are not the next one's.
     m_announcements.clear();
     // The imported session the parse loop kept is gone: the feed's next session is taken.

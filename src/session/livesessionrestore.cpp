@@ -57,6 +57,7 @@ bool LiveSession::openForRestore(const QString &fileName)
             // is restored under the code of the session shown.
             const QString code = m_model.LiveSessionInfo.SessionCode;
             ClearSessionData(m_model);
+            m_decoder.forgetSessionSent();
             m_model.LiveSessionInfo.SessionCode = code;
             m_announcements.clear();
         }

@@ -46,7 +46,7 @@ public:
     // has no row. A road that learns some of a lap's values after its row was written changes
     // them and writes the row again.
     std::optional<CompletedLapRow> sessionLogRow(
-        const QString &sessionCode, const QString &number, int32_t laps);
+        const QString &sessionCode, const QString &number, int32_t laps) override;
 
 private:
     SessionDatabase &m_database;

@@ -52,10 +52,11 @@ protected:
     // A 24-field $P line as the race-information bridge writes it, with the
     // tyre and push-to-pass fields given.
     QByteArray bridgeSample(const QByteArray &tyre, const QByteArray &event,
-        const QByteArray &remaining, const QByteArray &active)
+        const QByteArray &remaining, const QByteArray &active,
+        const QByteArray &clock = "10:00:00.000")
     {
-        return feedRecord({"$P", "12", "10:00:00.000", "0", "120", "9000", "4", "0", "100", "0",
-            "0", "0", "0", "0", tyre, event, remaining, active, "0", "0", "0", "0", "0", "0"});
+        return feedRecord({"$P", "12", clock, "0", "120", "9000", "4", "0", "100", "0", "0", "0",
+            "0", "0", tyre, event, remaining, active, "0", "0", "0", "0", "0", "0"});
     }
 
     SessionModel model;
@@ -169,6 +170,32 @@ TEST_F(CarRecordsTest, TelemetryTakesTyreAndPushToPass)
     EXPECT_EQ(car().Tire, u"W"_s);
     EXPECT_EQ(car().TireChangeLap, 3);
     EXPECT_EQ(car().PushToPassRemaining, 6);
+}
+
+// The session sent again from its start brings the car's telemetry samples again: one the car
+// has passed leaves it as it is, while a sample after midnight is a new one.
+TEST_F(CarRecordsTest, TelemetrySampleSentAgainLeavesTheCarAsItIs)
+{
+    struct Sample
+    {
+        const char *clock;
+        const char *remaining;
+        int32_t held; // the car's push-to-pass count after the sample
+    };
+    const Sample samples[] = {
+        {"23:59:58.000", "9", 9},
+        {"23:59:59.500", "8", 8},
+        {"23:59:58.000", "9", 8}, // passed: sent again
+        {"23:59:59.500", "7", 7}, // the same moment with other values
+        {"00:00:01.000", "6", 6}, // past midnight
+        {"23:59:59.500", "7", 6}, // passed
+    };
+    for (const Sample &sample : samples) {
+        ProcessTelemetry(
+            gear, bridgeSample("P", "0", sample.remaining, "0", sample.clock), telemetry);
+        EXPECT_EQ(car().PushToPassRemaining, sample.held)
+            << sample.clock << ' ' << sample.remaining;
+    }
 }
 
 TEST_F(CarRecordsTest, TelemetryShortRecordsAndCarsInThePits)

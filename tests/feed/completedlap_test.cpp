@@ -34,6 +34,15 @@ public:
         logRows.push_back(row);
         return true;
     }
+    std::optional<CompletedLapRow> sessionLogRow(
+        const QString &sessionCode, const QString &number, int32_t laps) override
+    {
+        for (auto row = logRows.rbegin(); row != logRows.rend(); ++row) {
+            if (row->SessionCode == sessionCode && row->Number == number && row->Laps == laps)
+                return *row;
+        }
+        return std::nullopt;
+    }
 
     bool open = true;
     std::vector<CompletedLapRow> sessionRows;

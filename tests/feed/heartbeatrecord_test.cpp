@@ -23,13 +23,18 @@ protected:
         std::optional<int64_t> timeToGoMs = std::nullopt, const QByteArray &code = "R1",
         const QByteArray &tod = hex(FeedSeconds))
     {
-        QByteArray text = feedRecord({"$H", "N", "2A", code, status, tod, hex(elapsedMs), laps});
+        QByteArray text
+            = feedRecord({"$H", "N", hex(sequence), code, status, tod, hex(elapsedMs), laps});
         if (timeToGoMs)
             text += TTimeGear::FieldSeparator + hex(*timeToGoMs);
         return text;
     }
 
     void heartbeat(const QByteArray &text) { ProcessHeartbeat(*context, text); }
+
+    // The heartbeats' number: one sent at the same elapsed time as the last is a later one only
+    // with a higher number.
+    int64_t sequence = 0x2A;
 
     // A race under way under status, the previous heartbeat at elapsed seconds.
     void raceUnder(const QByteArray &status, int64_t elapsedMs)
@@ -55,6 +60,7 @@ TEST_F(Heartbeat, TimeOfDayGivesClockTextFeedTimeAndStartDate)
         info.StartDate = 0;
         info.TimeZoneHours = 0;
         now = day(1970, 1, 2);
+        ++sequence;
         heartbeat(record("G", 0, "0", std::nullopt, "R1", "15F90"));
         EXPECT_EQ(info.TimeOfDayText, u"1:00:00"_s) << unit;
         EXPECT_EQ(info.FeedTOD, 3600LL * 1000 * unit) << unit;
@@ -63,6 +69,7 @@ TEST_F(Heartbeat, TimeOfDayGivesClockTextFeedTimeAndStartDate)
     }
     // The time-zone hours move the text, not the feed time of day.
     info.TimeZoneHours = -5;
+    ++sequence;
     heartbeat(record("G", 0, "0", std::nullopt, "R1", "15F90"));
     EXPECT_EQ(info.TimeOfDayText, u"20:00:00"_s);
 }
@@ -133,8 +140,7 @@ TEST_F(Heartbeat, HeldIdleHeartbeatChangesNothingUntilAnotherComes)
     heartbeat(record("K", 1001000, "0", std::nullopt, "R1", hex(FeedSeconds + 61)));
     EXPECT_EQ(info.ElapsedSeconds, 1001.0);
     EXPECT_EQ(info.TrackStatus, u"K"_s);
-    heartbeat(record("K", 1000000));
-    EXPECT_EQ(info.ElapsedSeconds, 1000.0);
+    EXPECT_TRUE(gear.HeldHeartbeatState.isEmpty());
 }
 
 struct LapsCase
@@ -166,12 +172,14 @@ TEST_F(Heartbeat, RaceLapCountGrowsAndAStaleCountIsReset)
     info.RunType = u"R"_s;
     heartbeat(record("G", 1000, "A"));
     EXPECT_EQ(info.RaceLaps, 10);
+    ++sequence;
     heartbeat(record("G", 1000, "8"));
     EXPECT_EQ(info.RaceLaps, 10); // only grows
 
     model.OverallScoreboard.append(TScoreboard {0, 20}); // a leader on 20 laps
     for (const auto &[before, after] : {std::pair {6001, 0}, std::pair {6000, 6000}}) {
         info.RaceLaps = before;
+        ++sequence;
         heartbeat(record("G", 1000, "A"));
         EXPECT_EQ(info.RaceLaps, after) << before;
     }

@@ -188,11 +188,11 @@ TEST_F(SectionTimeRecordTest, CalibratesTheStartTimeAtTheControlLine)
     model.LiveSessionInfo.StartDate = 46000;
     car().ElapsedTime = 60000;
     car().Telemetry.LastLineName = u"L4"_s;
-    send("S5", "2932E00", "7530", "0"); // noon
+    send("S5", "2932DFC", "7530", "0"); // just before noon
     EXPECT_EQ(model.LiveSessionInfo.StartTime, 0) << "the car was not last seen at SF";
 
     car().Telemetry.LastLineName = u"SF"_s;
-    send("S5", "2932E00", "7530", "0");
+    send("S5", "2932E00", "7530", "0"); // noon
     EXPECT_EQ(model.LiveSessionInfo.StartTime, 43140000);
     EXPECT_DOUBLE_EQ(model.LiveSessionInfo.StartDateTime, 46000 + 43140000 / 86400000.0);
 
@@ -213,7 +213,7 @@ TEST_F(SectionTimeRecordTest, PaceRatioComparesTheBestLapWithTheCurrentOne)
 
     // A crossing newer than the section's end leaves the ratio unknown.
     car().Telemetry.LastLineTime = 5;
-    send("S1", "2263B60", "7530", "1");
+    send("S1", "2263B64", "7530", "1"); // the next passage: the one before is held
     EXPECT_DOUBLE_EQ(car().Telemetry.Double348, 1.0);
 }
 
@@ -285,7 +285,7 @@ TEST_F(SectionTimeRecordTest, YellowReferenceOnlyTheLeaderReplaces)
     send("S1", "2263B60", "AFC8", "4"); // 45 s
     EXPECT_EQ(model.YellowRollingLap.SectionTimes[0].SectionTime, 40000);
     car().Rank = 1;
-    send("S1", "2263B60", "AFC8", "4");
+    send("S1", "2263B64", "AFC8", "4"); // the next passage: the one before is held
     EXPECT_EQ(model.YellowRollingLap.SectionTimes[0].SectionTime, 45000);
 }
 
@@ -333,7 +333,7 @@ TEST_F(SectionTimeRecordTest, OnlyARealStopResetsTheFuelEstimate)
     send("S3", "2263B60", "7530", "2"); // 30 s, but stopped under red
     EXPECT_DOUBLE_EQ(car().LapList[3].FuelUsed, 5.0);
     car().LapList[3].Crossings[2].TrackStatus = u"G"_s;
-    send("S3", "2263B60", "7530", "2");
+    send("S3", "2263B64", "7530", "2"); // the next passage: the one before is held
     EXPECT_DOUBLE_EQ(car().LapList[3].FuelUsed, 0.0);
 }
 

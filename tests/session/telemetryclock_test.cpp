@@ -27,10 +27,10 @@ QByteArray heartbeat(int seconds)
         "0", "A", "0"});
 }
 
-// Car 93's telemetry: tyre P, 100 push-to-pass uses left.
-QByteArray telemetry()
+// Car 93's telemetry sampled at clock: tyre P, 100 push-to-pass uses left.
+QByteArray telemetry(const QByteArray &clock = "13:00:30.784")
 {
-    return line({"$P", "93", "13:00:30.784", "0", "179.3", "10850", "5", "0", "100", "-1.9", "0.12",
+    return line({"$P", "93", clock, "0", "179.3", "10850", "5", "0", "100", "-1.9", "0.12",
         "1.85", "0.98", "0", "P", "0", "100", "0", "12.5", "50.9123", "-1.4567", "100", "0", "0"});
 }
 
@@ -76,7 +76,7 @@ TEST(TelemetryClock, AWholeLogJudgesTelemetryByTheFeedsClock)
 
     // The feed's clock ends with the replay: a live session goes by the computer's again.
     rig.live.setFeedClock(false);
-    EXPECT_EQ(carAfter(rig.live, telemetry() + heartbeat(600) + overall("8", "2")),
+    EXPECT_EQ(carAfter(rig.live, telemetry("13:09:59.784") + heartbeat(600) + overall("8", "2")),
         (CarTyre {u"Po"_s, 100}));
 }
 

@@ -13,6 +13,7 @@
 #include "sessioncompare.h"
 
 #include "analysis/pitstops/pitwindows.h"
+#include "analysis/results/resultsrefresh.h"
 #include "feed/inputprocessor.h"
 #include "feed/inputthread.h"
 #include "feed/sessionlog.h"
@@ -34,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <ostream>
 
@@ -180,6 +182,24 @@ public:
         return m_live.decoder().InCount;
     }
 
+    // The laps the session results grid shows each car with, by car number, as the display
+    // refresh works them out.
+    std::map<QString, int> gridLaps()
+    {
+        const QMutexLocker lock(&m_live.input().InputLock);
+        ApplyViewSwitch(m_live.model());
+        ResultsRefreshInput input;
+        input.Codes = {u"Nr"_s, u"Laps"_s};
+        const ResultsRefresh refresh = RefreshSessionResults(m_live.model(), input);
+        std::map<QString, int> laps;
+        for (int32_t row = 0; row < refresh.Cells.rowCount(); ++row) {
+            const QString number = refresh.Cells.at(row, 0).Text;
+            if (!number.isEmpty())
+                laps[number] = refresh.Cells.at(row, 1).Text.toInt();
+        }
+        return laps;
+    }
+
     QString database() const { return m_live.sessionDatabaseFile(); }
     QString rawLog() { return m_live.sessionLog()->SessionLogFileName(); }
 
@@ -220,6 +240,36 @@ class LiveAndReplayed : public testing::TestWithParam<LiveCase>
 // telemetry is dropped.
 constexpr qsizetype BlockBytes = 30000;
 
+// Serves lines to the station as the server's clock releases them at speed (0: as fast as the
+// station takes them), calling each between blocks; taken counts the lines the station had
+// taken before. False when the serving stalled.
+bool serveLines(test::FeedServer &server, LiveStation &station,
+    const std::vector<PacedLine> &lines, double speed, qsizetype taken = 0,
+    const std::function<void()> &each = {})
+{
+    QElapsedTimer clock;
+    clock.start();
+    size_t next = 0;
+    return test::waitWhileMoving(
+        [&] {
+            if (each)
+                each();
+            if (next == lines.size())
+                return true;
+            if (station.linesTaken() < taken + qsizetype(next)
+                || station.buffered() >= BlockBytes)
+                return false;
+            QByteArray block;
+            while (next < lines.size() && block.size() < BlockBytes
+                && (speed == 0 || lines[next].ms <= clock.elapsed() * speed))
+                block += lines[next++].bytes;
+            if (!block.isEmpty())
+                server.send(block);
+            return false;
+        },
+        [&] { return std::pair(next, station.linesTaken()); });
+}
+
 TEST_P(LiveAndReplayed, GiveTheSameRows)
 {
     const LiveCase c = GetParam();
@@ -236,25 +286,7 @@ TEST_P(LiveAndReplayed, GiveTheSameRows)
 
     const std::vector<PacedLine> lines = PaceLog(readLog(log), unitsPerMs(c.race));
     ASSERT_FALSE(lines.empty());
-    QElapsedTimer clock;
-    clock.start();
-    size_t next = 0;
-    const bool served = test::waitWhileMoving(
-        [&] {
-            if (next == lines.size())
-                return true;
-            if (station.linesTaken() < qsizetype(next) || station.buffered() >= BlockBytes)
-                return false;
-            QByteArray block;
-            while (next < lines.size() && block.size() < BlockBytes
-                && (c.speed == 0 || lines[next].ms <= clock.elapsed() * c.speed))
-                block += lines[next++].bytes;
-            if (!block.isEmpty())
-                server.send(block);
-            return false;
-        },
-        [&] { return std::pair(next, station.linesTaken()); });
-    ASSERT_TRUE(served);
+    ASSERT_TRUE(serveLines(server, station, lines, c.speed));
     ASSERT_TRUE(test::waitWhileMoving([&] { return station.decoded(replayed.records); },
         [&] { return station.decodedCount(); }));
 
@@ -414,6 +446,110 @@ TEST_P(ReplayedPassages, AreEachStoredOnce)
 
 INSTANTIATE_TEST_SUITE_P(Races, ReplayedPassages, testing::Values(Race::Demo, Race::Full),
     [](const testing::TestParamInfo<Race> &info) { return std::string(raceName(info.param)); });
+
+// The first lines of a log, whole.
+QByteArray firstLines(const QByteArray &log, qsizetype count)
+{
+    qsizetype end = 0;
+    for (qsizetype n = 0; n < count && end < log.size(); ++n)
+        end = log.indexOf('\n', end) + 1;
+    return log.left(end);
+}
+
+// A timing server sends the whole session again when a workstation connects to it: after a
+// restart of the server, a dropped connection or a restart of the program. The feed starts over
+// after the first lines of the demo race (none: after the finish).
+struct Restart
+{
+    const char *name;
+    qsizetype linesBefore; // -1: the whole race
+};
+
+void PrintTo(const Restart &restart, std::ostream *out)
+{
+    *out << restart.name;
+}
+
+QByteArray sentBeforeRestart(const Restart &restart)
+{
+    const QByteArray race = readLog(raceLog(Race::Demo));
+    return restart.linesBefore < 0 ? race : firstLines(race, restart.linesBefore);
+}
+
+class SessionSentAgain : public testing::TestWithParam<Restart>
+{
+};
+
+// What the session holds already, sent again, changes nothing stored: the race sent again after
+// its first lines gives the file of the race sent once, every column of every table.
+TEST_P(SessionSentAgain, GivesTheFileOfTheSessionSentOnce)
+{
+    const Replayed &once = replayedRace(Race::Demo);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath(u"restarted.log"_s);
+    QFile out(log);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_GT(out.write(sentBeforeRestart(GetParam()) + readLog(raceLog(Race::Demo))), 0);
+    out.close();
+
+    const Replayed restarted = replay(log, dir.filePath(u"replayed"_s));
+    const QString differences = differencesOf(once.database, restarted.database);
+    EXPECT_TRUE(differences.isEmpty()) << differences.toStdString();
+}
+
+// The program's intake reconnects to a timing server that starts over; while the race is sent
+// again the session results grid never goes back to a lap older than one it showed.
+TEST_P(SessionSentAgain, OnAReconnectGivesTheUninterruptedFileAndTheGridNeverGoesBack)
+{
+    const Replayed &once = replayedRace(Race::Demo);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    test::FeedServer server;
+    LiveStation station(dir.path(), server.port(), false);
+    ASSERT_TRUE(test::waitFor([&] { return server.connected(); }));
+
+    std::map<QString, int> shown;
+    QStringList wentBack;
+    const auto watchGrid = [&] {
+        for (const auto &[number, laps] : station.gridLaps()) {
+            int &most = shown[number];
+            if (laps < most)
+                wentBack << number + u": "_s + QString::number(most) + u" -> "_s
+                        + QString::number(laps);
+            most = std::max(most, laps);
+        }
+    };
+
+    const std::vector<PacedLine> before
+        = PaceLog(sentBeforeRestart(GetParam()), unitsPerMs(Race::Demo));
+    ASSERT_TRUE(serveLines(server, station, before, 0, 0, watchGrid));
+    ASSERT_TRUE(test::waitWhileMoving(
+        [&] { return station.linesTaken() >= qsizetype(before.size()) && station.decoded(0); },
+        [&] { return station.decodedCount(); }));
+    const int64_t decodedBefore = station.decodedCount();
+    watchGrid();
+
+    server.dropClients();
+    ASSERT_TRUE(test::waitFor([&] { return server.connections() == 2 && server.connected(); }));
+    const std::vector<PacedLine> race
+        = PaceLog(readLog(raceLog(Race::Demo)), unitsPerMs(Race::Demo));
+    ASSERT_TRUE(serveLines(server, station, race, 0, qsizetype(before.size()), watchGrid));
+    ASSERT_TRUE(test::waitWhileMoving(
+        [&] { return station.decoded(decodedBefore + once.records); },
+        [&] { return station.decodedCount(); }));
+    watchGrid();
+
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(wentBack.join(u"; "_s).toStdString(), "");
+    const QString differences = differencesOf(station.database(), once.database);
+    EXPECT_TRUE(differences.isEmpty()) << differences.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, SessionSentAgain,
+    testing::Values(Restart {"BeforeTheStart", 50}, Restart {"InMidRace", 2600},
+        Restart {"AfterTheFinish", -1}),
+    [](const testing::TestParamInfo<Restart> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vantrel
