@@ -115,8 +115,8 @@ bool refresh(const std::vector<std::pair<QString, QStringList>> &answers, const 
         for (const auto &[type, lines] : answers) {
             const std::vector<Times> perObject = bench->transfer(lines);
             objects += int64_t(lines.size()) - 2; // less the two comments
-            if (growth && bulk.contains(type) && perObject.size() > 1
-                && perObject.front().wall > 0 && perObject.front().cpu > 0)
+            if (growth && bulk.contains(type) && perObject.size() > 1 && perObject.front().wall > 0
+                && perObject.front().cpu > 0)
                 (*growth)[type] = {perObject.back().wall / perObject.front().wall,
                     perObject.back().cpu / perObject.front().cpu};
             if (type == u"LAP"_s)
