@@ -70,21 +70,22 @@ struct BridgeBench : bench::BridgeBenchSession
     { }
 
     // Sends one type's transfer in ten slices and then its closing comment; gives each slice's
-    // seconds per object, and the closing comment's seconds in endSeconds (the end of the laps'
-    // transfer takes the run's held standings, flag periods and laps).
-    std::vector<double> transfer(const QStringList &lines)
+    // wall and CPU seconds per object, and the closing comment's seconds in endSeconds (the end of
+    // the laps' transfer takes the run's held standings, flag periods and laps).
+    std::vector<Times> transfer(const QStringList &lines)
     {
-        std::vector<double> perObject;
+        std::vector<Times> perObject;
         const QStringList body = lines.mid(0, lines.size() - 1);
         const size_t slices = std::min<size_t>(10, size_t(body.size()));
         size_t begin = 0;
         for (size_t slice = 1; slice <= slices; ++slice) {
             const size_t end = size_t(body.size()) * slice / slices;
             const QStringList part = body.mid(qsizetype(begin), qsizetype(end - begin));
-            QElapsedTimer clock;
-            clock.start();
+            const Stopwatch watch(CLOCK_PROCESS_CPUTIME_ID);
             send(part);
-            perObject.push_back(double(clock.nsecsElapsed()) / 1e9 / double(end - begin));
+            const Times times = watch.elapsed();
+            const double count = double(end - begin);
+            perObject.push_back({times.wall / count, times.cpu / count});
             begin = end;
         }
         QElapsedTimer clock;
@@ -98,9 +99,9 @@ struct BridgeBench : bench::BridgeBenchSession
 
 // The refresh of one race: every transfer of the connect sequence, then the crossings and section
 // times. The databases are closed (their logs checkpointed) within the time, as the replay's
-// are. Fills the growth of each bulk type (last slice against first) when asked.
+// are. Fills the growth of each bulk type (last slice against first, wall and CPU) when asked.
 bool refresh(const std::vector<std::pair<QString, QStringList>> &answers, const QString &folder,
-    Times &times, int64_t &objects, std::map<QString, double> *growth, double *runTaken,
+    Times &times, int64_t &objects, std::map<QString, Times> *growth, double *runTaken,
     QString *bridgeFile, QString *sessionFile)
 {
     const QStringList bulk = {u"RESULTS"_s, u"LAP"_s, u"LINECROSSING"_s, u"SECTIONTIME"_s};
@@ -112,10 +113,12 @@ bool refresh(const std::vector<std::pair<QString, QStringList>> &answers, const 
         // periods wait for its laps, and all are taken in the order the race ran.
         bench->module.progress.RunLapsDue = true;
         for (const auto &[type, lines] : answers) {
-            const std::vector<double> perObject = bench->transfer(lines);
+            const std::vector<Times> perObject = bench->transfer(lines);
             objects += int64_t(lines.size()) - 2; // less the two comments
-            if (growth && bulk.contains(type) && perObject.size() > 1 && perObject.front() > 0)
-                (*growth)[type] = perObject.back() / perObject.front();
+            if (growth && bulk.contains(type) && perObject.size() > 1 && perObject.front().wall > 0
+                && perObject.front().cpu > 0)
+                (*growth)[type] = {perObject.back().wall / perObject.front().wall,
+                    perObject.back().cpu / perObject.front().cpu};
             if (type == u"LAP"_s)
                 *runTaken = bench->endSeconds;
         }
@@ -173,7 +176,7 @@ int runRace(const char *name, const SimOptions &options, int runs, const char *k
         const QString folder = QDir(dir.path()).filePath(u"bridge%1"_s.arg(run));
         Times bridge;
         int64_t objects = 0;
-        std::map<QString, double> growth;
+        std::map<QString, Times> growth;
         double runTaken = 0;
         QString bridgeFile, sessionFile;
         refresh(answers, folder, bridge, objects, run == 1 ? &growth : nullptr, &runTaken,
@@ -186,7 +189,7 @@ int runRace(const char *name, const SimOptions &options, int runs, const char *k
             std::printf("  %lld objects, %.0f objects/s; time per object, last tenth / first:",
                 static_cast<long long>(objects), double(objects) / bridge.wall);
             for (const auto &[type, ratio] : growth)
-                std::printf(" %s %.2f", qPrintable(type), ratio);
+                std::printf(" %s %.2f (CPU %.2f)", qPrintable(type), ratio.wall, ratio.cpu);
             std::printf("; the run taken at the laps' end %.3f s\n", runTaken);
         }
         std::fflush(stdout);

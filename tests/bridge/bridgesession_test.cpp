@@ -1,6 +1,7 @@
 #include "tavrinobjecttest.h"
 
 #include "analysis/pitstops/pitwindows.h"
+#include "analysis/status/sessionstatus.h"
 #include "bridge/bridgeclient.h"
 #include "bridge/bridgeworker.h"
 #include "bridge/tavrinfeedserver.h"
@@ -1011,6 +1012,12 @@ TEST_P(BridgeFeedColumnsTest, EveryColumnAsTheFeedStoresIt)
     }
     expectTheGeneratedRace();
     ASSERT_FALSE(HasFatalFailure());
+    // The session's clock comes with the bridge's HeartBeat objects, which no refresh asks for:
+    // a client that joins after the finish has it from the next one.
+    EXPECT_TRUE(test::waitFor([&] {
+        const QMutexLocker lock(&rig.input.InputLock);
+        return rig.model.LiveSessionInfo.ElapsedSeconds > 0;
+    }));
 
     test::RaceFeedSession fed(race.feed);
     LiveSession &feed = fed.session;
@@ -1051,6 +1058,14 @@ TEST_P(BridgeFeedColumnsTest, EveryColumnAsTheFeedStoresIt)
     // The stops the pit windows show from those laps, each car's made before the connect too.
     EXPECT_EQ(pitWindowsStops(rig.model).join(u'\n').toStdString(),
         pitWindowsStops(feed.model()).join(u'\n').toStdString());
+    // The status grid's time of day and elapsed time, the feed's program reading its feed's.
+    const auto clock = [](SessionModel &m, bool feedConnected) {
+        SessionStatusInput input;
+        input.Options.FeedConnected = feedConnected;
+        const SessionStatus status = UpdateSessionInfo(m, input);
+        return status.Shown.Values[0] + u' ' + status.Shown.Values[1];
+    };
+    EXPECT_EQ(clock(rig.model, false).toStdString(), clock(feed.model(), true).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BridgeSessionTest,

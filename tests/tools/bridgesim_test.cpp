@@ -313,6 +313,38 @@ TEST(BridgeServerTest, ADropBeforeAnyClientClosesTheFirstOneThatConnects)
     EXPECT_EQ(dropped.size(), 1);
 }
 
+// Once a client has the whole run, the bridge's clock does not fall silent: the run's last
+// HeartBeat comes again, live, after the answers, so a client that joins after the finish has
+// the session's clock and its idle watchdog keeps the connection.
+TEST(BridgeServerTest, AfterTheRunTheLastHeartBeatRepeats)
+{
+    const std::vector<QJsonObject> beats = bridgeObjectsOf(plainBridgeRace(), "HeartBeat");
+    ASSERT_FALSE(beats.empty());
+    BridgeServer server(plainBridgeRace().bridge, 0);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    ASSERT_TRUE(client.waitForConnected(10000));
+    client.write("$REFRESH RUN\r\n");
+    const QByteArray beat = "+Sim.Bridge.HeartBeat:";
+    QByteArray received = receiveUntil(client, beat, 30000);
+    const qsizetype first = received.indexOf(beat);
+    ASSERT_GT(first, received.indexOf("Run objects sent.")) << received.constData();
+    if (received.indexOf('\n', first) < 0)
+        received += receiveUntil(client, "\n", 30000);
+    const qsizetype end = received.indexOf('\n', first);
+    ASSERT_GT(end, first);
+    EXPECT_EQ(QJsonDocument::fromJson(received.mid(first + beat.size(), end - first - beat.size()))
+                  .object(),
+        beats.back());
+    // And again a second later.
+    QByteArray rest = received.mid(end + 1);
+    if (!rest.contains(beat))
+        rest += receiveUntil(client, beat, 30000);
+    EXPECT_TRUE(rest.startsWith(beat)) << rest.constData();
+    EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
+}
+
 // With a traffic log the server hands every client the log as it stands.
 TEST(BridgeServerTest, ServesATrafficLog)
 {

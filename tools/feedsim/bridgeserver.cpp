@@ -17,6 +17,7 @@ namespace vantrel {
 namespace {
 
 constexpr int TickMs = 10;
+constexpr qint64 IdleMs = 1000; // the bridge's heartbeat interval
 
 // The object types the bridge announces, in the order of its answer to "$OBJECTTYPES".
 const char *const ObjectTypes[]
@@ -68,6 +69,7 @@ struct BridgeServer::Client
     QString peer;
     QByteArray partial;
     size_t next = 0; // the first object not yet sent live
+    QElapsedTimer quiet; // since the last line sent to the client
 };
 
 BridgeServer::BridgeServer(std::vector<SimBridgeObject> objects, double speed, QObject *parent)
@@ -77,6 +79,10 @@ BridgeServer::BridgeServer(std::vector<SimBridgeObject> objects, double speed, Q
 {
     std::stable_sort(m_objects.begin(), m_objects.end(),
         [](const SimBridgeObject &a, const SimBridgeObject &b) { return a.ms < b.ms; });
+    const auto beat = std::find_if(m_objects.rbegin(), m_objects.rend(),
+        [](const SimBridgeObject &object) { return object.type == "HeartBeat"; });
+    if (beat != m_objects.rend())
+        m_idleLine = BridgeObjectLine('+', *beat);
     connect(&m_server, &QTcpServer::newConnection, this, &BridgeServer::acceptClients);
     connect(&m_timer, &QTimer::timeout, this, &BridgeServer::play);
 }
@@ -195,6 +201,7 @@ void BridgeServer::acceptClients()
         c->next = size_t(std::upper_bound(m_objects.begin(), m_objects.end(), now,
                              [](int64_t ms, const SimBridgeObject &o) { return ms < o.ms; })
             - m_objects.begin());
+        c->quiet.start();
         m_clients.push_back(std::move(client));
         connect(socket, &QTcpSocket::readyRead, this, [this, c] {
             c->partial += c->socket->readAll();
@@ -203,7 +210,7 @@ void BridgeServer::acceptClients()
                 const QByteArray line = c->partial.left(end).trimmed();
                 c->partial.remove(0, end + 1);
                 emit commandReceived(c->peer, QString::fromUtf8(line));
-                c->socket->write(withLineEnds(answer(line)));
+                write(*c, answer(line));
             }
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, c] {
@@ -213,8 +220,16 @@ void BridgeServer::acceptClients()
         });
         emit clientConnected(c->peer);
         if (m_logMode)
-            socket->write(withLineEnds(m_trafficLog));
+            write(*c, m_trafficLog);
     }
+}
+
+void BridgeServer::write(Client &client, const QByteArray &lines)
+{
+    if (lines.isEmpty())
+        return;
+    client.socket->write(withLineEnds(lines));
+    client.quiet.restart();
 }
 
 QByteArray BridgeServer::withLineEnds(QByteArray lines) const
@@ -233,8 +248,12 @@ void BridgeServer::play()
         QByteArray chunk;
         while (client->next < m_objects.size() && m_objects[client->next].ms <= now)
             chunk += BridgeObjectLine('+', m_objects[client->next++]);
-        if (!chunk.isEmpty())
-            client->socket->write(withLineEnds(chunk));
+        write(*client, chunk);
+        // The clock goes on only in a second in which the client was sent nothing: never
+        // between the answers of a connect sequence.
+        if (client->next == m_objects.size() && !m_idleLine.isEmpty()
+            && client->quiet.elapsed() >= IdleMs)
+            write(*client, m_idleLine);
     }
     // A drop needs a connection to close: when the run passes the second before anyone is
     // connected (unpaced, the run is over at once; or the program connects late), the first

@@ -20,8 +20,10 @@ namespace vantrel {
 // falls due later as a plus line while the run plays at the chosen speed-up (0: the whole run at
 // once). The run's clock starts when the server listens and is shared by all clients, so a client
 // that reconnects finds the run moved on. Every command is reported; a drop time closes every
-// connection once when the run passes it. Alternatively the server hands every client a bridge
-// traffic log as it stands.
+// connection once when the run passes it. Once a client has every object of the run, the run's
+// last HeartBeat goes to it again, live, after each second in which it was sent nothing: the bridge
+// program's clock never falls silent, and a client that joins after the finish takes the session's
+// clock from it. Alternatively the server hands every client a bridge traffic log as it stands.
 class BridgeServer : public QObject
 {
     Q_OBJECT
@@ -62,11 +64,13 @@ private:
 
     void acceptClients();
     void play();
+    void write(Client &client, const QByteArray &lines);
     QByteArray refresh(const QByteArray &type, int64_t now) const;
     QByteArray withLineEnds(QByteArray lines) const;
 
     QTcpServer m_server;
     std::vector<SimBridgeObject> m_objects;
+    QByteArray m_idleLine; // the run's last HeartBeat as a live line, or empty
     QByteArray m_trafficLog;
     bool m_logMode = false;
     double m_speed = 0;
