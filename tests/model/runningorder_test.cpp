@@ -334,9 +334,9 @@ TEST(RunningOrder, RaceBeforeFirstLapWithLeaderInPitLane)
     at(m, gridded).Rank = 6;
     at(m, gridded).ElapsedTime = 0; // named by an overall record before the start
     m.LiveSessionInfo.StartDateTime = 45000.5;
-    m.OverallScoreboard = {TScoreboard {}, TScoreboard {leader, 0}, TScoreboard {moving, 0},
-        TScoreboard {seen, 0}, TScoreboard {waiting, 0}, TScoreboard {first, 0},
-        TScoreboard {gridded, 0}};
+    m.OverallScoreboard
+        = {TScoreboard {}, TScoreboard {leader, 0}, TScoreboard {moving, 0}, TScoreboard {seen, 0},
+            TScoreboard {waiting, 0}, TScoreboard {first, 0}, TScoreboard {gridded, 0}};
     m.RunningOrderScoreboard = {TScoreboard {}, TScoreboard {2, 0}, TScoreboard {1, 0},
         TScoreboard {0, 0}, TScoreboard {3, 0}, TScoreboard {3, 0}}; // an earlier order
     viewLive(m);
