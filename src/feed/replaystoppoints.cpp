@@ -90,7 +90,7 @@ QStringList TestStopPoints(ReplayStopPoints &points, const TSessionInfo &session
     };
     // A lap or a flag says where in the race it was found; the duration is the replay's own.
     const auto raceTime = [&session] {
-        return u" (race time "_s + SecondsToTimeText(session.ElapsedSeconds, true, 0) + u')';
+        return u" (race time "_s + SecondsToTimeText(session.ElapsedSeconds, false, 0) + u')';
     };
     if (points.StopLap != -1 && points.StopLap == session.LeaderCurrentLap) {
         const int32_t lap = points.StopLap;

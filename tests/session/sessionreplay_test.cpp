@@ -141,7 +141,7 @@ TEST_F(SessionReplayTest, StopPointPausesTheRunAndTellsWhere)
     EXPECT_FALSE(replay->playing());
     EXPECT_TRUE(replay->fileOpen());
     EXPECT_EQ(messages,
-        QStringList {u"Replay paused on Lap 2 (race time RT). Reached in 0:00:00.000."_s});
+        QStringList {u"Replay paused on Lap 2 (race time 00:00:45). Reached in 0:00:00.000."_s});
     EXPECT_EQ(info().LeaderCurrentLap, 2);
     EXPECT_EQ(replay->stopPoints().StopLap, -1);
 
