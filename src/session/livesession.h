@@ -425,11 +425,9 @@ private:
     // (headerCode, when not empty) go in as rows of code.
     void moveHeaderRows(const QString &code, const QString &previousFile, bool previousInMemory,
         QList<QSqlRecord> header, const QString &headerCode = {});
-    // Removes a holding file that the open database left and that holds no row (with its
-    // write-ahead files): a numbered one beside the program's own, or the program's own name
-    // where this run has no program's file to keep.
+    // Removes a numbered holding file beside the program's own that the open database left and
+    // that holds no row (with its write-ahead files).
     void dropLeftHoldingFile(const QString &file);
-    void removeDatabaseFiles(const QString &file);
     // A file whose tables could not be emptied was left for a new one: the caption says so.
     void reportRefusedEmptying();
 

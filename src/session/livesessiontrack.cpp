@@ -291,13 +291,8 @@ void LiveSession::dropLeftHoldingFile(const QString &file)
     if (file.isEmpty() || sameFile(file, m_defaultDatabaseFile) || sameFile(file, m_holdingFile)
         || sameFile(file, m_database.fileName()) || fileHoldsSession(file))
         return;
-    // Only the names the program gives its holding files: the numbered ones ("<program>_2.db"),
-    // and its own name where this run started no program's file to keep (the replayer).
+    // Only the numbered names the program gives its holding files ("<program>_2.db").
     const QString base = QFileInfo(file).completeBaseName();
-    if (base == m_names.programName && m_defaultDatabaseFile.isEmpty()) {
-        removeDatabaseFiles(file);
-        return;
-    }
     const QString prefix = m_names.programName + u'_';
     if (!base.startsWith(prefix) || base.size() == prefix.size())
         return;
@@ -305,11 +300,6 @@ void LiveSession::dropLeftHoldingFile(const QString &file)
         if (!base.at(i).isDigit())
             return;
     }
-    removeDatabaseFiles(file);
-}
-
-void LiveSession::removeDatabaseFiles(const QString &file)
-{
     for (const QString &suffix : {u"-wal"_s, u"-shm"_s, QString()}) {
         if (QFileInfo::exists(file + suffix) && !QFile::remove(file + suffix))
             log(u"*** The empty session database "_s + file + suffix + u" could not be removed"_s);
